@@ -194,12 +194,21 @@ int ReadGroupedRows(VorloTable& t, VorloIndexSlot& slot, bool fromStart, int32_t
 
 using namespace lqvorlo;
 
-VLMR_EXPORT int ExtCreate(VorloTable* t, const uint8_t* sortList, uint32_t* number, EngineFieldFn, void*) {
+// A pushed-down set of the form's documents; with a sort list its key parts
+// are the list's fields and it is read in their order through an index view
+// made when it is first searched or read (MakeIndexReady).
+VLMR_EXPORT int ExtCreate(VorloTable* t, const uint8_t* sortList, uint32_t* number, EngineFieldFn map,
+                          void* context) {
     if (!t || !number) return kErrBadArgument;
     *number = 0;
-    // The engine sorts by itself: the driver keeps only unsorted sets.
-    if (sortList && bytes::Get32(sortList + 10) != 0) return kErrNotSupported;
     if (t->designClass != kClassForm) return kErrNotSupported;
+    const bool sorted = sortList && bytes::Get32(sortList + 10) != 0;
+    KeyList keys;
+    if (sorted) {
+        if (const int r = ParseKeyList(*t, sortList, keys, map, context)) return r;
+        for (size_t n = 0; keys.fields[n] >= 0; ++n)
+            if (IsListField(*t, keys.fields[n])) return kErrListField;
+    }
     uint32_t slotNumber = 0;
     if (const int r = TakeSlot(*t, slotNumber)) return r;
     VorloDocumentSet* set = nullptr;
@@ -207,6 +216,10 @@ VLMR_EXPORT int ExtCreate(VorloTable* t, const uint8_t* sortList, uint32_t* numb
     VorloIndexSlot& slot = SlotAt(*t, slotNumber);
     slot.documentSet = set;
     slot.keyFields[0] = -1;
+    if (sorted) {
+        FillSlotKeys(*t, slot, keys.fields, keys.flags, keys.direction);
+        slot.flags |= kSlotKeyed;
+    }
     slot.lastSearchKind = -2;
     slot.state = kIndexSortedSet;
     *number = slotNumber;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -36,7 +37,6 @@ constexpr int kMaxParts = 32;
 constexpr Status kStatusRefusedKeys = 0xFFFF;
 constexpr char kTempTitle[] = "Vellomar Temp Database";
 constexpr uint16_t kTempDesignClasses = 0xF2;
-constexpr char kTempViewTitle[] = "(Vellomar Index";
 
 enum BuildMode { kExistingOnly = 1, kTempDatabase = 2, kSaveInDatabase = 3 };
 
@@ -96,6 +96,8 @@ uint16_t CompareFlag(const VorloTable& t, const int32_t* fields) {
     return 0;
 }
 
+}  // namespace
+
 void FillSlotKeys(VorloTable& t, VorloIndexSlot& slot, const int32_t* fields, const int32_t* flags,
                   uint16_t direction) {
     size_t n = 0;
@@ -109,6 +111,8 @@ void FillSlotKeys(VorloTable& t, VorloIndexSlot& slot, const int32_t* fields, co
     slot.keyLength = static_cast<uint16_t>(KeyImageLength(t, slot.keyFields, n));
     slot.flags = static_cast<uint16_t>((slot.flags & ~0x1F) | CompareFlag(t, slot.keyFields) | direction);
 }
+
+namespace {
 
 void ClearPosition(VorloIndexSlot& slot) {
     std::memset(&slot.position, 0, sizeof slot.position);
@@ -389,7 +393,17 @@ int FindOrMakeIndexView(VorloTable& t, BuildMode mode, const int32_t* fields, co
         ClientEntry<DocCloseFn>(kSlotDocClose)(candidate);
         candidate = 0;
         if (const int r = TempDatabase(c)) return r;
-        Status s = BuildViewDocument(t, c.tempDatabase, kTempViewTitle, selection, fields, flags, candidate);
+        // The design list keeps one entry per title: temporary views that
+        // shared one would hide every view but the newest from reuse.
+        if (!c.tempDesignList)
+            if (const int r = RebuildDesignList(c, 1)) return r;
+        char tempTitle[64];
+        const int named = NewIndexViewName(*c.tempDesignList, tempTitle, sizeof tempTitle);
+        if (named < 0) return kErrGeneral;
+        // Every number below the entry count taken: the count itself is free.
+        if (named == 0)
+            std::snprintf(tempTitle, sizeof tempTitle, "(Vellomar Index%zu)", DesignCount(c.tempDesignList));
+        Status s = BuildViewDocument(t, c.tempDatabase, tempTitle, selection, fields, flags, candidate);
         if (!s) s = SaveView(candidate, viewId);
         if (candidate) ClientEntry<DocCloseFn>(kSlotDocClose)(candidate);
         if (s) return s == kStatusRefusedKeys ? kErrGeneral : MapClientStatus(s, 0);
@@ -550,9 +564,13 @@ void KeyImageFromSummary(const VorloTable& t, const int32_t* keyFields, size_t p
 
 int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
     BuildMode mode = kExistingOnly;
+    // A sorted set is also read first to last through the slot, so its view
+    // carries the directions itself and is read forwards.
+    const bool sortedSet = SortedDocumentSet(slot);
     if (slot.lastSearchKind == -1) return kErrGeneral;
     if (slot.lastSearchKind == -2) {
-        if (slot.flags & (kSlotAllAscending | kSlotMixed))
+        if (slot.keyFields[0] < 0) return kErrGeneral;  // an unsorted set has no order to serve
+        if (sortedSet || (slot.flags & (kSlotAllAscending | kSlotMixed)))
             slot.lastSearchKind = 5;
         else if (slot.flags & kSlotAllDescending)
             slot.lastSearchKind = 6;
@@ -563,9 +581,13 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
         return kErrGeneral;
     }
     if (slot.collection) return kOk;
+    // The view shows the form's documents as they are now: a set already
+    // searched may hold another selection, so it is not served by one.
+    if (const auto* set = static_cast<const VorloDocumentSet*>(slot.documentSet); set && !DocumentSetUnread(*set))
+        return kErrGeneral;
     uint32_t viewId = 0;
     Handle viewDatabase = 0;
-    if (const int r = FindOrMakeIndexView(t, mode, slot.keyFields, (slot.flags & kSlotMixed) ? slot.keyFlags : nullptr,
+    if (const int r = FindOrMakeIndexView(t, mode, slot.keyFields, (sortedSet || (slot.flags & kSlotMixed)) ? slot.keyFlags : nullptr,
                                           viewId, viewDatabase))
         return r;
     if (Status s = OpenSlotCollection(t, slot, viewId, viewDatabase)) return MapClientStatus(s, 0);

@@ -47,6 +47,15 @@ struct KeyList {
 // given); -3001 otherwise.
 int ParseKeyList(const VorloTable& t, const uint8_t* list, KeyList& out, EngineFieldFn map = nullptr,
                  void* context = nullptr);
+// Puts the key parts into the slot with its key length and flags (the
+// direction flags and 0x1 when the driver must compare keys itself).
+void FillSlotKeys(VorloTable& t, VorloIndexSlot& slot, const int32_t* fields, const int32_t* flags,
+                  uint16_t direction);
+// A document set sorted by the slot's key parts (made by ExtCreate with a
+// sort list); it is read through an index view once prepared.
+inline bool SortedDocumentSet(const VorloIndexSlot& slot) {
+    return slot.state == kIndexSortedSet && slot.keyFields[0] >= 0;
+}
 // A free slot, or a new one at the end; -1040 past 50, -1000 without memory.
 int TakeSlot(VorloTable& t, uint32_t& number);
 

@@ -332,9 +332,13 @@ int ReadView(TableHandle* h, SlotWord index, bool backwards, bool fromStart, con
     if (!t || !count) return kErrBadArgument;
     if (!fromStart && !id) return kErrBadArgument;
     if (index != 0 && IndexSlotCheck(*t, static_cast<uint32_t>(index)) == kOk &&
-        SlotAt(*t, static_cast<uint32_t>(index)).state == kIndexSortedSet)
-        return FetchSet(*t, static_cast<VorloDocumentSet*>(SlotAt(*t, static_cast<uint32_t>(index)).documentSet),
-                        backwards, fromStart, id ? *id : 0, count, space, buffers, distance);
+        SlotAt(*t, static_cast<uint32_t>(index)).state == kIndexSortedSet) {
+        VorloIndexSlot& slot = SlotAt(*t, static_cast<uint32_t>(index));
+        if (!SortedDocumentSet(slot))
+            return FetchSet(*t, static_cast<VorloDocumentSet*>(slot.documentSet), backwards, fromStart, id ? *id : 0,
+                            count, space, buffers, distance);
+        if (const int r = MakeIndexReady(*t, slot)) return r;
+    }
     if (index != 0)
         return ReadThroughIndex(*t, static_cast<uint32_t>(index), backwards, fromStart, id ? *id : 0, count,
                                 static_cast<uint32_t>(space), reinterpret_cast<uint8_t*>(buffers), distance);

@@ -216,7 +216,10 @@ int CheckSearch(VorloTable* t, SlotWord index, int& kind) {
     if (const int r = IndexSlotCheck(*t, static_cast<uint32_t>(index))) return r;
     if (kind == 18 || kind == 19) kind = 0;
     if (!(kind >= 0 && kind <= 7) && kind != 16 && kind != 17) return kErrKindNotServed;
-    const VorloIndexSlot& slot = SlotAt(*t, static_cast<uint32_t>(index));
+    VorloIndexSlot& slot = SlotAt(*t, static_cast<uint32_t>(index));
+    // A sorted set is searched through its index view, made here the first time.
+    if (SortedDocumentSet(slot))
+        if (const int r = MakeIndexReady(*t, slot)) return r;
     if (Comparing(kind) && (slot.state == kIndexView || slot.state == kIndexGroupedSelect) &&
         (slot.flags & kSlotNotAllAscending))
         return kErrKindNotServed;

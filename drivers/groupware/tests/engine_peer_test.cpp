@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -534,6 +535,28 @@ TEST(GroupwareEnginePeer, GroupedSelectsAndRelativeReadsThroughTheEngine) {
     std::vector<uint32_t> byId;
     for (const Record& r : ParseRecords(h, space.data(), static_cast<int32_t>(listed))) byId.push_back(r.id);
     EXPECT_EQ(byId, wanted);
+
+    // A pushed-down set sorted by city, greatest first, read as records
+    // through the engine before anything searched it: sqlite3's order.
+    std::vector<uint8_t> cityDown = OneFieldKeyList(city);
+    cityDown[14 + 16] = 0;  // descending
+    uint32_t sorted = 0;
+    ASSERT_EQ(XExtCreate(h, reinterpret_cast<SlotWord>(cityDown.data()), reinterpret_cast<SlotWord>(&sorted),
+                         reinterpret_cast<SlotWord>(&SameFieldNumber), 0),
+              0);
+    count = 100;
+    ASSERT_EQ(XReadFirst(h, sorted, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()),
+                         reinterpret_cast<SlotWord>(space.data())),
+              0);
+    std::string order;
+    for (const Record& r : ParseRecords(h, space.data(), count)) {
+        std::string name = r.values.at(city);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        order += name + "\n";
+    }
+    EXPECT_EQ(order, Shell("sqlite3 '" + path +
+                           "' \"SELECT lower(CAST(c.value AS TEXT)) FROM items c JOIN items f ON f.note = c.note AND "
+                           "f.name = 'Form' AND CAST(f.value AS TEXT) = 'Visit' WHERE c.name = 'City' ORDER BY 1 DESC;\""));
 }
 
 // Memo values through the engine: a composite item inserted with the sqlite3

@@ -828,7 +828,7 @@ TEST_F(IndexSearchTest, GroupedSelectRowsAreTheGroupsSqliteFinds) {
     std::vector<uint8_t> buffer(4096);
     EXPECT_EQ(SearchIdx(t_, view, nullptr, 20, &count, buffer.data()), -1048);
     uint32_t unused = 0;
-    EXPECT_EQ(ExtCreate(t_, byCity.data(), &unused, &MapEngineField, nullptr), kErrNotSupported);
+    EXPECT_EQ(ExtCreate(t_, KeyList({{city_, true}}).data(), &unused, &MapEngineField, nullptr), kErrNotSupported);
     EXPECT_EQ(unused, 0u);
     uint32_t plain = 0;
     ASSERT_EQ(ExtCreate(t_, nullptr, &plain, &MapEngineField, nullptr), 0);
@@ -844,6 +844,100 @@ TEST_F(IndexSearchTest, GroupedSelectRowsAreTheGroupsSqliteFinds) {
     EXPECT_EQ(SearchIdx(t_, plain, nullptr, 20, &count, buffer.data()), 1);
     ASSERT_EQ(DeleteIndex(t_, set), 0);
     EXPECT_EQ(SearchIdx(t_, set, nullptr, 20, &count, buffer.data()), kErrBadIndex);
+}
+
+// A pushed-down set with a sort list comes back in its keys' order, counted,
+// searched page by page and read as records: the cities in sqlite3's order
+// of the same documents, each city's amounts as the sort asks.
+TEST_F(IndexSearchTest, SortedSetsComeBackInTheirKeysOrder) {
+    const std::string byForm = " FROM items c JOIN items f ON f.note = c.note AND f.name = 'Form' AND "
+                               "CAST(f.value AS TEXT) = 'Order' WHERE c.name = 'City' ";
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    struct Case {
+        bool cityUp, amountUp;
+    } cases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cityUp ? "city up" : "city down") + (c.amountUp ? ", amount up" : ", amount down"));
+        const std::vector<uint8_t> sort = KeyList({{100 + city_, c.cityUp}, {100 + amount_, c.amountUp}});
+        uint32_t set = 0;
+        ASSERT_EQ(ExtCreate(t_, sort.data(), &set, &MapEngineField, nullptr), 0);
+        ASSERT_NE(set, 0u);
+        int32_t count = 0;
+        ASSERT_EQ(SearchCount(t_, set, &count, 1), 0);
+        EXPECT_EQ(count, static_cast<int32_t>(kDocs.size()));
+
+        // Kind 16 in pages of three, each going on after the last id read.
+        const uint32_t each = 4 + SlotAt(*t_, set).keyLength;
+        std::vector<uint8_t> page(each * 3);
+        std::vector<uint32_t> searched;
+        count = 3;
+        int r = SearchIdx(t_, set, nullptr, 16, &count, page.data());
+        while (r == 0 && count > 0) {
+            for (int32_t i = 0; i < count; ++i) searched.push_back(bytes::Get32(page.data() + each * i));
+            const uint32_t last = searched.back();
+            count = 3;
+            r = SearchNextIdx(t_, set, nullptr, nullptr, &last, 16, &count, page.data());
+        }
+        EXPECT_EQ(r, 0);
+
+        const std::string order = c.cityUp ? "1" : "1 DESC";
+        const std::string expectedCities = Shell("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT))" +
+                                                 byForm + "ORDER BY " + order + ";\"");
+        std::string gotCities;
+        ASSERT_EQ(searched.size(), kDocs.size());
+        for (size_t i = 0; i < searched.size(); ++i) {
+            ASSERT_TRUE(ids_.count(searched[i])) << searched[i];
+            gotCities += lower(ids_[searched[i]].city) + "\n";
+            if (i > 0 && lower(ids_[searched[i]].city) == lower(ids_[searched[i - 1]].city)) {
+                const double before = ids_[searched[i - 1]].amount, now = ids_[searched[i]].amount;
+                EXPECT_TRUE(c.amountUp ? before <= now : before >= now) << before << " then " << now;
+            }
+        }
+        EXPECT_EQ(gotCities, expectedCities);
+        const std::set<uint32_t> distinct(searched.begin(), searched.end());
+        EXPECT_EQ(distinct.size(), kDocs.size());
+        // Read as records through the slot: the same order, also when a
+        // new set is read before anything searched or counted it.
+        EXPECT_EQ(ReadAll(t_, set), searched);
+        ASSERT_EQ(DeleteIndex(t_, set), 0);
+        uint32_t unsearched = 0;
+        ASSERT_EQ(ExtCreate(t_, sort.data(), &unsearched, &MapEngineField, nullptr), 0);
+        EXPECT_EQ(ReadAll(t_, unsearched), searched);
+        ASSERT_EQ(DeleteIndex(t_, unsearched), 0);
+    }
+
+    // The same sort again finds its view in the temporary database.
+    const std::string views = "sqlite3 '" + std::string(c_->tempDatabasePath) +
+                              "' \"SELECT count(*) FROM notes WHERE class = 8;\"";
+    const std::string before = Shell(views);
+    const std::vector<uint8_t> again = KeyList({{100 + city_, true}, {100 + amount_, true}});
+    uint32_t set = 0;
+    ASSERT_EQ(ExtCreate(t_, again.data(), &set, &MapEngineField, nullptr), 0);
+    int32_t count = 0;
+    ASSERT_EQ(SearchCount(t_, set, &count, 1), 0);
+    EXPECT_EQ(count, static_cast<int32_t>(kDocs.size()));
+    EXPECT_EQ(Shell(views), before);
+    ASSERT_EQ(DeleteIndex(t_, set), 0);
+
+    // A list field cannot be a sort key; nothing is left behind.
+    Builder b(Globals().procedures);
+    uint32_t id = 0;
+    ASSERT_EQ(b.AddForm(c_->database, "Tagged", {{"Tags", kTypeTextList}}, id), 0);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+    VorloTable* tagged = nullptr;
+    ASSERT_EQ(OpenTable(c_, "Tagged", &tagged, nullptr, 0), 0);
+    uint32_t tags = 0;
+    for (uint32_t i = 0; i < tagged->head.fieldCount; ++i)
+        if (std::strcmp(tagged->head.fields[i].name, "Tags") == 0) tags = i;
+    uint32_t refused = 7;
+    EXPECT_EQ(ExtCreate(tagged, KeyList({{100 + tags, true}}).data(), &refused, &MapEngineField, nullptr),
+              kErrListField);
+    EXPECT_EQ(refused, 0u);
+    EXPECT_EQ(tagged->indexSlotCount, 0u);
+    CloseTable(tagged);
 }
 
 // A document with two texts longer than their fields asks once for each:

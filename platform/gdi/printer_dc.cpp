@@ -66,7 +66,7 @@ bool CreateSpoolFile(PrintJob& job) {
 
 void Abandon(Dc& dc) {
     PrintJob& job = *dc.printer;
-    if (job.pageOpen) DropRaster(dc);
+    DropRaster(dc);
     ClosePdf(job);
     if (!job.pdfPath.empty()) unlink(job.pdfPath.c_str());
     job.pdfPath.clear();

@@ -103,10 +103,15 @@ struct PrintJob {
     // The page raster every drawing call paints into. Before each text
     // output and at the end of the page, the pixels that changed since the
     // last time (`shown` holds the raster as the PDF shows it) go to the
-    // PDF as an image.
+    // PDF as an image. The raster and `shown` are made at the job's first
+    // page and cleared for each later one; `raster` is the raster's handle
+    // while a page is open, and `shownMarks` bounds the pixels of `shown`
+    // that may not be white.
+    std::shared_ptr<Bitmap> pageBitmap;
     HBITMAP raster = nullptr;
     bool rasterDirty = false;
     std::vector<uint32_t> shown;
+    RECT shownMarks{};
 };
 
 // A printer DC or information context for a listed printer; NULL with
@@ -126,6 +131,9 @@ void FlushRaster(PrintJob& job);
 bool FinishPage(Dc& dc);
 // Closes the PDF; false when it could not be written completely.
 bool ClosePdf(PrintJob& job);
+// Ends the page's use of the raster (kept for the next page); DropRaster
+// also frees it, when the job ends or is abandoned.
+void EndRasterPage(Dc& dc);
 void DropRaster(Dc& dc);
 
 // Text on a printer DC: glyphs go into the PDF as text (so that the document

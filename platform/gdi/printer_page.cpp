@@ -52,6 +52,9 @@ RECT ChangedBox(const Bitmap& raster, const std::vector<uint32_t>& shown) {
     return box;
 }
 
+// Widens the box of `shown` that may hold marks to take in `box`.
+void NoteShown(PrintJob& job, const RECT& box) { UnionRect(&job.shownMarks, &job.shownMarks, &box); }
+
 void SetSourceColor(cairo_t* cr, COLORREF color) {
     cairo_set_source_rgb(cr, (color & 0xff) / 255.0, ((color >> 8) & 0xff) / 255.0, ((color >> 16) & 0xff) / 255.0);
 }
@@ -78,17 +81,45 @@ bool OpenPdf(PrintJob& job) {
     return true;
 }
 
-bool BeginRasterPage(Dc& dc) {
-    PrintJob& job = *dc.printer;
-    auto raster = MakeBitmap(job.page.printableWidth, job.page.printableHeight, 32);
-    if (!raster) return false;
+namespace {
+
+// Puts back the white of `shown` where the last page left marks.
+void ClearShown(PrintJob& job, int width) {
+    const RECT& r = job.shownMarks;
+    for (int y = r.top; y < r.bottom; ++y) {
+        auto row = job.shown.begin() + static_cast<ptrdiff_t>(y) * width;
+        std::fill(row + r.left, row + r.right, kWhite);
+    }
+    job.shownMarks = RECT{};
+}
+
+// The job's page raster, all white, with `shown` white to match: made at
+// the first page and cleared with one fill for each later page, since a
+// fresh 300 dpi raster per page costs far more than the drawing on it.
+bool PreparePageRaster(PrintJob& job) {
+    const int width = job.page.printableWidth, height = job.page.printableHeight;
+    auto& raster = job.pageBitmap;
+    if (raster && raster->width == width && raster->height == height) {
+        ClearShown(job, width);
+    } else {
+        raster = MakeBitmap(width, height, 32);
+        if (!raster) return false;
+        job.shown.assign(static_cast<size_t>(width) * height, kWhite);
+        job.shownMarks = RECT{};
+    }
     cairo_surface_flush(raster->surface);
     uint32_t* pixels = raster->Pixels();
-    size_t count = static_cast<size_t>(raster->Stride()) * raster->height;
-    std::fill(pixels, pixels + count, kWhite);
+    std::fill(pixels, pixels + static_cast<size_t>(raster->Stride()) * height, kWhite);
     cairo_surface_mark_dirty(raster->surface);
-    job.shown.assign(static_cast<size_t>(raster->width) * raster->height, kWhite);
-    job.raster = reinterpret_cast<HBITMAP>(AddObject(raster));
+    return true;
+}
+
+}  // namespace
+
+bool BeginRasterPage(Dc& dc) {
+    PrintJob& job = *dc.printer;
+    if (!PreparePageRaster(job)) return false;
+    job.raster = reinterpret_cast<HBITMAP>(AddObject(job.pageBitmap));
     job.rasterDirty = false;
     dc.target = job.raster;
     cairo_pdf_surface_set_size(job.pdf, job.page.widthPoints, job.page.heightPoints);
@@ -103,6 +134,7 @@ void FlushRaster(PrintJob& job) {
     cairo_surface_flush(raster->surface);
     RECT box = ChangedBox(*raster, job.shown);
     if (box.right <= box.left) return;
+    NoteShown(job, box);
     int width = box.right - box.left, height = box.bottom - box.top;
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     uint32_t* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image));
@@ -129,21 +161,28 @@ void FlushRaster(PrintJob& job) {
     cairo_surface_destroy(image);
 }
 
-void DropRaster(Dc& dc) {
+void EndRasterPage(Dc& dc) {
     PrintJob& job = *dc.printer;
     dc.target = nullptr;
     if (job.raster) RemoveObject(reinterpret_cast<HGDIOBJ>(job.raster));
     job.raster = nullptr;
     job.rasterDirty = false;
+}
+
+void DropRaster(Dc& dc) {
+    PrintJob& job = *dc.printer;
+    EndRasterPage(dc);
+    job.pageBitmap.reset();
     job.shown.clear();
     job.shown.shrink_to_fit();
+    job.shownMarks = RECT{};
 }
 
 bool FinishPage(Dc& dc) {
     PrintJob& job = *dc.printer;
     FlushRaster(job);
     cairo_show_page(job.cr);
-    DropRaster(dc);
+    EndRasterPage(dc);
     return cairo_status(job.cr) == CAIRO_STATUS_SUCCESS && !job.writeFailed;
 }
 

@@ -99,24 +99,36 @@ TEST_F(PdfPeer, PagesSizesAndTextAsPopplerReadsThem) {
     }
 }
 
+// A page rendered in grey by pdftoppm.
+struct GreyPage {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+    bool Dark(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] < 64; }
+};
+
+GreyPage RenderPage(const std::string& pdf, const std::string& stem, int page, int dpi) {
+    std::string number = std::to_string(page);
+    Output("/usr/bin/pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " -f " + number + " -l " + number + " '" +
+           pdf + "' '" + stem + "'");
+    std::ifstream in(stem + ".pgm", std::ios::binary);
+    GreyPage grey;
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> grey.width >> grey.height >> maximum;
+    in.get();
+    grey.pixels.resize(static_cast<size_t>(grey.width) * grey.height);
+    in.read(reinterpret_cast<char*>(grey.pixels.data()), static_cast<std::streamsize>(grey.pixels.size()));
+    return grey;
+}
+
 // The first dark pixel's column and row, from row `top` down, of a page
 // rendered at 300 dpi.
 POINT FirstDarkPixel(const std::string& pdf, const std::string& stem, int top) {
-    Output("/usr/bin/pdftoppm -gray -r 300 -f 1 -l 1 '" + pdf + "' '" + stem + "'");
-    std::string image;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(stem).parent_path()))
-        if (e.path().extension() == ".pgm") image = e.path().string();
-    std::ifstream in(image, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    in.get();
-    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height);
-    in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
-    POINT first{width, height};
-    for (int y = top; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (pixels[static_cast<size_t>(y) * width + x] < 64) {
+    GreyPage page = RenderPage(pdf, stem, 1, 300);
+    POINT first{page.width, page.height};
+    for (int y = top; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.Dark(x, y)) {
                 first.x = std::min<LONG>(first.x, x);
                 first.y = std::min<LONG>(first.y, y);
             }
@@ -145,5 +157,34 @@ TEST_F(PdfPeer, PrinterMarginsMoveTheDrawingOnThePaper) {
     EXPECT_NEAR(dark.y, 600 + 150, 2);
 }
 
-}  // namespace
+// Every page starts blank, though the job draws them all on one raster:
+// what one page drew is not on the next, and what the next draws again
+// where the last page had it is printed again.
+TEST_F(PdfPeer, EachPageShowsOnlyWhatItDrew) {
+    if (access("/usr/bin/pdftoppm", X_OK) != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    std::string pdf = root + "/out/pages.pdf";
+    HDC dc = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA doc{sizeof doc, "Pages", pdf.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    HBRUSH black = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RECT left{300, 300, 900, 900}, right{1500, 300, 2100, 900};  // device pixels, 300 dpi
+    const std::vector<std::vector<RECT>> pages = {{left, right}, {left}, {}};
+    for (const auto& boxes : pages) {
+        ASSERT_GT(StartPage(dc), 0);
+        for (const RECT& box : boxes) FillRect(dc, &box, black);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    // At 30 dpi the boxes' middles are at (60,60) and (180,60) (the PDF
+    // printer's printable area is the whole paper).
+    for (size_t i = 0; i < pages.size(); ++i) {
+        GreyPage page = RenderPage(pdf, root + "/out/page", static_cast<int>(i) + 1, 30);
+        ASSERT_GT(page.width, 200) << "page " << i + 1;
+        EXPECT_EQ(page.Dark(60, 60), i < 2) << "left box, page " << i + 1;
+        EXPECT_EQ(page.Dark(180, 60), i == 0) << "right box, page " << i + 1;
+    }
+}
 
+}  // namespace

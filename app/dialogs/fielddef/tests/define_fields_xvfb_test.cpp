@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "orders_on_xvfb.h"
 
@@ -31,14 +30,7 @@ protected:
     DefineFieldsOnXvfb() : OrdersOnXvfb("definefields", 81) {}
     std::string ReadBack() {
         std::ofstream(home / "reader.py") << kOrdersReader;
-        const fs::path out = home / "read.txt";
-        const std::string command = std::string(debian_python::kPython) + " " + (home / "reader.py").string() + " " +
-                                    table + " > " + out.string() + " 2>&1";
-        if (std::system(command.c_str()) != 0) return "<reader failed>";
-        std::ifstream in(out);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return Run(std::string(debian_python::kPython) + " " + (home / "reader.py").string() + " " + table);
     }
 };
 

@@ -405,6 +405,8 @@ int ViewSwitchMode(uint32_t mode, bool force) {
     if (wasDesign) {
         if (App().mainWindow) SendMessageA(App().mainWindow, WM_CANCELMODE, 0, 0);
         views->ViewEndTabOrder(view);
+        // A forced re-entry into design keeps what the user had selected.
+        if (!(force && toDesign)) views->LayoutDeselectAll(layout);
         views->ViewClearUndo(view);
     } else if (!ViewEndRecordState()) {
         EndWaitCursor();

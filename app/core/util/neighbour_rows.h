@@ -251,6 +251,8 @@ public:
     virtual char** LayoutBlockTextSlot(void* /*layout*/, int /*part*/) { return nullptr; }
     // Selection chain of the layout: appends an object.
     virtual void LayoutChainSelect(void* /*layout*/, uint32_t /*index*/) {}
+    // Deselects every object of the layout's current page.
+    virtual void LayoutDeselectAll(void* /*layout*/) {}
 
     // --- Design objects (ObjSlot).
     virtual uint16_t ObjTypeCode(const ObjSlotData*) { return 0; }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "design/selection.h"
 #include "document_records.h"
 #include "layout/layout_objects.h"
 #include "layout/layout_panels.h"
@@ -182,6 +183,7 @@ public:
             GlobalUnlock(layout);
         }
     }
+    void LayoutDeselectAll(void* layout) override { ObjDeselectAll(static_cast<LayoutRecord*>(layout)); }
     // The objects of the current page in their list's order.
     uint32_t LayoutObjectCount(const void* layout) override {
         uint32_t count = 0;

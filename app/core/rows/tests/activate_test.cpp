@@ -169,6 +169,9 @@ public:
     }
     int32_t PartMaskHeight(const void*, uint32_t) override { return maskHeight; }
     bool ObjSelected(const ObjSlotData* o) override { return Obj(o)->selected; }
+    void LayoutDeselectAll(void*) override {
+        for (FakeObject& o : objects) o.selected = false;
+    }
     // The row cache: rows hold their own row number.
     ViewRowCache* ViewGetRowCache(void*) override { return &cache; }
     bool ViewGrowRowCache(void*, uint16_t more) override {
@@ -393,6 +396,29 @@ TEST_F(ActivateTest, LeavingDesignPreparesBrowsingAndPutsThePropboxAway) {
     EXPECT_EQ(ViewSwitchMode(kModeDesign, false), 1);
     EXPECT_EQ(View().row, nullptr);
     EXPECT_EQ(View().options & 0x1000, 0u);
+}
+
+TEST_F(ActivateTest, LeavingDesignClearsTheSelectionUnlessDesignIsForcedAgain) {
+    views_.objects = {FakeObject{1, nullptr, 1, 0, true}, FakeObject{1, nullptr, 1, 0, false},
+                      FakeObject{1, nullptr, 1, 0, true}};
+    const auto selected = [&] {
+        int n = 0;
+        for (const FakeObject& o : views_.objects) n += o.selected ? 1 : 0;
+        return n;
+    };
+    View().mode = kModeDesign;
+    // Re-entering design by force, or staying on its side, keeps it.
+    EXPECT_EQ(ViewSwitchMode(kModeDesign, true), 1);
+    EXPECT_EQ(selected(), 2);
+    EXPECT_EQ(ViewSwitchMode(kModeDesign | kModeData, false), 1);
+    EXPECT_EQ(selected(), 2);
+    // Leaving design, forced or not, clears it.
+    for (const bool force : {false, true}) {
+        views_.objects[0].selected = views_.objects[2].selected = true;
+        View().mode = kModeDesign;
+        EXPECT_EQ(ViewSwitchMode(kModeData, force), 1) << force;
+        EXPECT_EQ(selected(), 0) << force;
+    }
 }
 
 TEST_F(ActivateTest, ScrollBarsCoverWhatTheWindowCannotShow) {

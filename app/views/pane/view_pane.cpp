@@ -8,6 +8,7 @@
 #include "layout/layouts.h"
 #include "layout/units.h"
 #include "layout/view_instance.h"
+#include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
@@ -33,6 +34,7 @@ constexpr int kEventMouseDown = 102;
 constexpr int kEventMouseUp = 103;
 constexpr int kEventMouseMove = 104;
 constexpr int kEventEdit = 105;
+constexpr int kStatusPaneZoom = 1;
 
 // The core's pane procedure, kept for views without a layout (it shows the
 // document's tables until the view has a form).
@@ -288,21 +290,22 @@ void ViewZoomAtPoint(uint32_t scale, POINT point) {
     // The point in layout units at the old scale.
     const int64_t lx = int64_t{point.x} * old + v->origin[0];
     const int64_t ly = int64_t{point.y} * old + v->origin[1];
-    RECT c{};
-    if (pane) GetClientRect(pane, &c);
-    const POINT size = pane ? ToLogical(pane, c.right - c.left, c.bottom - c.top) : POINT{0, 0};
     v->scale = scale;
-    const int64_t nx = lx - int64_t{size.x} * scale / 2;
-    const int64_t ny = ly - int64_t{size.y} * scale / 2;
+    // The window at the new scale is centred on the point, within the
+    // limits the scroll bars reach (the page less the window).
+    const POINT window = pane ? ViewWindowExtent(pane) : POINT{0, 0};
+    const int64_t nx = lx - window.x / 2;
+    const int64_t ny = ly - window.y / 2;
     const LayoutRecord* l = Layout();
-    const int64_t maxX = l ? std::max<int32_t>(0, l->page.right - l->page.left) : 0;
-    const int64_t maxY = l ? std::max<int32_t>(0, l->page.bottom - l->page.top) : 0;
+    const int64_t maxX = l ? std::max<int32_t>(0, l->page.right - window.x) : 0;
+    const int64_t maxY = l ? std::max<int32_t>(0, l->page.bottom - window.y) : 0;
     v->origin[0] = static_cast<int32_t>(std::clamp<int64_t>(nx, 0, maxX));
     v->origin[1] = static_cast<int32_t>(std::clamp<int64_t>(ny, 0, maxY));
     if (pane) {
         ViewUpdateScrollBars(pane);
         InvalidateRect(pane, nullptr, TRUE);
     }
+    app::Neighbour().views->StatusRefreshPane(kStatusPaneZoom);
 }
 
 void ViewSetRedraw(HWND pane, bool on) {

@@ -4,6 +4,8 @@
 // zoom, scrolling and deferred painting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -574,6 +576,61 @@ TEST_F(PaneTest, SlidingObjectTableAndPanelInvalidation) {
 namespace {
 
 std::vector<int> modes;
+
+TEST_F(PaneTest, AZoomKeepsTheOriginWhereTheScrollBarsReach) {
+    const POINT full = ViewWindowExtent(pane_);
+    ASSERT_GT(full.y, 0);
+    struct Case {
+        int pagePercent;   // page size, percent of the window at 100 %
+        UINT command;
+        uint32_t scale;
+        bool fromBottom;   // start scrolled to the bottom
+    } cases[] = {
+        {60, kCmdZoomIn, 16, false},    // a small form: the centred window would pass the limit
+        {300, kCmdZoomOut, 8, true},    // out from the bottom: the centre would leave the page
+        {300, kCmdZoomIn, 16, false},   // room enough: the centre stays
+    };
+    for (const Case& c : cases) {
+        Layout()->page = LRect{0, 0, full.x * c.pagePercent / 100, full.y * c.pagePercent / 100};
+        View()->scale = c.scale;
+        View()->origin[0] = View()->origin[1] = 0;
+        if (c.fromBottom) SendMessageA(pane_, WM_VSCROLL, SB_BOTTOM, 0);
+        RECT client{};
+        GetClientRect(pane_, &client);
+        // The zoom keeps the window's middle pixel in place.
+        const int32_t centre = View()->origin[1] + client.bottom / 2 * 15 * static_cast<int32_t>(c.scale);
+        SendMessageA(pane_, WM_COMMAND, c.command, 0);
+        // The limits the bars were given at the zoom (a bar that appears
+        // then narrows the window; the next scroll measures it again).
+        const int32_t zoomLimit = View()->scrollLimits[2];
+        const int32_t expected = std::clamp<int32_t>(centre - View()->scrollLimits[3] / 2, 0, zoomLimit);
+        EXPECT_EQ(View()->origin[1], expected) << c.pagePercent;
+        EXPECT_LE(View()->origin[0], View()->scrollLimits[0]) << c.pagePercent;
+        // The arrows move the view from there, down as well as up.
+        const POINT window = ViewWindowExtent(pane_);
+        const int32_t limit = std::max<int32_t>(0, Layout()->page.bottom - window.y);
+        const int32_t line = window.y / 6, up = std::max<int32_t>(0, expected - line);
+        SendMessageA(pane_, WM_VSCROLL, SB_LINEUP, 0);
+        EXPECT_EQ(View()->origin[1], up) << c.pagePercent;
+        SendMessageA(pane_, WM_VSCROLL, SB_LINEDOWN, 0);
+        EXPECT_EQ(View()->origin[1], std::min(limit, up + line)) << c.pagePercent;
+    }
+}
+
+TEST_F(PaneTest, EveryZoomRedrawsTheStatusBarsZoomPane) {
+    static std::vector<int> refreshed;
+    refreshed.clear();
+    InstallStatusPaneRefresher([](int pane) { refreshed.push_back(pane); });
+    Layout()->page = LRect{0, 0, Px(2000), Px(3000)};
+    View()->scale = 16;
+    for (const UINT command : {kCmdZoomIn, kCmdZoomOut, UINT{4352}}) {
+        refreshed.clear();
+        SendMessageA(pane_, WM_COMMAND, command, 0);
+        EXPECT_EQ(refreshed, (std::vector<int>{1})) << command;
+    }
+    EXPECT_EQ(View()->scale, ViewZoomStep(2));
+    InstallStatusPaneRefresher(nullptr);
+}
 
 TEST_F(PaneTest, DesignAndBrowseCommands) {
     PaneServices s = InstalledPaneServices();

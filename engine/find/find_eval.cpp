@@ -516,7 +516,8 @@ int Evaluator::FormulaField(uint32_t fieldId, void* destination, uint32_t* blank
     if (TextLike(type)) {
         const size_t room = f->storageSize;
         const std::string_view text = v.empty ? std::string_view() : v.Text().substr(0, room);
-        std::memmove(target, text.data(), text.size());
+        // A blank value's view may have no storage at all.
+        if (!text.empty()) std::memmove(target, text.data(), text.size());
         static_cast<char*>(target)[text.size()] = '\0';
         return 0;
     }

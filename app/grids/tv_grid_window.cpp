@@ -22,9 +22,9 @@ int ScreenTwipsPerPixel(HWND window) {
     return dpi > 0 ? std::max(1, 1440 / dpi) : 15;
 }
 
-HFONT MakeFont(HWND window, LPARAM spec) {
-    const int points = std::max(1, static_cast<int>(LOWORD(static_cast<DWORD>(spec))));
-    const WORD bits = HIWORD(static_cast<DWORD>(spec));
+HFONT MakeFont(HWND window, LPARAM sizeAndStyle) {
+    const int points = std::max(1, static_cast<int>(LOWORD(static_cast<DWORD>(sizeAndStyle))));
+    const WORD bits = HIWORD(static_cast<DWORD>(sizeAndStyle));
     HDC dc = GetDC(window);
     const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
     if (dc) ReleaseDC(window, dc);

@@ -23,6 +23,10 @@ struct DriverState {
 
     DbfTable* current = nullptr;
     DbfTable* openTables = nullptr;
+
+    // Why the last open was refused, for the engine's error report (type
+    // property 27); empty when there is nothing to add to the status.
+    std::string lastErrorText;
 };
 
 DriverState& Driver();

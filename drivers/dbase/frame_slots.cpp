@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "record_filter.h"
 #include "diag_log.h"
@@ -23,7 +24,8 @@ enum TableProperty : SlotWord {
     kPropHandle = 2, kPropYes5 = 5, kPropRecordCount = 6, kPropBaseName = 7, kPropReadOnly = 8,
     kPropOemText = 9, kPropYes24 = 24,
 };
-enum PkProperty : SlotWord { kPkProperty11 = 11, kPkProperty12 = 12, kPkProperty21 = 21 };
+enum PkProperty : SlotWord { kPkProperty11 = 11, kPkProperty12 = 12, kPkProperty21 = 21, kPkLastErrorText = 27 };
+constexpr size_t kLastErrorBuffer = 4096;  // what the engine's caller supplies
 
 bool OnlyBlanks(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
@@ -190,6 +192,14 @@ VLMR_EXPORT int GetPKProperty(SlotWord typeCode, SlotWord property, SlotWord, Sl
         case kPkProperty11: *out = typeCode == kTypeDbase3 || typeCode == kTypeDbase4; return 0;
         case kPkProperty12: *out = 0; return 0;
         case kPkProperty21: *out = typeCode == kTypeQuery; return 0;
+        case kPkLastErrorText: {
+            // Given once: a later report must not repeat an old refusal's reason.
+            std::string text = std::move(Driver().lastErrorText);
+            Driver().lastErrorText.clear();
+            if (text.empty()) return kEngineNotSupported;
+            std::snprintf(reinterpret_cast<char*>(out), kLastErrorBuffer, "%s", text.c_str());
+            return 0;
+        }
         default: return kEngineNotSupported;
     }
 }

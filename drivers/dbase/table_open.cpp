@@ -130,17 +130,21 @@ int CheckTablePassword(DbfTable* t, const PasswordValue* given, bool ask) {
     return OpenFile(t, true);
 }
 
-void LogRefusal(DbfTable* t, int status) {
+// A refusal the status number alone does not explain is logged and kept as
+// the driver's last error text, which the error report shows to the user.
+void NoteRefusal(DbfTable* t, int status) {
     if (status != kStatusForeignVersion) return;
     char text[200] = {};
     LoadStringA(Driver().languageLibrary, IDS_FOREIGN_VERSION, text, sizeof text);
     LogWrite(t, kLogNoCategory, "Open refused (%d): %s", status, text);
+    Driver().lastErrorText = text;
 }
 
 }  // namespace
 
 int OpenDbfFile(DbfTable* t, bool readOnly, const PasswordValue* given, bool askPassword) {
     DriverState& d = Driver();
+    d.lastErrorText.clear();
     t->shared = d.lockScheme != kNoSharing && (d.localSharing || OnNetwork(t->head.tableName));
     t->sharedAtOpen = t->shared;
     int r = OpenFile(t, readOnly);
@@ -160,7 +164,7 @@ int OpenDbfFile(DbfTable* t, bool readOnly, const PasswordValue* given, bool ask
         if (t->fileSlot < 0) r = t->fileSlot;
     }
     if (r != 0) {
-        LogRefusal(t, r);
+        NoteRefusal(t, r);
         LogClose(t);
         CloseHandle(t->file);
         t->file = INVALID_HANDLE_VALUE;

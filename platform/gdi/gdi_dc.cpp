@@ -510,9 +510,10 @@ PLATFORM_API void ResetDeviceDC(HDC dc, POINT origin, HRGN visible) {
     if (auto r = gdi::FindRegion(reinterpret_cast<HGDIOBJ>(visible))) d->visible = r->region;
 }
 
-PLATFORM_API void MoveDeviceDC(HDC dc, POINT origin, HRGN visible) {
+PLATFORM_API void MoveDeviceDC(HDC dc, HBITMAP target, POINT origin, HRGN visible) {
     gdi::Dc* d = gdi::FindDc(dc);
-    if (!d) return;
+    if (!d || d->type != OBJ_DC || !gdi::FindBitmap(reinterpret_cast<HGDIOBJ>(target))) return;
+    d->target = target;
     d->origin = origin;
     d->visible.reset();
     if (auto r = gdi::FindRegion(visible)) d->visible = r->region;

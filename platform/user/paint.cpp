@@ -94,8 +94,11 @@ HDC WindowDc(Window* w, bool client, const Region* limit) {
     HDC dc;
     bool own = client && (w->cls->style & (CS_OWNDC | CS_CLASSDC));
     if (own) {
+        // The top-level surface is replaced when it is first shown or
+        // resized, and a child may move to another top level: the kept DC
+        // follows the surface the window has now.
         if (!w->ownDc) w->ownDc = platform::CreateDeviceDC(top->surface, offset, rgn);
-        else platform::MoveDeviceDC(w->ownDc, offset, rgn);
+        else platform::MoveDeviceDC(w->ownDc, top->surface, offset, rgn);
         dc = w->ownDc;
     } else {
         dc = platform::CreateDeviceDC(top->surface, offset, rgn);

@@ -77,6 +77,41 @@ TEST_F(PaintTest, PaintMessagesEraseDrawAndValidate) {
     EXPECT_EQ(At(pixels, width, client.x + c.x + 15, client.y + c.y + 15), RGB(255, 0, 0));
 }
 
+// A window with its own DC may take it before its top level is sized and
+// shown (a control in a dialog measuring text); the top level's surface is
+// replaced then, and the kept DC must paint on the new one.
+TEST_F(PaintTest, OwnDcTakenWhileHiddenPaintsAfterTheTopLevelIsSizedAndShown) {
+    for (UINT classStyle : {UINT(CS_OWNDC), UINT(CS_CLASSDC)}) {
+        SCOPED_TRACE(classStyle);
+        WNDCLASSA wc{};
+        wc.style = classStyle;
+        wc.lpfnWndProc = Painter;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = "OwnDcPainter";
+        ASSERT_TRUE(RegisterClassA(&wc));
+        HWND top = CreateWindowExA(0, "Painter", "Dialog", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+        HWND child = CreateWindowExA(0, "OwnDcPainter", "", WS_CHILD | WS_VISIBLE, 50, 40, 60, 50, top,
+                                     reinterpret_cast<HMENU>(1), nullptr, nullptr);
+        HDC early = GetDC(child);
+        ASSERT_NE(early, nullptr);
+        ReleaseDC(child, early);
+        SetWindowPos(top, nullptr, 0, 0, 200, 150, SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(top, SW_SHOW);
+        platform::PumpPendingMessages();
+        EXPECT_EQ(GetDC(child), early);  // still the window's own DC
+        ReleaseDC(child, early);
+
+        std::vector<uint32_t> pixels;
+        int width, height;
+        ASSERT_TRUE(platform::GetWindowImage(top, pixels, width, height));
+        ASSERT_EQ(width, 200);
+        EXPECT_EQ(At(pixels, width, 50 + 15, 40 + 15), RGB(255, 0, 0));
+        EXPECT_EQ(At(pixels, width, 50 + 5, 40 + 5), RGB(255, 255, 255));
+        DestroyWindow(top);
+        UnregisterClassA("OwnDcPainter", nullptr);
+    }
+}
+
 TEST_F(PaintTest, CaretInvertsItsRectangleWhileShownAndRedrawsOff) {
     HWND top = CreateWindowExA(0, "Painter", "", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr, nullptr,
                                nullptr);

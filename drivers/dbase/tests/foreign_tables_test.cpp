@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "dbf_header.h"
@@ -153,6 +154,15 @@ TEST_F(ForeignTables, VisualFoxTablesAreRefusedUntouched) {
         EXPECT_EQ(Open("vfp.dbf", &h), kStatusForeignVersion);
         EXPECT_EQ(folder_.Read("vfp.dbf"), image.Bytes());
     }
+    // The reason is kept for the error report until the next open.
+    char reason[4096] = {};
+    SlotWord* out = reinterpret_cast<SlotWord*>(reason);
+    TableHandle* h = nullptr;
+    ASSERT_EQ(GetPKProperty(1, 27, 0, out), 0);
+    EXPECT_NE(std::strstr(reason, "Visual FoxPro"), nullptr) << reason;
+    ASSERT_EQ(Open("vfp.dbf", &h), kStatusForeignVersion);
+    EXPECT_EQ(Open("missing.dbf", &h), kStatusNoSuchFile);
+    EXPECT_EQ(GetPKProperty(1, 27, 0, out), kEngineNotSupported);
     for (uint8_t version : {0x03, 0x83, 0x8B, 0xF5}) {
         DbfHeaderStart start;
         uint8_t bytes[16] = {version};

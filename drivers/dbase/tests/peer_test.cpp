@@ -67,6 +67,34 @@ TEST_F(Peer, TablesWrittenByPythonDbfReadThroughTheEngine) {
     }
 }
 
+// A Visual FoxPro table is refused, and the driver says why to the error
+// report once; the file stays as the other program wrote it.
+TEST_F(Peer, VisualFoxTableRefusedWithItsReasonForTheReport) {
+    if (!PeerPythonHas("dbf")) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+    folder_.WriteText("writer.py", "import dbf, sys\n"
+                                   "t = dbf.Table(sys.argv[1], 'NAME C(10); AMOUNT N(8,2)', dbf_type='vfp')\n"
+                                   "t.open(dbf.READ_WRITE)\n"
+                                   "t.append(('Alice', 1.5))\n"
+                                   "t.close()\n");
+    const std::string table = folder_.File("vfp.dbf");
+    int status = 0;
+    const std::string out = RunPeer(std::string(kPython) + " " + folder_.File("writer.py") + " " + table, &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string before = folder_.ReadText("vfp.dbf");
+    const auto property = box_.Get<decltype(&XGetPKProperty)>("XGetPKProperty");
+    std::vector<char> text(4096, '\0');
+    const SlotWord buffer = reinterpret_cast<SlotWord>(text.data());
+    EXPECT_EQ(property(box_.TypeIndex(1), 27, 0, buffer), -3001);  // nothing refused yet
+
+    OpenParameterBlock block{};
+    TableHandle* h = nullptr;
+    EXPECT_EQ(box_.Get<decltype(&XOpenTable)>("XOpenTable")(box_.TypeIndex(1), 0, table.c_str(), &h, &block), -1039);
+    ASSERT_EQ(property(box_.TypeIndex(1), 27, 0, buffer), 0);
+    EXPECT_STREQ(text.data(), "The table is a Visual FoxPro table, which this driver does not read; it was left unchanged.");
+    EXPECT_EQ(property(box_.TypeIndex(1), 27, 0, buffer), -3001);  // told once
+    EXPECT_EQ(folder_.ReadText("vfp.dbf"), before);
+}
+
 TEST_F(Peer, TablesCreatedThroughTheEngineReadInOtherPrograms) {
     const bool haveDump = std::filesystem::exists("/usr/bin/dbfdump");
     const bool haveDbfread = PeerPythonHas("dbfread");

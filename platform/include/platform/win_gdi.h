@@ -648,8 +648,9 @@ PLATFORM_API uint32_t* BitmapPixels(HBITMAP bitmap, int* width, int* height, int
 PLATFORM_API HDC CreateDeviceDC(HBITMAP target, POINT origin, HRGN visible);
 // Resets a device DC for reuse: mapping, objects and clip back to defaults.
 PLATFORM_API void ResetDeviceDC(HDC dc, POINT origin, HRGN visible);
-// Moves a device DC (a window's own DC) keeping its drawing state.
-PLATFORM_API void MoveDeviceDC(HDC dc, POINT origin, HRGN visible);
+// Moves a device DC (a window's own DC) onto `target` at `origin`, keeping
+// its drawing state: the window's surface may have been replaced since.
+PLATFORM_API void MoveDeviceDC(HDC dc, HBITMAP target, POINT origin, HRGN visible);
 // The bitmap a DC draws into (a device DC's target, a memory DC's selection).
 PLATFORM_API HBITMAP DeviceBitmap(HDC dc);
 // Writes a bitmap as a PNG file; false when it cannot.

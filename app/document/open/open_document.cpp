@@ -64,6 +64,21 @@ void ReportStatus(int status, const char* path, DocumentRecord* doc, uint16_t ta
     app::ReportError(&report);
 }
 
+// The engine refused the table: message -9995 with the file and the type,
+// whose driver is then asked why (its last-error text). Not-found and
+// other statuses with a message of their own keep it (the status rules).
+void ReportRefusal(int status, const char* path, int typeIndex) {
+    app::ErrorReportRecord report;
+    report.status = status ? status : kOpenNoFieldList;
+    report.messageId = kOpenNoFieldList;
+    report.msgArg1 = app::MsgArg(path);
+    const app::EngineLink& engine = app::Engine();
+    if (typeIndex >= 0 && static_cast<uint32_t>(typeIndex) < engine.typeCount && engine.types)
+        report.msgArg2 = app::MsgArg(engine.types[typeIndex].displayName);
+    report.typeIndex = static_cast<uint32_t>(typeIndex);
+    app::ReportError(&report);
+}
+
 void ShowNoDriver(const char* path) {
     app::ShowMessageId(kOpenNoDriver, MB_ICONHAND, {app::MsgArg(path), app::MsgArg(kOpenNoDriver)});
 }
@@ -100,12 +115,8 @@ DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
     if (status != 0 || !handle) {
         // A missing file names the table; any other refusal is -9995 with
         // the engine's status.
-        if (status == kOpenNotFound || status == -1002 || status == -999) {
-            ReportStatus(status, path, nullptr, 0);
-        } else {
-            app::ShowMessageId(kOpenNoFieldList, MB_ICONHAND,
-                               {app::MsgArg(path), app::MsgArg(status ? status : kOpenNoFieldList)});
-        }
+        if (status == kOpenNotFound || status == -1002 || status == -999) ReportStatus(status, path, nullptr, 0);
+        else ReportRefusal(status, path, typeIndex);
         DocCloseAndDestroy(doc);
         return nullptr;
     }

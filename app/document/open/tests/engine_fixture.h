@@ -69,6 +69,8 @@ protected:
         if (startStatus_ == 0) {
             app::Engine().types = types;
             app::Engine().typeCount = count;
+            // The error report asks the drivers why, as in the program.
+            app::Engine().getPKProperty = &XGetPKProperty;
         }
     }
     static void TearDownTestSuite() {

@@ -110,7 +110,8 @@ TEST_F(OpenThroughEngine, BadInputIsReportedAndLeavesNoWindow) {
         std::string named;
     } cases[] = {
         {"missing table file", data + "/gone/ORDERS.DBF", 0x10000 - 1001, "ORDERS.DBF"},
-        {"a file the engine refuses, with its status", data + "/broken.dbf", 0x10000 - 9995, "broken.dbf number:-"},
+        // Byte 15 of the header marks a scrambled table: its own message.
+        {"a file the engine refuses, with its status", data + "/broken.dbf", 0x10000 - 18, "broken.dbf number:-18"},
         {"longer than a path", data + "/" + std::string(300, 'x') + ".dbf", kMsgPathTooLong, "xxx"},
         {"no data source for the extension", data + "/notes.xyz", 0x10000 - 9996, "notes.xyz"},
     };
@@ -124,6 +125,42 @@ TEST_F(OpenThroughEngine, BadInputIsReportedAndLeavesNoWindow) {
         EXPECT_EQ(shown[0].first & 0xFFFF, c.message) << c.what;
         EXPECT_NE(shown[0].second.find(c.named), std::string::npos) << c.what << ": " << shown[0].second;
     }
+}
+
+// A table the driver will not read: the refusal names the file and the
+// engine's status, and a second box gives the driver's reason.
+TEST_F(OpenThroughEngine, ARefusedTableIsReportedWithTheDriversReason) {
+    const std::string table = data + "/VFP.DBF";
+    std::ofstream(data + "/vfp.py") << "import dbf, sys\n"
+                                       "t = dbf.Table(sys.argv[1], 'NAME C(10); AMOUNT N(8,2)', dbf_type='vfp')\n"
+                                       "t.open(dbf.READ_WRITE)\n"
+                                       "t.append(('Alice', 1.5))\n"
+                                       "t.close()\n";
+    ASSERT_EQ(std::system((std::string(kPython) + " " + data + "/vfp.py " + table).c_str()), 0);
+    std::vector<std::string> boxes;
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+        platform::AnswerDialog(box, {platform::DialogStep::Run([&](HWND d) {
+                                         char text[512] = {};
+                                         GetDlgItemTextA(d, IDC_MSGBOX_TEXT, text, sizeof text);
+                                         boxes.emplace_back(text);
+                                     }),
+                                     platform::DialogStep::Press(IDOK)});
+
+    EXPECT_EQ(OpenDocumentFromFrame(table.c_str(), 0), nullptr);
+    platform::PumpPendingMessages();
+    EXPECT_EQ(ChildCount(), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, -9995);
+    EXPECT_NE(shown[0].second.find("VFP.DBF number:-1039"), std::string::npos) << shown[0].second;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("VFP.DBF"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[1], "The table is a Visual FoxPro table, which this driver does not read; it was left unchanged.");
+
+    // A file that is not found has no reason of the driver's to add.
+    boxes.clear();
+    shown.clear();
+    EXPECT_EQ(OpenDocumentFromFrame((data + "/gone/VFP.DBF").c_str(), 0), nullptr);
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(OpenThroughEngine, DisplayNamesOfOneTableTwiceAndOfTwoFilesOfOneName) {

@@ -341,10 +341,7 @@ int TvGridRegisterClass() {
     WNDCLASSA existing{};
     if (GetClassInfoA(nullptr, kTvGridClassName, &existing)) return 1;
     WNDCLASSA wc{};
-    // No class DC: the platform keeps a class or own DC on the surface its
-    // top-level window had when the DC was first taken, and a grid made
-    // before its dialog is shown would paint where nothing shows.
-    wc.style = CS_DBLCLKS;
+    wc.style = CS_CLASSDC | CS_DBLCLKS;
     wc.lpfnWndProc = TvGridWndProc;
     wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));

@@ -116,6 +116,8 @@ TEST_F(TvGridTest, RegistersOnceAndRefusesAMissingRectangle) {
     char name[32] = {};
     GetClassNameA(grid, name, sizeof name);
     EXPECT_STREQ(name, "tvGrid");
+    // One DC for every grid, kept with its drawing state between paints.
+    EXPECT_EQ(GetClassLongA(grid, GCL_STYLE), static_cast<ULONG_PTR>(CS_CLASSDC | CS_DBLCLKS));
     EXPECT_EQ(Send(WM_GETDLGCODE), 131);
 }
 
@@ -286,13 +288,15 @@ TEST_F(TvGridTest, AParentWritingOtherCellsOfTheRowKeepsTheEditorOpen) {
 }
 
 TEST_F(TvGridTest, PaintsWhiteCellsWithDarkText) {
-    // Made and filled inside a hidden window, as a dialog does, then shown.
+    // Made and filled inside a small hidden window, as a dialog does, then
+    // sized and shown: the grids' one DC follows the window's new surface.
     DestroyWindow(parent);
-    parent = CreateWindowExA(0, "TvGridTestParent", "grid test", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr,
+    parent = CreateWindowExA(0, "TvGridTestParent", "grid test", WS_OVERLAPPEDWINDOW, 0, 0, 60, 40, nullptr, nullptr,
                              nullptr, nullptr);
     grid = Make(kTvgRowHeaders | kTvgColumnHeaders);
     Fill(2);
     Pump();
+    SetWindowPos(parent, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
     ShowWindow(parent, SW_SHOW);
     Pump();
     UpdateWindow(parent);

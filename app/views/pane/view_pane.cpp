@@ -256,14 +256,20 @@ void ViewUpdateScrollBars(HWND pane) {
     ViewInstance* v = View();
     const LayoutRecord* l = Layout();
     if (!v || !l || !pane) return;
-    const POINT window = ViewWindowExtent(pane);
-    v->scrollLimits[0] = std::max<int32_t>(0, l->page.right - window.x);
-    v->scrollLimits[1] = window.x;
-    v->scrollLimits[2] = std::max<int32_t>(0, l->page.bottom - window.y);
-    v->scrollLimits[3] = window.y;
     auto points = [](int32_t units) { return (units + kUnitsPerPoint / 2) / kUnitsPerPoint; };
-    SetScrollRange(pane, SB_HORZ, 0, points(v->scrollLimits[0]), FALSE);
-    SetScrollRange(pane, SB_VERT, 0, points(v->scrollLimits[2]), FALSE);
+    // A range can show or hide a bar, and so change the window the limits
+    // were measured for: measure again until the window stays (one bar
+    // that appears can bring the other).
+    for (int pass = 0; pass < 3; ++pass) {
+        const POINT window = ViewWindowExtent(pane);
+        if (pass > 0 && window.x == v->scrollLimits[1] && window.y == v->scrollLimits[3]) break;
+        v->scrollLimits[0] = std::max<int32_t>(0, l->page.right - window.x);
+        v->scrollLimits[1] = window.x;
+        v->scrollLimits[2] = std::max<int32_t>(0, l->page.bottom - window.y);
+        v->scrollLimits[3] = window.y;
+        SetScrollRange(pane, SB_HORZ, 0, points(v->scrollLimits[0]), FALSE);
+        SetScrollRange(pane, SB_VERT, 0, points(v->scrollLimits[2]), FALSE);
+    }
     SetScrollPos(pane, SB_HORZ, points(v->origin[0]), TRUE);
     SetScrollPos(pane, SB_VERT, points(v->origin[1]), TRUE);
 }
@@ -291,8 +297,10 @@ void ViewZoomAtPoint(uint32_t scale, POINT point) {
     const int64_t lx = int64_t{point.x} * old + v->origin[0];
     const int64_t ly = int64_t{point.y} * old + v->origin[1];
     v->scale = scale;
-    // The window at the new scale is centred on the point, within the
-    // limits the scroll bars reach (the page less the window).
+    // The window at the new scale, less the bars the new scale needs, is
+    // centred on the point, within the limits the scroll bars reach (the
+    // page less the window).
+    if (pane) ViewUpdateScrollBars(pane);
     const POINT window = pane ? ViewWindowExtent(pane) : POINT{0, 0};
     const int64_t nx = lx - window.x / 2;
     const int64_t ny = ly - window.y / 2;

@@ -600,8 +600,7 @@ TEST_F(PaneTest, AZoomKeepsTheOriginWhereTheScrollBarsReach) {
         // The zoom keeps the window's middle pixel in place.
         const int32_t centre = View()->origin[1] + client.bottom / 2 * 15 * static_cast<int32_t>(c.scale);
         SendMessageA(pane_, WM_COMMAND, c.command, 0);
-        // The limits the bars were given at the zoom (a bar that appears
-        // then narrows the window; the next scroll measures it again).
+        // The limits of the window the bars leave at the new scale.
         const int32_t zoomLimit = View()->scrollLimits[2];
         const int32_t expected = std::clamp<int32_t>(centre - View()->scrollLimits[3] / 2, 0, zoomLimit);
         EXPECT_EQ(View()->origin[1], expected) << c.pagePercent;
@@ -615,6 +614,27 @@ TEST_F(PaneTest, AZoomKeepsTheOriginWhereTheScrollBarsReach) {
         SendMessageA(pane_, WM_VSCROLL, SB_LINEDOWN, 0);
         EXPECT_EQ(View()->origin[1], std::min(limit, up + line)) << c.pagePercent;
     }
+}
+
+// A form a little narrower than the pane and twice its height: the
+// vertical bar it needs narrows the window, so the form needs the
+// horizontal bar too, and the limits are those of the window that is left.
+TEST_F(PaneTest, TheScrollLimitsAreThoseOfTheWindowTheBarsLeave) {
+    View()->scale = 16;
+    View()->origin[0] = View()->origin[1] = 0;
+    Layout()->page = LRect{0, 0, Px(10), Px(10)};
+    ViewUpdateScrollBars(pane_);
+    ASSERT_EQ(GetWindowLongA(pane_, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0) << "a small form needs no bar";
+    const POINT full = ViewWindowExtent(pane_);
+    Layout()->page = LRect{0, 0, full.x - Px(4), full.y * 2};
+    ViewUpdateScrollBars(pane_);
+    EXPECT_EQ(GetWindowLongA(pane_, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), WS_HSCROLL | WS_VSCROLL);
+    const POINT window = ViewWindowExtent(pane_);
+    ASSERT_LT(window.x, full.x - Px(4));
+    EXPECT_EQ(View()->scrollLimits[1], window.x);
+    EXPECT_EQ(View()->scrollLimits[3], window.y);
+    EXPECT_EQ(View()->scrollLimits[0], Layout()->page.right - window.x);
+    EXPECT_EQ(View()->scrollLimits[2], Layout()->page.bottom - window.y);
 }
 
 TEST_F(PaneTest, EveryZoomRedrawsTheStatusBarsZoomPane) {

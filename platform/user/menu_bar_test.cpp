@@ -230,6 +230,25 @@ TEST_F(MenuBarTest, KeyboardSelectsTheBarAndOpensItsMenus) {
     EXPECT_EQ(Notes(), Notes_{});
 }
 
+// A busy program reads Alt+E and the item's letter typed after it in one
+// go: Alt+E's character still comes first and opens the menu, and the
+// letter then picks its item.
+TEST_F(MenuBarTest, AMenuKeyAndTheItemTypedAfterItReadInOneGo) {
+    for (auto [vk, down] : std::initializer_list<std::pair<int, bool>>{
+             {VK_LMENU, true}, {'E', true}, {'E', false}, {VK_LMENU, false}, {'C', true}})
+        QueueKey(vk, down, top);
+    platform::display::Event text;
+    text.kind = platform::display::Event::Text;
+    text.window = platform::DisplayWindowId(top);
+    text.text = "c";
+    platform::display::InjectEvent(text);
+    QueueKey('C', false, top);
+    platform::PumpPendingMessages();
+    EXPECT_EQ(Notes(), (Notes_{kKeyMenu, kEnter, kInit, Select(1), Popup(1), Select(20), Select(21), kDone, kExit,
+                               Command(21)}));
+    EXPECT_EQ(FindWindowA(MENU_POPUP_CLASS_NAME, nullptr), nullptr);
+}
+
 TEST_F(MenuBarTest, MouseOpensSwitchesAndChooses) {
     POINT fileItem = MenuItemCenter(top, bar, 0), editItem = MenuItemCenter(top, bar, 1);
     EXPECT_EQ(SendMessageA(top, WM_NCHITTEST, 0, MAKELPARAM(fileItem.x, fileItem.y)), HTMENU);

@@ -1,5 +1,6 @@
 // The message queue: posted messages, input, paint and timer messages in
 // the order a message loop retrieves them, and sending and dispatching.
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -175,7 +176,11 @@ void Wake() { display::CurrentBackend().Wake(); }
 void PostInput(const MSG& msg) {
     Queue& q = Q();
     std::lock_guard guard(q.lock);
-    q.posted.push_back(Posted{msg});
+    // Ahead of the keyboard and mouse input still waiting: a character
+    // comes before the keys typed after its own (the second key of a burst
+    // must not overtake Alt+letter, nor see Alt already released).
+    auto waiting = std::find_if(q.posted.begin(), q.posted.end(), [](const Posted& p) { return p.keyed; });
+    q.posted.insert(waiting, Posted{msg});
 }
 
 void PostInputWithKeys(const MSG& msg, const KeyStates& keys) {

@@ -21,6 +21,7 @@ ATOM FindAtomName(LPCSTR name);
 // Queue.
 void KillWindowTimers(HWND window);
 void RemoveQueuedMessages(HWND window);
+// A character TranslateMessage made: it comes before the input waiting.
 void PostInput(const MSG& msg);
 // Keyboard and mouse input carries the key state of the moment it came in:
 // while such input waits in the queue, GetKeyState answers the state of the

@@ -54,6 +54,7 @@
 #include "window/view_switching.h"
 #include "find_combo.h"
 #include "layout/views_services.h"
+#include "icon_bar_manager.h"
 #include "smart_butt_bar.h"
 #include "status_bar.h"
 
@@ -153,12 +154,9 @@ int main(int argc, char** argv) {
     views::InstallFieldEditing();
     // An activated document window makes its view the current one.
     app::CFrame::SetViewActivator(&app::MdiActivateView);
-    // A view changing mode brings the status bar's panes and the tool bar's
-    // layout with it. The icon bar keeps its context across the switch for
-    // now: with IconBarSelectContext as the hook a View menu key sent right
-    // after the switch to design is lost now and then under load (the form
-    // script's zoom, 2 of 6 runs; 0 of 4 without the hook).
-    views::InstallFrameModeHooks({[](uint32_t) { status::StatusBarSyncMode(); }, nullptr,
+    // A view changing mode brings the status bar's panes, the icon bar's
+    // context and the tool bar's layout with it.
+    views::InstallFrameModeHooks({[](uint32_t) { status::StatusBarSyncMode(); }, &app::IconBarSelectContext,
                                   [](uint32_t mode) {
                                       if (app::ASmartButtBar* bar = app::MainToolBar()) bar->SelectForMode(mode);
                                   }});

@@ -78,6 +78,9 @@ public:
     // Table id of a new table with fields only (not open).
     uint16_t AddPlainTable(const std::vector<TestField>& fields, const char* displayName);
     void Join(uint16_t tableA, uint16_t fieldA, uint16_t tableB, uint16_t fieldB);
+    // A join of several field pairs (at most four), fields from 0 on each side.
+    void Join(uint16_t tableA, const std::vector<uint16_t>& fieldsA, uint16_t tableB,
+              const std::vector<uint16_t>& fieldsB);
     // Variable fields (replacing any earlier ones), all empty, kept in the
     // variable table's current record as the main program keeps them.
     void SetVariables(const std::vector<TestField>& fields);

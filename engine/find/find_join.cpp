@@ -6,6 +6,7 @@
 
 #include "core/engine_internal.h"
 #include "core/record_buffer_layout.h"
+#include "find/find_direct.h"
 #include "find/find_document.h"
 #include "find/find_formula.h"
 #include "find/find_index_cursor.h"
@@ -470,7 +471,15 @@ RecordSlot& JoinSteps::SlotOf(RecordContext* records, uint16_t table) {
 int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
     std::vector<uint8_t>& key = key_;
     s.current = nullptr;
-    if (!StepKey(s, records.Record(s.fromTable), &key)) return 0;
+    // A record read through the driver's direct access gives its key fields
+    // converted one by one (XDirectConvFld), each once per record.
+    const RecordSlot* from = records.Slot(s.fromTable);
+    if (from && from->direct) {
+        DirectRecords* direct = from->direct;
+        if (!StepKeyOf(s, [&](size_t k) { return direct->Value(s.fromFields[k]); }, &key)) return 0;
+    } else if (!StepKey(s, from ? from->buffer : nullptr, &key)) {
+        return 0;
+    }
     const std::string_view name(reinterpret_cast<const char*>(key.data()), key.size());
     if (const auto known = s.known.find(name); known != s.known.end()) {
         s.current = &known->second;

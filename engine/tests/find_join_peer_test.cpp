@@ -4,6 +4,7 @@
 // and product code, codes of their fields' full width among them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +76,15 @@ for name, columns in (('lines', 4), ('prices', 4)):
 for sql in sys.argv[3:]:
     print(' '.join(str(int(r[0])) for r in db.execute(sql)))
 )";
+
+// The engine's temporary key-set files in a folder (the service keeps three
+// letters of their prefix).
+size_t SetFilesIn(const std::string& folder) {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("VID", 0) == 0) ++n;
+    return n;
+}
 
 struct Cell {
     bool onPrices;
@@ -210,6 +220,31 @@ TEST_F(JoinedOnTwoFields, FindsOnPriceRecordsAgreeWithSqlite) {
         EXPECT_EQ(got, answers[i]) << cases[i].name;
         api().FndFree(f);
     }
+}
+
+// The keys of the related price records the run gathers go to two
+// temporary files of the engine's own, which are gone again after the run.
+TEST_F(JoinedOnTwoFields, KeySetsLiveInTwoTemporaryFilesUntilTheRunEnds) {
+    const auto answers = Prepare(6000, {"SELECT l.LNO FROM lines l WHERE EXISTS (SELECT 1 FROM prices p WHERE "
+                                        "p.CUST = l.CUST AND p.PROD = l.PROD AND p.PRICE > 40) ORDER BY l.LNO"});
+    ASSERT_EQ(answers.size(), 1u);
+    static std::string folder;
+    static size_t most = 0;
+    folder = box_.folder();
+    most = 0;
+    g_progressStep = [] {
+        most = std::max(most, SetFilesIn(folder));
+        return 0;
+    };
+    EngineFind* f = Compile({{true, "PRICE", ">40"}});
+    std::vector<uint32_t> got;
+    int strategy = -1;
+    ASSERT_EQ(Run(f, &got, &strategy), 0);
+    api().FndFree(f);
+    EXPECT_EQ(strategy, kFindSeveralTables);
+    EXPECT_EQ(got, answers[0]);
+    EXPECT_EQ(most, 2u);
+    EXPECT_EQ(SetFilesIn(folder), 0u);
 }
 
 }  // namespace

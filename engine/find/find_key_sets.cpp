@@ -1,10 +1,12 @@
 #include "find/find_key_sets.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine_errors.h"
 #include "qengine.h"
+#include "vlmrexpr.h"
 
 namespace qengine::find {
 namespace {
@@ -57,6 +59,7 @@ int KeySet::Make(KeySetFiles::File* file, const ExpressionList* keyList, uint32_
     file_ = file;
     file->inUse = true;
     keySize_ = keySize;
+    keyList_ = keyList;
     leaf_.assign(kSetLeafSize, 0);
     node_.assign(kSetBlockSize, 0);
     IndexState& s = state_;
@@ -82,20 +85,53 @@ int KeySet::Make(KeySetFiles::File* file, const ExpressionList* keyList, uint32_
 }
 
 int KeySet::Add(const uint8_t* key) {
+    if (inFile_) return AddToFile(key);
+    memory_.insert(memory_.end(), key, key + keySize_);
+    if (memory_.size() <= memoryBytes_) return 0;
+    return MoveToFile();
+}
+
+int KeySet::AddToFile(const uint8_t* key) {
     int32_t leaf = -1;
     const int r = dfindLast(&state_, key, &kNoData, &leaf);
     if (r == 0) return 0;  // the key is there
-    int added = 0;
-    if (r == kIndexNoPosition && state_.rootBlock == -1) added = dadd_first(&state_, key, &kNoData);
-    else if (r < 0) return r;
-    else added = dadd_index(&state_, key, &kNoData, r, leaf);
-    if (added == 0) ++count_;
-    return added;
+    if (r == kIndexNoPosition && state_.rootBlock == -1) return dadd_first(&state_, key, &kNoData);
+    if (r < 0) return r;
+    return dadd_index(&state_, key, &kNoData, r, leaf);
+}
+
+int KeySet::MoveToFile() {
+    SortMemory();
+    inFile_ = true;
+    for (size_t at = 0; at < memory_.size(); at += keySize_)
+        if (const int r = AddToFile(memory_.data() + at); r != 0) return r;
+    std::vector<uint8_t>().swap(memory_);
+    return 0;
+}
+
+void KeySet::SortMemory() {
+    const size_t count = memory_.size() / keySize_;
+    std::vector<const uint8_t*> order(count);
+    for (size_t k = 0; k < count; ++k) order[k] = memory_.data() + k * keySize_;
+    const auto less = [this](const uint8_t* a, const uint8_t* b) { return exprCmpValS(a, b, keyList_) < 0; };
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<uint8_t> sorted;
+    sorted.reserve(memory_.size());
+    for (size_t k = 0; k < count; ++k) {
+        // Keys the list compares equal are one key, as in the file.
+        if (k > 0 && exprCmpValS(order[k - 1], order[k], keyList_) == 0) continue;
+        sorted.insert(sorted.end(), order[k], order[k] + keySize_);
+    }
+    memory_.swap(sorted);
 }
 
 int KeySet::AppendKeys(std::vector<uint8_t>* keys) {
-    if (count_ == 0) return 0;
-    keys->reserve(keys->size() + count_ * keySize_);
+    if (!inFile_) {
+        SortMemory();
+        keys->insert(keys->end(), memory_.begin(), memory_.end());
+        return 0;
+    }
+    if (state_.rootBlock == -1) return 0;
     void* data = nullptr;
     for (int r = dtop_index(&state_, &data); r != kIndexNoPosition; r = dnext_index(&state_, &data)) {
         if (r != 0) return r;

@@ -50,10 +50,14 @@ private:
     File files_[2];
 };
 
-// One set: each key once, read back in the key list's order.
+// One set: each key once, read back in the key list's order. Keys are
+// gathered in memory up to `memoryBytes` (a B-tree insert writes blocks: a
+// few thousand keys cost far less sorted in memory); past that they move to
+// the set's file, and the set's memory stays bounded however many keys come.
 class KeySet {
 public:
-    KeySet() = default;
+    static constexpr size_t kDefaultMemoryBytes = size_t{16} << 20;
+    explicit KeySet(size_t memoryBytes = kDefaultMemoryBytes) : memoryBytes_(memoryBytes) {}
     KeySet(const KeySet&) = delete;
     KeySet& operator=(const KeySet&) = delete;
     // Empties the file for the next set of its depth.
@@ -64,18 +68,27 @@ public:
     int Make(KeySetFiles::File* file, const ExpressionList* keyList, uint32_t keySize);
     // Adds the key unless the set holds it. 0 or the index's failure.
     int Add(const uint8_t* key);
-    size_t count() const { return count_; }
     // Appends the keys, in order, to *keys. 0 or the index's failure.
     int AppendKeys(std::vector<uint8_t>* keys);
+    // Whether the keys have moved to the file.
+    bool inFile() const { return inFile_; }
 
 private:
+    int AddToFile(const uint8_t* key);
+    int MoveToFile();
+    // The keys in memory sorted by the key list, each once.
+    void SortMemory();
+
+    size_t memoryBytes_;
+    std::vector<uint8_t> memory_;     // keys not yet in the file, one after another
+    const ExpressionList* keyList_ = nullptr;
+    bool inFile_ = false;
     KeySetFiles::File* file_ = nullptr;
     IndexState state_{};
     std::vector<uint8_t> leaf_, node_;
     uint32_t* path_ = nullptr;
     uint32_t pathCapacity_ = 0;
     uint32_t keySize_ = 0;
-    size_t count_ = 0;
 };
 
 }  // namespace qengine::find

@@ -61,15 +61,20 @@ protected:
 };
 
 // Keys of 503 bytes (two to a node) are kept and come back in order, each
-// once, over several levels of nodes; one more byte is -27.
+// once, over several levels of nodes; one more byte is -27. The same in
+// memory, and when the keys outgrow the memory a set may take.
 TEST_F(KeySets, KeysComeBackOnceInOrderUpToTheLargestThatFit) {
-    for (const auto& [width, status] : {std::pair{501, 0}, std::pair{502, kKeyTooLargeForSets}, std::pair{8, 0}}) {
+    const struct {
+        int width, status;
+        size_t memory;
+    } cases[] = {{501, 0, 0}, {502, kKeyTooLargeForSets, 0}, {8, 0, 0}, {8, 0, 1000}, {501, 0, 1 << 20}};
+    for (const auto& [width, status, memory] : cases) {
         KeySetFiles files;
         ASSERT_EQ(files.Open(), 0);
         EXPECT_EQ(SetFilesIn(folder_), 2u);
         ExpressionList* list = TextKeyList(static_cast<uint16_t>(width));
         const uint32_t keySize = static_cast<uint32_t>(width) + 2;
-        KeySet set;
+        KeySet set(memory);
         ASSERT_EQ(set.Make(files.ForDepth(1), list, keySize), status) << width;
         if (status == 0) {
             std::set<std::string> want;
@@ -79,7 +84,7 @@ TEST_F(KeySets, KeysComeBackOnceInOrderUpToTheLargestThatFit) {
                 want.insert(text);
                 ASSERT_EQ(set.Add(TextKey(text, keySize).data()), 0) << text << " " << width;
             }
-            EXPECT_EQ(set.count(), want.size());
+            EXPECT_EQ(set.inFile(), memory < 400 * keySize) << width << " " << memory;
             std::vector<uint8_t> keys;
             ASSERT_EQ(set.AppendKeys(&keys), 0);
             ASSERT_EQ(keys.size(), want.size() * keySize) << width;
@@ -101,7 +106,7 @@ TEST_F(KeySets, EachDepthsFileHoldsOneSetAtATime) {
     ASSERT_EQ(files.Open(), 0);
     ExpressionList* list = TextKeyList(10);
     {
-        KeySet first;
+        KeySet first(0);
         ASSERT_EQ(first.Make(files.ForDepth(2), list, 12), 0);
         for (const char* k : {"B", "A", "C"}) ASSERT_EQ(first.Add(TextKey(k, 12).data()), 0);
         KeySet second;
@@ -109,7 +114,7 @@ TEST_F(KeySets, EachDepthsFileHoldsOneSetAtATime) {
         KeySet odd;
         EXPECT_EQ(odd.Make(files.ForDepth(3), list, 12), 0);
     }
-    KeySet again;
+    KeySet again(0);
     ASSERT_EQ(again.Make(files.ForDepth(0), list, 12), 0);
     ASSERT_EQ(again.Add(TextKey("Z", 12).data()), 0);
     std::vector<uint8_t> keys;

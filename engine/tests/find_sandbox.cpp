@@ -266,3 +266,26 @@ uint16_t TestDocument::FieldIndex(uint16_t table, const char* name) const {
         if (strcasecmp(t->fields[i].name, name) == 0) return i;
     throw std::runtime_error(std::string("no field ") + name);
 }
+
+int RunFindIds(FindApi& api, EngineFind* f, uint16_t table, DocumentRecord* doc, std::vector<uint32_t>* ids,
+               int* strategy) {
+    FindResult* result = nullptr;
+    uint32_t sortNumber = 0;
+    int r = api.FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr, strategy, table,
+                             doc);
+    if (r != 0) return r;
+    int32_t count = -1;
+    r = api.FndExecCount(nullptr, result, &count);
+    int more = 0;
+    while (r == 0 && (more = api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc)) == 0) {
+    }
+    if (r == 0 && more != kFindMoreDone) r = more;
+    for (int32_t n = 1; r == 0 && n <= count; ++n) {
+        uint32_t id = 0;
+        r = api.ReadSort(sortNumber, static_cast<uint32_t>(n), &id);
+        ids->push_back(id);
+    }
+    api.dsortFree(sortNumber);
+    api.FndResultFree(result);
+    return r;
+}

@@ -103,3 +103,10 @@ private:
     uint16_t matrixTables_ = 0;  // the table count the join-tree matrix was made for
     std::vector<uint64_t> variableRecord_;
 };
+
+// Runs a find for `table` without a record callback or sort list and reads
+// the found ids from its sort file in delivery order (a result that walks
+// its ids fills the file as it is asked, until it is done). 0, the run's
+// status, or the status that stopped the reading.
+int RunFindIds(FindApi& api, EngineFind* f, uint16_t table, DocumentRecord* doc, std::vector<uint32_t>* ids,
+               int* strategy);

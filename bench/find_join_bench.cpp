@@ -124,6 +124,10 @@ std::vector<uint32_t> SqliteIds(sqlite3* db, const char* sql) {
 }
 constexpr char kJoinSql[] =
     "SELECT o.rowid FROM orders o JOIN customers c ON c.cust = o.cust WHERE c.city LIKE 'oslo%'";
+// A customer's empty city also holds for an order without a customer: the
+// engine scans the orders, looking up each one's customer (strategy 4).
+constexpr char kScanJoinSql[] =
+    "SELECT o.rowid FROM orders o LEFT JOIN customers c ON c.cust = o.cust WHERE c.city IS NULL OR c.city = ''";
 constexpr char kRangeSql[] = "SELECT rowid FROM orders WHERE amount > 100 AND amount < 102";
 
 // SELECT statements over the orders, as SQLite reads them and as SQLOpen
@@ -365,8 +369,20 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(rangeAllocations),
                     rangeFound ? static_cast<double>(rangeAllocations) / rangeFound : 0.0);
 
-        findOk = join.ok() && peerJoin.ok() && ranged.ok() && peerRange.ok() && joinFound == sqliteJoin &&
-                 rangeFound == sqliteRange && rangeStrategy == 3;
+        EngineFind* emptyCity = run.Make(run.customers, "CITY", "=");
+        uint32_t scanFound = 0, sqliteScan = 0;
+        int scanStrategy = -1;
+        const auto [scanned, peerScan] = bench::RepeatInTurn(
+            options.runs, [&] { return emptyCity ? run.Once(emptyCity, &scanFound, &scanStrategy) : -1.0; },
+            [&] { return sqlite.Once(kScanJoinSql, &sqliteScan); });
+        std::printf("scan with joins: found %u (engine, strategy %d) and %u (sqlite3)\n", scanFound, scanStrategy,
+                    sqliteScan);
+        bench::PrintLine("scan looking up customers", scanned, "sqlite3 LEFT JOIN ... WHERE", peerScan);
+        if (emptyCity) run.box.api.FndFree(emptyCity);
+
+        findOk = join.ok() && peerJoin.ok() && ranged.ok() && peerRange.ok() && scanned.ok() && peerScan.ok() &&
+                 joinFound == sqliteJoin && rangeFound == sqliteRange && rangeStrategy == 3 &&
+                 scanFound == sqliteScan && scanStrategy == 4;
     }
     if (options.Runs("sort")) {
         // Sorts of the whole table; the first run builds the amount's index.

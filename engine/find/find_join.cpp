@@ -6,9 +6,11 @@
 
 #include "core/engine_internal.h"
 #include "core/record_buffer_layout.h"
+#include "find/find_direct.h"
 #include "find/find_document.h"
 #include "find/find_formula.h"
 #include "find/find_index_cursor.h"
+#include "find/find_key_part.h"
 #include "sql/sql_list.h"
 #include "qengine.h"
 #include "vlmrexpr.h"
@@ -25,16 +27,6 @@ constexpr int kMaxCalcDepth = 16;
 constexpr size_t kKnownBudget = size_t{32} << 20;  // bytes of related records kept per step
 
 bool Ordinary(uint16_t table) { return table >= 1 && table <= 255; }
-
-uint32_t KeyValueBytes(const FieldDescriptor& d) {
-    switch (d.valueType) {
-        case kValueText: return d.declaredLength + 1;  // text and its NUL
-        case kValueNumber: return 8;
-        case kValueDate: case kValueTime: return 4;
-        case kValueBoolean: return 2;
-        default: return 0;
-    }
-}
 
 struct MarkWalk {
     const DocumentRecord* doc;
@@ -127,6 +119,26 @@ bool EngineFields(const DocumentRecord* doc, const JoinSide& side, uint16_t pair
 
 }  // namespace
 
+uint32_t KeyValueBytes(const FieldDescriptor& d) {
+    switch (d.valueType) {
+        case kValueText: return d.declaredLength + 1;  // text and its NUL
+        case kValueNumber: return 8;
+        case kValueDate: case kValueTime: return 4;
+        case kValueBoolean: return 2;
+        default: return 0;
+    }
+}
+
+int AppendFieldKeyPart(const FieldDescriptor& d, uint32_t reference, ExpressionList** list) {
+    const uint32_t bytes = KeyValueBytes(d);
+    if (bytes == 0 || bytes > 0xFFFF) return kJoinNoIndex;
+    uint8_t code[10] = {25, 21, static_cast<uint8_t>(d.valueType)};
+    std::memcpy(code + 3, &reference, 4);
+    const uint16_t length = static_cast<uint16_t>(bytes);
+    std::memcpy(code + 7, &length, 2);
+    return exprAddS(code, sizeof code, d.valueType, bytes, 1, list);
+}
+
 int MakeJoinStep(const DocumentRecord* doc, uint16_t from, uint16_t to, JoinStep* step) {
     JoinStep& s = *step;
     s.toTable = to;
@@ -146,16 +158,9 @@ int MakeJoinStep(const DocumentRecord* doc, uint16_t from, uint16_t to, JoinStep
     for (uint32_t field : s.toFields) {
         if (field >= s.to->fieldCount) return kJoinNoIndex;
         const FieldDescriptor& d = s.to->fields[field];
-        const uint32_t bytes = KeyValueBytes(d);
-        if (bytes == 0) return kJoinNoIndex;
-        const uint32_t length = d.valueType == kValueText ? d.declaredLength : bytes;
-        uint8_t code[10] = {25, 21, static_cast<uint8_t>(d.valueType)};
-        std::memcpy(code + 3, &field, 4);
-        const uint16_t length16 = static_cast<uint16_t>(length);
-        std::memcpy(code + 7, &length16, 2);
-        // A key part holds its flag and value; a text's value includes its NUL.
-        if (exprAddS(code, sizeof code, d.valueType, bytes, 1, &s.keyList) != 0) return kJoinNoIndex;
-        s.keySize += 1 + bytes;
+        // A key part holds its flag and value.
+        if (AppendFieldKeyPart(d, field, &s.keyList) != 0) return kJoinNoIndex;
+        s.keySize += 1 + KeyValueBytes(d);
     }
     if (s.keySize != exprSizeS(s.keyList)) return kJoinNoIndex;
     int32_t index = 0;
@@ -188,13 +193,7 @@ ExpressionList* FromKeyList(const JoinStep& s) {
     ExpressionList* list = nullptr;
     if (exprCreateS(&list) != 0) return nullptr;
     for (size_t k = 0; k < s.fromFields.size(); ++k) {
-        const FieldDescriptor& d = s.from->fields[s.fromFields[k]];
-        const uint32_t bytes = KeyValueBytes(d);
-        const uint16_t length = static_cast<uint16_t>(d.valueType == kValueText ? d.declaredLength : bytes);
-        uint8_t code[10] = {25, 21, static_cast<uint8_t>(d.valueType)};
-        std::memcpy(code + 3, &s.fromIds[k], 4);
-        std::memcpy(code + 7, &length, 2);
-        if (bytes == 0 || exprAddS(code, sizeof code, d.valueType, bytes, 1, &list) != 0) {
+        if (AppendFieldKeyPart(s.from->fields[s.fromFields[k]], s.fromIds[k], &list) != 0) {
             exprDelS(list);
             return nullptr;
         }
@@ -213,17 +212,8 @@ ExpressionList* JoinSideKeyList(const DocumentRecord* doc, uint16_t table, uint1
     if (exprCreateS(&list) != 0) return nullptr;
     for (const uint32_t field : fields) {
         const FieldDescriptor* d = field < record->engineTable->fieldCount ? &record->engineTable->fields[field] : nullptr;
-        const uint32_t bytes = d ? KeyValueBytes(*d) : 0;
-        if (bytes == 0 || field >= 0xFFFF) {
-            exprDelS(list);
-            return nullptr;
-        }
-        const uint16_t length = static_cast<uint16_t>(d->valueType == kValueText ? d->declaredLength : bytes);
-        const uint32_t id = MakeFieldId(table, static_cast<uint16_t>(field + 1));
-        uint8_t code[10] = {25, 21, static_cast<uint8_t>(d->valueType)};
-        std::memcpy(code + 3, &id, 4);
-        std::memcpy(code + 7, &length, 2);
-        if (exprAddS(code, sizeof code, d->valueType, bytes, 1, &list) != 0) {
+        if (!d || field >= 0xFFFF ||
+            AppendFieldKeyPart(*d, MakeFieldId(table, static_cast<uint16_t>(field + 1)), &list) != 0) {
             exprDelS(list);
             return nullptr;
         }
@@ -481,7 +471,15 @@ RecordSlot& JoinSteps::SlotOf(RecordContext* records, uint16_t table) {
 int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
     std::vector<uint8_t>& key = key_;
     s.current = nullptr;
-    if (!StepKey(s, records.Record(s.fromTable), &key)) return 0;
+    // A record read through the driver's direct access gives its key fields
+    // converted one by one (XDirectConvFld), each once per record.
+    const RecordSlot* from = records.Slot(s.fromTable);
+    if (from && from->direct) {
+        DirectRecords* direct = from->direct;
+        if (!StepKeyOf(s, [&](size_t k) { return direct->Value(s.fromFields[k]); }, &key)) return 0;
+    } else if (!StepKey(s, from ? from->buffer : nullptr, &key)) {
+        return 0;
+    }
     const std::string_view name(reinterpret_cast<const char*>(key.data()), key.size());
     if (const auto known = s.known.find(name); known != s.known.end()) {
         s.current = &known->second;

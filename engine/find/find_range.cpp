@@ -12,6 +12,7 @@
 #include "find/find_document.h"
 #include "find/find_eval.h"
 #include "find/find_in_hand.h"
+#include "find/find_key_part.h"
 #include "qengine.h"
 #include "qengine_sort.h"
 #include "vlmrexpr.h"
@@ -230,16 +231,9 @@ int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uin
         return 0;
     }
     if (!field->keyList) {
-        const uint32_t length = d.valueType == kValueText ? d.declaredLength : ValueBytes(d.valueType);
-        uint8_t code[10] = {25, 21, static_cast<uint8_t>(d.valueType)};
-        std::memcpy(code + 3, &field->engineFieldNumber, 4);
-        const uint16_t length16 = static_cast<uint16_t>(length);
-        std::memcpy(code + 7, &length16, 2);
         ExpressionList* list = nullptr;
         if (exprCreateS(&list) != 0) return kEngineOutOfMemory;
-        // A key part holds its flag and value; a text's value includes its NUL.
-        const uint32_t valueBytes = d.valueType == kValueText ? length + 1 : length;
-        if (exprAddS(code, sizeof code, d.valueType, valueBytes, 1, &list) != 0) {
+        if (AppendFieldKeyPart(d, field->engineFieldNumber, &list) != 0) {
             exprDelS(list);
             return kNoUsableRange;
         }

@@ -108,12 +108,12 @@ public:
 
 private:
     // The driver's direct access serves a scan of the whole table (no
-    // driver's query) of a document table whose driver offers it, when no
-    // related records are looked up and the caller's record callback does
-    // not ask for the whole record: the scan then converts only the fields
-    // its conditions and sort keys read.
+    // driver's query) of a document table whose driver offers it, when the
+    // caller's record callback does not ask for the whole record: the scan
+    // then converts only the fields its conditions, sort keys and join keys
+    // read.
     bool UseDirectAccess(uint32_t typeIndex) {
-        if (r_.query || r_.joins || r_.wholeRecords || r_.table < 1 || r_.table > 255) return false;
+        if (r_.query || r_.wholeRecords || r_.table < 1 || r_.table > 255) return false;
         return direct_.Start(table_, typeIndex);
     }
 

@@ -7,7 +7,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_set>
 
 #include "core/engine_internal.h"
 #include "core/record_buffer_layout.h"
@@ -15,6 +14,7 @@
 #include "find/find_eval.h"
 #include "find/find_index_cursor.h"
 #include "find/find_join.h"
+#include "find/find_key_sets.h"
 #include "find/find_pushdown.h"
 #include "find/find_range.h"
 #include "find/find_token.h"
@@ -106,6 +106,7 @@ public:
 
     int Run(IdSet* found) {
         found->clear();
+        if (const int rc = files_.Open(); rc != 0) return rc;
         for (uint32_t r = 0; r < RequestCount(f_); ++r) {
             IdSet ids;
             if (const int rc = Qualifying(main_, r, &ids); rc != 0) return rc;
@@ -287,38 +288,49 @@ private:
     int RelatedUp(uint16_t from, uint16_t to, uint32_t r, IdSet* out) {
         JoinStep* step = nullptr;
         if (const int rc = StepBetween(from, to, &step); rc != 0) return rc;
-        std::unordered_set<std::string> keys;
+        std::vector<uint8_t> keys;
         if (const int rc = ChildKeys(from, r, *step, &keys); rc != 0) return rc;
-        std::vector<uint8_t> flat;
-        flat.reserve(keys.size() * step->keySize);
-        for (const std::string& k : keys) flat.insert(flat.end(), k.begin(), k.end());
+        const size_t count = keys.size() / step->keySize;
         int32_t toRecords = -1;
-        if (keys.size() > 1 && XRecordCount(step->to, reinterpret_cast<SlotWord>(&toRecords), 0) != 0) toRecords = -1;
-        if (const int rc = StepMatchesOfKeys(*step, flat, keys.size(), toRecords, out, &entries_, [this] { return Tick(); });
+        if (count > 1 && XRecordCount(step->to, reinterpret_cast<SlotWord>(&toRecords), 0) != 0) toRecords = -1;
+        if (const int rc = StepMatchesOfKeys(*step, keys, count, toRecords, out, &entries_, [this] { return Tick(); });
             rc != 0)
             return rc;
         Normalize(out);
         return 0;
     }
 
-    // The join keys (in the parent's index form) of the child's qualifying records.
-    int ChildKeys(uint16_t child, uint32_t r, const JoinStep& step, std::unordered_set<std::string>* keys) {
+    // The join keys (in the parent's index form) of the child's qualifying
+    // records, each once, in the key's order, one after another in *keys.
+    int ChildKeys(uint16_t child, uint32_t r, const JoinStep& step, std::vector<uint8_t>* keys) {
         // A table with conditions and no children below it goes to its driver
         // when the driver runs queries: the entries carry the join key.
         if (Chain(child, r) != kNoPart && !HasNeededChild(child, r)) {
-            const int rc = DriverKeys(child, r, step, keys);
+            KeySet set;
+            int rc = DriverKeys(child, r, step, &set);
+            if (rc == 0) rc = set.AppendKeys(keys);
             if (rc != kNoPushDown && rc != kNotTranslated) return rc;
         }
         IdSet ids;
         if (const int rc = Qualifying(child, r, &ids); rc != 0) return rc;
+        // Made only now: the sets below the child, built meanwhile, may use the same file.
+        KeySet set;
+        if (const int rc = set.Make(files_.ForDepth(Depth(child)), step.keyList, step.keySize); rc != 0) return rc;
         std::vector<uint8_t> key;
-        return ForEachRecord(step.from, ids, [&](RecordBuffer* record) {
-            if (StepKey(step, record, &key)) keys->emplace(reinterpret_cast<const char*>(key.data()), key.size());
-            return 0;
+        const int rc = ForEachRecord(step.from, ids, [&](RecordBuffer* record) {
+            return StepKey(step, record, &key) ? set.Add(key.data()) : 0;
         });
+        return rc != 0 ? rc : set.AppendKeys(keys);
     }
 
-    int DriverKeys(uint16_t child, uint32_t r, const JoinStep& step, std::unordered_set<std::string>* keys) {
+    // Levels below the main table.
+    int Depth(uint16_t t) const {
+        int depth = 0;
+        for (; t != main_ && depth <= n_; t = Parent(t)) ++depth;
+        return depth;
+    }
+
+    int DriverKeys(uint16_t child, uint32_t r, const JoinStep& step, KeySet* keys) {
         ExpressionList* keyList = FromKeyList(step);
         if (!keyList) return kNoPushDown;
         int32_t index = 0;
@@ -326,6 +338,10 @@ private:
         exprDelS(keyList);
         if (made != 0) return made;
         TableHandle* h = step.from;
+        if (const int rc = keys->Make(files_.ForDepth(Depth(child)), step.keyList, step.keySize); rc != 0) {
+            XDeleteIndex(h, static_cast<SlotWord>(index));
+            return rc;
+        }
         const uint32_t entrySize = 4 + FromKeySize(step);
         std::vector<uint8_t> entries(std::max(kQueryBatchBytes, entrySize));
         const int32_t capacity = static_cast<int32_t>(entries.size() / entrySize);
@@ -339,8 +355,9 @@ private:
             if ((rc = cursor.Next(&count, entries.data())) != 0 || (rc = Tick()) != 0) break;
             for (int32_t i = 0; i < count; ++i) {
                 const uint8_t* e = entries.data() + static_cast<size_t>(i) * entrySize;
-                if (StepKeyFromFromKey(step, e + 4, &key)) keys->emplace(reinterpret_cast<const char*>(key.data()), key.size());
+                if (StepKeyFromFromKey(step, e + 4, &key) && (rc = keys->Add(key.data())) != 0) break;
             }
+            if (rc != 0) break;
         }
         XDeleteIndex(h, static_cast<SlotWord>(index));
         return rc;
@@ -463,6 +480,7 @@ private:
     std::vector<uint8_t> entries_;
     int32_t read_ = 0;
     std::set<std::pair<uint16_t, uint16_t>> given_;  // join pairs a query of the driver holds
+    KeySetFiles files_;
 };
 
 }  // namespace

@@ -20,8 +20,10 @@ inline constexpr int kSeveralTablesDeclined = -27;
 // tables, a related table's conditions that hold for empty fields (a
 // missing related record reads as empty, and the scan finds its main
 // record), a table outside the main table's join tree, record ids that are
-// not record numbers, or a sort list on another table. 0, -999, -1021 or a
-// failure.
+// not record numbers, a sort list on another table, or join keys too large
+// for the run's sets of keys (kept in two temporary B-tree files, the
+// "VIDX" files, deleted again at the end). 0, -999, -1021, -5002 (no
+// open-file slot for those files) or a failure.
 int RunSeveralTables(EngineFind* f, uint16_t mainTable, const DocumentRecord* doc, const ExpressionList* sortList,
                      std::vector<uint32_t>* ids);
 

@@ -5,7 +5,6 @@
 namespace qengine {
 namespace {
 
-constexpr char kPrefix[] = "VLM";
 constexpr int kTries = 100;
 
 std::string TempFolder() {
@@ -23,16 +22,16 @@ OVERLAPPED At(uint64_t offset) {
 
 }  // namespace
 
-std::string TempFilePath(uint32_t number) {
+std::string TempFilePath(uint32_t number, const char* prefix) {
     char name[MAX_PATH];
-    if (GetTempFileNameA(TempFolder().c_str(), kPrefix, number, name) == 0) return {};
+    if (GetTempFileNameA(TempFolder().c_str(), prefix, number, name) == 0) return {};
     return name;
 }
 
-int MakeTempFile(TempFile& file) {
+int MakeTempFile(TempFile& file, const char* prefix) {
     char name[MAX_PATH];
     UINT number = 0;
-    for (int i = 0; i < kTries && number == 0; ++i) number = GetTempFileNameA(TempFolder().c_str(), kPrefix, 0, name);
+    for (int i = 0; i < kTries && number == 0; ++i) number = GetTempFileNameA(TempFolder().c_str(), prefix, 0, name);
     if (number == 0) return -1016;
     const HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_TEMPORARY, nullptr);
@@ -48,9 +47,9 @@ int MakeTempFile(TempFile& file) {
     return 0;
 }
 
-void DropTempFile(HANDLE handle, uint32_t number) {
+void DropTempFile(HANDLE handle, uint32_t number, const char* prefix) {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    if (number != 0xFFFFFFFFu) DeleteFileA(TempFilePath(number).c_str());
+    if (number != 0xFFFFFFFFu) DeleteFileA(TempFilePath(number, prefix).c_str());
 }
 
 bool ReadAt(HANDLE file, uint64_t offset, void* buffer, uint32_t length) {

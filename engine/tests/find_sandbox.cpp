@@ -214,16 +214,25 @@ void TestDocument::SetVariable(uint16_t index0, const void* value) {
 }
 
 void TestDocument::Join(uint16_t tableA, uint16_t fieldA, uint16_t tableB, uint16_t fieldB) {
+    Join(tableA, std::vector<uint16_t>{fieldA}, tableB, std::vector<uint16_t>{fieldB});
+}
+
+void TestDocument::Join(uint16_t tableA, const std::vector<uint16_t>& fieldsA, uint16_t tableB,
+                        const std::vector<uint16_t>& fieldsB) {
+    if (fieldsA.empty() || fieldsA.size() != fieldsB.size() || fieldsA.size() > 4)
+        throw std::invalid_argument("a join takes one to four field pairs");
     auto join = std::make_unique<JoinRecord>();
     *join = JoinRecord{};
-    join->pairCount = 1;
+    join->pairCount = static_cast<uint16_t>(fieldsA.size());
     join->option2 = 1;
     join->sideA.tableId = tableA;
     join->sideB.tableId = tableB;
     join->sideA.fieldIds = &join->inlineIds[0];
     join->sideB.fieldIds = &join->inlineIds[4];
-    join->inlineIds[0] = MakeFieldId(tableA, static_cast<uint16_t>(fieldA + 1));
-    join->inlineIds[4] = MakeFieldId(tableB, static_cast<uint16_t>(fieldB + 1));
+    for (size_t k = 0; k < fieldsA.size(); ++k) {
+        join->inlineIds[k] = MakeFieldId(tableA, static_cast<uint16_t>(fieldsA[k] + 1));
+        join->inlineIds[4 + k] = MakeFieldId(tableB, static_cast<uint16_t>(fieldsB[k] + 1));
+    }
     join->next = doc_->joins;
     doc_->joins = join.get();
     doc_->joinCount = static_cast<uint16_t>(doc_->joinCount + 1);
@@ -256,4 +265,27 @@ uint16_t TestDocument::FieldIndex(uint16_t table, const char* name) const {
     for (uint16_t i = 0; i < t->fieldCount; ++i)
         if (strcasecmp(t->fields[i].name, name) == 0) return i;
     throw std::runtime_error(std::string("no field ") + name);
+}
+
+int RunFindIds(FindApi& api, EngineFind* f, uint16_t table, DocumentRecord* doc, std::vector<uint32_t>* ids,
+               int* strategy) {
+    FindResult* result = nullptr;
+    uint32_t sortNumber = 0;
+    int r = api.FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr, strategy, table,
+                             doc);
+    if (r != 0) return r;
+    int32_t count = -1;
+    r = api.FndExecCount(nullptr, result, &count);
+    int more = 0;
+    while (r == 0 && (more = api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc)) == 0) {
+    }
+    if (r == 0 && more != kFindMoreDone) r = more;
+    for (int32_t n = 1; r == 0 && n <= count; ++n) {
+        uint32_t id = 0;
+        r = api.ReadSort(sortNumber, static_cast<uint32_t>(n), &id);
+        ids->push_back(id);
+    }
+    api.dsortFree(sortNumber);
+    api.FndResultFree(result);
+    return r;
 }

@@ -78,6 +78,9 @@ public:
     // Table id of a new table with fields only (not open).
     uint16_t AddPlainTable(const std::vector<TestField>& fields, const char* displayName);
     void Join(uint16_t tableA, uint16_t fieldA, uint16_t tableB, uint16_t fieldB);
+    // A join of several field pairs (at most four), fields from 0 on each side.
+    void Join(uint16_t tableA, const std::vector<uint16_t>& fieldsA, uint16_t tableB,
+              const std::vector<uint16_t>& fieldsB);
     // Variable fields (replacing any earlier ones), all empty, kept in the
     // variable table's current record as the main program keeps them.
     void SetVariables(const std::vector<TestField>& fields);
@@ -100,3 +103,10 @@ private:
     uint16_t matrixTables_ = 0;  // the table count the join-tree matrix was made for
     std::vector<uint64_t> variableRecord_;
 };
+
+// Runs a find for `table` without a record callback or sort list and reads
+// the found ids from its sort file in delivery order (a result that walks
+// its ids fills the file as it is asked, until it is done). 0, the run's
+// status, or the status that stopped the reading.
+int RunFindIds(FindApi& api, EngineFind* f, uint16_t table, DocumentRecord* doc, std::vector<uint32_t>* ids,
+               int* strategy);

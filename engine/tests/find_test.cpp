@@ -417,28 +417,7 @@ protected:
     }
     // Runs a find; the found record ids in delivery order, or the status.
     int Run(EngineFind* f, uint16_t table, std::vector<uint32_t>* ids, int* strategy) {
-        FindResult* result = nullptr;
-        uint32_t sortNumber = 0;
-        const int r = api().FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr,
-                                         strategy, table, doc_->doc());
-        if (r != 0) return r;
-        int32_t count = -1;
-        EXPECT_EQ(api().FndExecCount(nullptr, result, &count), 0);
-        // Results walked a slice per call (an id set) fill the sort file as they go.
-        int more = 0;
-        for (int calls = 0; calls <= kRows && (more = api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr,
-                                                                         doc_->doc())) == 0;
-             ++calls) {
-        }
-        EXPECT_EQ(more, kFindMoreDone);
-        for (int32_t n = 1; n <= count; ++n) {
-            uint32_t id = 0;
-            EXPECT_EQ(api().ReadSort(sortNumber, static_cast<uint32_t>(n), &id), 0);
-            ids->push_back(id);
-        }
-        api().dsortFree(sortNumber);
-        api().FndResultFree(result);
-        return 0;
+        return RunFindIds(api(), f, table, doc_->doc(), ids, strategy);
     }
 
     static constexpr int kRows = 3000;

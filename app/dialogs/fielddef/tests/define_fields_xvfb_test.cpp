@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "orders_on_xvfb.h"
@@ -97,7 +98,8 @@ protected:
 
 // The custom order by dragging: CUSTOMER's row header pressed, the mouse
 // moved up above ID and let go; after OK the dialog opens again with
-// CUSTOMER first. The table's file keeps its fields and records.
+// CUSTOMER first, and so it does in the program opened again on the saved
+// document. The table's file keeps its fields and records.
 TEST_F(DragFieldsOnXvfb, AFieldRowDraggedToTheTopStaysThereWhenTheDialogOpensAgain) {
     DrivenProgram program;
     ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-Q", table}, Environment()));
@@ -113,7 +115,8 @@ TEST_F(DragFieldsOnXvfb, AFieldRowDraggedToTheTopStaysThereWhenTheDialogOpensAga
     const long headerX = dialog->left + kHeaderLeft, firstRowY = dialog->top + kFirstRowTop;
     const long customerY = firstRowY + kRowPixels + kRowPixels / 2;
     ASSERT_EQ(x.Tool({"mousemove", std::to_string(headerX), std::to_string(customerY), "mousedown", "1"}), 0);
-    for (long y = customerY - 4; y > firstRowY; y -= 4) ASSERT_EQ(x.Tool({"mousemove", std::to_string(headerX), std::to_string(y)}), 0);
+    for (long y = customerY - 4; y > firstRowY; y -= 4)
+        ASSERT_EQ(x.Tool({"mousemove", std::to_string(headerX), std::to_string(y)}), 0);
     ASSERT_EQ(x.Tool({"mousemove", std::to_string(headerX), std::to_string(firstRowY + 1), "mouseup", "1"}), 0);
     ASSERT_EQ(x.Click(dialog->right - 49, dialog->top + 38), 0);  // OK
     ASSERT_TRUE(Await([&] { return !x.WindowRect("Define Fields"); })) << "Define Fields did not close";
@@ -124,12 +127,27 @@ TEST_F(DragFieldsOnXvfb, AFieldRowDraggedToTheTopStaysThereWhenTheDialogOpensAga
     ASSERT_EQ(x.Key("Escape"), 0);
     ASSERT_TRUE(Await([&] { return !x.WindowRect("Define Fields"); })) << "Escape did not cancel Define Fields";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
+    // Closing saves the document (Yes); the program opened on the saved
+    // document shows the custom order again.
     const size_t windows = x.Mapped().size();
     ASSERT_EQ(x.Key("alt+F4"), 0);
-    if (Await([&] { return x.Mapped().size() > windows; })) {
-        ASSERT_EQ(x.Key("n"), 0);
-    }
+    ASSERT_TRUE(Await([&] { return x.Mapped().size() > windows; })) << "closing the changed document asked nothing";
+    ASSERT_EQ(x.Key("y"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    const std::string document = (home / "data" / "ORDERS.VLM").string();
+    ASSERT_TRUE(std::filesystem::exists(document)) << "the document was not saved";
+    DrivenProgram second;
+    ASSERT_TRUE(second.Start({VELLOMAR_PROGRAM, "-Q", document}, Environment()));
+    ASSERT_TRUE(second.WaitLine("document open"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    const auto saved = OpenDefineFields(second);
+    ASSERT_TRUE(saved) << "Define Fields did not open on the saved document";
+    EXPECT_EQ(*saved, "field grid shows 3 rows: CUSTOMER|ID|");
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(Await([&] { return !x.WindowRect("Define Fields"); }));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(second.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     EXPECT_EQ(ReadBack(), "ID CUSTOMER\n1|Customer 1\n2|Customer 2\n3|Customer 3\n");
 }
 

@@ -35,10 +35,6 @@ HWND OwnEdit(Pane& p) {
 
 bool IsComboColumn(const Column& c) { return c.editorKind == kComboEditor && c.editor && IsWindow(c.editor); }
 
-LRESULT Notify(Pane& p, UINT note, WPARAM wParam, LPARAM lParam) {
-    return SendMessageA(GetParent(p.window), note, wParam, lParam);
-}
-
 // Tab and Shift+Tab: the next or previous cell, over the ends of rows; at
 // either end of the table the dialog's next or previous control.
 void TabMove(Pane& p, bool shift) {
@@ -64,6 +60,10 @@ void TabMove(Pane& p, bool shift) {
 }
 
 }  // namespace
+
+LRESULT NotifyParent(Pane& p, UINT note, WPARAM wParam, LPARAM lParam) {
+    return SendMessageA(GetParent(p.window), note, wParam, lParam);
+}
 
 void SyncEditor(Pane& p) {
     if (p.activeEditor && (p.editColumn != p.model.column || p.editRow != p.model.row)) CloseEditor(p);
@@ -153,7 +153,7 @@ bool UserMove(Pane& p, int c, int r) {
     p.model.row = r;
     p.ScrollIntoView(c, r);
     InvalidateRect(p.window, nullptr, FALSE);
-    const LRESULT answer = Notify(p, kTvgNoteCellChanged, reinterpret_cast<WPARAM>(p.window), MAKELONG(c, r));
+    const LRESULT answer = NotifyParent(p, kTvgNoteCellChanged, reinterpret_cast<WPARAM>(p.window), MAKELONG(c, r));
     if (answer == 0 && p.model.column == c && p.model.row == r) {
         p.model.column = oldColumn;
         p.model.row = oldRow;
@@ -168,7 +168,7 @@ LRESULT HandleChar(Pane& p, WPARAM key, bool fromEditor) {
     if (key == VK_TAB) {
         const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
         if (!p.model.HasCurrent()) return 0;
-        if (!Notify(p, kTvgNoteTab, shift ? 0x10 : 0, MAKELONG(p.model.column, p.model.row))) {
+        if (!NotifyParent(p, kTvgNoteTab, shift ? 0x10 : 0, MAKELONG(p.model.column, p.model.row))) {
             SyncEditor(p);  // the parent may have moved the cell itself
             return 0;
         }
@@ -230,9 +230,9 @@ void OnEditorCommand(Pane& p, WPARAM wParam, LPARAM lParam) {
             text.resize(std::char_traits<char>::length(text.c_str()));
             p.model.SetText(p.editColumn, p.editRow, text.c_str());
         }
-        Notify(p, kTvgNoteEditChange, reinterpret_cast<WPARAM>(p.window), 0);
+        NotifyParent(p, kTvgNoteEditChange, reinterpret_cast<WPARAM>(p.window), 0);
     } else if (code == EN_KILLFOCUS) {
-        Notify(p, kTvgNoteEditDone, reinterpret_cast<WPARAM>(p.window), 0);
+        NotifyParent(p, kTvgNoteEditDone, reinterpret_cast<WPARAM>(p.window), 0);
     }
 }
 

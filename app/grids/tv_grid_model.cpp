@@ -1,5 +1,7 @@
 #include "tv_grid_model.h"
 
+#include <algorithm>
+
 namespace tvgrid {
 
 void Model::AddColumn(Column c) {
@@ -23,6 +25,18 @@ bool Model::DeleteRow(int r) {
     if (!HasRow(r)) return false;
     rows_.erase(rows_.begin() + r);
     return true;
+}
+
+int Model::MoveRows(int first, int last, int gap) {
+    if (!HasRow(first) || !HasRow(last) || last < first || gap < 0 || gap > Rows()) return -1;
+    if (gap >= first && gap <= last + 1) return -1;  // onto itself
+    const auto begin = rows_.begin();
+    if (gap < first) {
+        std::rotate(begin + gap, begin + first, begin + last + 1);
+        return gap;
+    }
+    std::rotate(begin + first, begin + last + 1, begin + gap);
+    return gap - (last - first + 1);
 }
 
 std::string Model::Text(int c, int r) const {

@@ -49,6 +49,9 @@ public:
     // A new empty row at `at` (clamped to the end); answers its index.
     int InsertRow(int at);
     bool DeleteRow(int r);
+    // Moves rows first..last to stand before row `gap` (Rows(): at the
+    // end); answers the new index of the first, -1 when nothing moves.
+    int MoveRows(int first, int last, int gap);
     void ClearRows() { rows_.clear(); }
     void ClearColumns() { columns_.clear(); }
 

@@ -64,6 +64,14 @@ void PaintRowHeaders(Pane& p, HDC dc, const RECT& body) {
     }
 }
 
+// The cells a drag selected beyond the current one.
+bool InSelection(const Pane& p, int c, int r) {
+    if (p.printing || p.anchorRow != p.model.row || p.anchorColumn != p.model.column) return false;
+    if (p.selEndRow == p.anchorRow && p.selEndColumn == p.anchorColumn) return false;
+    return r >= std::min(p.anchorRow, p.selEndRow) && r <= std::max(p.anchorRow, p.selEndRow) &&
+           c >= std::min(p.anchorColumn, p.selEndColumn) && c <= std::max(p.anchorColumn, p.selEndColumn);
+}
+
 void PaintCells(Pane& p, HDC dc, const RECT& body) {
     HGDIOBJ old = p.cellFont ? SelectObject(dc, p.cellFont) : nullptr;
     const COLORREF line = GetSysColor(COLOR_BTNFACE);
@@ -73,10 +81,13 @@ void PaintCells(Pane& p, HDC dc, const RECT& body) {
         for (int c = p.firstColumn; c < p.model.Columns() && x < body.right; ++c) {
             const int w = p.ColumnPixels(c);
             const RECT cell{x, y, std::min<LONG>(x + w, body.right), std::min<LONG>(y + rowPixels, body.bottom)};
+            const bool selected = InSelection(p, c, r);
+            if (selected) FillColour(dc, cell, GetSysColor(COLOR_HIGHLIGHT));
             FrameColour(dc, RECT{cell.left - 1, cell.top - 1, x + w, y + rowPixels}, line);
             const bool underEditor = p.activeEditor && c == p.editColumn && r == p.editRow;
             if (!underEditor) {
-                SetTextColor(dc, p.model.Editable(c, r) ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT));
+                const int colour = selected ? COLOR_HIGHLIGHTTEXT : p.model.Editable(c, r) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT;
+                SetTextColor(dc, GetSysColor(colour));
                 Text(dc, cell, p.model.Text(c, r), false);
             }
             x += w;
@@ -95,6 +106,14 @@ void PaintCurrentFrame(Pane& p, HDC dc) {
     if (focused) FrameColour(dc, RECT{cell.left, cell.top, cell.right - 1, cell.bottom - 1}, RGB(0, 0, 0));
 }
 
+// While rows are dragged, a black bar marks the gap they would land in.
+void PaintDropMark(Pane& p, HDC dc, const RECT& body) {
+    if (p.printing || p.dropGap < 0 || p.dropGap < p.firstRow) return;
+    const int y = body.top + (p.dropGap - p.firstRow) * p.RowPixels();
+    if (y > body.bottom) return;
+    FillColour(dc, RECT{body.left - p.RowHeaderWidth(), y - 1, body.right, y + 2}, RGB(0, 0, 0));
+}
+
 }  // namespace
 
 void PaintInto(Pane& p, HDC dc, const RECT& area) {
@@ -106,6 +125,7 @@ void PaintInto(Pane& p, HDC dc, const RECT& area) {
     PaintRowHeaders(p, dc, body);
     PaintCells(p, dc, body);
     PaintCurrentFrame(p, dc);
+    PaintDropMark(p, dc, body);
     SetBkMode(dc, oldMode);
 }
 

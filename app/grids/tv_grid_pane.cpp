@@ -11,6 +11,7 @@ namespace tvgrid {
 Pane::Pane(HWND w, DWORD s) : window(w), style(s) {}
 
 Pane::~Pane() {
+    if (tip && IsWindow(tip)) DestroyWindow(tip);
     if (headerFont) DeleteObject(headerFont);
     if (cellFont) DeleteObject(cellFont);
 }

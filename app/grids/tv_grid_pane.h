@@ -35,6 +35,27 @@ struct Pane {
     bool printing = false;
     RECT printArea{};
 
+    // A press in a row header may become a drag of the row (or of the
+    // selected rows it lies in) to another place; a press in a cell with
+    // mouse selection drags out a selection. Both scroll when the mouse
+    // leaves the body.
+    enum class Mouse { kIdle, kRowPressed, kRowDrag, kSelecting };
+    Mouse mouse = Mouse::kIdle;
+    POINT pressPoint{};
+    int dragFirst = -1, dragLast = -1;  // the rows being dragged
+    int dropGap = -1;                   // they land before this row (Rows(): at the end)
+    POINT lastMouse{};
+    // The selection: rows and columns from the anchor to the current cell.
+    // No anchor: only the current cell is selected.
+    int anchorColumn = -1, anchorRow = -1;
+    int selEndColumn = -1, selEndRow = -1;
+
+    // The tool tip showing a clipped cell's whole text, and the cell whose
+    // text it holds (-1: none).
+    HWND tip = nullptr;
+    int tipColumn = -1, tipRow = -1;
+    std::string tipText;
+
     // Geometry, in pixels of the client area.
     int RowPixels() const;
     int ColumnPixels(int c) const;
@@ -77,6 +98,25 @@ LRESULT HandleVirtualKey(Pane& p, WPARAM key, bool fromEditor);
 // zero answer puts the cell back. True when the move stands.
 bool UserMove(Pane& p, int c, int r);
 void OnEditorCommand(Pane& p, WPARAM wParam, LPARAM lParam);
+// Sends a notification to the grid's parent and answers its answer.
+LRESULT NotifyParent(Pane& p, UINT note, WPARAM wParam, LPARAM lParam);
+
+// The mouse (tv_grid_mouse.cpp): presses, row dragging, drag selection
+// with auto-scroll, and the tool tips of clipped cells.
+LRESULT OnButtonDown(Pane& p, LPARAM at, bool twice);
+LRESULT OnMouseMove(Pane& p, LPARAM at);
+LRESULT OnButtonUp(Pane& p, LPARAM at);
+void OnAutoScrollTimer(Pane& p);
+// Ends a drag without moving anything (Escape, capture lost).
+void CancelDrag(Pane& p);
+bool Dragging(const Pane& p);
+// The rows of the selection (the current row alone without an anchor).
+void SelectedRows(const Pane& p, int* first, int* last);
+void DropSelection(Pane& p);
+void MakeToolTip(Pane& p);
+// The whole text of a clipped cell; empty for a text the cell shows whole.
+std::string ClippedText(Pane& p, int c, int r);
+inline constexpr UINT_PTR kAutoScrollTimer = 4321;
 
 // Painting (tv_grid_paint.cpp).
 void Paint(Pane& p);

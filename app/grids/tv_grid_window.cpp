@@ -83,11 +83,17 @@ LRESULT AddRow(Pane& p, WPARAM height, int at) {
     return 1;
 }
 
-LRESULT DeleteRows(Pane& p) {
+// -1: every row of the selection; otherwise the current row.
+LRESULT DeleteRows(Pane& p, WPARAM which) {
     if (!p.model.HasRow(p.model.row)) return 1;
-    if (p.activeEditor && p.editRow == p.model.row) CloseEditor(p);
-    p.model.DeleteRow(p.model.row);
-    if (p.activeEditor && p.editRow > p.model.row) --p.editRow;
+    int first = p.model.row, last = p.model.row;
+    if (static_cast<int>(which) == -1) SelectedRows(p, &first, &last);
+    DropSelection(p);
+    CancelDrag(p);
+    if (p.activeEditor && p.editRow >= first && p.editRow <= last) CloseEditor(p);
+    for (int r = last; r >= first; --r) p.model.DeleteRow(r);
+    if (p.activeEditor && p.editRow > last) p.editRow -= last - first + 1;
+    p.model.row = first;
     if (p.model.row >= p.model.Rows()) p.model.row = std::max(0, p.model.Rows() - 1);
     p.firstRow = std::min(p.firstRow, std::max(0, p.model.Rows() - 1));
     Redraw(p);
@@ -96,6 +102,9 @@ LRESULT DeleteRows(Pane& p) {
 
 LRESULT Clear(Pane& p, bool columnsToo) {
     CloseEditor(p);
+    CancelDrag(p);
+    DropSelection(p);
+    p.tipColumn = p.tipRow = -1;
     p.model.ClearRows();
     if (columnsToo) {
         for (int c = 0; c < p.model.Columns(); ++c)
@@ -191,19 +200,6 @@ void OnShow(Pane& p) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-LRESULT OnMouseDown(Pane& p, LPARAM lParam, bool twice) {
-    SetFocus(p.window);
-    const POINT at{static_cast<short>(LOWORD(static_cast<DWORD>(lParam))), static_cast<short>(HIWORD(static_cast<DWORD>(lParam)))};
-    int c = 0, r = 0;
-    if (!p.HitCell(at, &c, &r)) return 0;
-    const bool same = c == p.model.column && r == p.model.row;
-    if (!same && !UserMove(p, c, r)) return 0;
-    if (p.model.column != c || p.model.row != r) return 0;  // the parent chose another cell
-    const Column& col = p.model.ColumnAt(c);
-    if (twice || (col.editor && !p.activeEditor)) OpenEditor(p, 0);
-    return 0;
-}
-
 LRESULT PaneInput(Pane& p, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
     *handled = true;
     switch (message) {
@@ -249,7 +245,7 @@ LRESULT PaneInput(Pane& p, UINT message, WPARAM wParam, LPARAM lParam, bool* han
             p.model.ColumnAt(p.model.column).readOnly = true;
         }
         return 1;
-    case kTvgDeleteRows: return DeleteRows(p);
+    case kTvgDeleteRows: return DeleteRows(p, wParam);
     case kTvgColumnToFirst:
         p.firstColumn = std::clamp(p.model.column, 0, std::max(0, p.model.Columns() - 1));
         PlaceEditor(p);
@@ -311,8 +307,17 @@ LRESULT PaneInput(Pane& p, UINT message, WPARAM wParam, LPARAM lParam, bool* han
     case WM_ERASEBKGND: return 1;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateCell(p, p.model.column, p.model.row); return 0;
-    case WM_LBUTTONDOWN: return OnMouseDown(p, lParam, false);
-    case WM_LBUTTONDBLCLK: return OnMouseDown(p, lParam, true);
+    case WM_LBUTTONDOWN: return OnButtonDown(p, lParam, false);
+    case WM_LBUTTONDBLCLK: return OnButtonDown(p, lParam, true);
+    case WM_MOUSEMOVE: return OnMouseMove(p, lParam);
+    case WM_LBUTTONUP: return OnButtonUp(p, lParam);
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != p.window) CancelDrag(p);
+        return 0;
+    case WM_TIMER:
+        if (wParam != kAutoScrollTimer) break;
+        OnAutoScrollTimer(p);
+        return 0;
     case WM_KEYDOWN:
         if (TvGridIsCtrlTab(wParam)) {
             CloseEditor(p);
@@ -324,7 +329,12 @@ LRESULT PaneInput(Pane& p, UINT message, WPARAM wParam, LPARAM lParam, bool* han
         p.tabByKey = false;
         if (wParam == VK_ESCAPE) return 0;  // it comes as a character
         return HandleVirtualKey(p, wParam, false);
-    case WM_CHAR: return TabCharAfterKeyDown(p, wParam) ? 0 : HandleChar(p, wParam, false);
+    case WM_CHAR:
+        if (wParam == VK_ESCAPE && Dragging(p)) {
+            CancelDrag(p);  // Escape ends the drag, not the dialog
+            return 0;
+        }
+        return TabCharAfterKeyDown(p, wParam) ? 0 : HandleChar(p, wParam, false);
     case WM_COMMAND: OnEditorCommand(p, wParam, lParam); return 0;
     default: break;
     }

@@ -513,6 +513,9 @@ void AFieldDefMainDlg::StoreGridOrder(uint16_t mode) {
     const int rows = grid_.RowCount();
     for (int row = 0; row < rows; ++row)
         if (const uint32_t id = RowField(row)) ids.push_back(id);
+    // A grid not filled yet (the first table change while the dialog opens)
+    // holds no order: reading it would put the creation order in its place.
+    if (ids.empty()) return;
     fields::GridRows rowsSeen{ids.data(), static_cast<uint16_t>(ids.size())};
     fields::FieldDefOrderBuildAll(&rowsSeen, args_->document, edit_.tableId, mode);
 }

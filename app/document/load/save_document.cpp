@@ -37,7 +37,6 @@ using namespace docfile;
 namespace {
 
 constexpr uint16_t kOptionCleared = 0x4020;
-constexpr uint32_t kFlagsCleared = 0x00000004;
 constexpr uint16_t kOptionOpened = 0x0020;
 constexpr uint16_t kOptionTablesKept = 0x0200;
 constexpr uint16_t kOptionSingleView = 0x0800;
@@ -350,7 +349,9 @@ int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
     // Documents of the previous versions are written in the previous form.
     const bool flat = doc->formatVersion != 0 && doc->formatVersion != kVersionCurrent;
     doc->optionBits &= static_cast<uint16_t>(~kOptionCleared);
-    doc->flags &= ~kFlagsCleared;
+    // The flags' bit 0x04 is not cleared: with 0x08 it holds the field order
+    // chosen in Define Fields (4 alphabetical, 12 custom), which the document
+    // keeps; clearing it turned a custom order into "by type" on every save.
     // Display formats no field object uses are dropped, the rest renumbered.
     if (doc->formatCount) app::Neighbour().records->FmtCompactFormats(doc);
     if (!DocReserveReadBuffer(256)) return 1;

@@ -189,6 +189,8 @@ bool TakeGroupFields(DocumentRecord* doc, const TableRecord* head, TableRecord* 
     }
     schema::DocHeapFree(scratch.queryText);
     schema::DocHeapFree(scratch.storedText);
+    dfreeGFixed(scratch.idArrays[0]);
+    dfreeGFixed(scratch.idArrays[1]);
     return copied;
 }
 

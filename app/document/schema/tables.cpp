@@ -84,6 +84,16 @@ int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t s
         }
         target->fieldCount = static_cast<uint16_t>(i + 1);
     }
+    // The display order and the custom order go with the fields: a working
+    // copy without them would show and store the creation order.
+    for (int k = 0; k < 2; ++k) {
+        if (!source->idArrays[k] || !count) continue;
+        auto* ids = static_cast<uint32_t*>(dallocGFixed(static_cast<uint32_t>(sizeof(uint32_t) * count)));
+        if (!ids) return 1;
+        std::memcpy(ids, source->idArrays[k], sizeof(uint32_t) * count);
+        dfreeGFixed(target->idArrays[k]);
+        target->idArrays[k] = ids;
+    }
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/win_commctrl.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
@@ -36,12 +37,26 @@ LRESULT& TabAnswer() {
     static LRESULT answer = 1;
     return answer;
 }
+LRESULT& RemovalAnswer() {
+    static LRESULT answer = 1;
+    return answer;
+}
+// The three values 4100 pointed at while it was sent.
+std::vector<int>& DragRun() {
+    static std::vector<int> run;
+    return run;
+}
 
 LRESULT CALLBACK ParentProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     if ((message >= kTvgNoteCellChanged && message <= kTvgNoteTab) || message == WM_COMMAND || message == WM_NEXTDLGCTL) {
         Notes().push_back({message, wParam, lParam});
         if (message == kTvgNoteCellChanged) return CellAnswer();
         if (message == kTvgNoteTab) return TabAnswer();
+        if (message == kTvgNoteRemoval) return RemovalAnswer();
+        if (message == kTvgNoteSelection) {
+            const auto* run = reinterpret_cast<const uint16_t*>(lParam);
+            DragRun().assign(run, run + 3);
+        }
         return 0;
     }
     return DefWindowProcA(w, message, wParam, lParam);
@@ -55,6 +70,8 @@ protected:
         Notes().clear();
         CellAnswer() = 1;
         TabAnswer() = 1;
+        RemovalAnswer() = 1;
+        DragRun().clear();
         WNDCLASSA wc{};
         wc.lpfnWndProc = ParentProc;
         wc.lpszClassName = "TvGridTestParent";
@@ -65,7 +82,10 @@ protected:
         grid = Make(kTvgRowHeaders | kTvgColumnHeaders | kTvgProtectedText);
         ASSERT_NE(grid, nullptr);
     }
-    void TearDown() override { platform::ResetWindowManager(); }
+    void TearDown() override {
+        platform::SetMessageClock(nullptr);
+        platform::ResetWindowManager();
+    }
 
     HWND Make(DWORD style) {
         const RECT r{10, 10, 410, 210};
@@ -105,6 +125,30 @@ protected:
         }
     }
     tvgrid::Pane& PaneState() const { return *tvgrid::PaneOf(grid); }
+    // Points of the row header: the middle of row r, the gap before row g.
+    LPARAM HeaderRow(int r) const {
+        const tvgrid::Pane& p = PaneState();
+        const RECT body = p.BodyRect();
+        return MAKELONG(body.left - p.RowHeaderWidth() / 2, body.top + (r - p.firstRow) * p.RowPixels() + p.RowPixels() / 2);
+    }
+    LPARAM HeaderGap(int g) const {
+        const tvgrid::Pane& p = PaneState();
+        const RECT body = p.BodyRect();
+        return MAKELONG(body.left - p.RowHeaderWidth() / 2, body.top + (g - p.firstRow) * p.RowPixels() + 1);
+    }
+    void Mouse(UINT message, LPARAM at) const { SendMessageA(grid, message, message == WM_MOUSEMOVE ? 0 : MK_LBUTTON, at); }
+    // A press at `from`, moves through `via` and a release at the last point.
+    void DragMouse(LPARAM from, std::initializer_list<LPARAM> via) const {
+        Mouse(WM_LBUTTONDOWN, from);
+        LPARAM last = from;
+        for (LPARAM at : via) Mouse(WM_MOUSEMOVE, last = at);
+        Mouse(WM_LBUTTONUP, last);
+    }
+    std::vector<std::string> FirstColumn() const {
+        std::vector<std::string> texts;
+        for (int r = 0; r < Send(kTvgCount, 0); ++r) texts.push_back(Cell(0, r));
+        return texts;
+    }
 
     HWND parent = nullptr, grid = nullptr;
 };
@@ -459,6 +503,179 @@ TEST_F(TvGridTest, AComboColumnShowsTheEntryOfItsValue) {
     SendMessageA(combo, WM_CHAR, VK_TAB, 0);
     EXPECT_EQ(Column(), 2);
     EXPECT_FALSE(IsWindowVisible(combo));
+}
+
+// A press in a row header, moves past the drag threshold and a release
+// move the row to the gap under the mouse: the parent hears the row change
+// (4096), the drag (4100, rows first..last), is asked (4104, row and gap;
+// zero refuses) and hears that rows moved (4102).
+TEST_F(TvGridTest, DraggingARowHeaderMovesTheRow) {
+    struct Case {
+        const char* what;
+        int from, gap;
+        LRESULT cellAnswer, removalAnswer;
+        bool escape;
+        std::vector<UINT> notes;
+        std::vector<std::string> order;
+        int row;  // the current row afterwards
+    };
+    const std::vector<UINT> moved{kTvgNoteCellChanged, kTvgNoteSelection, kTvgNoteRemoval, kTvgNoteEditState};
+    const Case cases[] = {
+        {"down", 1, 4, 1, 1, false, moved, {"0,0", "0,2", "0,3", "0,1", "0,4"}, 3},
+        {"up to the top", 3, 0, 1, 1, false, moved, {"0,3", "0,0", "0,1", "0,2", "0,4"}, 0},
+        {"the current row to the end", 0, 5, 1, 1, false, {kTvgNoteSelection, kTvgNoteRemoval, kTvgNoteEditState}, {"0,1", "0,2", "0,3", "0,4", "0,0"}, 4},
+        {"the parent refuses the move", 1, 4, 1, 0, false,
+         {kTvgNoteCellChanged, kTvgNoteSelection, kTvgNoteRemoval}, {"0,0", "0,1", "0,2", "0,3", "0,4"}, 1},
+        {"onto its own place", 2, 3, 1, 1, false, {kTvgNoteCellChanged, kTvgNoteSelection},
+         {"0,0", "0,1", "0,2", "0,3", "0,4"}, 2},
+        {"the parent keeps the current row", 1, 4, 0, 1, false, {kTvgNoteCellChanged},
+         {"0,0", "0,1", "0,2", "0,3", "0,4"}, 0},
+        {"Escape ends the drag", 1, 4, 1, 1, true, {kTvgNoteCellChanged, kTvgNoteSelection},
+         {"0,0", "0,1", "0,2", "0,3", "0,4"}, 1},
+    };
+    for (const Case& c : cases) {
+        Send(kTvgClear, 0);
+        Fill(5);
+        Notes().clear();
+        DragRun().clear();
+        CellAnswer() = c.cellAnswer;
+        RemovalAnswer() = c.removalAnswer;
+        Mouse(WM_LBUTTONDOWN, HeaderRow(c.from));
+        Mouse(WM_MOUSEMOVE, HeaderGap(c.gap));
+        if (c.escape) SendMessageA(grid, WM_CHAR, VK_ESCAPE, 0);
+        Mouse(WM_LBUTTONUP, HeaderGap(c.gap));
+        Pump();
+        EXPECT_EQ(Seen(), c.notes) << c.what;
+        EXPECT_EQ(FirstColumn(), c.order) << c.what;
+        EXPECT_EQ(Row(), c.row) << c.what;
+        EXPECT_EQ(GetCapture(), nullptr) << c.what;
+        const auto asked = std::find(c.notes.begin(), c.notes.end(), kTvgNoteRemoval);
+        if (asked != c.notes.end()) {
+            EXPECT_EQ(DragRun(), (std::vector<int>{0, c.from, c.from})) << c.what;
+            EXPECT_EQ(Notes()[static_cast<size_t>(asked - c.notes.begin())].lParam, MAKELONG(c.from, c.gap)) << c.what;
+        }
+    }
+    // A press and release without moving only makes the row current.
+    Send(kTvgClear, 0);
+    Fill(5);
+    Notes().clear();
+    CellAnswer() = 1;
+    DragMouse(HeaderRow(2), {});
+    EXPECT_EQ(Seen(), std::vector<UINT>{kTvgNoteCellChanged});
+    EXPECT_EQ(Row(), 2);
+}
+
+// Held below the body, a row drag scrolls the rows on every tick of the
+// auto-scroll timer and drops the row past the rows first shown.
+TEST_F(TvGridTest, ARowDragScrollsWhileTheMouseIsBelowTheRows) {
+    Fill(30);
+    const int visible = static_cast<int>(Send(kTvgVisibleRows));
+    ASSERT_LT(visible, 25);
+    const RECT body = PaneState().BodyRect();
+    const LPARAM below = MAKELONG(body.left - 4, body.bottom + 10);
+    Mouse(WM_LBUTTONDOWN, HeaderRow(0));
+    Mouse(WM_MOUSEMOVE, below);
+    for (int tick = 0; tick < 5; ++tick) SendMessageA(grid, WM_TIMER, tvgrid::kAutoScrollTimer, 0);
+    EXPECT_EQ(PaneState().firstRow, 5);
+    Mouse(WM_LBUTTONUP, below);
+    const int gap = 5 + visible;
+    EXPECT_EQ(Cell(0, gap - 1), "0,0");
+    EXPECT_EQ(Cell(0, 0), "0,1");
+    EXPECT_EQ(Row(), gap - 1);
+    // Back up: above the body the rows scroll the other way, down to row 0.
+    Mouse(WM_LBUTTONDOWN, HeaderRow(gap - 1));
+    Mouse(WM_MOUSEMOVE, MAKELONG(body.left - 4, body.top - 5));
+    for (int tick = 0; tick < 20; ++tick) SendMessageA(grid, WM_TIMER, tvgrid::kAutoScrollTimer, 0);
+    EXPECT_EQ(PaneState().firstRow, 0);
+    Mouse(WM_LBUTTONUP, MAKELONG(body.left - 4, body.top - 5));
+    EXPECT_EQ(Cell(0, 0), "0,0");
+}
+
+// With mouse selection a drag over cells selects their rows; 1146 with -1
+// deletes every selected row, with 0 the current row only. A selected run
+// dragged by a row header moves as a whole.
+TEST_F(TvGridTest, DragSelectionDeletesAndMovesItsRows) {
+    grid = Make(kTvgRowHeaders | kTvgColumnHeaders | kTvgMouseSelect);
+    Fill(6);
+    auto cellAt = [&](int c, int r) {
+        const RECT cell = PaneState().CellRect(c, r);
+        return MAKELONG(cell.left + 3, cell.top + 3);
+    };
+    DragMouse(cellAt(0, 1), {cellAt(1, 2), cellAt(1, 3)});
+    int first = 0, last = 0;
+    tvgrid::SelectedRows(PaneState(), &first, &last);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 3);
+    EXPECT_EQ(Row(), 1) << "the press made the current cell";
+    // Dragging the selected run by one of its headers moves all three.
+    DragMouse(HeaderRow(2), {HeaderGap(6)});
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"0,0", "0,4", "0,5", "0,1", "0,2", "0,3"}));
+    EXPECT_EQ(DragRun(), (std::vector<int>{0, 1, 3}));
+    Send(kTvgDeleteRows, static_cast<WPARAM>(-1));
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"0,0", "0,4", "0,5"}));
+    // A click collapses the selection: only the current row goes.
+    DragMouse(cellAt(0, 1), {});
+    Send(kTvgDeleteRows, static_cast<WPARAM>(-1));
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"0,0", "0,5"}));
+    Send(kTvgDeleteRows, 0);
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"0,0"}));
+}
+
+TEST_F(TvGridTest, ADragSelectionScrollsBelowTheBody) {
+    grid = Make(kTvgRowHeaders | kTvgColumnHeaders | kTvgMouseSelect);
+    Fill(30);
+    const RECT body = PaneState().BodyRect();
+    const RECT cell = PaneState().CellRect(0, 2);
+    Mouse(WM_LBUTTONDOWN, MAKELONG(cell.left + 3, cell.top + 3));
+    Mouse(WM_MOUSEMOVE, MAKELONG(cell.left + 3, body.bottom + 20));
+    for (int tick = 0; tick < 3; ++tick) SendMessageA(grid, WM_TIMER, tvgrid::kAutoScrollTimer, 0);
+    Mouse(WM_LBUTTONUP, MAKELONG(cell.left + 3, body.bottom + 20));
+    int first = 0, last = 0;
+    tvgrid::SelectedRows(PaneState(), &first, &last);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(last, 3 + static_cast<int>(Send(kTvgVisibleRows)) - 1) << "three rows scrolled in";
+}
+
+// Resting on a cell whose text the column clips shows its whole text after
+// the tip's delay; a cell that shows its text whole has no tip.
+TEST_F(TvGridTest, AClippedCellShowsItsWholeTextInATip) {
+    uint64_t now = 1000;
+    platform::SetMessageClock([&] { return now; });
+    Fill(2);
+    const std::string whole = "a text far wider than its eighty pixel column";
+    SendText(kTvgSetText, 0, whole.c_str());
+    auto over = [&](int c, int r) {
+        const RECT cell = PaneState().CellRect(c, r);
+        return MAKELONG(cell.left + 5, cell.top + 4);
+    };
+    Mouse(WM_MOUSEMOVE, over(0, 0));
+    Mouse(WM_MOUSEMOVE, MAKELONG(LOWORD(over(0, 0)) + 2, HIWORD(over(0, 0))));
+    HWND tip = PaneState().tip;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1) << "one tool for moves within one cell";
+    const int delay = static_cast<int>(SendMessageA(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0));
+    now += static_cast<uint64_t>(delay) - 1;
+    platform::PumpPendingMessages();
+    EXPECT_FALSE(IsWindowVisible(tip)) << "not before the delay";
+    now += 1;
+    platform::PumpPendingMessages();
+    EXPECT_TRUE(IsWindowVisible(tip));
+    char text[128] = {};
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = grid;
+    tool.uId = 1;
+    tool.lpszText = text;
+    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(text, whole);
+    // The next cell shows "1,0" whole: the tip goes and no tool is left.
+    Mouse(WM_MOUSEMOVE, over(1, 0));
+    now += 2000;
+    platform::PumpPendingMessages();
+    EXPECT_FALSE(IsWindowVisible(tip));
+    EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
+    EXPECT_EQ(tvgrid::ClippedText(PaneState(), 1, 0), "");
+    EXPECT_EQ(tvgrid::ClippedText(PaneState(), 0, 0), whole);
 }
 
 }  // namespace

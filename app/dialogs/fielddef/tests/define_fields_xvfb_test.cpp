@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "orders_on_xvfb.h"
@@ -21,16 +22,24 @@ t = dbf.Table(sys.argv[1])
 t.open(dbf.READ_ONLY)
 print(' '.join(n.upper() for n in t.field_names))
 for r in t:
-    print('%d|%s|%s' % (r[0], r[1].strip(), r[2].strip()))
+    print('|'.join(str(v).strip() for v in r))
 t.close()
 )";
 
 class DefineFieldsOnXvfb : public OrdersOnXvfb {
 protected:
-    DefineFieldsOnXvfb() : OrdersOnXvfb("definefields", 81) {}
+    explicit DefineFieldsOnXvfb(const char* name = "definefields", int display = 81) : OrdersOnXvfb(name, display) {}
     std::string ReadBack() {
         std::ofstream(home / "reader.py") << kOrdersReader;
         return Run(std::string(debian_python::kPython) + " " + (home / "reader.py").string() + " " + table);
+    }
+    // Records > Define Fields, the menu's last entry; the trace line that
+    // lists the grid's field names.
+    std::optional<std::string> OpenDefineFields(DrivenProgram& program) {
+        if (x.Key("alt+r") || x.Key("Up") || x.Key("Return")) return std::nullopt;
+        auto shown = program.WaitLine("field grid shows");
+        if (!shown || !x.AwaitFocus("Define Fields")) return std::nullopt;
+        return shown;
     }
 };
 
@@ -76,6 +85,70 @@ TEST_F(DefineFieldsOnXvfb, TheGridShowsTheFieldsAndANewFieldReachesTheFile) {
     ASSERT_EQ(x.Key("n"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     EXPECT_EQ(ReadBack(), "ID CUSTOMER NOTE\n1|Customer 1|\n2|Customer 2|\n3|Customer 3|\n");
+}
+
+// Where the field grid stands in the dialog (pixels from the window's
+// top left corner, the title bar included).
+constexpr long kHeaderLeft = 21, kFirstRowTop = 94, kRowPixels = 17;
+
+class DragFieldsOnXvfb : public DefineFieldsOnXvfb {
+protected:
+    DragFieldsOnXvfb() : DefineFieldsOnXvfb("dragfields", 82) {}
+};
+
+// The custom order by dragging: CUSTOMER's row header pressed, the mouse
+// moved up above ID and let go; after OK the dialog opens again with
+// CUSTOMER first, and so it does in the program opened again on the saved
+// document. The table's file keeps its fields and records.
+TEST_F(DragFieldsOnXvfb, AFieldRowDraggedToTheTopStaysThereWhenTheDialogOpensAgain) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-Q", table}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    const auto shown = OpenDefineFields(program);
+    ASSERT_TRUE(shown) << "Define Fields did not open";
+    EXPECT_EQ(*shown, "field grid shows 3 rows: ID|CUSTOMER|");
+    const auto dialog = x.WindowRect("Define Fields");
+    ASSERT_TRUE(dialog);
+    // The row headers stand left of the name cells; rows are kRowPixels high.
+    const long headerX = dialog->left + kHeaderLeft, firstRowY = dialog->top + kFirstRowTop;
+    const long customerY = firstRowY + kRowPixels + kRowPixels / 2;
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(headerX), std::to_string(customerY), "mousedown", "1"}), 0);
+    for (long y = customerY - 4; y > firstRowY; y -= 4)
+        ASSERT_EQ(x.Tool({"mousemove", std::to_string(headerX), std::to_string(y)}), 0);
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(headerX), std::to_string(firstRowY + 1), "mouseup", "1"}), 0);
+    ASSERT_EQ(x.Click(dialog->right - 49, dialog->top + 38), 0);  // OK
+    ASSERT_TRUE(Await([&] { return !x.WindowRect("Define Fields"); })) << "Define Fields did not close";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    const auto again = OpenDefineFields(program);
+    ASSERT_TRUE(again) << "Define Fields did not open again";
+    EXPECT_EQ(*again, "field grid shows 3 rows: CUSTOMER|ID|");
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(Await([&] { return !x.WindowRect("Define Fields"); })) << "Escape did not cancel Define Fields";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    // Closing saves the document (Yes); the program opened on the saved
+    // document shows the custom order again.
+    const size_t windows = x.Mapped().size();
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    ASSERT_TRUE(Await([&] { return x.Mapped().size() > windows; })) << "closing the changed document asked nothing";
+    ASSERT_EQ(x.Key("y"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    const std::string document = (home / "data" / "ORDERS.VLM").string();
+    ASSERT_TRUE(std::filesystem::exists(document)) << "the document was not saved";
+    DrivenProgram second;
+    ASSERT_TRUE(second.Start({VELLOMAR_PROGRAM, "-Q", document}, Environment()));
+    ASSERT_TRUE(second.WaitLine("document open"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    const auto saved = OpenDefineFields(second);
+    ASSERT_TRUE(saved) << "Define Fields did not open on the saved document";
+    EXPECT_EQ(*saved, "field grid shows 3 rows: CUSTOMER|ID|");
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(Await([&] { return !x.WindowRect("Define Fields"); }));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(second.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    EXPECT_EQ(ReadBack(), "ID CUSTOMER\n1|Customer 1\n2|Customer 2\n3|Customer 3\n");
 }
 
 }  // namespace

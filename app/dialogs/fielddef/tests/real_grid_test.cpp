@@ -2,10 +2,12 @@
 // ViewCreateSampleWindow), driven with the clicks and keys a user gives:
 // the table's fields are shown, a field is added, one renamed; OK hands
 // exactly those to the records subsystem, Cancel leaves the document.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "fielddef_fixture.h"
+#include "display_order.h"
 #include "page_text.h"
 #include "platform/win_user.h"
 #include "tv_grid.h"
@@ -28,6 +30,16 @@ protected:
         ASSERT_GT(cell.right, cell.left) << "row " << row << " is not shown";
         SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(cell.left + 3, cell.top + 3));
         SendMessageA(grid, WM_LBUTTONUP, 0, MAKELONG(cell.left + 3, cell.top + 3));
+    }
+    // Drags row `from` by its row header to stand before row `gap`.
+    static void DragRow(HWND grid, int from, int gap) {
+        const tvgrid::Pane& p = *tvgrid::PaneOf(grid);
+        const RECT body = p.BodyRect();
+        const int x = body.left - p.RowHeaderWidth() / 2, rowPixels = p.RowPixels();
+        SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(x, body.top + from * rowPixels + rowPixels / 2));
+        const LPARAM drop = MAKELONG(x, body.top + gap * rowPixels + 1);
+        SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, drop);
+        SendMessageA(grid, WM_LBUTTONUP, 0, drop);
     }
     static void Type(const std::string& text) {
         for (char c : text) SendMessageA(GetFocus(), WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 0);
@@ -76,6 +88,47 @@ TEST_F(RealGridTest, TheGridShowsTheTablesFieldsAndOkAddsTheTypedOne) {
     EXPECT_EQ(records.appliedCopy[3].name, "Notes");
     EXPECT_EQ(records.appliedCopy[3].type, 1u) << "a typed field is text";
     EXPECT_EQ(records.appliedCopy[3].width, 10u);
+}
+
+// A field row dragged by its header to the top: the order becomes custom
+// and OK hands that order over with the fields.
+TEST_F(RealGridTest, DraggingAFieldRowMakesTheCustomOrder) {
+    std::vector<std::string> names;
+    int orderChoice = -1, row = -1;
+    Define({Do([&](HWND d) {
+                HWND grid = GridOf(d);
+                DragRow(grid, 2, 0);  // Town first
+                names = Column(grid, 0);
+                row = static_cast<int>(SendMessageA(grid, kTvgRow, static_cast<WPARAM>(-1), 0));
+                orderChoice = static_cast<int>(SendDlgItemMessageA(d, 103, CB_GETCURSEL, 0, 0));
+            }),
+            DialogStep::Press(IDOK)});
+    EXPECT_EQ(names, (std::vector<std::string>{"Town", "Name", "Age", ""}));
+    EXPECT_EQ(row, 0) << "the moved row stays current";
+    EXPECT_EQ(orderChoice, 3);
+    ASSERT_EQ(records.applied, 1);
+    EXPECT_EQ(records.appliedOrderBits, 12u);
+    EXPECT_EQ(records.appliedOrder, (std::vector<uint32_t>{MakeFieldId(1, 3), MakeFieldId(1, 1), MakeFieldId(1, 2)}));
+}
+
+// A table with a custom order opens with its fields in that order.
+TEST_F(RealGridTest, TheDialogOpensWithTheCustomOrder) {
+    TableRecord* table = schema::DocGetTable(doc, 1);
+    ASSERT_NE(table, nullptr);
+    const uint32_t custom[] = {MakeFieldId(1, 2), MakeFieldId(1, 3), MakeFieldId(1, 1)};
+    table->idArrays[1] = static_cast<uint32_t*>(dallocGFixed(sizeof custom));
+    ASSERT_NE(table->idArrays[1], nullptr);
+    std::memcpy(table->idArrays[1], custom, sizeof custom);
+    fields::DocSetFieldOrder(doc, fields::kOrderCustom);
+    std::vector<std::string> names;
+    int orderChoice = -1;
+    Define({Do([&](HWND d) {
+                names = Column(GridOf(d), 0);
+                orderChoice = static_cast<int>(SendDlgItemMessageA(d, 103, CB_GETCURSEL, 0, 0));
+            }),
+            DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(names, (std::vector<std::string>{"Age", "Town", "Name", ""}));
+    EXPECT_EQ(orderChoice, 3);
 }
 
 TEST_F(RealGridTest, CancelLeavesTheDocumentAsItWas) {

@@ -127,6 +127,27 @@ TEST_F(DocumentIo, OpenRequestFromAPath) {
     EXPECT_EQ(docio::DocPrepareOpenRequest((dir_ / "missing.vlm").string().c_str(), false, &request), -1);
 }
 
+// The field order chosen in Define Fields (flags 0x0C) and a table's custom
+// order come back from the file as they were saved.
+TEST_F(DocumentIo, TheFieldOrderChoiceOutlivesASave) {
+    for (uint32_t order : {0x0u, 0x4u, 0x8u, 0xCu}) {
+        DocumentRecord* doc = BuildDocument();
+        doc->flags = (doc->flags & ~0x0Cu) | order;
+        ASSERT_EQ(SaveDocument(doc, nullptr, nullptr), 0);
+        EXPECT_EQ(doc->flags & 0x0Cu, order) << "saving keeps the choice";
+        docio::DocOpenRequest request;
+        ASSERT_EQ(docio::DocPrepareOpenRequest(path_.c_str(), true, &request), 0);
+        DocumentRecord* back = nullptr;
+        ASSERT_TRUE(docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, nullptr, nullptr, &back, nullptr));
+        docs_.push_back(back);
+        EXPECT_EQ(back->flags & 0x0Cu, order) << order;
+        const uint32_t* custom = back->tables[0]->idArrays[1];
+        ASSERT_NE(custom, nullptr);
+        EXPECT_EQ(custom[0], doc->tables[0]->idArrays[1][0]);
+        EXPECT_EQ(custom[1], doc->tables[0]->idArrays[1][1]);
+    }
+}
+
 // Files that a load refuses, and what it shows.
 TEST_F(DocumentIo, DamagedSectionedFileShowsItsMessage) {
     DocumentRecord* doc = BuildDocument();

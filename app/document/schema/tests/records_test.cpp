@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "handle_list.h"
 #include "pending_services.h"
@@ -280,6 +281,33 @@ TEST_F(SchemaTest, CopyOfThreeTablesCarriesIdsOfTheCopy) {
     // The source is untouched by the copies' destruction.
     EXPECT_STREQ(doc_->tables[1]->fields[1].text, "note");
     EXPECT_EQ(doc_->tables[1]->fields[0].copyMark, 0u);
+}
+
+// A table's display order and custom order (its two id arrays) go into the
+// copy as blocks of its own: the field definition dialog works on the copy
+// and shows the custom order from it.
+TEST_F(SchemaTest, CopyCarriesTheTablesFieldOrders) {
+    doc_ = DocCreate("src", 0);
+    AddFields(doc_->tables[0], 3);
+    const uint32_t custom[] = {MakeFieldId(1, 3), MakeFieldId(1, 1), MakeFieldId(1, 2)};
+    for (int k = 0; k < 2; ++k) {
+        doc_->tables[0]->idArrays[k] = static_cast<uint32_t*>(dallocGFixed(sizeof custom));
+        ASSERT_NE(doc_->tables[0]->idArrays[k], nullptr);
+        std::memcpy(doc_->tables[0]->idArrays[k], custom, sizeof custom);
+    }
+    for (int newSegment : {0, 1}) {
+        DocumentRecord* copy = DocCopySchema(doc_, 1, newSegment);
+        ASSERT_NE(copy, nullptr);
+        for (int k = 0; k < 2; ++k) {
+            const uint32_t* ids = copy->tables[0]->idArrays[k];
+            ASSERT_NE(ids, nullptr) << k;
+            EXPECT_NE(ids, doc_->tables[0]->idArrays[k]) << k;
+            EXPECT_EQ(std::vector<uint32_t>(ids, ids + 3), std::vector<uint32_t>(custom, custom + 3)) << k;
+        }
+        EXPECT_EQ(copy->calcTable->idArrays[1], nullptr) << "a table without orders gets none";
+        DocDestroy(copy, newSegment);
+    }
+    EXPECT_EQ(doc_->tables[0]->idArrays[1][0], MakeFieldId(1, 3)) << "the source keeps its own";
 }
 
 TEST_F(SchemaTest, CopyWithoutRemapLeavesRemapIds) {

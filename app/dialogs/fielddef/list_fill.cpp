@@ -1,3 +1,4 @@
+#include "formula_block.h"
 #include "list_fill.h"
 
 #include <cstring>
@@ -35,10 +36,6 @@ void FinishFill(HWND window, const app::ListFamilyMessages& m) {
     if (m.final) SendMessageA(window, m.final, 0, 0);
 }
 
-bool IsSummaryFormula(const FieldRecord& f) {
-    return f.formula && exprGetSummaryFunction(FormulaCode(f.formula)) != 0;
-}
-
 // Whether the flags leave an ordinary field of this type out.
 bool TypeExcluded(uint32_t type, uint32_t flags) { return type <= 6 && (flags & (1u << type)); }
 
@@ -48,7 +45,7 @@ bool SpecialListed(const FieldRecord& f, uint16_t specialTable, uint16_t tableId
     if (specialTable == kTableVariable) return !(flags & kListNoVariables) && !TypeExcluded(f.dataType & 0xFFFF, flags);
     if (flags & kListNoCalculated) return false;
     if ((flags & kListNoCalculatedMemo) && (f.dataType & 0xFFFF) == 4) return false;
-    const bool summary = IsSummaryFormula(f);
+    const bool summary = schema::FormulaSummarisesRecords(f.formula);
     if ((flags & kListNoSummaryCalculated) && summary) return false;
     if (flags & 0x400) {
         if (summary) return false;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "field_def_dialog.h"
+#include "formula_block.h"
 #include "locale_settings.h"
 #include "message_box.h"
 #include "msg_args.h"
@@ -23,11 +24,6 @@ inline constexpr int kStringWholeDocument = 65;
 inline constexpr int kStringTableSummary = 64;
 inline constexpr int kStringRunning = 9527;
 inline constexpr uint8_t kSummaryRunning = 0x80;  // fourth byte of the formula head
-
-
-bool IsSummaryFormula(const uint8_t* formula) {
-    return formula && exprGetSummaryFunction(FormulaCode(formula)) != 0;
-}
 
 }  // namespace
 
@@ -72,7 +68,7 @@ void SummaryPage::Load(void* block) {
         }
     }
     const uint8_t* formula = block_->summaryFormula ? block_->summaryFormula : (block_->formula ? *block_->formula : nullptr);
-    const bool summary = IsSummaryFormula(formula);
+    const bool summary = schema::FormulaSummarisesRecords(formula);
     ::EnableWindow(combo, summary ? TRUE : FALSE);
     ::CheckDlgButton(m_hWnd, kRunning, summary && (formula[3] & kSummaryRunning) ? BST_CHECKED : BST_UNCHECKED);
     FollowChoice();
@@ -103,7 +99,7 @@ std::string SummaryPage::ChoiceText(LRESULT index, bool running) const {
 }
 
 std::string SummaryPage::OptionsTextFor(const void* summary, const uint8_t* formula) const {
-    if (!m_hWnd || !IsSummaryFormula(formula)) return {};
+    if (!m_hWnd || !schema::FormulaSummarisesRecords(formula)) return {};
     HWND combo = ::GetDlgItem(m_hWnd, kTarget);
     LRESULT index = 0;  // no summary target
     LPARAM data = -1;

@@ -5,6 +5,7 @@
 #include "auto_enter.h"
 #include "byte_order.h"
 #include "field_definition.h"
+#include "formula_block.h"
 #include "joins.h"
 #include "schema.h"
 #include "vlmrexpr.h"
@@ -22,8 +23,6 @@ void SetFlags(uint8_t* formula, uint16_t bits) {
 void ClearFlags(uint8_t* formula, uint16_t bits) {
     bytes::Put16(formula + kFormulaFlagsWordAt, FormulaDependencyFlags(formula) & ~bits);
 }
-
-bool IsSummaryFormula(const uint8_t* formula) { return exprGetSummaryFunction(FormulaCode(formula)) != 0; }
 
 // A summary definition over the whole found set: no view, a part word.
 bool SummarisesFoundSet(const FieldRecord* field) {
@@ -57,8 +56,8 @@ void ComputeFlags(uint8_t* formula, const FieldRecord* field, const CalcWalk& su
     if (sub.computed) {
         SetFlags(formula, extra ? kDependsComputed | kDependsExtra : kDependsComputed);
         if (sub.summaryNoDefinition && !field->summaryDefinition) SetFlags(formula, kDependsSummaryNoDef);
-        else if (sub.plain && !IsSummaryFormula(formula)) SetFlags(formula, kDependsPlain);
-    } else if (IsSummaryFormula(formula)) {
+        else if (sub.plain && !schema::FormulaSummarisesRecords(formula)) SetFlags(formula, kDependsPlain);
+    } else if (schema::FormulaSummarisesRecords(formula)) {
         SetFlags(formula, extra ? kDependsComputed | kDependsExtra : kDependsComputed);
         if (!field->summaryDefinition) SetFlags(formula, kDependsSummaryNoDef);
         else if (SummarisesFoundSet(field)) SetFlags(formula, kDependsPlain);
@@ -164,6 +163,13 @@ int TblRebuildFieldInfo(DocumentRecord* doc, uint16_t tableId) {
     CalcWalk walk{0, doc, tableId, false, false, true, false, false};
     for (uint16_t i = 1; i <= table->fieldCount; ++i) CalcOrderVisit(MakeFieldId(tableId, i), &walk);
     return 1;
+}
+
+int DocRebuildFieldInfo(DocumentRecord* doc) {
+    if (!doc) return 0;
+    int ok = doc->calcTable ? TblRebuildFieldInfo(doc, kTableCalculated) : 1;
+    for (uint16_t t = 1; t <= doc->tableCount; ++t) ok &= TblRebuildFieldInfo(doc, t);
+    return ok;
 }
 
 }  // namespace fields

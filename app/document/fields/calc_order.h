@@ -42,4 +42,9 @@ int CalcOrderVisit(uint32_t fieldId, CalcWalk* walk);
 // every field. 1, or 0 when memory runs out.
 int TblRebuildFieldInfo(DocumentRecord* doc, uint16_t tableId);
 
+// Rebuilds the field information of the calculated table, then of every
+// table (their formulas read the calculated fields' flags): after a load and
+// after field definitions or formulas change. 1, or 0 when memory runs out.
+int DocRebuildFieldInfo(DocumentRecord* doc);
+
 }  // namespace fields

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "calc_order.h"
 #include "conn_open.h"
 #include "conn_record.h"
 #include "doc_file.h"
@@ -646,6 +647,9 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
     }
     if (error == 0 && (st.version < kVersionFlatWritten || modifier) && app::Neighbour().records)
         app::Neighbour().records->DocRemapFieldIds(doc, doc, 3);
+    // Neither the calculation order nor the formulas' dependency flags are
+    // stored: they are built from the formulas just read.
+    if (error == 0 && !fields::DocRebuildFieldInfo(doc)) error = kErrNoMemory;
     if (error != 0) {
         ShowFailure(doc, error, path.c_str());
         if (!*document || *document == doc) DocDiscard(doc);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "calc_order.h"
 #include "child_window.h"
 #include "document_startup.h"
 #include "error_report.h"
@@ -122,6 +123,13 @@ DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
     }
     if (!TblAttach(doc, 1, path, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr, nullptr, {}, 0)) {
         ReportStatus(kOpenNoFieldList, path, nullptr, 0);
+        DocCloseAndDestroy(doc);
+        return nullptr;
+    }
+    // The table's field information: its calculation order (stored fields
+    // in their own order until formulas are defined).
+    if (!fields::DocRebuildFieldInfo(doc)) {
+        app::ShowMessageId(kMsgOutOfMemory, MB_ICONHAND, {});
         DocCloseAndDestroy(doc);
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "expression_parts.h"
+#include "formula_block.h"
 #include "formulas.h"
 #include "find/find_block.h"
 #include "neighbours.h"
@@ -55,7 +56,7 @@ bool FieldSummarises(DocumentRecord* doc, uint32_t id, HGLOBAL layout) {
     if (!f || !f->formula) return false;
     const uint8_t flags = FormulaFlags(f->formula);
     if (!(flags & kSummaryFlagOn) || (flags & kSummaryFlagOff)) return false;
-    if (!exprGetSummaryFunction(FormulaCode(f->formula))) return false;
+    if (!schema::FormulaSummarisesRecords(f->formula)) return false;
     return Services().CalcSummaryScope(id, 0, layout) != 0;
 }
 

@@ -11,6 +11,7 @@
 #include "editing_internal.h"
 #include "error_report.h"
 #include "find_mode.h"
+#include "formula_block.h"
 #include "input_text.h"
 #include "byte_order.h"
 #include "joins.h"
@@ -90,7 +91,7 @@ const uint8_t* CalculatedValue(DocumentRecord* doc, FieldRecord* f, uint32_t fie
     const int size = static_cast<int>(a.size());
     const uint16_t main = app::CurrentMainTable();
     const uint16_t at = records::CalcFieldTable(doc, FormulaCode(f->formula), main);
-    if (exprGetSummaryFunction(FormulaCode(f->formula)) != 0) {
+    if (schema::FormulaSummarisesRecords(f->formula)) {
         // A summary of the main table's records runs over the view's found set.
         if (at == main && row && foundsets::SumValueForView(fieldId, row, a.data(), size)) return a.data();
         if (!row || !records::CalcSummaryOverDetails(fieldId, row, main, at, a.data(), size)) a[0] = 0x80;

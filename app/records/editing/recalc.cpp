@@ -1,6 +1,7 @@
 // What a changed value ripples into before commit: dependent calculated
 // fields get the change mark (the views repaint and the value cache drops
 // them), and related records whose join key changed are fetched again.
+#include "formula_block.h"
 #include "recalc.h"
 
 #include <cstring>
@@ -41,8 +42,6 @@ int OnReference(uint8_t* operands, void* user) {
     search->found = true;
     return 0;
 }
-
-bool IsSummary(const uint8_t* formula) { return exprGetSummaryFunction(FormulaCode(formula)) != 0; }
 
 // The calculated fields in calculation order, then any the order lacks.
 std::vector<uint16_t> CalculationOrder(const TableRecord* calc) {
@@ -127,7 +126,7 @@ std::vector<uint8_t> FormulaRecalcChanged(Row* row) {
                 if (!search.found) continue;
                 f.optionFlags |= kChangeMark;
                 grew = true;
-                if (IsSummary(f.formula) && f.summaryDefinition) {
+                if (schema::FormulaSummarisesRecords(f.formula) && f.summaryDefinition) {
                     const uint16_t over = records::CalcFieldTable(doc, FormulaCode(f.formula), main);
                     const uint16_t parent = over ? joins::DocGetJoinEntry(doc, main, over) : 0;
                     if (parent >= 1 && parent <= doc->tableCount) tables[parent - 1] = 1;

@@ -8,6 +8,7 @@
 
 #include "calc_internal.h"
 #include "field_values.h"
+#include "formula_block.h"
 #include "formulas.h"
 #include "joins.h"
 #include "neighbours.h"
@@ -181,9 +182,7 @@ int CalcValueCallback(uint32_t fieldId, void* destination, uint32_t* blank, void
         if (!field) return -1;
         // Summaries come with the row (the summary maps and caches); other
         // formulas are evaluated here for the same row or buffer.
-        // A summary is known by its flag or by the summary function it runs.
-        const bool summary =
-            field->formula && ((FlagsOf(field->formula) & kFormulaSummary) || SummarisesRecords(field->formula));
+        const bool summary = schema::FormulaIsSummary(field->formula);
         if (!summary || context->buffer) {
             const int s = NestedValue(field, context, destination, blank);
             if (s != 0) context->error = 1;

@@ -7,6 +7,7 @@
 #include "byte_order.h"
 #include "calc_eval.h"
 #include "document_records.h"
+#include "formula_block.h"
 #include "vlmrexpr.h"
 
 namespace records::calc {
@@ -31,7 +32,7 @@ inline uint8_t* SummaryState(uint8_t* formula) {
 inline bool Evaluable(const uint8_t* formula) {
     return formula && CodeLength(formula) && !(FlagsOf(formula) & kFormulaInvalid);
 }
-inline bool SummarisesRecords(const uint8_t* formula) { return exprGetSummaryFunction(FormulaCode(formula)) != 0; }
+inline bool SummarisesRecords(const uint8_t* formula) { return schema::FormulaSummarisesRecords(formula); }
 
 // The calculated field a reference names (a placed instance names its
 // calculated field), or null.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "apply_definitions.h"
+#include "calc_order.h"
 #include "field_info.h"
 #include "formula_block.h"
 #include "formulas.h"
@@ -21,6 +22,7 @@ uint32_t CalcFieldCreate(DocumentRecord* doc, const char* name, uint8_t* formula
     field.formula = formula;
     const uint32_t id = FldAddToDoc(&field, doc, kTableCalculated);
     if (!id) return 0;
+    fields::DocRebuildFieldInfo(doc);
     doc->changedFlags |= 0x01;
     return id;
 }
@@ -32,6 +34,9 @@ int CalcFieldSetFormula(DocumentRecord* doc, uint32_t fieldId, uint8_t* formula)
     f->formula = formula;
     f->dataType = schema::FormulaResultType(formula);
     f->changedFlags |= kFieldChanged;
+    // The new formula may close a cycle or reach a summary: its flags and
+    // every referrer's follow.
+    fields::DocRebuildFieldInfo(doc);
     doc->changedFlags |= 0x01;
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "auto_enter.h"
 #include "formula_block.h"
 #include "byte_order.h"
+#include "calc_order.h"
 #include "field_values.h"
 #include "find/find_block.h"
 #include "find_record.h"
@@ -271,6 +272,7 @@ bool DocRenumberCalcFields(DocumentRecord* doc) {
     DocRemapWithLinks(doc, doc, kPassAll);
     SetRenumberingCalcFields(false);
     CalcTableCompact(doc);
+    fields::DocRebuildFieldInfo(doc);  // the order names the fields by their new numbers
     for (uint16_t i = 0; placed && i < placed->count; ++i) placed->entries[i].remapId = 0;
     // The stored calculated-field records no longer match their numbers.
     doc->forceFullSave = 1;
@@ -291,6 +293,9 @@ int DocCleanAfterRemap(DocumentRecord* doc) {
     }
     DefinitionsRetype(doc, doc->calcTable);
     PlacedCalcsCheck(doc);
+    // The order and flags follow the formulas as the passes above left them
+    // (a formula may have been compiled again, a definition dropped).
+    fields::DocRebuildFieldInfo(doc);
     // Rows of the document lay their tables' records out anew.
     if (doc->scratchRow) app::DocLayoutRecPosFor(doc);
     if (!(doc->flags & kDocUnchanged) && FixPass()) FixPass()(doc);

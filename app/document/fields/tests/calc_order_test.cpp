@@ -8,6 +8,7 @@
 #include "calc_order.h"
 #include "field_values.h"
 #include "byte_order.h"
+#include "formula_block.h"
 #include "formulas.h"
 #include "joins.h"
 #include "names.h"
@@ -160,6 +161,70 @@ TEST_F(CalcOrder, AFieldOfAJoinedTablePutsTheJoinKeysFirst) {
     EXPECT_EQ(Order(1), (std::vector<uint16_t>{3, 1, 2}));
     // The formula spans no table of its own: its base table is the joined one.
     EXPECT_EQ(FormulaBaseTable(AutoEnterGet(&label)->formula), 2);
+}
+
+// Summaries mark themselves and every formula over them; what else their
+// referrers learn depends on where the summary summarises.
+TEST_F(CalcOrder, SummariesFlagThemselvesAndTheirReferrers) {
+    Fields(DocGetTable(doc_, 1), {"A"});
+    Calculated({{"TOTAL", "Sum(A)"}, {"SHARE", "A / TOTAL"}, {"TWICE", "A * 2"}});
+    struct Case {
+        const char* summarises;      // the summary definition: none, the found set, a band
+        uint16_t total, share;       // the built bits of TOTAL and SHARE
+    };
+    const Case cases[] = {
+        {"none", kDependsComputed | kDependsSummaryNoDef, kDependsComputed | kDependsSummaryNoDef},
+        {"found set", kDependsComputed | kDependsPlain, kDependsComputed | kDependsPlain},
+        {"band", kDependsComputed, kDependsComputed},
+    };
+    for (const Case& c : cases) {
+        FieldRecord& total = doc_->calcTable->fields[0];
+        FldFreeContents(&total);  // only the definition is rebuilt below
+        total.formula = Compile("Sum(A)", 1);
+        if (std::strcmp(c.summarises, "none") != 0) {
+            auto* definition = static_cast<uint8_t*>(SubAlloc(kZeroFill, 8, doc_->segment));
+            bytes::Put16(definition, std::strcmp(c.summarises, "band") == 0 ? 3 : 0);  // a view
+            bytes::Put16(definition + 2, 1);                                            // a part
+            total.summaryDefinition = definition;
+        }
+        ASSERT_EQ(DocRebuildFieldInfo(doc_), 1) << c.summarises;
+        EXPECT_EQ(Flags(1) & kDependsBuilt, c.total) << c.summarises;
+        EXPECT_EQ(Flags(2) & kDependsBuilt, c.share) << c.summarises;
+        EXPECT_EQ(Flags(3) & kDependsBuilt, 0) << c.summarises;
+        // The summary is first in the order; its referrer counts as one now.
+        EXPECT_EQ(Order(kTableCalculated), (std::vector<uint16_t>{1, 2, 3})) << c.summarises;
+        EXPECT_TRUE(FormulaIsSummary(doc_->calcTable->fields[1].formula)) << c.summarises;
+        EXPECT_FALSE(FormulaSummarisesRecords(doc_->calcTable->fields[1].formula)) << c.summarises;
+        EXPECT_FALSE(FormulaIsSummary(doc_->calcTable->fields[2].formula)) << c.summarises;
+    }
+    // A mark set outside on the summary makes the extra bit follow to its referrer.
+    uint8_t* total = doc_->calcTable->fields[0].formula;
+    bytes::Put16(total + kFormulaFlagsWordAt, kDependsOutside);
+    ASSERT_EQ(DocRebuildFieldInfo(doc_), 1);
+    EXPECT_EQ(Flags(1) & kDependsExtra, kDependsExtra);
+    EXPECT_EQ(Flags(2) & kDependsExtra, kDependsExtra);
+}
+
+// Every table is ordered, after the calculated table whose flags their
+// auto-enter formulas read.
+TEST_F(CalcOrder, TheDocumentRebuildOrdersEveryTable) {
+    Fields(DocGetTable(doc_, 1), {"PRICE", "QTY", "NET"});
+    AddTable("lines");
+    Fields(DocGetTable(doc_, 2), {"X", "Y"});
+    Calculated({{"TOTAL", "Sum(QTY)"}});
+    // PRICE (first) is entered from QTY (second) and the summary.
+    uint8_t* formula = Compile("QTY * TOTAL", 1);
+    FieldRecord& price = DocGetTable(doc_, 1)->fields[0];
+    price.autoEnter = AutoEnterNew(kAutoCreationFormula, formula, doc_->segment);
+    price.optionFlags |= kFieldHasAutoEnter;
+    FormulaFree(formula);
+    ASSERT_EQ(DocRebuildFieldInfo(doc_), 1);
+    EXPECT_EQ(Order(1), (std::vector<uint16_t>{2, 1, 3}));
+    EXPECT_EQ(Order(2), (std::vector<uint16_t>{1, 2}));
+    EXPECT_EQ(Order(kTableCalculated), (std::vector<uint16_t>{1}));
+    EXPECT_EQ(FormulaDependencyFlags(AutoEnterGet(&price)->formula) & kDependsBuilt,
+              kDependsComputed | kDependsSummaryNoDef);
+    EXPECT_EQ(DocRebuildFieldInfo(nullptr), 0);
 }
 
 }  // namespace

@@ -495,6 +495,28 @@ TEST_F(EditingTest, NewRecordTakesItsAutoEnterValuesAndADuplicateItsSource) {
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|1.5|note 1");
 }
 
+// CUSTNO comes before AMOUNT in the table but is entered from it: a new
+// record makes AMOUNT's value first, as the calculation order says.
+TEST_F(EditingTest, AutoEnterValuesOfANewRecordFollowTheCalculationOrder) {
+    TableRecord* customers = doc_->tables[0];
+    FieldRecord* custno = &customers->fields[FieldIdIndex(Id(kCustomers, "CUSTNO")) - 1];
+    FieldRecord* amount = &customers->fields[FieldIdIndex(Id(kCustomers, "AMOUNT")) - 1];
+    uint8_t* formula = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("AMOUNT * 2", doc_, kCustomers, 0, &formula), 0);
+    schema::AutoEnterRecord* twice = schema::AutoEnterNew(schema::kAutoCreationFormula, formula, doc_->segment);
+    schema::FormulaFree(formula);
+    ASSERT_EQ(schema::AutoEnterBuild(customers, twice, custno), 0);
+    ASSERT_EQ(schema::AutoEnterBuild(customers, schema::AutoEnterNew(schema::kAutoData, "21", doc_->segment), amount), 0);
+    ASSERT_EQ(fields::DocRebuildFieldInfo(doc_), 1);
+    EXPECT_EQ(std::vector<uint16_t>(customers->calculationOrder, customers->calculationOrder + 4),
+              (std::vector<uint16_t>{3, 1, 2, 4}));
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kCustomers, false), 0);
+    EXPECT_EQ(Shown("CUSTNO"), "42");
+    EXPECT_EQ(Shown("AMOUNT"), "21");
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF").back().substr(0, 10), "0|42||21.0");
+}
+
 TEST_F(EditingTest, ARelatedOnlyChangeWritesOnlyThatTable) {
     ASSERT_EQ(rows::RowSeekFoundSet(row_, kOrders, rows::kMoveFirst, 0), 1);  // customer 1's first order
     std::ifstream before(data_ + "/CUSTOMER.DBF", std::ios::binary);

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "apply_definitions.h"
 #include "calc_fields.h"
+#include "calc_order.h"
+#include "editability.h"
 #include "engine_fixture.h"
 #include "find_record.h"
 #include "field_info.h"
@@ -129,6 +132,52 @@ TEST_F(CalcFields, SettingAFormulaNeedsAFieldAndAFormula) {
     EXPECT_EQ(schema::FldGetById(doc, id)->formula, block);
     EXPECT_EQ(schema::FldGetById(doc, id)->changedFlags & 0x01, 0x01);
     EXPECT_EQ(Make("", "Price"), 0u);
+}
+
+// Every change of the calculated fields leaves them in calculation order:
+// a formula set on a field defined before what it uses, a field deleted
+// between them (the others renumbered), a formula that closes a cycle
+// (refused in find mode with its message, no value) and one that opens it.
+TEST_F(CalcFields, FormulaChangesKeepTheCalculationOrderAndRefuseACycle) {
+    const auto order = [this] {
+        const TableRecord* calc = doc->calcTable;
+        return calc->calculationOrder ? std::vector<uint16_t>(calc->calculationOrder, calc->calculationOrder + calc->fieldCount)
+                                      : std::vector<uint16_t>{};
+    };
+    const auto set = [this](uint32_t id, const char* text) {
+        uint8_t* block = nullptr;
+        EXPECT_EQ(schema::FormulaCompile(text, doc, 1, 0, &block), 0) << text;
+        return CalcFieldSetFormula(doc, id, block);
+    };
+    const auto findRefusal = [this](uint32_t id) {
+        fields::EditQuestion find;
+        find.findMode = true;
+        uint16_t table = 0;
+        return fields::FldEditRefusal(doc, id, find, &table);
+    };
+    const uint32_t tax = Make("Tax", "Price / 5");
+    uint32_t gross = Make("Gross", "Price");
+    uint32_t net = Make("Net", "Price * 2");
+    EXPECT_EQ(order(), (std::vector<uint16_t>{1, 2, 3}));
+    ASSERT_EQ(set(gross, "Net + 1"), 1);
+    EXPECT_EQ(order(), (std::vector<uint16_t>{1, 3, 2}));
+
+    ASSERT_EQ(CalcFieldDeleteUnused(doc, tax), 1);
+    gross = MakeFieldId(kTableCalculated, 1);
+    net = MakeFieldId(kTableCalculated, 2);
+    ASSERT_STREQ(schema::FldGetById(doc, net)->name, "Net");
+    EXPECT_EQ(order(), (std::vector<uint16_t>{2, 1}));
+    EXPECT_EQ(findRefusal(gross), 0);
+
+    ASSERT_EQ(set(net, "Gross * 2"), 1);
+    EXPECT_EQ(findRefusal(gross), fields::kFindCycle);
+    EXPECT_EQ(findRefusal(net), fields::kFindCycle);
+    EXPECT_EQ(order().size(), 2u);
+
+    ASSERT_EQ(set(net, "Price * 3"), 1);
+    EXPECT_EQ(findRefusal(gross), 0);
+    EXPECT_EQ(findRefusal(net), 0);
+    EXPECT_EQ(order(), (std::vector<uint16_t>{2, 1}));
 }
 
 // A loaded document whose calculated table still holds a deleted field is

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "calc_eval.h"
+#include "calc_order.h"
 #include "change_source.h"
 #include "document_io.h"
 #include "document_loader.h"
@@ -291,6 +293,57 @@ TEST_F(Reopen, ReadingWithTheModifierHeldRenumbersTheCalculatedFields) {
     ASSERT_NE(find, nullptr);
     EXPECT_EQ(schema_ops_test::ListedFields(find), (std::vector<uint32_t>{F(1, 3), tax})) << "Gross took Tax's id";
     EXPECT_EQ(exprUsesFld(FormulaCode(back->calcTable->fields[1].formula), F(kTableCalculated, 1)), 1);
+}
+
+// Calculated fields defined out of order (Gross, made first, is later set
+// to use Net) and a summary with a field over it, saved and opened again
+// after python3-dbf changed an amount: the document read gets its
+// calculation order and flags back and computes from the changed record.
+TEST_F(Reopen, CalculatedFieldsComeBackInCalculationOrderAndComputeFromTheTable) {
+    auto compile = [&](const char* text) {
+        uint8_t* block = nullptr;
+        EXPECT_EQ(schema::FormulaCompile(text, doc, 1, 0, &block), 0) << text;
+        return block;
+    };
+    const uint32_t gross = schemaops::CalcFieldCreate(doc, "Gross", compile("AMOUNT"), 0);
+    schemaops::CalcFieldCreate(doc, "Net", compile("AMOUNT * 2"), 0);
+    schemaops::CalcFieldCreate(doc, "Total", compile("Sum(AMOUNT)"), 0);
+    schemaops::CalcFieldCreate(doc, "Share", compile("Net / Total"), 0);
+    ASSERT_EQ(schemaops::CalcFieldSetFormula(doc, gross, compile("Net + 1")), 1);
+    const std::string file = doc->name;
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    doc->changedFlags = 0;  // saved, as the save command leaves it
+    doc->calcTableChanged = 0;
+    CloseAll();
+    ChangeTable(table, "dbf.write(t[0], amount=7.25)");
+
+    ASSERT_NE(OpenDocumentFromFrame(file.c_str(), 0), nullptr);
+    DocumentRecord* back = OpenDocuments()[0].document;
+    const TableRecord* calc = back->calcTable;
+    ASSERT_EQ(calc->fieldCount, 4);
+    ASSERT_NE(calc->calculationOrder, nullptr);
+    EXPECT_EQ(std::vector<uint16_t>(calc->calculationOrder, calc->calculationOrder + 4),
+              (std::vector<uint16_t>{2, 1, 3, 4}));
+    const auto flags = [&](uint16_t n) { return fields::FormulaDependencyFlags(calc->fields[n - 1].formula) & fields::kDependsBuilt; };
+    EXPECT_EQ(flags(1), 0);
+    EXPECT_EQ(flags(3), fields::kDependsComputed | fields::kDependsSummaryNoDef);
+    EXPECT_EQ(flags(4), fields::kDependsComputed | fields::kDependsSummaryNoDef);
+    const TableRecord* orders = back->tables[0];
+    ASSERT_NE(orders->calculationOrder, nullptr);
+    EXPECT_EQ(std::vector<uint16_t>(orders->calculationOrder, orders->calculationOrder + 3),
+              (std::vector<uint16_t>{1, 2, 3}));
+
+    // Gross over the first record as the table holds it now: 7.25 * 2 + 1.
+    int32_t count = 1;
+    ASSERT_EQ(XReadFirst(orders->engineTable, 0, reinterpret_cast<SlotWord>(&count),
+                         static_cast<SlotWord>(orders->recordBufferSize), reinterpret_cast<SlotWord>(orders->currentRecord)),
+              0);
+    std::vector<uint8_t> out(16, 0xEE);
+    ASSERT_EQ(records::CalcEvalOverBuffer(calc->fields[0].formula, orders->currentRecord, 0, back, 1, out.data(), 16), 1);
+    ASSERT_EQ(out[0], 0);
+    double value = 0;
+    std::memcpy(&value, out.data() + 1, sizeof value);
+    EXPECT_EQ(value, 15.5);
 }
 
 }  // namespace

@@ -148,6 +148,29 @@ TEST_F(OpenThroughEngine, DisplayNamesOfOneTableTwiceAndOfTwoFilesOfOneName) {
     DocCloseAndDestroy(doc);
 }
 
+// A table the driver could open only for reading is marked so, which the
+// editing checks refuse; one opened for writing is not.
+TEST_F(OpenThroughEngine, ATableTheDriverOpenedReadOnlyIsMarkedReadOnly) {
+    DocumentRecord* doc = schema::DocCreate("readonly", 0);
+    ASSERT_NE(doc, nullptr);
+    const std::string a = data + "/a/ORDERS.DBF", b = data + "/b/ORDERS.DBF";
+    OpenParameterBlock block{};
+    block.words[0] = kAccessNormal | kAccessReadOnly;
+    TableHandle* h = nullptr;
+    ASSERT_EQ(XOpenTable(DbaseType(), 0, a.c_str(), &h, &block), 0);
+    ASSERT_EQ(block.words[0] & 0x01, 1u) << "the driver answers read-only";
+    const uint32_t type = static_cast<uint32_t>(DbaseType());
+    const AttachOptions answer{static_cast<uint16_t>(block.words[0] & 0x01), 0};
+    ASSERT_EQ(TblAttach(doc, 1, a.c_str(), h, type, nullptr, nullptr, nullptr, answer, 0), 1);
+    ASSERT_EQ(TblAttach(doc, schema::DocAppendTable(doc)->tableId, b.c_str(), OpenRaw(b), type, nullptr, nullptr,
+                        nullptr, {}, 0),
+              1);
+    EXPECT_EQ(doc->tables[0]->accessMarks & kMarkReadOnly, kMarkReadOnly);
+    EXPECT_EQ(doc->tables[1]->accessMarks & kMarkReadOnly, 0);
+    EXPECT_EQ(doc->tables[0]->tableFlags & 0x00FF, 0) << "nothing the document stores";
+    DocCloseAndDestroy(doc);
+}
+
 TEST_F(OpenThroughEngine, AMovedDocumentFindsItsTableInItsOwnFolder) {
     DocumentRecord* doc = schema::DocCreate("moved", 0);
     ASSERT_NE(doc, nullptr);

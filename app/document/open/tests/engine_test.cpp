@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_window.h"
+#include "editability.h"
 #include "error_report.h"
 #include "engine_fixture.h"
 #include "frame_fixture.h"
@@ -169,6 +170,11 @@ TEST_F(OpenThroughEngine, ATableTheDriverOpenedReadOnlyIsMarkedReadOnly) {
     EXPECT_EQ(doc->tables[1]->accessMarks & kMarkReadOnly, 0);
     EXPECT_EQ(doc->tables[0]->tableFlags & 0x00FF, 0) << "nothing the document stores";
     DocCloseAndDestroy(doc);
+    // The refusal names the table and says why, with nothing left to fill.
+    char text[256] = {};
+    ASSERT_GT(LoadStringA(app::App().resources, fields::kEditReadOnlyTable, text, sizeof text), 0);
+    EXPECT_NE(std::string(text).find("%s is read-only"), std::string::npos) << text;
+    EXPECT_EQ(std::string(text).find("%d"), std::string::npos) << text;
 }
 
 TEST_F(OpenThroughEngine, AMovedDocumentFindsItsTableInItsOwnFolder) {

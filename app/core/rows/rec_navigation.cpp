@@ -287,9 +287,11 @@ int RecCommitCurrent(int flag, int mode) {
             records->FindPerformCurrent(0);
             views->StatusRefreshPane(kStatusPaneRecord);
             views->StatusRefreshPane(kStatusPaneCount);
-        } else {
+        } else if (mode == kCommitLeave) {
             records->RowCancelEdit(0, mode);
         }
+        // Any other mode keeps the request being typed: moving between
+        // requests must neither run nor drop the find.
     } else if (c.main && records->RowCompareSortOrder(row, row, c.main) != -1) {
         // The view re-positions on the record next to this one afterwards.
         repositioned = RecPosDuplicateFor(c.doc, row);

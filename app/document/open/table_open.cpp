@@ -243,7 +243,9 @@ int TblAttach(DocumentRecord* doc, uint16_t tableId, const char* name, TableHand
         return 0;
     }
     t->engineTable = engineTable;
-    if (options.flags & 0x01) t->tableFlags |= 0x0080;
+    // The driver's answer that the table can only be read (a file or
+    // folder the user may not write): typing into it is refused up front.
+    if (options.flags & 0x01) t->accessMarks |= kMarkReadOnly;
     if (options.flags & (0x02 | 0x04)) t->tableFlags |= 0x0040;
     std::snprintf(t->fileName, sizeof t->fileName, "%s", name);
     t->typeIndex = typeIndex;

@@ -58,7 +58,8 @@ struct AttachOptions {
     uint16_t flags = 0;
     uint16_t kind = 0;
 };
-// Fills table `tableId` of doc from an open engine table: name, type,
+// Fills table `tableId` of doc from an open engine table (options.flags
+// bit 0x01: the engine's open answered read-only): name, type,
 // query text, property map and connection are taken over; its display
 // name made unique, its fields loaded, its record count read (unless
 // kAttachNoRecordCount) and its record buffer built. 1, or 0 after closing

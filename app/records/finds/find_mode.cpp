@@ -197,6 +197,11 @@ uint16_t FindTidyCurrent(bool compile) {
     return *e.view.findModeFind;
 }
 
+uint16_t FindModeRequestRows() {
+    EditedFind e;
+    return CurrentEdited(&e) && e.view.findMode && e.find ? e.find->requestRows : 0;
+}
+
 int FindSetFieldCondition(Row* row, uint32_t fieldId, const char* text) {
     EditedFind e;
     if (!CurrentEdited(&e) || !e.find || !e.find->matrix) return 0;

@@ -31,6 +31,9 @@ uint16_t FindAddEngineConditions(EngineFind* engineFind, uint16_t request);
 // compiles it; its index, 0 when it became empty (or did not compile:
 // message 33016) and was cleared.
 uint16_t FindTidyCurrent(bool compile);
+// The number of request rows of the current view's find-mode find; 0
+// without one.
+uint16_t FindModeRequestRows();
 // Stores a condition typed into a field in the request row the row buffer
 // shows (a text of blanks clears it); 1 on success, 0 when the text was
 // refused (reported) or there is no find-mode find.

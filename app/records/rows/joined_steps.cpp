@@ -3,6 +3,7 @@
 // through the find requests.
 #include <cstring>
 
+#include "find_mode.h"
 #include "joins.h"
 #include "neighbours.h"
 #include "view_context.h"
@@ -118,6 +119,13 @@ int LastDown(const RowsContext& c, Row* row, uint16_t table) {
     return RowSeekLastAcrossParents(row, table);
 }
 
+// The requests of the view's find-mode find bound the position; a view
+// without one keeps the count it was set up with.
+int32_t RequestCount(const RowsContext& c) {
+    const uint16_t requests = finds::FindModeRequestRows();
+    return requests ? requests : c.view->setup.requestCount;
+}
+
 }  // namespace
 
 int RecMovePrevForPanel(Row* row, int panel) {
@@ -152,7 +160,7 @@ int RowStepTablePosition(Row* row, uint16_t table, int mode, int32_t* position) 
     const RowsContext c = CurrentRowsContext();
     if (!c.doc || !row || !c.view) return 0;
     const uint16_t main = c.main;
-    const int32_t count = c.view->setup.requestCount;
+    const int32_t count = RequestCount(c);
     const int32_t slot = static_cast<int32_t>(RowSlot(row, main));
     int32_t now = slot;
     switch (mode) {

@@ -124,7 +124,9 @@ int ViewFindCommand(UINT command) {
         v->scale = 16;
         v->mode &= static_cast<uint16_t>(~views::kViewModePreview);
     }
-    if (!CommitCurrent(1, 2)) return 0;
+    // In find mode the typed request is kept (stored, neither run nor
+    // dropped) for the request this command adds.
+    if (!(wasFind ? CommitCurrent(0, 0) : CommitCurrent(1, 2))) return 0;
     uint16_t entered = 0;
     if (command == kCmdFindAgain) {
         const foundsets::ViewDataState* s = foundsets::CurrentDataState();

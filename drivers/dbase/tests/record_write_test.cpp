@@ -1,5 +1,9 @@
 // Appending, rewriting and deleting records, the bulk-insert cache, and
 // writes that fail midway.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "write_fixture.h"
 
 namespace {
@@ -65,6 +69,41 @@ TEST_F(RecordWrite, ReadOnlyTableRefusesEveryWrite) {
     const uint32_t one = 1;
     EXPECT_EQ(DeleteRecord(h, 1, &one), -6);
     EXPECT_EQ(Value(h, 1, 0), "x");
+}
+
+// A table in a folder the user may not write, in a file the user may not
+// write, opens for reading: the open answers read-only, records read, and
+// every write is refused without touching the file. A superuser writes any
+// file, so the open runs in a child that has become "nobody" when the test
+// runs as root.
+TEST_F(RecordWrite, AFileTheUserMayNotWriteOpensReadOnly) {
+    Insert(People(), {std::string("x"), 1.0, int16_t{1}});
+    Close(open_.back());
+    const std::vector<uint8_t> before = folder_.Read("people.dbf");
+    ASSERT_EQ(chmod(folder_.File("people.dbf").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(folder_.path().c_str(), 0555), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (getuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(10);
+        TableHandle* h = nullptr;
+        if (Open("people.dbf", &h, 0) != 0) _exit(11);
+        if ((block_[0] & 0x01) == 0) _exit(12);
+        if (Value(h, 1, 0) != "x") _exit(13);
+        if (Modify(h, 1, {std::string("y")}) != -6) _exit(14);
+        const uint32_t one = 1;
+        if (DeleteRecord(h, 1, &one) != -6) _exit(15);
+        CloseTable(h);
+        _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(folder_.path().c_str(), 0700);
+    chmod(folder_.File("people.dbf").c_str(), 0644);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no nobody, 11 refused, 12 not read-only, 13 not read, 14/15 written";
+    EXPECT_EQ(folder_.Read("people.dbf"), before);
 }
 
 TEST_F(RecordWrite, BulkInsertGoesThroughTheCache) {

@@ -318,10 +318,12 @@ TEST_F(RowsTest, CommittingTheCurrentRecord) {
     records_.calls.clear();
     EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitLeave), 1);
     EXPECT_TRUE(records_.calls.empty());
-    // Find mode: saving performs the find, leaving cancels the edit.
+    // Find mode: saving performs the find, leaving cancels the edit, keeping
+    // (mode 0) does neither.
     views_.mode = app::kModeData | app::kModeFind;
     EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 1);
     EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitLeave), 1);
+    EXPECT_EQ(app::RecCommitCurrent(0, 0), 1);
     EXPECT_EQ(records_.calls, (std::vector<std::string>{"perform find", "cancel edit"}));
     // Grid layouts commit through the grid.
     views_.kind = app::kLayoutWorksheet;

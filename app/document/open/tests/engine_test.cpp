@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_window.h"
+#include "editability.h"
 #include "error_report.h"
 #include "engine_fixture.h"
 #include "frame_fixture.h"
@@ -183,6 +184,34 @@ TEST_F(OpenThroughEngine, DisplayNamesOfOneTableTwiceAndOfTwoFilesOfOneName) {
     EXPECT_EQ(doc->tables[2]->fieldCount, 3) << "the alias copies the group head's fields";
     EXPECT_STREQ(doc->tables[1]->displayName, "ORDERS_2");
     DocCloseAndDestroy(doc);
+}
+
+// A table the driver could open only for reading is marked so, which the
+// editing checks refuse; one opened for writing is not.
+TEST_F(OpenThroughEngine, ATableTheDriverOpenedReadOnlyIsMarkedReadOnly) {
+    DocumentRecord* doc = schema::DocCreate("readonly", 0);
+    ASSERT_NE(doc, nullptr);
+    const std::string a = data + "/a/ORDERS.DBF", b = data + "/b/ORDERS.DBF";
+    OpenParameterBlock block{};
+    block.words[0] = kAccessNormal | kAccessReadOnly;
+    TableHandle* h = nullptr;
+    ASSERT_EQ(XOpenTable(DbaseType(), 0, a.c_str(), &h, &block), 0);
+    ASSERT_EQ(block.words[0] & 0x01, 1u) << "the driver answers read-only";
+    const uint32_t type = static_cast<uint32_t>(DbaseType());
+    const AttachOptions answer{static_cast<uint16_t>(block.words[0] & 0x01), 0};
+    ASSERT_EQ(TblAttach(doc, 1, a.c_str(), h, type, nullptr, nullptr, nullptr, answer, 0), 1);
+    ASSERT_EQ(TblAttach(doc, schema::DocAppendTable(doc)->tableId, b.c_str(), OpenRaw(b), type, nullptr, nullptr,
+                        nullptr, {}, 0),
+              1);
+    EXPECT_EQ(doc->tables[0]->accessMarks & kMarkReadOnly, kMarkReadOnly);
+    EXPECT_EQ(doc->tables[1]->accessMarks & kMarkReadOnly, 0);
+    EXPECT_EQ(doc->tables[0]->tableFlags & 0x00FF, 0) << "nothing the document stores";
+    DocCloseAndDestroy(doc);
+    // The refusal names the table and says why, with nothing left to fill.
+    char text[256] = {};
+    ASSERT_GT(LoadStringA(app::App().resources, fields::kEditReadOnlyTable, text, sizeof text), 0);
+    EXPECT_NE(std::string(text).find("%s is read-only"), std::string::npos) << text;
+    EXPECT_EQ(std::string(text).find("%d"), std::string::npos) << text;
 }
 
 TEST_F(OpenThroughEngine, AMovedDocumentFindsItsTableInItsOwnFolder) {

@@ -212,6 +212,25 @@ TEST_F(BrowseTest, FindModeStepsThroughTheRecordsSqliteSelects) {
     EXPECT_EQ(browse::BrowseFoundCount(), kPeopleCount - 1);
 }
 
+// Find again while in find mode adds a request: the typed request is kept
+// and a record is found when it meets either.
+TEST_F(BrowseTest, ASecondRequestIsAddedInFindModeAndEitherFinds) {
+    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Boston", &flags), 1);
+    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
+    ASSERT_TRUE(browse::InFindMode()) << "a new request keeps find mode";
+    // Moving between the requests neither runs nor drops the find.
+    ASSERT_EQ(browse::ViewPrevRecord(), 1);
+    ASSERT_EQ(browse::ViewNextRecord(), 1);
+    EXPECT_EQ(browse::ViewNextRecord(), 0) << "two requests";
+    ASSERT_TRUE(browse::InFindMode());
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("AGE"), ">50", &flags), 1);
+    ASSERT_EQ(browse::ViewEnterCommand(), 1);
+    EXPECT_FALSE(browse::InFindMode());
+    EXPECT_EQ(StepThrough(), Sqlite("SELECT ID FROM people WHERE CITY = 'Boston' OR AGE > 50 ORDER BY rowid"));
+}
+
 TEST_F(BrowseTest, ReopeningShowsTheSameRecordWithWhatAnotherProgramWrote) {
     ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
     int flags = 0;

@@ -121,7 +121,11 @@ DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
         DocCloseAndDestroy(doc);
         return nullptr;
     }
-    if (!TblAttach(doc, 1, path, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr, nullptr, {}, 0)) {
+    // The engine's answer says whether the driver could only open the file
+    // for reading; the table is then marked read-only so edits are refused
+    // before the user types.
+    const AttachOptions options{static_cast<uint16_t>(block.words[0] & kAccessReadOnly), 0};
+    if (!TblAttach(doc, 1, path, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr, nullptr, options, 0)) {
         ReportStatus(kOpenNoFieldList, path, nullptr, 0);
         DocCloseAndDestroy(doc);
         return nullptr;

@@ -6,6 +6,7 @@
 
 #include "find_record.h"
 #include "find_run.h"
+#include "found_set_binding.h"
 #include "joins.h"
 #include "qengine_sort.h"
 #include "rec_pos.h"
@@ -122,30 +123,44 @@ int FoundSetFromSavedRow(ViewDataState* state, const PreviousLayoutState* previo
     return 0;
 }
 
-int FoundSetKeepRowForLayout(ViewDataState* state, const Row* row, uint16_t layoutMain, HGLOBAL layout) {
-    if (!state || !state->doc || !row || state->previous) return kRunFailed;
+int FoundSetKeepRowForLayout(ViewDataState* state, FoundSet* kept, const Row* row, uint16_t layoutMain,
+                             HGLOBAL layout, FoundSet** made) {
+    *made = nullptr;
+    if (!state || !state->doc || !kept || !row) return kRunFailed;
+    // A state of an earlier switch no longer belongs to the previous layout.
+    PreviousLayoutFree(state);
     auto* p = new PreviousLayoutState;
     p->kind = kPreviousRow;
     p->layout = layout;
     p->appliedFind = state->appliedFind;
+    p->foundSet = kept;
+    p->setKept = true;
     p->savedRow = app::RecPosDuplicateFor(state->doc, row);
     if (!p->savedRow) {
         delete p;
         return kOutOfMemory;
     }
-    FoundSet* made = nullptr;
-    const int status = FoundSetFromSavedRow(state, p, layoutMain, &made);
-    if (status != 0) {
+    if (const int status = FoundSetFromSavedRow(state, p, layoutMain, made)) {
         app::RecPosFree(p->savedRow);
         delete p;
         return status;
     }
-    p->foundSet = state->foundSet;
     std::swap(p->tree, state->tree);
     state->previous = p;
-    state->mainTable = layoutMain;
-    ViewDataStateSetFoundSet(state, made);
     return 0;
+}
+
+void PreviousLayoutSettleKept(ViewDataState* s, const FoundSet* freed) {
+    PreviousLayoutState* p = s ? s->previous : nullptr;
+    if (!p || !p->setKept || !p->foundSet) return;
+    if (p->foundSet == freed) {
+        PreviousLayoutFree(s);
+    } else if (p->foundSet == s->foundSet) {
+        RecordTreeClear(&s->tree);
+        std::swap(s->tree, p->tree);
+        s->appliedFind = p->appliedFind;
+        PreviousLayoutFree(s);
+    }
 }
 
 int FoundSetRestoreSavedRow(ViewDataState* s, const ExpressionList* sort, int flags, const uint8_t* perTableFlags) {
@@ -179,8 +194,12 @@ int FoundSetRestoreSavedRow(ViewDataState* s, const ExpressionList* sort, int fl
     // A run of all records without a sort left the set as it was: the
     // previous layout shows its table itself.
     if (s->foundSet == saved) ViewDataStateSetFoundSet(s, nullptr);
-    FoundSetFree(s->doc, saved);
     p->foundSet = s->foundSet;
+    // The binding keeps the set run again for the previous layout.
+    viewbind::DataStateWords* words = p->setKept ? ViewBindWordsOf(s) : nullptr;
+    if (words && words->binding && words->binding->foundSet == saved) words->binding->foundSet = p->foundSet;
+    else p->setKept = false;
+    FoundSetFree(s->doc, saved);
     std::vector<uint16_t> path;
     int status = JoinPath(s->doc, s->mainTable, layoutMain, &path) ? RefindSavedRow(s, p, path) : kRunFailed;
     FoundSet* made = nullptr;

@@ -51,6 +51,10 @@ struct PreviousLayoutState {
     FoundSet* foundSet = nullptr;
     RecordTree tree;
     uint16_t findIndex = 0;           // holds one reference
+    // The found set is the one the view's found-set binding keeps for the
+    // previous layout: the binding owns it (it puts it back when the view
+    // returns), the state only refers to it and never frees it.
+    bool setKept = false;
 };
 
 }  // namespace foundsets
@@ -100,7 +104,8 @@ bool ViewDataStateRelease(const void* view);
 void ViewResetRowCaches(ViewDataState* state);
 // Installs a found set as the view's (the old one is the caller's).
 void ViewDataStateSetFoundSet(ViewDataState* state, FoundSet* set);
-// Drops the previous-layout state with its found set, row, tree and find.
+// Drops the previous-layout state with its found set (not one the binding
+// keeps), row, tree and find.
 void PreviousLayoutFree(ViewDataState* state);
 
 // The words the document's found-set binding keeps for the state (its

@@ -40,16 +40,24 @@ int FoundSetKeepRowForLayout(ViewDataState* state, FoundSet* kept, const Row* ro
 // find come back and the state is dropped.
 void PreviousLayoutSettleKept(ViewDataState* state, const FoundSet* freed);
 
-// Restores a kind-1 previous-layout state (a refresh of a view that shows
-// the records of a saved row): the previous layout's find and sort run
-// again over its main table with that layout current, the saved row's
-// records are found again in the new set table by table, and the view's
-// found set is built again from them (`FindRunForView` with the restore
-// flag; `sort`, when given, is applied afterwards). A failed run keeps the
-// view as it was; when the row's records are gone the state is dropped and
-// the view has no found set (33008). A set the binding keeps is replaced
-// there by the set run again.
-int FoundSetRestoreSavedRow(ViewDataState* state, const ExpressionList* sort, int flags,
+// Whether a refresh of the view (`FindRunForView` with the restore flag)
+// restores its previous-layout state: one with a found set, of kind 1 or
+// 2, or of kind 3 while the tables the set read did not change.
+bool PreviousLayoutRestores(const PreviousLayoutState* previous);
+
+// Restores the view's previous-layout state (`FindRunForView` with the
+// restore flag): the previous layout's find and sort run again over its
+// main table with that layout current, then by kind:
+// - 1 (a view that shows the records of a saved row): the saved row's
+//   records are found again in the new set table by table, and the view's
+//   found set is built again from them; when they are gone the state is
+//   dropped and the view has no found set (33008);
+// - 2: the find of the set the view showed runs again with that set's sort
+//   over the new set; 3: the same as a search; when that fails the state
+//   is dropped and the view has no found set.
+// `sort`, when given, is applied afterwards. A failed first run keeps the
+// view as it was. A set the binding keeps is replaced there by the new set.
+int FoundSetRestorePrevious(ViewDataState* state, const ExpressionList* sort, int flags,
                             const uint8_t* perTableFlags);
 
 }  // namespace foundsets

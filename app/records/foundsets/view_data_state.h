@@ -41,9 +41,14 @@ inline constexpr uint16_t kPreviousRow = 1;
 inline constexpr uint16_t kPreviousRerunSort = 2;   // rerun with flags 0x0006
 inline constexpr uint16_t kPreviousRerun = 3;       // rerun with flags 0x0004
 
+// Its flags: the tables the saved set read changed under it (the engine
+// read ahead, or a table's data source may change): a kind-3 state is
+// then not restored but run afresh.
+inline constexpr uint16_t kPreviousTablesChanged = 0x0001;
+
 struct PreviousLayoutState {
     uint16_t kind = 0;
-    uint16_t flags = 0;               // bit 0: the table array changed
+    uint16_t flags = 0;
     uint16_t appliedFind = 0;
     HGLOBAL layout = nullptr;
     HGLOBAL secondLayout = nullptr;

@@ -568,6 +568,64 @@ TEST_F(FoundSets, AnOrdersLayoutShowsTheRowsCustomersOrdersAndTheCustomersComeBa
     GlobalFree(customersLayout);
 }
 
+// A view of the orders over 500 shown by amount from the highest: the find's
+// own set kept in a previous-layout state, the view's set its records
+// re-sorted (kind 2) or found again in that order (kind 3). Another program
+// deletes the first of them and adds one of 999.5: a refresh runs the kept
+// find again, then the view's sort over it, and the view shows what sqlite3
+// selects from the rows changed the same way. A kind-3 state whose tables
+// changed under it is not restored: the view keeps what it showed.
+TEST_F(FoundSets, ARefreshRunsTheKeptFindAgainThenTheViewsSort) {
+    const std::string order = " ORDER BY A DESC, ORDNO";
+    const std::vector<int> before =
+        SqliteOrdered("SELECT ORDNO FROM (SELECT ORDNO, AMOUNT AS A FROM orders) WHERE A > 500" + order);
+    ASSERT_GT(before.size(), 2u);
+    const std::string changed = "SELECT ORDNO FROM (SELECT ORDNO, AMOUNT AS A FROM orders WHERE ORDNO <> " +
+                                std::to_string(before[0]) + " UNION ALL SELECT 990001, 999.5) WHERE A > 500" + order;
+    const std::vector<int> after = SqliteOrdered(changed);
+    ASSERT_EQ(after.size(), before.size());
+    const struct {
+        uint16_t kind, flags;
+        bool restored;
+    } cases[] = {{foundsets::kPreviousRerunSort, 0, true},
+                 {foundsets::kPreviousRerun, 0, true},
+                 {foundsets::kPreviousRerun, foundsets::kPreviousTablesChanged, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " flags " << c.flags);
+        const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+        ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+        auto* kept = new foundsets::PreviousLayoutState;
+        kept->kind = c.kind;
+        kept->flags = c.flags;
+        kept->findIndex = n;
+        FindAddRef(doc_, n);
+        state_->previous = kept;
+        ExpressionList* byAmount = SortOn({{"AMOUNT", false}, {"ORDNO", true}});
+        ASSERT_EQ(foundsets::FoundSetRerunSaved(byAmount), 0);
+        exprDelS(byAmount);
+        EXPECT_EQ(Walk(), before);
+        ASSERT_EQ(state_->previous, kept);
+        EXPECT_EQ(kept->flags, c.flags);
+
+        ChangeOrdersBy("dbf.delete(t[int(sys.argv[2]) - 1])\n"
+                       "t.append((990001, 1, 999.5, 'new'))\n",
+                       {before[0]});
+        EXPECT_EQ(foundsets::FindRunForView(0, nullptr, foundsets::kRunRestore, nullptr), 0);
+        RestoreOrders();
+        EXPECT_EQ(Walk(), c.restored ? after : before);
+        EXPECT_EQ(FoundCount(), static_cast<int32_t>(before.size()));
+        ASSERT_NE(state_->previous, nullptr);
+        if (c.restored) {
+            ASSERT_NE(state_->previous->foundSet, nullptr);
+            EXPECT_NE(state_->previous->foundSet, state_->foundSet);
+            EXPECT_EQ(state_->previous->foundSet->recordCount, static_cast<int32_t>(after.size()));
+        }
+        foundsets::PreviousLayoutFree(state_);
+        FindRelease(doc_, n);
+    }
+    EXPECT_TRUE(reported_.empty());
+}
+
 // The other way round: a row saved on an order gives a layout of customers
 // that customer, whose related orders are the saved order alone (the set
 // holds them), though sqlite3 counts more orders of that customer.

@@ -34,10 +34,11 @@ int FoundSetFromSavedRow(ViewDataState* state, const PreviousLayoutState* previo
 int FoundSetKeepRowForLayout(ViewDataState* state, FoundSet* kept, const Row* row, uint16_t layoutMain,
                              HGLOBAL layout, FoundSet** made);
 
-// The binding freed the set it kept (`set`): a state that refers to it
-// goes too. When the binding put the set back as the view's, the view is
-// back on the layout the state was made for: its record tree and applied
-// find come back and the state is dropped.
+// Keeps a kind-1 state in step with the binding: when the binding frees
+// the set it kept (`freed`; null when it frees none) the state that refers
+// to it goes too; when the binding put that set back as the view's, the
+// view is back on the layout the state was made for: its record tree and
+// applied find come back and the state is dropped.
 void PreviousLayoutSettleKept(ViewDataState* state, const FoundSet* freed);
 
 // Whether a refresh of the view (`FindRunForView` with the restore flag)

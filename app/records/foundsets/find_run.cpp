@@ -747,10 +747,9 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     run.table = schema::DocGetTable(run.doc, run.main);
     run.dialogs = app::Neighbour().dialogs;
     if (!run.state || !run.doc || !TableIsOpen(run.table)) return kRunFailed;
-    // 3. A view showing the records of a row a previous layout showed.
-    if ((flags & kRunRestore) && run.state->previous && run.state->previous->kind == kPreviousRow &&
-        run.state->previous->foundSet)
-        return FoundSetRestoreSavedRow(run.state, sort, flags, perTableFlags);
+    // 3. The state kept for the previous layout made again.
+    if ((flags & kRunRestore) && PreviousLayoutRestores(run.state->previous))
+        return FoundSetRestorePrevious(run.state, sort, flags, perTableFlags);
     run.imageSize = FoundSetImageSize(run.doc, run.main);
     FoundSet* current = run.state->foundSet;
     run.base = current && current->mainTable == run.main ? current : nullptr;
@@ -979,12 +978,19 @@ int FoundSetRerunSaved(const ExpressionList* sort) {
     // The state takes the current found set and applied find; it stays out
     // of the data state while its find runs (a run of the view's own drops
     // the state it finds there).
-    PreviousLayoutState* p = s->previous ? s->previous : new PreviousLayoutState;
+    PreviousLayoutState* p = s->previous;
+    if (!p) {
+        p = new PreviousLayoutState;
+        p->kind = kPreviousRerunSort;
+    }
     s->previous = nullptr;
     if (!p->foundSet) {
         p->foundSet = s->foundSet;
         p->appliedFind = s->appliedFind;
     }
+    // Records the engine read ahead may have changed since.
+    if (const FoundSetEntry* main = FoundSetEntryOf(p->foundSet, s->mainTable); main && (main->flags & kEntryReadAhead))
+        p->flags |= kPreviousTablesChanged;
     const uint16_t find = p->findIndex ? p->findIndex : (p->foundSet ? p->foundSet->findIndex : 0);
     const int flags = p->kind == kPreviousRerun ? kRunKeepCurrent : (kRunKeepCurrent | kRunFromCurrent);
     const int status = FindRunForView(find, sort, flags | kRunQuiet, nullptr);

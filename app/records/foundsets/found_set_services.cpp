@@ -8,6 +8,7 @@
 #include "find_services.h"
 #include "layout/view_instance.h"
 #include "neighbours.h"
+#include "saved_row_set.h"
 #include "schema.h"
 #include "view_context.h"
 #include "view_data_state.h"
@@ -56,6 +57,41 @@ public:
     }
 };
 
+// The binding keeps the view's found set for the layout it leaves; the view
+// shows, on the layout it moves to, the records of that layout's main table
+// (the data state's now) that belong to the records of its row. Null when
+// it has no row or the row's records have none: the layout shows its table.
+FoundSet* ConvertKeptSet(FoundSet* kept) {
+    ViewDataState* s = CurrentDataState();
+    viewbind::DataStateWords* words = ViewBindWordsOf(s);
+    app::ViewsServices* views = app::Neighbour().views;
+    const Row* row = s && views ? views->ViewRowBuffer(s->view) : nullptr;
+    if (!s || !kept || !row || !words || kept->mainTable == s->mainTable || s->mainTable == kNoTable) return nullptr;
+    const uint16_t layoutMain = s->mainTable, detail = s->detailTable;
+    // The row was read with the kept set's main table.
+    ViewDataStateCreate(s->view, s->doc, kept->mainTable, 0);
+    FoundSet* made = nullptr;
+    HGLOBAL left = kept->layout ? static_cast<HGLOBAL>(kept->layout) : words->layout;
+    FoundSetKeepRowForLayout(s, kept, row, layoutMain, left, &made);
+    ViewDataStateCreate(s->view, s->doc, layoutMain, detail);
+    return made;
+}
+
+// While the binder runs, `run` works on the found set the binding chose (a
+// set kept for the previous layout that came back settles its state), and
+// the binding then sees the found set the run left.
+template <typename Run>
+int OnBindingsSet(Run run) {
+    ViewDataState* s = CurrentDataState();
+    viewbind::DataStateWords* words = ViewBindWordsOf(s);
+    if (!g_binding || !words) return run();
+    if (words->foundSet != s->foundSet) ViewDataStateSetFoundSet(s, words->foundSet);
+    PreviousLayoutSettleKept(s, nullptr);
+    const int status = run();
+    words->foundSet = s->foundSet;
+    return status;
+}
+
 // The document code's view: its data-state words mirrored from the
 // current view's data state.
 class DataStateBindServices : public finds::FindBindServices {
@@ -98,10 +134,19 @@ public:
     int FoundSetFindNumber(viewbind::FoundSet* set) override { return set ? set->findIndex : 0; }
     void FoundSetFree(viewbind::FoundSet* set) override {
         ViewDataState* s = CurrentDataState();
+        if (s && set) {
+            PreviousLayoutSettleKept(s, set);
+            if (s->foundSet == set) ViewDataStateSetFoundSet(s, nullptr);
+        }
         foundsets::FoundSetFree(s ? s->doc : app::CurrentView().document, set);
     }
-    int FindRunForView(int find, int) override { return foundsets::FindRunForView(find, nullptr, 0, nullptr); }
-    int ViewOpenFoundSet() override { return foundsets::ViewOpenFoundSet(); }
+    FoundSet* FoundSetConvert(viewbind::FoundSet* kept, HGLOBAL) override { return ConvertKeptSet(kept); }
+    // Runs asked for by the binding work on the found set it chose; the
+    // binding then sees what they made.
+    int FindRunForView(int find, int) override {
+        return OnBindingsSet([find] { return foundsets::FindRunForView(find, nullptr, 0, nullptr); });
+    }
+    int ViewOpenFoundSet() override { return OnBindingsSet([] { return foundsets::ViewOpenFoundSet(); }); }
 
 private:
     viewbind::BoundView view_;

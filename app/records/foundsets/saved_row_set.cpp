@@ -6,6 +6,7 @@
 
 #include "find_record.h"
 #include "find_run.h"
+#include "found_set_binding.h"
 #include "joins.h"
 #include "qengine_sort.h"
 #include "rec_pos.h"
@@ -122,43 +123,62 @@ int FoundSetFromSavedRow(ViewDataState* state, const PreviousLayoutState* previo
     return 0;
 }
 
-int FoundSetKeepRowForLayout(ViewDataState* state, const Row* row, uint16_t layoutMain, HGLOBAL layout) {
-    if (!state || !state->doc || !row || state->previous) return kRunFailed;
+int FoundSetKeepRowForLayout(ViewDataState* state, FoundSet* kept, const Row* row, uint16_t layoutMain,
+                             HGLOBAL layout, FoundSet** made) {
+    *made = nullptr;
+    if (!state || !state->doc || !kept || !row) return kRunFailed;
+    // A state of an earlier switch no longer belongs to the previous layout.
+    PreviousLayoutFree(state);
     auto* p = new PreviousLayoutState;
     p->kind = kPreviousRow;
     p->layout = layout;
     p->appliedFind = state->appliedFind;
+    p->foundSet = kept;
+    p->setKept = true;
     p->savedRow = app::RecPosDuplicateFor(state->doc, row);
     if (!p->savedRow) {
         delete p;
         return kOutOfMemory;
     }
-    FoundSet* made = nullptr;
-    const int status = FoundSetFromSavedRow(state, p, layoutMain, &made);
-    if (status != 0) {
+    if (const int status = FoundSetFromSavedRow(state, p, layoutMain, made)) {
         app::RecPosFree(p->savedRow);
         delete p;
         return status;
     }
-    p->foundSet = state->foundSet;
     std::swap(p->tree, state->tree);
     state->previous = p;
-    state->mainTable = layoutMain;
-    ViewDataStateSetFoundSet(state, made);
     return 0;
 }
 
-int FoundSetRestoreSavedRow(ViewDataState* s, const ExpressionList* sort, int flags, const uint8_t* perTableFlags) {
+void PreviousLayoutSettleKept(ViewDataState* s, const FoundSet* freed) {
     PreviousLayoutState* p = s ? s->previous : nullptr;
-    if (!p || p->kind != kPreviousRow || !p->foundSet || !p->savedRow) return kRunFailed;
+    if (!p || !p->setKept || !p->foundSet) return;
+    if (p->foundSet == freed) {
+        PreviousLayoutFree(s);
+    } else if (p->foundSet == s->foundSet) {
+        RecordTreeClear(&s->tree);
+        std::swap(s->tree, p->tree);
+        s->appliedFind = p->appliedFind;
+        PreviousLayoutFree(s);
+    }
+}
+
+namespace {
+
+// The first step of every restore: the previous layout's find and sort run
+// again in that layout's world (its main table, its found set and record
+// tree, the layout current); the state stays out of the data state
+// meanwhile (a run of the view's own drops the state it finds). On success
+// the state holds the set run again (null when the previous layout shows
+// its table itself; a set the binding keeps is replaced there too) and the
+// old one is freed; the view's set and main table are put back for the
+// caller. On failure the view keeps what it showed and the state stays.
+int RunPreviousLayoutAgain(ViewDataState* s, PreviousLayoutState* p, int flags, const uint8_t* perTableFlags) {
     FoundSet* saved = p->foundSet;
     FoundSet* shown = s->foundSet;
     const uint16_t layoutMain = s->mainTable;
     const uint16_t applied = s->appliedFind;
     HGLOBAL layout = app::CurrentView().layoutHandle;
-    // The previous layout's find runs in that layout's world: its main
-    // table, its found set and record tree. The state stays out of the data
-    // state meanwhile (a run of the view's own drops the state it finds).
     s->previous = nullptr;
     s->mainTable = saved->mainTable;
     s->foundSet = saved;
@@ -169,18 +189,34 @@ int FoundSetRestoreSavedRow(ViewDataState* s, const ExpressionList* sort, int fl
     std::swap(s->tree, p->tree);
     p->appliedFind = run == 0 ? s->appliedFind : p->appliedFind;
     s->appliedFind = applied;
-    if (run != 0) {
-        // The view keeps what it showed.
-        s->mainTable = layoutMain;
-        s->previous = p;
-        ViewDataStateSetFoundSet(s, shown);
-        return run;
-    }
+    FoundSet* again = s->foundSet;
+    s->mainTable = layoutMain;
+    s->previous = p;
+    ViewDataStateSetFoundSet(s, shown);
+    if (run != 0) return run;
     // A run of all records without a sort left the set as it was: the
     // previous layout shows its table itself.
-    if (s->foundSet == saved) ViewDataStateSetFoundSet(s, nullptr);
+    if (again == saved) again = nullptr;
+    p->foundSet = again;
+    // The binding keeps the set run again for the previous layout.
+    viewbind::DataStateWords* words = p->setKept ? ViewBindWordsOf(s) : nullptr;
+    if (words && words->binding && words->binding->foundSet == saved) words->binding->foundSet = again;
+    else p->setKept = false;
     FoundSetFree(s->doc, saved);
-    p->foundSet = s->foundSet;
+    return 0;
+}
+
+// Kind 1: the saved row's records are found again in the set run again and
+// the view's set is built again from them.
+int RestoreSavedRow(ViewDataState* s, PreviousLayoutState* p, const uint8_t* perTableFlags, int flags) {
+    if (!p->savedRow) return kRunFailed;
+    const uint16_t previousMain = p->foundSet->mainTable;
+    if (const int run = RunPreviousLayoutAgain(s, p, flags, perTableFlags)) return run;
+    FoundSet* shown = s->foundSet;
+    const uint16_t layoutMain = s->mainTable;
+    s->previous = nullptr;
+    s->mainTable = previousMain;
+    ViewDataStateSetFoundSet(s, p->foundSet);
     std::vector<uint16_t> path;
     int status = JoinPath(s->doc, s->mainTable, layoutMain, &path) ? RefindSavedRow(s, p, path) : kRunFailed;
     FoundSet* made = nullptr;
@@ -190,10 +226,42 @@ int FoundSetRestoreSavedRow(ViewDataState* s, const ExpressionList* sort, int fl
     ViewDataStateSetFoundSet(s, made);
     FoundSetFree(s->doc, shown);
     RecordTreeClear(&s->tree);
-    if (status != 0) {
-        PreviousLayoutFree(s);
-        return status;
-    }
+    if (status != 0) PreviousLayoutFree(s);
+    return status;
+}
+
+// Kinds 2 and 3: the find of the set the view showed runs again with that
+// set's sort, over the set run again (kind 2) or as a search (kind 3).
+int RestoreRerun(ViewDataState* s, PreviousLayoutState* p, int flags, const uint8_t* perTableFlags) {
+    if (const int run = RunPreviousLayoutAgain(s, p, flags, perTableFlags)) return run;
+    FoundSet* shown = s->foundSet;
+    s->previous = nullptr;
+    ViewDataStateSetFoundSet(s, p->foundSet);
+    const int rerun = p->kind == kPreviousRerunSort ? kRunKeepCurrent | kRunFromCurrent : kRunKeepCurrent;
+    const int status = FindRunForView(shown ? shown->findIndex : 0, shown ? shown->sort : nullptr,
+                                      rerun | (flags & kRunQuiet), perTableFlags);
+    s->previous = p;
+    // The state's set is never the view's too.
+    if (s->foundSet && s->foundSet == p->foundSet) ViewDataStateSetFoundSet(s, nullptr);
+    FoundSetFree(s->doc, shown);
+    if (status != 0) PreviousLayoutFree(s);
+    return status;
+}
+
+}  // namespace
+
+bool PreviousLayoutRestores(const PreviousLayoutState* p) {
+    if (!p || !p->foundSet) return false;
+    if (p->kind == kPreviousRerun) return !(p->flags & kPreviousTablesChanged);
+    return p->kind == kPreviousRow || p->kind == kPreviousRerunSort;
+}
+
+int FoundSetRestorePrevious(ViewDataState* s, const ExpressionList* sort, int flags, const uint8_t* perTableFlags) {
+    PreviousLayoutState* p = s ? s->previous : nullptr;
+    if (!PreviousLayoutRestores(p)) return kRunFailed;
+    const int status = p->kind == kPreviousRow ? RestoreSavedRow(s, p, perTableFlags, flags)
+                                               : RestoreRerun(s, p, flags, perTableFlags);
+    if (status != 0) return status;
     return sort ? FindRunForView(finds::kCurrentFind, sort, 0, perTableFlags) : 0;
 }
 

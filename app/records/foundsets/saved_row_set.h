@@ -23,23 +23,42 @@ namespace foundsets {
 int FoundSetFromSavedRow(ViewDataState* state, const PreviousLayoutState* previous, uint16_t layoutMain,
                          FoundSet** out);
 
-// The view moves from the layout it shows (`layout`) to one whose main
-// table `layoutMain` lies on a join path with the view's main table: its
-// found set, record tree and a copy of `row` go into a previous-layout
-// state of kind 1, and the view shows the records of `layoutMain` that
-// belong to the row's records (its main table becomes `layoutMain`). 0,
-// 33008 when the row's records have none (the view as it was), or a status.
-int FoundSetKeepRowForLayout(ViewDataState* state, const Row* row, uint16_t layoutMain, HGLOBAL layout);
+// The view moves from the layout `layout` to one whose main table
+// `layoutMain` lies on a join path with the main table of the found set
+// the binding keeps for `layout` (`kept`, the data state's main table while
+// this runs). A previous-layout state of kind 1 refers to the kept set (the
+// binding owns it) and takes a copy of `row` and the view's record tree; a
+// state the view had is dropped first. *made is the set of the records of
+// `layoutMain` that belong to the row's records (the caller installs it).
+// 0, 33008 when the row's records have none (no state then), or a status.
+int FoundSetKeepRowForLayout(ViewDataState* state, FoundSet* kept, const Row* row, uint16_t layoutMain,
+                             HGLOBAL layout, FoundSet** made);
 
-// Restores a kind-1 previous-layout state (a refresh of a view that shows
-// the records of a saved row): the previous layout's find and sort run
-// again over its main table with that layout current, the saved row's
-// records are found again in the new set table by table, and the view's
-// found set is built again from them (`FindRunForView` with the restore
-// flag; `sort`, when given, is applied afterwards). A failed run keeps the
-// view as it was; when the row's records are gone the state is dropped and
-// the view has no found set (33008).
-int FoundSetRestoreSavedRow(ViewDataState* state, const ExpressionList* sort, int flags,
+// Keeps a kind-1 state in step with the binding: when the binding frees
+// the set it kept (`freed`; null when it frees none) the state that refers
+// to it goes too; when the binding put that set back as the view's, the
+// view is back on the layout the state was made for: its record tree and
+// applied find come back and the state is dropped.
+void PreviousLayoutSettleKept(ViewDataState* state, const FoundSet* freed);
+
+// Whether a refresh of the view (`FindRunForView` with the restore flag)
+// restores its previous-layout state: one with a found set, of kind 1 or
+// 2, or of kind 3 while the tables the set read did not change.
+bool PreviousLayoutRestores(const PreviousLayoutState* previous);
+
+// Restores the view's previous-layout state (`FindRunForView` with the
+// restore flag): the previous layout's find and sort run again over its
+// main table with that layout current, then by kind:
+// - 1 (a view that shows the records of a saved row): the saved row's
+//   records are found again in the new set table by table, and the view's
+//   found set is built again from them; when they are gone the state is
+//   dropped and the view has no found set (33008);
+// - 2: the find of the set the view showed runs again with that set's sort
+//   over the new set; 3: the same as a search; when that fails the state
+//   is dropped and the view has no found set.
+// `sort`, when given, is applied afterwards. A failed first run keeps the
+// view as it was. A set the binding keeps is replaced there by the new set.
+int FoundSetRestorePrevious(ViewDataState* state, const ExpressionList* sort, int flags,
                             const uint8_t* perTableFlags);
 
 }  // namespace foundsets

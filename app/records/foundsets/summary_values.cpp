@@ -471,19 +471,64 @@ int SumValueForView(uint32_t fieldId, const Row* row, void* out, int size) {
     return SumValueFromMap(fieldId, 0, row, out, size);
 }
 
+namespace {
+
+// The offset-array cell of the record at `ordinal` for a group; false when
+// it has none.
+bool CellOf(ViewDataState* s, const SummaryGroup& g, const SummaryMap* map, uint32_t ordinal, uint32_t* cell) {
+    const FoundSetEntry* e = FoundSetEntryOf(s->foundSet, SumMapTable(s->summaryMaps, map, s->mainTable));
+    const uint32_t columns = e ? e->cacheStride / 4u : 0;
+    if (!e || !e->recordCache || ordinal == 0 || g.offsetSlot >= columns ||
+        static_cast<uint64_t>(ordinal) * e->cacheStride > e->recordCacheSize)
+        return false;
+    *cell = e->recordCache[(ordinal - 1) * columns + g.offsetSlot];
+    return true;
+}
+
+// The first record from `from` on whose cell carries `bit`; 0 none.
+uint32_t NextWithBit(ViewDataState* s, const SummaryGroup& g, const SummaryMap* map, uint32_t from, uint32_t bit) {
+    uint32_t cell = 0;
+    for (uint32_t k = from; CellOf(s, g, map, k, &cell); ++k)
+        if (cell & bit) return k;
+    return 0;
+}
+
+}  // namespace
+
 bool SumIsGroupBoundary(ViewDataState* state, uint16_t group, uint32_t ordinal, bool trailing) {
     if (!state || !state->summaryMaps || !state->foundSet) return false;
     const SummaryGroup* g = SumGroupAt(state->summaryMaps, group);
     SummaryMap* map = SumMapOfGroup(state->summaryMaps, group);
-    if (!g || !map || SumComputeAll(state) != 0) return false;
-    const FoundSetEntry* e =
-        FoundSetEntryOf(state->foundSet, SumMapTable(state->summaryMaps, map, state->mainTable));
-    const uint32_t columns = e->cacheStride / 4u;
-    if (!e->recordCache || ordinal == 0 || g->offsetSlot >= columns ||
-        static_cast<uint64_t>(ordinal) * e->cacheStride > e->recordCacheSize)
-        return false;
-    const uint32_t cell = e->recordCache[(ordinal - 1) * columns + g->offsetSlot];
+    uint32_t cell = 0;
+    if (!g || !map || SumComputeAll(state) != 0 || !CellOf(state, *g, map, ordinal, &cell)) return false;
     return (cell & (trailing ? kLastOfGroup : kFirstOfGroup)) != 0;
+}
+
+int SumGotoGroupStart(ViewDataState* state, Row* row, const void* part) {
+    const int32_t at = row ? ViewRowFoundIndex(row) : -1;
+    if (!state || !state->summaryMaps || !state->foundSet || !part || at <= 0) return 0;
+    if (const int status = SumComputeAll(state)) return status;
+    const uint32_t k = static_cast<uint32_t>(at);
+    uint32_t target = 0;
+    for (uint16_t n = 1; n < state->summaryMaps->groups.size(); ++n) {
+        const SummaryGroup& g = state->summaryMaps->groups[n];
+        const SummaryMap* map = SumMapOfGroup(state->summaryMaps, n);
+        uint32_t cell = 0;
+        if (g.part != part || !(g.placement & (kPlacedLeading | kPlacedTrailing)) || !map ||
+            SumMapTable(state->summaryMaps, map, state->mainTable) != state->mainTable ||
+            !CellOf(state, g, map, k, &cell))
+            continue;
+        // A leading part shows before the next run; a trailing part after
+        // the row's run, unless the row ends its run and a leading part
+        // comes next.
+        const bool next = !(g.placement & kPlacedTrailing) || ((cell & kLastOfGroup) && (g.placement & kPlacedLeading));
+        const uint32_t found = next ? NextWithBit(state, g, map, k + 1, kFirstOfGroup)
+                                    : NextWithBit(state, g, map, k, kLastOfGroup);
+        if (found && (!target || found < target)) target = found;
+    }
+    if (!target) return 0;
+    const int32_t steps = static_cast<int32_t>(target) - at;
+    return RowSkipRecords(row, state->mainTable, steps) == steps ? 1 : 0;
 }
 
 }  // namespace foundsets

@@ -76,4 +76,14 @@ uint32_t SumConditionTarget(ViewDataState* state, uint32_t fieldId, uint16_t* gr
 // true) a run of the group; computes stale summaries first.
 bool SumIsGroupBoundary(ViewDataState* state, uint16_t group, uint32_t ordinal, bool trailing);
 
+// Browsing a summary part: moves a row of the main table to where the
+// part shows next, over the groups of the part that count the main table's
+// records: for a group with a trailing placement, the last record of the
+// row's run (the first of the next run when the row ends its run and the
+// group also leads); for a leading-only group, the first record of the next
+// run; with several groups, the earliest of these. Computes stale
+// summaries first. 1 moved, 0 when there is no such record (the row
+// stays), -999 when the user pressed Stop, or a status of the computation.
+int SumGotoGroupStart(ViewDataState* state, Row* row, const void* part);
+
 }  // namespace foundsets

@@ -164,7 +164,7 @@ void ViewDataStateSetFoundSet(ViewDataState* state, FoundSet* set) {
 void PreviousLayoutFree(ViewDataState* s) {
     PreviousLayoutState* p = s ? s->previous : nullptr;
     if (!p) return;
-    FoundSetFree(s->doc, p->foundSet);
+    if (!p->setKept) FoundSetFree(s->doc, p->foundSet);
     if (p->savedRow) app::RecPosFree(p->savedRow);
     RecordTreeClear(&p->tree);
     if (p->findIndex && p->findIndex != finds::kCurrentFind && s->doc) finds::FindRelease(s->doc, p->findIndex);

@@ -41,9 +41,14 @@ inline constexpr uint16_t kPreviousRow = 1;
 inline constexpr uint16_t kPreviousRerunSort = 2;   // rerun with flags 0x0006
 inline constexpr uint16_t kPreviousRerun = 3;       // rerun with flags 0x0004
 
+// Its flags: the tables the saved set read changed under it (the engine
+// read ahead, or a table's data source may change): a kind-3 state is
+// then not restored but run afresh.
+inline constexpr uint16_t kPreviousTablesChanged = 0x0001;
+
 struct PreviousLayoutState {
     uint16_t kind = 0;
-    uint16_t flags = 0;               // bit 0: the table array changed
+    uint16_t flags = 0;
     uint16_t appliedFind = 0;
     HGLOBAL layout = nullptr;
     HGLOBAL secondLayout = nullptr;
@@ -51,6 +56,10 @@ struct PreviousLayoutState {
     FoundSet* foundSet = nullptr;
     RecordTree tree;
     uint16_t findIndex = 0;           // holds one reference
+    // The found set is the one the view's found-set binding keeps for the
+    // previous layout: the binding owns it (it puts it back when the view
+    // returns), the state only refers to it and never frees it.
+    bool setKept = false;
 };
 
 }  // namespace foundsets
@@ -100,7 +109,8 @@ bool ViewDataStateRelease(const void* view);
 void ViewResetRowCaches(ViewDataState* state);
 // Installs a found set as the view's (the old one is the caller's).
 void ViewDataStateSetFoundSet(ViewDataState* state, FoundSet* set);
-// Drops the previous-layout state with its found set, row, tree and find.
+// Drops the previous-layout state with its found set (not one the binding
+// keeps), row, tree and find.
 void PreviousLayoutFree(ViewDataState* state);
 
 // The words the document's found-set binding keeps for the state (its

@@ -1,6 +1,7 @@
 // Finds run for a view into its found set over python3-dbf tables through
 // the real engine, read back through the rows of the view, beside what
 // sqlite3 selects and orders from the same rows.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -460,26 +461,66 @@ TEST_F(FoundSets, ASavedCustomerRowGivesALayoutOfOrdersThatCustomersOrders) {
     EXPECT_TRUE(reported_.empty());
 }
 
-// The view moves from customers by name to a layout of orders: it shows the
-// orders of the customer its row showed, the customers' set kept in a
-// previous-layout state. Made again (a refresh), the customers' sort runs
-// again, the customer is found in it and the view shows its orders as they
-// are now: one another program added comes too; a sort given is applied
-// afterwards.
-TEST_F(FoundSets, AViewOfASavedCustomersOrdersIsMadeAgainFromThatCustomer) {
+// The view's row, as the views keep it.
+class RowOfTheView : public app::ViewsServices {
+public:
+    explicit RowOfTheView(app::RecPosBufferData* row) : row_(row) {}
+    app::RecPosBufferData* ViewRowBuffer(const void*) override { return row_; }
+
+private:
+    app::RecPosBufferData* row_;
+};
+
+// The view shows customers by name and moves, through the binder the
+// program runs, to a layout of orders: it shows the orders of the customer
+// its row showed, the customers' set kept aside. Made again (a refresh),
+// the customers' sort runs again, the customer is found in it and the view
+// shows its orders as they are now: one another program added comes too;
+// a sort given is applied afterwards. Back on the customers' layout the
+// customers' set (the one run again) comes back. A find of the orders
+// layout's own drops what the view kept for that customer, not the
+// customers' set.
+TEST_F(FoundSets, AnOrdersLayoutShowsTheRowsCustomersOrdersAndTheCustomersComeBack) {
+    RowOfTheView views(row_);
+    app::Neighbours n = app::Neighbour();
+    app::ViewsServices* before = n.views;
+    n.views = &views;
+    app::InstallNeighbours(n);
+    HGLOBAL customersLayout = GlobalAlloc(GMEM_MOVEABLE, 16), ordersLayout = GlobalAlloc(GMEM_MOVEABLE, 16);
+    const auto toLayout = [&](HGLOBAL layout, uint16_t mainTable) {
+        app::CurrentView().layoutHandle = layout;
+        foundsets::ViewDataStateCreate(&token_, doc_, mainTable, 0);
+        foundsets::FoundSetBindPreparedView(&token_);
+    };
+    const auto customersShown = [&] {
+        std::vector<int> numbers;
+        for (int ok = rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveFirst); ok == 1;
+             ok = rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveNext)) {
+            double number = 0;
+            std::memcpy(&number, rows::RowFieldValue(row_, Id(kCustomer, "CUSTNO")), sizeof number);
+            numbers.push_back(static_cast<int>(number));
+        }
+        return numbers;
+    };
+    const auto ordersOf = [&](int customer) {
+        return SqliteOrdered("SELECT ORDNO FROM orders WHERE CUSTNO = " + std::to_string(customer) + " ORDER BY ORDNO");
+    };
+    app::CurrentView().layoutHandle = customersLayout;
     ASSERT_NE(CustomersByName(), nullptr);
-    const int32_t customers = FoundCount();
+    const std::vector<int> byName = SqliteOrdered("SELECT CUSTNO FROM customer ORDER BY NAME");
+    ASSERT_EQ(customersShown(), byName);
     ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveFirst), 1);
     ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveNext), 1);
-    double number = 0;
-    std::memcpy(&number, rows::RowFieldValue(row_, Id(kCustomer, "CUSTNO")), sizeof number);
-    const int customer = static_cast<int>(number);
-    ASSERT_EQ(foundsets::FoundSetKeepRowForLayout(state_, row_, kOrdersTable, app::CurrentView().layoutHandle), 0);
+    const int customer = byName[1];
+
+    toLayout(ordersLayout, kOrdersTable);
     EXPECT_EQ(state_->mainTable, kOrdersTable);
-    std::vector<int> want =
-        SqliteOrdered("SELECT ORDNO FROM orders WHERE CUSTNO = " + std::to_string(customer) + " ORDER BY ORDNO");
+    std::vector<int> want = ordersOf(customer);
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(Walk(), want);
+    EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size()));
+    ASSERT_NE(state_->previous, nullptr);
+    EXPECT_EQ(state_->previous->kind, foundsets::kPreviousRow);
 
     ChangeOrdersBy("t.append((990001, int(sys.argv[2]), 5.5, 'new'))\n", {customer});
     want.push_back(990001);
@@ -487,16 +528,101 @@ TEST_F(FoundSets, AViewOfASavedCustomersOrdersIsMadeAgainFromThatCustomer) {
     EXPECT_EQ(state_->mainTable, kOrdersTable);
     EXPECT_EQ(Walk(), want) << "the added order shows";
     EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size()));
-    ASSERT_NE(state_->previous, nullptr);
-    ASSERT_NE(state_->previous->foundSet, nullptr);
-    EXPECT_EQ(state_->previous->foundSet->mainTable, kCustomer);
-    EXPECT_EQ(state_->previous->foundSet->recordCount, customers);
-
     ExpressionList* descending = SortOn({{"ORDNO", false}});
     EXPECT_EQ(foundsets::FindRunForView(0, descending, foundsets::kRunRestore, nullptr), 0);
     exprDelS(descending);
     RestoreOrders();
     EXPECT_EQ(Walk(), std::vector<int>(want.rbegin(), want.rend()));
+    ASSERT_NE(state_->previous, nullptr);
+    const foundsets::FoundSet* customers = state_->previous->foundSet;
+    ASSERT_NE(customers, nullptr);
+    EXPECT_EQ(customers->mainTable, kCustomer);
+    EXPECT_EQ(customers->recordCount, static_cast<int32_t>(byName.size()));
+
+    toLayout(customersLayout, kCustomer);
+    EXPECT_EQ(state_->foundSet, customers) << "the set run again comes back";
+    EXPECT_EQ(state_->previous, nullptr);
+    EXPECT_EQ(customersShown(), byName);
+
+    // Once more to the orders, now of the first customer; a find of their own.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveFirst), 1);
+    toLayout(ordersLayout, kOrdersTable);
+    EXPECT_EQ(Walk(), ordersOf(byName[0]));
+    ASSERT_NE(state_->previous, nullptr);
+    const uint16_t large = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    EXPECT_EQ(foundsets::FindRunForView(large, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(state_->previous, nullptr);
+    std::vector<int> found = Walk();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, SqliteOrdered("SELECT ORDNO FROM orders WHERE AMOUNT > 500 ORDER BY ORDNO"));
+    toLayout(customersLayout, kCustomer);
+    EXPECT_EQ(state_->foundSet, customers);
+    EXPECT_EQ(customersShown(), byName);
+    FindRelease(doc_, large);
+    EXPECT_TRUE(reported_.empty());
+
+    n.views = before;
+    app::InstallNeighbours(n);
+    app::CurrentView().layoutHandle = nullptr;
+    GlobalFree(ordersLayout);
+    GlobalFree(customersLayout);
+}
+
+// A view of the orders over 500 shown by amount from the highest: the find's
+// own set kept in a previous-layout state, the view's set its records
+// re-sorted (kind 2) or found again in that order (kind 3). Another program
+// deletes the first of them and adds one of 999.5: a refresh runs the kept
+// find again, then the view's sort over it, and the view shows what sqlite3
+// selects from the rows changed the same way. A kind-3 state whose tables
+// changed under it is not restored: the view keeps what it showed.
+TEST_F(FoundSets, ARefreshRunsTheKeptFindAgainThenTheViewsSort) {
+    const std::string order = " ORDER BY A DESC, ORDNO";
+    const std::vector<int> before =
+        SqliteOrdered("SELECT ORDNO FROM (SELECT ORDNO, AMOUNT AS A FROM orders) WHERE A > 500" + order);
+    ASSERT_GT(before.size(), 2u);
+    const std::string changed = "SELECT ORDNO FROM (SELECT ORDNO, AMOUNT AS A FROM orders WHERE ORDNO <> " +
+                                std::to_string(before[0]) + " UNION ALL SELECT 990001, 999.5) WHERE A > 500" + order;
+    const std::vector<int> after = SqliteOrdered(changed);
+    ASSERT_EQ(after.size(), before.size());
+    const struct {
+        uint16_t kind, flags;
+        bool restored;
+    } cases[] = {{foundsets::kPreviousRerunSort, 0, true},
+                 {foundsets::kPreviousRerun, 0, true},
+                 {foundsets::kPreviousRerun, foundsets::kPreviousTablesChanged, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " flags " << c.flags);
+        const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+        ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+        auto* kept = new foundsets::PreviousLayoutState;
+        kept->kind = c.kind;
+        kept->flags = c.flags;
+        kept->findIndex = n;
+        FindAddRef(doc_, n);
+        state_->previous = kept;
+        ExpressionList* byAmount = SortOn({{"AMOUNT", false}, {"ORDNO", true}});
+        ASSERT_EQ(foundsets::FoundSetRerunSaved(byAmount), 0);
+        exprDelS(byAmount);
+        EXPECT_EQ(Walk(), before);
+        ASSERT_EQ(state_->previous, kept);
+        EXPECT_EQ(kept->flags, c.flags);
+
+        ChangeOrdersBy("dbf.delete(t[int(sys.argv[2]) - 1])\n"
+                       "t.append((990001, 1, 999.5, 'new'))\n",
+                       {before[0]});
+        EXPECT_EQ(foundsets::FindRunForView(0, nullptr, foundsets::kRunRestore, nullptr), 0);
+        RestoreOrders();
+        EXPECT_EQ(Walk(), c.restored ? after : before);
+        EXPECT_EQ(FoundCount(), static_cast<int32_t>(before.size()));
+        ASSERT_NE(state_->previous, nullptr);
+        if (c.restored) {
+            ASSERT_NE(state_->previous->foundSet, nullptr);
+            EXPECT_NE(state_->previous->foundSet, state_->foundSet);
+            EXPECT_EQ(state_->previous->foundSet->recordCount, static_cast<int32_t>(after.size()));
+        }
+        foundsets::PreviousLayoutFree(state_);
+        FindRelease(doc_, n);
+    }
     EXPECT_TRUE(reported_.empty());
 }
 

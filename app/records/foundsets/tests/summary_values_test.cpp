@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "byte_order.h"
 #include "formulas.h"
+#include "found_set_edits.h"
 #include "found_set_remove.h"
 #include "found_sets_fixture.h"
 #include "rows.h"
@@ -492,6 +494,77 @@ TEST_F(SummaryValues, EveryFiveRecordsAndStop) {
         ASSERT_NEAR(At(1, byFive, n), total, 1e-6) << n;
         ASSERT_EQ(foundsets::SumIsGroupBoundary(state_, byFive, n, true), n % 5 == 0 || n == amounts.size()) << n;
     }
+    EXPECT_TRUE(reported_.empty());
+}
+
+// Browsing summary parts over the orders over 500 by item: a part leading
+// and trailing the items' runs, a part leading them only, and a part with a
+// leading item group and a trailing group of every 5 records. From each
+// record the row moves to where sqlite3's runs of the same items (and the
+// fives) put the part.
+TEST_F(SummaryValues, BrowsingASummaryPartMovesTheRowToWhereThePartShows) {
+    int both = 0, leads = 0, mixed = 0;   // the parts: their addresses
+    SummaryMaps* maps = foundsets::SumMapsOf(state_);
+    const auto place = [&](const void* part, uint16_t kind, uint16_t placement) {
+        SummaryGroup g;
+        g.kind = kind;
+        g.table = kOrdersTable;
+        g.part = part;
+        g.breakField = kind == kGroupBreak ? Id(kOrdersTable, "ITEM") : 0;
+        g.everyN = kind == kGroupEveryN ? 5 : 0;
+        const uint16_t n = SumGroupAdd(maps, g, placement);
+        if (!summaries::SumMapOfGroup(maps, n)) {
+            EXPECT_NE(foundsets::SumMapForFields(state_, n, {ids_[0]}), nullptr);
+        }
+    };
+    place(&both, kGroupBreak, kPlacedLeading);
+    place(&both, kGroupBreak, kPlacedTrailing);
+    place(&leads, kGroupBreak, kPlacedLeading);
+    place(&mixed, kGroupBreak, kPlacedLeading);
+    place(&mixed, kGroupEveryN, kPlacedTrailing);
+    const uint16_t big = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    ASSERT_EQ(Run(big, {{"ITEM", true}, {"ORDNO", true}}), 0);
+    const std::vector<std::string> keys = SqliteLines("SELECT ITEM FROM orders WHERE AMOUNT > 500 ORDER BY ITEM, ORDNO");
+    const uint32_t count = static_cast<uint32_t>(keys.size());
+    ASSERT_GT(count, 10u);
+    const auto endsRun = [&](uint32_t n) { return n == count || keys[n] != keys[n - 1]; };
+    const auto nextRun = [&](uint32_t n) {
+        for (uint32_t m = n + 1; m <= count; ++m)
+            if (keys[m - 1] != keys[m - 2]) return m;
+        return 0u;
+    };
+    const auto runEnd = [&](uint32_t n) {
+        while (!endsRun(n)) ++n;
+        return n;
+    };
+    const struct {
+        const char* name;
+        const void* part;
+        std::function<uint32_t(uint32_t)> want;   // 0: the row stays
+    } cases[] = {
+        {"leading and trailing", &both, [&](uint32_t n) { return endsRun(n) ? nextRun(n) : runEnd(n); }},
+        {"leading", &leads, nextRun},
+        {"leading items, trailing fives",
+         &mixed,
+         [&](uint32_t n) {
+             const uint32_t five = std::min(((n + 4) / 5) * 5, count), next = nextRun(n);
+             return next ? std::min(next, five) : five;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t n = 1; n <= count; ++n) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+            ASSERT_EQ(foundsets::RowSkipRecords(row_, kOrdersTable, static_cast<int32_t>(n - 1)),
+                      static_cast<int32_t>(n - 1));
+            const uint32_t want = c.want(n);
+            ASSERT_EQ(foundsets::SumGotoGroupStart(state_, row_, c.part), want ? 1 : 0) << n;
+            ASSERT_EQ(foundsets::ViewRowFoundIndex(row_), static_cast<int32_t>(want ? want : n)) << n;
+        }
+    }
+    int other = 0;
+    EXPECT_EQ(foundsets::SumGotoGroupStart(state_, row_, &other), 0);
+    FindRelease(doc_, big);
     EXPECT_TRUE(reported_.empty());
 }
 

@@ -78,24 +78,36 @@ const char* SignOf(int kind, bool ascending) {
 // stored with blanks after the value (the driver reads them without): a
 // second condition that still searches the column's index, a key range on
 // SQLite (which orders texts byte by byte), LIKE elsewhere, each checked
-// with RTRIM. Values that end in a blank or are empty keep the plain form.
-enum class PaddedKey { kPlain, kRange, kLike };
+// with RTRIM. Empty values keep the plain form. A value that ends in a
+// blank equals no value the driver reads: the column without its trailing
+// blanks is compared with the value as it is (kTrimmed).
+enum class PaddedKey { kPlain, kRange, kLike, kTrimmed };
+
+bool EndsInBlank(const uint8_t* value, uint32_t length) {
+    const size_t n = strnlen(reinterpret_cast<const char*>(value + 1), length);
+    return n > 0 && value[n] == ' ';
+}
 
 PaddedKey PaddedKeyOf(const OdbcConnection& c, const FieldDescriptor& f, int kind, const uint8_t* value,
                       uint32_t length) {
     if (kind != 0 || f.valueType != kValueText || (value[0] & kBlankFlag)) return PaddedKey::kPlain;
-    const size_t n = strnlen(reinterpret_cast<const char*>(value + 1), length);
-    if (n == 0 || value[n] == ' ') return PaddedKey::kPlain;
+    if (strnlen(reinterpret_cast<const char*>(value + 1), length) == 0) return PaddedKey::kPlain;
     const int t = SqlTypeOf(f);
     if (t == SQL_BINARY || t == SQL_VARBINARY) return PaddedKey::kPlain;
-    if (EqualNoCase(SubjectOf(c).dbmsName, "SQLite")) return PaddedKey::kRange;
-    return (c.functionMasks[2] & SQL_FN_STR_RTRIM) ? PaddedKey::kLike : PaddedKey::kPlain;
+    const bool sqlite = EqualNoCase(SubjectOf(c).dbmsName, "SQLite");
+    const bool rtrim = sqlite || (c.functionMasks[2] & SQL_FN_STR_RTRIM);
+    if (EndsInBlank(value, length)) return rtrim ? PaddedKey::kTrimmed : PaddedKey::kPlain;
+    if (sqlite) return PaddedKey::kRange;
+    return rtrim ? PaddedKey::kLike : PaddedKey::kPlain;
 }
 
-std::string PaddedKeyText(PaddedKey form, const std::string& column) {
+std::string PaddedKeyText(const OdbcConnection& c, PaddedKey form, const std::string& column) {
+    const bool sqlite = EqualNoCase(SubjectOf(c).dbmsName, "SQLite");
+    const std::string trimmed = sqlite ? "rtrim(" + column + ")" : "{fn RTRIM(" + column + ")}";
+    if (form == PaddedKey::kTrimmed) return trimmed + "=?";
     if (form == PaddedKey::kRange)
-        return "(" + column + "=? OR (" + column + ">=? AND " + column + "<? AND rtrim(" + column + ")=?))";
-    return "(" + column + "=? OR (" + column + " LIKE ? ESCAPE '!' AND {fn RTRIM(" + column + ")}=?))";
+        return "(" + column + "=? OR (" + column + ">=? AND " + column + "<? AND " + trimmed + "=?))";
+    return "(" + column + "=? OR (" + column + " LIKE ? ESCAPE '!' AND " + trimmed + "=?))";
 }
 
 // The values the padded form binds after the value itself, in its order.
@@ -198,10 +210,17 @@ std::string PushDownSearchText(const OdbcTableRecord& t, const PushDownQuery& q,
     for (const PushDownOutput& o : q.outputs) {
         std::string ref = ColumnOf(*o.table, o.field, joined);
         if (ref.empty()) continue;
-        if (o.table != &t) {
-            // Another table's field is selected too and ordered by its position.
-            list += "," + ref;
+        const std::string ordered = o.table->fields[o.field].valueType == kValueText
+                                        ? InByteOrder(SubjectOf(*o.table->connection), ref)
+                                        : ref;
+        if (o.table != &t || (joined && ordered != ref)) {
+            // Another table's field, or a text of a joined (DISTINCT) select
+            // in another order than its own, is selected too and ordered by
+            // its position.
+            list += "," + ordered;
             ref = std::to_string(++position);
+        } else {
+            ref = ordered;
         }
         order.push_back(ref + (o.ascending ? "" : " DESC"));
     }
@@ -308,7 +327,9 @@ std::string KeyComparison(const OdbcTableRecord& t, const std::vector<KeyPart>& 
             out += column + " IS NULL AND ";
         } else if (const PaddedKey form = PaddedKeyOf(*t.connection, f, kind, values, p.valueLength);
                    form != PaddedKey::kPlain) {
-            out += PaddedKeyText(form, column) + " AND ";
+            out += PaddedKeyText(*t.connection, form, column) + " AND ";
+        } else if (f.valueType == kValueText && kind != 0) {
+            out += InByteOrder(product, column) + sign + "? AND ";
         } else {
             out += column + sign + "? AND ";
         }
@@ -342,12 +363,13 @@ int KeyParameters(const OdbcTableRecord& t, const std::vector<KeyPart>& parts, c
             s.flag = values[0];
             s.value = values + 1;
             s.valueLength = p.valueLength;
+            const PaddedKey form = PaddedKeyOf(c, f, kind, values, p.valueLength);
+            s.keepTrailingBlanks = form == PaddedKey::kTrimmed;
             ParameterImage image;
             if (const int r = EncodeParameter(s, types, kelvo, encoding, image); r != kOk) return r;
             if (image.bytes.empty()) image.bytes.push_back(0);
             out.push_back(std::move(image));
-            const PaddedKey form = PaddedKeyOf(c, f, kind, values, p.valueLength);
-            if (form != PaddedKey::kPlain) {
+            if (form == PaddedKey::kRange || form == PaddedKey::kLike) {
                 const std::string value(reinterpret_cast<const char*>(values + 1),
                                         strnlen(reinterpret_cast<const char*>(values + 1), p.valueLength));
                 for (const std::string& more : PaddedKeyValues(form, value)) {
@@ -382,7 +404,9 @@ std::string KeyOrderList(const OdbcTableRecord& t, const std::vector<KeyPart>& p
     std::vector<std::string> out;
     for (const KeyPart& p : parts) {
         const bool descending = backward ? p.ascending != 0 : p.ascending == 0;
-        out.push_back(ColumnOf(t, p.field, false) + (descending ? " DESC" : ""));
+        std::string column = ColumnOf(t, p.field, false);
+        if (t.fields[p.field].valueType == kValueText) column = InByteOrder(SubjectOf(*t.connection), column);
+        out.push_back(column + (descending ? " DESC" : ""));
     }
     return Joined(out, ",");
 }

@@ -53,6 +53,8 @@ int WordField(uint32_t fieldId, void* destination, uint32_t* blank, void* user) 
     return 0;
 }
 
+std::string Ascending(const std::string& ids);
+
 class PushDown : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -119,6 +121,16 @@ protected:
         std::string out;
         for (const std::string& id : ids) out += (out.empty() ? "" : ",") + id;
         return out;
+    }
+    // Each find, pushed down, gives the records the engine's own evaluation gives.
+    void ExpectTheEnginesRecords(const std::vector<Code>& cases) {
+        for (const Code& c : cases) {
+            int status = 0;
+            const std::string expected = EngineFinds(c);
+            Code code = c;
+            EXPECT_EQ(Ascending(Find(code, nullptr, &status)), expected) << &c - cases.data();
+            EXPECT_EQ(status, 0) << &c - cases.data();
+        }
     }
     // Opens table `name` as the one Find and Read work on; the table it
     // replaces (null when the open fails) comes back with SwapBack.
@@ -360,13 +372,7 @@ TEST_P(PushDown, TextsStoredWithTrailingBlanksAreFoundAsTheEngineReadsThem) {
         Code().Text("x ").Field(1, 2).Op(1),
         Code(false).Field(1, 2).Text("XX ").Op(8),
     };
-    for (const Code& c : cases) {
-        int status = 0;
-        const std::string expected = EngineFinds(c);
-        Code code = c;
-        EXPECT_EQ(Ascending(Find(code, nullptr, &status)), expected) << &c - cases.data();
-        EXPECT_EQ(status, 0) << &c - cases.data();
-    }
+    ExpectTheEnginesRecords(cases);
     EXPECT_EQ(EngineFinds(cases[0]), "1,2");  // the padded row is the engine's too
     // The engine's rule for a value ending in a blank is the source's over
     // its texts without their trailing blanks (a blank before every text).
@@ -424,13 +430,7 @@ TEST_P(PushDown, TextOrderIsTheEnginesInAnyCollation) {
         Code().Field(1, 2).Text("x").Op(2),   Code().Field(1, 2).Text("x").Op(3),
         Code().Text("Xb").Field(1, 2).Op(1),  Code().Field(1, 2).Text("X ").Op(2),
     };
-    for (const Code& c : cases) {
-        int status = 0;
-        const std::string expected = EngineFinds(c);
-        Code code = c;
-        EXPECT_EQ(Ascending(Find(code, nullptr, &status)), expected) << &c - cases.data();
-        EXPECT_EQ(status, 0) << &c - cases.data();
-    }
+    ExpectTheEnginesRecords(cases);
     // Byte order: upper case before '_' before lower case, ' ' and '-' before
     // letters ('x  ', read as 'x', after 'x' as a prefix).
     const std::string byBytes = "6,2,11,8,5,9,10,7,1,12,3,4";

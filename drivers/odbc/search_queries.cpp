@@ -74,13 +74,15 @@ const char* SignOf(int kind, bool ascending) {
     return ascending ? kSigns[kind] : kMirrored[kind];
 }
 
-// A text key compared for equality also finds the rows another program
-// stored with blanks after the value (the driver reads them without): a
-// second condition that still searches the column's index, a key range on
-// SQLite (which orders texts byte by byte), LIKE elsewhere, each checked
-// with RTRIM. Empty values keep the plain form. A value that ends in a
-// blank equals no value the driver reads: the column without its trailing
-// blanks is compared with the value as it is (kTrimmed).
+// A text key compares as the driver reads the column: without the blanks
+// another program may have stored after the value. Compared by "=", ">"
+// or "<=", the rows stored with blanks after the value answer otherwise
+// than their value read: a second condition finds them, that still searches
+// the column's index (a key range on SQLite, which orders texts byte by
+// byte, LIKE elsewhere), each checked with RTRIM. ">=" and "<" answer alike
+// for both, and empty values keep the plain form. A value that ends in a
+// blank orders apart from every value read: the column without its
+// trailing blanks is compared with the value as it is (kTrimmed).
 enum class PaddedKey { kPlain, kRange, kLike, kTrimmed };
 
 bool EndsInBlank(const uint8_t* value, uint32_t length) {
@@ -88,26 +90,33 @@ bool EndsInBlank(const uint8_t* value, uint32_t length) {
     return n > 0 && value[n] == ' ';
 }
 
-PaddedKey PaddedKeyOf(const OdbcConnection& c, const FieldDescriptor& f, int kind, const uint8_t* value,
+PaddedKey PaddedKeyOf(const OdbcConnection& c, const FieldDescriptor& f, std::string_view sign, const uint8_t* value,
                       uint32_t length) {
-    if (kind != 0 || f.valueType != kValueText || (value[0] & kBlankFlag)) return PaddedKey::kPlain;
+    if (f.valueType != kValueText || (value[0] & kBlankFlag)) return PaddedKey::kPlain;
     if (strnlen(reinterpret_cast<const char*>(value + 1), length) == 0) return PaddedKey::kPlain;
     const int t = SqlTypeOf(f);
     if (t == SQL_BINARY || t == SQL_VARBINARY) return PaddedKey::kPlain;
     const bool sqlite = EqualNoCase(SubjectOf(c).dbmsName, "SQLite");
     const bool rtrim = sqlite || (c.functionMasks[2] & SQL_FN_STR_RTRIM);
     if (EndsInBlank(value, length)) return rtrim ? PaddedKey::kTrimmed : PaddedKey::kPlain;
+    if (sign == ">=" || sign == "<") return PaddedKey::kPlain;
     if (sqlite) return PaddedKey::kRange;
     return rtrim ? PaddedKey::kLike : PaddedKey::kPlain;
 }
 
-std::string PaddedKeyText(const OdbcConnection& c, PaddedKey form, const std::string& column) {
+std::string PaddedKeyText(const OdbcConnection& c, PaddedKey form, const std::string& column, std::string_view sign) {
     const bool sqlite = EqualNoCase(SubjectOf(c).dbmsName, "SQLite");
     const std::string trimmed = sqlite ? "rtrim(" + column + ")" : "{fn RTRIM(" + column + ")}";
-    if (form == PaddedKey::kTrimmed) return trimmed + "=?";
-    if (form == PaddedKey::kRange)
-        return "(" + column + "=? OR (" + column + ">=? AND " + column + "<? AND " + trimmed + "=?))";
-    return "(" + column + "=? OR (" + column + " LIKE ? ESCAPE '!' AND " + trimmed + "=?))";
+    const bool equal = sign == "=";
+    const ProductSubject product = SubjectOf(c);
+    if (form == PaddedKey::kTrimmed) return (equal ? trimmed : InByteOrder(product, trimmed)) + std::string(sign) + "?";
+    const std::string tail = form == PaddedKey::kRange
+                                 ? "(" + column + ">=? AND " + column + "<? AND " + trimmed + "=?)"
+                                 : "(" + column + " LIKE ? ESCAPE '!' AND " + trimmed + "=?)";
+    if (equal) return "(" + column + "=? OR " + tail + ")";
+    const std::string ordered = InByteOrder(product, column);
+    if (sign == ">") return "(" + ordered + ">? AND NOT " + tail + ")";
+    return "(" + ordered + "<=? OR " + tail + ")";  // "<="
 }
 
 // The values the padded form binds after the value itself, in its order.
@@ -325,9 +334,9 @@ std::string KeyComparison(const OdbcTableRecord& t, const std::vector<KeyPart>& 
             out += column + sign + " " + literal + " AND ";
         } else if (blank) {
             out += column + " IS NULL AND ";
-        } else if (const PaddedKey form = PaddedKeyOf(*t.connection, f, kind, values, p.valueLength);
+        } else if (const PaddedKey form = PaddedKeyOf(*t.connection, f, sign, values, p.valueLength);
                    form != PaddedKey::kPlain) {
-            out += PaddedKeyText(*t.connection, form, column) + " AND ";
+            out += PaddedKeyText(*t.connection, form, column, sign) + " AND ";
         } else if (f.valueType == kValueText && kind != 0) {
             out += InByteOrder(product, column) + sign + "? AND ";
         } else {
@@ -363,7 +372,8 @@ int KeyParameters(const OdbcTableRecord& t, const std::vector<KeyPart>& parts, c
             s.flag = values[0];
             s.value = values + 1;
             s.valueLength = p.valueLength;
-            const PaddedKey form = PaddedKeyOf(c, f, kind, values, p.valueLength);
+            const PaddedKey form = kind < 0 ? PaddedKey::kPlain
+                                            : PaddedKeyOf(c, f, SignOf(kind, p.ascending != 0), values, p.valueLength);
             s.keepTrailingBlanks = form == PaddedKey::kTrimmed;
             ParameterImage image;
             if (const int r = EncodeParameter(s, types, kelvo, encoding, image); r != kOk) return r;

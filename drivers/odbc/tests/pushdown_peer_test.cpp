@@ -396,6 +396,21 @@ TEST_P(PushDown, TextsStoredWithTrailingBlanksAreFoundAsTheEngineReadsThem) {
         std::memcpy(key.data() + 1, value.data(), value.size());
         EXPECT_EQ(Ascending(Read(byName, key.data(), 0)), ids) << value;
     }
+    // Key searches by ">" and "<=" (kinds 1 and 4) as the engine compares the
+    // same values; the key search leaves NULL out where the engine counts a
+    // blank smaller than every value.
+    auto withoutNull = [](std::string ids) {
+        if (ids.rfind("7,", 0) == 0) return ids.substr(2);
+        const size_t at = ids.find(",7,");
+        return at == std::string::npos ? ids : ids.erase(at, 2);
+    };
+    for (const std::string value : {"x", "x ", "x y"}) {
+        std::vector<uint8_t> key(22, 0);
+        std::memcpy(key.data() + 1, value.data(), value.size());
+        EXPECT_EQ(Ascending(Read(byName, key.data(), 1)), EngineFinds(Code().Field(1, 2).Text(value).Op(2))) << value;
+        EXPECT_EQ(Ascending(Read(byName, key.data(), 4)), withoutNull(EngineFinds(Code().Field(1, 2).Text(value).Op(3))))
+            << value;
+    }
     if (!GetParam()) {
         // The equal keeps the index: each half of the OR is a search of it.
         Code code = cases[0];

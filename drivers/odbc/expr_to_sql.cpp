@@ -493,6 +493,11 @@ private:
             return Replace(2, {WithBlanks(l, r, sign, *padded), kValueBoolean, std::nullopt});
         }
         if (const int e = Caseless(l, r, ordering); e != kOk) return e;
+        if (ordering && l.type == kValueText && r.type == kValueText) {
+            Operand ordered = l;
+            ordered.text = InByteOrder(d_.product, l.text);
+            return Replace(2, {WithBlanks(ordered, r, sign), kValueBoolean, std::nullopt});
+        }
         return Replace(2, {WithBlanks(l, r, sign), kValueBoolean, std::nullopt});
     }
 
@@ -519,14 +524,15 @@ private:
         if (!columnLeft && !(r.textColumn && l.constant)) return std::nullopt;
         const Operand& column = columnLeft ? l : r;
         const std::string& value = *(columnLeft ? r.constant : l.constant);
-        // A constant with blanks of its own or none at all keeps the plain form.
-        if (value.empty() || value.back() == ' ') return std::nullopt;
+        // An empty constant keeps the plain form.
+        if (value.empty()) return std::nullopt;
         // The sign as seen from the column.
         std::string_view op = sign;
         if (!columnLeft) op = op == "<" ? ">" : op == ">" ? "<" : op == "<=" ? ">=" : op == ">=" ? "<=" : op;
+        const std::string& c = *column.textColumn;
+        if (value.back() == ' ') return TrimmedComparison(c, value, op);
         // ">=" and "<" give the same answer for the padded and the trimmed value.
         if (op == ">=" || op == "<") return std::nullopt;
-        const std::string& c = *column.textColumn;
         const std::string trimmed = Rtrim(c);
         if (trimmed.empty()) return std::string();
         if (caseless_) {
@@ -553,8 +559,28 @@ private:
         const std::string equal = "(" + c + "=" + constant + " OR " + tail + ")";
         if (op == "=") return equal;
         if (op == "<>") return "NOT " + equal;
-        if (op == "<=") return "(" + c + "<=" + constant + " OR " + tail + ")";
-        return "(" + c + ">" + constant + " AND NOT " + tail + ")";  // ">"
+        const std::string ordered = InByteOrder(d_.product, c);
+        if (op == "<=") return "(" + ordered + "<=" + constant + " OR " + tail + ")";
+        return "(" + ordered + ">" + constant + " AND NOT " + tail + ")";  // ">"
+    }
+
+    // A constant that ends in a blank: no value the driver reads ends in one
+    // (it reads texts without their trailing blanks), so it equals none, and
+    // a value stored with blanks orders apart from the value read. Only the
+    // column without its trailing blanks compares as the engine compares.
+    std::optional<std::string> TrimmedComparison(const std::string& column, const std::string& value,
+                                                 std::string_view op) const {
+        const std::string trimmed = Rtrim(column);
+        if (trimmed.empty()) return std::string();
+        const bool ordering = op != "=" && op != "<>";
+        if (caseless_) {
+            if (ordering) return std::nullopt;  // the engine's own, as any case-less ordering
+            Operand a{trimmed, kValueText}, b{QuoteConstant(value), kValueText, value};
+            if (Caseless(a, b) != kOk) return std::string();
+            return "(" + a.text + std::string(op) + b.text + ")";
+        }
+        const std::string left = ordering ? InByteOrder(d_.product, trimmed) : trimmed;
+        return "(" + left + std::string(op) + QuoteConstant(value) + ")";
     }
 
     // The engine orders a blank before every value and its comparisons are

@@ -216,6 +216,9 @@ std::string ListColumn(const OdbcTableRecord& t, size_t field) {
 int StartList(OdbcTableRecord& t, SlotWord index, const ListQuery& q, const uint8_t* key, const uint8_t* last,
               int32_t& count, uint8_t* out) {
     const std::string column = ListColumn(t, q.listed.field);
+    const std::string ordered = t.fields[q.listed.field].valueType == kValueText
+                                    ? InByteOrder(SubjectOf(*t.connection), column)
+                                    : column;
     std::string where;
     std::vector<ParameterImage> parameters;
     if (!q.leading.empty()) {
@@ -233,13 +236,13 @@ int StartList(OdbcTableRecord& t, SlotWord index, const ListQuery& q, const uint
             const std::vector<KeyPart> one{q.listed};
             if (const int r = KeyParameters(t, one, last, lastValue); r != kOk) return r;
             parameters.insert(parameters.end(), lastValue.begin(), lastValue.end());
-            after = column + ">?";
+            after = ordered + ">?";
         }
         where = where.empty() ? after : where + " AND " + after;
     }
     // Grouping alone gives no order on every source: the values are ordered.
     const std::string text = "SELECT " + column + " FROM " + QualifiedName(t) + " " + t.alias +
-                             (where.empty() ? "" : " WHERE " + where) + " GROUP BY " + column + " ORDER BY " + column;
+                             (where.empty() ? "" : " WHERE " + where) + " GROUP BY " + column + " ORDER BY " + ordered;
     OdbcStatementSlot* slot = GetFreeStatementSlot(t.connection);
     if (!slot) return kErrNoSlot;
     slot->useMark = 1;
@@ -284,7 +287,10 @@ VLMR_EXPORT int SeqSearchIdx(OdbcTableRecord* t, SlotWord handle, int32_t* count
                                                              joined ? std::string_view(o.table->alias) : ""));
             if (ref.empty()) return kErrBadArgument;
             layout.columns.push_back(ColumnFor(o.table->fields[o.field], 0, types));
-            order.push_back(ref + (o.ascending ? "" : " DESC"));
+            // The values group by themselves: their order may be any expression
+            // of them, but not beside DISTINCT (a joined select).
+            const bool text = o.table->fields[o.field].valueType == kValueText && !joined;
+            order.push_back((text ? InByteOrder(SubjectOf(c), ref) : ref) + (o.ascending ? "" : " DESC"));
             columns.push_back(std::move(ref));
         }
     } else {

@@ -164,6 +164,11 @@ bool IsProductS70(const ProductSubject& s);
 bool IsProductS72(const ProductSubject& s);
 bool IsProductS70OrS72(const ProductSubject& s);
 bool IsGroupwareSqlType(const ProductSubject& s);
+// A text reference ordered byte by byte, as the engine orders texts where case
+// counts: on a source whose texts follow a language's collation (PostgreSQL
+// in any locale but C) the reference takes the byte-order collation; other
+// sources order their texts byte by byte already.
+std::string InByteOrder(const ProductSubject& s, const std::string& reference);
 
 // --- names ---
 bool IsWrappedIn(std::string_view text, std::string_view mark);

@@ -65,6 +65,10 @@ bool IsKelvo(const ProductSubject& s) {
     if (!s.known) return Holds(s.dbmsName, IDS_ODBC_KELVO);
     return Holds(s.text, IDS_ODBC_KELVO);
 }
+std::string InByteOrder(const ProductSubject& s, const std::string& reference) {
+    if (!EqualNoCase(s.dbmsName, "PostgreSQL")) return reference;
+    return "(" + reference + ") COLLATE \"C\"";
+}
 bool IsProductS67(const ProductSubject& s) {
     return s.known && (s.named ? Holds(s.text, IDS_ODBC_PRODUCT_S67) : Equals(s.text, IDS_ODBC_PRODUCT_S67));
 }

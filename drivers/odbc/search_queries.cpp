@@ -74,28 +74,49 @@ const char* SignOf(int kind, bool ascending) {
     return ascending ? kSigns[kind] : kMirrored[kind];
 }
 
-// A text key compared for equality also finds the rows another program
-// stored with blanks after the value (the driver reads them without): a
-// second condition that still searches the column's index, a key range on
-// SQLite (which orders texts byte by byte), LIKE elsewhere, each checked
-// with RTRIM. Values that end in a blank or are empty keep the plain form.
-enum class PaddedKey { kPlain, kRange, kLike };
+// A text key compares as the driver reads the column: without the blanks
+// another program may have stored after the value. Compared by "=", ">"
+// or "<=", the rows stored with blanks after the value answer otherwise
+// than their value read: a second condition finds them, that still searches
+// the column's index (a key range on SQLite, which orders texts byte by
+// byte, LIKE elsewhere), each checked with RTRIM. ">=" and "<" answer alike
+// for both, and empty values keep the plain form. A value that ends in a
+// blank orders apart from every value read: the column without its
+// trailing blanks is compared with the value as it is (kTrimmed).
+enum class PaddedKey { kPlain, kRange, kLike, kTrimmed };
 
-PaddedKey PaddedKeyOf(const OdbcConnection& c, const FieldDescriptor& f, int kind, const uint8_t* value,
-                      uint32_t length) {
-    if (kind != 0 || f.valueType != kValueText || (value[0] & kBlankFlag)) return PaddedKey::kPlain;
+bool EndsInBlank(const uint8_t* value, uint32_t length) {
     const size_t n = strnlen(reinterpret_cast<const char*>(value + 1), length);
-    if (n == 0 || value[n] == ' ') return PaddedKey::kPlain;
-    const int t = SqlTypeOf(f);
-    if (t == SQL_BINARY || t == SQL_VARBINARY) return PaddedKey::kPlain;
-    if (EqualNoCase(SubjectOf(c).dbmsName, "SQLite")) return PaddedKey::kRange;
-    return (c.functionMasks[2] & SQL_FN_STR_RTRIM) ? PaddedKey::kLike : PaddedKey::kPlain;
+    return n > 0 && value[n] == ' ';
 }
 
-std::string PaddedKeyText(PaddedKey form, const std::string& column) {
-    if (form == PaddedKey::kRange)
-        return "(" + column + "=? OR (" + column + ">=? AND " + column + "<? AND rtrim(" + column + ")=?))";
-    return "(" + column + "=? OR (" + column + " LIKE ? ESCAPE '!' AND {fn RTRIM(" + column + ")}=?))";
+PaddedKey PaddedKeyOf(const OdbcConnection& c, const FieldDescriptor& f, std::string_view sign, const uint8_t* value,
+                      uint32_t length) {
+    if (f.valueType != kValueText || (value[0] & kBlankFlag)) return PaddedKey::kPlain;
+    if (strnlen(reinterpret_cast<const char*>(value + 1), length) == 0) return PaddedKey::kPlain;
+    const int t = SqlTypeOf(f);
+    if (t == SQL_BINARY || t == SQL_VARBINARY) return PaddedKey::kPlain;
+    const bool sqlite = EqualNoCase(SubjectOf(c).dbmsName, "SQLite");
+    const bool rtrim = sqlite || (c.functionMasks[2] & SQL_FN_STR_RTRIM);
+    if (EndsInBlank(value, length)) return rtrim ? PaddedKey::kTrimmed : PaddedKey::kPlain;
+    if (sign == ">=" || sign == "<") return PaddedKey::kPlain;
+    if (sqlite) return PaddedKey::kRange;
+    return rtrim ? PaddedKey::kLike : PaddedKey::kPlain;
+}
+
+std::string PaddedKeyText(const OdbcConnection& c, PaddedKey form, const std::string& column, std::string_view sign) {
+    const bool sqlite = EqualNoCase(SubjectOf(c).dbmsName, "SQLite");
+    const std::string trimmed = sqlite ? "rtrim(" + column + ")" : "{fn RTRIM(" + column + ")}";
+    const bool equal = sign == "=";
+    const ProductSubject product = SubjectOf(c);
+    if (form == PaddedKey::kTrimmed) return (equal ? trimmed : InByteOrder(product, trimmed)) + std::string(sign) + "?";
+    const std::string tail = form == PaddedKey::kRange
+                                 ? "(" + column + ">=? AND " + column + "<? AND " + trimmed + "=?)"
+                                 : "(" + column + " LIKE ? ESCAPE '!' AND " + trimmed + "=?)";
+    if (equal) return "(" + column + "=? OR " + tail + ")";
+    const std::string ordered = InByteOrder(product, column);
+    if (sign == ">") return "(" + ordered + ">? AND NOT " + tail + ")";
+    return "(" + ordered + "<=? OR " + tail + ")";  // "<="
 }
 
 // The values the padded form binds after the value itself, in its order.
@@ -198,10 +219,17 @@ std::string PushDownSearchText(const OdbcTableRecord& t, const PushDownQuery& q,
     for (const PushDownOutput& o : q.outputs) {
         std::string ref = ColumnOf(*o.table, o.field, joined);
         if (ref.empty()) continue;
-        if (o.table != &t) {
-            // Another table's field is selected too and ordered by its position.
-            list += "," + ref;
+        const std::string ordered = o.table->fields[o.field].valueType == kValueText
+                                        ? InByteOrder(SubjectOf(*o.table->connection), ref)
+                                        : ref;
+        if (o.table != &t || (joined && ordered != ref)) {
+            // Another table's field, or a text of a joined (DISTINCT) select
+            // in another order than its own, is selected too and ordered by
+            // its position.
+            list += "," + ordered;
             ref = std::to_string(++position);
+        } else {
+            ref = ordered;
         }
         order.push_back(ref + (o.ascending ? "" : " DESC"));
     }
@@ -306,9 +334,11 @@ std::string KeyComparison(const OdbcTableRecord& t, const std::vector<KeyPart>& 
             out += column + sign + " " + literal + " AND ";
         } else if (blank) {
             out += column + " IS NULL AND ";
-        } else if (const PaddedKey form = PaddedKeyOf(*t.connection, f, kind, values, p.valueLength);
+        } else if (const PaddedKey form = PaddedKeyOf(*t.connection, f, sign, values, p.valueLength);
                    form != PaddedKey::kPlain) {
-            out += PaddedKeyText(form, column) + " AND ";
+            out += PaddedKeyText(*t.connection, form, column, sign) + " AND ";
+        } else if (f.valueType == kValueText && kind != 0) {
+            out += InByteOrder(product, column) + sign + "? AND ";
         } else {
             out += column + sign + "? AND ";
         }
@@ -342,12 +372,14 @@ int KeyParameters(const OdbcTableRecord& t, const std::vector<KeyPart>& parts, c
             s.flag = values[0];
             s.value = values + 1;
             s.valueLength = p.valueLength;
+            const PaddedKey form = kind < 0 ? PaddedKey::kPlain
+                                            : PaddedKeyOf(c, f, SignOf(kind, p.ascending != 0), values, p.valueLength);
+            s.keepTrailingBlanks = form == PaddedKey::kTrimmed;
             ParameterImage image;
             if (const int r = EncodeParameter(s, types, kelvo, encoding, image); r != kOk) return r;
             if (image.bytes.empty()) image.bytes.push_back(0);
             out.push_back(std::move(image));
-            const PaddedKey form = PaddedKeyOf(c, f, kind, values, p.valueLength);
-            if (form != PaddedKey::kPlain) {
+            if (form == PaddedKey::kRange || form == PaddedKey::kLike) {
                 const std::string value(reinterpret_cast<const char*>(values + 1),
                                         strnlen(reinterpret_cast<const char*>(values + 1), p.valueLength));
                 for (const std::string& more : PaddedKeyValues(form, value)) {
@@ -382,7 +414,9 @@ std::string KeyOrderList(const OdbcTableRecord& t, const std::vector<KeyPart>& p
     std::vector<std::string> out;
     for (const KeyPart& p : parts) {
         const bool descending = backward ? p.ascending != 0 : p.ascending == 0;
-        out.push_back(ColumnOf(t, p.field, false) + (descending ? " DESC" : ""));
+        std::string column = ColumnOf(t, p.field, false);
+        if (t.fields[p.field].valueType == kValueText) column = InByteOrder(SubjectOf(*t.connection), column);
+        out.push_back(column + (descending ? " DESC" : ""));
     }
     return Joined(out, ",");
 }

@@ -37,7 +37,8 @@ void EncodeText(const ParameterSource& s, bool kelvo, SourceEncoding encoding, P
     const int column = SqlTypeOf(f);
     const auto* text = static_cast<const char*>(s.value);
     size_t n = text ? strnlen(text, s.valueLength) : 0;
-    while (n > 0 && text[n - 1] == ' ') --n;  // trailing blanks never travel
+    if (!s.keepTrailingBlanks)
+        while (n > 0 && text[n - 1] == ' ') --n;  // trailing blanks are never stored
     const bool binary = column == SQL_BINARY || column == SQL_VARBINARY;
     const bool variable = VariableMarkOf(f) == kVariableMark;
     std::string value = binary ? std::string(text, n) : SourceTextFromAnsi(std::string_view(text, n), encoding);

@@ -41,6 +41,7 @@ struct ParameterSource {
     uint32_t valueLength = 0;           // for text: bytes available
     bool pair = false;                  // date of a timestamp pair
     const void* partnerTime = nullptr;  // the pair's time value (hundredths), or none
+    bool keepTrailingBlanks = false;    // a text compared, not stored: sent as it is
 };
 
 // Returns 0 or -1038 for a value type outside 0 to 6.

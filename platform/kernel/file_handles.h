@@ -38,6 +38,9 @@ struct FileObject : HandleObject {
     // Opened sharing neither reading nor writing: no other handle that could
     // lock a range can exist, so reads and writes skip the lock test.
     bool exclusive = false;
+    // The programs sharing the file lock bytes only as signals (see
+    // platform/file_locks.h): reads and writes skip the lock test too.
+    bool locksAsSignals = false;
     uint64_t serial = 0;  // unique to this open (see platform/file_identity.h)
     std::string hostPath;
 

@@ -81,7 +81,7 @@ extern "C" BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRe
         return Fail(ERROR_ACCESS_DENIED);
     std::lock_guard guard(file->mutex);
     const uint64_t start = StartOf(*file, lpOverlapped);
-    if (!file->exclusive && RangeLockedByOther(file->fd, start, nNumberOfBytesToRead))
+    if (!file->exclusive && !file->locksAsSignals && RangeLockedByOther(file->fd, start, nNumberOfBytesToRead))
         return Fail(ERROR_LOCK_VIOLATION);
 
     auto* out = static_cast<char*>(lpBuffer);
@@ -116,7 +116,7 @@ extern "C" BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesTo
         return Fail(ERROR_ACCESS_DENIED);
     std::lock_guard guard(file->mutex);
     const uint64_t start = StartOf(*file, lpOverlapped);
-    if (!file->exclusive && RangeLockedByOther(file->fd, start, nNumberOfBytesToWrite))
+    if (!file->exclusive && !file->locksAsSignals && RangeLockedByOther(file->fd, start, nNumberOfBytesToWrite))
         return Fail(ERROR_LOCK_VIOLATION);
 
     const auto* in = static_cast<const char*>(lpBuffer);

@@ -11,6 +11,7 @@
 #include "file_errors.h"
 #include "file_handles.h"
 #include "file_share.h"
+#include "platform/file_locks.h"
 #include "platform/win_files.h"
 
 using namespace platform::detail;
@@ -107,5 +108,15 @@ extern "C" BOOL UnlockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOffs
             return Fail(platform::Win32ErrorFromErrno(errno));
     }
     file->locks.erase(it);
+    return TRUE;
+}
+
+BOOL platform::KeepLocksAsSignals(HANDLE hFile)
+{
+    auto file = FindFile(hFile);
+    if (!file)
+        return FALSE;
+    std::lock_guard guard(file->mutex);
+    file->locksAsSignals = true;
     return TRUE;
 }

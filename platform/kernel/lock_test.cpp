@@ -1,4 +1,5 @@
 #include "file_test_support.h"
+#include "platform/file_locks.h"
 
 namespace {
 
@@ -91,6 +92,27 @@ TEST_F(LockTest, ReadsAndWritesOfOtherHandlesStopAtALock)
     EXPECT_EQ(GetLastError(), DWORD(ERROR_LOCK_VIOLATION));
     EXPECT_TRUE(ReadFile(a_, buf, 10, &n, nullptr));  // the holder reads on
     EXPECT_EQ(n, 10u);
+}
+
+TEST_F(LockTest, AHandleThatKeepsLocksAsSignalsReadsAndWritesPastThem)
+{
+    ASSERT_TRUE(LockFile(a_, 4, 0, 2, 0));
+    ASSERT_TRUE(platform::KeepLocksAsSignals(b_));
+    char buf[10];
+    DWORD n = 0;
+    EXPECT_TRUE(ReadFile(b_, buf, 10, &n, nullptr));
+    EXPECT_EQ(n, 10u);
+    ASSERT_EQ(SetFilePointer(b_, 4, nullptr, FILE_BEGIN), 4u);
+    EXPECT_TRUE(WriteFile(b_, "x", 1, &n, nullptr));  // byte 4
+    // Its own requests still meet the other handle's lock, and a handle that
+    // did not ask stops at it as before.
+    EXPECT_FALSE(LockFile(b_, 5, 0, 1, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_LOCK_VIOLATION));
+    HANDLE c = OpenShared();
+    EXPECT_FALSE(ReadFile(c, buf, 10, &n, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_LOCK_VIOLATION));
+    CloseHandle(c);
+    EXPECT_FALSE(platform::KeepLocksAsSignals(INVALID_HANDLE_VALUE));
 }
 
 TEST_F(LockTest, LocksAcrossProcesses)

@@ -53,6 +53,8 @@ int WordField(uint32_t fieldId, void* destination, uint32_t* blank, void* user) 
     return 0;
 }
 
+std::string Ascending(const std::string& ids);
+
 class PushDown : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -119,6 +121,16 @@ protected:
         std::string out;
         for (const std::string& id : ids) out += (out.empty() ? "" : ",") + id;
         return out;
+    }
+    // Each find, pushed down, gives the records the engine's own evaluation gives.
+    void ExpectTheEnginesRecords(const std::vector<Code>& cases) {
+        for (const Code& c : cases) {
+            int status = 0;
+            const std::string expected = EngineFinds(c);
+            Code code = c;
+            EXPECT_EQ(Ascending(Find(code, nullptr, &status)), expected) << &c - cases.data();
+            EXPECT_EQ(status, 0) << &c - cases.data();
+        }
     }
     // Opens table `name` as the one Find and Read work on; the table it
     // replaces (null when the open fails) comes back with SwapBack.
@@ -350,24 +362,54 @@ TEST_P(PushDown, TextsStoredWithTrailingBlanksAreFoundAsTheEngineReadsThem) {
         Code().Field(1, 2).Text("a?b").Function(27, 2),
         Code().Field(1, 2).Text("x*").Function(27, 2),
         Code().Text("x ").Field(1, 2).Op(19).Function(39, 2),
+        // Values ending in a blank: no text the driver reads ends in one.
+        Code().Field(1, 2).Text("xx ").Op(8),
+        Code().Field(1, 2).Text("x ").Op(9),
+        Code().Field(1, 2).Text("x ").Op(3),
+        Code().Field(1, 2).Text("x ").Op(2),
+        Code().Field(1, 2).Text("x ").Op(4),
+        Code().Field(1, 2).Text("x ").Op(1),
+        Code().Text("x ").Field(1, 2).Op(1),
+        Code(false).Field(1, 2).Text("XX ").Op(8),
     };
-    for (const Code& c : cases) {
-        int status = 0;
-        const std::string expected = EngineFinds(c);
-        Code code = c;
-        EXPECT_EQ(Ascending(Find(code, nullptr, &status)), expected) << &c - cases.data();
-        EXPECT_EQ(status, 0) << &c - cases.data();
-    }
+    ExpectTheEnginesRecords(cases);
     EXPECT_EQ(EngineFinds(cases[0]), "1,2");  // the padded row is the engine's too
+    // The engine's rule for a value ending in a blank is the source's over
+    // its texts without their trailing blanks (a blank before every text).
+    for (const auto& [at, where] : std::vector<std::pair<size_t, std::string>>{
+             {19, "rtrim(name) = 'xx '"}, {21, "rtrim(name) <= 'x ' OR name IS NULL"}, {22, "rtrim(name) > 'x '"},
+             {23, "rtrim(name) >= 'x '"}, {24, "rtrim(name) < 'x ' OR name IS NULL"}, {25, "rtrim(name) > 'x '"}}) {
+        std::string ids;
+        for (const char ch : Tool("SELECT id FROM " + T("padded") + " WHERE " + where + " ORDER BY id;"))
+            ids += ch == '\n' ? ',' : ch;
+        if (!ids.empty()) ids.pop_back();
+        EXPECT_EQ(EngineFinds(cases[at]), ids) << where;
+    }
+    EXPECT_EQ(Tool("SELECT count(*) FROM " + T("padded") + " WHERE name = 'xx ';"), "1\n");  // stored so
     // A key search for a text finds it as well, in key order.
     ListOwner nameKey{Code().Field(1, 2).List(kValueText, 21)};
     int32_t byName = 0;
     ASSERT_EQ(Index(table, nameKey.list, &byName), 0);
     for (const auto& [value, ids] : std::vector<std::pair<std::string, std::string>>{
-             {"x", "1,2"}, {"x y", "3,16"}, {"x_", "11"}, {"O'B", "17"}, {"x%", "10"}}) {
+             {"x", "1,2"}, {"x y", "3,16"}, {"x_", "11"}, {"O'B", "17"}, {"x%", "10"}, {"xx ", ""}, {"x ", ""}}) {
         std::vector<uint8_t> key(22, 0);
         std::memcpy(key.data() + 1, value.data(), value.size());
         EXPECT_EQ(Ascending(Read(byName, key.data(), 0)), ids) << value;
+    }
+    // Key searches by ">" and "<=" (kinds 1 and 4) as the engine compares the
+    // same values; the key search leaves NULL out where the engine counts a
+    // blank smaller than every value.
+    auto withoutNull = [](std::string ids) {
+        if (ids.rfind("7,", 0) == 0) return ids.substr(2);
+        const size_t at = ids.find(",7,");
+        return at == std::string::npos ? ids : ids.erase(at, 2);
+    };
+    for (const std::string value : {"x", "x ", "x y"}) {
+        std::vector<uint8_t> key(22, 0);
+        std::memcpy(key.data() + 1, value.data(), value.size());
+        EXPECT_EQ(Ascending(Read(byName, key.data(), 1)), EngineFinds(Code().Field(1, 2).Text(value).Op(2))) << value;
+        EXPECT_EQ(Ascending(Read(byName, key.data(), 4)), withoutNull(EngineFinds(Code().Field(1, 2).Text(value).Op(3))))
+            << value;
     }
     if (!GetParam()) {
         // The equal keeps the index: each half of the OR is a search of it.
@@ -379,6 +421,49 @@ TEST_P(PushDown, TextsStoredWithTrailingBlanksAreFoundAsTheEngineReadsThem) {
         EXPECT_NE(plan.find("INDEX padded_name"), std::string::npos) << where << "\n" << plan;
         EXPECT_EQ(plan.find("SCAN"), std::string::npos) << where << "\n" << plan;
     }
+    SwapBack(people);
+}
+
+// Texts in the engine's order where case counts (byte by byte) whatever
+// the source's collation. On PostgreSQL the column takes a language's
+// collation (ICU's root), which puts 'x' before 'X' and 'b' before 'B':
+// pushed orderings, sorted finds and key walks keep the engine's order.
+TEST_P(PushDown, TextOrderIsTheEnginesInAnyCollation) {
+    const bool pg = GetParam();
+    if (pg && Tool("SELECT count(*) FROM pg_collation WHERE collname = 'und-x-icu';") != "1\n")
+        GTEST_SKIP() << "the server has no ICU collation";
+    Tool("DROP TABLE IF EXISTS " + T("ordered") + "; CREATE TABLE " + T("ordered") +
+         " (id INTEGER PRIMARY KEY, name VARCHAR(20)" + (pg ? " COLLATE \"und-x-icu\"" : "") +
+         "); CREATE INDEX ordered_name ON " + T("ordered") + " (name); INSERT INTO " + T("ordered") +
+         " VALUES (1,'x'),(2,'X'),(3,'x y'),(4,'xa'),(5,'a'),(6,'B'),(7,'b'),(8,'_z'),(9,'a-c'),(10,'ab'),"
+         "(11,'Xb'),(12,'x  ');");
+    OdbcTableRecord* people = SwapIn("ordered");
+    ASSERT_NE(people, nullptr);
+    const std::vector<Code> cases = {
+        Code().Field(1, 2).Text("X").Op(2),   Code().Field(1, 2).Text("X").Op(1),
+        Code().Field(1, 2).Text("b").Op(3),   Code().Field(1, 2).Text("a-c").Op(4),
+        Code().Field(1, 2).Text("x").Op(2),   Code().Field(1, 2).Text("x").Op(3),
+        Code().Text("Xb").Field(1, 2).Op(1),  Code().Field(1, 2).Text("X ").Op(2),
+    };
+    ExpectTheEnginesRecords(cases);
+    // Byte order: upper case before '_' before lower case, ' ' and '-' before
+    // letters ('x  ', read as 'x', after 'x' as a prefix).
+    const std::string byBytes = "6,2,11,8,5,9,10,7,1,12,3,4";
+    ListOwner nameKey{Code().Field(1, 2).List(kValueText, 21)};
+    int32_t byName = 0;
+    ASSERT_EQ(Index(table, nameKey.list, &byName), 0);
+    EXPECT_EQ(Read(byName, nullptr, 5), byBytes);
+    EXPECT_EQ(Read(byName, nullptr, 6), "4,3,12,1,7,10,9,5,8,11,2,6");
+    std::vector<uint8_t> key(22, 0);
+    key[1] = 'X';
+    EXPECT_EQ(Read(byName, key.data(), 1), "11,8,5,9,10,7,1,12,3,4");  // after 'X'
+    // A find sorted on the name comes in that order too.
+    int32_t sorted = 0;
+    ASSERT_EQ(ExtCreate(table, nameKey.list, &sorted, nullptr, nullptr), 0);
+    ListOwner all{Code().Field(0, 1).Number(0).Op(2).List()};
+    ASSERT_EQ(ExtAddExpr(table, sorted, all.list), 0);
+    EXPECT_EQ(Read(sorted, nullptr, 0), byBytes);
+    DeleteIndex(table, sorted);
     SwapBack(people);
 }
 

@@ -108,11 +108,12 @@ TEST(ExprToSql, OperatorsConstantsAndFunctions) {
 
 // Three sources: one with UCASE and RTRIM, SQLite without them, another without.
 struct Dialects {
-    SqlDialect full = Dialect(), sqlite = Dialect(), other = Dialect();
+    SqlDialect full = Dialect(), sqlite = Dialect(), other = Dialect(), postgres = Dialect();
     Dialects() {
         sqlite.stringFunctions = other.stringFunctions = SQL_FN_STR_LENGTH;
         sqlite.product.dbmsName = "SQLite";
         other.product.dbmsName = "Other";
+        postgres.product.dbmsName = "PostgreSQL";
     }
 };
 
@@ -175,7 +176,18 @@ TEST(ExprToSql, TrailingBlankForms) {
          "(((\"NAME\">'b' AND NOT (\"NAME\">='b ' AND \"NAME\"<'b!' AND rtrim(\"NAME\")='b')) AND NOT \"NAME\" IS "
          "NULL))"},
         {sqlite, Code(true).Field(1, 1).Text("b").Op(kLess), 0, "((\"NAME\"<'b' OR \"NAME\" IS NULL))"},
-        {sqlite, Code(true).Field(1, 1).Text("b ").Op(kEq), 0, "((\"NAME\"='b ' AND NOT \"NAME\" IS NULL))"},
+        // A value ending in a blank compares with the column as read, without its own.
+        {sqlite, Code(true).Field(1, 1).Text("b ").Op(kEq), 0,
+         "(((rtrim(\"NAME\")='b ') AND NOT \"NAME\" IS NULL))"},
+        {like, Code(true).Text("b ").Field(1, 1).Op(kLess), 0,  // "b " < NAME
+         "((({fn RTRIM(\"NAME\")}>'b ') AND NOT \"NAME\" IS NULL))"},
+        {other, Code(true).Field(1, 1).Text("b ").Op(kEq), kErrNotTranslatable, ""},
+        // PostgreSQL orders texts byte by byte only in the C collation.
+        {&d.postgres, Code(true).Field(1, 1).Text("b").Op(kLess), 0,
+         "(((\"NAME\") COLLATE \"C\"<'b' OR \"NAME\" IS NULL))"},
+        {&d.postgres, Code(true).Field(1, 1).Text("b").Op(2), 0,  // >
+         "((((\"NAME\") COLLATE \"C\">'b' AND NOT (\"NAME\" LIKE 'b %' ESCAPE '!' AND {fn RTRIM(\"NAME\")}='b')) "
+         "AND NOT \"NAME\" IS NULL))"},
         {like, Code(false).Field(1, 1).Text("b").Op(kEq), 0,
          "((({fn UCASE({fn RTRIM(\"NAME\")})}={fn UCASE('b')}) AND NOT \"NAME\" IS NULL))"},
         {like, Code(true).Field(1, 1).Text("a*b").Function(27, 2), 0,

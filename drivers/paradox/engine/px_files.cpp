@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file_locks.h"
 #include "platform/win_error.h"
 #include "platform/win_files.h"
 #include "px_journal.h"
@@ -60,7 +61,14 @@ int PxOpenFile(const std::string& path, unsigned mode, HANDLE* file) {
     const DWORD share = (mode & kOpenShared) ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
     const DWORD access = (mode & kOpenForReading) ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     *file = CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (*file != INVALID_HANDLE_VALUE) return kPxOk;
+    if (*file != INVALID_HANDLE_VALUE) {
+        // Every program sharing the directory reads and writes a guarded
+        // range only under its lock byte, and locks no byte it reads
+        // otherwise: the locks are signals, and a read or write need not
+        // test them first.
+        if (share) platform::KeepLocksAsSignals(*file);
+        return kPxOk;
+    }
     switch (PxErrnoFromSystem(GetLastError())) {
         case ENOENT: return kPxNotFound;
         case EACCES: return kPxAccessDenied;

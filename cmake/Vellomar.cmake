@@ -42,23 +42,29 @@
 #   reports and the checks GCC does not make are off (top CMakeLists.txt),
 #   so both compilers check the same things; its shared libraries leave the
 #   sanitizer runtime to the program.
-# * Unity builds (VELLOMAR_UNITY, off): the sources of each target with
-#   more than one are compiled VELLOMAR_UNITY_BATCH at a time as one
-#   translation unit (programs of one source, most tests, are left as they
-#   are). A batch of eight library sources costs a half to a third of the
-#   CPU time of its sources compiled one by one. Off because names at file
+# * Unity builds (VELLOMAR_UNITY, on in CI's release build): the sources of
+#   each target with more than one are compiled VELLOMAR_UNITY_BATCH at a
+#   time as one translation unit (programs of one source, most tests, are
+#   left as they are). A batch of eight library sources costs a half to a
+#   third of the CPU time of its sources compiled one by one. Names at file
 #   scope (static functions, constants and types in anonymous namespaces)
 #   of sources that land in one batch meet, and a new file shifts every
-#   later batch, so a landing could break files it never touched.
-#   scripts/unity-names lists every such pair of a tree configured with
-#   -DVELLOMAR_UNITY=ON -DVELLOMAR_UNITY_BATCH=0 (each target one batch):
-#   vlmrexpr, platform_kernel and platform_settings have none; some 290
-#   names in 45 other targets are left (qengine, platform_user and the
-#   drivers the most). GCC 12 also gives its false -Wstringop-overflow
-#   reports in some batches (rescomp's rc_images.cpp). Measured cold
-#   (ccache off, -j3, release options of CI) on those three libraries: 101
-#   CPU-s in batches of eight against 342 CPU-s source by source. A source
-#   or target that must stay out when it is on:
+#   later batch, so a target is only batched when no two of its sources
+#   define one such name: scripts/unity-names lists every such pair of a
+#   tree configured with -DVELLOMAR_UNITY=ON -DVELLOMAR_UNITY_BATCH=0
+#   -DVELLOMAR_UNITY_ALL=ON (each target one batch). The targets that still
+#   have some are listed in VLMR_UNITY_COLLIDING below and compiled source
+#   by source; mend a target's names (a helper several files carry moves to
+#   one shared header, others are renamed for what they do), then take it
+#   off the list. Sources that include Xlib's headers, which define common
+#   words as macros, stay out of batches. A file-local name may also meet a
+#   header's (the fuzz targets' DefaultPreference and a fixture's), and a
+#   platform header's macro (GetObject) may rename a method in only some
+#   sources of a batch: the script sees neither, the compiler or the linker
+#   does. Measured cold (ccache off, -j3,
+#   release options of CI) on vlmrexpr, platform_kernel and
+#   platform_settings: 101 CPU-s in batches of eight against 342 CPU-s
+#   source by source. A source or target that must stay out when it is on:
 #     set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 #     set_target_properties(t PROPERTIES UNITY_BUILD OFF)
 
@@ -73,6 +79,22 @@ set(VELLOMAR_TEST_COMPILE_OPTIONS "" CACHE STRING
 option(VELLOMAR_UNITY "Compile each target's sources in batches (unity build)" OFF)
 set(VELLOMAR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELLOMAR_UNITY_BATCH})
+option(VELLOMAR_UNITY_ALL "Batch the targets of VLMR_UNITY_COLLIDING too (to list their names)" OFF)
+# Targets two of whose sources still define one file-local name
+# (scripts/unity-names): compiled source by source even with VELLOMAR_UNITY.
+set(VLMR_UNITY_COLLIDING
+  qengine lqodbc_objects lqdbf_objects vlm_views_shapes
+  platform_comdlg lqvorlo_objects vlm_dialogs lqpdx_objects vlm_views_fieldedit
+  vlm_core_bars lqpdx_engine_objects vlm_views_pane vlm_core_status vlm_core_rows
+  platform_gdi engine_sheet_sources lqzdb_objects vlm_views vlm_document_load
+  vlm_dialogs_fielddef nvorlo views_fields_objects vlm_views_fields
+  vlm_views_browse vlm_records_rows vlm_document_schema vlm_document_open
+  vlm_document_joins vlm_document_file vlm_core_commands platform_demo_core
+  kld_host_core lqpdx_engine paradox_read_bench views_browse
+  vlm_records_foundsets finds_fuzz_smoke vlm_records_editing
+  vlm_document_viewbind document_records schema_fuzz_smoke vlm_core_menus
+  document_load views_shapes_fuzz_smoke views_pane_fuzz_smoke vlm_views_print
+  lqkld_objects lqkld_frame records_schema_apply)
 if(VELLOMAR_UNITY)
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _vlmr_unity_for_all)
 endif()
@@ -90,7 +112,7 @@ function(_vlmr_unity_for_all)
       continue()
     endif()
     get_target_property(own ${t} UNITY_BUILD)
-    if(NOT own MATCHES "-NOTFOUND$")
+    if(NOT own MATCHES "-NOTFOUND$" OR (t IN_LIST VLMR_UNITY_COLLIDING AND NOT VELLOMAR_UNITY_ALL))
       continue()
     endif()
     get_target_property(sources ${t} SOURCES)

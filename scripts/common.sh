@@ -64,6 +64,12 @@ configure_and_build() {
   # The tests' precompiled header: without these ccache declines every
   # source that uses it ("could not use precompiled header").
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+  # Every hit hashes each header the entry lists again, the precompiled
+  # header too (GCC's is 80 MB): 1.4 CPU-s a hit. The inode cache keeps each
+  # file's hash by inode, size and times, so the header is hashed once per
+  # build: 0.1 CPU-s a hit. (Any value of CCACHE_INODECACHE means on;
+  # CCACHE_NOINODECACHE turns it off.)
+  [ -n "${CCACHE_NOINODECACHE:-}" ] || export CCACHE_INODECACHE=1
   timed_stage "configure $(basename "$dir")" cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
   timed_stage "build $(basename "$dir")" cmake --build "$dir" -j "$(nproc)"
 }

@@ -65,13 +65,13 @@ void Region::Offset(int dx, int dy) {
 }
 
 namespace {
-bool Inside(const std::vector<RECT>& rects, int x, int y) {
+bool RectsContain(const std::vector<RECT>& rects, int x, int y) {
     for (const RECT& r : rects)
         if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
     return false;
 }
 
-bool Apply(int mode, bool a, bool b) {
+bool CombineBits(int mode, bool a, bool b) {
     switch (mode) {
     case RGN_AND: return a && b;
     case RGN_OR: return a || b;
@@ -99,7 +99,7 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
         int runStart = 0;
         bool inRun = false;
         for (size_t xi = 0; xi + 1 < xv.size(); ++xi) {
-            bool in = Apply(mode, Inside(a.rects_, xv[xi], yv[yi]), Inside(b.rects_, xv[xi], yv[yi]));
+            bool in = CombineBits(mode, RectsContain(a.rects_, xv[xi], yv[yi]), RectsContain(b.rects_, xv[xi], yv[yi]));
             if (in && !inRun) runStart = xv[xi];
             if (!in && inRun) out.rects_.push_back(RECT{runStart, yv[yi], xv[xi], yv[yi + 1]});
             inRun = in;

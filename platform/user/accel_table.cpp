@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "menu_internal.h"
+#include "window_internal.h"
 #include "platform/win_error.h"
 #include "platform/win_resources.h"
 
@@ -27,15 +28,13 @@ HACCEL NewTable(std::vector<ACCEL> entries) {
     return reinterpret_cast<HACCEL>(key);
 }
 
-bool Down(int key) { return GetKeyState(key) < 0; }
-
-bool Matches(const ACCEL& a, const MSG& msg) {
+bool AccelMatches(const ACCEL& a, const MSG& msg) {
     bool keyMessage = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
     bool charMessage = msg.message == WM_CHAR || msg.message == WM_SYSCHAR;
-    bool alt = msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSCHAR || Down(VK_MENU);
+    bool alt = msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSCHAR || KeyHeld(VK_MENU);
     if (a.fVirt & FVIRTKEY) {
-        return keyMessage && a.key == msg.wParam && ((a.fVirt & FSHIFT) != 0) == Down(VK_SHIFT) &&
-               ((a.fVirt & FCONTROL) != 0) == Down(VK_CONTROL) && ((a.fVirt & FALT) != 0) == alt;
+        return keyMessage && a.key == msg.wParam && ((a.fVirt & FSHIFT) != 0) == KeyHeld(VK_SHIFT) &&
+               ((a.fVirt & FCONTROL) != 0) == KeyHeld(VK_CONTROL) && ((a.fVirt & FALT) != 0) == alt;
     }
     return charMessage && a.key == msg.wParam && ((a.fVirt & FALT) != 0) == alt;
 }
@@ -108,7 +107,7 @@ PLATFORM_API int TranslateAcceleratorA(HWND window, HACCEL table, LPMSG msg) {
         return 0;
     }
     for (const ACCEL& a : *t) {
-        if (!Matches(a, *msg)) continue;
+        if (!AccelMatches(a, *msg)) continue;
         if (IsWindowEnabled(window) && !IsIconic(window) && MenuAllows(window, a.cmd))
             SendMessageA(window, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
         return 1;

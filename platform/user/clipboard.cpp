@@ -18,7 +18,7 @@
 
 namespace {
 
-struct Entry {
+struct ClipEntry {
     UINT format;
     HANDLE data;  // null until the owner renders it on request
 };
@@ -29,7 +29,7 @@ struct Clipboard {
     HWND opener = nullptr;
     HWND owner = nullptr;
     HWND rendering = nullptr;       // owner answering WM_RENDERFORMAT
-    std::vector<Entry> entries;
+    std::vector<ClipEntry> entries;
     bool ownsDesktop = false;       // the desktop still shows what we put there
     std::string desktopText;        // UTF-8 we last put there
     HANDLE foreignText = nullptr;   // CF_TEXT made from another program's text
@@ -70,13 +70,13 @@ void FreeForeignText(Clipboard& board) {
 }
 
 void FreeEntries(Clipboard& board) {
-    for (const Entry& e : board.entries) FreeFormatData(e.format, e.data);
+    for (const ClipEntry& e : board.entries) FreeFormatData(e.format, e.data);
     board.entries.clear();
     FreeForeignText(board);
 }
 
-Entry* Find(Clipboard& board, UINT format) {
-    for (Entry& e : board.entries)
+ClipEntry* FindFormat(Clipboard& board, UINT format) {
+    for (ClipEntry& e : board.entries)
         if (e.format == format) return &e;
     return nullptr;
 }
@@ -174,8 +174,8 @@ void PublishText(Clipboard& board, HANDLE data) {
 // The formats in the order they were set, with desktop text as CF_TEXT.
 std::vector<UINT> Formats(Clipboard& board) {
     std::vector<UINT> out;
-    for (const Entry& e : board.entries) out.push_back(e.format);
-    if (ForeignTextAvailable(board) && !Find(board, CF_TEXT)) out.push_back(CF_TEXT);
+    for (const ClipEntry& e : board.entries) out.push_back(e.format);
+    if (ForeignTextAvailable(board) && !FindFormat(board, CF_TEXT)) out.push_back(CF_TEXT);
     return out;
 }
 
@@ -245,11 +245,11 @@ PLATFORM_API HANDLE SetClipboardData(UINT format, HANDLE data) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (Entry* old = Find(board, format)) {
+    if (ClipEntry* old = FindFormat(board, format)) {
         if (old->data != data) FreeFormatData(format, old->data);
         old->data = data;
     } else {
-        board.entries.push_back(Entry{format, data});
+        board.entries.push_back(ClipEntry{format, data});
     }
     if (format == CF_TEXT && data) PublishText(board, data);
     return data;
@@ -261,7 +261,7 @@ PLATFORM_API HANDLE GetClipboardData(UINT format) {
     {
         std::lock_guard guard(board.lock);
         if (!RequireOpen(board)) return nullptr;
-        if (Entry* e = Find(board, format)) {
+        if (ClipEntry* e = FindFormat(board, format)) {
             if (e->data) return e->data;
             renderer = board.owner;
         } else if (format == CF_TEXT && ForeignTextAvailable(board)) {
@@ -281,7 +281,7 @@ PLATFORM_API HANDLE GetClipboardData(UINT format) {
     SendMessageA(renderer, WM_RENDERFORMAT, format, 0);
     std::lock_guard guard(board.lock);
     board.rendering = nullptr;
-    Entry* e = Find(board, format);
+    ClipEntry* e = FindFormat(board, format);
     return e ? e->data : nullptr;
 }
 
@@ -354,7 +354,7 @@ bool ClipboardAwaitsRendering(HWND owner) {
     Clipboard& board = Board();
     std::lock_guard guard(board.lock);
     if (!owner || board.owner != owner) return false;
-    return std::any_of(board.entries.begin(), board.entries.end(), [](const Entry& e) { return !e.data; });
+    return std::any_of(board.entries.begin(), board.entries.end(), [](const ClipEntry& e) { return !e.data; });
 }
 }  // namespace platform::user
 

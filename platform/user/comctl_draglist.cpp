@@ -25,7 +25,7 @@ UINT DragListMessage() {
     return message;
 }
 
-LRESULT Notify(HWND list, UINT code) {
+LRESULT NotifyDrag(HWND list, UINT code) {
     DRAGLISTINFO info{code, list, {}};
     GetCursorPos(&info.ptCursor);
     return SendMessageA(GetParent(list), DragListMessage(), static_cast<WPARAM>(GetDlgCtrlID(list)),
@@ -41,11 +41,11 @@ void ShowDragCursor(LRESULT answer) {
     }
 }
 
-void EndDrag(HWND list, DragList& state, UINT code) {
+void EndListDrag(HWND list, DragList& state, UINT code) {
     if (!state.dragging) return;
     state.dragging = false;  // before ReleaseCapture, whose WM_CAPTURECHANGED must not cancel
     if (GetCapture() == list) ReleaseCapture();
-    Notify(list, code);
+    NotifyDrag(list, code);
 }
 
 LRESULT CALLBACK DragListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -56,7 +56,7 @@ LRESULT CALLBACK DragListProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
     case WM_LBUTTONDOWN: {
         LRESULT result = CallWindowProcA(previous, list, message, wParam, lParam);
-        if (!state.dragging && Notify(list, DL_BEGINDRAG)) {
+        if (!state.dragging && NotifyDrag(list, DL_BEGINDRAG)) {
             state.dragging = true;
             SetCapture(list);
         }
@@ -64,20 +64,20 @@ LRESULT CALLBACK DragListProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
     }
     case WM_MOUSEMOVE:
         if (!state.dragging) break;
-        ShowDragCursor(Notify(list, DL_DRAGGING));
+        ShowDragCursor(NotifyDrag(list, DL_DRAGGING));
         return 0;
     case WM_LBUTTONUP:
-        EndDrag(list, state, DL_DROPPED);
+        EndListDrag(list, state, DL_DROPPED);
         break;
     case WM_KEYDOWN:
         if (state.dragging && wParam == VK_ESCAPE) {
-            EndDrag(list, state, DL_CANCELDRAG);
+            EndListDrag(list, state, DL_CANCELDRAG);
             return 0;
         }
         break;
     case WM_CANCELMODE:
     case WM_CAPTURECHANGED:
-        EndDrag(list, state, DL_CANCELDRAG);
+        EndListDrag(list, state, DL_CANCELDRAG);
         break;
     case WM_NCDESTROY:
         SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));

@@ -33,12 +33,12 @@ struct Header {
     int pressed = -1;
 };
 
-int Count(const Header& h) { return static_cast<int>(h.items.size()); }
-bool Valid(const Header& h, int i) { return i >= 0 && i < Count(h); }
+int ColumnCount(const Header& h) { return static_cast<int>(h.items.size()); }
+bool ValidColumn(const Header& h, int i) { return i >= 0 && i < ColumnCount(h); }
 
 HFONT FontOf(const Header& h) { return h.font ? h.font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
-int Height(HWND w, const Header& h) {
+int HeaderBarHeight(HWND w, const Header& h) {
     HDC dc = GetDC(w);
     HGDIOBJ old = SelectObject(dc, FontOf(h));
     TEXTMETRICA tm{};
@@ -48,7 +48,7 @@ int Height(HWND w, const Header& h) {
     return static_cast<int>(tm.tmHeight) + 6;
 }
 
-RECT ItemRect(HWND w, const Header& h, int index) {
+RECT ColumnRect(HWND w, const Header& h, int index) {
     RECT client;
     GetClientRect(w, &client);
     int x = 0;
@@ -74,7 +74,7 @@ void FillItem(HDITEMA& out, const Column& c, int order) {
     if (out.mask & HDI_ORDER) out.iOrder = order;
 }
 
-void Apply(Column& c, const HDITEMA& in) {
+void ApplyHeaderItem(Column& c, const HDITEMA& in) {
     if (in.mask & HDI_WIDTH) c.width = std::max(0, in.cxy);
     if (in.mask & HDI_TEXT) c.text = in.pszText ? in.pszText : "";
     if (in.mask & HDI_FORMAT) c.format = in.fmt;
@@ -94,7 +94,7 @@ void SetOrder(Header& h, int index, int position) {
     h.order.insert(h.order.begin() + position, index);
 }
 
-LRESULT Notify(HWND w, UINT code, int item, int button, HDITEMA* pitem) {
+LRESULT NotifyHeader(HWND w, UINT code, int item, int button, HDITEMA* pitem) {
     NMHEADERA n{};
     n.iItem = item;
     n.iButton = button;
@@ -102,11 +102,11 @@ LRESULT Notify(HWND w, UINT code, int item, int button, HDITEMA* pitem) {
     return SendNotify(w, code, &n.hdr);
 }
 
-LRESULT Insert(HWND w, Header& h, int index, const HDITEMA* in) {
+LRESULT InsertColumn(HWND w, Header& h, int index, const HDITEMA* in) {
     if (!in || index < 0) return -1;
-    index = std::min(index, Count(h));
+    index = std::min(index, ColumnCount(h));
     Column c;
-    Apply(c, *in);
+    ApplyHeaderItem(c, *in);
     h.items.insert(h.items.begin() + index, c);
     for (int& o : h.order)
         if (o >= index) ++o;
@@ -115,8 +115,8 @@ LRESULT Insert(HWND w, Header& h, int index, const HDITEMA* in) {
     return index;
 }
 
-LRESULT Delete(HWND w, Header& h, int index) {
-    if (!Valid(h, index)) return FALSE;
+LRESULT DeleteColumn(HWND w, Header& h, int index) {
+    if (!ValidColumn(h, index)) return FALSE;
     h.items.erase(h.items.begin() + index);
     h.order.erase(std::remove(h.order.begin(), h.order.end(), index), h.order.end());
     for (int& o : h.order)
@@ -128,15 +128,15 @@ LRESULT Delete(HWND w, Header& h, int index) {
 // Changes an item, asking the parent first; false when it refuses.
 bool Change(HWND w, Header& h, int index, const HDITEMA& in) {
     HDITEMA copy = in;
-    if (Notify(w, HDN_ITEMCHANGINGA, index, 0, &copy)) return false;
-    Apply(h.items[static_cast<size_t>(index)], in);
+    if (NotifyHeader(w, HDN_ITEMCHANGINGA, index, 0, &copy)) return false;
+    ApplyHeaderItem(h.items[static_cast<size_t>(index)], in);
     if (in.mask & HDI_ORDER) SetOrder(h, index, in.iOrder);
-    Notify(w, HDN_ITEMCHANGEDA, index, 0, &copy);
+    NotifyHeader(w, HDN_ITEMCHANGEDA, index, 0, &copy);
     InvalidateRect(w, nullptr, TRUE);
     return true;
 }
 
-LRESULT HitTest(HWND w, const Header& h, HDHITTESTINFO* info) {
+LRESULT HeaderHitTest(HWND w, const Header& h, HDHITTESTINFO* info) {
     if (!info) return -1;
     RECT client;
     GetClientRect(w, &client);
@@ -164,7 +164,7 @@ LRESULT HitTest(HWND w, const Header& h, HDHITTESTINFO* info) {
     return -1;
 }
 
-void Paint(HWND w, const Header& h) {
+void PaintHeader(HWND w, const Header& h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT client;
@@ -175,7 +175,7 @@ void Paint(HWND w, const Header& h) {
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     for (int item : h.order) {
         const Column& c = h.items[static_cast<size_t>(item)];
-        RECT r = ItemRect(w, h, item);
+        RECT r = ColumnRect(w, h, item);
         if (r.right <= r.left) continue;
         DrawEdge(dc, &r, item == h.pressed ? BDR_SUNKENOUTER : EDGE_RAISED, BF_RECT);
         RECT text = r;
@@ -207,25 +207,25 @@ void Paint(HWND w, const Header& h) {
     EndPaint(w, &ps);
 }
 
-void MouseDown(HWND w, Header& h, LPARAM lParam, bool twice) {
+void HeaderMouseDown(HWND w, Header& h, LPARAM lParam, bool twice) {
     HDHITTESTINFO hit{{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, -1};
-    HitTest(w, h, &hit);
+    HeaderHitTest(w, h, &hit);
     if (hit.iItem < 0) return;
     if (hit.flags & HHT_ONDIVIDER) {
         if (twice) {
-            Notify(w, HDN_DIVIDERDBLCLICKA, hit.iItem, 0, nullptr);
+            NotifyHeader(w, HDN_DIVIDERDBLCLICKA, hit.iItem, 0, nullptr);
             return;
         }
         HDITEMA item{};
         item.mask = HDI_WIDTH;
         item.cxy = h.items[static_cast<size_t>(hit.iItem)].width;
-        if (Notify(w, HDN_BEGINTRACKA, hit.iItem, 0, &item)) return;
+        if (NotifyHeader(w, HDN_BEGINTRACKA, hit.iItem, 0, &item)) return;
         h.tracking = hit.iItem;
         SetCapture(w);
         return;
     }
     if (twice) {
-        Notify(w, HDN_ITEMDBLCLICKA, hit.iItem, 0, nullptr);
+        NotifyHeader(w, HDN_ITEMDBLCLICKA, hit.iItem, 0, nullptr);
         return;
     }
     if (StyleOf(w) & HDS_BUTTONS) {
@@ -235,26 +235,26 @@ void MouseDown(HWND w, Header& h, LPARAM lParam, bool twice) {
     }
 }
 
-void MouseMove(HWND w, Header& h, LPARAM lParam) {
+void HeaderMouseMove(HWND w, Header& h, LPARAM lParam) {
     if (h.tracking < 0) return;
-    RECT r = ItemRect(w, h, h.tracking);
+    RECT r = ColumnRect(w, h, h.tracking);
     HDITEMA item{};
     item.mask = HDI_WIDTH;
     item.cxy = std::max(0, static_cast<int>(GET_X_LPARAM(lParam) - r.left));
-    if (Notify(w, HDN_TRACKA, h.tracking, 0, &item)) return;
+    if (NotifyHeader(w, HDN_TRACKA, h.tracking, 0, &item)) return;
     if (StyleOf(w) & HDS_FULLDRAG) Change(w, h, h.tracking, item);
 }
 
-void MouseUp(HWND w, Header& h, LPARAM lParam) {
+void HeaderMouseUp(HWND w, Header& h, LPARAM lParam) {
     if (h.tracking >= 0) {
         int index = h.tracking;
         h.tracking = -1;
         ReleaseCapture();
-        RECT r = ItemRect(w, h, index);
+        RECT r = ColumnRect(w, h, index);
         HDITEMA item{};
         item.mask = HDI_WIDTH;
         item.cxy = std::max(0, static_cast<int>(GET_X_LPARAM(lParam) - r.left));
-        if (!Notify(w, HDN_ENDTRACKA, index, 0, &item)) Change(w, h, index, item);
+        if (!NotifyHeader(w, HDN_ENDTRACKA, index, 0, &item)) Change(w, h, index, item);
         return;
     }
     if (h.pressed >= 0) {
@@ -263,40 +263,40 @@ void MouseUp(HWND w, Header& h, LPARAM lParam) {
         ReleaseCapture();
         InvalidateRect(w, nullptr, TRUE);
         HDHITTESTINFO hit{{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, -1};
-        HitTest(w, h, &hit);
-        if (hit.iItem == index) Notify(w, HDN_ITEMCLICKA, index, 0, nullptr);
+        HeaderHitTest(w, h, &hit);
+        if (hit.iItem == index) NotifyHeader(w, HDN_ITEMCLICKA, index, 0, nullptr);
     }
 }
 
 LRESULT HeaderMessage(HWND w, Header& h, UINT message, WPARAM wParam, LPARAM lParam) {
     int index = static_cast<int>(wParam);
     switch (message) {
-    case HDM_GETITEMCOUNT: return Count(h);
-    case HDM_INSERTITEMA: return Insert(w, h, index, reinterpret_cast<const HDITEMA*>(lParam));
-    case HDM_DELETEITEM: return Delete(w, h, index);
+    case HDM_GETITEMCOUNT: return ColumnCount(h);
+    case HDM_INSERTITEMA: return InsertColumn(w, h, index, reinterpret_cast<const HDITEMA*>(lParam));
+    case HDM_DELETEITEM: return DeleteColumn(w, h, index);
     case HDM_GETITEMA: {
         auto* out = reinterpret_cast<HDITEMA*>(lParam);
-        if (!Valid(h, index) || !out) return FALSE;
+        if (!ValidColumn(h, index) || !out) return FALSE;
         FillItem(*out, h.items[static_cast<size_t>(index)], OrderOf(h, index));
         return TRUE;
     }
     case HDM_SETITEMA: {
         auto* in = reinterpret_cast<const HDITEMA*>(lParam);
-        return Valid(h, index) && in && Change(w, h, index, *in);
+        return ValidColumn(h, index) && in && Change(w, h, index, *in);
     }
     case HDM_LAYOUT: {
         auto* layout = reinterpret_cast<HDLAYOUT*>(lParam);
         if (!layout || !layout->prc || !layout->pwpos) return FALSE;
         RECT& r = *layout->prc;
-        int height = (StyleOf(w) & HDS_HIDDEN) ? 0 : Height(w, h);
+        int height = (StyleOf(w) & HDS_HIDDEN) ? 0 : HeaderBarHeight(w, h);
         *layout->pwpos = WINDOWPOS{w, nullptr, r.left, r.top, r.right - r.left, height, SWP_NOZORDER | SWP_NOACTIVATE};
         r.top += height;
         return TRUE;
     }
-    case HDM_HITTEST: return HitTest(w, h, reinterpret_cast<HDHITTESTINFO*>(lParam));
+    case HDM_HITTEST: return HeaderHitTest(w, h, reinterpret_cast<HDHITTESTINFO*>(lParam));
     case HDM_GETITEMRECT:
-        if (!Valid(h, index) || !lParam) return FALSE;
-        *reinterpret_cast<RECT*>(lParam) = ItemRect(w, h, index);
+        if (!ValidColumn(h, index) || !lParam) return FALSE;
+        *reinterpret_cast<RECT*>(lParam) = ColumnRect(w, h, index);
         return TRUE;
     case HDM_SETIMAGELIST: {
         HIMAGELIST old = h.images;
@@ -305,16 +305,16 @@ LRESULT HeaderMessage(HWND w, Header& h, UINT message, WPARAM wParam, LPARAM lPa
         return reinterpret_cast<LRESULT>(old);
     }
     case HDM_GETIMAGELIST: return reinterpret_cast<LRESULT>(h.images);
-    case HDM_ORDERTOINDEX: return index >= 0 && index < Count(h) ? h.order[static_cast<size_t>(index)] : index;
+    case HDM_ORDERTOINDEX: return index >= 0 && index < ColumnCount(h) ? h.order[static_cast<size_t>(index)] : index;
     case HDM_GETORDERARRAY: {
         auto* out = reinterpret_cast<int*>(lParam);
-        if (!out || index != Count(h)) return FALSE;
+        if (!out || index != ColumnCount(h)) return FALSE;
         std::copy(h.order.begin(), h.order.end(), out);
         return TRUE;
     }
     case HDM_SETORDERARRAY: {
         auto* in = reinterpret_cast<const int*>(lParam);
-        if (!in || index != Count(h)) return FALSE;
+        if (!in || index != ColumnCount(h)) return FALSE;
         std::vector<int> order(in, in + index), sorted = order;
         std::sort(sorted.begin(), sorted.end());
         for (int i = 0; i < index; ++i)
@@ -333,10 +333,10 @@ LRESULT CALLBACK HeaderProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     Header* h = TrackState<Header>(w, message);
     if (!h) return DefWindowProcA(w, message, wParam, lParam);
     switch (message) {
-    case WM_LBUTTONDOWN: MouseDown(w, *h, lParam, false); return 0;
-    case WM_LBUTTONDBLCLK: MouseDown(w, *h, lParam, true); return 0;
-    case WM_MOUSEMOVE: MouseMove(w, *h, lParam); return 0;
-    case WM_LBUTTONUP: MouseUp(w, *h, lParam); return 0;
+    case WM_LBUTTONDOWN: HeaderMouseDown(w, *h, lParam, false); return 0;
+    case WM_LBUTTONDBLCLK: HeaderMouseDown(w, *h, lParam, true); return 0;
+    case WM_MOUSEMOVE: HeaderMouseMove(w, *h, lParam); return 0;
+    case WM_LBUTTONUP: HeaderMouseUp(w, *h, lParam); return 0;
     case WM_CAPTURECHANGED: h->tracking = h->pressed = -1; return 0;
     case WM_SETFONT:
         h->font = reinterpret_cast<HFONT>(wParam);
@@ -344,7 +344,7 @@ LRESULT CALLBACK HeaderProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(h->font);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(w, *h); return 0;
+    case WM_PAINT: PaintHeader(w, *h); return 0;
     default: return HeaderMessage(w, *h, message, wParam, lParam);
     }
 }

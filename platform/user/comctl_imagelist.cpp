@@ -19,7 +19,7 @@ struct PlatformImageList {
 
 namespace {
 
-bool Valid(HIMAGELIST l, int i) { return l && i >= 0 && i < static_cast<int>(l->images.size()); }
+bool ValidImage(HIMAGELIST l, int i) { return l && i >= 0 && i < static_cast<int>(l->images.size()); }
 uint32_t ToPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 COLORREF ToColour(uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
 
@@ -134,7 +134,7 @@ PLATFORM_API int ImageList_AddMasked(HIMAGELIST l, HBITMAP image, COLORREF maskC
 }
 
 PLATFORM_API BOOL ImageList_Replace(HIMAGELIST l, int index, HBITMAP image, HBITMAP mask) {
-    return Valid(l, index) && AddCells(l, image, mask, CLR_NONE, index) == index;
+    return ValidImage(l, index) && AddCells(l, image, mask, CLR_NONE, index) == index;
 }
 
 PLATFORM_API BOOL ImageList_Remove(HIMAGELIST l, int index) {
@@ -144,7 +144,7 @@ PLATFORM_API BOOL ImageList_Remove(HIMAGELIST l, int index) {
         l->masks.clear();
         return TRUE;
     }
-    if (!Valid(l, index)) return FALSE;
+    if (!ValidImage(l, index)) return FALSE;
     l->images.erase(l->images.begin() + index);
     l->masks.erase(l->masks.begin() + index);
     return TRUE;
@@ -152,12 +152,12 @@ PLATFORM_API BOOL ImageList_Remove(HIMAGELIST l, int index) {
 
 PLATFORM_API BOOL ImageList_DrawEx(HIMAGELIST l, int index, HDC dc, int x, int y, int dx, int dy, COLORREF background,
                                    COLORREF foreground, UINT style) {
-    if (!Valid(l, index) || !dc) return FALSE;
+    if (!ValidImage(l, index) || !dc) return FALSE;
     if (dx <= 0) dx = l->cx;
     if (dy <= 0) dy = l->cy;
     DrawCell(l, index, dc, x, y, dx, dy, background, foreground, style);
     int overlay = static_cast<int>((style & ILD_OVERLAYMASK) >> 8);
-    if (overlay > 0 && overlay < 16 && Valid(l, l->overlays[overlay]))
+    if (overlay > 0 && overlay < 16 && ValidImage(l, l->overlays[overlay]))
         DrawCell(l, l->overlays[overlay], dc, x, y, dx, dy, CLR_NONE, foreground, (style & ~ILD_OVERLAYMASK) | ILD_TRANSPARENT);
     return TRUE;
 }
@@ -191,14 +191,14 @@ PLATFORM_API COLORREF ImageList_SetBkColor(HIMAGELIST l, COLORREF colour) {
 PLATFORM_API COLORREF ImageList_GetBkColor(HIMAGELIST l) { return l ? l->background : CLR_NONE; }
 
 PLATFORM_API BOOL ImageList_SetOverlayImage(HIMAGELIST l, int image, int overlay) {
-    if (!Valid(l, image) || overlay < 1 || overlay > 15) return FALSE;
+    if (!ValidImage(l, image) || overlay < 1 || overlay > 15) return FALSE;
     l->overlays[overlay] = image;
     return TRUE;
 }
 
 // The image's pixels as a new bitmap pair the caller deletes.
 PLATFORM_API BOOL ImageList_GetImageInfo(HIMAGELIST l, int index, IMAGEINFO* info) {
-    if (!Valid(l, index) || !info) return FALSE;
+    if (!ValidImage(l, index) || !info) return FALSE;
     HBITMAP image = platform::CreateSurfaceBitmap(l->cx, l->cy);
     HBITMAP mask = platform::CreateSurfaceBitmap(l->cx, l->cy);
     int stride = 0, mstride = 0;
@@ -219,7 +219,7 @@ PLATFORM_API HIMAGELIST ImageList_Duplicate(HIMAGELIST l) { return l ? new Platf
 // An icon scaled to the cell; its masked pixels become transparent.
 PLATFORM_API int ImageList_ReplaceIcon(HIMAGELIST l, int index, HICON icon) {
     auto found = platform::user::FindIcon(icon);
-    if (!l || !found || (index != -1 && !Valid(l, index))) return -1;
+    if (!l || !found || (index != -1 && !ValidImage(l, index))) return -1;
     const platform::user::IconImage image = platform::user::ScaledIcon(*found, l->cx, l->cy);
     std::vector<uint8_t> mask(image.mask.size(), 0);
     if (l->flags & ILC_MASK) mask = image.mask;
@@ -234,7 +234,7 @@ PLATFORM_API int ImageList_ReplaceIcon(HIMAGELIST l, int index, HICON icon) {
 }
 
 PLATFORM_API HICON ImageList_GetIcon(HIMAGELIST l, int index, UINT) {
-    if (!Valid(l, index)) return nullptr;
+    if (!ValidImage(l, index)) return nullptr;
     platform::user::IconImage image;
     image.width = l->cx;
     image.height = l->cy;

@@ -110,7 +110,7 @@ void ApplyItem(Item& item, const LVITEMA& in, int sub) {
     if (in.mask & LVIF_INDENT) item.indent = in.iIndent;
 }
 
-LRESULT Insert(HWND w, ListView& l, const LVITEMA* in) {
+LRESULT InsertListItem(HWND w, ListView& l, const LVITEMA* in) {
     if (!in || in->iSubItem != 0 || in->iItem < 0 || l.ownerData) return -1;
     Item item;
     ApplyItem(item, *in, 0);
@@ -146,7 +146,7 @@ LRESULT DeleteVirtual(HWND w, ListView& l, int index) {
     return TRUE;
 }
 
-LRESULT Delete(HWND w, ListView& l, int index, bool notify = true, bool relayout = true) {
+LRESULT DeleteListItem(HWND w, ListView& l, int index, bool notify = true, bool relayout = true) {
     if (!Valid(l, index)) return FALSE;
     if (l.ownerData) return DeleteVirtual(w, l, index);
     if (l.editItem == index) EndEdit(w, l, true);
@@ -167,7 +167,7 @@ LRESULT DeleteAll(HWND w, ListView& l) {
         l.selected.Clear();
         l.focus = -1;
     }
-    while (!l.items.empty()) Delete(w, l, Count(l) - 1, !quiet, false);
+    while (!l.items.empty()) DeleteListItem(w, l, Count(l) - 1, !quiet, false);
     l.top = 0;
     l.mark = -1;
     Relayout(w, l);
@@ -259,8 +259,8 @@ LRESULT ItemMessage(HWND w, ListView& l, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
     case LVM_GETITEMCOUNT: return Count(l);
     case LVM_SETITEMCOUNT: return SetItemCount(w, l, index, lParam);
-    case LVM_INSERTITEMA: return Insert(w, l, reinterpret_cast<const LVITEMA*>(lParam));
-    case LVM_DELETEITEM: return Delete(w, l, index);
+    case LVM_INSERTITEMA: return InsertListItem(w, l, reinterpret_cast<const LVITEMA*>(lParam));
+    case LVM_DELETEITEM: return DeleteListItem(w, l, index);
     case LVM_DELETEALLITEMS: return DeleteAll(w, l);
     case LVM_GETITEMA: return GetItem(w, l, reinterpret_cast<LVITEMA*>(lParam));
     case LVM_SETITEMA: return SetItem(w, l, reinterpret_cast<const LVITEMA*>(lParam));
@@ -336,7 +336,7 @@ LRESULT ItemMessage(HWND w, ListView& l, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
-LRESULT ListMessage(HWND w, ListView& l, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ListViewMessage(HWND w, ListView& l, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case LVM_GETIMAGELIST: return wParam <= LVSIL_STATE ? reinterpret_cast<LRESULT>(l.images[wParam]) : 0;
     case LVM_SETIMAGELIST: {
@@ -380,7 +380,7 @@ LRESULT ListMessage(HWND w, ListView& l, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
-void Destroy(HWND w, ListView& l) {
+void DestroyList(HWND w, ListView& l) {
     if (l.edit) {  // going away quietly: no one is left to ask
         HWND edit = l.edit;
         l.edit = nullptr;
@@ -454,10 +454,10 @@ LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
         Relayout(w, *l);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(l->font);
-    case WM_DESTROY: Destroy(w, *l); return 0;
+    case WM_DESTROY: DestroyList(w, *l); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(w, *l); return 0;
-    default: return ListMessage(w, *l, message, wParam, lParam);
+    default: return ListViewMessage(w, *l, message, wParam, lParam);
     }
 }
 

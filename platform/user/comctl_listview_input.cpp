@@ -19,7 +19,7 @@ void ToggleCheck(HWND w, ListView& l, int index) {
 bool CanEditLabels(HWND w) { return (StyleOf(w) & LVS_EDITLABELS) != 0; }
 
 // The neighbour of `from` in a direction of the current view; -1 at an edge.
-int Step(HWND w, ListView& l, int from, WPARAM key) {
+int StepFocus(HWND w, ListView& l, int from, WPARAM key) {
     DWORD view = View(w);
     int line = PerLine(w, l);
     int step = 0;
@@ -34,7 +34,7 @@ int Step(HWND w, ListView& l, int from, WPARAM key) {
     return Valid(l, from + step) ? from + step : -1;
 }
 
-int Search(HWND w, ListView& l, int start, const std::string& text) {
+int SearchItems(HWND w, ListView& l, int start, const std::string& text) {
     LVFINDINFOA find{};
     find.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
     find.psz = text.c_str();
@@ -110,8 +110,8 @@ void KeyDown(HWND w, ListView& l, WPARAM key) {
     switch (key) {
     case VK_UP:
     case VK_LEFT:
-    case VK_RIGHT: to = Step(w, l, from, key); break;
-    case VK_DOWN: to = none ? 0 : Step(w, l, from, key); break;
+    case VK_RIGHT: to = StepFocus(w, l, from, key); break;
+    case VK_DOWN: to = none ? 0 : StepFocus(w, l, from, key); break;
     case VK_PRIOR: to = std::max(0, from - page); break;
     case VK_NEXT: to = std::min(Count(l) - 1, from + page); break;
     case VK_HOME: to = 0; break;
@@ -153,8 +153,8 @@ void TypeAhead(HWND w, ListView& l, char c) {
     bool repeat = !l.search.empty() && l.search.find_first_not_of(c) == std::string::npos;
     l.search += c;
     int found = -1;
-    if (repeat) found = Search(w, l, focus, std::string(1, c));
-    else found = Search(w, l, l.search.size() == 1 ? focus : focus - 1, l.search);
+    if (repeat) found = SearchItems(w, l, focus, std::string(1, c));
+    else found = SearchItems(w, l, l.search.size() == 1 ? focus : focus - 1, l.search);
     if (found >= 0) Choose(w, l, found, false, false, false);
 }
 

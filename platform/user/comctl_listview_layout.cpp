@@ -7,7 +7,7 @@
 namespace platform::user::lv {
 namespace {
 
-RECT Client(HWND w) {
+RECT ListClient(HWND w) {
     RECT r;
     GetClientRect(w, &r);
     return r;
@@ -22,14 +22,14 @@ int RowHeight(HWND w, const ListView& l) {
 int Ceil(int a, int b) { return b > 0 ? (a + b - 1) / b : 0; }
 
 // Lines (rows, list columns or icon rows) the items take.
-int Lines(HWND w, ListView& l) {
+int ItemLines(HWND w, ListView& l) {
     if (View(w) == LVS_REPORT) return Count(l);
     return Ceil(Count(l), PerLine(w, l));
 }
 
 // Lines at least partly in view.
 int PartLines(HWND w, ListView& l) {
-    RECT c = Client(w);
+    RECT c = ListClient(w);
     if (View(w) == LVS_LIST) return std::max(1, Ceil(c.right, CellWidth(w, l)));
     return std::max(1, Ceil(c.bottom - HeaderHeight(l), CellHeight(w, l)));
 }
@@ -42,9 +42,9 @@ int RoundDiv(int a, int b) {
 }
 
 void ScrollTo(HWND w, ListView& l, int top, int x) {
-    int lines = Lines(w, l);
+    int lines = ItemLines(w, l);
     top = std::clamp(top, 0, std::max(0, lines - VisibleLines(w, l)));
-    int maxX = View(w) == LVS_REPORT ? std::max(0, ReportWidth(l) - static_cast<int>(Client(w).right)) : 0;
+    int maxX = View(w) == LVS_REPORT ? std::max(0, ReportWidth(l) - static_cast<int>(ListClient(w).right)) : 0;
     x = std::clamp(x, 0, maxX);
     if (top == l.top && x == l.xOffset) return;
     if (l.edit) EndEdit(w, l, false);
@@ -56,7 +56,7 @@ void ScrollTo(HWND w, ListView& l, int top, int x) {
     Redraw(w);
 }
 
-void SetBar(HWND w, int bar, int count, int page, int pos) {
+void SetListBar(HWND w, int bar, int count, int page, int pos) {
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -121,14 +121,14 @@ int ReportWidth(const ListView& l) {
 }
 
 int PerLine(HWND w, ListView& l) {
-    RECT c = Client(w);
+    RECT c = ListClient(w);
     if (View(w) == LVS_REPORT) return 1;
     if (View(w) == LVS_LIST) return std::max(1, static_cast<int>(c.bottom / CellHeight(w, l)));
     return std::max(1, static_cast<int>(c.right / CellWidth(w, l)));
 }
 
 int VisibleLines(HWND w, ListView& l) {
-    RECT c = Client(w);
+    RECT c = ListClient(w);
     if (View(w) == LVS_LIST) return std::max(1, static_cast<int>(c.right / CellWidth(w, l)));
     return std::max(1, static_cast<int>((c.bottom - HeaderHeight(l)) / CellHeight(w, l)));
 }
@@ -225,7 +225,7 @@ void OnScrollBar(HWND w, ListView& l, int bar, WORD code) {
     bool lines = bar == SB_VERT ? View(w) != LVS_LIST : View(w) == LVS_LIST;
     if (!lines && View(w) != LVS_REPORT) return;
     int pos = lines ? l.top : l.xOffset;
-    int page = lines ? VisibleLines(w, l) : static_cast<int>(Client(w).right);
+    int page = lines ? VisibleLines(w, l) : static_cast<int>(ListClient(w).right);
     int step = lines ? 1 : 16;
     SCROLLINFO info{};
     info.cbSize = sizeof info;
@@ -258,7 +258,7 @@ void OnWheel(HWND w, ListView& l, int delta) {
 void LayoutHeader(HWND w, ListView& l) {
     if (!l.header) return;
     bool show = View(w) == LVS_REPORT && !(StyleOf(w) & LVS_NOCOLUMNHEADER);
-    RECT client = Client(w);
+    RECT client = ListClient(w);
     // The header scrolls sideways with the rows.
     client.left -= l.xOffset;
     client.right = std::max(client.right, static_cast<LONG>(client.left + ReportWidth(l)));
@@ -272,24 +272,24 @@ void UpdateScrollBars(HWND w, ListView& l) {
     if (l.updatingBars) return;
     l.updatingBars = true;
     if (StyleOf(w) & LVS_NOSCROLL) {
-        SetBar(w, SB_VERT, 0, 0, 0);
-        SetBar(w, SB_HORZ, 0, 0, 0);
+        SetListBar(w, SB_VERT, 0, 0, 0);
+        SetListBar(w, SB_HORZ, 0, 0, 0);
     } else {
         // Showing one bar narrows the client area: settle in two passes.
         for (int pass = 0; pass < 2; ++pass) {
-            int lines = Lines(w, l), page = VisibleLines(w, l);
+            int lines = ItemLines(w, l), page = VisibleLines(w, l);
             switch (View(w)) {
             case LVS_REPORT:
-                SetBar(w, SB_VERT, lines, page, l.top);
-                SetBar(w, SB_HORZ, ReportWidth(l), static_cast<int>(Client(w).right), l.xOffset);
+                SetListBar(w, SB_VERT, lines, page, l.top);
+                SetListBar(w, SB_HORZ, ReportWidth(l), static_cast<int>(ListClient(w).right), l.xOffset);
                 break;
             case LVS_LIST:
-                SetBar(w, SB_VERT, 0, 0, 0);
-                SetBar(w, SB_HORZ, lines, page, l.top);
+                SetListBar(w, SB_VERT, 0, 0, 0);
+                SetListBar(w, SB_HORZ, lines, page, l.top);
                 break;
             default:
-                SetBar(w, SB_HORZ, 0, 0, 0);
-                SetBar(w, SB_VERT, lines, page, l.top);
+                SetListBar(w, SB_HORZ, 0, 0, 0);
+                SetListBar(w, SB_VERT, lines, page, l.top);
                 break;
             }
         }
@@ -306,9 +306,9 @@ void GrowCellWidth(HWND w, ListView& l, int index) {
 
 void Relayout(HWND w, ListView& l, bool labelsChanged) {
     if (labelsChanged) l.cachedCellWidth = -1;
-    int lines = Lines(w, l);
+    int lines = ItemLines(w, l);
     int top = std::clamp(l.top, 0, std::max(0, lines - VisibleLines(w, l)));
-    int maxX = View(w) == LVS_REPORT ? std::max(0, ReportWidth(l) - static_cast<int>(Client(w).right)) : 0;
+    int maxX = View(w) == LVS_REPORT ? std::max(0, ReportWidth(l) - static_cast<int>(ListClient(w).right)) : 0;
     int x = std::clamp(l.xOffset, 0, maxX);
     bool moved = x != l.xOffset;
     l.top = top;
@@ -320,7 +320,7 @@ void Relayout(HWND w, ListView& l, bool labelsChanged) {
 
 LRESULT HitTest(HWND w, ListView& l, LVHITTESTINFO* info, bool sub) {
     if (!info) return -1;
-    RECT client = Client(w);
+    RECT client = ListClient(w);
     info->iItem = -1;
     info->iSubItem = 0;
     info->flags = 0;

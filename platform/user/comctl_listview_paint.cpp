@@ -18,13 +18,13 @@ struct DrawRequest {
     }
 };
 
-void DrawLabel(HDC dc, const std::string& text, RECT r, int format) {
+void DrawItemLabel(HDC dc, const std::string& text, RECT r, int format) {
     UINT align = (format & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT ? DT_RIGHT : (format & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
     InflateRect(&r, -2, 0);
     DrawTextA(dc, text.c_str(), -1, &r, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
-void Fill(HDC dc, const RECT& r, COLORREF colour) {
+void FillListRect(HDC dc, const RECT& r, COLORREF colour) {
     HBRUSH brush = CreateSolidBrush(colour);
     FillRect(dc, &r, brush);
     DeleteObject(brush);
@@ -32,7 +32,7 @@ void Fill(HDC dc, const RECT& r, COLORREF colour) {
 
 COLORREF TextColour(const ListView& l) { return l.coloursSet ? l.text : GetSysColor(COLOR_WINDOWTEXT); }
 
-void OwnerDraw(HWND w, ListView& l, HDC dc, int i, UINT state) {
+void OwnerDrawItem(HWND w, ListView& l, HDC dc, int i, UINT state) {
     DRAWITEMSTRUCT d{};
     d.CtlType = ODT_LISTVIEW;
     d.CtlID = static_cast<UINT>(GetDlgCtrlID(w));
@@ -74,17 +74,17 @@ void DrawSubItem(HWND w, ListView& l, HDC dc, int i, int c, DrawRequest& item, b
     if (rowSelected) {
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
     } else {
-        if (Given(cell.data.clrTextBk)) Fill(dc, r, cell.data.clrTextBk);
+        if (Given(cell.data.clrTextBk)) FillListRect(dc, r, cell.data.clrTextBk);
         SetTextColor(dc, Given(cell.data.clrText) ? cell.data.clrText : TextColour(l));
     }
-    DrawLabel(dc, CellText(w, l, i, col.subItem), r, col.format);
+    DrawItemLabel(dc, CellText(w, l, i, col.subItem), r, col.format);
     RestoreDC(dc, saved);
 }
 
 void PaintItem(HWND w, ListView& l, HDC dc, int i, bool notifyItems) {
     UINT state = StateOf(w, l, i);
     if ((StyleOf(w) & LVS_OWNERDRAWFIXED) && View(w) == LVS_REPORT) {
-        OwnerDraw(w, l, dc, i, state);
+        OwnerDrawItem(w, l, dc, i, state);
         return;
     }
     DrawRequest item;
@@ -118,9 +118,9 @@ void PaintItem(HWND w, ListView& l, HDC dc, int i, bool notifyItems) {
         bool fullRow = (l.exStyle & LVS_EX_FULLROWSELECT) && View(w) == LVS_REPORT;
         if (fullRow) highlight = RECT{label.left, bounds.top, bounds.right, bounds.bottom};
         if (selected) FillRect(dc, &highlight, GetSysColorBrush(COLOR_HIGHLIGHT));
-        else if (Given(first.data.clrTextBk)) Fill(dc, label, first.data.clrTextBk);
+        else if (Given(first.data.clrTextBk)) FillListRect(dc, label, first.data.clrTextBk);
         SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : Given(first.data.clrText) ? first.data.clrText : TextColour(l));
-        DrawLabel(dc, CellText(w, l, i, 0), label, View(w) == LVS_ICON ? LVCFMT_CENTER : LVCFMT_LEFT);
+        DrawItemLabel(dc, CellText(w, l, i, 0), label, View(w) == LVS_ICON ? LVCFMT_CENTER : LVCFMT_LEFT);
     }
     if (View(w) == LVS_REPORT) {
         bool rowSelected = selected && (l.exStyle & LVS_EX_FULLROWSELECT);
@@ -162,7 +162,7 @@ void Paint(HWND w, ListView& l) {
     HDC dc = BeginPaint(w, &ps);
     RECT client;
     GetClientRect(w, &client);
-    Fill(dc, client, Background(l));
+    FillListRect(dc, client, Background(l));
     HGDIOBJ old = SelectObject(dc, FontOf(l));
     SetBkMode(dc, TRANSPARENT);
     DrawRequest whole;

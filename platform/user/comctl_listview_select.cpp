@@ -125,7 +125,7 @@ LRESULT SelectedCount(ListView& l) {
 
 namespace {
 
-bool Matches(UINT state, UINT flags) {
+bool StateMatches(UINT state, UINT flags) {
     if ((flags & LVNI_SELECTED) && !(state & LVIS_SELECTED)) return false;
     if ((flags & LVNI_FOCUSED) && !(state & LVIS_FOCUSED)) return false;
     if ((flags & LVNI_CUT) && !(state & LVIS_CUT)) return false;
@@ -157,7 +157,7 @@ LRESULT NextItem(HWND w, ListView& l, int start, UINT flags) {
     UINT direction = flags & (LVNI_ABOVE | LVNI_BELOW | LVNI_TOLEFT | LVNI_TORIGHT);
     if (direction) {
         for (int i = Neighbour(w, l, start, direction); i >= 0; i = Neighbour(w, l, i, direction))
-            if (Matches(StateOf(w, l, i), flags)) return i;
+            if (StateMatches(StateOf(w, l, i), flags)) return i;
         return -1;
     }
     for (int i = std::max(start + 1, 0); i < Count(l); ++i) {
@@ -165,7 +165,7 @@ LRESULT NextItem(HWND w, ListView& l, int start, UINT flags) {
             i = l.selected.After(i - 1);
             if (i < 0 || i >= Count(l)) return -1;
         }
-        if (Matches(StateOf(w, l, i), flags)) return i;
+        if (StateMatches(StateOf(w, l, i), flags)) return i;
     }
     return -1;
 }

@@ -14,7 +14,7 @@ struct Progress {
     static constexpr COLORREF CLR_INVALID_COLOUR = 0xFF000000;
 };
 
-LRESULT SetPos(HWND w, Progress& p, int pos) {
+LRESULT SetProgressPos(HWND w, Progress& p, int pos) {
     int old = p.pos;
     p.pos = std::clamp(pos, p.low, std::max(p.low, p.high));
     if (p.pos != old) InvalidateRect(w, nullptr, TRUE);
@@ -25,12 +25,12 @@ LRESULT SetRange(HWND w, Progress& p, int low, int high) {
     LRESULT old = MAKELRESULT(std::clamp(p.low, 0, 0xFFFF), std::clamp(p.high, 0, 0xFFFF));
     p.low = low;
     p.high = high;
-    SetPos(w, p, p.pos);
+    SetProgressPos(w, p, p.pos);
     InvalidateRect(w, nullptr, TRUE);
     return old;
 }
 
-void Paint(HWND w, const Progress& p) {
+void PaintProgress(HWND w, const Progress& p) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT r;
@@ -81,8 +81,8 @@ LRESULT CALLBACK ProgressProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
         if (auto* range = reinterpret_cast<PBRANGE*>(lParam)) *range = PBRANGE{p->low, p->high};
         return wParam ? p->low : p->high;
     }
-    case PBM_SETPOS: return SetPos(w, *p, static_cast<int>(wParam));
-    case PBM_DELTAPOS: return SetPos(w, *p, p->pos + static_cast<int>(wParam));
+    case PBM_SETPOS: return SetProgressPos(w, *p, static_cast<int>(wParam));
+    case PBM_DELTAPOS: return SetProgressPos(w, *p, p->pos + static_cast<int>(wParam));
     case PBM_GETPOS: return p->pos;
     case PBM_SETSTEP: {
         int old = p->step;
@@ -94,12 +94,12 @@ LRESULT CALLBACK ProgressProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
         int next = p->pos + p->step;
         if (next > p->high) next = p->low + (next - p->high);
         if (next < p->low) next = p->high - (p->low - next);
-        return SetPos(w, *p, next);
+        return SetProgressPos(w, *p, next);
     }
     case PBM_SETBARCOLOR: return SetColour(w, p->bar, lParam);
     case PBM_SETBKCOLOR: return SetColour(w, p->background, lParam);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(w, *p); return 0;
+    case WM_PAINT: PaintProgress(w, *p); return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
 }

@@ -28,7 +28,7 @@ struct Status {
     bool docking = false;
 };
 
-int Height(HWND w, const Status& s) {
+int StatusHeight(HWND w, const Status& s) {
     HDC dc = GetDC(w);
     HGDIOBJ old = SelectObject(dc, s.font ? reinterpret_cast<HGDIOBJ>(s.font) : GetStockObject(DEFAULT_GUI_FONT));
     TEXTMETRICA tm{};
@@ -42,7 +42,7 @@ int Height(HWND w, const Status& s) {
 void Dock(HWND w, const Status& s) {
     RECT parent;
     GetClientRect(GetParent(w), &parent);
-    int h = Height(w, s);
+    int h = StatusHeight(w, s);
     SetWindowPos(w, nullptr, 0, parent.bottom - h, parent.right, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -55,14 +55,14 @@ RECT PartRect(HWND w, const Status& s, size_t index) {
     return RECT{left, client.top, std::min<int>(right, client.right), client.bottom};
 }
 
-Part* PartAt(Status& s, WPARAM wParam) {
+Part* StatusPartAt(Status& s, WPARAM wParam) {
     size_t index = LOBYTE(LOWORD(wParam));
     if (s.simple || index == SB_SIMPLEID) return &s.simpleText;
     return index < s.parts.size() ? &s.parts[index] : nullptr;
 }
 
-LRESULT GetText(Status& s, WPARAM wParam, char* out) {
-    Part* p = PartAt(s, wParam);
+LRESULT GetPartText(Status& s, WPARAM wParam, char* out) {
+    Part* p = StatusPartAt(s, wParam);
     if (!p) return 0;
     if (out) std::memcpy(out, p->text.c_str(), p->text.size() + 1);
     return MAKELRESULT(std::min<size_t>(p->text.size(), 0xFFFF), p->style);
@@ -76,7 +76,7 @@ LRESULT SetParts(HWND w, Status& s, int count, const int* edges) {
     return TRUE;
 }
 
-void Paint(HWND w, const Status& s) {
+void PaintStatus(HWND w, const Status& s) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT client;
@@ -119,15 +119,15 @@ LRESULT CALLBACK StatusBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_PARENTNOTIFY: return 0;
     case SB_SETTEXTA: {
-        Part* p = PartAt(*s, wParam);
+        Part* p = StatusPartAt(*s, wParam);
         if (!p) return FALSE;
         p->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
         p->style = HIBYTE(LOWORD(wParam)) << 8;
         InvalidateRect(w, nullptr, TRUE);
         return TRUE;
     }
-    case SB_GETTEXTA: return GetText(*s, wParam, reinterpret_cast<char*>(lParam));
-    case SB_GETTEXTLENGTHA: return GetText(*s, wParam, nullptr);
+    case SB_GETTEXTA: return GetPartText(*s, wParam, reinterpret_cast<char*>(lParam));
+    case SB_GETTEXTLENGTHA: return GetPartText(*s, wParam, nullptr);
     case SB_SETPARTS: return SetParts(w, *s, static_cast<int>(wParam), reinterpret_cast<const int*>(lParam));
     case SB_GETPARTS: {
         auto* out = reinterpret_cast<int*>(lParam);
@@ -152,7 +152,7 @@ LRESULT CALLBACK StatusBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(w, *s); return 0;
+    case WM_PAINT: PaintStatus(w, *s); return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
 }

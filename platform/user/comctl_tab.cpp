@@ -29,7 +29,7 @@ struct Tabs {
     int fixedWidth = 0, fixedHeight = 0;
     int padX = 6, padY = 3;
     int minWidth = -1;
-    std::vector<RECT> rects;  // laid out by Layout()
+    std::vector<RECT> rects;  // laid out by LayoutTabs()
     int rows = 1;
     int rowHeight = 0;
 };
@@ -48,7 +48,7 @@ HGDIOBJ UseFont(HDC dc, const Tabs& t) {
     return SelectObject(dc, t.font ? reinterpret_cast<HGDIOBJ>(t.font) : GetStockObject(DEFAULT_GUI_FONT));
 }
 
-void Layout(HWND w, Tabs& t) {
+void LayoutTabs(HWND w, Tabs& t) {
     RECT c;
     GetClientRect(w, &c);
     HDC dc = GetDC(w);
@@ -93,13 +93,13 @@ void Layout(HWND w, Tabs& t) {
     ReleaseDC(w, dc);
 }
 
-RECT ItemRect(HWND w, Tabs& t, size_t index) {
-    Layout(w, t);
+RECT TabRect(HWND w, Tabs& t, size_t index) {
+    LayoutTabs(w, t);
     return index < t.rects.size() ? t.rects[index] : RECT{};
 }
 
-int HitTest(HWND w, Tabs& t, POINT p, UINT* flags) {
-    Layout(w, t);
+int TabHitTest(HWND w, Tabs& t, POINT p, UINT* flags) {
+    LayoutTabs(w, t);
     for (size_t i = 0; i < t.rects.size(); ++i)
         if (PtInRect(&t.rects[i], p)) {
             if (flags) *flags = TCHT_ONITEMLABEL;
@@ -111,7 +111,7 @@ int HitTest(HWND w, Tabs& t, POINT p, UINT* flags) {
 
 // The display area for a window rectangle, or the window for a display area.
 void AdjustRect(HWND w, Tabs& t, bool larger, RECT* r) {
-    Layout(w, t);
+    LayoutTabs(w, t);
     int band = t.rows * t.rowHeight + 2;
     bool bottom = StyleOf(w) & TCS_BOTTOM;
     int sign = larger ? -1 : 1;
@@ -124,7 +124,7 @@ void AdjustRect(HWND w, Tabs& t, bool larger, RECT* r) {
 }
 
 // A user's change of selection: the parent may refuse it.
-void Choose(HWND w, Tabs& t, int index) {
+void ChooseTab(HWND w, Tabs& t, int index) {
     if (index < 0 || index >= static_cast<int>(t.items.size()) || index == t.current) return;
     NMHDR n{};
     if (SendNotify(w, &n, TCN_SELCHANGING)) return;
@@ -152,7 +152,7 @@ void CopyIn(TabItem& item, const TCITEMA* in) {
 }
 
 // The picture, then the text, centred together in the tab.
-void DrawLabel(HDC dc, const Tabs& t, const TabItem& item, RECT r) {
+void DrawTabLabel(HDC dc, const Tabs& t, const TabItem& item, RECT r) {
     const SIZE image = ImageSize(t, item);
     if (!image.cx) {
         DrawTextA(dc, item.text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
@@ -167,10 +167,10 @@ void DrawLabel(HDC dc, const Tabs& t, const TabItem& item, RECT r) {
     DrawTextA(dc, item.text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
 }
 
-void Paint(HWND w, Tabs& t) {
+void PaintTabs(HWND w, Tabs& t) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
-    Layout(w, t);
+    LayoutTabs(w, t);
     RECT c;
     GetClientRect(w, &c);
     FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
@@ -219,7 +219,7 @@ void Paint(HWND w, Tabs& t) {
         }
         if (style & TCS_BUTTONS) DrawEdge(dc, &r, selected ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         else DrawEdge(dc, &r, EDGE_RAISED, (style & TCS_BOTTOM) ? (BF_LEFT | BF_RIGHT | BF_BOTTOM) : (BF_LEFT | BF_RIGHT | BF_TOP));
-        DrawLabel(dc, t, t.items[i], r);
+        DrawTabLabel(dc, t, t.items[i], r);
         if (selected && GetFocus() == w) {
             RECT f = r;
             InflateRect(&f, -3, -3);
@@ -282,20 +282,20 @@ LRESULT CALLBACK TabControlProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
         return old;
     }
     case TCM_GETCURFOCUS: return t->focus >= 0 ? t->focus : t->current;
-    case TCM_SETCURFOCUS: Choose(w, *t, index); return 0;
+    case TCM_SETCURFOCUS: ChooseTab(w, *t, index); return 0;
     case TCM_GETITEMRECT:
         if (index < 0 || index >= count || !lParam) return FALSE;
-        *reinterpret_cast<RECT*>(lParam) = ItemRect(w, *t, static_cast<size_t>(index));
+        *reinterpret_cast<RECT*>(lParam) = TabRect(w, *t, static_cast<size_t>(index));
         return TRUE;
     case TCM_HITTEST: {
         auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam);
-        return info ? HitTest(w, *t, info->pt, &info->flags) : -1;
+        return info ? TabHitTest(w, *t, info->pt, &info->flags) : -1;
     }
     case TCM_ADJUSTRECT:
         if (lParam) AdjustRect(w, *t, wParam != 0, reinterpret_cast<RECT*>(lParam));
         return 0;
     case TCM_SETITEMSIZE: {
-        ItemRect(w, *t, 0);
+        TabRect(w, *t, 0);
         LRESULT old = MAKELONG(t->fixedWidth, t->rowHeight);
         t->fixedWidth = static_cast<SHORT>(LOWORD(lParam));
         t->fixedHeight = static_cast<SHORT>(HIWORD(lParam));
@@ -311,7 +311,7 @@ LRESULT CALLBACK TabControlProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
         t->minWidth = static_cast<int>(lParam);
         return old;
     }
-    case TCM_GETROWCOUNT: Layout(w, *t); return t->rows;
+    case TCM_GETROWCOUNT: LayoutTabs(w, *t); return t->rows;
     case TCM_SETIMAGELIST: {
         HIMAGELIST old = t->images;
         t->images = reinterpret_cast<HIMAGELIST>(lParam);
@@ -326,22 +326,22 @@ LRESULT CALLBACK TabControlProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
         k.wVKey = static_cast<WORD>(wParam);
         k.flags = static_cast<UINT>(HIWORD(lParam));
         SendNotify(w, &k.hdr, TCN_KEYDOWN);
-        if (wParam == VK_LEFT || wParam == VK_UP) Choose(w, *t, t->current - 1);
-        else if (wParam == VK_RIGHT || wParam == VK_DOWN) Choose(w, *t, t->current + 1);
-        else if (wParam == VK_HOME) Choose(w, *t, 0);
-        else if (wParam == VK_END) Choose(w, *t, count - 1);
+        if (wParam == VK_LEFT || wParam == VK_UP) ChooseTab(w, *t, t->current - 1);
+        else if (wParam == VK_RIGHT || wParam == VK_DOWN) ChooseTab(w, *t, t->current + 1);
+        else if (wParam == VK_HOME) ChooseTab(w, *t, 0);
+        else if (wParam == VK_END) ChooseTab(w, *t, count - 1);
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        int hit = HitTest(w, *t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, nullptr);
+        int hit = TabHitTest(w, *t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, nullptr);
         if (hit < 0) return 0;
         if (!(StyleOf(w) & TCS_FOCUSNEVER)) SetFocus(w);
-        Choose(w, *t, hit);
+        ChooseTab(w, *t, hit);
         return 0;
     }
     case WM_LBUTTONUP: {
         NMHDR n{};
-        if (HitTest(w, *t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, nullptr) >= 0) SendNotify(w, &n, NM_CLICK);
+        if (TabHitTest(w, *t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, nullptr) >= 0) SendNotify(w, &n, NM_CLICK);
         return 0;
     }
     case WM_RBUTTONUP: {
@@ -356,7 +356,7 @@ LRESULT CALLBACK TabControlProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
     case WM_GETFONT: return reinterpret_cast<LRESULT>(t->font);
     case WM_SETFOCUS: case WM_KILLFOCUS: InvalidateRect(w, nullptr, TRUE); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(w, *t); return 0;
+    case WM_PAINT: PaintTabs(w, *t); return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
 }

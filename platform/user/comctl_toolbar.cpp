@@ -25,13 +25,13 @@ struct Bitmap {
     COLORREF key = CLR_INVALID;  // transparent colour of our standard strips
 };
 
-struct Button {
+struct ToolButton {
     TBBUTTON data{};
     RECT rect{};
 };
 
-struct Bar {
-    std::vector<Button> buttons;
+struct Toolbar {
+    std::vector<ToolButton> buttons;
     std::vector<std::string> strings;
     std::vector<Bitmap> bitmaps;
     int images = 0;
@@ -44,23 +44,23 @@ struct Bar {
     bool sizing = false;
 };
 
-HWND Owner(HWND w, const Bar& b) { return b.owner ? b.owner : GetParent(w); }
+HWND Owner(HWND w, const Toolbar& b) { return b.owner ? b.owner : GetParent(w); }
 
-int IndexOf(const Bar& b, WPARAM command) {
+int ToolIndexOf(const Toolbar& b, WPARAM command) {
     for (size_t i = 0; i < b.buttons.size(); ++i)
         if (static_cast<WPARAM>(b.buttons[i].data.idCommand) == command) return static_cast<int>(i);
     return -1;
 }
 
-int Height(HWND w, const Bar& b) { return b.buttonH + ((StyleOf(w) & CCS_NODIVIDER) ? 4 : 6); }
+int ToolbarHeight(HWND w, const Toolbar& b) { return b.buttonH + ((StyleOf(w) & CCS_NODIVIDER) ? 4 : 6); }
 
-void Layout(HWND w, Bar& b) {
+void LayoutToolbar(HWND w, Toolbar& b) {
     RECT c;
     GetClientRect(w, &c);
     int top = (StyleOf(w) & CCS_NODIVIDER) ? 2 : 4;
     int x = 0, y = top;
     bool wrapable = StyleOf(w) & TBSTYLE_WRAPABLE;
-    for (Button& button : b.buttons) {
+    for (ToolButton& button : b.buttons) {
         const TBBUTTON& d = button.data;
         if (d.fsState & TBSTATE_HIDDEN) {
             button.rect = RECT{x, y, x, y};
@@ -81,29 +81,29 @@ void Layout(HWND w, Bar& b) {
 }
 
 // Along the top (or bottom) of the parent, full width, unless told not to.
-void AutoSize(HWND w, Bar& b) {
+void AutoSize(HWND w, Toolbar& b) {
     DWORD style = StyleOf(w);
     HWND parent = GetParent(w);
     if (!parent || (style & CCS_NORESIZE) || b.sizing) {
-        Layout(w, b);
+        LayoutToolbar(w, b);
         return;
     }
     b.sizing = true;
     RECT pc;
     GetClientRect(parent, &pc);
     int rows = 1;
-    Layout(w, b);
-    for (const Button& button : b.buttons) rows = std::max(rows, static_cast<int>((button.rect.bottom - 2) / std::max(1, b.buttonH)));
-    int h = Height(w, b) + (rows - 1) * b.buttonH;
+    LayoutToolbar(w, b);
+    for (const ToolButton& button : b.buttons) rows = std::max(rows, static_cast<int>((button.rect.bottom - 2) / std::max(1, b.buttonH)));
+    int h = ToolbarHeight(w, b) + (rows - 1) * b.buttonH;
     int y = ((style & CCS_BOTTOM) == CCS_BOTTOM) ? pc.bottom - h : 0;
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     if (style & CCS_NOPARENTALIGN) flags |= SWP_NOMOVE;
     SetWindowPos(w, nullptr, 0, y, pc.right, h, flags);
-    Layout(w, b);
+    LayoutToolbar(w, b);
     b.sizing = false;
 }
 
-void Notify(HWND w, Bar& b, UINT code, int index) {
+void NotifyToolbar(HWND w, Toolbar& b, UINT code, int index) {
     NMTOOLBARA n{};
     if (index >= 0) {
         n.iItem = b.buttons[static_cast<size_t>(index)].data.idCommand;
@@ -114,7 +114,7 @@ void Notify(HWND w, Bar& b, UINT code, int index) {
 }
 
 // Checking a group member unchecks the rest of its run of group buttons.
-void Check(Bar& b, int index, bool on) {
+void Check(Toolbar& b, int index, bool on) {
     TBBUTTON& d = b.buttons[static_cast<size_t>(index)].data;
     if (on && (d.fsStyle & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP) {
         auto inGroup = [&](int i) {
@@ -128,8 +128,8 @@ void Check(Bar& b, int index, bool on) {
     else d.fsState &= ~TBSTATE_CHECKED;
 }
 
-LRESULT SetFlag(HWND w, Bar& b, WPARAM command, BYTE flag, bool on) {
-    int i = IndexOf(b, command);
+LRESULT SetFlag(HWND w, Toolbar& b, WPARAM command, BYTE flag, bool on) {
+    int i = ToolIndexOf(b, command);
     if (i < 0) return FALSE;
     if (flag == TBSTATE_CHECKED) {
         Check(b, i, on);
@@ -137,18 +137,18 @@ LRESULT SetFlag(HWND w, Bar& b, WPARAM command, BYTE flag, bool on) {
         BYTE& state = b.buttons[static_cast<size_t>(i)].data.fsState;
         state = on ? (state | flag) : (state & ~flag);
     }
-    if (flag == TBSTATE_HIDDEN) Layout(w, b);
+    if (flag == TBSTATE_HIDDEN) LayoutToolbar(w, b);
     InvalidateRect(w, nullptr, TRUE);
     return TRUE;
 }
 
-LRESULT HasFlag(const Bar& b, WPARAM command, BYTE flag) {
-    int i = IndexOf(b, command);
+LRESULT HasFlag(const Toolbar& b, WPARAM command, BYTE flag) {
+    int i = ToolIndexOf(b, command);
     if (i < 0) return -1;
     return (b.buttons[static_cast<size_t>(i)].data.fsState & flag) ? TRUE : FALSE;
 }
 
-LRESULT AddStrings(Bar& b, WPARAM module, LPARAM lParam) {
+LRESULT AddStrings(Toolbar& b, WPARAM module, LPARAM lParam) {
     int first = static_cast<int>(b.strings.size());
     if (module) {
         char buffer[512] = {};
@@ -176,23 +176,23 @@ LRESULT AddStrings(Bar& b, WPARAM module, LPARAM lParam) {
     return first;
 }
 
-std::string Label(const Bar& b, const TBBUTTON& d) {
+std::string Label(const Toolbar& b, const TBBUTTON& d) {
     if (d.iString >= 0 && d.iString < static_cast<INT_PTR>(b.strings.size())) return b.strings[static_cast<size_t>(d.iString)];
     if (d.iString > 0 && !IS_INTRESOURCE(reinterpret_cast<LPCSTR>(d.iString))) return reinterpret_cast<const char*>(d.iString);
     return "";
 }
 
-void Insert(HWND w, Bar& b, size_t at, const TBBUTTON* list, size_t count) {
-    std::vector<Button> added;
+void InsertTool(HWND w, Toolbar& b, size_t at, const TBBUTTON* list, size_t count) {
+    std::vector<ToolButton> added;
     for (size_t i = 0; i < count; ++i) {
-        Button button;
+        ToolButton button;
         button.data = list[i];
         added.push_back(button);
     }
     b.buttons.insert(b.buttons.begin() + static_cast<long>(std::min(at, b.buttons.size())), added.begin(), added.end());
-    Layout(w, b);
+    LayoutToolbar(w, b);
     if (b.tips) {
-        for (const Button& button : b.buttons) {
+        for (const ToolButton& button : b.buttons) {
             if (button.data.fsStyle & TBSTYLE_SEP) continue;
             TOOLINFOA ti{};
             ti.cbSize = sizeof ti;
@@ -209,7 +209,7 @@ void Insert(HWND w, Bar& b, size_t at, const TBBUTTON* list, size_t count) {
 
 // Copies one picture of a strip, leaving out its key colour; a disabled
 // button shows only the picture's dark outline, in the shadow colour.
-void DrawPicture(HDC dc, const Bar& b, const Bitmap& bm, int cell, int x, int y, bool enabled) {
+void DrawPicture(HDC dc, const Toolbar& b, const Bitmap& bm, int cell, int x, int y, bool enabled) {
     int width = 0, height = 0, stride = 0;
     const uint32_t* pixels = platform::BitmapPixels(bm.picture, &width, &height, &stride);
     if (!pixels) return;
@@ -232,7 +232,7 @@ void DrawPicture(HDC dc, const Bar& b, const Bitmap& bm, int cell, int x, int y,
 }
 
 // Draws image `index` from whichever added bitmap holds it.
-void DrawImage(HDC dc, const Bar& b, int index, int x, int y, bool enabled) {
+void DrawToolImage(HDC dc, const Toolbar& b, int index, int x, int y, bool enabled) {
     for (const Bitmap& bm : b.bitmaps) {
         if (index < bm.first || index >= bm.first + bm.count) continue;
         if (bm.picture) DrawPicture(dc, b, bm, index - bm.first, x, y, enabled);
@@ -261,7 +261,7 @@ bool LoadPicture(Bitmap& bm) {
     return bm.picture != nullptr;
 }
 
-LRESULT AddBitmap(Bar& b, HINSTANCE module, UINT_PTR id, int count) {
+LRESULT AddBitmap(Toolbar& b, HINSTANCE module, UINT_PTR id, int count) {
     // The same bitmap added again yields its first image again.
     for (const Bitmap& known : b.bitmaps)
         if (known.module == module && known.id == id) return known.first;
@@ -272,14 +272,14 @@ LRESULT AddBitmap(Bar& b, HINSTANCE module, UINT_PTR id, int count) {
     return bm.first;
 }
 
-void FreePictures(Bar& b) {
+void FreePictures(Toolbar& b) {
     for (Bitmap& bm : b.bitmaps)
         if (bm.owned && bm.picture) DeleteObject(bm.picture);
     b.bitmaps.clear();
     b.images = 0;
 }
 
-void Paint(HWND w, Bar& b) {
+void PaintToolbar(HWND w, Toolbar& b) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT c;
@@ -292,7 +292,7 @@ void Paint(HWND w, Bar& b) {
     HGDIOBJ oldFont = SelectObject(dc, b.font ? reinterpret_cast<HGDIOBJ>(b.font) : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     bool flat = StyleOf(w) & TBSTYLE_FLAT;
-    for (const Button& button : b.buttons) {
+    for (const ToolButton& button : b.buttons) {
         const TBBUTTON& d = button.data;
         if (d.fsState & TBSTATE_HIDDEN) continue;
         RECT r = button.rect;
@@ -310,7 +310,7 @@ void Paint(HWND w, Bar& b) {
         int shift = down ? 1 : 0;
         std::string label = Label(b, d);
         int imageTop = r.top + (label.empty() ? (b.buttonH - b.bitmapH) / 2 : 3);
-        DrawImage(dc, b, d.iBitmap, r.left + (b.buttonW - b.bitmapW) / 2 + shift, imageTop + shift, enabled);
+        DrawToolImage(dc, b, d.iBitmap, r.left + (b.buttonW - b.bitmapW) / 2 + shift, imageTop + shift, enabled);
         if (!label.empty()) {
             RECT text{r.left, imageTop + b.bitmapH, r.right, r.bottom};
             OffsetRect(&text, shift, shift);
@@ -322,16 +322,16 @@ void Paint(HWND w, Bar& b) {
     EndPaint(w, &ps);
 }
 
-int HitTest(const Bar& b, POINT p) {
+int ToolbarHitTest(const Toolbar& b, POINT p) {
     for (size_t i = 0; i < b.buttons.size(); ++i) {
-        const Button& button = b.buttons[i];
+        const ToolButton& button = b.buttons[i];
         if ((button.data.fsState & TBSTATE_HIDDEN) || !PtInRect(&button.rect, p)) continue;
         return static_cast<int>(i);
     }
     return -1;
 }
 
-void RelayToTips(HWND w, const Bar& b, UINT message, WPARAM wParam, LPARAM lParam) {
+void RelayToTips(HWND w, const Toolbar& b, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!b.tips) return;
     MSG m{};
     m.hwnd = w;
@@ -344,7 +344,7 @@ void RelayToTips(HWND w, const Bar& b, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-    Bar* b = TrackState<Bar>(w, message);
+    Toolbar* b = TrackState<Toolbar>(w, message);
     if (!b) return DefWindowProcA(w, message, wParam, lParam);
     if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) RelayToTips(w, *b, message, wParam, lParam);
     switch (message) {
@@ -370,21 +370,21 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case TB_ISBUTTONHIDDEN: return HasFlag(*b, wParam, TBSTATE_HIDDEN);
     case TB_ISBUTTONINDETERMINATE: return HasFlag(*b, wParam, TBSTATE_INDETERMINATE);
     case TB_SETSTATE: {
-        int i = IndexOf(*b, wParam);
+        int i = ToolIndexOf(*b, wParam);
         if (i < 0) return FALSE;
         b->buttons[static_cast<size_t>(i)].data.fsState = static_cast<BYTE>(LOWORD(lParam));
-        Layout(w, *b);
+        LayoutToolbar(w, *b);
         InvalidateRect(w, nullptr, TRUE);
         return TRUE;
     }
     case TB_GETSTATE: {
-        int i = IndexOf(*b, wParam);
+        int i = ToolIndexOf(*b, wParam);
         return i < 0 ? -1 : b->buttons[static_cast<size_t>(i)].data.fsState;
     }
     case TB_GETSTYLE: return static_cast<LRESULT>(StyleOf(w) & 0xFFFF);
     case TB_SETSTYLE:
         SetWindowLongA(w, GWL_STYLE, static_cast<LONG>((StyleOf(w) & 0xFFFF0000u) | (static_cast<DWORD>(lParam) & 0xFFFF)));
-        Layout(w, *b);
+        LayoutToolbar(w, *b);
         InvalidateRect(w, nullptr, TRUE);
         return 0;
     case TB_ADDBITMAP: {
@@ -399,16 +399,16 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         return b->images;
     case TB_ADDBUTTONSA:
         if (!lParam) return FALSE;
-        Insert(w, *b, b->buttons.size(), reinterpret_cast<const TBBUTTON*>(lParam), wParam);
+        InsertTool(w, *b, b->buttons.size(), reinterpret_cast<const TBBUTTON*>(lParam), wParam);
         AutoSize(w, *b);
         return TRUE;
     case TB_INSERTBUTTONA:
         if (!lParam || static_cast<int>(wParam) < 0) return FALSE;
-        Insert(w, *b, wParam, reinterpret_cast<const TBBUTTON*>(lParam), 1);
+        InsertTool(w, *b, wParam, reinterpret_cast<const TBBUTTON*>(lParam), 1);
         return TRUE;
     case TB_DELETEBUTTON: {
         if (wParam >= b->buttons.size()) return FALSE;
-        Notify(w, *b, TBN_DELETINGBUTTON, static_cast<int>(wParam));
+        NotifyToolbar(w, *b, TBN_DELETINGBUTTON, static_cast<int>(wParam));
         if (b->tips) {
             TOOLINFOA ti{};
             ti.cbSize = sizeof ti;
@@ -418,7 +418,7 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         }
         b->buttons.erase(b->buttons.begin() + static_cast<long>(wParam));
         b->pressed = -1;
-        Layout(w, *b);
+        LayoutToolbar(w, *b);
         InvalidateRect(w, nullptr, TRUE);
         return TRUE;
     }
@@ -427,10 +427,10 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         *reinterpret_cast<TBBUTTON*>(lParam) = b->buttons[wParam].data;
         return TRUE;
     case TB_BUTTONCOUNT: return static_cast<LRESULT>(b->buttons.size());
-    case TB_COMMANDTOINDEX: return IndexOf(*b, wParam);
+    case TB_COMMANDTOINDEX: return ToolIndexOf(*b, wParam);
     case TB_ADDSTRINGA: return AddStrings(*b, wParam, lParam);
     case TB_GETBUTTONTEXTA: {
-        int i = IndexOf(*b, wParam);
+        int i = ToolIndexOf(*b, wParam);
         if (i < 0) return -1;
         std::string label = Label(*b, b->buttons[static_cast<size_t>(i)].data);
         if (lParam) std::memcpy(reinterpret_cast<char*>(lParam), label.c_str(), label.size() + 1);
@@ -438,20 +438,20 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case TB_GETITEMRECT:
         if (wParam >= b->buttons.size() || !lParam) return FALSE;
-        Layout(w, *b);
+        LayoutToolbar(w, *b);
         *reinterpret_cast<RECT*>(lParam) = b->buttons[wParam].rect;
         return TRUE;
     case TB_GETRECT: {
-        int i = IndexOf(*b, wParam);
+        int i = ToolIndexOf(*b, wParam);
         if (i < 0 || !lParam) return FALSE;
-        Layout(w, *b);
+        LayoutToolbar(w, *b);
         *reinterpret_cast<RECT*>(lParam) = b->buttons[static_cast<size_t>(i)].rect;
         return TRUE;
     }
     case TB_SETBUTTONSIZE:
         b->buttonW = std::max<int>(1, LOWORD(lParam));
         b->buttonH = std::max<int>(1, HIWORD(lParam));
-        Layout(w, *b);
+        LayoutToolbar(w, *b);
         return TRUE;
     case TB_GETBUTTONSIZE: return MAKELONG(b->buttonW, b->buttonH);
     case TB_SETBITMAPSIZE:
@@ -459,10 +459,10 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         b->bitmapH = HIWORD(lParam);
         b->buttonW = std::max(b->buttonW, b->bitmapW + 7);
         b->buttonH = std::max(b->buttonH, b->bitmapH + 7);
-        Layout(w, *b);
+        LayoutToolbar(w, *b);
         return TRUE;
     case TB_GETBITMAP: {
-        int i = IndexOf(*b, wParam);
+        int i = ToolIndexOf(*b, wParam);
         return i < 0 ? 0 : b->buttons[static_cast<size_t>(i)].data.iBitmap;
     }
     case TB_SETCMDID:
@@ -480,8 +480,8 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case TB_HITTEST: {
         auto* p = reinterpret_cast<const POINT*>(lParam);
         if (!p) return -1;
-        Layout(w, *b);
-        int i = HitTest(*b, *p);
+        LayoutToolbar(w, *b);
+        int i = ToolbarHitTest(*b, *p);
         if (i >= 0 && !(b->buttons[static_cast<size_t>(i)].data.fsStyle & TBSTYLE_SEP)) return i;
         return i >= 0 ? -i - 1 : -1;  // negative: not on a button
     }
@@ -492,21 +492,21 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        Layout(w, *b);
-        int i = HitTest(*b, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        LayoutToolbar(w, *b);
+        int i = ToolbarHitTest(*b, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if (i < 0) return 0;
         TBBUTTON& d = b->buttons[static_cast<size_t>(i)].data;
         if ((d.fsStyle & TBSTYLE_SEP) || !(d.fsState & TBSTATE_ENABLED)) return 0;
         b->pressed = i;
         d.fsState |= TBSTATE_PRESSED;
         SetCapture(w);
-        Notify(w, *b, TBN_BEGINDRAG, i);
+        NotifyToolbar(w, *b, TBN_BEGINDRAG, i);
         InvalidateRect(w, nullptr, TRUE);
         return 0;
     }
     case WM_MOUSEMOVE:
         if (b->pressed >= 0 && GetCapture() == w) {
-            Button& button = b->buttons[static_cast<size_t>(b->pressed)];
+            ToolButton& button = b->buttons[static_cast<size_t>(b->pressed)];
             bool inside = PtInRect(&button.rect, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             BYTE before = button.data.fsState;
             button.data.fsState = inside ? (before | TBSTATE_PRESSED) : (before & ~TBSTATE_PRESSED);
@@ -518,7 +518,7 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         int i = b->pressed;
         b->pressed = -1;
         if (GetCapture() == w) ReleaseCapture();
-        Button& button = b->buttons[static_cast<size_t>(i)];
+        ToolButton& button = b->buttons[static_cast<size_t>(i)];
         bool inside = PtInRect(&button.rect, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         button.data.fsState &= ~TBSTATE_PRESSED;
         int command = button.data.idCommand;
@@ -529,7 +529,7 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
             else Check(*b, i, !checked);
         }
         InvalidateRect(w, nullptr, TRUE);
-        Notify(w, *b, TBN_ENDDRAG, i);
+        NotifyToolbar(w, *b, TBN_ENDDRAG, i);
         if (inside) SendMessageA(Owner(w, *b), WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), reinterpret_cast<LPARAM>(w));
         return 0;
     }
@@ -542,7 +542,7 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(b->font);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(w, *b); return 0;
+    case WM_PAINT: PaintToolbar(w, *b); return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
 }

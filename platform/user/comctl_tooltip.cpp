@@ -41,7 +41,7 @@ struct Tips {
     HFONT font = nullptr;
 };
 
-std::string TextOf(HINSTANCE module, LPCSTR text) {
+std::string TipTextOf(HINSTANCE module, LPCSTR text) {
     if (!text || text == LPSTR_TEXTCALLBACKA) return "";
     if (IS_INTRESOURCE(text)) {
         char buffer[512] = {};
@@ -58,11 +58,11 @@ void Store(Tool& tool, const TOOLINFOA* in) {
     tool.rect = in->rect;
     tool.module = in->hinst;
     tool.callback = in->lpszText == LPSTR_TEXTCALLBACKA;
-    tool.text = TextOf(in->hinst, in->lpszText);
+    tool.text = TipTextOf(in->hinst, in->lpszText);
     if (in->cbSize > offsetof(TOOLINFOA, lParam)) tool.param = in->lParam;
 }
 
-void Fill(const Tool& tool, TOOLINFOA* out) {
+void FillTip(const Tool& tool, TOOLINFOA* out) {
     out->uFlags = tool.flags;
     out->hwnd = tool.window;
     out->uId = tool.id;
@@ -73,7 +73,7 @@ void Fill(const Tool& tool, TOOLINFOA* out) {
     if (out->cbSize > offsetof(TOOLINFOA, lParam)) out->lParam = tool.param;
 }
 
-int Find(const Tips& t, HWND window, UINT_PTR id) {
+int FindTip(const Tips& t, HWND window, UINT_PTR id) {
     for (size_t i = 0; i < t.tools.size(); ++i)
         if (t.tools[i].window == window && t.tools[i].id == id) return static_cast<int>(i);
     return -1;
@@ -145,7 +145,7 @@ void Hide(HWND w, Tips& t) {
 }
 
 // The text to show: stored, or asked of the tool's window.
-std::string Text(HWND w, Tips& t, size_t index) {
+std::string TipText(HWND w, Tips& t, size_t index) {
     Tool& tool = t.tools[index];
     if (!tool.callback) return tool.text;
     NMTTDISPINFOA info{};
@@ -155,7 +155,7 @@ std::string Text(HWND w, Tips& t, size_t index) {
     info.hdr.idFrom = tool.id;
     info.hdr.code = TTN_GETDISPINFOA;
     SendMessageA(tool.window, WM_NOTIFY, tool.id, reinterpret_cast<LPARAM>(&info));
-    std::string text = info.lpszText ? TextOf(info.hinst, info.lpszText) : std::string(info.szText, strnlen(info.szText, sizeof info.szText));
+    std::string text = info.lpszText ? TipTextOf(info.hinst, info.lpszText) : std::string(info.szText, strnlen(info.szText, sizeof info.szText));
     if (info.uFlags & TTF_DI_SETITEM) {
         tool.callback = false;
         tool.text = text;
@@ -163,7 +163,7 @@ std::string Text(HWND w, Tips& t, size_t index) {
     return text;
 }
 
-SIZE Measure(HWND w, const Tips& t, const std::string& text) {
+SIZE MeasureTip(HWND w, const Tips& t, const std::string& text) {
     HDC dc = GetDC(w);
     HGDIOBJ old = SelectObject(dc, t.font ? reinterpret_cast<HGDIOBJ>(t.font) : GetStockObject(DEFAULT_GUI_FONT));
     RECT r{0, 0, t.maxWidth > 0 ? t.maxWidth : 10000, 0};
@@ -173,15 +173,15 @@ SIZE Measure(HWND w, const Tips& t, const std::string& text) {
     return SIZE{r.right - r.left + 8, r.bottom - r.top + 6};
 }
 
-void Show(HWND w, Tips& t, size_t index, POINT at) {
-    std::string text = Text(w, t, index);
+void ShowTip(HWND w, Tips& t, size_t index, POINT at) {
+    std::string text = TipText(w, t, index);
     if (text.empty()) return;
     t.showing = text;
     t.shown = static_cast<int>(index);
     const Tool& tool = t.tools[index];
     NMHDR n{};
     SendNotify(w, &n, TTN_SHOW, tool.window);
-    SIZE size = Measure(w, t, text);
+    SIZE size = MeasureTip(w, t, text);
     SetWindowPos(w, HWND_TOPMOST, at.x, at.y, size.cx, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(w, nullptr, TRUE);
     if (!(tool.flags & TTF_TRACK)) SetTimer(w, kPopTimer, static_cast<UINT>(t.autopop), nullptr);
@@ -209,7 +209,7 @@ void Relay(HWND w, Tips& t, const MSG& m) {
     }
 }
 
-void Forget(HWND w, Tips& t, int index) {
+void ForgetTip(HWND w, Tips& t, int index) {
     if (index == t.shown) Hide(w, t);
     if (index == t.candidate) {
         KillTimer(w, kShowTimer);
@@ -227,7 +227,7 @@ void Forget(HWND w, Tips& t, int index) {
     }
 }
 
-void Paint(HWND w, const Tips& t) {
+void PaintTip(HWND w, const Tips& t) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT c;
@@ -267,7 +267,7 @@ LRESULT CALLBACK TooltipProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowLongA(w, GWL_EXSTYLE, GetWindowLongA(w, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
         return DefWindowProcA(w, message, wParam, lParam);
     case WM_DESTROY:
-        while (!t->tools.empty()) Forget(w, *t, static_cast<int>(t->tools.size()) - 1);
+        while (!t->tools.empty()) ForgetTip(w, *t, static_cast<int>(t->tools.size()) - 1);
         return 0;
     case TTM_ACTIVATE:
         t->active = wParam != 0;
@@ -286,41 +286,41 @@ LRESULT CALLBACK TooltipProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case TTM_DELTOOLA: {
-        int i = info ? Find(*t, info->hwnd, info->uId) : -1;
-        if (i >= 0) Forget(w, *t, i);
+        int i = info ? FindTip(*t, info->hwnd, info->uId) : -1;
+        if (i >= 0) ForgetTip(w, *t, i);
         return 0;
     }
     case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(t->tools.size());
     case TTM_GETTOOLINFOA: {
-        int i = info ? Find(*t, info->hwnd, info->uId) : -1;
+        int i = info ? FindTip(*t, info->hwnd, info->uId) : -1;
         if (i < 0) return FALSE;
-        Fill(t->tools[static_cast<size_t>(i)], info);
+        FillTip(t->tools[static_cast<size_t>(i)], info);
         return TRUE;
     }
     case TTM_SETTOOLINFOA: {
-        int i = info ? Find(*t, info->hwnd, info->uId) : -1;
+        int i = info ? FindTip(*t, info->hwnd, info->uId) : -1;
         if (i >= 0) Store(t->tools[static_cast<size_t>(i)], info);
         return 0;
     }
     case TTM_ENUMTOOLSA:
         if (!info || wParam >= t->tools.size()) return FALSE;
-        Fill(t->tools[wParam], info);
+        FillTip(t->tools[wParam], info);
         return TRUE;
     case TTM_GETCURRENTTOOLA:
         if (t->shown < 0) return FALSE;
-        if (info) Fill(t->tools[static_cast<size_t>(t->shown)], info);
+        if (info) FillTip(t->tools[static_cast<size_t>(t->shown)], info);
         return TRUE;
     case TTM_NEWTOOLRECTA: {
-        int i = info ? Find(*t, info->hwnd, info->uId) : -1;
+        int i = info ? FindTip(*t, info->hwnd, info->uId) : -1;
         if (i >= 0) t->tools[static_cast<size_t>(i)].rect = info->rect;
         return 0;
     }
     case TTM_UPDATETIPTEXTA: {
-        int i = info ? Find(*t, info->hwnd, info->uId) : -1;
+        int i = info ? FindTip(*t, info->hwnd, info->uId) : -1;
         if (i < 0) return 0;
         Tool& tool = t->tools[static_cast<size_t>(i)];
         tool.callback = info->lpszText == LPSTR_TEXTCALLBACKA;
-        tool.text = TextOf(info->hinst, info->lpszText);
+        tool.text = TipTextOf(info->hinst, info->lpszText);
         if (i == t->shown) {
             t->showing = tool.text;
             InvalidateRect(w, nullptr, TRUE);
@@ -328,7 +328,7 @@ LRESULT CALLBACK TooltipProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case TTM_GETTEXTA: {
-        int i = info ? Find(*t, info->hwnd, info->uId) : -1;
+        int i = info ? FindTip(*t, info->hwnd, info->uId) : -1;
         if (i < 0 || !info->lpszText) return 0;
         const std::string& text = t->tools[static_cast<size_t>(i)].text;
         size_t room = wParam ? wParam : text.size() + 1;
@@ -344,14 +344,14 @@ LRESULT CALLBACK TooltipProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         if (i < 0) return FALSE;
         hit->ti.cbSize = sizeof(TOOLINFOA);
         hit->ti.lpszText = nullptr;
-        Fill(t->tools[static_cast<size_t>(i)], &hit->ti);
+        FillTip(t->tools[static_cast<size_t>(i)], &hit->ti);
         return TRUE;
     }
     case TTM_RELAYEVENT:
         if (lParam) Relay(w, *t, *reinterpret_cast<const MSG*>(lParam));
         return 0;
     case TTM_TRACKACTIVATE: {
-        int i = info ? Find(*t, info->hwnd, info->uId) : -1;
+        int i = info ? FindTip(*t, info->hwnd, info->uId) : -1;
         if (!wParam) {
             if (i >= 0 && i == t->shown) Hide(w, *t);
             return 0;
@@ -359,7 +359,7 @@ LRESULT CALLBACK TooltipProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         if (i >= 0) {
             RECT r;
             GetWindowRect(w, &r);
-            Show(w, *t, static_cast<size_t>(i), POINT{r.left, r.top});
+            ShowTip(w, *t, static_cast<size_t>(i), POINT{r.left, r.top});
         }
         return 0;
     }
@@ -393,7 +393,7 @@ LRESULT CALLBACK TooltipProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
             if (t->candidate >= 0 && t->active) {
                 POINT at{};
                 GetCursorPos(&at);
-                Show(w, *t, static_cast<size_t>(t->candidate), POINT{at.x, at.y + 20});
+                ShowTip(w, *t, static_cast<size_t>(t->candidate), POINT{at.x, at.y + 20});
             }
         } else if (wParam == kPopTimer) {
             Hide(w, *t);
@@ -404,7 +404,7 @@ LRESULT CALLBACK TooltipProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFONT: t->font = reinterpret_cast<HFONT>(wParam); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(t->font);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(w, *t); return 0;
+    case WM_PAINT: PaintTip(w, *t); return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
 }

@@ -26,9 +26,9 @@ struct UpDown {
     uint64_t heldSince = 0;
 };
 
-constexpr UINT_PTR kRepeatTimer = 1;
-constexpr UINT kFirstRepeatMs = 400;
-constexpr UINT kRepeatMs = 100;
+constexpr UINT_PTR kUpDownRepeatTimer = 1;
+constexpr UINT kUpDownFirstRepeatMs = 400;
+constexpr UINT kUpDownRepeatMs = 100;
 // A subclassed buddy keeps its own procedure and its up-down in properties.
 constexpr const char* kBuddyProcProp = "UpDownBuddyProc";
 constexpr const char* kBuddyOwnerProp = "UpDownBuddyOwner";
@@ -87,7 +87,7 @@ int Increment(const UpDown& u, uint64_t seconds) {
 }
 
 // One step towards `upper` (up) or `lower` (down), asked of the parent first.
-void Step(HWND w, UpDown& u, bool up, uint64_t heldSeconds = 0) {
+void StepUpDown(HWND w, UpDown& u, bool up, uint64_t heldSeconds = 0) {
     ReadBuddy(w, u);
     int delta = Increment(u, heldSeconds);
     if (up != (u.upper >= u.lower)) delta = -delta;
@@ -130,17 +130,17 @@ void Attach(HWND w, UpDown& u) {
     }
 }
 
-bool Vertical(HWND w) { return !Horizontal(w); }
+bool VerticalUpDown(HWND w) { return !Horizontal(w); }
 
 LRESULT CALLBACK BuddyProc(HWND buddy, UINT message, WPARAM wParam, LPARAM lParam) {
     auto proc = reinterpret_cast<WNDPROC>(GetPropA(buddy, kBuddyProcProp));
     auto w = reinterpret_cast<HWND>(GetPropA(buddy, kBuddyOwnerProp));
     UpDown* u = IsWindow(w) ? ControlState<UpDown>(w) : nullptr;
     if (message == WM_KEYDOWN && u && u->buddy == buddy) {
-        bool up = Vertical(w) ? wParam == VK_UP : wParam == VK_RIGHT;
-        bool down = Vertical(w) ? wParam == VK_DOWN : wParam == VK_LEFT;
+        bool up = VerticalUpDown(w) ? wParam == VK_UP : wParam == VK_RIGHT;
+        bool down = VerticalUpDown(w) ? wParam == VK_DOWN : wParam == VK_LEFT;
         if (up || down) {
-            Step(w, *u, up);
+            StepUpDown(w, *u, up);
             return 0;
         }
     }
@@ -179,7 +179,7 @@ HWND SetBuddy(HWND w, UpDown& u, HWND buddy) {
     return old;
 }
 
-void Paint(HWND w, const UpDown& u) {
+void PaintUpDown(HWND w, const UpDown& u) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT c, first, second;
@@ -278,7 +278,7 @@ LRESULT CALLBACK UpDownProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_KEYDOWN:
         if ((!Horizontal(w) && (wParam == VK_UP || wParam == VK_DOWN)) || (Horizontal(w) && (wParam == VK_LEFT || wParam == VK_RIGHT)))
-            Step(w, *u, wParam == VK_UP || wParam == VK_RIGHT);
+            StepUpDown(w, *u, wParam == VK_UP || wParam == VK_RIGHT);
         return 0;
     case WM_LBUTTONDOWN: {
         RECT c;
@@ -289,33 +289,33 @@ LRESULT CALLBACK UpDownProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
         u->held = true;
         u->heldUp = up;
         u->heldSince = Now();
-        Step(w, *u, up);
+        StepUpDown(w, *u, up);
         // A press whose button is already up (sent by a program) steps once.
-        if (GetKeyState(VK_LBUTTON) < 0) SetTimer(w, kRepeatTimer, kFirstRepeatMs, nullptr);
+        if (GetKeyState(VK_LBUTTON) < 0) SetTimer(w, kUpDownRepeatTimer, kUpDownFirstRepeatMs, nullptr);
         return 0;
     }
     case WM_TIMER:
-        if (wParam != kRepeatTimer || !u->held) return 0;
-        SetTimer(w, kRepeatTimer, kRepeatMs, nullptr);
-        Step(w, *u, u->heldUp, (Now() - u->heldSince) / 1000);
+        if (wParam != kUpDownRepeatTimer || !u->held) return 0;
+        SetTimer(w, kUpDownRepeatTimer, kUpDownRepeatMs, nullptr);
+        StepUpDown(w, *u, u->heldUp, (Now() - u->heldSince) / 1000);
         return 0;
     case WM_CAPTURECHANGED:
         if (u->held) {
             u->held = false;
-            KillTimer(w, kRepeatTimer);
+            KillTimer(w, kUpDownRepeatTimer);
         }
         return 0;
     case WM_DESTROY: UnhookBuddy(w, u->buddy); return 0;
     case WM_LBUTTONUP:
         if (!u->held) return 0;
         u->held = false;
-        KillTimer(w, kRepeatTimer);
+        KillTimer(w, kUpDownRepeatTimer);
         if (GetCapture() == w) ReleaseCapture();
         SendMessageA(GetParent(w), Horizontal(w) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, static_cast<WORD>(u->pos)),
                      reinterpret_cast<LPARAM>(w));
         return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(w, *u); return 0;
+    case WM_PAINT: PaintUpDown(w, *u); return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
 }

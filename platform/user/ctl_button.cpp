@@ -9,7 +9,7 @@
 namespace platform::user {
 namespace {
 
-struct Button {
+struct ButtonState {
     UINT check = BST_UNCHECKED;
     bool pushed = false;
     bool focused = false;
@@ -18,13 +18,13 @@ struct Button {
     HANDLE image = nullptr;
 };
 
-UINT Kind(HWND w) { return StyleOf(w) & BS_TYPEMASK; }
+UINT ButtonKind(HWND w) { return StyleOf(w) & BS_TYPEMASK; }
 bool IsPush(UINT kind) { return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_PUSHBOX || kind == BS_USERBUTTON; }
 bool IsCheck(UINT kind) { return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE; }
 bool IsRadio(UINT kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON; }
 bool IsThreeState(UINT kind) { return kind == BS_3STATE || kind == BS_AUTO3STATE; }
 
-void Redraw(HWND w) { InvalidateRect(w, nullptr, TRUE); }
+void RedrawButton(HWND w) { InvalidateRect(w, nullptr, TRUE); }
 
 // An automatic radio button checks itself and clears the others of its group.
 void CheckRadioInGroup(HWND w) {
@@ -34,8 +34,8 @@ void CheckRadioInGroup(HWND w) {
     SendMessageA(w, BM_SETCHECK, BST_CHECKED, 0);
 }
 
-void Click(HWND w, Button& b) {
-    UINT kind = Kind(w);
+void ClickButton(HWND w, ButtonState& b) {
+    UINT kind = ButtonKind(w);
     if (kind == BS_GROUPBOX) return;
     if (kind == BS_AUTOCHECKBOX) SendMessageA(w, BM_SETCHECK, b.check ? BST_UNCHECKED : BST_CHECKED, 0);
     if (kind == BS_AUTO3STATE) SendMessageA(w, BM_SETCHECK, (b.check + 1) % 3, 0);
@@ -44,7 +44,7 @@ void Click(HWND w, Button& b) {
 }
 
 UINT DialogCode(HWND w) {
-    UINT kind = Kind(w);
+    UINT kind = ButtonKind(w);
     if (kind == BS_GROUPBOX) return DLGC_STATIC;
     if (kind == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
     if (IsPush(kind)) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
@@ -52,20 +52,20 @@ UINT DialogCode(HWND w) {
     return DLGC_BUTTON;
 }
 
-void SetPushed(HWND w, Button& b, bool pushed) {
+void SetPushed(HWND w, ButtonState& b, bool pushed) {
     if (b.pushed == pushed) return;
     b.pushed = pushed;
-    Redraw(w);
+    RedrawButton(w);
 }
 
-bool Inside(HWND w, LPARAM lParam) {
+bool InsideButton(HWND w, LPARAM lParam) {
     RECT r;
     GetClientRect(w, &r);
     POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     return PtInRect(&r, p);
 }
 
-void DrawLabel(HWND w, HDC dc, RECT r, UINT format) {
+void DrawButtonLabel(HWND w, HDC dc, RECT r, UINT format) {
     char text[512];
     GetWindowTextA(w, text, sizeof text);
     SetBkMode(dc, TRANSPARENT);
@@ -75,7 +75,7 @@ void DrawLabel(HWND w, HDC dc, RECT r, UINT format) {
 
 // BS_ICON and BS_BITMAP buttons show their image (BM_SETIMAGE) in place
 // of the text, centred unless BS_LEFT/BS_TOP say otherwise.
-bool DrawImage(HWND w, const Button& b, HDC dc, RECT r) {
+bool DrawButtonImage(HWND w, const ButtonState& b, HDC dc, RECT r) {
     const DWORD style = StyleOf(w);
     const UINT type = (style & BS_ICON) ? IMAGE_ICON : (style & BS_BITMAP) ? IMAGE_BITMAP : 0xFFFF;
     SIZE size{};
@@ -85,8 +85,8 @@ bool DrawImage(HWND w, const Button& b, HDC dc, RECT r) {
     return true;
 }
 
-void DrawContent(HWND w, const Button& b, HDC dc, RECT r, UINT format) {
-    if (!DrawImage(w, b, dc, r)) DrawLabel(w, dc, r, format);
+void DrawContent(HWND w, const ButtonState& b, HDC dc, RECT r, UINT format) {
+    if (!DrawButtonImage(w, b, dc, r)) DrawButtonLabel(w, dc, r, format);
 }
 
 void DrawFocus(HDC dc, RECT r) {
@@ -94,9 +94,9 @@ void DrawFocus(HDC dc, RECT r) {
     DrawFocusRect(dc, &r);
 }
 
-void PaintPush(HWND w, const Button& b, HDC dc, RECT r) {
+void PaintPush(HWND w, const ButtonState& b, HDC dc, RECT r) {
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    if (Kind(w) == BS_DEFPUSHBUTTON) {
+    if (ButtonKind(w) == BS_DEFPUSHBUTTON) {
         FrameRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         InflateRect(&r, -1, -1);
     }
@@ -108,8 +108,8 @@ void PaintPush(HWND w, const Button& b, HDC dc, RECT r) {
     if (b.focused) DrawFocus(dc, r);
 }
 
-void PaintMark(HWND w, const Button& b, HDC dc, RECT box) {
-    UINT kind = Kind(w);
+void PaintMark(HWND w, const ButtonState& b, HDC dc, RECT box) {
+    UINT kind = ButtonKind(w);
     HBRUSH field = GetSysColorBrush(b.pushed || !IsWindowEnabled(w) ? COLOR_BTNFACE : COLOR_WINDOW);
     HGDIOBJ oldBrush = SelectObject(dc, field);
     if (IsRadio(kind)) Ellipse(dc, box.left, box.top, box.right, box.bottom);
@@ -134,7 +134,7 @@ void PaintMark(HWND w, const Button& b, HDC dc, RECT box) {
     }
 }
 
-void PaintCheck(HWND w, const Button& b, HDC dc, RECT r, HBRUSH background) {
+void PaintCheck(HWND w, const ButtonState& b, HDC dc, RECT r, HBRUSH background) {
     FillRect(dc, &r, background);
     int size = 13;
     int top = r.top + (r.bottom - r.top - size) / 2;
@@ -176,10 +176,10 @@ void PaintGroup(HWND w, HDC dc, RECT r, HBRUSH background) {
     RECT label{r.left + 8, r.top, r.right - 8, r.top + tm.tmHeight};
     DrawTextA(dc, text, n, &label, DT_CALCRECT | DT_SINGLELINE);
     FillRect(dc, &label, background);
-    DrawLabel(w, dc, label, DT_LEFT | DT_SINGLELINE);
+    DrawButtonLabel(w, dc, label, DT_LEFT | DT_SINGLELINE);
 }
 
-void OwnerDraw(HWND w, const Button& b, HDC dc) {
+void OwnerDrawButton(HWND w, const ButtonState& b, HDC dc) {
     DRAWITEMSTRUCT item{};
     item.CtlType = ODT_BUTTON;
     item.CtlID = static_cast<UINT>(GetDlgCtrlID(w));
@@ -191,14 +191,14 @@ void OwnerDraw(HWND w, const Button& b, HDC dc) {
     SendMessageA(GetParent(w), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
 }
 
-void Paint(HWND w, const Button& b) {
+void PaintButton(HWND w, const ButtonState& b) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT r;
     GetClientRect(w, &r);
     HGDIOBJ oldFont = b.font ? SelectObject(dc, b.font) : nullptr;
-    UINT kind = Kind(w);
-    if (kind == BS_OWNERDRAW) OwnerDraw(w, b, dc);
+    UINT kind = ButtonKind(w);
+    if (kind == BS_OWNERDRAW) OwnerDrawButton(w, b, dc);
     else if (IsPush(kind)) PaintPush(w, b, dc, r);
     else {
         HBRUSH background = ControlBrush(w, dc, WM_CTLCOLORSTATIC);
@@ -209,19 +209,19 @@ void Paint(HWND w, const Button& b) {
     EndPaint(w, &ps);
 }
 
-void SetCheck(HWND w, Button& b, WPARAM state) {
-    UINT kind = Kind(w);
+void SetCheck(HWND w, ButtonState& b, WPARAM state) {
+    UINT kind = ButtonKind(w);
     if (!IsCheck(kind) && !IsRadio(kind)) return;
     UINT check = state == BST_INDETERMINATE && IsThreeState(kind) ? BST_INDETERMINATE : state ? BST_CHECKED : BST_UNCHECKED;
     if (check == b.check) return;
     b.check = check;
-    Redraw(w);
+    RedrawButton(w);
 }
 
-LRESULT Mouse(HWND w, Button& b, UINT message, LPARAM lParam) {
+LRESULT ButtonMouse(HWND w, ButtonState& b, UINT message, LPARAM lParam) {
     switch (message) {
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK:
-        if (Kind(w) == BS_GROUPBOX) return 0;
+        if (ButtonKind(w) == BS_GROUPBOX) return 0;
         SetCapture(w);
         b.tracking = true;
         if (GetFocus() != w) SetFocus(w);
@@ -229,15 +229,15 @@ LRESULT Mouse(HWND w, Button& b, UINT message, LPARAM lParam) {
         if (message == WM_LBUTTONDBLCLK && (StyleOf(w) & BS_NOTIFY)) NotifyParent(w, BN_DOUBLECLICKED);
         return 0;
     case WM_MOUSEMOVE:
-        if (b.tracking) SetPushed(w, b, Inside(w, lParam));
+        if (b.tracking) SetPushed(w, b, InsideButton(w, lParam));
         return 0;
     case WM_LBUTTONUP: {
         if (!b.tracking) return 0;
         b.tracking = false;
-        bool click = Inside(w, lParam);
+        bool click = InsideButton(w, lParam);
         SetPushed(w, b, false);
         ReleaseCapture();
-        if (click) Click(w, b);
+        if (click) ClickButton(w, b);
         return 0;
     }
     default: return 0;
@@ -247,13 +247,13 @@ LRESULT Mouse(HWND w, Button& b, UINT message, LPARAM lParam) {
 }  // namespace
 
 LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-    Button* b = TrackState<Button>(w, message);
+    ButtonState* b = TrackState<ButtonState>(w, message);
     if (!b) return DefWindowProcA(w, message, wParam, lParam);
     switch (message) {
     case WM_GETDLGCODE: return DialogCode(w);
     case WM_NCHITTEST:
         // A group box only frames its controls: clicks go to what lies under it.
-        if (Kind(w) == BS_GROUPBOX) return HTTRANSPARENT;
+        if (ButtonKind(w) == BS_GROUPBOX) return HTTRANSPARENT;
         return DefWindowProcA(w, message, wParam, lParam);
     case BM_GETCHECK: return b->check;
     case BM_SETCHECK: SetCheck(w, *b, wParam); return 0;
@@ -261,19 +261,19 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     case BM_SETSTATE: SetPushed(w, *b, wParam != 0); return 0;
     case BM_SETSTYLE:
         SetWindowLongA(w, GWL_STYLE, static_cast<LONG>((StyleOf(w) & ~0xFFFFu) | (wParam & 0xFFFF)));
-        if (lParam) Redraw(w);
+        if (lParam) RedrawButton(w);
         return 0;
     case BM_CLICK:
-        if (IsWindowEnabled(w)) Click(w, *b);
+        if (IsWindowEnabled(w)) ClickButton(w, *b);
         return 0;
     case BM_SETIMAGE: {
         HANDLE old = b->image;
         b->image = reinterpret_cast<HANDLE>(lParam);
-        Redraw(w);
+        RedrawButton(w);
         return reinterpret_cast<LRESULT>(old);
     }
     case BM_GETIMAGE: return reinterpret_cast<LRESULT>(b->image);
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_MOUSEMOVE: case WM_LBUTTONUP: return Mouse(w, *b, message, lParam);
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_MOUSEMOVE: case WM_LBUTTONUP: return ButtonMouse(w, *b, message, lParam);
     case WM_CAPTURECHANGED:
         b->tracking = false;
         SetPushed(w, *b, false);
@@ -284,32 +284,32 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_KEYUP:
         if (wParam == VK_SPACE && b->pushed) {
             SetPushed(w, *b, false);
-            Click(w, *b);
+            ClickButton(w, *b);
         }
         return 0;
     case WM_SETFOCUS:
         b->focused = true;
-        Redraw(w);
+        RedrawButton(w);
         if (StyleOf(w) & BS_NOTIFY) NotifyParent(w, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         b->focused = false;
         SetPushed(w, *b, false);
-        Redraw(w);
+        RedrawButton(w);
         if (StyleOf(w) & BS_NOTIFY) NotifyParent(w, BN_KILLFOCUS);
         return 0;
     case WM_SETFONT:
         b->font = reinterpret_cast<HFONT>(wParam);
-        if (lParam) Redraw(w);
+        if (lParam) RedrawButton(w);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(b->font);
     case WM_SETTEXT: case WM_ENABLE: {
         LRESULT r = DefWindowProcA(w, message, wParam, lParam);
-        Redraw(w);
+        RedrawButton(w);
         return r;
     }
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(w, *b); return 0;
+    case WM_PAINT: PaintButton(w, *b); return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kListId = 1000;
 constexpr int kEditId = 1001;
-constexpr uint64_t kTypeAheadMs = 1000;  // a pause longer than this starts a new prefix
+constexpr uint64_t kComboTypeAheadMs = 1000;  // a pause longer than this starts a new prefix
 
 struct Combo {
     HWND edit = nullptr;
@@ -34,11 +34,11 @@ struct Combo {
     uint64_t typedAt = 0;
 };
 
-UINT Kind(HWND w) { return StyleOf(w) & 3; }
-bool HasEdit(HWND w) { return Kind(w) != CBS_DROPDOWNLIST; }
+UINT ComboKind(HWND w) { return StyleOf(w) & 3; }
+bool HasEdit(HWND w) { return ComboKind(w) != CBS_DROPDOWNLIST; }
 LRESULT ToList(const Combo& c, UINT m, WPARAM wp = 0, LPARAM lp = 0) { return SendMessageA(c.list, m, wp, lp); }
 int Current(const Combo& c) { return static_cast<int>(ToList(c, LB_GETCURSEL)); }
-void Redraw(HWND w) { InvalidateRect(w, nullptr, TRUE); }
+void RedrawCombo(HWND w) { InvalidateRect(w, nullptr, TRUE); }
 
 std::string ItemText(const Combo& c, int index) {
     LRESULT n = ToList(c, LB_GETTEXTLEN, static_cast<WPARAM>(index));
@@ -56,7 +56,7 @@ void ShowChoice(HWND w, Combo& c) {
         SetWindowTextA(c.edit, index >= 0 ? ItemText(c, index).c_str() : "");
         SendMessageA(c.edit, EM_SETSEL, 0, -1);
     }
-    Redraw(w);
+    RedrawCombo(w);
 }
 
 DWORD ListStyle(HWND w) {
@@ -82,11 +82,11 @@ void Create(HWND w, Combo& c, const CREATESTRUCTA& cs) {
     c.droppedHeight = std::max(cs.cy - c.faceHeight, tm.tmHeight * 4);
     auto id = [](int n) { return reinterpret_cast<HMENU>(static_cast<intptr_t>(n)); };
     if (HasEdit(w))
-        c.edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 2, 2, cs.cx - 4 - (Kind(w) == CBS_SIMPLE ? 0 : c.faceHeight),
+        c.edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 2, 2, cs.cx - 4 - (ComboKind(w) == CBS_SIMPLE ? 0 : c.faceHeight),
                                  c.faceHeight - 4, w, id(kEditId), cs.hInstance, nullptr);
-    if (c.edit && Kind(w) == CBS_DROPDOWN)
+    if (c.edit && ComboKind(w) == CBS_DROPDOWN)
         c.editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc)));
-    if (Kind(w) == CBS_SIMPLE) {
+    if (ComboKind(w) == CBS_SIMPLE) {
         c.list = CreateWindowExA(0, "LISTBOX", "", ListStyle(w) | WS_CHILD | WS_VISIBLE, 0, c.faceHeight, cs.cx,
                                  std::max(cs.cy - c.faceHeight, 0), w, id(kListId), cs.hInstance, nullptr);
     } else {
@@ -97,8 +97,8 @@ void Create(HWND w, Combo& c, const CREATESTRUCTA& cs) {
     }
 }
 
-void Drop(HWND w, Combo& c, bool show) {
-    if (Kind(w) == CBS_SIMPLE || show == c.dropped) return;
+void DropList(HWND w, Combo& c, bool show) {
+    if (ComboKind(w) == CBS_SIMPLE || show == c.dropped) return;
     if (show) {
         NotifyParent(w, CBN_DROPDOWN);
         RECT r;
@@ -114,7 +114,7 @@ void Drop(HWND w, Combo& c, bool show) {
         c.dropped = false;
         NotifyParent(w, CBN_CLOSEUP);
     }
-    Redraw(w);
+    RedrawCombo(w);
 }
 
 // Ends a drop-down: Enter or a click keeps the choice, Esc restores it.
@@ -126,11 +126,11 @@ void CloseUp(HWND w, Combo& c, bool accept) {
         ShowChoice(w, c);
     }
     NotifyParent(w, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
-    Drop(w, c, false);
+    DropList(w, c, false);
     if (accept && Current(c) != before && !c.announced) NotifyParent(w, CBN_SELCHANGE);
 }
 
-void Step(HWND w, Combo& c, int to) {
+void StepSelection(HWND w, Combo& c, int to) {
     int count = static_cast<int>(ToList(c, LB_GETCOUNT));
     if (!count) return;
     to = std::clamp(to, 0, count - 1);
@@ -141,9 +141,9 @@ void Step(HWND w, Combo& c, int to) {
     c.announced = c.dropped;
 }
 
-void Toggle(HWND w, Combo& c) { c.dropped ? CloseUp(w, c, true) : Drop(w, c, true); }
+void Toggle(HWND w, Combo& c) { c.dropped ? CloseUp(w, c, true) : DropList(w, c, true); }
 
-void KeyDown(HWND w, Combo& c, WPARAM key) {
+void ComboKeyDown(HWND w, Combo& c, WPARAM key) {
     int at = Current(c);
     bool alt = GetKeyState(VK_MENU) < 0;
     switch (key) {
@@ -152,15 +152,15 @@ void KeyDown(HWND w, Combo& c, WPARAM key) {
         break;
     case VK_DOWN:
         if (alt) Toggle(w, c);
-        else if (c.extendedUi && !c.dropped && Kind(w) != CBS_SIMPLE) Drop(w, c, true);
-        else Step(w, c, at + 1);
+        else if (c.extendedUi && !c.dropped && ComboKind(w) != CBS_SIMPLE) DropList(w, c, true);
+        else StepSelection(w, c, at + 1);
         break;
     case VK_UP:
         if (alt) Toggle(w, c);
-        else Step(w, c, at - 1);
+        else StepSelection(w, c, at - 1);
         break;
-    case VK_HOME: Step(w, c, 0); break;
-    case VK_END: Step(w, c, static_cast<int>(ToList(c, LB_GETCOUNT)) - 1); break;
+    case VK_HOME: StepSelection(w, c, 0); break;
+    case VK_END: StepSelection(w, c, static_cast<int>(ToList(c, LB_GETCOUNT)) - 1); break;
     case VK_RETURN: CloseUp(w, c, true); break;
     case VK_ESCAPE: CloseUp(w, c, false); break;
     default: break;
@@ -171,17 +171,17 @@ void KeyDown(HWND w, Combo& c, WPARAM key) {
 // the default handling (menus).
 bool SystemKey(HWND w, Combo& c, WPARAM key) {
     if (key != VK_DOWN && key != VK_UP) return false;
-    KeyDown(w, c, key);
+    ComboKeyDown(w, c, key);
     return true;
 }
 
 // Drop-down lists: typed characters build a prefix (until a pause) and
 // choose the next item it starts; a prefix nothing matches starts over with
 // the last character.
-void TypeAhead(HWND w, Combo& c, WPARAM ch) {
-    if (Kind(w) != CBS_DROPDOWNLIST || ch < 0x20 || ch > 0xFF) return;
+void ComboTypeAhead(HWND w, Combo& c, WPARAM ch) {
+    if (ComboKind(w) != CBS_DROPDOWNLIST || ch < 0x20 || ch > 0xFF) return;
     uint64_t now = Now();
-    if (now - c.typedAt > kTypeAheadMs) c.typed.clear();
+    if (now - c.typedAt > kComboTypeAheadMs) c.typed.clear();
     c.typedAt = now;
     c.typed += static_cast<char>(ch);
     int from = Current(c);
@@ -193,7 +193,7 @@ void TypeAhead(HWND w, Combo& c, WPARAM ch) {
         c.typed.assign(1, static_cast<char>(ch));
         found = find(from);
     }
-    if (found != LB_ERR) Step(w, c, found);
+    if (found != LB_ERR) StepSelection(w, c, found);
 }
 
 // The edit of a drop-down combo hands the keys that work the list to the
@@ -205,7 +205,7 @@ LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
     bool listKey = wParam == VK_F4 || wParam == VK_UP || wParam == VK_DOWN ||
                    (c->dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE));
     if (message == WM_KEYDOWN && listKey) {
-        KeyDown(combo, *c, wParam);
+        ComboKeyDown(combo, *c, wParam);
         return 0;
     }
     if (message == WM_SYSKEYDOWN && SystemKey(combo, *c, wParam)) {
@@ -217,7 +217,7 @@ LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
         const LRESULT r = CallWindowProcA(c->editProc, edit, message, wParam, lParam);
         c->focused = false;
         CloseUp(combo, *c, false);
-        Redraw(combo);
+        RedrawCombo(combo);
         NotifyParent(combo, CBN_KILLFOCUS);
         return r;
     }
@@ -286,7 +286,7 @@ void DrawDownArrow(HDC dc, RECT button, bool pressed) {
     }
 }
 
-void Paint(HWND w, const Combo& c) {
+void PaintCombo(HWND w, const Combo& c) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT r;
@@ -294,7 +294,7 @@ void Paint(HWND w, const Combo& c) {
     r.bottom = std::min<LONG>(r.bottom, c.faceHeight);
     FillRect(dc, &r, ControlBrush(w, dc, WM_CTLCOLOREDIT));
     DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
-    if (Kind(w) != CBS_SIMPLE) {
+    if (ComboKind(w) != CBS_SIMPLE) {
         RECT arrow{r.right - c.faceHeight + 2, r.top + 2, r.right - 2, r.bottom - 2};
         FillRect(dc, &arrow, GetSysColorBrush(COLOR_BTNFACE));
         DrawEdge(dc, &arrow, c.dropped ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
@@ -319,16 +319,16 @@ void Paint(HWND w, const Combo& c) {
     EndPaint(w, &ps);
 }
 
-LRESULT SetText(HWND w, Combo& c, const char* text) {
+LRESULT SetComboText(HWND w, Combo& c, const char* text) {
     if (c.edit) return SetWindowTextA(c.edit, text);
     LRESULT found = ToList(c, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text ? text : ""));
     if (found == LB_ERR) return CB_ERR;
     ToList(c, LB_SETCURSEL, static_cast<WPARAM>(found));
-    Redraw(w);
+    RedrawCombo(w);
     return TRUE;
 }
 
-LRESULT GetText(const Combo& c, WPARAM size, char* buffer) {
+LRESULT GetComboText(const Combo& c, WPARAM size, char* buffer) {
     if (c.edit) return SendMessageA(c.edit, WM_GETTEXT, size, reinterpret_cast<LPARAM>(buffer));
     if (!buffer || !size) return 0;
     int index = Current(c);
@@ -348,7 +348,7 @@ LRESULT ComboMessage(HWND w, Combo& c, UINT message, WPARAM wParam, LPARAM lPara
     case CB_RESETCONTENT:
         ToList(c, LB_RESETCONTENT);
         if (c.edit) SetWindowTextA(c.edit, "");
-        Redraw(w);
+        RedrawCombo(w);
         return CB_OKAY;
     case CB_GETCOUNT: return ToList(c, LB_GETCOUNT);
     case CB_GETCURSEL: return Current(c);
@@ -372,7 +372,7 @@ LRESULT ComboMessage(HWND w, Combo& c, UINT message, WPARAM wParam, LPARAM lPara
     case CB_SETTOPINDEX: return ToList(c, LB_SETTOPINDEX, wParam);
     case CB_GETITEMHEIGHT: return static_cast<int>(wParam) == -1 ? c.faceHeight : ToList(c, LB_GETITEMHEIGHT, wParam);
     case CB_SETITEMHEIGHT: return ToList(c, LB_SETITEMHEIGHT, wParam, lParam);
-    case CB_SHOWDROPDOWN: Drop(w, c, wParam != 0); return TRUE;
+    case CB_SHOWDROPDOWN: DropList(w, c, wParam != 0); return TRUE;
     case CB_GETDROPPEDSTATE: return c.dropped;
     case CB_GETDROPPEDCONTROLRECT: {
         auto* r = reinterpret_cast<RECT*>(lParam);
@@ -416,46 +416,46 @@ LRESULT CALLBACK ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (c->dropped ? DLGC_WANTMESSAGE : 0);
     case WM_COMMAND: ChildCommand(w, *c, wParam); return 0;
     case WM_DRAWITEM: case WM_MEASUREITEM: case WM_COMPAREITEM: case WM_DELETEITEM: return ForwardItem(w, message, lParam);
-    case WM_KEYDOWN: KeyDown(w, *c, wParam); return 0;
+    case WM_KEYDOWN: ComboKeyDown(w, *c, wParam); return 0;
     case WM_SYSKEYDOWN:
         // Alt+Up and Alt+Down work the list; the default handling still
         // hears the key, so that releasing Alt opens no menu.
         SystemKey(w, *c, wParam);
         return DefWindowProcA(w, message, wParam, lParam);
-    case WM_CHAR: TypeAhead(w, *c, wParam); return 0;
+    case WM_CHAR: ComboTypeAhead(w, *c, wParam); return 0;
     case WM_LBUTTONDOWN:
         if (GetFocus() != w && !c->edit) SetFocus(w);
         else if (c->edit && GetFocus() != c->edit) SetFocus(c->edit);
-        if (Kind(w) != CBS_SIMPLE) c->dropped ? CloseUp(w, *c, false) : Drop(w, *c, true);
+        if (ComboKind(w) != CBS_SIMPLE) c->dropped ? CloseUp(w, *c, false) : DropList(w, *c, true);
         return 0;
     case WM_SETFOCUS:
         c->focused = true;
         if (c->edit) SetFocus(c->edit);
-        Redraw(w);
+        RedrawCombo(w);
         NotifyParent(w, CBN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         if (c->edit && reinterpret_cast<HWND>(wParam) == c->edit) return 0;
         c->focused = false;
         CloseUp(w, *c, false);
-        Redraw(w);
+        RedrawCombo(w);
         NotifyParent(w, CBN_KILLFOCUS);
         return 0;
     case WM_SETFONT:
         c->font = reinterpret_cast<HFONT>(wParam);
         if (c->edit) SendMessageA(c->edit, WM_SETFONT, wParam, lParam);
         SendMessageA(c->list, WM_SETFONT, wParam, lParam);
-        if (lParam) Redraw(w);
+        if (lParam) RedrawCombo(w);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(c->font);
-    case WM_SETTEXT: return SetText(w, *c, reinterpret_cast<const char*>(lParam));
-    case WM_GETTEXT: return GetText(*c, wParam, reinterpret_cast<char*>(lParam));
+    case WM_SETTEXT: return SetComboText(w, *c, reinterpret_cast<const char*>(lParam));
+    case WM_GETTEXT: return GetComboText(*c, wParam, reinterpret_cast<char*>(lParam));
     case WM_GETTEXTLENGTH: {
         char buffer[1024];
-        return GetText(*c, sizeof buffer, buffer);
+        return GetComboText(*c, sizeof buffer, buffer);
     }
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(w, *c); return 0;
+    case WM_PAINT: PaintCombo(w, *c); return 0;
     default: return ComboMessage(w, *c, message, wParam, lParam);
     }
 }

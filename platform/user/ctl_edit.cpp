@@ -143,7 +143,7 @@ void Backspace(HWND w, Edit& e) {
     if (ReplaceSelection(w, e, "", true)) ScrollCaretIntoView(w, e);
 }
 
-void Delete(HWND w, Edit& e) {
+void DeleteSelection(HWND w, Edit& e) {
     if (!Writable(w)) return;
     if (e.anchor == e.caret && e.caret < e.text.size()) {
         size_t ahead = e.text.compare(e.caret, 2, "\r\n") == 0 ? 2 : 1;
@@ -276,7 +276,7 @@ size_t LineEndForCaret(HWND w, Edit& e) {
     return line.soft && line.end > line.start ? line.end - 1 : line.end;
 }
 
-void KeyDown(HWND w, Edit& e, WPARAM key) {
+void EditKeyDown(HWND w, Edit& e, WPARAM key) {
     bool multi = Multiline(w), control = GetKeyState(VK_CONTROL) < 0;
     switch (key) {
     case VK_LEFT: MoveCaret(w, e, control ? PreviousWord(Shown(w, e), e.caret) : StepLeft(e)); break;
@@ -289,7 +289,7 @@ void KeyDown(HWND w, Edit& e, WPARAM key) {
     case VK_NEXT: if (multi) MoveLines(w, e, VisibleLines(w, e)); break;
     case VK_DELETE:
         if (control) DeleteWord(w, e, true);
-        else Delete(w, e);
+        else DeleteSelection(w, e);
         break;
     default: break;
     }
@@ -376,7 +376,7 @@ void PaintMultiLine(HWND w, Edit& e, HDC dc) {
     SetCaretPos(x0 + ColumnX(w, e, e.caret), y);
 }
 
-void Paint(HWND w, Edit& e) {
+void PaintEdit(HWND w, Edit& e) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT r;
@@ -411,7 +411,7 @@ void Focus(HWND w, Edit& e, bool gained) {
     NotifyParent(w, gained ? EN_SETFOCUS : EN_KILLFOCUS);
 }
 
-void MouseDown(HWND w, Edit& e, WPARAM keys, LPARAM lParam) {
+void EditMouseDown(HWND w, Edit& e, WPARAM keys, LPARAM lParam) {
     if (GetFocus() != w) SetFocus(w);
     e.caret = CharFromPoint(w, e, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     if (!(keys & MK_SHIFT)) e.anchor = e.caret;
@@ -422,7 +422,7 @@ void MouseDown(HWND w, Edit& e, WPARAM keys, LPARAM lParam) {
     Redraw(w);
 }
 
-void MouseMove(HWND w, Edit& e, LPARAM lParam) {
+void EditMouseMove(HWND w, Edit& e, LPARAM lParam) {
     if (!e.selecting) return;
     size_t at = CharFromPoint(w, e, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     if (at == e.caret) return;
@@ -431,13 +431,13 @@ void MouseMove(HWND w, Edit& e, LPARAM lParam) {
     Redraw(w);
 }
 
-void MouseUp(HWND w, Edit& e) {
+void EditMouseUp(HWND w, Edit& e) {
     if (!e.selecting) return;
     e.selecting = false;
     if (GetCapture() == w) ReleaseCapture();
 }
 
-LRESULT SetText(HWND w, Edit& e, const char* text) {
+LRESULT SetEditText(HWND w, Edit& e, const char* text) {
     e.text = Filtered(w, text ? text : "");
     e.anchor = e.caret = 0;
     e.firstVisible = 0;
@@ -466,7 +466,7 @@ std::string Readable(HWND w, Edit& e) {
     return out;
 }
 
-LRESULT GetText(HWND w, Edit& e, WPARAM size, char* buffer) {
+LRESULT GetEditText(HWND w, Edit& e, WPARAM size, char* buffer) {
     if (!buffer || size == 0) return 0;
     std::string text = Readable(w, e);
     size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
@@ -576,21 +576,21 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         if (Multiline(w) && !DialogTakesKey(w, reinterpret_cast<const MSG*>(lParam))) code |= DLGC_WANTALLKEYS;
         return code;
     }
-    case WM_SETTEXT: return SetText(w, *e, reinterpret_cast<const char*>(lParam));
-    case WM_GETTEXT: return GetText(w, *e, wParam, reinterpret_cast<char*>(lParam));
+    case WM_SETTEXT: return SetEditText(w, *e, reinterpret_cast<const char*>(lParam));
+    case WM_GETTEXT: return GetEditText(w, *e, wParam, reinterpret_cast<char*>(lParam));
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(Readable(w, *e).size());
     case WM_CHAR: Char(w, *e, wParam); return 0;
-    case WM_KEYDOWN: KeyDown(w, *e, wParam); return 0;
+    case WM_KEYDOWN: EditKeyDown(w, *e, wParam); return 0;
     case WM_COPY: Copy(w, *e); return 0;
     case WM_CUT: Cut(w, *e); return 0;
     case WM_PASTE: Paste(w, *e); return 0;
     case WM_CLEAR:
         if (Writable(w)) ReplaceSelection(w, *e, "", true);
         return 0;
-    case WM_LBUTTONDOWN: MouseDown(w, *e, wParam, lParam); return 0;
+    case WM_LBUTTONDOWN: EditMouseDown(w, *e, wParam, lParam); return 0;
     case WM_LBUTTONDBLCLK: SelectWordAt(w, *e, CharFromPoint(w, *e, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); return 0;
-    case WM_MOUSEMOVE: MouseMove(w, *e, lParam); return 0;
-    case WM_LBUTTONUP: MouseUp(w, *e); return 0;
+    case WM_MOUSEMOVE: EditMouseMove(w, *e, lParam); return 0;
+    case WM_LBUTTONUP: EditMouseUp(w, *e); return 0;
     case WM_CAPTURECHANGED: e->selecting = false; return 0;
     case WM_VSCROLL: VScroll(w, *e, LOWORD(wParam), static_cast<short>(HIWORD(wParam)), true); return 0;
     case WM_HSCROLL: HScroll(w, *e, LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
@@ -605,7 +605,7 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT: return reinterpret_cast<LRESULT>(e->font);
     case WM_ENABLE: Redraw(w); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(w, *e); return 0;
+    case WM_PAINT: PaintEdit(w, *e); return 0;
     default: return EditMessage(w, *e, message, wParam, lParam);
     }
 }

@@ -86,7 +86,6 @@ inline std::string Shown(HWND w, const Edit& e) {
 }
 
 // The view (ctl_edit_view.cpp): display lines, scrolling, the scroll bars.
-int TextWidth(HDC dc, const std::string& s, size_t from, size_t to);
 int LineHeight(HDC dc);
 RECT FormatRect(HWND w, const Edit& e);
 void SetFormatRect(HWND w, Edit& e, const RECT* r, bool relative, bool redraw);

@@ -7,12 +7,6 @@
 
 namespace platform::user::edit {
 
-int TextWidth(HDC dc, const std::string& s, size_t from, size_t to) {
-    SIZE size{};
-    if (to > from) GetTextExtentPoint32A(dc, s.data() + from, static_cast<int>(to - from), &size);
-    return size.cx;
-}
-
 int LineHeight(HDC dc) {
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
@@ -103,7 +97,7 @@ size_t CharAtX(HWND w, Edit& e, int n, int x) {
     return last;
 }
 
-static void SetBar(HWND w, int bar, int max, int page, int pos) {
+static void SetEditBar(HWND w, int bar, int max, int page, int pos) {
     SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, max, static_cast<UINT>(page), pos, 0};
     SetScrollInfo(w, bar, &si, TRUE);
 }
@@ -111,16 +105,16 @@ static void SetBar(HWND w, int bar, int max, int page, int pos) {
 // The bars the edit was created with stay shown and are disabled while
 // everything fits. Should the client size change all the same (a bar shown
 // or hidden from outside), the text is laid out once more, and no further.
-static void UpdateBars(HWND w, Edit& e) {
+static void UpdateEditBars(HWND w, Edit& e) {
     if (!Multiline(w) || e.updatingBars || !(e.vscroll || e.hscroll)) return;
     e.updatingBars = true;
     for (int pass = 0; pass < 2; ++pass) {
         RECT before;
         GetClientRect(w, &before);
-        if (e.vscroll) SetBar(w, SB_VERT, LineCount(w, e) - 1, VisibleLines(w, e), e.firstLine);
+        if (e.vscroll) SetEditBar(w, SB_VERT, LineCount(w, e) - 1, VisibleLines(w, e), e.firstLine);
         if (e.hscroll) {
             RECT r = FormatRect(w, e);
-            SetBar(w, SB_HORZ, std::max(e.widest, 0), r.right - r.left, e.xOffset);
+            SetEditBar(w, SB_HORZ, std::max(e.widest, 0), r.right - r.left, e.xOffset);
         }
         RECT after;
         GetClientRect(w, &after);
@@ -135,7 +129,7 @@ void LayoutChanged(HWND w, Edit& e) {
     e.linesValid = false;
     if (!Multiline(w)) return;
     e.firstLine = std::clamp(e.firstLine, 0, MaxFirstLine(w, e));
-    UpdateBars(w, e);
+    UpdateEditBars(w, e);
 }
 
 // Moves the view; true when it moved.
@@ -147,7 +141,7 @@ bool ScrollTo(HWND w, Edit& e, int firstLine, int xOffset) {
     e.firstLine = firstLine;
     e.xOffset = xOffset;
     Redraw(w);
-    UpdateBars(w, e);
+    UpdateEditBars(w, e);
     return true;
 }
 
@@ -163,7 +157,7 @@ void ScrollCaretIntoView(HWND w, Edit& e) {
     int width = r.right - r.left;
     if (x < xOffset) xOffset = std::max(0, x - width / 4);
     else if (x >= xOffset + width) xOffset = x - width + width / 4;
-    if (!ScrollTo(w, e, first, xOffset)) UpdateBars(w, e);
+    if (!ScrollTo(w, e, first, xOffset)) UpdateEditBars(w, e);
 }
 
 // The character position under a client point.

@@ -17,7 +17,7 @@
 namespace platform::user {
 namespace {
 
-struct Item {
+struct ListBoxItem {
     std::string text;
     ULONG_PTR data = 0;
     bool selected = false;
@@ -25,7 +25,7 @@ struct Item {
 };
 
 struct ListBox {
-    std::vector<Item> items;
+    std::vector<ListBoxItem> items;
     int current = -1;  // single selection: the selected item
     int caret = 0;     // the focused item
     int anchor = 0;    // extended selection: where a shift range starts
@@ -44,24 +44,24 @@ struct ListBox {
 };
 
 constexpr int kDefaultColumnChars = 15;
-constexpr uint64_t kTypeAheadMs = 1000;   // a pause longer than this starts a new prefix
+constexpr uint64_t kListTypeAheadMs = 1000;   // a pause longer than this starts a new prefix
 constexpr int kWheelLines = 3;
 
-DWORD Style(HWND w) { return StyleOf(w); }
-bool Multi(HWND w) { return Style(w) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
-bool OwnerDraw(HWND w) { return Style(w) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
-bool HasStrings(HWND w) { return !OwnerDraw(w) || (Style(w) & LBS_HASSTRINGS); }
-bool Columns(HWND w) { return Style(w) & LBS_MULTICOLUMN; }
-int Count(const ListBox& l) { return static_cast<int>(l.items.size()); }
-bool Valid(const ListBox& l, int i) { return i >= 0 && i < Count(l); }
-void UpdateBars(HWND w, ListBox& l);
-void Redraw(HWND w) {
+DWORD ListBoxStyle(HWND w) { return StyleOf(w); }
+bool Multi(HWND w) { return ListBoxStyle(w) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
+bool OwnerDrawList(HWND w) { return ListBoxStyle(w) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
+bool HasStrings(HWND w) { return !OwnerDrawList(w) || (ListBoxStyle(w) & LBS_HASSTRINGS); }
+bool Columns(HWND w) { return ListBoxStyle(w) & LBS_MULTICOLUMN; }
+int ItemCount(const ListBox& l) { return static_cast<int>(l.items.size()); }
+bool ValidItem(const ListBox& l, int i) { return i >= 0 && i < ItemCount(l); }
+void UpdateListBars(HWND w, ListBox& l);
+void RedrawList(HWND w) {
     InvalidateRect(w, nullptr, TRUE);
-    if (ListBox* l = ControlState<ListBox>(w)) UpdateBars(w, *l);
+    if (ListBox* l = ControlState<ListBox>(w)) UpdateListBars(w, *l);
 }
 
-void Notify(HWND w, WORD code) {
-    if (Style(w) & LBS_NOTIFY) NotifyParent(w, code);
+void NotifyList(HWND w, WORD code) {
+    if (ListBoxStyle(w) & LBS_NOTIFY) NotifyParent(w, code);
 }
 
 int FontHeight(HWND w, const ListBox& l) {
@@ -84,7 +84,7 @@ int AverageCharWidth(HWND w, const ListBox& l) {
     return std::max(1, static_cast<int>(tm.tmAveCharWidth));
 }
 
-int Measure(HWND w, ListBox& l, int index, ULONG_PTR data) {
+int MeasureListItem(HWND w, ListBox& l, int index, ULONG_PTR data) {
     MEASUREITEMSTRUCT m{};
     m.CtlType = ODT_LISTBOX;
     m.CtlID = static_cast<UINT>(GetDlgCtrlID(w));
@@ -96,17 +96,17 @@ int Measure(HWND w, ListBox& l, int index, ULONG_PTR data) {
 }
 
 int HeightOf(const ListBox& l, int i) {
-    return Valid(l, i) && l.items[static_cast<size_t>(i)].height ? l.items[static_cast<size_t>(i)].height : l.itemHeight;
+    return ValidItem(l, i) && l.items[static_cast<size_t>(i)].height ? l.items[static_cast<size_t>(i)].height : l.itemHeight;
 }
 
-int SortedPosition(HWND w, const ListBox& l, const Item& item) {
+int SortedPosition(HWND w, const ListBox& l, const ListBoxItem& item) {
     if (!HasStrings(w)) {
         COMPAREITEMSTRUCT c{};
         c.CtlType = ODT_LISTBOX;
         c.CtlID = static_cast<UINT>(GetDlgCtrlID(w));
         c.hwndItem = w;
         int i = 0;
-        for (; i < Count(l); ++i) {
+        for (; i < ItemCount(l); ++i) {
             c.itemID1 = static_cast<UINT>(-1);
             c.itemData1 = item.data;
             c.itemID2 = static_cast<UINT>(i);
@@ -115,28 +115,28 @@ int SortedPosition(HWND w, const ListBox& l, const Item& item) {
         }
         return i;
     }
-    auto at = std::upper_bound(l.items.begin(), l.items.end(), item, [](const Item& a, const Item& b) {
+    auto at = std::upper_bound(l.items.begin(), l.items.end(), item, [](const ListBoxItem& a, const ListBoxItem& b) {
         return lstrcmpiA(a.text.c_str(), b.text.c_str()) < 0;
     });
     return static_cast<int>(at - l.items.begin());
 }
 
-LRESULT Insert(HWND w, ListBox& l, int index, LPARAM lParam, bool sorted) {
-    Item item;
+LRESULT InsertItem(HWND w, ListBox& l, int index, LPARAM lParam, bool sorted) {
+    ListBoxItem item;
     if (HasStrings(w)) item.text = lParam ? reinterpret_cast<const char*>(lParam) : "";
     else item.data = static_cast<ULONG_PTR>(lParam);
-    if (index > Count(l)) return LB_ERR;
+    if (index > ItemCount(l)) return LB_ERR;
     if (sorted) index = SortedPosition(w, l, item);
-    else if (index < 0) index = Count(l);
-    if (Style(w) & LBS_OWNERDRAWVARIABLE) item.height = Measure(w, l, index, item.data);
+    else if (index < 0) index = ItemCount(l);
+    if (ListBoxStyle(w) & LBS_OWNERDRAWVARIABLE) item.height = MeasureListItem(w, l, index, item.data);
     l.items.insert(l.items.begin() + index, item);
     if (l.current >= index) ++l.current;
-    Redraw(w);
+    RedrawList(w);
     return index;
 }
 
 void ClearSelection(ListBox& l) {
-    for (Item& i : l.items) i.selected = false;
+    for (ListBoxItem& i : l.items) i.selected = false;
     l.current = -1;
 }
 
@@ -144,18 +144,18 @@ bool IsSelected(HWND w, const ListBox& l, int i) {
     return Multi(w) ? l.items[static_cast<size_t>(i)].selected : l.current == i;
 }
 
-RECT Client(HWND w) {
+RECT ListBoxClient(HWND w) {
     RECT r;
     GetClientRect(w, &r);
     return r;
 }
 
 // Several columns: whole rows per column, columns in view.
-int Rows(HWND w, const ListBox& l) { return std::max(1, static_cast<int>(Client(w).bottom / std::max(1, l.itemHeight))); }
+int Rows(HWND w, const ListBox& l) { return std::max(1, static_cast<int>(ListBoxClient(w).bottom / std::max(1, l.itemHeight))); }
 int ColumnWidth(HWND w, const ListBox& l) {
     return l.columnWidth > 0 ? l.columnWidth : kDefaultColumnChars * AverageCharWidth(w, l);
 }
-int VisibleColumns(HWND w, const ListBox& l) { return std::max(1, static_cast<int>(Client(w).right / ColumnWidth(w, l))); }
+int VisibleColumns(HWND w, const ListBox& l) { return std::max(1, static_cast<int>(ListBoxClient(w).right / ColumnWidth(w, l))); }
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // The highest top index that still fills the view.
@@ -163,14 +163,14 @@ int MaxTop(HWND w, const ListBox& l) {
     if (l.items.empty()) return 0;
     if (Columns(w)) {
         int rows = Rows(w, l);
-        return std::max(0, (Count(l) - 1) / rows - VisibleColumns(w, l) + 1) * rows;
+        return std::max(0, (ItemCount(l) - 1) / rows - VisibleColumns(w, l) + 1) * rows;
     }
-    int room = Client(w).bottom, used = 0, i = Count(l) - 1;
+    int room = ListBoxClient(w).bottom, used = 0, i = ItemCount(l) - 1;
     for (; i >= 0; --i) {
         used += HeightOf(l, i);
         if (used > room) break;
     }
-    return std::clamp(i + 1, 0, Count(l) - 1);
+    return std::clamp(i + 1, 0, ItemCount(l) - 1);
 }
 
 bool SetTop(HWND w, ListBox& l, int top) {
@@ -178,7 +178,7 @@ bool SetTop(HWND w, ListBox& l, int top) {
     if (Columns(w)) top = top / Rows(w, l) * Rows(w, l);
     if (top == l.top) return false;
     l.top = top;
-    Redraw(w);
+    RedrawList(w);
     return true;
 }
 
@@ -189,7 +189,7 @@ void EnsureVisible(HWND w, ListBox& l, int index) {
         else if (column >= visible) l.top = (index / rows - visible + 1) * rows;
         return;
     }
-    RECT r = Client(w);
+    RECT r = ListBoxClient(w);
     if (index < l.top) l.top = index;
     while (l.top < index) {
         int y = 0;
@@ -201,18 +201,18 @@ void EnsureVisible(HWND w, ListBox& l, int index) {
 
 void SelectRange(ListBox& l, int from, int to, bool select) {
     if (from > to) std::swap(from, to);
-    for (int i = std::max(from, 0); i <= to && i < Count(l); ++i) l.items[static_cast<size_t>(i)].selected = select;
+    for (int i = std::max(from, 0); i <= to && i < ItemCount(l); ++i) l.items[static_cast<size_t>(i)].selected = select;
 }
 
-int ItemAt(HWND w, const ListBox& l, int x, int y) {
+int ListItemAt(HWND w, const ListBox& l, int x, int y) {
     if (Columns(w)) {
         int rows = Rows(w, l), row = y / std::max(1, l.itemHeight), column = x / ColumnWidth(w, l);
         if (x < 0 || y < 0 || row >= rows) return -1;
         int i = l.top + column * rows + row;
-        return Valid(l, i) ? i : -1;
+        return ValidItem(l, i) ? i : -1;
     }
     int top = 0;
-    for (int i = l.top; i < Count(l); ++i) {
+    for (int i = l.top; i < ItemCount(l); ++i) {
         int bottom = top + HeightOf(l, i);
         if (y >= top && y < bottom) return i;
         top = bottom;
@@ -221,9 +221,9 @@ int ItemAt(HWND w, const ListBox& l, int x, int y) {
 }
 
 // A user's choice of item `i` (click or keyboard), by the selection style.
-void Choose(HWND w, ListBox& l, int i, bool shift, bool control, bool toggle) {
-    if (!Valid(l, i)) return;
-    DWORD style = Style(w);
+void ChooseItem(HWND w, ListBox& l, int i, bool shift, bool control, bool toggle) {
+    if (!ValidItem(l, i)) return;
+    DWORD style = ListBoxStyle(w);
     l.caret = i;
     if (style & LBS_EXTENDEDSEL) {
         if (!control) ClearSelection(l);
@@ -238,28 +238,28 @@ void Choose(HWND w, ListBox& l, int i, bool shift, bool control, bool toggle) {
         l.current = i;
     }
     EnsureVisible(w, l, i);
-    Redraw(w);
-    Notify(w, LBN_SELCHANGE);
+    RedrawList(w);
+    NotifyList(w, LBN_SELCHANGE);
 }
 
 int PageSize(HWND w, const ListBox& l) {
     if (Columns(w)) return Rows(w, l) * VisibleColumns(w, l);
-    return std::max(1, static_cast<int>(Client(w).bottom / std::max(1, l.itemHeight)));
+    return std::max(1, static_cast<int>(ListBoxClient(w).bottom / std::max(1, l.itemHeight)));
 }
 
 // Moves to item `to` as the keyboard does for the selection style.
 void KeyTo(HWND w, ListBox& l, int to) {
-    to = std::clamp(to, 0, Count(l) - 1);
-    if (Style(w) & LBS_MULTIPLESEL) {
+    to = std::clamp(to, 0, ItemCount(l) - 1);
+    if (ListBoxStyle(w) & LBS_MULTIPLESEL) {
         l.caret = to;
         EnsureVisible(w, l, to);
-        Redraw(w);
+        RedrawList(w);
         return;
     }
-    Choose(w, l, to, GetKeyState(VK_SHIFT) < 0, false, false);
+    ChooseItem(w, l, to, GetKeyState(VK_SHIFT) < 0, false, false);
 }
 
-void KeyDown(HWND w, ListBox& l, WPARAM key) {
+void ListKeyDown(HWND w, ListBox& l, WPARAM key) {
     if (l.items.empty()) return;
     int from = Multi(w) ? l.caret : std::max(l.current, 0);
     bool columns = Columns(w);
@@ -272,9 +272,9 @@ void KeyDown(HWND w, ListBox& l, WPARAM key) {
     case VK_PRIOR: to = from - PageSize(w, l); break;
     case VK_NEXT: to = from + PageSize(w, l); break;
     case VK_HOME: to = 0; break;
-    case VK_END: to = Count(l) - 1; break;
+    case VK_END: to = ItemCount(l) - 1; break;
     case VK_SPACE:
-        if (Style(w) & LBS_MULTIPLESEL) Choose(w, l, l.caret, false, false, true);
+        if (ListBoxStyle(w) & LBS_MULTIPLESEL) ChooseItem(w, l, l.caret, false, false, true);
         return;
     default: return;
     }
@@ -285,51 +285,51 @@ void KeyDown(HWND w, ListBox& l, WPARAM key) {
 // WM_CHARTOITEM for lists without strings). -2 means it handled the key,
 // -1 asks for the usual action, an index moves there.
 bool OwnerTakesKey(HWND w, ListBox& l, UINT message, WPARAM key) {
-    if (!(Style(w) & LBS_WANTKEYBOARDINPUT)) return false;
+    if (!(ListBoxStyle(w) & LBS_WANTKEYBOARDINPUT)) return false;
     WPARAM wp = MAKEWPARAM(static_cast<WORD>(key), static_cast<WORD>(l.caret));
     auto answer = static_cast<int>(SendMessageA(ReportTarget(w), message, wp, reinterpret_cast<LPARAM>(w)));
     if (answer == -1) return false;
-    if (answer >= 0 && Valid(l, answer)) KeyTo(w, l, answer);
+    if (answer >= 0 && ValidItem(l, answer)) KeyTo(w, l, answer);
     return true;
 }
 
-int Find(HWND w, const ListBox& l, int after, const char* text, bool exact);
+int FindListItem(HWND w, const ListBox& l, int after, const char* text, bool exact);
 
 // Typed characters build a prefix (until a pause) and move to the next item
 // it starts; a prefix nothing matches starts over with the last character.
-void TypeAhead(HWND w, ListBox& l, char c) {
+void ListTypeAhead(HWND w, ListBox& l, char c) {
     if (!HasStrings(w) || l.items.empty()) return;
     uint64_t now = Now();
-    if (now - l.typedAt > kTypeAheadMs) l.typed.clear();
+    if (now - l.typedAt > kListTypeAheadMs) l.typed.clear();
     l.typedAt = now;
     l.typed += c;
     int from = Multi(w) ? l.caret : l.current;
-    int found = Find(w, l, l.typed.size() == 1 ? from : from - 1, l.typed.c_str(), false);
+    int found = FindListItem(w, l, l.typed.size() == 1 ? from : from - 1, l.typed.c_str(), false);
     if (found == LB_ERR && l.typed.size() > 1) {
         l.typed.assign(1, c);
-        found = Find(w, l, from, l.typed.c_str(), false);
+        found = FindListItem(w, l, from, l.typed.c_str(), false);
     }
     if (found != LB_ERR) KeyTo(w, l, found);
 }
 
 void Character(HWND w, ListBox& l, WPARAM c) {
     if (!HasStrings(w) && OwnerTakesKey(w, l, WM_CHARTOITEM, c)) return;
-    if (c < 0x20 || c > 0xFF || (c == ' ' && (Style(w) & LBS_MULTIPLESEL))) return;
-    TypeAhead(w, l, static_cast<char>(c));
+    if (c < 0x20 || c > 0xFF || (c == ' ' && (ListBoxStyle(w) & LBS_MULTIPLESEL))) return;
+    ListTypeAhead(w, l, static_cast<char>(c));
 }
 
-void Click(HWND w, ListBox& l, WPARAM keys, LPARAM lParam) {
+void ClickListItem(HWND w, ListBox& l, WPARAM keys, LPARAM lParam) {
     // A combo's dropped list leaves the keyboard with the combo.
     if (GetFocus() != w && !(GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) SetFocus(w);
-    int i = ItemAt(w, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    Choose(w, l, i, keys & MK_SHIFT, keys & MK_CONTROL, true);
+    int i = ListItemAt(w, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    ChooseItem(w, l, i, keys & MK_SHIFT, keys & MK_CONTROL, true);
 }
 
-void DrawItem(HWND w, ListBox& l, HDC dc, int i, RECT r) {
-    const Item& item = l.items[static_cast<size_t>(i)];
+void DrawListItem(HWND w, ListBox& l, HDC dc, int i, RECT r) {
+    const ListBoxItem& item = l.items[static_cast<size_t>(i)];
     bool selected = IsSelected(w, l, i);
     bool focus = l.focused && i == (Multi(w) ? l.caret : l.current);
-    if (OwnerDraw(w)) {
+    if (OwnerDrawList(w)) {
         DRAWITEMSTRUCT d{};
         d.CtlType = ODT_LISTBOX;
         d.CtlID = static_cast<UINT>(GetDlgCtrlID(w));
@@ -347,7 +347,7 @@ void DrawItem(HWND w, ListBox& l, HDC dc, int i, RECT r) {
     SetTextColor(dc, GetSysColor(!IsWindowEnabled(w) ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     RECT text = r;
     text.left += 2 - l.xOffset;
-    if (Style(w) & LBS_USETABSTOPS) {
+    if (ListBoxStyle(w) & LBS_USETABSTOPS) {
         TEXTMETRICA tm{};
         GetTextMetricsA(dc, &tm);
         int y = text.top + (text.bottom - text.top - tm.tmHeight) / 2;
@@ -361,7 +361,7 @@ void DrawItem(HWND w, ListBox& l, HDC dc, int i, RECT r) {
 // Where item `index` sits in the client area (above or left of it when
 // scrolled out of view).
 RECT ItemBox(HWND w, const ListBox& l, int index) {
-    RECT client = Client(w);
+    RECT client = ListBoxClient(w);
     if (Columns(w)) {
         int rows = Rows(w, l), width = ColumnWidth(w, l);
         int column = FloorDiv(index - l.top, rows), row = index - l.top - column * rows;
@@ -373,45 +373,45 @@ RECT ItemBox(HWND w, const ListBox& l, int index) {
     return RECT{0, y, client.right, y + HeightOf(l, index)};
 }
 
-void Paint(HWND w, ListBox& l) {
+void PaintListBox(HWND w, ListBox& l) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
-    RECT client = Client(w);
+    RECT client = ListBoxClient(w);
     FillRect(dc, &client, ControlBrush(w, dc, WM_CTLCOLORLISTBOX));
     HGDIOBJ oldFont = l.font ? SelectObject(dc, l.font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
-    for (int i = l.top; i < Count(l); ++i) {
+    for (int i = l.top; i < ItemCount(l); ++i) {
         RECT r = ItemBox(w, l, i);
         if (r.left >= client.right || (!Columns(w) && r.top >= client.bottom)) break;
-        if (r.bottom <= client.bottom || !Columns(w)) DrawItem(w, l, dc, i, r);
+        if (r.bottom <= client.bottom || !Columns(w)) DrawListItem(w, l, dc, i, r);
     }
     if (oldFont) SelectObject(dc, oldFont);
     EndPaint(w, &ps);
 }
 
 // LBS_DISABLENOSCROLL keeps a bar with nothing to scroll, disabled.
-void SetBar(HWND w, int bar, int max, int page, int pos) {
-    UINT mask = SIF_RANGE | SIF_PAGE | SIF_POS | ((Style(w) & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
+void SetListBoxBar(HWND w, int bar, int max, int page, int pos) {
+    UINT mask = SIF_RANGE | SIF_PAGE | SIF_POS | ((ListBoxStyle(w) & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
     SCROLLINFO si{sizeof si, mask, 0, max, static_cast<UINT>(std::max(page, 0)), pos, 0};
     SetScrollInfo(w, bar, &si, TRUE);
 }
 
 // Scroll bars appear when there is more than the view shows; a bar coming
 // or going resizes the client, so the other one is looked at again.
-void UpdateBars(HWND w, ListBox& l) {
+void UpdateListBars(HWND w, ListBox& l) {
     if (l.updatingBars || (!l.vscroll && !l.hscroll)) return;
     l.updatingBars = true;
     for (int pass = 0; pass < 2; ++pass) {
-        RECT before = Client(w);
+        RECT before = ListBoxClient(w);
         if (Columns(w)) {
-            int rows = Rows(w, l), columns = (Count(l) + rows - 1) / rows, visible = VisibleColumns(w, l);
-            if (l.hscroll) SetBar(w, SB_HORZ, columns > visible ? columns - 1 : 0, visible, l.top / rows);
+            int rows = Rows(w, l), columns = (ItemCount(l) + rows - 1) / rows, visible = VisibleColumns(w, l);
+            if (l.hscroll) SetListBoxBar(w, SB_HORZ, columns > visible ? columns - 1 : 0, visible, l.top / rows);
         } else {
             int page = PageSize(w, l);
-            if (l.hscroll) SetBar(w, SB_HORZ, l.extent > before.right ? l.extent - 1 : 0, before.right, l.xOffset);
-            if (l.vscroll) SetBar(w, SB_VERT, MaxTop(w, l) > 0 ? Count(l) - 1 : 0, page, l.top);
+            if (l.hscroll) SetListBoxBar(w, SB_HORZ, l.extent > before.right ? l.extent - 1 : 0, before.right, l.xOffset);
+            if (l.vscroll) SetListBoxBar(w, SB_VERT, MaxTop(w, l) > 0 ? ItemCount(l) - 1 : 0, page, l.top);
         }
-        RECT after = Client(w);
+        RECT after = ListBoxClient(w);
         if (EqualRect(&before, &after)) break;
     }
     l.updatingBars = false;
@@ -432,21 +432,21 @@ int ScrollTarget(int code, int now, int line, int page, int last, int thumb) {
 
 void VScroll(HWND w, ListBox& l, int code, int thumb) {
     if (Columns(w)) return;
-    SetTop(w, l, ScrollTarget(code, l.top, 1, PageSize(w, l), Count(l), thumb));
+    SetTop(w, l, ScrollTarget(code, l.top, 1, PageSize(w, l), ItemCount(l), thumb));
 }
 
 void HScroll(HWND w, ListBox& l, int code, int thumb) {
     if (Columns(w)) {
         int rows = Rows(w, l);
-        SetTop(w, l, ScrollTarget(code, l.top / rows, 1, VisibleColumns(w, l), Count(l), thumb) * rows);
+        SetTop(w, l, ScrollTarget(code, l.top / rows, 1, VisibleColumns(w, l), ItemCount(l), thumb) * rows);
         return;
     }
-    int width = Client(w).right;
+    int width = ListBoxClient(w).right;
     int to = ScrollTarget(code, l.xOffset, AverageCharWidth(w, l), width, l.extent, thumb);
     to = std::clamp(to, 0, std::max(0, l.extent - width));
     if (to == l.xOffset) return;
     l.xOffset = to;
-    Redraw(w);
+    RedrawList(w);
 }
 
 void Wheel(HWND w, ListBox& l, WPARAM wParam) {
@@ -454,13 +454,13 @@ void Wheel(HWND w, ListBox& l, WPARAM wParam) {
     SetTop(w, l, l.top - notches * (Columns(w) ? Rows(w, l) : kWheelLines));
 }
 
-int Find(HWND w, const ListBox& l, int after, const char* text, bool exact) {
-    int n = Count(l);
+int FindListItem(HWND w, const ListBox& l, int after, const char* text, bool exact) {
+    int n = ItemCount(l);
     if (!n || (HasStrings(w) && !text)) return LB_ERR;
     size_t length = HasStrings(w) ? std::strlen(text) : 0;
     for (int step = 1; step <= n; ++step) {
         int i = ((after < 0 || after >= n ? -1 : after) + step) % n;
-        const Item& item = l.items[static_cast<size_t>(i)];
+        const ListBoxItem& item = l.items[static_cast<size_t>(i)];
         if (!HasStrings(w)) {
             if (item.data == reinterpret_cast<ULONG_PTR>(text)) return i;
             continue;
@@ -473,28 +473,28 @@ int Find(HWND w, const ListBox& l, int after, const char* text, bool exact) {
 
 LRESULT SetCurSel(HWND w, ListBox& l, int index) {
     if (Multi(w)) return LB_ERR;
-    l.current = Valid(l, index) ? index : -1;
+    l.current = ValidItem(l, index) ? index : -1;
     if (l.current >= 0) {
         l.caret = index;
         EnsureVisible(w, l, index);
     }
-    Redraw(w);
+    RedrawList(w);
     return l.current >= 0 || index == -1 ? l.current : LB_ERR;
 }
 
 LRESULT SetSel(HWND w, ListBox& l, bool select, int index) {
     if (!Multi(w)) return LB_ERR;
-    if (index == -1) SelectRange(l, 0, Count(l) - 1, select);
-    else if (Valid(l, index)) l.items[static_cast<size_t>(index)].selected = select;
+    if (index == -1) SelectRange(l, 0, ItemCount(l) - 1, select);
+    else if (ValidItem(l, index)) l.items[static_cast<size_t>(index)].selected = select;
     else return LB_ERR;
     if (index >= 0) l.caret = index;
-    Redraw(w);
+    RedrawList(w);
     return LB_OKAY;
 }
 
-LRESULT Delete(HWND w, ListBox& l, int index) {
-    if (!Valid(l, index)) return LB_ERR;
-    if (OwnerDraw(w)) {
+LRESULT DeleteItem(HWND w, ListBox& l, int index) {
+    if (!ValidItem(l, index)) return LB_ERR;
+    if (OwnerDrawList(w)) {
         DELETEITEMSTRUCT d{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(w)), static_cast<UINT>(index), w,
                            l.items[static_cast<size_t>(index)].data};
         SendMessageA(ReportTarget(w), WM_DELETEITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
@@ -502,29 +502,29 @@ LRESULT Delete(HWND w, ListBox& l, int index) {
     l.items.erase(l.items.begin() + index);
     if (l.current == index) l.current = -1;
     else if (l.current > index) --l.current;
-    l.caret = std::clamp(l.caret, 0, std::max(0, Count(l) - 1));
-    l.top = std::clamp(l.top, 0, std::max(0, Count(l) - 1));
-    Redraw(w);
-    return Count(l);
+    l.caret = std::clamp(l.caret, 0, std::max(0, ItemCount(l) - 1));
+    l.top = std::clamp(l.top, 0, std::max(0, ItemCount(l) - 1));
+    RedrawList(w);
+    return ItemCount(l);
 }
 
 LRESULT GetSelItems(HWND w, const ListBox& l, int max, int* out) {
     if (!Multi(w)) return LB_ERR;
     int n = 0;
-    for (int i = 0; i < Count(l) && n < max; ++i)
+    for (int i = 0; i < ItemCount(l) && n < max; ++i)
         if (l.items[static_cast<size_t>(i)].selected) out[n++] = i;
     return n;
 }
 
-LRESULT ItemRect(HWND w, const ListBox& l, int index, RECT* out) {
-    if (!Valid(l, index) || !out) return LB_ERR;
+LRESULT ListItemRect(HWND w, const ListBox& l, int index, RECT* out) {
+    if (!ValidItem(l, index) || !out) return LB_ERR;
     *out = ItemBox(w, l, index);
     return LB_OKAY;
 }
 
-LRESULT Text(const ListBox& l, HWND w, int index, char* out) {
-    if (!Valid(l, index) || !out) return LB_ERR;
-    const Item& item = l.items[static_cast<size_t>(index)];
+LRESULT ListItemText(const ListBox& l, HWND w, int index, char* out) {
+    if (!ValidItem(l, index) || !out) return LB_ERR;
+    const ListBoxItem& item = l.items[static_cast<size_t>(index)];
     if (!HasStrings(w)) {
         std::memcpy(out, &item.data, sizeof item.data);
         return sizeof item.data;
@@ -533,46 +533,46 @@ LRESULT Text(const ListBox& l, HWND w, int index, char* out) {
     return static_cast<LRESULT>(item.text.size());
 }
 
-LRESULT ListMessage(HWND w, ListBox& l, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ListBoxMessage(HWND w, ListBox& l, UINT message, WPARAM wParam, LPARAM lParam) {
     int index = static_cast<int>(wParam);
     switch (message) {
-    case LB_ADDSTRING: return Insert(w, l, -1, lParam, Style(w) & LBS_SORT);
-    case LB_INSERTSTRING: return Insert(w, l, index, lParam, false);
-    case LB_DELETESTRING: return Delete(w, l, index);
+    case LB_ADDSTRING: return InsertItem(w, l, -1, lParam, ListBoxStyle(w) & LBS_SORT);
+    case LB_INSERTSTRING: return InsertItem(w, l, index, lParam, false);
+    case LB_DELETESTRING: return DeleteItem(w, l, index);
     case LB_RESETCONTENT:
-        while (!l.items.empty()) Delete(w, l, Count(l) - 1);
+        while (!l.items.empty()) DeleteItem(w, l, ItemCount(l) - 1);
         l.top = l.caret = l.anchor = 0;
         return 0;
-    case LB_GETCOUNT: return Count(l);
+    case LB_GETCOUNT: return ItemCount(l);
     case LB_SETCURSEL: return SetCurSel(w, l, index);
     case LB_GETCURSEL: return Multi(w) ? (l.items.empty() ? LB_ERR : l.caret) : l.current;
     case LB_SETSEL: return SetSel(w, l, wParam != 0, static_cast<int>(lParam));
-    case LB_GETSEL: return Valid(l, index) ? IsSelected(w, l, index) : LB_ERR;
+    case LB_GETSEL: return ValidItem(l, index) ? IsSelected(w, l, index) : LB_ERR;
     case LB_GETSELCOUNT:
-        return Multi(w) ? std::count_if(l.items.begin(), l.items.end(), [](const Item& i) { return i.selected; }) : LB_ERR;
+        return Multi(w) ? std::count_if(l.items.begin(), l.items.end(), [](const ListBoxItem& i) { return i.selected; }) : LB_ERR;
     case LB_GETSELITEMS: return GetSelItems(w, l, index, reinterpret_cast<int*>(lParam));
     case LB_SELITEMRANGE:
         if (!Multi(w)) return LB_ERR;
         SelectRange(l, LOWORD(lParam), HIWORD(lParam), wParam != 0);
-        Redraw(w);
+        RedrawList(w);
         return LB_OKAY;
     case LB_SELITEMRANGEEX:
         if (!Multi(w)) return LB_ERR;
         SelectRange(l, index, static_cast<int>(lParam), index <= static_cast<int>(lParam));
-        Redraw(w);
+        RedrawList(w);
         return LB_OKAY;
-    case LB_GETTEXT: return Text(l, w, index, reinterpret_cast<char*>(lParam));
+    case LB_GETTEXT: return ListItemText(l, w, index, reinterpret_cast<char*>(lParam));
     case LB_GETTEXTLEN:
-        return Valid(l, index) ? (HasStrings(w) ? static_cast<LRESULT>(l.items[static_cast<size_t>(index)].text.size()) : sizeof(ULONG_PTR)) : LB_ERR;
-    case LB_GETITEMDATA: return Valid(l, index) ? static_cast<LRESULT>(l.items[static_cast<size_t>(index)].data) : LB_ERR;
+        return ValidItem(l, index) ? (HasStrings(w) ? static_cast<LRESULT>(l.items[static_cast<size_t>(index)].text.size()) : sizeof(ULONG_PTR)) : LB_ERR;
+    case LB_GETITEMDATA: return ValidItem(l, index) ? static_cast<LRESULT>(l.items[static_cast<size_t>(index)].data) : LB_ERR;
     case LB_SETITEMDATA:
-        if (!Valid(l, index)) return LB_ERR;
+        if (!ValidItem(l, index)) return LB_ERR;
         l.items[static_cast<size_t>(index)].data = static_cast<ULONG_PTR>(lParam);
         return LB_OKAY;
-    case LB_FINDSTRING: return Find(w, l, index, reinterpret_cast<const char*>(lParam), false);
-    case LB_FINDSTRINGEXACT: return Find(w, l, index, reinterpret_cast<const char*>(lParam), true);
+    case LB_FINDSTRING: return FindListItem(w, l, index, reinterpret_cast<const char*>(lParam), false);
+    case LB_FINDSTRINGEXACT: return FindListItem(w, l, index, reinterpret_cast<const char*>(lParam), true);
     case LB_SELECTSTRING: {
-        int found = static_cast<int>(Find(w, l, index, reinterpret_cast<const char*>(lParam), false));
+        int found = static_cast<int>(FindListItem(w, l, index, reinterpret_cast<const char*>(lParam), false));
         if (found == LB_ERR) return LB_ERR;
         if (Multi(w)) SetSel(w, l, true, found);
         else SetCurSel(w, l, found);
@@ -580,42 +580,42 @@ LRESULT ListMessage(HWND w, ListBox& l, UINT message, WPARAM wParam, LPARAM lPar
     }
     case LB_GETTOPINDEX: return l.top;
     case LB_SETTOPINDEX:
-        if (!Valid(l, index) && !(index == 0 && l.items.empty())) return LB_ERR;
+        if (!ValidItem(l, index) && !(index == 0 && l.items.empty())) return LB_ERR;
         SetTop(w, l, index);
         return LB_OKAY;
-    case LB_GETITEMHEIGHT: return (Style(w) & LBS_OWNERDRAWVARIABLE) && Valid(l, index) ? HeightOf(l, index) : l.itemHeight;
+    case LB_GETITEMHEIGHT: return (ListBoxStyle(w) & LBS_OWNERDRAWVARIABLE) && ValidItem(l, index) ? HeightOf(l, index) : l.itemHeight;
     case LB_SETITEMHEIGHT:
-        if ((Style(w) & LBS_OWNERDRAWVARIABLE) && Valid(l, index)) l.items[static_cast<size_t>(index)].height = LOWORD(lParam);
+        if ((ListBoxStyle(w) & LBS_OWNERDRAWVARIABLE) && ValidItem(l, index)) l.items[static_cast<size_t>(index)].height = LOWORD(lParam);
         else l.itemHeight = LOWORD(lParam);
-        Redraw(w);
+        RedrawList(w);
         return LB_OKAY;
-    case LB_GETITEMRECT: return ItemRect(w, l, index, reinterpret_cast<RECT*>(lParam));
+    case LB_GETITEMRECT: return ListItemRect(w, l, index, reinterpret_cast<RECT*>(lParam));
     case LB_SETCARETINDEX:
-        if (!Valid(l, index)) return LB_ERR;
+        if (!ValidItem(l, index)) return LB_ERR;
         l.caret = index;
         EnsureVisible(w, l, index);
-        Redraw(w);
+        RedrawList(w);
         return LB_OKAY;
     case LB_GETCARETINDEX: return l.caret;
-    case LB_SETANCHORINDEX: if (!Valid(l, index)) return LB_ERR; l.anchor = index; return LB_OKAY;
+    case LB_SETANCHORINDEX: if (!ValidItem(l, index)) return LB_ERR; l.anchor = index; return LB_OKAY;
     case LB_GETANCHORINDEX: return l.anchor;
     case LB_ITEMFROMPOINT: {
-        int i = ItemAt(w, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        return i < 0 ? MAKELRESULT(std::max(0, Count(l) - 1), 1) : MAKELRESULT(i, 0);
+        int i = ListItemAt(w, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return i < 0 ? MAKELRESULT(std::max(0, ItemCount(l) - 1), 1) : MAKELRESULT(i, 0);
     }
     case LB_DIR: return ListDirectory(w, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam));
     case LB_SETTABSTOPS:
         l.tabStops.assign(reinterpret_cast<const int*>(lParam), reinterpret_cast<const int*>(lParam) + (lParam ? index : 0));
-        Redraw(w);
+        RedrawList(w);
         return TRUE;
     case LB_SETCOLUMNWIDTH:
         l.columnWidth = index;
-        Redraw(w);
+        RedrawList(w);
         return LB_OKAY;
     case LB_SETHORIZONTALEXTENT:
         l.extent = index;
-        l.xOffset = std::clamp(l.xOffset, 0, std::max(0, l.extent - Client(w).right));
-        Redraw(w);
+        l.xOffset = std::clamp(l.xOffset, 0, std::max(0, l.extent - ListBoxClient(w).right));
+        RedrawList(w);
         return 0;
     case LB_GETHORIZONTALEXTENT: return l.extent;
     default: return DefWindowProcA(w, message, wParam, lParam);
@@ -630,48 +630,48 @@ LRESULT CALLBACK ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_CREATE:
         l->itemHeight = FontHeight(w, *l);
-        if (Style(w) & LBS_OWNERDRAWFIXED) l->itemHeight = Measure(w, *l, 0, 0);
-        l->vscroll = Style(w) & WS_VSCROLL;
-        l->hscroll = Style(w) & WS_HSCROLL;
-        UpdateBars(w, *l);
+        if (ListBoxStyle(w) & LBS_OWNERDRAWFIXED) l->itemHeight = MeasureListItem(w, *l, 0, 0);
+        l->vscroll = ListBoxStyle(w) & WS_VSCROLL;
+        l->hscroll = ListBoxStyle(w) & WS_HSCROLL;
+        UpdateListBars(w, *l);
         return 0;
-    case WM_SIZE: UpdateBars(w, *l); return 0;
+    case WM_SIZE: UpdateListBars(w, *l); return 0;
     case WM_VSCROLL: VScroll(w, *l, LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
     case WM_HSCROLL: HScroll(w, *l, LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
     case WM_MOUSEWHEEL: Wheel(w, *l, wParam); return 0;
     case WM_CHAR: Character(w, *l, wParam); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_LBUTTONDOWN: Click(w, *l, wParam, lParam); return 0;
+    case WM_LBUTTONDOWN: ClickListItem(w, *l, wParam, lParam); return 0;
     case WM_LBUTTONDBLCLK:
-        Notify(w, LBN_DBLCLK);
+        NotifyList(w, LBN_DBLCLK);
         return 0;
     case WM_KEYDOWN:
-        if (!OwnerTakesKey(w, *l, WM_VKEYTOITEM, wParam)) KeyDown(w, *l, wParam);
+        if (!OwnerTakesKey(w, *l, WM_VKEYTOITEM, wParam)) ListKeyDown(w, *l, wParam);
         return 0;
     case WM_DESTROY:
         // The owner frees what it keeps per item, as on a delete.
-        if (OwnerDraw(w))
-            while (!l->items.empty()) Delete(w, *l, Count(*l) - 1);
+        if (OwnerDrawList(w))
+            while (!l->items.empty()) DeleteItem(w, *l, ItemCount(*l) - 1);
         return 0;
     case WM_SETFOCUS:
         l->focused = true;
-        Redraw(w);
-        Notify(w, LBN_SETFOCUS);
+        RedrawList(w);
+        NotifyList(w, LBN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         l->focused = false;
-        Redraw(w);
-        Notify(w, LBN_KILLFOCUS);
+        RedrawList(w);
+        NotifyList(w, LBN_KILLFOCUS);
         return 0;
     case WM_SETFONT:
         l->font = reinterpret_cast<HFONT>(wParam);
-        if (!OwnerDraw(w)) l->itemHeight = FontHeight(w, *l);
-        if (lParam) Redraw(w);
+        if (!OwnerDrawList(w)) l->itemHeight = FontHeight(w, *l);
+        if (lParam) RedrawList(w);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(l->font);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(w, *l); return 0;
-    default: return ListMessage(w, *l, message, wParam, lParam);
+    case WM_PAINT: PaintListBox(w, *l); return 0;
+    default: return ListBoxMessage(w, *l, message, wParam, lParam);
     }
 }
 

@@ -15,11 +15,11 @@
 namespace platform::user {
 namespace {
 
-constexpr UINT_PTR kRepeatTimer = 1;
-constexpr UINT kFirstRepeatMs = 400;
-constexpr UINT kRepeatMs = 50;
+constexpr UINT_PTR kBarRepeatTimer = 1;
+constexpr UINT kBarFirstRepeatMs = 400;
+constexpr UINT kBarRepeatMs = 50;
 
-struct Bar {
+struct ScrollBarState {
     int min = 0, max = 100, page = 0, pos = 0, trackPos = 0;
     UINT disabledArrows = 0;
     int held = -1;  // the SB_ code of the arrow or track part being held
@@ -35,25 +35,25 @@ struct Bar {
 
 constexpr DWORD kVertical = SBS_VERT;
 
-bool Vertical(HWND w) { return StyleOf(w) & kVertical; }
+bool VerticalBar(HWND w) { return StyleOf(w) & kVertical; }
 bool SizeBox(HWND w) { return StyleOf(w) & (SBS_SIZEBOX | SBS_SIZEGRIP); }
-int MaxPos(const Bar& b) { return std::max(b.min, b.max - std::max(b.page - 1, 0)); }
+int MaxThumbPos(const ScrollBarState& b) { return std::max(b.min, b.max - std::max(b.page - 1, 0)); }
 
-int SetPos(HWND w, Bar& b, int pos, bool redraw) {
+int SetBarPos(HWND w, ScrollBarState& b, int pos, bool redraw) {
     int old = b.pos;
-    b.pos = std::clamp(pos, b.min, MaxPos(b));
+    b.pos = std::clamp(pos, b.min, MaxThumbPos(b));
     if (redraw && b.pos != old) InvalidateRect(w, nullptr, TRUE);
     return old;
 }
 
-void SetInfo(HWND w, Bar& b, const SCROLLINFO& info, bool redraw) {
+void SetInfo(HWND w, ScrollBarState& b, const SCROLLINFO& info, bool redraw) {
     if (info.fMask & SIF_RANGE) b.min = info.nMin, b.max = info.nMax;
     if (info.fMask & SIF_PAGE) b.page = static_cast<int>(std::min<UINT>(info.nPage, static_cast<UINT>(std::max(0, b.max - b.min + 1))));
-    SetPos(w, b, (info.fMask & SIF_POS) ? info.nPos : b.pos, false);
+    SetBarPos(w, b, (info.fMask & SIF_POS) ? info.nPos : b.pos, false);
     if (redraw) InvalidateRect(w, nullptr, TRUE);
 }
 
-void GetInfo(const Bar& b, SCROLLINFO& info) {
+void GetInfo(const ScrollBarState& b, SCROLLINFO& info) {
     if (info.fMask & SIF_RANGE) info.nMin = b.min, info.nMax = b.max;
     if (info.fMask & SIF_PAGE) info.nPage = static_cast<UINT>(b.page);
     if (info.fMask & SIF_POS) info.nPos = b.pos;
@@ -66,32 +66,32 @@ struct Geometry {
 };
 
 // While the thumb is dragged it is drawn where the pointer put it.
-int ShownPos(const Bar& b) { return b.dragging ? b.trackPos : b.pos; }
+int ShownPos(const ScrollBarState& b) { return b.dragging ? b.trackPos : b.pos; }
 
-Geometry Measure(HWND w, const Bar& b) {
+Geometry MeasureBar(HWND w, const ScrollBarState& b) {
     RECT r;
     GetClientRect(w, &r);
-    int length = Vertical(w) ? r.bottom : r.right;
-    int arrow = std::min(Vertical(w) ? r.right : r.bottom, length / 2);
+    int length = VerticalBar(w) ? r.bottom : r.right;
+    int arrow = std::min(VerticalBar(w) ? r.right : r.bottom, length / 2);
     int track = std::max(0, length - 2 * arrow);
     int span = std::max(1, b.max - b.min + 1);
     int thumb = b.page ? std::max(8, track * b.page / span) : std::min(track, arrow);
     thumb = std::min(thumb, track);
     int room = std::max(0, track - thumb);
-    int range = std::max(1, MaxPos(b) - b.min);
+    int range = std::max(1, MaxThumbPos(b) - b.min);
     return Geometry{length, arrow, arrow + room * (ShownPos(b) - b.min) / range, thumb};
 }
 
-void Report(HWND w, int code, int pos = 0) {
+void ReportScroll(HWND w, int code, int pos = 0) {
     HWND parent = GetParent(w);
-    SendMessageA(parent, Vertical(w) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(w));
+    SendMessageA(parent, VerticalBar(w) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(w));
 }
 
-int Along(HWND w, POINT p) { return Vertical(w) ? p.y : p.x; }
+int Along(HWND w, POINT p) { return VerticalBar(w) ? p.y : p.x; }
 
 // The SB_ code of the part under a point; SB_THUMBTRACK on the thumb.
-int PartAt(HWND w, const Bar& b, int at) {
-    Geometry g = Measure(w, b);
+int BarPartAt(HWND w, const ScrollBarState& b, int at) {
+    Geometry g = MeasureBar(w, b);
     return at < g.arrow                          ? SB_LINEUP
          : at >= g.length - g.arrow              ? SB_LINEDOWN
          : at < g.thumbStart                     ? SB_PAGEUP
@@ -99,8 +99,8 @@ int PartAt(HWND w, const Bar& b, int at) {
                                                  : SB_THUMBTRACK;
 }
 
-void StartDrag(HWND w, Bar& b, int at) {
-    Geometry g = Measure(w, b);
+void StartDrag(HWND w, ScrollBarState& b, int at) {
+    Geometry g = MeasureBar(w, b);
     b.dragging = true;
     b.dragFrom = b.trackPos = b.pos;
     b.grabAt = at;
@@ -108,50 +108,50 @@ void StartDrag(HWND w, Bar& b, int at) {
     SetCapture(w);
 }
 
-void Drag(HWND w, Bar& b, int at) {
-    Geometry g = Measure(w, b);
+void Drag(HWND w, ScrollBarState& b, int at) {
+    Geometry g = MeasureBar(w, b);
     int room = g.Room();
     if (room <= 0) return;
     int offset = std::clamp(b.grabOffset + at - b.grabAt, 0, room);
-    int range = MaxPos(b) - b.min;
+    int range = MaxThumbPos(b) - b.min;
     int position = b.min + (offset * range + room / 2) / room;
     if (position == b.trackPos) return;
     b.trackPos = position;
     InvalidateRect(w, nullptr, TRUE);
-    Report(w, SB_THUMBTRACK, position);
+    ReportScroll(w, SB_THUMBTRACK, position);
 }
 
 // Ends a drag: the position where the thumb was let go, or where it started
 // when the drag was cancelled.
-void EndDrag(HWND w, Bar& b, bool keep) {
+void EndThumbDrag(HWND w, ScrollBarState& b, bool keep) {
     if (!b.dragging) return;
     b.dragging = false;
     int position = keep ? b.trackPos : b.dragFrom;
     b.trackPos = position;
     if (GetCapture() == w) ReleaseCapture();
     InvalidateRect(w, nullptr, TRUE);
-    Report(w, SB_THUMBPOSITION, position);
-    Report(w, SB_ENDSCROLL);
+    ReportScroll(w, SB_THUMBPOSITION, position);
+    ReportScroll(w, SB_ENDSCROLL);
 }
 
 // EnableScrollBar: a disabled arrow ignores presses; both disabled, the bar
 // takes no input at all.
-bool Disabled(const Bar& b, int part) {
+bool Disabled(const ScrollBarState& b, int part) {
     if ((b.disabledArrows & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH) return true;
     return (part == SB_LINEUP && (b.disabledArrows & ESB_DISABLE_LTUP)) ||
            (part == SB_LINEDOWN && (b.disabledArrows & ESB_DISABLE_RTDN));
 }
 
-void EndHold(HWND w, Bar& b) {
+void EndHold(HWND w, ScrollBarState& b) {
     if (b.held < 0) return;
     b.held = -1;
-    KillTimer(w, kRepeatTimer);
+    KillTimer(w, kBarRepeatTimer);
     if (GetCapture() == w) ReleaseCapture();
-    Report(w, SB_ENDSCROLL);
+    ReportScroll(w, SB_ENDSCROLL);
 }
 
 // A size box drags the size of the top-level window it sits in.
-void StartSizing(HWND w, Bar& b, POINT client) {
+void StartSizing(HWND w, ScrollBarState& b, POINT client) {
     RECT r;
     GetWindowRect(GetAncestor(w, GA_ROOT), &r);
     b.sizing = true;
@@ -161,7 +161,7 @@ void StartSizing(HWND w, Bar& b, POINT client) {
     SetCapture(w);
 }
 
-void Resize(HWND w, const Bar& b, POINT client) {
+void Resize(HWND w, const ScrollBarState& b, POINT client) {
     POINT now = client;
     ClientToScreen(w, &now);
     int width = std::max<int>(b.sizeStart.cx + now.x - b.sizeFrom.x, GetSystemMetrics(SM_CXMIN));
@@ -172,7 +172,7 @@ void Resize(HWND w, const Bar& b, POINT client) {
 // A press on an arrow or the track scrolls once, then again on the timer
 // while the button stays down over the same part. A press whose button is
 // already up (a message sent by a program) scrolls once.
-void Press(HWND w, Bar& b, LPARAM lParam) {
+void PressPart(HWND w, ScrollBarState& b, LPARAM lParam) {
     POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (SizeBox(w)) {
         if (GetKeyState(VK_LBUTTON) < 0) StartSizing(w, b, p);
@@ -180,41 +180,41 @@ void Press(HWND w, Bar& b, LPARAM lParam) {
     }
     if ((StyleOf(w) & WS_TABSTOP) && GetFocus() != w) SetFocus(w);
     int at = Along(w, p);
-    int part = PartAt(w, b, at);
+    int part = BarPartAt(w, b, at);
     if (Disabled(b, part)) return;
     bool buttonDown = GetKeyState(VK_LBUTTON) < 0;
     if (part == SB_THUMBTRACK) {
         if (buttonDown) StartDrag(w, b, at);
         return;
     }
-    Report(w, part);
+    ReportScroll(w, part);
     if (!buttonDown) {
-        Report(w, SB_ENDSCROLL);
+        ReportScroll(w, SB_ENDSCROLL);
         return;
     }
     b.held = part;
     b.mouse = p;
     SetCapture(w);
-    SetTimer(w, kRepeatTimer, kFirstRepeatMs, nullptr);
+    SetTimer(w, kBarRepeatTimer, kBarFirstRepeatMs, nullptr);
 }
 
-void Repeat(HWND w, Bar& b) {
+void Repeat(HWND w, ScrollBarState& b) {
     if (b.held < 0) return;
-    SetTimer(w, kRepeatTimer, kRepeatMs, nullptr);
+    SetTimer(w, kBarRepeatTimer, kBarRepeatMs, nullptr);
     // Paging stops once the thumb has reached the pointer.
-    if (PartAt(w, b, Along(w, b.mouse)) == b.held) Report(w, b.held);
+    if (BarPartAt(w, b, Along(w, b.mouse)) == b.held) ReportScroll(w, b.held);
 }
 
-void Move(HWND w, Bar& b, LPARAM lParam) {
+void MoveThumb(HWND w, ScrollBarState& b, LPARAM lParam) {
     POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (b.sizing) Resize(w, b, p);
     else if (b.dragging) Drag(w, b, Along(w, p));
     else if (b.held >= 0) b.mouse = p;
 }
 
-void Key(HWND w, Bar& b, WPARAM key) {
+void ScrollKey(HWND w, ScrollBarState& b, WPARAM key) {
     if (key == VK_ESCAPE) {
-        EndDrag(w, b, false);
+        EndThumbDrag(w, b, false);
         return;
     }
     if (b.dragging || b.held >= 0) return;
@@ -226,8 +226,8 @@ void Key(HWND w, Bar& b, WPARAM key) {
              : key == VK_END ? SB_BOTTOM
                              : -1;
     if (code < 0 || Disabled(b, code)) return;
-    Report(w, code);
-    Report(w, SB_ENDSCROLL);
+    ReportScroll(w, code);
+    ReportScroll(w, SB_ENDSCROLL);
 }
 
 void PaintSizeBox(HWND w, HDC dc, const RECT& r) {
@@ -285,7 +285,7 @@ void DrawGlyph(HDC dc, const RECT& box, int picture, bool disabled) {
     DeleteObject(bitmap);
 }
 
-void Paint(HWND w, const Bar& b) {
+void PaintScrollBar(HWND w, const ScrollBarState& b) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT r;
@@ -296,8 +296,8 @@ void Paint(HWND w, const Bar& b) {
         return;
     }
     FillRect(dc, &r, ControlBrush(w, dc, WM_CTLCOLORSCROLLBAR));
-    Geometry g = Measure(w, b);
-    bool v = Vertical(w);
+    Geometry g = MeasureBar(w, b);
+    bool v = VerticalBar(w);
     bool enabled = IsWindowEnabled(w);
     auto part = [&](int from, int to) { return v ? RECT{0, from, r.right, to} : RECT{from, 0, to, r.bottom}; };
     RECT arrows[] = {part(0, g.arrow), part(g.length - g.arrow, g.length)};
@@ -332,14 +332,14 @@ void DrawScrollArrow(HDC dc, const RECT& box, bool vertical, bool first, bool pr
 }
 
 LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-    Bar* b = TrackState<Bar>(w, message);
+    ScrollBarState* b = TrackState<ScrollBarState>(w, message);
     if (!b) return DefWindowProcA(w, message, wParam, lParam);
     switch (message) {
-    case SBM_SETPOS: return SetPos(w, *b, static_cast<int>(wParam), lParam != 0);
+    case SBM_SETPOS: return SetBarPos(w, *b, static_cast<int>(wParam), lParam != 0);
     case SBM_GETPOS: return b->pos;
     case SBM_SETRANGE: case SBM_SETRANGEREDRAW: {
         b->min = static_cast<int>(wParam), b->max = static_cast<int>(lParam);
-        LRESULT old = SetPos(w, *b, b->pos, false);
+        LRESULT old = SetBarPos(w, *b, b->pos, false);
         if (message == SBM_SETRANGEREDRAW) InvalidateRect(w, nullptr, TRUE);
         return old;
     }
@@ -367,27 +367,27 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
             return TRUE;
         }
         return DefWindowProcA(w, message, wParam, lParam);
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: Press(w, *b, lParam); return 0;
-    case WM_MOUSEMOVE: Move(w, *b, lParam); return 0;
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: PressPart(w, *b, lParam); return 0;
+    case WM_MOUSEMOVE: MoveThumb(w, *b, lParam); return 0;
     case WM_LBUTTONUP:
-        EndDrag(w, *b, true);
+        EndThumbDrag(w, *b, true);
         EndHold(w, *b);
         if (b->sizing && GetCapture() == w) ReleaseCapture();
         b->sizing = false;
         return 0;
     case WM_TIMER:
-        if (wParam == kRepeatTimer) Repeat(w, *b);
+        if (wParam == kBarRepeatTimer) Repeat(w, *b);
         return 0;
     case WM_CAPTURECHANGED: case WM_CANCELMODE:
         // Losing the mouse to someone else cancels what the press began.
-        EndDrag(w, *b, false);
+        EndThumbDrag(w, *b, false);
         EndHold(w, *b);
         b->sizing = false;
         return 0;
-    case WM_KEYDOWN: Key(w, *b, wParam); return 0;
+    case WM_KEYDOWN: ScrollKey(w, *b, wParam); return 0;
     case WM_ENABLE: case WM_SETFOCUS: case WM_KILLFOCUS: InvalidateRect(w, nullptr, TRUE); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(w, *b); return 0;
+    case WM_PAINT: PaintScrollBar(w, *b); return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
 }

@@ -12,7 +12,7 @@ struct Static {
     HANDLE image = nullptr;
 };
 
-UINT Kind(HWND w) { return StyleOf(w) & SS_TYPEMASK; }
+UINT StaticKind(HWND w) { return StyleOf(w) & SS_TYPEMASK; }
 
 UINT TextFormat(DWORD style) {
     UINT kind = style & SS_TYPEMASK;
@@ -28,7 +28,7 @@ UINT TextFormat(DWORD style) {
 
 void PaintText(HWND w, const Static& s, HDC dc, RECT r) {
     HBRUSH background = ControlBrush(w, dc, WM_CTLCOLORSTATIC);
-    if (Kind(w) != SS_SIMPLE) FillRect(dc, &r, background);
+    if (StaticKind(w) != SS_SIMPLE) FillRect(dc, &r, background);
     char text[1024];
     int n = GetWindowTextA(w, text, sizeof text);
     HGDIOBJ oldFont = s.font ? SelectObject(dc, s.font) : nullptr;
@@ -39,7 +39,7 @@ void PaintText(HWND w, const Static& s, HDC dc, RECT r) {
 }
 
 void PaintShape(HWND w, HDC dc, RECT r) {
-    UINT kind = Kind(w);
+    UINT kind = StaticKind(w);
     int colour = kind == SS_BLACKRECT || kind == SS_BLACKFRAME ? COLOR_WINDOWFRAME
                : kind == SS_GRAYRECT || kind == SS_GRAYFRAME   ? COLOR_BTNSHADOW
                                                                : COLOR_WINDOW;
@@ -51,7 +51,7 @@ void PaintShape(HWND w, HDC dc, RECT r) {
     else FrameRect(dc, &r, brush);
 }
 
-void OwnerDraw(HWND w, HDC dc, RECT r) {
+void OwnerDrawStatic(HWND w, HDC dc, RECT r) {
     DRAWITEMSTRUCT item{};
     item.CtlType = ODT_STATIC;
     item.CtlID = static_cast<UINT>(GetDlgCtrlID(w));
@@ -63,13 +63,13 @@ void OwnerDraw(HWND w, HDC dc, RECT r) {
     SendMessageA(GetParent(w), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
 }
 
-void Paint(HWND w, const Static& s) {
+void PaintStatic(HWND w, const Static& s) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT r;
     GetClientRect(w, &r);
-    UINT kind = Kind(w);
-    if (kind == SS_OWNERDRAW) OwnerDraw(w, dc, r);
+    UINT kind = StaticKind(w);
+    if (kind == SS_OWNERDRAW) OwnerDrawStatic(w, dc, r);
     else if (kind <= SS_RIGHT || kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP) PaintText(w, s, dc, r);
     else if (kind == SS_ICON || kind == SS_BITMAP) {
         FillRect(dc, &r, ControlBrush(w, dc, WM_CTLCOLORSTATIC));
@@ -84,7 +84,7 @@ void Paint(HWND w, const Static& s) {
 // An icon or bitmap static takes the size of its picture, unless it
 // centres the picture in the size it was given.
 void FitToImage(HWND w, HANDLE image) {
-    const UINT kind = Kind(w);
+    const UINT kind = StaticKind(w);
     SIZE size{};
     if ((kind != SS_ICON && kind != SS_BITMAP) || (StyleOf(w) & SS_CENTERIMAGE) ||
         !ControlImageSize(image, kind == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP, size))
@@ -132,7 +132,7 @@ LRESULT CALLBACK StaticProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
         return r;
     }
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(w, *s); return 0;
+    case WM_PAINT: PaintStatic(w, *s); return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
 }

@@ -13,17 +13,17 @@ struct ClipState {
     std::optional<RECT> rect;
 };
 
-ClipState& State() {
+ClipState& CurrentClip() {
     static ClipState state;
     return state;
 }
 
-RECT Screen() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+RECT FullScreen() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 RECT Confinement() {
-    ClipState& s = State();
+    ClipState& s = CurrentClip();
     std::lock_guard guard(s.lock);
-    return s.rect ? *s.rect : Screen();
+    return s.rect ? *s.rect : FullScreen();
 }
 
 }  // namespace
@@ -32,13 +32,13 @@ extern "C" {
 
 PLATFORM_API BOOL ClipCursor(const RECT* rect) {
     {
-        ClipState& s = State();
+        ClipState& s = CurrentClip();
         std::lock_guard guard(s.lock);
         if (!rect) {
             s.rect.reset();
             return TRUE;
         }
-        RECT screen = Screen();
+        RECT screen = FullScreen();
         RECT cut{std::clamp(std::min(rect->left, rect->right), screen.left, screen.right - 1),
                  std::clamp(std::min(rect->top, rect->bottom), screen.top, screen.bottom - 1),
                  std::clamp(std::max(rect->left, rect->right), screen.left, screen.right),

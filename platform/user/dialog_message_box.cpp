@@ -47,7 +47,7 @@ SIZE TextSize(const char* text) {
     return SIZE{r.right, r.bottom};
 }
 
-DialogTemplate Layout(const char* text, const char* caption, UINT type, const ButtonSet& set) {
+DialogTemplate LayoutBox(const char* text, const char* caption, UINT type, const ButtonSet& set) {
     LONG units = GetDialogBaseUnits();
     int bx = std::max(1, static_cast<int>(LOWORD(units))), by = std::max(1, static_cast<int>(HIWORD(units)));
     SIZE size = TextSize(text);
@@ -111,7 +111,7 @@ using namespace platform::user;
 
 extern "C" PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     ButtonSet set = ButtonsFor(type);
-    platform::DialogTemplate t = Layout(text ? text : "", caption, type, set);
+    platform::DialogTemplate t = LayoutBox(text ? text : "", caption, type, set);
     size_t defaultIndex = std::min<size_t>((type & MB_DEFMASK) >> 8, set.buttons.size() - 1);
     BoxContext box{set.escape, set.buttons[defaultIndex].first, IconFor(type)};
     INT_PTR r = platform::RunDialogFromTemplate(t, nullptr, owner, MessageBoxProc, reinterpret_cast<LPARAM>(&box),

@@ -26,9 +26,9 @@ std::vector<HWND> Controls(HWND dialog) {
     return out;
 }
 
-LONG_PTR Style(HWND w) { return GetWindowLongA(w, GWL_STYLE); }
+LONG_PTR WindowStyle(HWND w) { return GetWindowLongA(w, GWL_STYLE); }
 bool Usable(HWND w) { return IsWindowVisible(w) && IsWindowEnabled(w); }
-UINT DlgCode(HWND control, const MSG* msg = nullptr) {
+UINT ControlDlgCode(HWND control, const MSG* msg = nullptr) {
     return static_cast<UINT>(SendMessageA(control, WM_GETDLGCODE, msg ? msg->wParam : 0, reinterpret_cast<LPARAM>(msg)));
 }
 
@@ -43,7 +43,7 @@ HWND DirectChild(HWND dialog, HWND w) {
 // Steps cyclically from index `from` and returns the first control `ok`
 // accepts, or null.
 template <class Pred>
-HWND Cycle(const std::vector<HWND>& items, size_t from, bool previous, Pred ok) {
+HWND CycleFocus(const std::vector<HWND>& items, size_t from, bool previous, Pred ok) {
     size_t n = items.size();
     for (size_t step = 1; step <= n; ++step) {
         size_t i = previous ? (from + n - step % n) % n : (from + step) % n;
@@ -52,7 +52,7 @@ HWND Cycle(const std::vector<HWND>& items, size_t from, bool previous, Pred ok) 
     return nullptr;
 }
 
-size_t IndexOf(const std::vector<HWND>& items, HWND w, bool previous) {
+size_t ControlIndexOf(const std::vector<HWND>& items, HWND w, bool previous) {
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i] == w) return i;
     return previous ? 0 : items.size() - 1;  // so that the first step lands on an end
@@ -65,7 +65,7 @@ void PressButton(HWND dialog, HWND button) {
 
 void Enter(HWND dialog) {
     HWND focus = GetFocus();
-    if (focus && IsChild(dialog, focus) && (DlgCode(focus) & DLGC_DEFPUSHBUTTON)) {
+    if (focus && IsChild(dialog, focus) && (ControlDlgCode(focus) & DLGC_DEFPUSHBUTTON)) {
         PressButton(dialog, focus);
         return;
     }
@@ -76,17 +76,17 @@ void Enter(HWND dialog) {
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
-void Escape(HWND dialog) {
+void EscapeDialog(HWND dialog) {
     HWND cancel = GetDlgItem(dialog, IDCANCEL);
     if (!cancel || IsWindowEnabled(cancel))
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
 }
 
-void Arrow(HWND dialog, HWND focus, bool previous) {
+void ArrowInGroup(HWND dialog, HWND focus, bool previous) {
     HWND next = GetNextDlgGroupItem(dialog, focus, previous);
     if (!next || next == focus) return;
     DialogSetFocus(dialog, next);
-    if (DlgCode(next) & DLGC_RADIOBUTTON) SendMessageA(next, BM_CLICK, 0, 0);
+    if (ControlDlgCode(next) & DLGC_RADIOBUTTON) SendMessageA(next, BM_CLICK, 0, 0);
 }
 
 bool HasMnemonic(HWND control, char key) {
@@ -108,13 +108,13 @@ bool HasMnemonic(HWND control, char key) {
 bool Mnemonic(HWND dialog, char key) {
     std::vector<HWND> items = Controls(dialog);
     HWND focus = DirectChild(dialog, GetFocus());
-    HWND hit = Cycle(items, IndexOf(items, focus, false), false,
+    HWND hit = CycleFocus(items, ControlIndexOf(items, focus, false), false,
                      [&](HWND c) { return IsWindowVisible(c) && HasMnemonic(c, key); });
     if (!hit) return false;
-    UINT code = DlgCode(hit);
+    UINT code = ControlDlgCode(hit);
     if (code & DLGC_STATIC) {
-        HWND next = Cycle(items, IndexOf(items, hit, false), false,
-                          [](HWND c) { return Usable(c) && !(DlgCode(c) & DLGC_STATIC); });
+        HWND next = CycleFocus(items, ControlIndexOf(items, hit, false), false,
+                          [](HWND c) { return Usable(c) && !(ControlDlgCode(c) & DLGC_STATIC); });
         if (next) DialogSetFocus(dialog, next);
         return true;
     }
@@ -124,7 +124,7 @@ bool Mnemonic(HWND dialog, char key) {
     return true;
 }
 
-bool KeyDown(HWND dialog, const MSG* msg, UINT code) {
+bool DialogKeyDown(HWND dialog, const MSG* msg, UINT code) {
     HWND focus = DirectChild(dialog, GetFocus());
     switch (msg->wParam) {
     case VK_TAB:
@@ -133,7 +133,7 @@ bool KeyDown(HWND dialog, const MSG* msg, UINT code) {
         return true;
     case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
         if (code & (DLGC_WANTARROWS | DLGC_WANTMESSAGE)) return false;
-        Arrow(dialog, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+        ArrowInGroup(dialog, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
         return true;
     case VK_RETURN:
         if (code & DLGC_WANTMESSAGE) return false;
@@ -141,7 +141,7 @@ bool KeyDown(HWND dialog, const MSG* msg, UINT code) {
         return true;
     case VK_ESCAPE:
         if (code & DLGC_WANTMESSAGE) return false;
-        Escape(dialog);
+        EscapeDialog(dialog);
         return true;
     default: return false;
     }
@@ -158,8 +158,8 @@ PLATFORM_API HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     std::vector<HWND> items = Controls(dialog);
     if (items.empty()) return nullptr;
     control = DirectChild(dialog, control);
-    HWND found = Cycle(items, IndexOf(items, control, previous), previous,
-                       [](HWND c) { return Usable(c) && (Style(c) & WS_TABSTOP); });
+    HWND found = CycleFocus(items, ControlIndexOf(items, control, previous), previous,
+                       [](HWND c) { return Usable(c) && (WindowStyle(c) & WS_TABSTOP); });
     return found ? found : control;
 }
 
@@ -167,22 +167,22 @@ PLATFORM_API HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) 
     std::vector<HWND> items = Controls(dialog);
     control = DirectChild(dialog, control);
     if (items.empty() || !control) return nullptr;
-    size_t at = IndexOf(items, control, false);
+    size_t at = ControlIndexOf(items, control, false);
     size_t first = at;
-    while (first > 0 && !(Style(items[first]) & WS_GROUP)) --first;
+    while (first > 0 && !(WindowStyle(items[first]) & WS_GROUP)) --first;
     size_t end = at + 1;
-    while (end < items.size() && !(Style(items[end]) & WS_GROUP)) ++end;
+    while (end < items.size() && !(WindowStyle(items[end]) & WS_GROUP)) ++end;
     std::vector<HWND> group(items.begin() + static_cast<long>(first), items.begin() + static_cast<long>(end));
-    HWND found = Cycle(group, at - first, previous, Usable);
+    HWND found = CycleFocus(group, at - first, previous, Usable);
     return found ? found : control;
 }
 
 PLATFORM_API BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
     if (!msg || !dialog || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
-    UINT code = msg->hwnd == dialog ? 0 : DlgCode(msg->hwnd, msg);
+    UINT code = msg->hwnd == dialog ? 0 : ControlDlgCode(msg->hwnd, msg);
     bool handled = false;
     switch (msg->message) {
-    case WM_KEYDOWN: handled = !(code & DLGC_WANTALLKEYS) && KeyDown(dialog, msg, code); break;
+    case WM_KEYDOWN: handled = !(code & DLGC_WANTALLKEYS) && DialogKeyDown(dialog, msg, code); break;
     case WM_SYSCHAR: handled = Mnemonic(dialog, static_cast<char>(msg->wParam)); break;
     case WM_CHAR:
         if (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 27) handled = !(code & DLGC_WANTALLKEYS);

@@ -23,21 +23,21 @@ bool ResultIsDirect(UINT message) {
     }
 }
 
-UINT DlgCode(HWND control) { return static_cast<UINT>(SendMessageA(control, WM_GETDLGCODE, 0, 0)); }
+UINT FocusDlgCode(HWND control) { return static_cast<UINT>(SendMessageA(control, WM_GETDLGCODE, 0, 0)); }
 
 // Shows `button` as the default push button and every other push button as
 // plain.
 void ShowAsDefault(HWND dialog, HWND button) {
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        UINT code = DlgCode(c);
+        UINT code = FocusDlgCode(c);
         if (c != button && (code & DLGC_DEFPUSHBUTTON)) SendMessageA(c, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
     }
-    if (button && (DlgCode(button) & DLGC_UNDEFPUSHBUTTON)) SendMessageA(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    if (button && (FocusDlgCode(button) & DLGC_UNDEFPUSHBUTTON)) SendMessageA(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
 }
 
 int FirstDefPushButtonId(HWND dialog) {
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        if (DlgCode(c) & DLGC_DEFPUSHBUTTON) return GetDlgCtrlID(c);
+        if (FocusDlgCode(c) & DLGC_DEFPUSHBUTTON) return GetDlgCtrlID(c);
     return 0;
 }
 
@@ -145,7 +145,7 @@ HWND DefaultButton(HWND dialog) {
 }
 
 void DialogSetFocus(HWND dialog, HWND control) {
-    UINT code = DlgCode(control);
+    UINT code = FocusDlgCode(control);
     if (code & DLGC_HASSETSEL) SendMessageA(control, EM_SETSEL, 0, -1);
     SetFocus(control);
     if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) ShowAsDefault(dialog, control);

@@ -18,7 +18,7 @@ struct HelpState {
     std::vector<platform::HelpRequest> requests;
 };
 
-HelpState& State() {
+HelpState& CurrentHelp() {
     static HelpState state;
     return state;
 }
@@ -111,7 +111,7 @@ extern "C" PLATFORM_API BOOL WinHelpA(HWND owner, LPCSTR helpFile, UINT command,
 
     platform::HelpViewer viewer;
     {
-        HelpState& state = State();
+        HelpState& state = CurrentHelp();
         std::lock_guard guard(state.lock);
         state.requests.push_back(request);
         viewer = state.viewer;
@@ -121,12 +121,12 @@ extern "C" PLATFORM_API BOOL WinHelpA(HWND owner, LPCSTR helpFile, UINT command,
 
 namespace platform {
 PLATFORM_API void SetHelpViewer(HelpViewer viewer) {
-    std::lock_guard guard(State().lock);
-    State().viewer = std::move(viewer);
+    std::lock_guard guard(CurrentHelp().lock);
+    CurrentHelp().viewer = std::move(viewer);
 }
 
 PLATFORM_API std::vector<HelpRequest> TakeHelpRequests() {
-    std::lock_guard guard(State().lock);
-    return std::exchange(State().requests, {});
+    std::lock_guard guard(CurrentHelp().lock);
+    return std::exchange(CurrentHelp().requests, {});
 }
 }  // namespace platform

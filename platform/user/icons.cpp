@@ -22,21 +22,21 @@ struct DisplayCursor {
     int id = 0;
 };
 
-struct Entry {
+struct IconEntry {
     std::shared_ptr<const IconImage> image;
     bool shared = false;
     DisplayCursor cursor;
 };
 
-struct Table {
+struct IconTable {
     std::mutex lock;
-    std::map<uintptr_t, Entry> icons;
+    std::map<uintptr_t, IconEntry> icons;
     std::map<uintptr_t, std::shared_ptr<const IconImage>> system;
     uintptr_t next = kFirstSerial;
 };
 
-Table& Icons() {
-    static Table table;
+IconTable& Icons() {
+    static IconTable table;
     return table;
 }
 
@@ -79,7 +79,7 @@ void FreeDisplayCursor(const DisplayCursor& cursor) {
 int DisplayCursorOf(HCURSOR cursor) {
     const auto value = reinterpret_cast<uintptr_t>(cursor);
     if (IsSystemId(value)) return static_cast<int>(value & 0xFFFF);
-    Table& t = Icons();
+    IconTable& t = Icons();
     std::lock_guard guard(t.lock);
     auto it = t.icons.find(value);
     if (it == t.icons.end()) return display::kArrowCursor;
@@ -90,13 +90,13 @@ int DisplayCursorOf(HCURSOR cursor) {
 }
 
 HICON AddIcon(IconImage image, bool shared) {
-    Table& t = Icons();
+    IconTable& t = Icons();
     std::lock_guard guard(t.lock);
     for (uintptr_t tries = 0; tries <= kLastSerial - kFirstSerial; ++tries) {
         uintptr_t handle = (t.next << 16) | kShapeWord;
         t.next = t.next == kLastSerial ? kFirstSerial : t.next + 1;
         if (t.icons.count(handle)) continue;
-        t.icons[handle] = Entry{std::make_shared<const IconImage>(std::move(image)), shared, DisplayCursor{}};
+        t.icons[handle] = IconEntry{std::make_shared<const IconImage>(std::move(image)), shared, DisplayCursor{}};
         return reinterpret_cast<HICON>(handle);
     }
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -105,7 +105,7 @@ HICON AddIcon(IconImage image, bool shared) {
 
 std::shared_ptr<const IconImage> FindIcon(HICON icon) {
     const auto value = reinterpret_cast<uintptr_t>(icon);
-    Table& t = Icons();
+    IconTable& t = Icons();
     std::lock_guard guard(t.lock);
     if (IsSystemId(value)) {
         auto& slot = t.system[value];
@@ -227,10 +227,10 @@ void BlitPicture(HDC dc, int x, int y, int cx, int cy, int width, int height, co
     DeleteObject(bitmap);
 }
 
-BOOL Destroy(HICON icon, DWORD badHandleError) {
+BOOL DestroyIconObject(HICON icon, DWORD badHandleError) {
     const auto value = reinterpret_cast<uintptr_t>(icon);
     if (IsSystemId(value)) return TRUE;  // system pictures are shared
-    Table& t = Icons();
+    IconTable& t = Icons();
     std::lock_guard guard(t.lock);
     auto it = t.icons.find(value);
     if (it == t.icons.end()) {
@@ -280,9 +280,9 @@ PLATFORM_API HICON CopyIcon(HICON icon) {
     return AddIcon(*image);
 }
 
-PLATFORM_API BOOL DestroyIcon(HICON icon) { return Destroy(icon, ERROR_INVALID_ICON_HANDLE); }
+PLATFORM_API BOOL DestroyIcon(HICON icon) { return DestroyIconObject(icon, ERROR_INVALID_ICON_HANDLE); }
 
-PLATFORM_API BOOL DestroyCursor(HCURSOR cursor) { return Destroy(cursor, ERROR_INVALID_CURSOR_HANDLE); }
+PLATFORM_API BOOL DestroyCursor(HCURSOR cursor) { return DestroyIconObject(cursor, ERROR_INVALID_CURSOR_HANDLE); }
 
 PLATFORM_API BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFree,
                              UINT flags) {

@@ -145,7 +145,7 @@ void WatchLeave(HWND now, int hit) {
     if (Find(left)) Post(left, WM_MOUSELEAVE, 0, 0);
 }
 
-void MouseMove(Window* top, POINT screen) {
+void MoveMouse(Window* top, POINT screen) {
     int hit;
     Window* w = Target(top, screen, hit);
     WatchLeave(w->handle, hit);
@@ -168,7 +168,7 @@ const UINT kDown[3] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
 const UINT kUp[3] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
 const int kButtonKey[3] = {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
 
-void Button(Window* top, POINT screen, int button, bool down) {
+void MouseButton(Window* top, POINT screen, int button, bool down) {
     InputState& s = S();
     int index = button == 1 ? 0 : button == 2 ? 1 : 2;
     SetKey(kButtonKey[index], down);
@@ -221,7 +221,7 @@ void Button(Window* top, POINT screen, int button, bool down) {
                   MAKELPARAM(screen.x, screen.y), hit);
 }
 
-void Key(int vk, bool down) {
+void KeyInput(int vk, bool down) {
     InputState& s = S();
     bool wasDown = s.keys[vk & 0xff] & 0x80;
     SetKey(vk, down);
@@ -243,7 +243,7 @@ void Key(int vk, bool down) {
     Post(target, message, static_cast<WPARAM>(neutral), lParam);
 }
 
-void Text(const std::string& utf8) {
+void TextInput(const std::string& utf8) {
     HWND target = S().focus;
     if (!target) return;
     // Alt+letter is a menu or dialog mnemonic: its character comes as
@@ -282,7 +282,7 @@ HDROP MakeDrop(POINT client, const std::vector<std::string>& files) {
     return reinterpret_cast<HDROP>(mem);
 }
 
-void Drop(Window* top, POINT screen, const std::vector<std::string>& files) {
+void DropFiles(Window* top, POINT screen, const std::vector<std::string>& files) {
     Window* w = Find(WindowFromPoint(screen));
     if (!w || TopLevelOf(w) != top) w = top;
     while (w && !(w->exStyle & WS_EX_ACCEPTFILES)) w = w->parent;
@@ -303,7 +303,7 @@ void DeliverDisplayEvent(const display::Event& e) {
     switch (e.kind) {
     case Event::MouseMove:
         S().cursor = screen;
-        if (top) MouseMove(top, screen);
+        if (top) MoveMouse(top, screen);
         break;
     case Event::MouseLeft:
         // Under capture the pointer still belongs to the capturing window.
@@ -311,7 +311,7 @@ void DeliverDisplayEvent(const display::Event& e) {
         break;
     case Event::ButtonDown: case Event::ButtonUp:
         S().cursor = screen;
-        if (top) Button(top, screen, e.button, e.kind == Event::ButtonDown);
+        if (top) MouseButton(top, screen, e.button, e.kind == Event::ButtonDown);
         break;
     case Event::Wheel: {
         HWND target = S().focus ? S().focus : top ? top->handle : nullptr;
@@ -320,8 +320,8 @@ void DeliverDisplayEvent(const display::Event& e) {
                       MAKELPARAM(screen.x, screen.y), HTCLIENT);
         break;
     }
-    case Event::KeyDown: case Event::KeyUp: Key(e.virtualKey, e.kind == Event::KeyDown); break;
-    case Event::Text: Text(e.text); break;
+    case Event::KeyDown: case Event::KeyUp: KeyInput(e.virtualKey, e.kind == Event::KeyDown); break;
+    case Event::Text: TextInput(e.text); break;
     case Event::Resized:
         if (top)
             SetWindowPos(top->handle, nullptr, 0, 0, e.width, e.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -330,7 +330,7 @@ void DeliverDisplayEvent(const display::Event& e) {
         if (top) Post(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     case Event::FilesDropped:
-        if (top) Drop(top, screen, e.files);
+        if (top) DropFiles(top, screen, e.files);
         break;
     case Event::Exposed:
         if (top) top->presentPending = true;

@@ -42,7 +42,7 @@ MdiClient* StateOf(HWND client) {
     return ControlState<MdiClient>(client);
 }
 
-std::string TextOf(HWND w) {
+std::string ChildTextOf(HWND w) {
     int length = GetWindowTextLengthA(w);
     std::string s(static_cast<size_t>(length) + 1, '\0');
     GetWindowTextA(w, s.data(), length + 1);
@@ -50,7 +50,7 @@ std::string TextOf(HWND w) {
     return s;
 }
 
-int IndexOf(const MdiClient& c, HWND child) {
+int ChildIndexOf(const MdiClient& c, HWND child) {
     auto it = std::find(c.children.begin(), c.children.end(), child);
     return it == c.children.end() ? -1 : static_cast<int>(it - c.children.begin());
 }
@@ -79,7 +79,7 @@ void BuildList(MdiClient& c) {
         c.listSeparator = true;
     }
     for (size_t i = 0; i < c.children.size() && c.listed < kListedMax; ++i) {
-        std::string label = "&" + std::to_string(i + 1) + " " + TextOf(c.children[i]);
+        std::string label = "&" + std::to_string(i + 1) + " " + ChildTextOf(c.children[i]);
         UINT flags = MF_STRING | (c.children[i] == c.active ? MF_CHECKED : MF_UNCHECKED);
         AppendMenuA(c.windowMenu, flags, c.firstId + static_cast<UINT>(i), label.c_str());
         ++c.listed;
@@ -94,7 +94,7 @@ void BuildList(MdiClient& c) {
 // The active child always has a place among the listed ones: one from
 // further down the list changes places with the last listed.
 void KeepActiveListed(MdiClient& c) {
-    int index = IndexOf(c, c.active);
+    int index = ChildIndexOf(c, c.active);
     if (index < kListedMax) return;
     std::swap(c.children[static_cast<size_t>(index)], c.children[kListedMax - 1]);
     SetWindowLongPtrA(c.children[kListedMax - 1], GWL_ID, static_cast<LONG_PTR>(c.firstId + kListedMax - 1));
@@ -107,7 +107,7 @@ void UpdateScroll(HWND client, const MdiClient& c) {
 
 void ShowFrameTitle(MdiClient& c) {
     std::string text = c.frameTitle;
-    if (c.maximized) text += " - [" + TextOf(c.maximized) + "]";
+    if (c.maximized) text += " - [" + ChildTextOf(c.maximized) + "]";
     DefWindowProcA(c.frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
@@ -170,11 +170,11 @@ void FitMaximized(HWND client, HWND child) {
 }
 
 // Children in z-order (topmost first) that may take activation.
-std::vector<HWND> Cycle(HWND client, bool skipDisabled) {
+std::vector<HWND> CycleChildren(HWND client, bool skipDisabled) {
     std::vector<HWND> out;
     MdiClient* c = StateOf(client);
     for (HWND w = GetWindow(client, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        if (c && IndexOf(*c, w) < 0) continue;
+        if (c && ChildIndexOf(*c, w) < 0) continue;
         if (!IsWindowVisible(w)) continue;
         if (skipDisabled && !IsWindowEnabled(w)) continue;
         out.push_back(w);
@@ -216,11 +216,11 @@ void Activate(HWND client, MdiClient& c, HWND child) {
 
 // Forgets a child that is going away: its place in the list, the maximised
 // state, activation passing to the next child.
-void Forget(HWND client, MdiClient& c, HWND child) {
-    int index = IndexOf(c, child);
+void ForgetChild(HWND client, MdiClient& c, HWND child) {
+    int index = ChildIndexOf(c, child);
     if (index < 0) return;
     if (c.active == child) {
-        std::vector<HWND> order = Cycle(client, false);
+        std::vector<HWND> order = CycleChildren(client, false);
         HWND next = nullptr;
         for (HWND w : order)
             if (w != child) {
@@ -248,7 +248,7 @@ void Forget(HWND client, MdiClient& c, HWND child) {
         Unmerge(c);
         ShowFrameTitle(c);
     }
-    index = IndexOf(c, child);
+    index = ChildIndexOf(c, child);
     if (index < 0) return;
     c.children.erase(c.children.begin() + index);
     for (size_t i = static_cast<size_t>(index); i < c.children.size(); ++i)
@@ -294,7 +294,7 @@ HWND CreateChild(HWND client, MdiClient& c, const MDICREATESTRUCTA* cs) {
 
 void Tile(HWND client, MdiClient& c, WPARAM how) {
     if (c.maximized) ShowWindow(c.maximized, SW_RESTORE);
-    std::vector<HWND> order = Cycle(client, how & MDITILE_SKIPDISABLED);
+    std::vector<HWND> order = CycleChildren(client, how & MDITILE_SKIPDISABLED);
     order.erase(std::remove_if(order.begin(), order.end(), [](HWND w) { return IsIconic(w) != FALSE; }), order.end());
     if (order.empty()) return;
     RECT area;
@@ -329,7 +329,7 @@ void Tile(HWND client, MdiClient& c, WPARAM how) {
 
 void Cascade(HWND client, MdiClient& c, WPARAM how) {
     if (c.maximized) ShowWindow(c.maximized, SW_RESTORE);
-    std::vector<HWND> order = Cycle(client, how & MDITILE_SKIPDISABLED);
+    std::vector<HWND> order = CycleChildren(client, how & MDITILE_SKIPDISABLED);
     order.erase(std::remove_if(order.begin(), order.end(), [](HWND w) { return IsIconic(w) != FALSE; }), order.end());
     RECT area;
     GetClientRect(client, &area);
@@ -384,7 +384,7 @@ HMENU SetMenus(MdiClient& c, HMENU frameMenu, HMENU windowMenu) {
 void MdiChildSized(HWND child, WPARAM kind) {
     HWND client = GetParent(child);
     MdiClient* c = StateOf(client);
-    if (!c || IndexOf(*c, child) < 0) return;
+    if (!c || ChildIndexOf(*c, child) < 0) return;
     if (kind == SIZE_MAXIMIZED) {
         if (c->maximized == child) return;
         HWND previous = c->maximized;
@@ -408,32 +408,32 @@ void MdiChildSized(HWND child, WPARAM kind) {
 void MdiChildMoved(HWND child) {
     HWND client = GetParent(child);
     MdiClient* c = StateOf(client);
-    if (c && IndexOf(*c, child) >= 0) UpdateScroll(client, *c);
+    if (c && ChildIndexOf(*c, child) >= 0) UpdateScroll(client, *c);
 }
 
 // Where a maximised child goes: its client area over the whole MDI client.
 bool MdiMaximizedPlace(HWND child, RECT& place) {
     HWND client = GetParent(child);
     MdiClient* c = StateOf(client);
-    if (!c || IndexOf(*c, child) < 0) return false;
+    if (!c || ChildIndexOf(*c, child) < 0) return false;
     place = MaximizedRect(client, child);
     return true;
 }
 
 void MdiChildActivate(HWND child) {
     HWND client = GetParent(child);
-    if (MdiClient* c = StateOf(client); c && IndexOf(*c, child) >= 0) Activate(client, *c, child);
+    if (MdiClient* c = StateOf(client); c && ChildIndexOf(*c, child) >= 0) Activate(client, *c, child);
 }
 
 void MdiChildGone(HWND child) {
     HWND client = GetParent(child);
-    if (MdiClient* c = StateOf(client)) Forget(client, *c, child);
+    if (MdiClient* c = StateOf(client)) ForgetChild(client, *c, child);
 }
 
 void MdiChildRetitled(HWND child) {
     HWND client = GetParent(child);
     MdiClient* c = StateOf(client);
-    if (!c || IndexOf(*c, child) < 0) return;
+    if (!c || ChildIndexOf(*c, child) < 0) return;
     BuildList(*c);
     if (c->maximized == child) ShowFrameTitle(*c);
 }
@@ -485,7 +485,7 @@ LRESULT CALLBACK MdiClientProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
             c->windowMenu = ccs->hWindowMenu;
             c->firstId = ccs->idFirstChild;
         }
-        c->frameTitle = TextOf(c->frame);
+        c->frameTitle = ChildTextOf(c->frame);
         c->scrollBars = static_cast<DWORD>(GetWindowLongA(w, GWL_STYLE)) & (WS_HSCROLL | WS_VSCROLL);
         UpdateScroll(w, *c);
         return 0;
@@ -496,14 +496,14 @@ LRESULT CALLBACK MdiClientProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
     case WM_MDICREATE: return reinterpret_cast<LRESULT>(CreateChild(w, *c, reinterpret_cast<MDICREATESTRUCTA*>(lParam)));
     case WM_MDIDESTROY: {
         HWND child = reinterpret_cast<HWND>(wParam);
-        if (IndexOf(*c, child) < 0) return 0;
-        Forget(w, *c, child);
+        if (ChildIndexOf(*c, child) < 0) return 0;
+        ForgetChild(w, *c, child);
         DestroyWindow(child);
         return 0;
     }
     case WM_MDIACTIVATE: {
         HWND child = reinterpret_cast<HWND>(wParam);
-        if (IndexOf(*c, child) >= 0) Activate(w, *c, child);
+        if (ChildIndexOf(*c, child) >= 0) Activate(w, *c, child);
         return 0;
     }
     case WM_MDIGETACTIVE:
@@ -511,7 +511,7 @@ LRESULT CALLBACK MdiClientProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
         return reinterpret_cast<LRESULT>(c->active);
     case WM_MDINEXT: {
         HWND from = wParam ? reinterpret_cast<HWND>(wParam) : c->active;
-        std::vector<HWND> order = Cycle(w, false);
+        std::vector<HWND> order = CycleChildren(w, false);
         auto at = std::find(order.begin(), order.end(), from);
         if (order.size() < 2 || at == order.end()) return 0;
         HWND to = lParam ? order.back() : (at + 1 == order.end() ? order.front() : *(at + 1));
@@ -520,10 +520,10 @@ LRESULT CALLBACK MdiClientProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_MDIMAXIMIZE:
-        if (IndexOf(*c, reinterpret_cast<HWND>(wParam)) >= 0) ShowWindow(reinterpret_cast<HWND>(wParam), SW_MAXIMIZE);
+        if (ChildIndexOf(*c, reinterpret_cast<HWND>(wParam)) >= 0) ShowWindow(reinterpret_cast<HWND>(wParam), SW_MAXIMIZE);
         return 0;
     case WM_MDIRESTORE:
-        if (IndexOf(*c, reinterpret_cast<HWND>(wParam)) >= 0) ShowWindow(reinterpret_cast<HWND>(wParam), SW_RESTORE);
+        if (ChildIndexOf(*c, reinterpret_cast<HWND>(wParam)) >= 0) ShowWindow(reinterpret_cast<HWND>(wParam), SW_RESTORE);
         return 0;
     case WM_MDITILE: Tile(w, *c, wParam); return TRUE;
     case WM_MDICASCADE: Cascade(w, *c, wParam); return TRUE;

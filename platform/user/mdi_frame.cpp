@@ -2,6 +2,8 @@
 // the keyboard interface to the children and CreateMDIWindow.
 #include "platform/win_mdi.h"
 
+#include "window_internal.h"
+
 namespace platform::user {
 
 void RegisterMdiClientClass();
@@ -17,8 +19,6 @@ bool MdiFrameCommand(HWND client, UINT id);
 namespace {
 
 HWND ClientOf(HWND child) { return GetParent(child); }
-
-bool Down(int key) { return GetKeyState(key) < 0; }
 
 }  // namespace
 }  // namespace platform::user
@@ -112,13 +112,13 @@ PLATFORM_API LRESULT DefMDIChildProcA(HWND child, UINT message, WPARAM wParam, L
 
 PLATFORM_API BOOL TranslateMDISysAccel(HWND client, LPMSG msg) {
     if (!client || !msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
-    if (!Down(VK_CONTROL) || Down(VK_MENU)) return FALSE;
+    if (!KeyHeld(VK_CONTROL) || KeyHeld(VK_MENU)) return FALSE;
     HWND active = reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
     if (!active || !IsWindowEnabled(active)) return FALSE;
     WPARAM command;
     switch (msg->wParam) {
     case VK_F4: command = SC_CLOSE; break;
-    case VK_F6: case VK_TAB: command = Down(VK_SHIFT) ? SC_PREVWINDOW : SC_NEXTWINDOW; break;
+    case VK_F6: case VK_TAB: command = KeyHeld(VK_SHIFT) ? SC_PREVWINDOW : SC_NEXTWINDOW; break;
     default: return FALSE;
     }
     SendMessageA(active, WM_SYSCOMMAND, command, MAKELPARAM(msg->wParam, 0));

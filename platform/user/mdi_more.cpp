@@ -14,7 +14,7 @@ struct Choice {
     HWND active;
 };
 
-DialogControl Item(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy) {
+DialogControl DialogItem(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy) {
     DialogControl c;
     c.className = TemplateRef::Name(cls);
     c.text = TemplateRef::Name(text);
@@ -31,11 +31,11 @@ DialogTemplate ListTemplate() {
     t.cx = 170;
     t.cy = 130;
     t.caption = "Select Window";
-    t.controls.push_back(Item("LISTBOX", "", kMoreWindowsList,
+    t.controls.push_back(DialogItem("LISTBOX", "", kMoreWindowsList,
                               LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 7, 7,
                               156, 92));
-    t.controls.push_back(Item("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 58, 107, 50, 14));
-    t.controls.push_back(Item("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 113, 107, 50, 14));
+    t.controls.push_back(DialogItem("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 58, 107, 50, 14));
+    t.controls.push_back(DialogItem("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 113, 107, 50, 14));
     return t;
 }
 

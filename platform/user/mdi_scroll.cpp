@@ -24,7 +24,7 @@ RECT Extent(HWND client, const RECT& area) {
 
 // The view is [0, length) in client coordinates; the position is its
 // distance from the start of the extent.
-void SetBar(HWND client, int bar, int start, int end, int length) {
+void SetClientBar(HWND client, int bar, int start, int end, int length) {
     if (start >= 0 && end <= length) {
         SetScrollRange(client, bar, 0, 0, TRUE);  // an empty range hides the bar
         return;
@@ -47,8 +47,8 @@ void UpdateMdiScrollBars(HWND client, DWORD wantedBars, bool maximized, POINT sc
         OffsetRect(&home, -scrolled.x, -scrolled.y);
         UnionRect(&home, &home, &area);
         RECT all = maximized ? area : Extent(client, home);
-        if (wantedBars & WS_HSCROLL) SetBar(client, SB_HORZ, all.left, all.right, area.right);
-        if (wantedBars & WS_VSCROLL) SetBar(client, SB_VERT, all.top, all.bottom, area.bottom);
+        if (wantedBars & WS_HSCROLL) SetClientBar(client, SB_HORZ, all.left, all.right, area.right);
+        if (wantedBars & WS_VSCROLL) SetClientBar(client, SB_VERT, all.top, all.bottom, area.bottom);
     }
     updating = false;
 }

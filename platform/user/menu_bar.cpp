@@ -44,7 +44,7 @@ int ItemWidth(HWND owner, HDC dc, const MenuEntry& e) {
     return r.right + kTextPadding;
 }
 
-void Fill(HDC dc, const RECT& r, int color) { FillRect(dc, &r, GetSysColorBrush(color)); }
+void FillBar(HDC dc, const RECT& r, int color) { FillRect(dc, &r, GetSysColorBrush(color)); }
 
 // The small pictures of a maximised document's controls on the bar; its
 // system menu shows the document window's icon when it has one.
@@ -58,13 +58,13 @@ void DrawBarPicture(HDC dc, RECT r, ULONG_PTR picture, bool hot, HICON icon) {
     InflateRect(&r, -1, -2);
     if (picture == HBMMENU_SYSTEM) {
         RECT page{r.left + 2, r.top + 1, r.right - 2, r.bottom - 1};
-        Fill(dc, page, COLOR_WINDOW);
+        FillBar(dc, page, COLOR_WINDOW);
         FrameRect(dc, &page, GetSysColorBrush(COLOR_WINDOWFRAME));
         RECT title{page.left, page.top, page.right, page.top + 3};
-        Fill(dc, title, COLOR_ACTIVECAPTION);
+        FillBar(dc, title, COLOR_ACTIVECAPTION);
         return;
     }
-    Fill(dc, r, COLOR_BTNFACE);
+    FillBar(dc, r, COLOR_BTNFACE);
     DrawEdge(dc, &r, hot ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     HBRUSH ink = GetSysColorBrush(picture == HBMMENU_MBAR_CLOSE_D || picture == HBMMENU_MBAR_MINIMIZE_D ? COLOR_GRAYTEXT
                                                                                                        : COLOR_BTNTEXT);
@@ -102,7 +102,7 @@ void DrawBitmapItem(HDC dc, const RECT& r, ULONG_PTR bitmap, bool hot, HICON ico
 }
 
 void DrawTextItem(HDC dc, const RECT& r, const MenuEntry& e, bool hot) {
-    if (hot) Fill(dc, r, COLOR_HIGHLIGHT);
+    if (hot) FillBar(dc, r, COLOR_HIGHLIGHT);
     SetTextColor(dc, GetSysColor(IsDisabled(e) ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     RECT text = r;
     DrawTextA(dc, e.text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
@@ -211,7 +211,7 @@ int BarItemAt(HWND owner, POINT screen) {
 }
 
 void DrawMenuBarItems(HWND owner, HMENU handle, HDC dc, const RECT& bar, int hot) {
-    Fill(dc, bar, COLOR_MENU);
+    FillBar(dc, bar, COLOR_MENU);
     std::vector<RECT> rects = BarItemRects(owner, handle, bar.right - bar.left);
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);

@@ -9,7 +9,7 @@
 namespace platform::user::menu_loop {
 namespace {
 // Esc: the innermost pop-up closes; the last one leaves the bar selected.
-void Escape() {
+void EscapeMenu() {
     size_t open = active->levels.size();
     if (open > 1) {
         CloseLevels(open - 1);
@@ -48,7 +48,7 @@ int ItemInNextColumn(const Level& level, int direction) {
 
 void CancelHover();
 
-void Key(WPARAM vk) {
+void MenuKey(WPARAM vk) {
     CancelHover();
     bool inPopup = !active->levels.empty();
     size_t li = inPopup ? active->levels.size() - 1 : 0;
@@ -77,7 +77,7 @@ void Key(WPARAM vk) {
         if (inPopup) Choose(li, hot);
         else if (active->bar && active->barHot >= 0) ChooseBarItem(active->barHot, true);
         break;
-    case VK_ESCAPE: Escape(); break;
+    case VK_ESCAPE: EscapeMenu(); break;
     case VK_MENU: active->altDown = true; break;
     case VK_F10: active->done = true; break;
     default: break;
@@ -129,7 +129,7 @@ POINT ScreenPoint(const MSG& msg) {
     return p;
 }
 
-int ItemAt(const Level& level, POINT screen) {
+int MenuItemAt(const Level& level, POINT screen) {
     POINT p = screen;
     ScreenToClient(level.window, &p);
     for (size_t i = 0; i < level.layout.items.size(); ++i)
@@ -147,13 +147,13 @@ int LevelAt(POINT screen) {
     return -1;
 }
 
-enum class Mouse { Move, Down, Up };
+enum class MenuMouse { Move, Down, Up };
 
-Mouse KindOf(UINT message) {
+MenuMouse KindOf(UINT message) {
     switch (message) {
-    case WM_MOUSEMOVE: case WM_NCMOUSEMOVE: return Mouse::Move;
-    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_NCLBUTTONUP: case WM_NCRBUTTONUP: return Mouse::Up;
-    default: return Mouse::Down;
+    case WM_MOUSEMOVE: case WM_NCMOUSEMOVE: return MenuMouse::Move;
+    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_NCLBUTTONUP: case WM_NCRBUTTONUP: return MenuMouse::Up;
+    default: return MenuMouse::Down;
     }
 }
 
@@ -213,19 +213,19 @@ void KeepParentSelected(size_t li) {
         }
 }
 
-void MouseOnLevel(size_t li, POINT screen, Mouse kind) {
+void MouseOnLevel(size_t li, POINT screen, MenuMouse kind) {
     KeepParentSelected(li);
     if (li >= active->levels.size()) return;
-    int index = ItemAt(active->levels[li], screen);
+    int index = MenuItemAt(active->levels[li], screen);
     const MenuEntry* e = Entry(active->levels[li].menu, index);
     if (!e || IsSeparator(*e)) return;
-    if (kind == Mouse::Move) {
+    if (kind == MenuMouse::Move) {
         Highlight(li, index);
         if (li < active->levels.size()) ArmHover(li);
         return;
     }
     CancelHover();
-    if (kind == Mouse::Up && !e->popup) {
+    if (kind == MenuMouse::Up && !e->popup) {
         Finish(active->levels[li].menu, *e);
         return;
     }
@@ -234,20 +234,20 @@ void MouseOnLevel(size_t li, POINT screen, Mouse kind) {
     if (cascade) OpenCascade(li, false);
 }
 
-void MouseOnBar(int item, Mouse kind) {
+void MouseOnBar(int item, MenuMouse kind) {
     const MenuEntry* e = Entry(active->bar, item);
     if (!e) return;
     bool open = !active->levels.empty();
-    if (kind == Mouse::Down && item == active->barHot && open) {
+    if (kind == MenuMouse::Down && item == active->barHot && open) {
         active->done = true;  // a second click on the open item closes the menu
         return;
     }
-    if (kind == Mouse::Up) {
+    if (kind == MenuMouse::Up) {
         if (item == active->barHot && !e->popup) Finish(active->bar, *e);
         return;
     }
-    if (item == active->barHot && (open || kind == Mouse::Move)) return;
-    if (kind == Mouse::Move && !open && !active->byMouse) return;
+    if (item == active->barHot && (open || kind == MenuMouse::Move)) return;
+    if (kind == MenuMouse::Move && !open && !active->byMouse) return;
     CloseLevels(0);
     SetBarHot(item, true);
     OpenBarPopup(item, false);
@@ -255,18 +255,18 @@ void MouseOnBar(int item, Mouse kind) {
 
 void MouseMessage(const MSG& msg) {
     POINT screen = ScreenPoint(msg);
-    Mouse kind = KindOf(msg.message);
+    MenuMouse kind = KindOf(msg.message);
     // Only a pointer that moved selects what is under it: a pop-up opened
     // from the keyboard under a resting pointer keeps the keys' choice.
     const bool rested = active->pointerKnown && screen.x == active->pointer.x && screen.y == active->pointer.y;
     active->pointer = screen;
     active->pointerKnown = true;
-    if (kind == Mouse::Move && rested) return;
+    if (kind == MenuMouse::Move && rested) return;
     int li = LevelAt(screen);
     if (li >= 0) return MouseOnLevel(static_cast<size_t>(li), screen, kind);
     int item = active->bar ? BarItemAt(active->owner, screen) : -1;
     if (item >= 0) return MouseOnBar(item, kind);
-    if (kind == Mouse::Down) active->done = true;  // a press outside dismisses the menu
+    if (kind == MenuMouse::Down) active->done = true;  // a press outside dismisses the menu
 }
 
 bool IsLetterOrDigitKey(WPARAM vk) { return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'); }
@@ -295,7 +295,7 @@ bool HandleMenuInput(const MSG& msg) {
             active->echo = static_cast<char>(std::tolower(static_cast<int>(msg.wParam)));
             Mnemonic(active->echo, false);
         } else {
-            Key(msg.wParam);
+            MenuKey(msg.wParam);
         }
         return true;
     case WM_KEYUP: case WM_SYSKEYUP:

@@ -15,11 +15,11 @@ constexpr int kArrowWidth = 16;
 constexpr int kCheckSize = 13;
 constexpr int kBarBreakGap = 4;
 
-struct Measure {
+struct MeasureMenuItem {
     int width = 0, height = 0;
 };
 
-Measure MeasureItem(HWND owner, HDC dc, const MenuEntry& e, int textHeight) {
+MeasureMenuItem MeasureItem(HWND owner, HDC dc, const MenuEntry& e, int textHeight) {
     if (IsSeparator(e)) return {0, kSeparatorHeight};
     if (e.flags & MF_OWNERDRAW) {
         MEASUREITEMSTRUCT m{ODT_MENU, 0, static_cast<UINT>(e.id), 0, static_cast<UINT>(textHeight), e.data};
@@ -40,7 +40,7 @@ Measure MeasureItem(HWND owner, HDC dc, const MenuEntry& e, int textHeight) {
     return {width, textHeight};
 }
 
-void Fill(HDC dc, const RECT& r, int color) { FillRect(dc, &r, GetSysColorBrush(color)); }
+void FillMenuRect(HDC dc, const RECT& r, int color) { FillRect(dc, &r, GetSysColorBrush(color)); }
 
 void DrawCheck(HDC dc, const RECT& r, HBRUSH ink, bool radio) {
     int cx = r.left + kMarkWidth / 2, cy = (r.top + r.bottom) / 2;
@@ -63,7 +63,7 @@ void DrawArrow(HDC dc, const RECT& r, HBRUSH ink) {
     }
 }
 
-void DrawItem(HWND owner, HMENU handle, HDC dc, const MenuEntry& e, const RECT& r, bool hot) {
+void DrawMenuItem(HWND owner, HMENU handle, HDC dc, const MenuEntry& e, const RECT& r, bool hot) {
     if (e.flags & MF_OWNERDRAW) {
         UINT state = (hot ? ODS_SELECTED : 0) | (IsDisabled(e) ? ODS_GRAYED : 0) | ((e.flags & MF_CHECKED) ? ODS_CHECKED : 0);
         DRAWITEMSTRUCT d{ODT_MENU, 0, static_cast<UINT>(e.id), ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(handle), dc, r, e.data};
@@ -75,7 +75,7 @@ void DrawItem(HWND owner, HMENU handle, HDC dc, const MenuEntry& e, const RECT& 
         DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
         return;
     }
-    if (hot) Fill(dc, r, COLOR_HIGHLIGHT);
+    if (hot) FillMenuRect(dc, r, COLOR_HIGHLIGHT);
     int color = IsDisabled(e) ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT;
     HBRUSH ink = GetSysColorBrush(color);
     if (e.flags & MF_CHECKED) DrawCheck(dc, r, ink, e.flags & MFT_RADIOCHECK);
@@ -125,7 +125,7 @@ PopupLayout MeasurePopup(HWND owner, HMENU handle) {
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
     int textHeight = tm.tmHeight + 4;
-    std::vector<Measure> sizes;
+    std::vector<MeasureMenuItem> sizes;
     for (size_t i = 0;; ++i) {
         const Menu* m = FindMenu(handle);
         if (!m || i >= m->items.size()) break;
@@ -176,7 +176,7 @@ void DrawPopupItems(HWND owner, HMENU handle, const PopupLayout& layout, HDC dc,
     for (size_t i = 0; i < layout.items.size(); ++i) {
         const Menu* m = FindMenu(handle);
         if (!m || i >= m->items.size()) break;
-        DrawItem(owner, handle, dc, MenuEntry(m->items[i]), layout.items[i], static_cast<int>(i) == hot);
+        DrawMenuItem(owner, handle, dc, MenuEntry(m->items[i]), layout.items[i], static_cast<int>(i) == hot);
     }
     SelectObject(dc, old);
 }

@@ -50,14 +50,14 @@ bool ValidEntry(UINT flags, UINT_PTR idOrPopup) {
     return true;
 }
 
-ItemRef Search(HMENU handle, UINT id) {
+ItemRef SearchMenu(HMENU handle, UINT id) {
     Menu* m = FindMenu(handle);
     if (!m) return {};
     for (size_t i = 0; i < m->items.size(); ++i) {
         MenuEntry& e = m->items[i];
         if (!e.popup && e.id == id) return {m, i, handle};
         if (e.popup) {
-            ItemRef inner = Search(e.popup, id);
+            ItemRef inner = SearchMenu(e.popup, id);
             if (inner.menu) return inner;
         }
     }
@@ -94,7 +94,7 @@ ItemRef FindItem(HMENU menu, UINT item, UINT flags) {
     Menu* m = FindMenu(menu);
     if (!m) return {};
     if (flags & MF_BYPOSITION) return item < m->items.size() ? ItemRef{m, item, menu} : ItemRef{};
-    return Search(menu, item);
+    return SearchMenu(menu, item);
 }
 
 }  // namespace platform::user

@@ -33,7 +33,7 @@ struct Parts {
 };
 
 // Geometry in window coordinates.
-Parts Layout(const Window* w) {
+Parts LayoutFrame(const Window* w) {
     Parts p{};
     p.window = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     p.frame = FrameThickness(w->style, w->exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
@@ -63,10 +63,10 @@ Parts Layout(const Window* w) {
     return p;
 }
 
-void Fill(HDC dc, RECT r, int color) { FillRect(dc, &r, GetSysColorBrush(color)); }
+void FillFrame(HDC dc, RECT r, int color) { FillRect(dc, &r, GetSysColorBrush(color)); }
 
-void Button(HDC dc, RECT r) {
-    Fill(dc, r, COLOR_BTNFACE);
+void FrameButton(HDC dc, RECT r) {
+    FillFrame(dc, r, COLOR_BTNFACE);
     DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
 }
 
@@ -75,7 +75,7 @@ enum class Glyph { Minimize, Maximize, Restore };
 // A caption button: a raised face with its picture, grey when the window
 // lacks that box style.
 void DrawCaptionBox(HDC dc, const RECT& r, Glyph glyph, bool enabled) {
-    Button(dc, r);
+    FrameButton(dc, r);
     HBRUSH ink = GetSysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
     int cx = (r.left + r.right) / 2 - 1, cy = (r.top + r.bottom) / 2;
     RECT line;
@@ -98,13 +98,13 @@ void DrawCaptionBox(HDC dc, const RECT& r, Glyph glyph, bool enabled) {
 }
 
 // Track (between the arrows) and thumb of a scroll bar, along its length.
-struct Thumb {
+struct BarThumb {
     int trackStart, trackLength, start, length;
     bool shown;
 };
 
-Thumb ThumbOf(const ScrollBar& bar, int length) {
-    Thumb t{kBar, std::max(0, length - 2 * kBar), 0, 0, false};
+BarThumb ThumbOf(const ScrollBar& bar, int length) {
+    BarThumb t{kBar, std::max(0, length - 2 * kBar), 0, 0, false};
     int range = bar.max - bar.min + 1;
     if (range <= 1 || t.trackLength < 8) return t;
     t.length = bar.page > 0 ? std::max(8, t.trackLength * bar.page / range) : kBar;
@@ -119,21 +119,21 @@ Thumb ThumbOf(const ScrollBar& bar, int length) {
 void DrawBar(HDC dc, const RECT& r, const ScrollBar& bar, bool vertical) {
     if (IsRectEmpty(&r)) return;
     int length = vertical ? r.bottom - r.top : r.right - r.left;
-    Fill(dc, r, COLOR_SCROLLBAR);
+    FillFrame(dc, r, COLOR_SCROLLBAR);
     RECT first = vertical ? RECT{r.left, r.top, r.right, r.top + kBar} : RECT{r.left, r.top, r.left + kBar, r.bottom};
     RECT last = vertical ? RECT{r.left, r.bottom - kBar, r.right, r.bottom} : RECT{r.right - kBar, r.top, r.right, r.bottom};
     DrawScrollArrow(dc, first, vertical, true, false, bar.disabledArrows & ESB_DISABLE_LTUP);
     DrawScrollArrow(dc, last, vertical, false, false, bar.disabledArrows & ESB_DISABLE_RTDN);
-    Thumb t = ThumbOf(bar, length);
+    BarThumb t = ThumbOf(bar, length);
     // A bar disabled both ways takes no input and shows no thumb.
     if (!t.shown || (bar.disabledArrows & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH) return;
     RECT thumb = vertical ? RECT{r.left, r.top + t.start, r.right, r.top + t.start + t.length}
                           : RECT{r.left + t.start, r.top, r.left + t.start + t.length, r.bottom};
-    Button(dc, thumb);
+    FrameButton(dc, thumb);
 }
 
 int ScrollPart(const Window* w, bool vertical, POINT local) {
-    Parts p = Layout(w);
+    Parts p = LayoutFrame(w);
     RECT r = vertical ? p.vbar : p.hbar;
     int along = vertical ? local.y - r.top : local.x - r.left;
     int length = vertical ? r.bottom - r.top : r.right - r.left;
@@ -142,7 +142,7 @@ int ScrollPart(const Window* w, bool vertical, POINT local) {
     if ((bar.disabledArrows & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH) return -1;
     if (along < kBar) return bar.disabledArrows & ESB_DISABLE_LTUP ? -1 : SB_LINEUP;
     if (along >= length - kBar) return bar.disabledArrows & ESB_DISABLE_RTDN ? -1 : SB_LINEDOWN;
-    Thumb t = ThumbOf(bar, length);
+    BarThumb t = ThumbOf(bar, length);
     if (!t.shown) return -1;
     if (along < t.start) return SB_PAGEUP;
     if (along >= t.start + t.length) return SB_PAGEDOWN;
@@ -161,7 +161,7 @@ bool LeftButtonDown() { return GetKeyState(VK_LBUTTON) < 0; }
 // it: a quick tap can come up before the loop starts, its button-up queued
 // for the window under the cursor rather than for the capture. False when
 // Escape cancelled it.
-bool Track(HWND handle, const std::function<void(POINT)>& moved) {
+bool TrackThumb(HWND handle, const std::function<void(POINT)>& moved) {
     SetCapture(handle);
     MSG msg{};
     bool cancelled = false;
@@ -196,14 +196,14 @@ void TrackScroll(Window* w, bool vertical, POINT start) {
         return;
     }
     ScrollBar bar = w->scroll[vertical ? 1 : 0];
-    Parts p = Layout(w);
+    Parts p = LayoutFrame(w);
     RECT r = vertical ? p.vbar : p.hbar;
     int length = vertical ? r.bottom - r.top : r.right - r.left;
-    Thumb t = ThumbOf(bar, length);
+    BarThumb t = ThumbOf(bar, length);
     int positions = bar.max - bar.min - std::max(bar.page - 1, 0);
     int travel = std::max(1, t.trackLength - t.length);
     int position = bar.pos;
-    Track(handle, [&](POINT now) {
+    TrackThumb(handle, [&](POINT now) {
         int delta = vertical ? now.y - start.y : now.x - start.x;
         int offset = std::clamp(t.start - t.trackStart + delta, 0, travel);
         position = bar.min + offset * positions / travel;
@@ -226,7 +226,7 @@ void TrackMoveSize(Window* w, int hit, POINT start) {
     HWND handle = w->handle;
     RECT origin = w->rect;
     Send(w, WM_ENTERSIZEMOVE, 0, 0);
-    bool kept = Track(handle, [&](POINT now) {
+    bool kept = TrackThumb(handle, [&](POINT now) {
         int dx = now.x - start.x, dy = now.y - start.y;
         RECT r = origin;
         if (hit == HTCAPTION) OffsetRect(&r, dx, dy);
@@ -250,7 +250,7 @@ namespace {
 HICON CaptionIcon(Window* w);
 }  // namespace
 
-RECT MenuBarRect(const Window* w) { return Layout(w).bar; }
+RECT MenuBarRect(const Window* w) { return LayoutFrame(w).bar; }
 
 HICON WindowSmallIcon(HWND window) {
     Window* w = Find(window);
@@ -260,7 +260,7 @@ HICON WindowSmallIcon(HWND window) {
 RECT CaptionIconRect(HWND window) {
     const Window* w = Find(window);
     if (!w) return RECT{};
-    RECT r = Layout(w).icon;
+    RECT r = LayoutFrame(w).icon;
     POINT origin = WindowOrigin(w);
     OffsetRect(&r, origin.x, origin.y);
     return r;
@@ -278,7 +278,7 @@ HICON CaptionIcon(Window* w) {
 }  // namespace
 
 void NcPaint(Window* w, HDC dc) {
-    Parts p = Layout(w);
+    Parts p = LayoutFrame(w);
     RECT r = p.window;
     // The frame only: the client area and its children keep their pixels
     // (an activation change repaints the caption, nothing inside).
@@ -286,7 +286,7 @@ void NcPaint(Window* w, HDC dc) {
     if (p.frame == 1) {
         FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
     } else if (p.frame > 1) {
-        Fill(dc, r, COLOR_ACTIVEBORDER);
+        FillFrame(dc, r, COLOR_ACTIVEBORDER);
         DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
     }
     RECT inner = r;
@@ -301,7 +301,7 @@ void NcPaint(Window* w, HDC dc) {
     if (w->exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &inner, EDGE_SUNKEN, BF_RECT);
     else if (w->exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &inner, BDR_SUNKENOUTER, BF_RECT);
     if (!IsRectEmpty(&p.caption)) {
-        Fill(dc, p.caption, w->ncActive ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+        FillFrame(dc, p.caption, w->ncActive ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
         HFONT font = CreateFont(platform::ScaleToScreen(-11), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
         HGDIOBJ old = SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
@@ -319,7 +319,7 @@ void NcPaint(Window* w, HDC dc) {
             if (!(w = Find(handle))) return;
         }
         if (!IsRectEmpty(&p.close)) {
-            Button(dc, p.close);
+            FrameButton(dc, p.close);
             int cx = (p.close.left + p.close.right) / 2 - 1, cy = (p.close.top + p.close.bottom) / 2;
             for (int i = -3; i <= 3; ++i) {
                 RECT a{cx + i, cy + i, cx + i + 2, cy + i + 1}, b{cx + i, cy - i, cx + i + 2, cy - i + 1};
@@ -334,12 +334,12 @@ void NcPaint(Window* w, HDC dc) {
     }
     DrawBar(dc, p.vbar, w->scroll[1], true);
     DrawBar(dc, p.hbar, w->scroll[0], false);
-    if (!IsRectEmpty(&p.corner)) Fill(dc, p.corner, COLOR_BTNFACE);
+    if (!IsRectEmpty(&p.corner)) FillFrame(dc, p.corner, COLOR_BTNFACE);
 }
 
 LRESULT NcHitTest(Window* w, POINT screen) {
     POINT local = Local(w, screen);
-    Parts p = Layout(w);
+    Parts p = LayoutFrame(w);
     if (!PtInRect(&p.window, local)) return HTNOWHERE;
     if (PtInRect(&w->client, local)) return HTCLIENT;
     if (PtInRect(&p.close, local)) return HTCLOSE;

@@ -13,9 +13,9 @@
 namespace platform::user {
 namespace {
 
-constexpr int kButtonCx = 50, kButtonCy = 14, kMargin = 7, kLineId = 0x3026;
+constexpr int kButtonCx = 50, kButtonCy = 14, kWizardMargin = 7, kLineId = 0x3026;
 
-struct Page {
+struct WizardPage {
     PROPSHEETPAGEA info{};
     DialogTemplate layout;
     HWND window = nullptr;
@@ -23,7 +23,7 @@ struct Page {
 
 struct Sheet {
     DWORD flags = 0;
-    std::vector<Page> pages;
+    std::vector<WizardPage> pages;
     int start = 0;
     int current = -1;
     HWND window = nullptr;
@@ -56,10 +56,10 @@ void AsChild(DialogTemplate& t) {
 
 // The frame: as large as the largest page, the buttons in a row below an
 // etched line, Finish in Next's place.
-DialogTemplate FrameLayout(const PROPSHEETHEADERA& header, const std::vector<Page>& pages) {
+DialogTemplate FrameLayout(const PROPSHEETHEADERA& header, const std::vector<WizardPage>& pages) {
     DialogTemplate t;
-    int cx = 4 * kButtonCx + 4 * kMargin, cy = 0;
-    for (const Page& p : pages) {
+    int cx = 4 * kButtonCx + 4 * kWizardMargin, cy = 0;
+    for (const WizardPage& p : pages) {
         cx = std::max<int>(cx, p.layout.cx);
         cy = std::max<int>(cy, p.layout.cy);
     }
@@ -73,11 +73,11 @@ DialogTemplate FrameLayout(const PROPSHEETHEADERA& header, const std::vector<Pag
     t.exStyle = WS_EX_CONTROLPARENT;
     t.caption = header.pszCaption ? header.pszCaption : "";
     t.cx = static_cast<int16_t>(cx);
-    const int buttonY = cy + 2 * kMargin;
-    t.cy = static_cast<int16_t>(buttonY + kButtonCy + kMargin);
-    const int cancelX = cx - kMargin - kButtonCx, nextX = cancelX - kMargin - kButtonCx, backX = nextX - kButtonCx;
+    const int buttonY = cy + 2 * kWizardMargin;
+    t.cy = static_cast<int16_t>(buttonY + kButtonCy + kWizardMargin);
+    const int cancelX = cx - kWizardMargin - kButtonCx, nextX = cancelX - kWizardMargin - kButtonCx, backX = nextX - kButtonCx;
     const DWORD button = BS_PUSHBUTTON | WS_TABSTOP;
-    t.controls.push_back(TemplateControl("STATIC", "", kLineId, SS_ETCHEDHORZ | WS_VISIBLE, 0, cy + kMargin, cx, 1));
+    t.controls.push_back(TemplateControl("STATIC", "", kLineId, SS_ETCHEDHORZ | WS_VISIBLE, 0, cy + kWizardMargin, cx, 1));
     t.controls.push_back(TemplateControl("BUTTON", "< &Back", ID_PSBACK, button | WS_VISIBLE, backX, buttonY, kButtonCx,
                                          kButtonCy));
     t.controls.push_back(TemplateControl("BUTTON", "&Next >", ID_PSNEXT, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE,
@@ -89,7 +89,7 @@ DialogTemplate FrameLayout(const PROPSHEETHEADERA& header, const std::vector<Pag
     return t;
 }
 
-LRESULT Notify(Sheet& s, HWND page, UINT code) {
+LRESULT NotifyPage(Sheet& s, HWND page, UINT code) {
     PSHNOTIFY note{};
     note.hdr.hwndFrom = s.window;
     note.hdr.idFrom = 0;
@@ -108,7 +108,7 @@ int PageOfTemplate(const Sheet& s, LRESULT id) {
     return -1;
 }
 
-bool MakePage(Sheet& s, Page& p) {
+bool MakePage(Sheet& s, WizardPage& p) {
     if (p.window) return true;
     if ((p.info.dwFlags & PSP_USECALLBACK) && p.info.pfnCallback &&
         !p.info.pfnCallback(nullptr, PSPCB_CREATE, &p.info))
@@ -120,7 +120,7 @@ bool MakePage(Sheet& s, Page& p) {
     return p.window != nullptr;
 }
 
-void Show(Sheet& s, int index) {
+void ShowPage(Sheet& s, int index) {
     HWND page = s.pages[static_cast<size_t>(index)].window;
     if (s.current >= 0 && s.current != index) ShowWindow(s.pages[static_cast<size_t>(s.current)].window, SW_HIDE);
     s.current = index;
@@ -135,11 +135,11 @@ void Show(Sheet& s, int index) {
 bool GoTo(Sheet& s, int index, int direction) {
     const int count = static_cast<int>(s.pages.size());
     for (int tries = 0; index >= 0 && index < count && tries <= count; ++tries) {
-        Page& page = s.pages[static_cast<size_t>(index)];
+        WizardPage& page = s.pages[static_cast<size_t>(index)];
         if (!MakePage(s, page)) return false;
-        const LRESULT answer = Notify(s, page.window, PSN_SETACTIVE);
+        const LRESULT answer = NotifyPage(s, page.window, PSN_SETACTIVE);
         if (answer == 0) {
-            Show(s, index);
+            ShowPage(s, index);
             return true;
         }
         index = answer == -1 ? index + direction : PageOfTemplate(s, answer);
@@ -149,28 +149,28 @@ bool GoTo(Sheet& s, int index, int direction) {
 
 HWND CurrentPage(const Sheet& s) { return s.current >= 0 ? s.pages[static_cast<size_t>(s.current)].window : nullptr; }
 
-void Move(Sheet& s, int direction) {
+void MoveToPage(Sheet& s, int direction) {
     HWND page = CurrentPage(s);
     if (!page) return;
-    const LRESULT answer = Notify(s, page, direction > 0 ? PSN_WIZNEXT : PSN_WIZBACK);
+    const LRESULT answer = NotifyPage(s, page, direction > 0 ? PSN_WIZNEXT : PSN_WIZBACK);
     if (answer == -1) return;
     const int target = answer == 0 ? s.current + direction : PageOfTemplate(s, answer);
     if (target < 0 || target >= static_cast<int>(s.pages.size())) return;
-    if (Notify(s, page, PSN_KILLACTIVE) != 0) return;
-    if (!GoTo(s, target, direction)) Notify(s, page, PSN_SETACTIVE);  // nowhere to go: it stays active
+    if (NotifyPage(s, page, PSN_KILLACTIVE) != 0) return;
+    if (!GoTo(s, target, direction)) NotifyPage(s, page, PSN_SETACTIVE);  // nowhere to go: it stays active
 }
 
 void Finish(Sheet& s) {
     HWND page = CurrentPage(s);
-    if (page && Notify(s, page, PSN_WIZFINISH) != 0) return;
+    if (page && NotifyPage(s, page, PSN_WIZFINISH) != 0) return;
     EndDialog(s.window, 1);
 }
 
 void Cancel(Sheet& s) {
     HWND page = CurrentPage(s);
-    if (page && Notify(s, page, PSN_QUERYCANCEL) != 0) return;
-    for (Page& p : s.pages)
-        if (p.window) Notify(s, p.window, PSN_RESET);
+    if (page && NotifyPage(s, page, PSN_QUERYCANCEL) != 0) return;
+    for (WizardPage& p : s.pages)
+        if (p.window) NotifyPage(s, p.window, PSN_RESET);
     EndDialog(s.window, 0);
 }
 
@@ -192,7 +192,7 @@ void SetButtons(Sheet& s, DWORD flags) {
         DialogSetFocus(s.window, GetDlgItem(s.window, defaultId));
 }
 
-void Press(Sheet& s, int button) {
+void PressWizardButton(Sheet& s, int button) {
     static const int kIds[] = {ID_PSBACK, ID_PSNEXT, ID_PSFINISH, 0, 0, IDCANCEL};
     if (button < 0 || button >= static_cast<int>(std::size(kIds)) || !kIds[button]) return;
     HWND control = GetDlgItem(s.window, kIds[button]);
@@ -219,20 +219,20 @@ INT_PTR CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_COMMAND:
         if (HIWORD(wParam) != BN_CLICKED) return FALSE;
         switch (LOWORD(wParam)) {
-        case ID_PSBACK: Move(*s, -1); return TRUE;
-        case ID_PSNEXT: Move(*s, 1); return TRUE;
+        case ID_PSBACK: MoveToPage(*s, -1); return TRUE;
+        case ID_PSNEXT: MoveToPage(*s, 1); return TRUE;
         case ID_PSFINISH: Finish(*s); return TRUE;
         case IDCANCEL: Cancel(*s); return TRUE;
         default: return FALSE;
         }
     case PSM_SETWIZBUTTONS: SetButtons(*s, static_cast<DWORD>(lParam)); return Answer(window, TRUE);
-    case PSM_PRESSBUTTON: Press(*s, static_cast<int>(wParam)); return Answer(window, TRUE);
+    case PSM_PRESSBUTTON: PressWizardButton(*s, static_cast<int>(wParam)); return Answer(window, TRUE);
     case PSM_GETCURRENTPAGEHWND: return Answer(window, reinterpret_cast<LONG_PTR>(CurrentPage(*s)));
     case PSM_SETCURSEL: {
         const int index = static_cast<int>(wParam);
         if (index < 0 || index >= static_cast<int>(s->pages.size())) return Answer(window, FALSE);
         HWND page = CurrentPage(*s);
-        if (page && Notify(*s, page, PSN_KILLACTIVE) != 0) return Answer(window, FALSE);
+        if (page && NotifyPage(*s, page, PSN_KILLACTIVE) != 0) return Answer(window, FALSE);
         return Answer(window, GoTo(*s, index, index >= s->current ? 1 : -1));
     }
     case PSM_CHANGED:
@@ -245,7 +245,7 @@ bool CollectPages(const PROPSHEETHEADERA& header, Sheet& s) {
     if (!(header.dwFlags & PSH_PROPSHEETPAGE) || !header.ppsp || header.nPages == 0) return false;
     s.pages.resize(header.nPages);
     for (UINT i = 0; i < header.nPages; ++i) {
-        Page& p = s.pages[i];
+        WizardPage& p = s.pages[i];
         const PROPSHEETPAGEA& given = header.ppsp[i];
         std::memcpy(&p.info, &given, std::min<size_t>(sizeof p.info, given.dwSize ? given.dwSize : sizeof p.info));
         if (!PageLayout(p.info, p.layout)) return false;
@@ -263,7 +263,7 @@ bool CollectPages(const PROPSHEETHEADERA& header, Sheet& s) {
 }
 
 void ReleasePages(Sheet& s) {
-    for (Page& p : s.pages)
+    for (WizardPage& p : s.pages)
         if ((p.info.dwFlags & PSP_USECALLBACK) && p.info.pfnCallback)
             p.info.pfnCallback(nullptr, PSPCB_RELEASE, &p.info);
 }

@@ -4,11 +4,11 @@
 
 namespace platform::user {
 namespace {
-int MaxPos(const ScrollBar& bar) { return bar.max - std::max(bar.page - 1, 0); }
+int MaxBarPos(const ScrollBar& bar) { return bar.max - std::max(bar.page - 1, 0); }
 
-void Clamp(ScrollBar& bar) {
+void ClampBar(ScrollBar& bar) {
     bar.page = std::clamp(bar.page, 0, std::max(0, bar.max - bar.min + 1));
-    bar.pos = std::clamp(bar.pos, bar.min, std::max(bar.min, MaxPos(bar)));
+    bar.pos = std::clamp(bar.pos, bar.min, std::max(bar.min, MaxBarPos(bar)));
 }
 
 DWORD StyleBit(int bar) { return bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL; }
@@ -57,7 +57,7 @@ PLATFORM_API int SetScrollInfo(HWND handle, int bar, const SCROLLINFO* info, BOO
     }
     if (info->fMask & SIF_PAGE) b.page = static_cast<int>(info->nPage);
     if (info->fMask & SIF_POS) b.pos = info->nPos;
-    Clamp(b);
+    ClampBar(b);
     int pos = b.pos;
     if (info->fMask & (SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL))
         ShowIfNeeded(w, bar, info->fMask & SIF_DISABLENOSCROLL, redraw);

@@ -150,18 +150,18 @@ void DrawSystemIcon(Canvas& c, int id) {
 
 // ---- OBM_ bitmaps -----------------------------------------------------------
 
-enum class Arrow { Up, Down, Left, Right };
+enum class ArrowShape { Up, Down, Left, Right };
 
-void Triangle(Canvas& c, Arrow a, int cx, int cy, int r, COLORREF colour) {
+void Triangle(Canvas& c, ArrowShape a, int cx, int cy, int r, COLORREF colour) {
     switch (a) {
-    case Arrow::Up: c.Shape({{cx - r, cy + r / 2}, {cx + r, cy + r / 2}, {cx, cy - r / 2}}, colour, colour); break;
-    case Arrow::Down: c.Shape({{cx - r, cy - r / 2}, {cx + r, cy - r / 2}, {cx, cy + r / 2}}, colour, colour); break;
-    case Arrow::Left: c.Shape({{cx + r / 2, cy - r}, {cx + r / 2, cy + r}, {cx - r / 2, cy}}, colour, colour); break;
-    case Arrow::Right: c.Shape({{cx - r / 2, cy - r}, {cx - r / 2, cy + r}, {cx + r / 2, cy}}, colour, colour); break;
+    case ArrowShape::Up: c.Shape({{cx - r, cy + r / 2}, {cx + r, cy + r / 2}, {cx, cy - r / 2}}, colour, colour); break;
+    case ArrowShape::Down: c.Shape({{cx - r, cy - r / 2}, {cx + r, cy - r / 2}, {cx, cy + r / 2}}, colour, colour); break;
+    case ArrowShape::Left: c.Shape({{cx + r / 2, cy - r}, {cx + r / 2, cy + r}, {cx - r / 2, cy}}, colour, colour); break;
+    case ArrowShape::Right: c.Shape({{cx - r / 2, cy - r}, {cx - r / 2, cy + r}, {cx + r / 2, cy}}, colour, colour); break;
     }
 }
 
-HBITMAP ScrollArrow(Arrow a, bool pressed) {
+HBITMAP ScrollArrow(ArrowShape a, bool pressed) {
     Canvas c(16, 16, GetSysColor(COLOR_BTNFACE));
     c.Edge(pressed ? EDGE_SUNKEN : EDGE_RAISED);
     const int shift = pressed ? 1 : 0;
@@ -190,13 +190,13 @@ HBITMAP CheckMark() {
 
 HBITMAP MenuArrow() {
     Canvas c(8, 8, kWhite);
-    Triangle(c, Arrow::Right, 4, 4, 3, kBlack);
+    Triangle(c, ArrowShape::Right, 4, 4, 3, kBlack);
     return Monochrome(c);
 }
 
 HBITMAP ComboArrow() {
     Canvas c(16, 16, GetSysColor(COLOR_BTNFACE));
-    Triangle(c, Arrow::Down, 8, 8, 4, GetSysColor(COLOR_BTNTEXT));
+    Triangle(c, ArrowShape::Down, 8, 8, 4, GetSysColor(COLOR_BTNTEXT));
     return c.Take();
 }
 
@@ -212,7 +212,7 @@ HBITMAP CloseBox() {
 
 using Picture = std::function<void(Canvas&, int)>;  // draws at x offset
 
-void Page(Canvas& c, int x) { c.Shape({{x + 3, 1}, {x + 10, 1}, {x + 13, 4}, {x + 13, 14}, {x + 3, 14}}, kWhite, kBlack); }
+void PageShape(Canvas& c, int x) { c.Shape({{x + 3, 1}, {x + 10, 1}, {x + 13, 4}, {x + 13, 14}, {x + 3, 14}}, kWhite, kBlack); }
 void Folder(Canvas& c, int x) {
     c.Shape({{x + 1, 3}, {x + 6, 3}, {x + 7, 5}, {x + 14, 5}, {x + 14, 13}, {x + 1, 13}}, kBrown, kBlack);
 }
@@ -231,7 +231,7 @@ void Bent(Canvas& c, int x, bool left) {
     c.Line(x + 4, 10, x + 12, 10, kBlue, 2);
     c.Shape({{tip, 10}, {left ? tip + 4 : tip - 4, 6}, {left ? tip + 4 : tip - 4, 14}}, kBlue, kBlue);
 }
-void Lines(Canvas& c, int x, int rows) {
+void LinesShape(Canvas& c, int x, int rows) {
     for (int i = 0; i < rows; ++i) c.Line(x + 2, 3 + i * 3, x + 14, 3 + i * 3, kBlack);
 }
 void Tiles(Canvas& c, int x, int size) {
@@ -239,7 +239,7 @@ void Tiles(Canvas& c, int x, int size) {
         for (int tx = 2; tx + size <= 14; tx += size + 2) c.Box(x + tx, ty, x + tx + size, ty + size, kBlue);
 }
 void Sort(Canvas& c, int x, COLORREF colour) {
-    Lines(c, x, 3);
+    LinesShape(c, x, 3);
     c.Shape({{x + 11, 10}, {x + 15, 10}, {x + 13, 14}}, colour, colour);
 }
 
@@ -247,18 +247,18 @@ const std::vector<Picture>& StandardPictures() {
     static const std::vector<Picture> pictures = {
         [](Canvas& c, int x) { c.Line(x + 3, 2, x + 11, 12, kBlack); c.Line(x + 11, 2, x + 3, 12, kBlack);  // cut
                                c.Round(x + 1, 10, x + 6, 15, kWhite, kBlack); c.Round(x + 9, 10, x + 14, 15, kWhite, kBlack); },
-        [](Canvas& c, int x) { Page(c, x - 2); c.Shape({{x + 5, 4}, {x + 14, 4}, {x + 14, 15}, {x + 5, 15}}, kWhite, kBlack); },
+        [](Canvas& c, int x) { PageShape(c, x - 2); c.Shape({{x + 5, 4}, {x + 14, 4}, {x + 14, 15}, {x + 5, 15}}, kWhite, kBlack); },
         [](Canvas& c, int x) { c.Box(x + 2, 2, x + 12, 14, kBrown); c.Frame(x + 2, 2, x + 12, 14, kBlack);  // paste
                                c.Shape({{x + 7, 6}, {x + 15, 6}, {x + 15, 15}, {x + 7, 15}}, kWhite, kBlack); },
         [](Canvas& c, int x) { Bent(c, x, true); },   // undo
         [](Canvas& c, int x) { Bent(c, x, false); },  // redo
         [](Canvas& c, int x) { c.Line(x + 3, 3, x + 12, 12, kRed, 2); c.Line(x + 12, 3, x + 3, 12, kRed, 2); },
-        [](Canvas& c, int x) { Page(c, x); },
+        [](Canvas& c, int x) { PageShape(c, x); },
         [](Canvas& c, int x) { Folder(c, x); },
         [](Canvas& c, int x) { c.Box(x + 1, 1, x + 15, 15, kNavy); c.Box(x + 4, 2, x + 12, 7, kWhite);  // save
                                c.Box(x + 5, 10, x + 11, 15, kGrey); },
-        [](Canvas& c, int x) { Page(c, x); Lens(c, x + 2); },                    // print preview
-        [](Canvas& c, int x) { Page(c, x); Lines(c, x + 2, 3); },               // properties
+        [](Canvas& c, int x) { PageShape(c, x); Lens(c, x + 2); },                    // print preview
+        [](Canvas& c, int x) { PageShape(c, x); LinesShape(c, x + 2, 3); },               // properties
         [](Canvas& c, int x) { c.Glyph("?", x, 0, x + 16, 16, kNavy, 14); },     // help
         [](Canvas& c, int x) { Lens(c, x); },                                    // find
         [](Canvas& c, int x) { Lens(c, x); c.Line(x + 10, 2, x + 15, 2, kRed, 2); },  // replace
@@ -271,25 +271,25 @@ const std::vector<Picture>& ViewPictures() {
     static const std::vector<Picture> pictures = {
         [](Canvas& c, int x) { Tiles(c, x, 5); },      // large icons
         [](Canvas& c, int x) { Tiles(c, x, 2); },      // small icons
-        [](Canvas& c, int x) { Lines(c, x, 4); },      // list
-        [](Canvas& c, int x) { Lines(c, x, 4); c.Line(x + 7, 2, x + 7, 13, kBlack); },  // details
+        [](Canvas& c, int x) { LinesShape(c, x, 4); },      // list
+        [](Canvas& c, int x) { LinesShape(c, x, 4); c.Line(x + 7, 2, x + 7, 13, kBlack); },  // details
         [](Canvas& c, int x) { Sort(c, x, kBlue); },   // sort by name
         [](Canvas& c, int x) { Sort(c, x, kGreen); },  // by size
         [](Canvas& c, int x) { Sort(c, x, kRed); },    // by date
         [](Canvas& c, int x) { Sort(c, x, kBrown); },  // by type
-        [](Canvas& c, int x) { Folder(c, x); Triangle(c, Arrow::Up, x + 8, 9, 3, kBlack); },
+        [](Canvas& c, int x) { Folder(c, x); Triangle(c, ArrowShape::Up, x + 8, 9, 3, kBlack); },
         [](Canvas& c, int x) { c.Box(x + 2, 3, x + 14, 10, kGrey); c.Line(x + 8, 10, x + 8, 14, kBlack); },
         [](Canvas& c, int x) { c.Box(x + 2, 3, x + 14, 10, kGrey); c.Line(x + 3, 14, x + 13, 2, kRed, 2); },
         [](Canvas& c, int x) { Folder(c, x); c.Glyph("*", x + 6, 4, x + 16, 14, kYellow, 10); },
-        [](Canvas& c, int x) { Lines(c, x, 2); Triangle(c, Arrow::Down, x + 8, 12, 3, kBlack); },
+        [](Canvas& c, int x) { LinesShape(c, x, 2); Triangle(c, ArrowShape::Down, x + 8, 12, 3, kBlack); },
     };
     return pictures;
 }
 
 const std::vector<Picture>& HistoryPictures() {
     static const std::vector<Picture> pictures = {
-        [](Canvas& c, int x) { Triangle(c, Arrow::Left, x + 8, 8, 5, kGreen); },
-        [](Canvas& c, int x) { Triangle(c, Arrow::Right, x + 8, 8, 5, kGreen); },
+        [](Canvas& c, int x) { Triangle(c, ArrowShape::Left, x + 8, 8, 5, kGreen); },
+        [](Canvas& c, int x) { Triangle(c, ArrowShape::Right, x + 8, 8, 5, kGreen); },
         [](Canvas& c, int x) { c.Round(x + 2, 2, x + 14, 14, kYellow, kBlack); },  // favourites
         [](Canvas& c, int x) { Folder(c, x); c.Round(x + 8, 7, x + 15, 14, kYellow, kBlack); },
         [](Canvas& c, int x) { c.Round(x + 1, 1, x + 15, 15, kWhite, kBlack); c.Line(x + 8, 8, x + 8, 3, kBlack);  // history
@@ -317,14 +317,14 @@ HBITMAP SystemBitmap(int id) {
     case OBM_MNARROW: return MenuArrow();
     case OBM_COMBO: return ComboArrow();
     case OBM_CLOSE: return CloseBox();
-    case OBM_UPARROW: return ScrollArrow(Arrow::Up, false);
-    case OBM_DNARROW: return ScrollArrow(Arrow::Down, false);
-    case OBM_LFARROW: return ScrollArrow(Arrow::Left, false);
-    case OBM_RGARROW: return ScrollArrow(Arrow::Right, false);
-    case OBM_UPARROWD: return ScrollArrow(Arrow::Up, true);
-    case OBM_DNARROWD: return ScrollArrow(Arrow::Down, true);
-    case OBM_LFARROWD: return ScrollArrow(Arrow::Left, true);
-    case OBM_RGARROWD: return ScrollArrow(Arrow::Right, true);
+    case OBM_UPARROW: return ScrollArrow(ArrowShape::Up, false);
+    case OBM_DNARROW: return ScrollArrow(ArrowShape::Down, false);
+    case OBM_LFARROW: return ScrollArrow(ArrowShape::Left, false);
+    case OBM_RGARROW: return ScrollArrow(ArrowShape::Right, false);
+    case OBM_UPARROWD: return ScrollArrow(ArrowShape::Up, true);
+    case OBM_DNARROWD: return ScrollArrow(ArrowShape::Down, true);
+    case OBM_LFARROWD: return ScrollArrow(ArrowShape::Left, true);
+    case OBM_RGARROWD: return ScrollArrow(ArrowShape::Right, true);
     default: return nullptr;
     }
 }

@@ -7,12 +7,6 @@ namespace {
 
 constexpr int kDefaultTabUnits = 32;  // eight average characters
 
-int TextWidth(HDC dc, const std::string& s, size_t from, size_t to) {
-    SIZE size{};
-    if (to > from) GetTextExtentPoint32A(dc, s.data() + from, static_cast<int>(to - from), &size);
-    return size.cx;
-}
-
 // Breaks one hard line [start, end) into lines no wider than `width`.
 void WrapInto(std::vector<TextLine>& out, HDC dc, const std::string& s, size_t start, size_t end, int width, const TabStops& tabs) {
     size_t pos = start;
@@ -37,6 +31,12 @@ void WrapInto(std::vector<TextLine>& out, HDC dc, const std::string& s, size_t s
 }
 
 }  // namespace
+
+int TextWidth(HDC dc, const std::string& s, size_t from, size_t to) {
+    SIZE size{};
+    if (to > from) GetTextExtentPoint32A(dc, s.data() + from, static_cast<int>(to - from), &size);
+    return size.cx;
+}
 
 int TabStops::Next(int x) const {
     for (int stop : stops)

@@ -20,6 +20,8 @@ struct TabStops {
 // font in `dc`): none means every 32 units, one means every that many.
 TabStops TabStopsFor(HDC dc, const std::vector<int>& units);
 
+// Width of s[from, to) as one run of the font in `dc` (tabs not expanded).
+int TextWidth(HDC dc, const std::string& s, size_t from, size_t to);
 // Width of s[from, to) drawn from the start of a line, tabs expanded.
 int RunWidth(HDC dc, const std::string& s, size_t from, size_t to, const TabStops& tabs);
 // Draws s[from, to), which begins `lead` pixels into a line starting at x0.

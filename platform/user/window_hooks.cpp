@@ -24,7 +24,7 @@ struct Hooks {
     std::map<int, std::vector<uint32_t>> chains;  // newest first
 };
 
-Hooks& Table() {
+Hooks& HookTable() {
     static Hooks table;
     return table;
 }
@@ -43,7 +43,7 @@ HHOOK HandleOf(uint32_t id) { return reinterpret_cast<HHOOK>(static_cast<uintptr
 
 // The first hook of the chain after position `from` that runs on this thread.
 bool NextFor(int type, size_t from, uint32_t& id, HOOKPROC& proc) {
-    Hooks& t = Table();
+    Hooks& t = HookTable();
     std::lock_guard guard(t.lock);
     const std::vector<uint32_t>& chain = t.chains[type];
     DWORD thread = GetCurrentThreadId();
@@ -59,7 +59,7 @@ bool NextFor(int type, size_t from, uint32_t& id, HOOKPROC& proc) {
 }
 
 size_t PositionAfter(int type, uint32_t id) {
-    Hooks& t = Table();
+    Hooks& t = HookTable();
     std::lock_guard guard(t.lock);
     const std::vector<uint32_t>& chain = t.chains[type];
     auto at = std::find(chain.begin(), chain.end(), id);
@@ -67,7 +67,7 @@ size_t PositionAfter(int type, uint32_t id) {
 }
 
 int TypeOf(uint32_t id) {
-    Hooks& t = Table();
+    Hooks& t = HookTable();
     std::lock_guard guard(t.lock);
     auto found = t.byId.find(id);
     return found == t.byId.end() ? 0 : found->second.type;
@@ -93,7 +93,7 @@ PLATFORM_API HHOOK SetWindowsHookExA(int type, HOOKPROC proc, HINSTANCE, DWORD t
         SetLastError(ERROR_INVALID_FILTER_PROC);
         return nullptr;
     }
-    Hooks& t = Table();
+    Hooks& t = HookTable();
     std::lock_guard guard(t.lock);
     uint32_t id = t.nextId++;
     t.byId[id] = Hook{type, proc, threadId};
@@ -103,7 +103,7 @@ PLATFORM_API HHOOK SetWindowsHookExA(int type, HOOKPROC proc, HINSTANCE, DWORD t
 }
 
 PLATFORM_API BOOL UnhookWindowsHookEx(HHOOK hook) {
-    Hooks& t = Table();
+    Hooks& t = HookTable();
     std::lock_guard guard(t.lock);
     auto found = t.byId.find(IdOf(hook));
     if (found == t.byId.end()) {

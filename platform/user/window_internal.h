@@ -30,6 +30,7 @@ using KeyStates = std::array<BYTE, 256>;
 void PostInputWithKeys(const MSG& msg, const KeyStates& keys);
 bool KeyedInputWaiting();
 void RetrievedKeys(const KeyStates& keys);
+inline bool KeyHeld(int key) { return GetKeyState(key) < 0; }
 void ForgetQueue();
 
 // Geometry.

@@ -12,14 +12,14 @@ namespace {
 constexpr int kCaption = 18, kMenuBar = 19;
 constexpr int kScrollBar = 16;
 
-SIZE Screen() {
+SIZE ScreenExtent() {
     int w = 1024, h = 768;
     display::CurrentBackend().ScreenSize(w, h);
     return SIZE{w, h};
 }
 
 int Width(const RECT& r) { return r.right - r.left; }
-int Height(const RECT& r) { return r.bottom - r.top; }
+int RectHeight(const RECT& r) { return r.bottom - r.top; }
 }  // namespace
 
 bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
@@ -64,7 +64,7 @@ void RecalcClient(Window* w) {
 }
 
 void FillMinMaxInfo(Window* w, MINMAXINFO& info) {
-    SIZE s = Screen();
+    SIZE s = ScreenExtent();
     int t = FrameThickness(w->style, w->exStyle);
     info.ptMaxSize = POINT{s.cx + 2 * t, s.cy + 2 * t};
     info.ptMaxPosition = POINT{-t, -t};
@@ -76,7 +76,7 @@ void SendSizeMove(Window* w) {
     HWND handle = w->handle;
     w->sizeMoveSent = true;
     WPARAM kind = w->iconic ? SIZE_MINIMIZED : w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
-    Send(w, WM_SIZE, kind, MAKELPARAM(Width(w->client), Height(w->client)));
+    Send(w, WM_SIZE, kind, MAKELPARAM(Width(w->client), RectHeight(w->client)));
     if (!(w = Find(handle))) return;
     Send(w, WM_MOVE, 0, MAKELPARAM(w->rect.left + w->client.left, w->rect.top + w->client.top));
 }
@@ -151,7 +151,7 @@ PLATFORM_API BOOL SetWindowPos(HWND handle, HWND after, int x, int y, int cx, in
     }
     if (flags & SWP_NOSIZE) {
         cx = Width(w->rect);
-        cy = Height(w->rect);
+        cy = RectHeight(w->rect);
     }
     bool wasVisible = w->style & WS_VISIBLE;
     if ((flags & SWP_SHOWWINDOW) && wasVisible) flags &= ~SWP_SHOWWINDOW;
@@ -168,11 +168,11 @@ PLATFORM_API BOOL SetWindowPos(HWND handle, HWND after, int x, int y, int cx, in
     }
     if (flags & SWP_NOSIZE) {
         pos.cx = Width(old);
-        pos.cy = Height(old);
+        pos.cy = RectHeight(old);
     }
     RECT next{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
     bool moved = next.left != old.left || next.top != old.top;
-    bool sized = Width(next) != Width(old) || Height(next) != Height(old);
+    bool sized = Width(next) != Width(old) || RectHeight(next) != RectHeight(old);
     if (!moved) flags |= SWP_NOMOVE;
     if (!sized) flags |= SWP_NOSIZE;
     bool showing = flags & SWP_SHOWWINDOW, hiding = flags & SWP_HIDEWINDOW;
@@ -206,7 +206,7 @@ PLATFORM_API BOOL SetWindowPos(HWND handle, HWND after, int x, int y, int cx, in
         auto& backend = platform::display::CurrentBackend();
         if (sized) ResizeSurface(w);
         if ((moved || sized) && w->displayId)
-            backend.MoveWindow(w->displayId, next.left, next.top, Width(next), Height(next));
+            backend.MoveWindow(w->displayId, next.left, next.top, Width(next), RectHeight(next));
         bool passive = (flags & SWP_NOACTIVATE) || (w->exStyle & WS_EX_NOACTIVATE);
         if (showing && passive && w->displayId) backend.ShowInactive(w->displayId);
         else if ((showing || hiding) && w->displayId) backend.ShowWindow(w->displayId, showing);
@@ -284,7 +284,7 @@ PLATFORM_API BOOL ShowWindow(HWND handle, int command) {
                         info.ptMaxPosition.y + info.ptMaxSize.y};
         }
         if (!wasVisible) Send(w, WM_SHOWWINDOW, TRUE, 0);
-        SetWindowPos(handle, nullptr, area.left, area.top, Width(area), Height(area),
+        SetWindowPos(handle, nullptr, area.left, area.top, Width(area), RectHeight(area),
                      (flags & ~(SWP_NOSIZE | SWP_NOMOVE)) | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
         return wasVisible;
     }
@@ -298,7 +298,7 @@ PLATFORM_API BOOL ShowWindow(HWND handle, int command) {
             w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
             RECT r = w->normalRect;
             if (!w->parent && w->displayId) platform::display::CurrentBackend().ShowWindow(w->displayId, true);
-            SetWindowPos(handle, nullptr, r.left, r.top, Width(r), Height(r),
+            SetWindowPos(handle, nullptr, r.left, r.top, Width(r), RectHeight(r),
                          (flags & ~(SWP_NOSIZE | SWP_NOMOVE)) | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
         } else {
             SetWindowPos(handle, nullptr, 0, 0, 0, 0, flags | SWP_SHOWWINDOW);
@@ -376,7 +376,7 @@ PLATFORM_API BOOL IsZoomed(HWND handle) {
 PLATFORM_API BOOL GetClientRect(HWND handle, LPRECT rect) {
     Window* w = Need(handle);
     if (!w || !rect) return FALSE;
-    *rect = RECT{0, 0, Width(w->client), Height(w->client)};
+    *rect = RECT{0, 0, Width(w->client), RectHeight(w->client)};
     return TRUE;
 }
 
@@ -384,7 +384,7 @@ PLATFORM_API BOOL GetWindowRect(HWND handle, LPRECT rect) {
     Window* w = Need(handle);
     if (!w || !rect) return FALSE;
     POINT p = WindowOrigin(w);
-    *rect = RECT{p.x, p.y, p.x + Width(w->rect), p.y + Height(w->rect)};
+    *rect = RECT{p.x, p.y, p.x + Width(w->rect), p.y + RectHeight(w->rect)};
     return TRUE;
 }
 
@@ -443,7 +443,7 @@ PLATFORM_API HWND ChildWindowFromPoint(HWND parent, POINT point) {
     if (!p) return nullptr;
     for (Window* c : p->children)
         if (PtInRect(&c->rect, point)) return c->handle;
-    RECT client{0, 0, Width(p->client), Height(p->client)};
+    RECT client{0, 0, Width(p->client), RectHeight(p->client)};
     return PtInRect(&client, point) ? parent : nullptr;
 }
 
@@ -457,7 +457,7 @@ PLATFORM_API HWND WindowFromPoint(POINT point) {
             POINT local{point.x - c.x, point.y - c.y};
             // Children show only inside the client area: a point on the
             // frame or scroll bars is this window's.
-            RECT client{0, 0, Width(w->client), Height(w->client)};
+            RECT client{0, 0, Width(w->client), RectHeight(w->client)};
             if (!PtInRect(&client, local)) break;
             for (Window* child : w->children)
                 if ((child->style & WS_VISIBLE) && !(child->style & WS_DISABLED) && PtInRect(&child->rect, local)) {
@@ -488,7 +488,7 @@ PLATFORM_API BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
 }
 
 PLATFORM_API int GetSystemMetrics(int index) {
-    SIZE s = Screen();
+    SIZE s = ScreenExtent();
     switch (index) {
     case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXMAXIMIZED: return s.cx;
     case SM_CYSCREEN: case SM_CYMAXIMIZED: return s.cy;
@@ -515,7 +515,7 @@ PLATFORM_API int GetSystemMetrics(int index) {
 
 PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT, PVOID data, UINT) {
     if (action == SPI_GETWORKAREA && data) {
-        SIZE s = Screen();
+        SIZE s = ScreenExtent();
         *static_cast<RECT*>(data) = RECT{0, 0, s.cx, s.cy};
         return TRUE;
     }

@@ -17,15 +17,15 @@
 namespace platform::user {
 
 namespace {
-struct Table {
+struct WindowTable {
     std::unordered_map<uintptr_t, std::unique_ptr<Window>> windows;
     std::vector<std::unique_ptr<Window>> graveyard;  // freed when no call is in progress
     std::vector<Window*> topLevels;
     uintptr_t next = 0x200000;
 };
 
-Table& Windows() {
-    static Table table;
+WindowTable& Windows() {
+    static WindowTable table;
     return table;
 }
 }  // namespace

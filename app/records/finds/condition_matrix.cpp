@@ -11,11 +11,6 @@
 #include "schema.h"
 
 namespace finds {
-namespace {
-
-constexpr uint32_t kGrowFlags = 0x42;
-
-}  // namespace
 
 uint16_t TableFieldCount(const DocumentRecord* doc, uint16_t table) {
     if (table == kTablePlacedCalc) return doc->calcInstances ? doc->calcInstances->count : 0;

@@ -13,8 +13,6 @@
 namespace finds {
 namespace {
 
-constexpr uint32_t kGrowFlags = 0x42;  // zero-filled, may move
-
 FindRecord** Slots(const DocumentRecord* doc) { return reinterpret_cast<FindRecord**>(doc->findArray); }
 
 // A record nobody holds and that holds nothing: cleared, or never used.

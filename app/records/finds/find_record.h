@@ -16,6 +16,9 @@ namespace finds {
 
 struct ConditionMatrix;
 
+// SubReAlloc flags of the find lists: zero-filled, may move.
+inline constexpr uint32_t kGrowFlags = 0x42;
+
 // Index 0 is no find; 0xFFFF, where an operation takes an index, keeps the
 // view's current find.
 inline constexpr uint16_t kNoFind = 0;

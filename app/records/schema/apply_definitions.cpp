@@ -52,8 +52,6 @@ const FieldRecord* StandsFor(DocumentRecord* doc, uint16_t t, const FieldRecord&
     return old && old->name[0] ? old : nullptr;
 }
 
-uint8_t GroupOf(const TableRecord* t) { return static_cast<uint8_t>(t->tableFlags >> 8); }
-
 void CloseMember(TableRecord* t) {
     if (TableIsOpen(t)) {
         schema::TblBeforeClose(t->engineTable);

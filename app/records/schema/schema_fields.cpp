@@ -11,8 +11,6 @@ namespace schemaops {
 
 namespace {
 
-uint8_t GroupOf(const TableRecord* t) { return static_cast<uint8_t>(t->tableFlags >> 8); }
-
 bool IsOrdinaryTable(const DocumentRecord* doc, uint16_t tableId) {
     return doc && tableId >= 1 && tableId <= doc->tableCount && doc->tables && doc->tables[tableId - 1];
 }

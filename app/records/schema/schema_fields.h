@@ -28,6 +28,9 @@ inline constexpr uint16_t kOptionsKept = 0x3020;
 inline constexpr uint16_t kOptionIndexed = 0x0010;
 // Field changed mark (bit 0 of the changed flags).
 inline constexpr uint8_t kFieldChanged = 0x01;
+
+// The alias group a table belongs to (high byte of its flags; 0: none).
+inline uint8_t GroupOf(const TableRecord* t) { return static_cast<uint8_t>(t->tableFlags >> 8); }
 // Engine field number of a field the table does not hold yet.
 inline constexpr uint32_t kNoEngineField = 0xFFFFFFFFu;
 

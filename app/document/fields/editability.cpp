@@ -101,7 +101,11 @@ bool FldCheckEditable(uint32_t fieldId, app::RecPosBufferData* row, bool report,
     const int refusal = FldEditRefusal(doc, fieldId, question, &table);
     if (refusal && report) {
         const TableRecord* t = table ? schema::DocGetTable(doc, table) : nullptr;
-        app::ShowMessageId(refusal, MB_ICONEXCLAMATION, {t ? t->displayName : ""});
+        const char* name = t ? t->displayName : "";
+        // The read-only refusal is also the protected-table message, which
+        // names its status (-9904) after the table.
+        if (refusal == kEditReadOnlyTable) app::ShowMessageId(refusal, MB_ICONEXCLAMATION, {name, refusal - 0x10000});
+        else app::ShowMessageId(refusal, MB_ICONEXCLAMATION, {name});
     }
     return refusal == 0;
 }

@@ -207,11 +207,10 @@ TEST_F(OpenThroughEngine, ATableTheDriverOpenedReadOnlyIsMarkedReadOnly) {
     EXPECT_EQ(doc->tables[1]->accessMarks & kMarkReadOnly, 0);
     EXPECT_EQ(doc->tables[0]->tableFlags & 0x00FF, 0) << "nothing the document stores";
     DocCloseAndDestroy(doc);
-    // The refusal names the table and says why, with nothing left to fill.
+    // The refusal names the table and says why (its status follows).
     char text[256] = {};
     ASSERT_GT(LoadStringA(app::App().resources, fields::kEditReadOnlyTable, text, sizeof text), 0);
     EXPECT_NE(std::string(text).find("%s is read-only"), std::string::npos) << text;
-    EXPECT_EQ(std::string(text).find("%d"), std::string::npos) << text;
 }
 
 TEST_F(OpenThroughEngine, AMovedDocumentFindsItsTableInItsOwnFolder) {

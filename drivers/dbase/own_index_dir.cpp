@@ -363,9 +363,11 @@ int didxChk(DbfTable* t) {
         if (load != 0) return load;
     }
     // The table's last-write time is asked at the first check after an open,
-    // and at every check only with the time check on: a keyed read must not
-    // pay a system call for it.
-    if (t->indexCount > 0 && t->file != INVALID_HANDLE_VALUE && (t->indexTimeCheck || !ti.seenValid)) {
+    // and at every check with the time check on or on a shared table (whose
+    // header is read at every check anyway): another program may change
+    // values in place while we have it open. A keyed read of a table we
+    // alone use must not pay a system call for it.
+    if (t->indexCount > 0 && t->file != INVALID_HANDLE_VALUE && (t->indexTimeCheck || !ti.seenValid || t->shared)) {
         FILETIME written{}, stamp{};
         const SYSTEMTIME st = SystemTimeFromStamp(ti.header.updateStamp);
         if (!GetFileTime(t->file, nullptr, nullptr, &written)) return 0;

@@ -1024,4 +1024,82 @@ TEST_F(DbfFinds, RowsAnotherProgramChangedAreFoundByTheirNewValues) {
     findOslo(3, "changed while the engine was down");
 }
 
+
+// Sets record 1's AMOUNT to 999.5 and the first other record above 500 to
+// 10, in place, then prints the record numbers sqlite3 selects with
+// AMOUNT > 500 over the rows read back.
+constexpr char kAmountRewriter[] = R"(
+import dbf, sqlite3, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_WRITE)
+lowered = False
+for i, record in enumerate(t, 1):
+    if i == 1:
+        dbf.write(record, amount=999.5)
+    elif record.amount > 500 and not lowered:
+        dbf.write(record, amount=10)
+        lowered = True
+db = sqlite3.connect(':memory:')
+db.execute('CREATE TABLE t (id INTEGER, amount REAL)')
+db.executemany('INSERT INTO t VALUES (?, ?)', [(i, r.amount) for i, r in enumerate(t, 1)])
+t.close()
+print(' '.join(str(r[0]) for r in db.execute('SELECT id FROM t WHERE amount > 500 ORDER BY id')))
+)";
+
+// Another program changes values in place while the engine has the table
+// open shared (the index-time check off, as by default): a new find, through
+// the index it built or by a scan, and a plain read see the new values.
+TEST_F(DbfFinds, ValuesAnotherProgramChangesInASharedOpenTableAreFound) {
+    ASSERT_EQ(api().XDBLogin(box_.DbaseType(), reinterpret_cast<SlotWord>("DBASE3"), 0, 0, 1, 0), 0);
+    struct LoginBack {
+        FindApi& api;
+        int type;
+        ~LoginBack() { api.XDBLogin(type, reinterpret_cast<SlotWord>("NONE"), 0, 0, 0, 0); }
+    } back{api(), box_.DbaseType()};
+    doc_.reset();
+    doc_ = std::make_unique<TestDocument>(box_.api);
+    main_ = doc_->AddDbfTable(table_, box_.DbaseType(), "people");
+    TableHandle* table = doc_->doc()->tables[main_ - 1]->engineTable;
+    const auto find = [&](const Request& request, int* strategy) {
+        EngineFind* f = Compile({request}, main_);
+        std::vector<uint32_t> got;
+        EXPECT_EQ(Run(f, main_, &got, strategy), 0);
+        api().FndFree(f);
+        std::sort(got.begin(), got.end());
+        return got;
+    };
+    std::vector<uint32_t> before;
+    for (int i = 1; i <= kRows; ++i)
+        if (MakeRow(i).amount > 500) before.push_back(static_cast<uint32_t>(i));
+    int strategy = -1;
+    ASSERT_EQ(find({{"AMOUNT", ">500"}}, &strategy), before);  // builds the index on AMOUNT
+    EXPECT_EQ(strategy, kFindIndexRange);
+    // The same condition with one more that every record meets: a scan.
+    ASSERT_EQ(find({{"AMOUNT", ">500"}, {"NAME", "N*"}}, &strategy), before);
+    EXPECT_EQ(strategy, kFindScan);
+
+    const std::string script = box_.File("amounts.py");
+    std::ofstream(script) << kAmountRewriter;
+    FILE* out = popen((std::string(kPython) + " " + script + " " + table_).c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::vector<uint32_t> after;
+    for (uint32_t id = 0; std::fscanf(out, "%u", &id) == 1;) after.push_back(id);
+    ASSERT_EQ(pclose(out), 0);
+    ASSERT_NE(after, before);
+    ASSERT_EQ(after.front(), 1u);
+
+    EXPECT_EQ(find({{"AMOUNT", ">500"}}, &strategy), after) << "through the index";
+    EXPECT_EQ(find({{"AMOUNT", ">500"}, {"NAME", "N*"}}, &strategy), after) << "by a scan";
+    std::vector<uint8_t> image(65536);
+    uint32_t one = 1, id = 1;
+    ASSERT_EQ(api().XReadRecord(table, reinterpret_cast<SlotWord>(&one), reinterpret_cast<SlotWord>(&id), image.size(),
+                                reinterpret_cast<SlotWord>(image.data()), 0),
+              0);
+    const void* v = api().DataBuffGetValuePtr(&table->fields[doc_->FieldIndex(main_, "AMOUNT")],
+                                             reinterpret_cast<RecordBuffer*>(image.data()));
+    double amount = 0;
+    if (v) std::memcpy(&amount, v, 8);
+    EXPECT_EQ(amount, 999.5);
+}
+
 }  // namespace

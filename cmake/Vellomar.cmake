@@ -133,6 +133,12 @@ function(_vlmr_unity_for_all)
     endforeach()
     if(n GREATER 1)
       set_property(TARGET ${t} PROPERTY UNITY_BUILD ON)
+      # GCC takes a batched source for a header and warns about test
+      # fixtures in an anonymous namespace used as a base; in a batch they
+      # still belong to one translation unit, so the warning says nothing.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
+      endif()
     endif()
   endforeach()
 endfunction()

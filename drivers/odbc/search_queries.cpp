@@ -105,10 +105,10 @@ PaddedKey PaddedKeyOf(const OdbcConnection& c, const FieldDescriptor& f, std::st
 }
 
 std::string PaddedKeyText(const OdbcConnection& c, PaddedKey form, const std::string& column, std::string_view sign) {
-    const bool sqlite = EqualNoCase(SubjectOf(c).dbmsName, "SQLite");
+    const ProductSubject product = SubjectOf(c);
+    const bool sqlite = EqualNoCase(product.dbmsName, "SQLite");
     const std::string trimmed = sqlite ? "rtrim(" + column + ")" : "{fn RTRIM(" + column + ")}";
     const bool equal = sign == "=";
-    const ProductSubject product = SubjectOf(c);
     if (form == PaddedKey::kTrimmed) return (equal ? trimmed : InByteOrder(product, trimmed)) + std::string(sign) + "?";
     const std::string tail = form == PaddedKey::kRange
                                  ? "(" + column + ">=? AND " + column + "<? AND " + trimmed + "=?)"

@@ -208,7 +208,7 @@ int RunPreviousLayoutAgain(ViewDataState* s, PreviousLayoutState* p, int flags, 
 
 // Kind 1: the saved row's records are found again in the set run again and
 // the view's set is built again from them.
-int RestoreSavedRow(ViewDataState* s, PreviousLayoutState* p, const uint8_t* perTableFlags, int flags) {
+int RestoreSavedRow(ViewDataState* s, PreviousLayoutState* p, int flags, const uint8_t* perTableFlags) {
     if (!p->savedRow) return kRunFailed;
     const uint16_t previousMain = p->foundSet->mainTable;
     if (const int run = RunPreviousLayoutAgain(s, p, flags, perTableFlags)) return run;
@@ -259,7 +259,7 @@ bool PreviousLayoutRestores(const PreviousLayoutState* p) {
 int FoundSetRestorePrevious(ViewDataState* s, const ExpressionList* sort, int flags, const uint8_t* perTableFlags) {
     PreviousLayoutState* p = s ? s->previous : nullptr;
     if (!PreviousLayoutRestores(p)) return kRunFailed;
-    const int status = p->kind == kPreviousRow ? RestoreSavedRow(s, p, perTableFlags, flags)
+    const int status = p->kind == kPreviousRow ? RestoreSavedRow(s, p, flags, perTableFlags)
                                                : RestoreRerun(s, p, flags, perTableFlags);
     if (status != 0) return status;
     return sort ? FindRunForView(finds::kCurrentFind, sort, 0, perTableFlags) : 0;

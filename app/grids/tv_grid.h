@@ -55,9 +55,9 @@ enum TvGridNotification : UINT {
     kTvgNoteEditChange = 4097,   // an editor's text changed
     kTvgNoteEditDone = 4098,     // an editor lost the focus
     kTvgNoteEscape = 4099,       // posted after Escape
-    kTvgNoteSelection = 4100,    // 4101 with an object
-    kTvgNoteEditState = 4102,    // 4103 with text
-    kTvgNoteRemoval = 4104,
+    kTvgNoteSelection = 4100,    // a drag starts: three u16 {0 rows or 1 columns, first, last}
+    kTvgNoteEditState = 4102,    // the dragged rows or columns moved
+    kTvgNoteRemoval = 4104,      // (first | gap << 16) may they move? zero refuses
     kTvgNoteTab = 4105,          // (0x10 with Shift, column | row << 16) zero keeps the cell
 };
 
@@ -67,6 +67,9 @@ enum TvGridStyle : DWORD {
     kTvgColumnHeaders = 0x0002,
     kTvgSmallHeaders = 0x0004,
     kTvgMouseSelect = 0x0008,
+    kTvgColumnHeaderSelects = 0x0010,  // a press on a column title selects the column
+    kTvgRowHeaderSelects = 0x0020,     // a row header's selection covers whole rows
+    kTvgColumnsDrag = 0x0100,          // a press on selected columns may drag them
     kTvgFramed = 0x1000,
     kTvgProtectedText = 0x2000,
     kTvgFitRows = 0x4000,

@@ -161,6 +161,8 @@ bool UserMove(Pane& p, int c, int r) {
         InvalidateRect(p.window, nullptr, FALSE);
     }
     SyncEditor(p);
+    // A move the user made leaves the selection behind.
+    if (answer != 0) DropSelection(p);
     return answer != 0;
 }
 
@@ -203,6 +205,17 @@ bool TabCharAfterKeyDown(Pane& p, WPARAM key) {
 
 LRESULT HandleVirtualKey(Pane& p, WPARAM key, bool fromEditor) {
     const int c = p.model.column, r = p.model.row;
+    if (GetKeyState(VK_SHIFT) < 0) {
+        // Shift extends the selection; in the edit line Left and Right
+        // stay the line's own.
+        switch (key) {
+        case VK_UP: return ExtendSelection(p, 0, -1);
+        case VK_DOWN: return ExtendSelection(p, 0, 1);
+        case VK_LEFT: return fromEditor ? 0 : ExtendSelection(p, -1, 0);
+        case VK_RIGHT: return fromEditor ? 0 : ExtendSelection(p, 1, 0);
+        default: break;
+        }
+    }
     switch (key) {
     case VK_UP: return UserMove(p, c, r - 1);
     case VK_DOWN: return UserMove(p, c, r + 1);

@@ -27,16 +27,41 @@ bool Model::DeleteRow(int r) {
     return true;
 }
 
+namespace {
+
+// Moves items first..last of `items` to stand before item `gap`.
+template <typename T>
+void MoveRun(std::vector<T>& items, int first, int last, int gap) {
+    const auto begin = items.begin();
+    if (gap < first) std::rotate(begin + gap, begin + first, begin + last + 1);
+    else std::rotate(begin + first, begin + last + 1, begin + gap);
+}
+
+// The new index of the run's first item; -1 for a run that is not there
+// or a gap inside it or next to it (nothing would move).
+int MovedFirst(int count, int first, int last, int gap) {
+    if (first < 0 || last >= count || last < first || gap < 0 || gap > count) return -1;
+    if (gap >= first && gap <= last + 1) return -1;
+    return gap < first ? gap : gap - (last - first + 1);
+}
+
+}  // namespace
+
 int Model::MoveRows(int first, int last, int gap) {
-    if (!HasRow(first) || !HasRow(last) || last < first || gap < 0 || gap > Rows()) return -1;
-    if (gap >= first && gap <= last + 1) return -1;  // onto itself
-    const auto begin = rows_.begin();
-    if (gap < first) {
-        std::rotate(begin + gap, begin + first, begin + last + 1);
-        return gap;
+    const int moved = MovedFirst(Rows(), first, last, gap);
+    if (moved >= 0) MoveRun(rows_, first, last, gap);
+    return moved;
+}
+
+int Model::MoveColumns(int first, int last, int gap) {
+    const int moved = MovedFirst(Columns(), first, last, gap);
+    if (moved < 0) return -1;
+    MoveRun(columns_, first, last, gap);
+    for (Row& r : rows_) {
+        MoveRun(r.texts, first, last, gap);
+        MoveRun(r.values, first, last, gap);
     }
-    std::rotate(begin + first, begin + last + 1, begin + gap);
-    return gap - (last - first + 1);
+    return moved;
 }
 
 std::string Model::Text(int c, int r) const {

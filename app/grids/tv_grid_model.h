@@ -52,6 +52,8 @@ public:
     // Moves rows first..last to stand before row `gap` (Rows(): at the
     // end); answers the new index of the first, -1 when nothing moves.
     int MoveRows(int first, int last, int gap);
+    // The same for columns, each row's texts and values going with them.
+    int MoveColumns(int first, int last, int gap);
     void ClearRows() { rows_.clear(); }
     void ClearColumns() { columns_.clear(); }
 

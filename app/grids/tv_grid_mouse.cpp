@@ -1,9 +1,11 @@
 // The grid control's mouse: a press makes a cell current (the parent may
-// veto it); a press in a row header may become a drag that moves the row,
-// or the selected rows it lies in, to another place; with mouse selection
-// a press in a cell drags out a selection. Both drags scroll while the
-// mouse is beyond the body. Resting on a cell whose text is clipped shows
-// its whole text in a tool tip.
+// veto it), with Shift it extends the selection; a press in a row header
+// may become a drag that moves the row, or the selected rows it lies in,
+// to another place; with mouse selection a press in a cell drags out a
+// selection. With the column header styles a press on a column title
+// selects the column and a press on selected columns drags them to
+// another place. Drags scroll while the mouse is beyond the body. Resting
+// on a cell whose text is clipped shows its whole text in a tool tip.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +37,48 @@ bool HitRowHeader(const Pane& p, POINT at, int* r) {
     return true;
 }
 
+bool HitColumnHeader(const Pane& p, POINT at, int* c) {
+    const RECT body = p.BodyRect();
+    const int h = p.ColumnHeaderHeight();
+    if (!h || at.y < body.top - h || at.y >= body.top || at.x < body.left || at.x >= body.right) return false;
+    int x = body.left;
+    for (int col = p.firstColumn; col < p.model.Columns(); ++col) {
+        x += p.ColumnPixels(col);
+        if (at.x < x) {
+            *c = col;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The column boundary nearest to the point's x, within what is shown.
+int ColumnGapAt(const Pane& p, POINT at) {
+    const RECT body = p.BodyRect();
+    int best = p.firstColumn, bestDistance = std::abs(at.x - body.left);
+    int x = body.left;
+    for (int col = p.firstColumn; col < p.model.Columns() && x < body.right; ++col) {
+        x += p.ColumnPixels(col);
+        if (std::abs(at.x - x) < bestDistance) {
+            best = col + 1;
+            bestDistance = std::abs(at.x - x);
+        }
+    }
+    return best;
+}
+
+// The shown column under the point's x, the first or last shown beyond them.
+int ColumnNear(const Pane& p, POINT at) {
+    const RECT body = p.BodyRect();
+    int x = body.left, column = p.firstColumn;
+    for (int col = p.firstColumn; col < p.model.Columns() && x < body.right; ++col) {
+        column = col;
+        x += p.ColumnPixels(col);
+        if (at.x < x) break;
+    }
+    return column;
+}
+
 // The gap between rows nearest to the point's height, within what is shown.
 int GapAt(const Pane& p, POINT at) {
     const RECT body = p.BodyRect();
@@ -63,7 +107,7 @@ void StartTracking(Pane& p, Pane::Mouse mode, POINT at) {
 }
 
 void StopTracking(Pane& p) {
-    const bool dragged = p.mouse == Pane::Mouse::kRowDrag;
+    const bool dragged = p.mouse == Pane::Mouse::kRowDrag || p.mouse == Pane::Mouse::kColumnDrag;
     p.mouse = Pane::Mouse::kIdle;
     p.dropGap = -1;
     KillTimer(p.window, kAutoScrollTimer);
@@ -94,19 +138,67 @@ void DropRows(Pane& p) {
     if (gap < 0 || (gap >= first && gap <= last + 1)) return;
     if (!NotifyParent(p, kTvgNoteRemoval, reinterpret_cast<WPARAM>(p.window), MAKELONG(first, gap))) return;
     const int currentOffset = std::clamp(p.model.row - first, 0, last - first);
-    const bool runSelected = p.anchorRow >= 0 && last > first;
+    const bool runSelected = HasSelection(p) && (last > first || p.span == Pane::Span::kRows);
+    const Pane::Span span = p.span;
+    const int selEndColumn = p.selEndColumn;
     const int newFirst = p.model.MoveRows(first, last, gap);
     if (newFirst < 0) return;
     p.model.row = newFirst + currentOffset;
     if (runSelected) {
         p.anchorColumn = p.model.column;
         p.anchorRow = p.model.row;
-        p.selEndColumn = p.model.column;
+        p.selEndColumn = selEndColumn;
         p.selEndRow = p.model.row == newFirst ? newFirst + (last - first) : newFirst;
+        p.span = span;
     }
     p.ScrollIntoView(p.model.column, p.model.row);
     InvalidateRect(p.window, nullptr, FALSE);
     NotifyParent(p, kTvgNoteEditState, reinterpret_cast<WPARAM>(p.window), 0);
+}
+
+// The parent hears that columns are about to be dragged: {1: columns,
+// first, last}.
+void BeginColumnDrag(Pane& p) {
+    uint16_t run[3] = {1, static_cast<uint16_t>(p.dragFirst), static_cast<uint16_t>(p.dragLast)};
+    p.mouse = Pane::Mouse::kColumnDrag;
+    CloseEditor(p);
+    NotifyParent(p, kTvgNoteSelection, reinterpret_cast<WPARAM>(p.window), reinterpret_cast<LPARAM>(run));
+    SetTimer(p.window, kAutoScrollTimer, kAutoScrollMilliseconds, nullptr);
+}
+
+// As for rows: 4104 may refuse, the columns move with their cells, the
+// moved run stays selected with the current column in it, then 4102.
+void DropColumns(Pane& p) {
+    const int gap = p.dropGap, first = p.dragFirst, last = p.dragLast;
+    if (gap < 0 || (gap >= first && gap <= last + 1)) return;
+    if (!NotifyParent(p, kTvgNoteRemoval, reinterpret_cast<WPARAM>(p.window), MAKELONG(first, gap))) return;
+    const int currentOffset = std::clamp(p.model.column - first, 0, last - first);
+    const bool runSelected = HasSelection(p) && p.span == Pane::Span::kColumns;
+    const int newFirst = p.model.MoveColumns(first, last, gap);
+    if (newFirst < 0) return;
+    p.model.column = newFirst + currentOffset;
+    if (runSelected) {
+        p.anchorColumn = p.model.column;
+        p.anchorRow = p.selEndRow = p.model.row;
+        p.selEndColumn = p.model.column == newFirst ? newFirst + (last - first) : newFirst;
+    }
+    p.tipColumn = p.tipRow = -1;  // the texts under the mouse moved
+    p.ScrollIntoView(p.model.column, p.model.row);
+    InvalidateRect(p.window, nullptr, FALSE);
+    NotifyParent(p, kTvgNoteEditState, reinterpret_cast<WPARAM>(p.window), 0);
+}
+
+void TrackColumnDrag(Pane& p, POINT at) {
+    const int gap = ColumnGapAt(p, at);
+    if (gap == p.dropGap) return;
+    p.dropGap = gap;
+    InvalidateRect(p.window, nullptr, FALSE);
+}
+
+void TrackColumnSelection(Pane& p, POINT at) {
+    const int c = ColumnNear(p, at);
+    if (c == p.selEndColumn) return;
+    SelectTo(p, c, p.model.row, Pane::Span::kColumns);
 }
 
 void TrackRowDrag(Pane& p, POINT at) {
@@ -124,15 +216,28 @@ void TrackSelection(Pane& p, POINT at) {
     InvalidateRect(p.window, nullptr, FALSE);
 }
 
-LRESULT PressRowHeader(Pane& p, POINT at, int r) {
+// With the row header style the selection covers whole rows; without it
+// the cells of the current column.
+Pane::Span RowHeaderSpan(const Pane& p) {
+    return (p.style & kTvgRowHeaderSelects) ? Pane::Span::kRows : Pane::Span::kCells;
+}
+
+LRESULT PressRowHeader(Pane& p, POINT at, int r, bool shift) {
+    if (shift && p.model.HasCurrent()) {
+        CloseEditor(p);
+        SelectTo(p, p.model.column, r, RowHeaderSpan(p));
+        return 0;
+    }
     int first = 0, last = 0;
     SelectedRows(p, &first, &last);
-    if (r < first || r > last || first == last) {
+    const bool wholeRow = HasSelection(p) && p.span == Pane::Span::kRows;
+    if (r < first || r > last || (first == last && !wholeRow)) {
         const int column = p.model.HasColumn(p.model.column) ? p.model.column : 0;
         if (!(r == p.model.row && column == p.model.column) && !UserMove(p, column, r)) return 0;
         if (p.model.row != r) return 0;  // the parent chose another cell
         first = last = r;
         DropSelection(p);
+        if (RowHeaderSpan(p) == Pane::Span::kRows) SelectTo(p, column, r, Pane::Span::kRows);
     }
     p.dragFirst = first;
     p.dragLast = last;
@@ -140,9 +245,57 @@ LRESULT PressRowHeader(Pane& p, POINT at, int r) {
     return 0;
 }
 
-LRESULT PressCell(Pane& p, POINT at, bool twice) {
+// The column alone becomes the selection, its cell in the current row the
+// current cell (the parent may veto the move).
+bool SelectColumn(Pane& p, int c) {
+    const int row = p.model.HasRow(p.model.row) ? p.model.row : 0;
+    if (!(c == p.model.column && row == p.model.row) && !UserMove(p, c, row)) return false;
+    if (p.model.column != c || !p.model.HasCurrent()) return false;  // the parent chose another cell
+    DropSelection(p);
+    SelectTo(p, c, p.model.row, Pane::Span::kColumns);
+    return true;
+}
+
+// A press on a column title: without the header style nothing; on the
+// selected columns (with the drag style) a drag may start; with Shift the
+// selection of columns reaches the pressed one; otherwise the pressed
+// column is selected and a drag over the titles selects more.
+LRESULT PressColumnHeader(Pane& p, POINT at, int c, bool shift) {
+    if (!(p.style & kTvgColumnHeaderSelects)) return 0;
+    int first = 0, last = 0;
+    SelectedColumns(p, &first, &last);
+    const bool inRun = HasSelection(p) && p.span == Pane::Span::kColumns && c >= first && c <= last;
+    if (inRun && !shift) {
+        if (!(p.style & kTvgColumnsDrag)) return 0;
+        p.dragFirst = first;
+        p.dragLast = last;
+        StartTracking(p, Pane::Mouse::kColumnPressed, at);
+        return 0;
+    }
+    if (shift && p.model.HasCurrent()) {
+        CloseEditor(p);
+        SelectTo(p, c, p.model.row, Pane::Span::kColumns);
+    } else if (!SelectColumn(p, c)) {
+        return 0;
+    }
+    StartTracking(p, Pane::Mouse::kColumnSelecting, at);
+    SetTimer(p.window, kAutoScrollTimer, kAutoScrollMilliseconds, nullptr);
+    return 0;
+}
+
+LRESULT PressCell(Pane& p, POINT at, bool twice, bool shift) {
     int c = 0, r = 0;
     if (!p.HitCell(at, &c, &r)) return 0;
+    if (shift && !twice && p.model.HasCurrent()) {
+        // The selection runs from the current cell to the pressed one.
+        CloseEditor(p);
+        SelectTo(p, c, r, Pane::Span::kCells);
+        if (p.style & kTvgMouseSelect) {
+            StartTracking(p, Pane::Mouse::kSelecting, at);
+            SetTimer(p.window, kAutoScrollTimer, kAutoScrollMilliseconds, nullptr);
+        }
+        return 0;
+    }
     const bool same = c == p.model.column && r == p.model.row;
     if (!same && !UserMove(p, c, r)) return 0;
     if (p.model.column != c || p.model.row != r) return 0;  // the parent chose another cell
@@ -201,26 +354,15 @@ void UpdateTip(Pane& p, POINT at, LPARAM rawPoint) {
 
 bool Dragging(const Pane& p) { return p.mouse != Pane::Mouse::kIdle; }
 
-void SelectedRows(const Pane& p, int* first, int* last) {
-    *first = *last = p.model.row;
-    if (p.anchorRow != p.model.row || p.anchorColumn != p.model.column || !p.model.HasRow(p.selEndRow)) return;
-    *first = std::min(p.anchorRow, p.selEndRow);
-    *last = std::max(p.anchorRow, p.selEndRow);
-}
-
-void DropSelection(Pane& p) {
-    if (p.anchorRow >= 0 && (p.selEndRow != p.anchorRow || p.selEndColumn != p.anchorColumn))
-        InvalidateRect(p.window, nullptr, FALSE);
-    p.anchorColumn = p.anchorRow = p.selEndColumn = p.selEndRow = -1;
-}
-
-LRESULT OnButtonDown(Pane& p, LPARAM lParam, bool twice) {
+LRESULT OnButtonDown(Pane& p, LPARAM lParam, WPARAM keys, bool twice) {
     SetFocus(p.window);
     if (Dragging(p)) StopTracking(p);
     const POINT at = PointOf(lParam);
-    int r = 0;
-    if (HitRowHeader(p, at, &r)) return PressRowHeader(p, at, r);
-    return PressCell(p, at, twice);
+    const bool shift = (keys & MK_SHIFT) != 0;
+    int r = 0, c = 0;
+    if (HitRowHeader(p, at, &r)) return PressRowHeader(p, at, r, shift && !twice);
+    if (HitColumnHeader(p, at, &c)) return PressColumnHeader(p, at, c, shift && !twice);
+    return PressCell(p, at, twice, shift);
 }
 
 LRESULT OnMouseMove(Pane& p, LPARAM lParam) {
@@ -235,20 +377,32 @@ LRESULT OnMouseMove(Pane& p, LPARAM lParam) {
         return 0;
     case Pane::Mouse::kRowDrag: TrackRowDrag(p, at); return 0;
     case Pane::Mouse::kSelecting: TrackSelection(p, at); return 0;
+    case Pane::Mouse::kColumnPressed:
+        if (!PassedThreshold(p, at)) return 0;
+        BeginColumnDrag(p);
+        TrackColumnDrag(p, at);
+        return 0;
+    case Pane::Mouse::kColumnDrag: TrackColumnDrag(p, at); return 0;
+    case Pane::Mouse::kColumnSelecting: TrackColumnSelection(p, at); return 0;
     }
     return 0;
 }
 
 LRESULT OnButtonUp(Pane& p, LPARAM lParam) {
     const Pane::Mouse mode = p.mouse;
-    if (mode == Pane::Mouse::kRowDrag) TrackRowDrag(p, PointOf(lParam));
+    const POINT at = PointOf(lParam);
+    if (mode == Pane::Mouse::kRowDrag) TrackRowDrag(p, at);
+    if (mode == Pane::Mouse::kColumnDrag) TrackColumnDrag(p, at);
     const int gap = p.dropGap;
+    const POINT pressed = p.pressPoint;
     StopTracking(p);
-    if (mode == Pane::Mouse::kRowDrag) {
-        p.dropGap = gap;
-        DropRows(p);
-        p.dropGap = -1;
-    }
+    p.dropGap = gap;
+    if (mode == Pane::Mouse::kRowDrag) DropRows(p);
+    if (mode == Pane::Mouse::kColumnDrag) DropColumns(p);
+    p.dropGap = -1;
+    // A click on selected columns that did not drag selects that one alone.
+    int c = 0;
+    if (mode == Pane::Mouse::kColumnPressed && HitColumnHeader(p, pressed, &c)) SelectColumn(p, c);
     return 0;
 }
 
@@ -257,7 +411,31 @@ void CancelDrag(Pane& p) {
 }
 
 // While a drag is held beyond the body, the rows scroll one at a time.
+// While columns are dragged or selected beyond the body's sides, the
+// columns scroll one at a time.
+void ScrollColumnsWhileDragging(Pane& p) {
+    const RECT body = p.BodyRect();
+    int right = body.left;
+    for (int i = p.firstColumn; i < p.model.Columns(); ++i) right += p.ColumnPixels(i);
+    int step = 0;
+    if (p.lastMouse.x < body.left && p.firstColumn > 0) step = -1;
+    else if (p.lastMouse.x >= body.right && right > body.right) step = 1;
+    if (!step) return;
+    p.firstColumn += step;
+    InvalidateRect(p.window, nullptr, FALSE);
+    if (p.mouse == Pane::Mouse::kColumnDrag) {
+        p.dropGap = -1;
+        TrackColumnDrag(p, p.lastMouse);
+    } else {
+        TrackColumnSelection(p, p.lastMouse);
+    }
+}
+
 void OnAutoScrollTimer(Pane& p) {
+    if (p.mouse == Pane::Mouse::kColumnDrag || p.mouse == Pane::Mouse::kColumnSelecting) {
+        ScrollColumnsWhileDragging(p);
+        return;
+    }
     if (p.mouse != Pane::Mouse::kRowDrag && p.mouse != Pane::Mouse::kSelecting) {
         KillTimer(p.window, kAutoScrollTimer);
         return;

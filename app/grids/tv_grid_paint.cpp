@@ -64,14 +64,6 @@ void PaintRowHeaders(Pane& p, HDC dc, const RECT& body) {
     }
 }
 
-// The cells a drag selected beyond the current one.
-bool InSelection(const Pane& p, int c, int r) {
-    if (p.printing || p.anchorRow != p.model.row || p.anchorColumn != p.model.column) return false;
-    if (p.selEndRow == p.anchorRow && p.selEndColumn == p.anchorColumn) return false;
-    return r >= std::min(p.anchorRow, p.selEndRow) && r <= std::max(p.anchorRow, p.selEndRow) &&
-           c >= std::min(p.anchorColumn, p.selEndColumn) && c <= std::max(p.anchorColumn, p.selEndColumn);
-}
-
 void PaintCells(Pane& p, HDC dc, const RECT& body) {
     HGDIOBJ old = p.cellFont ? SelectObject(dc, p.cellFont) : nullptr;
     const COLORREF line = GetSysColor(COLOR_BTNFACE);
@@ -81,7 +73,7 @@ void PaintCells(Pane& p, HDC dc, const RECT& body) {
         for (int c = p.firstColumn; c < p.model.Columns() && x < body.right; ++c) {
             const int w = p.ColumnPixels(c);
             const RECT cell{x, y, std::min<LONG>(x + w, body.right), std::min<LONG>(y + rowPixels, body.bottom)};
-            const bool selected = InSelection(p, c, r);
+            const bool selected = CellSelected(p, c, r);
             if (selected) FillColour(dc, cell, GetSysColor(COLOR_HIGHLIGHT));
             FrameColour(dc, RECT{cell.left - 1, cell.top - 1, x + w, y + rowPixels}, line);
             const bool underEditor = p.activeEditor && c == p.editColumn && r == p.editRow;
@@ -106,9 +98,19 @@ void PaintCurrentFrame(Pane& p, HDC dc) {
     if (focused) FrameColour(dc, RECT{cell.left, cell.top, cell.right - 1, cell.bottom - 1}, RGB(0, 0, 0));
 }
 
-// While rows are dragged, a black bar marks the gap they would land in.
+// While rows or columns are dragged, a black bar marks the gap they
+// would land in.
 void PaintDropMark(Pane& p, HDC dc, const RECT& body) {
-    if (p.printing || p.dropGap < 0 || p.dropGap < p.firstRow) return;
+    if (p.printing || p.dropGap < 0) return;
+    if (p.mouse == Pane::Mouse::kColumnDrag) {
+        if (p.dropGap < p.firstColumn) return;
+        int x = body.left;
+        for (int c = p.firstColumn; c < p.dropGap; ++c) x += p.ColumnPixels(c);
+        if (x > body.right) return;
+        FillColour(dc, RECT{x - 1, body.top - p.ColumnHeaderHeight(), x + 2, body.bottom}, RGB(0, 0, 0));
+        return;
+    }
+    if (p.dropGap < p.firstRow) return;
     const int y = body.top + (p.dropGap - p.firstRow) * p.RowPixels();
     if (y > body.bottom) return;
     FillColour(dc, RECT{body.left - p.RowHeaderWidth(), y - 1, body.right, y + 2}, RGB(0, 0, 0));

@@ -37,18 +37,23 @@ struct Pane {
 
     // A press in a row header may become a drag of the row (or of the
     // selected rows it lies in) to another place; a press in a cell with
-    // mouse selection drags out a selection. Both scroll when the mouse
-    // leaves the body.
-    enum class Mouse { kIdle, kRowPressed, kRowDrag, kSelecting };
+    // mouse selection drags out a selection. A press in a column header
+    // (style 0x0010) selects whole columns, and a press on selected
+    // columns (style 0x0100) may drag them to another place. Drags scroll
+    // when the mouse leaves the body.
+    enum class Mouse { kIdle, kRowPressed, kRowDrag, kSelecting, kColumnPressed, kColumnDrag, kColumnSelecting };
     Mouse mouse = Mouse::kIdle;
     POINT pressPoint{};
-    int dragFirst = -1, dragLast = -1;  // the rows being dragged
-    int dropGap = -1;                   // they land before this row (Rows(): at the end)
+    int dragFirst = -1, dragLast = -1;  // the rows or columns being dragged
+    int dropGap = -1;                   // they land before this one (the count: at the end)
     POINT lastMouse{};
-    // The selection: rows and columns from the anchor to the current cell.
-    // No anchor: only the current cell is selected.
+    // The selection: cells from the anchor (the current cell) to the end
+    // corner; whole rows or whole columns when a header made it. No anchor:
+    // only the current cell is selected.
+    enum class Span { kCells, kRows, kColumns };
     int anchorColumn = -1, anchorRow = -1;
     int selEndColumn = -1, selEndRow = -1;
+    Span span = Span::kCells;
 
     // The tool tip showing a clipped cell's whole text, and the cell whose
     // text it holds (-1: none).
@@ -103,16 +108,31 @@ LRESULT NotifyParent(Pane& p, UINT note, WPARAM wParam, LPARAM lParam);
 
 // The mouse (tv_grid_mouse.cpp): presses, row dragging, drag selection
 // with auto-scroll, and the tool tips of clipped cells.
-LRESULT OnButtonDown(Pane& p, LPARAM at, bool twice);
+// `keys` are the mouse message's key bits (MK_SHIFT extends the selection).
+LRESULT OnButtonDown(Pane& p, LPARAM at, WPARAM keys, bool twice);
 LRESULT OnMouseMove(Pane& p, LPARAM at);
 LRESULT OnButtonUp(Pane& p, LPARAM at);
 void OnAutoScrollTimer(Pane& p);
 // Ends a drag without moving anything (Escape, capture lost).
 void CancelDrag(Pane& p);
 bool Dragging(const Pane& p);
-// The rows of the selection (the current row alone without an anchor).
+// The rows of the selection (the current row alone without an anchor or
+// for a selection of whole columns).
 void SelectedRows(const Pane& p, int* first, int* last);
+// The columns of a selection of whole columns (else the current column).
+void SelectedColumns(const Pane& p, int* first, int* last);
+// Whether the selection stands: its anchor is the current cell.
+bool HasSelection(const Pane& p);
+// Whether the cell is painted as selected.
+bool CellSelected(const Pane& p, int c, int r);
 void DropSelection(Pane& p);
+// The selection runs from the current cell to (c, r) as a rectangle of
+// cells or as whole rows or columns; a selection of another kind starts
+// anew at the current cell.
+void SelectTo(Pane& p, int c, int r, Pane::Span span);
+// Shift with an arrow key: the selection's far corner moves by one cell
+// (rows only for whole rows, columns only for whole columns).
+LRESULT ExtendSelection(Pane& p, int dc, int dr);
 void MakeToolTip(Pane& p);
 // The whole text of a clipped cell; empty for a text the cell shows whole.
 std::string ClippedText(Pane& p, int c, int r);

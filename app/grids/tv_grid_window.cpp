@@ -307,8 +307,8 @@ LRESULT PaneInput(Pane& p, UINT message, WPARAM wParam, LPARAM lParam, bool* han
     case WM_ERASEBKGND: return 1;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateCell(p, p.model.column, p.model.row); return 0;
-    case WM_LBUTTONDOWN: return OnButtonDown(p, lParam, false);
-    case WM_LBUTTONDBLCLK: return OnButtonDown(p, lParam, true);
+    case WM_LBUTTONDOWN: return OnButtonDown(p, lParam, wParam, false);
+    case WM_LBUTTONDBLCLK: return OnButtonDown(p, lParam, wParam, true);
     case WM_MOUSEMOVE: return OnMouseMove(p, lParam);
     case WM_LBUTTONUP: return OnButtonUp(p, lParam);
     case WM_CAPTURECHANGED:

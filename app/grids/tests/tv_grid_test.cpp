@@ -144,6 +144,49 @@ protected:
         for (LPARAM at : via) Mouse(WM_MOUSEMOVE, last = at);
         Mouse(WM_LBUTTONUP, last);
     }
+    // Points of the column titles: the middle of column c, the boundary
+    // before column g.
+    LPARAM Title(int c) const { return TitlePoint(c, PaneState().ColumnPixels(c) / 2); }
+    LPARAM TitleGap(int g) const { return TitlePoint(g, 1); }
+    LPARAM TitlePoint(int c, int dx) const {
+        const tvgrid::Pane& p = PaneState();
+        const RECT body = p.BodyRect();
+        int x = body.left;
+        for (int i = p.firstColumn; i < c; ++i) x += p.ColumnPixels(i);
+        return MAKELONG(x + dx, body.top - p.ColumnHeaderHeight() / 2);
+    }
+    LPARAM Inside(int c, int r) const {
+        const RECT cell = PaneState().CellRect(c, r);
+        return MAKELONG(cell.left + 3, cell.top + 3);
+    }
+    // The Shift key held or let go, as the desktop reports it.
+    void Shift(bool down) const {
+        platform::display::Event key{};
+        key.kind = down ? platform::display::Event::KeyDown : platform::display::Event::KeyUp;
+        key.virtualKey = VK_LSHIFT;
+        key.window = platform::DisplayWindowId(parent);
+        platform::display::InjectEvent(key);
+        platform::PumpPendingMessages();
+    }
+    void ShiftClick(LPARAM at) const {
+        SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at);
+        SendMessageA(grid, WM_LBUTTONUP, MK_SHIFT, at);
+    }
+    // The selection as one text per row: 'x' for a selected cell.
+    std::vector<std::string> Selected() const {
+        std::vector<std::string> rows;
+        for (int r = 0; r < Send(kTvgCount, 0); ++r) {
+            std::string row;
+            for (int c = 0; c < Send(kTvgCount, 1); ++c) row += tvgrid::CellSelected(PaneState(), c, r) ? 'x' : '.';
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    std::vector<std::string> Titles() const {
+        std::vector<std::string> titles;
+        for (int c = 0; c < PaneState().model.Columns(); ++c) titles.push_back(PaneState().model.ColumnAt(c).title);
+        return titles;
+    }
     std::vector<std::string> FirstColumn() const {
         std::vector<std::string> texts;
         for (int r = 0; r < Send(kTvgCount, 0); ++r) texts.push_back(Cell(0, r));
@@ -676,6 +719,216 @@ TEST_F(TvGridTest, AClippedCellShowsItsWholeTextInATip) {
     EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
     EXPECT_EQ(tvgrid::ClippedText(PaneState(), 1, 0), "");
     EXPECT_EQ(tvgrid::ClippedText(PaneState(), 0, 0), whole);
+}
+
+// Shift with a click or an arrow key extends the selection from the
+// current cell, which stays where it is; the row header's style decides
+// whether a run of rows is whole rows or the current column's cells.
+TEST_F(TvGridTest, ShiftExtendsTheSelectionFromTheCurrentCell) {
+    enum Kind { kClick, kShiftClick, kHeader, kShiftHeader, kShiftKey, kKey };
+    struct Step {
+        Kind kind;
+        int a, b;  // a cell (column, row), a header's row, or a key
+    };
+    struct Case {
+        const char* what;
+        DWORD style;
+        std::vector<Step> steps;
+        std::vector<std::string> selected;
+        int column, row;  // the current cell afterwards
+        int firstRow, lastRow;  // the rows 1146 with -1 would delete
+    };
+    const DWORD headers = kTvgRowHeaders | kTvgColumnHeaders;
+    const Case cases[] = {
+        {"shift-click below and right", headers, {{kClick, 0, 1}, {kShiftClick, 2, 3}},
+         {"...", "xxx", "xxx", "xxx", "..."}, 0, 1, 1, 3},
+        {"a second shift-click above and left keeps the anchor", headers,
+         {{kClick, 1, 2}, {kShiftClick, 2, 4}, {kShiftClick, 0, 0}},
+         {"xx.", "xx.", "xx.", "...", "..."}, 1, 2, 0, 2},
+        {"shift-click with mouse selection", headers | kTvgMouseSelect, {{kClick, 2, 3}, {kShiftClick, 1, 1}},
+         {"...", ".xx", ".xx", ".xx", "..."}, 2, 3, 1, 3},
+        {"shift with arrow keys", headers,
+         {{kClick, 1, 1}, {kShiftKey, VK_DOWN, 0}, {kShiftKey, VK_DOWN, 0}, {kShiftKey, VK_RIGHT, 0}},
+         {"...", ".xx", ".xx", ".xx", "..."}, 1, 1, 1, 3},
+        {"shift with up arrows stops at the first row", headers,
+         {{kClick, 0, 1}, {kShiftKey, VK_UP, 0}, {kShiftKey, VK_UP, 0}, {kShiftKey, VK_LEFT, 0}},
+         {"x..", "x..", "...", "...", "..."}, 0, 1, 0, 1},
+        {"an arrow without shift leaves the selection, also coming back", headers,
+         {{kClick, 1, 1}, {kShiftKey, VK_DOWN, 0}, {kKey, VK_DOWN, 0}, {kKey, VK_UP, 0}},
+         {"...", "...", "...", "...", "..."}, 1, 1, 1, 1},
+        {"shift on a row header: the current column's cells", headers, {{kClick, 1, 3}, {kShiftHeader, 1, 0}},
+         {"...", ".x.", ".x.", ".x.", "..."}, 1, 3, 1, 3},
+        {"shift on a row header with whole rows", headers | kTvgRowHeaderSelects,
+         {{kClick, 1, 3}, {kShiftHeader, 1, 0}}, {"...", "xxx", "xxx", "xxx", "..."}, 1, 3, 1, 3},
+        {"a row header with whole rows selects its row", headers | kTvgRowHeaderSelects, {{kHeader, 2, 0}},
+         {"...", "...", "xxx", "...", "..."}, 0, 2, 2, 2},
+        {"shift arrows keep whole rows", headers | kTvgRowHeaderSelects,
+         {{kHeader, 2, 0}, {kShiftKey, VK_DOWN, 0}, {kShiftKey, VK_RIGHT, 0}},
+         {"...", "...", "xxx", "xxx", "..."}, 0, 2, 2, 3},
+    };
+    for (const Case& c : cases) {
+        grid = Make(c.style);
+        Fill(5);
+        SetFocus(grid);
+        Notes().clear();
+        for (const Step& s : c.steps) {
+            const size_t heard = Notes().size();
+            switch (s.kind) {
+            case kClick: DragMouse(Inside(s.a, s.b), {}); break;
+            case kShiftClick: ShiftClick(Inside(s.a, s.b)); break;
+            case kHeader: DragMouse(HeaderRow(s.a), {}); break;
+            case kShiftHeader: ShiftClick(HeaderRow(s.a)); break;
+            case kShiftKey:
+                Shift(true);
+                SendMessageA(grid, WM_KEYDOWN, static_cast<WPARAM>(s.a), 0);
+                Shift(false);
+                break;
+            case kKey: SendMessageA(grid, WM_KEYDOWN, static_cast<WPARAM>(s.a), 0); break;
+            }
+            // Extending leaves the current cell: the parent hears nothing.
+            if (s.kind == kShiftClick || s.kind == kShiftHeader || s.kind == kShiftKey) {
+                EXPECT_EQ(Notes().size(), heard) << c.what;
+            }
+        }
+        EXPECT_EQ(Selected(), c.selected) << c.what;
+        EXPECT_EQ(Column(), c.column) << c.what;
+        EXPECT_EQ(Row(), c.row) << c.what;
+        int first = -1, last = -1;
+        tvgrid::SelectedRows(PaneState(), &first, &last);
+        EXPECT_EQ(first, c.firstRow) << c.what;
+        EXPECT_EQ(last, c.lastRow) << c.what;
+        DestroyWindow(grid);
+    }
+}
+
+// A run extended with Shift is deleted and dragged as a whole.
+TEST_F(TvGridTest, AShiftExtendedRunIsDeletedAndDraggedWhole) {
+    Fill(6);
+    DragMouse(HeaderRow(1), {});
+    ShiftClick(HeaderRow(3));
+    DragMouse(HeaderRow(2), {HeaderGap(6)});
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"0,0", "0,4", "0,5", "0,1", "0,2", "0,3"}));
+    EXPECT_EQ(DragRun(), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(Row(), 3) << "the current row moved with the run";
+    Send(kTvgDeleteRows, static_cast<WPARAM>(-1));
+    EXPECT_EQ(FirstColumn(), (std::vector<std::string>{"0,0", "0,4", "0,5"}));
+}
+
+// With the column header styles a click on a title selects the column and
+// a press on the selected columns drags them: the parent hears the drag
+// (4100, {1: columns, first, last}), is asked (4104, column and gap; zero
+// refuses) and hears that they moved (4102); each cell goes with its column.
+TEST_F(TvGridTest, DraggingAColumnTitleMovesTheColumn) {
+    struct Case {
+        const char* what;
+        int from, gap;
+        LRESULT cellAnswer, removalAnswer;
+        bool escape;
+        std::vector<UINT> notes;
+        std::vector<std::string> titles;
+        int column;  // the current column afterwards
+    };
+    const std::vector<UINT> moved{kTvgNoteCellChanged, kTvgNoteSelection, kTvgNoteRemoval, kTvgNoteEditState};
+    const Case cases[] = {
+        {"right", 1, 3, 1, 1, false, moved, {"Name", "Size", "Type"}, 2},
+        {"left to the start", 2, 0, 1, 1, false, moved, {"Size", "Name", "Type"}, 0},
+        {"the current column to the end", 0, 3, 1, 1, false,
+         {kTvgNoteSelection, kTvgNoteRemoval, kTvgNoteEditState}, {"Type", "Size", "Name"}, 2},
+        {"the parent refuses the move", 1, 3, 1, 0, false, {kTvgNoteCellChanged, kTvgNoteSelection, kTvgNoteRemoval},
+         {"Name", "Type", "Size"}, 1},
+        {"onto its own place", 1, 2, 1, 1, false, {kTvgNoteCellChanged, kTvgNoteSelection}, {"Name", "Type", "Size"}, 1},
+        {"the parent keeps the current cell", 1, 3, 0, 1, false, {kTvgNoteCellChanged, kTvgNoteCellChanged},
+         {"Name", "Type", "Size"}, 0},
+        {"Escape ends the drag", 1, 3, 1, 1, true, {kTvgNoteCellChanged, kTvgNoteSelection}, {"Name", "Type", "Size"}, 1},
+    };
+    for (const Case& c : cases) {
+        grid = Make(kTvgRowHeaders | kTvgColumnHeaders | kTvgColumnHeaderSelects | kTvgColumnsDrag);
+        Fill(3);
+        Notes().clear();
+        DragRun().clear();
+        CellAnswer() = c.cellAnswer;
+        RemovalAnswer() = c.removalAnswer;
+        DragMouse(Title(c.from), {});  // selects the column
+        Mouse(WM_LBUTTONDOWN, Title(c.from));
+        Mouse(WM_MOUSEMOVE, TitleGap(c.gap));
+        if (c.escape) SendMessageA(grid, WM_CHAR, VK_ESCAPE, 0);
+        Mouse(WM_LBUTTONUP, TitleGap(c.gap));
+        Pump();
+        EXPECT_EQ(Seen(), c.notes) << c.what;
+        EXPECT_EQ(Titles(), c.titles) << c.what;
+        EXPECT_EQ(Column(), c.column) << c.what;
+        EXPECT_EQ(GetCapture(), nullptr) << c.what;
+        // The cells went with their titles: "Size" holds "2,r" in every row.
+        const int size = static_cast<int>(std::find(c.titles.begin(), c.titles.end(), "Size") - c.titles.begin());
+        for (int r = 0; r < 3; ++r) EXPECT_EQ(Cell(size, r), "2," + std::to_string(r)) << c.what;
+        const auto asked = std::find(c.notes.begin(), c.notes.end(), kTvgNoteRemoval);
+        if (asked != c.notes.end()) {
+            EXPECT_EQ(DragRun(), (std::vector<int>{1, c.from, c.from})) << c.what;
+            EXPECT_EQ(Notes()[static_cast<size_t>(asked - c.notes.begin())].lParam, MAKELONG(c.from, c.gap)) << c.what;
+            if (c.removalAnswer) {
+                std::string row(3, '.');
+                row[static_cast<size_t>(c.column)] = 'x';
+                EXPECT_EQ(Selected(), std::vector<std::string>(3, row)) << c.what << ": the moved column stays selected";
+            }
+        }
+        DestroyWindow(grid);
+    }
+}
+
+// Shift on a second title selects the run between; the run drags as a
+// whole. Without the drag style a press on selected columns does nothing,
+// and without the header style a title is not even selected.
+TEST_F(TvGridTest, ColumnRunsAndTheStylesThatAllowThem) {
+    grid = Make(kTvgRowHeaders | kTvgColumnHeaders | kTvgColumnHeaderSelects | kTvgColumnsDrag);
+    Fill(2);
+    SendText(kTvgAddColumn, 80, "Note");
+    DragMouse(Title(0), {});
+    ShiftClick(Title(1));
+    EXPECT_EQ(Selected(), (std::vector<std::string>{"xx..", "xx.."}));
+    DragMouse(Title(1), {TitleGap(4)});
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Size", "Note", "Name", "Type"}));
+    EXPECT_EQ(DragRun(), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(Column(), 2) << "the current column moved with the run";
+    EXPECT_EQ(Selected(), (std::vector<std::string>{"..xx", "..xx"}));
+    // A click on one of the selected columns selects it alone.
+    DragMouse(Title(3), {});
+    EXPECT_EQ(Selected(), (std::vector<std::string>{"...x", "...x"}));
+    EXPECT_EQ(Column(), 3);
+    DestroyWindow(grid);
+
+    grid = Make(kTvgRowHeaders | kTvgColumnHeaders | kTvgColumnHeaderSelects);
+    Fill(2);
+    DragMouse(Title(1), {});
+    Notes().clear();
+    DragMouse(Title(1), {TitleGap(3)});
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Name", "Type", "Size"}));
+    EXPECT_TRUE(Notes().empty());
+    DestroyWindow(grid);
+
+    grid = Make(kTvgRowHeaders | kTvgColumnHeaders);
+    Fill(2);
+    Notes().clear();
+    DragMouse(Title(1), {TitleGap(3)});
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Name", "Type", "Size"}));
+    EXPECT_EQ(Column(), 0);
+    EXPECT_TRUE(Notes().empty());
+}
+
+// Held beyond the body's right side, a column drag scrolls the columns on
+// every tick of the auto-scroll timer.
+TEST_F(TvGridTest, AColumnDragScrollsWhileTheMouseIsBeyondTheColumns) {
+    grid = Make(kTvgColumnHeaders | kTvgColumnHeaderSelects | kTvgColumnsDrag);
+    Fill(2);
+    for (const char* title : {"D", "E", "F", "G"}) SendText(kTvgAddColumn, 80, title);
+    const RECT body = PaneState().BodyRect();
+    const LPARAM beyond = MAKELONG(body.right + 10, HIWORD(Title(0)));
+    DragMouse(Title(0), {});
+    Mouse(WM_LBUTTONDOWN, Title(0));
+    Mouse(WM_MOUSEMOVE, beyond);
+    for (int tick = 0; tick < 5; ++tick) SendMessageA(grid, WM_TIMER, tvgrid::kAutoScrollTimer, 0);
+    EXPECT_EQ(PaneState().firstColumn, 2) << "until the last column shows: C to G fill the 400 pixels";
+    Mouse(WM_LBUTTONUP, beyond);
+    EXPECT_EQ(Titles().back(), "Name");
 }
 
 }  // namespace

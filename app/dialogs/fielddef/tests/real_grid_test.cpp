@@ -111,6 +111,39 @@ TEST_F(RealGridTest, DraggingAFieldRowMakesTheCustomOrder) {
     EXPECT_EQ(records.appliedOrder, (std::vector<uint32_t>{MakeFieldId(1, 3), MakeFieldId(1, 1), MakeFieldId(1, 2)}));
 }
 
+// Shift on a second row header selects the run of fields between; the run
+// dragged by one of its headers moves as a whole and makes the custom
+// order. Delete field then deletes the current field alone.
+TEST_F(RealGridTest, AShiftSelectedRunOfFieldsDragsAsOne) {
+    std::vector<std::string> names, afterDelete;
+    int row = -1;
+    Define({Do([&](HWND d) {
+                HWND grid = GridOf(d);
+                Click(grid, 1, 0);  // Age
+                const tvgrid::Pane& p = *tvgrid::PaneOf(grid);
+                const LPARAM townHeader = MAKELONG(p.BodyRect().left - p.RowHeaderWidth() / 2,
+                                                   p.BodyRect().top + 2 * p.RowPixels() + p.RowPixels() / 2);
+                SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, townHeader);
+                SendMessageA(grid, WM_LBUTTONUP, MK_SHIFT, townHeader);
+                DragRow(grid, 1, 0);
+                names = Column(grid, 0);
+                row = static_cast<int>(SendMessageA(grid, kTvgRow, static_cast<WPARAM>(-1), 0));
+                SendMessageA(d, WM_COMMAND, 108, 0);
+                afterDelete = Column(grid, 0);
+            }),
+            DialogStep::Press(IDOK)});
+    EXPECT_EQ(names, (std::vector<std::string>{"Age", "Town", "Name", ""}));
+    EXPECT_EQ(row, 0) << "the current field moved with the run";
+    EXPECT_EQ(afterDelete, (std::vector<std::string>{"Town", "Name", ""}));
+    ASSERT_EQ(records.applied, 1);
+    EXPECT_EQ(records.appliedOrderBits, 12u);
+    // Town, Name, then the emptied place of the deleted Age.
+    EXPECT_EQ(records.appliedOrder, (std::vector<uint32_t>{MakeFieldId(1, 3), MakeFieldId(1, 1), MakeFieldId(1, 2)}));
+    ASSERT_EQ(records.appliedCopy.size(), 3u);
+    EXPECT_EQ(records.appliedCopy[1].name, "") << "Age deleted";
+    EXPECT_EQ(records.appliedCopy[2].name, "Town");
+}
+
 // A table with a custom order opens with its fields in that order.
 TEST_F(RealGridTest, TheDialogOpensWithTheCustomOrder) {
     TableRecord* table = schema::DocGetTable(doc, 1);

@@ -169,7 +169,8 @@ int OpenAt(const TableRecord* t, const std::string& path, uint32_t accessFlags, 
 }
 
 // A member of an alias group takes a copy of the group head's fields, with
-// the field ids made its own, through a scratch record.
+// the field ids made its own, through a scratch record, and the head's
+// custom order with the ids made its own.
 bool TakeGroupFields(DocumentRecord* doc, const TableRecord* head, TableRecord* t) {
     TableRecord scratch{};
     scratch.tableId = t->tableId;
@@ -183,6 +184,7 @@ bool TakeGroupFields(DocumentRecord* doc, const TableRecord* head, TableRecord* 
         t->fieldCount = scratch.fieldCount;
         scratch.fields = nullptr;
         scratch.fieldCount = 0;
+        schema::TblTakeGroupOrder(head, t);
     } else if (scratch.fields) {
         for (uint16_t i = 0; i < scratch.fieldCount; ++i) schema::FldFreeContents(&scratch.fields[i]);
         dfreeGFixed(scratch.fields);

@@ -78,6 +78,11 @@ DocumentRecord* DocCopySchema(const DocumentRecord* doc, int remap, int newSegme
 // target table << 16 | index in their remap id and copy mark. 0 or 1 (out
 // of memory).
 int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t segment, int remap);
+// A member of an alias group shows its fields in its group head's custom
+// order: the member's custom array becomes the head's with the head's ids
+// made the member's (none when the head has none); its display order is
+// dropped, to be built again. 0 or 1 (out of memory: the member has none).
+int TblTakeGroupOrder(const TableRecord* head, TableRecord* member);
 // Frees everything a table record owns and zeroes it, keeping its table id.
 void TblFreeRecord(DocumentRecord* doc, TableRecord* table);
 // Deep-copies the sub-records a field owns into the segment (formula, summary

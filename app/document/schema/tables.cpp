@@ -1,5 +1,6 @@
 // Copying and freeing table records and their fields.
 #include <cstring>
+#include <vector>
 
 #include "auto_enter.h"
 #include "qengine.h"
@@ -94,6 +95,32 @@ int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t s
         dfreeGFixed(target->idArrays[k]);
         target->idArrays[k] = ids;
     }
+    return 0;
+}
+
+int TblTakeGroupOrder(const TableRecord* head, TableRecord* member) {
+    if (!head || !member) return 0;
+    for (uint32_t*& ids : member->idArrays) {
+        dfreeGFixed(ids);
+        ids = nullptr;
+    }
+    const uint16_t count = member->fields ? member->fieldCount : 0;
+    const uint32_t* custom = head->idArrays[1];
+    if (!custom || !count || !head->fields) return 0;
+    auto* ids = static_cast<uint32_t*>(dallocGFixed(static_cast<uint32_t>(sizeof(uint32_t) * count)));
+    if (!ids) return 1;
+    std::memset(ids, 0, sizeof(uint32_t) * count);
+    // The head's ids in its order, each once and only those the member has;
+    // the slots left are zero, the form a custom array takes.
+    std::vector<bool> placed(count + 1u, false);
+    uint16_t n = 0;
+    for (uint16_t i = 0; i < head->fieldCount && n < count; ++i) {
+        const uint16_t index = FieldIdIndex(custom[i]);
+        if (FieldIdTable(custom[i]) != head->tableId || index < 1 || index > count || placed[index]) continue;
+        placed[index] = true;
+        ids[n++] = MakeFieldId(member->tableId, index);
+    }
+    member->idArrays[1] = ids;
     return 0;
 }
 

@@ -312,6 +312,9 @@ DocumentRecord* DocApplyFieldDefinitions(DocumentRecord* doc, DocumentRecord* co
             docopen::TblLoadFieldList(table, 1);
             schema::TblAllocRecordBuffer(table);
         }
+        // An alias shows its group head's order (as it will once opened again).
+        if (const uint16_t base = AliasGroupBase(doc, t); base != t && taken[base])
+            schema::TblTakeGroupOrder(doc->tables[base - 1], table);
     }
     if ((doc->flags & kDocUnchanged) && !SameCalcAndVariables(doc, copy)) doc->flags &= ~kDocUnchanged;
     const std::vector<HeldValue> values = HoldVariableValues(doc);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "apply_definitions.h"
+#include "display_order.h"
 #include "engine_fixture.h"
 #include "find/find_block.h"
 #include "find_compile.h"
@@ -258,6 +259,46 @@ TEST_F(ApplyDefinitions, TwoTablesOfAnAliasGroupShareOneRestructure) {
         EXPECT_EQ(doc->tables[t - 1]->fields[1].engineFieldNumber, 1u);
     }
     EXPECT_EQ(ReadBack(data + "/a/ORDERS.DBF"), "ID|CLIENT|AMOUNT\n3\n1|Customer 1|10.5\n");
+}
+
+// A table that shares its file with the group's first table shows the
+// head's custom order with its own ids: when it is attached, and when
+// Define Fields gave the head a new custom order.
+TEST_F(ApplyDefinitions, AnAliasShowsItsGroupHeadsCustomOrder) {
+    auto ids = [](const TableRecord* t, int k) {
+        const uint32_t* list = t->idArrays[k];
+        return list ? std::vector<uint32_t>(list, list + t->fieldCount) : std::vector<uint32_t>{};
+    };
+    auto setCustom = [](TableRecord* t, std::vector<uint32_t> order) {
+        dfreeGFixed(t->idArrays[1]);
+        t->idArrays[1] = static_cast<uint32_t*>(dallocGFixed(static_cast<uint32_t>(sizeof(uint32_t) * order.size())));
+        std::memcpy(t->idArrays[1], order.data(), sizeof(uint32_t) * order.size());
+    };
+    TableRecord* head = doc->tables[0];
+    head->tableFlags |= 0x0100;
+    setCustom(head, {F(1, 3), F(1, 1), F(1, 2)});
+    fields::DocSetFieldOrder(doc, fields::kOrderCustom);
+    ASSERT_NE(schema::DocAppendTable(doc), nullptr);
+    TableRecord* alias = doc->tables[1];
+    alias->tableFlags |= 0x0100;
+    setCustom(alias, {F(2, 1), F(2, 2)});  // an order of its own, and too short for the head's fields
+    const std::string path = data + "/a/ORDERS.DBF";
+    TableHandle* h = OpenRaw(path);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(TblAttach(doc, 2, path.c_str(), h, static_cast<uint32_t>(DbaseType()), nullptr, nullptr, nullptr, {}, 0), 1);
+    EXPECT_EQ(ids(alias, 1), (std::vector<uint32_t>{F(2, 3), F(2, 1), F(2, 2)}));
+    EXPECT_EQ(ids(head, 1), (std::vector<uint32_t>{F(1, 3), F(1, 1), F(1, 2)})) << "the head keeps its own";
+    ASSERT_EQ(fields::FieldDefOrderBuild(nullptr, doc, 2, 0), 0);
+    EXPECT_EQ(ids(alias, 0), (std::vector<uint32_t>{F(2, 3), F(2, 1), F(2, 2)})) << "what Define Fields and lists show";
+
+    // Define Fields reorders the head: the alias follows once applied.
+    DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
+    ASSERT_NE(copy, nullptr);
+    setCustom(copy->tables[0], {F(1, 2), F(1, 3), F(1, 1)});
+    schemaops::DocApplyFieldDefinitions(doc, copy);
+    EXPECT_EQ(ids(doc->tables[0], 1), (std::vector<uint32_t>{F(1, 2), F(1, 3), F(1, 1)}));
+    EXPECT_EQ(ids(doc->tables[1], 1), (std::vector<uint32_t>{F(2, 2), F(2, 3), F(2, 1)}));
+    EXPECT_EQ(Names(2), (std::vector<std::string>{"ID", "CUSTOMER", "AMOUNT"}));
 }
 
 }  // namespace

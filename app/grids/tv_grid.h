@@ -22,8 +22,8 @@ enum TvGridMessage : UINT {
     kTvgGetCellText = 1134,   // (row << 16 | column, std::string*) -> 1 when the cell exists
     kTvgSetText = 1136,       // (-, text) of the current cell
     kTvgCopyText = 1137,      // (buffer size, buffer) -> 1 when the cell exists
-    kTvgAttachEditor = 1138,  // (1 combo box, other a window; 3 keeps its parent, editor)
-    kTvgEditor = 1139,        // -> the current column's editor
+    kTvgAttachEditor = 1138,  // (1 combo box, 2 a pop-up menu, other a window; 3 keeps its parent, editor)
+    kTvgEditor = 1139,        // -> the current column's editor (window or menu)
     kTvgHeaderFont = 1140,    // (-, point size | style bits << 16)
     kTvgCellFont = 1141,
     kTvgValue = 1142,         // (-, value): sets the current cell's value -> the value

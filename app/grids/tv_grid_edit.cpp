@@ -7,6 +7,7 @@
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
+#include "platform/win_menus.h"
 #include "platform/win_user.h"
 #include "prop_atoms.h"
 #include "tv_grid.h"
@@ -34,6 +35,45 @@ HWND OwnEdit(Pane& p) {
 }
 
 bool IsComboColumn(const Column& c) { return c.editorKind == kComboEditor && c.editor && IsWindow(c.editor); }
+
+bool IsMenuColumn(const Column& c) { return c.editorKind == kMenuEditor && c.menu && IsMenu(c.menu); }
+
+// A menu column's editor: its pop-up menu below the cell. A choice comes
+// back to the grid as the menu's command, which writes the item's text.
+bool TrackCellMenu(Pane& p, const Column& column, int c, int r) {
+    if (p.activeEditor) CloseEditor(p);
+    const RECT cell = p.CellRect(c, r);
+    if (cell.right <= cell.left) return false;
+    POINT below{cell.left, cell.bottom};
+    ClientToScreen(p.window, &below);
+    p.editColumn = c;
+    p.editRow = r;
+    p.menuEditing = true;
+    HMENU menu = column.menu;
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, below.x, below.y, 0, p.window, nullptr));
+    if (chosen) SendMessageA(p.window, WM_COMMAND, chosen, reinterpret_cast<LPARAM>(menu));
+    p.menuEditing = false;
+    p.editColumn = p.editRow = -1;
+    return true;
+}
+
+// The command of an open menu column's menu: the item's text becomes the
+// cell's, the menu closes and the parent hears the command (id | 0x10000,
+// the menu). False for any other command.
+bool MenuChoice(Pane& p, WPARAM wParam, LPARAM lParam) {
+    if (!p.menuEditing || !p.model.HasCell(p.editColumn, p.editRow)) return false;
+    const Column& column = p.model.ColumnAt(p.editColumn);
+    if (!IsMenuColumn(column)) return false;
+    char text[80] = {};
+    const UINT id = LOWORD(static_cast<DWORD>(wParam));
+    if (GetMenuStringA(column.menu, id, text, sizeof text, MF_BYCOMMAND) <= 0) return false;
+    p.model.SetText(p.editColumn, p.editRow, text);
+    InvalidateCell(p, p.editColumn, p.editRow);
+    p.menuEditing = false;
+    SendMessageA(GetParent(p.window), WM_COMMAND, id | 0x10000, lParam);
+    return true;
+}
 
 // Tab and Shift+Tab: the next or previous cell, over the ends of rows; at
 // either end of the table the dialog's next or previous control.
@@ -69,9 +109,22 @@ void SyncEditor(Pane& p) {
     if (p.activeEditor && (p.editColumn != p.model.column || p.editRow != p.model.row)) CloseEditor(p);
 }
 
-void AttachEditor(Pane& p, WPARAM kind, HWND editor) {
-    if (!editor || !IsWindow(editor) || !p.model.HasColumn(p.model.column)) return;
+bool HasOwnEditor(const Column& c) { return c.editor || c.menu; }
+
+void AttachEditor(Pane& p, WPARAM kind, LPARAM handle) {
+    if (!p.model.HasColumn(p.model.column)) return;
     Column& column = p.model.ColumnAt(p.model.column);
+    if (kind == 2) {
+        HMENU menu = reinterpret_cast<HMENU>(handle);
+        if (!menu || !IsMenu(menu)) return;
+        column.menu = menu;
+        column.editor = nullptr;
+        column.editorKind = kMenuEditor;
+        return;
+    }
+    HWND editor = reinterpret_cast<HWND>(handle);
+    if (!editor || !IsWindow(editor)) return;
+    column.menu = nullptr;
     column.editor = editor;
     if (kind != 3) SetParent(editor, p.window);
     column.editorKind = kind == 1 ? kComboEditor : kWindowEditor;
@@ -100,6 +153,7 @@ bool OpenEditor(Pane& p, WPARAM typed) {
     if (!p.model.Editable(c, r)) return false;
     if (p.activeEditor && (p.editColumn != c || p.editRow != r)) CloseEditor(p);
     const Column& column = p.model.ColumnAt(c);
+    if (IsMenuColumn(column)) return TrackCellMenu(p, column, c, r);
     const std::string text = p.model.Text(c, r);
     HWND editor = column.editor && IsWindow(column.editor) ? column.editor : OwnEdit(p);
     if (!editor) return false;
@@ -227,6 +281,7 @@ LRESULT HandleVirtualKey(Pane& p, WPARAM key, bool fromEditor) {
 }
 
 void OnEditorCommand(Pane& p, WPARAM wParam, LPARAM lParam) {
+    if (MenuChoice(p, wParam, lParam)) return;
     const HWND from = reinterpret_cast<HWND>(lParam);
     const UINT code = HIWORD(static_cast<DWORD>(wParam));
     HWND parent = GetParent(p.window);

@@ -17,6 +17,7 @@ struct Column {
     std::string title;
     int widthTwips = 0;
     HWND editor = nullptr;
+    HMENU menu = nullptr;  // the pop-up menu of a menu column (kind 3)
     uint16_t editorKind = kNoEditor;
     uint16_t textLimit = 0;
     bool readOnly = false;

@@ -307,7 +307,7 @@ LRESULT PressCell(Pane& p, POINT at, bool twice, bool shift) {
         SetTimer(p.window, kAutoScrollTimer, kAutoScrollMilliseconds, nullptr);
     }
     const Column& col = p.model.ColumnAt(c);
-    if (twice || (col.editor && !p.activeEditor)) OpenEditor(p, 0);
+    if (twice || (HasOwnEditor(col) && !p.activeEditor)) OpenEditor(p, 0);
     return 0;
 }
 

@@ -29,6 +29,7 @@ struct Pane {
     HWND activeEditor = nullptr;
     int editColumn = -1, editRow = -1;
     bool fillingEditor = false;  // the grid itself is setting the editor's text
+    bool menuEditing = false;    // a menu column's pop-up menu is open over the cell
     bool tabByKey = false;       // the last Tab came as a key
 
     // While printing, the grid is laid out over this area of the page.
@@ -89,7 +90,11 @@ void CloseEditor(Pane& p);
 // (the parent moved it with messages while answering a notification).
 void SyncEditor(Pane& p);
 void PlaceEditor(Pane& p);
-void AttachEditor(Pane& p, WPARAM kind, HWND editor);
+// 1138: kind 1 a combo box, 2 a pop-up menu (the handle), other values a
+// window (3 keeps the window's parent).
+void AttachEditor(Pane& p, WPARAM kind, LPARAM editor);
+// Whether the column has an editor of its own (a window or a menu).
+bool HasOwnEditor(const Column& c);
 // What the grid does with a typed character: Tab asks the parent and
 // moves, Escape closes the editor and tells the parent, others type.
 LRESULT HandleChar(Pane& p, WPARAM key, bool fromEditor);

@@ -218,8 +218,12 @@ LRESULT PaneInput(Pane& p, UINT message, WPARAM wParam, LPARAM lParam, bool* han
     case kTvgGetCellText: return GetCellText(p, wParam, reinterpret_cast<std::string*>(lParam));
     case kTvgSetText: return SetCurrentText(p, reinterpret_cast<const char*>(lParam));
     case kTvgCopyText: return CopyCurrentText(p, wParam, reinterpret_cast<char*>(lParam));
-    case kTvgAttachEditor: AttachEditor(p, wParam, reinterpret_cast<HWND>(lParam)); return 1;
-    case kTvgEditor: return p.model.HasColumn(p.model.column) ? reinterpret_cast<LRESULT>(p.model.ColumnAt(p.model.column).editor) : 0;
+    case kTvgAttachEditor: AttachEditor(p, wParam, lParam); return 1;
+    case kTvgEditor: {
+        if (!p.model.HasColumn(p.model.column)) return 0;
+        const Column& column = p.model.ColumnAt(p.model.column);
+        return column.menu ? reinterpret_cast<LRESULT>(column.menu) : reinterpret_cast<LRESULT>(column.editor);
+    }
     case kTvgHeaderFont:
     case kTvgCellFont: {
         HFONT& slot = message == kTvgHeaderFont ? p.headerFont : p.cellFont;

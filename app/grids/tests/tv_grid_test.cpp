@@ -13,6 +13,7 @@
 #include "platform/win_commctrl.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_menus.h"
 #include "platform/win_user.h"
 #include "tv_grid.h"
 #include "tv_grid_pane.h"
@@ -929,6 +930,62 @@ TEST_F(TvGridTest, AColumnDragScrollsWhileTheMouseIsBeyondTheColumns) {
     EXPECT_EQ(PaneState().firstColumn, 2) << "until the last column shows: C to G fill the 400 pixels";
     Mouse(WM_LBUTTONUP, beyond);
     EXPECT_EQ(Titles().back(), "Name");
+}
+
+// A pop-up menu attached to a column (1138 with 2) is that column's
+// editor: a click on a cell opens it below the cell; the chosen item's
+// text becomes the cell's and the parent hears the menu's command
+// (id | 0x10000, the menu). Dismissed, it changes nothing.
+TEST_F(TvGridTest, AMenuColumnWritesTheChosenItemsText) {
+    Fill(3);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 101, "Text");
+    AppendMenuA(menu, MF_STRING, 102, "Number");
+    AppendMenuA(menu, MF_STRING, 103, "Date");
+    Send(kTvgColumn, 1, 1);
+    Send(kTvgAttachEditor, 2, reinterpret_cast<LPARAM>(reinterpret_cast<HWND>(0x1234)));
+    EXPECT_EQ(Send(kTvgEditor), 0) << "not a menu";
+    Send(kTvgAttachEditor, 2, reinterpret_cast<LPARAM>(menu));
+    EXPECT_EQ(Send(kTvgEditor), reinterpret_cast<LRESULT>(menu));
+    struct Case {
+        const char* what;
+        std::vector<WPARAM> keys;  // what the user presses in the open menu
+        int row;
+        std::string text;
+        std::vector<UINT> notes;
+    };
+    const Case cases[] = {
+        {"the second item", {VK_DOWN, VK_DOWN, VK_RETURN}, 1, "Number", {kTvgNoteCellChanged, WM_COMMAND}},
+        {"the first item", {VK_DOWN, VK_RETURN}, 2, "Text", {kTvgNoteCellChanged, WM_COMMAND}},
+        {"dismissed", {VK_ESCAPE}, 0, "1,0", {kTvgNoteCellChanged}},
+    };
+    for (const Case& c : cases) {
+        Notes().clear();
+        for (WPARAM key : c.keys) PostMessageA(grid, WM_KEYDOWN, key, 1);
+        DragMouse(Inside(1, c.row), {});
+        Pump();
+        EXPECT_EQ(Cell(1, c.row), c.text) << c.what;
+        EXPECT_EQ(Seen(), c.notes) << c.what;
+        if (c.notes.back() == WM_COMMAND) {
+            EXPECT_EQ(Notes().back().wParam, static_cast<WPARAM>(c.text == "Number" ? 102 : 101) | 0x10000) << c.what;
+            EXPECT_EQ(Notes().back().lParam, reinterpret_cast<LPARAM>(menu)) << c.what;
+        }
+        EXPECT_FALSE(PaneState().menuEditing) << c.what;
+    }
+    // A read-only row opens no menu.
+    Send(kTvgRow, 0, 1);
+    Send(kTvgRowReadOnly);
+    Send(kTvgRow, 2, 1);
+    Notes().clear();
+    PostMessageA(grid, WM_KEYDOWN, VK_DOWN, 1);
+    PostMessageA(grid, WM_KEYDOWN, VK_RETURN, 1);
+    DragMouse(Inside(1, 0), {});
+    Pump();
+    EXPECT_EQ(Cell(1, 0), "1,0");
+    // No menu took the keys: the grid itself moved down with them.
+    EXPECT_EQ(Seen(), (std::vector<UINT>{kTvgNoteCellChanged, kTvgNoteCellChanged}));
+    EXPECT_EQ(Row(), 1);
+    DestroyMenu(menu);
 }
 
 }  // namespace

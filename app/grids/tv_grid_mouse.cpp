@@ -120,28 +120,41 @@ bool PassedThreshold(const Pane& p, POINT at) {
     return std::abs(at.y - p.pressPoint.y) > slack || std::abs(at.x - p.pressPoint.x) > slack;
 }
 
-// The parent hears that rows are about to be dragged: three 16-bit
-// values, the axis (0: rows) and the first and last row of the run.
-void BeginRowDrag(Pane& p) {
-    uint16_t run[3] = {0, static_cast<uint16_t>(p.dragFirst), static_cast<uint16_t>(p.dragLast)};
-    p.mouse = Pane::Mouse::kRowDrag;
+// The parent hears that a drag starts: three 16-bit values, the axis (0
+// rows, 1 columns) and the first and last of the run.
+void BeginDrag(Pane& p, Pane::Mouse mode) {
+    const uint16_t axis = mode == Pane::Mouse::kColumnDrag ? 1 : 0;
+    uint16_t run[3] = {axis, static_cast<uint16_t>(p.dragFirst), static_cast<uint16_t>(p.dragLast)};
+    p.mouse = mode;
     CloseEditor(p);
     NotifyParent(p, kTvgNoteSelection, reinterpret_cast<WPARAM>(p.window), reinterpret_cast<LPARAM>(run));
     SetTimer(p.window, kAutoScrollTimer, kAutoScrollMilliseconds, nullptr);
 }
 
-// The parent may refuse the move (4104, a zero answer); then the rows move,
-// the dragged run stays selected with the current row in it, and the
-// parent hears that rows were moved (4102).
-void DropRows(Pane& p) {
+// Whether the dragged run may land at the gap: not onto its own place, and
+// the parent may refuse (4104, first | gap << 16, a zero answer).
+bool MayDrop(Pane& p) {
     const int gap = p.dropGap, first = p.dragFirst, last = p.dragLast;
-    if (gap < 0 || (gap >= first && gap <= last + 1)) return;
-    if (!NotifyParent(p, kTvgNoteRemoval, reinterpret_cast<WPARAM>(p.window), MAKELONG(first, gap))) return;
+    if (gap < 0 || (gap >= first && gap <= last + 1)) return false;
+    return NotifyParent(p, kTvgNoteRemoval, reinterpret_cast<WPARAM>(p.window), MAKELONG(first, gap)) != 0;
+}
+
+// After a move the current cell is shown and the parent hears it (4102).
+void Dropped(Pane& p) {
+    p.ScrollIntoView(p.model.column, p.model.row);
+    InvalidateRect(p.window, nullptr, FALSE);
+    NotifyParent(p, kTvgNoteEditState, reinterpret_cast<WPARAM>(p.window), 0);
+}
+
+// The rows move, the dragged run stays selected with the current row in it.
+void DropRows(Pane& p) {
+    if (!MayDrop(p)) return;
+    const int first = p.dragFirst, last = p.dragLast;
     const int currentOffset = std::clamp(p.model.row - first, 0, last - first);
     const bool runSelected = HasSelection(p) && (last > first || p.span == Pane::Span::kRows);
     const Pane::Span span = p.span;
     const int selEndColumn = p.selEndColumn;
-    const int newFirst = p.model.MoveRows(first, last, gap);
+    const int newFirst = p.model.MoveRows(first, last, p.dropGap);
     if (newFirst < 0) return;
     p.model.row = newFirst + currentOffset;
     if (runSelected) {
@@ -151,30 +164,17 @@ void DropRows(Pane& p) {
         p.selEndRow = p.model.row == newFirst ? newFirst + (last - first) : newFirst;
         p.span = span;
     }
-    p.ScrollIntoView(p.model.column, p.model.row);
-    InvalidateRect(p.window, nullptr, FALSE);
-    NotifyParent(p, kTvgNoteEditState, reinterpret_cast<WPARAM>(p.window), 0);
+    Dropped(p);
 }
 
-// The parent hears that columns are about to be dragged: {1: columns,
-// first, last}.
-void BeginColumnDrag(Pane& p) {
-    uint16_t run[3] = {1, static_cast<uint16_t>(p.dragFirst), static_cast<uint16_t>(p.dragLast)};
-    p.mouse = Pane::Mouse::kColumnDrag;
-    CloseEditor(p);
-    NotifyParent(p, kTvgNoteSelection, reinterpret_cast<WPARAM>(p.window), reinterpret_cast<LPARAM>(run));
-    SetTimer(p.window, kAutoScrollTimer, kAutoScrollMilliseconds, nullptr);
-}
-
-// As for rows: 4104 may refuse, the columns move with their cells, the
-// moved run stays selected with the current column in it, then 4102.
+// The columns move with their cells, the moved run stays selected with the
+// current column in it.
 void DropColumns(Pane& p) {
-    const int gap = p.dropGap, first = p.dragFirst, last = p.dragLast;
-    if (gap < 0 || (gap >= first && gap <= last + 1)) return;
-    if (!NotifyParent(p, kTvgNoteRemoval, reinterpret_cast<WPARAM>(p.window), MAKELONG(first, gap))) return;
+    if (!MayDrop(p)) return;
+    const int first = p.dragFirst, last = p.dragLast;
     const int currentOffset = std::clamp(p.model.column - first, 0, last - first);
     const bool runSelected = HasSelection(p) && p.span == Pane::Span::kColumns;
-    const int newFirst = p.model.MoveColumns(first, last, gap);
+    const int newFirst = p.model.MoveColumns(first, last, p.dropGap);
     if (newFirst < 0) return;
     p.model.column = newFirst + currentOffset;
     if (runSelected) {
@@ -183,9 +183,7 @@ void DropColumns(Pane& p) {
         p.selEndColumn = p.model.column == newFirst ? newFirst + (last - first) : newFirst;
     }
     p.tipColumn = p.tipRow = -1;  // the texts under the mouse moved
-    p.ScrollIntoView(p.model.column, p.model.row);
-    InvalidateRect(p.window, nullptr, FALSE);
-    NotifyParent(p, kTvgNoteEditState, reinterpret_cast<WPARAM>(p.window), 0);
+    Dropped(p);
 }
 
 void TrackColumnDrag(Pane& p, POINT at) {
@@ -372,14 +370,14 @@ LRESULT OnMouseMove(Pane& p, LPARAM lParam) {
     case Pane::Mouse::kIdle: UpdateTip(p, at, lParam); return 0;
     case Pane::Mouse::kRowPressed:
         if (!PassedThreshold(p, at)) return 0;
-        BeginRowDrag(p);
+        BeginDrag(p, Pane::Mouse::kRowDrag);
         TrackRowDrag(p, at);
         return 0;
     case Pane::Mouse::kRowDrag: TrackRowDrag(p, at); return 0;
     case Pane::Mouse::kSelecting: TrackSelection(p, at); return 0;
     case Pane::Mouse::kColumnPressed:
         if (!PassedThreshold(p, at)) return 0;
-        BeginColumnDrag(p);
+        BeginDrag(p, Pane::Mouse::kColumnDrag);
         TrackColumnDrag(p, at);
         return 0;
     case Pane::Mouse::kColumnDrag: TrackColumnDrag(p, at); return 0;

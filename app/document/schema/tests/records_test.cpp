@@ -310,6 +310,40 @@ TEST_F(SchemaTest, CopyCarriesTheTablesFieldOrders) {
     EXPECT_EQ(doc_->tables[0]->idArrays[1][0], MakeFieldId(1, 3)) << "the source keeps its own";
 }
 
+// An alias takes its group head's custom order with its own ids: each of
+// the head's ids once, only those of the head's table that the alias has,
+// zero after them; its own arrays go, and with none at the head it has none.
+TEST_F(SchemaTest, AnAliasTakesItsGroupHeadsCustomOrder) {
+    doc_ = DocCreate("alias", 0);
+    AddTables(2);
+    TableRecord* head = doc_->tables[0];
+    TableRecord* alias = doc_->tables[1];
+    AddFields(head, 4);
+    AddFields(alias, 3);
+    auto give = [](TableRecord* t, int k, std::vector<uint32_t> ids) {
+        dfreeGFixed(t->idArrays[k]);
+        t->idArrays[k] = static_cast<uint32_t*>(dallocGFixed(static_cast<uint32_t>(sizeof(uint32_t) * ids.size())));
+        std::memcpy(t->idArrays[k], ids.data(), sizeof(uint32_t) * ids.size());
+    };
+    // Field 4 the alias lacks, a stray id of table 3 and field 3 twice.
+    give(head, 1, {MakeFieldId(1, 3), MakeFieldId(3, 1), MakeFieldId(1, 4), MakeFieldId(1, 3)});
+    give(alias, 0, {MakeFieldId(2, 1)});
+    give(alias, 1, {MakeFieldId(2, 2)});
+    ASSERT_EQ(TblTakeGroupOrder(head, alias), 0);
+    ASSERT_NE(alias->idArrays[1], nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(alias->idArrays[1], alias->idArrays[1] + 3),
+              (std::vector<uint32_t>{MakeFieldId(2, 3), 0, 0}));
+    EXPECT_EQ(alias->idArrays[0], nullptr) << "the display order is built again";
+    give(head, 1, {MakeFieldId(1, 2), MakeFieldId(1, 1), MakeFieldId(1, 3), MakeFieldId(1, 4)});
+    ASSERT_EQ(TblTakeGroupOrder(head, alias), 0);
+    EXPECT_EQ(std::vector<uint32_t>(alias->idArrays[1], alias->idArrays[1] + 3),
+              (std::vector<uint32_t>{MakeFieldId(2, 2), MakeFieldId(2, 1), MakeFieldId(2, 3)}));
+    dfreeGFixed(head->idArrays[1]);
+    head->idArrays[1] = nullptr;
+    ASSERT_EQ(TblTakeGroupOrder(head, alias), 0);
+    EXPECT_EQ(alias->idArrays[1], nullptr);
+}
+
 TEST_F(SchemaTest, CopyWithoutRemapLeavesRemapIds) {
     doc_ = DocCreate("src", 0);
     AddFields(doc_->tables[0], 2);

@@ -157,6 +157,9 @@ protected:
         EXPECT_EQ(f->optionFlags & (kFieldWriteSequence | kFieldDeleteSequence), 0);
         return AutoEnterGet(f);
     }
+    // NAME unique and CITY one of the cities table's, both searched through
+    // indexes of `kind` (see IndexField).
+    void GiveNameAndCityRules(SlotWord kind);
     int Apply(const char* name) {
         return AutoEnterApply(doc_, MakeFieldId(1, Index(1, name)), People()->currentRecord,
                               People()->recordBufferSize, kRecordNew);
@@ -279,10 +282,9 @@ void IndexField(DocumentRecord* doc, uint16_t table, uint16_t index, SlotWord ki
     FldGetById(doc, id)->indexHandle = static_cast<uint32_t>(number);
 }
 
-TEST_F(DbfDocument, UniqueAndLookupRulesAskTheEnginesIndexes) {
-    const uint16_t name = Index(1, "NAME"), city = Index(1, "CITY");
-    IndexField(doc_, 1, name);
-    IndexField(doc_, 2, Index(2, "CITY"));
+void DbfDocument::GiveNameAndCityRules(SlotWord kind) {
+    IndexField(doc_, 1, Index(1, "NAME"), kind);
+    IndexField(doc_, 2, Index(2, "CITY"), kind);
     if (HasFatalFailure()) return;
     ValidationRecord* unique = ValidationNew(doc_->segment);
     unique->unique = 1;
@@ -290,6 +292,12 @@ TEST_F(DbfDocument, UniqueAndLookupRulesAskTheEnginesIndexes) {
     ValidationRecord* lookup = ValidationNew(doc_->segment);
     lookup->lookupField = MakeFieldId(2, Index(2, "CITY"));
     ASSERT_EQ(ValidationCheckBounds(People(), lookup, Field(1, "CITY")), 0);
+}
+
+TEST_F(DbfDocument, UniqueAndLookupRulesAskTheEnginesIndexes) {
+    const uint16_t name = Index(1, "NAME"), city = Index(1, "CITY");
+    GiveNameAndCityRules(0);
+    if (HasFatalFailure()) return;
 
     auto check = [&](uint16_t field, const char* text, uint32_t ownRecord) {
         uint8_t value[kValueCapacity];
@@ -346,17 +354,10 @@ for name, field, old, new in (('people', 'name', 'Carla', 'Zoe'), ('cities', 'ci
 // not for the keys the indexes held.
 TEST_F(SharedDbfDocument, UniqueAndLookupRulesSeeValuesChangedInPlaceByAnotherProgram) {
     const uint16_t name = Index(1, "NAME"), city = Index(1, "CITY");
-    constexpr SlotWord kKept = 1;
-    IndexField(doc_, 1, name, kKept);
-    IndexField(doc_, 2, Index(2, "CITY"), kKept);
-    if (HasFatalFailure()) return;
     ASSERT_EQ(XIsLocal(People()->engineTable), 0) << "the table is not open shared";
-    ValidationRecord* unique = ValidationNew(doc_->segment);
-    unique->unique = 1;
-    ASSERT_EQ(ValidationCheckBounds(People(), unique, Field(1, "NAME")), 0);
-    ValidationRecord* lookup = ValidationNew(doc_->segment);
-    lookup->lookupField = MakeFieldId(2, Index(2, "CITY"));
-    ASSERT_EQ(ValidationCheckBounds(People(), lookup, Field(1, "CITY")), 0);
+    constexpr SlotWord kKept = 1;
+    GiveNameAndCityRules(kKept);
+    if (HasFatalFailure()) return;
     auto check = [&](uint16_t field, const char* text) {
         uint8_t value[kValueCapacity];
         EXPECT_EQ(FldParseInputText(People(), FldGetById(doc_, MakeFieldId(1, field)), text, value), 0);

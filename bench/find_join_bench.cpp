@@ -305,13 +305,21 @@ int main(int argc, char** argv) {
     uint32_t joinFound = 0, rangeFound = 0;
     int joinStrategy = -1, rangeStrategy = -1;
     if (run.Once(joined, &joinFound, &joinStrategy) < 0 || run.Once(range, &rangeFound, &rangeStrategy) < 0) return 1;
-    // --syscalls prepare|range|sql: the set-up and first runs only, or also
-    // kRangeFinds range finds (for strace -c: system calls per find), or one
-    // SQLOpen of the whole orders table by amount with every row read.
+    // The scan looking up each order's customer (strategy 4).
+    EngineFind* emptyCity = run.Make(run.customers, "CITY", "=");
+    if (!emptyCity) return 1;
+    // --syscalls prepare|range|scan|sql: the set-up and first runs only, or
+    // also kRangeFinds range finds (for strace -c: system calls per find), or
+    // one scan with joins, or one SQLOpen of the whole orders table by amount
+    // with every row read.
     if (!options.syscalls.empty()) {
         if (options.syscalls == "range")
             for (int i = 0; i < kRangeFinds; ++i)
                 if (run.Once(range, &rangeFound, &rangeStrategy) < 0) return 1;
+        uint32_t scanFound = 0;
+        int scanStrategy = -1;
+        if (options.syscalls == "scan" && (run.Once(emptyCity, &scanFound, &scanStrategy) < 0 || scanStrategy != 4))
+            return 1;
         if (options.syscalls == "sql") {
             SqlRun sql;
             uint32_t rows = 0;
@@ -321,11 +329,14 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    // --profile [--only join|range]: our finds alone, for perf.
+    // --profile [--only join|range|scan]: our finds alone, for perf.
     if (options.profile) {
+        uint32_t scanFound = 0;
+        int scanStrategy = -1;
         for (int i = 0; i < options.runs; ++i)
-            if ((options.only != "range" && run.Once(joined, &joinFound, &joinStrategy) < 0) ||
-                (options.only != "join" && run.Once(range, &rangeFound, &rangeStrategy) < 0))
+            if ((options.Runs("join") && run.Once(joined, &joinFound, &joinStrategy) < 0) ||
+                (options.Runs("range") && run.Once(range, &rangeFound, &rangeStrategy) < 0) ||
+                (options.only == "scan" && run.Once(emptyCity, &scanFound, &scanStrategy) < 0))
                 return 1;
         return 0;
     }
@@ -369,16 +380,21 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(rangeAllocations),
                     rangeFound ? static_cast<double>(rangeAllocations) / rangeFound : 0.0);
 
-        EngineFind* emptyCity = run.Make(run.customers, "CITY", "=");
         uint32_t scanFound = 0, sqliteScan = 0;
         int scanStrategy = -1;
+        const uint64_t beforeScan = bench::g_allocations.load();
+        const bench::SystemCalls scanCallsBefore = bench::CountSystemCalls();
+        run.Once(emptyCity, &scanFound, &scanStrategy);
+        const uint64_t scanAllocations = bench::g_allocations.load() - beforeScan;
+        bench::PrintCallsPer("one scan with joins", scanCallsBefore, bench::CountSystemCalls(), g_orders, "order");
+        std::printf("allocations of one scan with joins: %llu, %.4f per order\n",
+                    static_cast<unsigned long long>(scanAllocations), static_cast<double>(scanAllocations) / g_orders);
         const auto [scanned, peerScan] = bench::RepeatInTurn(
-            options.runs, [&] { return emptyCity ? run.Once(emptyCity, &scanFound, &scanStrategy) : -1.0; },
+            options.runs, [&] { return run.Once(emptyCity, &scanFound, &scanStrategy); },
             [&] { return sqlite.Once(kScanJoinSql, &sqliteScan); });
         std::printf("scan with joins: found %u (engine, strategy %d) and %u (sqlite3)\n", scanFound, scanStrategy,
                     sqliteScan);
         bench::PrintLine("scan looking up customers", scanned, "sqlite3 LEFT JOIN ... WHERE", peerScan);
-        if (emptyCity) run.box.api.FndFree(emptyCity);
 
         findOk = join.ok() && peerJoin.ok() && ranged.ok() && peerRange.ok() && scanned.ok() && peerScan.ok() &&
                  joinFound == sqliteJoin && rangeFound == sqliteRange && rangeStrategy == 3 &&
@@ -440,5 +456,6 @@ int main(int argc, char** argv) {
     }
     run.box.api.FndFree(joined);
     run.box.api.FndFree(range);
+    run.box.api.FndFree(emptyCity);
     return findOk && sortOk && sqlOk ? 0 : 1;
 }

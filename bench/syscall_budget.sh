@@ -43,12 +43,17 @@ check "find, per record (unshared)" "$find_bench" prepare find 20000 0.02 --unsh
 check "keyed read, per lookup" "$index_bench" prepare reads 5000 0.1 || status=1
 # 100 range finds of 20 records each over 20,000 orders. Unshared: about one
 # call per find; a count or scan of the table per find would be ten or more.
-# Shared: the index and table locks and checks of each find (about 21: the
-# count's header check, the search's edit and index locks, the record counts
-# with the directory entry, and the blocks); a read per record or per step
-# would add twenty or more.
+# Shared: the index and table locks and checks of each find (about 23: the
+# count's header check, the search's edit and index locks and the table's
+# last-write time, the record counts with the directory entry, and the
+# blocks); a read per record or per step would add twenty or more.
 check "range find, per find (shared)" "$find_join_bench" prepare range 100 25 || status=1
 check "range find, per find (unshared)" "$find_join_bench" prepare range 100 3 --unshared || status=1
+# One scan of the 20,000 orders looking up each one's customer (2,000): the
+# customers of a batch of orders ahead are met in one walk of the index and
+# read many a call (about 0.01 calls per order). A search and read per new
+# customer (about 28 calls each, 2.8 per order) fails the limit.
+check "scan with joins, per order (shared)" "$find_join_bench" prepare scan 20000 0.1 || status=1
 # SQLOpen ordering the whole orders table (20,000 rows) and every row read:
 # the records come in windows of ascending ids and the result rows reach the
 # scratch table's file in large writes (about 0.01 calls per row). A read by

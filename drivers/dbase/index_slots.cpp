@@ -31,12 +31,14 @@ int Prepare(DbfTable* t) {
 // checks the directory entry's id), so on a shared table it does without
 // the header check of Prepare and its lock pair, which every search of a
 // join or range would pay again. The check still runs where the time check
-// is on (it compares times at every check) and, before a second try, when
-// the index turned out unusable: another user's change of the directory is
-// then loaded as at any other index use.
+// is on (it compares times at every check), when the table file was
+// written since the last check (another program may have changed values in
+// place: the check then compares the records' checksum), and, before a
+// second try, when the index turned out unusable: another user's change of
+// the directory is then loaded as at any other index use.
 template <typename Run>
 int Search(DbfTable* t, int32_t* count, Run run) {
-    const bool light = t->shared && !t->indexTimeCheck;
+    const bool light = t->shared && !t->indexTimeCheck && !TableWrittenSinceChk(t);
     int r = light ? IndexesAtUse(t) : Prepare(t);
     if (r != 0) return r;
     const int32_t wanted = *count;

@@ -153,6 +153,10 @@ private:
 
 // Checks run at each use.
 int didxChk(DbfTable* t);
+// Whether the table file's last-write time moved since the last didxChk
+// (one fstat), or no check has looked at it yet: a use that skips didxChk
+// then runs it, as another program may have changed values in place.
+bool TableWrittenSinceChk(DbfTable* t);
 // `storedCount`: the record count at 127 when the caller read it under the
 // lock it still holds; read here otherwise (unless the header is trusted).
 int didxRecChk(DbfTable* t, const uint32_t* storedCount = nullptr);

@@ -404,6 +404,15 @@ int didxChk(DbfTable* t) {
     return 0;
 }
 
+bool TableWrittenSinceChk(DbfTable* t) {
+    const TableIndexes* ti = FindIndexes(t);
+    if (!ti || t->indexCount == 0 || t->file == INVALID_HANDLE_VALUE) return false;
+    if (!ti->seenValid) return true;
+    FILETIME written{};
+    if (!GetFileTime(t->file, nullptr, nullptr, &written)) return false;
+    return CompareFileTime(&written, &ti->seenWrite) != 0;
+}
+
 int didxRecChk(DbfTable* t, const uint32_t* storedCount) {
     if (t->bulkInsertRunning) return 0;
     TableIndexes& ti = IndexesOf(t);

@@ -10,6 +10,7 @@
 #include "find/find_document.h"
 #include "find/find_formula.h"
 #include "find/find_index_cursor.h"
+#include "find/find_join_ahead.h"
 #include "find/find_key_part.h"
 #include "sql/sql_list.h"
 #include "qengine.h"
@@ -242,17 +243,27 @@ bool StepKeyOf(const JoinStep& s, const std::function<const void*(size_t)>& valu
             std::memcpy(out, value, bytes);
         } else {
             ConversionTarget target{to.valueType, to.valueType == kValueText ? bytes : 0u, static_cast<uint32_t>(-1)};
-            std::vector<char> converted(std::max<uint32_t>(bytes, 300) + 8, '\0');
+            // A key is made per record of a scan: the usual sizes convert on the stack.
+            const size_t room = std::max<uint32_t>(bytes, 300) + 8;
+            char onStack[512];
+            std::vector<char> onHeap;
+            char* converted = onStack;
+            if (room <= sizeof onStack) {
+                std::memset(onStack, 0, room);
+            } else {
+                onHeap.assign(room, '\0');
+                converted = onHeap.data();
+            }
             int error = 0;
-            ConvertVal(from.valueType, 0, value, &target, &error, converted.data());
+            ConvertVal(from.valueType, 0, value, &target, &error, converted);
             if (error) return false;
             if (to.valueType == kValueText) {
-                const size_t length = std::strlen(converted.data());
+                const size_t length = std::strlen(converted);
                 // A longer text cannot equal any key of the related side.
                 if (length == 0 || length >= bytes) return false;
-                std::memcpy(out, converted.data(), length);
+                std::memcpy(out, converted, length);
             } else {
-                std::memcpy(out, converted.data(), bytes);
+                std::memcpy(out, converted, bytes);
             }
         }
         at += 1 + bytes;
@@ -309,9 +320,11 @@ constexpr int64_t kWalkDensity = 256;
 
 // Meets the sorted keys in one walk of the index; false when the index
 // turns out not to be in the keys' order (the caller searches key by key).
-// 0 or the driver's failure.
-int WalkIndexForKeys(const JoinStep& s, const std::vector<const uint8_t*>& order, std::vector<uint32_t>* ids,
-                     std::vector<uint8_t>* entries, const std::function<int()>& tick, bool* inOrder) {
+// With `owners`, each id's key goes there too, as its place among the keys
+// from `base`. 0 or the driver's failure.
+int WalkIndexForKeys(const JoinStep& s, const std::vector<const uint8_t*>& order, const uint8_t* base,
+                     std::vector<uint32_t>* ids, std::vector<uint32_t>* owners, std::vector<uint8_t>* entries,
+                     const std::function<int()>& tick, bool* inOrder) {
     *inOrder = true;
     const uint32_t entrySize = 4 + s.keySize;
     if (entries->size() < std::max(kWalkBufferBytes, entrySize)) entries->resize(std::max(kWalkBufferBytes, entrySize));
@@ -355,9 +368,12 @@ int WalkIndexForKeys(const JoinStep& s, const std::vector<const uint8_t*>& order
                 uint32_t id;
                 std::memcpy(&id, e, 4);
                 ids->push_back(id);
+                if (owners) owners->push_back(static_cast<uint32_t>((order[p] - base) / s.keySize));
             }
         }
-        if (count < capacity || p == order.size()) return 0;
+        // Only an empty batch ends the index: a cache in front of a source
+        // hands over a few entries at a time.
+        if (count <= 0 || p == order.size()) return 0;
         const uint8_t* last = entries->data() + static_cast<size_t>(count - 1) * entrySize;
         std::memcpy(&lastRecord, last, 4);
         std::memcpy(lastKey.data(), last + 4, s.keySize);
@@ -368,11 +384,12 @@ int WalkIndexForKeys(const JoinStep& s, const std::vector<const uint8_t*>& order
     return 0;
 }
 
-}  // namespace
-
-int StepMatchesOfKeys(const JoinStep& s, const std::vector<uint8_t>& keys, size_t keyCount, int32_t toRecords,
-                      std::vector<uint32_t>* ids, std::vector<uint8_t>* entries, const std::function<int()>& tick) {
+// StepMatchesOfKeys, and with `owners` each id's key (its place in `keys`).
+int MatchesOfKeys(const JoinStep& s, const std::vector<uint8_t>& keys, size_t keyCount, int32_t toRecords,
+                  std::vector<uint32_t>* ids, std::vector<uint32_t>* owners, std::vector<uint8_t>* entries,
+                  const std::function<int()>& tick) {
     const size_t start = ids->size();
+    const size_t ownersStart = owners ? owners->size() : 0;
     if (toRecords >= 0 && static_cast<int64_t>(keyCount) * kWalkDensity >= toRecords && keyCount > 1) {
         std::vector<const uint8_t*> order(keyCount);
         for (size_t k = 0; k < keyCount; ++k) order[k] = keys.data() + k * s.keySize;
@@ -382,19 +399,47 @@ int StepMatchesOfKeys(const JoinStep& s, const std::vector<uint8_t>& keys, size_
                                 [&](const uint8_t* a, const uint8_t* b) { return exprCmpValS(a, b, s.keyList) == 0; }),
                     order.end());
         bool inOrder = true;
-        if (const int r = WalkIndexForKeys(s, order, ids, entries, tick, &inOrder); r != 0) return r;
+        if (const int r = WalkIndexForKeys(s, order, keys.data(), ids, owners, entries, tick, &inOrder); r != 0)
+            return r;
         if (inOrder) return 0;
         ids->resize(start);
+        if (owners) owners->resize(ownersStart);
     }
     std::vector<uint8_t> key;
+    std::vector<uint8_t> packed;
     for (size_t k = 0; k < keyCount; ++k) {
         key.assign(keys.begin() + static_cast<ptrdiff_t>(k * s.keySize),
                    keys.begin() + static_cast<ptrdiff_t>((k + 1) * s.keySize));
         if (const int t = tick(); t != 0) return t;
-        if (const int r = StepMatches(s, key, ids, entries); r != 0) return r;
+        if (!owners) {
+            if (const int r = StepMatches(s, key, ids, entries); r != 0) return r;
+            continue;
+        }
+        packed.clear();
+        if (const int r = StepMatchIds(s, key, 4, &packed, entries); r != 0) return r;
+        for (size_t at = 0; at < packed.size(); at += 4) {
+            uint32_t id;
+            std::memcpy(&id, packed.data() + at, 4);
+            ids->push_back(id);
+            owners->push_back(static_cast<uint32_t>(k));
+        }
     }
     return 0;
 }
+
+}  // namespace
+
+int StepMatchesOfKeys(const JoinStep& s, const std::vector<uint8_t>& keys, size_t keyCount, int32_t toRecords,
+                      std::vector<uint32_t>* ids, std::vector<uint8_t>* entries, const std::function<int()>& tick) {
+    return MatchesOfKeys(s, keys, keyCount, toRecords, ids, nullptr, entries, tick);
+}
+
+int StepMatchesByKey(const JoinStep& s, const std::vector<uint8_t>& keys, size_t keyCount, int32_t toRecords,
+                     std::vector<uint32_t>* ids, std::vector<uint32_t>* owners, std::vector<uint8_t>* entries) {
+    return MatchesOfKeys(s, keys, keyCount, toRecords, ids, owners, entries, [] { return 0; });
+}
+
+JoinSteps::JoinSteps() = default;
 
 JoinSteps::~JoinSteps() {
     for (JoinStep& s : steps_)
@@ -413,6 +458,7 @@ bool SortNamesOtherTables(const ExpressionList* sortList, uint16_t table, const 
 int JoinSteps::Build(const EngineFind* f, uint16_t mainTable, const DocumentRecord* doc,
                      const ExpressionList* sortList) {
     doc_ = doc;
+    mainTable_ = mainTable;
     const uint16_t n = doc->tableCount;
     if (!Ordinary(mainTable) || mainTable > n) return kEngineGeneralFailure;
     std::vector<bool> needed = NeededTables(f, doc);
@@ -461,6 +507,42 @@ void JoinSteps::AddSlots(RecordContext* records) const {
     for (const JoinStep& s : steps_) records->slots.push_back({s.toTable, nullptr});
 }
 
+void JoinSteps::ReadAhead(TableHandle* main, uint32_t typeIndex) {
+    scouts_.clear();
+    scouts_.resize(steps_.size());
+    for (size_t i = 0; i < steps_.size(); ++i) {
+        const JoinStep& s = steps_[i];
+        // The index walk hands over 4-byte record numbers.
+        if (s.fromTable != mainTable_ || s.to->recordIdSize != 4) continue;
+        auto scout = std::make_unique<KeyScout>();
+        if (scout->Start(main, typeIndex)) scouts_[i] = std::move(scout);
+    }
+    if (!fetch_) fetch_ = std::make_unique<FetchBuffers>();
+}
+
+int ReadRecordImages(TableHandle* t, const uint8_t* ids, size_t count, uint32_t idSize, std::vector<uint8_t>* batch,
+                     const std::function<void(size_t, const uint8_t*, uint32_t)>& take) {
+    const uint32_t recordSize = std::max<uint32_t>(t->recordSize, 16);
+    const uint32_t perBatch = std::max<uint32_t>(1, kReadBatchBytes / recordSize);
+    if (batch->size() < std::max<size_t>(kReadBatchBytes, recordSize))
+        batch->resize(std::max<size_t>(kReadBatchBytes, recordSize));
+    for (size_t next = 0; next < count;) {
+        const uint32_t n = std::min<uint32_t>(perBatch, static_cast<uint32_t>(count - next));
+        uint32_t countBlock = n;
+        const int r = XReadRecord(t, reinterpret_cast<SlotWord>(&countBlock), reinterpret_cast<SlotWord>(&ids[next * idSize]),
+                                  static_cast<SlotWord>(batch->size()), reinterpret_cast<SlotWord>(batch->data()), 0);
+        if (r != 0) return r;
+        const uint8_t* image = batch->data();
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t used = BufferUsed(image);
+            take(next + i, image, used);
+            image += used;
+        }
+        next += n;
+    }
+    return 0;
+}
+
 RecordSlot& JoinSteps::SlotOf(RecordContext* records, uint16_t table) {
     for (RecordSlot& s : records->slots)
         if (s.table == table) return s;
@@ -485,6 +567,8 @@ int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
         s.current = &known->second;
         return 0;
     }
+    const size_t step = static_cast<size_t>(&s - steps_.data());
+    if (step < scouts_.size() && scouts_[step]) return LookupAhead(s, *scouts_[step], name);
     if (s.knownBytes > kKnownBudget) {
         s.known.clear();
         s.knownBytes = 0;
@@ -496,29 +580,34 @@ int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
     ids.clear();
     int r = StepMatchIds(s, key, idSize, &ids, &entries_);
     if (r != 0) return r;
-    const size_t idCount = ids.size() / idSize;
     // The matches' record images, read in batches.
-    const uint32_t recordSize = std::max<uint32_t>(s.to->recordSize, 16);
-    const uint32_t perBatch = std::max<uint32_t>(1, kReadBatchBytes / recordSize);
-    std::vector<uint8_t>& batch = batch_;
-    if (batch.size() < std::max<size_t>(kReadBatchBytes, recordSize)) batch.resize(std::max<size_t>(kReadBatchBytes, recordSize));
-    for (size_t next = 0; next < idCount;) {
-        uint32_t n = std::min<uint32_t>(perBatch, static_cast<uint32_t>(idCount - next));
-        uint32_t countBlock = n;
-        r = XReadRecord(s.to, reinterpret_cast<SlotWord>(&countBlock), reinterpret_cast<SlotWord>(&ids[next * idSize]),
-                        static_cast<SlotWord>(batch.size()), reinterpret_cast<SlotWord>(batch.data()), 0);
-        if (r != 0) return r;
-        const uint8_t* image = batch.data();
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t used = BufferUsed(image);
-            found.offsets.push_back(static_cast<uint32_t>(found.images.size()));
-            found.images.insert(found.images.end(), image, image + used);
-            image += used;
-        }
-        next += n;
-    }
+    r = ReadRecordImages(s.to, ids.data(), ids.size() / idSize, idSize, &batch_,
+                         [&](size_t, const uint8_t* image, uint32_t used) {
+                             found.offsets.push_back(static_cast<uint32_t>(found.images.size()));
+                             found.images.insert(found.images.end(), image, image + used);
+                         });
+    if (r != 0) return r;
     s.knownBytes += found.images.size() + name.size() + 64;
     s.current = &s.known.emplace(std::string(name), std::move(found)).first->second;
+    return 0;
+}
+
+// Keys gathered ahead per look-up that misses: enough for the walk of the
+// related index to serve many keys a call, few enough to keep in memory.
+constexpr size_t kAheadKeys = 4096;
+
+int JoinSteps::LookupAhead(JoinStep& s, KeyScout& scout, std::string_view key) {
+    // Forgotten before gathering: every key gathered is then kept until used.
+    if (s.knownBytes > kKnownBudget) {
+        s.known.clear();
+        s.knownBytes = 0;
+    }
+    aheadKeys_.assign(key.begin(), key.end());
+    size_t count = 1;
+    if (const int r = scout.Gather(s, kAheadKeys, &aheadKeys_, &count); r != 0) return r;
+    if (const int r = FetchMatchesOfKeys(s, aheadKeys_, count, fetch_.get()); r != 0) return r;
+    const auto known = s.known.find(key);
+    s.current = known != s.known.end() ? &known->second : nullptr;
     return 0;
 }
 

@@ -18,6 +18,9 @@ namespace qengine::find {
 
 inline constexpr int kJoinNoIndex = -1021;
 
+class KeyScout;
+struct FetchBuffers;
+
 struct JoinStep {
     uint16_t fromTable = 0;                 // the side nearer to the main table
     uint16_t toTable = 0;
@@ -82,12 +85,24 @@ int StepMatchIds(const JoinStep& s, const std::vector<uint8_t>& key, uint32_t id
 int StepMatchesOfKeys(const JoinStep& s, const std::vector<uint8_t>& keys, size_t keyCount, int32_t toRecords,
                       std::vector<uint32_t>* ids, std::vector<uint8_t>* entries, const std::function<int()>& tick);
 
+// The same for the look-ahead of a scan: every id's key also goes to
+// `owners` (its place among `keys`), and only an empty batch ends the
+// matches of a key.
+int StepMatchesByKey(const JoinStep& s, const std::vector<uint8_t>& keys, size_t keyCount, int32_t toRecords,
+                     std::vector<uint32_t>* ids, std::vector<uint32_t>* owners, std::vector<uint8_t>* entries);
+
+// Reads the records of `count` ids (packed, `idSize` bytes each) of table
+// `t` many a call, handing each image in turn to `take` with its place and
+// size. `batch` is a work buffer. 0 or the driver's failure.
+int ReadRecordImages(TableHandle* t, const uint8_t* ids, size_t count, uint32_t idSize, std::vector<uint8_t>* batch,
+                     const std::function<void(size_t, const uint8_t*, uint32_t)>& take);
+
 // Whether the sort list reads fields of a table 1..255 other than `table`.
 bool SortNamesOtherTables(const ExpressionList* sortList, uint16_t table, const DocumentRecord* doc);
 
 class JoinSteps {
 public:
-    JoinSteps() = default;
+    JoinSteps();
     JoinSteps(const JoinSteps&) = delete;
     JoinSteps& operator=(const JoinSteps&) = delete;
     ~JoinSteps();
@@ -100,6 +115,10 @@ public:
     bool empty() const { return steps_.empty(); }
     // Adds a record slot per related table.
     void AddSlots(RecordContext* records) const;
+    // For a scan of the whole main table `main` through its driver's direct
+    // access: the steps from the main table read its records ahead, so
+    // that a look-up that misses fetches the keys of many records at once.
+    void ReadAhead(TableHandle* main, uint32_t typeIndex);
 
     // Whether some combination of related records of the main record in
     // `records` satisfies `matches`; related tables without a record get a
@@ -132,8 +151,14 @@ private:
     }
     static RecordSlot& SlotOf(RecordContext* records, uint16_t table);
     int Lookup(JoinStep& s, const RecordContext& records);
+    // The matches of `key`, fetched with those of the keys ahead.
+    int LookupAhead(JoinStep& s, KeyScout& scout, std::string_view key);
 
     std::vector<JoinStep> steps_;
+    std::vector<std::unique_ptr<KeyScout>> scouts_;  // per step; null: key by key
+    std::unique_ptr<FetchBuffers> fetch_;
+    std::vector<uint8_t> aheadKeys_;
+    uint16_t mainTable_ = 0;
     const DocumentRecord* doc_ = nullptr;
     std::vector<uint8_t> key_;       // the key of one look-up (reused)
     std::vector<uint8_t> entries_;   // index entries of one search (reused)

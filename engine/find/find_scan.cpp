@@ -39,6 +39,7 @@ public:
         if (r.find) evaluator_.PrepareForScan(r.table);
         if (UseDirectAccess(typeIndex)) {
             records_.slots[0].direct = &direct_;
+            if (r.joins) r.joins->ReadAhead(table, typeIndex);
             return;
         }
         ChooseReadFields();

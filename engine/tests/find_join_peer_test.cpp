@@ -77,6 +77,69 @@ for sql in sys.argv[3:]:
     print(' '.join(str(int(r[0])) for r in db.execute(sql)))
 )";
 
+// Writes orders and customers; answers each SQL statement given after the
+// folder as kPeer does. Customer codes cycle through more values than one
+// look-ahead of a scan gathers; some orders have no code, some codes no
+// customer, some two customers.
+constexpr char kCustomersPeer[] = R"(
+import dbf, sqlite3, sys
+folder, orders_count, codes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+cities = ['Oslo', '', 'Bern', 'oslo', 'Paris']
+orders = dbf.Table(folder + '/orders.dbf', 'ONO N(7,0); CUST C(7)', dbf_type='db3')
+orders.open(dbf.READ_WRITE)
+for i in range(1, orders_count + 1):
+    orders.append((i, '' if i % 97 == 0 else 'C%05d' % (i * 7919 % codes)))
+orders.close()
+customers = dbf.Table(folder + '/customer.dbf', 'CUST C(7); CITY C(10)', dbf_type='db3')
+customers.open(dbf.READ_WRITE)
+for c in range(codes - 1, -1, -1):
+    if c % 11:
+        customers.append(('C%05d' % c, cities[c % 5]))
+    if c % 13 == 0:
+        customers.append(('C%05d' % c, cities[(c + 1) % 5]))
+customers.close()
+db = sqlite3.connect(':memory:')
+for name in ('orders', 'customer'):
+    t = dbf.Table(folder + '/' + name + '.dbf')
+    t.open(dbf.READ_ONLY)
+    db.execute('CREATE TABLE %s (%s)' % (name, ','.join(t.field_names)))
+    for r in t:
+        db.execute('INSERT INTO %s VALUES (?, ?)' % name, [v.rstrip() if isinstance(v, str) else v for v in r])
+    t.close()
+db.execute('CREATE INDEX customer_cust ON customer(CUST)')
+for sql in sys.argv[4:]:
+    print(' '.join(str(int(r[0])) for r in db.execute(sql)))
+)";
+
+// Runs a peer script with its arguments and the statements; one answer (the
+// first column's values) per statement.
+std::vector<std::vector<uint32_t>> AskPeer(const std::string& script, const std::string& arguments,
+                                           const std::vector<std::string>& statements) {
+    std::string command = std::string(kPython) + " " + script + " " + arguments;
+    for (const std::string& s : statements) command += " \"" + s + "\"";
+    std::vector<std::vector<uint32_t>> answers;
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) throw std::runtime_error("the peer does not start");
+    std::string line;
+    char chunk[1 << 16];
+    while (std::fgets(chunk, sizeof chunk, out)) {
+        line += chunk;
+        if (line.back() != '\n') continue;  // a long answer comes in several chunks
+        std::istringstream ids(line);
+        std::vector<uint32_t> answer;
+        for (uint32_t id = 0; ids >> id;) answer.push_back(id);
+        answers.push_back(answer);
+        line.clear();
+    }
+    EXPECT_EQ(pclose(out), 0);
+    EXPECT_EQ(answers.size(), statements.size());
+    return answers;
+}
+
+bool HavePythonDbf() {
+    return std::filesystem::exists(kPython) && debian_python::PythonModuleAvailable("dbf");
+}
+
 // The engine's temporary key-set files in a folder (the service keeps three
 // letters of their prefix).
 size_t SetFilesIn(const std::string& folder) {
@@ -95,8 +158,7 @@ struct Cell {
 class JoinedOnTwoFields : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kPython) || !debian_python::PythonModuleAvailable("dbf"))
-            GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+        if (!HavePythonDbf()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
         doc_ = std::make_unique<TestDocument>(api());
     }
     void TearDown() override {
@@ -112,20 +174,7 @@ protected:
     std::vector<std::vector<uint32_t>> Prepare(int lineCount, const std::vector<std::string>& statements) {
         const std::string script = box_.File("peer.py");
         std::ofstream(script) << kPeer;
-        std::string command = std::string(kPython) + " " + script + " " + box_.folder() + " " + std::to_string(lineCount);
-        for (const std::string& s : statements) command += " \"" + s + "\"";
-        std::vector<std::vector<uint32_t>> answers;
-        FILE* out = popen(command.c_str(), "r");
-        if (!out) throw std::runtime_error("the peer does not start");
-        char line[1 << 16];
-        while (std::fgets(line, sizeof line, out)) {
-            std::istringstream ids(line);
-            std::vector<uint32_t> answer;
-            for (uint32_t id = 0; ids >> id;) answer.push_back(id);
-            answers.push_back(answer);
-        }
-        EXPECT_EQ(pclose(out), 0);
-        EXPECT_EQ(answers.size(), statements.size());
+        const auto answers = AskPeer(script, box_.folder() + " " + std::to_string(lineCount), statements);
         const int type = box_.DbaseType();
         lines_ = doc_->AddDbfTable(box_.File("lines.dbf"), type, "lines");
         prices_ = doc_->AddDbfTable(box_.File("prices.dbf"), type, "prices");
@@ -225,6 +274,49 @@ TEST_F(JoinedOnTwoFields, KeySetsLiveInTwoTemporaryFilesUntilTheRunEnds) {
     EXPECT_EQ(got, answers[0]);
     EXPECT_EQ(most, 2u);
     EXPECT_EQ(SetFilesIn(folder), 0u);
+}
+
+// A scan of the orders looking up each one's customer: the look-ahead
+// fetches the customers of many orders at once, over several batches of
+// keys; orders without a code or without a customer, and codes with two
+// customers, come out as sqlite3 selects them.
+TEST(ScanLookingUpCustomers, AgreesWithSqliteOverManyBatchesOfKeys) {
+    if (!HavePythonDbf()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+    FindSandbox& box = Box();
+    const std::string script = box.File("customers_peer.py");
+    std::ofstream(script) << kCustomersPeer;
+    const std::string related = "SELECT 1 FROM customer c WHERE c.CUST = o.CUST";
+    const struct {
+        const char* text;
+        std::string sql;
+    } cases[] = {
+        {"=", "NOT EXISTS (" + related + ") OR EXISTS (" + related + " AND c.CITY = '')"},
+        {"oslo", "EXISTS (" + related + " AND lower(c.CITY) LIKE 'oslo%')"},
+    };
+    std::vector<std::string> statements;
+    for (const auto& c : cases) statements.push_back("SELECT o.ONO FROM orders o WHERE " + c.sql + " ORDER BY o.ONO");
+    const auto answers = AskPeer(script, box.folder() + " 20000 9000", statements);
+    ASSERT_EQ(answers.size(), std::size(cases));
+    TestDocument doc(box.api);
+    const uint16_t orders = doc.AddDbfTable(box.File("orders.dbf"), box.DbaseType(), "orders");
+    const uint16_t customers = doc.AddDbfTable(box.File("customer.dbf"), box.DbaseType(), "customers");
+    doc.Join(orders, doc.FieldIndex(orders, "CUST"), customers, doc.FieldIndex(customers, "CUST"));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_FALSE(answers[i].empty()) << cases[i].text;
+        EngineFind* f = box.api.FndAlloc(1, 4);
+        int first = -1;
+        ASSERT_EQ(box.api.FndParse(cases[i].text, &f, customers, doc.FieldIndex(customers, "CITY"), &first, doc.doc()), 0);
+        Part(f, PartCount(f) - 1)->connector = kConnectLastRequest;
+        box.api.FndAddTblPtr(&f, 0, customers, static_cast<uint16_t>(first));
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(RunFindIds(box.api, f, orders, doc.doc(), &got, &strategy), 0) << cases[i].text;
+        box.api.FndFree(f);
+        if (i == 0) {
+            EXPECT_EQ(strategy, kFindScan);
+        }
+        EXPECT_EQ(got, answers[i]) << cases[i].text;
+    }
 }
 
 }  // namespace

@@ -157,6 +157,9 @@ protected:
         EXPECT_EQ(f->optionFlags & (kFieldWriteSequence | kFieldDeleteSequence), 0);
         return AutoEnterGet(f);
     }
+    // NAME unique and CITY one of the cities table's, both searched through
+    // indexes of `kind` (see IndexField).
+    void GiveNameAndCityRules(SlotWord kind);
     int Apply(const char* name) {
         return AutoEnterApply(doc_, MakeFieldId(1, Index(1, name)), People()->currentRecord,
                               People()->recordBufferSize, kRecordNew);
@@ -263,24 +266,25 @@ TEST_F(DbfDocument, RecordImagesAreValidatedAtCommit) {
     EXPECT_EQ(got, (std::vector<int>{0, kValidRange, 0, kValidMembers}));
 }
 
-// An engine index over one field, kept as the field's index handle.
-void IndexField(DocumentRecord* doc, uint16_t table, uint16_t index) {
+// An engine index over one field, kept as the field's index handle; kind 1
+// asks the driver to keep it (rebuilt when found invalid), 0 to make it on
+// demand.
+void IndexField(DocumentRecord* doc, uint16_t table, uint16_t index, SlotWord kind = 0) {
     const uint32_t id = MakeFieldId(table, index);
     ExpressionList* key = FormulaMakeExpression(doc, id, kFormulaForEngine);
     ASSERT_NE(key, nullptr);
     int32_t number = 0;
     ASSERT_EQ(XIndex(DocGetTable(doc, table)->engineTable, reinterpret_cast<SlotWord>(key),
-                     reinterpret_cast<SlotWord>(&number), 0, 0),
+                     reinterpret_cast<SlotWord>(&number), kind, 0),
               0);
     exprDelS(key);
     ASSERT_GT(number, 0);
     FldGetById(doc, id)->indexHandle = static_cast<uint32_t>(number);
 }
 
-TEST_F(DbfDocument, UniqueAndLookupRulesAskTheEnginesIndexes) {
-    const uint16_t name = Index(1, "NAME"), city = Index(1, "CITY");
-    IndexField(doc_, 1, name);
-    IndexField(doc_, 2, Index(2, "CITY"));
+void DbfDocument::GiveNameAndCityRules(SlotWord kind) {
+    IndexField(doc_, 1, Index(1, "NAME"), kind);
+    IndexField(doc_, 2, Index(2, "CITY"), kind);
     if (HasFatalFailure()) return;
     ValidationRecord* unique = ValidationNew(doc_->segment);
     unique->unique = 1;
@@ -288,6 +292,12 @@ TEST_F(DbfDocument, UniqueAndLookupRulesAskTheEnginesIndexes) {
     ValidationRecord* lookup = ValidationNew(doc_->segment);
     lookup->lookupField = MakeFieldId(2, Index(2, "CITY"));
     ASSERT_EQ(ValidationCheckBounds(People(), lookup, Field(1, "CITY")), 0);
+}
+
+TEST_F(DbfDocument, UniqueAndLookupRulesAskTheEnginesIndexes) {
+    const uint16_t name = Index(1, "NAME"), city = Index(1, "CITY");
+    GiveNameAndCityRules(0);
+    if (HasFatalFailure()) return;
 
     auto check = [&](uint16_t field, const char* text, uint32_t ownRecord) {
         uint8_t value[kValueCapacity];
@@ -308,6 +318,63 @@ TEST_F(DbfDocument, UniqueAndLookupRulesAskTheEnginesIndexes) {
     EXPECT_EQ(check(city, "Berlin", 1), 0);
     EXPECT_EQ(check(city, "Oslo", 1), kValidLookup);
     EXPECT_EQ(check(city, "", 1), 0);
+}
+
+// The same tables opened shared (the index-time check off, as by default).
+class SharedDbfDocument : public DbfDocument {
+protected:
+    void SetUp() override {
+        if (startStatus_ == 0 && type_ >= 0) {
+            ASSERT_EQ(XDBLogin(type_, reinterpret_cast<SlotWord>("DBASE3"), 0, 0, 1, 0), 0);
+        }
+        DbfDocument::SetUp();
+    }
+    void TearDown() override {
+        DbfDocument::TearDown();
+        if (startStatus_ == 0 && type_ >= 0) XDBLogin(type_, reinterpret_cast<SlotWord>("NONE"), 0, 0, 0, 0);
+    }
+};
+
+// Changes values in place as another program would: Carla becomes Zoe,
+// Paris becomes Rome.
+constexpr char kInPlaceWriter[] = R"(
+import dbf, sys
+folder = sys.argv[1]
+for name, field, old, new in (('people', 'name', 'Carla', 'Zoe'), ('cities', 'city', 'Paris', 'Rome')):
+    t = dbf.Table(folder + '/' + name + '.dbf')
+    t.open(dbf.READ_WRITE)
+    for r in t:
+        if r[field].strip() == old:
+            dbf.write(r, **{field: new})
+    t.close()
+)";
+
+// The unique and lookup rules search the fields' kept indexes by key; after
+// another program changed values in place they answer for the new values,
+// not for the keys the indexes held.
+TEST_F(SharedDbfDocument, UniqueAndLookupRulesSeeValuesChangedInPlaceByAnotherProgram) {
+    const uint16_t name = Index(1, "NAME"), city = Index(1, "CITY");
+    ASSERT_EQ(XIsLocal(People()->engineTable), 0) << "the table is not open shared";
+    constexpr SlotWord kKept = 1;
+    GiveNameAndCityRules(kKept);
+    if (HasFatalFailure()) return;
+    auto check = [&](uint16_t field, const char* text) {
+        uint8_t value[kValueCapacity];
+        EXPECT_EQ(FldParseInputText(People(), FldGetById(doc_, MakeFieldId(1, field)), text, value), 0);
+        return ValidationCheck(doc_, MakeFieldId(1, field), value, nullptr);
+    };
+    EXPECT_EQ(check(name, "Carla"), kValidUnique);
+    EXPECT_EQ(check(name, "Zoe"), 0);
+    EXPECT_EQ(check(city, "Paris"), 0);
+    EXPECT_EQ(check(city, "Rome"), kValidLookup);
+
+    const std::string script = folder_ + "/in_place.py";
+    std::ofstream(script) << kInPlaceWriter;
+    ASSERT_EQ(std::system((std::string(kPython) + " " + script + " " + folder_).c_str()), 0);
+    EXPECT_EQ(check(name, "Zoe"), kValidUnique) << "a second Zoe was let in";
+    EXPECT_EQ(check(name, "Carla"), 0);
+    EXPECT_EQ(check(city, "Rome"), 0);
+    EXPECT_EQ(check(city, "Paris"), kValidLookup) << "a city no longer in the table was let in";
 }
 
 // The view's edit snapshot as the record operations would keep it.

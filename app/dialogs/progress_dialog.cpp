@@ -59,6 +59,7 @@ struct ProgressRecord {
     ProgressRecord* next = nullptr;
     app::ModalState modal{};
     HWND disabled = nullptr;
+    HWND activeBefore = nullptr;  // the top-level window that had the keyboard at open
 };
 
 ProgressRecord*& Current() {
@@ -133,6 +134,18 @@ void GiveBackModeless(ProgressRecord& r) {
     if (r.previousModeless) EnableWindow(r.previousModeless, TRUE);
 }
 
+// The dialog takes the keyboard when it is made (its preparation focuses
+// it), also while it stays hidden; a hidden window that keeps activation
+// leaves the program deaf to keys and menus. Activation goes back to the
+// window that had it at open, else to the main window.
+void GiveBackActivation(const ProgressRecord& r) {
+    if (!r.dialog || GetActiveWindow() != r.dialog) return;
+    HWND back = r.activeBefore;
+    if (!back || back == r.dialog || !IsWindow(back) || !IsWindowVisible(back) || !IsWindowEnabled(back))
+        back = MainWindow();
+    if (back && IsWindowVisible(back)) SetActiveWindow(back);
+}
+
 }  // namespace
 
 HWND DlgCurrentModeless() { return app::CurrentModelessDialog(); }
@@ -179,6 +192,7 @@ uint64_t DlgProgressOpen(int phases) {
     r->next = Current();
     Current() = r;
     r->disabled = WindowToDisable();
+    r->activeBefore = GetActiveWindow();
     const int x = static_cast<int>(app::GetPreference(kPrefX, static_cast<DWORD>(kInStatusBar)));
     const int y = static_cast<int>(app::GetPreference(kPrefY, static_cast<DWORD>(kInStatusBar)));
     if ((x < 0 && x != kInStatusBar) || (y < 0 && y != kInStatusBar)) {
@@ -310,6 +324,7 @@ int DlgProgressClose() {
     // it was at open even when no bracket restores it.
     if (shown && MainWindow()) EnableWindow(MainWindow(), r->modal.mainWindowEnabled);
     if (r->dialog) ShowWindow(r->dialog, SW_HIDE);
+    GiveBackActivation(*r);
     r->disabled = nullptr;
     Current() = r->next;
     HWND dialog = r->dialog;

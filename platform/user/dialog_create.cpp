@@ -134,7 +134,7 @@ HWND BuildDialog(const DialogTemplate& t, HINSTANCE instance, HWND parent, DLGPR
     state = DialogState{};  // nothing left from an earlier window of this handle
     state.modal = modal;
     state.font = font;
-    state.ownsFont = ownsFont;
+    state.ownedFont = ownsFont ? font : nullptr;
     SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (!CreateControls(dialog, t, units, instance, font)) {

@@ -12,8 +12,8 @@ struct DialogState {
     bool modal = false;
     bool ended = false;
     INT_PTR result = 0;
-    HFONT font = nullptr;
-    bool ownsFont = false;
+    HFONT font = nullptr;       // WM_GETFONT's answer; WM_SETFONT may put a font of another owner here
+    HFONT ownedFont = nullptr;  // the template's font: made for this dialog, deleted with it
     int defaultId = 0;  // 0: none chosen yet, look for a BS_DEFPUSHBUTTON
     HWND savedFocus = nullptr;
 };

@@ -118,7 +118,7 @@ DialogState& DialogStateOf(HWND dialog) { return Dialogs()[dialog]; }
 void ForgetDialog(HWND dialog) {
     auto it = Dialogs().find(dialog);
     if (it == Dialogs().end()) return;
-    if (it->second.ownsFont) DeleteObject(it->second.font);
+    if (it->second.ownedFont) DeleteObject(it->second.ownedFont);
     Dialogs().erase(it);
 }
 

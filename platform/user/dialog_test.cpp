@@ -393,3 +393,34 @@ TEST_F(DialogTest, TemplateMenuIsLoadedAndKeepsTheClientSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page dialog inside another dialog: the template's font is the page's
+// own and goes with it; a font handed to it later with WM_SETFONT (as a
+// shared font is given to every control of a dialog) stays its owner's.
+TEST_F(DialogTest, AFontSetOnADialogIsNotDeletedWithIt) {
+    HWND outer = Modeless();
+    ASSERT_NE(outer, nullptr);
+    DialogTemplate page = SampleTemplate();
+    page.style = WS_CHILD | DS_SETFONT;
+    page.pointSize = 8;
+    page.faceName = "MS Sans Serif";
+    HWND inner = platform::CreateDialogFromTemplate(page, nullptr, outer, SampleProc, 0);
+    ASSERT_NE(inner, nullptr);
+    const auto own = reinterpret_cast<HFONT>(SendMessageA(inner, WM_GETFONT, 0, 0));
+    LOGFONTA lf{};
+    ASSERT_NE(GetObjectA(own, sizeof lf, &lf), 0);
+    HFONT shared = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    SendMessageA(inner, WM_SETFONT, reinterpret_cast<WPARAM>(shared), FALSE);
+    EXPECT_EQ(SendMessageA(inner, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(shared));
+    EXPECT_EQ(SendDlgItemMessageA(inner, kName, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(own))
+        << "the page's controls keep the template's font";
+    DestroyWindow(inner);
+    EXPECT_NE(GetObjectA(shared, sizeof lf, &lf), 0) << "the shared font was deleted with the page";
+    EXPECT_EQ(GetObjectA(own, sizeof lf, &lf), 0) << "the page's own font outlived it";
+    EXPECT_TRUE(DeleteObject(shared));
+    DestroyWindow(outer);
+}
+
+}  // namespace

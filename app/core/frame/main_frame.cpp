@@ -395,6 +395,7 @@ void CFrame::OnStartupArgs() {
         if (!block) continue;
         PostMessage(print ? kMsgPrintDocument : kMsgOpenDocument, kOpenFromHandle,
                     reinterpret_cast<LPARAM>(block));
+        if (noStartupDialog) ++quietStartupOpens_;
         if (!Startup().startedNormally) {
             const intptr_t links = reinterpret_cast<intptr_t>(GetPropA(m_hWnd, kOleLinksProp));
             SetPropA(m_hWnd, kOleLinksProp, AsHandle(links + 1));
@@ -408,6 +409,9 @@ void CFrame::OnStartupArgs() {
 }
 
 LRESULT CFrame::OnOpenRequest(WPARAM wParam, LPARAM lParam) {
+    // The start-up's requests are the first from a memory block.
+    const bool quietStartup = (wParam & kOpenFromHandle) && quietStartupOpens_ > 0;
+    if (quietStartup) --quietStartupOpens_;
     std::string path;
     if (wParam & kOpenFromHandle) {
         HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
@@ -436,7 +440,7 @@ LRESULT CFrame::OnOpenRequest(WPARAM wParam, LPARAM lParam) {
     if (!child) {
         if (!FileExists(path) && !(wParam & kOpenQuiet))
             ShowMessageId(IDS_MSG_FILE_NOT_FOUND, MB_ICONEXCLAMATION, {MsgArg(path.c_str())});
-        if (!ActiveChild()) PostMessage(WM_COMMAND, CMD_FILE_STARTUP_DIALOG, 0);
+        if (!ActiveChild() && !quietStartup) PostMessage(WM_COMMAND, CMD_FILE_STARTUP_DIALOG, 0);
     }
     return reinterpret_cast<LRESULT>(child);
 }

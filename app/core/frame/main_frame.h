@@ -135,6 +135,9 @@ private:
     std::unique_ptr<CControlBar> dock_;
     bool captionBar_ = false;
     bool settingsPending_ = false;
+    // Documents of a command line with the Q switch still to be opened: a
+    // failed one does not bring the start-up dialog either.
+    int quietStartupOpens_ = 0;
     WNDPROC clientProc_ = nullptr;  // the MDI client's own procedure  // a locale or printer change waits for WM_ENABLE
 };
 

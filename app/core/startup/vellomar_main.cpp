@@ -57,11 +57,24 @@
 #include "icon_bar_manager.h"
 #include "smart_butt_bar.h"
 #include "status_bar.h"
+#include "platform/qricnc90.h"
+#include "trace.h"
 
 namespace {
 app::CApp theApp;
 // Commands go through the dispatcher; documents and tables open in windows.
 app::ProgramCommandPath commandPath(&docopen::OpenDocumentFromFrame);
+
+// The context the icon bar's manager now shows, after a view's mode change:
+// the program's context code and the set index the manager window took.
+void TraceIconBarContext() {
+    if (!app::TraceEnabled()) return;
+    const app::IconBarManager* bars = app::IconBars();
+    HWND main = bars ? bars->windows[app::kIconMain] : nullptr;
+    if (!main) return;
+    app::Trace("icon bar context %u set %d", static_cast<unsigned>(bars->contextCode),
+               static_cast<int>(SendMessageA(main, kIbmTestContext, 0, 0)));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,7 +169,11 @@ int main(int argc, char** argv) {
     app::CFrame::SetViewActivator(&app::MdiActivateView);
     // A view changing mode brings the status bar's panes, the icon bar's
     // context and the tool bar's layout with it.
-    views::InstallFrameModeHooks({[](uint32_t) { status::StatusBarSyncMode(); }, &app::IconBarSelectContext,
+    views::InstallFrameModeHooks({[](uint32_t) { status::StatusBarSyncMode(); },
+                                  [](uint32_t mode) {
+                                      app::IconBarSelectContext(mode);
+                                      TraceIconBarContext();
+                                  },
                                   [](uint32_t mode) {
                                       if (app::ASmartButtBar* bar = app::MainToolBar()) bar->SelectForMode(mode);
                                   }});

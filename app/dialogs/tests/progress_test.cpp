@@ -114,6 +114,22 @@ TEST_F(Progress, TwoSecondsNeverShowTheDialogButLetMessagesThroughEveryHalfSecon
     EXPECT_TRUE(IsWindowEnabled(main));
 }
 
+// The dialog focuses itself when it is made, hidden as it is: at the end
+// the window that had the keyboard has it again, whether the dialog showed
+// or not, so menu keys reach the program.
+TEST_F(Progress, TheWindowThatHadTheKeyboardHasItAgainAfterTheProgress) {
+    SetActiveWindow(main);
+    ASSERT_EQ(GetActiveWindow(), main);
+    for (uint64_t work : {1000u, 3200u}) {
+        ASSERT_NE(DlgProgressOpen(1), 0u);
+        DlgProgressSetPhase(10, 5);
+        StepUntil(fakeNow + work);
+        EXPECT_EQ(DlgProgressShown(), work > 3000) << work;
+        DlgProgressClose();
+        EXPECT_EQ(GetActiveWindow(), main) << work << " ms of work";
+    }
+}
+
 TEST_F(Progress, AfterThreeSecondsTheDialogShowsAndCancelStopsTheNextStep) {
     ASSERT_NE(DlgProgressOpen(2), 0u);
     DlgProgressSetPhase(10, 5);

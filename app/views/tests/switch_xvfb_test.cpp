@@ -1,12 +1,15 @@
 // The program on a private Xvfb server with real X input: "vellomar
 // ORDERS.DBF" opens the table in a view window whose Views menu lists the
-// window's view; choosing it shows that view through the view switch.
+// window's view; choosing it shows that view through the view switch. The
+// icon bar follows the view's mode from browse to find, design and back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "orders_on_xvfb.h"
 
@@ -35,6 +38,36 @@ TEST_F(ViewsMenuOnXvfb, TheViewsMenuListsTheWindowsViewAndShowsIt) {
     EXPECT_GT(shown->size(), std::string("view command 4701 shows ").size()) << "a view without a name";
     // The switched view is painted again and the program goes on.
     EXPECT_TRUE(program.WaitLine("view pane painted"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+class ModeIconsOnXvfb : public views_xvfb::OrdersOnXvfb {
+protected:
+    ModeIconsOnXvfb() : OrdersOnXvfb("modeicons", 154) {}
+    // The context the icon bar's manager took after a command's mode change.
+    std::string ContextAfter(DrivenProgram& program, const std::vector<const char*>& keys) {
+        if (!x.AwaitFocus(kTitle)) return "<no focus>";
+        for (const char* key : keys)
+            if (x.Key(key)) return std::string("<key ") + key + " failed>";
+        const auto line = program.WaitLine("icon bar context");
+        return line ? *line : "<no mode change>";
+    }
+};
+
+// Each mode change brings the icon set of its context to the manager:
+// find (14), design of a form (12), browse of the form (22), each with the
+// manager's own set index. A mode change that went unheard (the frame lost
+// the keyboard after leaving find mode) shows as a missing line.
+TEST_F(ModeIconsOnXvfb, TheIconBarShowsTheSetOfEachModeFromBrowseToFindDesignAndBrowse) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-Q", table}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    ASSERT_TRUE(program.WaitLine("document open"));
+    EXPECT_EQ(ContextAfter(program, {"ctrl+f"}), "icon bar context 14 set 6") << "find";
+    EXPECT_EQ(ContextAfter(program, {"alt+v", "d"}), "icon bar context 12 set 7") << "design";
+    EXPECT_EQ(ContextAfter(program, {"alt+v", "b"}), "icon bar context 22 set 3") << "browse";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));

@@ -219,6 +219,32 @@ TEST_F(FrameTest, QSwitchSkipsTheStartupDialogAndAMissingFileIsNamedOnlyWhenNotD
     EXPECT_TRUE(commands.opened.empty()) << "a missing file never reaches the opener";
 }
 
+// With Q, a document of the command line that does not open (refused, or
+// its lock question cancelled) leaves the frame empty; a later failed open
+// asks for the start-up dialog as before.
+TEST_F(FrameTest, QSwitchAlsoHoldsWhenTheCommandLinesDocumentFailsToOpen) {
+    const std::string plain = File("plain.vlm");
+    for (const char* quiet : {"-Q", ""}) {
+        app::Startup().args = {plain};
+        if (*quiet) app::Startup().args.push_back(quiet);
+        ASSERT_TRUE(MakeFrame());
+        commands.commands.clear();
+        commands.opened.clear();
+        SendMessageA(frame->m_hWnd, app::kMsgStartupArgs, 0, 0);
+        platform::PumpPendingMessages();
+        EXPECT_EQ(commands.opened, std::vector<std::string>{plain}) << quiet;
+        EXPECT_EQ(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_STARTUP_DIALOG), *quiet ? 0 : 2)
+            << quiet;
+        commands.commands.clear();
+        SendMessageA(frame->m_hWnd, app::kMsgOpenDocument, 0, reinterpret_cast<LPARAM>(plain.c_str()));
+        platform::PumpPendingMessages();
+        EXPECT_EQ(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_STARTUP_DIALOG), 1) << quiet;
+        frame->DestroyWindow();
+        platform::PumpPendingMessages();
+        frame = nullptr;
+    }
+}
+
 // A P switch (not PWD=) turns every document of the command line into a
 // print request: all are posted before the first prints, each is printed
 // without the print dialog, then exit (or, with wparam bit 0, close) follows.

@@ -3,6 +3,7 @@
 // recent documents' previews and a recent document that does not open.
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "VLMRES_ids.h"
@@ -208,6 +209,48 @@ TEST_F(StartupDlgTest, ARecentDocumentThatDoesNotOpenBringsTheDialogBack) {
     platform::ClearDialogAnswers();
     EXPECT_EQ(startdlg::AppShowStartupDialog(fake.window), 0);
     EXPECT_TRUE(platform::DialogsShown().empty());
+}
+
+// The coloured pieces (yellow headlines and status line, its black frame,
+// the grey caption band) make one banner above the panels: the status line
+// sits inside the band, the frame one pixel around it, and none of them
+// reaches into the tab strip or a panel.
+TEST_F(StartupDlgTest, TheColouredBannerStaysAboveThePanels) {
+    Recent(0, Path("some.vlm"));
+    std::map<int, RECT> at;
+    std::vector<RECT> panels;
+    platform::AnswerDialog(IDD_STARTUP, {DialogStep::Run([&](HWND dialog) {
+                                             for (int id : {IDC_STARTUP_HEADLINE, IDC_STARTUP_SUBHEADLINE, IDC_STARTUP_FRAME,
+                                                            IDC_STARTUP_STATUS, IDC_PANEL_CAPTION, IDC_PANEL_STRIP}) {
+                                                 RECT r{};
+                                                 GetWindowRect(GetDlgItem(dialog, id), &r);
+                                                 at[id] = r;
+                                             }
+                                             for (HWND page : {Open().m_pRecentPage->m_hWnd, Open().m_pTemplatePanel->m_hWnd}) {
+                                                 RECT r{};
+                                                 GetWindowRect(page, &r);
+                                                 panels.push_back(r);
+                                             }
+                                         }),
+                                         DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(startdlg::AppShowStartupDialog(fake.window), IDCANCEL);
+    ASSERT_EQ(at.size(), 6u);
+    const RECT band = at[IDC_PANEL_CAPTION], line = at[IDC_STARTUP_STATUS], frame = at[IDC_STARTUP_FRAME];
+    EXPECT_GT(line.bottom - line.top, 4) << "the status line has a height";
+    EXPECT_GT(line.right - line.left, 4);
+    RECT inside{};
+    IntersectRect(&inside, &line, &band);
+    EXPECT_TRUE(EqualRect(&inside, &line)) << "the status line lies in the grey band";
+    EXPECT_EQ(frame.left, line.left - 1);
+    EXPECT_EQ(frame.top, line.top - 1);
+    EXPECT_EQ(frame.right, line.right + 1);
+    EXPECT_EQ(frame.bottom, line.bottom + 1);
+    EXPECT_EQ(at[IDC_STARTUP_SUBHEADLINE].bottom, line.top) << "the sub-headline reaches down to the status line";
+    for (int id : {IDC_STARTUP_HEADLINE, IDC_STARTUP_SUBHEADLINE, IDC_STARTUP_FRAME, IDC_STARTUP_STATUS, IDC_PANEL_CAPTION}) {
+        RECT overlap{};
+        EXPECT_FALSE(IntersectRect(&overlap, &at[id], &at[IDC_PANEL_STRIP])) << id << " covers the tab strip";
+        for (const RECT& panel : panels) EXPECT_FALSE(IntersectRect(&overlap, &at[id], &panel)) << id << " covers a panel";
+    }
 }
 
 TEST_F(StartupDlgTest, RecentDocumentsShowTheirPictureOrSayWhyNot) {

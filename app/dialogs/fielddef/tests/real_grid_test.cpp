@@ -2,12 +2,14 @@
 // ViewCreateSampleWindow), driven with the clicks and keys a user gives:
 // the table's fields are shown, a field is added, one renamed; OK hands
 // exactly those to the records subsystem, Cancel leaves the document.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fielddef_fixture.h"
 #include "display_order.h"
+#include "outside_components.h"
 #include "page_text.h"
 #include "platform/win_user.h"
 #include "tv_grid.h"
@@ -178,6 +180,47 @@ TEST_F(RealGridTest, CancelLeavesTheDocumentAsItWas) {
             DialogStep::Press(IDCANCEL)});
     EXPECT_EQ(records.applied, 0);
     EXPECT_EQ(Snapshot(doc), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The font each control of the dialog and of its pages paints with, as
+// GetObject reads it ("deleted" when the handle no longer names a font).
+std::vector<std::string> ControlFonts(HWND dialog) {
+    std::vector<std::string> seen;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[64] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        const auto font = reinterpret_cast<HFONT>(SendMessageA(c, WM_GETFONT, 0, 0));
+        LOGFONTA lf{};
+        std::string what = std::string(cls) + " " + std::to_string(GetDlgCtrlID(c)) + ": ";
+        if (!font) what += "none";
+        else if (!GetObjectA(font, sizeof lf, &lf)) what += "deleted";
+        else what += std::to_string(lf.lfHeight) + " " + std::to_string(lf.lfWeight) + " " + lf.lfFaceName;
+        seen.push_back(what);
+        if (std::strcmp(cls, "#32770") == 0)
+            for (const std::string& inner : ControlFonts(c)) seen.push_back("  " + inner);
+    }
+    return seen;
+}
+
+// With the shared dialog library bound, as the program binds it: its font is
+// given to every control, the pages' dialogs too. Closing the dialog must
+// not delete it, or the next dialog's controls paint in the DC's bold
+// system font.
+TEST_F(RealGridTest, TheSecondRunShowsTheFontsOfTheFirst) {
+    ASSERT_TRUE(app::AppBindDialogLibrary());
+    std::vector<std::string> first, second;
+    Define({Do([&](HWND d) { first = ControlFonts(d); }), DialogStep::Press(IDCANCEL)});
+    Define({Do([&](HWND d) { second = ControlFonts(d); }), DialogStep::Press(IDCANCEL)});
+    app::AppReleaseOutsideComponents();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                            [](const std::string& s) { return s.find("deleted") != std::string::npos; }),
+              0);
+    EXPECT_EQ(second, first);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // a document written from that table opens from the command line, again
 // after its folder moved, goes to the recent files and opens from the File
 // menu's first recent entry; a table typed into File > Open's dialog opens
-// the same way.
+// the same way. With Q, a table another process holds locked, whose lock
+// question is cancelled, leaves an empty frame and no start-up dialog.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +22,17 @@ namespace fs = std::filesystem;
 using namespace platform::testing;
 
 constexpr char kTitle[] = "Quarn Vellomar";
+// Holds a write lock on the table's header (bytes 0 to 31, an open file
+// description lock) while the flag file exists; writes the flag when held.
+constexpr char kHeaderLocker[] = R"(
+import fcntl, os, struct, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR)
+F_OFD_SETLK = 37
+fcntl.fcntl(fd, F_OFD_SETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, 0, 32, 0))
+open(sys.argv[2], 'w').write('held')
+while os.path.exists(sys.argv[2]):
+    time.sleep(0.1)
+)";
 constexpr char kWriter[] = R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1], 'ID N(5,0); CUSTOMER C(20); AMOUNT N(8,2)', dbf_type='db3', codepage='cp437')
@@ -147,6 +159,39 @@ TEST_F(OpenOnXvfb, FileOpenOpensATableTypedIntoTheOpenDialog) {
         EXPECT_EQ(x.Key("Return"), 0);
     });
     EXPECT_EQ(opened, "document open " + (home / "data" / "ORDERS.VLM").string() + " tables 1 first ORDERS records 4");
+}
+
+TEST_F(OpenOnXvfb, WithQACancelledLockQuestionLeavesAnEmptyFrame) {
+    const fs::path held = home / "held";
+    ASSERT_EQ(RunPython("locker.py", kHeaderLocker, table + " " + held.string() + " &"), 0);
+    ASSERT_TRUE(Await([&] { return fs::exists(held); })) << "the header lock was not taken";
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-Q", "-S", table}, Environment()));  // no splash
+    auto ready = program.WaitLine("frame ready");
+    ASSERT_TRUE(ready) << "the frame did not come up";
+    std::istringstream in(ready->substr(std::string("frame ready").size()));
+    const ScreenRect frame = ParseRect(in);
+    // The question "in use by another user": a box smaller than the frame.
+    auto question = [&] {
+        for (const ScreenRect& r : x.Mapped())
+            if (r.width() < frame.width() - 20 && r.height() < frame.height() - 20) return true;
+        return false;
+    };
+    ASSERT_TRUE(Await(question)) << "no lock question";
+    ASSERT_EQ(x.Key("Escape"), 0);  // Cancel
+    ASSERT_TRUE(Await([&] { return !question(); })) << "the question stayed";
+    // The File menu's trace comes after whatever the failed open posted.
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+f"), 0);
+    EXPECT_TRUE(program.WaitLine("file menu")) << "the File menu did not drop";
+    EXPECT_FALSE(x.WindowRect("Welcome to Vellomar")) << "the start-up dialog showed despite Q";
+    EXPECT_FALSE(program.WaitLine("document window", std::chrono::milliseconds(1)));
+    ASSERT_EQ(x.Key("Escape"), 0);  // the menu closes
+    ASSERT_EQ(x.Key("Escape"), 0);  // and the menu bar is left
+    fs::remove(held);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 TEST_F(OpenOnXvfb, TheStartupDialogReopensARecentDocument) {

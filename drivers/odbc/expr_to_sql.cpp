@@ -503,11 +503,7 @@ private:
 
     // ---- texts another program stored with blanks after them ----
     // A text without its trailing blanks; empty when the source cannot say it.
-    std::string Rtrim(const std::string& text) const {
-        if (d_.stringFunctions & SQL_FN_STR_RTRIM) return "{fn RTRIM(" + text + ")}";
-        if (EqualNoCase(d_.product.dbmsName, "SQLite")) return "rtrim(" + text + ")";
-        return std::string();
-    }
+    std::string Rtrim(const std::string& text) const { return TrimmedText(d_.product, d_.stringFunctions, text); }
 
     // The driver reads texts without their trailing blanks, so the engine
     // finds "x" where the source holds "x  ", which a plain = misses. A text

@@ -207,9 +207,23 @@ int ListQueryOf(const OdbcTableRecord& t, SlotWord index, ListQuery& q) {
     return kOk;
 }
 
+// A listed or grouped column as the driver reads it: a text without its
+// trailing blanks, and one of nothing but blanks as blank, so that values
+// the engine reads alike ('x', 'x  '; NULL, '') come once. A source that
+// cannot trim lists the column as stored.
+std::string AsRead(const OdbcConnection& c, const FieldDescriptor& f, const std::string& column) {
+    if (f.valueType != kValueText) return column;
+    const int type = SqlTypeOf(f);
+    if (type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY) return column;
+    const std::string trimmed = TrimmedText(SubjectOf(c), c.functionMasks[2], column);
+    return trimmed.empty() ? column : "NULLIF(" + trimmed + ",'')";
+}
+
 std::string ListColumn(const OdbcTableRecord& t, size_t field) {
     const OdbcConnection& c = *t.connection;
-    return ToSourceText(c, FieldColumnRef(t.fields.data(), t.fields.size(), field, SourceTypesOf(c), c.quote, true, ""));
+    return AsRead(c, t.fields[field],
+                  ToSourceText(c, FieldColumnRef(t.fields.data(), t.fields.size(), field, SourceTypesOf(c), c.quote,
+                                                 true, "")));
 }
 
 // Starts a value list after `last` (none: from the first value).
@@ -286,6 +300,7 @@ VLMR_EXPORT int SeqSearchIdx(OdbcTableRecord* t, SlotWord handle, int32_t* count
                                                              types, c.quote, true,
                                                              joined ? std::string_view(o.table->alias) : ""));
             if (ref.empty()) return kErrBadArgument;
+            ref = AsRead(c, o.table->fields[o.field], ref);
             layout.columns.push_back(ColumnFor(o.table->fields[o.field], 0, types));
             // The values group by themselves: their order may be any expression
             // of them, but not beside DISTINCT (a joined select).
@@ -299,8 +314,10 @@ VLMR_EXPORT int SeqSearchIdx(OdbcTableRecord* t, SlotWord handle, int32_t* count
             layout.keyTable = t;
         for (uint32_t f : q->groupBy) {
             layout.columns.push_back(ColumnFor(t->fields[f], 0, types));
-            columns.push_back(ToSourceText(*t->connection, FieldColumnRef(t->fields.data(), t->fields.size(), f,
-                                                                          types, t->connection->quote, true, "")));
+            columns.push_back(AsRead(*t->connection, t->fields[f],
+                                     ToSourceText(*t->connection, FieldColumnRef(t->fields.data(), t->fields.size(),
+                                                                                 f, types, t->connection->quote,
+                                                                                 true, ""))));
         }
         order = columns;
         for (const auto& [type, length] : q->summaryTypes) {

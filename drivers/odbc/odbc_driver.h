@@ -169,6 +169,10 @@ bool IsGroupwareSqlType(const ProductSubject& s);
 // in any locale but C) the reference takes the byte-order collation; other
 // sources order their texts byte by byte already.
 std::string InByteOrder(const ProductSubject& s, const std::string& reference);
+// A text reference without its trailing blanks, as the driver reads texts:
+// the ODBC function where the source offers it (`stringFunctions`, its
+// SQL_STRING_FUNCTIONS), SQLite's own rtrim(); empty when the source has none.
+std::string TrimmedText(const ProductSubject& s, uint32_t stringFunctions, const std::string& reference);
 
 // --- names ---
 bool IsWrappedIn(std::string_view text, std::string_view mark);

@@ -69,6 +69,11 @@ std::string InByteOrder(const ProductSubject& s, const std::string& reference) {
     if (!EqualNoCase(s.dbmsName, "PostgreSQL")) return reference;
     return "(" + reference + ") COLLATE \"C\"";
 }
+std::string TrimmedText(const ProductSubject& s, uint32_t stringFunctions, const std::string& reference) {
+    if (stringFunctions & SQL_FN_STR_RTRIM) return "{fn RTRIM(" + reference + ")}";
+    if (EqualNoCase(s.dbmsName, "SQLite")) return "rtrim(" + reference + ")";
+    return std::string();
+}
 bool IsProductS67(const ProductSubject& s) {
     return s.known && (s.named ? Holds(s.text, IDS_ODBC_PRODUCT_S67) : Equals(s.text, IDS_ODBC_PRODUCT_S67));
 }

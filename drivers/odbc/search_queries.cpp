@@ -96,8 +96,9 @@ PaddedKey PaddedKeyOf(const OdbcConnection& c, const FieldDescriptor& f, std::st
     if (strnlen(reinterpret_cast<const char*>(value + 1), length) == 0) return PaddedKey::kPlain;
     const int t = SqlTypeOf(f);
     if (t == SQL_BINARY || t == SQL_VARBINARY) return PaddedKey::kPlain;
-    const bool sqlite = EqualNoCase(SubjectOf(c).dbmsName, "SQLite");
-    const bool rtrim = sqlite || (c.functionMasks[2] & SQL_FN_STR_RTRIM);
+    const ProductSubject product = SubjectOf(c);
+    const bool sqlite = EqualNoCase(product.dbmsName, "SQLite");
+    const bool rtrim = !TrimmedText(product, c.functionMasks[2], "").empty();
     if (EndsInBlank(value, length)) return rtrim ? PaddedKey::kTrimmed : PaddedKey::kPlain;
     if (sign == ">=" || sign == "<") return PaddedKey::kPlain;
     if (sqlite) return PaddedKey::kRange;
@@ -106,8 +107,7 @@ PaddedKey PaddedKeyOf(const OdbcConnection& c, const FieldDescriptor& f, std::st
 
 std::string PaddedKeyText(const OdbcConnection& c, PaddedKey form, const std::string& column, std::string_view sign) {
     const ProductSubject product = SubjectOf(c);
-    const bool sqlite = EqualNoCase(product.dbmsName, "SQLite");
-    const std::string trimmed = sqlite ? "rtrim(" + column + ")" : "{fn RTRIM(" + column + ")}";
+    const std::string trimmed = TrimmedText(product, c.functionMasks[2], column);
     const bool equal = sign == "=";
     if (form == PaddedKey::kTrimmed) return (equal ? trimmed : InByteOrder(product, trimmed)) + std::string(sign) + "?";
     const std::string tail = form == PaddedKey::kRange

@@ -589,7 +589,7 @@ TEST_P(PushDown, IndexRowsGroupsAndValueLists) {
         ASSERT_EQ(SeqMoreIdx(table, cursor, &count, rows.data(), 0xFFFFFFFF), 0);
         got += RowsText(rows.data(), count, {{kValueText, 41}}, 0);
     }
-    // An empty text is blank as NULL is; where blanks sort is the source's own.
+    // An empty text is blank as NULL is, one value; where it sorts is the source's own.
     auto withoutBlanks = [](std::string rows) {
         for (size_t at; (at = rows.find("-\n")) != std::string::npos && (at == 0 || rows[at - 1] == '\n');)
             rows.erase(at, 2);
@@ -597,7 +597,7 @@ TEST_P(PushDown, IndexRowsGroupsAndValueLists) {
     };
     EXPECT_EQ(withoutBlanks(got), Tool("SELECT name FROM " + T("people") +
                                        " WHERE amount > 30 AND name <> '' GROUP BY name ORDER BY name;"));
-    EXPECT_EQ(got.size() - withoutBlanks(got).size(), 4u) << got;  // NULL and ''
+    EXPECT_EQ(got.size() - withoutBlanks(got).size(), 2u) << got;  // NULL and '' once
     DeleteIndex(table, handle);
 
     // Groups with their sums.
@@ -682,6 +682,63 @@ TEST_P(PushDown, ValueListsContinueOrStartAfterAValue) {
     EXPECT_EQ(RowsText(out.data(), count, {{kValueText, ListPartWord(FindIndexList(cities, lands), 0, 2)}}, 0),
               "DE\nFR\n");
     CloseTable(cities);
+}
+
+// Texts another program stored with blanks after them, and blank ones: the
+// driver reads 'x  ' as 'x' and '' or '  ' as blank, so a value list and the
+// index rows give each value as the engine reads it, once, in byte order.
+TEST_P(PushDown, ValueListsGiveEachValueOnceAsTheEngineReadsIt) {
+    const bool pg = GetParam();
+    Tool("DROP TABLE IF EXISTS " + T("listed") + "; CREATE TABLE " + T("listed") +
+         " (id INTEGER PRIMARY KEY, name VARCHAR(10)); INSERT INTO " + T("listed") +
+         " VALUES (1,'x'),(2,'x  '),(3,'x y'),(4,'X'),(5,NULL),(6,''),(7,'  '),(8,'w '),(9,'x y '),(10,'w');");
+    // The tool's own distinct values without trailing blanks, in byte order.
+    const std::string distinct = Tool(std::string("SELECT DISTINCT rtrim(name)") + (pg ? " COLLATE \"C\"" : "") +
+                                      " FROM " + T("listed") + " WHERE rtrim(name) <> '' ORDER BY 1;");
+    ASSERT_EQ(distinct, "X\nw\nx\nx y\n");
+    OdbcTableRecord* listed = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenTable(login->connection, "listed", &listed, flags, 0), 0) << TakeLastErrorText();
+    ListOwner name{Code().Field(1, 2).List(kValueText, 11)};
+    int32_t index = 0;
+    ASSERT_EQ(Index(listed, name.list, &index), 0);
+    const uint32_t width = ListPartWord(FindIndexList(listed, index), 0, 2);
+    const std::vector<std::pair<uint32_t, uint32_t>> layout{{kValueText, width}};
+    std::vector<uint8_t> out((1 + width) * 10);
+    int32_t count = 10;
+    ASSERT_EQ(List(listed, index, nullptr, &count, out.data()), 0) << TakeLastErrorText();
+    const std::string blank = "-\n";  // one blank, first or last as the source sorts NULL
+    const std::string all = RowsText(out.data(), count, layout, 0);
+    EXPECT_EQ(all, pg ? distinct + blank : blank + distinct);
+    // Continued in batches of two, and started again after a value.
+    count = 2;
+    ASSERT_EQ(List(listed, index, nullptr, &count, out.data()), 0);
+    std::string walked = RowsText(out.data(), count, layout, 0);
+    for (int guard = 0; count == 2 && guard < 10; ++guard) {
+        std::vector<uint8_t> last(out.begin() + (1 + width), out.begin() + 2 * (1 + width));
+        ASSERT_EQ(ListNext(listed, index, nullptr, last.data(), &count, out.data()), 0);
+        walked += RowsText(out.data(), count, layout, 0);
+    }
+    EXPECT_EQ(walked, all);
+    std::vector<uint8_t> after(1 + width, 0);
+    after[1] = 'w';
+    count = 10;
+    ASSERT_EQ(ListNext(listed, index, nullptr, after.data(), &count, out.data()), 0);
+    EXPECT_EQ(RowsText(out.data(), count, layout, 0), "x\nx y\n");  // a blank comes before every value
+    // The distinct values of a pushed-down query likewise.
+    std::swap(listed, table);
+    int32_t handle = 0;
+    ASSERT_EQ(ExtCreate(table, name.list, &handle, nullptr, nullptr), 0);
+    ListOwner any{Code().Field(0, 1).Number(0).Op(2).List()};
+    ASSERT_EQ(ExtAddExpr(table, handle, any.list), 0);
+    count = 10;
+    SlotWord cursor = 0;
+    std::vector<uint8_t> rows(12 * 10);
+    ASSERT_EQ(SeqSearchIdx(table, handle, &count, rows.data(), &cursor, 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(RowsText(rows.data(), count, {{kValueText, 11}}, 0), all);
+    DeleteIndex(table, handle);
+    std::swap(listed, table);
+    CloseTable(listed);
 }
 
 TEST_P(PushDown, SavedQueryFileSelectsWhatTheToolSelects) {

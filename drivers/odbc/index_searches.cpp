@@ -231,7 +231,7 @@ int StartList(OdbcTableRecord& t, SlotWord index, const ListQuery& q, const uint
               int32_t& count, uint8_t* out) {
     const std::string column = ListColumn(t, q.listed.field);
     const std::string ordered = t.fields[q.listed.field].valueType == kValueText
-                                    ? InByteOrder(SubjectOf(*t.connection), column)
+                                    ? InByteOrder(SubjectOf(*t.connection), column, TextOrderOf(t, q.listed.field))
                                     : column;
     std::string where;
     std::vector<ParameterImage> parameters;
@@ -305,7 +305,8 @@ VLMR_EXPORT int SeqSearchIdx(OdbcTableRecord* t, SlotWord handle, int32_t* count
             // The values group by themselves: their order may be any expression
             // of them, but not beside DISTINCT (a joined select).
             const bool text = o.table->fields[o.field].valueType == kValueText && !joined;
-            order.push_back((text ? InByteOrder(SubjectOf(c), ref) : ref) + (o.ascending ? "" : " DESC"));
+            order.push_back((text ? InByteOrder(SubjectOf(c), ref, TextOrderOf(*o.table, o.field)) : ref) +
+                            (o.ascending ? "" : " DESC"));
             columns.push_back(std::move(ref));
         }
     } else {

@@ -105,16 +105,18 @@ PaddedKey PaddedKeyOf(const OdbcConnection& c, const FieldDescriptor& f, std::st
     return rtrim ? PaddedKey::kLike : PaddedKey::kPlain;
 }
 
-std::string PaddedKeyText(const OdbcConnection& c, PaddedKey form, const std::string& column, std::string_view sign) {
+std::string PaddedKeyText(const OdbcConnection& c, PaddedKey form, const std::string& column, std::string_view sign,
+                          TextOrder order) {
     const ProductSubject product = SubjectOf(c);
     const std::string trimmed = TrimmedText(product, c.functionMasks[2], column);
     const bool equal = sign == "=";
-    if (form == PaddedKey::kTrimmed) return (equal ? trimmed : InByteOrder(product, trimmed)) + std::string(sign) + "?";
+    if (form == PaddedKey::kTrimmed)
+        return (equal ? trimmed : InByteOrder(product, trimmed, order)) + std::string(sign) + "?";
     const std::string tail = form == PaddedKey::kRange
                                  ? "(" + column + ">=? AND " + column + "<? AND " + trimmed + "=?)"
                                  : "(" + column + " LIKE ? ESCAPE '!' AND " + trimmed + "=?)";
     if (equal) return "(" + column + "=? OR " + tail + ")";
-    const std::string ordered = InByteOrder(product, column);
+    const std::string ordered = InByteOrder(product, column, order);
     if (sign == ">") return "(" + ordered + ">? AND NOT " + tail + ")";
     return "(" + ordered + "<=? OR " + tail + ")";  // "<="
 }
@@ -219,9 +221,10 @@ std::string PushDownSearchText(const OdbcTableRecord& t, const PushDownQuery& q,
     for (const PushDownOutput& o : q.outputs) {
         std::string ref = ColumnOf(*o.table, o.field, joined);
         if (ref.empty()) continue;
-        const std::string ordered = o.table->fields[o.field].valueType == kValueText
-                                        ? InByteOrder(SubjectOf(*o.table->connection), ref)
-                                        : ref;
+        const std::string ordered =
+            o.table->fields[o.field].valueType == kValueText
+                ? InByteOrder(SubjectOf(*o.table->connection), ref, TextOrderOf(*o.table, o.field))
+                : ref;
         if (o.table != &t || (joined && ordered != ref)) {
             // Another table's field, or a text of a joined (DISTINCT) select
             // in another order than its own, is selected too and ordered by
@@ -336,9 +339,9 @@ std::string KeyComparison(const OdbcTableRecord& t, const std::vector<KeyPart>& 
             out += column + " IS NULL AND ";
         } else if (const PaddedKey form = PaddedKeyOf(*t.connection, f, sign, values, p.valueLength);
                    form != PaddedKey::kPlain) {
-            out += PaddedKeyText(*t.connection, form, column, sign) + " AND ";
+            out += PaddedKeyText(*t.connection, form, column, sign, TextOrderOf(t, p.field)) + " AND ";
         } else if (f.valueType == kValueText && kind != 0) {
-            out += InByteOrder(product, column) + sign + "? AND ";
+            out += InByteOrder(product, column, TextOrderOf(t, p.field)) + sign + "? AND ";
         } else {
             out += column + sign + "? AND ";
         }
@@ -415,7 +418,8 @@ std::string KeyOrderList(const OdbcTableRecord& t, const std::vector<KeyPart>& p
     for (const KeyPart& p : parts) {
         const bool descending = backward ? p.ascending != 0 : p.ascending == 0;
         std::string column = ColumnOf(t, p.field, false);
-        if (t.fields[p.field].valueType == kValueText) column = InByteOrder(SubjectOf(*t.connection), column);
+        if (t.fields[p.field].valueType == kValueText)
+            column = InByteOrder(SubjectOf(*t.connection), column, TextOrderOf(t, p.field));
         out.push_back(column + (descending ? " DESC" : ""));
     }
     return Joined(out, ",");

@@ -161,10 +161,10 @@ int FetchBatch(OdbcConnection* c, OdbcStatementSlot* slot, const BatchLayout& la
 }
 
 int StartBatchCursor(OdbcTableRecord& t, OdbcStatementSlot* slot, const std::string& text,
-                     std::vector<ParameterImage>& parameters, BatchLayout layout) {
+                     std::vector<ParameterImage>& parameters, BatchLayout layout, bool* warned = nullptr) {
     const SQLHDBC dbc = ConnectionOf(t.connection, slot->statement);
     if (!dbc) return kErrInvalidHandle;
-    int r = PrepareText(slot, text);
+    int r = PrepareText(slot, text, warned);
     if (r == kOk) r = BindParameterImages(parameters, slot->statement, 1);
     if (r == kOk) {
         r = RunStatement(slot, dbc, nullptr);
@@ -347,12 +347,19 @@ VLMR_EXPORT int SeqSearchIdx(OdbcTableRecord* t, SlotWord handle, int32_t* count
     if (!slot) return kErrNoSlot;
     if (cursorOut) *cursorOut = slot->cursorId;
     std::vector<ParameterImage> none;
-    if (const int r = StartBatchCursor(*t, slot, text, none, std::move(layout)); r != kOk) {
+    bool warned = false;
+    if (const int r = StartBatchCursor(*t, slot, text, none, std::move(layout), &warned); r != kOk) {
         if (r != kErrCancelled) ReleaseStatementSlot(slot);
         return r;
     }
     *count = wanted;
-    return FetchBatch(t->connection, slot, Layouts()[slot], *count, out, UINT64_MAX);
+    const int r = FetchBatch(t->connection, slot, Layouts()[slot], *count, out, UINT64_MAX);
+    if (r == kOk && warned && wanted > 0 && *count == 0) {
+        Layouts().erase(slot);
+        ReleaseStatementSlot(slot);
+        return kErrNotAllowed;  // the source warned at prepare and found nothing: it refused
+    }
+    return r;
 }
 
 VLMR_EXPORT int SeqMoreIdx(OdbcTableRecord* t, SlotWord cursorId, int32_t* count, uint8_t* out, SlotWord space) {

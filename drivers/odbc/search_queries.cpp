@@ -521,7 +521,8 @@ VLMR_EXPORT int SeqSearchStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord
     }
     // Found records come whole with their record ids (as SeqReadStart's).
     t->keyColumnsOnly = 0;
-    int r = PrepareText(slot, text);
+    bool warned = false;
+    int r = PrepareText(slot, text, &warned);
     if (r == kOk) r = BindParameterImages(parameters, slot->statement, 1);
     if (r == kOk) {
         // The scratch driver's repeating panel keeps the other cursors of
@@ -539,5 +540,10 @@ VLMR_EXPORT int SeqSearchStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord
         return r;
     }
     *count = wanted;
-    return FetchRecords(*t, *count, static_cast<uint32_t>(space), reinterpret_cast<uint8_t*>(buffers), slot);
+    r = FetchRecords(*t, *count, static_cast<uint32_t>(space), reinterpret_cast<uint8_t*>(buffers), slot);
+    if (r == kOk && warned && wanted != 0 && *count == 0 && !slot->rowPending) {
+        ReleaseStatementSlot(slot);
+        return kErrNotAllowed;  // the source warned at prepare and found nothing: it refused
+    }
+    return r;
 }

@@ -34,13 +34,6 @@ using namespace odbctest;
 
 namespace {
 
-struct ListOwner {
-    ExpressionList* list;
-    ~ListOwner() {
-        if (list) exprDelS(list);
-    }
-};
-
 enum class Search { kKey, kPushDown, kIndexRows };
 
 struct Case {

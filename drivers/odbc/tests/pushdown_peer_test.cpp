@@ -29,13 +29,6 @@ using namespace odbctest;
 
 namespace {
 
-struct ListOwner {
-    ExpressionList* list;
-    ~ListOwner() {
-        if (list) exprDelS(list);
-    }
-};
-
 struct WordRecord {
     const OdbcTableRecord* table;
     const uint8_t* record;

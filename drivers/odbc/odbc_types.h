@@ -183,12 +183,12 @@ inline constexpr int kKeyUndecided = 256;
 inline constexpr int kKeyColumnsKnown = 2;
 inline constexpr int kKeyDocumentId = 3;  // the groupware SQL source's document id
 
-// The driver's table handle: the engine's head, then the driver's own state.
 // How the data source orders the texts of a column: not known (the source's
 // rule for texts in general holds), byte by byte as the engine does, or by
 // other rules (a language's collation, SQLite's NOCASE).
 enum class TextOrder : uint8_t { kUnknown, kBytes, kOther };
 
+// The driver's table handle: the engine's head, then the driver's own state.
 struct OdbcTableRecord {
     TableHandle head{};
     OdbcConnection* connection = nullptr;

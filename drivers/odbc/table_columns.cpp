@@ -246,8 +246,8 @@ void ReadSqliteTextOrders(OdbcTableRecord& t, SQLHSTMT st) {
 
 void ReadTextOrders(OdbcTableRecord& t) {
     t.textOrders.assign(t.fields.size(), TextOrder::kUnknown);
-    const std::string& product = SubjectOf(*t.connection).dbmsName;
-    const bool pg = EqualNoCase(product, "PostgreSQL"), sqlite = EqualNoCase(product, "SQLite");
+    const ProductSubject product = SubjectOf(*t.connection);
+    const bool pg = EqualNoCase(product.dbmsName, "PostgreSQL"), sqlite = EqualNoCase(product.dbmsName, "SQLite");
     if (!pg && !sqlite) return;
     CatalogueStatement cs(t.connection);
     const SQLHSTMT st = cs.Handle();

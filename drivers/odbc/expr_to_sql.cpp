@@ -59,6 +59,7 @@ struct Operand {
     std::optional<std::string> constant;  // a text constant's own characters
     std::optional<std::string> nullTest;  // a field: the SQL that holds when it is blank
     std::optional<std::string> textColumn;  // a text field's own column, not yet changed by anything
+    TextOrder order = TextOrder::kUnknown;  // how the source orders that column
 };
 
 std::string Format(const char* format, const std::string& a) {
@@ -285,7 +286,10 @@ private:
         }
         Operand o{column, type};
         o.nullTest = plain + " IS NULL";
-        if (type == kValueText && column == plain) o.textColumn = plain;
+        if (type == kValueText && column == plain) {
+            o.textColumn = plain;
+            o.order = ref.order;
+        }
         return Push(std::move(o));
     }
 
@@ -481,6 +485,20 @@ private:
         }
     }
 
+    // The order an ordering of two texts meets at the source: that of their
+    // columns (a constant takes the other side's); an expression's is unknown.
+    static TextOrder OrderOf(const Operand& l, const Operand& r) {
+        auto of = [](const Operand& o) -> std::optional<TextOrder> {
+            if (o.textColumn) return o.order;
+            if (o.constant) return std::nullopt;
+            return TextOrder::kUnknown;
+        };
+        const std::optional<TextOrder> a = of(l), b = of(r);
+        if (!a || !b) return a ? *a : b ? *b : TextOrder::kUnknown;
+        if (*a == *b) return *a;
+        return *a == TextOrder::kOther || *b == TextOrder::kOther ? TextOrder::kOther : TextOrder::kUnknown;
+    }
+
     int Compare(const char* sign, bool full) {
         if (stack_.size() < 2) return kErrNotTranslatable;
         Operand l = stack_[stack_.size() - 2];
@@ -495,7 +513,7 @@ private:
         if (const int e = Caseless(l, r, ordering); e != kOk) return e;
         if (ordering && l.type == kValueText && r.type == kValueText) {
             Operand ordered = l;
-            ordered.text = InByteOrder(d_.product, l.text);
+            ordered.text = InByteOrder(d_.product, l.text, OrderOf(l, r));
             return Replace(2, {WithBlanks(ordered, r, sign), kValueBoolean, std::nullopt});
         }
         return Replace(2, {WithBlanks(l, r, sign), kValueBoolean, std::nullopt});
@@ -503,11 +521,7 @@ private:
 
     // ---- texts another program stored with blanks after them ----
     // A text without its trailing blanks; empty when the source cannot say it.
-    std::string Rtrim(const std::string& text) const {
-        if (d_.stringFunctions & SQL_FN_STR_RTRIM) return "{fn RTRIM(" + text + ")}";
-        if (EqualNoCase(d_.product.dbmsName, "SQLite")) return "rtrim(" + text + ")";
-        return std::string();
-    }
+    std::string Rtrim(const std::string& text) const { return TrimmedText(d_.product, d_.stringFunctions, text); }
 
     // The driver reads texts without their trailing blanks, so the engine
     // finds "x" where the source holds "x  ", which a plain = misses. A text
@@ -530,7 +544,7 @@ private:
         std::string_view op = sign;
         if (!columnLeft) op = op == "<" ? ">" : op == ">" ? "<" : op == "<=" ? ">=" : op == ">=" ? "<=" : op;
         const std::string& c = *column.textColumn;
-        if (value.back() == ' ') return TrimmedComparison(c, value, op);
+        if (value.back() == ' ') return TrimmedComparison(c, column.order, value, op);
         // ">=" and "<" give the same answer for the padded and the trimmed value.
         if (op == ">=" || op == "<") return std::nullopt;
         const std::string trimmed = Rtrim(c);
@@ -559,7 +573,7 @@ private:
         const std::string equal = "(" + c + "=" + constant + " OR " + tail + ")";
         if (op == "=") return equal;
         if (op == "<>") return "NOT " + equal;
-        const std::string ordered = InByteOrder(d_.product, c);
+        const std::string ordered = InByteOrder(d_.product, c, column.order);
         if (op == "<=") return "(" + ordered + "<=" + constant + " OR " + tail + ")";
         return "(" + ordered + ">" + constant + " AND NOT " + tail + ")";  // ">"
     }
@@ -568,7 +582,7 @@ private:
     // (it reads texts without their trailing blanks), so it equals none, and
     // a value stored with blanks orders apart from the value read. Only the
     // column without its trailing blanks compares as the engine compares.
-    std::optional<std::string> TrimmedComparison(const std::string& column, const std::string& value,
+    std::optional<std::string> TrimmedComparison(const std::string& column, TextOrder order, const std::string& value,
                                                  std::string_view op) const {
         const std::string trimmed = Rtrim(column);
         if (trimmed.empty()) return std::string();
@@ -579,7 +593,7 @@ private:
             if (Caseless(a, b) != kOk) return std::string();
             return "(" + a.text + std::string(op) + b.text + ")";
         }
-        const std::string left = ordering ? InByteOrder(d_.product, trimmed) : trimmed;
+        const std::string left = ordering ? InByteOrder(d_.product, trimmed, order) : trimmed;
         return "(" + left + std::string(op) + QuoteConstant(value) + ")";
     }
 
@@ -849,6 +863,10 @@ int ExprToSql(const SqlDialect& d, const uint8_t* code, size_t room, bool condit
     return r;
 }
 
+ExprFieldRef FieldRefOf(const OdbcTableRecord& t, size_t index, const std::string* alias) {
+    return {t.fields.data(), t.fields.size(), index, alias, TextOrderOf(t, index)};
+}
+
 int FieldForExpression(const OdbcTableRecord& t, uint32_t fieldId, ExprFieldRef& out) {
     const uint32_t table = fieldId >> 16;
     if (table == 0x7FFD || table == 0x7FFE || table == 0x7FFF || table == 0xAAAA) return kErrNotTranslatable;
@@ -860,7 +878,7 @@ int FieldForExpression(const OdbcTableRecord& t, uint32_t fieldId, ExprFieldRef&
     if (index >= t.fields.size()) return kErrNotTranslatable;
     const uint32_t type = t.fields[index].valueType;
     if (type == kValueMemo || type == kValuePicture) return kErrNotTranslatable;
-    out = {t.fields.data(), t.fields.size(), index};
+    out = FieldRefOf(t, index);
     return kOk;
 }
 
@@ -894,7 +912,7 @@ VLMR_EXPORT int ExprToSqlSlot(OdbcConnection* c, const uint8_t* code, char* out,
         if (!t || !IsOpenTable(t) || t->connection != c || field >= t->fields.size()) return kErrNotTranslatable;
         const uint32_t type = t->fields[field].valueType;
         if (type == kValueMemo || type == kValuePicture) return kErrNotTranslatable;
-        ref = {t->fields.data(), t->fields.size(), field, nullptr};
+        ref = FieldRefOf(*t, field);
         return kOk;
     };
     std::string text;

@@ -36,7 +36,10 @@ struct ExprFieldRef {
     // The correlation name of the field's own table, when it is not the
     // translation's (a joined table).
     const std::string* alias = nullptr;
+    TextOrder order = TextOrder::kUnknown;  // of a text field's values at the source
 };
+// The reference to field `index` of an open table, with the order of its texts.
+ExprFieldRef FieldRefOf(const OdbcTableRecord& t, size_t index, const std::string* alias = nullptr);
 using ExprFieldResolver = std::function<int(uint32_t fieldId, ExprFieldRef& out)>;
 
 // Translates byte code into SQL. `room` is the size of the caller's buffer

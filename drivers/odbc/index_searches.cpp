@@ -161,10 +161,10 @@ int FetchBatch(OdbcConnection* c, OdbcStatementSlot* slot, const BatchLayout& la
 }
 
 int StartBatchCursor(OdbcTableRecord& t, OdbcStatementSlot* slot, const std::string& text,
-                     std::vector<ParameterImage>& parameters, BatchLayout layout) {
+                     std::vector<ParameterImage>& parameters, BatchLayout layout, bool* warned = nullptr) {
     const SQLHDBC dbc = ConnectionOf(t.connection, slot->statement);
     if (!dbc) return kErrInvalidHandle;
-    int r = PrepareText(slot, text);
+    int r = PrepareText(slot, text, warned);
     if (r == kOk) r = BindParameterImages(parameters, slot->statement, 1);
     if (r == kOk) {
         r = RunStatement(slot, dbc, nullptr);
@@ -207,9 +207,23 @@ int ListQueryOf(const OdbcTableRecord& t, SlotWord index, ListQuery& q) {
     return kOk;
 }
 
+// A listed or grouped column as the driver reads it: a text without its
+// trailing blanks, and one of nothing but blanks as blank, so that values
+// the engine reads alike ('x', 'x  '; NULL, '') come once. A source that
+// cannot trim lists the column as stored.
+std::string AsRead(const OdbcConnection& c, const FieldDescriptor& f, const std::string& column) {
+    if (f.valueType != kValueText) return column;
+    const int type = SqlTypeOf(f);
+    if (type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY) return column;
+    const std::string trimmed = TrimmedText(SubjectOf(c), c.functionMasks[2], column);
+    return trimmed.empty() ? column : "NULLIF(" + trimmed + ",'')";
+}
+
 std::string ListColumn(const OdbcTableRecord& t, size_t field) {
     const OdbcConnection& c = *t.connection;
-    return ToSourceText(c, FieldColumnRef(t.fields.data(), t.fields.size(), field, SourceTypesOf(c), c.quote, true, ""));
+    return AsRead(c, t.fields[field],
+                  ToSourceText(c, FieldColumnRef(t.fields.data(), t.fields.size(), field, SourceTypesOf(c), c.quote,
+                                                 true, "")));
 }
 
 // Starts a value list after `last` (none: from the first value).
@@ -217,7 +231,7 @@ int StartList(OdbcTableRecord& t, SlotWord index, const ListQuery& q, const uint
               int32_t& count, uint8_t* out) {
     const std::string column = ListColumn(t, q.listed.field);
     const std::string ordered = t.fields[q.listed.field].valueType == kValueText
-                                    ? InByteOrder(SubjectOf(*t.connection), column)
+                                    ? InByteOrder(SubjectOf(*t.connection), column, TextOrderOf(t, q.listed.field))
                                     : column;
     std::string where;
     std::vector<ParameterImage> parameters;
@@ -286,11 +300,13 @@ VLMR_EXPORT int SeqSearchIdx(OdbcTableRecord* t, SlotWord handle, int32_t* count
                                                              types, c.quote, true,
                                                              joined ? std::string_view(o.table->alias) : ""));
             if (ref.empty()) return kErrBadArgument;
+            ref = AsRead(c, o.table->fields[o.field], ref);
             layout.columns.push_back(ColumnFor(o.table->fields[o.field], 0, types));
             // The values group by themselves: their order may be any expression
             // of them, but not beside DISTINCT (a joined select).
             const bool text = o.table->fields[o.field].valueType == kValueText && !joined;
-            order.push_back((text ? InByteOrder(SubjectOf(c), ref) : ref) + (o.ascending ? "" : " DESC"));
+            order.push_back((text ? InByteOrder(SubjectOf(c), ref, TextOrderOf(*o.table, o.field)) : ref) +
+                            (o.ascending ? "" : " DESC"));
             columns.push_back(std::move(ref));
         }
     } else {
@@ -299,8 +315,10 @@ VLMR_EXPORT int SeqSearchIdx(OdbcTableRecord* t, SlotWord handle, int32_t* count
             layout.keyTable = t;
         for (uint32_t f : q->groupBy) {
             layout.columns.push_back(ColumnFor(t->fields[f], 0, types));
-            columns.push_back(ToSourceText(*t->connection, FieldColumnRef(t->fields.data(), t->fields.size(), f,
-                                                                          types, t->connection->quote, true, "")));
+            columns.push_back(AsRead(*t->connection, t->fields[f],
+                                     ToSourceText(*t->connection, FieldColumnRef(t->fields.data(), t->fields.size(),
+                                                                                 f, types, t->connection->quote,
+                                                                                 true, ""))));
         }
         order = columns;
         for (const auto& [type, length] : q->summaryTypes) {
@@ -329,12 +347,19 @@ VLMR_EXPORT int SeqSearchIdx(OdbcTableRecord* t, SlotWord handle, int32_t* count
     if (!slot) return kErrNoSlot;
     if (cursorOut) *cursorOut = slot->cursorId;
     std::vector<ParameterImage> none;
-    if (const int r = StartBatchCursor(*t, slot, text, none, std::move(layout)); r != kOk) {
+    bool warned = false;
+    if (const int r = StartBatchCursor(*t, slot, text, none, std::move(layout), &warned); r != kOk) {
         if (r != kErrCancelled) ReleaseStatementSlot(slot);
         return r;
     }
     *count = wanted;
-    return FetchBatch(t->connection, slot, Layouts()[slot], *count, out, UINT64_MAX);
+    const int r = FetchBatch(t->connection, slot, Layouts()[slot], *count, out, UINT64_MAX);
+    if (r == kOk && warned && wanted > 0 && *count == 0) {
+        Layouts().erase(slot);
+        ReleaseStatementSlot(slot);
+        return kErrNotAllowed;  // the source warned at prepare and found nothing: it refused
+    }
+    return r;
 }
 
 VLMR_EXPORT int SeqMoreIdx(OdbcTableRecord* t, SlotWord cursorId, int32_t* count, uint8_t* out, SlotWord space) {

@@ -165,10 +165,19 @@ bool IsProductS72(const ProductSubject& s);
 bool IsProductS70OrS72(const ProductSubject& s);
 bool IsGroupwareSqlType(const ProductSubject& s);
 // A text reference ordered byte by byte, as the engine orders texts where case
-// counts: on a source whose texts follow a language's collation (PostgreSQL
-// in any locale but C) the reference takes the byte-order collation; other
+// counts. A column the source orders so already (`order`, read at open) stays
+// as it is, so the source can search its index; otherwise on PostgreSQL, whose
+// texts may follow a language's collation, the reference takes the byte-order
+// collation, and on SQLite a column of another collation takes BINARY. Other
 // sources order their texts byte by byte already.
-std::string InByteOrder(const ProductSubject& s, const std::string& reference);
+std::string InByteOrder(const ProductSubject& s, const std::string& reference,
+                        TextOrder order = TextOrder::kUnknown);
+// The order of a field's texts at the source, as read at open.
+TextOrder TextOrderOf(const OdbcTableRecord& t, size_t field);
+// A text reference without its trailing blanks, as the driver reads texts:
+// the ODBC function where the source offers it (`stringFunctions`, its
+// SQL_STRING_FUNCTIONS), SQLite's own rtrim(); empty when the source has none.
+std::string TrimmedText(const ProductSubject& s, uint32_t stringFunctions, const std::string& reference);
 
 // --- names ---
 bool IsWrappedIn(std::string_view text, std::string_view mark);

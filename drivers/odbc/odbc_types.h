@@ -183,6 +183,11 @@ inline constexpr int kKeyUndecided = 256;
 inline constexpr int kKeyColumnsKnown = 2;
 inline constexpr int kKeyDocumentId = 3;  // the groupware SQL source's document id
 
+// How the data source orders the texts of a column: not known (the source's
+// rule for texts in general holds), byte by byte as the engine does, or by
+// other rules (a language's collation, SQLite's NOCASE).
+enum class TextOrder : uint8_t { kUnknown, kBytes, kOther };
+
 // The driver's table handle: the engine's head, then the driver's own state.
 struct OdbcTableRecord {
     TableHandle head{};
@@ -208,6 +213,8 @@ struct OdbcTableRecord {
     // One byte per field: nonzero when the data source fills the column
     // itself when an insert leaves it out; a blank value is then left out.
     std::vector<uint8_t> filledBySource;
+    // One entry per field, read at open: the order of its texts at the source.
+    std::vector<TextOrder> textOrders;
     uint32_t notUpdatable = 0;
     uint32_t readOnly = 0;
     uint32_t openedReadOnly = 0;  // the caller asked for read-only

@@ -65,9 +65,19 @@ bool IsKelvo(const ProductSubject& s) {
     if (!s.known) return Holds(s.dbmsName, IDS_ODBC_KELVO);
     return Holds(s.text, IDS_ODBC_KELVO);
 }
-std::string InByteOrder(const ProductSubject& s, const std::string& reference) {
-    if (!EqualNoCase(s.dbmsName, "PostgreSQL")) return reference;
-    return "(" + reference + ") COLLATE \"C\"";
+std::string InByteOrder(const ProductSubject& s, const std::string& reference, TextOrder order) {
+    if (order == TextOrder::kBytes) return reference;
+    if (EqualNoCase(s.dbmsName, "PostgreSQL")) return "(" + reference + ") COLLATE \"C\"";
+    if (order == TextOrder::kOther && EqualNoCase(s.dbmsName, "SQLite")) return "(" + reference + ") COLLATE BINARY";
+    return reference;
+}
+TextOrder TextOrderOf(const OdbcTableRecord& t, size_t field) {
+    return field < t.textOrders.size() ? t.textOrders[field] : TextOrder::kUnknown;
+}
+std::string TrimmedText(const ProductSubject& s, uint32_t stringFunctions, const std::string& reference) {
+    if (stringFunctions & SQL_FN_STR_RTRIM) return "{fn RTRIM(" + reference + ")}";
+    if (EqualNoCase(s.dbmsName, "SQLite")) return "rtrim(" + reference + ")";
+    return std::string();
 }
 bool IsProductS67(const ProductSubject& s) {
     return s.known && (s.named ? Holds(s.text, IDS_ODBC_PRODUCT_S67) : Equals(s.text, IDS_ODBC_PRODUCT_S67));

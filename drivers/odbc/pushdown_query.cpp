@@ -46,7 +46,7 @@ int TranslatePart(const PushDownQuery* q, OdbcTableRecord& t, const uint8_t* cod
             return kErrNotTranslatable;
         const uint32_t type = table->fields[field].valueType;
         if (type == kValueMemo || type == kValuePicture) return kErrNotTranslatable;
-        ref = {table->fields.data(), table->fields.size(), field, &table->alias};
+        ref = FieldRefOf(*table, field, &table->alias);
         return kOk;
     };
     std::string text;

@@ -65,9 +65,10 @@ int StatementFailure(SQLRETURN r, SQLHSTMT statement, int fallback) {
     return s < 0 ? s : fallback;
 }
 
-int PrepareText(OdbcStatementSlot* slot, const std::string& text) {
+int PrepareText(OdbcStatementSlot* slot, const std::string& text, bool* warned) {
     const SQLRETURN r =
         SQLPrepare(slot->statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
+    if (warned) *warned = r == SQL_SUCCESS_WITH_INFO;
     if (SQL_SUCCEEDED(r)) return kOk;
     return StatementFailure(r, slot->statement, kErrPrepare);
 }

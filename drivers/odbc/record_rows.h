@@ -57,8 +57,9 @@ std::string RecordCondition(const OdbcTableRecord& t, const uint8_t* ids, size_t
 bool InFormFits(const OdbcTableRecord& t, const uint8_t* ids, size_t count);
 
 // The statement's SQL text in the data source's characters, and its prepare
-// with the driver's statuses.
-int PrepareText(OdbcStatementSlot* slot, const std::string& text);
+// with the driver's statuses; `warned`, when given, tells whether the data
+// source prepared it with a warning (SQL_SUCCESS_WITH_INFO).
+int PrepareText(OdbcStatementSlot* slot, const std::string& text, bool* warned = nullptr);
 
 // The status of a failed ODBC call on a statement: the data source's error
 // (kept for property 27) or `fallback`; -7009 for an invalid handle.

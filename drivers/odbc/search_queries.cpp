@@ -96,25 +96,27 @@ PaddedKey PaddedKeyOf(const OdbcConnection& c, const FieldDescriptor& f, std::st
     if (strnlen(reinterpret_cast<const char*>(value + 1), length) == 0) return PaddedKey::kPlain;
     const int t = SqlTypeOf(f);
     if (t == SQL_BINARY || t == SQL_VARBINARY) return PaddedKey::kPlain;
-    const bool sqlite = EqualNoCase(SubjectOf(c).dbmsName, "SQLite");
-    const bool rtrim = sqlite || (c.functionMasks[2] & SQL_FN_STR_RTRIM);
+    const ProductSubject product = SubjectOf(c);
+    const bool sqlite = EqualNoCase(product.dbmsName, "SQLite");
+    const bool rtrim = !TrimmedText(product, c.functionMasks[2], "").empty();
     if (EndsInBlank(value, length)) return rtrim ? PaddedKey::kTrimmed : PaddedKey::kPlain;
     if (sign == ">=" || sign == "<") return PaddedKey::kPlain;
     if (sqlite) return PaddedKey::kRange;
     return rtrim ? PaddedKey::kLike : PaddedKey::kPlain;
 }
 
-std::string PaddedKeyText(const OdbcConnection& c, PaddedKey form, const std::string& column, std::string_view sign) {
+std::string PaddedKeyText(const OdbcConnection& c, PaddedKey form, const std::string& column, std::string_view sign,
+                          TextOrder order) {
     const ProductSubject product = SubjectOf(c);
-    const bool sqlite = EqualNoCase(product.dbmsName, "SQLite");
-    const std::string trimmed = sqlite ? "rtrim(" + column + ")" : "{fn RTRIM(" + column + ")}";
+    const std::string trimmed = TrimmedText(product, c.functionMasks[2], column);
     const bool equal = sign == "=";
-    if (form == PaddedKey::kTrimmed) return (equal ? trimmed : InByteOrder(product, trimmed)) + std::string(sign) + "?";
+    if (form == PaddedKey::kTrimmed)
+        return (equal ? trimmed : InByteOrder(product, trimmed, order)) + std::string(sign) + "?";
     const std::string tail = form == PaddedKey::kRange
                                  ? "(" + column + ">=? AND " + column + "<? AND " + trimmed + "=?)"
                                  : "(" + column + " LIKE ? ESCAPE '!' AND " + trimmed + "=?)";
     if (equal) return "(" + column + "=? OR " + tail + ")";
-    const std::string ordered = InByteOrder(product, column);
+    const std::string ordered = InByteOrder(product, column, order);
     if (sign == ">") return "(" + ordered + ">? AND NOT " + tail + ")";
     return "(" + ordered + "<=? OR " + tail + ")";  // "<="
 }
@@ -219,9 +221,10 @@ std::string PushDownSearchText(const OdbcTableRecord& t, const PushDownQuery& q,
     for (const PushDownOutput& o : q.outputs) {
         std::string ref = ColumnOf(*o.table, o.field, joined);
         if (ref.empty()) continue;
-        const std::string ordered = o.table->fields[o.field].valueType == kValueText
-                                        ? InByteOrder(SubjectOf(*o.table->connection), ref)
-                                        : ref;
+        const std::string ordered =
+            o.table->fields[o.field].valueType == kValueText
+                ? InByteOrder(SubjectOf(*o.table->connection), ref, TextOrderOf(*o.table, o.field))
+                : ref;
         if (o.table != &t || (joined && ordered != ref)) {
             // Another table's field, or a text of a joined (DISTINCT) select
             // in another order than its own, is selected too and ordered by
@@ -336,9 +339,9 @@ std::string KeyComparison(const OdbcTableRecord& t, const std::vector<KeyPart>& 
             out += column + " IS NULL AND ";
         } else if (const PaddedKey form = PaddedKeyOf(*t.connection, f, sign, values, p.valueLength);
                    form != PaddedKey::kPlain) {
-            out += PaddedKeyText(*t.connection, form, column, sign) + " AND ";
+            out += PaddedKeyText(*t.connection, form, column, sign, TextOrderOf(t, p.field)) + " AND ";
         } else if (f.valueType == kValueText && kind != 0) {
-            out += InByteOrder(product, column) + sign + "? AND ";
+            out += InByteOrder(product, column, TextOrderOf(t, p.field)) + sign + "? AND ";
         } else {
             out += column + sign + "? AND ";
         }
@@ -415,7 +418,8 @@ std::string KeyOrderList(const OdbcTableRecord& t, const std::vector<KeyPart>& p
     for (const KeyPart& p : parts) {
         const bool descending = backward ? p.ascending != 0 : p.ascending == 0;
         std::string column = ColumnOf(t, p.field, false);
-        if (t.fields[p.field].valueType == kValueText) column = InByteOrder(SubjectOf(*t.connection), column);
+        if (t.fields[p.field].valueType == kValueText)
+            column = InByteOrder(SubjectOf(*t.connection), column, TextOrderOf(t, p.field));
         out.push_back(column + (descending ? " DESC" : ""));
     }
     return Joined(out, ",");
@@ -517,7 +521,8 @@ VLMR_EXPORT int SeqSearchStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord
     }
     // Found records come whole with their record ids (as SeqReadStart's).
     t->keyColumnsOnly = 0;
-    int r = PrepareText(slot, text);
+    bool warned = false;
+    int r = PrepareText(slot, text, &warned);
     if (r == kOk) r = BindParameterImages(parameters, slot->statement, 1);
     if (r == kOk) {
         // The scratch driver's repeating panel keeps the other cursors of
@@ -535,5 +540,10 @@ VLMR_EXPORT int SeqSearchStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord
         return r;
     }
     *count = wanted;
-    return FetchRecords(*t, *count, static_cast<uint32_t>(space), reinterpret_cast<uint8_t*>(buffers), slot);
+    r = FetchRecords(*t, *count, static_cast<uint32_t>(space), reinterpret_cast<uint8_t*>(buffers), slot);
+    if (r == kOk && warned && wanted != 0 && *count == 0 && !slot->rowPending) {
+        ReleaseStatementSlot(slot);
+        return kErrNotAllowed;  // the source warned at prepare and found nothing: it refused
+    }
+    return r;
 }

@@ -117,6 +117,7 @@ int ReloadFields(OdbcTableRecord& t) {
         if (f.valueType == kValueMemo || f.valueType == kValuePicture) ++t.longFieldCount;
     if (t.keyMode == kKeyColumnsKnown) MatchKeyFields(t);
     t.head.recordSize = DataBuffRecSize(&t.head);
+    ReadTextOrders(t);
     return kOk;
 }
 

@@ -165,6 +165,99 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
 
 namespace {
 
+bool IsTextColumn(const OdbcTableRecord& t, size_t i) {
+    if (t.fields[i].valueType != kValueText) return false;
+    const int type = SqlTypeOf(t.fields[i]);
+    return type != SQL_BINARY && type != SQL_VARBINARY && type != SQL_LONGVARBINARY;
+}
+
+// PostgreSQL: per column of the table its name and 1 where its collation
+// orders bytes. The database's own default may come from ICU (the provider
+// column, newer servers only), whatever its libc locale says.
+constexpr char kPgByteOrderedColumns[] =
+    "SELECT a.attname, CASE WHEN co.collname IN ('C','POSIX','ucs_basic') OR (co.collname = 'default'"
+    " AND d.datcollate IN ('C','POSIX') AND COALESCE(row_to_json(d)->>'datlocprovider','c') = 'c')"
+    " THEN 1 ELSE 0 END FROM pg_attribute a JOIN pg_collation co ON co.oid = a.attcollation"
+    " JOIN pg_database d ON d.datname = current_database()"
+    " WHERE a.attrelid = to_regclass(CAST(? AS text)) AND a.attnum > 0 AND NOT a.attisdropped";
+
+void ReadPostgresTextOrders(OdbcTableRecord& t, SQLHSTMT st) {
+    OdbcConnection& c = *t.connection;
+    std::string table = QualifiedName(t);
+    SQLLEN tableLength = static_cast<SQLLEN>(table.size());
+    if (!SQL_SUCCEEDED(SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, table.size() + 1, 0,
+                                        table.data(), tableLength, &tableLength)))
+        return;
+    if (!SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kPgByteOrderedColumns)),
+                                     SQL_NTS)))
+        return;
+    char name[256] = {};
+    SQLINTEGER bytes = 0;
+    SQLLEN ind[2] = {};
+    if (!SQL_SUCCEEDED(SQLBindCol(st, 1, SQL_C_CHAR, name, sizeof name, &ind[0])) ||
+        !SQL_SUCCEEDED(SQLBindCol(st, 2, SQL_C_SLONG, &bytes, 0, &ind[1])))
+        return;
+    const SourceTypes types = SourceTypesOf(c);
+    for (SQLRETURN r; (r = SQLFetch(st)) != SQL_NO_DATA;) {
+        if (!SQL_SUCCEEDED(r)) return;
+        if (ind[0] == SQL_NULL_DATA || ind[1] == SQL_NULL_DATA) continue;
+        const std::string column = FromSourceText(c, name);
+        for (size_t i = 0; i < t.fields.size(); ++i)
+            if (IsTextColumn(t, i) && StoredColumnOf(t.fields.data(), t.fields.size(), i, types).name == column)
+                t.textOrders[i] = bytes ? TextOrder::kBytes : TextOrder::kOther;
+    }
+}
+
+// SQLite: a compound select takes the collation of its first select's
+// columns, so a row of 'B' under the table's columns compares as they do.
+void ReadSqliteTextOrders(OdbcTableRecord& t, SQLHSTMT st) {
+    OdbcConnection& c = *t.connection;
+    const SourceTypes types = SourceTypesOf(c);
+    std::vector<size_t> asked;
+    std::string tests, columns, row;
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        if (!IsTextColumn(t, i)) continue;
+        const std::string ref = FieldColumnRef(t.fields.data(), t.fields.size(), i, types, c.quote, true, "");
+        if (ref.empty()) continue;
+        const std::string as = "x" + std::to_string(asked.size());
+        tests += std::string(asked.empty() ? "" : ",") + as + "<'a'";
+        columns += std::string(asked.empty() ? "" : ",") + ref + " AS " + as;
+        row += std::string(asked.empty() ? "" : ",") + "'B'";
+        asked.push_back(i);
+    }
+    if (asked.empty()) return;
+    const std::string text = ToSourceText(c, "SELECT " + tests + " FROM (SELECT " + columns + " FROM " +
+                                                 QualifiedName(t) + " WHERE 0 UNION ALL SELECT " + row + ")");
+    if (!SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS)) ||
+        !SQL_SUCCEEDED(SQLFetch(st)))
+        return;
+    for (size_t k = 0; k < asked.size(); ++k) {
+        SQLINTEGER before = 0;
+        SQLLEN ind = 0;
+        if (!SQL_SUCCEEDED(SQLGetData(st, static_cast<SQLUSMALLINT>(k + 1), SQL_C_SLONG, &before, 0, &ind)) ||
+            ind == SQL_NULL_DATA)
+            continue;
+        // Byte by byte 'B' comes before 'a'.
+        t.textOrders[asked[k]] = before ? TextOrder::kBytes : TextOrder::kOther;
+    }
+}
+
+}  // namespace
+
+void ReadTextOrders(OdbcTableRecord& t) {
+    t.textOrders.assign(t.fields.size(), TextOrder::kUnknown);
+    const ProductSubject product = SubjectOf(*t.connection);
+    const bool pg = EqualNoCase(product.dbmsName, "PostgreSQL"), sqlite = EqualNoCase(product.dbmsName, "SQLite");
+    if (!pg && !sqlite) return;
+    CatalogueStatement cs(t.connection);
+    const SQLHSTMT st = cs.Handle();
+    if (st == SQL_NULL_HSTMT) return;
+    if (pg) ReadPostgresTextOrders(t, st);
+    else ReadSqliteTextOrders(t, st);
+}
+
+namespace {
+
 int ReadSpecialColumns(SQLHSTMT st, const TableNameParts& parts, std::vector<KeyColumn>& out) {
     SQLRETURN r = SQLSpecialColumns(st, SQL_BEST_ROWID, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier),
                                     ArgLength(parts.qualifier), parts.owner.empty() ? nullptr : Arg(parts.owner),

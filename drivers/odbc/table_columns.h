@@ -36,6 +36,14 @@ std::string CatalogueTablePattern(const OdbcConnection& c, const std::string& ta
 // groupware's own SQL source also lists documents that are no tables).
 int ListedAsTable(OdbcConnection* c, const TableNameParts& parts, bool& listed);
 
+// Reads how the source orders each text column of an open table
+// (`textOrders`): PostgreSQL names a column's collation in its catalogue
+// (C, POSIX and ucs_basic order bytes, and so does the database's default
+// where it is C or POSIX); SQLite is asked how the column compares 'B' with
+// 'a' (BINARY and RTRIM order bytes, NOCASE does not). Where the source
+// cannot say, or the question fails, every entry stays unknown.
+void ReadTextOrders(OdbcTableRecord& t);
+
 struct KeyColumn {
     std::string name;
     int16_t sqlType = 0;

@@ -383,6 +383,7 @@ VLMR_EXPORT int OpenTable(OdbcConnection* c, const char* name, OdbcTableRecord**
         }
     }
     if (r == kOk) r = FinishTable(*t);
+    if (r == kOk) ReadTextOrders(*t);
     if (r != kOk) {
         if (t->countedInSqlTable) CountInSqlTable(*t, -1);
         UnlinkOpenTable(t.get());
@@ -526,6 +527,7 @@ VLMR_EXPORT int CreateTable(OdbcConnection* c, const char* name, SlotWord fieldC
         UnlinkOpenTable(t.get());
         return dropAgain(r);
     }
+    ReadTextOrders(*t);
     if (c->activeStatements > 0 && c->activeStatements < 2) ReleaseSlots(c, nullptr);
     if (flags) {
         flags[0] = 0;

@@ -77,4 +77,12 @@ struct Code {
     }
 };
 
+// An expression list deleted with its owner.
+struct ListOwner {
+    ExpressionList* list;
+    ~ListOwner() {
+        if (list) exprDelS(list);
+    }
+};
+
 }  // namespace odbctest

@@ -29,13 +29,6 @@ using namespace odbctest;
 
 namespace {
 
-struct ListOwner {
-    ExpressionList* list;
-    ~ListOwner() {
-        if (list) exprDelS(list);
-    }
-};
-
 struct WordRecord {
     const OdbcTableRecord* table;
     const uint8_t* record;
@@ -467,6 +460,77 @@ TEST_P(PushDown, TextOrderIsTheEnginesInAnyCollation) {
     SwapBack(people);
 }
 
+// How the source orders each text column is read at open. A column in byte
+// order already (PostgreSQL's "C" and "POSIX", and its default where the
+// database's is C; SQLite's BINARY and RTRIM) is compared and sorted as it stands, so the source keeps
+// searching its index; one in other rules (an ICU collation, SQLite's NOCASE)
+// is compared and sorted in byte order. Either way the records found and
+// their order are the engine's.
+TEST_P(PushDown, ColumnsInByteOrderKeepTheirIndexAndOthersFollowTheEngine) {
+    const bool pg = GetParam();
+    if (pg && Tool("SELECT count(*) FROM pg_collation WHERE collname = 'und-x-icu';") != "1\n")
+        GTEST_SKIP() << "the server has no ICU collation";
+    const std::string lc = pg ? Tool("SELECT datcollate FROM pg_database WHERE datname = current_database();") : "";
+    const bool defaultInBytes = !pg || lc == "C\n" || lc == "POSIX\n";
+    Tool("DROP TABLE IF EXISTS " + T("collated") + "; CREATE TABLE " + T("collated") +
+         " (id INTEGER PRIMARY KEY, b VARCHAR(20) COLLATE " + (pg ? "\"C\"" : "BINARY") + ", o VARCHAR(20) COLLATE " +
+         (pg ? "\"und-x-icu\"" : "NOCASE") + ", d VARCHAR(20), p VARCHAR(20) COLLATE " + (pg ? "\"POSIX\"" : "RTRIM") +
+         "); CREATE INDEX collated_p ON " + T("collated") + " (p); CREATE INDEX collated_b ON " + T("collated") +
+         " (b); CREATE INDEX collated_o ON " + T("collated") + " (o); CREATE INDEX collated_d ON " + T("collated") +
+         " (d); INSERT INTO " + T("collated") + " (id, b) VALUES (1,'x'),(2,'X'),(3,'x y'),(4,'xa'),(5,'a'),(6,'B'),"
+         "(7,'b'),(8,'_z'),(9,'a-c'),(10,'ab'),(11,'Xb'); UPDATE " + T("collated") + " SET o = b, d = b, p = b;");
+    OdbcTableRecord* people = SwapIn("collated");
+    ASSERT_NE(people, nullptr);
+    ASSERT_EQ(table->textOrders.size(), 5u);
+    EXPECT_EQ(table->textOrders[0], TextOrder::kUnknown);  // a number
+    EXPECT_EQ(table->textOrders[1], TextOrder::kBytes);
+    EXPECT_EQ(table->textOrders[2], TextOrder::kOther);
+    EXPECT_EQ(table->textOrders[3], defaultInBytes ? TextOrder::kBytes : TextOrder::kOther) << lc;
+    EXPECT_EQ(table->textOrders[4], TextOrder::kBytes);
+    const std::string byBytes = "6,2,11,8,5,9,10,7,1,3,4";
+    for (uint32_t field : {2u, 3u, 4u, 5u}) {
+        const bool inBytes = field == 2 || field == 5 || (field == 4 && defaultInBytes);
+        // The text sent, and whether the source searches the column's index for it.
+        Code code = Code().Field(1, field).Text("x").Op(2);
+        char where[512];
+        uint32_t size = sizeof where;
+        ASSERT_EQ(ExprToSqlSlot(login->connection, code.End(), where, &size, 1, "", &PeopleField, table), 0);
+        EXPECT_EQ(std::string(where).find("COLLATE") == std::string::npos, inBytes) << where;
+        if (inBytes) {
+            // The tool reads no ODBC escapes: {fn RTRIM(x)} as rtrim(x).
+            std::string text = where;
+            for (size_t at; (at = text.find("{fn RTRIM(")) != std::string::npos;) {
+                text.replace(at, 10, "rtrim(");
+                text.erase(text.find(")}", at) + 1, 1);
+            }
+            const std::string plan =
+                pg ? Tool("SET enable_seqscan = off; EXPLAIN SELECT id FROM " + T("collated") + " WHERE " + text + ";")
+                   : Tool("EXPLAIN QUERY PLAN SELECT id FROM collated WHERE " + text + ";");
+            // The comparison itself bounds the search of the index.
+            const std::string index = std::string("collated_") + "?bodp"[field - 1];
+            bool bounded = plan.find("INDEX " + index + " (") != std::string::npos;
+            for (size_t at = 0; pg && (at = plan.find("Index Cond:", at)) != std::string::npos; ++at)
+                bounded = bounded || plan.substr(at, plan.find('\n', at) - at).find("> 'x'") != std::string::npos;
+            EXPECT_TRUE(bounded) << text << "\n" << plan;
+            if (pg) {
+                EXPECT_NE(plan.find(index), std::string::npos) << plan;
+            }
+        }
+        // The records are the engine's, and a walk of the column's key is in its order.
+        ExpectTheEnginesRecords({Code().Field(1, field).Text("X").Op(2), Code().Field(1, field).Text("X").Op(1),
+                                 Code().Field(1, field).Text("b").Op(3), Code().Field(1, field).Text("a-c").Op(4),
+                                 Code().Text("Xb").Field(1, field).Op(1), Code().Field(1, field).Text("x ").Op(2)});
+        ListOwner key{Code().Field(1, field).List(kValueText, 21)};
+        int32_t index = 0;
+        ASSERT_EQ(Index(table, key.list, &index), 0);
+        EXPECT_EQ(Read(index, nullptr, 5), byBytes) << field;
+        std::vector<uint8_t> value(22, 0);
+        value[1] = 'X';
+        EXPECT_EQ(Read(index, value.data(), 1), "11,8,5,9,10,7,1,3,4") << field;  // after 'X'
+    }
+    SwapBack(people);
+}
+
 TEST_P(PushDown, GroupsOfConditionsAndRefusals) {
     int32_t handle = 0;
     ASSERT_EQ(ExtCreate(table, nullptr, &handle, nullptr, nullptr), 0);
@@ -589,7 +653,7 @@ TEST_P(PushDown, IndexRowsGroupsAndValueLists) {
         ASSERT_EQ(SeqMoreIdx(table, cursor, &count, rows.data(), 0xFFFFFFFF), 0);
         got += RowsText(rows.data(), count, {{kValueText, 41}}, 0);
     }
-    // An empty text is blank as NULL is; where blanks sort is the source's own.
+    // An empty text is blank as NULL is, one value; where it sorts is the source's own.
     auto withoutBlanks = [](std::string rows) {
         for (size_t at; (at = rows.find("-\n")) != std::string::npos && (at == 0 || rows[at - 1] == '\n');)
             rows.erase(at, 2);
@@ -597,7 +661,7 @@ TEST_P(PushDown, IndexRowsGroupsAndValueLists) {
     };
     EXPECT_EQ(withoutBlanks(got), Tool("SELECT name FROM " + T("people") +
                                        " WHERE amount > 30 AND name <> '' GROUP BY name ORDER BY name;"));
-    EXPECT_EQ(got.size() - withoutBlanks(got).size(), 4u) << got;  // NULL and ''
+    EXPECT_EQ(got.size() - withoutBlanks(got).size(), 2u) << got;  // NULL and '' once
     DeleteIndex(table, handle);
 
     // Groups with their sums.
@@ -682,6 +746,63 @@ TEST_P(PushDown, ValueListsContinueOrStartAfterAValue) {
     EXPECT_EQ(RowsText(out.data(), count, {{kValueText, ListPartWord(FindIndexList(cities, lands), 0, 2)}}, 0),
               "DE\nFR\n");
     CloseTable(cities);
+}
+
+// Texts another program stored with blanks after them, and blank ones: the
+// driver reads 'x  ' as 'x' and '' or '  ' as blank, so a value list and the
+// index rows give each value as the engine reads it, once, in byte order.
+TEST_P(PushDown, ValueListsGiveEachValueOnceAsTheEngineReadsIt) {
+    const bool pg = GetParam();
+    Tool("DROP TABLE IF EXISTS " + T("listed") + "; CREATE TABLE " + T("listed") +
+         " (id INTEGER PRIMARY KEY, name VARCHAR(10)); INSERT INTO " + T("listed") +
+         " VALUES (1,'x'),(2,'x  '),(3,'x y'),(4,'X'),(5,NULL),(6,''),(7,'  '),(8,'w '),(9,'x y '),(10,'w');");
+    // The tool's own distinct values without trailing blanks, in byte order.
+    const std::string distinct = Tool(std::string("SELECT DISTINCT rtrim(name)") + (pg ? " COLLATE \"C\"" : "") +
+                                      " FROM " + T("listed") + " WHERE rtrim(name) <> '' ORDER BY 1;");
+    ASSERT_EQ(distinct, "X\nw\nx\nx y\n");
+    OdbcTableRecord* listed = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenTable(login->connection, "listed", &listed, flags, 0), 0) << TakeLastErrorText();
+    ListOwner name{Code().Field(1, 2).List(kValueText, 11)};
+    int32_t index = 0;
+    ASSERT_EQ(Index(listed, name.list, &index), 0);
+    const uint32_t width = ListPartWord(FindIndexList(listed, index), 0, 2);
+    const std::vector<std::pair<uint32_t, uint32_t>> layout{{kValueText, width}};
+    std::vector<uint8_t> out((1 + width) * 10);
+    int32_t count = 10;
+    ASSERT_EQ(List(listed, index, nullptr, &count, out.data()), 0) << TakeLastErrorText();
+    const std::string blank = "-\n";  // one blank, first or last as the source sorts NULL
+    const std::string all = RowsText(out.data(), count, layout, 0);
+    EXPECT_EQ(all, pg ? distinct + blank : blank + distinct);
+    // Continued in batches of two, and started again after a value.
+    count = 2;
+    ASSERT_EQ(List(listed, index, nullptr, &count, out.data()), 0);
+    std::string walked = RowsText(out.data(), count, layout, 0);
+    for (int guard = 0; count == 2 && guard < 10; ++guard) {
+        std::vector<uint8_t> last(out.begin() + (1 + width), out.begin() + 2 * (1 + width));
+        ASSERT_EQ(ListNext(listed, index, nullptr, last.data(), &count, out.data()), 0);
+        walked += RowsText(out.data(), count, layout, 0);
+    }
+    EXPECT_EQ(walked, all);
+    std::vector<uint8_t> after(1 + width, 0);
+    after[1] = 'w';
+    count = 10;
+    ASSERT_EQ(ListNext(listed, index, nullptr, after.data(), &count, out.data()), 0);
+    EXPECT_EQ(RowsText(out.data(), count, layout, 0), "x\nx y\n");  // a blank comes before every value
+    // The distinct values of a pushed-down query likewise.
+    std::swap(listed, table);
+    int32_t handle = 0;
+    ASSERT_EQ(ExtCreate(table, name.list, &handle, nullptr, nullptr), 0);
+    ListOwner any{Code().Field(0, 1).Number(0).Op(2).List()};
+    ASSERT_EQ(ExtAddExpr(table, handle, any.list), 0);
+    count = 10;
+    SlotWord cursor = 0;
+    std::vector<uint8_t> rows(12 * 10);
+    ASSERT_EQ(SeqSearchIdx(table, handle, &count, rows.data(), &cursor, 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(RowsText(rows.data(), count, {{kValueText, 11}}, 0), all);
+    DeleteIndex(table, handle);
+    std::swap(listed, table);
+    CloseTable(listed);
 }
 
 TEST_P(PushDown, SavedQueryFileSelectsWhatTheToolSelects) {

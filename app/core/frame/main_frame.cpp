@@ -380,7 +380,12 @@ void CFrame::OnDestroyFrame() {
 
 void CFrame::OnStartupArgs() {
     const std::vector<std::string>& args = Startup().args;
-    std::vector<std::string> documents = CommandLineDocuments(args, FileExists);
+    // The program's folder is current by now: relative paths name files of
+    // the folder the program was started in.
+    const std::string& start = Startup().startFolder;
+    std::vector<std::string> documents =
+        CommandLineDocuments(args, [&](const std::string& path) { return FileExists(PathInFolder(start, path)); });
+    for (std::string& path : documents) path = PathInFolder(start, path);
     bool noStartupDialog = false, print = false;
     for (const std::string& a : args) {
         if (!IsSwitch(a) || a.size() < 2) continue;

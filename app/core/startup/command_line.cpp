@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace app {
 
@@ -133,6 +135,19 @@ std::vector<std::string> CommandLineDocuments(const std::vector<std::string>& ar
         i = last;
     }
     return documents;
+}
+
+std::string PathInFolder(const std::string& folder, const std::string& path) {
+    const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'));
+    if (folder.empty() || path.empty() || absolute) return path;
+    const char last = folder.back();
+    return folder + (last == '/' || last == '\\' ? "" : "/") + path;
+}
+
+std::string CurrentFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
 }
 
 }  // namespace app

@@ -41,6 +41,10 @@ std::optional<uint32_t> LeadingNumber(const std::string& text);
 // an argument are removed; the text keeps its case.
 std::vector<std::string> CommandLineDocuments(const std::vector<std::string>& args,
                                               const std::function<bool(const std::string&)>& exists);
+// `path` taken in `folder` when it is relative (and `folder` not empty).
+std::string PathInFolder(const std::string& folder, const std::string& path);
+// The process's current folder; empty when it cannot be read.
+std::string CurrentFolder();
 // "/" or "-" begins a switch; on this system a "/" argument whose text before
 // any "=" holds another "/" is an absolute path instead.
 bool IsSwitch(const std::string& arg);

@@ -24,6 +24,9 @@ struct StartupState {
     char* defaultUser = nullptr;
     char* defaultPassword = nullptr;
     std::vector<std::string> args;  // argv without the program name
+    // The folder the program was started in: the frame makes the program's
+    // folder current, so relative paths of the command line are taken here.
+    std::string startFolder;
     int startupPreference591 = 0;
     uint16_t preference339 = 320;
     uint32_t machineSwitches = 0;

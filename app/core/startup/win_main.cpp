@@ -42,6 +42,7 @@ bool ShowCommandKeepsStartupDialog(int showCommand) {
 int WinMain(const std::vector<std::string>& args, int showCommand, StartupSteps& steps) {
     StartupState& s = Startup();
     s.args = args;
+    s.startFolder = CurrentFolder();
     s.showCommand = showCommand;
     const std::string language = steps.DefaultLanguage();
     if (language.size() >= 2) {

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "command_line.h"
 #include "app_object.h"
 #include "app_state.h"
 #include "command_path.h"
@@ -167,6 +168,32 @@ TEST_F(FrameTest, CreationMarksTheFrameAndStartupArgsOpenTheDocuments) {
     EXPECT_EQ(commands.opened, (std::vector<std::string>{spaced, plain})) << "halves of a path rejoined";
     // Nothing opened and no child: the start-up dialog is asked for.
     EXPECT_GE(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_STARTUP_DIALOG), 1);
+}
+
+// `vellomar PEOPLE.DBF` typed in the table's folder: the frame has made the
+// program's folder current by the time it reads its arguments, yet relative
+// paths (halves rejoined or not) name files of the folder it started in.
+TEST_F(FrameTest, RelativeArgumentsNameFilesOfTheFolderTheProgramStartedIn) {
+    const std::string spaced = File("My Docs.vlm");
+    const std::string plain = File("plain.vlm");
+    app::Startup().args = {"My", "Docs.vlm", "plain.vlm", "gone.vlm", "/S"};
+    app::Startup().startFolder = root_;
+    ASSERT_TRUE(MakeFrame());
+    ASSERT_NE(app::CurrentFolder(), root_);
+    std::vector<std::string> shown;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& args) {
+        shown.push_back(std::to_string(id) + " " + (args.empty() ? "" : args[0].Describe()));
+    });
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+    SendMessageA(frame->m_hWnd, app::kMsgStartupArgs, 0, 0);
+    platform::PumpPendingMessages();
+    app::SetMessageObserver(nullptr);
+    platform::ClearDialogAnswers();
+    app::Startup().startFolder.clear();
+    EXPECT_EQ(commands.opened, (std::vector<std::string>{spaced, plain}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], std::to_string(IDS_MSG_FILE_NOT_FOUND) + " text:" + root_ + "/gone.vlm");
 }
 
 // The frame makes its tool bar docked at the top with the layout of the view

@@ -19,6 +19,10 @@
 #include "sort_list.h"
 #include "vlmrexpr.h"
 #include "summary_values.h"
+#include "view_bind_services.h"
+#include "design/parts.h"
+#include "layout/layouts.h"
+#include "layout/views_services.h"
 
 namespace findtest {
 namespace {
@@ -117,7 +121,7 @@ protected:
     // The field's value for the record at `ordinal`: NAN for a blank.
     double At(size_t field, uint16_t group, uint32_t ordinal) {
         uint8_t out[16] = {};
-        EXPECT_EQ(foundsets::SumValueAt(state_, ids_[field], group, ordinal, out, sizeof out), 1)
+        EXPECT_EQ(foundsets::SumValueAt(state_, (shown_ ? *shown_ : ids_)[field], group, ordinal, out, sizeof out), 1)
             << kFormulas[field] << " at " << ordinal;
         if (out[0] & kValueBlankFlag) return NAN;
         double v = 0;
@@ -153,6 +157,8 @@ protected:
 
     std::vector<uint32_t> ids_;
     std::vector<uint32_t> ofSummaries_;
+    // The fields whose figures At reads (null: ids_).
+    const std::vector<uint32_t>* shown_ = nullptr;
 };
 
 TEST_F(SummaryValues, GroupsAndTheWholeSetMatchSqliteThroughFindsAndSorts) {
@@ -462,6 +468,89 @@ TEST_F(SummaryValues, SummariesOfSummariesMatchSqliteOverItsGroups) {
         EXPECT_EQ(foundsets::SumMapsOf(state_)->passes, 3);
     }
     FindRelease(doc_, big);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A report layout of the orders with a sub-summary by item (a band leading
+// and a band trailing the item's records) and a grand summary; a repeating
+// panel of customers has a band of its own. The summary fields placed in
+// the trailing band show, for every order, the figures sqlite3's GROUP BY
+// gives for its item, the one in the grand summary the whole set's; runs
+// start and end where the item changes. The customers' panel gives no
+// group of the orders.
+TEST_F(SummaryValues, AReportsSubSummaryByItemGivesSqlitesGroupBy) {
+    views::InstallViewsServices();
+    HGLOBAL layout = views::LayoutCreate(doc_, views::kKindReport, nullptr, true);
+    ASSERT_NE(layout, nullptr);
+    auto* l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+    const auto addBand = [&](views::PartRecord* panel, uint16_t flags, uint32_t breakValue) {
+        views::BandEntry band;
+        views::BandInit(&band);
+        band.flags = flags;
+        band.size = 4000;
+        band.breakValue = breakValue;
+        views::PartRef ref{views::kPartPanel, panel};
+        EXPECT_EQ(views::PartInsertBand(nullptr, &ref, &band), 1);
+        return band.code;
+    };
+    const uint32_t item = Id(kOrdersTable, "ITEM");
+    addBand(l->root, views::kBandTop | views::kBandBreakField, item);
+    const uint16_t trailing = addBand(l->root, views::kBandBottom | views::kBandBreakField | views::kBandMadeTrailing, item);
+    const uint16_t grand = addBand(l->root, views::kBandBottom | views::kBandGrandSummary | views::kBandMadeTrailing,
+                                   kOrdersTable);
+    const views::LRect inside{l->root->rect.left, l->root->rect.top, l->root->rect.left + 2000, l->root->rect.top + 2000};
+    views::PartRecord* customers = views::PartCreate(kCustomer, views::kPartKindRepeated | 3, l->root, &inside);
+    ASSERT_NE(customers, nullptr);
+    addBand(customers, views::kBandBottom | views::kBandBreakField | views::kBandMadeTrailing, Id(kCustomer, "NAME"));
+    GlobalUnlock(layout);
+    // The six summaries placed in the trailing band, the total in the grand summary.
+    const uint32_t instance = viewbind::LayoutInstanceId(layout);
+    std::vector<uint32_t> perItem;
+    for (size_t f = 0; f < kFields; ++f)
+        perItem.push_back(schema::CalcInstanceFindOrAdd(doc_, ids_[f], instance, trailing, static_cast<uint32_t>(f + 1)));
+    const std::vector<uint32_t> whole = {kNoFieldId, schema::CalcInstanceFindOrAdd(doc_, ids_[1], instance, grand, 9)};
+
+    views::ViewInstance view;
+    view.document = doc_;
+    view.layout = layout;
+    app::CurrentView().view = &view;
+    app::CurrentView().layoutHandle = layout;
+    state_ = foundsets::ViewDataStateCreate(&view, doc_, kOrdersTable, 0);
+    ASSERT_NE(state_, nullptr);
+    ASSERT_EQ(Run(0, {{"ITEM", true}, {"ORDNO", true}}), 0);
+    const std::vector<std::string> keys = SqliteLines("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
+    ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+    shown_ = &perItem;
+    ExpectFigures(0, keys, Sqlite("ITEM"), "the item's band");
+    const SummaryMaps* maps = state_->summaryMaps;
+    ASSERT_NE(maps, nullptr);
+    ASSERT_EQ(maps->groups.size(), 3u) << "one group per item, one for the whole set";
+    const SummaryGroup& items = maps->groups[1];
+    EXPECT_EQ(items.kind, kGroupBreak);
+    EXPECT_EQ(items.breakField, item);
+    EXPECT_EQ(items.placement, kPlacedLeading | kPlacedTrailing);
+    for (uint32_t n = 1; n <= keys.size(); ++n) {
+        EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, 1, n, false), n == 1 || keys[n - 2] != keys[n - 1]) << n;
+        EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, 1, n, true), n == keys.size() || keys[n] != keys[n - 1]) << n;
+    }
+    const double total = Sqlite("").at("").sum;
+    shown_ = &whole;
+    for (uint32_t n : {1u, static_cast<uint32_t>(keys.size() / 2), static_cast<uint32_t>(keys.size())})
+        EXPECT_NEAR(At(1, 0, n), total, 1e-6) << n;
+    // After a find the same layout's groups give the figures of the records found.
+    const uint16_t big = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    ASSERT_EQ(Run(big, {{"ITEM", false}, {"ORDNO", true}}), 0);
+    shown_ = &perItem;
+    ExpectFigures(0, SqliteLines("SELECT ITEM FROM orders WHERE AMOUNT > 500 ORDER BY ITEM DESC, ORDNO"),
+                  Sqlite("ITEM", "AMOUNT > 500"), "the item's band over the orders found");
+    shown_ = nullptr;
+    FindRelease(doc_, big);
+
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView().view = &token_;
+    app::CurrentView().layoutHandle = nullptr;
+    state_ = foundsets::ViewDataStateOf(&token_);
+    views::LayoutFree(layout);
     EXPECT_TRUE(reported_.empty());
 }
 

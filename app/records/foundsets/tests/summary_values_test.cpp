@@ -498,6 +498,7 @@ TEST_F(SummaryValues, AReportsSubSummaryByItemGivesSqlitesGroupBy) {
     const uint16_t trailing = addBand(l->root, views::kBandBottom | views::kBandBreakField | views::kBandMadeTrailing, item);
     const uint16_t grand = addBand(l->root, views::kBandBottom | views::kBandGrandSummary | views::kBandMadeTrailing,
                                    kOrdersTable);
+    addBand(l->root, views::kBandTop | 0x1, 5);   // a band before every 5 records
     const views::LRect inside{l->root->rect.left, l->root->rect.top, l->root->rect.left + 2000, l->root->rect.top + 2000};
     views::PartRecord* customers = views::PartCreate(kCustomer, views::kPartKindRepeated | 3, l->root, &inside);
     ASSERT_NE(customers, nullptr);
@@ -524,14 +525,39 @@ TEST_F(SummaryValues, AReportsSubSummaryByItemGivesSqlitesGroupBy) {
     ExpectFigures(0, keys, Sqlite("ITEM"), "the item's band");
     const SummaryMaps* maps = state_->summaryMaps;
     ASSERT_NE(maps, nullptr);
-    ASSERT_EQ(maps->groups.size(), 3u) << "one group per item, one for the whole set";
-    const SummaryGroup& items = maps->groups[1];
-    EXPECT_EQ(items.kind, kGroupBreak);
-    EXPECT_EQ(items.breakField, item);
-    EXPECT_EQ(items.placement, kPlacedLeading | kPlacedTrailing);
+    ASSERT_EQ(maps->groups.size(), 4u) << "one group per item, one for the whole set, one of fives";
+    // The groups in the panel's band order.
+    const auto groupOf = [&](uint16_t kind, uint16_t everyN) {
+        for (uint16_t g = 1; g < maps->groups.size(); ++g)
+            if (maps->groups[g].kind == kind && (kind != kGroupEveryN || maps->groups[g].everyN == everyN)) return g;
+        return uint16_t{0};
+    };
+    const uint16_t items = groupOf(kGroupBreak, 0), fives = groupOf(kGroupEveryN, 5);
+    ASSERT_NE(items, 0);
+    ASSERT_NE(fives, 0);
+    ASSERT_NE(groupOf(kGroupEveryN, 0), 0);
+    EXPECT_EQ(maps->groups[items].breakField, item);
+    EXPECT_EQ(maps->groups[items].placement, kPlacedLeading | kPlacedTrailing);
+    EXPECT_EQ(maps->groups[fives].placement, kPlacedLeading);
     for (uint32_t n = 1; n <= keys.size(); ++n) {
-        EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, 1, n, false), n == 1 || keys[n - 2] != keys[n - 1]) << n;
-        EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, 1, n, true), n == keys.size() || keys[n] != keys[n - 1]) << n;
+        EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, items, n, false), n == 1 || keys[n - 2] != keys[n - 1]) << n;
+        EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, items, n, true), n == keys.size() || keys[n] != keys[n - 1])
+            << n;
+        EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, fives, n, false), n % 5 == 1) << n;
+    }
+    // The row reads a placed total as the band shows it: its item's.
+    const auto want = Sqlite("ITEM");
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    for (uint32_t n = 1; n <= keys.size(); n += 97) {
+        if (n > 1) {
+            ASSERT_EQ(foundsets::RowSkipRecords(row_, kOrdersTable, 97), 97);
+        }
+        const auto* value = static_cast<const uint8_t*>(app::Neighbour().records->RowGetFieldValue(perItem[1], row_));
+        ASSERT_NE(value, nullptr);
+        ASSERT_FALSE(value[0] & kValueBlankFlag) << n;
+        double v = 0;
+        std::memcpy(&v, value + 1, 8);
+        EXPECT_NEAR(v, want.at(keys[n - 1]).sum, 1e-6) << n;
     }
     const double total = Sqlite("").at("").sum;
     shown_ = &whole;

@@ -518,6 +518,11 @@ TEST_F(SummaryValues, AReportsSubSummaryByItemGivesSqlitesGroupBy) {
     app::CurrentView().layoutHandle = layout;
     state_ = foundsets::ViewDataStateCreate(&view, doc_, kOrdersTable, 0);
     ASSERT_NE(state_, nullptr);
+    // Opening the view's records makes the layout's groups.
+    ASSERT_EQ(foundsets::ViewOpenFoundSet(), 0);
+    ASSERT_NE(state_->summaryMaps, nullptr);
+    EXPECT_EQ(state_->summaryMaps->layout, layout);
+    EXPECT_EQ(state_->summaryMaps->maps.size(), 3u);
     ASSERT_EQ(Run(0, {{"ITEM", true}, {"ORDNO", true}}), 0);
     const std::vector<std::string> keys = SqliteLines("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
     ASSERT_EQ(foundsets::SumComputeAll(state_), 0);

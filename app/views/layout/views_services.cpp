@@ -173,7 +173,8 @@ public:
     bool PanelOrderedMove(app::RecPosBufferData* row, int panel, int mode, int* moved) override {
         return Hooks().panelOrderedMove && Hooks().panelOrderedMove(row, panel, mode, moved);
     }
-    // The part tree and the bands of its panels as the records read them.
+    // The part tree and the bands of its panels as the records read them
+    // (sizes in layout units, as every length the views answer).
     int LayoutPanels(HGLOBAL layout, std::vector<app::LayoutPanel>* panels) override {
         if (!panels) return 0;
         panels->clear();

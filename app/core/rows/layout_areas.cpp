@@ -1,6 +1,7 @@
 #include "layout_areas.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app_state.h"
 #include "layout_helpers.h"
@@ -69,9 +70,9 @@ RECT LayoutGetAreaRect(const void* partRecord, int code, uint32_t mask, const RE
     const int type = code & ~kBandItself;
     const RECT part = partRecord ? views->PartRect(partRecord) : RECT{0, 0, 0, 0};
     RECT r{start.left, start.top, start.left + Width(part), start.top + Height(part)};
-    const BandEntry* bands = nullptr;
+    std::vector<BandEntry> bands;
     const int count = partRecord ? views->PartBands(partRecord, &bands) : 0;
-    for (int i = 0; i < count && bands; ++i) {
+    for (int i = 0; i < count && i < static_cast<int>(bands.size()); ++i) {
         if (type != kAllBands && type != kAllBandsWhole && bands[i].type == type) {
             if (itself) return BandRect(r, bands[i], views->PartMaskHeight(partRecord, mask));
             break;

@@ -39,12 +39,21 @@ struct ViewScrollExtent {
     int32_t height = 0;
 };
 
-// One band of a layout part (PartRecord): its type code, size (twips) and
-// flags (0x100 top, 0x200 bottom, 0x400 right, 0x800 left).
+// One band of a layout part (PartRecord): its type code, size (twips),
+// flags (0x100 top, 0x200 bottom, 0x400 right, 0x800 left; the summary kind
+// in flags & 7: 1 every N records, 2 a break field, 4 the records of a
+// table; 0x40 trailing) and break value (the N, the field id or the table).
 struct BandEntry {
     uint16_t type = 0;
     int32_t size = 0;
     uint32_t flags = 0;
+    uint32_t breakValue = 0;
+};
+
+// A panel of a layout's part tree and its depth (the body 0).
+struct LayoutPanel {
+    const void* part = nullptr;
+    int depth = 0;
 };
 
 // Fields of a locked ViewInstance and LayoutRecord, and the views
@@ -242,8 +251,13 @@ public:
     virtual const void* LayoutPartRecord(const void* /*layout*/, int /*part*/) { return nullptr; }
     virtual RECT PartRect(const void* /*part*/) { return RECT{0, 0, 0, 0}; }
     virtual uint32_t PartFlags(const void* /*part*/) { return 0; }
-    virtual int PartBands(const void* /*part*/, const BandEntry** bands) {
-        if (bands) *bands = nullptr;
+    virtual int PartBands(const void* /*part*/, std::vector<BandEntry>* bands) {
+        if (bands) bands->clear();
+        return 0;
+    }
+    // The panels of a layout's part tree, each before its child panels; their count.
+    virtual int LayoutPanels(HGLOBAL /*layout*/, std::vector<LayoutPanel>* panels) {
+        if (panels) panels->clear();
         return 0;
     }
     virtual int32_t PartMaskHeight(const void* /*part*/, uint32_t /*mask*/) { return 0; }

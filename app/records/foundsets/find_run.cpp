@@ -939,6 +939,9 @@ int FindPerformCurrent(int find) {
 int ViewOpenFoundSet() {
     ViewDataState* s = CurrentDataState();
     if (!s) return 0;
+    // The summary groups of the layout shown: made before its find runs, so
+    // that a run re-sorting the found records carries their runs along.
+    SumFollowViewLayout(s);
     int status = 0;
     // A view shown in summary order runs its find in that order when its
     // found set has no order of its own.

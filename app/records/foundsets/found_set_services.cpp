@@ -107,6 +107,9 @@ public:
         view_.doc = s->doc;
         view_.state = words;
         view_.layout = app::CurrentView().layoutHandle;
+        // The view's own row: the binding keeps a copy for the layout it
+        // leaves and puts it back when the view returns there.
+        view_.row = app::Neighbour().views->ViewRowBuffer(s->view);
         // In find mode the view's current find is the one being edited:
         // its fields show the conditions typed into its matrix.
         finds::FindView f;

@@ -316,6 +316,7 @@ bool SumCurrent(const ViewDataState* state) {
 }
 
 int SumComputeAll(ViewDataState* state) {
+    SumFollowViewLayout(state);
     if (!state || !state->summaryMaps || !state->doc || !state->foundSet || state->summaryMaps->maps.empty())
         return 0;
     // A later pass reads the figures of the earlier ones as they stand.
@@ -379,6 +380,7 @@ int SumValueAt(ViewDataState* state, uint32_t fieldId, uint16_t group, uint32_t 
     if (!o || size < 1) return 0;
     std::memset(o, 0, static_cast<size_t>(size));
     o[0] = kValueBlankFlag;
+    SumFollowViewLayout(state);
     if (!state || !state->summaryMaps || !state->foundSet || ordinal == 0) return 0;
     SummaryMap* map = MapWithField(state->summaryMaps, group, fieldId);
     if (!map) return 0;
@@ -430,6 +432,7 @@ bool SumIsSummaryField(DocumentRecord* doc, uint32_t fieldId) { return doc && Su
 
 int SumEnsureField(ViewDataState* state, uint32_t fieldId) {
     if (!state || !state->doc) return 0;
+    SumFollowViewLayout(state);
     if (state->summaryMaps && MapWithField(state->summaryMaps, 0, fieldId)) return 1;
     if (!SummaryField(state->doc, fieldId)) return 0;
     const uint16_t whole = SumWholeSetGroup(state);
@@ -442,6 +445,7 @@ int SumEnsureField(ViewDataState* state, uint32_t fieldId) {
 uint32_t SumConditionTarget(ViewDataState* state, uint32_t fieldId, uint16_t* group) {
     *group = 0;
     if (!state || !state->doc || FieldIdTable(fieldId) != kTablePlacedCalc) return fieldId;
+    SumFollowViewLayout(state);
     SummaryMaps* maps = state->summaryMaps;
     if (maps && MapWithField(maps, 0, fieldId)) return fieldId;
     const CalcInstance* placed = schema::DocGetAlias(state->doc, fieldId);
@@ -496,6 +500,7 @@ uint32_t NextWithBit(ViewDataState* s, const SummaryGroup& g, const SummaryMap* 
 }  // namespace
 
 bool SumIsGroupBoundary(ViewDataState* state, uint16_t group, uint32_t ordinal, bool trailing) {
+    SumFollowViewLayout(state);
     if (!state || !state->summaryMaps || !state->foundSet) return false;
     const SummaryGroup* g = SumGroupAt(state->summaryMaps, group);
     SummaryMap* map = SumMapOfGroup(state->summaryMaps, group);
@@ -506,6 +511,7 @@ bool SumIsGroupBoundary(ViewDataState* state, uint16_t group, uint32_t ordinal, 
 
 int SumGotoGroupStart(ViewDataState* state, Row* row, const void* part) {
     const int32_t at = row ? ViewRowFoundIndex(row) : -1;
+    SumFollowViewLayout(state);
     if (!state || !state->summaryMaps || !state->foundSet || !part || at <= 0) return 0;
     if (const int status = SumComputeAll(state)) return status;
     const uint32_t k = static_cast<uint32_t>(at);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/win_types.h"
 #include "summary_map.h"
 #include "view_data_state.h"
 
@@ -30,6 +31,22 @@ uint16_t SumWholeSetGroup(ViewDataState* state);
 // records). Null for an unknown group, a field that is no summary, or when
 // memory runs out.
 summaries::SummaryMap* SumMapForFields(ViewDataState* state, uint16_t group, const std::vector<uint32_t>& fieldIds);
+
+// The groups of a layout: each band with a summary kind of the panels that
+// show the main table's records (the body and panels under it, not a
+// repeating panel's subtree) gives a group, leading or trailing (band flag
+// 0x40) by its position: a break on a field (the band's field), every N
+// records, or the records of a table (the whole found set for the main
+// table, which has no parent in the view's join tree). A leading and a
+// trailing band on one break share a group. Each summary field placed in
+// one of the bands is an item of its group; every group gets its map.
+// The state's former groups and maps go. 0, or 32800 when memory runs out
+// (the state is then left without groups).
+int SumBuildLayoutGroups(ViewDataState* state, HGLOBAL layout);
+// The groups follow the layout the state's view shows: built again when
+// that layout is not the one they were taken from (nothing while figures
+// are being computed, or for a view without a layout).
+void SumFollowViewLayout(ViewDataState* state);
 
 // Whether the maps hold a group of runs (any group but the whole set's).
 bool SumHasRunGroups(const summaries::SummaryMaps* maps);

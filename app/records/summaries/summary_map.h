@@ -129,6 +129,7 @@ struct SummaryMaps {
     uint16_t passes = 1;
     uint16_t passesDone = 0;
     bool computing = false;                              // a computation is walking the records
+    const void* layout = nullptr;                        // the layout the groups were taken from
 };
 
 // The group of the same part, kind and break value, or a new one; the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "design/selection.h"
 #include "document_records.h"
@@ -172,6 +173,27 @@ public:
     bool PanelOrderedMove(app::RecPosBufferData* row, int panel, int mode, int* moved) override {
         return Hooks().panelOrderedMove && Hooks().panelOrderedMove(row, panel, mode, moved);
     }
+    // The part tree and the bands of its panels as the records read them
+    // (sizes in layout units, as every length the views answer).
+    int LayoutPanels(HGLOBAL layout, std::vector<app::LayoutPanel>* panels) override {
+        if (!panels) return 0;
+        panels->clear();
+        const auto* l = layout ? static_cast<const LayoutRecord*>(GlobalLock(layout)) : nullptr;
+        if (l) AddPanels(l->root, 0, panels);
+        if (layout) GlobalUnlock(layout);
+        return static_cast<int>(panels->size());
+    }
+    uint32_t PartFlags(const void* part) override { return part ? AsPart(part)->kind : 0; }
+    int PartBands(const void* part, std::vector<app::BandEntry>* bands) override {
+        if (!bands) return 0;
+        bands->clear();
+        const PartRecord* p = part ? AsPart(part) : nullptr;
+        for (uint16_t i = 0; p && i < p->bandCount && i < kMaxBands; ++i) {
+            const BandEntry& b = p->bands[i];
+            bands->push_back(app::BandEntry{b.code, b.size, b.flags, b.breakValue});
+        }
+        return static_cast<int>(bands->size());
+    }
     // A layout shown in the view's window from its first page.
     void ViewAttachLayoutRecord(void* view, HGLOBAL layout) override {
         auto* v = static_cast<ViewInstance*>(view);
@@ -230,6 +252,12 @@ private:
         if (!layout || c.layout != layout || !c.view || !app::Neighbour().records) return 0;
         return app::Neighbour().records->DataStateMainTable(c.view);
     }
+    static void AddPanels(const PartRecord* p, int depth, std::vector<app::LayoutPanel>* out) {
+        if (!p) return;
+        out->push_back(app::LayoutPanel{p, depth});
+        for (uint16_t i = 0; i < p->childCount && i < kMaxChildPanels; ++i) AddPanels(p->children[i], depth + 1, out);
+    }
+    static const PartRecord* AsPart(const void* p) { return static_cast<const PartRecord*>(p); }
     static int PointsOf(int32_t units) { return (units + kUnitsPerPoint / 2) / kUnitsPerPoint; }
     static const ViewInstance* AsView(const void* v) { return static_cast<const ViewInstance*>(v); }
     static const LayoutRecord* AsLayout(const void* l) { return static_cast<const LayoutRecord*>(l); }

@@ -163,8 +163,8 @@ public:
     RECT LayoutAreaRect(const void*, int code) override { return RECT{code, code, 10 * code, 10 * code}; }
     RECT PartRect(const void*) override { return partRect; }
     uint32_t PartFlags(const void*) override { return partFlags; }
-    int PartBands(const void*, const BandEntry** b) override {
-        *b = bands.data();
+    int PartBands(const void*, std::vector<BandEntry>* b) override {
+        *b = bands;
         return static_cast<int>(bands.size());
     }
     int32_t PartMaskHeight(const void*, uint32_t) override { return maskHeight; }

@@ -12,6 +12,7 @@
 #include "found_sets_fixture.h"
 #include "found_set_services.h"
 #include "neighbours.h"
+#include "rec_pos.h"
 #include "rows.h"
 #include "saved_row_set.h"
 #include "sort_view.h"
@@ -477,7 +478,8 @@ private:
 // the customers' sort runs again, the customer is found in it and the view
 // shows its orders as they are now: one another program added comes too;
 // a sort given is applied afterwards. Back on the customers' layout the
-// customers' set (the one run again) comes back. A find of the orders
+// customers' set (the one run again) comes back with the customer the view
+// showed as its current record. A find of the orders
 // layout's own drops what the view kept for that customer, not the
 // customers' set.
 TEST_F(FoundSets, AnOrdersLayoutShowsTheRowsCustomersOrdersAndTheCustomersComeBack) {
@@ -539,9 +541,23 @@ TEST_F(FoundSets, AnOrdersLayoutShowsTheRowsCustomersOrdersAndTheCustomersComeBa
     EXPECT_EQ(customers->mainTable, kCustomer);
     EXPECT_EQ(customers->recordCount, static_cast<int32_t>(byName.size()));
 
+    // The orders layout's row is its own: nothing of the customer is left in it.
+    app::RecPosBufferData* blank = app::RecPosAllocFor(doc_, 0);
+    app::RecPosCopyFor(doc_, row_, blank);
+    app::RecPosFree(blank);
     toLayout(customersLayout, kCustomer);
     EXPECT_EQ(state_->foundSet, customers) << "the set run again comes back";
     EXPECT_EQ(state_->previous, nullptr);
+    // The customer the view showed is its current record again, in its place.
+    const auto customerShown = [&] {
+        const void* value = rows::RowFieldValue(row_, Id(kCustomer, "CUSTNO"));
+        double number = 0;
+        if (value) std::memcpy(&number, value, sizeof number);
+        return static_cast<int>(number);
+    };
+    EXPECT_EQ(customerShown(), customer);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveNext), 1);
+    EXPECT_EQ(customerShown(), byName[2]);
     EXPECT_EQ(customersShown(), byName);
 
     // Once more to the orders, now of the first customer; a find of their own.

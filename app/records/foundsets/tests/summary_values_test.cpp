@@ -19,6 +19,10 @@
 #include "sort_list.h"
 #include "vlmrexpr.h"
 #include "summary_values.h"
+#include "view_bind_services.h"
+#include "design/parts.h"
+#include "layout/layouts.h"
+#include "layout/views_services.h"
 
 namespace findtest {
 namespace {
@@ -117,7 +121,7 @@ protected:
     // The field's value for the record at `ordinal`: NAN for a blank.
     double At(size_t field, uint16_t group, uint32_t ordinal) {
         uint8_t out[16] = {};
-        EXPECT_EQ(foundsets::SumValueAt(state_, ids_[field], group, ordinal, out, sizeof out), 1)
+        EXPECT_EQ(foundsets::SumValueAt(state_, (shown_ ? *shown_ : ids_)[field], group, ordinal, out, sizeof out), 1)
             << kFormulas[field] << " at " << ordinal;
         if (out[0] & kValueBlankFlag) return NAN;
         double v = 0;
@@ -153,6 +157,8 @@ protected:
 
     std::vector<uint32_t> ids_;
     std::vector<uint32_t> ofSummaries_;
+    // The fields whose figures At reads (null: ids_).
+    const std::vector<uint32_t>* shown_ = nullptr;
 };
 
 TEST_F(SummaryValues, GroupsAndTheWholeSetMatchSqliteThroughFindsAndSorts) {
@@ -462,6 +468,120 @@ TEST_F(SummaryValues, SummariesOfSummariesMatchSqliteOverItsGroups) {
         EXPECT_EQ(foundsets::SumMapsOf(state_)->passes, 3);
     }
     FindRelease(doc_, big);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A report layout of the orders with a sub-summary by item (a band leading
+// and a band trailing the item's records) and a grand summary; a repeating
+// panel of customers has a band of its own. The summary fields placed in
+// the trailing band show, for every order, the figures sqlite3's GROUP BY
+// gives for its item, the one in the grand summary the whole set's; runs
+// start and end where the item changes. The customers' panel gives no
+// group of the orders.
+TEST_F(SummaryValues, AReportsSubSummaryByItemGivesSqlitesGroupBy) {
+    views::InstallViewsServices();
+    HGLOBAL layout = views::LayoutCreate(doc_, views::kKindReport, nullptr, true);
+    ASSERT_NE(layout, nullptr);
+    auto* l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+    const auto addBand = [&](views::PartRecord* panel, uint16_t flags, uint32_t breakValue) {
+        views::BandEntry band;
+        views::BandInit(&band);
+        band.flags = flags;
+        band.size = 4000;
+        band.breakValue = breakValue;
+        views::PartRef ref{views::kPartPanel, panel};
+        EXPECT_EQ(views::PartInsertBand(nullptr, &ref, &band), 1);
+        return band.code;
+    };
+    const uint32_t item = Id(kOrdersTable, "ITEM");
+    addBand(l->root, views::kBandTop | views::kBandBreakField, item);
+    const uint16_t trailing = addBand(l->root, views::kBandBottom | views::kBandBreakField | views::kBandMadeTrailing, item);
+    const uint16_t grand = addBand(l->root, views::kBandBottom | views::kBandGrandSummary | views::kBandMadeTrailing,
+                                   kOrdersTable);
+    addBand(l->root, views::kBandTop | 0x1, 5);   // a band before every 5 records
+    const views::LRect inside{l->root->rect.left, l->root->rect.top, l->root->rect.left + 2000, l->root->rect.top + 2000};
+    views::PartRecord* customers = views::PartCreate(kCustomer, views::kPartKindRepeated | 3, l->root, &inside);
+    ASSERT_NE(customers, nullptr);
+    addBand(customers, views::kBandBottom | views::kBandBreakField | views::kBandMadeTrailing, Id(kCustomer, "NAME"));
+    GlobalUnlock(layout);
+    // The six summaries placed in the trailing band, the total in the grand summary.
+    const uint32_t instance = viewbind::LayoutInstanceId(layout);
+    std::vector<uint32_t> perItem;
+    for (size_t f = 0; f < kFields; ++f)
+        perItem.push_back(schema::CalcInstanceFindOrAdd(doc_, ids_[f], instance, trailing, static_cast<uint32_t>(f + 1)));
+    const std::vector<uint32_t> whole = {kNoFieldId, schema::CalcInstanceFindOrAdd(doc_, ids_[1], instance, grand, 9)};
+
+    views::ViewInstance view;
+    view.document = doc_;
+    view.layout = layout;
+    app::CurrentView().view = &view;
+    app::CurrentView().layoutHandle = layout;
+    state_ = foundsets::ViewDataStateCreate(&view, doc_, kOrdersTable, 0);
+    ASSERT_NE(state_, nullptr);
+    // Opening the view's records makes the layout's groups.
+    ASSERT_EQ(foundsets::ViewOpenFoundSet(), 0);
+    ASSERT_NE(state_->summaryMaps, nullptr);
+    EXPECT_EQ(state_->summaryMaps->layout, layout);
+    EXPECT_EQ(state_->summaryMaps->maps.size(), 3u);
+    ASSERT_EQ(Run(0, {{"ITEM", true}, {"ORDNO", true}}), 0);
+    const std::vector<std::string> keys = SqliteLines("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
+    ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+    shown_ = &perItem;
+    ExpectFigures(0, keys, Sqlite("ITEM"), "the item's band");
+    const SummaryMaps* maps = state_->summaryMaps;
+    ASSERT_NE(maps, nullptr);
+    ASSERT_EQ(maps->groups.size(), 4u) << "one group per item, one for the whole set, one of fives";
+    // The groups in the panel's band order.
+    const auto groupOf = [&](uint16_t kind, uint16_t everyN) {
+        for (uint16_t g = 1; g < maps->groups.size(); ++g)
+            if (maps->groups[g].kind == kind && (kind != kGroupEveryN || maps->groups[g].everyN == everyN)) return g;
+        return uint16_t{0};
+    };
+    const uint16_t items = groupOf(kGroupBreak, 0), fives = groupOf(kGroupEveryN, 5);
+    ASSERT_NE(items, 0);
+    ASSERT_NE(fives, 0);
+    ASSERT_NE(groupOf(kGroupEveryN, 0), 0);
+    EXPECT_EQ(maps->groups[items].breakField, item);
+    EXPECT_EQ(maps->groups[items].placement, kPlacedLeading | kPlacedTrailing);
+    EXPECT_EQ(maps->groups[fives].placement, kPlacedLeading);
+    for (uint32_t n = 1; n <= keys.size(); ++n) {
+        EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, items, n, false), n == 1 || keys[n - 2] != keys[n - 1]) << n;
+        EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, items, n, true), n == keys.size() || keys[n] != keys[n - 1])
+            << n;
+        EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, fives, n, false), n % 5 == 1) << n;
+    }
+    // The row reads a placed total as the band shows it: its item's.
+    const auto want = Sqlite("ITEM");
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    for (uint32_t n = 1; n <= keys.size(); n += 97) {
+        if (n > 1) {
+            ASSERT_EQ(foundsets::RowSkipRecords(row_, kOrdersTable, 97), 97);
+        }
+        const auto* value = static_cast<const uint8_t*>(app::Neighbour().records->RowGetFieldValue(perItem[1], row_));
+        ASSERT_NE(value, nullptr);
+        ASSERT_FALSE(value[0] & kValueBlankFlag) << n;
+        double v = 0;
+        std::memcpy(&v, value + 1, 8);
+        EXPECT_NEAR(v, want.at(keys[n - 1]).sum, 1e-6) << n;
+    }
+    const double total = Sqlite("").at("").sum;
+    shown_ = &whole;
+    for (uint32_t n : {1u, static_cast<uint32_t>(keys.size() / 2), static_cast<uint32_t>(keys.size())})
+        EXPECT_NEAR(At(1, 0, n), total, 1e-6) << n;
+    // After a find the same layout's groups give the figures of the records found.
+    const uint16_t big = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    ASSERT_EQ(Run(big, {{"ITEM", false}, {"ORDNO", true}}), 0);
+    shown_ = &perItem;
+    ExpectFigures(0, SqliteLines("SELECT ITEM FROM orders WHERE AMOUNT > 500 ORDER BY ITEM DESC, ORDNO"),
+                  Sqlite("ITEM", "AMOUNT > 500"), "the item's band over the orders found");
+    shown_ = nullptr;
+    FindRelease(doc_, big);
+
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView().view = &token_;
+    app::CurrentView().layoutHandle = nullptr;
+    state_ = foundsets::ViewDataStateOf(&token_);
+    views::LayoutFree(layout);
     EXPECT_TRUE(reported_.empty());
 }
 

@@ -327,6 +327,46 @@ TEST_F(CalcFields, TheUnchangedMarkGoesOnlyWithChangedCalculatedFields) {
     EXPECT_EQ(doc->flags & kDocUnchanged, 0u);
 }
 
+// Define Fields puts a formula into the working copy compiled afresh, before
+// the calculation order gave it its dependency flags. Typed again as it was
+// (a summary, a formula over one) it is no change: the document stays
+// unchanged and the field keeps its index; another formula loses both.
+TEST_F(CalcFields, AFormulaTypedAgainAsItWasKeepsTheUnchangedMarkAndTheIndex) {
+    const uint32_t total = Make("Total", "Sum(Price)");
+    const uint32_t twice = Make("Twice", "Total * 2");
+    ASSERT_NE(FormulaFlags(schema::FldGetById(doc, twice)->formula) & kFormulaDerivedFlags, 0)
+        << "over a summary: the order gave it flags";
+    struct Case {
+        uint32_t id;
+        const char* text;
+        bool same;
+    };
+    for (const Case& c : {Case{total, "Sum(Price)", true}, Case{twice, "Total * 2", true},
+                          Case{twice, "Total * 3", false}}) {
+        SCOPED_TRACE(c.text);
+        doc->flags |= kDocUnchanged;
+        schema::FldGetById(doc, c.id)->optionFlags |= kOptionIndexed;
+        DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
+        ASSERT_NE(copy, nullptr);
+        // The row as the dialog builds it: the field's name, type and options
+        // with the formula compiled from the typed text.
+        const FieldRecord* was = schema::FldGetById(copy, c.id);
+        FieldRecord edited{};
+        std::strcpy(edited.name, was->name);
+        edited.dataType = was->dataType;
+        edited.decimals = was->decimals;
+        edited.optionFlags = was->optionFlags;
+        ASSERT_EQ(schema::FormulaCompile(c.text, copy, 1, 0, &edited.formula), 0);
+        ASSERT_EQ(FldChangeKind(&edited, copy, kTableCalculated, c.id, kChangeFormula), c.id);
+        EXPECT_EQ((schema::FldGetById(copy, c.id)->optionFlags & kOptionIndexed) != 0, c.same) << "in the copy";
+        DocApplyFieldDefinitions(doc, copy);
+        EXPECT_EQ((doc->flags & kDocUnchanged) != 0, c.same);
+        EXPECT_EQ((schema::FldGetById(doc, c.id)->optionFlags & kOptionIndexed) != 0, c.same);
+        EXPECT_NE(FormulaFlags(schema::FldGetById(doc, twice)->formula) & kFormulaDerivedFlags, 0)
+            << "the applied formulas get their flags again";
+    }
+}
+
 // The base table of an alias group takes its members' use marks.
 TEST_F(CalcFields, AliasesShareTheirUseMarksWithTheirBase) {
     TableRecord* alias = schema::DocAppendTable(doc);

@@ -53,6 +53,9 @@ struct CalcInstanceList {
 inline constexpr uint32_t kFormulaHeadSize = 22;
 inline constexpr uint8_t kFormulaNotPerRecord = 0x08;  // flags byte at offset 2
 inline constexpr uint8_t kFormulaAsWhole = 0x01;
+// The flag bits the calculation order builds from the schema (files keep
+// none of them): two blocks of one definition may differ only in these.
+inline constexpr uint8_t kFormulaDerivedFlags = 0x3B;
 inline uint16_t FormulaBaseTable(const uint8_t* block) { return static_cast<uint16_t>(block[0] | (block[1] << 8)); }
 inline uint8_t FormulaFlags(const uint8_t* block) { return block[2]; }
 inline const uint8_t* FormulaCode(const uint8_t* block) { return block + kFormulaHeadSize; }

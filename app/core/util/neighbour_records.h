@@ -150,6 +150,8 @@ public:
     virtual int TblLoadFieldIndexInfo(DocumentRecord*, uint16_t /*tableId*/) { return 0; }
     virtual int TblLoadFieldList(TableRecord*) { return 0; }
     virtual void ValueCacheInvalidate(void* /*row*/, uint16_t /*table*/) {}
+    // The calculated values the views of the document keep are stale.
+    virtual void ValueCacheDropDocument(const DocumentRecord*) {}
     virtual int ViewOpenFoundSet() { return 0; }
     virtual void ViewUseTempMainTable(int /*mode*/) {}
     virtual void FrameRefreshFindCombo() {}

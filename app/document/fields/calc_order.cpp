@@ -7,6 +7,7 @@
 #include "field_definition.h"
 #include "formula_block.h"
 #include "joins.h"
+#include "neighbours.h"
 #include "schema.h"
 #include "vlmrexpr.h"
 
@@ -157,11 +158,18 @@ int TblRebuildFieldInfo(DocumentRecord* doc, uint16_t tableId) {
             FieldRecord& field = t->fields[i];
             field.copyMark = 0;
             if (t != table) continue;
-            if (uint8_t* formula = ComputingFormula(&field, tableId)) ClearFlags(formula, kDependsBuilt);
+            if (uint8_t* formula = ComputingFormula(&field, tableId)) {
+                // The walk gives back the base table of plain formulas only:
+                // one that now depends on a summary or a cycle keeps none.
+                ClearFlags(formula, kDependsBuilt);
+                bytes::Put16(formula, 0);
+            }
         }
     }
     CalcWalk walk{0, doc, tableId, false, false, true, false, false};
     for (uint16_t i = 1; i <= table->fieldCount; ++i) CalcOrderVisit(MakeFieldId(tableId, i), &walk);
+    // Values the views computed by the old definitions are not shown again.
+    if (tableId == kTableCalculated) app::Neighbour().records->ValueCacheDropDocument(doc);
     return 1;
 }
 

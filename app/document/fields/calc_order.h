@@ -17,6 +17,7 @@ inline constexpr uint16_t kDependsExtra = 0x0020;
 inline constexpr uint16_t kDependsOutside = 0x8000;    // set by other code; makes 0x0020 follow
 inline constexpr uint16_t kDependsBuilt = kDependsComputed | kDependsPlain | kDependsVisiting |
                                           kDependsSummaryNoDef | kDependsExtra;
+static_assert(kDependsBuilt == kFormulaDerivedFlags);
 
 uint16_t FormulaDependencyFlags(const uint8_t* formula);
 

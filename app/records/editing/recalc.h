@@ -100,6 +100,9 @@ void ValueCacheInvalidate(DocumentRecord* doc);
 void ValueCacheFlush(Row* row);
 // Frees the cache of a view that goes away.
 void ValueCacheFreeFor(const void* view);
+// Drops the values every view of the document holds (its calculated
+// fields were defined or ordered anew).
+void ValueCacheDropDocument(const DocumentRecord* doc);
 // Active values held for the current view.
 size_t ValueCacheActiveCount();
 

@@ -28,8 +28,14 @@ struct CacheNode {
 
 using ValueCache = std::map<CacheKey, CacheNode>;
 
-std::map<const void*, ValueCache>& Caches() {
-    static std::map<const void*, ValueCache> caches;
+// A view's values and the document they were computed from.
+struct ViewValues {
+    const DocumentRecord* doc = nullptr;
+    ValueCache values;
+};
+
+std::map<const void*, ViewValues>& Caches() {
+    static std::map<const void*, ViewValues> caches;
     return caches;
 }
 
@@ -37,8 +43,11 @@ ValueCache* CurrentCache(bool create) {
     const void* view = app::CurrentView().view;
     if (!view) return nullptr;
     auto it = Caches().find(view);
-    if (it != Caches().end()) return &it->second;
-    return create ? &Caches()[view] : nullptr;
+    if (it != Caches().end()) return &it->second.values;
+    if (!create) return nullptr;
+    ViewValues& made = Caches()[view];
+    made.doc = app::CurrentView().document;
+    return &made.values;
 }
 
 void DropRecord(ValueCache* cache, uint16_t table, uint32_t recordId) {
@@ -97,6 +106,10 @@ void ValueCacheFlush(Row* row) {
 }
 
 void ValueCacheFreeFor(const void* view) { Caches().erase(view); }
+
+void ValueCacheDropDocument(const DocumentRecord* doc) {
+    std::erase_if(Caches(), [doc](const auto& view) { return view.second.doc == doc; });
+}
 
 size_t ValueCacheActiveCount() {
     ValueCache* cache = CurrentCache(false);

@@ -58,7 +58,10 @@ int ExprBlockTree(const uint8_t* block, DocumentRecord* doc, uint16_t table, uin
 int FormulaBlockEqual(const uint8_t* a, const uint8_t* b) {
     if (a == b) return 1;
     if (!a || !b) return 0;
-    if (FlagsOf(a) != FlagsOf(b) || ResultSize(a) != ResultSize(b) || ResultType(a) != ResultType(b)) return 0;
+    // A block compiled from the same text has no dependency flags until the
+    // calculation order runs: those say nothing about the definition.
+    const auto ownFlags = [](const uint8_t* block) { return FlagsOf(block) & ~kFormulaDerivedFlags; };
+    if (ownFlags(a) != ownFlags(b) || ResultSize(a) != ResultSize(b) || ResultType(a) != ResultType(b)) return 0;
     if (exprGetSummaryFunction(FormulaCode(a)) != exprGetSummaryFunction(FormulaCode(b))) return 0;
     const uint16_t length = CodeLength(a);
     return length == CodeLength(b) && std::memcmp(FormulaCode(a), FormulaCode(b), length) == 0 ? 1 : 0;

@@ -51,6 +51,7 @@ public:
         return true;
     }
     void ValueCacheInvalidate(void*, uint16_t) override { editing::ValueCacheInvalidate(app::CurrentView().document); }
+    void ValueCacheDropDocument(const DocumentRecord* doc) override { editing::ValueCacheDropDocument(doc); }
     void RecPosMarkDependents(Row* row, uint16_t table) override { rows::RecPosMarkDependents(row, table); }
     uint16_t RecPosPrepareJoin(Row* row, uint16_t table) override { return rows::RecPosPrepareJoin(row, table); }
     int RowMoveTableRecord(Row* row, uint16_t table, int mode) override {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "calc_order.h"
 #include "error_report.h"
+#include "message_box.h"
 #include "calc_eval.h"
 #include "vlmrexpr.h"
 #include "qengine.h"
@@ -167,6 +169,32 @@ bool SameCalcAndVariables(DocumentRecord* doc, DocumentRecord* copy) {
     return same(doc->calcTable, copy->calcTable, true) && same(doc->variableTable, copy->variableTable, false);
 }
 
+bool InCycle(const FieldRecord& f) {
+    return f.formula && (fields::FormulaDependencyFlags(f.formula) & fields::kDependsVisiting);
+}
+
+// The ids the document's calculated fields already in a cycle take (their
+// links are set): applying does not warn of those again.
+std::vector<uint32_t> CyclesKept(const DocumentRecord* doc) {
+    std::vector<uint32_t> kept;
+    const TableRecord* calc = doc->calcTable;
+    for (uint16_t i = 0; calc && calc->fields && i < calc->fieldCount; ++i)
+        if (InCycle(calc->fields[i]) && calc->fields[i].remapId) kept.push_back(calc->fields[i].remapId);
+    return kept;
+}
+
+// Warns of the first calculated field in a cycle the definitions made
+// (the calculation order is built): it will show no value.
+void WarnOfNewCycle(const DocumentRecord* doc, const std::vector<uint32_t>& kept) {
+    const TableRecord* calc = doc->calcTable;
+    for (uint16_t i = 0; calc && calc->fields && i < calc->fieldCount; ++i) {
+        const uint32_t id = MakeFieldId(kTableCalculated, static_cast<uint16_t>(i + 1));
+        if (!InCycle(calc->fields[i]) || std::find(kept.begin(), kept.end(), id) != kept.end()) continue;
+        app::ShowMessageId(kMsgFormulaCycle, MB_ICONEXCLAMATION, {calc->fields[i].name});
+        return;
+    }
+}
+
 void ReportFailure(DocumentRecord* doc, uint16_t t, int status) {
     app::ErrorReportRecord r;
     r.subCode = kReportSubCodeTable;
@@ -289,6 +317,7 @@ DocumentRecord* DocApplyFieldDefinitions(DocumentRecord* doc, DocumentRecord* co
     }
     LinkTaken(doc, kTableCalculated, copy->calcTable);
     LinkTaken(doc, kTableVariable, copy->variableTable);
+    const std::vector<uint32_t> cyclesKept = CyclesKept(doc);
     // Placed calculated fields keep their place.
     CalcInstanceList* placed = doc->calcInstances;
     for (uint16_t i = 0; placed && i < placed->count; ++i)
@@ -326,6 +355,7 @@ DocumentRecord* DocApplyFieldDefinitions(DocumentRecord* doc, DocumentRecord* co
     schema::TblAllocRecordBuffer(doc->calcTable);
     RestoreVariableValues(doc, values);
     DocCleanAfterRemap(doc);
+    WarnOfNewCycle(doc, cyclesKept);
     doc->changedFlags |= 0x03;
     app::EndWaitCursor();
     return doc;

@@ -205,6 +205,24 @@ TEST_F(CalcOrder, SummariesFlagThemselvesAndTheirReferrers) {
     EXPECT_EQ(Flags(2) & kDependsExtra, kDependsExtra);
 }
 
+// A formula over a plain one is based on its table; once the other sums
+// records the rebuild leaves it no base table (it is not a value of one
+// record), and gives the table back when the other is plain again.
+TEST_F(CalcOrder, AFormulaOverASummaryKeepsNoBaseTable) {
+    Fields(DocGetTable(doc_, 1), {"A"});
+    Calculated({{"INNER", "A * 2"}, {"OUTER", "INNER + 1"}});
+    const uint32_t outer = MakeFieldId(kTableCalculated, 2);
+    for (const char* inner : {"A * 3", "Sum(A)", "A * 4"}) {
+        FieldRecord& field = doc_->calcTable->fields[0];
+        FormulaFree(field.formula);
+        field.formula = Compile(inner, 1);
+        ASSERT_EQ(DocRebuildFieldInfo(doc_), 1) << inner;
+        const bool summary = std::strcmp(inner, "Sum(A)") == 0;
+        EXPECT_EQ(FldOwnerTable(doc_, outer), summary ? 0 : 1) << inner;
+        EXPECT_EQ(FormulaIsSummary(doc_->calcTable->fields[1].formula), summary) << inner;
+    }
+}
+
 // Every table is ordered, after the calculated table whose flags their
 // auto-enter formulas read.
 TEST_F(CalcOrder, TheDocumentRebuildOrdersEveryTable) {

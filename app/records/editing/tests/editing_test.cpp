@@ -812,6 +812,24 @@ TEST_F(RecalcTest, ACachedValueOfARelatedRecordGoesWhenItsFieldChanges) {
     EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);
 }
 
+// A formula defined anew is computed anew: the values the view keeps for
+// related records go when the calculated table's order is rebuilt.
+TEST_F(RecalcTest, NoValueOfAnOldFormulaIsShownAfterTheRebuild) {
+    Calculated({{"ORD10", "ORDNO * 10"}});
+    EXPECT_EQ(Number(Calc(1)), 30);
+    ASSERT_EQ(editing::ValueCacheActiveCount(), 1u);
+    FieldRecord& field = doc_->calcTable->fields[0];
+    schema::FormulaFree(field.formula);
+    field.formula = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("ORDNO * 100", doc_, kCustomers, 0, &field.formula), 0);
+    ASSERT_EQ(fields::TblRebuildFieldInfo(doc_, kTableCalculated), 1);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 0u);
+    EXPECT_EQ(Number(Calc(1)), 300);
+    // Rebuilding an ordinary table's order leaves the values alone.
+    ASSERT_EQ(fields::TblRebuildFieldInfo(doc_, kOrders), 1);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);
+}
+
 TEST_F(RecalcTest, APlacedSummaryIsTheSumSqliteGivesOverTheSameRecords) {
     Calculated({{"TOTAL", "Sum(ORDNO)"}, {"COUNT", "Count(ORDNO)"}});
     for (int customer = 1; customer <= 5; ++customer) {

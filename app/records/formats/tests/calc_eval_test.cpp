@@ -367,6 +367,12 @@ TEST_F(CalcFields, FormulaBlocks) {
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, a);
     EXPECT_EQ(FormulaBlockEqual(a, copy), 1);
+    // The dependency flags the calculation order builds are no part of the
+    // definition; another flag is.
+    copy[kFormulaFlagsWordAt] |= kFormulaDerivedFlags;
+    EXPECT_EQ(FormulaBlockEqual(a, copy), 1);
+    copy[kFormulaFlagsWordAt] |= 0x04;
+    EXPECT_EQ(FormulaBlockEqual(a, copy), 0);
     const intptr_t text = ExprBlockText(a, doc_, 0, kOrders);
     ASSERT_NE(text, -1);
     EXPECT_NE(std::strstr(reinterpret_cast<const char*>(text), "order_total * 2"), nullptr)

@@ -85,6 +85,20 @@ protected:
         ASSERT_EQ(schema::VarFieldSetStored(doc, id, 1), 0);
         ASSERT_EQ(schema::VarFieldSetValue(doc, id, value), 0);
     }
+    // Puts a formula typed for a calculated field into the working copy as
+    // the field definition dialog does: the field's name, type and options
+    // with the formula compiled afresh.
+    void Retype(DocumentRecord* copy, uint32_t id, const char* text) {
+        const FieldRecord* was = schema::FldGetById(copy, id);
+        ASSERT_NE(was, nullptr);
+        FieldRecord edited{};
+        std::strcpy(edited.name, was->name);
+        edited.dataType = was->dataType;
+        edited.decimals = was->decimals;
+        edited.optionFlags = was->optionFlags;
+        ASSERT_EQ(schema::FormulaCompile(text, copy, 1, 0, &edited.formula), 0) << text;
+        ASSERT_EQ(FldChangeKind(&edited, copy, kTableCalculated, id, kChangeFormula), id) << text;
+    }
     std::string TypedText(uint32_t id) {
         const auto* typed = static_cast<const uint8_t*>(schema::FldGetById(doc, id)->typedText);
         return typed ? reinterpret_cast<const char*>(typed + 2) : "?";
@@ -325,6 +339,68 @@ TEST_F(CalcFields, TheUnchangedMarkGoesOnlyWithChangedCalculatedFields) {
     ASSERT_EQ(CalcFieldSetFormula(copy, net, block), 1);
     DocApplyFieldDefinitions(doc, copy);
     EXPECT_EQ(doc->flags & kDocUnchanged, 0u);
+}
+
+// Define Fields puts a formula into the working copy compiled afresh, before
+// the calculation order gave it its dependency flags. Typed again as it was
+// (a summary, a formula over one) it is no change: the document stays
+// unchanged and the field keeps its index; another formula loses both.
+TEST_F(CalcFields, AFormulaTypedAgainAsItWasKeepsTheUnchangedMarkAndTheIndex) {
+    const uint32_t total = Make("Total", "Sum(Price)");
+    const uint32_t twice = Make("Twice", "Total * 2");
+    ASSERT_NE(FormulaFlags(schema::FldGetById(doc, twice)->formula) & kFormulaDerivedFlags, 0)
+        << "over a summary: the order gave it flags";
+    struct Case {
+        uint32_t id;
+        const char* text;
+        bool same;
+    };
+    for (const Case& c : {Case{total, "Sum(Price)", true}, Case{twice, "Total * 2", true},
+                          Case{twice, "Total * 3", false}}) {
+        SCOPED_TRACE(c.text);
+        doc->flags |= kDocUnchanged;
+        schema::FldGetById(doc, c.id)->optionFlags |= kOptionIndexed;
+        DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
+        ASSERT_NE(copy, nullptr);
+        Retype(copy, c.id, c.text);
+        EXPECT_EQ((schema::FldGetById(copy, c.id)->optionFlags & kOptionIndexed) != 0, c.same) << "in the copy";
+        DocApplyFieldDefinitions(doc, copy);
+        EXPECT_EQ((doc->flags & kDocUnchanged) != 0, c.same);
+        EXPECT_EQ((schema::FldGetById(doc, c.id)->optionFlags & kOptionIndexed) != 0, c.same);
+        EXPECT_NE(FormulaFlags(schema::FldGetById(doc, twice)->formula) & kFormulaDerivedFlags, 0)
+            << "the applied formulas get their flags again";
+    }
+}
+
+// Definitions that close a cycle of calculated fields warn once, naming
+// the first field in it; applied again with the cycle kept, or breaking
+// it, they do not.
+TEST_F(CalcFields, DefinitionsThatCloseACycleWarnOnce) {
+    const uint32_t net = Make("Net", "Price * 2");
+    const uint32_t gross = Make("Gross", "Net + 1");
+    struct Case {
+        uint32_t id;
+        const char* text;
+        const char* warned;  // the field named, or null for no warning
+    };
+    for (const Case& c : {Case{net, "Gross * 2", "Net"}, Case{gross, "Net + 1", nullptr},
+                          Case{net, "Price * 3", nullptr}}) {
+        SCOPED_TRACE(c.text);
+        DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
+        ASSERT_NE(copy, nullptr);
+        Retype(copy, c.id, c.text);
+        shown.clear();
+        DocApplyFieldDefinitions(doc, copy);
+        std::vector<std::string> warned;
+        for (const auto& [id, args] : shown)
+            if (id == kMsgFormulaCycle) warned.push_back(args);
+        const std::vector<std::string> expected =
+            c.warned ? std::vector<std::string>{"text:" + std::string(c.warned) + " "} : std::vector<std::string>{};
+        EXPECT_EQ(warned, expected);
+        const uint8_t* formula = schema::FldGetById(doc, net)->formula;
+        EXPECT_EQ((fields::FormulaDependencyFlags(formula) & fields::kDependsVisiting) != 0,
+                  std::strcmp(c.text, "Price * 3") != 0);
+    }
 }
 
 // The base table of an alias group takes its members' use marks.

@@ -221,7 +221,7 @@ const Present kRows[] = {
     {32756, 32756, 0x40, kFieldOptional, "s", {kFieldName}, {}},
     {32996, 32996, 0x40, kFieldOptional, "s", {kFieldName}, {}},
     {32822, 32822, 0x24, kFieldOptional, "sss", {kArg2, kFieldName, kFieldName}, {}},
-    {32984, 32984, 0x11, kValidationList, "sss", {kFieldName}, {}},
+    {32984, 32984, 0x11, kValidationList, "sss", {kFieldName, kArg4, kArg5}, {}},
     {-7057, -7057, 0x10, kPlain, "sss", {kArg2, kKindText, kKindText}, {}},
     {-6053, -6053, 0x10, kPlain, "sss", {kArg2, kKindText, kKindText}, {}},
     {-7056, -7056, 0x10, kPlain, "sss", {kTableNameOrArg1, kTypeName, kTypeName}, {}},
@@ -420,7 +420,9 @@ int ShowByPresentation(Context& c, int id) {
             break;
         default: break;
     }
-    if (row->special == kValidationList) return 0;  // no value list reachable yet
+    // The bounds come from the caller (the rule lives with the document).
+    if (row->special == kValidationList && (r.msgArg4.kind == MsgArg::kNone || r.msgArg5.kind == MsgArg::kNone))
+        return 0;
     if (row->special == kFieldVariant || row->special == kYesNoVariant) {
         const uint32_t type = c.field->dataType & 0xFFFF;
         const int base = row->lo;

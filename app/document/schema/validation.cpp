@@ -397,6 +397,14 @@ int TblValidateRecord(DocumentRecord* doc, RecordBuffer* image, uint16_t tableId
     return 1;
 }
 
+void ValidationAddReportArgs(app::ErrorReportRecord* report) {
+    if (!report || report->messageId != kValidRange) return;
+    const ValidationRecord* rule = ValidationGet(FldGetById(report->document, report->fieldId));
+    if (!rule || !rule->range || rule->range->count < 2) return;
+    report->msgArg4 = ArrStrideItem(rule->range, 0);
+    report->msgArg5 = ArrStrideItem(rule->range, 1);
+}
+
 uint32_t ValidationStoredSize(const ValidationRecord* record) {
     if (!record) return 0;
     return 2 + ListStoredSize(record->range) + ListStoredSize(record->members) + 4 +

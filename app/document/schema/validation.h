@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "document_records.h"
+#include "error_report.h"
 #include "expr_types.h"
 
 namespace schema {
@@ -84,6 +85,11 @@ struct ValidationError {
 // first failure in error.
 int TblValidateRecord(DocumentRecord* doc, RecordBuffer* image, uint16_t tableId, const ValidationRow* row,
                       ValidationError* error);
+
+// For the range message: the field's two bounds as its definition holds
+// them, as the report's fourth and fifth arguments. Other messages, and a
+// field without a range, are left as they are.
+void ValidationAddReportArgs(app::ErrorReportRecord* report);
 
 // File form (inside a field definition, on the document file context).
 uint32_t ValidationStoredSize(const ValidationRecord* record);

@@ -422,6 +422,7 @@ int ShowReport(CommitWalk* w, uint16_t* outFlags) {
     report.tableId = r.table;
     report.msgArg1 = t->displayName;
     report.msgArg2 = r.status;
+    schema::ValidationAddReportArgs(&report);
     const int answer = app::ReportError(&report);
     // Cancel on a failed write gives up the row's edit: the view is sent Escape.
     if (answer == IDCANCEL && (r.message == fields::kMsgRecordNotRead || r.message == fields::kMsgRecordNotInserted))

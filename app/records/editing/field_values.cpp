@@ -64,6 +64,7 @@ int Report(int code, DocumentRecord* doc, uint32_t fieldId) {
     r.document = doc;
     r.fieldId = fieldId;
     r.tableId = FieldIdTable(fieldId);
+    schema::ValidationAddReportArgs(&r);
     return app::ReportError(&r);
 }
 

@@ -1,6 +1,8 @@
 // Typed text converted to a field's type.
 #include "input_text.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "dialog_formats.h"
@@ -42,6 +44,15 @@ bool TimeInRange(const char* text) {
         parts[run++] = value;
     }
     return toTime(parts[0], parts[1], parts[2], parts[3]) != kInvalidTime;
+}
+
+// The false words: the locale's No text (and "0"), and "False" or its
+// first letters, as the tables' own logical letter F is typed.
+bool FalseWord(const char* text) {
+    static constexpr char kFalse[] = "false";
+    const size_t n = std::strlen(text);
+    if (n <= std::strlen(kFalse) && strncasecmp(text, kFalse, n) == 0) return true;
+    return !atobool(text);
 }
 
 bool Blank(const uint8_t* buffer) { return (buffer[0] & kValueBlankFlag) != 0; }
@@ -143,8 +154,7 @@ int FldParseInputText(uint8_t* buffer, const char* text, const TableRecord* tabl
             return 0;
         }
         default: {
-            // True unless the text is "0" or begins the locale's false word.
-            const int16_t flag = atobool(text) ? 1 : 0;
+            const int16_t flag = FalseWord(text) ? 0 : 1;
             Store(buffer, &flag, sizeof flag, changed);
             return 0;
         }

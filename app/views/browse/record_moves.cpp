@@ -188,27 +188,30 @@ int ViewDeleteRecord(UINT command, int flags) {
     const bool report = !(flags & kDeleteNoQuestion);
     app::BeginWaitCursor();
     Row* chosen = nullptr;
-    bool lowered = false;
+    int32_t moved = 0;  // what the pending record number was changed by
     int result = 1;
     if (!marked) {
         // The record shown afterwards: the next one, else the previous one.
+        // A deleted record's next one takes its number; a reverted record
+        // stays, so its next one is one further on.
         chosen = app::RecPosDuplicateFor(doc, current);
+        int32_t step = revert ? 1 : 0;
         if (chosen && !app::RecMoveNextForPanel(chosen, BrowseBodyPanel())) {
             app::RecPosCopyFor(doc, chosen, current);
-            if (app::RecMovePrevInLayout(chosen)) {
-                const int32_t n = ViewPendingRecord();
-                if (!InFindMode() && n > 0) {
-                    ViewSetPendingRecord(n - 1);
-                    lowered = true;
-                }
-            } else {
+            step = -1;
+            if (!app::RecMovePrevInLayout(chosen)) {
                 app::RecPosFree(chosen);
                 chosen = nullptr;
             }
         }
+        const int32_t n = ViewPendingRecord();
+        if (chosen && step && !InFindMode() && n > 0) {
+            ViewSetPendingRecord(n + step);
+            moved = step;
+        }
         const int done = revert ? (RevertOne(current) ? 1 : 0) : editing::RowDeleteRecord(current, main, report);
         if (!done) {
-            if (lowered) ViewSetPendingRecord(ViewPendingRecord() + 1);
+            if (moved) ViewSetPendingRecord(ViewPendingRecord() - moved);
             app::RecPosFree(chosen);
             app::EndWaitCursor();
             return 0;

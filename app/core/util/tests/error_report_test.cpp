@@ -195,6 +195,20 @@ TEST_F(ErrorReportTest, NothingShownCases) {
     }
 }
 
+TEST_F(ErrorReportTest, TheRangeMessageNamesTheFieldAndBothBounds) {
+    shown.clear();
+    ErrorReportRecord r = Record(32984, 32984);
+    r.tableId = 1;
+    r.fieldId = 0x00010001;
+    r.msgArg4 = "-100";
+    r.msgArg5 = "5,000";
+    ReportError(&r);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].id, 32984);
+    EXPECT_EQ(shown[0].style, 0x11u);
+    EXPECT_EQ(shown[0].ArgTexts(), (Args{"text:Amount", "text:-100", "text:5,000"}));
+}
+
 TEST_F(ErrorReportTest, OutOfMemoryUsesTheTextLoadedAtStartUp) {
     platform::ClearDialogAnswers();
     platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {DialogStep::Key(VK_RETURN)});

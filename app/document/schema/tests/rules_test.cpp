@@ -481,6 +481,26 @@ TEST_F(Rules, ValidationRulesInTheirOrder) {
     DataBuffSetValue(FldDescriptor(People(), Field("AGE"), &scratch), People()->currentRecord,
                      People()->recordBufferSize, &five);
     EXPECT_EQ(TblValidateRecord(doc_, People()->currentRecord, 1, nullptr, &error), 1);
+
+    // The range message is given the bounds as they were typed; other
+    // messages and fields without a range get none.
+    app::ErrorReportRecord report;
+    report.messageId = kValidRange;
+    report.document = doc_;
+    report.fieldId = Id("AGE");
+    ValidationAddReportArgs(&report);
+    ASSERT_EQ(report.msgArg4.kind, app::MsgArg::kText);
+    ASSERT_EQ(report.msgArg5.kind, app::MsgArg::kText);
+    EXPECT_STREQ(report.msgArg4.text, "10");
+    EXPECT_STREQ(report.msgArg5.text, "1");
+    for (const auto& [message, field] : {std::pair{kValidMembers, "AGE"}, std::pair{kValidRange, "NAME"}}) {
+        app::ErrorReportRecord other;
+        other.messageId = message;
+        other.document = doc_;
+        other.fieldId = Id(field);
+        ValidationAddReportArgs(&other);
+        EXPECT_EQ(other.msgArg4.kind, app::MsgArg::kNone) << field;
+    }
 }
 
 TEST_F(Rules, FieldInformationAndTheFieldsOfferedForLayouts) {

@@ -118,7 +118,8 @@ TEST_F(InputText, FalseWordsAndClearing) {
     struct Case {
         const char* text;
         int16_t value;
-    } cases[] = {{"0", 0}, {"N", 0}, {"no", 0}, {"NO", 0}, {"n", 0}, {"Yes", 1}, {"1", 1}, {"x", 1}, {"Nay", 1}, {"nope", 0}};
+    } cases[] = {{"0", 0}, {"N", 0}, {"no", 0}, {"NO", 0}, {"n", 0}, {"Yes", 1}, {"1", 1}, {"x", 1}, {"Nay", 1}, {"nope", 0},
+                   {"F", 0},  {"f", 0}, {"False", 0}, {"FALSE", 0}, {"T", 1},   {"Y", 1}, {"Fred", 1}, {"falsely", 1}};
     for (const Case& c : cases) {
         std::vector<uint8_t> b = Empty(flag);
         int changed = 0;

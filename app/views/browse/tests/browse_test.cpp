@@ -83,6 +83,20 @@ TEST_F(BrowseTest, DeletingTheLastRecordMakesThePreviousCurrent) {
     EXPECT_EQ(ReadIds().size(), 38u);
 }
 
+// Revert keeps every record, so the record shown next keeps its own number
+// in the found set: the next one is one further on, the previous one before.
+TEST_F(BrowseTest, RevertingARecordShowsTheNextWithItsOwnNumber) {
+    ASSERT_EQ(browse::ViewGotoRecord(10), 1);
+    EXPECT_EQ(browse::ViewDeleteRecord(browse::kCmdRevertRecord, 0), 1);
+    EXPECT_EQ(Current(), 11);
+    EXPECT_EQ(browse::ViewPendingRecord(), 11);
+    ASSERT_EQ(browse::ViewLastRecord(), 1);
+    EXPECT_EQ(browse::ViewDeleteRecord(browse::kCmdRevertRecord, 0), 1);
+    EXPECT_EQ(Current(), 39);
+    EXPECT_EQ(browse::ViewPendingRecord(), 39);
+    EXPECT_EQ(ReadIds().size(), static_cast<size_t>(kPeopleCount)) << "nothing deleted";
+}
+
 TEST_F(BrowseTest, MarkedRecordsAreDeletedExactly) {
     for (int id : {4, 9, 23}) {
         app::RecPosBuffer* row = RowOf(id);

@@ -212,6 +212,7 @@ function(vlmr_pch_donors)
   target_precompile_headers(vlmr_pch_lib PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/std.h)
   add_executable(vlmr_pch_exe EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor_main.cpp)
   target_precompile_headers(vlmr_pch_exe PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/std.h)
+  _vlmr_pch_without_timestamps(vlmr_pch_lib vlmr_pch_exe)
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _vlmr_pch_for_all)
   if(NOT VELLOMAR_TESTS)
     return()
@@ -220,6 +221,25 @@ function(vlmr_pch_donors)
   target_link_libraries(vlmr_pch_test PRIVATE GTest::gtest GTest::gtest_main pthread)
   target_precompile_headers(vlmr_pch_test PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/test.h)
   target_compile_options(vlmr_pch_test PRIVATE ${VLMR_PCH_TEST_OPTIONS} ${VELLOMAR_TEST_COMPILE_OPTIONS})
+  _vlmr_pch_without_timestamps(vlmr_pch_test)
+endfunction()
+
+# Clang writes the modification time of every header it read into a
+# precompiled header and refuses the header once one of them is newer. A
+# fresh clone gives every file a new time, so the header's bytes differ
+# from the cached one and every source that uses it misses the compiler
+# cache, even at the same path (ccache also declines to reuse a cached
+# header whose inputs have new times). Without the times ccache can hand
+# out the cached header: it has checked the contents of every input, and
+# ninja rebuilds the header when one of them changes. At another path the
+# compile lines differ (CMake passes the header by absolute path), so a
+# header never crosses checkouts.
+function(_vlmr_pch_without_timestamps)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    foreach(t ${ARGN})
+      target_compile_options(${t} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endforeach()
+  endif()
 endfunction()
 
 # Every build-system target of <dir> and the folders below it.

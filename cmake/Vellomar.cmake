@@ -42,7 +42,7 @@
 #   reports and the checks GCC does not make are off (top CMakeLists.txt),
 #   so both compilers check the same things; its shared libraries leave the
 #   sanitizer runtime to the program.
-# * Unity builds (VELLOMAR_UNITY, on in CI's release build): the sources of
+# * Unity builds (VELLOMAR_UNITY, on in both CI builds): the sources of
 #   each target with more than one are compiled VELLOMAR_UNITY_BATCH at a
 #   time as one translation unit (programs of one source, most tests, are
 #   left as they are). A batch of eight library sources costs a half to a

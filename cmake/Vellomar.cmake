@@ -583,7 +583,11 @@ endfunction()
 # vlmr_test_environment(test ENTRY ...)
 # Appends environment entries (NAME=value) to a test that exists. With the
 # tests switched off (VELLOMAR_TESTS=OFF) no test exists and nothing is done,
-# so a folder may name its tests' environment without asking first.
+# so a folder may name its tests' environment without asking first. Paths a
+# test needs (a program, a data folder) go here, read with test_paths::Path
+# (platform/testing/test_paths.h), not into compile definitions: an absolute
+# path compiled in makes the test's object differ in every checkout, and a
+# fresh clone then misses the compiler cache for it.
 function(vlmr_test_environment test)
   if(TEST ${test})
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${ARGN})

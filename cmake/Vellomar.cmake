@@ -42,7 +42,7 @@
 #   reports and the checks GCC does not make are off (top CMakeLists.txt),
 #   so both compilers check the same things; its shared libraries leave the
 #   sanitizer runtime to the program.
-# * Unity builds (VELLOMAR_UNITY, on in CI's release build): the sources of
+# * Unity builds (VELLOMAR_UNITY, on in both CI builds): the sources of
 #   each target with more than one are compiled VELLOMAR_UNITY_BATCH at a
 #   time as one translation unit (programs of one source, most tests, are
 #   left as they are). A batch of eight library sources costs a half to a
@@ -212,6 +212,7 @@ function(vlmr_pch_donors)
   target_precompile_headers(vlmr_pch_lib PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/std.h)
   add_executable(vlmr_pch_exe EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor_main.cpp)
   target_precompile_headers(vlmr_pch_exe PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/std.h)
+  _vlmr_pch_without_timestamps(vlmr_pch_lib vlmr_pch_exe)
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _vlmr_pch_for_all)
   if(NOT VELLOMAR_TESTS)
     return()
@@ -220,6 +221,25 @@ function(vlmr_pch_donors)
   target_link_libraries(vlmr_pch_test PRIVATE GTest::gtest GTest::gtest_main pthread)
   target_precompile_headers(vlmr_pch_test PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/test.h)
   target_compile_options(vlmr_pch_test PRIVATE ${VLMR_PCH_TEST_OPTIONS} ${VELLOMAR_TEST_COMPILE_OPTIONS})
+  _vlmr_pch_without_timestamps(vlmr_pch_test)
+endfunction()
+
+# Clang writes the modification time of every header it read into a
+# precompiled header and refuses the header once one of them is newer. A
+# fresh clone gives every file a new time, so the header's bytes differ
+# from the cached one and every source that uses it misses the compiler
+# cache, even at the same path (ccache also declines to reuse a cached
+# header whose inputs have new times). Without the times ccache can hand
+# out the cached header: it has checked the contents of every input, and
+# ninja rebuilds the header when one of them changes. At another path the
+# compile lines differ (CMake passes the header by absolute path), so a
+# header never crosses checkouts.
+function(_vlmr_pch_without_timestamps)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    foreach(t ${ARGN})
+      target_compile_options(${t} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endforeach()
+  endif()
 endfunction()
 
 # Every build-system target of <dir> and the folders below it.
@@ -563,7 +583,11 @@ endfunction()
 # vlmr_test_environment(test ENTRY ...)
 # Appends environment entries (NAME=value) to a test that exists. With the
 # tests switched off (VELLOMAR_TESTS=OFF) no test exists and nothing is done,
-# so a folder may name its tests' environment without asking first.
+# so a folder may name its tests' environment without asking first. Paths a
+# test needs (a program, a data folder) go here, read with test_paths::Path
+# (platform/testing/test_paths.h), not into compile definitions: an absolute
+# path compiled in makes the test's object differ in every checkout, and a
+# fresh clone then misses the compiler cache for it.
 function(vlmr_test_environment test)
   if(TEST ${test})
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${ARGN})

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "EXPSTR_ids.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "test_support.h"
@@ -29,7 +30,7 @@ protected:
         return s;
     }
     static HMODULE TestBundle(const char* name) {
-        HMODULE h = LoadLibraryA((std::string(EXPR_TEST_BUNDLE_DIR) + "/" + name).c_str());
+        HMODULE h = LoadLibraryA((test_paths::Path("EXPR_TEST_BUNDLE_DIR") + "/" + name).c_str());
         EXPECT_NE(h, nullptr) << name;
         return h;
     }

@@ -18,6 +18,7 @@
 #include "install_layout.h"
 #include "install_state.h"
 #include "platform/display.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_module.h"
 #include "platform/win_registry.h"
@@ -28,7 +29,7 @@ namespace install_testing {
 
 namespace fs = std::filesystem;
 
-inline fs::path Stamped(const std::string& name) { return fs::path(STAMPED_DIR) / (name + ".so"); }
+inline fs::path Stamped(const std::string& name) { return fs::path(test_paths::Path("STAMPED_DIR")) / (name + ".so"); }
 
 inline std::string ReadText(const fs::path& path)
 {

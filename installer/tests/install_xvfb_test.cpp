@@ -10,6 +10,7 @@
 
 #include "file_version.h"
 #include "install_layout.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_registry.h"
 #include "platform/win_user.h"
@@ -27,7 +28,7 @@ constexpr char kWizard[] = "Product Install";
 constexpr double kFrameCx = 252, kFrameCy = 218 + 14 + 14 + 7;
 constexpr double kNextX = 252 - 7 - 50 - 7 - 25, kNextY = 218 + 14 + 7;
 
-fs::path Stamped(const std::string& name) { return fs::path(STAMPED_DIR) / (name + ".so"); }
+fs::path Stamped(const std::string& name) { return fs::path(test_paths::Path("STAMPED_DIR")) / (name + ".so"); }
 
 void Put(const fs::path& folder, const std::string& relative, const fs::path& from)
 {
@@ -81,7 +82,7 @@ protected:
     // the patch's own files in lib/, and the thirteen files.
     void MakePatch()
     {
-        const fs::path program = INSTALL_PROGRAM;
+        const fs::path program = test_paths::Path("INSTALL_PROGRAM");
         const fs::path build = program.parent_path().parent_path();
         Put(patch_, "bin/install", program);
         for (const char* folder : {"lib", "lib/vellomar"}) {

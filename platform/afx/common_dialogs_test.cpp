@@ -10,6 +10,7 @@
 #include "afx_test_support.h"
 #include "platform/afx/afxdlgs.h"
 #include "platform/afx/afxres.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_error.h"
 #include "testdata/AFXTEST_ids.h"
 
@@ -68,7 +69,7 @@ TEST_F(CommonDialogTest, MessageBoxesBelongToTheApplication) {
     EXPECT_EQ(app.m_dwPromptContext, 0u);
 
     // By string id: the help id comes from the prompt's id.
-    HMODULE bundle = platform::LoadLanguageBundle(AFX_TESTDATA_DIR, "AFXTEST", "EN");
+    HMODULE bundle = platform::LoadLanguageBundle(test_paths::Path("AFX_TESTDATA_DIR").c_str(), "AFXTEST", "EN");
     ASSERT_NE(bundle, nullptr);
     AfxSetResourceHandle(bundle);
     AnswerBox(IDOK);

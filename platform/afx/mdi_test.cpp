@@ -7,6 +7,7 @@
 #include "afx_test_support.h"
 #include "platform/afx/afxmdi.h"
 #include "platform/afx/afxmenu.h"
+#include "platform/testing/test_paths.h"
 #include "testdata/AFXTEST_ids.h"
 
 namespace {
@@ -108,7 +109,7 @@ class MdiTest : public HeadlessTest {
 protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        bundle = platform::LoadLanguageBundle(AFX_TESTDATA_DIR, "AFXTEST", "EN");
+        bundle = platform::LoadLanguageBundle(test_paths::Path("AFX_TESTDATA_DIR").c_str(), "AFXTEST", "EN");
         ASSERT_NE(bundle, nullptr);
         AfxSetResourceHandle(bundle);
         frame = new MdiFrame;

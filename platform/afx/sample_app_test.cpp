@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "afx_test_support.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_menus.h"
 #include "sample/mdi_sample.h"
 #include "testdata/AFXTEST_ids.h"
@@ -15,7 +16,7 @@ using sample::Sheet;
 
 class ScriptedApp : public sample::SampleApp {
 public:
-    ScriptedApp() : SampleApp(AFX_TESTDATA_DIR) {}
+    ScriptedApp() : SampleApp(test_paths::Path("AFX_TESTDATA_DIR")) {}
     BOOL OnIdle(LONG count) override {
         if (SampleApp::OnIdle(count)) return TRUE;  // the update pass first
         ++idleSpells;

@@ -3,6 +3,7 @@
 #include "afx_test_support.h"
 #include "platform/afx/afxext.h"
 #include "platform/afx/afxres.h"
+#include "platform/testing/test_paths.h"
 #include "testdata/AFXTEST_ids.h"
 
 namespace {
@@ -24,7 +25,7 @@ class ToolBarTest : public HeadlessTest {
 protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        bundle = platform::LoadLanguageBundle(AFX_TESTDATA_DIR, "AFXTEST", "EN");
+        bundle = platform::LoadLanguageBundle(test_paths::Path("AFX_TESTDATA_DIR").c_str(), "AFXTEST", "EN");
         ASSERT_NE(bundle, nullptr);
         AfxSetResourceHandle(bundle);
         frame = new ToolFrame;

@@ -6,6 +6,7 @@
 #include "platform/afx/afxcmn.h"
 #include "platform/afx/afxext.h"
 #include "platform/afx/afxres.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_menus.h"
 #include "testdata/AFXTEST_ids.h"
 
@@ -25,7 +26,7 @@ class TipTest : public HeadlessTest {
 protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        bundle = platform::LoadLanguageBundle(AFX_TESTDATA_DIR, "AFXTEST", "EN");
+        bundle = platform::LoadLanguageBundle(test_paths::Path("AFX_TESTDATA_DIR").c_str(), "AFXTEST", "EN");
         ASSERT_NE(bundle, nullptr);
         AfxSetResourceHandle(bundle);
         frame = new TipFrame;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_error.h"
 #include "platform/win_listview.h"
@@ -349,7 +350,7 @@ UINT_PTR CALLBACK ChildTemplateHook(HWND child, UINT message, WPARAM, LPARAM lp)
 }
 
 TEST_F(FileDialogTest, TheProgramsChildTemplateSitsBelowTheDialogsControls) {
-    HMODULE bundle = platform::LoadLanguageBundle(COMDLG_TESTDATA_DIR, "FDTEST", "EN");
+    HMODULE bundle = platform::LoadLanguageBundle(test_paths::Path("COMDLG_TESTDATA_DIR").c_str(), "FDTEST", "EN");
     ASSERT_NE(bundle, nullptr);
     ChildSeen seen;
     ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;

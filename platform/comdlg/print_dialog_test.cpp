@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "../gdi/printer_test_support.h"
+#include "platform/testing/test_paths.h"
 #include "text_fit_test_support.h"
 #include "platform/display.h"
 #include "platform/win_commdlg.h"
@@ -305,7 +306,7 @@ TEST_F(PrintDialogTest, HooksSeeTheRecordAndTheSetupButtonOpensTheSetupDialog) {
 }
 
 TEST_F(PrintDialogTest, TheProgramsOwnTemplate) {
-    HMODULE bundle = platform::LoadLanguageBundle(COMDLG_TESTDATA_DIR, "PDTEST", "EN");
+    HMODULE bundle = platform::LoadLanguageBundle(test_paths::Path("COMDLG_TESTDATA_DIR").c_str(), "PDTEST", "EN");
     ASSERT_NE(bundle, nullptr);
     pd.Flags = PD_ENABLEPRINTTEMPLATE;
     pd.hInstance = bundle;

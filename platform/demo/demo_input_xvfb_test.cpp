@@ -10,6 +10,7 @@
 #include <map>
 
 #include "PDEMO_ids.h"
+#include "platform/testing/test_paths.h"
 #include "xvfb_driver.h"
 #include "xvfb_test_server.h"
 
@@ -30,7 +31,7 @@ public:
         fs::create_directories(home);
         ASSERT_TRUE(server.Start(81, "1024x768x24")) << "Xvfb did not start";
         ASSERT_TRUE(x.Open(server.Display()));
-        ASSERT_TRUE(demo.Start({DEMO_PROGRAM, "--report", "--layout"},
+        ASSERT_TRUE(demo.Start({test_paths::Path("DEMO_PROGRAM"), "--report", "--layout"},
                                {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl",
                                 "VELLOMAR_CONFIG_DIR=" + home.string(), "TMPDIR=" + home.string()}));
         auto frameLine = demo.WaitLine("frame ready");

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "PDEMO_ids.h"
+#include "platform/testing/test_paths.h"
 #include "xvfb_driver.h"
 #include "xvfb_test_server.h"
 
@@ -50,7 +51,7 @@ public:
 };
 
 TEST_F(DemoOnXvfb, RealKeysAndClicksFillTheDialogAndExitCleanly) {
-    ASSERT_TRUE(demo.Start({DEMO_PROGRAM, "--report", "--layout"},
+    ASSERT_TRUE(demo.Start({test_paths::Path("DEMO_PROGRAM"), "--report", "--layout"},
                            {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl",
                             "VELLOMAR_CONFIG_DIR=" + home.string(), "TMPDIR=" + home.string()}));
     auto frameLine = demo.WaitLine("frame ready");

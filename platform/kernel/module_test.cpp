@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testing/test_paths.h"
 #include "platform/win_error.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
@@ -238,12 +239,12 @@ TEST(MainProgram, HandleAndFileName)
     EXPECT_EQ(platform::ModuleOfAddress(nullptr), nullptr);
 }
 
-#ifdef MODULE_TEST_BUNDLE_DIR
 TEST(ResourceBundles, LoadedByTheSameNameRule)
 {
-    HMODULE bundle = LoadLibraryA(MODULE_TEST_BUNDLE_DIR "/LQTESTEN.DLL");
+    const std::string folder = test_paths::Path("MODULE_TEST_BUNDLE_DIR");
+    HMODULE bundle = LoadLibraryA((folder + "/LQTESTEN.DLL").c_str());
     ASSERT_NE(bundle, nullptr) << GetLastError();
-    EXPECT_EQ(LoadLibraryA(MODULE_TEST_BUNDLE_DIR "/lqtesten.dll"), bundle);
+    EXPECT_EQ(LoadLibraryA((folder + "/lqtesten.dll").c_str()), bundle);
     char text[64] = {};
     EXPECT_EQ(LoadStringA(bundle, 1, text, sizeof text), 13);
     EXPECT_STREQ(text, "lqtest bundle");
@@ -264,6 +265,5 @@ TEST(ResourceBundles, LoadedByTheSameNameRule)
     EXPECT_NE(GetLastError(), 0u);
     std::filesystem::remove_all(dir);
 }
-#endif
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "bundle_module.h"
 #include "platform/resource_templates.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_error.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
@@ -21,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::detail::BundleModule;
 
-const std::string kEnglish = std::string(RESOURCE_TESTDATA_DIR) + "/restesten.vrb";
+const std::string kEnglish = test_paths::Path("RESOURCE_TESTDATA_DIR") + "/restesten.vrb";
 
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
@@ -145,7 +146,7 @@ TEST_F(BundleTest, RcdataReadsBackByteExact)
         EXPECT_EQ(Read(c.name, c.type), c.bytes) << label;
     }
     EXPECT_EQ(Read(MAKEINTRESOURCE(IDRC_EMBEDDED), RT_RCDATA),
-              ReadFile(std::string(RESOURCE_TESTDATA_SOURCE_DIR) + "/embedded.bin"));
+              ReadFile(test_paths::Path("RESOURCE_TESTDATA_SOURCE_DIR") + "/embedded.bin"));
 }
 
 TEST_F(BundleTest, MissingResourcesSayWhatIsMissing)
@@ -243,13 +244,13 @@ TEST_F(BundleTest, MenuAndAcceleratorsDecodeToTheSource)
 
 TEST_F(BundleTest, ImagesAreStoredAsWin32Keeps)
 {
-    const std::vector<uint8_t> bmp = ReadFile(std::string(RESOURCE_TESTDATA_SOURCE_DIR) + "/sample.bmp");
+    const std::vector<uint8_t> bmp = ReadFile(test_paths::Path("RESOURCE_TESTDATA_SOURCE_DIR") + "/sample.bmp");
     EXPECT_EQ(Read(MAKEINTRESOURCE(IDB_SAMPLE), RT_BITMAP), std::vector<uint8_t>(bmp.begin() + 14, bmp.end()));
 
     const std::vector<uint8_t> group = Read(MAKEINTRESOURCE(IDI_SAMPLE), RT_GROUP_ICON);
     ASSERT_EQ(group.size(), 6u + 2 * 14);
     EXPECT_EQ(group[4], 2);  // two images
-    const std::vector<uint8_t> ico = ReadFile(std::string(RESOURCE_TESTDATA_SOURCE_DIR) + "/sample.ico");
+    const std::vector<uint8_t> ico = ReadFile(test_paths::Path("RESOURCE_TESTDATA_SOURCE_DIR") + "/sample.ico");
     for (int i = 0; i < 2; ++i) {
         const uint8_t* entry = group.data() + 6 + 14 * i;
         EXPECT_EQ(entry[4] | entry[5] << 8, 1) << "planes from the image header";
@@ -324,7 +325,8 @@ TEST(LanguageBundleTest, RequestedLanguageElseEnglish)
     };
     for (const Case& c : {Case{"FR", "Bonjour"}, Case{"fr", "Bonjour"}, Case{"DE", "Hello, world"},
                           Case{"EN", "Hello, world"}, Case{"", "Hello, world"}}) {
-        HMODULE module = platform::LoadLanguageBundle(RESOURCE_TESTDATA_DIR, "RESTEST", c.code);
+        const std::string folder = test_paths::Path("RESOURCE_TESTDATA_DIR");
+        HMODULE module = platform::LoadLanguageBundle(folder.c_str(), "RESTEST", c.code);
         ASSERT_NE(module, nullptr) << c.code;
         char buffer[32] = "";
         LoadStringA(module, IDS_GREETING, buffer, sizeof buffer);
@@ -336,13 +338,13 @@ TEST(LanguageBundleTest, RequestedLanguageElseEnglish)
         EXPECT_TRUE(FreeLibrary(module));
     }
     SetLastError(0);
-    EXPECT_EQ(platform::LoadLanguageBundle(RESOURCE_TESTDATA_DIR, "NOSUCH", "DE"), nullptr);
+    EXPECT_EQ(platform::LoadLanguageBundle(test_paths::Path("RESOURCE_TESTDATA_DIR").c_str(), "NOSUCH", "DE"), nullptr);
     EXPECT_NE(GetLastError(), 0u);
 }
 
 TEST(LanguageBundleTest, LoadLibraryOpensBundleByWindowsName)
 {
-    const std::string name = std::string(RESOURCE_TESTDATA_DIR) + "/RESTESTEN.DLL";
+    const std::string name = test_paths::Path("RESOURCE_TESTDATA_DIR") + "/RESTESTEN.DLL";
     HMODULE module = LoadLibraryA(name.c_str());
     ASSERT_NE(module, nullptr);
     HRSRC found = FindResourceA(module, MAKEINTRESOURCE(IDR_RECORDS), MAKEINTRESOURCE(RT_RECORDS));

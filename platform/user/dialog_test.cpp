@@ -1,5 +1,6 @@
 // Dialogs from templates: creation, navigation, the default button, item
 // helpers and scripted answers.
+#include "platform/testing/test_paths.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_menus.h"
 #include "platform/win_module.h"
@@ -300,7 +301,7 @@ INT_PTR CALLBACK BundledProc(HWND d, UINT m, WPARAM wp, LPARAM) {
 }
 
 TEST_F(DialogTest, TemplateFromABundleRunsWithTypedAnswers) {
-    HMODULE bundle = platform::LoadLanguageBundle(DIALOG_TESTDATA_DIR, "DLGTEST", "EN");
+    HMODULE bundle = platform::LoadLanguageBundle(test_paths::Path("DIALOG_TESTDATA_DIR").c_str(), "DLGTEST", "EN");
     ASSERT_NE(bundle, nullptr);
     Bundled got;
     bundled = &got;
@@ -332,7 +333,7 @@ TEST_F(DialogTest, TemplateFromABundleRunsWithTypedAnswers) {
 // when the module has no icon of its own by that number; an unknown
 // number leaves the control empty.
 TEST_F(DialogTest, IconControlsFallBackToSystemIcons) {
-    HMODULE bundle = platform::LoadLanguageBundle(DIALOG_TESTDATA_DIR, "DLGTEST", "EN");
+    HMODULE bundle = platform::LoadLanguageBundle(test_paths::Path("DIALOG_TESTDATA_DIR").c_str(), "DLGTEST", "EN");
     ASSERT_NE(bundle, nullptr);
     HWND d = CreateDialogParamA(bundle, MAKEINTRESOURCE(403), Top(), nullptr, 0);
     ASSERT_NE(d, nullptr);
@@ -376,7 +377,7 @@ TEST_F(DialogTest, MessageBoxButtonSetsAndKeys) {
 namespace {
 
 TEST_F(DialogTest, TemplateMenuIsLoadedAndKeepsTheClientSize) {
-    HMODULE bundle = platform::LoadLanguageBundle(DIALOG_TESTDATA_DIR, "DLGTEST", "EN");
+    HMODULE bundle = platform::LoadLanguageBundle(test_paths::Path("DIALOG_TESTDATA_DIR").c_str(), "DLGTEST", "EN");
     ASSERT_NE(bundle, nullptr);
     HWND d = CreateDialogParamA(bundle, MAKEINTRESOURCE(402), nullptr, nullptr, 0);
     ASSERT_NE(d, nullptr);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/test_paths.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_menus.h"
@@ -48,13 +49,13 @@ BITMAP Info(HBITMAP b) {
     return bm;
 }
 
-std::string Source(const char* file) { return std::string(IMAGE_SOURCE_DIR) + "/" + file; }
+std::string Source(const char* file) { return test_paths::Path("IMAGE_SOURCE_DIR") + "/" + file; }
 
 class ImagesTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        bundle = platform::LoadLanguageBundle(IMAGE_TESTDATA_DIR, "IMGTEST", "EN");
+        bundle = platform::LoadLanguageBundle(test_paths::Path("IMAGE_TESTDATA_DIR").c_str(), "IMGTEST", "EN");
         ASSERT_NE(bundle, nullptr);
     }
     void TearDown() override {

@@ -1,4 +1,5 @@
 // Menus built in code and from bundles; accelerators.
+#include "platform/testing/test_paths.h"
 #include "platform/win_menus.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
@@ -82,7 +83,7 @@ class BundleMenuTest : public MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
-        bundle = platform::LoadLanguageBundle(DIALOG_TESTDATA_DIR, "DLGTEST", "EN");
+        bundle = platform::LoadLanguageBundle(test_paths::Path("DIALOG_TESTDATA_DIR").c_str(), "DLGTEST", "EN");
         ASSERT_NE(bundle, nullptr);
     }
     void TearDown() override {

@@ -1,6 +1,7 @@
 // Property sheets in wizard mode: pages made when first shown, the PSN_
 // notifications of every move, the wizard buttons a page sets, staying on a
 // page, Finish and Cancel, all driven through the scripted answers.
+#include "platform/testing/test_paths.h"
 #include "platform/win_module.h"
 #include "platform/win_prsht.h"
 #include "platform/win_resources.h"
@@ -97,7 +98,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         platform::ClearDialogAnswers();
-        bundle_ = platform::LoadLanguageBundle(DIALOG_TESTDATA_DIR, "DLGTEST", "EN");
+        bundle_ = platform::LoadLanguageBundle(test_paths::Path("DIALOG_TESTDATA_DIR").c_str(), "DLGTEST", "EN");
         ASSERT_NE(bundle_, nullptr);
         journal = &journal_;
         for (int i = 0; i < 3; ++i) {

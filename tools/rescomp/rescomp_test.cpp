@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/resource_templates.h"
+#include "platform/testing/test_paths.h"
 #include "rc_compiler.h"
 #include "rc_error.h"
 
@@ -275,7 +276,7 @@ TEST_F(RescompTest, CursorFileSplitsIntoImagesAndGroup)
 
 int RunRescomp(const std::string& args)
 {
-    const int status = std::system((std::string(RESCOMP_PATH) + " " + args + " 2>/dev/null").c_str());
+    const int status = std::system((test_paths::Path("RESCOMP_PATH") + " " + args + " 2>/dev/null").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/afx/afxstr.h"
 #include "platform/afx/afxwin.h"
 #include "platform/display.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
@@ -39,7 +40,7 @@ protected:
         const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
         app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
-        tests = platform::LoadLanguageBundle(DLGKIT_TESTDATA_DIR, "DLGKIT", "EN");
+        tests = platform::LoadLanguageBundle(test_paths::Path("DLGKIT_TESTDATA_DIR").c_str(), "DLGKIT", "EN");
         ASSERT_NE(tests, nullptr);
         AfxSetResourceHandle(tests);
         ASSERT_TRUE(DlgRegisterClasses(nullptr));

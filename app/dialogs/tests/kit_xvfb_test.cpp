@@ -8,6 +8,7 @@
 #include <map>
 
 #include "dlgkit_ids.h"
+#include "platform/testing/test_paths.h"
 #include "xvfb_driver.h"
 #include "xvfb_test_server.h"
 
@@ -53,7 +54,8 @@ public:
 TEST_F(KitOnXvfb, RealKeysTravelThePagesAndEndTheDialog) {
     const char* build = getenv("VLMR_BUILD_DIR");
     ASSERT_NE(build, nullptr) << "run through ctest";
-    ASSERT_TRUE(demo.Start({KIT_DEMO_PROGRAM, std::string(build) + "/lib/vellomar", DLGKIT_TESTDATA_DIR},
+    ASSERT_TRUE(demo.Start({test_paths::Path("KIT_DEMO_PROGRAM"), std::string(build) + "/lib/vellomar",
+                            test_paths::Path("DLGKIT_TESTDATA_DIR")},
                            {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl",
                             "VELLOMAR_CONFIG_DIR=" + home.string(), "TMPDIR=" + home.string()}));
     ASSERT_TRUE(demo.WaitLine("dialog ready")) << "the dialog did not come up";

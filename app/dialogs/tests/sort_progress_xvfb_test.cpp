@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/testing/debian_python.h"
+#include "platform/testing/test_paths.h"
 #include "xvfb_driver.h"
 #include "xvfb_test_server.h"
 
@@ -38,15 +39,15 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
 }
 
 int Python(const std::string& mode, const fs::path& table, long rows) {
-    const std::string command = std::string(kPython) + " " + SORT_ROWS_SCRIPT + " " + mode + " " + table.string() +
-                                " " + std::to_string(rows);
+    const std::string command = std::string(kPython) + " " + test_paths::Path("SORT_ROWS_SCRIPT") + " " + mode + " " +
+                                table.string() + " " + std::to_string(rows);
     return std::system(command.c_str());
 }
 
 // The table, written once per build tree and row count; a copy is what the
 // host sorts.
 fs::path WrittenTable(long rows) {
-    const fs::path kept = fs::path(SORT_ROWS_CACHE) / ("rows-" + std::to_string(rows) + ".dbf");
+    const fs::path kept = fs::path(test_paths::Path("SORT_ROWS_CACHE")) / ("rows-" + std::to_string(rows) + ".dbf");
     if (fs::exists(kept)) return kept;
     fs::create_directories(kept.parent_path());
     // The partial file keeps ".dbf" at its end, as python3-dbf expects of a table.
@@ -78,7 +79,8 @@ TEST(SortProgressOnXvfb, DialogAfterThreeSecondsAndOneEscapeStopsTheSort) {
     DrivenProgram host;
     // 150 us per step: the sort's 40,000 scanning steps take six seconds or
     // more, whatever the machine, so the dialog has the time to come up.
-    ASSERT_TRUE(host.Start({SORT_HOST_PROGRAM, std::string(build) + "/lib/vellomar", table.string(), "150"},
+    ASSERT_TRUE(host.Start({test_paths::Path("SORT_HOST_PROGRAM"), std::string(build) + "/lib/vellomar", table.string(),
+                            "150"},
                            {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VLMR_BUILD_DIR=" + std::string(build),
                             "VELLOMAR_CONFIG_DIR=" + home.string(), "TMPDIR=" + home.string()}));
     ASSERT_TRUE(host.WaitLine("ready", std::chrono::seconds(60))) << "the engine did not start";

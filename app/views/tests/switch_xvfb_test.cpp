@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "orders_on_xvfb.h"
+#include "platform/testing/test_paths.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
 
 TEST_F(ViewsMenuOnXvfb, TheViewsMenuListsTheWindowsViewAndShowsIt) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-Q", table}, Environment()));
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
     ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
     ASSERT_TRUE(program.WaitLine("document open"));
     ASSERT_TRUE(x.AwaitFocus(kTitle));

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "orders_on_xvfb.h"
+#include "platform/testing/test_paths.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
 
 TEST_F(ViewWindowOnXvfb, CtrlF4ClosesTheViewWindowAndAltF4EndsTheProgram) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-Q", table}, Environment()));
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
     auto ready = program.WaitLine("frame ready");
     ASSERT_TRUE(ready) << "the frame did not come up";
     std::istringstream in(ready->substr(std::string("frame ready").size()));

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/testing/test_paths.h"
 #include "xvfb_driver.h"
 #include "xvfb_test_server.h"
 
@@ -23,8 +24,9 @@ TEST(SampleOnXvfb, StartsFullyDrawnAndActivatesASheetOnAClick) {
     XSide x;
     ASSERT_TRUE(x.Open(server.Display()));
     DrivenProgram sample;
-    ASSERT_TRUE(sample.Start({SAMPLE_PROGRAM}, {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl",
-                                                "VELLOMAR_CONFIG_DIR=" + home.string(), "TMPDIR=" + home.string()}));
+    ASSERT_TRUE(sample.Start({test_paths::Path("SAMPLE_PROGRAM")},
+                             {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl",
+                              "VELLOMAR_CONFIG_DIR=" + home.string(), "TMPDIR=" + home.string()}));
     ASSERT_TRUE(x.AwaitFocus("MDI Sample - Sheet 2")) << "the frame did not come up with its second sheet active";
     ScreenRect frame = *x.WindowRect("MDI Sample - Sheet 2");
     auto at = [&](long dx, long dy) { return x.Pixel(frame.left + dx, frame.top + dy); };

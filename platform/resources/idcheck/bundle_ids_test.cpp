@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "bundle_format.h"
+#include "platform/testing/test_paths.h"
 
 namespace {
 
@@ -133,8 +134,8 @@ TEST(BundleIdsTest, CheckNamesWhatIsMissingOrOfTheWrongType)
 {
     Bundle sample;
     std::string why;
-    ASSERT_TRUE(sample.Load(SAMPLE_BUNDLE, why)) << why;
-    EXPECT_EQ(Join(MissingIds(ReadText(SAMPLE_IDS_HEADER), sample)), "");
+    ASSERT_TRUE(sample.Load(test_paths::Path("SAMPLE_BUNDLE"), why)) << why;
+    EXPECT_EQ(Join(MissingIds(ReadText(test_paths::Path("SAMPLE_IDS_HEADER")), sample)), "");
 
     const std::string header =
         "#define IDS_GREETING 1\n"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/testing/test_paths.h"
 #include "xvfb_driver.h"
 #include "xvfb_test_server.h"
 
@@ -30,7 +31,7 @@ public:
         fs::create_directories(home);
         ASSERT_TRUE(server.Start(91, "1024x768x24")) << "Xvfb did not start";
         ASSERT_TRUE(x.Open(server.Display()));
-        ASSERT_TRUE(demo.Start({BARS_DEMO_PROGRAM, std::string(build) + "/lib/vellomar"},
+        ASSERT_TRUE(demo.Start({test_paths::Path("BARS_DEMO_PROGRAM"), std::string(build) + "/lib/vellomar"},
                                {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl",
                                 "VELLOMAR_CONFIG_DIR=" + home.string(), "TMPDIR=" + home.string()}));
         ASSERT_TRUE(demo.WaitLine("frame ready")) << "the frame did not come up";

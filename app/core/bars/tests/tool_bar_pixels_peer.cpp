@@ -15,6 +15,7 @@
 
 #include "old_tool_bar.h"
 #include "platform/afx/afxwin.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_gdi.h"
 #include "VLMRES_ids.h"
 
@@ -92,7 +93,7 @@ protected:
 std::string StripFile(UINT id) {
     const char* name = id == VBAR_BITMAP_DESIGN ? "design_bar" : id == VBAR_BITMAP_FIND_RUN ? "find_run_bar"
                        : id == VBAR_BITMAP_BROWSE ? "browse_bar" : "find_bar";
-    return std::string(BARS_BITMAP_DIR) + "/" + name + ".bmp";
+    return test_paths::Path("BARS_BITMAP_DIR") + "/" + name + ".bmp";
 }
 
 TEST_P(StripPixels, ButtonsAreDrawnAsImageMagickReadsThePictures) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_resources.h"
 #include "preferences.h"
 #include "VLMRES_ids.h"
@@ -35,7 +36,7 @@ protected:
 
     // Starts the program and waits for its frame; the frame's rectangle.
     std::optional<ScreenRect> StartProgram(DrivenProgram& program) {
-        if (!program.Start({VELLOMAR_PROGRAM}, Environment())) return std::nullopt;
+        if (!program.Start({test_paths::Path("VELLOMAR_PROGRAM")}, Environment())) return std::nullopt;
         auto line = program.WaitLine("frame ready");
         if (!line) return std::nullopt;
         std::istringstream in(line->substr(std::string("frame ready").size()));
@@ -93,7 +94,7 @@ TEST_F(VellomarOnXvfb, ShowsItsFrameAnswersABroadcastAndEndsOnAltF4) {
 
     // A second copy hands its number over and ends at once.
     DrivenProgram second;
-    ASSERT_TRUE(second.Start({VELLOMAR_PROGRAM, "-BROADCAST=5"}, Environment()));
+    ASSERT_TRUE(second.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-BROADCAST=5"}, Environment()));
     EXPECT_EQ(second.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     EXPECT_TRUE(program.WaitLine("broadcast 5")) << "the first copy did not receive 1998 with 5";
 
@@ -107,7 +108,7 @@ TEST_F(VellomarOnXvfb, ShowsItsFrameAnswersABroadcastAndEndsOnAltF4) {
 
     // A broadcast with nobody listening still ends with 0.
     DrivenProgram lonely;
-    ASSERT_TRUE(lonely.Start({VELLOMAR_PROGRAM, "-BROADCAST=5"}, Environment()));
+    ASSERT_TRUE(lonely.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-BROADCAST=5"}, Environment()));
     EXPECT_EQ(lonely.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 
     // The next start opens the frame where it was.
@@ -153,7 +154,7 @@ TEST_F(VellomarOnXvfb, ShowsTheStatusBarAlongTheBottomOfItsFrame) {
 
 TEST_F(VellomarOnXvfb, GreetsWithTheStartupDialogOverItsFrame) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM}, Environment()));
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM")}, Environment()));
     auto line = program.WaitLine("frame ready");
     ASSERT_TRUE(line) << "the frame did not come up";
     std::istringstream in(line->substr(std::string("frame ready").size()));
@@ -183,7 +184,8 @@ TEST_F(VellomarOnXvfb, GreetsWithTheStartupDialogOverItsFrame) {
 // empty when it cannot be decoded to `width` x `height`.
 std::vector<uint32_t> DecodedSplash(const fs::path& folder, long width, long height) {
     const fs::path rgb = folder / "splash.rgb";
-    const std::string command = "/usr/bin/convert '" SPLASH_PICTURE "' -depth 8 'rgb:" + rgb.string() + "'";
+    const std::string command =
+        "/usr/bin/convert '" + test_paths::Path("SPLASH_PICTURE") + "' -depth 8 'rgb:" + rgb.string() + "'";
     std::vector<uint32_t> out;
     if (std::system(command.c_str()) != 0) return out;
     std::ifstream in(rgb, std::ios::binary);
@@ -221,7 +223,7 @@ ScreenRect Shifted(const ScreenRect& r, long dx, long dy) {
 // after about two seconds and the start-up dialog follows.
 TEST_F(VellomarOnXvfb, GreetsWithItsSplashInFrontOfTheFrame) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM}, Environment()));
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM")}, Environment()));
     auto ready = program.WaitLine("splash ready");
     ASSERT_TRUE(ready) << "no splash";
     const auto shown = Clock::now();
@@ -254,7 +256,7 @@ TEST_F(VellomarOnXvfb, GreetsWithItsSplashInFrontOfTheFrame) {
     })) << "splash at " << splashAt << ", frame at " << frameAt << " (bottom first)";
 
     const std::vector<uint32_t> picture = DecodedSplash(home, made.width(), made.height());
-    ASSERT_FALSE(picture.empty()) << "ImageMagick did not decode " SPLASH_PICTURE;
+    ASSERT_FALSE(picture.empty()) << "ImageMagick did not decode " << test_paths::Path("SPLASH_PICTURE");
     long differing = -1, texted = -1;
     // Polled until drawn, where it lies now; a splash that went first has failed.
     Await([&] {
@@ -286,7 +288,7 @@ TEST_F(VellomarOnXvfb, GreetsWithItsSplashInFrontOfTheFrame) {
 
 TEST_F(VellomarOnXvfb, TheSSwitchSkipsTheSplash) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-S"}, Environment()));
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-S"}, Environment()));
     ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
     bool splashMapped = false;
     EXPECT_TRUE(Await([&] {

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "orders_on_xvfb.h"
+#include "platform/testing/test_paths.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
 
 TEST_F(DefineFieldsOnXvfb, TheGridShowsTheFieldsAndANewFieldReachesTheFile) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-Q", table}, Environment()));
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
     ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
     ASSERT_TRUE(program.WaitLine("document open"));
     ASSERT_TRUE(x.AwaitFocus(kTitle));
@@ -102,7 +103,7 @@ protected:
 // document. The table's file keeps its fields and records.
 TEST_F(DragFieldsOnXvfb, AFieldRowDraggedToTheTopStaysThereWhenTheDialogOpensAgain) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-Q", table}, Environment()));
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
     ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
     ASSERT_TRUE(program.WaitLine("document open"));
     ASSERT_TRUE(x.AwaitFocus(kTitle));
@@ -137,7 +138,7 @@ TEST_F(DragFieldsOnXvfb, AFieldRowDraggedToTheTopStaysThereWhenTheDialogOpensAga
     const std::string document = (home / "data" / "ORDERS.VLM").string();
     ASSERT_TRUE(std::filesystem::exists(document)) << "the document was not saved";
     DrivenProgram second;
-    ASSERT_TRUE(second.Start({VELLOMAR_PROGRAM, "-Q", document}, Environment()));
+    ASSERT_TRUE(second.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", document}, Environment()));
     ASSERT_TRUE(second.WaitLine("document open"));
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     const auto saved = OpenDefineFields(second);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/testing/test_paths.h"
 #include "xvfb_driver.h"
 #include "xvfb_test_server.h"
 
@@ -24,7 +25,7 @@ TEST(FormulaOnXvfb, OkFollowsWhetherTheTypedFormulaCompiles) {
     XSide x;
     ASSERT_TRUE(x.Open(server.Display()));
     DrivenProgram demo;
-    ASSERT_TRUE(demo.Start({FORMULA_DEMO_PROGRAM, std::string(build) + "/lib/vellomar"},
+    ASSERT_TRUE(demo.Start({test_paths::Path("FORMULA_DEMO_PROGRAM"), std::string(build) + "/lib/vellomar"},
                            {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VELLOMAR_CONFIG_DIR=" + home.string(),
                             "TMPDIR=" + home.string()}));
     ASSERT_TRUE(demo.WaitLine("dialog ready")) << "the dialog did not come up";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "names.h"
+#include "platform/testing/test_paths.h"
 #include "template_catalog.h"
 #include "test_documents.h"
 
@@ -118,7 +119,7 @@ TEST(TemplateCatalog, MalformedEntriesInvalidateTheCatalogue) {
 TEST(TemplateCatalog, TheShippedCatalogueOffersTemplatesWithFieldLines) {
     char* block = nullptr;
     TemplateCatalogEntry* list = nullptr;
-    ASSERT_EQ(AppLoadTemplateCatalogFrom(SHIPPED_CATALOG, &block, &list), 1);
+    ASSERT_EQ(AppLoadTemplateCatalogFrom(test_paths::Path("SHIPPED_CATALOG").c_str(), &block, &list), 1);
     std::vector<std::string> names;
     size_t fields = 0;
     for (const TemplateCatalogEntry* e = list; e; e = e->next) {

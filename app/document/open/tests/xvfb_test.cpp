@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
 namespace {
@@ -57,7 +58,7 @@ protected:
     // line it traced (empty when none).
     std::string OpenAndQuit(const std::vector<std::string>& args, const std::function<void(DrivenProgram&)>& steps) {
         DrivenProgram program;
-        std::vector<std::string> all{VELLOMAR_PROGRAM, "-S"};
+        std::vector<std::string> all{test_paths::Path("VELLOMAR_PROGRAM"), "-S"};
         all.insert(all.end(), args.begin(), args.end());
         EXPECT_TRUE(program.Start(all, Environment()));
         EXPECT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
@@ -91,7 +92,7 @@ protected:
 
 TEST_F(OpenOnXvfb, ATableOpensAsANewDocumentAndAltF4EndsTheProgram) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-Q", table}, Environment()));
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
     auto ready = program.WaitLine("frame ready");
     ASSERT_TRUE(ready) << "the frame did not come up";
     std::istringstream in(ready->substr(std::string("frame ready").size()));
@@ -122,7 +123,7 @@ TEST_F(OpenOnXvfb, ATableOpensAsANewDocumentAndAltF4EndsTheProgram) {
 }
 
 TEST_F(OpenOnXvfb, ADocumentOpensAfterItsFolderMovedAndFromTheRecentFiles) {
-    ASSERT_EQ(std::system((std::string(WRITE_DOCUMENT) + " " + table + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((test_paths::Path("WRITE_DOCUMENT") + " " + table + " >/dev/null").c_str()), 0);
     const fs::path document = home / "data" / "ORDERS.VLM";
     ASSERT_TRUE(fs::exists(document));
     const std::string opened = " tables 1 first ORDERS records 4";
@@ -195,7 +196,7 @@ TEST_F(OpenOnXvfb, WithQACancelledLockQuestionLeavesAnEmptyFrame) {
 }
 
 TEST_F(OpenOnXvfb, TheStartupDialogReopensARecentDocument) {
-    ASSERT_EQ(std::system((std::string(WRITE_DOCUMENT) + " " + table + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((test_paths::Path("WRITE_DOCUMENT") + " " + table + " >/dev/null").c_str()), 0);
     const fs::path document = home / "data" / "ORDERS.VLM";
     ASSERT_TRUE(fs::exists(document));
     const std::string opened = "document open " + document.string() + " tables 1 first ORDERS records 4";
@@ -204,7 +205,7 @@ TEST_F(OpenOnXvfb, TheStartupDialogReopensARecentDocument) {
     // Started without a document: the greeting lists it first; Enter opens
     // it and the dialog goes with a document window there.
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-S"}, Environment()));
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-S"}, Environment()));
     ASSERT_TRUE(program.WaitLine("frame ready"));
     ASSERT_TRUE(x.AwaitFocus("Welcome to Vellomar")) << "no start-up dialog";
     ASSERT_EQ(x.Key("Return"), 0);

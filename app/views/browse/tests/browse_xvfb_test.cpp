@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "people_program.h"
+#include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
 namespace {
@@ -112,7 +113,7 @@ protected:
 
 TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, table}, Environment()));
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()));
     ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     auto painted = program.WaitLine("view pane painted");

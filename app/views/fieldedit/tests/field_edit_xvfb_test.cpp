@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
 namespace {
@@ -64,7 +65,7 @@ protected:
 
 TEST_F(FieldEditOnXvfb, AValueTypedIntoAFieldIsCommittedWhenTabLeavesTheRecord) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, table}, Environment()));
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()));
     ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     auto painted = program.WaitLine("view pane painted");

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
 namespace {
@@ -80,17 +81,17 @@ protected:
         // default form saved in it.
         fs::copy_file(table, home / "saved" / "PEOPLE.DBF");
         fs::copy_file(home / "data" / "PEOPLE.DBT", home / "saved" / "PEOPLE.DBT");
-        const std::string write = std::string(WRITE_DOCUMENT) + " " + (home / "saved" / "PEOPLE.DBF").string();
+        const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + (home / "saved" / "PEOPLE.DBF").string();
         ASSERT_EQ(std::system((write + " > /dev/null").c_str()), 0) << "the document was not written";
         saved = (home / "saved" / "PEOPLE.VLM").string();
         const std::string picture =
-            std::string(FORM_PICTURE) + " " + saved + " " + (home / "design.txt").string();
+            test_paths::Path("FORM_PICTURE") + " " + saved + " " + (home / "design.txt").string();
         ASSERT_EQ(std::system(picture.c_str()), 0) << "the headless picture was not made";
     }
     // Starts the program on a file; the pane's screen rectangle and the
     // scroll bars' arrow sizes.
     ScreenRect Open(DrivenProgram& program, const std::string& file) {
-        EXPECT_TRUE(program.Start({VELLOMAR_PROGRAM, file}, Environment()));
+        EXPECT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), file}, Environment()));
         EXPECT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
         EXPECT_TRUE(x.AwaitFocus(kTitle));
         return PanePlace(program);

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "orders_on_xvfb.h"
+#include "platform/testing/test_paths.h"
 
 namespace {
 
@@ -43,12 +44,12 @@ protected:
     void SetUp() override {
         OrdersOnXvfb::SetUp();
         if (SetUpStopped()) return;
-        const std::string write = std::string(WRITE_DOCUMENT) + " " + table + " > /dev/null";
+        const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + table + " > /dev/null";
         ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
         document = (home / "data" / "ORDERS.VLM").string();
         ASSERT_TRUE(fs::exists(document));
         const std::string add =
-            std::string(ADD_FORM) + " " + document + " " + (home / "headless.txt").string() + FormArguments();
+            test_paths::Path("ADD_FORM") + " " + document + " " + (home / "headless.txt").string() + FormArguments();
         ASSERT_EQ(std::system(add.c_str()), 0) << "the form was not added";
     }
     // Further arguments of the form writer.
@@ -66,7 +67,7 @@ protected:
         const Picture headless = ReadPicture(home / "headless.txt");
         ASSERT_GT(headless.width, 16);
         ASSERT_EQ(static_cast<long>(headless.pixels.size()), headless.width * headless.height);
-        ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, document}, Environment()));
+        ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), document}, Environment()));
         ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
         ASSERT_TRUE(x.AwaitFocus(kTitle));
         auto painted = program.WaitLine("view pane painted");

@@ -3,6 +3,7 @@
 // (not from this code) parses every layout, page, part and font record.
 #include <cstdio>
 
+#include "platform/testing/test_paths.h"
 #include "sections_fixture.h"
 
 using namespace sections_test;
@@ -10,7 +11,7 @@ using namespace sections_test;
 namespace {
 
 std::vector<std::string> RunChecker(const std::string& path) {
-    const std::string command = std::string("/usr/bin/python3 ") + VIEW_CHECKER + " read '" + path + "' 2>&1";
+    const std::string command = "/usr/bin/python3 " + test_paths::Path("VIEW_CHECKER") + " read '" + path + "' 2>&1";
     std::vector<std::string> lines;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return lines;
@@ -68,7 +69,7 @@ TEST_F(ViewSections, OlderFormatsBuiltByTheCheckerLoad) {
     for (const char* version : {"80000104", "8000004C"}) {
         const std::filesystem::path folder = dir_ / version;
         std::filesystem::create_directories(folder);
-        const std::string build = std::string("/usr/bin/python3 ") + VIEW_CHECKER + " build " + version + " '" +
+        const std::string build = "/usr/bin/python3 " + test_paths::Path("VIEW_CHECKER") + " build " + version + " '" +
                                   folder.string() + "'";
         ASSERT_EQ(std::system(build.c_str()), 0) << version;
         const std::string file = (folder / "OLD.VLM").string();

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "platform/testing/test_paths.h"
 #include "xvfb_driver.h"
 #include "xvfb_test_server.h"
 
@@ -19,8 +20,8 @@ TEST(VariablesDialogOnXvfb, TypedValueAndEnterConfirm) {
     XSide x;
     ASSERT_TRUE(x.Open(server.Display()));
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({DEMO_PROGRAM}, {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl",
-                                               "TMPDIR=" + ::testing::TempDir()}));
+    ASSERT_TRUE(program.Start({test_paths::Path("DEMO_PROGRAM")},
+                              {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "TMPDIR=" + ::testing::TempDir()}));
     auto ready = program.WaitLine("dialog ready");
     ASSERT_TRUE(ready) << "the dialog did not show";
     std::istringstream in(ready->substr(std::string("dialog ready").size()));

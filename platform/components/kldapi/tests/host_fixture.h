@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kldapi.h"
+#include "platform/testing/test_paths.h"
 
 namespace kldtest {
 
@@ -79,6 +80,7 @@ protected:
     }
 
     void StartHost(const std::string& option, const std::string& file) {
+        const std::string host = test_paths::Path("KLDHOST_PATH");  // read before fork: the child only execs
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         pid_ = fork();
@@ -87,7 +89,7 @@ protected:
             prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a test that died
             close(ready[0]);
             const std::string fd = std::to_string(ready[1]);
-            execl(KLDHOST_PATH, "kldhost", "--socket", SocketPath().c_str(), option.c_str(), file.c_str(),
+            execl(host.c_str(), "kldhost", "--socket", SocketPath().c_str(), option.c_str(), file.c_str(),
                   "--ready-fd", fd.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }

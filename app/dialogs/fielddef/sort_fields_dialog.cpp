@@ -132,23 +132,27 @@ void OnInit(HWND dialog, SortDialogState* s) {
     FillOffered(dialog);
 }
 
+// Deletes line `at` of a list and selects the line now there (the last
+// one when it was the last).
+void DeleteAndSelectNext(HWND dialog, int list, LRESULT at) {
+    Send(dialog, list, LB_DELETESTRING, static_cast<WPARAM>(at));
+    const LRESULT left = Send(dialog, list, LB_GETCOUNT);
+    if (left > 0) Send(dialog, list, LB_SETCURSEL, static_cast<WPARAM>(at < left ? at : left - 1));
+}
+
 void OnAdd(HWND dialog) {
     const LRESULT at = Send(dialog, IDC_SORT_OFFERED, LB_GETCURSEL);
     if (at < 0) return;
     const auto field = static_cast<uint32_t>(Send(dialog, IDC_SORT_OFFERED, LB_GETITEMDATA, static_cast<WPARAM>(at)));
     PutChosen(dialog, -1, field, SelectedDirection(dialog));
-    Send(dialog, IDC_SORT_OFFERED, LB_DELETESTRING, static_cast<WPARAM>(at));
-    const LRESULT left = Send(dialog, IDC_SORT_OFFERED, LB_GETCOUNT);
-    if (left > 0) Send(dialog, IDC_SORT_OFFERED, LB_SETCURSEL, static_cast<WPARAM>(at < left ? at : left - 1));
+    DeleteAndSelectNext(dialog, IDC_SORT_OFFERED, at);
     UpdateButtons(dialog);
 }
 
 void OnRemove(HWND dialog) {
     const LRESULT at = Send(dialog, IDC_SORT_CHOSEN, LB_GETCURSEL);
     if (at < 0) return;
-    Send(dialog, IDC_SORT_CHOSEN, LB_DELETESTRING, static_cast<WPARAM>(at));
-    const LRESULT left = Send(dialog, IDC_SORT_CHOSEN, LB_GETCOUNT);
-    if (left > 0) Send(dialog, IDC_SORT_CHOSEN, LB_SETCURSEL, static_cast<WPARAM>(at < left ? at : left - 1));
+    DeleteAndSelectNext(dialog, IDC_SORT_CHOSEN, at);
     FillOffered(dialog);
 }
 

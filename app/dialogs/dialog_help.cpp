@@ -27,6 +27,11 @@ UINT HelpMessage() {
     return message;
 }
 
+DlgFieldListRunner& FieldListRunner() {
+    static DlgFieldListRunner runner = nullptr;
+    return runner;
+}
+
 // The core's dialog-kit interface, answered by the kit's runners.
 class DialogKit : public app::DialogKitServices {
 public:
@@ -37,6 +42,11 @@ public:
     void CenterDialog(HWND dialog, HWND over) override { WndCenterOver(dialog, over ? over : GetDesktopWindow(), FALSE); }
     DLGPROC SplashDialogProc() override { return AppSplashDlgProc; }
     INT_PTR AboutDialogRun() override { return ::AboutDialogRun(); }
+    INT_PTR FldListDialogRun(int templateId, int mode, uint16_t table, const ExpressionList* start,
+                             ExpressionList** chosen) override {
+        DlgFieldListRunner run = FieldListRunner();
+        return run ? run(templateId, mode, table, start, chosen) : -1;
+    }
     // The progress dialog behind the engine's progress calls.
     bool OffersProgress() const override { return true; }
     int DlgProgressStep() override { return ::DlgProgressStep(); }
@@ -107,6 +117,8 @@ bool DlgNewWindowLook() {
 }
 
 BOOL DlgInitTabBox(ASuperDialog* dialog) { return dialog ? dialog->ASuperDialog::OnInitDialog() : FALSE; }
+
+void DlgInstallFieldListRunner(DlgFieldListRunner runner) { FieldListRunner() = runner; }
 
 void DlgInstallKit() {
     static DialogKit kit;

@@ -3,6 +3,7 @@
 // and the kit's implementation of the core's dialog-kit interface.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/win_dialogs.h"
 
 class ASuperDialog;
+struct ExpressionList;
 
 // Registers the kit's window classes (the tab box, the sticky note and the
 // sunken static); FALSE when one fails.
@@ -44,3 +46,10 @@ BOOL DlgInitTabBox(ASuperDialog* dialog);
 
 // Installs the kit behind the application core's dialog-kit interface.
 void DlgInstallKit();
+
+// The field-list dialog (template, mode, table, start value, chosen sort)
+// -> IDOK or IDCANCEL; it lives with the field lists, which build on the
+// kit, so the program hands it to the kit. Without one the kit answers -1.
+using DlgFieldListRunner = INT_PTR (*)(int templateId, int mode, uint16_t table, const ExpressionList* start,
+                                       ExpressionList** chosen);
+void DlgInstallFieldListRunner(DlgFieldListRunner runner);

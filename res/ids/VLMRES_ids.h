@@ -377,6 +377,19 @@
 #define IDS_MSG_FIND_OPEN_MISSING 33013
 #define IDS_MSG_FIND_UNUSABLE 33019
 #define IDS_MSG_FIND_NAME_TAKEN 55689
+// The sort dialog: the tables, the fields that can still be chosen, the
+// chosen sort order with each field's direction.
+#define IDD_SORT_FIELDS 32714
+#define IDC_SORT_TABLE 101
+#define IDC_SORT_OFFERED 102
+#define IDC_SORT_CHOSEN 105
+#define IDC_SORT_DIRECTION 106
+#define IDC_SORT_CLEAR 110
+#define IDC_SORT_ADD 111
+#define IDC_SORT_REMOVE 112
+#define IDS_SORT_ASCENDING 55644
+#define IDS_SORT_DESCENDING 55645
+#define IDS_MSG_SORT_FIELD_UNSORTABLE 55647
 // ---- end of find records ----
 // ---- editing records (res/en/vlmres/editing.rc) ----
 // Commit, cancel and delete of a view's edit.

@@ -21,6 +21,7 @@
 #include "open_dialog.h"
 #include "shapes/check_box.h"
 #include "shapes/install.h"
+#include "sort_fields_dialog.h"
 #include "program_steps.h"
 #include "rec_navigation.h"
 #include "records_finds.h"
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();
+    // The sort dialog (command 4408 and the finds' sort orders).
+    DlgInstallFieldListRunner(&SortFieldsDialogRun);
     // Icon lists with typed icons ask the current document for a field's type.
     AIconCtrl::s_fieldType = [](uint32_t fieldId) { return schema::FldGetType(app::CurrentView().document, fieldId); };
     DlgRegisterClasses(GetModuleHandleA(nullptr));

@@ -321,31 +321,65 @@ int KeyFieldValue(uint32_t, void* destination, uint32_t* blank, void* userData) 
 
 }  // namespace
 
-bool FldValueIsDuplicate(DocumentRecord* doc, uint32_t fieldId, const uint8_t* value, const ValidationRow* row) {
-    const FieldRecord* field = FldGetById(doc, fieldId);
+namespace {
+
+// How many records of the field's index hold a value's key.
+enum class KeyCount { kNone, kOwnRecord, kOthers, kUnknown };
+
+// Asks the engine again for the field's index (it gives back the index it
+// still has, or builds it anew when it dropped a stale one).
+bool RenewIndex(TableRecord* table, FieldRecord* field, ExpressionList* keyList) {
+    int32_t number = 0;
+    const int s = XIndex(table->engineTable, reinterpret_cast<SlotWord>(keyList), reinterpret_cast<SlotWord>(&number),
+                         static_cast<SlotWord>(kFieldIndexOnDemand), 0);
+    if (s != 0 || number <= 0) return false;
+    field->indexHandle = static_cast<uint32_t>(number);
+    return true;
+}
+
+KeyCount CountKeyHolders(DocumentRecord* doc, uint32_t fieldId, const uint8_t* value, const ValidationRow* row) {
+    FieldRecord* field = FldGetById(doc, fieldId);
     TableRecord* table = DocGetTable(doc, FieldIdTable(fieldId));
-    if (!field || !field->indexHandle || !TableIsOpen(table) || IsEmpty(value)) return false;
+    if (!field || !field->indexHandle || !TableIsOpen(table) || IsEmpty(value)) return KeyCount::kNone;
     uint32_t idSize = 0;
-    if (XRecIdSize(table->engineTable, &idSize) != 0 || idSize == 0) return false;
+    if (XRecIdSize(table->engineTable, &idSize) != 0 || idSize == 0) return KeyCount::kUnknown;
     // The index key of the value: the field's key expression evaluated with
     // the value in place of the field.
     ExpressionList* keyList = FormulaMakeExpression(doc, fieldId, kFormulaForEngine);
-    if (!keyList) return false;
+    if (!keyList) return KeyCount::kUnknown;
     KeySource source{value, field->dataType & 0xFFFF};
     uint8_t* key = nullptr;
     int32_t count = 2;
     // Each record found is delivered as its id followed by its key.
     std::vector<uint8_t> ids(2 * (idSize + exprSizeS(keyList) + 16));
     int s = exprEvalS(keyList, &KeyFieldValue, &source, &key);
-    if (s == 0)
-        s = XSearchIdx(table->engineTable, static_cast<SlotWord>(field->indexHandle), reinterpret_cast<SlotWord>(key),
-                       kSearchCountKeys, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(ids.data()));
+    const auto search = [&] {
+        count = 2;
+        return XSearchIdx(table->engineTable, static_cast<SlotWord>(field->indexHandle), reinterpret_cast<SlotWord>(key),
+                          kSearchCountKeys, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(ids.data()));
+    };
+    if (s == 0) {
+        s = search();
+        // The driver drops an on-demand index it finds stale: asked for
+        // again, the index answers for the table as it is now.
+        if (s != 0 && RenewIndex(table, field, keyList)) s = search();
+    }
     exprDelS(keyList);
-    if (s != 0 || count <= 0) return false;
-    if (count > 1) return true;
-    if (!row || !row->recordId) return true;
+    if (s != 0) return KeyCount::kUnknown;
+    if (count <= 0) return KeyCount::kNone;
+    if (count > 1) return KeyCount::kOthers;
+    if (!row || !row->recordId) return KeyCount::kOthers;
     const uint32_t n = std::min(idSize, row->recordIdSize);
-    return std::memcmp(ids.data(), row->recordId, n) != 0;
+    return std::memcmp(ids.data(), row->recordId, n) == 0 ? KeyCount::kOwnRecord : KeyCount::kOthers;
+}
+
+}  // namespace
+
+bool FldValueIsDuplicate(DocumentRecord* doc, uint32_t fieldId, const uint8_t* value, const ValidationRow* row) {
+    // A search that cannot be made counts as a duplicate: a unique rule
+    // never lets a value in unchecked.
+    const KeyCount found = CountKeyHolders(doc, fieldId, value, row);
+    return found == KeyCount::kOthers || found == KeyCount::kUnknown;
 }
 
 int ValidationCheck(DocumentRecord* doc, uint32_t fieldId, const uint8_t* value, const ValidationRow* row) {
@@ -365,7 +399,9 @@ int ValidationCheck(DocumentRecord* doc, uint32_t fieldId, const uint8_t* value,
             TableRecord* lookupTable = DocGetTable(doc, FieldIdTable(r->lookupField));
             uint8_t converted[kValueCapacity];
             const bool convertible = ConvertForField(field, value, lookupTable, lookup, converted);
-            if (!convertible || !FldValueIsDuplicate(doc, r->lookupField, converted, nullptr)) {
+            // Present means held by a record of the lookup table; a search
+            // that cannot be made finds nothing.
+            if (!convertible || CountKeyHolders(doc, r->lookupField, converted, nullptr) != KeyCount::kOthers) {
                 const bool edited = convertible && row && r->lookupField != fieldId &&
                                     EditedLookupHolds(lookupTable, lookup, converted);
                 if (!edited) return kValidLookup;

@@ -40,6 +40,9 @@ inline constexpr int kValidBadBound = 55624;
 inline constexpr int kValidBadItem = 55625;
 inline constexpr int kValidFormulaNotBoolean = 32888;
 inline constexpr uint16_t kFieldHasValidation = 0x0008;
+// Kind of the engine indexes the unique and lookup rules search: made on
+// demand, dropped by the driver when it finds one stale.
+inline constexpr int32_t kFieldIndexOnDemand = 3;
 
 // The row a value is checked for: the record's id in its table (for the
 // unique rule) and the field values for the formula rule.
@@ -73,7 +76,9 @@ ValidationRecord* ValidationGet(const FieldRecord* field);
 int ValidationCheckBounds(TableRecord* table, ValidationRecord* record, FieldRecord* field);
 // 0 or the message id of the first rule the value (flag byte first) breaks.
 int ValidationCheck(DocumentRecord* doc, uint32_t fieldId, const uint8_t* value, const ValidationRow* row);
-// Whether another record of the table holds the value in the field's index.
+// Whether another record of the table holds the value in the field's index
+// (also when the index cannot be searched; a dropped index is asked for
+// again first).
 bool FldValueIsDuplicate(DocumentRecord* doc, uint32_t fieldId, const uint8_t* value, const ValidationRow* row);
 
 struct ValidationError {

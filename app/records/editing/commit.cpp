@@ -220,7 +220,8 @@ int RowCommitCheckTable(uint16_t table, uint16_t parent, void* user) {
         }
     }
     schema::ValidationError invalid{};
-    if (!schema::TblValidateRecord(doc, e.Record(), table, nullptr, &invalid)) {
+    const OwnRecordRow own(t, e.Record(), e.image[0] == rows::kStateLoaded);
+    if (!schema::TblValidateRecord(doc, e.Record(), table, own.get(), &invalid)) {
         w->report = {table, invalid.messageId, invalid.messageId, invalid.fieldId};
         return 0;
     }

@@ -11,6 +11,7 @@
 
 #include "commit_checks.h"
 #include "document_records.h"
+#include "validation.h"
 
 namespace app {
 struct RecPosBufferData;
@@ -92,5 +93,23 @@ void EditSnapshotFreeFor(const void* view);
 uint32_t RecordIdOf(const TableRecord* table, const RecordBuffer* record);
 // The record-state byte of a record buffer.
 uint8_t* RecordStateOf(RecordBuffer* record);
+
+// The validation rules' view of the record being checked: its record id
+// once it is stored, so that a record keeps its own unique value.
+class OwnRecordRow {
+public:
+    OwnRecordRow(const TableRecord* table, const RecordBuffer* record, bool stored)
+        : id_(stored ? RecordIdOf(table, record) : 0) {
+        row_.recordId = reinterpret_cast<const uint8_t*>(&id_);
+        row_.recordIdSize = sizeof id_;
+    }
+    OwnRecordRow(const OwnRecordRow&) = delete;
+    OwnRecordRow& operator=(const OwnRecordRow&) = delete;
+    const schema::ValidationRow* get() const { return id_ ? &row_ : nullptr; }
+
+private:
+    uint32_t id_;
+    schema::ValidationRow row_;
+};
 
 }  // namespace editing

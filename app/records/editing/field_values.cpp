@@ -440,7 +440,8 @@ int FldSetText(Row* row, uint32_t fieldId, const char* text, int* outFlags) {
         return 0;
     }
     schema::ValidationError invalid{};
-    if (!schema::TblValidateRecord(doc, e->Record(), table, nullptr, &invalid) && invalid.fieldId == fieldId) {
+    const OwnRecordRow own(schema::DocGetTable(doc, table), e->Record(), e->image[0] == rows::kStateLoaded);
+    if (!schema::TblValidateRecord(doc, e->Record(), table, own.get(), &invalid) && invalid.fieldId == fieldId) {
         // Validation refused it: the previous value goes back.
         fields::RowSwapFieldValues(doc, &undo->values, [&](uint16_t, uint32_t* capacity) {
             *capacity = e->Capacity();

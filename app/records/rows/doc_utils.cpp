@@ -4,15 +4,18 @@
 #include <vector>
 
 #include "auto_enter.h"
+#include "expr_index.h"
 #include "handle_list.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/win_user.h"
 #include "qengine.h"
 #include "schema.h"
+#include "validation.h"
 #include "view_context.h"
 #include "view_modes.h"
 #include "VLMRES_ids.h"
+#include "vlmrexpr.h"
 
 namespace rows {
 
@@ -32,6 +35,50 @@ bool JoinSideUsable(DocumentRecord* doc, const JoinRecord* join, const JoinSide&
     for (uint16_t i = 0; i < join->pairCount; ++i)
         if (!schema::FldGetById(doc, side.fieldIds[i])) return false;
     return true;
+}
+
+// Whether a lookup rule of some field of the document names this field.
+bool IsLookupTarget(DocumentRecord* doc, uint32_t fieldId) {
+    for (uint16_t t = 1; t <= doc->tableCount; ++t) {
+        const TableRecord* table = schema::DocGetTable(doc, t);
+        for (uint16_t i = 0; table && table->fields && i < table->fieldCount; ++i) {
+            const schema::ValidationRecord* rule = schema::ValidationGet(&table->fields[i]);
+            if (rule && rule->lookupField == fieldId) return true;
+        }
+    }
+    return false;
+}
+
+// A field's key flag: its unique rule or another field's lookup rule
+// searches its index, which must therefore exist.
+bool FieldNeedsKey(DocumentRecord* doc, const FieldRecord& f, uint32_t fieldId) {
+    const schema::ValidationRecord* rule = schema::ValidationGet(&f);
+    return (rule && rule->unique) || IsLookupTarget(doc, fieldId);
+}
+
+// Builds the expression index of every field that is indexed or needs a
+// key. A field that must have its index makes the answer 0 when it cannot
+// be built; an indexed one only stops counting as indexed.
+int BuildFieldIndexes(DocumentRecord* doc, uint16_t tableId, TableRecord* t) {
+    int result = 1;
+    for (uint16_t i = 0; t->fields && i < t->fieldCount; ++i) {
+        FieldRecord& f = t->fields[i];
+        const uint32_t id = MakeFieldId(tableId, static_cast<uint16_t>(i + 1));
+        const bool key = FieldNeedsKey(doc, f, id);
+        if ((f.optionFlags & kFieldNeedsIndex) == 0 && !key) continue;
+        const bool required = key || (f.optionFlags & kFieldNeedsUniqueIndex) != 0;
+        docopen::ExprIndexRecord index;
+        const int s = docopen::TblBuildExprIndex(doc, tableId, &index, id, static_cast<SlotWord>(schema::kFieldIndexOnDemand), 0);
+        if (index.expression) exprDelS(index.expression);
+        if (s == 0 && index.engineIndex > 0) {
+            f.indexHandle = static_cast<uint32_t>(index.engineIndex);
+        } else if (required) {
+            result = 0;
+        } else {
+            f.optionFlags = static_cast<uint16_t>(f.optionFlags & ~kFieldIndexed);
+        }
+    }
+    return result;
 }
 
 }  // namespace
@@ -55,6 +102,9 @@ int TblLoadFieldIndexInfo(DocumentRecord* doc, uint16_t tableId) {
         f.optionFlags = static_cast<uint16_t>(f.optionFlags & ~kFieldChangeMarks);
         f.indexHandle = 0;
     }
+    // The engine's indexes are built only over an open table (the
+    // calculated-field table has none of its own).
+    if (TableIsOpen(t) && !BuildFieldIndexes(doc, tableId, t)) result = 0;
     return result;
 }
 

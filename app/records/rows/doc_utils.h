@@ -17,14 +17,20 @@ namespace rows {
 // Field option bits.
 inline constexpr uint16_t kFieldIndexed = 0x0010;
 inline constexpr uint16_t kFieldChangeMarks = 0xC000;
+// Fields that get an expression index at open, and those that must have it.
+inline constexpr uint16_t kFieldNeedsIndex = 0x00D1;
+inline constexpr uint16_t kFieldNeedsUniqueIndex = 0x00C1;
 
 // Loads every table's index information, then the calculated-field table's;
 // a join whose key fields are missing shows message 32845 (redraw of the
 // current view held off meanwhile). 1 when every table was loaded.
 int DocCheckTablesAndJoins(DocumentRecord* doc);
 // Asks the engine which fields are indexed: bit 0x10 set on those, cleared
-// on the others; cached index handles and change marks cleared. 1 when all
-// went well.
+// on the others; cached index handles and change marks cleared. Then the
+// index of every field that is indexed, carries option bits 0xd1, has a
+// unique rule or is named by a lookup rule is built and kept as the field's
+// index handle. 1 when all went well (an indexed field whose index cannot
+// be built only loses bit 0x10).
 int TblLoadFieldIndexInfo(DocumentRecord* doc, uint16_t table);
 // 1-based position of a view handle in its document's view list, 0 when
 // absent (the list's cursor is run to its end).

@@ -349,14 +349,16 @@ for name, field, old, new in (('people', 'name', 'Carla', 'Zoe'), ('cities', 'ci
     t.close()
 )";
 
-// The unique and lookup rules search the fields' kept indexes by key; after
+// The unique and lookup rules search the fields' indexes by key; after
 // another program changed values in place they answer for the new values,
-// not for the keys the indexes held.
-TEST_F(SharedDbfDocument, UniqueAndLookupRulesSeeValuesChangedInPlaceByAnotherProgram) {
+// not for the keys the indexes held. A kept index is rebuilt by the driver;
+// an on-demand one is dropped and asked for again by the rule.
+class ChangedInPlace : public SharedDbfDocument, public ::testing::WithParamInterface<SlotWord> {};
+
+TEST_P(ChangedInPlace, UniqueAndLookupRulesSeeValuesChangedInPlaceByAnotherProgram) {
     const uint16_t name = Index(1, "NAME"), city = Index(1, "CITY");
     ASSERT_EQ(XIsLocal(People()->engineTable), 0) << "the table is not open shared";
-    constexpr SlotWord kKept = 1;
-    GiveNameAndCityRules(kKept);
+    GiveNameAndCityRules(GetParam());
     if (HasFatalFailure()) return;
     auto check = [&](uint16_t field, const char* text) {
         uint8_t value[kValueCapacity];
@@ -376,6 +378,9 @@ TEST_F(SharedDbfDocument, UniqueAndLookupRulesSeeValuesChangedInPlaceByAnotherPr
     EXPECT_EQ(check(city, "Rome"), 0);
     EXPECT_EQ(check(city, "Paris"), kValidLookup) << "a city no longer in the table was let in";
 }
+
+INSTANTIATE_TEST_SUITE_P(IndexKinds, ChangedInPlace, ::testing::Values(SlotWord{1}, SlotWord{kFieldIndexOnDemand}),
+                         [](const auto& info) { return info.param == 1 ? "Kept" : "OnDemand"; });
 
 // The view's edit snapshot as the record operations would keep it.
 class SnapshotDouble : public app::RecordsServices {

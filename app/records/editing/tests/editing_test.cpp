@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "byte_order.h"
@@ -43,6 +44,8 @@
 #include "schema.h"
 #include "table_open.h"
 #include "field_values.h"
+#include "doc_utils.h"
+#include "validation.h"
 #include "variable_fields.h"
 #include "view_context.h"
 
@@ -582,6 +585,45 @@ TEST_F(EditingTest, CancelOnAFailedWriteSendsTheViewEscape) {
     app::CurrentView().window = nullptr;
     DestroyWindow(view);
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|1.5|note 1");
+}
+
+// A unique NAME and an AMOUNT that must be the customer number of some
+// order (orders belong to customers 1 to 3), with their indexes built as
+// the document's open builds them.
+TEST_F(EditingTest, TypedValuesMeetTheUniqueAndLookupRulesOfTheOpenDocument) {
+    for (const auto& [field, unique, lookup] : {std::tuple{"NAME", true, 0u},
+                                                std::tuple{"AMOUNT", false, Id(kOrders, "CUSTNO")}}) {
+        schema::ValidationRecord* rule = schema::ValidationNew(doc_->segment);
+        rule->unique = unique;
+        rule->lookupField = lookup;
+        ASSERT_EQ(schema::ValidationCheckBounds(doc_->tables[0], rule, schema::FldGetById(doc_, Id(kCustomers, field))),
+                  0);
+    }
+    ASSERT_EQ(rows::DocCheckTablesAndJoins(doc_), 1);
+    const struct {
+        const char* field;
+        const char* text;
+        int message;  // 0: taken
+    } cases[] = {
+        {"NAME", "Customer 2", schema::kValidUnique},
+        {"AMOUNT", "2", 0},  // the record keeps its own unique name
+        {"AMOUNT", "4", schema::kValidLookup},
+        {"NAME", "Zed", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        shown.clear();
+        EXPECT_EQ(Set(c.field, c.text), c.message ? 0 : 1);
+        EXPECT_EQ(shown, c.message ? std::vector<int>{c.message} : std::vector<int>{});
+    }
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Zed|2.0|note 1");
+    // Another record may not take the name now stored.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveNext), 1);
+    shown.clear();
+    EXPECT_EQ(Set("NAME", "Zed"), 0);
+    EXPECT_EQ(shown, std::vector<int>{schema::kValidUnique});
+    EXPECT_EQ(Shown("NAME"), "Customer 2");
 }
 
 TEST_F(EditingTest, TypingIntoACalculatedFieldDoesNothing) {

@@ -11,6 +11,8 @@
 #include "doc_utils.h"
 #include "auto_enter.h"
 #include "handle_list.h"
+#include "field_values.h"
+#include "validation.h"
 #include "VLMRES_ids.h"
 #include "platform/vlmrsup.h"
 #include "rows_fixture.h"
@@ -367,6 +369,51 @@ TEST_F(RowsFixture, PeerWalkingTheJoinFirstToLastAndBackGivesSqlitesCombinations
 namespace rows_test {
 namespace {
 
+// A rule on a field, attached to it.
+void GiveRule(DocumentRecord* doc, uint32_t fieldId, bool unique, uint32_t lookupField) {
+    schema::ValidationRecord* rule = schema::ValidationNew(doc->segment);
+    rule->unique = unique ? 1 : 0;
+    rule->lookupField = lookupField;
+    ASSERT_EQ(schema::ValidationCheckBounds(schema::DocGetTable(doc, FieldIdTable(fieldId)), rule,
+                                            schema::FldGetById(doc, fieldId)),
+              0);
+}
+
+TEST_F(RowsFixture, OpeningTheDocumentGivesUniqueAndLookupFieldsTheirIndexes) {
+    const uint32_t custNo = Id(kOrders, "CUSTNO"), city = Id(kCustomers, "CITY"), shopCity = Id(kShops, "CITY");
+    GiveRule(doc_, custNo, true, 0);
+    GiveRule(doc_, city, false, shopCity);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(rows::DocCheckTablesAndJoins(doc_), 1);
+    for (uint32_t id : {custNo, shopCity}) EXPECT_NE(schema::FldGetById(doc_, id)->indexHandle, 0u) << id;
+    for (uint32_t id : {city, Id(kOrders, "AMOUNT")}) EXPECT_EQ(schema::FldGetById(doc_, id)->indexHandle, 0u) << id;
+
+    const auto check = [&](uint32_t id, const char* text) {
+        uint8_t value[schema::kValueCapacity];
+        TableRecord* t = schema::DocGetTable(doc_, FieldIdTable(id));
+        EXPECT_EQ(schema::FldParseInputText(t, schema::FldGetById(doc_, id), text, value), 0) << text;
+        return schema::ValidationCheck(doc_, id, value, nullptr);
+    };
+    // sqlite3 names a customer with several orders, one with a single order
+    // and one with none (every seventh has none).
+    const auto several = Sqlite("SELECT CUSTNO FROM orders GROUP BY CUSTNO HAVING COUNT(*) > 1 LIMIT 1");
+    const auto single = Sqlite("SELECT CUSTNO FROM orders GROUP BY CUSTNO HAVING COUNT(*) = 1 LIMIT 1");
+    ASSERT_EQ(several.size(), 1u);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(check(custNo, std::to_string(several[0][0]).c_str()), schema::kValidUnique);
+    EXPECT_EQ(check(custNo, std::to_string(single[0][0]).c_str()), schema::kValidUnique) << "a new record";
+    EXPECT_EQ(check(custNo, "7"), 0);
+    // The shops are in Berlin, Paris, Oslo and Rome; customers live in Lima too.
+    EXPECT_EQ(check(city, "Oslo"), 0);
+    EXPECT_EQ(check(city, "Lima"), schema::kValidLookup);
+
+    // A table reopened drops the handles; checking the tables again gives them back.
+    for (uint32_t id : {custNo, shopCity}) schema::FldGetById(doc_, id)->indexHandle = 0;
+    ASSERT_EQ(rows::DocCheckTablesAndJoins(doc_), 1);
+    EXPECT_EQ(check(custNo, std::to_string(several[0][0]).c_str()), schema::kValidUnique);
+    EXPECT_EQ(check(city, "Lima"), schema::kValidLookup);
+}
+
 class ScaledView : public app::ViewsServices {
 public:
     int ViewScale(const void*) override { return 32; }
@@ -374,13 +421,17 @@ public:
 };
 
 TEST_F(RowsFixture, SharedUtilitiesCheckJoinsIndexesViewsAndScale) {
-    // Index information: these tables have no index of ours.
+    // Index information: these tables have no index of ours; option bit
+    // 0x01 asks for one, the other fields get none.
     TableRecord* orders = doc_->tables[kOrders - 1];
     orders->fields[1].optionFlags = 0xC000 | rows::kFieldIndexed | 0x0001;
     orders->fields[1].indexHandle = 77;
+    orders->fields[2].indexHandle = 77;
     EXPECT_EQ(rows::TblLoadFieldIndexInfo(doc_, kOrders), 1);
     EXPECT_EQ(orders->fields[1].optionFlags, 0x0001);
-    EXPECT_EQ(orders->fields[1].indexHandle, 0u);
+    EXPECT_NE(orders->fields[1].indexHandle, 0u);
+    EXPECT_NE(orders->fields[1].indexHandle, 77u) << "the engine's own index, not the stale handle";
+    EXPECT_EQ(orders->fields[2].indexHandle, 0u);
     // Sound joins pass without a word; a join on a field the table lacks
     // shows message 32845 and the tables still count as loaded.
     shown.clear();

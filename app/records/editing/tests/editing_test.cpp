@@ -591,6 +591,8 @@ TEST_F(EditingTest, CancelOnAFailedWriteSendsTheViewEscape) {
 // order (orders belong to customers 1 to 3), with their indexes built as
 // the document's open builds them.
 TEST_F(EditingTest, TypedValuesMeetTheUniqueAndLookupRulesOfTheOpenDocument) {
+    // A refused value's box offers OK and Cancel: Cancel gives the value up.
+    platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(IDCANCEL)});
     for (const auto& [field, unique, lookup] : {std::tuple{"NAME", true, 0u},
                                                 std::tuple{"AMOUNT", false, Id(kOrders, "CUSTNO")}}) {
         schema::ValidationRecord* rule = schema::ValidationNew(doc_->segment);

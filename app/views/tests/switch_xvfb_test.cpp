@@ -63,7 +63,7 @@ protected:
 // the keyboard after leaving find mode) shows as a missing line.
 TEST_F(ModeIconsOnXvfb, TheIconBarShowsTheSetOfEachModeFromBrowseToFindDesignAndBrowse) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-Q", table}, Environment()));
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
     ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
     ASSERT_TRUE(program.WaitLine("document open"));
     EXPECT_EQ(ContextAfter(program, {"ctrl+f"}), "icon bar context 14 set 6") << "find";

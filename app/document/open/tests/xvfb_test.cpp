@@ -167,7 +167,7 @@ TEST_F(OpenOnXvfb, WithQACancelledLockQuestionLeavesAnEmptyFrame) {
     ASSERT_EQ(RunPython("locker.py", kHeaderLocker, table + " " + held.string() + " &"), 0);
     ASSERT_TRUE(Await([&] { return fs::exists(held); })) << "the header lock was not taken";
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-Q", "-S", table}, Environment()));  // no splash
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", "-S", table}, Environment()));  // no splash
     auto ready = program.WaitLine("frame ready");
     ASSERT_TRUE(ready) << "the frame did not come up";
     std::istringstream in(ready->substr(std::string("frame ready").size()));

@@ -1,5 +1,6 @@
 #include "stop_dialog.h"
 
+#include "app_services.h"
 #include "app_state.h"
 #include "dialog_kit.h"
 #include "loop_services.h"
@@ -66,7 +67,7 @@ LRESULT NumberHandler(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_DESTROY: RemovePropA(dialog, app::PropName(0)); return 0;
-    default: return 0;
+    default: return app::DlgDefDialogProc(dialog, message, wParam, lParam);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "VLMRES_ids.h"
+#include "app_services.h"
 #include "app_state.h"
 #include "dialog_kit.h"
 #include "list_fill.h"
@@ -231,7 +232,7 @@ LRESULT SortFieldsHandler(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         if (State(dialog)) OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_DESTROY: RemovePropA(dialog, app::PropName(0)); return 0;
-    default: return 0;
+    default: return app::DlgDefDialogProc(dialog, message, wParam, lParam);
     }
 }
 

@@ -103,4 +103,16 @@ TEST_F(StopDialog, GoingToARecordRefusesZeroAndNumbersAboveTheCount) {
     EXPECT_EQ(DlgNumberEntry(0, VPRG_GOTO_RECORD), 0) << "no records: nothing asked";
 }
 
+TEST_F(StopDialog, TheNumberEntryIsPaintedAndEscapeCancels) {
+    using platform::DialogStep;
+    BOOL paintLeft = TRUE;
+    platform::AnswerDialog(VPRG_GOTO_RECORD, {DialogStep::Run([&](HWND dialog) {
+                                                  UpdateWindow(dialog);
+                                                  paintLeft = GetUpdateRect(dialog, nullptr, FALSE);
+                                              }),
+                                              DialogStep::Key(VK_ESCAPE)});
+    EXPECT_EQ(DlgNumberEntry(10, VPRG_GOTO_RECORD), 0) << "cancelled";
+    EXPECT_FALSE(paintLeft) << "the dialog's paint was never validated: the default processing did not run";
+}
+
 }  // namespace

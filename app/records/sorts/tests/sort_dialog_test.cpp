@@ -140,4 +140,19 @@ TEST_F(SortDialog, CancelOrAnEmptyOrderLeavesTheRecordsAsTheyAre) {
     EXPECT_TRUE(view_.runs.empty());
 }
 
+// The dialog's procedure leaves what it does not handle to the default
+// dialog processing: its paint is taken (a pending one would be dispatched
+// again and again, starving the screen) and Escape cancels.
+TEST_F(SortDialog, TheDialogIsPaintedAndEscapeCancels) {
+    BOOL paintLeft = TRUE;
+    platform::AnswerDialog(IDD_SORT_FIELDS, {DialogStep::Run([&](HWND dialog) {
+                                                 UpdateWindow(dialog);
+                                                 paintLeft = GetUpdateRect(dialog, nullptr, FALSE);
+                                             }),
+                                             DialogStep::Key(VK_ESCAPE)});
+    EXPECT_EQ(sorts::SortCurrentView(), 0);
+    EXPECT_FALSE(paintLeft) << "the dialog's paint was never validated";
+    EXPECT_TRUE(view_.runs.empty());
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 // next; screenshots are kept beside the test's output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +231,53 @@ TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
     EXPECT_FALSE(fs::exists(home / "data" / "PEOPLE.VLM")) << "No wrote a document";
     for (const auto& entry : fs::directory_iterator(home / "data"))
         EXPECT_NE(entry.path().extension(), ".VLM") << entry.path();
+}
+
+// The plain modal dialogs of the Records menu: each opens, paints over the
+// frame, takes Escape (its command ends cancelled) and leaves the frame to
+// take the next command.
+TEST_F(BrowseOnXvfb, RecordsMenuDialogsPaintAndTakeEscape) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_TRUE(program.WaitLine("view pane painted")) << "the view pane did not paint";
+    const struct {
+        const char* item;
+        const char* title;
+        unsigned command;
+    } dialogs[] = {{"t", "Sort Records", 4408}, {"g", "Go to Record", 4413}};
+    for (const auto& d : dialogs) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        program.Drain();
+        ASSERT_EQ(x.Key("alt+r"), 0);
+        ASSERT_EQ(x.Key(d.item), 0);
+        ASSERT_TRUE(x.AwaitFocus(d.title)) << d.title << " did not open";
+        const auto rect = x.WindowRect(d.title);
+        ASSERT_TRUE(rect) << d.title;
+        // The dialog's face is painted when a band inside its bottom edge
+        // (below its controls) is all of one colour unlike the white pane.
+        const ScreenRect band{rect->left + 8, rect->bottom - 14, rect->right - 8, rect->bottom - 8};
+        std::vector<uint32_t> open;
+        EXPECT_TRUE(Await([&] {
+            open = x.Grab(*rect);
+            const auto face = x.Grab(band);
+            return !face.empty() && face.front() != 0xffffff &&
+                   std::all_of(face.begin(), face.end(), [&](uint32_t p) { return p == face.front(); });
+        })) << d.title << " did not paint its face";
+        Shot(d.item);
+        ASSERT_EQ(x.Key("Escape"), 0);
+        EXPECT_EQ(Command(program, d.command), 0) << d.title << " did not take Escape";
+        ASSERT_TRUE(Await([&] { return !x.WindowRect(d.title); })) << d.title << " did not close";
+        // The frame paints again where the dialog stood.
+        EXPECT_TRUE(Await([&] { return DifferingPixels(open, x.Grab(*rect), *rect) > rect->width() * rect->height() / 4; }))
+            << "the frame was not repainted under " << d.title;
+    }
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("ctrl+End"), 0);
+    EXPECT_TRUE(program.WaitLine("browse command 4412 result 1 record 40")) << "no command was taken after the dialogs";
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 }  // namespace

@@ -232,7 +232,11 @@ int TblLoadFieldList(TableRecord* table, int match) {
     for (FieldRecord& gone : dropped) schema::FldFreeContents(&gone);
     dfreeGFixed(table->fields);
     table->fields = array;
-    table->fieldCount = static_cast<uint16_t>(fields.size());
+    // Fields matched by name keep their slots (their ids); without matching,
+    // the slots past the new count go. Either way the order lists follow.
+    const auto count16 = static_cast<uint16_t>(fields.size());
+    if (count16 != table->fieldCount) schema::TblRebuildOrderLists(table, table->fieldCount, table->tableId, count16);
+    table->fieldCount = count16;
     return 1;
 }
 

@@ -83,6 +83,14 @@ int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t s
 // made the member's (none when the head has none); its display order is
 // dropped, to be built again. 0 or 1 (out of memory: the member has none).
 int TblTakeGroupOrder(const TableRecord* head, TableRecord* member);
+// An order list of `count` ids of table t (a block the table owns): the
+// listed ids of the table in their order, then its other fields; null when
+// memory runs out.
+uint32_t* RebuiltOrderList(const uint32_t* listed, uint16_t listedCount, uint16_t t, uint16_t count);
+// Fits the table's display and custom order lists, which held listedCount
+// ids, to `count` fields of table tableId (RebuiltOrderList). Whatever
+// changes a table's field count calls it: both lists are walked over it.
+void TblRebuildOrderLists(TableRecord* t, uint16_t listedCount, uint16_t tableId, uint16_t count);
 // Frees everything a table record owns and zeroes it, keeping its table id.
 void TblFreeRecord(DocumentRecord* doc, TableRecord* table);
 // Deep-copies the sub-records a field owns into the segment (formula, summary

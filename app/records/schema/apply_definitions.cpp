@@ -135,7 +135,7 @@ bool TakeFieldList(TableRecord* target, TableRecord* from) {
         std::memset(&f, 0, sizeof f);  // the document owns its blocks now
     }
     for (int k = 0; k < 2; ++k) {
-        uint32_t* list = from->idArrays[k] ? RebuiltOrderList(from->idArrays[k], from->fieldCount, target->tableId, named)
+        uint32_t* list = from->idArrays[k] ? schema::RebuiltOrderList(from->idArrays[k], from->fieldCount, target->tableId, named)
                                            : nullptr;
         dfreeGFixed(target->idArrays[k]);
         target->idArrays[k] = list;
@@ -207,23 +207,6 @@ void ReportFailure(DocumentRecord* doc, uint16_t t, int status) {
 }
 
 }  // namespace
-
-uint32_t* RebuiltOrderList(const uint32_t* listed, uint16_t listedCount, uint16_t t, uint16_t count) {
-    auto* list = static_cast<uint32_t*>(dallocGFixed(static_cast<uint32_t>(sizeof(uint32_t) * (count ? count : 1))));
-    if (!list) return nullptr;
-    std::vector<bool> placed(count + 1u, false);
-    uint16_t n = 0;
-    for (uint16_t i = 0; listed && i < listedCount; ++i) {
-        const uint32_t id = listed[i];
-        if (FieldIdTable(id) != t || FieldIdIndex(id) < 1 || FieldIdIndex(id) > count || placed[FieldIdIndex(id)])
-            continue;
-        placed[FieldIdIndex(id)] = true;
-        list[n++] = id;
-    }
-    for (uint16_t k = 1; k <= count; ++k)
-        if (!placed[k]) list[n++] = MakeFieldId(t, k);
-    return list;
-}
 
 std::vector<FieldDescriptor> TblBuildAlterList(DocumentRecord* doc, DocumentRecord* copy, uint16_t t) {
     std::vector<FieldDescriptor> list;

@@ -31,10 +31,6 @@ inline constexpr uint32_t kDocOrderBits = 0x0C;
 inline constexpr uint32_t kAlterDelete = 0xFFFFFFFFu;
 inline constexpr uint32_t kAlterAdd = 0xFFFFFFFFu;
 
-// An order list of `count` ids of table t (a block the table owns): the
-// listed ids of the table in their order, then its other fields; null when
-// memory runs out.
-uint32_t* RebuiltOrderList(const uint32_t* listed, uint16_t listedCount, uint16_t t, uint16_t count);
 // The engine's change list that turns table t of doc into table t of copy.
 std::vector<FieldDescriptor> TblBuildAlterList(DocumentRecord* doc, DocumentRecord* copy, uint16_t tableId);
 // Restructures table t's file (through its alias group's base); 0, -6 when

@@ -95,12 +95,7 @@ bool Rebuild(TableRecord* t, const TablePlan& plan) {
     }
     for (uint16_t j = 0; j < t->fieldCount; ++j)
         if (!moved[j]) schema::FldFreeContents(&t->fields[j]);
-    for (int k = 0; k < 2; ++k) {
-        if (!t->idArrays[k]) continue;
-        uint32_t* list = RebuiltOrderList(t->idArrays[k], t->fieldCount, t->tableId, static_cast<uint16_t>(count));
-        dfreeGFixed(t->idArrays[k]);
-        t->idArrays[k] = list;
-    }
+    schema::TblRebuildOrderLists(t, t->fieldCount, t->tableId, static_cast<uint16_t>(count));
     dfreeGFixed(t->fields);
     t->fields = array;
     t->fieldCount = static_cast<uint16_t>(count);

@@ -131,13 +131,7 @@ void DefinitionsRetype(DocumentRecord* doc, TableRecord* t) {
 
 // Order lists hold each field of their table once.
 void OrderListsComplete(TableRecord* t) {
-    for (int k = 0; t && k < 2; ++k) {
-        if (!t->idArrays[k]) continue;
-        uint32_t* list = RebuiltOrderList(t->idArrays[k], t->fieldCount, t->tableId, t->fieldCount);
-        if (!list) continue;
-        dfreeGFixed(t->idArrays[k]);
-        t->idArrays[k] = list;
-    }
+    if (t) schema::TblRebuildOrderLists(t, t->fieldCount, t->tableId, t->fieldCount);
 }
 
 // Placed calculated fields whose field went show none.
@@ -226,13 +220,7 @@ void CalcTableCompact(DocumentRecord* doc) {
     t->fields = array;
     const uint16_t before = t->fieldCount;
     t->fieldCount = numbered;
-    for (int k = 0; k < 2; ++k) {
-        if (!t->idArrays[k]) continue;
-        uint32_t* list = RebuiltOrderList(t->idArrays[k], before, kTableCalculated, numbered);
-        if (!list) continue;
-        dfreeGFixed(t->idArrays[k]);
-        t->idArrays[k] = list;
-    }
+    schema::TblRebuildOrderLists(t, before, kTableCalculated, numbered);
     schema::TblAllocRecordBuffer(t);
 }
 

@@ -28,6 +28,7 @@
 #include "vlmrexpr.h"
 #include "conn_open.h"
 #include "conn_record.h"
+#include "display_order.h"
 #include "document_io.h"
 #include "document_loader.h"
 #include "qengine.h"
@@ -358,6 +359,63 @@ TEST_F(OpenThroughEngine, FieldListsMatchByNameAndKeepWhatTheDocumentKnows) {
     EXPECT_STREQ(t->fields[0].name, "ID");
     EXPECT_STREQ(t->fields[0].text, "kept") << "the record keeps its definitions";
     DocCloseAndDestroy(doc);
+}
+
+// The display and custom order lists hold one id per field, so a field list
+// that grows or shrinks takes them along: the user's order stays, a new
+// field comes last and the ids of fields gone leave.
+struct OrderAfterLoad {
+    const char* what;
+    std::vector<const char*> known;  // the document's fields before the load
+    std::vector<uint32_t> custom;    // its custom order
+    int match;
+    std::vector<uint32_t> order;     // both lists afterwards
+};
+
+TEST_F(OpenThroughEngine, TheOrderListsFollowAFieldListThatGrowsOrShrinks) {
+    const auto F = [](uint16_t n) { return MakeFieldId(1, n); };
+    const OrderAfterLoad cases[] = {
+        {"grows by name", {"CUSTOMER", "ID"}, {F(2), F(1)}, 1, {F(2), F(1), F(3)}},
+        {"grows, custom order partly filled", {"AMOUNT", "ID"}, {F(2), 0}, 1, {F(2), F(1), F(3)}},
+        {"shrinks by position", {"ID", "CUSTOMER", "AMOUNT", "EXTRA"}, {F(4), F(3), F(2), F(1)}, 0,
+         {F(3), F(2), F(1)}},
+    };
+    const std::string a = data + "/a/ORDERS.DBF";
+    for (const OrderAfterLoad& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentRecord* doc = schema::DocCreate("orders", 0);
+        ASSERT_NE(doc, nullptr);
+        fields::DocSetFieldOrder(doc, fields::kOrderCustom);
+        TableRecord* t = doc->tables[0];
+        t->typeIndex = static_cast<uint32_t>(DbaseType());
+        t->dataSourceType = kTypeCodeDbase3;
+        t->engineTable = OpenRaw(a);
+        const auto known = static_cast<uint16_t>(c.known.size());
+        t->fields = static_cast<FieldRecord*>(dallocGFixed(known * sizeof(FieldRecord)));
+        std::memset(static_cast<void*>(t->fields), 0, known * sizeof(FieldRecord));
+        t->fieldCount = known;
+        for (uint16_t i = 0; i < known; ++i) std::strcpy(t->fields[i].name, c.known[i]);
+        t->idArrays[1] = static_cast<uint32_t*>(dallocGFixed(known * sizeof(uint32_t)));
+        std::memcpy(t->idArrays[1], c.custom.data(), known * sizeof(uint32_t));
+        ASSERT_EQ(fields::FieldDefOrderBuild(nullptr, doc, 1, 0), 0);
+
+        ASSERT_EQ(TblLoadFieldList(t, c.match), 1);
+        ASSERT_EQ(t->fieldCount, c.order.size());
+        for (const uint32_t* list : {t->idArrays[0], t->idArrays[1]}) {
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(std::vector<uint32_t>(list, list + t->fieldCount), c.order);
+        }
+        // Built again from the custom list, and copied as Define Fields copies it.
+        ASSERT_EQ(fields::FieldDefOrderBuild(nullptr, doc, 1, 0), 0);
+        const uint32_t* shown = fields::FieldDefOrder(doc, 1);
+        EXPECT_EQ(std::vector<uint32_t>(shown, shown + t->fieldCount), c.order);
+        DocumentRecord* copy = schema::DocCopySchema(doc, 1, 1);
+        ASSERT_NE(copy, nullptr);
+        const uint32_t* copied = copy->tables[0]->idArrays[1];
+        EXPECT_EQ(std::vector<uint32_t>(copied, copied + t->fieldCount), c.order);
+        schema::DocDestroy(copy, 0);
+        DocCloseAndDestroy(doc);
+    }
 }
 
 // The table's document saved by the loader, read by python3-olefile, and

@@ -19,6 +19,7 @@ enum TvGridMessage : UINT {
     kTvgColumn = 1130,        // (index, 1 = no redraw) move; (-1 or -2) ask
     kTvgRow = 1131,           // as kTvgColumn for rows
     kTvgInsertRow = 1132,     // (row height or 0): an empty row before the current one
+    kTvgSelectedRows = 1133,  // -> first | last << 16: the selection's rows (the current row alone without one)
     kTvgGetCellText = 1134,   // (row << 16 | column, std::string*) -> 1 when the cell exists
     kTvgSetText = 1136,       // (-, text) of the current cell
     kTvgCopyText = 1137,      // (buffer size, buffer) -> 1 when the cell exists
@@ -69,6 +70,7 @@ enum TvGridStyle : DWORD {
     kTvgMouseSelect = 0x0008,
     kTvgColumnHeaderSelects = 0x0010,  // a press on a column title selects the column
     kTvgRowHeaderSelects = 0x0020,     // a row header's selection covers whole rows
+    kTvgColumnsResize = 0x0040,        // dragging a column title's right edge sets the column's width
     kTvgColumnsDrag = 0x0100,          // a press on selected columns may drag them
     kTvgFramed = 0x1000,
     kTvgProtectedText = 0x2000,

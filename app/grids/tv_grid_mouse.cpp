@@ -22,6 +22,10 @@ namespace {
 
 constexpr UINT_PTR kTipToolId = 1;
 constexpr UINT kAutoScrollMilliseconds = 50;
+// A title's right edge is grabbed this close to it; no column is made
+// narrower, so its edge can always be grabbed again.
+constexpr int kEdgePixels = 5;
+constexpr int kMinColumnPixels = 5;
 
 POINT PointOf(LPARAM at) {
     return POINT{static_cast<short>(LOWORD(static_cast<DWORD>(at))), static_cast<short>(HIWORD(static_cast<DWORD>(at)))};
@@ -107,9 +111,11 @@ void StartTracking(Pane& p, Pane::Mouse mode, POINT at) {
 }
 
 void StopTracking(Pane& p) {
-    const bool dragged = p.mouse == Pane::Mouse::kRowDrag || p.mouse == Pane::Mouse::kColumnDrag;
+    const bool dragged = p.mouse == Pane::Mouse::kRowDrag || p.mouse == Pane::Mouse::kColumnDrag ||
+                         p.mouse == Pane::Mouse::kColumnResizing;
     p.mouse = Pane::Mouse::kIdle;
     p.dropGap = -1;
+    p.resizeColumn = -1;
     KillTimer(p.window, kAutoScrollTimer);
     if (GetCapture() == p.window) ReleaseCapture();
     if (dragged) InvalidateRect(p.window, nullptr, FALSE);
@@ -281,6 +287,46 @@ LRESULT PressColumnHeader(Pane& p, POINT at, int c, bool shift) {
     return 0;
 }
 
+// A press on a title's right edge starts resizing the column; the line
+// showing the new edge follows the mouse, kept where it was grabbed.
+LRESULT PressColumnEdge(Pane& p, POINT at, int c) {
+    int left = p.BodyRect().left;
+    for (int i = p.firstColumn; i < c; ++i) left += p.ColumnPixels(i);
+    p.resizeColumn = c;
+    p.resizeLeft = left;
+    p.resizeRight = left + p.ColumnPixels(c);
+    p.resizeGrab = p.resizeRight - at.x;
+    StartTracking(p, Pane::Mouse::kColumnResizing, at);
+    SetResizeCursor(p);
+    const RECT line = ResizeLineRect(p);
+    InvalidateRect(p.window, &line, FALSE);
+    return 0;
+}
+
+void TrackColumnResize(Pane& p, POINT at) {
+    const RECT body = p.BodyRect();
+    const int right = std::max(std::min<int>(at.x + p.resizeGrab, body.right), p.resizeLeft + kMinColumnPixels);
+    if (right == p.resizeRight) return;
+    RECT line = ResizeLineRect(p);
+    InvalidateRect(p.window, &line, FALSE);
+    p.resizeRight = right;
+    line = ResizeLineRect(p);
+    InvalidateRect(p.window, &line, FALSE);
+}
+
+// The column takes its new width; a column of a selected run of whole
+// columns gives it to every column of the run. An open editor closes (its
+// text is already in its cell).
+void ResizeColumns(Pane& p, int c, int pixels) {
+    int first = c, last = c;
+    SelectedColumns(p, &first, &last);
+    if (!(HasSelection(p) && p.span == Pane::Span::kColumns && c >= first && c <= last)) first = last = c;
+    CloseEditor(p);
+    for (int i = first; i <= last; ++i) p.model.ColumnAt(i).widthTwips = pixels * p.twipsPerPixel;
+    p.tipColumn = p.tipRow = -1;
+    InvalidateRect(p.window, nullptr, FALSE);
+}
+
 LRESULT PressCell(Pane& p, POINT at, bool twice, bool shift) {
     int c = 0, r = 0;
     if (!p.HitCell(at, &c, &r)) return 0;
@@ -352,6 +398,26 @@ void UpdateTip(Pane& p, POINT at, LPARAM rawPoint) {
 
 bool Dragging(const Pane& p) { return p.mouse != Pane::Mouse::kIdle; }
 
+bool HitColumnEdge(const Pane& p, POINT at, int* c) {
+    int column = 0;
+    if (!(p.style & kTvgColumnsResize) || !HitColumnHeader(p, at, &column)) return false;
+    int right = p.BodyRect().left;
+    for (int i = p.firstColumn; i <= column; ++i) right += p.ColumnPixels(i);
+    if (right - at.x > kEdgePixels) return false;
+    *c = column;
+    return true;
+}
+
+bool SetResizeCursor(Pane& p) {
+    POINT at{};
+    GetCursorPos(&at);
+    ScreenToClient(p.window, &at);
+    int c = 0;
+    if (p.mouse != Pane::Mouse::kColumnResizing && (Dragging(p) || !HitColumnEdge(p, at, &c))) return false;
+    SetCursor(LoadCursorA(nullptr, IDC_SIZEWE));
+    return true;
+}
+
 LRESULT OnButtonDown(Pane& p, LPARAM lParam, WPARAM keys, bool twice) {
     SetFocus(p.window);
     if (Dragging(p)) StopTracking(p);
@@ -359,6 +425,7 @@ LRESULT OnButtonDown(Pane& p, LPARAM lParam, WPARAM keys, bool twice) {
     const bool shift = (keys & MK_SHIFT) != 0;
     int r = 0, c = 0;
     if (HitRowHeader(p, at, &r)) return PressRowHeader(p, at, r, shift && !twice);
+    if (HitColumnEdge(p, at, &c)) return PressColumnEdge(p, at, c);
     if (HitColumnHeader(p, at, &c)) return PressColumnHeader(p, at, c, shift && !twice);
     return PressCell(p, at, twice, shift);
 }
@@ -382,6 +449,7 @@ LRESULT OnMouseMove(Pane& p, LPARAM lParam) {
         return 0;
     case Pane::Mouse::kColumnDrag: TrackColumnDrag(p, at); return 0;
     case Pane::Mouse::kColumnSelecting: TrackColumnSelection(p, at); return 0;
+    case Pane::Mouse::kColumnResizing: TrackColumnResize(p, at); return 0;
     }
     return 0;
 }
@@ -391,9 +459,12 @@ LRESULT OnButtonUp(Pane& p, LPARAM lParam) {
     const POINT at = PointOf(lParam);
     if (mode == Pane::Mouse::kRowDrag) TrackRowDrag(p, at);
     if (mode == Pane::Mouse::kColumnDrag) TrackColumnDrag(p, at);
+    if (mode == Pane::Mouse::kColumnResizing) TrackColumnResize(p, at);
     const int gap = p.dropGap;
     const POINT pressed = p.pressPoint;
+    const int resized = p.resizeColumn, width = p.resizeRight - p.resizeLeft;
     StopTracking(p);
+    if (mode == Pane::Mouse::kColumnResizing && p.model.HasColumn(resized)) ResizeColumns(p, resized, width);
     p.dropGap = gap;
     if (mode == Pane::Mouse::kRowDrag) DropRows(p);
     if (mode == Pane::Mouse::kColumnDrag) DropColumns(p);

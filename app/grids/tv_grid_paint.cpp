@@ -64,6 +64,31 @@ void PaintRowHeaders(Pane& p, HDC dc, const RECT& body) {
     }
 }
 
+// Each header marks the run of the selection on its axis (the current
+// cell's column and row without one) by inverting it, widened by two
+// pixels before and one after and clipped to the header.
+void PaintHeaderMarks(Pane& p, HDC dc, const RECT& body) {
+    if (p.printing) return;
+    int first = 0, last = 0;
+    if (p.ColumnHeaderHeight() && HeaderRun(p, true, &first, &last) && last >= p.firstColumn) {
+        int x = body.left, left = body.left;
+        for (int c = p.firstColumn; c <= last && x < body.right; ++c) {
+            if (c == first) left = x;
+            x += p.ColumnPixels(c);
+        }
+        const RECT mark{std::max<LONG>(left - 2, body.left), body.top - p.ColumnHeaderHeight(),
+                        std::min<LONG>(x + 1, body.right), body.top};
+        if (mark.right > mark.left) InvertRect(dc, &mark);
+    }
+    if (p.RowHeaderWidth() && HeaderRun(p, false, &first, &last) && last >= p.firstRow) {
+        const int top = body.top + (std::max(first, p.firstRow) - p.firstRow) * p.RowPixels();
+        const int bottom = body.top + (last + 1 - p.firstRow) * p.RowPixels();
+        const RECT mark{body.left - p.RowHeaderWidth(), std::max<LONG>(top - 2, body.top), body.left,
+                        std::min<LONG>(bottom + 1, body.bottom)};
+        if (mark.bottom > mark.top) InvertRect(dc, &mark);
+    }
+}
+
 void PaintCells(Pane& p, HDC dc, const RECT& body) {
     HGDIOBJ old = p.cellFont ? SelectObject(dc, p.cellFont) : nullptr;
     const COLORREF line = GetSysColor(COLOR_BTNFACE);
@@ -116,7 +141,27 @@ void PaintDropMark(Pane& p, HDC dc, const RECT& body) {
     FillColour(dc, RECT{body.left - p.RowHeaderWidth(), y - 1, body.right, y + 2}, RGB(0, 0, 0));
 }
 
+// While a column is resized, a dotted line one pixel wide marks where its
+// right edge would go, over the titles and the cells.
+void PaintResizeLine(Pane& p, HDC dc, const RECT& body) {
+    if (p.printing || p.mouse != Pane::Mouse::kColumnResizing) return;
+    static const WORD kHalftone[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+    HBITMAP pattern = CreateBitmap(8, 8, 1, 1, kHalftone);
+    HBRUSH brush = pattern ? CreatePatternBrush(pattern) : nullptr;
+    HGDIOBJ old = brush ? SelectObject(dc, brush) : nullptr;
+    const int top = body.top - p.ColumnHeaderHeight();
+    PatBlt(dc, p.resizeRight - 1, top, 1, body.bottom - top, PATINVERT);
+    if (old) SelectObject(dc, old);
+    if (brush) DeleteObject(brush);
+    if (pattern) DeleteObject(pattern);
+}
+
 }  // namespace
+
+RECT ResizeLineRect(const Pane& p) {
+    const RECT body = p.BodyRect();
+    return RECT{p.resizeRight - 2, body.top - p.ColumnHeaderHeight(), p.resizeRight + 1, body.bottom};
+}
 
 void PaintInto(Pane& p, HDC dc, const RECT& area) {
     const RECT body = p.BodyRect();
@@ -125,9 +170,11 @@ void PaintInto(Pane& p, HDC dc, const RECT& area) {
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     PaintColumnHeaders(p, dc, body);
     PaintRowHeaders(p, dc, body);
+    PaintHeaderMarks(p, dc, body);
     PaintCells(p, dc, body);
     PaintCurrentFrame(p, dc);
     PaintDropMark(p, dc, body);
+    PaintResizeLine(p, dc, body);
     SetBkMode(dc, oldMode);
 }
 

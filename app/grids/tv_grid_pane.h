@@ -42,12 +42,26 @@ struct Pane {
     // (style 0x0010) selects whole columns, and a press on selected
     // columns (style 0x0100) may drag them to another place. Drags scroll
     // when the mouse leaves the body.
-    enum class Mouse { kIdle, kRowPressed, kRowDrag, kSelecting, kColumnPressed, kColumnDrag, kColumnSelecting };
+    enum class Mouse {
+        kIdle,
+        kRowPressed,
+        kRowDrag,
+        kSelecting,
+        kColumnPressed,
+        kColumnDrag,
+        kColumnSelecting,
+        kColumnResizing,
+    };
     Mouse mouse = Mouse::kIdle;
     POINT pressPoint{};
     int dragFirst = -1, dragLast = -1;  // the rows or columns being dragged
     int dropGap = -1;                   // they land before this one (the count: at the end)
     POINT lastMouse{};
+    // A column being resized from its title's right edge (style 0x0040):
+    // its left edge and the tracked right edge, in client pixels, and how
+    // far left of the edge it was grabbed.
+    int resizeColumn = -1;
+    int resizeLeft = 0, resizeRight = 0, resizeGrab = 0;
     // The selection: cells from the anchor (the current cell) to the end
     // corner; whole rows or whole columns when a header made it. No anchor:
     // only the current cell is selected.
@@ -130,6 +144,10 @@ void SelectedColumns(const Pane& p, int* first, int* last);
 bool HasSelection(const Pane& p);
 // Whether the cell is painted as selected.
 bool CellSelected(const Pane& p, int c, int r);
+// The run a header marks: the selection's columns (or rows), the current
+// cell's without a selection; false when the selection covers whole rows
+// (for the columns) or whole columns (for the rows), or there is no cell.
+bool HeaderRun(const Pane& p, bool columns, int* first, int* last);
 void DropSelection(Pane& p);
 // The selection runs from the current cell to (c, r) as a rectangle of
 // cells or as whole rows or columns; a selection of another kind starts
@@ -138,6 +156,10 @@ void SelectTo(Pane& p, int c, int r, Pane::Span span);
 // Shift with an arrow key: the selection's far corner moves by one cell
 // (rows only for whole rows, columns only for whole columns).
 LRESULT ExtendSelection(Pane& p, int dc, int dr);
+// The column whose title's right edge is under the point (style 0x0040).
+bool HitColumnEdge(const Pane& p, POINT at, int* c);
+// Over a column title's edge, or while resizing, the sizing cursor.
+bool SetResizeCursor(Pane& p);
 void MakeToolTip(Pane& p);
 // The whole text of a clipped cell; empty for a text the cell shows whole.
 std::string ClippedText(Pane& p, int c, int r);
@@ -147,6 +169,8 @@ inline constexpr UINT_PTR kAutoScrollTimer = 4321;
 void Paint(Pane& p);
 void PaintInto(Pane& p, HDC dc, const RECT& area);
 void InvalidateCell(Pane& p, int c, int r);
+// Where the resize line of a column being resized is painted.
+RECT ResizeLineRect(const Pane& p);
 // Printing (message 1148): one page per screenful of rows with title, date
 // and page number.
 LRESULT PrintGrid(Pane& p, HDC dc, const char* title);

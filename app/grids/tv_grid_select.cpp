@@ -47,6 +47,17 @@ bool CellSelected(const Pane& p, int c, int r) {
     return inRows && inColumns;
 }
 
+bool HeaderRun(const Pane& p, bool columns, int* first, int* last) {
+    if (!p.model.HasCurrent()) return false;
+    *first = *last = columns ? p.model.column : p.model.row;
+    if (!HasSelection(p)) return true;
+    if (p.span == (columns ? Pane::Span::kRows : Pane::Span::kColumns)) return false;
+    const int a = columns ? p.anchorColumn : p.anchorRow, b = columns ? p.selEndColumn : p.selEndRow;
+    *first = std::min(a, b);
+    *last = std::max(a, b);
+    return true;
+}
+
 void DropSelection(Pane& p) {
     if (HasSelection(p)) InvalidateRect(p.window, nullptr, FALSE);
     p.anchorColumn = p.anchorRow = p.selEndColumn = p.selEndRow = -1;

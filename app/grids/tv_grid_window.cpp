@@ -215,6 +215,12 @@ LRESULT PaneInput(Pane& p, UINT message, WPARAM wParam, LPARAM lParam, bool* han
     case kTvgColumn: return CurrentIndex(p, true, wParam, lParam);
     case kTvgRow: return CurrentIndex(p, false, wParam, lParam);
     case kTvgInsertRow: return AddRow(p, wParam, std::clamp(p.model.row, 0, p.model.Rows()));
+    case kTvgSelectedRows: {
+        if (!p.model.HasRow(p.model.row)) return -1;
+        int first = 0, last = 0;
+        SelectedRows(p, &first, &last);
+        return MAKELONG(first, last);
+    }
     case kTvgGetCellText: return GetCellText(p, wParam, reinterpret_cast<std::string*>(lParam));
     case kTvgSetText: return SetCurrentText(p, reinterpret_cast<const char*>(lParam));
     case kTvgCopyText: return CopyCurrentText(p, wParam, reinterpret_cast<char*>(lParam));
@@ -309,6 +315,9 @@ LRESULT PaneInput(Pane& p, UINT message, WPARAM wParam, LPARAM lParam, bool* han
         return 0;
     case WM_PAINT: Paint(p); return 0;
     case WM_ERASEBKGND: return 1;
+    case WM_SETCURSOR:
+        if (LOWORD(static_cast<DWORD>(lParam)) == HTCLIENT && SetResizeCursor(p)) return TRUE;
+        break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateCell(p, p.model.column, p.model.row); return 0;
     case WM_LBUTTONDOWN: return OnButtonDown(p, lParam, wParam, false);

@@ -210,9 +210,9 @@ BOOL AFieldDefMainDlg::OnInitDialog() {
     ::ShowWindow(place, SW_HIDE);
     ::EnableWindow(place, FALSE);
     // Column titles and row headers; the size column's no-size text is
-    // protected; mouse drags select.
+    // protected; mouse drags select; a title's edge resizes its column.
     const DWORD gridStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | kTvgRowHeaders | kTvgColumnHeaders |
-                            kTvgMouseSelect | kTvgProtectedText;
+                            kTvgMouseSelect | kTvgColumnsResize | kTvgProtectedText;
     HWND gridWindow = ViewCreateSampleWindow(m_hWnd, &area, gridStyle);
     if (gridWindow) ::SetWindowLongPtrA(gridWindow, GWL_ID, kGridId);
     grid_.SetWindow(gridWindow);
@@ -854,6 +854,11 @@ bool AFieldDefMainDlg::StoredChangeAllowed(uint32_t id, const FieldRecord& chang
 void AFieldDefMainDlg::DeleteField() {
     const int row = currentRow_;
     if (row < 0) return;
+    int first = row, last = row;
+    if (grid_.SelectedRows(&first, &last) && last > first) {
+        DeleteFieldRun(first, last);
+        return;
+    }
     const uint32_t id = RowField(row);
     const std::string name = grid_.Text(row, kColName);
     if (!id && name.empty() && row == grid_.RowCount() - 1) return;
@@ -881,6 +886,54 @@ void AFieldDefMainDlg::DeleteField() {
     grid_.DeleteRow(row);
     settingCells_ = false;
     app::Neighbour().records->FldDeleteFromDoc(args_->document, id);
+    AfterDelete(row);
+}
+
+// Delete field over a selected run of rows: each field of the run is
+// checked as a single delete is (a field that may not go stops the whole
+// delete with its message); then one question names how many go (a lone
+// field of the run is asked about as a single delete is), and every field
+// of the run goes, the other rows keeping their order. Rows without a
+// field stay as they are.
+void AFieldDefMainDlg::DeleteFieldRun(int first, int last) {
+    std::vector<std::pair<int, uint32_t>> doomed;
+    for (int row = first; row <= last; ++row)
+        if (const uint32_t id = RowField(row)) doomed.emplace_back(row, id);
+    if (doomed.empty()) return;
+    bool losesValues = false;
+    for (const auto& [row, id] : doomed) {
+        const uint16_t table = FieldIdTable(id);
+        const bool special = table == kTableCalculated || table == kTableVariable;
+        const int kind = RowKind(row);
+        const fielddef::RowFacts facts = fielddef::GatherRowFacts(args_->document, args_->live, edit_.tableId, id, kind);
+        const fields::ChangeVerdict verdict = fields::FieldDeleteVerdict(facts.facts, special);
+        if (verdict.message == kMsgDeleteStored && !verdict.stop) {
+            losesValues = true;  // asked once, below
+            continue;
+        }
+        if (!VerdictAllows(verdict, facts, kind, grid_.Text(row, kColName))) return;
+    }
+    const UINT question = MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2;
+    if (doomed.size() > 1) {
+        if (app::ShowMessageId(kMsgDeleteSelectedFields, question, {static_cast<int>(doomed.size())}) != IDOK) return;
+    } else if (losesValues) {
+        const std::string name = grid_.Text(doomed.front().first, kColName);
+        if (app::ShowMessageId(kMsgDeleteStored, question, {name.c_str()}) != IDOK) return;
+    }
+    FieldOptionPage* page = shownPage_ >= 0 ? Page(shownPage_) : nullptr;
+    if (page) ::SendMessageA(page->m_hWnd, kMsgPageDiscard, 0, 0);
+    shownPage_ = -1;
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        ++addDeleteCounter_;
+        settingCells_ = true;
+        grid_.DeleteRow(it->first);
+        settingCells_ = false;
+        app::Neighbour().records->FldDeleteFromDoc(args_->document, it->second);
+    }
+    AfterDelete(first);
+}
+
+void AFieldDefMainDlg::AfterDelete(int row) {
     const int rows = grid_.RowCount();
     currentRow_ = std::min(row, rows - 1);
     settingCells_ = true;

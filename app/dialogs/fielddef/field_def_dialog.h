@@ -76,6 +76,7 @@ inline constexpr int kMsgNameRefused = 32869;
 inline constexpr int kMsgTableWithoutFields = 32871;
 inline constexpr int kMsgLockedDelete = 32883;
 inline constexpr int kMsgDeleteStored = 32887;
+inline constexpr int kMsgDeleteSelectedFields = 32889;  // OK / Cancel, the count
 inline constexpr int kMsgReplaceFields = 33510;
 inline constexpr int kMsgTooManyFields = 32874;
 
@@ -159,6 +160,9 @@ private:
     // The question or refusal a change of a field the stored table holds meets; true to go on.
     bool StoredChangeAllowed(uint32_t id, const FieldRecord& changed, int kind);
     void DeleteField();
+    void DeleteFieldRun(int first, int last);
+    // After fields were deleted: the row that becomes current is loaded.
+    void AfterDelete(int row);
     void InsertRow();
     void ChangeType();
     bool NameAcceptable(int row, int kind, uint32_t fieldId, char* name);

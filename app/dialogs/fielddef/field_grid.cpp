@@ -12,6 +12,15 @@ int FieldGrid::RowCount() const { return static_cast<int>(Send(kGridRowCount, 0,
 int FieldGrid::CurrentRow() const { return static_cast<int>(Send(kGridRow, static_cast<WPARAM>(-1), 0)); }
 int FieldGrid::CurrentColumn() const { return static_cast<int>(Send(kGridColumn, static_cast<WPARAM>(-1), 0)); }
 
+bool FieldGrid::SelectedRows(int* first, int* last) const {
+    const auto run = static_cast<DWORD>(Send(kGridSelectedRows, 0, 0));
+    const int from = LOWORD(run), to = HIWORD(run), row = CurrentRow();
+    if (run == static_cast<DWORD>(-1) || from > to || row < from || row > to || to >= RowCount()) return false;
+    *first = from;
+    *last = to;
+    return true;
+}
+
 void FieldGrid::Select(int row, int column) const {
     Send(kGridRow, static_cast<WPARAM>(row), 1);
     Send(kGridColumn, static_cast<WPARAM>(column), 1);

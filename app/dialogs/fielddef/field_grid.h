@@ -24,6 +24,7 @@ enum GridMessage : UINT {
     kGridInsertRow = kTvgInsertRow,       // above the current row
     kGridSetText = kTvgSetText,         // (-, text) of the current cell
     kGridGetText = kTvgCopyText,         // (size, buffer) of the current cell
+    kGridSelectedRows = kTvgSelectedRows,  // -> first | last << 16
     kGridAttachEditor = kTvgAttachEditor,    // (1, combo) to the current column
     kGridEditor = kTvgEditor,
     kGridStyleA = kTvgHeaderFont,
@@ -71,6 +72,9 @@ public:
     int RowCount() const;
     int CurrentRow() const;
     int CurrentColumn() const;
+    // The run of rows the grid's selection covers; false when the grid
+    // gives none that holds the current row.
+    bool SelectedRows(int* first, int* last) const;
     // Moves the current cell without the parent being asked.
     void Select(int row, int column) const;
     std::string Text(int row, int column) const;

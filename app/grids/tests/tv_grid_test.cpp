@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,36 @@ protected:
         std::vector<std::string> titles;
         for (int c = 0; c < PaneState().model.Columns(); ++c) titles.push_back(PaneState().model.ColumnAt(c).title);
         return titles;
+    }
+    // The colour painted at a point of the grid's client area, read from
+    // the window's image once pending paints are done.
+    uint32_t PixelAt(LPARAM at) const {
+        UpdateWindow(grid);
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        if (!platform::GetWindowImage(parent, pixels, width, height)) return 0xFF000000u;
+        const POINT p = WindowPoint(at);
+        if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height) return 0xFF000000u;
+        return pixels[static_cast<size_t>(p.y * width + p.x)] & 0xFFFFFFu;
+    }
+    // A point of the grid's client area in the parent window's pixels.
+    POINT WindowPoint(LPARAM at) const {
+        POINT p{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+        ClientToScreen(grid, &p);
+        RECT window{};
+        GetWindowRect(parent, &window);
+        return POINT{p.x - window.left, p.y - window.top};
+    }
+    // The mouse moved over a point of the grid, as the desktop reports it.
+    void HoverAt(LPARAM at) const {
+        const POINT p = WindowPoint(at);
+        platform::display::Event move{};
+        move.kind = platform::display::Event::MouseMove;
+        move.window = platform::DisplayWindowId(parent);
+        move.x = p.x;
+        move.y = p.y;
+        platform::display::InjectEvent(move);
+        platform::PumpPendingMessages();
     }
     std::vector<std::string> FirstColumn() const {
         std::vector<std::string> texts;
@@ -988,4 +1019,157 @@ TEST_F(TvGridTest, AMenuColumnWritesTheChosenItemsText) {
     DestroyMenu(menu);
 }
 
+// The headers mark the run of the selection on their axis by inverting
+// it: the current cell's title and row header, a rectangle's columns and
+// rows, whole rows in the row header only, whole columns in the titles
+// only. The marks follow the current cell as the user or the parent moves it.
+TEST_F(TvGridTest, TheHeadersMarkTheCurrentCellAndTheSelection) {
+    const DWORD headers = kTvgRowHeaders | kTvgColumnHeaders;
+    struct Case {
+        const char* what;
+        DWORD style;
+        std::function<void()> act;
+        std::string columns, rows;  // 'x' for a marked title or row header
+    };
+    const Case cases[] = {
+        {"a clicked cell", headers, [&] { DragMouse(Inside(1, 2), {}); }, ".x.", "..x."},
+        {"then a key", headers,
+         [&] {
+             DragMouse(Inside(1, 2), {});
+             SendMessageA(grid, WM_KEYDOWN, VK_RIGHT, 0);
+         },
+         "..x", "..x."},
+        {"then the parent's move", headers,
+         [&] {
+             DragMouse(Inside(1, 2), {});
+             Send(kTvgRow, 3, 0);
+         },
+         ".x.", "...x"},
+        {"a rectangle", headers,
+         [&] {
+             DragMouse(Inside(0, 1), {});
+             ShiftClick(Inside(2, 3));
+         },
+         "xxx", ".xxx"},
+        {"whole rows", headers | kTvgRowHeaderSelects,
+         [&] {
+             DragMouse(HeaderRow(1), {});
+             ShiftClick(HeaderRow(2));
+         },
+         "...", ".xx."},
+        {"whole columns", headers | kTvgColumnHeaderSelects,
+         [&] {
+             DragMouse(Title(1), {});
+             ShiftClick(Title(2));
+         },
+         ".xx", "...."},
+    };
+    const uint32_t face = GetSysColor(COLOR_BTNFACE) & 0xFFFFFFu, inverted = ~face & 0xFFFFFFu;
+    DestroyWindow(grid);  // each case makes its own in the same place
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid = Make(c.style);
+        Fill(4);
+        UpdateWindow(grid);
+        c.act();
+        std::string columns, rows;
+        for (int col = 0; col < 3; ++col) {
+            const uint32_t pixel = PixelAt(TitlePoint(col, 4));
+            EXPECT_TRUE(pixel == face || pixel == inverted) << "title " << col << ": " << std::hex << pixel;
+            columns += pixel == inverted ? 'x' : '.';
+        }
+        const tvgrid::Pane& p = PaneState();
+        for (int r = 0; r < 4; ++r) {
+            const uint32_t pixel = PixelAt(MAKELONG(p.BodyRect().left - p.RowHeaderWidth() + 3,
+                                                    p.BodyRect().top + r * p.RowPixels() + 3));
+            EXPECT_TRUE(pixel == face || pixel == inverted) << "row header " << r << ": " << std::hex << pixel;
+            rows += pixel == inverted ? 'x' : '.';
+        }
+        EXPECT_EQ(columns, c.columns);
+        EXPECT_EQ(rows, c.rows);
+        DestroyWindow(grid);
+    }
+}
+
+// With style 0x0040 a title's right edge (within 5 pixels) shows the sizing
+// cursor, and dragging it sets the column's width on release: a dotted line
+// follows the mouse meanwhile, kept where the edge was grabbed; no column
+// gets narrower than 5 pixels nor reaches past the body; a selected run of
+// whole columns takes the width together; Escape keeps the width; an open
+// editor closes with its text kept. The parent hears nothing of it.
+TEST_F(TvGridTest, DraggingATitlesEdgeResizesTheColumn) {
+    const DWORD resize = kTvgRowHeaders | kTvgColumnHeaders | kTvgColumnsResize;
+    const RECT body = PaneState().BodyRect();
+    const int toTheEnd = body.right - (body.left + 160);  // column 2 reaching the body's right
+    struct Case {
+        const char* what;
+        DWORD style;
+        bool run;  // columns 0 and 1 selected first
+        int column, grab, dx;
+        bool escape;
+        std::vector<int> widths;  // pixels afterwards
+    };
+    const Case cases[] = {
+        {"wider", resize, false, 0, 2, 30, false, {110, 80, 80}},
+        {"narrower", resize, false, 1, 5, -50, false, {80, 30, 80}},
+        {"not below 5 pixels", resize, false, 1, 1, -200, false, {80, 5, 80}},
+        {"not past the body", resize, false, 2, 1, 400, false, {80, 80, toTheEnd}},
+        {"a selected run", resize | kTvgColumnHeaderSelects, true, 1, 2, 20, false, {100, 100, 80}},
+        {"Escape keeps the width", resize, false, 0, 2, 30, true, {80, 80, 80}},
+        {"grabbed too far from the edge", resize, false, 0, 7, 30, false, {80, 80, 80}},
+        {"without the style", kTvgRowHeaders | kTvgColumnHeaders, false, 0, 2, 30, false, {80, 80, 80}},
+    };
+    const HCURSOR sizing = LoadCursorA(nullptr, IDC_SIZEWE);
+    DestroyWindow(grid);  // each case makes its own in the same place
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid = Make(c.style);
+        Fill(3);
+        if (c.run) {
+            DragMouse(Title(0), {});
+            ShiftClick(Title(1));
+        }
+        const bool resizes = (c.style & kTvgColumnsResize) && c.grab <= 5;
+        // Resting on the edge shows the sizing cursor; the middle of a title does not.
+        SetCursor(nullptr);
+        HoverAt(TitlePoint(c.column, PaneState().ColumnPixels(c.column) - c.grab));
+        EXPECT_EQ(GetCursor() == sizing, resizes);
+        SetCursor(nullptr);
+        HoverAt(Title(c.column));
+        EXPECT_NE(GetCursor(), sizing);
+        Send(kTvgKey, 'A');  // an editor open in cell (0, 0)
+        Notes().clear();
+        const LPARAM from = TitlePoint(c.column, PaneState().ColumnPixels(c.column) - c.grab);
+        const LPARAM to = MAKELONG(LOWORD(from) + c.dx, HIWORD(from));
+        Mouse(WM_LBUTTONDOWN, from);
+        Mouse(WM_MOUSEMOVE, to);
+        EXPECT_EQ(GetCapture() == grid, resizes);
+        // The dotted line over the empty body below the rows: dark and light pixels in turn.
+        const int line = PaneState().resizeRight - 1;
+        const LPARAM below = MAKELONG(line, PaneState().BodyRect().bottom - 6);
+        const LPARAM next = MAKELONG(line, PaneState().BodyRect().bottom - 5);
+        if (resizes) {
+            EXPECT_EQ(GetCursor(), sizing);
+            EXPECT_EQ(PixelAt(below) ^ PixelAt(next), 0xFFFFFFu) << "one pixel of two inverted";
+        }
+        if (c.escape) SendMessageA(grid, WM_CHAR, VK_ESCAPE, 0);
+        Mouse(WM_LBUTTONUP, to);
+        std::vector<int> widths;
+        for (int col = 0; col < 3; ++col) widths.push_back(PaneState().ColumnPixels(col));
+        EXPECT_EQ(widths, c.widths);
+        EXPECT_EQ(GetCapture(), nullptr);
+        if (resizes) {
+            EXPECT_EQ(PixelAt(below), 0xFFFFFFu) << "the line is gone";
+            EXPECT_EQ(PixelAt(next), 0xFFFFFFu) << "the line is gone";
+        }
+        for (const Note& n : Notes()) EXPECT_NE(n.message, kTvgNoteCellChanged) << "the current cell stayed";
+        if (resizes && !c.escape) {
+            EXPECT_EQ(PaneState().activeEditor, nullptr) << "the editor closed";
+            EXPECT_EQ(Cell(0, 0), "A");
+        }
+        DestroyWindow(grid);
+    }
+}
+
 }  // namespace
+

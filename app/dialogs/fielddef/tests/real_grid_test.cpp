@@ -52,6 +52,14 @@ protected:
         return text;
     }
     static int Rows(HWND grid) { return static_cast<int>(SendMessageA(grid, kTvgCount, 0, 0)); }
+    // Shift and a click on row `row`'s header: the run from the current row.
+    static void ShiftHeader(HWND grid, int row) {
+        const tvgrid::Pane& p = *tvgrid::PaneOf(grid);
+        const LPARAM header = MAKELONG(p.BodyRect().left - p.RowHeaderWidth() / 2,
+                                       p.BodyRect().top + row * p.RowPixels() + p.RowPixels() / 2);
+        SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, header);
+        SendMessageA(grid, WM_LBUTTONUP, MK_SHIFT, header);
+    }
     static std::vector<std::string> Column(HWND grid, int column) {
         std::vector<std::string> texts;
         for (int row = 0; row < Rows(grid); ++row) texts.push_back(Cell(grid, row, column));
@@ -115,18 +123,16 @@ TEST_F(RealGridTest, DraggingAFieldRowMakesTheCustomOrder) {
 
 // Shift on a second row header selects the run of fields between; the run
 // dragged by one of its headers moves as a whole and makes the custom
-// order. Delete field then deletes the current field alone.
+// order. Delete field then deletes the whole run after one question, and
+// the field left keeps its place in the custom order.
 TEST_F(RealGridTest, AShiftSelectedRunOfFieldsDragsAsOne) {
     std::vector<std::string> names, afterDelete;
     int row = -1;
+    platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {DialogStep::Press(IDOK)});
     Define({Do([&](HWND d) {
                 HWND grid = GridOf(d);
                 Click(grid, 1, 0);  // Age
-                const tvgrid::Pane& p = *tvgrid::PaneOf(grid);
-                const LPARAM townHeader = MAKELONG(p.BodyRect().left - p.RowHeaderWidth() / 2,
-                                                   p.BodyRect().top + 2 * p.RowPixels() + p.RowPixels() / 2);
-                SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, townHeader);
-                SendMessageA(grid, WM_LBUTTONUP, MK_SHIFT, townHeader);
+                ShiftHeader(grid, 2);  // to Town
                 DragRow(grid, 1, 0);
                 names = Column(grid, 0);
                 row = static_cast<int>(SendMessageA(grid, kTvgRow, static_cast<WPARAM>(-1), 0));
@@ -136,14 +142,70 @@ TEST_F(RealGridTest, AShiftSelectedRunOfFieldsDragsAsOne) {
             DialogStep::Press(IDOK)});
     EXPECT_EQ(names, (std::vector<std::string>{"Age", "Town", "Name", ""}));
     EXPECT_EQ(row, 0) << "the current field moved with the run";
-    EXPECT_EQ(afterDelete, (std::vector<std::string>{"Town", "Name", ""}));
+    EXPECT_EQ(afterDelete, (std::vector<std::string>{"Name", ""}));
+    EXPECT_TRUE(Shown(kMsgDeleteSelectedFields));
     ASSERT_EQ(records.applied, 1);
     EXPECT_EQ(records.appliedOrderBits, 12u);
-    // Town, Name, then the emptied place of the deleted Age.
-    EXPECT_EQ(records.appliedOrder, (std::vector<uint32_t>{MakeFieldId(1, 3), MakeFieldId(1, 1), MakeFieldId(1, 2)}));
+    // Name, then the emptied places of the deleted Age and Town.
+    EXPECT_EQ(records.appliedOrder, (std::vector<uint32_t>{MakeFieldId(1, 1), MakeFieldId(1, 2), MakeFieldId(1, 3)}));
     ASSERT_EQ(records.appliedCopy.size(), 3u);
+    EXPECT_EQ(records.appliedCopy[0].name, "Name");
     EXPECT_EQ(records.appliedCopy[1].name, "") << "Age deleted";
-    EXPECT_EQ(records.appliedCopy[2].name, "Town");
+    EXPECT_EQ(records.appliedCopy[2].name, "") << "Town deleted";
+}
+
+// Delete field over a Shift-selected run of rows: one question names how
+// many fields go; OK removes every field of the run and the other rows keep
+// their order, Cancel removes none. A lone field of the run is deleted as a
+// single one (asked about only when the table holds its values), rows
+// without a field stay, and a locked field stops the delete with its own
+// message before anything is asked.
+TEST_F(RealGridTest, DeleteFieldRemovesEverySelectedField) {
+    struct Case {
+        const char* what;
+        int from, to;  // the current row, then Shift on this row's header
+        int answer;
+        bool lockAge;
+        std::vector<int> messages;       // ids shown, with the numbers given
+        std::vector<std::string> names;  // the grid's name column afterwards
+        std::vector<std::string> applied;
+    };
+    const Case cases[] = {
+        {"OK", 1, 2, IDOK, false, {kMsgDeleteSelectedFields, 2}, {"Name", ""}, {"Name", "", ""}},
+        {"a run upwards", 2, 1, IDOK, false, {kMsgDeleteSelectedFields, 2}, {"Name", ""}, {"Name", "", ""}},
+        {"Cancel", 1, 2, IDCANCEL, false, {kMsgDeleteSelectedFields, 2}, {"Name", "Age", "Town", ""},
+         {"Name", "Age", "Town"}},
+        {"one field and the new row", 2, 3, IDOK, false, {}, {"Name", "Age", ""}, {"Name", "Age", ""}},
+        {"a locked field", 0, 2, IDOK, true, {kMsgLockedDelete}, {"Name", "Age", "Town", ""}, {"Name", "Age", "Town"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        records.applied = 0;
+        FieldRecord& age = schema::DocGetTable(doc, 1)->fields[1];
+        age.optionFlags = static_cast<uint16_t>(c.lockAge ? age.optionFlags | 0x20 : age.optionFlags & ~0x20);
+        std::vector<int> messages;
+        app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& args) {
+            messages.push_back(id);
+            for (const app::MsgArg& a : args)
+                if (a.kind == app::MsgArg::kNumber) messages.push_back(static_cast<int>(a.number));
+        });
+        platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {DialogStep::Press(c.answer)});
+        std::vector<std::string> names;
+        Define({Do([&](HWND d) {
+                    HWND grid = GridOf(d);
+                    Click(grid, c.from, 0);
+                    ShiftHeader(grid, c.to);
+                    SendMessageA(d, WM_COMMAND, 108, 0);
+                    names = Column(grid, 0);
+                }),
+                DialogStep::Press(IDOK)});
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(names, c.names);
+        ASSERT_EQ(records.applied, 1);
+        std::vector<std::string> applied;
+        for (const auto& f : records.appliedCopy) applied.push_back(f.name);
+        EXPECT_EQ(applied, c.applied);
+    }
 }
 
 // A table with a custom order opens with its fields in that order.

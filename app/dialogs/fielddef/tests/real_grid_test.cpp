@@ -166,17 +166,21 @@ TEST_F(RealGridTest, DeleteFieldRemovesEverySelectedField) {
         int from, to;  // the current row, then Shift on this row's header
         int answer;
         bool lockAge;
+        bool stored;  // the open table holds the fields' values
         std::vector<int> messages;       // ids shown, with the numbers given
         std::vector<std::string> names;  // the grid's name column afterwards
         std::vector<std::string> applied;
     };
     const Case cases[] = {
-        {"OK", 1, 2, IDOK, false, {kMsgDeleteSelectedFields, 2}, {"Name", ""}, {"Name", "", ""}},
-        {"a run upwards", 2, 1, IDOK, false, {kMsgDeleteSelectedFields, 2}, {"Name", ""}, {"Name", "", ""}},
-        {"Cancel", 1, 2, IDCANCEL, false, {kMsgDeleteSelectedFields, 2}, {"Name", "Age", "Town", ""},
+        {"OK", 1, 2, IDOK, false, false, {kMsgDeleteSelectedFields, 2}, {"Name", ""}, {"Name", "", ""}},
+        {"a run upwards", 2, 1, IDOK, false, true, {kMsgDeleteSelectedFields, 2}, {"Name", ""}, {"Name", "", ""}},
+        {"Cancel", 1, 2, IDCANCEL, false, true, {kMsgDeleteSelectedFields, 2}, {"Name", "Age", "Town", ""},
          {"Name", "Age", "Town"}},
-        {"one field and the new row", 2, 3, IDOK, false, {}, {"Name", "Age", ""}, {"Name", "Age", ""}},
-        {"a locked field", 0, 2, IDOK, true, {kMsgLockedDelete}, {"Name", "Age", "Town", ""}, {"Name", "Age", "Town"}},
+        {"one field and the new row", 2, 3, IDOK, false, false, {}, {"Name", "Age", ""}, {"Name", "Age", ""}},
+        {"one stored field and the new row", 2, 3, IDCANCEL, false, true, {kMsgDeleteStored}, {"Name", "Age", "Town", ""},
+         {"Name", "Age", "Town"}},
+        {"a locked field", 0, 2, IDOK, true, false, {kMsgLockedDelete}, {"Name", "Age", "Town", ""},
+         {"Name", "Age", "Town"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,6 +194,8 @@ TEST_F(RealGridTest, DeleteFieldRemovesEverySelectedField) {
                 if (a.kind == app::MsgArg::kNumber) messages.push_back(static_cast<int>(a.number));
         });
         platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {DialogStep::Press(c.answer)});
+        TableRecord* live = schema::DocGetTable(doc, 1);
+        if (c.stored) live->engineTable = reinterpret_cast<TableHandle*>(static_cast<uintptr_t>(0x1000));
         std::vector<std::string> names;
         Define({Do([&](HWND d) {
                     HWND grid = GridOf(d);
@@ -199,6 +205,7 @@ TEST_F(RealGridTest, DeleteFieldRemovesEverySelectedField) {
                     names = Column(grid, 0);
                 }),
                 DialogStep::Press(IDOK)});
+        live->engineTable = nullptr;
         EXPECT_EQ(messages, c.messages);
         EXPECT_EQ(names, c.names);
         ASSERT_EQ(records.applied, 1);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench_runs.h"
+#include "engine_start.h"
 #include "dbf_head.h"
 #include "editing.h"
 #include "joins.h"
@@ -81,13 +82,10 @@ uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
 class EditCommits {
 public:
     bool Open(const std::string& folder) {
-        DataSourceTypeRecord* types = nullptr;
-        uint32_t typeCount = 0;
-        if (XInit(&types, &typeCount, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0) != 0) return false;
-        started_ = true;
-        for (uint32_t i = 0; i < typeCount; ++i)
-            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
-                dbaseType_ = static_cast<int>(i);
+        const bench::StartedEngine engine = bench::StartEngineForDbase(&host_);
+        started_ = engine.started;
+        dbaseType_ = engine.dbaseType;
+        if (!started_) return false;
         schema::SetPreferenceReader(&NoPreference);
         doc_ = schema::DocCreate("edit", 0);
         if (!doc_ || !Attach(1, folder + "/CUSTOMER.DBF")) return false;

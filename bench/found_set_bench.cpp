@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_runs.h"
+#include "engine_start.h"
 #include "condition_matrix.h"
 #include "dbf_head.h"
 #include "expression_parts.h"
@@ -111,13 +112,10 @@ int SchemaTexts(int id, char* buffer, int size) {
 class FoundSetRun {
 public:
     bool Open(const std::string& folder) {
-        DataSourceTypeRecord* types = nullptr;
-        uint32_t typeCount = 0;
-        if (XInit(&types, &typeCount, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0) != 0) return false;
-        started_ = true;
-        for (uint32_t i = 0; i < typeCount; ++i)
-            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
-                dbaseType_ = static_cast<int>(i);
+        const bench::StartedEngine engine = bench::StartEngineForDbase(&host_);
+        started_ = engine.started;
+        dbaseType_ = engine.dbaseType;
+        if (!started_) return false;
         schema::SetPreferenceReader(&NoPreference);
         schema::SetStringReader(&SchemaTexts);
         doc_ = schema::DocCreate("found", 0);

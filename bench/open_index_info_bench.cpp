@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_runs.h"
+#include "engine_start.h"
 #include "dbf_head.h"
 #include "doc_utils.h"
 #include "expr_index.h"
@@ -68,13 +69,10 @@ class WideTable {
 public:
     explicit WideTable(std::string path) : path_(std::move(path)) {}
     bool Start() {
-        DataSourceTypeRecord* types = nullptr;
-        uint32_t typeCount = 0;
-        if (XInit(&types, &typeCount, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0) != 0) return false;
-        started_ = true;
-        for (uint32_t i = 0; i < typeCount; ++i)
-            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
-                dbaseType_ = static_cast<int>(i);
+        const bench::StartedEngine engine = bench::StartEngineForDbase(&host_);
+        started_ = engine.started;
+        dbaseType_ = engine.dbaseType;
+        if (!started_) return false;
         schema::SetPreferenceReader(&NoPreference);
         return dbaseType_ >= 0;
     }

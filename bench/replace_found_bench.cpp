@@ -25,6 +25,7 @@
 
 #include "app_state.h"
 #include "bench_runs.h"
+#include "engine_start.h"
 #include "browse_install.h"
 #include "current_record.h"
 #include "dbf_head.h"
@@ -102,13 +103,10 @@ uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
 class ReplaceView {
 public:
     bool Open(const std::string& folder) {
-        DataSourceTypeRecord* types = nullptr;
-        uint32_t typeCount = 0;
-        if (XInit(&types, &typeCount, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0) != 0) return false;
-        started_ = true;
-        for (uint32_t i = 0; i < typeCount; ++i)
-            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
-                dbaseType_ = static_cast<int>(i);
+        const bench::StartedEngine engine = bench::StartEngineForDbase(&host_);
+        started_ = engine.started;
+        dbaseType_ = engine.dbaseType;
+        if (!started_) return false;
         schema::SetPreferenceReader(&NoPreference);
         // The program's strings and preferences come from its language bundle.
         const char* build = getenv("VLMR_BUILD_DIR");

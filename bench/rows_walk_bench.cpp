@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_runs.h"
+#include "engine_start.h"
 #include "dbf_head.h"
 #include "joins.h"
 #include "linked_engine.h"
@@ -109,13 +110,10 @@ uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
 class RowsWalk {
 public:
     bool Open(const std::string& folder) {
-        DataSourceTypeRecord* types = nullptr;
-        uint32_t typeCount = 0;
-        if (XInit(&types, &typeCount, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0) != 0) return false;
-        started_ = true;
-        for (uint32_t i = 0; i < typeCount; ++i)
-            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
-                dbaseType_ = static_cast<int>(i);
+        const bench::StartedEngine engine = bench::StartEngineForDbase(&host_);
+        started_ = engine.started;
+        dbaseType_ = engine.dbaseType;
+        if (!started_) return false;
         schema::SetPreferenceReader(&NoPreference);
         doc_ = schema::DocCreate("walk", 0);
         if (!doc_ || !Attach(1, folder + "/CUSTOMER.DBF") ||

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/win_user.h"
+
 namespace docsupport {
 
 namespace {
@@ -38,6 +40,27 @@ bool RestrictedPumpDispatches(uint32_t message) {
     const bool ncMouse = message >= 0xA0 && message <= 0xA9;
     const bool key = message >= 0x100 && message <= 0x103;
     return !(mouse || ncMouse || key || message == kWmNcHitTest);
+}
+
+bool RestrictedPumpOnce() {
+    MSG msg{};
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+    }
+    if (got > 0 && RestrictedPumpDispatches(msg.message)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return got > 0;
+}
+
+uint32_t RestrictedPumpWait(const volatile uint32_t* flags, uint32_t bits, bool untilCleared) {
+    auto done = [&] { return untilCleared ? (*flags & bits) == 0 : (*flags & bits) != 0; };
+    while (!done() && RestrictedPumpOnce()) {
+    }
+    return *flags & bits;
 }
 
 ShortPoint PointFromLong(uint32_t value) {

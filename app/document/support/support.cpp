@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include <cstring>
+
+#include "app_state.h"
 #include "platform/win_user.h"
 
 namespace docsupport {
@@ -25,6 +28,8 @@ constexpr CommandRange kCustomMenuCommands[] = {
 };
 
 constexpr uint32_t kWmNcHitTest = 0x84;
+constexpr const char* kRichTextClass = "VLMRCHTX";
+constexpr const char* kMainFrameClass = "VellomarWClass";
 
 }  // namespace
 
@@ -61,6 +66,24 @@ uint32_t RestrictedPumpWait(const volatile uint32_t* flags, uint32_t bits, bool 
     while (!done() && RestrictedPumpOnce()) {
     }
     return *flags & bits;
+}
+
+bool MainWindowVisible() {
+    HWND main = app::App().mainWindow;
+    return main && IsWindowVisible(main);
+}
+
+bool IsRichTextWindow(HWND window) {
+    char name[32] = {};
+    return window && GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, kRichTextClass) == 0;
+}
+
+int MainFrameCount() {
+    int count = 0;
+    for (HWND w = FindWindowExA(nullptr, nullptr, kMainFrameClass, nullptr); w && count < 2;
+         w = FindWindowExA(nullptr, w, kMainFrameClass, nullptr))
+        ++count;
+    return count;
 }
 
 ShortPoint PointFromLong(uint32_t value) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win_types.h"
+
 namespace docsupport {
 
 // Whether a view's custom menu may take the command's availability away.
@@ -25,6 +27,13 @@ bool RestrictedPumpOnce();
 // flag word's `bits` as they then stand. Used while a view waits for an
 // answer that another window's messages bring.
 uint32_t RestrictedPumpWait(const volatile uint32_t* flags, uint32_t bits, bool untilCleared);
+
+// Window tests of the frame: whether the main window is shown; whether a
+// window is of the rich-text control's class; how many main frames exist
+// (counting stops at 2: more than one means another copy of the program).
+bool MainWindowVisible();
+bool IsRichTextWindow(HWND window);
+int MainFrameCount();
 
 // The low and high 16 bits of a value as two signed 16-bit fields.
 struct ShortPoint {

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "app_state.h"
 #include "platform/display.h"
 #include "platform/win_user.h"
 #include "support.h"
@@ -85,6 +86,38 @@ TEST(Support, RestrictedPumpWaitsForTheFlagAndDropsInput) {
         }
     }
     DestroyWindow(w);
+}
+
+TEST(Support, FrameWindowTests) {
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    for (const char* name : {"VellomarWClass", "VLMRCHTX"}) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = name;
+        RegisterClassA(&wc);
+    }
+    auto make = [](const char* cls, DWORD style) {
+        return CreateWindowExA(0, cls, "", style, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    };
+    EXPECT_EQ(MainFrameCount(), 0);
+    EXPECT_FALSE(MainWindowVisible());
+    HWND first = make("VellomarWClass", WS_OVERLAPPED);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(MainFrameCount(), 1);
+    app::App().mainWindow = first;
+    EXPECT_FALSE(MainWindowVisible());
+    ShowWindow(first, SW_SHOW);
+    EXPECT_TRUE(MainWindowVisible());
+    HWND second = make("VellomarWClass", WS_OVERLAPPED);
+    HWND third = make("VellomarWClass", WS_OVERLAPPED);
+    EXPECT_EQ(MainFrameCount(), 2) << "counting stops at the second";
+    HWND rich = make("VLMRCHTX", WS_OVERLAPPED);
+    EXPECT_TRUE(IsRichTextWindow(rich));
+    EXPECT_FALSE(IsRichTextWindow(first));
+    EXPECT_FALSE(IsRichTextWindow(nullptr));
+    for (HWND w : {rich, third, second, first}) DestroyWindow(w);
+    app::App().mainWindow = nullptr;
+    EXPECT_EQ(MainFrameCount(), 0);
 }
 
 TEST(Support, TextAndPointHelpers) {

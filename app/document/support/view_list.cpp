@@ -7,6 +7,7 @@
 #include "handle_list.h"
 #include "neighbours.h"
 #include "platform/mempool.h"
+#include "view_context.h"
 
 namespace docsupport {
 
@@ -22,6 +23,19 @@ HGLOBAL HandleOf(uint32_t v) { return reinterpret_cast<HGLOBAL>(static_cast<uint
 void FreeInstance(CalcInstance& e) { e = CalcInstance{kNoFieldId, 0, 0, 0, 0, 0}; }
 
 constexpr uint16_t kFieldHasSummary = 0x0100;
+// The document flag of a one-view document: the views write only the
+// layout on show (else the first), which the file then holds as view 1.
+constexpr uint32_t kDocSingleLayout = 0x800;
+
+// The number a view has in the file being written; 0 when the file does
+// not hold it.
+uint32_t SavedViewNumber(DocumentRecord* doc, uint32_t layout) {
+    const uint32_t n = DocViewNumber(doc, layout);
+    if (!n || !(doc->flags & kDocSingleLayout)) return n;
+    const uint32_t shown = HandleValue(app::CurrentView().layoutHandle);
+    const uint32_t written = DocViewNumber(doc, shown) ? shown : HandleValue(DocGetNthView(doc, 1));
+    return layout == written ? 1 : 0;
+}
 
 bool HoldsHandle(const void* definition) {
     const size_t size = MemSizePtr(const_cast<void*>(definition));
@@ -122,7 +136,7 @@ void DocFixViewReferences(DocumentRecord* doc) {
 
 void DocStoredViewReference(const CalcInstance& e, uint16_t* viewNumber, uint32_t* position, void* user) {
     auto* doc = static_cast<DocumentRecord*>(user);
-    const uint32_t n = DocViewNumber(doc, e.view);
+    const uint32_t n = SavedViewNumber(doc, e.view);
     const uint32_t object =
         n && e.partPosition ? app::Neighbour().views->LayoutObjectNumber(HandleOf(e.view), e.partPosition) : 0;
     if (!n || n >= kNoView || (e.partPosition && !object)) {
@@ -155,7 +169,7 @@ bool DocSetSummaryView(void** definition, HGLOBAL view) {
 
 uint16_t DocStoredSummaryView(const void* definition, void* user) {
     if (!definition || bytes::Get16(static_cast<const uint8_t*>(definition)) == 0) return 0;
-    const uint32_t n = DocViewNumber(static_cast<DocumentRecord*>(user), DocSummaryView(definition));
+    const uint32_t n = SavedViewNumber(static_cast<DocumentRecord*>(user), DocSummaryView(definition));
     return n && n < kSummaryOtherView ? static_cast<uint16_t>(n) : kSummaryOtherView;
 }
 

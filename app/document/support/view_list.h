@@ -35,6 +35,8 @@ void DocFixViewReferences(DocumentRecord* doc);
 // instance is stored with (`user` is the document). An instance whose view
 // is not in the document's list, or whose object the view no longer has,
 // is stored as on another view (0xFFFF, 0xFFFFFFFF), which a load drops.
+// A one-view document (document flag 0x800) keeps only the view on show
+// (else its first): that view is number 1, every other one is not stored.
 void DocStoredViewReference(const CalcInstance& entry, uint16_t* viewNumber, uint32_t* position, void* user);
 
 // A field's summary definition in memory: the file's 8 bytes (u16 view
@@ -53,7 +55,8 @@ uint32_t DocSummaryView(const void* definition);
 bool DocSetSummaryView(void** definition, HGLOBAL view);
 // For the save (`user` is the document): the view word a summary definition
 // is stored with: 0 without a view, the view's 1-based number in the
-// document's list, or kSummaryOtherView for a view the list does not hold.
+// file (as for instances above), or kSummaryOtherView for a view the file
+// does not hold.
 uint16_t DocStoredSummaryView(const void* definition, void* user);
 
 }  // namespace docsupport

@@ -134,11 +134,7 @@ TEST_F(PlacedCalcFields, InstancesKeepTheirViewAndObjectThroughSaveAndLoad) {
     EXPECT_EQ(PlaceOnPanel(back, views[1], kDouble), onPanel);
 
     ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
-    Streams again = FileStreams(path_);
-    Streams before = first;
-    before.erase("REVISION");
-    again.erase("REVISION");
-    for (const auto& [name, data] : before) EXPECT_EQ(again[name], data) << name;
+    ExpectSameButRevision(first, FileStreams(path_));
 }
 
 // The previous flat form holds the record before the views it names.
@@ -244,11 +240,7 @@ TEST_F(PlacedCalcFields, SummaryDefinitionsKeepTheirViewThroughSaveAndLoad) {
     DocumentRecord* again = Load(path_);
     ASSERT_NE(again, nullptr);
     ASSERT_EQ(docio::SaveDocument(again, nullptr, nullptr), 0);
-    Streams third = FileStreams(path_);
-    Streams before = second1;
-    before.erase("REVISION");
-    third.erase("REVISION");
-    for (const auto& [name, data] : before) EXPECT_EQ(third[name], data) << name;
+    ExpectSameButRevision(second1, FileStreams(path_));
     LayoutFree(unlisted);
 }
 

@@ -15,6 +15,9 @@
 #define IDS_PREF_PROGRESS_TOP 374
 #define IDS_PREF_RECENT_1 447            // recent files 447 (newest) to 456
 #define IDS_PREF_RECENT_10 456
+// A document that keeps its tables inside is saved with the extension that
+// opens this text (its first four characters).
+#define IDS_KEPT_TABLES_EXTENSION 511
 #define IDS_DOCUMENT_EXTENSION 512
 #define IDS_PREF_NAME_CHARSET 816
 #define IDS_INI_COMPANION_SECTION 9600

@@ -2,15 +2,19 @@
 // the document (in memory first, straight into the file on a second
 // attempt) and exchanged with the old file by renames only when everything
 // was written.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app_state.h"
 #include "conn_open.h"
 #include "conn_record.h"
 #include "doc_file.h"
 #include "doc_layout.h"
+#include "field_record.h"
 #include "docinfo.h"
 #include "document_io.h"
 #include "format_records.h"
@@ -22,6 +26,7 @@
 #include "platform/win_files.h"
 #include "privileges.h"
 #include "platform/win_metafile.h"
+#include "platform/win_resources.h"
 #include "qengine_sort.h"
 #include "quick_view.h"
 #include "revision.h"
@@ -29,6 +34,7 @@
 #include "table_files.h"
 #include "table_record.h"
 #include "view_list.h"
+#include "VLMRES_ids.h"
 
 namespace docio {
 
@@ -268,6 +274,65 @@ int ComposeOnce(DocumentRecord* doc, IStorage* target, char* tempName, bool inMe
     return result;
 }
 
+// A document that keeps its tables inside is stored under the extension of
+// IDS_KEPT_TABLES_EXTENSION: the path's last four characters become that
+// text's first four until the save fails. An extension that differs only in
+// case stays: here that would be another file beside the old one.
+class KeptTablesExtension {
+public:
+    explicit KeptTablesExtension(DocumentRecord* doc) {
+        const size_t n = std::strlen(doc->name);
+        char text[80] = {};
+        if (!(doc->optionBits & kOptionTablesKept) || n < 4 ||
+            LoadStringA(app::App().resources, IDS_KEPT_TABLES_EXTENSION, text, sizeof text) < 4 ||
+            strncasecmp(doc->name + n - 4, text, 4) == 0)
+            return;
+        at_ = doc->name + n - 4;
+        std::memcpy(saved_, at_, 4);
+        std::memcpy(at_, text, 4);
+    }
+    void PutBack() {
+        if (at_) std::memcpy(at_, saved_, 4);
+        at_ = nullptr;
+    }
+    KeptTablesExtension(const KeptTablesExtension&) = delete;
+    KeptTablesExtension& operator=(const KeptTablesExtension&) = delete;
+
+private:
+    char* at_ = nullptr;
+    char saved_[4] = {};
+};
+
+// The macros' import and export steps follow the connections' numbers in
+// the file for the duration of the save, and go back after it.
+class MacroConnectionsNumbered {
+public:
+    explicit MacroConnectionsNumbered(DocumentRecord* doc) : doc_(doc) { Renumber(kToSaved); }
+    ~MacroConnectionsNumbered() { Renumber(kBack); }
+    MacroConnectionsNumbered(const MacroConnectionsNumbered&) = delete;
+    MacroConnectionsNumbered& operator=(const MacroConnectionsNumbered&) = delete;
+
+private:
+    static constexpr int kToSaved = 0;
+    static constexpr int kBack = 1;
+    void Renumber(int mode) {
+        app::Neighbour().records->MacroStepsRenumberConnections(doc_, doc_->connectionCount, doc_->connectionList,
+                                                                 mode);
+    }
+    DocumentRecord* doc_;
+};
+
+// Summary definitions hold the handle of their view; the file holds its number.
+class SummaryViewsNumbered {
+public:
+    explicit SummaryViewsNumbered(DocumentRecord* doc) {
+        docrecords::FldSetSummaryViewMapper(&docsupport::DocStoredSummaryView, doc);
+    }
+    ~SummaryViewsNumbered() { docrecords::FldSetSummaryViewMapper(nullptr, nullptr); }
+    SummaryViewsNumbered(const SummaryViewsNumbered&) = delete;
+    SummaryViewsNumbered& operator=(const SummaryViewsNumbered&) = delete;
+};
+
 int Exchange(const char* path, const char* tempName) {
     char old[MAX_PATH] = {};
     if (UniqueNameBeside(path, old, sizeof old) != 0 || !MoveFileA(path, old)) {
@@ -362,8 +427,13 @@ int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
         ShowSaveFailure(doc, 1);
         return 1;
     }
+    // Macro import and export steps name connections by the same numbers
+    // while the save runs.
+    const MacroConnectionsNumbered macroConnections(doc);
 
+    KeptTablesExtension extension(doc);
     char tempName[MAX_PATH] = {};
+    const SummaryViewsNumbered summaryViews(doc);
     std::vector<DocDirectoryEntry> calcEntries;
     uint32_t revision = 0;
     // First attempt composed in memory; the second straight into the file.
@@ -388,6 +458,7 @@ int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
         doc->optionBits |= kOptionOpened;
     }
     ShowSaveFailure(doc, result);
+    if (result != 0) extension.PutBack();
     return result;
 }
 

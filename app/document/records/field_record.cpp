@@ -19,6 +19,17 @@ const SubRecordCodec* g_codecs[3] = {};
 
 const SubRecordCodec* Codec(SubRecordKind kind) { return g_codecs[static_cast<int>(kind)]; }
 
+SummaryViewMapper g_summaryViews = nullptr;
+void* g_summaryViewsUser = nullptr;
+
+// The file's 8 bytes, the view word as the installed mapper numbers it.
+int WriteSummary(const void* definition) {
+    uint8_t stored[kSummarySize];
+    std::memcpy(stored, definition, kSummarySize);
+    if (g_summaryViews) bytes::Put16(stored, g_summaryViews(definition, g_summaryViewsUser));
+    return DocWriteBytes(stored, kSummarySize);
+}
+
 struct SubRecord {
     SubRecordKind kind;
     void* FieldRecord::*slot;
@@ -68,6 +79,11 @@ void FldSetSubRecordCodec(SubRecordKind kind, const SubRecordCodec* codec) {
     g_codecs[static_cast<int>(kind)] = codec;
 }
 
+void FldSetSummaryViewMapper(SummaryViewMapper mapper, void* user) {
+    g_summaryViews = mapper;
+    g_summaryViewsUser = user;
+}
+
 uint32_t FldRecordSize(FieldRecord* f, FieldLayout layout) {
     uint16_t options = f->optionFlags & kFldSubRecordMask;
     if (f->formula) options |= kFldHasFormula;
@@ -111,7 +127,7 @@ int FldWriteRecord(FieldRecord* f, uint16_t position, FieldLayout layout) {
     if (s == 0) s = DocWriteU32(f->flags);
     if (s == 0) s = DocWriteString(f->name);
     if (s == 0 && f->formula) s = DocWriteCountedBlock(f->formula);
-    if (s == 0 && f->summaryDefinition) s = DocWriteBytes(f->summaryDefinition, kSummarySize);
+    if (s == 0 && f->summaryDefinition) s = WriteSummary(f->summaryDefinition);
     if (s == 0 && f->autoEnter) s = CodecWrite(SubRecordKind::kAutoEnter, f->autoEnter);
     if (s == 0 && f->validation) s = CodecWrite(SubRecordKind::kValidation, f->validation);
     if (s == 0 && (f->optionFlags & kFldHasText)) {

@@ -42,6 +42,12 @@ struct SubRecordCodec {
 enum class SubRecordKind { kAutoEnter, kValidation, kOptionRecords };
 void FldSetSubRecordCodec(SubRecordKind kind, const SubRecordCodec* codec);
 
+// The view word a summary definition is written with: in memory it only
+// says whether a view is named; the save installs the mapper that gives the
+// view's number in the file (null: written as it stands).
+using SummaryViewMapper = uint16_t (*)(const void* definition, void* user);
+void FldSetSummaryViewMapper(SummaryViewMapper mapper, void* user);
+
 // Sets the sub-record bits from what the field holds and returns the
 // record's size; 0 when a present sub-record has no codec.
 uint32_t FldRecordSize(FieldRecord* field, FieldLayout layout);

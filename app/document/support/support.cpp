@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include <cstring>
+
+#include "app_state.h"
+#include "platform/win_user.h"
+
 namespace docsupport {
 
 namespace {
@@ -23,6 +28,8 @@ constexpr CommandRange kCustomMenuCommands[] = {
 };
 
 constexpr uint32_t kWmNcHitTest = 0x84;
+constexpr const char* kRichTextClass = "VLMRCHTX";
+constexpr const char* kMainFrameClass = "VellomarWClass";
 
 }  // namespace
 
@@ -38,6 +45,45 @@ bool RestrictedPumpDispatches(uint32_t message) {
     const bool ncMouse = message >= 0xA0 && message <= 0xA9;
     const bool key = message >= 0x100 && message <= 0x103;
     return !(mouse || ncMouse || key || message == kWmNcHitTest);
+}
+
+bool RestrictedPumpOnce() {
+    MSG msg{};
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+    }
+    if (got > 0 && RestrictedPumpDispatches(msg.message)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return got > 0;
+}
+
+uint32_t RestrictedPumpWait(const volatile uint32_t* flags, uint32_t bits, bool untilCleared) {
+    auto done = [&] { return untilCleared ? (*flags & bits) == 0 : (*flags & bits) != 0; };
+    while (!done() && RestrictedPumpOnce()) {
+    }
+    return *flags & bits;
+}
+
+bool MainWindowVisible() {
+    HWND main = app::App().mainWindow;
+    return main && IsWindowVisible(main);
+}
+
+bool IsRichTextWindow(HWND window) {
+    char name[32] = {};
+    return window && GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, kRichTextClass) == 0;
+}
+
+int MainFrameCount() {
+    int count = 0;
+    for (HWND w = FindWindowExA(nullptr, nullptr, kMainFrameClass, nullptr); w && count < 2;
+         w = FindWindowExA(nullptr, w, kMainFrameClass, nullptr))
+        ++count;
+    return count;
 }
 
 ShortPoint PointFromLong(uint32_t value) {

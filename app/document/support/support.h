@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win_types.h"
+
 namespace docsupport {
 
 // Whether a view's custom menu may take the command's availability away.
@@ -15,6 +17,23 @@ bool CmdIsCustomMenuFiltered(uint32_t command);
 // Whether the restricted pump lets a message through: mouse, non-client
 // mouse, key messages and WM_NCHITTEST are held back.
 bool RestrictedPumpDispatches(uint32_t message);
+// Takes one message of the thread's queue (waiting for one) and dispatches
+// it unless the filter holds it back; held-back input is dropped. False
+// when the message was the quit message, which is posted again so that
+// the main loop still ends.
+bool RestrictedPumpOnce();
+// Pumps that way until one of `bits` of the flag word is set (untilCleared:
+// until all of them are clear) or the quit message arrives; returns the
+// flag word's `bits` as they then stand. Used while a view waits for an
+// answer that another window's messages bring.
+uint32_t RestrictedPumpWait(const volatile uint32_t* flags, uint32_t bits, bool untilCleared);
+
+// Window tests of the frame: whether the main window is shown; whether a
+// window is of the rich-text control's class; how many main frames exist
+// (counting stops at 2: more than one means another copy of the program).
+bool MainWindowVisible();
+bool IsRichTextWindow(HWND window);
+int MainFrameCount();
 
 // The low and high 16 bits of a value as two signed 16-bit fields.
 struct ShortPoint {

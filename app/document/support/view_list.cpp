@@ -1,9 +1,13 @@
 #include "view_list.h"
 
 #include <cstdint>
+#include <cstring>
 
+#include "byte_order.h"
 #include "handle_list.h"
 #include "neighbours.h"
+#include "platform/mempool.h"
+#include "view_context.h"
 
 namespace docsupport {
 
@@ -17,6 +21,45 @@ uint32_t HandleValue(HGLOBAL h) { return static_cast<uint32_t>(reinterpret_cast<
 HGLOBAL HandleOf(uint32_t v) { return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(v)); }
 
 void FreeInstance(CalcInstance& e) { e = CalcInstance{kNoFieldId, 0, 0, 0, 0, 0}; }
+
+constexpr uint16_t kFieldHasSummary = 0x0100;
+// The document flag of a one-view document: the views write only the
+// layout on show (else the first), which the file then holds as view 1.
+constexpr uint32_t kDocSingleLayout = 0x800;
+
+// The number a view has in the file being written; 0 when the file does
+// not hold it.
+uint32_t SavedViewNumber(DocumentRecord* doc, uint32_t layout) {
+    const uint32_t n = DocViewNumber(doc, layout);
+    if (!n || !(doc->flags & kDocSingleLayout)) return n;
+    const uint32_t shown = HandleValue(app::CurrentView().layoutHandle);
+    const uint32_t written = DocViewNumber(doc, shown) ? shown : HandleValue(DocGetNthView(doc, 1));
+    return layout == written ? 1 : 0;
+}
+
+bool HoldsHandle(const void* definition) {
+    const size_t size = MemSizePtr(const_cast<void*>(definition));
+    return size != MEM_ERROR_RET && size >= kSummaryDefinitionInMemory;
+}
+
+// A stored view number becomes the view's handle; a definition naming a
+// view the document does not have is freed.
+void FixSummaryView(DocumentRecord* doc, FieldRecord& f) {
+    if (!f.summaryDefinition) return;
+    const uint16_t n = bytes::Get16(static_cast<const uint8_t*>(f.summaryDefinition));
+    if (n == 0) return;  // the whole found set or a table: no view
+    HGLOBAL view = n == kSummaryOtherView ? nullptr : DocGetNthView(doc, n);
+    if (!view || !DocSetSummaryView(&f.summaryDefinition, view)) {
+        MemFreePtr(f.summaryDefinition);
+        f.summaryDefinition = nullptr;
+        f.optionFlags &= static_cast<uint16_t>(~kFieldHasSummary);
+    }
+}
+
+void FixSummaryViews(DocumentRecord* doc, TableRecord* table) {
+    if (!table || !table->fields) return;
+    for (uint16_t i = 0; i < table->fieldCount; ++i) FixSummaryView(doc, table->fields[i]);
+}
 
 }  // namespace
 
@@ -66,7 +109,11 @@ void DocFreeViewList(DocumentRecord* doc) {
 }
 
 void DocFixViewReferences(DocumentRecord* doc) {
-    CalcInstanceList* instances = doc ? doc->calcInstances : nullptr;
+    if (!doc) return;
+    for (uint16_t t = 0; doc->tables && t < doc->tableCount; ++t) FixSummaryViews(doc, doc->tables[t]);
+    FixSummaryViews(doc, doc->calcTable);
+    FixSummaryViews(doc, doc->variableTable);
+    CalcInstanceList* instances = doc->calcInstances;
     if (!instances || !instances->entries) return;
     for (uint16_t i = 0; i < instances->count; ++i) {
         CalcInstance& e = instances->entries[i];
@@ -89,7 +136,7 @@ void DocFixViewReferences(DocumentRecord* doc) {
 
 void DocStoredViewReference(const CalcInstance& e, uint16_t* viewNumber, uint32_t* position, void* user) {
     auto* doc = static_cast<DocumentRecord*>(user);
-    const uint32_t n = DocViewNumber(doc, e.view);
+    const uint32_t n = SavedViewNumber(doc, e.view);
     const uint32_t object =
         n && e.partPosition ? app::Neighbour().views->LayoutObjectNumber(HandleOf(e.view), e.partPosition) : 0;
     if (!n || n >= kNoView || (e.partPosition && !object)) {
@@ -99,6 +146,31 @@ void DocStoredViewReference(const CalcInstance& e, uint16_t* viewNumber, uint32_
     }
     *viewNumber = static_cast<uint16_t>(n);
     *position = object;
+}
+
+uint32_t DocSummaryView(const void* definition) {
+    if (!definition || !HoldsHandle(definition)) return 0;
+    const auto* d = static_cast<const uint8_t*>(definition);
+    return bytes::Get16(d) ? bytes::Get32(d + kSummaryViewHandleAt) : 0;
+}
+
+bool DocSetSummaryView(void** definition, HGLOBAL view) {
+    if (!definition || !*definition) return false;
+    if (!HoldsHandle(*definition)) {
+        void* grown = MemReAllocPtr(*definition, kSummaryDefinitionInMemory, MEM_ZEROINIT);
+        if (!grown) return false;
+        *definition = grown;
+    }
+    auto* d = static_cast<uint8_t*>(*definition);
+    bytes::Put16(d, view ? 1 : 0);
+    bytes::Put32(d + kSummaryViewHandleAt, HandleValue(view));
+    return true;
+}
+
+uint16_t DocStoredSummaryView(const void* definition, void* user) {
+    if (!definition || bytes::Get16(static_cast<const uint8_t*>(definition)) == 0) return 0;
+    const uint32_t n = SavedViewNumber(static_cast<DocumentRecord*>(user), DocSummaryView(definition));
+    return n && n < kSummaryOtherView ? static_cast<uint16_t>(n) : kSummaryOtherView;
 }
 
 }  // namespace docsupport

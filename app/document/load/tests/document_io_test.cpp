@@ -5,9 +5,13 @@
 #include "docinfo.h"
 #include "app_state.h"
 #include "neighbours.h"
+#include "conn_record.h"
+#include "neighbour_records.h"
 #include "privileges.h"
 #include "platform/file_fault.h"
 #include "platform/win_files.h"
+#include "platform/win_resources.h"
+#include "platform/win_module.h"
 #include "save_document.h"
 #include "table_files.h"
 #include "table_record.h"
@@ -493,6 +497,109 @@ TEST_F(DocumentIo, PackedTablesComeBackUnderABareName) {
     EXPECT_EQ(FileBytes(written[0]), FileBytes(base + ".DBF"));
     EXPECT_STREQ(back->tables[0]->fileName, written[0].c_str());
     EXPECT_STREQ(back->tables[1]->fileName, written[0].c_str());  // the alias follows
+}
+
+// The macros' import and export steps are told the connections' numbers in
+// the file before anything is written, and told to go back after the save,
+// whether it succeeded or not.
+class MacroConnectionsSeen : public app::RecordsServices {
+public:
+    struct Call {
+        int mode;
+        int count;
+        const void* list;
+        std::string firstServer;  // the connection numbered 1
+    };
+    std::vector<Call> calls;
+    bool written = false;  // whether the file existed at the call
+    std::string path;
+    void MacroStepsRenumberConnections(DocumentRecord*, int count, void* list, int mode) override {
+        const auto* stored = static_cast<const docrecords::StoredConnection*>(list);
+        calls.push_back({mode, count, list, stored && count ? stored[0].server : ""});
+        if (mode == 0) written = std::filesystem::exists(path);
+    }
+};
+
+TEST_F(DocumentIo, MacroStepsFollowTheSavedConnectionNumbers) {
+    MacroConnectionsSeen records;
+    records.path = path_;
+    app::Neighbours n{};
+    n.records = &records;
+    app::InstallNeighbours(n);
+    // A failed assertion leaves no fake behind for the tests after it.
+    struct Uninstall {
+        ~Uninstall() { app::InstallNeighbours(app::Neighbours{}); }
+    } uninstall;
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing save" : "save");
+        records.calls.clear();
+        DocumentRecord* doc = BuildDocument();
+        if (fails) std::snprintf(doc->name, sizeof doc->name, "%s", (dir_ / "none" / "x.vlm").string().c_str());
+        const int result = SaveDocument(doc, nullptr, nullptr);
+        EXPECT_EQ(result != 0, fails);
+        ASSERT_EQ(records.calls.size(), 2u);
+        EXPECT_EQ(records.calls[0].mode, 0);
+        EXPECT_EQ(records.calls[1].mode, 1);
+        for (const auto& call : records.calls) {
+            EXPECT_EQ(call.count, 1) << "the one connection table 2 uses";
+            EXPECT_EQ(call.list, records.calls[0].list);
+            EXPECT_EQ(call.firstServer, "dsn=orders");
+        }
+        EXPECT_FALSE(records.written) << "renumbered before the file is written";
+        std::filesystem::remove(path_);
+    }
+    shown.clear();
+}
+
+// A document that keeps its tables inside is stored under the document
+// extension the language library names; a failed save keeps the old path.
+TEST_F(DocumentIo, KeptTablesTakeTheDocumentExtension) {
+    const char* build = getenv("VLMR_BUILD_DIR");
+    const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+    app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+    ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+    const std::string base = dir_.string() + "/cust";
+    std::ofstream(base + ".DBF") << "dbf bytes";
+    std::ofstream(base + ".VDX") << "index bytes";
+    struct Case {
+        const char* name;
+        bool tablesKept;
+        bool tableFiles;   // false: packing fails
+        const char* savedAs;  // null: the save fails
+    };
+    const Case cases[] = {
+        {"kept.dat", true, true, "kept.VLM"},
+        {"same.vlm", true, true, "same.vlm"},  // another case would be another file
+        {"plain.dat", false, true, "plain.dat"},
+        {"failed.dat", true, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentRecord* doc = BuildDocument();
+        const std::string path = dir_.string() + "/" + c.name;
+        std::snprintf(doc->name, sizeof doc->name, "%s", path.c_str());
+        std::snprintf(doc->tables[0]->fileName, sizeof doc->tables[0]->fileName, "%s.DBF",
+                      c.tableFiles ? base.c_str() : (dir_.string() + "/missing").c_str());
+        doc->tables[1]->tableFlags = 0x0100;  // an alias of table 1: not packed
+        if (c.tablesKept) doc->optionBits |= 0x0200;
+        const int result = SaveDocument(doc, nullptr, nullptr);
+        if (!c.savedAs) {
+            EXPECT_NE(result, 0);
+            EXPECT_EQ(std::string(doc->name), path);
+            EXPECT_FALSE(std::filesystem::exists(dir_ / "failed.VLM"));
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        const std::string want = dir_.string() + "/" + c.savedAs;
+        EXPECT_EQ(std::string(doc->name), want);
+        EXPECT_TRUE(std::filesystem::exists(want));
+        if (want != path) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+    }
+    shown.clear();
+    FreeLibrary(app::App().resources);
+    app::App().resources = nullptr;
 }
 
 TEST(TableFileNames, BareNames) {

@@ -93,6 +93,14 @@ inline Streams FileStreams(const std::string& path) {
     return out;
 }
 
+// Two saves of one document hold the same streams but for the save counter.
+inline void ExpectSameButRevision(Streams before, Streams after) {
+    before.erase("REVISION");
+    after.erase("REVISION");
+    EXPECT_EQ(before.size(), after.size());
+    for (const auto& [name, data] : before) EXPECT_EQ(after[name], data) << name;
+}
+
 inline std::vector<uint8_t> FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});

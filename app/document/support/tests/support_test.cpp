@@ -3,6 +3,9 @@
 
 #include <vector>
 
+#include "app_state.h"
+#include "platform/display.h"
+#include "platform/win_user.h"
 #include "support.h"
 
 using namespace docsupport;
@@ -28,6 +31,93 @@ TEST(Support, RestrictedPumpHoldsBackInput) {
         EXPECT_FALSE(RestrictedPumpDispatches(held)) << held;
     for (uint32_t passed : {0x0Fu, 0x113u, 0x20Au, 0x1FFu, 0x104u, 0xAAu, 0x9Fu, 0x85u})
         EXPECT_TRUE(RestrictedPumpDispatches(passed)) << passed;
+}
+
+// A window that records what reaches it; WM_USER + 1 sets bit 0x4 of the
+// flag word and WM_USER + 2 clears it.
+std::vector<UINT> g_reached;
+volatile uint32_t g_flags = 0;
+LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m >= WM_USER || RestrictedPumpDispatches(m) == false) g_reached.push_back(m);
+    if (m == WM_USER + 1) g_flags = g_flags | 0x4u;
+    if (m == WM_USER + 2) g_flags = g_flags & ~0x4u;
+    return DefWindowProcA(h, m, w, l);
+}
+
+TEST(Support, RestrictedPumpWaitsForTheFlagAndDropsInput) {
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "SupportPumpTest";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, "SupportPumpTest", "", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    MSG stale{};
+    while (PeekMessageA(&stale, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    struct Case {
+        std::vector<UINT> posted;
+        bool untilCleared;
+        uint32_t result;
+        std::vector<UINT> reached;
+        bool quitLeft;
+    };
+    const std::vector<Case> cases = {
+        {{WM_LBUTTONDOWN, WM_KEYDOWN, WM_USER, WM_NCMOUSEMOVE, WM_USER + 1, WM_USER + 3}, false, 0x4,
+         {WM_USER, WM_USER + 1}, false},
+        {{WM_MOUSEMOVE, WM_USER + 2}, true, 0, {WM_USER + 2}, false},
+        {{WM_USER}, false, 0, {WM_USER}, true},  // the quit message ends the wait
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        g_reached.clear();
+        for (UINT m : c.posted) PostMessageA(w, m, 0, 0);
+        if (c.quitLeft) PostQuitMessage(7);
+        EXPECT_EQ(RestrictedPumpWait(&g_flags, 0x4, c.untilCleared), c.result);
+        EXPECT_EQ(g_reached, c.reached);
+        MSG left{};
+        const bool quit = PeekMessageA(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && left.message == WM_QUIT;
+        EXPECT_EQ(quit, c.quitLeft);
+        if (quit) {
+            EXPECT_EQ(left.wParam, 7u);
+        }
+        while (PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    DestroyWindow(w);
+}
+
+TEST(Support, FrameWindowTests) {
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    for (const char* name : {"VellomarWClass", "VLMRCHTX"}) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = name;
+        RegisterClassA(&wc);
+    }
+    auto make = [](const char* cls, DWORD style) {
+        return CreateWindowExA(0, cls, "", style, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    };
+    EXPECT_EQ(MainFrameCount(), 0);
+    EXPECT_FALSE(MainWindowVisible());
+    HWND first = make("VellomarWClass", WS_OVERLAPPED);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(MainFrameCount(), 1);
+    app::App().mainWindow = first;
+    EXPECT_FALSE(MainWindowVisible());
+    ShowWindow(first, SW_SHOW);
+    EXPECT_TRUE(MainWindowVisible());
+    HWND second = make("VellomarWClass", WS_OVERLAPPED);
+    HWND third = make("VellomarWClass", WS_OVERLAPPED);
+    EXPECT_EQ(MainFrameCount(), 2) << "counting stops at the second";
+    HWND rich = make("VLMRCHTX", WS_OVERLAPPED);
+    EXPECT_TRUE(IsRichTextWindow(rich));
+    EXPECT_FALSE(IsRichTextWindow(first));
+    EXPECT_FALSE(IsRichTextWindow(nullptr));
+    for (HWND w : {rich, third, second, first}) DestroyWindow(w);
+    app::App().mainWindow = nullptr;
+    EXPECT_EQ(MainFrameCount(), 0);
 }
 
 TEST(Support, TextAndPointHelpers) {

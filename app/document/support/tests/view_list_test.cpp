@@ -4,7 +4,10 @@
 #include <map>
 #include <vector>
 
+#include "byte_order.h"
 #include "neighbours.h"
+#include "platform/mempool.h"
+#include "view_context.h"
 #include "view_list.h"
 
 using namespace docsupport;
@@ -120,6 +123,37 @@ TEST_F(ViewList, InstancesAreStoredWithTheirViewNumberAndObjectNumber) {
     EXPECT_EQ(DocViewNumber(&doc_, 9), 2u);
     EXPECT_EQ(DocViewNumber(&doc_, 0), 0u);
     EXPECT_EQ(DocGetNthView(&doc_, 1), Handle(7)) << "the list's cursor is left rewound";
+}
+
+// A one-view document keeps only the view on show (else its first) as view
+// 1: references to it are stored as 1, to any other view as not stored.
+TEST_F(ViewList, AOneViewDocumentStoresOnlyTheViewItWrites) {
+    TwoViews();
+    doc_.flags |= 0x800;
+    MEM_POOL pool = MemPoolInit(0);
+    void* summary = MemAllocPtr(pool, 8, MEM_ZEROINIT);
+    struct Case {
+        uint32_t shown;      // the layout on show (0: none)
+        uint32_t view;       // the view referred to
+        uint16_t stored;
+    };
+    const std::vector<Case> cases = {
+        {9, 9, 1}, {9, 7, 0xFFFF}, {0, 7, 1}, {0, 9, 0xFFFF}, {5, 7, 1},  // 5 is not in the list
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shown << " " << c.view);
+        app::CurrentView().layoutHandle = Handle(c.shown);
+        uint16_t view = 0;
+        uint32_t position = 0;
+        DocStoredViewReference(CalcInstance{0x7FFF0001, c.view, 16, 0, 0, 0}, &view, &position, &doc_);
+        EXPECT_EQ(view, c.stored);
+        ASSERT_TRUE(DocSetSummaryView(&summary, Handle(c.view)));
+        EXPECT_EQ(DocStoredSummaryView(summary, &doc_), c.stored);
+    }
+    app::CurrentView() = app::CurrentViewContext{};
+    ASSERT_TRUE(DocSetSummaryView(&summary, nullptr));
+    EXPECT_EQ(DocStoredSummaryView(summary, &doc_), 0) << "no view named";
+    MemPoolFree(pool);
 }
 
 }  // namespace

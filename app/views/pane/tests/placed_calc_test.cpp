@@ -4,6 +4,8 @@
 // something else.
 #include "sections_fixture.h"
 
+#include <algorithm>
+
 #include "layout/layout_objects.h"
 #include "layout/views_services.h"
 #include "schema.h"
@@ -132,11 +134,7 @@ TEST_F(PlacedCalcFields, InstancesKeepTheirViewAndObjectThroughSaveAndLoad) {
     EXPECT_EQ(PlaceOnPanel(back, views[1], kDouble), onPanel);
 
     ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
-    Streams again = FileStreams(path_);
-    Streams before = first;
-    before.erase("REVISION");
-    again.erase("REVISION");
-    for (const auto& [name, data] : before) EXPECT_EQ(again[name], data) << name;
+    ExpectSameButRevision(first, FileStreams(path_));
 }
 
 // The previous flat form holds the record before the views it names.
@@ -161,6 +159,89 @@ TEST_F(PlacedCalcFields, TheFlatFormResolvesThemAfterTheViews) {
     EXPECT_EQ(e.partPosition, ObjectRef(view, 2, 1));
     ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
     EXPECT_EQ(FileStreams(path_).at("DOCUMENT"), first);
+}
+
+// A summary over a view's band names that view: the file keeps its number,
+// the load gives the summary the reopened view back; a summary over a view
+// the file does not hold is dropped, one over the found set kept as it was.
+TEST_F(PlacedCalcFields, SummaryDefinitionsKeepTheirViewThroughSaveAndLoad) {
+    DocumentRecord* doc = BuildDocument();
+    AddForm(doc, "Orders form");
+    HGLOBAL second = AddForm(doc, "Second");
+    HGLOBAL unlisted = LayoutCreate(doc, kKindForm, nullptr, true);
+    ASSERT_NE(unlisted, nullptr);
+    FieldRecord* calc = doc->calcTable->fields;
+    struct Case {
+        HGLOBAL view;      // null: the whole found set
+        uint16_t word;
+        uint32_t part;
+        uint16_t stored;   // the view word in the file
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {second, 0, 0x00010002, 2, true},
+        {unlisted, 0, 0x00030001, 0xFFFF, false},
+    };
+    ASSERT_GE(doc->calcTable->fieldCount, cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto* d = static_cast<uint8_t*>(SubAlloc(schema::kZeroFill, 8, doc->segment));
+        bytes::Put16(d + 2, cases[i].word);
+        bytes::Put32(d + 4, cases[i].part);
+        calc[i].summaryDefinition = d;
+        ASSERT_TRUE(docsupport::DocSetSummaryView(&calc[i].summaryDefinition, cases[i].view));
+    }
+    // A table's summary over the whole found set names no view.
+    auto* whole = static_cast<uint8_t*>(SubAlloc(schema::kZeroFill, 8, doc->segment));
+    bytes::Put16(whole + 2, 1);
+    doc->tables[1]->fields[1].summaryDefinition = whole;
+
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    EXPECT_TRUE(shown.empty());
+    const Streams first = FileStreams(path_);
+    // The stored view words, found by the part references beside them.
+    std::vector<uint8_t> calcRecords;
+    for (const auto& [name, data] : first)
+        if (name.rfind("CALCTABLE/", 0) == 0) calcRecords.insert(calcRecords.end(), data.begin(), data.end());
+    for (const Case& c : cases) {
+        uint8_t tail[6];
+        bytes::Put16(tail, c.word);
+        bytes::Put32(tail + 2, c.part);
+        const auto at = std::search(calcRecords.begin(), calcRecords.end(), tail, tail + 6);
+        ASSERT_NE(at, calcRecords.end());
+        ASSERT_GE(at - calcRecords.begin(), 2);
+        EXPECT_EQ(bytes::Get16(&*(at - 2)), c.stored) << "the view's number, not its handle";
+    }
+
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(shown.empty());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const void* d = back->calcTable->fields[i].summaryDefinition;
+        if (!cases[i].kept) {
+            EXPECT_EQ(d, nullptr);
+            continue;
+        }
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(docsupport::DocSummaryView(d), Id(DocLayoutAt(back, 1)));
+        EXPECT_EQ(bytes::Get16(static_cast<const uint8_t*>(d) + 2), cases[i].word);
+        EXPECT_EQ(bytes::Get32(static_cast<const uint8_t*>(d) + 4), cases[i].part);
+    }
+    const auto* kept = static_cast<const uint8_t*>(back->tables[1]->fields[1].summaryDefinition);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(bytes::Get16(kept), 0);
+    EXPECT_EQ(bytes::Get16(kept + 2), 1);
+
+    // Saved again, the file is the same but for the dropped summary.
+    const Streams second1 = [&] {
+        EXPECT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
+        return FileStreams(path_);
+    }();
+    DocumentRecord* again = Load(path_);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(docio::SaveDocument(again, nullptr, nullptr), 0);
+    ExpectSameButRevision(second1, FileStreams(path_));
+    LayoutFree(unlisted);
 }
 
 TEST_F(PlacedCalcFields, AnInstanceWhoseViewOrObjectIsGoneIsDropped) {

@@ -48,11 +48,7 @@ TEST_F(ViewSections, SaveLoadSaveKeepsEveryLayoutByteForByte) {
     GlobalUnlock(DocLayoutAt(back, 1));
 
     ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
-    Streams second2 = FileStreams(path_);
-    Streams a1 = first;
-    a1.erase("REVISION");
-    second2.erase("REVISION");
-    for (const auto& [name, data] : a1) EXPECT_EQ(second2[name], data) << name;
+    ExpectSameButRevision(first, FileStreams(path_));
 }
 
 TEST_F(ViewSections, RecordLayoutAndPrinterSettings) {

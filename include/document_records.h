@@ -161,6 +161,10 @@ struct TableRecord {
     uint8_t* sortOrderBlock;
     uint8_t storedPasswordLength[2];
     uint8_t storedPasswords[2][kTablePasswordMax];
+    // The table's link word: the table of another document that a copy,
+    // import or export pairs it with while it runs (fields keep theirs in
+    // their remap id). Cleared with DocResetTableCounters.
+    uint32_t counter;
 };
 
 inline bool TableIsOpen(const TableRecord* t) {
@@ -184,7 +188,8 @@ struct JoinRecord {
     uint16_t option2;
     JoinSide sideA;
     JoinSide sideB;
-    uint32_t inlineIds[8];         // the first four ids of each side
+    uint32_t counter;              // a mark of the join; cleared with DocResetTableCounters
+    uint32_t inlineIds[8];         // the first four ids of each side (kept last: longer id arrays grow the record past it)
 };
 
 struct DocumentRecord {

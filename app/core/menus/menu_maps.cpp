@@ -366,6 +366,7 @@ int MenuReadRecord(DocumentRecord* document, uint16_t type, uint32_t /*payloadLe
 void MenuInstallSectionOwner() {
     MenuRegisterArchiveClasses();
     docio::DocSetSectionOwner(docfile::kMenu, &kMenuOwner);
+    schema::DocSetNameMapNew([](DocumentRecord* document) { return DocNewNameMap(document) ? 1 : 0; });
     schema::DocSetNameMapFree(&DocMenuMapFree);
 }
 

@@ -20,6 +20,12 @@
 
 namespace app {
 
+std::string NameMapKey(const char* name) {
+    std::string key = name ? name : "";
+    if (!key.empty()) CharUpperBuffA(key.data(), static_cast<DWORD>(key.size()));
+    return key;
+}
+
 namespace {
 
 constexpr size_t kPathRecordSize = 20;
@@ -38,11 +44,7 @@ std::map<uint16_t, NamedTexts*>& Countries() {
     return map;
 }
 
-std::string Key(const char* name) {
-    std::string key = name ? name : "";
-    if (!key.empty()) CharUpperBuffA(key.data(), static_cast<DWORD>(key.size()));
-    return key;
-}
+std::string Key(const char* name) { return NameMapKey(name); }
 
 NamedTexts* NewTexts() {
     auto* texts = static_cast<NamedTexts*>(MemAllocZeroed(sizeof(NamedTexts)));
@@ -140,11 +142,12 @@ int AppAddNamedValue(char* path) {
     return 1;
 }
 
-bool AppHasPathName(const char* path) { return PathSet().count(Key(path)) > 0; }
+bool AppHasPathName(const char* path) { return NameMapLookup<void*>(PathSet(), path, nullptr) != 0; }
 
 void* AppGetPathRecord(const char* path) {
-    auto it = PathSet().find(Key(path));
-    return it == PathSet().end() ? nullptr : it->second;
+    void* record = nullptr;
+    NameMapLookup(PathSet(), path, &record);
+    return record;
 }
 
 void AppNextPathName(uintptr_t& position, std::string& key, void*& record) { Step(PathSet(), position, key, record); }
@@ -169,11 +172,12 @@ int AppAddDescription(const char* name) {
     return 1;
 }
 
-bool AppHasNamedValue(const char* name) { return Descriptions().count(Key(name)) > 0; }
+bool AppHasNamedValue(const char* name) { return NameMapLookup<NamedTexts*>(Descriptions(), name, nullptr) != 0; }
 
 NamedTexts* AppGetNamedValue(const char* name) {
-    auto it = Descriptions().find(Key(name));
-    return it == Descriptions().end() ? nullptr : it->second;
+    NamedTexts* texts = nullptr;
+    NameMapLookup(Descriptions(), name, &texts);
+    return texts;
 }
 
 void AppDropNamedValue(const char* name) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/win_types.h"
@@ -15,6 +16,19 @@ struct NamedTexts {
     char* first = nullptr;
     char* second = nullptr;
 };
+
+// The application's name maps keep their names upper-cased: the key a name
+// is stored and looked up under.
+std::string NameMapKey(const char* name);
+// 1 when the name is in an upper-case name map (its value stored in
+// *value when value is given), else 0.
+template <typename Value>
+int NameMapLookup(const std::map<std::string, Value>& map, const char* name, Value* value) {
+    const auto it = map.find(NameMapKey(name));
+    if (it == map.end()) return 0;
+    if (value) *value = it->second;
+    return 1;
+}
 
 // Path set: keys upper-cased; values 20-byte zero-filled records.
 int AppAddNamedValue(char* path);  // path in a buffer of 260; 1 inserted, 0 present

@@ -19,6 +19,12 @@ PreferenceReader& Reader() {
     return reader;
 }
 
+int (*nameMapNew)(DocumentRecord*) = nullptr;
+
+// The document's name map (its custom menus) from the menus that own it;
+// a program without menus has none.
+bool CreateNameMap(DocumentRecord* doc) { return !nameMapNew || nameMapNew(doc) != 0; }
+
 TableRecord* NewTable(uint16_t segment, uint16_t tableId) {
     auto* table = static_cast<TableRecord*>(SubAlloc(kZeroFill, sizeof(TableRecord), segment));
     if (table) table->tableId = tableId;
@@ -131,6 +137,7 @@ DocumentRecord* DocCreate(const char* name, uint32_t segmentArgument) {
         std::strncpy(doc->name, name, sizeof doc->name - 1);
         doc->name[sizeof doc->name - 1] = '\0';
     }
+    doc->viewList = app::HandleListCreate(10);
     doc->optionBits = DocOptionBitsFromPreferences();
     doc->flags = DocFlagsFromPreferences();
     doc->totalRecordSize = 1;
@@ -140,6 +147,7 @@ DocumentRecord* DocCreate(const char* name, uint32_t segmentArgument) {
     if (built) doc->tableCount = 1;
     built = built && (doc->calcTable = NewTable(segment, kTableCalculated)) != nullptr;
     built = built && (doc->variableTable = NewTable(segment, kTableVariable)) != nullptr;
+    built = built && doc->viewList && CreateNameMap(doc);
     built = built && InitSpecialTable(doc->calcTable) && InitSpecialTable(doc->variableTable);
     if (!built) {
         DocDestroy(doc, 0);
@@ -156,6 +164,7 @@ void (*findListFree)(DocumentRecord*) = nullptr;
 void (*tableClosing)(TableHandle*) = nullptr;
 }
 
+void DocSetNameMapNew(int (*newMap)(DocumentRecord*)) { nameMapNew = newMap; }
 void DocSetNameMapFree(void (*freeMap)(DocumentRecord*)) { nameMapFree = freeMap; }
 void DocSetLayoutsFree(void (*freeLayouts)(DocumentRecord*)) { layoutsFree = freeLayouts; }
 void DocSetFindListFree(void (*freeList)(DocumentRecord*)) { findListFree = freeList; }

@@ -51,10 +51,15 @@ uint16_t DocOptionBitsFromPreferences();
 uint32_t DocFlagsFromPreferences();
 
 // segment: an existing segment id in the low 16 bits, or 0 for a new one.
+// The new document has an empty view list, the name map of the installed
+// maker and table 1 without fields.
 DocumentRecord* DocCreate(const char* name, uint32_t segment);
 // Frees the record and all it owns; freeSegment non-zero disposes its
 // segment too. Safe on a partly built record. Returns 1.
 int DocDestroy(DocumentRecord* doc, int freeSegment);
+// Makes a new document's name map (its custom menus; 0 when out of
+// memory); installed by the menus (null: a document gets no map).
+void DocSetNameMapNew(int (*newMap)(DocumentRecord*));
 // Frees a document's name map (its custom menus) when the document goes;
 // installed by the menus (null: the map is left alone).
 void DocSetNameMapFree(void (*freeMap)(DocumentRecord*));

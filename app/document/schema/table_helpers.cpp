@@ -139,6 +139,19 @@ int TblAllocRecordBuffer(TableRecord* table) {
     return 1;
 }
 
+void DocResetTableCounters(DocumentRecord* doc) {
+    if (!doc) return;
+    const auto reset = [](TableRecord* table) {
+        if (!table) return;
+        table->counter = 0;
+        for (uint16_t i = 0; table->fields && i < table->fieldCount; ++i) table->fields[i].remapId = 0;
+    };
+    for (uint16_t t = 0; doc->tables && t < doc->tableCount; ++t) reset(doc->tables[t]);
+    reset(doc->calcTable);
+    reset(doc->variableTable);
+    for (JoinRecord* join = doc->joins; join; join = join->next) join->counter = 0;
+}
+
 int DsTypeFindIndex(uint32_t* index, uint32_t typeCode) {
     const app::EngineLink& link = app::Engine();
     for (uint32_t i = 0; link.types && i < link.typeCount; ++i)

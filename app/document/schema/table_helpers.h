@@ -26,6 +26,11 @@ int TblAllocRecordBuffer(TableRecord* table);
 // Message shown when a record buffer cannot be had.
 inline constexpr int kMsgNoMemory = 32769;
 
+// Clears the link words a copy, import or export leaves behind: each
+// table's counter and each field's remap id (tables 1..n, the calculated
+// and the variable table) and every join's counter.
+void DocResetTableCounters(DocumentRecord* doc);
+
 // Whether a data-source type with the type code is in the engine's type
 // table (its index stored).
 int DsTypeFindIndex(uint32_t* index, uint32_t typeCode);

@@ -287,6 +287,8 @@ int ValidationCheckBounds(TableRecord* table, ValidationRecord* record, FieldRec
     if (!ItemsParse(table, field, record->range)) return kValidBadBound;
     if (!ItemsParse(table, field, record->members)) return kValidBadItem;
     if (record->formula && FormulaResultType(record->formula) != kBooleanType) return kValidFormulaNotBoolean;
+    if (record->unique && table && (table->tableId == kTableCalculated || table->tableId == kTableVariable))
+        return kValidUniqueNotStored;
     auto* old = static_cast<ValidationRecord*>(field->validation);
     const bool anyRule = record->notEmpty || record->unique || record->range || record->members ||
                          record->lookupField || record->formula;

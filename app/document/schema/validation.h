@@ -39,6 +39,9 @@ inline constexpr int kValidFormula = 32987;
 inline constexpr int kValidBadBound = 55624;
 inline constexpr int kValidBadItem = 55625;
 inline constexpr int kValidFormulaNotBoolean = 32888;
+// A unique rule on a field without stored values (calculated or variable):
+// no index can hold them, so the rule could never refuse a value.
+inline constexpr int kValidUniqueNotStored = 55627;
 inline constexpr uint16_t kFieldHasValidation = 0x0008;
 // Kind of the engine indexes the unique and lookup rules search: made on
 // demand, dropped by the driver when it finds one stale.

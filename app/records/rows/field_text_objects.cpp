@@ -4,10 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "byte_order.h"
 #include "display_format.h"
 #include "editing.h"
 #include "expr_types.h"
 #include "find_list.h"
+#include "message_box.h"
 #include "neighbours.h"
 #include "platform/win_memory.h"
 #include "rec_pos.h"
@@ -93,6 +95,36 @@ HGLOBAL FieldConditionTextBlock(uint32_t fieldId, void* row, uint32_t* length) {
     HGLOBAL block = TextBlock(condition, sizeof condition - 1, nullptr);
     if (block && length) *length = static_cast<uint32_t>(size + 1);
     return block;
+}
+
+namespace {
+
+bool ShownAsSummaryLabel(const FieldRecord* f, uint32_t fieldId) {
+    const uint16_t table = FieldIdTable(fieldId);
+    if (table != kTableCalculated && table != kTablePlacedCalc) return false;
+    const auto* definition = static_cast<const uint8_t*>(f->summaryDefinition);
+    return definition && (bytes::Get16(definition + 2) & kSummaryShownAsLabel);
+}
+
+}  // namespace
+
+int FldGetValueText(char* buffer, int length, uint32_t fieldId, uint16_t format, void* row) {
+    if (!buffer || length <= 0) return 0;
+    buffer[0] = '\0';
+    if (fieldId == kNoFieldId || !row) return 0;
+    if (app::CurrentInFindMode()) {
+        viewbind::FindGetConditionText(static_cast<editing::Row*>(row), fieldId, buffer, static_cast<uint32_t>(length));
+        return static_cast<int>(strnlen(buffer, static_cast<size_t>(length - 1)));
+    }
+    const FieldRecord* f = FieldOf(fieldId);
+    if (!f) return 0;
+    if (ShownAsSummaryLabel(f, fieldId)) return std::max(app::UtilLoadString(kStringSummaryLabel, buffer, length), 0);
+    const uint8_t* flagged = editing::RowGetFieldValue(fieldId, static_cast<editing::Row*>(row));
+    if (!flagged || (flagged[0] & kValueBlankFlag)) return 0;
+    const int n = records::FmtFormatValue(buffer, length, flagged + 1, f, format);
+    const int written = std::clamp(n, 0, length - 1);
+    buffer[written] = '\0';
+    return written;
 }
 
 void InstallFieldTextObjects() {

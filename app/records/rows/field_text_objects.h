@@ -33,6 +33,19 @@ HGLOBAL FieldValueTextBlock(uint32_t fieldId, void* row, uint32_t* length);
 // terminating zero in *length. Null without a condition.
 HGLOBAL FieldConditionTextBlock(uint32_t fieldId, void* row, uint32_t* length);
 
+// A field's text for a row as field objects, worksheet cells, merges and
+// scripts show it, into buffer (at most length - 1 characters, always
+// terminated); returns the characters written. Empty for no field
+// (0xAAAAAAAA), no row or a blank value; in find mode the condition typed
+// for the field in the row's request; for a calculated field or placed
+// instance whose summary definition carries kSummaryShownAsLabel, the text
+// of string 10300; else the value in `format` (0: the plain display form).
+int FldGetValueText(char* buffer, int length, uint32_t fieldId, uint16_t format, void* row);
+// The summary definition's mark (in its second word) that shows the
+// summary's label in place of a value.
+inline constexpr uint16_t kSummaryShownAsLabel = 0x0008;
+inline constexpr int kStringSummaryLabel = 10300;
+
 // Puts the field texts behind the core's objects interface.
 void InstallFieldTextObjects();
 

@@ -73,12 +73,7 @@ void ReopenMember(TableRecord* member, const TableRecord* base) {
 }
 
 void ClearLinks(DocumentRecord* doc) {
-    auto clear = [](TableRecord* t) {
-        for (uint16_t i = 0; t && t->fields && i < t->fieldCount; ++i) t->fields[i].remapId = 0;
-    };
-    for (uint16_t t = 1; t <= doc->tableCount; ++t) clear(doc->tables[t - 1]);
-    clear(doc->calcTable);
-    clear(doc->variableTable);
+    schema::DocResetTableCounters(doc);
     CalcInstanceList* list = doc->calcInstances;
     for (uint16_t i = 0; list && i < list->count; ++i) list->entries[i].remapId = 0;
 }

@@ -11,6 +11,7 @@
 #include "names.h"
 #include "remap_ids.h"
 #include "schema.h"
+#include "table_helpers.h"
 #include "table_open.h"
 #include "vlmrexpr.h"
 
@@ -255,14 +256,8 @@ int FieldMapFromLinks(DocumentRecord*, DocumentRecord* y, FieldIdMapEntry** out,
 }
 
 void DocLinkMappedFields(DocumentRecord* x, DocumentRecord* y, const FieldIdMap& map) {
-    for (DocumentRecord* doc : {x, y}) {
-        for (uint16_t t = 1; doc && t <= doc->tableCount; ++t) {
-            TableRecord* table = doc->tables[t - 1];
-            for (uint16_t i = 0; table && table->fields && i < table->fieldCount; ++i) table->fields[i].remapId = 0;
-        }
-        for (TableRecord* table : {doc->calcTable, doc->variableTable})
-            for (uint16_t i = 0; table && table->fields && i < table->fieldCount; ++i) table->fields[i].remapId = 0;
-    }
+    schema::DocResetTableCounters(x);
+    schema::DocResetTableCounters(y);
     for (uint16_t i = 0; i < map.count; ++i) {
         const FieldIdMapEntry& e = map.entries[i];
         if (!(e.flags & kEntryUsed)) continue;

@@ -72,6 +72,19 @@ TEST_F(NameMaps, PathSetIgnoresCaseAndIteratesToTheEnd) {
     EXPECT_EQ(seen, 2);
 }
 
+TEST(NameMapLookup, FindsANameWhateverItsCaseAndStoresItsValue) {
+    const std::map<std::string, int> map = {{app::NameMapKey("Orders"), 7}, {app::NameMapKey("line items"), 9}};
+    struct Case { const char* name; int found; int value; };
+    const Case cases[] = {{"ORDERS", 1, 7}, {"orders", 1, 7}, {"Line Items", 1, 9}, {"Order", 0, -1}, {"", 0, -1},
+                          {nullptr, 0, -1}};
+    for (const Case& c : cases) {
+        int value = -1;
+        EXPECT_EQ(app::NameMapLookup(map, c.name, &value), c.found) << (c.name ? c.name : "(null)");
+        EXPECT_EQ(value, c.value) << (c.name ? c.name : "(null)");
+    }
+    EXPECT_EQ(app::NameMapLookup<int>(map, "oRdErS", nullptr), 1);
+}
+
 TEST_F(NameMaps, DescriptionsAndCountries) {
     EXPECT_EQ(app::AppAddDescription("Orders"), 1);
     EXPECT_EQ(app::AppAddDescription("ORDERS"), 0);

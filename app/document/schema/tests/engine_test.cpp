@@ -27,7 +27,10 @@
 #include "qengine.h"
 #include "qengine_find.h"
 #include "qengine_sort.h"
+#include "platform/storage.h"
+#include "platform/win_files.h"
 #include "schema.h"
+#include "table_source.h"
 #include "table_helpers.h"
 #include "validation.h"
 
@@ -491,6 +494,53 @@ TEST_F(DbfDocument, ATemporaryDocumentDeletesItsTablesWhenDestroyed) {
     doc_ = nullptr;
     EXPECT_FALSE(std::filesystem::exists(people));
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/cities.dbf"));
+}
+
+// How many of the process's descriptors are open on a file.
+int OpenDescriptors(const std::string& path) {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == std::filesystem::path(path)) ++n;
+    }
+    return n;
+}
+
+TEST_F(DbfDocument, ClosingASourceClosesItsTableItsFileOrItsStorage) {
+    const std::string spare = folder_ + "/spare.dbf";
+    std::filesystem::copy_file(Written() + "/people.dbf", spare);
+    ATableSpec table{};
+    table.typeIndex = type_;
+    OpenParameterBlock block{};
+    ASSERT_EQ(XOpenTable(type_, 0, spare.c_str(), &table.table, &block), 0);
+    ASSERT_GT(OpenDescriptors(spare), 0);
+    EXPECT_EQ(TblCloseSource(&table), 0);
+    EXPECT_EQ(table.table, nullptr);
+    EXPECT_EQ(OpenDescriptors(spare), 0) << "the engine table is closed";
+    EXPECT_EQ(TblCloseSource(&table), 0) << "closed twice: nothing left to close";
+
+    ATableSpec file{};
+    file.typeIndex = kSourceNoType;
+    file.file = CreateFileA(spare.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file.file, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(OpenDescriptors(spare), 1);
+    EXPECT_EQ(TblCloseSource(&file), 0);
+    EXPECT_EQ(file.file, nullptr);
+    EXPECT_EQ(OpenDescriptors(spare), 0) << "the plain file is closed";
+    file.file = INVALID_HANDLE_VALUE;  // a failed open leaves -1
+    EXPECT_EQ(TblCloseSource(&file), 0);
+    EXPECT_EQ(file.file, nullptr);
+
+    ILockBytes* bytes = nullptr;
+    ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes), S_OK);
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &file.storage),
+              S_OK);
+    bytes->Release();
+    IStorage* storage = file.storage;
+    storage->AddRef();
+    EXPECT_EQ(TblCloseSource(&file), 0);
+    EXPECT_EQ(file.storage, nullptr);
+    EXPECT_EQ(storage->Release(), 0u) << "the location's reference was released once";
 }
 
 TEST_F(DbfDocument, FormulaValuesAreComputedForTheRecord) {

@@ -12,6 +12,7 @@
 #include "platform/mempool.h"
 #include "qengine.h"
 #include "schema.h"
+#include "table_helpers.h"
 #include "vlmrexpr.h"
 
 using namespace schema;
@@ -122,11 +123,45 @@ TEST_F(SchemaTest, DestroyingADocumentFreesItsViewList) {
     // the sanitizer run sees it otherwise); the layouts are the views'.
     DocumentRecord* doc = DocCreate("views", 0);
     ASSERT_NE(doc, nullptr);
-    auto* list = app::HandleListCreate(10);
-    ASSERT_NE(list, nullptr);
+    auto* list = static_cast<app::AHandleList*>(doc->viewList);
+    ASSERT_NE(list, nullptr);  // made with the document, empty
+    EXPECT_EQ(list->Count(), 0u);
     for (uint32_t h : {7u, 9u}) ASSERT_NE(app::HandleListAddTail(list, h), nullptr);
-    doc->viewList = list;
     EXPECT_EQ(DocDestroy(doc, 1), 1);
+}
+
+int nameMapsMade = 0;
+int nameMapsFreed = 0;
+int MakeNameMap(DocumentRecord* doc) {
+    doc->nameMap = &nameMapsMade;
+    return ++nameMapsMade <= 1;  // the second document finds no memory
+}
+void FreeNameMap(DocumentRecord* doc) {
+    ++nameMapsFreed;
+    doc->nameMap = nullptr;
+}
+
+TEST_F(SchemaTest, ANewDocumentGetsItsNameMapFromTheMenus) {
+    DocSetNameMapNew(&MakeNameMap);
+    DocSetNameMapFree(&FreeNameMap);
+    doc_ = DocCreate("menus", 0);
+    ASSERT_NE(doc_, nullptr);
+    EXPECT_EQ(doc_->nameMap, &nameMapsMade);
+    // A map that cannot be made fails the creation; what was built goes,
+    // the map included, and so does the segment the creation made (the
+    // engine hands out the lowest free segment id).
+    const uint16_t free = AllocSubSeg(0, 10);
+    DisposeSubSeg(free);
+    EXPECT_EQ(DocCreate("short", 0), nullptr);
+    EXPECT_EQ(nameMapsFreed, 1);
+    const uint16_t next = AllocSubSeg(0, 10);
+    EXPECT_EQ(next, free) << "the failed creation kept its segment";
+    DisposeSubSeg(next);
+    DocDestroy(doc_, 1);
+    doc_ = nullptr;
+    EXPECT_EQ(nameMapsFreed, 2);
+    DocSetNameMapNew(nullptr);
+    DocSetNameMapFree(nullptr);
 }
 
 TEST_F(SchemaTest, OptionBitsComeFromThePreferences) {
@@ -353,6 +388,37 @@ TEST_F(SchemaTest, CopyWithoutRemapLeavesRemapIds) {
     EXPECT_EQ(copy->tables[0]->fields[0].remapId, 0x00050005u);
     EXPECT_EQ(copy->tables[0]->fields[0].copyMark, 0x00010001u);
     DocDestroy(copy, 0);
+}
+
+TEST_F(SchemaTest, ResettingTheCountersClearsEveryLinkOfTablesFieldsAndJoins) {
+    doc_ = DocCreate("links", 0);
+    AddTables(2);
+    AddFields(doc_->tables[0], 2);
+    AddFields(doc_->tables[1], 3);
+    AddFields(doc_->calcTable, 1);
+    AddFields(doc_->variableTable, 2);
+    std::vector<TableRecord*> tables = {doc_->tables[0], doc_->tables[1], doc_->calcTable, doc_->variableTable};
+    for (TableRecord* t : tables) {
+        t->counter = 0x00020000u | t->tableId;
+        for (uint16_t i = 0; i < t->fieldCount; ++i) t->fields[i].remapId = MakeFieldId(2, 7);
+    }
+    for (int n = 0; n < 2; ++n) {
+        auto* join = static_cast<JoinRecord*>(SubAlloc(kZeroFill, sizeof(JoinRecord), doc_->segment));
+        ASSERT_NE(join, nullptr);
+        join->counter = 5u + n;
+        join->next = doc_->joins;
+        doc_->joins = join;
+        ++doc_->joinCount;
+    }
+    const uint32_t copyMark = doc_->tables[1]->fields[2].copyMark = 0x00010003;
+    DocResetTableCounters(doc_);
+    for (TableRecord* t : tables) {
+        EXPECT_EQ(t->counter, 0u) << t->tableId;
+        for (uint16_t i = 0; i < t->fieldCount; ++i) EXPECT_EQ(t->fields[i].remapId, 0u) << t->tableId << "/" << i;
+    }
+    for (JoinRecord* join = doc_->joins; join; join = join->next) EXPECT_EQ(join->counter, 0u);
+    EXPECT_EQ(doc_->tables[1]->fields[2].copyMark, copyMark);  // not a link: left alone
+    DocResetTableCounters(nullptr);
 }
 
 TEST(SchemaNames, QuotedNamesAreCheckedAndUnquoted) {

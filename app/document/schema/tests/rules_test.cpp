@@ -463,6 +463,21 @@ TEST_F(Rules, ValidationRulesInTheirOrder) {
     EXPECT_EQ(ValidationCheckBounds(People(), bad, Field("FREE")), kValidFormulaNotBoolean);
     FormulaSet(bad, nullptr);
     EXPECT_EQ(Field("FREE")->validation, nullptr);
+    // A unique rule needs stored values: refused on the calculated and the
+    // variable table (nothing attached), kept on a table's field.
+    bad->unique = 1;
+    for (TableRecord* unstored : {doc_->calcTable, doc_->variableTable}) {
+        EXPECT_EQ(ValidationCheckBounds(unstored, bad, &unstored->fields[0]), kValidUniqueNotStored);
+        EXPECT_EQ(unstored->fields[0].validation, nullptr);
+    }
+    ValidationRecord* unique = ValidationCopy(bad);
+    ASSERT_NE(unique, nullptr);
+    EXPECT_EQ(ValidationCheckBounds(People(), unique, Field("FREE")), 0);
+    EXPECT_EQ(Field("FREE")->validation, unique);
+    ValidationFree(unique);
+    Field("FREE")->validation = nullptr;
+    Field("FREE")->optionFlags &= static_cast<uint16_t>(~kFieldHasValidation);
+    bad->unique = 0;
     // Every rule off: not kept.
     EXPECT_EQ(ValidationCheckBounds(People(), bad, Field("FREE")), 0);
     EXPECT_EQ(Field("FREE")->validation, nullptr);

@@ -246,4 +246,45 @@ TEST_F(FindModeText, ConditionsTypedIntoSummariesFindTheGroupsSqliteKeeps) {
     finds::FindRelease(doc_, n);
 }
 
+// The value text of a field for a row: the condition typed in find mode,
+// outside it the record's value (the same rows sqlite3 reads), the summary
+// label for a summary marked to show it, nothing for no field; a short
+// buffer keeps the start of the text.
+TEST_F(FindModeText, ValueTextsGiveTheConditionTheValueOrTheSummaryLabel) {
+    DefineCalculated({{"TOTAL", "Sum(AMOUNT)", true}});
+    const auto text = [&](uint32_t id, int length = 64, uint16_t format = 0) {
+        std::vector<char> buffer(static_cast<size_t>(length), 'x');
+        const int n = rows::FldGetValueText(buffer.data(), length, id, format, row_);
+        EXPECT_EQ(static_cast<size_t>(n), std::strlen(buffer.data()));
+        return std::string(buffer.data());
+    };
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    const std::string ordno = text(Id(kOrdersTable, "ORDNO"));
+    ASSERT_FALSE(ordno.empty());
+    EXPECT_EQ(ordno, Shown(kOrdersTable, "ORDNO"));
+    const std::vector<std::string> item = SqliteLines("SELECT rtrim(ITEM) FROM orders WHERE ORDNO = " + ordno);
+    ASSERT_EQ(item.size(), 1u);
+    EXPECT_EQ(text(Id(kOrdersTable, "ITEM")), item[0]);
+    EXPECT_EQ(text(Id(kOrdersTable, "ITEM"), 3), item[0].substr(0, 2)) << "cut to the buffer";
+    EXPECT_EQ(text(kNoFieldId), "");
+    EXPECT_EQ(rows::FldGetValueText(nullptr, 0, Id(kOrdersTable, "ITEM"), 0, row_), 0);
+
+    const uint32_t total = Id(kTableCalculated, "TOTAL");
+    EXPECT_NE(text(total), "Summary");
+    static_cast<uint8_t*>(schema::FldGetById(doc_, total)->summaryDefinition)[2] |= rows::kSummaryShownAsLabel;
+    EXPECT_EQ(text(total), "Summary");
+    EXPECT_EQ(text(total, 4), "Sum");
+
+    view_.findModeFind = finds::kNoFind;
+    const uint16_t n = finds::FindEnterFindMode(finds::kNoFind);
+    ASSERT_NE(n, finds::kNoFind);
+    ShowRequest(1);
+    EXPECT_EQ(text(Id(kOrdersTable, "ITEM")), "") << "nothing typed yet";
+    ASSERT_EQ(TypeInto(kOrdersTable, "ITEM", "book"), 1);
+    ASSERT_EQ(TypeInto(kTableCalculated, "TOTAL", ">9"), 1);
+    EXPECT_EQ(text(Id(kOrdersTable, "ITEM")), "book");
+    EXPECT_EQ(text(total), ">9") << "find mode shows the condition, not the label";
+    finds::FindRelease(doc_, n);
+}
+
 }  // namespace

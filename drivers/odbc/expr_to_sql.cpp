@@ -253,10 +253,8 @@ private:
         const int nextFunction = next[0] == kFunction ? Read16(next + 1) : -1;
         const uint32_t type = p[1];
         const ProductSubject& s = d_.product;
-        if (type == kValueText && (nextFunction == 61 || (nextFunction >= 63 && nextFunction <= 68)))
-            column = "{fn CONVERT(" + column + ",SQL_DOUBLE)}";
-        else if ((type == kValueDate || type == kValueTime) && IsSummary(nextFunction))
-            ;  // summaries take the column itself
+        if (IsSummary(nextFunction))
+            ;  // summaries take the column itself and decide by its type
         else if (type == kValueDate) {
             if (IsProduct205(s) || IsProduct210(s) || IsSybase(s)) {
                 if (nextFunction != 34 && nextFunction != 60) column = Format("{fn JULIAN_DAY(%s)}", column);
@@ -739,6 +737,17 @@ private:
         return Replace(2, {"(" + like + (x.nullTest ? " AND NOT " + *x.nullTest : std::string()) + ")", kValueBoolean});
     }
 
+    // The engine sums texts and booleans as the numbers they read as (a text
+    // that reads as none is blank), which no source's conversion does: it
+    // fails or gives 0. Dates and times are averaged and summed as day
+    // numbers and hundredths, which sources refuse or read otherwise. Such
+    // summaries are the engine's own; a count takes any value.
+    static bool SummaryTakes(int number, uint32_t type) {
+        if (number == 62) return true;
+        if (number == 64 || number == 65) return type == kValueNumber || type == kValueDate || type == kValueTime;
+        return type == kValueNumber;
+    }
+
     int Function(int number, int count, const uint8_t* p) {
         (void)p;
         const size_t n = count == 0 ? 1 : static_cast<size_t>(count);  // a placeholder stands for no arguments
@@ -762,6 +771,7 @@ private:
             return Replace(n, {text + ")}", form.result, std::nullopt});
         }
         auto one = [&](const std::string& text, uint32_t type) { return Replace(n, {text, type, std::nullopt}); };
+        if ((number == 6 || IsSummary(number)) && !SummaryTakes(number, a.back().type)) return kErrNotTranslatable;
         switch (number) {
             case 6: case 61: return one("AVG(" + a.back().text + ")", kValueBoolean);
             case 62: return one("COUNT(" + a.back().text + ")", kValueBoolean);

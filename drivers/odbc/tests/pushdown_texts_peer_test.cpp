@@ -1,0 +1,115 @@
+// Texts pushed down to SQLite and PostgreSQL as the engine reads them:
+// summaries over texts, equality on columns whose collation ignores case,
+// and letters beyond ASCII in finds, sorts and value lists.
+#include <gtest/gtest.h>
+
+#include "pushdown_fixture.h"
+
+using namespace lqodbc;
+using namespace odbctest;
+
+namespace {
+
+// A summary's value as text: "-" for a blank, numbers with %g, dates and
+// times as their day number or hundredths.
+std::string ValueText(uint32_t type, const void* value) {
+    if (!value) return "-";
+    char text[64];
+    if (type == kValueDate || type == kValueTime) {
+        uint32_t word = 0;
+        std::memcpy(&word, value, 4);
+        std::snprintf(text, sizeof text, "%u", word);
+    } else {
+        double v = 0;
+        std::memcpy(&v, value, 8);
+        std::snprintf(text, sizeof text, "%g", v);
+    }
+    return text;
+}
+
+// One summary over every record of the table as the engine computes it
+// (exprSumInc record by record).
+std::string EngineSummary(OdbcTableRecord* table, Code code) {
+    EXPECT_EQ(StartEvaluator(), 0);
+    std::vector<uint8_t> all(static_cast<size_t>(table->head.recordSize) * 64);
+    SlotWord cursor = 0;
+    int32_t count = -1;
+    EXPECT_EQ(SeqReadStart(table, &cursor, 0, &count, all.size(), reinterpret_cast<RecordBuffer*>(all.data())), 0);
+    SeqClose(table, cursor);
+    code.End();
+    std::vector<uint8_t> state(64, 0);
+    EXPECT_EQ(exprSumInit(code.bytes.data(), state.data()), 0);
+    const uint8_t* p = all.data();
+    for (int32_t i = 0; i < count; ++i, p += bytes::Get32(p)) {
+        WordRecord record{table, p};
+        EXPECT_EQ(exprSumInc(code.bytes.data(), WordField, state.data(), &record), 0);
+    }
+    ExprResult result{};
+    EXPECT_EQ(exprEval(code.bytes.data(), &result, WordField, state.data(), nullptr), 0);
+    return ValueText(result.type, result.blank ? nullptr : result.value);
+}
+
+// The same summary pushed down: its value, or the status that refused it.
+std::string PushedSummary(OdbcTableRecord* table, Code code, uint32_t type) {
+    int32_t handle = 0;
+    EXPECT_EQ(ExtCreate(table, nullptr, &handle, nullptr, nullptr), 0);
+    ListOwner sum{code.List(type, type == kValueNumber ? 8 : 4)};
+    std::string out;
+    if (const int added = ExtAddSummary(table, handle, sum.list, 0, 0); added != 0) {
+        out = std::to_string(added);
+    } else {
+        std::vector<uint8_t> row(64);
+        int32_t count = 1;
+        SlotWord cursor = 0;
+        const int r = SeqSearchIdx(table, handle, &count, row.data(), &cursor, 0);
+        out = r != 0 ? "failed " + std::to_string(r) : count != 1 ? "no row" : ValueText(type, row[0] & 0x80 ? nullptr : &row[1]);
+    }
+    DeleteIndex(table, handle);
+    return out;
+}
+
+}  // namespace
+
+// The engine sums texts as the numbers they read as ("12abc" as 12, "abc" as
+// blank) where a source's conversion fails (PostgreSQL) or reads other
+// numbers (SQLite: "abc" as 0, "1e2" as 100); dates it averages and sums as
+// day numbers. Those summaries are left to the engine; the others pushed
+// down give the engine's value and the tool's.
+TEST_P(PushDown, SummariesOverTextsAreLeftToTheEngine) {
+    Tool("DROP TABLE IF EXISTS " + T("amounts") + "; CREATE TABLE " + T("amounts") +
+         " (id INTEGER PRIMARY KEY, said VARCHAR(20), n DOUBLE PRECISION, d DATE); INSERT INTO " + T("amounts") +
+         " VALUES (1,'12',12,'2020-01-05'),(2,'9',9,'2020-03-01'),(3,'100',100,NULL),(4,'abc',NULL,'2019-12-31'),"
+         "(5,NULL,NULL,NULL),(6,'',NULL,NULL),(7,'1e2',0.5,NULL),(8,'12abc',12,NULL);");
+    OdbcTableRecord* people = SwapIn("amounts");
+    ASSERT_NE(people, nullptr);
+    struct Case {
+        uint16_t number;
+        uint8_t field;  // 2 the text, 3 the number, 4 the date
+        const char* tool;  // the tool's own summary of the number, or null: refused
+    };
+    const Case cases[] = {
+        {61, 2, nullptr}, {63, 2, nullptr}, {64, 2, nullptr}, {65, 2, nullptr}, {66, 2, nullptr},
+        {61, 3, "AVG(n)"}, {63, 3, "SUM(n)"}, {64, 3, "MIN(n)"}, {65, 3, "MAX(n)"},
+        {61, 4, nullptr}, {63, 4, nullptr}, {64, 4, ""}, {65, 4, ""},
+    };
+    for (const Case& c : cases) {
+        const uint32_t type = c.field == 2 ? kValueText : c.field == 3 ? kValueNumber : kValueDate;
+        Code code = Code().Skip(8).Field(static_cast<uint8_t>(type), c.field).Summary(c.number);
+        const uint32_t resultType = type == kValueDate && c.number != 63 ? kValueDate : kValueNumber;
+        const std::string pushed = PushedSummary(table, code, resultType);
+        const std::string label = std::to_string(c.number) + " over field " + std::to_string(c.field);
+        if (!c.tool) {
+            EXPECT_EQ(pushed, "-2003") << label;
+            continue;
+        }
+        EXPECT_EQ(pushed, EngineSummary(table, code)) << label;
+        if (*c.tool) {
+            const std::string tool = Tool(std::string("SELECT ") + c.tool + " FROM " + T("amounts") + ";");
+            EXPECT_DOUBLE_EQ(std::stod(pushed), std::stod(tool)) << label;
+        }
+    }
+    // The engine's own reading of the texts, which the sources do not share.
+    EXPECT_EQ(EngineSummary(table, Code().Skip(8).Field(kValueText, 2).Summary(64)), "1");
+    EXPECT_EQ(EngineSummary(table, Code().Skip(8).Field(kValueText, 2).Summary(63)), "134");
+    SwapBack(people);
+}

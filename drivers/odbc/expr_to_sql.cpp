@@ -494,6 +494,7 @@ private:
         const std::optional<TextOrder> a = of(l), b = of(r);
         if (!a || !b) return a ? *a : b ? *b : TextOrder::kUnknown;
         if (*a == *b) return *a;
+        if (*a == TextOrder::kFolded || *b == TextOrder::kFolded) return TextOrder::kFolded;
         return *a == TextOrder::kOther || *b == TextOrder::kOther ? TextOrder::kOther : TextOrder::kUnknown;
     }
 
@@ -514,7 +515,21 @@ private:
             ordered.text = InByteOrder(d_.product, l.text, OrderOf(l, r));
             return Replace(2, {WithBlanks(ordered, r, sign), kValueBoolean, std::nullopt});
         }
+        if (l.type == kValueText && r.type == kValueText) {
+            const std::string exact = Exactly(l.text, OrderOf(l, r));
+            if (exact != l.text) {
+                // The column's own "=" first narrows by its index.
+                const std::string equal = s == "=" ? "(" + l.text + "=" + r.text + " AND " + exact + "=" + r.text + ")"
+                                                   : exact + "<>" + r.text;
+                return Replace(2, {WithBlanks(l, r, sign, equal), kValueBoolean, std::nullopt});
+            }
+        }
         return Replace(2, {WithBlanks(l, r, sign), kValueBoolean, std::nullopt});
+    }
+
+    // A text that equals only the same text, as the engine's "=" where case counts.
+    std::string Exactly(const std::string& text, TextOrder order) const {
+        return ExactlyEqual(d_.product, text, order);
     }
 
     // ---- texts another program stored with blanks after them ----
@@ -553,9 +568,10 @@ private:
             if (op != "=" && op != "<>") return std::nullopt;
             Operand a{trimmed, kValueText}, b{QuoteConstant(value), kValueText, value};
             if (Caseless(a, b) != kOk) return std::string();
-            return "(" + a.text + (op == "=" ? "=" : "<>") + b.text + ")";
+            return "(" + Exactly(a.text, column.order) + (op == "=" ? "=" : "<>") + b.text + ")";
         }
         const std::string constant = QuoteConstant(value);
+        const std::string exact = Exactly(c, column.order), exactTrimmed = Exactly(trimmed, column.order);
         std::string tail;
         if (EqualNoCase(d_.product.dbmsName, "SQLite")) {
             tail = c + ">=" + QuoteConstant(value + " ") + " AND " + c + "<" + QuoteConstant(value + "!");
@@ -565,10 +581,10 @@ private:
                 if (ch == '%' || ch == '_' || ch == '!') escaped += '!';
                 escaped += ch;
             }
-            tail = c + " LIKE " + QuoteConstant(escaped + " %") + " ESCAPE '!'";
+            tail = exact + " LIKE " + QuoteConstant(escaped + " %") + " ESCAPE '!'";
         }
-        tail = "(" + tail + " AND " + trimmed + "=" + constant + ")";
-        const std::string equal = "(" + c + "=" + constant + " OR " + tail + ")";
+        tail = "(" + tail + " AND " + exactTrimmed + "=" + constant + ")";
+        const std::string equal = "(" + exact + "=" + constant + " OR " + tail + ")";
         if (op == "=") return equal;
         if (op == "<>") return "NOT " + equal;
         const std::string ordered = InByteOrder(d_.product, c, column.order);
@@ -589,9 +605,9 @@ private:
             if (ordering) return std::nullopt;  // the engine's own, as any case-less ordering
             Operand a{trimmed, kValueText}, b{QuoteConstant(value), kValueText, value};
             if (Caseless(a, b) != kOk) return std::string();
-            return "(" + a.text + std::string(op) + b.text + ")";
+            return "(" + Exactly(a.text, order) + std::string(op) + b.text + ")";
         }
-        const std::string left = ordering ? InByteOrder(d_.product, trimmed, order) : trimmed;
+        const std::string left = ordering ? InByteOrder(d_.product, trimmed, order) : Exactly(trimmed, order);
         return "(" + left + std::string(op) + QuoteConstant(value) + ")";
     }
 
@@ -712,28 +728,37 @@ private:
         pattern.text = QuoteConstant(*like);
         // The engine's wildcard match ignores case whatever the formula says.
         if (const int e = Caseless(x, pattern, false, true); e != kOk) return e;
-        const std::string matched = x.text + " LIKE " + pattern.text;
+        // A collation that takes other texts as equal has no LIKE (PostgreSQL).
+        const std::string matched = Exactly(x.text, x.order) + " LIKE " + pattern.text;
         return Replace(2, {x.nullTest ? "(" + matched + " AND NOT " + *x.nullTest + ")" : matched, kValueBoolean});
     }
 
     // Begins with: LIKE over the beginning with its own wildcards escaped.
+    // SQLite's LIKE ignores the case of ASCII letters: where case counts it
+    // takes GLOB, whose own wildcards are escaped as one-character sets.
     int BeginsWith(std::vector<Operand>& a) {
         Operand& prefix = a[0];
         Operand& x = a[1];
         if (prefix.type != kValueText || !prefix.constant) return kErrNotTranslatable;
         if (const int e = MakeTextComparable(x); e != kOk) return e;
         if (x.type != kValueText) return kErrNotTranslatable;
+        const bool glob = !caseless_ && EqualNoCase(d_.product.dbmsName, "SQLite");
         std::string escaped;
         for (char ch : *prefix.constant) {
-            if (ch == '%' || ch == '_' || ch == '!') escaped += '!';
+            if (glob && (ch == '*' || ch == '?' || ch == '[')) {
+                escaped += std::string("[") + ch + "]";
+                continue;
+            }
+            if (!glob && (ch == '%' || ch == '_' || ch == '!')) escaped += '!';
             escaped += ch;
         }
         // Only the prefix's own last blank can be stood for by stored blanks.
         if (!prefix.constant->empty() && prefix.constant->back() == ' ')
             if (const int e = TrimUnlessPrefix(x, " "); e != kOk) return e;
-        prefix.text = QuoteConstant(escaped + "%");
+        prefix.text = QuoteConstant(escaped + (glob ? "*" : "%"));
         if (const int e = Caseless(x, prefix); e != kOk) return e;
-        const std::string like = x.text + " LIKE " + prefix.text + " ESCAPE '!'";
+        const std::string like = Exactly(x.text, x.order) +
+                                 (glob ? " GLOB " + prefix.text : " LIKE " + prefix.text + " ESCAPE '!'");
         return Replace(2, {"(" + like + (x.nullTest ? " AND NOT " + *x.nullTest : std::string()) + ")", kValueBoolean});
     }
 
@@ -813,8 +838,9 @@ private:
                 if (count != 2) return kErrNotTranslatable;
                 for (Operand& o : a)
                     if (const int e = MakeTextComparable(o); e != kOk) return e;
+                const TextOrder order = OrderOf(a[0], a[1]);
                 if (const int e = Caseless(a[0], a[1]); e != kOk) return e;
-                return one(a[0].text + "=" + a[1].text, kValueBoolean);
+                return one(Exactly(a[0].text, order) + "=" + a[1].text, kValueBoolean);
             }
             case 70:
                 // The engine's sound keys cover the whole text by the language's

@@ -28,6 +28,9 @@ TEST_P(PushDown, FindsEqualTheToolsRows) {
     cases.push_back({Code().Text("50%").Field(1, 2).Op(19).Function(39, 2), "id = 3"});
     cases.push_back({Code().Text("a_").Field(1, 2).Op(19).Function(39, 2), "id = 5"});
     cases.push_back({Code().Text("back\\").Field(1, 2).Op(19).Function(39, 2), "id = 9"});
+    // Case counts in "begins with" (SQLite's LIKE would ignore it).
+    cases.push_back({Code().Text("O").Field(1, 2).Op(19).Function(39, 2), "id = 1"});
+    cases.push_back({Code().Text("[a*").Field(1, 2).Op(19).Function(39, 2), "id < 0"});
     cases.push_back({Code().Field(1, 2).Text("a?b").Function(27, 2), "name IN ('a_b','axb')"});
     cases.push_back({Code().Field(1, 2).Function(24, 1), "name IS NULL OR name = ''"});
     cases.push_back({Code().Field(0, 3).Number(30).Op(4).Field(0, 3).Number(60).Op(3).Op(6),
@@ -291,7 +294,7 @@ TEST_P(PushDown, ColumnsInByteOrderKeepTheirIndexAndOthersFollowTheEngine) {
     ASSERT_EQ(table->textOrders.size(), 5u);
     EXPECT_EQ(table->textOrders[0], TextOrder::kUnknown);  // a number
     EXPECT_EQ(table->textOrders[1], TextOrder::kBytes);
-    EXPECT_EQ(table->textOrders[2], TextOrder::kOther);
+    EXPECT_EQ(table->textOrders[2], pg ? TextOrder::kOther : TextOrder::kFolded);  // NOCASE: 'b' = 'B'
     EXPECT_EQ(table->textOrders[3], defaultInBytes ? TextOrder::kBytes : TextOrder::kOther) << lc;
     EXPECT_EQ(table->textOrders[4], TextOrder::kBytes);
     const std::string byBytes = "6,2,11,8,5,9,10,7,1,3,4";

@@ -113,3 +113,59 @@ TEST_P(PushDown, SummariesOverTextsAreLeftToTheEngine) {
     EXPECT_EQ(EngineSummary(table, Code().Skip(8).Field(kValueText, 2).Summary(63)), "134");
     SwapBack(people);
 }
+
+// The engine takes ODBC tables as case-sensitive: its "=" finds only the same
+// text. A column whose collation ignores case (SQLite's NOCASE, PostgreSQL's
+// collations that are not deterministic) would find 'X' for 'x' by its own
+// "="; pushed down, equalities, key searches and value lists are the engine's.
+TEST_P(PushDown, EqualityOnCaseBlindColumnsIsTheEngines) {
+    const bool pg = GetParam();
+    if (pg && Tool("SELECT count(*) FROM pg_collation WHERE collname = 'und-x-icu';") != "1\n")
+        GTEST_SKIP() << "the server has no ICU collation";
+    if (pg)
+        Tool("DROP COLLATION IF EXISTS postgres.blind; CREATE COLLATION postgres.blind (provider = icu, "
+             "locale = 'und-u-ks-level2', deterministic = false);");
+    Tool("DROP TABLE IF EXISTS " + T("blind") + "; CREATE TABLE " + T("blind") +
+         " (id INTEGER PRIMARY KEY, name VARCHAR(20) COLLATE " + (pg ? "postgres.blind" : "NOCASE") +
+         "); CREATE INDEX blind_name ON " + T("blind") + " (name); INSERT INTO " + T("blind") +
+         " VALUES (1,'x'),(2,'X'),(3,'x  '),(4,'X  '),(5,'Zed'),(6,'zed'),(7,'ZED'),(8,NULL),(9,'ab'),(10,'AB'),"
+         "(11,'a_b'),(12,'A_B');");
+    OdbcTableRecord* people = SwapIn("blind");
+    ASSERT_NE(people, nullptr);
+    ASSERT_EQ(table->textOrders.size(), 2u);
+    EXPECT_EQ(table->textOrders[1], TextOrder::kFolded);
+    ExpectTheEnginesRecords({
+        Code().Field(1, 2).Text("x").Op(8),
+        Code().Field(1, 2).Text("x").Op(9),
+        Code().Text("zed").Field(1, 2).Op(8),
+        Code().Field(1, 2).Text("Zed").Op(8).Op(18).Op(5),
+        Code().Field(1, 2).Text("X ").Op(8),
+        Code().Field(1, 2).Text("ab").Function(69, 2),
+        Code().Field(1, 2).Text("a_b").Op(8),
+        Code().Text("Z").Field(1, 2).Op(19).Function(39, 2),
+        Code().Text("A_").Field(1, 2).Op(19).Function(39, 2),
+        Code().Field(1, 2).Text("x").Op(2),
+        Code(false).Field(1, 2).Text("ZED").Op(8),
+        Code(false).Field(1, 2).Text("*D").Function(27, 2),
+    });
+    EXPECT_EQ(EngineFinds(Code().Field(1, 2).Text("x").Op(8)), "1,3");
+    // A key search finds the same text only.
+    ListOwner nameKey{Code().Field(1, 2).List(kValueText, 21)};
+    int32_t byName = 0;
+    ASSERT_EQ(Index(table, nameKey.list, &byName), 0);
+    for (const auto& [value, ids] : std::vector<std::pair<std::string, std::string>>{
+             {"x", "1,3"}, {"ZED", "7"}, {"ab", "9"}}) {
+        std::vector<uint8_t> key(22, 0);
+        std::memcpy(key.data() + 1, value.data(), value.size());
+        EXPECT_EQ(Ascending(Read(byName, key.data(), 0)), ids) << value;
+    }
+    // The value list holds every case once, in byte order.
+    const uint32_t width = ListPartWord(FindIndexList(table, byName), 0, 2);
+    std::vector<uint8_t> out((1 + width) * 20);
+    int32_t count = 20;
+    ASSERT_EQ(List(table, byName, nullptr, &count, out.data()), 0) << TakeLastErrorText();
+    const std::string values = "AB\nA_B\nX\nZED\nZed\na_b\nab\nx\nzed\n";
+    const std::string blank = "-\n";
+    EXPECT_EQ(RowsText(out.data(), count, {{kValueText, width}}, 0), pg ? values + blank : blank + values);
+    SwapBack(people);
+}

@@ -402,6 +402,26 @@ private:
         return kOk;
     }
 
+    // Where case counts the engine compares texts in the OEM code page:
+    // letters the page lacks fall to their base letter or "?" (so "\xd8re"
+    // equals "Ore" there), and the page's own letters beyond ASCII follow an
+    // order of their own ("\xe9" before "\xc4" before "\xdf"). A source
+    // compares the letters themselves. A text constant is pushed only where
+    // both agree: an ordering over ASCII alone, an equality over letters the
+    // page holds.
+    bool ComparesAtTheSource(const Operand& o, bool ordering) const {
+        if (caseless_ || o.type != kValueText || !o.constant) return true;
+        for (const char ch : *o.constant) {
+            if (static_cast<unsigned char>(ch) < 0x80) continue;
+            if (ordering) return false;
+            char oem = ch, back = 0;
+            CharToOemBuffA(&ch, &oem, 1);
+            OemToCharBuffA(&oem, &back, 1);
+            if (back != ch) return false;
+        }
+        return true;
+    }
+
     // Whether a text matches case-less alike when only ASCII letters are
     // folded: every other character is one no other character matches (no
     // upper or lower case of its own in code page 1252).
@@ -505,6 +525,8 @@ private:
         if (const int e = Coerce(l, r, full); e != kOk) return e;
         const std::string_view s = sign;
         const bool ordering = s != "=" && s != "<>";
+        for (const Operand* o : {&l, &r})
+            if (!ComparesAtTheSource(*o, ordering)) return kErrNotTranslatable;
         if (const std::optional<std::string> padded = PaddedComparison(l, r, s)) {
             if (padded->empty()) return kErrNotTranslatable;
             return Replace(2, {WithBlanks(l, r, sign, *padded), kValueBoolean, std::nullopt});
@@ -740,6 +762,7 @@ private:
         Operand& prefix = a[0];
         Operand& x = a[1];
         if (prefix.type != kValueText || !prefix.constant) return kErrNotTranslatable;
+        if (!ComparesAtTheSource(prefix, false)) return kErrNotTranslatable;
         if (const int e = MakeTextComparable(x); e != kOk) return e;
         if (x.type != kValueText) return kErrNotTranslatable;
         const bool glob = !caseless_ && EqualNoCase(d_.product.dbmsName, "SQLite");
@@ -839,6 +862,8 @@ private:
                 for (Operand& o : a)
                     if (const int e = MakeTextComparable(o); e != kOk) return e;
                 const TextOrder order = OrderOf(a[0], a[1]);
+                for (const Operand& o : a)
+                    if (!ComparesAtTheSource(o, false)) return kErrNotTranslatable;
                 if (const int e = Caseless(a[0], a[1]); e != kOk) return e;
                 return one(Exactly(a[0].text, order) + "=" + a[1].text, kValueBoolean);
             }

@@ -38,8 +38,8 @@ TEST_P(PushDown, FindsEqualTheToolsRows) {
     cases.push_back({Code().Field(0, 3).Number(20).Op(1).Field(1, 2).Text("Zed").Op(8).Op(7),
                      "amount < 20 OR name = 'Zed'"});
     // Bytes of the engine's code page that are no UTF-8 of their own.
-    cases.push_back({Code().Field(1, 2).Text("\xFE\\%").Op(8), "name = 'x' AND id < 0"});
-    cases.push_back({Code().Text("\xFE").Field(1, 2).Op(19).Function(39, 2), "name = 'x' AND id < 0"});
+    cases.push_back({Code().Field(1, 2).Text("\xE9\\%").Op(8), "name = 'x' AND id < 0"});
+    cases.push_back({Code().Text("\xE9").Field(1, 2).Op(19).Function(39, 2), "name = 'x' AND id < 0"});
     // A blank is smaller than every value for the engine, never unknown.
     cases.push_back({Code().Field(1, 2).Text("Zed").Op(9), "name <> 'Zed' OR name IS NULL"});
     cases.push_back({Code().Field(1, 2).Text("Zed").Op(8).Op(18).Op(5), "NOT (name = 'Zed') OR name IS NULL"});

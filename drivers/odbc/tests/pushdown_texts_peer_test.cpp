@@ -3,6 +3,7 @@
 // and letters beyond ASCII in finds, sorts and value lists.
 #include <gtest/gtest.h>
 
+#include "platform/win_text.h"
 #include "pushdown_fixture.h"
 
 using namespace lqodbc;
@@ -167,5 +168,60 @@ TEST_P(PushDown, EqualityOnCaseBlindColumnsIsTheEngines) {
     const std::string values = "AB\nA_B\nX\nZED\nZed\na_b\nab\nx\nzed\n";
     const std::string blank = "-\n";
     EXPECT_EQ(RowsText(out.data(), count, {{kValueText, width}}, 0), pg ? values + blank : blank + values);
+    SwapBack(people);
+}
+
+// Where case counts the engine compares texts in the OEM code page (437 here):
+// letters the page lacks fall to their base letter or "?" there, and the
+// page's own letters beyond ASCII come in an order of their own. A find whose
+// constant holds such letters, pushed down, gives the engine's records, or is
+// left to the engine where the source cannot compare alike.
+TEST_P(PushDown, LettersBeyondAsciiFindTheEnginesRecords) {
+    ASSERT_EQ(platform::GetOemCodePage(), 437u);
+    Tool("DROP TABLE IF EXISTS " + T("letters") + "; CREATE TABLE " + T("letters") +
+         " (id INTEGER PRIMARY KEY, name VARCHAR(20)); CREATE INDEX letters_name ON " + T("letters") +
+         " (name); INSERT INTO " + T("letters") +
+         " VALUES (1,'é'),(2,'ß'),(3,'Ø'),(4,'Øre'),(5,'Ore'),(6,'ore'),(7,'e'),(8,'f'),(9,'z'),(10,'€uro'),"
+         "(11,'Euro'),(12,'Straße'),(13,'Strasse'),(14,'Ä'),(15,'A'),(16,'Zürich'),(17,'Zurich'),(18,'Š'),(19,'S'),"
+         "(20,'ÿ'),(21,'Œuvre'),(22,'?uro'),(23,'É'),(24,'zürich');");
+    OdbcTableRecord* people = SwapIn("letters");
+    ASSERT_NE(people, nullptr);
+    // Constants are engine text (code page 1252).
+    struct Case {
+        Code code;
+        bool pushed;
+    };
+    const std::vector<Case> cases = {
+        {Code().Field(1, 2).Text("Stra\xdf" "e").Op(8), true},
+        {Code().Field(1, 2).Text("\xe9").Op(8), true},
+        {Code().Field(1, 2).Text("\xe9").Op(9), true},
+        {Code().Field(1, 2).Text("Z\xfcrich").Function(69, 2), true},
+        {Code().Text("Z\xfc").Field(1, 2).Op(19).Function(39, 2), true},
+        {Code().Text("\xdf").Field(1, 2).Op(8), true},
+        // Letters the page lacks: "\xd8re" is "Ore" to the engine, "\x80uro" is "?uro".
+        {Code().Field(1, 2).Text("\xd8re").Op(8), false},
+        {Code().Field(1, 2).Text("\x80uro").Op(9), false},
+        {Code().Text("\x8a").Field(1, 2).Op(19).Function(39, 2), false},
+        {Code().Field(1, 2).Text("\xd8re").Function(69, 2), false},
+        // Orderings over letters beyond ASCII.
+        {Code().Field(1, 2).Text("\xe9").Op(2), false},
+        {Code().Field(1, 2).Text("\xdf").Op(4), false},
+        {Code().Text("\xc4").Field(1, 2).Op(1), false},
+        // Without regard to case the engine's rules are not the page's.
+        {Code(false).Field(1, 2).Text("\xc9").Op(8), GetParam()},
+    };
+    for (const Case& c : cases) {
+        int status = 0;
+        const std::string expected = EngineFinds(c.code);
+        Code code = c.code;
+        const std::string found = Find(code, nullptr, &status);
+        if (!c.pushed) {
+            EXPECT_EQ(status, -2003) << &c - cases.data() << " " << expected;
+            continue;
+        }
+        EXPECT_EQ(status, 0) << &c - cases.data();
+        EXPECT_EQ(Ascending(found), expected) << &c - cases.data();
+    }
+    EXPECT_EQ(EngineFinds(Code().Field(1, 2).Text("\xd8re").Op(8)), "4,5");
     SwapBack(people);
 }

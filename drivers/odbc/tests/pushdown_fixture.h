@@ -41,6 +41,19 @@ inline int StartEvaluator() {
     return started;
 }
 
+// Every record of a table (up to 64), read into `area`.
+inline std::vector<const uint8_t*> AllRecords(OdbcTableRecord* table, std::vector<uint8_t>& area) {
+    area.assign(static_cast<size_t>(table->head.recordSize) * 64, 0);
+    SlotWord cursor = 0;
+    int32_t count = -1;
+    EXPECT_EQ(SeqReadStart(table, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data())), 0);
+    SeqClose(table, cursor);
+    std::vector<const uint8_t*> records;
+    const uint8_t* p = area.data();
+    for (int32_t i = 0; i < count; ++i, p += bytes::Get32(p)) records.push_back(p);
+    return records;
+}
+
 // A field of a record for the engine's own formula evaluator.
 inline int WordField(uint32_t fieldId, void* destination, uint32_t* blank, void* user) {
     const auto* w = static_cast<const WordRecord*>(user);
@@ -150,15 +163,10 @@ protected:
     // own formula evaluator, started as the engine starts it, finds `code`.
     std::string EngineFinds(Code code) {
         EXPECT_EQ(StartEvaluator(), 0);
-        std::vector<uint8_t> all(static_cast<size_t>(table->head.recordSize) * 64);
-        SlotWord cursor = 0;
-        int32_t count = -1;
-        EXPECT_EQ(SeqReadStart(table, &cursor, 0, &count, all.size(), reinterpret_cast<RecordBuffer*>(all.data())), 0);
-        SeqClose(table, cursor);
+        std::vector<uint8_t> all;
         std::vector<int> ids;
-        const uint8_t* p = all.data();
         code.End();
-        for (int32_t i = 0; i < count; ++i, p += bytes::Get32(p)) {
+        for (const uint8_t* p : AllRecords(table, all)) {
             WordRecord record{table, p};
             ExprResult result{};
             if (exprEval(code.bytes.data(), &result, WordField, nullptr, &record) != 0 || result.blank || !result.value)

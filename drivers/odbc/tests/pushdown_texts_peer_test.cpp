@@ -32,16 +32,11 @@ std::string ValueText(uint32_t type, const void* value) {
 // (exprSumInc record by record).
 std::string EngineSummary(OdbcTableRecord* table, Code code) {
     EXPECT_EQ(StartEvaluator(), 0);
-    std::vector<uint8_t> all(static_cast<size_t>(table->head.recordSize) * 64);
-    SlotWord cursor = 0;
-    int32_t count = -1;
-    EXPECT_EQ(SeqReadStart(table, &cursor, 0, &count, all.size(), reinterpret_cast<RecordBuffer*>(all.data())), 0);
-    SeqClose(table, cursor);
     code.End();
     std::vector<uint8_t> state(64, 0);
     EXPECT_EQ(exprSumInit(code.bytes.data(), state.data()), 0);
-    const uint8_t* p = all.data();
-    for (int32_t i = 0; i < count; ++i, p += bytes::Get32(p)) {
+    std::vector<uint8_t> all;
+    for (const uint8_t* p : AllRecords(table, all)) {
         WordRecord record{table, p};
         EXPECT_EQ(exprSumInc(code.bytes.data(), WordField, state.data(), &record), 0);
     }

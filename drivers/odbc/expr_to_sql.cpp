@@ -253,10 +253,8 @@ private:
         const int nextFunction = next[0] == kFunction ? Read16(next + 1) : -1;
         const uint32_t type = p[1];
         const ProductSubject& s = d_.product;
-        if (type == kValueText && (nextFunction == 61 || (nextFunction >= 63 && nextFunction <= 68)))
-            column = "{fn CONVERT(" + column + ",SQL_DOUBLE)}";
-        else if ((type == kValueDate || type == kValueTime) && IsSummary(nextFunction))
-            ;  // summaries take the column itself
+        if (IsSummary(nextFunction))
+            ;  // summaries take the column itself and decide by its type
         else if (type == kValueDate) {
             if (IsProduct205(s) || IsProduct210(s) || IsSybase(s)) {
                 if (nextFunction != 34 && nextFunction != 60) column = Format("{fn JULIAN_DAY(%s)}", column);
@@ -404,6 +402,26 @@ private:
         return kOk;
     }
 
+    // Where case counts the engine compares texts in the OEM code page:
+    // letters the page lacks fall to their base letter or "?" (so "\xd8re"
+    // equals "Ore" there), and the page's own letters beyond ASCII follow an
+    // order of their own ("\xe9" before "\xc4" before "\xdf"). A source
+    // compares the letters themselves. A text constant is pushed only where
+    // both agree: an ordering over ASCII alone, an equality over letters the
+    // page holds.
+    bool ComparesAtTheSource(const Operand& o, bool ordering) const {
+        if (caseless_ || o.type != kValueText || !o.constant) return true;
+        for (const char ch : *o.constant) {
+            if (static_cast<unsigned char>(ch) < 0x80) continue;
+            if (ordering) return false;
+            char oem = ch, back = 0;
+            CharToOemBuffA(&ch, &oem, 1);
+            OemToCharBuffA(&oem, &back, 1);
+            if (back != ch) return false;
+        }
+        return true;
+    }
+
     // Whether a text matches case-less alike when only ASCII letters are
     // folded: every other character is one no other character matches (no
     // upper or lower case of its own in code page 1252).
@@ -496,6 +514,7 @@ private:
         const std::optional<TextOrder> a = of(l), b = of(r);
         if (!a || !b) return a ? *a : b ? *b : TextOrder::kUnknown;
         if (*a == *b) return *a;
+        if (*a == TextOrder::kFolded || *b == TextOrder::kFolded) return TextOrder::kFolded;
         return *a == TextOrder::kOther || *b == TextOrder::kOther ? TextOrder::kOther : TextOrder::kUnknown;
     }
 
@@ -506,6 +525,8 @@ private:
         if (const int e = Coerce(l, r, full); e != kOk) return e;
         const std::string_view s = sign;
         const bool ordering = s != "=" && s != "<>";
+        for (const Operand* o : {&l, &r})
+            if (!ComparesAtTheSource(*o, ordering)) return kErrNotTranslatable;
         if (const std::optional<std::string> padded = PaddedComparison(l, r, s)) {
             if (padded->empty()) return kErrNotTranslatable;
             return Replace(2, {WithBlanks(l, r, sign, *padded), kValueBoolean, std::nullopt});
@@ -516,7 +537,21 @@ private:
             ordered.text = InByteOrder(d_.product, l.text, OrderOf(l, r));
             return Replace(2, {WithBlanks(ordered, r, sign), kValueBoolean, std::nullopt});
         }
+        if (l.type == kValueText && r.type == kValueText) {
+            const std::string exact = Exactly(l.text, OrderOf(l, r));
+            if (exact != l.text) {
+                // The column's own "=" first narrows by its index.
+                const std::string equal = s == "=" ? "(" + l.text + "=" + r.text + " AND " + exact + "=" + r.text + ")"
+                                                   : exact + "<>" + r.text;
+                return Replace(2, {WithBlanks(l, r, sign, equal), kValueBoolean, std::nullopt});
+            }
+        }
         return Replace(2, {WithBlanks(l, r, sign), kValueBoolean, std::nullopt});
+    }
+
+    // A text that equals only the same text, as the engine's "=" where case counts.
+    std::string Exactly(const std::string& text, TextOrder order) const {
+        return ExactlyEqual(d_.product, text, order);
     }
 
     // ---- texts another program stored with blanks after them ----
@@ -555,9 +590,10 @@ private:
             if (op != "=" && op != "<>") return std::nullopt;
             Operand a{trimmed, kValueText}, b{QuoteConstant(value), kValueText, value};
             if (Caseless(a, b) != kOk) return std::string();
-            return "(" + a.text + (op == "=" ? "=" : "<>") + b.text + ")";
+            return "(" + Exactly(a.text, column.order) + (op == "=" ? "=" : "<>") + b.text + ")";
         }
         const std::string constant = QuoteConstant(value);
+        const std::string exact = Exactly(c, column.order), exactTrimmed = Exactly(trimmed, column.order);
         std::string tail;
         if (EqualNoCase(d_.product.dbmsName, "SQLite")) {
             tail = c + ">=" + QuoteConstant(value + " ") + " AND " + c + "<" + QuoteConstant(value + "!");
@@ -567,10 +603,10 @@ private:
                 if (ch == '%' || ch == '_' || ch == '!') escaped += '!';
                 escaped += ch;
             }
-            tail = c + " LIKE " + QuoteConstant(escaped + " %") + " ESCAPE '!'";
+            tail = exact + " LIKE " + QuoteConstant(escaped + " %") + " ESCAPE '!'";
         }
-        tail = "(" + tail + " AND " + trimmed + "=" + constant + ")";
-        const std::string equal = "(" + c + "=" + constant + " OR " + tail + ")";
+        tail = "(" + tail + " AND " + exactTrimmed + "=" + constant + ")";
+        const std::string equal = "(" + exact + "=" + constant + " OR " + tail + ")";
         if (op == "=") return equal;
         if (op == "<>") return "NOT " + equal;
         const std::string ordered = InByteOrder(d_.product, c, column.order);
@@ -591,9 +627,9 @@ private:
             if (ordering) return std::nullopt;  // the engine's own, as any case-less ordering
             Operand a{trimmed, kValueText}, b{QuoteConstant(value), kValueText, value};
             if (Caseless(a, b) != kOk) return std::string();
-            return "(" + a.text + std::string(op) + b.text + ")";
+            return "(" + Exactly(a.text, order) + std::string(op) + b.text + ")";
         }
-        const std::string left = ordering ? InByteOrder(d_.product, trimmed, order) : trimmed;
+        const std::string left = ordering ? InByteOrder(d_.product, trimmed, order) : Exactly(trimmed, order);
         return "(" + left + std::string(op) + QuoteConstant(value) + ")";
     }
 
@@ -714,29 +750,50 @@ private:
         pattern.text = QuoteConstant(*like);
         // The engine's wildcard match ignores case whatever the formula says.
         if (const int e = Caseless(x, pattern, false, true); e != kOk) return e;
-        const std::string matched = x.text + " LIKE " + pattern.text;
+        // A collation that takes other texts as equal has no LIKE (PostgreSQL).
+        const std::string matched = Exactly(x.text, x.order) + " LIKE " + pattern.text;
         return Replace(2, {x.nullTest ? "(" + matched + " AND NOT " + *x.nullTest + ")" : matched, kValueBoolean});
     }
 
     // Begins with: LIKE over the beginning with its own wildcards escaped.
+    // SQLite's LIKE ignores the case of ASCII letters: where case counts it
+    // takes GLOB, whose own wildcards are escaped as one-character sets.
     int BeginsWith(std::vector<Operand>& a) {
         Operand& prefix = a[0];
         Operand& x = a[1];
         if (prefix.type != kValueText || !prefix.constant) return kErrNotTranslatable;
+        if (!ComparesAtTheSource(prefix, false)) return kErrNotTranslatable;
         if (const int e = MakeTextComparable(x); e != kOk) return e;
         if (x.type != kValueText) return kErrNotTranslatable;
+        const bool glob = !caseless_ && EqualNoCase(d_.product.dbmsName, "SQLite");
         std::string escaped;
         for (char ch : *prefix.constant) {
-            if (ch == '%' || ch == '_' || ch == '!') escaped += '!';
+            if (glob && (ch == '*' || ch == '?' || ch == '[')) {
+                escaped += std::string("[") + ch + "]";
+                continue;
+            }
+            if (!glob && (ch == '%' || ch == '_' || ch == '!')) escaped += '!';
             escaped += ch;
         }
         // Only the prefix's own last blank can be stood for by stored blanks.
         if (!prefix.constant->empty() && prefix.constant->back() == ' ')
             if (const int e = TrimUnlessPrefix(x, " "); e != kOk) return e;
-        prefix.text = QuoteConstant(escaped + "%");
+        prefix.text = QuoteConstant(escaped + (glob ? "*" : "%"));
         if (const int e = Caseless(x, prefix); e != kOk) return e;
-        const std::string like = x.text + " LIKE " + prefix.text + " ESCAPE '!'";
+        const std::string like = Exactly(x.text, x.order) +
+                                 (glob ? " GLOB " + prefix.text : " LIKE " + prefix.text + " ESCAPE '!'");
         return Replace(2, {"(" + like + (x.nullTest ? " AND NOT " + *x.nullTest : std::string()) + ")", kValueBoolean});
+    }
+
+    // The engine sums texts and booleans as the numbers they read as (a text
+    // that reads as none is blank), which no source's conversion does: it
+    // fails or gives 0. Dates and times are averaged and summed as day
+    // numbers and hundredths, which sources refuse or read otherwise. Such
+    // summaries are the engine's own; a count takes any value.
+    static bool SummaryTakes(int number, uint32_t type) {
+        if (number == 62) return true;
+        if (number == 64 || number == 65) return type == kValueNumber || type == kValueDate || type == kValueTime;
+        return type == kValueNumber;
     }
 
     int Function(int number, int count, const uint8_t* p) {
@@ -762,6 +819,7 @@ private:
             return Replace(n, {text + ")}", form.result, std::nullopt});
         }
         auto one = [&](const std::string& text, uint32_t type) { return Replace(n, {text, type, std::nullopt}); };
+        if ((number == 6 || IsSummary(number)) && !SummaryTakes(number, a.back().type)) return kErrNotTranslatable;
         switch (number) {
             case 6: case 61: return one("AVG(" + a.back().text + ")", kValueBoolean);
             case 62: return one("COUNT(" + a.back().text + ")", kValueBoolean);
@@ -803,8 +861,11 @@ private:
                 if (count != 2) return kErrNotTranslatable;
                 for (Operand& o : a)
                     if (const int e = MakeTextComparable(o); e != kOk) return e;
+                const TextOrder order = OrderOf(a[0], a[1]);
+                for (const Operand& o : a)
+                    if (!ComparesAtTheSource(o, false)) return kErrNotTranslatable;
                 if (const int e = Caseless(a[0], a[1]); e != kOk) return e;
-                return one(a[0].text + "=" + a[1].text, kValueBoolean);
+                return one(Exactly(a[0].text, order) + "=" + a[1].text, kValueBoolean);
             }
             case 70:
                 // The engine's sound keys cover the whole text by the language's

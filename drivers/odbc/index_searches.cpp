@@ -229,10 +229,13 @@ std::string ListColumn(const OdbcTableRecord& t, size_t field) {
 // Starts a value list after `last` (none: from the first value).
 int StartList(OdbcTableRecord& t, SlotWord index, const ListQuery& q, const uint8_t* key, const uint8_t* last,
               int32_t& count, uint8_t* out) {
-    const std::string column = ListColumn(t, q.listed.field);
-    const std::string ordered = t.fields[q.listed.field].valueType == kValueText
-                                    ? InByteOrder(SubjectOf(*t.connection), column, TextOrderOf(t, q.listed.field))
-                                    : column;
+    const bool isText = t.fields[q.listed.field].valueType == kValueText;
+    const ProductSubject product = SubjectOf(*t.connection);
+    const TextOrder order = TextOrderOf(t, q.listed.field);
+    const std::string read = ListColumn(t, q.listed.field);
+    // Values are grouped as the engine tells texts apart.
+    const std::string column = isText ? ExactlyEqual(product, read, order) : read;
+    const std::string ordered = isText ? InByteOrder(product, read, order) : read;
     std::string where;
     std::vector<ParameterImage> parameters;
     if (!q.leading.empty()) {
@@ -315,10 +318,14 @@ VLMR_EXPORT int SeqSearchIdx(OdbcTableRecord* t, SlotWord handle, int32_t* count
             layout.keyTable = t;
         for (uint32_t f : q->groupBy) {
             layout.columns.push_back(ColumnFor(t->fields[f], 0, types));
-            columns.push_back(AsRead(*t->connection, t->fields[f],
-                                     ToSourceText(*t->connection, FieldColumnRef(t->fields.data(), t->fields.size(),
-                                                                                 f, types, t->connection->quote,
-                                                                                 true, ""))));
+            const std::string read = AsRead(*t->connection, t->fields[f],
+                                            ToSourceText(*t->connection, FieldColumnRef(t->fields.data(),
+                                                                                        t->fields.size(), f, types,
+                                                                                        t->connection->quote, true, "")));
+            // Groups are told apart as the engine tells texts apart.
+            columns.push_back(t->fields[f].valueType == kValueText
+                                  ? ExactlyEqual(SubjectOf(*t->connection), read, TextOrderOf(*t, f))
+                                  : read);
         }
         order = columns;
         for (const auto& [type, length] : q->summaryTypes) {

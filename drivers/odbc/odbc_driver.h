@@ -172,6 +172,10 @@ bool IsGroupwareSqlType(const ProductSubject& s);
 // sources order their texts byte by byte already.
 std::string InByteOrder(const ProductSubject& s, const std::string& reference,
                         TextOrder order = TextOrder::kUnknown);
+// A text reference that equals only the same text, as the engine's "=" where
+// case counts: a column whose rules take other texts as equal (kFolded) is
+// compared in byte order; any other stays as it is and keeps its index.
+std::string ExactlyEqual(const ProductSubject& s, const std::string& reference, TextOrder order);
 // The order of a field's texts at the source, as read at open.
 TextOrder TextOrderOf(const OdbcTableRecord& t, size_t field);
 // A text reference without its trailing blanks, as the driver reads texts:

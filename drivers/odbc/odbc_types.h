@@ -184,9 +184,11 @@ inline constexpr int kKeyColumnsKnown = 2;
 inline constexpr int kKeyDocumentId = 3;  // the groupware SQL source's document id
 
 // How the data source orders the texts of a column: not known (the source's
-// rule for texts in general holds), byte by byte as the engine does, or by
-// other rules (a language's collation, SQLite's NOCASE).
-enum class TextOrder : uint8_t { kUnknown, kBytes, kOther };
+// rule for texts in general holds), byte by byte as the engine does, by
+// other rules (a language's collation), or by rules that also take texts
+// differing in case or accents as equal (SQLite's NOCASE, a collation that
+// is not deterministic).
+enum class TextOrder : uint8_t { kUnknown, kBytes, kOther, kFolded };
 
 // The driver's table handle: the engine's head, then the driver's own state.
 struct OdbcTableRecord {

@@ -68,8 +68,12 @@ bool IsKelvo(const ProductSubject& s) {
 std::string InByteOrder(const ProductSubject& s, const std::string& reference, TextOrder order) {
     if (order == TextOrder::kBytes) return reference;
     if (EqualNoCase(s.dbmsName, "PostgreSQL")) return "(" + reference + ") COLLATE \"C\"";
-    if (order == TextOrder::kOther && EqualNoCase(s.dbmsName, "SQLite")) return "(" + reference + ") COLLATE BINARY";
+    if ((order == TextOrder::kOther || order == TextOrder::kFolded) && EqualNoCase(s.dbmsName, "SQLite"))
+        return "(" + reference + ") COLLATE BINARY";
     return reference;
+}
+std::string ExactlyEqual(const ProductSubject& s, const std::string& reference, TextOrder order) {
+    return order == TextOrder::kFolded ? InByteOrder(s, reference, order) : reference;
 }
 TextOrder TextOrderOf(const OdbcTableRecord& t, size_t field) {
     return field < t.textOrders.size() ? t.textOrders[field] : TextOrder::kUnknown;

@@ -110,12 +110,13 @@ std::string PaddedKeyText(const OdbcConnection& c, PaddedKey form, const std::st
     const ProductSubject product = SubjectOf(c);
     const std::string trimmed = TrimmedText(product, c.functionMasks[2], column);
     const bool equal = sign == "=";
+    const std::string exact = ExactlyEqual(product, column, order), exactTrimmed = ExactlyEqual(product, trimmed, order);
     if (form == PaddedKey::kTrimmed)
-        return (equal ? trimmed : InByteOrder(product, trimmed, order)) + std::string(sign) + "?";
+        return (equal ? exactTrimmed : InByteOrder(product, trimmed, order)) + std::string(sign) + "?";
     const std::string tail = form == PaddedKey::kRange
-                                 ? "(" + column + ">=? AND " + column + "<? AND " + trimmed + "=?)"
-                                 : "(" + column + " LIKE ? ESCAPE '!' AND " + trimmed + "=?)";
-    if (equal) return "(" + column + "=? OR " + tail + ")";
+                                 ? "(" + column + ">=? AND " + column + "<? AND " + exactTrimmed + "=?)"
+                                 : "(" + exact + " LIKE ? ESCAPE '!' AND " + exactTrimmed + "=?)";
+    if (equal) return "(" + exact + "=? OR " + tail + ")";
     const std::string ordered = InByteOrder(product, column, order);
     if (sign == ">") return "(" + ordered + ">? AND NOT " + tail + ")";
     return "(" + ordered + "<=? OR " + tail + ")";  // "<="
@@ -342,6 +343,8 @@ std::string KeyComparison(const OdbcTableRecord& t, const std::vector<KeyPart>& 
             out += PaddedKeyText(*t.connection, form, column, sign, TextOrderOf(t, p.field)) + " AND ";
         } else if (f.valueType == kValueText && kind != 0) {
             out += InByteOrder(product, column, TextOrderOf(t, p.field)) + sign + "? AND ";
+        } else if (f.valueType == kValueText) {
+            out += ExactlyEqual(product, column, TextOrderOf(t, p.field)) + sign + "? AND ";
         } else {
             out += column + sign + "? AND ";
         }

@@ -172,12 +172,14 @@ bool IsTextColumn(const OdbcTableRecord& t, size_t i) {
 }
 
 // PostgreSQL: per column of the table its name and 1 where its collation
-// orders bytes. The database's own default may come from ICU (the provider
-// column, newer servers only), whatever its libc locale says.
+// orders bytes, 2 where it takes different texts as equal (not deterministic),
+// else 0. The database's own default may come from ICU (the provider column,
+// newer servers only), whatever its libc locale says.
 constexpr char kPgByteOrderedColumns[] =
     "SELECT a.attname, CASE WHEN co.collname IN ('C','POSIX','ucs_basic') OR (co.collname = 'default'"
     " AND d.datcollate IN ('C','POSIX') AND COALESCE(row_to_json(d)->>'datlocprovider','c') = 'c')"
-    " THEN 1 ELSE 0 END FROM pg_attribute a JOIN pg_collation co ON co.oid = a.attcollation"
+    " THEN 1 WHEN COALESCE(row_to_json(co)->>'collisdeterministic','true') = 'false' THEN 2"
+    " ELSE 0 END FROM pg_attribute a JOIN pg_collation co ON co.oid = a.attcollation"
     " JOIN pg_database d ON d.datname = current_database()"
     " WHERE a.attrelid = to_regclass(CAST(? AS text)) AND a.attnum > 0 AND NOT a.attisdropped";
 
@@ -204,12 +206,13 @@ void ReadPostgresTextOrders(OdbcTableRecord& t, SQLHSTMT st) {
         const std::string column = FromSourceText(c, name);
         for (size_t i = 0; i < t.fields.size(); ++i)
             if (IsTextColumn(t, i) && StoredColumnOf(t.fields.data(), t.fields.size(), i, types).name == column)
-                t.textOrders[i] = bytes ? TextOrder::kBytes : TextOrder::kOther;
+                t.textOrders[i] = bytes == 1 ? TextOrder::kBytes : bytes == 2 ? TextOrder::kFolded : TextOrder::kOther;
     }
 }
 
 // SQLite: a compound select takes the collation of its first select's
-// columns, so a row of 'B' under the table's columns compares as they do.
+// columns, so a row of 'B' under the table's columns compares as they do:
+// before 'a' byte by byte, equal to 'b' where case is ignored.
 void ReadSqliteTextOrders(OdbcTableRecord& t, SQLHSTMT st) {
     OdbcConnection& c = *t.connection;
     const SourceTypes types = SourceTypesOf(c);
@@ -220,7 +223,7 @@ void ReadSqliteTextOrders(OdbcTableRecord& t, SQLHSTMT st) {
         const std::string ref = FieldColumnRef(t.fields.data(), t.fields.size(), i, types, c.quote, true, "");
         if (ref.empty()) continue;
         const std::string as = "x" + std::to_string(asked.size());
-        tests += std::string(asked.empty() ? "" : ",") + as + "<'a'";
+        tests += std::string(asked.empty() ? "" : ",") + as + "<'a'," + as + "='b'";
         columns += std::string(asked.empty() ? "" : ",") + ref + " AS " + as;
         row += std::string(asked.empty() ? "" : ",") + "'B'";
         asked.push_back(i);
@@ -232,13 +235,16 @@ void ReadSqliteTextOrders(OdbcTableRecord& t, SQLHSTMT st) {
         !SQL_SUCCEEDED(SQLFetch(st)))
         return;
     for (size_t k = 0; k < asked.size(); ++k) {
-        SQLINTEGER before = 0;
-        SQLLEN ind = 0;
-        if (!SQL_SUCCEEDED(SQLGetData(st, static_cast<SQLUSMALLINT>(k + 1), SQL_C_SLONG, &before, 0, &ind)) ||
-            ind == SQL_NULL_DATA)
-            continue;
-        // Byte by byte 'B' comes before 'a'.
-        t.textOrders[asked[k]] = before ? TextOrder::kBytes : TextOrder::kOther;
+        SQLINTEGER answers[2] = {};
+        bool read = true;
+        for (int a = 0; a < 2 && read; ++a) {
+            SQLLEN ind = 0;
+            read = SQL_SUCCEEDED(SQLGetData(st, static_cast<SQLUSMALLINT>(2 * k + a + 1), SQL_C_SLONG, &answers[a], 0,
+                                            &ind)) &&
+                   ind != SQL_NULL_DATA;
+        }
+        if (!read) continue;
+        t.textOrders[asked[k]] = answers[1] ? TextOrder::kFolded : answers[0] ? TextOrder::kBytes : TextOrder::kOther;
     }
 }
 

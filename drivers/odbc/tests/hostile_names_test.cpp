@@ -143,7 +143,7 @@ void RunHostileFinds(bool postgres) {
         {"O'Brien", false, "1"},       {"'; DROP TABLE t; --", false, "2"}, {"100%", false, "3"},
         {"a_b", false, "4"},           {"back\\slash", false, "5"},        {"'", true, "2"},
         {"100%", true, "3"},           {"a_", true, "4"},                   {"back\\", true, "5"},
-        {"%", true, ""},               {"_", true, ""},
+        {"%", true, ""},               {"_", true, ""},                     {"[x*?", true, ""},
     };
     for (const Find& f : finds) {
         Code code;
@@ -179,8 +179,11 @@ void RunHostileFinds(bool postgres) {
     EXPECT_EQ(tool("SELECT COUNT(*) FROM " + table + ";"), "6\n");
     const std::string trace = ReadTextFile(Env().driverManagerTraceFile);
     EXPECT_NE(trace.find("\"v\"='''; DROP TABLE t; --'"), std::string::npos);
-    EXPECT_NE(trace.find("LIKE '100!%%' ESCAPE '!'"), std::string::npos);
-    EXPECT_NE(trace.find("LIKE 'a!_%' ESCAPE '!'"), std::string::npos);
+    // SQLite's LIKE ignores case where the program's "begins with" does not:
+    // it takes GLOB, whose own wildcards are sets of one character.
+    for (const char* sent : postgres ? std::vector<const char*>{"LIKE '100!%%' ESCAPE '!'", "LIKE 'a!_%' ESCAPE '!'"}
+                                     : std::vector<const char*>{"GLOB '100%*'", "GLOB 'a_*'", "GLOB '[[]x[*][?]*'"})
+        EXPECT_NE(trace.find(sent), std::string::npos) << sent;
 }
 
 }  // namespace

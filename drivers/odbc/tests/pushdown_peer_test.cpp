@@ -4,187 +4,17 @@
 // searches and indexes behave as the engine expects.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <string>
-#include <vector>
 
-#include "byte_order.h"
-#include "byte_code.h"
-#include "driver_session.h"
-#include "expr_types.h"
-#include "odbc_slots.h"
-#include "platform/win_module.h"
-#include "pushdown_query.h"
+#include "pushdown_fixture.h"
 #include "query_files.h"
-#include "qengine.h"
-#include "search_queries.h"
 #include "select_cursors.h"
-#include "vlmrexpr.h"
 
 using namespace lqodbc;
 using namespace odbctest;
 
 namespace {
-
-struct WordRecord {
-    const OdbcTableRecord* table;
-    const uint8_t* record;
-};
-
-// A field of a record for the engine's own formula evaluator.
-int WordField(uint32_t fieldId, void* destination, uint32_t* blank, void* user) {
-    const auto* w = static_cast<const WordRecord*>(user);
-    const FieldDescriptor& f = w->table->head.fields[(fieldId & 0xFFFF) - 1];
-    const void* v = DataBuffGetValuePtr(&f, reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(w->record)));
-    *blank = v ? 0 : 1;
-    void* target = *static_cast<void**>(destination);
-    if (f.valueType == kValueText) std::strcpy(static_cast<char*>(target), v ? static_cast<const char*>(v) : "");
-    else if (v) std::memcpy(target, v, 8);
-    return 0;
-}
-
-std::string Ascending(const std::string& ids);
-
-class PushDown : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override {
-        if (GetParam()) SKIP_WITHOUT_POSTGRES();
-        if (GetParam()) RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
-        login = std::make_unique<LoginBuffers>("", "", GetParam() ? std::string("!!DSN=") + kPgDsn : std::string());
-        ASSERT_EQ(login->Login(TypeCodeOf(GetParam() ? kPgDriver : kSqliteDriver)), 0) << TakeLastErrorText();
-        Tool("DROP TABLE IF EXISTS " + T("people") + "; CREATE TABLE " + T("people") +
-             " (id INTEGER PRIMARY KEY, name VARCHAR(40), amount DOUBLE PRECISION);"
-             " INSERT INTO " + T("people") + " VALUES (1,'O''Brien',10),(2,'obrien',20),(3,'50% off',30),"
-             "(4,'500 left',40),(5,'a_b',50),(6,'axb',60),(7,NULL,70),(8,'',80),(9,'back\\slash',90),"
-             "(10,'Zed',100);");
-        SlotWord flags[2] = {};
-        ASSERT_EQ(OpenTable(login->connection, "people", &table, flags, 0), 0) << TakeLastErrorText();
-    }
-    void TearDown() override {
-        if (table) CloseTable(table);
-        login.reset();
-    }
-    std::string Tool(const std::string& sql) const { return GetParam() ? PsqlQuery(sql) : SqliteQuery(sql); }
-    std::string T(const std::string& name) const { return GetParam() ? "postgres." + name : name; }
-
-    // The ids of the records a pushed-down condition finds, in key order, and their count.
-    std::string Find(Code code, int32_t* countOut = nullptr, int* status = nullptr) {
-        ListOwner key{nullptr};
-        int32_t handle = 0;
-        EXPECT_EQ(ExtCreate(table, nullptr, &handle, nullptr, nullptr), 0);
-        ListOwner condition{code.List()};
-        const int r = ExtAddExpr(table, handle, condition.list);
-        if (status) *status = r;
-        if (r != 0) {
-            DeleteIndex(table, handle);
-            return "refused";
-        }
-        int32_t count = -1;
-        EXPECT_EQ(SearchCount(table, handle, &count, 16), 0) << TakeLastErrorText();
-        if (countOut) *countOut = count;
-        const std::string ids = Read(handle, nullptr, 0);
-        DeleteIndex(table, handle);
-        return ids;
-    }
-    std::string Read(SlotWord search, const uint8_t* values, SlotWord kind) {
-        std::vector<uint8_t> area(4096);
-        SlotWord cursor = 0;
-        int32_t count = 3;
-        std::vector<std::string> ids;
-        int r = SeqSearchStart(table, &cursor, search, values, kind, &count, area.size(),
-                               reinterpret_cast<RecordBuffer*>(area.data()));
-        EXPECT_EQ(r, 0) << TakeLastErrorText();
-        for (int guard = 0; r == 0 && count > 0 && guard < 100; ++guard) {
-            const uint8_t* p = area.data();
-            for (int32_t i = 0; i < count; ++i) {
-                const FieldDescriptor& id = table->head.fields[0];
-                double v = 0;
-                if (const void* value = DataBuffGetValuePtr(&id, reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(p))))
-                    std::memcpy(&v, value, 8);
-                ids.push_back(std::to_string(static_cast<int>(v)));
-                p += bytes::Get32(p);
-            }
-            count = 3;
-            r = SeqReadMore(table, cursor, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data()));
-        }
-        SeqClose(table, cursor);
-        std::string out;
-        for (const std::string& id : ids) out += (out.empty() ? "" : ",") + id;
-        return out;
-    }
-    // Each find, pushed down, gives the records the engine's own evaluation gives.
-    void ExpectTheEnginesRecords(const std::vector<Code>& cases) {
-        for (const Code& c : cases) {
-            int status = 0;
-            const std::string expected = EngineFinds(c);
-            Code code = c;
-            EXPECT_EQ(Ascending(Find(code, nullptr, &status)), expected) << &c - cases.data();
-            EXPECT_EQ(status, 0) << &c - cases.data();
-        }
-    }
-    // Opens table `name` as the one Find and Read work on; the table it
-    // replaces (null when the open fails) comes back with SwapBack.
-    OdbcTableRecord* SwapIn(const char* name) {
-        OdbcTableRecord* opened = nullptr;
-        SlotWord flags[2] = {};
-        EXPECT_EQ(OpenTable(login->connection, name, &opened, flags, 0), 0) << TakeLastErrorText();
-        if (!opened) return nullptr;
-        std::swap(opened, table);
-        return opened;
-    }
-    void SwapBack(OdbcTableRecord* replaced) {
-        std::swap(replaced, table);
-        CloseTable(replaced);
-    }
-    // The ids (ascending) of the records of `table` for which the engine's
-    // own formula evaluator, started as the engine starts it, finds `code`.
-    std::string EngineFinds(Code code) {
-        static const int started = [] {
-            ExpressionSettingsRecord* settings = nullptr;
-            ExpressionCallbackTable* callbacks = nullptr;
-            return ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings, &callbacks, 1, "EN");
-        }();
-        EXPECT_EQ(started, 0);
-        std::vector<uint8_t> all(static_cast<size_t>(table->head.recordSize) * 64);
-        SlotWord cursor = 0;
-        int32_t count = -1;
-        EXPECT_EQ(SeqReadStart(table, &cursor, 0, &count, all.size(), reinterpret_cast<RecordBuffer*>(all.data())), 0);
-        SeqClose(table, cursor);
-        std::vector<int> ids;
-        const uint8_t* p = all.data();
-        code.End();
-        for (int32_t i = 0; i < count; ++i, p += bytes::Get32(p)) {
-            WordRecord record{table, p};
-            ExprResult result{};
-            if (exprEval(code.bytes.data(), &result, WordField, nullptr, &record) != 0 || result.blank || !result.value)
-                continue;
-            int16_t holds = 0;
-            std::memcpy(&holds, result.value, 2);
-            double id = 0;
-            std::memcpy(&id, DataBuffGetValuePtr(&table->head.fields[0], reinterpret_cast<RecordBuffer*>(
-                                                                              const_cast<uint8_t*>(p))),
-                        8);
-            if (holds) ids.push_back(static_cast<int>(id));
-        }
-        std::sort(ids.begin(), ids.end());
-        std::string out;
-        for (int id : ids) out += (out.empty() ? "" : ",") + std::to_string(id);
-        return out;
-    }
-    // The tool's ids for a WHERE text, ordered by id.
-    std::string Expected(const std::string& where) const {
-        std::string rows = Tool("SELECT id FROM " + T("people") + " WHERE " + where + " ORDER BY id;");
-        std::string out;
-        for (char ch : rows) out += ch == '\n' ? ',' : ch;
-        while (!out.empty() && out.back() == ',') out.pop_back();
-        return out;
-    }
-    std::unique_ptr<LoginBuffers> login;
-    OdbcTableRecord* table = nullptr;
-};
 
 // Field numbers of the table: 1 id, 2 name, 3 amount.
 TEST_P(PushDown, FindsEqualTheToolsRows) {
@@ -198,6 +28,9 @@ TEST_P(PushDown, FindsEqualTheToolsRows) {
     cases.push_back({Code().Text("50%").Field(1, 2).Op(19).Function(39, 2), "id = 3"});
     cases.push_back({Code().Text("a_").Field(1, 2).Op(19).Function(39, 2), "id = 5"});
     cases.push_back({Code().Text("back\\").Field(1, 2).Op(19).Function(39, 2), "id = 9"});
+    // Case counts in "begins with" (SQLite's LIKE would ignore it).
+    cases.push_back({Code().Text("O").Field(1, 2).Op(19).Function(39, 2), "id = 1"});
+    cases.push_back({Code().Text("[a*").Field(1, 2).Op(19).Function(39, 2), "id < 0"});
     cases.push_back({Code().Field(1, 2).Text("a?b").Function(27, 2), "name IN ('a_b','axb')"});
     cases.push_back({Code().Field(1, 2).Function(24, 1), "name IS NULL OR name = ''"});
     cases.push_back({Code().Field(0, 3).Number(30).Op(4).Field(0, 3).Number(60).Op(3).Op(6),
@@ -205,8 +38,8 @@ TEST_P(PushDown, FindsEqualTheToolsRows) {
     cases.push_back({Code().Field(0, 3).Number(20).Op(1).Field(1, 2).Text("Zed").Op(8).Op(7),
                      "amount < 20 OR name = 'Zed'"});
     // Bytes of the engine's code page that are no UTF-8 of their own.
-    cases.push_back({Code().Field(1, 2).Text("\xFE\\%").Op(8), "name = 'x' AND id < 0"});
-    cases.push_back({Code().Text("\xFE").Field(1, 2).Op(19).Function(39, 2), "name = 'x' AND id < 0"});
+    cases.push_back({Code().Field(1, 2).Text("\xE9\\%").Op(8), "name = 'x' AND id < 0"});
+    cases.push_back({Code().Text("\xE9").Field(1, 2).Op(19).Function(39, 2), "name = 'x' AND id < 0"});
     // A blank is smaller than every value for the engine, never unknown.
     cases.push_back({Code().Field(1, 2).Text("Zed").Op(9), "name <> 'Zed' OR name IS NULL"});
     cases.push_back({Code().Field(1, 2).Text("Zed").Op(8).Op(18).Op(5), "NOT (name = 'Zed') OR name IS NULL"});
@@ -219,12 +52,6 @@ TEST_P(PushDown, FindsEqualTheToolsRows) {
             << c.where;
     }
     EXPECT_EQ(Tool("SELECT COUNT(*) FROM " + T("people") + ";"), "10\n");  // the table survived
-}
-
-int PeopleField(uint32_t fieldId, TableHandle** table, uint32_t* field, void* context) {
-    *table = static_cast<TableHandle*>(context);
-    *field = (fieldId & 0xFFFF) - 1;
-    return 0;
 }
 
 TEST_P(PushDown, TheEngineAsksForSqlText) {
@@ -308,23 +135,6 @@ TEST_P(PushDown, CaselessFindsGiveTheEnginesRecords) {
     SwapBack(people);
 }
 
-// Comma-separated ids in ascending order (a search of an index gives them in
-// the index's order).
-std::string Ascending(const std::string& ids) {
-    std::vector<int> v;
-    for (size_t at = 0; at < ids.size();) {
-        const size_t end = std::min(ids.find(',', at), ids.size());
-        v.push_back(std::stoi(ids.substr(at, end - at)));
-        at = end + 1;
-    }
-    std::sort(v.begin(), v.end());
-    std::string out;
-    for (int id : v) out += (out.empty() ? "" : ",") + std::to_string(id);
-    return out;
-}
-
-// Texts another program stored with blanks after them: the driver reads them
-// without, so the engine finds "x" where the source holds "x  ". Pushed
 // down, comparisons with a text find what the engine's own evaluation finds,
 // and on SQLite an equal still searches the column's index.
 TEST_P(PushDown, TextsStoredWithTrailingBlanksAreFoundAsTheEngineReadsThem) {
@@ -484,7 +294,7 @@ TEST_P(PushDown, ColumnsInByteOrderKeepTheirIndexAndOthersFollowTheEngine) {
     ASSERT_EQ(table->textOrders.size(), 5u);
     EXPECT_EQ(table->textOrders[0], TextOrder::kUnknown);  // a number
     EXPECT_EQ(table->textOrders[1], TextOrder::kBytes);
-    EXPECT_EQ(table->textOrders[2], TextOrder::kOther);
+    EXPECT_EQ(table->textOrders[2], pg ? TextOrder::kOther : TextOrder::kFolded);  // NOCASE: 'b' = 'B'
     EXPECT_EQ(table->textOrders[3], defaultInBytes ? TextOrder::kBytes : TextOrder::kOther) << lc;
     EXPECT_EQ(table->textOrders[4], TextOrder::kBytes);
     const std::string byBytes = "6,2,11,8,5,9,10,7,1,3,4";
@@ -608,32 +418,6 @@ TEST_P(PushDown, KeySearchesAndIndexes) {
     std::vector<uint8_t> sortable(8, 0);
     ASSERT_EQ(GetIndexes(table, sortable.data()), 0);
     EXPECT_EQ(std::vector<uint8_t>(sortable.begin(), sortable.begin() + 3), (std::vector<uint8_t>{2, 2, 2}));
-}
-
-// Flagged values of index rows as text: "-" for a blank, texts as they are,
-// numbers whole.
-std::string RowsText(const uint8_t* rows, int32_t count, const std::vector<std::pair<uint32_t, uint32_t>>& columns,
-                     uint32_t prefix) {
-    std::string out;
-    const uint8_t* p = rows;
-    for (int32_t i = 0; i < count; ++i) {
-        p += prefix;
-        for (size_t c = 0; c < columns.size(); ++c) {
-            out += c ? "|" : "";
-            if (p[0] & 0x80) {
-                out += "-";
-            } else if (columns[c].first == kValueText) {
-                out += reinterpret_cast<const char*>(p + 1);
-            } else {
-                double v = 0;
-                std::memcpy(&v, p + 1, 8);
-                out += std::to_string(static_cast<long long>(v));
-            }
-            p += 1 + columns[c].second;
-        }
-        out += "\n";
-    }
-    return out;
 }
 
 TEST_P(PushDown, IndexRowsGroupsAndValueLists) {

@@ -12,6 +12,7 @@
 #include "platform/display.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_module.h"
+#include "platform/win_registry.h"
 #include "platform/win_resources.h"
 #include "shared_components.h"
 #include "startup_state.h"
@@ -84,7 +85,13 @@ TEST_F(SharedComponents, FoundBesideTheProgramOrTheSpellEngineInItsSubfolder) {
 }
 
 TEST_F(SharedComponents, MissingOneIsNamedInTheMessage) {
-    // (The OLE user-interface library is one the build does not make.)
+    // Neither folder holds the OLE user-interface library.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Quarn\\Components\\21", &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(root_.c_str()),
+                             static_cast<DWORD>(root_.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
     EXPECT_EQ(app::LoadSharedComponent(21), nullptr);
     EXPECT_EQ(shown, (std::vector<std::string>{"33357 text:the OLE user-interface library"}));
     EXPECT_EQ(app::LoadSharedComponent(6), nullptr) << "names no component";

@@ -23,10 +23,10 @@ struct ToolBarResourceEntry {
 };
 inline constexpr uint16_t kEntryButton = 0, kEntrySeparator = 1, kEntryControl = 4;
 
-// The entries of layout `id` of the language bundle, without the end
-// entry. False when the resource is missing or has no end entry within its
-// size (then `entries` is left empty).
-bool ReadToolBarLayout(HINSTANCE bundle, UINT id, std::vector<ToolBarResourceEntry>& entries);
+// The entries of layout `id` of the language bundle (ASmartButtBarRes),
+// without the end entry. False when the resource is missing or has no end
+// entry within its size (then `entries` is left empty).
+bool ReadToolBarLayout(UINT id, std::vector<ToolBarResourceEntry>& entries);
 // The same over the resource's bytes.
 bool ParseToolBarLayout(const uint8_t* data, size_t size, std::vector<ToolBarResourceEntry>& entries);
 

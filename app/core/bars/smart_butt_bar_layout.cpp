@@ -7,6 +7,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
+#include "resource_tables.h"
 #include "smart_butt_bar.h"
 
 namespace app {
@@ -35,12 +36,17 @@ bool ParseToolBarLayout(const uint8_t* data, size_t size, std::vector<ToolBarRes
     return false;
 }
 
-bool ReadToolBarLayout(HINSTANCE bundle, UINT id, std::vector<ToolBarResourceEntry>& entries) {
-    HRSRC found = bundle ? ::FindResourceA(bundle, MAKEINTRESOURCE(id), RT_RCDATA) : nullptr;
-    HGLOBAL loaded = found ? ::LoadResource(bundle, found) : nullptr;
-    const auto* data = static_cast<const uint8_t*>(loaded ? ::LockResource(loaded) : nullptr);
+bool ReadToolBarLayout(UINT id, std::vector<ToolBarResourceEntry>& entries) {
     entries.clear();
-    return data && ParseToolBarLayout(data, ::SizeofResource(bundle, found), entries);
+    try {
+        ASmartButtBarRes layout(static_cast<int>(id));
+        if (!layout.HasEndEntry()) return false;
+        for (; !layout.IsEnd(); layout.StepForward(1))
+            entries.push_back({layout.Command(), layout.Kind(), layout.HasImage(), layout.Label()});
+        return true;
+    } catch (AException*) {
+        return false;  // no such layout in the language bundle
+    }
 }
 
 UINT ToolBarLayoutForMode(uint32_t viewMode) {
@@ -77,7 +83,7 @@ BOOL ASmartButtBar::ReloadLayout(int id) {
 BOOL ASmartButtBar::BuildLayout(int id, bool reload) {
     HINSTANCE bundle = AfxGetResourceHandle();
     std::vector<ToolBarResourceEntry> entries;
-    if (!ReadToolBarLayout(bundle, static_cast<UINT>(id), entries) || !m_hbmImageWell) return FALSE;
+    if (!ReadToolBarLayout(static_cast<UINT>(id), entries) || !m_hbmImageWell) return FALSE;
     const int buttons = static_cast<int>(std::count_if(entries.begin(), entries.end(),
                                                        [](const ToolBarResourceEntry& e) { return e.kind == kEntryButton; }));
     int wellWidth = 0, wellHeight = 0, stride = 0;

@@ -12,6 +12,7 @@
 #include "broadcast.h"
 #include "command_line.h"
 #include "command_path.h"
+#include "component_forwarders.h"
 #include "document_records.h"
 #include "engine_start.h"
 #include "icon_bar_manager.h"
@@ -524,8 +525,9 @@ void CFrame::OnCompacting(UINT ratio) {
     ++compactionsRun;
 }
 
-void CFrame::SettingsChanged(UINT message, const char* /*section*/) {
+void CFrame::SettingsChanged(UINT message, const char* section) {
     App().idle.propboxSync = true;
+    AppForwardSettingsChange(message, section);
     LocaleLoadSettings(static_cast<ExpressionSettingsRecord*>(EngineStarted().exprSettings));
     if (AppShortDateChanged() || AppLongDateChanged() || AppTimeFormatChanged()) {
         AppFreeCachedFormats();
@@ -652,6 +654,7 @@ LRESULT CFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: RemovePropA(m_hWnd, PropName(kAtomFrameClosing)); break;
     case WM_ENABLE: OnEnableFrame(static_cast<BOOL>(wParam)); break;
     case WM_ACTIVATEAPP:
+        AppForwardActivateApp(static_cast<BOOL>(wParam), static_cast<DWORD>(lParam));
         if (wParam) AppRequestMenuRefresh();
         break;
     case WM_ENTERIDLE:
@@ -664,6 +667,7 @@ LRESULT CFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOLORCHANGE:
         if (auto* theApp = dynamic_cast<CApp*>(AfxGetApp())) theApp->RecreateButtonBrush();
         Neighbour().dialogs->StatusBarSysColorChange();
+        AppForwardSysColorChange();
         break;
     case WM_MENUSELECT: {
         // Caption help follows the menu selection; a closed menu ends it.

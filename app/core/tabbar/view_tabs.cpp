@@ -144,7 +144,22 @@ HWND ViewTabsCreate(HWND childFrame) {
     return bar;
 }
 
+namespace {
+bool& TabBarsHidden() {
+    static bool hidden = false;
+    return hidden;
+}
+}  // namespace
+
+int FrameShowViewTabBar(int show) {
+    if (show != 0 && show != 1) return 1;
+    TabBarsHidden() = show == 0;
+    ViewTabsLayout(show == 1);
+    return 1;
+}
+
 int ViewTabsGetHeight() {
+    if (TabBarsHidden()) return 0;
     int height = ::GetSystemMetrics(SM_CYHSCROLL) + 6;
     const TabBarWindows w = CurrentTabBar();
     if (w.view && w.frame && w.bar && w.strip) {

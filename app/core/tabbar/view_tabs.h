@@ -21,6 +21,11 @@ inline constexpr DWORD kTabStripStyle = 0x1851;
 // The document's display option that hides the view tabs.
 inline constexpr uint16_t kDocHideViewTabs = 0x0100;
 
+// Shows (1) or hides (0) the view tab bars of every document window; the
+// current document window is laid out again at once (and repainted when
+// shown). Other values change nothing. Returns 1.
+int FrameShowViewTabBar(int show);
+
 // Registers the class; 1 on success or when it exists already.
 int ViewTabsRegisterClass(HINSTANCE instance);
 // Creates the (hidden) bar across the top of a document window.

@@ -48,8 +48,13 @@ public:
     virtual void SetData(const void* data) { data_ = data; }
     DWORD Size() const;
 
-private:
+protected:
     ARCData() = default;
+    // Finds and loads resource `id` of `type` (the resource exception when
+    // it is missing).
+    ARCData(int id, const char* type) { FindById(id, type); }
+
+private:
     HRSRC resource_ = nullptr;
     HGLOBAL loaded_ = nullptr;
     const void* data_ = nullptr;

@@ -5,13 +5,22 @@
 
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "QRVB_ids.h"
+#include "VLMRUI_ids.h"
 #include "app_state.h"
+#include "component_holders.h"
 #include "message_box.h"
+#include "platform/afx/afxobject.h"
 #include "platform/display.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_menus.h"
 #include "platform/win_module.h"
+#include "platform/win_registry.h"
 #include "platform/win_resources.h"
 #include "shared_components.h"
 #include "startup_state.h"
@@ -47,6 +56,17 @@ protected:
         app::App() = app::AppState{};
         std::error_code ignored;
         fs::remove_all(root_, ignored);
+    }
+    // Where the settings say a shared component lives.
+    static void PlaceComponentAt(int index, const std::string& folder) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, ("Software\\Quarn\\Components\\" + std::to_string(index)).c_str(),
+                                &key),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                                 static_cast<DWORD>(folder.size() + 1)),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
     }
     // A loadable library placed as the component's file.
     void Place(const std::string& relative) {
@@ -84,7 +104,8 @@ TEST_F(SharedComponents, FoundBesideTheProgramOrTheSpellEngineInItsSubfolder) {
 }
 
 TEST_F(SharedComponents, MissingOneIsNamedInTheMessage) {
-    // (The OLE user-interface library is one the build does not make.)
+    // Neither folder holds the OLE user-interface library.
+    PlaceComponentAt(21, root_);
     EXPECT_EQ(app::LoadSharedComponent(21), nullptr);
     EXPECT_EQ(shown, (std::vector<std::string>{"33357 text:the OLE user-interface library"}));
     EXPECT_EQ(app::LoadSharedComponent(6), nullptr) << "names no component";
@@ -159,6 +180,111 @@ TEST(MessageFilter, InputWaitingLongerThanFiveSecondsShowsNotResponding) {
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     }
     EXPECT_EQ(filter->MessagePending(0, 6000, 0), static_cast<DWORD>(PENDINGMSG_WAITDEFPROCESS)) << "nothing waits";
+    filter->Release();
+}
+
+// The holders of the script component and the OLE user-interface library
+// over their stand-ins in the build's plug-in folder.
+class ComponentHolders : public SharedComponents {
+protected:
+    void SetUp() override {
+        SharedComponents::SetUp();
+        app::SetSharedComponentFolder((build_ + "/lib/vellomar").c_str());
+    }
+    void TearDown() override {
+        FreeLibrary(app::App().resources);
+        SharedComponents::TearDown();
+    }
+    // The cause of the file exception `make` throws; -1 when none.
+    template <class Make>
+    int ThrownCause(Make make) {
+        try {
+            make();
+        } catch (CFileException* e) {
+            const int cause = e->m_cause;
+            e->Delete();
+            return cause;
+        }
+        return -1;
+    }
+    std::string String(HMODULE module, UINT id) {
+        char text[256] = {};
+        LoadStringA(module, id, text, sizeof text);
+        return text;
+    }
+};
+
+TEST_F(ComponentHolders, ScriptComponentBindsItsOrdinalsAndOpensItsLanguage) {
+    app::ScriptComponent script;
+    ASSERT_NE(script.Resources(), nullptr);
+    EXPECT_EQ(String(script.Resources(), IDS_QRVB_NAME), "Script component");
+    for (int ordinal : kQrVbOrdinals) {
+        if (ordinal < 0x40) {
+            EXPECT_EQ(script.Call(ordinal, 7), 0) << "no script engine: " << ordinal;
+        }
+    }
+    EXPECT_EQ(script.Call(0x99, 7), 0) << "not an entry";
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ComponentHolders, ScriptComponentWithoutResourcesOrMissingThrowsItsCause) {
+    std::memcpy(app::App().languageCode, "XX", 3);
+    EXPECT_EQ(ThrownCause([] { app::ScriptComponent script; }), CFileException::fileNotFound);
+    std::memcpy(app::App().languageCode, "EN", 3);
+    app::SetSharedComponentFolder(root_.c_str());
+    PlaceComponentAt(17, root_);
+    PlaceComponentAt(21, root_);
+    EXPECT_EQ(ThrownCause([] { app::ScriptComponent script; }), CFileException::generic);
+    EXPECT_EQ(ThrownCause([] { app::OleUiLibrary library; }), CFileException::generic);
+    EXPECT_EQ(shown, (std::vector<std::string>{"33357 text:the script runtime", "33357 text:the OLE user-interface library"}))
+        << "each missing component is named";
+}
+
+TEST_F(ComponentHolders, OleUiLibraryTakesItsResourcesAndAddsTheObjectItem) {
+    app::OleUiLibrary library;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 10, "First");
+    AppendMenuA(menu, MF_STRING, 11, "Verbs");
+    HMENU popup = reinterpret_cast<HMENU>(1);
+    EXPECT_FALSE(library.addVerbMenu(nullptr, "Picture", menu, 1, 500, 520, FALSE, 0, &popup));
+    EXPECT_EQ(popup, nullptr);
+    char text[32] = {};
+    GetMenuStringA(menu, 1, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "&Object");
+    EXPECT_TRUE(GetMenuState(menu, 1, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_EQ(GetMenuItemCount(menu), 2);
+    DestroyMenu(menu);
+
+    OleUiDialogRequest request{sizeof request, 0, nullptr, "Insert Object"};
+    EXPECT_EQ(library.insertObject(&request), kOleUiCancel) << "no objects to insert here";
+    EXPECT_EQ(library.pasteSpecial(nullptr), kOleUiBadArguments);
+}
+
+TEST_F(ComponentHolders, OleUiLibraryWithoutItsResourceLibraryThrows) {
+    std::memcpy(app::App().languageCode, "XX", 3);
+    EXPECT_EQ(ThrownCause([] { app::OleUiLibrary library; }), CFileException::generic);
+}
+
+TEST_F(ComponentHolders, MessageFilterAsksThroughTheBusyDialog) {
+    app::COMMessageFilter* filter =
+        app::COMMessageFilter::Create(nullptr, "Vellomar", nullptr, app::OleUiBusyDialog());
+    ASSERT_NE(filter, nullptr);
+    bool cancelShown = true;
+    std::string busyText;
+    platform::AnswerDialog(IDD_OLEUI_BUSY, {platform::DialogStep::Press(IDC_OLEUI_SWITCH_TO)});
+    EXPECT_EQ(filter->RetryRejectedCall(1, 6000, SERVERCALL_RETRYLATER), 5000u) << "switch to: retry in 5 s";
+    platform::AnswerDialog(IDD_OLEUI_BUSY, {platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(filter->RetryRejectedCall(1, 6000, SERVERCALL_RETRYLATER), static_cast<DWORD>(-1));
+    platform::AnswerDialog(IDD_OLEUI_BUSY, {platform::DialogStep::Run([&](HWND dialog) {
+                                                cancelShown = IsWindowVisible(GetDlgItem(dialog, IDCANCEL));
+                                                char text[512] = {};
+                                                GetDlgItemTextA(dialog, IDC_OLEUI_BUSY_TEXT, text, sizeof text);
+                                                busyText = text;
+                                            }),
+                                            platform::DialogStep::Press(IDC_OLEUI_RETRY)});
+    EXPECT_EQ(filter->RetryRejectedCall(1, 6000, SERVERCALL_RETRYLATER), 0u) << "retry at once";
+    EXPECT_TRUE(cancelShown);
+    EXPECT_NE(busyText.find("is busy"), std::string::npos) << busyText;
     filter->Release();
 }
 

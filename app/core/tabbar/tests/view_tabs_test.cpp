@@ -121,6 +121,26 @@ TEST_F(ViewTabsTest, TheBarShowsAboveThePaneUnlessTheDocumentHidesIt) {
     EXPECT_EQ(tabbar::ViewTabsGetHeight(), height);
 }
 
+TEST_F(ViewTabsTest, TheFrameSwitchHidesAndShowsTheBars) {
+    AddTabs(2);
+    tabbar::ViewTabsLayout(true);
+    const int height = tabbar::ViewTabsGetHeight();
+    ASSERT_TRUE(IsWindowVisible(bar));
+    for (int ignored : {2, -1}) {
+        EXPECT_EQ(tabbar::FrameShowViewTabBar(ignored), 1);
+        EXPECT_TRUE(IsWindowVisible(bar)) << ignored;
+    }
+    EXPECT_EQ(tabbar::FrameShowViewTabBar(0), 1);
+    EXPECT_FALSE(IsWindowVisible(bar));
+    EXPECT_EQ(PaneRect().top, 0) << "the pane takes the bar's place at once";
+    EXPECT_EQ(tabbar::ViewTabsGetHeight(), 0);
+    tabbar::ViewTabsLayout(true);
+    EXPECT_FALSE(IsWindowVisible(bar)) << "a later layout keeps it hidden";
+    EXPECT_EQ(tabbar::FrameShowViewTabBar(1), 1);
+    EXPECT_TRUE(IsWindowVisible(bar));
+    EXPECT_EQ(PaneRect().top, height);
+}
+
 TEST_F(ViewTabsTest, TheStripScrollsToTheCurrentTab) {
     AddTabs(12);
     tabbar::ViewTabsLayout(true);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "component_forwarders.h"
 #include "handle_list.h"
 #include "msg_args.h"
 #include "own_classes.h"
@@ -321,3 +322,31 @@ TEST(MessageFormatting, PlaceholdersMeetTheirKinds) {
 }
 
 }  // namespace
+
+// The three calls the frame passes on reach the rich-text component only
+// while one is held; of the settings changes only the system section's.
+TEST(ComponentForwarders, ReachTheHeldComponentOnly) {
+    struct Recorder : app::RichTextComponent {
+        std::vector<std::string> calls;
+        void ActivateApp(BOOL active, DWORD thread) override {
+            calls.push_back("activate " + std::to_string(active) + " " + std::to_string(thread));
+        }
+        void SettingsChanged(UINT message, const char* section) override {
+            calls.push_back("settings " + std::to_string(message) + " " + (section ? section : "-"));
+        }
+        void SysColorChange() override { calls.push_back("colours"); }
+    } recorder;
+    app::AppForwardActivateApp(TRUE, 7);
+    app::AppForwardSysColorChange();
+    app::AppForwardSettingsChange(WM_WININICHANGE, "windows");
+    app::AppSetRichTextComponent(&recorder);
+    app::AppForwardActivateApp(TRUE, 7);
+    app::AppForwardSysColorChange();
+    for (const char* section : std::initializer_list<const char*>{"windows", "Windows", "intl", "", nullptr})
+        app::AppForwardSettingsChange(WM_WININICHANGE, section);
+    app::AppForwardSettingsChange(WM_DEVMODECHANGE, nullptr);
+    app::AppSetRichTextComponent(nullptr);
+    app::AppForwardSysColorChange();
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"activate 1 7", "colours", "settings 26 windows",
+                                                        "settings 26 Windows", "settings 27 -"}));
+}

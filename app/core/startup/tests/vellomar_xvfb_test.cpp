@@ -121,6 +121,25 @@ TEST_F(VellomarOnXvfb, ShowsItsFrameAnswersABroadcastAndEndsOnAltF4) {
     EXPECT_EQ(again.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
+// Alt+F opens the File menu and Escape closes it, leaving the bar
+// selected; the next Alt+F4 ends the program (the menu loop took it before
+// and a second Alt+F4 was needed).
+TEST_F(VellomarOnXvfb, AltF4RightAfterClosingAMenuWithEscapeEndsTheProgram) {
+    DrivenProgram program;
+    auto frame = StartProgram(program);
+    ASSERT_TRUE(frame) << "the frame did not come up";
+    ScreenRect area{frame->left + 4, frame->top + 44, frame->left + 140, frame->top + 160};
+    std::vector<uint32_t> plain = Settled(area);
+    ASSERT_EQ(x.Key("alt+f"), 0);
+    ASSERT_TRUE(Await([&] { return DifferingPixels(plain, x.Grab(area), area) > 200; }))
+        << "Alt+F did not open the File menu";
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(Await([&] { return DifferingPixels(plain, x.Grab(area), area) == 0; }));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_TRUE(program.WaitLine("placement")) << "the first Alt+F4 did not close the frame";
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
 // Along the bottom of the frame runs the status bar: a strip in the colour
 // of buttons with the sunken edges of its panes, where the documents' area
 // (a darker grey) would otherwise reach.

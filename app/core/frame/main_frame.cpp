@@ -555,9 +555,15 @@ LRESULT CFrame::OnActivateFrame(WPARAM wParam, LPARAM lParam) {
     const bool focusOutside = !focus || (focus != m_hWnd && !::IsChild(m_hWnd, focus));
     const LRESULT result = CMDIFrameWnd::WindowProc(WM_ACTIVATE, wParam, lParam);
     // The class library has given the frame the focus; the document window
-    // the user worked in takes it back, its view current again.
+    // the user worked in takes it back. Its view is normally current still
+    // (a dialog or tool window closed): only the focus returns then, so a
+    // command that is changing the view's mode is not disturbed.
     if (activated && focusOutside)
-        if (HWND child = ActiveChild()) OnActivateChild(child);
+        if (HWND child = ActiveChild()) {
+            HWND view = CurrentView().window;
+            if (view && ::IsWindow(view) && DocumentWindowOf(view) == child) ::SetFocus(view);
+            else OnActivateChild(child);
+        }
     stayActive_ = activated || OwnsPopup(reinterpret_cast<HWND>(lParam));
     SendMessage(WM_NCACTIVATE, stayActive_ ? TRUE : FALSE, 0);
     return result;

@@ -39,6 +39,7 @@ public:
         return ::DlgBoxParam(instance, MAKEINTRESOURCE(templateId), owner, proc, param);
     }
     bool AllowMdiNext(HWND) override { return DlgAllowMdiNext() != FALSE; }
+    bool AppIsBusy() override { return DlgAppIsBusy(); }
     void CenterDialog(HWND dialog, HWND over) override { WndCenterOver(dialog, over ? over : GetDesktopWindow(), FALSE); }
     DLGPROC SplashDialogProc() override { return AppSplashDlgProc; }
     INT_PTR AboutDialogRun() override { return ::AboutDialogRun(); }

@@ -96,4 +96,26 @@ TEST_F(HostPathTest, FullPathNames)
     ASSERT_TRUE(SetCurrentDirectoryA(saved));
 }
 
+// The long form of an existing file's path is its full path; a missing
+// file, no path or a short buffer are answered as the caller expects.
+TEST_F(HostPathTest, LongPathNamesOfExistingFiles)
+{
+    char saved[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, saved), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
+    const std::string full = std::filesystem::current_path().string() + "/Sub/Inner.TXT";
+    char buf[MAX_PATH] = {};
+    EXPECT_EQ(GetLongPathNameA("Sub\\Inner.TXT", buf, MAX_PATH), full.size());
+    EXPECT_EQ(std::string(buf), full);
+    EXPECT_EQ(GetLongPathNameA("Sub/Inner.TXT", buf, DWORD(full.size())), full.size() + 1) << "one short: the size asked";
+    EXPECT_EQ(GetLongPathNameA("Sub/Inner.TXT", nullptr, 0), full.size() + 1);
+    SetLastError(0);
+    EXPECT_EQ(GetLongPathNameA("Sub/Missing.TXT", buf, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    SetLastError(0);
+    EXPECT_EQ(GetLongPathNameA(nullptr, buf, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    ASSERT_TRUE(SetCurrentDirectoryA(saved));
+}
+
 }  // namespace

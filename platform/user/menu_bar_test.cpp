@@ -29,7 +29,7 @@ std::vector<Note>& Notes() {
 bool MenuMessage(UINT m) {
     switch (m) {
     case WM_SYSCOMMAND: case WM_ENTERMENULOOP: case WM_EXITMENULOOP: case WM_INITMENU: case WM_INITMENUPOPUP:
-    case WM_MENUSELECT: case WM_MENUCHAR: case WM_COMMAND:
+    case WM_MENUSELECT: case WM_MENUCHAR: case WM_COMMAND: case WM_NCLBUTTONDBLCLK:
         return true;
     default: return false;
     }
@@ -41,6 +41,7 @@ UINT Detail(UINT m, WPARAM wp, LPARAM lp) {
     case WM_INITMENUPOPUP: return LOWORD(lp) | (HIWORD(lp) ? kSystemFlag : 0);
     case WM_MENUSELECT: return HIWORD(wp) == 0xFFFF && !lp ? kClosed : LOWORD(wp);
     case WM_COMMAND: case WM_MENUCHAR: return LOWORD(wp);
+    case WM_NCLBUTTONDBLCLK: return static_cast<UINT>(wp);
     default: return 0;
     }
 }
@@ -230,6 +231,31 @@ TEST_F(MenuBarTest, KeyboardSelectsTheBarAndOpensItsMenus) {
     EXPECT_EQ(Notes(), Notes_{});
 }
 
+// Escape closes the File menu and leaves the bar selected; Alt pressed
+// then leaves the menus at once, so the F4 pressed with it closes the
+// window (it was swallowed by the menu loop before).
+TEST_F(MenuBarTest, AltF4WithTheBarStillSelectedClosesTheWindow) {
+    const int kAlt = VK_LMENU;
+    // Alt+F opens the menu; F and Alt are let go, then Escape.
+    MenuScript().push_back([this] {
+        QueueKey('F', false, top);
+        QueueKey(kAlt, false, top);
+        QueuePress(VK_ESCAPE);
+    });
+    MenuScript().push_back([this] {
+        QueueKey(kAlt, true, top);
+        QueueKey(VK_F4, true, top);
+        QueueKey(VK_F4, false, top);
+        QueueKey(kAlt, false, top);
+    });
+    Keys({{kAlt, true}, {'F', true}});
+    platform::PumpPendingMessages();
+    EXPECT_EQ(Notes(), (Notes_{kKeyMenu, kEnter, kInit, Select(0), Popup(0), Select(10), Select(0), kDone, kExit,
+                               Note{WM_SYSCOMMAND, SC_CLOSE}}));
+    EXPECT_FALSE(IsWindow(top)) << "Alt+F4 did not close the window";
+    EXPECT_TRUE(MenuScript().empty());
+}
+
 // A busy program reads Alt+E and the item's letter typed after it in one
 // go: Alt+E's character still comes first and opens the menu, and the
 // letter then picks its item.
@@ -278,7 +304,9 @@ TEST_F(MenuBarTest, MouseOpensSwitchesAndChooses) {
         Notes_ expected;
     } cases[] = {
         {POINT{5, 5}, {{WM_SYSCOMMAND, SC_MOUSEMENU}, kEnter, kInit, Select(0), Popup(0), kDone, kExit}},
-        {fileItem, {{WM_SYSCOMMAND, SC_MOUSEMENU}, kEnter, kInit, Select(0), Popup(0), kDone, kExit}},
+        // The second click comes quickly: a double click, which the window hears of.
+        {fileItem,
+         {{WM_SYSCOMMAND, SC_MOUSEMENU}, kEnter, kInit, Select(0), Popup(0), kDone, kExit, {WM_NCLBUTTONDBLCLK, HTMENU}}},
     };
     for (const Case& c : cases) {
         Reset();
@@ -291,6 +319,41 @@ TEST_F(MenuBarTest, MouseOpensSwitchesAndChooses) {
         EXPECT_EQ(Notes(), c.expected);
         EXPECT_TRUE(MenuScript().empty());
     }
+}
+
+// A double click on the window's icon opens its system menu with the first
+// click and closes the window with the second.
+TEST_F(MenuBarTest, ADoubleClickOnTheSystemIconClosesTheWindow) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = BarProc;
+    wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    wc.lpszClassName = "IconTest";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    DestroyWindow(top);
+    top = CreateWindowExA(0, "IconTest", "Icon", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 400, 300, nullptr, nullptr,
+                          nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    SetActiveWindow(top);
+    platform::PumpPendingMessages();
+    RECT frame{};
+    GetWindowRect(top, &frame);
+    POINT icon{-1, -1};
+    for (int y = frame.top; y < frame.top + 30 && icon.x < 0; ++y)
+        for (int x = frame.left; x < frame.left + 40; ++x)
+            if (SendMessageA(top, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTSYSMENU) {
+                icon = POINT{x + 2, y + 2};
+                break;
+            }
+    ASSERT_GE(icon.x, 0) << "no system-menu icon";
+    MenuScript().push_back([&] {
+        QueueMouse(platform::display::Event::ButtonUp, icon);
+        QueueClick(icon);
+    });
+    QueueMouse(platform::display::Event::ButtonDown, icon);
+    platform::PumpPendingMessages();
+    EXPECT_FALSE(IsWindow(top)) << "the window is still there";
+    EXPECT_EQ(FindWindowA(MENU_POPUP_CLASS_NAME, nullptr), nullptr);
+    UnregisterClassA("IconTest", nullptr);
 }
 
 TEST_F(MenuBarTest, CascadesOpenBesideTheirItem) {

@@ -78,7 +78,6 @@ void MenuKey(WPARAM vk) {
         else if (active->bar && active->barHot >= 0) ChooseBarItem(active->barHot, true);
         break;
     case VK_ESCAPE: EscapeMenu(); break;
-    case VK_MENU: active->altDown = true; break;
     case VK_F10: active->done = true; break;
     default: break;
     }
@@ -263,6 +262,14 @@ void MouseMessage(const MSG& msg) {
     active->pointerKnown = true;
     if (kind == MenuMouse::Move && rested) return;
     int li = LevelAt(screen);
+    // A double click on the window's frame (the bar, its icons) ends the
+    // menus and reaches the window as a double click: on a system-menu icon
+    // it closes that window.
+    if (msg.message == WM_NCLBUTTONDBLCLK && li < 0) {
+        active->done = true;
+        PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+        return;
+    }
     if (li >= 0) return MouseOnLevel(static_cast<size_t>(li), screen, kind);
     int item = active->bar ? BarItemAt(active->owner, screen) : -1;
     if (item >= 0) return MouseOnBar(item, kind);
@@ -290,6 +297,12 @@ bool HandleMenuInput(const MSG& msg) {
         return true;
     case WM_KEYDOWN: case WM_SYSKEYDOWN:
         active->echo = 0;
+        // Alt pressed again leaves the menus at once, so a key pressed with
+        // it (Alt+F4) reaches the window; a held Alt's repeats do not count.
+        if (msg.wParam == VK_MENU) {
+            if (!(msg.lParam & (1 << 30))) active->done = true;
+            return true;
+        }
         // Alt+letter inside the loop picks that letter's item.
         if (msg.message == WM_SYSKEYDOWN && IsLetterOrDigitKey(msg.wParam) && GetKeyState(VK_MENU) < 0) {
             active->echo = static_cast<char>(std::tolower(static_cast<int>(msg.wParam)));
@@ -298,9 +311,7 @@ bool HandleMenuInput(const MSG& msg) {
             MenuKey(msg.wParam);
         }
         return true;
-    case WM_KEYUP: case WM_SYSKEYUP:
-        if (msg.wParam == VK_MENU && active->altDown) active->done = true;
-        return true;
+    case WM_KEYUP: case WM_SYSKEYUP: return true;
     case WM_CHAR: case WM_SYSCHAR: {
         char c = static_cast<char>(msg.wParam);
         bool echoed = active->echo && std::tolower(static_cast<unsigned char>(c)) == active->echo;

@@ -22,7 +22,6 @@ struct Tracker {
     std::vector<Level> levels;
     UINT popupFlags = 0;  // TrackPopupMenu's alignment
     bool byMouse = false;
-    bool altDown = false;  // Alt pressed inside the loop: its release leaves
     char echo = 0;         // a letter taken from its key: the same letter as text is not taken again
     bool done = false;
     UINT_PTR chosen = 0;

@@ -303,6 +303,7 @@ PLATFORM_API BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UI
     if (Retrieve(*msg, window, first, last, remove & PM_REMOVE)) {
         if (remove & PM_REMOVE) platform::CallHookChain(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(msg));
         Q().last = *msg;
+        PresentWhenOverdue();
         return TRUE;
     }
     platform::PresentWindows();
@@ -320,6 +321,7 @@ PLATFORM_API BOOL GetMessageA(LPMSG msg, HWND window, UINT first, UINT last) {
         if (Retrieve(*msg, window, first, last, true)) {
             platform::CallHookChain(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(msg));
             Q().last = *msg;
+            PresentWhenOverdue();
             return msg->message == WM_QUIT ? FALSE : TRUE;
         }
         platform::PresentWindows();

@@ -1,5 +1,6 @@
 // Painting: update regions, window DCs, WM_PAINT with BeginPaint/EndPaint,
 // scrolling window contents, and presenting top-level images.
+#include <chrono>
 #include <unordered_map>
 
 #include "platform/win_error.h"
@@ -173,6 +174,23 @@ void MarkPresent(Window* w) {
     if (Window* top = TopLevelOf(w)) top->presentPending = true;
 }
 
+namespace {
+// When the windows were last presented (the steady clock: a test's message
+// clock may stand still).
+std::chrono::steady_clock::time_point& LastPresented() {
+    static std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    return last;
+}
+constexpr std::chrono::milliseconds kPresentInterval{30};
+}  // namespace
+
+// Windows are presented when the queue runs dry; a queue that never does
+// (a window that asks to be painted again and again, a stream of work)
+// must not keep every other window's changes off the screen.
+void PresentWhenOverdue() {
+    if (std::chrono::steady_clock::now() - LastPresented() >= kPresentInterval) platform::PresentWindows();
+}
+
 void InvalidateWindow(Window* w, const Region* clientArea, bool erase, bool children) {
     if (!Visible(w) || w->redrawOff) return;
     Region whole(ClientBox(w));
@@ -235,6 +253,7 @@ using namespace platform::user;
 
 namespace platform {
 PLATFORM_API void PresentWindows() {
+    LastPresented() = std::chrono::steady_clock::now();
     for (Window* top : TopLevels()) {
         if (!top->presentPending || !top->displayId || !top->surface) continue;
         top->presentPending = false;

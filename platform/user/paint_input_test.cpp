@@ -1,4 +1,7 @@
 // Painting into window images and input from the display.
+#include <chrono>
+
+#include "platform/display.h"
 #include "user_test_support.h"
 
 namespace {
@@ -110,6 +113,58 @@ TEST_F(PaintTest, OwnDcTakenWhileHiddenPaintsAfterTheTopLevelIsSizedAndShown) {
         DestroyWindow(top);
         UnregisterClassA("OwnDcPainter", nullptr);
     }
+}
+
+// A window that asks to be painted again from its own paint keeps the
+// queue from ever running dry; what another window painted meanwhile still
+// reaches the screen.
+LRESULT CALLBACK Restless(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m != WM_PAINT) return DefWindowProcA(w, m, wp, lp);
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    EndPaint(w, &ps);
+    if (GetPropA(w, "again")) InvalidateRect(w, nullptr, FALSE);
+    return 0;
+}
+
+TEST_F(PaintTest, AWindowAlwaysWantingPaintDoesNotHoldBackAnothersPicture) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Restless;
+    wc.lpszClassName = "Restless";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    wc.lpfnWndProc = Painter;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = "ShownPainter";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND restless = CreateWindowExA(0, "Restless", "", WS_POPUP | WS_VISIBLE, 100, 0, 40, 40, nullptr, nullptr,
+                                    nullptr, nullptr);
+    HWND shown = CreateWindowExA(0, "ShownPainter", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr, nullptr,
+                                 nullptr);
+    SetWindowPos(shown, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    platform::PumpPendingMessages();
+    SetPropA(restless, "again", reinterpret_cast<HANDLE>(1));
+    InvalidateRect(restless, nullptr, FALSE);
+    // The painter's window turns black, then paints its red square again.
+    SetClassLongA(shown, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(GetStockObject(BLACK_BRUSH)));
+    InvalidateRect(shown, nullptr, TRUE);
+    auto onScreen = [&](int x, int y) {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        platform::display::CurrentBackend().ReadImage(platform::DisplayWindowId(shown), pixels, width, height);
+        return pixels.empty() ? CLR_INVALID : At(pixels, width, x, y);
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    MSG msg;
+    while (onScreen(5, 5) != RGB(0, 0, 0) && std::chrono::steady_clock::now() < until)
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_EQ(onScreen(5, 5), RGB(0, 0, 0)) << "the painted window never reached the screen";
+    EXPECT_EQ(onScreen(15, 15), RGB(255, 0, 0));
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) << "the queue ran dry: nothing was shown";
+    RemovePropA(restless, "again");
+    DestroyWindow(restless);
+    DestroyWindow(shown);
+    UnregisterClassA("Restless", nullptr);
+    UnregisterClassA("ShownPainter", nullptr);
 }
 
 TEST_F(PaintTest, CaretInvertsItsRectangleWhileShownAndRedrawsOff) {

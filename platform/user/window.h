@@ -104,6 +104,9 @@ LRESULT Send(HWND w, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Painting helpers.
 void MarkPresent(Window* w);
+// Presents what changed when the queue has kept the loop busy for longer
+// than a display frame since the last presentation.
+void PresentWhenOverdue();
 void InvalidateWindow(Window* w, const Region* clientArea, bool erase, bool children);
 void FrameChanged(Window* w);
 void ResizeSurface(Window* top);

@@ -31,6 +31,8 @@ public:
     virtual HWND OpenDocumentFile(const char* /*path*/, UINT /*flags*/) { return nullptr; }
     // The application object's script event (50000 closing, 50007 broadcast).
     virtual void RaiseAppScriptEvent(int /*event*/, LPARAM /*value*/) {}
+    // A document's script event (55503 opened) for its document window.
+    virtual void RaiseDocumentScriptEvent(int /*event*/, HWND /*documentWindow*/) {}
 };
 
 CommandPath& Commands();

@@ -52,6 +52,7 @@ constexpr UINT kBroadcastPollMs = 100;
 constexpr char kMainWindowProp[] = "VlmrMainWindow";
 constexpr char kActivatingProp[] = "FSActivate";
 constexpr char kOleLinksProp[] = "OLELINKSERV";
+constexpr int kEventDocumentOpened = 55503;
 
 std::function<uint64_t()>& FrameClock() {
     static std::function<uint64_t()> clock = [] { return static_cast<uint64_t>(GetTickCount64()); };
@@ -438,6 +439,7 @@ LRESULT CFrame::OnOpenRequest(WPARAM wParam, LPARAM lParam) {
     HWND child = FileExists(path) ? Commands().OpenDocumentFile(path.c_str(), static_cast<UINT>(wParam)) : nullptr;
     if (child && IsWindow(child)) {
         AppAddRecentFile(path.c_str());
+        Commands().RaiseDocumentScriptEvent(kEventDocumentOpened, child);
         Commands().RaiseAppScriptEvent(50001, 0);
     }
     const intptr_t links = reinterpret_cast<intptr_t>(GetPropA(m_hWnd, kOleLinksProp));
@@ -549,6 +551,61 @@ void CFrame::OnEnableFrame(BOOL enabled) {
         PostMessage(WM_WININICHANGE, 0, 0);
 }
 
+LRESULT CFrame::OnActivateFrame(WPARAM wParam, LPARAM lParam) {
+    const bool activated = LOWORD(wParam) != WA_INACTIVE;
+    HWND focus = ::GetFocus();
+    const bool focusOutside = !focus || (focus != m_hWnd && !::IsChild(m_hWnd, focus));
+    const LRESULT result = CMDIFrameWnd::WindowProc(WM_ACTIVATE, wParam, lParam);
+    // The class library has given the frame the focus; the document window
+    // the user worked in takes it back. Its view is normally current still
+    // (a dialog or tool window closed): only the focus returns then, so a
+    // command that is changing the view's mode is not disturbed.
+    if (activated && focusOutside)
+        if (HWND child = ActiveChild()) {
+            HWND view = CurrentView().window;
+            if (view && ::IsWindow(view) && DocumentWindowOf(view) == child) ::SetFocus(view);
+            else OnActivateChild(child);
+        }
+    stayActive_ = activated || OwnsPopup(reinterpret_cast<HWND>(lParam));
+    SendMessage(WM_NCACTIVATE, stayActive_ ? TRUE : FALSE, 0);
+    return result;
+}
+
+bool CFrame::OwnsPopup(HWND window) const {
+    for (HWND w = window; w && ::IsWindow(w); w = ::GetWindow(w, GW_OWNER))
+        if (::GetWindow(w, GW_OWNER) == m_hWnd) return true;
+    return false;
+}
+
+bool CFrame::RealizeProgramPalette(bool background) {
+    HPALETTE palette = Neighbour().views->ProgramPalette();
+    if (!palette || realizingPalette_ > 0) return false;
+    ++realizingPalette_;
+    HDC dc = ::GetDC(m_hWnd);
+    HPALETTE old = ::SelectPalette(dc, palette, background ? TRUE : FALSE);
+    const UINT changed = ::RealizePalette(dc);
+    if (old) ::SelectPalette(dc, old, TRUE);
+    ::ReleaseDC(m_hWnd, dc);
+    if (changed && changed != GDI_ERROR) ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    --realizingPalette_;
+    return true;
+}
+
+bool CFrame::OnMenuBarDoubleClick(POINT screen) {
+    BOOL maximized = FALSE;
+    HWND child = m_hWndMDIClient ? reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0,
+                                                                         reinterpret_cast<LPARAM>(&maximized)))
+                                 : nullptr;
+    HMENU bar = ::GetMenu(m_hWnd);
+    if (!child || !maximized || !bar) return false;
+    // A maximised document window lends the bar its icon as the first item.
+    if (!(::GetMenuState(bar, 0, MF_BYPOSITION) & MF_BITMAP)) return false;
+    RECT icon{};
+    if (!::GetMenuItemRect(m_hWnd, bar, 0, &icon) || !::PtInRect(&icon, screen)) return false;
+    SendMessage(WM_COMMAND, CMD_FILE_CLOSE, 0);
+    return true;
+}
+
 void CFrame::OnTimer(UINT_PTR id) {
     switch (id) {
     case kBroadcastTimer: PollBroadcast(); break;
@@ -655,7 +712,29 @@ LRESULT CFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ENABLE: OnEnableFrame(static_cast<BOOL>(wParam)); break;
     case WM_ACTIVATEAPP:
         AppForwardActivateApp(static_cast<BOOL>(wParam), static_cast<DWORD>(lParam));
-        if (wParam) AppRequestMenuRefresh();
+        if (wParam) {
+            AppRequestMenuRefresh();
+            RealizeProgramPalette(false);
+        }
+        break;
+    case WM_ACTIVATE: return OnActivateFrame(wParam, lParam);
+    case WM_NCACTIVATE:
+        // Kept active while one of the frame's own pop-ups is.
+        return CMDIFrameWnd::WindowProc(message, stayActive_ ? TRUE : wParam, lParam);
+    case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wParam) == m_hWnd && Neighbour().dialogs->AppIsBusy()) {
+            ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_QUERYNEWPALETTE: return RealizeProgramPalette(false) ? TRUE : FALSE;
+    case WM_PALETTECHANGED: {
+        HWND changer = reinterpret_cast<HWND>(wParam);
+        if (changer != m_hWnd && !::IsChild(m_hWnd, changer)) RealizeProgramPalette(true);
+        return 0;
+    }
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTMENU && OnMenuBarDoubleClick(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) return 0;
         break;
     case WM_ENTERIDLE:
         if (wParam == MSGF_DIALOGBOX) {

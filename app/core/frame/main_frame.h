@@ -122,6 +122,17 @@ private:
     void PollBroadcast();
     void OnTimer(UINT_PTR id);
     void OnEnableFrame(BOOL enabled);
+    // Activation: focus that lay outside the frame goes back to the active
+    // document window's view; the caption stays active while one of the
+    // frame's own pop-ups is.
+    LRESULT OnActivateFrame(WPARAM wParam, LPARAM lParam);
+    bool OwnsPopup(HWND window) const;
+    // The program's palette realised in the frame (background: for another
+    // window's change); false without a palette or while realising.
+    bool RealizeProgramPalette(bool background);
+    // A double click on the icon of the maximised document window in the
+    // menu bar closes that view; false when the point is elsewhere.
+    bool OnMenuBarDoubleClick(POINT screen);
     LRESULT OnNotify(const NMHDR* header);
     LRESULT OnLayoutRequest(RECT* rect);
     HWND ActiveChild() const;
@@ -138,7 +149,9 @@ private:
     // Documents of a command line with the Q switch still to be opened: a
     // failed one does not bring the start-up dialog either.
     int quietStartupOpens_ = 0;
-    WNDPROC clientProc_ = nullptr;  // the MDI client's own procedure  // a locale or printer change waits for WM_ENABLE
+    WNDPROC clientProc_ = nullptr;  // the MDI client's own procedure
+    bool stayActive_ = false;       // the caption shows active (the frame or its pop-up is)
+    int realizingPalette_ = 0;
 };
 
 }  // namespace app

@@ -35,6 +35,7 @@
 #include "status_install.h"
 #include "status_view_source.h"
 #include "view_activate.h"
+#include "pane/colours.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
 #include "fieldedit_install.h"
@@ -180,6 +181,8 @@ int main(int argc, char** argv) {
                                   [](uint32_t mode) {
                                       if (app::ASmartButtBar* bar = app::MainToolBar()) bar->SelectForMode(mode);
                                   }});
+    // The frame realises the palette the views paint with.
+    views::InstallProgramPaletteSource(&views::ProgramPalette);
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

@@ -72,6 +72,8 @@ public:
     virtual bool DesignSelectionActive() { return false; }
     // Whether a chart object is selected in the current view.
     virtual bool ChartObjectSelected() { return false; }
+    // The program's colour palette (null until the views made it).
+    virtual HPALETTE ProgramPalette() { return nullptr; }
     // Every field reference of every object of a layout, part by part, as
     // the objects' procedures answer them: visit(reference index, field id,
     // user) for each. Without views a layout shows no fields.
@@ -136,6 +138,9 @@ public:
     // (WM_MDINEXT). Without the dialog kit: not while a modal dialog has
     // disabled the client's frame.
     virtual bool AllowMdiNext(HWND client);
+    // Whether the program is busy with work the user waits for (a progress
+    // under way); the main window shows the wait cursor meanwhile.
+    virtual bool AppIsBusy() { return false; }
     // The splash dialog's procedure (template 32722); null without a splash.
     virtual DLGPROC SplashDialogProc() { return nullptr; }
     // Runs the About box modally; its result (-1 without the dialog kit).

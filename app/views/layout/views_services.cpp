@@ -39,6 +39,12 @@ FrameModeHooks& ModeHooks() {
     return hooks;
 }
 
+using PaletteGetter = HPALETTE (*)();
+PaletteGetter& PaletteSource() {
+    static PaletteGetter source = nullptr;
+    return source;
+}
+
 class Views : public app::ViewsServices {
 public:
     HGLOBAL ViewGetWindowState(HWND window) override { return views::ViewGetWindowState(window); }
@@ -60,6 +66,7 @@ public:
         }
     }
     uint32_t ViewModeWord(const void* view) override { return view ? AsView(view)->mode : 0; }
+    HPALETTE ProgramPalette() override { return PaletteSource() ? PaletteSource()() : nullptr; }
     uint32_t LayoutKindWord(const void* layout) override { return layout ? AsLayout(layout)->kind : 0; }
     uint32_t ViewOptionWord(const void* view) override { return view ? AsView(view)->options : 0; }
     void ViewSetOptionWord(void* view, uint32_t options) override {
@@ -307,6 +314,8 @@ void InstallBrowseViewHooks(const BrowseViewHooks& hooks) { Hooks() = hooks; }
 void InstallStatusPaneRefresher(void (*refresh)(int pane)) { Refresher() = refresh; }
 
 void InstallFrameModeHooks(const FrameModeHooks& hooks) { ModeHooks() = hooks; }
+
+void InstallProgramPaletteSource(HPALETTE (*source)()) { PaletteSource() = source; }
 
 void InstallViewsServices() {
     static Views views;

@@ -60,4 +60,8 @@ struct FrameModeHooks {
 };
 void InstallFrameModeHooks(const FrameModeHooks& hooks);
 
+// Where the program's palette comes from (the pane's colours, which lie
+// above this library); null: no palette.
+void InstallProgramPaletteSource(HPALETTE (*source)());
+
 }  // namespace views

@@ -65,6 +65,8 @@ public:
         return openAs;
     }
     void RaiseAppScriptEvent(int event, LPARAM value) override { events.push_back({event, value}); }
+    void RaiseDocumentScriptEvent(int event, HWND window) override { documentEvents.push_back({event, window}); }
+    std::vector<std::pair<int, HWND>> documentEvents;
 };
 
 LRESULT CALLBACK ChildProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefMDIChildProcA(w, m, wp, lp); }
@@ -358,6 +360,7 @@ TEST_F(FrameTest, RelativePathIsTriedBesideTheCurrentDocument) {
     EXPECT_EQ(open("other.vlm"), commands.openAs);
     EXPECT_EQ(commands.opened, std::vector<std::string>{other});
     EXPECT_EQ(commands.events, (std::vector<std::pair<int, LPARAM>>{{50001, 0}}));
+    EXPECT_EQ(commands.documentEvents, (std::vector<std::pair<int, HWND>>{{55503, commands.openAs}}));
     EXPECT_TRUE(shown.empty());
 
     // Missing beside the document as well, or an absolute path: named, not opened.
@@ -370,6 +373,7 @@ TEST_F(FrameTest, RelativePathIsTriedBesideTheCurrentDocument) {
     platform::ClearDialogAnswers();
     EXPECT_EQ(commands.opened.size(), 1u);
     EXPECT_EQ(commands.events.size(), 1u);
+    EXPECT_EQ(commands.documentEvents.size(), 1u) << "a failed open raises no document event";
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_NE(shown[0].find("gone.vlm"), std::string::npos);
     EXPECT_NE(shown[1].find(absent), std::string::npos);
@@ -814,6 +818,139 @@ TEST_F(FrameTest, ClientKeepsItsChildWhileAModalDialogHasDisabledTheFrame) {
     // Destroyed, the frame gives the client its own procedure back first.
     frame->DestroyWindow();
     frame = nullptr;
+}
+
+TEST_F(FrameTest, TheFrameShowsTheWaitCursorOverItselfWhileTheProgramIsBusy) {
+    ASSERT_TRUE(MakeFrame());
+    struct Busy : app::DialogKitServices {
+        bool AppIsBusy() override { return busy; }
+        bool busy = false;
+    } kit;
+    app::InstallNeighbours({nullptr, nullptr, &kit, nullptr, nullptr, nullptr, nullptr});
+    HWND child = MakeChild();
+    ASSERT_TRUE(child);
+    const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    auto cursorOver = [&](HWND under) {
+        SetCursor(nullptr);
+        SendMessageA(frame->m_hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(HTCAPTION, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    EXPECT_NE(cursorOver(frame->m_hWnd), wait) << "not busy";
+    kit.busy = true;
+    EXPECT_EQ(cursorOver(frame->m_hWnd), wait);
+    EXPECT_NE(cursorOver(child), wait) << "a document window's own cursor is its own";
+    app::InstallNeighbours({});
+}
+
+// Activated again while the focus lies elsewhere (one of its tool windows,
+// another program), the frame gives the focus back to the view of the
+// active document window; its caption stays active while its own pop-up
+// is, not while another program's window is.
+TEST_F(FrameTest, ReactivationFocusesTheActiveViewAndOwnPopupsKeepTheCaptionActive) {
+    PaneViews views;
+    app::InstallNeighbours({&views, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    ASSERT_TRUE(MakeFrame());
+    ShowWindow(frame->m_hWnd, SW_SHOW);
+    SetActiveWindow(frame->m_hWnd);
+    HWND viewChild = MakeChild();
+    views.pane = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, viewChild,
+                                 reinterpret_cast<HMENU>(666), nullptr, nullptr);
+    ASSERT_TRUE(viewChild && views.pane);
+    app::CFrame::SetViewActivator(nullptr);
+    HWND tool = CreateWindowExA(0, "STATIC", "tool", WS_POPUP | WS_CAPTION | WS_VISIBLE, 700, 500, 120, 80,
+                                frame->m_hWnd, nullptr, nullptr, nullptr);
+    HWND stranger = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_CAPTION | WS_VISIBLE, 700, 620, 120, 80,
+                                    nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(tool && stranger);
+    auto captionColour = [&] {
+        platform::PumpPendingMessages();
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        if (!platform::GetWindowImage(frame->m_hWnd, pixels, width, height)) return CLR_INVALID;
+        const uint32_t p = pixels[static_cast<size_t>(10 * width + width - 90)];
+        return static_cast<COLORREF>(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+    };
+    const COLORREF active = GetSysColor(COLOR_ACTIVECAPTION), inactive = GetSysColor(COLOR_INACTIVECAPTION);
+    ASSERT_NE(active, inactive);
+    EXPECT_EQ(captionColour(), active);
+
+    SetActiveWindow(tool);
+    EXPECT_EQ(GetFocus(), tool);
+    EXPECT_EQ(captionColour(), active) << "the frame's own pop-up keeps its caption active";
+    SetActiveWindow(frame->m_hWnd);
+    EXPECT_EQ(GetFocus(), views.pane) << "the focus goes back to the active document's view";
+    EXPECT_EQ(app::CurrentView().window, views.pane);
+
+    SetActiveWindow(stranger);
+    EXPECT_EQ(captionColour(), inactive);
+    SetActiveWindow(frame->m_hWnd);
+    EXPECT_EQ(captionColour(), active);
+    DestroyWindow(tool);
+    DestroyWindow(stranger);
+    app::ViewMakeCurrent(nullptr);
+    app::InstallNeighbours({});
+}
+
+// The palette is realised when the frame comes to the front and, in the
+// background, when another program changed the system palette; a change
+// made by the frame or its windows is not answered.
+TEST_F(FrameTest, ThePaletteIsRealisedOnlyForOtherWindowsChanges) {
+    ASSERT_TRUE(MakeFrame());
+    struct PaletteViews : app::ViewsServices {
+        HPALETTE ProgramPalette() override {
+            ++asked;
+            return palette;
+        }
+        HPALETTE palette = nullptr;
+        int asked = 0;
+    } views;
+    app::InstallNeighbours({&views, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    EXPECT_EQ(SendMessageA(frame->m_hWnd, WM_QUERYNEWPALETTE, 0, 0), FALSE) << "no palette yet";
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more[1];
+    } colours{{0x300, 2, {{255, 0, 0, 0}}}, {{0, 0, 255, 0}}};
+    views.palette = CreatePalette(&colours.head);
+    ASSERT_TRUE(views.palette);
+    EXPECT_EQ(SendMessageA(frame->m_hWnd, WM_QUERYNEWPALETTE, 0, 0), TRUE);
+    HWND child = MakeChild();
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    views.asked = 0;
+    for (HWND changer : {frame->m_hWnd, child, frame->m_hWndMDIClient})
+        SendMessageA(frame->m_hWnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(changer), 0);
+    EXPECT_EQ(views.asked, 0);
+    SendMessageA(frame->m_hWnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(other), 0);
+    EXPECT_EQ(views.asked, 1);
+    DestroyWindow(other);
+    DeleteObject(views.palette);
+    app::InstallNeighbours({});
+}
+
+// A maximised document window lends the menu bar its icon; a double click
+// on it closes that view (the second click of a double click on the bar
+// reaches the frame as WM_NCLBUTTONDBLCLK).
+TEST_F(FrameTest, ADoubleClickOnAMaximisedDocumentsIconInTheBarClosesTheView) {
+    ASSERT_TRUE(MakeFrame());
+    ShowWindow(frame->m_hWnd, SW_SHOW);
+    HWND child = MakeChild();
+    ASSERT_TRUE(child);
+    HMENU bar = GetMenu(frame->m_hWnd);
+    ASSERT_TRUE(bar);
+    auto centre = [&](int item) {
+        RECT r{};
+        EXPECT_TRUE(GetMenuItemRect(frame->m_hWnd, bar, static_cast<UINT>(item), &r));
+        return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    auto doubleClick = [&](LPARAM at) { SendMessageA(frame->m_hWnd, WM_NCLBUTTONDBLCLK, HTMENU, at); };
+    doubleClick(centre(0));
+    EXPECT_TRUE(commands.commands.empty()) << "not maximised: item 0 is a menu";
+
+    SendMessageA(frame->m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+    ASSERT_TRUE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_BITMAP) << "the document's icon leads the bar";
+    doubleClick(centre(1));
+    EXPECT_TRUE(commands.commands.empty()) << "a double click on a menu title";
+    doubleClick(centre(0));
+    EXPECT_EQ(commands.commands, std::vector<UINT>{CMD_FILE_CLOSE});
 }
 
 TEST(FramePlacement, UsableRectangles) {

@@ -112,6 +112,27 @@ TEST_F(SharedComponents, MissingOneIsNamedInTheMessage) {
     EXPECT_EQ(shown.size(), 1u);
 }
 
+// A component found only where a bare library name is looked up (here the
+// build's own dialog library) is not loaded: only the program's folder and
+// the component's stored folder count.
+TEST_F(SharedComponents, OneOnlyTheGeneralSearchWouldFindIsNotLoaded) {
+    HMODULE general = LoadLibraryA("qrdlgn03.dll");
+    ASSERT_NE(general, nullptr) << "the build's dialog library is where bare names are looked up";
+    FreeLibrary(general);
+    // The component's stored folder is an empty one.
+    const std::string stored = root_ + "/components";
+    fs::create_directories(stored);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Quarn\\Components\\2", &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(stored.c_str()),
+                             static_cast<DWORD>(stored.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(app::LoadSharedComponent(2), nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("33357 ", 0), 0u) << shown[0];
+}
+
 // The filter's busy dialog, recorded.
 struct BusyRecord {
     int calls = 0;

@@ -46,6 +46,19 @@ protected:
         if (!x.AwaitFocus(kTitle)) return std::nullopt;
         return ParseRect(in);
     }
+    // Alt+F drops the File menu over the frame's client area and Escape
+    // closes it again (the bar stays selected); what went wrong, or "".
+    std::string OpenAndCloseTheFileMenu(const ScreenRect& frame) {
+        const ScreenRect area{frame.left + 4, frame.top + 44, frame.left + 140, frame.top + 160};
+        const std::vector<uint32_t> plain = Settled(area);
+        if (x.Key("alt+f") != 0) return "Alt+F not sent";
+        if (!Await([&] { return DifferingPixels(plain, x.Grab(area), area) > 200; }))
+            return "Alt+F did not open the File menu";
+        if (x.Key("Escape") != 0) return "Escape not sent";
+        if (!Await([&] { return DifferingPixels(plain, x.Grab(area), area) == 0; }))
+            return "Escape did not close the File menu";
+        return "";
+    }
     // Pixels of `r` once they stop changing.
     std::vector<uint32_t> Settled(const ScreenRect& r) {
         std::vector<uint32_t> last = x.Grab(r), now;
@@ -83,13 +96,7 @@ TEST_F(VellomarOnXvfb, ShowsItsFrameAnswersABroadcastAndEndsOnAltF4) {
     ASSERT_TRUE(frame) << "the frame did not come up";
 
     // The menu bar: Alt+F drops the File menu over the client area, Escape closes it.
-    ScreenRect area{frame->left + 4, frame->top + 44, frame->left + 140, frame->top + 160};
-    std::vector<uint32_t> plain = Settled(area);
-    ASSERT_EQ(x.Key("alt+f"), 0);
-    EXPECT_TRUE(Await([&] { return DifferingPixels(plain, x.Grab(area), area) > 200; }))
-        << "Alt+F did not open the File menu";
-    ASSERT_EQ(x.Key("Escape"), 0);
-    EXPECT_TRUE(Await([&] { return DifferingPixels(plain, x.Grab(area), area) == 0; }));
+    EXPECT_EQ(OpenAndCloseTheFileMenu(*frame), "");
     ASSERT_EQ(x.Key("Escape"), 0);
 
     // A second copy hands its number over and ends at once.
@@ -119,6 +126,19 @@ TEST_F(VellomarOnXvfb, ShowsItsFrameAnswersABroadcastAndEndsOnAltF4) {
               std::vector<long>(stored.begin(), stored.begin() + 4));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(again.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// Alt+F opens the File menu and Escape closes it, leaving the bar
+// selected; the next Alt+F4 ends the program (the menu loop took it before
+// and a second Alt+F4 was needed).
+TEST_F(VellomarOnXvfb, AltF4RightAfterClosingAMenuWithEscapeEndsTheProgram) {
+    DrivenProgram program;
+    auto frame = StartProgram(program);
+    ASSERT_TRUE(frame) << "the frame did not come up";
+    ASSERT_EQ(OpenAndCloseTheFileMenu(*frame), "");
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_TRUE(program.WaitLine("placement")) << "the first Alt+F4 did not close the frame";
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 // Along the bottom of the frame runs the status bar: a strip in the colour

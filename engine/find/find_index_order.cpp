@@ -245,7 +245,9 @@ int IndexRunsMore(FindResult* result, FindRecordFn recordFn, void* context) {
             if (s->run.empty()) s->runKey.assign(e + 4, e + entrySize);
             s->run.push_back(id);
         }
-        atEnd = count < capacity;
+        // Only an empty batch ends the index: a cache in front of a source
+        // hands over a few entries at a time.
+        atEnd = count == 0;
     }
     if (atEnd) CloseRun(*s);
     if (const int rc = FlushRuns(*s, result, recordFn, context); rc != 0) return rc;

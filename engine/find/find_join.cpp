@@ -271,42 +271,41 @@ bool StepKeyOf(const JoinStep& s, const std::function<const void*(size_t)>& valu
     return true;
 }
 
-int StepMatchIds(const JoinStep& s, const std::vector<uint8_t>& key, uint32_t idSize, std::vector<uint8_t>* ids,
-                 std::vector<uint8_t>* entries) {
+namespace {
+
+// Hands `take` each entry (record id, then key) of the to side's index whose
+// key equals `key`. Only an empty batch ends the matches: a cache in front
+// of a source hands over a few at a time.
+template <typename Take>
+int ForEachMatch(const JoinStep& s, const std::vector<uint8_t>& key, uint32_t idSize, std::vector<uint8_t>* entries,
+                 Take take) {
     const uint32_t entrySize = idSize + s.keySize;
     if (entries->size() < std::max(kEntryBufferBytes, entrySize)) entries->resize(std::max(kEntryBufferBytes, entrySize));
     const int32_t capacity = static_cast<int32_t>(entries->size() / entrySize);
     IndexCursor cursor(s.to, static_cast<int32_t>(s.index), kSearchExact, idSize, entrySize);
     cursor.key = key.data();
-    // Only an empty batch ends the matches: a cache in front of a source
-    // hands over a few at a time.
     for (int32_t count = capacity; count > 0;) {
         count = capacity;
         if (const int r = cursor.Next(&count, entries->data()); r != 0) return r;
-        for (int32_t i = 0; i < count; ++i) {
-            const uint8_t* e = entries->data() + static_cast<size_t>(i) * entrySize;
-            ids->insert(ids->end(), e, e + idSize);
-        }
+        for (int32_t i = 0; i < count; ++i) take(entries->data() + static_cast<size_t>(i) * entrySize);
     }
     return 0;
 }
 
+}  // namespace
+
+int StepMatchIds(const JoinStep& s, const std::vector<uint8_t>& key, uint32_t idSize, std::vector<uint8_t>* ids,
+                 std::vector<uint8_t>* entries) {
+    return ForEachMatch(s, key, idSize, entries, [&](const uint8_t* e) { ids->insert(ids->end(), e, e + idSize); });
+}
+
 int StepMatches(const JoinStep& s, const std::vector<uint8_t>& key, std::vector<uint32_t>* ids,
                 std::vector<uint8_t>* entries) {
-    const uint32_t entrySize = 4 + s.keySize;
-    if (entries->size() < std::max(kEntryBufferBytes, entrySize)) entries->resize(std::max(kEntryBufferBytes, entrySize));
-    const int32_t capacity = static_cast<int32_t>(entries->size() / entrySize);
-    IndexCursor cursor(s.to, static_cast<int32_t>(s.index), kSearchExact, 4, entrySize);
-    cursor.key = key.data();
-    for (int32_t count = capacity; count == capacity;) {
-        if (const int r = cursor.Next(&count, entries->data()); r != 0) return r;
-        for (int32_t i = 0; i < count; ++i) {
-            uint32_t id;
-            std::memcpy(&id, entries->data() + static_cast<size_t>(i) * entrySize, 4);
-            ids->push_back(id);
-        }
-    }
-    return 0;
+    return ForEachMatch(s, key, 4, entries, [&](const uint8_t* e) {
+        uint32_t id;
+        std::memcpy(&id, e, 4);
+        ids->push_back(id);
+    });
 }
 
 namespace {

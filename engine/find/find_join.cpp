@@ -164,6 +164,7 @@ int MakeJoinStep(const DocumentRecord* doc, uint16_t from, uint16_t to, JoinStep
         s.keySize += 1 + KeyValueBytes(d);
     }
     if (s.keySize != exprSizeS(s.keyList)) return kJoinNoIndex;
+    s.known.Reset(s.keySize);
     int32_t index = 0;
     const int r = XIndex(s.to, reinterpret_cast<SlotWord>(s.keyList), reinterpret_cast<SlotWord>(&index),
                          kIndexKindOnDemand, 0);
@@ -551,7 +552,7 @@ RecordSlot& JoinSteps::SlotOf(RecordContext* records, uint16_t table) {
 // The related records whose key equals the parent's current key fields.
 int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
     std::vector<uint8_t>& key = key_;
-    s.current = nullptr;
+    s.current = KnownKeys::kNone;
     // A record read through the driver's direct access gives its key fields
     // converted one by one (XDirectConvFld), each once per record.
     const RecordSlot* from = records.Slot(s.fromTable);
@@ -561,33 +562,31 @@ int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
     } else if (!StepKey(s, from ? from->buffer : nullptr, &key)) {
         return 0;
     }
-    const std::string_view name(reinterpret_cast<const char*>(key.data()), key.size());
-    if (const auto known = s.known.find(name); known != s.known.end()) {
-        s.current = &known->second;
+    if (const uint32_t known = s.known.Find(key.data()); known != KnownKeys::kNone) {
+        s.current = known;
         return 0;
     }
     const size_t step = static_cast<size_t>(&s - steps_.data());
-    if (step < scouts_.size() && scouts_[step]) return LookupAhead(s, *scouts_[step], name);
-    if (s.knownBytes > kKnownBudget) {
-        s.known.clear();
-        s.knownBytes = 0;
-    }
-    JoinStep::Matches found;
+    if (step < scouts_.size() && scouts_[step]) return LookupAhead(s, *scouts_[step], key);
+    if (s.known.bytes() > kKnownBudget) s.known.Clear();
     // The matches' record ids, packed at the related table's id size.
     const uint32_t idSize = std::max<uint32_t>(s.to->recordIdSize, 1);
     std::vector<uint8_t>& ids = ids_;
     ids.clear();
     int r = StepMatchIds(s, key, idSize, &ids, &entries_);
     if (r != 0) return r;
-    // The matches' record images, read in batches.
+    // The matches' record images, read in batches, then known as one block.
+    images_.clear();
+    at_.clear();
     r = ReadRecordImages(s.to, ids.data(), ids.size() / idSize, idSize, &batch_,
                          [&](size_t, const uint8_t* image, uint32_t used) {
-                             found.offsets.push_back(static_cast<uint32_t>(found.images.size()));
-                             found.images.insert(found.images.end(), image, image + used);
+                             at_.push_back(static_cast<uint32_t>(images_.size()));
+                             images_.insert(images_.end(), image, image + used);
                          });
     if (r != 0) return r;
-    s.knownBytes += found.images.size() + name.size() + 64;
-    s.current = &s.known.emplace(std::string(name), std::move(found)).first->second;
+    owners_.assign(at_.size(), 0);  // every match belongs to the one key
+    s.known.Add(key.data(), 1, images_.data(), images_.size(), owners_.data(), at_.data(), at_.size());
+    s.current = s.known.Find(key.data());
     return 0;
 }
 
@@ -595,18 +594,14 @@ int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
 // related index to serve many keys a call, few enough to keep in memory.
 constexpr size_t kAheadKeys = 4096;
 
-int JoinSteps::LookupAhead(JoinStep& s, KeyScout& scout, std::string_view key) {
+int JoinSteps::LookupAhead(JoinStep& s, KeyScout& scout, const std::vector<uint8_t>& key) {
     // Forgotten before gathering: every key gathered is then kept until used.
-    if (s.knownBytes > kKnownBudget) {
-        s.known.clear();
-        s.knownBytes = 0;
-    }
+    if (s.known.bytes() > kKnownBudget) s.known.Clear();
     aheadKeys_.assign(key.begin(), key.end());
     size_t count = 1;
     if (const int r = scout.Gather(s, kAheadKeys, &aheadKeys_, &count); r != 0) return r;
     if (const int r = FetchMatchesOfKeys(s, aheadKeys_, count, fetch_.get()); r != 0) return r;
-    const auto known = s.known.find(key);
-    s.current = known != s.known.end() ? &known->second : nullptr;
+    s.current = s.known.Find(key.data());
     return 0;
 }
 

@@ -4,36 +4,26 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <string_view>
-#include <unordered_set>
 
-#include "core/record_buffer_layout.h"
 #include "qengine.h"
 
 namespace qengine::find {
-namespace {
-
-std::string_view KeyAt(const std::vector<uint8_t>& keys, size_t k, uint32_t keySize) {
-    return {reinterpret_cast<const char*>(keys.data()) + k * keySize, keySize};
-}
-
-}  // namespace
 
 int KeyScout::Gather(const JoinStep& s, size_t most, std::vector<uint8_t>* keys, size_t* count) {
-    // The views below point into `keys`: it must not move while they live.
-    keys->reserve(std::max(keys->size(), most * s.keySize));
-    std::unordered_set<std::string_view> gathered;
-    for (size_t k = 0; k < *count; ++k) gathered.insert(KeyAt(*keys, k, s.keySize));
+    if (gathered_.keySize() != s.keySize) gathered_.Reset(s.keySize);
+    gathered_.Clear();
+    bool added = false;
+    for (size_t k = 0; k < *count; ++k) gathered_.Insert(keys->data() + k * s.keySize, &added);
     while (!ended_ && *count < most) {
         const int r = direct_.Next();
         if (r == 1) ended_ = true;
         if (r != 0) return r == 1 ? 0 : r;
         // A record with a blank or unconvertible key field has no related records.
         if (!StepKeyOf(s, [&](size_t k) { return direct_.Value(s.fromFields[k]); }, &key_)) continue;
-        const std::string_view key(reinterpret_cast<const char*>(key_.data()), key_.size());
-        if (s.known.find(key) != s.known.end() || gathered.count(key)) continue;
+        if (s.known.Find(key_.data()) != KnownKeys::kNone) continue;
+        gathered_.Insert(key_.data(), &added);
+        if (!added) continue;
         keys->insert(keys->end(), key_.begin(), key_.end());
-        gathered.insert(KeyAt(*keys, *count, s.keySize));
         ++*count;
     }
     return 0;
@@ -61,18 +51,7 @@ int FetchMatchesOfKeys(JoinStep& s, const std::vector<uint8_t>& keys, size_t cou
                                        w.images.insert(w.images.end(), image, image + used);
                                    });
     if (r != 0) return r;
-    std::vector<JoinStep::Matches> groups(count);
-    for (size_t i = 0; i < w.ids.size(); ++i) {
-        JoinStep::Matches& m = groups[w.owners[i]];
-        const uint8_t* image = w.images.data() + w.at[i];
-        m.offsets.push_back(static_cast<uint32_t>(m.images.size()));
-        m.images.insert(m.images.end(), image, image + BufferUsed(image));
-    }
-    for (size_t k = 0; k < count; ++k) {
-        const std::string_view key = KeyAt(keys, k, s.keySize);
-        s.knownBytes += groups[k].images.size() + key.size() + 64;
-        s.known.try_emplace(std::string(key), std::move(groups[k]));
-    }
+    s.known.Add(keys.data(), count, w.images.data(), w.images.size(), w.owners.data(), w.at.data(), w.ids.size());
     return 0;
 }
 

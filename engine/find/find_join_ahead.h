@@ -30,6 +30,7 @@ private:
     DirectRecords direct_;
     bool ended_ = false;
     std::vector<uint8_t> key_;
+    FlatKeyIndex gathered_;  // the keys of one gathering
 };
 
 // Work buffers of FetchMatchesOfKeys, kept from one call to the next.

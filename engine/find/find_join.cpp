@@ -556,18 +556,24 @@ int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
     // A record read through the driver's direct access gives its key fields
     // converted one by one (XDirectConvFld), each once per record.
     const RecordSlot* from = records.Slot(s.fromTable);
+    const size_t step = static_cast<size_t>(&s - steps_.data());
+    KeyScout* scout = step < scouts_.size() ? scouts_[step].get() : nullptr;
+    if (scout && from && from->direct && scout->PlaceOf(*from->direct->id(), &s.current)) return 0;
     if (from && from->direct) {
         DirectRecords* direct = from->direct;
         if (!StepKeyOf(s, [&](size_t k) { return direct->Value(s.fromFields[k]); }, &key)) return 0;
     } else if (!StepKey(s, from ? from->buffer : nullptr, &key)) {
         return 0;
     }
-    if (const uint32_t known = s.known.Find(key.data()); known != KnownKeys::kNone) {
+    const uint32_t known = s.known.Find(key.data());
+    // A scout that has fallen behind the scan reads on, also when every key
+    // is known: the scan then comes to records whose keys' places it has.
+    if (scout && from && from->direct && (known == KnownKeys::kNone || !scout->Ahead(*from->direct->id())))
+        return LookupAhead(s, *scout, key, known);
+    if (known != KnownKeys::kNone) {
         s.current = known;
         return 0;
     }
-    const size_t step = static_cast<size_t>(&s - steps_.data());
-    if (step < scouts_.size() && scouts_[step]) return LookupAhead(s, *scouts_[step], key);
     if (s.known.bytes() > kKnownBudget) s.known.Clear();
     // The matches' record ids, packed at the related table's id size.
     const uint32_t idSize = std::max<uint32_t>(s.to->recordIdSize, 1);
@@ -594,13 +600,23 @@ int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
 // related index to serve many keys a call, few enough to keep in memory.
 constexpr size_t kAheadKeys = 4096;
 
-int JoinSteps::LookupAhead(JoinStep& s, KeyScout& scout, const std::vector<uint8_t>& key) {
+int JoinSteps::LookupAhead(JoinStep& s, KeyScout& scout, const std::vector<uint8_t>& key, uint32_t known) {
     // Forgotten before gathering: every key gathered is then kept until used.
-    if (s.known.bytes() > kKnownBudget) s.known.Clear();
-    aheadKeys_.assign(key.begin(), key.end());
-    size_t count = 1;
+    if (s.known.bytes() > kKnownBudget) {
+        s.known.Clear();
+        scout.Forget();
+        known = KnownKeys::kNone;
+    }
+    aheadKeys_.clear();
+    size_t count = 0;
+    if (known == KnownKeys::kNone) {
+        aheadKeys_.assign(key.begin(), key.end());
+        count = 1;
+    }
     if (const int r = scout.Gather(s, kAheadKeys, &aheadKeys_, &count); r != 0) return r;
-    if (const int r = FetchMatchesOfKeys(s, aheadKeys_, count, fetch_.get()); r != 0) return r;
+    if (count > 0)
+        if (const int r = FetchMatchesOfKeys(s, aheadKeys_, count, fetch_.get()); r != 0) return r;
+    scout.Resolve(s.known, aheadKeys_);
     s.current = s.known.Find(key.data());
     return 0;
 }

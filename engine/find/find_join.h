@@ -140,8 +140,9 @@ private:
     }
     static RecordSlot& SlotOf(RecordContext* records, uint16_t table);
     int Lookup(JoinStep& s, const RecordContext& records);
-    // The matches of `key`, fetched with those of the keys ahead.
-    int LookupAhead(JoinStep& s, KeyScout& scout, const std::vector<uint8_t>& key);
+    // The matches of `key` (its place in the step's known keys, or kNone),
+    // fetched with those of the keys ahead; the scout reads on.
+    int LookupAhead(JoinStep& s, KeyScout& scout, const std::vector<uint8_t>& key, uint32_t known);
 
     std::vector<JoinStep> steps_;
     std::vector<std::unique_ptr<KeyScout>> scouts_;  // per step; null: key by key

@@ -18,11 +18,16 @@ uint64_t Mix(uint64_t h) {
     return h;
 }
 
+constexpr uint64_t kTagBits = 0xFFFFFFFF00000000ull;
+
 }  // namespace
 
 void FlatKeyIndex::Reset(uint32_t keySize) {
     keySize_ = keySize;
-    Clear();
+    keys_.clear();
+    slots_.clear();
+    mask_ = 0;
+    count_ = 0;
 }
 
 void FlatKeyIndex::Clear() {
@@ -48,31 +53,27 @@ uint64_t FlatKeyIndex::Hash(const uint8_t* key) const {
     return Mix(h);
 }
 
-uint32_t FlatKeyIndex::Find(const uint8_t* key) const {
+uint32_t FlatKeyIndex::Find(const uint8_t* key, uint64_t hash) const {
     if (count_ == 0) return kNone;
-    const uint64_t h = Hash(key);
-    const uint64_t tag = h & 0xFFFFFFFF00000000ull;
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+    const uint64_t tag = hash & kTagBits;
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
         const uint64_t slot = slots_[i];
         if (slot == 0) return kNone;
         const uint32_t place = static_cast<uint32_t>(slot) - 1;
-        if ((slot & 0xFFFFFFFF00000000ull) == tag && std::memcmp(Key(place), key, keySize_) == 0) return place;
+        if ((slot & kTagBits) == tag && std::memcmp(Key(place), key, keySize_) == 0) return place;
     }
 }
 
-uint32_t FlatKeyIndex::Insert(const uint8_t* key, bool* added) {
+uint32_t FlatKeyIndex::Insert(const uint8_t* key, uint64_t hash, bool* added) {
     // At most half the slots are used: probes stay short.
     if (2 * (static_cast<size_t>(count_) + 1) > slots_.size()) Grow();
-    const uint64_t h = Hash(key);
-    const uint64_t tag = h & 0xFFFFFFFF00000000ull;
-    const size_t mask = slots_.size() - 1;
-    size_t i = static_cast<size_t>(h) & mask;
-    for (;; i = (i + 1) & mask) {
+    const uint64_t tag = hash & kTagBits;
+    size_t i = hash & mask_;
+    for (;; i = (i + 1) & mask_) {
         const uint64_t slot = slots_[i];
         if (slot == 0) break;
         const uint32_t place = static_cast<uint32_t>(slot) - 1;
-        if ((slot & 0xFFFFFFFF00000000ull) == tag && std::memcmp(Key(place), key, keySize_) == 0) {
+        if ((slot & kTagBits) == tag && std::memcmp(Key(place), key, keySize_) == 0) {
             *added = false;
             return place;
         }
@@ -90,11 +91,12 @@ void FlatKeyIndex::Grow() {
     const size_t mask = size - 1;
     for (uint32_t place = 0; place < count_; ++place) {
         const uint64_t h = Hash(Key(place));
-        size_t i = static_cast<size_t>(h) & mask;
+        size_t i = h & mask;
         while (slots[i] != 0) i = (i + 1) & mask;
-        slots[i] = (h & 0xFFFFFFFF00000000ull) | (static_cast<uint64_t>(place) + 1);
+        slots[i] = (h & kTagBits) | (static_cast<uint64_t>(place) + 1);
     }
     slots_.swap(slots);
+    mask_ = mask;
 }
 
 void KnownKeys::Clear() {

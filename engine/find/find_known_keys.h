@@ -20,21 +20,34 @@ public:
     void Reset(uint32_t keySize);
     // Forgets every key, keeping the memory.
     void Clear();
+    // The hash of a key, for the calls below. A look-up waits for memory
+    // twice, for the key's slot and for the key it names: Prefetch asks
+    // for the slot ahead, PrefetchKey (once the slot is there) for the key.
+    uint64_t Hash(const uint8_t* key) const;
+    void Prefetch(uint64_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask_]);
+    }
+    void PrefetchKey(uint64_t hash) const {
+        if (!slots_.empty() && slots_[hash & mask_] != 0)
+            __builtin_prefetch(Key(static_cast<uint32_t>(slots_[hash & mask_]) - 1));
+    }
     // The place of the key (its number in insertion order), or kNone.
-    uint32_t Find(const uint8_t* key) const;
+    uint32_t Find(const uint8_t* key) const { return Find(key, Hash(key)); }
+    uint32_t Find(const uint8_t* key, uint64_t hash) const;
     // The key's place; *added tells whether it was new.
-    uint32_t Insert(const uint8_t* key, bool* added);
+    uint32_t Insert(const uint8_t* key, bool* added) { return Insert(key, Hash(key), added); }
+    uint32_t Insert(const uint8_t* key, uint64_t hash, bool* added);
     const uint8_t* Key(uint32_t place) const { return keys_.data() + static_cast<size_t>(place) * keySize_; }
     uint32_t size() const { return count_; }
     uint32_t keySize() const { return keySize_; }
     size_t bytes() const { return keys_.capacity() + slots_.capacity() * sizeof(uint64_t); }
 
 private:
-    uint64_t Hash(const uint8_t* key) const;
     void Grow();
 
     uint32_t keySize_ = 0;
     uint32_t count_ = 0;
+    size_t mask_ = 0;  // slots minus one
     std::vector<uint8_t> keys_;
     // Per slot: the hash's upper half, then the place plus one (0: empty).
     std::vector<uint64_t> slots_;
@@ -53,6 +66,7 @@ public:
     void Clear();
     uint32_t Find(const uint8_t* key) const { return index_.Find(key); }
     uint32_t keySize() const { return index_.keySize(); }
+    const FlatKeyIndex& index() const { return index_; }
 
     // Adds `count` keys (one after another) with the record images of their
     // matches: the images lie in `images` (`size` bytes, copied as one

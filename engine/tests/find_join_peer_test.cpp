@@ -278,6 +278,43 @@ TEST_F(JoinedOnTwoFields, KeySetsLiveInTwoTemporaryFilesUntilTheRunEnds) {
     EXPECT_EQ(SetFilesIn(folder), 0u);
 }
 
+// The peer script of the orders and customers, written to the sandbox.
+std::string CustomersPeer(FindSandbox& box) {
+    const std::string script = box.File("customers_peer.py");
+    std::ofstream(script) << kCustomersPeer;
+    return script;
+}
+
+constexpr char kRelatedCustomer[] = "SELECT 1 FROM customer c WHERE c.CUST = o.CUST";
+
+// The orders and customers kCustomersPeer wrote to a folder, joined on
+// their customer codes.
+struct OrdersAndCustomers {
+    OrdersAndCustomers(FindSandbox& sandbox, const std::string& folder, int type) : box(sandbox), doc(sandbox.api) {
+        orders = doc.AddDbfTable(folder + "/orders.dbf", type, "orders");
+        customers = doc.AddDbfTable(folder + "/customer.dbf", type, "customers");
+        doc.Join(orders, doc.FieldIndex(orders, "CUST"), customers, doc.FieldIndex(customers, "CUST"));
+    }
+
+    // The orders whose customer's city the find text holds for, or the status.
+    int FindByCity(const char* text, std::vector<uint32_t>* got, int* strategy) {
+        EngineFind* f = box.api.FndAlloc(1, 4);
+        int first = -1;
+        int r = box.api.FndParse(text, &f, customers, doc.FieldIndex(customers, "CITY"), &first, doc.doc());
+        if (r == 0) {
+            Part(f, PartCount(f) - 1)->connector = kConnectLastRequest;
+            box.api.FndAddTblPtr(&f, 0, customers, static_cast<uint16_t>(first));
+            r = RunFindIds(box.api, f, orders, doc.doc(), got, strategy);
+        }
+        box.api.FndFree(f);
+        return r;
+    }
+
+    FindSandbox& box;
+    TestDocument doc;
+    uint16_t orders = 0, customers = 0;
+};
+
 // A scan of the orders looking up each one's customer: the look-ahead
 // fetches the customers of many orders at once, over several batches of
 // keys; orders without a code or without a customer, and codes with two
@@ -285,9 +322,8 @@ TEST_F(JoinedOnTwoFields, KeySetsLiveInTwoTemporaryFilesUntilTheRunEnds) {
 TEST(ScanLookingUpCustomers, AgreesWithSqliteOverManyBatchesOfKeys) {
     if (!HavePythonDbf()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
     FindSandbox& box = Box();
-    const std::string script = box.File("customers_peer.py");
-    std::ofstream(script) << kCustomersPeer;
-    const std::string related = "SELECT 1 FROM customer c WHERE c.CUST = o.CUST";
+    const std::string script = CustomersPeer(box);
+    const std::string related = kRelatedCustomer;
     const struct {
         const char* text;
         std::string sql;
@@ -299,21 +335,12 @@ TEST(ScanLookingUpCustomers, AgreesWithSqliteOverManyBatchesOfKeys) {
     for (const auto& c : cases) statements.push_back("SELECT o.ONO FROM orders o WHERE " + c.sql + " ORDER BY o.ONO");
     const auto answers = AskPeer(script, box.folder() + " 20000 9000", statements);
     ASSERT_EQ(answers.size(), std::size(cases));
-    TestDocument doc(box.api);
-    const uint16_t orders = doc.AddDbfTable(box.File("orders.dbf"), box.DbaseType(), "orders");
-    const uint16_t customers = doc.AddDbfTable(box.File("customer.dbf"), box.DbaseType(), "customers");
-    doc.Join(orders, doc.FieldIndex(orders, "CUST"), customers, doc.FieldIndex(customers, "CUST"));
+    OrdersAndCustomers tables(box, box.folder(), box.DbaseType());
     for (size_t i = 0; i < std::size(cases); ++i) {
         ASSERT_FALSE(answers[i].empty()) << cases[i].text;
-        EngineFind* f = box.api.FndAlloc(1, 4);
-        int first = -1;
-        ASSERT_EQ(box.api.FndParse(cases[i].text, &f, customers, doc.FieldIndex(customers, "CITY"), &first, doc.doc()), 0);
-        Part(f, PartCount(f) - 1)->connector = kConnectLastRequest;
-        box.api.FndAddTblPtr(&f, 0, customers, static_cast<uint16_t>(first));
         std::vector<uint32_t> got;
         int strategy = -1;
-        ASSERT_EQ(RunFindIds(box.api, f, orders, doc.doc(), &got, &strategy), 0) << cases[i].text;
-        box.api.FndFree(f);
+        ASSERT_EQ(tables.FindByCity(cases[i].text, &got, &strategy), 0) << cases[i].text;
         if (i == 0) {
             EXPECT_EQ(strategy, kFindScan);
         }
@@ -332,9 +359,8 @@ TEST(ShortBatches, FindsAgreeWithSqliteWhenTheDriverHandsOverAFewEntriesACall) {
     ASSERT_GE(type, 0);
     const std::string folder = box.File("narrow");
     std::filesystem::create_directories(folder);
-    const std::string script = box.File("customers_peer.py");
-    std::ofstream(script) << kCustomersPeer;
-    const std::string related = "SELECT 1 FROM customer c WHERE c.CUST = o.CUST";
+    const std::string script = CustomersPeer(box);
+    const std::string related = kRelatedCustomer;
     const struct {
         const char* text;
         std::string sql;
@@ -350,21 +376,12 @@ TEST(ShortBatches, FindsAgreeWithSqliteWhenTheDriverHandsOverAFewEntriesACall) {
     // About 70 orders a customer code.
     const auto answers = AskPeer(script, folder + " 20000 300", statements);
     ASSERT_EQ(answers.size(), std::size(cases) + 1);
-    TestDocument doc(box.api);
-    const uint16_t orders = doc.AddDbfTable(folder + "/orders.dbf", type, "orders");
-    const uint16_t customers = doc.AddDbfTable(folder + "/customer.dbf", type, "customers");
-    doc.Join(orders, doc.FieldIndex(orders, "CUST"), customers, doc.FieldIndex(customers, "CUST"));
+    OrdersAndCustomers tables(box, folder, type);
     for (size_t i = 0; i < std::size(cases); ++i) {
         ASSERT_FALSE(answers[i].empty()) << cases[i].text;
-        EngineFind* f = box.api.FndAlloc(1, 4);
-        int first = -1;
-        ASSERT_EQ(box.api.FndParse(cases[i].text, &f, customers, doc.FieldIndex(customers, "CITY"), &first, doc.doc()), 0);
-        Part(f, PartCount(f) - 1)->connector = kConnectLastRequest;
-        box.api.FndAddTblPtr(&f, 0, customers, static_cast<uint16_t>(first));
         std::vector<uint32_t> got;
         int strategy = -1;
-        ASSERT_EQ(RunFindIds(box.api, f, orders, doc.doc(), &got, &strategy), 0) << cases[i].text;
-        box.api.FndFree(f);
+        ASSERT_EQ(tables.FindByCity(cases[i].text, &got, &strategy), 0) << cases[i].text;
         EXPECT_EQ(strategy, cases[i].strategy) << cases[i].text;
         EXPECT_EQ(got.size(), answers[i].size()) << cases[i].text;
         EXPECT_EQ(got, answers[i]) << cases[i].text;
@@ -379,9 +396,11 @@ TEST(ShortBatches, FindsAgreeWithSqliteWhenTheDriverHandsOverAFewEntriesACall) {
         uint32_t bytes;
         int ascending;
     } keys[] = {{"CUST", kValueText, 7, 8, 1}, {"ONO", kValueNumber, 8, 8, 0}};
+    DocumentRecord* doc = tables.doc.doc();
     for (const auto& k : keys) {
         uint8_t code[10] = {25, 21, static_cast<uint8_t>(k.type)};
-        const uint32_t fieldId = MakeFieldId(orders, static_cast<uint16_t>(doc.FieldIndex(orders, k.field) + 1));
+        const uint16_t field = tables.doc.FieldIndex(tables.orders, k.field);
+        const uint32_t fieldId = MakeFieldId(tables.orders, static_cast<uint16_t>(field + 1));
         std::memcpy(code + 3, &fieldId, 4);
         std::memcpy(code + 7, &k.length, 2);
         ASSERT_EQ(box.api.exprAddS(code, sizeof code, k.type, k.bytes, k.ascending, &sortList), 0);
@@ -389,12 +408,11 @@ TEST(ShortBatches, FindsAgreeWithSqliteWhenTheDriverHandsOverAFewEntriesACall) {
     FindResult* result = nullptr;
     uint32_t sortNumber = 0;
     ASSERT_EQ(box.api.FndExecStart(nullptr, &result, nullptr, nullptr, 4, &sortNumber, sortList, nullptr, nullptr,
-                                   nullptr, orders, doc.doc()),
+                                   nullptr, tables.orders, doc),
               0);
     box.api.exprDelS(sortList);
     int more = 0;
-    for (int calls = 0; calls <= 20000 && (more = box.api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr,
-                                                                      doc.doc())) == 0;
+    for (int calls = 0; calls <= 20000 && (more = box.api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc)) == 0;
          ++calls) {
     }
     EXPECT_EQ(more, kFindMoreDone);

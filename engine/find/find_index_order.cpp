@@ -231,9 +231,12 @@ int IndexRunsMore(FindResult* result, FindRecordFn recordFn, void* context) {
     // lie close together in the file: one batch at the first call (the
     // first records come at once), twice as many ids at each further one.
     bool atEnd = false;
+    // A batch shorter than asked is read past at once: at the index's end
+    // the next one is empty, and the result ends within this call.
+    bool shortBatch = false;
     const size_t window = s->window;
     s->window = std::min(kRunWindowIds, std::max<size_t>(2 * window, static_cast<size_t>(capacity)));
-    for (bool first = true; first || (!atEnd && s->runIds.size() < window); first = false) {
+    for (bool first = true; first || (!atEnd && (shortBatch || s->runIds.size() < window)); first = false) {
         int32_t count = capacity;
         if (const int r = s->cursor.Next(&count, s->batch.data()); r != 0) return r;
         for (int32_t i = 0; i < count; ++i) {
@@ -245,7 +248,10 @@ int IndexRunsMore(FindResult* result, FindRecordFn recordFn, void* context) {
             if (s->run.empty()) s->runKey.assign(e + 4, e + entrySize);
             s->run.push_back(id);
         }
-        atEnd = count < capacity;
+        // Only an empty batch ends the index: a cache in front of a source
+        // hands over a few entries at a time.
+        atEnd = count == 0;
+        shortBatch = count < capacity;
     }
     if (atEnd) CloseRun(*s);
     if (const int rc = FlushRuns(*s, result, recordFn, context); rc != 0) return rc;

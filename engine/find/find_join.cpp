@@ -164,6 +164,7 @@ int MakeJoinStep(const DocumentRecord* doc, uint16_t from, uint16_t to, JoinStep
         s.keySize += 1 + KeyValueBytes(d);
     }
     if (s.keySize != exprSizeS(s.keyList)) return kJoinNoIndex;
+    s.known.Reset(s.keySize);
     int32_t index = 0;
     const int r = XIndex(s.to, reinterpret_cast<SlotWord>(s.keyList), reinterpret_cast<SlotWord>(&index),
                          kIndexKindOnDemand, 0);
@@ -271,42 +272,41 @@ bool StepKeyOf(const JoinStep& s, const std::function<const void*(size_t)>& valu
     return true;
 }
 
-int StepMatchIds(const JoinStep& s, const std::vector<uint8_t>& key, uint32_t idSize, std::vector<uint8_t>* ids,
-                 std::vector<uint8_t>* entries) {
+namespace {
+
+// Hands `take` each entry (record id, then key) of the to side's index whose
+// key equals `key`. Only an empty batch ends the matches: a cache in front
+// of a source hands over a few at a time.
+template <typename Take>
+int ForEachMatch(const JoinStep& s, const std::vector<uint8_t>& key, uint32_t idSize, std::vector<uint8_t>* entries,
+                 Take take) {
     const uint32_t entrySize = idSize + s.keySize;
     if (entries->size() < std::max(kEntryBufferBytes, entrySize)) entries->resize(std::max(kEntryBufferBytes, entrySize));
     const int32_t capacity = static_cast<int32_t>(entries->size() / entrySize);
     IndexCursor cursor(s.to, static_cast<int32_t>(s.index), kSearchExact, idSize, entrySize);
     cursor.key = key.data();
-    // Only an empty batch ends the matches: a cache in front of a source
-    // hands over a few at a time.
     for (int32_t count = capacity; count > 0;) {
         count = capacity;
         if (const int r = cursor.Next(&count, entries->data()); r != 0) return r;
-        for (int32_t i = 0; i < count; ++i) {
-            const uint8_t* e = entries->data() + static_cast<size_t>(i) * entrySize;
-            ids->insert(ids->end(), e, e + idSize);
-        }
+        for (int32_t i = 0; i < count; ++i) take(entries->data() + static_cast<size_t>(i) * entrySize);
     }
     return 0;
 }
 
+}  // namespace
+
+int StepMatchIds(const JoinStep& s, const std::vector<uint8_t>& key, uint32_t idSize, std::vector<uint8_t>* ids,
+                 std::vector<uint8_t>* entries) {
+    return ForEachMatch(s, key, idSize, entries, [&](const uint8_t* e) { ids->insert(ids->end(), e, e + idSize); });
+}
+
 int StepMatches(const JoinStep& s, const std::vector<uint8_t>& key, std::vector<uint32_t>* ids,
                 std::vector<uint8_t>* entries) {
-    const uint32_t entrySize = 4 + s.keySize;
-    if (entries->size() < std::max(kEntryBufferBytes, entrySize)) entries->resize(std::max(kEntryBufferBytes, entrySize));
-    const int32_t capacity = static_cast<int32_t>(entries->size() / entrySize);
-    IndexCursor cursor(s.to, static_cast<int32_t>(s.index), kSearchExact, 4, entrySize);
-    cursor.key = key.data();
-    for (int32_t count = capacity; count == capacity;) {
-        if (const int r = cursor.Next(&count, entries->data()); r != 0) return r;
-        for (int32_t i = 0; i < count; ++i) {
-            uint32_t id;
-            std::memcpy(&id, entries->data() + static_cast<size_t>(i) * entrySize, 4);
-            ids->push_back(id);
-        }
-    }
-    return 0;
+    return ForEachMatch(s, key, 4, entries, [&](const uint8_t* e) {
+        uint32_t id;
+        std::memcpy(&id, e, 4);
+        ids->push_back(id);
+    });
 }
 
 namespace {
@@ -552,43 +552,47 @@ RecordSlot& JoinSteps::SlotOf(RecordContext* records, uint16_t table) {
 // The related records whose key equals the parent's current key fields.
 int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
     std::vector<uint8_t>& key = key_;
-    s.current = nullptr;
+    s.current = KnownKeys::kNone;
     // A record read through the driver's direct access gives its key fields
     // converted one by one (XDirectConvFld), each once per record.
     const RecordSlot* from = records.Slot(s.fromTable);
+    const size_t step = static_cast<size_t>(&s - steps_.data());
+    KeyScout* scout = step < scouts_.size() ? scouts_[step].get() : nullptr;
+    if (scout && from && from->direct && scout->PlaceOf(*from->direct->id(), &s.current)) return 0;
     if (from && from->direct) {
         DirectRecords* direct = from->direct;
         if (!StepKeyOf(s, [&](size_t k) { return direct->Value(s.fromFields[k]); }, &key)) return 0;
     } else if (!StepKey(s, from ? from->buffer : nullptr, &key)) {
         return 0;
     }
-    const std::string_view name(reinterpret_cast<const char*>(key.data()), key.size());
-    if (const auto known = s.known.find(name); known != s.known.end()) {
-        s.current = &known->second;
+    const uint32_t known = s.known.Find(key.data());
+    // A scout that has fallen behind the scan reads on, also when every key
+    // is known: the scan then comes to records whose keys' places it has.
+    if (scout && from && from->direct && (known == KnownKeys::kNone || !scout->Ahead(*from->direct->id())))
+        return LookupAhead(s, *scout, key, known);
+    if (known != KnownKeys::kNone) {
+        s.current = known;
         return 0;
     }
-    const size_t step = static_cast<size_t>(&s - steps_.data());
-    if (step < scouts_.size() && scouts_[step]) return LookupAhead(s, *scouts_[step], name);
-    if (s.knownBytes > kKnownBudget) {
-        s.known.clear();
-        s.knownBytes = 0;
-    }
-    JoinStep::Matches found;
+    if (s.known.bytes() > kKnownBudget) s.known.Clear();
     // The matches' record ids, packed at the related table's id size.
     const uint32_t idSize = std::max<uint32_t>(s.to->recordIdSize, 1);
     std::vector<uint8_t>& ids = ids_;
     ids.clear();
     int r = StepMatchIds(s, key, idSize, &ids, &entries_);
     if (r != 0) return r;
-    // The matches' record images, read in batches.
+    // The matches' record images, read in batches, then known as one block.
+    images_.clear();
+    at_.clear();
     r = ReadRecordImages(s.to, ids.data(), ids.size() / idSize, idSize, &batch_,
                          [&](size_t, const uint8_t* image, uint32_t used) {
-                             found.offsets.push_back(static_cast<uint32_t>(found.images.size()));
-                             found.images.insert(found.images.end(), image, image + used);
+                             at_.push_back(static_cast<uint32_t>(images_.size()));
+                             images_.insert(images_.end(), image, image + used);
                          });
     if (r != 0) return r;
-    s.knownBytes += found.images.size() + name.size() + 64;
-    s.current = &s.known.emplace(std::string(name), std::move(found)).first->second;
+    owners_.assign(at_.size(), 0);  // every match belongs to the one key
+    s.known.Add(key.data(), 1, images_.data(), images_.size(), owners_.data(), at_.data(), at_.size());
+    s.current = s.known.Find(key.data());
     return 0;
 }
 
@@ -596,18 +600,24 @@ int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
 // related index to serve many keys a call, few enough to keep in memory.
 constexpr size_t kAheadKeys = 4096;
 
-int JoinSteps::LookupAhead(JoinStep& s, KeyScout& scout, std::string_view key) {
+int JoinSteps::LookupAhead(JoinStep& s, KeyScout& scout, const std::vector<uint8_t>& key, uint32_t known) {
     // Forgotten before gathering: every key gathered is then kept until used.
-    if (s.knownBytes > kKnownBudget) {
-        s.known.clear();
-        s.knownBytes = 0;
+    if (s.known.bytes() > kKnownBudget) {
+        s.known.Clear();
+        scout.Forget();
+        known = KnownKeys::kNone;
     }
-    aheadKeys_.assign(key.begin(), key.end());
-    size_t count = 1;
+    aheadKeys_.clear();
+    size_t count = 0;
+    if (known == KnownKeys::kNone) {
+        aheadKeys_.assign(key.begin(), key.end());
+        count = 1;
+    }
     if (const int r = scout.Gather(s, kAheadKeys, &aheadKeys_, &count); r != 0) return r;
-    if (const int r = FetchMatchesOfKeys(s, aheadKeys_, count, fetch_.get()); r != 0) return r;
-    const auto known = s.known.find(key);
-    s.current = known != s.known.end() ? &known->second : nullptr;
+    if (count > 0)
+        if (const int r = FetchMatchesOfKeys(s, aheadKeys_, count, fetch_.get()); r != 0) return r;
+    scout.Resolve(s.known, aheadKeys_);
+    s.current = s.known.Find(key.data());
     return 0;
 }
 

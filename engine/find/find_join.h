@@ -8,11 +8,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "find/find_block.h"
 #include "find/find_eval.h"
+#include "find/find_known_keys.h"
 
 namespace qengine::find {
 
@@ -33,19 +33,8 @@ struct JoinStep {
     uint32_t keySize = 0;
     uint32_t index = 0;                     // index handle on the related side's key
     int depth = 1;
-    // Matches of keys met in this run: record images one after another.
-    struct Matches {
-        std::vector<uint8_t> images;
-        std::vector<uint32_t> offsets;
-    };
-    // Keys are looked up as they lie in the key buffer, without a copy.
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
-    };
-    std::unordered_map<std::string, Matches, KeyHash, std::equal_to<>> known;
-    size_t knownBytes = 0;
-    const Matches* current = nullptr;       // null: no related record
+    KnownKeys known;                        // the related records of the keys met in this run
+    uint32_t current = KnownKeys::kNone;    // the current key's place in `known`; kNone: no related record
 };
 
 // A step from table `from` to the table `to` joined to it, with the index
@@ -136,14 +125,14 @@ private:
         JoinStep& s = steps_[i];
         if (const int r = Lookup(s, *records); r < 0) return r;
         RecordSlot& slot = SlotOf(records, s.toTable);
-        const JoinStep::Matches* matches = s.current;
-        if (!matches || matches->offsets.empty()) {
+        const uint32_t count = s.current == KnownKeys::kNone ? 0 : s.known.MatchCount(s.current);
+        if (count == 0) {
             slot.buffer = nullptr;
             return Combine(i + 1, records, leaf);
         }
         // Later steps change only their own matches, so these stay put.
-        for (uint32_t off : matches->offsets) {
-            slot.buffer = reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(matches->images.data()) + off);
+        for (uint32_t n = 0; n < count; ++n) {
+            slot.buffer = reinterpret_cast<RecordBuffer*>(s.known.Match(s.current, n));
             const int r = Combine(i + 1, records, leaf);
             if (r != 0) return r;
         }
@@ -151,8 +140,9 @@ private:
     }
     static RecordSlot& SlotOf(RecordContext* records, uint16_t table);
     int Lookup(JoinStep& s, const RecordContext& records);
-    // The matches of `key`, fetched with those of the keys ahead.
-    int LookupAhead(JoinStep& s, KeyScout& scout, std::string_view key);
+    // The matches of `key` (its place in the step's known keys, or kNone),
+    // fetched with those of the keys ahead; the scout reads on.
+    int LookupAhead(JoinStep& s, KeyScout& scout, const std::vector<uint8_t>& key, uint32_t known);
 
     std::vector<JoinStep> steps_;
     std::vector<std::unique_ptr<KeyScout>> scouts_;  // per step; null: key by key
@@ -164,6 +154,9 @@ private:
     std::vector<uint8_t> entries_;   // index entries of one search (reused)
     std::vector<uint8_t> batch_;     // record images of one read (reused)
     std::vector<uint8_t> ids_;       // record ids of one look-up, packed (reused)
+    std::vector<uint32_t> at_;       // where each match's image begins in images_ (reused)
+    std::vector<uint32_t> owners_;   // the key of each match: the one looked up (reused)
+    std::vector<uint8_t> images_;    // the matches' images of one look-up (reused)
 };
 
 }  // namespace qengine::find

@@ -4,39 +4,103 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <string_view>
-#include <unordered_set>
 
-#include "core/record_buffer_layout.h"
 #include "qengine.h"
 
 namespace qengine::find {
+
 namespace {
 
-std::string_view KeyAt(const std::vector<uint8_t>& keys, size_t k, uint32_t keySize) {
-    return {reinterpret_cast<const char*>(keys.data()) + k * keySize, keySize};
-}
+// Records whose keys are made before they are looked up: the look-ups'
+// slots are asked for meanwhile, so their reads from memory overlap.
+constexpr size_t kKeysInFlight = 16;
+// Records passed and not yet come to by the scan that are remembered: a
+// scout far ahead (every key known) keeps no more than these.
+constexpr size_t kMostPassed = size_t{1} << 16;
+// Records one gathering passes at most: when every key is known, it still
+// gives the scan their places.
+constexpr size_t kStretch = size_t{1} << 14;
 
 }  // namespace
 
 int KeyScout::Gather(const JoinStep& s, size_t most, std::vector<uint8_t>* keys, size_t* count) {
-    // The views below point into `keys`: it must not move while they live.
-    keys->reserve(std::max(keys->size(), most * s.keySize));
-    std::unordered_set<std::string_view> gathered;
-    for (size_t k = 0; k < *count; ++k) gathered.insert(KeyAt(*keys, k, s.keySize));
-    while (!ended_ && *count < most) {
-        const int r = direct_.Next();
-        if (r == 1) ended_ = true;
-        if (r != 0) return r == 1 ? 0 : r;
-        // A record with a blank or unconvertible key field has no related records.
-        if (!StepKeyOf(s, [&](size_t k) { return direct_.Value(s.fromFields[k]); }, &key_)) continue;
-        const std::string_view key(reinterpret_cast<const char*>(key_.data()), key_.size());
-        if (s.known.find(key) != s.known.end() || gathered.count(key)) continue;
-        keys->insert(keys->end(), key_.begin(), key_.end());
-        gathered.insert(KeyAt(*keys, *count, s.keySize));
-        ++*count;
+    if (gathered_.keySize() != s.keySize) gathered_.Reset(s.keySize);
+    gathered_.Clear();
+    bool added = false;
+    for (size_t k = 0; k < *count; ++k) gathered_.Insert(keys->data() + k * s.keySize, &added);
+    // Records of a gathering that failed are never resolved; those the scan
+    // came to are done with.
+    passed_.resize(unresolved_);
+    passed_.erase(passed_.begin(), passed_.begin() + static_cast<ptrdiff_t>(next_));
+    next_ = 0;
+    unresolved_ = passed_.size();
+    const FlatKeyIndex& known = s.known.index();
+    inFlight_.resize(kKeysInFlight * s.keySize);
+    numbers_.resize(kKeysInFlight);
+    uint64_t hashes[kKeysInFlight];
+    for (size_t passed = 0; !ended_ && *count < most && passed < kStretch; passed += kKeysInFlight) {
+        const bool remember = passed_.size() - next_ < kMostPassed;
+        size_t made = 0;
+        while (made < kKeysInFlight && !ended_) {
+            const int r = direct_.Next();
+            if (r == 1) ended_ = true;
+            if (r < 0) return r;
+            if (r != 0) break;
+            // A record with a blank or unconvertible key field has no related records.
+            if (!StepKeyOf(s, [&](size_t k) { return direct_.Value(s.fromFields[k]); }, &key_)) {
+                if (remember) passed_.push_back({*direct_.id(), KnownKeys::kNone});
+                continue;
+            }
+            std::memcpy(&inFlight_[made * s.keySize], key_.data(), s.keySize);
+            numbers_[made] = *direct_.id();
+            hashes[made] = known.Hash(key_.data());
+            known.Prefetch(hashes[made]);
+            gathered_.Prefetch(hashes[made]);
+            ++made;
+        }
+        for (size_t m = 0; m < made; ++m) known.PrefetchKey(hashes[m]);
+        for (size_t m = 0; m < made; ++m) {
+            const uint8_t* key = &inFlight_[m * s.keySize];
+            uint32_t place = known.Find(key, hashes[m]);
+            if (place == KnownKeys::kNone) {
+                place = kGathered | gathered_.Insert(key, hashes[m], &added);
+                if (added) {
+                    keys->insert(keys->end(), key, key + s.keySize);
+                    ++*count;
+                }
+            }
+            if (remember) passed_.push_back({numbers_[m], place});
+        }
     }
     return 0;
+}
+
+void KeyScout::Resolve(const KnownKeys& known, const std::vector<uint8_t>& keys) {
+    for (size_t i = unresolved_; i < passed_.size(); ++i) {
+        Passed& p = passed_[i];
+        if (p.place != KnownKeys::kNone && (p.place & kGathered))
+            p.place = known.Find(keys.data() + static_cast<size_t>(p.place & ~kGathered) * known.keySize());
+    }
+    unresolved_ = passed_.size();
+}
+
+void KeyScout::Forget() {
+    passed_.clear();
+    next_ = unresolved_ = 0;
+    last_ = {0, KnownKeys::kNone};
+}
+
+bool KeyScout::PlaceOf(uint32_t number, uint32_t* place) {
+    // A scan may look the same record up again (another request).
+    if (last_.number == number && number != 0) {
+        *place = last_.place;
+        return true;
+    }
+    while (next_ < unresolved_ && passed_[next_].number < number) ++next_;
+    if (next_ == unresolved_ || passed_[next_].number != number) return false;
+    last_ = passed_[next_++];
+    *place = last_.place;
+    return true;
 }
 
 int FetchMatchesOfKeys(JoinStep& s, const std::vector<uint8_t>& keys, size_t count, FetchBuffers* work) {
@@ -61,18 +125,7 @@ int FetchMatchesOfKeys(JoinStep& s, const std::vector<uint8_t>& keys, size_t cou
                                        w.images.insert(w.images.end(), image, image + used);
                                    });
     if (r != 0) return r;
-    std::vector<JoinStep::Matches> groups(count);
-    for (size_t i = 0; i < w.ids.size(); ++i) {
-        JoinStep::Matches& m = groups[w.owners[i]];
-        const uint8_t* image = w.images.data() + w.at[i];
-        m.offsets.push_back(static_cast<uint32_t>(m.images.size()));
-        m.images.insert(m.images.end(), image, image + BufferUsed(image));
-    }
-    for (size_t k = 0; k < count; ++k) {
-        const std::string_view key = KeyAt(keys, k, s.keySize);
-        s.knownBytes += groups[k].images.size() + key.size() + 64;
-        s.known.try_emplace(std::string(key), std::move(groups[k]));
-    }
+    s.known.Add(keys.data(), count, w.images.data(), w.images.size(), w.owners.data(), w.at.data(), w.ids.size());
     return 0;
 }
 

@@ -23,13 +23,39 @@ public:
     // Appends to `keys` (`*count` keys of the step's key size, already
     // distinct) the step's keys of the main records ahead of the cursor,
     // each once and none the step already knows, until `most` keys are
-    // there or the table ends. 0 or the driver's failure.
+    // there (a few more may come), a stretch of records is passed or the
+    // table ends. 0 or the driver's failure.
+    // Each record passed on the way is remembered with its key's place.
     int Gather(const JoinStep& s, size_t most, std::vector<uint8_t>* keys, size_t* count);
+    // After the keys of the last gathering became known: their places.
+    void Resolve(const KnownKeys& known, const std::vector<uint8_t>& keys);
+    // The known keys were forgotten: so are the places remembered.
+    void Forget();
+    // The place among the step's known keys of the key of main record
+    // `number` (kNone: it has no related record), when the cursor passed
+    // that record and the main scan comes to it in order: the scan then
+    // neither converts its key nor looks it up.
+    bool PlaceOf(uint32_t number, uint32_t* place);
+    // Whether the cursor is past main record `number` (or at the end).
+    bool Ahead(uint32_t number) const { return ended_ || (direct_.started() && *direct_.id() > number); }
 
 private:
+    struct Passed {
+        uint32_t number;  // the main record
+        uint32_t place;   // its key's place, or kGathered plus its place among the gathered keys
+    };
+    static constexpr uint32_t kGathered = 0x80000000u;
+
     DirectRecords direct_;
     bool ended_ = false;
     std::vector<uint8_t> key_;
+    FlatKeyIndex gathered_;          // the keys of one gathering
+    std::vector<uint8_t> inFlight_;  // keys made and not yet looked up
+    std::vector<uint32_t> numbers_;  // their records
+    std::vector<Passed> passed_;     // records passed and not yet come to by the scan, from `next_`
+    size_t next_ = 0;
+    size_t unresolved_ = 0;          // passed_ from here on wait for Resolve
+    Passed last_{0, KnownKeys::kNone};  // the record the scan came to last
 };
 
 // Work buffers of FetchMatchesOfKeys, kept from one call to the next.

@@ -384,7 +384,9 @@ private:
                 ids_.push_back(id);
                 if (ids_.size() > limit_) return kNoUsableRange;
             }
-            if (count < wanted) return 0;
+            // A driver may hand over fewer entries than asked before its
+            // last (a cache in front of a source): only an empty batch or a
+            // key past the range ends it.
             const uint8_t* last = entries_.data() + static_cast<size_t>(count - 1) * entrySize;
             std::memcpy(&lastRecord, last, 4);
             std::memcpy(lastKey.data(), last + 4, keySize_);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,7 @@ FindSandbox& Box() {
         host.progressStep = ProgressStep;
         auto* b = new FindSandbox(false);
         b->RemoveFolderAtExit();
+        b->AddPlugin("enginefake_trickle.so", "lqtrkl.so");
         if (b->Start(&host) != 0) throw std::runtime_error("the engine does not start");
         return b;
     }();
@@ -276,6 +278,43 @@ TEST_F(JoinedOnTwoFields, KeySetsLiveInTwoTemporaryFilesUntilTheRunEnds) {
     EXPECT_EQ(SetFilesIn(folder), 0u);
 }
 
+// The peer script of the orders and customers, written to the sandbox.
+std::string CustomersPeer(FindSandbox& box) {
+    const std::string script = box.File("customers_peer.py");
+    std::ofstream(script) << kCustomersPeer;
+    return script;
+}
+
+constexpr char kRelatedCustomer[] = "SELECT 1 FROM customer c WHERE c.CUST = o.CUST";
+
+// The orders and customers kCustomersPeer wrote to a folder, joined on
+// their customer codes.
+struct OrdersAndCustomers {
+    OrdersAndCustomers(FindSandbox& sandbox, const std::string& folder, int type) : box(sandbox), doc(sandbox.api) {
+        orders = doc.AddDbfTable(folder + "/orders.dbf", type, "orders");
+        customers = doc.AddDbfTable(folder + "/customer.dbf", type, "customers");
+        doc.Join(orders, doc.FieldIndex(orders, "CUST"), customers, doc.FieldIndex(customers, "CUST"));
+    }
+
+    // The orders whose customer's city the find text holds for, or the status.
+    int FindByCity(const char* text, std::vector<uint32_t>* got, int* strategy) {
+        EngineFind* f = box.api.FndAlloc(1, 4);
+        int first = -1;
+        int r = box.api.FndParse(text, &f, customers, doc.FieldIndex(customers, "CITY"), &first, doc.doc());
+        if (r == 0) {
+            Part(f, PartCount(f) - 1)->connector = kConnectLastRequest;
+            box.api.FndAddTblPtr(&f, 0, customers, static_cast<uint16_t>(first));
+            r = RunFindIds(box.api, f, orders, doc.doc(), got, strategy);
+        }
+        box.api.FndFree(f);
+        return r;
+    }
+
+    FindSandbox& box;
+    TestDocument doc;
+    uint16_t orders = 0, customers = 0;
+};
+
 // A scan of the orders looking up each one's customer: the look-ahead
 // fetches the customers of many orders at once, over several batches of
 // keys; orders without a code or without a customer, and codes with two
@@ -283,9 +322,8 @@ TEST_F(JoinedOnTwoFields, KeySetsLiveInTwoTemporaryFilesUntilTheRunEnds) {
 TEST(ScanLookingUpCustomers, AgreesWithSqliteOverManyBatchesOfKeys) {
     if (!HavePythonDbf()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
     FindSandbox& box = Box();
-    const std::string script = box.File("customers_peer.py");
-    std::ofstream(script) << kCustomersPeer;
-    const std::string related = "SELECT 1 FROM customer c WHERE c.CUST = o.CUST";
+    const std::string script = CustomersPeer(box);
+    const std::string related = kRelatedCustomer;
     const struct {
         const char* text;
         std::string sql;
@@ -297,26 +335,94 @@ TEST(ScanLookingUpCustomers, AgreesWithSqliteOverManyBatchesOfKeys) {
     for (const auto& c : cases) statements.push_back("SELECT o.ONO FROM orders o WHERE " + c.sql + " ORDER BY o.ONO");
     const auto answers = AskPeer(script, box.folder() + " 20000 9000", statements);
     ASSERT_EQ(answers.size(), std::size(cases));
-    TestDocument doc(box.api);
-    const uint16_t orders = doc.AddDbfTable(box.File("orders.dbf"), box.DbaseType(), "orders");
-    const uint16_t customers = doc.AddDbfTable(box.File("customer.dbf"), box.DbaseType(), "customers");
-    doc.Join(orders, doc.FieldIndex(orders, "CUST"), customers, doc.FieldIndex(customers, "CUST"));
+    OrdersAndCustomers tables(box, box.folder(), box.DbaseType());
     for (size_t i = 0; i < std::size(cases); ++i) {
         ASSERT_FALSE(answers[i].empty()) << cases[i].text;
-        EngineFind* f = box.api.FndAlloc(1, 4);
-        int first = -1;
-        ASSERT_EQ(box.api.FndParse(cases[i].text, &f, customers, doc.FieldIndex(customers, "CITY"), &first, doc.doc()), 0);
-        Part(f, PartCount(f) - 1)->connector = kConnectLastRequest;
-        box.api.FndAddTblPtr(&f, 0, customers, static_cast<uint16_t>(first));
         std::vector<uint32_t> got;
         int strategy = -1;
-        ASSERT_EQ(RunFindIds(box.api, f, orders, doc.doc(), &got, &strategy), 0) << cases[i].text;
-        box.api.FndFree(f);
+        ASSERT_EQ(tables.FindByCity(cases[i].text, &got, &strategy), 0) << cases[i].text;
         if (i == 0) {
             EXPECT_EQ(strategy, kFindScan);
         }
         EXPECT_EQ(got, answers[i]) << cases[i].text;
     }
+}
+
+// The same tables through a driver whose index searches hand over three
+// entries a call: a batch shorter than asked is not the end of a key's
+// records. Few wanted customers are looked up key by key, many in one walk
+// of the orders' index; the scan looks the customers up.
+TEST(ShortBatches, FindsAgreeWithSqliteWhenTheDriverHandsOverAFewEntriesACall) {
+    if (!HavePythonDbf()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+    FindSandbox& box = Box();
+    const int type = box.TypeIndex("Trickle dBASE");
+    ASSERT_GE(type, 0);
+    const std::string folder = box.File("narrow");
+    std::filesystem::create_directories(folder);
+    const std::string script = CustomersPeer(box);
+    const std::string related = kRelatedCustomer;
+    const struct {
+        const char* text;
+        std::string sql;
+        int strategy;
+    } cases[] = {
+        {"bern", "EXISTS (" + related + " AND lower(c.CITY) LIKE 'bern%')", kFindSeveralTables},
+        {"oslo", "EXISTS (" + related + " AND lower(c.CITY) LIKE 'oslo%')", kFindSeveralTables},
+        {"=", "NOT EXISTS (" + related + ") OR EXISTS (" + related + " AND c.CITY = '')", kFindScan},
+    };
+    std::vector<std::string> statements;
+    for (const auto& c : cases) statements.push_back("SELECT o.ONO FROM orders o WHERE " + c.sql + " ORDER BY o.ONO");
+    statements.push_back("SELECT ONO FROM orders ORDER BY CUST, ONO DESC");
+    // About 70 orders a customer code.
+    const auto answers = AskPeer(script, folder + " 20000 300", statements);
+    ASSERT_EQ(answers.size(), std::size(cases) + 1);
+    OrdersAndCustomers tables(box, folder, type);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_FALSE(answers[i].empty()) << cases[i].text;
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(tables.FindByCity(cases[i].text, &got, &strategy), 0) << cases[i].text;
+        EXPECT_EQ(strategy, cases[i].strategy) << cases[i].text;
+        EXPECT_EQ(got.size(), answers[i].size()) << cases[i].text;
+        EXPECT_EQ(got, answers[i]) << cases[i].text;
+    }
+    // The whole table in the order of two keys, read from the index of the first.
+    ExpressionList* sortList = nullptr;
+    ASSERT_EQ(box.api.exprCreateS(&sortList), 0);
+    const struct {
+        const char* field;
+        uint32_t type;
+        uint16_t length;
+        uint32_t bytes;
+        int ascending;
+    } keys[] = {{"CUST", kValueText, 7, 8, 1}, {"ONO", kValueNumber, 8, 8, 0}};
+    DocumentRecord* doc = tables.doc.doc();
+    for (const auto& k : keys) {
+        uint8_t code[10] = {25, 21, static_cast<uint8_t>(k.type)};
+        const uint16_t field = tables.doc.FieldIndex(tables.orders, k.field);
+        const uint32_t fieldId = MakeFieldId(tables.orders, static_cast<uint16_t>(field + 1));
+        std::memcpy(code + 3, &fieldId, 4);
+        std::memcpy(code + 7, &k.length, 2);
+        ASSERT_EQ(box.api.exprAddS(code, sizeof code, k.type, k.bytes, k.ascending, &sortList), 0);
+    }
+    FindResult* result = nullptr;
+    uint32_t sortNumber = 0;
+    ASSERT_EQ(box.api.FndExecStart(nullptr, &result, nullptr, nullptr, 4, &sortNumber, sortList, nullptr, nullptr,
+                                   nullptr, tables.orders, doc),
+              0);
+    box.api.exprDelS(sortList);
+    int more = 0;
+    for (int calls = 0; calls <= 20000 && (more = box.api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc)) == 0;
+         ++calls) {
+    }
+    EXPECT_EQ(more, kFindMoreDone);
+    std::vector<uint32_t> got;
+    uint32_t id = 0;
+    for (uint32_t n = 1; box.api.ReadSort(sortNumber, n, &id) == 0; ++n) got.push_back(id);
+    EXPECT_EQ(got.size(), answers.back().size());
+    EXPECT_EQ(got, answers.back());
+    box.api.dsortFree(sortNumber);
+    box.api.FndResultFree(result);
 }
 
 }  // namespace

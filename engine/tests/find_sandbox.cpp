@@ -13,13 +13,17 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr uint32_t kQueryTypeCode = 231;  // the fake source that runs queries
+
+std::string BuiltLibraries() {
+    const char* build = getenv("VLMR_BUILD_DIR");
+    return std::string(build ? build : ".") + "/lib/";
+}
 }
 
 FindSandbox::FindSandbox(bool withQueryDriver) : FindSandbox(withQueryDriver, {}) {}
 
 FindSandbox::FindSandbox(bool withQueryDriver, const std::vector<std::string>& plugins) {
-    const char* build = getenv("VLMR_BUILD_DIR");
-    const std::string lib = std::string(build ? build : ".") + "/lib/";
+    const std::string lib = BuiltLibraries();
     std::string tmpl = (fs::temp_directory_path() / "qengine-find-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     folder_ = tmpl;
@@ -59,6 +63,10 @@ FindSandbox::~FindSandbox() {
     else setenv("TMPDIR", oldTmp_.c_str(), 1);
     std::error_code ec;
     fs::remove_all(folder_, ec);
+}
+
+void FindSandbox::AddPlugin(const std::string& built, const std::string& as) const {
+    fs::copy_file(BuiltLibraries() + "vellomar/" + built, folder_ + "/vellomar/" + as);
 }
 
 void FindSandbox::RemoveFolderAtExit() const {

@@ -33,6 +33,8 @@ public:
     // Also the plug-ins of the build's lib/vellomar folder named in `plugins`.
     FindSandbox(bool withQueryDriver, const std::vector<std::string>& plugins);
     ~FindSandbox();
+    // Installs the build's lib/vellomar/`built` as the plug-in `as` (before Start).
+    void AddPlugin(const std::string& built, const std::string& as) const;
     // XInit with the given host table; the type index of dBASE III tables, or -1.
     int Start(const HostCallbackTable* host);
     // For a sandbox kept for the whole test program and never destroyed (the

@@ -6,6 +6,7 @@
 
 #include "app_services.h"
 #include "app_state.h"
+#include "child_window.h"
 #include "command_enabling.h"
 #include "icon_bar_manager.h"
 #include "message_box.h"
@@ -139,6 +140,22 @@ void HelpOnHelp(HWND frame) {
     if (!shown) ShowMessageId(IDS_MSG_HELP_FILE_MISSING, MB_ICONHAND, {});
 }
 
+// Print preview on or off. Entering it, the child remembers whether the
+// view came from design; leaving a preview entered from design goes back
+// to design, any other toggles the view's page view.
+LRESULT PreviewSwitch(HWND child) {
+    if (!child) return 0;
+    const CommandContext c = MakeCommandContext();
+    constexpr uintptr_t kFromBrowse = 1, kFromDesign = 2;
+    if (c.Design() || !c.Preview()) {
+        SetPropA(child, kSneakPreviewProp, reinterpret_cast<HANDLE>(c.Design() ? kFromDesign : kFromBrowse));
+    } else if (reinterpret_cast<uintptr_t>(RemovePropA(child, kSneakPreviewProp)) == kFromDesign) {
+        return SendToChild(child, 4321, 0, 0);
+    }
+    AppQueueMenuRefresh(0, 0);
+    return SendToChild(child, kCmdPageView, 0, 0);
+}
+
 // The frame's own commands; false when the id is not one of them.
 bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* result) {
     HWND child = ActiveDocumentChild();
@@ -228,6 +245,11 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
         return true;
     case kCmdAbout:
         Neighbour().dialogs->AboutDialogRun();
+        return true;
+    case kCmdPreview:
+    case kCmdPreviewToo:
+        OleDeactivateInPlace(frame);
+        *result = PreviewSwitch(child);
         return true;
     case kCmdEscapeChild:
         if (child) {

@@ -61,6 +61,10 @@ inline constexpr UINT kCmdNamedFindsAndSorts = 2012;
 inline constexpr UINT kCmdTileVertical = 2015;
 inline constexpr UINT kCmdTileHorizontal = 2016;
 inline constexpr UINT kCmdEscapeChild = 3408;
+// Print preview on or off (either id); 4349 is what the view is sent.
+inline constexpr UINT kCmdPreview = 4324;
+inline constexpr UINT kCmdPreviewToo = 4340;
+inline constexpr UINT kCmdPageView = 4349;
 inline constexpr UINT kCmdFindAssistant = 4445;
 inline constexpr UINT kCmdHelpKey = 5958;
 

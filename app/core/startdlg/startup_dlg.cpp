@@ -195,7 +195,10 @@ void StartupDlg::UpdateState() {
     ASqlAssPanelFrame::UpdateState();
     if (!m_pTemplatePanel || !m_pRecentPage) return;  // still being built
     SetHeadlines();
-    for (int id : {IDC_STARTUP_HEADLINE, IDC_STARTUP_SUBHEADLINE, IDC_STARTUP_STATUS})
+    // The band's new step caption paints the band over the status line's
+    // frame too: the frame is painted again, after the sub-headline that
+    // touches its top and before the line inside it.
+    for (int id : {IDC_STARTUP_HEADLINE, IDC_STARTUP_SUBHEADLINE, IDC_STARTUP_FRAME, IDC_STARTUP_STATUS})
         if (HWND h = Item(m_hWnd, id)) ::InvalidateRect(h, nullptr, TRUE);
     UpdateCurrentPanel();
 }

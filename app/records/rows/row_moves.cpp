@@ -237,6 +237,16 @@ int RowTableDataEqual(const uint8_t* a, const uint8_t* b, uint16_t table) {
     return a[0] == kStateLoaded && b[0] == kStateLoaded && std::memcmp(a, b, t->recordImageSize) == 0 ? 1 : 0;
 }
 
+int RowShowsSameRecord(const Row* a, const Row* b, uint16_t table) {
+    const DocumentRecord* doc = app::CurrentView().document;
+    const TableRecord* t = RowImageTable(doc, table);
+    const uint8_t* imageA = RowImageAt(doc, a, table);
+    const uint8_t* imageB = RowImageAt(doc, b, table);
+    if (!t || !imageA || !imageB || imageA[0] != kStateLoaded || imageB[0] != kStateLoaded) return 0;
+    const uint32_t size = t->recordImageSize - 1u;
+    return RecordKey(t, imageA + 1, size) == RecordKey(t, imageB + 1, size) ? 1 : 0;
+}
+
 int JoinPathContains(uint16_t root, uint16_t table, uint16_t other) {
     const DocumentRecord* doc = app::CurrentView().document;
     if (!doc || !doc->joinMatrix) return 0;

@@ -71,6 +71,9 @@ void RecPosInit(Row* row, int kind);
 // 1 when both images of the table show the same record (state 1, byte for
 // byte) or both show none (states 2 or 3).
 int RowTableDataEqual(const uint8_t* imageA, const uint8_t* imageB, uint16_t table);
+// 1 when both rows show the same stored record of the table (by its key:
+// an edited image or a slot of another found set still matches).
+int RowShowsSameRecord(const Row* a, const Row* b, uint16_t table);
 int JoinPathContains(uint16_t root, uint16_t table, uint16_t other);
 void RecPosMarkDependents(Row* row, uint16_t table);
 uint16_t RecPosPrepareJoin(Row* row, uint16_t table);

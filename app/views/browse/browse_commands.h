@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "pane/view_pane.h"
 #include "platform/win_types.h"
 
 namespace browse {
@@ -12,7 +13,7 @@ namespace browse {
 inline constexpr int kMsgEmptyBody = 33072;
 inline constexpr UINT kCmdEnter = 3403;
 inline constexpr UINT kCmdEndFieldEdit = 3404;
-inline constexpr UINT kCmdTogglePageView = 4340, kCmdLeavePageView = 4349;
+inline constexpr UINT kCmdTogglePageView = views::kCmdTogglePageView, kCmdLeavePageView = views::kCmdLeavePageView;
 
 // Routes a command of the current view; true when it was handled (the
 // operation's result in *result).

@@ -41,7 +41,9 @@ public:
         const uint32_t type = f->dataType & 0xFFFF;
         return type != kValueMemo && type != kValuePicture;
     }
-    bool PendingRow(const void* view) override { return view && AsView(view)->recordState; }
+    // The row a view keeps pending while it re-positions (not its current
+    // row, which every view with records has).
+    bool PendingRow(const void* view) override { return view && app::Neighbour().views->ViewSavedRow(view); }
     bool HasCurrentRecord(const void* view) override {
         const auto* row = view ? static_cast<const Row*>(AsView(view)->recordState) : nullptr;
         return row && !app::RecIsMainEmpty(row);

@@ -12,6 +12,7 @@
 #include "find_run.h"
 #include "open_results.h"
 #include "rec_navigation.h"
+#include "rows.h"
 #include "view_data_state.h"
 
 namespace browse {
@@ -198,11 +199,12 @@ int32_t ViewCountRecordNumber() {
     DocumentRecord* doc = CurrentDocument();
     Row* walk = app::RecPosAllocFor(doc, 0);
     if (!walk) return -1;
-    const uint32_t wanted = app::RecPosRecordId(current, main);
     int32_t number = -1;
     int32_t n = 1;
+    // Compared by the record itself: a record shown again after Show All or
+    // a revert has no place of the found set in its row yet.
     for (int ok = app::RecMoveFirst(walk, main); ok; ok = app::RecMoveNext(walk, main, 1), ++n) {
-        if (app::RecPosRecordId(walk, main) == wanted) {
+        if (rows::RowShowsSameRecord(walk, current, main)) {
             number = n;
             break;
         }

@@ -21,6 +21,7 @@
 #include "found_set_edits.h"
 #include "found_set_remove.h"
 #include "rec_navigation.h"
+#include "record_commands.h"
 #include "schema.h"
 #include "view_activate.h"
 #include "view_context.h"
@@ -183,7 +184,10 @@ int ViewDeleteRecord(UINT command, int flags) {
     if (!revert && !(flags & kDeleteNoQuestion) &&
         app::ShowMessageId(kMsgDeleteRecord, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {}) != IDYES)
         return 0;
-    if (!CommitCurrent(1, 0)) return 0;
+    // Revert ends the field edit but writes nothing: what was typed is
+    // thrown away below. A new record reverted is dropped like Escape does.
+    if (revert && !marked && app::RecIsMainNew(current)) return ViewRevertRecord();
+    if (!(revert ? app::RecCommitCurrent(1, 0) : CommitCurrent(1, 0))) return 0;
     current = CurrentRow();
     const bool report = !(flags & kDeleteNoQuestion);
     app::BeginWaitCursor();

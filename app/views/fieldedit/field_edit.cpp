@@ -75,7 +75,8 @@ uint32_t TypeOf(const FieldRecord* f) { return f ? (f->dataType & 0xFFFF) : kVal
 // and their decimals, texts by their width; other types none.
 void SetLimitsFor(HWND edit, const FieldRecord* f) {
     if (!f) return;
-    if (TypeOf(f) == kValueNumber) FldEditSetLimits(edit, f->width, f->decimals > 0 ? static_cast<uint32_t>(f->decimals) : 0);
+    if (TypeOf(f) == kValueNumber)
+        FldEditSetNumberLimits(edit, f->width, f->decimals > 0 ? static_cast<uint32_t>(f->decimals) : 0);
     else if (TypeOf(f) == kValueText) FldEditSetLimits(edit, f->width, 0);
 }
 
@@ -91,6 +92,7 @@ std::string WithCrLf(const std::string& text) {
 
 void RemoveEditProps(HWND edit) {
     RemovePropA(edit, kIsFieldObjectProp);
+    RemovePropA(edit, kNumberFieldProp);
     for (int atom : {kAtomMaxChars, kAtomMaxDecimals, kAtomEditHeight, kAtomAutoGrow, kAtomFindMode})
         RemovePropA(edit, app::PropName(atom));
 }

@@ -15,6 +15,7 @@
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "preferences.h"
+#include "locale_settings.h"
 #include "prop_atoms.h"
 
 namespace views {
@@ -86,6 +87,13 @@ size_t MaxChars(HWND edit) {
     return chars + (decimals ? decimals + 1 : 0);
 }
 
+// The characters of a text that count against the limit: a number
+// field's thousands separators count for nothing.
+size_t CountedLength(HWND edit, const std::string& text) {
+    if (!GetPropA(edit, kNumberFieldProp)) return text.size();
+    return text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), app::Locale().thousandSep));
+}
+
 std::pair<size_t, size_t> Selection(HWND edit) {
     DWORD start = 0, end = 0;
     CallBase(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -98,8 +106,9 @@ void FieldFull(HWND edit) { app::BeepThenShowMessage(edit, kMsgFieldFull, MB_OK 
 
 bool RefuseTyped(HWND edit, WPARAM c) {
     if (!Prop(edit, kAtomMaxChars) || c < 0x20 || c == 0x7F) return false;
+    if (GetPropA(edit, kNumberFieldProp) && c == static_cast<unsigned char>(app::Locale().thousandSep)) return false;
     const auto [start, end] = Selection(edit);
-    return start == end && TextLength(edit) >= MaxChars(edit);
+    return start == end && CountedLength(edit, FldEditText(edit)) >= MaxChars(edit);
 }
 
 // A paste either goes in whole or not at all, with a message saying why
@@ -117,7 +126,7 @@ bool HandlePaste(HWND edit) {
     const bool firstLine = FldEditTakesOneLine(edit);
     if (firstLine) text = text.substr(0, text.find_first_of("\r\n"));
     const size_t room = FldEditRoomLeft(edit);
-    if (text.size() > room) {
+    if (CountedLength(edit, text) > room) {
         app::ShowMessageId(IDS_MSG_FLDEDIT_PASTE_TOO_LONG, MB_OK | MB_ICONEXCLAMATION,
                            {static_cast<unsigned long>(text.size()), name, static_cast<unsigned long>(room)});
         return true;
@@ -140,6 +149,7 @@ void RestoreSelection(HWND edit) {
 
 void Forget(HWND edit) {
     for (int atom : {kAtomSelStart, kAtomSelEnd, static_cast<int>(app::kAtomBeepCounter)}) RemovePropA(edit, app::PropName(atom));
+    RemovePropA(edit, kNumberFieldProp);
     FieldNames().erase(edit);
 }
 
@@ -301,6 +311,12 @@ void FldEditSetLimits(HWND edit, uint32_t maxChars, uint32_t decimals) {
     SetPropA(edit, app::PropName(kAtomMaxChars), Word(maxChars));
     if (decimals) SetPropA(edit, app::PropName(kAtomMaxDecimals), Word(decimals));
     else RemovePropA(edit, app::PropName(kAtomMaxDecimals));
+    RemovePropA(edit, kNumberFieldProp);
+}
+
+void FldEditSetNumberLimits(HWND edit, uint32_t width, uint32_t decimals) {
+    FldEditSetLimits(edit, width, decimals);
+    SetPropA(edit, kNumberFieldProp, reinterpret_cast<HANDLE>(1));
 }
 
 void DlgEditSetLimits(HWND edit) { FldEditSetLimits(edit, kLimitsNeverRefuse, kLimitsNeverRefuse); }
@@ -311,7 +327,8 @@ bool FldEditTakesOneLine(HWND edit) { return OneLineWindow(edit) && !Prop(edit, 
 
 size_t FldEditRoomLeft(HWND edit) {
     const auto [start, end] = Selection(edit);
-    const size_t kept = TextLength(edit) - (end - start);
+    const std::string text = FldEditText(edit);
+    const size_t kept = CountedLength(edit, text) - CountedLength(edit, text.substr(start, end - start));
     size_t limit = static_cast<size_t>(CallBase(edit, EM_GETLIMITTEXT, 0, 0));
     if (Prop(edit, kAtomMaxChars)) limit = std::min(limit, MaxChars(edit));
     limit = std::min(limit, kPasteLimit);

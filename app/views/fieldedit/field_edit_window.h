@@ -18,6 +18,7 @@ inline constexpr char kFieldEditBareClass[] = "FSHd";
 inline constexpr char kIsFieldObjectProp[] = "IsFSObject";
 inline constexpr char kSuperProcProp[] = "SuperProc";
 inline constexpr char kFormatOffProp[] = "FormatOff";
+inline constexpr char kNumberFieldProp[] = "FSNumber";
 inline constexpr char kTabLabelClass[] = "ZEDev";
 inline constexpr int kFieldEditControlId = 11111;
 inline constexpr int kMsgFieldFull = 32989;
@@ -46,6 +47,9 @@ LRESULT CALLBACK FldEditWndProc(HWND edit, UINT message, WPARAM wparam, LPARAM l
 // The typing limits: for number fields the width and decimals, for text
 // fields the size (decimals 0).
 void FldEditSetLimits(HWND edit, uint32_t maxChars, uint32_t decimals);
+// A number field's limits: its thousands separators take no place, as the
+// conversion skips them (1,234,567.89 fits where 1234567.89 does).
+void FldEditSetNumberLimits(HWND edit, uint32_t width, uint32_t decimals);
 // Dialog edits of the class: limits that never refuse.
 void DlgEditSetLimits(HWND edit);
 // The name the "field is full" message gives (kept with the window).

@@ -166,6 +166,19 @@ bool ViewCommand(HWND pane, UINT id, LRESULT* result) {
                 SendMessageA(pane, WM_COMMAND, kCmdLeavePageView, 0);
             }
             return true;
+        case kCmdTogglePageView:
+        case kCmdLeavePageView:
+            // In design the view goes to browse first and the frame sends
+            // the page view again; outside design the browse commands
+            // answer it. A layout with an empty body has no pages.
+            if (!v || !(v->mode & kViewModeDesign)) return false;
+            if (LayoutBodyIsEmpty(Layout())) {
+                if (Services().switchMode) Services().switchMode(kViewModeData);
+            } else if (HWND frame = app::App().mainWindow) {
+                SendMessageA(frame, WM_COMMAND, kCmdBrowse, 0);
+                SendMessageA(frame, WM_COMMAND, kCmdLeavePageView, 0);
+            }
+            return true;
         case kCmdNextPage:
         case kCmdPrevPage: {
             LayoutRecord* l = Layout();

@@ -23,6 +23,7 @@ inline constexpr UINT kCmdBrowse = 4322;
 inline constexpr UINT kCmdDesign2 = 4338;
 inline constexpr UINT kCmdBrowse2 = 4339;
 inline constexpr UINT kCmdLeavePageView = 4349;
+inline constexpr UINT kCmdTogglePageView = 4340;
 inline constexpr UINT kCmdNextPage = 4323;
 inline constexpr UINT kCmdPrevPage = 4325;
 inline constexpr UINT kCmdFirstViewEntry = 4701;

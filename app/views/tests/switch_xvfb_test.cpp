@@ -74,4 +74,30 @@ TEST_F(ModeIconsOnXvfb, TheIconBarShowsTheSetOfEachModeFromBrowseToFindDesignAnd
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
+// View > Print Preview: from browse the view's page view goes on and off
+// again; from design the view shows browse, then the preview (16), and the
+// second Print Preview goes back to design (12).
+TEST_F(ModeIconsOnXvfb, PrintPreviewComesFromBrowseOrDesignAndGoesBack) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    ASSERT_TRUE(program.WaitLine("document open"));
+    const auto pageView = [&](const char* what) {
+        if (!x.AwaitFocus(kTitle)) return std::string("<no focus>");
+        if (x.Key("alt+v") || x.Key("v")) return std::string("<keys failed>");
+        const auto line = program.WaitLine("browse command 4349");
+        return line ? line->substr(0, 28) : std::string("<no page view: ") + what + ">";
+    };
+    EXPECT_EQ(pageView("on"), "browse command 4349 result 1") << "preview from browse";
+    EXPECT_EQ(pageView("off"), "browse command 4349 result 1") << "and back";
+    EXPECT_EQ(ContextAfter(program, {"alt+v", "d"}), "icon bar context 12 set 7") << "design";
+    EXPECT_EQ(ContextAfter(program, {"alt+v", "v"}), "icon bar context 22 set 3") << "browse on the way";
+    const auto preview = program.WaitLine("icon bar context");
+    EXPECT_EQ(preview.value_or("<none>"), "icon bar context 16 set 11") << "preview from design";
+    EXPECT_EQ(ContextAfter(program, {"alt+v", "v"}), "icon bar context 12 set 7") << "back to design";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
 }  // namespace

@@ -253,6 +253,37 @@ TEST_F(StartupDlgTest, TheColouredBannerStaysAboveThePanels) {
     }
 }
 
+// Switching panels repaints the grey band under the headlines; the status
+// line's black frame is painted again over it, on each side.
+TEST_F(StartupDlgTest, TheStatusLineKeepsItsFrameWhenThePanelsSwitch) {
+    Recent(0, Path("some.vlm"));
+    std::vector<std::vector<COLORREF>> rings;
+    const auto pump = [] {
+        MSG m{};
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    };
+    platform::AnswerDialog(IDD_STARTUP, {DialogStep::Run([&](HWND dialog) {
+                                             HWND frame = GetDlgItem(dialog, IDC_STARTUP_FRAME);
+                                             for (int panel : {0, 1, 0}) {
+                                                 Open().SelectPanel(panel);
+                                                 pump();
+                                                 RECT r{};
+                                                 GetClientRect(frame, &r);
+                                                 HDC dc = GetDC(frame);
+                                                 rings.push_back({GetPixel(dc, 0, r.bottom / 2),
+                                                                  GetPixel(dc, r.right - 1, r.bottom / 2),
+                                                                  GetPixel(dc, r.right / 2, 0),
+                                                                  GetPixel(dc, r.right / 2, r.bottom - 1)});
+                                                 ReleaseDC(frame, dc);
+                                             }
+                                         }),
+                                         DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(startdlg::AppShowStartupDialog(fake.window), IDCANCEL);
+    ASSERT_EQ(rings.size(), 3u);
+    const std::vector<COLORREF> black(4, RGB(0, 0, 0));
+    for (size_t i = 0; i < rings.size(); ++i) EXPECT_EQ(rings[i], black) << "switch " << i << ": left, right, top, bottom";
+}
+
 TEST_F(StartupDlgTest, RecentDocumentsShowTheirPictureOrSayWhyNot) {
     HDC meta = CreateMetaFileA(nullptr);
     SelectObject(meta, GetStockObject(BLACK_BRUSH));

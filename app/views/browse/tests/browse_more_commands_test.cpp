@@ -181,6 +181,28 @@ TEST_F(BrowseCommandsTest, CommandsOfOtherSubsystemsGoToThemOrBeepWithoutThem) {
     }
 }
 
+// A form of one table offers Duplicate Record; the copy is written when
+// the user moves on. In find mode it is not offered.
+TEST_F(BrowseCommandsTest, DuplicateRecordIsOfferedInAOneTableForm) {
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    static_cast<views::LayoutRecord*>(app::CurrentView().layout)->kind = views::kKindForm;
+    view_->mode = views::kViewModeData;
+    ASSERT_EQ(browse::ViewGotoRecord(3), 1);
+    EXPECT_EQ(app::IsCommandAvailable(browse::kCmdDuplicateRecord), 1);
+    const unsigned long before = platform::InternalErrorCount();
+    PaneCommand(browse::kCmdDuplicateRecord);
+    EXPECT_EQ(platform::InternalErrorCount(), before) << "the command was refused";
+    EXPECT_TRUE(app::RecIsMainNew(browse::CurrentRow()));
+    EXPECT_EQ(browse::ViewEnterCommand(), 1);
+    const std::vector<std::string> lines = Read();
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kPeopleCount + 1));
+    EXPECT_EQ(lines.back(), lines[2]);
+    view_->mode = views::kViewModeData | views::kViewModeFind;
+    EXPECT_EQ(app::IsCommandAvailable(browse::kCmdDuplicateRecord), 0);
+    view_->mode = views::kViewModeData;
+}
+
 TEST_F(BrowseCommandsTest, AvailabilityRefusesWhatItDoesNotEnableWithAnInternalErrorReport) {
     MakeViewWindow();
     ASSERT_FALSE(HasFatalFailure());

@@ -97,6 +97,27 @@ TEST_F(BrowseTest, RevertingARecordShowsTheNextWithItsOwnNumber) {
     EXPECT_EQ(ReadIds().size(), static_cast<size_t>(kPeopleCount)) << "nothing deleted";
 }
 
+// Revert Record throws the typing away: the file keeps what it held, and
+// a new record reverted is never written.
+TEST_F(BrowseTest, RevertingARecordDropsWhatWasTyped) {
+    const std::vector<std::string> before = Read();
+    ASSERT_EQ(browse::ViewGotoRecord(10), 1);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Lisbon", &flags), 1);
+    EXPECT_EQ(browse::ViewDeleteRecord(browse::kCmdRevertRecord, 0), 1);
+    EXPECT_EQ(Read(), before) << "the typed city was written";
+    ASSERT_EQ(browse::ViewPrevRecord(), 1);
+    EXPECT_EQ(Current(), 10);
+    EXPECT_EQ(Read(), before) << "the reverted record was written when left";
+
+    ASSERT_EQ(browse::ViewNewRecord(browse::kCmdNewRecord, 0), 1);
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("ID"), "41", &flags), 1);
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("NAME"), "Dropped", &flags), 1);
+    EXPECT_EQ(browse::ViewDeleteRecord(browse::kCmdRevertRecord, 0), 1);
+    ASSERT_EQ(browse::ViewFirstRecord(), 1);
+    EXPECT_EQ(Read(), before) << "the reverted new record was written";
+}
+
 TEST_F(BrowseTest, MarkedRecordsAreDeletedExactly) {
     for (int id : {4, 9, 23}) {
         app::RecPosBuffer* row = RowOf(id);
@@ -446,11 +467,16 @@ TEST_F(BrowseTest, TheStatusSourceFollowsMovesFindsAndShowAll) {
     EXPECT_TRUE(PaneRedrawsRecorded::Asked(kCountsPane)) << "a find redraws the counts";
     ASSERT_EQ(browse::ViewLastRecord(), 1);
     EXPECT_EQ(source.RecordNumber(), found);
+    const int shown = Current();
 
     EXPECT_EQ(browse::ViewShowAllRecords(), 1);
     EXPECT_EQ(source.FoundCount(), kPeopleCount);
     EXPECT_EQ(source.TotalCount(), kPeopleCount);
     EXPECT_EQ(source.LayoutName(), form);
+    // The record last shown stays current, and the bar gives its number
+    // among all the records (their file order here) without a move.
+    EXPECT_EQ(Current(), shown);
+    EXPECT_EQ(source.RecordNumber(), shown);
 }
 
 TEST_F(BrowseTest, TheStatusSourceSeesTheEditAndTheFormsPages) {

@@ -117,6 +117,36 @@ TEST_F(EditWindowTest, ANumberOfWidthFiveWithTwoDecimalsTakesEightCharacters) {
     EXPECT_EQ(FldEditText(t), "abc");
 }
 
+// A number's thousands separators take no place: the conversion skips
+// them. A text field counts every character.
+TEST_F(EditWindowTest, ThousandsSeparatorsTakeNoPlaceInANumber) {
+    HWND e = Edit(true);
+    FldEditSetNumberLimits(e, 5, 0);
+    const unsigned beeps = app::BeepCount();
+    Type(e, "-1,000");
+    EXPECT_EQ(FldEditText(e), "-1,000");
+    EXPECT_EQ(app::BeepCount(), beeps);
+    Type(e, "0");
+    EXPECT_EQ(FldEditText(e), "-1,000") << "a sixth digit or sign is still refused";
+    SendMessageA(e, EM_SETSEL, 0, -1);
+    Type(e, "12,345");
+    EXPECT_EQ(FldEditText(e), "12,345");
+    SendMessageA(e, EM_SETSEL, 0, -1);
+    PutOnClipboard("99,999");
+    SendMessageA(e, WM_PASTE, 0, 0);
+    EXPECT_EQ(FldEditText(e), "99,999") << "a paste counts alike";
+
+    HWND wide = Edit(true);
+    FldEditSetNumberLimits(wide, 9, 2);
+    Type(wide, "1,234,567.89");
+    EXPECT_EQ(FldEditText(wide), "1,234,567.89");
+    // The same window given a text field's limits counts commas again.
+    FldEditSetLimits(wide, 3, 0);
+    SendMessageA(wide, EM_SETSEL, 0, -1);
+    Type(wide, "a,bc");
+    EXPECT_EQ(FldEditText(wide), "a,b");
+}
+
 TEST_F(EditWindowTest, KeysThatLeaveAFieldGoToTheView) {
     struct Case {
         const char* what;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "calc_order.h"
 #include "definition_rules.h"
 #include "dialog_kit.h"
 #include "display_order.h"
@@ -667,6 +668,18 @@ bool AFieldDefMainDlg::CommitRow(uint16_t changeFlags) {
     return AddField(row, changeFlags);
 }
 
+// A calculated field whose committed formula refers to itself gives no
+// value: the user hears so once, when the row (or its formula page) that
+// closes the cycle is committed. A formula already in a cycle was warned
+// of when that cycle closed. The mark tells the apply that follows OK not
+// to warn again.
+void AFieldDefMainDlg::WarnOfCycle(uint32_t id, bool wasInCycle) {
+    if (!fields::CalcFieldRefersToItself(args_->document, id)) return;
+    FieldRecord* field = schema::FldGetById(args_->document, id);
+    fields::MarkFormulaInCycle(field->formula);
+    if (!wasInCycle) app::ShowMessageId(fields::kMsgFormulaCycle, MB_ICONEXCLAMATION, {field->name});
+}
+
 bool AFieldDefMainDlg::BuildField(int row, FieldRecord* f, uint16_t /*changeFlags*/) {
     const int kind = RowKind(row);
     if (fields::FldKindToType(kind, f) != 0) return false;
@@ -756,6 +769,7 @@ bool AFieldDefMainDlg::AddField(int row, uint16_t changeFlags) {
     settingCells_ = false;
     WriteCount();
     rowChanged_ = false;
+    WarnOfCycle(id, false);
     return true;
 }
 
@@ -800,6 +814,7 @@ bool AFieldDefMainDlg::ChangeField(int row, uint16_t changeFlags) {
         return false;
     }
     const bool renamed = std::strcmp(old->name, record.name) != 0;
+    const bool wasInCycle = fields::CalcFieldRefersToItself(args_->document, id);
     const uint32_t newId =
         app::Neighbour().records->FldChangeKind(&record, args_->document, edit_.tableId, id, changeFlags);
     if (!newId) {
@@ -818,6 +833,7 @@ bool AFieldDefMainDlg::ChangeField(int row, uint16_t changeFlags) {
     }
     settingCells_ = false;
     rowChanged_ = false;
+    WarnOfCycle(newId, wasInCycle);
     return true;
 }
 

@@ -148,6 +148,7 @@ private:
     void LoadRow(int row);
     void NewRowDefaults(int row);
     bool CommitRow(uint16_t changeFlags);
+    void WarnOfCycle(uint32_t fieldId, bool wasInCycle);
     bool ValidateShownPage();
     bool StoreShownPage();
     bool CheckLeaveRow();

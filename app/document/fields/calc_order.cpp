@@ -11,6 +11,9 @@
 #include "schema.h"
 #include "vlmrexpr.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace fields {
 namespace {
 
@@ -117,7 +120,44 @@ void VisitJoinKeys(uint32_t fieldId, CalcWalk* walk) {
         if (FieldIdTable(own.fieldIds[i]) == walk->table) CalcOrderVisit(own.fieldIds[i], walk);
 }
 
+// A search from one calculated field through the calculated fields its
+// formulas name; each field's formula is entered once.
+struct Reach {
+    const DocumentRecord* doc;
+    uint32_t target;
+    std::vector<uint32_t> entered;
+    bool found = false;
+};
+
+int OnReachReference(uint8_t* operands, void* user) {
+    auto* reach = static_cast<Reach*>(user);
+    const uint32_t id = bytes::Get32(operands + 1);
+    if (reach->found || !IsCalculatedTable(FieldIdTable(id))) return 0;
+    if (id == reach->target) {
+        reach->found = true;
+        return 0;
+    }
+    if (std::find(reach->entered.begin(), reach->entered.end(), id) != reach->entered.end()) return 0;
+    reach->entered.push_back(id);
+    const FieldRecord* field = schema::FldGetById(const_cast<DocumentRecord*>(reach->doc), id);
+    if (field && field->formula) exprFindFld(const_cast<uint8_t*>(FormulaCode(field->formula)), &OnReachReference, reach);
+    return 0;
+}
+
 }  // namespace
+
+bool CalcFieldReaches(const DocumentRecord* doc, uint32_t fromId, uint32_t targetId) {
+    if (!doc || !IsCalculatedTable(FieldIdTable(fromId))) return false;
+    const FieldRecord* field = schema::FldGetById(const_cast<DocumentRecord*>(doc), fromId);
+    if (!field || !field->formula) return false;
+    Reach reach{doc, targetId, {fromId}};
+    exprFindFld(const_cast<uint8_t*>(FormulaCode(field->formula)), &OnReachReference, &reach);
+    return reach.found;
+}
+
+void MarkFormulaInCycle(uint8_t* formula) {
+    if (formula) SetFlags(formula, kDependsVisiting);
+}
 
 uint16_t FormulaDependencyFlags(const uint8_t* formula) {
     return formula ? bytes::Get16(formula + kFormulaFlagsWordAt) : 0;

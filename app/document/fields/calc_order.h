@@ -21,6 +21,22 @@ static_assert(kDependsBuilt == kFormulaDerivedFlags);
 
 uint16_t FormulaDependencyFlags(const uint8_t* formula);
 
+// Warning when a calculated field's formula refers to itself, directly or
+// through other calculated fields (the field's name): it gives no value.
+inline constexpr int kMsgFormulaCycle = 55602;
+
+// Whether the formula of calculated field fromId reaches calculated field
+// targetId through the calculated fields it refers to. Reads the formulas
+// only: no mark or flag changes, so it also answers on a working copy.
+bool CalcFieldReaches(const DocumentRecord* doc, uint32_t fromId, uint32_t targetId);
+inline bool CalcFieldRefersToItself(const DocumentRecord* doc, uint32_t fieldId) {
+    return CalcFieldReaches(doc, fieldId, fieldId);
+}
+
+// Marks the formula as one in a cycle (bit 0x0008), as the order build
+// leaves it: a later apply knows the user was told.
+void MarkFormulaInCycle(uint8_t* formula);
+
 // State of one walk over field references.
 struct CalcWalk {
     uint16_t orderCount;   // next free slot of the table's order

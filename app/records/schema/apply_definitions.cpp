@@ -178,14 +178,29 @@ std::vector<uint32_t> CyclesKept(const DocumentRecord* doc) {
     return kept;
 }
 
+// The calculated fields just taken from the copy whose formulas carry the
+// cycle mark before the order is built again: the field definition dialog
+// marks a formula it warned of when its row was left.
+std::vector<uint32_t> CyclesWarned(const DocumentRecord* doc) {
+    std::vector<uint32_t> warned;
+    const TableRecord* calc = doc->calcTable;
+    for (uint16_t i = 0; calc && calc->fields && i < calc->fieldCount; ++i)
+        if (InCycle(calc->fields[i])) warned.push_back(MakeFieldId(kTableCalculated, static_cast<uint16_t>(i + 1)));
+    return warned;
+}
+
 // Warns of the first calculated field in a cycle the definitions made
-// (the calculation order is built): it will show no value.
-void WarnOfNewCycle(const DocumentRecord* doc, const std::vector<uint32_t>& kept) {
+// (the calculation order is built): it will show no value. Not of fields
+// that were in a cycle before, nor of those reaching a cycle the dialog
+// already warned of.
+void WarnOfNewCycle(const DocumentRecord* doc, const std::vector<uint32_t>& kept, const std::vector<uint32_t>& warned) {
     const TableRecord* calc = doc->calcTable;
     for (uint16_t i = 0; calc && calc->fields && i < calc->fieldCount; ++i) {
         const uint32_t id = MakeFieldId(kTableCalculated, static_cast<uint16_t>(i + 1));
         if (!InCycle(calc->fields[i]) || std::find(kept.begin(), kept.end(), id) != kept.end()) continue;
-        app::ShowMessageId(kMsgFormulaCycle, MB_ICONEXCLAMATION, {calc->fields[i].name});
+        if (std::any_of(warned.begin(), warned.end(), [&](uint32_t w) { return fields::CalcFieldReaches(doc, id, w); }))
+            continue;
+        app::ShowMessageId(fields::kMsgFormulaCycle, MB_ICONEXCLAMATION, {calc->fields[i].name});
         return;
     }
 }
@@ -326,6 +341,7 @@ DocumentRecord* DocApplyFieldDefinitions(DocumentRecord* doc, DocumentRecord* co
     if ((doc->flags & kDocUnchanged) && !SameCalcAndVariables(doc, copy)) doc->flags &= ~kDocUnchanged;
     const std::vector<HeldValue> values = HoldVariableValues(doc);
     TakeFieldList(doc->calcTable, copy->calcTable);
+    const std::vector<uint32_t> cyclesWarned = CyclesWarned(doc);
     TakeFieldList(doc->variableTable, copy->variableTable);
     schema::DocDestroy(copy, 0);
     // The calculated and variable tables' buffers take their new fields;
@@ -333,7 +349,7 @@ DocumentRecord* DocApplyFieldDefinitions(DocumentRecord* doc, DocumentRecord* co
     schema::TblAllocRecordBuffer(doc->calcTable);
     RestoreVariableValues(doc, values);
     DocCleanAfterRemap(doc);
-    WarnOfNewCycle(doc, cyclesKept);
+    WarnOfNewCycle(doc, cyclesKept, cyclesWarned);
     doc->changedFlags |= 0x03;
     app::EndWaitCursor();
     return doc;

@@ -18,9 +18,6 @@ inline constexpr int kNoMemory = -1000;
 // Message of a table that could not be restructured (its data-source type named).
 inline constexpr int kMsgCannotRestructure = -9890;
 inline constexpr uint32_t kReportSubCodeTable = 13;
-// Warning after applied definitions put a calculated field into a cycle
-// (the field's name): its formula gives no value.
-inline constexpr int kMsgFormulaCycle = 55602;
 // Document flags: design locked unless the override is set.
 inline constexpr uint32_t kDocDesignLocked = 0x200;
 inline constexpr uint32_t kDocDesignOverride = 0x1000;

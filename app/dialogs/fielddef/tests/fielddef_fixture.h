@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "calc_order.h"
 #include "define_fields.h"
 #include "dialog_kit.h"
 #include "engine_start.h"
@@ -100,6 +101,7 @@ public:
                     o.variableText = reinterpret_cast<const char*>(typed + 2);
                 }
                 if (f.text) o.picture = f.text;
+                o.cycleMark = f.formula && (fields::FormulaDependencyFlags(f.formula) & fields::kDependsVisiting);
                 o.optionFlags = f.optionFlags;
                 appliedOptions[MakeFieldId(t, static_cast<uint16_t>(i + 1))] = o;
             }
@@ -118,6 +120,7 @@ public:
         int variableType = -1;
         std::string variableText, picture;
         uint16_t optionFlags = 0;
+        bool cycleMark = false;  // the formula carries the mark of a cycle
     };
     int applied = 0;
     std::vector<std::string> events;  // saved find states ended, copies applied, in order

@@ -213,3 +213,49 @@ TEST_F(FormulaTest, ALockedCalculatedFieldSaysSoOnceAndKeepsItsFormula) {
     EXPECT_TRUE(readOnly);
     ASSERT_EQ(records.applied, 1);
 }
+
+// Leaving the row of a calculated field whose formula now refers to itself
+// (through Gross or directly) warns once, naming the field; a formula
+// already in the cycle, or one that breaks it, does not. A formula in a
+// cycle reaches OK marked so, that the apply stays quiet.
+TEST_F(FormulaTest, LeavingTheRowOfAFormulaThatClosesACycleWarnsOnce) {
+    struct Case {
+        const char* netWas;
+        const char* typed;
+        int warnings;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"Age * 2", "Gross * 2", 1, true},   {"Age * 2", "Net + Age", 1, true}, {"Gross * 2", "Gross * 3", 0, true},
+        {"Gross * 2", "Age * 3", 0, false}, {"Age * 2", "Age * 3", 0, false},
+    };
+    TableRecord* calc = schema::DocGetTable(doc, kTableCalculated);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.netWas) + " -> " + c.typed);
+        for (uint16_t i = 0; calc->fields && i < calc->fieldCount; ++i) schema::FldFreeContents(&calc->fields[i]);
+        SetFields(calc, {{"Net", 0, 0, -1}, {"Gross", 0, 0, -1}});
+        for (auto [i, text] : {std::pair{0, c.netWas}, std::pair{1, "Net + 1"}}) {
+            ASSERT_EQ(schema::FormulaCompile(text, doc, 1, 0, &calc->fields[i].formula), 0) << text;
+            calc->fields[i].optionFlags = 0x0002;
+        }
+        const uint32_t net = MakeFieldId(kTableCalculated, 1);
+        shown.clear();
+        shownArgs.clear();
+        std::vector<std::string> warned;
+        Define({Do([&](HWND d) {
+                    SendMessageA(d, WM_COMMAND, 125, 0);  // show the options
+                    HWND page = PageOf(d);
+                    ASSERT_NE(page, nullptr);
+                    Type(page, c.typed);
+                    ASSERT_TRUE(GridMoveTo(GridOf(d), 0, 0));
+                    for (size_t k = 0; k < shown.size(); ++k)
+                        if (shown[k] == fields::kMsgFormulaCycle) warned.push_back(shownArgs[k]);
+                }),
+                DialogStep::Press(IDOK)},
+               net);
+        EXPECT_EQ(warned, std::vector<std::string>(c.warnings, "Net"));
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), fields::kMsgFormulaCycle), c.warnings) << "OK adds none";
+        ASSERT_EQ(records.applied, static_cast<int>(&c - cases) + 1);
+        EXPECT_EQ(records.appliedOptions[net].cycleMark, c.marked);
+    }
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "auto_enter.h"
@@ -220,6 +221,44 @@ TEST_F(CalcOrder, AFormulaOverASummaryKeepsNoBaseTable) {
         const bool summary = std::strcmp(inner, "Sum(A)") == 0;
         EXPECT_EQ(FldOwnerTable(doc_, outer), summary ? 0 : 1) << inner;
         EXPECT_EQ(FormulaIsSummary(doc_->calcTable->fields[1].formula), summary) << inner;
+    }
+}
+
+// An auto-enter formula is based on its table while it reads plain values.
+// When its own formula changes to read a summary, or the calculated field
+// it reads turns into one, the rebuild takes the base table away; when
+// plain again, it gives it back.
+TEST_F(CalcOrder, AnAutoEnterFormulaOverASummaryKeepsNoBaseTable) {
+    Fields(DocGetTable(doc_, 1), {"PRICE", "QTY"});
+    Calculated({{"INNER", "QTY * 2"}});
+    FieldRecord& price = DocGetTable(doc_, 1)->fields[0];
+    price.optionFlags |= kFieldHasAutoEnter;
+    struct Case {
+        const char* own;    // PRICE's auto-enter formula
+        const char* inner;  // the calculated field it may read
+        uint16_t base;
+    };
+    const Case cases[] = {
+        {"QTY * 3", "QTY * 2", 1},   {"Sum(QTY) + 1", "QTY * 2", 0}, {"QTY * 3", "QTY * 2", 1},
+        {"INNER + 1", "QTY * 2", 1}, {"INNER + 1", "Sum(QTY)", 0},   {"INNER + 1", "QTY * 4", 1},
+    };
+    std::string last;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.own) + " over " + c.inner);
+        // The auto-enter block is replaced only when its text changes, as
+        // an applied definition would; a change of INNER alone keeps it.
+        if (last != c.own) {
+            AutoEnterFree(static_cast<AutoEnterRecord*>(price.autoEnter));
+            uint8_t* formula = Compile(c.own, 1);
+            price.autoEnter = AutoEnterNew(kAutoCreationFormula, formula, doc_->segment);
+            FormulaFree(formula);
+            last = c.own;
+        }
+        FieldRecord& inner = doc_->calcTable->fields[0];
+        FormulaFree(inner.formula);
+        inner.formula = Compile(c.inner, 1);
+        ASSERT_EQ(DocRebuildFieldInfo(doc_), 1);
+        EXPECT_EQ(FormulaBaseTable(AutoEnterGet(&price)->formula), c.base);
     }
 }
 

@@ -374,7 +374,8 @@ TEST_F(CalcFields, AFormulaTypedAgainAsItWasKeepsTheUnchangedMarkAndTheIndex) {
 
 // Definitions that close a cycle of calculated fields warn once, naming
 // the first field in it; applied again with the cycle kept, or breaking
-// it, they do not.
+// it, or with the formula marked as the dialog marks one it warned of,
+// they do not.
 TEST_F(CalcFields, DefinitionsThatCloseACycleWarnOnce) {
     const uint32_t net = Make("Net", "Price * 2");
     const uint32_t gross = Make("Gross", "Net + 1");
@@ -382,18 +383,21 @@ TEST_F(CalcFields, DefinitionsThatCloseACycleWarnOnce) {
         uint32_t id;
         const char* text;
         const char* warned;  // the field named, or null for no warning
+        bool markedInDialog = false;
     };
-    for (const Case& c : {Case{net, "Gross * 2", "Net"}, Case{gross, "Net + 1", nullptr},
+    for (const Case& c : {Case{net, "Gross * 2", nullptr, true}, Case{net, "Price * 3", nullptr},
+                          Case{net, "Gross * 2", "Net"}, Case{gross, "Net + 1", nullptr},
                           Case{net, "Price * 3", nullptr}}) {
         SCOPED_TRACE(c.text);
         DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
         ASSERT_NE(copy, nullptr);
         Retype(copy, c.id, c.text);
+        if (c.markedInDialog) fields::MarkFormulaInCycle(schema::FldGetById(copy, c.id)->formula);
         shown.clear();
         DocApplyFieldDefinitions(doc, copy);
         std::vector<std::string> warned;
         for (const auto& [id, args] : shown)
-            if (id == kMsgFormulaCycle) warned.push_back(args);
+            if (id == fields::kMsgFormulaCycle) warned.push_back(args);
         const std::vector<std::string> expected =
             c.warned ? std::vector<std::string>{"text:" + std::string(c.warned) + " "} : std::vector<std::string>{};
         EXPECT_EQ(warned, expected);

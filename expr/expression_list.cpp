@@ -193,6 +193,8 @@ VLMR_EXPORT uint32_t exprSizeS(const ExpressionList* list) {
     return size;
 }
 
+VLMR_EXPORT uint32_t exprCountS(const ExpressionList* list) { return list ? PartCount(list) : 0; }
+
 VLMR_EXPORT int exprCmpS(const ExpressionList* a, const ExpressionList* b) {
     if (a == b) return 0;
     if (!a || !b || ListSize(a) != ListSize(b) || PartCount(a) != PartCount(b)) return -1;

@@ -114,6 +114,8 @@ VLMR_EXPORT int exprInsPartS(ExpressionList** list, uint32_t position, const uin
 VLMR_EXPORT int exprDelPartS(ExpressionList* list, uint32_t part);
 VLMR_EXPORT int exprDelS(ExpressionList* list);
 VLMR_EXPORT uint32_t exprSizeS(const ExpressionList* list);
+// The number of parts of the list (0 for none).
+VLMR_EXPORT uint32_t exprCountS(const ExpressionList* list);
 // Evaluates every part into the library's key work buffer (valid until the
 // next call); *key receives its address.
 VLMR_EXPORT int exprEvalS(const ExpressionList* list, ExprFieldFn fieldCallback, void* userData, uint8_t** key);

@@ -500,6 +500,19 @@ void IconBarRestoreCommand(HWND window, int id) { SwapCommands(window, id, kLatc
 
 int IconBarGetSetId(int contextIndex) { return IconBarGetGroupChoice(contextIndex); }
 
+const IconBarSetRecord* IconBarFindSet(int contextId) {
+    IconBarManager* m = IconBars();
+    HWND main = m ? m->windows[kIconMain] : nullptr;
+    if (!main) return nullptr;
+    auto setOf = [main](int id) {
+        return reinterpret_cast<const IconBarSetRecord*>(::SendMessageA(main, kIbmContextSet, static_cast<WPARAM>(id), 0));
+    };
+    const IconBarSetRecord* set = setOf(contextId);
+    if (!set) set = setOf(contextId - 30);
+    if (set && set->first < set->referenceId) return setOf(set->referenceId);
+    return set;
+}
+
 
 bool IconBarGetRect(int valueId, RECT* rect) {
     *rect = RECT{0, 0, 0, 0};

@@ -79,6 +79,11 @@ void IconBarUseAlternate(HWND window, int id);
 void IconBarRestoreCommand(HWND window, int id);
 // The icon set (button command) chosen for a context index.
 int IconBarGetSetId(int contextIndex);
+// The icon set of a context in the main manager's set map: the context id's
+// own set, else that of id - 30; a set whose first value is below its
+// reference id stands for the set of that reference id. Null without a
+// manager, a set map or a set.
+const IconBarSetRecord* IconBarFindSet(int contextId);
 
 // Icon-bar settings: a rectangle stored as four comma-separated numbers
 // (true only when all four read), and numbers.

@@ -150,4 +150,12 @@ void InstallNeighbours(const Neighbours& n) {
     cur.macros = n.macros ? n.macros : d.macros;
 }
 
+int GridHasPaneKind262(const GridWorksheet* worksheet) {
+    if (!worksheet) return 0;
+    const GridPane* first = worksheet->PairPane(0);
+    const GridPane* second = worksheet->PairPane(1);
+    if (!first || !second) return 0;
+    return first->PaneKind() == kGridPaneKind262 || second->PaneKind() == kGridPaneKind262 ? 1 : 0;
+}
+
 }  // namespace app

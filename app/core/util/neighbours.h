@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "neighbour_grids.h"
 #include "neighbour_objects.h"
 #include "neighbour_records.h"
 #include "neighbour_rows.h"

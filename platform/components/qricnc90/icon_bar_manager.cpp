@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ struct Manager {
     int context = 0;
     HWND owner = nullptr;
     std::string library;
+    // The set map by context id; absent until the program enters a set.
+    std::unique_ptr<std::map<int, IconBarSetRecord>> setMap;
 };
 
 std::map<HWND, Manager>& Managers() {
@@ -468,6 +471,18 @@ LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kIbmBubblesOff: m->bubbles = false; return 1;
     case kIbmBubblesShown: return m->bubbles;
     case kIbmSetOwner: m->owner = reinterpret_cast<HWND>(lParam); return 1;
+    case kIbmSetContextSet: {
+        const auto* record = reinterpret_cast<const IconBarSetRecord*>(lParam);
+        if (!record) return 0;
+        if (!m->setMap) m->setMap = std::make_unique<std::map<int, IconBarSetRecord>>();
+        (*m->setMap)[static_cast<int>(wParam)] = *record;
+        return 1;
+    }
+    case kIbmContextSet: {
+        if (!m->setMap) return 0;
+        const auto found = m->setMap->find(static_cast<int>(wParam));
+        return found == m->setMap->end() ? 0 : reinterpret_cast<LRESULT>(&found->second);
+    }
     case kIbmSelectContext: m->context = static_cast<int>(wParam); return 1;
     case kIbmTestContext: return m->context;
     case kIbmSetupDialog: return 0;  // no set-up dialog: never confirmed

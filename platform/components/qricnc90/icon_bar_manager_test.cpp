@@ -174,4 +174,20 @@ TEST_F(IconBarManager, DamagedFilesAreRefusedAndKeepWhatWasLoaded) {
     EXPECT_EQ(Send(kIbmSetupDialog, bar, nullptr), 0);
 }
 
+TEST_F(IconBarManager, TheSetMapKeepsOneRecordPerContext) {
+    EXPECT_EQ(Send(kIbmContextSet, 40, nullptr), 0) << "no set map before the first set";
+    const IconBarSetRecord first{500, 10}, second{7, 90};
+    EXPECT_EQ(Send(kIbmSetContextSet, 40, nullptr), 0);
+    EXPECT_EQ(Send(kIbmSetContextSet, 40, &first), 1);
+    auto found = reinterpret_cast<const IconBarSetRecord*>(Send(kIbmContextSet, 40, nullptr));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->first, 500);
+    EXPECT_EQ(found->referenceId, 10);
+    EXPECT_EQ(Send(kIbmSetContextSet, 40, &second), 1) << "a context's set is replaced";
+    found = reinterpret_cast<const IconBarSetRecord*>(Send(kIbmContextSet, 40, nullptr));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->referenceId, 90);
+    EXPECT_EQ(Send(kIbmContextSet, 41, nullptr), 0);
+}
+
 }  // namespace

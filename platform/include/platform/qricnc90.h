@@ -5,6 +5,8 @@
 // window only with the messages below.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win_types.h"
 #include "platform/win_user.h"
 
@@ -76,6 +78,19 @@ enum IconBarMessage : UINT {
     kIbmNoMainIcons = 1125,     // 0, 0
     kIbmNoneVisible = 1126,     // 0, 0
 };
+
+// The set map: a context's icon set by context id, with the set's first
+// value and the id of the set it refers to.
+struct IconBarSetRecord {
+    uint16_t first;
+    uint16_t referenceId;
+};
+// context id, const IconBarSetRecord*: enters or replaces the context's set
+// (0 for a null record); the manager's set map is made on first use.
+inline constexpr UINT kIbmSetContextSet = 1130;
+// context id, 0: the context's const IconBarSetRecord*; null without a set
+// map or without that context's set.
+inline constexpr UINT kIbmContextSet = 1131;
 
 // For tests: the state of an icon of a bar (bit 0 pressed, bit 1
 // disabled, bit 2 sticky; the face id above bit 8), -1 without it.

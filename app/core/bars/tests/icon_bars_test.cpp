@@ -427,6 +427,35 @@ TEST_F(IconBars, SetsAreListedAndShownByNameAndHelpRequestsKeepTheModeCommand) {
     EXPECT_EQ(thirteen, 13);
 }
 
+TEST_F(IconBars, TheSetOfAContextIsFoundByIdThenIdLess30ThenByReference) {
+    EXPECT_EQ(app::IconBarFindSet(40), nullptr) << "no manager window or set map yet";
+    Select(0x2);
+    HWND main = m->windows[app::kIconMain];
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(app::IconBarFindSet(40), nullptr) << "no set map yet";
+    const IconBarSetRecord own{500, 10}, lower{300, 7}, pointing{5, 90}, target{900, 1};
+    const std::pair<int, IconBarSetRecord> entries[] = {{40, own}, {12, lower}, {60, pointing}, {90, target}};
+    for (const auto& [id, record] : entries)
+        ASSERT_EQ(::SendMessageA(main, kIbmSetContextSet, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&record)), 1);
+    EXPECT_EQ(::SendMessageA(main, kIbmSetContextSet, 41, 0), 0) << "a null record is refused";
+    struct Case {
+        int context;
+        int first;  // of the set found; -1 for none
+    } cases[] = {{40, 500}, {42, 300}, {60, 900}, {90, 900}, {70, 500}, {75, -1}, {13, -1}, {-30, -1}};
+    for (const Case& c : cases) {
+        const IconBarSetRecord* set = app::IconBarFindSet(c.context);
+        if (c.first < 0) {
+            EXPECT_EQ(set, nullptr) << c.context;
+        } else {
+            ASSERT_NE(set, nullptr) << c.context;
+            EXPECT_EQ(set->first, c.first) << c.context;
+        }
+    }
+    const IconBarSetRecord dangling{1, 77};
+    ::SendMessageA(main, kIbmSetContextSet, 61, reinterpret_cast<LPARAM>(&dangling));
+    EXPECT_EQ(app::IconBarFindSet(61), nullptr) << "a reference to a missing set finds none";
+}
+
 TEST_F(IconBars, AFloatingBarKeepsItsColumnsAndRowsWhenTheIconStyleChanges) {
     Select(0x2);
     HWND main = m->windows[app::kIconMain];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <stdexcept>
 #include <utility>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "component_forwarders.h"
 #include "handle_list.h"
 #include "msg_args.h"
+#include "neighbour_grids.h"
 #include "own_classes.h"
 #include "str_helpers.h"
 #include "string_holder.h"
@@ -349,4 +351,98 @@ TEST(ComponentForwarders, ReachTheHeldComponentOnly) {
     app::AppForwardSysColorChange();
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"activate 1 7", "colours", "settings 26 windows",
                                                         "settings 26 Windows", "settings 27 -"}));
+}
+
+
+// A position that counts by row and column: its ordinal is not its key.
+class CellPos : public VPos {
+public:
+    CellPos(int32_t key, int32_t row, int32_t column) : VPos(key), row_(row), column_(column) {}
+    int32_t Ordinal() const override { return row_ * 100 + column_; }
+
+private:
+    int32_t row_, column_;
+};
+
+TEST(GridNeighbours, PositionsCompareByKeyAndOrdinal) {
+    struct Case {
+        int32_t keyA, keyB;
+        bool equal, less;
+    };
+    for (const Case& c : {Case{5, 5, true, false}, Case{4, 5, false, true}, Case{6, 5, false, false},
+                          Case{-1, 0, false, true}}) {
+        EXPECT_EQ(VPos(c.keyA) == VPos(c.keyB), c.equal) << c.keyA << " " << c.keyB;
+        EXPECT_EQ(VPos(c.keyA) < VPos(c.keyB), c.less) << c.keyA << " " << c.keyB;
+        EXPECT_EQ(VPos(c.keyA).LessOrEqual(VPos(c.keyB)), c.keyA <= c.keyB);
+    }
+    // Keys order the operators; ordinals order LessOrEqual.
+    const CellPos early(9, 1, 2), late(3, 2, 0), same(7, 1, 2);
+    EXPECT_TRUE(late < early);
+    EXPECT_FALSE(early == same);
+    EXPECT_TRUE(early.LessOrEqual(late));
+    EXPECT_FALSE(late.LessOrEqual(early));
+    EXPECT_TRUE(early.LessOrEqual(same));
+    EXPECT_TRUE(same.LessOrEqual(early));
+}
+
+struct CountedPart : GridSubObject {
+    explicit CountedPart(std::vector<int>* gone, int id) : gone_(gone), id_(id) {}
+    ~CountedPart() override { gone_->push_back(id_); }
+    std::vector<int>* gone_;
+    int id_;
+};
+
+TEST(GridNeighbours, HoldersDeleteEachPartThatIsSet) {
+    std::vector<int> gone;
+    {
+        GridHolder4 four;
+        four[0] = new CountedPart(&gone, 1);
+        four[2] = new CountedPart(&gone, 3);
+        four[3] = new CountedPart(&gone, 4);
+        GridSubObject* kept = four.Release(3);
+        four.CleanUp();
+        EXPECT_EQ(gone, (std::vector<int>{1, 3}));
+        EXPECT_EQ(four[0], nullptr);
+        four.CleanUp();  // a second clean-up finds nothing to delete
+        EXPECT_EQ(gone.size(), 2u);
+        delete kept;
+        gone.clear();
+        four[1] = new CountedPart(&gone, 2);
+        GridHolder2 two;
+        two[1] = new CountedPart(&gone, 6);
+    }
+    EXPECT_EQ(gone, (std::vector<int>{6, 2}));
+    GridHolder2 two;
+    EXPECT_THROW(two[2], std::out_of_range);
+}
+
+struct KindPane : GridPane {
+    explicit KindPane(int kind) : kind_(kind) {}
+    int PaneKind() const override { return kind_; }
+    int kind_;
+};
+
+struct PairSheet : GridWorksheet {
+    const GridPane* panes[2] = {};
+    const GridPane* PairPane(int which) const override { return which == 0 || which == 1 ? panes[which] : nullptr; }
+};
+
+TEST(GridNeighbours, PaneKind262NeedsBothPanesOfThePair) {
+    const KindPane k262(262), k261(261), k263(263);
+    struct Case {
+        const GridPane* first;
+        const GridPane* second;
+        int expected;
+    };
+    for (const Case& c : {Case{&k262, &k261, 1}, Case{&k261, &k262, 1}, Case{&k262, &k262, 1},
+                          Case{&k261, &k263, 0}, Case{&k262, nullptr, 0}, Case{nullptr, &k262, 0},
+                          Case{nullptr, nullptr, 0}}) {
+        PairSheet sheet;
+        sheet.panes[0] = c.first;
+        sheet.panes[1] = c.second;
+        EXPECT_EQ(GridHasPaneKind262(&sheet), c.expected);
+    }
+    const GridWorksheet bare;
+    EXPECT_EQ(GridHasPaneKind262(&bare), 0);
+    EXPECT_EQ(GridHasPaneKind262(nullptr), 0);
 }

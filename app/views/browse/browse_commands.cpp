@@ -1,10 +1,15 @@
 #include "browse_commands.h"
 
+#include <cstdio>
+#include <string>
+#include <utility>
+
 #include "app_services.h"
 #include "browse_commit.h"
 #include "browse_more_commands.h"
 #include "browse_state.h"
 #include "current_record.h"
+#include "finds/find_mode.h"
 #include "layout/layouts.h"
 #include "message_box.h"
 #include "msg_args.h"
@@ -40,6 +45,30 @@ LRESULT FieldEditorCommand(views::ObjSlot* field, UINT op) {
 }
 
 // Navigation in page view of a list layout pages through it instead.
+// The text selected in an edit window (a list's edit box for a list).
+void SelectedText(HWND edit, char* text, int size) {
+    if (HWND child = GetWindow(edit, GW_CHILD)) edit = child;
+    DWORD start = 0, end = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    std::string all(static_cast<size_t>(GetWindowTextLengthA(edit)) + 1, '\0');
+    all.resize(static_cast<size_t>(GetWindowTextA(edit, all.data(), static_cast<int>(all.size()))));
+    if (start > end) std::swap(start, end);
+    const std::string chosen = start < all.size() ? all.substr(start, end - start) : std::string();
+    std::snprintf(text, static_cast<size_t>(size), "%s", chosen.c_str());
+}
+
+// A find-mode operator goes into the field in edit at its selection; for
+// 3815 the formula dialog builds the text from the selected one.
+int InsertFindOperator(views::ObjSlot* field, UINT id) {
+    HWND edit = CurrentInstance()->editWindow;
+    if (!edit) return 0;
+    char text[257] = {};
+    if (id == 3815) SelectedText(edit, text, sizeof text);
+    if (finds::FindOperatorText(static_cast<int>(id), text, sizeof text) <= 0) return 0;
+    views::ObjSend(field, kObjMsgInsertText, reinterpret_cast<WPARAM>(edit), reinterpret_cast<LPARAM>(text));
+    return 1;
+}
+
 int NavigateOrPage(UINT id) {
     const views::ViewInstance* v = CurrentInstance();
     if (v && InPageView() && !LayoutIsForm()) {
@@ -151,9 +180,7 @@ bool ViewBrowseCommand(HWND window, UINT id, HWND control, UINT code, LRESULT* r
         default:
             if (ViewMoreBrowseCommand(window, id, control, &r)) break;
             if (id >= 3800 && id <= 3815 && field) {
-                char text[257] = {};
-                app::UtilLoadString(static_cast<int>(id), text, sizeof text);
-                r = views::ObjSend(field, kObjMsgInsertText, 0, reinterpret_cast<LPARAM>(text));
+                r = InsertFindOperator(field, id);
             } else if (field && id >= 5056 && id <= 5537) {
                 r = views::ObjSend(field, kObjMsgCommand, MAKELONG(id, code), reinterpret_cast<LPARAM>(control));
             } else if (field && control && control == CurrentInstance()->editWindow) {

@@ -336,7 +336,7 @@ int FldInsertValueCommand(UINT command) {
         RemovePropA(editor, kFormatOffProp);
         TabToNextField();
     } else {
-        views::ObjSend(s, kObjMsgInsertText, 0, reinterpret_cast<LPARAM>(text));
+        views::ObjSend(s, kObjMsgInsertText, reinterpret_cast<WPARAM>(editor), reinterpret_cast<LPARAM>(text));
     }
     return 1;
 }

@@ -32,6 +32,7 @@ constexpr uint32_t kVariableOption = 0x20;   // field option dword: a variable f
 constexpr uint32_t kInUse = 0x40;
 constexpr uint32_t kNewVariableField = 0xAAAABBBB;
 constexpr int32_t kNewRectSize = 32000;
+constexpr UINT kFldMsgInsertText = 86;    // text for the edit window in wparam
 
 // The style part as the object messages 7 and 95 exchange it.
 struct StyleAndFont {
@@ -554,6 +555,21 @@ static intptr_t Create(ObjSlot* s, WPARAM extraWidth, LPARAM l) {
 
 // Message 65: the list window hidden; the scroll bar back at the top and
 // hidden (its place redrawn), or with 4 destroyed.
+// Text put at the selection of the edit window in use (a find-mode
+// operator, today's date): a list shown in place takes none, a combo box
+// only while finding; a drop-down or combo list takes it in its edit box.
+static intptr_t InsertText(ObjSlot* s, HWND edit, const char* text) {
+    if (!edit || !text) return 0;
+    const uint16_t presentation = s->flags & kFldListMask;
+    if (presentation == kFldListInPlace) return 0;
+    const ViewInstance* v = ObjCurrentView();
+    if (presentation == kFldListCombo && !(v && (v->mode & kViewModeFind))) return 0;
+    if (presentation)
+        if (HWND child = GetWindow(edit, GW_CHILD)) edit = child;
+    SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+    return 0;
+}
+
 static intptr_t HideAuxWindows(ObjSlot*, FldObjData* d, WPARAM w) {
     if (d->listWindow && IsWindow(d->listWindow)) ShowWindow(d->listWindow, SW_HIDE);
     HWND bar = d->scrollBar && IsWindow(d->scrollBar) ? d->scrollBar : nullptr;
@@ -721,6 +737,8 @@ intptr_t FieldObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             return kObjField;
         case 24: case 30:
             return 0;
+        case kFldMsgInsertText:
+            return InsertText(s, reinterpret_cast<HWND>(w), reinterpret_cast<const char*>(l));
         case 71:
             return 1;
         case OM_FLAGS: {

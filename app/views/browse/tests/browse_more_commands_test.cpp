@@ -377,4 +377,32 @@ TEST_F(BrowseCommandsTest, AFileGoesToTheFieldObjectInEdit) {
     EXPECT_EQ(views::FldEditText(edit), "Denver");
 }
 
+TEST_F(BrowseCommandsTest, FindOperatorsGoIntoTheFieldInEditAtItsSelection) {
+    EditCity();
+    ASSERT_FALSE(HasFatalFailure());
+    HWND edit = view_->editWindow;
+    view_->mode |= views::kViewModeFind;
+    const struct {
+        UINT id;
+        DWORD from, to;
+        const char* text;
+    } cases[] = {
+        {3806, 0, 0, ">Denver"},      // at the caret
+        {3805, 0, 1, ">=Denver"},     // over the selection
+        {3800, 8, 8, ">=Denver*"},
+        {3814, 0, 9, "<>"},
+        {3801, 2, 2, "<>?"},
+    };
+    for (const auto& c : cases) {
+        SendMessageA(edit, EM_SETSEL, c.from, c.to);
+        PaneCommand(c.id);
+        EXPECT_EQ(views::FldEditText(edit), c.text) << c.id;
+    }
+    // Without a formula dialog to build one, 3815 puts nothing in.
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    PaneCommand(3815);
+    EXPECT_EQ(views::FldEditText(edit), "<>?");
+    view_->mode &= static_cast<uint16_t>(~views::kViewModeFind);
+}
+
 }  // namespace

@@ -471,6 +471,21 @@ TEST_F(MenuFrame, AContextMenuWithoutWindowCommandsGetsTheClipboardCommandsOnTop
     delete context;
 }
 
+// Every context menu of the bundle loads; the preparation adds the clipboard
+// commands, so none carries them itself; each offers its properties; the
+// report body's selection and a report part have no title.
+TEST_F(MenuFrame, EveryContextMenuOfTheBundleLoadsWithItsProperties) {
+    for (int id = 26418; id <= 26448; ++id) {
+        if (id == 26422) continue;  // the action bar's docking menu
+        app::AMenuList list(10);
+        ASSERT_TRUE(list.LoadFromResource(id)) << id;
+        EXPECT_GT(list.Count(), 1) << id;
+        for (UINT clip : {4202u, 4203u, 4204u}) EXPECT_FALSE(list.ContainsCommand(clip)) << id << " " << clip;
+        EXPECT_TRUE(list.ContainsCommand(1540) || list.ContainsCommand(5542)) << id;
+        EXPECT_EQ(list.Name().empty(), id == 26429 || id == 26441) << id << " " << list.Name();
+    }
+}
+
 }  // namespace
 
 TEST_F(MenuFrame, MenuNamesFillACombo) {

@@ -2,12 +2,10 @@
 // rules over their facts, and the facts read from a live design surface.
 #include <gtest/gtest.h>
 
-#include "design/parts.h"
+#include "design_surface.h"
 #include "layout/context_menu_choice.h"
 #include "objects/obj_default.h"
-#include "objects/obj_list.h"
 #include "objects/obj_slots.h"
-#include "view_context.h"
 
 using namespace views;
 
@@ -111,23 +109,11 @@ intptr_t PictPlusProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     return ObjDefaultProc(s, m, w, l);
 }
 
-class LiveContext : public ::testing::Test {
+class LiveContext : public DesignSurface {
 protected:
     void SetUp() override {
-        layout.page = LRect{960, 0, 200000, 300000};
-        LRect body{0, 0, 100000, 100000};
-        layout.root = PartCreate(1, 256, nullptr, &body);
+        DesignSurface::SetUp();
         layout.kind = kKindReport;
-        view.mode = kViewModeDesign;
-        app::CurrentView().layout = &layout;
-        app::CurrentView().view = &view;
-    }
-    void TearDown() override {
-        for (uint16_t i = 1; i < layout.current.capacity; ++i)
-            if (layout.current.objects[i].proc) ObjRemoveFromLayout(&layout, i, false, true);
-        LayoutPageFreeTable(&layout.current);
-        PartFree(layout.root);
-        app::CurrentView() = app::CurrentViewContext{};
     }
     uint16_t Create(ObjProc proc, uint16_t partCode = kPartPanel) {
         ObjSlot t;
@@ -137,8 +123,6 @@ protected:
         return ObjCreateFromTemplate(&layout, &t, 0, PartRef{partCode, layout.root});
     }
     uint16_t Menu() { return MenuIdForContext(ContextFactsOfCurrentView()); }
-    LayoutRecord layout;
-    ViewInstance view;
 };
 
 TEST_F(LiveContext, TheSelectionOnTheSurfaceChoosesTheMenu) {

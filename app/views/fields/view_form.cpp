@@ -9,6 +9,7 @@
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
 #include "layout/view_instance.h"
+#include "menu_maps.h"
 #include "neighbours.h"
 #include "pane/view_pane.h"
 #include "platform/win_memory.h"
@@ -100,11 +101,10 @@ void InstallFieldObjectsInProgram() {
     }
     // In design mode the surface selects, moves, sizes and draws objects.
     InstallDesignSurface();
-    if (!InstalledPaneServices().switchMode) {
-        PaneServices s = InstalledPaneServices();
-        s.switchMode = &ViewFormSwitchMode;
-        InstallPaneServices(s);
-    }
+    PaneServices s = InstalledPaneServices();
+    if (!s.switchMode) s.switchMode = &ViewFormSwitchMode;
+    s.showContextMenu = [](HWND) { app::LayoutShowContextMenu(nullptr); };
+    InstallPaneServices(s);
 }
 
 }  // namespace views

@@ -15,6 +15,7 @@
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "rec_pos.h"
+#include "trace.h"
 #include "view_context.h"
 #include "window/view_window.h"
 
@@ -103,7 +104,10 @@ void InstallFieldObjectsInProgram() {
     InstallDesignSurface();
     PaneServices s = InstalledPaneServices();
     if (!s.switchMode) s.switchMode = &ViewFormSwitchMode;
-    s.showContextMenu = [](HWND) { app::LayoutShowContextMenu(nullptr); };
+    s.showContextMenu = [](HWND) {
+        if (app::TraceEnabled()) app::Trace("context menu %d", app::Neighbour().objects->ContextMenuResourceId());
+        app::LayoutShowContextMenu(nullptr);
+    };
     InstallPaneServices(s);
 }
 

@@ -62,4 +62,34 @@ TEST_F(ViewWindowOnXvfb, CtrlF4ClosesTheViewWindowAndAltF4EndsTheProgram) {
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
+// Design mode through the View menu; a right press on the empty form below
+// its fields shows the form's context menu (nothing selected), and Escape
+// closes it with the program still answering.
+TEST_F(ViewWindowOnXvfb, ARightPressInDesignShowsTheFormsContextMenu) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
+    auto ready = program.WaitLine("frame ready");
+    ASSERT_TRUE(ready) << "the frame did not come up";
+    std::istringstream in(ready->substr(std::string("frame ready").size()));
+    const ScreenRect frame = ParseRect(in);
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("d"), 0);
+    auto painted = program.WaitLine("view pane painted");
+    ASSERT_TRUE(painted) << "no repaint after the switch to design";
+    std::istringstream paneIn(painted->substr(std::string("view pane painted").size()));
+    const ScreenRect pane = ParseRect(paneIn);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    // Near the pane's lower right corner, away from the default form's fields.
+    const long px = pane.right - 40, py = pane.bottom - 30;
+    ASSERT_TRUE(frame.Contains(px, py));
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(px), std::to_string(py), "click", "3"}), 0);
+    auto shown = program.WaitLine("context menu");
+    ASSERT_TRUE(shown) << "a right press in design showed no context menu";
+    EXPECT_EQ(*shown, "context menu 26448");
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+}
+
 }  // namespace

@@ -231,6 +231,10 @@ TEST_F(MenuFrame, TheStandardMenusComeFromTheBundle) {
         }
     }
     EXPECT_TRUE(bar->ContainsCommand(4419) && bar->ContainsCommand(4399) && bar->ContainsCommand(4398));
+    // The design commands of the context menus and the object verbs have a
+    // place in the menu bar too.
+    for (UINT id : {7000u, 4323u, 4325u, 4601u, 4602u, 4605u, 4606u, 4506u, 4510u, 4511u, 4608u, 4622u, 4628u})
+        EXPECT_TRUE(bar->ContainsCommand(id)) << id;
     EXPECT_EQ(app::LayoutGetMenuList(nullptr), bar) << "no layout: the standard menu";
 }
 

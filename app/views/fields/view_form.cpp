@@ -9,11 +9,13 @@
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
 #include "layout/view_instance.h"
+#include "menu_maps.h"
 #include "neighbours.h"
 #include "pane/view_pane.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "rec_pos.h"
+#include "trace.h"
 #include "view_context.h"
 #include "window/view_window.h"
 
@@ -100,11 +102,13 @@ void InstallFieldObjectsInProgram() {
     }
     // In design mode the surface selects, moves, sizes and draws objects.
     InstallDesignSurface();
-    if (!InstalledPaneServices().switchMode) {
-        PaneServices s = InstalledPaneServices();
-        s.switchMode = &ViewFormSwitchMode;
-        InstallPaneServices(s);
-    }
+    PaneServices s = InstalledPaneServices();
+    if (!s.switchMode) s.switchMode = &ViewFormSwitchMode;
+    s.showContextMenu = [](HWND) {
+        if (app::TraceEnabled()) app::Trace("context menu %d", app::Neighbour().objects->ContextMenuResourceId());
+        app::LayoutShowContextMenu(nullptr);
+    };
+    InstallPaneServices(s);
 }
 
 }  // namespace views

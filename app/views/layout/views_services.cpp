@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "design/selection.h"
+#include "layout/context_menu_choice.h"
 #include "document_records.h"
 #include "layout/layout_objects.h"
 #include "layout/layout_panels.h"
@@ -270,8 +271,9 @@ private:
     static const LayoutRecord* AsLayout(const void* l) { return static_cast<const LayoutRecord*>(l); }
 };
 
-// Object messages of the core reach the object's own procedure; the rest of
-// the objects interface stays with the services installed before.
+// Object messages of the core reach the object's own procedure and the
+// context menu follows the current view and selection; the rest of the
+// objects interface stays with the services installed before.
 class ObjectMessages : public app::ObjectsServices {
 public:
     app::ObjectsServices* next = nullptr;
@@ -283,7 +285,7 @@ public:
     bool ChartForwardRequest(int kind, void* request) override { return next->ChartForwardRequest(kind, request); }
     bool ChartIsActive(const app::ObjSlotData* object) override { return next->ChartIsActive(object); }
     int ChartSelectionTest() override { return next->ChartSelectionTest(); }
-    int ContextMenuResourceId() override { return next->ContextMenuResourceId(); }
+    int ContextMenuResourceId() override { return MenuIdForContext(ContextFactsOfCurrentView()); }
     int FontMatchFace(const char* face, int style, int charset) override {
         return next->FontMatchFace(face, style, charset);
     }

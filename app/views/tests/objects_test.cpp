@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "design/named_objects.h"
+#include "design_surface.h"
 #include "design/parts.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
@@ -25,23 +26,11 @@ intptr_t ButtonProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     return ObjDefaultProc(s, m, w, l);
 }
 
-class ObjectsTest : public ::testing::Test {
+class ObjectsTest : public DesignSurface {
 protected:
     void SetUp() override {
-        layout.page = LRect{960, 0, 200000, 300000};
-        LRect body{0, 0, 100000, 100000};
-        layout.root = PartCreate(1, 256, nullptr, &body);
-        view.mode = kViewModeDesign;
-        app::CurrentView().layout = &layout;
-        app::CurrentView().view = &view;
+        DesignSurface::SetUp();
         ObjDrawing() = ObjDrawState{};
-    }
-    void TearDown() override {
-        for (uint16_t i = 1; i < layout.current.capacity; ++i)
-            if (layout.current.objects[i].proc) ObjRemoveFromLayout(&layout, i, false, true);
-        LayoutPageFreeTable(&layout.current);
-        PartFree(layout.root);
-        app::CurrentView() = app::CurrentViewContext{};
     }
     ObjSlot Template(ObjProc proc, LRect r, uint32_t fill = 0xFFFFFF) {
         ObjSlot t;
@@ -61,8 +50,6 @@ protected:
         for (uint16_t i = layout.current.firstObject; i; i = layout.current.objects[i].next) out.push_back(i);
         return out;
     }
-    LayoutRecord layout;
-    ViewInstance view;
 };
 
 }  // namespace

@@ -25,15 +25,24 @@ protected:
             if (pixels[i] != pixels[0]) return false;
         return true;
     }
+    // The rectangle a traced line gives after its words.
+    static ScreenRect RectOf(const std::string& line, const char* words) {
+        std::istringstream in(line.substr(std::string(words).size()));
+        return ParseRect(in);
+    }
+    // Starts the program on the table; false when its frame does not come up.
+    bool StartOnOrders(DrivenProgram& program, ScreenRect* frame) {
+        if (!program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment())) return false;
+        auto ready = program.WaitLine("frame ready");
+        if (ready) *frame = RectOf(*ready, "frame ready");
+        return ready.has_value();
+    }
 };
 
 TEST_F(ViewWindowOnXvfb, CtrlF4ClosesTheViewWindowAndAltF4EndsTheProgram) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
-    auto ready = program.WaitLine("frame ready");
-    ASSERT_TRUE(ready) << "the frame did not come up";
-    std::istringstream in(ready->substr(std::string("frame ready").size()));
-    const ScreenRect frame = ParseRect(in);
+    ScreenRect frame{};
+    ASSERT_TRUE(StartOnOrders(program, &frame)) << "the frame did not come up";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_TRUE(program.WaitLine("document window"));
     ASSERT_TRUE(program.WaitLine("document open"));
@@ -60,6 +69,32 @@ TEST_F(ViewWindowOnXvfb, CtrlF4ClosesTheViewWindowAndAltF4EndsTheProgram) {
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// Design mode through the View menu; a right press on the empty form below
+// its fields shows the form's context menu (nothing selected), and Escape
+// closes it with the program still answering.
+TEST_F(ViewWindowOnXvfb, ARightPressInDesignShowsTheFormsContextMenu) {
+    DrivenProgram program;
+    ScreenRect frame{};
+    ASSERT_TRUE(StartOnOrders(program, &frame)) << "the frame did not come up";
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("d"), 0);
+    auto painted = program.WaitLine("view pane painted");
+    ASSERT_TRUE(painted) << "no repaint after the switch to design";
+    const ScreenRect pane = RectOf(*painted, "view pane painted");
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    // Near the pane's lower right corner, away from the default form's fields.
+    const long px = pane.right - 40, py = pane.bottom - 30;
+    ASSERT_TRUE(frame.Contains(px, py));
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(px), std::to_string(py), "click", "3"}), 0);
+    auto shown = program.WaitLine("context menu");
+    ASSERT_TRUE(shown) << "a right press in design showed no context menu";
+    EXPECT_EQ(*shown, "context menu 26448");
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
 }
 
 }  // namespace

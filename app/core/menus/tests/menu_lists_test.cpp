@@ -231,6 +231,10 @@ TEST_F(MenuFrame, TheStandardMenusComeFromTheBundle) {
         }
     }
     EXPECT_TRUE(bar->ContainsCommand(4419) && bar->ContainsCommand(4399) && bar->ContainsCommand(4398));
+    // The design commands of the context menus and the object verbs have a
+    // place in the menu bar too.
+    for (UINT id : {7000u, 4323u, 4325u, 4601u, 4602u, 4605u, 4606u, 4506u, 4510u, 4511u, 4608u, 4622u, 4628u})
+        EXPECT_TRUE(bar->ContainsCommand(id)) << id;
     EXPECT_EQ(app::LayoutGetMenuList(nullptr), bar) << "no layout: the standard menu";
 }
 
@@ -469,6 +473,21 @@ TEST_F(MenuFrame, AContextMenuWithoutWindowCommandsGetsTheClipboardCommandsOnTop
     ASSERT_NE(context, nullptr);
     EXPECT_GE(context->IndexOfCommand(1540), 0);
     delete context;
+}
+
+// Every context menu of the bundle loads; the preparation adds the clipboard
+// commands, so none carries them itself; each offers its properties; the
+// report body's selection and a report part have no title.
+TEST_F(MenuFrame, EveryContextMenuOfTheBundleLoadsWithItsProperties) {
+    for (int id = 26418; id <= 26448; ++id) {
+        if (id == 26422) continue;  // the action bar's docking menu
+        app::AMenuList list(10);
+        ASSERT_TRUE(list.LoadFromResource(id)) << id;
+        EXPECT_GT(list.Count(), 1) << id;
+        for (UINT clip : {4202u, 4203u, 4204u}) EXPECT_FALSE(list.ContainsCommand(clip)) << id << " " << clip;
+        EXPECT_TRUE(list.ContainsCommand(1540) || list.ContainsCommand(5542)) << id;
+        EXPECT_EQ(list.Name().empty(), id == 26429 || id == 26441) << id << " " << list.Name();
+    }
 }
 
 }  // namespace

@@ -277,6 +277,18 @@ void DesignCancelMode(HWND pane) {
     DesignMouseUp(pane, t.x, t.y, 0);
 }
 
+void DesignRightButton(HWND pane, int32_t x, int32_t y, uint32_t keys) {
+    const ViewInstance* v = ObjCurrentView();
+    if (v && (v->mode & kViewModeTabOrder)) return;
+    // The selection tool first, so that the press replayed as a left press
+    // selects what lies under the pointer and never draws.
+    DesignSetTool(kObjSelectTool);
+    const LPARAM at = MAKELPARAM(static_cast<int16_t>(x), static_cast<int16_t>(y));
+    SendMessageA(pane, WM_LBUTTONDOWN, keys | MK_RBUTTON, at);
+    SendMessageA(pane, WM_LBUTTONUP, keys | MK_RBUTTON, at);
+    if (const PaneServices& s = InstalledPaneServices(); s.showContextMenu) s.showContextMenu(pane);
+}
+
 bool DesignWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
     *result = 0;
     const auto x = static_cast<int16_t>(LOWORD(lparam)), y = static_cast<int16_t>(HIWORD(lparam));
@@ -295,6 +307,9 @@ bool DesignWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lpara
             return true;
         case WM_CANCELMODE:
             DesignCancelMode(pane);
+            return true;
+        case WM_RBUTTONDOWN:
+            DesignRightButton(pane, x, y, static_cast<uint32_t>(wparam));
             return true;
         default:
             return false;

@@ -16,6 +16,9 @@ void DesignMouseMove(HWND pane, int32_t x, int32_t y, uint32_t keys);
 void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys);
 // Ends a drag as if the button were released where the pointer last was.
 void DesignCancelMode(HWND pane);
+// A right press: takes the selection tool back, selects what lies under the
+// pointer and shows the design context menu (nothing in tab-order display).
+void DesignRightButton(HWND pane, int32_t x, int32_t y, uint32_t keys);
 
 // The drawing tool (an object type; 4 the selection tool).
 uint16_t DesignCurrentTool();

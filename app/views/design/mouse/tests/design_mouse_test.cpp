@@ -135,6 +135,37 @@ TEST_F(DesignMouseTest, DragMovesTheObjectWithAnOutlineThatFollowsThePointer) {
     EXPECT_EQ(Pixel(130 - 2, 90 - 2), ~background & 0xFFFFFFu) << "a selection handle at the top-left corner";
 }
 
+// A right press selects what lies under it, takes the selection tool back
+// and asks for the context menu with that selection already made; in the
+// tab-order display it does nothing.
+TEST_F(DesignMouseTest, ARightPressSelectsUnderThePointerAndShowsTheContextMenu) {
+    static std::vector<bool> shown;  // whether the object was selected when the menu came
+    static ObjSlot* watched = nullptr;
+    shown.clear();
+    PaneServices s = InstalledPaneServices();
+    s.showContextMenu = [](HWND) { shown.push_back(watched && watched->selected); };
+    InstallPaneServices(s);
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    const uint16_t b = AddRect(LRect{Px(120), Px(20), Px(180), Px(60)});
+    Slot(b)->selected = 1;
+    watched = Slot(a);
+    DesignSetTool(kObjRect);
+    Send(WM_RBUTTONDOWN, 50, 40, MK_RBUTTON);
+    EXPECT_EQ(shown, (std::vector<bool>{true}));
+    EXPECT_TRUE(Slot(a)->selected);
+    EXPECT_FALSE(Slot(b)->selected) << "the press replaced the selection";
+    EXPECT_EQ(DesignCurrentTool(), kObjSelectTool);
+    EXPECT_EQ(DesignDrag().state, kDragNone) << "the replayed press was released";
+    EXPECT_NE(GetCapture(), pane_);
+
+    View()->mode = kViewModeDesign | kViewModeTabOrder;
+    Slot(a)->selected = 0;
+    Send(WM_RBUTTONDOWN, 50, 40, MK_RBUTTON);
+    EXPECT_EQ(shown.size(), 1u) << "no menu in the tab-order display";
+    EXPECT_FALSE(Slot(a)->selected);
+    watched = nullptr;
+}
+
 TEST_F(DesignMouseTest, HandleDragResizesFromTheOppositeCorner) {
     const uint16_t i = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
     Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);

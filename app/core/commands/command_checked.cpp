@@ -6,6 +6,7 @@
 #include "command_queries.h"
 #include "command_state.h"
 #include "document_records.h"
+#include "view_modes.h"
 #include "platform/afx/afxext.h"
 
 namespace app {
@@ -64,6 +65,10 @@ int IsCommandChecked(uint32_t id) {
     const CommandContext c = MakeCommandContext();
     CommandQueries& q = CmdQueries();
     if (id >= 4260 && id <= 4271) return ChartChecked(id);
+    // The Views menu's entries: the one of the view the window shows, as the
+    // entry checks itself when its menu list updates the states.
+    if (id >= kCmdFirstViewNumber && id <= kCmdLastViewNumber)
+        return c.view && c.document && q.IsCurrentViewNumber(c.document, id - kCmdFirstViewNumber);
     switch (id) {
     case 1043: return DockedAt(CBRS_ALIGN_LEFT);
     case 1044: return DockedAt(CBRS_ALIGN_RIGHT);

@@ -72,6 +72,9 @@ public:
     // record is not empty (RecIsMainEmpty false).
     virtual bool PendingRow(const void* /*view*/) { return false; }
     virtual bool HasCurrentRecord(const void* /*view*/) { return false; }
+    // The view at place n (from 0) of the document's view list is the
+    // current layout.
+    virtual bool IsCurrentViewNumber(DocumentRecord*, uint32_t /*n*/) { return false; }
     // The record state reports the current record as editable.
     virtual bool RecordEditable(const void* /*view*/) { return false; }
     // The current field id is a variable field (table 0x7FFE); the field

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app_object.h"
 #include "app_services.h"
@@ -652,6 +653,7 @@ void CFrame::OnUpdateCommandRange(CCmdUI* ui) {
 void CFrame::OnInitMenuPopup(HMENU menu) {
     Commands().PreparePopupMenu(menu);
     const int count = GetMenuItemCount(menu);
+    std::string checkedIds;
     for (int i = 0; i < count; ++i) {
         const UINT id = GetMenuItemID(menu, i);
         if (id == static_cast<UINT>(-1)) {
@@ -663,8 +665,11 @@ void CFrame::OnInitMenuPopup(HMENU menu) {
         if (id >= 0xFF00) continue;
         const bool enabled = Commands().IsCommandAvailable(id);
         EnableMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
-        CheckMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (Commands().IsCommandChecked(id) ? MF_CHECKED : MF_UNCHECKED));
+        const bool checked = Commands().IsCommandChecked(id);
+        CheckMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (checked ? MF_CHECKED : MF_UNCHECKED));
+        if (checked) checkedIds += " " + std::to_string(id);
     }
+    if (TraceEnabled()) Trace("menu popup %d items checked%s", count, checkedIds.c_str());
 }
 
 LRESULT CFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -3,14 +3,12 @@
 #pragma once
 
 #include "platform/win_types.h"
+#include "view_modes.h"
 
 namespace app {
 
 inline constexpr unsigned kCmdNextView = 4625;
 inline constexpr unsigned kCmdPreviousView = 4626;
-// Views menu entries: 4701 shows the document's first view, 4799 its 99th.
-inline constexpr unsigned kCmdFirstViewNumber = 4701;
-inline constexpr unsigned kCmdLastViewNumber = 4799;
 // Kind-word bit of a view kept out of the view menus and the view steps.
 inline constexpr unsigned kLayoutKindHidden = 0x2000;
 

@@ -28,4 +28,8 @@ inline constexpr uint32_t kLayoutCrosstab = 0x1800;
 inline constexpr uint32_t kLayoutGridKinds = 0x1800;
 inline bool LayoutIsGrid(uint32_t kind) { return (kind & kLayoutGridKinds) != 0; }
 
+// Views menu entries: 4701 shows the document's first view, 4799 its 99th.
+inline constexpr unsigned kCmdFirstViewNumber = 4701;
+inline constexpr unsigned kCmdLastViewNumber = 4799;
+
 }  // namespace app

@@ -4,6 +4,7 @@
 #include "current_record.h"
 #include "command_queries.h"
 #include "expr_types.h"
+#include "layout/layouts.h"
 #include "neighbours.h"
 #include "objects/obj_slots.h"
 #include "rec_navigation.h"
@@ -47,6 +48,10 @@ public:
     bool HasCurrentRecord(const void* view) override {
         const auto* row = view ? static_cast<const Row*>(AsView(view)->recordState) : nullptr;
         return row && !app::RecIsMainEmpty(row);
+    }
+    bool IsCurrentViewNumber(DocumentRecord* document, uint32_t n) override {
+        HGLOBAL layout = app::CurrentView().layoutHandle;
+        return layout && views::DocLayoutAt(document, n) == layout;
     }
 };
 

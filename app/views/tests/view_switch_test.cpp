@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "browse/browse_queries.h"
+#include "command_queries.h"
 #include "fields/field_scroll_bar.h"
 #include "fields/view_form.h"
 #include "layout/layouts.h"
@@ -219,6 +221,26 @@ TEST_F(ViewSwitchTest, TheViewsMenuListsTheViewsTheUserMaySeeUnderTheirNumbers) 
     std::tie(ids, texts) = ViewsMenu();
     EXPECT_EQ(texts, (std::vector<std::string>{"Form", "List", "Secret", "Last"}));
     EXPECT_EQ(views::DocumentViewEntries(doc_).size(), 5u) << "every view, the hidden one marked";
+}
+
+// The Views menu's entries are checked by the command check state, which
+// asks the program's queries whether the view of a number is the one shown.
+TEST_F(ViewSwitchTest, TheViewOfANumberIsCurrentWhileTheWindowShowsIt) {
+    browse::InstallBrowseCommandQueries();
+    const auto current = [this] {
+        std::vector<uint32_t> numbers;
+        for (uint32_t n = 0; n <= 6; ++n)
+            if (app::CmdQueries().IsCurrentViewNumber(doc_, n)) numbers.push_back(n);
+        return numbers;
+    };
+    EXPECT_EQ(current(), std::vector<uint32_t>{0}) << "the first view";
+    ASSERT_TRUE(app::ViewStepCommand(pane_, 4705));
+    EXPECT_EQ(current(), std::vector<uint32_t>{4}) << "the last view, after the hidden and restricted ones";
+    ASSERT_TRUE(app::ViewStepCommand(pane_, app::kCmdPreviousView));
+    EXPECT_EQ(current(), std::vector<uint32_t>{1}) << "stepping back passes the views the user may not see";
+    app::ViewReleaseCurrent();
+    EXPECT_EQ(current(), std::vector<uint32_t>{}) << "no current view";
+    app::InstallCommandQueries(nullptr);
 }
 
 }  // namespace

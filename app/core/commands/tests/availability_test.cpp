@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "child_window.h"
 #include "command_enabling.h"
@@ -32,7 +33,9 @@ public:
     uint32_t alignment = 0;
     bool floating = false;
     std::map<int, int32_t> chart;  // properties with a value
+    int currentView = -1;           // the number of the view shown
     int ViewCount(DocumentRecord*) override { return views; }
+    bool IsCurrentViewNumber(DocumentRecord*, uint32_t n) override { return static_cast<int>(n) == currentView; }
     int SelectedCount(const void*) override { return selected; }
     bool HasCurrentFieldObject(const void*) override { return currentField; }
     uint32_t ObjQueryCommand(uint32_t, const void*) override { return objectAnswer; }
@@ -281,6 +284,27 @@ TEST_F(AvailabilityTest, ThePopupInitialisationGreysAndChecksFromTheTables) {
     EXPECT_TRUE(GetMenuState(popup, 0, MF_BYPOSITION) & MF_GRAYED);
     EXPECT_TRUE(GetMenuState(popup, 1, MF_BYPOSITION) & MF_CHECKED);
     EXPECT_FALSE(GetMenuState(popup, 2, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED));
+    DestroyMenu(popup);
+}
+
+// The Views menu's entries: the one of the view shown is checked, by its
+// number in the document's view list.
+TEST_F(AvailabilityTest, ThePopupInitialisationChecksTheViewShown) {
+    HMENU popup = CreatePopupMenu();
+    for (UINT id : {4701u, 4702u, 4799u}) AppendMenuA(popup, MF_STRING, id, "View");
+    const auto checked = [&] {
+        SendMessageA(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+        std::string marks;
+        for (int i = 0; i < GetMenuItemCount(popup); ++i)
+            marks += (GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) ? 'x' : '-';
+        return marks;
+    };
+    queries.currentView = 1;
+    EXPECT_EQ(checked(), "---") << "no view window";
+    ASSERT_TRUE(MakeViewChild(kBrowse));
+    EXPECT_EQ(checked(), "-x-");
+    queries.currentView = 98;
+    EXPECT_EQ(checked(), "--x") << "the 99th view";
     DestroyMenu(popup);
 }
 

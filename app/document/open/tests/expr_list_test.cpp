@@ -21,7 +21,8 @@ using namespace docopen;
 using schema::kTypeNumber;
 using schema::kTypeText;
 
-uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+// Every preference takes its default (the name differs from the other test files of this unity batch).
+uint32_t DefaultOfEveryPreference(int, uint32_t defaultValue) { return defaultValue; }
 
 struct Shape {
     const char* name;
@@ -39,7 +40,7 @@ protected:
     }
     static void TearDownTestSuite() { ExprExit(); }
     void SetUp() override {
-        schema::SetPreferenceReader(&NoPreference);
+        schema::SetPreferenceReader(&DefaultOfEveryPreference);
         doc_ = schema::DocCreate("keys", 0);
         ASSERT_NE(doc_, nullptr);
         Fields(doc_->tables[0], {{"NAME", kTypeText, 10}, {"AGE", kTypeNumber, 3}});

@@ -9,25 +9,25 @@
 
 namespace schema {
 
-int TblCloseSource(ATableSpec* spec) {
-    if (!spec) return 0;
+int TblCloseSource(ATableSpec* location) {
+    if (!location) return 0;
     int status = 0;
-    if (spec->typeIndex < 0) {
-        if (spec->storage) spec->storage->Release();
-        if (spec->file && spec->file != INVALID_HANDLE_VALUE) CloseHandle(spec->file);
+    if (location->typeIndex < 0) {
+        if (location->storage) location->storage->Release();
+        if (location->file && location->file != INVALID_HANDLE_VALUE) CloseHandle(location->file);
     } else {
-        if (spec->table) {
-            TblBeforeClose(spec->table);
-            status = XCloseTable(spec->table);
+        if (location->table) {
+            TblBeforeClose(location->table);
+            status = XCloseTable(location->table);
         }
         // A file location names the caller's connection without counting a
         // use on it; a table location counted one.
-        if (spec->connection) UnuseConnection(spec->connection);
+        if (location->connection) UnuseConnection(location->connection);
     }
-    spec->table = nullptr;
-    spec->file = nullptr;
-    spec->storage = nullptr;
-    spec->connection = nullptr;
+    location->table = nullptr;
+    location->file = nullptr;
+    location->storage = nullptr;
+    location->connection = nullptr;
     return status;
 }
 

@@ -30,6 +30,6 @@ struct ATableSpec {
 // storage and closes its file handle; a table location closes the engine
 // table and gives back its connection's use. The handles are cleared.
 // 0, or the engine's close status.
-int TblCloseSource(ATableSpec* spec);
+int TblCloseSource(ATableSpec* location);
 
 }  // namespace schema

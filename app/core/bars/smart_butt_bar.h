@@ -27,8 +27,6 @@ inline constexpr uint16_t kEntryButton = 0, kEntrySeparator = 1, kEntryControl =
 // without the end entry. False when the resource is missing or has no end
 // entry within its size (then `entries` is left empty).
 bool ReadToolBarLayout(UINT id, std::vector<ToolBarResourceEntry>& entries);
-// The same over the resource's bytes.
-bool ParseToolBarLayout(const uint8_t* data, size_t size, std::vector<ToolBarResourceEntry>& entries);
 
 // The layout and strip for a view mode word: find request (0x4) with 0x10,
 // find request, design (0x8), anything else.

@@ -20,21 +20,7 @@ constexpr UINT kStrComboWidth = 13, kStrFontFace = 8200;
 constexpr int kForceReload = -666;
 constexpr int kReloadComboWidth = 250;
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 }  // namespace
-
-bool ParseToolBarLayout(const uint8_t* data, size_t size, std::vector<ToolBarResourceEntry>& entries) {
-    entries.clear();
-    for (size_t at = 0; data && at + 8 <= size; at += 8) {
-        const ToolBarResourceEntry e{static_cast<int16_t>(Word(data + at)), Word(data + at + 2), Word(data + at + 4),
-                                     Word(data + at + 6)};
-        if (e.command == -1) return true;
-        entries.push_back(e);
-    }
-    entries.clear();  // no end entry within the resource
-    return false;
-}
 
 bool ReadToolBarLayout(UINT id, std::vector<ToolBarResourceEntry>& entries) {
     entries.clear();

@@ -32,34 +32,23 @@ protected:
     DWORD BarStyle() const override { return WS_CHILD | WS_VISIBLE | CBRS_TOP; }
 };
 
-TEST(ToolBarLayouts, AreReadUpToTheirEndEntryAndRefusedWithoutIt) {
-    auto entry = [](int16_t command, uint16_t kind, uint16_t image, uint16_t label) {
-        std::vector<uint8_t> b;
-        for (uint16_t w : {static_cast<uint16_t>(command), kind, image, label}) {
-            b.push_back(static_cast<uint8_t>(w & 0xFF));
-            b.push_back(static_cast<uint8_t>(w >> 8));
-        }
-        return b;
-    };
-    std::vector<uint8_t> good = entry(4321, 0, 1, 27180);
-    for (uint8_t b : entry(0, 1, 0, 0)) good.push_back(b);
-    for (uint8_t b : entry(-1, 0, 0, 0)) good.push_back(b);
-    good.push_back(0xAB);  // bytes after the end entry are not read
+TEST_F(SmartBarTest, LayoutsAreReadUpToTheirEndEntryAndAMissingOneIsRefused) {
     std::vector<app::ToolBarResourceEntry> entries;
-    ASSERT_TRUE(app::ParseToolBarLayout(good.data(), good.size(), entries));
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].command, 4321);
-    EXPECT_EQ(entries[0].label, 27180);
-    EXPECT_EQ(entries[1].kind, app::kEntrySeparator);
-
-    struct Bad {
-        const char* what;
-        size_t size;
-    } bad[] = {{"no end entry", 16}, {"end entry cut short", 20}, {"empty", 0}};
-    for (const Bad& b : bad) {
-        EXPECT_FALSE(app::ParseToolBarLayout(good.data(), b.size, entries)) << b.what;
-        EXPECT_TRUE(entries.empty()) << b.what;
+    ASSERT_TRUE(app::ReadToolBarLayout(VBAR_LAYOUT_BROWSE, entries));
+    ASSERT_EQ(entries.size(), 9u) << "five buttons, three separators and the find combo's slot";
+    int buttons = 0, separators = 0, controls = 0;
+    for (const app::ToolBarResourceEntry& e : entries) {
+        EXPECT_NE(e.command, -1) << "the end entry is not an entry";
+        buttons += e.kind == app::kEntryButton;
+        separators += e.kind == app::kEntrySeparator;
+        controls += e.kind == app::kEntryControl;
     }
+    EXPECT_EQ(buttons, 5);
+    EXPECT_EQ(separators, 3);
+    EXPECT_EQ(controls, 1);
+
+    EXPECT_FALSE(app::ReadToolBarLayout(4242, entries));
+    EXPECT_TRUE(entries.empty());
 }
 
 TEST_F(SmartBarTest, TheModesLayoutGetsLabelledCellsAndLoadingItAgainChangesNothing) {

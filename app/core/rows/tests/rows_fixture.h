@@ -170,6 +170,21 @@ public:
         return it == kept.end() ? nullptr : it->second;
     }
     void ObjSetKeptRow(app::ObjSlotData* o, app::RecPosBufferData* r) override { kept[o] = r; }
+    // What leaving the record state frees and resets.
+    app::RecPosBufferData* saved = nullptr;
+    POINT origin{0, 0};
+    app::RecPosBufferData* ViewSavedRow(const void*) override { return saved; }
+    void ViewSetSavedRow(void*, app::RecPosBufferData* r) override { saved = r; }
+    POINT ViewScrollOrigin(const void*) override { return origin; }
+    void ViewSetScrollOrigin(void*, POINT o) override { origin = o; }
+    void ViewSetModeWord(void*, uint32_t m) override { mode = m; }
+    std::vector<std::string> released;
+    int undoCleared = 0;
+    void ViewEndTabOrder(void*) override { released.push_back("tab order"); }
+    void ViewClearUndo(void*) override { ++undoCleared; }
+    void ViewFreePanelRows(void*) override { released.push_back("panel rows"); }
+    void ViewFreePageBlock(void*) override { released.push_back("page block"); }
+    void ViewFreePageCache(void*) override { released.push_back("page cache"); }
 };
 
 class RowGrids : public app::GridServices {

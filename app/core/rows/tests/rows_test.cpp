@@ -1,5 +1,6 @@
 // The record position buffer and the record navigation over recording
 // doubles of the records, views and grids.
+#include <algorithm>
 #include <cstring>
 
 #include "engine_start.h"
@@ -330,6 +331,43 @@ TEST_F(RowsTest, CommittingTheCurrentRecord) {
     EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 1);
     EXPECT_EQ(records_.calls.size(), 2u);
     app::RecPosFree(row);
+}
+
+TEST_F(RowsTest, LeavingTheRecordStateFreesTheRowsUnlessTheEditRefuses) {
+    LayOut({9, 9, 9});
+    views_.row = app::RecPosAlloc(0);
+    views_.saved = app::RecPosAlloc(0);
+    views_.options = 0x10 | 0x01;  // record numbering kept, rulers
+    views_.origin = POINT{320, 640};
+    views_.mode = app::kModeData | app::kModeTabOrder;
+    // Saving only commits; the tab-order display ends first.
+    EXPECT_EQ(app::ViewLeaveRecord(app::kCommitSave, 0, 0), 1);
+    EXPECT_EQ(views_.mode, app::kModeData);
+    EXPECT_EQ(views_.released, (std::vector<std::string>{"tab order"}));
+    EXPECT_EQ(views_.undoCleared, 1);
+    ASSERT_NE(views_.row, nullptr);
+    // A field edit that refuses keeps the view's rows and state.
+    views_.released.clear();
+    views_.pendingEdit = true;
+    views_.editRefuses = true;
+    EXPECT_EQ(app::ViewLeaveRecord(app::kCommitLeave, 0, 0), 0);
+    EXPECT_NE(views_.row, nullptr);
+    EXPECT_NE(views_.saved, nullptr);
+    EXPECT_EQ(views_.options, 0x11u);
+    EXPECT_EQ(views_.origin.y, 640);
+    EXPECT_TRUE(views_.released.empty());
+    // Leaving: both rows, the panels' rows and the page go; numbering ends
+    // and the view's origin is 0, 0.
+    views_.editRefuses = false;
+    EXPECT_EQ(app::ViewLeaveRecord(app::kCommitLeave, 0, 0), 1);
+    EXPECT_EQ(views_.row, nullptr);
+    EXPECT_EQ(views_.saved, nullptr);
+    EXPECT_EQ(views_.options, 0x01u);
+    EXPECT_EQ(views_.origin.x, 0);
+    EXPECT_EQ(views_.origin.y, 0);
+    ASSERT_FALSE(views_.released.empty());
+    EXPECT_EQ(views_.released.back(), "page cache");
+    EXPECT_NE(std::find(views_.released.begin(), views_.released.end(), "page block"), views_.released.end());
 }
 
 TEST_F(RowsTest, FoundAndTableCounts) {

@@ -309,6 +309,48 @@ TEST_F(ActivateTest, ARestrictedOrMissingViewIsNotActivated) {
     EXPECT_TRUE(views_.log.empty());
 }
 
+// The script editor's window counts the layout changes it is told of.
+int g_ideTold = 0;
+LRESULT CALLBACK IdeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == 1036) ++g_ideTold;
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(ActivateTest, TheWindowTakesTheNewViewsNameAndBecomesTheActiveView) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = IdeProc;
+    wc.lpszClassName = "RowsTestIde";
+    RegisterClassA(&wc);
+    HWND ide = CreateWindowExA(0, "RowsTestIde", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetPropA(window_, "hIDE", ide);
+    g_ideTold = 0;
+    HGLOBAL other = AddLayout("Other", kLayoutForm, 300, SIZE{4000, 3000});
+    ASSERT_TRUE(ViewActivate(0, other, false));
+    char title[32] = {};
+    GetWindowTextA(window_, title, sizeof title);
+    EXPECT_STREQ(title, "Other");
+    EXPECT_EQ(g_ideTold, 1);
+    EXPECT_FALSE(ViewActivate(3, nullptr, false));
+    GetWindowTextA(window_, title, sizeof title);
+    EXPECT_STREQ(title, "Other") << "a refused view leaves the name";
+    RemovePropA(window_, "hIDE");
+    DestroyWindow(ide);
+
+    // A window whose "RARERizo" names the view window activates that one
+    // and asks for the menu and icon-bar refreshes.
+    HWND frame = CreateWindowExA(0, "RowsTestView", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetPropA(frame, "RARERizo", window_);
+    ViewMakeCurrent(nullptr);
+    App().idle = IdleFlags{};
+    MdiActivateView(frame, false, false);
+    EXPECT_EQ(CurrentView().window, window_);
+    EXPECT_NE(CurrentView().view, nullptr);
+    EXPECT_TRUE(App().idle.menuBar);
+    EXPECT_TRUE(App().idle.iconBarContext);
+    RemovePropA(frame, "RARERizo");
+    DestroyWindow(frame);
+}
+
 TEST_F(ActivateTest, BrowsePreparationSizesThePageAndMakesTheRow) {
     struct Case {
         int32_t body;

@@ -7,44 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "people_program.h"
-#include "platform/testing/test_paths.h"
-#include "program_on_xvfb.h"
+#include "people_on_xvfb.h"
 
 namespace {
 
 using namespace platform::testing;
 using namespace people_program;
 
-constexpr char kTitle[] = "Quarn Vellomar";
+constexpr const char* kTitle = kProgramTitle;
 
-class FoundSetOnXvfb : public ProgramOnXvfb {
+class FoundSetOnXvfb : public PeopleOnXvfb {
 protected:
-    FoundSetOnXvfb() : ProgramOnXvfb("foundset", 185, "dbf", true) {}
+    FoundSetOnXvfb() : PeopleOnXvfb("foundset", 185) {}
 
-    void SetUp() override {
-        ProgramOnXvfb::SetUp();
-        if (SetUpStopped()) return;
-        table = (home / "data" / "PEOPLE.DBF").string();
-        const std::string csv = (home / "people.csv").string();
-        ASSERT_EQ(RunPython("writer.py", kPeopleWriter, table + " " + csv), 0);
-        const std::string db = (home / "people.db").string();
-        ASSERT_EQ(std::system(("sqlite3 " + db + " 'CREATE TABLE people (ID INTEGER, NAME TEXT, CITY TEXT, AGE INTEGER);' "
-                               "'.import --csv " + csv + " people'").c_str()),
-                  0);
-    }
-    std::vector<std::string> Sqlite(const std::string& query) {
-        std::vector<std::string> names;
-        std::istringstream in(Run("sqlite3 " + (home / "people.db").string() + " \"" + query + "\""));
-        for (std::string line; std::getline(in, line);) names.push_back(line);
-        return names;
-    }
     // A browse command's line after its key: "result R record N", or what
     // went wrong.
     std::string After(DrivenProgram& program, const char* key, unsigned id) {
@@ -57,45 +36,17 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         return line ? line->substr(head.size()) : "<no command " + std::to_string(id) + ">";
     }
-    // NAME of the record shown, copied from its field in edit.
-    std::string NameShown(DrivenProgram& program, const std::string& expected) {
-        program.Drain();
-        x.Tool({"keyup", "Control_L"});
-        const long at = pane.left + kNameX + 30 * (clicks++ % 2);
-        if (x.Click(at, pane.top + kNameY) != 0) return "<no click>";
-        if (!program.WaitLine("field edit begun")) return "<no edit>";
-        const auto copy = [&] {
-            x.Key("Home");
-            x.Key("shift+End");
-            x.Key("ctrl+c");
-        };
-        copy();
-        auto asked = std::chrono::steady_clock::now();
-        std::string text;
-        Await([&] {
-            text = Run("DISPLAY=" + server.Display() + " timeout 5 /usr/bin/xclip -o -selection clipboard");
-            if (text == expected) return true;
-            if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(3)) {
-                copy();
-                asked = std::chrono::steady_clock::now();
-            }
-            return false;
-        });
-        return text;
-    }
     // The last and the first record of the view's found set: the record
     // number reached at the end, and the NAMEs at both ends.
     std::string Ends(DrivenProgram& program, const std::vector<std::string>& names) {
         std::string seen = After(program, "ctrl+End", 4412);
-        seen += " " + NameShown(program, names.back());
+        seen += " " + NameShown(program, pane, names.back());
         seen += " / " + After(program, "ctrl+Home", 4411);
-        seen += " " + NameShown(program, names.front());
+        seen += " " + NameShown(program, pane, names.front());
         return seen;
     }
 
-    std::string table;
     ScreenRect pane{};
-    int clicks = 0;
 };
 
 TEST_F(FoundSetOnXvfb, AFindOutlivesShowingTheViewAgainAndDesign) {
@@ -106,14 +57,8 @@ TEST_F(FoundSetOnXvfb, AFindOutlivesShowingTheViewAgainAndDesign) {
         "result 1 record " + count + " " + boston.back() + " / result 1 record 1 " + boston.front();
 
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
-    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    auto painted = program.WaitLine("view pane painted");
-    ASSERT_TRUE(painted) << "the view pane did not paint";
-    while (auto again = program.WaitLine("view pane painted", std::chrono::seconds(2))) painted = again;
-    std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
-    pane = ParseRect(paneLine);
+    pane = StartOnPeople(program, {"-Q"});
+    ASSERT_GT(pane.width(), 0) << "the frame or its view pane did not come up";
 
     // Find: Boston typed into CITY, Enter.
     ASSERT_EQ(After(program, "ctrl+f", 4401).substr(0, 8), "result 1") << "find mode was not entered";

@@ -56,7 +56,10 @@ struct FakeObject {
 class RectObjects : public ObjectsServices {
 public:
     std::vector<WPARAM> asked;
+    std::vector<const ObjSlotData*> notified;
     intptr_t ObjProc(ObjSlotData* o, UINT message, WPARAM w, LPARAM l) override {
+        if (message == kObjMsgType) return reinterpret_cast<const FakeObject*>(o)->type;
+        if (message == kObjMsgNotify) notified.push_back(o);
         if (message != kObjMsgRect) return 0;
         asked.push_back(w);
         *reinterpret_cast<RECT*>(l) = reinterpret_cast<const FakeObject*>(o)->rect;
@@ -131,6 +134,11 @@ public:
     uint16_t ObjPartCode(const ObjSlotData* o) override { return Obj(o)->part; }
     uint32_t ObjRecordSource(const ObjSlotData* o) override { return Obj(o)->source; }
     int LayoutCurrentPart(const void*) override { return currentPart; }
+    int partCount = 0;
+    std::vector<uint32_t> chained;
+    int LayoutPartCount(const void*) override { return partCount; }
+    void LayoutChainSelect(void*, uint32_t index) override { chained.push_back(index); }
+    void LayoutSetFlags(void* l, uint32_t flags) override { static_cast<FakeLayout*>(l)->flags = flags; }
     void* LayoutObjectList(void*) override { return &objects; }
     void* LayoutSwitchPart(void*, int part) override {
         switchedParts.push_back(part);
@@ -307,6 +315,48 @@ TEST_F(ActivateTest, ARestrictedOrMissingViewIsNotActivated) {
     EXPECT_FALSE(ViewActivate(9, nullptr, false));
     EXPECT_EQ(CurrentLayoutHandle(), form_);
     EXPECT_TRUE(views_.log.empty());
+}
+
+// The script editor's window counts the layout changes it is told of.
+int g_ideTold = 0;
+LRESULT CALLBACK IdeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == 1036) ++g_ideTold;
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(ActivateTest, TheWindowTakesTheNewViewsNameAndBecomesTheActiveView) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = IdeProc;
+    wc.lpszClassName = "RowsTestIde";
+    RegisterClassA(&wc);
+    HWND ide = CreateWindowExA(0, "RowsTestIde", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetPropA(window_, "hIDE", ide);
+    g_ideTold = 0;
+    HGLOBAL other = AddLayout("Other", kLayoutForm, 300, SIZE{4000, 3000});
+    ASSERT_TRUE(ViewActivate(0, other, false));
+    char title[32] = {};
+    GetWindowTextA(window_, title, sizeof title);
+    EXPECT_STREQ(title, "Other");
+    EXPECT_EQ(g_ideTold, 1);
+    EXPECT_FALSE(ViewActivate(3, nullptr, false));
+    GetWindowTextA(window_, title, sizeof title);
+    EXPECT_STREQ(title, "Other") << "a refused view leaves the name";
+    RemovePropA(window_, "hIDE");
+    DestroyWindow(ide);
+
+    // A window whose "RARERizo" names the view window activates that one
+    // and asks for the menu and icon-bar refreshes.
+    HWND frame = CreateWindowExA(0, "RowsTestView", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetPropA(frame, "RARERizo", window_);
+    ViewMakeCurrent(nullptr);
+    App().idle = IdleFlags{};
+    MdiActivateView(frame, false, false);
+    EXPECT_EQ(CurrentView().window, window_);
+    EXPECT_NE(CurrentView().view, nullptr);
+    EXPECT_TRUE(App().idle.menuBar);
+    EXPECT_TRUE(App().idle.iconBarContext);
+    RemovePropA(frame, "RARERizo");
+    DestroyWindow(frame);
 }
 
 TEST_F(ActivateTest, BrowsePreparationSizesThePageAndMakesTheRow) {
@@ -715,6 +765,30 @@ TEST_F(ActivateTest, ObjectProceduresLookupsAndParts) {
     EXPECT_TRUE(views_.switchedParts.empty());
     LayoutSelectPart(CurrentView().layout, 2);
     EXPECT_EQ(views_.switchedParts, (std::vector<int>{2}));
+}
+
+TEST_F(ActivateTest, TheSelectionChainAndOneNotificationOfEveryPart) {
+    // Header (1) and footer (2) text objects of a layout with a fixed
+    // header and footer stay out of the selection; others join it.
+    views_.objects = {{6, nullptr, 1, 0}, {13, nullptr, 1, 0}, {6, nullptr, 2, 0}, {6, nullptr, 5, 0}};
+    for (uint32_t i = 1; i <= 4; ++i) LayoutSelectAddObject(i);
+    EXPECT_EQ(views_.chained, (std::vector<uint32_t>{1, 2, 3, 4})) << "header and footer not fixed";
+    views_.chained.clear();
+    static_cast<FakeLayout*>(CurrentView().layout)->flags = 0x20;
+    for (uint32_t i = 1; i <= 4; ++i) LayoutSelectAddObject(i);
+    EXPECT_EQ(views_.chained, (std::vector<uint32_t>{2, 4}));
+    // Every object of every part hears message 32 once; the current part
+    // is selected again and a marked layout is not told twice.
+    views_.partCount = 3;
+    views_.currentPart = 2;
+    LayoutNotifyObjectsOnce(false);
+    EXPECT_EQ(objects_.notified.size(), 12u);
+    EXPECT_EQ(views_.switchedParts, (std::vector<int>{1, 2, 3, 2}));
+    EXPECT_EQ(views_.currentPart, 2);
+    LayoutNotifyObjectsOnce(false);
+    EXPECT_EQ(objects_.notified.size(), 12u) << "told once";
+    LayoutNotifyObjects(0);
+    EXPECT_EQ(objects_.notified.size(), 24u);
 }
 
 TEST_F(ActivateTest, ValueListsOfFieldObjectsComeFromTheValidationRule) {

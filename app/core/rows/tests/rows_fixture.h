@@ -170,6 +170,33 @@ public:
         return it == kept.end() ? nullptr : it->second;
     }
     void ObjSetKeptRow(app::ObjSlotData* o, app::RecPosBufferData* r) override { kept[o] = r; }
+    // What leaving the record state frees and resets.
+    app::RecPosBufferData* saved = nullptr;
+    POINT origin{0, 0};
+    app::RecPosBufferData* ViewSavedRow(const void*) override { return saved; }
+    void ViewSetSavedRow(void*, app::RecPosBufferData* r) override { saved = r; }
+    POINT ViewScrollOrigin(const void*) override { return origin; }
+    void ViewSetScrollOrigin(void*, POINT o) override { origin = o; }
+    void ViewSetModeWord(void*, uint32_t m) override { mode = m; }
+    // List rows: the first visible row and its number, rows per page.
+    uint32_t layoutFlags = 0;
+    int columns = 0;
+    bool numberSuspended = false;
+    app::RecPosBufferData* firstVisible = nullptr;
+    int32_t firstVisibleRow = 1, rowsPerPage = 1;
+    uint32_t LayoutFlags(const void*) override { return layoutFlags; }
+    int LayoutColumnCount(const void*) override { return columns; }
+    bool ViewRecordNumberSuspended(const void*) override { return numberSuspended; }
+    app::RecPosBufferData* ViewFirstVisibleRowBuffer(const void*) override { return firstVisible; }
+    int32_t ViewFirstVisibleRow(const void*) override { return firstVisibleRow; }
+    int32_t ViewRowsPerPage(const void*) override { return rowsPerPage; }
+    std::vector<std::string> released;
+    int undoCleared = 0;
+    void ViewEndTabOrder(void*) override { released.push_back("tab order"); }
+    void ViewClearUndo(void*) override { ++undoCleared; }
+    void ViewFreePanelRows(void*) override { released.push_back("panel rows"); }
+    void ViewFreePageBlock(void*) override { released.push_back("page block"); }
+    void ViewFreePageCache(void*) override { released.push_back("page cache"); }
 };
 
 class RowGrids : public app::GridServices {

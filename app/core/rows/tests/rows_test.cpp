@@ -1,5 +1,6 @@
 // The record position buffer and the record navigation over recording
 // doubles of the records, views and grids.
+#include <algorithm>
 #include <cstring>
 
 #include "engine_start.h"
@@ -330,6 +331,87 @@ TEST_F(RowsTest, CommittingTheCurrentRecord) {
     EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 1);
     EXPECT_EQ(records_.calls.size(), 2u);
     app::RecPosFree(row);
+}
+
+TEST_F(RowsTest, LeavingTheRecordStateFreesTheRowsUnlessTheEditRefuses) {
+    LayOut({9, 9, 9});
+    views_.row = app::RecPosAlloc(0);
+    views_.saved = app::RecPosAlloc(0);
+    views_.options = 0x10 | 0x01;  // record numbering kept, rulers
+    views_.origin = POINT{320, 640};
+    views_.mode = app::kModeData | app::kModeTabOrder;
+    // Saving only commits; the tab-order display ends first.
+    EXPECT_EQ(app::ViewLeaveRecord(app::kCommitSave, 0, 0), 1);
+    EXPECT_EQ(views_.mode, app::kModeData);
+    EXPECT_EQ(views_.released, (std::vector<std::string>{"tab order"}));
+    EXPECT_EQ(views_.undoCleared, 1);
+    ASSERT_NE(views_.row, nullptr);
+    // A field edit that refuses keeps the view's rows and state.
+    views_.released.clear();
+    views_.pendingEdit = true;
+    views_.editRefuses = true;
+    EXPECT_EQ(app::ViewLeaveRecord(app::kCommitLeave, 0, 0), 0);
+    EXPECT_NE(views_.row, nullptr);
+    EXPECT_NE(views_.saved, nullptr);
+    EXPECT_EQ(views_.options, 0x11u);
+    EXPECT_EQ(views_.origin.y, 640);
+    EXPECT_TRUE(views_.released.empty());
+    // Leaving: both rows, the panels' rows and the page go; numbering ends
+    // and the view's origin is 0, 0.
+    views_.editRefuses = false;
+    EXPECT_EQ(app::ViewLeaveRecord(app::kCommitLeave, 0, 0), 1);
+    EXPECT_EQ(views_.row, nullptr);
+    EXPECT_EQ(views_.saved, nullptr);
+    EXPECT_EQ(views_.options, 0x01u);
+    EXPECT_EQ(views_.origin.x, 0);
+    EXPECT_EQ(views_.origin.y, 0);
+    ASSERT_FALSE(views_.released.empty());
+    EXPECT_EQ(views_.released.back(), "page cache");
+    EXPECT_NE(std::find(views_.released.begin(), views_.released.end(), "page block"), views_.released.end());
+}
+
+TEST_F(RowsTest, RecordNumbersOfListRowsCountFromTheFirstVisibleRow) {
+    LayOut({9, 9, 9});
+    RecPosBuffer* current = app::RecPosAlloc(0);
+    RecPosBuffer* first = app::RecPosAlloc(0);
+    views_.row = current;
+    views_.firstVisible = first;
+    // In find mode rows differ by their request numbers: 5 - 2.
+    app::RecPosSetRecordId(current, 1, 5);
+    app::RecPosSetRecordId(first, 1, 2);
+    struct Case {
+        const char* what;
+        uint32_t options, layoutFlags, mode;
+        int columns;
+        bool suspended;
+        uint32_t currentRequest;
+        int32_t number;
+    } cases[] = {
+        {"numbering not kept", 0x00, 0x60, app::kModeData | app::kModeFind, 0, false, 5, 0},
+        {"a form keeps its number", 0x10, 0x00, app::kModeData | app::kModeFind, 0, false, 5, 7},
+        {"list: 3 + 4 x (3 - 1) + 1", 0x10, 0x20, app::kModeData | app::kModeFind, 0, false, 5, 12},
+        {"two columns double a page", 0x10, 0x40, app::kModeData | app::kModeFind, 1, false, 5, 20},
+        {"recounting suspended", 0x10, 0x20, app::kModeData | app::kModeFind, 0, true, 5, 7},
+        {"a row before the first keeps the number", 0x10, 0x20, app::kModeData | app::kModeFind, 0, false, 1, 7},
+        {"summary grouping outside find", 0x18, 0x20, app::kModeData, 0, false, 5, 0},
+    };
+    for (const Case& c : cases) {
+        views_.options = c.options;
+        views_.layoutFlags = c.layoutFlags;
+        views_.mode = c.mode;
+        views_.columns = c.columns;
+        views_.numberSuspended = c.suspended;
+        views_.firstVisibleRow = 3;
+        views_.rowsPerPage = 4;
+        views_.recordNumber = 7;
+        app::RecPosSetRecordId(current, 1, c.currentRequest);
+        EXPECT_EQ(app::ViewGetRecordNumber(), c.number) << c.what;
+        EXPECT_EQ(views_.recordNumber, c.number == 0 ? 7 : c.number) << c.what << ": the number kept";
+    }
+    views_.row = nullptr;
+    views_.firstVisible = nullptr;
+    app::RecPosFree(current);
+    app::RecPosFree(first);
 }
 
 TEST_F(RowsTest, FoundAndTableCounts) {

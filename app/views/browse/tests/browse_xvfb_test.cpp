@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "people_program.h"
+#include "people_on_xvfb.h"
 #include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
@@ -29,28 +29,14 @@ using namespace platform::testing;
 constexpr char kTitle[] = "Quarn Vellomar";
 using namespace people_program;
 
-class BrowseOnXvfb : public ProgramOnXvfb {
+class BrowseOnXvfb : public PeopleOnXvfb {
 protected:
-    BrowseOnXvfb() : ProgramOnXvfb("browse", 167, "dbf, dbfread", true) {}
+    BrowseOnXvfb() : PeopleOnXvfb("browse", 167, "dbf, dbfread") {}
 
     void SetUp() override {
-        ProgramOnXvfb::SetUp();
+        PeopleOnXvfb::SetUp();
         if (SetUpStopped()) return;
         std::ofstream(home / "reader.py") << kCityReader;
-        table = (home / "data" / "PEOPLE.DBF").string();
-        const std::string csv = (home / "people.csv").string();
-        ASSERT_EQ(RunPython("writer.py", kPeopleWriter, table + " " + csv), 0);
-        const std::string db = (home / "people.db").string();
-        ASSERT_EQ(std::system(("sqlite3 " + db + " 'CREATE TABLE people (ID INTEGER, NAME TEXT, CITY TEXT, AGE INTEGER);' "
-                               "'.import --csv " + csv + " people'").c_str()),
-                  0);
-    }
-    // The NAMEs sqlite3 answers for a query over the same rows.
-    std::vector<std::string> Sqlite(const std::string& query) {
-        std::vector<std::string> names;
-        std::istringstream in(Run("sqlite3 " + (home / "people.db").string() + " \"" + query + "\""));
-        for (std::string line; std::getline(in, line);) names.push_back(line);
-        return names;
     }
     // Waits for a browse command's line; its result (-1 when none came).
     static int Command(DrivenProgram& program, unsigned id) {
@@ -65,65 +51,16 @@ protected:
         return result;
     }
     std::string Records() { return Run(std::string(kPython) + " " + (home / "reader.py").string() + " " + table); }
-    std::string Clipboard() {
-        return Run("DISPLAY=" + server.Display() + " timeout 5 /usr/bin/xclip -o -selection clipboard");
-    }
     // A screenshot kept with the test's output (the working folder).
     void Shot(const char* name) {
         Run("DISPLAY=" + server.Display() + " timeout 10 import -window root browse-xvfb-" + std::string(name) + ".png");
     }
-    // NAME's whole text from the field in edit through the clipboard (the
-    // copy awaited until it holds what is expected, or the time is up).
-    std::string NameShown(DrivenProgram& program, const ScreenRect& pane, const std::string& expected) {
-        program.Drain();   // a line left from before must not stand for this click's edit
-        x.Tool({"keyup", "Control_L"});   // Home below must not arrive as Ctrl+Home (first record)
-        // By turns on two places of NAME's box: two quick clicks on one
-        // place would make a double click.
-        const long at = pane.left + kNameX + 30 * (clicks++ % 2);
-        if (x.Click(at, pane.top + kNameY) != 0) return "<no click>";
-        if (!program.WaitLine("field edit begun")) return "<no edit>";
-        return CopiedText(expected);
-    }
-    // The whole text of the field in edit through the clipboard.
-    std::string CopiedText(const std::string& expected) {
-        // Under load a key may reach the window before the edit has taken
-        // the click; the copy is asked again now and then until the time is up.
-        const auto copy = [&] {
-            x.Key("Home");
-            x.Key("shift+End");
-            x.Key("ctrl+c");
-        };
-        copy();
-        auto asked = std::chrono::steady_clock::now();
-        std::string text;
-        Await([&] {
-            text = Clipboard();
-            if (text == expected) return true;
-            if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(3)) {
-                copy();
-                asked = std::chrono::steady_clock::now();
-            }
-            return false;
-        });
-        return text;
-    }
-
-    std::string table;
-    int clicks = 0;
 };
 
 TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()));
-    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    auto painted = program.WaitLine("view pane painted");
-    ASSERT_TRUE(painted) << "the view pane did not paint";
-    // The idle task may place the view tab bar over the pane after its first
-    // paint: the pane's place is the one it paints at last.
-    while (auto again = program.WaitLine("view pane painted", std::chrono::seconds(2))) painted = again;
-    std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
-    const ScreenRect pane = ParseRect(paneLine);
+    const ScreenRect pane = StartOnPeople(program);
+    ASSERT_GT(pane.width(), 0) << "the frame or its view pane did not come up";
     Shot("1-first-record");
 
     // 1. Record 1 in the default form.

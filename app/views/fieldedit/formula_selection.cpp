@@ -57,11 +57,6 @@ size_t CallAt(const std::string& text, size_t at, const std::string& prefix) {
     return CallEnd(text, i);
 }
 
-std::string LoadText(int id) {
-    char buffer[64] = {};
-    return app::UtilLoadString(id, buffer, sizeof buffer) > 0 ? std::string(buffer) : std::string();
-}
-
 }  // namespace
 
 std::pair<size_t, size_t> FormulaRangeAround(const std::string& text, size_t start, size_t end,
@@ -92,8 +87,9 @@ bool FldEditSelectFormula(HWND edit, DocumentRecord* doc, uint16_t table) {
         schema::FormulaFree(block);
         return compiled;
     };
-    const auto [start, end] = FormulaRangeAround(text, std::min(from, to), std::max(from, to),
-                                                 LoadText(IDS_FINDOP_IF), compiles);
+    char prefix[64] = {};
+    app::UtilLoadString(IDS_FINDOP_IF, prefix, sizeof prefix);
+    const auto [start, end] = FormulaRangeAround(text, std::min(from, to), std::max(from, to), prefix, compiles);
     SendMessageA(edit, EM_SETSEL, start, static_cast<LPARAM>(end));
     return compiled;
 }

@@ -22,6 +22,8 @@
 #include "shapes/check_box.h"
 #include "shapes/install.h"
 #include "sort_fields_dialog.h"
+#include "page_text.h"
+#include "find_services.h"
 #include "program_steps.h"
 #include "rec_navigation.h"
 #include "records_finds.h"
@@ -121,6 +123,8 @@ int main(int argc, char** argv) {
     DlgInstallKit();
     // The sort dialog (command 4408 and the finds' sort orders).
     DlgInstallFieldListRunner(&SortFieldsDialogRun);
+    // Find mode's formula command (3815) builds its text in the formula dialog.
+    finds::InstallFormulaDialogRunner(&EditFormulaTextInBuffer);
     // Icon lists with typed icons ask the current document for a field's type.
     AIconCtrl::s_fieldType = [](uint32_t fieldId) { return schema::FldGetType(app::CurrentView().document, fieldId); };
     DlgRegisterClasses(GetModuleHandleA(nullptr));

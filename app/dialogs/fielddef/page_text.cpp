@@ -1,5 +1,6 @@
 #include "page_text.h"
 
+#include <cstring>
 #include <vector>
 
 #include "auto_enter.h"
@@ -10,6 +11,7 @@
 #include "validation.h"
 #include "message_box.h"
 #include "option_pages.h"
+#include "platform/win_user.h"
 
 std::string LoadedString(int id) {
     char text[512] = {};
@@ -32,6 +34,14 @@ bool EditFormulaText(HWND owner, DocumentRecord* doc, uint16_t table, std::strin
     if (chosen) *text = FormulaDisplayText(doc, formula, table);
     if (formula) schema::FormulaFree(formula);
     return chosen;
+}
+
+bool EditFormulaTextInBuffer(DocumentRecord* doc, uint16_t table, char* text, uint32_t size) {
+    if (!text || size == 0) return false;
+    std::string edited(text, strnlen(text, size));
+    if (!EditFormulaText(GetActiveWindow(), doc, table, &edited) || edited.size() >= size) return false;
+    std::memcpy(text, edited.c_str(), edited.size() + 1);
+    return true;
 }
 
 std::string JoinOptionParts(const std::string& first, const std::string& second) {

@@ -15,6 +15,10 @@ std::string FormulaDisplayText(DocumentRecord* doc, const uint8_t* formula, uint
 // Runs the formula dialog on `text` (compiled first when it compiles);
 // after OK with a formula, `text` is that formula's and true is returned.
 bool EditFormulaText(HWND owner, DocumentRecord* doc, uint16_t table, std::string* text);
+// The same dialog over a text buffer of `size` bytes, owned by the active
+// window: what find mode builds a condition's formula with. A formula that
+// would not fit whole is not put back (false).
+bool EditFormulaTextInBuffer(DocumentRecord* doc, uint16_t table, char* text, uint32_t size);
 
 // The options column's halves: a default value (kinds 1 to 9) and the
 // validation parts, each part joined by the list separator.

@@ -5,6 +5,7 @@
 #include "message_box.h"
 #include "neighbours.h"
 #include "rec_navigation.h"
+#include "rec_pos.h"
 #include "util_misc.h"
 #include "view_activate.h"
 #include "view_context.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr uint32_t kFindModeBit = 0x04;
 
 FindServices defaultServices;
+FormulaDialogRunner formulaDialogRunner = nullptr;
 FindServices* installed = &defaultServices;
 
 }  // namespace
@@ -50,6 +52,13 @@ uint32_t FindServices::AssistantItemSize(const void* item) {
 }
 
 int FindServices::AssistantItemWrite(const void* item) { return app::Neighbour().assistants->AsstQueryItemWrite(item); }
+
+bool FindServices::FormulaDialog(DocumentRecord* doc, char* text, uint32_t size) {
+    if (!formulaDialogRunner || !doc || !text || size == 0) return false;
+    return formulaDialogRunner(doc, app::CurrentMainTable(), text, size);
+}
+
+void InstallFormulaDialogRunner(FormulaDialogRunner runner) { formulaDialogRunner = runner; }
 
 bool FindServices::MayChangeDesign() {
     const app::CurrentViewContext& c = app::CurrentView();

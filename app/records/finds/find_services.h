@@ -81,8 +81,9 @@ public:
     virtual int CompareSummaryScopes(uint32_t /*a*/, uint32_t /*b*/) { return 0; }
 
     // The formula dialog over a text (compiled for the current document);
-    // true with the built formula's text in `text` (size bytes).
-    virtual bool FormulaDialog(DocumentRecord*, char* /*text*/, uint32_t /*size*/) { return false; }
+    // true with the built formula's text in `text` (size bytes). By
+    // default the installed runner's, over the current main table.
+    virtual bool FormulaDialog(DocumentRecord* doc, char* text, uint32_t size);
 
     // Whether the current layout may be changed in design by this user.
     virtual bool MayChangeDesign();
@@ -97,6 +98,14 @@ public:
     // Posted Escape to the main frame after a refused condition.
     virtual void PostEscape();
 };
+
+// The formula dialog the program offers to find mode (the field
+// definition dialog's): runs over `text`, compiled for the table when it
+// compiles, and after OK with a formula leaves that formula's text there
+// (at most size - 1 bytes); false when cancelled or without a formula.
+using FormulaDialogRunner = bool (*)(DocumentRecord* doc, uint16_t table, char* text, uint32_t size);
+// Installs the runner (null: none, and the dialog builds nothing).
+void InstallFormulaDialogRunner(FormulaDialogRunner runner);
 
 FindServices& Services();
 // Installs the services (null: the default again).

@@ -10,6 +10,7 @@
 #include "browse_state.h"
 #include "current_record.h"
 #include "finds/find_mode.h"
+#include "formula_selection.h"
 #include "layout/layouts.h"
 #include "message_box.h"
 #include "msg_args.h"
@@ -44,10 +45,14 @@ LRESULT FieldEditorCommand(views::ObjSlot* field, UINT op) {
     return 1;
 }
 
-// Navigation in page view of a list layout pages through it instead.
-// The text selected in an edit window (a list's edit box for a list).
+// The box typed into of a field's edit window: a list's edit box for a list.
+HWND TypedBox(HWND edit) {
+    HWND child = GetWindow(edit, GW_CHILD);
+    return child ? child : edit;
+}
+
+// The text selected in an edit box.
 void SelectedText(HWND edit, char* text, int size) {
-    if (HWND child = GetWindow(edit, GW_CHILD)) edit = child;
     DWORD start = 0, end = 0;
     SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     std::string all(static_cast<size_t>(GetWindowTextLengthA(edit)) + 1, '\0');
@@ -58,17 +63,22 @@ void SelectedText(HWND edit, char* text, int size) {
 }
 
 // A find-mode operator goes into the field in edit at its selection; for
-// 3815 the formula dialog builds the text from the selected one.
+// 3815 the selection first grows to the formula around the caret, and the
+// formula dialog builds the text from it.
 int InsertFindOperator(views::ObjSlot* field, UINT id) {
     HWND edit = CurrentInstance()->editWindow;
     if (!edit) return 0;
     char text[257] = {};
-    if (id == 3815) SelectedText(edit, text, sizeof text);
+    if (id == 3815) {
+        views::FldEditSelectFormula(TypedBox(edit), CurrentDocument(), BrowseMainTable());
+        SelectedText(TypedBox(edit), text, sizeof text);
+    }
     if (finds::FindOperatorText(static_cast<int>(id), text, sizeof text) <= 0) return 0;
     views::ObjSend(field, kObjMsgInsertText, reinterpret_cast<WPARAM>(edit), reinterpret_cast<LPARAM>(text));
     return 1;
 }
 
+// Navigation in page view of a list layout pages through it instead.
 int NavigateOrPage(UINT id) {
     const views::ViewInstance* v = CurrentInstance();
     if (v && InPageView() && !LayoutIsForm()) {

@@ -553,14 +553,15 @@ static intptr_t Create(ObjSlot* s, WPARAM extraWidth, LPARAM l) {
     return 1;
 }
 
-// Message 65: the list window hidden; the scroll bar back at the top and
-// hidden (its place redrawn), or with 4 destroyed.
 // Text put at the selection of the edit window in use (a find-mode
 // operator, today's date): a list shown in place takes none, a combo box
 // only while finding; a drop-down or combo list takes it in its edit box.
+// The presentation bits count only for a field with a list to show: every
+// new field carries the combo bits, and one without a list is edited in a
+// plain box.
 static intptr_t InsertText(ObjSlot* s, HWND edit, const char* text) {
     if (!edit || !text) return 0;
-    const uint16_t presentation = s->flags & kFldListMask;
+    const uint16_t presentation = FieldListItems(FldObjField(s)).empty() ? 0 : (s->flags & kFldListMask);
     if (presentation == kFldListInPlace) return 0;
     const ViewInstance* v = ObjCurrentView();
     if (presentation == kFldListCombo && !(v && (v->mode & kViewModeFind))) return 0;
@@ -570,6 +571,8 @@ static intptr_t InsertText(ObjSlot* s, HWND edit, const char* text) {
     return 0;
 }
 
+// Message 65: the list window hidden; the scroll bar back at the top and
+// hidden (its place redrawn), or with 4 destroyed.
 static intptr_t HideAuxWindows(ObjSlot*, FldObjData* d, WPARAM w) {
     if (d->listWindow && IsWindow(d->listWindow)) ShowWindow(d->listWindow, SW_HIDE);
     HWND bar = d->scrollBar && IsWindow(d->scrollBar) ? d->scrollBar : nullptr;

@@ -3,6 +3,7 @@
 #include "fielddef_fixture.h"
 #include "formulas.h"
 #include "option_pages.h"
+#include "page_text.h"
 #include "platform/win_controls.h"
 
 using namespace fdtest;
@@ -86,6 +87,44 @@ TEST_F(FormulaTest, OkStoresTheCompiledFormulaInTheSlot) {
     ASSERT_EQ(schema::FldFormulaText(FormulaCode(formula), doc, 1, 0, &room, text), 0);
     EXPECT_STREQ(text, "Age + 1");
     schema::FormulaFree(formula);
+}
+
+TEST_F(FormulaTest, FindModeGetsTheFormulaBuiltFromItsTextWhenItFitsItsBuffer) {
+    struct Case {
+        const char* text;     // the condition's text the dialog starts from
+        const char* typed;    // null: cancelled
+        uint32_t size;
+        bool built;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"Age + 1", "Age * 3", 64, true, "Age * 3"},
+        {"", "Age > 3", 64, true, "Age > 3"},
+        {"(Age", "Age", 64, true, "Age"},            // a text that does not compile starts empty
+        {"Age + 1", nullptr, 64, false, "Age + 1"},  // cancelled
+        {"Age", "Age * 1000", 10, false, "Age"},     // does not fit whole: left as it was
+        {"Age", "Age * 100", 10, true, "Age * 100"},
+    };
+    for (const Case& c : cases) {
+        std::string shown = "<not opened>";
+        const char* typed = c.typed;
+        platform::AnswerDialog(26393, {Do([&shown, typed](HWND d) {
+                                           HWND page = PageOf(d);
+                                           ASSERT_NE(page, nullptr);
+                                           shown = EditText(page);
+                                           if (typed) {
+                                               Type(page, typed);
+                                               SendMessageA(page, WM_COMMAND, IDOK, 0);
+                                           } else {
+                                               SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+                                           }
+                                       })});
+        std::vector<char> text(c.size, '\0');
+        std::snprintf(text.data(), text.size(), "%s", c.text);
+        EXPECT_EQ(EditFormulaTextInBuffer(doc, 1, text.data(), c.size), c.built) << c.text;
+        EXPECT_STREQ(text.data(), c.after) << c.text;
+        EXPECT_EQ(shown, std::string(c.text) == "(Age" ? "" : c.text) << "the dialog opens on the text";
+    }
 }
 
 TEST_F(FormulaTest, DoubleClickingAFunctionInsertsItsArgumentsWithTheCaretAfterTheParenthesis) {

@@ -12,12 +12,14 @@
 #include "dialog_runners.h"
 #include "command_enabling.h"
 #include "dispatcher.h"
+#include "find_services.h"
 #include "field_edit.h"
 #include "field_edit_window.h"
 #include "fields/field_objects.h"
 #include "fieldedit_install.h"
 #include "insert_file.h"
 #include "menu_services.h"
+#include "record_commands.h"
 #include "fields/layout_from_fields.h"
 #include "platform/vlmrsup.h"
 #include "platform/win_mdi.h"
@@ -402,6 +404,80 @@ TEST_F(BrowseCommandsTest, FindOperatorsGoIntoTheFieldInEditAtItsSelection) {
     SendMessageA(edit, EM_SETSEL, 0, -1);
     PaneCommand(3815);
     EXPECT_EQ(views::FldEditText(edit), "<>?");
+    view_->mode &= static_cast<uint16_t>(~views::kViewModeFind);
+}
+
+TEST_F(BrowseCommandsTest, TodaysDateAndTimeGoIntoATextFieldAtTheCaret) {
+    EditCity();
+    ASSERT_FALSE(HasFatalFailure());
+    HWND edit = view_->editWindow;
+    const auto valueText = [](UINT command) {
+        char text[64] = {};
+        bool replace = true;
+        EXPECT_TRUE(browse::InsertValueText(command, kValueText, nullptr, text, sizeof text, &replace));
+        EXPECT_FALSE(replace) << "a text field keeps its text";
+        return std::string(text);
+    };
+    for (UINT command : {browse::kCmdInsertDate, browse::kCmdInsertTime}) {
+        SetWindowTextA(edit, "at ");
+        SendMessageA(edit, EM_SETSEL, 2, 3);   // the blank selected
+        const std::string before = valueText(command);
+        PaneCommand(command);
+        const std::string after = valueText(command);   // the clock may have gone on meanwhile
+        const std::string got = views::FldEditText(edit);
+        EXPECT_TRUE(got == "at" + before || got == "at" + after) << command << ": " << got;
+        EXPECT_FALSE(before.empty());
+    }
+}
+
+// The formula dialog as the program installs it for find mode: what it was
+// given, and the formula it builds (none: cancelled).
+struct FormulaDialogDouble {
+    static inline std::vector<std::string> given;
+    static inline std::vector<uint16_t> tables;
+    static inline std::string built;
+    static bool Run(DocumentRecord* doc, uint16_t table, char* text, uint32_t size) {
+        given.push_back(doc ? text : "<no document>");
+        tables.push_back(table);
+        if (built.empty()) return false;
+        std::snprintf(text, size, "%s", built.c_str());
+        return true;
+    }
+};
+
+TEST_F(BrowseCommandsTest, TheFormulaCommandReplacesTheFormulaAroundTheCaretByTheDialogsOne) {
+    EditCity();
+    ASSERT_FALSE(HasFatalFailure());
+    HWND edit = view_->editWindow;
+    view_->mode |= views::kViewModeFind;
+    finds::InstallFormulaDialogRunner(&FormulaDialogDouble::Run);
+    const struct {
+        const char* text;
+        DWORD from, to;
+        const char* built;   // empty: the dialog is cancelled
+        const char* given;
+        const char* after;
+    } cases[] = {
+        {"=If(1,2,3)", 5, 5, "If(1,2,4)", "If(1,2,3)", "=If(1,2,4)"},        // the call around the caret
+        {"=If(1,If(2,3,4),5)", 9, 9, "9", "If(2,3,4)", "=If(1,9,5)"},       // the smallest one
+        {"=If(1,If(2,3,4),5)", 1, 1, "0", "If(1,If(2,3,4),5)", "=0"},        // caret on the outer name
+        {"3 * 4", 0, 5, "12", "3 * 4", "12"},                                 // a formula selected as it is
+        {"Denver", 2, 2, "1", "", "De1nver"},                                 // no formula: at the caret
+        {"=If(1,2,3)", 5, 5, "", "If(1,2,3)", "=If(1,2,3)"},                // cancelled: nothing changes
+    };
+    for (const auto& c : cases) {
+        SetWindowTextA(edit, c.text);
+        SendMessageA(edit, EM_SETSEL, c.from, c.to);
+        FormulaDialogDouble::given.clear();
+        FormulaDialogDouble::tables.clear();
+        FormulaDialogDouble::built = c.built;
+        PaneCommand(3815);
+        EXPECT_EQ(FormulaDialogDouble::given, std::vector<std::string>{c.given}) << c.text;
+        EXPECT_EQ(FormulaDialogDouble::tables, std::vector<uint16_t>{browse::BrowseMainTable()}) << c.text;
+        EXPECT_EQ(views::FldEditText(edit), c.after) << c.text;
+    }
+    EXPECT_NE(browse::BrowseMainTable(), 0);
+    finds::InstallFormulaDialogRunner(nullptr);
     view_->mode &= static_cast<uint16_t>(~views::kViewModeFind);
 }
 

@@ -3,7 +3,8 @@
 // form; next, next, previous, last, first through the accelerators, NAME
 // selected and copied to the desktop clipboard; a value typed into CITY and
 // Enter, read by python3-dbfread while the program runs; a find of Boston
-// stepped through as sqlite3's WHERE selects; a sort by AGE descending and
+// (its formula dialog opened and cancelled on the way) stepped through as
+// sqlite3's WHERE selects; a sort by AGE descending and
 // show all; the document changed, Alt+F4 asking to save and No ending with
 // 0. Keys and clicks are injected into the program's own message loop, one
 // at a time, each awaited through the program's trace lines or its state
@@ -222,6 +223,13 @@ std::string EditText() {
     return text;
 }
 
+// Whether a dialog holds the formula dialog's page (its formula edit, 274).
+bool HoldsFormulaEdit(HWND dialog) {
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (GetDlgItem(child, 274)) return true;
+    return false;
+}
+
 // Waits until the pane has kept its place for a while: after a command the
 // idle task may lay the frame out again (the find bar comes and goes), and
 // a click must land where the user sees the field.
@@ -334,6 +342,19 @@ std::vector<Step> DoneWhenScript(const std::vector<std::string>& boston, const s
                      },
                      [] { return Saw("field edit begun"); }});
     steps.push_back({"type Boston", [] { Type("Boston"); }, [] { return EditText() == "Boston"; }});
+    // The formula command opens the formula dialog over the condition;
+    // cancelled, the condition stays as typed.
+    steps.push_back({"the formula command opens the formula dialog",
+                     [] { PostMessageA(Frame(), WM_COMMAND, 3815, 0); }, [] {
+                         HWND dialog = GetActiveWindow();
+                         if (!dialog || dialog == Frame() || !HoldsFormulaEdit(dialog)) return false;
+                         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                         return true;
+                     }});
+    steps.push_back({"cancelled, Boston stays", nullptr, [] {
+                         return GetActiveWindow() == Frame() && EditText() == "Boston" &&
+                                Saw("browse command 3815 result 0");
+                     }});
     steps.push_back({"the find runs", [] { Keys({}, VK_RETURN); }, CommandResult(3403, 1)});
     for (size_t i = 0; i < boston.size(); ++i) {
         CopyName(steps, boston[i]);

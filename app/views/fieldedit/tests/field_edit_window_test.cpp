@@ -13,6 +13,7 @@
 #include "fieldedit_fixture.h"
 #include "field_edit.h"
 #include "field_edit_window.h"
+#include "formula_selection.h"
 #include "platform/display.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_controls.h"
@@ -315,6 +316,44 @@ TEST_F(EditWindowTest, CtrlClickSelectsTheStretchBetweenDelimiters) {
         SendMessageA(e, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
         EXPECT_EQ(std::string(c.text).substr(start, end - start), c.selected) << c.text << " at " << c.at;
         DestroyWindow(e);
+    }
+}
+
+TEST(FormulaRangeAround, TheSmallestCallOfThePrefixThatCompilesHoldsTheSelection) {
+    const std::vector<std::string> formulas = {"If(a,b)", "if(x, iF(y,z))", "iF(y,z)", "1", "If(Len(q), 2)",
+                                               "If(a,\")\")", "If (a,b)", "Len(q)"};
+    const auto compiles = [&](const std::string& t) {
+        return std::find(formulas.begin(), formulas.end(), t) != formulas.end();
+    };
+    struct Case {
+        const char* text;
+        size_t start, end;
+        const char* selected;
+    } cases[] = {
+        {">If(a,b)", 4, 4, "If(a,b)"},                 // after an operator
+        {"if(x, iF(y,z))", 10, 10, "iF(y,z)"},        // the inner call: the smallest
+        {"if(x, iF(y,z))", 3, 3, "if(x, iF(y,z))"},   // outside the inner one
+        {"if(x, iF(y,z))", 9, 12, "iF(y,z)"},
+        {"=1", 1, 2, "1"},                             // a formula selected stays
+        {"@If(a,b)", 5, 5, "If(a,b)"},                 // after the formula operator
+        {"x,If(a,b)", 4, 4, "If(a,b)"},                // after the list separator
+        {"If(a,\")\")", 3, 3, "If(a,\")\")"},          // a parenthesis in quotes
+        {"If (a,b)", 5, 5, "If (a,b)"},
+        {"If(Len(q), 2)", 7, 7, "If(Len(q), 2)"},      // a name without the prefix is no call
+        {"Len(q)", 4, 4, ""},
+        {"Boston", 3, 3, ""},
+        {"If(a,c)", 3, 3, ""},                         // does not compile
+        {"xIf(a,b)", 4, 4, ""},                        // inside another name
+        {"If(a,b", 3, 3, ""},                          // never closes
+        {"If(a,b) x", 0, 9, "If(a,b) x"},              // more than the call: left as it is
+        {"If(a,b)", 40, 50, "If(a,b)"},                // past the end: the end, just after the call
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        const auto [start, end] = FormulaRangeAround(text, c.start, c.end, "if", compiles);
+        ASSERT_LE(start, end) << c.text;
+        ASSERT_LE(end, text.size()) << c.text;
+        EXPECT_EQ(text.substr(start, end - start), c.selected) << c.text << " at " << c.start;
     }
 }
 

@@ -31,6 +31,15 @@ public:
     virtual bool ChartForwardRequest(int /*kind*/, void* /*request*/) { return false; }
     virtual bool ChartIsActive(const ObjSlotData*) { return false; }
     virtual int ChartSelectionTest() { return 0; }
+    // A new layout (locked handle) filled from a view definition by the
+    // design objects: worksheets and crosstabs get their grid and table
+    // object, charts their chart; false when the program has no such
+    // builder (the layout stays empty).
+    virtual bool LayoutBuildGrid(HGLOBAL /*layout*/, uint16_t /*kind*/, uint16_t /*flags*/,
+                                 const void* /*definition*/) {
+        return false;
+    }
+    virtual bool LayoutBuildChart(HGLOBAL /*layout*/, const void* /*definition*/) { return false; }
     // The context menu of the current view and selection (26433: no view).
     virtual int ContextMenuResourceId() { return 26433; }
     virtual int FontMatchFace(const char* /*face*/, int /*style*/, int /*charset*/) { return 0; }

@@ -14,6 +14,7 @@
 #include "layout/layouts.h"
 #include "layout/units.h"
 #include "message_box.h"
+#include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
@@ -317,14 +318,17 @@ PlaceOptions DefaultFormOptions() {
     return o;
 }
 
-int LayoutBuildFromFields(HGLOBAL handle, uint16_t kind, uint16_t /*flags*/, const ViewDefinition* definition,
+int LayoutBuildFromFields(HGLOBAL handle, uint16_t kind, uint16_t flags, const ViewDefinition* definition,
                           const char* /*title*/) {
     auto* layout = handle ? static_cast<LayoutRecord*>(GlobalLock(handle)) : nullptr;
     if (!layout) return -1;
     int status = 0;
     // Worksheets, crosstabs and charts have builders of their own.
     if ((kind & kKindGrid) || (kind & kLayoutKindMask) == kKindChart) {
-        status = 1;
+        app::ObjectsServices* objects = app::Neighbour().objects;
+        const bool built = objects && ((kind & kKindGrid) ? objects->LayoutBuildGrid(handle, kind, flags, definition)
+                                                          : objects->LayoutBuildChart(handle, definition));
+        status = built ? 0 : 1;
     } else {
         CurrentLayout current(handle, layout);
         std::vector<uint32_t> fields;

@@ -49,8 +49,10 @@ struct PlaceOptions {
 };
 int LayoutPlaceFields(LayoutRecord* layout, const std::vector<uint32_t>& fields, const PlaceOptions& options);
 
-// Fills the layout (handle) for its kind: forms and the other kinds without
-// a builder of their own get the default form. 0 on success, else a status.
+// Fills the layout (handle) for its kind: worksheets, crosstabs and charts
+// through the design objects' builders (1 when the program has none, the
+// layout left empty); forms and the other kinds get the default form. 0 on
+// success, else a status.
 int LayoutBuildFromFields(HGLOBAL layout, uint16_t kind, uint16_t flags, const ViewDefinition* definition,
                           const char* title);
 

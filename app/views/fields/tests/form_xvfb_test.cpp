@@ -2,9 +2,11 @@
 // PEOPLE.DBF" opens the table on its default form. In design mode the pane
 // shows the field names in dotted boxes exactly as the headless display
 // draws the same form; zoomed to 200 % it changes; back in browse mode the
-// form is shown afresh at 100 %, tesseract reads record 1's values
-// and the memo's text as python3-dbfread gives them, and the arrows scroll
-// it down and back; the form saved and opened again looks the same.
+// form is shown afresh at 100 %, and tesseract reads record 1's values and
+// the memo's text as python3-dbfread gives them, from a screenshot scaled
+// up and from one of the page view zoomed to 200 %; the arrows scroll the
+// form down and back; saved through File > Save As and opened again, the
+// form looks the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,41 +187,74 @@ TEST_F(FormOnXvfb, TheDefaultFormShowsNamesInDesignAndRecordOnesValuesInBrowse) 
     ASSERT_FALSE(memo.empty());
     expected.push_back(memo);
     std::string ocr;
-    // Reads the pane (without its scroll bars) until every text is found.
-    auto reads = [&](const std::vector<std::string>& texts) {
-        return Await([&] {
-            WritePpm(shot, x.Grab(all), all.width(), all.height());
-            // Read in black and white at twice the size (the text of a
-            // form at 100 % is small for tesseract), with one thread: on a busy machine tesseract's
-            // thread pool is slower by far.
-            const fs::path large = home / "browse-large.ppm";
-            const std::string scale = "/usr/bin/convert " + shot.string() + " -colorspace Gray -threshold 60% -scale 200% " +
-                                      large.string();
-            if (std::system(scale.c_str()) != 0) return false;
-            const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + large.string() + " " +
-                                    (home / "ocr").string() + " --psm 11 > /dev/null 2>&1";
-            if (std::system(run.c_str()) != 0) return false;
-            ocr = Slurp(home / "ocr.txt");
-            return std::all_of(texts.begin(), texts.end(),
-                               [&](const std::string& v) { return ocr.find(v) != std::string::npos; });
-        }, std::chrono::seconds(20));
+    // The text tesseract reads from a screenshot of the pane (without its
+    // scroll bars) in black and white; `enlarge` scales the shot first.
+    auto read = [&](const char* enlarge) {
+        WritePpm(shot, x.Grab(all), all.width(), all.height());
+        const fs::path gray = home / "browse-gray.ppm";
+        const std::string convert = "/usr/bin/convert " + shot.string() + " -colorspace Gray -threshold 60% -scale " +
+                                    enlarge + " " + gray.string();
+        if (std::system(convert.c_str()) != 0) return std::string();
+        // One thread: on a busy machine tesseract's thread pool is slower by
+        // far.
+        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + gray.string() + " " +
+                                (home / "ocr").string() + " --psm 11 > /dev/null 2>&1";
+        return std::system(run.c_str()) == 0 ? Slurp(home / "ocr.txt") : std::string();
     };
-    EXPECT_TRUE(reads(expected)) << "tesseract read:\n" << ocr;
-    EXPECT_NE(ocr.find("NAME"), std::string::npos) << "the labels are shown too:\n" << ocr;
-    // Down by the arrows and back up: the same picture as before.
+    auto holds = [](const std::string& text, const std::vector<std::string>& wanted) {
+        return std::all_of(wanted.begin(), wanted.end(),
+                           [&](const std::string& v) { return text.find(v) != std::string::npos; });
+    };
     const std::vector<uint32_t> top = x.Grab(all);
+    EXPECT_TRUE(Await([&] { return holds(ocr = read("200%"), expected); }, std::chrono::seconds(20)))
+        << "tesseract read at 100 %:\n" << ocr;
+    EXPECT_NE(ocr.find("NAME"), std::string::npos) << "the labels are shown too:\n" << ocr;
+    // The page view zoomed to 200 % (browse itself does not zoom): the text
+    // large enough to be read from shots as they stand, the form's upper
+    // part from its top left, the rest scrolled down.
+    ViewMenu("v");
+    ViewMenu("i");
+    EXPECT_TRUE(Await([&] { return x.Grab(all) != top; })) << "the zoom did not change the page";
+    ScrollToStart(browse, true, 8);
+    ScrollToStart(browse, false, 8);
+    std::string upper;
+    EXPECT_TRUE(Await([&] { return holds(upper = read("100%"), {expected[0], expected[1]}); }, std::chrono::seconds(20)))
+        << "tesseract read at 200 %:\n" << upper;
+    ScrollDown(browse, 8);
+    EXPECT_TRUE(Await([&] { return holds(upper + (ocr = read("100%")), expected); }, std::chrono::seconds(20)))
+        << "tesseract read at 200 %:\n" << upper << "\nand scrolled down:\n" << ocr;
+    // Back to browse: the form as before, at 100 %.
+    ViewMenu("b");
+    EXPECT_TRUE(Await([&] { return x.Grab(all) == top; })) << "browse again looks as before";
+    // Down by the arrows and back up: the same picture as before.
     ScrollDown(browse, 2);
     EXPECT_TRUE(Await([&] { return x.Grab(all) != top; })) << "the arrows did not scroll the form";
     ScrollToStart(browse, true, 4);
     EXPECT_TRUE(Await([&] { return x.Grab(all) == top; })) << "back at the top the form looks as before";
+    // File > Save As, its dialog confirmed with the name it offers: the
+    // new document beside its table (Save waits for a change).
+    const fs::path document = home / "data" / "PEOPLE.VLM";
+    ASSERT_FALSE(fs::exists(document));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+f"), 0);
+    ASSERT_EQ(x.Key("a"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Save As")) << "no save dialog";
+    auto dialog = x.WindowRect("Save As");
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(x.Click(dialog->left + 204, dialog->top + 207), 0);  // the file name field
+    ASSERT_EQ(x.Key("Return"), 0);
+    EXPECT_TRUE(Await([&] { return fs::exists(document) && fs::file_size(document) > 0; })) << "nothing was saved";
     Quit(program);
 
-    // The document saved with the form: opened again, the same form.
-    DrivenProgram again;
-    const ScreenRect pane2 = Open(again, saved);
-    ViewMenu("d");
-    EXPECT_TRUE(ShowsDesignPicture(pane2, design)) << "the saved form differs";
-    Quit(again);
+    // The document the program saved: opened again, the same form, as the
+    // one written beside it without the program.
+    for (const fs::path& file : {document, fs::path(saved)}) {
+        DrivenProgram again;
+        const ScreenRect pane2 = Open(again, file.string());
+        ViewMenu("d");
+        EXPECT_TRUE(ShowsDesignPicture(pane2, design)) << "the saved form differs: " << file;
+        Quit(again);
+    }
 }
 
 }  // namespace

@@ -131,6 +131,59 @@ TEST_F(FieldsTest, TheDefaultFormPlacesEveryFieldDownTheBodyWithLabelsOnTheLeft)
     LayoutFree(form);
 }
 
+// The design objects' builders as a program with them would answer, and
+// what they were asked.
+struct RecordingBuilders : app::ObjectsServices {
+    bool answer = true;
+    std::vector<std::pair<char, uint16_t>> asked;  // 'g' grid with its kind, 'c' chart
+    const void* definition = nullptr;
+    bool LayoutBuildGrid(HGLOBAL, uint16_t kind, uint16_t, const void* d) override {
+        asked.emplace_back('g', kind);
+        definition = d;
+        return answer;
+    }
+    bool LayoutBuildChart(HGLOBAL, const void* d) override {
+        asked.emplace_back('c', kKindChart);
+        definition = d;
+        return answer;
+    }
+};
+
+// Worksheets, crosstabs and charts go to their builders and get no form;
+// without a builder the layout stays empty and the caller hears so.
+TEST_F(FieldsTest, GridAndChartKindsGoToTheirBuildersNotToTheForm) {
+    const app::Neighbours kept = app::Neighbour();
+    app::ObjectsServices none;
+    RecordingBuilders builders;
+    const ViewDefinition definition{kKindWorksheet, 0, 1, 0, {kName, kAge}};
+    struct Case {
+        uint16_t kind;
+        app::ObjectsServices* objects;
+        int status;
+    };
+    const Case cases[] = {{kKindWorksheet, &builders, 0}, {kKindCrosstab, &builders, 0}, {kKindChart, &builders, 0},
+                          {kKindWorksheet, &none, 1}, {kKindChart, &none, 1}, {kKindChart, nullptr, 1}};
+    for (const Case& c : cases) {
+        app::Neighbours n = kept;
+        n.objects = c.objects;
+        app::InstallNeighbours(n);
+        HGLOBAL layout = LayoutCreate(doc_, c.kind, nullptr);
+        ASSERT_NE(layout, nullptr);
+        builders.asked.clear();
+        EXPECT_EQ(LayoutBuildFromFields(layout, c.kind, 0, &definition, "grid"), c.status) << c.kind;
+        if (c.objects == &builders) {
+            const char which = c.kind == kKindChart ? 'c' : 'g';
+            EXPECT_EQ(builders.asked, (std::vector<std::pair<char, uint16_t>>{{which, c.kind}})) << c.kind;
+            EXPECT_EQ(builders.definition, &definition);
+        }
+        auto* l = static_cast<LayoutRecord*>(GlobalLock(layout));
+        EXPECT_TRUE(Objects(l).empty()) << "no field objects for kind " << c.kind;
+        GlobalUnlock(layout);
+        LayoutFree(layout);
+    }
+    app::InstallNeighbours(kept);
+}
+
 TEST(FormScript, TheShippedScriptAndTemplatesParse) {
     const uint8_t script[] = {1, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 9};

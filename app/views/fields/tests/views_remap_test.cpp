@@ -125,6 +125,37 @@ TEST_F(ViewsRemapTest, DeletingAFieldInTheMiddleKeepsEveryObjectOnItsOwnField) {
     }
 }
 
+// A lookup whose first field is deleted is no lookup: its other words are
+// cleared and the field, having no list of its own, presents none; a
+// lookup over kept fields follows their new ids and keeps its list.
+TEST_F(ViewsRemapTest, ALookupOfADeletedFieldGoesWithItsList) {
+    std::vector<ObjSlot*> fields;
+    LayoutRecord* l = Form();
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        if (ObjSend(&l->current.objects[i], OM_GETTYPE) == kObjField) fields.push_back(&l->current.objects[i]);
+    ASSERT_EQ(fields.size(), 5u);
+    ObjSlot* name = fields[0];
+    ObjSlot* born = fields[2];
+    uint32_t overAge[4] = {kAge, kBorn, kActive, kNone};
+    uint32_t overBorn[4] = {kBorn, kActive, kNone, kNone};
+    ObjSend(name, kFldMsgLookup, kOmSet | 0x40, reinterpret_cast<LPARAM>(overAge));
+    ObjSend(born, kFldMsgLookup, kOmSet | 0x40, reinterpret_cast<LPARAM>(overBorn));
+    ASSERT_EQ(name->flags & kFldListMask, kFldListCombo);
+    ASSERT_EQ(born->flags & kFldListMask, kFldListCombo);
+    // AGE goes; BORN, ACTIVE and NOTES move up one place.
+    ApplyLinks({kName, 0, kAge, kBorn, kActive},
+               {{"NAME", schema::kTypeText, 20}, {"BORN", schema::kTypeDate, 8}, {"ACTIVE", schema::kTypeBoolean, 1},
+                {"NOTES", schema::kTypeMemo, 10}});
+    for (uint32_t id : FldData(name)->lookup) EXPECT_EQ(id, kNone);
+    EXPECT_EQ(name->flags & kFldListMask, 0) << "no lookup and no list of its own: no list";
+    uint32_t words[4] = {};
+    ObjSend(name, kFldMsgLookup, kOmQuery | 0x40, reinterpret_cast<LPARAM>(words));
+    EXPECT_EQ(words[0], kNone);
+    const uint32_t* kept = FldData(born)->lookup;
+    EXPECT_EQ(std::vector<uint32_t>(kept, kept + 4), (std::vector<uint32_t>{kAge, kBorn, kNone, kNone}));
+    EXPECT_EQ(born->flags & kFldListMask, kFldListCombo);
+}
+
 TEST_F(ViewsRemapTest, RenamingAFieldKeepsItsObjects) {
     ApplyLinks({kName, kAge, kBorn, kActive, kNotes},
                {{"NAME", schema::kTypeText, 20}, {"YEARS", schema::kTypeNumber, 3}, {"BORN", schema::kTypeDate, 8},

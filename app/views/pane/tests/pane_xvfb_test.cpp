@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
 
 #include "orders_on_xvfb.h"
 #include "platform/testing/test_paths.h"
@@ -128,6 +130,49 @@ TEST_F(PaneOnXvfb, TheSavedFormLooksAsOnTheHeadlessDisplayAndScrolls) {
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// File > Save writes the document, View > Zoom In (command 4326) doubles
+// the object's extent on screen, and the saved document opens again with
+// the headless display's picture.
+TEST_F(PaneOnXvfb, ZoomInDoublesTheObjectAndTheSavedDocumentReopensAlike) {
+    const std::string written = FileBytes(document);
+    {
+        DrivenProgram program;
+        Shown shown;
+        ShowForm(program, &shown);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("alt+f"), 0);
+        ASSERT_EQ(x.Key("s"), 0);
+        EXPECT_TRUE(Await([&] { return FileBytes(document) != written; })) << "File > Save wrote nothing";
+        const long width = shown.box.width();
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("alt+v"), 0);
+        ASSERT_EQ(x.Key("i"), 0);
+        // The frame is drawn one pixel wide at every scale: the red face
+        // inside it grows to twice the object less that pixel.
+        long zoomed = 0;
+        EXPECT_TRUE(Await([&] {
+            zoomed = RedBox(x, shown.pane).width();
+            return std::abs(zoomed - 2 * width) <= 2;
+        })) << "zoomed width " << zoomed << " against " << width;
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "closing asked a question";
+    }
+    DrivenProgram again;
+    Shown shown;
+    ShowForm(again, &shown);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(again.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 // The form's red object is a rectangle with a raised frame and a shadow

@@ -413,7 +413,7 @@ int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t x, i
         // Fixed areas of a browse report: placed at a window point.
         ObjDrawing().offset = FixedAreaOffset(rect, x, y);
     } else {
-        ObjDrawing().offset = POINT{(std::max<int>(1, row->column) - 1) * LayoutPageWidth(l), row->y - l->page.top};
+        ObjDrawing().offset = POINT{0, row->y - l->page.top};
     }
     const LRect logical = ToLogical(rect);
     const PartRecord& part = l->areaParts[area - 1];

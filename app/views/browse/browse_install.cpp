@@ -4,6 +4,7 @@
 #include "browse_commit.h"
 #include "browse_queries.h"
 #include "current_record.h"
+#include "insert_file.h"
 #include "joins.h"
 #include "layout/layout_panels.h"
 #include "layout/view_instance.h"
@@ -164,6 +165,8 @@ void InstallBrowse() {
     pane.selectPanelRow = &PanelSelectHitRow;
     pane.resized = &ViewOnResize;
     pane.switchMode = &SwitchMode;
+    pane.fieldTakesFile = &FldTakesDroppedFile;
+    pane.insertFile = [](const char* path) { return FldInsertFromFile(path) != 0; };
     views::InstallPaneServices(pane);
     views::TabMoveServices tabs = views::InstalledTabMoveServices();
     tabs.stepPanelRow = &PanelStepRow;

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "browse_state.h"
 #include "current_record.h"
+#include "document_records.h"
+#include "editability.h"
+#include "schema.h"
 #include "dialog_runners.h"
 #include "layout/view_instance.h"
 #include "message_box.h"
@@ -58,6 +62,13 @@ int FldInsertFromFile(const char* path) {
     if (request.file) CloseHandle(request.file);
     app::EndWaitCursor();
     return result;
+}
+
+bool FldTakesDroppedFile(uint32_t fieldId) {
+    constexpr uint32_t kFieldClosedToFiles = 0x4;
+    DocumentRecord* doc = app::CurrentView().document;
+    const FieldRecord* field = doc ? schema::FldGetById(doc, fieldId) : nullptr;
+    return field && !(field->flags & kFieldClosedToFiles) && fields::FldCheckEditable(fieldId, CurrentRow(), false, false);
 }
 
 }  // namespace browse

@@ -31,5 +31,8 @@ struct FieldFileRequest {
 // dialog was cancelled, the file cannot be opened (the message says so) or
 // the object does not take files.
 int FldInsertFromFile(const char* path);
+// Whether a file dropped on the field may go into it: the field exists, is
+// not closed to files (flag 4) and may be edited in the current record.
+bool FldTakesDroppedFile(uint32_t fieldId);
 
 }  // namespace browse

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/view_records.h"
+#include "pane/page_frame.h"
 
 namespace views {
 
@@ -10,7 +11,5 @@ namespace views {
 // four areas and of the root panel and recomputes the parts: one more page
 // across.
 void LayoutAddPageWidth(LayoutRecord* layout);
-// The pages across beyond the first (0: one page).
-int LayoutPagesAcross(const LayoutRecord* layout);
 
 }  // namespace views

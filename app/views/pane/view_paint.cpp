@@ -12,6 +12,7 @@
 #include "objects/obj_slots.h"
 #include "pane/colours.h"
 #include "pane/draw_state.h"
+#include "pane/page_frame.h"
 #include "pane/view_pane.h"
 #include "pane/shared_drawing.h"
 #include "platform/win_user.h"
@@ -174,15 +175,27 @@ void DefaultRowMark(HDC dc, const LRect& row) {
     FillRect(dc, &bar, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
-void PaintPageBackground(const LRect& update) {
+// The page of a row and column (1-based) in layout units: the layout's
+// page moved down by whole page heights and across by page widths.
+LRect PageOfRow(const LayoutRecord* l, int row, int column) {
+    const int32_t width = l->page.right - l->page.left, height = l->page.bottom - l->page.top;
+    return LRect{l->page.left + (column - 1) * width, l->page.top + (row - 1) * height,
+                 l->page.right + (column - 1) * width, l->page.bottom + (row - 1) * height};
+}
+
+// The page frame of a row and column: the grey surface beside it up to the
+// surface extent (or the update's edge for the last column and row), the
+// outline and its shadow.
+void PaintPageFrame(const LRect& update, int row, int column, bool lastColumn, bool lastRow) {
     HDC dc = Dc();
     const LayoutRecord* l = Layout();
     if (!dc || !l) return;
-    const RECT all{update.left, update.top, update.right, update.bottom};
-    FillRect(dc, &all, GetSysColorBrush(COLOR_APPWORKSPACE));
-    const LRect page = ToLogical(l->page);
-    const RECT p{page.left, page.top, page.right, page.bottom};
-    FillRect(dc, &p, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const LRect page = PageOfRow(l, row, column);
+    const int32_t extraX = l->surfaceExtent[0] > l->page.right ? l->surfaceExtent[0] - l->page.right : 4800;
+    const int32_t extraY = l->surfaceExtent[1] > l->page.bottom ? l->surfaceExtent[1] - l->page.bottom : 4800;
+    const LRect surface = ToLogical(LRect{page.left, page.top, page.right + extraX, page.bottom + extraY});
+    ViewDrawPageFrame(dc, update, ToLogical(page), POINT{surface.right, surface.bottom}, lastColumn, lastRow,
+                      ObjDrawing().pixel);
 }
 
 LRect ClientLogical() {
@@ -419,6 +432,79 @@ int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t x, i
     return go;
 }
 
+namespace {
+
+// Page view: each page the update rectangle meets, row by row and column by
+// column, on its grey surface with its own footer and header; a row past
+// the last page the table knows is grey across. 0 when the filter stopped.
+int PaintPages(const LRect& update, uint32_t flags, PaintFilter filter, const PageTable* table) {
+    const LayoutRecord* l = Layout();
+    const ViewInstance* v = View();
+    HDC dc = Dc();
+    const bool draw = (flags & kPaintDraw) && dc;
+    const int32_t width = LayoutPageWidth(l);
+    const int32_t height = std::max<int32_t>(1, l->page.bottom - l->page.top);
+    const int64_t scale = Scale();
+    const auto rowAt = [&](int32_t y) {
+        const int64_t layoutY = y * scale + v->origin[1] - l->page.top;
+        return static_cast<int>(std::clamp<int64_t>(layoutY < 0 ? 1 : layoutY / height + 1, 1, 0xFFFF));
+    };
+    const int64_t layoutRight = update.right * scale + v->origin[0] - l->page.left;
+    const int across = LayoutPagesAcross(l) + 1;
+    const int lastColumn = static_cast<int>(std::clamp<int64_t>(layoutRight < 0 ? 1 : layoutRight / width + 1, 1, across));
+    const int firstRow = rowAt(update.top), lastRow = rowAt(update.bottom);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = 1; column <= lastColumn; ++column) {
+            const bool rightmost = column == lastColumn;
+            if (table && table->lastPage && row > table->lastPage) {
+                if (draw && rightmost) {
+                    const LRect band = ToLogical(PageOfRow(l, row, 1));
+                    // Below the last page's outline and shadow.
+                    const int32_t top = band.top + 2 * std::max<int32_t>(1, ObjDrawing().pixel);
+                    const RECT grey = ClipRectCapped(LRect{update.left, std::max(update.top, top), update.right,
+                                                           std::min(update.bottom, band.bottom)});
+                    FillRect(dc, &grey, GetSysColorBrush(COLOR_BTNFACE));
+                }
+                continue;
+            }
+            if (draw) PaintPageFrame(update, row, column, rightmost, row == lastRow);
+            const LRect page = PageOfRow(l, row, column);
+            if (flags & kPaintVisit) {
+                PaintFrame frame;
+                frame.row = RowPos{static_cast<uint16_t>(row), static_cast<uint16_t>(column), page.left, page.top};
+                frame.rect = page;
+                frame.partCode = kPartPage;
+                frame.flags = flags;
+                if (!filter(0, frame)) return 0;
+            }
+            int saved = 0;
+            LRect cut = update;
+            if (draw) {
+                saved = SaveDC(dc);
+                const int32_t line = std::max<int32_t>(1, ObjDrawing().pixel);
+                LRect clip = ToLogical(page);
+                clip = LRect{clip.left - line, clip.top - line, clip.right + line, clip.bottom + line};
+                const RECT c = ClipRectCapped(clip);
+                IntersectClipRect(dc, c.left, c.top, c.right, c.bottom);
+                cut = LRect{std::max(update.left, clip.left), std::max(update.top, clip.top),
+                            std::min(update.right, clip.right), std::min(update.bottom, clip.bottom)};
+            }
+            const RowPos at{static_cast<uint16_t>(row), static_cast<uint16_t>(column), l->page.left,
+                            PageOfRow(l, row, 1).top};
+            int go = ViewPaintArea(kPartAreaFooter, &at, cut, 0, 0, flags, filter);
+            if (go) go = ViewPaintArea(kPartAreaHeader, &at, cut, 0, 0, flags, filter);
+            if (draw) {
+                DrawResetGdiCache();
+                RestoreDC(dc, saved);
+            }
+            if (!go) return 0;
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
 void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool markPass) {
     LayoutRecord* l = Layout();
     ViewInstance* v = View();
@@ -430,7 +516,10 @@ void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool m
     const bool draw = (flags & kPaintDraw) && dc;
     LRect update = updateIn;
     if (l->kind & kKindFormLike) {
-        if (draw && !((v->mode & 0x43) == kViewModeData && (l->options & 0x2))) PaintPageBackground(update);
+        // A new form showing data alone has no page around it; in preview,
+        // find mode and older forms the page sits on its grey surface.
+        if (draw && !((v->mode & 0x43) == kViewModeData && (l->options & kLayoutOptNewForm)))
+            PaintPageFrame(update, 1, 1, true, true);
         RowPos row{1, 1, l->root ? l->root->rect.left : 0, l->root ? l->root->rect.top : 0};
         ViewPaintPanelRows(v->recordState, l->root, row, update, 0, flags, filter);
         return;
@@ -459,6 +548,7 @@ void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool m
         update.top = std::max(update.top, client.top + headerHeight);
         update.bottom = std::min(update.bottom, client.bottom - footerHeight);
     }
+    if (pageView && !(flags & kPaintMarkPass) && !PaintPages(update, flags, filter, table)) return;
     // The rows of the page table that are built.
     const int32_t pageHeight = std::max<int32_t>(1, l->page.bottom - l->page.top);
     for (auto& [page, list] : table->rows) {

@@ -428,6 +428,48 @@ void ViewOnLButtonUp(HWND pane, int x, int y, uint32_t keys) {
     RaiseEvent(pressed, (keys & 0x80000000u) ? kEventDoubleClick : kEventClick, p, keys);
 }
 
+namespace {
+
+// The picture field object under a drop's point, 0 when none; the field
+// in edit is ended first. The point is in the main window's client
+// coordinates when that window passed the drop on.
+uint16_t DropTarget(HWND pane, HDROP drop, bool passedOn, HitRecord* hit) {
+    const ViewInstance* v = View();
+    if (!v || !drop || !(v->mode & kViewModeData) || (v->mode & kViewModeDesign)) return 0;
+    POINT at{};
+    if (!DragQueryPoint(drop, &at)) return 0;
+    if (passedOn && app::App().mainWindow) MapWindowPoints(app::App().mainWindow, pane, &at, 1);
+    if (Services().refreshRecord && !Services().refreshRecord()) return 0;
+    const POINT p = ToLogical(pane, at.x, at.y);
+    const uint16_t i = ViewHitTestRecordObject(p.x, p.y, hit);
+    if (!i || hit->field == 0xAAAAAAAA || ObjSend(Slot(i), OM_GETTYPE) != kObjPictPlus) return 0;
+    return i;
+}
+
+}  // namespace
+
+bool ViewCanDropFiles(HWND pane, HDROP drop) {
+    HitRecord hit;
+    if (!DropTarget(pane, drop, true, &hit)) return false;
+    return Services().fieldTakesFile && Services().fieldTakesFile(hit.field);
+}
+
+bool ViewDropFiles(HWND pane, HDROP drop, const char* path) {
+    const ViewInstance* v = View();
+    if (!v || ((v->options & kViewOptPageView) && !(v->mode & kViewModeFind)) || v->scale != kScale100) return false;
+    char first[MAX_PATH] = {};
+    if (!path) {
+        // A name longer than a path is refused, never cut.
+        if (!drop || DragQueryFileA(drop, 0, nullptr, 0) >= sizeof first) return false;
+        DragQueryFileA(drop, 0, first, sizeof first);
+        path = first;
+    }
+    HitRecord hit;
+    const uint16_t i = DropTarget(pane, drop, path != first, &hit);
+    if (!i || !Services().beginFieldEdit || !Services().beginFieldEdit(i, hit)) return false;
+    return Services().insertFile && Services().insertFile(path);
+}
+
 int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
     ViewInstance* v = View();
     *result = 0;
@@ -565,6 +607,16 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
             ViewSetRedraw(pane, wparam != 0);
             *result = 1;
             return 1;
+        case kMsgCanDropFiles:
+            *result = ViewCanDropFiles(pane, reinterpret_cast<HDROP>(wparam)) ? 1 : 0;
+            return 1;
+        case WM_DROPFILES: {
+            const auto drop = reinterpret_cast<HDROP>(wparam);
+            ViewDropFiles(pane, drop, reinterpret_cast<const char*>(lparam));
+            // A drop from the desktop itself is the pane's to finish.
+            if (!lparam) DragFinish(drop);
+            return 1;
+        }
         default:
             return 0;
     }

@@ -7,6 +7,7 @@
 
 #include "model/view_records.h"
 #include "pane/view_paint.h"
+#include "platform/win_user.h"
 
 namespace views {
 
@@ -77,6 +78,11 @@ struct PaneServices {
     // The pane's size changed while the view has a current record: the
     // scroll position, shown rows and bars follow the new window.
     void (*resized)(HWND pane) = nullptr;
+    // A file dropped on a field: whether the field may take one (it exists,
+    // may be edited and is not closed to files), and inserting the file
+    // into the field in edit (true when it was taken).
+    bool (*fieldTakesFile)(uint32_t field) = nullptr;
+    bool (*insertFile)(const char* path) = nullptr;
 };
 void InstallPaneServices(const PaneServices& services);
 const PaneServices& InstalledPaneServices();
@@ -89,6 +95,13 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
 int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
 void ViewOnLButtonDown(HWND pane, uint32_t keys, int x, int y);
 void ViewOnLButtonUp(HWND pane, int x, int y, uint32_t keys);
+// Files dropped on the pane (message 1049 asks, WM_DROPFILES drops): only
+// a picture field object under the drop's point, with data shown, takes
+// the file. `path` is the file the main window passes on (its drop point
+// is then in the main window's client coordinates); without one the drop
+// came to the pane itself and its first file is taken.
+bool ViewCanDropFiles(HWND pane, HDROP drop);
+bool ViewDropFiles(HWND pane, HDROP drop, const char* path);
 // New scale keeping the layout point (logical, at the old scale) near the
 // window's centre.
 void ViewZoomAtPoint(uint32_t scale, POINT point);

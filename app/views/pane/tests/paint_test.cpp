@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app_state.h"
 #include "core_fixture.h"
 #include "design/parts.h"
 #include "design/selection.h"
@@ -546,6 +547,72 @@ TEST_F(PaneTest, BrowseReportsKeepTheirHeaderAtTheTopAndFooterAtTheBottom) {
 
 namespace {
 
+// Print preview puts a form's page on the grey surface with an outline
+// and a shadow; a new form in browse shows its parts alone.
+TEST_F(PaneTest, PreviewDrawsThePageOnItsSurface) {
+    LayoutRecord* l = Layout();
+    l->page = LRect{0, 0, Px(300), Px(200)};
+    l->root->rect = LRect{0, 0, Px(200), Px(100)};
+    l->root->style = ObjStyleBlock{kColourNone, kColourNone, 0, kColourNone, 320, 0};
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    const uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(Pixel(300, 50), Rgb(GetSysColor(COLOR_WINDOW))) << "browse: no outline";
+    EXPECT_EQ(Pixel(350, 50), Rgb(GetSysColor(COLOR_WINDOW))) << "browse: no surface";
+    View()->options |= kViewOptPageView;
+    View()->mode |= kViewModePreview;
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_EQ(Pixel(100, 50), face) << "the body without fill";
+    EXPECT_EQ(Pixel(250, 150), 0xFFFFFFu) << "the bare page is paper white";
+    EXPECT_EQ(Pixel(300, 50), Rgb(GetSysColor(COLOR_WINDOWFRAME))) << "the outline on the page's right edge";
+    EXPECT_EQ(Pixel(150, 200), Rgb(GetSysColor(COLOR_WINDOWFRAME))) << "and on its bottom edge";
+    EXPECT_EQ(Pixel(301, 50), Rgb(GetSysColor(COLOR_BTNSHADOW))) << "the shadow right of it";
+    EXPECT_EQ(Pixel(150, 201), Rgb(GetSysColor(COLOR_BTNSHADOW))) << "and below it";
+    EXPECT_EQ(Pixel(350, 50), face) << "the surface right of the page";
+    EXPECT_EQ(Pixel(150, 250), face) << "the surface below the page";
+}
+
+// A report in page view shows every page with its own header and footer,
+// and rows past the last page grey.
+TEST_F(PaneTest, PageViewShowsEachPageWithItsHeaderAndFooter) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->page = LRect{0, 0, Px(300), Px(100)};
+    l->content = l->page;
+    l->areas[0] = LRect{0, 0, Px(300), Px(20)};
+    l->areas[1] = LRect{0, Px(80), Px(300), Px(100)};
+    l->root->rect = LRect{0, Px(20), Px(300), Px(80)};
+    AddObject(LRect{Px(10), Px(2), Px(60), Px(18)}, 0x0000FF, PartRef{kPartAreaHeader, nullptr}, kColourNone);
+    AddObject(LRect{Px(10), Px(82), Px(60), Px(98)}, 0x00FF00, PartRef{kPartAreaFooter, nullptr}, kColourNone);
+    View()->options |= kViewOptPageView;
+    View()->mode |= kViewModePreview;
+    PageTableEnsure(View(), 10)->lastPage = 2;
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    const uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(Pixel(30, 10), 0xFF0000u) << "page 1's header";
+    EXPECT_EQ(Pixel(30, 90), 0x00FF00u) << "page 1's footer";
+    EXPECT_EQ(Pixel(30, 110), 0xFF0000u) << "page 2's header";
+    EXPECT_EQ(Pixel(30, 190), 0x00FF00u) << "page 2's footer";
+    EXPECT_EQ(Pixel(300, 150), Rgb(GetSysColor(COLOR_WINDOWFRAME))) << "page 2 outlined";
+    EXPECT_EQ(Pixel(350, 150), face) << "the surface beside page 2";
+    EXPECT_EQ(Pixel(30, 250), face) << "past the last page: grey";
+    // The same walk visiting: the page, then its footer and header.
+    std::vector<std::string> log;
+    walkLog = &log;
+    HDC dc = GetDC(pane_);
+    app::CurrentView().drawDC = dc;
+    ViewPaint(LRect{0, 0, Px(300) / 16, Px(50) / 16}, &Record, kPaintVisit, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"row@5", "row@2", "row@1"}));
+    log.clear();
+    ViewPaint(LRect{0, 0, Px(300) / 16, Px(150) / 16}, &StopAtSecond, kPaintVisit, false);
+    EXPECT_EQ(log.size(), 2u) << "a filter answering 0 stops the pages";
+    walkLog = nullptr;
+    app::CurrentView().drawDC = nullptr;
+    ReleaseDC(pane_, dc);
+}
+
 TEST_F(PaneTest, SlidingObjectTableAndPanelInvalidation) {
     LayoutRecord* l = Layout();
     const uint16_t low = AddObject(LRect{Px(10), Px(50), Px(20), Px(60)}, 0xFF, PartRef{kPartPanel, l->root});
@@ -703,6 +770,94 @@ TEST_F(PaneTest, DesignAndBrowseCommands) {
     SendMessageA(pane_, WM_NEXTDLGCTL, 1, 0);
     EXPECT_EQ(calls.next, 1);
     EXPECT_EQ(calls.previous, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture field object bound to field 7 (fields take clicks in browse).
+intptr_t PictureFieldProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    if ((m & 0xFFFF) == OM_GETTYPE) return kObjPictPlus;
+    if ((m & 0xFFFF) == OM_INERT && w == kOmQuery) return 1;
+    if ((m & 0xFFFF) == OM_GETFIELD) {
+        if (l) *reinterpret_cast<uint32_t*>(l) = 7;
+        return 1;
+    }
+    return ObjDefaultProc(s, m, w, l);
+}
+
+struct Drops {
+    HWND pane = nullptr;
+    bool fieldTakes = true;
+    std::vector<LRESULT> answers;
+    std::vector<uint16_t> edited;
+    std::vector<std::string> inserted;
+} drops;
+
+// The owner passes a drop on as the main window does: it asks the window
+// under the point with 1049 and drops the file there when it may.
+LRESULT CALLBACK DropOwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m != WM_DROPFILES) return DefWindowProcA(w, m, wp, lp);
+    const auto drop = reinterpret_cast<HDROP>(wp);
+    char path[MAX_PATH] = {};
+    DragQueryFileA(drop, 0, path, sizeof path);
+    const LRESULT may = SendMessageA(drops.pane, kMsgCanDropFiles, wp, reinterpret_cast<LPARAM>(path));
+    drops.answers.push_back(may);
+    if (may) SendMessageA(drops.pane, WM_DROPFILES, wp, reinterpret_cast<LPARAM>(path));
+    DragFinish(drop);
+    return 0;
+}
+
+// A file dropped on a picture field goes into it; elsewhere, on a field
+// that may not take it, or while the view shows no data, nothing is taken.
+TEST_F(PaneTest, AFileDroppedOnAPictureFieldGoesIntoIt) {
+    LayoutRecord* l = Layout();
+    const uint16_t picture = AddObject(LRect{0, 0, Px(250), Px(180)}, 0x0000FF, PartRef{kPartPanel, l->root});
+    l->current.objects[picture].proc = PictureFieldProc;
+    View()->options |= kViewOptDataReady;
+    drops = Drops{};
+    drops.pane = pane_;
+    PaneServices s = InstalledPaneServices();
+    s.fieldTakesFile = [](uint32_t field) { return field == 7 && drops.fieldTakes; };
+    s.beginFieldEdit = [](uint16_t object, const HitRecord&) {
+        drops.edited.push_back(object);
+        return true;
+    };
+    s.insertFile = [](const char* path) {
+        drops.inserted.push_back(path);
+        return true;
+    };
+    InstallPaneServices(s);
+    SetWindowLongPtrA(owner_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DropOwnerProc));
+    DragAcceptFiles(owner_, TRUE);
+    HWND savedMain = app::App().mainWindow;
+    app::App().mainWindow = owner_;
+    const auto drop = [&](int x, int y) {
+        platform::display::Event e;
+        e.kind = platform::display::Event::FilesDropped;
+        e.window = platform::DisplayWindowId(owner_);
+        e.x = x;
+        e.y = y;
+        e.files = {"/tmp/photo.png"};
+        platform::display::InjectEvent(e);
+        platform::PumpPendingMessages();
+    };
+    drop(100, 100);
+    EXPECT_EQ(drops.answers, (std::vector<LRESULT>{1}));
+    EXPECT_EQ(drops.edited, (std::vector<uint16_t>{picture})) << "the field's edit began";
+    EXPECT_EQ(drops.inserted, (std::vector<std::string>{"/tmp/photo.png"}));
+    drop(380, 260);
+    EXPECT_EQ(drops.answers, (std::vector<LRESULT>{1, 0})) << "no field under the point";
+    drops.fieldTakes = false;
+    drop(100, 100);
+    EXPECT_EQ(drops.answers, (std::vector<LRESULT>{1, 0, 0})) << "a field closed to files";
+    drops.fieldTakes = true;
+    View()->mode = kViewModeDesign;
+    drop(100, 100);
+    EXPECT_EQ(drops.answers, (std::vector<LRESULT>{1, 0, 0, 0})) << "design mode";
+    EXPECT_EQ(drops.inserted.size(), 1u);
+    app::App().mainWindow = savedMain;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "orders_on_xvfb.h"
 #include "platform/testing/test_paths.h"
@@ -128,6 +129,73 @@ TEST_F(PaneOnXvfb, TheSavedFormLooksAsOnTheHeadlessDisplayAndScrolls) {
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// View > Zoom In (command 4326) doubles the object's extent on screen, and
+// the document saved under a new name from the menu (File > Save As) opens
+// with the headless display's picture.
+TEST_F(PaneOnXvfb, ZoomInDoublesTheObjectAndTheSavedDocumentReopensAlike) {
+    const std::string copy = (home / "data" / "COPY.VLM").string();
+    {
+        DrivenProgram program;
+        Shown shown;
+        ShowForm(program, &shown);
+        if (HasFatalFailure()) return;
+        // Zooming is for Print Preview (and design): View > Print Preview,
+        // then View > Zoom In. The zoom keeps the window's centre, which
+        // lies below the object's middle: its height stays on screen.
+        const auto viewMenu = [&](const char* key) {
+            ASSERT_TRUE(x.AwaitFocus(kTitle));
+            ASSERT_EQ(x.Key("alt+v"), 0);
+            ASSERT_EQ(x.Key(key), 0);
+        };
+        viewMenu("v");
+        ASSERT_TRUE(program.WaitLine("browse command 4349")) << "no Print Preview";
+        long height = 0;
+        ASSERT_TRUE(Await([&] {
+            const long before = height;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            height = RedBox(x, shown.pane).height();
+            return height > 0 && height == before;
+        }));
+        EXPECT_EQ(height, shown.box.height()) << "the preview shows the object at its size";
+        viewMenu("i");
+        // The frame is one pixel wide at every scale: the red face inside
+        // it grows to twice the object less that pixel.
+        long zoomed = 0;
+        EXPECT_TRUE(Await([&] {
+            zoomed = RedBox(x, shown.pane).height();
+            return std::abs(zoomed - 2 * height) <= 2;
+        })) << "zoomed height " << zoomed << " against " << height;
+        viewMenu("v");
+        ASSERT_TRUE(program.WaitLine("browse command 4349")) << "Print Preview stayed on";
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("alt+f"), 0);
+        ASSERT_TRUE(program.WaitLine("file menu")) << "the File menu did not drop";
+        ASSERT_EQ(x.Key("a"), 0);
+        ASSERT_TRUE(x.AwaitFocus("Save As")) << "no save dialog";
+        auto dialog = x.WindowRect("Save As");
+        ASSERT_TRUE(dialog);
+        // The file name field, at its place in the dialog template, emptied.
+        EXPECT_EQ(x.Click(dialog->left + 204, dialog->top + 207), 0);
+        EXPECT_EQ(x.Key("End"), 0);
+        EXPECT_EQ(x.Key("shift+Home"), 0);
+        EXPECT_EQ(x.Key("Delete"), 0);
+        EXPECT_EQ(x.Tool({"type", "--delay", "5", copy}), 0);
+        EXPECT_EQ(x.Key("Return"), 0);
+        EXPECT_TRUE(Await([&] { return fs::exists(copy) && fs::file_size(copy) > 0; })) << "File > Save As wrote nothing";
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
+    document = copy;
+    DrivenProgram again;
+    Shown shown;
+    ShowForm(again, &shown);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(again.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 // The form's red object is a rectangle with a raised frame and a shadow

@@ -1,0 +1,24 @@
+// The page a view shows on its grey surface: the surface right of and below
+// the page in the button face, the page itself outlined with a shadow.
+#pragma once
+
+#include "model/view_records.h"
+#include "platform/win_gdi.h"
+
+namespace views {
+
+// The width of one page (at least 1) and the pages across beyond the first
+// (0: one page) of a layout wider than its page.
+int32_t LayoutPageWidth(const LayoutRecord* layout);
+int LayoutPagesAcross(const LayoutRecord* layout);
+
+// Draws the frame of one page (logical units) within the clip rectangle.
+// The surface beside the page reaches `surface` (the layout's surface
+// extent, logical) unless the page is the last column (`fillRight`) or the
+// last row (`fillBottom`) of what is shown: then it reaches the clip's edge.
+// A left margin of the first column is grey too. `pixel` is the width of
+// one device pixel in logical units.
+void ViewDrawPageFrame(HDC dc, const LRect& clip, const LRect& page, POINT surface, bool fillRight, bool fillBottom,
+                       int32_t pixel);
+
+}  // namespace views

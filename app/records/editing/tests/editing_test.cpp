@@ -1254,6 +1254,27 @@ TEST_F(RecalcTest, ANewRecordRaisesItsEventAndItsAutoEnterValuesRecalculate) {
     editing::RowCancelEdit(row_, &flags);
 }
 
+// An inserted record: the view's script event 55505 with its table, and
+// command 2023 posted to the main frame.
+TEST_F(RecalcTest, AnInsertedRecordRaisesItsEventAndPostsTheCommand) {
+    EventLog log;
+    app::Neighbours n = app::Neighbour();
+    n.script = &log;
+    app::InstallNeighbours(n);
+    HWND frame = app::App().mainWindow;
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kCustomers, false), 0);
+    ASSERT_EQ(Set("CUSTNO", "88"), 1);
+    log.events.clear();
+    for (MSG pending{}; PeekMessageA(&pending, frame, WM_COMMAND, WM_COMMAND, PM_REMOVE);) {
+    }
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(log.events, (std::vector<std::pair<int, intptr_t>>{{55505, kCustomers}}));
+    bool posted = false;
+    for (MSG m{}; PeekMessageA(&m, frame, WM_COMMAND, WM_COMMAND, PM_REMOVE);) posted = posted || LOWORD(m.wParam) == 2023;
+    EXPECT_TRUE(posted);
+}
+
 TEST_F(RecalcTest, MarksSavedAndRestoredAndTheJoinPathMarkedAffected) {
     Calculated({{"TOTAL", "Sum(ORDNO)"}});
     TableRecord* customers = doc_->tables[kCustomers - 1];

@@ -69,6 +69,10 @@ o.open(dbf.READ_WRITE)
 for n in range(1, 9):
     o.append((n, 1 + n % 3))
 o.close()
+w = dbf.Table(folder + '/WIDE.DBF', 'CUSTNO N(6,0); FIRST C(60); SECOND C(60)', dbf_type='db3', codepage='cp437')
+w.open(dbf.READ_WRITE)
+w.append((1, 'first', 'second'))
+w.close()
 )";
 
 // What python3-dbf reads: one line per record "deleted|CUSTNO|NAME|NOTES" or
@@ -143,7 +147,7 @@ protected:
         schema::SetPreferenceReader(&NoPreference);
         data_ = root + "/data";
         fs::create_directories(data_);
-        for (const char* name : {"CUSTOMER.DBF", "CUSTOMER.DBT", "ORDERS.DBF"})
+        for (const char* name : {"CUSTOMER.DBF", "CUSTOMER.DBT", "ORDERS.DBF", "WIDE.DBF"})
             fs::copy_file(folder_ + "/" + name, data_ + "/" + name);
         ASSERT_TRUE(MakeFrame());
         app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
@@ -890,6 +894,53 @@ TEST_F(EditingTest, DuplicateKeyMessageNamesTheKeyValues) {
     EXPECT_EQ(Commit(), 1);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], std::string("0|1|Taken|1.5|") + note);
+}
+
+// The duplicate-key message lists the key values only while they fit in 99
+// characters (a longer list shows an empty text); the key field names stay.
+TEST_F(EditingTest, DuplicateKeyValuesLongerThan99CharactersShowEmpty) {
+    std::vector<std::string> texts;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& args) {
+        if (id == fields::kMsgDuplicateKey)
+            for (const app::MsgArg& a : args) texts.push_back(a.text ? a.text : "");
+    });
+    const uint16_t wide = schema::DocAppendTable(doc_)->tableId;
+    ASSERT_TRUE(Attach(wide, "WIDE.DBF"));
+    const uint16_t join = static_cast<uint16_t>(joins::JoinNew(doc_));
+    ASSERT_EQ(joins::JoinSetTables(doc_, join, wide, 0, kCustomers, 0), 0);
+    ASSERT_EQ(joins::JoinAddFieldPair(doc_, join, Id(wide, "CUSTNO"), Id(kCustomers, "CUSTNO")), 0);
+    ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);
+    ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+    rows::RowsDetachView(&viewToken_);
+    rows::ViewRowsSetup setup;
+    setup.mainTable = kCustomers;
+    setup.detailTable = wide;
+    rows::RowsAttachView(&viewToken_, setup);
+    app::RecPosFree(row_);
+    row_ = app::RecPosAllocFor(doc_, 0);
+    ASSERT_NE(row_, nullptr);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst), 1);
+    ASSERT_EQ(rows::RowSeekFoundSet(row_, wide, rows::kMoveFirst, 0), 1);
+    for (const char* name : {"CUSTNO", "FIRST", "SECOND"})
+        doc_->tables[wide - 1]->fields[FieldIdIndex(Id(wide, name)) - 1].flags |= 0x10;  // the field has an index
+    editing::SetWriteFault([](const char* step, uint16_t) { return std::strcmp(step, "modify") == 0 ? -3004 : 0; });
+    const std::string fifty(50, 'f');
+    const struct {
+        std::string second;
+        std::string values;
+    } cases[] = {{std::string(44, 's'), "1, " + fifty + ", " + std::string(44, 's')},  // 99 characters
+                 {std::string(45, 's'), ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second.size());
+        int flags = 0;
+        ASSERT_EQ(editing::FldSetText(row_, Id(wide, "FIRST"), fifty.c_str(), &flags), 1);
+        ASSERT_EQ(editing::FldSetText(row_, Id(wide, "SECOND"), c.second.c_str(), &flags), 1);
+        texts.clear();
+        EXPECT_EQ(Commit(), 0);
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(texts[0], c.values);
+        EXPECT_EQ(texts[2], "CUSTNO, FIRST, SECOND");
+    }
 }
 
 // A variable field's typed value stays in the edit until commit makes it the

@@ -108,22 +108,29 @@ protected:
         return text;
     }
 
+    // Starts the program on the table; *pane: where the view pane paints.
+    void StartOnTheTable(DrivenProgram& program, ScreenRect* pane) {
+        ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()));
+        ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        auto painted = program.WaitLine("view pane painted");
+        ASSERT_TRUE(painted) << "the view pane did not paint";
+        // The idle task may place the view tab bar over the pane after its
+        // first paint: the pane's place is the one it paints at last.
+        while (auto again = program.WaitLine("view pane painted", std::chrono::seconds(2))) painted = again;
+        std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
+        *pane = ParseRect(paneLine);
+    }
+
     std::string table;
     int clicks = 0;
 };
 
 TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()));
-    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    auto painted = program.WaitLine("view pane painted");
-    ASSERT_TRUE(painted) << "the view pane did not paint";
-    // The idle task may place the view tab bar over the pane after its first
-    // paint: the pane's place is the one it paints at last.
-    while (auto again = program.WaitLine("view pane painted", std::chrono::seconds(2))) painted = again;
-    std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
-    const ScreenRect pane = ParseRect(paneLine);
+    ScreenRect pane{};
+    StartOnTheTable(program, &pane);
+    if (HasFatalFailure()) return;
     Shot("1-first-record");
 
     // 1. Record 1 in the default form.
@@ -242,14 +249,9 @@ TEST_F(BrowseOnXvfb, ASlippedThousandsSeparatorIsRefused) {
     const std::string age = Run(ageCommand);
     ASSERT_FALSE(age.empty());
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()));
-    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    auto painted = program.WaitLine("view pane painted");
-    ASSERT_TRUE(painted) << "the view pane did not paint";
-    while (auto again = program.WaitLine("view pane painted", std::chrono::seconds(2))) painted = again;
-    std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
-    const ScreenRect pane = ParseRect(paneLine);
+    ScreenRect pane{};
+    StartOnTheTable(program, &pane);
+    if (HasFatalFailure()) return;
     program.Drain();
     ASSERT_EQ(x.Click(pane.left + kAgeX, pane.top + kAgeY), 0);
     ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of AGE";

@@ -178,6 +178,49 @@ int RowWriteMemos(TableRecord* t, uint16_t table, TableEdit* e, CommitReport* re
     return 0;
 }
 
+// The stored value of a memo field an edit changed, kept while the record is
+// written (the driver names a new memo in the stored record at once).
+struct KeptMemo {
+    uint16_t field;
+    std::vector<uint8_t> value;
+};
+
+std::vector<KeptMemo> KeepStoredMemos(TableRecord* t, TableEdit* e) {
+    std::vector<KeptMemo> kept;
+    auto* stored = reinterpret_cast<RecordBuffer*>(e->baseline.data());
+    for (uint16_t i = 0; i < t->fieldCount; ++i) {
+        const uint32_t type = t->fields[i].dataType & 0xFFFF;
+        if ((type != 4 && type != 6) || !e->fields[i].changed) continue;
+        FieldDescriptor scratch{};
+        const FieldDescriptor* d = schema::FldDescriptor(t, &t->fields[i], &scratch);
+        KeptMemo m{i, {}};
+        uint8_t stamp[16];
+        if (d && DataBuffGetValuePtr(d, stored)) ReadStoredMemo(t, i, d, stored, &m.value, stamp);
+        if (type == 4 && !m.value.empty() && m.value.back() == 0) m.value.pop_back();
+        kept.push_back(std::move(m));
+    }
+    return kept;
+}
+
+// A record that could not be written takes back the memo values already
+// written for it, so that no one reads the new memo beside the old fields;
+// the next commit writes them again.
+void RestoreStoredMemos(TableRecord* t, TableEdit* e, const std::vector<KeptMemo>& kept) {
+    for (const KeptMemo& m : kept) {
+        FieldEdit& f = e->fields[m.field];
+        if (f.changed) continue;  // not written
+        FieldDescriptor scratch{};
+        const FieldDescriptor* d = schema::FldDescriptor(t, &t->fields[m.field], &scratch);
+        if (!d) continue;
+        std::vector<uint8_t> reference = MemoReference(d, e->Record());
+        if (XWriteMemo(t->engineTable, RecordIdOf(t, e->Record()), t->fields[m.field].engineFieldNumber,
+                       W(reference.data()), static_cast<uint32_t>(m.value.size()),
+                       W(m.value.empty() ? nullptr : m.value.data())) == 0)
+            StoreMemoReference(d, e->Record(), e->Capacity(), reference);
+        f.changed = 1;
+    }
+}
+
 // The check step: validation and the empty join key of a changed table, the
 // locked re-read of an existing record with another user's change detected.
 int RowCommitCheckTable(uint16_t table, uint16_t parent, void* user) {
@@ -322,20 +365,20 @@ int RowCommitWriteTable(uint16_t table, uint16_t, void* user) {
         }
         std::vector<uint8_t> changedMap(t->fieldCount, 1);
         CommitReport memo;
+        const std::vector<KeptMemo> kept = KeepStoredMemos(t, &e);
         int status = RowWriteMemos(t, table, &e, &memo);
         if (status == 0) status = Fault("modify", table);
         if (status == 0)
             status = XModifyRecord(t->engineTable, reinterpret_cast<SlotWord>(e.Record()),
                                    reinterpret_cast<SlotWord>(changedMap.data()));
         if (status != 0) {
-            if (memo.status == 0) {
-                // The memos went to the file (the driver names them in the stored
-                // record itself): what is stored now is this user's own, not another's.
-                std::vector<uint8_t> stored;
-                if (ReadRecordInto(t, RecordIdOf(t, e.Record()), &stored) == 0)
-                    std::memcpy(e.baseline.data(), stored.data(), std::min(e.baseline.size(), stored.size()));
-                RowMemoStamps(t, &e, 2);
-            }
+            RestoreStoredMemos(t, &e, kept);
+            // The memos written and taken back changed the stored record's
+            // references: what is stored now is this user's own, not another's.
+            std::vector<uint8_t> stored;
+            if (ReadRecordInto(t, RecordIdOf(t, e.Record()), &stored) == 0)
+                std::memcpy(e.baseline.data(), stored.data(), std::min(e.baseline.size(), stored.size()));
+            RowMemoStamps(t, &e, 2);
             if (e.state & kEntryLocked) XUnlockRecord(t->engineTable);
             e.state &= ~kEntryLocked;
             w->report = {table, fields::kMsgRecordNotRead, status, memo.fieldId};

@@ -8,6 +8,7 @@
 #include "dialog_formats.h"
 #include "expr_types.h"
 #include "field_values.h"
+#include "locale_settings.h"
 #include "platform/text_edge.h"
 #include "qengine.h"
 #include "vlmrexpr.h"
@@ -73,11 +74,41 @@ const FieldDescriptor* NumberLimits(const TableRecord* table, const FieldRecord*
     return d;
 }
 
+// Whether the thousands separators of a typed number each follow a digit and
+// stand before exactly three more, before the decimals: the engine skips
+// them wherever they are, so "12,34,5" would be stored as 12345.
+bool SeparatorsGroupThousands(const char* text) {
+    const app::LocaleRecord& locale = app::Locale();
+    const char separator = locale.thousandSep;
+    if (!separator || separator == locale.decimalSep) return true;
+    int digits = 0;          // digits since the last separator (or the start)
+    bool grouped = false;    // a separator was seen in this number
+    bool decimals = false;
+    for (const char* p = text;; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            ++digits;
+            continue;
+        }
+        if (*p == separator) {
+            if (decimals || digits == 0 || (grouped && digits != 3)) return false;
+            grouped = true;
+            digits = 0;
+            continue;
+        }
+        if (grouped && digits != 3) return false;
+        if (*p == '\0') return true;
+        if (*p == locale.decimalSep) decimals = true;
+        grouped = false;
+        digits = 0;
+    }
+}
+
 int ParseNumber(uint8_t* buffer, const char* text, const TableRecord* table, const FieldRecord* field,
                 int* changed) {
     double number = 0;
     int status = 0;
-    if (!XValidNum(nullptr, text, &number, &status) || status) return kMsgNotNumber;
+    if (!XValidNum(nullptr, text, &number, &status) || status || !SeparatorsGroupThousands(text))
+        return kMsgNotNumber;
     if (field->width != kNoLimit) {
         FieldDescriptor scratch{};
         if (!XValidNum(NumberLimits(table, field, &scratch), text, &number, &status) || status) return kMsgDoesNotFit;

@@ -41,6 +41,19 @@ public:
     const void* RowGetFieldValue(uint32_t fieldId, void* row) override {
         return editing::RowGetFieldValue(fieldId, static_cast<Row*>(row));
     }
+    // A table's entry of the current view's edit: the edited record, the
+    // entry's marks and the image state of the record it edits.
+    int EditSnapshotTable(TableRecord* t, void** image, uint8_t* entryFlags, uint8_t* state) override {
+        DocumentRecord* doc = app::CurrentView().document;
+        if (!t || !doc || t->tableId == 0 || t->tableId > doc->tableCount || doc->tables[t->tableId - 1] != t)
+            return 0;
+        editing::TableEdit* e = editing::EditSnapshotTable(t->tableId);
+        if (!e || e->image.size() < 2) return 0;
+        *image = e->Record();
+        *entryFlags = e->state;
+        *state = e->image[0];
+        return 1;
+    }
     void* EditSnapshotRow() override { return editing::EditSnapshotRow(); }
     int EditSnapshotFlag() override { return editing::EditSnapshotFlag(); }
     bool DocAnyTableFlagged(DocumentRecord*) override { return app::DocAnyTableFlagged() != 0; }

@@ -19,6 +19,7 @@
 #include "byte_order.h"
 #include "calc_order.h"
 #include "commit_checks.h"
+#include "platform/file_fault.h"
 #include "platform/testing/debian_python.h"
 #include "formulas.h"
 #include "detail_walk.h"
@@ -68,6 +69,10 @@ o.open(dbf.READ_WRITE)
 for n in range(1, 9):
     o.append((n, 1 + n % 3))
 o.close()
+w = dbf.Table(folder + '/WIDE.DBF', 'CUSTNO N(6,0); FIRST C(60); SECOND C(60)', dbf_type='db3', codepage='cp437')
+w.open(dbf.READ_WRITE)
+w.append((1, 'first', 'second'))
+w.close()
 )";
 
 // What python3-dbf reads: one line per record "deleted|CUSTNO|NAME|NOTES" or
@@ -86,6 +91,16 @@ for r in t:
     d = '1' if dbf.is_deleted(r) else '0'
     print('|'.join([d] + [text(r, n) for n in t.field_names]))
 t.close()
+)";
+
+// What python3-dbfread reads of the customers: one line per live record
+// "CUSTNO|NAME|NOTES" (a half-written record would show as a mixed line).
+constexpr char kDbfreadReader[] = R"(
+import sys
+from dbfread import DBF
+for r in DBF(sys.argv[1], encoding='cp437'):
+    # the driver's soft line breaks (0x8D 0x0A) in long memo lines are no part of the text
+    print('%d|%s|%s' % (r['CUSTNO'], r['NAME'].strip(), (r['NOTES'] or '').replace('\u00ec\n', '')))
 )";
 
 constexpr char kChanger[] = R"(
@@ -109,10 +124,12 @@ protected:
         folder_ = schema_test::EngineFolder() + "/editing";
         fs::create_directories(folder_);
         havePython_ = debian_python::PythonModuleAvailable("dbf");
+        haveDbfread_ = debian_python::PythonModuleAvailable("dbfread");
         if (!havePython_) return;
         std::ofstream(folder_ + "/writer.py") << kWriter;
         std::ofstream(folder_ + "/reader.py") << kReader;
         std::ofstream(folder_ + "/changer.py") << kChanger;
+        std::ofstream(folder_ + "/read_with_dbfread.py") << kDbfreadReader;
         writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
         startStatus_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
     }
@@ -130,7 +147,7 @@ protected:
         schema::SetPreferenceReader(&NoPreference);
         data_ = root + "/data";
         fs::create_directories(data_);
-        for (const char* name : {"CUSTOMER.DBF", "CUSTOMER.DBT", "ORDERS.DBF"})
+        for (const char* name : {"CUSTOMER.DBF", "CUSTOMER.DBT", "ORDERS.DBF", "WIDE.DBF"})
             fs::copy_file(folder_ + "/" + name, data_ + "/" + name);
         ASSERT_TRUE(MakeFrame());
         app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
@@ -213,10 +230,42 @@ protected:
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
+    // python3-dbfread's view of the customers (empty when it cannot read them).
+    std::vector<std::string> ReadCustomersWithDbfread() {
+        const std::string out = data_ + "/dbfread.txt";
+        const std::string command =
+            std::string(kPython) + " " + folder_ + "/read_with_dbfread.py " + data_ + "/CUSTOMER.DBF > " + out + " 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(out);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        EXPECT_EQ(status, 0) << (lines.empty() ? "" : lines.back());
+        return lines;
+    }
     void OtherUser(int record, const std::string& what) {
         const std::string command = std::string(kPython) + " " + folder_ + "/changer.py " + data_ +
                                     "/CUSTOMER.DBF " + std::to_string(record) + " '" + what + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    // A second table over the customers' file in the customers' alias group,
+    // joined to them by the customer number: its place in the row shows the
+    // same record. 0 on failure.
+    uint16_t AttachAliasOfCustomers() {
+        const uint16_t alias = schema::DocAppendTable(doc_)->tableId;
+        if (!Attach(alias, "CUSTOMER.DBF")) return 0;
+        const uint16_t join = static_cast<uint16_t>(joins::JoinNew(doc_));
+        if (joins::JoinSetTables(doc_, join, alias, 0, kCustomers, 0) != 0 ||
+            joins::JoinAddFieldPair(doc_, join, Id(alias, "CUSTNO"), Id(kCustomers, "CUSTNO")) != 0 ||
+            joins::JoinBuildMatrix(doc_) != 1 || !app::DocLayoutRecPosFor(doc_))
+            return 0;
+        doc_->tables[kCustomers - 1]->tableFlags |= uint16_t{kCustomers} << 8;
+        doc_->tables[alias - 1]->tableFlags |= uint16_t{kCustomers} << 8;
+        app::RecPosFree(row_);
+        row_ = app::RecPosAllocFor(doc_, 0);
+        if (!row_ || rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst) != 1) return 0;
+        const TableRecord* t = doc_->tables[kCustomers - 1];
+        std::memcpy(rows::RowImageAt(doc_, row_, alias), rows::RowImageAt(doc_, row_, kCustomers), t->recordImageSize);
+        return alias;
     }
     int Set(const char* field, const char* text) {
         int flags = 0;
@@ -230,6 +279,7 @@ protected:
     static inline HostCallbackTable host_{};
     static inline std::string folder_;
     static inline bool havePython_ = false;
+    static inline bool haveDbfread_ = false;
     static inline int writerStatus_ = -1;
     static inline int startStatus_ = -1;
     static inline int dbaseType_ = -1;
@@ -564,6 +614,104 @@ TEST_F(EditingTest, FailingWriteLeavesTheStoredRecordAndKeepsTheValues) {
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Unsaved|1.5|note 1");
 }
 
+// A commit that fails at any one of its file writes (the record, the record
+// count, a memo block, the memo header), for a changed record and for a new
+// one: python3-dbfread reads the table with the old record or the new one,
+// never part of each; the row keeps the user's values, and the next commit
+// stores them once.
+TEST_F(EditingTest, ACommitFailingAtEachWriteLeavesWholeRecords) {
+    if (!haveDbfread_) GTEST_SKIP() << "python3-dbfread is not installed for /usr/bin/python3";
+    platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(IDOK)});
+    std::vector<std::string> before = ReadCustomersWithDbfread();
+    ASSERT_EQ(before.size(), 5u);
+    for (bool insert : {false, true}) {
+        bool faultReached = true;
+        int64_t n = 0;
+        for (; faultReached && n < 100; ++n) {
+            const std::string number = std::to_string(insert ? 60 + n : 1), name = "Name " + std::to_string(n),
+                              note = "note of write " + std::to_string(n) + std::string(600, '.');
+            SCOPED_TRACE((insert ? "insert, failing write " : "change, failing write ") + std::to_string(n));
+            if (insert) {
+                ASSERT_EQ(editing::RowStartNewRecord(row_, kCustomers, false), 0);
+                ASSERT_EQ(Set("CUSTNO", number.c_str()), 1);
+            } else {
+                ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst), 1);
+            }
+            ASSERT_EQ(Set("NAME", name.c_str()), 1);
+            ASSERT_EQ(editing::FldSetTextHandle(Id(kCustomers, "NOTES"), row_, note.c_str(),
+                                                static_cast<int32_t>(note.size() + 1)),
+                      1);
+            platform::SetFileOpFaultAt(n);
+            const int committed = Commit();
+            const int64_t counted = platform::FileOpsCounted();
+            platform::SetFileOpFaultAt(-1);
+            faultReached = counted > n;
+            const std::string line = number + "|" + name + "|" + note;
+            std::vector<std::string> after = ReadCustomersWithDbfread();
+            std::vector<std::string> expected = before;
+            if (insert) {
+                expected.push_back(line);
+            } else {
+                expected[0] = line;
+            }
+            if (!committed) {
+                EXPECT_EQ(after, before);  // nothing of the new values
+                EXPECT_EQ(Shown("NAME"), name);
+                EXPECT_EQ(Shown("CUSTNO"), number);
+                ASSERT_EQ(Commit(), 1);
+                after = ReadCustomersWithDbfread();
+            }
+            EXPECT_EQ(after, expected);
+            before = after;
+        }
+        EXPECT_GE(n, 3) << "the commit writes through the file operations counted";
+        EXPECT_FALSE(faultReached);
+    }
+}
+
+// Commit writes table by table without a transaction: a failing second
+// table leaves the first written and the user's values in the row; the next
+// commit writes what is left.
+TEST_F(EditingTest, AFailingSecondTableLeavesTheFirstWritten) {
+    platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(IDOK)});
+    ASSERT_EQ(rows::RowSeekFoundSet(row_, kOrders, rows::kMoveFirst, 0), 1);  // customer 1's first order
+    int flags = 0;
+    ASSERT_EQ(Set("NAME", "Written first"), 1);
+    ASSERT_EQ(editing::FldSetText(row_, Id(kOrders, "ORDNO"), "400", &flags), 1);
+    editing::SetWriteFault(
+        [](const char* step, uint16_t table) { return std::strcmp(step, "modify") == 0 && table == kOrders ? -1006 : 0; });
+    EXPECT_EQ(Commit(), 0);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Written first|1.5|note 1");
+    std::vector<std::string> orders = Read("ORDERS.DBF");
+    EXPECT_EQ(std::find(orders.begin(), orders.end(), "0|400|1"), orders.end());
+    const uint8_t* ordno = editing::RowGetFieldValue(Id(kOrders, "ORDNO"), row_);
+    ASSERT_NE(ordno, nullptr);
+    double shownOrder = 0;
+    std::memcpy(&shownOrder, ordno + 1, sizeof shownOrder);
+    EXPECT_EQ(shownOrder, 400.0);
+    editing::SetWriteFault(nullptr);
+    EXPECT_EQ(Commit(), 1);
+    orders = Read("ORDERS.DBF");
+    EXPECT_NE(std::find(orders.begin(), orders.end(), "0|400|1"), orders.end());
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Written first|1.5|note 1");
+}
+
+// No to another user's change reloads that table only: the edit of the
+// row's other table is still written.
+TEST_F(EditingTest, NoToAnotherUsersChangeKeepsTheOtherTablesEdit) {
+    ASSERT_EQ(rows::RowSeekFoundSet(row_, kOrders, rows::kMoveFirst, 0), 1);
+    int flags = 0;
+    ASSERT_EQ(Set("NAME", "Mine"), 1);
+    ASSERT_EQ(editing::FldSetText(row_, Id(kOrders, "ORDNO"), "500", &flags), 1);
+    OtherUser(0, "Theirs");
+    platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(IDNO)});
+    EXPECT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Theirs|1.5|note 1");
+    EXPECT_EQ(Shown("NAME"), "Theirs");
+    const std::vector<std::string> orders = Read("ORDERS.DBF");
+    EXPECT_NE(std::find(orders.begin(), orders.end(), "0|500|1"), orders.end());
+}
+
 // The failed write's OK/Cancel box (an engine status whose message offers
 // both): OK keeps the edit to commit again; Cancel gives it up, the view
 // window being sent Escape. The values stay in the row either way.
@@ -628,6 +776,31 @@ TEST_F(EditingTest, TypedValuesMeetTheUniqueAndLookupRulesOfTheOpenDocument) {
     EXPECT_EQ(Shown("NAME"), "Customer 2");
 }
 
+// AMOUNT must be the number of some order: a number the row's order is being
+// given passes before it is stored, through the records interface the rules
+// read the edit by.
+TEST_F(EditingTest, ALookupValueHeldByTheOrderBeingEditedPasses) {
+    platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(IDCANCEL)});
+    schema::ValidationRecord* rule = schema::ValidationNew(doc_->segment);
+    rule->lookupField = Id(kOrders, "ORDNO");
+    ASSERT_EQ(schema::ValidationCheckBounds(doc_->tables[0], rule, schema::FldGetById(doc_, Id(kCustomers, "AMOUNT"))),
+              0);
+    ASSERT_EQ(rows::DocCheckTablesAndJoins(doc_), 1);
+    ASSERT_EQ(rows::RowSeekFoundSet(row_, kOrders, rows::kMoveFirst, 0), 1);  // customer 1's first order
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(row_, Id(kOrders, "ORDNO"), "300", &flags), 1);
+    for (const auto& [text, taken] : {std::pair{"301", false}, std::pair{"300", true}}) {
+        SCOPED_TRACE(text);
+        shown.clear();
+        EXPECT_EQ(Set("AMOUNT", text), taken ? 1 : 0);
+        EXPECT_EQ(shown, taken ? std::vector<int>{} : std::vector<int>{schema::kValidLookup});
+    }
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|300.0|note 1");
+    const std::vector<std::string> orders = Read("ORDERS.DBF");
+    EXPECT_NE(std::find(orders.begin(), orders.end(), "0|300|1"), orders.end());
+}
+
 TEST_F(EditingTest, TypingIntoACalculatedFieldDoesNothing) {
     int flags = 0;
     EXPECT_EQ(editing::FldSetText(row_, MakeFieldId(kTableCalculated, 1), "5", &flags), 0);
@@ -637,18 +810,8 @@ TEST_F(EditingTest, TypingIntoACalculatedFieldDoesNothing) {
 // A table used twice (an alias group over one file): the value typed into
 // one shows in the other's place of the row too.
 TEST_F(EditingTest, AnAliasShowsTheNewValueTwice) {
-    const uint16_t alias = schema::DocAppendTable(doc_)->tableId;
-    ASSERT_TRUE(Attach(alias, "CUSTOMER.DBF"));
-    ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
-    doc_->tables[kCustomers - 1]->tableFlags |= uint16_t{kCustomers} << 8;
-    doc_->tables[alias - 1]->tableFlags |= uint16_t{kCustomers} << 8;
-    app::RecPosFree(row_);
-    row_ = app::RecPosAllocFor(doc_, 0);
-    ASSERT_NE(row_, nullptr);
-    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst), 1);
-    // The alias's place in the row shows the same record.
-    const TableRecord* t = doc_->tables[kCustomers - 1];
-    std::memcpy(rows::RowImageAt(doc_, row_, alias), rows::RowImageAt(doc_, row_, kCustomers), t->recordImageSize);
+    const uint16_t alias = AttachAliasOfCustomers();
+    ASSERT_NE(alias, 0);
     ASSERT_EQ(Set("NAME", "Twice"), 1);
     const uint8_t* other = editing::RowGetFieldValue(MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "NAME"))), row_);
     ASSERT_NE(other, nullptr);
@@ -663,6 +826,45 @@ TEST_F(EditingTest, AnAliasShowsTheNewValueTwice) {
     other = editing::RowGetFieldValue(MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "NAME"))), row_);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(other + 1)).rfind("Customer 1", 0), 0u);
+}
+
+// Both places of the record changed (a name and a note through the first,
+// an amount through the alias): one edit of the record takes them all, the
+// record and its note are written once, and nothing is left to commit.
+TEST_F(EditingTest, ChangesThroughBothPlacesOfARecordAreWrittenOnce) {
+    const uint16_t alias = AttachAliasOfCustomers();
+    ASSERT_NE(alias, 0);
+    ASSERT_EQ(Set("NAME", "Twice"), 1);
+    const std::string note(700, 'q');
+    ASSERT_EQ(editing::FldSetTextHandle(Id(kCustomers, "NOTES"), row_, note.c_str(),
+                                        static_cast<int32_t>(note.size() + 1)),
+              1);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(row_, MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "AMOUNT"))), "7", &flags), 1);
+    shown.clear();
+    static std::vector<std::string> writes;
+    writes.clear();
+    editing::SetWriteFault([](const char* step, uint16_t table) {
+        writes.push_back(std::string(step) + " " + std::to_string(table));
+        return 0;
+    });
+    ASSERT_EQ(Commit(), 1);
+    editing::SetWriteFault(nullptr);
+    EXPECT_EQ(writes, (std::vector<std::string>{"memo 1", "modify 1"}));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0].substr(0, 30), "0|1|Twice|7.0|" + note.substr(0, 16));
+    std::ifstream memo(data_ + "/CUSTOMER.DBT", std::ios::binary);
+    const std::string blocks{std::istreambuf_iterator<char>(memo), {}};
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), 'q'), 700) << "the note is written once";
+    if (editing::EditSnapshot* s = editing::EditSnapshotOf()) {
+        for (const editing::TableEdit& e : s->tables)
+            EXPECT_EQ(e.state & (editing::kEntryChanged | editing::kEntryLocked), 0);
+    }
+    // Typed again through the alias's place: its own write, no other user.
+    ASSERT_EQ(editing::FldSetText(row_, MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "NAME"))), "Again", &flags), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0].substr(0, 30), "0|1|Again|7.0|" + note.substr(0, 16));
 }
 
 // A write refused for a duplicate key (engine -3004) names the key's values,
@@ -692,6 +894,53 @@ TEST_F(EditingTest, DuplicateKeyMessageNamesTheKeyValues) {
     EXPECT_EQ(Commit(), 1);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], std::string("0|1|Taken|1.5|") + note);
+}
+
+// The duplicate-key message lists the key values only while they fit in 99
+// characters (a longer list shows an empty text); the key field names stay.
+TEST_F(EditingTest, DuplicateKeyValuesLongerThan99CharactersShowEmpty) {
+    std::vector<std::string> texts;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& args) {
+        if (id == fields::kMsgDuplicateKey)
+            for (const app::MsgArg& a : args) texts.push_back(a.text ? a.text : "");
+    });
+    const uint16_t wide = schema::DocAppendTable(doc_)->tableId;
+    ASSERT_TRUE(Attach(wide, "WIDE.DBF"));
+    const uint16_t join = static_cast<uint16_t>(joins::JoinNew(doc_));
+    ASSERT_EQ(joins::JoinSetTables(doc_, join, wide, 0, kCustomers, 0), 0);
+    ASSERT_EQ(joins::JoinAddFieldPair(doc_, join, Id(wide, "CUSTNO"), Id(kCustomers, "CUSTNO")), 0);
+    ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);
+    ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+    rows::RowsDetachView(&viewToken_);
+    rows::ViewRowsSetup setup;
+    setup.mainTable = kCustomers;
+    setup.detailTable = wide;
+    rows::RowsAttachView(&viewToken_, setup);
+    app::RecPosFree(row_);
+    row_ = app::RecPosAllocFor(doc_, 0);
+    ASSERT_NE(row_, nullptr);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst), 1);
+    ASSERT_EQ(rows::RowSeekFoundSet(row_, wide, rows::kMoveFirst, 0), 1);
+    for (const char* name : {"CUSTNO", "FIRST", "SECOND"})
+        doc_->tables[wide - 1]->fields[FieldIdIndex(Id(wide, name)) - 1].flags |= 0x10;  // the field has an index
+    editing::SetWriteFault([](const char* step, uint16_t) { return std::strcmp(step, "modify") == 0 ? -3004 : 0; });
+    const std::string fifty(50, 'f');
+    const struct {
+        std::string second;
+        std::string values;
+    } cases[] = {{std::string(44, 's'), "1, " + fifty + ", " + std::string(44, 's')},  // 99 characters
+                 {std::string(45, 's'), ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second.size());
+        int flags = 0;
+        ASSERT_EQ(editing::FldSetText(row_, Id(wide, "FIRST"), fifty.c_str(), &flags), 1);
+        ASSERT_EQ(editing::FldSetText(row_, Id(wide, "SECOND"), c.second.c_str(), &flags), 1);
+        texts.clear();
+        EXPECT_EQ(Commit(), 0);
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(texts[0], c.values);
+        EXPECT_EQ(texts[2], "CUSTNO, FIRST, SECOND");
+    }
 }
 
 // A variable field's typed value stays in the edit until commit makes it the
@@ -1054,6 +1303,27 @@ TEST_F(RecalcTest, ANewRecordRaisesItsEventAndItsAutoEnterValuesRecalculate) {
     EXPECT_EQ(Number(Calc(1)), 42);
     uint16_t flags = 0;
     editing::RowCancelEdit(row_, &flags);
+}
+
+// An inserted record: the view's script event 55505 with its table, and
+// command 2023 posted to the main frame.
+TEST_F(RecalcTest, AnInsertedRecordRaisesItsEventAndPostsTheCommand) {
+    EventLog log;
+    app::Neighbours n = app::Neighbour();
+    n.script = &log;
+    app::InstallNeighbours(n);
+    HWND frame = app::App().mainWindow;
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kCustomers, false), 0);
+    ASSERT_EQ(Set("CUSTNO", "88"), 1);
+    log.events.clear();
+    for (MSG pending{}; PeekMessageA(&pending, frame, WM_COMMAND, WM_COMMAND, PM_REMOVE);) {
+    }
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(log.events, (std::vector<std::pair<int, intptr_t>>{{55505, kCustomers}}));
+    bool posted = false;
+    for (MSG m{}; PeekMessageA(&m, frame, WM_COMMAND, WM_COMMAND, PM_REMOVE);) posted = posted || LOWORD(m.wParam) == 2023;
+    EXPECT_TRUE(posted);
 }
 
 TEST_F(RecalcTest, MarksSavedAndRestoredAndTheJoinPathMarkedAffected) {

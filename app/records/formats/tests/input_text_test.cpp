@@ -51,6 +51,8 @@ TEST_F(InputText, BadInputKeepsThePreviousValue) {
     } cases[] = {
         {&freeNumber, "1e999", kMsgNotNumber},  {&freeNumber, "--3", kMsgNotNumber},
         {&freeNumber, "12.3.4", kMsgNotNumber}, {&freeNumber, "abc", kMsgNotNumber},
+        {&freeNumber, "12,34,5", kMsgNotNumber}, {&freeNumber, "1,2345", kMsgNotNumber},
+        {&freeNumber, ",5", kMsgNotNumber},     {&freeNumber, "1.5,000", kMsgNotNumber},
         {&number, "123456", kMsgDoesNotFit},    {&date, "31/02", kMsgNotDate},
         {&date, "2/30/2023", kMsgNotDate},      {&time, "25:61", kMsgNotTime},
         {&time, "12:30:75", kMsgNotTime},       {&time, "nothing", kMsgNotTime},
@@ -102,6 +104,9 @@ TEST_F(InputText, ValuesOfEachType) {
     int changed = 0;
     ASSERT_EQ(FldParseInputText(b.data(), "-1,234.5", nullptr, &number, &changed), 0);
     EXPECT_EQ(NumberIn(b), -1234.5);
+    FieldRecord freeNumber = Field(kValueNumber);
+    ASSERT_EQ(FldParseInputText(b.data(), "1,234,567.25", nullptr, &freeNumber, &changed), 0);
+    EXPECT_EQ(NumberIn(b), 1234567.25);
     b = Empty(text);
     ASSERT_EQ(FldParseInputText(b.data(), "0123456789   ", nullptr, &text, &changed), 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(b.data() + 1), "0123456789");

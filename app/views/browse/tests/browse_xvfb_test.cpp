@@ -170,6 +170,37 @@ TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
         EXPECT_NE(entry.path().extension(), ".VLM") << entry.path();
 }
 
+// A number typed with a slipped thousands separator ("1,2" in AGE) is
+// refused with the field's message instead of being read as 12; the record
+// keeps its age.
+TEST_F(BrowseOnXvfb, ASlippedThousandsSeparatorIsRefused) {
+    const std::string ageCommand = std::string(kPython) + " -c \"import dbfread; print([r['AGE'] for r in "
+                                   "dbfread.DBF('" + table + "')][0])\"";
+    const std::string age = Run(ageCommand);
+    ASSERT_FALSE(age.empty());
+    DrivenProgram program;
+    const ScreenRect pane = StartOnPeople(program);
+    ASSERT_GT(pane.width(), 0) << "the frame or its view pane did not come up";
+    program.Drain();
+    ASSERT_EQ(x.Click(pane.left + kAgeX, pane.top + kAgeY), 0);
+    ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of AGE";
+    ASSERT_EQ(x.Key("Home"), 0);
+    ASSERT_EQ(x.Key("shift+End"), 0);
+    ASSERT_EQ(x.Tool({"type", "1,2"}), 0);
+    ASSERT_EQ(x.Key("Tab"), 0);
+    // The refusal is told once the field's message is answered (its OK goes
+    // back to the field).
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Shot("separator-refused");
+    ASSERT_EQ(x.Key("Return"), 0);
+    EXPECT_TRUE(program.WaitLine("field edit refused")) << "1,2 was taken as a number";
+    ASSERT_EQ(x.Key("Escape"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    EXPECT_EQ(Run(ageCommand), age);
+}
+
 // The plain modal dialogs of the Records menu: each opens, paints over the
 // frame, takes Escape (its command ends cancelled) and leaves the frame to
 // take the next command.

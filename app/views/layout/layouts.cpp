@@ -146,18 +146,25 @@ uint16_t ViewMode() {
     return view ? view->mode : kViewModeDesign;
 }
 
+// Sends message 32 with `flags` to the current page's objects from the
+// first, following the next links unless an object names the index to go
+// on from; the last object visited.
+uint16_t MarkCurrentPage(LayoutRecord* l, uint32_t flags) {
+    LayoutPageEntry& page = l->current;
+    uint16_t last = 0;
+    for (uint16_t i = page.firstObject; i && i < page.capacity;) {
+        last = i;
+        const intptr_t next = ObjSend(&page.objects[i], OM_MARK, flags, 0);
+        i = next > 0 && next < page.capacity && next != i ? static_cast<uint16_t>(next) : page.objects[i].next;
+    }
+    return last;
+}
+
 void MarkPages(LayoutRecord* l, uint32_t flags, bool reselect) {
     const uint16_t previous = l->currentPage;
     for (uint16_t p = 1; p <= l->pageCount; ++p) {
         if (!LayoutSelectPage(l, p)) continue;
-        LayoutPageEntry& page = l->current;
-        uint16_t last = 0;
-        for (uint16_t i = page.firstObject; i && i < page.capacity;) {
-            last = i;
-            const intptr_t next = ObjSend(&page.objects[i], OM_MARK, flags, 0);
-            i = next > 0 && next < page.capacity && next != i ? static_cast<uint16_t>(next) : page.objects[i].next;
-        }
-        page.lastObject = last;
+        l->current.lastObject = MarkCurrentPage(l, flags);
     }
     if (reselect && previous) LayoutSelectPage(l, previous);
 }
@@ -324,6 +331,8 @@ HGLOBAL DocFindLayoutByName(const char* name, DocumentRecord* doc) {
     }
     return nullptr;
 }
+
+HGLOBAL LayoutFindByName(const char* name) { return DocFindLayoutByName(name, app::CurrentView().document); }
 
 HGLOBAL LayoutFindByFormName(DocumentRecord* doc, const char* name) {
     const uint32_t n = DocLayoutCount(doc);
@@ -544,6 +553,24 @@ void LayoutObjUnmarkAll(HGLOBAL handle, bool reselect, uint32_t flags) {
     if (!l.layout || !(l.layout->kind & kKindObjectsMarked)) return;
     MarkPages(l.layout, flags | 0x10, reselect);
     l.layout->kind &= static_cast<uint16_t>(~kKindObjectsMarked);
+}
+
+void LayoutObjNotifyPage(LayoutRecord* layout) {
+    if (layout && layout->current.objects) MarkCurrentPage(layout, 0x10);
+}
+
+uint16_t LayoutObjFindLast(LayoutRecord* layout) {
+    if (!layout || !layout->current.objects) return 0;
+    layout->current.lastObject = MarkCurrentPage(layout, 8);
+    return layout->current.lastObject;
+}
+
+HGLOBAL LayoutOpenWorksheetView(const ObjSlot* /*object*/) {
+    const auto* current = static_cast<const LayoutRecord*>(app::CurrentView().layout);
+    if (!current || !current->worksheetName || !*current->worksheetName) return nullptr;
+    HGLOBAL linked = DocFindLayoutByName(current->worksheetName, current->document);
+    Locked l(linked);
+    return l.layout && !(l.layout->options & kLayoutOptNoWorksheetReuse) ? linked : nullptr;
 }
 
 }  // namespace views

@@ -1,5 +1,6 @@
 // Layout records of a document: creation with page metrics, names, copies,
 // lookups, marks and release.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -127,6 +128,31 @@ TEST_F(LayoutsTest, NamesLookupsAndRenames) {
     EXPECT_EQ(LayoutFindByFormName(&doc, "orderform"), nullptr);
 }
 
+TEST_F(LayoutsTest, TheCurrentDocumentsViewsByNameAndTheLinkedWorksheet) {
+    HGLOBAL form = LayoutCreate(&doc, kKindForm, nullptr);
+    HGLOBAL sheet = LayoutCreate(&doc, kKindWorksheet, nullptr);
+    ASSERT_EQ(LayoutSetName(form, "Orders"), 1);
+    ASSERT_EQ(LayoutSetName(sheet, "Orders sheet"), 1);
+    EXPECT_EQ(LayoutFindByName("orders"), nullptr) << "no current document";
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(form));
+    app::CurrentView().document = &doc;
+    app::CurrentView().layout = l;
+    EXPECT_EQ(LayoutFindByName("ORDERS"), form);
+    EXPECT_EQ(LayoutFindByName("Order"), nullptr);
+
+    EXPECT_EQ(LayoutOpenWorksheetView(nullptr), nullptr) << "no linked worksheet and none made";
+    l->worksheetName = strdup("orders SHEET");
+    EXPECT_EQ(LayoutOpenWorksheetView(nullptr), sheet);
+    auto* s = static_cast<LayoutRecord*>(GlobalLock(sheet));
+    s->options |= kLayoutOptNoWorksheetReuse;
+    GlobalUnlock(sheet);
+    EXPECT_EQ(LayoutOpenWorksheetView(nullptr), nullptr) << "kept from reuse";
+    std::free(l->worksheetName);
+    l->worksheetName = strdup("Gone");
+    EXPECT_EQ(LayoutOpenWorksheetView(nullptr), nullptr);
+    GlobalUnlock(form);
+}
+
 TEST_F(LayoutsTest, CopiesAreNamedBy308ThenBy510WithNumbers) {
     HGLOBAL a = LayoutCreate(&doc, kKindReport, nullptr);
     ASSERT_EQ(LayoutSetName(a, "Sales"), 1);
@@ -211,6 +237,21 @@ TEST_F(LayoutsTest, MarksReachEveryObjectOfEveryPageOnce) {
     EXPECT_EQ(marks, (std::vector<WPARAM>{0x10, 0x10, 0x10}));
     l = static_cast<LayoutRecord*>(GlobalLock(h));
     EXPECT_FALSE(l->kind & kKindObjectsMarked);
+
+    // The current page alone: notified with 16; its last object found with 8.
+    EXPECT_EQ(l->currentPage, 2) << "unmarked without reselecting";
+    ASSERT_TRUE(LayoutSelectPage(l, 1));
+    marks.clear();
+    LayoutObjNotifyPage(l);
+    EXPECT_EQ(marks, (std::vector<WPARAM>{0x10, 0x10}));
+    const uint16_t top = l->current.lastObject;
+    l->current.lastObject = 0;
+    marks.clear();
+    EXPECT_EQ(LayoutObjFindLast(l), top);
+    EXPECT_NE(top, 0);
+    EXPECT_EQ(l->current.lastObject, top);
+    EXPECT_EQ(marks, (std::vector<WPARAM>{8, 8}));
+    EXPECT_EQ(l->currentPage, 1);
     GlobalUnlock(h);
 }
 

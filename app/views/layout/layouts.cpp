@@ -291,6 +291,7 @@ int LayoutFree(HGLOBAL handle) {
     LayoutPartTableFree(l);
     std::free(l->menuName);
     std::free(l->worksheetName);
+    delete l->fieldList;
     ctx.layout = previousLayout;
     if (ctx.layoutHandle == handle || ctx.layout == l) {
         ctx.layoutHandle = nullptr;
@@ -411,7 +412,7 @@ HGLOBAL LayoutDuplicate(HGLOBAL source, bool unlisted, bool freshPartTree) {
     l->linkCount = 1;
     l->menuName = CopyText(s.menuName);
     l->worksheetName = CopyText(s.worksheetName);
-    l->fieldList = nullptr;
+    l->fieldList = s.fieldList ? new (std::nothrow) LayoutFieldList(*s.fieldList) : nullptr;
     l->rememberedPage = 1;
     l->printerSettings = nullptr;
     l->sectionRecord = 0;

@@ -191,6 +191,25 @@ TEST_F(LayoutsTest, CopiesAreNamedBy308ThenBy510WithNumbers) {
     EXPECT_EQ(NameOf(longCopy).size(), 79u);
 }
 
+TEST_F(LayoutsTest, ACopyHasItsOwnFieldListAndFreeingDeletesIt) {
+    HGLOBAL h = LayoutCreate(&doc, kKindForm, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+    l->fieldList = new LayoutFieldList{0x10001, 0x10003};
+    GlobalUnlock(h);
+    HGLOBAL copy = LayoutDuplicate(h, true, true);
+    ASSERT_NE(copy, nullptr);
+    auto* c = static_cast<LayoutRecord*>(GlobalLock(copy));
+    l = static_cast<LayoutRecord*>(GlobalLock(h));
+    ASSERT_NE(c->fieldList, nullptr);
+    EXPECT_NE(c->fieldList, l->fieldList);
+    EXPECT_EQ(*c->fieldList, (LayoutFieldList{0x10001, 0x10003}));
+    GlobalUnlock(h);
+    GlobalUnlock(copy);
+    // Both lists go with their layouts (the leak checker of the sanitizer
+    // build sees one left behind).
+    EXPECT_NE(LayoutFree(copy), 0);
+}
+
 TEST_F(LayoutsTest, FreeingTheCurrentLayoutClearsTheContextAndTheViewsHandle) {
     HGLOBAL h = LayoutCreate(&doc, kKindForm, nullptr, true);
     ViewInstance view;

@@ -2,12 +2,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app_state.h"
 #include "design/parts.h"
@@ -115,6 +117,62 @@ PartRecord* CopyPartTree(const PartRecord* source, PartRecord* parent) {
     for (int i = 0; i < source->childCount; ++i)
         if (PartRecord* c = CopyPartTree(source->children[i], p)) p->children[p->childCount++] = c;
     return p;
+}
+
+// The panel of `copy` (a copy of the tree `source`) standing where
+// `target` stands in `source`; null when it is not in that tree.
+PartRecord* CounterpartOf(const PartRecord* source, PartRecord* copy, const PartRecord* target) {
+    if (!source || !copy) return nullptr;
+    if (source == target) return copy;
+    const int n = std::min(source->childCount, copy->childCount);
+    for (int i = 0; i < n; ++i)
+        if (PartRecord* p = CounterpartOf(source->children[i], copy->children[i], target)) return p;
+    return nullptr;
+}
+
+PartRef PartRefInCopy(const LayoutRecord& from, LayoutRecord* to, const PartRef& ref) {
+    PartRef mapped{ref.code, nullptr};
+    if (!ref.part) return mapped;
+    for (int i = 0; i < 4; ++i)
+        if (ref.part == &from.areaParts[i]) mapped.part = &to->areaParts[i];
+    if (!mapped.part) mapped.part = CounterpartOf(from.root, to->root, ref.part);
+    return mapped;
+}
+
+// Every page's objects go into the copy through their own object scripts
+// (messages 34 and 35), in drawing order, in the copy's parts and in their
+// tab order; the page names go with them.
+void CopyPageObjects(LayoutRecord* from, LayoutRecord* to) {
+    const uint16_t shown = from->currentPage;
+    for (uint16_t p = 1; p <= from->pageCount && p <= kMaxPages; ++p) {
+        if (!LayoutSelectPage(from, p) || !LayoutSelectPage(to, p)) continue;
+        const LayoutPageEntry& page = from->current;
+        std::vector<uint16_t> made(page.capacity, 0);
+        for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next) {
+            ObjSlot& source = page.objects[i];
+            MemBuf script;
+            if (!ObjSend(&source, OM_SAVE, 0, reinterpret_cast<LPARAM>(&script))) continue;
+            ObjSlot copy;
+            ObjInitSlot(&copy);
+            copy.proc = source.proc;
+            if (!ObjSend(&copy, OM_LOAD, 0, reinterpret_cast<LPARAM>(&script))) {
+                ObjSend(&copy, OM_DESTROY, 0, 0);
+                continue;
+            }
+            const uint16_t index = ObjCreateFromTemplate(to, &copy, kCreateCopy, PartRefInCopy(*from, to, source.part));
+            if (!index) {
+                ObjSend(&copy, OM_DESTROY, 0, 0);
+                break;
+            }
+            to->current.objects[index].partFlags = source.partFlags;
+            made[i] = index;
+        }
+        for (int32_t i = page.tabFirst; i > 0 && i < page.capacity; i = page.objects[i].tabNext)
+            if (made[i]) TabOrderAppendObject(&to->current, made[i]);
+        if (page.pageName) to->current.pageName = CopyText(page.pageName);
+    }
+    if (shown) LayoutSelectPage(from, shown);
+    LayoutSelectPage(to, 1);
 }
 
 void SetupAreasAndParts(LayoutRecord* l) {
@@ -418,7 +476,8 @@ HGLOBAL LayoutDuplicate(HGLOBAL source, bool unlisted, bool freshPartTree) {
     l->sectionRecord = 0;
     l->changeCount = 0;
     l->selectedCount = 0;
-    LayoutSelectPage(l, 1);
+    if (freshPartTree) LayoutSelectPage(l, 1);
+    else CopyPageObjects(src.layout, l);
     if (!unlisted && l->document) {
         char format[kLayoutNameSize] = {};
         char text[kLayoutNameSize * 2] = {};

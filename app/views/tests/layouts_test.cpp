@@ -191,6 +191,91 @@ TEST_F(LayoutsTest, CopiesAreNamedBy308ThenBy510WithNumbers) {
     EXPECT_EQ(NameOf(longCopy).size(), 79u);
 }
 
+TEST_F(LayoutsTest, ACopyHasTheObjectsOfEveryPageInTheirPartsAndTabOrder) {
+    HGLOBAL h = LayoutCreate(&doc, kKindReport, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+    l->pageCount = 2;
+    PartRef band{kPartPanel, l->root};
+    BandEntry b;
+    BandInit(&b);
+    b.flags = kBandBottom;
+    b.size = 400;
+    ASSERT_EQ(PartInsertBand(l, &band, &b), 1);
+    PartRecord* child = PartCreate(3, kPartKindRepeated | 2, l->root, &l->content);  // table 3, two rows
+    ASSERT_NE(child, nullptr);
+    auto make = [&](int32_t left, const char* name, const PartRef& part) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = ObjDefaultProc;
+        t.rect = LRect{left, 100, left + 900, 500};
+        t.flags32 = 0x20;
+        t.name = static_cast<char*>(std::calloc(kBlockTextSize, 1));
+        std::strcpy(t.name, name);
+        return ObjCreateFromTemplate(l, &t, 0, part);
+    };
+    const uint16_t a = make(0, "a", PartRef{kPartPanel, child});
+    const uint16_t c = make(1000, "c", band);
+    const uint16_t h1 = make(2000, "head", PartRef{kPartAreaHeader, &l->areaParts[0]});
+    TabOrderAppendObject(&l->current, c);
+    TabOrderAppendObject(&l->current, a);
+    ASSERT_TRUE(LayoutSelectPage(l, 2));
+    make(3000, "second", PartRef{kPartPanel, l->root});
+    l->current.pageName = static_cast<char*>(std::calloc(kBlockTextSize, 1));
+    std::strcpy(l->current.pageName, "Back");
+    ASSERT_TRUE(LayoutSelectPage(l, 1));
+    (void)h1;
+    GlobalUnlock(h);
+
+    HGLOBAL copyHandle = LayoutDuplicate(h, true, false);
+    ASSERT_NE(copyHandle, nullptr);
+    auto* copy = static_cast<LayoutRecord*>(GlobalLock(copyHandle));
+    l = static_cast<LayoutRecord*>(GlobalLock(h));
+    EXPECT_EQ(l->currentPage, 1) << "the source shows its page again";
+    ASSERT_EQ(copy->currentPage, 1);
+    // Drawing order, rectangles, names of their own, parts in the copy's tree.
+    std::vector<const ObjSlot*> order;
+    for (uint16_t i = copy->current.firstObject; i; i = copy->current.objects[i].next)
+        order.push_back(&copy->current.objects[i]);
+    ASSERT_EQ(order.size(), 3u);
+    const char* names[] = {"a", "c", "head"};
+    for (size_t i = 0; i < order.size(); ++i) {
+        ASSERT_NE(order[i]->name, nullptr);
+        EXPECT_STREQ(order[i]->name, names[i]);
+        EXPECT_EQ(order[i]->rect.left, static_cast<int32_t>(i) * 1000);
+        EXPECT_EQ(order[i]->flags32, 0x20u);
+    }
+    EXPECT_NE(order[0]->name, l->current.objects[a].name);
+    ASSERT_EQ(copy->root->childCount, 1);
+    EXPECT_EQ(order[0]->part, (PartRef{kPartPanel, copy->root->children[0]}));
+    EXPECT_EQ(order[1]->part.code, band.code);
+    EXPECT_EQ(order[1]->part.part, copy->root);
+    EXPECT_EQ(order[2]->part, (PartRef{kPartAreaHeader, &copy->areaParts[0]}));
+    // The tab order: c, then a.
+    const int16_t first = copy->current.tabFirst;
+    ASSERT_GT(first, 0);
+    EXPECT_STREQ(copy->current.objects[first].name, "c");
+    const uint16_t second = copy->current.objects[first].tabNext;
+    ASSERT_NE(second, 0);
+    EXPECT_STREQ(copy->current.objects[second].name, "a");
+    EXPECT_EQ(copy->current.objects[second].tabNext, 0);
+    // Page 2 with its object and its name.
+    ASSERT_TRUE(LayoutSelectPage(copy, 2));
+    ASSERT_NE(copy->current.firstObject, 0);
+    EXPECT_STREQ(copy->current.objects[copy->current.firstObject].name, "second");
+    ASSERT_NE(copy->current.pageName, nullptr);
+    EXPECT_STREQ(copy->current.pageName, "Back");
+    EXPECT_NE(copy->current.pageName, l->pages[1].pageName);
+    GlobalUnlock(h);
+    GlobalUnlock(copyHandle);
+    // A fresh part tree takes no objects.
+    HGLOBAL fresh = LayoutDuplicate(h, true, true);
+    auto* f = static_cast<LayoutRecord*>(GlobalLock(fresh));
+    EXPECT_EQ(f->current.firstObject, 0);
+    GlobalUnlock(fresh);
+    LayoutFree(fresh);
+    LayoutFree(copyHandle);
+}
+
 TEST_F(LayoutsTest, ACopyHasItsOwnFieldListAndFreeingDeletesIt) {
     HGLOBAL h = LayoutCreate(&doc, kKindForm, nullptr);
     auto* l = static_cast<LayoutRecord*>(GlobalLock(h));

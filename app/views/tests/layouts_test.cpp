@@ -26,6 +26,16 @@ intptr_t MarkRecorder(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     return ObjDefaultProc(s, m, w, l);
 }
 
+// A bottom band of the body; its reference (code 0 when refused).
+PartRef AddBottomBand(LayoutRecord* l, int32_t size) {
+    PartRef ref{kPartPanel, l->root};
+    BandEntry band;
+    BandInit(&band);
+    band.flags = kBandBottom;
+    band.size = size;
+    return PartInsertBand(l, &ref, &band) ? ref : PartRef{};
+}
+
 class LayoutsTest : public CoreTest {
 protected:
     void TearDown() override {
@@ -157,12 +167,7 @@ TEST_F(LayoutsTest, CopiesAreNamedBy308ThenBy510WithNumbers) {
     HGLOBAL a = LayoutCreate(&doc, kKindReport, nullptr);
     ASSERT_EQ(LayoutSetName(a, "Sales"), 1);
     auto* src = static_cast<LayoutRecord*>(GlobalLock(a));
-    PartRef ref{kPartPanel, src->root};
-    BandEntry band;
-    BandInit(&band);
-    band.flags = kBandBottom;
-    band.size = 100;
-    ASSERT_EQ(PartInsertBand(src, &ref, &band), 1);
+    ASSERT_NE(AddBottomBand(src, 100).code, 0);
     GlobalUnlock(a);
     HGLOBAL c1 = LayoutDuplicate(a, false, false);
     HGLOBAL c2 = LayoutDuplicate(a, false, false);
@@ -195,12 +200,8 @@ TEST_F(LayoutsTest, ACopyHasTheObjectsOfEveryPageInTheirPartsAndTabOrder) {
     HGLOBAL h = LayoutCreate(&doc, kKindReport, nullptr);
     auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
     l->pageCount = 2;
-    PartRef band{kPartPanel, l->root};
-    BandEntry b;
-    BandInit(&b);
-    b.flags = kBandBottom;
-    b.size = 400;
-    ASSERT_EQ(PartInsertBand(l, &band, &b), 1);
+    const PartRef band = AddBottomBand(l, 400);
+    ASSERT_NE(band.code, 0);
     PartRecord* child = PartCreate(3, kPartKindRepeated | 2, l->root, &l->content);  // table 3, two rows
     ASSERT_NE(child, nullptr);
     auto make = [&](int32_t left, const char* name, const PartRef& part) {

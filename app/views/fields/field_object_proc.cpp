@@ -277,10 +277,10 @@ intptr_t NoEntry(ObjSlot* s, FldObjData* d, WPARAM w, LPARAM l) {
     if (w & kOmQuery) return (s->flags & kFldNoEntry) ? 1 : 0;
     if (!(w & kOmSet)) return 0;
     LayoutRecord* layout = ObjCurrentLayout();
-    auto* marked = layout ? static_cast<std::vector<uint32_t>*>(layout->fieldList) : nullptr;
+    LayoutFieldList* marked = layout ? layout->fieldList : nullptr;
     if (l) {
         s->flags |= kFldNoEntry;
-        if (layout && !marked) layout->fieldList = marked = new (std::nothrow) std::vector<uint32_t>;
+        if (layout && !marked) layout->fieldList = marked = new (std::nothrow) LayoutFieldList;
         if (marked && std::find(marked->begin(), marked->end(), d->field) == marked->end()) marked->push_back(d->field);
     } else {
         s->flags &= static_cast<uint16_t>(~kFldNoEntry);

@@ -2,12 +2,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app_state.h"
 #include "design/parts.h"
@@ -117,6 +119,62 @@ PartRecord* CopyPartTree(const PartRecord* source, PartRecord* parent) {
     return p;
 }
 
+// The panel of `copy` (a copy of the tree `source`) standing where
+// `target` stands in `source`; null when it is not in that tree.
+PartRecord* CounterpartOf(const PartRecord* source, PartRecord* copy, const PartRecord* target) {
+    if (!source || !copy) return nullptr;
+    if (source == target) return copy;
+    const int n = std::min(source->childCount, copy->childCount);
+    for (int i = 0; i < n; ++i)
+        if (PartRecord* p = CounterpartOf(source->children[i], copy->children[i], target)) return p;
+    return nullptr;
+}
+
+PartRef PartRefInCopy(const LayoutRecord& from, LayoutRecord* to, const PartRef& ref) {
+    PartRef mapped{ref.code, nullptr};
+    if (!ref.part) return mapped;
+    for (int i = 0; i < 4; ++i)
+        if (ref.part == &from.areaParts[i]) mapped.part = &to->areaParts[i];
+    if (!mapped.part) mapped.part = CounterpartOf(from.root, to->root, ref.part);
+    return mapped;
+}
+
+// Every page's objects go into the copy through their own object scripts
+// (messages 34 and 35), in drawing order, in the copy's parts and in their
+// tab order; the page names go with them.
+void CopyPageObjects(LayoutRecord* from, LayoutRecord* to) {
+    const uint16_t shown = from->currentPage;
+    for (uint16_t p = 1; p <= from->pageCount && p <= kMaxPages; ++p) {
+        if (!LayoutSelectPage(from, p) || !LayoutSelectPage(to, p)) continue;
+        const LayoutPageEntry& page = from->current;
+        std::vector<uint16_t> made(page.capacity, 0);
+        for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next) {
+            ObjSlot& source = page.objects[i];
+            MemBuf script;
+            if (!ObjSend(&source, OM_SAVE, 0, reinterpret_cast<LPARAM>(&script))) continue;
+            ObjSlot copy;
+            ObjInitSlot(&copy);
+            copy.proc = source.proc;
+            if (!ObjSend(&copy, OM_LOAD, 0, reinterpret_cast<LPARAM>(&script))) {
+                ObjSend(&copy, OM_DESTROY, 0, 0);
+                continue;
+            }
+            const uint16_t index = ObjCreateFromTemplate(to, &copy, kCreateCopy, PartRefInCopy(*from, to, source.part));
+            if (!index) {
+                ObjSend(&copy, OM_DESTROY, 0, 0);
+                break;
+            }
+            to->current.objects[index].partFlags = source.partFlags;
+            made[i] = index;
+        }
+        for (int32_t i = page.tabFirst; i > 0 && i < page.capacity; i = page.objects[i].tabNext)
+            if (made[i]) TabOrderAppendObject(&to->current, made[i]);
+        if (page.pageName) to->current.pageName = CopyText(page.pageName);
+    }
+    if (shown) LayoutSelectPage(from, shown);
+    LayoutSelectPage(to, 1);
+}
+
 void SetupAreasAndParts(LayoutRecord* l) {
     const LRect& page = l->page;
     const LRect& pr = l->printable;
@@ -146,18 +204,25 @@ uint16_t ViewMode() {
     return view ? view->mode : kViewModeDesign;
 }
 
+// Sends message 32 with `flags` to the current page's objects from the
+// first, following the next links unless an object names the index to go
+// on from; the last object visited.
+uint16_t MarkCurrentPage(LayoutRecord* l, uint32_t flags) {
+    LayoutPageEntry& page = l->current;
+    uint16_t last = 0;
+    for (uint16_t i = page.firstObject; i && i < page.capacity;) {
+        last = i;
+        const intptr_t next = ObjSend(&page.objects[i], OM_MARK, flags, 0);
+        i = next > 0 && next < page.capacity && next != i ? static_cast<uint16_t>(next) : page.objects[i].next;
+    }
+    return last;
+}
+
 void MarkPages(LayoutRecord* l, uint32_t flags, bool reselect) {
     const uint16_t previous = l->currentPage;
     for (uint16_t p = 1; p <= l->pageCount; ++p) {
         if (!LayoutSelectPage(l, p)) continue;
-        LayoutPageEntry& page = l->current;
-        uint16_t last = 0;
-        for (uint16_t i = page.firstObject; i && i < page.capacity;) {
-            last = i;
-            const intptr_t next = ObjSend(&page.objects[i], OM_MARK, flags, 0);
-            i = next > 0 && next < page.capacity && next != i ? static_cast<uint16_t>(next) : page.objects[i].next;
-        }
-        page.lastObject = last;
+        l->current.lastObject = MarkCurrentPage(l, flags);
     }
     if (reselect && previous) LayoutSelectPage(l, previous);
 }
@@ -284,6 +349,7 @@ int LayoutFree(HGLOBAL handle) {
     LayoutPartTableFree(l);
     std::free(l->menuName);
     std::free(l->worksheetName);
+    delete l->fieldList;
     ctx.layout = previousLayout;
     if (ctx.layoutHandle == handle || ctx.layout == l) {
         ctx.layoutHandle = nullptr;
@@ -324,6 +390,8 @@ HGLOBAL DocFindLayoutByName(const char* name, DocumentRecord* doc) {
     }
     return nullptr;
 }
+
+HGLOBAL LayoutFindByName(const char* name) { return DocFindLayoutByName(name, app::CurrentView().document); }
 
 HGLOBAL LayoutFindByFormName(DocumentRecord* doc, const char* name) {
     const uint32_t n = DocLayoutCount(doc);
@@ -402,13 +470,14 @@ HGLOBAL LayoutDuplicate(HGLOBAL source, bool unlisted, bool freshPartTree) {
     l->linkCount = 1;
     l->menuName = CopyText(s.menuName);
     l->worksheetName = CopyText(s.worksheetName);
-    l->fieldList = nullptr;
+    l->fieldList = s.fieldList ? new (std::nothrow) LayoutFieldList(*s.fieldList) : nullptr;
     l->rememberedPage = 1;
     l->printerSettings = nullptr;
     l->sectionRecord = 0;
     l->changeCount = 0;
     l->selectedCount = 0;
-    LayoutSelectPage(l, 1);
+    if (freshPartTree) LayoutSelectPage(l, 1);
+    else CopyPageObjects(src.layout, l);
     if (!unlisted && l->document) {
         char format[kLayoutNameSize] = {};
         char text[kLayoutNameSize * 2] = {};
@@ -544,6 +613,24 @@ void LayoutObjUnmarkAll(HGLOBAL handle, bool reselect, uint32_t flags) {
     if (!l.layout || !(l.layout->kind & kKindObjectsMarked)) return;
     MarkPages(l.layout, flags | 0x10, reselect);
     l.layout->kind &= static_cast<uint16_t>(~kKindObjectsMarked);
+}
+
+void LayoutObjNotifyPage(LayoutRecord* layout) {
+    if (layout && layout->current.objects) MarkCurrentPage(layout, 0x10);
+}
+
+uint16_t LayoutObjFindLast(LayoutRecord* layout) {
+    if (!layout || !layout->current.objects) return 0;
+    layout->current.lastObject = MarkCurrentPage(layout, 8);
+    return layout->current.lastObject;
+}
+
+HGLOBAL LayoutOpenWorksheetView(const ObjSlot* /*object*/) {
+    const auto* current = static_cast<const LayoutRecord*>(app::CurrentView().layout);
+    if (!current || !current->worksheetName || !*current->worksheetName) return nullptr;
+    HGLOBAL linked = DocFindLayoutByName(current->worksheetName, current->document);
+    Locked l(linked);
+    return l.layout && !(l.layout->options & kLayoutOptNoWorksheetReuse) ? linked : nullptr;
 }
 
 }  // namespace views

@@ -41,6 +41,8 @@ bool LayoutSelectPage(LayoutRecord* layout, uint16_t page);
 int LayoutSetName(HGLOBAL layout, const char* name);
 int LayoutIndexByName(DocumentRecord* document, const char* name);
 HGLOBAL DocFindLayoutByName(const char* name, DocumentRecord* document);
+// The current document's layout of that name (case ignored), or null.
+HGLOBAL LayoutFindByName(const char* name);
 HGLOBAL LayoutFindByFormName(DocumentRecord* document, const char* name);
 // The name of the n-th layout (from 0); 0 when n is out of range.
 int DocGetLayoutName(DocumentRecord* document, uint32_t n, char* text, int size);
@@ -56,6 +58,17 @@ HGLOBAL LayoutDuplicate(HGLOBAL source, bool unlisted, bool freshPartTree);
 // Message 32 over every object of every page (flags 8; unmark with 0x10).
 void LayoutObjMarkAll(HGLOBAL layout, bool reselect);
 void LayoutObjUnmarkAll(HGLOBAL layout, bool reselect, uint32_t flags);
+// Message 32 with flags 16 to every object of the current page.
+void LayoutObjNotifyPage(LayoutRecord* layout);
+// Walks the current page's objects with message 32 and flags 8, records
+// the last one visited as the page's last object and returns it (0 none).
+uint16_t LayoutObjFindLast(LayoutRecord* layout);
+
+// The worksheet view linked to the current layout: the layout its
+// worksheet name names, unless that one is kept from reuse (option 0x10).
+// Null otherwise: no worksheet is made here, as there is no grid to show
+// it in.
+HGLOBAL LayoutOpenWorksheetView(const ObjSlot* object);
 
 // Deletes the current view's layout and shows the document's first other
 // one; 1 when deleted (a document's only layout stays).

@@ -1,6 +1,8 @@
 #include "layout/page_metrics.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "layout/units.h"
 #include "message_box.h"
@@ -8,6 +10,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "platform/win_print.h"
+#include "view_context.h"
 
 namespace views {
 
@@ -23,7 +26,20 @@ int CountryFromStrings() {
     return std::atoi(text);
 }
 
+// The device's own size words end here.
+constexpr size_t kDevModeSizeEnd = offsetof(DEVMODEA, dmDriverExtra) + sizeof(WORD);
+
 }  // namespace
+
+bool PrinterSettingsFit(HGLOBAL settings) {
+    const size_t size = settings ? GlobalSize(settings) : 0;
+    if (size < kDevModeSizeEnd) return false;
+    const auto* devmode = static_cast<const DEVMODEA*>(GlobalLock(settings));
+    if (!devmode) return false;
+    const size_t stated = size_t{devmode->dmSize} + devmode->dmDriverExtra;
+    GlobalUnlock(settings);
+    return stated >= kDevModeSizeEnd && stated <= size;
+}
 
 PageDeviceInfo PageDeviceInfoFromDC(HDC dc) {
     PageDeviceInfo info;
@@ -102,16 +118,29 @@ void PrintGetPageMetrics(uint16_t kind, HGLOBAL printerSettings, int32_t screenD
                          PageMetrics* metrics) {
     // Without settings of its own a layout is measured on the default
     // printer's reference DC.
-    if (!printerSettings) {
+    if (!PrinterSettingsFit(printerSettings)) {
         PageMetricsFromDevice(kind, PageDeviceInfoFromDC(app::PrintReferenceDC()), screenDpiX, screenDpiY, metrics);
         return;
     }
     const auto* devmode = static_cast<const DEVMODEA*>(GlobalLock(printerSettings));
-    const char* device = devmode ? reinterpret_cast<const char*>(devmode->dmDeviceName) : nullptr;
+    // The stored device name need not end within its field.
+    char device[CCHDEVICENAME + 1] = {};
+    if (devmode) std::memcpy(device, devmode->dmDeviceName, CCHDEVICENAME);
     HDC dc = CreateICA("WINSPOOL", device, nullptr, devmode);
     GlobalUnlock(printerSettings);
     PageMetricsFromDevice(kind, PageDeviceInfoFromDC(dc), screenDpiX, screenDpiY, metrics);
     if (dc) DeleteDC(dc);
+}
+
+POINT PrintGetPrintingOffset(HDC dc) {
+    POINT offset{0, 0};
+    int escape = GETPRINTINGOFFSET;
+    if (dc && Escape(dc, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape), nullptr) > 0)
+        if (Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset) <= 0) offset = POINT{0, 0};
+    const auto* layout = static_cast<const LayoutRecord*>(app::CurrentView().layout);
+    if (!layout) return POINT{0, 0};
+    return POINT{layout->page.left + UnitsFromPixels(offset.x, layout->printerDpi[0]),
+                 layout->page.top + UnitsFromPixels(offset.y, layout->printerDpi[1])};
 }
 
 }  // namespace views

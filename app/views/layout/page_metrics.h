@@ -38,14 +38,24 @@ struct PageMetrics {
     LRect printable;
 };
 
+// Whether a printer settings block holds the whole device mode its own
+// size words state (a block read from a file may be cut short).
+bool PrinterSettingsFit(HGLOBAL settings);
+
 // The page metrics of a layout kind from what the device reports; `page`
 // carries the given page rectangle in and the result out.
 void PageMetricsFromDevice(uint16_t kind, const PageDeviceInfo& device, int32_t screenDpiX, int32_t screenDpiY,
                            PageMetrics* metrics);
 
 // The same with the reference DC of the printer settings (a DEVMODE block)
-// or, without settings, the default printer's.
+// or, without settings or with settings that do not fit their block, the
+// default printer's.
 void PrintGetPageMetrics(uint16_t kind, HGLOBAL printerSettings, int32_t screenDpiX, int32_t screenDpiY,
                          PageMetrics* metrics);
+
+// The printing offset of a printer DC that supports the GETPRINTINGOFFSET
+// escape (else 0, 0), in layout units at the current layout's printer
+// resolution from its page's top left corner; 0, 0 without a current layout.
+POINT PrintGetPrintingOffset(HDC dc);
 
 }  // namespace views

@@ -10,6 +10,8 @@
 #include "handle_list.h"
 #include "layout/layouts.h"
 #include "message_box.h"
+#include "objects/obj_slots.h"
+#include "platform/win_gdi.h"
 #include "msg_args.h"
 #include "neighbours.h"
 #include "platform/win_memory.h"
@@ -183,6 +185,33 @@ void ViewScrollTo(POINT point) {
     view->origin[0] = static_cast<int32_t>(x);
     view->origin[1] = static_cast<int32_t>(y);
     if (c.window) InvalidateRect(c.window, nullptr, TRUE);
+}
+
+RECT ViewGetClientRectLessAreas(HWND window, ObjSlot* object) {
+    RECT r{};
+    if (!window || !GetClientRect(window, &r)) return r;
+    HGLOBAL h = ViewGetWindowState(window);
+    const auto* v = h ? static_cast<const ViewInstance*>(GlobalLock(h)) : nullptr;
+    const auto* l = v && v->layout ? static_cast<const LayoutRecord*>(GlobalLock(v->layout)) : nullptr;
+    const bool fixedAreas = l && (l->kind & kKindReportLike) && !(l->kind & kKindFormLike) &&
+                            !(v->mode & (kViewModeDesign | kViewModePreview)) &&
+                            (!(v->options & kViewOptPageView) || (v->mode & kViewModeFind));
+    PartRef part{};
+    if (fixedAreas && object) ObjSend(object, OM_PART, 0, reinterpret_cast<LPARAM>(&part));
+    if (fixedAreas && (part.code < kPartAreaHeader || part.code > kPartAreaFooter2)) {
+        // Layout units at the view's scale are twips, 1440 to the inch.
+        HDC dc = GetDC(window);
+        const int dpi = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSY)) : 96;
+        if (dc) ReleaseDC(window, dc);
+        const int64_t perPixel = int64_t{v->scale ? v->scale : 16u} * 1440;
+        const auto device = [&](const LRect& a) { return static_cast<LONG>((int64_t{a.bottom} - a.top) * dpi / perPixel); };
+        r.top += device(l->areas[0]);
+        r.bottom -= device(l->areas[1]);
+        if (r.bottom < r.top) r.bottom = r.top;
+    }
+    if (l) GlobalUnlock(v->layout);
+    if (v) GlobalUnlock(h);
+    return r;
 }
 
 void ViewInvalidateAll() {

@@ -35,6 +35,11 @@ uint16_t ViewGetUnitFlags(HWND window);
 // within the scroll limits; an axis past the page goes back to 0.
 void ViewScrollTo(POINT point);
 
+// The window's client rectangle (device pixels); for a report whose header
+// and footer stay at the window's edges (browse outside page view, or find
+// mode) less their heights, unless `object` lies in one of the four areas.
+RECT ViewGetClientRectLessAreas(HWND window, ObjSlot* object);
+
 // Invalidates every top-level child of the MDI client that has no owner.
 void ViewInvalidateAll();
 // The counter of the frame's wait-cursor marker (another component drives

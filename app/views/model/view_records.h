@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -185,6 +186,10 @@ inline constexpr uint32_t kLayoutOptTallEnvelope = 0x100;
 inline constexpr int kLayoutNameSize = 80;
 inline constexpr int kLayoutFormNameSize = 260;
 
+// The field ids a layout keeps a list of (the no-entry fields), owned by
+// the layout.
+using LayoutFieldList = std::vector<uint32_t>;
+
 // The stored definition of one view.
 struct LayoutRecord {
     uint32_t revision = 0;
@@ -231,7 +236,7 @@ struct LayoutRecord {
     uint32_t pageRecordHeads[kMaxPages] = {};
     uint16_t rememberedPage = 0;
     char formName[kLayoutFormNameSize] = {};
-    void* fieldList = nullptr;
+    LayoutFieldList* fieldList = nullptr;
     uint32_t sectionRecord = 0;
     uint32_t changeCount = 0;
     int32_t modified = 0;

@@ -514,6 +514,12 @@ int LayoutReadRecord(DocumentRecord* doc, uint32_t /*length*/, uint32_t version,
     l->printerSettings = nullptr;
     uint32_t settingsSize = 0;
     if (in.ok) in.ok = DocReadGlobalBlock(GMEM_MOVEABLE, &l->printerSettings, &settingsSize) == 0;
+    // Settings cut shorter than they say they are give way to the default
+    // printer's.
+    if (l->printerSettings && !PrinterSettingsFit(l->printerSettings)) {
+        GlobalFree(l->printerSettings);
+        l->printerSettings = nullptr;
+    }
     if (!in.ok || l->pageCount < 1 || l->pageCount > kMaxPages) return fail(kViewBadRecord);
     if (version > kFmtMenuName) l->menuName = in.Owned();
     l->paperCode = version > kFmtPaperCode ? in.U16() : kDefaultPaperCode;

@@ -9,6 +9,11 @@
 #include "view_list.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
+#include "objects/obj_default.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
+#include "platform/win_gdi.h"
+#include "view_context.h"
 #include "platform/win_memory.h"
 
 using namespace views;
@@ -237,4 +242,65 @@ TEST_F(InstancesTest, ScrollingTheDesignSurfaceStaysInItsLimits) {
     EXPECT_EQ(view.origin[1], 0);
     app::CurrentView().view = nullptr;
     app::CurrentView().layout = nullptr;
+}
+
+// A report in browse mode keeps its header and footer at the window's edges:
+// the client rectangle for its other objects is less their heights.
+TEST_F(InstancesTest, TheClientRectangleLessAReportsFixedAreas) {
+    DocumentRecord doc{};
+    HWND w = CreateWindowExA(0, "STATIC", "view", 0, 0, 0, 300, 400, nullptr, nullptr, nullptr, nullptr);
+    windows.push_back(w);
+    HGLOBAL report = LayoutCreate(&doc, kKindReport, nullptr, true);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(report));
+    l->areas[0] = LRect{0, 0, 1000, 5760};        // a quarter inch
+    l->areas[1] = LRect{0, 100000, 1000, 111520}; // half an inch
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = ObjDefaultProc;
+    app::CurrentView().layout = l;
+    const uint16_t inHeader = ObjCreateFromTemplate(l, &t, 0, PartRef{kPartAreaHeader, nullptr});
+    const uint16_t inBody = ObjCreateFromTemplate(l, &t, 0, PartRef{kPartPanel, l->root});
+    HGLOBAL h = ViewInstanceCreate(w);
+    auto* v = static_cast<ViewInstance*>(GlobalLock(h));
+    v->layout = report;
+    HDC dc = GetDC(w);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(w, dc);
+    RECT client{};
+    GetClientRect(w, &client);
+    const LONG header = dpi / 4, footer = dpi / 2;
+    struct Case {
+        const char* what;
+        uint16_t mode, options, kind;
+        uint16_t object;
+        bool less;
+    } cases[] = {
+        {"browse", kViewModeData, 0, kKindReport, 0, true},
+        {"an object of the body", kViewModeData, 0, kKindReport, inBody, true},
+        {"an object of the header", kViewModeData, 0, kKindReport, inHeader, false},
+        {"page view", kViewModeData, kViewOptPageView, kKindReport, 0, false},
+        {"page view, finding", kViewModeData | kViewModeFind, kViewOptPageView, kKindReport, 0, true},
+        {"design", kViewModeDesign, 0, kKindReport, 0, false},
+        {"preview", kViewModeData | kViewModePreview, 0, kKindReport, 0, false},
+        {"a form", kViewModeData, 0, kKindForm, 0, false},
+    };
+    for (const Case& c : cases) {
+        v->mode = c.mode;
+        v->options = c.options;
+        l->kind = c.kind;
+        const RECT r = ViewGetClientRectLessAreas(w, c.object ? &l->current.objects[c.object] : nullptr);
+        EXPECT_EQ(r.top, client.top + (c.less ? header : 0)) << c.what;
+        EXPECT_EQ(r.bottom, client.bottom - (c.less ? footer : 0)) << c.what;
+        EXPECT_EQ(r.right, client.right) << c.what;
+    }
+    v->mode = kViewModeData;
+    l->kind = kKindReport;
+    v->scale = 32;
+    const RECT half = ViewGetClientRectLessAreas(w, nullptr);
+    EXPECT_EQ(half.top, client.top + header / 2) << "at 50 % the areas take half the pixels";
+    GlobalUnlock(h);
+    app::CurrentView() = app::CurrentViewContext{};
+    GlobalUnlock(report);
+    ViewInstanceFree(h);
+    LayoutFree(report);
 }

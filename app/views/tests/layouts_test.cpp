@@ -1,5 +1,6 @@
 // Layout records of a document: creation with page metrics, names, copies,
 // lookups, marks and release.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,16 @@ std::vector<WPARAM> marks;
 intptr_t MarkRecorder(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     if ((m & 0xFFFF) == OM_MARK) marks.push_back(w);
     return ObjDefaultProc(s, m, w, l);
+}
+
+// A bottom band of the body; its reference (code 0 when refused).
+PartRef AddBottomBand(LayoutRecord* l, int32_t size) {
+    PartRef ref{kPartPanel, l->root};
+    BandEntry band;
+    BandInit(&band);
+    band.flags = kBandBottom;
+    band.size = size;
+    return PartInsertBand(l, &ref, &band) ? ref : PartRef{};
 }
 
 class LayoutsTest : public CoreTest {
@@ -127,16 +138,36 @@ TEST_F(LayoutsTest, NamesLookupsAndRenames) {
     EXPECT_EQ(LayoutFindByFormName(&doc, "orderform"), nullptr);
 }
 
+TEST_F(LayoutsTest, TheCurrentDocumentsViewsByNameAndTheLinkedWorksheet) {
+    HGLOBAL form = LayoutCreate(&doc, kKindForm, nullptr);
+    HGLOBAL sheet = LayoutCreate(&doc, kKindWorksheet, nullptr);
+    ASSERT_EQ(LayoutSetName(form, "Orders"), 1);
+    ASSERT_EQ(LayoutSetName(sheet, "Orders sheet"), 1);
+    EXPECT_EQ(LayoutFindByName("orders"), nullptr) << "no current document";
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(form));
+    app::CurrentView().document = &doc;
+    app::CurrentView().layout = l;
+    EXPECT_EQ(LayoutFindByName("ORDERS"), form);
+    EXPECT_EQ(LayoutFindByName("Order"), nullptr);
+
+    EXPECT_EQ(LayoutOpenWorksheetView(nullptr), nullptr) << "no linked worksheet and none made";
+    l->worksheetName = strdup("orders SHEET");
+    EXPECT_EQ(LayoutOpenWorksheetView(nullptr), sheet);
+    auto* s = static_cast<LayoutRecord*>(GlobalLock(sheet));
+    s->options |= kLayoutOptNoWorksheetReuse;
+    GlobalUnlock(sheet);
+    EXPECT_EQ(LayoutOpenWorksheetView(nullptr), nullptr) << "kept from reuse";
+    std::free(l->worksheetName);
+    l->worksheetName = strdup("Gone");
+    EXPECT_EQ(LayoutOpenWorksheetView(nullptr), nullptr);
+    GlobalUnlock(form);
+}
+
 TEST_F(LayoutsTest, CopiesAreNamedBy308ThenBy510WithNumbers) {
     HGLOBAL a = LayoutCreate(&doc, kKindReport, nullptr);
     ASSERT_EQ(LayoutSetName(a, "Sales"), 1);
     auto* src = static_cast<LayoutRecord*>(GlobalLock(a));
-    PartRef ref{kPartPanel, src->root};
-    BandEntry band;
-    BandInit(&band);
-    band.flags = kBandBottom;
-    band.size = 100;
-    ASSERT_EQ(PartInsertBand(src, &ref, &band), 1);
+    ASSERT_NE(AddBottomBand(src, 100).code, 0);
     GlobalUnlock(a);
     HGLOBAL c1 = LayoutDuplicate(a, false, false);
     HGLOBAL c2 = LayoutDuplicate(a, false, false);
@@ -163,6 +194,106 @@ TEST_F(LayoutsTest, CopiesAreNamedBy308ThenBy510WithNumbers) {
     ASSERT_EQ(LayoutSetName(a, std::string(79, 'n').c_str()), 1);
     HGLOBAL longCopy = LayoutDuplicate(a, false, false);
     EXPECT_EQ(NameOf(longCopy).size(), 79u);
+}
+
+TEST_F(LayoutsTest, ACopyHasTheObjectsOfEveryPageInTheirPartsAndTabOrder) {
+    HGLOBAL h = LayoutCreate(&doc, kKindReport, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+    l->pageCount = 2;
+    const PartRef band = AddBottomBand(l, 400);
+    ASSERT_NE(band.code, 0);
+    PartRecord* child = PartCreate(3, kPartKindRepeated | 2, l->root, &l->content);  // table 3, two rows
+    ASSERT_NE(child, nullptr);
+    auto make = [&](int32_t left, const char* name, const PartRef& part) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = ObjDefaultProc;
+        t.rect = LRect{left, 100, left + 900, 500};
+        t.flags32 = 0x20;
+        t.name = static_cast<char*>(std::calloc(kBlockTextSize, 1));
+        std::strcpy(t.name, name);
+        return ObjCreateFromTemplate(l, &t, 0, part);
+    };
+    const uint16_t a = make(0, "a", PartRef{kPartPanel, child});
+    const uint16_t c = make(1000, "c", band);
+    const uint16_t h1 = make(2000, "head", PartRef{kPartAreaHeader, &l->areaParts[0]});
+    TabOrderAppendObject(&l->current, c);
+    TabOrderAppendObject(&l->current, a);
+    ASSERT_TRUE(LayoutSelectPage(l, 2));
+    make(3000, "second", PartRef{kPartPanel, l->root});
+    l->current.pageName = static_cast<char*>(std::calloc(kBlockTextSize, 1));
+    std::strcpy(l->current.pageName, "Back");
+    ASSERT_TRUE(LayoutSelectPage(l, 1));
+    (void)h1;
+    GlobalUnlock(h);
+
+    HGLOBAL copyHandle = LayoutDuplicate(h, true, false);
+    ASSERT_NE(copyHandle, nullptr);
+    auto* copy = static_cast<LayoutRecord*>(GlobalLock(copyHandle));
+    l = static_cast<LayoutRecord*>(GlobalLock(h));
+    EXPECT_EQ(l->currentPage, 1) << "the source shows its page again";
+    ASSERT_EQ(copy->currentPage, 1);
+    // Drawing order, rectangles, names of their own, parts in the copy's tree.
+    std::vector<const ObjSlot*> order;
+    for (uint16_t i = copy->current.firstObject; i; i = copy->current.objects[i].next)
+        order.push_back(&copy->current.objects[i]);
+    ASSERT_EQ(order.size(), 3u);
+    const char* names[] = {"a", "c", "head"};
+    for (size_t i = 0; i < order.size(); ++i) {
+        ASSERT_NE(order[i]->name, nullptr);
+        EXPECT_STREQ(order[i]->name, names[i]);
+        EXPECT_EQ(order[i]->rect.left, static_cast<int32_t>(i) * 1000);
+        EXPECT_EQ(order[i]->flags32, 0x20u);
+    }
+    EXPECT_NE(order[0]->name, l->current.objects[a].name);
+    ASSERT_EQ(copy->root->childCount, 1);
+    EXPECT_EQ(order[0]->part, (PartRef{kPartPanel, copy->root->children[0]}));
+    EXPECT_EQ(order[1]->part.code, band.code);
+    EXPECT_EQ(order[1]->part.part, copy->root);
+    EXPECT_EQ(order[2]->part, (PartRef{kPartAreaHeader, &copy->areaParts[0]}));
+    // The tab order: c, then a.
+    const int16_t first = copy->current.tabFirst;
+    ASSERT_GT(first, 0);
+    EXPECT_STREQ(copy->current.objects[first].name, "c");
+    const uint16_t second = copy->current.objects[first].tabNext;
+    ASSERT_NE(second, 0);
+    EXPECT_STREQ(copy->current.objects[second].name, "a");
+    EXPECT_EQ(copy->current.objects[second].tabNext, 0);
+    // Page 2 with its object and its name.
+    ASSERT_TRUE(LayoutSelectPage(copy, 2));
+    ASSERT_NE(copy->current.firstObject, 0);
+    EXPECT_STREQ(copy->current.objects[copy->current.firstObject].name, "second");
+    ASSERT_NE(copy->current.pageName, nullptr);
+    EXPECT_STREQ(copy->current.pageName, "Back");
+    EXPECT_NE(copy->current.pageName, l->pages[1].pageName);
+    GlobalUnlock(h);
+    GlobalUnlock(copyHandle);
+    // A fresh part tree takes no objects.
+    HGLOBAL fresh = LayoutDuplicate(h, true, true);
+    auto* f = static_cast<LayoutRecord*>(GlobalLock(fresh));
+    EXPECT_EQ(f->current.firstObject, 0);
+    GlobalUnlock(fresh);
+    LayoutFree(fresh);
+    LayoutFree(copyHandle);
+}
+
+TEST_F(LayoutsTest, ACopyHasItsOwnFieldListAndFreeingDeletesIt) {
+    HGLOBAL h = LayoutCreate(&doc, kKindForm, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+    l->fieldList = new LayoutFieldList{0x10001, 0x10003};
+    GlobalUnlock(h);
+    HGLOBAL copy = LayoutDuplicate(h, true, true);
+    ASSERT_NE(copy, nullptr);
+    auto* c = static_cast<LayoutRecord*>(GlobalLock(copy));
+    l = static_cast<LayoutRecord*>(GlobalLock(h));
+    ASSERT_NE(c->fieldList, nullptr);
+    EXPECT_NE(c->fieldList, l->fieldList);
+    EXPECT_EQ(*c->fieldList, (LayoutFieldList{0x10001, 0x10003}));
+    GlobalUnlock(h);
+    GlobalUnlock(copy);
+    // Both lists go with their layouts (the leak checker of the sanitizer
+    // build sees one left behind).
+    EXPECT_NE(LayoutFree(copy), 0);
 }
 
 TEST_F(LayoutsTest, FreeingTheCurrentLayoutClearsTheContextAndTheViewsHandle) {
@@ -211,6 +342,21 @@ TEST_F(LayoutsTest, MarksReachEveryObjectOfEveryPageOnce) {
     EXPECT_EQ(marks, (std::vector<WPARAM>{0x10, 0x10, 0x10}));
     l = static_cast<LayoutRecord*>(GlobalLock(h));
     EXPECT_FALSE(l->kind & kKindObjectsMarked);
+
+    // The current page alone: notified with 16; its last object found with 8.
+    EXPECT_EQ(l->currentPage, 2) << "unmarked without reselecting";
+    ASSERT_TRUE(LayoutSelectPage(l, 1));
+    marks.clear();
+    LayoutObjNotifyPage(l);
+    EXPECT_EQ(marks, (std::vector<WPARAM>{0x10, 0x10}));
+    const uint16_t top = l->current.lastObject;
+    l->current.lastObject = 0;
+    marks.clear();
+    EXPECT_EQ(LayoutObjFindLast(l), top);
+    EXPECT_NE(top, 0);
+    EXPECT_EQ(l->current.lastObject, top);
+    EXPECT_EQ(marks, (std::vector<WPARAM>{8, 8}));
+    EXPECT_EQ(l->currentPage, 1);
     GlobalUnlock(h);
 }
 

@@ -1,10 +1,21 @@
-// Layout units, window conversions with their clamp, zoom steps and page
-// metrics from what a device reports.
+// Layout units, window conversions with their clamp, zoom steps, page
+// metrics from what a device reports and the printing offset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "core_fixture.h"
+#include "layout/page_frame.h"
 #include "layout/page_metrics.h"
 #include "layout/units.h"
+#include "platform/win_gdi.h"
+#include "platform/win_memory.h"
+#include "objects/obj_slots.h"
+#include "platform/win_print.h"
+#include "platform/win_user.h"
+#include "view_context.h"
 
 using namespace views;
 
@@ -156,6 +167,94 @@ TEST(PageMetrics, AnEnvelopeFedSidewaysSwapsItsResolutions) {
     EXPECT_EQ(wide.resolution[0], 300) << "enough printable area: unchanged";
 }
 
+namespace {
+
+// Printer settings of the PDF printer in a block of `blockSize` bytes whose
+// size words state `driverExtra` bytes after the device mode.
+HGLOBAL PdfSettings(size_t blockSize, WORD dmSize, WORD driverExtra, short paper, short orientation) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, blockSize);
+    auto* bytes = static_cast<BYTE*>(GlobalLock(h));
+    DEVMODEA dm{};
+    std::snprintf(reinterpret_cast<char*>(dm.dmDeviceName), sizeof dm.dmDeviceName, "%s", platform::kPdfPrinterName);
+    dm.dmSize = dmSize;
+    dm.dmDriverExtra = driverExtra;
+    dm.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+    dm.dmPaperSize = paper;
+    dm.dmOrientation = orientation;
+    std::memcpy(bytes, &dm, std::min(blockSize, sizeof dm));
+    GlobalUnlock(h);
+    return h;
+}
+
+}  // namespace
+
+TEST_F(CoreTest, PrinterSettingsCutShorterThanTheyStateGiveWayToTheDefaultPrinter) {
+    constexpr WORD kFull = sizeof(DEVMODEA);
+    struct Case {
+        const char* what;
+        size_t block;
+        WORD dmSize, extra;
+        bool fit;
+    } cases[] = {
+        {"whole", kFull, kFull, 0, true},
+        {"whole with its driver's bytes", kFull + 40, kFull, 40, true},
+        {"driver's bytes past the block", kFull, kFull, 4000, false},
+        {"device mode past the block", 60, kFull, 0, false},
+        {"too short for its size words", 38, 38, 0, false},
+        {"size words of nothing", kFull, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        HGLOBAL h = PdfSettings(c.block, c.dmSize, c.extra, DMPAPER_A4, DMORIENT_LANDSCAPE);
+        EXPECT_EQ(PrinterSettingsFit(h), c.fit) << c.what;
+        GlobalFree(h);
+    }
+    EXPECT_FALSE(PrinterSettingsFit(nullptr));
+
+    // A4 across stated whole is measured on the PDF printer; cut short, the
+    // same settings give the default printer's page.
+    PageMetrics fallback, whole, cut;
+    PrintGetPageMetrics(kKindReport, nullptr, 96, 96, &fallback);
+    HGLOBAL good = PdfSettings(kFull, kFull, 0, DMPAPER_A4, DMORIENT_LANDSCAPE);
+    PrintGetPageMetrics(kKindReport, good, 96, 96, &whole);
+    EXPECT_GT(whole.page.right - whole.page.left, whole.page.bottom - whole.page.top) << "A4 across";
+    HGLOBAL bad = PdfSettings(kFull, kFull, 4000, DMPAPER_A4, DMORIENT_LANDSCAPE);
+    PrintGetPageMetrics(kKindReport, bad, 96, 96, &cut);
+    EXPECT_EQ(cut.page.right, fallback.page.right);
+    EXPECT_EQ(cut.page.bottom, fallback.page.bottom);
+    EXPECT_EQ(cut.resolution[0], fallback.resolution[0]);
+    GlobalFree(good);
+    GlobalFree(bad);
+}
+
+TEST_F(CoreTest, ThePrintingOffsetStartsAtTheCurrentLayoutsPage) {
+    HGLOBAL settings = PdfSettings(sizeof(DEVMODEA), sizeof(DEVMODEA), 0, DMPAPER_LETTER, DMORIENT_PORTRAIT);
+    auto* dm = static_cast<DEVMODEA*>(GlobalLock(settings));
+    HDC printer = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, dm);
+    GlobalUnlock(settings);
+    ASSERT_NE(printer, nullptr);
+    POINT device{-1, -1};
+    ASSERT_EQ(Escape(printer, GETPRINTINGOFFSET, 0, nullptr, &device), 1);
+    HDC memory = CreateCompatibleDC(nullptr);
+
+    POINT none = PrintGetPrintingOffset(printer);
+    EXPECT_EQ(none.x, 0) << "no current layout";
+    EXPECT_EQ(none.y, 0);
+    LayoutRecord layout;
+    layout.page = LRect{960, 320, 960 + 8 * 23040, 11 * 23040};
+    layout.printerDpi[0] = layout.printerDpi[1] = 600;
+    app::CurrentView().layout = &layout;
+    POINT p = PrintGetPrintingOffset(printer);
+    EXPECT_EQ(p.x, 960 + UnitsFromPixels(device.x, 600));
+    EXPECT_EQ(p.y, 320 + UnitsFromPixels(device.y, 600));
+    POINT screen = PrintGetPrintingOffset(memory);
+    EXPECT_EQ(screen.x, 960) << "a DC without the escape has no offset";
+    EXPECT_EQ(screen.y, 320);
+    app::CurrentView() = app::CurrentViewContext{};
+    DeleteDC(memory);
+    DeleteDC(printer);
+    GlobalFree(settings);
+}
+
 TEST(ViewScroll, ThumbPositionsOfTheDesignSurface) {
     bool end = false;
     EXPECT_EQ(ViewThumbToPosition(true, 10, 100, 99950, &end), ((50 + 99950) / 100) * 10);
@@ -164,4 +263,57 @@ TEST(ViewScroll, ThumbPositionsOfTheDesignSurface) {
     EXPECT_TRUE(end);
     EXPECT_EQ(ViewThumbToPosition(false, 1, 3, 10, &end), (10 + 1) / 3);
     EXPECT_EQ(ViewThumbToPosition(false, 5, 0, 10, &end), 0) << "no range";
+}
+
+// The page frame on a picture whose logical units are pixels: the view at
+// 100 % (16 layout units a pixel), scrolled 5 pixels to the right.
+TEST_F(CoreTest, ThePageFrameFillsTheSurfaceBesideAndBelowThePageAndOutlinesIt) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 100);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ObjDrawing() = ObjDrawState{};
+    ObjDrawing().pixel = 1;
+    LayoutRecord layout;
+    layout.page = LRect{15 * 16, 10 * 16, 55 * 16, 40 * 16};
+    layout.surfaceExtent[0] = 75 * 16;
+    layout.surfaceExtent[1] = 60 * 16;
+    ViewInstance view;
+    view.origin[0] = 5 * 16;
+    app::CurrentView().view = &view;
+    app::CurrentView().layout = &layout;
+    app::CurrentView().drawDC = dc;
+    const COLORREF white = 0xFFFFFF, face = GetSysColor(COLOR_BTNFACE), shade = GetSysColor(COLOR_BTNSHADOW);
+    ASSERT_NE(face, white);
+    auto paint = [&](bool fillRight, bool fillBottom) {
+        const RECT all{0, 0, 120, 100};
+        FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ViewDrawPageFrame(LRect{0, 0, 120, 100}, POINT{0, 0}, fillRight, fillBottom);
+    };
+    // The page is x 10..50, y 10..40; the surface ends at x 70, y 60.
+    paint(false, false);
+    struct Probe {
+        int x, y;
+        COLORREF colour;
+        const char* what;
+    } probes[] = {
+        {30, 25, white, "inside the page"},        {10, 25, 0, "left outline"},
+        {49, 25, 0, "right outline"},              {30, 10, 0, "top outline"},
+        {30, 39, 0, "bottom outline"},             {50, 25, shade, "shadow right"},
+        {30, 40, shade, "shadow below"},           {50, 10, face, "beside the page above its shadow"},
+        {60, 25, face, "beside the page"},         {30, 50, face, "below the page"},
+        {5, 50, face, "below, left of the page"},  {69, 59, face, "the surface's last pixel"},
+        {80, 25, white, "past the surface"},       {30, 70, white, "below the surface"},
+        {5, 25, white, "left of the page"},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(GetPixel(dc, p.x, p.y), p.colour) << p.what;
+    paint(true, true);
+    EXPECT_EQ(GetPixel(dc, 110, 25), face) << "to the clip's right edge";
+    EXPECT_EQ(GetPixel(dc, 30, 90), face) << "to the clip's bottom edge";
+    EXPECT_EQ(GetPixel(dc, 30, 25), white);
+    app::CurrentView() = app::CurrentViewContext{};
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }

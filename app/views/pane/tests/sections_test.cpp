@@ -3,6 +3,8 @@
 // incremental save, and the fonts the FONT section names.
 #include "sections_fixture.h"
 
+#include "platform/win_print.h"
+
 using namespace sections_test;
 
 namespace {
@@ -81,6 +83,33 @@ TEST_F(ViewSections, RecordLayoutAndPrinterSettings) {
     EXPECT_EQ(r->printerSettings, nullptr);
     EXPECT_GT(r->printerDpi[0], 0);
     GlobalUnlock(DocLayoutAt(back, 0));
+}
+
+// Settings whose size words state more bytes than their block holds are
+// read as none: the default printer's stand in.
+TEST_F(ViewSections, PrinterSettingsCutShortAreReadAsNone) {
+    DocumentRecord* doc = BuildDocument();
+    for (const WORD extra : {WORD{0}, WORD{4000}}) {
+        HGLOBAL h = LayoutCreate(doc, kKindReport, nullptr);
+        HGLOBAL settings = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEA));
+        auto* dm = static_cast<DEVMODEA*>(GlobalLock(settings));
+        std::memcpy(dm->dmDeviceName, "PDF file", 9);
+        dm->dmSize = sizeof(DEVMODEA);
+        dm->dmDriverExtra = extra;
+        GlobalUnlock(settings);
+        Lock(h)->printerSettings = settings;
+        GlobalUnlock(h);
+    }
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(DocLayoutCount(back), 2u);
+    HGLOBAL whole = Lock(DocLayoutAt(back, 0))->printerSettings;
+    GlobalUnlock(DocLayoutAt(back, 0));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(GlobalSize(whole), sizeof(DEVMODEA));
+    EXPECT_EQ(Lock(DocLayoutAt(back, 1))->printerSettings, nullptr) << "4000 driver bytes past the block";
+    GlobalUnlock(DocLayoutAt(back, 1));
 }
 
 TEST_F(ViewSections, UnchangedLayoutsKeepTheirChangeCounts) {

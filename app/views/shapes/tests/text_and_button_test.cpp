@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "doc_file.h"
+#include "layout/layouts.h"
+#include "objects/obj_list.h"
+#include "platform/win_memory.h"
 #include "neighbours.h"
 #include "shapes/button_object.h"
 #include "shapes/check_box.h"
@@ -373,6 +376,55 @@ TEST_F(StoredRecords, TextsButtonsAndCheckBoxesReadBackAsWritten) {
         EXPECT_EQ(static_cast<const uint8_t*>(back.typeData)[i], 0) << "no handle stored, byte " << i;
     ObjSend(&box, OM_DESTROY);
     ObjSend(&back, OM_DESTROY);
+}
+
+// A copy of a layout holds texts, buttons and check boxes with blocks of
+// their own: freeing both layouts frees every block once.
+TEST_F(ShapesTest, ACopyOfALayoutHasTypeBlocksOfItsOwn) {
+    HGLOBAL h = LayoutCreate(nullptr, kKindForm, nullptr, true);
+    ASSERT_NE(h, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+    ObjCreateParams tp;
+    tp.rect = LRect{320, 320, 3200, 800};
+    tp.text = "Dear <<name>>,";
+    ObjSlot text = Make(kObjText, 0, 0, 0, 0, &tp);
+    tp.text = "Print";
+    ObjSlot button = Make(kObjButton, 0, 0, 0, 0, &tp);
+    CheckBoxCreateParams cp;
+    cp.base.rect = LRect{320, 320, 3200, 800};
+    cp.fieldId = 0x00020003;
+    cp.label = "Member";
+    cp.flags = kCheckIsBox | kCheckHasLabel;
+    ObjSlot box = Make(kObjCheckBox, 0, 0, 0, 0, &cp);
+    const PartRef body{kPartPanel, l->root};
+    const uint16_t t = ObjCreateFromTemplate(l, &text, 0, body);
+    const uint16_t b = ObjCreateFromTemplate(l, &button, 0, body);
+    const uint16_t c = ObjCreateFromTemplate(l, &box, 0, body);
+    ASSERT_TRUE(t && b && c);
+    GlobalUnlock(h);
+
+    HGLOBAL copyHandle = LayoutDuplicate(h, true, false);
+    ASSERT_NE(copyHandle, nullptr);
+    auto* copy = static_cast<LayoutRecord*>(GlobalLock(copyHandle));
+    l = static_cast<LayoutRecord*>(GlobalLock(h));
+    std::vector<ObjSlot*> made;
+    for (uint16_t i = copy->current.firstObject; i; i = copy->current.objects[i].next)
+        made.push_back(&copy->current.objects[i]);
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(ObjSend(made[0], OM_GETTYPE), kObjText);
+    EXPECT_STREQ(TextBlockBody(made[0]->typeData), "Dear <<name>>,");
+    EXPECT_NE(made[0]->typeData, l->current.objects[t].typeData);
+    EXPECT_EQ(ObjSend(made[1], OM_GETTYPE), kObjButton);
+    EXPECT_STREQ(static_cast<const char*>(made[1]->typeData), "Print");
+    EXPECT_NE(made[1]->typeData, l->current.objects[b].typeData);
+    EXPECT_EQ(ObjSend(made[2], OM_GETTYPE), kObjCheckBox);
+    EXPECT_EQ(CheckBoxDataRead(made[2]->typeData, TypeDataSize(made[2]->typeData)).label, "Member");
+    EXPECT_NE(made[2]->typeData, l->current.objects[c].typeData);
+    EXPECT_EQ(made[2]->rect.right, 3200);
+    GlobalUnlock(h);
+    GlobalUnlock(copyHandle);
+    EXPECT_NE(LayoutFree(copyHandle), 0);
+    EXPECT_NE(LayoutFree(h), 0);
 }
 
 TEST_F(StoredRecords, OldTextRecordsGetNoShadowAndTheirUpgradeSteps) {

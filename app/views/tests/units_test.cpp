@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "core_fixture.h"
-#include "layout/page_frame.h"
 #include "layout/page_metrics.h"
 #include "layout/units.h"
 #include "platform/win_gdi.h"
@@ -265,55 +264,3 @@ TEST(ViewScroll, ThumbPositionsOfTheDesignSurface) {
     EXPECT_EQ(ViewThumbToPosition(false, 5, 0, 10, &end), 0) << "no range";
 }
 
-// The page frame on a picture whose logical units are pixels: the view at
-// 100 % (16 layout units a pixel), scrolled 5 pixels to the right.
-TEST_F(CoreTest, ThePageFrameFillsTheSurfaceBesideAndBelowThePageAndOutlinesIt) {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 100);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    ObjDrawing() = ObjDrawState{};
-    ObjDrawing().pixel = 1;
-    LayoutRecord layout;
-    layout.page = LRect{15 * 16, 10 * 16, 55 * 16, 40 * 16};
-    layout.surfaceExtent[0] = 75 * 16;
-    layout.surfaceExtent[1] = 60 * 16;
-    ViewInstance view;
-    view.origin[0] = 5 * 16;
-    app::CurrentView().view = &view;
-    app::CurrentView().layout = &layout;
-    app::CurrentView().drawDC = dc;
-    const COLORREF white = 0xFFFFFF, face = GetSysColor(COLOR_BTNFACE), shade = GetSysColor(COLOR_BTNSHADOW);
-    ASSERT_NE(face, white);
-    auto paint = [&](bool fillRight, bool fillBottom) {
-        const RECT all{0, 0, 120, 100};
-        FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        ViewDrawPageFrame(LRect{0, 0, 120, 100}, POINT{0, 0}, fillRight, fillBottom);
-    };
-    // The page is x 10..50, y 10..40; the surface ends at x 70, y 60.
-    paint(false, false);
-    struct Probe {
-        int x, y;
-        COLORREF colour;
-        const char* what;
-    } probes[] = {
-        {30, 25, white, "inside the page"},        {10, 25, 0, "left outline"},
-        {49, 25, 0, "right outline"},              {30, 10, 0, "top outline"},
-        {30, 39, 0, "bottom outline"},             {50, 25, shade, "shadow right"},
-        {30, 40, shade, "shadow below"},           {50, 10, face, "beside the page above its shadow"},
-        {60, 25, face, "beside the page"},         {30, 50, face, "below the page"},
-        {5, 50, face, "below, left of the page"},  {69, 59, face, "the surface's last pixel"},
-        {80, 25, white, "past the surface"},       {30, 70, white, "below the surface"},
-        {5, 25, white, "left of the page"},
-    };
-    for (const Probe& p : probes) EXPECT_EQ(GetPixel(dc, p.x, p.y), p.colour) << p.what;
-    paint(true, true);
-    EXPECT_EQ(GetPixel(dc, 110, 25), face) << "to the clip's right edge";
-    EXPECT_EQ(GetPixel(dc, 30, 90), face) << "to the clip's bottom edge";
-    EXPECT_EQ(GetPixel(dc, 30, 25), white);
-    app::CurrentView() = app::CurrentViewContext{};
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-}

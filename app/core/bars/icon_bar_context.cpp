@@ -167,6 +167,9 @@ void IconBarSelectContext(uint32_t viewMode) {
         IconBarSuppressed() = false;
         if (mainWanted) {
             Send(main, kIbmSelectContext, static_cast<WPARAM>(IconContextIndex(code)));
+            // The context may bring a set of other icons: their enabled
+            // states are walked again at the next idle time.
+            if (codeChanged) m->mainCache = IconBarEnabledCache{};
             Send(main, kIbmShowBar, static_cast<WPARAM>(m->mainBar));
             Send(main, kIbmBarApplied, static_cast<WPARAM>(m->mainBar));
         } else {

@@ -11,6 +11,7 @@
 #include "platform/win_menus.h"
 #include "platform/win_resources.h"
 #include "platform/win_system.h"
+#include "neighbours.h"
 #include "preferences.h"
 #include "view_context.h"
 
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int kPrefShown = 32710, kPrefSide = 32711;
 constexpr UINT kDockingMenu = 26422;
+constexpr int kDockingMenuHelpId = 2;
 constexpr UINT kStrFontFace = 8200;
 constexpr int kComboFontWeight = 700;
 constexpr UINT kCmdFindRequest = 4401, kCmdFindRequestButton = 4435, kCmdFindAssistant = 4445,
@@ -310,6 +312,7 @@ void ASmartButtBar::OnRButtonDown(UINT, CPoint point) {
     for (const SideCommand& s : kSides)
         ::CheckMenuItem(popup, s.command, MF_BYCOMMAND | ((m_dwStyle & s.align) && !IsFloating() ? MF_CHECKED : MF_UNCHECKED));
     ::CheckMenuItem(popup, kCmdBarFloat, MF_BYCOMMAND | (IsFloating() ? MF_CHECKED : MF_UNCHECKED));
+    Neighbour().dialogs->StatusShowCommandHelp(kDockingMenuHelpId, "Action Bar Docking Menu");
     ClientToScreen(&point);
     ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, point.x, point.y, 0, m_hWnd, nullptr);
     ::DestroyMenu(menu);

@@ -70,7 +70,8 @@ app::CApp theApp;
 app::ProgramCommandPath commandPath(&docopen::OpenDocumentFromFrame);
 
 // The context the icon bar's manager now shows, after a view's mode change:
-// the program's context code and the set index the manager window took.
+// the program's context code and the set index the manager window took,
+// then where the main bar is on the screen.
 void TraceIconBarContext() {
     if (!app::TraceEnabled()) return;
     const app::IconBarManager* bars = app::IconBars();
@@ -78,6 +79,10 @@ void TraceIconBarContext() {
     if (!main) return;
     app::Trace("icon bar context %u set %d", static_cast<unsigned>(bars->contextCode),
                static_cast<int>(SendMessageA(main, kIbmTestContext, 0, 0)));
+    RECT bar{};
+    if (SendMessageA(main, kIbmBarRect, static_cast<WPARAM>(bars->mainBar), reinterpret_cast<LPARAM>(&bar)))
+        app::Trace("icon bar at %ld %ld %ld %ld", static_cast<long>(bar.left), static_cast<long>(bar.top),
+                   static_cast<long>(bar.right), static_cast<long>(bar.bottom));
 }
 }  // namespace
 

@@ -225,6 +225,10 @@ HWND OpenDocumentFile(const OpenRequest& request) {
     Registry().push_back({doc, window, typeIndex == kTypeDocument});
     app::DocWindowDataOf(window)->closed = &WindowClosed;
     app::CurrentView().document = doc;
+    // The icon bar takes the opened view's context (its set, mode icons and
+    // the icons' enabled states).
+    app::ViewsServices* views = app::Neighbour().views;
+    if (const void* view = app::CurrentView().view; view && views) views->IconBarSetContext(views->ViewModeWord(view));
     ::InvalidateRect(window, nullptr, TRUE);
     // A document read for its records only starts nothing.
     if (typeIndex == kTypeDocument && !(ReaderFlagsFor(request.flags) & kReaderRecordsOnly)) DocRunStartupSteps(doc);

@@ -4,6 +4,8 @@
 // icon bar follows the view's mode from browse to find, design and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +74,35 @@ TEST_F(ModeIconsOnXvfb, TheIconBarShowsTheSetOfEachModeFromBrowseToFindDesignAnd
     EXPECT_EQ(ContextAfter(program, {"ctrl+f"}), "icon bar context 14 set 6") << "find";
     EXPECT_EQ(ContextAfter(program, {"alt+v", "d"}), "icon bar context 12 set 7") << "design";
     EXPECT_EQ(ContextAfter(program, {"alt+v", "b"}), "icon bar context 22 set 3") << "browse";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// Opening the table shows the main icon bar with its icons' faces, enabled
+// as their commands are (the design face's yellow ruler: a disabled face is
+// grey only), and design brings its own set (the button-bar icon's navy
+// keys in the sixth place, where browse shows the printer).
+TEST_F(ModeIconsOnXvfb, TheIconBarShowsEnabledFacesAndTheSetOfEachContext) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    const auto at = program.WaitLine("icon bar at");
+    ASSERT_TRUE(at) << "no icon bar when the table opened";
+    ScreenRect bar;
+    ASSERT_EQ(std::sscanf(at->c_str(), "icon bar at %ld %ld %ld %ld", &bar.left, &bar.top, &bar.right, &bar.bottom), 4);
+    ASSERT_TRUE(program.WaitLine("document open"));
+    // An icon's button: 24 x 22 pixels, after the bar's border and edge.
+    auto inIcon = [&](long slot, uint32_t colour) {
+        const long left = bar.left + 3 + 24 * slot;
+        const std::vector<uint32_t> pixels = x.Grab(ScreenRect{left, bar.top + 3, left + 24, bar.top + 25});
+        return std::count(pixels.begin(), pixels.end(), colour);
+    };
+    constexpr uint32_t kYellow = 0xFFFF00, kNavy = 0x000080;
+    EXPECT_TRUE(Await([&] { return inIcon(0, kYellow) > 0; })) << "the design face, enabled";
+    EXPECT_EQ(inIcon(5, kNavy), 0) << "browse shows the printer";
+    EXPECT_EQ(ContextAfter(program, {"alt+v", "d"}), "icon bar context 12 set 7") << "design";
+    EXPECT_TRUE(Await([&] { return inIcon(5, kNavy) > 0; })) << "design's set has the button-bar icon";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));

@@ -23,7 +23,7 @@ namespace {
 
 constexpr char kBarClass[] = "QrIconBar";
 constexpr int kIconWidth = 24, kIconHeight = 22, kBarEdge = 2;
-constexpr size_t kMaxSets = 64, kMaxSetIcons = 400, kMaxTableIcons = 4000, kMaxName = 30;
+constexpr size_t kMaxSetContexts = 32, kMaxSets = 64, kMaxSetIcons = 400, kMaxTableIcons = 4000, kMaxName = 30;
 constexpr DWORD kMaxFileBytes = 256 * 1024;
 constexpr int kSideLeft = 1, kSideTop = 2, kSideRight = 3, kSideBottom = 4, kSideFloating = 5;
 
@@ -48,6 +48,14 @@ struct Bar {
 struct Set {
     std::string name;
     std::vector<int> ids;
+    std::vector<int> contexts;  // the context indexes the set is for (none: a plain set)
+};
+
+// A face of the icon library: its pixels, row by row from the top.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
 };
 
 struct Manager {
@@ -66,6 +74,12 @@ struct Manager {
     int context = 0;
     HWND owner = nullptr;
     std::string library;
+    HMODULE libraryModule = nullptr;
+    std::map<int, Picture> faces;  // read from the library on first use; empty: none
+    bool styleAsked = false;
+    // The enabled state belongs to the command: an icon applied again (or
+    // in another set) keeps the state last sent for its id.
+    std::map<int, bool> disabled;
     // The set map by context id; absent until the program enters a set.
     std::unique_ptr<std::map<int, IconBarSetRecord>> setMap;
 };
@@ -147,7 +161,54 @@ bool LoadTable(Manager& m, const std::string& path) {
     return true;
 }
 
-// Bar-set file: "[name]" starts a set, then one icon id a line.
+// The context indexes after a set's name: numbers up to 0xFFFF; the rest
+// of the line is ignored from the first word that does not read.
+std::vector<int> ParseContexts(const std::string& text) {
+    std::vector<int> contexts;
+    std::istringstream words(text);
+    for (std::string word; words >> word && contexts.size() < kMaxSetContexts;) {
+        int context = 0;
+        if (word == "0") context = 0;
+        else if (!ParseNumber(word, &context)) break;
+        contexts.push_back(context);
+    }
+    return contexts;
+}
+
+// The set map gets the file's context sets: the first context of a set
+// (the first other than 0 when there is one) holds the set's position
+// (from 1), each further one refers to it (first value 0).
+void MapContextSets(Manager& m) {
+    for (size_t i = 0; i < m.sets.size(); ++i) {
+        const std::vector<int>& contexts = m.sets[i].contexts;
+        if (contexts.empty()) continue;
+        if (!m.setMap) m.setMap = std::make_unique<std::map<int, IconBarSetRecord>>();
+        const auto head = std::find_if(contexts.begin(), contexts.end(), [](int c) { return c != 0; });
+        const int own = head == contexts.end() ? contexts.front() : *head;
+        for (int c : contexts)
+            (*m.setMap)[c] = c == own ? IconBarSetRecord{static_cast<uint16_t>(i + 1), 0}
+                                      : IconBarSetRecord{0, static_cast<uint16_t>(own)};
+    }
+}
+
+// The set of a context index in the set map: its own record, else that of
+// index - 30; a record whose first value is below its reference id stands
+// for the reference's record. -1 without a set.
+int ContextSet(const Manager& m, int context) {
+    if (!m.setMap) return -1;
+    auto found = m.setMap->find(context);
+    if (found == m.setMap->end()) found = m.setMap->find(context - 30);
+    if (found == m.setMap->end()) return -1;
+    if (found->second.first < found->second.referenceId) {
+        found = m.setMap->find(found->second.referenceId);
+        if (found == m.setMap->end()) return -1;
+    }
+    const int position = found->second.first;
+    return position >= 1 && position <= static_cast<int>(m.sets.size()) ? position - 1 : -1;
+}
+
+// Bar-set file: "[name]" starts a set, optionally followed by the context
+// indexes it is for, then one icon id a line.
 bool LoadSets(Manager& m, const std::string& name) {
     if (name.find("..") != std::string::npos || name.find_first_of("/\\") != std::string::npos) return false;
     std::string path = m.folder;
@@ -160,7 +221,7 @@ bool LoadSets(Manager& m, const std::string& name) {
         if (!line.empty() && line.front() == '[') {
             const size_t end = line.find(']');
             if (end == std::string::npos || end == 1 || end - 1 > kMaxName || sets.size() >= kMaxSets) continue;
-            sets.push_back(Set{line.substr(1, end - 1), {}});
+            sets.push_back(Set{line.substr(1, end - 1), {}, ParseContexts(line.substr(end + 1))});
             continue;
         }
         int id = 0;
@@ -172,6 +233,7 @@ bool LoadSets(Manager& m, const std::string& name) {
     if (sets.empty()) return false;
     m.sets = std::move(sets);
     m.currentSet = 0;
+    MapContextSets(m);
     return true;
 }
 
@@ -186,7 +248,67 @@ SIZE BarSize(const Bar& b) {
                 kIconHeight + 2 * kBarEdge};
 }
 
-void Paint(HWND window, const Bar& b) {
+// A face of the loaded icon library (a bitmap whose id is the face id), or
+// null: no library, or no such bitmap in it.
+const Picture* FaceOf(Manager& m, int id) {
+    if (!m.libraryModule || id <= 0 || id > 0xFFFF) return nullptr;
+    auto [it, made] = m.faces.try_emplace(id);
+    if (made) {
+        HBITMAP bitmap = LoadBitmapA(m.libraryModule, MAKEINTRESOURCE(id));
+        BITMAP shape{};
+        if (bitmap && GetObjectA(bitmap, sizeof shape, &shape) && shape.bmWidth > 0 && shape.bmHeight > 0 &&
+            shape.bmWidth <= kIconWidth && shape.bmHeight <= kIconHeight) {
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof info.bmiHeader;
+            info.bmiHeader.biWidth = shape.bmWidth;
+            info.bmiHeader.biHeight = -shape.bmHeight;  // top row first
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            std::vector<uint32_t> bits(static_cast<size_t>(shape.bmWidth) * static_cast<size_t>(shape.bmHeight));
+            HDC screen = GetDC(nullptr);
+            if (GetDIBits(screen, bitmap, 0, static_cast<UINT>(shape.bmHeight), bits.data(), &info, DIB_RGB_COLORS)) {
+                it->second.width = shape.bmWidth, it->second.height = shape.bmHeight;
+                for (uint32_t bgr : bits)
+                    it->second.pixels.push_back(RGB((bgr >> 16) & 0xFF, (bgr >> 8) & 0xFF, bgr & 0xFF));
+            }
+            ReleaseDC(nullptr, screen);
+        }
+        if (bitmap) DeleteObject(bitmap);
+    }
+    return it->second.pixels.empty() ? nullptr : &it->second;
+}
+
+// The faces' fixed colours drawn in the system's button colours.
+COLORREF ButtonColour(COLORREF c) {
+    if (c == RGB(0, 0, 0)) return GetSysColor(COLOR_BTNTEXT);
+    if (c == RGB(128, 128, 128)) return GetSysColor(COLOR_BTNSHADOW);
+    if (c == RGB(192, 192, 192)) return GetSysColor(COLOR_BTNFACE);
+    if (c == RGB(255, 255, 255)) return GetSysColor(COLOR_BTNHIGHLIGHT);
+    return c;
+}
+
+// A face centred in its button, one pixel down and right when pressed; a
+// disabled one is its ink in the shadow colour over the highlight colour
+// one pixel down and right.
+void DrawFace(HDC dc, const RECT& button, const Picture& p, bool pressed, bool disabled) {
+    const int shift = pressed ? 1 : 0;
+    const int left = button.left + (kIconWidth - p.width) / 2 + shift, top = button.top + (kIconHeight - p.height) / 2 + shift;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE), light = GetSysColor(COLOR_BTNHIGHLIGHT),
+                   shadow = GetSysColor(COLOR_BTNSHADOW);
+    auto ink = [&](int x, int y) {
+        if (x < 0 || y < 0) return false;
+        const COLORREF c = ButtonColour(p.At(x, y));
+        return c != face && c != light;
+    };
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const COLORREF c = !disabled ? ButtonColour(p.At(x, y)) : ink(x, y) ? shadow : ink(x - 1, y - 1) ? light : face;
+            SetPixel(dc, left + x, top + y, c);
+        }
+}
+
+void Paint(HWND window, Manager& m, const Bar& b) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     RECT all;
@@ -200,6 +322,13 @@ void Paint(HWND window, const Bar& b) {
         RECT r{kBarEdge + static_cast<LONG>(i) * kIconWidth, kBarEdge, kBarEdge + static_cast<LONG>(i + 1) * kIconWidth,
                kBarEdge + kIconHeight};
         DrawEdge(dc, &r, icon.pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        // The face shown, else the icon's own picture, else its number.
+        const Picture* picture = FaceOf(m, icon.face ? icon.face : icon.id);
+        if (!picture && icon.face) picture = FaceOf(m, icon.id);
+        if (picture) {
+            DrawFace(dc, r, *picture, icon.pressed, icon.disabled || !b.enabled);
+            continue;
+        }
         char text[16];
         std::snprintf(text, sizeof text, "%d", (icon.face ? icon.face : icon.id) % 100);
         SetTextColor(dc, GetSysColor(icon.disabled || !b.enabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
@@ -220,7 +349,7 @@ LRESULT CALLBACK BarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case WM_PAINT:
         if (b) {
-            Paint(window, *b);
+            Paint(window, *m, *b);
             return 0;
         }
         break;
@@ -299,7 +428,43 @@ void Repaint(const Bar& b) {
     if (b.window && IsWindow(b.window)) InvalidateRect(b.window, nullptr, TRUE);
 }
 
+// Before its first bar shows, a window without an icon library asks the
+// program for the icon style it keeps (notification 18; 2 when it keeps
+// none) and tells it that style (10), so that the program loads the
+// style's library into it (1031). Asked once per window.
+void AskIconStyleOnce(HWND manager, Manager& m, LONG bar) {
+    if (m.libraryModule || m.styleAsked) return;
+    m.styleAsked = true;
+    LONG style = Notify(manager, m, bar, kIbnIconStyleKept, 0, nullptr);
+    if (style != 2 && style != 3) style = 2;
+    Notify(manager, m, bar, kIbnIconStyleChanged, style, nullptr);
+}
+
+// The bar gets the set's icons, each with the enabled state last sent for
+// its id. A context set stands for its family: the bar gets the set of the
+// context selected last when the set map has one.
+void ApplySet(HWND manager, Manager& m, Bar& b, int set) {
+    if (!m.sets[static_cast<size_t>(set)].contexts.empty()) {
+        const int forContext = ContextSet(m, m.context);
+        if (forContext >= 0) set = forContext;
+    }
+    b.appliedSet = set;
+    m.currentSet = set;
+    b.icons.clear();
+    for (int id : m.sets[static_cast<size_t>(set)].ids) {
+        auto flags = m.table.find(id);
+        Icon icon{id, flags == m.table.end() ? 0 : flags->second};
+        auto state = m.disabled.find(id);
+        icon.disabled = state != m.disabled.end() && state->second;
+        b.icons.push_back(icon);
+    }
+    m.walkBar = 0, m.walkIcon = -1;
+    Place(manager, m, b);
+}
+
 LRESULT BarMessage(HWND manager, Manager& m, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kIbmBarApplied || message == kIbmShowBar || message == kIbmApplySet)
+        AskIconStyleOnce(manager, m, static_cast<LONG>(wParam));
     Bar* b = BarOf(m, static_cast<LONG>(wParam));
     auto* rect = reinterpret_cast<RECT*>(lParam);
     switch (message) {
@@ -318,14 +483,7 @@ LRESULT BarMessage(HWND manager, Manager& m, UINT message, WPARAM wParam, LPARAM
     }
     case kIbmApplySet: {
         if (!b || m.currentSet < 0) return 0;
-        b->appliedSet = m.currentSet;
-        b->icons.clear();
-        for (int id : m.sets[static_cast<size_t>(m.currentSet)].ids) {
-            auto flags = m.table.find(id);
-            b->icons.push_back(Icon{id, flags == m.table.end() ? 0 : flags->second});
-        }
-        m.walkBar = 0, m.walkIcon = -1;
-        Place(manager, m, *b);
+        ApplySet(manager, m, *b, m.currentSet);
         return b->icons.empty() ? 0 : 1;
     }
     case kIbmSetFloatRect:
@@ -405,8 +563,8 @@ LRESULT IconMessage(Manager& m, UINT message, WPARAM wParam) {
     case kIbmPress: icon->pressed = true; break;
     case kIbmRelease: icon->pressed = false; break;
     case kIbmSticky: icon->sticky = true; break;
-    case kIbmDisableIcon: icon->disabled = true; break;
-    case kIbmEnableIcon: icon->disabled = false; break;
+    case kIbmDisableIcon: icon->disabled = m.disabled[icon->id] = true; break;
+    case kIbmEnableIcon: icon->disabled = m.disabled[icon->id] = false; break;
     default: return 0;
     }
     Repaint(m.bars[static_cast<size_t>(m.walkBar)]);
@@ -422,7 +580,10 @@ LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 if (b.window && IsWindow(b.window)) DestroyWindow(b.window);
             Notify(window, *m, 0, kIbnDestroyed, 0, nullptr);
         }
-        if (message == WM_NCDESTROY) Managers().erase(window);
+        if (message == WM_NCDESTROY) {
+            if (m && m->libraryModule) FreeLibrary(m->libraryModule);
+            Managers().erase(window);
+        }
         return DefWindowProcA(window, message, wParam, lParam);
     }
     const char* text = reinterpret_cast<const char*>(lParam);
@@ -436,8 +597,11 @@ LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (!text) return 0;
         HMODULE library = LoadLibraryA(text);
         if (!library) return 0;
-        FreeLibrary(library);
+        if (m->libraryModule) FreeLibrary(m->libraryModule);
+        m->libraryModule = library;
         m->library = text;
+        m->faces.clear();
+        for (const Bar& b : m->bars) Repaint(b);
         return 1;
     }
     case kIbmSetFolder: m->folder = text ? text : ""; return 1;
@@ -483,7 +647,14 @@ LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         const auto found = m->setMap->find(static_cast<int>(wParam));
         return found == m->setMap->end() ? 0 : reinterpret_cast<LRESULT>(&found->second);
     }
-    case kIbmSelectContext: m->context = static_cast<int>(wParam); return 1;
+    case kIbmSelectContext:
+        // Bars showing a context set take the new context's set.
+        m->context = static_cast<int>(wParam);
+        for (Bar& b : m->bars)
+            if (b.appliedSet >= 0 && b.appliedSet < static_cast<int>(m->sets.size()) &&
+                !m->sets[static_cast<size_t>(b.appliedSet)].contexts.empty() && ContextSet(*m, m->context) >= 0)
+                ApplySet(window, *m, b, b.appliedSet);
+        return 1;
     case kIbmTestContext: return m->context;
     case kIbmSetupDialog: return 0;  // no set-up dialog: never confirmed
     case kIbmIconFlags: case kIbmIconId: case kIbmValueText: case kIbmFindIcon: case kIbmWalkStart:

@@ -2,88 +2,12 @@
 // without harm), a set applied to a bar that docks in its owner's area,
 // icons walked, pressed and chosen by a click that reaches the program's
 // notify callback.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <vector>
-
-#include "platform/display.h"
-#include "platform/qricnc90.h"
-#include "platform/win_memory.h"
-#include "platform/win_module.h"
+#include "icon_bar_manager_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Note {
-    LONG bar, code, value;
-};
-std::vector<Note>& Notes() {
-    static std::vector<Note> notes;
-    return notes;
-}
-
-LONG RecordNote(HWND, HWND, LONG bar, LONG code, LONG value, void* pointer) {
-    Notes().push_back({bar, code, value});
-    if (code == kIbnDockArea && pointer) {
-        *static_cast<RECT*>(pointer) = RECT{0, 30, 400, 300};
-        return 1;
-    }
-    return 0;
-}
-
-HGLOBAL Alloc(DWORD n) { return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n); }
-HGLOBAL Realloc(HGLOBAL b, DWORD n) { return GlobalReAlloc(b, n, GMEM_MOVEABLE | GMEM_ZEROINIT); }
-void* Lock(HGLOBAL b) { return GlobalLock(b); }
-BOOL Unlock(HGLOBAL b) { GlobalUnlock(b); return TRUE; }
-DWORD Size(HGLOBAL b) { return static_cast<DWORD>(GlobalSize(b)); }
-BOOL Free(HGLOBAL b) { GlobalFree(b); return TRUE; }
-
-class IconBarManager : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("VELLOMAR_DISPLAY", "headless", 1);
-        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-        module_ = LoadLibraryA("qricnc90.dll");
-        ASSERT_NE(module_, nullptr);
-        auto reg = reinterpret_cast<BOOL (*)()>(GetProcAddress(module_, "IconBarManagerRegister"));
-        ASSERT_TRUE(reg && reg());
-        dir_ = fs::temp_directory_path() / ("vlmr-icnc-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "IconBarOwner";
-        RegisterClassA(&wc);
-        owner_ = CreateWindowExA(0, "IconBarOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 420, 340, nullptr,
-                                 nullptr, nullptr, nullptr);
-        manager_ = CreateWindowExA(0, kIconBarManagerClass, nullptr, WS_POPUP, 0, 0, 0, 0, owner_, nullptr, nullptr, nullptr);
-        ASSERT_NE(manager_, nullptr);
-        ASSERT_EQ(Send(kIbmInstall, 0, &callbacks_), 1);
-        Notes().clear();
-    }
-    void TearDown() override {
-        platform::ResetWindowManager();
-        FreeLibrary(module_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    LRESULT Send(UINT m, WPARAM w, const void* l) {
-        return SendMessageA(manager_, m, w, reinterpret_cast<LPARAM>(l));
-    }
-    std::string Write(const char* name, const std::string& text) {
-        std::ofstream(dir_ / name) << text;
-        return (dir_ / name).string();
-    }
-
-    IconBarCallbacks callbacks_{Alloc, Realloc, Lock, Unlock, Size, Free, RecordNote};
-    HMODULE module_ = nullptr;
-    HWND owner_ = nullptr, manager_ = nullptr;
-    fs::path dir_;
-};
+using icon_bar_test::IconBarManager;
+using icon_bar_test::Notes;
 
 TEST_F(IconBarManager, ASetAppliedToABarDocksItAndAClickChoosesAnIcon) {
     ASSERT_EQ(Send(kIbmLoadTable, 0, Write("MAIN.TBL", "4321\n4322 # browse\n3426 2\n").c_str()), 1);
@@ -103,8 +27,13 @@ TEST_F(IconBarManager, ASetAppliedToABarDocksItAndAClickChoosesAnIcon) {
     EXPECT_EQ(Send(kIbmBarState, bar, nullptr), 0);
     ASSERT_EQ(Send(kIbmShowBar, bar, nullptr), 1);
     EXPECT_EQ(Send(kIbmBarState, bar, nullptr), 0x20);
-    ASSERT_FALSE(Notes().empty());
-    EXPECT_EQ(Notes().front().code, kIbnDockArea);
+    // Before its first bar shows, the window asks for the icon style kept
+    // (none here) and wants the library of style 2; then the docking area.
+    ASSERT_GE(Notes().size(), 3u);
+    EXPECT_EQ(Notes()[0].code, kIbnIconStyleKept);
+    EXPECT_EQ(Notes()[1].code, kIbnIconStyleChanged);
+    EXPECT_EQ(Notes()[1].value, 2);
+    EXPECT_EQ(Notes()[2].code, kIbnDockArea);
     RECT r;
     ASSERT_EQ(Send(kIbmBarRect, bar, &r), 1);
     POINT origin{0, 30};
@@ -188,6 +117,63 @@ TEST_F(IconBarManager, TheSetMapKeepsOneRecordPerContext) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->referenceId, 90);
     EXPECT_EQ(Send(kIbmContextSet, 41, nullptr), 0);
+}
+
+// A set file's context sets fill the set map (the first context of a set
+// holds its position, the others refer to it); a bar given a context set
+// shows the set of the context selected, and follows each new context. A
+// plain set stays as it is, and an icon applied again keeps its state.
+TEST_F(IconBarManager, ContextSetsFillTheSetMapAndTheBarFollowsTheContext) {
+    ASSERT_EQ(Send(kIbmSetFolder, 22, dir_.c_str()), 1);
+    Write("default.tbs", "[Main] 1 3 0\n4321\n4322\n4403\n[Design] 7 12\n4322\n1530\n"
+                         "[Find] 6 word 9\n4401\n[Mine]\n1011\n");
+    ASSERT_NE(Send(kIbmLoadSetFile, 0, "default.tbs"), 0);
+    struct Entry {
+        int context, first, reference;
+    } entries[] = {{1, 1, 0}, {3, 0, 1}, {0, 0, 1}, {7, 2, 0}, {12, 0, 7}, {6, 3, 0}};
+    for (const Entry& e : entries) {
+        auto found = reinterpret_cast<const IconBarSetRecord*>(Send(kIbmContextSet, static_cast<WPARAM>(e.context), nullptr));
+        ASSERT_NE(found, nullptr) << e.context;
+        EXPECT_EQ(found->first, e.first) << e.context;
+        EXPECT_EQ(found->referenceId, e.reference) << e.context;
+    }
+    EXPECT_EQ(Send(kIbmContextSet, 9, nullptr), 0) << "contexts end at the first word that does not read";
+
+    const LONG bar = static_cast<LONG>(Send(kIbmCreateBar, 0, owner_));
+    const LONG mine = static_cast<LONG>(Send(kIbmCreateBar, 0, owner_));
+    Send(kIbmSelectSet, 0, "Mine");
+    ASSERT_EQ(Send(kIbmApplySet, mine, nullptr), 1);
+    Send(kIbmFirstSet, 0, nullptr);
+    ASSERT_EQ(Send(kIbmApplySet, bar, nullptr), 1);
+    auto shows = [&](LONG b) {
+        std::string name = std::to_string(Send(kIbmIconCount, b, nullptr)) + ":";
+        for (int id : {4321, 4322, 4403, 1530, 4401, 1011})
+            if (Send(kIbmTestIconState, b, reinterpret_cast<const void*>(static_cast<intptr_t>(id))) >= 0)
+                name += " " + std::to_string(id);
+        return name;
+    };
+    EXPECT_EQ(shows(bar), "3: 4321 4322 4403") << "no context selected yet";
+    ASSERT_EQ(Send(kIbmFindIcon, 4322, nullptr), 1);
+    Send(kIbmDisableIcon, 0, nullptr);
+    struct Step {
+        int context;
+        const char* shown;
+        const char* currentSet;
+    } steps[] = {{12, "2: 4322 1530", "Design"}, {6, "1: 4401", "Find"}, {42, "2: 4322 1530", "Design"},
+                 {0, "3: 4321 4322 4403", "Main"}, {5, "3: 4321 4322 4403", "Main"}, {36, "1: 4401", "Find"}};
+    for (const Step& s : steps) {
+        Send(kIbmSelectContext, static_cast<WPARAM>(s.context), nullptr);
+        EXPECT_EQ(shows(bar), s.shown) << "context " << s.context;
+        EXPECT_STREQ(reinterpret_cast<const char*>(Send(kIbmSetName, 0, nullptr)), s.currentSet) << s.context;
+        EXPECT_EQ(shows(mine), "1: 1011") << "a plain set stays";
+    }
+    // Applying the first set again gives the current context's set.
+    Send(kIbmFirstSet, 0, nullptr);
+    ASSERT_EQ(Send(kIbmApplySet, bar, nullptr), 1);
+    EXPECT_EQ(shows(bar), "1: 4401");
+    Send(kIbmSelectContext, 3, nullptr);
+    EXPECT_EQ(Send(kIbmTestIconState, bar, reinterpret_cast<const void*>(4322)) & 2, 2)
+        << "the icon keeps the disabled state sent for it";
 }
 
 }  // namespace

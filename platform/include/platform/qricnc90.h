@@ -110,7 +110,9 @@ enum IconBarNotify : LONG {
     kIbnDockArea = 5,      // pointer: RECT to fill with the docking area
     kIbnHelpEnd = 6,
     kIbnRepeated = 8,      // the chosen icon was chosen again
+    kIbnIconStyleChanged = 10,  // value: the icon style (2 or 3) whose library the window wants
     kIbnDestroyed = 15,    // the manager window is going
     kIbnFirstFloat = 16,   // pointer: RECT to fill with a new floating bar's place
+    kIbnIconStyleKept = 18,  // the icon style the program keeps (0: none)
     kIbnShown = 20,        // value: 1 shown, 0 hidden
 };

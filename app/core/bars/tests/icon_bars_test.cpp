@@ -260,7 +260,7 @@ TEST_F(IconBars, PressingSelectsOnlyWhatItMustAndAPairStaysPressedTogether) {
     SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(managerProc));
 }
 
-TEST_F(IconBars, ADrawingBarWithoutAStoredPlaceOpensThreeByFourteenAtThePane) {
+TEST_F(IconBars, ADrawingBarWithoutAStoredPlaceOpensThreeBySevenAtThePane) {
     app::IconBarCreateWindows();
     struct Case {
         const char* stored;  // nullptr: none
@@ -454,6 +454,42 @@ TEST_F(IconBars, TheSetOfAContextIsFoundByIdThenIdLess30ThenByReference) {
     const IconBarSetRecord dangling{1, 77};
     ::SendMessageA(main, kIbmSetContextSet, 61, reinterpret_cast<LPARAM>(&dangling));
     EXPECT_EQ(app::IconBarFindSet(61), nullptr) << "a reference to a missing set finds none";
+}
+
+// The set file's context sets: the main bar shows the set of each view
+// context, the program finds them in the set map, and an icon that only a
+// later context's set has gets its enabled state too.
+TEST_F(IconBars, TheMainBarShowsTheSetOfEachContextWithItsIconsStates) {
+    std::ofstream(folder / "MAINBAR" / "default.tbs")
+        << "[Browse] 1 3\n4321\n4322\n4401\n[Design] 7\n4322\n4324\n1530\n[Find] 6\n4322\n4401\n[My Icons]\n1011\n";
+    Unavailable() = {1530};
+    auto shown = [&] {
+        std::string ids;
+        for (int id : {4321, 4322, 4324, 4401, 1530})
+            if (State(app::kIconMain, m->mainBar, id) >= 0) ids += std::to_string(id) + " ";
+        return ids;
+    };
+    struct Case {
+        uint32_t mode;
+        const char* icons;
+        uint16_t setPosition;
+    } cases[] = {{0x2, "4321 4322 4401 ", 1}, {0x1, "4322 4324 1530 ", 2}, {0x6, "4322 4401 ", 3}, {0x2, "4321 4322 4401 ", 1}};
+    for (const Case& c : cases) {
+        Select(c.mode);
+        app::IconBarUpdateEnabled();
+        EXPECT_EQ(shown(), c.icons) << c.mode;
+        const int context = static_cast<int>(::SendMessageA(m->windows[app::kIconMain], kIbmTestContext, 0, 0));
+        const IconBarSetRecord* set = app::IconBarFindSet(context);
+        ASSERT_NE(set, nullptr) << c.mode;
+        EXPECT_EQ(set->first, c.setPosition) << c.mode;
+    }
+    const IconBarSetRecord* borrowed = app::IconBarFindSet(3);
+    ASSERT_NE(borrowed, nullptr);
+    EXPECT_EQ(borrowed->first, 1) << "context 3 shows the browse set";
+    Select(0x1);
+    app::IconBarUpdateEnabled();
+    EXPECT_EQ(State(app::kIconMain, m->mainBar, 1530) & 2, 2) << "only the design set has it: disabled all the same";
+    EXPECT_EQ(State(app::kIconMain, m->mainBar, 4324) & 2, 0);
 }
 
 TEST_F(IconBars, AFloatingBarKeepsItsColumnsAndRowsWhenTheIconStyleChanges) {

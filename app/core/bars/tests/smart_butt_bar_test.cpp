@@ -17,6 +17,7 @@
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "app_state.h"
+#include "neighbours.h"
 #include "preferences.h"
 #include "smart_butt_bar.h"
 #include "view_context.h"
@@ -165,6 +166,49 @@ TEST_F(SmartBarTest, ModeButtonsAreFoundForTheAnimation) {
         EXPECT_EQ(CRect(record.rect), r) << c.mode;
         EXPECT_EQ(record.bar, bar.m_hWnd);
     }
+}
+
+// The caption help the docking menu shows.
+class RecordingDialogs : public app::DialogKitServices {
+public:
+    std::vector<std::pair<int, std::string>> help;
+    int StatusShowCommandHelp(int id, const char* text) override {
+        help.emplace_back(id, text ? text : "");
+        return 1;
+    }
+};
+
+// A right click beside the buttons opens the docking menu (its help in the
+// caption; keys queued for it choose "Dock Left"); on a button it opens
+// nothing and the keys stay queued.
+TEST_F(SmartBarTest, ARightClickBesideTheButtonsOpensTheDockingMenuButNotOnAButton) {
+    Load(0x2);
+    RecordingDialogs dialogs;
+    app::Neighbours n{};
+    n.dialogs = &dialogs;
+    app::InstallNeighbours(n);
+    auto queueLeft = [&] {
+        for (WPARAM key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) bar.PostMessage(WM_KEYDOWN, key, 1);
+    };
+    const CPoint onButton = Centre(IndexOf(4321));
+    queueLeft();
+    bar.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(onButton.x, onButton.y));
+    EXPECT_TRUE(dialogs.help.empty()) << "no menu on a button";
+    MSG queued;
+    int keys = 0;
+    while (::PeekMessageA(&queued, bar.m_hWnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) ++keys;
+    EXPECT_EQ(keys, 4) << "no menu took the keys";
+    EXPECT_TRUE(bar.GetBarStyle() & CBRS_ALIGN_TOP);
+
+    CRect last;
+    bar.GetItemRect(bar.GetCount() - 1, last);
+    queueLeft();
+    bar.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(last.right + 20, last.CenterPoint().y));
+    platform::PumpPendingMessages();
+    ASSERT_EQ(dialogs.help.size(), 1u);
+    EXPECT_EQ(dialogs.help[0], (std::pair<int, std::string>{2, "Action Bar Docking Menu"}));
+    EXPECT_TRUE(bar.GetBarStyle() & CBRS_ALIGN_LEFT) << "the menu's Dock Left";
+    app::InstallNeighbours(app::Neighbours{});
 }
 
 TEST_F(SmartBarTest, TheTipTextIsTheStringWithTheCommandsId) {

@@ -15,6 +15,7 @@
 
 #include "old_tool_bar.h"
 #include "platform/afx/afxwin.h"
+#include "platform/testing/imagemagick_picture.h"
 #include "platform/testing/test_paths.h"
 #include "platform/win_gdi.h"
 #include "VLMRES_ids.h"
@@ -26,45 +27,14 @@ using app::COldToolBar;
 constexpr int kPictureWidth = 16, kPictureHeight = 15;
 constexpr int kPictureInButton = 3;  // (23 - 16 - 1) / 2 and (22 - 15) / 2
 
-struct Strip {
-    std::vector<COLORREF> pixels;
-    int width = 0, height = 0;
-    COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
-};
-
-std::string Output(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe) return out;
-    char chunk[4096];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe.get())) > 0;) out.append(chunk, n);
-    return out;
-}
-
-// The file's pixels as ImageMagick decodes them.
-Strip ReadWithImageMagick(const std::string& path) {
-    Strip s;
-    std::sscanf(Output("/usr/bin/identify -format '%w %h' '" + path + "'").c_str(), "%d %d", &s.width, &s.height);
-    const std::string rgb = Output("/usr/bin/convert '" + path + "' -depth 8 rgb:-");
-    if (s.width <= 0 || rgb.size() != static_cast<size_t>(s.width * s.height * 3)) return Strip{};
-    for (size_t i = 0; i < rgb.size(); i += 3)
-        s.pixels.push_back(RGB(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2])));
-    return s;
-}
-
-// The strip's fixed colours become the system's button colours.
-COLORREF Mapped(COLORREF c) {
-    if (c == RGB(0, 0, 0)) return ::GetSysColor(COLOR_BTNTEXT);
-    if (c == RGB(128, 128, 128)) return ::GetSysColor(COLOR_BTNSHADOW);
-    if (c == RGB(192, 192, 192)) return ::GetSysColor(COLOR_BTNFACE);
-    if (c == RGB(255, 255, 255)) return ::GetSysColor(COLOR_BTNHIGHLIGHT);
-    return c;
-}
+using Strip = test_pictures::Picture;
+using test_pictures::ReadWithImageMagick;
+using test_pictures::InButtonColours;
 
 // Ink: what is neither button face nor highlight once mapped.
 bool Ink(const Strip& s, int picture, int x, int y) {
     if (x < 0 || y < 0) return false;
-    const COLORREF c = Mapped(s.At(picture * kPictureWidth + x, y));
+    const COLORREF c = InButtonColours(s.At(picture * kPictureWidth + x, y));
     return c != ::GetSysColor(COLOR_BTNFACE) && c != ::GetSysColor(COLOR_BTNHIGHLIGHT);
 }
 
@@ -137,7 +107,7 @@ TEST_P(StripPixels, ButtonsAreDrawnAsImageMagickReadsThePictures) {
             const int shift = state.style == app::kToolPressed ? 1 : 0;
             for (int y = 0; y < kPictureHeight; ++y)
                 for (int x = 0; x < kPictureWidth; ++x) {
-                    COLORREF expected = Mapped(strip.At(i * kPictureWidth + x, y));
+                    COLORREF expected = InButtonColours(strip.At(i * kPictureWidth + x, y));
                     if (state.style == app::kToolDisabled)
                         expected = Ink(strip, i, x, y) ? shadow : Ink(strip, i, x - 1, y - 1) ? light : face;
                     const COLORREF drawn = ::GetPixel(dc, item.left + kPictureInButton + shift + x,

@@ -117,5 +117,6 @@ def write(name, pictures):
         f.write(header + palette + pixels)
 
 
-for strip, pictures in STRIPS.items():
-    write(strip, pictures)
+if __name__ == "__main__":
+    for strip, pictures in STRIPS.items():
+        write(strip, pictures)

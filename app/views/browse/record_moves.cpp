@@ -23,6 +23,7 @@
 #include "rec_navigation.h"
 #include "record_commands.h"
 #include "schema.h"
+#include "table_transfer.h"
 #include "view_activate.h"
 #include "view_context.h"
 #include "view_data_state.h"
@@ -387,6 +388,22 @@ int ViewReopenData() {
         ViewSetPendingRecord(place >= 1 && (count < 0 || place <= count) ? place : (shown ? -1 : 1));
     }
     app::RecPosFree(kept);
+    if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
+    return 1;
+}
+
+int ViewImportRecords() {
+    app::ViewFreeRowCache(false);
+    CommitCurrent(0, 2);
+    if (InPageView()) {
+        app::ShowMessageId(kMsgImportInPageView, MB_OK | MB_ICONSTOP, {});
+        return 0;
+    }
+    // A cancelled import leaves the found set and the current record alone.
+    if (records::TblImport(nullptr, 1) != 1) return 0;
+    app::ViewPrepareBrowse();
+    if (CurrentRow()) ViewSetPendingRecord(1);
+    app::ViewRefreshRecordCounts(false);
     if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
     return 1;
 }

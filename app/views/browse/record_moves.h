@@ -53,6 +53,11 @@ int ViewReplaceFieldInFound(uint32_t fieldId, const char* text, bool formula);
 // the same record again when it can still be read (4404).
 int ViewReopenData();
 
+// Imports records into the view's table (4006): the record committed, the
+// import run outside page view, the found set bound again when records
+// came; 55604 in page view. 1 when records were imported.
+int ViewImportRecords();
+
 // Select all (4205), undo (4201) and Enter (3403).
 int ViewSelectAllRecords();
 int ViewUndoEdit();

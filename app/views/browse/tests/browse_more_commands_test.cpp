@@ -21,6 +21,7 @@
 #include "fields/layout_from_fields.h"
 #include "platform/vlmrsup.h"
 #include "platform/win_mdi.h"
+#include "table_transfer.h"
 
 namespace {
 
@@ -314,6 +315,78 @@ TEST_F(BrowseCommandsTest, DefiningFieldsCommitsFirstAndBrowsesAgainAfter) {
     EXPECT_EQ(switches, (std::vector<uint16_t>{views::kViewModeDesign, views::kViewModeData}));
     EXPECT_EQ(view_->mode & views::kViewModeDesign, 0);
     EXPECT_EQ(Current(), 1);
+}
+
+// Moving records between tables: what the import and export were asked
+// and what the file held when they were.
+struct Transfers : records::TransferServices {
+    std::function<int(const std::string&)> run;
+    std::vector<std::string> calls;
+    int TblImport(void* record, int mode) override {
+        calls.push_back("import " + std::to_string(record != nullptr) + " " + std::to_string(mode));
+        return run(calls.back());
+    }
+    int TblExport(void* record, int withoutDialog) override {
+        calls.push_back("export " + std::to_string(record != nullptr) + " " + std::to_string(withoutDialog));
+        return run(calls.back());
+    }
+};
+
+// Import and export commit the record first and ask the user through their
+// subsystem's dialogs; a cancelled import leaves the record shown, one that
+// brought records binds the found set again. In page view they say why not.
+TEST_F(BrowseCommandsTest, ImportAndExportCommitFirstAndGoToTheirSubsystem) {
+    Transfers transfers;
+    std::vector<std::string> fileDuringCall;
+    int answer = 0;
+    transfers.run = [&](const std::string&) {
+        fileDuringCall = Read();
+        return answer;
+    };
+    records::InstallTransferServices(&transfers);
+    const struct {
+        UINT id;
+        int answer;
+        LRESULT result;
+        int pendingAfter;   // the record number shown after the command
+    } cases[] = {
+        {4006, 0, 0, 3},   // cancelled: nothing bound again
+        {4006, 1, 1, 1},   // records came: browsing starts again
+        {4007, 0, 0, 3},
+        {4007, 1, 1, 1},
+    };
+    int flags = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " answering " + std::to_string(c.answer));
+        transfers.calls.clear();
+        fileDuringCall.clear();
+        answer = c.answer;
+        ASSERT_EQ(browse::ViewGotoRecord(3), 1);
+        ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), c.answer ? "Quito" : "Lima", &flags), 1);
+        LRESULT result = -1;
+        ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, c.id, nullptr, 0, &result));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(transfers.calls, std::vector<std::string>{(c.id == 4006 ? "import 0 1" : "export 0 0")});
+        ASSERT_GE(fileDuringCall.size(), 3u);
+        EXPECT_EQ(fileDuringCall[2], std::string("3|Person 03|") + (c.answer ? "Quito" : "Lima") + "|69")
+            << "committed before";
+        EXPECT_EQ(browse::ViewPendingRecord(), c.pendingAfter);
+        EXPECT_EQ(Current(), c.pendingAfter) << "the number shown is the record's";
+    }
+
+    // Page view: the message, nothing asked.
+    view_->options |= views::kViewOptPageView;
+    for (UINT id : {4006u, 4007u}) {
+        transfers.calls.clear();
+        shown.clear();
+        LRESULT result = -1;
+        ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, id, nullptr, 0, &result));
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(transfers.calls.empty()) << id;
+        EXPECT_EQ(Shown(id == 4006 ? browse::kMsgImportInPageView : browse::kMsgExportInPrintLook), 1) << id;
+    }
+    view_->options &= ~views::kViewOptPageView;
+    records::InstallTransferServices(nullptr);
 }
 
 // The field object in edit gets the file (message 45: 18 for a path given,

@@ -42,9 +42,12 @@ struct StepValue {
     int32_t number = 0;
 };
 
+// Set while a Tab moves to another record: the recorder has the key.
+bool tabbing = false;
+
 void RecordStep(int kind, int32_t code, int32_t number = 0) {
     app::MacroServices* macros = app::Neighbour().macros;
-    if (!macros->MacRecorderIsRecording()) return;
+    if (tabbing || !macros->MacRecorderIsRecording()) return;
     StepValue value{code, number};
     macros->MacRecorderAddStep(kind, &value, nullptr);
 }
@@ -124,6 +127,13 @@ int ViewPrevRecord() {
     }
     app::RecPosFree(copy);
     return moved ? 1 : 0;
+}
+
+bool StepRecordForTab(int direction) {
+    tabbing = true;
+    const int moved = direction > 0 ? ViewNextRecord() : ViewPrevRecord();
+    tabbing = false;
+    return moved == 1;
 }
 
 int ViewFirstRecord() {

@@ -32,6 +32,11 @@ int ViewNextRecord();
 int ViewPrevRecord();
 int ViewFirstRecord();
 int ViewLastRecord();
+// Tab past the last field (direction 1) or Shift+Tab before the first
+// (-1): the next or previous record as those commands go there, the record
+// number kept, no macro step of its own (the recorder has the key). True
+// when the record changed.
+bool StepRecordForTab(int direction);
 // Goes to record n of the found set (1-based).
 int ViewGotoRecord(int32_t n);
 // Goes to record n of a page (forms: record `page`).

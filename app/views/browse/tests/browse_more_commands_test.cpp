@@ -21,6 +21,7 @@
 #include "fields/layout_from_fields.h"
 #include "platform/vlmrsup.h"
 #include "platform/win_mdi.h"
+#include "tab_moves.h"
 #include "table_transfer.h"
 
 namespace {
@@ -44,6 +45,10 @@ struct Subsystems : app::FilesServices, app::ScriptHostServices, app::MacroServi
         return Note("copy view " + std::to_string(cut) + " " + std::to_string(flags));
     }
     bool MacRunViewMacro() override { return Note("view macro"); }
+    bool recording = false;
+    std::vector<int> steps;
+    bool MacRecorderIsRecording() override { return recording; }
+    void MacRecorderAddStep(int kind, const void*, const char*) override { steps.push_back(kind); }
     void MacRunForView(int macro) override { Note("macro " + std::to_string(macro)); }
 };
 
@@ -315,6 +320,31 @@ TEST_F(BrowseCommandsTest, DefiningFieldsCommitsFirstAndBrowsesAgainAfter) {
     EXPECT_EQ(switches, (std::vector<uint16_t>{views::kViewModeDesign, views::kViewModeData}));
     EXPECT_EQ(view_->mode & views::kViewModeDesign, 0);
     EXPECT_EQ(Current(), 1);
+}
+
+// Tab past the last field goes to the next record, Shift+Tab before the
+// first to the previous one, as the navigation commands go: the record
+// number follows (the status bar shows it), the Tab key alone is recorded.
+TEST_F(BrowseCommandsTest, TabAcrossRecordsKeepsTheRecordNumber) {
+    EditCity();
+    ASSERT_FALSE(HasFatalFailure());
+    subsystems_.recording = true;
+    const struct {
+        bool forward;
+        int record;
+    } steps[] = {{true, 2}, {true, 3}, {false, 2}, {false, 1}, {false, 1}};
+    for (const auto& c : steps) {
+        if (c.forward) views::ViewTabToNextField();
+        else views::ViewTabToPrevField();
+        EXPECT_EQ(Current(), c.record);
+        EXPECT_EQ(browse::ViewPendingRecord(), c.record) << "the number shown is the record's";
+        ASSERT_NE(view_->editWindow, nullptr) << "the edit goes on in CITY";
+    }
+    EXPECT_TRUE(subsystems_.steps.empty()) << "no navigation step beside the recorded key";
+    subsystems_.recording = false;
+    // Go To Record counts from the right place afterwards.
+    ASSERT_EQ(browse::ViewGotoRecord(5), 1);
+    EXPECT_EQ(Current(), 5);
 }
 
 // Moving records between tables: what the import and export were asked

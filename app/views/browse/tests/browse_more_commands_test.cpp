@@ -322,6 +322,53 @@ TEST_F(BrowseCommandsTest, DefiningFieldsCommitsFirstAndBrowsesAgainAfter) {
     EXPECT_EQ(Current(), 1);
 }
 
+// The scroll codes the pane was sent.
+struct ScrollsSeen {
+    static inline WNDPROC original = nullptr;
+    static inline std::vector<int> codes;
+    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (m == WM_VSCROLL) codes.push_back(LOWORD(wp));
+        return CallWindowProcA(original, w, m, wp, lp);
+    }
+};
+
+// In page view of a report the navigation commands page through it and
+// leave the record (the bar's bottom shows the last record, as a list's
+// does); a form in page view moves the record as ever.
+TEST_F(BrowseCommandsTest, InAReportsPageViewNavigationPagesInstead) {
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    ScrollsSeen::original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(pane_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ScrollsSeen::Proc)));
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const uint16_t kind = layout->kind;
+    view_->options |= views::kViewOptPageView;
+    layout->kind = views::kKindReport;
+    const struct {
+        UINT id;
+        int code;
+        int record;
+    } pages[] = {{4409, SB_PAGEDOWN, 1}, {4410, SB_PAGEUP, 1}, {4412, SB_BOTTOM, 40}, {4411, SB_TOP, 40}};
+    for (const auto& c : pages) {
+        ScrollsSeen::codes.clear();
+        LRESULT result = 0;
+        ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, c.id, nullptr, 0, &result)) << c.id;
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(ScrollsSeen::codes, std::vector<int>{c.code}) << c.id;
+        EXPECT_EQ(Current(), c.record) << c.id;
+    }
+    // A form in page view moves the record.
+    ScrollsSeen::codes.clear();
+    layout->kind = views::kKindForm;
+    LRESULT result = 0;
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, 4410, nullptr, 0, &result));
+    EXPECT_EQ(Current(), 39);
+    EXPECT_TRUE(ScrollsSeen::codes.empty());
+    layout->kind = kind;
+    view_->options &= ~views::kViewOptPageView;
+    SetWindowLongPtrA(pane_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ScrollsSeen::original));
+}
+
 // Tab past the last field goes to the next record, Shift+Tab before the
 // first to the previous one, as the navigation commands go: the record
 // number follows (the status bar shows it), the Tab key alone is recorded.

@@ -277,6 +277,22 @@ int ViewDeleteRecord(UINT command, int flags) {
     return result;
 }
 
+namespace {
+
+// The find run after every found record went finds nothing and keeps the
+// set it had, which lists only records deleted now: they are taken out,
+// so that the view shows an empty found set, not the deleted records.
+void DropDeletedFromFoundSet(DocumentRecord* doc, uint16_t main) {
+    foundsets::ViewDataState* s = foundsets::CurrentDataState();
+    if (!s || !s->foundSet) return;
+    Row* row = app::RecPosAllocFor(doc, 0);
+    for (int ok = row && app::RecMoveFirst(row, main); ok; ok = app::RecMoveNext(row, main, 1))
+        if (foundsets::FoundSetRemoveMain(row, s->foundSet) > 1) break;
+    app::RecPosFree(row);
+}
+
+}  // namespace
+
 int RecDeleteAllFound() {
     RecordStep(kStepDeleteFound, 1);
     DocumentRecord* doc = CurrentDocument();
@@ -309,7 +325,8 @@ int RecDeleteAllFound() {
     }
     app::RecPosFree(row);
     app::RecPosFree(next);
-    if (!failed && !stopped) foundsets::FindRunForView(0xFFFF, nullptr, 0, nullptr);
+    if (!failed && !stopped && foundsets::FindRunForView(0xFFFF, nullptr, 0, nullptr) == foundsets::kNothingFound)
+        DropDeletedFromFoundSet(doc, main);
     app::EndWaitCursor();
     return failed || stopped ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // definition from a view, and a file inserted into the field in edit, read
 // back with python3-dbfread once the record is left.
 #include <algorithm>
+#include <cstring>
 
 #include "browse_fixture.h"
 #include "app_state.h"
@@ -46,9 +47,14 @@ struct Subsystems : app::FilesServices, app::ScriptHostServices, app::MacroServi
     }
     bool MacRunViewMacro() override { return Note("view macro"); }
     bool recording = false;
-    std::vector<int> steps;
+    std::vector<int> steps;   // kind, then the step's code and number
     bool MacRecorderIsRecording() override { return recording; }
-    void MacRecorderAddStep(int kind, const void*, const char*) override { steps.push_back(kind); }
+    void MacRecorderAddStep(int kind, const void* value, const char*) override {
+        steps.push_back(kind);
+        int32_t words[2] = {};
+        if (value) std::memcpy(words, value, sizeof words);
+        steps.insert(steps.end(), {words[0], words[1]});
+    }
     void MacRunForView(int macro) override { Note("macro " + std::to_string(macro)); }
 };
 
@@ -320,6 +326,47 @@ TEST_F(BrowseCommandsTest, DefiningFieldsCommitsFirstAndBrowsesAgainAfter) {
     EXPECT_EQ(switches, (std::vector<uint16_t>{views::kViewModeDesign, views::kViewModeData}));
     EXPECT_EQ(view_->mode & views::kViewModeDesign, 0);
     EXPECT_EQ(Current(), 1);
+}
+
+// Each navigation is recorded as a step 15 with its code (and the number
+// for a go-to), also when it cannot move.
+TEST_F(BrowseCommandsTest, NavigationIsRecordedWithItsCodes) {
+    subsystems_.recording = true;
+    EXPECT_EQ(browse::ViewNextRecord(), 1);
+    EXPECT_EQ(browse::ViewPrevRecord(), 1);
+    EXPECT_EQ(browse::ViewLastRecord(), 1);
+    EXPECT_EQ(browse::ViewNextRecord(), 0);
+    EXPECT_EQ(browse::ViewFirstRecord(), 1);
+    EXPECT_EQ(browse::ViewGotoRecord(5), 1);
+    subsystems_.recording = false;
+    EXPECT_EQ(subsystems_.steps,
+              (std::vector<int>{15, 510, 0, 15, 520, 0, 15, 560, 0, 15, 510, 0, 15, 550, 0, 15, 540, 5}));
+    EXPECT_EQ(Current(), 5);
+}
+
+// Delete Found Records asks first (No deletes nothing), then deletes
+// exactly what the find found, as sqlite3 selects it, and finds again.
+TEST_F(BrowseCommandsTest, DeletingTheFoundRecordsAsksThenDeletesExactlyThose) {
+    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Boston", &flags), 1);
+    ASSERT_EQ(browse::ViewEnterCommand(), 1);
+    const std::vector<int> boston = Sqlite("SELECT ID FROM people WHERE CITY = 'Boston' ORDER BY rowid");
+    ASSERT_EQ(browse::BrowseFoundCount(), static_cast<int32_t>(boston.size()));
+    const std::vector<int> rest = Sqlite("SELECT ID FROM people WHERE CITY <> 'Boston' ORDER BY rowid");
+    LRESULT result = -1;
+    Answer(IDD_MSGBOX_YESNO, IDNO);
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, browse::kCmdDeleteFound, nullptr, 0, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(shown.back(), browse::kMsgDeleteFoundRecords);
+    EXPECT_EQ(ReadIds().size(), static_cast<size_t>(kPeopleCount)) << "No deletes nothing";
+    Answer(IDD_MSGBOX_YESNO, IDYES);
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, browse::kCmdDeleteFound, nullptr, 0, &result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ReadIds(), rest);
+    EXPECT_EQ(browse::BrowseFoundCount(), 0) << "the find runs again and finds none";
+    EXPECT_EQ(browse::ViewShowAllRecords(), 1);
+    EXPECT_EQ(browse::BrowseFoundCount(), static_cast<int32_t>(rest.size()));
 }
 
 // The scroll codes the pane was sent.

@@ -60,21 +60,28 @@ protected:
         return object;
     }
 
+    // The program started on `table`, its frame focused; the view pane's
+    // place once it has settled.
+    void StartOnTable(DrivenProgram& program, ScreenRect* pane) {
+        ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()));
+        ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        auto painted = program.WaitLine("view pane painted");
+        ASSERT_TRUE(painted) << "the view pane did not paint";
+        // The idle task places the view tab bar over the pane after its first
+        // paint: the pane has its place once it paints no more for a while.
+        while (auto again = program.WaitLine("view pane painted", std::chrono::milliseconds(1500))) painted = again;
+        std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
+        *pane = ParseRect(paneLine);
+    }
+
     std::string table;
 };
 
 TEST_F(FieldEditOnXvfb, AValueTypedIntoAFieldIsCommittedWhenTabLeavesTheRecord) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()));
-    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    auto painted = program.WaitLine("view pane painted");
-    ASSERT_TRUE(painted) << "the view pane did not paint";
-    // The idle task places the view tab bar over the pane after its first
-    // paint: the pane has its place once it paints no more for a while.
-    while (auto again = program.WaitLine("view pane painted", std::chrono::milliseconds(1500))) painted = again;
-    std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
-    const ScreenRect pane = ParseRect(paneLine);
+    ScreenRect pane{};
+    ASSERT_NO_FATAL_FAILURE(StartOnTable(program, &pane));
 
     // The default form's first field (NAME) holds the top of the pane.
     ASSERT_EQ(x.Click(pane.left + 150, pane.top + 9), 0);
@@ -124,14 +131,8 @@ t.close()
     const std::string before = "Ann|1980-05-17\nBob|1975-01-02\n";
     ASSERT_EQ(Records(), before);
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()));
-    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    auto painted = program.WaitLine("view pane painted");
-    ASSERT_TRUE(painted) << "the view pane did not paint";
-    while (auto again = program.WaitLine("view pane painted", std::chrono::milliseconds(1500))) painted = again;
-    std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
-    const ScreenRect pane = ParseRect(paneLine);
+    ScreenRect pane{};
+    ASSERT_NO_FATAL_FAILURE(StartOnTable(program, &pane));
     const auto shot = [&](const char* name) {
         Run("DISPLAY=" + server.Display() + " timeout 10 import -window root fieldedit-xvfb-" + std::string(name) + ".png");
     };

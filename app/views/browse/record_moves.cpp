@@ -21,6 +21,7 @@
 #include "found_set_edits.h"
 #include "found_set_remove.h"
 #include "rec_navigation.h"
+#include "replace_field.h"
 #include "record_commands.h"
 #include "schema.h"
 #include "table_transfer.h"
@@ -344,6 +345,30 @@ int ViewDeleteFoundRecords(bool ask) {
     app::ViewPrepareBrowse();
     ViewSetPendingRecord(CurrentRow() && !app::RecIsMainEmpty(CurrentRow()) ? 1 : -1);
     if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
+    return result;
+}
+
+int ViewReplaceFieldContents() {
+    views::ViewInstance* v = CurrentInstance();
+    uint32_t fieldId = 0;
+    HGLOBAL typed = nullptr;
+    // The field in edit presets the dialog with its field and what it shows.
+    if (views::ObjSlot* s = FieldInEditSlot(); s && v && v->editWindow) {
+        constexpr WPARAM kEditedText = 0x40 | 0x10;
+        typed = reinterpret_cast<HGLOBAL>(views::ObjSend(s, views::OM_EDIT, kEditedText, reinterpret_cast<LPARAM>(v)));
+        fieldId = FieldInEditBoundField();
+    }
+    int formula = 0;
+    HGLOBAL chosen = DlgReplaceField(CurrentDocument(), &fieldId, typed, &formula);
+    int result = 0;
+    if (chosen) {
+        if (const char* text = static_cast<const char*>(GlobalLock(chosen))) {
+            result = ViewReplaceFieldInFound(fieldId, text, formula != 0);
+            GlobalUnlock(chosen);
+        }
+        GlobalFree(chosen);
+    }
+    if (typed && typed != chosen) GlobalFree(typed);
     return result;
 }
 

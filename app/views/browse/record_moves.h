@@ -49,6 +49,10 @@ int ViewDeleteRecord(UINT command, int flags);
 int ViewDeleteFoundRecords(bool ask);
 int RecDeleteAllFound();
 
+// Replace Field Contents (4415): the replace dialog, preset from the field
+// in edit, chooses the field and the text; then every found record gets it.
+// 0 when cancelled.
+int ViewReplaceFieldContents();
 // Replaces a field's value in every found record with a text or the value
 // of a formula: 1 (also when a formula does not compile: nothing changed),
 // 0 when a record refused the value.

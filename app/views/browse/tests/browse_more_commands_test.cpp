@@ -22,6 +22,7 @@
 #include "fields/layout_from_fields.h"
 #include "platform/vlmrsup.h"
 #include "platform/win_mdi.h"
+#include "replace_field.h"
 #include "tab_moves.h"
 #include "table_transfer.h"
 
@@ -367,6 +368,85 @@ TEST_F(BrowseCommandsTest, DeletingTheFoundRecordsAsksThenDeletesExactlyThose) {
     EXPECT_EQ(browse::BrowseFoundCount(), 0) << "the find runs again and finds none";
     EXPECT_EQ(browse::ViewShowAllRecords(), 1);
     EXPECT_EQ(browse::BrowseFoundCount(), static_cast<int32_t>(rest.size()));
+}
+
+// The replace dialog as a user answers it: what it was preset with, and
+// the text, field and formula flag it gives back (no text: cancelled).
+struct ReplaceAnswer {
+    static inline uint32_t presetField = 0;
+    static inline std::string presetText;
+    static inline const char* text = nullptr;
+    static inline uint32_t field = 0;
+    static inline int formula = 0;
+    static HGLOBAL Run(DocumentRecord*, uint32_t* fieldId, HGLOBAL preset, int* isFormula) {
+        presetField = *fieldId;
+        presetText = preset ? static_cast<const char*>(GlobalLock(preset)) : "<none>";
+        if (preset) GlobalUnlock(preset);
+        if (!text) return nullptr;
+        HGLOBAL chosen = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
+        std::memcpy(GlobalLock(chosen), text, std::strlen(text) + 1);
+        GlobalUnlock(chosen);
+        *fieldId = field;
+        *isFormula = formula;
+        return chosen;
+    }
+};
+
+// Replace Field Contents: the dialog starts from the field in edit and the
+// text it shows; its answer goes into every found record, a formula that
+// does not compile and a cancelled dialog change nothing.
+TEST_F(BrowseCommandsTest, ReplaceFieldContentsStartsFromTheFieldInEdit) {
+    EditCity();
+    ASSERT_FALSE(HasFatalFailure());
+    SetWindowTextA(view_->editWindow, "Lim");
+    DlgInstallReplaceFieldRunner(&ReplaceAnswer::Run);
+    const std::vector<std::string> before = Read();
+    const struct {
+        const char* text;
+        uint32_t field;
+        int formula;
+        LRESULT result;
+        const char* city;   // every record's CITY afterwards; null: unchanged
+    } cases[] = {
+        {nullptr, 0, 0, 0, nullptr},                                  // cancelled
+        {"Left(Name; ", Id("CITY"), 1, 1, nullptr},                   // does not compile
+        {"Lima", Id("CITY"), 0, 1, "Lima"},
+        {"NAME", Id("CITY"), 1, 1, "=NAME"},   // each record's own NAME
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "cancelled");
+        ReplaceAnswer::text = c.text;
+        ReplaceAnswer::field = c.field;
+        ReplaceAnswer::formula = c.formula;
+        ReplaceAnswer::presetText.clear();
+        LRESULT result = -1;
+        ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, 4415, nullptr, 0, &result));
+        EXPECT_EQ(result, c.result);
+        const std::vector<std::string> after = Read();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (!c.city) {
+                EXPECT_EQ(after[i], before[i]);
+                continue;
+            }
+            // ID|NAME|CITY|AGE
+            const size_t name = after[i].find('|') + 1;
+            const size_t bar = after[i].find('|', name);
+            const size_t end = after[i].find('|', bar + 1);
+            const std::string expected =
+                std::string(c.city) == "=NAME" ? after[i].substr(name, bar - name) : std::string(c.city);
+            EXPECT_EQ(after[i].substr(bar + 1, end - bar - 1), expected) << after[i];
+        }
+        if (&c == &cases[0]) {
+            EXPECT_EQ(ReplaceAnswer::presetField, Id("CITY"));
+            EXPECT_EQ(ReplaceAnswer::presetText, "Lim") << "what the field shows, not what is stored";
+        }
+    }
+    DlgInstallReplaceFieldRunner(nullptr);
+    // Without a dialog nothing is replaced.
+    LRESULT result = -1;
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, 4415, nullptr, 0, &result));
+    EXPECT_EQ(result, 0);
 }
 
 // The scroll codes the pane was sent.

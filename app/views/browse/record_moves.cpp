@@ -20,7 +20,9 @@
 #include "pane/view_pane.h"
 #include "found_set_edits.h"
 #include "found_set_remove.h"
+#include "panel_scroll.h"
 #include "rec_navigation.h"
+#include "row_layout.h"
 #include "replace_field.h"
 #include "record_commands.h"
 #include "schema.h"
@@ -92,6 +94,8 @@ struct Progress {
 };
 
 int32_t StepsFor(int32_t count) { return count < 0 ? 1 : count + 1; }
+
+int DeletePanelRecord(UINT command, int panelIndex, bool report);
 
 // Reverts a record to what its table holds (its image read again).
 bool RevertOne(Row* row) {
@@ -196,6 +200,10 @@ int ViewDeleteRecord(UINT command, int flags) {
     if (!revert && !(flags & kDeleteNoQuestion) &&
         app::ShowMessageId(kMsgDeleteRecord, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {}) != IDYES)
         return 0;
+    if (!marked)
+        if (const views::ObjSlot* s = FieldInEditSlot(); s && s->part.part)
+            if (const int panel = PanelIndexOf(s->part.part); panel >= 0)
+                return DeletePanelRecord(command, panel, !(flags & kDeleteNoQuestion));
     // Revert ends the field edit but writes nothing: what was typed is
     // thrown away below. A new record reverted is dropped like Escape does.
     if (revert && !marked && app::RecIsMainNew(current)) return ViewRevertRecord();
@@ -290,6 +298,37 @@ void DropDeletedFromFoundSet(DocumentRecord* doc, uint16_t main) {
     for (int ok = row && app::RecMoveFirst(row, main); ok; ok = app::RecMoveNext(row, main, 1))
         if (foundsets::FoundSetRemoveMain(row, s->foundSet) > 1) break;
     app::RecPosFree(row);
+}
+
+// Delete Record with the field in edit in a repeating panel's row: that
+// row's record goes from the panel's table; the record the form shows
+// stays. A new row being entered is dropped as Escape drops it; Revert
+// Record does nothing here.
+int DeletePanelRecord(UINT command, int panelIndex, bool report) {
+    DocumentRecord* doc = CurrentDocument();
+    const uint16_t table = PanelOwnTable(panelIndex);
+    Row* current = CurrentRow();
+    if (!doc || !table || !current || command == kCmdRevertRecord) return 0;
+    const uint8_t* image = rows::RowImageAt(doc, current, table);
+    if (image && (image[0] == rows::kStateNew || image[0] == rows::kStateCopied)) {
+        if (HWND child = app::CurrentView().window) PostMessageA(child, WM_CHAR, VK_ESCAPE, 0);
+        return 1;
+    }
+    Row* copy = app::RecPosDuplicateFor(doc, current);
+    if (!copy) return 0;
+    if (!app::RecCommitCurrent(1, 2)) {
+        app::RecPosFree(copy);
+        RefreshPane(kPaneFoundCounts);
+        return 0;
+    }
+    const int done = editing::RowDeleteRecord(copy, table, report);
+    app::RecPosFree(copy);
+    if (done) {
+        if (Row* shown = CurrentRow()) ViewSetCurrentRow(shown, true);
+        if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, FALSE);
+    }
+    RefreshPane(kPaneFoundCounts);
+    return done ? 1 : 0;
 }
 
 }  // namespace

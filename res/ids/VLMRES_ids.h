@@ -616,8 +616,8 @@
 #define VSTA_BMP_ITALIC 27766
 #define VSTA_BMP_BOLD 27767
 #define VSTA_BMP_ICON_BARS 27768
-#define VSTA_BMP_NEXT 27769
-#define VSTA_BMP_PREVIOUS 27770
+#define VSTA_BMP_PREVIOUS 27769   // previous record or page: points left
+#define VSTA_BMP_NEXT 27770       // next record or page: points right
 #define VSTA_STR_COUNTS 240
 #define VSTA_STR_FOUND 242
 #define VSTA_STR_DESIGN 402

@@ -179,12 +179,10 @@ bool ViewBrowseCommand(HWND window, UINT id, HWND control, UINT code, LRESULT* r
         case 4408: r = ViewSortCommand(id, 0); break;
         case 4409: case 4410: case 4411: case 4412: r = NavigateOrPage(id); break;
         case 4413: r = ViewGotoRecordCommand(); break;
+        case 4415: r = ViewReplaceFieldContents(); break;
         case 4417: r = ViewDeleteFoundRecords(true); break;
         case 4419: case 4420: r = ViewRefindCommand(); break;
-        case 4006:
-            if (InPageView()) app::ShowMessageId(kMsgImportInPageView, MB_OK | MB_ICONSTOP, {});
-            else r = CommitCurrent(0, 2);
-            break;
+        case 4006: r = ViewImportRecords(); break;
         case 4007: r = ViewExportCommand(); break;
         case 4609: case 4613: case 4614: r = FldInsertValueCommand(id); break;
         default:

@@ -11,6 +11,7 @@
 #include "layout/views_services.h"
 #include "pane/view_pane.h"
 #include "record_commands.h"
+#include "record_moves.h"
 #include "panel_order.h"
 #include "panel_scroll.h"
 #include "rec_navigation.h"
@@ -170,6 +171,7 @@ void InstallBrowse() {
     views::InstallPaneServices(pane);
     views::TabMoveServices tabs = views::InstalledTabMoveServices();
     tabs.stepPanelRow = &PanelStepRow;
+    tabs.stepRecord = &StepRecordForTab;
     views::InstallTabMoveServices(tabs);
 
     // The paint walk starts a repeating panel at its first shown row.

@@ -29,6 +29,7 @@
 #include "sort_list.h"
 #include "sort_view.h"
 #include "stop_dialog.h"
+#include "table_transfer.h"
 #include "view_activate.h"
 #include "view_context.h"
 #include "view_data_state.h"
@@ -270,7 +271,10 @@ int ViewExportCommand() {
         return 0;
     }
     if (!CommitCurrent(1, 0)) return 0;
+    // The export walks the found set; a cancelled one moved nothing.
+    if (records::TblExport(nullptr, 0) != 1) return 0;
     app::ViewPrepareBrowse();
+    if (CurrentRow()) ViewSetPendingRecord(1);
     return 1;
 }
 

@@ -20,9 +20,13 @@
 #include "pane/view_pane.h"
 #include "found_set_edits.h"
 #include "found_set_remove.h"
+#include "panel_scroll.h"
 #include "rec_navigation.h"
+#include "row_layout.h"
+#include "replace_field.h"
 #include "record_commands.h"
 #include "schema.h"
+#include "table_transfer.h"
 #include "view_activate.h"
 #include "view_context.h"
 #include "view_data_state.h"
@@ -41,9 +45,12 @@ struct StepValue {
     int32_t number = 0;
 };
 
+// Set while a Tab moves to another record: the recorder has the key.
+bool tabbing = false;
+
 void RecordStep(int kind, int32_t code, int32_t number = 0) {
     app::MacroServices* macros = app::Neighbour().macros;
-    if (!macros->MacRecorderIsRecording()) return;
+    if (tabbing || !macros->MacRecorderIsRecording()) return;
     StepValue value{code, number};
     macros->MacRecorderAddStep(kind, &value, nullptr);
 }
@@ -88,6 +95,8 @@ struct Progress {
 
 int32_t StepsFor(int32_t count) { return count < 0 ? 1 : count + 1; }
 
+int DeletePanelRecord(UINT command, int panelIndex, bool report);
+
 // Reverts a record to what its table holds (its image read again).
 bool RevertOne(Row* row) {
     app::Neighbour().records->RowCancelEdit(0, 0);
@@ -123,6 +132,13 @@ int ViewPrevRecord() {
     }
     app::RecPosFree(copy);
     return moved ? 1 : 0;
+}
+
+bool StepRecordForTab(int direction) {
+    tabbing = true;
+    const int moved = direction > 0 ? ViewNextRecord() : ViewPrevRecord();
+    tabbing = false;
+    return moved == 1;
 }
 
 int ViewFirstRecord() {
@@ -184,6 +200,10 @@ int ViewDeleteRecord(UINT command, int flags) {
     if (!revert && !(flags & kDeleteNoQuestion) &&
         app::ShowMessageId(kMsgDeleteRecord, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {}) != IDYES)
         return 0;
+    if (!marked)
+        if (const views::ObjSlot* s = FieldInEditSlot(); s && s->part.part)
+            if (const int panel = PanelIndexOf(s->part.part); panel >= 0)
+                return DeletePanelRecord(command, panel, !(flags & kDeleteNoQuestion));
     // Revert ends the field edit but writes nothing: what was typed is
     // thrown away below. A new record reverted is dropped like Escape does.
     if (revert && !marked && app::RecIsMainNew(current)) return ViewRevertRecord();
@@ -266,6 +286,53 @@ int ViewDeleteRecord(UINT command, int flags) {
     return result;
 }
 
+namespace {
+
+// The find run after every found record went finds nothing and keeps the
+// set it had, which lists only records deleted now: they are taken out,
+// so that the view shows an empty found set, not the deleted records.
+void DropDeletedFromFoundSet(DocumentRecord* doc, uint16_t main) {
+    foundsets::ViewDataState* s = foundsets::CurrentDataState();
+    if (!s || !s->foundSet) return;
+    Row* row = app::RecPosAllocFor(doc, 0);
+    for (int ok = row && app::RecMoveFirst(row, main); ok; ok = app::RecMoveNext(row, main, 1))
+        if (foundsets::FoundSetRemoveMain(row, s->foundSet) > 1) break;
+    app::RecPosFree(row);
+}
+
+// Delete Record with the field in edit in a repeating panel's row: that
+// row's record goes from the panel's table; the record the form shows
+// stays. A new row being entered is dropped as Escape drops it; Revert
+// Record does nothing here.
+int DeletePanelRecord(UINT command, int panelIndex, bool report) {
+    DocumentRecord* doc = CurrentDocument();
+    const uint16_t table = PanelOwnTable(panelIndex);
+    Row* current = CurrentRow();
+    if (!doc || !table || !current || command == kCmdRevertRecord) return 0;
+    const uint8_t* image = rows::RowImageAt(doc, current, table);
+    if (image && (image[0] == rows::kStateNew || image[0] == rows::kStateCopied)) {
+        if (HWND child = app::CurrentView().window) PostMessageA(child, WM_CHAR, VK_ESCAPE, 0);
+        return 1;
+    }
+    Row* copy = app::RecPosDuplicateFor(doc, current);
+    if (!copy) return 0;
+    if (!app::RecCommitCurrent(1, 2)) {
+        app::RecPosFree(copy);
+        RefreshPane(kPaneFoundCounts);
+        return 0;
+    }
+    const int done = editing::RowDeleteRecord(copy, table, report);
+    app::RecPosFree(copy);
+    if (done) {
+        if (Row* shown = CurrentRow()) ViewSetCurrentRow(shown, true);
+        if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, FALSE);
+    }
+    RefreshPane(kPaneFoundCounts);
+    return done ? 1 : 0;
+}
+
+}  // namespace
+
 int RecDeleteAllFound() {
     RecordStep(kStepDeleteFound, 1);
     DocumentRecord* doc = CurrentDocument();
@@ -298,7 +365,8 @@ int RecDeleteAllFound() {
     }
     app::RecPosFree(row);
     app::RecPosFree(next);
-    if (!failed && !stopped) foundsets::FindRunForView(0xFFFF, nullptr, 0, nullptr);
+    if (!failed && !stopped && foundsets::FindRunForView(0xFFFF, nullptr, 0, nullptr) == foundsets::kNothingFound)
+        DropDeletedFromFoundSet(doc, main);
     app::EndWaitCursor();
     return failed || stopped ? 0 : 1;
 }
@@ -316,6 +384,30 @@ int ViewDeleteFoundRecords(bool ask) {
     app::ViewPrepareBrowse();
     ViewSetPendingRecord(CurrentRow() && !app::RecIsMainEmpty(CurrentRow()) ? 1 : -1);
     if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
+    return result;
+}
+
+int ViewReplaceFieldContents() {
+    views::ViewInstance* v = CurrentInstance();
+    uint32_t fieldId = 0;
+    HGLOBAL typed = nullptr;
+    // The field in edit presets the dialog with its field and what it shows.
+    if (views::ObjSlot* s = FieldInEditSlot(); s && v && v->editWindow) {
+        constexpr WPARAM kEditedText = 0x40 | 0x10;
+        typed = reinterpret_cast<HGLOBAL>(views::ObjSend(s, views::OM_EDIT, kEditedText, reinterpret_cast<LPARAM>(v)));
+        fieldId = FieldInEditBoundField();
+    }
+    int formula = 0;
+    HGLOBAL chosen = DlgReplaceField(CurrentDocument(), &fieldId, typed, &formula);
+    int result = 0;
+    if (chosen) {
+        if (const char* text = static_cast<const char*>(GlobalLock(chosen))) {
+            result = ViewReplaceFieldInFound(fieldId, text, formula != 0);
+            GlobalUnlock(chosen);
+        }
+        GlobalFree(chosen);
+    }
+    if (typed && typed != chosen) GlobalFree(typed);
     return result;
 }
 
@@ -387,6 +479,22 @@ int ViewReopenData() {
         ViewSetPendingRecord(place >= 1 && (count < 0 || place <= count) ? place : (shown ? -1 : 1));
     }
     app::RecPosFree(kept);
+    if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
+    return 1;
+}
+
+int ViewImportRecords() {
+    app::ViewFreeRowCache(false);
+    CommitCurrent(0, 2);
+    if (InPageView()) {
+        app::ShowMessageId(kMsgImportInPageView, MB_OK | MB_ICONSTOP, {});
+        return 0;
+    }
+    // A cancelled import leaves the found set and the current record alone.
+    if (records::TblImport(nullptr, 1) != 1) return 0;
+    app::ViewPrepareBrowse();
+    if (CurrentRow()) ViewSetPendingRecord(1);
+    app::ViewRefreshRecordCounts(false);
     if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
     return 1;
 }

@@ -32,6 +32,11 @@ int ViewNextRecord();
 int ViewPrevRecord();
 int ViewFirstRecord();
 int ViewLastRecord();
+// Tab past the last field (direction 1) or Shift+Tab before the first
+// (-1): the next or previous record as those commands go there, the record
+// number kept, no macro step of its own (the recorder has the key). True
+// when the record changed.
+bool StepRecordForTab(int direction);
 // Goes to record n of the found set (1-based).
 int ViewGotoRecord(int32_t n);
 // Goes to record n of a page (forms: record `page`).
@@ -44,6 +49,10 @@ int ViewDeleteRecord(UINT command, int flags);
 int ViewDeleteFoundRecords(bool ask);
 int RecDeleteAllFound();
 
+// Replace Field Contents (4415): the replace dialog, preset from the field
+// in edit, chooses the field and the text; then every found record gets it.
+// 0 when cancelled.
+int ViewReplaceFieldContents();
 // Replaces a field's value in every found record with a text or the value
 // of a formula: 1 (also when a formula does not compile: nothing changed),
 // 0 when a record refused the value.
@@ -52,6 +61,11 @@ int ViewReplaceFieldInFound(uint32_t fieldId, const char* text, bool formula);
 // Opens every table of the document again, runs the view's find and shows
 // the same record again when it can still be read (4404).
 int ViewReopenData();
+
+// Imports records into the view's table (4006): the record committed, the
+// import run outside page view, the found set bound again when records
+// came; 55604 in page view. 1 when records were imported.
+int ViewImportRecords();
 
 // Select all (4205), undo (4201) and Enter (3403).
 int ViewSelectAllRecords();

@@ -400,6 +400,40 @@ TEST_F(StatusBarTest, ClicksPostTheirCommandsOnce) {
     EXPECT_EQ(view.posted.size(), 2u) << "no record number in find mode";
 }
 
+// The arrows beside the record number point the way their clicks move:
+// pane 15 (previous record) left, pane 16 (next record) right; the page
+// panes of a multi-page form the same way.
+TEST_F(StatusBarTest, TheRecordArrowsPointTheWayTheirClicksMove) {
+    Create();
+    view.mode = 0x02;
+    StatusBarSyncMode();
+    // The ink of the picture's leftmost and rightmost inked columns: an
+    // arrow's tip is one pixel high, its base the tallest column.
+    const auto inkAtEdges = [](HBITMAP bitmap) {
+        std::pair<int, int> edges{0, 0};
+        if (!bitmap) return edges;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        std::vector<int> ink(16, 0);
+        for (int x = 0; x < 16; ++x)
+            for (int y = 0; y < 16; ++y) ink[x] += GetPixel(dc, x, y) == RGB(0, 0, 0);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        const auto first = std::find_if(ink.begin(), ink.end(), [](int n) { return n > 0; });
+        const auto last = std::find_if(ink.rbegin(), ink.rend(), [](int n) { return n > 0; });
+        if (first != ink.end()) edges = {*first, *last};
+        return edges;
+    };
+    int a = 0, b = 0;
+    const auto previous = inkAtEdges(StatusPaneBitmap(StatusPaneHandle(15), &a, &b, nullptr));
+    const auto next = inkAtEdges(StatusPaneBitmap(StatusPaneHandle(16), &a, &b, nullptr));
+    EXPECT_LT(previous.first, previous.second) << "previous record points left";
+    EXPECT_GT(next.first, next.second) << "next record points right";
+    StatusPaneClick(StatusPaneHandle(15), nullptr);
+    StatusPaneClick(StatusPaneHandle(16), nullptr);
+    EXPECT_EQ(view.posted, (std::vector<int>{4410, 4409}));
+}
+
 TEST_F(StatusBarTest, ZoomListShowsPercentagesAndSetsTheScale) {
     Create();
     view.mode = 0x01;

@@ -5,6 +5,7 @@
 // definition from a view, and a file inserted into the field in edit, read
 // back with python3-dbfread once the record is left.
 #include <algorithm>
+#include <cstring>
 
 #include "browse_fixture.h"
 #include "app_state.h"
@@ -23,6 +24,9 @@
 #include "fields/layout_from_fields.h"
 #include "platform/vlmrsup.h"
 #include "platform/win_mdi.h"
+#include "replace_field.h"
+#include "tab_moves.h"
+#include "table_transfer.h"
 
 namespace {
 
@@ -45,6 +49,15 @@ struct Subsystems : app::FilesServices, app::ScriptHostServices, app::MacroServi
         return Note("copy view " + std::to_string(cut) + " " + std::to_string(flags));
     }
     bool MacRunViewMacro() override { return Note("view macro"); }
+    bool recording = false;
+    std::vector<int> steps;   // kind, then the step's code and number
+    bool MacRecorderIsRecording() override { return recording; }
+    void MacRecorderAddStep(int kind, const void* value, const char*) override {
+        steps.push_back(kind);
+        int32_t words[2] = {};
+        if (value) std::memcpy(words, value, sizeof words);
+        steps.insert(steps.end(), {words[0], words[1]});
+    }
     void MacRunForView(int macro) override { Note("macro " + std::to_string(macro)); }
 };
 
@@ -316,6 +329,270 @@ TEST_F(BrowseCommandsTest, DefiningFieldsCommitsFirstAndBrowsesAgainAfter) {
     EXPECT_EQ(switches, (std::vector<uint16_t>{views::kViewModeDesign, views::kViewModeData}));
     EXPECT_EQ(view_->mode & views::kViewModeDesign, 0);
     EXPECT_EQ(Current(), 1);
+}
+
+// Each navigation is recorded as a step 15 with its code (and the number
+// for a go-to), also when it cannot move.
+TEST_F(BrowseCommandsTest, NavigationIsRecordedWithItsCodes) {
+    subsystems_.recording = true;
+    EXPECT_EQ(browse::ViewNextRecord(), 1);
+    EXPECT_EQ(browse::ViewPrevRecord(), 1);
+    EXPECT_EQ(browse::ViewLastRecord(), 1);
+    EXPECT_EQ(browse::ViewNextRecord(), 0);
+    EXPECT_EQ(browse::ViewFirstRecord(), 1);
+    EXPECT_EQ(browse::ViewGotoRecord(5), 1);
+    subsystems_.recording = false;
+    EXPECT_EQ(subsystems_.steps,
+              (std::vector<int>{15, 510, 0, 15, 520, 0, 15, 560, 0, 15, 510, 0, 15, 550, 0, 15, 540, 5}));
+    EXPECT_EQ(Current(), 5);
+}
+
+// Delete Found Records asks first (No deletes nothing), then deletes
+// exactly what the find found, as sqlite3 selects it, and finds again.
+TEST_F(BrowseCommandsTest, DeletingTheFoundRecordsAsksThenDeletesExactlyThose) {
+    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Boston", &flags), 1);
+    ASSERT_EQ(browse::ViewEnterCommand(), 1);
+    const std::vector<int> boston = Sqlite("SELECT ID FROM people WHERE CITY = 'Boston' ORDER BY rowid");
+    ASSERT_EQ(browse::BrowseFoundCount(), static_cast<int32_t>(boston.size()));
+    const std::vector<int> rest = Sqlite("SELECT ID FROM people WHERE CITY <> 'Boston' ORDER BY rowid");
+    LRESULT result = -1;
+    Answer(IDD_MSGBOX_YESNO, IDNO);
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, browse::kCmdDeleteFound, nullptr, 0, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(shown.back(), browse::kMsgDeleteFoundRecords);
+    EXPECT_EQ(ReadIds().size(), static_cast<size_t>(kPeopleCount)) << "No deletes nothing";
+    Answer(IDD_MSGBOX_YESNO, IDYES);
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, browse::kCmdDeleteFound, nullptr, 0, &result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ReadIds(), rest);
+    EXPECT_EQ(browse::BrowseFoundCount(), 0) << "the find runs again and finds none";
+    EXPECT_EQ(browse::ViewShowAllRecords(), 1);
+    EXPECT_EQ(browse::BrowseFoundCount(), static_cast<int32_t>(rest.size()));
+}
+
+// The replace dialog as a user answers it: what it was preset with, and
+// the text, field and formula flag it gives back (no text: cancelled).
+struct ReplaceAnswer {
+    static inline uint32_t presetField = 0;
+    static inline std::string presetText;
+    static inline const char* text = nullptr;
+    static inline uint32_t field = 0;
+    static inline int formula = 0;
+    static HGLOBAL Run(DocumentRecord*, uint32_t* fieldId, HGLOBAL preset, int* isFormula) {
+        presetField = *fieldId;
+        presetText = preset ? static_cast<const char*>(GlobalLock(preset)) : "<none>";
+        if (preset) GlobalUnlock(preset);
+        if (!text) return nullptr;
+        HGLOBAL chosen = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
+        std::memcpy(GlobalLock(chosen), text, std::strlen(text) + 1);
+        GlobalUnlock(chosen);
+        *fieldId = field;
+        *isFormula = formula;
+        return chosen;
+    }
+};
+
+// Replace Field Contents: the dialog starts from the field in edit and the
+// text it shows; its answer goes into every found record, a formula that
+// does not compile and a cancelled dialog change nothing.
+TEST_F(BrowseCommandsTest, ReplaceFieldContentsStartsFromTheFieldInEdit) {
+    EditCity();
+    ASSERT_FALSE(HasFatalFailure());
+    SetWindowTextA(view_->editWindow, "Lim");
+    DlgInstallReplaceFieldRunner(&ReplaceAnswer::Run);
+    const std::vector<std::string> before = Read();
+    const struct {
+        const char* text;
+        uint32_t field;
+        int formula;
+        LRESULT result;
+        const char* city;   // every record's CITY afterwards; null: unchanged
+    } cases[] = {
+        {nullptr, 0, 0, 0, nullptr},                                  // cancelled
+        {"Left(Name; ", Id("CITY"), 1, 1, nullptr},                   // does not compile
+        {"Lima", Id("CITY"), 0, 1, "Lima"},
+        {"NAME", Id("CITY"), 1, 1, "=NAME"},   // each record's own NAME
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "cancelled");
+        ReplaceAnswer::text = c.text;
+        ReplaceAnswer::field = c.field;
+        ReplaceAnswer::formula = c.formula;
+        ReplaceAnswer::presetText.clear();
+        LRESULT result = -1;
+        ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, 4415, nullptr, 0, &result));
+        EXPECT_EQ(result, c.result);
+        const std::vector<std::string> after = Read();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (!c.city) {
+                EXPECT_EQ(after[i], before[i]);
+                continue;
+            }
+            // ID|NAME|CITY|AGE
+            const size_t name = after[i].find('|') + 1;
+            const size_t bar = after[i].find('|', name);
+            const size_t end = after[i].find('|', bar + 1);
+            const std::string expected =
+                std::string(c.city) == "=NAME" ? after[i].substr(name, bar - name) : std::string(c.city);
+            EXPECT_EQ(after[i].substr(bar + 1, end - bar - 1), expected) << after[i];
+        }
+        if (&c == &cases[0]) {
+            EXPECT_EQ(ReplaceAnswer::presetField, Id("CITY"));
+            EXPECT_EQ(ReplaceAnswer::presetText, "Lim") << "what the field shows, not what is stored";
+        }
+    }
+    DlgInstallReplaceFieldRunner(nullptr);
+    // Without a dialog nothing is replaced.
+    LRESULT result = -1;
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, 4415, nullptr, 0, &result));
+    EXPECT_EQ(result, 0);
+}
+
+// The scroll codes the pane was sent.
+struct ScrollsSeen {
+    static inline WNDPROC original = nullptr;
+    static inline std::vector<int> codes;
+    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (m == WM_VSCROLL) codes.push_back(LOWORD(wp));
+        return CallWindowProcA(original, w, m, wp, lp);
+    }
+};
+
+// In page view of a report the navigation commands page through it and
+// leave the record (the bar's bottom shows the last record, as a list's
+// does); a form in page view moves the record as ever.
+TEST_F(BrowseCommandsTest, InAReportsPageViewNavigationPagesInstead) {
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    ScrollsSeen::original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(pane_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ScrollsSeen::Proc)));
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const uint16_t kind = layout->kind;
+    view_->options |= views::kViewOptPageView;
+    layout->kind = views::kKindReport;
+    const struct {
+        UINT id;
+        int code;
+        int record;
+    } pages[] = {{4409, SB_PAGEDOWN, 1}, {4410, SB_PAGEUP, 1}, {4412, SB_BOTTOM, 40}, {4411, SB_TOP, 40}};
+    for (const auto& c : pages) {
+        ScrollsSeen::codes.clear();
+        LRESULT result = 0;
+        ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, c.id, nullptr, 0, &result)) << c.id;
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(ScrollsSeen::codes, std::vector<int>{c.code}) << c.id;
+        EXPECT_EQ(Current(), c.record) << c.id;
+    }
+    // A form in page view moves the record.
+    ScrollsSeen::codes.clear();
+    layout->kind = views::kKindForm;
+    LRESULT result = 0;
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, 4410, nullptr, 0, &result));
+    EXPECT_EQ(Current(), 39);
+    EXPECT_TRUE(ScrollsSeen::codes.empty());
+    layout->kind = kind;
+    view_->options &= ~views::kViewOptPageView;
+    SetWindowLongPtrA(pane_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ScrollsSeen::original));
+}
+
+// Tab past the last field goes to the next record, Shift+Tab before the
+// first to the previous one, as the navigation commands go: the record
+// number follows (the status bar shows it), the Tab key alone is recorded.
+TEST_F(BrowseCommandsTest, TabAcrossRecordsKeepsTheRecordNumber) {
+    EditCity();
+    ASSERT_FALSE(HasFatalFailure());
+    subsystems_.recording = true;
+    const struct {
+        bool forward;
+        int record;
+    } steps[] = {{true, 2}, {true, 3}, {false, 2}, {false, 1}, {false, 1}};
+    for (const auto& c : steps) {
+        if (c.forward) views::ViewTabToNextField();
+        else views::ViewTabToPrevField();
+        EXPECT_EQ(Current(), c.record);
+        EXPECT_EQ(browse::ViewPendingRecord(), c.record) << "the number shown is the record's";
+        ASSERT_NE(view_->editWindow, nullptr) << "the edit goes on in CITY";
+    }
+    EXPECT_TRUE(subsystems_.steps.empty()) << "no navigation step beside the recorded key";
+    subsystems_.recording = false;
+    // Go To Record counts from the right place afterwards.
+    ASSERT_EQ(browse::ViewGotoRecord(5), 1);
+    EXPECT_EQ(Current(), 5);
+}
+
+// Moving records between tables: what the import and export were asked
+// and what the file held when they were.
+struct Transfers : records::TransferServices {
+    std::function<int(const std::string&)> run;
+    std::vector<std::string> calls;
+    int TblImport(void* record, int mode) override {
+        calls.push_back("import " + std::to_string(record != nullptr) + " " + std::to_string(mode));
+        return run(calls.back());
+    }
+    int TblExport(void* record, int withoutDialog) override {
+        calls.push_back("export " + std::to_string(record != nullptr) + " " + std::to_string(withoutDialog));
+        return run(calls.back());
+    }
+};
+
+// Import and export commit the record first and ask the user through their
+// subsystem's dialogs; a cancelled import leaves the record shown, one that
+// brought records binds the found set again. In page view they say why not.
+TEST_F(BrowseCommandsTest, ImportAndExportCommitFirstAndGoToTheirSubsystem) {
+    Transfers transfers;
+    std::vector<std::string> fileDuringCall;
+    int answer = 0;
+    transfers.run = [&](const std::string&) {
+        fileDuringCall = Read();
+        return answer;
+    };
+    records::InstallTransferServices(&transfers);
+    const struct {
+        UINT id;
+        int answer;
+        LRESULT result;
+        int pendingAfter;   // the record number shown after the command
+    } cases[] = {
+        {4006, 0, 0, 3},   // cancelled: nothing bound again
+        {4006, 1, 1, 1},   // records came: browsing starts again
+        {4007, 0, 0, 3},
+        {4007, 1, 1, 1},
+    };
+    int flags = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " answering " + std::to_string(c.answer));
+        transfers.calls.clear();
+        fileDuringCall.clear();
+        answer = c.answer;
+        ASSERT_EQ(browse::ViewGotoRecord(3), 1);
+        ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), c.answer ? "Quito" : "Lima", &flags), 1);
+        LRESULT result = -1;
+        ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, c.id, nullptr, 0, &result));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(transfers.calls, std::vector<std::string>{(c.id == 4006 ? "import 0 1" : "export 0 0")});
+        ASSERT_GE(fileDuringCall.size(), 3u);
+        EXPECT_EQ(fileDuringCall[2], std::string("3|Person 03|") + (c.answer ? "Quito" : "Lima") + "|69")
+            << "committed before";
+        EXPECT_EQ(browse::ViewPendingRecord(), c.pendingAfter);
+        EXPECT_EQ(Current(), c.pendingAfter) << "the number shown is the record's";
+    }
+
+    // Page view: the message, nothing asked.
+    view_->options |= views::kViewOptPageView;
+    for (UINT id : {4006u, 4007u}) {
+        transfers.calls.clear();
+        shown.clear();
+        LRESULT result = -1;
+        ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, id, nullptr, 0, &result));
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(transfers.calls.empty()) << id;
+        EXPECT_EQ(Shown(id == 4006 ? browse::kMsgImportInPageView : browse::kMsgExportInPrintLook), 1) << id;
+    }
+    view_->options &= ~views::kViewOptPageView;
+    records::InstallTransferServices(nullptr);
 }
 
 // The field object in edit gets the file (message 45: 18 for a path given,

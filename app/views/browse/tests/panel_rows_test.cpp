@@ -339,6 +339,23 @@ TEST_F(PanelRowsTest, AClickEditsTheVisitOfThatRowAndLeavingTheRowWritesIt) {
     EXPECT_EQ(static_cast<int>(ReadVisits().size()), SqliteVisits("SELECT COUNT(*) FROM visits").at(0));
 }
 
+// Delete Record with the edit in a panel row deletes that row's visit, not
+// the person the form shows; the person stays current.
+TEST_F(PanelRowsTest, DeletingInAPanelRowDeletesThatVisitOnly) {
+    const std::vector<int> visits = Visits(1, 0, 7);
+    const size_t people = Read().size();
+    const size_t before = ReadVisits().size();
+    ClickRow(1);
+    ASSERT_EQ(EditorText(), PlaceOf(visits[1]));
+    EXPECT_EQ(browse::ViewDeleteRecord(browse::kCmdDeleteRecord, browse::kDeleteNoQuestion), 1);
+    EXPECT_EQ(Read().size(), people) << "the person was deleted";
+    EXPECT_EQ(ReadVisits().size(), before - 1);
+    EXPECT_EQ(PlaceOf(visits[1]), "?") << "the visit of the row is gone";
+    EXPECT_NE(PlaceOf(visits[0]), "?");
+    EXPECT_NE(PlaceOf(visits[2]), "?");
+    EXPECT_EQ(Current(), 1);
+}
+
 TEST_F(PanelRowsTest, ANewRowAddsAVisitOfThePersonShown) {
     ASSERT_EQ(browse::ViewGotoRecord(2), 1);
     const size_t before = ReadVisits().size();

@@ -1,0 +1,18 @@
+#include "table_transfer.h"
+
+namespace records {
+
+namespace {
+
+TransferServices defaultServices;
+TransferServices* installed = &defaultServices;
+
+}  // namespace
+
+void InstallTransferServices(TransferServices* services) { installed = services ? services : &defaultServices; }
+
+int TblImport(void* importRecord, int mode) { return installed->TblImport(importRecord, mode); }
+
+int TblExport(void* exportRecord, int withoutDialog) { return installed->TblExport(exportRecord, withoutDialog); }
+
+}  // namespace records

@@ -1,0 +1,25 @@
+// Moving records between tables: records of another file brought into the
+// current view's table (`TblImport`), the view's found set written to a
+// new file (`TblExport`). The import and export dialogs and the copying
+// install their services here; until they do, nothing is moved and both
+// answer 0, as a cancelled dialog does.
+#pragma once
+
+namespace records {
+
+class TransferServices {
+public:
+    virtual ~TransferServices() = default;
+    // A null parameter record asks the user through the dialogs; mode 0
+    // runs a stored record without them. 1 when records moved, 0 when
+    // cancelled or failed, or a negative status.
+    virtual int TblImport(void* /*importRecord*/, int /*mode*/) { return 0; }
+    virtual int TblExport(void* /*exportRecord*/, int /*withoutDialog*/) { return 0; }
+};
+
+// Installs the services (not owned; null restores the default).
+void InstallTransferServices(TransferServices* services);
+int TblImport(void* importRecord, int mode);
+int TblExport(void* exportRecord, int withoutDialog);
+
+}  // namespace records

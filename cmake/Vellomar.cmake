@@ -83,7 +83,7 @@ option(VELLOMAR_UNITY_ALL "Batch the targets of VLMR_UNITY_COLLIDING too (to lis
 # Targets two of whose sources still define one file-local name
 # (scripts/unity-names): compiled source by source even with VELLOMAR_UNITY.
 set(VLMR_UNITY_COLLIDING
-  qengine lqodbc_objects lqdbf_objects vlm_views_shapes
+  lqodbc_objects lqdbf_objects vlm_views_shapes
   platform_comdlg lqvorlo_objects vlm_dialogs lqpdx_objects vlm_views_fieldedit
   vlm_core_bars lqpdx_engine_objects vlm_views_pane vlm_core_status vlm_core_rows
   platform_gdi engine_sheet_sources lqzdb_objects vlm_views vlm_document_load

@@ -12,6 +12,7 @@
 #include "find/find_document.h"
 #include "find/find_eval.h"
 #include "find/find_in_hand.h"
+#include "find/find_index_cursor.h"
 #include "find/find_key_part.h"
 #include "qengine.h"
 #include "qengine_sort.h"
@@ -25,16 +26,13 @@ namespace {
 
 constexpr size_t kMaxAlternatives = 30;
 constexpr uint32_t kEntryBufferBytes = 65535;
-constexpr uint32_t kBatchBytes = 65535;
-constexpr int32_t kProgressEvery = 40;
-constexpr uint32_t kIndexKindOnDemand = 3;
+constexpr int32_t kRangeRecordsPerProgressStep = 40;
 constexpr size_t kScanShare = 16;
 constexpr size_t kDenseShare = 20;  // a set above a twentieth of the table is dense
 
 // Driver search modes.
 constexpr int kSearchFromFirst = 5;
 constexpr int kSearchBeginsWith = 7;
-constexpr int kSearchExact = 18;
 constexpr int32_t kFirstBatchEntries = 64;
 
 uint32_t ValueBytes(uint32_t type) {
@@ -364,7 +362,7 @@ private:
             for (int32_t i = 0; i < count; ++i) {
                 const uint8_t* e = entries_.data() + static_cast<size_t>(i) * entrySize;
                 const uint8_t* k = e + 4;
-                if (++read_ % kProgressEvery == 0 && Engine().host.progressStep && Engine().host.progressStep())
+                if (++read_ % kRangeRecordsPerProgressStep == 0 && Engine().host.progressStep && Engine().host.progressStep())
                     return kEngineCancelled;
                 if (range.upperKind != kBoundOpen) {
                     const int c = CmpValues(k, range.upper.data(), type_, 0);
@@ -425,8 +423,8 @@ public:
         records_.slots.push_back({r.table, nullptr});
         if (readRecords_) {
             const uint32_t recordSize = std::max<uint32_t>(h->recordSize, 16);
-            perBatch_ = std::max<uint32_t>(1, kBatchBytes / recordSize);
-            batch_.resize(std::max<size_t>(kBatchBytes, recordSize));
+            perBatch_ = std::max<uint32_t>(1, kReadBatchBytes / recordSize);
+            batch_.resize(std::max<size_t>(kReadBatchBytes, recordSize));
         }
         if (readRecords_) evaluator_.PrepareForScan(r.table);
     }

@@ -83,11 +83,11 @@ option(VELLOMAR_UNITY_ALL "Batch the targets of VLMR_UNITY_COLLIDING too (to lis
 # Targets two of whose sources still define one file-local name
 # (scripts/unity-names): compiled source by source even with VELLOMAR_UNITY.
 set(VLMR_UNITY_COLLIDING
-  lqodbc_objects lqdbf_objects vlm_views_shapes
-  platform_comdlg lqvorlo_objects vlm_dialogs lqpdx_objects vlm_views_fieldedit
+  vlm_views_shapes
+  platform_comdlg vlm_dialogs lqpdx_objects vlm_views_fieldedit
   vlm_core_bars lqpdx_engine_objects vlm_views_pane vlm_core_status vlm_core_rows
-  platform_gdi engine_sheet_sources lqzdb_objects vlm_views vlm_document_load
-  vlm_dialogs_fielddef nvorlo views_fields_objects vlm_views_fields
+  platform_gdi engine_sheet_sources vlm_views vlm_document_load
+  vlm_dialogs_fielddef views_fields_objects vlm_views_fields
   vlm_views_browse vlm_records_rows vlm_document_schema vlm_document_open
   vlm_document_joins vlm_document_file vlm_core_commands platform_demo_core
   kld_host_core lqpdx_engine paradox_read_bench views_browse

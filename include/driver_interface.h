@@ -268,7 +268,6 @@ inline constexpr size_t kTypeRecordImageSize = 715;
 
 // Type codes the engine itself tests.
 inline constexpr uint32_t kTypeCodeDbase3 = 1;
-inline constexpr uint32_t kTypeCodeDbase4 = 7;
 inline constexpr uint32_t kTypeCodeDelimitedText = 4;
 inline constexpr uint32_t kTypeCodeWorkbook = 5;
 inline constexpr uint32_t kTypeCodeWorksheet = 6;

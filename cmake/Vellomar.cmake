@@ -86,7 +86,7 @@ set(VLMR_UNITY_COLLIDING
   vlm_views_shapes
   platform_comdlg vlm_dialogs lqpdx_objects vlm_views_fieldedit
   vlm_core_bars lqpdx_engine_objects vlm_views_pane vlm_core_status vlm_core_rows
-  platform_gdi engine_sheet_sources vlm_views vlm_document_load
+  engine_sheet_sources vlm_views vlm_document_load
   vlm_dialogs_fielddef views_fields_objects vlm_views_fields
   vlm_views_browse vlm_records_rows vlm_document_schema vlm_document_open
   vlm_document_joins vlm_document_file vlm_core_commands platform_demo_core

@@ -36,7 +36,6 @@ namespace {
 constexpr uint32_t kDeletedField = 0xFFFFFFFF;   // value type of an entry that deletes its field
 constexpr uint32_t kNewField = 0xFFFFFFFF;       // native position of an entry that adds a field
 constexpr uint32_t kNotKept = 0xFFFF;
-constexpr uint32_t kLanguageByte = 29;
 constexpr int kStatusNoFieldLeft = -17;
 constexpr int kStatusNoSuchField = -9;
 constexpr int kStatusBadDescriptors = -5001;

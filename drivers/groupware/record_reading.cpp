@@ -75,7 +75,7 @@ struct MaskedEntry {
     const uint8_t* summary;
 };
 
-const uint8_t* ParseEntry(const uint8_t* p, uint32_t mask, MaskedEntry& e) {
+const uint8_t* ParseMaskedEntry(const uint8_t* p, uint32_t mask, MaskedEntry& e) {
     e = {};
     e.id = bytes::Get32(p);
     p += 4;
@@ -143,7 +143,7 @@ int LocatePosition(VorloTable& t, uint32_t id) {
         const uint8_t* at = chunk.bytes;
         for (uint32_t i = 0; i < chunk.returned; ++i) {
             MaskedEntry e;
-            at = ParseEntry(at, kReadId | kReadPosition, e);
+            at = ParseMaskedEntry(at, kReadId | kReadPosition, e);
             if (e.id == id) {
                 SetCurrent(t, e.position);
                 ReleaseChunk(chunk);
@@ -199,7 +199,7 @@ int FetchView(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int
         int result = kOk;
         for (uint32_t i = 0; i < chunk.returned && *count < wanted; ++i) {
             MaskedEntry e;
-            at = ParseEntry(at, kEntryMask, e);
+            at = ParseMaskedEntry(at, kEntryMask, e);
             if (e.id >= kNotADocumentMark) continue;
             result = BuildRecordFromSummary(t, e.id, e.unid, e.summary, out, room);
             if (result != kOk) break;

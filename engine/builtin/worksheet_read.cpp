@@ -24,7 +24,7 @@ using sheet::SheetCell;
 using sheet::SheetRecord;
 using sheet::kNoType;
 
-constexpr uint16_t kBof = 0, kEof = 1, kInteger = 13, kNumber = 14, kLabel = 15, kFormula = 16, kText = 81;
+constexpr uint16_t kBof = 0, kEof = 1, kInteger = 13, kNumberRecord = 14, kLabel = 15, kFormula = 16, kTextRecord = 81;
 constexpr uint16_t kColumnWidths = 150;
 
 
@@ -160,7 +160,7 @@ int NextSheetCells(WorksheetHandle* w, std::vector<SheetCell>* cells, uint32_t* 
             if (!head(7)) return sheet::kReadFailed;
             c.value = NumberValue(d[0], static_cast<int16_t>(bytes::Get16(d + 5)));
             break;
-        case kNumber: {
+        case kNumberRecord: {
             if (!head(13)) return sheet::kReadFailed;
             double number;
             std::memcpy(&number, d + 5, 8);
@@ -175,7 +175,7 @@ int NextSheetCells(WorksheetHandle* w, std::vector<SheetCell>* cells, uint32_t* 
             else c.value = NumberValue(d[0], number);
             break;
         }
-        case kLabel: case kText: {
+        case kLabel: case kTextRecord: {
             const size_t at = r.type == kLabel ? 6 : 5;
             if (!head(at)) return sheet::kReadFailed;
             const char* text = reinterpret_cast<const char*>(d + at);

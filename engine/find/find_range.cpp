@@ -79,14 +79,14 @@ bool OperandKey(const EngineFind* f, const FindOperand& o, uint32_t type, uint32
                     width, keySize, key);
 }
 
-int Compare(const std::vector<uint8_t>& a, const uint8_t* b, uint32_t type) {
+int CompareWithBound(const std::vector<uint8_t>& a, const uint8_t* b, uint32_t type) {
     return CmpValues(a.data(), b, type, 0);
 }
 
 // Takes a lower bound when it is tighter than the current one (strict wins at equal values).
 void TightenLower(KeyRange* r, int kind, std::vector<uint8_t>&& key, uint32_t type) {
     if (r->lowerKind != kBoundOpen) {
-        const int c = Compare(key, r->lower.data(), type);
+        const int c = CompareWithBound(key, r->lower.data(), type);
         if (c < 0 || (c == 0 && !(kind == kBoundGreater && r->lowerKind == kBoundGreaterEqual))) return;
     }
     r->lowerKind = kind;
@@ -95,7 +95,7 @@ void TightenLower(KeyRange* r, int kind, std::vector<uint8_t>&& key, uint32_t ty
 
 void TightenUpper(KeyRange* r, int kind, std::vector<uint8_t>&& key, uint32_t type) {
     if (r->upperKind != kBoundOpen) {
-        const int c = Compare(key, r->upper.data(), type);
+        const int c = CompareWithBound(key, r->upper.data(), type);
         if (c > 0 || (c == 0 && !(kind == kBoundLess && r->upperKind == kBoundLessEqual))) return;
     }
     r->upperKind = kind;
@@ -173,7 +173,7 @@ bool MergePart(const EngineFind* f, const FindPart& p, uint32_t type, uint32_t w
 bool Crossed(const KeyRange& r, uint32_t type) {
     if (r.lowerKind == kBoundEmpty) return true;
     if (r.lowerKind == kBoundOpen || r.upperKind == kBoundOpen) return false;
-    const int c = Compare(r.lower, r.upper.data(), type);
+    const int c = CompareWithBound(r.lower, r.upper.data(), type);
     return c > 0 || (c == 0 && (r.lowerKind == kBoundGreater || r.upperKind == kBoundLess));
 }
 

@@ -27,7 +27,7 @@ constexpr uint32_t kRowBatchBytes = 64 * 1024;
 constexpr uint32_t kMemoChunk = 16384;
 constexpr size_t kKeptBytes = 16u << 20;
 // Record bytes a window of found ids may take at most.
-constexpr size_t kWindowBytes = 8u << 20;
+constexpr size_t kResultWindowBytes = 8u << 20;
 constexpr uint32_t kNotInWindow = UINT32_MAX;
 constexpr int kNoSuchRecord = -1013;
 
@@ -192,7 +192,7 @@ int ReadWindow(ResultState& s) {
     s.windowNext = 0;
     const uint32_t recordSize = std::max<uint32_t>(s.source->recordSize, 16);
     const size_t perCall = std::max<size_t>(1, s.batch.size() / recordSize);
-    const size_t most = std::max(perCall, kWindowBytes / recordSize);
+    const size_t most = std::max(perCall, kResultWindowBytes / recordSize);
     s.windowTarget = s.windowTarget ? std::min(most, s.windowTarget * 4) : perCall;
     const uint64_t wanted = std::min<uint64_t>(uint64_t{s.nextEntry} + s.windowTarget, UINT32_MAX);
     if (const int r = FindUntil(s, static_cast<uint32_t>(wanted)); r != 0) return r;

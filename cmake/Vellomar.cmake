@@ -57,11 +57,13 @@
 #   by source; mend a target's names (a helper several files carry moves to
 #   one shared header, others are renamed for what they do), then take it
 #   off the list. Sources that include Xlib's headers, which define common
-#   words as macros, stay out of batches. A file-local name may also meet a
-#   header's (the fuzz targets' DefaultPreference and a fixture's), and a
-#   platform header's macro (GetObject) may rename a method in only some
-#   sources of a batch: the script sees neither, the compiler or the linker
-#   does. Measured cold (ccache off, -j3,
+#   words as macros, stay out of batches. The script also lists a file-local
+#   name that meets or hides one a header in the target's folders declares
+#   (a batch may then call the other function without a word); a platform
+#   header's macro (GetObject) that renames a method in only some sources
+#   of a batch, and names of headers elsewhere, only the compiler or the
+#   linker sees: build a target as one batch before taking it off the list.
+#   Measured cold (ccache off, -j3,
 #   release options of CI) on vlmrexpr, platform_kernel and
 #   platform_settings: 101 CPU-s in batches of eight against 342 CPU-s
 #   source by source. A source or target that must stay out when it is on:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine_errors.h"
+#include "platform/vorlo_client.h"
 #include "vorlo_records.h"
 
 namespace lqvorlo {

@@ -57,11 +57,13 @@
 #   by source; mend a target's names (a helper several files carry moves to
 #   one shared header, others are renamed for what they do), then take it
 #   off the list. Sources that include Xlib's headers, which define common
-#   words as macros, stay out of batches. A file-local name may also meet a
-#   header's (the fuzz targets' DefaultPreference and a fixture's), and a
-#   platform header's macro (GetObject) may rename a method in only some
-#   sources of a batch: the script sees neither, the compiler or the linker
-#   does. Measured cold (ccache off, -j3,
+#   words as macros, stay out of batches. The script also lists a file-local
+#   name that meets or hides one a header in the target's folders declares
+#   (a batch may then call the other function without a word); a platform
+#   header's macro (GetObject) that renames a method in only some sources
+#   of a batch, and names of headers elsewhere, only the compiler or the
+#   linker sees: build a target as one batch before taking it off the list.
+#   Measured cold (ccache off, -j3,
 #   release options of CI) on vlmrexpr, platform_kernel and
 #   platform_settings: 101 CPU-s in batches of eight against 342 CPU-s
 #   source by source. A source or target that must stay out when it is on:
@@ -83,11 +85,11 @@ option(VELLOMAR_UNITY_ALL "Batch the targets of VLMR_UNITY_COLLIDING too (to lis
 # Targets two of whose sources still define one file-local name
 # (scripts/unity-names): compiled source by source even with VELLOMAR_UNITY.
 set(VLMR_UNITY_COLLIDING
-  qengine lqodbc_objects lqdbf_objects vlm_views_shapes
-  platform_comdlg lqvorlo_objects vlm_dialogs lqpdx_objects vlm_views_fieldedit
+  vlm_views_shapes
+  platform_comdlg vlm_dialogs lqpdx_objects vlm_views_fieldedit
   vlm_core_bars lqpdx_engine_objects vlm_views_pane vlm_core_status vlm_core_rows
-  platform_gdi engine_sheet_sources lqzdb_objects vlm_views vlm_document_load
-  vlm_dialogs_fielddef nvorlo views_fields_objects vlm_views_fields
+  engine_sheet_sources vlm_views vlm_document_load
+  vlm_dialogs_fielddef views_fields_objects vlm_views_fields
   vlm_views_browse vlm_records_rows vlm_document_schema vlm_document_open
   vlm_document_joins vlm_document_file vlm_core_commands platform_demo_core
   kld_host_core lqpdx_engine paradox_read_bench views_browse

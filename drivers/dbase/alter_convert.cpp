@@ -5,6 +5,7 @@
 
 #include "field_values.h"
 #include "vlmrexpr.h"
+#include "../../expr/text_compare.h"
 
 namespace lqdbf {
 namespace {
@@ -26,7 +27,6 @@ constexpr uint32_t kTable[7][7] = {
 };
 
 bool IsNumberChar(uint8_t c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The run of number characters after the leading characters that are not.
 std::string NumberRun(const uint8_t* in, uint32_t width) {
@@ -57,10 +57,10 @@ void NumberTextIntoNumber(const std::string& run, const DbfField& to, uint8_t* o
     const bool negative = !run.empty() && run[0] == '-';
     if (!run.empty() && (run[0] == '-' || run[0] == '+')) ++i;
     std::string whole, fraction;
-    while (i < run.size() && IsDigit(run[i])) whole += run[i++];
+    while (i < run.size() && expr::IsDigit(run[i])) whole += run[i++];
     if (i < run.size() && run[i] == '.') {
         ++i;
-        while (i < run.size() && IsDigit(run[i])) fraction += run[i++];
+        while (i < run.size() && expr::IsDigit(run[i])) fraction += run[i++];
     }
     if (whole.empty() && fraction.empty()) return;
     const uint32_t decimals = to.decimals;

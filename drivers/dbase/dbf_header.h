@@ -77,4 +77,7 @@ int DescriptorFor(uint32_t valueType, uint32_t length, uint32_t decimals, DbfFie
 std::vector<uint8_t> BuildHeader(const std::vector<DbfField>& fields, uint8_t version, uint32_t recordLength,
                                  const uint8_t date[3], uint8_t language);
 
+// The byte that ends a table file after its last record.
+inline constexpr uint8_t kEndOfFile = 0x1A;
+
 }  // namespace lqdbf

@@ -7,6 +7,7 @@
 
 #include "platform/win_text.h"
 #include "vlmrexpr.h"
+#include "../../expr/text_compare.h"
 
 namespace lqdbf {
 namespace {
@@ -14,15 +15,14 @@ namespace {
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
                                    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // Reads up to `limit` digits from text[*i] on, in groups of nine.
 double ReadDigits(const uint8_t* text, uint32_t width, uint32_t* i, uint32_t limit, uint32_t* count) {
     double value = 0;
     *count = 0;
-    while (*count < limit && *i < width && IsDigit(text[*i])) {
+    while (*count < limit && *i < width && expr::IsDigit(text[*i])) {
         uint32_t group = 0, k = 0;
-        while (k < 9 && *count < limit && *i < width && IsDigit(text[*i])) {
+        while (k < 9 && *count < limit && *i < width && expr::IsDigit(text[*i])) {
             group = group * 10 + (text[*i] - '0');
             ++k;
             ++*count;
@@ -44,7 +44,7 @@ double ScaleDown(double value, uint32_t digits) {
 bool ParseUnsigned(const uint8_t* bytes, uint32_t width, uint32_t* out) {
     uint32_t v = 0;
     for (uint32_t i = 0; i < width; ++i) {
-        if (!IsDigit(bytes[i])) return false;
+        if (!expr::IsDigit(bytes[i])) return false;
         v = v * 10 + (bytes[i] - '0');
     }
     *out = v;
@@ -69,7 +69,7 @@ void OemToAnsi(char* text, uint32_t n, uint32_t oemPage) {
     }
 }
 
-void ReadText(const uint8_t* bytes, uint32_t width, uint32_t oemPage, FieldValue* v) {
+void ReadTextValue(const uint8_t* bytes, uint32_t width, uint32_t oemPage, FieldValue* v) {
     const uint32_t n = TextLength(bytes, width);
     if (n == 0) return;
     v->text.assign(reinterpret_cast<const char*>(bytes), n);
@@ -87,12 +87,12 @@ bool ParsePlainNumber(const uint8_t* text, uint32_t width, uint32_t decimals, do
     const bool negative = i < width && text[i] == '-';
     if (negative) ++i;
     uint32_t whole = 0, wholeDigits = 0;
-    for (; i < width && IsDigit(text[i]); ++i, ++wholeDigits) whole = whole * 10 + (text[i] - '0');
+    for (; i < width && expr::IsDigit(text[i]); ++i, ++wholeDigits) whole = whole * 10 + (text[i] - '0');
     if (wholeDigits == 0 || wholeDigits > 9) return false;
     uint32_t fraction = 0, fractionDigits = 0;
     if (i < width && text[i] == '.') {
         ++i;
-        for (; i < width && IsDigit(text[i]); ++i, ++fractionDigits) fraction = fraction * 10 + (text[i] - '0');
+        for (; i < width && expr::IsDigit(text[i]); ++i, ++fractionDigits) fraction = fraction * 10 + (text[i] - '0');
         if (fractionDigits == 0 || fractionDigits > 9 || fractionDigits > decimals) return false;
     }
     for (; i < width; ++i)
@@ -137,7 +137,7 @@ void ReadBoolean(const uint8_t* bytes, uint32_t width, FieldValue* v) {
 void ReadMemoBlock(const uint8_t* bytes, uint32_t width, FieldValue* v) {
     uint32_t i = 0, block = 0;
     while (i < width && bytes[i] == ' ') ++i;
-    while (i < width && IsDigit(bytes[i])) block = block * 10 + (bytes[i++] - '0');
+    while (i < width && expr::IsDigit(bytes[i])) block = block * 10 + (bytes[i++] - '0');
     if (block == 0) return;
     v->word = block;
     v->blank = false;
@@ -235,7 +235,7 @@ double ParseDbfNumber(const uint8_t* text, uint32_t width, uint32_t decimals, bo
         value = ScaleDown(digits, count + leadingFractionZeros);
     } else {
         value = ReadDigits(text, width, &i, width, &count);
-        if (i + 1 < width && text[i] == '.' && IsDigit(text[i + 1])) {
+        if (i + 1 < width && text[i] == '.' && expr::IsDigit(text[i + 1])) {
             ++i;
             const double digits = ReadDigits(text, width, &i, decimals, &count);
             value += ScaleDown(digits, count);
@@ -286,7 +286,7 @@ FieldValue DbfFieldToValue(const DbfField& f, const uint8_t* bytes, uint32_t oem
     FieldValue v;
     const uint32_t width = f.storedWidth;
     switch (f.valueType) {
-        case kValText: ReadText(bytes, width, oemPage, &v); break;
+        case kValText: ReadTextValue(bytes, width, oemPage, &v); break;
         case kValTime: ReadTime(bytes, width, &v); break;
         case kValDate: ReadDate(bytes, width, &v); break;
         case kValBoolean: ReadBoolean(bytes, width, &v); break;

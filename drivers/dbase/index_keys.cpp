@@ -9,7 +9,6 @@
 namespace lqdbf {
 namespace {
 
-constexpr uint8_t kBlankFlag = 0x80;
 
 struct FieldSource {
     DbfTable* table;

@@ -45,16 +45,16 @@ int PositionAt(DbfTable* t, OwnIndex* s, const void* key, uint32_t record, void*
     return r == kIndexNoPosition ? 1 : r;
 }
 
-int Step(OwnIndex* s, bool forward, void** data) {
+int StepInOrder(OwnIndex* s, bool forward, void** data) {
     return forward ? dnext_index(&s->bt, data) : dprev_index(&s->bt, data);
 }
 
 // Moves up to `goal` entries; stays on the last entry when the index ends.
-int Move(OwnIndex* s, bool forward, int32_t goal, void** data, int32_t* steps) {
+int MoveInOrder(OwnIndex* s, bool forward, int32_t goal, void** data, int32_t* steps) {
     *steps = 0;
     while (*steps < goal) {
         void* next = nullptr;
-        const int r = Step(s, forward, &next);
+        const int r = StepInOrder(s, forward, &next);
         if (r == kIndexNoPosition) return forward ? dbottom_index(&s->bt, data) : dtop_index(&s->bt, data);
         if (r != 0) return r;
         *data = next;
@@ -96,7 +96,7 @@ int CollectIndexOrder(DbfTable* t, const IndexOrderRequest& q, uint32_t max, std
                 steps = 1;
             }
             int32_t more = 0;
-            if (r == 0) r = Move(s, forward, (forward ? q.distance : -q.distance) - steps, &data, &more);
+            if (r == 0) r = MoveInOrder(s, forward, (forward ? q.distance : -q.distance) - steps, &data, &more);
             if (moved) *moved = forward ? steps + more : -(steps + more);
             break;
         }
@@ -107,7 +107,7 @@ int CollectIndexOrder(DbfTable* t, const IndexOrderRequest& q, uint32_t max, std
                 if (forward) return 0;
                 r = dbottom_index(&s->bt, &data);
             } else if (r == 0 && (!forward || RecordOf(data) == q.record)) {
-                r = Step(s, forward, &data);
+                r = StepInOrder(s, forward, &data);
             }
         }
     }

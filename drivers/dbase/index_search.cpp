@@ -52,7 +52,7 @@ bool InRange(OwnIndex* s, const uint8_t* key, int mode) {
     return c == kCmpEqual || c == kCmpKeyGreater;
 }
 
-int Step(OwnIndex* s, int mode, void** data) {
+int StepBySearch(OwnIndex* s, int mode, void** data) {
     return mode == kSearchAllBackward ? dprev_index(&s->bt, data) : dnext_index(&s->bt, data);
 }
 
@@ -114,7 +114,7 @@ int Resume(OwnIndex* s, const SearchPosition& p, int mode, void** data) {
         if (dprev_index(&s->bt, &here) == 0) return dnext_index(&s->bt, data) == 0 ? 0 : 1;
         return dtop_index(&s->bt, data) == 0 ? 0 : 1;
     }
-    const int r = Step(s, mode, data);
+    const int r = StepBySearch(s, mode, data);
     return r == kIndexNoPosition ? 1 : r;
 }
 
@@ -166,7 +166,7 @@ int Collect(OwnIndex* s, const void* key, int mode, int32_t wanted, void* data, 
         // A record another program deleted is passed over, not delivered.
         if (r == 0) ++c->delivered;
         if (c->delivered >= wanted) return 0;
-        const int step = Step(s, mode, &data);
+        const int step = StepBySearch(s, mode, &data);
         if (step == kIndexNoPosition) {
             c->atEnd = true;
             return 0;

@@ -37,7 +37,7 @@ int Prepare(DbfTable* t) {
 // second try, when the index turned out unusable: another user's change of
 // the directory is then loaded as at any other index use.
 template <typename Run>
-int Search(DbfTable* t, int32_t* count, Run run) {
+int SearchRun(DbfTable* t, int32_t* count, Run run) {
     const bool light = t->shared && !t->indexTimeCheck && !TableWrittenSinceChk(t);
     int r = light ? IndexesAtUse(t) : Prepare(t);
     if (r != 0) return r;
@@ -212,7 +212,7 @@ VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void* key, SlotW
                           uint8_t* buffer) {
     DbfTable* t = SelectTable(h);
     if (*count <= 0) return 0;
-    return Search(t, count, [&] {
+    return SearchRun(t, count, [&] {
         IdSink sink(buffer);
         return didxSearch(t, static_cast<uint32_t>(index), key, static_cast<int>(mode), count, sink);
     });
@@ -222,7 +222,7 @@ VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, c
                               const uint32_t* lastRecord, SlotWord mode, int32_t* count, uint8_t* buffer) {
     DbfTable* t = SelectTable(h);
     if (*count <= 0) return 0;
-    return Search(t, count, [&] {
+    return SearchRun(t, count, [&] {
         IdSink sink(buffer);
         return didxSearchNext(t, static_cast<uint32_t>(index), key, lastKey, lastRecord ? *lastRecord : 0,
                               static_cast<int>(mode), count, sink);

@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kDbtHeaderSize = 24;
 constexpr uint32_t kMemoIoChunk = 4096;
 
-bool ReadAt(HANDLE file, uint64_t offset, void* bytes, uint32_t size) {
+bool ReadBytesAt(HANDLE file, uint64_t offset, void* bytes, uint32_t size) {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -44,7 +44,7 @@ int ReadValueBytes(DbfTable* t, uint64_t offset, uint32_t size, std::vector<uint
     out->resize(size);
     for (uint32_t done = 0; done < size;) {
         const uint32_t n = std::min(kMemoIoChunk, size - done);
-        if (!ReadAt(t->memoFile, offset + done, out->data() + done, n)) return ReadFailure();
+        if (!ReadBytesAt(t->memoFile, offset + done, out->data() + done, n)) return ReadFailure();
         done += n;
     }
     return 0;
@@ -56,7 +56,7 @@ int ReadDbase3Text(DbfTable* t, uint64_t offset, std::vector<uint8_t>* out) {
     uint8_t chunk[kDbtBlockSize];
     for (uint64_t at = offset; at < size; at += kDbtBlockSize) {
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kDbtBlockSize, size - at));
-        if (!ReadAt(t->memoFile, at, chunk, n)) return ReadFailure();
+        if (!ReadBytesAt(t->memoFile, at, chunk, n)) return ReadFailure();
         uint8_t* end = std::find(chunk, chunk + n, kMemoEnd);
         out->insert(out->end(), chunk, end);
         if (end != chunk + n) break;
@@ -66,7 +66,7 @@ int ReadDbase3Text(DbfTable* t, uint64_t offset, std::vector<uint8_t>* out) {
 
 int ReadPicture(DbfTable* t, uint64_t offset, uint32_t block, MemoValue* out) {
     uint8_t header[kPictureHeaderSize];
-    if (!ReadAt(t->memoFile, offset, header, sizeof header)) return 0;
+    if (!ReadBytesAt(t->memoFile, offset, header, sizeof header)) return 0;
     PictureHeader picture;
     if (!ParsePictureHeader(header, MemoKindOfTable(t), block, &picture)) return 0;
     const int r = ReadValueBytes(t, offset + kPictureHeaderSize, picture.length, &out->bytes);
@@ -86,7 +86,7 @@ struct BlockHeader {
 BlockHeader ReadBlockHeader(DbfTable* t, uint32_t block) {
     uint8_t h[kBlockHeaderSize];
     BlockHeader b;
-    if (!ReadAt(t->memoFile, BlockOffset(t, block), h, sizeof h)) return b;
+    if (!ReadBytesAt(t->memoFile, BlockOffset(t, block), h, sizeof h)) return b;
     if (MemoKindOfTable(t) == MemoLayout::Fox) {
         b.valid = bytes::GetBE32(h) == 1;
         b.length = bytes::GetBE32(h + 4);
@@ -144,7 +144,7 @@ int ReadText(DbfTable* t, uint32_t block, MemoValue* out, bool asStored) {
 
 uint32_t HeaderNextFree(DbfTable* t) {
     uint8_t b[4];
-    if (!ReadAt(t->memoFile, 0, b, 4)) return 0;
+    if (!ReadBytesAt(t->memoFile, 0, b, 4)) return 0;
     return MemoKindOfTable(t) == MemoLayout::Fox ? bytes::GetBE32(b) : bytes::Get32(b);
 }
 
@@ -160,15 +160,15 @@ struct FreeRun {
     uint32_t blocks = 0;
 };
 
-bool ReadRun(DbfTable* t, uint32_t block, FreeRun* run) {
+bool ReadFreeRun(DbfTable* t, uint32_t block, FreeRun* run) {
     uint8_t b[8];
-    if (block == 0 || !ReadAt(t->memoFile, BlockOffset(t, block), b, 8)) return false;
+    if (block == 0 || !ReadBytesAt(t->memoFile, BlockOffset(t, block), b, 8)) return false;
     run->next = bytes::Get32(b);
     run->blocks = bytes::Get32(b + 4);
     return true;
 }
 
-bool WriteRun(DbfTable* t, uint32_t block, FreeRun run) {
+bool WriteFreeRun(DbfTable* t, uint32_t block, FreeRun run) {
     uint8_t b[8];
     bytes::Put32(b, run.next);
     bytes::Put32(b + 4, run.blocks);
@@ -178,7 +178,7 @@ bool WriteRun(DbfTable* t, uint32_t block, FreeRun run) {
 // Gives the run [first, first + blocks) back: it becomes the head of the list.
 int FreeBlocks(DbfTable* t, uint32_t first, uint32_t blocks) {
     if (blocks == 0 || first == 0) return 0;
-    if (!WriteRun(t, first, {HeaderNextFree(t), blocks})) return kStatusMemoWrite;
+    if (!WriteFreeRun(t, first, {HeaderNextFree(t), blocks})) return kStatusMemoWrite;
     return WriteNextFree(t, 0, first) ? 0 : kStatusMemoWrite;
 }
 
@@ -198,7 +198,7 @@ int AllocMemoBlocks(DbfTable* t, uint32_t k, Allocation* out) {
     uint32_t current = HeaderNextFree(t);
     for (uint32_t steps = 0; steps < 0x10000; ++steps) {
         FreeRun run;
-        if (!ReadRun(t, current, &run) || run.blocks == 0) break;
+        if (!ReadFreeRun(t, current, &run) || run.blocks == 0) break;
         if (run.blocks == k) {
             if (!WriteNextFree(t, LinkOffset(t, previous), run.next)) return kStatusMemoWrite;
             out->first = current;
@@ -206,7 +206,7 @@ int AllocMemoBlocks(DbfTable* t, uint32_t k, Allocation* out) {
         }
         if (run.blocks > k) {
             run.blocks -= k;
-            if (!WriteRun(t, current, run)) return kStatusMemoWrite;
+            if (!WriteFreeRun(t, current, run)) return kStatusMemoWrite;
             out->first = current + run.blocks;
             return 0;
         }
@@ -266,7 +266,7 @@ uint32_t OldBlocks(DbfTable* t, uint32_t block, uint32_t enough) {
     uint8_t header[kBlockHeaderSize + kPictureHeaderSize];
     const uint32_t pictureAt = kind == MemoLayout::Dbase3 ? 0 : kBlockHeaderSize;
     PictureHeader picture;
-    if (ReadAt(t->memoFile, BlockOffset(t, block), header, sizeof header) &&
+    if (ReadBytesAt(t->memoFile, BlockOffset(t, block), header, sizeof header) &&
         ParsePictureHeader(header + pictureAt, kind, block, &picture))
         return picture.blocks;
     if (kind == MemoLayout::Dbase3) {
@@ -276,7 +276,7 @@ uint32_t OldBlocks(DbfTable* t, uint32_t block, uint32_t enough) {
         const uint64_t at = BlockOffset(t, block);
         const uint64_t span = std::min<uint64_t>(static_cast<uint64_t>(enough) * bs, size > at ? size - at : 0);
         text.resize(span);
-        if (span == 0 || !ReadAt(t->memoFile, at, text.data(), static_cast<uint32_t>(span))) return 0;
+        if (span == 0 || !ReadBytesAt(t->memoFile, at, text.data(), static_cast<uint32_t>(span))) return 0;
         const auto end = std::find(text.begin(), text.end(), kMemoEnd);
         if (end == text.end()) return span == static_cast<uint64_t>(enough) * bs ? enough : 0;
         return static_cast<uint32_t>((end - text.begin()) / bs + 1);
@@ -403,7 +403,7 @@ int OpenMemoFile(DbfTable* t) {
     uint32_t blockSize = kDbtBlockSize;
     bool usable = true;
     if (kind == MemoLayout::Dbase4) {
-        usable = ReadAt(file, 0, header, kDbtHeaderSize) && bytes::Get32(header) != 0;
+        usable = ReadBytesAt(file, 0, header, kDbtHeaderSize) && bytes::Get32(header) != 0;
         blockSize = bytes::Get16(header + 20);
         // A dBASE IV file without a block size is a dBASE III+ one.
         if (usable && blockSize == 0) {
@@ -411,7 +411,7 @@ int OpenMemoFile(DbfTable* t) {
             blockSize = kDbtBlockSize;
         }
     } else if (kind == MemoLayout::Fox) {
-        usable = ReadAt(file, 0, header, 8) && bytes::GetBE32(header) != 0;
+        usable = ReadBytesAt(file, 0, header, 8) && bytes::GetBE32(header) != 0;
         blockSize = bytes::GetBE16(header + 6);
         usable = usable && blockSize != 0;   // refused rather than divided by
     }

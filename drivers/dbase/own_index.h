@@ -188,4 +188,7 @@ bool IndexTreeIsSound(TableIndexes& ti, const OwnIndex& s);
 int BuildKey(DbfTable* t, const OwnIndex* s, const uint8_t* image, std::vector<uint8_t>* key);
 int CompareRecordNumbers(const void* a, const void* b);
 
+// First byte of the key of a blank value.
+inline constexpr uint8_t kBlankFlag = 0x80;
+
 }  // namespace lqdbf

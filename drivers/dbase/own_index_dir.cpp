@@ -22,7 +22,7 @@ struct RunHeader {
     uint32_t length;
 };
 
-bool ReadRun(HANDLE f, uint64_t offset, RunHeader* r) {
+bool ReadRunHeader(HANDLE f, uint64_t offset, RunHeader* r) {
     uint8_t b[12];
     if (!IdxReadAt(f, offset, b, 12)) return false;
     std::memcpy(&r->marker, b, 4);
@@ -31,7 +31,7 @@ bool ReadRun(HANDLE f, uint64_t offset, RunHeader* r) {
     return true;
 }
 
-bool WriteRun(HANDLE f, uint64_t offset, const RunHeader& r) {
+bool WriteRunHeader(HANDLE f, uint64_t offset, const RunHeader& r) {
     uint8_t b[12];
     std::memcpy(b, &r.marker, 4);
     std::memcpy(b + 4, &r.next, 4);
@@ -290,7 +290,7 @@ int didxFreeNode(IndexState* state, uint32_t* block, int kind) {
         const uint64_t offset = static_cast<uint64_t>(head) * ti.desc.nodeSize;
         if (offset == 0) LogWrite(ti.table, kLogNoCategory, "didxFreeNode(offset=0)");
         const bool isRun = head >= ti.header.firstNode && head < ti.desc.blockCount &&
-                           ReadRun(ti.table->indexFile, offset, &run) && run.marker == -1 && run.length >= 1 &&
+                           ReadRunHeader(ti.table->indexFile, offset, &run) && run.marker == -1 && run.length >= 1 &&
                            head + static_cast<uint64_t>(run.length) * blocks <= ti.desc.blockCount;
         if (!isRun) {
             head = kIdxNone;
@@ -300,7 +300,7 @@ int didxFreeNode(IndexState* state, uint32_t* block, int kind) {
         } else {
             run.length -= 1;
             *block = head + run.length * blocks;
-            if (!WriteRun(ti.table->indexFile, offset, run)) return kIdxWriteFailed;
+            if (!WriteRunHeader(ti.table->indexFile, offset, run)) return kIdxWriteFailed;
         }
     }
     if (*block == kIdxNone) {
@@ -319,7 +319,7 @@ int didxDelNode(IndexState* state, uint32_t first, uint32_t count, int kind) {
     if (first < ti.header.firstNode) return 0;  // never free the file's own tables
     uint32_t& head = kind == kIndexKindNode ? ti.desc.freeNodeHead : ti.desc.freeLeafHead;
     if (first + blocks < ti.desc.blockCount) {
-        if (!WriteRun(ti.table->indexFile, static_cast<uint64_t>(first) * ti.desc.nodeSize,
+        if (!WriteRunHeader(ti.table->indexFile, static_cast<uint64_t>(first) * ti.desc.nodeSize,
                       RunHeader{-1, head, count}))
             return kIdxWriteFailed;
         head = first;

@@ -54,4 +54,9 @@ inline uint8_t FlagFromFile(const DbfTable* t, uint8_t stored) {
 // are, such as the end mark) with the table's transform applied on the way.
 bool WriteRecordBytes(const DbfTable* t, uint64_t offset, const uint8_t* bytes, uint32_t recordBytes, uint32_t size);
 
+// Memo and picture fields keep their values in the memo file.
+inline bool IsMemoField(const DbfField& f) { return f.valueType == kValMemo || f.valueType == kValPicture; }
+// Most bytes of records read or written in one file call.
+inline constexpr uint32_t kChunkBytes = 0xFFFE;
+
 }  // namespace lqdbf

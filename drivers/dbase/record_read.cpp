@@ -47,7 +47,6 @@ int ReadDbfRecord(DbfTable* t, uint32_t n, bool lockWanted, bool lockHeld) {
 
 namespace {
 
-constexpr uint32_t kChunkBytes = 0xFFFE;
 
 uint8_t* Bytes(RecordBuffer* b) { return reinterpret_cast<uint8_t*>(b); }
 uint32_t BufferUsed(RecordBuffer* b) {

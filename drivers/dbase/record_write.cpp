@@ -24,7 +24,6 @@ uint8_t* IdPointer(DbfTable* t, RecordBuffer* b) {
     return reinterpret_cast<uint8_t*>(b) + 8 + 4 * t->head.fieldCount + 1;
 }
 
-bool IsMemoField(const DbfField& f) { return f.valueType == kValMemo || f.valueType == kValPicture; }
 
 // Writes the image and the end mark as record n; on failure the file gets
 // its old end back.

@@ -19,14 +19,14 @@ void End(DbfTable* t) {
     if (t->shared) UnlockSequence();
 }
 
-int ReadAt(DbfTable* t, uint32_t field, SequenceEntry* e) {
+int ReadStoredSequence(DbfTable* t, uint32_t field, SequenceEntry* e) {
     uint8_t b[kIdxSequenceSize];
     if (!IdxReadAt(t->indexFile, SequenceOffset(IndexesOf(t).header, field), b, sizeof b)) return kIdxReadFailed;
     *e = ReadSequenceEntry(b);
     return 0;
 }
 
-int WriteAt(DbfTable* t, uint32_t field, const SequenceEntry& e) {
+int WriteStoredSequence(DbfTable* t, uint32_t field, const SequenceEntry& e) {
     if (t->indexReadOnly) return kIdxReadOnly;
     uint8_t b[kIdxSequenceSize];
     WriteSequenceEntry(e, b);
@@ -63,7 +63,7 @@ int SequenceWrite(DbfTable* t, uint32_t field, const SequenceEntry& values) {
     SequenceEntry e = values;
     e.field = static_cast<uint16_t>(field);
     e.exhausted = 0;
-    r = WriteAt(t, field, e);
+    r = WriteStoredSequence(t, field, e);
     End(t);
     return r;
 }
@@ -71,7 +71,7 @@ int SequenceWrite(DbfTable* t, uint32_t field, const SequenceEntry& values) {
 int SequenceRead(DbfTable* t, uint32_t field, SequenceEntry* out) {
     int r = Begin(t, field);
     if (r != 0) return r;
-    r = ReadAt(t, field, out);
+    r = ReadStoredSequence(t, field, out);
     End(t);
     if (r == 0 && out->field == kNoSequence) r = kIdxSequenceNone;
     return r;
@@ -81,7 +81,7 @@ int SequenceGet(DbfTable* t, uint32_t field, int32_t* value) {
     int r = Begin(t, field);
     if (r != 0) return r;
     SequenceEntry e;
-    r = ReadAt(t, field, &e);
+    r = ReadStoredSequence(t, field, &e);
     if (r == 0) {
         if (e.field == kNoSequence) {
             r = kIdxSequenceNone;
@@ -90,7 +90,7 @@ int SequenceGet(DbfTable* t, uint32_t field, int32_t* value) {
         } else {
             *value = e.next;
             AdvanceSequence(e);
-            r = WriteAt(t, field, e);
+            r = WriteStoredSequence(t, field, e);
         }
     }
     End(t);
@@ -103,7 +103,7 @@ int SequenceDelete(DbfTable* t, uint32_t field) {
     SequenceEntry e{};
     e.field = kNoSequence;
     e.upper = e.lower = 0;
-    r = WriteAt(t, field, e);
+    r = WriteStoredSequence(t, field, e);
     End(t);
     return r;
 }

@@ -36,9 +36,6 @@ namespace {
 constexpr uint32_t kDeletedField = 0xFFFFFFFF;   // value type of an entry that deletes its field
 constexpr uint32_t kNewField = 0xFFFFFFFF;       // native position of an entry that adds a field
 constexpr uint32_t kNotKept = 0xFFFF;
-constexpr uint32_t kChunkLimit = 65535;
-constexpr uint32_t kLanguageByte = 29;
-constexpr uint8_t kEndOfFile = 0x1A;
 constexpr int kStatusNoFieldLeft = -17;
 constexpr int kStatusNoSuchField = -9;
 constexpr int kStatusBadDescriptors = -5001;
@@ -46,7 +43,7 @@ constexpr int kStatusBadDescriptors = -5001;
 bool IsMemoType(uint32_t type) { return type == kValMemo || type == kValPicture; }
 
 // How one field of the new table gets its value from the old record.
-struct Step {
+struct AlterStep {
     uint32_t kind = kConvCopy;
     uint32_t newField = 0;
     uint32_t oldField = 0;
@@ -54,7 +51,7 @@ struct Step {
 
 struct Plan {
     std::vector<FieldDescriptor> fields;   // the new table's, for CreateTable
-    std::vector<Step> steps;
+    std::vector<AlterStep> steps;
     std::vector<uint32_t> fieldMap;        // per old field: new index when copied unchanged
 };
 
@@ -239,7 +236,7 @@ int MemoText(DbfTable* t, const DbfField& from, const uint8_t* in, std::string* 
 int ConvertRecord(DbfTable* t, DbfTable* n, const Plan& plan, const uint8_t* record, uint8_t* image) {
     std::memset(image, ' ', n->recordLength);
     image[0] = record[0] == '*' ? '*' : ' ';
-    for (const Step& s : plan.steps) {
+    for (const AlterStep& s : plan.steps) {
         const DbfField* from = LayoutField(t, s.oldField);
         if (!from) continue;
         const DbfField& to = NewField(n, s.newField);

@@ -23,7 +23,6 @@
 namespace lqdbf {
 namespace {
 
-constexpr uint32_t kChunkBytes = 0xFFFE;
 constexpr SlotWord kCountDeleted = 0x8000;
 
 // Renews the header date when the stored one is earlier than today.

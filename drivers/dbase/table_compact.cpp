@@ -28,10 +28,7 @@
 namespace lqdbf {
 namespace {
 
-constexpr uint32_t kChunkLimit = 65535;
-constexpr uint8_t kEndOfFile = 0x1A;
 
-bool IsMemoField(const DbfField& f) { return f.valueType == kValMemo || f.valueType == kValPicture; }
 
 // The new files while they are written; removed unless handed over.
 struct CompactTarget {

@@ -54,4 +54,7 @@ int CompactWithPasswords(DbfTable* t, const TablePasswords* passwords);
 // too, made exclusively and left open in *file; "" when none could be made.
 std::string NewTemporaryDbf(const std::string& tableName, HANDLE* file);
 
+// Most bytes a table rewrite copies in one file call.
+inline constexpr uint32_t kChunkLimit = 65535;
+
 }  // namespace lqdbf

@@ -12,19 +12,19 @@ namespace lqdbf {
 namespace {
 
 // What has been moved so far, undone in reverse order on a failure.
-struct Move {
+struct FileMove {
     std::string from;
     std::string to;
 };
 
-void Undo(const std::vector<Move>& done) {
+void Undo(const std::vector<FileMove>& done) {
     for (auto it = done.rbegin(); it != done.rend(); ++it) MoveFileA(it->to.c_str(), it->from.c_str());
 }
 
 }  // namespace
 
 int SwapInFiles(const std::vector<FileSwap>& swaps, const std::string& spareStem) {
-    std::vector<Move> done;
+    std::vector<FileMove> done;
     std::vector<std::string> spares;
     for (size_t i = 0; i < swaps.size(); ++i) {
         if (swaps[i].inOneStep || !FileExists(swaps[i].target)) continue;

@@ -29,7 +29,7 @@ HMODULE LoadLanguageLibrary(const char* code) {
     return LoadLibraryA("LQVREN.DLL");
 }
 
-#define VORLO_SLOT(fn) v.slots[kSlot##fn] = reinterpret_cast<DriverSlot>(&::fn)
+#define VORLO_SLOT(fn) v.slots[::kSlot##fn] = reinterpret_cast<DriverSlot>(&::fn)
 
 DriverFunctionVector MakeVector() {
     DriverFunctionVector v{};

@@ -41,15 +41,6 @@ bool IsListField(const VorloTable& t, int32_t field) {
     return type == kTypeTextList || type == kTypeNumberList || type == kTypeTimeList;
 }
 
-void SetCurrent(VorloIndexSlot& slot, const CollectionPosition& p) {
-    std::memcpy(slot.position.positions[0].bytes, &p, sizeof p);
-}
-CollectionPosition CurrentOf(const VorloIndexSlot& slot) {
-    CollectionPosition p;
-    std::memcpy(&p, slot.position.positions[0].bytes, sizeof p);
-    return p;
-}
-
 // A changed key list needs its own view: the open one is closed.
 void CloseGroupedView(VorloIndexSlot& slot) {
     if (slot.collection) ClientEntry<CollectionCloseFn>(kSlotCollectionClose)(slot.collection);
@@ -112,7 +103,7 @@ int ReadGroupedRows(VorloTable& t, VorloIndexSlot& slot, bool fromStart, int32_t
         skip = 0;
     } else {
         if (!slot.categoryAccumulator) return kErrGeneral;
-        position = CurrentOf(slot);
+        position = SlotPosition(slot);
     }
     if (wanted <= 0) return kOk;
     VorloCategoryAccumulator& acc = *slot.categoryAccumulator;
@@ -134,7 +125,7 @@ int ReadGroupedRows(VorloTable& t, VorloIndexSlot& slot, bool fromStart, int32_t
         std::memcpy(out + 4, acc.key.data(), keyLength);
         out += 4 + keyLength;
         room -= 4 + keyLength;
-        SetCurrent(slot, acc.lastDocument);
+        SetSlotPosition(slot, acc.lastDocument);
         ++*count;
         return true;
     };

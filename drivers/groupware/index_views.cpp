@@ -81,7 +81,7 @@ int ParseKeyList(const VorloTable& t, const uint8_t* list, KeyList& out, EngineF
 
 namespace {
 
-const VorloFieldInfo& InfoOf(const VorloTable& t, int32_t field) { return *t.fieldInfos[field]; }
+const VorloFieldInfo& FieldInfoOf(const VorloTable& t, int32_t field) { return *t.fieldInfos[field]; }
 
 // Flag 0x1 (the driver compares keys itself) for date and time halves the
 // view cannot sort as the engine would.
@@ -89,7 +89,7 @@ uint16_t CompareFlag(const VorloTable& t, const int32_t* fields) {
     size_t n = 0;
     while (fields[n] >= 0) ++n;
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t flags = InfoOf(t, fields[i]).flags;
+        const uint32_t flags = FieldInfoOf(t, fields[i]).flags;
         if (i + 1 == n && (flags & kFieldDateHalf)) return kSlotDriverCompares;
         if ((flags & kFieldTimeHalf) && (i == 0 || fields[i - 1] + 1 != fields[i])) return kSlotDriverCompares;
     }
@@ -122,11 +122,11 @@ void ClearPosition(VorloIndexSlot& slot) {
 }
 
 // An item's value of an open document (after its type word).
-struct ItemBytes {
+struct ItemValueBytes {
     uint16_t type = 0;
     std::vector<uint8_t> value;
 };
-Status ReadItem(Handle document, const char* name, ItemBytes& out) {
+Status ReadItem(Handle document, const char* name, ItemValueBytes& out) {
     uint32_t item = 0, length = 0;
     Handle value = 0;
     if (Status s = ClientEntry<ItemFindFn>(kSlotItemFind)(document, name, static_cast<uint16_t>(std::strlen(name)),
@@ -146,8 +146,8 @@ std::string_view AsText(const std::vector<uint8_t>& v) {
 // A design whose items are missing, of other types or damaged does not.
 // Both views select with the same formula and have a view format; the
 // formats are read into `newFormat` and `oldFormat`.
-bool SameSelectionWithFormats(Handle candidate, Handle existing, ItemBytes& newFormat, ItemBytes& oldFormat) {
-    ItemBytes newFormula, oldFormula;
+bool SameSelectionWithFormats(Handle candidate, Handle existing, ItemValueBytes& newFormat, ItemValueBytes& oldFormat) {
+    ItemValueBytes newFormula, oldFormula;
     if (ReadItem(existing, "$Formula", oldFormula) || ReadItem(candidate, "$Formula", newFormula)) return false;
     if (oldFormula.type != newFormula.type || !SameFormulaText(AsText(oldFormula.value), AsText(newFormula.value)))
         return false;
@@ -156,7 +156,7 @@ bool SameSelectionWithFormats(Handle candidate, Handle existing, ItemBytes& newF
 }
 
 bool ViewMatches(Handle candidate, Handle existing) {
-    ItemBytes newCollation, oldCollation, newFormat, oldFormat;
+    ItemValueBytes newCollation, oldCollation, newFormat, oldFormat;
     if (ReadItem(existing, "$Collation", oldCollation) || ReadItem(candidate, "$Collation", newCollation)) return false;
     if (oldCollation.type != newCollation.type) return false;
     if (!CollationFits(newCollation.value.data(), newCollation.value.size(), oldCollation.value.data(),
@@ -197,7 +197,7 @@ Status CompileFormula(const std::string& text, std::string& compiled) {
 Status KeyColumns(const VorloTable& t, const int32_t* fields, const int32_t* flags,
                   std::vector<ViewColumnSpec>& columns) {
     for (size_t i = 0; fields[i] >= 0; ++i) {
-        const VorloFieldInfo& info = InfoOf(t, fields[i]);
+        const VorloFieldInfo& info = FieldInfoOf(t, fields[i]);
         const bool descending = flags && (flags[i] & 1);
         if ((info.flags & kFieldTimeHalf) && i > 0 && fields[i - 1] + 1 == fields[i]) {
             if (descending != (flags && (flags[i - 1] & 1))) return kStatusRefusedKeys;
@@ -285,7 +285,7 @@ bool TextListEntries(const std::vector<uint8_t>& value, std::vector<std::string>
 }
 
 bool GroupedViewMatches(Handle candidate, Handle existing) {
-    ItemBytes newCollation, oldCollation, newFormat, oldFormat, newTotals, oldTotals;
+    ItemValueBytes newCollation, oldCollation, newFormat, oldFormat, newTotals, oldTotals;
     const bool newSorted = ReadItem(candidate, "$Collation", newCollation) == 0;
     const bool oldSorted = ReadItem(existing, "$Collation", oldCollation) == 0;
     const bool newTotalled = ReadItem(candidate, "$Totals", newTotals) == 0;
@@ -457,7 +457,7 @@ bool SelectionText(const VorloTable& t, std::string& text) {
         text = buffer;
         return true;
     }
-    ItemBytes formula;
+    ItemValueBytes formula;
     if (!t.designHandle || ReadItem(t.designHandle, "$Formula", formula)) return false;
     if (!FromClientText(AsText(formula.value), text, 4096)) text.assign(AsText(formula.value));
     return true;

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine_errors.h"
+#include "platform/vorlo_client.h"
 #include "vorlo_records.h"
 
 namespace lqvorlo {
@@ -117,5 +119,15 @@ void KeyImageFromSummary(const VorloTable& t, const int32_t* keyFields, size_t p
 // The selection formula text of a table: a view's "$Formula", or the
 // selection of a form's documents.
 bool SelectionText(const VorloTable& t, std::string& text);
+
+// The collection position an index slot stands on.
+inline vorlo::CollectionPosition SlotPosition(const VorloIndexSlot& slot) {
+    vorlo::CollectionPosition p;
+    std::memcpy(&p, slot.position.positions[0].bytes, sizeof p);
+    return p;
+}
+inline void SetSlotPosition(VorloIndexSlot& slot, const vorlo::CollectionPosition& p) {
+    std::memcpy(slot.position.positions[0].bytes, &p, sizeof p);
+}
 
 }  // namespace lqvorlo

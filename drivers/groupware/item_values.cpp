@@ -36,7 +36,7 @@ const uint8_t* FirstListEntry(const uint8_t* value, uint32_t length) {
     return value + 4;
 }
 
-std::string FromClient(const char* text, size_t length, size_t room) {
+std::string FromClientValue(const char* text, size_t length, size_t room) {
     if (length == 0) return {};
     std::string out(room + 1, '\0');
     const uint16_t n = ClientEntry<ConvertTextFn>(kSlotConvertText)(
@@ -108,7 +108,7 @@ std::string JoinTextList(const uint8_t* value, uint32_t length, uint32_t declare
         else if (joined.size() + n + 1 < declared)
             joined.append(";").append(entry, n);
     }
-    return FromClient(joined.data(), joined.size(), declared);
+    return FromClientValue(joined.data(), joined.size(), declared);
 }
 
 void ConvertToNumber(const uint8_t* value, uint16_t type, uint32_t length, uint8_t* out) {
@@ -134,13 +134,13 @@ void ConvertToText(const FieldDescriptor& field, const uint8_t* value, uint16_t 
     switch (type) {
     case kTypeText:
     case 2:
-        return PutText(field, FromClient(reinterpret_cast<const char*>(value), length, kTextRoom), out);
+        return PutText(field, FromClientValue(reinterpret_cast<const char*>(value), length, kTextRoom), out);
     case kTypeNumber:
     case 0:
         if (length >= 8) {
             const double d = DoubleAt(value);
             const uint16_t n = ClientEntry<NumberToTextFn>(kSlotNumberToText)(&d, buffer, 40);
-            if (n != 0xFFFF) return PutText(field, FromClient(buffer, n, kTextRoom), out);
+            if (n != 0xFFFF) return PutText(field, FromClientValue(buffer, n, kTextRoom), out);
         }
         break;
     case kTypeTime:
@@ -149,7 +149,7 @@ void ConvertToText(const FieldDescriptor& field, const uint8_t* value, uint16_t 
         const uint8_t* stamp = type == kTypeTimeList ? FirstListEntry(value, length) : (length >= 8 ? value : nullptr);
         if (stamp) {
             const uint16_t n = ClientEntry<TimeToTextFn>(kSlotTimeToText)(stamp, buffer, 80);
-            if (n != 0xFFFF) return PutText(field, FromClient(buffer, n, kTextRoom), out);
+            if (n != 0xFFFF) return PutText(field, FromClientValue(buffer, n, kTextRoom), out);
         }
         break;
     }
@@ -158,7 +158,7 @@ void ConvertToText(const FieldDescriptor& field, const uint8_t* value, uint16_t 
     case kItemTextLike:
         if (length > 8) {
             const size_t n = std::min<size_t>(length - 8, declared);
-            return PutText(field, FromClient(reinterpret_cast<const char*>(value), n, declared), out);
+            return PutText(field, FromClientValue(reinterpret_cast<const char*>(value), n, declared), out);
         }
         break;
     default:

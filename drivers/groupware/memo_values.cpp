@@ -82,11 +82,11 @@ bool HasItem(Handle document, const char* name) {
     return FindItem(document, name, r) == 0;
 }
 
-Status DeleteItem(Handle document, const char* name) {
+Status DeleteMemoItem(Handle document, const char* name) {
     return ClientEntry<ItemDeleteFn>(kSlotItemDelete)(document, name, static_cast<uint16_t>(std::strlen(name)));
 }
 
-Status AppendItem(Handle document, uint16_t flags, const char* name, uint16_t type, const void* value,
+Status AppendFlaggedItem(Handle document, uint16_t flags, const char* name, uint16_t type, const void* value,
                   uint32_t length) {
     return ClientEntry<ItemAppendFn>(kSlotItemAppend)(document, flags, name, static_cast<uint16_t>(std::strlen(name)),
                                                       type, value, length);
@@ -236,7 +236,7 @@ int ReadMemoValue(VorloTable& t, uint32_t id, uint32_t field, uint8_t* nullFlag,
 // Deletes the item when the document has one (546 is success).
 Status DeleteIfPresent(Handle document, const char* name) {
     if (!HasItem(document, name)) return 0;
-    return DeleteItem(document, name);
+    return DeleteMemoItem(document, name);
 }
 
 // A private folder for attachment files on their way between documents.
@@ -292,7 +292,7 @@ Status CopyAttachments(Handle target, Handle source) {
     for (s = FindItem(source, "$OLEOBJINFO", r); s == 0; s = NextItem(source, "$OLEOBJINFO", r)) {
         LockedValue v(r.value, r.length);
         if (!v.data()) continue;
-        if (Status a = AppendItem(target, 4, "$OLEOBJINFO", r.type, v.data(),
+        if (Status a = AppendFlaggedItem(target, 4, "$OLEOBJINFO", r.type, v.data(),
                                   std::min<uint32_t>(v.length(), kMemoTextLimit - 2)))
             return a;
     }
@@ -322,10 +322,10 @@ Status WriteRichText(VorloTable& t, uint32_t id, Handle document, const char* na
     if (read != rich_text::ReadResult::kOk) return kStatusRefused;
     // The value's font table replaces the document's.
     while (HasItem(document, "$Fonts"))
-        if (Status s = DeleteItem(document, "$Fonts")) return s;
-    if (Status s = AppendItem(document, 0, "$Fonts", kTypeComposite, parts.fontTable, parts.fontTableLength)) return s;
+        if (Status s = DeleteMemoItem(document, "$Fonts")) return s;
+    if (Status s = AppendFlaggedItem(document, 0, "$Fonts", kTypeComposite, parts.fontTable, parts.fontTableLength)) return s;
     if (parts.bodyLength)
-        if (Status s = AppendItem(document, 0, name, kTypeComposite, parts.body,
+        if (Status s = AppendFlaggedItem(document, 0, name, kTypeComposite, parts.body,
                                   std::min<uint32_t>(parts.bodyLength, kMemoTextLimit)))
             return s;
     const VorloConnection& c = *t.connection;
@@ -392,8 +392,8 @@ Status WriteTextList(Handle document, const char* name, const std::string& text)
         size = 2 + 2 * static_cast<uint32_t>(pieces.size());
         for (std::string_view piece : pieces) size += static_cast<uint32_t>(piece.size());
         const auto* block = static_cast<const uint8_t*>(ClientEntry<MemLockFn>(kSlotMemLock)(list));
-        s = AppendItem(document, 4, name, kTypeTextList, block, size);
-        if (s == kStatusItemFlagsRefused) s = AppendItem(document, 0, name, kTypeTextList, block, size);
+        s = AppendFlaggedItem(document, 4, name, kTypeTextList, block, size);
+        if (s == kStatusItemFlagsRefused) s = AppendFlaggedItem(document, 0, name, kTypeTextList, block, size);
         ClientEntry<MemUnlockFn>(kSlotMemUnlock)(list);
     }
     // The client's list release frees the list's memory too.
@@ -416,8 +416,8 @@ Status WriteText(Handle document, const char* name, std::string text) {
     Status s = ClientEntry<ItemSetTextFn>(kSlotItemSetText)(document, name, nameLength, stored.data(),
                                                             static_cast<uint16_t>(stored.size()));
     if (s == kStatusItemFlagsRefused) {
-        DeleteItem(document, name);
-        s = AppendItem(document, 0, name, kTypeText, stored.data(), static_cast<uint32_t>(stored.size()));
+        DeleteMemoItem(document, name);
+        s = AppendFlaggedItem(document, 0, name, kTypeText, stored.data(), static_cast<uint32_t>(stored.size()));
     }
     return s;
 }
@@ -467,7 +467,7 @@ int WriteMemoValue(VorloTable& t, uint32_t id, uint32_t field, uint8_t* nullFlag
     const char* name = FieldItemName(t, field);
     WriteState w;
     // Every item of the name goes: a rich-text value may span several.
-    do w.status = DeleteItem(document, name);
+    do w.status = DeleteMemoItem(document, name);
     while (w.status == 0);
     if (w.status == kStatusItemNotFound) w.status = 0;
     if (!w.status) {

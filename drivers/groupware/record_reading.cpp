@@ -8,6 +8,7 @@
 #include "document_cache.h"
 #include "document_sets.h"
 #include "index_views.h"
+#include "view_entries.h"
 #include "view_tables.h"
 #include "vorlo_driver.h"
 #include "vorlo_slots.h"
@@ -18,9 +19,7 @@ namespace {
 
 using namespace vorlo;
 
-constexpr uint32_t kChunkLimit = 1000;
-constexpr uint32_t kNotADocument = 0x40000000u;
-constexpr uint32_t kEntryMask = kReadId | kReadUnid | kReadPosition | kReadSummary;
+constexpr uint32_t kNotADocumentMark = 0x40000000u;
 
 // The table keeps its positions as bytes: they are copied in and out.
 CollectionPosition Remembered(const VorloTable& t, int k) {
@@ -45,7 +44,7 @@ void PushHistory(VorloTable& t) {
 
 bool Empty(const CollectionPosition& p) { return p.level == 0 && p.numbers[0] == 0; }
 
-struct Chunk {
+struct LockedChunk {
     Handle buffer = 0;
     uint32_t returned = 0;
     uint16_t signal = 0;
@@ -53,7 +52,7 @@ struct Chunk {
 };
 
 Status ReadChunk(uint16_t collection, CollectionPosition& position, uint16_t skipNav, uint32_t skipCount,
-                 uint16_t returnNav, uint32_t count, uint32_t mask, Chunk& chunk) {
+                 uint16_t returnNav, uint32_t count, uint32_t mask, LockedChunk& chunk) {
     const Status s =
         ClientEntry<ReadEntriesFn>(kSlotReadEntries)(collection, &position, skipNav, skipCount, returnNav, count, mask,
                                                      &chunk.buffer, nullptr, nullptr, &chunk.returned, &chunk.signal);
@@ -61,7 +60,7 @@ Status ReadChunk(uint16_t collection, CollectionPosition& position, uint16_t ski
     return s;
 }
 
-void ReleaseChunk(Chunk& chunk) {
+void ReleaseChunk(LockedChunk& chunk) {
     if (!chunk.buffer) return;
     ClientEntry<MemUnlockFn>(kSlotMemUnlock)(chunk.buffer);
     ClientEntry<MemFreeFn>(kSlotMemFree)(chunk.buffer);
@@ -69,14 +68,14 @@ void ReleaseChunk(Chunk& chunk) {
 }
 
 // One entry of a chunk read with kEntryMask (or without the universal id and summary).
-struct Entry {
+struct MaskedEntry {
     uint32_t id;
     const uint8_t* unid;
     CollectionPosition position;
     const uint8_t* summary;
 };
 
-const uint8_t* ParseEntry(const uint8_t* p, uint32_t mask, Entry& e) {
+const uint8_t* ParseMaskedEntry(const uint8_t* p, uint32_t mask, MaskedEntry& e) {
     e = {};
     e.id = bytes::Get32(p);
     p += 4;
@@ -100,7 +99,7 @@ const uint8_t* ParseEntry(const uint8_t* p, uint32_t mask, Entry& e) {
 int WalkToLast(VorloTable& t, CollectionPosition& position) {
     ResetPosition(position);
     for (;;) {
-        Chunk chunk;
+        LockedChunk chunk;
         if (Status s = ReadChunk(t.collection, position, kNavLastPeer, 1, kNavCurrent, 1, kReadId, chunk))
             return MapClientStatus(s, 0);
         ReleaseChunk(chunk);
@@ -119,7 +118,7 @@ int LocatePosition(VorloTable& t, uint32_t id) {
     for (int k = 0; k < 3; ++k) {
         CollectionPosition p = Remembered(t, k);
         if (Empty(p)) continue;
-        Chunk chunk;
+        LockedChunk chunk;
         if (ReadChunk(t.collection, p, kNavCurrent, 0, kNavCurrent, 1, kReadId, chunk) != 0) continue;
         const bool found = chunk.returned == 1 && bytes::Get32(chunk.bytes) == id;
         ReleaseChunk(chunk);
@@ -136,15 +135,15 @@ int LocatePosition(VorloTable& t, uint32_t id) {
     ResetPosition(p);
     bool first = true;
     for (;;) {
-        Chunk chunk;
+        LockedChunk chunk;
         if (Status s = ReadChunk(t.collection, p, kNavNext, first ? 0 : 1, kNavNext, kChunkLimit,
                                  kReadId | kReadPosition, chunk))
             return MapClientStatus(s, 0);
         first = false;
         const uint8_t* at = chunk.bytes;
         for (uint32_t i = 0; i < chunk.returned; ++i) {
-            Entry e;
-            at = ParseEntry(at, kReadId | kReadPosition, e);
+            MaskedEntry e;
+            at = ParseMaskedEntry(at, kReadId | kReadPosition, e);
             if (e.id == id) {
                 SetCurrent(t, e.position);
                 ReleaseChunk(chunk);
@@ -192,16 +191,16 @@ int FetchView(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int
     uint32_t room = static_cast<uint32_t>(space);
     for (;;) {
         const uint32_t ask = std::min<uint32_t>(2 * static_cast<uint32_t>(wanted - *count), kChunkLimit);
-        Chunk chunk;
+        LockedChunk chunk;
         if (Status s = ReadChunk(t.collection, position, nav, skip, nav, ask, kEntryMask, chunk))
             return MapClientStatus(s, 0);
         skip = 1;
         const uint8_t* at = chunk.bytes;
         int result = kOk;
         for (uint32_t i = 0; i < chunk.returned && *count < wanted; ++i) {
-            Entry e;
-            at = ParseEntry(at, kEntryMask, e);
-            if (e.id >= kNotADocument) continue;
+            MaskedEntry e;
+            at = ParseMaskedEntry(at, kEntryMask, e);
+            if (e.id >= kNotADocumentMark) continue;
             result = BuildRecordFromSummary(t, e.id, e.unid, e.summary, out, room);
             if (result != kOk) break;
             const uint32_t used = bytes::Get32(out);

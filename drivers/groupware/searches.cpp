@@ -61,20 +61,11 @@ constexpr KindRule kRules[] = {
 
 bool Comparing(int kind) { return (kind >= 0 && kind <= 4) || kind == 7; }
 
-CollectionPosition CurrentOf(const VorloIndexSlot& slot) {
-    CollectionPosition p;
-    std::memcpy(&p, slot.position.positions[0].bytes, sizeof p);
-    return p;
-}
-void SetCurrent(VorloIndexSlot& slot, const CollectionPosition& p) {
-    std::memcpy(slot.position.positions[0].bytes, &p, sizeof p);
-}
-
 // The position of the record id's entry: the slot's current one when it
 // holds the id, else found by a walk from the start.
 Status LocateId(VorloIndexSlot& slot, uint32_t id, CollectionPosition& position, bool& found) {
     found = false;
-    position = CurrentOf(slot);
+    position = SlotPosition(slot);
     Chunk chunk;
     if (chunk.Read(slot.collection, position, kNavCurrent, 0, kNavCurrent, 1, kReadId) == 0 && chunk.returned == 1 &&
         bytes::Get32(chunk.bytes) == id) {
@@ -134,9 +125,9 @@ int FetchRecords(VorloTable& t, VorloIndexSlot& slot, const FetchRequest& r, int
         skip = 1;
         if ((r.mode & kModeRelative) && r.distance) {
             // The read starts on the document the move reached.
-            SetCurrent(slot, position);
+            SetSlotPosition(slot, position);
             if (const int moved = MovePosition(slot.collection, slot.position, *r.distance)) return moved;
-            position = CurrentOf(slot);
+            position = SlotPosition(slot);
             skip = 0;
         }
     } else if (backwards) {
@@ -202,7 +193,7 @@ int FetchRecords(VorloTable& t, VorloIndexSlot& slot, const FetchRequest& r, int
             }
             out += used;
             room -= used;
-            SetCurrent(slot, e.position);
+            SetSlotPosition(slot, e.position);
             if (++*count >= wanted) return kOk;
         }
         if (chunk.returned < ask && !(chunk.signal & kSignalMore)) return kOk;

@@ -9,6 +9,7 @@
 #include "client/client_loader.h"
 #include "design_list.h"
 #include "desktop_list.h"
+#include "type_records.h"
 #include "vorlo_driver.h"
 #include "vorlo_settings.h"
 #include "vorlo_slots.h"
@@ -21,12 +22,9 @@ using namespace vorlo;
 
 constexpr size_t kNameRoom = 100;
 constexpr size_t kFolderRoom = 99;
-constexpr uint32_t kTypeLocal = 17;
-constexpr uint32_t kTypeServer = 18;
-constexpr uint32_t kTypeDesktop = 19;
 constexpr uint16_t kDefaultFormId = 0x8004;
 
-std::string FromClient(const char* text) {
+std::string FromClientName(const char* text) {
     std::string out;
     return FromClientText(text, out, 511) ? out : std::string();
 }
@@ -89,7 +87,7 @@ void ReadDefaultFormName(VorloConnection& c) {
     char first[101] = {};
     uint16_t length = 0;
     if (ClientEntry<ListFirstEntryFn>(kSlotListFirstEntry)(doc, "$TITLE", 6, 0, first, sizeof first, &length) == 0) {
-        const std::string name = FromClient(std::string(first, std::min<size_t>(length, 100)).c_str());
+        const std::string name = FromClientName(std::string(first, std::min<size_t>(length, 100)).c_str());
         CopyWithEnd(c.defaultFormName, name.data(), std::min<size_t>(name.size(), 100));
     }
     ClientEntry<DocCloseFn>(kSlotDocClose)(doc);

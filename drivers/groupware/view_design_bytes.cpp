@@ -9,11 +9,6 @@
 namespace lqvorlo {
 namespace {
 
-void Append16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 void AppendText(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
 uint16_t ColumnDataType(uint16_t itemType) {

@@ -34,11 +34,6 @@ void Chunk::Release() {
 
 namespace {
 
-void Append16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 }  // namespace
 
 const uint8_t* ParseEntry(const uint8_t* p, Entry& e) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lqvorlo {
 
@@ -76,5 +77,11 @@ bool UnidFromText(const char* text, uint8_t unid[16]);
 // A unique temporary file name in the folder with the prefix (100 tries);
 // empty when every try fails.
 std::string TemporaryFileName(const std::string& folder, const std::string& prefix);
+
+// Appends the low 16 bits of `v`, low byte first.
+inline void Append16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
 
 }  // namespace lqvorlo

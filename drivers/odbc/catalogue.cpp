@@ -12,11 +12,6 @@
 namespace lqodbc {
 namespace {
 
-template <size_t N>
-void CopyField(char (&out)[N], const std::string& text) {
-    CopyText(out, N, text.c_str());
-}
-
 std::string PlaceholderCategory(const OdbcConnection* c) {
     if (!c->serverNameInfo.empty()) return "*" + c->serverNameInfo + "*";
     if (!c->dbmsName.empty()) return "*" + c->dbmsName + "*";

@@ -8,8 +8,8 @@
 namespace lqodbc {
 namespace {
 
-SQLCHAR* Arg(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
-SQLSMALLINT ArgLength(const char* text) { return text ? SQL_NTS : 0; }
+SQLCHAR* TextArg(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
+SQLSMALLINT TextArgLength(const char* text) { return text ? SQL_NTS : 0; }
 
 }  // namespace
 
@@ -39,8 +39,8 @@ int ListCatalogueColumn(SQLHSTMT st, SQLHDBC dbc, const char* qualifier, const c
         CloseStatement(st);
         return status ? status : fallback;
     };
-    SQLRETURN r = SQLTables(st, Arg(qualifier), ArgLength(qualifier), Arg(owner), ArgLength(owner), Arg(table),
-                            ArgLength(table), Arg(types), ArgLength(types));
+    SQLRETURN r = SQLTables(st, TextArg(qualifier), TextArgLength(qualifier), TextArg(owner), TextArgLength(owner), TextArg(table),
+                            TextArgLength(table), TextArg(types), TextArgLength(types));
     if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) return fail(r, kErrListing);
     std::vector<char> value(257);
     SQLLEN indicator = 0;

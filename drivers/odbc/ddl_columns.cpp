@@ -12,7 +12,7 @@
 namespace lqodbc {
 namespace {
 
-enum Row { kText = 0, kNumber = 1, kTimestamp = 2, kDate = 3, kTime = 4, kBit = 5, kLongBinary = 6, kLongText = 7 };
+enum Row { kTextRow = 0, kNumberRow = 1, kTimestampRow = 2, kDateRow = 3, kTimeRow = 4, kBitRow = 5, kLongBinaryRow = 6, kLongTextRow = 7 };
 
 bool HasCreateParameters(const TypeInfoRow& r) { return r.createParameters[0] != 0; }
 
@@ -52,42 +52,42 @@ std::string ColumnDefinition(const OdbcConnection& c, const FieldDescriptor* fie
                hasTimestamp = c.typeFlags[3] != 0;
     switch (f.valueType) {
         case kValueNumber: {
-            const TypeInfoRow* r = row(kNumber);
+            const TypeInfoRow* r = row(kNumberRow);
             if (!r) return {};
             if (r->dataType == SQL_CHAR || r->dataType == SQL_VARCHAR)
                 return def("_NUM9", HasCreateParameters(*r) ? Sized(*r, f.declaredLength) : r->typeName, nn);
             return def("", NumberType(c, *r, f.declaredLength), nn);
         }
         case kValueText: {
-            const TypeInfoRow* r = row(kText);
+            const TypeInfoRow* r = row(kTextRow);
             if (!r) return {};
             return def("", HasCreateParameters(*r) ? Sized(*r, f.declaredLength) : r->typeName, nn);
         }
         case kValueDate:
         case kValueTime: {
             const bool date = f.valueType == kValueDate;
-            if (date && pairIn && NextIsPairTime(fields, count, index) && row(kTimestamp)) {
+            if (date && pairIn && NextIsPairTime(fields, count, index) && row(kTimestampRow)) {
                 pair = true;
-                return def("", row(kTimestamp)->typeName, nn);
+                return def("", row(kTimestampRow)->typeName, nn);
             }
-            if ((date ? hasDate : hasTime) && row(date ? kDate : kTime)) return def("", row(date ? kDate : kTime)->typeName, nn);
+            if ((date ? hasDate : hasTime) && row(date ? kDateRow : kTimeRow)) return def("", row(date ? kDateRow : kTimeRow)->typeName, nn);
             const std::string suffix = date ? "_DATE9" : "_TIME9";
-            if (hasTimestamp && row(kTimestamp)) return def(suffix, row(kTimestamp)->typeName, nn);
-            const TypeInfoRow* r = row(kText);
+            if (hasTimestamp && row(kTimestampRow)) return def(suffix, row(kTimestampRow)->typeName, nn);
+            const TypeInfoRow* r = row(kTextRow);
             if (!r) return {};
             return def(suffix, HasCreateParameters(*r) ? Sized(*r, date ? 13 : 16) : r->typeName, nn);
         }
         case kValueMemo: {
-            const TypeInfoRow* r = row(VariableMarkOf(f) == kVariableMark ? kLongBinary : kLongText);
+            const TypeInfoRow* r = row(VariableMarkOf(f) == kVariableMark ? kLongBinaryRow : kLongTextRow);
             if (!r) return {};
             return def("", HasCreateParameters(*r) ? Sized(*r, r->precision) : r->typeName, "");
         }
         case kValueBoolean:
-            if (hasBit && row(kBit)) return def("", row(kBit)->typeName, "");
-            if (!row(kText)) return {};
-            return def("_LOGIC9", Sized(*row(kText), 1), "");
+            if (hasBit && row(kBitRow)) return def("", row(kBitRow)->typeName, "");
+            if (!row(kTextRow)) return {};
+            return def("_LOGIC9", Sized(*row(kTextRow), 1), "");
         case kValuePicture: {
-            const TypeInfoRow* r = row(kLongBinary);
+            const TypeInfoRow* r = row(kLongBinaryRow);
             if (!r) return {};
             return def("_PICT9", HasCreateParameters(*r) ? Sized(*r, r->precision) : r->typeName, "");
         }

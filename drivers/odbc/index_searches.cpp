@@ -49,12 +49,6 @@ std::map<const OdbcStatementSlot*, BatchLayout>& Layouts() {
     return layouts;
 }
 
-SQLHDBC ConnectionOf(const OdbcConnection* c, SQLHSTMT statement) {
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    FindStatementBlock(c, statement, &dbc);
-    return dbc;
-}
-
 BatchColumn ColumnFor(const FieldDescriptor& f, uint32_t size, const SourceTypes& types) {
     BatchColumn c;
     c.desc = f;
@@ -95,7 +89,7 @@ int BindBatch(OdbcStatementSlot* slot, BatchLayout& layout) {
     return kOk;
 }
 
-void PutValue(const BatchColumn& c, const ResultValue& v, uint8_t* out) {
+void PutBatchValue(const BatchColumn& c, const ResultValue& v, uint8_t* out) {
     out[0] = v.blank ? kBlankFlag : 0;
     std::memset(out + 1, 0, c.size);
     if (v.blank) return;
@@ -148,7 +142,7 @@ int FetchBatch(OdbcConnection* c, OdbcStatementSlot* slot, const BatchLayout& la
             const BatchColumn& col = layout.columns[i];
             const ResultValue v = ConvertResultValue(&col.desc, 1, 0, slot->indicators[i],
                                                      slot->rowBuffer.data() + col.offset, types, encoding, &unmapped);
-            PutValue(col, v, at);
+            PutBatchValue(col, v, at);
             at += 1 + col.size;
         }
         if (unmapped) LogUnmappedCharacters(unmapped);

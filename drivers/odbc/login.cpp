@@ -18,11 +18,6 @@ constexpr size_t kDescriptionBuffer = 565;
 
 void CopyOut(char* out, size_t size, const std::string& text) { CopyText(out, size, text.c_str()); }
 
-template <size_t N>
-void CopyField(char (&out)[N], const std::string& text) {
-    CopyText(out, N, text.c_str());
-}
-
 struct ServerParts {
     std::string server, database, attributes;
 };

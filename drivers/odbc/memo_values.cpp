@@ -62,7 +62,6 @@ std::vector<size_t> WritePieces(size_t n) {
 
 namespace {
 
-bool IsLongField(const FieldDescriptor& f) { return f.valueType == kValueMemo || f.valueType == kValuePicture; }
 
 uint32_t MaximumLength(const OdbcConnection& c, bool picture) {
     const auto& row = c.typeRows[picture ? 6 : 7];

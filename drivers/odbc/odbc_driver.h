@@ -287,4 +287,17 @@ void ForgetConnectionCategories(const OdbcConnection* c);
 // owner that sorts after it unless listed, else last.
 std::vector<std::string> OrderOwnerCategories(const std::vector<std::string>& owners, const std::string& user);
 
+// The connection handle that a statement of `c` belongs to.
+inline SQLHDBC ConnectionOf(const OdbcConnection* c, SQLHSTMT statement) {
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    FindStatementBlock(c, statement, &dbc);
+    return dbc;
+}
+
+// Copies `text` into a fixed character field, cut to fit.
+template <size_t N>
+void CopyField(char (&out)[N], const std::string& text) {
+    CopyText(out, N, text.c_str());
+}
+
 }  // namespace lqodbc

@@ -241,4 +241,8 @@ struct OdbcTableRecord {
     OdbcTableRecord* next = nullptr;
 };
 
+// Memo and picture values are read and written apart from the row.
+inline bool IsLongType(uint32_t type) { return type == kValueMemo || type == kValuePicture; }
+inline bool IsLongField(const FieldDescriptor& f) { return IsLongType(f.valueType); }
+
 }  // namespace lqodbc

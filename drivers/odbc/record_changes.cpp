@@ -18,15 +18,8 @@
 namespace lqodbc {
 namespace {
 
-bool IsLongField(const FieldDescriptor& f) { return f.valueType == kValueMemo || f.valueType == kValuePicture; }
 
-SQLHDBC ConnectionOf(const OdbcConnection* c, SQLHSTMT statement) {
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    FindStatementBlock(c, statement, &dbc);
-    return dbc;
-}
-
-std::string ColumnOf(const OdbcTableRecord& t, size_t i, const SourceTypes& types) {
+std::string BoundColumnName(const OdbcTableRecord& t, size_t i, const SourceTypes& types) {
     return ToSourceText(*t.connection,
                         FieldColumnRef(t.fields.data(), t.fields.size(), i, types, t.connection->quote, true, ""));
 }
@@ -214,7 +207,7 @@ int CollectRecordParameters(OdbcTableRecord& t, RecordBuffer* buffer, uint32_t m
             DataBuffSetValue(&f, buffer, t.head.recordSize, &no);
         }
         if (image.bytes.empty()) image.bytes.push_back(0);  // never a null value pointer
-        if (columns) columns->push_back(ColumnOf(t, i, types));
+        if (columns) columns->push_back(BoundColumnName(t, i, types));
         t.parameters.push_back(std::move(image));
     }
     return kOk;
@@ -242,7 +235,7 @@ std::string InsertText(OdbcTableRecord& t, RecordBuffer* buffer) {
         if (flags != 0 && !(flags & 4)) continue;
         if (!IsLongField(f) && !TakesParameter(t, i, 4, nullptr)) continue;
         if (LeftToSource(t, i, buffer)) continue;
-        const std::string column = ColumnOf(t, i, types);
+        const std::string column = BoundColumnName(t, i, types);
         if (column.empty()) continue;
         if (!columns.empty()) {
             columns += ",";

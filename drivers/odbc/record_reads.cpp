@@ -44,12 +44,6 @@ bool InFormFits(const OdbcTableRecord& t, const uint8_t* ids, size_t count) {
 
 namespace {
 
-SQLHDBC ConnectionOf(const OdbcConnection* c, SQLHSTMT statement) {
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    FindStatementBlock(c, statement, &dbc);
-    return dbc;
-}
-
 // The slot a read runs on: a locked read holds its own statement (on the
 // catalogue connection when there is one) until UnlockRecord.
 OdbcStatementSlot* ReadSlot(OdbcTableRecord& t, bool lock) {

@@ -13,7 +13,6 @@
 namespace lqodbc {
 namespace {
 
-bool IsLongField(const FieldDescriptor& f) { return f.valueType == kValueMemo || f.valueType == kValuePicture; }
 
 // Whether field `i` has a column of its own in a select list.
 bool SelectsField(const OdbcTableRecord& t, size_t i, bool withMemos) {

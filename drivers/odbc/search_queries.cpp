@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kErrKeyNotWritten = -1038;
 
-std::string ColumnOf(const OdbcTableRecord& t, size_t field, bool qualified) {
+std::string ColumnReference(const OdbcTableRecord& t, size_t field, bool qualified) {
     const OdbcConnection& c = *t.connection;
     return ToSourceText(c, FieldColumnRef(t.fields.data(), t.fields.size(), field, SourceTypesOf(c), c.quote, true,
                                           qualified ? std::string_view(t.alias) : std::string_view()));
@@ -37,13 +37,13 @@ std::vector<std::string> QualifiedColumns(const OdbcTableRecord& t) {
     for (size_t i = 0; i < t.fields.size(); ++i) {
         const uint32_t type = t.fields[i].valueType;
         if (type == kValueMemo || type == kValuePicture || IsPairTime(t.fields.data(), t.fields.size(), i)) continue;
-        std::string ref = ColumnOf(t, i, true);
+        std::string ref = ColumnReference(t, i, true);
         if (!ref.empty()) out.push_back(std::move(ref));
     }
     return out;
 }
 
-std::string Joined(const std::vector<std::string>& parts, const char* separator) {
+std::string JoinedWith(const std::vector<std::string>& parts, const char* separator) {
     std::string out;
     for (const std::string& p : parts) out += (out.empty() ? "" : separator) + p;
     return out;
@@ -54,18 +54,12 @@ std::string WhereOf(const PushDownQuery& q) {
     return " WHERE " + JoinConditionList(q) + ConditionList(q);
 }
 
-OdbcStatementSlot* TakeSlot(OdbcTableRecord& t) {
+OdbcStatementSlot* TakeOwnedSlot(OdbcTableRecord& t) {
     OdbcStatementSlot* slot = GetFreeStatementSlot(t.connection);
     if (!slot) return nullptr;
     slot->useMark = 1;
     slot->owner = &t;
     return slot;
-}
-
-SQLHDBC ConnectionOf(const OdbcConnection* c, SQLHSTMT statement) {
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    FindStatementBlock(c, statement, &dbc);
-    return dbc;
 }
 
 const char* SignOf(int kind, bool ascending) {
@@ -168,8 +162,8 @@ std::string ConditionList(const PushDownQuery& q) {
 
 std::string GroupByList(const OdbcTableRecord& t, const PushDownQuery& q) {
     std::vector<std::string> parts;
-    for (uint32_t f : q.groupBy) parts.push_back(ColumnOf(t, f, false));
-    return Joined(parts, ",");
+    for (uint32_t f : q.groupBy) parts.push_back(ColumnReference(t, f, false));
+    return JoinedWith(parts, ",");
 }
 
 std::string SummaryList(const PushDownQuery& q, size_t columnsBefore) {
@@ -190,7 +184,7 @@ std::string SummaryList(const PushDownQuery& q, size_t columnsBefore) {
 std::string CountText(const OdbcTableRecord& t, const PushDownQuery& q) {
     std::string out;
     if (!q.joins.empty() && !t.keys.empty()) {
-        // Joined rows repeat the table's records: each record counts once.
+        // JoinedWith rows repeat the table's records: each record counts once.
         if (t.keys.size() == 1) {
             out = "SELECT COUNT(DISTINCT " + KeyColumnOf(t, 0, true) + ") FROM ";
         } else {
@@ -213,14 +207,14 @@ std::string PushDownSearchText(const OdbcTableRecord& t, const PushDownQuery& q,
                                std::string* orderOut) {
     const bool joined = !q.joins.empty();
     std::vector<std::string> columns = joined ? QualifiedColumns(t) : std::vector<std::string>{};
-    std::string list = joined ? Joined(columns, ",") : FullSelectList(t, false);
+    std::string list = joined ? JoinedWith(columns, ",") : FullSelectList(t, false);
     std::vector<std::string> order;
     size_t position = joined ? columns.size() : 0;
     if (!joined)
         for (char ch : list) position += ch == ',';
     if (!joined && !list.empty()) ++position;
     for (const PushDownOutput& o : q.outputs) {
-        std::string ref = ColumnOf(*o.table, o.field, joined);
+        std::string ref = ColumnReference(*o.table, o.field, joined);
         if (ref.empty()) continue;
         const std::string ordered =
             o.table->fields[o.field].valueType == kValueText
@@ -239,7 +233,7 @@ std::string PushDownSearchText(const OdbcTableRecord& t, const PushDownQuery& q,
     }
     std::string out = std::string("SELECT ") + (joined ? "DISTINCT " : "") + list + " FROM " + FromList(t, q) +
                       WhereOf(q);
-    const std::string orderList = reuse ? *reuse : Joined(order, ",");
+    const std::string orderList = reuse ? *reuse : JoinedWith(order, ",");
     if (orderOut) *orderOut = orderList;
     if (!orderList.empty()) out += " ORDER BY " + orderList;
     return out;
@@ -315,7 +309,7 @@ std::string KeyComparison(const OdbcTableRecord& t, const std::vector<KeyPart>& 
     for (const KeyPart& p : parts) {
         const bool blank = (values[0] & kBlankFlag) != 0;
         const FieldDescriptor& f = t.fields[p.field];
-        std::string column = ColumnOf(t, p.field, false);
+        std::string column = ColumnReference(t, p.field, false);
         const char* sign = SignOf(kind, p.ascending != 0);
         std::string literal;
         if (!blank && (f.valueType == kValueDate || f.valueType == kValueTime)) {
@@ -420,12 +414,12 @@ std::string KeyOrderList(const OdbcTableRecord& t, const std::vector<KeyPart>& p
     std::vector<std::string> out;
     for (const KeyPart& p : parts) {
         const bool descending = backward ? p.ascending != 0 : p.ascending == 0;
-        std::string column = ColumnOf(t, p.field, false);
+        std::string column = ColumnReference(t, p.field, false);
         if (t.fields[p.field].valueType == kValueText)
             column = InByteOrder(SubjectOf(*t.connection), column, TextOrderOf(t, p.field));
         out.push_back(column + (descending ? " DESC" : ""));
     }
-    return Joined(out, ",");
+    return JoinedWith(out, ",");
 }
 
 }  // namespace lqodbc
@@ -440,7 +434,7 @@ VLMR_EXPORT int SearchCount(OdbcTableRecord* t, SlotWord handle, int32_t* count,
         return kOk;
     }
     const std::string text = CountText(*t, *q);
-    OdbcStatementSlot* slot = TakeSlot(*t);
+    OdbcStatementSlot* slot = TakeOwnedSlot(*t);
     if (!slot) return kErrNoSlot;
     const SQLHDBC dbc = ConnectionOf(t->connection, slot->statement);
     if (!dbc) {

@@ -68,12 +68,6 @@ OdbcStatementSlot* TakeCursor(OdbcConnection* c, OdbcTableRecord* owner) {
     return slot;
 }
 
-SQLHDBC ConnectionOf(const OdbcConnection* c, SQLHSTMT statement) {
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    FindStatementBlock(c, statement, &dbc);
-    return dbc;
-}
-
 // The select's result columns after its key columns as fields; `columns`
 // gets the result column of each field (0: none, the time half of a pair).
 int DescribeSelectColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, std::vector<SQLUSMALLINT>& columns) {

@@ -47,4 +47,7 @@ std::string TableReference(const TableNameParts& parts, std::string_view quote, 
 std::string DateLiteral(const ProductSubject& product, uint32_t dayNumber);
 std::string TimeLiteral(const ProductSubject& product, uint32_t hundredths);
 
+// A text as a driver call's character argument (the call does not write it).
+inline SQLCHAR* StringArg(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
+
 }  // namespace lqodbc

@@ -18,20 +18,12 @@
 namespace lqodbc {
 namespace {
 
-constexpr uint32_t kDeletedField = 0xFFFFFFFFu;  // value type of an entry that deletes its old field
-constexpr uint32_t kNewField = 0xFFFFFFFFu;      // old index of an entry that adds a field
-constexpr int kErrNoSuchField = -1039;
 
 struct AlterPlan {
     std::vector<size_t> deleted;               // old field indexes
     std::vector<FieldDescriptor> added;        // new fields, in entry order
     bool changesOldFields = false;             // a rename or retype: needs a rebuild
 };
-
-bool SameField(const FieldDescriptor& a, const FieldDescriptor& b) {
-    return a.valueType == b.valueType && a.declaredLength == b.declaredLength &&
-           std::strncmp(a.name, b.name, sizeof a.name) == 0;
-}
 
 int PlanChanges(const OdbcTableRecord& t, size_t count, const FieldDescriptor* entries, AlterPlan& plan) {
     const size_t old = t.fields.size();

@@ -12,8 +12,7 @@
 namespace lqodbc {
 namespace {
 
-SQLCHAR* Arg(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
-SQLSMALLINT ArgLength(const std::string& s) { return static_cast<SQLSMALLINT>(s.size()); }
+SQLSMALLINT StringArgLength(const std::string& s) { return static_cast<SQLSMALLINT>(s.size()); }
 
 // A statement of the pool for one catalogue call; closed, unbound and reset
 // when done.
@@ -63,9 +62,9 @@ int ListedAsTable(OdbcConnection* c, const TableNameParts& parts, bool& listed) 
     if (st == SQL_NULL_HSTMT) return -7009;
     const std::string pattern = CatalogueTablePattern(*c, parts.table);
     static const char kTableType[] = "'TABLE'";
-    SQLRETURN r = SQLTables(st, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier), ArgLength(parts.qualifier),
-                            parts.owner.empty() ? nullptr : Arg(parts.owner), ArgLength(parts.owner), Arg(pattern),
-                            ArgLength(pattern), reinterpret_cast<SQLCHAR*>(const_cast<char*>(kTableType)), SQL_NTS);
+    SQLRETURN r = SQLTables(st, parts.qualifier.empty() ? nullptr : StringArg(parts.qualifier), StringArgLength(parts.qualifier),
+                            parts.owner.empty() ? nullptr : StringArg(parts.owner), StringArgLength(parts.owner), StringArg(pattern),
+                            StringArgLength(pattern), reinterpret_cast<SQLCHAR*>(const_cast<char*>(kTableType)), SQL_NTS);
     if (r == SQL_INVALID_HANDLE) return -7009;
     if (!SQL_SUCCEEDED(r)) return Failure(st, -7012);
     listed = SQL_SUCCEEDED(SQLFetch(st));
@@ -84,9 +83,9 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
     const SQLHSTMT st = cs.Handle();
     if (st == SQL_NULL_HSTMT) return -7009;
     const std::string pattern = CatalogueTablePattern(*c, parts.table);
-    SQLRETURN r = SQLColumns(st, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier), ArgLength(parts.qualifier),
-                             parts.owner.empty() ? nullptr : Arg(parts.owner), ArgLength(parts.owner),
-                             Arg(pattern), ArgLength(pattern), nullptr, 0);
+    SQLRETURN r = SQLColumns(st, parts.qualifier.empty() ? nullptr : StringArg(parts.qualifier), StringArgLength(parts.qualifier),
+                             parts.owner.empty() ? nullptr : StringArg(parts.owner), StringArgLength(parts.owner),
+                             StringArg(pattern), StringArgLength(pattern), nullptr, 0);
     if (r == SQL_INVALID_HANDLE) return -7009;
     if (!SQL_SUCCEEDED(r)) return Failure(st, -7028);
 
@@ -265,9 +264,9 @@ void ReadTextOrders(OdbcTableRecord& t) {
 namespace {
 
 int ReadSpecialColumns(SQLHSTMT st, const TableNameParts& parts, std::vector<KeyColumn>& out) {
-    SQLRETURN r = SQLSpecialColumns(st, SQL_BEST_ROWID, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier),
-                                    ArgLength(parts.qualifier), parts.owner.empty() ? nullptr : Arg(parts.owner),
-                                    ArgLength(parts.owner), Arg(parts.table), ArgLength(parts.table),
+    SQLRETURN r = SQLSpecialColumns(st, SQL_BEST_ROWID, parts.qualifier.empty() ? nullptr : StringArg(parts.qualifier),
+                                    StringArgLength(parts.qualifier), parts.owner.empty() ? nullptr : StringArg(parts.owner),
+                                    StringArgLength(parts.owner), StringArg(parts.table), StringArgLength(parts.table),
                                     SQL_SCOPE_CURROW, SQL_NULLABLE);
     if (r == SQL_INVALID_HANDLE) return -7009;
     if (!SQL_SUCCEEDED(r)) return Failure(st, -7031);
@@ -299,9 +298,9 @@ int ReadPrimaryKey(OdbcConnection* c, const TableNameParts& parts, std::vector<K
         CatalogueStatement cs(c);
         const SQLHSTMT st = cs.Handle();
         if (st == SQL_NULL_HSTMT) return -7009;
-        SQLRETURN r = SQLPrimaryKeys(st, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier),
-                                     ArgLength(parts.qualifier), parts.owner.empty() ? nullptr : Arg(parts.owner),
-                                     ArgLength(parts.owner), Arg(parts.table), ArgLength(parts.table));
+        SQLRETURN r = SQLPrimaryKeys(st, parts.qualifier.empty() ? nullptr : StringArg(parts.qualifier),
+                                     StringArgLength(parts.qualifier), parts.owner.empty() ? nullptr : StringArg(parts.owner),
+                                     StringArgLength(parts.owner), StringArg(parts.table), StringArgLength(parts.table));
         if (!SQL_SUCCEEDED(r)) return Failure(st, -7031);
         char table[256] = {}, name[256] = {};
         SQLSMALLINT sequence = 0;
@@ -320,9 +319,9 @@ int ReadPrimaryKey(OdbcConnection* c, const TableNameParts& parts, std::vector<K
     const SQLHSTMT st = cs.Handle();
     if (st == SQL_NULL_HSTMT) return -7009;
     const std::string pattern = CatalogueTablePattern(*c, parts.table);
-    SQLRETURN r = SQLColumns(st, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier), ArgLength(parts.qualifier),
-                             parts.owner.empty() ? nullptr : Arg(parts.owner), ArgLength(parts.owner),
-                             Arg(pattern), ArgLength(pattern), nullptr, 0);
+    SQLRETURN r = SQLColumns(st, parts.qualifier.empty() ? nullptr : StringArg(parts.qualifier), StringArgLength(parts.qualifier),
+                             parts.owner.empty() ? nullptr : StringArg(parts.owner), StringArgLength(parts.owner),
+                             StringArg(pattern), StringArgLength(pattern), nullptr, 0);
     if (!SQL_SUCCEEDED(r)) return Failure(st, -7028);
     char table[256] = {}, name[256] = {}, typeName[130] = {};
     SQLSMALLINT type = 0, scale = 0;

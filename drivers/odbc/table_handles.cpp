@@ -21,7 +21,6 @@ namespace {
 
 OdbcTableRecord* g_openTables = nullptr;  // newest first
 
-SQLCHAR* Arg(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
 
 TableNameParts PartsOf(const OdbcTableRecord& t) { return {t.qualifier, t.owner, t.table}; }
 
@@ -82,8 +81,8 @@ int ReadTableKind(OdbcConnection* c, const TableNameParts& p, int32_t& kind) {
     const SQLHSTMT st = slot->statement;
     int status = kErrTableNotFound;
     const std::string pattern = CatalogueTablePattern(*c, p.table);
-    SQLRETURN r = SQLTables(st, p.qualifier.empty() ? nullptr : Arg(p.qualifier), SQL_NTS,
-                            p.owner.empty() ? nullptr : Arg(p.owner), SQL_NTS, Arg(pattern), SQL_NTS, nullptr, 0);
+    SQLRETURN r = SQLTables(st, p.qualifier.empty() ? nullptr : StringArg(p.qualifier), SQL_NTS,
+                            p.owner.empty() ? nullptr : StringArg(p.owner), SQL_NTS, StringArg(pattern), SQL_NTS, nullptr, 0);
     char table[256] = {}, type[130] = {};
     SQLLEN ind[2] = {};
     if (!SQL_SUCCEEDED(r)) {
@@ -142,8 +141,8 @@ int ReadTableGrantor(OdbcConnection* c, const OdbcTypeEntry& entry, const TableN
         status = kErrInvalidHandle;
     } else if (AsksTablePrivileges(c, entry, dbc)) {
         const std::string pattern = CatalogueTablePattern(*c, p.table);
-        SQLRETURN r = SQLTablePrivileges(st, p.qualifier.empty() ? nullptr : Arg(p.qualifier), SQL_NTS,
-                                         p.owner.empty() ? nullptr : Arg(p.owner), SQL_NTS, Arg(pattern), SQL_NTS);
+        SQLRETURN r = SQLTablePrivileges(st, p.qualifier.empty() ? nullptr : StringArg(p.qualifier), SQL_NTS,
+                                         p.owner.empty() ? nullptr : StringArg(p.owner), SQL_NTS, StringArg(pattern), SQL_NTS);
         if (r == SQL_INVALID_HANDLE) status = kErrInvalidHandle;
         else if (!SQL_SUCCEEDED(r)) status = GrantorStatus(st, -7027);
         else

@@ -47,7 +47,7 @@ std::string Joined(const std::vector<std::string>& parts) {
 }
 
 // Key columns first, then every field.
-std::string FullSelectList(const OdbcTableRecord& t) {
+std::string PlainSelectList(const OdbcTableRecord& t) {
     std::string list = KeyColumnList(t);
     const std::string fields = Joined(FieldColumns(t, true, ""));
     if (!list.empty() && !fields.empty()) list += ",";
@@ -202,7 +202,7 @@ VLMR_EXPORT int MakeSelect(OdbcConnection* c, const char* name, uint32_t* size, 
     if (!size || !needed) return kErrBadArgument;
     std::string select;
     if (t) {
-        select = "SELECT " + FullSelectList(*t) + " FROM " + QualifiedName(*t) + " ";
+        select = "SELECT " + PlainSelectList(*t) + " FROM " + QualifiedName(*t) + " ";
     } else {
         if (!c) return kErrBadArgument;
         if (!name || !name[0]) return kErrEmptyTableName;

@@ -17,9 +17,6 @@
 namespace lqodbc {
 namespace {
 
-constexpr uint32_t kDeletedField = 0xFFFFFFFFu;
-constexpr uint32_t kNewField = 0xFFFFFFFFu;
-constexpr int kErrNoSuchField = -1039;
 constexpr int kErrNameTaken = -6021;
 constexpr int kErrNameExists = -5004;
 
@@ -30,12 +27,6 @@ const FieldDescriptor* EntryFor(const FieldDescriptor* entries, size_t count, si
     return nullptr;
 }
 
-bool IsLong(uint32_t type) { return type == kValueMemo || type == kValuePicture; }
-
-bool SameField(const FieldDescriptor& a, const FieldDescriptor& b) {
-    return a.valueType == b.valueType && a.declaredLength == b.declaredLength &&
-           std::strncmp(a.name, b.name, sizeof a.name) == 0;
-}
 
 // How an old field of type `from` becomes `to`; row by row when the data
 // source cannot be asked to convert.
@@ -125,7 +116,7 @@ int CopyRowsOneByOne(OdbcConnection& c, const OdbcTableRecord& from, const std::
     NewLayout plain = layout;  // the long values move afterwards, see CopyLongValues
     plain.mapping.clear();
     for (const ColumnMapping& m : layout.mapping)
-        if (!IsLong(from.fields[m.oldField].valueType)) plain.mapping.push_back(m);
+        if (!IsLongType(from.fields[m.oldField].valueType)) plain.mapping.push_back(m);
     return CopyPlainRows(c, from, target, plain);
 }
 
@@ -210,7 +201,7 @@ int CopyLongValues(OdbcConnection& c, const OdbcTableRecord& from, const std::st
                    const NewLayout& layout) {
     std::string sets;
     for (const ColumnMapping& m : layout.mapping) {
-        if (!IsLong(from.fields[m.oldField].valueType)) continue;
+        if (!IsLongType(from.fields[m.oldField].valueType)) continue;
         std::string match;
         for (const KeyColumnRecord& k : from.keys) {
             const std::string key = ToSourceText(c, QuoteIdentifier(k.columnName, c.quote));
@@ -243,7 +234,7 @@ int64_t CountRows(OdbcConnection& c, const std::string& reference) {
 
 bool MovesLongValues(const OdbcTableRecord& t, const NewLayout& layout) {
     for (const ColumnMapping& m : layout.mapping)
-        if (IsLong(t.fields[m.oldField].valueType)) return true;
+        if (IsLongType(t.fields[m.oldField].valueType)) return true;
     return false;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "odbc_driver.h"
@@ -35,5 +36,14 @@ int BuildNewLayout(const OdbcTableRecord& t, const FieldDescriptor* entries, siz
 // Rebuilds the table with the layout; the table keeps its old fields in its
 // record (the caller reads them again).
 int RebuildWithLayout(OdbcTableRecord& t, const NewLayout& layout);
+
+inline constexpr uint32_t kNewField = 0xFFFFFFFFu;      // old index of an entry that adds a field
+inline constexpr uint32_t kDeletedField = 0xFFFFFFFFu;  // value type of an entry that deletes its old field
+inline constexpr int kErrNoSuchField = -1039;
+
+inline bool SameField(const FieldDescriptor& a, const FieldDescriptor& b) {
+    return a.valueType == b.valueType && a.declaredLength == b.declaredLength &&
+           std::strncmp(a.name, b.name, sizeof a.name) == 0;
+}
 
 }  // namespace lqodbc

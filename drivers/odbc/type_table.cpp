@@ -11,7 +11,7 @@
 namespace lqodbc {
 namespace {
 
-bool Holds(const std::string& text, const std::string& part) {
+bool TypeNameHolds(const std::string& text, const std::string& part) {
     return !part.empty() && text.find(part) != std::string::npos;
 }
 
@@ -69,14 +69,14 @@ std::vector<OdbcTypeEntry> BuildTypeEntries(const std::vector<std::string>& driv
         }
         if (!t.groupware.empty() && d == t.groupware) continue;
         bool prefixed = false;
-        for (const std::string& p : t.prefixPatterns) prefixed = prefixed || Holds(d, p);
+        for (const std::string& p : t.prefixPatterns) prefixed = prefixed || TypeNameHolds(d, p);
         std::string name = prefixed ? t.prefix + d : d;
-        if (!prefixed && Holds(t.inside23, name)) name = t.prefix + d;
+        if (!prefixed && TypeNameHolds(t.inside23, name)) name = t.prefix + d;
         for (char& c : name)
             if (std::strchr("&/:;<>\\|", c)) c = ' ';
         int code = kTypeFirstDriver + n;
         for (const TypeTableTexts::TakeOver& take : t.takeOvers) {
-            const bool match = take.reversed ? Holds(take.test, name) : Holds(name, take.test);
+            const bool match = take.reversed ? TypeNameHolds(take.test, name) : TypeNameHolds(name, take.test);
             if (!match) continue;
             name = take.name;
             code = take.code;

@@ -29,7 +29,6 @@ std::map<const OdbcTableRecord*, std::vector<OwnedList>>& Indexes() {
     return indexes;
 }
 
-bool IsLong(uint32_t type) { return type == kValueMemo || type == kValuePicture; }
 
 struct FieldCheck {
     const OdbcTableRecord* table;
@@ -45,7 +44,7 @@ int CheckField(uint8_t* operands, void* user) {
     const uint32_t table = id >> 16;
     uint32_t index = id & 0xFFFF;
     if (table != 0 && index > 0) --index;
-    if (index < check->table->fields.size() && IsLong(check->table->fields[index].valueType)) check->longField = true;
+    if (index < check->table->fields.size() && IsLongType(check->table->fields[index].valueType)) check->longField = true;
     return 0;
 }
 
@@ -71,7 +70,7 @@ VLMR_EXPORT int Index(OdbcTableRecord* t, const ExpressionList* list, int32_t* h
         const uint32_t table = id >> 16;
         uint32_t index = id & 0xFFFF;
         if (table != 0 && index > 0) --index;
-        if (index < t->fields.size() && IsLong(t->fields[index].valueType)) return kErrMemoKey;
+        if (index < t->fields.size() && IsLongType(t->fields[index].valueType)) return kErrMemoKey;
     }
     ExpressionList* raw = nullptr;
     if (const int r = exprExtractS(list, kAllTables, &raw, nullptr, nullptr); r != 0) return r;
@@ -125,7 +124,7 @@ VLMR_EXPORT int GetIndexes(OdbcTableRecord* t, uint8_t* map) {
     std::memcpy(&first, map, 4);
     const size_t n = t->fields.size();
     if (first != -2) {
-        for (size_t i = 0; i < n; ++i) map[i] = IsLong(t->fields[i].valueType) ? 0 : 2;
+        for (size_t i = 0; i < n; ++i) map[i] = IsLongType(t->fields[i].valueType) ? 0 : 2;
         return kOk;
     }
     std::memset(map, 0, n);
@@ -142,6 +141,6 @@ VLMR_EXPORT int GetIndexes(OdbcTableRecord* t, uint8_t* map) {
             }
         }
     if (!any)
-        for (size_t i = 0; i < n; ++i) map[i] = IsLong(t->fields[i].valueType) ? 0 : 1;
+        for (size_t i = 0; i < n; ++i) map[i] = IsLongType(t->fields[i].valueType) ? 0 : 1;
     return kOk;
 }

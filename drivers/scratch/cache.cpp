@@ -32,7 +32,6 @@ int EngineFlush(TableHandle* table, int mode) {
     return r;
 }
 
-SlotWord W(const void* p) { return reinterpret_cast<SlotWord>(p); }
 
 void ForgetContents(ScratchTable* t) {
     CloseSourceRead(t);
@@ -44,8 +43,8 @@ void ForgetContents(ScratchTable* t) {
 int StartRead(ScratchTable* t, int32_t index, int32_t wanted) {
     ForgetContents(t);
     int32_t count = wanted > 0 && wanted < kBatchBuffers ? wanted : -1;
-    int r = XSeqReadStart(t->source, W(&t->readCursor), index, W(&count), t->sourceBufferSize,
-                          W(t->sourceBuffers.data()));
+    int r = XSeqReadStart(t->source, AsWord(&t->readCursor), index, AsWord(&count), t->sourceBufferSize,
+                          AsWord(t->sourceBuffers.data()));
     if (r != 0 && r != kEngineCancelled) return r;
     t->readOpen = true;
     t->lastFullRead = index == 0 ? -1 : index;
@@ -115,7 +114,7 @@ int FetchMore(ScratchTable* t) {
         return t->exhausted ? 1 : r;
     }
     int32_t count = -1;
-    int r = XSeqReadMore(t->source, t->readCursor, W(&count), t->sourceBufferSize, W(t->sourceBuffers.data()));
+    int r = XSeqReadMore(t->source, t->readCursor, AsWord(&count), t->sourceBufferSize, AsWord(t->sourceBuffers.data()));
     if (r != 0 && r != kEngineCancelled) return r;
     if (count <= 0) {
         t->exhausted = true;
@@ -208,15 +207,15 @@ int SearchAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord ty
     int r;
     if (!more) {
         CloseSourceSearch(t);
-        r = XSeqSearchStart(t->source, W(&t->searchCursor), index, W(key), type, W(&n), t->sourceBufferSize,
-                            W(t->sourceBuffers.data()));
+        r = XSeqSearchStart(t->source, AsWord(&t->searchCursor), index, AsWord(key), type, AsWord(&n), t->sourceBufferSize,
+                            AsWord(t->sourceBuffers.data()));
         t->searchOpen = r == 0 || r == kEngineCancelled;
     } else {
         if (!t->searchOpen) {
             *count = 0;
             return 0;
         }
-        r = XSeqReadMore(t->source, t->searchCursor, W(&n), t->sourceBufferSize, W(t->sourceBuffers.data()));
+        r = XSeqReadMore(t->source, t->searchCursor, AsWord(&n), t->sourceBufferSize, AsWord(t->sourceBuffers.data()));
     }
     if (type == 19 || (r != 0 && r != kEngineCancelled) || n <= 0) CloseSourceSearch(t);
     if (r != 0 && r != kEngineCancelled) return r;
@@ -413,7 +412,7 @@ int KeepKeyEntry(ScratchTable* t, int32_t number, const ExpressionList* key, boo
 VLMR_EXPORT int Index(TableHandle* h, const ExpressionList* key, int32_t* indexNumber, SlotWord keep, SlotWord a4) {
     ScratchTable* t = AsTable(h);
     if (Attached(t)) {
-        const int r = XIndex(t->source, W(key), W(indexNumber), keep, a4);
+        const int r = XIndex(t->source, AsWord(key), AsWord(indexNumber), keep, a4);
         if (r != 0) return r;
         return KeepKeyEntry(t, *indexNumber, key, false);
     }
@@ -455,7 +454,7 @@ VLMR_EXPORT int DeleteIndex(TableHandle* h, SlotWord indexNumber) {
 
 VLMR_EXPORT int GetIndexes(TableHandle* h, uint8_t* out) {
     ScratchTable* t = AsTable(h);
-    if (Attached(t)) return XGetIndexes(t->source, W(out));
+    if (Attached(t)) return XGetIndexes(t->source, AsWord(out));
     std::memset(out, 0, t->fields.size());
     for (const auto& s : t->st->slots)
         if (s->state == IndexSlot::kValid && s->bt.keySource >= 0)
@@ -465,14 +464,14 @@ VLMR_EXPORT int GetIndexes(TableHandle* h, uint8_t* out) {
 
 VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* key, int32_t* count, uint8_t* out) {
     ScratchTable* t = AsTable(h);
-    if (t->cache && t->source) return XList(t->source, index, W(key), W(count), W(out));
+    if (t->cache && t->source) return XList(t->source, index, AsWord(key), AsWord(count), AsWord(out));
     return ListLocal(t, index, key, nullptr, count, out);
 }
 
 VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* key, const void* last, int32_t* count,
                          uint8_t* out) {
     ScratchTable* t = AsTable(h);
-    if (t->cache && t->source) return XListNext(t->source, index, W(key), W(last), W(count), W(out));
+    if (t->cache && t->source) return XListNext(t->source, index, AsWord(key), AsWord(last), AsWord(count), AsWord(out));
     return ListLocal(t, index, key, last, count, out);
 }
 
@@ -575,7 +574,7 @@ int ReReadRecord(ScratchTable* t, uint8_t* id, uint32_t space, RecordBuffer* buf
         std::vector<uint8_t> fetched(t->head.recordSize + 64);
         int32_t count = 1;
         // The last word of a source's record read is its lock flag: a re-read takes no lock.
-        r = XReadRecord(t->source, W(&count), W(id), static_cast<SlotWord>(fetched.size()), W(fetched.data()), 0);
+        r = XReadRecord(t->source, AsWord(&count), AsWord(id), static_cast<SlotWord>(fetched.size()), AsWord(fetched.data()), 0);
         if (r == 0 && count == 0) r = kStatusNoRecord;  // the source has no such record
         if (r == 0 && DataBuffCopyBuff(t->sourceIdSize, reinterpret_cast<RecordBuffer*>(fetched.data()),
                                        t->head.recordIdSize, space, buffer) != 0)

@@ -25,6 +25,11 @@ enum Word : int {
     kWriteMemo = 13, kProperty9 = 14,
 };
 
+// What a source's ReadNextFn returns past its last record.
+inline constexpr int kNoMoreRows = 1000;
+
+inline RecordBuffer* AsRecordBuffer(uint8_t* p) { return reinterpret_cast<RecordBuffer*>(p); }
+
 // 0: one record in the buffer; greater than 0: no more records; less: failure.
 using ReadNextFn = int (*)(TableHandle* cache, SlotWord context, SlotWord size, RecordBuffer* buffer);
 using ReadDirectFn = int (*)(TableHandle* cache, SlotWord context, const uint8_t* id, SlotWord refetch,

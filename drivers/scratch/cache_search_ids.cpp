@@ -14,7 +14,6 @@
 namespace lqzdb {
 namespace {
 
-SlotWord W(const void* p) { return reinterpret_cast<SlotWord>(p); }
 
 constexpr int kTypeIdsOnly = 17, kTypeRelated = 18, kTypeExists = 19, kTypeIdsToRows = 20, kTypeRelatedFirst = 21;
 
@@ -116,8 +115,8 @@ int RelatedIds(ScratchTable* t, SlotWord index, const void* key, int type, int32
 int ExistingIds(ScratchTable* t, SlotWord index, const void* key, int32_t* count, uint8_t* out) {
     SlotWord cursor = 0;
     int32_t n = *count > 0 && *count < kBatchBuffers ? *count : -1;
-    int r = XSeqSearchStart(t->source, W(&cursor), index, W(key), kTypeExists, W(&n), t->sourceBufferSize,
-                            W(t->sourceBuffers.data()));
+    int r = XSeqSearchStart(t->source, AsWord(&cursor), index, AsWord(key), kTypeExists, AsWord(&n), t->sourceBufferSize,
+                            AsWord(t->sourceBuffers.data()));
     if (r != 0 && r != kEngineCancelled) return r;
     if (n > *count) n = *count;
     CopyIdsAndKeys(t, static_cast<int32_t>(index), kTypeExists, n, out, [](int32_t, uint8_t*) {});
@@ -175,14 +174,14 @@ int DeliveredIds(ScratchTable* t, SlotWord index, const void* key, int type, int
             if (e.index == 0) entry = &e;
         if (!entry) entry = &t->idSearches.emplace_back();
         entry->cursor = 0;
-        r = XSeqSearchIdx(t->source, W(key), W(count), W(out), W(&entry->cursor), t->head.recordIdSize);
+        r = XSeqSearchIdx(t->source, AsWord(key), AsWord(count), AsWord(out), AsWord(&entry->cursor), t->head.recordIdSize);
         entry->index = static_cast<int32_t>(index);
     } else {
         if (!entry) {
             *count = 0;
             return 0;
         }
-        r = XSeqMoreIdx(t->source, entry->cursor, W(count), W(out), 0xFFFFFFFF);
+        r = XSeqMoreIdx(t->source, entry->cursor, AsWord(count), AsWord(out), 0xFFFFFFFF);
     }
     if ((r != 0 && r != kEngineCancelled) || *count <= 0) {
         entry->index = 0;  // the source has let the cursor go
@@ -193,7 +192,7 @@ int DeliveredIds(ScratchTable* t, SlotWord index, const void* key, int type, int
     }
     if (type == kTypeIdsToRows) {
         SlotWord convert = 0;
-        if (XGetTableProperty(t->source, 13, W(&convert)) == 0 && convert == 1) {
+        if (XGetTableProperty(t->source, 13, AsWord(&convert)) == 0 && convert == 1) {
             const int s = StoreDeliveredIds(t, *count, out);
             if (s != 0) return s;
         }
@@ -216,12 +215,12 @@ int SearchedIds(ScratchTable* t, SlotWord index, const void* key, int type, int3
         if (start) {
             start = false;
             CloseSourceSearch(t);
-            r = XSeqSearchStart(t->source, W(&t->searchCursor), index, W(key), type, W(&n), t->sourceBufferSize,
-                                W(t->sourceBuffers.data()));
+            r = XSeqSearchStart(t->source, AsWord(&t->searchCursor), index, AsWord(key), type, AsWord(&n), t->sourceBufferSize,
+                                AsWord(t->sourceBuffers.data()));
             t->searchOpen = r == 0 || r == kEngineCancelled;
         } else {
             if (!t->searchOpen) break;
-            r = XSeqReadMore(t->source, t->searchCursor, W(&n), t->sourceBufferSize, W(t->sourceBuffers.data()));
+            r = XSeqReadMore(t->source, t->searchCursor, AsWord(&n), t->sourceBufferSize, AsWord(t->sourceBuffers.data()));
         }
         if ((r != 0 && r != kEngineCancelled) || n <= 0) CloseSourceSearch(t);
         if (r != 0 && r != kEngineCancelled) return r;

@@ -12,12 +12,11 @@
 namespace lqzdb {
 namespace {
 
-SlotWord W(const void* p) { return reinterpret_cast<SlotWord>(p); }
 
 int MakeCompanion(ScratchTable* t) {
     TableHandle* h = nullptr;
     CacheSourceBlock block = t->block;
-    SlotWord params[5] = {kOpenCacheOfSource, W(&block), 0, 0, 0};
+    SlotWord params[5] = {kOpenCacheOfSource, AsWord(&block), 0, 0, 0};
     const int r = CreateTable(0, nullptr, static_cast<SlotWord>(t->fields.size()), t->fields.data(), &h, params,
                               t->head.engineModule);
     if (r != 0) return r;
@@ -67,15 +66,15 @@ int CompanionSearch(ScratchTable* t, int32_t index, const void* key, bool firstB
     repeatingPanelExists = -1;
     SlotWord cursor = 0;
     int32_t n = -1;
-    r = XSeqSearchStart(t->source, W(&cursor), index, W(key), 18, W(&n), t->sourceBufferSize,
-                        W(t->sourceBuffers.data()));
+    r = XSeqSearchStart(t->source, AsWord(&cursor), index, AsWord(key), 18, AsWord(&n), t->sourceBufferSize,
+                        AsWord(t->sourceBuffers.data()));
     int32_t total = 0;
     while ((r == 0 || r == kEngineCancelled) && n > 0) {
         total += n;
         r = InsertFromSource(c, t, n, nullptr);
         if (r != 0 || firstBatchOnly) break;
         n = -1;
-        r = XSeqReadMore(t->source, cursor, W(&n), t->sourceBufferSize, W(t->sourceBuffers.data()));
+        r = XSeqReadMore(t->source, cursor, AsWord(&n), t->sourceBufferSize, AsWord(t->sourceBuffers.data()));
     }
     XSeqClose(t->source, cursor);
     if (r != 0 && r != kEngineCancelled) return r;

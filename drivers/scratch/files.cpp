@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/overlapped_at.h"
 #include "platform/win_files.h"
 #include "platform/win_system.h"
 #include "scratch_table.h"
@@ -21,17 +22,10 @@ struct FilePool {
     uint32_t clock = 0;
 } g_pool;
 
-OVERLAPPED At(uint64_t offset) {
-    OVERLAPPED o{};
-    o.Offset = static_cast<DWORD>(offset);
-    o.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return o;
-}
-
 }  // namespace
 
 bool ReadAt(HANDLE f, uint64_t offset, void* bytes, uint32_t size, uint32_t* got) {
-    OVERLAPPED o = At(offset);
+    OVERLAPPED o = platform::OverlappedAt(offset);
     DWORD n = 0;
     const BOOL ok = ReadFile(f, bytes, size, &n, &o);
     if (got) *got = n;
@@ -39,7 +33,7 @@ bool ReadAt(HANDLE f, uint64_t offset, void* bytes, uint32_t size, uint32_t* got
 }
 
 bool WriteAt(HANDLE f, uint64_t offset, const void* bytes, uint32_t size) {
-    OVERLAPPED o = At(offset);
+    OVERLAPPED o = platform::OverlappedAt(offset);
     DWORD n = 0;
     return WriteFile(f, bytes, size, &n, &o) && n == size;
 }

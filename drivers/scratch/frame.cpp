@@ -21,7 +21,6 @@ namespace {
 constexpr int kPoolSlots = 30;
 constexpr SlotWord kTableNameCheck = 0xFFFF;
 constexpr size_t kMaxFieldName = 32;
-constexpr uint32_t kMaxTextLength = 256;
 
 ScratchTable* g_open = nullptr;
 

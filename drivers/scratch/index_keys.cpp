@@ -8,13 +8,12 @@
 #include "index_keys.h"
 #include "platform/win_files.h"
 #include "qengine_sort.h"
+#include "scratch_table.h"
 #include "vlmrexpr.h"
 
 namespace lqzdb {
 namespace {
 
-constexpr uint64_t kNullNumberBits = 0x27A3E95C7B7E09F4ull;
-constexpr uint8_t kNullBoolean = 0x66;
 
 int CompareRecordPositions(const void* dataPart, const void* wanted) {
     const uint32_t a = bytes::Get32(static_cast<const uint8_t*>(dataPart)) & kPositionMask;

@@ -9,9 +9,6 @@
 namespace lqzdb {
 namespace {
 
-constexpr uint64_t kNullNumberBits = 0x27A3E95C7B7E09F4ull;
-constexpr uint8_t kNullBoolean = 0x66;
-constexpr uint32_t kMaxTextLength = 256;
 
 uint8_t* Bytes(RecordBuffer* b) { return reinterpret_cast<uint8_t*>(b); }
 

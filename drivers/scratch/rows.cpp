@@ -12,7 +12,6 @@
 namespace lqzdb {
 namespace {
 
-SlotWord W(const void* p) { return reinterpret_cast<SlotWord>(p); }
 
 struct PendingRow {
     uint32_t position = kNone, length = 0;
@@ -41,8 +40,8 @@ int MatchFetchedRecords(ScratchTable* t, const std::vector<PendingRow>& rows, st
     for (const PendingRow& p : rows) ids.insert(ids.end(), p.sourceId.begin(), p.sourceId.end());
     std::fill(t->sourceBuffers.begin(), t->sourceBuffers.end(), 0);
     int32_t count = static_cast<int32_t>(rows.size());
-    int r = XReadRecord(t->source, W(&count), W(ids.data()), t->sourceBufferSize,
-                        W(t->sourceBuffers.data()), 0);
+    int r = XReadRecord(t->source, AsWord(&count), AsWord(ids.data()), t->sourceBufferSize,
+                        AsWord(t->sourceBuffers.data()), 0);
     if (r != 0) return r;
     const uint32_t sourceIdAt = 8 + 4 * t->head.fieldCount + 1;
     std::map<std::vector<uint8_t>, const uint8_t*> byId;

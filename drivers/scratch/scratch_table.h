@@ -272,4 +272,13 @@ int CompanionSearch(ScratchTable* t, int32_t index, const void* key, bool firstB
 void CloseCompanion(ScratchTable** companion);
 void ClearLocalKeys(ScratchTable* t);
 
+// A pointer passed in a slot word of a driver call.
+inline SlotWord AsWord(const void* p) { return reinterpret_cast<SlotWord>(p); }
+
+// Longest text value of a field.
+inline constexpr uint32_t kMaxTextLength = 256;
+// What a blank number and a blank boolean are stored as.
+inline constexpr uint64_t kNullNumberBits = 0x27A3E95C7B7E09F4ull;
+inline constexpr uint8_t kNullBoolean = 0x66;
+
 }  // namespace lqzdb

@@ -19,10 +19,8 @@ namespace qengine::text {
 namespace {
 
 constexpr uint32_t kKeptCharacters = 256;   // characters of a field kept for its value
-constexpr uint32_t kWidthSlack = 10;         // added to the longest value when sizing a field
 constexpr uint32_t kLongestField = 255;
 constexpr uint32_t kNameLength = 32;
-constexpr uint32_t kMemoScratch = 1024;
 
 struct DelimitedOptions {
     char separator;
@@ -92,7 +90,7 @@ void ReadField(TextStream& s, char separator, uint32_t keep, FieldText* f) {
     else if (c == kEndMark) f->atEnd = true;
 }
 
-bool Empty(const FieldText& f) { return f.length == 0; }
+bool IsEmptyField(const FieldText& f) { return f.length == 0; }
 
 std::string Truncated(const std::string& s, size_t n) { return s.substr(0, std::min(s.size(), n)); }
 
@@ -105,7 +103,7 @@ int ReadNames(TextTableHandle* t, std::vector<std::string>* names, std::vector<u
     uint32_t position = 0;
     for (;;) {
         ReadField(s, t->separator, kKeptCharacters, &f);
-        if (!Empty(f)) break;
+        if (!IsEmptyField(f)) break;
         if (f.atEnd) return kNoField;
         position = f.more ? position + 1 : 0;
     }
@@ -115,7 +113,7 @@ int ReadNames(TextTableHandle* t, std::vector<std::string>* names, std::vector<u
         if (!f.more) break;
         ++position;
         ReadField(s, t->separator, kKeptCharacters, &f);
-        if (Empty(f)) break;
+        if (IsEmptyField(f)) break;
     }
     while (f.more) ReadField(s, t->separator, 0, &f);  // the rest of the names line
     t->firstDataOffset = Position(s);
@@ -131,7 +129,7 @@ std::vector<uint32_t> ScanWidths(TextTableHandle* t) {
     uint32_t position = 0;
     for (;;) {
         ReadField(s, t->separator, kKeptCharacters, &f);
-        if (f.more || !Empty(f)) {
+        if (f.more || !IsEmptyField(f)) {
             if (widths.size() <= position) widths.resize(position + 1, kWidthSlack);
             widths[position] = std::max(widths[position], std::min(f.length + kWidthSlack, kLongestField));
         }
@@ -187,7 +185,7 @@ int DescribeFields(TextTableHandle* t) {
     return 0;
 }
 
-std::string Quoted(const std::string& text) {
+std::string QuotedValue(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         out += c;
@@ -201,7 +199,7 @@ int WriteNamesLine(TextTableHandle* t) {
     for (uint32_t i = 0; i < t->head.fieldCount; ++i) {
         std::string name = t->head.fields[i].name;
         if (t->oem) AnsiToOem(name);
-        line += Quoted(name);
+        line += QuotedValue(name);
         if (i + 1 < t->head.fieldCount) line += t->separator;
     }
     line += "\r\n";
@@ -209,7 +207,6 @@ int WriteNamesLine(TextTableHandle* t) {
     return Put(t->stream, line);
 }
 
-TextTableHandle* AsText(TableHandle* h) { return reinterpret_cast<TextTableHandle*>(h); }
 
 // Reads the records of one call: as many as wanted, while the space holds a
 // whole record and the data has not ended.
@@ -232,17 +229,17 @@ int ReadRecords(TextTableHandle* t, int32_t* count, SlotWord space, RecordBuffer
             const bool memo = here && field->valueType == kValueMemo;
             const uint32_t offset = Position(s);
             ReadField(s, t->separator, here && !memo ? kKeptCharacters : 0, &f);
-            if (first && Empty(f) && !f.more && f.atEnd) {
+            if (first && IsEmptyField(f) && !f.more && f.atEnd) {
                 stop = true;
                 break;
             }
             first = false;
             if (here) {
-                if (memo && !Empty(f)) {
+                if (memo && !IsEmptyField(f)) {
                     uint8_t word[4];
                     bytes::Put32(word, offset);
                     if (DataBuffSetValue(field, record, static_cast<uint32_t>(left), word) != 0) return kRecordSpace;
-                } else if (!memo && !Empty(f)) {
+                } else if (!memo && !IsEmptyField(f)) {
                     if (const int r = StoreTextValue(t, *field, f.text, record, static_cast<uint32_t>(left))) return r;
                 }
                 ++next;
@@ -356,9 +353,9 @@ int DelimitedInsert(TableHandle* h, RecordBuffer* record, SlotWord) {
         const FieldDescriptor& f = t->head.fields[i];
         bool isText = false;
         if (f.valueType == kValueMemo) {
-            if (MemoTextOf(f, record, &text)) line += Quoted(text);
+            if (MemoTextOf(f, record, &text)) line += QuotedValue(text);
         } else if (ValueAsText(t, f, record, kLongestField, &text, &isText)) {
-            line += isText ? Quoted(text) : text;
+            line += isText ? QuotedValue(text) : text;
         }
         if (i + 1 < t->head.fieldCount) line += t->separator;
     }

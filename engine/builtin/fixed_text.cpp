@@ -19,12 +19,10 @@ namespace {
 constexpr uint32_t kPieceLimit = 255;        // characters read or passed over at a time
 constexpr uint32_t kFirstLineLimit = 32767;  // bytes searched for the first line end
 constexpr uint32_t kMemoDefaultWidth = 1024;
-constexpr uint32_t kMemoScratch = 1024;
 constexpr uint32_t kNoDecimals = 0xFFFFFFFFu;
 
-TextTableHandle* AsText(TableHandle* h) { return reinterpret_cast<TextTableHandle*>(h); }
 
-void ReportSuccess(SlotWord* block) {
+void ReportFixedSuccess(SlotWord* block) {
     block[kFixedLayoutWord] = 0;
     block[kFixedCountWord] = kTypeCodeFixedText;
 }
@@ -167,7 +165,7 @@ int ReadOneRecord(TextTableHandle* t, RecordBuffer* record, uint32_t space, bool
     return 0;
 }
 
-int ReadRecords(TextTableHandle* t, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+int ReadFixedRecords(TextTableHandle* t, int32_t* count, SlotWord space, RecordBuffer* buffers) {
     const int32_t wanted = *count;
     int32_t delivered = 0;
     auto* out = reinterpret_cast<uint8_t*>(buffers);
@@ -193,7 +191,7 @@ std::string Fitted(std::string text, uint32_t width) {
     return text;
 }
 
-int WriteNamesLine(TextTableHandle* t) {
+int WriteFixedNamesLine(TextTableHandle* t) {
     std::string line;
     for (uint32_t i = 0; i < t->head.fieldCount; ++i) {
         const FieldDescriptor& f = t->head.fields[i];
@@ -232,7 +230,7 @@ int FixedOpen(SlotWord, const char* name, TableHandle** handleVar, SlotWord* blo
         FreeHandle(t);
         return r;
     }
-    ReportSuccess(block);
+    ReportFixedSuccess(block);
     *handleVar = &t->head;
     return 0;
 }
@@ -270,13 +268,13 @@ int FixedCreate(SlotWord, const char* name, SlotWord fieldCount, const FieldDesc
         if (d.valueType == kValueMemo && d.declaredLength == 0) d.declaredLength = kMemoDefaultWidth;
         if (d.valueType == kValueBoolean && d.declaredLength == 0) d.declaredLength = 1;
     }
-    if (t->namesLine && WriteNamesLine(t) != 0) {
+    if (t->namesLine && WriteFixedNamesLine(t) != 0) {
         FreeHandle(t);
         DeleteQuietly(name);
         return kWriteFailed;
     }
     UpdateRecordSize(t);
-    ReportSuccess(block);
+    ReportFixedSuccess(block);
     *handleVar = &t->head;
     return 0;
 }
@@ -286,7 +284,7 @@ int FixedReadFirst(TableHandle* h, SlotWord, int32_t* count, SlotWord space, Rec
     if (!t || !count) return kEngineBadArgument;
     if (t->forWriting) return kEngineNotSupported;
     if (!SeekForReading(t->stream, t->firstDataOffset)) return kReadFailed;
-    return ReadRecords(t, count, space, buffers);
+    return ReadFixedRecords(t, count, space, buffers);
 }
 
 int FixedReadNext(TableHandle* h, SlotWord, const void*, const uint32_t*, int32_t* count, SlotWord space,
@@ -294,7 +292,7 @@ int FixedReadNext(TableHandle* h, SlotWord, const void*, const uint32_t*, int32_
     TextTableHandle* t = AsText(h);
     if (!t || !count) return kEngineBadArgument;
     if (t->forWriting) return kEngineNotSupported;
-    return ReadRecords(t, count, space, buffers);
+    return ReadFixedRecords(t, count, space, buffers);
 }
 
 int FixedInsert(TableHandle* h, RecordBuffer* record, SlotWord) {

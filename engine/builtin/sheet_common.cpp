@@ -14,7 +14,6 @@
 namespace qengine::sheet {
 namespace {
 
-constexpr uint32_t kDayOfSerialZero = 693594;     // the engine's day value of serial 0
 constexpr double kHundredthsPerDay = 8640000.0;
 constexpr uint32_t kFieldGrowth = 10;
 

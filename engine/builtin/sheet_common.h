@@ -165,4 +165,9 @@ int NamesRowForCreate(uint32_t* namesRow);
 // wanted entry names a field by its column. 0, -1027 or kTypeRefused.
 int AlterFields(TableHandle* head, SlotWord count, const FieldDescriptor* wanted);
 
+// The engine's day value of serial 0.
+inline constexpr uint32_t kDayOfSerialZero = 693594;
+// Longest record of a first row that may hold the field names.
+inline constexpr uint32_t kNamesPayloadLimit = 518;
+
 }  // namespace qengine::sheet

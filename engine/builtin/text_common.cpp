@@ -13,7 +13,6 @@ constexpr SlotWord kAnyExtensionProperty = 26;
 constexpr uint32_t kUnchanged = 0xFFFFFFFFu;   // value type or column -1: entry not used
 constexpr uint32_t kRefusedTextLength = 255;
 
-TextTableHandle* AsText(TableHandle* h) { return reinterpret_cast<TextTableHandle*>(h); }
 
 FieldDescriptor* FieldInColumn(TextTableHandle* t, uint32_t column) {
     for (uint32_t i = 0; i < t->head.fieldCount; ++i)

@@ -113,4 +113,11 @@ bool MemoTextOf(const FieldDescriptor& f, RecordBuffer* record, std::string* out
 void OemToAnsi(std::string& text);
 void AnsiToOem(std::string& text);
 
+inline TextTableHandle* AsText(TableHandle* h) { return reinterpret_cast<TextTableHandle*>(h); }
+
+// Room for one memo value when a text table writes its records.
+inline constexpr uint32_t kMemoScratch = 1024;
+// Added to the longest value read when sizing a text field.
+inline constexpr uint32_t kWidthSlack = 10;
+
 }  // namespace qengine::text

@@ -60,4 +60,6 @@ int ReadNext(TableHandle* h, SlotWord index, const void* key, const uint32_t* id
 int Insert(TableHandle* h, RecordBuffer* record, SlotWord);
 int Alter(TableHandle** handleVar, SlotWord count, const FieldDescriptor* fields);
 
+inline WorkbookHandle* AsBook(TableHandle* h) { return reinterpret_cast<WorkbookHandle*>(h); }
+
 }  // namespace qengine::workbook

@@ -29,24 +29,22 @@ using sheet::SheetRecord;
 using sheet::kNoType;
 
 constexpr uint16_t kBofOldest = 0x0009, kBof3 = 0x0209, kBof4 = 0x0409, kBof5 = 0x0809;
-constexpr uint16_t kEof = 0x000A;
+constexpr uint16_t kBookEof = 0x000A;
 constexpr uint16_t kRefMode = 0x000F, kCodePage = 0x0042;
 constexpr uint16_t kFormat3 = 0x001E, kFormat45 = 0x041E;
 constexpr uint16_t kCellFormat5 = 0x00E0, kCellFormat3 = 0x0243, kCellFormat4 = 0x0443;
 constexpr uint16_t kDimensions = 0x0200;
-constexpr uint32_t kNamesPayloadLimit = 518;
-constexpr uint16_t kNumber = 0x0203, kCompact = 0x027E, kMultiCompact = 0x00BD, kLabel = 0x0204;
-constexpr uint16_t kBoolErr = 0x0205, kFormula5 = 0x0006, kFormula3 = 0x0206, kFormula4 = 0x0406;
+constexpr uint16_t kBookNumber = 0x0203, kCompact = 0x027E, kMultiCompact = 0x00BD, kBookLabel = 0x0204;
+constexpr uint16_t kBoolErr = 0x0205, kFormula5 = 0x0006, kBookFormula3 = 0x0206, kFormula4 = 0x0406;
 constexpr uint16_t kString = 0x0207, kRichString = 0x00D6;
 constexpr uint16_t kAnsiCodePage = 0x8001;
 constexpr DWORD kCompoundMode = 0x10040;   // transacted, deny none
 constexpr DWORD kStreamMode = 0x10;
 
-WorkbookHandle* AsBook(TableHandle* h) { return reinterpret_cast<WorkbookHandle*>(h); }
 
 bool IsBof(uint16_t type) { return type == kBof3 || type == kBof4 || type == kBof5; }
 bool IsCellRecord(uint16_t type) {
-    return type == kFormula5 || type == kMultiCompact || type == kNumber || type == kLabel || type == kFormula3 ||
+    return type == kFormula5 || type == kMultiCompact || type == kBookNumber || type == kBookLabel || type == kBookFormula3 ||
            type == kCompact || type == kFormula4;
 }
 
@@ -167,7 +165,7 @@ int TakeSettingsRecord(WorkbookHandle* b, const SheetRecord& r, uint32_t* format
 // The cells of one record (MULRK gives several). A formula with a text result
 // takes its text from the string record that follows it. 1 with the cells,
 // 0 at the end of the sheet's data, or an error.
-int NextCells(WorkbookHandle* b, std::vector<Cell>* cells, uint32_t* start, size_t* payloadSize = nullptr) {
+int NextBookCells(WorkbookHandle* b, std::vector<Cell>* cells, uint32_t* start, size_t* payloadSize = nullptr) {
     cells->clear();
     SheetRecord r;
     const int got = b->reader.Next(&r);
@@ -185,9 +183,9 @@ int NextCells(WorkbookHandle* b, std::vector<Cell>* cells, uint32_t* start, size
     };
     Cell c;
     switch (r.type) {
-        case kEof: return 0;
+        case kBookEof: return 0;
         case kBofOldest: return sheet::kBadFormat;
-        case kNumber:
+        case kBookNumber:
             if (!head(14, &c)) return sheet::kReadFailed;
             c.value.type = kValueNumber;
             std::memcpy(&c.value.number, d + 6, 8);
@@ -213,13 +211,13 @@ int NextCells(WorkbookHandle* b, std::vector<Cell>* cells, uint32_t* start, size
             }
             break;
         }
-        case kLabel: case kRichString: {
+        case kBookLabel: case kRichString: {
             if (!head(8, &c)) return sheet::kReadFailed;
             const uint32_t length = bytes::Get16(d + 6);
             if (p.size() < 8 + length) return sheet::kReadFailed;
             c.value.type = kValueText;
             c.value.text = Text(d + 8, std::min(length, sheet::kLongestText));
-            c.label = r.type == kLabel;
+            c.label = r.type == kBookLabel;
             cells->push_back(c);
             break;
         }
@@ -233,7 +231,7 @@ int NextCells(WorkbookHandle* b, std::vector<Cell>* cells, uint32_t* start, size
             }
             cells->push_back(c);
             break;
-        case kFormula5: case kFormula3: case kFormula4: {
+        case kFormula5: case kBookFormula3: case kFormula4: {
             if (!head(16, &c)) return sheet::kReadFailed;
             if (bytes::Get16(d + 12) != 0xFFFF) {
                 c.value.type = kValueNumber;
@@ -287,7 +285,7 @@ CellValue AsDateOrTime(const WorkbookHandle* b, const Cell& c, bool timeHalf) {
     return v;
 }
 
-std::string DefaultName(const WorkbookHandle* b, uint32_t column) {
+std::string DefaultColumnName(const WorkbookHandle* b, uint32_t column) {
     return b->columnNumbers ? "C" + std::to_string(column + 1) : sheet::ColumnLetters(column);
 }
 
@@ -306,7 +304,7 @@ void RegisterCell(WorkbookHandle* b, FieldList& list, const Cell& c) {
     }
     const sheet::SheetField* before = list.Find(c.column);
     const bool fresh = !before || before->type == kNoType;
-    sheet::SheetField* f = list.Register(c.column, type, nullptr, sheet::kLongestText, DefaultName(b, c.column));
+    sheet::SheetField* f = list.Register(c.column, type, nullptr, sheet::kLongestText, DefaultColumnName(b, c.column));
     if (f && fresh && flags == (kDateFlag | kTimeFlag)) list.SplitDateTime(f);
 }
 
@@ -325,9 +323,9 @@ int Prepare(WorkbookHandle* b, bool compound) {
         if (const int e = TakeSettingsRecord(b, r, &counter)) return e;
         if (r.type == kCellFormat5 || r.type == kCellFormat3 || r.type == kCellFormat4) cellFormatSeen = true;
         if (IsBof(r.type)) openSheet = r.offset;
-        if (!compound && r.type == kEof) break;
+        if (!compound && r.type == kBookEof) break;
         if (compound) {
-            if (r.type == kEof) openSheet = -1;
+            if (r.type == kBookEof) openSheet = -1;
             if (chosen < 0 && IsCellRecord(r.type)) {
                 chosen = openSheet;
                 if (chosen < 0) return sheet::kNoField;
@@ -383,19 +381,19 @@ int LoadBook(WorkbookHandle* b, const char* name) {
 }
 
 // The names row: the row of the first text cell; its text cells name their columns.
-int ScanNames(WorkbookHandle* b, FieldList& list) {
+int ScanBookNames(WorkbookHandle* b, FieldList& list) {
     std::vector<Cell> cells;
     uint32_t start = 0;
     int64_t namesRow = -1;
     for (;;) {
         size_t payload = 0;
-        const int got = NextCells(b, &cells, &start, &payload);
+        const int got = NextBookCells(b, &cells, &start, &payload);
         if (got < 0) return got;
         if (got == 0) break;
         bool done = false;
         for (const Cell& c : cells) {
             if (!c.label) continue;
-            if (payload > kNamesPayloadLimit) return sheet::kReadFailed;
+            if (payload > sheet::kNamesPayloadLimit) return sheet::kReadFailed;
             if (namesRow < 0) namesRow = c.row;
             if (c.row != namesRow) {
                 done = true;
@@ -412,12 +410,12 @@ int ScanNames(WorkbookHandle* b, FieldList& list) {
     return 0;
 }
 
-int ScanTypes(WorkbookHandle* b, FieldList& list, uint32_t expected) {
+int ScanBookTypes(WorkbookHandle* b, FieldList& list, uint32_t expected) {
     std::vector<Cell> cells;
     uint32_t start = 0;
     for (;;) {
         if (expected > 0 && list.typed >= expected) break;
-        const int got = NextCells(b, &cells, &start);
+        const int got = NextBookCells(b, &cells, &start);
         if (got < 0) return got;
         if (got == 0) break;
         for (const Cell& c : cells)
@@ -430,7 +428,7 @@ int ScanTypes(WorkbookHandle* b, FieldList& list, uint32_t expected) {
 uint32_t DimensionColumns(WorkbookHandle* b) {
     SheetRecord r;
     uint32_t columns = 0;
-    while (b->reader.Next(&r) == 1 && r.type != kEof) {
+    while (b->reader.Next(&r) == 1 && r.type != kBookEof) {
         if (r.type == kDimensions && r.payload.size() >= 8) {
             const uint32_t first = bytes::Get16(r.payload.data() + 4), last = bytes::Get16(r.payload.data() + 6);
             columns = last > first ? last - first : 0;
@@ -442,19 +440,19 @@ uint32_t DimensionColumns(WorkbookHandle* b) {
     return columns;
 }
 
-int DescribeFields(WorkbookHandle* b) {
+int DescribeBookFields(WorkbookHandle* b) {
     FieldList list;
     uint32_t expected = 0;
     if (b->namesRow) {
         list.namedOnly = true;
-        if (const int r = ScanNames(b, list)) return r;
+        if (const int r = ScanBookNames(b, list)) return r;
         if (!b->reader.Seek(0)) return sheet::kReadFailed;
         expected = static_cast<uint32_t>(list.fields.size());
     } else {
         expected = DimensionColumns(b);
         list.fields.reserve(expected);
     }
-    if (const int r = ScanTypes(b, list, expected)) return r;
+    if (const int r = ScanBookTypes(b, list, expected)) return r;
     if (b->version < 3) return sheet::kBadFormat;
     if (!list.DropUntyped()) return sheet::kNoField;
     b->head.fields = list.Describe();
@@ -502,7 +500,7 @@ int Open(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, H
         if (r == 0) {
             FieldNames().fresh = 1;
             b->namesRow = answer != 0;
-            r = DescribeFields(b);
+            r = DescribeBookFields(b);
         }
         if (r == 0 && !b->reader.Seek(0)) r = sheet::kReadFailed;
     }
@@ -519,9 +517,9 @@ int Open(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, H
 
 namespace {
 
-int ReadRecords(WorkbookHandle* b, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+int ReadBookRecords(WorkbookHandle* b, int32_t* count, SlotWord space, RecordBuffer* buffers) {
     const sheet::RowCursor at{&b->reader, b->firstRow, &b->currentRow, &b->endSeen};
-    auto next = [b](std::vector<Cell>* cells, uint32_t* start) { return NextCells(b, cells, start); };
+    auto next = [b](std::vector<Cell>* cells, uint32_t* start) { return NextBookCells(b, cells, start); };
     auto valueOf = [b](const Cell& c, const FieldDescriptor& f) {
         CellValue v = AsDateOrTime(b, c, (f.nativePosition & sheet::kTimeHalf) != 0);
         if (b->oem && v.type == kValueText) OemToAnsiText(v.text);
@@ -538,7 +536,7 @@ int ReadFirst(TableHandle* h, SlotWord, int32_t* count, SlotWord space, RecordBu
     if (b->forWriting) return kEngineNotSupported;
     if (!b->reader.Seek(0)) return sheet::kReadFailed;
     b->endSeen = false;
-    return ReadRecords(b, count, space, buffers);
+    return ReadBookRecords(b, count, space, buffers);
 }
 
 int ReadNext(TableHandle* h, SlotWord, const void*, const uint32_t*, int32_t* count, SlotWord space,
@@ -550,7 +548,7 @@ int ReadNext(TableHandle* h, SlotWord, const void*, const uint32_t*, int32_t* co
         *count = 0;
         return 0;
     }
-    return ReadRecords(b, count, space, buffers);
+    return ReadBookRecords(b, count, space, buffers);
 }
 
 }  // namespace qengine::workbook

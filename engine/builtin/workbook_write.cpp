@@ -18,12 +18,11 @@ namespace {
 
 constexpr uint16_t kPlainCell = 15, kDateCell = 19, kTimeCell = 20;
 constexpr int32_t kLastRow = 16384;
-constexpr uint32_t kLastRowOffset = 1169;     // last row + 1 of the template's dimensions record
+constexpr uint32_t kDimensionsLastRowOffset = 1169;     // last row + 1 of the template's dimensions record
 constexpr uint32_t kColumnCountOffset = 1173; // last column + 1 of the same record
 
-WorkbookHandle* AsBook(TableHandle* h) { return reinterpret_cast<WorkbookHandle*>(h); }
 
-class Bytes {
+class RecordWriter {
 public:
     void Record(uint16_t type, std::initializer_list<uint8_t> payload) {
         Record(type, std::vector<uint8_t>(payload));
@@ -65,7 +64,7 @@ std::vector<uint8_t> CellFormat(std::initializer_list<uint8_t> first8) {
 
 // The settings, fonts, formats and cell formats every written file starts with.
 std::vector<uint8_t> WorkbookTemplate() {
-    Bytes t;
+    RecordWriter t;
     t.Record(0x0209, {0x00, 0x00, 0x10, 0x00, 0x14, 0x07});
     t.Record(0x0042, {0x01, 0x80});
     t.Record(0x000C, {0x64, 0x00});
@@ -120,7 +119,7 @@ std::vector<uint8_t> WorkbookTemplate() {
 }
 
 std::vector<uint8_t> WorkbookClosingBlock() {
-    Bytes t;
+    RecordWriter t;
     t.Record(0x003D, {0xE0, 0x01, 0x78, 0x00, 0x4C, 0x2C, 0x28, 0x1D, 0x00});
     t.Record(0x023E, {0xB6, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     t.Record(0x001D, {0x03, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0});
@@ -131,7 +130,7 @@ std::vector<uint8_t> WorkbookClosingBlock() {
 
 namespace {
 
-std::vector<uint8_t> CellHead(uint16_t row, uint16_t column, uint16_t cellFormat) {
+std::vector<uint8_t> BookCellHead(uint16_t row, uint16_t column, uint16_t cellFormat) {
     std::vector<uint8_t> v(6);
     bytes::Put16(v.data(), row);
     bytes::Put16(v.data() + 2, column);
@@ -139,8 +138,8 @@ std::vector<uint8_t> CellHead(uint16_t row, uint16_t column, uint16_t cellFormat
     return v;
 }
 
-int WriteNumber(HANDLE file, uint16_t row, uint16_t column, uint16_t cellFormat, double value) {
-    std::vector<uint8_t> v = CellHead(row, column, cellFormat);
+int WriteBookNumber(HANDLE file, uint16_t row, uint16_t column, uint16_t cellFormat, double value) {
+    std::vector<uint8_t> v = BookCellHead(row, column, cellFormat);
     const std::vector<uint8_t> d = Double(value);
     v.insert(v.end(), d.begin(), d.end());
     return sheet::WriteRecord(file, 0x0203, v.data(), static_cast<uint16_t>(v.size()));
@@ -148,27 +147,27 @@ int WriteNumber(HANDLE file, uint16_t row, uint16_t column, uint16_t cellFormat,
 
 int WriteText(HANDLE file, uint16_t row, uint16_t column, const std::string& text) {
     const std::string kept = text.substr(0, sheet::kLongestText);
-    std::vector<uint8_t> v = CellHead(row, column, kPlainCell);
+    std::vector<uint8_t> v = BookCellHead(row, column, kPlainCell);
     v.push_back(static_cast<uint8_t>(kept.size()));
     v.push_back(0);
     v.insert(v.end(), kept.begin(), kept.end());
     return sheet::WriteRecord(file, 0x0204, v.data(), static_cast<uint16_t>(v.size()));
 }
 
-int WriteCell(HANDLE file, uint16_t row, uint16_t column, const sheet::CellValue& v) {
+int WriteBookCell(HANDLE file, uint16_t row, uint16_t column, const sheet::CellValue& v) {
     switch (v.type) {
-        case kValueNumber: return WriteNumber(file, row, column, kPlainCell, v.number);
+        case kValueNumber: return WriteBookNumber(file, row, column, kPlainCell, v.number);
         case kValueText: return WriteText(file, row, column, v.text);
-        case kValueDate: return WriteNumber(file, row, column, kDateCell, sheet::SerialFromDay(v.word));
-        case kValueTime: return WriteNumber(file, row, column, kTimeCell, sheet::SerialFromHundredths(v.word));
+        case kValueDate: return WriteBookNumber(file, row, column, kDateCell, sheet::SerialFromDay(v.word));
+        case kValueTime: return WriteBookNumber(file, row, column, kTimeCell, sheet::SerialFromHundredths(v.word));
         case kValueBoolean: {
-            std::vector<uint8_t> c = CellHead(row, column, kPlainCell);
+            std::vector<uint8_t> c = BookCellHead(row, column, kPlainCell);
             c.push_back(v.flag ? 1 : 0);
             c.push_back(0);
             return sheet::WriteRecord(file, 0x0205, c.data(), static_cast<uint16_t>(c.size()));
         }
         default: {
-            const std::vector<uint8_t> c = CellHead(row, column, kPlainCell);
+            const std::vector<uint8_t> c = BookCellHead(row, column, kPlainCell);
             return sheet::WriteRecord(file, 0x0201, c.data(), static_cast<uint16_t>(c.size()));
         }
     }
@@ -227,7 +226,7 @@ int Insert(TableHandle* h, RecordBuffer* record, SlotWord) {
     for (uint32_t i = 0; i < b->head.fieldCount; ++i) {
         sheet::CellValue v;
         sheet::ValueOfField(b->head.fields[i], record, &v);
-        if (const int r = WriteCell(b->file, row, static_cast<uint16_t>(i), v)) return r;
+        if (const int r = WriteBookCell(b->file, row, static_cast<uint16_t>(i), v)) return r;
     }
     return 0;
 }
@@ -239,7 +238,7 @@ int Close(TableHandle* h) {
     if (b->forWriting) {
         uint8_t rows[2];
         bytes::Put16(rows, static_cast<uint16_t>(b->currentRow + 1));
-        r = sheet::WriteAt(b->file, kLastRowOffset, rows, 2);
+        r = sheet::WriteAt(b->file, kDimensionsLastRowOffset, rows, 2);
         const std::vector<uint8_t> tail = WorkbookClosingBlock();
         if (r == 0) r = sheet::WriteBytes(b->file, tail.data(), static_cast<uint32_t>(tail.size()));
     }

@@ -19,8 +19,8 @@ using sheet::SheetCell;
 using sheet::SheetRecord;
 
 constexpr uint16_t kEnd = 1, kPassword = 2, kRangeName = 9, kSheetName = 27, kHiddenSheets = 34;
-constexpr uint16_t kDataEnd = 0x0704, kFormatSection = 0x0104;
-constexpr uint16_t kHiddenColumns = 8, kRowFormats = 19, kLabel = 22, kTextResult = 26;
+constexpr uint16_t kDataEnd = 0x0704, kMultiFormatSection = 0x0104;
+constexpr uint16_t kHiddenColumns = 8, kRowFormats = 19, kMultiLabel = 22, kTextResult = 26;
 constexpr uint16_t kNumber3 = 23, kSmall3 = 24, kFormula3 = 25, kCompressed7 = 37, kNumber7 = 39, kFormula7 = 40;
 constexpr uint16_t kSheetNameKind = 14000;
 constexpr uint32_t kRangeItemBase = 256;
@@ -183,7 +183,7 @@ int ReadMultiSheetHeader(WorksheetHandle* w, const std::vector<uint8_t>& beginni
             const int got = w->reader.Next(&r);
             if (got < 0) return got;
             if (got == 0) return sheet::kReadFailed;
-        } while (r.type != kFormatSection);
+        } while (r.type != kMultiFormatSection);
     }
     w->bodyStart = w->reader.Position();
     for (;;) {
@@ -315,14 +315,14 @@ int NextMultiSheetCells(WorksheetHandle* w, std::vector<SheetCell>* cells, uint3
     const bool three = w->format == 3;
     SheetCell c;
     switch (r.type) {
-        case kLabel: case kTextResult: {
-            const size_t at = r.type == kLabel ? 5 : 4;
+        case kMultiLabel: case kTextResult: {
+            const size_t at = r.type == kMultiLabel ? 5 : 4;
             if (p.size() < at) return sheet::kReadFailed;
             const char* text = reinterpret_cast<const char*>(d + at);
             c.value.type = kValueText;
             c.value.text.assign(text, strnlen(text, p.size() - at));
             if (c.value.text.size() > sheet::kLongestText) c.value.text.resize(sheet::kLongestText);
-            c.label = r.type == kLabel;
+            c.label = r.type == kMultiLabel;
             break;
         }
         case kNumber3: case kNumber7: case kFormula3: case kFormula7: {

@@ -24,13 +24,9 @@ using sheet::SheetCell;
 using sheet::SheetRecord;
 using sheet::kNoType;
 
-constexpr uint16_t kBof = 0, kEof = 1, kInteger = 13, kNumber = 14, kLabel = 15, kFormula = 16, kText = 81;
+constexpr uint16_t kBof = 0, kEof = 1, kInteger = 13, kNumberRecord = 14, kLabel = 15, kFormula = 16, kTextRecord = 81;
 constexpr uint16_t kColumnWidths = 150;
-constexpr uint32_t kNamesPayloadLimit = 518;
-constexpr uint32_t kWidthSlack = 10;
-constexpr uint32_t kDayOfSerialZero = 693594;
 
-WorksheetHandle* AsSheet(TableHandle* h) { return reinterpret_cast<WorksheetHandle*>(h); }
 
 struct Tables {
     uint8_t reading[256];
@@ -96,12 +92,12 @@ std::string TextFromAnsi(const std::string& text) {
 
 uint32_t DayFromSerial(double serial) {
     if (serial < 367) serial += 1;
-    const double day = std::floor(serial) + kDayOfSerialZero;
+    const double day = std::floor(serial) + sheet::kDayOfSerialZero;
     return day < 1 || day > 4e9 ? 0 : static_cast<uint32_t>(day);
 }
 
 double SerialFromDay(uint32_t day) {
-    double serial = static_cast<double>(day) - kDayOfSerialZero;
+    double serial = static_cast<double>(day) - sheet::kDayOfSerialZero;
     if (serial < 366) serial -= 1;
     return serial;
 }
@@ -140,7 +136,7 @@ CellValue NumberValue(uint8_t formatByte, double number) {
 
 // The cells of one record. 1 with the cells (maybe none), 0 at the end of the
 // file, or an error.
-int NextCells(WorksheetHandle* w, std::vector<SheetCell>* cells, uint32_t* start, uint32_t* columnEntries = nullptr,
+int NextSheetCells(WorksheetHandle* w, std::vector<SheetCell>* cells, uint32_t* start, uint32_t* columnEntries = nullptr,
               size_t* payloadSize = nullptr, FieldList* typing = nullptr) {
     if (w->format >= 3) return NextMultiSheetCells(w, cells, start, typing);
     cells->clear();
@@ -164,7 +160,7 @@ int NextCells(WorksheetHandle* w, std::vector<SheetCell>* cells, uint32_t* start
             if (!head(7)) return sheet::kReadFailed;
             c.value = NumberValue(d[0], static_cast<int16_t>(bytes::Get16(d + 5)));
             break;
-        case kNumber: {
+        case kNumberRecord: {
             if (!head(13)) return sheet::kReadFailed;
             double number;
             std::memcpy(&number, d + 5, 8);
@@ -179,7 +175,7 @@ int NextCells(WorksheetHandle* w, std::vector<SheetCell>* cells, uint32_t* start
             else c.value = NumberValue(d[0], number);
             break;
         }
-        case kLabel: case kText: {
+        case kLabel: case kTextRecord: {
             const size_t at = r.type == kLabel ? 6 : 5;
             if (!head(at)) return sheet::kReadFailed;
             const char* text = reinterpret_cast<const char*>(d + at);
@@ -198,17 +194,17 @@ int NextCells(WorksheetHandle* w, std::vector<SheetCell>* cells, uint32_t* start
     return 1;
 }
 
-int ScanNames(WorksheetHandle* w, FieldList& list) {
+int ScanSheetNames(WorksheetHandle* w, FieldList& list) {
     std::vector<SheetCell> cells;
     uint32_t start = 0;
     int64_t namesRow = -1;
     for (;;) {
         size_t payload = 0;
-        const int got = NextCells(w, &cells, &start, nullptr, &payload);
+        const int got = NextSheetCells(w, &cells, &start, nullptr, &payload);
         if (got < 0) return got;
         if (got == 0) break;
         if (cells.empty() || !cells[0].label) continue;
-        if (payload > kNamesPayloadLimit) return sheet::kReadFailed;
+        if (payload > sheet::kNamesPayloadLimit) return sheet::kReadFailed;
         const SheetCell& c = cells[0];
         if (namesRow < 0) namesRow = c.row;
         if (c.row != namesRow) break;
@@ -220,13 +216,13 @@ int ScanNames(WorksheetHandle* w, FieldList& list) {
     return 0;
 }
 
-int ScanTypes(WorksheetHandle* w, FieldList& list, int64_t expected) {
+int ScanSheetTypes(WorksheetHandle* w, FieldList& list, int64_t expected) {
     std::vector<SheetCell> cells;
     uint32_t start = 0;
     for (;;) {
         if (expected >= 0 && !list.textSeen && list.typed >= expected) break;
         uint32_t entries = 0;
-        const int got = NextCells(w, &cells, &start, w->namesRow ? nullptr : &entries, nullptr, &list);
+        const int got = NextSheetCells(w, &cells, &start, w->namesRow ? nullptr : &entries, nullptr, &list);
         if (got < 0) return got;
         if (got == 0) break;
         if (entries > 0) {
@@ -255,19 +251,19 @@ void TypeNumbersByCellFormat(WorksheetHandle* w, FieldList& list) {
     }
 }
 
-int DescribeFields(WorksheetHandle* w, int64_t expected) {
+int DescribeSheetFields(WorksheetHandle* w, int64_t expected) {
     FieldList list;
     if (w->namesRow) {
         list.namedOnly = true;
-        if (const int r = ScanNames(w, list)) return r;
+        if (const int r = ScanSheetNames(w, list)) return r;
         if (!w->reader.Seek(w->bodyStart)) return sheet::kReadFailed;
         expected = static_cast<int64_t>(list.fields.size());
     }
-    if (const int r = ScanTypes(w, list, expected)) return r;
+    if (const int r = ScanSheetTypes(w, list, expected)) return r;
     if (w->format == 7) TypeNumbersByCellFormat(w, list);
     if (!list.DropUntyped()) return sheet::kNoField;
     for (sheet::SheetField& f : list.fields)
-        if (f.type == kValueText) f.length = std::min(f.length + kWidthSlack, sheet::kLongestText);
+        if (f.type == kValueText) f.length = std::min(f.length + text::kWidthSlack, sheet::kLongestText);
     w->head.fields = list.Describe();
     if (!w->head.fields) return kEngineOutOfMemory;
     w->head.fieldCount = static_cast<uint32_t>(list.fields.size());
@@ -325,7 +321,7 @@ int Open(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, H
             w->namesRow = answer != 0;
             if (!w->reader.Seek(w->bodyStart)) r = sheet::kReadFailed;
         }
-        if (r == 0) r = DescribeFields(w, expected);
+        if (r == 0) r = DescribeSheetFields(w, expected);
         if (r == 0 && !w->reader.Seek(w->bodyStart)) r = sheet::kReadFailed;
     }
     if (r != 0) {
@@ -340,9 +336,9 @@ int Open(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, H
 
 namespace {
 
-int ReadRecords(WorksheetHandle* w, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+int ReadSheetRecords(WorksheetHandle* w, int32_t* count, SlotWord space, RecordBuffer* buffers) {
     const sheet::RowCursor at{&w->reader, w->firstRow, &w->currentRow, &w->endSeen};
-    auto next = [w](std::vector<SheetCell>* cells, uint32_t* start) { return NextCells(w, cells, start); };
+    auto next = [w](std::vector<SheetCell>* cells, uint32_t* start) { return NextSheetCells(w, cells, start); };
     auto valueOf = [w](const SheetCell& c, const FieldDescriptor& f) {
         CellValue v = c.value;
         if (v.type == kValueText) {
@@ -367,7 +363,7 @@ int ReadFirst(TableHandle* h, SlotWord, int32_t* count, SlotWord space, RecordBu
     if (w->forWriting) return kEngineNotSupported;
     if (!w->reader.Seek(w->bodyStart)) return sheet::kReadFailed;
     w->endSeen = false;
-    return ReadRecords(w, count, space, buffers);
+    return ReadSheetRecords(w, count, space, buffers);
 }
 
 int ReadNext(TableHandle* h, SlotWord, const void*, const uint32_t*, int32_t* count, SlotWord space,
@@ -379,7 +375,7 @@ int ReadNext(TableHandle* h, SlotWord, const void*, const uint32_t*, int32_t* co
         *count = 0;
         return 0;
     }
-    return ReadRecords(w, count, space, buffers);
+    return ReadSheetRecords(w, count, space, buffers);
 }
 
 }  // namespace qengine::worksheet

@@ -25,7 +25,6 @@ constexpr int32_t kRowLimit = 8192;
 constexpr uint32_t kLastRowOffset = 16;     // last row of the range record
 constexpr uint32_t kColumnEntriesOffset = 22;
 
-WorksheetHandle* AsSheet(TableHandle* h) { return reinterpret_cast<WorksheetHandle*>(h); }
 
 class Header {
 public:

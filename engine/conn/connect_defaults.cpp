@@ -14,7 +14,6 @@ namespace qengine::conn {
 namespace {
 
 constexpr uint32_t kTypeCodeParadox = 2;
-constexpr uint32_t kTypeCodeDbase4 = 7;
 
 bool g_paradoxDone = false;
 bool g_dbaseDone = false;

@@ -13,6 +13,8 @@
 namespace qengine {
 
 inline constexpr uint32_t kLockWaitLimitMs = 500;
+// Type code of the dBASE IV table type (dBASE III is kTypeCodeDbase3).
+inline constexpr uint32_t kTypeCodeDbase4 = 7;
 extern uint32_t g_lockWaitLimitMs;
 
 using DriverRow = std::array<DriverSlot, kDriverRowEntries>;

@@ -22,19 +22,19 @@ struct SlotTable {
     uint32_t counter = 0;
 };
 
-SlotTable& Table() {
+SlotTable& FileSlotTable() {
     static SlotTable table;
     return table;
 }
 
 FileSlot* SlotAt(int index) {
-    SlotTable& t = Table();
+    SlotTable& t = FileSlotTable();
     if (!t.exists || index < 0 || static_cast<size_t>(index) >= t.slots.size()) return nullptr;
     return &t.slots[index];
 }
 
 int MakeTable(uint32_t count) {
-    SlotTable& t = Table();
+    SlotTable& t = FileSlotTable();
     try {
         t.slots.assign(count, FileSlot{});
     } catch (...) {
@@ -67,7 +67,7 @@ VLMR_EXPORT int FMInit(uint32_t slotCount) {
 }
 
 VLMR_EXPORT int FMExit(void) {
-    SlotTable& t = Table();
+    SlotTable& t = FileSlotTable();
     if (!t.exists) return 0;
     const int r = FMDeselectAll();
     if (r != 0) return r;
@@ -77,7 +77,7 @@ VLMR_EXPORT int FMExit(void) {
 }
 
 VLMR_EXPORT int FMGetFree(FileSlotCloseFn close, void* ownerData, int pinned) {
-    SlotTable& t = Table();
+    SlotTable& t = FileSlotTable();
     if (!t.exists) {
         const int r = MakeTable(kDefaultSlotCount);
         if (r != 0) return r;
@@ -118,7 +118,7 @@ VLMR_EXPORT void FMFree(int slot) {
 }
 
 VLMR_EXPORT int FMDeselectAll(void) {
-    for (FileSlot& s : Table().slots) {
+    for (FileSlot& s : FileSlotTable().slots) {
         if (s.useNumber == 0) continue;
         if (s.close) {
             const int r = s.close(s.ownerData);

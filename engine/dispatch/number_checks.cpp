@@ -5,6 +5,7 @@
 #include "expr_types.h"
 #include "vlmrexpr.h"
 #include "platform/win_text.h"
+#include "../../expr/text_compare.h"
 
 using namespace qengine;
 
@@ -34,7 +35,6 @@ NumberMarks CurrentMarks() {
     return marks;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool StartsWithNoCase(const char* text, const char* prefix, size_t length) {
     for (size_t i = 0; i < length; ++i)
@@ -58,13 +58,13 @@ struct IntegerDigits {
 
 IntegerDigits CountIntegerDigits(const char* text, const NumberMarks& marks) {
     const char* p = text;
-    while (*p && *p != marks.decimalSeparator && (*p == '0' || !IsDigit(*p))) ++p;
+    while (*p && *p != marks.decimalSeparator && (*p == '0' || !expr::IsDigit(*p))) ++p;
     int count = 0;
     for (;;) {
-        if (IsDigit(*p)) {
+        if (expr::IsDigit(*p)) {
             ++count;
             ++p;
-        } else if (count > 0 && marks.thousandsSeparator && *p == marks.thousandsSeparator && IsDigit(p[1])) {
+        } else if (count > 0 && marks.thousandsSeparator && *p == marks.thousandsSeparator && expr::IsDigit(p[1])) {
             ++p;
         } else {
             return {count, p};
@@ -77,7 +77,7 @@ IntegerDigits CountIntegerDigits(const char* text, const NumberMarks& marks) {
 const char* SkipBody(const char* p, const NumberMarks& marks) {
     bool point = false;
     for (;; ++p) {
-        if (IsDigit(*p) || (marks.thousandsSeparator && *p == marks.thousandsSeparator)) continue;
+        if (expr::IsDigit(*p) || (marks.thousandsSeparator && *p == marks.thousandsSeparator)) continue;
         if (*p == marks.decimalSeparator && !point) {
             point = true;
             continue;
@@ -169,7 +169,7 @@ VLMR_EXPORT int XvalidPrec(int precision, const char* text) {
         ++zeros;
         ++p;
     }
-    return (IsDigit(*p) && zeros < -precision) ? 0 : 1;
+    return (expr::IsDigit(*p) && zeros < -precision) ? 0 : 1;
 }
 
 VLMR_EXPORT int XValidNum(const FieldDescriptor* field, const char* text, double* number, int* status) {

@@ -105,7 +105,7 @@ bool SameFile(const DataSourceTypeRecord& cached, const WIN32_FIND_DATAA& file) 
            cached.librarySize == file.nFileSizeLow;
 }
 
-char* CopyText(const std::string& text) {
+char* GlobalCopyOf(const std::string& text) {
     auto* copy = static_cast<char*>(dallocGFixed(static_cast<uint32_t>(text.size() + 1)));
     if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
@@ -121,9 +121,9 @@ int ReuseCachedTypes(const DriverList& list, size_t first) {
         const CachedTypeRecord& cached = list.records[first + i];
         DataSourceTypeRecord r = cached.record;
         const std::string inlineText(r.inlineExtension, strnlen(r.inlineExtension, 4));
-        r.extensions = cached.extensions == inlineText ? r.inlineExtension : CopyText(cached.extensions);
-        r.saveFilter = cached.saveFilter.empty() ? nullptr : CopyText(cached.saveFilter);
-        r.furtherText = cached.furtherText.empty() ? nullptr : CopyText(cached.furtherText);
+        r.extensions = cached.extensions == inlineText ? r.inlineExtension : GlobalCopyOf(cached.extensions);
+        r.saveFilter = cached.saveFilter.empty() ? nullptr : GlobalCopyOf(cached.saveFilter);
+        r.furtherText = cached.furtherText.empty() ? nullptr : GlobalCopyOf(cached.furtherText);
         r.library = i == 0 ? 0 : firstIndex;
         r.driverRow = kNoDriverRow;
         r.openCount = 0;

@@ -8,6 +8,9 @@
 
 namespace qengine::find {
 
+// A table of the document itself (not a column number or "every table").
+inline bool IsOrdinaryTable(uint16_t table) { return table >= 1 && table <= 255; }
+
 TableRecord* TableById(const DocumentRecord* doc, uint16_t table);
 // Table 0x7FFD is first replaced by the calculated field of the placed instance.
 uint32_t ResolvePlaced(const DocumentRecord* doc, uint32_t fieldId);

@@ -47,7 +47,6 @@ struct IdWalk {
 
 IdWalk*& WalkOf(FindResult* r) { return *reinterpret_cast<IdWalk**>(r->state); }
 
-int EmptySource(void*, const void**, const void**) { return 1; }
 
 int WalkMore(FindResult* result, FindRecordFn recordFn, void* context) {
     IdWalk* w = WalkOf(result);
@@ -161,7 +160,7 @@ struct Run {
                 if (rc == kDenseSet) return kNoUsableRange;  // nothing delivered yet
                 // A walked set fills the sort file later: it starts empty.
                 if (rc != 0 || !walked) return rc;
-                return NoSort(EmptySource, nullptr, 0, 0, scan.entrySize, scan.sortHandle);
+                return NoSort(EmptySortSource, nullptr, 0, 0, scan.entrySize, scan.sortHandle);
             },
             kNoUsableRange);
         if (r == kNoUsableRange && !dense.empty()) return DenseSet(dense);
@@ -194,7 +193,7 @@ struct Run {
         }
         const int r = Deliver([&](int32_t* found) {
             *found = static_cast<int32_t>(ids.size());
-            return NoSort(EmptySource, nullptr, 0, 0, scan.entrySize, scan.sortHandle);
+            return NoSort(EmptySortSource, nullptr, 0, 0, scan.entrySize, scan.sortHandle);
         });
         if (r != 0 || ids.empty()) return r;
         return WalkIds(std::move(ids));

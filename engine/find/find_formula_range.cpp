@@ -27,7 +27,7 @@ constexpr int kSummaryLast = 68;
 constexpr size_t kMaxNodes = 4096;
 constexpr size_t kMaxPartsPerField = 4;
 
-struct Node {
+struct RangeNode {
     uint8_t op = 0;
     uint16_t function = 0;
     uint32_t fieldId = 0;
@@ -43,9 +43,9 @@ T Read(const uint8_t* p) {
 }
 
 // The postfix code as a tree; false for code this reading does not know.
-bool ReadTree(const uint8_t* code, size_t size, std::vector<Node>* nodes, size_t* root) {
+bool ReadTree(const uint8_t* code, size_t size, std::vector<RangeNode>* nodes, size_t* root) {
     std::vector<size_t> stack;
-    auto take = [&](Node n, size_t arity) {
+    auto take = [&](RangeNode n, size_t arity) {
         if (stack.size() < arity || nodes->size() >= kMaxNodes) return false;
         n.children.assign(stack.end() - static_cast<std::ptrdiff_t>(arity), stack.end());
         stack.resize(stack.size() - arity);
@@ -56,7 +56,7 @@ bool ReadTree(const uint8_t* code, size_t size, std::vector<Node>* nodes, size_t
     size_t at = 0;
     while (at < size) {
         const uint8_t op = code[at];
-        Node n;
+        RangeNode n;
         n.op = op;
         size_t length = 1;
         bool ok = true;
@@ -125,12 +125,12 @@ struct Comparison {
 
 class Narrowing {
 public:
-    Narrowing(const std::vector<Node>& nodes, uint16_t table, const DocumentRecord* doc)
+    Narrowing(const std::vector<RangeNode>& nodes, uint16_t table, const DocumentRecord* doc)
         : nodes_(nodes), table_(table), doc_(doc) {}
 
     // False when some field is not one of the table's own.
     bool FieldsAreOwn() const {
-        for (const Node& n : nodes_)
+        for (const RangeNode& n : nodes_)
             if (n.op == kCodeField && FieldIdTable(ResolvePlaced(doc_, n.fieldId)) != table_) return false;
         return true;
     }
@@ -138,7 +138,7 @@ public:
     // Walks the terms joined by AND from `at`, keeping the comparisons and
     // the fields that must not be blank.
     void Collect(size_t at) {
-        const Node& n = nodes_[at];
+        const RangeNode& n = nodes_[at];
         if (n.op == kCodeAnd) {
             for (const size_t child : n.children) Collect(child);
             return;
@@ -148,8 +148,8 @@ public:
             return;
         }
         if (n.children.size() != 2) return;
-        const Node& a = nodes_[n.children[0]];
-        const Node& b = nodes_[n.children[1]];
+        const RangeNode& a = nodes_[n.children[0]];
+        const RangeNode& b = nodes_[n.children[1]];
         const bool numberFirst = a.op == kCodeNumber && b.op == kCodeField;
         if (!numberFirst && !(a.op == kCodeField && b.op == kCodeNumber)) return;
         const uint8_t op = FindOpFor(n.op, numberFirst);
@@ -201,15 +201,15 @@ public:
 
 private:
     // The field of a "not blank" test (NOT ISBLANK(field)), else 0.
-    uint32_t NotBlankField(const Node& n) const {
+    uint32_t NotBlankField(const RangeNode& n) const {
         if (n.op != kCodeNot || n.children.size() != 1) return 0;
-        const Node& test = nodes_[n.children[0]];
+        const RangeNode& test = nodes_[n.children[0]];
         if (test.op != kCodeFunction || test.function != kFunctionIsBlank || test.children.size() != 1) return 0;
-        const Node& field = nodes_[test.children[0]];
+        const RangeNode& field = nodes_[test.children[0]];
         return field.op == kCodeField ? ResolvePlaced(doc_, field.fieldId) : 0;
     }
 
-    const std::vector<Node>& nodes_;
+    const std::vector<RangeNode>& nodes_;
     uint16_t table_;
     const DocumentRecord* doc_;
     std::map<uint32_t, std::vector<Comparison>> byField_;  // ordered: the cells come out alike every time
@@ -220,7 +220,7 @@ private:
 
 EngineFind* FormulaNarrowing(const uint8_t* code, uint16_t size, uint16_t table, const DocumentRecord* doc) {
     if (!code || !doc) return nullptr;
-    std::vector<Node> nodes;
+    std::vector<RangeNode> nodes;
     size_t root = 0;
     if (!ReadTree(code, size, &nodes, &root)) return nullptr;
     Narrowing narrowing(nodes, table, doc);

@@ -25,13 +25,12 @@ RecordInHand::RecordInHand(const void* recordId, const RecordBuffer* record)
 RecordInHand::~RecordInHand() { g_inHand = {outerId_, outerRecord_}; }
 
 namespace {
-constexpr uint32_t kBatchBytes = 65535;
 }
 
 size_t RecordBatch::Read(const uint32_t* ids, size_t n) {
     const uint32_t recordSize = std::max<uint32_t>(table_->recordSize, 16);
-    const size_t covered = std::min<size_t>(n, std::max<uint32_t>(1, kBatchBytes / recordSize));
-    buffer_.resize(std::max<size_t>(kBatchBytes, recordSize));
+    const size_t covered = std::min<size_t>(n, std::max<uint32_t>(1, kReadBatchBytes / recordSize));
+    buffer_.resize(std::max<size_t>(kReadBatchBytes, recordSize));
     uint32_t count = static_cast<uint32_t>(covered);
     if (XReadRecord(table_, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(ids),
                     static_cast<SlotWord>(buffer_.size()), reinterpret_cast<SlotWord>(buffer_.data()), 0) != 0)

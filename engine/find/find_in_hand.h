@@ -12,6 +12,11 @@
 
 namespace qengine::find {
 
+// Most bytes of records one batched driver read asks for.
+inline constexpr uint32_t kReadBatchBytes = 65535;
+// Records read between two steps of the progress indicator.
+inline constexpr int32_t kRecordsPerProgressStep = 50;
+
 // Marks `record` (every field converted, its id at `recordId`) as the
 // record in hand for the life of the holder; holders nest.
 class RecordInHand {

@@ -12,6 +12,11 @@
 
 namespace qengine::find {
 
+// Search mode of an index cursor that finds the key itself.
+inline constexpr int kSearchExact = 18;
+// Index kind of an index built on demand for one find.
+inline constexpr uint32_t kIndexKindOnDemand = 3;
+
 struct IndexCursor {
     IndexCursor() = default;
     IndexCursor(TableHandle* t, int32_t i, int m, uint32_t idBytes, uint32_t entryBytes)

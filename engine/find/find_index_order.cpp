@@ -26,7 +26,6 @@ namespace {
 constexpr int kSearchForwards = 5;
 constexpr int kSearchBackwards = 6;
 constexpr uint32_t kEntryBatchBytes = 65534;
-constexpr uint32_t kReadBatchBytes = 65535;
 // Ids of closed runs gathered before their records are read: spread over a
 // table, this many lie close enough for reads of neighbouring records.
 constexpr size_t kRunWindowIds = 32768;

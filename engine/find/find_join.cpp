@@ -9,6 +9,7 @@
 #include "find/find_direct.h"
 #include "find/find_document.h"
 #include "find/find_formula.h"
+#include "find/find_in_hand.h"
 #include "find/find_index_cursor.h"
 #include "find/find_join_ahead.h"
 #include "find/find_key_part.h"
@@ -19,15 +20,11 @@
 namespace qengine::find {
 namespace {
 
-constexpr int kSearchExact = 18;
 constexpr uint8_t kKeyBlankFlag = 0x80;
-constexpr uint32_t kIndexKindOnDemand = 3;
-constexpr uint32_t kEntryBufferBytes = 8192;
-constexpr uint32_t kReadBatchBytes = 65535;
-constexpr int kMaxCalcDepth = 16;
+constexpr uint32_t kJoinEntryBufferBytes = 8192;
+constexpr int kMaxCalcWalkDepth = 16;
 constexpr size_t kKnownBudget = size_t{32} << 20;  // bytes of related records kept per step
 
-bool Ordinary(uint16_t table) { return table >= 1 && table <= 255; }
 
 struct MarkWalk {
     const DocumentRecord* doc;
@@ -38,7 +35,7 @@ struct MarkWalk {
 int MarkReference(uint8_t* operands, void* user);
 
 void MarkCode(const uint8_t* code, MarkWalk walk) {
-    if (!code || walk.depth > kMaxCalcDepth) return;
+    if (!code || walk.depth > kMaxCalcWalkDepth) return;
     exprFindFld(const_cast<uint8_t*>(code), MarkReference, &walk);
 }
 
@@ -49,7 +46,7 @@ int MarkReference(uint8_t* operands, void* user) {
     std::memcpy(&fieldId, operands + 1, 4);
     fieldId = ResolvePlaced(walk->doc, fieldId);
     const uint16_t table = FieldIdTable(fieldId);
-    if (Ordinary(table) && table <= walk->needed->size()) (*walk->needed)[table - 1] = true;
+    if (IsOrdinaryTable(table) && table <= walk->needed->size()) (*walk->needed)[table - 1] = true;
     if (table == kTableCalculated) MarkCode(CalcCode(walk->doc, fieldId), {walk->doc, walk->needed, walk->depth + 1});
     return 0;
 }
@@ -74,14 +71,14 @@ std::vector<bool> NeededTables(const EngineFind* f, const DocumentRecord* doc) {
     }
     for (uint32_t row = 0; row < RowCount(f); ++row) {
         const uint16_t table = RowTable(f, row);
-        if (!Ordinary(table) || table > doc->tableCount) continue;
+        if (!IsOrdinaryTable(table) || table > doc->tableCount) continue;
         for (uint32_t r = 0; r < RequestCount(f); ++r)
             if (RowSlot(f, row, r) != kNoPart) needed[table - 1] = true;
     }
     for (uint32_t n = 0; n < PartCount(f); ++n) {
         const FindPart* p = Part(f, n);
         if (p->op == kOpUndefined) continue;
-        if (Ordinary(p->tableId) && p->tableId <= doc->tableCount) needed[p->tableId - 1] = true;
+        if (IsOrdinaryTable(p->tableId) && p->tableId <= doc->tableCount) needed[p->tableId - 1] = true;
         if (p->tableId == kTableCalculated || p->tableId == kTablePlacedCalc) {
             const uint32_t id = ResolvePlaced(doc, MakeFieldId(p->tableId, static_cast<uint16_t>(p->fieldIndex + 1)));
             MarkCode(CalcCode(doc, id), {doc, &needed, 1});
@@ -281,7 +278,7 @@ template <typename Take>
 int ForEachMatch(const JoinStep& s, const std::vector<uint8_t>& key, uint32_t idSize, std::vector<uint8_t>* entries,
                  Take take) {
     const uint32_t entrySize = idSize + s.keySize;
-    if (entries->size() < std::max(kEntryBufferBytes, entrySize)) entries->resize(std::max(kEntryBufferBytes, entrySize));
+    if (entries->size() < std::max(kJoinEntryBufferBytes, entrySize)) entries->resize(std::max(kJoinEntryBufferBytes, entrySize));
     const int32_t capacity = static_cast<int32_t>(entries->size() / entrySize);
     IndexCursor cursor(s.to, static_cast<int32_t>(s.index), kSearchExact, idSize, entrySize);
     cursor.key = key.data();
@@ -460,7 +457,7 @@ int JoinSteps::Build(const EngineFind* f, uint16_t mainTable, const DocumentReco
     doc_ = doc;
     mainTable_ = mainTable;
     const uint16_t n = doc->tableCount;
-    if (!Ordinary(mainTable) || mainTable > n) return kEngineGeneralFailure;
+    if (!IsOrdinaryTable(mainTable) || mainTable > n) return kEngineGeneralFailure;
     std::vector<bool> needed = NeededTables(f, doc);
     if (sortList) MarkSortTables(sortList, doc, &needed);
     needed[mainTable - 1] = false;
@@ -474,7 +471,7 @@ int JoinSteps::Build(const EngineFind* f, uint16_t mainTable, const DocumentReco
         int hops = 0;
         for (uint16_t x = t; x != mainTable && hops <= n; ++hops) {
             const uint16_t parent = row[x - 1];
-            if (!Ordinary(parent) || parent > n) {
+            if (!IsOrdinaryTable(parent) || parent > n) {
                 hops = -1;  // not below the main table: its fields stay empty
                 break;
             }

@@ -44,7 +44,6 @@ DriverResult*& StateOf(FindResult* r) {
     return *reinterpret_cast<DriverResult**>(r->state);
 }
 
-int EmptySource(void*, const void**, const void**) { return 1; }
 
 }  // namespace
 
@@ -287,7 +286,7 @@ int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t 
     auto* state = new (std::nothrow) DriverResult;
     if (!state) return kEngineOutOfMemory;
     if (sortHandle)
-        if (const int r = NoSort(EmptySource, nullptr, 0, 0, entrySize, sortHandle); r != 0) {
+        if (const int r = NoSort(EmptySortSource, nullptr, 0, 0, entrySize, sortHandle); r != 0) {
             delete state;
             return r;
         }

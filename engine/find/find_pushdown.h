@@ -11,6 +11,9 @@
 
 namespace qengine::find {
 
+// Sort source that delivers no entry.
+inline int EmptySortSource(void*, const void**, const void**) { return 1; }
+
 inline constexpr int kNoPushDown = -1;
 inline constexpr int kNotTranslated = -1000;
 inline constexpr SlotWord kTablePropertyExtendedQueries = 12;

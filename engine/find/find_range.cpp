@@ -12,6 +12,7 @@
 #include "find/find_document.h"
 #include "find/find_eval.h"
 #include "find/find_in_hand.h"
+#include "find/find_index_cursor.h"
 #include "find/find_key_part.h"
 #include "qengine.h"
 #include "qengine_sort.h"
@@ -25,16 +26,13 @@ namespace {
 
 constexpr size_t kMaxAlternatives = 30;
 constexpr uint32_t kEntryBufferBytes = 65535;
-constexpr uint32_t kBatchBytes = 65535;
-constexpr int32_t kProgressEvery = 40;
-constexpr uint32_t kIndexKindOnDemand = 3;
+constexpr int32_t kRangeRecordsPerProgressStep = 40;
 constexpr size_t kScanShare = 16;
 constexpr size_t kDenseShare = 20;  // a set above a twentieth of the table is dense
 
 // Driver search modes.
 constexpr int kSearchFromFirst = 5;
 constexpr int kSearchBeginsWith = 7;
-constexpr int kSearchExact = 18;
 constexpr int32_t kFirstBatchEntries = 64;
 
 uint32_t ValueBytes(uint32_t type) {
@@ -81,14 +79,14 @@ bool OperandKey(const EngineFind* f, const FindOperand& o, uint32_t type, uint32
                     width, keySize, key);
 }
 
-int Compare(const std::vector<uint8_t>& a, const uint8_t* b, uint32_t type) {
+int CompareWithBound(const std::vector<uint8_t>& a, const uint8_t* b, uint32_t type) {
     return CmpValues(a.data(), b, type, 0);
 }
 
 // Takes a lower bound when it is tighter than the current one (strict wins at equal values).
 void TightenLower(KeyRange* r, int kind, std::vector<uint8_t>&& key, uint32_t type) {
     if (r->lowerKind != kBoundOpen) {
-        const int c = Compare(key, r->lower.data(), type);
+        const int c = CompareWithBound(key, r->lower.data(), type);
         if (c < 0 || (c == 0 && !(kind == kBoundGreater && r->lowerKind == kBoundGreaterEqual))) return;
     }
     r->lowerKind = kind;
@@ -97,7 +95,7 @@ void TightenLower(KeyRange* r, int kind, std::vector<uint8_t>&& key, uint32_t ty
 
 void TightenUpper(KeyRange* r, int kind, std::vector<uint8_t>&& key, uint32_t type) {
     if (r->upperKind != kBoundOpen) {
-        const int c = Compare(key, r->upper.data(), type);
+        const int c = CompareWithBound(key, r->upper.data(), type);
         if (c > 0 || (c == 0 && !(kind == kBoundLess && r->upperKind == kBoundLessEqual))) return;
     }
     r->upperKind = kind;
@@ -175,7 +173,7 @@ bool MergePart(const EngineFind* f, const FindPart& p, uint32_t type, uint32_t w
 bool Crossed(const KeyRange& r, uint32_t type) {
     if (r.lowerKind == kBoundEmpty) return true;
     if (r.lowerKind == kBoundOpen || r.upperKind == kBoundOpen) return false;
-    const int c = Compare(r.lower, r.upper.data(), type);
+    const int c = CompareWithBound(r.lower, r.upper.data(), type);
     return c > 0 || (c == 0 && (r.lowerKind == kBoundGreater || r.upperKind == kBoundLess));
 }
 
@@ -364,7 +362,7 @@ private:
             for (int32_t i = 0; i < count; ++i) {
                 const uint8_t* e = entries_.data() + static_cast<size_t>(i) * entrySize;
                 const uint8_t* k = e + 4;
-                if (++read_ % kProgressEvery == 0 && Engine().host.progressStep && Engine().host.progressStep())
+                if (++read_ % kRangeRecordsPerProgressStep == 0 && Engine().host.progressStep && Engine().host.progressStep())
                     return kEngineCancelled;
                 if (range.upperKind != kBoundOpen) {
                     const int c = CmpValues(k, range.upper.data(), type_, 0);
@@ -425,8 +423,8 @@ public:
         records_.slots.push_back({r.table, nullptr});
         if (readRecords_) {
             const uint32_t recordSize = std::max<uint32_t>(h->recordSize, 16);
-            perBatch_ = std::max<uint32_t>(1, kBatchBytes / recordSize);
-            batch_.resize(std::max<size_t>(kBatchBytes, recordSize));
+            perBatch_ = std::max<uint32_t>(1, kReadBatchBytes / recordSize);
+            batch_.resize(std::max<size_t>(kReadBatchBytes, recordSize));
         }
         if (readRecords_) evaluator_.PrepareForScan(r.table);
     }

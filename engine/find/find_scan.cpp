@@ -22,8 +22,6 @@
 namespace qengine::find {
 namespace {
 
-constexpr uint32_t kBatchBytes = 65535;
-constexpr int32_t kProgressEvery = 50;
 
 class Scanner {
 public:
@@ -32,8 +30,8 @@ public:
         const uint32_t recordSize = std::max<uint32_t>(table->recordSize, 16);
         // A driver's query is read at least four records at a time.
         const int32_t least = r.query ? 4 : 1;
-        perBatch_ = std::max<int32_t>(least, static_cast<int32_t>(kBatchBytes / recordSize));
-        batch_.resize(std::max<size_t>(kBatchBytes, static_cast<size_t>(recordSize) * least));
+        perBatch_ = std::max<int32_t>(least, static_cast<int32_t>(kReadBatchBytes / recordSize));
+        batch_.resize(std::max<size_t>(kReadBatchBytes, static_cast<size_t>(recordSize) * least));
         records_.slots.push_back({r.table, nullptr});
         if (r.joins) r.joins->AddSlots(&records_);
         if (r.find) evaluator_.PrepareForScan(r.table);
@@ -57,7 +55,7 @@ public:
         int32_t count = 0;
         int32_t total = 50;
         if (XRecordCount(table_, reinterpret_cast<SlotWord>(&count), 0) == 0 && count >= 0)
-            total = std::max<int32_t>(2, count / kProgressEvery);
+            total = std::max<int32_t>(2, count / kRecordsPerProgressStep);
         if (Engine().host.progressSetTotal) Engine().host.progressSetTotal(total);
     }
 
@@ -202,12 +200,12 @@ private:
         return r;
     }
 
-    // Steps the progress once every kProgressEvery records read.
+    // Steps the progress once every kRecordsPerProgressStep records read.
     int CountRead(uint32_t records) {
         if (r_.query) return 0;  // ticked once per batch
         const int64_t before = read_;
         read_ += records;
-        for (int64_t step = before / kProgressEvery; step < read_ / kProgressEvery; ++step)
+        for (int64_t step = before / kRecordsPerProgressStep; step < read_ / kRecordsPerProgressStep; ++step)
             if (Engine().host.progressStep && Engine().host.progressStep()) return kEngineCancelled;
         return 0;
     }

@@ -12,6 +12,7 @@
 #include "core/record_buffer_layout.h"
 #include "find/find_document.h"
 #include "find/find_eval.h"
+#include "find/find_in_hand.h"
 #include "find/find_index_cursor.h"
 #include "find/find_join.h"
 #include "find/find_key_sets.h"
@@ -23,13 +24,10 @@
 namespace qengine::find {
 namespace {
 
-constexpr uint32_t kBatchBytes = 65535;
 constexpr uint32_t kQueryBatchBytes = 16384;
-constexpr int32_t kProgressEvery = 50;
 
 using IdSet = std::vector<uint32_t>;  // ascending, each id once
 
-bool Ordinary(uint16_t table) { return table >= 1 && table <= 255; }
 
 // Many ids of a table are ordered through a bitmap by record number, one
 // bit each, read back word by word; few, or ids spread far beyond their
@@ -82,13 +80,13 @@ public:
     // the tables' record ids.
     bool TakesTree(const ExpressionList* sortList) {
         if (Kind(f_) != kKindConditions || (Flags(f_) & (kFlagOtherTable | kFlagCalculated))) return false;
-        if (!Ordinary(main_) || main_ > n_ || !doc_->joinMatrix || RequestCount(f_) == 0) return false;
+        if (!IsOrdinaryTable(main_) || main_ > n_ || !doc_->joinMatrix || RequestCount(f_) == 0) return false;
         if (SortNamesOtherTables(sortList, main_, doc_)) return false;
         tree_ = doc_->joinMatrix + static_cast<size_t>(main_ - 1) * n_;
         for (uint32_t n = 0; n < PartCount(f_); ++n) {
             const FindPart* p = Part(f_, n);
             if (p->op == kOpUndefined) continue;
-            if (!Ordinary(p->tableId) || p->tableId > n_ || !Reachable(p->tableId)) return false;
+            if (!IsOrdinaryTable(p->tableId) || p->tableId > n_ || !Reachable(p->tableId)) return false;
             for (const FindOperand* o : {&p->first, &p->second})
                 if (o->type == kOperandFormula && (FormulaRefersToOtherTable(FormulaCodeOf(f_, *o), p->tableId, doc_) ||
                                                    FormulaUsesUnusableCalc(FormulaCodeOf(f_, *o), doc_)))
@@ -229,7 +227,7 @@ private:
     // The table lies below the main table in its join tree (or is it).
     bool Reachable(uint16_t t) const {
         for (int hops = 0; t != main_; ++hops) {
-            if (hops > n_ || !Ordinary(Parent(t)) || Parent(t) > n_) return false;
+            if (hops > n_ || !IsOrdinaryTable(Parent(t)) || Parent(t) > n_) return false;
             t = Parent(t);
         }
         return true;
@@ -399,8 +397,8 @@ private:
         Evaluator evaluator(f_, doc_, nullptr, nullptr, &records);
         evaluator.PrepareForScan(t);
         const uint32_t recordSize = std::max<uint32_t>(h->recordSize, 16);
-        int32_t perBatch = std::max<int32_t>(1, static_cast<int32_t>(kBatchBytes / recordSize));
-        std::vector<uint8_t> batch(std::max<size_t>(kBatchBytes, recordSize));
+        int32_t perBatch = std::max<int32_t>(1, static_cast<int32_t>(kReadBatchBytes / recordSize));
+        std::vector<uint8_t> batch(std::max<size_t>(kReadBatchBytes, recordSize));
         uint32_t lastId[2] = {0, 0};
         for (bool started = false;;) {
             int32_t count = perBatch;
@@ -444,8 +442,8 @@ private:
     template <typename Use>
     int ForEachRecord(TableHandle* h, const IdSet& ids, Use use) {
         const uint32_t recordSize = std::max<uint32_t>(h->recordSize, 16);
-        const uint32_t perBatch = std::max<uint32_t>(1, kBatchBytes / recordSize);
-        batch_.resize(std::max<size_t>(kBatchBytes, recordSize));
+        const uint32_t perBatch = std::max<uint32_t>(1, kReadBatchBytes / recordSize);
+        batch_.resize(std::max<size_t>(kReadBatchBytes, recordSize));
         for (size_t next = 0; next < ids.size();) {
             const uint32_t n = std::min<uint32_t>(perBatch, static_cast<uint32_t>(ids.size() - next));
             uint32_t countBlock = n;
@@ -465,7 +463,7 @@ private:
     }
 
     int Tick() {
-        if (++read_ % kProgressEvery == 0 && Engine().host.progressStep && Engine().host.progressStep())
+        if (++read_ % kRecordsPerProgressStep == 0 && Engine().host.progressStep && Engine().host.progressStep())
             return kEngineCancelled;
         return 0;
     }

@@ -4,17 +4,11 @@
 
 #include "index/block_cache.h"
 #include "index/index_internal.h"
+#include "platform/overlapped_at.h"
 #include "platform/win_files.h"
 
 namespace qengine {
 namespace {
-
-OVERLAPPED At(uint64_t offset) {
-    OVERLAPPED o{};
-    o.Offset = static_cast<DWORD>(offset);
-    o.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return o;
-}
 
 int ReadBlock(IndexState* s, int32_t block, uint8_t* buffer, uint32_t length) {
     if (block == -1) return kIndexNoPosition;
@@ -35,7 +29,7 @@ constexpr uint32_t kPathGrowth = 5;
 bool ReadBytesAt(IndexState* s, uint64_t offset, void* buffer, uint32_t length) {
     HANDLE file = s->file->file;
     if (CachedRead(file, offset, buffer, length)) return true;
-    OVERLAPPED o = At(offset);
+    OVERLAPPED o = platform::OverlappedAt(offset);
     DWORD done = 0;
     if (!ReadFile(file, buffer, length, &done, &o) || done != length) return false;
     CacheRead(file, offset, buffer, length);
@@ -43,7 +37,7 @@ bool ReadBytesAt(IndexState* s, uint64_t offset, void* buffer, uint32_t length) 
 }
 
 bool WriteBytesAt(IndexState* s, uint64_t offset, const void* buffer, uint32_t length) {
-    OVERLAPPED o = At(offset);
+    OVERLAPPED o = platform::OverlappedAt(offset);
     DWORD done = 0;
     const bool written = WriteFile(s->file->file, buffer, length, &done, &o) && done == length;
     CacheWrite(s->file->file, offset, buffer, length, written);

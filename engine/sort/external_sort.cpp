@@ -32,7 +32,7 @@ uint64_t AvailableMemory() {
     return std::min<uint64_t>(std::max<uint64_t>(status.dwAvailPhys, floor), g_memoryCap);
 }
 
-uint32_t KeyBytes(const SortKeyRules& k, const void* key) {
+uint32_t SortKeyBytes(const SortKeyRules& k, const void* key) {
     if (k.kind == static_cast<int32_t>(kValueText)) return StoredKeyLength(kIndexKeyText, k.keyLength, key);
     return k.keyLength;
 }
@@ -450,7 +450,7 @@ uint64_t SetMemoryCap(uint64_t bytes) {
 }
 
 int AddRecord(ExternalSort& s, const uint8_t* key, const uint8_t* data) {
-    const uint32_t keyBytes = KeyBytes(s.key, key);
+    const uint32_t keyBytes = SortKeyBytes(s.key, key);
     const uint32_t need = keyBytes + s.dataLength + kRunDirEntry;
     if (s.runBytes + need > s.blockSize && !GrowRun(s, need)) {
         const int r = Spill(s);

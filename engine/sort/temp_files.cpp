@@ -1,5 +1,6 @@
 #include "sort/temp_files.h"
 
+#include "platform/overlapped_at.h"
 #include "platform/win_files.h"
 
 namespace qengine {
@@ -11,13 +12,6 @@ std::string TempFolder() {
     char folder[MAX_PATH];
     const DWORD n = GetTempPathA(MAX_PATH, folder);
     return n > 0 && n < MAX_PATH ? std::string(folder, n) : std::string(".");
-}
-
-OVERLAPPED At(uint64_t offset) {
-    OVERLAPPED o{};
-    o.Offset = static_cast<DWORD>(offset);
-    o.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return o;
 }
 
 }  // namespace
@@ -53,13 +47,13 @@ void DropTempFile(HANDLE handle, uint32_t number, const char* prefix) {
 }
 
 bool ReadAt(HANDLE file, uint64_t offset, void* buffer, uint32_t length) {
-    OVERLAPPED o = At(offset);
+    OVERLAPPED o = platform::OverlappedAt(offset);
     DWORD done = 0;
     return ReadFile(file, buffer, length, &done, &o) && done == length;
 }
 
 bool WriteAt(HANDLE file, uint64_t offset, const void* buffer, uint32_t length) {
-    OVERLAPPED o = At(offset);
+    OVERLAPPED o = platform::OverlappedAt(offset);
     DWORD done = 0;
     return WriteFile(file, buffer, length, &done, &o) && done == length;
 }

@@ -13,16 +13,13 @@ constexpr size_t kValueRoom = 259;
 bool IsLetterOrDigit(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 bool EndsLine(char c) { return static_cast<unsigned char>(c) < ' ' && c != '\t'; }
 
-bool Is(const std::string& key, std::initializer_list<const char*> names) {
+bool KeyIsOneOf(const std::string& key, std::initializer_list<const char*> names) {
     for (const char* n : names)
         if (strcasecmp(key.c_str(), n) == 0) return true;
     return false;
 }
 
-std::string Cut(std::string s, size_t room) {
-    if (s.size() > room) s.resize(room);
-    return s;
-}
+std::string Cut(std::string s, size_t room) { return s.size() > room ? s.substr(0, room) : s; }
 
 }  // namespace
 
@@ -52,7 +49,7 @@ std::string WithoutPasswords(std::string_view text) {
             out.append(text.substr(at));
             break;
         }
-        if (!Is(key, {"PASS", "PWD", "PASSWORD"})) out.append(text.substr(at, end - at));
+        if (!KeyIsOneOf(key, {"PASS", "PWD", "PASSWORD"})) out.append(text.substr(at, end - at));
         at = end;
     }
     return out;
@@ -96,20 +93,20 @@ int ParseQueryText(std::string_view text, QueryHeader* h) {
         }
         while (at < text.size() && !EndsLine(text[at])) ++at;
         value = Cut(std::move(value), kValueRoom);
-        if (Is(key, {"TYPE"})) {
+        if (KeyIsOneOf(key, {"TYPE"})) {
             h->hasType = true;
             h->type = value;
-        } else if (Is(key, {"NETTYPE"})) {
+        } else if (KeyIsOneOf(key, {"NETTYPE"})) {
             h->netType = value;
-        } else if (Is(key, {"SERVER", "PATH", "CONNECT", "CONNECTION"})) {
+        } else if (KeyIsOneOf(key, {"SERVER", "PATH", "CONNECT", "CONNECTION"})) {
             h->server = Cut(value, 260);
-        } else if (Is(key, {"USER", "USERNAME"})) {
+        } else if (KeyIsOneOf(key, {"USER", "USERNAME"})) {
             h->userGiven = true;
             h->user = Cut(value, 32);
-        } else if (Is(key, {"PASS", "PWD", "PASSWORD"})) {
+        } else if (KeyIsOneOf(key, {"PASS", "PWD", "PASSWORD"})) {
             h->passwordGiven = true;
             h->password = Cut(value, 31);
-        } else if (Is(key, {"DATABASE"})) {
+        } else if (KeyIsOneOf(key, {"DATABASE"})) {
             h->database = Cut(value, 30);
         }
     }

@@ -16,7 +16,6 @@
 namespace qengine::sql {
 namespace {
 
-constexpr uint32_t kTypeCodeDbase4 = 7;
 constexpr uint32_t kTypeCodeParadoxFallback = 12;
 constexpr SlotWord kTypePropertyNeedsLogin = 2;
 

@@ -14,10 +14,9 @@
 namespace qengine::sql {
 namespace {
 
-constexpr int kSyntaxError = -2002;
 constexpr SlotWord kTypePropertyRunsSql = 1;
 constexpr SlotWord kTablePropertyResultSource = 10;
-constexpr size_t kNameRoom = 261;
+constexpr size_t kObjectNameRoom = 261;
 constexpr uint32_t kTypeCodeOdbcSource = 299;
 
 SlotWord ConnectionHandle(const EngineConnectionRecord* c) { return c ? c->handle : 0; }
@@ -35,7 +34,7 @@ int OpenSource(EngineConnectionRecord* connection, int typeIndex, const SqlTable
     std::string name = TableName(t);
     if (connection) {
         // On a connection the path names a category (opened first) and an object.
-        char category[kNameRoom] = "", object[kNameRoom] = "";
+        char category[kObjectNameRoom] = "", object[kObjectNameRoom] = "";
         opsav_ParsePath(typeIndex, name.c_str(), nullptr, category, object);
         if (category[0]) {
             const int r = XOpenCategory(typeIndex, ConnectionHandle(connection), 1, reinterpret_cast<SlotWord>(category));
@@ -127,12 +126,12 @@ VLMR_EXPORT int SQLParseFileName(EngineConnectionRecord* connection, int typeInd
     if (connection) {
         const size_t dot = path.rfind('.');
         if (dot != std::string::npos) {
-            char category[kNameRoom];
+            char category[kObjectNameRoom];
             std::snprintf(category, sizeof category, "%s", path.substr(0, dot).c_str());
             const bool opened = XOpenCategory(typeIndex, connection->handle, 1, reinterpret_cast<SlotWord>(category)) == 0;
             if (opened && connection->typeCode != kTypeCodeOdbcSource) path[dot] = '\\';
         }
     }
-    std::snprintf(name, kNameRoom, "%s", path.c_str());
+    std::snprintf(name, kObjectNameRoom, "%s", path.c_str());
     return 0;
 }

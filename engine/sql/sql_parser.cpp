@@ -11,16 +11,8 @@
 namespace qengine::sql {
 namespace {
 
-// Operations of expression byte code.
-enum : uint8_t {
-    kOpEnd = 0, kOpLess = 1, kOpGreater = 2, kOpLessEqual = 3, kOpGreaterEqual = 4, kOpNot = 5, kOpAnd = 6,
-    kOpOr = 7, kOpEqual = 8, kOpNotEqual = 9, kOpAdd = 10, kOpSubtract = 11, kOpMultiply = 12, kOpDivide = 13,
-    kOpNegate = 14, kOpNumber = 16, kOpText = 17, kOpField = 21, kOpCaseInsensitive = 25, kOpDate = 27, kOpTime = 28,
-};
-
 enum : uint16_t { kFunctionIsBlank = 24, kFunctionInList = 106, kFunctionBetween = 107, kFunctionLike = 108 };
 
-constexpr int kSyntaxError = -2002;
 constexpr size_t kMaxTextLiteral = 255;
 constexpr int kMaxNesting = 150;
 

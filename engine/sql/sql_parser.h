@@ -14,6 +14,16 @@
 
 namespace qengine::sql {
 
+// A statement that does not parse, or names what it cannot have.
+inline constexpr int kSyntaxError = -2002;
+
+// Operations of expression byte code.
+enum : uint8_t {
+    kOpEnd = 0, kOpLess = 1, kOpGreater = 2, kOpLessEqual = 3, kOpGreaterEqual = 4, kOpNot = 5, kOpAnd = 6,
+    kOpOr = 7, kOpEqual = 8, kOpNotEqual = 9, kOpAdd = 10, kOpSubtract = 11, kOpMultiply = 12, kOpDivide = 13,
+    kOpNegate = 14, kOpNumber = 16, kOpText = 17, kOpField = 21, kOpCaseInsensitive = 25, kOpDate = 27, kOpTime = 28,
+};
+
 // Table index of a column node that is not a table of the list.
 inline constexpr uint16_t kColumnNumberTable = 32769;
 inline constexpr uint16_t kNoQualifierTable = 32770;

@@ -13,10 +13,7 @@
 namespace qengine::sql {
 namespace {
 
-constexpr uint8_t kOpField = 21;
-constexpr uint8_t kOpCaseInsensitive = 25;
-constexpr size_t kMaxName = 32;
-constexpr int kSyntaxError = -2002;
+constexpr size_t kMaxColumnName = 32;
 constexpr int kUnknownColumn = -2004;
 
 struct ResolveWalk {
@@ -80,7 +77,7 @@ std::string ItemName(std::string_view text) {
         blank = false;
         name.push_back(c);
     }
-    if (name.size() > kMaxName) name.resize(kMaxName);
+    if (name.size() > kMaxColumnName) name.resize(kMaxColumnName);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name;
 }
@@ -162,7 +159,7 @@ void MakeColumnNamesUnique(std::vector<FieldDescriptor>& fields) {
                 const std::string base = fields[j].name;
                 const size_t s = std::strlen(suffix);
                 candidate = base.size() >= s ? base.substr(0, base.size() - s) + suffix : std::string(suffix);
-                if (candidate.size() > kMaxName) candidate = candidate.substr(candidate.size() - kMaxName);
+                if (candidate.size() > kMaxColumnName) candidate = candidate.substr(candidate.size() - kMaxColumnName);
             } while (taken(candidate.c_str()));
             std::snprintf(fields[j].name, sizeof fields[j].name, "%s", candidate.c_str());
         }

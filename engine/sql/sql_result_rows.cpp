@@ -23,24 +23,21 @@ namespace {
 
 using namespace cache_source;
 
-constexpr int kNoMoreRows = 1000;
-constexpr int kSyntaxError = -2002;
-constexpr uint32_t kBatchBytes = 64 * 1024;
+constexpr uint32_t kRowBatchBytes = 64 * 1024;
 constexpr uint32_t kMemoChunk = 16384;
 constexpr size_t kKeptBytes = 16u << 20;
 // Record bytes a window of found ids may take at most.
-constexpr size_t kWindowBytes = 8u << 20;
+constexpr size_t kResultWindowBytes = 8u << 20;
 constexpr uint32_t kNotInWindow = UINT32_MAX;
 constexpr int kNoSuchRecord = -1013;
 
 uint32_t IdOffset(uint32_t fieldCount) { return 8 + 4 * fieldCount + 1; }
-RecordBuffer* AsBuffer(uint8_t* p) { return reinterpret_cast<RecordBuffer*>(p); }
 ResultState* Of(SlotWord context) { return reinterpret_cast<ResultState*>(context); }
 
 // The source's memo or picture value of a field of a record; false when blank.
 bool ReadSourceMemo(ResultState& s, uint8_t* record, uint16_t index0, std::vector<uint8_t>& out) {
     const FieldDescriptor& f = s.sourceFields[index0];
-    const auto* value = static_cast<const uint8_t*>(DataBuffGetValuePtr(&f, AsBuffer(record)));
+    const auto* value = static_cast<const uint8_t*>(DataBuffGetValuePtr(&f, cache_source::AsRecordBuffer(record)));
     if (!value) return false;
     // The driver takes the reference as a flag byte and the value's block word.
     uint8_t reference[5] = {0};
@@ -86,7 +83,7 @@ int SourceValue(uint32_t fieldId, void* destination, uint32_t* blank, void* user
         *blank = present ? 0 : 1;
         return 0;
     }
-    const void* value = DataBuffGetValuePtr(&f, AsBuffer(e->record));
+    const void* value = DataBuffGetValuePtr(&f, cache_source::AsRecordBuffer(e->record));
     *blank = value ? 0 : 1;
     if (f.valueType == kValueText) {
         const char* text = value ? static_cast<const char*>(value) : "";
@@ -118,7 +115,7 @@ int NextSourceRecord(ResultState& s, uint8_t** record) {
     *record = nullptr;
     if (s.left == 0) {
         if (s.ended) return 0;
-        int32_t count = std::max<int32_t>(1, static_cast<int32_t>(kBatchBytes / std::max<uint32_t>(1, s.sourceRecordSize)));
+        int32_t count = std::max<int32_t>(1, static_cast<int32_t>(kRowBatchBytes / std::max<uint32_t>(1, s.sourceRecordSize)));
         const SlotWord space = static_cast<SlotWord>(s.batch.size());
         const SlotWord buffers = reinterpret_cast<SlotWord>(s.batch.data());
         std::fill(s.batch.begin(), s.batch.end(), 0);
@@ -195,7 +192,7 @@ int ReadWindow(ResultState& s) {
     s.windowNext = 0;
     const uint32_t recordSize = std::max<uint32_t>(s.source->recordSize, 16);
     const size_t perCall = std::max<size_t>(1, s.batch.size() / recordSize);
-    const size_t most = std::max(perCall, kWindowBytes / recordSize);
+    const size_t most = std::max(perCall, kResultWindowBytes / recordSize);
     s.windowTarget = s.windowTarget ? std::min(most, s.windowTarget * 4) : perCall;
     const uint64_t wanted = std::min<uint64_t>(uint64_t{s.nextEntry} + s.windowTarget, UINT32_MAX);
     if (const int r = FindUntil(s, static_cast<uint32_t>(wanted)); r != 0) return r;
@@ -345,7 +342,7 @@ int FillRow(ResultState& s, TableHandle* cache, uint8_t* record, uint32_t size, 
                 }
                 continue;
             }
-            DataBuffSetValue(&out, row, size, DataBuffGetValuePtr(&f, AsBuffer(record)));
+            DataBuffSetValue(&out, row, size, DataBuffGetValuePtr(&f, cache_source::AsRecordBuffer(record)));
             continue;
         }
         ExprResult r{};
@@ -390,13 +387,13 @@ int ReadNextRow(TableHandle* cache, SlotWord context, SlotWord size, RecordBuffe
     uint8_t* record = nullptr;
     if (s.run) {
         if (const int r = NextFoundRecord(s, &record); r != 0) return r;
-        if (!record) return kNoMoreRows;
+        if (!record) return cache_source::kNoMoreRows;
     } else {
         // Rows in the source's order, tested as they come (a source without
         // record ids runs no find).
         for (;;) {
             if (int r = NextSourceRecord(s, &record); r != 0) return r;
-            if (!record) return kNoMoreRows;
+            if (!record) return cache_source::kNoMoreRows;
             int status = 0;
             if (Holds(s, record, &status)) break;
             if (status != 0) return status;
@@ -455,7 +452,7 @@ void CopyBack(ResultState& s, TableHandle* cache, RecordBuffer* row, uint32_t bi
         if (plain < 0 || !(flags == 0 || (flags & bit))) continue;
         const FieldDescriptor& f = s.sourceFields[plain];
         if (f.valueType == kValueMemo || f.valueType == kValuePicture) continue;
-        DataBuffSetValue(&f, AsBuffer(record.data()), static_cast<uint32_t>(record.size()),
+        DataBuffSetValue(&f, cache_source::AsRecordBuffer(record.data()), static_cast<uint32_t>(record.size()),
                          DataBuffGetValuePtr(&cache->fields[i], row));
     }
 }
@@ -464,7 +461,7 @@ int InsertRow(TableHandle* cache, SlotWord context, RecordBuffer* row) {
     ResultState& s = *Of(context);
     if (s.sourceIdSize == 0) return kEngineAccessDenied;
     std::fill(s.record.begin(), s.record.end(), 0);
-    DataBuffInit(s.source->fieldCount, s.sourceIdSize, AsBuffer(s.record.data()));
+    DataBuffInit(s.source->fieldCount, s.sourceIdSize, cache_source::AsRecordBuffer(s.record.data()));
     CopyBack(s, cache, row, 4, s.record);
     const int r = XInsertRecord(s.source, reinterpret_cast<SlotWord>(s.record.data()), 0);
     if (r != 0) return r;

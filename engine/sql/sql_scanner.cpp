@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "../../expr/text_compare.h"
+
 namespace qengine::sql {
 namespace {
 
@@ -25,9 +27,8 @@ bool SameWord(std::string_view a, const char* b) {
     return i == a.size() && b[i] == '\0';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsWordChar(char c) { return IsWordStart(c) || IsDigit(c); }
+bool IsWordChar(char c) { return IsWordStart(c) || expr::IsDigit(c); }
 
 }  // namespace
 
@@ -58,13 +59,13 @@ void Scanner::Quoted(char quote, Token& t) {
 
 void Scanner::Number(Token& t) {
     double value = 0;
-    while (at_ < text_.size() && IsDigit(text_[at_])) value = value * 10 + (text_[at_++] - '0');
+    while (at_ < text_.size() && expr::IsDigit(text_[at_])) value = value * 10 + (text_[at_++] - '0');
     t.kind = kTokInteger;
     if (at_ < text_.size() && text_[at_] == '.') {
         ++at_;
         t.kind = kTokDecimal;
         double place = 10;
-        while (at_ < text_.size() && IsDigit(text_[at_])) {
+        while (at_ < text_.size() && expr::IsDigit(text_[at_])) {
             value += (text_[at_++] - '0') / place;
             place *= 10;
         }
@@ -74,7 +75,7 @@ void Scanner::Number(Token& t) {
         bool negative = false;
         if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) negative = text_[at_++] == '-';
         int exponent = 0;
-        while (at_ < text_.size() && IsDigit(text_[at_])) exponent = std::min(exponent * 10 + (text_[at_++] - '0'), 9999);
+        while (at_ < text_.size() && expr::IsDigit(text_[at_])) exponent = std::min(exponent * 10 + (text_[at_++] - '0'), 9999);
         value *= std::pow(10.0, negative ? -exponent : exponent);
         t.kind = kTokExponent;
     }
@@ -98,7 +99,7 @@ Token Scanner::Next() {
     } else if (c == '\'') {
         t.kind = kTokText;
         Quoted('\'', t);
-    } else if (IsDigit(c) || (c == '.' && IsDigit(next))) {
+    } else if (expr::IsDigit(c) || (c == '.' && expr::IsDigit(next))) {
         Number(t);
     } else if (c == '<' && (next == '=' || next == '>')) {
         t.kind = next == '=' ? kTokLessEqual : kTokNotEqual;

@@ -15,7 +15,6 @@ namespace {
 
 using namespace cache_source;
 
-constexpr int kNoMoreRows = 1000;
 constexpr uint32_t kFirstMemoRead = 16384;
 constexpr uint32_t kMemoHeadSize = 257;
 
@@ -29,8 +28,7 @@ struct SelectSource {
     std::vector<std::vector<uint8_t>> memos;
 };
 
-SelectSource* Of(SlotWord context) { return reinterpret_cast<SelectSource*>(context); }
-RecordBuffer* AsBuffer(uint8_t* p) { return reinterpret_cast<RecordBuffer*>(p); }
+SelectSource* SourceOf(SlotWord context) { return reinterpret_cast<SelectSource*>(context); }
 uint8_t* IdIn(uint32_t fieldCount, void* buffer) { return static_cast<uint8_t*>(buffer) + 8 + 4 * fieldCount + 1; }
 
 void Free(SelectSource* s) {
@@ -62,7 +60,7 @@ int ReadMemo(SelectSource& s, uint32_t field, std::vector<uint8_t>& out) {
 }
 
 // The select's current row into a row of the result.
-int FillRow(SelectSource& s, TableHandle* cache, uint32_t size, RecordBuffer* row) {
+int FillSelectedRow(SelectSource& s, TableHandle* cache, uint32_t size, RecordBuffer* row) {
     s.memos.clear();
     std::vector<size_t> memoFields;
     for (uint32_t i = 0; i < cache->fieldCount && i < s.select->fieldCount; ++i) {
@@ -76,7 +74,7 @@ int FillRow(SelectSource& s, TableHandle* cache, uint32_t size, RecordBuffer* ro
             memoFields.push_back(i);
             continue;
         }
-        DataBuffSetValue(&cache->fields[i], row, size, DataBuffGetValuePtr(&in, AsBuffer(s.record.data())));
+        DataBuffSetValue(&cache->fields[i], row, size, DataBuffGetValuePtr(&in, cache_source::AsRecordBuffer(s.record.data())));
     }
     for (size_t m = 0; m < memoFields.size(); ++m)
         if (SetMemoValue(&cache->fields[memoFields[m]], row, size, s.memos[m].data(),
@@ -87,19 +85,19 @@ int FillRow(SelectSource& s, TableHandle* cache, uint32_t size, RecordBuffer* ro
     return 0;
 }
 
-int ReadNextRow(TableHandle* cache, SlotWord context, SlotWord size, RecordBuffer* row) {
-    SelectSource& s = *Of(context);
-    if (!s.select) return kNoMoreRows;
+int ReadNextSelectedRow(TableHandle* cache, SlotWord context, SlotWord size, RecordBuffer* row) {
+    SelectSource& s = *SourceOf(context);
+    if (!s.select) return cache_source::kNoMoreRows;
     std::fill(s.record.begin(), s.record.end(), 0);
     SlotWord end = 0;
     const int r = XReadSelect(s.select, static_cast<SlotWord>(s.record.size()), reinterpret_cast<SlotWord>(s.record.data()),
                               reinterpret_cast<SlotWord>(&end));
-    if (r != 0) return r < 0 ? r : kNoMoreRows;
-    if (end) return kNoMoreRows;
-    return FillRow(s, cache, static_cast<uint32_t>(size), row);
+    if (r != 0) return r < 0 ? r : cache_source::kNoMoreRows;
+    if (end) return cache_source::kNoMoreRows;
+    return FillSelectedRow(s, cache, static_cast<uint32_t>(size), row);
 }
 
-int ReadById(SelectSource& s, const uint8_t* id) {
+int ReadSelectedById(SelectSource& s, const uint8_t* id) {
     std::fill(s.record.begin(), s.record.end(), 0);
     int32_t count = 1;
     std::vector<uint32_t> aligned((s.recordIdSize + 3) / 4 + 1, 0);
@@ -108,15 +106,15 @@ int ReadById(SelectSource& s, const uint8_t* id) {
                              reinterpret_cast<SlotWord>(s.record.data()), static_cast<SlotWord>(s.record.size()), 0);
 }
 
-int ReadDirectRow(TableHandle* cache, SlotWord context, const uint8_t* id, SlotWord, SlotWord size, RecordBuffer* row) {
-    SelectSource& s = *Of(context);
+int ReadSelectedRowById(TableHandle* cache, SlotWord context, const uint8_t* id, SlotWord, SlotWord size, RecordBuffer* row) {
+    SelectSource& s = *SourceOf(context);
     if (!s.recordIdSize) return kEngineAccessDenied;
-    if (int r = ReadById(s, id); r != 0) return r;
-    return FillRow(s, cache, static_cast<uint32_t>(size), row);
+    if (int r = ReadSelectedById(s, id); r != 0) return r;
+    return FillSelectedRow(s, cache, static_cast<uint32_t>(size), row);
 }
 
-int CountRows(TableHandle*, SlotWord context, int32_t* count, SlotWord) {
-    SelectSource& s = *Of(context);
+int CountSelectedRows(TableHandle*, SlotWord context, int32_t* count, SlotWord) {
+    SelectSource& s = *SourceOf(context);
     if (XRecordCount(s.select, reinterpret_cast<SlotWord>(count), 0) == 0 && *count >= 0) return 0;
     return kEngineBadArgument;
 }
@@ -124,19 +122,19 @@ int CountRows(TableHandle*, SlotWord context, int32_t* count, SlotWord) {
 // Plain values of a result row into a fresh select record.
 void RowToRecord(SelectSource& s, TableHandle* cache, RecordBuffer* row, uint32_t bit) {
     std::fill(s.record.begin(), s.record.end(), 0);
-    DataBuffInit(s.select->fieldCount, s.select->recordIdSize, AsBuffer(s.record.data()));
+    DataBuffInit(s.select->fieldCount, s.select->recordIdSize, cache_source::AsRecordBuffer(s.record.data()));
     for (uint32_t i = 0; i < cache->fieldCount && i < s.select->fieldCount; ++i) {
         const FieldDescriptor& f = s.select->fields[i];
         if (f.valueType == kValueMemo || f.valueType == kValuePicture) continue;
         if (!(f.flags == 0 || (f.flags & bit))) continue;
-        DataBuffSetValue(&f, AsBuffer(s.record.data()), static_cast<uint32_t>(s.record.size()),
+        DataBuffSetValue(&f, cache_source::AsRecordBuffer(s.record.data()), static_cast<uint32_t>(s.record.size()),
                          DataBuffGetValuePtr(&cache->fields[i], row));
     }
     std::memcpy(IdIn(s.select->fieldCount, s.record.data()), IdIn(cache->fieldCount, row), s.recordIdSize);
 }
 
-int InsertRow(TableHandle* cache, SlotWord context, RecordBuffer* row) {
-    SelectSource& s = *Of(context);
+int InsertSelectedRow(TableHandle* cache, SlotWord context, RecordBuffer* row) {
+    SelectSource& s = *SourceOf(context);
     if (!s.recordIdSize) return kEngineAccessDenied;
     RowToRecord(s, cache, row, 4);
     if (int r = XInsertSelectRecord(s.select, reinterpret_cast<SlotWord>(s.record.data()), 0); r != 0) return r;
@@ -147,7 +145,7 @@ int InsertRow(TableHandle* cache, SlotWord context, RecordBuffer* row) {
     for (uint32_t i = 0; i < cache->fieldCount && i < s.select->fieldCount; ++i) {
         const FieldDescriptor& f = s.select->fields[i];
         if (f.valueType == kValueMemo || f.valueType == kValuePicture) continue;
-        const void* stored = DataBuffGetValuePtr(&f, AsBuffer(s.record.data()));
+        const void* stored = DataBuffGetValuePtr(&f, cache_source::AsRecordBuffer(s.record.data()));
         const void* given = DataBuffGetValuePtr(&cache->fields[i], row);
         const bool same = (!stored && !given) || (stored && given && DataBuffCmpValues(&f, stored, given, 0) == 0);
         if (!same) DataBuffSetValue(&cache->fields[i], row, capacity, stored);
@@ -155,19 +153,19 @@ int InsertRow(TableHandle* cache, SlotWord context, RecordBuffer* row) {
     return 0;
 }
 
-int ModifyRow(TableHandle* cache, SlotWord context, RecordBuffer* row, SlotWord) {
-    SelectSource& s = *Of(context);
+int ModifySelectedRow(TableHandle* cache, SlotWord context, RecordBuffer* row, SlotWord) {
+    SelectSource& s = *SourceOf(context);
     if (!s.recordIdSize) return kEngineAccessDenied;
     RowToRecord(s, cache, row, 2);
     if (int r = XModifySelectRecord(s.select, reinterpret_cast<SlotWord>(s.record.data()), 0); r != 0) return r;
     std::vector<uint8_t> id(IdIn(cache->fieldCount, row), IdIn(cache->fieldCount, row) + s.recordIdSize);
-    if (int r = ReadById(s, id.data()); r != 0) return r;
+    if (int r = ReadSelectedById(s, id.data()); r != 0) return r;
     std::memcpy(IdIn(cache->fieldCount, row), IdIn(s.select->fieldCount, s.record.data()), s.recordIdSize);
     return 0;
 }
 
-int DeleteRows(TableHandle* cache, SlotWord context, SlotWord count, const uint8_t* ids) {
-    SelectSource& s = *Of(context);
+int DeleteSelectedRows(TableHandle* cache, SlotWord context, SlotWord count, const uint8_t* ids) {
+    SelectSource& s = *SourceOf(context);
     if (!s.recordIdSize) return kEngineAccessDenied;
     std::vector<uint32_t> own((static_cast<size_t>(count) * s.recordIdSize + 3) / 4 + 1, 0);
     auto* to = reinterpret_cast<uint8_t*>(own.data());
@@ -175,9 +173,9 @@ int DeleteRows(TableHandle* cache, SlotWord context, SlotWord count, const uint8
     return count > 0 ? XDeleteSelectRecord(s.select, count, reinterpret_cast<SlotWord>(own.data())) : 0;
 }
 
-int WriteMemoRow(TableHandle* cache, SlotWord context, const uint8_t* id, SlotWord field, const uint8_t* data,
+int WriteSelectedMemo(TableHandle* cache, SlotWord context, const uint8_t* id, SlotWord field, const uint8_t* data,
                  SlotWord length) {
-    SelectSource& s = *Of(context);
+    SelectSource& s = *SourceOf(context);
     if (!s.recordIdSize || field < 0 || static_cast<uint32_t>(field) >= cache->fieldCount) return kEngineAccessDenied;
     const uint32_t flags = cache->fields[field].flags;
     if (!(flags == 0 || (flags & 2))) return kEngineAccessDenied;
@@ -186,13 +184,13 @@ int WriteMemoRow(TableHandle* cache, SlotWord context, const uint8_t* id, SlotWo
                             reinterpret_cast<SlotWord>(data));
 }
 
-int UnlockRow(SlotWord context) {
-    SelectSource& s = *Of(context);
+int UnlockSelectedRow(SlotWord context) {
+    SelectSource& s = *SourceOf(context);
     return s.recordIdSize ? XUnlockRecord(s.select) : kEngineAccessDenied;
 }
 
 int CloseSource(TableHandle*, SlotWord context) {
-    SelectSource* s = Of(context);
+    SelectSource* s = SourceOf(context);
     if (s->closing || s->creating) return 0;
     s->closing = true;
     Free(s);
@@ -221,17 +219,17 @@ int ServeTableThroughSelect(int typeIndex, SlotWord connection, const char* name
     b.words[kContext] = reinterpret_cast<SlotWord>(source);
     b.words[kSourceTable] = reinterpret_cast<SlotWord>(opened);
     b.words[kProperty9] = 1;
-    b.words[kReadNext] = reinterpret_cast<SlotWord>(&ReadNextRow);
+    b.words[kReadNext] = reinterpret_cast<SlotWord>(&ReadNextSelectedRow);
     b.words[kClose] = reinterpret_cast<SlotWord>(&CloseSource);
-    b.words[kCount] = reinterpret_cast<SlotWord>(&CountRows);
+    b.words[kCount] = reinterpret_cast<SlotWord>(&CountSelectedRows);
     if (readOnly == 0 && !(block->words[0] & 1) && select->recordIdSize != 0) {
         source->recordIdSize = select->recordIdSize;
         b.words[kSourceIdSize] = select->recordIdSize;
-        b.words[kReadDirect] = reinterpret_cast<SlotWord>(&ReadDirectRow);
-        b.words[kUnlock] = reinterpret_cast<SlotWord>(&UnlockRow);
-        b.words[kInsert] = reinterpret_cast<SlotWord>(&InsertRow);
-        b.words[kModify] = reinterpret_cast<SlotWord>(&ModifyRow);
-        b.words[kDelete] = reinterpret_cast<SlotWord>(&DeleteRows);
+        b.words[kReadDirect] = reinterpret_cast<SlotWord>(&ReadSelectedRowById);
+        b.words[kUnlock] = reinterpret_cast<SlotWord>(&UnlockSelectedRow);
+        b.words[kInsert] = reinterpret_cast<SlotWord>(&InsertSelectedRow);
+        b.words[kModify] = reinterpret_cast<SlotWord>(&ModifySelectedRow);
+        b.words[kDelete] = reinterpret_cast<SlotWord>(&DeleteSelectedRows);
     } else {
         b.words[kReadOnly] = 1;
     }
@@ -262,21 +260,21 @@ int DriverSelect(SlotWord connection, int typeIndex, const char* text, TableHand
     source->record.assign(std::max<uint32_t>(select->recordSize, DataBuffRecSize(select)) + 64, 0);
     CacheSourceBlock b{};
     b.words[kContext] = reinterpret_cast<SlotWord>(source);
-    b.words[kReadNext] = reinterpret_cast<SlotWord>(&ReadNextRow);
+    b.words[kReadNext] = reinterpret_cast<SlotWord>(&ReadNextSelectedRow);
     b.words[kClose] = reinterpret_cast<SlotWord>(&CloseSource);
-    b.words[kCount] = reinterpret_cast<SlotWord>(&CountRows);
+    b.words[kCount] = reinterpret_cast<SlotWord>(&CountSelectedRows);
     b.words[kProperty9] = 1;
     if (readOnly || (selectBlock.words[0] & 1) || select->recordIdSize == 0) {
         b.words[kReadOnly] = 1;
     } else {
         source->recordIdSize = select->recordIdSize;
         b.words[kSourceIdSize] = select->recordIdSize;
-        b.words[kReadDirect] = reinterpret_cast<SlotWord>(&ReadDirectRow);
-        b.words[kInsert] = reinterpret_cast<SlotWord>(&InsertRow);
-        b.words[kModify] = reinterpret_cast<SlotWord>(&ModifyRow);
-        b.words[kDelete] = reinterpret_cast<SlotWord>(&DeleteRows);
-        b.words[kWriteMemo] = reinterpret_cast<SlotWord>(&WriteMemoRow);
-        b.words[kUnlock] = reinterpret_cast<SlotWord>(&UnlockRow);
+        b.words[kReadDirect] = reinterpret_cast<SlotWord>(&ReadSelectedRowById);
+        b.words[kInsert] = reinterpret_cast<SlotWord>(&InsertSelectedRow);
+        b.words[kModify] = reinterpret_cast<SlotWord>(&ModifySelectedRow);
+        b.words[kDelete] = reinterpret_cast<SlotWord>(&DeleteSelectedRows);
+        b.words[kWriteMemo] = reinterpret_cast<SlotWord>(&WriteSelectedMemo);
+        b.words[kUnlock] = reinterpret_cast<SlotWord>(&UnlockSelectedRow);
     }
     source->creating = true;
     const int r = XCreateCache(select->fieldCount, select->fields, &b, result, block);

@@ -14,7 +14,6 @@
 namespace qengine::sql {
 namespace {
 
-constexpr int kSyntaxError = -2002;
 constexpr SlotWord kTablePropertyBaseName = 7;
 
 struct DocumentWalk {

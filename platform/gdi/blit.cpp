@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dib_convert.h"
+#include "gdi_dc.h"
 #include "metafile_record.h"
 #include "platform/win_error.h"
 #include "raster.h"
@@ -115,12 +116,6 @@ bool Blit(Dc& dest, int dx, int dy, int dw, int dh, Dc* src, int sx, int sy, int
 using namespace platform::gdi;
 
 namespace {
-Dc* Need(HDC dc) {
-    Dc* d = FindDc(dc);
-    if (!d) SetLastError(ERROR_INVALID_HANDLE);
-    return d;
-}
-
 // Logical rectangle -> target origin and signed extents.
 void TargetExtent(const Dc& dc, int x, int y, int w, int h, int& tx, int& ty, int& tw, int& th) {
     POINT a = dc.ToDevice(x, y), b = dc.ToDevice(x + w, y + h);
@@ -135,7 +130,7 @@ extern "C" {
 
 PLATFORM_API BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
                              int srcHeight, DWORD rop) {
-    Dc* d = Need(dest);
+    Dc* d = NeedDc(dest);
     if (!d) return FALSE;
     Dc* s = src ? FindDc(src) : nullptr;
     if (d->recorder) {
@@ -151,7 +146,7 @@ PLATFORM_API BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC 
 }
 
 PLATFORM_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
-    Dc* d = Need(dest);
+    Dc* d = NeedDc(dest);
     if (!d) return FALSE;
     Dc* s = src ? FindDc(src) : nullptr;
     if (d->recorder) return StretchBlt(dest, x, y, width, height, src, srcX, srcY, width, height, rop);
@@ -169,7 +164,7 @@ PLATFORM_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src,
 }
 
 PLATFORM_API BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     if (RopUsesSource(static_cast<uint8_t>(rop >> 16))) return FALSE;
     if (d->recorder) {
@@ -180,7 +175,7 @@ PLATFORM_API BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
 }
 
 PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return nullptr;
     auto surface = d->Surface();
     bool mono = d->type == OBJ_MEMDC && surface && surface->Mono();
@@ -288,7 +283,7 @@ PLATFORM_API int GetDIBits(HDC, HBITMAP handle, UINT start, UINT lines, void* bi
 
 PLATFORM_API int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
                                int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return 0;
     if (d->recorder) {
         RecordStretchDib(*d->recorder, x, y, width, height, srcX, srcY, srcWidth, srcHeight, bits, info, usage, rop);

@@ -120,12 +120,6 @@ RECT DeviceRect(const Dc& dc, int left, int top, int right, int bottom) {
 using namespace platform::gdi;
 
 namespace {
-Dc* Need(HDC dc) {
-    Dc* d = FindDc(dc);
-    if (!d) SetLastError(ERROR_INVALID_HANDLE);
-    return d;
-}
-
 // Metric modes: window extent per inch and whether y grows upwards.
 bool MetricExtent(int mode, int& perInch) {
     switch (mode) {
@@ -185,7 +179,7 @@ PLATFORM_API HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR, const void* dev
 
 PLATFORM_API BOOL DeleteDC(HDC dc) {
     std::lock_guard guard(GdiLock());
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     if (d->printer) EndPrinterDc(*d);
     ReleaseSelections(*d);
@@ -194,7 +188,7 @@ PLATFORM_API BOOL DeleteDC(HDC dc) {
 }
 
 PLATFORM_API int SaveDC(HDC dc) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return 0;
     if (d->recorder) d->recorder->Record(0x001E, {});
     d->saved.push_back(d->state);
@@ -203,7 +197,7 @@ PLATFORM_API int SaveDC(HDC dc) {
 }
 
 PLATFORM_API BOOL RestoreDC(HDC dc, int saved) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     int depth = static_cast<int>(d->saved.size());
     int target = saved < 0 ? depth + saved + 1 : saved;
@@ -225,7 +219,7 @@ PLATFORM_API BOOL RestoreDC(HDC dc, int saved) {
 }
 
 PLATFORM_API int GetDeviceCaps(HDC dc, int index) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return 0;
     if (d->printer) return PrinterDeviceCaps(*d, index);
     auto bitmap = d->Surface();
@@ -247,7 +241,7 @@ PLATFORM_API int GetDeviceCaps(HDC dc, int index) {
 }
 
 PLATFORM_API HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return nullptr;
     switch (type) {
     case OBJ_PEN: return reinterpret_cast<HGDIOBJ>(d->state.pen);
@@ -260,7 +254,7 @@ PLATFORM_API HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
 }
 
 PLATFORM_API int SetMapMode(HDC dc, int mode) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
     if (d->recorder) d->recorder->Record(0x0103, {mode});
     DcState& s = d->state;
@@ -279,12 +273,12 @@ PLATFORM_API int SetMapMode(HDC dc, int mode) {
 }
 
 PLATFORM_API int GetMapMode(HDC dc) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     return d ? d->state.mapMode : 0;
 }
 
 PLATFORM_API BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     if (d->recorder) d->recorder->Record(0x020B, {y, x});
     Give(old, d->state.windowOrg);
@@ -293,7 +287,7 @@ PLATFORM_API BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old) {
 }
 
 PLATFORM_API BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     if (d->recorder) d->recorder->Record(0x020D, {y, x});
     Give(old, d->state.viewportOrg);
@@ -302,19 +296,19 @@ PLATFORM_API BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old) {
 }
 
 PLATFORM_API BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, LPPOINT old) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     return SetWindowOrgEx(dc, d->state.windowOrg.x + dx, d->state.windowOrg.y + dy, old);
 }
 
 PLATFORM_API BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, LPPOINT old) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     return SetViewportOrgEx(dc, d->state.viewportOrg.x + dx, d->state.viewportOrg.y + dy, old);
 }
 
 PLATFORM_API BOOL SetWindowExtEx(HDC dc, int x, int y, LPSIZE old) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     if (d->recorder) d->recorder->Record(0x020C, {y, x});
     Give(old, d->state.windowExt);
@@ -326,7 +320,7 @@ PLATFORM_API BOOL SetWindowExtEx(HDC dc, int x, int y, LPSIZE old) {
 }
 
 PLATFORM_API BOOL SetViewportExtEx(HDC dc, int x, int y, LPSIZE old) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     if (d->recorder) d->recorder->Record(0x020E, {y, x});
     Give(old, d->state.viewportExt);
@@ -338,49 +332,49 @@ PLATFORM_API BOOL SetViewportExtEx(HDC dc, int x, int y, LPSIZE old) {
 }
 
 PLATFORM_API BOOL GetWindowOrgEx(HDC dc, LPPOINT org) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     Give(org, d->state.windowOrg);
     return TRUE;
 }
 
 PLATFORM_API BOOL GetWindowExtEx(HDC dc, LPSIZE ext) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     Give(ext, d->state.windowExt);
     return TRUE;
 }
 
 PLATFORM_API BOOL GetViewportOrgEx(HDC dc, LPPOINT org) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     Give(org, d->state.viewportOrg);
     return TRUE;
 }
 
 PLATFORM_API BOOL GetViewportExtEx(HDC dc, LPSIZE ext) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     Give(ext, d->state.viewportExt);
     return TRUE;
 }
 
 PLATFORM_API BOOL DPtoLP(HDC dc, LPPOINT points, int count) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || (!points && count > 0)) return FALSE;
     for (int i = 0; i < count; ++i) points[i] = d->ToLogical(points[i].x, points[i].y);
     return TRUE;
 }
 
 PLATFORM_API BOOL LPtoDP(HDC dc, LPPOINT points, int count) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || (!points && count > 0)) return FALSE;
     for (int i = 0; i < count; ++i) points[i] = d->ToDevice(points[i].x, points[i].y);
     return TRUE;
 }
 
 PLATFORM_API COLORREF SetTextColor(HDC dc, COLORREF color) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return CLR_INVALID;
     if (d->recorder) d->recorder->Record(0x0209, {static_cast<int>(color & 0xffff), static_cast<int>(color >> 16)});
     COLORREF old = d->state.textColor;
@@ -389,12 +383,12 @@ PLATFORM_API COLORREF SetTextColor(HDC dc, COLORREF color) {
 }
 
 PLATFORM_API COLORREF GetTextColor(HDC dc) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     return d ? d->state.textColor : CLR_INVALID;
 }
 
 PLATFORM_API COLORREF SetBkColor(HDC dc, COLORREF color) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return CLR_INVALID;
     if (d->recorder) d->recorder->Record(0x0201, {static_cast<int>(color & 0xffff), static_cast<int>(color >> 16)});
     COLORREF old = d->state.bkColor;
@@ -403,12 +397,12 @@ PLATFORM_API COLORREF SetBkColor(HDC dc, COLORREF color) {
 }
 
 PLATFORM_API COLORREF GetBkColor(HDC dc) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     return d ? d->state.bkColor : CLR_INVALID;
 }
 
 PLATFORM_API int SetBkMode(HDC dc, int mode) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
     if (d->recorder) d->recorder->Record(0x0102, {mode});
     int old = d->state.bkMode;
@@ -417,12 +411,12 @@ PLATFORM_API int SetBkMode(HDC dc, int mode) {
 }
 
 PLATFORM_API int GetBkMode(HDC dc) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     return d ? d->state.bkMode : 0;
 }
 
 PLATFORM_API int SetROP2(HDC dc, int mode) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || mode < R2_BLACK || mode > R2_WHITE) return 0;
     if (d->recorder) d->recorder->Record(0x0104, {mode});
     int old = d->state.rop2;
@@ -431,12 +425,12 @@ PLATFORM_API int SetROP2(HDC dc, int mode) {
 }
 
 PLATFORM_API int GetROP2(HDC dc) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     return d ? d->state.rop2 : 0;
 }
 
 PLATFORM_API int SetPolyFillMode(HDC dc, int mode) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || (mode != ALTERNATE && mode != WINDING)) return 0;
     if (d->recorder) d->recorder->Record(0x0106, {mode});
     int old = d->state.polyFillMode;
@@ -445,7 +439,7 @@ PLATFORM_API int SetPolyFillMode(HDC dc, int mode) {
 }
 
 PLATFORM_API int SetStretchBltMode(HDC dc, int mode) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || mode < BLACKONWHITE || mode > HALFTONE) return 0;
     if (d->recorder) d->recorder->Record(0x0107, {mode});
     int old = d->state.stretchMode;
@@ -454,7 +448,7 @@ PLATFORM_API int SetStretchBltMode(HDC dc, int mode) {
 }
 
 PLATFORM_API UINT SetTextAlign(HDC dc, UINT align) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return GDI_ERROR;
     if (d->recorder) d->recorder->Record(0x012E, {static_cast<int>(align)});
     UINT old = d->state.textAlign;
@@ -463,12 +457,12 @@ PLATFORM_API UINT SetTextAlign(HDC dc, UINT align) {
 }
 
 PLATFORM_API UINT GetTextAlign(HDC dc) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     return d ? d->state.textAlign : GDI_ERROR;
 }
 
 PLATFORM_API int SetTextCharacterExtra(HDC dc, int extra) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return static_cast<int>(0x80000000);
     if (d->recorder) d->recorder->Record(0x0108, {extra});
     int old = d->state.charExtra;
@@ -477,7 +471,7 @@ PLATFORM_API int SetTextCharacterExtra(HDC dc, int extra) {
 }
 
 PLATFORM_API BOOL SetBrushOrgEx(HDC dc, int x, int y, LPPOINT old) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     Give(old, d->state.brushOrg);
     d->state.brushOrg = POINT{x, y};

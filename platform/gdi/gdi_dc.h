@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "gdi_objects.h"
+#include "platform/win_error.h"
 
 namespace platform::gdi {
 
@@ -62,6 +63,12 @@ struct Dc : Object {
 };
 
 Dc* FindDc(HDC dc);
+// The DC of a handle; an unknown handle sets ERROR_INVALID_HANDLE.
+inline Dc* NeedDc(HDC dc) {
+    Dc* d = FindDc(dc);
+    if (!d) SetLastError(ERROR_INVALID_HANDLE);
+    return d;
+}
 HDC AddDc(std::shared_ptr<Dc> dc);
 void SelectDefaults(Dc& dc);
 void ReleaseSelections(Dc& dc);

@@ -48,7 +48,7 @@ void PushBytes(std::vector<uint16_t>& w, const uint8_t* bytes, size_t n) {
 }
 
 // A packed DIB (header, colour table, bits) of pixels, 24-bit or 1-bit.
-std::vector<uint8_t> PackedDib(const std::vector<uint32_t>& pixels, int width, int height, bool mono) {
+std::vector<uint8_t> PackDib(const std::vector<uint32_t>& pixels, int width, int height, bool mono) {
     BITMAPINFOHEADER h{};
     h.biSize = sizeof h;
     h.biWidth = width;
@@ -80,7 +80,7 @@ void MetafileRecorder::CreateObjectRecord(const Object& object) {
         auto& b = static_cast<const Brush&>(object);
         if (b.style == BS_PATTERN) {
             w = {5 /* BS_DIBPATTERN */, DIB_RGB_COLORS};
-            std::vector<uint8_t> dib = PackedDib(b.pattern, 8, 8, b.monoPattern);
+            std::vector<uint8_t> dib = PackDib(b.pattern, 8, 8, b.monoPattern);
             PushBytes(w, dib.data(), dib.size());
             RecordWords(META_DIBCREATEPATTERNBRUSH, w);
             return;
@@ -177,7 +177,7 @@ void RecordStretchBlt(MetafileRecorder& rec, int x, int y, int w, int h, Dc* src
     std::vector<uint16_t> words;
     PushDword(words, rop);
     for (int v : {height, width, 0, 0, h, w, y, x}) words.push_back(static_cast<uint16_t>(v));
-    std::vector<uint8_t> dib = PackedDib(pixels, width, height, from->Mono());
+    std::vector<uint8_t> dib = PackDib(pixels, width, height, from->Mono());
     PushBytes(words, dib.data(), dib.size());
     rec.RecordWords(META_DIBSTRETCHBLT, words);
 }

@@ -113,7 +113,7 @@ std::optional<std::string> PrinterOfHandle(HANDLE handle) {
 }
 
 template <class T>
-int Give(LPSTR output, const std::vector<T>& values) {
+int GiveList(LPSTR output, const std::vector<T>& values) {
     if (output) std::memcpy(output, values.data(), values.size() * sizeof(T));
     return static_cast<int>(values.size());
 }
@@ -226,19 +226,19 @@ PLATFORM_API int DeviceCapabilitiesA(LPCSTR device, LPCSTR, WORD capability, LPS
     case DC_PAPERS: {
         std::vector<WORD> codes;
         for (const Paper& p : papers) codes.push_back(static_cast<WORD>(p.code));
-        return Give(output, codes);
+        return GiveList(output, codes);
     }
     case DC_PAPERSIZE: {
         std::vector<POINT> sizes;
         for (const Paper& p : papers) sizes.push_back(POINT{p.width, p.height});
-        return Give(output, sizes);
+        return GiveList(output, sizes);
     }
     case DC_PAPERNAMES: {
         std::vector<std::array<char, 64>> names(papers.size());
         for (size_t i = 0; i < papers.size(); ++i) std::strncpy(names[i].data(), papers[i].name, 63);
-        return Give(output, names);
+        return GiveList(output, names);
     }
-    case DC_ENUMRESOLUTIONS: return Give(output, std::vector<LONG>{150, 150, 300, 300, 600, 600}) / 2;
+    case DC_ENUMRESOLUTIONS: return GiveList(output, std::vector<LONG>{150, 150, 300, 300, 600, 600}) / 2;
     case DC_ORIENTATION: return 90;
     case DC_COPIES: return 999;
     case DC_COLLATE: return 1;

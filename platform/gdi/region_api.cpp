@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gdi_dc.h"
 #include "metafile_record.h"
 #include "platform/win_error.h"
 #include "shape_paint.h"
@@ -39,12 +40,6 @@ Region RasterRegion(const RECT& box, const PathBuilder& path, bool winding) {
         rows.push_back(spans);
     }
     return Region::FromSpans(box.top, rows);
-}
-
-Dc* Need(HDC dc) {
-    Dc* d = FindDc(dc);
-    if (!d) SetLastError(ERROR_INVALID_HANDLE);
-    return d;
 }
 
 // Clip region of a DC in device coordinates: the user clip, else the
@@ -189,7 +184,7 @@ PLATFORM_API DWORD GetRegionData(HRGN region, DWORD size, RGNDATA* data) {
 }
 
 PLATFORM_API BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     auto r = FindRegion(reinterpret_cast<HGDIOBJ>(region));
     if (!d || !r) return FALSE;
     PaintSource source = PaintSource::FromBrush(*d, brush);
@@ -199,12 +194,12 @@ PLATFORM_API BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush) {
 }
 
 PLATFORM_API BOOL PaintRgn(HDC dc, HRGN region) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     return d ? FillRgn(dc, region, d->state.brush) : FALSE;
 }
 
 PLATFORM_API BOOL InvertRgn(HDC dc, HRGN region) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     auto r = FindRegion(reinterpret_cast<HGDIOBJ>(region));
     if (!d || !r) return FALSE;
     for (const RECT& rect : r->region.Rects())
@@ -214,7 +209,7 @@ PLATFORM_API BOOL InvertRgn(HDC dc, HRGN region) {
 
 // The frame is the region minus itself shrunk by the frame width.
 PLATFORM_API BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     auto r = FindRegion(reinterpret_cast<HGDIOBJ>(region));
     if (!d || !r) return FALSE;
     Region inner = r->region;
@@ -236,7 +231,7 @@ PLATFORM_API BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int hei
 }
 
 PLATFORM_API int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return ERROR;
     auto r = FindRegion(reinterpret_cast<HGDIOBJ>(region));
     if (!r) {
@@ -251,7 +246,7 @@ PLATFORM_API int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
 PLATFORM_API int SelectClipRgn(HDC dc, HRGN region) { return ExtSelectClipRgn(dc, region, RGN_COPY); }
 
 PLATFORM_API int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return ERROR;
     if (d->recorder) {
         d->recorder->Record(0x0416, {bottom, right, top, left});
@@ -262,7 +257,7 @@ PLATFORM_API int IntersectClipRect(HDC dc, int left, int top, int right, int bot
 }
 
 PLATFORM_API int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return ERROR;
     if (d->recorder) {
         d->recorder->Record(0x0415, {bottom, right, top, left});
@@ -273,7 +268,7 @@ PLATFORM_API int ExcludeClipRect(HDC dc, int left, int top, int right, int botto
 }
 
 PLATFORM_API int OffsetClipRgn(HDC dc, int dx, int dy) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return ERROR;
     if (d->recorder) {
         d->recorder->Record(0x0220, {dy, dx});
@@ -284,7 +279,7 @@ PLATFORM_API int OffsetClipRgn(HDC dc, int dx, int dy) {
 }
 
 PLATFORM_API int GetClipBox(HDC dc, LPRECT box) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !box) return ERROR;
     Region clip = d->Surface() ? d->EffectiveClip() : CurrentClip(*d);
     RECT b = clip.Box();
@@ -295,7 +290,7 @@ PLATFORM_API int GetClipBox(HDC dc, LPRECT box) {
 }
 
 PLATFORM_API int GetClipRgn(HDC dc, HRGN region) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     auto r = FindRegion(reinterpret_cast<HGDIOBJ>(region));
     if (!d || !r) return -1;
     if (!d->state.clip) return 0;
@@ -304,14 +299,14 @@ PLATFORM_API int GetClipRgn(HDC dc, HRGN region) {
 }
 
 PLATFORM_API BOOL PtVisible(HDC dc, int x, int y) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     POINT p = d->ToDevice(x, y);
     return d->EffectiveClip().Contains(p.x + d->origin.x, p.y + d->origin.y);
 }
 
 PLATFORM_API BOOL RectVisible(HDC dc, const RECT* rect) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !rect) return FALSE;
     return d->EffectiveClip().Intersects(DeviceRect(*d, rect->left, rect->top, rect->right, rect->bottom));
 }

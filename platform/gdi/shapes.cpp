@@ -1,6 +1,7 @@
 // Lines, rectangles, ellipses, polygons, arcs and pixel calls.
 #include <cmath>
 
+#include "gdi_dc.h"
 #include "metafile_record.h"
 #include "platform/win_error.h"
 #include "shape_paint.h"
@@ -8,12 +9,6 @@
 using namespace platform::gdi;
 
 namespace {
-Dc* Need(HDC dc) {
-    Dc* d = FindDc(dc);
-    if (!d) SetLastError(ERROR_INVALID_HANDLE);
-    return d;
-}
-
 POINT TargetPixel(const Dc& dc, int x, int y) {
     PointF p = TargetPoint(dc, x, y);
     return POINT{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};
@@ -111,7 +106,7 @@ void ArcPath(cairo_t* cr, const BoxF& b, PointF start, PointF end, ArcKind kind)
 }
 
 BOOL DrawArc(HDC dc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     if (d->recorder) {
         uint16_t fn = kind == ArcKind::Arc ? 0x0817 : kind == ArcKind::Pie ? 0x081A : 0x0830;
@@ -132,7 +127,7 @@ BOOL DrawArc(HDC dc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, i
 extern "C" {
 
 PLATFORM_API BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     if (d->recorder) d->recorder->Record(0x0214, {y, x});
     if (old) *old = d->state.position;
@@ -141,14 +136,14 @@ PLATFORM_API BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old) {
 }
 
 PLATFORM_API BOOL GetCurrentPositionEx(HDC dc, LPPOINT pos) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !pos) return FALSE;
     *pos = d->state.position;
     return TRUE;
 }
 
 PLATFORM_API BOOL LineTo(HDC dc, int x, int y) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     if (d->recorder) {
         d->recorder->Record(0x0213, {y, x});
@@ -164,7 +159,7 @@ PLATFORM_API BOOL LineTo(HDC dc, int x, int y) {
 }
 
 PLATFORM_API BOOL Polyline(HDC dc, const POINT* points, int count) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !points || count < 2) return FALSE;
     if (d->recorder) {
         RecordPoints(*d->recorder, 0x0325, points, count);
@@ -186,7 +181,7 @@ PLATFORM_API BOOL Polyline(HDC dc, const POINT* points, int count) {
 }
 
 PLATFORM_API BOOL PolyPolygon(HDC dc, const POINT* points, const INT* counts, int polygons) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !points || !counts || polygons <= 0) return FALSE;
     if (d->recorder) {
         std::vector<uint16_t> words{static_cast<uint16_t>(polygons)};
@@ -231,7 +226,7 @@ PLATFORM_API BOOL PolyPolygon(HDC dc, const POINT* points, const INT* counts, in
 }
 
 PLATFORM_API BOOL Polygon(HDC dc, const POINT* points, int count) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !points || count < 2) return FALSE;
     if (d->recorder) {
         RecordPoints(*d->recorder, 0x0324, points, count);
@@ -242,7 +237,7 @@ PLATFORM_API BOOL Polygon(HDC dc, const POINT* points, int count) {
 }
 
 PLATFORM_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     if (d->recorder) {
         d->recorder->Record(0x041B, {bottom, right, top, left});
@@ -261,7 +256,7 @@ PLATFORM_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 }
 
 PLATFORM_API BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     if (d->recorder) {
         d->recorder->Record(0x061C, {height, width, bottom, right, top, left});
@@ -274,7 +269,7 @@ PLATFORM_API BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, in
 }
 
 PLATFORM_API BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return FALSE;
     if (d->recorder) {
         d->recorder->Record(0x0418, {bottom, right, top, left});
@@ -297,7 +292,7 @@ PLATFORM_API BOOL Chord(HDC dc, int l, int t, int r, int b, int xs, int ys, int 
 }
 
 PLATFORM_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return CLR_INVALID;
     if (d->recorder) {
         d->recorder->Record(0x041F, {static_cast<int>(color & 0xffff), static_cast<int>(color >> 16), y, x});
@@ -314,7 +309,7 @@ PLATFORM_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
 }
 
 PLATFORM_API COLORREF GetPixel(HDC dc, int x, int y) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return CLR_INVALID;
     auto target = d->Surface();
     POINT p = TargetPixel(*d, x, y);
@@ -324,7 +319,7 @@ PLATFORM_API COLORREF GetPixel(HDC dc, int x, int y) {
 }
 
 PLATFORM_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !rect) return FALSE;
     if (reinterpret_cast<uintptr_t>(brush) > 0 && reinterpret_cast<uintptr_t>(brush) <= COLOR_INFOBK + 1)
         brush = GetSysColorBrush(static_cast<int>(reinterpret_cast<uintptr_t>(brush)) - 1);
@@ -340,7 +335,7 @@ PLATFORM_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 }
 
 PLATFORM_API int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !rect) return FALSE;
     RECT r = DeviceRect(*d, rect->left, rect->top, rect->right, rect->bottom);
     if (r.right <= r.left || r.bottom <= r.top) return TRUE;
@@ -353,7 +348,7 @@ PLATFORM_API int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
 }
 
 PLATFORM_API BOOL InvertRect(HDC dc, const RECT* rect) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !rect) return FALSE;
     if (d->recorder)
         return PatBlt(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
@@ -364,7 +359,7 @@ PLATFORM_API BOOL InvertRect(HDC dc, const RECT* rect) {
 
 // A dotted frame drawn with XOR, so a second call erases it.
 PLATFORM_API BOOL DrawFocusRect(HDC dc, const RECT* rect) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !rect) return FALSE;
     RECT r = DeviceRect(*d, rect->left, rect->top, rect->right, rect->bottom);
     auto target = d->Surface();

@@ -6,7 +6,7 @@
 
 namespace {
 
-int Width(HDC dc, LPCSTR text, int count) {
+int RunWidth(HDC dc, LPCSTR text, int count) {
     SIZE size{0, 0};
     if (count > 0) GetTextExtentPoint32A(dc, text, count, &size);
     return size.cx;
@@ -28,7 +28,7 @@ int NextStop(HDC dc, int x, int count, const INT* stops) {
     }
     for (int i = 0; i < count; ++i)
         if (stops[i] > x) return stops[i];
-    return x + std::max(1, Width(dc, " ", 1));
+    return x + std::max(1, RunWidth(dc, " ", 1));
 }
 
 // Draws (when `draw`) or measures the text; MAKELONG(width, height).
@@ -47,7 +47,7 @@ LONG Tabbed(HDC dc, int x, int y, LPCSTR text, int count, int nStops, const INT*
         if (i < count && text[i] != '\t') continue;
         const int run = i - start;
         if (draw && run > 0) TextOutA(dc, pen, y, text + start, run);
-        pen += Width(dc, text + start, run);
+        pen += RunWidth(dc, text + start, run);
         if (i < count) pen = origin + NextStop(dc, pen - origin, nStops, stops);
         start = i + 1;
     }

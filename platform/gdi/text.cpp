@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "font_cache.h"
+#include "gdi_dc.h"
 #include "metafile_record.h"
 #include "platform/win_error.h"
 #include "printer_internal.h"
@@ -13,12 +14,6 @@
 using namespace platform::gdi;
 
 namespace {
-Dc* Need(HDC dc) {
-    Dc* d = FindDc(dc);
-    if (!d) SetLastError(ERROR_INVALID_HANDLE);
-    return d;
-}
-
 int Count(LPCSTR text, int count) { return count < 0 ? static_cast<int>(std::strlen(text)) : count; }
 
 int ToLogicalX(const Dc& dc, int device) { return static_cast<int>(std::lround(device / std::fabs(dc.ScaleX()))); }
@@ -162,7 +157,7 @@ void DrawCell(Dc& dc, const DeviceFont& font, int width, const Placement& at, co
 }
 
 BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, int count, const INT* dx) {
-    Dc* d = Need(hdc);
+    Dc* d = NeedDc(hdc);
     if (!d || (count > 0 && !text)) return FALSE;
     if (d->recorder) {
         RecordTextOut(*d->recorder, x, y, options, rect, text, count, dx);
@@ -213,14 +208,14 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
 extern "C" {
 
 PLATFORM_API BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !metrics) return FALSE;
     FillTextMetrics(*d, DcFont(*d), *metrics);
     return TRUE;
 }
 
 PLATFORM_API BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !size || (count > 0 && !text)) return FALSE;
     const DeviceFont& font = DcFont(*d);
     int width = 0;
@@ -235,7 +230,7 @@ PLATFORM_API BOOL GetTextExtentPointA(HDC dc, LPCSTR text, int count, LPSIZE siz
 }
 
 PLATFORM_API BOOL GetCharWidthA(HDC dc, UINT first, UINT last, LPINT widths) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !widths || first > last || last > 255) return FALSE;
     const DeviceFont& font = DcFont(*d);
     for (UINT c = first; c <= last; ++c) widths[c - first] = ToLogicalX(*d, font.advance[c]);
@@ -243,7 +238,7 @@ PLATFORM_API BOOL GetCharWidthA(HDC dc, UINT first, UINT last, LPINT widths) {
 }
 
 PLATFORM_API int GetTextFaceA(HDC dc, int count, LPSTR face) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d) return 0;
     LOGFONTA lf{};
     if (auto font = FindFont(reinterpret_cast<HGDIOBJ>(d->state.font))) lf = font->logfont;
@@ -284,7 +279,7 @@ const struct {
 } kStyles[] = {{FW_NORMAL, 0}, {FW_BOLD, 0}, {FW_NORMAL, 1}, {FW_BOLD, 1}};
 
 int Enumerate(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data, bool allStyles) {
-    Dc* d = Need(dc);
+    Dc* d = NeedDc(dc);
     if (!d || !proc) return 0;
     int result = 1;
     for (const FaceEntry& face : kFamilies) {

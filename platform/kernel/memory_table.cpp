@@ -16,7 +16,7 @@ constexpr uint32_t kPrefixMagic = 0x4D424C4B;
 constexpr size_t kMaxBlockBytes = size_t{1} << 36;
 constexpr UINT kKeptFlags = GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_DDESHARE;
 
-std::byte* DataOf(std::byte* raw) { return raw + sizeof(MemoryBlockPrefix); }
+std::byte* PayloadOf(std::byte* raw) { return raw + sizeof(MemoryBlockPrefix); }
 
 // Reads the prefix in front of an address that may not be one of ours; the
 // table confirms the answer afterwards, so a stray read only finds nothing.
@@ -82,7 +82,7 @@ bool MemoryTable::Resize(Entry& entry, uint32_t id, size_t bytes, bool mayMove, 
         if (alwaysMoves_) {
             moved = NewBlock(id, bytes, false);
             if (moved) {
-                std::memcpy(DataOf(moved), DataOf(entry.raw), oldSize < bytes ? oldSize : bytes);
+                std::memcpy(PayloadOf(moved), PayloadOf(entry.raw), oldSize < bytes ? oldSize : bytes);
                 std::free(entry.raw);
             }
         } else {
@@ -94,7 +94,7 @@ bool MemoryTable::Resize(Entry& entry, uint32_t id, size_t bytes, bool mayMove, 
         entry.capacity = bytes;
     }
     if (zero && bytes > oldSize)
-        std::memset(DataOf(entry.raw) + oldSize, 0, bytes - oldSize);
+        std::memset(PayloadOf(entry.raw) + oldSize, 0, bytes - oldSize);
     entry.size = bytes;
     return true;
 }
@@ -145,7 +145,7 @@ MemoryResult<void*> MemoryTable::Lock(HGLOBAL mem)
         return {nullptr, ERROR_DISCARDED};
     if (entry->flags & GMEM_MOVEABLE)
         ++entry->locks;
-    return {DataOf(entry->raw), ERROR_SUCCESS};
+    return {PayloadOf(entry->raw), ERROR_SUCCESS};
 }
 
 MemoryResult<BOOL> MemoryTable::Unlock(HGLOBAL mem)
@@ -239,7 +239,7 @@ MemoryResult<HGLOBAL> MemoryTable::HandleOf(const void* address)
     std::lock_guard lock(mutex_);
     HGLOBAL mem = U32ToHandle(id);
     Entry* entry = Find(mem);
-    if (!entry || !entry->raw || DataOf(entry->raw) != address)
+    if (!entry || !entry->raw || PayloadOf(entry->raw) != address)
         return {nullptr, ERROR_INVALID_HANDLE};
     return {mem, ERROR_SUCCESS};
 }

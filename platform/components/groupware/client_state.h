@@ -49,6 +49,13 @@ struct ClientState {
 
 ClientState& Client();
 
+// The open database of a handle, or null.
+inline OpenDatabase* FindDatabase(Handle h) {
+    auto& m = Client().databases;
+    auto it = m.find(h);
+    return it == m.end() ? nullptr : it->second.get();
+}
+
 // Settings of the client.
 std::string SettingsFolder();
 std::string ClientSetting(const char* section, const char* name);

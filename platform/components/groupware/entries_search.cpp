@@ -19,12 +19,6 @@ namespace {
 constexpr uint16_t kMatchVisited = 0x0001;
 constexpr uint8_t kMatchSelected = 0x01;
 
-OpenDatabase* FindDatabase(Handle h) {
-    auto& m = Client().databases;
-    auto it = m.find(h);
-    return it == m.end() ? nullptr : it->second.get();
-}
-
 // A selection formula starts with the word SELECT; anything else is a column formula.
 bool IsSelection(std::string_view text) {
     const size_t at = text.find_first_not_of(" \t\r\n");

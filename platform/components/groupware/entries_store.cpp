@@ -13,12 +13,6 @@
 namespace vorlo {
 namespace {
 
-OpenDatabase* FindDatabase(Handle h) {
-    auto& m = Client().databases;
-    auto it = m.find(h);
-    return it == m.end() ? nullptr : it->second.get();
-}
-
 OpenDocument* FindDocument(Handle h) {
     auto& m = Client().documents;
     auto it = m.find(h);

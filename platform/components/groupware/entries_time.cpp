@@ -44,7 +44,7 @@ void PutStamp(uint8_t stamp[8], uint32_t date, uint32_t time) {
 
 int32_t Word(const uint8_t* record, int at) { return static_cast<int32_t>(bytes::Get32(record + at)); }
 
-uint16_t Place(const std::string& text, char* buffer, uint16_t size) {
+uint16_t PlaceWhole(const std::string& text, char* buffer, uint16_t size) {
     if (!buffer || text.size() >= size) return 0xFFFF;
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return static_cast<uint16_t>(text.size());
@@ -73,7 +73,7 @@ uint16_t ClientNumberToText(const double* number, char* text, uint16_t size) {
     if (!number) return 0xFFFF;
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.15g", *number);
-    return Place(buffer, text, size);
+    return PlaceWhole(buffer, text, size);
 }
 
 uint16_t ClientTimeToText(const uint8_t stamp[8], char* text, uint16_t size) {
@@ -93,7 +93,7 @@ uint16_t ClientTimeToText(const uint8_t stamp[8], char* text, uint16_t size) {
                       time % 100);
         out += (out.empty() ? "" : " ") + std::string(part);
     }
-    return Place(out, text, size);
+    return PlaceWhole(out, text, size);
 }
 
 Status ClientTextToNumber(const char* text, uint16_t length, double* number) {

@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/overlapped_at.h"
 #include "platform/win_files.h"
 
 namespace platform::cfb {
 namespace {
 
 constexpr size_t kMaxTransfer = 1u << 30;  // file calls take 32-bit counts
-
-OVERLAPPED At(uint64_t offset) {
-    OVERLAPPED o{};
-    o.Offset = static_cast<DWORD>(offset);
-    o.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return o;
-}
 
 class FileStore final : public ByteStore {
 public:
@@ -32,7 +26,7 @@ public:
         while (*got < count) {
             DWORD piece = static_cast<DWORD>(std::min(count - *got, kMaxTransfer));
             DWORD read = 0;
-            OVERLAPPED o = At(offset + *got);
+            OVERLAPPED o = platform::OverlappedAt(offset + *got);
             if (!ReadFile(file_, out + *got, piece, &read, &o)) {
                 if (GetLastError() == ERROR_HANDLE_EOF) break;
                 return STG_E_READFAULT;
@@ -48,7 +42,7 @@ public:
         for (size_t done = 0; done < count;) {
             DWORD piece = static_cast<DWORD>(std::min(count - done, kMaxTransfer));
             DWORD written = 0;
-            OVERLAPPED o = At(offset + done);
+            OVERLAPPED o = platform::OverlappedAt(offset + done);
             if (!WriteFile(file_, in + done, piece, &written, &o)) return WriteError();
             if (written != piece) return STG_E_MEDIUMFULL;
             done += written;

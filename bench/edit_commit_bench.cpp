@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -174,12 +175,14 @@ private:
     int view_ = 0;
 };
 
-uint32_t SqliteUpdates(sqlite3* db, int round) {
+// Updates every g_step-th customer's name, at most `most` of them; the
+// updates that succeeded.
+uint32_t SqliteUpdates(sqlite3* db, int round, uint32_t most = UINT32_MAX) {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "UPDATE customer SET NAME = ? WHERE rowid = ?", -1, &s, nullptr);
     uint32_t done = 0;
     char name[32];
-    for (uint32_t n = 1; n <= g_records; n += g_step) {
+    for (uint32_t n = 1; n <= g_records && done < most; n += g_step) {
         std::snprintf(name, sizeof name, "Edited %d.%u", round, n);
         sqlite3_bind_text(s, 1, name, -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(s, 2, static_cast<int>(n));
@@ -244,15 +247,18 @@ TEST(EditCommitBench, OneFieldEditedAndCommittedPerRecordBesideSqlite) {
     processor = ProcessorSeconds();
     PrintProcessorPer("sqlite3 synchronous=OFF", processor, SqliteUpdates(db, ++sqliteRound));
     sqlite3_close(db);
-    // The peers that flush on each commit, as the driver does.
+    // The peers that flush on each commit, as the driver does. A flush takes
+    // milliseconds, so they time at most 1,000 commits, scaled to all of ours.
+    const uint32_t flushedCommits = std::min<uint32_t>(expected, 1'000);
+    const double scale = static_cast<double>(expected) / flushedCommits;
     const auto durable = [&](const char* journal) {
         sqlite3* flushed = SqliteTable(folder, journal, "FULL");
         if (!flushed) return bench::Figures{};
         int durableRound = 0;
         const bench::Figures f = bench::Repeat(runs, [&] {
             const auto start = std::chrono::steady_clock::now();
-            SqliteUpdates(flushed, ++durableRound);
-            return bench::Seconds(start);
+            const bool all = SqliteUpdates(flushed, ++durableRound, flushedCommits) == flushedCommits;
+            return all ? bench::Seconds(start) * scale : -1.0;
         });
         sqlite3_close(flushed);
         return f;
@@ -263,7 +269,8 @@ TEST(EditCommitBench, OneFieldEditedAndCommittedPerRecordBesideSqlite) {
     EXPECT_EQ(ours, expected) << "every edit committed";
     EXPECT_EQ(extra, expected);
     EXPECT_EQ(theirs, expected);
-    std::printf("%u records, %u edited and committed one at a time\n", g_records, expected);
+    std::printf("%u records, %u edited and committed one at a time (sqlite3 with FULL: %u, scaled)\n", g_records,
+                expected, flushedCommits);
     const char* what = "edit + commit (FldSetText, RowCommit)";
     bench::PrintLine(what, a, "sqlite3 UPDATE autocommit, WAL, synchronous=FULL", wal);
     bench::PrintLine(what, a, "sqlite3 UPDATE autocommit, synchronous=FULL", full);

@@ -1,20 +1,29 @@
 // Editing 10,000 records of a 100,000-record dBASE table one field each and
 // committing them one at a time through the rows of a view (the typed text,
 // the edit snapshot, the locked re-read and compare, the modify), beside
-// sqlite3 updating the same rows one statement each in autocommit with
-// synchronous=OFF (the driver's durability) on a file in the same folder.
+// sqlite3 updating the same rows one statement each in autocommit on a file
+// in the same folder. Each commit ends the engine's unit of work, where the
+// driver flushes the table file to disk (one fsync per commit): the peer
+// with the same durability is sqlite3 in WAL mode with synchronous=FULL (one
+// flush of the log per commit); synchronous=OFF shows the cost of the work
+// without the flush, and the rollback journal with FULL its own four.
 // Min and median over several runs, their ratio, and the read and write
-// system calls per commit of our side are printed. --small for CI. Runs
-// under the tests' engine starter.
+// system calls, allocations and processor time per commit of our side are
+// printed. --small for CI; --profile runs only our side (for perf, strace -c,
+// --runs N). Runs under the tests' engine starter.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench_runs.h"
 #include "engine_start.h"
@@ -30,6 +39,8 @@
 #include "table_helpers.h"
 #include "table_open.h"
 #include "view_context.h"
+
+BENCH_COUNT_ALLOCATIONS
 
 namespace {
 
@@ -49,13 +60,18 @@ void WriteTable(const std::string& folder) {
     customers.put(0x1A);
 }
 
-sqlite3* SqliteTable(const std::string& folder, const char* synchronous) {
+// A new sqlite3 file holding the customers; `journal` and `synchronous` are
+// the pragmas' values.
+sqlite3* SqliteTable(const std::string& folder, const char* journal, const char* synchronous) {
     sqlite3* db = nullptr;
-    const std::string file = folder + "/edit-" + synchronous + ".db";
+    const std::string file = folder + "/edit-" + journal + "-" + synchronous + ".db";
     fs::remove(file);
+    fs::remove(file + "-wal");
+    fs::remove(file + "-shm");
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return nullptr;
-    const std::string pragma = std::string("PRAGMA synchronous=") + synchronous + ";";
-    sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
+    const std::string pragmas =
+        std::string("PRAGMA journal_mode=") + journal + "; PRAGMA synchronous=" + synchronous + ";";
+    sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "CREATE TABLE customer (CUSTNO INTEGER, NAME TEXT); BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* c = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO customer VALUES (?, ?)", -1, &c, nullptr);
@@ -75,6 +91,21 @@ sqlite3* SqliteTable(const std::string& folder, const char* synchronous) {
 uint64_t SystemCalls() {
     const bench::SystemCalls calls = bench::CountSystemCalls();
     return calls.reads + calls.writes;
+}
+
+// Processor time (user and kernel together: Linux splits the two by clock
+// ticks, too coarse for a commit) of this process so far.
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The processor time since `start`, in milliseconds per commit.
+void PrintProcessorPer(const char* what, double start, uint32_t commits) {
+    std::printf("processor time per commit, %s: %.3f ms\n", what,
+                commits ? (ProcessorSeconds() - start) * 1e3 / commits : 0.0);
 }
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
@@ -144,12 +175,14 @@ private:
     int view_ = 0;
 };
 
-uint32_t SqliteUpdates(sqlite3* db, int round) {
+// Updates every g_step-th customer's name, at most `most` of them; the
+// updates that succeeded.
+uint32_t SqliteUpdates(sqlite3* db, int round, uint32_t most = UINT32_MAX) {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "UPDATE customer SET NAME = ? WHERE rowid = ?", -1, &s, nullptr);
     uint32_t done = 0;
     char name[32];
-    for (uint32_t n = 1; n <= g_records; n += g_step) {
+    for (uint32_t n = 1; n <= g_records && done < most; n += g_step) {
         std::snprintf(name, sizeof name, "Edited %d.%u", round, n);
         sqlite3_bind_text(s, 1, name, -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(s, 2, static_cast<int>(n));
@@ -160,21 +193,34 @@ uint32_t SqliteUpdates(sqlite3* db, int round) {
     return done;
 }
 
-TEST(EditCommitBench, OneFieldEditedAndCommittedPerRecordBesideSqlite) {
-    int runs = 5;
-    for (const std::string& a : ::testing::internal::GetArgvs()) {
-        if (a == "--small") {
-            g_records = 2'000;
-            runs = 2;
-        }
+// The benchmark's options from the test program's command line.
+bench::Options CommandLine() {
+    std::vector<std::string> args = ::testing::internal::GetArgvs();
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    bench::Options options(static_cast<int>(argv.size()), argv.data());
+    if (options.small) {
+        g_records = 2'000;
+        if (std::find(args.begin(), args.end(), "--runs") == args.end()) options.runs = 2;
     }
+    return options;
+}
+
+TEST(EditCommitBench, OneFieldEditedAndCommittedPerRecordBesideSqlite) {
+    const bench::Options options = CommandLine();
+    const int runs = options.runs;
     const std::string folder = schema_test::EngineFolder() + "/bench";
     fs::create_directories(folder);
     WriteTable(folder);
-    sqlite3* db = SqliteTable(folder, "OFF");
-    sqlite3* durable = SqliteTable(folder, "FULL");
+    const uint32_t expected = (g_records + g_step - 1) / g_step;
+    if (options.profile) {
+        EditCommits edits;
+        ASSERT_TRUE(edits.Open(folder));
+        for (int round = 1; round <= runs; ++round) EXPECT_EQ(edits.Run(round, nullptr), expected);
+        return;
+    }
+    sqlite3* db = SqliteTable(folder, "DELETE", "OFF");
     ASSERT_NE(db, nullptr);
-    ASSERT_NE(durable, nullptr);
     EditCommits edits;
     ASSERT_TRUE(edits.Open(folder));
     uint32_t ours = 0, theirs = 0;
@@ -192,23 +238,45 @@ TEST(EditCommitBench, OneFieldEditedAndCommittedPerRecordBesideSqlite) {
             theirs = SqliteUpdates(db, ++sqliteRound);
             return bench::Seconds(start);
         });
+    // Processor time of one more run of each, and our allocations.
+    const uint64_t allocationsBefore = bench::g_allocations.load();
+    double processor = ProcessorSeconds();
+    const uint32_t extra = edits.Run(++round, nullptr);
+    PrintProcessorPer("ours", processor, extra);
+    const uint64_t allocations = bench::g_allocations.load() - allocationsBefore;
+    processor = ProcessorSeconds();
+    PrintProcessorPer("sqlite3 synchronous=OFF", processor, SqliteUpdates(db, ++sqliteRound));
     sqlite3_close(db);
-    // The driver flushes the table when the engine's execution ends (once per
-    // commit); sqlite3 with its own flush on each commit, for comparison.
-    int durableRound = 0;
-    const bench::Figures c = bench::Repeat(runs, [&] {
-        const auto start = std::chrono::steady_clock::now();
-        SqliteUpdates(durable, ++durableRound);
-        return bench::Seconds(start);
-    });
-    sqlite3_close(durable);
-    const uint32_t expected = (g_records + g_step - 1) / g_step;
+    // The peers that flush on each commit, as the driver does. A flush takes
+    // milliseconds, so they time at most 1,000 commits, scaled to all of ours.
+    const uint32_t flushedCommits = std::min<uint32_t>(expected, 1'000);
+    const double scale = static_cast<double>(expected) / flushedCommits;
+    const auto durable = [&](const char* journal) {
+        sqlite3* flushed = SqliteTable(folder, journal, "FULL");
+        if (!flushed) return bench::Figures{};
+        int durableRound = 0;
+        const bench::Figures f = bench::Repeat(runs, [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const bool all = SqliteUpdates(flushed, ++durableRound, flushedCommits) == flushedCommits;
+            return all ? bench::Seconds(start) * scale : -1.0;
+        });
+        sqlite3_close(flushed);
+        return f;
+    };
+    const bench::Figures wal = durable("WAL");
+    const bench::Figures full = durable("DELETE");
+    EXPECT_TRUE(wal.ok() && full.ok());
     EXPECT_EQ(ours, expected) << "every edit committed";
+    EXPECT_EQ(extra, expected);
     EXPECT_EQ(theirs, expected);
-    std::printf("%u records, %u edited and committed one at a time\n", g_records, expected);
-    bench::PrintLine("edit + commit (FldSetText, RowCommit)", a, "sqlite3 UPDATE autocommit, synchronous=OFF", b);
-    bench::PrintLine("edit + commit (FldSetText, RowCommit)", a, "sqlite3 UPDATE autocommit, synchronous=FULL", c);
+    std::printf("%u records, %u edited and committed one at a time (sqlite3 with FULL: %u, scaled)\n", g_records,
+                expected, flushedCommits);
+    const char* what = "edit + commit (FldSetText, RowCommit)";
+    bench::PrintLine(what, a, "sqlite3 UPDATE autocommit, WAL, synchronous=FULL", wal);
+    bench::PrintLine(what, a, "sqlite3 UPDATE autocommit, synchronous=FULL", full);
+    bench::PrintLine(what, a, "sqlite3 UPDATE autocommit, synchronous=OFF", b);
     std::printf("system calls per commit (read and write): %.2f\n", ours ? static_cast<double>(calls) / ours : 0.0);
+    std::printf("allocations per commit: %.1f\n", extra ? static_cast<double>(allocations) / extra : 0.0);
 }
 
 }  // namespace

@@ -294,6 +294,49 @@ TEST_F(FieldDefTest, DefineFieldsReturnsTheFieldCurrentAtOk) {
     }
 }
 
+TEST_F(FieldDefTest, WithoutATableTheDialogShowsTheCurrentViewsTable) {
+    for (const char* name : {"Orders", "Orders:2"}) std::strcpy(schema::DocAppendTable(doc)->displayName, name);
+    for (uint16_t t : {uint16_t(2), uint16_t(3)}) {
+        SetFields(schema::DocGetTable(doc, t), {{"Item", 1, 20}, {"Qty", 0, 5, 0}});
+        schema::DocGetTable(doc, t)->tableFlags |= 1u << 8;  // one alias group
+    }
+    DocumentRecord* other = schema::DocCreate("other", 0);
+    ASSERT_NE(other, nullptr);
+    struct Case {
+        const char* what;
+        DocumentRecord* viewDocument;
+        uint16_t viewTable;
+        uint32_t given;
+        std::string firstRow;
+    };
+    const Case cases[] = {
+        {"the view's table", doc, 2, 0, "Item"},
+        {"an alias: its group's first table", doc, 3, 0, "Item"},
+        {"a given field's table comes first", doc, 2, F(1, 2), "Name"},
+        {"a view of another document", other, 2, 0, "Name"},
+        {"no view", nullptr, 0, 0, "Name"},
+    };
+    int token = 0;
+    for (const Case& c : cases) {
+        app::CurrentView().view = c.viewDocument ? &token : nullptr;
+        app::CurrentView().document = c.viewDocument;
+        records.viewMainTable = c.viewTable;
+        std::string firstRow;
+        LPARAM tableChosen = 0;
+        Define({Do([&](HWND d) {
+                    firstRow = GridCell(GridOf(d), 0, 0);
+                    HWND tables = GetDlgItem(d, 101);
+                    tableChosen = SendMessageA(tables, CB_GETITEMDATA, SendMessageA(tables, CB_GETCURSEL, 0, 0), 0);
+                }),
+                DialogStep::Press(IDCANCEL)},
+               c.given, 0);
+        EXPECT_EQ(firstRow, c.firstRow) << c.what;
+        EXPECT_EQ(tableChosen, (c.firstRow == "Item" ? 2 : 1) << 16) << c.what;  // the table list shows it
+    }
+    app::CurrentView() = app::CurrentViewContext{};
+    schema::DocDestroy(other, 1);
+}
+
 TEST_F(FieldDefTest, RefusedNamesKeepTheRow) {
     struct Case {
         const char* name;

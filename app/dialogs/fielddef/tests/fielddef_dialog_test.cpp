@@ -538,8 +538,8 @@ TEST_F(FieldDefTest, DeletingAFieldTheOpenTableHoldsAsksFirst) {
     }
 }
 
-TEST_F(FieldDefTest, CtrlTabGoesFromTheGridToOkAndBack) {
-    HWND fromGrid = nullptr, fromOk = nullptr, grid = nullptr, ok = nullptr;
+TEST_F(FieldDefTest, CtrlTabGoesFromTheGridToOkAndFromElsewhereToTheGrid) {
+    HWND fromGrid = nullptr, fromOk = nullptr, fromPage = nullptr, grid = nullptr, ok = nullptr;
     Define({Do([&](HWND d) {
                 grid = GridOf(d);
                 ok = GetDlgItem(d, IDOK);
@@ -561,6 +561,15 @@ TEST_F(FieldDefTest, CtrlTabGoesFromTheGridToOkAndBack) {
                 tab.hwnd = ok;
                 EXPECT_TRUE(dialog->PreTranslateMessage(&tab));
                 fromOk = GetFocus();
+                // From a control of the shown option page: back to the grid.
+                SendMessageA(d, WM_COMMAND, MAKEWPARAM(125, BN_CLICKED), 0);
+                FieldOptionPage* page = dialog->Page(0);
+                ASSERT_NE(page, nullptr);
+                tab.hwnd = GetWindow(page->m_hWnd, GW_CHILD);
+                ASSERT_NE(tab.hwnd, nullptr);
+                SetFocus(ok);
+                EXPECT_TRUE(dialog->PreTranslateMessage(&tab));
+                fromPage = GetFocus();
                 e.kind = platform::display::Event::KeyUp;
                 platform::display::InjectEvent(e);
                 while (PeekMessageA(&pending, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {}
@@ -568,6 +577,7 @@ TEST_F(FieldDefTest, CtrlTabGoesFromTheGridToOkAndBack) {
             DialogStep::Press(IDCANCEL)});
     EXPECT_EQ(fromGrid, ok);
     EXPECT_EQ(fromOk, grid);
+    EXPECT_EQ(fromPage, grid);
 }
 
 TEST_F(FieldDefTest, TypeChangesOfLockedFieldsAreRefused) {

@@ -11,7 +11,9 @@
 #include "neighbour_records.h"
 #include "neighbours.h"
 #include "platform/win_user.h"
+#include "rec_pos.h"
 #include "schema.h"
+#include "schema_fields.h"
 #include "view_context.h"
 
 namespace {
@@ -25,6 +27,18 @@ void ClearUseMarks(DocumentRecord* doc) {
     for (uint16_t t = 1; t <= doc->tableCount; ++t) clear(doc->tables[t - 1]);
     clear(doc->calcTable);
     clear(doc->variableTable);
+}
+
+// The table a run given none shows: the given field's, else the main table
+// of the current view when it shows this document, else the first.
+uint16_t TableToShow(const FieldDefArgs& args) {
+    const uint32_t given = args.fieldId ? *args.fieldId : 0;
+    if (schema::FieldIdIsOrdinary(given)) return FieldIdTable(given);
+    const DocumentRecord* shown = args.live ? args.live : args.document;
+    const uint16_t viewTable = app::CurrentView().document == shown ? app::CurrentMainTable() : 0;
+    // An alias shows its group's first table, the one the table list offers.
+    if (viewTable >= 1 && viewTable <= args.document->tableCount) return schemaops::AliasGroupBase(args.document, viewTable);
+    return 1;
 }
 
 // The define-fields command on top of whatever command services were there:
@@ -47,12 +61,7 @@ constexpr uint32_t kLayoutObjectsNotified = 0x08;
 uint32_t FieldDefDialogRun(FieldDefArgs* args) {
     if (!args || !args->document) return 0;
     app::Neighbour().records->DocPropagateAliasLocks(args->document);
-    // Without a table: the given field's, else the first (the views do not
-    // tell the current view's table yet).
-    if (!(args->mode & kFieldDefNewTable) && args->tableId == 0) {
-        const uint32_t given = args->fieldId ? *args->fieldId : 0;
-        args->tableId = schema::FieldIdIsOrdinary(given) ? FieldIdTable(given) : 1;
-    }
+    if (!(args->mode & kFieldDefNewTable) && args->tableId == 0) args->tableId = TableToShow(*args);
     HWND owner = app::AppGetOwnerWindow();
     AFieldDefMainDlg dialog(args, owner ? CWnd::FromHandle(owner) : nullptr);
     const INT_PTR result = dialog.DoModal();

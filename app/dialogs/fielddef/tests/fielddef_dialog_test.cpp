@@ -294,6 +294,49 @@ TEST_F(FieldDefTest, DefineFieldsReturnsTheFieldCurrentAtOk) {
     }
 }
 
+TEST_F(FieldDefTest, WithoutATableTheDialogShowsTheCurrentViewsTable) {
+    for (const char* name : {"Orders", "Orders:2"}) std::strcpy(schema::DocAppendTable(doc)->displayName, name);
+    for (uint16_t t : {uint16_t(2), uint16_t(3)}) {
+        SetFields(schema::DocGetTable(doc, t), {{"Item", 1, 20}, {"Qty", 0, 5, 0}});
+        schema::DocGetTable(doc, t)->tableFlags |= 1u << 8;  // one alias group
+    }
+    DocumentRecord* other = schema::DocCreate("other", 0);
+    ASSERT_NE(other, nullptr);
+    struct Case {
+        const char* what;
+        DocumentRecord* viewDocument;
+        uint16_t viewTable;
+        uint32_t given;
+        std::string firstRow;
+    };
+    const Case cases[] = {
+        {"the view's table", doc, 2, 0, "Item"},
+        {"an alias: its group's first table", doc, 3, 0, "Item"},
+        {"a given field's table comes first", doc, 2, F(1, 2), "Name"},
+        {"a view of another document", other, 2, 0, "Name"},
+        {"no view", nullptr, 0, 0, "Name"},
+    };
+    int token = 0;
+    for (const Case& c : cases) {
+        app::CurrentView().view = c.viewDocument ? &token : nullptr;
+        app::CurrentView().document = c.viewDocument;
+        records.viewMainTable = c.viewTable;
+        std::string firstRow;
+        LPARAM tableChosen = 0;
+        Define({Do([&](HWND d) {
+                    firstRow = GridCell(GridOf(d), 0, 0);
+                    HWND tables = GetDlgItem(d, 101);
+                    tableChosen = SendMessageA(tables, CB_GETITEMDATA, SendMessageA(tables, CB_GETCURSEL, 0, 0), 0);
+                }),
+                DialogStep::Press(IDCANCEL)},
+               c.given, 0);
+        EXPECT_EQ(firstRow, c.firstRow) << c.what;
+        EXPECT_EQ(tableChosen, (c.firstRow == "Item" ? 2 : 1) << 16) << c.what;  // the table list shows it
+    }
+    app::CurrentView() = app::CurrentViewContext{};
+    schema::DocDestroy(other, 1);
+}
+
 TEST_F(FieldDefTest, RefusedNamesKeepTheRow) {
     struct Case {
         const char* name;
@@ -495,8 +538,8 @@ TEST_F(FieldDefTest, DeletingAFieldTheOpenTableHoldsAsksFirst) {
     }
 }
 
-TEST_F(FieldDefTest, CtrlTabGoesFromTheGridToOkAndBack) {
-    HWND fromGrid = nullptr, fromOk = nullptr, grid = nullptr, ok = nullptr;
+TEST_F(FieldDefTest, CtrlTabGoesFromTheGridToOkAndFromElsewhereToTheGrid) {
+    HWND fromGrid = nullptr, fromOk = nullptr, fromPage = nullptr, grid = nullptr, ok = nullptr;
     Define({Do([&](HWND d) {
                 grid = GridOf(d);
                 ok = GetDlgItem(d, IDOK);
@@ -518,6 +561,15 @@ TEST_F(FieldDefTest, CtrlTabGoesFromTheGridToOkAndBack) {
                 tab.hwnd = ok;
                 EXPECT_TRUE(dialog->PreTranslateMessage(&tab));
                 fromOk = GetFocus();
+                // From a control of the shown option page: back to the grid.
+                SendMessageA(d, WM_COMMAND, MAKEWPARAM(125, BN_CLICKED), 0);
+                FieldOptionPage* page = dialog->Page(0);
+                ASSERT_NE(page, nullptr);
+                tab.hwnd = GetWindow(page->m_hWnd, GW_CHILD);
+                ASSERT_NE(tab.hwnd, nullptr);
+                SetFocus(ok);
+                EXPECT_TRUE(dialog->PreTranslateMessage(&tab));
+                fromPage = GetFocus();
                 e.kind = platform::display::Event::KeyUp;
                 platform::display::InjectEvent(e);
                 while (PeekMessageA(&pending, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {}
@@ -525,6 +577,7 @@ TEST_F(FieldDefTest, CtrlTabGoesFromTheGridToOkAndBack) {
             DialogStep::Press(IDCANCEL)});
     EXPECT_EQ(fromGrid, ok);
     EXPECT_EQ(fromOk, grid);
+    EXPECT_EQ(fromPage, grid);
 }
 
 TEST_F(FieldDefTest, TypeChangesOfLockedFieldsAreRefused) {

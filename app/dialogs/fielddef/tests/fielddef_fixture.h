@@ -72,6 +72,7 @@ inline std::vector<FieldSeen> Snapshot(DocumentRecord* doc) {
 class RecordingRecords : public schemaops::SchemaRecordsServices<app::RecordsServices> {
 public:
     void FindRestoreSavedState() override { events.push_back("restore"); }
+    uint16_t DataStateMainTable(const void*) override { return viewMainTable; }
     DocumentRecord* DocApplyFieldDefinitions(DocumentRecord* document, DocumentRecord* copy) override {
         ++applied;
         events.push_back("apply");
@@ -123,6 +124,7 @@ public:
         bool cycleMark = false;  // the formula carries the mark of a cycle
     };
     int applied = 0;
+    uint16_t viewMainTable = 0;  // the main table of the current view's data
     std::vector<std::string> events;  // saved find states ended, copies applied, in order
     std::map<uint32_t, Options> appliedOptions;
     std::vector<FieldSeen> appliedCopy;

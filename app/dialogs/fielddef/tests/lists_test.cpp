@@ -267,4 +267,13 @@ TEST_F(ListsTest, TheTableChooserGivesTheChoiceOrKeepsThePreselectedTable) {
     one.Add(2);
     EXPECT_EQ(ChooseTableForAssistant(doc, one, true), 2);
     EXPECT_TRUE(platform::DialogsShown().empty());
+    // A document of one table: the one candidate is still asked about.
+    DocumentRecord* single = schema::DocCreate("single", 0);
+    ASSERT_NE(single, nullptr);
+    CWordArray onlyTable;
+    onlyTable.Add(1);
+    platform::AnswerDialog(kChooseTableTemplate, {DialogStep::Press(IDOK)});
+    EXPECT_EQ(ChooseTableForAssistant(single, onlyTable, true), 1);
+    EXPECT_EQ(platform::DialogsShown().size(), 1u);
+    schema::DocDestroy(single, 1);
 }

@@ -1,6 +1,7 @@
 #include "progress_dialog.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -115,6 +116,14 @@ void MeterShow(int32_t range, int32_t position, const char* text) {
 bool OverlapsDesktop(const RECT& r) {
     RECT desktop = Desktop(), common{};
     return IntersectRect(&common, &r, &desktop) != FALSE;
+}
+
+// A stored place with the dialog's size; wide arithmetic, so that a place
+// near the end of the range does not wrap round onto the desktop.
+bool StoredOverlapsDesktop(int x, int y, int width, int height) {
+    const RECT desktop = Desktop();
+    return int64_t{x} + width > desktop.left && x < desktop.right && int64_t{y} + height > desktop.top &&
+           y < desktop.bottom;
 }
 
 // The owner window to disable while the dialog shows: none when it is the
@@ -393,11 +402,12 @@ void DlgPlaceAtStored(HWND dialog, int prefX, int prefY) {
     GetWindowRect(dialog, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;
     const RECT desktop = Desktop();
-    if (x != kInStatusBar && x + w > desktop.right) {
+    // Wide arithmetic: a stored place near the end of the range must not wrap.
+    if (x != kInStatusBar && int64_t{x} + w > desktop.right) {
         x = desktop.right - w;
         app::PrefSetInt(prefX, static_cast<DWORD>(x));
     }
-    if (y != kInStatusBar && y + h > desktop.bottom) {
+    if (y != kInStatusBar && int64_t{y} + h > desktop.bottom) {
         y = desktop.bottom - h;
         app::PrefSetInt(prefY, static_cast<DWORD>(y));
     }
@@ -461,8 +471,8 @@ INT_PTR CALLBACK DlgProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
         RECT r{};
         GetWindowRect(dialog, &r);
         const int x = static_cast<int>(app::GetPreference(kPrefX, kUnset)), y = static_cast<int>(app::GetPreference(kPrefY, kUnset));
-        RECT stored{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
-        if (DlgPlaced(dialog) && static_cast<DWORD>(x) != kUnset && OverlapsDesktop(stored)) {
+        if (DlgPlaced(dialog) && static_cast<DWORD>(x) != kUnset &&
+            StoredOverlapsDesktop(x, y, r.right - r.left, r.bottom - r.top)) {
             app::PrefSetInt(kPrefX, static_cast<DWORD>(r.left));
             app::PrefSetInt(kPrefY, static_cast<DWORD>(r.top));
         }

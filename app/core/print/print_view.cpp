@@ -38,6 +38,7 @@ struct JobControl {
     bool cancelPending = false;
     bool aborted = false;
     HWND progress = nullptr;
+    HWND disabledMain = nullptr;  // the main window, disabled while the job runs
     HDC printer = nullptr;
     bool fillingDialog = false;  // the hook's own changes are no user's choice
     PrintJobRange range;
@@ -256,10 +257,20 @@ HWND OpenProgress(const std::string& device) {
     HWND progress = DlgCreateFromResource(App().resources, MAKEINTRESOURCE(kPrintProgressTemplate), App().mainWindow,
                                           &PrintProgressDlgProc, reinterpret_cast<LPARAM>(device.c_str()));
     Job().progress = progress;
+    // The abort procedure lets messages through while the view prints: the
+    // user must not reach the frame's commands (closing the document that is
+    // printing) until the job is over; the progress dialog stays usable.
+    HWND main = App().mainWindow;
+    if (progress && main && IsWindowEnabled(main)) {
+        EnableWindow(main, FALSE);
+        Job().disabledMain = main;
+    }
     return progress;
 }
 
 void CloseProgress() {
+    if (HWND main = Job().disabledMain; main && IsWindow(main)) EnableWindow(main, TRUE);
+    Job().disabledMain = nullptr;
     if (Job().progress && IsWindow(Job().progress)) DestroyWindow(Job().progress);
     Job().progress = nullptr;
 }

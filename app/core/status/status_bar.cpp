@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app_state.h"
 #include "message_box.h"
@@ -12,6 +13,7 @@
 #include "shared_components.h"
 #include "status_source.h"
 #include "status_state.h"
+#include "trace.h"
 
 namespace status {
 
@@ -65,14 +67,19 @@ void AddPanes(StatusSystem& s, HWND bar) {
     s.binding->barHeight(bar, &height);
     const PaneRange range = StatusPaneRange(s.mode);
     QrnbPane* previous = nullptr;
+    std::string shown;
     for (int i = range.first; i <= range.last; ++i) {
         const PaneEntry& e = s.table[i];
         if (!e.paneId) continue;
         const uint32_t width = static_cast<uint32_t>(height * e.widthFactor) & 0xFFFF;
         QrnbPane* pane = s.binding->addPane(bar, nullptr, previous, width, e.flags);
         s.panes[e.paneId] = pane;
-        if (pane) previous = pane;
+        if (pane) {
+            previous = pane;
+            shown += ' ' + std::to_string(e.paneId);
+        }
     }
+    if (bar == s.mainBar) app::Trace("status bar mode %u panes%s", static_cast<unsigned>(s.mode), shown.c_str());
 }
 
 void RemovePanes(StatusSystem& s) {

@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dialog_fixture.h"
 #include "in_place_edit.h"
 #include "message_box.h"
+#include "platform/win_menus.h"
 
 namespace {
 
@@ -113,6 +115,48 @@ TEST_F(InPlaceEdit, CloseIsPostedAgainAndAMenuEndsTheEdit) {
     auto design = RunWith([this] { PostMessageA(parent, WM_COMMAND, 4321, 0); });
     EXPECT_EQ(design.first, 0);
     EXPECT_TRUE(Waiting(parent, WM_COMMAND));
+}
+
+// The main frame's accelerators still work while the edit runs: the key
+// is carried out as the frame's command and the edit is abandoned.
+class CommandFrame : public CFrameWnd {
+public:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        commands.push_back(LOWORD(wParam));
+        return CFrameWnd::OnCommand(wParam, lParam);
+    }
+    std::vector<UINT> commands;
+};
+
+TEST_F(InPlaceEdit, AFrameAcceleratorIsCarriedOutAndAbandonsTheEdit) {
+    constexpr UINT kSaveCommand = 5001;
+    CWinApp program("InPlaceAccelerators");
+    // A frame deletes itself when its window goes.
+    auto* framePointer = new CommandFrame;
+    CommandFrame& frame = *framePointer;
+    ASSERT_TRUE(frame.Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200)));
+    program.m_pMainWnd = &frame;
+    ACCEL keys[] = {{FVIRTKEY, VK_F9, static_cast<WORD>(kSaveCommand)}};
+    frame.m_hAccelTable = CreateAcceleratorTableA(keys, 1);
+    auto plain = RunWith([] {
+        Type("Ab");
+        PostMessageA(GetFocus(), WM_KEYDOWN, VK_F8, 0);
+        PostMessageA(GetFocus(), WM_CHAR, VK_RETURN, 0);
+    });
+    EXPECT_EQ(plain.first, 1) << "a key outside the table leaves the edit running";
+    EXPECT_EQ(frame.commands, std::vector<UINT>{});
+    auto accelerated = RunWith([] {
+        Type("Cd");
+        PostMessageA(GetFocus(), WM_KEYDOWN, VK_F9, 0);
+        PostMessageA(GetFocus(), WM_CHAR, VK_RETURN, 0);  // left unread once the edit is over
+    });
+    EXPECT_EQ(accelerated.first, 0) << "the accelerator abandons the edit";
+    EXPECT_EQ(accelerated.second, "Cd");
+    EXPECT_EQ(frame.commands, std::vector<UINT>{kSaveCommand}) << "and is carried out";
+    DestroyAcceleratorTable(frame.m_hAccelTable);
+    frame.m_hAccelTable = nullptr;
+    program.m_pMainWnd = nullptr;
+    frame.DestroyWindow();
 }
 
 }  // namespace

@@ -194,6 +194,41 @@ TEST_F(Progress, StoredPlacesBeyondASmallerDesktopArePulledBack) {
     DlgProgressClose();
 }
 
+// Stored places at the ends of the 32-bit range: the largest is pulled back
+// like any place beyond the desktop; the smallest (negative, not -9999)
+// puts both back to 100 (pulled back too on a desktop smaller than that).
+TEST_F(Progress, StoredPlacesAtTheEndsOfTheRangeLandOnTheDesktop) {
+    RECT desktop{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    RECT dialog{};
+    {
+        ASSERT_NE(DlgProgressOpen(1), 0u);
+        GetWindowRect(DlgProgressWindow(), &dialog);
+        DlgProgressClose();
+        DlgProgressReleaseRecords();
+    }
+    const LONG w = dialog.right - dialog.left, h = dialog.bottom - dialog.top;
+    struct Case {
+        DWORD x, y;
+        LONG left, top;
+        const char* what;
+    } const cases[] = {{0x7FFFFFFFu, 0x7FFFFFFFu, desktop.right - w, desktop.bottom - h, "2^31 - 1"},
+                       {0x80000001u, 0x7FFFFFFFu, std::min<LONG>(100, desktop.right - w), std::min<LONG>(100, desktop.bottom - h),
+                        "-2^31 + 1 and 2^31 - 1"},
+                       {0x7FFFFFFFu, 0xFFFFD8F1u, desktop.right - w, -9999, "2^31 - 1 and -9999"}};
+    for (const Case& c : cases) {
+        app::PrefSetInt(VPRG_STR_PREF_X, c.x);
+        app::PrefSetInt(VPRG_STR_PREF_Y, c.y);
+        ASSERT_NE(DlgProgressOpen(1), 0u) << c.what;
+        RECT r{};
+        GetWindowRect(DlgProgressWindow(), &r);
+        EXPECT_EQ(r.left, c.left) << c.what;
+        EXPECT_EQ(r.top, c.top) << c.what;
+        DlgProgressClose();
+        DlgProgressReleaseRecords();
+    }
+}
+
 TEST_F(Progress, WithTheStoredPlaceMinus9999TheDialogStaysOffTheDesktopAndEscapeStops) {
     app::PrefSetInt(VPRG_STR_PREF_X, static_cast<DWORD>(-9999));
     app::PrefSetInt(VPRG_STR_PREF_Y, static_cast<DWORD>(-9999));

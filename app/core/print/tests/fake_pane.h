@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app_state.h"
 #include "platform/win_gdi.h"
 #include "platform/win_print.h"
 #include "platform/win_module.h"
@@ -21,6 +22,7 @@ struct FakePane {
     int bands = 0;
     int printRequests = 0;
     bool drewOnCurrentDC = false;
+    bool mainEnabledWhilePrinting = true;
     HDC printer = nullptr;
 };
 
@@ -36,6 +38,7 @@ inline LRESULT CALLBACK FakePaneProc(HWND window, UINT message, WPARAM wParam, L
     ++pane.printRequests;
     pane.printer = dc;
     pane.drewOnCurrentDC = app::CurrentView().drawDC == dc;
+    if (HWND main = app::App().mainWindow) pane.mainEnabledWhilePrinting = IsWindowEnabled(main) != FALSE;
     HFONT font = CreateFontA(-240, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");  // 12 points in twips
     HGDIOBJ old = SelectObject(dc, font);
     if (pane.banded) {

@@ -104,6 +104,23 @@ TEST_F(PrintViewPeer, ACancelledFileChoicePrintsNothing) {
     EXPECT_TRUE(messages.empty());
 }
 
+// While the view prints, the abort procedure lets messages through; the
+// frame is disabled meanwhile, so that no command of the user's closes the
+// printing document under the job, and enabled again after it.
+TEST_F(PrintViewPeer, TheFrameIsDisabledWhileTheViewPrints) {
+    if (!HavePoppler()) GTEST_SKIP() << "pdfinfo is missing";
+    HWND main = CreateWindowExA(0, "STATIC", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr,
+                                nullptr, nullptr, nullptr);
+    app::App().mainWindow = main;
+    AnswerOutputFile("disabled.pdf");
+    ASSERT_EQ(app::PrintView(view, app::kPrintNoDialog, nullptr), 1);
+    EXPECT_EQ(Pane().printRequests, 1);
+    EXPECT_FALSE(Pane().mainEnabledWhilePrinting);
+    EXPECT_TRUE(IsWindowEnabled(main)) << "enabled again after the job";
+    app::App().mainWindow = nullptr;
+    DestroyWindow(main);
+}
+
 TEST_F(PrintViewPeer, TheProgressDialogComesBackInsideTheScreen) {
     if (!HavePoppler()) GTEST_SKIP() << "pdfinfo is missing";
     app::PrefSetInt(IDS_PREF_PROGRESS_LEFT, 5000);

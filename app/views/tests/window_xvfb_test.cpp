@@ -97,4 +97,35 @@ TEST_F(ViewWindowOnXvfb, ARightPressInDesignShowsTheFormsContextMenu) {
     ASSERT_TRUE(x.AwaitFocus(kTitle));
 }
 
+// In design the View menu's Zoom pop-up offers the six zoom steps; choosing
+// 200% with the keyboard zooms the view about its centre, so the pane is
+// painted again scrolled down from the top.
+TEST_F(ViewWindowOnXvfb, TheZoomPopupOfTheViewMenuZoomsTheDesign) {
+    DrivenProgram program;
+    ScreenRect frame{};
+    ASSERT_TRUE(StartOnOrders(program, &frame)) << "the frame did not come up";
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("d"), 0);
+    ASSERT_TRUE(program.WaitLine("view pane painted")) << "no repaint after the switch to design";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    program.Drain();
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_TRUE(program.WaitLine("menu popup")) << "the View menu did not drop";
+    ASSERT_EQ(x.Key("m"), 0);
+    auto zoom = program.WaitLine("menu popup");
+    ASSERT_TRUE(zoom) << "the Zoom pop-up did not open";
+    EXPECT_EQ(*zoom, "menu popup 6 items checked");
+    ASSERT_EQ(x.Key("2"), 0);
+    auto painted = program.WaitLine("view pane painted");
+    ASSERT_TRUE(painted) << "no repaint after the zoom";
+    const size_t at = painted->find(" origin ");
+    ASSERT_NE(at, std::string::npos) << *painted;
+    EXPECT_GT(std::stol(painted->substr(at + 8)), 0) << "not zoomed about the centre: " << *painted;
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
 }  // namespace

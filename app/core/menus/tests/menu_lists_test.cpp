@@ -238,7 +238,7 @@ TEST_F(MenuFrame, TheStandardMenusComeFromTheBundle) {
     for (UINT id : {7000u, 4323u, 4325u, 4601u, 4602u, 4605u, 4606u, 4506u, 4510u, 4511u, 4608u, 4622u, 4628u})
         EXPECT_TRUE(bar->ContainsCommand(id)) << id;
     // So have the frame's and the view's commands that run something now.
-    for (UINT id : {1001u, 942u, 1012u, 1030u, 4205u, 4216u, 4609u, 4613u, 4614u, 4350u, 4351u, 4352u, 4353u, 4354u,
+    for (UINT id : {1001u, 942u, 1012u, 1030u, 1035u, 4207u, 4205u, 4216u, 4609u, 4613u, 4614u, 4350u, 4351u, 4352u, 4353u, 4354u,
                     4355u, 1330u, 4343u, 1543u, 4625u, 4626u, 4603u, 4604u, 4627u, 4018u, 4445u, 2010u, 2012u, 1020u,
                     1995u, 2000u, 1997u})
         EXPECT_TRUE(bar->ContainsCommand(id)) << id;

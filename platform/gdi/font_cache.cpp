@@ -74,7 +74,10 @@ const DeviceFont& DcFont(const Dc& dc) {
     // Height in device pixels: negative asks for the em size, positive for
     // the cell (ascent + descent); zero takes a default.
     double scale = std::fabs(dc.ScaleY());
-    double height = lf.lfHeight == 0 ? 16 : std::fabs(lf.lfHeight * scale);
+    // cairo leaks the scaled font it cannot make for a size past any
+    // screen or page: heights stop at the largest 16-bit coordinate.
+    constexpr double kLargestPixels = 32767;
+    double height = lf.lfHeight == 0 ? 16 : std::min(std::fabs(lf.lfHeight * scale), kLargestPixels);
     bool cellHeight = lf.lfHeight >= 0;
     int key = static_cast<int>(std::lround(height * 64));
     Key k{family, key, cellHeight, bold, italic, false};

@@ -60,6 +60,21 @@ TEST(Text, MetricsAndExtentsAreStableAndConsistent) {
     DeleteDC(dc);
 }
 
+// A height no screen or page holds (a damaged document may ask for one) is
+// made at the largest 16-bit coordinate.
+TEST(Text, HeightsPastAnyPageStopAtTheLargestCoordinate) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT huge = Font(-2000000000, "Arial");
+    HGDIOBJ old = SelectObject(dc, huge);
+    TEXTMETRIC tm;
+    ASSERT_TRUE(GetTextMetrics(dc, &tm));
+    EXPECT_GT(tm.tmHeight, 30000);
+    EXPECT_LE(tm.tmHeight - tm.tmInternalLeading, 32767);
+    SelectObject(dc, old);
+    DeleteObject(huge);
+    DeleteDC(dc);
+}
+
 TEST(Text, TextOutPaintsInsideItsExtentWithOpaqueBackground) {
     TestCanvas c(200, 40);
     HFONT font = Font(-20, "Arial", FW_BOLD);

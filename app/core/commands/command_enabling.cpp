@@ -12,12 +12,11 @@
 #include "platform/win_mdi.h"
 #include "platform/win_menus.h"
 #include "platform/win_memory.h"
+#include "standard_menu_names.h"
 #include "view_context.h"
 
 namespace app {
 namespace {
-
-constexpr int kStringStandardMenu = 309;
 
 MenuFilterServices* installedFilter = nullptr;
 
@@ -80,7 +79,7 @@ int IsCommandEnabled(uint32_t id) {
     if (s.mode & kModeBlocked) return 1;
     if (!InBrowse(s.mode) && !(s.mode & (kModeTabOrder | kModeGrid))) return 1;
     char standard[80] = {};
-    UtilLoadString(kStringStandardMenu, standard, sizeof standard);
+    UtilLoadString(kStringStandardMenuName, standard, sizeof standard);
     MenuFilterServices& filter = MenuFilter();
     if (!s.layout || !filter.LayoutHasDocument(s.layout)) return 1;
     if (filter.DesignAccess(s.layout)) {

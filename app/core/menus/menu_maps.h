@@ -7,6 +7,7 @@
 #include <string>
 
 #include "menu_list.h"
+#include "standard_menu_names.h"
 
 struct DocumentRecord;
 
@@ -17,8 +18,6 @@ inline constexpr int kMenuResStandard = 26450;
 inline constexpr int kMenuResReduced = 26449;
 inline constexpr int kMenuResContextDefault = 26433;
 inline constexpr int kMenuResFrame = 28992;
-inline constexpr int kStringStandardMenuName = 309;
-inline constexpr int kStringReducedMenuName = 177;
 
 // Lists by name (owned by the map).
 using MenuMap = std::map<std::string, AMenuList*>;

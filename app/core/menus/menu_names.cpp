@@ -1,6 +1,5 @@
 #include "menu_names.h"
 
-#include "message_box.h"
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
 
@@ -15,13 +14,6 @@ void MenuMapNamesToCombo(const MenuMap* map, HWND combo) {
 void MenuListNamesToCombo(const MenuMap* documentMap, HWND combo) {
     MenuMapNamesToCombo(MenuEnsureStandardMap(), combo);
     MenuMapNamesToCombo(documentMap, combo);
-}
-
-void StrHolderLoadDefaultName(std::string* holder) {
-    if (!holder) return;
-    char text[256] = {};
-    UtilLoadString(kStringStandardMenuName, text, sizeof text);
-    *holder = text;
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include "menu_maps.h"
 #include "platform/win_types.h"
+#include "standard_menu_names.h"
 
 namespace app {
 
@@ -12,7 +13,5 @@ namespace app {
 void MenuMapNamesToCombo(const MenuMap* map, HWND combo);
 // The standard menus' names, then those of the document's own map when given.
 void MenuListNamesToCombo(const MenuMap* documentMap, HWND combo);
-// Sets the holder to the standard menu's name: a new layout's menu reference.
-void StrHolderLoadDefaultName(std::string* holder);
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_mdi.h"
 #include "preferences.h"
+#include "standard_menu_names.h"
 #include "status_source.h"
 #include "status_state.h"
 
@@ -19,7 +20,6 @@ constexpr int kPrefCaptionHelp = 591;
 constexpr UINT_PTR kHelpTimer = 2;
 constexpr UINT kHelpTimeoutMs = 5000;
 constexpr int kRecentFirst = 1050, kRecentLast = 1059, kRecentFormat = 1050, kRecentPrefOffset = 603;
-constexpr int kStandardMenu = 309, kReducedMenu = 177;
 constexpr int kMenuTitleBase = 8010;
 constexpr int kMaximizeBitmap = 32748;  // OBM_ZOOM
 constexpr UINT kScTaskList = 0xF130;
@@ -48,8 +48,8 @@ bool StandardMenuShown() {
     if (!v.HasView()) return true;
     const std::string name = v.LayoutMenuName();
     char standard[128], reduced[128];
-    StatusString(kStandardMenu, standard, sizeof standard);
-    StatusString(kReducedMenu, reduced, sizeof reduced);
+    StatusString(app::kStringStandardMenuName, standard, sizeof standard);
+    StatusString(app::kStringReducedMenuName, reduced, sizeof reduced);
     return name.empty() || name == standard || name == reduced;
 }
 

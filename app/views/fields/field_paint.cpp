@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "app_state.h"
@@ -144,7 +145,11 @@ FldTextMetrics FldMeasureFont(const ObjFontPart& font) {
         GetTextExtentPoint32A(dc, "0", 1, &digit);
         m.averageWidth = std::max<LONG>({1, tm.tmAveCharWidth, digit.cx}) * kUnitsPerTwip;
     });
-    if (m.height <= 0) m.height = std::max<int32_t>(font.height, 240) * kUnitsPerTwip;
+    // No font could be made: the stored height stands in, at most the
+    // largest a 16-bit twip height holds (a damaged record may give any
+    // number, and the drawing units must hold the result).
+    constexpr int32_t kLargestTwips = std::numeric_limits<int16_t>::max();
+    if (m.height <= 0) m.height = std::clamp<int32_t>(font.height, 240, kLargestTwips) * kUnitsPerTwip;
     if (m.averageWidth <= 0) m.averageWidth = m.height / 2;
     return m;
 }

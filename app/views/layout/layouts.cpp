@@ -26,6 +26,7 @@
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "preferences.h"
+#include "standard_menu_names.h"
 #include "view_context.h"
 #include "view_list.h"
 #include "layout/view_instance.h"
@@ -311,6 +312,9 @@ HGLOBAL LayoutCreate(DocumentRecord* doc, uint16_t kind, const LabelDefinition* 
     }
     CopyRootStyleToAreas(l);
     l->rememberedPage = 1;
+    std::string menu;
+    app::StrHolderLoadDefaultName(&menu);
+    if (!menu.empty()) l->menuName = CopyText(menu.c_str());
     LayoutMakeUniqueName(doc, kKindForm, l->name);
     LayoutRecalcParts(l, ViewMode());
     GlobalUnlock(handle);

@@ -521,7 +521,10 @@ int LayoutReadRecord(DocumentRecord* doc, uint32_t /*length*/, uint32_t version,
         l->printerSettings = nullptr;
     }
     if (!in.ok || l->pageCount < 1 || l->pageCount > kMaxPages) return fail(kViewBadRecord);
-    if (version > kFmtMenuName) l->menuName = in.Owned();
+    if (version > kFmtMenuName) {
+        std::free(l->menuName);  // the new layout's standard menu gives way to the stored reference
+        l->menuName = in.Owned();
+    }
     l->paperCode = version > kFmtPaperCode ? in.U16() : kDefaultPaperCode;
     if (version > kFmtWorksheetName) l->worksheetName = in.Owned();
     if (version > kFmtFormName) in.String(l->formName, sizeof l->formName);

@@ -1,10 +1,12 @@
 // Switching a view window between the views of its document through the
 // core's view activation over the real views: the old view's field objects
 // give up their scroll bars and lists, the new view's paint their own, a
-// switch by name reaches the activation, and the Views menu lists the views
-// a user may see.
+// switch by name reaches the activation, the Views menu lists the views a
+// user may see, and a new view names the standard menu.
 #include "fields_fixture.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "fields/view_form.h"
 #include "layout/layouts.h"
 #include "menu_items.h"
+#include "menu_maps.h"
 #include "menu_services.h"
 #include "platform/win_controls.h"
 #include "platform/win_menus.h"
@@ -29,6 +32,9 @@ namespace {
 class NamedRestrictions : public app::PrivilegeServices {
 public:
     std::vector<std::string> restricted;
+    bool designRight = true;
+    bool HasPrivileges(DocumentRecord*) override { return !designRight; }
+    bool UserHasDesignRight(DocumentRecord*, bool) override { return designRight; }
     bool UserMayViewLayout(DocumentRecord*, const char* name) override {
         for (const std::string& r : restricted)
             if (r == name) return false;
@@ -221,6 +227,32 @@ TEST_F(ViewSwitchTest, TheViewsMenuListsTheViewsTheUserMaySeeUnderTheirNumbers) 
     std::tie(ids, texts) = ViewsMenu();
     EXPECT_EQ(texts, (std::vector<std::string>{"Form", "List", "Secret", "Last"}));
     EXPECT_EQ(views::DocumentViewEntries(doc_).size(), 5u) << "every view, the hidden one marked";
+}
+
+// A new view names the standard menu: the name goes into the document with
+// the view and comes back, and a user without design access of a document
+// that reduces menus gets the reduced menu bar for it. A reference no map
+// holds goes back to the standard menu.
+TEST_F(ViewSwitchTest, ANewViewNamesTheStandardMenu) {
+    const app::MenuMap* standard = app::MenuEnsureStandardMap();
+    const app::AMenuList* full = standard->at("Standard");
+    const app::AMenuList* reduced = standard->at("Reduced");
+    LayoutRecord* l = LayoutOf(layouts_[1]);
+    ASSERT_NE(l->menuName, nullptr);
+    EXPECT_STREQ(l->menuName, "Standard");
+    Show(layouts_[1]);
+    EXPECT_EQ(app::LayoutGetMenuList(l), full);
+    doc_->flags |= 0x4000;
+    privileges_.designRight = false;
+    EXPECT_EQ(app::LayoutGetMenuList(l), reduced) << "no design access: the reduced menu";
+    privileges_.designRight = true;
+    EXPECT_EQ(app::LayoutGetMenuList(l), full);
+    doc_->flags &= ~0x4000u;
+    std::free(l->menuName);
+    l->menuName = strdup("Gone");
+    EXPECT_EQ(app::LayoutGetMenuList(l), full);
+    EXPECT_STREQ(l->menuName, "Standard") << "the reference no map holds is reset";
+    GlobalUnlock(layouts_[1]);
 }
 
 // The Views menu's entries are checked by the command check state, which

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include "orders_on_xvfb.h"
 #include "platform/testing/test_paths.h"
@@ -36,6 +38,16 @@ protected:
         auto ready = program.WaitLine("frame ready");
         if (ready) *frame = RectOf(*ready, "frame ready");
         return ready.has_value();
+    }
+    // Starts on the table and switches the view to design through the View
+    // menu; the pane's first painting in design, or nothing.
+    std::optional<std::string> StartInDesign(DrivenProgram& program, ScreenRect* frame) {
+        if (!StartOnOrders(program, frame) || !program.WaitLine("document open") || !x.AwaitFocus(kTitle))
+            return std::nullopt;
+        if (x.Key("alt+v") || x.Key("d")) return std::nullopt;
+        auto painted = program.WaitLine("view pane painted");
+        if (!painted || !x.AwaitFocus(kTitle)) return std::nullopt;
+        return painted;
     }
 };
 
@@ -77,15 +89,9 @@ TEST_F(ViewWindowOnXvfb, CtrlF4ClosesTheViewWindowAndAltF4EndsTheProgram) {
 TEST_F(ViewWindowOnXvfb, ARightPressInDesignShowsTheFormsContextMenu) {
     DrivenProgram program;
     ScreenRect frame{};
-    ASSERT_TRUE(StartOnOrders(program, &frame)) << "the frame did not come up";
-    ASSERT_TRUE(program.WaitLine("document open"));
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    ASSERT_EQ(x.Key("alt+v"), 0);
-    ASSERT_EQ(x.Key("d"), 0);
-    auto painted = program.WaitLine("view pane painted");
-    ASSERT_TRUE(painted) << "no repaint after the switch to design";
+    const auto painted = StartInDesign(program, &frame);
+    ASSERT_TRUE(painted) << "no design view painted";
     const ScreenRect pane = RectOf(*painted, "view pane painted");
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
     // Near the pane's lower right corner, away from the default form's fields.
     const long px = pane.right - 40, py = pane.bottom - 30;
     ASSERT_TRUE(frame.Contains(px, py));
@@ -95,6 +101,31 @@ TEST_F(ViewWindowOnXvfb, ARightPressInDesignShowsTheFormsContextMenu) {
     EXPECT_EQ(*shown, "context menu 26448");
     ASSERT_EQ(x.Key("Escape"), 0);
     ASSERT_TRUE(x.AwaitFocus(kTitle));
+}
+
+// In design the View menu's Zoom pop-up offers the six zoom steps; choosing
+// 200% with the keyboard zooms the view about its centre, so the pane is
+// painted again scrolled down from the top.
+TEST_F(ViewWindowOnXvfb, TheZoomPopupOfTheViewMenuZoomsTheDesign) {
+    DrivenProgram program;
+    ScreenRect frame{};
+    ASSERT_TRUE(StartInDesign(program, &frame)) << "no design view painted";
+    program.Drain();
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_TRUE(program.WaitLine("menu popup")) << "the View menu did not drop";
+    ASSERT_EQ(x.Key("m"), 0);
+    auto zoom = program.WaitLine("menu popup");
+    ASSERT_TRUE(zoom) << "the Zoom pop-up did not open";
+    EXPECT_EQ(*zoom, "menu popup 6 items checked");
+    ASSERT_EQ(x.Key("2"), 0);
+    auto painted = program.WaitLine("view pane painted");
+    ASSERT_TRUE(painted) << "no repaint after the zoom";
+    const size_t at = painted->find(" origin ");
+    ASSERT_NE(at, std::string::npos) << *painted;
+    EXPECT_GT(std::stol(painted->substr(at + 8)), 0) << "not zoomed about the centre: " << *painted;
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -235,6 +237,33 @@ TEST_F(MenuFrame, TheStandardMenusComeFromTheBundle) {
     // place in the menu bar too.
     for (UINT id : {7000u, 4323u, 4325u, 4601u, 4602u, 4605u, 4606u, 4506u, 4510u, 4511u, 4608u, 4622u, 4628u})
         EXPECT_TRUE(bar->ContainsCommand(id)) << id;
+    // So have the frame's and the view's commands that run something now.
+    for (UINT id : {1001u, 942u, 1012u, 1030u, 1035u, 4207u, 4205u, 4216u, 4609u, 4613u, 4614u, 4350u, 4351u, 4352u, 4353u, 4354u,
+                    4355u, 1330u, 4343u, 1543u, 4625u, 4626u, 4603u, 4604u, 4627u, 4018u, 4445u, 2010u, 2012u, 1020u,
+                    1995u, 2000u, 1997u})
+        EXPECT_TRUE(bar->ContainsCommand(id)) << id;
+    // Every entry has a text but the macros' placeholder, and the letters
+    // that choose an entry by keyboard in the View pop-up (Browse, Design)
+    // each choose one entry only.
+    std::function<void(const app::AMenuList*, const std::string&)> walk = [&](const app::AMenuList* list,
+                                                                              const std::string& title) {
+        std::map<char, int> letters;
+        for (int i = 0; i < list->Count(); ++i) {
+            const app::AMenuItem* item = list->At(i);
+            if (item->RecordType() == app::kRecMenuSeparator) continue;
+            if (item->RecordType() == app::kRecSubMenu)
+                walk(static_cast<const app::ASubMenu*>(item)->List(), item->Name());
+            EXPECT_TRUE(item->GetValue() == 2008 || !item->Name().empty()) << item->GetValue();
+            const size_t amp = item->Name().find('&');
+            if (amp != std::string::npos && amp + 1 < item->Name().size())
+                ++letters[static_cast<char>(std::toupper(static_cast<unsigned char>(item->Name()[amp + 1])))];
+        }
+        if (title == "&View") {
+            EXPECT_EQ(letters['B'], 1) << "one entry for Browse";
+            EXPECT_EQ(letters['D'], 1) << "one entry for Design";
+        }
+    };
+    walk(bar, "");
     EXPECT_EQ(app::LayoutGetMenuList(nullptr), bar) << "no layout: the standard menu";
 }
 

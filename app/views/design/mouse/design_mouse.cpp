@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app_state.h"
 #include "design/drag_tracking.h"
 #include "design/parts.h"
 #include "design/selection.h"
@@ -21,6 +22,12 @@ namespace {
 constexpr int32_t kTwipsPerInch = 1440;
 constexpr COLORREF kGroupOutline = 0xFF0000;   // blue
 constexpr uint32_t kCreateGrouped = 4096;
+// What a right double click on a part asks for: the band's command, the
+// child panel's properties (to the view) and the part's properties (to the
+// frame).
+constexpr UINT kCmdBandDoubleClick = 4507;
+constexpr UINT kCmdChildPanelProperties = 4509;
+constexpr UINT kCmdPartProperties = 1504;
 
 // What a press started: the drag state lives in the drag record; this keeps
 // the tracking record the trackers read, the drawing tool's template and the
@@ -289,6 +296,32 @@ void DesignRightButton(HWND pane, int32_t x, int32_t y, uint32_t keys) {
     if (const PaneServices& s = InstalledPaneServices(); s.showContextMenu) s.showContextMenu(pane);
 }
 
+void DesignRightDoubleClick(HWND pane, int32_t x, int32_t y) {
+    const ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = Layout();
+    if (!l || (v && (v->mode & kViewModeTabOrder))) return;
+    const POINT at = DesignDeviceToLayout(x, y);
+    PartRef ref;
+    const int entry = LayoutPartFromPoint(l, v, at.x, at.y, &ref);
+    if (!entry || ref.code == kPartPage) return;
+    const bool root = ref.code == kPartPanel && ref.part == l->root;
+    if (root && (l->kind & kKindFormLike)) {
+        ObjDeselectAll(l);
+        InvalidateRect(pane, nullptr, TRUE);
+        if (HWND frame = app::App().mainWindow) SendMessageA(frame, WM_COMMAND, kCmdPartProperties, 0);
+        return;
+    }
+    LayoutSetActivePart(l, entry - 1, true);
+    InvalidateRect(pane, nullptr, TRUE);
+    if (PartCodeIsBand(ref.code)) {
+        SendMessageA(pane, WM_COMMAND, kCmdBandDoubleClick, 0);
+    } else if ((ref.code == kPartPanel && !root) || ref.code == kPartRepeatBlock) {
+        SendMessageA(pane, WM_COMMAND, kCmdChildPanelProperties, 0);
+    } else if (HWND frame = app::App().mainWindow) {
+        SendMessageA(frame, WM_COMMAND, kCmdPartProperties, 0);
+    }
+}
+
 bool DesignWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
     *result = 0;
     const auto x = static_cast<int16_t>(LOWORD(lparam)), y = static_cast<int16_t>(HIWORD(lparam));
@@ -310,6 +343,9 @@ bool DesignWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lpara
             return true;
         case WM_RBUTTONDOWN:
             DesignRightButton(pane, x, y, static_cast<uint32_t>(wparam));
+            return true;
+        case WM_RBUTTONDBLCLK:
+            DesignRightDoubleClick(pane, x, y);
             return true;
         default:
             return false;

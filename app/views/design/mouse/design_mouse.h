@@ -19,6 +19,12 @@ void DesignCancelMode(HWND pane);
 // A right press: takes the selection tool back, selects what lies under the
 // pointer and shows the design context menu (nothing in tab-order display).
 void DesignRightButton(HWND pane, int32_t x, int32_t y, uint32_t keys);
+// A right double click on a part: a band is activated and asked for its
+// command (4507); a form's root panel clears the selection and the frame is
+// asked for the part's properties (1504); a child panel is activated and
+// asked for its properties (4509); any other part but the page is activated
+// and the frame asked for its properties (1504).
+void DesignRightDoubleClick(HWND pane, int32_t x, int32_t y);
 
 // The drawing tool (an object type; 4 the selection tool).
 uint16_t DesignCurrentTool();

@@ -65,10 +65,14 @@ TEST_F(ViewSections, RecordLayoutAndPrinterSettings) {
     GlobalUnlock(h);
     EXPECT_EQ(bytes::Get32(v.data()), length + 6);
     EXPECT_EQ(bytes::Get16(v.data() + 4), 3);
-    EXPECT_EQ(length, 336u + 1 + 12 + 4) << "name 'R', six count words, an empty printer block";
-    // The printer block is the 4 bytes before the menu name, paper code,
-    // worksheet and form names (2 + 2 + 2 + 2 bytes).
-    EXPECT_EQ(bytes::Get32(v.data() + 6 + length - 12), 0u) << "no printer settings: length 0";
+    EXPECT_EQ(length, 336u + 1 + 12 + 4 + 8)
+        << "name 'R', six count words, an empty printer block, the menu name 'Standard'";
+    // The printer block is the 4 bytes before the menu name (2 + 8 bytes),
+    // paper code, worksheet and form names (2 + 2 + 2 bytes).
+    const uint8_t* menu = v.data() + 6 + length - 16;
+    EXPECT_EQ(bytes::Get16(menu), 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(menu + 2), 8), "Standard") << "a new view's menu";
+    EXPECT_EQ(bytes::Get32(menu - 4), 0u) << "no printer settings: length 0";
     // The page record that follows: 6 + name + 2 bytes, no objects.
     const uint8_t* page = v.data() + 6 + length;
     EXPECT_EQ(bytes::Get32(page), 6u + 6 + 2);
@@ -82,6 +86,7 @@ TEST_F(ViewSections, RecordLayoutAndPrinterSettings) {
     LayoutRecord* r = Lock(DocLayoutAt(back, 0));
     EXPECT_EQ(r->printerSettings, nullptr);
     EXPECT_GT(r->printerDpi[0], 0);
+    EXPECT_STREQ(r->menuName, "Standard");
     GlobalUnlock(DocLayoutAt(back, 0));
 }
 

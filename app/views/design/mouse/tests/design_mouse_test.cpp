@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app_state.h"
 #include "core_fixture.h"
 #include "design/drag_tracking.h"
 #include "document_records.h"
@@ -164,6 +165,117 @@ TEST_F(DesignMouseTest, ARightPressSelectsUnderThePointerAndShowsTheContextMenu)
     EXPECT_EQ(shown.size(), 1u) << "no menu in the tab-order display";
     EXPECT_FALSE(Slot(a)->selected);
     watched = nullptr;
+}
+
+// Commands a right double click sends: to the view (through the design
+// handler) and to the frame.
+struct SentCommand {
+    bool toFrame;
+    UINT id;
+    bool operator==(const SentCommand&) const = default;
+};
+std::vector<SentCommand> sentCommands;
+
+LRESULT CALLBACK RecordingFrame(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND) sentCommands.push_back({true, LOWORD(wparam)});
+    return DefWindowProcA(w, message, wparam, lparam);
+}
+
+bool RecordingDesignHandler(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+    if (message == WM_COMMAND) {
+        sentCommands.push_back({false, LOWORD(wparam)});
+        *result = 0;
+        return true;
+    }
+    return DesignWndHandleMessage(pane, message, wparam, lparam, result);
+}
+
+// A right double click on a band activates it and asks the view for the
+// band's command; on a child panel (or its repeated block) the view is
+// asked for the panel's properties; on a form's root panel the selection
+// goes and the frame is asked; on a report's root panel or an area the part
+// is activated and the frame asked; in the tab-order display nothing
+// happens.
+TEST_F(DesignMouseTest, ARightDoubleClickOnAPartActivatesItAndAsksForItsProperties) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordingFrame;
+    wc.lpszClassName = "DesignTestFrame";
+    RegisterClassA(&wc);
+    HWND frame = CreateWindowExA(0, "DesignTestFrame", "frame", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    const HWND savedFrame = app::App().mainWindow;
+    app::App().mainWindow = frame;
+    PaneServices s = InstalledPaneServices();
+    s.designMessage = &RecordingDesignHandler;
+    InstallPaneServices(s);
+
+    LayoutRecord* l = Layout();
+    LRect inner{Px(200), Px(150), Px(360), Px(260)};
+    PartRecord* child = PartCreate(kPartPanel, 0, l->root, &inner);
+    ASSERT_NE(child, nullptr);
+    PartRef childRef{kPartPanel, child};
+    BandEntry band;
+    BandInit(&band);
+    band.flags = kBandTop;
+    band.size = Px(30);
+    ASSERT_EQ(PartInsertBand(l, &childRef, &band), 1);
+    LayoutRecalcParts(l, View()->mode);
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    // A device point whose part is the one asked for (the table's last
+    // entry under a point wins, so points are searched, not computed).
+    auto pointOn = [&](auto wanted) {
+        for (int y = 1; y < 280; y += 3)
+            for (int x = 1; x < 380; x += 3) {
+                const POINT p = DesignDeviceToLayout(x, y);
+                PartRef ref;
+                if (LayoutPartFromPoint(Layout(), View(), p.x, p.y, &ref) && wanted(ref)) return POINT{x, y};
+            }
+        ADD_FAILURE() << "no such part on the surface";
+        return POINT{0, 0};
+    };
+    const int activeBefore = Layout()->activePart;
+    auto doubleClick = [&](POINT p) {
+        sentCommands.clear();
+        Send(WM_RBUTTONDBLCLK, p.x, p.y, MK_RBUTTON);
+    };
+
+    const POINT onBand = pointOn([](const PartRef& r) { return PartCodeIsBand(r.code); });
+    doubleClick(onBand);
+    EXPECT_EQ(sentCommands, (std::vector<SentCommand>{{false, 4507}}));
+    EXPECT_TRUE(PartCodeIsBand(LayoutGetActivePart(Layout()).code)) << "the band is the active part";
+
+    const POINT onChild = pointOn([&](const PartRef& r) { return r.part == child && !PartCodeIsBand(r.code); });
+    doubleClick(onChild);
+    EXPECT_EQ(sentCommands, (std::vector<SentCommand>{{false, 4509}}));
+    EXPECT_EQ(LayoutGetActivePart(Layout()).part, child);
+
+    Slot(a)->selected = 1;
+    Layout()->activePart = static_cast<uint16_t>(activeBefore);
+    const POINT onRoot = pointOn([&](const PartRef& r) { return r.code == kPartPanel && r.part == Layout()->root; });
+    doubleClick(onRoot);
+    EXPECT_EQ(sentCommands, (std::vector<SentCommand>{{true, 1504}}));
+    EXPECT_FALSE(Slot(a)->selected) << "a form's root panel clears the selection";
+    EXPECT_EQ(Layout()->activePart, activeBefore) << "and is not activated";
+
+    // A report's root panel is activated and the frame asked.
+    Layout()->kind = kKindReport;
+    doubleClick(onRoot);
+    EXPECT_EQ(sentCommands, (std::vector<SentCommand>{{true, 1504}}));
+    EXPECT_EQ(LayoutGetActivePart(Layout()).part, Layout()->root);
+    Layout()->kind = kKindForm;
+
+    // Nothing in the tab-order display.
+    View()->mode = kViewModeDesign | kViewModeTabOrder;
+    Layout()->activePart = 0;
+    doubleClick(onBand);
+    EXPECT_TRUE(sentCommands.empty());
+    EXPECT_EQ(Layout()->activePart, 0);
+    View()->mode = kViewModeDesign;
+
+    app::App().mainWindow = savedFrame;
+    DestroyWindow(frame);
+    UnregisterClassA("DesignTestFrame", nullptr);
 }
 
 TEST_F(DesignMouseTest, HandleDragResizesFromTheOppositeCorner) {

@@ -174,15 +174,35 @@ void DefaultRowMark(HDC dc, const LRect& row) {
     FillRect(dc, &bar, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
-void PaintPageBackground(const LRect& update) {
+// The sheet of paper a form is laid out on: the surface around it in the
+// button face, the page white, outlined one pixel wide with a shadow line
+// one pixel to its right and below.
+void ViewDrawPageFrame(const LRect& update) {
     HDC dc = Dc();
     const LayoutRecord* l = Layout();
     if (!dc || !l) return;
     const RECT all{update.left, update.top, update.right, update.bottom};
-    FillRect(dc, &all, GetSysColorBrush(COLOR_APPWORKSPACE));
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
     const LRect page = ToLogical(l->page);
     const RECT p{page.left, page.top, page.right, page.bottom};
     FillRect(dc, &p, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const int32_t px = std::max<int32_t>(1, ObjDrawing().pixel);
+    const auto line = [&](LONG left, LONG top, LONG right, LONG bottom) {
+        const RECT r{left, top, right, bottom};
+        FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    };
+    line(p.left, p.top, p.right, p.top + px);
+    line(p.left, p.bottom - px, p.right, p.bottom);
+    line(p.left, p.top, p.left + px, p.bottom);
+    line(p.right - px, p.top, p.right, p.bottom);
+    line(p.right, p.top + px, p.right + px, p.bottom + px);  // the shadow
+    line(p.left + px, p.bottom, p.right + px, p.bottom + px);
+}
+
+// A form made as one (layout option 0x1) shown with data alone, neither
+// designed nor previewed.
+bool FormFillsWindow(const ViewInstance* v, const LayoutRecord* l) {
+    return v && l && (l->kind & kKindFormLike) && (v->mode & 0x43) == kViewModeData && (l->options & kLayoutOptNewForm);
 }
 
 LRect ClientLogical() {
@@ -430,7 +450,9 @@ void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool m
     const bool draw = (flags & kPaintDraw) && dc;
     LRect update = updateIn;
     if (l->kind & kKindFormLike) {
-        if (draw && !((v->mode & 0x43) == kViewModeData && (l->options & 0x2))) PaintPageBackground(update);
+        // A form browsed alone fills the window (`ViewEraseBackground`);
+        // design and print preview show it on its page.
+        if (draw && !FormFillsWindow(v, l)) ViewDrawPageFrame(update);
         RowPos row{1, 1, l->root ? l->root->rect.left : 0, l->root ? l->root->rect.top : 0};
         ViewPaintPanelRows(v->recordState, l->root, row, update, 0, flags, filter);
         return;
@@ -543,6 +565,19 @@ void ViewInvalidatePanels(HWND pane) {
         const bool inRepeating = s.part.part && s.part.part != l->root && s.part.code == kPartPanel;
         if (!inRepeating && ObjSend(&s, OM_GETFIELD, 0x4040)) ObjSend(&s, OM_INVALIDATE, 64);
     }
+}
+
+int ViewEraseBackground(HWND pane, HDC dc) {
+    const LayoutRecord* l = Layout();
+    if (!dc || !FormFillsWindow(View(), l)) return 0;
+    const bool own = l->root && !ColourIsNone(l->root->style.fillColour);
+    HBRUSH brush =
+        CreateSolidBrush(own ? DrawMatchColor(dc, l->root->style.fillColour) : GetSysColor(COLOR_BTNFACE));
+    RECT client{};
+    GetClientRect(pane, &client);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    return 1;
 }
 
 void ViewPaintNoDraw() {

@@ -26,6 +26,9 @@ inline constexpr int kDeviceEntrySize = 257;
 struct PrinterName {
     std::string device, driver, port;
 };
+// Every printer is reached through the spooler's entries: the mode that
+// calls a printer driver's own entries, for systems without a spooler, is
+// not built, so a printer is never told apart by its port alone.
 // Splits a "device" entry at its first two commas; without a comma the
 // driver and the port are empty.
 PrinterName SplitDeviceEntry(const char* entry);

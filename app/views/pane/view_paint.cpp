@@ -198,6 +198,12 @@ void PaintPageFrame(const LRect& update, int row, int column, bool lastColumn, b
                       ObjDrawing().pixel);
 }
 
+// A form made as one (layout option 0x1) shown with data alone, neither
+// designed nor previewed.
+bool FormFillsWindow(const ViewInstance* v, const LayoutRecord* l) {
+    return v && l && (l->kind & kKindFormLike) && (v->mode & 0x43) == kViewModeData && (l->options & kLayoutOptNewForm);
+}
+
 LRect ClientLogical() {
     LRect r{};
     HWND w = app::CurrentView().window;
@@ -516,10 +522,9 @@ void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool m
     const bool draw = (flags & kPaintDraw) && dc;
     LRect update = updateIn;
     if (l->kind & kKindFormLike) {
-        // A new form showing data alone has no page around it; in preview,
-        // find mode and older forms the page sits on its grey surface.
-        if (draw && !((v->mode & 0x43) == kViewModeData && (l->options & kLayoutOptNewForm)))
-            PaintPageFrame(update, 1, 1, true, true);
+        // A form browsed alone fills the window (`ViewEraseBackground`);
+        // every other form and mode shows it on its page.
+        if (draw && !FormFillsWindow(v, l)) PaintPageFrame(update, 1, 1, true, true);
         RowPos row{1, 1, l->root ? l->root->rect.left : 0, l->root ? l->root->rect.top : 0};
         ViewPaintPanelRows(v->recordState, l->root, row, update, 0, flags, filter);
         return;
@@ -633,6 +638,19 @@ void ViewInvalidatePanels(HWND pane) {
         const bool inRepeating = s.part.part && s.part.part != l->root && s.part.code == kPartPanel;
         if (!inRepeating && ObjSend(&s, OM_GETFIELD, 0x4040)) ObjSend(&s, OM_INVALIDATE, 64);
     }
+}
+
+int ViewEraseBackground(HWND pane, HDC dc) {
+    const LayoutRecord* l = Layout();
+    if (!dc || !FormFillsWindow(View(), l)) return 0;
+    const bool own = l->root && !ColourIsNone(l->root->style.fillColour);
+    HBRUSH brush =
+        CreateSolidBrush(own ? DrawMatchColor(dc, l->root->style.fillColour) : GetSysColor(COLOR_BTNFACE));
+    RECT client{};
+    GetClientRect(pane, &client);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    return 1;
 }
 
 void ViewPaintNoDraw() {

@@ -76,6 +76,10 @@ struct PaneRowSource {
 };
 void InstallPaneRowSource(const PaneRowSource& source);
 
+// WM_ERASEBKGND of a pane: a form browsed alone is filled with its body's
+// colour (the button face when it has none) and 1 returned; otherwise 0
+// and the default erase runs.
+int ViewEraseBackground(HWND pane, HDC dc);
 // The WM_PAINT work of a pane: palette, the walk, the editor repaint.
 void ViewOnPaint(HWND pane);
 // Paints the current view for an update rectangle in logical units.

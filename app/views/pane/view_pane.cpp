@@ -671,6 +671,12 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
             RemovePropA(pane, kPaneOwnerProp);
             if (ctx.window == pane) app::ViewReleaseCurrent();
             return result;
+        case WM_ERASEBKGND:
+            if (ctx.window == pane && ctx.view && ViewEraseBackground(pane, reinterpret_cast<HDC>(wparam))) {
+                restore();
+                return 1;
+            }
+            break;
         case WM_CHAR:
             if (wparam == VK_ESCAPE && ctx.view && app::App().mainWindow) {
                 SendMessageA(app::App().mainWindow, WM_COMMAND, kCmdViewEscape, 0);

@@ -134,4 +134,69 @@ TEST_F(ModeIconsOnXvfb, PrintPreviewComesFromBrowseOrDesignAndGoesBack) {
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
+// The pane's client rectangle on the screen from its last paint line
+// ("view pane painted L T R B scroll W H origin Y client CX CY").
+ScreenRect PaneClient(DrivenProgram& program) {
+    auto painted = program.WaitLine("view pane painted");
+    for (int i = 0; painted && i < 8; ++i)
+        if (auto later = program.WaitLine("view pane painted", std::chrono::milliseconds(700))) painted = later;
+        else break;
+    if (!painted) return ScreenRect{};
+    std::istringstream line(painted->substr(std::string("view pane painted").size()));
+    const ScreenRect pane = ParseRect(line);
+    std::string word;
+    long value = 0, cx = 0, cy = 0;
+    line >> word >> value >> value >> word >> value >> word >> cx >> cy;
+    return word == "client" ? ScreenRect{pane.left, pane.top, pane.left + cx, pane.top + cy} : ScreenRect{};
+}
+
+// The colours of one screen row from left to right, runs of equal pixels
+// counted once.
+std::vector<uint32_t> ColourRuns(const std::vector<uint32_t>& row) {
+    std::vector<uint32_t> runs;
+    for (uint32_t pixel : row)
+        if (runs.empty() || runs.back() != pixel) runs.push_back(pixel);
+    return runs;
+}
+
+// Below the form's fields: browsing, the form fills the window with its
+// body's colour; Print Preview shows it on its sheet of paper instead —
+// the surface left of the page in that colour, the page's one-pixel black
+// edge, then the white page.
+TEST_F(ModeIconsOnXvfb, PrintPreviewShowsTheFormOnItsPageWhereBrowseFillsTheWindow) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    ASSERT_TRUE(program.WaitLine("document open"));
+    const ScreenRect client = PaneClient(program);
+    ASSERT_GT(client.width(), 100);
+    ASSERT_GT(client.height(), 100);
+    const ScreenRect bottom{client.left, client.bottom - 3, client.left + 40, client.bottom - 2};
+    std::vector<uint32_t> runs;
+    EXPECT_TRUE(Await([&] { return (runs = ColourRuns(x.Grab(bottom))).size() == 1; }))
+        << "browse shows " << runs.size() << " colours along the bottom";
+    ASSERT_FALSE(runs.empty());
+    const uint32_t face = runs.front();
+    EXPECT_NE(face, 0xFFFFFFu) << "browse shows a white page";
+
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("v"), 0);
+    ASSERT_TRUE(program.WaitLine("browse command 4349 result 1")) << "no preview";
+    const std::vector<uint32_t> page{face, 0x000000u, 0xFFFFFFu};
+    EXPECT_TRUE(Await([&] { return (runs = ColourRuns(x.Grab(bottom))) == page; }))
+        << "preview shows " << runs.size() << " colours along the bottom, the first " << std::hex
+        << (runs.empty() ? 0u : runs.front());
+
+    // Back in browse the page goes again.
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("v"), 0);
+    ASSERT_TRUE(program.WaitLine("browse command 4349 result 1"));
+    EXPECT_TRUE(Await([&] { return ColourRuns(x.Grab(bottom)) == std::vector<uint32_t>{face}; }));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
 }  // namespace

@@ -337,4 +337,41 @@ TEST_F(StartupDlgTest, RecentDocumentsShowTheirPictureOrSayWhyNot) {
                                                "The preview cannot be read.", ""}));
 }
 
+// Closing the dialog stops its preview threads by a flag each one reads
+// before it renders and again before it stores its picture: a thread
+// started once stopping is under way ends by itself, keeps nothing, and is
+// never killed.
+TEST_F(StartupDlgTest, PreviewThreadsStopThemselvesWhenTheDialogIsClosing) {
+    for (const char* name : {"first.vlm", "second.vlm"}) {
+        HDC meta = CreateMetaFileA(nullptr);
+        Rectangle(meta, 0, 0, 800, 800);
+        HMETAFILE picture = CloseMetaFile(meta);
+        WriteDocument(Path(name), picture, 800, 800);
+        DeleteMetaFile(picture);
+    }
+    Recent(0, Path("first.vlm"));
+    Recent(1, Path("second.vlm"));
+    DWORD exitCode = STILL_ACTIVE;
+    bool stored = true;
+    platform::AnswerDialog(
+        IDD_STARTUP,
+        {DialogStep::Run([&](HWND) {
+             startdlg::StartupDlg& dialog = Open();
+             AStartupRecentPage* page = dialog.m_pRecentPage;
+             ASSERT_NE(page->m_hThreads[0], nullptr);
+             ASSERT_EQ(WaitForSingleObject(page->m_hThreads[0], 10000), WAIT_OBJECT_0);
+             dialog.m_bStopping = true;
+             SendMessageA(page->m_pList->m_hWnd, LB_SETCURSEL, 1, 0);
+             page->OnSelChange();
+             ASSERT_NE(page->m_hThreads[1], nullptr) << "no preview thread for the second document";
+             ASSERT_EQ(WaitForSingleObject(page->m_hThreads[1], 10000), WAIT_OBJECT_0);
+             GetExitCodeThread(page->m_hThreads[1], &exitCode);
+             stored = page->m_hBitmaps[1] != nullptr;
+         }),
+         DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(startdlg::AppShowStartupDialog(fake.window), IDCANCEL);
+    EXPECT_EQ(exitCode, 0u) << "the thread did not end by itself";
+    EXPECT_FALSE(stored) << "a picture was stored while the dialog was closing";
+}
+
 }  // namespace

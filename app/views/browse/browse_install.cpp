@@ -1,5 +1,6 @@
 #include "browse_install.h"
 
+#include "blank_layout.h"
 #include "browse_commands.h"
 #include "browse_commit.h"
 #include "browse_queries.h"
@@ -149,6 +150,7 @@ void InstallBrowse() {
     InstallBrowseCommandQueries();
     views::PaneServices pane = views::InstalledPaneServices();
     pane.browseCommand = &PaneCommand;
+    pane.designCommand = &ViewDesignCommand;
     pane.revertRecord = [] { ViewRevertRecord(); };
     pane.refreshRecord = [] { return ViewRefreshRecord(0, 0) != 0; };
     pane.scroll = [](HWND window, UINT message, int code, int thumb, HWND bar) {

@@ -65,23 +65,6 @@ void Unlink(LayoutRecord* l, uint16_t i) {
     if (Tail(l) == i) SetTail(l, s->tabPrevious);
 }
 
-template <typename F>
-void ForMembers(LayoutRecord* l, uint16_t i, F&& f, int depth = 0) {
-    ObjSlot* s = At(l, i);
-    if (!s) return;
-    if (ObjIsGroup(s) && depth < 16) {
-        const uint16_t last = GroupLastMember(*s);
-        for (uint16_t m = GroupFirstMember(*s); m && m <= last && m < l->current.capacity; ++m) {
-            if (m == i) continue;
-            ForMembers(l, m, f, depth + 1);
-            // A nested group's members were visited with it.
-            if (ObjIsGroup(At(l, m)) && GroupLastMember(*At(l, m)) > m) m = GroupLastMember(*At(l, m));
-        }
-        return;
-    }
-    f(i);
-}
-
 bool RefusedText(LayoutRecord* l, ObjSlot* s) {
     // In report-like layouts text objects of the header and footer areas
     // stay out of the chain.
@@ -100,18 +83,14 @@ void AppendOne(LayoutRecord* l, uint16_t i) {
 
 bool TabOrderCounts(const ObjSlot& s) { return s.part.code == kPartBody || (s.part.code & kPartRepeating) != 0; }
 
-bool ObjIsGroup(ObjSlot* s) { return s && ObjSend(s, OM_GETTYPE) == kObjGroup; }
-uint16_t GroupFirstMember(const ObjSlot& g) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(g.typeData) & 0xFFFF); }
-uint16_t GroupLastMember(const ObjSlot& g) { return static_cast<uint16_t>((reinterpret_cast<uintptr_t>(g.typeData) >> 16) & 0xFFFF); }
-
 void TabOrderAppend(LayoutRecord* l, uint16_t i) {
     if (!Page(l)) return;
-    ForMembers(l, i, [&](uint16_t m) { AppendOne(l, m); });
+    ObjForGroupMembers(l, i, [&](uint16_t m) { AppendOne(l, m); });
 }
 
 void TabOrderRemove(LayoutRecord* l, uint16_t i) {
     if (!Page(l)) return;
-    ForMembers(l, i, [&](uint16_t m) { Unlink(l, m); });
+    ObjForGroupMembers(l, i, [&](uint16_t m) { Unlink(l, m); });
 }
 
 bool TabOrderRestoreObject(LayoutRecord* l, uint16_t i) {
@@ -145,7 +124,7 @@ bool TabOrderReinsertAfter(LayoutRecord* l, uint16_t i) {
 
 int TabOrderIncludeObject(LayoutRecord* l, uint16_t i) {
     if (!Page(l)) return 1;
-    ForMembers(l, i, [&](uint16_t m) {
+    ObjForGroupMembers(l, i, [&](uint16_t m) {
         if (Linked(l, m)) return;
         if (!TabOrderRestoreObject(l, m) && !TabOrderReinsertAfter(l, m)) AppendOne(l, m);
     });
@@ -163,7 +142,7 @@ bool ObjTabMarkClear(const ObjSlot& s) { return (s.flags32 & kTabOutsideMark) ==
 
 int TabOrderGroupState(LayoutRecord* l, uint16_t group) {
     int state = -2;
-    ForMembers(l, group, [&](uint16_t m) {
+    ObjForGroupMembers(l, group, [&](uint16_t m) {
         const int here = Linked(l, m) ? 1 : 0;
         state = state == -2 ? here : (state == here ? state : -1);
     });

@@ -18,12 +18,6 @@ inline constexpr char kTabOrderListProp[] = "TAB_ORDER_LIST";
 // object or one in a repeating panel.
 bool TabOrderCounts(const ObjSlot& slot);
 
-// A group keeps its first and last member in the low and high word of its
-// type-data word; members are consecutive slots.
-bool ObjIsGroup(ObjSlot* slot);
-uint16_t GroupFirstMember(const ObjSlot& group);
-uint16_t GroupLastMember(const ObjSlot& group);
-
 // Appends the object at the tail (groups member by member); text objects of
 // the header and footer areas of report-like layouts are refused.
 void TabOrderAppend(LayoutRecord* layout, uint16_t index);

@@ -1,5 +1,6 @@
 #include "layout/units.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "message_box.h"
@@ -98,6 +99,8 @@ bool RectOnOutline(const LRect& r, int32_t x, int32_t y, uint32_t scale, int32_t
     return !(inner.left <= inner.right && inner.top <= inner.bottom && x > inner.left && x < inner.right &&
              y > inner.top && y < inner.bottom);
 }
+
+double Atan(double x) { return std::atan2(x, 1.0); }
 
 uint32_t ViewZoomStep(int i) { return i >= 0 && i < kZoomSteps ? kZoomTable[i] : kScale100; }
 

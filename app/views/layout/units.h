@@ -35,6 +35,8 @@ void RectInflateCentered(LRect* r, int32_t dx, int32_t dy);
 void RectGrowClamped(LRect* r, int32_t dx, int32_t dy);
 // Whether the point lies within scale x pixel x 8 of the outline.
 bool RectOnOutline(const LRect& r, int32_t x, int32_t y, uint32_t scale, int32_t pixel);
+// The angle (radians, -pi/2..pi/2) whose tangent is x: atan2(x, 1).
+double Atan(double x);
 
 // Zoom steps: 8, 16, 19, 21, 32, 64 (200 % down to 25 %).
 inline constexpr int kZoomSteps = 6;

@@ -65,6 +65,36 @@ intptr_t ObjSend(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam) {
     return slot->proc(slot, message, wparam, lparam);
 }
 
+bool ObjIsGroup(ObjSlot* s) { return s && ObjSend(s, OM_GETTYPE) == kObjGroup; }
+uint16_t GroupFirstMember(const ObjSlot& g) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(g.typeData) & 0xFFFF); }
+uint16_t GroupLastMember(const ObjSlot& g) { return static_cast<uint16_t>((reinterpret_cast<uintptr_t>(g.typeData) >> 16) & 0xFFFF); }
+
+namespace {
+
+ObjSlot* PageSlot(LayoutRecord* l, uint16_t i) {
+    return l && l->current.objects && i && i < l->current.capacity ? &l->current.objects[i] : nullptr;
+}
+
+void ForMembers(LayoutRecord* l, uint16_t i, const std::function<void(uint16_t)>& f, int depth) {
+    ObjSlot* s = PageSlot(l, i);
+    if (!s) return;
+    if (ObjIsGroup(s) && depth < 16) {
+        const uint16_t last = GroupLastMember(*s);
+        for (uint16_t m = GroupFirstMember(*s); m && m <= last && m < l->current.capacity; ++m) {
+            if (m == i) continue;
+            ForMembers(l, m, f, depth + 1);
+            // A nested group's members were visited with it.
+            if (ObjIsGroup(PageSlot(l, m)) && GroupLastMember(*PageSlot(l, m)) > m) m = GroupLastMember(*PageSlot(l, m));
+        }
+        return;
+    }
+    f(i);
+}
+
+}  // namespace
+
+void ObjForGroupMembers(LayoutRecord* l, uint16_t i, const std::function<void(uint16_t)>& f) { ForMembers(l, i, f, 0); }
+
 const char* ObjDefaultName(ObjSlot* slot) {
     switch (ObjSend(slot, OM_GETTYPE)) {
         case kObjText: return "ObjText";

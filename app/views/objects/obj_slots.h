@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/view_records.h"
@@ -29,6 +30,14 @@ void ObjGetProc(uint16_t type, ObjSlot* slot);
 void ObjRegisterProc(uint16_t type, ObjProc proc);
 // Sends a message to the procedure stored in the slot.
 intptr_t ObjSend(ObjSlot* slot, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
+// A group keeps its first and last member in the low and high word of its
+// type-data word; members are consecutive slots.
+bool ObjIsGroup(ObjSlot* slot);
+uint16_t GroupFirstMember(const ObjSlot& group);
+uint16_t GroupLastMember(const ObjSlot& group);
+// Calls `f` with the object at `index` of the current page or, for a group,
+// with each of its members (members that are groups in turn likewise).
+void ObjForGroupMembers(LayoutRecord* layout, uint16_t index, const std::function<void(uint16_t)>& f);
 // The script name of an object without a name.
 const char* ObjDefaultName(ObjSlot* slot);
 // The object type a design tool command makes (4: the selection tool).

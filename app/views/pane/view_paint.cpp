@@ -204,21 +204,6 @@ bool FormFillsWindow(const ViewInstance* v, const LayoutRecord* l) {
     return v && l && (l->kind & kKindFormLike) && (v->mode & 0x43) == kViewModeData && (l->options & kLayoutOptNewForm);
 }
 
-LRect ClientLogical() {
-    LRect r{};
-    HWND w = app::CurrentView().window;
-    if (!w) return r;
-    RECT c{};
-    GetClientRect(w, &c);
-    // Pixels to the view's logical units (twips), whatever the DC's mapping.
-    HDC dc = GetDC(w);
-    const int dpiX = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSX)) : 96;
-    const int dpiY = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSY)) : 96;
-    if (dc) ReleaseDC(w, dc);
-    return LRect{c.left * kTwipsPerInch / dpiX, c.top * kTwipsPerInch / dpiY, c.right * kTwipsPerInch / dpiX,
-                 c.bottom * kTwipsPerInch / dpiY};
-}
-
 // Whether the current view shows a report's areas fixed at the window's
 // top and bottom (browse outside page view, or find mode).
 bool FixedAreas() {
@@ -240,7 +225,7 @@ POINT FixedAreaOffset(const LRect& area, int32_t x, int32_t y) {
 // at the client bottom.
 POINT FixedAreaOffsetFor(int area) {
     const LayoutRecord* l = Layout();
-    const LRect client = ClientLogical();
+    const LRect client = ViewClientLogical();
     const LRect& rect = l->areas[area - 1];
     if (area == kPartAreaFooter || area == kPartAreaFooter2) {
         const int32_t height = (rect.bottom - rect.top) / static_cast<int32_t>(Scale());
@@ -290,7 +275,7 @@ int ObjInvalidateIfHitCallback(uint16_t object, const PaintFrame& frame) {
 
 void ViewInvalidateStaleObjects(int table) {
     StaleTable() = table;
-    ViewPaint(ClientLogical(), &ObjInvalidateIfHitCallback, 0, false);
+    ViewPaint(ViewClientLogical(), &ObjInvalidateIfHitCallback, 0, false);
     StaleTable() = -1;
 }
 
@@ -511,6 +496,21 @@ int PaintPages(const LRect& update, uint32_t flags, PaintFilter filter, const Pa
 
 }  // namespace
 
+LRect ViewClientLogical() {
+    LRect r{};
+    HWND w = app::CurrentView().window;
+    if (!w) return r;
+    RECT c{};
+    GetClientRect(w, &c);
+    // Pixels to the view's logical units (twips), whatever the DC's mapping.
+    HDC dc = GetDC(w);
+    const int dpiX = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSX)) : 96;
+    const int dpiY = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSY)) : 96;
+    if (dc) ReleaseDC(w, dc);
+    return LRect{c.left * kTwipsPerInch / dpiX, c.top * kTwipsPerInch / dpiY, c.right * kTwipsPerInch / dpiX,
+                 c.bottom * kTwipsPerInch / dpiY};
+}
+
 void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool markPass) {
     LayoutRecord* l = Layout();
     ViewInstance* v = View();
@@ -531,7 +531,7 @@ void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool m
     }
     const bool pageView = PageView(flags);
     const bool report = (l->kind & kKindReportLike) != 0;
-    const LRect client = ClientLogical();
+    const LRect client = ViewClientLogical();
     int saved = 0;
     if (((flags & kPaintDraw) && report && (!pageView || (v->mode & kViewModeFind))) || (flags & kPaintAreasAlways)) {
         if (draw) {
@@ -654,7 +654,7 @@ int ViewEraseBackground(HWND pane, HDC dc) {
 }
 
 void ViewPaintNoDraw() {
-    const LRect client = ClientLogical();
+    const LRect client = ViewClientLogical();
     ViewPaint(client, &PaintFilterAll, 0, true);
 }
 

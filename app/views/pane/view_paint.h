@@ -36,6 +36,7 @@ inline constexpr uint32_t kPaintDraw = 0x1;
 inline constexpr uint32_t kPaintVisit = 0x4;
 inline constexpr uint32_t kPaintEveryObject = 0x8;
 inline constexpr uint32_t kPaintNoPageView = 0x10;
+inline constexpr uint32_t kPaintRedraw = 0x20;          // one object's message redelivered in order
 inline constexpr uint32_t kPaintPageFrame = 0x40;
 inline constexpr uint32_t kPaintNoStop = 0x80;
 inline constexpr uint32_t kPaintTabOrder = 0x100;
@@ -82,6 +83,8 @@ void InstallPaneRowSource(const PaneRowSource& source);
 int ViewEraseBackground(HWND pane, HDC dc);
 // The WM_PAINT work of a pane: palette, the walk, the editor repaint.
 void ViewOnPaint(HWND pane);
+// The current view window's client rectangle in logical units (twips).
+LRect ViewClientLogical();
 // Paints the current view for an update rectangle in logical units.
 void ViewPaint(const LRect& update, PaintFilter filter, uint32_t flags, bool markPass);
 // Paints a panel for a record (and, for repeating panels, the rows after);

@@ -645,6 +645,9 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
                 } else if (Services().designMessage) {
                     taken = Services().designMessage(pane, message, wparam, lparam, &result) ? 1 : 0;
                 }
+                if (!taken && message == WM_COMMAND && Services().designCommand)
+                    taken = Services().designCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam),
+                                                     &result) ? 1 : 0;
             } else if (v->mode & (kViewModeData | kViewModeFind)) {
                 // Painting and scrolling need no records; the rest waits
                 // until the view's data is ready.

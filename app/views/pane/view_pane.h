@@ -51,6 +51,9 @@ struct PaneServices {
     bool (*refreshRecord)() = nullptr;
     // The browse command switch; true when it took the command.
     bool (*browseCommand)(UINT id, UINT code, HWND control) = nullptr;
+    // The design command switch (commands the surface's handler left);
+    // true when it took the command.
+    bool (*designCommand)(UINT id, UINT code, HWND control, LRESULT* result) = nullptr;
     // The design surface's handler; true when it took the message.
     bool (*designMessage)(HWND pane, UINT message, WPARAM, LPARAM, LRESULT* result) = nullptr;
     // Paints the design surface's decorations (selection handles) over the

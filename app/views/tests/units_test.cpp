@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -72,6 +73,14 @@ TEST(ViewUnits, RectanglesCountTheirEdges) {
     EXPECT_FALSE(RectOnOutline(box, 5000, 5000, 16, 15));
     EXPECT_TRUE(RectOnOutline(box, -1900, 5000, 16, 15));
     EXPECT_FALSE(RectOnOutline(box, -2000, 5000, 16, 15));
+}
+
+TEST(ViewUnits, AtanIsTheAngleOfASlope) {
+    const double quarter = std::acos(-1.0) / 4;
+    const struct {
+        double x, angle;
+    } cases[] = {{0, 0}, {1, quarter}, {-1, -quarter}, {1e300, 2 * quarter}, {-1e300, -2 * quarter}};
+    for (const auto& c : cases) EXPECT_NEAR(Atan(c.x), c.angle, 1e-12) << c.x;
 }
 
 TEST_F(CoreTest, ZoomStepsStopAtTheEndsAndPercentagesFollowTheTable) {

@@ -9,6 +9,7 @@
 
 #include "browse_fixture.h"
 #include "app_state.h"
+#include "blank_layout.h"
 #include "browse_more_commands.h"
 #include "dialog_runners.h"
 #include "command_enabling.h"
@@ -267,6 +268,49 @@ TEST_F(BrowseCommandsTest, AvailabilityRefusesWhatItDoesNotEnableWithAnInternalE
         EXPECT_EQ((view_->options & views::kViewOptPartLabels) != 0, s.labelsAfter) << s.step;
         EXPECT_EQ(subsystems_.calls, s.call ? std::vector<std::string>{s.call} : std::vector<std::string>{}) << s.step;
     }
+}
+
+TEST_F(BrowseCommandsTest, TheBlankLayoutLeavesTheRecordsAndBringsThemBack) {
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    views::InstallFieldObjects();
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    layout->kind = views::kKindForm;
+    ASSERT_EQ(views::LayoutPlaceFields(layout, {Id("CITY")}, views::DefaultFormOptions()), 1);
+    const uint16_t object = layout->current.lastObject;
+    ASSERT_NE(object, 0);
+    view_->mode = views::kViewModeData;
+    ASSERT_EQ(browse::ViewGotoRecord(3), 1);
+    ASSERT_NE(view_->recordState, nullptr);
+    constexpr uint16_t kDesign = views::kViewModeDesign | views::kViewModeData;
+    view_->mode = kDesign;
+    view_->options |= 0x80 | views::kViewOptPageView;
+    layout->current.objects[object].selected = 1;
+    const unsigned long errors = platform::InternalErrorCount();
+    // On: no records, options 0x80 and 0x8 gone; the selection stays
+    // without an active part.
+    PaneCommand(browse::kCmdBlankLayout);
+    EXPECT_EQ(view_->options & (views::kViewOptBlankLayout | 0x80 | views::kViewOptPageView),
+              views::kViewOptBlankLayout);
+    EXPECT_EQ(view_->mode, views::kViewModeDesign) << "data bit cleared";
+    EXPECT_EQ(view_->recordState, nullptr) << "the record state ended";
+    EXPECT_NE(layout->current.objects[object].selected, 0u);
+    // Off: design with its records again.
+    PaneCommand(browse::kCmdBlankLayout);
+    EXPECT_EQ(view_->options & views::kViewOptBlankLayout, 0);
+    EXPECT_EQ(view_->mode & kDesign, kDesign) << "the current mode entered again, with data";
+    EXPECT_NE(layout->current.objects[object].selected, 0u) << "design entered again keeps the selection";
+    // With an active part the selection goes.
+    layout->activePart = 1;
+    PaneCommand(browse::kCmdBlankLayout);
+    EXPECT_EQ(layout->current.objects[object].selected, 0u);
+    EXPECT_EQ(view_->options & views::kViewOptBlankLayout, views::kViewOptBlankLayout);
+    layout->activePart = 0;
+    EXPECT_EQ(platform::InternalErrorCount(), errors) << "4341 is available in design";
+    // Browse mode does not switch it.
+    view_->mode = views::kViewModeData;
+    PaneCommand(browse::kCmdBlankLayout);
+    EXPECT_EQ(view_->options & views::kViewOptBlankLayout, views::kViewOptBlankLayout);
 }
 
 TEST_F(BrowseCommandsTest, DefiningFieldsCommitsFirstAndBrowsesAgainAfter) {

@@ -23,6 +23,7 @@
 #include "objects/obj_slots.h"
 #include "pane/draw_state.h"
 #include "pane/fonts.h"
+#include "pane/object_redraw.h"
 #include "pane/shared_drawing.h"
 #include "pane/tests/pane_host.h"
 #include "pane/view_paint.h"
@@ -636,6 +637,81 @@ TEST_F(PaneTest, SlidingObjectTableAndPanelInvalidation) {
     l->current.objects[low].flags = 0;
     LayoutBuildObjectOrder(View());
     EXPECT_EQ(ViewSlideTable(View()), nullptr);
+}
+
+// What the objects of the redraw test received: object, message, and
+// whether the layout's object mark was on at the time.
+std::vector<std::string>* redrawLog = nullptr;
+
+intptr_t RecordingProc(ObjSlot* s, UINT m, WPARAM w, LPARAM lp) {
+    LayoutRecord* l = ObjCurrentLayout();
+    if (redrawLog && l && (m == OM_INVALIDATE || m == OM_HANDLES || m == OM_PAINT))
+        redrawLog->push_back("o" + std::to_string(s - l->current.objects) + ":" + std::to_string(m) +
+                             ((l->kind & kKindObjectsMarked) ? "m" : ""));
+    // A group keeps its member range in its type data.
+    if ((m & 0xFFFF) == OM_GETTYPE && s->typeData) return kObjGroup;
+    return ObjDefaultProc(s, m, w, lp);
+}
+
+TEST_F(PaneTest, RedrawingOneObjectGoesThroughTheWalkUnlessTheLayoutIsBlank) {
+    LayoutRecord* l = Layout();
+    l->root->rect = LRect{0, 0, Px(1200), Px(200)};
+    auto add = [&](LRect r, PartRef part) {
+        const uint16_t i = AddObject(r, 0xFF, part);
+        l->current.objects[i].proc = RecordingProc;
+        return i;
+    };
+    const PartRef body{kPartPanel, l->root};
+    const uint16_t a = add(LRect{Px(10), Px(10), Px(50), Px(30)}, body);
+    const uint16_t m1 = add(LRect{Px(60), Px(10), Px(70), Px(30)}, body);
+    const uint16_t m2 = add(LRect{Px(72), Px(10), Px(80), Px(30)}, body);
+    const uint16_t group = add(LRect{Px(60), Px(10), Px(80), Px(30)}, body);
+    l->current.objects[group].typeData = reinterpret_cast<void*>(static_cast<uintptr_t>(m1 | (m2 << 16)));
+    const uint16_t far = add(LRect{Px(1000), Px(10), Px(1020), Px(30)}, body);
+    const LRect childRect{Px(10), Px(100), Px(200), Px(120)};
+    PartRecord* child = PartCreate(2, kPartKindRepeated | 2, l->root, &childRect);
+    ASSERT_NE(child, nullptr);
+    const uint16_t row = add(LRect{Px(20), Px(102), Px(60), Px(118)}, PartRef{kPartPanel, child});
+    auto o = [](uint16_t i, UINT m) { return "o" + std::to_string(i) + ":" + std::to_string(m); };
+    const struct {
+        const char* step;
+        uint16_t options;
+        uint16_t object;
+        UINT message;
+        std::vector<std::string> received;
+    } steps[] = {
+        {"one object, the others untouched, the mark off meanwhile", 0, a, OM_HANDLES, {o(a, OM_HANDLES)}},
+        {"a repeated object on each of its rows", 0, row, OM_INVALIDATE, {o(row, OM_INVALIDATE), o(row, OM_INVALIDATE)}},
+        {"a group's invalidation reaches its members", 0, group, OM_INVALIDATE,
+         {o(m1, OM_INVALIDATE), o(m2, OM_INVALIDATE)}},
+        {"its handles are its own", 0, group, OM_HANDLES, {o(group, OM_HANDLES)}},
+        {"the walk reaches nothing outside the window", 0, far, OM_PAINT, {}},
+        {"the blank layout sends at once, marked or not", kViewOptBlankLayout, far, OM_PAINT, {o(far, OM_PAINT) + "m"}},
+        {"a row object once", kViewOptBlankLayout, row, OM_INVALIDATE, {o(row, OM_INVALIDATE) + "m"}},
+    };
+    std::vector<std::string> log;
+    redrawLog = &log;
+    for (const auto& s : steps) {
+        View()->options = s.options;
+        l->kind |= kKindObjectsMarked;
+        log.clear();
+        const intptr_t answer = ObjRedrawMessage(&l->current.objects[s.object], s.message, 0x100, 0);
+        if (!s.options) {
+            EXPECT_EQ(answer, 1) << s.step << ": a walk answers 1";
+        }
+        EXPECT_EQ(log, s.received) << s.step;
+        EXPECT_TRUE(l->kind & kKindObjectsMarked) << s.step << ": the mark is set again";
+    }
+    // Grid mode draws directly too; an unmarked layout stays unmarked.
+    View()->options = 0;
+    View()->mode = kViewModeData | kViewModeGrid;
+    l->kind &= static_cast<uint16_t>(~kKindObjectsMarked);
+    log.clear();
+    ObjRedrawMessage(&l->current.objects[far], OM_PAINT, 0, 0);
+    EXPECT_EQ(log, std::vector<std::string>{o(far, OM_PAINT)});
+    EXPECT_FALSE(l->kind & kKindObjectsMarked);
+    redrawLog = nullptr;
+    l->current.objects[group].typeData = nullptr;   // the range is no block of the group's
 }
 
 }  // namespace

@@ -558,8 +558,10 @@ TEST_F(PaneTest, PreviewDrawsThePageOnItsSurface) {
     InvalidateRect(pane_, nullptr, TRUE);
     UpdateWindow(pane_);
     const uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(Pixel(300, 50), Rgb(GetSysColor(COLOR_WINDOW))) << "browse: no outline";
-    EXPECT_EQ(Pixel(350, 50), Rgb(GetSysColor(COLOR_WINDOW))) << "browse: no surface";
+    // Browsed alone, a form whose body has no fill fills the window with the
+    // button face: no outline where the page's edge would be, no surface.
+    EXPECT_EQ(Pixel(300, 50), face) << "browse: no outline";
+    EXPECT_EQ(Pixel(350, 50), face) << "browse: no surface";
     View()->options |= kViewOptPageView;
     View()->mode |= kViewModePreview;
     InvalidateRect(pane_, nullptr, TRUE);

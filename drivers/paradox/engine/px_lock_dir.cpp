@@ -109,6 +109,14 @@ int ReadBlock(HANDLE f, uint32_t n, uint8_t* out, uint32_t* at, uint32_t guessKb
     return PxFail(26605, kPxIoError);  // move stubs that lead in a circle
 }
 
+// Reads a table's (or the users') lock block. A number that leads to a
+// directory block is damage: the block's write-back would overwrite it.
+int ReadLockBlock(HANDLE f, uint32_t n, uint8_t* out, uint32_t* at, uint32_t guessKb = 1) {
+    if (const int r = ReadBlock(f, n, out, at, guessKb); r != 0) return r;
+    if (*at == 0 || bytes::Get16(out) == 0xFFFF) return PxFail(26606, kPxIoError);
+    return 0;
+}
+
 int WriteBlock(HANDLE f, uint32_t n, const uint8_t* block) {
     const uint32_t size = n == 0 ? kBlock : bytes::Get16(block + 2) * kBlock;
     if (size == 0 || size > kMaxBlockKb * kBlock) return PxFail(26702, kPxIoError);
@@ -132,10 +140,18 @@ struct Lookup {
 
 uint32_t EntriesPerBlock(const uint8_t* dir) { return (bytes::Get16(dir + 2) * kBlock - 6) / kDirEntry; }
 
+// New blocks are taken at the header's next free block, which lies at or
+// beyond the end of the file: one inside it would overwrite blocks in use.
+bool NextFreeSound(HANDLE f, const uint8_t* header) {
+    const int64_t next = bytes::Get16(header + kNextFreeAt);
+    return next >= 3 && next * kBlock >= PxFileSize(f);
+}
+
 int FindDirEntry(HANDLE f, const std::string& name, Lookup* l) {
     uint32_t at = 0;
     if (const int r = ReadBlock(f, 0, l->header, &at); r != 0) return r;
     if (!HeaderValid(l->header)) return PxFail(26500, kPxNotNewForm);
+    if (!NextFreeSound(f, l->header)) return PxFail(26506, kPxIoError);
     for (uint32_t pos = 0; pos < kDirListSize; ++pos) {
         const uint32_t listed = bytes::Get32(l->header + kDirListAt + 4 * pos);
         if (listed == 0) break;
@@ -159,10 +175,14 @@ int FindDirEntry(HANDLE f, const std::string& name, Lookup* l) {
     return 0;
 }
 
-uint32_t TakeBlocks(uint8_t* header, uint32_t count) {
+// Takes `count` blocks at the next free block. Block numbers are 16 bits
+// wide and 0xFFFD marks a move stub: a file that would pass it is full.
+int TakeBlocks(uint8_t* header, uint32_t count, uint32_t* taken) {
     const uint32_t n = bytes::Get16(header + kNextFreeAt);
+    if (n + count >= kMovedMark) return PxFail(26912, kPxIoError);
     bytes::Put16(header + kNextFreeAt, n + count);
-    return n;
+    *taken = n;
+    return 0;
 }
 
 int WriteStub(HANDLE f, uint32_t from, const uint8_t* block, uint32_t to) {
@@ -179,8 +199,9 @@ int WriteStub(HANDLE f, uint32_t from, const uint8_t* block, uint32_t to) {
 int GrowDirectory(HANDLE f, Lookup* l) {
     const uint32_t size = bytes::Get16(l->dir + 2);
     if (size >= kMaxBlockKb) return PxFail(26910, kPxAccessDenied);
+    uint32_t to = 0;
+    if (const int r = TakeBlocks(l->header, size + 1, &to); r != 0) return r;
     std::memset(l->dir + size * kBlock, 0, kBlock);
-    const uint32_t to = TakeBlocks(l->header, size + 1);
     if (const int r = WriteStub(f, l->dirBlock, l->dir, to); r != 0) return r;
     bytes::Put16(l->dir + 2, size + 1);
     if (const int r = WriteBlock(f, to, l->dir); r != 0) return r;
@@ -196,7 +217,8 @@ int GrowDirectory(HANDLE f, Lookup* l) {
 int AddDirEntry(HANDLE f, const std::string& name, Lookup* l) {
     if (l->full)
         if (const int r = GrowDirectory(f, l); r != 0) return r;
-    const uint32_t lockBlock = TakeBlocks(l->header, 1);
+    uint32_t lockBlock = 0;
+    if (const int r = TakeBlocks(l->header, 1, &lockBlock); r != 0) return r;
     uint8_t* e = l->dir + 6 + l->entry * kDirEntry;
     std::memset(e, 0, kDirEntry);
     bytes::Put16(e, lockBlock);
@@ -215,13 +237,14 @@ int AddDirEntry(HANDLE f, const std::string& name, Lookup* l) {
 int StoreLockBlock(HANDLE f, Lookup* l, PxLockImage* image) {
     uint32_t at = 0;
     uint8_t current[kLockImageSize];
-    if (const int r = ReadBlock(f, l->lockBlock, current, &at); r != 0) return r;
+    if (const int r = ReadLockBlock(f, l->lockBlock, current, &at); r != 0) return r;
     const uint32_t size = bytes::Get16(image->bytes + 2);
     const uint32_t used = PxUsedEnd(*image);
     if (size >= 1 && size <= kMaxBlockKb && used < size * kBlock) return WriteBlock(f, at, image->bytes);
     const uint32_t grown = (used + kBlock) / kBlock;
     if (grown > kMaxBlockKb) return PxFail(26911, kPxIoError);
-    const uint32_t to = TakeBlocks(l->header, grown);
+    uint32_t to = 0;
+    if (const int r = TakeBlocks(l->header, grown, &to); r != 0) return r;
     if (const int r = WriteStub(f, at, image->bytes, to); r != 0) return r;
     bytes::Put16(image->bytes + 2, grown);
     if (const int r = WriteBlock(f, to, image->bytes); r != 0) return r;
@@ -248,7 +271,7 @@ int RegisterUser(HANDLE f) {
     if (l.lockBlock == 0) return PxFail(26013, kPxIoError);
     PxLockImage image;
     uint32_t at = 0;
-    if (ReadBlock(f, l.lockBlock, image.bytes, &at) != 0) return PxFail(26014, kPxIoError);
+    if (ReadLockBlock(f, l.lockBlock, image.bytes, &at) != 0) return PxFail(26014, kPxIoError);
     std::vector<PxEntryRef> entries;
     if (const int r = PxListEntries(image, &entries); r != 0) return r;
     for (const PxEntryRef& e : entries)
@@ -266,7 +289,7 @@ int UnregisterUser(HANDLE f, bool* empty) {
     if (l.lockBlock == 0) return PxFail(26108, kPxIoError);
     PxLockImage image;
     uint32_t at = 0;
-    if (ReadBlock(f, l.lockBlock, image.bytes, &at) != 0) return PxFail(26110, kPxIoError);
+    if (ReadLockBlock(f, l.lockBlock, image.bytes, &at) != 0) return PxFail(26110, kPxIoError);
     std::vector<PxEntryRef> entries;
     for (bool again = true; again;) {
         again = false;
@@ -367,7 +390,7 @@ bool RewriteUnusedDamaged(const std::string& directory) {
 int CheckLockBlock(HANDLE f, uint16_t block) {
     PxLockImage image;
     uint32_t at = 0;
-    if (const int r = ReadBlock(f, block, image.bytes, &at); r != 0) return r;
+    if (const int r = ReadLockBlock(f, block, image.bytes, &at); r != 0) return r;
     std::vector<PxEntryRef> entries;
     return PxListEntries(image, &entries);
 }
@@ -561,7 +584,7 @@ int PxHoldLockBlock(const std::string& tablePath, unsigned mode, PxLockImage* im
     if (const int t = PxLockWithRetries(f, kTableByteBase + l.slot, mode); t != 0) return PxFail(26308, t);
     *image = PxLockImage{};
     uint32_t at = 0;
-    if (ReadBlock(f, l.lockBlock, image->bytes, &at) != 0 || bytes::Get16(image->bytes + 2) == 0) {
+    if (ReadLockBlock(f, l.lockBlock, image->bytes, &at) != 0 || bytes::Get16(image->bytes + 2) == 0) {
         PxUnlockByte(f, kTableByteBase + l.slot);
         return PxFail(26311, kPxIoError);
     }
@@ -613,6 +636,7 @@ int PxOpenLockFileOld(const std::string& path, unsigned mode, PxLockImage* image
     // Refusals in a row after which the file was not there: another user
     // deleting it once explains one; over and over, the path itself is refused.
     int vanished = 0;
+    bool removedForDeleter = false;
     for (int attempt = 0; attempt < 1000;) {
         HANDLE f = nullptr;
         const int r = PxOpenFile(path, 0, &f);
@@ -643,9 +667,17 @@ int PxOpenLockFileOld(const std::string& path, unsigned mode, PxLockImage* image
             }
             const uint32_t first = bytes::Get16(image->bytes);
             if (first != 0 && first != 35) {
-                // Another user is deleting the file.
+                // Another user is deleting the file. One still marked once
+                // the wait has run out was left by a deleter that ended
+                // between its mark and its delete (killed): it would keep
+                // every user out of the table for good, so it is deleted here
+                // as that user would have, once.
                 PxCloseFile(f);
-                if (Elapsed(start)) return PxFail(21501, kPxWaitedOut);
+                if (Elapsed(start)) {
+                    if (removedForDeleter || PxDeleteFile(path) != 0) return PxFail(21501, kPxWaitedOut);
+                    removedForDeleter = true;
+                    continue;
+                }
                 PxWaitMs(50);
                 attempt = 0;
                 continue;

@@ -3,7 +3,9 @@
 // form's PARADOX.LCK and table lock files; refusals of foreign and damaged files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "byte_order.h"
 #include "px_files.h"
@@ -289,6 +291,54 @@ TEST(PxLockDir, DamageFoundAfterJoiningIsAnsweredAndLeavesNoLock) {
     ASSERT_EQ(PxLeaveLockDir(table), 0);
 }
 
+// Block numbers read from a damaged file never lead a write over another
+// block: a next free block inside the file or past the 16-bit numbers, and
+// a lock block number that leads to the directory block, are answered -16
+// with the file as it was.
+TEST(PxLockDir, DamagedBlockNumbersNeverLeadAWriteOverAnotherBlock) {
+    PxTempFolder net, data;
+    Login login(net, false);
+    const std::string table = data.File("t.db"), unheld = data.File("u.db"), added = data.File("v.db");
+    ASSERT_EQ(PxJoinLockDir(table, kWaitMode), 0);
+    ASSERT_EQ(PxJoinLockDir(unheld, kWaitMode), 0);
+    const std::vector<uint8_t> sound = data.Read("PDOXUSRS.LCK");
+    ASSERT_EQ(bytes::Get16(Block(sound, 0) + 264), 5);  // header, directory, users', t's and u's blocks
+    PxLockImage image;
+    PxHeldBlock held;
+    const int kUsersEntry = 1024 + 6, kUEntry = 1024 + 6 + 2 * 20;
+    struct Damage {
+        const char* what;
+        int at;
+        uint16_t value;
+        const std::string* path;  // joined, or held when it is `unheld`
+    } damages[] = {
+        {"next free block inside the file", 264, 2, &added},
+        {"next free block past the block numbers", 264, 0xFFFE, &added},
+        {"u's lock block is the directory block", kUEntry, 1, &unheld},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> damaged = sound;
+        bytes::Put16(damaged.data() + d.at, d.value);
+        data.Write("PDOXUSRS.LCK", damaged);
+        if (d.path == &unheld) {
+            EXPECT_EQ(PxHoldLockBlock(unheld, kWaitMode, &image, &held), -16);
+        } else {
+            EXPECT_EQ(PxJoinLockDir(added, kWaitMode), -16);
+        }
+        EXPECT_EQ(data.Read("PDOXUSRS.LCK"), damaged);
+        data.Write("PDOXUSRS.LCK", sound);
+    }
+    // The last user out meets a users' block number that leads to the
+    // directory block: the leave is refused and the directory kept.
+    std::vector<uint8_t> damaged = sound;
+    bytes::Put16(damaged.data() + kUsersEntry, 1);
+    data.Write("PDOXUSRS.LCK", damaged);
+    ASSERT_EQ(PxLeaveLockDir(unheld), 0);
+    EXPECT_EQ(PxLeaveLockDir(table), -16);
+    EXPECT_EQ(data.Read("PDOXUSRS.LCK"), damaged);
+}
+
 TEST(PxLockDir, OldFormLockFiles) {
     PxTempFolder net, data;
     Login login(net, true);
@@ -326,14 +376,30 @@ TEST(PxLockDir, OldFormLockFiles) {
     ASSERT_EQ(PxWriteLockFileOld(lock, f, &image), 0);
     EXPECT_FALSE(PxFileExists(lock));
 
-    // A file being deleted by another user (first word 1) is waited out.
-    data.Write("orders.LCK", std::vector<uint8_t>(94, 0));
-    auto deleting = data.Read("orders.LCK");
+    // A file being deleted by another user (first word 1) is waited out. A
+    // deleter killed between its mark and its delete leaves the mark for
+    // good: once the wait runs out the file is deleted and made afresh.
+    std::vector<uint8_t> deleting(94, 0);
     deleting[0] = 1;
     data.Write("orders.LCK", deleting);
+    std::thread deleter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        PxDeleteFile(lock);
+    });
+    ASSERT_EQ(PxOpenLockFileOld(lock, kWaitMode, &image, &f), 0);
+    deleter.join();
+    EXPECT_EQ(bytes::Get16(image.bytes + 4), 0);
+    PxCloseFile(f);
+    data.Write("orders.LCK", deleting);
     PxSetWaitBoundForTests(120);
-    EXPECT_EQ(PxOpenLockFileOld(lock, kWaitMode, &image, &f), -3);
+    const auto waited = std::chrono::steady_clock::now();
+    ASSERT_EQ(PxOpenLockFileOld(lock, kWaitMode, &image, &f), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - waited, std::chrono::milliseconds(120));
     PxSetWaitBoundForTests(10000);
+    EXPECT_EQ(bytes::Get16(image.bytes), 0);
+    EXPECT_EQ(Str(image.bytes + 12), PxNet().directory);
+    PxCloseFile(f);
+    EXPECT_EQ(data.Read("orders.LCK").size(), 94u);
     data.Write("orders.LCK", std::vector<uint8_t>(20, 0));
     EXPECT_EQ(PxOpenLockFileOld(lock, kWaitMode, &image, &f), -16);  // shorter than a header
 

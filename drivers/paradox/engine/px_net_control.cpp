@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,7 @@ int Register(PxNetState& s, const PxControlLayout& l) {
     const uint32_t count = SlotCount(p, l);
     int firstFree = -1, lastLive = -1, live = 0;
     uint8_t names[16] = {};
+    std::vector<uint16_t> liveNumbers;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t* slot = SlotAt(p, l, i);
         const uint16_t number = bytes::Get16(slot + 16);
@@ -120,6 +122,7 @@ int Register(PxNetState& s, const PxControlLayout& l) {
             } else if (r == kLockViolation) {
                 ++live;
                 lastLive = static_cast<int>(i);
+                liveNumbers.push_back(number);
                 for (int b = 0; b < 16; ++b) names[b] |= slot[18 + b];
             } else {
                 return PxFail(2711, kPxLockFailed);
@@ -134,8 +137,15 @@ int Register(PxNetState& s, const PxControlLayout& l) {
 
     if (live == 0) std::memset(p + 1, 0, l.fileSize - 1);  // everybody is gone: start afresh
     if (!l.oldForm) bytes::Put32(p + 8, s.stamp);
-    uint32_t number = bytes::Get16(p + 2) + 1u;
-    if (number > 32768) number = 1;
+    // The next number after the last one handed out, from 1 again after
+    // 32768. Numbers wrap while a login lives on: one still held by a live
+    // user is passed over, as two logins of one number would take each
+    // other's lock entries for their own (and the new form's liveness byte
+    // is the number's).
+    uint32_t number = bytes::Get16(p + 2);
+    do {
+        number = number >= 32768 ? 1 : number + 1;
+    } while (std::find(liveNumbers.begin(), liveNumbers.end(), number) != liveNumbers.end());
     bytes::Put16(p + 2, number);
 
     if (PxLockByte(s.control, PxLivenessByte(l.oldForm, own, static_cast<uint16_t>(number))) != 0)

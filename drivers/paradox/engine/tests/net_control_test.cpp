@@ -141,6 +141,21 @@ TEST(PxNetControl, UserNumbersWrapAndFullFilesRefuseTheLogin) {
         EXPECT_EQ(PxNet().userNumber, 1);
         EXPECT_EQ(PxNetLogout(), 0);
     }
+    // After the wrap, numbers still held by live logins are passed over.
+    for (bool oldForm : {false, true}) {
+        SCOPED_TRACE(oldForm ? "old form" : "new form");
+        PxTempFolder folder;
+        OtherUsers others;
+        WriteUsers(folder, oldForm, {1, 2, 4}, 32768, &others);
+        ASSERT_EQ(PxNetLogin("gus", folder.path().c_str(), oldForm), 0);
+        EXPECT_EQ(PxNet().userNumber, 3);
+        EXPECT_EQ(PxNet().slot, 3);
+        EXPECT_EQ(PxNetLogout(), 0);
+        ASSERT_EQ(PxNetLogin("gus", folder.path().c_str(), oldForm), 0);
+        EXPECT_EQ(PxNet().userNumber, 5);
+        EXPECT_EQ(bytes::Get16(&folder.Read(PxControlFileName(oldForm))[2]), 5);
+        EXPECT_EQ(PxNetLogout(), 0);
+    }
     for (bool oldForm : {false, true}) {
         PxTempFolder folder;
         OtherUsers others;

@@ -131,6 +131,7 @@ struct Lookup {
     uint8_t header[kBlock];
     uint8_t dir[kLockImageSize];
     uint32_t dirBlock = 0;     // real number of the directory block searched last
+    uint32_t fileBlocks = 0;   // blocks the file held when the header was read
     uint32_t listPos = 0;
     uint32_t entry = 0;        // 0-based position in the directory block
     uint32_t slot = 0;
@@ -140,18 +141,12 @@ struct Lookup {
 
 uint32_t EntriesPerBlock(const uint8_t* dir) { return (bytes::Get16(dir + 2) * kBlock - 6) / kDirEntry; }
 
-// New blocks are taken at the header's next free block, which lies at or
-// beyond the end of the file: one inside it would overwrite blocks in use.
-bool NextFreeSound(HANDLE f, const uint8_t* header) {
-    const int64_t next = bytes::Get16(header + kNextFreeAt);
-    return next >= 3 && next * kBlock >= PxFileSize(f);
-}
-
 int FindDirEntry(HANDLE f, const std::string& name, Lookup* l) {
     uint32_t at = 0;
     if (const int r = ReadBlock(f, 0, l->header, &at); r != 0) return r;
     if (!HeaderValid(l->header)) return PxFail(26500, kPxNotNewForm);
-    if (!NextFreeSound(f, l->header)) return PxFail(26506, kPxIoError);
+    const int64_t size = PxFileSize(f);
+    l->fileBlocks = size > 0 ? static_cast<uint32_t>((size + kBlock - 1) / kBlock) : 0;
     for (uint32_t pos = 0; pos < kDirListSize; ++pos) {
         const uint32_t listed = bytes::Get32(l->header + kDirListAt + 4 * pos);
         if (listed == 0) break;
@@ -175,12 +170,16 @@ int FindDirEntry(HANDLE f, const std::string& name, Lookup* l) {
     return 0;
 }
 
-// Takes `count` blocks at the next free block. Block numbers are 16 bits
-// wide and 0xFFFD marks a move stub: a file that would pass it is full.
-int TakeBlocks(uint8_t* header, uint32_t count, uint32_t* taken) {
-    const uint32_t n = bytes::Get16(header + kNextFreeAt);
+// Takes `count` blocks at the next free block. That block lies at the end
+// of the file, unless the file is damaged or a user was killed between
+// writing a block there and the header: new blocks then go to the end of the
+// file, never over blocks in use. Block numbers are 16 bits wide and 0xFFFD
+// marks a move stub: a file that would pass it is full.
+int TakeBlocks(Lookup* l, uint32_t count, uint32_t* taken) {
+    const uint32_t n = std::max<uint32_t>({bytes::Get16(l->header + kNextFreeAt), l->fileBlocks, 3});
     if (n + count >= kMovedMark) return PxFail(26912, kPxIoError);
-    bytes::Put16(header + kNextFreeAt, n + count);
+    bytes::Put16(l->header + kNextFreeAt, n + count);
+    l->fileBlocks = n + count;
     *taken = n;
     return 0;
 }
@@ -200,7 +199,7 @@ int GrowDirectory(HANDLE f, Lookup* l) {
     const uint32_t size = bytes::Get16(l->dir + 2);
     if (size >= kMaxBlockKb) return PxFail(26910, kPxAccessDenied);
     uint32_t to = 0;
-    if (const int r = TakeBlocks(l->header, size + 1, &to); r != 0) return r;
+    if (const int r = TakeBlocks(l, size + 1, &to); r != 0) return r;
     std::memset(l->dir + size * kBlock, 0, kBlock);
     if (const int r = WriteStub(f, l->dirBlock, l->dir, to); r != 0) return r;
     bytes::Put16(l->dir + 2, size + 1);
@@ -218,7 +217,7 @@ int AddDirEntry(HANDLE f, const std::string& name, Lookup* l) {
     if (l->full)
         if (const int r = GrowDirectory(f, l); r != 0) return r;
     uint32_t lockBlock = 0;
-    if (const int r = TakeBlocks(l->header, 1, &lockBlock); r != 0) return r;
+    if (const int r = TakeBlocks(l, 1, &lockBlock); r != 0) return r;
     uint8_t* e = l->dir + 6 + l->entry * kDirEntry;
     std::memset(e, 0, kDirEntry);
     bytes::Put16(e, lockBlock);
@@ -244,7 +243,7 @@ int StoreLockBlock(HANDLE f, Lookup* l, PxLockImage* image) {
     const uint32_t grown = (used + kBlock) / kBlock;
     if (grown > kMaxBlockKb) return PxFail(26911, kPxIoError);
     uint32_t to = 0;
-    if (const int r = TakeBlocks(l->header, grown, &to); r != 0) return r;
+    if (const int r = TakeBlocks(l, grown, &to); r != 0) return r;
     if (const int r = WriteStub(f, at, image->bytes, to); r != 0) return r;
     bytes::Put16(image->bytes + 2, grown);
     if (const int r = WriteBlock(f, to, image->bytes); r != 0) return r;

@@ -3,6 +3,7 @@
 // form's PARADOX.LCK and table lock files; refusals of foreign and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -292,9 +293,10 @@ TEST(PxLockDir, DamageFoundAfterJoiningIsAnsweredAndLeavesNoLock) {
 }
 
 // Block numbers read from a damaged file never lead a write over another
-// block: a next free block inside the file or past the 16-bit numbers, and
-// a lock block number that leads to the directory block, are answered -16
-// with the file as it was.
+// block. A next free block inside the file (damage, or a user killed between
+// writing a new block and the header) gives way to the end of the file; one
+// past the 16-bit block numbers, and a lock block number that leads to the
+// directory block, are answered -16 with the file as it was.
 TEST(PxLockDir, DamagedBlockNumbersNeverLeadAWriteOverAnotherBlock) {
     PxTempFolder net, data;
     Login login(net, false);
@@ -303,29 +305,43 @@ TEST(PxLockDir, DamagedBlockNumbersNeverLeadAWriteOverAnotherBlock) {
     ASSERT_EQ(PxJoinLockDir(unheld, kWaitMode), 0);
     const std::vector<uint8_t> sound = data.Read("PDOXUSRS.LCK");
     ASSERT_EQ(bytes::Get16(Block(sound, 0) + 264), 5);  // header, directory, users', t's and u's blocks
+    const int kUsersEntry = 1024 + 6, kUEntry = 1024 + 6 + 2 * 20, kVEntry = 1024 + 6 + 3 * 20;
     PxLockImage image;
     PxHeldBlock held;
-    const int kUsersEntry = 1024 + 6, kUEntry = 1024 + 6 + 2 * 20;
+    for (const uint16_t next : {2, 4}) {
+        SCOPED_TRACE(next);
+        std::vector<uint8_t> damaged = sound;
+        bytes::Put16(damaged.data() + 264, next);
+        data.Write("PDOXUSRS.LCK", damaged);
+        ASSERT_EQ(PxJoinLockDir(added, kWaitMode), 0);
+        const std::vector<uint8_t> file = data.Read("PDOXUSRS.LCK");
+        ASSERT_EQ(file.size(), 6u * 1024);
+        EXPECT_TRUE(std::equal(sound.begin() + 2 * 1024, sound.end(), file.begin() + 2 * 1024));
+        EXPECT_EQ(bytes::Get16(file.data() + kVEntry), 5);
+        EXPECT_EQ(bytes::Get16(Block(file, 0) + 264), 6);
+        ASSERT_EQ(PxHoldLockBlock(added, kWaitMode, &image, &held), 0);
+        EXPECT_EQ(held.block, 5u);
+        ASSERT_EQ(PxReleaseLockBlock(added, &image, held, false), 0);
+        ASSERT_EQ(PxLeaveLockDir(added), 0);
+        data.Write("PDOXUSRS.LCK", sound);
+    }
     struct Damage {
         const char* what;
         int at;
         uint16_t value;
-        const std::string* path;  // joined, or held when it is `unheld`
     } damages[] = {
-        {"next free block inside the file", 264, 2, &added},
-        {"next free block past the block numbers", 264, 0xFFFE, &added},
-        {"u's lock block is the directory block", kUEntry, 1, &unheld},
+        {"next free block past the block numbers", 264, 0xFFFE},
+        {"u's lock block is the directory block", kUEntry, 1},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
         std::vector<uint8_t> damaged = sound;
         bytes::Put16(damaged.data() + d.at, d.value);
         data.Write("PDOXUSRS.LCK", damaged);
-        if (d.path == &unheld) {
+        if (d.at == kUEntry)
             EXPECT_EQ(PxHoldLockBlock(unheld, kWaitMode, &image, &held), -16);
-        } else {
+        else
             EXPECT_EQ(PxJoinLockDir(added, kWaitMode), -16);
-        }
         EXPECT_EQ(data.Read("PDOXUSRS.LCK"), damaged);
         data.Write("PDOXUSRS.LCK", sound);
     }

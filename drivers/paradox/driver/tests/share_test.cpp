@@ -930,6 +930,20 @@ TEST_F(PxShare, TwoInsertingProcessesLoseNothing) {
         }));
     for (pid_t pid : children) EXPECT_EQ(ExitCode(pid), 0);
 
+    // pxlib reads every record once, in key order.
+    std::vector<std::string> read;
+    ASSERT_TRUE(PxlibRecords(stem_ + ".DB", &read));
+    std::vector<int32_t> ids;
+    for (const std::string& r : read) {
+        int32_t id = 0;
+        EXPECT_TRUE(GetLongField(reinterpret_cast<const uint8_t*>(r.data()), &id));
+        ids.push_back(id);
+    }
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(std::set<int32_t>(ids.begin(), ids.end()).size(), static_cast<size_t>(20 + 2 * kEach));
+    EXPECT_EQ(std::count_if(ids.begin(), ids.end(), [](int32_t id) { return id >= 1000 && id < 1000 + 2 * kEach; }),
+              2 * kEach);
+
     User u;
     ASSERT_EQ(u.Open(stem_), 0);
     EXPECT_EQ(u.Count(), 20 + 2 * kEach);

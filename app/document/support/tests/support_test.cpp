@@ -4,9 +4,13 @@
 #include <vector>
 
 #include "app_state.h"
+#include "neighbours.h"
 #include "platform/display.h"
+#include "platform/win_gdi.h"
+#include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "support.h"
+#include "view_context.h"
 
 using namespace docsupport;
 
@@ -118,6 +122,71 @@ TEST(Support, FrameWindowTests) {
     for (HWND w : {rich, third, second, first}) DestroyWindow(w);
     app::App().mainWindow = nullptr;
     EXPECT_EQ(MainFrameCount(), 0);
+}
+
+// The views' side of the palette test: one view window whose instance
+// shows `document`.
+struct ClosingViews : app::ViewsServices {
+    HGLOBAL ViewGetWindowState(HWND window) override { return window == viewWindow ? state : nullptr; }
+    DocumentRecord* ViewDocument(const void* view) override { return view ? document : nullptr; }
+    HWND viewWindow = nullptr;
+    HGLOBAL state = GlobalAlloc(GHND, 16);
+    DocumentRecord* document = nullptr;
+};
+
+TEST(Support, ThePaletteIsRealisedInTheCurrentViewsPaneOnly) {
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "SupportPaletteTest";
+    RegisterClassA(&wc);
+    HWND frame = CreateWindowExA(0, "SupportPaletteTest", "", WS_OVERLAPPED, 0, 0, 200, 200, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "SupportPaletteTest", "", WS_CHILD, 0, 0, 100, 100, frame, nullptr, nullptr, nullptr);
+    HWND pane = CreateWindowExA(0, "SupportPaletteTest", "", WS_CHILD, 0, 0, 100, 100, child, nullptr, nullptr, nullptr);
+    HWND otherView = CreateWindowExA(0, "SupportPaletteTest", "", WS_CHILD, 0, 0, 100, 100, frame, nullptr, nullptr,
+                                     nullptr);
+    ASSERT_TRUE(frame && child && pane && otherView);
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more[1];
+    } colours{{0x300, 2, {{255, 0, 0, 0}}}, {{0, 0, 255, 0}}};
+    HPALETTE palette = CreatePalette(&colours.head);
+    ASSERT_TRUE(palette);
+    int shown = 0;
+    int elsewhere = 0;
+    auto* document = reinterpret_cast<DocumentRecord*>(&shown);
+    ClosingViews views;
+    views.viewWindow = otherView;
+    app::InstallNeighbours({&views, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+
+    app::CurrentViewContext& current = app::CurrentView();
+    EXPECT_FALSE(RealizePaletteInView(frame, palette, false)) << "no current pane";
+    current.window = pane;
+    current.document = document;
+    current.drawDC = GetDC(pane);
+    HGDIOBJ before = GetCurrentObject(current.drawDC, OBJ_PAL);
+    EXPECT_FALSE(RealizePaletteInView(frame, nullptr, false)) << "no palette";
+    for (bool background : {false, true}) {
+        EXPECT_TRUE(RealizePaletteInView(frame, palette, background));
+        EXPECT_EQ(GetCurrentObject(current.drawDC, OBJ_PAL), before) << "the pane's own palette comes back";
+    }
+    // While a view of the same document closes nothing is realised; another
+    // document's closing view does not matter.
+    SetPropA(frame, app::kViewClosingProp, otherView);
+    views.document = document;
+    EXPECT_FALSE(RealizePaletteInView(frame, palette, false));
+    views.document = reinterpret_cast<DocumentRecord*>(&elsewhere);
+    EXPECT_TRUE(RealizePaletteInView(frame, palette, true));
+    RemovePropA(frame, app::kViewClosingProp);
+
+    ReleaseDC(pane, current.drawDC);
+    current = app::CurrentViewContext{};
+    app::InstallNeighbours({});
+    GlobalFree(views.state);
+    DeleteObject(palette);
+    DestroyWindow(otherView);
+    DestroyWindow(frame);
 }
 
 TEST(Support, TextAndPointHelpers) {

@@ -16,6 +16,19 @@ using namespace docsupport;
 
 namespace {
 
+// A headless display and a window class of the procedure.
+void PrepareWindows(const char* className, WNDPROC procedure) {
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = procedure;
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+}
+
+HWND MakeWindow(const char* className, DWORD style, HWND parent = nullptr) {
+    return CreateWindowExA(0, className, "", style, 0, 0, 100, 100, parent, nullptr, nullptr, nullptr);
+}
+
 TEST(Support, CustomMenuCommands) {
     struct Case {
         uint32_t command;
@@ -49,12 +62,8 @@ LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 TEST(Support, RestrictedPumpWaitsForTheFlagAndDropsInput) {
-    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = RecordingProc;
-    wc.lpszClassName = "SupportPumpTest";
-    RegisterClassA(&wc);
-    HWND w = CreateWindowExA(0, "SupportPumpTest", "", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    PrepareWindows("SupportPumpTest", RecordingProc);
+    HWND w = MakeWindow("SupportPumpTest", WS_OVERLAPPED);
     ASSERT_NE(w, nullptr);
     MSG stale{};
     while (PeekMessageA(&stale, nullptr, 0, 0, PM_REMOVE)) {
@@ -93,29 +102,20 @@ TEST(Support, RestrictedPumpWaitsForTheFlagAndDropsInput) {
 }
 
 TEST(Support, FrameWindowTests) {
-    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-    for (const char* name : {"VellomarWClass", "VLMRCHTX"}) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = name;
-        RegisterClassA(&wc);
-    }
-    auto make = [](const char* cls, DWORD style) {
-        return CreateWindowExA(0, cls, "", style, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-    };
+    for (const char* name : {"VellomarWClass", "VLMRCHTX"}) PrepareWindows(name, DefWindowProcA);
     EXPECT_EQ(MainFrameCount(), 0);
     EXPECT_FALSE(MainWindowVisible());
-    HWND first = make("VellomarWClass", WS_OVERLAPPED);
+    HWND first = MakeWindow("VellomarWClass", WS_OVERLAPPED);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(MainFrameCount(), 1);
     app::App().mainWindow = first;
     EXPECT_FALSE(MainWindowVisible());
     ShowWindow(first, SW_SHOW);
     EXPECT_TRUE(MainWindowVisible());
-    HWND second = make("VellomarWClass", WS_OVERLAPPED);
-    HWND third = make("VellomarWClass", WS_OVERLAPPED);
+    HWND second = MakeWindow("VellomarWClass", WS_OVERLAPPED);
+    HWND third = MakeWindow("VellomarWClass", WS_OVERLAPPED);
     EXPECT_EQ(MainFrameCount(), 2) << "counting stops at the second";
-    HWND rich = make("VLMRCHTX", WS_OVERLAPPED);
+    HWND rich = MakeWindow("VLMRCHTX", WS_OVERLAPPED);
     EXPECT_TRUE(IsRichTextWindow(rich));
     EXPECT_FALSE(IsRichTextWindow(first));
     EXPECT_FALSE(IsRichTextWindow(nullptr));
@@ -135,17 +135,11 @@ struct ClosingViews : app::ViewsServices {
 };
 
 TEST(Support, ThePaletteIsRealisedInTheCurrentViewsPaneOnly) {
-    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "SupportPaletteTest";
-    RegisterClassA(&wc);
-    HWND frame = CreateWindowExA(0, "SupportPaletteTest", "", WS_OVERLAPPED, 0, 0, 200, 200, nullptr, nullptr,
-                                 nullptr, nullptr);
-    HWND child = CreateWindowExA(0, "SupportPaletteTest", "", WS_CHILD, 0, 0, 100, 100, frame, nullptr, nullptr, nullptr);
-    HWND pane = CreateWindowExA(0, "SupportPaletteTest", "", WS_CHILD, 0, 0, 100, 100, child, nullptr, nullptr, nullptr);
-    HWND otherView = CreateWindowExA(0, "SupportPaletteTest", "", WS_CHILD, 0, 0, 100, 100, frame, nullptr, nullptr,
-                                     nullptr);
+    PrepareWindows("SupportPaletteTest", DefWindowProcA);
+    HWND frame = MakeWindow("SupportPaletteTest", WS_OVERLAPPED);
+    HWND child = MakeWindow("SupportPaletteTest", WS_CHILD, frame);
+    HWND pane = MakeWindow("SupportPaletteTest", WS_CHILD, child);
+    HWND otherView = MakeWindow("SupportPaletteTest", WS_CHILD, frame);
     ASSERT_TRUE(frame && child && pane && otherView);
     struct {
         LOGPALETTE head;

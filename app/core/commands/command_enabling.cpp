@@ -2,7 +2,6 @@
 // filter of the current view's custom menu.
 #include "command_enabling.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "app_state.h"
@@ -13,22 +12,13 @@
 #include "platform/win_menus.h"
 #include "platform/win_memory.h"
 #include "standard_menu_names.h"
+#include "support.h"
 #include "view_context.h"
 
 namespace app {
 namespace {
 
 MenuFilterServices* installedFilter = nullptr;
-
-// The commands the custom-menu filter applies to, as sorted ranges.
-constexpr std::pair<uint32_t, uint32_t> kFiltered[] = {
-    {941, 941},   {1001, 1003}, {1011, 1012}, {1014, 1014}, {1030, 1030}, {1330, 1330}, {1504, 1504},
-    {1531, 1531}, {1539, 1540}, {1543, 1543}, {4006, 4007}, {4018, 4018}, {4038, 4038}, {4201, 4204},
-    {4212, 4212}, {4322, 4322}, {4324, 4324}, {4327, 4327}, {4331, 4331}, {4341, 4342}, {4398, 4399},
-    {4401, 4401}, {4403, 4408}, {4416, 4416}, {4419, 4419}, {4425, 4431}, {4439, 4442}, {4444, 4445},
-    {4501, 4503}, {4513, 4513}, {4520, 4523}, {4605, 4607}, {4609, 4609}, {4613, 4614}, {5546, 5546},
-    {5549, 5549},
-};
 
 bool InBrowse(uint32_t mode) { return (mode & kModeData) && !(mode & kModeDesign); }
 
@@ -50,11 +40,6 @@ HWND ActiveDocumentChild() {
     return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
 }
 
-bool CmdIsCustomMenuFiltered(uint32_t id) {
-    return std::any_of(std::begin(kFiltered), std::end(kFiltered),
-                       [id](const auto& range) { return id >= range.first && id <= range.second; });
-}
-
 int IsCommandAvailable(uint32_t id) {
     const CommandContext c = MakeCommandContext();
     int answer = 0;
@@ -73,7 +58,7 @@ int IsCommandAvailable(uint32_t id) {
 int IsCommandEnabled(uint32_t id) {
     if (id < 800 || id > 8000) return 1;
     if (!IsCommandAvailable(id)) return 0;
-    if (!ActiveDocumentChild() || !CmdIsCustomMenuFiltered(id)) return 1;
+    if (!ActiveDocumentChild() || !docsupport::CmdIsCustomMenuFiltered(id)) return 1;
     const CommandContext s = MakeCommandContext();
     if (!s.view || !s.instance) return 1;
     if (s.mode & kModeBlocked) return 1;

@@ -28,8 +28,6 @@ MenuFilterServices& MenuFilter();
 // Installs the filter's services (not owned; null restores the default).
 void InstallMenuFilter(MenuFilterServices* services);
 
-// Whether the command goes through the custom-menu filter.
-bool CmdIsCustomMenuFiltered(uint32_t id);
 // 0 or 1.
 int IsCommandAvailable(uint32_t id);
 int IsCommandEnabled(uint32_t id);

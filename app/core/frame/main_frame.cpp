@@ -40,6 +40,7 @@
 #include "prop_atoms.h"
 #include "startup_state.h"
 #include "str_helpers.h"
+#include "support.h"
 #include "trace.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
@@ -582,14 +583,10 @@ bool CFrame::RealizeProgramPalette(bool background) {
     HPALETTE palette = Neighbour().views->ProgramPalette();
     if (!palette || realizingPalette_ > 0) return false;
     ++realizingPalette_;
-    HDC dc = ::GetDC(m_hWnd);
-    HPALETTE old = ::SelectPalette(dc, palette, background ? TRUE : FALSE);
-    const UINT changed = ::RealizePalette(dc);
-    if (old) ::SelectPalette(dc, old, TRUE);
-    ::ReleaseDC(m_hWnd, dc);
-    if (changed && changed != GDI_ERROR) ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    // The palette serves the current view's pane.
+    const bool realized = docsupport::RealizePaletteInView(m_hWnd, palette, background);
     --realizingPalette_;
-    return true;
+    return realized;
 }
 
 bool CFrame::OnMenuBarDoubleClick(POINT screen) {

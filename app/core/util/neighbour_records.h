@@ -76,6 +76,10 @@ public:
     virtual int FindPerformCurrent(int /*flag*/) { return 0; }
     virtual int FindReadRecord(FindRecordData*, uint16_t /*segment*/) { return -1; }
     virtual void FindRenumberForSave(DocumentRecord*) {}
+    // The current view's find gives its use up while a save runs (the find
+    // given up, 0 for none) and takes it back after.
+    virtual uint16_t FindReleaseViewUse(DocumentRecord*) { return 0; }
+    virtual void FindRestoreViewUse(DocumentRecord*, uint16_t /*find*/) {}
     virtual int FindRunForView(int /*find*/, int /*sort*/, int, int) { return 0; }
     // 33008 when the find found nothing.
     virtual int FindRunNamed(const char* /*name*/) { return 33008; }

@@ -28,6 +28,9 @@ struct CurrentViewContext {
 
 CurrentViewContext& CurrentView();
 
+// The frame's property naming the view window that is being closed.
+inline constexpr char kViewClosingProp[] = "WNDGOING";
+
 int ViewMakeCurrent(HWND window);
 void ViewReleaseCurrent();
 bool ViewHasLayout(HWND window);

@@ -322,6 +322,21 @@ private:
     DocumentRecord* doc_;
 };
 
+// The current view's find holds no use in the file: it gives its use up
+// while the save runs.
+class ViewFindUseReleased {
+public:
+    explicit ViewFindUseReleased(DocumentRecord* doc)
+        : doc_(doc), find_(app::Neighbour().records->FindReleaseViewUse(doc)) {}
+    ~ViewFindUseReleased() { app::Neighbour().records->FindRestoreViewUse(doc_, find_); }
+    ViewFindUseReleased(const ViewFindUseReleased&) = delete;
+    ViewFindUseReleased& operator=(const ViewFindUseReleased&) = delete;
+
+private:
+    DocumentRecord* doc_;
+    uint16_t find_;
+};
+
 // Summary definitions hold the handle of their view; the file holds its number.
 class SummaryViewsNumbered {
 public:
@@ -430,6 +445,7 @@ int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
     // Macro import and export steps name connections by the same numbers
     // while the save runs.
     const MacroConnectionsNumbered macroConnections(doc);
+    const ViewFindUseReleased viewFind(doc);
 
     KeptTablesExtension extension(doc);
     char tempName[MAX_PATH] = {};

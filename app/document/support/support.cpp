@@ -7,7 +7,11 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "neighbours.h"
+#include "platform/win_gdi.h"
+#include "platform/win_memory.h"
 #include "platform/win_user.h"
+#include "view_context.h"
 
 namespace docsupport {
 
@@ -84,6 +88,39 @@ int MainFrameCount() {
          w = FindWindowExA(nullptr, w, kMainFrameClass, nullptr))
         ++count;
     return count;
+}
+
+namespace {
+
+// Whether the view window the frame is closing shows `document`.
+bool DocumentClosing(HWND frame, const DocumentRecord* document) {
+    HWND closing = frame ? static_cast<HWND>(GetPropA(frame, app::kViewClosingProp)) : nullptr;
+    if (!closing || !document) return closing != nullptr;
+    app::ViewsServices* views = app::Neighbour().views;
+    HGLOBAL state = views->ViewGetWindowState(closing);
+    const void* view = state ? GlobalLock(state) : nullptr;
+    const bool same = !view || views->ViewDocument(view) == document;
+    if (view) GlobalUnlock(state);
+    return same;
+}
+
+}  // namespace
+
+bool RealizePaletteInView(HWND frame, HPALETTE palette, bool background) {
+    const app::CurrentViewContext& c = app::CurrentView();
+    HWND pane = c.window;
+    if (!palette || !pane || !IsWindow(pane) || DocumentClosing(frame, c.document)) return false;
+    HDC dc = c.drawDC ? c.drawDC : GetDC(pane);
+    if (!dc) return false;
+    HPALETTE old = SelectPalette(dc, palette, background ? TRUE : FALSE);
+    const UINT changed = RealizePalette(dc);
+    if (changed && changed != GDI_ERROR) {
+        if (background) UpdateColors(dc);
+        else InvalidateRect(pane, nullptr, TRUE);
+    }
+    if (old) SelectPalette(dc, old, TRUE);
+    if (dc != c.drawDC) ReleaseDC(pane, dc);
+    return true;
 }
 
 ShortPoint PointFromLong(uint32_t value) {

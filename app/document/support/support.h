@@ -35,6 +35,13 @@ bool MainWindowVisible();
 bool IsRichTextWindow(HWND window);
 int MainFrameCount();
 
+// Realises `palette` in the current view pane's device context and selects
+// the pane's previous palette back. When colours changed, a background
+// realisation remaps the pane's pixels in place and a foreground one has
+// the pane drawn again. False without a current pane, or while the view
+// window that `frame`'s closing mark names belongs to the pane's document.
+bool RealizePaletteInView(HWND frame, HPALETTE palette, bool background);
+
 // The low and high 16 bits of a value as two signed 16-bit fields.
 struct ShortPoint {
     int16_t x;

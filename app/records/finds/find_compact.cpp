@@ -104,6 +104,20 @@ void FindListCompact(DocumentRecord* doc) {
     FrameRefreshFindCombo();
 }
 
+uint16_t FindReleaseViewUseForSave(DocumentRecord* doc) {
+    FindView view;
+    if (!doc || !Services().CurrentView(&view) || view.doc != doc || !view.foundSetFind) return kNoFind;
+    // Only the count drops: the find stays whole while the save writes it.
+    FindRecord* f = FindAt(doc, *view.foundSetFind);
+    if (!f || f->refCount == 0) return kNoFind;
+    --f->refCount;
+    return *view.foundSetFind;
+}
+
+void FindRestoreViewUseAfterSave(DocumentRecord* doc, uint16_t index) {
+    if (FindRecord* f = FindAt(doc, index)) ++f->refCount;
+}
+
 int FindUsesField(uint32_t fieldId) {
     FindView view;
     if (!Services().CurrentView(&view) || !view.foundSetFind) return 0;

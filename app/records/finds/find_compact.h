@@ -15,6 +15,12 @@ namespace finds {
 // view or the document's start-up find hold follow; everything else is
 // dropped and the list shrinks to the finds kept.
 void FindListCompact(DocumentRecord* doc);
+// While a save runs, the current view's found-set find of `doc` gives up the
+// use the view holds: the file counts only the holders it keeps, and a view
+// takes its own use again when it runs the find after a load. The index
+// given up (0 for none), and the use taken back after the save.
+uint16_t FindReleaseViewUseForSave(DocumentRecord* doc);
+void FindRestoreViewUseAfterSave(DocumentRecord* doc, uint16_t index);
 // 1 when the current view's found-set find refers to the field.
 int FindUsesField(uint32_t fieldId);
 // Refills the tool bar's named-find combo from the current document.

@@ -23,6 +23,8 @@ public:
     int FindEnterFindMode(int find) override { return finds::FindEnterFindMode(static_cast<uint16_t>(find)); }
     int FindLookupByName(DocumentRecord* doc, const char* name) override { return finds::FindLookupByName(doc, name); }
     void FindRenumberForSave(DocumentRecord* doc) override { FindListCompact(doc); }
+    uint16_t FindReleaseViewUse(DocumentRecord* doc) override { return FindReleaseViewUseForSave(doc); }
+    void FindRestoreViewUse(DocumentRecord* doc, uint16_t find) override { FindRestoreViewUseAfterSave(doc, find); }
     int FindRunNamed(const char* name) override { return finds::FindRunNamed(name); }
     // findReference: the u16 index of the view's find.
     int FindStoreNamed(void* findReference, const char* name, int fromView) override {

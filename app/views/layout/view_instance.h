@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "model/view_records.h"
+#include "view_context.h"
 
 namespace views {
 
 inline constexpr char kInstanceProp[] = "ZFSFShwd";
 inline constexpr char kPaneOwnerProp[] = "RARERizo";
-inline constexpr char kClosingProp[] = "WNDGOING";
+inline constexpr const char* kClosingProp = app::kViewClosingProp;
 inline constexpr UINT kCmdStartupDialog = 1550;
 
 // The instance handle of a window: the owner's (named by the pane's

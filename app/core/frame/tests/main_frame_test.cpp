@@ -891,9 +891,9 @@ TEST_F(FrameTest, ReactivationFocusesTheActiveViewAndOwnPopupsKeepTheCaptionActi
     app::InstallNeighbours({});
 }
 
-// The palette is realised when the frame comes to the front and, in the
-// background, when another program changed the system palette; a change
-// made by the frame or its windows is not answered.
+// The palette is realised, in the current view's pane, when the frame comes
+// to the front and, in the background, when another program changed the
+// system palette; a change made by the frame or its windows is not answered.
 TEST_F(FrameTest, ThePaletteIsRealisedOnlyForOtherWindowsChanges) {
     ASSERT_TRUE(MakeFrame());
     struct PaletteViews : app::ViewsServices {
@@ -912,8 +912,10 @@ TEST_F(FrameTest, ThePaletteIsRealisedOnlyForOtherWindowsChanges) {
     } colours{{0x300, 2, {{255, 0, 0, 0}}}, {{0, 0, 255, 0}}};
     views.palette = CreatePalette(&colours.head);
     ASSERT_TRUE(views.palette);
-    EXPECT_EQ(SendMessageA(frame->m_hWnd, WM_QUERYNEWPALETTE, 0, 0), TRUE);
+    EXPECT_EQ(SendMessageA(frame->m_hWnd, WM_QUERYNEWPALETTE, 0, 0), FALSE) << "no view shows it";
     HWND child = MakeChild();
+    app::CurrentView().window = child;
+    EXPECT_EQ(SendMessageA(frame->m_hWnd, WM_QUERYNEWPALETTE, 0, 0), TRUE) << "the current view's pane takes it";
     HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     views.asked = 0;
     for (HWND changer : {frame->m_hWnd, child, frame->m_hWndMDIClient})
@@ -921,6 +923,7 @@ TEST_F(FrameTest, ThePaletteIsRealisedOnlyForOtherWindowsChanges) {
     EXPECT_EQ(views.asked, 0);
     SendMessageA(frame->m_hWnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(other), 0);
     EXPECT_EQ(views.asked, 1);
+    app::CurrentView().window = nullptr;
     DestroyWindow(other);
     DeleteObject(views.palette);
     app::InstallNeighbours({});

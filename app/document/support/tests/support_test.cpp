@@ -4,13 +4,30 @@
 #include <vector>
 
 #include "app_state.h"
+#include "neighbours.h"
 #include "platform/display.h"
+#include "platform/win_gdi.h"
+#include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "support.h"
+#include "view_context.h"
 
 using namespace docsupport;
 
 namespace {
+
+// A headless display and a window class of the procedure.
+void PrepareWindows(const char* className, WNDPROC procedure) {
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = procedure;
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+}
+
+HWND MakeWindow(const char* className, DWORD style, HWND parent = nullptr) {
+    return CreateWindowExA(0, className, "", style, 0, 0, 100, 100, parent, nullptr, nullptr, nullptr);
+}
 
 TEST(Support, CustomMenuCommands) {
     struct Case {
@@ -45,12 +62,8 @@ LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 TEST(Support, RestrictedPumpWaitsForTheFlagAndDropsInput) {
-    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = RecordingProc;
-    wc.lpszClassName = "SupportPumpTest";
-    RegisterClassA(&wc);
-    HWND w = CreateWindowExA(0, "SupportPumpTest", "", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    PrepareWindows("SupportPumpTest", RecordingProc);
+    HWND w = MakeWindow("SupportPumpTest", WS_OVERLAPPED);
     ASSERT_NE(w, nullptr);
     MSG stale{};
     while (PeekMessageA(&stale, nullptr, 0, 0, PM_REMOVE)) {
@@ -89,35 +102,85 @@ TEST(Support, RestrictedPumpWaitsForTheFlagAndDropsInput) {
 }
 
 TEST(Support, FrameWindowTests) {
-    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-    for (const char* name : {"VellomarWClass", "VLMRCHTX"}) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = name;
-        RegisterClassA(&wc);
-    }
-    auto make = [](const char* cls, DWORD style) {
-        return CreateWindowExA(0, cls, "", style, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-    };
+    for (const char* name : {"VellomarWClass", "VLMRCHTX"}) PrepareWindows(name, DefWindowProcA);
     EXPECT_EQ(MainFrameCount(), 0);
     EXPECT_FALSE(MainWindowVisible());
-    HWND first = make("VellomarWClass", WS_OVERLAPPED);
+    HWND first = MakeWindow("VellomarWClass", WS_OVERLAPPED);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(MainFrameCount(), 1);
     app::App().mainWindow = first;
     EXPECT_FALSE(MainWindowVisible());
     ShowWindow(first, SW_SHOW);
     EXPECT_TRUE(MainWindowVisible());
-    HWND second = make("VellomarWClass", WS_OVERLAPPED);
-    HWND third = make("VellomarWClass", WS_OVERLAPPED);
+    HWND second = MakeWindow("VellomarWClass", WS_OVERLAPPED);
+    HWND third = MakeWindow("VellomarWClass", WS_OVERLAPPED);
     EXPECT_EQ(MainFrameCount(), 2) << "counting stops at the second";
-    HWND rich = make("VLMRCHTX", WS_OVERLAPPED);
+    HWND rich = MakeWindow("VLMRCHTX", WS_OVERLAPPED);
     EXPECT_TRUE(IsRichTextWindow(rich));
     EXPECT_FALSE(IsRichTextWindow(first));
     EXPECT_FALSE(IsRichTextWindow(nullptr));
     for (HWND w : {rich, third, second, first}) DestroyWindow(w);
     app::App().mainWindow = nullptr;
     EXPECT_EQ(MainFrameCount(), 0);
+}
+
+// The views' side of the palette test: one view window whose instance
+// shows `document`.
+struct ClosingViews : app::ViewsServices {
+    HGLOBAL ViewGetWindowState(HWND window) override { return window == viewWindow ? state : nullptr; }
+    DocumentRecord* ViewDocument(const void* view) override { return view ? document : nullptr; }
+    HWND viewWindow = nullptr;
+    HGLOBAL state = GlobalAlloc(GHND, 16);
+    DocumentRecord* document = nullptr;
+};
+
+TEST(Support, ThePaletteIsRealisedInTheCurrentViewsPaneOnly) {
+    PrepareWindows("SupportPaletteTest", DefWindowProcA);
+    HWND frame = MakeWindow("SupportPaletteTest", WS_OVERLAPPED);
+    HWND child = MakeWindow("SupportPaletteTest", WS_CHILD, frame);
+    HWND pane = MakeWindow("SupportPaletteTest", WS_CHILD, child);
+    HWND otherView = MakeWindow("SupportPaletteTest", WS_CHILD, frame);
+    ASSERT_TRUE(frame && child && pane && otherView);
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more[1];
+    } colours{{0x300, 2, {{255, 0, 0, 0}}}, {{0, 0, 255, 0}}};
+    HPALETTE palette = CreatePalette(&colours.head);
+    ASSERT_TRUE(palette);
+    int shown = 0;
+    int elsewhere = 0;
+    auto* document = reinterpret_cast<DocumentRecord*>(&shown);
+    ClosingViews views;
+    views.viewWindow = otherView;
+    app::InstallNeighbours({&views, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+
+    app::CurrentViewContext& current = app::CurrentView();
+    EXPECT_FALSE(RealizePaletteInView(frame, palette, false)) << "no current pane";
+    current.window = pane;
+    current.document = document;
+    current.drawDC = GetDC(pane);
+    HGDIOBJ before = GetCurrentObject(current.drawDC, OBJ_PAL);
+    EXPECT_FALSE(RealizePaletteInView(frame, nullptr, false)) << "no palette";
+    for (bool background : {false, true}) {
+        EXPECT_TRUE(RealizePaletteInView(frame, palette, background));
+        EXPECT_EQ(GetCurrentObject(current.drawDC, OBJ_PAL), before) << "the pane's own palette comes back";
+    }
+    // While a view of the same document closes nothing is realised; another
+    // document's closing view does not matter.
+    SetPropA(frame, app::kViewClosingProp, otherView);
+    views.document = document;
+    EXPECT_FALSE(RealizePaletteInView(frame, palette, false));
+    views.document = reinterpret_cast<DocumentRecord*>(&elsewhere);
+    EXPECT_TRUE(RealizePaletteInView(frame, palette, true));
+    RemovePropA(frame, app::kViewClosingProp);
+
+    ReleaseDC(pane, current.drawDC);
+    current = app::CurrentViewContext{};
+    app::InstallNeighbours({});
+    GlobalFree(views.state);
+    DeleteObject(palette);
+    DestroyWindow(otherView);
+    DestroyWindow(frame);
 }
 
 TEST(Support, TextAndPointHelpers) {

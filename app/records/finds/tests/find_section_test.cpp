@@ -360,6 +360,10 @@ TEST_F(FindMode, ASavedDocumentKeepsItsFindsAndAnotherReaderParsesThem) {
                                      {{kCustomer, "CITY", "oslo"}}});
     ASSERT_EQ(FindStoreNamed(typed, "Toys and food", false), typed);
     FindCopyName(FindAt(doc_, typed)->layoutName, "Orders");
+    // The view shows its records: a use the file does not keep.
+    view_.hasFoundSet = true;
+    view_.foundSetFind = typed;
+    FindAddRef(doc_, typed);
     TypeFind({{{kOrdersTable, "AMOUNT", ">5"}}});  // unnamed and unheld: dropped at the save
     const uint16_t sortOnly = FindNewSlot(doc_, false);
     FindAt(doc_, sortOnly)->kind = kKindSortOnly;
@@ -371,6 +375,8 @@ TEST_F(FindMode, ASavedDocumentKeepsItsFindsAndAnotherReaderParsesThem) {
     std::snprintf(doc_->name, sizeof doc_->name, "%s", path.c_str());
     ASSERT_EQ(docio::SaveDocument(doc_, nullptr, nullptr), 0);
     EXPECT_EQ(doc_->findCount, 2) << "compacted before the save";
+    EXPECT_EQ(view_.foundSetFind, 1);
+    EXPECT_EQ(FindAt(doc_, 1)->refCount, 2) << "the view's use is back after the save";
 
     if (std::system((std::string(kPython) + " -c 'import olefile' 2>/dev/null").c_str()) == 0) {
         std::ofstream(folder_ + "/find_checker.py") << kChecker;
@@ -395,6 +401,7 @@ TEST_F(FindMode, ASavedDocumentKeepsItsFindsAndAnotherReaderParsesThem) {
     EXPECT_EQ(FindLookupByName(back, "By name"), 2);
     EXPECT_EQ(Conditions(back, FindAt(back, 1)->engineFind), conditions);
     EXPECT_STREQ(FindAt(back, 1)->layoutName, "Orders");
+    EXPECT_EQ(FindAt(back, 1)->refCount, 1) << "only its name holds it until a view runs it";
     docio::DocDiscard(back);
 
     docio::DocSetSectionOwner(docfile::kFind, nullptr);

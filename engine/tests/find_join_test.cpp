@@ -32,6 +32,7 @@ FindSandbox& Box() {
         static HostCallbackTable host{};
         auto* b = new FindSandbox(true);
         b->RemoveFolderAtExit();
+        b->AddPlugin("enginefake_trickle.so", "lqtrkl.so");
         if (b->Start(&host) != 0) throw std::runtime_error("the engine does not start");
         return b;
     }();
@@ -1243,57 +1244,63 @@ private:
     std::vector<ModelCondition> conditions_;
 };
 
+// Each through the dBASE driver and through one that hands over three index
+// entries a call (a batch shorter than asked is not the end).
 TEST_F(JoinedFinds, RandomFindsOverThreeLevelsAgreeWithTheJoinsWorkedOutHere) {
     ModelFinds model;
-    const int type = box_.DbaseType();
-    for (ModelTable& t : model.tables()) {
-        WriteDbf(box_.File(std::string(t.name) + ".dbf"), t.fields, t.rows);
-        t.id = doc_->AddDbfTable(box_.File(std::string(t.name) + ".dbf"), type, t.name);
-    }
-    const std::vector<ModelTable>& tables = model.tables();
-    for (const ModelJoin& j : model.joins())
-        doc_->Join(tables[j.a].id, Field(tables[j.a].id, j.fieldA), tables[j.b].id, Field(tables[j.b].id, j.fieldB));
+    std::vector<ModelTable>& tables = model.tables();
+    for (const ModelTable& t : tables) WriteDbf(box_.File(std::string(t.name) + ".dbf"), t.fields, t.rows);
+    const auto remove = [&] {
+        for (const ModelTable& t : tables) std::remove(box_.File(std::string(t.name) + ".VDX").c_str());
+    };
     std::mt19937 random(30);
     const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
-    std::map<int, int> strategies;
-    for (int main : {0, 1, 2}) {
-        for (int round = 0; round < 60; ++round) {
-            std::vector<std::vector<const ModelCondition*>> requests(1 + pick(3));
-            std::vector<Request> cells;
-            std::string shown;
-            for (auto& request : requests) {
-                cells.emplace_back();
-                const size_t wanted = 1 + pick(3);
-                while (request.size() < wanted) {
-                    const ModelCondition* c = &model.conditions()[pick(model.conditions().size())];
-                    bool sameField = false;
-                    for (const ModelCondition* d : request) sameField = sameField || (d->table == c->table && d->field == c->field);
-                    if (sameField) continue;
-                    request.push_back(c);
-                    cells.back().push_back({tables[c->table].id, c->field, c->text});
-                    shown += std::string(" ") + tables[c->table].name + "." + c->field + " " + c->text + ";";
+    for (const int type : {box_.DbaseType(), box_.TypeIndex("Trickle dBASE")}) {
+        ASSERT_GE(type, 0);
+        doc_ = std::make_unique<TestDocument>(box_.api);
+        remove();
+        for (ModelTable& t : tables) t.id = doc_->AddDbfTable(box_.File(std::string(t.name) + ".dbf"), type, t.name);
+        for (const ModelJoin& j : model.joins())
+            doc_->Join(tables[j.a].id, Field(tables[j.a].id, j.fieldA), tables[j.b].id, Field(tables[j.b].id, j.fieldB));
+        std::map<int, int> strategies;
+        for (int main : {0, 1, 2}) {
+            for (int round = 0; round < 40; ++round) {
+                std::vector<std::vector<const ModelCondition*>> requests(1 + pick(3));
+                std::vector<Request> cells;
+                std::string shown = std::to_string(type) + " " + tables[main].name + ":";
+                for (auto& request : requests) {
+                    cells.emplace_back();
+                    const size_t wanted = 1 + pick(3);
+                    while (request.size() < wanted) {
+                        const ModelCondition* c = &model.conditions()[pick(model.conditions().size())];
+                        bool sameField = false;
+                        for (const ModelCondition* d : request)
+                            sameField = sameField || (d->table == c->table && d->field == c->field);
+                        if (sameField) continue;
+                        request.push_back(c);
+                        cells.back().push_back({tables[c->table].id, c->field, c->text});
+                        shown += std::string(" ") + tables[c->table].name + "." + c->field + " " + c->text + ";";
+                    }
+                    shown += " |";
                 }
-                shown += " |";
+                const std::vector<uint32_t> want = model.Found(main, requests);
+                EngineFind* f = Compile(cells);
+                std::vector<uint32_t> got;
+                int strategy = -1;
+                ASSERT_EQ(Run(f, tables[main].id, &got, &strategy), 0) << shown;
+                ++strategies[strategy];
+                std::sort(got.begin(), got.end());
+                EXPECT_EQ(got, want) << shown << " strategy " << strategy;
+                api().FndFree(f);
             }
-            const std::vector<uint32_t> want = model.Found(main, requests);
-            EngineFind* f = Compile(cells);
-            std::vector<uint32_t> got;
-            int strategy = -1;
-            ASSERT_EQ(Run(f, tables[main].id, &got, &strategy), 0) << tables[main].name << ":" << shown;
-            ++strategies[strategy];
-            std::sort(got.begin(), got.end());
-            EXPECT_EQ(got, want) << tables[main].name << ":" << shown << " strategy " << strategy;
-            api().FndFree(f);
         }
+        // Both ways of running a joined find were taken.
+        EXPECT_GT(strategies[kFindSeveralTables], 10);
+        EXPECT_GT(strategies[kFindScan], 10);
+        doc_.reset();
     }
-    // Both ways of running a joined find were taken.
-    EXPECT_GT(strategies[kFindSeveralTables], 20);
-    EXPECT_GT(strategies[kFindScan], 20);
-    doc_.reset();
-    for (const ModelTable& t : tables) {
-        std::remove(box_.File(std::string(t.name) + ".dbf").c_str());
-        std::remove(box_.File(std::string(t.name) + ".VDX").c_str());
-    }
+    remove();
+    for (const ModelTable& t : tables) std::remove(box_.File(std::string(t.name) + ".dbf").c_str());
 }
 
 }  // namespace

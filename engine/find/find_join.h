@@ -12,6 +12,7 @@
 
 #include "find/find_block.h"
 #include "find/find_eval.h"
+#include "find/find_key_order.h"
 #include "find/find_known_keys.h"
 
 namespace qengine::find {
@@ -30,6 +31,7 @@ struct JoinStep {
     TableHandle* from = nullptr;
     TableHandle* to = nullptr;
     ExpressionList* keyList = nullptr;      // the related side's key (owned)
+    KeyOrder form;                          // its keys as bytes in its order, when they are texts
     uint32_t keySize = 0;
     uint32_t index = 0;                     // index handle on the related side's key
     int depth = 1;

@@ -85,7 +85,9 @@ void SortDistinctKeys(const uint8_t* keys, size_t count, uint32_t keySize, const
     // The neighbours in the list's own order: equal ones are one key; one
     // out of order means the forms do not follow the list, which then sorts.
     order->clear();
+    order->reserve(count);
     forms->clear();
+    forms->reserve(made.size());
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* key = keys + size_t{at[i]} * keySize;
         if (!order->empty()) {

@@ -630,10 +630,46 @@ int JoinSteps::LookupAhead(JoinStep& s, KeyScout& scout, const std::vector<uint8
         count = 1;
     }
     if (const int r = scout.Gather(s, kAheadKeys, &aheadKeys_, &count); r != 0) return r;
-    if (count > 0)
+    if (count > 0) {
         if (const int r = FetchMatchesOfKeys(s, aheadKeys_, count, fetch_.get()); r != 0) return r;
+        if (const int r = FetchBelow(static_cast<size_t>(&s - steps_.data())); r != 0) return r;
+    }
     scout.Resolve(s.known, aheadKeys_);
     s.current = s.known.Find(key.data());
+    return 0;
+}
+
+int JoinSteps::FetchBelow(size_t parent) {
+    const JoinStep& from = steps_[parent];
+    // The keys of every step below, gathered from the parent's matches
+    // before any of them fetches (each fetch reuses the buffers).
+    std::vector<size_t> below;
+    std::vector<FlatKeyIndex> keys;
+    std::vector<uint8_t> key;  // not key_: the caller's look-up still holds its key there
+    for (size_t c = parent + 1; c < steps_.size(); ++c) {
+        JoinStep& step = steps_[c];
+        if (step.fromTable != from.toTable || step.to->recordIdSize != 4) continue;
+        // Forgotten before fetching, as a look-up does, so that what comes is kept.
+        if (step.known.bytes() > kKnownBudget) step.known.Clear();
+        FlatKeyIndex gathered;
+        gathered.Reset(step.keySize);
+        bool added = false;
+        for (size_t m = 0; m < fetch_->ids.size(); ++m) {
+            auto* image = reinterpret_cast<RecordBuffer*>(fetch_->images.data() + fetch_->at[m]);
+            if (StepKey(step, image, &key) && step.known.Find(key.data()) == KnownKeys::kNone)
+                gathered.Insert(key.data(), &added);
+        }
+        if (gathered.size() == 0) continue;
+        below.push_back(c);
+        keys.push_back(std::move(gathered));
+    }
+    std::vector<uint8_t> block;
+    for (size_t i = 0; i < below.size(); ++i) {
+        const FlatKeyIndex& k = keys[i];
+        block.assign(k.Key(0), k.Key(0) + static_cast<size_t>(k.size()) * k.keySize());
+        if (const int r = FetchMatchesOfKeys(steps_[below[i]], block, k.size(), fetch_.get()); r != 0) return r;
+        if (const int r = FetchBelow(below[i]); r != 0) return r;
+    }
     return 0;
 }
 

@@ -39,6 +39,13 @@ const char* kCities[] = {"Berlin", "bern", "Paris", "PARIS", "Oslo", ""};
 uint32_t CustomerOf(uint32_t order) { return static_cast<uint32_t>((uint64_t{order} * 7919u) % g_customers) + 1; }
 double AmountOf(uint32_t order) { return static_cast<double>((order * 37u) % 1000u) - 200 + (order % 4) * 0.25; }
 const char* CityOf(uint32_t customer) { return kCities[customer % 6]; }
+// Each customer's region, two joins from the orders: every tenth region code
+// has no region.
+uint32_t g_regions = 50'000;
+const char* kZones[] = {"north", "south", "", "east", "west"};
+uint32_t RegionOf(uint32_t customer) { return static_cast<uint32_t>((uint64_t{customer} * 31u) % g_regions) + 1; }
+bool RegionExists(uint32_t region) { return region % 10 != 0; }
+const char* ZoneOf(uint32_t region) { return kZones[region % 5]; }
 
 using bench::DbfHead;
 
@@ -52,12 +59,22 @@ void WriteTables(const std::string& folder) {
     }
     orders.put(0x1A);
     std::ofstream customers(folder + "/customer.dbf", std::ios::binary);
-    customers << DbfHead({{"CUST", 'C', 7, 0}, {"CITY", 'C', 10, 0}}, g_customers);
+    customers << DbfHead({{"CUST", 'C', 7, 0}, {"CITY", 'C', 10, 0}, {"REGION", 'C', 6, 0}}, g_customers);
     for (uint32_t c = 1; c <= g_customers; ++c) {
-        std::snprintf(text, sizeof text, " C%06u%-10s", c, CityOf(c));
-        customers.write(text, 1 + 7 + 10);
+        std::snprintf(text, sizeof text, " C%06u%-10sR%05u", c, CityOf(c), RegionOf(c));
+        customers.write(text, 1 + 7 + 10 + 6);
     }
     customers.put(0x1A);
+    uint32_t regionCount = 0;
+    for (uint32_t r = 1; r <= g_regions; ++r) regionCount += RegionExists(r) ? 1 : 0;
+    std::ofstream regions(folder + "/regions.dbf", std::ios::binary);
+    regions << DbfHead({{"REGION", 'C', 6, 0}, {"ZONE", 'C', 8, 0}}, regionCount);
+    for (uint32_t r = 1; r <= g_regions; ++r) {
+        if (!RegionExists(r)) continue;
+        std::snprintf(text, sizeof text, " R%05u%-8s", r, ZoneOf(r));
+        regions.write(text, 1 + 6 + 8);
+    }
+    regions.put(0x1A);
 }
 
 struct SqliteRun {
@@ -68,11 +85,15 @@ struct SqliteRun {
         std::filesystem::remove(folder + "/joins.db");
         if (sqlite3_open((folder + "/joins.db").c_str(), &db) != SQLITE_OK) return false;
         sqlite3_exec(db, "CREATE TABLE orders(ono INTEGER, cust TEXT, amount REAL);"
-                         "CREATE TABLE customers(cust TEXT, city TEXT); BEGIN", nullptr, nullptr, nullptr);
+                         "CREATE TABLE customers(cust TEXT, city TEXT, region TEXT);"
+                         "CREATE TABLE regions(region TEXT, zone TEXT); BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* o = nullptr;
         sqlite3_stmt* c = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO orders VALUES(?, ?, ?)", -1, &o, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO customers VALUES(?, ?)", -1, &c, nullptr);
+        sqlite3_stmt* g = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO customers VALUES(?, ?, ?)", -1, &c, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO regions VALUES(?, ?)", -1, &g, nullptr);
+        char region[16];
         char code[16];
         for (uint32_t i = 1; i <= g_orders; ++i) {
             std::snprintf(code, sizeof code, "C%06u", CustomerOf(i));
@@ -86,13 +107,25 @@ struct SqliteRun {
             std::snprintf(code, sizeof code, "C%06u", k);
             sqlite3_bind_text(c, 1, code, -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(c, 2, CityOf(k), -1, SQLITE_TRANSIENT);
+            std::snprintf(region, sizeof region, "R%05u", RegionOf(k));
+            sqlite3_bind_text(c, 3, region, -1, SQLITE_TRANSIENT);
             if (sqlite3_step(c) != SQLITE_DONE) return false;
             sqlite3_reset(c);
         }
+        for (uint32_t r = 1; r <= g_regions; ++r) {
+            if (!RegionExists(r)) continue;
+            std::snprintf(region, sizeof region, "R%05u", r);
+            sqlite3_bind_text(g, 1, region, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(g, 2, ZoneOf(r), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(g) != SQLITE_DONE) return false;
+            sqlite3_reset(g);
+        }
         sqlite3_finalize(o);
         sqlite3_finalize(c);
+        sqlite3_finalize(g);
         // The indexes the engine builds for its finds: both join keys and the amount.
         return sqlite3_exec(db, "COMMIT; CREATE INDEX customers_cust ON customers(cust);"
+                                "CREATE INDEX regions_region ON regions(region);"
                                 "CREATE INDEX orders_cust ON orders(cust);"
                                 "CREATE INDEX orders_amount ON orders(amount); ANALYZE", nullptr, nullptr,
                             nullptr) == SQLITE_OK;
@@ -128,6 +161,10 @@ constexpr char kJoinSql[] =
 // engine scans the orders, looking up each one's customer (strategy 4).
 constexpr char kScanJoinSql[] =
     "SELECT o.rowid FROM orders o LEFT JOIN customers c ON c.cust = o.cust WHERE c.city IS NULL OR c.city = ''";
+// The same two joins away: an order whose customer's region has no zone.
+constexpr char kScanTwoJoinsSql[] =
+    "SELECT o.rowid FROM orders o LEFT JOIN customers c ON c.cust = o.cust "
+    "LEFT JOIN regions r ON r.region = c.region WHERE r.zone IS NULL OR r.zone = ''";
 constexpr char kRangeSql[] = "SELECT rowid FROM orders WHERE amount > 100 AND amount < 102";
 
 // SELECT statements over the orders, as SQLite reads them and as SQLOpen
@@ -192,7 +229,7 @@ struct SqlRun {
 struct FindRun {
     FindSandbox box;
     std::unique_ptr<TestDocument> doc;
-    uint16_t orders = 0, customers = 0;
+    uint16_t orders = 0, customers = 0, regions = 0;
 
     bool Prepare(bool unshared) {
         if (unshared && !bench::PreferUnsharedTables()) return false;
@@ -208,7 +245,9 @@ struct FindRun {
         doc = std::make_unique<TestDocument>(box.api);
         orders = doc->AddDbfTable(box.File("orders.dbf"), box.DbaseType(), "orders");
         customers = doc->AddDbfTable(box.File("customer.dbf"), box.DbaseType(), "customers");
+        regions = doc->AddDbfTable(box.File("regions.dbf"), box.DbaseType(), "regions");
         doc->Join(orders, doc->FieldIndex(orders, "CUST"), customers, doc->FieldIndex(customers, "CUST"));
+        doc->Join(customers, doc->FieldIndex(customers, "REGION"), regions, doc->FieldIndex(regions, "REGION"));
         return true;
     }
 
@@ -288,6 +327,7 @@ int main(int argc, char** argv) {
     if (options.small) {
         g_orders = 20'000;
         g_customers = 2'000;
+        g_regions = 1'000;
     }
     if (!getenv("VLMR_BUILD_DIR")) {
         const std::string exe = std::filesystem::canonical("/proc/self/exe").string();
@@ -307,11 +347,12 @@ int main(int argc, char** argv) {
     if (run.Once(joined, &joinFound, &joinStrategy) < 0 || run.Once(range, &rangeFound, &rangeStrategy) < 0) return 1;
     // The scan looking up each order's customer (strategy 4).
     EngineFind* emptyCity = run.Make(run.customers, "CITY", "=");
-    if (!emptyCity) return 1;
-    // --syscalls prepare|range|scan|sql: the set-up and first runs only, or
-    // also kRangeFinds range finds (for strace -c: system calls per find), or
-    // one scan with joins, or one SQLOpen of the whole orders table by amount
-    // with every row read.
+    EngineFind* emptyZone = run.Make(run.regions, "ZONE", "=");
+    if (!emptyCity || !emptyZone) return 1;
+    // --syscalls prepare|range|scan|scan2|sql: the set-up and first runs only,
+    // or also kRangeFinds range finds (for strace -c: system calls per find),
+    // or one scan with joins (scan2: two joins away), or one SQLOpen of the
+    // whole orders table by amount with every row read.
     if (!options.syscalls.empty()) {
         if (options.syscalls == "range")
             for (int i = 0; i < kRangeFinds; ++i)
@@ -319,6 +360,8 @@ int main(int argc, char** argv) {
         uint32_t scanFound = 0;
         int scanStrategy = -1;
         if (options.syscalls == "scan" && (run.Once(emptyCity, &scanFound, &scanStrategy) < 0 || scanStrategy != 4))
+            return 1;
+        if (options.syscalls == "scan2" && (run.Once(emptyZone, &scanFound, &scanStrategy) < 0 || scanStrategy != 4))
             return 1;
         if (options.syscalls == "sql") {
             SqlRun sql;
@@ -396,9 +439,22 @@ int main(int argc, char** argv) {
                     sqliteScan);
         bench::PrintLine("scan looking up customers", scanned, "sqlite3 LEFT JOIN ... WHERE", peerScan);
 
+        uint32_t deepFound = 0, sqliteDeep = 0;
+        int deepStrategy = -1;
+        const bench::SystemCalls deepCallsBefore = bench::CountSystemCalls();
+        run.Once(emptyZone, &deepFound, &deepStrategy);
+        bench::PrintCallsPer("one scan two joins away", deepCallsBefore, bench::CountSystemCalls(), g_orders, "order");
+        const auto [deep, peerDeep] = bench::RepeatInTurn(
+            options.runs, [&] { return run.Once(emptyZone, &deepFound, &deepStrategy); },
+            [&] { return sqlite.Once(kScanTwoJoinsSql, &sqliteDeep); });
+        std::printf("scan two joins away: found %u (engine, strategy %d) and %u (sqlite3)\n", deepFound, deepStrategy,
+                    sqliteDeep);
+        bench::PrintLine("scan looking up regions", deep, "sqlite3 LEFT JOIN x2 ... WHERE", peerDeep);
+
         findOk = join.ok() && peerJoin.ok() && ranged.ok() && peerRange.ok() && scanned.ok() && peerScan.ok() &&
                  joinFound == sqliteJoin && rangeFound == sqliteRange && rangeStrategy == 3 &&
-                 scanFound == sqliteScan && scanStrategy == 4;
+                 scanFound == sqliteScan && scanStrategy == 4 && deep.ok() && peerDeep.ok() &&
+                 deepFound == sqliteDeep && deepStrategy == 4;
     }
     if (options.Runs("sort")) {
         // Sorts of the whole table; the first run builds the amount's index.
@@ -457,5 +513,6 @@ int main(int argc, char** argv) {
     run.box.api.FndFree(joined);
     run.box.api.FndFree(range);
     run.box.api.FndFree(emptyCity);
+    run.box.api.FndFree(emptyZone);
     return findOk && sortOk && sqlOk ? 0 : 1;
 }

@@ -54,6 +54,11 @@ check "range find, per find (unshared)" "$find_join_bench" prepare range 100 3 -
 # read many a call (about 0.01 calls per order). A search and read per new
 # customer (about 28 calls each, 2.8 per order) fails the limit.
 check "scan with joins, per order (shared)" "$find_join_bench" prepare scan 20000 0.1 || status=1
+# The same scan two joins away, looking up each customer's region (1,000):
+# the regions of the customers a batch fetches are met in one walk too
+# (about 0.01 calls per order); a search and read per new region key (about
+# 0.4 per order) fails the limit.
+check "scan two joins away, per order (shared)" "$find_join_bench" prepare scan2 20000 0.1 || status=1
 # SQLOpen ordering the whole orders table (20,000 rows) and every row read:
 # the records come in windows of ascending ids and the result rows reach the
 # scratch table's file in large writes (about 0.01 calls per row). A read by

@@ -12,6 +12,7 @@
 #include "find/find_in_hand.h"
 #include "find/find_index_cursor.h"
 #include "find/find_join_ahead.h"
+#include "find/find_key_order.h"
 #include "find/find_key_part.h"
 #include "sql/sql_list.h"
 #include "qengine.h"
@@ -161,6 +162,10 @@ int MakeJoinStep(const DocumentRecord* doc, uint16_t from, uint16_t to, JoinStep
         s.keySize += 1 + KeyValueBytes(d);
     }
     if (s.keySize != exprSizeS(s.keyList)) return kJoinNoIndex;
+    std::vector<uint32_t> textBytes;
+    for (uint32_t field : s.toFields)
+        textBytes.push_back(s.to->fields[field].valueType == kValueText ? KeyValueBytes(s.to->fields[field]) : 0);
+    s.form.Prepare(textBytes);
     s.known.Reset(s.keySize);
     int32_t index = 0;
     const int r = XIndex(s.to, reinterpret_cast<SlotWord>(s.keyList), reinterpret_cast<SlotWord>(&index),
@@ -317,16 +322,30 @@ constexpr int64_t kWalkDensity = 256;
 
 // Meets the sorted keys in one walk of the index; false when the index
 // turns out not to be in the keys' order (the caller searches key by key).
-// With `owners`, each id's key goes there too, as its place among the keys
-// from `base`. 0 or the driver's failure.
-int WalkIndexForKeys(const JoinStep& s, const std::vector<const uint8_t*>& order, const uint8_t* base,
-                     std::vector<uint32_t>* ids, std::vector<uint32_t>* owners, std::vector<uint8_t>* entries,
-                     const std::function<int()>& tick, bool* inOrder) {
+// With `forms` (the keys' byte forms, in the keys' order) the entries' keys
+// are compared through their forms. With `owners`, each id's key goes there
+// too, as its place among the keys from `base`. 0 or the driver's failure.
+int WalkIndexForKeys(const JoinStep& s, const std::vector<const uint8_t*>& order, const std::vector<uint8_t>& forms,
+                     const uint8_t* base, std::vector<uint32_t>* ids, std::vector<uint32_t>* owners,
+                     std::vector<uint8_t>* entries, const std::function<int()>& tick, bool* inOrder) {
     *inOrder = true;
     const uint32_t entrySize = 4 + s.keySize;
     if (entries->size() < std::max(kWalkBufferBytes, entrySize)) entries->resize(std::max(kWalkBufferBytes, entrySize));
     const int32_t capacity = static_cast<int32_t>(entries->size() / entrySize);
-    auto cmp = [&](const uint8_t* a, const uint8_t* b) { return exprCmpValS(a, b, s.keyList); };
+    const bool byForm = !forms.empty();
+    const uint32_t width = byForm ? s.form.width() : 0;
+    const auto formOf = [&](size_t p) { return forms.data() + p * width; };
+    // The form of the key before (`before`) and of the entry at hand (`form`).
+    std::vector<uint8_t> before(width), form(width);
+    // The entry's key against the one before it / wanted key p against it.
+    const auto afterPrevious = [&](const uint8_t* k, const uint8_t* previous) {
+        if (!byForm) return exprCmpValS(k, previous, s.keyList);
+        s.form.Make(k, form.data());
+        return std::memcmp(form.data(), before.data(), width);
+    };
+    const auto wantedAgainst = [&](size_t p, const uint8_t* k) {
+        return byForm ? std::memcmp(formOf(p), form.data(), width) : exprCmpValS(order[p], k, s.keyList);
+    };
     std::vector<uint8_t> lastKey(s.keySize);
     uint32_t lastRecord = 0;
     size_t p = 0;
@@ -346,19 +365,21 @@ int WalkIndexForKeys(const JoinStep& s, const std::vector<const uint8_t*>& order
         if (r != 0) return r;
         if (const int t = tick(); t != 0) return t;
         const uint8_t* previous = fresh ? seek : lastKey.data();
+        if (byForm && fresh) std::memcpy(before.data(), formOf(p), width);
         bool matched = false;
         for (int32_t i = 0; i < count && p < order.size(); ++i) {
             const uint8_t* e = entries->data() + static_cast<size_t>(i) * entrySize;
             const uint8_t* k = e + 4;
             // Entries of one key follow each other: only a new key is compared.
             if (i == 0 || std::memcmp(k, previous, s.keySize) != 0) {
-                if (cmp(k, previous) < 0) {
+                if (afterPrevious(k, previous) < 0) {
                     *inOrder = false;
                     return 0;
                 }
                 int c = 0;
-                while (p < order.size() && (c = cmp(order[p], k)) < 0) ++p;
+                while (p < order.size() && (c = wantedAgainst(p, k)) < 0) ++p;
                 matched = p < order.size() && c == 0;
+                before.swap(form);
             }
             previous = k;
             if (matched) {
@@ -375,8 +396,10 @@ int WalkIndexForKeys(const JoinStep& s, const std::vector<const uint8_t*>& order
         std::memcpy(&lastRecord, last, 4);
         std::memcpy(lastKey.data(), last + 4, s.keySize);
         // The last key's entries may go on past the batch: read on from
-        // there; else search anew at the next wanted key.
-        fresh = cmp(order[p], lastKey.data()) != 0;
+        // there; else search anew at the next wanted key. (`before` holds
+        // the last key's form.)
+        fresh = byForm ? std::memcmp(formOf(p), before.data(), width) != 0
+                       : exprCmpValS(order[p], lastKey.data(), s.keyList) != 0;
     }
     return 0;
 }
@@ -388,15 +411,11 @@ int MatchesOfKeys(const JoinStep& s, const std::vector<uint8_t>& keys, size_t ke
     const size_t start = ids->size();
     const size_t ownersStart = owners ? owners->size() : 0;
     if (toRecords >= 0 && static_cast<int64_t>(keyCount) * kWalkDensity >= toRecords && keyCount > 1) {
-        std::vector<const uint8_t*> order(keyCount);
-        for (size_t k = 0; k < keyCount; ++k) order[k] = keys.data() + k * s.keySize;
-        std::sort(order.begin(), order.end(),
-                  [&](const uint8_t* a, const uint8_t* b) { return exprCmpValS(a, b, s.keyList) < 0; });
-        order.erase(std::unique(order.begin(), order.end(),
-                                [&](const uint8_t* a, const uint8_t* b) { return exprCmpValS(a, b, s.keyList) == 0; }),
-                    order.end());
+        std::vector<const uint8_t*> order;
+        std::vector<uint8_t> forms;
+        SortDistinctKeys(keys.data(), keyCount, s.keySize, s.keyList, s.form, &order, &forms);
         bool inOrder = true;
-        if (const int r = WalkIndexForKeys(s, order, keys.data(), ids, owners, entries, tick, &inOrder); r != 0)
+        if (const int r = WalkIndexForKeys(s, order, forms, keys.data(), ids, owners, entries, tick, &inOrder); r != 0)
             return r;
         if (inOrder) return 0;
         ids->resize(start);
@@ -611,10 +630,46 @@ int JoinSteps::LookupAhead(JoinStep& s, KeyScout& scout, const std::vector<uint8
         count = 1;
     }
     if (const int r = scout.Gather(s, kAheadKeys, &aheadKeys_, &count); r != 0) return r;
-    if (count > 0)
+    if (count > 0) {
         if (const int r = FetchMatchesOfKeys(s, aheadKeys_, count, fetch_.get()); r != 0) return r;
+        if (const int r = FetchBelow(static_cast<size_t>(&s - steps_.data())); r != 0) return r;
+    }
     scout.Resolve(s.known, aheadKeys_);
     s.current = s.known.Find(key.data());
+    return 0;
+}
+
+int JoinSteps::FetchBelow(size_t parent) {
+    const JoinStep& from = steps_[parent];
+    // The keys of every step below, gathered from the parent's matches
+    // before any of them fetches (each fetch reuses the buffers).
+    std::vector<size_t> below;
+    std::vector<FlatKeyIndex> keys;
+    std::vector<uint8_t> key;  // not key_: the caller's look-up still holds its key there
+    for (size_t c = parent + 1; c < steps_.size(); ++c) {
+        JoinStep& step = steps_[c];
+        if (step.fromTable != from.toTable || step.to->recordIdSize != 4) continue;
+        // Forgotten before fetching, as a look-up does, so that what comes is kept.
+        if (step.known.bytes() > kKnownBudget) step.known.Clear();
+        FlatKeyIndex gathered;
+        gathered.Reset(step.keySize);
+        bool added = false;
+        for (size_t m = 0; m < fetch_->ids.size(); ++m) {
+            auto* image = reinterpret_cast<RecordBuffer*>(fetch_->images.data() + fetch_->at[m]);
+            if (StepKey(step, image, &key) && step.known.Find(key.data()) == KnownKeys::kNone)
+                gathered.Insert(key.data(), &added);
+        }
+        if (gathered.size() == 0) continue;
+        below.push_back(c);
+        keys.push_back(std::move(gathered));
+    }
+    std::vector<uint8_t> block;
+    for (size_t i = 0; i < below.size(); ++i) {
+        const FlatKeyIndex& k = keys[i];
+        block.assign(k.Key(0), k.Key(0) + static_cast<size_t>(k.size()) * k.keySize());
+        if (const int r = FetchMatchesOfKeys(steps_[below[i]], block, k.size(), fetch_.get()); r != 0) return r;
+        if (const int r = FetchBelow(below[i]); r != 0) return r;
+    }
     return 0;
 }
 

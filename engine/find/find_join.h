@@ -12,6 +12,7 @@
 
 #include "find/find_block.h"
 #include "find/find_eval.h"
+#include "find/find_key_order.h"
 #include "find/find_known_keys.h"
 
 namespace qengine::find {
@@ -30,6 +31,7 @@ struct JoinStep {
     TableHandle* from = nullptr;
     TableHandle* to = nullptr;
     ExpressionList* keyList = nullptr;      // the related side's key (owned)
+    KeyOrder form;                          // its keys as bytes in its order, when they are texts
     uint32_t keySize = 0;
     uint32_t index = 0;                     // index handle on the related side's key
     int depth = 1;
@@ -143,6 +145,10 @@ private:
     // The matches of `key` (its place in the step's known keys, or kNone),
     // fetched with those of the keys ahead; the scout reads on.
     int LookupAhead(JoinStep& s, KeyScout& scout, const std::vector<uint8_t>& key, uint32_t known);
+    // After step `parent` fetched the matches of many keys (in fetch_): the
+    // steps below it fetch, each in one walk, the related records of those
+    // matches that they do not know yet, and so on down the tree.
+    int FetchBelow(size_t parent);
 
     std::vector<JoinStep> steps_;
     std::vector<std::unique_ptr<KeyScout>> scouts_;  // per step; null: key by key

@@ -12,8 +12,10 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <strings.h>
 #include <vector>
 
@@ -30,6 +32,7 @@ FindSandbox& Box() {
         static HostCallbackTable host{};
         auto* b = new FindSandbox(true);
         b->RemoveFolderAtExit();
+        b->AddPlugin("enginefake_trickle.so", "lqtrkl.so");
         if (b->Start(&host) != 0) throw std::runtime_error("the engine does not start");
         return b;
     }();
@@ -1058,6 +1061,246 @@ TEST(PushedDownFinds, GroupedFindsAreTheSourcesAlone) {
     api.FndFree(g);
     api.exprDelS(plainAmount);
     std::remove(box.File("plain.dbf").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Finds drawn at random over four joined tables, each against the same find
+// worked out here. Some customers share a code (an order has two of them),
+// one region code has two regions, some orders have no customer (a code
+// no customer has, or none), and the tree is seen from the orders, the
+// customers and the products in turn, so related tables lie one, two and
+// three joins away and hold one or many matches. A request holds for a main
+// record when some combination of its related records meets every cell, a
+// missing related record (and everything below it) reading as empty; the
+// requests are united, each main record found once.
+struct ModelTable {
+    const char* name;
+    std::vector<DbfField> fields;
+    std::vector<std::vector<std::string>> rows;
+    uint16_t id = 0;
+    int Column(const char* field) const {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (std::strcmp(fields[i].name, field) == 0) return static_cast<int>(i);
+        throw std::invalid_argument(field);
+    }
+};
+
+struct ModelJoin {
+    int a;
+    const char* fieldA;
+    int b;
+    const char* fieldB;
+};
+
+struct ModelCondition {
+    int table;
+    const char* field;
+    const char* text;
+    std::function<bool(const std::string&)> holds;  // on the field's text, "" when empty
+};
+
+bool BeginsWith(const std::string& v, const char* prefix) { return Lower(v).rfind(prefix, 0) == 0; }
+
+class ModelFinds {
+public:
+    ModelFinds() {
+        const char* cities[] = {"Berlin", "bern", "Paris", "PARIS", "Oslo", "Lyon", "", "Bonn"};
+        const char* kinds[] = {"tool", "food", "Tool", "toy", ""};
+        const char* zones[] = {"north", "south", "east", "west"};
+        ModelTable orders{"morders", {{"ONO", 'N', 6, 0}, {"CUST", 'C', 5, 0}, {"PROD", 'C', 3, 0}, {"AMOUNT", 'N', 8, 0}}, {}};
+        for (int o = 1; o <= 3000; ++o)
+            orders.rows.push_back({std::to_string(o), o % 61 == 0 ? "" : Code("C", (o * 7) % 230 + 1, 3),
+                                   Code("P", o % 30, 2), std::to_string((o * 37) % 1000 - 200)});
+        ModelTable customers{"mcust", {{"CUST", 'C', 5, 0}, {"CITY", 'C', 10, 0}, {"REGION", 'C', 3, 0}}, {}};
+        for (int c = 1; c <= 200; ++c)
+            for (int twice = 0; twice < (c <= 25 ? 2 : 1); ++twice)
+                customers.rows.push_back({Code("C", c, 3), cities[(c * 5 + twice * 3) % 8],
+                                          Code("R", (c + twice) % 9, 1)});
+        ModelTable products{"mprod", {{"PROD", 'C', 3, 0}, {"KIND", 'C', 6, 0}}, {}};
+        for (int p = 0; p < 25; ++p) products.rows.push_back({Code("P", p, 2), kinds[(p * 3) % 5]});
+        ModelTable regions{"mregion", {{"REGION", 'C', 3, 0}, {"ZONE", 'C', 6, 0}}, {}};
+        for (int g = 0; g < 7; ++g) regions.rows.push_back({Code("R", g, 1), zones[g % 4]});
+        regions.rows.push_back({"R2", "west"});
+        tables_ = {orders, customers, products, regions};
+        joins_ = {{0, "CUST", 1, "CUST"}, {0, "PROD", 2, "PROD"}, {1, "REGION", 3, "REGION"}};
+        const auto amount = [](const std::string& v) { return std::stod(v); };
+        conditions_ = {
+            {0, "AMOUNT", ">500", [=](const std::string& v) { return amount(v) > 500; }},
+            {0, "AMOUNT", "<-100", [=](const std::string& v) { return amount(v) < -100; }},
+            {0, "AMOUNT", "100...300", [=](const std::string& v) { return amount(v) >= 100 && amount(v) <= 300; }},
+            {0, "AMOUNT", "1...50, 700...800",
+             [=](const std::string& v) { return (amount(v) >= 1 && amount(v) <= 50) || (amount(v) >= 700 && amount(v) <= 800); }},
+            {0, "AMOUNT", ">=0 & <100", [=](const std::string& v) { return amount(v) >= 0 && amount(v) < 100; }},
+            {1, "CITY", "paris", [](const std::string& v) { return BeginsWith(v, "paris"); }},
+            {1, "CITY", "b", [](const std::string& v) { return BeginsWith(v, "b"); }},
+            {1, "CITY", "<c", [](const std::string& v) { return Lower(v) < "c"; }},
+            {1, "CITY", ">m", [](const std::string& v) { return Lower(v) > "m"; }},
+            {1, "CITY", "=", [](const std::string& v) { return v.empty(); }},
+            {1, "CITY", "<>", [](const std::string& v) { return !v.empty(); }},
+            {1, "CITY", "b*n", [](const std::string& v) { return Lower(v) == "berlin" || Lower(v) == "bern" || Lower(v) == "bonn"; }},
+            {1, "CITY", "!Paris", [](const std::string& v) { return v == "Paris"; }},
+            {1, "CITY", "lyon, oslo", [](const std::string& v) { return BeginsWith(v, "lyon") || BeginsWith(v, "oslo"); }},
+            {1, "REGION", "r2", [](const std::string& v) { return BeginsWith(v, "r2"); }},
+            {1, "REGION", ">R4", [](const std::string& v) { return Lower(v) > "r4"; }},
+            {2, "KIND", "to", [](const std::string& v) { return BeginsWith(v, "to"); }},
+            {2, "KIND", "=", [](const std::string& v) { return v.empty(); }},
+            {2, "KIND", "food", [](const std::string& v) { return BeginsWith(v, "food"); }},
+            {2, "KIND", "<>", [](const std::string& v) { return !v.empty(); }},
+            {2, "KIND", "t*l", [](const std::string& v) { return Lower(v) == "tool"; }},
+            {3, "ZONE", "north", [](const std::string& v) { return BeginsWith(v, "north"); }},
+            {3, "ZONE", "<>", [](const std::string& v) { return !v.empty(); }},
+            {3, "ZONE", "=", [](const std::string& v) { return v.empty(); }},
+            {3, "ZONE", ">n", [](const std::string& v) { return Lower(v) > "n"; }},
+            {3, "ZONE", "s, w", [](const std::string& v) { return BeginsWith(v, "s") || BeginsWith(v, "w"); }},
+        };
+    }
+
+    std::vector<ModelTable>& tables() { return tables_; }
+    const std::vector<ModelJoin>& joins() const { return joins_; }
+    const std::vector<ModelCondition>& conditions() const { return conditions_; }
+
+    // The main records (1-based, ascending) that the requests find.
+    std::vector<uint32_t> Found(int main, const std::vector<std::vector<const ModelCondition*>>& requests) const {
+        const std::vector<Edge> tree = TreeFrom(main);
+        std::vector<uint32_t> found;
+        for (size_t m = 0; m < tables_[main].rows.size(); ++m) {
+            std::vector<int> chosen(tables_.size(), -1);
+            chosen[main] = static_cast<int>(m);
+            for (const auto& request : requests)
+                if (AnyCombination(tree, 0, &chosen, request)) {
+                    found.push_back(static_cast<uint32_t>(m + 1));
+                    break;
+                }
+        }
+        return found;
+    }
+
+private:
+    struct Edge {
+        int parent, child;
+        int parentColumn, childColumn;
+    };
+
+    // The joins from the main table outwards, parents before children.
+    std::vector<Edge> TreeFrom(int main) const {
+        std::vector<Edge> tree;
+        std::vector<bool> reached(tables_.size(), false);
+        reached[main] = true;
+        for (size_t next = 0; next <= tree.size(); ++next) {
+            const int from = next == 0 ? main : tree[next - 1].child;
+            for (const ModelJoin& j : joins_)
+                for (const auto& [p, pf, c, cf] : {std::tuple{j.a, j.fieldA, j.b, j.fieldB},
+                                                    std::tuple{j.b, j.fieldB, j.a, j.fieldA}})
+                    if (p == from && !reached[c]) {
+                        reached[c] = true;
+                        tree.push_back({p, c, tables_[p].Column(pf), tables_[c].Column(cf)});
+                    }
+        }
+        return tree;
+    }
+
+    bool Holds(const std::vector<int>& chosen, const std::vector<const ModelCondition*>& request) const {
+        for (const ModelCondition* c : request) {
+            const int row = chosen[c->table];
+            const std::string value = row < 0 ? "" : tables_[c->table].rows[row][tables_[c->table].Column(c->field)];
+            if (!c->holds(value)) return false;
+        }
+        return true;
+    }
+
+    bool AnyCombination(const std::vector<Edge>& tree, size_t step, std::vector<int>* chosen,
+                        const std::vector<const ModelCondition*>& request) const {
+        if (step == tree.size()) return Holds(*chosen, request);
+        const Edge& e = tree[step];
+        const int parentRow = (*chosen)[e.parent];
+        const std::string key = parentRow < 0 ? "" : tables_[e.parent].rows[parentRow][e.parentColumn];
+        bool any = false;
+        for (const int r : RowsWith(e.child, e.childColumn, key)) {
+            any = true;
+            (*chosen)[e.child] = r;
+            if (AnyCombination(tree, step + 1, chosen, request)) return true;
+        }
+        (*chosen)[e.child] = -1;
+        return !any && AnyCombination(tree, step + 1, chosen, request);
+    }
+
+    // The rows of a table whose column holds the key (none for an empty key).
+    const std::vector<int>& RowsWith(int table, int column, const std::string& key) const {
+        auto& byKey = rowsByKey_[{table, column}];
+        if (byKey.empty())
+            for (size_t r = 0; r < tables_[table].rows.size(); ++r)
+                byKey[tables_[table].rows[r][column]].push_back(static_cast<int>(r));
+        static const std::vector<int> kNone;
+        const auto found = byKey.find(key);
+        return key.empty() || found == byKey.end() ? kNone : found->second;
+    }
+
+    std::vector<ModelTable> tables_;
+    mutable std::map<std::pair<int, int>, std::map<std::string, std::vector<int>>> rowsByKey_;
+    std::vector<ModelJoin> joins_;
+    std::vector<ModelCondition> conditions_;
+};
+
+// Each through the dBASE driver and through one that hands over three index
+// entries a call (a batch shorter than asked is not the end).
+TEST_F(JoinedFinds, RandomFindsOverThreeLevelsAgreeWithTheJoinsWorkedOutHere) {
+    ModelFinds model;
+    std::vector<ModelTable>& tables = model.tables();
+    for (const ModelTable& t : tables) WriteDbf(box_.File(std::string(t.name) + ".dbf"), t.fields, t.rows);
+    const auto remove = [&] {
+        for (const ModelTable& t : tables) std::remove(box_.File(std::string(t.name) + ".VDX").c_str());
+    };
+    std::mt19937 random(30);
+    const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    for (const int type : {box_.DbaseType(), box_.TypeIndex("Trickle dBASE")}) {
+        ASSERT_GE(type, 0);
+        doc_ = std::make_unique<TestDocument>(box_.api);
+        remove();
+        for (ModelTable& t : tables) t.id = doc_->AddDbfTable(box_.File(std::string(t.name) + ".dbf"), type, t.name);
+        for (const ModelJoin& j : model.joins())
+            doc_->Join(tables[j.a].id, Field(tables[j.a].id, j.fieldA), tables[j.b].id, Field(tables[j.b].id, j.fieldB));
+        std::map<int, int> strategies;
+        for (int main : {0, 1, 2}) {
+            for (int round = 0; round < 40; ++round) {
+                std::vector<std::vector<const ModelCondition*>> requests(1 + pick(3));
+                std::vector<Request> cells;
+                std::string shown = std::to_string(type) + " " + tables[main].name + ":";
+                for (auto& request : requests) {
+                    cells.emplace_back();
+                    const size_t wanted = 1 + pick(3);
+                    while (request.size() < wanted) {
+                        const ModelCondition* c = &model.conditions()[pick(model.conditions().size())];
+                        bool sameField = false;
+                        for (const ModelCondition* d : request)
+                            sameField = sameField || (d->table == c->table && d->field == c->field);
+                        if (sameField) continue;
+                        request.push_back(c);
+                        cells.back().push_back({tables[c->table].id, c->field, c->text});
+                        shown += std::string(" ") + tables[c->table].name + "." + c->field + " " + c->text + ";";
+                    }
+                    shown += " |";
+                }
+                const std::vector<uint32_t> want = model.Found(main, requests);
+                EngineFind* f = Compile(cells);
+                std::vector<uint32_t> got;
+                int strategy = -1;
+                ASSERT_EQ(Run(f, tables[main].id, &got, &strategy), 0) << shown;
+                ++strategies[strategy];
+                std::sort(got.begin(), got.end());
+                EXPECT_EQ(got, want) << shown << " strategy " << strategy;
+                api().FndFree(f);
+            }
+        }
+        // Both ways of running a joined find were taken.
+        EXPECT_GT(strategies[kFindSeveralTables], 10);
+        EXPECT_GT(strategies[kFindScan], 10);
+        doc_.reset();
+    }
+    remove();
+    for (const ModelTable& t : tables) std::remove(box_.File(std::string(t.name) + ".dbf").c_str());
 }
 
 }  // namespace

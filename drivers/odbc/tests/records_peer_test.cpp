@@ -872,6 +872,30 @@ TEST_P(PgRecords, ServerEndingTheConnectionsGivesClearStatuses) {
     TakeLastErrorText();
 }
 
+// A unique check deferred to the commit: the commit fails, the transaction
+// says so with the server's text, the row is not in the table, and the login
+// goes on.
+TEST_P(PgRecords, ACommitTheServerRefusesFails) {
+    source->Make("deferred", "k INT PRIMARY KEY, name VARCHAR(20), tag INT UNIQUE DEFERRABLE INITIALLY DEFERRED",
+                 "(1, 'a', 1)");
+    OdbcTableRecord* t = Open("deferred");
+    ASSERT_NE(t, nullptr);
+    OdbcConnection* c = source->C();
+    int32_t off = 0, on = 1;
+    ASSERT_GE(SetConnectionProperty(c, 1, reinterpret_cast<SlotWord>(&off)), 0);
+    Record twin(t);
+    twin.Number(0, 2).Text(1, "twin").Number(2, 1);
+    ASSERT_EQ(InsertRecord(t, twin.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_LT(Transaction(c, 1), 0);
+    EXPECT_NE(TakeLastErrorText().find("deferred"), std::string::npos);
+    EXPECT_EQ(PsqlQuery("SELECT count(*) FROM postgres.deferred;"), "1\n");
+    twin.Number(2, 2);
+    ASSERT_EQ(InsertRecord(t, twin.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(Transaction(c, 1), 0);
+    ASSERT_GE(SetConnectionProperty(c, 1, reinterpret_cast<SlotWord>(&on)), 0);
+    EXPECT_EQ(PsqlQuery("SELECT k, tag FROM postgres.deferred ORDER BY k;"), "1|1\n2|2\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, PgRecords, ::testing::Values(true), [](const auto&) { return "PostgreSQL"; });
 
 // The condition of a read by record ids, as written for the data source.

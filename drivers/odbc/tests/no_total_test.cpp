@@ -17,6 +17,7 @@
 
 #include "byte_order.h"
 #include "driver_session.h"
+#include "memo_read.h"
 #include "memo_values.h"
 #include "odbc_slots.h"
 #include "table_handles.h"
@@ -42,31 +43,6 @@ using namespace odbctest;
 
 namespace {
 
-// One ReadMemo into `room` bytes with a guard byte behind them.
-struct MemoRead {
-    int status = 0;
-    uint8_t flag = 0xff;
-    uint32_t length = 0, needed = 0;
-    std::vector<uint8_t> bytes;
-    uint8_t guard = 0;
-    uint8_t digest[16] = {};
-};
-
-MemoRead ReadValue(OdbcTableRecord* t, const uint8_t* id, int field, uint32_t room) {
-    MemoRead m;
-    m.bytes.assign(room + 1, 0xee);
-    m.length = room;
-    m.status = ReadMemo(t, id, field, &m.flag, &m.length, m.bytes.data(), &m.needed, m.digest);
-    m.guard = m.bytes[room];
-    m.bytes.resize(m.length);
-    return m;
-}
-
-std::vector<uint8_t> Digest(const std::string& text) {
-    std::vector<uint8_t> d(16, 0);
-    RollMemoDigest(d.data(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    return d;
-}
 
 TEST(NoTotal, LongValuesReadWholeAndTellTheirLength) {
     SqliteQuery("DROP TABLE IF EXISTS longs; CREATE TABLE longs (k INTEGER PRIMARY KEY, note TEXT, "
@@ -101,15 +77,15 @@ TEST(NoTotal, LongValuesReadWholeAndTellTheirLength) {
     EXPECT_EQ(m.flag, 0);
     ASSERT_EQ(m.length, text.size() + 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.bytes.data())), text);
-    EXPECT_EQ(std::vector<uint8_t>(m.digest, m.digest + 16), Digest(text));
+    EXPECT_EQ(std::vector<uint8_t>(m.stamp, m.stamp + 16), Digest(text));
     EXPECT_EQ(m.guard, 0xee);
     // Less room than the value: nothing delivered, its length (with the NUL) told.
     m = ReadValue(t, id.data(), 1, 4096);
     EXPECT_EQ(m.status, 0);
     EXPECT_EQ(m.length, 0u);
-    EXPECT_EQ(m.needed, text.size() + 1);
+    EXPECT_EQ(m.information, text.size() + 1);
     EXPECT_EQ(m.guard, 0xee);
-    EXPECT_EQ(std::vector<uint8_t>(m.digest, m.digest + 16), Digest(text));
+    EXPECT_EQ(std::vector<uint8_t>(m.stamp, m.stamp + 16), Digest(text));
 
     // A picture of 40,000 bytes behind its stamp.
     std::vector<uint8_t> picture(40000);
@@ -120,11 +96,11 @@ TEST(NoTotal, LongValuesReadWholeAndTellTheirLength) {
     ASSERT_EQ(m.status, 0);
     EXPECT_GT(g_withoutTotal.load(), 1);
     EXPECT_EQ(m.bytes, picture);
-    EXPECT_EQ(bytes::Get32(m.digest + 12), 0xF1F2F3F4u);
+    EXPECT_EQ(bytes::Get32(m.stamp + 12), 0xF1F2F3F4u);
     EXPECT_EQ(m.guard, 0xee);
     m = ReadValue(t, id.data(), 2, 39999);
     EXPECT_EQ(m.length, 0u);
-    EXPECT_EQ(m.needed, 40000u);
+    EXPECT_EQ(m.information, 40000u);
     EXPECT_EQ(m.guard, 0xee);
     EXPECT_EQ(SqliteQuery("SELECT length(CAST(note AS BLOB)), length(photo_pict9) FROM longs;"),
               std::to_string(text.size() + std::count(text.begin(), text.end(), '\xe9')) + "|40016\n");

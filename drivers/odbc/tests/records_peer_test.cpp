@@ -14,6 +14,7 @@
 #include "driver_session.h"
 #include "expr_types.h"
 #include "key_columns.h"
+#include "memo_read.h"
 #include "memo_values.h"
 #include "qengine.h"
 #include "record_changes.h"
@@ -511,28 +512,6 @@ TEST_P(Records, TransactionsCommitAndRollBack) {
     EXPECT_EQ(SetConnectionProperty(c, 9, 0), -3001);
 }
 
-struct MemoRead {
-    int status = 0;
-    uint8_t flag = 0xff;
-    uint32_t length = 0, information = 0;
-    std::vector<uint8_t> bytes;
-    uint8_t stamp[16] = {};
-};
-
-MemoRead ReadValue(OdbcTableRecord* t, const uint8_t* id, int field, uint32_t room) {
-    MemoRead m;
-    m.bytes.assign(room + 1, 0xee);
-    m.length = room;
-    m.status = ReadMemo(t, id, field, &m.flag, &m.length, m.bytes.data(), &m.information, m.stamp);
-    m.bytes.resize(m.length);
-    return m;
-}
-
-std::vector<uint8_t> Digest(const std::string& text) {
-    std::vector<uint8_t> d(16, 0);
-    RollMemoDigest(d.data(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    return d;
-}
 
 TEST(MemoStamps, DigestAndPictureStamp) {
     const std::vector<uint8_t> abc = Digest("abc");

@@ -601,6 +601,18 @@ TEST_P(PushDown, SavedQueryFileSelectsWhatTheToolSelects) {
     ASSERT_EQ(text.rfind("TYPE = ", 0), 0u) << text;
     EXPECT_NE(text.find("\r\nUSER = "), std::string::npos) << text;
     EXPECT_EQ(text.find("PWD"), std::string::npos);
+    // The login's data source is named; a login without one names none.
+    EXPECT_NE(text.find("\r\nCONNECTION = \""), std::string::npos) << text;
+    {
+        OdbcConnection& c = *login->connection;
+        const std::string named = c.dataSourceName;
+        c.dataSourceName[0] = '\0';
+        ASSERT_EQ(CreateQuery(table, condition.list, sort.list, fields, 3, name.c_str()), 0);
+        std::snprintf(c.dataSourceName, sizeof c.dataSourceName, "%s", named.c_str());
+        const std::string unnamed = ReadTextFile((folder / "sales.QRY").string());
+        EXPECT_EQ(unnamed.find("CONNECTION"), std::string::npos) << unnamed;
+        EXPECT_EQ(unnamed.substr(unnamed.find("\r\n")), text.substr(text.find("\r\nUSER")));
+    }
     const size_t select = text.find("SELECT\r\n    ");
     ASSERT_NE(select, std::string::npos);
     std::string sql = text.substr(select);

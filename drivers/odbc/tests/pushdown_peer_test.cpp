@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "pushdown_fixture.h"
+#include "sql/query_file.h"
 #include "query_files.h"
 #include "select_cursors.h"
 
@@ -619,6 +620,18 @@ TEST_P(PushDown, SavedQueryFileSelectsWhatTheToolSelects) {
     for (char& ch : sql)
         if (ch == '\r' || ch == '\n') ch = ' ';
     EXPECT_EQ(Tool(sql + ";"), Tool("SELECT name, amount FROM " + T("people") + " WHERE amount >= 30 ORDER BY name DESC;"));
+    // The engine's reader takes the file as written: its type, data source,
+    // user and statement, and no password.
+    qengine::sql::QueryHeader header;
+    ASSERT_EQ(qengine::sql::ParseQueryText(text, &header), 0);
+    EXPECT_EQ("TYPE = " + header.type + "\r\n", text.substr(0, text.find("\r\n") + 2));
+    // The engine keeps the first 260 characters of the connection.
+    const size_t connection = text.find("\r\nCONNECTION = \"") + 16;
+    EXPECT_EQ(text.compare(connection, header.server.size(), header.server), 0) << header.server;
+    EXPECT_LE(header.server.size(), 260u);
+    EXPECT_TRUE(header.userGiven);
+    EXPECT_FALSE(header.passwordGiven);
+    EXPECT_EQ(header.sql, sql);
 
     // Many columns wrap before column 80, never before a line's first column.
     std::vector<uint32_t> many(14, 1);

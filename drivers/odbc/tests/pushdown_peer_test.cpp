@@ -896,6 +896,11 @@ TEST_P(PushDown, SelectsReadWhatTheToolSelectsAndRunNothingElse) {
         EXPECT_EQ(OpenSelect(login->connection, hostile, &s, flags, nullptr, 0), -5510) << hostile;
         EXPECT_EQ(s, nullptr);
     }
+    // A statement of 100 KB in one line (a saved query file's), a second
+    // statement at its end.
+    const std::string wide = "SELECT '" + std::string(100000, 'x') + "' FROM " + T("people") + "; DROP TABLE people";
+    EXPECT_EQ(OpenSelect(login->connection, wide.c_str(), &s, flags, nullptr, 0), -5510);
+    EXPECT_EQ(s, nullptr);
     EXPECT_EQ(Tool("SELECT COUNT(*) FROM " + T("people") + ";"), "10\n");
 }
 

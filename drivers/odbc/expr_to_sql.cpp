@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "field_mapping.h"
 #include "platform/win_text.h"
 #include "sql_names.h"
 #include "odbc_slots.h"
@@ -253,8 +254,13 @@ private:
         const int nextFunction = next[0] == kFunction ? Read16(next + 1) : -1;
         const uint32_t type = p[1];
         const ProductSubject& s = d_.product;
-        if (IsSummary(nextFunction))
-            ;  // summaries take the column itself and decide by its type
+        if (IsSummary(nextFunction)) {
+            // Summaries take the column itself and decide by its type. The
+            // time half of a date-time pair is its timestamp column, whose
+            // least or greatest moment need not hold the least or greatest time.
+            if ((nextFunction == 64 || nextFunction == 65) && IsPairTime(ref.fields, ref.count, ref.index))
+                return kErrNotTranslatable;
+        }
         else if (type == kValueDate) {
             if (IsProduct205(s) || IsProduct210(s) || IsSybase(s)) {
                 if (nextFunction != 34 && nextFunction != 60) column = Format("{fn JULIAN_DAY(%s)}", column);
@@ -789,9 +795,11 @@ private:
     // that reads as none is blank), which no source's conversion does: it
     // fails or gives 0. Dates and times are averaged and summed as day
     // numbers and hundredths, which sources refuse or read otherwise. Such
-    // summaries are the engine's own; a count takes any value.
+    // summaries are the engine's own. A count is of the values that are not
+    // blank: COUNT(column) for every type but texts, which the engine counts
+    // only where they read as numbers.
     static bool SummaryTakes(int number, uint32_t type) {
-        if (number == 62) return true;
+        if (number == 62) return type != kValueText && type != kValueMemo;
         if (number == 64 || number == 65) return type == kValueNumber || type == kValueDate || type == kValueTime;
         return type == kValueNumber;
     }

@@ -166,17 +166,14 @@ std::string GroupByList(const OdbcTableRecord& t, const PushDownQuery& q) {
     return JoinedWith(parts, ",");
 }
 
+// Each summary as translated. A count stays COUNT(column): the engine counts
+// a field's values that are not blank, never its records, so COUNT(*) would
+// count the blank ones too.
 std::string SummaryList(const PushDownQuery& q, size_t columnsBefore) {
     std::string out;
     for (size_t i = 0; i < q.summaries.size(); ++i) {
-        std::string s = q.summaries[i];
-        const size_t at = s.find("COUNT(");
-        if (at != std::string::npos && i + 1 == q.summaries.size()) {
-            const size_t close = s.find(')', at);
-            if (close != std::string::npos) s = s.substr(0, at) + "COUNT(*" + s.substr(close);
-        }
         if (i > 0 || columnsBefore > 0) out += ", ";
-        out += s;
+        out += q.summaries[i];
     }
     return out;
 }

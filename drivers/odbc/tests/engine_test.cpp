@@ -288,6 +288,7 @@ void UseRecords(EngineSandbox& box, int type, SlotWord connection, bool postgres
     TableHandle* h = nullptr;
     OpenParameterBlock block{};
     ASSERT_EQ(open(type, connection, "ledger", &h, &block), 0);
+    TableHandle* const cached = h;
     ASSERT_EQ(h->fieldCount, 3u);
     std::vector<std::vector<uint8_t>> records;
     std::vector<std::string> rows = EngineReadAll(box, h, &records);
@@ -322,7 +323,56 @@ void UseRecords(EngineSandbox& box, int type, SlotWord connection, bool postgres
     const std::vector<uint8_t>& cy = recordOf("300|");
     ASSERT_EQ(remove(h, 1, reinterpret_cast<SlotWord>(cy.data() + 9 + 4 * h->fieldCount)), 0);
     EXPECT_EQ(tool("SELECT id FROM " + table + " ORDER BY id;"), "1\n2\n4\n5\n6\n");
-    EXPECT_EQ(close(h), 0);
+
+    // Two rows in one bulk insert into the source table behind the cache,
+    // then the source walked by a sequential cursor two records at a time:
+    // the rows the tool prints.
+    auto property = box.Get<decltype(&XGetTableProperty)>("XGetTableProperty");
+    SlotWord named = 0;
+    ASSERT_EQ(property(h, 2, reinterpret_cast<SlotWord>(&named)), 0);
+    ASSERT_NE(named, 0u);
+    TableHandle* source = reinterpret_cast<TableHandle*>(named);
+    auto begin = box.Get<decltype(&XBeginInsert)>("XBeginInsert");
+    auto end = box.Get<decltype(&XEndInsert)>("XEndInsert");
+    ASSERT_EQ(begin(source), 0);
+    for (const double k : {7.0, 8.0}) {
+        init(source->fieldCount, source->recordIdSize, b);
+        set(&source->fields[0], b, static_cast<uint32_t>(fresh.size()), &k);
+        set(&source->fields[1], b, static_cast<uint32_t>(fresh.size()), k == 7 ? "bulk7" : "bulk8");
+        ASSERT_EQ(insert(source, reinterpret_cast<SlotWord>(b), static_cast<SlotWord>(fresh.size())), 0);
+    }
+    EXPECT_EQ(tool("SELECT count(*) FROM " + table + " WHERE id > 6;"), "0\n");
+    ASSERT_EQ(end(source), 0);
+    h = source;
+    auto start = box.Get<decltype(&XSeqReadStart)>("XSeqReadStart");
+    auto more = box.Get<decltype(&XSeqReadMore)>("XSeqReadMore");
+    auto stop = box.Get<decltype(&XSeqClose)>("XSeqClose");
+    std::vector<uint8_t> area(static_cast<size_t>(h->recordSize) * 2 + 8);
+    SlotWord cursor = 0;
+    int32_t count = 2;
+    std::vector<std::string> walked;
+    int r = start(h, reinterpret_cast<SlotWord>(&cursor), 0, reinterpret_cast<SlotWord>(&count),
+                  static_cast<SlotWord>(area.size()), reinterpret_cast<SlotWord>(area.data()));
+    for (int guard = 0; r == 0 && count > 0 && guard < 100; ++guard) {
+        const uint8_t* p = area.data();
+        for (int32_t i = 0; i < count; ++i) {
+            walked.push_back(EngineRowText(box, h, const_cast<uint8_t*>(p)));
+            uint32_t used;
+            std::memcpy(&used, p, 4);
+            p += used;
+        }
+        count = 2;
+        r = more(h, cursor, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(area.size()),
+                 reinterpret_cast<SlotWord>(area.data()));
+    }
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(stop(h, cursor), 0);
+    std::sort(walked.begin(), walked.end());
+    std::string walkedRows;
+    for (const std::string& w : walked) walkedRows += w + "\n";
+    EXPECT_EQ(walkedRows, tool(toolRows));
+    EXPECT_NE(walkedRows.find("800|bulk8|"), std::string::npos) << walkedRows;
+    EXPECT_EQ(close(cached), 0);
 }
 
 // The engine's field question: every field of the condition belongs to the

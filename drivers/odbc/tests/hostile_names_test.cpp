@@ -137,13 +137,19 @@ void RunHostileFinds(bool postgres) {
     struct Find {
         std::string value;
         bool beginsWith;
-        std::string ids;
+        std::string ids;  // or "-2003": left to the program
     };
+    // The longest constant a formula holds (255 bytes), quotes among them; a
+    // byte the program's page (437) does not hold, which no UTF-8 text holds
+    // alone either.
+    const std::string longValue = std::string(120, 'a') + "''" + std::string(133, 'b');
     const Find finds[] = {
         {"O'Brien", false, "1"},       {"'; DROP TABLE t; --", false, "2"}, {"100%", false, "3"},
         {"a_b", false, "4"},           {"back\\slash", false, "5"},        {"'", true, "2"},
         {"100%", true, "3"},           {"a_", true, "4"},                   {"back\\", true, "5"},
         {"%", true, ""},               {"_", true, ""},                     {"[x*?", true, ""},
+        {longValue, false, ""},        {longValue, true, ""},               {"O\xfe", false, "-2003"},
+        {"\xfe", true, "-2003"},
     };
     for (const Find& f : finds) {
         Code code;
@@ -152,8 +158,14 @@ void RunHostileFinds(bool postgres) {
         ExpressionList* list = code.List();
         int32_t handle = 0;
         ASSERT_EQ(ExtCreate(t, nullptr, &handle, nullptr, nullptr), 0);
-        ASSERT_EQ(ExtAddExpr(t, handle, list), 0) << f.value;
+        const int added = ExtAddExpr(t, handle, list);
         exprDelS(list);
+        if (f.ids == "-2003") {
+            EXPECT_EQ(added, -2003) << f.value;
+            DeleteIndex(t, handle);
+            continue;
+        }
+        ASSERT_EQ(added, 0) << f.value.substr(0, 40);
         std::vector<uint8_t> area(4096);
         SlotWord cursor = 0;
         int32_t count = 10;
@@ -171,7 +183,7 @@ void RunHostileFinds(bool postgres) {
             std::memcpy(&used, p, 4);
             p += used;
         }
-        EXPECT_EQ(ids, f.ids) << f.value;
+        EXPECT_EQ(ids, f.ids) << f.value.substr(0, 40);
         SeqClose(t, cursor);
         DeleteIndex(t, handle);
     }

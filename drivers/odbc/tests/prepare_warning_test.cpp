@@ -1,16 +1,20 @@
 // A data source that prepares a search with a warning and then finds no row
 // has refused it: the search answers -6 and leaves no cursor, while the same
-// warning with rows found, or no warning, is an ordinary result. Neither
-// SQLite's nor PostgreSQL's ODBC driver warns at prepare, so this program
-// puts the warning where the driver manager answers the driver: its own
-// SQLPrepare comes before the driver manager's (the driver's objects are
-// linked into it), runs that one and answers SQL_SUCCESS_WITH_INFO for every
-// statement on the table "warned".
+// warning with rows found, or no warning, is an ordinary result. An insert
+// the data source runs with a warning has inserted its row: it succeeds once
+// and the warning's text is kept. Neither SQLite's nor PostgreSQL's ODBC
+// driver warns there, so this program puts the warnings where the driver
+// manager answers the driver: its own SQLPrepare, SQLExecute and SQLError
+// come before the driver manager's (the driver's objects are linked into
+// it), run those and answer SQL_SUCCESS_WITH_INFO for every statement on
+// the table "warned" at prepare, and for an insert into "noted" at execute.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,15 +22,48 @@
 #include "driver_session.h"
 #include "odbc_slots.h"
 #include "pushdown_query.h"
+#include "qengine.h"
 #include "search_queries.h"
 #include "vlmrexpr.h"
+
+namespace {
+// Statements prepared as an insert into "noted", and those whose warning
+// SQLError has not given yet.
+std::set<SQLHSTMT> g_noted, g_warningDue;
+}  // namespace
 
 extern "C" SQLRETURN SQL_API SQLPrepare(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) {
     using Prepare = SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLINTEGER);
     static const auto manager = reinterpret_cast<Prepare>(dlsym(RTLD_NEXT, "SQLPrepare"));
     const SQLRETURN r = manager(statement, text, length);
-    if (r == SQL_SUCCESS && text && std::strstr(reinterpret_cast<const char*>(text), "warned")) return SQL_SUCCESS_WITH_INFO;
+    const char* sql = reinterpret_cast<const char*>(text);
+    g_noted.erase(statement);
+    if (r == SQL_SUCCESS && sql && std::strncmp(sql, "INSERT INTO \"noted\"", 19) == 0) g_noted.insert(statement);
+    if (r == SQL_SUCCESS && sql && std::strstr(sql, "warned")) return SQL_SUCCESS_WITH_INFO;
     return r;
+}
+
+extern "C" SQLRETURN SQL_API SQLExecute(SQLHSTMT statement) {
+    using Execute = SQLRETURN (*)(SQLHSTMT);
+    static const auto manager = reinterpret_cast<Execute>(dlsym(RTLD_NEXT, "SQLExecute"));
+    const SQLRETURN r = manager(statement);
+    if (r != SQL_SUCCESS || !g_noted.count(statement)) return r;
+    g_warningDue.insert(statement);
+    return SQL_SUCCESS_WITH_INFO;
+}
+
+extern "C" SQLRETURN SQL_API SQLError(SQLHENV environment, SQLHDBC connection, SQLHSTMT statement, SQLCHAR* state,
+                                      SQLINTEGER* native, SQLCHAR* message, SQLSMALLINT room, SQLSMALLINT* length) {
+    using Error = SQLRETURN (*)(SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*);
+    static const auto manager = reinterpret_cast<Error>(dlsym(RTLD_NEXT, "SQLError"));
+    if (!statement || !g_warningDue.erase(statement))
+        return manager(environment, connection, statement, state, native, message, room, length);
+    const char text[] = "row noted";
+    std::memcpy(state, "01000", 6);
+    if (native) *native = 0;
+    std::snprintf(reinterpret_cast<char*>(message), static_cast<size_t>(room), "%s", text);
+    if (length) *length = static_cast<SQLSMALLINT>(sizeof text - 1);
+    return SQL_SUCCESS;
 }
 
 using namespace lqodbc;
@@ -130,6 +167,29 @@ TEST_F(PrepareWarning, ASearchTheSourceWarnedAboutAndThatFoundNothingIsRefused) 
         }
         CloseTable(t);
     }
+}
+
+// The insert is done and counted once; a retry would have doubled the row.
+TEST_F(PrepareWarning, AnInsertTheSourceWarnedAboutHasInsertedItsRow) {
+    SqliteQuery("DROP TABLE IF EXISTS noted; CREATE TABLE noted (id INTEGER PRIMARY KEY, name VARCHAR(10));");
+    OdbcTableRecord* t = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenTable(login->connection, "noted", &t, flags, 0), 0) << TakeLastErrorText();
+    std::vector<uint8_t> record(t->head.recordSize + 64);
+    auto* b = reinterpret_cast<RecordBuffer*>(record.data());
+    DataBuffInit(t->head.fieldCount, t->head.recordIdSize, b);
+    const double id = 7;
+    DataBuffSetValue(&t->head.fields[0], b, static_cast<uint32_t>(record.size()), &id);
+    DataBuffSetValue(&t->head.fields[1], b, static_cast<uint32_t>(record.size()), "seven");
+    const int32_t before = t->rowCount;
+    TakeLastErrorText();
+    EXPECT_EQ(InsertRecord(t, b, 0), 0);
+    char text[512] = {};
+    EXPECT_EQ(GetPKProperty(0, 27, 0, text), 0);
+    EXPECT_STREQ(text, "row noted");
+    EXPECT_EQ(t->rowCount, before + 1);
+    EXPECT_EQ(SqliteQuery("SELECT id, name FROM noted;"), "7|seven\n");
+    CloseTable(t);
 }
 
 }  // namespace

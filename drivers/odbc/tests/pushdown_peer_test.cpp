@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "pushdown_fixture.h"
+#include "sql/query_file.h"
 #include "query_files.h"
 #include "select_cursors.h"
 
@@ -601,12 +602,36 @@ TEST_P(PushDown, SavedQueryFileSelectsWhatTheToolSelects) {
     ASSERT_EQ(text.rfind("TYPE = ", 0), 0u) << text;
     EXPECT_NE(text.find("\r\nUSER = "), std::string::npos) << text;
     EXPECT_EQ(text.find("PWD"), std::string::npos);
+    // The login's data source is named; a login without one names none.
+    EXPECT_NE(text.find("\r\nCONNECTION = \""), std::string::npos) << text;
+    {
+        OdbcConnection& c = *login->connection;
+        const std::string named = c.dataSourceName;
+        c.dataSourceName[0] = '\0';
+        ASSERT_EQ(CreateQuery(table, condition.list, sort.list, fields, 3, name.c_str()), 0);
+        std::snprintf(c.dataSourceName, sizeof c.dataSourceName, "%s", named.c_str());
+        const std::string unnamed = ReadTextFile((folder / "sales.QRY").string());
+        EXPECT_EQ(unnamed.find("CONNECTION"), std::string::npos) << unnamed;
+        EXPECT_EQ(unnamed.substr(unnamed.find("\r\n")), text.substr(text.find("\r\nUSER")));
+    }
     const size_t select = text.find("SELECT\r\n    ");
     ASSERT_NE(select, std::string::npos);
     std::string sql = text.substr(select);
     for (char& ch : sql)
         if (ch == '\r' || ch == '\n') ch = ' ';
     EXPECT_EQ(Tool(sql + ";"), Tool("SELECT name, amount FROM " + T("people") + " WHERE amount >= 30 ORDER BY name DESC;"));
+    // The engine's reader takes the file as written: its type, data source,
+    // user and statement, and no password.
+    qengine::sql::QueryHeader header;
+    ASSERT_EQ(qengine::sql::ParseQueryText(text, &header), 0);
+    EXPECT_EQ("TYPE = " + header.type + "\r\n", text.substr(0, text.find("\r\n") + 2));
+    // The engine keeps the first 260 characters of the connection.
+    const size_t connection = text.find("\r\nCONNECTION = \"") + 16;
+    EXPECT_EQ(text.compare(connection, header.server.size(), header.server), 0) << header.server;
+    EXPECT_LE(header.server.size(), 260u);
+    EXPECT_TRUE(header.userGiven);
+    EXPECT_FALSE(header.passwordGiven);
+    EXPECT_EQ(header.sql, sql);
 
     // Many columns wrap before column 80, never before a line's first column.
     std::vector<uint32_t> many(14, 1);
@@ -871,6 +896,11 @@ TEST_P(PushDown, SelectsReadWhatTheToolSelectsAndRunNothingElse) {
         EXPECT_EQ(OpenSelect(login->connection, hostile, &s, flags, nullptr, 0), -5510) << hostile;
         EXPECT_EQ(s, nullptr);
     }
+    // A statement of 100 KB in one line (a saved query file's), a second
+    // statement at its end.
+    const std::string wide = "SELECT '" + std::string(100000, 'x') + "' FROM " + T("people") + "; DROP TABLE people";
+    EXPECT_EQ(OpenSelect(login->connection, wide.c_str(), &s, flags, nullptr, 0), -5510);
+    EXPECT_EQ(s, nullptr);
     EXPECT_EQ(Tool("SELECT COUNT(*) FROM " + T("people") + ";"), "10\n");
 }
 

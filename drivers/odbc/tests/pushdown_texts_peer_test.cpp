@@ -3,6 +3,8 @@
 // and letters beyond ASCII in finds, sorts and value lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/win_text.h"
 #include "pushdown_fixture.h"
 
@@ -69,8 +71,9 @@ std::string PushedSummary(OdbcTableRecord* table, Code code, uint32_t type) {
 // The engine sums texts as the numbers they read as ("12abc" as 12, "abc" as
 // blank) where a source's conversion fails (PostgreSQL) or reads other
 // numbers (SQLite: "abc" as 0, "1e2" as 100); dates it averages and sums as
-// day numbers. Those summaries are left to the engine; the others pushed
-// down give the engine's value and the tool's.
+// day numbers; it counts a field's values that are not blank (texts only
+// where they read as numbers). Those summaries are left to the engine; the
+// others pushed down give the engine's value and the tool's.
 TEST_P(PushDown, SummariesOverTextsAreLeftToTheEngine) {
     Tool("DROP TABLE IF EXISTS " + T("amounts") + "; CREATE TABLE " + T("amounts") +
          " (id INTEGER PRIMARY KEY, said VARCHAR(20), n DOUBLE PRECISION, d DATE); INSERT INTO " + T("amounts") +
@@ -87,11 +90,13 @@ TEST_P(PushDown, SummariesOverTextsAreLeftToTheEngine) {
         {61, 2, nullptr}, {63, 2, nullptr}, {64, 2, nullptr}, {65, 2, nullptr}, {66, 2, nullptr},
         {61, 3, "AVG(n)"}, {63, 3, "SUM(n)"}, {64, 3, "MIN(n)"}, {65, 3, "MAX(n)"},
         {61, 4, nullptr}, {63, 4, nullptr}, {64, 4, ""}, {65, 4, ""},
+        // A count is of the values that are not blank, never of the records.
+        {62, 2, nullptr}, {62, 3, "COUNT(n)"}, {62, 4, "COUNT(d)"},
     };
     for (const Case& c : cases) {
         const uint32_t type = c.field == 2 ? kValueText : c.field == 3 ? kValueNumber : kValueDate;
         Code code = Code().Skip(8).Field(static_cast<uint8_t>(type), c.field).Summary(c.number);
-        const uint32_t resultType = type == kValueDate && c.number != 63 ? kValueDate : kValueNumber;
+        const uint32_t resultType = c.number == 64 || c.number == 65 ? type : kValueNumber;
         const std::string pushed = PushedSummary(table, code, resultType);
         const std::string label = std::to_string(c.number) + " over field " + std::to_string(c.field);
         if (!c.tool) {
@@ -107,6 +112,38 @@ TEST_P(PushDown, SummariesOverTextsAreLeftToTheEngine) {
     // The engine's own reading of the texts, which the sources do not share.
     EXPECT_EQ(EngineSummary(table, Code().Skip(8).Field(kValueText, 2).Summary(64)), "1");
     EXPECT_EQ(EngineSummary(table, Code().Skip(8).Field(kValueText, 2).Summary(63)), "134");
+    SwapBack(people);
+}
+
+// A TIMESTAMP column is a date and a time field. The least or greatest moment
+// holds the least or greatest date, but not the least or greatest time: the
+// time half's minimum and maximum are the engine's own; its count and the
+// date half's summaries are pushed down and give the engine's values.
+TEST_P(PushDown, SummariesOfADateTimePairTakeEachHalfAsTheEngineDoes) {
+    Tool("DROP TABLE IF EXISTS " + T("moments") + "; CREATE TABLE " + T("moments") +
+         " (id INTEGER PRIMARY KEY, at TIMESTAMP); INSERT INTO " + T("moments") +
+         " VALUES (1,'2020-01-01 23:00:00'),(2,'2020-01-02 08:00:00'),(3,'2019-05-05 12:30:00'),(4,NULL);");
+    OdbcTableRecord* people = SwapIn("moments");
+    ASSERT_NE(people, nullptr);
+    ASSERT_EQ(table->head.fieldCount, 3u);
+    ASSERT_EQ(table->head.fields[2].valueType, kValueTime);
+    struct Case {
+        uint16_t number;
+        uint8_t field;  // 2 the date half, 3 the time half
+        bool pushed;
+    };
+    const Case cases[] = {{64, 2, true}, {65, 2, true}, {62, 2, true},
+                          {64, 3, false}, {65, 3, false}, {62, 3, true}};
+    for (const Case& c : cases) {
+        const uint32_t type = c.field == 2 ? kValueDate : kValueTime;
+        Code code = Code().Skip(8).Field(static_cast<uint8_t>(type), c.field).Summary(c.number);
+        const std::string pushed = PushedSummary(table, code, c.number == 62 ? kValueNumber : type);
+        const std::string label = std::to_string(c.number) + " over field " + std::to_string(c.field);
+        EXPECT_EQ(pushed, c.pushed ? EngineSummary(table, code) : "-2003") << label;
+    }
+    // 08:00 and 23:00 in hundredths: the times of neither the first nor the last moment.
+    EXPECT_EQ(EngineSummary(table, Code().Skip(8).Field(kValueTime, 3).Summary(64)), "2880000");
+    EXPECT_EQ(EngineSummary(table, Code().Skip(8).Field(kValueTime, 3).Summary(65)), "8280000");
     SwapBack(people);
 }
 
@@ -218,5 +255,26 @@ TEST_P(PushDown, LettersBeyondAsciiFindTheEnginesRecords) {
         EXPECT_EQ(Ascending(found), expected) << &c - cases.data();
     }
     EXPECT_EQ(EngineFinds(Code().Field(1, 2).Text("\xd8re").Op(8)), "4,5");
+    // Sorts and key walks keep the source's order of the characters (the
+    // engine's finds over them are its own, above): every record comes once,
+    // and a walk after a value beyond ASCII goes on where the source's own
+    // comparison puts it, so no batch skips or repeats a record.
+    const std::string collate = GetParam() ? " COLLATE \"C\"" : "";
+    auto toolIds = [&](const std::string& where) {
+        std::string ids = Tool("SELECT id FROM " + T("letters") + where + " ORDER BY name" + collate + ";");
+        while (!ids.empty() && ids.back() == '\n') ids.pop_back();
+        std::replace(ids.begin(), ids.end(), '\n', ',');
+        return ids;
+    };
+    ListOwner nameKey{Code().Field(1, 2).List(kValueText, 21)};
+    int32_t byName = 0;
+    ASSERT_EQ(Index(table, nameKey.list, &byName), 0);
+    EXPECT_EQ(Read(byName, nullptr, 5), toolIds(""));
+    std::vector<uint8_t> key(22, 0);
+    key[1] = 0xD8;  // "\xd8", after 'Z' at the source
+    EXPECT_EQ(Read(byName, key.data(), 1), toolIds(" WHERE name" + collate + " > '\u00d8'"));
+    EXPECT_EQ(Read(byName, key.data(), 3), toolIds(" WHERE name" + collate + " < '\u00d8'"));
+    key[1] = 0xC4;  // from "\xc4" on
+    EXPECT_EQ(Read(byName, key.data(), 2), toolIds(" WHERE name" + collate + " >= '\u00c4'"));
     SwapBack(people);
 }

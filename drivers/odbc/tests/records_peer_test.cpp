@@ -14,6 +14,7 @@
 #include "driver_session.h"
 #include "expr_types.h"
 #include "key_columns.h"
+#include "memo_read.h"
 #include "memo_values.h"
 #include "qengine.h"
 #include "record_changes.h"
@@ -511,28 +512,6 @@ TEST_P(Records, TransactionsCommitAndRollBack) {
     EXPECT_EQ(SetConnectionProperty(c, 9, 0), -3001);
 }
 
-struct MemoRead {
-    int status = 0;
-    uint8_t flag = 0xff;
-    uint32_t length = 0, information = 0;
-    std::vector<uint8_t> bytes;
-    uint8_t stamp[16] = {};
-};
-
-MemoRead ReadValue(OdbcTableRecord* t, const uint8_t* id, int field, uint32_t room) {
-    MemoRead m;
-    m.bytes.assign(room + 1, 0xee);
-    m.length = room;
-    m.status = ReadMemo(t, id, field, &m.flag, &m.length, m.bytes.data(), &m.information, m.stamp);
-    m.bytes.resize(m.length);
-    return m;
-}
-
-std::vector<uint8_t> Digest(const std::string& text) {
-    std::vector<uint8_t> d(16, 0);
-    RollMemoDigest(d.data(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    return d;
-}
 
 TEST(MemoStamps, DigestAndPictureStamp) {
     const std::vector<uint8_t> abc = Digest("abc");
@@ -870,6 +849,30 @@ TEST_P(PgRecords, ServerEndingTheConnectionsGivesClearStatuses) {
     bytes::Put32(id.data() + 4, 7);
     EXPECT_LT(ReadRecord(t, &n, id.data(), area.size(), reinterpret_cast<RecordBuffer*>(area.data()), 0), 0);
     TakeLastErrorText();
+}
+
+// A unique check deferred to the commit: the commit fails, the transaction
+// says so with the server's text, the row is not in the table, and the login
+// goes on.
+TEST_P(PgRecords, ACommitTheServerRefusesFails) {
+    source->Make("deferred", "k INT PRIMARY KEY, name VARCHAR(20), tag INT UNIQUE DEFERRABLE INITIALLY DEFERRED",
+                 "(1, 'a', 1)");
+    OdbcTableRecord* t = Open("deferred");
+    ASSERT_NE(t, nullptr);
+    OdbcConnection* c = source->C();
+    int32_t off = 0, on = 1;
+    ASSERT_GE(SetConnectionProperty(c, 1, reinterpret_cast<SlotWord>(&off)), 0);
+    Record twin(t);
+    twin.Number(0, 2).Text(1, "twin").Number(2, 1);
+    ASSERT_EQ(InsertRecord(t, twin.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_LT(Transaction(c, 1), 0);
+    EXPECT_NE(TakeLastErrorText().find("deferred"), std::string::npos);
+    EXPECT_EQ(PsqlQuery("SELECT count(*) FROM postgres.deferred;"), "1\n");
+    twin.Number(2, 2);
+    ASSERT_EQ(InsertRecord(t, twin.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(Transaction(c, 1), 0);
+    ASSERT_GE(SetConnectionProperty(c, 1, reinterpret_cast<SlotWord>(&on)), 0);
+    EXPECT_EQ(PsqlQuery("SELECT k, tag FROM postgres.deferred ORDER BY k;"), "1|1\n2|2\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, PgRecords, ::testing::Values(true), [](const auto&) { return "PostgreSQL"; });

@@ -283,9 +283,9 @@ TEST(SearchStatements, CountsJoinsAndConditionGroups) {
               "FROM \"ORDERS\" T1,\"PEOPLE\" T2 WHERE (T1.\"NAME\"=T2.\"NAME\") AND ((c1) AND (c2) OR (c3))");
     q.groupBy = {0, 1};
     EXPECT_NE(CountText(s.t, q).find(" GROUP BY \"NAME\",\"AMOUNT\""), std::string::npos);
-    // The last COUNT of the summaries counts rows.
+    // A count, last or not, counts the column's values, as the engine does.
     q.summaries = {"COUNT(T1.\"NAME\")", "SUM(T1.\"AMOUNT\")", "COUNT(T1.\"AMOUNT\")"};
-    EXPECT_EQ(SummaryList(q, 1), ", COUNT(T1.\"NAME\"), SUM(T1.\"AMOUNT\"), COUNT(*)");
+    EXPECT_EQ(SummaryList(q, 1), ", COUNT(T1.\"NAME\"), SUM(T1.\"AMOUNT\"), COUNT(T1.\"AMOUNT\")");
 }
 
 TEST(SelectTexts, OnlyOneReadingStatementRuns) {

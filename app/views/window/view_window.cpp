@@ -48,8 +48,7 @@ public:
             HWND pane = GetDlgItem(child, app::kViewPaneId);
             if (!pane || !ViewGetWindowState(child)) return false;
             *result = 0;
-            if (ViewListCommand(child, LOWORD(wparam), result)) return true;
-            if (app::ViewStepCommand(child, LOWORD(wparam))) {
+            if (ViewListCommand(child, LOWORD(wparam), result) || app::ViewStepCommand(child, LOWORD(wparam))) {
                 if (app::TraceEnabled()) TraceShownView(child, LOWORD(wparam));
                 return true;
             }

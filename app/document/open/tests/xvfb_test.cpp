@@ -224,7 +224,7 @@ TEST_F(OpenOnXvfb, TheStartupDialogReopensARecentDocument) {
 // The main road with real keys: the table opens as a new document, View >
 // New View in design mode adds a copy of its form, File > Save writes the
 // document; reopened, its Views menu lists both views and each browses all
-// four records of the table.
+// four records of the table. View > Delete View takes one away again.
 TEST_F(OpenOnXvfb, ATableSavedWithASecondViewReopensWithBothViewsShowingTheRecords) {
     const fs::path document = home / "data" / "ORDERS.VLM";
     const auto lastRecordIsFour = [&](DrivenProgram& program) {
@@ -292,9 +292,45 @@ TEST_F(OpenOnXvfb, ATableSavedWithASecondViewReopensWithBothViewsShowingTheRecor
     }
     EXPECT_NE(shown[0], shown[1]) << "the two entries showed one view";
     EXPECT_TRUE(shown[0] == copyName || shown[1] == copyName) << "the copy was not saved";
+
+    // View > Delete View in design asks; Yes takes the view shown away and
+    // the other one shows. Saved, the document keeps one view.
+    menuKeys(program, "alt+v", "d");
+    ASSERT_TRUE(program.WaitLine("icon bar context")) << "no design mode";
+    const auto before = fs::last_write_time(document);
+    // The question box: wide and low, unlike the menu's tall pop-up.
+    const auto question = [&] {
+        for (const ScreenRect& r : x.Mapped())
+            if (r.width() > 250 && r.height() < 160) return true;
+        return false;
+    };
+    ASSERT_FALSE(question());
+    menuKeys(program, "alt+v", "Up");   // the View menu's last entry: Delete Form
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(Await(question)) << "Delete View asked nothing";
+    ASSERT_EQ(x.Key("y"), 0);
+    const auto left = program.WaitLine("view command 4209 shows ");
+    if (!left)
+        for (const auto& l : program.seen()) std::fprintf(stderr, "traced: %s\n", l.c_str());
+    EXPECT_EQ(left.value_or("<nothing deleted>"), "view command 4209 shows " + shown[0]);
+    menuKeys(program, "alt+f", "s");
+    EXPECT_TRUE(Await([&] { return fs::last_write_time(document) != before; })) << "File > Save wrote nothing";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+
+    DrivenProgram last;
+    ASSERT_TRUE(last.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", document.string()}, Environment()));
+    ASSERT_TRUE(last.WaitLine("document open"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+w"), 0);
+    EXPECT_EQ(last.WaitLine("menu popup").value_or("<no pop-up>"), "menu popup 1 items checked 4701");
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_EQ(x.Key("Escape"), 0);
+    lastRecordIsFour(last);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(last.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 }  // namespace

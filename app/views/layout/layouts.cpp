@@ -19,6 +19,7 @@
 #include "layout/units.h"
 #include "locale_settings.h"
 #include "message_box.h"
+#include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
@@ -507,6 +508,13 @@ HGLOBAL LayoutDuplicate(HGLOBAL source, bool unlisted, bool freshPartTree) {
     return handle;
 }
 
+namespace {
+bool UserMayView(DocumentRecord* doc, HGLOBAL layout) {
+    Locked l(layout);
+    return l.layout && app::Neighbour().privileges->UserMayViewLayout(doc, l.layout->name);
+}
+}  // namespace
+
 int LayoutDeleteCurrent() {
     app::CurrentViewContext& c = app::CurrentView();
     auto* view = static_cast<ViewInstance*>(c.view);
@@ -516,9 +524,14 @@ int LayoutDeleteCurrent() {
     if (!handle || !list || list->Count() < 2) return 0;
     app::AHandleList::Node* node = list->Find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)));
     if (!node) return 0;
+    // The window goes on with the first other view the user may see; with
+    // none the view stays (a window never keeps a deleted layout).
+    HGLOBAL next = nullptr;
+    for (app::AHandleList::Node* n = list->Head(); n && !next; n = n->next)
+        if (n != node && UserMayView(doc, HandleOf(n->handle))) next = HandleOf(n->handle);
+    if (!next) return 0;
     list->RemoveAt(node);
     doc->viewCount = static_cast<uint16_t>(list->Count());
-    HGLOBAL next = DocLayoutAt(doc, 0);
     {
         Locked l(handle);
         if (l.layout) {

@@ -2,7 +2,8 @@
 // core's view activation over the real views: the old view's field objects
 // give up their scroll bars and lists, the new view's paint their own, a
 // switch by name reaches the activation, the Views menu lists the views a
-// user may see, and a new view names the standard menu.
+// user may see, a new view names the standard menu, and New View and
+// Delete View add a copy of the view shown or take it away.
 #include "fields_fixture.h"
 
 #include <cstdlib>
@@ -18,10 +19,13 @@
 #include "menu_items.h"
 #include "menu_maps.h"
 #include "menu_services.h"
+#include "VLMRES_ids.h"
 #include "platform/win_controls.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_menus.h"
 #include "rec_pos.h"
 #include "view_step.h"
+#include "window/view_list_commands.h"
 #include "window/view_switching.h"
 #include "window/view_window.h"
 
@@ -273,6 +277,77 @@ TEST_F(ViewSwitchTest, TheViewOfANumberIsCurrentWhileTheWindowShowsIt) {
     app::ViewReleaseCurrent();
     EXPECT_EQ(current(), std::vector<uint32_t>{}) << "no current view";
     app::InstallCommandQueries(nullptr);
+}
+
+}  // namespace
+}  // namespace fieldtest
+
+namespace fieldtest {
+namespace {
+
+// New View copies the view shown under a name of its own, shows the copy
+// and marks it and the document changed; a second copy of the same view
+// takes the next number.
+TEST_F(ViewSwitchTest, NewViewShowsACopyOfTheViewShownMarkedChanged) {
+    for (const char* expected : {"Copy of Form", "Copy 2 of Form"}) {
+        SCOPED_TRACE(expected);
+        Show(layouts_[0]);
+        doc_->changedFlags = 0;
+        const uint32_t before = DocLayoutCount(doc_);
+        LRESULT result = 0;
+        ASSERT_TRUE(ViewListCommand(pane_, kCmdNewView, &result));
+        EXPECT_EQ(result, 1);
+        ASSERT_EQ(DocLayoutCount(doc_), before + 1);
+        HGLOBAL copy = DocLayoutAt(doc_, before);
+        layouts_.push_back(copy);
+        EXPECT_EQ(Shown(), copy) << "the copy is shown";
+        const LayoutRecord* l = LayoutOf(copy);
+        EXPECT_STREQ(l->name, expected);
+        EXPECT_EQ(l->modified & 0x1, 1u);
+        GlobalUnlock(copy);
+        EXPECT_EQ(doc_->changedFlags & 0x01, 0x01u);
+    }
+}
+
+// Delete View asks first: No keeps the view; Yes takes it out of the
+// document (marked changed) and shows the first view the user may see;
+// without one the view stays.
+TEST_F(ViewSwitchTest, DeleteViewTakesTheViewShownAwayOnlyWhenTheUserAgrees) {
+    Show(layouts_[1]);
+    doc_->changedFlags = 0;
+    LRESULT result = 0;
+    platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(IDNO)});
+    ASSERT_TRUE(ViewListCommand(pane_, kCmdDeleteView, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(DocLayoutCount(doc_), 5u);
+    EXPECT_EQ(Shown(), layouts_[1]);
+    EXPECT_EQ(doc_->changedFlags, 0u);
+
+    platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(IDYES)});
+    ASSERT_TRUE(ViewListCommand(pane_, kCmdDeleteView, &result));
+    EXPECT_EQ(result, 1);
+    layouts_.erase(layouts_.begin() + 1);   // freed with its deletion
+    ASSERT_EQ(DocLayoutCount(doc_), 4u);
+    for (uint32_t n = 0; n < 4; ++n) EXPECT_EQ(DocLayoutAt(doc_, n), layouts_[n]) << n;
+    EXPECT_EQ(Shown(), layouts_[0]) << "the first view is shown";
+    EXPECT_EQ(doc_->changedFlags & 0x01, 0x01u);
+
+    // The window goes on with the first view the user may see ("Secret"
+    // is not one); with no such view left nothing goes.
+    HGLOBAL form = layouts_[0], tucked = layouts_[2];
+    platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(IDYES)});
+    ASSERT_TRUE(ViewListCommand(pane_, kCmdDeleteView, &result));
+    EXPECT_EQ(result, 1);
+    layouts_.erase(layouts_.begin());
+    EXPECT_EQ(Shown(), tucked);
+    EXPECT_EQ(DocLayoutCount(doc_), 3u);
+    EXPECT_NE(DocLayoutAt(doc_, 0), form);
+    privileges_.restricted = {"Secret", "Last"};
+    platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(IDYES)});
+    ASSERT_TRUE(ViewListCommand(pane_, kCmdDeleteView, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(DocLayoutCount(doc_), 3u);
+    EXPECT_EQ(Shown(), tucked) << "the window never keeps a deleted view";
 }
 
 }  // namespace

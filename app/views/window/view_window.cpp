@@ -12,6 +12,7 @@
 #include "trace.h"
 #include "view_step.h"
 #include "view_context.h"
+#include "window/view_list_commands.h"
 #include "VLMRES_ids.h"
 
 namespace views {
@@ -47,7 +48,7 @@ public:
             HWND pane = GetDlgItem(child, app::kViewPaneId);
             if (!pane || !ViewGetWindowState(child)) return false;
             *result = 0;
-            if (app::ViewStepCommand(child, LOWORD(wparam))) {
+            if (ViewListCommand(child, LOWORD(wparam), result) || app::ViewStepCommand(child, LOWORD(wparam))) {
                 if (app::TraceEnabled()) TraceShownView(child, LOWORD(wparam));
                 return true;
             }

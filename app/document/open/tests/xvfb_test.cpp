@@ -5,9 +5,12 @@
 // after its folder moved, goes to the recent files and opens from the File
 // menu's first recent entry; a table typed into File > Open's dialog opens
 // the same way. With Q, a table another process holds locked, whose lock
-// question is cancelled, leaves an empty frame and no start-up dialog.
+// question is cancelled, leaves an empty frame and no start-up dialog. A
+// table opened, given a second view and saved from the menus reopens with
+// both views, each showing the table's records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -216,6 +219,118 @@ TEST_F(OpenOnXvfb, TheStartupDialogReopensARecentDocument) {
     EXPECT_TRUE(Await([&] { return !x.WindowRect("Welcome to Vellomar"); })) << "the dialog stayed";
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// The main road with real keys: the table opens as a new document, View >
+// New View in design mode adds a copy of its form, File > Save writes the
+// document; reopened, its Views menu lists both views and each browses all
+// four records of the table. View > Delete View takes one away again.
+TEST_F(OpenOnXvfb, ATableSavedWithASecondViewReopensWithBothViewsShowingTheRecords) {
+    const fs::path document = home / "data" / "ORDERS.VLM";
+    const auto lastRecordIsFour = [&](DrivenProgram& program) {
+        EXPECT_TRUE(x.AwaitFocus(kTitle));
+        program.Drain();
+        EXPECT_EQ(x.Key("ctrl+End"), 0);
+        const auto line = program.WaitLine("browse command 4412 ");
+        EXPECT_EQ(line.value_or("<no move>"), "browse command 4412 result 1 record 4");
+    };
+    const auto menuKeys = [&](DrivenProgram& program, const char* menu, const char* key) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        program.Drain();
+        ASSERT_EQ(x.Key(menu), 0);
+        ASSERT_TRUE(program.WaitLine("menu popup")) << menu << " did not drop";
+        ASSERT_EQ(x.Key(key), 0);
+    };
+    std::string copyName;
+    {
+        DrivenProgram program;
+        ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
+        ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        ASSERT_TRUE(program.WaitLine("document open"));
+        lastRecordIsFour(program);
+        menuKeys(program, "alt+v", "d");   // View > Design
+        ASSERT_TRUE(program.WaitLine("icon bar context")) << "no design mode";
+        menuKeys(program, "alt+v", "n");   // View > New View...
+        const auto copied = program.WaitLine("view command 4208 shows ");
+        if (!copied)
+            for (const auto& l : program.seen()) std::fprintf(stderr, "traced: %s\n", l.c_str());
+        ASSERT_TRUE(copied) << "New View showed no view";
+        copyName = copied->substr(std::string("view command 4208 shows ").size());
+        EXPECT_EQ(copyName.rfind("Copy of ", 0), 0u) << copyName;
+        menuKeys(program, "alt+v", "b");   // View > Browse
+        lastRecordIsFour(program);
+        const auto before = fs::exists(document) ? fs::last_write_time(document) : fs::file_time_type{};
+        menuKeys(program, "alt+f", "s");   // File > Save
+        EXPECT_TRUE(Await([&] { return fs::exists(document) && fs::last_write_time(document) != before; }))
+            << "File > Save wrote no document";
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "a question held the exit";
+    }
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", document.string()}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    const auto opened = program.WaitLine("document open");
+    EXPECT_EQ(opened.value_or("<not opened>"), "document open " + document.string() + " tables 1 first ORDERS records 4");
+    lastRecordIsFour(program);
+    // Each of the two views in turn: shown, then browsed to the last record.
+    std::vector<std::string> shown;
+    for (int entry : {1, 2}) {
+        SCOPED_TRACE(entry);
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        program.Drain();
+        ASSERT_EQ(x.Key("alt+w"), 0);
+        const auto popup = program.WaitLine("menu popup");
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->rfind("menu popup 2 items", 0), 0u) << *popup;
+        for (int down = 0; down < entry; ++down) ASSERT_EQ(x.Key("Down"), 0);
+        ASSERT_EQ(x.Key("Return"), 0);
+        const auto view = program.WaitLine("view command ");
+        ASSERT_TRUE(view) << "the Views menu showed no view";
+        shown.push_back(view->substr(view->find(" shows ") + 7));
+        lastRecordIsFour(program);
+    }
+    EXPECT_NE(shown[0], shown[1]) << "the two entries showed one view";
+    EXPECT_TRUE(shown[0] == copyName || shown[1] == copyName) << "the copy was not saved";
+
+    // View > Delete View in design asks; Yes takes the view shown away and
+    // the other one shows. Saved, the document keeps one view.
+    menuKeys(program, "alt+v", "d");
+    ASSERT_TRUE(program.WaitLine("icon bar context")) << "no design mode";
+    const auto before = fs::last_write_time(document);
+    // The question box: wide and low, unlike the menu's tall pop-up.
+    const auto question = [&] {
+        for (const ScreenRect& r : x.Mapped())
+            if (r.width() > 250 && r.height() < 160) return true;
+        return false;
+    };
+    ASSERT_FALSE(question());
+    menuKeys(program, "alt+v", "Up");   // the View menu's last entry: Delete Form
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(Await(question)) << "Delete View asked nothing";
+    ASSERT_EQ(x.Key("y"), 0);
+    const auto left = program.WaitLine("view command 4209 shows ");
+    if (!left)
+        for (const auto& l : program.seen()) std::fprintf(stderr, "traced: %s\n", l.c_str());
+    EXPECT_EQ(left.value_or("<nothing deleted>"), "view command 4209 shows " + shown[0]);
+    menuKeys(program, "alt+f", "s");
+    EXPECT_TRUE(Await([&] { return fs::last_write_time(document) != before; })) << "File > Save wrote nothing";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+
+    DrivenProgram last;
+    ASSERT_TRUE(last.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", document.string()}, Environment()));
+    ASSERT_TRUE(last.WaitLine("document open"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+w"), 0);
+    EXPECT_EQ(last.WaitLine("menu popup").value_or("<no pop-up>"), "menu popup 1 items checked 4701");
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_EQ(x.Key("Escape"), 0);
+    lastRecordIsFour(last);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(last.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#include "window/view_list_commands.h"
+
+#include "design/selection.h"
+#include "document_records.h"
+#include "layout/layouts.h"
+#include "layout/view_instance.h"
+#include "message_box.h"
+#include "objects/obj_default.h"
+#include "platform/win_memory.h"
+#include "platform/win_user.h"
+#include "view_context.h"
+#include "VLMRES_ids.h"
+
+namespace views {
+namespace {
+
+// Shows `layout` in the current window: through the view switch when the
+// program installed it, else by giving the view the layout.
+int Show(HGLOBAL layout) {
+    if (const auto activate = InstalledViewWindowServices().activateLayout) return activate(layout);
+    auto* view = static_cast<ViewInstance*>(app::CurrentView().view);
+    if (!view) return 0;
+    view->layout = layout;
+    return 1;
+}
+
+}  // namespace
+
+int ViewDuplicateLayout() {
+    HGLOBAL source = app::CurrentView().layoutHandle;
+    HGLOBAL copy = source ? LayoutDuplicate(source, false, false) : nullptr;
+    if (!copy) return 0;
+    if (auto* l = static_cast<LayoutRecord*>(GlobalLock(copy))) {
+        LayoutMarkChanged(l);
+        GlobalUnlock(copy);
+    }
+    Show(copy);
+    return 1;
+}
+
+int ViewDeleteCurrent() {
+    const app::CurrentViewContext& c = app::CurrentView();
+    auto* layout = static_cast<LayoutRecord*>(c.layout);
+    if (!layout || DocLayoutCount(c.document) < 2) return 0;
+    ObjDeselectAll(layout);
+    // No macro store in this program refers to views by name: the plain
+    // question, never the one naming macro references.
+    if (app::ShowMessageId(IDS_MSG_DELETE_VIEW, MB_YESNO | MB_ICONQUESTION, {}) != IDYES) return 0;
+    DocumentRecord* doc = c.document;
+    if (!LayoutDeleteCurrent()) return 0;
+    doc->changedFlags |= 0x01;
+    return 1;
+}
+
+bool ViewListCommand(HWND window, UINT command, LRESULT* result) {
+    if (command != kCmdNewView && command != kCmdDeleteView) return false;
+    HWND previous = app::CurrentView().window;
+    app::ViewMakeCurrent(window);
+    *result = command == kCmdNewView ? ViewDuplicateLayout() : ViewDeleteCurrent();
+    app::ViewMakeCurrent(previous);
+    return true;
+}
+
+}  // namespace views

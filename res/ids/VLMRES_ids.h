@@ -647,14 +647,30 @@
 #define VSTA_HELP_CLOSE_PROGRAM 8005
 #define VSTA_HELP_RESTORE 8006
 #define VSTA_HELP_TASK_LIST 8007
+// The titles of the standard menu bar by position (8010 + position): keep
+// them in the bar's order.
 #define VSTA_HELP_MENU_FILE 8010
 #define VSTA_HELP_MENU_EDIT 8011
 #define VSTA_HELP_MENU_VIEW 8012
-#define VSTA_HELP_MENU_VIEWS 8013
-#define VSTA_HELP_MENU_RECORDS 8014
-#define VSTA_HELP_MENU_MACROS 8015
-#define VSTA_HELP_MENU_WINDOW 8016
-#define VSTA_HELP_MENU_HELP 8017
+#define VSTA_HELP_MENU_LAYOUT 8013
+#define VSTA_HELP_MENU_VIEWS 8014
+#define VSTA_HELP_MENU_RECORDS 8015
+#define VSTA_HELP_MENU_MACROS 8016
+#define VSTA_HELP_MENU_TOOLS 8017
+#define VSTA_HELP_MENU_WINDOW 8018
+#define VSTA_HELP_MENU_HELP 8019
+// The same titles' names (8030 + position), by which a bar with fewer
+// titles (the reduced one) finds each title's help.
+#define VSTA_STR_TITLE_FILE 8030
+#define VSTA_STR_TITLE_EDIT 8031
+#define VSTA_STR_TITLE_VIEW 8032
+#define VSTA_STR_TITLE_LAYOUT 8033
+#define VSTA_STR_TITLE_VIEWS 8034
+#define VSTA_STR_TITLE_RECORDS 8035
+#define VSTA_STR_TITLE_MACROS 8036
+#define VSTA_STR_TITLE_TOOLS 8037
+#define VSTA_STR_TITLE_WINDOW 8038
+#define VSTA_STR_TITLE_HELP 8039
 #define VSTA_HELP_CLOSE_WINDOW 1014
 #define VSTA_HELP_RECENT_FILE 1050
 // ---- end of status bar ----

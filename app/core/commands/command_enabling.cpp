@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "command_handlers.h"
 #include "command_state.h"
 #include "message_box.h"
 #include "neighbours.h"
@@ -41,6 +42,8 @@ HWND ActiveDocumentChild() {
 }
 
 int IsCommandAvailable(uint32_t id) {
+    // Greyed, never offered to do nothing.
+    if (!CommandHasHandler(id)) return 0;
     const CommandContext c = MakeCommandContext();
     int answer = 0;
     if (AvailabilityRow(id, c, &answer)) return answer;

@@ -21,6 +21,7 @@ constexpr UINT_PTR kHelpTimer = 2;
 constexpr UINT kHelpTimeoutMs = 5000;
 constexpr int kRecentFirst = 1050, kRecentLast = 1059, kRecentFormat = 1050, kRecentPrefOffset = 603;
 constexpr int kMenuTitleBase = 8010;
+constexpr int kMenuTitleNameBase = 8030, kMenuTitles = 10;
 constexpr int kMaximizeBitmap = 32748;  // OBM_ZOOM
 constexpr UINT kScTaskList = 0xF130;
 constexpr COLORREF kHelpBackground = RGB(0x40, 0x40, 0x40);
@@ -115,6 +116,21 @@ int SystemCommandHelp(UINT command, bool childMenu) {
     }
 }
 
+// A title's help is that of the standard bar's title of the same name, so
+// that a bar with fewer titles (the reduced one) finds its own; a title of
+// another name, by its place.
+int TitleHelp(HMENU bar, UINT position, bool maximized) {
+    char title[64] = {};
+    if (GetMenuStringA(bar, position, title, sizeof title, MF_BYPOSITION) > 0) {
+        for (int k = 0; k < kMenuTitles; ++k) {
+            char known[64] = {};
+            StatusString(kMenuTitleNameBase + k, known, sizeof known);
+            if (known[0] && std::strcmp(known, title) == 0) return kMenuTitleBase + k;
+        }
+    }
+    return kMenuTitleBase + static_cast<int>(position) - (maximized ? 1 : 0);
+}
+
 }  // namespace
 
 RECT StatusCaptionRect(HWND frame) {
@@ -168,7 +184,7 @@ int StatusMenuHelpId(UINT item, UINT flags, HMENU menu) {
     const bool childSystemMenu = maximized && bar && menu && menu != bar && menu == GetSubMenu(bar, 0);
     if ((flags & MF_SYSMENU) || childSystemMenu) return SystemCommandHelp(item, childSystemMenu);
     if (flags & MF_POPUP) {
-        if (bar && menu == bar) return kMenuTitleBase + static_cast<int>(item) - (maximized ? 1 : 0);
+        if (bar && menu == bar) return TitleHelp(bar, item, maximized);
         return 0;
     }
     return static_cast<int>(item);

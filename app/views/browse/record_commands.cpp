@@ -13,6 +13,7 @@
 #include "find_record.h"
 #include "find_run.h"
 #include "fieldedit/field_edit.h"
+#include "fieldedit/tab_moves.h"
 #include "formats/display_format.h"
 #include "layout/layouts.h"
 #include "marks.h"
@@ -148,6 +149,9 @@ int ViewFindCommand(UINT command) {
     if (wasFind) ViewLastRecord();
     app::Neighbour().views->IconBarSetContext(v->mode);
     app::Neighbour().views->FrameShowFindToolBar(v->mode);
+    // The request is typed at once: its first field in tab order takes the
+    // edit and the keyboard, as a Tab would give them.
+    if (!v->fieldInEdit) views::ViewTabToNextField();
     return 1;
 }
 

@@ -18,10 +18,48 @@ constexpr int32_t kPointMargin = 20;   // one point in logical units (twips)
 bool LineEnd(char c) { return c == 0 || c == '\r' || c == '\n'; }
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
-int32_t Width(HDC dc, const char* text, size_t n) {
+int32_t RunWidth(HDC dc, const char* text, size_t n) {
     SIZE s{0, 0};
     if (n) GetTextExtentPoint32A(dc, text, static_cast<int>(n), &s);
     return s.cx;
+}
+
+// A tab advances to the next stop, every eight average characters as in
+// the field's edit window; the font has no picture for the character
+// itself. Draws the runs between tabs when `draw` is set; the width.
+int32_t TabbedLine(HDC dc, const char* text, size_t n, int32_t x, int32_t y, UINT options, const RECT* clip,
+                   bool draw) {
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    const int32_t every = std::max<int32_t>(1, 8 * tm.tmAveCharWidth);
+    int32_t pen = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= n; ++i) {
+        if (i < n && text[i] != '\t') continue;
+        if (draw && i > start)
+            ExtTextOutA(dc, x + pen, y, options, clip, text + start, static_cast<UINT>(i - start), nullptr);
+        pen += RunWidth(dc, text + start, i - start);
+        if (i < n) pen = (pen / every + 1) * every;
+        start = i + 1;
+    }
+    return pen;
+}
+
+bool HasTab(const char* text, size_t n) { return n && std::memchr(text, '\t', n) != nullptr; }
+
+int32_t Width(HDC dc, const char* text, size_t n) {
+    return HasTab(text, n) ? TabbedLine(dc, text, n, 0, 0, 0, nullptr, false) : RunWidth(dc, text, n);
+}
+
+// One line of text, its tabs at their stops; an opaque line fills its clip
+// once, behind every run.
+void DrawLine(HDC dc, int32_t x, int32_t y, UINT options, const RECT* clip, const char* text, size_t n) {
+    if (!HasTab(text, n)) {
+        ExtTextOutA(dc, x, y, options, clip, text, static_cast<UINT>(n), nullptr);
+        return;
+    }
+    if (options & ETO_OPAQUE) ExtTextOutA(dc, x, y, options, clip, "", 0, nullptr);
+    TabbedLine(dc, text, n, x, y, options & ~static_cast<UINT>(ETO_OPAQUE), clip, true);
 }
 
 // Where the next line starts after a line ending at `end`.
@@ -132,8 +170,7 @@ int TextDrawWrapped(HDC dc, const char* text, const RECT& rect, RECT* out, uint3
             }
             RECT clip{rect.left, y, rect.right, std::min<LONG>(rect.bottom, y + lineHeight)};
             const UINT options = ETO_CLIPPED | ((flags & kWrapOpaque) ? ETO_OPAQUE : 0);
-            ExtTextOutA(dc, LineX(dc, text + at, b.length, rect, alignment), y, options, &clip, text + at,
-                        static_cast<UINT>(b.length), nullptr);
+            DrawLine(dc, LineX(dc, text + at, b.length, rect, alignment), y, options, &clip, text + at, b.length);
             ++drawn;
         } else if (!measureOnly) {
             whole = false;   // skipped by scrolling
@@ -171,13 +208,14 @@ uint32_t FldDrawText(HDC dc, const char* text, const RECT& rect, SIZE* extent, u
     }
     SIZE size{0, 0};
     if (b.length) GetTextExtentPoint32A(dc, text + first, static_cast<int>(b.length), &size);
+    size.cx = Width(dc, text + first, b.length);
     if (!size.cy) size.cy = LineHeight(dc);
     if (extent) *extent = size;
     if (!(format & kFieldMeasureOnly)) {
         const UINT options = ETO_CLIPPED | ((format & kFieldOpaque) ? ETO_OPAQUE : 0);
         SetBkMode(dc, (format & kFieldOpaque) ? OPAQUE : TRANSPARENT);
-        ExtTextOutA(dc, LineX(dc, text + first, b.length, rect, alignment), rect.top, options, &rect, text + first,
-                    static_cast<UINT>(b.length), nullptr);
+        DrawLine(dc, LineX(dc, text + first, b.length, rect, alignment), rect.top, options, &rect, text + first,
+                 b.length);
     }
     const uint32_t count = static_cast<uint32_t>(std::min<size_t>(b.next - first, 0x7FFF));
     return count | (b.ended ? 0x8000u : 0u);

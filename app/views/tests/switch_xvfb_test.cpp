@@ -81,8 +81,8 @@ TEST_F(ModeIconsOnXvfb, TheIconBarShowsTheSetOfEachModeFromBrowseToFindDesignAnd
 
 // Opening the table shows the main icon bar with its icons' faces, enabled
 // as their commands are (the design face's yellow ruler: a disabled face is
-// grey only), and design brings its own set (the button-bar icon's navy
-// keys in the sixth place, where browse shows the printer).
+// grey only), and design brings its own set (the button-bar icon in the
+// sixth place, where browse shows the printer).
 TEST_F(ModeIconsOnXvfb, TheIconBarShowsEnabledFacesAndTheSetOfEachContext) {
     DrivenProgram program;
     ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
@@ -101,8 +101,15 @@ TEST_F(ModeIconsOnXvfb, TheIconBarShowsEnabledFacesAndTheSetOfEachContext) {
     constexpr uint32_t kYellow = 0xFFFF00, kNavy = 0x000080;
     EXPECT_TRUE(Await([&] { return inIcon(0, kYellow) > 0; })) << "the design face, enabled";
     EXPECT_EQ(inIcon(5, kNavy), 0) << "browse shows the printer";
+    const long printerLeft = bar.left + 3 + 24 * 5;
+    const std::vector<uint32_t> printer = x.Grab(ScreenRect{printerLeft, bar.top + 3, printerLeft + 24, bar.top + 25});
     EXPECT_EQ(ContextAfter(program, {"alt+v", "d"}), "icon bar context 12 set 7") << "design";
-    EXPECT_TRUE(Await([&] { return inIcon(5, kNavy) > 0; })) << "design's set has the button-bar icon";
+    // The button-bar icon takes the sixth place, greyed (its grey face has
+    // no navy): the program has no button bar to switch yet.
+    EXPECT_TRUE(Await([&] {
+        return x.Grab(ScreenRect{printerLeft, bar.top + 3, printerLeft + 24, bar.top + 25}) != printer;
+    })) << "design's set has its own icon in the sixth place";
+    EXPECT_TRUE(Await([&] { return inIcon(5, kNavy) == 0; })) << "the button-bar icon is greyed";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));

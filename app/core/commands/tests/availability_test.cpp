@@ -9,6 +9,7 @@
 
 #include "child_window.h"
 #include "command_enabling.h"
+#include "command_handlers.h"
 #include "command_queries.h"
 #include "dispatcher.h"
 #include "document_records.h"
@@ -63,6 +64,9 @@ protected:
     void SetUp() override {
         FrameFixture::SetUp();
         if (HasFatalFailure()) return;
+        // The rows as the table states them; the greying of commands this
+        // program cannot run yet is the menus' test.
+        app::InstallCommandHandlerCheck([](uint32_t) { return true; });
         app::InstallCommandPath(&path);
         app::InstallCommandQueries(&queries);
         app::Neighbours n{};
@@ -77,6 +81,7 @@ protected:
         DestroyFrame();
         app::InstallCommandQueries(nullptr);
         app::InstallNeighbours(app::Neighbours{});
+        app::InstallCommandHandlerCheck(nullptr);
         FrameFixture::TearDown();
     }
     HWND MakeViewChild(uint32_t mode, uint32_t kind = 16) {

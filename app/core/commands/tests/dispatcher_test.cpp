@@ -11,6 +11,7 @@
 
 #include "child_window.h"
 #include "command_enabling.h"
+#include "command_handlers.h"
 #include "dispatcher.h"
 #include "document_records.h"
 #include "fake_views.h"
@@ -452,7 +453,9 @@ TEST_F(DispatchTest, FrameCommandsReachTheirServices) {
     EXPECT_EQ(services.calls, std::vector<std::string>{"print setup"});
     views.SetMode(app::kModeData);
 
-    // A click into the view, then the Propbox command.
+    // A click into the view, then the Propbox command (the path ahead of
+    // the property panel, which greys both in the program).
+    app::InstallCommandHandlerCheck([](uint32_t) { return true; });
     HWND pane = GetDlgItem(child, app::kViewPaneId);
     paneClicks.clear();
     paneProc = reinterpret_cast<WNDPROC>(
@@ -462,6 +465,7 @@ TEST_F(DispatchTest, FrameCommandsReachTheirServices) {
     SetWindowLongPtrA(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(paneProc));
     EXPECT_EQ(paneClicks, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
     EXPECT_EQ(path.seen, (std::vector<UINT>{app::kCmdClickThenPropbox, app::kCmdPropbox}));
+    app::InstallCommandHandlerCheck(nullptr);
 
     // Recording stops, and starts again with the macro dialog.
     services.calls.clear();

@@ -28,6 +28,7 @@ public:
     uint32_t kind = 16;
     uint32_t options = 0;
     int scale = 16;
+    int selected = 0;  // objects selected in design
 
     void Attach(HWND child, uint32_t mode) {
         pane = GetDlgItem(child, app::kViewPaneId);
@@ -59,6 +60,7 @@ public:
     void LayoutSetMenuName(void*, const char* name) override { menuName = name ? name : ""; }
     void ViewShowRulers(void*, bool show) override { rulersShown.push_back(show); }
     int ViewScale(const void*) override { return scale; }
+    int DesignSelectedCount() override { return selected; }
 };
 
 }  // namespace commands_test

@@ -12,6 +12,8 @@
 
 #include "child_window.h"
 #include "command_enabling.h"
+#include "command_handlers.h"
+#include "command_state.h"
 #include "command_queries.h"
 #include "dispatcher.h"
 #include "document_records.h"
@@ -578,4 +580,128 @@ TEST_F(MenuFrame, WithoutAnInstalledReferenceTheLayoutRecordNamesTheMenu) {
     views.menuName = "Gone";
     EXPECT_EQ(app::LayoutGetMenuList(layout), standard);
     EXPECT_EQ(views.menuName, "Standard") << "the layout's reference is reset";
+}
+
+// Every command of the frame's and the views' command tables and of the
+// availability table has a place in the standard menu bar; left out are the
+// aliases of placed commands, requests that carry a record, the entries the
+// Views and flow menus fill at run time, and the chart engine's commands.
+TEST_F(MenuFrame, EveryCommandHasAPlaceInTheStandardMenu) {
+    constexpr std::pair<UINT, UINT> kCommands[] = {
+        {941, 942},     {1001, 1005},   {1008, 1017},   {1020, 1020},   {1029, 1030},   {1032, 1037},
+        {1040, 1040},   {1061, 1064},   {1210, 1210},   {1279, 1279},   {1330, 1330},   {1359, 1359},
+        {1504, 1504},   {1529, 1533},   {1538, 1544},   {1550, 1550},   {1616, 1617},   {1620, 1620},
+        {1630, 1638},   {1901, 1901},   {1995, 1997},   {1999, 2005},   {2007, 2007},   {2010, 2013},
+        {2015, 2019},   {2022, 2024},   {3403, 3403},   {3405, 3405},   {3408, 3408},   {3410, 3419},
+        {3424, 3425},   {3800, 3814},   {4006, 4007},   {4018, 4018},   {4038, 4038},   {4201, 4209},
+        {4211, 4214},   {4216, 4218},   {4240, 4250},   {4252, 4253},   {4256, 4256},   {4261, 4277},
+        {4321, 4328},   {4331, 4331},   {4335, 4335},   {4338, 4343},   {4346, 4355},   {4398, 4399},
+        {4401, 4401},   {4403, 4412},   {4414, 4417},   {4419, 4420},   {4422, 4422},   {4425, 4434},
+        {4439, 4447},   {4501, 4503},   {4505, 4513},   {4520, 4529},   {4545, 4547},   {4601, 4610},
+        {4613, 4614},   {4618, 4618},   {4622, 4622},   {4625, 4629},   {4650, 4689},   {4701, 4799},
+        {5538, 5549},   {5958, 5958},   {7000, 7000},   {10000, 10011}, {10013, 10027}, {10031, 10031},
+        {10301, 10330},
+    };
+    const std::set<UINT> aliases = {1544, 3408, 4327, 4338, 4339, 4340, 4347, 4348, 4349, 4420, 4422, 5958};
+    const std::set<UINT> requests = {4528, 4529};
+    auto leftOut = [&](UINT id) {
+        return aliases.count(id) || requests.count(id) || (id > 4650 && id <= 4689) || (id >= 4701 && id <= 4799) ||
+               id > 10000;
+    };
+    const app::AMenuList* bar = app::MenuGetStandardMap()->at("Standard");
+    ASSERT_NE(bar, nullptr);
+    int placed = 0;
+    for (const auto& [first, last] : kCommands)
+        for (UINT id = first; id <= last; ++id) {
+            if (leftOut(id)) continue;
+            EXPECT_TRUE(bar->ContainsCommand(id)) << id << " has no place in the standard menu";
+            ++placed;
+        }
+    EXPECT_GT(placed, 250);
+}
+
+// A command whose handler this program lacks is greyed wherever its item
+// shows, even where its availability row would offer it; the menu bar's
+// items follow, in browse and in design.
+TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
+    const struct {
+        UINT id;
+        bool handled;
+    } table[] = {
+        {4601, false}, {4605, false}, {1540, false}, {1504, false}, {4208, false}, {4209, false}, {1529, false},
+        {1008, false}, {4342, false}, {5545, false}, {4622, false}, {10000, false}, {4650, false}, {1010, false},
+        {4401, true},  {4403, true},  {1011, true},  {1003, true},  {4321, true},  {4322, true},  {4609, true},
+        {4326, true},  {1330, true},  {1543, true},  {3800, true},  {4625, true},  {5700, true},  {1999, true},
+    };
+    for (const auto& row : table) EXPECT_EQ(app::CommandHasHandler(row.id), row.handled) << row.id;
+
+    // In design with two objects selected the rows offer the drawing-order
+    // and group commands; without a handler they stay greyed.
+    ASSERT_TRUE(MakeViewChild(app::kModeDesign));
+    views.selected = 2;
+    for (UINT id : {4601u, 4602u, 4605u}) {
+        int row = -1;
+        ASSERT_TRUE(app::AvailabilityRow(id, app::MakeCommandContext(), &row)) << id;
+        EXPECT_EQ(row, 1) << id << ": the row offers it";
+        EXPECT_EQ(app::IsCommandAvailable(id), 0) << id;
+    }
+
+    // Every item of the standard bar, opened in browse and in design.
+    for (uint32_t mode : {app::kModeData, app::kModeDesign}) {
+        views.SetMode(mode);
+        app::FrameRestoreLayoutMenu(app::CurrentView().layout);
+        HMENU bar = app::MenuCurrentBar();
+        ASSERT_NE(bar, nullptr);
+        int greyed = 0, offered = 0;
+        std::function<void(HMENU)> walk = [&](HMENU popup) {
+            SendMessageA(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+            for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+                if (HMENU sub = GetSubMenu(popup, i)) {
+                    walk(sub);
+                    continue;
+                }
+                const UINT id = GetMenuItemID(popup, i);
+                if (id == 0 || id == static_cast<UINT>(-1)) continue;
+                const bool grey = (GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) != 0;
+                if (!app::CommandHasHandler(id)) {
+                    EXPECT_TRUE(grey) << id << " is offered but nothing runs it (mode " << mode << ")";
+                    ++greyed;
+                } else if (!grey) {
+                    ++offered;
+                }
+            }
+        };
+        for (int i = 0; i < GetMenuItemCount(bar); ++i)
+            if (HMENU popup = GetSubMenu(bar, i)) walk(popup);
+        EXPECT_GT(greyed, 150) << "mode " << mode;
+        EXPECT_GT(offered, 10) << "mode " << mode << ": the commands that run are offered";
+    }
+    views.selected = 0;
+}
+
+// Each title of the standard bar has its own help at 8010 + its position:
+// a new pop-up must not leave the titles after it with their neighbour's.
+TEST_F(MenuFrame, EachTitleOfTheStandardBarHasItsOwnHelp) {
+    const std::map<std::string, std::string> help = {
+        {"&File", "Opens, saves, prints and closes documents"},
+        {"&Edit", "Undoes, cuts, copies and pastes"},
+        {"&View", "Switches the view mode and shows the bars"},
+        {"&Layout", "Arranges, groups and adds the parts of the design"},
+        {"Vie&ws", "Chooses the view of the document"},
+        {"&Records", "Moves through, finds and sorts records"},
+        {"&Macros", "Runs and records macros"},
+        {"&Tools", "Checks spelling and runs the assistants"},
+        {"&Window", "Arranges the document windows"},
+        {"&Help", "Shows help"},
+    };
+    const app::AMenuList* bar = app::MenuGetStandardMap()->at("Standard");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->Count(), static_cast<int>(help.size()));
+    for (int p = 0; p < bar->Count(); ++p) {
+        const std::string& title = bar->At(p)->Name();
+        char text[128] = {};
+        LoadStringA(app::App().resources, static_cast<UINT>(8010 + p), text, sizeof text);
+        ASSERT_TRUE(help.count(title)) << title;
+        EXPECT_EQ(text, help.at(title)) << "title " << title << " at " << p;
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app_state.h"
 #include "caption_help.h"
@@ -104,6 +105,25 @@ TEST_F(CaptionHelpTest, HelpIdsOfMenuSelections) {
     HMENU popup = GetSubMenu(bar_, 0);
     for (const Case& c : cases)
         EXPECT_EQ(StatusMenuHelpId(c.item, c.flags, c.onBar ? bar_ : popup), c.id) << c.item << " " << c.flags;
+}
+
+// The reduced bar has fewer titles, in other places: each still gets the
+// help of its name (Records: 8015, not the help of the third title); a
+// title of another name, that of its place.
+TEST_F(CaptionHelpTest, TitlesFindTheirHelpByNameOnABarWithFewerTitles) {
+    HMENU reduced = CreateMenu();
+    for (const char* title : {"&File", "&Edit", "&Records", "Orders", "&Help"}) {
+        HMENU popup = CreatePopupMenu();
+        AppendMenuA(popup, MF_STRING, 1014, "&Close");
+        AppendMenuA(reduced, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), title);
+    }
+    SetMenu(main_, reduced);
+    std::vector<int> ids;
+    for (UINT p = 0; p < 5; ++p) ids.push_back(StatusMenuHelpId(p, MF_POPUP, reduced));
+    EXPECT_EQ(ids, (std::vector<int>{8010, 8011, 8015, 8013, 8019}));
+    EXPECT_EQ(StatusCommandHelpText(ids[2], nullptr), "Moves through, finds and sorts records");
+    SetMenu(main_, bar_);
+    DestroyMenu(reduced);
 }
 
 TEST_F(CaptionHelpTest, HelpIsPaintedIntoTheCaptionUntilCleared) {

@@ -170,6 +170,27 @@ TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
         EXPECT_NE(entry.path().extension(), ".VLM") << entry.path();
 }
 
+// Find mode entered by Ctrl+F takes what is typed at once, with no click:
+// the first field of the tab order (ID) is in edit and has the keyboard
+// focus, so 7 and Enter find that one record.
+TEST_F(BrowseOnXvfb, TypingAtOnceAfterFindGoesIntoTheFirstField) {
+    DrivenProgram program;
+    const ScreenRect pane = StartOnPeople(program);
+    ASSERT_GT(pane.width(), 0) << "the frame or its view pane did not come up";
+    program.Drain();
+    ASSERT_EQ(x.Key("ctrl+f"), 0);
+    ASSERT_EQ(Command(program, 4401), 1) << "find mode was not entered";
+    ASSERT_EQ(x.Tool({"type", "7"}), 0);
+    Shot("find-typed-at-once");
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_EQ(Command(program, 3403), 1) << "the find did not run";
+    EXPECT_EQ(NameShown(program, pane, "Person 07"), "Person 07") << "the typing reached no field";
+    ASSERT_EQ(x.Key("ctrl+End"), 0);
+    EXPECT_TRUE(program.WaitLine("browse command 4412 result 1 record 1")) << "more than the one record found";
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
 // A number typed with a slipped thousands separator ("1,2" in AGE) is
 // refused with the field's message instead of being read as 12; the record
 // keeps its age.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -395,6 +396,47 @@ TEST(SharedDrawing, TextBreaksAndFrames) {
     EXPECT_EQ(GetPixel(dc, 59, 30), 0x0000FFu) << "no right side";
     EXPECT_EQ(GetPixel(dc, 30, 30), 0x0000FFu) << "filled";
     ObjDrawing() = ObjDrawState{};
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+}
+
+// A tab in a memo's text advances to the next stop (every eight average
+// characters, as in the edit window) and draws nothing of its own: the
+// same pixels as the two runs drawn apart, never the font's empty box.
+TEST(SharedDrawing, ATabAdvancesToItsStopAndDrawsNoBox) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 40);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    const int stop = 8 * tm.tmAveCharWidth;
+    SIZE b{};
+    GetTextExtentPoint32A(dc, "b", 1, &b);
+    const RECT area{0, 0, 400, 40};
+    RECT out{};
+    EXPECT_EQ(TextDrawWrapped(dc, "a\tb", area, &out, kWrapCountAll, kTextLeft, 0), 1);
+    EXPECT_EQ(out.right, stop + b.cx) << "b stands at the first stop";
+    SIZE extent{};
+    FldDrawText(dc, "aa\tb", area, &extent, kFieldMeasureOnly, kTextLeft, 0);
+    EXPECT_EQ(extent.cx, stop + b.cx);
+    auto picture = [&](const std::function<void()>& draw) {
+        FillRect(dc, &area, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        draw();
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 400; ++x) pixels.push_back(GetPixel(dc, x, y));
+        return pixels;
+    };
+    const auto apart = picture([&] {
+        SetBkMode(dc, TRANSPARENT);
+        ExtTextOutA(dc, 0, 0, ETO_CLIPPED, &area, "a", 1, nullptr);
+        ExtTextOutA(dc, stop, 0, ETO_CLIPPED, &area, "b", 1, nullptr);
+    });
+    EXPECT_EQ(picture([&] { TextDrawWrapped(dc, "a\tb", area, nullptr, 0, kTextLeft, 0); }), apart) << "wrapped";
+    EXPECT_EQ(picture([&] { FldDrawText(dc, "a\tb", area, nullptr, 0, kTextLeft, 0); }), apart) << "field line";
+    SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(bitmap);
 }

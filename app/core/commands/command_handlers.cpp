@@ -1,0 +1,81 @@
+#include "command_handlers.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace app {
+namespace {
+
+// Sorted, inclusive ranges of the commands without a handler. When a
+// handler lands, its command leaves this table.
+constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
+    {850, 850},     // attach a macro to the selection
+    {853, 856},     // selection font, lines, borders, style
+    {1008, 1008},   // joins dialog
+    {1010, 1010},   // layout settings
+    {1015, 1015},   // document properties dialog
+    {1029, 1029},   // access privileges dialog
+    {1036, 1037},   // start routing, export the view
+    {1040, 1040},   // telephone dialing
+    {1061, 1064},   // Internet open, save, publish, options
+    {1210, 1210},   // macro definition dialog
+    {1279, 1279},   // script editor
+    {1359, 1359},   // script debugger
+    {1504, 1504},   // property panel window
+    {1529, 1533},   // status bar, button bar, view tabs, all bars
+    {1538, 1542},   // icon bar, property panel, icon-bar manager
+    {1616, 1617},   // groupware database
+    {1620, 1620},   // open an in-place document in its own window
+    {2005, 2005},   // help of the suite
+    {2011, 2011},   // query assistant
+    {2013, 2013},   // named find list of the tool bar
+    {2017, 2019},   // script files of the program folder
+    {2022, 2024},   // script file, container update, suite overview
+    {3405, 3405},   // columnar selection
+    {3410, 3419},   // design tool buttons
+    {3424, 3425},
+    {4208, 4209},   // new view, delete view
+    {4217, 4218},   // object properties, insert a control
+    {4240, 4250},   // design tools
+    {4252, 4253},   // replace with formula, worksheet ungroup
+    {4256, 4256},   // worksheet refresh
+    {4261, 4277},   // text style, rotation, alignment of the selection
+    {4331, 4331},   // record display refresh
+    {4335, 4335},   // design grid
+    {4342, 4342},   // field list
+    {4346, 4346},   // object position in the status bar
+    {4348, 4348},
+    {4425, 4434},   // summaries and summary bands
+    {4439, 4444},   // worksheet columns and heading levels
+    {4446, 4447},   // finds of the named find list
+    {4501, 4513},   // new views, tab order, parts, bands, panels
+    {4520, 4527},   // new views, chart editing, title page parts
+    {4545, 4547},   // tab-order commands
+    {4601, 4608},   // drawing order, groups, property panel, page number
+    {4610, 4610},   // insert field names
+    {4618, 4618},   // first object of the tab order
+    {4622, 4622},   // add a form page
+    {4627, 4629},   // insert and delete a form page, drill down
+    {4650, 4689},   // exchange flows
+    {5538, 5549},   // selection properties, formats, styles, chart parts
+    {10000, 10031}, // chart commands
+    {10301, 10330},
+};
+
+CommandHandlerCheck installedCheck = nullptr;
+
+bool OutsideTheTable(uint32_t id) {
+    const auto* after = std::upper_bound(std::begin(kWithoutHandler), std::end(kWithoutHandler), id,
+                                         [](uint32_t value, const auto& range) { return value < range.first; });
+    if (after == std::begin(kWithoutHandler)) return true;
+    return id > std::prev(after)->second;
+}
+
+}  // namespace
+
+bool CommandHasHandler(uint32_t id) { return installedCheck ? installedCheck(id) : OutsideTheTable(id); }
+
+void InstallCommandHandlerCheck(CommandHandlerCheck check) { installedCheck = check; }
+
+}  // namespace app

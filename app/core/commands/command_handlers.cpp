@@ -35,7 +35,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {3405, 3405},   // columnar selection
     {3410, 3419},   // design tool buttons
     {3424, 3425},
-    {4208, 4209},   // new view, delete view
     {4217, 4218},   // object properties, insert a control
     {4240, 4250},   // design tools
     {4252, 4253},   // replace with formula, worksheet ungroup

@@ -403,6 +403,16 @@ TEST_F(SqlPeer, StatementsTheEngineCannotRun) {
         {"select nosuch from people", -2004},
         {"select name from people where {fn LEFT(name)} = 'A'", -2001},
         {"select name from people where city = 'unclosed", 33010},
+        // Outside the dialect: one table, no grouping, no summaries, no DISTINCT.
+        {"select distinct city from people", -2002},
+        {"select count(*) from people", -2002},
+        {"select city, sum(salary) from people group by city", -2002},
+        {"select city from people group by city", -2002},
+        {"select p.name from people p join people q on p.name = q.name", -2002},
+        {"select p.name from people p, people q where p.name = q.name", -2002},
+        {"select name from people where not age > 30", -2002},
+        {"select name from people where age > 1e2", -2002},
+        {"select name from people limit 3", -2002},
     };
     for (const auto& [sql, status] : cases) {
         TableHandle* h = nullptr;

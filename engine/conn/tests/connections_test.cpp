@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "../../sql/tests/sql_sandbox.h"
+#include "platform/keyio.h"
+#include "platform/win_registry.h"
 
 namespace {
 
@@ -21,6 +23,9 @@ struct LoginLog {
     char lastUser[64];
     char lastPassword[64];
     char lastServer[300];
+    int attempts;
+    int fileLogins;
+    SlotWord fileSharing;
 };
 
 class Connections : public ::testing::Test {
@@ -44,7 +49,7 @@ protected:
         log_ = reinterpret_cast<LoginLog* (*)()>(box_->DriverExport("login", "FakeLoginLog"))();
         ASSERT_NE(log_, nullptr);
         Drop(r);
-        *log_ = LoginLog{0, 0, 100, "", "", ""};
+        *log_ = LoginLog{0, 0, 100, "", "", "", 0, 0, 0};
     }
     void TearDown() override {
         while (EngineConnectionRecord* r = api().GetConnectionList()) Drop(r);
@@ -175,6 +180,32 @@ TEST_F(Connections, ConnectDialogGivesUpWithoutAWayToLogIn) {
     std::strcpy(given.password, "p");
     variable = &given;
     EXPECT_EQ(api().DoConnectDlg(&variable, type_), 2);  // the copy's password is cleared first
+}
+
+// The file source with the Paradox driver's code is logged in once, before
+// its first table is opened, with the user name, the network path and the
+// sharing method of the settings store.
+TEST_F(Connections, FileSourceIsLoggedInOnceWithTheStoredSharingSettings) {
+    const int files = box_->TypeOf(2);
+    ASSERT_GE(files, 0);
+    HKEYIO store = KeyIoOpen("Quarn", 0, "Vellomar\0", "99.0\0", "VELLOMAR.INI");
+    ASSERT_NE(store, HKEYIO{});
+    KeyIoWriteString(store, HKEY_CURRENT_USER, "General", "sParadoxUserName", "anna");
+    KeyIoWriteString(store, HKEY_CURRENT_USER, "General", "sParadoxNetFilePath", "/srv/net");
+    KeyIoWriteString(store, HKEY_CURRENT_USER, "General", "sParadoxSharingMethod", "Pdox3+");
+    KeyIoClose(store);
+    for (int open = 0; open < 2; ++open) {
+        TableHandle* h = nullptr;
+        OpenParameterBlock block{};
+        EXPECT_NE(api().XOpenTable(files, 0, box_->File("t.fp").c_str(), &h, &block), 0);  // no tables here
+        EXPECT_EQ(h, nullptr);
+    }
+    EXPECT_EQ(log_->fileLogins, 1);
+    EXPECT_STREQ(log_->lastUser, "anna");
+    EXPECT_STREQ(log_->lastServer, "/srv/net");
+    EXPECT_STREQ(log_->lastPassword, "");
+    EXPECT_EQ(log_->fileSharing, 1);  // "PDOX3+" in any case; 2 for every other method
+    EXPECT_TRUE(List().empty());      // a one-time log-in makes no connection record
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct LoginLog {
     int attempts;
     int fileLogins;
     SlotWord fileSharing;
+    int refuseIds;
 };
 
 class Connections : public ::testing::Test {
@@ -49,7 +50,7 @@ protected:
         log_ = reinterpret_cast<LoginLog* (*)()>(box_->DriverExport("login", "FakeLoginLog"))();
         ASSERT_NE(log_, nullptr);
         Drop(r);
-        *log_ = LoginLog{0, 0, 100, "", "", "", 0, 0, 0};
+        *log_ = LoginLog{0, 0, 100, "", "", "", 0, 0, 0, 0};
     }
     void TearDown() override {
         while (EngineConnectionRecord* r = api().GetConnectionList()) Drop(r);
@@ -180,6 +181,51 @@ TEST_F(Connections, ConnectDialogGivesUpWithoutAWayToLogIn) {
     std::strcpy(given.password, "p");
     variable = &given;
     EXPECT_EQ(api().DoConnectDlg(&variable, type_), 2);  // the copy's password is cleared first
+}
+
+// The groupware source gives connection-id data after each log-in and shows
+// its own log-in dialog.
+TEST_F(Connections, ConnectionIdsAndTheSourcesOwnLogInDialog) {
+    constexpr uint32_t kGroupware = 17;
+    const int groupware = box_->TypeOf(kGroupware);
+    ASSERT_GE(groupware, 0);
+    EngineConnectionRecord* r = nullptr;
+    ASSERT_EQ(api().MakeConnection(kGroupware, "G1", nullptr, "u", 0, "p", 0, &r), 0);
+    ASSERT_NE(r->connectionId, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(r->connectionId)), "id" + std::to_string(r->handle));
+    // Data the source cannot give is dropped; the log-in stands.
+    log_->refuseIds = 1;
+    ASSERT_EQ(api().MakeConnection(kGroupware, "G2", nullptr, "u", 0, "p", 0, &r), 0);
+    EXPECT_EQ(r->connectionId, nullptr);
+    EXPECT_NE(r->handle, 0u);
+    log_->refuseIds = 0;
+    // A record made without a log-in keeps the caller's data, as long as the source says.
+    const char data[12] = "abcdefghijk";
+    ASSERT_EQ(api().MakeConnection(kGroupware, "G3", data, "u", 0, nullptr, 1, &r), 0);
+    ASSERT_NE(r->connectionId, nullptr);
+    EXPECT_EQ(std::memcmp(r->connectionId, data, 8), 0);
+    EXPECT_EQ(r->handle, 0u);
+
+    // The source asks for the password itself (the record's own is never passed on).
+    EngineConnectionRecord given{};
+    given.typeCode = kGroupware;
+    std::strcpy(given.server, "G4");
+    std::strcpy(given.user, "u");
+    std::strcpy(given.password, "stale");
+    EngineConnectionRecord* variable = &given;
+    ASSERT_EQ(api().DoConnectDlg(&variable, groupware), 0);
+    ASSERT_NE(variable, nullptr);
+    EXPECT_NE(variable, &given);
+    EXPECT_NE(variable->handle, 0u);
+    EXPECT_STREQ(log_->lastPassword, "");
+    EXPECT_STREQ(given.password, "stale");  // the caller's record is left alone
+    // A user who cancels the source's dialog gave up: nothing is listed.
+    const size_t listed = List().size();
+    std::strcpy(given.server, "Cancel");
+    variable = &given;
+    EXPECT_EQ(api().DoConnectDlg(&variable, groupware), 2);
+    EXPECT_EQ(variable, nullptr);
+    EXPECT_EQ(List().size(), listed);
 }
 
 // The file source with the Paradox driver's code is logged in once, before

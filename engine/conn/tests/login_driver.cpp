@@ -32,7 +32,11 @@ struct LoginLog {
     int attempts = 0;  // log-ins tried, failed ones too
     int fileLogins = 0;
     SlotWord fileSharing = 0;  // the last argument of the file source's log-in
+    int refuseIds = 0;         // connection-id data cannot be given
 } g_log;
+
+constexpr SlotWord kGroupwareCode = 17;
+constexpr SlotWord kGroupwareIdSize = 8;
 
 constexpr SlotWord kFileSourceCode = 2;
 
@@ -58,6 +62,8 @@ int DBLogin(SlotWord typeCode, const char* user, const char* password, const cha
     struct stat file {};
     if (location.find('/') != std::string::npos && stat(location.c_str(), &file) != 0) return -1001;
     if (password && std::strcmp(password, "cancel") == 0) return -7002;
+    // Without a password the source asks the user itself; "Cancel" servers stand for a user who gives up.
+    if ((!password || !*password) && server && std::strstr(server, "Cancel")) return -7002;
     if (password && std::strcmp(password, "wrong") == 0) return -7005;
     ++g_log.logins;
     *handle = g_log.nextHandle++;
@@ -69,11 +75,19 @@ int DBLogout(SlotWord) {
     return 0;
 }
 
-// Property 2: a log-in is needed; property 3: no connection-id data.
-int GetPKProperty(SlotWord, SlotWord property, SlotWord, SlotWord* out) {
+// Property 2: a log-in is needed; property 3: the size of the connection-id
+// data (only the groupware source has any).
+int GetPKProperty(SlotWord typeCode, SlotWord property, SlotWord, SlotWord* out) {
     if (property == 2) *out = 1;
-    else if (property == 3) *out = 0;
+    else if (property == 3) *out = typeCode == kGroupwareCode ? kGroupwareIdSize : 0;
     else return -3001;
+    return 0;
+}
+
+// The connection's id: "id" and the handle.
+int GetConnectionID(SlotWord handle, char* block, SlotWord size) {
+    if (g_log.refuseIds) return -3001;
+    std::snprintf(block, static_cast<size_t>(size), "id%lu", static_cast<unsigned long>(handle));
     return 0;
 }
 
@@ -108,6 +122,7 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotDBLogout] = S(&DBLogout);
     v.slots[kSlotGetPKProperty] = S(&GetPKProperty);
     v.slots[kSlotGetConnectionInfoByID] = S(&GetConnectionInfoByID);
+    v.slots[kSlotGetConnectionID] = S(&GetConnectionID);
     return v;
 }
 const DriverFunctionVector g_vector = MakeVector();
@@ -131,6 +146,7 @@ FAKE_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE, const HostCallback
         std::snprintf(record->inlineExtension, sizeof record->inlineExtension, "%s", kind.extension);
         record->extensions = record->inlineExtension;
         record->maxFields = 100;
+        record->odbcYesNo248 = kind.code == kGroupwareCode;  // shows its own log-in dialog
     }
     *number = count;
     return 0;

@@ -471,6 +471,15 @@ TEST_F(SqlPeer, SavedQueryFilesOpenAsTheirStatement) {
         EXPECT_EQ(ReadAll(h), expected) << n;
         box_->api.XCloseTable(h);
     }
+    // "dbase" names the first dBASE IV type when no type is called so.
+    {
+        std::ofstream(box_->File("byword.qry"), std::ios::binary) << "Type=dbase\r\n" << statement << "\r\n";
+        TableHandle* h = nullptr;
+        OpenParameterBlock block{};
+        ASSERT_EQ(box_->api.XOpenTable(queryType, 0, box_->File("byword.qry").c_str(), &h, &block), 0);
+        EXPECT_EQ(ReadAll(h), expected);
+        box_->api.XCloseTable(h);
+    }
     // A copy opens alike; the copy's name takes the query extension.
     ASSERT_EQ(box_->api.CopyQuery(box_->File("saved1.qry").c_str(), box_->File("copied.dbf").c_str()), 0);
     TableHandle* h = nullptr;

@@ -297,4 +297,25 @@ TEST_F(SqlSelect, SavedQueryLogsInAndRunsTheStatementOnTheConnection) {
     EXPECT_EQ(copied, "TYPE = \"Fake SQL server\"\r\nSERVER = sales-db\r\nUSER = ann\r\nSELECT name\r\nFROM sales\r\n");
 }
 
+// On a connection, a qualifier the source opens as a category makes the
+// name a category path; any other qualifier stays before a point.
+TEST_F(SqlSelect, ParseFileNameGivesCategoryPathsOnAConnection) {
+    EngineConnectionRecord* c = nullptr;
+    ASSERT_EQ(box_->api.MakeConnection(kSqlSourceType, "srv", nullptr, "u", 0, "p", 0, &c), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"select a from owner.t", "OWNER\\T"},
+        {"select a from \"OWNER\".t x where x.a = 1", "OWNER\\T"},
+        {"select a from other.t", "OTHER.T"},
+        {"select a from t", "T"},
+    };
+    for (const auto& [sql, expected] : cases) {
+        char name[261] = "stale";
+        EXPECT_EQ(box_->api.SQLParseFileName(c, type_, sql, 0, name), 0) << sql;
+        EXPECT_STREQ(name, expected) << sql;
+    }
+    char name[261];
+    EXPECT_EQ(box_->api.SQLParseFileName(nullptr, type_, "select a from owner.t", 0, name), 0);
+    EXPECT_STREQ(name, "OWNER.T");  // without a connection no category is opened
+}
+
 }  // namespace

@@ -183,6 +183,47 @@ TEST_F(Connections, ConnectDialogGivesUpWithoutAWayToLogIn) {
     EXPECT_EQ(api().DoConnectDlg(&variable, type_), 2);  // the copy's password is cleared first
 }
 
+// The log-in defaults of the command line are tried quietly first; when the
+// source refuses them it is asked again without the password.
+TEST_F(Connections, ConnectDialogTriesTheDefaultsQuietlyFirst) {
+    struct Defaults {
+        ~Defaults() { box_->defaultUser = box_->defaultPassword = nullptr; }
+    } restore;
+    box_->defaultUser = "dflt";
+    box_->defaultPassword = "secret";
+    EngineConnectionRecord given{};
+    given.typeCode = kServerType;
+    std::strcpy(given.server, "Q1");
+    EngineConnectionRecord* variable = &given;
+    ASSERT_EQ(api().DoConnectDlg(&variable, type_), 0);
+    ASSERT_NE(variable, nullptr);
+    EXPECT_STREQ(variable->user, "dflt");
+    EXPECT_STREQ(log_->lastPassword, "secret");
+    // A refused password: once more without it.
+    box_->defaultPassword = "wrong";
+    std::strcpy(given.server, "Q2");
+    variable = &given;
+    const int before = log_->attempts;
+    ASSERT_EQ(api().DoConnectDlg(&variable, type_), 0);
+    EXPECT_EQ(log_->attempts - before, 2);
+    EXPECT_STREQ(log_->lastPassword, "");
+    ASSERT_NE(variable, nullptr);
+    EXPECT_STREQ(variable->server, "Q2");
+    // A cancelled dialog is the user giving up, not a reason to ask again.
+    box_->defaultPassword = "cancel";
+    std::strcpy(given.server, "Q3");
+    variable = &given;
+    const int tried = log_->attempts;
+    EXPECT_EQ(api().DoConnectDlg(&variable, type_), 2);
+    EXPECT_EQ(log_->attempts - tried, 1);
+    EXPECT_EQ(variable, nullptr);
+    // Without a server nothing is tried quietly.
+    given.server[0] = '\0';
+    variable = &given;
+    EXPECT_EQ(api().DoConnectDlg(&variable, type_), 2);
+    EXPECT_EQ(log_->attempts - tried, 1);
+}
+
 // The groupware source gives connection-id data after each log-in and shows
 // its own log-in dialog.
 TEST_F(Connections, ConnectionIdsAndTheSourcesOwnLogInDialog) {

@@ -136,9 +136,15 @@ TEST_F(SqlSelect, RowsAndLongMemosOfTheSourcesSelect) {
 
 TEST_F(SqlSelect, StatementsThatCannotBeWrittenBackGiveReadOnlyResults) {
     for (const char* sql : {"SELECT COUNT(*) FROM sales", "SELECT DISTINCT name FROM sales",
-                            "SELECT name FROM sales, regions", "SELECT name FROM sales WHERE locked = 1"}) {
+                            "SELECT name FROM sales, regions", "SELECT name FROM sales WHERE locked = 1",
+                            "SELECT name FROM sales INNER JOIN regions ON sales.r = regions.r",
+                            "SELECT name FROM sales UNION SELECT name FROM old_sales",
+                            "SELECT name\r\nFROM sales,\r\n     regions"}) {
         TableHandle* h = Open(sql);
         ASSERT_NE(h, nullptr) << sql;
+        if (!std::strstr(sql, "locked")) {
+            EXPECT_EQ(log_->lastReadOnly, 1) << sql;
+        }
         std::vector<uint8_t> buffer(h->recordSize + 256);
         ASSERT_EQ(ReadFirst(h, buffer), 0) << sql;
         EXPECT_NE(box_->api.XModifyRecord(h, reinterpret_cast<SlotWord>(buffer.data()), 0), 0) << sql;

@@ -506,6 +506,40 @@ TEST_F(SqlPeer, SavedQueryFilesOpenAsTheirStatement) {
     EXPECT_EQ(box_->api.XOpenTable(queryType, 0, box_->File("missing.qry").c_str(), &h, &block), -1001);
 }
 
+// Records another program marked deleted (python3-dbf, table not packed)
+// are no rows, with or without a condition or an ordering.
+TEST_F(SqlPeer, RecordsMarkedDeletedAreNoRows) {
+    const std::string copy = box_->File("people_deleted.dbf");
+    std::filesystem::copy_file(path_, copy, std::filesystem::copy_options::overwrite_existing);
+    path_ = copy;
+    const std::string script = box_->File("deleter.py");
+    std::ofstream(script) << "import dbf\n"
+                          << "t = dbf.Table(r'" << path_ << "')\n"
+                          << "t.open(dbf.READ_WRITE)\n"
+                          << "for r in t:\n"
+                          << "    if r.name.strip() in ('Anna', 'Hugo', 'Kim'):\n"
+                          << "        dbf.delete(r)\n"
+                          << "t.close()\n";
+    ASSERT_EQ(std::system((std::string(kPython) + " " + script).c_str()), 0);
+    Exec("delete from people where name in ('Anna', 'Hugo', 'Kim')");
+    const PeerCase cases[] = {
+        {"select * from people", "select * from people order by rowid", true},
+        {"select name from people where age > 20", nullptr, false},
+        {"select name, salary from people where salary > 2000 order by salary desc", nullptr, true},
+        {"select name, age from people order by age desc, name", nullptr, true},
+        {"select name from people where name like '%n%'", nullptr, false},
+    };
+    for (const PeerCase& c : cases) {
+        Rows expected = Sqlite(c.sqlite ? c.sqlite : c.ours);
+        Rows got = Run(c.ours);
+        if (!c.ordered) {
+            std::sort(expected.begin(), expected.end());
+            std::sort(got.begin(), got.end());
+        }
+        EXPECT_EQ(got, expected) << c.ours;
+    }
+}
+
 // Rows changed, added and deleted through a result table reach the dBASE
 // file, as python3-dbf reads it.
 TEST_F(SqlPeer, ChangesThroughAResultReachTheTable) {

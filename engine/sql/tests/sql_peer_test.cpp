@@ -81,6 +81,12 @@ std::string Number(double d) {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+struct PeerCase {
+    const char* ours;
+    const char* sqlite;  // null: the same text
+    bool ordered;        // the statement fixes the row order
+};
+
 class SqlPeer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -220,6 +226,23 @@ protected:
         return box_->api.SQLOpen(nullptr, box_->DbaseType(), Ours(sql).c_str(), h, &block);
     }
 
+    // Each statement returns SQLite's rows (in its order where the statement
+    // fixes one), and SQLite returns some.
+    template <size_t N>
+    void ExpectRowsOfSqlite(const PeerCase (&cases)[N]) {
+        for (const PeerCase& c : cases) {
+            const std::string theirs = c.sqlite ? c.sqlite : c.ours;
+            Rows expected = Sqlite(theirs);
+            Rows got = Run(c.ours);
+            if (!c.ordered) {
+                std::sort(expected.begin(), expected.end());
+                std::sort(got.begin(), got.end());
+            }
+            EXPECT_EQ(got, expected) << c.ours;
+            EXPECT_FALSE(expected.empty()) << theirs;
+        }
+    }
+
     Rows Run(const std::string& sql, int* status = nullptr) {
         TableHandle* h = nullptr;
         const int r = Open(sql, &h);
@@ -236,12 +259,6 @@ protected:
 };
 
 SqlSandbox* SqlPeer::box_ = nullptr;
-
-struct PeerCase {
-    const char* ours;
-    const char* sqlite;  // null: the same text
-    bool ordered;        // the statement fixes the row order
-};
 
 TEST_F(SqlPeer, SelectStatementsReturnWhatSqliteReturns) {
     const PeerCase cases[] = {
@@ -309,17 +326,7 @@ TEST_F(SqlPeer, SelectStatementsReturnWhatSqliteReturns) {
         {"select name from people where age >= 30 and age <= 40 and city is not null or name = 'Kim'", nullptr,
          false},
     };
-    for (const PeerCase& c : cases) {
-        const std::string theirs = c.sqlite ? c.sqlite : c.ours;
-        Rows expected = Sqlite(theirs);
-        Rows got = Run(c.ours);
-        if (!c.ordered) {
-            std::sort(expected.begin(), expected.end());
-            std::sort(got.begin(), got.end());
-        }
-        EXPECT_EQ(got, expected) << c.ours;
-        EXPECT_FALSE(expected.empty()) << theirs;
-    }
+    ExpectRowsOfSqlite(cases);
 }
 
 // The scalar functions of the escape clause, in select lists and in WHERE
@@ -356,17 +363,7 @@ TEST_F(SqlPeer, EscapeFunctionsReturnWhatSqliteReturns) {
          "substr(name, 1, 1) || 'xy' || substr(name, 3), city || city from people where city is not null",
          false},
     };
-    for (const PeerCase& c : cases) {
-        const std::string theirs = c.sqlite ? c.sqlite : c.ours;
-        Rows expected = Sqlite(theirs);
-        Rows got = Run(c.ours);
-        if (!c.ordered) {
-            std::sort(expected.begin(), expected.end());
-            std::sort(got.begin(), got.end());
-        }
-        EXPECT_EQ(got, expected) << c.ours;
-        EXPECT_FALSE(expected.empty()) << theirs;
-    }
+    ExpectRowsOfSqlite(cases);
 }
 
 // The first open logs the file drivers in with the user's sharing preferences,
@@ -529,15 +526,7 @@ TEST_F(SqlPeer, RecordsMarkedDeletedAreNoRows) {
         {"select name, age from people order by age desc, name", nullptr, true},
         {"select name from people where name like '%n%'", nullptr, false},
     };
-    for (const PeerCase& c : cases) {
-        Rows expected = Sqlite(c.sqlite ? c.sqlite : c.ours);
-        Rows got = Run(c.ours);
-        if (!c.ordered) {
-            std::sort(expected.begin(), expected.end());
-            std::sort(got.begin(), got.end());
-        }
-        EXPECT_EQ(got, expected) << c.ours;
-    }
+    ExpectRowsOfSqlite(cases);
 }
 
 // Rows changed, added and deleted through a result table reach the dBASE

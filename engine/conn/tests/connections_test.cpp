@@ -190,38 +190,40 @@ TEST_F(Connections, ConnectDialogTriesTheDefaultsQuietlyFirst) {
         ~Defaults() { box_->defaultUser = box_->defaultPassword = nullptr; }
     } restore;
     box_->defaultUser = "dflt";
-    box_->defaultPassword = "secret";
-    EngineConnectionRecord given{};
-    given.typeCode = kServerType;
-    std::strcpy(given.server, "Q1");
-    EngineConnectionRecord* variable = &given;
-    ASSERT_EQ(api().DoConnectDlg(&variable, type_), 0);
-    ASSERT_NE(variable, nullptr);
-    EXPECT_STREQ(variable->user, "dflt");
-    EXPECT_STREQ(log_->lastPassword, "secret");
-    // A refused password: once more without it.
-    box_->defaultPassword = "wrong";
-    std::strcpy(given.server, "Q2");
-    variable = &given;
-    const int before = log_->attempts;
-    ASSERT_EQ(api().DoConnectDlg(&variable, type_), 0);
-    EXPECT_EQ(log_->attempts - before, 2);
-    EXPECT_STREQ(log_->lastPassword, "");
-    ASSERT_NE(variable, nullptr);
-    EXPECT_STREQ(variable->server, "Q2");
-    // A cancelled dialog is the user giving up, not a reason to ask again.
-    box_->defaultPassword = "cancel";
-    std::strcpy(given.server, "Q3");
-    variable = &given;
-    const int tried = log_->attempts;
-    EXPECT_EQ(api().DoConnectDlg(&variable, type_), 2);
-    EXPECT_EQ(log_->attempts - tried, 1);
-    EXPECT_EQ(variable, nullptr);
-    // Without a server nothing is tried quietly.
-    given.server[0] = '\0';
-    variable = &given;
-    EXPECT_EQ(api().DoConnectDlg(&variable, type_), 2);
-    EXPECT_EQ(log_->attempts - tried, 1);
+    struct Try {
+        const char* password;
+        const char* server;
+        int status;
+        int attempts;
+        const char* passwordSeen;  // by the source's last log-in
+    };
+    const Try tries[] = {
+        {"secret", "Q1", 0, 1, "secret"},
+        {"wrong", "Q2", 0, 2, ""},         // refused: once more without it
+        {"cancel", "Q3", 2, 1, "cancel"},  // the user gave up: not asked again
+        {"secret", "", 2, 0, nullptr},     // without a server nothing is tried quietly
+    };
+    for (const Try& t : tries) {
+        box_->defaultPassword = t.password;
+        EngineConnectionRecord given{};
+        given.typeCode = kServerType;
+        std::strcpy(given.server, t.server);
+        EngineConnectionRecord* variable = &given;
+        const int before = log_->attempts;
+        EXPECT_EQ(api().DoConnectDlg(&variable, type_), t.status) << t.password;
+        EXPECT_EQ(log_->attempts - before, t.attempts) << t.password;
+        if (t.passwordSeen) {
+            EXPECT_STREQ(log_->lastPassword, t.passwordSeen) << t.password;
+        }
+        if (t.status != 0) {
+            EXPECT_EQ(variable, nullptr) << t.password;
+        } else if (variable) {
+            EXPECT_STREQ(variable->user, "dflt");
+            EXPECT_STREQ(variable->server, t.server);
+        } else {
+            ADD_FAILURE() << t.password;
+        }
+    }
 }
 
 // The groupware source gives connection-id data after each log-in and shows

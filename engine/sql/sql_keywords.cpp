@@ -26,12 +26,13 @@ bool SelectListHasAggregate(const std::string& upper) {
     return false;
 }
 
-// The FROM part names more than one table (a comma between names).
+// The FROM part names more than one table (a comma between names) or reads
+// from a nested select (a parenthesis before the part ends).
 bool FromHasSeveralTables(const std::string& upper, size_t at) {
     static const char* const kEnds[] = {" WHERE ", " ORDER ", " GROUP ", " HAVING ", " UNION ", " FOR "};
     while (at < upper.size()) {
         const char c = upper[at];
-        if (c == ',') return true;
+        if (c == ',' || c == '(') return true;
         if (c != ' ') {
             ++at;
             continue;
@@ -46,12 +47,16 @@ bool FromHasSeveralTables(const std::string& upper, size_t at) {
     return false;
 }
 
+// Rows of a union or of a join of any kind are no rows of one table: when
+// unsure, a statement's result is never written back.
 bool ReadOnly(const std::string& upper) {
     if (!Has(upper, "SELECT") || !Has(upper, " FROM ") || Has(upper, " ALL ") || Has(upper, " DISTINCT ")) return true;
     if (SelectListHasAggregate(upper)) return true;
+    for (const char* combined : {" UNION ", " INTERSECT ", " EXCEPT ", " MINUS "})
+        if (Has(upper, combined)) return true;
     size_t at = upper.find(" FROM ") + 6;
     const std::string rest = upper.substr(at);
-    if (Has(rest, "LEFT") && Has(rest, " OUTER ") && Has(rest, " JOIN ")) return true;
+    if (Has(rest, " JOIN ")) return true;
     while (at < upper.size() && upper[at] == ' ') ++at;
     if (const size_t group = upper.find(" GROUP ", at); group != std::string::npos) {
         const size_t by = upper.find("BY", group + 7);
@@ -73,6 +78,10 @@ VLMR_EXPORT int SqlStatementIsReadOnly(const char* text) {
     } catch (const std::bad_alloc&) {
         return kEngineOutOfMemory;
     }
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Line breaks and tabs separate words as blanks do.
+    for (char& c : upper) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        c = std::isspace(u) ? ' ' : static_cast<char>(std::toupper(u));
+    }
     return qengine::sql::ReadOnly(upper) ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "odbc_fixture.h"
 #include "qengine.h"
 #include "qengine_ops.h"
+#include "qengine_conn.h"
+#include "qengine_sql.h"
 #include "vlmrexpr.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +40,8 @@ public:
         fs::copy_file(lib + "vellomar/lqodbc.so", folder_ + "/vellomar/lqodbc.so");
         // ODBC tables are served to the engine through its scratch-table cache.
         fs::copy_file(lib + "vellomar/lqzdb.so", folder_ + "/vellomar/lqzdb.so");
+        // The dBASE driver offers the saved-query type.
+        fs::copy_file(lib + "vellomar/lqdbf.so", folder_ + "/vellomar/lqdbf.so");
         for (const char* dependency :
              {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so", "libvlmrans1.so"})
             if (!dlopen((lib + dependency).c_str(), RTLD_NOW | RTLD_GLOBAL)) throw std::runtime_error(dlerror());
@@ -67,6 +72,11 @@ public:
     int IndexOf(const std::string& name) const {
         for (uint32_t i = 0; i < count_; ++i)
             if (name == types_[i].displayName) return static_cast<int>(i);
+        return -1;
+    }
+    int IndexOfCode(uint32_t code) const {
+        for (uint32_t i = 0; i < count_; ++i)
+            if (types_[i].typeCode == code) return static_cast<int>(i);
         return -1;
     }
     std::vector<uint32_t> OdbcCodes() const {
@@ -560,6 +570,63 @@ TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
     UseFinds(box, pgType, p.connection, true);
     UseSelects(box, pgType, p.connection, true);
     EXPECT_EQ(logout(pgType, p.connection), 0);
+}
+
+// A saved query file naming the SQLite data source: opened as a table, it
+// logs in with the file's user and password and serves the rows the tool
+// selects; its copy holds no password and opens on the connection made.
+TEST(ThroughEngine, SavedQueryFilesRunOnTheirDataSource) {
+    int started = -1;
+    EngineSandbox& box = SharedBox(&started);
+    ASSERT_EQ(started, 0);
+    const int queryType = box.IndexOfCode(kTypeCodeSavedQuery);
+    ASSERT_GE(queryType, 0);
+    SqliteQuery("DROP TABLE IF EXISTS qsales; CREATE TABLE qsales (name VARCHAR(20), amount NUMERIC(9,2));"
+                "INSERT INTO qsales VALUES ('delta', 40.5), ('alpha', 12), ('charlie', NULL), ('bravo', 99.25),"
+                "('echo', 3);");
+    const std::string statement = "SELECT name, amount FROM qsales WHERE amount > 10 ORDER BY name";
+    const std::string file = Env().folder + "/sales.qry";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "TYPE = " << kSqliteDriver << "\r\nSERVER = " << kSqliteDsn << "\r\nUSER = ann\r\nPWD = \"s3cret\"\r\n"
+            << statement << "\r\n";
+    }
+    auto open = box.Get<decltype(&XOpenTable)>("XOpenTable");
+    auto close = box.Get<decltype(&XCloseTable)>("XCloseTable");
+    auto copy = box.Get<decltype(&CopyQuery)>("CopyQuery");
+    const std::string expected = SqliteQuery("SELECT name || '|' || CAST(CAST(amount * 100 AS INTEGER) AS VARCHAR(20)) "
+                                             "FROM qsales WHERE amount > 10 ORDER BY name;");
+    const auto rowsOf = [&](const std::string& path) {
+        TableHandle* h = nullptr;
+        OpenParameterBlock block{};
+        const int r = open(queryType, 0, path.c_str(), &h, &block);
+        if (r != 0) return "status " + std::to_string(r);
+        std::string rows;
+        for (const std::string& row : EngineReadAll(box, h, nullptr)) rows += row + "\n";
+        close(h);
+        return rows;
+    };
+    EXPECT_EQ(rowsOf(file), expected);
+    ASSERT_EQ(copy(file.c_str(), (Env().folder + "/copied.txt").c_str()), 0);
+    EXPECT_EQ(ReadTextFile(Env().folder + "/copied.QRY").find("s3cret"), std::string::npos);
+    EXPECT_EQ(rowsOf(Env().folder + "/copied.QRY"), expected);
+    auto list = box.Get<decltype(&GetConnectionList)>("GetConnectionList");
+    auto remove = box.Get<decltype(&RemoveConnect)>("RemoveConnect");
+    auto disconnect = box.Get<decltype(&Disconnect)>("Disconnect");
+    auto release = box.Get<decltype(&FreeConnection)>("FreeConnection");
+    // One connection: the copy's log-in, on the server text the driver
+    // completed at the first log-in, was merged into the first one.
+    int connections = 0;
+    while (EngineConnectionRecord* c = list()) {
+        EXPECT_EQ(std::string(c->server).rfind(std::string(kSqliteDsn) + "!", 0), 0u) << c->server;
+        EXPECT_EQ(std::string(c->server).find("s3cret"), std::string::npos);
+        EXPECT_STREQ(c->user, "ann");
+        disconnect(c);
+        remove(c);
+        release(c);
+        ++connections;
+    }
+    EXPECT_EQ(connections, 1);
 }
 
 }  // namespace

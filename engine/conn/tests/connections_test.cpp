@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "../../sql/tests/sql_sandbox.h"
+#include "platform/keyio.h"
+#include "platform/win_registry.h"
 
 namespace {
 
@@ -21,6 +23,10 @@ struct LoginLog {
     char lastUser[64];
     char lastPassword[64];
     char lastServer[300];
+    int attempts;
+    int fileLogins;
+    SlotWord fileSharing;
+    int refuseIds;
 };
 
 class Connections : public ::testing::Test {
@@ -44,7 +50,7 @@ protected:
         log_ = reinterpret_cast<LoginLog* (*)()>(box_->DriverExport("login", "FakeLoginLog"))();
         ASSERT_NE(log_, nullptr);
         Drop(r);
-        *log_ = LoginLog{0, 0, 100, "", "", ""};
+        *log_ = LoginLog{0, 0, 100, "", "", "", 0, 0, 0, 0};
     }
     void TearDown() override {
         while (EngineConnectionRecord* r = api().GetConnectionList()) Drop(r);
@@ -175,6 +181,120 @@ TEST_F(Connections, ConnectDialogGivesUpWithoutAWayToLogIn) {
     std::strcpy(given.password, "p");
     variable = &given;
     EXPECT_EQ(api().DoConnectDlg(&variable, type_), 2);  // the copy's password is cleared first
+}
+
+// The log-in defaults of the command line are tried quietly first; when the
+// source refuses them it is asked again without the password.
+TEST_F(Connections, ConnectDialogTriesTheDefaultsQuietlyFirst) {
+    struct Defaults {
+        ~Defaults() { box_->defaultUser = box_->defaultPassword = nullptr; }
+    } restore;
+    box_->defaultUser = "dflt";
+    struct Try {
+        const char* password;
+        const char* server;
+        int status;
+        int attempts;
+        const char* passwordSeen;  // by the source's last log-in
+    };
+    const Try tries[] = {
+        {"secret", "Q1", 0, 1, "secret"},
+        {"wrong", "Q2", 0, 2, ""},         // refused: once more without it
+        {"cancel", "Q3", 2, 1, "cancel"},  // the user gave up: not asked again
+        {"secret", "", 2, 0, nullptr},     // without a server nothing is tried quietly
+    };
+    for (const Try& t : tries) {
+        box_->defaultPassword = t.password;
+        EngineConnectionRecord given{};
+        given.typeCode = kServerType;
+        std::strcpy(given.server, t.server);
+        EngineConnectionRecord* variable = &given;
+        const int before = log_->attempts;
+        EXPECT_EQ(api().DoConnectDlg(&variable, type_), t.status) << t.password;
+        EXPECT_EQ(log_->attempts - before, t.attempts) << t.password;
+        if (t.passwordSeen) {
+            EXPECT_STREQ(log_->lastPassword, t.passwordSeen) << t.password;
+        }
+        if (t.status != 0) {
+            EXPECT_EQ(variable, nullptr) << t.password;
+        } else if (variable) {
+            EXPECT_STREQ(variable->user, "dflt");
+            EXPECT_STREQ(variable->server, t.server);
+        } else {
+            ADD_FAILURE() << t.password;
+        }
+    }
+}
+
+// The groupware source gives connection-id data after each log-in and shows
+// its own log-in dialog.
+TEST_F(Connections, ConnectionIdsAndTheSourcesOwnLogInDialog) {
+    constexpr uint32_t kGroupware = 17;
+    const int groupware = box_->TypeOf(kGroupware);
+    ASSERT_GE(groupware, 0);
+    EngineConnectionRecord* r = nullptr;
+    ASSERT_EQ(api().MakeConnection(kGroupware, "G1", nullptr, "u", 0, "p", 0, &r), 0);
+    ASSERT_NE(r->connectionId, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(r->connectionId)), "id" + std::to_string(r->handle));
+    // Data the source cannot give is dropped; the log-in stands.
+    log_->refuseIds = 1;
+    ASSERT_EQ(api().MakeConnection(kGroupware, "G2", nullptr, "u", 0, "p", 0, &r), 0);
+    EXPECT_EQ(r->connectionId, nullptr);
+    EXPECT_NE(r->handle, 0u);
+    log_->refuseIds = 0;
+    // A record made without a log-in keeps the caller's data, as long as the source says.
+    const char data[12] = "abcdefghijk";
+    ASSERT_EQ(api().MakeConnection(kGroupware, "G3", data, "u", 0, nullptr, 1, &r), 0);
+    ASSERT_NE(r->connectionId, nullptr);
+    EXPECT_EQ(std::memcmp(r->connectionId, data, 8), 0);
+    EXPECT_EQ(r->handle, 0u);
+
+    // The source asks for the password itself (the record's own is never passed on).
+    EngineConnectionRecord given{};
+    given.typeCode = kGroupware;
+    std::strcpy(given.server, "G4");
+    std::strcpy(given.user, "u");
+    std::strcpy(given.password, "stale");
+    EngineConnectionRecord* variable = &given;
+    ASSERT_EQ(api().DoConnectDlg(&variable, groupware), 0);
+    ASSERT_NE(variable, nullptr);
+    EXPECT_NE(variable, &given);
+    EXPECT_NE(variable->handle, 0u);
+    EXPECT_STREQ(log_->lastPassword, "");
+    EXPECT_STREQ(given.password, "stale");  // the caller's record is left alone
+    // A user who cancels the source's dialog gave up: nothing is listed.
+    const size_t listed = List().size();
+    std::strcpy(given.server, "Cancel");
+    variable = &given;
+    EXPECT_EQ(api().DoConnectDlg(&variable, groupware), 2);
+    EXPECT_EQ(variable, nullptr);
+    EXPECT_EQ(List().size(), listed);
+}
+
+// The file source with the Paradox driver's code is logged in once, before
+// its first table is opened, with the user name, the network path and the
+// sharing method of the settings store.
+TEST_F(Connections, FileSourceIsLoggedInOnceWithTheStoredSharingSettings) {
+    const int files = box_->TypeOf(2);
+    ASSERT_GE(files, 0);
+    HKEYIO store = KeyIoOpen("Quarn", 0, "Vellomar\0", "99.0\0", "VELLOMAR.INI");
+    ASSERT_NE(store, HKEYIO{});
+    KeyIoWriteString(store, HKEY_CURRENT_USER, "General", "sParadoxUserName", "anna");
+    KeyIoWriteString(store, HKEY_CURRENT_USER, "General", "sParadoxNetFilePath", "/srv/net");
+    KeyIoWriteString(store, HKEY_CURRENT_USER, "General", "sParadoxSharingMethod", "Pdox3+");
+    KeyIoClose(store);
+    for (int open = 0; open < 2; ++open) {
+        TableHandle* h = nullptr;
+        OpenParameterBlock block{};
+        EXPECT_NE(api().XOpenTable(files, 0, box_->File("t.fp").c_str(), &h, &block), 0);  // no tables here
+        EXPECT_EQ(h, nullptr);
+    }
+    EXPECT_EQ(log_->fileLogins, 1);
+    EXPECT_STREQ(log_->lastUser, "anna");
+    EXPECT_STREQ(log_->lastServer, "/srv/net");
+    EXPECT_STREQ(log_->lastPassword, "");
+    EXPECT_EQ(log_->fileSharing, 1);  // "PDOX3+" in any case; 2 for every other method
+    EXPECT_TRUE(List().empty());      // a one-time log-in makes no connection record
 }
 
 }  // namespace

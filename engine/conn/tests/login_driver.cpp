@@ -1,5 +1,7 @@
-// A fake server data source for the connection tests, as two types: a
-// server (code 205) and a groupware source (code 17). Log-ins succeed
+// A fake server data source for the connection tests, as three types: a
+// server (code 205), a groupware source (code 17) and a file source with the
+// Paradox driver's code (2), whose one-time log-in hands over the user's
+// sharing settings and is only recorded. Log-ins succeed
 // unless the password is "wrong" (-7005) or "cancel" (-7002), the server
 // text holds "unreachable" (-7010) or "Gone" or its location (the part
 // before "!") is a path to no file (-1001, not found); every
@@ -28,24 +30,40 @@ struct LoginLog {
     char lastPassword[64] = "";
     char lastServer[300] = "";
     int attempts = 0;  // log-ins tried, failed ones too
+    int fileLogins = 0;
+    SlotWord fileSharing = 0;  // the last argument of the file source's log-in
+    int refuseIds = 0;         // connection-id data cannot be given
 } g_log;
+
+constexpr SlotWord kGroupwareCode = 17;
+constexpr SlotWord kGroupwareIdSize = 8;
+
+constexpr SlotWord kFileSourceCode = 2;
 
 int InitDB() { return 0; }
 int ExitDB(HMODULE) { return 0; }
 int ExecEnd() { return 0; }
 
-int DBLogin(SlotWord, const char* user, const char* password, const char* server, const char*, SlotWord* handle,
-            DataSourceTypeRecord*, HMODULE) {
+int DBLogin(SlotWord typeCode, const char* user, const char* password, const char* server, const char*,
+            SlotWord* handle, DataSourceTypeRecord*, HMODULE) {
     std::snprintf(g_log.lastUser, sizeof g_log.lastUser, "%s", user ? user : "");
     std::snprintf(g_log.lastPassword, sizeof g_log.lastPassword, "%s", password ? password : "");
     std::snprintf(g_log.lastServer, sizeof g_log.lastServer, "%s", server ? server : "");
     ++g_log.attempts;
+    if (typeCode == kFileSourceCode) {
+        // The settings' log-in passes the sharing method where others pass the handle's address.
+        ++g_log.fileLogins;
+        g_log.fileSharing = reinterpret_cast<SlotWord>(handle);
+        return 0;
+    }
     if (server && std::strstr(server, "unreachable")) return -7010;
     if (server && std::strstr(server, "Gone")) return -1001;
     const std::string location = server ? std::string(server).substr(0, std::string(server).find('!')) : "";
     struct stat file {};
     if (location.find('/') != std::string::npos && stat(location.c_str(), &file) != 0) return -1001;
     if (password && std::strcmp(password, "cancel") == 0) return -7002;
+    // Without a password the source asks the user itself; "Cancel" servers stand for a user who gives up.
+    if ((!password || !*password) && server && std::strstr(server, "Cancel")) return -7002;
     if (password && std::strcmp(password, "wrong") == 0) return -7005;
     ++g_log.logins;
     *handle = g_log.nextHandle++;
@@ -57,11 +75,19 @@ int DBLogout(SlotWord) {
     return 0;
 }
 
-// Property 2: a log-in is needed; property 3: no connection-id data.
-int GetPKProperty(SlotWord, SlotWord property, SlotWord, SlotWord* out) {
+// Property 2: a log-in is needed; property 3: the size of the connection-id
+// data (only the groupware source has any).
+int GetPKProperty(SlotWord typeCode, SlotWord property, SlotWord, SlotWord* out) {
     if (property == 2) *out = 1;
-    else if (property == 3) *out = 0;
+    else if (property == 3) *out = typeCode == kGroupwareCode ? kGroupwareIdSize : 0;
     else return -3001;
+    return 0;
+}
+
+// The connection's id: "id" and the handle.
+int GetConnectionID(SlotWord handle, char* block, SlotWord size) {
+    if (g_log.refuseIds) return -3001;
+    std::snprintf(block, static_cast<size_t>(size), "id%lu", static_cast<unsigned long>(handle));
     return 0;
 }
 
@@ -96,6 +122,7 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotDBLogout] = S(&DBLogout);
     v.slots[kSlotGetPKProperty] = S(&GetPKProperty);
     v.slots[kSlotGetConnectionInfoByID] = S(&GetConnectionInfoByID);
+    v.slots[kSlotGetConnectionID] = S(&GetConnectionID);
     return v;
 }
 const DriverFunctionVector g_vector = MakeVector();
@@ -104,16 +131,24 @@ const DriverFunctionVector g_vector = MakeVector();
 
 FAKE_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE, const HostCallbackTable*, int, uint32_t* number,
                        const char*) {
-    const bool groupware = *number == 2;
+    struct Kind {
+        uint32_t code;
+        const char* name;
+        const char* extension;
+    };
+    static const Kind kinds[] = {{205, "Fake server", "fs"}, {17, "Fake groupware", "fg"}, {2, "Fake files", "fp"}};
+    const uint32_t count = sizeof kinds / sizeof *kinds;
     if (record) {
+        const Kind& kind = kinds[*number >= 1 && *number <= count ? *number - 1 : 0];
         for (TypeCapability& c : record->capabilities) c = TypeCapability{0xffff, 0xffff, 0xffff, 32, 1, 1, 0};
-        record->typeCode = groupware ? 17 : 205;
-        std::snprintf(record->displayName, sizeof record->displayName, groupware ? "Fake groupware" : "Fake server");
-        std::snprintf(record->inlineExtension, sizeof record->inlineExtension, groupware ? "fg" : "fs");
+        record->typeCode = kind.code;
+        std::snprintf(record->displayName, sizeof record->displayName, "%s", kind.name);
+        std::snprintf(record->inlineExtension, sizeof record->inlineExtension, "%s", kind.extension);
         record->extensions = record->inlineExtension;
         record->maxFields = 100;
+        record->odbcYesNo248 = kind.code == kGroupwareCode;  // shows its own log-in dialog
     }
-    *number = 2;
+    *number = count;
     return 0;
 }
 

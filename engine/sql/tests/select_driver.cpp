@@ -3,7 +3,7 @@
 // "locked" opens as a select that cannot be changed. Changes are kept in
 // memory and counted. Tables whose names begin with "served" are to be
 // served through a select (table property 22); a select run on such a
-// table takes it over.
+// table takes it over. The only category is OWNER.
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -119,6 +119,10 @@ int DBLogin(SlotWord, const char* user, const char* password, const char* server
 }
 
 int DBLogout(SlotWord) { return 0; }
+
+int OpenCategory(SlotWord, SlotWord, const char* category) {
+    return category && std::strcmp(category, "OWNER") == 0 ? 0 : -1001;
+}
 
 int OpenSelect(SlotWord connection, const char* text, TableHandle** handleVar, SlotWord* block, TableHandle* table,
                SlotWord readOnly) {
@@ -254,6 +258,7 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotGetPKProperty] = S(&GetPKProperty);
     v.slots[kSlotDBLogin] = S(&DBLogin);
     v.slots[kSlotDBLogout] = S(&DBLogout);
+    v.slots[kSlotOpenCategory] = S(&OpenCategory);
     v.slots[kSlotOpenTable] = S(&OpenTable);
     v.slots[kSlotCloseTable] = S(&CloseTable);
     v.slots[kSlotGetTableProperty] = S(&GetTableProperty);

@@ -391,6 +391,20 @@ TEST(SqlParse, KeywordsAndReadOnlyStatements) {
         {"select a from t group by a", 1},
         {"update t set a = 1", 1},
         {"select minimum from t", 0},
+        // Joins of every kind, combined selects and nested selects in FROM.
+        {"select a from t join u on t.k = u.k", 1},
+        {"select a from t inner join u on t.k = u.k where a = 1", 1},
+        {"select a from t left join u on t.k = u.k", 1},
+        {"select a from t natural join u", 1},
+        {"select a from t where a = 1 union select b from u", 1},
+        {"select a from t except select a from u", 1},
+        {"select a from (select a from u) x", 1},
+        {"select a from t where a in (select b from u)", 0},
+        // Line breaks and tabs count as blanks.
+        {"select distinct\r\n a\r\nfrom t", 1},
+        {"select a,\n\tcount(b)\nfrom t", 1},
+        {"select a\r\nfrom t,\r\n u", 1},
+        {"select a\r\nfrom t\r\nwhere a = 1", 0},
     };
     for (const auto& [sql, readOnly] : statements) EXPECT_EQ(SqlStatementIsReadOnly(sql), readOnly) << sql;
 }

@@ -81,6 +81,12 @@ std::string Number(double d) {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+struct PeerCase {
+    const char* ours;
+    const char* sqlite;  // null: the same text
+    bool ordered;        // the statement fixes the row order
+};
+
 class SqlPeer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -220,6 +226,23 @@ protected:
         return box_->api.SQLOpen(nullptr, box_->DbaseType(), Ours(sql).c_str(), h, &block);
     }
 
+    // Each statement returns SQLite's rows (in its order where the statement
+    // fixes one), and SQLite returns some.
+    template <size_t N>
+    void ExpectRowsOfSqlite(const PeerCase (&cases)[N]) {
+        for (const PeerCase& c : cases) {
+            const std::string theirs = c.sqlite ? c.sqlite : c.ours;
+            Rows expected = Sqlite(theirs);
+            Rows got = Run(c.ours);
+            if (!c.ordered) {
+                std::sort(expected.begin(), expected.end());
+                std::sort(got.begin(), got.end());
+            }
+            EXPECT_EQ(got, expected) << c.ours;
+            EXPECT_FALSE(expected.empty()) << theirs;
+        }
+    }
+
     Rows Run(const std::string& sql, int* status = nullptr) {
         TableHandle* h = nullptr;
         const int r = Open(sql, &h);
@@ -236,12 +259,6 @@ protected:
 };
 
 SqlSandbox* SqlPeer::box_ = nullptr;
-
-struct PeerCase {
-    const char* ours;
-    const char* sqlite;  // null: the same text
-    bool ordered;        // the statement fixes the row order
-};
 
 TEST_F(SqlPeer, SelectStatementsReturnWhatSqliteReturns) {
     const PeerCase cases[] = {
@@ -278,18 +295,43 @@ TEST_F(SqlPeer, SelectStatementsReturnWhatSqliteReturns) {
         {"select name from people where name like 'a%'", nullptr, false},
         {"select name from people where city = 'paris' or city in ('OSLO')",
          "select name from people where city = 'paris' collate nocase or city collate nocase in ('OSLO')", false},
+        // Blank values satisfy no comparison, negated or not; padded texts match patterns by their text.
+        {"select name, city from people where city <> 'Paris'", nullptr, false},
+        {"select name from people where name <> 'Anna' and age < 30", nullptr, false},
+        {"select name from people where city not like 'P%'", nullptr, false},
+        {"select name from people where name like '%a'", nullptr, false},
+        {"select name from people where name like '%n_'", nullptr, false},
+        {"select name from people where age in (29, 33, 61)", nullptr, false},
+        {"select name from people where age not in (29, 33)", nullptr, false},
+        {"select name from people where salary = 2500.5", nullptr, false},
+        {"select name from people where salary / 3 > 1000", nullptr, false},
+        {"select name from people where born = {d '1984-02-29'}",
+         "select name from people where born = '1984-02-29'", false},
+        {"select name from people where born between {d '1980-01-01'} and {d '1990-12-31'}",
+         "select name from people where born between '1980-01-01' and '1990-12-31'", false},
+        {"select name from people where born in ({d '1995-01-01'}, {d '1963-12-24'})",
+         "select name from people where born in ('1995-01-01', '1963-12-24')", false},
+        {"select name from people where name < 'C'", nullptr, false},
+        {"select name from people where city >= 'Oslo'", nullptr, false},
+        {"select name from people where name between 'B' and 'F'", nullptr, false},
+        // Blank values sort first going up and last going down, as SQLite's nulls.
+        {"select name, age from people order by age, name", nullptr, true},
+        {"select name, age from people order by age desc, name", nullptr, true},
+        {"select name, city from people order by city, name", nullptr, true},
+        {"select name, salary * 12 from people order by 2 desc, 1", nullptr, true},
+        {"select name from people where city is not null order by age, name", nullptr, true},
+        {"select p.name, p.age from people p order by p.city desc, p.name", nullptr, true},
+        {"select name, {fn LENGTH(city)} from people where city is not null order by 2, 1",
+         "select name, length(city) from people where city is not null order by 2, 1", true},
+        {"select name, city from people order by city desc, name", nullptr, true},
+        {"select name, born from people order by born, name", nullptr, true},
+        {"select \"NAME\", \"CITY\" from people where \"AGE\" > 40", "select name, city from people where age > 40",
+         false},
+        {"select name from people where -salary < -4000", nullptr, false},
+        {"select name from people where age >= 30 and age <= 40 and city is not null or name = 'Kim'", nullptr,
+         false},
     };
-    for (const PeerCase& c : cases) {
-        const std::string theirs = c.sqlite ? c.sqlite : c.ours;
-        Rows expected = Sqlite(theirs);
-        Rows got = Run(c.ours);
-        if (!c.ordered) {
-            std::sort(expected.begin(), expected.end());
-            std::sort(got.begin(), got.end());
-        }
-        EXPECT_EQ(got, expected) << c.ours;
-        EXPECT_FALSE(expected.empty()) << theirs;
-    }
+    ExpectRowsOfSqlite(cases);
 }
 
 // The scalar functions of the escape clause, in select lists and in WHERE
@@ -326,17 +368,7 @@ TEST_F(SqlPeer, EscapeFunctionsReturnWhatSqliteReturns) {
          "substr(name, 1, 1) || 'xy' || substr(name, 3), city || city from people where city is not null",
          false},
     };
-    for (const PeerCase& c : cases) {
-        const std::string theirs = c.sqlite ? c.sqlite : c.ours;
-        Rows expected = Sqlite(theirs);
-        Rows got = Run(c.ours);
-        if (!c.ordered) {
-            std::sort(expected.begin(), expected.end());
-            std::sort(got.begin(), got.end());
-        }
-        EXPECT_EQ(got, expected) << c.ours;
-        EXPECT_FALSE(expected.empty()) << theirs;
-    }
+    ExpectRowsOfSqlite(cases);
 }
 
 // The first open logs the file drivers in with the user's sharing preferences,
@@ -373,6 +405,16 @@ TEST_F(SqlPeer, StatementsTheEngineCannotRun) {
         {"select nosuch from people", -2004},
         {"select name from people where {fn LEFT(name)} = 'A'", -2001},
         {"select name from people where city = 'unclosed", 33010},
+        // Outside the dialect: one table, no grouping, no summaries, no DISTINCT.
+        {"select distinct city from people", -2002},
+        {"select count(*) from people", -2002},
+        {"select city, sum(salary) from people group by city", -2002},
+        {"select city from people group by city", -2002},
+        {"select p.name from people p join people q on p.name = q.name", -2002},
+        {"select p.name from people p, people q where p.name = q.name", -2002},
+        {"select name from people where not age > 30", -2002},
+        {"select name from people where age > 1e2", -2002},
+        {"select name from people limit 3", -2002},
     };
     for (const auto& [sql, status] : cases) {
         TableHandle* h = nullptr;
@@ -431,6 +473,15 @@ TEST_F(SqlPeer, SavedQueryFilesOpenAsTheirStatement) {
         EXPECT_EQ(ReadAll(h), expected) << n;
         box_->api.XCloseTable(h);
     }
+    // "dbase" names the first dBASE IV type when no type is called so.
+    {
+        std::ofstream(box_->File("byword.qry"), std::ios::binary) << "Type=dbase\r\n" << statement << "\r\n";
+        TableHandle* h = nullptr;
+        OpenParameterBlock block{};
+        ASSERT_EQ(box_->api.XOpenTable(queryType, 0, box_->File("byword.qry").c_str(), &h, &block), 0);
+        EXPECT_EQ(ReadAll(h), expected);
+        box_->api.XCloseTable(h);
+    }
     // A copy opens alike; the copy's name takes the query extension.
     ASSERT_EQ(box_->api.CopyQuery(box_->File("saved1.qry").c_str(), box_->File("copied.dbf").c_str()), 0);
     TableHandle* h = nullptr;
@@ -455,6 +506,32 @@ TEST_F(SqlPeer, SavedQueryFilesOpenAsTheirStatement) {
     }
     block = OpenParameterBlock{};
     EXPECT_EQ(box_->api.XOpenTable(queryType, 0, box_->File("missing.qry").c_str(), &h, &block), -1001);
+}
+
+// Records another program marked deleted (python3-dbf, table not packed)
+// are no rows, with or without a condition or an ordering.
+TEST_F(SqlPeer, RecordsMarkedDeletedAreNoRows) {
+    const std::string copy = box_->File("people_deleted.dbf");
+    std::filesystem::copy_file(path_, copy, std::filesystem::copy_options::overwrite_existing);
+    path_ = copy;
+    const std::string script = box_->File("deleter.py");
+    std::ofstream(script) << "import dbf\n"
+                          << "t = dbf.Table(r'" << path_ << "')\n"
+                          << "t.open(dbf.READ_WRITE)\n"
+                          << "for r in t:\n"
+                          << "    if r.name.strip() in ('Anna', 'Hugo', 'Kim'):\n"
+                          << "        dbf.delete(r)\n"
+                          << "t.close()\n";
+    ASSERT_EQ(std::system((std::string(kPython) + " " + script).c_str()), 0);
+    Exec("delete from people where name in ('Anna', 'Hugo', 'Kim')");
+    const PeerCase cases[] = {
+        {"select * from people", "select * from people order by rowid", true},
+        {"select name from people where age > 20", nullptr, false},
+        {"select name, salary from people where salary > 2000 order by salary desc", nullptr, true},
+        {"select name, age from people order by age desc, name", nullptr, true},
+        {"select name from people where name like '%n%'", nullptr, false},
+    };
+    ExpectRowsOfSqlite(cases);
 }
 
 // Rows changed, added and deleted through a result table reach the dBASE

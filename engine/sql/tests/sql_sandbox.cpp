@@ -53,7 +53,8 @@ SqlSandbox::~SqlSandbox() {
 
 int SqlSandbox::Start() {
     static HostCallbackTable host{};
-    const int r = api.XInit(&types_, &typeCount_, nullptr, nullptr, &host, nullptr, nullptr, "EN", 0, 0);
+    const int r = api.XInit(&types_, &typeCount_, nullptr, nullptr, &host, nullptr, nullptr, "EN",
+                            reinterpret_cast<SlotWord>(&defaultUser), reinterpret_cast<SlotWord>(&defaultPassword));
     started_ = r == 0;
     for (uint32_t i = 0; started_ && i < typeCount_; ++i)
         if (dbaseType_ < 0 && types_[i].typeCode == kTypeCodeDbase3 && std::string(types_[i].inlineExtension) == "dbf")

@@ -41,6 +41,10 @@ public:
     void* DriverExport(const std::string& installed, const char* name) const;
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
     SqlApi api;
+    // The log-in defaults the engine is started with (as from the command
+    // line); they may change while the engine runs.
+    const char* defaultUser = nullptr;
+    const char* defaultPassword = nullptr;
 
 private:
     std::string folder_;

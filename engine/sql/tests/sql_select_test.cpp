@@ -136,9 +136,15 @@ TEST_F(SqlSelect, RowsAndLongMemosOfTheSourcesSelect) {
 
 TEST_F(SqlSelect, StatementsThatCannotBeWrittenBackGiveReadOnlyResults) {
     for (const char* sql : {"SELECT COUNT(*) FROM sales", "SELECT DISTINCT name FROM sales",
-                            "SELECT name FROM sales, regions", "SELECT name FROM sales WHERE locked = 1"}) {
+                            "SELECT name FROM sales, regions", "SELECT name FROM sales WHERE locked = 1",
+                            "SELECT name FROM sales INNER JOIN regions ON sales.r = regions.r",
+                            "SELECT name FROM sales UNION SELECT name FROM old_sales",
+                            "SELECT name\r\nFROM sales,\r\n     regions"}) {
         TableHandle* h = Open(sql);
         ASSERT_NE(h, nullptr) << sql;
+        if (!std::strstr(sql, "locked")) {
+            EXPECT_EQ(log_->lastReadOnly, 1) << sql;
+        }
         std::vector<uint8_t> buffer(h->recordSize + 256);
         ASSERT_EQ(ReadFirst(h, buffer), 0) << sql;
         EXPECT_NE(box_->api.XModifyRecord(h, reinterpret_cast<SlotWord>(buffer.data()), 0), 0) << sql;
@@ -295,6 +301,27 @@ TEST_F(SqlSelect, SavedQueryLogsInAndRunsTheStatementOnTheConnection) {
     std::ifstream in(box_->File("copy.QRY"), std::ios::binary);
     const std::string copied((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(copied, "TYPE = \"Fake SQL server\"\r\nSERVER = sales-db\r\nUSER = ann\r\nSELECT name\r\nFROM sales\r\n");
+}
+
+// On a connection, a qualifier the source opens as a category makes the
+// name a category path; any other qualifier stays before a point.
+TEST_F(SqlSelect, ParseFileNameGivesCategoryPathsOnAConnection) {
+    EngineConnectionRecord* c = nullptr;
+    ASSERT_EQ(box_->api.MakeConnection(kSqlSourceType, "srv", nullptr, "u", 0, "p", 0, &c), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"select a from owner.t", "OWNER\\T"},
+        {"select a from \"OWNER\".t x where x.a = 1", "OWNER\\T"},
+        {"select a from other.t", "OTHER.T"},
+        {"select a from t", "T"},
+    };
+    for (const auto& [sql, expected] : cases) {
+        char name[261] = "stale";
+        EXPECT_EQ(box_->api.SQLParseFileName(c, type_, sql, 0, name), 0) << sql;
+        EXPECT_STREQ(name, expected) << sql;
+    }
+    char name[261];
+    EXPECT_EQ(box_->api.SQLParseFileName(nullptr, type_, "select a from owner.t", 0, name), 0);
+    EXPECT_STREQ(name, "OWNER.T");  // without a connection no category is opened
 }
 
 }  // namespace

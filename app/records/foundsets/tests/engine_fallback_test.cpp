@@ -41,12 +41,7 @@ namespace {
 
 TEST_F(FoundSets, AFindTheEngineCannotRunIsReadHereInTheOrderSqliteGives) {
     ASSERT_NE(EngineStart(), nullptr);
-    const struct {
-        const char* name;
-        std::vector<Request> requests;
-        std::initializer_list<std::pair<const char*, bool>> sort;
-        const char* query;
-    } cases[] = {
+    const SortedFindCase cases[] = {
         {"two conditions, descending", {{{kOrdersTable, "ITEM", "to"}, {kOrdersTable, "AMOUNT", "<300"}}},
          {{"AMOUNT", false}, {"ORDNO", true}},
          "SELECT ORDNO FROM orders WHERE lower(ITEM) LIKE 'to%' AND AMOUNT < 300 ORDER BY AMOUNT DESC, ORDNO"},

@@ -29,12 +29,7 @@ namespace fs = std::filesystem;
 using foundsets::ViewDataState;
 
 TEST_F(FoundSets, FindsAndSortsStepInTheOrderSqliteGives) {
-    const struct {
-        const char* name;
-        std::vector<Request> requests;
-        std::initializer_list<std::pair<const char*, bool>> sort;
-        const char* query;
-    } cases[] = {
+    const SortedFindCase cases[] = {
         {"one condition, one key", {{{kOrdersTable, "AMOUNT", ">900"}}}, {{"AMOUNT", true}, {"ORDNO", true}},
          "SELECT ORDNO FROM orders WHERE AMOUNT > 900 ORDER BY AMOUNT, ORDNO"},
         {"two conditions, descending", {{{kOrdersTable, "ITEM", "to"}, {kOrdersTable, "AMOUNT", "<300"}}},

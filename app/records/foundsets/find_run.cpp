@@ -52,6 +52,27 @@ const void* ValueOf(const RecordValues* v, uint32_t fieldId, const FieldRecord**
     return d ? DataBuffGetValuePtr(d, v->record) : nullptr;
 }
 
+// Engine table property: 1 when the table is a cache over a source table.
+constexpr SlotWord kPropertyCachedSource = 14;
+
+// Whether the records of a found set may no longer be what its tables hold:
+// the main table's entry read ahead, or a table with a sort file is a cache
+// of its source (another program may change the source under it).
+bool FoundSetMayBeStale(DocumentRecord* doc, FoundSet* set, uint16_t mainTable) {
+    if (!set) return false;
+    if (const FoundSetEntry* main = FoundSetEntryOf(set, mainTable); main && (main->flags & kEntryReadAhead))
+        return true;
+    for (uint16_t t = 1; t <= set->tableCount; ++t) {
+        const TableRecord* table = schema::DocGetTable(doc, t);
+        if (!set->entries[t - 1].sortFile || !table || !table->engineTable) continue;
+        SlotWord cached = 0;
+        if (XGetTableProperty(table->engineTable, kPropertyCachedSource, reinterpret_cast<SlotWord>(&cached)) == 0 &&
+            cached != 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 ExpressionList* CopyList(const ExpressionList* list) {
@@ -991,9 +1012,9 @@ int FoundSetRerunSaved(const ExpressionList* sort) {
         p->foundSet = s->foundSet;
         p->appliedFind = s->appliedFind;
     }
-    // Records the engine read ahead may have changed since.
-    if (const FoundSetEntry* main = FoundSetEntryOf(p->foundSet, s->mainTable); main && (main->flags & kEntryReadAhead))
-        p->flags |= kPreviousTablesChanged;
+    // Records the engine read ahead, or those of a table the engine serves
+    // through a cache of its source, may have changed since.
+    if (FoundSetMayBeStale(s->doc, p->foundSet, s->mainTable)) p->flags |= kPreviousTablesChanged;
     const uint16_t find = p->findIndex ? p->findIndex : (p->foundSet ? p->foundSet->findIndex : 0);
     const int flags = p->kind == kPreviousRerun ? kRunKeepCurrent : (kRunKeepCurrent | kRunFromCurrent);
     const int status = FindRunForView(find, sort, flags | kRunQuiet, nullptr);

@@ -124,12 +124,17 @@ public:
         }
         return &view_;
     }
-    // The layout shown now belongs to the data state's main table.
-    bool LayoutTablesOf(HGLOBAL, viewbind::LayoutTables* out) override {
+    // A layout's main table is the table its body shows; a layout naming
+    // no table of the document keeps the data state's main table.
+    bool LayoutTablesOf(HGLOBAL layout, viewbind::LayoutTables* out) override {
         ViewDataState* s = CurrentDataState();
         if (!s || s->mainTable == kNoTable) return false;
         *out = viewbind::LayoutTables{};
         out->mainTable = s->mainTable;
+        app::ViewsServices* views = app::Neighbour().views;
+        const uint16_t shown = layout && views ? views->LayoutMainTable(layout) : 0;
+        if (shown && s->doc && shown <= s->doc->tableCount && schema::DocGetTable(s->doc, shown))
+            out->mainTable = shown;
         return true;
     }
     HGLOBAL FoundSetLayout(viewbind::FoundSet* set) override { return set ? static_cast<HGLOBAL>(set->layout) : nullptr; }

@@ -323,6 +323,10 @@ int LayoutBuildFromFields(HGLOBAL handle, uint16_t kind, uint16_t flags, const V
     auto* layout = handle ? static_cast<LayoutRecord*>(GlobalLock(handle)) : nullptr;
     if (!layout) return -1;
     int status = 0;
+    // The body of a layout made for a table shows that table (a crosstab's
+    // body shows the crosstab's own rows).
+    if (definition && definition->mainTable && layout->root && !(kind & kKindCrosstabBit))
+        layout->root->code = definition->mainTable;
     // Worksheets, crosstabs and charts have builders of their own.
     if ((kind & kKindGrid) || (kind & kLayoutKindMask) == kKindChart) {
         app::ObjectsServices* objects = app::Neighbour().objects;

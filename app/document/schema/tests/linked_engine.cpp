@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -16,6 +17,9 @@ namespace schema_test {
 namespace {
 
 constexpr char kFolderVariable[] = "SCHEMA_TEST_ENGINE_FOLDER";
+// More plug-ins of the build's plug-in folder the installation gets, ':'
+// between their file names (the dBASE plug-in is always there).
+constexpr char kPluginsVariable[] = "SCHEMA_TEST_MORE_PLUGINS";
 
 std::string& Folder() {
     static std::string folder;
@@ -27,7 +31,20 @@ std::string Joined(const char* variable, const std::string& first, char separato
     return old && *old ? first + separator + old : first;
 }
 
-// Copies the engine and the dBASE plug-in into a new folder; "" on failure.
+// The plug-ins the installation holds: the dBASE plug-in and those named
+// in kPluginsVariable.
+std::vector<std::string> PluginNames() {
+    std::vector<std::string> names{"lqdbf.so"};
+    const char* more = getenv(kPluginsVariable);
+    for (std::string rest = more ? more : ""; !rest.empty();) {
+        const size_t end = rest.find(':');
+        if (end != 0) names.push_back(rest.substr(0, end));
+        rest.erase(0, end == std::string::npos ? rest.size() : end + 1);
+    }
+    return names;
+}
+
+// Copies the engine and its plug-ins into a new folder; "" on failure.
 std::string MakeInstallation() {
     const char* build = getenv("VLMR_BUILD_DIR");
     const std::string lib = std::string(build ? build : ".") + "/lib/";
@@ -38,7 +55,8 @@ std::string MakeInstallation() {
     fs::create_directories(tmpl + "/config", ec);
     fs::create_directories(tmpl + "/tmp", ec);
     fs::copy_file(lib + "libqengine.so", tmpl + "/libqengine.so", ec);
-    if (!ec) fs::copy_file(lib + "vellomar/lqdbf.so", tmpl + "/vellomar/lqdbf.so", ec);
+    for (const std::string& plugin : PluginNames())
+        if (!ec) fs::copy_file(lib + "vellomar/" + plugin, tmpl + "/vellomar/" + plugin, ec);
     if (ec) {
         fs::remove_all(tmpl, ec);
         return "";

@@ -1,7 +1,8 @@
 // Runs a test program against the query engine it is linked with, loaded
 // from a temporary installation folder that holds only that engine and the
-// dBASE plug-in: the program starts itself again with the folder's copy of
-// the engine preloaded, so the copy takes the place of the linked library.
+// dBASE plug-in (and the plug-ins named in SCHEMA_TEST_MORE_PLUGINS): the
+// program starts itself again with the folder's copy of the engine
+// preloaded, so the copy takes the place of the linked library.
 #pragma once
 
 #include <string>

@@ -83,11 +83,13 @@ public:
         writerStatus_ =
             std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_ + " " + arguments).c_str());
         std::ofstream(folder_ + "/schema.sql") << import;
+        // A second suite of the program imports the rows written again.
+        std::filesystem::remove(folder_ + "/rows.db");
         sqliteStatus_ = std::system(("cd " + folder_ + " && sqlite3 rows.db < schema.sql").c_str());
-        DataSourceTypeRecord* types = nullptr;
-        startStatus_ = XInit(&types, &typeCount_, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
+        types_ = nullptr;
+        startStatus_ = XInit(&types_, &typeCount_, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
         for (uint32_t i = 0; startStatus_ == 0 && i < typeCount_; ++i)
-            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
+            if (types_[i].typeCode == kTypeCodeDbase3 && std::string(types_[i].inlineExtension) == "dbf")
                 dbaseType_ = static_cast<int>(i);
     }
     // Call from TearDownTestSuite.
@@ -103,12 +105,22 @@ public:
     // Opens a table of the folder through the engine and attaches it as
     // table `id` of the document.
     static bool Attach(DocumentRecord* doc, uint16_t id, const char* file) {
-        const std::string path = folder_ + "/" + file;
+        return AttachOf(doc, id, dbaseType_, 0, (folder_ + "/" + file).c_str());
+    }
+    // Opens a table of a data source type (index of the engine's type list)
+    // through the engine, over a connection (0: none), as table `id`.
+    static bool AttachOf(DocumentRecord* doc, uint16_t id, int type, SlotWord connection, const char* name) {
         OpenParameterBlock block{};
         TableHandle* h = nullptr;
-        if (XOpenTable(dbaseType_, 0, path.c_str(), &h, &block) != 0) return false;
-        return docopen::TblAttach(doc, id, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr, nullptr,
-                                  nullptr, {}, 0) == 1;
+        if (type < 0 || XOpenTable(type, connection, name, &h, &block) != 0) return false;
+        return docopen::TblAttach(doc, id, name, h, static_cast<uint32_t>(type), nullptr, nullptr, nullptr, {}, 0) == 1;
+    }
+    // The index of the data source type of that name in the engine's type
+    // list, -1 when the engine has none.
+    static int TypeIndexNamed(const char* displayName) {
+        for (uint32_t i = 0; startStatus_ == 0 && i < typeCount_; ++i)
+            if (std::string(types_[i].displayName) == displayName) return static_cast<int>(i);
+        return -1;
     }
     // A field's 0-based index in its table and its field id.
     static uint16_t FieldIndex(DocumentRecord* doc, uint16_t table, const char* name) {
@@ -178,6 +190,7 @@ private:
     static inline bool havePython_ = false;
     static inline int writerStatus_ = -1, sqliteStatus_ = -1, startStatus_ = -1, dbaseType_ = -1;
     static inline uint32_t typeCount_ = 0;
+    static inline DataSourceTypeRecord* types_ = nullptr;
 };
 
 }  // namespace schema_test

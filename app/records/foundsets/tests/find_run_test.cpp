@@ -2,6 +2,8 @@
 // the real engine, read back through the rows of the view, beside what
 // sqlite3 selects and orders from the same rows.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +14,7 @@
 #include "found_sets_fixture.h"
 #include "found_set_services.h"
 #include "neighbours.h"
+#include "odbc_fixture.h"
 #include "rec_pos.h"
 #include "rows.h"
 #include "saved_row_set.h"
@@ -26,12 +29,7 @@ namespace fs = std::filesystem;
 using foundsets::ViewDataState;
 
 TEST_F(FoundSets, FindsAndSortsStepInTheOrderSqliteGives) {
-    const struct {
-        const char* name;
-        std::vector<Request> requests;
-        std::initializer_list<std::pair<const char*, bool>> sort;
-        const char* query;
-    } cases[] = {
+    const SortedFindCase cases[] = {
         {"one condition, one key", {{{kOrdersTable, "AMOUNT", ">900"}}}, {{"AMOUNT", true}, {"ORDNO", true}},
          "SELECT ORDNO FROM orders WHERE AMOUNT > 900 ORDER BY AMOUNT, ORDNO"},
         {"two conditions, descending", {{{kOrdersTable, "ITEM", "to"}, {kOrdersTable, "AMOUNT", "<300"}}},
@@ -864,6 +862,109 @@ TEST_F(FoundSets, SharedOperationsOfTheFindCode) {
     EXPECT_EQ(b.fieldCount, 1);
     EXPECT_EQ(a.engineTable, reinterpret_cast<TableHandle*>(0x10));
     EXPECT_EQ(b.engineTable, reinterpret_cast<TableHandle*>(0x20));
+}
+
+// The SQLite data source is set up before any suite starts the engine: the
+// ODBC plug-in reads the driver manager's lists once per process. The data
+// source's fixture brings a settings folder of its own; the installation's
+// stays.
+class OdbcDataSource : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const char* settings = std::getenv("VELLOMAR_CONFIG_DIR");
+        const std::string kept = settings ? settings : "";
+        odbctest::Env();
+        if (settings) setenv("VELLOMAR_CONFIG_DIR", kept.c_str(), 1);
+    }
+};
+const ::testing::Environment* const g_odbcDataSource = ::testing::AddGlobalTestEnvironment(new OdbcDataSource);
+
+// The view over a table of that data source, which the engine serves
+// through a cache of its source.
+class FoundSetsOverOdbc : public FoundSets {
+protected:
+
+    void TearDown() override {
+        FoundSets::TearDown();
+        if (connection_) {
+            EXPECT_EQ(XDBLogout(type_, connection_), 0);
+        }
+    }
+    // Logs in to the SQLite data source and attaches its table `name` to
+    // the document; the new table's id, 0 on failure.
+    uint16_t AttachSqliteTable(const char* name) {
+        type_ = schema_test::PeerTables::TypeIndexNamed(odbctest::kSqliteDriver);
+        EXPECT_GE(type_, 0) << "the engine lists no SQLite data source type";
+        if (type_ < 0) return 0;
+        std::memset(&login_, 0, sizeof login_);
+        const int login = XDBLogin(type_, reinterpret_cast<SlotWord>(login_.user),
+                                   reinterpret_cast<SlotWord>(login_.password), reinterpret_cast<SlotWord>(login_.server),
+                                   reinterpret_cast<SlotWord>(login_.description),
+                                   reinterpret_cast<SlotWord>(&connection_));
+        EXPECT_EQ(login, 0);
+        if (login != 0) return 0;
+        const uint16_t id = schema::DocAppendTable(doc_)->tableId;
+        const bool attached = schema_test::PeerTables::AttachOf(doc_, id, type_, connection_, name);
+        EXPECT_TRUE(attached) << name;
+        if (!attached) return 0;
+        // The document's rows are laid out again for the new table.
+        app::RecPosFree(row_);
+        app::DocFreeRecPos(doc_);
+        EXPECT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+        row_ = app::RecPosAllocFor(doc_, 0);
+        return row_ ? id : 0;
+    }
+
+    int type_ = -1;
+    SlotWord connection_ = 0;
+    struct {
+        char user[41], password[32], server[261], description[565];
+    } login_{};
+};
+
+// A kept find rerun over a cached table marks the state's tables changed
+// (another program may have changed the source under the cache), so that a
+// refresh does not bring back what it found then; the view still shows what
+// SQLite selects. Over dBASE tables the mark stays clear (the refresh test
+// above).
+TEST_F(FoundSetsOverOdbc, AKeptFindOverACachedTableIsNotBroughtBackByARefresh) {
+    std::string rows;
+    for (int i = 1; i <= 40; ++i)
+        rows += std::string(i > 1 ? "," : "") + "(" + std::to_string(i) + "," + std::to_string((i * 37) % 100) + ")";
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS stock; CREATE TABLE stock (id INTEGER PRIMARY KEY, price REAL); "
+                          "INSERT INTO stock VALUES " + rows + ";");
+    const uint16_t stock = AttachSqliteTable("stock");
+    ASSERT_NE(stock, 0);
+    const int32_t count = std::atoi(odbctest::SqliteQuery("SELECT count(*) FROM stock;").c_str());
+    ASSERT_EQ(count, 40);
+
+    state_ = foundsets::ViewDataStateCreate(&token_, doc_, stock, 0);
+    ASSERT_NE(state_, nullptr);
+    ExpressionList* byPrice = SortOn({{"price", false}, {"id", true}}, stock);
+    ASSERT_EQ(foundsets::FindRunForView(0, byPrice, 0, nullptr), 0);
+    ASSERT_NE(state_->foundSet, nullptr);
+    EXPECT_EQ(FoundCount(), count);
+    auto* kept = new foundsets::PreviousLayoutState;
+    kept->kind = foundsets::kPreviousRerun;
+    state_->previous = kept;
+    ASSERT_EQ(foundsets::FoundSetRerunSaved(byPrice), 0);
+    exprDelS(byPrice);
+    // The rows step through the records in the order SQLite gives.
+    std::string ids;
+    const uint32_t idField = Id(stock, "id");
+    for (int ok = rows::RowMoveTableRecord(row_, stock, rows::kMoveFirst); ok == 1;
+         ok = rows::RowMoveTableRecord(row_, stock, rows::kMoveNext)) {
+        double id = 0;
+        if (const void* value = rows::RowFieldValue(row_, idField)) std::memcpy(&id, value, sizeof id);
+        ids += std::to_string(static_cast<int>(id)) + "\n";
+    }
+    EXPECT_EQ(ids, odbctest::SqliteQuery("SELECT id FROM stock ORDER BY price DESC, id;"));
+    ASSERT_EQ(state_->previous, kept);
+    EXPECT_EQ(kept->flags & foundsets::kPreviousTablesChanged, foundsets::kPreviousTablesChanged);
+    EXPECT_FALSE(foundsets::PreviousLayoutRestores(kept));
+    EXPECT_EQ(FoundCount(), count);
+    foundsets::PreviousLayoutFree(state_);
+    EXPECT_TRUE(reported_.empty());
 }
 
 // Last: the orders file is cut and put back. The engine reads the records

@@ -45,6 +45,15 @@ public:
     }
 };
 
+// A find typed as requests and run with a sort, and sqlite3's query for the
+// same records in the same order.
+struct SortedFindCase {
+    const char* name;
+    std::vector<Request> requests;
+    std::initializer_list<std::pair<const char*, bool>> sort;
+    const char* query;
+};
+
 // The view answers No to "nothing found".
 class AnswerNo : public FindModeView {
 public:

@@ -9,9 +9,11 @@
 #include "document_records.h"
 #include "frame_fixture.h"
 #include "found_set_services.h"
+#include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
 #include "platform/win_memory.h"
+#include "view_bind_services.h"
 #include "view_data_state.h"
 #include "window/view_window.h"
 
@@ -98,6 +100,41 @@ TEST_F(ViewWindowState, WithoutTheHooksNoDataStateIsMade) {
     EXPECT_EQ(foundsets::ViewDataStateOf(ViewOf(window)), nullptr);
     SendMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(window));
+}
+
+// A layout's main table is the table its body shows: the binding takes it
+// for a layout over another table of the document; a layout naming no
+// table of the document keeps the data state's main table.
+TEST_F(ViewWindowState, ALayoutsMainTableIsTheTableItsBodyShows) {
+    foundsets::InstallFoundSetServices();
+    TableRecord two[2] = {};
+    TableRecord* twoTables[2] = {&two[0], &two[1]};
+    two[0].tableId = 1;
+    two[1].tableId = 2;
+    documents[1].tables = twoTables;
+    documents[1].tableCount = 2;
+    HWND window = DocOpenViewWindow(&documents[1], true, "EMPTY");
+    ASSERT_NE(window, nullptr);
+    foundsets::ViewDataState* state = foundsets::ViewDataStateOf(ViewOf(window));
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->mainTable, 1);
+    const struct {
+        uint16_t body, main;
+    } cases[] = {{1, 1}, {2, 2}, {3, 1}, {0, 1}};
+    for (const auto& c : cases) {
+        HGLOBAL layout = LayoutCreate(&documents[1], kKindForm, nullptr, true);
+        ASSERT_NE(layout, nullptr);
+        static_cast<LayoutRecord*>(GlobalLock(layout))->root->code = c.body;
+        GlobalUnlock(layout);
+        EXPECT_EQ(app::Neighbour().views->LayoutMainTable(layout), c.body);
+        viewbind::LayoutTables tables;
+        ASSERT_TRUE(viewbind::Services().LayoutTablesOf(layout, &tables)) << c.body;
+        EXPECT_EQ(tables.mainTable, c.main) << c.body;
+        LayoutFree(layout);
+    }
+    EXPECT_EQ(ViewCloseWindow(window), 1);
+    documents[1].tables = nullptr;
+    documents[1].tableCount = 0;
 }
 
 }  // namespace

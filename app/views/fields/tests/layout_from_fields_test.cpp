@@ -184,6 +184,34 @@ TEST_F(FieldsTest, GridAndChartKindsGoToTheirBuildersNotToTheForm) {
     app::InstallNeighbours(kept);
 }
 
+// A layout made for a table shows that table in its body (its main table);
+// a crosstab's body keeps its own rows, and a layout made without a
+// definition keeps the first table.
+TEST_F(FieldsTest, ALayoutMadeForATableShowsItInItsBody) {
+    const app::Neighbours kept = app::Neighbour();
+    RecordingBuilders builders;
+    app::Neighbours n = kept;
+    n.objects = &builders;
+    app::InstallNeighbours(n);
+    const ViewDefinition ofTwo{kKindWorksheet, 0, 2, 0, {}};
+    const struct {
+        uint16_t kind;
+        const ViewDefinition* definition;
+        uint16_t body;
+    } cases[] = {{kKindWorksheet, &ofTwo, 2}, {kKindChart, &ofTwo, 2}, {kKindCrosstab, &ofTwo, 1},
+                 {kKindWorksheet, nullptr, 1}};
+    for (const auto& c : cases) {
+        HGLOBAL layout = LayoutCreate(doc_, c.kind, nullptr);
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(LayoutBuildFromFields(layout, c.kind, 0, c.definition, "table"), 0) << c.kind;
+        auto* l = static_cast<LayoutRecord*>(GlobalLock(layout));
+        EXPECT_EQ(l->root->code, c.body) << c.kind;
+        GlobalUnlock(layout);
+        LayoutFree(layout);
+    }
+    app::InstallNeighbours(kept);
+}
+
 TEST(FormScript, TheShippedScriptAndTemplatesParse) {
     const uint8_t script[] = {1, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 9};

@@ -255,10 +255,10 @@ public:
         if (bands) bands->clear();
         return 0;
     }
-    // The panels of a layout's part tree, each before its child panels; their count.
     // The table a layout's body shows (its root panel's code): the
     // layout's main table; 0 without a layout or a body.
     virtual uint16_t LayoutMainTable(HGLOBAL /*layout*/) { return 0; }
+    // The panels of a layout's part tree, each before its child panels; their count.
     virtual int LayoutPanels(HGLOBAL /*layout*/, std::vector<LayoutPanel>* panels) {
         if (panels) panels->clear();
         return 0;

@@ -181,14 +181,14 @@ public:
     bool PanelOrderedMove(app::RecPosBufferData* row, int panel, int mode, int* moved) override {
         return Hooks().panelOrderedMove && Hooks().panelOrderedMove(row, panel, mode, moved);
     }
-    // The part tree and the bands of its panels as the records read them
-    // (sizes in layout units, as every length the views answer).
     uint16_t LayoutMainTable(HGLOBAL layout) override {
         const auto* l = layout ? static_cast<const LayoutRecord*>(GlobalLock(layout)) : nullptr;
         const uint16_t table = l && l->root ? l->root->code : 0;
         if (layout) GlobalUnlock(layout);
         return table;
     }
+    // The part tree and the bands of its panels as the records read them
+    // (sizes in layout units, as every length the views answer).
     int LayoutPanels(HGLOBAL layout, std::vector<app::LayoutPanel>* panels) override {
         if (!panels) return 0;
         panels->clear();

@@ -301,6 +301,15 @@ TEST_F(IndexSearchTest, DescendingIndexesCountsAndRepeats) {
     ASSERT_EQ(fallback.size(), kDocs.size());
     EXPECT_EQ(fallback.front().first, all.front().first);
     EXPECT_EQ(SlotAt(*t_, down).lastSearchKind, -1);
+    // SearchNext kind 16 after that failed preparation reads on from the current record.
+    {
+        const uint32_t each = 4 + FieldWidth(t_->head.fields[city_]) + 1;
+        std::vector<uint8_t> page(each * 100);
+        int32_t n = 100;
+        ASSERT_EQ(SearchNextIdx(t_, down, nullptr, nullptr, &all[3].first, 16, &n, page.data()), 0);
+        ASSERT_EQ(n, static_cast<int32_t>(kDocs.size()) - 4);
+        for (int32_t i = 0; i < n; ++i) EXPECT_EQ(bytes::Get32(page.data() + each * i), all[4 + i].first) << i;
+    }
     int32_t uncounted = 0;
     EXPECT_EQ(SearchCount(t_, down, &uncounted, 1), 0);
     EXPECT_EQ(uncounted, -1);
@@ -899,6 +908,19 @@ TEST_F(IndexSearchTest, SortedSetsComeBackInTheirKeysOrder) {
         EXPECT_EQ(gotCities, expectedCities);
         const std::set<uint32_t> distinct(searched.begin(), searched.end());
         EXPECT_EQ(distinct.size(), kDocs.size());
+        // Kind 17 on the keyed set: key images only, the cities in the same order.
+        {
+            const uint32_t keyLength = SlotAt(*t_, set).keyLength;
+            std::vector<uint8_t> keys(keyLength * 20, 0xEE);
+            int32_t n = 20;
+            ASSERT_EQ(SearchIdx(t_, set, nullptr, 17, &n, keys.data()), 0);
+            ASSERT_EQ(n, static_cast<int32_t>(kDocs.size()));
+            std::string keyCities;
+            for (int32_t i = 0; i < n; ++i)
+                keyCities += lower(reinterpret_cast<const char*>(keys.data() + keyLength * i + 1)) + "\n";
+            EXPECT_EQ(keyCities, expectedCities);
+            EXPECT_EQ(keys[keyLength * n], 0xEE) << "nothing past the last key image";
+        }
         // Read as records through the slot: the same order, also when a
         // new set is read before anything searched or counted it.
         EXPECT_EQ(ReadAll(t_, set), searched);

@@ -318,8 +318,18 @@ TEST_F(MemoTest, RichTextBringsAttachmentsOnlyFromAnotherDocument) {
     ASSERT_EQ(Read(first_, "Body", nullFlag, again), 0);
     EXPECT_EQ(again, value);
 
-    // Into another document: every attachment and OLE description comes along.
-    ASSERT_EQ(Write(second_, "Body", value, nullFlag), 0);
+    // Into another document: every attachment and OLE description comes
+    // along, through a private folder that is gone afterwards.
+    const std::string temporary = folder_ + "/tmp";
+    std::filesystem::create_directory(temporary);
+    const char* oldTemporary = getenv("TMPDIR");
+    const std::string kept = oldTemporary ? oldTemporary : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const int written = Write(second_, "Body", value, nullFlag);
+    if (kept.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", kept.c_str(), 1);
+    ASSERT_EQ(written, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "nothing left in the temporary folder";
     EXPECT_EQ(nullFlag, 0);
     const auto files = Items(second_, "$FILE");
     ASSERT_EQ(files.size(), 1u);

@@ -352,6 +352,44 @@ TEST_F(IndexSearchTest, DescendingIndexesCountsAndRepeats) {
     EXPECT_EQ(move, 0);
 }
 
+// SearchCount over a slot whose last simple search is recorded (as a
+// pushed-down search leaves it): each kind counts what a filtered scan finds.
+TEST_F(IndexSearchTest, CountsFollowTheSlotsRecordedSearch) {
+    const uint32_t index = MakeIndex({{city_, true}}, 3);
+    ASSERT_NE(index, 0u);
+    VorloIndexSlot& slot = SlotAt(*t_, index);
+    struct Case {
+        int kind;
+        const char* key;
+    } cases[] = {{0, "Oslo"}, {0, "Nowhere"}, {1, "Bergen"}, {2, "Bergen"}, {3, "Drammen"}, {4, "Drammen"},
+                 {5, "Molde"}, {6, "Molde"},  {7, "B"},      {2, "Zzz"},    {3, "A"},       {4, "Zzz"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.key);
+        int32_t expected = 0;
+        for (const auto& [id, d] : ids_) {
+            const int order = Caseless(d.city, c.key);
+            const bool prefix = strncasecmp(d.city.c_str(), c.key, std::strlen(c.key)) == 0;
+            expected += c.kind == 0   ? order == 0
+                        : c.kind == 1 ? order > 0
+                        : c.kind == 2 ? order >= 0
+                        : c.kind == 3 ? order < 0
+                        : c.kind == 4 ? order <= 0
+                        : c.kind == 7 ? prefix
+                                      : true;
+        }
+        const std::vector<uint8_t> key = CityKey(c.key);
+        FreeBlock(slot.searchValue);
+        slot.searchValue = static_cast<uint8_t*>(AllocateBlock(key.size()));
+        ASSERT_NE(slot.searchValue, nullptr);
+        std::memcpy(slot.searchValue, key.data(), key.size());
+        slot.searchValueLength = static_cast<uint16_t>(key.size());
+        slot.lastSearchKind = c.kind;
+        int32_t count = -7;
+        ASSERT_EQ(SearchCount(t_, index, &count, 1), 0);
+        EXPECT_EQ(count, expected);
+    }
+}
+
 TEST_F(IndexSearchTest, TheFiftyFirstIndexFails) {
     uint32_t made = 0;
     for (int n = 1; made < 50; ++n) {

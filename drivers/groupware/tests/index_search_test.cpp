@@ -163,29 +163,36 @@ int Caseless(const std::string& a, const std::string& b) {
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
+// Whether a search of the kind for the key takes a document of that city.
+bool KindTakes(int kind, const std::string& city, const char* key) {
+    const int order = Caseless(city, key);
+    switch (kind) {
+        case 0: case 18: return order == 0;
+        case 1: return order > 0;
+        case 2: return order >= 0;
+        case 3: return order < 0;
+        case 4: return order <= 0;
+        case 7: return strncasecmp(city.c_str(), key, std::strlen(key)) == 0;
+        default: return true;
+    }
+}
+
+struct SearchCase {
+    int kind;
+    const char* key;
+};
+
 TEST_F(IndexSearchTest, SearchesGiveWhatAFilteredScanGives) {
     const uint32_t index = MakeIndex({{city_, true}}, 1);
     ASSERT_NE(index, 0u);
-    struct Case {
-        int kind;
-        const char* key;
-    } cases[] = {{0, "Oslo"}, {0, "Nowhere"}, {1, "Bergen"}, {2, "Bergen"}, {3, "Drammen"}, {4, "Drammen"},
-                 {5, ""},     {7, "B"},       {7, "os"},     {18, "alta"}, {2, "Zzz"},    {3, "A"}};
-    for (const Case& c : cases) {
+    const SearchCase cases[] = {{0, "Oslo"}, {0, "Nowhere"}, {1, "Bergen"}, {2, "Bergen"},
+                                {3, "Drammen"}, {4, "Drammen"}, {5, ""},     {7, "B"},
+                                {7, "os"},   {18, "alta"},    {2, "Zzz"},    {3, "A"}};
+    for (const SearchCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + " " + c.key);
         std::set<uint32_t> expected;
-        for (const auto& [id, d] : ids_) {
-            const int order = Caseless(d.city, c.key);
-            const bool prefix = strncasecmp(d.city.c_str(), c.key, std::strlen(c.key)) == 0;
-            const bool in = c.kind == 0 || c.kind == 18 ? order == 0
-                            : c.kind == 1                ? order > 0
-                            : c.kind == 2                ? order >= 0
-                            : c.kind == 3                ? order < 0
-                            : c.kind == 4                ? order <= 0
-                            : c.kind == 7                ? prefix
-                                                         : true;
-            if (in) expected.insert(id);
-        }
+        for (const auto& [id, d] : ids_)
+            if (KindTakes(c.kind, d.city, c.key)) expected.insert(id);
         const auto found = Matches(index, c.kind == 5 ? std::vector<uint8_t>{} : CityKey(c.key), c.kind);
         std::set<uint32_t> got;
         for (size_t i = 0; i < found.size(); ++i) {
@@ -358,25 +365,13 @@ TEST_F(IndexSearchTest, CountsFollowTheSlotsRecordedSearch) {
     const uint32_t index = MakeIndex({{city_, true}}, 3);
     ASSERT_NE(index, 0u);
     VorloIndexSlot& slot = SlotAt(*t_, index);
-    struct Case {
-        int kind;
-        const char* key;
-    } cases[] = {{0, "Oslo"}, {0, "Nowhere"}, {1, "Bergen"}, {2, "Bergen"}, {3, "Drammen"}, {4, "Drammen"},
-                 {5, "Molde"}, {6, "Molde"},  {7, "B"},      {2, "Zzz"},    {3, "A"},       {4, "Zzz"}};
-    for (const Case& c : cases) {
+    const SearchCase cases[] = {{0, "Oslo"},  {0, "Nowhere"}, {1, "Bergen"}, {2, "Bergen"},
+                                {3, "Drammen"}, {4, "Drammen"}, {5, "Molde"}, {6, "Molde"},
+                                {7, "B"},     {2, "Zzz"},     {3, "A"},      {4, "Zzz"}};
+    for (const SearchCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + " " + c.key);
         int32_t expected = 0;
-        for (const auto& [id, d] : ids_) {
-            const int order = Caseless(d.city, c.key);
-            const bool prefix = strncasecmp(d.city.c_str(), c.key, std::strlen(c.key)) == 0;
-            expected += c.kind == 0   ? order == 0
-                        : c.kind == 1 ? order > 0
-                        : c.kind == 2 ? order >= 0
-                        : c.kind == 3 ? order < 0
-                        : c.kind == 4 ? order <= 0
-                        : c.kind == 7 ? prefix
-                                      : true;
-        }
+        for (const auto& [id, d] : ids_) expected += KindTakes(c.kind, d.city, c.key) ? 1 : 0;
         const std::vector<uint8_t> key = CityKey(c.key);
         FreeBlock(slot.searchValue);
         slot.searchValue = static_cast<uint8_t*>(AllocateBlock(key.size()));

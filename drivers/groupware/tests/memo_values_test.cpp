@@ -362,6 +362,25 @@ TEST_F(MemoTest, RichTextBringsAttachmentsOnlyFromAnotherDocument) {
     EXPECT_EQ(nullFlag, 0);
     EXPECT_TRUE(Items(second_, "$FILE").empty());
     EXPECT_EQ(Items(second_, "Body").size(), 1u);
+    // This connection's database but a document that does not open there: the same.
+    std::vector<uint8_t> gone = value;
+    bytes::Put32(gone.data() + rich_text::kDocumentAt, 0x7FFFF0);
+    ASSERT_EQ(Write(second_, "Body", gone, nullFlag), 0);
+    EXPECT_EQ(nullFlag, 0);
+    EXPECT_TRUE(Items(second_, "$FILE").empty());
+    EXPECT_EQ(Items(second_, "Body").size(), 1u);
+    // A database the process has open, but not through this connection,
+    // is no source either, even though its document would open.
+    Handle elsewhere = 0;
+    ASSERT_EQ(E<DbOpenFn>(kSlotDbOpen)(path_.c_str(), &elsewhere), 0);
+    ASSERT_NE(elsewhere, connection_->database);
+    std::vector<uint8_t> other = value;
+    bytes::Put32(other.data() + rich_text::kHandleAt, elsewhere);
+    ASSERT_EQ(Write(second_, "Body", other, nullFlag), 0);
+    E<DbCloseFn>(kSlotDbClose)(elsewhere);
+    EXPECT_EQ(nullFlag, 0);
+    EXPECT_TRUE(Items(second_, "$FILE").empty());
+    EXPECT_EQ(Items(second_, "Body").size(), 1u);
 }
 
 TEST_F(MemoTest, DamagedRichTextIsRefusedAndNothingWritten) {

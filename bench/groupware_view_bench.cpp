@@ -4,10 +4,13 @@
 // view's order; min and median over several runs and their ratio are
 // printed. Then an indexed range search (Visits >= 90) through the engine,
 // the first run building the hidden index view, beside sqlite3 answering the
-// same range from an indexed table. Small size with --small (CI).
+// same range from an indexed table, and the range alone on an index already
+// open beside sqlite3 on an open connection, with system calls and
+// allocations per record found. Small size with --small (CI).
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +19,8 @@
 #include "bench_runs.h"
 #include "engine_sandbox.h"
 #include "vorlo_builder.h"
+
+BENCH_COUNT_ALLOCATIONS
 
 namespace {
 
@@ -150,31 +155,31 @@ struct EngineRun {
 };
 
 // Sign-in, the form as a table, an index on Visits (built as a hidden view
-// the first time) and every id and key of Visits >= 90 in batches.
+// the first time) and every id and key of Visits >= 90 in batches. Once()
+// times all of it; Search() alone is the range search on an open index.
 struct SearchRun {
     Sandbox* sandbox;
     std::string path;
     uint64_t found = 0;
+    int type = 0;
+    SlotWord connection = 0;
+    TableHandle* h = nullptr;
+    uint32_t index = 0;
 
-    double Once() {
+    bool Open() {
         const auto XDBLogin = sandbox->Get<decltype(&::XDBLogin)>("XDBLogin");
-        const auto XDBLogout = sandbox->Get<decltype(&::XDBLogout)>("XDBLogout");
         const auto XOpenTable = sandbox->Get<decltype(&::XOpenTable)>("XOpenTable");
-        const auto XCloseTable = sandbox->Get<decltype(&::XCloseTable)>("XCloseTable");
         const auto XIndex = sandbox->Get<decltype(&::XIndex)>("XIndex");
-        const auto XSearchIdx = sandbox->Get<decltype(&::XSearchIdx)>("XSearchIdx");
-        const auto XSearchNextIdx = sandbox->Get<decltype(&::XSearchNextIdx)>("XSearchNextIdx");
-        const int type = sandbox->TypeIndex(17);
-        const auto start = std::chrono::steady_clock::now();
+        type = sandbox->TypeIndex(17);
         char name[512], display[512];
         std::snprintf(name, sizeof name, "%s", path.c_str());
-        SlotWord connection = 0;
+        connection = 0;
         if (XDBLogin(type, 0, 0, reinterpret_cast<SlotWord>(name), reinterpret_cast<SlotWord>(display),
                      reinterpret_cast<SlotWord>(&connection)) != 0)
-            return -1;
-        TableHandle* h = nullptr;
+            return false;
         OpenParameterBlock block{};
-        if (XOpenTable(type, connection, "Contact", &h, &block) != 0) return -1;
+        h = nullptr;
+        if (XOpenTable(type, connection, "Contact", &h, &block) != 0) return false;
         uint32_t visits = 0;
         for (uint32_t f = 0; f < h->fieldCount; ++f)
             if (std::strcmp(h->fields[f].name, "Visits") == 0) visits = f;
@@ -185,16 +190,21 @@ struct SearchRun {
         list[30] = 1;
         list[34] = 21;
         std::memcpy(list.data() + 36, &visits, 4);
-        uint32_t index = 0;
-        int r = XIndex(h, reinterpret_cast<SlotWord>(list.data()), reinterpret_cast<SlotWord>(&index), 1, 0);
+        index = 0;
+        return XIndex(h, reinterpret_cast<SlotWord>(list.data()), reinterpret_cast<SlotWord>(&index), 1, 0) == 0;
+    }
+
+    // The range on the open index; false on a failure.
+    bool Search() {
+        const auto XSearchIdx = sandbox->Get<decltype(&::XSearchIdx)>("XSearchIdx");
+        const auto XSearchNextIdx = sandbox->Get<decltype(&::XSearchNextIdx)>("XSearchNextIdx");
         constexpr int32_t kBatch = 1000;
         std::vector<uint8_t> out(13 * kBatch);
         uint8_t key[9] = {};
         std::memcpy(key + 1, &kRangeStart, 8);
         found = 0;
         int32_t count = kBatch;
-        if (r == 0)
-            r = XSearchIdx(h, index, reinterpret_cast<SlotWord>(key), 2, reinterpret_cast<SlotWord>(&count),
+        int r = XSearchIdx(h, index, reinterpret_cast<SlotWord>(key), 2, reinterpret_cast<SlotWord>(&count),
                            reinterpret_cast<SlotWord>(out.data()));
         while (r == 0 && count > 0) {
             found += static_cast<uint64_t>(count);
@@ -207,9 +217,21 @@ struct SearchRun {
                                reinterpret_cast<SlotWord>(&last), 2, reinterpret_cast<SlotWord>(&count),
                                reinterpret_cast<SlotWord>(out.data()));
         }
-        XCloseTable(h);
-        XDBLogout(type, connection);
-        return r == 0 ? bench::Seconds(start) : -1;
+        return r == 0;
+    }
+
+    void Close() {
+        if (h) sandbox->Get<decltype(&::XCloseTable)>("XCloseTable")(h);
+        if (connection) sandbox->Get<decltype(&::XDBLogout)>("XDBLogout")(type, connection);
+        h = nullptr;
+        connection = 0;
+    }
+
+    double Once() {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = Open() && Search();
+        Close();
+        return ok ? bench::Seconds(start) : -1;
     }
 };
 
@@ -226,6 +248,32 @@ double SqliteRangeOnce(const std::string& path, uint64_t* rows) {
     sqlite3_close(s);
     return bench::Seconds(start);
 }
+
+// sqlite3's range on an open connection with a prepared statement, the
+// peer of the search on an open index.
+struct SqliteOpenRange {
+    sqlite3* s = nullptr;
+    sqlite3_stmt* q = nullptr;
+    uint64_t rows = 0;
+
+    bool Open(const std::string& path) {
+        return sqlite3_open_v2(path.c_str(), &s, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+               sqlite3_prepare_v2(s, "SELECT note, visits FROM contacts WHERE visits >= ? ORDER BY visits", -1, &q,
+                                  nullptr) == SQLITE_OK;
+    }
+    double Once() {
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_reset(q);
+        sqlite3_bind_double(q, 1, kRangeStart);
+        rows = 0;
+        while (sqlite3_step(q) == SQLITE_ROW) ++rows;
+        return bench::Seconds(start);
+    }
+    ~SqliteOpenRange() {
+        sqlite3_finalize(q);
+        sqlite3_close(s);
+    }
+};
 
 double SqliteOnce(const std::string& path, uint64_t* rows) {
     const auto start = std::chrono::steady_clock::now();
@@ -293,7 +341,31 @@ int main(int argc, char** argv) {
                          rangePeer);
         const bool searchOk = firstSearch >= 0 && searches.ok() && rangePeer.ok() && search.found == inRange &&
                               rangeRows == inRange;
-        return readOk && searchOk ? 0 : 1;
+
+        // The range search alone, on an index the table already has open (the
+        // stand-in has built its view), beside sqlite3 on an open connection;
+        // then one more search's system calls and allocations per record found.
+        SqliteOpenRange openPeer;
+        const bool opened = search.Open() && openPeer.Open(tablePath);
+        const auto [onOpen, openPeerFigures] = bench::RepeatInTurn(
+            options.runs,
+            [&] {
+                const auto start = std::chrono::steady_clock::now();
+                return opened && search.Search() ? bench::Seconds(start) : -1.0;
+            },
+            [&] { return openPeer.Once(); });
+        bench::PrintLine("range search on an open index", onOpen, "sqlite3 on an open connection", openPeerFigures);
+        const bench::SystemCalls before = bench::CountSystemCalls();
+        const uint64_t allocationsBefore = bench::g_allocations.load();
+        const bool again = opened && search.Search();
+        const uint64_t allocations = bench::g_allocations.load() - allocationsBefore;
+        bench::PrintCallsPer("one search on the open index", before, bench::CountSystemCalls(), search.found,
+                             "record found");
+        std::printf("allocations per record found: %.2f\n",
+                    search.found ? static_cast<double>(allocations) / static_cast<double>(search.found) : 0.0);
+        search.Close();
+        const bool openOk = opened && again && onOpen.ok() && search.found == inRange && openPeer.rows == inRange;
+        return readOk && searchOk && openOk ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

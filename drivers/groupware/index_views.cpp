@@ -331,9 +331,8 @@ bool FindFittingView(VorloDesignList* list, Handle candidate, uint32_t& id, bool
 // folder (only this user may enter it, and the file name is new there).
 int TempDatabase(VorloConnection& c) {
     if (c.tempDatabase) return kOk;
-    const char* base = std::getenv("TMPDIR");
-    std::string folder = std::string(base && *base ? base : "/tmp") + "/vlmr-vr-XXXXXX";
-    if (!mkdtemp(folder.data())) return kErrGeneral;
+    const std::string folder = MakePrivateFolder("vlmr-vr-");
+    if (folder.empty()) return kErrGeneral;
     const std::string path = folder + "/$VR.vkb";
     if (path.size() >= sizeof c.tempDatabasePath) {
         rmdir(folder.c_str());

@@ -239,32 +239,44 @@ Status DeleteIfPresent(Handle document, const char* name) {
     return DeleteMemoItem(document, name);
 }
 
-// A private folder for attachment files on their way between documents.
-bool AttachmentFile(std::string& path) {
-    static std::string folder;
-    if (folder.empty()) {
-        std::string tmpl = (std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp")) + "/vlmr-att-XXXXXX";
-        if (!mkdtemp(tmpl.data())) return false;
-        folder = tmpl;
+// A private folder for attachment files on their way between documents:
+// made on first need, only this user may enter it, and it goes when the copy
+// is done (each file in it is deleted as soon as it is attached).
+class AttachmentFolder {
+public:
+    AttachmentFolder() = default;
+    AttachmentFolder(const AttachmentFolder&) = delete;
+    AttachmentFolder& operator=(const AttachmentFolder&) = delete;
+    ~AttachmentFolder() {
+        if (!folder_.empty()) rmdir(folder_.c_str());
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name;
-        std::string candidate;
-        if (!AttachmentFileName(candidate, name)) return false;
-        path = folder + "/" + name;
-        const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-        if (fd >= 0) {
-            close(fd);
-            return true;
+
+    // A new empty file in the folder, made with O_EXCL under the attachment name.
+    bool NewFile(std::string& path) {
+        if (folder_.empty() && (folder_ = MakePrivateFolder("vlmr-att-")).empty()) return false;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name;
+            std::string candidate;
+            if (!AttachmentFileName(candidate, name)) return false;
+            path = folder_ + "/" + name;
+            const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+            if (fd >= 0) {
+                close(fd);
+                return true;
+            }
         }
+        return false;
     }
-    return false;
-}
+
+private:
+    std::string folder_;
+};
 
 // Copies every attachment and OLE object description of the source document
 // into the target (saved first).
 Status CopyAttachments(Handle target, Handle source) {
     bool hasOle = HasItem(source, "$OLEOBJINFO");
+    AttachmentFolder folder;
     ItemRef r;
     Status s = FindItem(source, "$FILE", r);
     for (; s == 0; s = NextItem(source, "$FILE", r)) {
@@ -279,7 +291,7 @@ Status CopyAttachments(Handle target, Handle source) {
         if (nameLength > work.size() - kAttachmentNameAt) return kStatusRefused;
         const std::string shown(reinterpret_cast<const char*>(work.data() + kAttachmentNameAt), nameLength);
         std::string file;
-        if (!AttachmentFile(file)) return kStatusRefused;
+        if (!folder.NewFile(file)) return kStatusRefused;
         Status step = ClientEntry<ExtractFileFn>(kSlotExtractFile)(source, r.item, file.c_str(), 0);
         if (!step)
             step = ClientEntry<AttachFileFn>(kSlotAttachFile)(target, "$FILE", 5, file.c_str(), shown.c_str(),

@@ -325,6 +325,8 @@ int CountMatches(VorloTable& t, uint32_t index) {
         collection = slot->collection;
     }
     const uint8_t* value = slot ? slot->searchValue : nullptr;
+    // Kinds 5 and 6 count every document, whatever value the slot holds.
+    if (kind == 5 || kind == 6) value = nullptr;
     const size_t parts = slot ? KeyFieldCount(*slot) : 0;
     CollectionPosition position = StartPosition();
     uint16_t nav = kNavNext;

@@ -1,7 +1,10 @@
 #include "vorlo_utilities.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "byte_order.h"
@@ -395,6 +398,12 @@ std::string TemporaryFileName(const std::string& folder, const std::string& pref
     for (int i = 0; i < 100; ++i)
         if (GetTempFileNameA(folder.c_str(), prefix.c_str(), 0, name)) return name;
     return {};
+}
+
+std::string MakePrivateFolder(const char* prefix) {
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
+    return mkdtemp(folder.data()) ? folder : std::string();
 }
 
 }  // namespace lqvorlo

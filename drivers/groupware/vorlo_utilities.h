@@ -78,6 +78,10 @@ bool UnidFromText(const char* text, uint8_t unid[16]);
 // empty when every try fails.
 std::string TemporaryFileName(const std::string& folder, const std::string& prefix);
 
+// A new folder that only this user may enter, named `prefix` and six random
+// characters, in TMPDIR (else /tmp); empty when it cannot be made.
+std::string MakePrivateFolder(const char* prefix);
+
 // Appends the low 16 bits of `v`, low byte first.
 inline void Append16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));

@@ -163,29 +163,36 @@ int Caseless(const std::string& a, const std::string& b) {
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
+// Whether a search of the kind for the key takes a document of that city.
+bool KindTakes(int kind, const std::string& city, const char* key) {
+    const int order = Caseless(city, key);
+    switch (kind) {
+        case 0: case 18: return order == 0;
+        case 1: return order > 0;
+        case 2: return order >= 0;
+        case 3: return order < 0;
+        case 4: return order <= 0;
+        case 7: return strncasecmp(city.c_str(), key, std::strlen(key)) == 0;
+        default: return true;
+    }
+}
+
+struct SearchCase {
+    int kind;
+    const char* key;
+};
+
 TEST_F(IndexSearchTest, SearchesGiveWhatAFilteredScanGives) {
     const uint32_t index = MakeIndex({{city_, true}}, 1);
     ASSERT_NE(index, 0u);
-    struct Case {
-        int kind;
-        const char* key;
-    } cases[] = {{0, "Oslo"}, {0, "Nowhere"}, {1, "Bergen"}, {2, "Bergen"}, {3, "Drammen"}, {4, "Drammen"},
-                 {5, ""},     {7, "B"},       {7, "os"},     {18, "alta"}, {2, "Zzz"},    {3, "A"}};
-    for (const Case& c : cases) {
+    const SearchCase cases[] = {{0, "Oslo"}, {0, "Nowhere"}, {1, "Bergen"}, {2, "Bergen"},
+                                {3, "Drammen"}, {4, "Drammen"}, {5, ""},     {7, "B"},
+                                {7, "os"},   {18, "alta"},    {2, "Zzz"},    {3, "A"}};
+    for (const SearchCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + " " + c.key);
         std::set<uint32_t> expected;
-        for (const auto& [id, d] : ids_) {
-            const int order = Caseless(d.city, c.key);
-            const bool prefix = strncasecmp(d.city.c_str(), c.key, std::strlen(c.key)) == 0;
-            const bool in = c.kind == 0 || c.kind == 18 ? order == 0
-                            : c.kind == 1                ? order > 0
-                            : c.kind == 2                ? order >= 0
-                            : c.kind == 3                ? order < 0
-                            : c.kind == 4                ? order <= 0
-                            : c.kind == 7                ? prefix
-                                                         : true;
-            if (in) expected.insert(id);
-        }
+        for (const auto& [id, d] : ids_)
+            if (KindTakes(c.kind, d.city, c.key)) expected.insert(id);
         const auto found = Matches(index, c.kind == 5 ? std::vector<uint8_t>{} : CityKey(c.key), c.kind);
         std::set<uint32_t> got;
         for (size_t i = 0; i < found.size(); ++i) {
@@ -301,6 +308,15 @@ TEST_F(IndexSearchTest, DescendingIndexesCountsAndRepeats) {
     ASSERT_EQ(fallback.size(), kDocs.size());
     EXPECT_EQ(fallback.front().first, all.front().first);
     EXPECT_EQ(SlotAt(*t_, down).lastSearchKind, -1);
+    // SearchNext kind 16 after that failed preparation reads on from the current record.
+    {
+        const uint32_t each = 4 + FieldWidth(t_->head.fields[city_]) + 1;
+        std::vector<uint8_t> page(each * 100);
+        int32_t n = 100;
+        ASSERT_EQ(SearchNextIdx(t_, down, nullptr, nullptr, &all[3].first, 16, &n, page.data()), 0);
+        ASSERT_EQ(n, static_cast<int32_t>(kDocs.size()) - 4);
+        for (int32_t i = 0; i < n; ++i) EXPECT_EQ(bytes::Get32(page.data() + each * i), all[4 + i].first) << i;
+    }
     int32_t uncounted = 0;
     EXPECT_EQ(SearchCount(t_, down, &uncounted, 1), 0);
     EXPECT_EQ(uncounted, -1);
@@ -341,6 +357,32 @@ TEST_F(IndexSearchTest, DescendingIndexesCountsAndRepeats) {
     move = -3;
     ASSERT_EQ(RelativeMove(*t_, up, move), 0);
     EXPECT_EQ(move, 0);
+}
+
+// SearchCount over a slot whose last simple search is recorded (as a
+// pushed-down search leaves it): each kind counts what a filtered scan finds.
+TEST_F(IndexSearchTest, CountsFollowTheSlotsRecordedSearch) {
+    const uint32_t index = MakeIndex({{city_, true}}, 3);
+    ASSERT_NE(index, 0u);
+    VorloIndexSlot& slot = SlotAt(*t_, index);
+    const SearchCase cases[] = {{0, "Oslo"},  {0, "Nowhere"}, {1, "Bergen"}, {2, "Bergen"},
+                                {3, "Drammen"}, {4, "Drammen"}, {5, "Molde"}, {6, "Molde"},
+                                {7, "B"},     {2, "Zzz"},     {3, "A"},      {4, "Zzz"}};
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.key);
+        int32_t expected = 0;
+        for (const auto& [id, d] : ids_) expected += KindTakes(c.kind, d.city, c.key) ? 1 : 0;
+        const std::vector<uint8_t> key = CityKey(c.key);
+        FreeBlock(slot.searchValue);
+        slot.searchValue = static_cast<uint8_t*>(AllocateBlock(key.size()));
+        ASSERT_NE(slot.searchValue, nullptr);
+        std::memcpy(slot.searchValue, key.data(), key.size());
+        slot.searchValueLength = static_cast<uint16_t>(key.size());
+        slot.lastSearchKind = c.kind;
+        int32_t count = -7;
+        ASSERT_EQ(SearchCount(t_, index, &count, 1), 0);
+        EXPECT_EQ(count, expected);
+    }
 }
 
 TEST_F(IndexSearchTest, TheFiftyFirstIndexFails) {
@@ -899,6 +941,19 @@ TEST_F(IndexSearchTest, SortedSetsComeBackInTheirKeysOrder) {
         EXPECT_EQ(gotCities, expectedCities);
         const std::set<uint32_t> distinct(searched.begin(), searched.end());
         EXPECT_EQ(distinct.size(), kDocs.size());
+        // Kind 17 on the keyed set: key images only, the cities in the same order.
+        {
+            const uint32_t keyLength = SlotAt(*t_, set).keyLength;
+            std::vector<uint8_t> keys(keyLength * 20, 0xEE);
+            int32_t n = 20;
+            ASSERT_EQ(SearchIdx(t_, set, nullptr, 17, &n, keys.data()), 0);
+            ASSERT_EQ(n, static_cast<int32_t>(kDocs.size()));
+            std::string keyCities;
+            for (int32_t i = 0; i < n; ++i)
+                keyCities += lower(reinterpret_cast<const char*>(keys.data() + keyLength * i + 1)) + "\n";
+            EXPECT_EQ(keyCities, expectedCities);
+            EXPECT_EQ(keys[keyLength * n], 0xEE) << "nothing past the last key image";
+        }
         // Read as records through the slot: the same order, also when a
         // new set is read before anything searched or counted it.
         EXPECT_EQ(ReadAll(t_, set), searched);

@@ -318,8 +318,18 @@ TEST_F(MemoTest, RichTextBringsAttachmentsOnlyFromAnotherDocument) {
     ASSERT_EQ(Read(first_, "Body", nullFlag, again), 0);
     EXPECT_EQ(again, value);
 
-    // Into another document: every attachment and OLE description comes along.
-    ASSERT_EQ(Write(second_, "Body", value, nullFlag), 0);
+    // Into another document: every attachment and OLE description comes
+    // along, through a private folder that is gone afterwards.
+    const std::string temporary = folder_ + "/tmp";
+    std::filesystem::create_directory(temporary);
+    const char* oldTemporary = getenv("TMPDIR");
+    const std::string kept = oldTemporary ? oldTemporary : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const int written = Write(second_, "Body", value, nullFlag);
+    if (kept.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", kept.c_str(), 1);
+    ASSERT_EQ(written, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "nothing left in the temporary folder";
     EXPECT_EQ(nullFlag, 0);
     const auto files = Items(second_, "$FILE");
     ASSERT_EQ(files.size(), 1u);
@@ -349,6 +359,25 @@ TEST_F(MemoTest, RichTextBringsAttachmentsOnlyFromAnotherDocument) {
     std::vector<uint8_t> foreign = value;
     bytes::Put32(foreign.data() + rich_text::kHandleAt, 0x7777);
     ASSERT_EQ(Write(second_, "Body", foreign, nullFlag), 0);
+    EXPECT_EQ(nullFlag, 0);
+    EXPECT_TRUE(Items(second_, "$FILE").empty());
+    EXPECT_EQ(Items(second_, "Body").size(), 1u);
+    // This connection's database but a document that does not open there: the same.
+    std::vector<uint8_t> gone = value;
+    bytes::Put32(gone.data() + rich_text::kDocumentAt, 0x7FFFF0);
+    ASSERT_EQ(Write(second_, "Body", gone, nullFlag), 0);
+    EXPECT_EQ(nullFlag, 0);
+    EXPECT_TRUE(Items(second_, "$FILE").empty());
+    EXPECT_EQ(Items(second_, "Body").size(), 1u);
+    // A database the process has open, but not through this connection,
+    // is no source either, even though its document would open.
+    Handle elsewhere = 0;
+    ASSERT_EQ(E<DbOpenFn>(kSlotDbOpen)(path_.c_str(), &elsewhere), 0);
+    ASSERT_NE(elsewhere, connection_->database);
+    std::vector<uint8_t> other = value;
+    bytes::Put32(other.data() + rich_text::kHandleAt, elsewhere);
+    ASSERT_EQ(Write(second_, "Body", other, nullFlag), 0);
+    E<DbCloseFn>(kSlotDbClose)(elsewhere);
     EXPECT_EQ(nullFlag, 0);
     EXPECT_TRUE(Items(second_, "$FILE").empty());
     EXPECT_EQ(Items(second_, "Body").size(), 1u);

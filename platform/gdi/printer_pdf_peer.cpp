@@ -187,4 +187,37 @@ TEST_F(PdfPeer, EachPageShowsOnlyWhatItDrew) {
     }
 }
 
+// Text goes into the PDF as text but is drawn on the job's raster too; the
+// next page must not find it there. Inverting the box where it stood gives
+// solid black, with no light letters left in it.
+TEST_F(PdfPeer, TextOfOnePageIsNotOnTheRasterOfTheNext) {
+    if (access("/usr/bin/pdftoppm", X_OK) != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    std::string pdf = root + "/out/text.pdf";
+    HDC dc = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA doc{sizeof doc, "Text", pdf.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    HFONT font = CreateFontA(-240, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    ASSERT_GT(StartPage(dc), 0);
+    TextOutA(dc, 300, 300, "MWMW", 4);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    PatBlt(dc, 200, 200, 1400, 500, DSTINVERT);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_EQ(EndDoc(dc), 1);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    DeleteDC(dc);
+    // The inverted box at 75 dpi: (50,50)-(400,175); the letters were in
+    // (75,75)-(350,140).
+    GreyPage page = RenderPage(pdf, root + "/out/text", 2, 75);
+    ASSERT_GT(page.width, 400);
+    int light = 0;
+    for (int y = 60; y < 165; ++y)
+        for (int x = 60; x < 390; ++x) light += page.Dark(x, y) ? 0 : 1;
+    EXPECT_EQ(light, 0) << "the first page's letters show through on the second";
+}
+
 }  // namespace

@@ -157,16 +157,24 @@ TEST_F(PdfPeer, PrinterMarginsMoveTheDrawingOnThePaper) {
     EXPECT_NEAR(dark.y, 600 + 150, 2);
 }
 
+// A job on the PDF printer writing `pdf`; null when it could not start.
+HDC StartPdfJob(const std::string& pdf, const char* name) {
+    HDC dc = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, nullptr);
+    if (!dc) return nullptr;
+    DOCINFOA doc{sizeof doc, name, pdf.c_str(), nullptr, 0};
+    if (StartDocA(dc, &doc) > 0) return dc;
+    DeleteDC(dc);
+    return nullptr;
+}
+
 // Every page starts blank, though the job draws them all on one raster:
 // what one page drew is not on the next, and what the next draws again
 // where the last page had it is printed again.
 TEST_F(PdfPeer, EachPageShowsOnlyWhatItDrew) {
     if (access("/usr/bin/pdftoppm", X_OK) != 0) GTEST_SKIP() << "pdftoppm is not installed";
     std::string pdf = root + "/out/pages.pdf";
-    HDC dc = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, nullptr);
+    HDC dc = StartPdfJob(pdf, "Pages");
     ASSERT_NE(dc, nullptr);
-    DOCINFOA doc{sizeof doc, "Pages", pdf.c_str(), nullptr, 0};
-    ASSERT_GT(StartDocA(dc, &doc), 0);
     HBRUSH black = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     RECT left{300, 300, 900, 900}, right{1500, 300, 2100, 900};  // device pixels, 300 dpi
     const std::vector<std::vector<RECT>> pages = {{left, right}, {left}, {}};
@@ -193,10 +201,8 @@ TEST_F(PdfPeer, EachPageShowsOnlyWhatItDrew) {
 TEST_F(PdfPeer, TextOfOnePageIsNotOnTheRasterOfTheNext) {
     if (access("/usr/bin/pdftoppm", X_OK) != 0) GTEST_SKIP() << "pdftoppm is not installed";
     std::string pdf = root + "/out/text.pdf";
-    HDC dc = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, nullptr);
+    HDC dc = StartPdfJob(pdf, "Text");
     ASSERT_NE(dc, nullptr);
-    DOCINFOA doc{sizeof doc, "Text", pdf.c_str(), nullptr, 0};
-    ASSERT_GT(StartDocA(dc, &doc), 0);
     HFONT font = CreateFontA(-240, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     HGDIOBJ oldFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);

@@ -87,7 +87,7 @@ option(VELLOMAR_UNITY_ALL "Batch the targets of VLMR_UNITY_COLLIDING too (to lis
 set(VLMR_UNITY_COLLIDING
   vlm_views_shapes
   platform_comdlg vlm_dialogs lqpdx_objects vlm_views_fieldedit
-  vlm_core_bars lqpdx_engine_objects vlm_views_pane vlm_core_status vlm_core_rows
+  vlm_core_bars vlm_views_pane vlm_core_status vlm_core_rows
   engine_sheet_sources vlm_views vlm_document_load
   vlm_dialogs_fielddef views_fields_objects vlm_views_fields
   vlm_views_browse vlm_records_rows vlm_document_schema vlm_document_open

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "platform/text_edge.h"
 #include "printer_internal.h"
@@ -31,6 +32,23 @@ cairo_status_t WriteToFd(void* closure, const unsigned char* data, unsigned int 
 
 constexpr uint32_t kWhite = 0xffffff;
 
+// Whether a run of raster pixels shows what `shown` holds (colour bits only:
+// the top byte of an RGB24 pixel means nothing). No early exit, so that the
+// loop runs two pixels a step without a branch; most rows match.
+bool SameColours(const uint32_t* row, const uint32_t* was, int count) {
+    constexpr uint64_t kWhitePair = (uint64_t{kWhite} << 32) | kWhite;
+    uint64_t diff = 0;
+    int x = 0;
+    for (; x + 2 <= count; x += 2) {
+        uint64_t pixels, shown;
+        std::memcpy(&pixels, row + x, sizeof pixels);
+        std::memcpy(&shown, was + x, sizeof shown);
+        diff |= (pixels & kWhitePair) ^ shown;
+    }
+    for (; x < count; ++x) diff |= (row[x] & kWhite) ^ was[x];
+    return diff == 0;
+}
+
 // Box of the pixels that differ from what the PDF shows; empty when none.
 RECT ChangedBox(const Bitmap& raster, const std::vector<uint32_t>& shown) {
     RECT box{raster.width, raster.height, 0, 0};
@@ -39,9 +57,9 @@ RECT ChangedBox(const Bitmap& raster, const std::vector<uint32_t>& shown) {
     for (int y = 0; y < raster.height; ++y) {
         const uint32_t* row = pixels + static_cast<size_t>(y) * stride;
         const uint32_t* was = shown.data() + static_cast<size_t>(y) * raster.width;
+        if (SameColours(row, was, raster.width)) continue;
         int x = 0;
-        while (x < raster.width && (row[x] & kWhite) == was[x]) ++x;
-        if (x == raster.width) continue;
+        while ((row[x] & kWhite) == was[x]) ++x;
         int last = raster.width - 1;
         while ((row[last] & kWhite) == was[last]) --last;
         box.left = std::min<LONG>(box.left, x);
@@ -93,24 +111,34 @@ void ClearShown(PrintJob& job, int width) {
     job.shownMarks = RECT{};
 }
 
+// Fills `box` of the raster white.
+void WhitenRaster(Bitmap& raster, const RECT& box) {
+    cairo_surface_flush(raster.surface);
+    uint32_t* pixels = raster.Pixels();
+    for (int y = box.top; y < box.bottom; ++y) {
+        uint32_t* row = pixels + static_cast<size_t>(y) * raster.Stride();
+        std::fill(row + box.left, row + box.right, kWhite);
+    }
+    cairo_surface_mark_dirty(raster.surface);
+}
+
 // The job's page raster, all white, with `shown` white to match: made at
-// the first page and cleared with one fill for each later page, since a
-// fresh 300 dpi raster per page costs far more than the drawing on it.
+// the first page. A page ends with its raster flushed, the raster showing
+// what `shown` holds, so a later page only whitens the box of both that
+// the last page marked: a 300 dpi page is 34 MB, most of it never drawn on.
 bool PreparePageRaster(PrintJob& job) {
     const int width = job.page.printableWidth, height = job.page.printableHeight;
     auto& raster = job.pageBitmap;
     if (raster && raster->width == width && raster->height == height) {
+        WhitenRaster(*raster, job.shownMarks);
         ClearShown(job, width);
-    } else {
-        raster = MakeBitmap(width, height, 32);
-        if (!raster) return false;
-        job.shown.assign(static_cast<size_t>(width) * height, kWhite);
-        job.shownMarks = RECT{};
+        return true;
     }
-    cairo_surface_flush(raster->surface);
-    uint32_t* pixels = raster->Pixels();
-    std::fill(pixels, pixels + static_cast<size_t>(raster->Stride()) * height, kWhite);
-    cairo_surface_mark_dirty(raster->surface);
+    raster = MakeBitmap(width, height, 32);
+    if (!raster) return false;
+    job.shown.assign(static_cast<size_t>(width) * height, kWhite);
+    job.shownMarks = RECT{};
+    WhitenRaster(*raster, RECT{0, 0, width, height});
     return true;
 }
 
@@ -259,6 +287,7 @@ void KeepPrintedText(Dc& dc, const RECT& box) {
         for (int x = r.left; x < r.right; ++x)
             job.shown[static_cast<size_t>(y) * raster->width + x] =
                 raster->Pixels()[static_cast<size_t>(y) * raster->Stride() + x] & kWhite;
+    if (r.left < r.right && r.top < r.bottom) NoteShown(job, r);
     // Everything else was shown by the flush before the text.
     job.rasterDirty = false;
 }

@@ -157,16 +157,24 @@ TEST_F(PdfPeer, PrinterMarginsMoveTheDrawingOnThePaper) {
     EXPECT_NEAR(dark.y, 600 + 150, 2);
 }
 
+// A job on the PDF printer writing `pdf`; null when it could not start.
+HDC StartPdfJob(const std::string& pdf, const char* name) {
+    HDC dc = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, nullptr);
+    if (!dc) return nullptr;
+    DOCINFOA doc{sizeof doc, name, pdf.c_str(), nullptr, 0};
+    if (StartDocA(dc, &doc) > 0) return dc;
+    DeleteDC(dc);
+    return nullptr;
+}
+
 // Every page starts blank, though the job draws them all on one raster:
 // what one page drew is not on the next, and what the next draws again
 // where the last page had it is printed again.
 TEST_F(PdfPeer, EachPageShowsOnlyWhatItDrew) {
     if (access("/usr/bin/pdftoppm", X_OK) != 0) GTEST_SKIP() << "pdftoppm is not installed";
     std::string pdf = root + "/out/pages.pdf";
-    HDC dc = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, nullptr);
+    HDC dc = StartPdfJob(pdf, "Pages");
     ASSERT_NE(dc, nullptr);
-    DOCINFOA doc{sizeof doc, "Pages", pdf.c_str(), nullptr, 0};
-    ASSERT_GT(StartDocA(dc, &doc), 0);
     HBRUSH black = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     RECT left{300, 300, 900, 900}, right{1500, 300, 2100, 900};  // device pixels, 300 dpi
     const std::vector<std::vector<RECT>> pages = {{left, right}, {left}, {}};
@@ -185,6 +193,37 @@ TEST_F(PdfPeer, EachPageShowsOnlyWhatItDrew) {
         EXPECT_EQ(page.Dark(60, 60), i < 2) << "left box, page " << i + 1;
         EXPECT_EQ(page.Dark(180, 60), i == 0) << "right box, page " << i + 1;
     }
+}
+
+// Text goes into the PDF as text but is drawn on the job's raster too; the
+// next page must not find it there. Inverting the box where it stood gives
+// solid black, with no light letters left in it.
+TEST_F(PdfPeer, TextOfOnePageIsNotOnTheRasterOfTheNext) {
+    if (access("/usr/bin/pdftoppm", X_OK) != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    std::string pdf = root + "/out/text.pdf";
+    HDC dc = StartPdfJob(pdf, "Text");
+    ASSERT_NE(dc, nullptr);
+    HFONT font = CreateFontA(-240, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    ASSERT_GT(StartPage(dc), 0);
+    TextOutA(dc, 300, 300, "MWMW", 4);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    PatBlt(dc, 200, 200, 1400, 500, DSTINVERT);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_EQ(EndDoc(dc), 1);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    DeleteDC(dc);
+    // The inverted box at 75 dpi: (50,50)-(400,175); the letters were in
+    // (75,75)-(350,140).
+    GreyPage page = RenderPage(pdf, root + "/out/text", 2, 75);
+    ASSERT_GT(page.width, 400);
+    int light = 0;
+    for (int y = 60; y < 165; ++y)
+        for (int x = 60; x < 390; ++x) light += page.Dark(x, y) ? 0 : 1;
+    EXPECT_EQ(light, 0) << "the first page's letters show through on the second";
 }
 
 }  // namespace

@@ -92,8 +92,6 @@ void RememberCounters(PxFileContext* ctx, const uint8_t* head) {
     if (ctx->h.IsNew() && ctx->h.IsDataTable()) ctx->seenSecond = bytes::Get32(head + hdr::kSecondCounter);
 }
 
-bool InFile(const PxFileContext* ctx, uint16_t block) { return block >= 1 && block <= ctx->h.totalBlocks; }
-
 }  // namespace
 
 int PxOpenContext(const std::string& path, const PxOpenOptions& options, PxFileContext** out) {
@@ -225,7 +223,7 @@ PxBlockDesc* PxCurrentDesc(PxFileContext* ctx) {
 
 int PxReadDataBlock(PxFileContext* ctx, int32_t firstOrdinal, uint16_t block, int32_t ordinalOffset) {
     if (!Valid(ctx)) return PxFail(17100, kPxInvalidContext);
-    if (!InFile(ctx, block)) return PxFail(17104, kPxBadFile);
+    if (!ctx->h.HoldsBlock(block)) return PxFail(17104, kPxBadFile);
     const int hit = Lookup(ctx, block);
     if (hit >= 0) {
         PxBlockDesc& d = ctx->descs[hit];
@@ -270,7 +268,7 @@ int PxReadDataBlock(PxFileContext* ctx, int32_t firstOrdinal, uint16_t block, in
         if (i == 1) MakeCurrent(ctx, victim);
         if (i >= ctx->readAhead || (!forward && !backward)) break;
         const uint16_t link = forward ? head.next : head.prev;
-        if (link == 0 || !InFile(ctx, link) || Lookup(ctx, link) >= 0) break;
+        if (link == 0 || !ctx->h.HoldsBlock(link) || Lookup(ctx, link) >= 0) break;
         // Forward: the next block starts after this one's records. Backward:
         // the previous block's first ordinal needs its count, so it is left
         // unknown (readers recompute it from the index).
@@ -290,7 +288,7 @@ int PxReadDataBlock(PxFileContext* ctx, int32_t firstOrdinal, uint16_t block, in
 
 int PxReadIndexBlock(PxFileContext* ctx, PxPathEntry* entry, uint16_t block, PxBlockDesc** out) {
     if (!Valid(ctx)) return PxFail(17200, kPxInvalidContext);
-    if (!InFile(ctx, block)) return PxFail(17203, kPxBadFile);
+    if (!ctx->h.HoldsBlock(block)) return PxFail(17203, kPxBadFile);
     int found = -1;
     if (entry->block == block && entry->hint != kNoHint && ctx->descs[entry->hint].block == block &&
         ctx->descs[entry->hint].state != 0)
@@ -745,7 +743,7 @@ int PxWalkChain(PxFileContext* ctx, void (*visit)(const uint8_t* record, void* u
         const PxBlockDesc& d = ctx->descs[ctx->currentDesc];
         for (int i = 0; i < d.count; ++i) visit(ctx->Record(d, i), user);
         block = PxReadBlockHead(d.buffer).next;
-        if (block != 0 && !InFile(ctx, block)) return PxFail(12303, kPxBadFile);
+        if (block != 0 && !ctx->h.HoldsBlock(block)) return PxFail(12303, kPxBadFile);
     }
     return kPxOk;
 }

@@ -10,7 +10,7 @@ namespace {
 
 #include "px_cipher_tables.inc"
 
-inline uint8_t At(const uint8_t* table, int index) { return table[index & 0xFF]; }
+inline uint8_t TableAt(const uint8_t* table, int index) { return table[index & 0xFF]; }
 
 size_t Units(size_t size) { return size < 256 ? 1 : size / 256; }
 
@@ -18,8 +18,8 @@ size_t Units(size_t size) { return size < 256 ? 1 : size / 256; }
 void Mix(const PxCipherTables& t, const uint8_t* p, const uint8_t positions[4], uint8_t* q) {
     const uint8_t a1 = p[positions[0]], a2 = p[positions[1]], a3 = p[positions[2]], a4 = p[positions[3]];
     for (int i = 255; i >= 0; --i) {
-        const uint8_t o = At(t.t2, i + a4);
-        q[i] = static_cast<uint8_t>(p[o] ^ At(t.t1, o + a1) ^ At(t.t2, i + a2) ^ At(t.t3, i + a3));
+        const uint8_t o = TableAt(t.t2, i + a4);
+        q[i] = static_cast<uint8_t>(p[o] ^ TableAt(t.t1, o + a1) ^ TableAt(t.t2, i + a2) ^ TableAt(t.t3, i + a3));
     }
 }
 
@@ -36,7 +36,7 @@ void PxEncryptBlockWith(const PxCipherTables& t, const uint8_t* in, uint8_t* out
         uint8_t* dst = out + 256 * u;
         for (int j = 0; j < 256; ++j) {
             const int p = (t.t3[j] - static_cast<int>(block)) & 0xFF;
-            dst[p] = static_cast<uint8_t>(src[j] ^ At(t.t3, static_cast<int>(u) + p) ^ At(t.t2, p + kH) ^ At(t.t1, kL + j));
+            dst[p] = static_cast<uint8_t>(src[j] ^ TableAt(t.t3, static_cast<int>(u) + p) ^ TableAt(t.t2, p + kH) ^ TableAt(t.t1, kL + j));
         }
     }
 }
@@ -48,7 +48,7 @@ void PxDecryptBlockWith(const PxCipherTables& t, const uint8_t* in, uint8_t* out
         uint8_t* dst = out + 256 * u;
         for (int j = 0; j < 256; ++j) {
             const int p = (t.t3[j] - static_cast<int>(block)) & 0xFF;
-            dst[j] = static_cast<uint8_t>(src[p] ^ At(t.t3, static_cast<int>(u) + p) ^ At(t.t2, p + kH) ^ At(t.t1, kL + j));
+            dst[j] = static_cast<uint8_t>(src[p] ^ TableAt(t.t3, static_cast<int>(u) + p) ^ TableAt(t.t2, p + kH) ^ TableAt(t.t1, kL + j));
         }
     }
 }
@@ -60,7 +60,7 @@ void PxEncryptMemoWith(const PxCipherTables& t, const uint8_t* in, uint8_t* out,
         for (int j = 0; j < 256; ++j) {
             const int c = t.t3[j];
             const int p = (c - kH - 1) & 0xFF;
-            dst[p] = static_cast<uint8_t>(src[j] ^ At(t.t3, kL + c - kH) ^ At(t.t2, c - 1) ^ At(t.t1, kL + j));
+            dst[p] = static_cast<uint8_t>(src[j] ^ TableAt(t.t3, kL + c - kH) ^ TableAt(t.t2, c - 1) ^ TableAt(t.t1, kL + j));
         }
     }
 }
@@ -72,7 +72,7 @@ void PxDecryptMemoWith(const PxCipherTables& t, const uint8_t* in, uint8_t* out,
         for (int j = 0; j < 256; ++j) {
             const int c = t.t3[j];
             const int p = (c - kH - 1) & 0xFF;
-            dst[j] = static_cast<uint8_t>(src[p] ^ At(t.t3, kL + c - kH) ^ At(t.t2, c - 1) ^ At(t.t1, kL + j));
+            dst[j] = static_cast<uint8_t>(src[p] ^ TableAt(t.t3, kL + c - kH) ^ TableAt(t.t2, c - 1) ^ TableAt(t.t1, kL + j));
         }
     }
 }

@@ -19,7 +19,7 @@ constexpr size_t kRunRecordSize = 10;
 
 uint32_t BlocksFor(uint32_t length) { return length == 0 ? 0 : (length + kDbqBlockSize + 23) / kDbqBlockSize; }
 
-int64_t At(uint32_t block) { return static_cast<int64_t>(block) * kDbqBlockSize; }
+int64_t BlockStart(uint32_t block) { return static_cast<int64_t>(block) * kDbqBlockSize; }
 
 uint32_t EndBlock(PxDbqFile* f) {
     const int64_t size = PxFileSize(f->file);
@@ -54,7 +54,7 @@ void Stamp(uint8_t* out) {
 // Blocks of the value record at `block`, or 0 when none starts there.
 uint32_t RecordBlocks(PxDbqFile* f, uint32_t block) {
     uint8_t head[kDbqHeaderSize];
-    if (block == 0 || !ReadBytes(f, At(block), head, sizeof head) || bytes::Get16(head) != kMarker) return 0;
+    if (block == 0 || !ReadBytes(f, BlockStart(block), head, sizeof head) || bytes::Get16(head) != kMarker) return 0;
     return (bytes::Get32(head + 4) + kDbqBlockSize - 1) / kDbqBlockSize;
 }
 
@@ -66,7 +66,7 @@ int FreeRun(PxDbqFile* f, uint32_t block, uint32_t count) {
     uint8_t run[kRunRecordSize] = {};
     bytes::Put32(run + 2, bytes::Get32(head));
     bytes::Put32(run + 6, count);
-    if (!WriteBytes(f, At(block), run, sizeof run)) return kDbqWriteError;
+    if (!WriteBytes(f, BlockStart(block), run, sizeof run)) return kDbqWriteError;
     bytes::Put32(head, block);
     return WriteBytes(f, 0, head, 4) ? 0 : kDbqWriteError;
 }
@@ -88,7 +88,7 @@ int Allocate(PxDbqFile* f, uint32_t count, uint32_t* block) {
             return WriteBytes(f, link, word, 4) ? 0 : kDbqWriteError;
         }
         uint8_t run[kRunRecordSize];
-        if (!ReadBytes(f, At(cur), run, sizeof run) || bytes::Get16(run) != 0) return kDbqReadError;
+        if (!ReadBytes(f, BlockStart(cur), run, sizeof run) || bytes::Get16(run) != 0) return kDbqReadError;
         const uint32_t next = bytes::Get32(run + 2), have = bytes::Get32(run + 6);
         if (have == count) {
             *block = cur;
@@ -98,9 +98,9 @@ int Allocate(PxDbqFile* f, uint32_t count, uint32_t* block) {
         if (have > count) {
             *block = cur + have - count;
             bytes::Put32(word, have - count);
-            return WriteBytes(f, At(cur) + 6, word, 4) ? 0 : kDbqWriteError;
+            return WriteBytes(f, BlockStart(cur) + 6, word, 4) ? 0 : kDbqWriteError;
         }
-        link = At(cur) + 2;
+        link = BlockStart(cur) + 2;
         cur = next;
     }
     return kDbqReadError;
@@ -155,14 +155,14 @@ int PxDbqRead(PxDbqFile* f, uint32_t block, std::vector<uint8_t>* value, bool* p
     value->clear();
     *present = false;
     uint8_t head[kDbqHeaderSize];
-    if (block == 0 || !ReadBytes(f, At(block), head, sizeof head) || bytes::Get16(head) != kMarker) return 0;
+    if (block == 0 || !ReadBytes(f, BlockStart(block), head, sizeof head) || bytes::Get16(head) != kMarker) return 0;
     const uint32_t headerLength = bytes::Get16(head + 2), total = bytes::Get32(head + 4);
     if (headerLength < kDbqHeaderSize || total < headerLength) return kDbqReadError;
     const int64_t size = PxFileSize(f->file);
-    if (At(block) + total > size) return kDbqReadError;
+    if (BlockStart(block) + total > size) return kDbqReadError;
     if (stamp) std::memcpy(stamp, head + 8, 16);
     value->resize(total - headerLength);
-    if (!value->empty() && !ReadBytes(f, At(block) + headerLength, value->data(), static_cast<uint32_t>(value->size())))
+    if (!value->empty() && !ReadBytes(f, BlockStart(block) + headerLength, value->data(), static_cast<uint32_t>(value->size())))
         return kDbqReadError;
     *present = true;
     return 0;
@@ -181,7 +181,7 @@ int PxDbqWrite(PxDbqFile* f, const uint8_t* value, uint32_t length, uint32_t* ne
         bytes::Put32(record.data() + 4, length + kDbqHeaderSize);
         Stamp(record.data() + 8);
         std::memcpy(record.data() + kDbqHeaderSize, value, length);
-        if (!WriteBytes(f, At(block), record.data(), static_cast<uint32_t>(record.size()))) return kDbqWriteError;
+        if (!WriteBytes(f, BlockStart(block), record.data(), static_cast<uint32_t>(record.size()))) return kDbqWriteError;
     }
     *newBlock = block;
     return 0;

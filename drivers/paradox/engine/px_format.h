@@ -87,6 +87,8 @@ struct PxHeader {
     int64_t BlockOffset(uint32_t block) const {
         return headerSize + static_cast<int64_t>(block - 1) * static_cast<int64_t>(BlockSize());
     }
+    // Whether `block` is one of the file's blocks (numbered from 1).
+    bool HoldsBlock(uint32_t block) const { return block >= 1 && block <= totalBlocks; }
     bool HasBlobs() const;
     // Offset of the change counter that flushes raise (116 for new data
     // tables, 73 for old tables and every index file).

@@ -11,11 +11,9 @@
 namespace lqpdx {
 namespace {
 
-bool InFile(const PxFileContext* ctx, uint16_t block) { return block >= 1 && block <= ctx->h.totalBlocks; }
-
 // Reads `block` into the cache and makes it current: its record count and links.
 int Visit(PxFileContext* ctx, uint16_t block, int64_t firstOrdinal, int* count, PxBlockHead* head) {
-    if (!InFile(ctx, block)) return PxFail(16901, kPxBadFile);
+    if (!ctx->h.HoldsBlock(block)) return PxFail(16901, kPxBadFile);
     if (const int r = PxReadDataBlock(ctx, kOrdinalUnknown, block, 0); r != 0) return r;
     PxBlockDesc* d = PxCurrentDesc(ctx);
     if (!d) return PxFail(16902, kPxBadFile);
@@ -47,7 +45,7 @@ int Walk(PxFileContext* ctx, uint32_t n, uint16_t b, int64_t g, uint16_t* block,
         } else {
             const uint16_t after = b;
             b = head.prev;
-            if (b == 0 || !InFile(ctx, b)) break;
+            if (b == 0 || !ctx->h.HoldsBlock(b)) break;
             int before = 0;
             PxBlockHead prev;
             if (const int r = Visit(ctx, b, kOrdinalUnknown, &before, &prev); r != 0) return r;
@@ -64,7 +62,7 @@ int Walk(PxFileContext* ctx, uint32_t n, uint16_t b, int64_t g, uint16_t* block,
 // block must hold a record at that offset.
 bool StartFrom(PxFileContext* ctx, const PxPosition& p, uint16_t* b, int64_t* g) {
     const int size = ctx->RecordSize();
-    if (p.record < 1 || p.record > static_cast<uint32_t>(ctx->h.recordCount) || !InFile(ctx, p.block) || size <= 0 ||
+    if (p.record < 1 || p.record > static_cast<uint32_t>(ctx->h.recordCount) || !ctx->h.HoldsBlock(p.block) || size <= 0 ||
         p.offset % size != 0)
         return false;
     int count = 0;
@@ -83,7 +81,7 @@ bool StartFrom(PxFileContext* ctx, const PxPosition& p, uint16_t* b, int64_t* g)
 bool StartFromCache(PxFileContext* ctx, uint32_t n, uint16_t* b, int64_t* g, bool* found, int* slot) {
     int64_t best = -1;
     for (const PxBlockDesc& d : ctx->descs) {
-        if (d.state == 0 || d.firstOrdinal < 1 || !InFile(ctx, d.block)) continue;
+        if (d.state == 0 || d.firstOrdinal < 1 || !ctx->h.HoldsBlock(d.block)) continue;
         if (n >= static_cast<uint32_t>(d.firstOrdinal) && n < static_cast<uint32_t>(d.firstOrdinal) + d.count) {
             *b = d.block;
             *g = d.firstOrdinal;

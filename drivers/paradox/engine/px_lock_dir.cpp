@@ -86,7 +86,7 @@ bool Elapsed(std::chrono::steady_clock::time_point start) {
 // Reads block n (following move stubs) into `out` (5120 bytes); `at` gets
 // the block's real number. A block expected to be `guessKb` KB is read in
 // one call (what lies beyond its real size is not kept).
-int ReadBlock(HANDLE f, uint32_t n, uint8_t* out, uint32_t* at, uint32_t guessKb = 1) {
+int ReadDirBlock(HANDLE f, uint32_t n, uint8_t* out, uint32_t* at, uint32_t guessKb = 1) {
     for (int hops = 0; hops < 8; ++hops) {
         const uint32_t first = n == 0 || guessKb < 1 || guessKb > kMaxBlockKb ? kBlock : guessKb * kBlock;
         const int64_t got = PxReadAt(f, static_cast<int64_t>(n) * kBlock, out, first);
@@ -112,12 +112,12 @@ int ReadBlock(HANDLE f, uint32_t n, uint8_t* out, uint32_t* at, uint32_t guessKb
 // Reads a table's (or the users') lock block. A number that leads to a
 // directory block is damage: the block's write-back would overwrite it.
 int ReadLockBlock(HANDLE f, uint32_t n, uint8_t* out, uint32_t* at, uint32_t guessKb = 1) {
-    if (const int r = ReadBlock(f, n, out, at, guessKb); r != 0) return r;
+    if (const int r = ReadDirBlock(f, n, out, at, guessKb); r != 0) return r;
     if (*at == 0 || bytes::Get16(out) == 0xFFFF) return PxFail(26606, kPxIoError);
     return 0;
 }
 
-int WriteBlock(HANDLE f, uint32_t n, const uint8_t* block) {
+int WriteDirBlock(HANDLE f, uint32_t n, const uint8_t* block) {
     const uint32_t size = n == 0 ? kBlock : bytes::Get16(block + 2) * kBlock;
     if (size == 0 || size > kMaxBlockKb * kBlock) return PxFail(26702, kPxIoError);
     return PxWriteAt(f, static_cast<int64_t>(n) * kBlock, block, size) == size ? 0 : PxFail(26700, kPxIoError);
@@ -127,7 +127,7 @@ bool HeaderValid(const uint8_t* h) {
     return h[0] == '#' && h[3] == 2 && std::strncmp(reinterpret_cast<const char*>(h + 12), kNewerFormat, 20) == 0;
 }
 
-struct Lookup {
+struct DirLookup {
     uint8_t header[kBlock];
     uint8_t dir[kLockImageSize];
     uint32_t dirBlock = 0;     // real number of the directory block searched last
@@ -141,16 +141,16 @@ struct Lookup {
 
 uint32_t EntriesPerBlock(const uint8_t* dir) { return (bytes::Get16(dir + 2) * kBlock - 6) / kDirEntry; }
 
-int FindDirEntry(HANDLE f, const std::string& name, Lookup* l) {
+int FindDirEntry(HANDLE f, const std::string& name, DirLookup* l) {
     uint32_t at = 0;
-    if (const int r = ReadBlock(f, 0, l->header, &at); r != 0) return r;
+    if (const int r = ReadDirBlock(f, 0, l->header, &at); r != 0) return r;
     if (!HeaderValid(l->header)) return PxFail(26500, kPxNotNewForm);
     const int64_t size = PxFileSize(f);
     l->fileBlocks = size > 0 ? static_cast<uint32_t>((size + kBlock - 1) / kBlock) : 0;
     for (uint32_t pos = 0; pos < kDirListSize; ++pos) {
         const uint32_t listed = bytes::Get32(l->header + kDirListAt + 4 * pos);
         if (listed == 0) break;
-        if (const int r = ReadBlock(f, listed, l->dir, &l->dirBlock); r != 0) return r;
+        if (const int r = ReadDirBlock(f, listed, l->dir, &l->dirBlock); r != 0) return r;
         if (bytes::Get16(l->dir) != 0xFFFF) return PxFail(26501, kPxIoError);
         l->listPos = pos;
         const uint32_t count = EntriesPerBlock(l->dir);
@@ -175,7 +175,7 @@ int FindDirEntry(HANDLE f, const std::string& name, Lookup* l) {
 // writing a block there and the header: new blocks then go to the end of the
 // file, never over blocks in use. Block numbers are 16 bits wide and 0xFFFD
 // marks a move stub: a file that would pass it is full.
-int TakeBlocks(Lookup* l, uint32_t count, uint32_t* taken) {
+int TakeBlocks(DirLookup* l, uint32_t count, uint32_t* taken) {
     const uint32_t n = std::max<uint32_t>({bytes::Get16(l->header + kNextFreeAt), l->fileBlocks, 3});
     if (n + count >= kMovedMark) return PxFail(26912, kPxIoError);
     bytes::Put16(l->header + kNextFreeAt, n + count);
@@ -195,7 +195,7 @@ int WriteStub(HANDLE f, uint32_t from, const uint8_t* block, uint32_t to) {
 
 // Grows the full directory block by 1 KB at the end of the file. A block
 // already at the largest size is not grown: the directory is full.
-int GrowDirectory(HANDLE f, Lookup* l) {
+int GrowDirectory(HANDLE f, DirLookup* l) {
     const uint32_t size = bytes::Get16(l->dir + 2);
     if (size >= kMaxBlockKb) return PxFail(26910, kPxAccessDenied);
     uint32_t to = 0;
@@ -203,17 +203,17 @@ int GrowDirectory(HANDLE f, Lookup* l) {
     std::memset(l->dir + size * kBlock, 0, kBlock);
     if (const int r = WriteStub(f, l->dirBlock, l->dir, to); r != 0) return r;
     bytes::Put16(l->dir + 2, size + 1);
-    if (const int r = WriteBlock(f, to, l->dir); r != 0) return r;
+    if (const int r = WriteDirBlock(f, to, l->dir); r != 0) return r;
     bytes::Put32(l->header + kDirListAt + 4 * l->listPos, to);
     l->dirBlock = to;
     l->full = false;
     // The first entry of the new kilobyte: the old entries ran to the old end.
     l->entry = (size * kBlock - 6) / kDirEntry;
     l->slot = EntriesPerBlock(l->dir) * l->listPos + l->entry + 1;
-    return WriteBlock(f, 0, l->header);
+    return WriteDirBlock(f, 0, l->header);
 }
 
-int AddDirEntry(HANDLE f, const std::string& name, Lookup* l) {
+int AddDirEntry(HANDLE f, const std::string& name, DirLookup* l) {
     if (l->full)
         if (const int r = GrowDirectory(f, l); r != 0) return r;
     uint32_t lockBlock = 0;
@@ -223,34 +223,34 @@ int AddDirEntry(HANDLE f, const std::string& name, Lookup* l) {
     bytes::Put16(e, lockBlock);
     bytes::Put16(e + 2, l->dirBlock + 1);
     std::memcpy(e + 4, name.data(), std::min<size_t>(name.size(), 13));
-    if (const int r = WriteBlock(f, l->dirBlock, l->dir); r != 0) return r;
+    if (const int r = WriteDirBlock(f, l->dirBlock, l->dir); r != 0) return r;
     PxLockImage block;
     PxInitNewLockBlock(&block, static_cast<uint16_t>(l->slot));
-    if (const int r = WriteBlock(f, lockBlock, block.bytes); r != 0) return r;
+    if (const int r = WriteDirBlock(f, lockBlock, block.bytes); r != 0) return r;
     l->lockBlock = static_cast<uint16_t>(lockBlock);
-    return WriteBlock(f, 0, l->header);
+    return WriteDirBlock(f, 0, l->header);
 }
 
 // Writes a table's lock block back: in place while it fits its size, else
 // moved to the end of the file with room for its entries.
-int StoreLockBlock(HANDLE f, Lookup* l, PxLockImage* image) {
+int StoreLockBlock(HANDLE f, DirLookup* l, PxLockImage* image) {
     uint32_t at = 0;
     uint8_t current[kLockImageSize];
     if (const int r = ReadLockBlock(f, l->lockBlock, current, &at); r != 0) return r;
     const uint32_t size = bytes::Get16(image->bytes + 2);
     const uint32_t used = PxUsedEnd(*image);
-    if (size >= 1 && size <= kMaxBlockKb && used < size * kBlock) return WriteBlock(f, at, image->bytes);
+    if (size >= 1 && size <= kMaxBlockKb && used < size * kBlock) return WriteDirBlock(f, at, image->bytes);
     const uint32_t grown = (used + kBlock) / kBlock;
     if (grown > kMaxBlockKb) return PxFail(26911, kPxIoError);
     uint32_t to = 0;
     if (const int r = TakeBlocks(l, grown, &to); r != 0) return r;
     if (const int r = WriteStub(f, at, image->bytes, to); r != 0) return r;
     bytes::Put16(image->bytes + 2, grown);
-    if (const int r = WriteBlock(f, to, image->bytes); r != 0) return r;
+    if (const int r = WriteDirBlock(f, to, image->bytes); r != 0) return r;
     bytes::Put16(l->dir + 6 + l->entry * kDirEntry, to);
-    if (const int r = WriteBlock(f, l->dirBlock, l->dir); r != 0) return r;
+    if (const int r = WriteDirBlock(f, l->dirBlock, l->dir); r != 0) return r;
     l->lockBlock = static_cast<uint16_t>(to);
-    return WriteBlock(f, 0, l->header);
+    return WriteDirBlock(f, 0, l->header);
 }
 
 int CheckOwner(HANDLE f) {
@@ -265,7 +265,7 @@ int CheckOwner(HANDLE f) {
 
 // The own "DIR" entry in the users' lock block.
 int RegisterUser(HANDLE f) {
-    Lookup l;
+    DirLookup l;
     if (const int r = FindDirEntry(f, kUsersEntry, &l); r != 0) return r;
     if (l.lockBlock == 0) return PxFail(26013, kPxIoError);
     PxLockImage image;
@@ -283,7 +283,7 @@ int RegisterUser(HANDLE f) {
 
 // Removes the own "DIR" entries; *empty tells whether the users' block is empty now.
 int UnregisterUser(HANDLE f, bool* empty) {
-    Lookup l;
+    DirLookup l;
     if (const int r = FindDirEntry(f, kUsersEntry, &l); r != 0) return r;
     if (l.lockBlock == 0) return PxFail(26108, kPxIoError);
     PxLockImage image;
@@ -494,7 +494,7 @@ int PxJoinLockDir(const std::string& tablePath, unsigned mode) {
             PxWaitMs(1);
             continue;
         }
-        Lookup l;
+        DirLookup l;
         const std::string name = BaseNameOf(tablePath);
         int r = CheckOwner(f);
         if (r == 0 && fresh) r = RegisterUser(f);
@@ -546,7 +546,7 @@ int HoldKnownBlock(HANDLE f, KnownBlock* k, unsigned mode, PxLockImage* image) {
     if (const int t = PxLockWithRetries(f, kTableByteBase + k->slot, mode); t != 0) return PxFail(26308, t);
     *image = PxLockImage{};
     uint32_t at = 0;
-    if (ReadBlock(f, k->block, image->bytes, &at, k->sizeKb) == 0 && bytes::Get16(image->bytes) == k->slot - 1 &&
+    if (ReadDirBlock(f, k->block, image->bytes, &at, k->sizeKb) == 0 && bytes::Get16(image->bytes) == k->slot - 1 &&
         bytes::Get16(image->bytes + 2) != 0) {
         k->block = at;
         k->sizeKb = bytes::Get16(image->bytes + 2);
@@ -575,7 +575,7 @@ int PxHoldLockBlock(const std::string& tablePath, unsigned mode, PxLockImage* im
         node->known.erase(known);
     }
     if (const int r = PxLockWithRetries(f, 0, mode); r != 0) return PxFail(26302, r);
-    Lookup l;
+    DirLookup l;
     const int r = FindDirEntry(f, name, &l);
     PxUnlockByte(f, 0);
     if (r != 0) return r;
@@ -604,11 +604,11 @@ int PxReleaseLockBlock(const std::string& tablePath, PxLockImage* image, const P
         // Back in place: the table's byte keeps every other user off the
         // block, and only its holder ever moves it, so where it was read it
         // still is; the header and the directory are not touched.
-        status = WriteBlock(f, held.block, image->bytes);
+        status = WriteDirBlock(f, held.block, image->bytes);
     } else if (write) {
         status = PxLockGuardByte(f, 0);
         if (status == 0) {
-            Lookup l;
+            DirLookup l;
             status = FindDirEntry(f, BaseNameOf(tablePath), &l);
             if (status == 0 && l.lockBlock == 0) status = PxFail(26405, kPxInvalidContext);
             if (status == 0) status = StoreLockBlock(f, &l, image);

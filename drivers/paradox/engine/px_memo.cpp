@@ -26,7 +26,7 @@ using Block = std::vector<uint8_t>;
 
 // A file's last block may be cut short after the last value byte (pxlib
 // writes them so): the missing rest reads as zeros.
-int ReadBlock(PxMemoFile* mf, uint32_t block, Block* out) {
+int ReadMemoBlock(PxMemoFile* mf, uint32_t block, Block* out) {
     out->assign(mf->blockSize, 0);
     const int64_t at = static_cast<int64_t>(block) * mf->blockSize;
     if (PxReadAt(mf->file, at, out->data(), mf->blockSize) <= 0) return PxFail(3201, kPxMemoIo);
@@ -39,7 +39,7 @@ int ReadBlock(PxMemoFile* mf, uint32_t block, Block* out) {
     return 0;
 }
 
-int WriteBlock(PxMemoFile* mf, uint32_t block, const Block& data) {
+int WriteMemoBlock(PxMemoFile* mf, uint32_t block, const Block& data) {
     const uint8_t* bytes = data.data();
     Block scrambled;
     if (mf->encrypted) {
@@ -146,7 +146,7 @@ private:
 
 int ReadHeader(PxMemoFile* mf, Block* head) {
     if (PxFileSize(mf->file) < static_cast<int64_t>(mf->blockSize)) return PxFail(3221, kPxMemoIo);
-    const int r = ReadBlock(mf, 0, head);
+    const int r = ReadMemoBlock(mf, 0, head);
     if (r != 0) return r;
     return (*head)[0] == kHeaderBlock && bytes::Get16(head->data() + kSignatureAt) == kSignature ? 0
                                                                                             : PxFail(3203, kPxNotMemoFile);
@@ -249,10 +249,10 @@ Block NewSharedBlock(const PxMemoFile* mf) {
 // Marks the start of a run of free blocks, keeping the rest of the block.
 int MarkFreeRun(PxMemoFile* mf, uint32_t block, uint32_t count) {
     Block b;
-    if (ReadBlock(mf, block, &b) != 0) b.assign(mf->blockSize, 0);
+    if (ReadMemoBlock(mf, block, &b) != 0) b.assign(mf->blockSize, 0);
     b[0] = kFreeRun;
     bytes::Put16(b.data() + 1, static_cast<uint16_t>(std::min<uint32_t>(count, 0xFFFF)));
-    return WriteBlock(mf, block, b);
+    return WriteMemoBlock(mf, block, b);
 }
 
 // ---- allocation
@@ -262,7 +262,7 @@ int MarkFreeRun(PxMemoFile* mf, uint32_t block, uint32_t count) {
 // first, so the list never names a block past the end; when it cannot be
 // written the space stays taken, never handed out twice.
 int GiveBack(PxMemoFile* mf, const Block& head, int64_t size, int status) {
-    if (WriteBlock(mf, 0, head) == 0 && size >= 0 && PxFileSize(mf->file) > size) PxTruncateFile(mf->file, size);
+    if (WriteMemoBlock(mf, 0, head) == 0 && size >= 0 && PxFileSize(mf->file) > size) PxTruncateFile(mf->file, size);
     return status;
 }
 
@@ -289,7 +289,7 @@ int StorePiece(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef*
         if (blockLock.status() != 0) return blockLock.status();
         Block b;
         std::vector<Piece> used;
-        if (ReadBlock(mf, e.block, &b) != 0 || b[0] != kSharedBlock || UsedPieces(mf, b, &used) != 0) {
+        if (ReadMemoBlock(mf, e.block, &b) != 0 || b[0] != kSharedBlock || UsedPieces(mf, b, &used) != 0) {
             list.SetAmount(i, 0);  // a listed block that is not a sound shared block is forgotten
             continue;
         }
@@ -302,9 +302,9 @@ int StorePiece(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef*
         int entry = 0;
         if (const int r = AddPiece(mf, &b, value, length, mod, &entry)) return r;
         list.SetAmount(i, free - units);
-        if (const int r = WriteBlock(mf, 0, head)) return GiveBack(mf, original, size, r);
-        if (const int r = WriteBlock(mf, e.block, b)) {
-            WriteBlock(mf, e.block, before);  // the block's other pieces as they were
+        if (const int r = WriteMemoBlock(mf, 0, head)) return GiveBack(mf, original, size, r);
+        if (const int r = WriteMemoBlock(mf, e.block, b)) {
+            WriteMemoBlock(mf, e.block, before);  // the block's other pieces as they were
             return GiveBack(mf, original, size, r);
         }
         *ref = {e.block * mf->blockSize | static_cast<uint32_t>(entry), length, mod};
@@ -335,8 +335,8 @@ int StorePiece(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef*
     Block b = NewSharedBlock(mf);
     int entry = 0;
     if (const int r = AddPiece(mf, &b, value, length, mod, &entry)) return r;
-    if (const int r = WriteBlock(mf, 0, head)) return GiveBack(mf, original, size, r);
-    if (const int r = WriteBlock(mf, block, b)) {
+    if (const int r = WriteMemoBlock(mf, 0, head)) return GiveBack(mf, original, size, r);
+    if (const int r = WriteMemoBlock(mf, block, b)) {
         if (runLength > 0) MarkFreeRun(mf, block, runLength);
         return GiveBack(mf, original, size, r);
     }
@@ -386,11 +386,11 @@ int StoreOwn(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef* r
     bytes::Put32(data.data() + 3, length);
     bytes::Put16(data.data() + 7, mod);
     std::memcpy(data.data() + kOwnValueAt, value, length);
-    if (const int r = WriteBlock(mf, 0, head)) return GiveBack(mf, original, size, r);
+    if (const int r = WriteMemoBlock(mf, 0, head)) return GiveBack(mf, original, size, r);
     Block one(mf->blockSize);
     for (uint32_t k = 0; k < n; ++k) {
         std::memcpy(one.data(), data.data() + static_cast<size_t>(k) * mf->blockSize, mf->blockSize);
-        if (const int r = WriteBlock(mf, block + k, one)) {
+        if (const int r = WriteMemoBlock(mf, block + k, one)) {
             if (run >= 0) MarkFreeRun(mf, block, rest + n);
             return GiveBack(mf, original, size, r);
         }
@@ -412,14 +412,14 @@ bool OwnBlocksMatch(const PxMemoFile* mf, const Block& first, uint32_t block, co
 int LoadOwn(PxMemoFile* mf, const PxBlobRef& ref, std::vector<uint8_t>* out) {
     const uint32_t block = ref.location / mf->blockSize;
     Block first;
-    if (const int r = ReadBlock(mf, block, &first)) return r;
+    if (const int r = ReadMemoBlock(mf, block, &first)) return r;
     if (!OwnBlocksMatch(mf, first, block, ref)) return PxFail(3208, kPxMemoIo);
     out->resize(ref.length);
     size_t done = std::min<size_t>(ref.length, mf->blockSize - kOwnValueAt);
     std::memcpy(out->data(), first.data() + kOwnValueAt, done);
     Block b;
     for (uint32_t k = 1; done < ref.length; ++k) {
-        if (const int r = ReadBlock(mf, block + k, &b)) return r;
+        if (const int r = ReadMemoBlock(mf, block + k, &b)) return r;
         const size_t take = std::min<size_t>(ref.length - done, mf->blockSize);
         std::memcpy(out->data() + done, b.data(), take);
         done += take;
@@ -441,7 +441,7 @@ int FindPiece(const PxMemoFile* mf, const Block& b, const PxBlobRef& ref, const 
 
 int LoadPiece(PxMemoFile* mf, const PxBlobRef& ref, std::vector<uint8_t>* out) {
     Block b;
-    if (const int r = ReadBlock(mf, ref.location / mf->blockSize, &b)) return r;
+    if (const int r = ReadMemoBlock(mf, ref.location / mf->blockSize, &b)) return r;
     const uint8_t* e = nullptr;
     if (const int r = FindPiece(mf, b, ref, &e)) return r;
     out->assign(b.begin() + e[0] * 16, b.begin() + e[0] * 16 + ref.length);
@@ -455,16 +455,16 @@ int ReleaseOwn(PxMemoFile* mf, const PxBlobRef& ref) {
     if (headLock.status() != 0) return headLock.status();
     const uint32_t block = ref.location / mf->blockSize;
     Block first;
-    if (const int r = ReadBlock(mf, block, &first)) return r;
+    if (const int r = ReadMemoBlock(mf, block, &first)) return r;
     const uint32_t n = OwnBlockCount(mf, ref.length);
     if (!OwnBlocksMatch(mf, first, block, ref)) return PxFail(3211, kPxMemoIo);
     first[0] = kFreeRun;
-    if (const int r = WriteBlock(mf, block, first)) return r;
+    if (const int r = WriteMemoBlock(mf, block, first)) return r;
     Block head;
     if (const int r = ReadHeader(mf, &head)) return r;
     FreeList list(mf, &head);
     list.Add({block, kEntryRun, n});
-    return WriteBlock(mf, 0, head);
+    return WriteMemoBlock(mf, 0, head);
 }
 
 int ReleasePiece(PxMemoFile* mf, const PxBlobRef& ref) {
@@ -475,14 +475,14 @@ int ReleasePiece(PxMemoFile* mf, const PxBlobRef& ref) {
     const MemoLock blockLock(mf, PxMemoBlockLockAt(block), kLockAttempts);
     if (blockLock.status() != 0) return blockLock.status();
     Block b;
-    if (const int r = ReadBlock(mf, block, &b)) return r;
+    if (const int r = ReadMemoBlock(mf, block, &b)) return r;
     const uint8_t* found = nullptr;
     if (const int r = FindPiece(mf, b, ref, &found)) return r;
     std::memset(DirEntry(&b, static_cast<int>(ref.location & 0xFF)), 0, 5);
     std::vector<Piece> used;
     if (const int r = UsedPieces(mf, b, &used)) return r;
     SetCheck(&b);
-    if (const int r = WriteBlock(mf, block, b)) return r;
+    if (const int r = WriteMemoBlock(mf, block, b)) return r;
     // The block's entry carries the units free now (occupied units are
     // credited in full, so the amount matches what compaction recovers).
     Block head;
@@ -494,7 +494,7 @@ int ReleasePiece(PxMemoFile* mf, const PxBlobRef& ref) {
         list.SetAmount(at, free);
     else
         list.Add({block, kEntryShared, free});
-    return WriteBlock(mf, 0, head);
+    return WriteMemoBlock(mf, 0, head);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "LQVR_ids.h"
 #include "byte_order.h"
@@ -13,6 +14,7 @@
 #include "desktop_list.h"
 #include "platform/win_memory.h"
 #include "platform/win_dialogs.h"
+#include "type_records.h"
 #include "vorlo_driver.h"
 #include "vorlo_settings.h"
 #include "vorlo_slots.h"
@@ -29,28 +31,43 @@ constexpr size_t kDescriptionLimit = 127;
 
 }  // namespace
 
+namespace {
+
+// The known servers' names as the client keeps them; false without a list.
+bool KnownServerNames(std::vector<std::string>& names) {
+    const uint32_t list = KnownServers();
+    if (!list) return false;
+    HGLOBAL h = U32ToHandle(list);
+    const size_t size = GlobalSize(h);
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
+    if (!p) return false;
+    if (size < 2) {
+        GlobalUnlock(h);
+        return false;
+    }
+    const size_t count = bytes::Get16(p);
+    size_t at = 2 + 2 * count;
+    for (size_t i = 0; i < count && at <= size; ++i) {
+        const size_t n = bytes::Get16(p + 2 + 2 * i);
+        if (n > size - at) break;
+        names.emplace_back(reinterpret_cast<const char*>(p + at), n);
+        at += n;
+    }
+    GlobalUnlock(h);
+    return true;
+}
+
+}  // namespace
+
 VLMR_EXPORT int GetServers(SlotWord typeCode, SlotWord, NameCallback callback, SlotWord value) {
     if (typeCode < kFirstType || typeCode > kLastType || !callback) return kErrGeneral;
     if (const int r = EnsureClientLibrary(); r != 0) return r;
-    const uint32_t list = KnownServers();
-    if (!list) return kErrGeneral;
+    std::vector<std::string> known;
+    if (!KnownServerNames(known)) return kErrGeneral;
     int result = 0;
-    {
-        HGLOBAL h = U32ToHandle(list);
-        const size_t size = GlobalSize(h);
-        const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
-        if (!p || size < 2) return kErrGeneral;
-        const size_t count = bytes::Get16(p);
-        size_t at = 2 + 2 * count;
-        for (size_t i = 0; i < count && at <= size; ++i) {
-            const size_t n = bytes::Get16(p + 2 + 2 * i);
-            if (n > size - at) break;
-            std::string name;
-            if (FromClientText(std::string_view(reinterpret_cast<const char*>(p + at), n), name, 255))
-                result = callback(name.c_str(), value);
-            at += n;
-        }
-        GlobalUnlock(h);
+    for (const std::string& server : known) {
+        std::string name;
+        if (FromClientText(server, name, 255)) result = callback(name.c_str(), value);
     }
     // The setting's own list: every piece, also an empty one after a final ";".
     const std::string extra = ReadSettingText(kSettingServerList, "", 255);
@@ -101,6 +118,69 @@ VLMR_EXPORT int GetConnectionID(VorloConnection* c, uint8_t* buffer, uint32_t* l
         *length = 8;
     }
     return MapClientStatus(s, 0);
+}
+
+namespace {
+
+constexpr size_t kFoundPathRoom = 100;
+constexpr uint16_t kStatusCodeMask = 0x3FFF;
+
+// Asks one server for the database with the identity: the status, whether
+// the server itself opened, and the path below its folder when found.
+vorlo::Status FindOnServer(const std::string& server, const uint8_t* identity, std::string& path, bool& opened) {
+    char serverPath[256] = {};
+    vorlo::Handle handle = 0;
+    vorlo::Status s = ClientEntry<vorlo::NetPathFn>(vorlo::kSlotNetPath)(server.c_str(), "", serverPath);
+    if (s == 0) s = ClientEntry<vorlo::DbOpenFn>(vorlo::kSlotDbOpen)(serverPath, &handle);
+    opened = s == 0;
+    if (!opened) return s;
+    char found[kFoundPathRoom + 1] = {};
+    s = ClientEntry<vorlo::DbFindByIdFn>(vorlo::kSlotDbFindById)(handle, identity, found, kFoundPathRoom);
+    if (s == 0) path = found;
+    ClientEntry<vorlo::DbCloseFn>(vorlo::kSlotDbClose)(handle);
+    return s;
+}
+
+}  // namespace
+
+VLMR_EXPORT int GetConnectionInfoByID(SlotWord, const uint8_t* identity, const char* startServer, char* name,
+                                      SlotWord* size, SlotWord* typeCode) {
+    if (EnsureClientLibrary() != 0) return kErrGeneral;
+    if (!identity || !name || !size) return kErrGeneral;
+    const SlotWord room = *size;
+    if (room > 0) name[0] = 0;
+    *size = 0;
+    std::string start;
+    if (startServer && *startServer) {
+        const std::string given = startServer;
+        if (!ToClientText(given.substr(0, given.find(ServerSeparator())), start, 255)) return kErrGeneral;
+    }
+    std::vector<std::string> servers;
+    if (!KnownServerNames(servers)) return kErrGeneral;
+    // The search goes on after the server given (all of them for one not known).
+    size_t first = 0;
+    if (!start.empty())
+        for (size_t i = 0; i < servers.size(); ++i)
+            if (strcasecmp(servers[i].c_str(), start.c_str()) == 0) first = i + 1;
+    vorlo::Status status = 0;
+    for (size_t i = first; i < servers.size(); ++i) {
+        const bool last = i + 1 == servers.size();
+        std::string path;
+        bool opened = false;
+        status = FindOnServer(servers[i], identity, path, opened);
+        if (status == 0) {
+            std::string found;
+            if (!FromClientText(servers[i] + ServerSeparator() + path, found, 1023)) return kErrGeneral;
+            if (room < 0 || found.size() + 1 > static_cast<size_t>(room)) return kErrNotSupported;
+            std::memcpy(name, found.c_str(), found.size() + 1);
+            *size = static_cast<SlotWord>(found.size());
+            if (typeCode) *typeCode = kTypeServer;
+            break;
+        }
+        // A server that cannot be opened, or does not hold it, passes the search on.
+        if (last || (opened && (status & kStatusCodeMask) != vorlo::kStatusNotFound)) break;
+    }
+    return MapClientStatus(status, 0);
 }
 
 namespace {

@@ -29,15 +29,11 @@ std::string FromClientName(const char* text) {
     return FromClientText(text, out, 511) ? out : std::string();
 }
 
-char Separator() {
-    const std::string s = OwnString(IDS_VR_PATH_SEPARATOR, 1);
-    return s.empty() ? '!' : s[0];
-}
 
 // The database's network path by the sign-in type; -3001 for an unknown type.
 int NetworkPath(VorloConnection& c, const std::string& name, std::string& server, std::string& file,
                 std::string& path) {
-    const size_t mark = name.find(Separator());
+    const size_t mark = name.find(ServerSeparator());
     server.clear();
     if (c.sourceType == kTypeLocal) {
         file = mark == std::string::npos ? name : name.substr(mark + 1);
@@ -101,6 +97,12 @@ void FreeConnection(VorloConnection* c) {
 }
 
 }  // namespace
+
+char ServerSeparator() {
+    const std::string s = OwnString(IDS_VR_PATH_SEPARATOR, 1);
+    return s.empty() ? '!' : s[0];
+}
+
 }  // namespace lqvorlo
 
 using namespace lqvorlo;
@@ -147,7 +149,7 @@ VLMR_EXPORT int DBLogin(SlotWord typeCode, SlotWord, SlotWord, char* name, char*
     if (typeCode == kTypeLocal || (typeCode == kTypeDesktop && server.empty()))
         server = OwnString(IDS_VR_LOCAL_SERVER, 9);
     if (typeCode == kTypeServer) {
-        const std::string full = server + Separator() + file;
+        const std::string full = server + ServerSeparator() + file;
         std::strcpy(name, full.c_str());
     }
     // The file name ends the path at a backslash or colon, and at the system's own "/".

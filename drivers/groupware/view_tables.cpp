@@ -286,7 +286,6 @@ int FinishFields(VorloTable& t, const std::vector<PendingField>& fields) {
         FreeBlock(infos);
         return kErrNoMemory;
     }
-    uint32_t recordSize = kRecordIdSize + 9;
     for (size_t i = 0; i < n; ++i) {
         const PendingField& f = fields[i];
         descriptors[i] = f.descriptor;
@@ -306,11 +305,10 @@ int FinishFields(VorloTable& t, const std::vector<PendingField>& fields) {
                       static_cast<uint16_t>(f.translation.size()), f.validation.data(),
                       static_cast<uint16_t>(f.validation.size()));
         infos[i] = reinterpret_cast<VorloFieldInfo*>(info);
-        recordSize += 4 + FieldWidth(descriptors[i]) + 1;
     }
     t.head.fieldCount = static_cast<uint32_t>(n);
     t.head.fields = descriptors;
-    t.head.recordSize = recordSize;
+    t.head.recordSize = RecordSizeOf(descriptors, static_cast<uint32_t>(n));
     t.head.recordIdSize = kRecordIdSize;
     t.fieldInfos = infos;
     t.flags |= kTableFieldListComplete;
@@ -336,6 +334,12 @@ void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 void PutU16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
 }  // namespace
+
+uint32_t RecordSizeOf(const FieldDescriptor* fields, uint32_t count) {
+    uint32_t size = kRecordIdSize + 9;
+    for (uint32_t i = 0; i < count; ++i) size += 4 + FieldWidth(fields[i]) + 1;
+    return size;
+}
 
 const char* FieldItemName(const VorloTable& table, uint32_t field) { return table.fieldInfos[field]->Name(); }
 

@@ -13,6 +13,10 @@ namespace lqvorlo {
 const char* FieldItemName(const VorloTable& table, uint32_t field);
 bool IsKeyField(const VorloTable& table, uint32_t field);
 
+// The bytes one record image of these fields takes: the id, the record's
+// head and each field's offset, flag byte and value.
+uint32_t RecordSizeOf(const FieldDescriptor* fields, uint32_t count);
+
 // Ends the computes of the table's field formulas (record changes start them).
 void EndFieldComputes(VorloTable& table);
 

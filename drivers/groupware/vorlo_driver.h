@@ -85,6 +85,9 @@ namespace lqvorlo {
 // A warning box (caption string 21, text string 27) with Yes and No, No the
 // default; true for Yes.
 bool AskYesNo();
+// The character between a server's name and a database's path in a
+// sign-in name (string 32 of the language library).
+char ServerSeparator();
 // The client's list of known servers, fetched once after the client started
 // and kept until ExitDB; 0 when it cannot be had (reported once).
 uint32_t KnownServers();

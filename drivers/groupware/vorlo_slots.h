@@ -48,6 +48,13 @@ VLMR_EXPORT int GetSpecialCategories(SlotWord type, const char* server, NameCall
 // The client's search callback of a folder listing (context: callback and value).
 VLMR_EXPORT uint16_t DBListCallback(void* context, const uint8_t* match, const uint8_t* summary);
 VLMR_EXPORT int GetConnectionID(lqvorlo::VorloConnection* c, uint8_t* buffer, uint32_t* length);
+// Finds a database again by its 8-byte identity on the known servers after
+// the server of `startServer` ("server" + separator + path, or empty): the
+// name found ("server" + separator + path, its length in *size, type 18), or
+// 0 with an empty name when no server is left to ask; -1001 when none holds
+// it, -3001 when the name does not fit.
+VLMR_EXPORT int GetConnectionInfoByID(SlotWord typeCode, const uint8_t* identity, const char* startServer,
+                                      char* name, SlotWord* size, SlotWord* foundType);
 
 // Tables and reading.
 VLMR_EXPORT int OpenTable(lqvorlo::VorloConnection* c, const char* name, lqvorlo::VorloTable** out, SlotWord* block,
@@ -145,13 +152,16 @@ VLMR_EXPORT int IsFieldTypeModifiable(SlotWord, SlotWord type, SlotWord mode);
 // has that name); the table goes on under the new name.
 VLMR_EXPORT int RenameTable(lqvorlo::VorloTable* t, const char* name);
 
+// New names and types for existing fields (text and memo of a text item,
+// memo and picture of a composite item); 0, -3001 (nothing changed) or -1000.
+VLMR_EXPORT int AlterTable(lqvorlo::VorloTable** handleVar, SlotWord count, const FieldDescriptor* changes);
+
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
-    X(CreateTable) X(MakeSelect) X(AlterTable)      \
+    X(CreateTable) X(MakeSelect)      \
     X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
     X(ExtAddExpr)     \
-    X(GetFormInfo)       \
-    X(GetConnectionInfoByID)
+    X(GetFormInfo)
 
 #define VORLO_DECLARE_LATER(fn) \
     VLMR_EXPORT int fn(SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord);

@@ -11,13 +11,16 @@
 #include "byte_order.h"
 #include "document_cache.h"
 #include "driver_fixture.h"
+#include "item_values.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
 #include "rich_text_value.h"
 #include "value_codec.h"
+#include "view_tables.h"
 #include "vorlo_builder.h"
 #include "vorlo_records.h"
 #include "vorlo_settings.h"
+#include "vorlo_slots.h"
 
 namespace {
 
@@ -67,7 +70,11 @@ protected:
         uint32_t id = 0;
         ASSERT_EQ(b.CreateDatabase(path_, "Memo", db), 0);
         ASSERT_EQ(b.AddForm(db, "Letter",
-                            {{"Subject", kTypeText}, {"Tags", kTypeTextList}, {"Body", kTypeComposite}}, id),
+                            {{"Subject", kTypeText},
+                             {"Tags", kTypeTextList},
+                             {"Body", kTypeComposite},
+                             {"Count", kTypeNumber}},
+                            id),
                   0);
         const std::string attachment = folder_ + "/notes.bin";
         std::ofstream(attachment, std::ios::binary) << std::string("attached\0bytes", 14);
@@ -265,6 +272,75 @@ TEST_F(MemoTest, CompositeItemsFlattenToTextAndTakeTextBack) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].first, kTypeComposite);
     EXPECT_EQ(Text(second_, "Body"), "alpha\r\nbeta");
+}
+
+// AlterTable retypes fields only between kinds their item can serve, all of a
+// call's changes or none, and the values then read as the new kind.
+TEST_F(MemoTest, AlterTableRetypesWithinTheItemsKinds) {
+    Open(true);
+    struct Change {
+        const char* field;
+        uint32_t type;
+        const char* name;
+    };
+    struct Case {
+        std::vector<Change> changes;
+        int result;
+    } cases[] = {
+        {{{"Body", kFieldMemo, "Body_text"}}, 0},                   // picture of a composite item to memo
+        {{{"Body_text", kFieldPicture, "Body"}}, 0},                // and back
+        {{{"Subject", kFieldText, "Subject"}}, 0},                  // memo of a text item to text
+        {{{"Subject", kFieldMemo, "Topic"}}, 0},                    // and back, renamed
+        {{{"Count", kFieldText, "Count"}}, kErrNotSupported},       // a number is no text
+        {{{"Body", kFieldText, "Body"}}, kErrNotSupported},         // a picture is no text
+        {{{"Tags", kFieldPicture, "Tags"}}, kErrNotSupported},      // a text list is no picture
+        {{{"Tags", kFieldText, "Tags"}, {"Count", kFieldMemo, "C"}}, kErrNotSupported},  // nothing of a refused call
+        {{{"Count", kFieldNumber, "Amount"}}, 0},                   // the same type: a new name only
+    };
+    for (const Case& k : cases) {
+        std::vector<FieldDescriptor> wanted;
+        for (const Change& c : k.changes) {
+            FieldDescriptor d = table_->head.fields[Field(c.field)];
+            d.valueType = c.type;
+            std::snprintf(d.name, sizeof d.name, "%s", c.name);
+            wanted.push_back(d);
+        }
+        const std::vector<FieldDescriptor> before(table_->head.fields, table_->head.fields + table_->head.fieldCount);
+        const uint32_t sizeBefore = table_->head.recordSize;
+        ASSERT_EQ(AlterTable(&table_, wanted.size(), wanted.data()), k.result) << k.changes[0].field;
+        if (k.result != 0) {
+            EXPECT_EQ(std::memcmp(before.data(), table_->head.fields, before.size() * sizeof(FieldDescriptor)), 0);
+            EXPECT_EQ(table_->head.recordSize, sizeBefore);
+            continue;
+        }
+        const FieldDescriptor& d = table_->head.fields[Field(k.changes[0].name)];
+        EXPECT_EQ(d.valueType, k.changes[0].type) << k.changes[0].name;
+        EXPECT_EQ(table_->head.recordSize, RecordSizeOf(table_->head.fields, table_->head.fieldCount));
+    }
+    EXPECT_EQ(table_->head.fields[Field("Topic")].declaredLength, 0u);
+    EXPECT_EQ(table_->head.fields[Field("Body")].flags & 0x1F, 0x19u);
+    EXPECT_EQ(table_->head.fields[Field("Amount")].valueType, kFieldNumber);
+
+    // A composite item as a memo: read-only bits unless memos are writable,
+    // and its value is the flattened text.
+    FieldDescriptor body = table_->head.fields[Field("Body")];
+    body.valueType = kFieldMemo;
+    ASSERT_EQ(AlterTable(&table_, 1, &body), 0);
+    EXPECT_EQ(table_->head.fields[Field("Body")].flags & 0x1F, 0x05u);
+    EXPECT_NE(table_->flags & kTableTextAsMemoField, 0);
+    EXPECT_EQ(Text(first_, "Body"), "Hello\r\ntwo\r\nlines\r\nWorld");
+    // A text item's memo turned text is as wide as a text field can be.
+    FieldDescriptor subject = table_->head.fields[Field("Topic")];
+    subject.valueType = kFieldText;
+    ASSERT_EQ(AlterTable(&table_, 1, &subject), 0);
+    EXPECT_EQ(table_->head.fields[Field("Topic")].declaredLength, 254u);
+
+    FieldDescriptor unknown = body;
+    unknown.nativePosition = 999;
+    EXPECT_EQ(AlterTable(&table_, 1, &unknown), kErrNotSupported);
+    unknown = body;
+    unknown.valueType = 0xFFFFFFFF;
+    EXPECT_EQ(AlterTable(&table_, 1, &unknown), kErrNotSupported);
 }
 
 TEST_F(MemoTest, RichTextValuesCarryFontsAndBody) {

@@ -2,6 +2,7 @@
 // retry without it, the catalogue with and without hidden views, the desktop
 // type without a desktop file, and the truncation prompt of a form table.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,8 +13,10 @@
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
 #include "vorlo_builder.h"
+#include "vorlo_driver.h"
 #include "vorlo_records.h"
 #include "vorlo_settings.h"
+#include "vorlo_slots.h"
 
 namespace {
 
@@ -238,6 +241,71 @@ TEST_F(SignInTest, ServersDescriptionsAndIdentity) {
     ASSERT_EQ(Entry<DbIdFn>(Globals().procedures, kSlotDbId)(c->database, expected), 0);
     EXPECT_EQ(std::memcmp(id, expected, 8), 0);
     ASSERT_EQ(DBLogout(c), 0);
+}
+
+// A database found again by its identity on the known servers, in the
+// servers' order after the one given: a server that cannot be opened or does
+// not hold it passes the search on.
+TEST_F(SignInTest, ADatabaseIsFoundAgainByItsIdentity) {
+    const std::string quay = folder_ + "/quay";
+    std::filesystem::create_directories(quay + "/mail");
+    std::ofstream(folder_ + "/NVORLO.INI") << "[Servers]\nHarbour=" << server_ << "\nLost=" << folder_
+                                           << "/nowhere\nQuay=" << quay << "\n";
+    ExitDB(0);
+    StartWithClient();
+    MakeDatabase(server_ + "/elsewhere.vkb");
+    MakeDatabase(quay + "/mail/moved.vkb");
+    uint8_t id[8] = {};
+    {
+        VorloConnection* c = Login(quay + "/mail/moved.vkb");
+        ASSERT_NE(c, nullptr);
+        uint32_t length = 8;
+        ASSERT_EQ(GetConnectionID(c, id, &length), 0);
+        ASSERT_EQ(DBLogout(c), 0);
+    }
+    const std::string sep(1, ServerSeparator());
+    const std::string found = "Quay" + sep + "mail\\moved.vkb";
+    const std::string harbourOther = "harbour" + sep + "elsewhere.vkb", last = found;
+    struct Case {
+        const char* start;
+        SlotWord room;
+        int result;
+        std::string name;
+    } cases[] = {
+        {"", 300, 0, found},
+        {nullptr, 300, 0, found},
+        {"Harbour", 300, 0, found},
+        {harbourOther.c_str(), 300, 0, found},  // cut at the separator, any case
+        {last.c_str(), 300, 0, ""},             // no server left to ask
+        {"", static_cast<SlotWord>(found.size()), kErrNotSupported, ""},  // no room for the NUL
+    };
+    for (const Case& k : cases) {
+        const std::string shown = k.start ? k.start : "null";
+        char name[300];
+        std::memset(name, 'x', sizeof name);
+        SlotWord room = k.room, type = 0;
+        EXPECT_EQ(GetConnectionInfoByID(18, id, k.start, name, &room, &type), k.result) << shown;
+        EXPECT_EQ(std::string(name), k.name) << shown;
+        EXPECT_EQ(room, static_cast<SlotWord>(k.name.size())) << shown;
+        EXPECT_EQ(type, k.name.empty() ? 0 : 18) << shown;
+    }
+    // The name found signs in to the same database.
+    char name[300];
+    SlotWord room = sizeof name, type = 0;
+    ASSERT_EQ(GetConnectionInfoByID(18, id, "", name, &room, &type), 0);
+    char display[300];
+    VorloConnection* c = nullptr;
+    ASSERT_EQ(DBLogin(type, 0, 0, name, display, &c, 0, 0), 0);
+    uint8_t again[8] = {};
+    uint32_t length = 8;
+    ASSERT_EQ(GetConnectionID(c, again, &length), 0);
+    EXPECT_EQ(std::memcmp(id, again, 8), 0);
+    ASSERT_EQ(DBLogout(c), 0);
+
+    uint8_t unknown[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    room = sizeof name;
+    EXPECT_EQ(GetConnectionInfoByID(18, unknown, "", name, &room, &type), kErrNotFound);
+    EXPECT_EQ(name[0], 0);
 }
 
 TEST_F(SignInTest, TableOperationsAndProperties) {

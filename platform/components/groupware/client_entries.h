@@ -1,6 +1,8 @@
 // The client's entries, one function per procedure-table slot.
 #pragma once
 
+#include <chrono>
+
 #include "platform/vorlo_client.h"
 
 namespace vorlo {
@@ -16,6 +18,10 @@ void* ClientMemLock(Handle memory);
 Status ClientMemUnlock(Handle memory);
 Status ClientMemAlloc(uint16_t kind, uint32_t size, Handle* memory);
 Status ClientMemFree(Handle memory);
+// The day number of a date (1 January of the year 1 is 1), kNoPart for no
+// date of the years 1 to 9999; and the date of a day number.
+uint32_t DayNumber(int y, unsigned m, unsigned d);
+std::chrono::year_month_day DateOf(uint32_t number);
 void ClientCurrentTime(uint8_t stamp[8]);
 uint16_t ClientNumberToText(const double* number, char* text, uint16_t size);
 uint16_t ClientTimeToText(const uint8_t stamp[8], char* text, uint16_t size);
@@ -44,7 +50,7 @@ Status ClientDbDelete(const char* path);
 Status ClientDbNewUnid(Handle database, uint8_t unid[16]);
 Status ClientDbSetTitle(Handle database, const char* title);
 Status ClientDbCopyDesign(Handle source, Handle destination, const uint8_t since[8], uint16_t classMask);
-Status ClientDbPath(Handle database, char* path, uint16_t size);
+Status ClientDbFindById(Handle database, const uint8_t id[8], char* path, uint16_t size);
 Status ClientDbId(Handle database, uint8_t id[8]);
 Status ClientSpecialId(Handle database, uint16_t which, uint32_t* noteId);
 Status ClientDesignHeader(Handle database, uint32_t noteId, uint32_t offset, void* buffer, uint32_t size);

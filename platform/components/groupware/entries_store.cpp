@@ -1,7 +1,9 @@
 // Databases, documents and design notes.
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -29,6 +31,35 @@ Handle NewDocument(Handle database, StoredNote note) {
     for (const StoredItem& item : doc->note.items) doc->sealed |= (item.flags & kItemSealed) != 0;
     c.documents[h] = std::move(doc);
     return h;
+}
+
+std::string OwnPathWithId(const OpenDatabase& db, const uint8_t id[8]) {
+    uint8_t own[8] = {};
+    if (db.store.DatabaseId(own) != kStatusOk || std::memcmp(own, id, 8) != 0) return {};
+    return db.store.path();
+}
+
+// The first database below the folder (in name order, subfolders included)
+// with the identity, as the client writes a path below a server's folder.
+std::string FolderDatabaseWithId(const std::string& folder, const uint8_t id[8]) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) && strcasecmp(it->path().extension().c_str(), ".vkb") == 0)
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        Store store;
+        uint8_t own[8] = {};
+        if (store.Open(file.string()) != kStatusOk || store.DatabaseId(own) != kStatusOk ||
+            std::memcmp(own, id, 8) != 0)
+            continue;
+        std::string relative = std::filesystem::relative(file, folder, ec).string();
+        std::replace(relative.begin(), relative.end(), '/', '\\');
+        return relative;
+    }
+    return {};
 }
 
 }  // namespace
@@ -125,13 +156,14 @@ Status ClientDbCopyDesign(Handle source, Handle destination, const uint8_t since
     return kStatusOk;
 }
 
-Status ClientDbPath(Handle database, char* path, uint16_t size) {
+Status ClientDbFindById(Handle database, const uint8_t id[8], char* path, uint16_t size) {
     std::lock_guard guard(Client().lock);
     OpenDatabase* db = FindDatabase(database);
-    if (!db || !path || size == 0) return kStatusBadHandle;
-    const std::string& p = db->store.path();
-    if (p.size() >= size) return kStatusBufferSmall;
-    std::memcpy(path, p.c_str(), p.size() + 1);
+    if (!db || !id || !path || size == 0) return kStatusBadHandle;
+    const std::string found = db->folder.empty() ? OwnPathWithId(*db, id) : FolderDatabaseWithId(db->folder, id);
+    if (found.empty()) return kStatusNotFound;
+    if (found.size() >= size) return kStatusBufferSmall;
+    std::memcpy(path, found.c_str(), found.size() + 1);
     return kStatusOk;
 }
 

@@ -27,6 +27,8 @@ constexpr int32_t kDayOf1970 = 719163;
 constexpr uint32_t kLastDay = 3652059;  // 31 December 9999
 constexpr uint32_t kDayLength = 8640000;
 
+}  // namespace
+
 uint32_t DayNumber(int y, unsigned m, unsigned d) {
     const year_month_day date{year{y}, month{m}, day{d}};
     if (!date.ok() || y < 1 || y > 9999) return kNoPart;
@@ -36,6 +38,8 @@ uint32_t DayNumber(int y, unsigned m, unsigned d) {
 year_month_day DateOf(uint32_t number) {
     return year_month_day{sys_days(1970y / 1 / 1) + days(static_cast<int64_t>(number) - kDayOf1970)};
 }
+
+namespace {
 
 void PutStamp(uint8_t stamp[8], uint32_t date, uint32_t time) {
     bytes::Put32(stamp, time);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "byte_order.h"
+#include "formula_functions.h"
 #include "value_codec.h"
 
 namespace vorlo {
@@ -261,6 +262,8 @@ private:
             const Function* f = nullptr;
             for (const Function& k : kFunctions)
                 if (strcasecmp(k.name, name.c_str()) == 0) f = &k;
+            Function more{};
+            if (!f && TimeOrNumberFunction(name, more.name, more.minArgs, more.maxArgs)) f = &more;
             if (!f) {
                 Fail("unknown function @" + name);
                 return nullptr;
@@ -375,7 +378,7 @@ FormulaValue AsText(const FormulaValue& v) {
     if (v.kind == FormulaValue::kNumber)
         for (double d : v.numbers) out.texts.push_back(NumberText(d));
     else
-        for (uint64_t t : v.times) out.texts.push_back(std::to_string(t));
+        for (uint64_t t : v.times) out.texts.push_back(StampText(t));
     return out;
 }
 
@@ -444,6 +447,7 @@ FormulaValue Arithmetic(const FormulaValue& a, const FormulaValue& b, const std:
         }
         return out;
     }
+    if (FormulaValue stamp; StampArithmetic(a, b, op, stamp)) return stamp;
     if (a.kind != FormulaValue::kNumber || b.kind != FormulaValue::kNumber || a.numbers.empty() || b.numbers.empty())
         return FormulaValue::Number(0);
     const double x = a.numbers[0], y = b.numbers[0];
@@ -529,6 +533,13 @@ FormulaValue Call(const FormulaNode& n, const StoredNote& note) {
             out.numbers.push_back(end && end != t.c_str() && !*end ? d : 0);
         }
         return out;
+    }
+    const char* known = nullptr;
+    int minArgs = 0, maxArgs = 0;
+    if (TimeOrNumberFunction(f, known, minArgs, maxArgs)) {
+        std::vector<FormulaValue> values;
+        for (size_t k = 0; k < n.args.size(); ++k) values.push_back(arg(k));
+        return CallTimeOrNumberFunction(f, values);
     }
     return FormulaValue::Text("");
 }

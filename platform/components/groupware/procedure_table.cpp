@@ -50,7 +50,7 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotDbNewUnid, &ClientDbNewUnid);
     Put(t, kSlotDbSetTitle, &ClientDbSetTitle);
     Put(t, kSlotDbCopyDesign, &ClientDbCopyDesign);
-    Put(t, kSlotDbPath, &ClientDbPath);
+    Put(t, kSlotDbFindById, &ClientDbFindById);
     Put(t, kSlotDbOpen, &ClientDbOpen);
     Put(t, kSlotDbId, &ClientDbId);
     Put(t, kSlotSpecialId, &ClientSpecialId);

@@ -59,7 +59,7 @@ enum Slot : int {
     kSlotDbDelete = 41,
     kSlotDbNewUnid = 42,
     kSlotDbSetTitle = 43,
-    kSlotDbPath = 44,
+    kSlotDbFindById = 44,
     kSlotDbOpen = 45,
     kSlotDbId = 46,
     kSlotSpecialId = 53,
@@ -198,7 +198,12 @@ using DbSetTitleFn = Status (*)(Handle database, const char* title);
 // bits set: since the beginning) from one database into another, as new
 // notes keeping their universal ids.
 using DbCopyDesignFn = Status (*)(Handle source, Handle destination, const uint8_t since[8], uint16_t classMask);
-using DbPathFn = Status (*)(Handle database, char* path, uint16_t size);
+// Finds the database with the identity: a server's folder (opened with an
+// empty file) searches its databases, in its subfolders too, and gives the
+// path below the folder ("mail\\db.vkb"); an open database gives its own path
+// when the identity is its own. Status 259 when none has it, 269 when the
+// path does not fit in `size` bytes.
+using DbFindByIdFn = Status (*)(Handle database, const uint8_t id[8], char* path, uint16_t size);
 using DbIdFn = Status (*)(Handle database, uint8_t id[8]);
 using SpecialIdFn = Status (*)(Handle database, uint16_t which, uint32_t* noteId);
 // Reads `size` bytes of a design note's header record (u16 class, u16 flags,

@@ -112,13 +112,14 @@ TEST_F(ClientTest, DatabasesHaveIdsPathsAndRefuseSecondCreation) {
     uint8_t id1[8], id2[8];
     EXPECT_EQ(E<DbIdFn>(kSlotDbId)(db, id1), 0);
     char path[300];
-    EXPECT_EQ(E<DbPathFn>(kSlotDbPath)(db, path, sizeof path), 0);
+    EXPECT_EQ(E<DbFindByIdFn>(kSlotDbFindById)(db, id1, path, sizeof path), 0);
     EXPECT_EQ(std::string(path), Path("ids.vkb"));
-    EXPECT_EQ(E<DbPathFn>(kSlotDbPath)(db, path, 5), kStatusBufferSmall);
+    EXPECT_EQ(E<DbFindByIdFn>(kSlotDbFindById)(db, id1, path, 5), kStatusBufferSmall);
     Handle other = 0;
     ASSERT_EQ(b.CreateDatabase(Path("ids2.vkb"), "Ids 2", other), 0);
     EXPECT_EQ(E<DbIdFn>(kSlotDbId)(other, id2), 0);
     EXPECT_NE(std::memcmp(id1, id2, 8), 0);
+    EXPECT_EQ(E<DbFindByIdFn>(kSlotDbFindById)(other, id1, path, sizeof path), kStatusNotFound);
     b.CloseDatabase(db);
     b.CloseDatabase(other);
     EXPECT_EQ(E<DbDeleteFn>(kSlotDbDelete)(Path("ids2.vkb").c_str()), 0);

@@ -110,6 +110,38 @@ TEST_F(ComputeTest, FormulasEvaluateOnTheDocument) {
     for (const Case& k : cases) EXPECT_EQ(Run(k.formula), k.result) << k.formula;
 }
 
+// Dates and times: built from parts or read from text, taken apart, moved
+// by seconds and subtracted; the number functions beside them.
+TEST_F(ComputeTest, DatesTimesAndNumberFunctions) {
+    struct Case {
+        const char* formula;
+        const char* result;
+    } cases[] = {
+        {"@Text(@Date(2026; 12; 15))", "1280:2026-12-15"},
+        {"@Text(@Time(13; 30; 5))", "1280:13:30:05.00"},
+        {"@Weekday(@Date(2026; 12; 15))", "768:3"},  // a Tuesday; Sunday is 1
+        {"@Month(@Date(2026; 2; 28) + 86400) * 100 + @Day(@Date(2026; 2; 28) + 86400)", "768:301"},
+        {"@Text(@TextToTime(\"2026-12-31 23:59:30\") + 45)", "1280:2027-01-01 00:00:15.00"},
+        {"@Text(@Date(2026; 3; 1) - 1)", "1280:2026-02-28"},
+        {"@TextToTime(\"2026-12-15 10:00:00\") - @TextToTime(\"2026-12-14 09:30:00\")", "768:88200"},
+        {"@Hour(@Time(13; 30; 0)) + @Minute(@Time(13; 30; 0)) + @Second(@Time(13; 30; 0))", "768:43"},
+        {"@Year(@TextToTime(\"1999-07-04 12:00:00\"))", "768:1999"},
+        {"@TextToTime(\"2026-03-04\") = @Date(2026; 3; 4)", "768:1"},
+        {"@Date(@TextToTime(\"2026-03-04 08:00:00\")) = @Date(2026; 3; 4)", "768:1"},
+        {"@Date(2026; 3; 4) < @Date(2026; 3; 5)", "768:1"},
+        {"@Year(@Today) > 2000 & @Today <= @Date(@Now)", "768:1"},
+        {"@Date(2026; 2; 30)", "1280:"},  // no such day
+        {"@Abs(-2) + @Sign(-5) + @Sqrt(16) + @Power(2; 3) + @Modulo(7; 3) + @Integer(2.7)", "768:16"},
+        {"@Round(12.345; 0.1) + @Round(2.5)", "768:15.3"},
+        {"@Log(1000) + @Ln(@Exp(2)) + @Cos(0) + @Sin(0)", "768:6"},
+        {"@Middle(\"abcdef\"; 1; 3) + @Repeat(\"x\"; 3) + @Char(65)", "1280:bcdxxxA"},
+        {"@date(2026; 1; 1) = @DATE(2026; 1; 1)", "768:1"},  // names in any case
+        {"@Date(2026; 1; 2; 3)", "status 1025"},
+        {"@Matchez(1)", "status 1025"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(Run(k.formula), k.result) << k.formula;
+}
+
 TEST_F(ComputeTest, SelectStatementsAnswerWhetherTheDocumentIsSelected) {
     struct Case {
         const char* formula;

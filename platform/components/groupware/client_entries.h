@@ -17,6 +17,8 @@ Status ClientMemUnlock(Handle memory);
 Status ClientMemAlloc(uint16_t kind, uint32_t size, Handle* memory);
 Status ClientMemFree(Handle memory);
 void ClientCurrentTime(uint8_t stamp[8]);
+// Day number of a date (1 January of the year 1 = 1); kNoPart when there is no such date.
+uint32_t DayNumber(int y, unsigned m, unsigned d);
 uint16_t ClientNumberToText(const double* number, char* text, uint16_t size);
 uint16_t ClientTimeToText(const uint8_t stamp[8], char* text, uint16_t size);
 Status ClientTextToNumber(const char* text, uint16_t length, double* number);

@@ -27,12 +27,6 @@ constexpr int32_t kDayOf1970 = 719163;
 constexpr uint32_t kLastDay = 3652059;  // 31 December 9999
 constexpr uint32_t kDayLength = 8640000;
 
-uint32_t DayNumber(int y, unsigned m, unsigned d) {
-    const year_month_day date{year{y}, month{m}, day{d}};
-    if (!date.ok() || y < 1 || y > 9999) return kNoPart;
-    return static_cast<uint32_t>((sys_days(date) - sys_days(1970y / 1 / 1)).count() + kDayOf1970);
-}
-
 year_month_day DateOf(uint32_t number) {
     return year_month_day{sys_days(1970y / 1 / 1) + days(static_cast<int64_t>(number) - kDayOf1970)};
 }
@@ -56,6 +50,12 @@ unsigned char FoldCase(unsigned char c) {
 }
 
 }  // namespace
+
+uint32_t DayNumber(int y, unsigned m, unsigned d) {
+    const year_month_day date{year{y}, month{m}, day{d}};
+    if (!date.ok() || y < 1 || y > 9999) return kNoPart;
+    return static_cast<uint32_t>((sys_days(date) - sys_days(1970y / 1 / 1)).count() + kDayOf1970);
+}
 
 void ClientCurrentTime(uint8_t stamp[8]) {
     const auto now = system_clock::now();

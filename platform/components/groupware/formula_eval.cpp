@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "byte_order.h"
+#include "client_entries.h"
 #include "value_codec.h"
 
 namespace vorlo {
@@ -37,7 +38,8 @@ constexpr Function kFunctions[] = {
     {"Length", 1, 1},    {"IsAvailable", 1, 1}, {"IsUnavailable", 1, 1}, {"DocumentUniqueID", 0, 0},
     {"All", 0, 0},       {"True", 0, 0},       {"False", 0, 0},          {"Contains", 2, 2},
     {"Begins", 2, 2},    {"Ends", 2, 2},       {"Left", 2, 2},           {"Right", 2, 2},
-    {"TextToNumber", 1, 1},
+    {"TextToNumber", 1, 1}, {"Date", 1, 3},       {"Time", 1, 3},           {"Today", 0, 0},
+    {"Matches", 2, 2},
 };
 
 }  // namespace
@@ -459,6 +461,60 @@ std::string UnidText(const uint8_t unid[16]) {
     return out;
 }
 
+// Dates and times are stamps with the other part left out (kNoPart).
+uint64_t StampOf(uint32_t date, uint32_t time) { return (static_cast<uint64_t>(date) << 32) | time; }
+
+// @Date and @Time: the date or time part of stamps, or a stamp made of
+// three numbers (year, month, day or hours, minutes, seconds); an empty
+// text when the numbers make no date or time.
+FormulaValue DateOrTime(bool date, const std::vector<FormulaValue>& args) {
+    FormulaValue out;
+    out.kind = FormulaValue::kTime;
+    if (args.size() == 1) {
+        if (args[0].kind != FormulaValue::kTime) return FormulaValue::Text("");
+        for (uint64_t t : args[0].times)
+            out.times.push_back(date ? StampOf(static_cast<uint32_t>(t >> 32), kNoPart)
+                                     : StampOf(kNoPart, static_cast<uint32_t>(t)));
+        return out;
+    }
+    if (args.size() != 3) return FormulaValue::Text("");
+    int v[3];
+    for (int k = 0; k < 3; ++k) {
+        if (args[k].kind != FormulaValue::kNumber || args[k].numbers.size() != 1) return FormulaValue::Text("");
+        const double d = args[k].numbers[0];
+        if (d < 0 || d > 9999 || d != std::floor(d)) return FormulaValue::Text("");
+        v[k] = static_cast<int>(d);
+    }
+    if (date) {
+        const uint32_t day = DayNumber(v[0], static_cast<unsigned>(v[1]), static_cast<unsigned>(v[2]));
+        if (day == kNoPart) return FormulaValue::Text("");
+        out.times.push_back(StampOf(day, kNoPart));
+    } else {
+        if (v[0] > 23 || v[1] > 59 || v[2] > 59) return FormulaValue::Text("");
+        out.times.push_back(StampOf(kNoPart, static_cast<uint32_t>(v[0] * 360000 + v[1] * 6000 + v[2] * 100)));
+    }
+    return out;
+}
+
+// @Matches patterns: "?" one character, "*" any characters, "\" makes the
+// next character plain; letters compare without regard to case.
+bool PatternMatches(const char* text, const char* pattern) {
+    for (; *pattern; ++pattern, ++text) {
+        if (*pattern == '*') {
+            for (const char* t = text;; ++t) {
+                if (PatternMatches(t, pattern + 1)) return true;
+                if (!*t) return false;
+            }
+        }
+        if (!*text) return false;
+        if (*pattern == '?') continue;
+        if (*pattern == '\\' && pattern[1]) ++pattern;
+        if (std::tolower(static_cast<unsigned char>(*pattern)) != std::tolower(static_cast<unsigned char>(*text)))
+            return false;
+    }
+    return !*text;
+}
+
 FormulaValue Eval(const FormulaNode& n, const StoredNote& note);
 
 FormulaValue Call(const FormulaNode& n, const StoredNote& note) {
@@ -519,6 +575,26 @@ FormulaValue Call(const FormulaNode& n, const StoredNote& note) {
             const size_t m = std::min(k, t.size());
             return f == "Left" ? t.substr(0, m) : t.substr(t.size() - m);
         });
+    }
+    if (f == "Date" || f == "Time") {
+        std::vector<FormulaValue> args;
+        for (size_t k = 0; k < n.args.size(); ++k) args.push_back(arg(k));
+        return DateOrTime(f == "Date", args);
+    }
+    if (f == "Today") {
+        uint8_t stamp[8];
+        ClientCurrentTime(stamp);
+        FormulaValue out;
+        out.kind = FormulaValue::kTime;
+        out.times.push_back(StampOf(bytes::Get32(stamp + 4), kNoPart));
+        return out;
+    }
+    if (f == "Matches") {
+        const FormulaValue patterns = AsText(arg(1));
+        for (const std::string& t : AsText(arg(0)).texts)
+            for (const std::string& p : patterns.texts)
+                if (PatternMatches(t.c_str(), p.c_str())) return Truth(true);
+        return Truth(false);
     }
     if (f == "TextToNumber") {
         FormulaValue out;

@@ -592,6 +592,22 @@ bool KeywordAt(const char* text, const char* p, const char* word) {
     return true;
 }
 
+// The next `word` at or after `p` outside quoted text; null at the end or
+// at a quoted text that does not close.
+char* NextKeyword(char* text, char* p, const char* word) {
+    while (*p) {
+        if (*p == '"') {
+            p = QuotedEnd(p);
+            if (!p) return nullptr;
+        } else if (KeywordAt(text, p, word)) {
+            return p;
+        } else {
+            ++p;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int TranslateExpression(const VorloTable& table, const uint8_t* code, size_t codeLength, char* out, size_t outSize,
@@ -612,17 +628,7 @@ int TranslateExpression(const VorloTable& table, const uint8_t* code, size_t cod
 
 void CleanSelectionFormula(char* text) {
     // Comment statements: REM, its quoted text, up to and including the ";".
-    for (char* p = text; *p;) {
-        if (*p == '"') {
-            char* end = QuotedEnd(p);
-            if (!end) break;
-            p = end;
-            continue;
-        }
-        if (!KeywordAt(text, p, "REM")) {
-            ++p;
-            continue;
-        }
+    for (char* p = text; (p = NextKeyword(text, p, "REM"));) {
         char* q = p + 3;
         while (*q && *q != '"') ++q;
         char* end = *q ? QuotedEnd(q) : nullptr;
@@ -631,25 +637,9 @@ void CleanSelectionFormula(char* text) {
         std::memmove(p, semicolon + 1, std::strlen(semicolon + 1) + 1);
     }
     // Only the first SELECT outside quoted text stays.
-    bool first = true;
-    for (char* p = text; *p;) {
-        if (*p == '"') {
-            char* end = QuotedEnd(p);
-            if (!end) return;
-            p = end;
-            continue;
-        }
-        if (!KeywordAt(text, p, "SELECT")) {
-            ++p;
-            continue;
-        }
-        if (first) {
-            first = false;
-            p += 6;
-            continue;
-        }
-        std::memmove(p, p + 6, std::strlen(p + 6) + 1);
-    }
+    char* first = NextKeyword(text, text, "SELECT");
+    if (!first) return;
+    for (char* p = first + 6; (p = NextKeyword(text, p, "SELECT"));) std::memmove(p, p + 6, std::strlen(p + 6) + 1);
 }
 
 }  // namespace lqvorlo

@@ -172,7 +172,7 @@ public:
         while (at < length_) {
             const uint8_t op = code_[at];
             if (op == 0) {
-                if (stack_.size() != 1) return kErrNotTranslatable;
+                if (stack_.size() != 1 || stack_[0].type == kOperandEmpty) return kErrNotTranslatable;
                 if (booleanRequired && stack_[0].type != kOperandBoolean) return kErrNotTranslatable;
                 if (summary_) summary_->type = stack_[0].type;
                 formula = "(" + stack_[0].text + ")";
@@ -221,14 +221,14 @@ private:
             case 12: return Binary("*", kOperandNumber);
             case 13: return Binary("/", kOperandNumber);
             case 14:
-                if (stack_.empty()) return kErrNotTranslatable;
+                if (stack_.empty() || stack_.back().type == kOperandEmpty) return kErrNotTranslatable;
                 stack_.back() = Operand{"-" + stack_.back().text, kOperandNumber};
                 return kOk;
             case 15: return Function(at, step);
             case 16: return NumberLiteral(at, step);
             case 17: return TextLiteral(at, step);
             case 18:
-                if (stack_.empty()) return kErrNotTranslatable;
+                if (stack_.empty() || stack_.back().type == kOperandEmpty) return kErrNotTranslatable;
                 stack_.back().text = Wrap("(", stack_.back().text, ")");
                 stack_.back().literal = false;
                 return kOk;
@@ -373,15 +373,22 @@ private:
         return Binary(op, kOperandBoolean);
     }
 
+    // The empty operand stands only where a function without arguments
+    // takes its place; anywhere else nothing could be written for it.
+    bool TopTwoFilled() const {
+        return stack_.size() >= 2 && stack_.back().type != kOperandEmpty &&
+               stack_[stack_.size() - 2].type != kOperandEmpty;
+    }
+
     int Binary(const char* op, int result) {
-        if (stack_.size() < 2) return kErrNotTranslatable;
+        if (!TopTwoFilled()) return kErrNotTranslatable;
         Operand right = Pop();
         Operand left = Pop();
         return Push(Operand{left.text + op + right.text, result});
     }
 
     int Arithmetic(const char* op) {
-        if (stack_.size() < 2) return kErrNotTranslatable;
+        if (!TopTwoFilled()) return kErrNotTranslatable;
         Operand& right = stack_.back();
         Operand& left = stack_[stack_.size() - 2];
         int result = kOperandNumber;

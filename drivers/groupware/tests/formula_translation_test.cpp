@@ -2,6 +2,7 @@
 // library from condition text, translated by the driver, compared with the
 // formula text expected and compiled by the client stand-in.
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,42 @@ TEST_F(FormulaTranslationTest, HostileLiteralsStayInsideTheirQuotes) {
         CleanSelectionFormula(cleaned);
         EXPECT_EQ(std::string(cleaned), formula) << "a literal's text is no statement";
     }
+}
+
+// Random byte code of known length, built from pieces of real operations
+// and stray bytes: each answer is a formula the stand-in reads or one of the
+// refusals, and nothing is read past the code (the sanitizer tree watches).
+TEST_F(FormulaTranslationTest, RandomByteCodeGivesAReadableFormulaOrARefusal) {
+    const std::vector<std::vector<uint8_t>> pieces = {
+        Compile("Name = 'a\"b'"), Compile("Amount > 3"), Compile("Due = '3/4/05'"), Compile("Paid = 'yes'"),
+        Compile("Like(Name, '*x?')"), Compile("Sum(Amount)"), Compile("If(Amount > 1, 2, 3) = 2"),
+        {1}, {2}, {5}, {6}, {7}, {8}, {10}, {14}, {18}, {19}, {20}, {22, 4, 0}, {15, 7, 0, 2, 0}, {15, 63, 0, 1, 0, 0, 0},
+        {17, 3, '"', ';', '\\', 0}, {21, 1, 0, 0, 0, 0, 0, 0}, {21, 0, 1, 0, 0xFD, 0x7F, 0, 0}, {0xEE}, {0},
+    };
+    std::mt19937 random(51);
+    int readable = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> code;
+        const int count = 1 + static_cast<int>(random() % 6);
+        for (int i = 0; i < count; ++i) {
+            std::vector<uint8_t> piece = pieces[random() % pieces.size()];
+            if (!piece.empty() && piece.back() == 0 && random() % 2) piece.pop_back();  // drop an end
+            code.insert(code.end(), piece.begin(), piece.end());
+        }
+        std::vector<uint8_t> exact(code);  // a block of exactly the code's length
+        char out[1024];
+        VorloSummaryInfo summary;
+        const int r = TranslateExpression(table_, exact.data(), exact.size(), out, sizeof out, random() % 2 == 0,
+                                          random() % 2 ? &summary : nullptr);
+        if (r == 0) {
+            ++readable;
+            EXPECT_TRUE(ClientReads(out)) << out;
+        } else {
+            EXPECT_TRUE(r == kErrNotTranslatable || r == kErrBufferSmall || r == kErrSkippedBlock || r == kErrListField)
+                << r;
+        }
+    }
+    EXPECT_GT(readable, 50);
 }
 
 TEST(SelectionFormulaCleaning, CommentsAndRepeatedSelectsGo) {

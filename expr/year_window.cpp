@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "day_numbers.h"
+#include "vlmrexpr.h"
 #include "platform/win_registry.h"
 
 namespace expr {
@@ -45,3 +46,10 @@ void Today(int* year, int* month, int* day) {
 }
 
 }  // namespace expr
+
+VLMR_EXPORT int exprWindowYear(int year) {
+    if (year < 0 || year >= 100) return year;
+    int currentYear = 0, month = 0, day = 0;
+    expr::Today(&currentYear, &month, &day);
+    return expr::WindowedYear(year, currentYear, expr::YearWindowRange());
+}

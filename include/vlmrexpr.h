@@ -44,6 +44,9 @@ VLMR_EXPORT uint32_t atodate(const char* text, int* error);
 VLMR_EXPORT char* datetoa(uint32_t day, int bufferLength, char* buffer, int* error, int forceFourDigitYear);
 VLMR_EXPORT uint32_t toDate(int year, int month, int day);
 VLMR_EXPORT int convDate(uint32_t dayNumber, int* year, int* month, int* day);
+// A year below 100 placed in the two-digit-year window the date texts use;
+// other years unchanged.
+VLMR_EXPORT int exprWindowYear(int year);
 VLMR_EXPORT uint32_t atotime(const char* text, int* error);
 VLMR_EXPORT char* timetoa(uint32_t time, int bufferLength, int parts, char* buffer, int* error);
 VLMR_EXPORT uint32_t toTime(int hours, int minutes, int seconds, int hundredths);

@@ -213,6 +213,8 @@ VLMR_EXPORT int ExtCreate(VorloTable* t, const uint8_t* sortList, uint32_t* numb
     }
     slot.lastSearchKind = -2;
     slot.state = kIndexSortedSet;
+    slot.fieldMap = reinterpret_cast<void*>(map);
+    slot.fieldMapContext = context;
     *number = slotNumber;
     return kOk;
 }

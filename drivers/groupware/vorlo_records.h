@@ -168,6 +168,10 @@ struct VorloIndexSlot {
     uint16_t searchValueLength;
     int16_t lastSearchKind;  // 0 to 7; -1 none possible; -2 none yet
     VorloCategoryAccumulator* categoryAccumulator;
+    // The engine's field-id callback given to ExtCreate, for the conditions
+    // added to the set later.
+    void* fieldMap;
+    void* fieldMapContext;
 };
 
 // The document key field every table carries.

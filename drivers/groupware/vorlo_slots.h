@@ -119,6 +119,13 @@ VLMR_EXPORT int ExtCreate(lqvorlo::VorloTable* t, const uint8_t* sortList, uint3
 VLMR_EXPORT int ExtAddGroupBy(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* list, VorloEngineFieldFn map,
                               void* context);
 
+// Narrows a fresh pushed-down set by a condition list of one part: the
+// condition's @-formula joins the set's selection formula. 0 (also for a
+// slot that is no document set), 1 when the list is not one part, -1 when
+// the set was searched already, or the translation's refusal (the engine
+// keeps the condition).
+VLMR_EXPORT int ExtAddExpr(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* conditions);
+
 VLMR_EXPORT int ExtAddSummary(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* list, SlotWord, SlotWord);
 
 // Entry `itemIndex` of a field's item in the document named by its
@@ -160,7 +167,6 @@ VLMR_EXPORT int AlterTable(lqvorlo::VorloTable** handleVar, SlotWord count, cons
 #define VORLO_LATER_SLOTS(X)                                                                                   \
     X(CreateTable) X(MakeSelect)      \
     X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
-    X(ExtAddExpr)     \
     X(GetFormInfo)
 
 #define VORLO_DECLARE_LATER(fn) \

@@ -1094,3 +1094,100 @@ TEST_F(IndexSearchTest, ListEntriesAreReadOneByOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The field ids of pushed-down conditions: 100 + the field number, each a
+// field of the table given as the callback's data.
+int MapConditionField(uint32_t id, TableHandle** table, uint32_t* field, void* context) {
+    if (id < 100 || id >= 0x10000) return -1;
+    *table = static_cast<TableHandle*>(context);
+    *field = id - 100;
+    return 0;
+}
+
+// An engine condition list of `parts` parts, each the same byte code.
+std::vector<uint8_t> ConditionList(const std::vector<uint8_t>& code, uint32_t parts = 1) {
+    const size_t codesAt = 14 + 20 * parts;
+    std::vector<uint8_t> list(codesAt + code.size() * parts, 0);
+    bytes::Put32(list.data() + 10, parts);
+    for (uint32_t i = 0; i < parts; ++i) {
+        bytes::Put32(list.data() + 14 + 20 * i, static_cast<uint32_t>(codesAt + code.size() * i));
+        bytes::Put32(list.data() + 14 + 20 * i + 12, static_cast<uint32_t>(code.size()));
+        std::memcpy(list.data() + codesAt + code.size() * i, code.data(), code.size());
+    }
+    return list;
+}
+
+void AddFieldCode(std::vector<uint8_t>& code, uint8_t type, uint32_t id) {
+    code.insert(code.end(), {21, type, 0, 0, 0, 0, 0, 0});
+    bytes::Put32(code.data() + code.size() - 6, id);
+}
+void AddNumberCode(std::vector<uint8_t>& code, double v) {
+    code.push_back(16);
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    code.insert(code.end(), p, p + 8);
+}
+void AddTextCode(std::vector<uint8_t>& code, const std::string& text) {
+    code.push_back(17);
+    code.push_back(static_cast<uint8_t>(text.size()));
+    code.insert(code.end(), text.begin(), text.end());
+    code.push_back(0);
+}
+
+}  // namespace
+
+// A condition pushed down into a set selects in the groupware what the
+// stored documents hold: the cities sqlite3 finds in the store, narrowed by
+// the amounts the test wrote. Refused conditions leave the set as it was.
+TEST_F(IndexSearchTest, PushedDownConditionsSelectWhatTheStoreHolds) {
+    auto condition = [&](const std::string& city, double above, uint32_t cityId) {
+        std::vector<uint8_t> code;
+        AddFieldCode(code, 0, 100 + amount_);
+        AddNumberCode(code, above);
+        code.push_back(2);  // >
+        AddFieldCode(code, 1, cityId);
+        AddTextCode(code, city);
+        code.push_back(8);  // =
+        code.push_back(6);  // and
+        code.push_back(0);
+        return code;
+    };
+    auto pushed = [&](const std::vector<uint8_t>& list, int expected) {
+        uint32_t set = 0;
+        EXPECT_EQ(ExtCreate(t_, nullptr, &set, &MapConditionField, &t_->head), 0);
+        EXPECT_EQ(ExtAddExpr(t_, set, list.data()), expected);
+        std::vector<uint32_t> ids = ReadAll(t_, set);
+        std::sort(ids.begin(), ids.end());
+        DeleteIndex(t_, set);
+        return ids;
+    };
+    const std::string oslo = Shell("sqlite3 '" + path_ +
+                                   "' \"SELECT note FROM items WHERE name = 'City' AND "
+                                   "lower(CAST(value AS TEXT)) = 'oslo' ORDER BY note;\"");
+    std::vector<uint32_t> expected;
+    for (size_t at = 0; at < oslo.size();) {
+        const size_t end = oslo.find('\n', at);
+        const uint32_t id = static_cast<uint32_t>(std::stoul(oslo.substr(at, end - at)));
+        if (ids_.at(id).amount > 4) expected.push_back(id);
+        at = end == std::string::npos ? oslo.size() : end + 1;
+    }
+    ASSERT_EQ(expected.size(), 2u);  // Oslo 5 and oslo 7, not Oslo 4
+    EXPECT_EQ(pushed(ConditionList(condition("oslo", 4, 100 + city_)), 0), expected);
+
+    std::vector<uint32_t> all;
+    for (const auto& [id, doc] : ids_) all.push_back(id);
+    // A text that tries to close its quotes selects nothing rather than everything.
+    EXPECT_EQ(pushed(ConditionList(condition("x\") | @True | @UpperCase(\"", -1, 100 + city_)), 0), std::vector<uint32_t>{});
+    // Two parts are not taken; a calculated field is left to the engine.
+    EXPECT_EQ(pushed(ConditionList(condition("oslo", 4, 100 + city_), 2), 1), all);
+    EXPECT_EQ(pushed(ConditionList(condition("oslo", 4, 0x7FFD0001u)), -2003), all);
+
+    // A set already searched takes no condition.
+    uint32_t set = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &set, &MapConditionField, &t_->head), 0);
+    EXPECT_EQ(ReadAll(t_, set).size(), kDocs.size());
+    EXPECT_EQ(ExtAddExpr(t_, set, ConditionList(condition("oslo", 4, 100 + city_)).data()), -1);
+    EXPECT_EQ(ReadAll(t_, set).size(), kDocs.size());
+    DeleteIndex(t_, set);
+}

@@ -11,6 +11,7 @@
 #include "client_entries.h"
 #include "client_state.h"
 #include "collection.h"
+#include "formula_eval.h"
 #include "platform/win_memory.h"
 
 namespace vorlo {
@@ -23,6 +24,28 @@ constexpr uint8_t kMatchSelected = 0x01;
 bool IsSelection(std::string_view text) {
     const size_t at = text.find_first_not_of(" \t\r\n");
     return at != std::string_view::npos && text.size() - at >= 6 && strncasecmp(text.data() + at, "SELECT", 6) == 0;
+}
+
+// A search's selection: the simple terms, or a whole formula whose SELECT
+// statement decides (a condition pushed down by a caller).
+struct SearchSelection {
+    std::vector<SelectTerm> terms;
+    std::unique_ptr<CompiledFormula> formula;
+};
+
+Status ReadSearchSelection(std::string_view text, SearchSelection& selection) {
+    if (ReadSelection(text, selection.terms) == kStatusOk) return kStatusOk;
+    size_t errorAt = 0;
+    std::string error;
+    selection.formula = CompiledFormula::Compile(text, errorAt, error);
+    return selection.formula ? kStatusOk : kStatusBadFormula;
+}
+
+bool SearchSelects(const StoredNote& note, const SearchSelection& selection) {
+    if (!selection.formula) return SelectionHolds(note, selection.terms);
+    bool selected = false;
+    selection.formula->Evaluate(note, selected);
+    return selected;
 }
 
 // The text of a compiled formula block (the block is the text).
@@ -80,8 +103,8 @@ Status ClientFormulaCompile(const char* text, uint16_t length, Handle* formula, 
     if (!text || !formula) return kStatusBadHandle;
     const std::string_view source(text, length);
     if (IsSelection(source)) {
-        std::vector<SelectTerm> terms;
-        if (Status s = ReadSelection(source, terms)) {
+        SearchSelection selection;
+        if (Status s = ReadSearchSelection(source, selection)) {
             if (errorOffset) *errorOffset = 0;
             return s;
         }
@@ -126,11 +149,12 @@ Status ClientSearch(Handle database, Handle formula, const char*, uint16_t, uint
     OpenDatabase* db = FindDatabase(database);
     if (!db) return kStatusBadHandle;
     if (!db->folder.empty()) return SearchFolder(db->folder, callback, context);
-    std::vector<SelectTerm> terms(1);  // no formula selects every note
+    SearchSelection selection;
+    selection.terms.resize(1);  // no formula selects every note
     if (formula) {
         std::string text;
         if (!FormulaText(formula, text)) return kStatusBadHandle;
-        if (Status s = ReadSelection(text, terms)) return s;
+        if (Status s = ReadSearchSelection(text, selection)) return s;
     }
     const uint64_t after = since ? bytes::Get64(since) : 0;
     uint8_t began[8];
@@ -143,7 +167,7 @@ Status ClientSearch(Handle database, Handle formula, const char*, uint16_t, uint
         bytes::Put16(match + 20, note.noteClass);
         bytes::Put64(match + 24, note.modified);
         bytes::Put16(match + 48, kMatchVisited);
-        if (SelectionHolds(note, terms)) match[50] = kMatchSelected;
+        if (SearchSelects(note, selection)) match[50] = kMatchSelected;
         const std::vector<uint8_t> summary = NoteSummary(note);
         return callback(context, match, summary.data());
     });

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "byte_order.h"
+#include "client_entries.h"
 #include "formula_functions.h"
 #include "value_codec.h"
 
@@ -38,7 +39,7 @@ constexpr Function kFunctions[] = {
     {"Length", 1, 1},    {"IsAvailable", 1, 1}, {"IsUnavailable", 1, 1}, {"DocumentUniqueID", 0, 0},
     {"All", 0, 0},       {"True", 0, 0},       {"False", 0, 0},          {"Contains", 2, 2},
     {"Begins", 2, 2},    {"Ends", 2, 2},       {"Left", 2, 2},           {"Right", 2, 2},
-    {"TextToNumber", 1, 1},
+    {"TextToNumber", 1, 1}, {"Matches", 2, 2},
 };
 
 }  // namespace
@@ -463,6 +464,25 @@ std::string UnidText(const uint8_t unid[16]) {
     return out;
 }
 
+// @Matches patterns: "?" one character, "*" any characters, "\" makes the
+// next character plain; letters compare without regard to case.
+bool PatternMatches(const char* text, const char* pattern) {
+    for (; *pattern; ++pattern, ++text) {
+        if (*pattern == '*') {
+            for (const char* t = text;; ++t) {
+                if (PatternMatches(t, pattern + 1)) return true;
+                if (!*t) return false;
+            }
+        }
+        if (!*text) return false;
+        if (*pattern == '?') continue;
+        if (*pattern == '\\' && pattern[1]) ++pattern;
+        if (std::tolower(static_cast<unsigned char>(*pattern)) != std::tolower(static_cast<unsigned char>(*text)))
+            return false;
+    }
+    return !*text;
+}
+
 FormulaValue Eval(const FormulaNode& n, const StoredNote& note);
 
 FormulaValue Call(const FormulaNode& n, const StoredNote& note) {
@@ -523,6 +543,13 @@ FormulaValue Call(const FormulaNode& n, const StoredNote& note) {
             const size_t m = std::min(k, t.size());
             return f == "Left" ? t.substr(0, m) : t.substr(t.size() - m);
         });
+    }
+    if (f == "Matches") {
+        const FormulaValue patterns = AsText(arg(1));
+        for (const std::string& t : AsText(arg(0)).texts)
+            for (const std::string& p : patterns.texts)
+                if (PatternMatches(t.c_str(), p.c_str())) return Truth(true);
+        return Truth(false);
     }
     if (f == "TextToNumber") {
         FormulaValue out;

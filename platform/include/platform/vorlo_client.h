@@ -402,8 +402,9 @@ using CollectionFindFn = Status (*)(Handle collection, const void* key, uint16_t
 // Formulas: the compiled form of a formula is a memory block (free it with
 // entry 103) holding its checked text; stored in an item ("$Formula") it is
 // those bytes as they stand. A selection formula starts with SELECT: the
-// stand-in reads `SELECT @All` and `SELECT Item = "text" | ...`, anything
-// else is status 1025 with `errorOffset` at the place it stopped reading.
+// stand-in reads `SELECT @All` and `SELECT Item = "text" | ...` everywhere
+// and, for searches, any formula its computes read (the SELECT statement
+// decides); anything else is status 1025.
 // Any other non-empty text is a column formula, kept as written.
 using FormulaCompileFn = Status (*)(const char* text, uint16_t length, Handle* formula, uint16_t* formulaLength,
                                     uint16_t* errorOffset);

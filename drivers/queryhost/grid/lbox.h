@@ -42,6 +42,10 @@ enum Message : UINT {
     LBM_COMMITEDIT = 1161,
     LBM_GETRESIZEINFO = 1162,
     LBM_SELECTITEM = 1166,
+    LBM_GETNEXTSELECTED = 1167,
+    LBM_SELECTLIST = 1168,
+    LBM_LISTSELECTED = 1169,
+    LBM_SELECTBLOCK = 1170,
     LBM_COUNTSELECTED = 1171,
     LBM_SETREDRAW = 1184,
     LBM_SETVIRTUAL = 1185,
@@ -121,6 +125,13 @@ struct LboxSelRequest {
     uint16_t kind;   // 0 rows, 1 columns, 2 cells, 3 row marks, 4 column marks, 5 corner
     uint16_t row, col, rowCount, colCount;
     const uint16_t* list;
+};
+
+// Message 1167: which (2 or 4, for mode 2 in the cells unit), mode (0 row,
+// 1 column, 2 cell, 3 row mark, 4 column mark) and where the search starts.
+struct LboxNextRequest {
+    uint8_t which;
+    uint16_t mode, row, col;
 };
 
 struct LboxResizeInfo {

@@ -138,6 +138,10 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
     }
     case LBM_SELECTITEM: return SelectItem(s, Record<const LboxSelRequest>(lParam));
     case LBM_COUNTSELECTED: return CountSelected(s, wParam);
+    case LBM_SELECTBLOCK: return SelectBlock(s, Record<const LboxSelRequest>(lParam));
+    case LBM_SELECTLIST: return SelectList(s, LOWORD(wParam), Record<const LboxSelRequest>(lParam));
+    case LBM_LISTSELECTED: return ListSelected(s, wParam, reinterpret_cast<void*>(lParam));
+    case LBM_GETNEXTSELECTED: return NextSelected(s, Record<const LboxNextRequest>(lParam));
     case LBM_SETREDRAW:
         s.redraw = wParam != 0;
         if (s.redraw) Repaint(s);

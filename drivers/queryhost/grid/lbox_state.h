@@ -131,6 +131,10 @@ uint16_t CellFormat(const LboxState& s, uint16_t row, uint16_t col);
 bool LboxClickSelect(LboxState& s, uint16_t row, uint16_t col, bool shift, bool ctrl);
 LRESULT SelectItem(LboxState& s, const LboxSelRequest* request);
 LRESULT CountSelected(const LboxState& s, WPARAM what);
+LRESULT SelectBlock(LboxState& s, const LboxSelRequest* request);
+LRESULT SelectList(LboxState& s, uint16_t entries, const LboxSelRequest* request);
+LRESULT ListSelected(const LboxState& s, WPARAM what, void* out);
+LRESULT NextSelected(const LboxState& s, const LboxNextRequest* request);
 bool RowSelected(const LboxState& s, uint16_t row, uint16_t col);
 
 // Column resizing.

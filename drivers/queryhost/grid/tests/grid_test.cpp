@@ -650,6 +650,82 @@ TEST_F(GridSelectionTest, ToggleModeAndTheSelectMessage) {
     EXPECT_EQ(Count(3), 0) << "the marked row went";
 }
 
+// Blocks, lists and the read-back of rows and columns (1170, 1168, 1169, 1167).
+TEST_F(GridSelectionTest, BlocksListsAndTheSelectionReadBack) {
+    Fill(8, 3, 0x3208);  // extended, rows unit, row and column headers
+    LboxSize titles{2, 0};
+    ASSERT_EQ(Send(LBM_SETTITLECOUNTS, 0, &titles), 1);
+    const auto rowsListed = [&](WPARAM what) {
+        std::vector<uint16_t> out(static_cast<size_t>(std::max<LRESULT>(Count(what), 0)) + 1, 0xEEEE);
+        EXPECT_EQ(Send(LBM_LISTSELECTED, what, out.data()), 1);
+        EXPECT_EQ(out.back(), 0xEEEE) << "no more than the count is written";
+        out.pop_back();
+        return out;
+    };
+    const auto next = [&](uint16_t mode, uint16_t row, uint16_t col) {
+        LboxNextRequest request{2, mode, row, col};
+        return static_cast<uint32_t>(Send(LBM_GETNEXTSELECTED, 0, &request));
+    };
+    struct Block {
+        uint8_t select;
+        uint16_t kind, row, col, rows, cols;
+        LRESULT result;
+        std::vector<uint16_t> selected;  // rows listed with what 0 afterwards
+    } blocks[] = {
+        {1, 0, 0, 0, 5, 0, 1, {2, 3, 4}},     // title rows 0 and 1 are cut off
+        {0, 0, 3, 0, 1, 0, 1, {2, 4}},        // a block deselects
+        {1, 0, 6, 0, 9, 0, 1, {2, 4, 6, 7}},  // cut at the last row
+        {1, 0, 0, 0, 2, 0, 0, {2, 4, 6, 7}},  // wholly in the titles: refused
+        {1, 0, 8, 0, 1, 0, 0, {2, 4, 6, 7}},  // past the rows
+        {1, 1, 0, 0, 0, 2, 0, {2, 4, 6, 7}},  // columns in the rows unit
+        {1, 2, 2, 0, 1, 1, 0, {2, 4, 6, 7}},  // cells in the rows unit
+    };
+    for (const Block& b : blocks) {
+        LboxSelRequest request{b.select, b.kind, b.row, b.col, b.rows, b.cols, nullptr};
+        EXPECT_EQ(Send(LBM_SELECTBLOCK, 0, &request), b.result) << b.kind << " " << b.row;
+        EXPECT_EQ(rowsListed(0), b.selected) << b.kind << " " << b.row;
+    }
+    EXPECT_EQ(Cursor().kind, kNoPosition) << "blocks leave the cursor alone";
+    EXPECT_EQ(next(0, 0, 0), 0xFFFF0002u);
+    EXPECT_EQ(next(0, 5, 0), 0xFFFF0006u);
+    EXPECT_EQ(next(2, 3, 1), 0x00010004u) << "the cell's column with the next selected row";
+    EXPECT_EQ(next(1, 0, 1), 0x0001FFFFu) << "a column at or after 1 while rows are selected";
+    EXPECT_EQ(next(2, 8, 0), 0xFFFFFFFFu) << "a cell outside the grid";
+    std::vector<uint32_t> cells(static_cast<size_t>(Count(2)));
+    ASSERT_EQ(cells.size(), 12u);
+    ASSERT_EQ(Send(LBM_LISTSELECTED, 2, cells.data()), 1);
+    EXPECT_EQ(cells.front(), 0x00000002u);
+    EXPECT_EQ(cells[4], 0x00010002u) << "column by column";
+    EXPECT_EQ(Send(LBM_LISTSELECTED, 0, nullptr), 0);
+
+    // Row marks through a list replace the marks; the selection stays.
+    const uint16_t marks[] = {5, 3, 99};
+    LboxSelRequest request{1, 3, 0, 0, 0, 0, marks};
+    EXPECT_EQ(Send(LBM_SELECTLIST, 3, &request), 1);
+    EXPECT_EQ(rowsListed(3), (std::vector<uint16_t>{3, 5})) << "ascending; the row that does not exist is skipped";
+    EXPECT_EQ(next(3, 4, 0), 0xFFFF0005u);
+    const uint16_t one[] = {2};
+    request = {1, 0, 0, 0, 0, 0, one};
+    EXPECT_EQ(Send(LBM_SELECTLIST, 1, &request), 1);
+    EXPECT_EQ(rowsListed(0), (std::vector<uint16_t>{2}));
+    request.list = nullptr;
+    EXPECT_EQ(Send(LBM_SELECTLIST, 1, &request), 0);
+    EXPECT_EQ(Send(LBM_SELECTLIST, 0, nullptr), 1) << "no entries clear everything";
+    EXPECT_EQ(Count(0) + Count(3), 0);
+    EXPECT_EQ(next(0, 0, 0), 0xFFFFFFFFu) << "nothing selected";
+
+    // The single modes clear first and take one row at a time.
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x3240}));
+    request = {1, 0, 3, 0, 1, 0, nullptr};
+    ASSERT_EQ(Send(LBM_SELECTBLOCK, 0, &request), 1);
+    request = {1, 0, 4, 0, 2, 0, nullptr};
+    EXPECT_EQ(Send(LBM_SELECTBLOCK, 0, &request), 0);
+    EXPECT_EQ(Count(0), 0) << "a refused block of a single-selection grid has cleared the selection";
+    const uint16_t two[] = {3, 4};
+    request = {1, 0, 0, 0, 0, 0, two};
+    EXPECT_EQ(Send(LBM_SELECTLIST, 2, &request), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -23,6 +23,9 @@ enum Message : UINT {
     LBM_GETSIZE = 1135,
     LBM_SETFRAME = 1136,
     LBM_GETFRAME = 1137,
+    LBM_SETROWRUN = 1138,
+    LBM_SETROWLIST = 1139,
+    LBM_GETROWINFO = 1140,
     LBM_GETCOLUMNINFO = 1141,
     LBM_DELETEROW = 1144,
     LBM_INSERTROW = 1145,
@@ -155,6 +158,15 @@ struct LboxRowInsert {
 
 struct LboxColumnInfo {
     uint16_t column, width, textLimit, titleFormat;
+    int32_t titleTextColor, titleBkColor;
+    uint16_t dataFormat;
+    int32_t dataTextColor, dataBkColor;
+};
+
+// Formats and colours of a row: the title format and colours govern its
+// cells in title columns, the data ones the rest.
+struct LboxRowInfo {
+    uint16_t row, titleFormat;
     int32_t titleTextColor, titleBkColor;
     uint16_t dataFormat;
     int32_t dataTextColor, dataBkColor;

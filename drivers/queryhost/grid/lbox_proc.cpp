@@ -80,6 +80,9 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
             if (wParam & (1u << i)) s.zoneStyles[i] = v;
         return 1;
     }
+    case LBM_SETROWRUN: return SetRowRun(s, LOWORD(wParam), Record<const LboxRowInfo>(lParam));
+    case LBM_SETROWLIST: return SetRowList(s, LOWORD(wParam), Record<const LboxRowInfo>(lParam));
+    case LBM_GETROWINFO: return GetRowInfo(s, LOWORD(wParam), Record<LboxRowInfo>(lParam));
     case LBM_SETSIZE: return SetSize(s, Record<const LboxSize>(lParam));
     case LBM_SETTITLECOUNTS: return SetTitleCounts(s, Record<const LboxSize>(lParam));
     case LBM_GETPAGEMETRICS:

@@ -283,6 +283,63 @@ TEST_F(GridTest, AClickMovesTheCursorAndPaintingFollowsTheColours) {
     EXPECT_NE(Pixel(119, rowHeight / 2), Pixel(110, rowHeight / 2)) << "a vertical grid line at the right edge";
 }
 
+TEST_F(GridTest, RowFormatsAndColoursInRunsAndLists) {
+    Fill(4, 2, 0xA909);
+    LboxRowInfo info{};
+    ASSERT_EQ(Send(LBM_GETROWINFO, 3, &info), 1);
+    EXPECT_EQ(info.row, 3);
+    EXPECT_EQ(info.dataBkColor, kDefaultColor) << "a fresh row takes the column's colours";
+    EXPECT_EQ(Send(LBM_GETROWINFO, 4, &info), 0);
+
+    LboxRowInfo red{9, 0, kDefaultColor, kDefaultColor, 0, kDefaultColor, 0x0000FF};
+    EXPECT_EQ(Send(LBM_SETROWRUN, 0, &red), 1) << "no count: every row, whatever the record's row";
+    LboxRowInfo keep{1, 0, kUnchangedColor, kUnchangedColor, 0x10, kUnchangedColor, kUnchangedColor};
+    EXPECT_EQ(Send(LBM_SETROWRUN, 2, &keep), 1);
+    struct Row {
+        uint16_t row, dataFormat;
+        int32_t bk;
+    } rows[] = {{0, 0, 0x0000FF}, {1, 0x10, 0x0000FF}, {2, 0x10, 0x0000FF}, {3, 0, 0x0000FF}};
+    for (const Row& r : rows) {
+        ASSERT_EQ(Send(LBM_GETROWINFO, r.row, &info), 1);
+        EXPECT_EQ(info.dataFormat, r.dataFormat) << r.row;
+        EXPECT_EQ(info.dataBkColor, r.bk) << r.row << ": -251 keeps the colour";
+    }
+    HDC dc = GetDC(grid_);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    ReleaseDC(grid_, dc);
+    EXPECT_EQ(Pixel(50, (tm.tmHeight + 3) * 3 + (tm.tmHeight + 3) / 2), 0xFF0000u) << "the row's background (BGR)";
+
+    keep.row = 4;
+    EXPECT_EQ(Send(LBM_SETROWRUN, 1, &keep), 0) << "a row that does not exist";
+    const LboxRowInfo list[] = {{0, 0, kUnchangedColor, kUnchangedColor, 0x20, kUnchangedColor, kUnchangedColor},
+                                {7, 0, kUnchangedColor, kUnchangedColor, 0x20, kUnchangedColor, kUnchangedColor},
+                                {3, 0, kUnchangedColor, kUnchangedColor, 0x20, kUnchangedColor, kUnchangedColor}};
+    EXPECT_EQ(Send(LBM_SETROWLIST, 3, list), 0);
+    Send(LBM_GETROWINFO, 0, &info);
+    EXPECT_EQ(info.dataFormat, 0x20) << "records before the bad one stay applied";
+    Send(LBM_GETROWINFO, 3, &info);
+    EXPECT_EQ(info.dataFormat, 0) << "records after it are not";
+    EXPECT_EQ(Send(LBM_SETROWLIST, 0, nullptr), 1);
+    EXPECT_EQ(Send(LBM_SETROWLIST, 1, nullptr), 0);
+
+    // The read-only bit of the cursor's row takes the edit control away and gives it back.
+    LboxPos first{kCell, 1, 0};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &first), 1);
+    HWND children[3] = {};
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    ASSERT_NE(children[0], nullptr);
+    LboxRowInfo readOnly{1, 0, kUnchangedColor, kUnchangedColor, kReadOnly, kUnchangedColor, kUnchangedColor};
+    ASSERT_EQ(Send(LBM_SETROWRUN, 1, &readOnly), 1);
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    EXPECT_EQ(children[0], nullptr) << "a read-only row is not edited";
+    EXPECT_EQ(Cursor().row, 1) << "the cursor stays";
+    readOnly.dataFormat = 0;
+    ASSERT_EQ(Send(LBM_SETROWRUN, 1, &readOnly), 1);
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    EXPECT_NE(children[0], nullptr) << "editable again";
+}
+
 TEST_F(GridTest, ARandomMessageSequenceKeepsTheGridConsistent) {
     std::mt19937 random(52);
     std::vector<std::string> store(64, "x");

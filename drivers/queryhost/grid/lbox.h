@@ -44,12 +44,17 @@ enum Message : UINT {
     LBM_GETLASTMOUSE = 1159,
     LBM_COMMITEDIT = 1161,
     LBM_GETRESIZEINFO = 1162,
+    LBM_SETCURSORPENDING = 1163,
+    LBM_SETEDITSEL = 1164,
+    LBM_GETEDITSEL = 1165,
     LBM_SELECTITEM = 1166,
     LBM_GETNEXTSELECTED = 1167,
     LBM_SELECTLIST = 1168,
     LBM_LISTSELECTED = 1169,
     LBM_SELECTBLOCK = 1170,
     LBM_COUNTSELECTED = 1171,
+    LBM_CLIPBOARD = 1174,
+    LBM_GETCLIPBOARDABILITIES = 1175,
     LBM_SETREDRAW = 1184,
     LBM_SETVIRTUAL = 1185,
     LBM_SETEDITOPTIONS = 1186,
@@ -135,6 +140,10 @@ struct LboxSelRequest {
 struct LboxNextRequest {
     uint8_t which;
     uint16_t mode, row, col;
+};
+
+struct LboxEditSel {
+    uint16_t start, end;
 };
 
 struct LboxResizeInfo {

@@ -141,6 +141,11 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
     }
     case LBM_SELECTITEM: return SelectItem(s, Record<const LboxSelRequest>(lParam));
     case LBM_COUNTSELECTED: return CountSelected(s, wParam);
+    case LBM_SETCURSORPENDING: return SetCursorPending(s, Record<const LboxPos>(lParam));
+    case LBM_SETEDITSEL: return SetEditSelection(s, Record<const LboxEditSel>(lParam));
+    case LBM_GETEDITSEL: return GetEditSelection(s, Record<LboxEditSel>(lParam));
+    case LBM_CLIPBOARD: return ClipboardCommand(s, wParam);
+    case LBM_GETCLIPBOARDABILITIES: return ClipboardAbilities(s);
     case LBM_SELECTBLOCK: return SelectBlock(s, Record<const LboxSelRequest>(lParam));
     case LBM_SELECTLIST: return SelectList(s, LOWORD(wParam), Record<const LboxSelRequest>(lParam));
     case LBM_LISTSELECTED: return ListSelected(s, wParam, reinterpret_cast<void*>(lParam));
@@ -187,6 +192,7 @@ LRESULT CALLBACK LboxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             s->hasFocus = true;
             Notify(*s, GRN_SETFOCUS);
         }
+        LboxApplyPendingCursor(*s);
         if (s->editWnd) SetFocus(s->editWnd);
         return 0;
     case WM_KILLFOCUS:

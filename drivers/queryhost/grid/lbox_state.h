@@ -52,6 +52,10 @@ struct LboxState {
     uint16_t editRow = 0, editCol = 0, editOptions = 1;
     uint16_t notifyCode = 0;
     bool editLoading = false, editChanged = false;
+    // A cursor set while the grid had no focus waits for it (1163).
+    bool cursorPending = false;
+    LboxPos savedCursor{kNoPosition, 0, 0};
+    LboxEditSel pendingEditSel{0, 0};
     int32_t totalColsWidth = 0, titleColsWidth = 0, hOffset = 0;
     int32_t rowHeight = 0, clientHeight = 0, clientWidth = 0;
     int32_t colHeaderHeight = 11, rowHeaderWidth = 10, hScrollStep = 16;
@@ -155,6 +159,12 @@ void LboxSetCursor(LboxState& s, uint16_t row, uint16_t col, uint16_t kind);
 bool LboxCommitEdit(LboxState& s);
 void LboxEditNotify(LboxState& s, WORD code);
 LRESULT GetEditText(LboxState& s, bool copy, LboxCellText* request);
+LRESULT SetCursorPending(LboxState& s, const LboxPos* pos);
+void LboxApplyPendingCursor(LboxState& s);
+LRESULT SetEditSelection(LboxState& s, const LboxEditSel* request);
+LRESULT GetEditSelection(const LboxState& s, LboxEditSel* out);
+LRESULT ClipboardCommand(LboxState& s, WPARAM command);
+LRESULT ClipboardAbilities(const LboxState& s);
 void Notify(LboxState& s, WORD code);
 
 // Input.

@@ -229,6 +229,57 @@ TEST_F(GridTest, CursorKeysEditingAndNotifications) {
     EXPECT_EQ(children[0], nullptr);
 }
 
+// 1163 without the focus: the edit is committed and dropped at once, the new
+// cell's edit control and the selection 1164 stored come with the focus.
+TEST_F(GridTest, APendingCursorWaitsForTheFocusAndTheEditMenuCommands) {
+    Fill(3, 2, 0xA909);
+    SetFocus(grid_);
+    LboxPos first{kCell, 0, 0};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &first), 1);
+    HWND children[3] = {};
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    ASSERT_NE(children[0], nullptr);
+    SetWindowTextA(children[0], "typed");
+    SetFocus(parent_);
+    g_notices.clear();
+    LboxPos waiting{kCell, 2, 1};
+    EXPECT_EQ(Send(LBM_SETCURSORPENDING, 0, &waiting), 1);
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_EDITCOMMIT, GRN_CURSORMOVED}));
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    EXPECT_EQ(children[0], nullptr) << "the old cell's edit control is gone";
+    EXPECT_EQ(Cursor().row, 2);
+    EXPECT_EQ(Cursor().col, 1);
+    const LboxEditSel part{1, 3};
+    EXPECT_EQ(Send(LBM_SETEDITSEL, 0, &part), 0);
+    EXPECT_EQ(Send(LBM_GETCLIPBOARDABILITIES), 8) << "no edit control while the cursor waits";
+    EXPECT_EQ(Send(LBM_CLIPBOARD, 2), 0);
+
+    SetFocus(grid_);
+    platform::PumpPendingMessages();
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    ASSERT_NE(children[0], nullptr) << "the waiting cell is edited once the grid has the focus";
+    EXPECT_EQ(GetFocus(), children[0]);
+    EXPECT_EQ(Text(2, 1), "r2c1");
+    LboxEditSel sel{};
+    EXPECT_EQ(Send(LBM_GETEDITSEL, 0, &sel), 1);
+    EXPECT_EQ(sel.start, 1);
+    EXPECT_EQ(sel.end, 3) << "the stored selection";
+    EXPECT_EQ(Send(LBM_GETCLIPBOARDABILITIES), 15);
+
+    // Copy the whole text, then paste it over the first cell's.
+    const LboxEditSel all{0, 4};
+    Send(LBM_SETEDITSEL, 0, &all);
+    EXPECT_EQ(Send(LBM_CLIPBOARD, 2), 1);
+    EXPECT_EQ(Send(LBM_SETCURSORPENDING, 0, &first), 1) << "with the focus it is LBM_SETCURSOR";
+    EXPECT_EQ(Cursor().row, 0);
+    EXPECT_EQ(Send(LBM_GETCLIPBOARDABILITIES), 12) << "an empty selection cannot be cut or copied";
+    Send(LBM_SETEDITSEL, 0, &all);
+    EXPECT_EQ(Send(LBM_CLIPBOARD, 4), 1);
+    EXPECT_EQ(Text(0, 0), "r2c1");
+    EXPECT_EQ(Send(LBM_CLIPBOARD, 8), 1) << "empty the clipboard";
+    EXPECT_EQ(Send(LBM_CLIPBOARD, 3), 0);
+}
+
 TEST_F(GridTest, TitleRowsAndColumnsKeepTheCursorOutUnlessAllowed) {
     Fill(5, 3, 0x820);
     LboxSize titles{1, 1};

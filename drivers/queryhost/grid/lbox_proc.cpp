@@ -72,6 +72,7 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
     case LBM_SETSTYLE: return SetStyle(s, static_cast<uint32_t>(lParam));
     case LBM_GETSTYLE: return (s.style & kAddModeAlways) ? (s.style & ~kExtendedSel) : s.style;
     case LBM_SETCOLUMNRUN: return SetColumnRun(s, first, Record<const LboxColumnInfo>(lParam));
+    case LBM_SETCOLUMNLIST: return SetColumnList(s, first, Record<const LboxColumnInfo>(lParam));
     case LBM_SETHSCROLLSTEP: s.hScrollStep = LOWORD(lParam); return 1;
     case LBM_SETZONESTYLES: {
         const uint16_t v = LOWORD(lParam);

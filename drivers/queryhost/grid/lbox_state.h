@@ -112,6 +112,7 @@ LRESULT LboxVScroll(LboxState& s, int code, int argument);
 LRESULT SetSize(LboxState& s, const LboxSize* size);
 LRESULT SetTitleCounts(LboxState& s, const LboxSize* counts);
 LRESULT SetColumnRun(LboxState& s, uint16_t count, const LboxColumnInfo* info);
+LRESULT SetColumnList(LboxState& s, uint16_t count, const LboxColumnInfo* infos);
 LRESULT GetColumnInfo(LboxState& s, uint16_t column, LboxColumnInfo* out);
 LRESULT SetRowRun(LboxState& s, uint16_t count, const LboxRowInfo* info);
 LRESULT SetRowList(LboxState& s, uint16_t count, const LboxRowInfo* infos);

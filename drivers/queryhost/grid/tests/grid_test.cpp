@@ -391,6 +391,36 @@ TEST_F(GridTest, RowFormatsAndColoursInRunsAndLists) {
     EXPECT_NE(children[0], nullptr) << "editable again";
 }
 
+TEST_F(GridTest, AColumnListAppliesEachRecordToItsOwnColumn) {
+    Fill(2, 3, 0x820);
+    const auto width = [&](uint16_t col) {
+        LboxColumnInfo info{};
+        Send(LBM_GETCOLUMNINFO, col, &info);
+        return info.width;
+    };
+    const uint16_t before = width(1);
+    const LboxColumnInfo list[] = {
+        {2, 70, 8, 0x11, kUnchangedColor, kUnchangedColor, 0x11, kUnchangedColor, 0x00FF00},
+        {0, 40, 8, 0x11, kUnchangedColor, kUnchangedColor, 0x11, kUnchangedColor, kUnchangedColor},
+        {3, 90, 8, 0x11, kUnchangedColor, kUnchangedColor, 0x11, kUnchangedColor, kUnchangedColor},
+        {1, 90, 8, 0x11, kUnchangedColor, kUnchangedColor, 0x11, kUnchangedColor, kUnchangedColor}};
+    EXPECT_EQ(Send(LBM_SETCOLUMNLIST, 2, list), 1);
+    EXPECT_EQ(width(2), 70);
+    EXPECT_EQ(width(0), 40);
+    EXPECT_EQ(width(1), before);
+    LboxColumnInfo info{};
+    Send(LBM_GETCOLUMNINFO, 2, &info);
+    EXPECT_EQ(info.dataBkColor, 0x00FF00);
+    EXPECT_EQ(Send(LBM_SETCOLUMNLIST, 4, list), 0) << "column 3 does not exist";
+    EXPECT_EQ(width(1), before) << "records after the bad one are not applied";
+    EXPECT_EQ(Send(LBM_SETCOLUMNLIST, 0, nullptr), 1);
+    EXPECT_EQ(Send(LBM_SETCOLUMNLIST, 1, nullptr), 0);
+    const int left = 40 + 70 / 2;  // column 2 starts after 0 (40) and 1
+    LboxCellColors none{0, 2, kDefaultColor, kDefaultColor};
+    Send(LBM_SETCELLCOLORS, 0, &none);
+    EXPECT_EQ(Pixel(left + before, 5), 0x00FF00u) << "the list's colour is painted in column 2";
+}
+
 TEST_F(GridTest, ARandomMessageSequenceKeepsTheGridConsistent) {
     std::mt19937 random(52);
     std::vector<std::string> store(64, "x");

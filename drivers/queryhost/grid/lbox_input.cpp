@@ -1,5 +1,6 @@
 // Keys and mouse presses that move the grid's cursor.
 #include <algorithm>
+#include <cctype>
 
 #include "lbox_state.h"
 
@@ -19,9 +20,40 @@ void MoveTo(LboxState& s, int row, int col) {
     Notify(s, GRN_CURSORMOVED);
 }
 
+// The next row after the cursor's, wrapping past the last, whose text in the
+// cursor column starts with the typed character in either case; the cursor
+// row when none does.
+uint16_t FindByInitial(LboxState& s, unsigned char typed) {
+    const uint16_t start = s.curRow;
+    if (start < s.titleRows || s.rowCount - s.titleRows < 2) return start;
+    const int wanted = std::toupper(typed);
+    uint16_t row = start;
+    for (;;) {
+        row = row + 1 >= s.rowCount ? s.titleRows : static_cast<uint16_t>(row + 1);
+        if (row == start) return start;
+        const LboxCell* cell = LboxCellAt(s, row, s.curCol);
+        if (cell && cell->text && cell->text[0] && std::toupper(static_cast<unsigned char>(cell->text[0])) == wanted)
+            return row;
+    }
+}
+
+// Each keystroke searches once: letters and digits by their key-down (the
+// upper-case letter or the digit), every other printable character by its
+// character message.
+void TypeAhead(LboxState& s, unsigned char typed) {
+    if ((s.style & kEditable) || s.virtualMode || (s.curKind != kCell && s.curKind != kMarker)) return;
+    if (Ctrl() || GetKeyState(VK_MENU) < 0) return;
+    const uint16_t row = FindByInitial(s, typed);
+    if (row != s.curRow) MoveTo(s, row, s.curCol);
+}
+
+bool LetterOrDigit(WPARAM key) { return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'); }
+
 }  // namespace
 
 LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
+    if (message == WM_CHAR && key >= 0x20 && key < 0x100 && !std::isalnum(static_cast<unsigned char>(key)))
+        TypeAhead(s, static_cast<unsigned char>(key));
     if (message != WM_KEYDOWN) return 0;
     const int row = s.curKind == kNoPosition ? s.titleRows - 1 : s.curRow;
     const int col = s.curKind == kNoPosition ? s.titleCols : s.curCol;
@@ -42,7 +74,9 @@ LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
     case VK_DELETE: Notify(s, Ctrl() ? 122 : 118); break;
     case VK_F1: Notify(s, 120); break;
     case VK_F10: Notify(s, 108); break;
-    default: break;
+    default:
+        if (LetterOrDigit(key)) TypeAhead(s, static_cast<unsigned char>(key));
+        break;
     }
     return 0;
 }

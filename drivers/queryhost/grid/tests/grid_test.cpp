@@ -280,6 +280,41 @@ TEST_F(GridTest, APendingCursorWaitsForTheFocusAndTheEditMenuCommands) {
     EXPECT_EQ(Send(LBM_CLIPBOARD, 3), 0);
 }
 
+TEST_F(GridTest, TypeAheadCyclesThroughTheRowsOfAnInitial) {
+    Fill(6, 2, 0x820);
+    LboxSize titles{1, 0};
+    ASSERT_EQ(Send(LBM_SETTITLECOUNTS, 0, &titles), 1);
+    std::string words[] = {"Title", "apple", "Banana", "avocado", "", "Apricot"};
+    for (uint16_t r = 0; r < 6; ++r) {
+        LboxCellText cell{r, 1, words[r].data()};
+        ASSERT_EQ(Send(LBM_SETCELLTEXT, 0, &cell), 1);
+    }
+    LboxPos start{kCell, 1, 1};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &start), 1);
+    struct Step {
+        UINT message;
+        WPARAM key;
+        uint16_t row;
+    } steps[] = {
+        {WM_KEYDOWN, 'A', 3}, {WM_KEYDOWN, 'A', 5}, {WM_KEYDOWN, 'A', 1},  // wraps past the title row
+        {WM_CHAR, 'a', 1},                                                  // the key-down already searched
+        {WM_KEYDOWN, 'B', 2}, {WM_KEYDOWN, 'T', 2},                         // titles are not searched
+        {WM_KEYDOWN, 'Z', 2},
+    };
+    for (const Step& s : steps) {
+        SendMessageA(grid_, s.message, s.key, 0);
+        EXPECT_EQ(Cursor().row, s.row) << static_cast<char>(s.key);
+    }
+    std::string punctuation = "#tag";
+    LboxCellText cell{4, 1, punctuation.data()};
+    Send(LBM_SETCELLTEXT, 0, &cell);
+    SendMessageA(grid_, WM_CHAR, '#', 0);
+    EXPECT_EQ(Cursor().row, 4) << "other characters search by their character";
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x8820}));
+    SendMessageA(grid_, WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(Cursor().row, 4) << "an editable grid types into its cells instead";
+}
+
 TEST_F(GridTest, TitleRowsAndColumnsKeepTheCursorOutUnlessAllowed) {
     Fill(5, 3, 0x820);
     LboxSize titles{1, 1};

@@ -7,6 +7,10 @@
 namespace lbox {
 namespace {
 
+// The keys of "/" and of the extra "\" of international keyboards: with Ctrl
+// they select and deselect everything.
+constexpr WPARAM kSelectAllKey = 0xBF, kDeselectAllKey = 0xE2;
+
 bool Ctrl() { return GetKeyState(VK_CONTROL) < 0; }
 
 void MoveTo(LboxState& s, int row, int col) {
@@ -74,6 +78,17 @@ LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
     case VK_DELETE: Notify(s, Ctrl() ? 122 : 118); break;
     case VK_F1: Notify(s, 120); break;
     case VK_F10: Notify(s, 108); break;
+    case VK_F7:
+        if (!(s.style & kExtendedSel) && GetKeyState(VK_MENU) >= 0) MoveTo(s, row - page, col);
+        break;
+    case VK_F8:
+        if (!(s.style & kExtendedSel)) MoveTo(s, row + page, col);
+        else if (GetKeyState(VK_SHIFT) < 0 && !Ctrl() && GetKeyState(VK_MENU) >= 0) s.addMode = !s.addMode;
+        break;
+    case kSelectAllKey:
+    case kDeselectAllKey:
+        if (Ctrl()) LboxSelectAll(s, key == kSelectAllKey);
+        break;
     default:
         if (LetterOrDigit(key)) TypeAhead(s, static_cast<unsigned char>(key));
         break;

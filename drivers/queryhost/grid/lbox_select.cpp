@@ -311,6 +311,38 @@ LRESULT NextSelected(const LboxState& s, const LboxNextRequest* request) {
     }
 }
 
+// Ctrl+/ and Ctrl+\ (select and deselect all) by the cursor's kind; titles
+// join in only where the style lets the headers select them.
+void LboxSelectAll(LboxState& s, bool on) {
+    const size_t firstRow = (s.style & 0x100000) ? 0 : s.titleRows, firstCol = (s.style & 0x200000) ? 0 : s.titleCols;
+    const auto rows = [&](uint8_t bits) {
+        for (size_t r = firstRow; r < s.rowCount; ++r) SetRow(s, r, bits, on);
+    };
+    const auto cols = [&](uint8_t bits) {
+        for (size_t c = firstCol; c < s.colCount; ++c) SetColumn(s, c, bits, on);
+    };
+    WORD notice = 0;
+    switch (s.curKind) {
+    case kCell:
+    case kMarker:
+        if (s.style & kUnitRows) rows(kSelected), notice = GRN_ROWSELECTION;
+        else if (s.style & kUnitCols) cols(kSelected), notice = GRN_COLUMNSELECTION;
+        break;
+    case kRowHeader: rows(kMarked), notice = 113; break;
+    case kColHeader: cols(kMarked), notice = 114; break;
+    case kCorner:
+        rows(on ? kMarked : kMarked | kSelected);
+        cols(on ? kMarked : kMarked | kSelected);
+        s.allSelected = on;
+        notice = 115;
+        break;
+    default: break;
+    }
+    if (!notice) return;
+    Repaint(s);
+    Notify(s, notice);
+}
+
 bool RowSelected(const LboxState& s, uint16_t row, uint16_t col) {
     if (s.allSelected) return true;
     return (row < s.rowCount && (s.rows[row].selFlags & kSelected)) ||

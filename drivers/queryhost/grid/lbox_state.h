@@ -144,6 +144,7 @@ LRESULT SelectList(LboxState& s, uint16_t entries, const LboxSelRequest* request
 LRESULT ListSelected(const LboxState& s, WPARAM what, void* out);
 LRESULT NextSelected(const LboxState& s, const LboxNextRequest* request);
 bool RowSelected(const LboxState& s, uint16_t row, uint16_t col);
+void LboxSelectAll(LboxState& s, bool on);
 
 // Column resizing.
 bool LboxStartResize(LboxState& s, uint16_t col, int x);

@@ -823,6 +823,54 @@ TEST_F(GridSelectionTest, ToggleModeAndTheSelectMessage) {
     EXPECT_EQ(Count(3), 0) << "the marked row went";
 }
 
+TEST_F(GridSelectionTest, SelectAllDeselectAllAndAddMode) {
+    Fill(6, 3, 0x3208);  // extended, rows unit, row and column headers
+    LboxSize titles{1, 0};
+    ASSERT_EQ(Send(LBM_SETTITLECOUNTS, 0, &titles), 1);
+    const auto withCtrl = [&](WPARAM key) {
+        Key(VK_CONTROL, true);
+        SendMessageA(grid_, WM_KEYDOWN, key, 0);
+        Key(VK_CONTROL, false);
+    };
+    struct Case {
+        uint16_t kind, row, col;
+        WPARAM key;
+        WORD notice;
+        LRESULT rows, marks, colMarks, corner;
+    } cases[] = {
+        {kCell, 2, 1, 0xBF, GRN_ROWSELECTION, 5, 0, 0, 0},  // the title row stays out
+        {kCell, 2, 1, 0xE2, GRN_ROWSELECTION, 0, 0, 0, 0},
+        {kRowHeader, 2, 0, 0xBF, 113, 0, 5, 0, 0},
+        {kColHeader, 0, 1, 0xBF, 114, 0, 5, 3, 0},
+        {kCorner, 0, 0, 0xE2, 115, 0, 0, 0, 0},             // clears marks of both
+        {kCell, 2, 1, 0x42, 0, 0, 0, 0, 0},                 // "/" without Ctrl: nothing
+    };
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x443208}));  // the corner, which sits in the title row, usable
+    for (const Case& c : cases) {
+        LboxPos p{c.kind, c.row, c.col};
+        ASSERT_EQ(Send(LBM_SETCURSOR, 0, &p), 1) << c.kind;
+        g_notices.clear();
+        if (c.notice) withCtrl(c.key);
+        else SendMessageA(grid_, WM_KEYDOWN, 0xBF, 0);
+        EXPECT_EQ(g_notices, c.notice ? std::vector<WORD>{c.notice} : std::vector<WORD>{}) << c.kind;
+        EXPECT_EQ(Count(0), c.rows) << c.kind;
+        EXPECT_EQ(Count(3), c.marks) << c.kind;
+        EXPECT_EQ(Count(4), c.colMarks) << c.kind;
+        EXPECT_EQ(Count(5), c.corner) << c.kind;
+    }
+    LboxPos cell{kCell, 1, 0};
+    Send(LBM_SETCURSOR, 0, &cell);
+    Key(VK_SHIFT, true);
+    SendMessageA(grid_, WM_KEYDOWN, VK_F8, 0);
+    Key(VK_SHIFT, false);
+    Click(3);
+    Click(5);
+    EXPECT_EQ(Count(0), 2) << "Shift+F8 turned add mode on: clicks add";
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x3220}));
+    SendMessageA(grid_, WM_KEYDOWN, VK_F8, 0);
+    EXPECT_GT(Cursor().row, 5 - 1) << "without extended selection F8 pages down";
+}
+
 // Blocks, lists and the read-back of rows and columns (1170, 1168, 1169, 1167).
 TEST_F(GridSelectionTest, BlocksListsAndTheSelectionReadBack) {
     Fill(8, 3, 0x3208);  // extended, rows unit, row and column headers

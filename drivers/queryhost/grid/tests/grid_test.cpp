@@ -72,6 +72,14 @@ protected:
         Send(LBM_GETCURSOR, 0, &p);
         return p;
     }
+    // Rows are the font's height + 3.
+    int RowHeight() {
+        HDC dc = GetDC(grid_);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        ReleaseDC(grid_, dc);
+        return tm.tmHeight + 3;
+    }
     uint32_t Pixel(int x, int y) {
         std::vector<uint32_t> pixels;
         int w = 0, h = 0;
@@ -344,11 +352,7 @@ TEST_F(GridTest, AClickMovesTheCursorAndPaintingFollowsTheColours) {
     LboxColumnInfo info{};
     ASSERT_EQ(Send(LBM_GETCOLUMNINFO, 1, &info), 1);
     EXPECT_EQ(info.width, 120);
-    HDC dc = GetDC(grid_);
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    ReleaseDC(grid_, dc);
-    const int rowHeight = tm.tmHeight + 3;
+    const int rowHeight = RowHeight();
     SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(130, rowHeight * 2 + 3));
     EXPECT_EQ(Cursor().kind, kCell);
     EXPECT_EQ(Cursor().row, 2);
@@ -390,11 +394,7 @@ TEST_F(GridTest, RowFormatsAndColoursInRunsAndLists) {
         EXPECT_EQ(info.dataFormat, r.dataFormat) << r.row;
         EXPECT_EQ(info.dataBkColor, r.bk) << r.row << ": -251 keeps the colour";
     }
-    HDC dc = GetDC(grid_);
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    ReleaseDC(grid_, dc);
-    EXPECT_EQ(Pixel(50, (tm.tmHeight + 3) * 3 + (tm.tmHeight + 3) / 2), 0xFF0000u) << "the row's background (BGR)";
+    EXPECT_EQ(Pixel(50, RowHeight() * 3 + RowHeight() / 2), 0xFF0000u) << "the row's background (BGR)";
 
     keep.row = 4;
     EXPECT_EQ(Send(LBM_SETROWRUN, 1, &keep), 0) << "a row that does not exist";

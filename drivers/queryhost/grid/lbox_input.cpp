@@ -51,6 +51,22 @@ void TypeAhead(LboxState& s, unsigned char typed) {
     if (row != s.curRow) MoveTo(s, row, s.curCol);
 }
 
+// Right and Tab go on from the last column to the next row's first column
+// the cursor may take; Left and Shift+Tab from the first back to the end of
+// the row above. The last cell and the first data row go nowhere.
+int FirstCursorCol(const LboxState& s) { return (s.style & 0x80000) ? 0 : s.titleCols; }
+int FirstCursorRow(const LboxState& s) { return (s.style & 0x40000) ? 0 : s.titleRows; }
+
+void StepRight(LboxState& s, int row, int col) {
+    if (s.curKind != kCell || col + 1 < s.colCount) return MoveTo(s, row, col + 1);
+    if (row + 1 < s.rowCount) MoveTo(s, row + 1, FirstCursorCol(s));
+}
+
+void StepLeft(LboxState& s, int row, int col) {
+    if (s.curKind != kCell || col > FirstCursorCol(s)) return MoveTo(s, row, col - 1);
+    if (row > FirstCursorRow(s)) MoveTo(s, row - 1, s.colCount - 1);
+}
+
 bool LetterOrDigit(WPARAM key) { return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'); }
 
 }  // namespace
@@ -65,13 +81,13 @@ LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
     switch (key) {
     case VK_UP: MoveTo(s, row - 1, col); break;
     case VK_DOWN: MoveTo(s, row + 1, col); break;
-    case VK_LEFT: MoveTo(s, row, col - 1); break;
-    case VK_RIGHT: MoveTo(s, row, col + 1); break;
+    case VK_LEFT: StepLeft(s, row, col); break;
+    case VK_RIGHT: StepRight(s, row, col); break;
     case VK_PRIOR: MoveTo(s, row - page, col); break;
     case VK_NEXT: MoveTo(s, row + page, col); break;
     case VK_HOME: MoveTo(s, Ctrl() ? 0 : row, 0); break;
     case VK_END: MoveTo(s, Ctrl() ? s.rowCount - 1 : row, s.colCount - 1); break;
-    case VK_TAB: MoveTo(s, row, GetKeyState(VK_SHIFT) < 0 ? col - 1 : col + 1); break;
+    case VK_TAB: GetKeyState(VK_SHIFT) < 0 ? StepLeft(s, row, col) : StepRight(s, row, col); break;
     case VK_RETURN: Notify(s, Ctrl() ? GRN_CTRLENTER : GRN_ENTER); break;
     case VK_ESCAPE: Notify(s, GRN_ESCAPE); break;
     case VK_INSERT: Notify(s, 117); break;

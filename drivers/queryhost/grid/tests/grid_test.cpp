@@ -185,8 +185,11 @@ TEST_F(GridTest, CursorKeysEditingAndNotifications) {
     struct Step {
         WPARAM key;
         uint16_t row, col;
-    } steps[] = {{VK_DOWN, 1, 0}, {VK_RIGHT, 1, 1}, {VK_RIGHT, 1, 1}, {VK_DOWN, 2, 1}, {VK_DOWN, 2, 1},
-                 {VK_UP, 1, 1},   {VK_HOME, 1, 0},  {VK_END, 1, 1}};
+    } steps[] = {{VK_DOWN, 1, 0}, {VK_RIGHT, 1, 1}, {VK_RIGHT, 2, 0},  // Right wraps to the next row
+                 {VK_DOWN, 2, 0}, {VK_LEFT, 1, 1},  {VK_UP, 0, 1},     // Left wraps back
+                 {VK_LEFT, 0, 0}, {VK_LEFT, 0, 0},  {VK_END, 0, 1},    // nothing before the first cell
+                 {VK_HOME, 0, 0}, {VK_TAB, 0, 1},   {VK_TAB, 1, 0},
+                 {VK_DOWN, 2, 0}, {VK_END, 2, 1},   {VK_RIGHT, 2, 1}};  // nothing after the last
     for (const Step& s : steps) {
         SendMessageA(GetFocus(), WM_KEYDOWN, s.key, 0);
         EXPECT_EQ(Cursor().row, s.row) << s.key;

@@ -62,9 +62,7 @@ protected:
         std::filesystem::create_directories(home / "run");
         std::filesystem::create_directories(home / "data");
         chmod((home / "run").c_str(), 0700);
-        // A machine that hands out display numbers names the first one.
-        const char* first = std::getenv("VLMR_XVFB_FIRST_DISPLAY");
-        ASSERT_TRUE(server.Start(first && *first ? std::atoi(first) : display_, "1024x768x24")) << "Xvfb did not start";
+        ASSERT_TRUE(server.Start(display_, "1024x768x24")) << "Xvfb did not start";
         ASSERT_TRUE(x.Open(server.Display()));
     }
     void TearDown() override {

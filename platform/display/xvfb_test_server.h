@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -23,8 +24,11 @@ public:
     ~XvfbServer() { Stop(); }
 
     // Starts Xvfb on the first display from `first` whose lock file and
-    // socket are free; false when none could be started.
+    // socket are free; false when none could be started. A machine that
+    // hands out display numbers names the first one in
+    // VLMR_XVFB_FIRST_DISPLAY, which wins over `first`.
     bool Start(int first, const std::string& screen) {
+        if (const char* given = std::getenv("VLMR_XVFB_FIRST_DISPLAY"); given && *given) first = std::atoi(given);
         for (int n = first; n < first + 60; ++n) {
             std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
             struct stat st;

@@ -15,6 +15,7 @@ enum Message : UINT {
     LBM_SETSTYLE = 1124,
     LBM_GETSTYLE = 1125,
     LBM_SETCOLUMNRUN = 1126,
+    LBM_SETCOLUMNLIST = 1127,
     LBM_SETHSCROLLSTEP = 1128,
     LBM_SETZONESTYLES = 1129,
     LBM_SETSIZE = 1130,
@@ -23,6 +24,9 @@ enum Message : UINT {
     LBM_GETSIZE = 1135,
     LBM_SETFRAME = 1136,
     LBM_GETFRAME = 1137,
+    LBM_SETROWRUN = 1138,
+    LBM_SETROWLIST = 1139,
+    LBM_GETROWINFO = 1140,
     LBM_GETCOLUMNINFO = 1141,
     LBM_DELETEROW = 1144,
     LBM_INSERTROW = 1145,
@@ -41,8 +45,17 @@ enum Message : UINT {
     LBM_GETLASTMOUSE = 1159,
     LBM_COMMITEDIT = 1161,
     LBM_GETRESIZEINFO = 1162,
+    LBM_SETCURSORPENDING = 1163,
+    LBM_SETEDITSEL = 1164,
+    LBM_GETEDITSEL = 1165,
     LBM_SELECTITEM = 1166,
+    LBM_GETNEXTSELECTED = 1167,
+    LBM_SELECTLIST = 1168,
+    LBM_LISTSELECTED = 1169,
+    LBM_SELECTBLOCK = 1170,
     LBM_COUNTSELECTED = 1171,
+    LBM_CLIPBOARD = 1174,
+    LBM_GETCLIPBOARDABILITIES = 1175,
     LBM_SETREDRAW = 1184,
     LBM_SETVIRTUAL = 1185,
     LBM_SETEDITOPTIONS = 1186,
@@ -123,6 +136,17 @@ struct LboxSelRequest {
     const uint16_t* list;
 };
 
+// Message 1167: which (2 or 4, for mode 2 in the cells unit), mode (0 row,
+// 1 column, 2 cell, 3 row mark, 4 column mark) and where the search starts.
+struct LboxNextRequest {
+    uint8_t which;
+    uint16_t mode, row, col;
+};
+
+struct LboxEditSel {
+    uint16_t start, end;
+};
+
 struct LboxResizeInfo {
     uint16_t column, width;
 };
@@ -144,6 +168,15 @@ struct LboxRowInsert {
 
 struct LboxColumnInfo {
     uint16_t column, width, textLimit, titleFormat;
+    int32_t titleTextColor, titleBkColor;
+    uint16_t dataFormat;
+    int32_t dataTextColor, dataBkColor;
+};
+
+// Formats and colours of a row: the title format and colours govern its
+// cells in title columns, the data ones the rest.
+struct LboxRowInfo {
+    uint16_t row, titleFormat;
     int32_t titleTextColor, titleBkColor;
     uint16_t dataFormat;
     int32_t dataTextColor, dataBkColor;

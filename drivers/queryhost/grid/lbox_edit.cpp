@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "lbox_state.h"
+#include "platform/win_clipboard.h"
 #include "platform/win_controls.h"
 
 namespace lbox {
@@ -40,6 +41,7 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     if (s && message == WM_SETFOCUS && !s->hasFocus) {
         s->hasFocus = true;
         Notify(*s, GRN_SETFOCUS);
+        LboxApplyPendingCursor(*s);
     }
     if (s && message == WM_RBUTTONDOWN) Notify(*s, 108);
     return CallWindowProcA(old, edit, message, wParam, lParam);
@@ -125,6 +127,12 @@ LRESULT GetEditText(LboxState& s, bool copy, LboxCellText* request) {
 }
 
 void LboxSetCursor(LboxState& s, uint16_t row, uint16_t col, uint16_t kind) {
+    if (s.cursorPending) {
+        s.curRow = row;
+        s.curCol = col;
+        s.curKind = kind;
+        return;
+    }
     const bool same = s.editWnd && kind == kCell && row == s.editRow && col == s.editCol;
     if (!same) DropEdit(s);
     RECT old;
@@ -154,6 +162,78 @@ LRESULT SetCursorChecked(LboxState& s, const LboxPos* pos) {
     if (!s.rowCount || !s.colCount) return 0;
     LboxSetCursor(s, p.row, p.col, p.kind);
     return 1;
+}
+
+// Without the focus the cursor only waits: the edit control of another cell
+// is committed and dropped now, the new one comes with the focus.
+LRESULT SetCursorPending(LboxState& s, const LboxPos* pos) {
+    if (!pos) return 0;
+    if (s.hasFocus) return SetCursorChecked(s, pos);
+    LboxPos p = *pos;
+    if (p.kind == 32) p = {kCell, p.row, 0};
+    if (p.kind == 64) p = {kCell, 0, p.col};
+    if (s.editWnd && (p.row != s.editRow || p.col != s.editCol)) {
+        s.curRow = p.row;
+        s.curCol = p.col;
+        s.curKind = p.kind;
+        DropEdit(s);
+        Notify(s, GRN_CURSORMOVED);
+    }
+    s.cursorPending = true;
+    s.pendingEditSel = {0, 0};
+    s.curRow = p.row;
+    s.curCol = p.col;
+    s.curKind = p.kind;
+    return 1;
+}
+
+// The waiting cursor goes through every check of LBM_SETCURSOR once the
+// grid has the focus, and its edit selection follows.
+void LboxApplyPendingCursor(LboxState& s) {
+    if (!s.cursorPending) return;
+    s.savedCursor = {s.curKind, s.curRow, s.curCol};
+    s.curKind = kNoPosition;
+    s.cursorPending = false;
+    PostMessageA(s.hwnd, LBM_SETCURSOR, 0, reinterpret_cast<LPARAM>(&s.savedCursor));
+    PostMessageA(s.hwnd, LBM_SETEDITSEL, 0, reinterpret_cast<LPARAM>(&s.pendingEditSel));
+}
+
+LRESULT SetEditSelection(LboxState& s, const LboxEditSel* request) {
+    if (!request) return 0;
+    if (s.cursorPending) s.pendingEditSel = *request;
+    else if (s.editWnd) SendMessageA(s.editWnd, EM_SETSEL, request->start, request->end);
+    return 0;
+}
+
+LRESULT GetEditSelection(const LboxState& s, LboxEditSel* out) {
+    if (!out) return 0;
+    DWORD start = 0, end = 0;
+    if (s.editWnd) SendMessageA(s.editWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    *out = {static_cast<uint16_t>(start), static_cast<uint16_t>(end)};
+    return 1;
+}
+
+LRESULT ClipboardCommand(LboxState& s, WPARAM command) {
+    const UINT forEdit = command == 1 ? WM_CUT : command == 2 ? WM_COPY : command == 4 ? WM_PASTE : 0;
+    if (forEdit) {
+        if (!s.editWnd) return 0;
+        SendMessageA(s.editWnd, forEdit, 0, 0);
+        return 1;
+    }
+    if (command != 8) return 0;
+    if (OpenClipboard(s.hwnd)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    return 1;
+}
+
+// Cut, copy, paste and empty (1, 2, 4, 8) as the edit control allows them.
+LRESULT ClipboardAbilities(const LboxState& s) {
+    if (!(s.style & kEditable) || s.curKind != kCell || !s.editWnd) return 8;
+    LboxEditSel sel{};
+    GetEditSelection(s, &sel);
+    return sel.start != sel.end ? 15 : 12;
 }
 
 }  // namespace lbox

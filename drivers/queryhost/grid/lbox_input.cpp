@@ -1,10 +1,15 @@
 // Keys and mouse presses that move the grid's cursor.
 #include <algorithm>
+#include <cctype>
 
 #include "lbox_state.h"
 
 namespace lbox {
 namespace {
+
+// The keys of "/" and of the extra "\" of international keyboards: with Ctrl
+// they select and deselect everything.
+constexpr WPARAM kSelectAllKey = 0xBF, kDeselectAllKey = 0xE2;
 
 bool Ctrl() { return GetKeyState(VK_CONTROL) < 0; }
 
@@ -19,9 +24,56 @@ void MoveTo(LboxState& s, int row, int col) {
     Notify(s, GRN_CURSORMOVED);
 }
 
+// The next row after the cursor's, wrapping past the last, whose text in the
+// cursor column starts with the typed character in either case; the cursor
+// row when none does.
+uint16_t FindByInitial(LboxState& s, unsigned char typed) {
+    const uint16_t start = s.curRow;
+    if (start < s.titleRows || s.rowCount - s.titleRows < 2) return start;
+    const int wanted = std::toupper(typed);
+    uint16_t row = start;
+    for (;;) {
+        row = row + 1 >= s.rowCount ? s.titleRows : static_cast<uint16_t>(row + 1);
+        if (row == start) return start;
+        const LboxCell* cell = LboxCellAt(s, row, s.curCol);
+        if (cell && cell->text && cell->text[0] && std::toupper(static_cast<unsigned char>(cell->text[0])) == wanted)
+            return row;
+    }
+}
+
+// Each keystroke searches once: letters and digits by their key-down (the
+// upper-case letter or the digit), every other printable character by its
+// character message.
+void TypeAhead(LboxState& s, unsigned char typed) {
+    if ((s.style & kEditable) || s.virtualMode || (s.curKind != kCell && s.curKind != kMarker)) return;
+    if (Ctrl() || GetKeyState(VK_MENU) < 0) return;
+    const uint16_t row = FindByInitial(s, typed);
+    if (row != s.curRow) MoveTo(s, row, s.curCol);
+}
+
+// Right and Tab go on from the last column to the next row's first column
+// the cursor may take; Left and Shift+Tab from the first back to the end of
+// the row above. The last cell and the first data row go nowhere.
+int FirstCursorCol(const LboxState& s) { return (s.style & 0x80000) ? 0 : s.titleCols; }
+int FirstCursorRow(const LboxState& s) { return (s.style & 0x40000) ? 0 : s.titleRows; }
+
+void StepRight(LboxState& s, int row, int col) {
+    if (s.curKind != kCell || col + 1 < s.colCount) return MoveTo(s, row, col + 1);
+    if (row + 1 < s.rowCount) MoveTo(s, row + 1, FirstCursorCol(s));
+}
+
+void StepLeft(LboxState& s, int row, int col) {
+    if (s.curKind != kCell || col > FirstCursorCol(s)) return MoveTo(s, row, col - 1);
+    if (row > FirstCursorRow(s)) MoveTo(s, row - 1, s.colCount - 1);
+}
+
+bool LetterOrDigit(WPARAM key) { return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'); }
+
 }  // namespace
 
 LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
+    if (message == WM_CHAR && key >= 0x20 && key < 0x100 && !std::isalnum(static_cast<unsigned char>(key)))
+        TypeAhead(s, static_cast<unsigned char>(key));
     if (message != WM_KEYDOWN) return 0;
     const int row = s.curKind == kNoPosition ? s.titleRows - 1 : s.curRow;
     const int col = s.curKind == kNoPosition ? s.titleCols : s.curCol;
@@ -29,20 +81,33 @@ LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
     switch (key) {
     case VK_UP: MoveTo(s, row - 1, col); break;
     case VK_DOWN: MoveTo(s, row + 1, col); break;
-    case VK_LEFT: MoveTo(s, row, col - 1); break;
-    case VK_RIGHT: MoveTo(s, row, col + 1); break;
+    case VK_LEFT: StepLeft(s, row, col); break;
+    case VK_RIGHT: StepRight(s, row, col); break;
     case VK_PRIOR: MoveTo(s, row - page, col); break;
     case VK_NEXT: MoveTo(s, row + page, col); break;
     case VK_HOME: MoveTo(s, Ctrl() ? 0 : row, 0); break;
     case VK_END: MoveTo(s, Ctrl() ? s.rowCount - 1 : row, s.colCount - 1); break;
-    case VK_TAB: MoveTo(s, row, GetKeyState(VK_SHIFT) < 0 ? col - 1 : col + 1); break;
+    case VK_TAB: GetKeyState(VK_SHIFT) < 0 ? StepLeft(s, row, col) : StepRight(s, row, col); break;
     case VK_RETURN: Notify(s, Ctrl() ? GRN_CTRLENTER : GRN_ENTER); break;
     case VK_ESCAPE: Notify(s, GRN_ESCAPE); break;
     case VK_INSERT: Notify(s, 117); break;
     case VK_DELETE: Notify(s, Ctrl() ? 122 : 118); break;
     case VK_F1: Notify(s, 120); break;
     case VK_F10: Notify(s, 108); break;
-    default: break;
+    case VK_F7:
+        if (!(s.style & kExtendedSel) && GetKeyState(VK_MENU) >= 0) MoveTo(s, row - page, col);
+        break;
+    case VK_F8:
+        if (!(s.style & kExtendedSel)) MoveTo(s, row + page, col);
+        else if (GetKeyState(VK_SHIFT) < 0 && !Ctrl() && GetKeyState(VK_MENU) >= 0) s.addMode = !s.addMode;
+        break;
+    case kSelectAllKey:
+    case kDeselectAllKey:
+        if (Ctrl()) LboxSelectAll(s, key == kSelectAllKey);
+        break;
+    default:
+        if (LetterOrDigit(key)) TypeAhead(s, static_cast<unsigned char>(key));
+        break;
     }
     return 0;
 }

@@ -84,25 +84,42 @@ LRESULT SetTitleCounts(LboxState& s, const LboxSize* counts) {
     return 1;
 }
 
-LRESULT SetColumnRun(LboxState& s, uint16_t count, const LboxColumnInfo* info) {
-    if (!info || info->column >= s.colCount) return 0;
-    const uint32_t end = std::min<uint32_t>(static_cast<uint32_t>(info->column) + count, s.colCount);
-    for (uint32_t i = info->column; i < end; ++i) {
-        LboxColumn& c = s.columns[i];
-        s.totalColsWidth += info->width - c.width;
-        c.width = info->width;
-        c.textLimit = info->textLimit;
-        c.titleFormat = info->titleFormat;
-        c.dataFormat = info->dataFormat;
-        if (info->titleTextColor != kUnchangedColor) c.titleTextColor = info->titleTextColor;
-        if (info->titleBkColor != kUnchangedColor) c.titleBkColor = info->titleBkColor;
-        if (info->dataTextColor != kUnchangedColor) c.dataTextColor = info->dataTextColor;
-        if (info->dataBkColor != kUnchangedColor) c.dataBkColor = info->dataBkColor;
-    }
+static void ApplyColumnInfo(LboxState& s, LboxColumn& c, const LboxColumnInfo& info) {
+    s.totalColsWidth += info.width - c.width;
+    c.width = info.width;
+    c.textLimit = info.textLimit;
+    c.titleFormat = info.titleFormat;
+    c.dataFormat = info.dataFormat;
+    if (info.titleTextColor != kUnchangedColor) c.titleTextColor = info.titleTextColor;
+    if (info.titleBkColor != kUnchangedColor) c.titleBkColor = info.titleBkColor;
+    if (info.dataTextColor != kUnchangedColor) c.dataTextColor = info.dataTextColor;
+    if (info.dataBkColor != kUnchangedColor) c.dataBkColor = info.dataBkColor;
+}
+
+static LRESULT ColumnsChanged(LboxState& s) {
     if (s.editWnd && s.editCol < s.colCount) SendMessageA(s.editWnd, EM_LIMITTEXT, s.columns[s.editCol].textLimit, 0);
     LboxRelayout(s);
     Repaint(s);
     return 1;
+}
+
+LRESULT SetColumnRun(LboxState& s, uint16_t count, const LboxColumnInfo* info) {
+    if (!info || info->column >= s.colCount) return 0;
+    const uint32_t end = std::min<uint32_t>(static_cast<uint32_t>(info->column) + count, s.colCount);
+    for (uint32_t i = info->column; i < end; ++i) ApplyColumnInfo(s, s.columns[i], *info);
+    return ColumnsChanged(s);
+}
+
+// Each record names its own column; one for a column that does not exist
+// ends the list with the records before it applied but not yet laid out.
+LRESULT SetColumnList(LboxState& s, uint16_t count, const LboxColumnInfo* infos) {
+    if (count == 0) return 1;
+    if (!infos) return 0;
+    for (uint16_t i = 0; i < count; ++i) {
+        if (infos[i].column >= s.colCount) return 0;
+        ApplyColumnInfo(s, s.columns[infos[i].column], infos[i]);
+    }
+    return ColumnsChanged(s);
 }
 
 LRESULT GetColumnInfo(LboxState& s, uint16_t column, LboxColumnInfo* out) {

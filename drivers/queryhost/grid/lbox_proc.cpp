@@ -72,6 +72,7 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
     case LBM_SETSTYLE: return SetStyle(s, static_cast<uint32_t>(lParam));
     case LBM_GETSTYLE: return (s.style & kAddModeAlways) ? (s.style & ~kExtendedSel) : s.style;
     case LBM_SETCOLUMNRUN: return SetColumnRun(s, first, Record<const LboxColumnInfo>(lParam));
+    case LBM_SETCOLUMNLIST: return SetColumnList(s, first, Record<const LboxColumnInfo>(lParam));
     case LBM_SETHSCROLLSTEP: s.hScrollStep = LOWORD(lParam); return 1;
     case LBM_SETZONESTYLES: {
         const uint16_t v = LOWORD(lParam);
@@ -80,6 +81,9 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
             if (wParam & (1u << i)) s.zoneStyles[i] = v;
         return 1;
     }
+    case LBM_SETROWRUN: return SetRowRun(s, LOWORD(wParam), Record<const LboxRowInfo>(lParam));
+    case LBM_SETROWLIST: return SetRowList(s, LOWORD(wParam), Record<const LboxRowInfo>(lParam));
+    case LBM_GETROWINFO: return GetRowInfo(s, LOWORD(wParam), Record<LboxRowInfo>(lParam));
     case LBM_SETSIZE: return SetSize(s, Record<const LboxSize>(lParam));
     case LBM_SETTITLECOUNTS: return SetTitleCounts(s, Record<const LboxSize>(lParam));
     case LBM_GETPAGEMETRICS:
@@ -138,6 +142,15 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
     }
     case LBM_SELECTITEM: return SelectItem(s, Record<const LboxSelRequest>(lParam));
     case LBM_COUNTSELECTED: return CountSelected(s, wParam);
+    case LBM_SETCURSORPENDING: return SetCursorPending(s, Record<const LboxPos>(lParam));
+    case LBM_SETEDITSEL: return SetEditSelection(s, Record<const LboxEditSel>(lParam));
+    case LBM_GETEDITSEL: return GetEditSelection(s, Record<LboxEditSel>(lParam));
+    case LBM_CLIPBOARD: return ClipboardCommand(s, wParam);
+    case LBM_GETCLIPBOARDABILITIES: return ClipboardAbilities(s);
+    case LBM_SELECTBLOCK: return SelectBlock(s, Record<const LboxSelRequest>(lParam));
+    case LBM_SELECTLIST: return SelectList(s, LOWORD(wParam), Record<const LboxSelRequest>(lParam));
+    case LBM_LISTSELECTED: return ListSelected(s, wParam, reinterpret_cast<void*>(lParam));
+    case LBM_GETNEXTSELECTED: return NextSelected(s, Record<const LboxNextRequest>(lParam));
     case LBM_SETREDRAW:
         s.redraw = wParam != 0;
         if (s.redraw) Repaint(s);
@@ -180,6 +193,7 @@ LRESULT CALLBACK LboxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             s->hasFocus = true;
             Notify(*s, GRN_SETFOCUS);
         }
+        LboxApplyPendingCursor(*s);
         if (s->editWnd) SetFocus(s->editWnd);
         return 0;
     case WM_KILLFOCUS:

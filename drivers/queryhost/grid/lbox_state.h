@@ -52,6 +52,10 @@ struct LboxState {
     uint16_t editRow = 0, editCol = 0, editOptions = 1;
     uint16_t notifyCode = 0;
     bool editLoading = false, editChanged = false;
+    // A cursor set while the grid had no focus waits for it (1163).
+    bool cursorPending = false;
+    LboxPos savedCursor{kNoPosition, 0, 0};
+    LboxEditSel pendingEditSel{0, 0};
     int32_t totalColsWidth = 0, titleColsWidth = 0, hOffset = 0;
     int32_t rowHeight = 0, clientHeight = 0, clientWidth = 0;
     int32_t colHeaderHeight = 11, rowHeaderWidth = 10, hScrollStep = 16;
@@ -108,7 +112,11 @@ LRESULT LboxVScroll(LboxState& s, int code, int argument);
 LRESULT SetSize(LboxState& s, const LboxSize* size);
 LRESULT SetTitleCounts(LboxState& s, const LboxSize* counts);
 LRESULT SetColumnRun(LboxState& s, uint16_t count, const LboxColumnInfo* info);
+LRESULT SetColumnList(LboxState& s, uint16_t count, const LboxColumnInfo* infos);
 LRESULT GetColumnInfo(LboxState& s, uint16_t column, LboxColumnInfo* out);
+LRESULT SetRowRun(LboxState& s, uint16_t count, const LboxRowInfo* info);
+LRESULT SetRowList(LboxState& s, uint16_t count, const LboxRowInfo* infos);
+LRESULT GetRowInfo(const LboxState& s, uint16_t row, LboxRowInfo* out);
 LRESULT InsertRow(LboxState& s, const LboxRowInsert* request);
 LRESULT DeleteRow(LboxState& s, uint16_t row);
 LRESULT ClearRows(LboxState& s);
@@ -131,7 +139,12 @@ uint16_t CellFormat(const LboxState& s, uint16_t row, uint16_t col);
 bool LboxClickSelect(LboxState& s, uint16_t row, uint16_t col, bool shift, bool ctrl);
 LRESULT SelectItem(LboxState& s, const LboxSelRequest* request);
 LRESULT CountSelected(const LboxState& s, WPARAM what);
+LRESULT SelectBlock(LboxState& s, const LboxSelRequest* request);
+LRESULT SelectList(LboxState& s, uint16_t entries, const LboxSelRequest* request);
+LRESULT ListSelected(const LboxState& s, WPARAM what, void* out);
+LRESULT NextSelected(const LboxState& s, const LboxNextRequest* request);
 bool RowSelected(const LboxState& s, uint16_t row, uint16_t col);
+void LboxSelectAll(LboxState& s, bool on);
 
 // Column resizing.
 bool LboxStartResize(LboxState& s, uint16_t col, int x);
@@ -148,6 +161,12 @@ void LboxSetCursor(LboxState& s, uint16_t row, uint16_t col, uint16_t kind);
 bool LboxCommitEdit(LboxState& s);
 void LboxEditNotify(LboxState& s, WORD code);
 LRESULT GetEditText(LboxState& s, bool copy, LboxCellText* request);
+LRESULT SetCursorPending(LboxState& s, const LboxPos* pos);
+void LboxApplyPendingCursor(LboxState& s);
+LRESULT SetEditSelection(LboxState& s, const LboxEditSel* request);
+LRESULT GetEditSelection(const LboxState& s, LboxEditSel* out);
+LRESULT ClipboardCommand(LboxState& s, WPARAM command);
+LRESULT ClipboardAbilities(const LboxState& s);
 void Notify(LboxState& s, WORD code);
 
 // Input.

@@ -1,11 +1,17 @@
 // A small program for the variables dialog under a real display: it shows
 // the dialog for one variable A and prints where its value cell lies, then
-// what the dialog returned.
+// what the dialog returned. With "--host CONNECT OWNER QUERY PROMPT" it signs
+// in to the query host instead (the login dialog answered with OK) and runs
+// the saved query, whose prompt for a variable the dialog answers; it prints
+// the rows the run gave and the values the dialog remembered.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "LQKLD_ids.h"
 #include "lbox.h"
 #include "lqkld_slots.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
 #include "platform/win_module.h"
 #include "platform/win_user.h"
@@ -45,9 +51,42 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 HWND Owner() { return g_frame; }
 
+// The dialog for the caller's own pool of one variable A.
+int AskForA() {
+    lqkld::AKccVariablePool pool;
+    pool.Set("A", "old", "");
+    lqkld_driver::KLDVariableDialogBlock block{nullptr, g_frame, 1, &pool};
+    const int result = DoKldVarResDlg(&block);
+    std::printf("result %d A=%s\n", result, pool.ValueOf("A").c_str());
+    return 0;
+}
+
+// A saved query run on the host: its prompt goes to the dialog.
+int RunHostQuery(const char* connect, const char* owner, const char* query, const char* prompt) {
+    platform::AnswerDialog(IDD_KLD_LOGIN, {platform::DialogStep::Press(IDOK)});
+    char user[16] = {}, text[128] = {}, shown[128] = {};
+    std::snprintf(text, sizeof text, "%s", connect);
+    LqkldConnectionRecord* connection = nullptr;
+    if (DBLogin(350, user, 0, text, shown, &connection, 0, nullptr) != 0) return 3;
+    int status = OpenCategory(connection, 0, owner);
+    LqkldTableRecord* table = nullptr;
+    SlotWord block[5] = {0, 0, 0, reinterpret_cast<SlotWord>(prompt), 1};
+    if (status == 0) status = OpenSelect(connection, query, &table, block, nullptr, 0);
+    uint32_t count = 0;
+    if (status == 0) status = RecordCount(table, &count, 1);
+    std::string remembered;
+    lqkld::AKccVariablePool& pool = lqkld_driver::RememberedVariables();
+    for (size_t i = 1; i <= pool.Count(); ++i)
+        remembered += " " + pool.Variable(i).name + "=" + pool.Variable(i).value;
+    std::printf("result %d rows %u%s\n", status, count, remembered.c_str());
+    if (table) CloseSelect(table);
+    DBLogout(connection);
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = FrameProc;
     wc.lpszClassName = "VellomarWClass";
@@ -58,15 +97,12 @@ int main() {
                            nullptr, nullptr, nullptr, nullptr, nullptr, &Owner};
     uint32_t number = 1;
     if (DBInfo(nullptr, LoadLibraryA("QENGRSEN.DLL"), &host, 0, &number, "EN") != 0 || InitDB() != 0) return 2;
-    lqkld::AKccVariablePool pool;
-    pool.Set("A", "old", "");
     // The modal loop runs the frame's timer, which reports the dialog.
     SetTimer(g_frame, 1, 20, nullptr);
-    lqkld_driver::KLDVariableDialogBlock block{nullptr, g_frame, 1, &pool};
-    const int result = DoKldVarResDlg(&block);
-    std::printf("result %d A=%s\n", result, pool.ValueOf("A").c_str());
+    const bool onHost = argc == 6 && std::strcmp(argv[1], "--host") == 0;
+    const int code = onHost ? RunHostQuery(argv[2], argv[3], argv[4], argv[5]) : AskForA();
     std::fflush(stdout);
     ExitDB(0);
     DestroyWindow(g_frame);
-    return 0;
+    return code;
 }

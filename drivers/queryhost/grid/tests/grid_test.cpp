@@ -72,6 +72,14 @@ protected:
         Send(LBM_GETCURSOR, 0, &p);
         return p;
     }
+    // Rows are the font's height + 3.
+    int RowHeight() {
+        HDC dc = GetDC(grid_);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        ReleaseDC(grid_, dc);
+        return tm.tmHeight + 3;
+    }
     uint32_t Pixel(int x, int y) {
         std::vector<uint32_t> pixels;
         int w = 0, h = 0;
@@ -177,8 +185,11 @@ TEST_F(GridTest, CursorKeysEditingAndNotifications) {
     struct Step {
         WPARAM key;
         uint16_t row, col;
-    } steps[] = {{VK_DOWN, 1, 0}, {VK_RIGHT, 1, 1}, {VK_RIGHT, 1, 1}, {VK_DOWN, 2, 1}, {VK_DOWN, 2, 1},
-                 {VK_UP, 1, 1},   {VK_HOME, 1, 0},  {VK_END, 1, 1}};
+    } steps[] = {{VK_DOWN, 1, 0}, {VK_RIGHT, 1, 1}, {VK_RIGHT, 2, 0},  // Right wraps to the next row
+                 {VK_DOWN, 2, 0}, {VK_LEFT, 1, 1},  {VK_UP, 0, 1},     // Left wraps back
+                 {VK_LEFT, 0, 0}, {VK_LEFT, 0, 0},  {VK_END, 0, 1},    // nothing before the first cell
+                 {VK_HOME, 0, 0}, {VK_TAB, 0, 1},   {VK_TAB, 1, 0},
+                 {VK_DOWN, 2, 0}, {VK_END, 2, 1},   {VK_RIGHT, 2, 1}};  // nothing after the last
     for (const Step& s : steps) {
         SendMessageA(GetFocus(), WM_KEYDOWN, s.key, 0);
         EXPECT_EQ(Cursor().row, s.row) << s.key;
@@ -229,6 +240,92 @@ TEST_F(GridTest, CursorKeysEditingAndNotifications) {
     EXPECT_EQ(children[0], nullptr);
 }
 
+// 1163 without the focus: the edit is committed and dropped at once, the new
+// cell's edit control and the selection 1164 stored come with the focus.
+TEST_F(GridTest, APendingCursorWaitsForTheFocusAndTheEditMenuCommands) {
+    Fill(3, 2, 0xA909);
+    SetFocus(grid_);
+    LboxPos first{kCell, 0, 0};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &first), 1);
+    HWND children[3] = {};
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    ASSERT_NE(children[0], nullptr);
+    SetWindowTextA(children[0], "typed");
+    SetFocus(parent_);
+    g_notices.clear();
+    LboxPos waiting{kCell, 2, 1};
+    EXPECT_EQ(Send(LBM_SETCURSORPENDING, 0, &waiting), 1);
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_EDITCOMMIT, GRN_CURSORMOVED}));
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    EXPECT_EQ(children[0], nullptr) << "the old cell's edit control is gone";
+    EXPECT_EQ(Cursor().row, 2);
+    EXPECT_EQ(Cursor().col, 1);
+    const LboxEditSel part{1, 3};
+    EXPECT_EQ(Send(LBM_SETEDITSEL, 0, &part), 0);
+    EXPECT_EQ(Send(LBM_GETCLIPBOARDABILITIES), 8) << "no edit control while the cursor waits";
+    EXPECT_EQ(Send(LBM_CLIPBOARD, 2), 0);
+
+    SetFocus(grid_);
+    platform::PumpPendingMessages();
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    ASSERT_NE(children[0], nullptr) << "the waiting cell is edited once the grid has the focus";
+    EXPECT_EQ(GetFocus(), children[0]);
+    EXPECT_EQ(Text(2, 1), "r2c1");
+    LboxEditSel sel{};
+    EXPECT_EQ(Send(LBM_GETEDITSEL, 0, &sel), 1);
+    EXPECT_EQ(sel.start, 1);
+    EXPECT_EQ(sel.end, 3) << "the stored selection";
+    EXPECT_EQ(Send(LBM_GETCLIPBOARDABILITIES), 15);
+
+    // Copy the whole text, then paste it over the first cell's.
+    const LboxEditSel all{0, 4};
+    Send(LBM_SETEDITSEL, 0, &all);
+    EXPECT_EQ(Send(LBM_CLIPBOARD, 2), 1);
+    EXPECT_EQ(Send(LBM_SETCURSORPENDING, 0, &first), 1) << "with the focus it is LBM_SETCURSOR";
+    EXPECT_EQ(Cursor().row, 0);
+    EXPECT_EQ(Send(LBM_GETCLIPBOARDABILITIES), 12) << "an empty selection cannot be cut or copied";
+    Send(LBM_SETEDITSEL, 0, &all);
+    EXPECT_EQ(Send(LBM_CLIPBOARD, 4), 1);
+    EXPECT_EQ(Text(0, 0), "r2c1");
+    EXPECT_EQ(Send(LBM_CLIPBOARD, 8), 1) << "empty the clipboard";
+    EXPECT_EQ(Send(LBM_CLIPBOARD, 3), 0);
+}
+
+TEST_F(GridTest, TypeAheadCyclesThroughTheRowsOfAnInitial) {
+    Fill(6, 2, 0x820);
+    LboxSize titles{1, 0};
+    ASSERT_EQ(Send(LBM_SETTITLECOUNTS, 0, &titles), 1);
+    std::string words[] = {"Title", "apple", "Banana", "avocado", "", "Apricot"};
+    for (uint16_t r = 0; r < 6; ++r) {
+        LboxCellText cell{r, 1, words[r].data()};
+        ASSERT_EQ(Send(LBM_SETCELLTEXT, 0, &cell), 1);
+    }
+    LboxPos start{kCell, 1, 1};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &start), 1);
+    struct Step {
+        UINT message;
+        WPARAM key;
+        uint16_t row;
+    } steps[] = {
+        {WM_KEYDOWN, 'A', 3}, {WM_KEYDOWN, 'A', 5}, {WM_KEYDOWN, 'A', 1},  // wraps past the title row
+        {WM_CHAR, 'a', 1},                                                  // the key-down already searched
+        {WM_KEYDOWN, 'B', 2}, {WM_KEYDOWN, 'T', 2},                         // titles are not searched
+        {WM_KEYDOWN, 'Z', 2},
+    };
+    for (const Step& s : steps) {
+        SendMessageA(grid_, s.message, s.key, 0);
+        EXPECT_EQ(Cursor().row, s.row) << static_cast<char>(s.key);
+    }
+    std::string punctuation = "#tag";
+    LboxCellText cell{4, 1, punctuation.data()};
+    Send(LBM_SETCELLTEXT, 0, &cell);
+    SendMessageA(grid_, WM_CHAR, '#', 0);
+    EXPECT_EQ(Cursor().row, 4) << "other characters search by their character";
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x8820}));
+    SendMessageA(grid_, WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(Cursor().row, 4) << "an editable grid types into its cells instead";
+}
+
 TEST_F(GridTest, TitleRowsAndColumnsKeepTheCursorOutUnlessAllowed) {
     Fill(5, 3, 0x820);
     LboxSize titles{1, 1};
@@ -258,11 +355,7 @@ TEST_F(GridTest, AClickMovesTheCursorAndPaintingFollowsTheColours) {
     LboxColumnInfo info{};
     ASSERT_EQ(Send(LBM_GETCOLUMNINFO, 1, &info), 1);
     EXPECT_EQ(info.width, 120);
-    HDC dc = GetDC(grid_);
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    ReleaseDC(grid_, dc);
-    const int rowHeight = tm.tmHeight + 3;
+    const int rowHeight = RowHeight();
     SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(130, rowHeight * 2 + 3));
     EXPECT_EQ(Cursor().kind, kCell);
     EXPECT_EQ(Cursor().row, 2);
@@ -281,6 +374,89 @@ TEST_F(GridTest, AClickMovesTheCursorAndPaintingFollowsTheColours) {
     const uint32_t windowPixel = ((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF);
     EXPECT_EQ(Pixel(110, rowHeight * 4 + rowHeight / 2), windowPixel) << "the grid's default background";
     EXPECT_NE(Pixel(119, rowHeight / 2), Pixel(110, rowHeight / 2)) << "a vertical grid line at the right edge";
+}
+
+TEST_F(GridTest, RowFormatsAndColoursInRunsAndLists) {
+    Fill(4, 2, 0xA909);
+    LboxRowInfo info{};
+    ASSERT_EQ(Send(LBM_GETROWINFO, 3, &info), 1);
+    EXPECT_EQ(info.row, 3);
+    EXPECT_EQ(info.dataBkColor, kDefaultColor) << "a fresh row takes the column's colours";
+    EXPECT_EQ(Send(LBM_GETROWINFO, 4, &info), 0);
+
+    LboxRowInfo red{9, 0, kDefaultColor, kDefaultColor, 0, kDefaultColor, 0x0000FF};
+    EXPECT_EQ(Send(LBM_SETROWRUN, 0, &red), 1) << "no count: every row, whatever the record's row";
+    LboxRowInfo keep{1, 0, kUnchangedColor, kUnchangedColor, 0x10, kUnchangedColor, kUnchangedColor};
+    EXPECT_EQ(Send(LBM_SETROWRUN, 2, &keep), 1);
+    struct Row {
+        uint16_t row, dataFormat;
+        int32_t bk;
+    } rows[] = {{0, 0, 0x0000FF}, {1, 0x10, 0x0000FF}, {2, 0x10, 0x0000FF}, {3, 0, 0x0000FF}};
+    for (const Row& r : rows) {
+        ASSERT_EQ(Send(LBM_GETROWINFO, r.row, &info), 1);
+        EXPECT_EQ(info.dataFormat, r.dataFormat) << r.row;
+        EXPECT_EQ(info.dataBkColor, r.bk) << r.row << ": -251 keeps the colour";
+    }
+    EXPECT_EQ(Pixel(50, RowHeight() * 3 + RowHeight() / 2), 0xFF0000u) << "the row's background (BGR)";
+
+    keep.row = 4;
+    EXPECT_EQ(Send(LBM_SETROWRUN, 1, &keep), 0) << "a row that does not exist";
+    const LboxRowInfo list[] = {{0, 0, kUnchangedColor, kUnchangedColor, 0x20, kUnchangedColor, kUnchangedColor},
+                                {7, 0, kUnchangedColor, kUnchangedColor, 0x20, kUnchangedColor, kUnchangedColor},
+                                {3, 0, kUnchangedColor, kUnchangedColor, 0x20, kUnchangedColor, kUnchangedColor}};
+    EXPECT_EQ(Send(LBM_SETROWLIST, 3, list), 0);
+    Send(LBM_GETROWINFO, 0, &info);
+    EXPECT_EQ(info.dataFormat, 0x20) << "records before the bad one stay applied";
+    Send(LBM_GETROWINFO, 3, &info);
+    EXPECT_EQ(info.dataFormat, 0) << "records after it are not";
+    EXPECT_EQ(Send(LBM_SETROWLIST, 0, nullptr), 1);
+    EXPECT_EQ(Send(LBM_SETROWLIST, 1, nullptr), 0);
+
+    // The read-only bit of the cursor's row takes the edit control away and gives it back.
+    LboxPos first{kCell, 1, 0};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &first), 1);
+    HWND children[3] = {};
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    ASSERT_NE(children[0], nullptr);
+    LboxRowInfo readOnly{1, 0, kUnchangedColor, kUnchangedColor, kReadOnly, kUnchangedColor, kUnchangedColor};
+    ASSERT_EQ(Send(LBM_SETROWRUN, 1, &readOnly), 1);
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    EXPECT_EQ(children[0], nullptr) << "a read-only row is not edited";
+    EXPECT_EQ(Cursor().row, 1) << "the cursor stays";
+    readOnly.dataFormat = 0;
+    ASSERT_EQ(Send(LBM_SETROWRUN, 1, &readOnly), 1);
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    EXPECT_NE(children[0], nullptr) << "editable again";
+}
+
+TEST_F(GridTest, AColumnListAppliesEachRecordToItsOwnColumn) {
+    Fill(2, 3, 0x820);
+    const auto width = [&](uint16_t col) {
+        LboxColumnInfo info{};
+        Send(LBM_GETCOLUMNINFO, col, &info);
+        return info.width;
+    };
+    const uint16_t before = width(1);
+    const LboxColumnInfo list[] = {
+        {2, 70, 8, 0x11, kUnchangedColor, kUnchangedColor, 0x11, kUnchangedColor, 0x00FF00},
+        {0, 40, 8, 0x11, kUnchangedColor, kUnchangedColor, 0x11, kUnchangedColor, kUnchangedColor},
+        {3, 90, 8, 0x11, kUnchangedColor, kUnchangedColor, 0x11, kUnchangedColor, kUnchangedColor},
+        {1, 90, 8, 0x11, kUnchangedColor, kUnchangedColor, 0x11, kUnchangedColor, kUnchangedColor}};
+    EXPECT_EQ(Send(LBM_SETCOLUMNLIST, 2, list), 1);
+    EXPECT_EQ(width(2), 70);
+    EXPECT_EQ(width(0), 40);
+    EXPECT_EQ(width(1), before);
+    LboxColumnInfo info{};
+    Send(LBM_GETCOLUMNINFO, 2, &info);
+    EXPECT_EQ(info.dataBkColor, 0x00FF00);
+    EXPECT_EQ(Send(LBM_SETCOLUMNLIST, 4, list), 0) << "column 3 does not exist";
+    EXPECT_EQ(width(1), before) << "records after the bad one are not applied";
+    EXPECT_EQ(Send(LBM_SETCOLUMNLIST, 0, nullptr), 1);
+    EXPECT_EQ(Send(LBM_SETCOLUMNLIST, 1, nullptr), 0);
+    const int left = 40 + 70 / 2;  // column 2 starts after 0 (40) and 1
+    LboxCellColors none{0, 2, kDefaultColor, kDefaultColor};
+    Send(LBM_SETCELLCOLORS, 0, &none);
+    EXPECT_EQ(Pixel(left + before, 5), 0x00FF00u) << "the list's colour is painted in column 2";
 }
 
 TEST_F(GridTest, ARandomMessageSequenceKeepsTheGridConsistent) {
@@ -648,6 +824,130 @@ TEST_F(GridSelectionTest, ToggleModeAndTheSelectMessage) {
     EXPECT_EQ(Send(LBM_SELECTITEM, 0, &request), 0);
     EXPECT_EQ(Send(LBM_DELETEROW, 1), 1);
     EXPECT_EQ(Count(3), 0) << "the marked row went";
+}
+
+TEST_F(GridSelectionTest, SelectAllDeselectAllAndAddMode) {
+    Fill(6, 3, 0x3208);  // extended, rows unit, row and column headers
+    LboxSize titles{1, 0};
+    ASSERT_EQ(Send(LBM_SETTITLECOUNTS, 0, &titles), 1);
+    const auto withCtrl = [&](WPARAM key) {
+        Key(VK_CONTROL, true);
+        SendMessageA(grid_, WM_KEYDOWN, key, 0);
+        Key(VK_CONTROL, false);
+    };
+    struct Case {
+        uint16_t kind, row, col;
+        WPARAM key;
+        WORD notice;
+        LRESULT rows, marks, colMarks, corner;
+    } cases[] = {
+        {kCell, 2, 1, 0xBF, GRN_ROWSELECTION, 5, 0, 0, 0},  // the title row stays out
+        {kCell, 2, 1, 0xE2, GRN_ROWSELECTION, 0, 0, 0, 0},
+        {kRowHeader, 2, 0, 0xBF, 113, 0, 5, 0, 0},
+        {kColHeader, 0, 1, 0xBF, 114, 0, 5, 3, 0},
+        {kCorner, 0, 0, 0xE2, 115, 0, 0, 0, 0},             // clears marks of both
+        {kCell, 2, 1, 0x42, 0, 0, 0, 0, 0},                 // "/" without Ctrl: nothing
+    };
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x443208}));  // the corner, which sits in the title row, usable
+    for (const Case& c : cases) {
+        LboxPos p{c.kind, c.row, c.col};
+        ASSERT_EQ(Send(LBM_SETCURSOR, 0, &p), 1) << c.kind;
+        g_notices.clear();
+        if (c.notice) withCtrl(c.key);
+        else SendMessageA(grid_, WM_KEYDOWN, 0xBF, 0);
+        EXPECT_EQ(g_notices, c.notice ? std::vector<WORD>{c.notice} : std::vector<WORD>{}) << c.kind;
+        EXPECT_EQ(Count(0), c.rows) << c.kind;
+        EXPECT_EQ(Count(3), c.marks) << c.kind;
+        EXPECT_EQ(Count(4), c.colMarks) << c.kind;
+        EXPECT_EQ(Count(5), c.corner) << c.kind;
+    }
+    LboxPos cell{kCell, 1, 0};
+    Send(LBM_SETCURSOR, 0, &cell);
+    Key(VK_SHIFT, true);
+    SendMessageA(grid_, WM_KEYDOWN, VK_F8, 0);
+    Key(VK_SHIFT, false);
+    Click(3);
+    Click(5);
+    EXPECT_EQ(Count(0), 2) << "Shift+F8 turned add mode on: clicks add";
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x3220}));
+    SendMessageA(grid_, WM_KEYDOWN, VK_F8, 0);
+    EXPECT_GT(Cursor().row, 5 - 1) << "without extended selection F8 pages down";
+}
+
+// Blocks, lists and the read-back of rows and columns (1170, 1168, 1169, 1167).
+TEST_F(GridSelectionTest, BlocksListsAndTheSelectionReadBack) {
+    Fill(8, 3, 0x3208);  // extended, rows unit, row and column headers
+    LboxSize titles{2, 0};
+    ASSERT_EQ(Send(LBM_SETTITLECOUNTS, 0, &titles), 1);
+    const auto rowsListed = [&](WPARAM what) {
+        std::vector<uint16_t> out(static_cast<size_t>(std::max<LRESULT>(Count(what), 0)) + 1, 0xEEEE);
+        EXPECT_EQ(Send(LBM_LISTSELECTED, what, out.data()), 1);
+        EXPECT_EQ(out.back(), 0xEEEE) << "no more than the count is written";
+        out.pop_back();
+        return out;
+    };
+    const auto next = [&](uint16_t mode, uint16_t row, uint16_t col) {
+        LboxNextRequest request{2, mode, row, col};
+        return static_cast<uint32_t>(Send(LBM_GETNEXTSELECTED, 0, &request));
+    };
+    struct Block {
+        uint8_t select;
+        uint16_t kind, row, col, rows, cols;
+        LRESULT result;
+        std::vector<uint16_t> selected;  // rows listed with what 0 afterwards
+    } blocks[] = {
+        {1, 0, 0, 0, 5, 0, 1, {2, 3, 4}},     // title rows 0 and 1 are cut off
+        {0, 0, 3, 0, 1, 0, 1, {2, 4}},        // a block deselects
+        {1, 0, 6, 0, 9, 0, 1, {2, 4, 6, 7}},  // cut at the last row
+        {1, 0, 0, 0, 2, 0, 0, {2, 4, 6, 7}},  // wholly in the titles: refused
+        {1, 0, 8, 0, 1, 0, 0, {2, 4, 6, 7}},  // past the rows
+        {1, 1, 0, 0, 0, 2, 0, {2, 4, 6, 7}},  // columns in the rows unit
+        {1, 2, 2, 0, 1, 1, 0, {2, 4, 6, 7}},  // cells in the rows unit
+    };
+    for (const Block& b : blocks) {
+        LboxSelRequest request{b.select, b.kind, b.row, b.col, b.rows, b.cols, nullptr};
+        EXPECT_EQ(Send(LBM_SELECTBLOCK, 0, &request), b.result) << b.kind << " " << b.row;
+        EXPECT_EQ(rowsListed(0), b.selected) << b.kind << " " << b.row;
+    }
+    EXPECT_EQ(Cursor().kind, kNoPosition) << "blocks leave the cursor alone";
+    EXPECT_EQ(next(0, 0, 0), 0xFFFF0002u);
+    EXPECT_EQ(next(0, 5, 0), 0xFFFF0006u);
+    EXPECT_EQ(next(2, 3, 1), 0x00010004u) << "the cell's column with the next selected row";
+    EXPECT_EQ(next(1, 0, 1), 0x0001FFFFu) << "a column at or after 1 while rows are selected";
+    EXPECT_EQ(next(2, 8, 0), 0xFFFFFFFFu) << "a cell outside the grid";
+    std::vector<uint32_t> cells(static_cast<size_t>(Count(2)));
+    ASSERT_EQ(cells.size(), 12u);
+    ASSERT_EQ(Send(LBM_LISTSELECTED, 2, cells.data()), 1);
+    EXPECT_EQ(cells.front(), 0x00000002u);
+    EXPECT_EQ(cells[4], 0x00010002u) << "column by column";
+    EXPECT_EQ(Send(LBM_LISTSELECTED, 0, nullptr), 0);
+
+    // Row marks through a list replace the marks; the selection stays.
+    const uint16_t marks[] = {5, 3, 99};
+    LboxSelRequest request{1, 3, 0, 0, 0, 0, marks};
+    EXPECT_EQ(Send(LBM_SELECTLIST, 3, &request), 1);
+    EXPECT_EQ(rowsListed(3), (std::vector<uint16_t>{3, 5})) << "ascending; the row that does not exist is skipped";
+    EXPECT_EQ(next(3, 4, 0), 0xFFFF0005u);
+    const uint16_t one[] = {2};
+    request = {1, 0, 0, 0, 0, 0, one};
+    EXPECT_EQ(Send(LBM_SELECTLIST, 1, &request), 1);
+    EXPECT_EQ(rowsListed(0), (std::vector<uint16_t>{2}));
+    request.list = nullptr;
+    EXPECT_EQ(Send(LBM_SELECTLIST, 1, &request), 0);
+    EXPECT_EQ(Send(LBM_SELECTLIST, 0, nullptr), 1) << "no entries clear everything";
+    EXPECT_EQ(Count(0) + Count(3), 0);
+    EXPECT_EQ(next(0, 0, 0), 0xFFFFFFFFu) << "nothing selected";
+
+    // The single modes clear first and take one row at a time.
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x3240}));
+    request = {1, 0, 3, 0, 1, 0, nullptr};
+    ASSERT_EQ(Send(LBM_SELECTBLOCK, 0, &request), 1);
+    request = {1, 0, 4, 0, 2, 0, nullptr};
+    EXPECT_EQ(Send(LBM_SELECTBLOCK, 0, &request), 0);
+    EXPECT_EQ(Count(0), 0) << "a refused block of a single-selection grid has cleared the selection";
+    const uint16_t two[] = {3, 4};
+    request = {1, 0, 0, 0, 0, 0, two};
+    EXPECT_EQ(Send(LBM_SELECTLIST, 2, &request), 0);
 }
 
 }  // namespace

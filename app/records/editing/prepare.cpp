@@ -37,7 +37,15 @@ bool ReadBaseline(TableRecord* t, const uint8_t* rowImage, TableEdit* e) {
     int status = ReadRecordInto(t, id, &stored);
     bool locked = false;
     if (status == 0) {
-        std::memcpy(e->baseline.data(), stored.data(), std::min(e->baseline.size(), stored.size()));
+        // The baseline is the record as the row showed it while the value was
+        // typed: a change another user made since is asked about at the
+        // commit instead of being written over. A table of an alias group
+        // keeps the record as read: a commit through another place of the
+        // group leaves this place's image behind, and that is no other user.
+        const bool aliased = (t->tableFlags >> 8) & 0xFF;
+        const void* baseline = aliased ? static_cast<const void*>(stored.data()) : rowRecord;
+        const size_t size = std::min<size_t>({e->baseline.size(), e->Capacity(), stored.size()});
+        std::memcpy(e->baseline.data(), baseline, size);
         std::memset(e->image.data(), 0, e->image.size());
         e->image[0] = rows::kStateLoaded;
         std::memcpy(e->image.data() + 1, stored.data(), std::min<size_t>(e->Capacity(), stored.size()));

@@ -712,6 +712,21 @@ TEST_F(EditingTest, NoToAnotherUsersChangeKeepsTheOtherTablesEdit) {
     EXPECT_NE(std::find(orders.begin(), orders.end(), "0|500|1"), orders.end());
 }
 
+// Another user's change made while this user was still typing (the row
+// showed the record, the typed value not yet entered) is asked about at the
+// commit: No keeps theirs; Yes writes this user's value over it.
+TEST_F(EditingTest, AChangeMadeBeforeTheTypedValueWasEnteredIsAskedAbout) {
+    for (int answer : {IDNO, IDYES}) {
+        const std::string theirs = answer == IDNO ? "Theirs" : "Theirs again";
+        OtherUser(0, theirs);
+        platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(answer)});
+        ASSERT_EQ(Set("NAME", "Mine"), 1) << answer;
+        EXPECT_EQ(Commit(), 1) << answer;
+        EXPECT_EQ(Read("CUSTOMER.DBF")[0], answer == IDNO ? "0|1|Theirs|1.5|note 1" : "0|1|Mine|1.5|note 1");
+        EXPECT_EQ(Shown("NAME"), answer == IDNO ? "Theirs" : "Mine");
+    }
+}
+
 // The failed write's OK/Cancel box (an engine status whose message offers
 // both): OK keeps the edit to commit again; Cancel gives it up, the view
 // window being sent Escape. The values stay in the row either way.

@@ -1,11 +1,7 @@
 // Tables re-pointed at other files.
 #include "table_replace.h"
 
-#include <cstdio>
-
 #include "conn_open.h"
-#include "error_report.h"
-#include "formulas.h"
 #include "qengine.h"
 #include "schema.h"
 #include "table_open.h"
@@ -16,11 +12,6 @@ namespace {
 
 const TableRecord* SourceTable(const DocumentRecord* source, uint16_t tableId) {
     return source && tableId && tableId <= source->tableCount ? source->tables[tableId - 1] : nullptr;
-}
-
-uint32_t TypeCodeAt(uint32_t typeIndex) {
-    const app::EngineLink& link = app::Engine();
-    return link.types && typeIndex < link.typeCount ? link.types[typeIndex].typeCode : 0;
 }
 
 }  // namespace
@@ -58,11 +49,7 @@ int TblReplaceSource(const DocumentRecord* source, DocumentRecord* target, uint1
     if (!t) return 0;
     if (TableIsOpen(t)) TblDropSource(source, target, tableId);
     if ((kind & 0x3FFF) != kReplaceKeepName && fileName) {
-        std::snprintf(t->fileName, sizeof t->fileName, "%s", fileName);
-        t->typeIndex = typeIndex;
-        t->dataSourceType = TypeCodeAt(typeIndex);
-        uint32_t caps = 0;
-        if (schema::DsTypeGetCaps(&caps, typeIndex)) t->fourthEngineWord = caps;
+        TblSetSource(t, fileName, typeIndex);
         t->connection = connection;
     }
     // What the engine said of the old file does not hold for the new one.

@@ -2,6 +2,7 @@
 #include "join_lookup.h"
 
 #include "joins.h"
+#include "schema.h"
 
 namespace docopen {
 
@@ -36,6 +37,29 @@ int DocFindJoin(const DocumentRecord* doc, uint16_t a, uint16_t b, JoinRecord** 
     if (sideOfA) *sideOfA = mine;
     if (otherSide) *otherSide = other;
     return found ? 1 : 0;
+}
+
+ExpressionList** JoinKeyRecord::Expression() const {
+    if (field) return &field->keyList;
+    return side ? &side->keyExpression : nullptr;
+}
+
+JoinKeyRecord JoinSideIndexRecord(DocumentRecord* doc, JoinSide* side) {
+    JoinKeyRecord key;
+    if (!doc || !side) return key;
+    // The join whose side this is tells how many fields the side pairs.
+    const JoinRecord* join = doc->joins;
+    for (uint16_t n = 1; join && n <= doc->joinCount; join = join->next, ++n)
+        if (&join->sideA == side || &join->sideB == side) break;
+    if (join && join->pairCount == 1 && side->fieldIds) key.field = schema::FldGetById(doc, side->fieldIds[0]);
+    if (!key.field) key.side = side;
+    return key;
+}
+
+JoinKeyRecord JoinSideKeyRecord(DocumentRecord* doc, uint16_t a, uint16_t b) {
+    JoinSide* side = nullptr;
+    if (!DocFindJoin(doc, a, b, nullptr, &side, nullptr)) return {};
+    return JoinSideIndexRecord(doc, side);
 }
 
 void JoinFreeKeyExpressions(const DocumentRecord* doc, uint16_t n) {

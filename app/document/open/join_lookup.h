@@ -18,6 +18,20 @@ uint16_t TblFindLinkIndex(const DocumentRecord* doc, uint16_t a, uint16_t b);
 int DocFindJoin(const DocumentRecord* doc, uint16_t a, uint16_t b, JoinRecord** join, JoinSide** sideOfA,
                 JoinSide** otherSide);
 
+// Where the key of one side of a join is kept: a single-field side uses
+// its field's key cache (its index definition), a side of several fields
+// its own key expression. Exactly one of the two is set; both are null
+// when there is no such side.
+struct JoinKeyRecord {
+    FieldRecord* field = nullptr;
+    JoinSide* side = nullptr;
+    ExpressionList** Expression() const;
+};
+// The key record of table a's side of the join between a and b.
+JoinKeyRecord JoinSideKeyRecord(DocumentRecord* doc, uint16_t a, uint16_t b);
+// The key record of a given side of one of the document's joins.
+JoinKeyRecord JoinSideIndexRecord(DocumentRecord* doc, JoinSide* side);
+
 // Deletes the key expression lists of both sides of join n (nothing for a
 // number that names no join).
 void JoinFreeKeyExpressions(const DocumentRecord* doc, uint16_t n);

@@ -240,6 +240,14 @@ int TblLoadFieldList(TableRecord* table, int match) {
     return 1;
 }
 
+void TblSetSource(TableRecord* t, const char* name, uint32_t typeIndex) {
+    std::snprintf(t->fileName, sizeof t->fileName, "%s", name);
+    t->typeIndex = typeIndex;
+    t->dataSourceType = TypeCode(typeIndex);
+    uint32_t caps = 0;
+    if (schema::DsTypeGetCaps(&caps, typeIndex)) t->fourthEngineWord = caps;
+}
+
 int TblAttach(DocumentRecord* doc, uint16_t tableId, const char* name, TableHandle* engineTable, uint32_t typeIndex,
               EngineConnectionRecord* connection, char* queryText, void* propertyMap, AttachOptions options,
               uint32_t attachFlags) {
@@ -253,11 +261,7 @@ int TblAttach(DocumentRecord* doc, uint16_t tableId, const char* name, TableHand
     // folder the user may not write): typing into it is refused up front.
     if (options.flags & 0x01) t->accessMarks |= kMarkReadOnly;
     if (options.flags & (0x02 | 0x04)) t->tableFlags |= 0x0040;
-    std::snprintf(t->fileName, sizeof t->fileName, "%s", name);
-    t->typeIndex = typeIndex;
-    t->dataSourceType = TypeCode(typeIndex);
-    uint32_t caps = 0;
-    if (schema::DsTypeGetCaps(&caps, typeIndex)) t->fourthEngineWord = caps;
+    TblSetSource(t, name, typeIndex);
     t->queryText = queryText;
     t->propertyMap = propertyMap;
     t->connection = connection;

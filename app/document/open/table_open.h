@@ -51,6 +51,10 @@ bool TblSameFieldName(const TableRecord* t, const char* a, const char* b);
 // changed) when the list cannot be read or memory runs out.
 int TblLoadFieldList(TableRecord* table, int match);
 
+// Points table t at a file (or other source) of data-source type row
+// typeIndex: its name, the type's code and caps word.
+void TblSetSource(TableRecord* t, const char* name, uint32_t typeIndex);
+
 // Attach flags.
 inline constexpr uint32_t kAttachNoRecordCount = 0x04;
 inline constexpr uint32_t kAttachNoScriptWrapper = 0x40;

@@ -25,9 +25,6 @@ inline constexpr int kTrackEnd = 4;
 // constraint may lock the drag to one axis.
 inline constexpr uint32_t kTrackAxisAllowed = 0x4000;
 
-// View option bit: snap to the grid.
-inline constexpr uint16_t kViewOptSnapToGrid = 0x100;
-
 // The record handed to the trackers (lparam of messages 6, 8 and 9): the
 // rectangle (the bounds on the begin call of a drawing drag, the dragged
 // rectangle afterwards), the part, the pointer in device pixels of the view

@@ -12,6 +12,8 @@ namespace views {
 inline constexpr int32_t kUnitsPerTwip = 16;
 inline constexpr int32_t kUnitsPerPoint = 320;
 inline constexpr int32_t kUnitsPerInch = 23040;
+// 23040 x 50 / 127, rounded.
+inline constexpr int32_t kUnitsPerCentimetre = (kUnitsPerInch * 50 + 127 / 2) / 127;
 inline constexpr int32_t kDefaultGridStep = 1920;
 inline constexpr uint32_t kScale100 = 16;
 

@@ -9,6 +9,7 @@
 #include "document_records.h"
 #include "handle_list.h"
 #include "layout/layouts.h"
+#include "layout/units.h"
 #include "message_box.h"
 #include "objects/obj_slots.h"
 #include "platform/win_gdi.h"
@@ -185,6 +186,21 @@ void ViewScrollTo(POINT point) {
     view->origin[0] = static_cast<int32_t>(x);
     view->origin[1] = static_cast<int32_t>(y);
     if (c.window) InvalidateRect(c.window, nullptr, TRUE);
+}
+
+void ViewSetGridSpacing(HGLOBAL instance, int toggle) {
+    auto* v = instance ? static_cast<ViewInstance*>(GlobalLock(instance)) : nullptr;
+    if (!v) return;
+    const auto* l = v->layout ? static_cast<const LayoutRecord*>(GlobalLock(v->layout)) : nullptr;
+    if (l) {
+        // The unit word: 4108 (inches, in twelfths) or 10 (centimetres, in
+        // tenths) as new layouts get it.
+        uint32_t step = l->unitCode > 15 ? kUnitsPerInch : kUnitsPerCentimetre;
+        if (const uint32_t subdivision = l->unitCode & 0x0FFFu) step /= subdivision;
+        v->gridStep[0] = v->gridStep[1] = step;
+    }
+    if (toggle) v->options ^= kViewOptSnapToGrid;
+    if (v->pane) InvalidateRect(v->pane, nullptr, TRUE);
 }
 
 RECT ViewGetClientRectLessAreas(HWND window, ObjSlot* object) {

@@ -32,6 +32,12 @@ HGLOBAL ViewFindInstanceForLayout(HGLOBAL layout);
 // High four bits of the view's measurement unit code (0x1000 without one).
 uint16_t ViewGetUnitFlags(HWND window);
 
+// Sets the view's grid step from its layout's measurement unit word: an
+// inch (above 15: an inch system) or a centimetre, divided by the word's
+// low 12 bits when nonzero, both ways. With toggle the view's snap-to-grid
+// option flips. The view is redrawn.
+void ViewSetGridSpacing(HGLOBAL instance, int toggle);
+
 // Design mode: scrolls the current view to a point of the surface, kept
 // within the scroll limits; an axis past the page goes back to 0.
 void ViewScrollTo(POINT point);

@@ -256,6 +256,7 @@ inline constexpr uint16_t kViewOptRulers = 0x1;
 inline constexpr uint16_t kViewOptHideFrames = 0x2;
 inline constexpr uint16_t kViewOptPageView = 0x8;
 inline constexpr uint16_t kViewOptBlankLayout = 0x40;
+inline constexpr uint16_t kViewOptSnapToGrid = 0x100;  // objects snap to the grid step
 inline constexpr uint16_t kViewOptPartLabels = 0x200;
 inline constexpr uint16_t kViewOptToolBar = 0x400;
 inline constexpr uint16_t kViewOptDesignGrid = 0x800;

@@ -127,8 +127,19 @@ void ZoomBy(HWND pane, bool in) {
     ViewZoomAtPoint(next, ToLogical(pane, (c.right - c.left) / 2, (c.bottom - c.top) / 2));
 }
 
+// The n-th object (from 1) of the current page in drawing order; with
+// n = 0 the count goes to *count.
+ObjSlot* NthObject(uint32_t n, uint32_t* count) {
+    LayoutRecord* l = Layout();
+    uint32_t seen = 0;
+    for (uint16_t i = l ? l->current.firstObject : 0; i && i < l->current.capacity; i = l->current.objects[i].next)
+        if (++seen == n) return &l->current.objects[i];
+    if (count) *count = seen;
+    return nullptr;
+}
+
 // The view commands the pane answers itself; false for the others.
-bool ViewCommand(HWND pane, UINT id, LRESULT* result) {
+bool ViewCommand(HWND pane, UINT id, LRESULT* result, LPARAM lparam) {
     ViewInstance* v = View();
     *result = 0;
     switch (id) {
@@ -189,6 +200,20 @@ bool ViewCommand(HWND pane, UINT id, LRESULT* result) {
                 return true;
             }
             FormGotoPage(pane, static_cast<uint16_t>(page));
+            return true;
+        }
+        case kCmdObjectCount: {
+            uint32_t count = 0;
+            NthObject(0, &count);
+            *result = static_cast<LRESULT>(count);
+            return true;
+        }
+        case kCmdObjectCall: {
+            auto* request = reinterpret_cast<ObjectCallRequest*>(lparam);
+            ObjSlot* object = request ? NthObject(request->number, nullptr) : nullptr;
+            if (!object) return true;
+            request->answer = ObjSend(object, request->message, request->wparam, request->lparam);
+            *result = request->answer;
             return true;
         }
         default:
@@ -688,7 +713,7 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
             }
             break;
         case WM_COMMAND:
-            if (ViewCommand(pane, LOWORD(wparam), &result)) {
+            if (ViewCommand(pane, LOWORD(wparam), &result, lparam)) {
                 restore();
                 return result;
             }

@@ -27,6 +27,19 @@ inline constexpr UINT kCmdLeavePageView = 4349;
 inline constexpr UINT kCmdTogglePageView = 4340;
 inline constexpr UINT kCmdNextPage = 4323;
 inline constexpr UINT kCmdPrevPage = 4325;
+// Requests of the script side answered through the message result: the
+// number of objects of the current page, and a message sent to one of them.
+inline constexpr UINT kCmdObjectCount = 4528;
+inline constexpr UINT kCmdObjectCall = 4529;
+// The record of kCmdObjectCall (lparam): the object's number in drawing
+// order from 1, the message with its arguments, and the object's answer.
+struct ObjectCallRequest {
+    uint32_t number = 0;
+    UINT message = 0;
+    WPARAM wparam = 0;
+    LPARAM lparam = 0;
+    LRESULT answer = 0;
+};
 inline constexpr UINT kCmdFirstViewEntry = 4701;
 inline constexpr UINT kCmdLastViewEntry = 4799;
 inline constexpr char kRenderingProp[] = "FSRendering";

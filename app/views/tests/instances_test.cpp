@@ -304,3 +304,44 @@ TEST_F(InstancesTest, TheClientRectangleLessAReportsFixedAreas) {
     ViewInstanceFree(h);
     LayoutFree(report);
 }
+
+TEST_F(InstancesTest, TheGridStepFollowsTheLayoutsUnitWord) {
+    DocumentRecord doc{};
+    HGLOBAL layout = LayoutCreate(&doc, kKindForm, nullptr);
+    HWND a = Window();
+    HGLOBAL h = Open(a, &doc);
+    auto* v = static_cast<ViewInstance*>(GlobalLock(h));
+    v->layout = layout;
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(layout));
+    const struct { uint16_t unit; uint32_t step; } cases[] = {
+        {4108, 1920},   // inches in twelfths: the step new views start with
+        {10, 907},      // centimetres in tenths
+        {0x1000, 23040}, {0x1008, 2880}, {0x0000, 9071}, {15, 604}, {16, 1440}};
+    for (const auto& c : cases) {
+        l->unitCode = c.unit;
+        v->gridStep[0] = v->gridStep[1] = 1;
+        ViewSetGridSpacing(h, 0);
+        EXPECT_EQ(v->gridStep[0], c.step) << c.unit;
+        EXPECT_EQ(v->gridStep[1], c.step) << c.unit;
+    }
+    EXPECT_EQ(v->options & kViewOptSnapToGrid, 0) << "without the toggle the option stays";
+    ViewSetGridSpacing(h, 1);
+    EXPECT_NE(v->options & kViewOptSnapToGrid, 0);
+    ViewSetGridSpacing(h, 1);
+    EXPECT_EQ(v->options & kViewOptSnapToGrid, 0);
+
+    // Without a layout the step stays; the toggle still works.
+    v->layout = nullptr;
+    v->gridStep[0] = v->gridStep[1] = 1920;
+    l->unitCode = 10;
+    ViewSetGridSpacing(h, 1);
+    EXPECT_EQ(v->gridStep[0], 1920u);
+    EXPECT_NE(v->options & kViewOptSnapToGrid, 0);
+    ViewSetGridSpacing(nullptr, 1);
+    GlobalUnlock(layout);
+    GlobalUnlock(h);
+    auto* list = static_cast<app::AHandleList*>(doc.viewList);
+    list->RemoveAll();
+    LayoutFree(layout);
+    docsupport::DocFreeViewList(&doc);
+}

@@ -314,6 +314,38 @@ TEST_F(PaneTest, PageViewClicksZoomOneStepAndStopAtTheEnds) {
     EXPECT_EQ(View()->scale, 64u) << "smallest magnification: nothing";
 }
 
+TEST_F(PaneTest, ObjectRequestsCountAndCallTheCurrentPagesObjects) {
+    LayoutRecord* l = Layout();
+    l->pageCount = 2;
+    EXPECT_EQ(SendMessageA(pane_, WM_COMMAND, kCmdObjectCount, 0), 0);
+    AddObject(LRect{Px(10), Px(10), Px(50), Px(30)}, 0xFF, PartRef{kPartPanel, l->root});
+    AddObject(LRect{Px(60), Px(12), Px(90), Px(40)}, 0xFF, PartRef{kPartPanel, l->root});
+    LayoutSelectPage(l, 2);
+    AddObject(LRect{Px(5), Px(5), Px(9), Px(9)}, 0xFF, PartRef{kPartPanel, l->root});
+    LayoutSelectPage(l, 1);
+    EXPECT_EQ(SendMessageA(pane_, WM_COMMAND, kCmdObjectCount, 0), 2) << "the current page's objects only";
+
+    LRect rect{};
+    ObjectCallRequest request;
+    request.number = 2;
+    request.message = OM_GETRECT;
+    request.lparam = reinterpret_cast<LPARAM>(&rect);
+    SendMessageA(pane_, WM_COMMAND, kCmdObjectCall, reinterpret_cast<LPARAM>(&request));
+    EXPECT_EQ(rect.left, Px(60)) << "the second object in drawing order";
+    EXPECT_EQ(rect.bottom, Px(40));
+    request.message = OM_GETTYPE;
+    request.answer = -5;
+    const LRESULT type = SendMessageA(pane_, WM_COMMAND, kCmdObjectCall, reinterpret_cast<LPARAM>(&request));
+    EXPECT_EQ(request.answer, type);
+    EXPECT_EQ(type, ObjSend(&l->current.objects[l->current.firstObject], OM_GETTYPE));
+    // Past the count or without a record nothing is called.
+    request.number = 3;
+    request.answer = -5;
+    EXPECT_EQ(SendMessageA(pane_, WM_COMMAND, kCmdObjectCall, reinterpret_cast<LPARAM>(&request)), 0);
+    EXPECT_EQ(request.answer, -5);
+    EXPECT_EQ(SendMessageA(pane_, WM_COMMAND, kCmdObjectCall, 0), 0);
+}
+
 TEST_F(PaneTest, ZoomCommandsAndScrollArrows) {
     Layout()->page = LRect{0, 0, Px(2000), Px(3000)};
     AddObject(LRect{Px(10), Px(10), Px(50), Px(30)}, 0x0000FF, PartRef{kPartPanel, Layout()->root}, kColourNone);

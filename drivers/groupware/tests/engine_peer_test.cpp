@@ -104,6 +104,7 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
                   0);
         ASSERT_EQ(b.AddForm(db, "A\"B", {{"Name", kTypeText}}, id), 0);
         ASSERT_EQ(b.AddView(db, "(Lookup)", "SELECT @All", {{"Name", kTypeText, true}}, id), 0);
+        ASSERT_EQ(b.AddView(db, "Nobody", "SELECT Form = \"Nobody\"", {{"Name", kTypeText, true}}, id), 0);
         ASSERT_EQ(b.CloseDatabase(db), 0);
     }
     const std::vector<Row> rows = {{"delta", "Porto", 4},   {"Alpha", "Lyon", 1},   {"\xC3\x9Cnal", "Gent", 7},
@@ -168,7 +169,7 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
     std::vector<std::string> tables;
     ASSERT_EQ(XGetTables(local, connection, reinterpret_cast<SlotWord>(&Collect), reinterpret_cast<SlotWord>(&tables)),
               0);
-    EXPECT_EQ(tables, (std::vector<std::string>{"A\"B", "By name", "Contact"}));  // the hidden view is not offered
+    EXPECT_EQ(tables, (std::vector<std::string>{"A\"B", "By name", "Contact", "Nobody"}));  // the hidden view is not offered
 
     TableHandle* h = nullptr;
     OpenParameterBlock block{};
@@ -227,6 +228,19 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
               0);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(ParseRecords(h, space.data(), 1)[0].id, expected[0]);
+    // Next after a record the driver did not deliver last; a record that is
+    // not in the view gives -1.
+    const uint32_t fourth = expected[3], notInView = 2000;
+    count = 1;
+    ASSERT_EQ(XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(&fourth), reinterpret_cast<SlotWord>(&count),
+                        static_cast<SlotWord>(space.size()), buffers),
+              0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(ParseRecords(h, space.data(), 1)[0].id, expected[4]);
+    count = 1;
+    EXPECT_EQ(XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(&notInView), reinterpret_cast<SlotWord>(&count),
+                        static_cast<SlotWord>(space.size()), buffers),
+              -1);
     // A buffer with room for one record only returns that one.
     count = 3;
     ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), 120, buffers), 0);
@@ -253,6 +267,12 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
     ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()), buffers), 0);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(ParseRecords(h, space.data(), 1)[0].values[1], "quoted");
+    ASSERT_EQ(XCloseTable(h), 0);
+    // A view without documents: success and no record.
+    ASSERT_EQ(XOpenTable(local, connection, "Nobody", &h, &block), 0);
+    count = 5;
+    ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()), buffers), 0);
+    EXPECT_EQ(count, 0);
     ASSERT_EQ(XCloseTable(h), 0);
     EXPECT_EQ(XDBLogout(local, connection), 0);
 }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "byte_order.h"
+#include "formula_eval.h"
 #include "value_codec.h"
 
 namespace vorlo {
@@ -74,10 +76,49 @@ std::vector<uint8_t> FinishSummary(const std::vector<uint8_t>& names, const std:
     return table;
 }
 
-std::vector<uint8_t> DocumentSummary(const StoredNote& note, const ViewDesign& design) {
+// The entry's position as @DocNumber shows it: "2", "1.3".
+std::string PositionText(const CollectionEntry& entry) {
+    std::string text;
+    for (size_t level = 0; level <= entry.level; ++level)
+        text += (level ? "." : "") + std::to_string(entry.numbers[level]);
+    return text;
+}
+
+// A column without a stored item shows the value of its formula, evaluated
+// on the document at its place in the view.
+using ColumnFormulas = std::vector<std::unique_ptr<CompiledFormula>>;
+
+// The columns' formulas, compiled once per build; null where a column has
+// none or it does not compile.
+ColumnFormulas CompileColumnFormulas(const ViewDesign& design) {
+    ColumnFormulas out;
+    for (const ViewColumn& column : design.columns) {
+        size_t errorAt = 0;
+        std::string error;
+        // A formula that only names the column's item adds nothing.
+        const bool own = column.formula.empty() || SameName(column.item, column.formula);
+        out.push_back(own ? nullptr : CompiledFormula::Compile(column.formula, errorAt, error));
+    }
+    return out;
+}
+
+std::vector<uint8_t> DocumentSummary(const StoredNote& note, const ViewDesign& design, const ColumnFormulas& formulas,
+                                     const CollectionEntry& entry) {
     std::vector<uint8_t> names, body;
-    for (const ViewColumn& column : design.columns)
-        AddSummaryValue(names, body, column.item, ItemOf(note, column.item));
+    for (size_t k = 0; k < design.columns.size(); ++k) {
+        const ViewColumn& column = design.columns[k];
+        const StoredItem* item = ItemOf(note, column.item);
+        StoredItem computed;
+        if (!item && formulas[k]) {
+            bool selected = true;
+            const std::vector<uint8_t> value =
+                EncodeFormulaValue(formulas[k]->Evaluate(note, selected, PositionText(entry)));
+            computed = {column.item, bytes::Get16(value.data()), 0,
+                        std::vector<uint8_t>(value.begin() + 2, value.end())};
+            item = &computed;
+        }
+        AddSummaryValue(names, body, column.item, item);
+    }
     return FinishSummary(names, body);
 }
 
@@ -257,6 +298,7 @@ Status Collection::Build(const Store& views, const Store& store, uint32_t viewId
         entries.push_back(std::move(entry));
         return index;
     };
+    const ColumnFormulas formulas = CompileColumnFormulas(design);
     const std::vector<SortValue>* previous = nullptr;
     for (Candidate& c : chosen) {
         size_t same = 0;
@@ -273,9 +315,9 @@ Status Collection::Build(const Store& views, const Store& store, uint32_t viewId
         CollectionEntry doc;
         doc.id = c.note.id;
         std::memcpy(doc.unid, c.note.unid, 16);
-        doc.summary = DocumentSummary(c.note, design);
         doc.keys = c.keys;
-        place(std::move(doc), grouping);
+        CollectionEntry& placed = entries[static_cast<size_t>(place(std::move(doc), grouping))];
+        placed.summary = DocumentSummary(c.note, design, formulas, placed);
         previous = &c.keys;
     }
     design_ = std::move(design);

@@ -11,6 +11,7 @@
 #include "byte_order.h"
 #include "client_entries.h"
 #include "formula_functions.h"
+#include "formula_text_match.h"
 #include "value_codec.h"
 
 namespace vorlo {
@@ -39,7 +40,7 @@ constexpr Function kFunctions[] = {
     {"Length", 1, 1},    {"IsAvailable", 1, 1}, {"IsUnavailable", 1, 1}, {"DocumentUniqueID", 0, 0},
     {"All", 0, 0},       {"True", 0, 0},       {"False", 0, 0},          {"Contains", 2, 2},
     {"Begins", 2, 2},    {"Ends", 2, 2},       {"Left", 2, 2},           {"Right", 2, 2},
-    {"TextToNumber", 1, 1}, {"Matches", 2, 2},
+    {"TextToNumber", 1, 1}, {"Matches", 2, 2},      {"Soundex", 1, 1},        {"DocNumber", 0, 0},
 };
 
 }  // namespace
@@ -464,30 +465,19 @@ std::string UnidText(const uint8_t unid[16]) {
     return out;
 }
 
-// @Matches patterns: "?" one character, "*" any characters, "\" makes the
-// next character plain; letters compare without regard to case.
-bool PatternMatches(const char* text, const char* pattern) {
-    for (; *pattern; ++pattern, ++text) {
-        if (*pattern == '*') {
-            for (const char* t = text;; ++t) {
-                if (PatternMatches(t, pattern + 1)) return true;
-                if (!*t) return false;
-            }
-        }
-        if (!*text) return false;
-        if (*pattern == '?') continue;
-        if (*pattern == '\\' && pattern[1]) ++pattern;
-        if (std::tolower(static_cast<unsigned char>(*pattern)) != std::tolower(static_cast<unsigned char>(*text)))
-            return false;
-    }
-    return !*text;
-}
+// What a formula is evaluated on: the document and, in a view, its entry's
+// position ("2.1"; empty elsewhere).
+struct EvalContext {
+    const StoredNote& note;
+    std::string_view docNumber;
+};
 
-FormulaValue Eval(const FormulaNode& n, const StoredNote& note);
+FormulaValue Eval(const FormulaNode& n, const EvalContext& cx);
 
-FormulaValue Call(const FormulaNode& n, const StoredNote& note) {
+FormulaValue Call(const FormulaNode& n, const EvalContext& cx) {
+    const StoredNote& note = cx.note;
     const std::string& f = n.name;
-    auto arg = [&](size_t k) { return Eval(*n.args[k], note); };
+    auto arg = [&](size_t k) { return Eval(*n.args[k], cx); };
     if (f == "If") {
         for (size_t k = 0; k + 1 < n.args.size(); k += 2)
             if (arg(k).True()) return arg(k + 1);
@@ -544,13 +534,6 @@ FormulaValue Call(const FormulaNode& n, const StoredNote& note) {
             return f == "Left" ? t.substr(0, m) : t.substr(t.size() - m);
         });
     }
-    if (f == "Matches") {
-        const FormulaValue patterns = AsText(arg(1));
-        for (const std::string& t : AsText(arg(0)).texts)
-            for (const std::string& p : patterns.texts)
-                if (PatternMatches(t.c_str(), p.c_str())) return Truth(true);
-        return Truth(false);
-    }
     if (f == "TextToNumber") {
         FormulaValue out;
         out.kind = FormulaValue::kNumber;
@@ -561,6 +544,15 @@ FormulaValue Call(const FormulaNode& n, const StoredNote& note) {
         }
         return out;
     }
+    if (f == "Matches") {
+        const FormulaValue pattern = AsText(arg(1));
+        for (const std::string& x : AsText(arg(0)).texts)
+            for (const std::string& y : pattern.texts)
+                if (TextMatches(x, y)) return Truth(true);
+        return Truth(false);
+    }
+    if (f == "Soundex") return MapTexts(arg(0), [](const std::string& t) { return SoundexOf(t); });
+    if (f == "DocNumber") return FormulaValue::Text(std::string(cx.docNumber));
     const char* known = nullptr;
     int minArgs = 0, maxArgs = 0;
     if (TimeOrNumberFunction(f, known, minArgs, maxArgs)) {
@@ -571,30 +563,31 @@ FormulaValue Call(const FormulaNode& n, const StoredNote& note) {
     return FormulaValue::Text("");
 }
 
-FormulaValue Eval(const FormulaNode& n, const StoredNote& note) {
+FormulaValue Eval(const FormulaNode& n, const EvalContext& cx) {
+    const StoredNote& note = cx.note;
     switch (n.op) {
     case Op::kLiteral:
         return n.literal;
     case Op::kItem:
         return ItemValue(note, n.name);
     case Op::kNot:
-        return Truth(!Eval(*n.args[0], note).True());
+        return Truth(!Eval(*n.args[0], cx).True());
     case Op::kNegate: {
-        FormulaValue v = Eval(*n.args[0], note);
+        FormulaValue v = Eval(*n.args[0], cx);
         if (v.kind != FormulaValue::kNumber) return FormulaValue::Number(0);
         for (double& d : v.numbers) d = -d;
         return v;
     }
     case Op::kBinary: {
         const std::string& op = n.binary;
-        if (op == "&") return Truth(Eval(*n.args[0], note).True() && Eval(*n.args[1], note).True());
-        if (op == "|") return Truth(Eval(*n.args[0], note).True() || Eval(*n.args[1], note).True());
-        const FormulaValue a = Eval(*n.args[0], note), b = Eval(*n.args[1], note);
+        if (op == "&") return Truth(Eval(*n.args[0], cx).True() && Eval(*n.args[1], cx).True());
+        if (op == "|") return Truth(Eval(*n.args[0], cx).True() || Eval(*n.args[1], cx).True());
+        const FormulaValue a = Eval(*n.args[0], cx), b = Eval(*n.args[1], cx);
         if (op == "+" || op == "-" || op == "*" || op == "/") return Arithmetic(a, b, op);
         return Truth(CompareValues(a, b, op));
     }
     case Op::kCall:
-        return Call(n, note);
+        return Call(n, cx);
     }
     return FormulaValue::Text("");
 }
@@ -614,12 +607,13 @@ std::unique_ptr<CompiledFormula> CompiledFormula::Compile(std::string_view text,
     return f;
 }
 
-FormulaValue CompiledFormula::Evaluate(const StoredNote& note, bool& selected) const {
+FormulaValue CompiledFormula::Evaluate(const StoredNote& note, bool& selected, std::string_view docNumber) const {
+    const EvalContext cx{note, docNumber};
     selected = true;
     FormulaValue last = FormulaValue::Text("");
     for (const auto& s : statements_) {
         if (s->comment) continue;
-        FormulaValue v = Eval(*s, note);
+        FormulaValue v = Eval(*s, cx);
         if (s->select) selected = v.True();
         last = std::move(v);
     }

@@ -45,8 +45,10 @@ class CompiledFormula {
 public:
     static std::unique_ptr<CompiledFormula> Compile(std::string_view text, size_t& errorAt, std::string& error);
     ~CompiledFormula();
-    // Evaluates on the note; `selected` is the last SELECT's answer (1 when none).
-    FormulaValue Evaluate(const StoredNote& note, bool& selected) const;
+    // Evaluates on the note; `selected` is the last SELECT's answer (1 when
+    // none). `docNumber` is the note's entry position in a view ("1.2"),
+    // what @DocNumber gives; empty outside a view.
+    FormulaValue Evaluate(const StoredNote& note, bool& selected, std::string_view docNumber = {}) const;
 
 private:
     std::vector<std::unique_ptr<FormulaNode>> statements_;

@@ -32,8 +32,8 @@ Status ReadViewFormat(const uint8_t* value, size_t length, std::vector<ViewColum
         const size_t name = bytes::Get16(record + 4), title = bytes::Get16(record + 6),
                      formula = bytes::Get16(record + 8);
         if (name + title + formula > length - strings) return kStatusBadDesign;
-        columns.push_back(
-            {std::string(reinterpret_cast<const char*>(value + strings), name), bytes::Get16(record + 28)});
+        const char* texts = reinterpret_cast<const char*>(value + strings);
+        columns.push_back({std::string(texts, name), bytes::Get16(record + 28), std::string(texts + name + title, formula)});
         strings += name + title + formula;
     }
     return kStatusOk;

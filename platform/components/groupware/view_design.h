@@ -16,6 +16,7 @@ namespace vorlo {
 struct ViewColumn {
     std::string item;
     uint16_t dataType = 2;  // 0 number, 1 time, 2 other
+    std::string formula;    // shown when the document has no such item
 };
 
 struct SortColumn {

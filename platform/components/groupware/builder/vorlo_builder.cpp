@@ -60,21 +60,24 @@ std::vector<uint8_t> ViewFormat(const std::vector<ViewColumnDef>& columns) {
     bytes::Put16(out.data() + 6, grouped ? 10 : 8);
     std::vector<uint8_t> strings;
     for (const ViewColumnDef& c : columns) {
-        // The title is the item name; the column formula is the item name too.
+        // The title is the item name; the column formula is the item name
+        // unless one is given.
         const size_t n = c.item.size();
+        const std::string& formula = c.formula.empty() ? c.item : c.formula;
         uint8_t record[32] = {};
         bytes::Put16(record, 0x4356);
         bytes::Put16(record + 2, (c.category ? 3 : c.sorted ? 1 : 0) | (c.descending ? 4 : 0));
         bytes::Put16(record + 4, static_cast<uint32_t>(n));
         bytes::Put16(record + 6, static_cast<uint32_t>(n));
-        bytes::Put16(record + 8, static_cast<uint32_t>(n));
+        bytes::Put16(record + 8, static_cast<uint32_t>(formula.size()));
         bytes::Put16(record + 12, static_cast<uint32_t>(n * 8 + 8));
         const uint8_t fixed[4] = {1, 0, 0, 0x0A};
         std::memcpy(record + 14, fixed, 4);
         bytes::Put16(record + 28, ColumnDataType(c.itemType));
         bytes::Put16(record + 30, 0x2000);
         out.insert(out.end(), record, record + 32);
-        for (int i = 0; i < 3; ++i) strings.insert(strings.end(), c.item.begin(), c.item.end());
+        for (int i = 0; i < 2; ++i) strings.insert(strings.end(), c.item.begin(), c.item.end());
+        strings.insert(strings.end(), formula.begin(), formula.end());
     }
     out.insert(out.end(), strings.begin(), strings.end());
     const uint8_t trailer[18] = {38, 0, 1, 0, 0, 0, 1, 1, 0, 0x0A, 1, 0, 0, 0x0A, 1, 0, 0, 0x0A};

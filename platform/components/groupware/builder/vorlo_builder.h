@@ -55,6 +55,7 @@ struct ViewColumnDef {
     bool sorted = false;
     bool descending = false;
     bool category = false;  // a grouping column; sorted
+    std::string formula = {};  // the column's formula; empty: the item name
 };
 
 // The view design items as the driver writes them: "$ViewFormat" (header,

@@ -17,7 +17,8 @@ using namespace vorlo;
 struct Entry {
     uint32_t id;
     CollectionPosition position;
-    std::string name;  // the "Name" column of the summary
+    std::string name;    // the "Name" column of the summary
+    std::string number;  // the "$Vlm" column, when the view has one
 };
 
 class CollectionTest : public ClientTest {
@@ -85,6 +86,8 @@ protected:
                 e.name.assign(reinterpret_cast<const char*>(value), length);
             else if (E<SummaryValueFn>(kSlotSummaryValue)(p, "City", &value, &type, &length) == 0)
                 e.name = "[" + std::string(reinterpret_cast<const char*>(value), length) + "]";
+            if (E<SummaryValueFn>(kSlotSummaryValue)(p, "$Vlm", &value, &type, &length) == 0)
+                e.number.assign(reinterpret_cast<const char*>(value), length);
             p += bytes::Get16(p);
             out.push_back(e);
         }
@@ -140,6 +143,27 @@ TEST_F(CollectionTest, DescendingNumbersAndSelectionOfAQuotedFormName) {
     c = Open(AddView("SELECT Form = \"A\\\"B\" | Form = \"Other\"", {{"Name", kTypeText, true}}));
     pos = First();
     EXPECT_EQ(Names(Read(c, pos, 0, 0, kNavNext, 10)), (Texts{"Aardvark", "Quoted"}));
+}
+
+// A column whose formula is not its own item shows the formula's value;
+// @DocNumber is the entry's place in the view.
+TEST_F(CollectionTest, ComputedColumnsShowTheirFormulasAtTheEntrysPlace) {
+    const std::vector<ViewColumnDef> columns = {{"City", kTypeText, true, false, true},
+                                                {"Name", kTypeText, true},
+                                                {"$Vlm", kTypeText, false, false, false, "@DocNumber"}};
+    Handle c = Open(AddView("SELECT Form = \"Contact\"", columns));
+    CollectionPosition pos = First();
+    auto all = Read(c, pos, 0, 0, kNavNext, 100);
+    std::vector<std::string> numbers;
+    for (const Entry& e : all) numbers.push_back(e.name + "=" + e.number);
+    EXPECT_EQ(numbers, (Texts{"[Lyon]=", "Alpha=1.1", "Bravo=1.2", "[Porto]=", "charlie=2.1", "delta=2.2"}));
+    c = Open(AddView("SELECT Form = \"Contact\"",
+                     {{"Name", kTypeText, true, true}, {"$Vlm", kTypeText, false, false, false, "@UpperCase(City)"}}));
+    pos = First();
+    all = Read(c, pos, 0, 0, kNavNext, 2);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].name + "=" + all[0].number, "delta=PORTO");
+    EXPECT_EQ(all[1].name + "=" + all[1].number, "charlie=PORTO");
 }
 
 TEST_F(CollectionTest, CategoriesHoldTheirDocumentsOneLevelDown) {

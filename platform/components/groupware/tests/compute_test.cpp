@@ -142,6 +142,31 @@ TEST_F(ComputeTest, DatesTimesAndNumberFunctions) {
     for (const Case& k : cases) EXPECT_EQ(Run(k.formula), k.result) << k.formula;
 }
 
+// Patterns, sound codes and the view position (none outside a view).
+TEST_F(ComputeTest, PatternsSoundsAndDocumentNumbers) {
+    struct Case {
+        const char* formula;
+        const char* result;
+    } cases[] = {
+        {"@Matches(Customer; \"*doe*\")", "768:1"},
+        {"@Matches(Customer; \"*Doe*\")", "768:0"},  // case counts
+        {"@Matches(\"Jane\"; \"J?ne\") & !@Matches(\"Jane\"; \"J?n\")", "768:1"},
+        {"@Matches(\"A7\"; \"{A-C}{0-9}\") & !@Matches(\"D7\"; \"{A-C}{0-9}\")", "768:1"},
+        {"@Matches(\"x7\"; \"{!0-9}{0-9}\") & !@Matches(\"77\"; \"{!0-9}{0-9}\")", "768:1"},
+        {"@Matches(\"aaab\"; \"+ab\") & @Matches(\"b\"; \"+ab\") & !@Matches(\"acb\"; \"+ab\")", "768:1"},
+        {"@Matches(\"50% & more\"; \"*\\\\&*\")", "768:1"},  // an escaped "&" is a character
+        {"@Matches(\"cat\"; \"dog|c*\") & @Matches(\"cat\"; \"c*&*t\") & !@Matches(\"cat\"; \"c*&!*t\")", "768:1"},
+        {"@Matches(Tags; \"bl*\")", "768:1"},  // any entry of a list
+        {"@Soundex(\"Robert\") + @Soundex(\"Rupert\") + @Soundex(\"Tymczak\") + @Soundex(\"Ashcraft\")",
+         "1280:R163R163T522A261"},
+        {"@Soundex(\"Lee\") + \"/\" + @Soundex(\"42\")", "1280:L000/"},
+        {"@Soundex(Customer) = @Soundex(\"jane  doe\")", "768:1"},
+        {"@DocNumber", "1280:"},
+        {"@Matches(\"a\")", "status 1025"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(Run(k.formula), k.result) << k.formula;
+}
+
 TEST_F(ComputeTest, SelectStatementsAnswerWhetherTheDocumentIsSelected) {
     struct Case {
         const char* formula;

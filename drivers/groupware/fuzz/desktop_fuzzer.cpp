@@ -1,0 +1,3 @@
+#include "desktop_fuzz_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzDesktopFile(data, size); }

@@ -317,7 +317,7 @@
 #define VBAR_STR_LABEL_FIND 27182
 #define VBAR_STR_LABEL_PREVIEW 27183
 #define VBAR_STR_LABEL_SHOW_ALL 27184
-#define VBAR_STR_LABEL_RUN_FIND 27185
+#define VBAR_STR_LABEL_NEW_REQUEST 27185
 #define VBAR_STR_PREF_SHOWN 32710
 #define VBAR_STR_PREF_SIDE 32711
 // The tool bar's find combo and tips, and the icon bars.

@@ -410,7 +410,14 @@ void CFrame::OnStartupArgs() {
             SetPropA(m_hWnd, kOleLinksProp, AsHandle(links + 1));
         }
     }
-    if (!noStartupDialog) PostMessage(WM_COMMAND, CMD_FILE_STARTUP_DIALOG, 0);
+    // With documents named, the start-up dialog is asked for by an open that
+    // fails, after its message: asked for here it would come up over that
+    // message while the message waits for its answer. The hidden start's
+    // mark is taken as the dialog's command would take it.
+    if (!noStartupDialog) {
+        if (documents.empty()) PostMessage(WM_COMMAND, CMD_FILE_STARTUP_DIALOG, 0);
+        else RemovePropA(m_hWnd, "NoWilkom");
+    }
     EnableWindow(TRUE);
     // The program's first activation went to the splash when there was one:
     // the frame's menus are built now that it takes over.

@@ -240,7 +240,9 @@ int ViewRevertRecord() {
     views::ViewCancelFieldEdit();
     ViewRefreshRecord(0, 0);
     if (v->mode & views::kViewModeFind) {
-        finds::Services().SetFindMode(false);
+        // The request typed goes with find mode (unless something else
+        // holds it): a find-mode find left behind would stay in the view.
+        app::Neighbour().records->RowCancelEdit(0, 0);
         v->mode &= static_cast<uint16_t>(~views::kViewModeFind);
         if (b->savedMode & views::kViewModePreview) v->mode |= views::kViewModePreview;
         app::ViewEndRecordState();

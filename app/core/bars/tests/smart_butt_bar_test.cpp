@@ -151,6 +151,25 @@ TEST_F(SmartBarTest, CommandsArePostedTheFindRequestButtonAsFindAndTheAssistantT
     }
 }
 
+// In find mode 4401 adds a request row ("or"); Browse and Enter run the
+// find. The button posting 4401 must say so, or a user who typed a request
+// and clicked it would be shown an empty second request.
+TEST_F(SmartBarTest, TheFindRequestButtonIsLabelledForTheRequestItAdds) {
+    for (UINT layout : {VBAR_LAYOUT_FIND, VBAR_LAYOUT_FIND_RUN}) {
+        std::vector<app::ToolBarResourceEntry> entries;
+        ASSERT_TRUE(app::ReadToolBarLayout(layout, entries)) << layout;
+        int found = 0;
+        for (const app::ToolBarResourceEntry& e : entries) {
+            if (e.command != 4435) continue;
+            char text[64] = {};
+            ASSERT_GT(::LoadStringA(bundle, e.label, text, sizeof text), 0) << layout;
+            EXPECT_STREQ(text, "New Request") << layout;
+            ++found;
+        }
+        EXPECT_EQ(found, 1) << layout;
+    }
+}
+
 TEST_F(SmartBarTest, ModeButtonsAreFoundForTheAnimation) {
     Load(0x2);
     struct Case {

@@ -262,7 +262,10 @@ TEST_F(FrameTest, QSwitchAlsoHoldsWhenTheCommandLinesDocumentFailsToOpen) {
         SendMessageA(frame->m_hWnd, app::kMsgStartupArgs, 0, 0);
         platform::PumpPendingMessages();
         EXPECT_EQ(commands.opened, std::vector<std::string>{plain}) << quiet;
-        EXPECT_EQ(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_STARTUP_DIALOG), *quiet ? 0 : 2)
+        // Only the failed open asks for the dialog, after its message: one
+        // asked for at start-up would be dispatched by the message's own
+        // loop and cover it.
+        EXPECT_EQ(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_STARTUP_DIALOG), *quiet ? 0 : 1)
             << quiet;
         commands.commands.clear();
         SendMessageA(frame->m_hWnd, app::kMsgOpenDocument, 0, reinterpret_cast<LPARAM>(plain.c_str()));

@@ -457,7 +457,7 @@ TEST_F(MenuFrame, CommandsNameThemselvesByTheViewKindModeAndSelection) {
     views.kind = 32;
     EXPECT_EQ(label(4209), "&Delete Report");
     views.SetMode(app::kModeData | app::kModeFind);
-    EXPECT_EQ(label(4401), "&Run Find");
+    EXPECT_EQ(label(4401), "&New Request") << "in find mode the item adds a request row";
     EXPECT_EQ(label(1004), "Save &As...");
     EXPECT_EQ(label(4100), "stored");
     app::InstallCommandQueries(nullptr);

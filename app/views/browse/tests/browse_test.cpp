@@ -7,6 +7,10 @@
 // switch's page-view rule.
 #include "browse_fixture.h"
 #include "design/parts.h"
+#include "find_compact.h"
+#include "find_record.h"
+#include "find_services.h"
+#include "platform/vlmrsup.h"
 #include "layout/units.h"
 #include "pane/shared_drawing.h"
 #include "panel_scroll.h"
@@ -264,6 +268,33 @@ TEST_F(BrowseTest, ASecondRequestIsAddedInFindModeAndEitherFinds) {
     ASSERT_EQ(browse::ViewEnterCommand(), 1);
     EXPECT_FALSE(browse::InFindMode());
     EXPECT_EQ(StepThrough(), Sqlite("SELECT ID FROM people WHERE CITY = 'Boston' OR AGE > 50 ORDER BY rowid"));
+}
+
+// Escape in find mode cancels the request: the view holds no find-mode find
+// any more, so the compaction before a save finds nothing amiss (a find
+// left there is an internal error), and the next Ctrl+F finds everything
+// when nothing is typed.
+TEST_F(BrowseTest, EscapeInFindModeCancelsTheRequestTyped) {
+    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Boston", &flags), 1);
+    finds::FindView view;
+    ASSERT_TRUE(finds::Services().CurrentView(&view) && view.findModeFind);
+    ASSERT_NE(*view.findModeFind, finds::kNoFind);
+
+    EXPECT_EQ(browse::ViewRevertRecord(), 1);
+    EXPECT_FALSE(browse::InFindMode());
+    ASSERT_TRUE(finds::Services().CurrentView(&view) && view.findModeFind);
+    EXPECT_EQ(*view.findModeFind, finds::kNoFind) << "the cancelled request is still the view's find-mode find";
+    const unsigned long reported = platform::InternalErrorCount();
+    finds::FindListCompact(view.doc);
+    EXPECT_EQ(platform::InternalErrorCount(), reported) << "the save's compaction met a find-mode find";
+    EXPECT_EQ(browse::BrowseFoundCount(), kPeopleCount) << "nothing was found";
+
+    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
+    ASSERT_EQ(browse::ViewEnterCommand(), 1);
+    EXPECT_FALSE(browse::InFindMode());
+    EXPECT_EQ(browse::BrowseFoundCount(), kPeopleCount);
 }
 
 TEST_F(BrowseTest, ReopeningShowsTheSameRecordWithWhatAnotherProgramWrote) {

@@ -685,6 +685,13 @@ TEST_P(Records, DecimalColumnsAreNumbersAsTheToolShowsThem) {
     const std::vector<std::string> tool = Lines(source->Tool(kTool + source->T("prices") + " ORDER BY k;"));
     ASSERT_EQ(tool, (std::vector<std::string>{"100|1234568|9876543|a", "200|-50|100|", "300|||c"}));
     EXPECT_EQ(Sorted(ReadAll(t, -1, t->head.recordSize * 8)), tool);
+
+    // A number written into them reaches the tool as a number.
+    Record r(t);
+    r.Number(0, 4).Number(1, 98765.125).Number(2, -7.5).Text(3, "d");
+    ASSERT_EQ(InsertRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(Lines(source->Tool(kTool + source->T("prices") + " WHERE k = 4;")),
+              (std::vector<std::string>{"400|9876513|-750|d"}));
 }
 
 FieldDescriptor Entry(uint32_t type, uint32_t length, const char* name, uint32_t oldIndex) {

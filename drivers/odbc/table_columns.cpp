@@ -2,6 +2,7 @@
 #include "table_columns.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "field_mapping.h"
@@ -40,12 +41,31 @@ int Failure(SQLHSTMT st, int fallback) {
 // also matches ("_" and "%" in a name) are passed over.
 bool SameTable(const char* listed, const TableNameParts& parts) { return parts.table == listed; }
 
+// The first number of a "(m,n)" the declared type name ends in, else -1.
+// Some drivers give the type name as the table was declared and report the
+// second number of it as the column size.
+int64_t DeclaredFirstNumber(const char* typeName) {
+    const char* open = std::strchr(typeName, '(');
+    if (!open || !std::strchr(open, ',')) return -1;
+    char* end = nullptr;
+    const long long m = std::strtoll(open + 1, &end, 10);
+    return end != open + 1 && *end == ',' && m > 0 ? m : -1;
+}
+
 }  // namespace
+
+int16_t SqliteColumnType(int16_t sqlType, const char* typeName) {
+    // SQLite keeps a DECIMAL column's values as numbers; its ODBC driver,
+    // not knowing the name, reports a text column.
+    if ((sqlType == SQL_CHAR || sqlType == SQL_VARCHAR) && EqualNoCase(std::string(typeName).substr(0, 7), "DECIMAL"))
+        return SQL_DOUBLE;
+    return sqlType;
+}
 
 uint32_t CatalogueColumnSize(int16_t sqlType, const char* typeName, int64_t precision, int16_t radix,
                              int64_t textMaximum, bool& shortened) {
     shortened = false;
-    int64_t size = precision;
+    int64_t size = std::max(precision, DeclaredFirstNumber(typeName));
     if (radix == 2) size = static_cast<int64_t>(static_cast<double>(size) * 0.30103);
     if ((sqlType == SQL_CHAR || sqlType == SQL_VARCHAR) && size > textMaximum) {
         size = textMaximum;
@@ -132,6 +152,7 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
 
     const SourceTypes types = SourceTypesOf(*c);
     const bool kelvo = IsKelvo(SubjectOf(*c));
+    const bool sqlite = EqualNoCase(SubjectOf(*c).dbmsName, "SQLite");
     const int maxName = entry->maxColumnName > 0 ? entry->maxColumnName : kMaxFieldName;
     const size_t first = out.size();
     if (filledBySource) filledBySource->resize(first, 0);
@@ -146,6 +167,7 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
                                  (autoInd != SQL_NULL_DATA && autoIncrement != 0);
         nullableInd = defaultInd = autoInd = SQL_NULL_DATA;
         // Field names are engine text (code page 1252).
+        if (sqlite) sqlType = SqliteColumnType(sqlType, typeName);
         ColumnInfo column{FromSourceText(*c, name), sqlType, 0, ind[5] == SQL_NULL_DATA ? 0 : scale};
         bool shortened = false;
         column.size = CatalogueColumnSize(sqlType, typeName, ind[4] == SQL_NULL_DATA ? 0 : precision,

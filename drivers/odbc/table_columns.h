@@ -24,9 +24,14 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
 
 // The size of a column as the catalogue reports it: bits (radix 2) become
 // decimal digits; a CHAR or VARCHAR longer than the text type's maximum is
-// cut to it (`shortened`); an INTERVAL reported as CHAR has size 0.
+// cut to it (`shortened`); an INTERVAL reported as CHAR has size 0. A type
+// name that ends in "(m,n)" is at least m wide, whatever size is reported.
 uint32_t CatalogueColumnSize(int16_t sqlType, const char* typeName, int64_t precision, int16_t radix,
                              int64_t textMaximum, bool& shortened);
+
+// The SQL type a SQLite column is read as: the reported type, except that a
+// declared DECIMAL reported as text is a number.
+int16_t SqliteColumnType(int16_t sqlType, const char* typeName);
 
 // The table part of a name as the pattern argument of SQLTables and
 // SQLColumns (underscores escaped where the driver allows).

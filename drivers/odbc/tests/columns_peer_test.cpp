@@ -2,6 +2,7 @@
 // login through the driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -58,7 +59,7 @@ void ExpectMappedColumns(OdbcConnection* c, const TableNameParts& parts, bool fo
     EXPECT_EQ(fields[4].valueType, kValueBoolean);
     EXPECT_EQ(fields[5].valueType, kValueNumber);
     EXPECT_EQ(fields[5].declaredLength, 8u);
-    if (decimalType) {  // psqlODBC reports DECIMAL as NUMERIC: an inexact number
+    if (decimalType) {  // an inexact number
         EXPECT_EQ(fields[6].valueType, kValueNumber);
         EXPECT_EQ(VariableMarkOf(fields[6]), kVariableMark);
     }
@@ -101,7 +102,7 @@ TEST(Columns, SqliteTableFieldsAndKeys) {
     ASSERT_EQ(RunStatement(GetFreeStatementSlot(c), c->pool[0]->connection, Create("t_1", "TEXT", "LONGVARBINARY").c_str()), 0)
         << TakeLastErrorText();
     RunStatement(GetFreeStatementSlot(c), c->pool[0]->connection, "CREATE TABLE tx1 (OTHER INTEGER)");
-    ExpectMappedColumns(c, {"", "", "t_1"}, false, false);  // sqlite3odbc gives DECIMAL as VARCHAR
+    ExpectMappedColumns(c, {"", "", "t_1"}, false, true);  // sqlite3odbc gives DECIMAL as VARCHAR
     EXPECT_EQ(TablesListedFor(c, "", "t_1"), (std::vector<std::string>{"t_1"})) << c->searchEscape;
 
     std::vector<KeyColumn> keys;
@@ -137,4 +138,73 @@ TEST(Columns, PostgresTableFieldsAndPrimaryKey) {
     EXPECT_EQ(KeyNames(keys), (std::vector<std::string>{"k1", "k2"}));
     ASSERT_EQ(ReadKeyColumns(c, {"", "public", "nokey"}, keys), 0);
     EXPECT_TRUE(keys.empty());
+}
+
+
+namespace {
+
+// Declared types as the tools take them and the fields they give: value
+// type and length, or left out (kNone: a plain binary column holds no
+// picture and is not read).
+constexpr uint32_t kNone = 0xff;
+struct DeclaredCase {
+    const char* declared;
+    uint32_t valueType;
+    uint32_t length;  // 0: not checked
+};
+
+void ExpectDeclaredTypes(OdbcConnection* c, const TableNameParts& parts, const std::vector<DeclaredCase>& cases) {
+    std::vector<FieldDescriptor> fields;
+    ASSERT_EQ(ReadTableColumns(c, parts, fields, nullptr), 0) << TakeLastErrorText();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string name = "c" + std::to_string(i);
+        const auto f = std::find_if(fields.begin(), fields.end(), [&](const FieldDescriptor& d) { return name == d.name; });
+        if (cases[i].valueType == kNone) {
+            EXPECT_EQ(f, fields.end()) << cases[i].declared;
+            continue;
+        }
+        ASSERT_NE(f, fields.end()) << cases[i].declared;
+        EXPECT_EQ(f->valueType, cases[i].valueType) << cases[i].declared;
+        if (cases[i].length) {
+            EXPECT_EQ(f->declaredLength, cases[i].length) << cases[i].declared;
+        }
+    }
+}
+
+std::string DeclaredTable(const std::string& table, const std::vector<DeclaredCase>& cases) {
+    std::string sql = "CREATE TABLE " + table + " (";
+    for (size_t i = 0; i < cases.size(); ++i) sql += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].declared;
+    return sql + ")";
+}
+
+}  // namespace
+
+TEST(Columns, SqliteDeclaredTypesGiveFittingFields) {
+    const std::vector<DeclaredCase> cases = {
+        {"DOUBLE PRECISION", kValueNumber, 0}, {"REAL", kValueNumber, 0},        {"NUMERIC(10,2)", kValueNumber, 10},
+        {"DECIMAL", kValueNumber, 0},          {"DECIMAL(12,3)", kValueNumber, 12}, {"BIGINT", kValueNumber, 0},
+        {"VARCHAR(20)", kValueText, 20},       {"CHAR(5)", kValueText, 5},       {"TEXT", kValueMemo, 0},
+        {"DATETIME", kValueDate, 0},           {"DATE", kValueDate, 0},          {"BOOLEAN", kValueBoolean, 0},
+        {"BLOB", kNone, 0},
+    };
+    LoginBuffers b("", "", "");
+    ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0) << TakeLastErrorText();
+    OdbcConnection* c = b.connection;
+    ASSERT_EQ(RunStatement(GetFreeStatementSlot(c), c->pool[0]->connection, DeclaredTable("declared", cases).c_str()), 0)
+        << TakeLastErrorText();
+    ExpectDeclaredTypes(c, {"", "", "declared"}, cases);
+}
+
+TEST(Columns, PostgresDeclaredTypesGiveFittingFields) {
+    SKIP_WITHOUT_POSTGRES();
+    const std::vector<DeclaredCase> cases = {
+        {"DOUBLE PRECISION", kValueNumber, 0}, {"REAL", kValueNumber, 0},         {"NUMERIC(10,2)", kValueNumber, 10},
+        {"DECIMAL", kValueNumber, 0},          {"DECIMAL(12,3)", kValueNumber, 12}, {"BIGINT", kValueNumber, 0},
+        {"VARCHAR(20)", kValueText, 20},       {"CHAR(5)", kValueText, 5},        {"TEXT", kValueMemo, 0},
+        {"TIMESTAMP", kValueDate, 0},          {"DATE", kValueDate, 0},           {"BYTEA", kNone, 0},
+    };
+    LoginBuffers b("", "", std::string("!!DSN=") + kPgDsn);
+    ASSERT_EQ(b.Login(TypeCodeOf(kPgDriver)), 0) << TakeLastErrorText();
+    ASSERT_TRUE(RunPsql(DeclaredTable("public.declared", cases)));
+    ExpectDeclaredTypes(b.connection, {"", "public", "declared"}, cases);
 }

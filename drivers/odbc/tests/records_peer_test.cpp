@@ -669,6 +669,31 @@ TEST_P(Records, TextLongerThanItsColumnIsCut) {
     else EXPECT_EQ(got, (std::vector<std::string>{"100|short", "200|xxxxxxxxxx"}));
 }
 
+TEST_P(Records, DecimalColumnsAreNumbersAsTheToolShowsThem) {
+    // SQLite's ODBC driver reports DECIMAL as text and gives the size of a
+    // "(12,3)" as 3: read as such, 12345.678 came back as "123".
+    source->Make("prices", "k INT PRIMARY KEY, price DECIMAL(12,3), qty NUMERIC(10,2), code VARCHAR(12)",
+                 "(1, 12345.678, 98765.43, 'a'), (2, -0.5, 1, NULL), (3, NULL, NULL, 'c')");
+    OdbcTableRecord* t = Open("prices");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->head.fieldCount, 4u);
+    for (int i : {1, 2}) EXPECT_EQ(t->fields[i].valueType, kValueNumber) << t->fields[i].name;
+    EXPECT_EQ(t->fields[3].declaredLength, 12u);
+    const char kTool[] = "SELECT (k * 100) || '|' || coalesce(CAST(CAST(round(price * 100) AS INTEGER) AS VARCHAR(20)), '')"
+                         " || '|' || coalesce(CAST(CAST(round(qty * 100) AS INTEGER) AS VARCHAR(20)), '') || '|' ||"
+                         " coalesce(code, '') FROM ";
+    const std::vector<std::string> tool = Lines(source->Tool(kTool + source->T("prices") + " ORDER BY k;"));
+    ASSERT_EQ(tool, (std::vector<std::string>{"100|1234568|9876543|a", "200|-50|100|", "300|||c"}));
+    EXPECT_EQ(Sorted(ReadAll(t, -1, t->head.recordSize * 8)), tool);
+
+    // A number written into them reaches the tool as a number.
+    Record r(t);
+    r.Number(0, 4).Number(1, 98765.125).Number(2, -7.5).Text(3, "d");
+    ASSERT_EQ(InsertRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(Lines(source->Tool(kTool + source->T("prices") + " WHERE k = 4;")),
+              (std::vector<std::string>{"400|9876513|-750|d"}));
+}
+
 FieldDescriptor Entry(uint32_t type, uint32_t length, const char* name, uint32_t oldIndex) {
     FieldDescriptor f{};
     f.valueType = type;

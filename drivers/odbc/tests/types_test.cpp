@@ -240,6 +240,12 @@ TEST(FieldMapping, CatalogueColumnSizes) {
         {SQL_INTEGER, "INTEGER", 10, 10, 10, false},
         {SQL_CHAR, "INTERVAL DAY", 12, 0, 0, false},
         {SQL_VARCHAR, "VARCHAR", -1, 0, 0, false},
+        // SQLite's driver reports the second number of "(m,n)" as the size.
+        {SQL_VARCHAR, "DECIMAL(12,3)", 3, 0, 12, false},
+        {SQL_DOUBLE, "NUMERIC(10,2)", 2, 0, 10, false},
+        {SQL_VARCHAR, "VARCHAR(300,1)", 1, 0, 255, true},
+        {SQL_VARCHAR, "VARCHAR(20)", 20, 0, 20, false},
+        {SQL_VARCHAR, "NUMERIC(,2)", 2, 0, 2, false},
     };
     for (const Case& c : cases) {
         bool shortened = !c.shortened;
@@ -247,6 +253,20 @@ TEST(FieldMapping, CatalogueColumnSizes) {
             << c.typeName << " " << c.precision;
         EXPECT_EQ(shortened, c.shortened) << c.typeName << " " << c.precision;
     }
+}
+
+TEST(FieldMapping, SqliteDeclaredTypes) {
+    const struct {
+        int16_t reported;
+        const char* typeName;
+        int16_t read;
+    } cases[] = {
+        {SQL_VARCHAR, "DECIMAL", SQL_DOUBLE},   {SQL_VARCHAR, "decimal(12,3)", SQL_DOUBLE},
+        {SQL_CHAR, "DECIMAL(5)", SQL_DOUBLE},   {SQL_VARCHAR, "VARCHAR(20)", SQL_VARCHAR},
+        {SQL_VARCHAR, "DEC", SQL_VARCHAR},      {SQL_DOUBLE, "NUMERIC(10,2)", SQL_DOUBLE},
+        {SQL_LONGVARCHAR, "DECIMAL_TEXT", SQL_LONGVARCHAR},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SqliteColumnType(c.reported, c.typeName), c.read) << c.typeName;
 }
 
 TEST(SqlNames, DateAndTimeLiteralsPerProduct) {

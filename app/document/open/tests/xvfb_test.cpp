@@ -250,7 +250,9 @@ TEST_F(OpenOnXvfb, ATableSavedWithASecondViewReopensWithBothViewsShowingTheRecor
         lastRecordIsFour(program);
         menuKeys(program, "alt+v", "d");   // View > Design
         ASSERT_TRUE(program.WaitLine("icon bar context")) << "no design mode";
-        menuKeys(program, "alt+v", "n");   // View > New View...
+        menuKeys(program, "alt+v", "n");   // View > New View > New View...
+        ASSERT_TRUE(program.WaitLine("menu popup")) << "the New View pop-up did not open";
+        ASSERT_EQ(x.Key("n"), 0);
         const auto copied = program.WaitLine("view command 4208 shows ");
         if (!copied)
             for (const auto& l : program.seen()) std::fprintf(stderr, "traced: %s\n", l.c_str());

@@ -30,20 +30,11 @@ int TypeIndexOf(uint32_t code) {
     return -1;
 }
 
-// Whether a listed connection's server text names the server asked for.
-// Names are compared whole: a server "DB" is never the server "DB_TEST". A
-// driver may have completed the text at log-in with its own parts after the
-// separator "!" ("DB!!DSN=DB;…"): the plain name asked for again is that server.
-bool SameServer(const char* listed, const char* asked) {
-    const size_t length = std::strlen(asked);
-    if (strncasecmp(listed, asked, length) != 0) return false;
-    return listed[length] == '\0' || (length > 0 && listed[length] == '!');
-}
-
+// Server names are compared whole: a server "DB" is never the server "DB_TEST".
 EngineConnectionRecord* Find(uint32_t code, const char* server, const char* user) {
     for (EngineConnectionRecord* r = g_head; r; r = r->next)
         if (r->typeCode == code && strcasecmp(r->user, user ? user : "") == 0 &&
-            SameServer(r->server, server ? server : ""))
+            strcasecmp(r->server, server ? server : "") == 0)
             return r;
     return nullptr;
 }

@@ -98,19 +98,6 @@ TEST_F(Connections, SharedOnlyForTheSameTypeServerAndUser) {
     EXPECT_EQ(List().size(), 3u);
 }
 
-// A driver may complete the server text at log-in after the separator "!":
-// the plain name asked for again is the same server, a longer name is not.
-TEST_F(Connections, AServerTextCompletedByTheDriverIsFoundByItsName) {
-    EngineConnectionRecord* lite = Make("lite!!DSN=lite;", "ann", "secret");
-    ASSERT_NE(lite, nullptr);
-    EXPECT_EQ(Make("lite", "ann", "secret"), lite);
-    EXPECT_EQ(Make("LITE", "ann", ""), lite);
-    EXPECT_EQ(log_->logins, 1);
-    EXPECT_NE(Make("lit", "ann", "secret"), lite);
-    EXPECT_NE(Make("lite_test", "ann", "secret"), lite);
-    EXPECT_EQ(log_->logins, 3);
-}
-
 TEST_F(Connections, AFailedLogInLeavesNoRecord) {
     int status = 0;
     EXPECT_EQ(Make("DB", "ann", "wrong", 0, &status), nullptr);

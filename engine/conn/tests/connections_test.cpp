@@ -1,6 +1,7 @@
 // The connection list over a fake server source: records shared by type,
 // server and user (whole server names only), log-ins and log-outs through
 // the driver, names kept unique, idle records beyond the third logged out.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,6 +35,7 @@ protected:
     // One engine for the whole suite (an engine loaded again from another
     // folder keeps the first one's settings).
     static void SetUpTestSuite() {
+        setenv("CONNTEST_LOGIN_ALL_KINDS", "1", 1);  // the fake source's file type, dialog and ids
         box_ = new SqlSandbox(std::vector<std::pair<std::string, std::string>>{{"conntest_login", "login"}});
         if (box_->Start() != 0) throw std::runtime_error("the engine does not start");
     }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -35,6 +36,7 @@ struct LoginLog {
     int refuseIds = 0;         // connection-id data cannot be given
 } g_log;
 
+constexpr char kConnectionTestsVariable[] = "CONNTEST_LOGIN_ALL_KINDS";
 constexpr SlotWord kGroupwareCode = 17;
 constexpr SlotWord kGroupwareIdSize = 8;
 
@@ -79,7 +81,7 @@ int DBLogout(SlotWord) {
 // data (only the groupware source has any).
 int GetPKProperty(SlotWord typeCode, SlotWord property, SlotWord, SlotWord* out) {
     if (property == 2) *out = 1;
-    else if (property == 3) *out = typeCode == kGroupwareCode ? kGroupwareIdSize : 0;
+    else if (property == 3) *out = typeCode == kGroupwareCode && getenv(kConnectionTestsVariable) ? kGroupwareIdSize : 0;
     else return -3001;
     return 0;
 }
@@ -137,7 +139,11 @@ FAKE_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE, const HostCallback
         const char* extension;
     };
     static const Kind kinds[] = {{205, "Fake server", "fs"}, {17, "Fake groupware", "fg"}, {2, "Fake files", "fp"}};
-    const uint32_t count = sizeof kinds / sizeof *kinds;
+    // The file source, the groupware source's own log-in dialog and its
+    // connection ids serve the connection tests only: other tests load the
+    // real file drivers beside this one.
+    const bool connectionTests = getenv(kConnectionTestsVariable) != nullptr;
+    const uint32_t count = connectionTests ? sizeof kinds / sizeof *kinds : 2;
     if (record) {
         const Kind& kind = kinds[*number >= 1 && *number <= count ? *number - 1 : 0];
         for (TypeCapability& c : record->capabilities) c = TypeCapability{0xffff, 0xffff, 0xffff, 32, 1, 1, 0};
@@ -146,7 +152,7 @@ FAKE_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE, const HostCallback
         std::snprintf(record->inlineExtension, sizeof record->inlineExtension, "%s", kind.extension);
         record->extensions = record->inlineExtension;
         record->maxFields = 100;
-        record->odbcYesNo248 = kind.code == kGroupwareCode;  // shows its own log-in dialog
+        record->odbcYesNo248 = connectionTests && kind.code == kGroupwareCode;  // shows its own log-in dialog
     }
     *number = count;
     return 0;

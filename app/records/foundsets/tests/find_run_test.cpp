@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "joins.h"
 #include "expression_parts.h"
 #include "find_shared.h"
 #include "found_set_edits.h"
@@ -907,7 +908,8 @@ protected:
         const bool attached = schema_test::PeerTables::AttachOf(doc_, id, type_, connection_, name);
         EXPECT_TRUE(attached) << name;
         if (!attached) return 0;
-        // The document's rows are laid out again for the new table.
+        // The join matrix and the document's rows are laid out again for the new table.
+        EXPECT_EQ(joins::JoinBuildMatrix(doc_), 1);
         app::RecPosFree(row_);
         app::DocFreeRecPos(doc_);
         EXPECT_NE(app::DocLayoutRecPosFor(doc_), nullptr);

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "byte_order.h"
 #include "formula_eval.h"
+#include "response_levels.h"
 #include "value_codec.h"
 
 namespace vorlo {
@@ -287,11 +290,13 @@ Status Collection::Build(const Store& views, const Store& store, uint32_t viewId
     std::vector<int> roots;
     std::vector<int> open;  // the category entry open at each grouping level
     uint32_t nextCategory = 1;
-    auto place = [&](CollectionEntry entry, size_t level) {
+    // Places an entry as the last child of `parent` (-1: at the top).
+    auto place = [&](CollectionEntry entry, int parent) {
         const int index = static_cast<int>(entries.size());
+        const size_t level = parent < 0 ? 0 : entries[static_cast<size_t>(parent)].level + 1u;
         entry.level = static_cast<uint16_t>(level);
-        entry.parent = level ? open[level - 1] : -1;
-        std::vector<int>& peers = level ? entries[static_cast<size_t>(entry.parent)].children : roots;
+        entry.parent = parent;
+        std::vector<int>& peers = level ? entries[static_cast<size_t>(parent)].children : roots;
         if (level) std::memcpy(entry.numbers, entries[static_cast<size_t>(entry.parent)].numbers, 4 * level);
         entry.numbers[level] = static_cast<uint32_t>(peers.size() + 1);
         peers.push_back(index);
@@ -299,8 +304,34 @@ Status Collection::Build(const Store& views, const Store& store, uint32_t viewId
         return index;
     };
     const ColumnFormulas formulas = CompileColumnFormulas(design);
+    auto placeDocument = [&](const Candidate& c, int parent) {
+        CollectionEntry doc;
+        doc.id = c.note.id;
+        std::memcpy(doc.unid, c.note.unid, 16);
+        doc.keys = c.keys;
+        const int at = place(std::move(doc), parent);
+        entries[static_cast<size_t>(at)].summary = DocumentSummary(c.note, design, formulas, entries[static_cast<size_t>(at)]);
+        return at;
+    };
+    std::vector<std::optional<Unid>> parents;
+    for (const Candidate& c : chosen) parents.push_back(ReferencedParent(ItemOf(c.note, "$REF")));
+    const ResponseIndex responses = IndexResponses(parents);
+    std::vector<bool> placed(chosen.size(), false);
+    // A document's responses follow it one level down, in view order, each
+    // with its own responses below it.
+    std::function<void(int, const Candidate&)> placeResponses = [&](int parent, const Candidate& of) {
+        const std::vector<size_t>* below = responses.ResponsesTo(of.note.unid);
+        if (!below || entries[static_cast<size_t>(parent)].level >= kDeepestLevel) return;
+        for (size_t k : *below) {
+            if (placed[k]) continue;
+            placed[k] = true;
+            placeResponses(placeDocument(chosen[k], parent), chosen[k]);
+        }
+    };
     const std::vector<SortValue>* previous = nullptr;
-    for (Candidate& c : chosen) {
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const Candidate& c = chosen[i];
+        if (responses.isResponse[i]) continue;
         size_t same = 0;
         while (previous && same < grouping && CompareSortValues((*previous)[same], c.keys[same]) == 0) ++same;
         open.resize(same);
@@ -310,14 +341,9 @@ Status Collection::Build(const Store& views, const Store& store, uint32_t viewId
             std::vector<uint8_t> names, body;
             AddSummaryValue(names, body, design.sorts[level].item, ItemOf(c.note, design.sorts[level].item));
             category.summary = FinishSummary(names, body);
-            open.push_back(place(std::move(category), level));
+            open.push_back(place(std::move(category), level ? open[level - 1] : -1));
         }
-        CollectionEntry doc;
-        doc.id = c.note.id;
-        std::memcpy(doc.unid, c.note.unid, 16);
-        doc.keys = c.keys;
-        CollectionEntry& placed = entries[static_cast<size_t>(place(std::move(doc), grouping))];
-        placed.summary = DocumentSummary(c.note, design, formulas, placed);
+        placeResponses(placeDocument(c, grouping ? open[grouping - 1] : -1), c);
         previous = &c.keys;
     }
     design_ = std::move(design);

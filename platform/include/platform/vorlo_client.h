@@ -117,6 +117,7 @@ enum ItemType : uint16_t {
     kTypeAttachment = 2,  // a 38-byte head (below), the attachment's name, the file's bytes
     kTypeCollation = 2,   // a view's "$Collation"
     kTypeViewFormat = 5,  // a view's "$ViewFormat"
+    kTypeNoteRefList = 256,  // u16 count, then 16-byte universal ids ("$REF": the parent of a response)
     kTypeNumber = 768,
     kTypeNumberList = 769,
     kTypeTime = 1024,

@@ -167,6 +167,12 @@ Status Builder::AppendItem(Handle document, const BuilderItem& item) {
         bytes::Put64(v, time->value);
         return append(document, 0, item.name.c_str(), nameLength, kTypeTime, v, 8);
     }
+    if (const auto* ref = std::get_if<NoteRef>(&item.value)) {
+        uint8_t v[2 + 16];
+        bytes::Put16(v, 1);
+        std::memcpy(v + 2, ref->unid.data(), 16);
+        return append(document, 0, item.name.c_str(), nameLength, kTypeNoteRefList, v, sizeof v);
+    }
     const auto& composite = std::get<Composite>(item.value);
     return append(document, 0, item.name.c_str(), nameLength, kTypeComposite, composite.records.data(),
                   static_cast<uint32_t>(composite.records.size()));
@@ -215,6 +221,23 @@ Status Builder::AddDocument(Handle database, const std::string& form, const std:
     if (!s) s = E<DocGetHeaderFn>(t_, kSlotDocGetHeader)(doc, kHeaderId, &id);
     E<DocCloseFn>(t_, kSlotDocClose)(doc);
     return s;
+}
+
+Status Builder::UnidOf(Handle database, uint32_t id, std::array<uint8_t, 16>& unid) {
+    Handle doc = 0;
+    if (Status s = E<DocOpenFn>(t_, kSlotDocOpen)(database, id, 0, &doc)) return s;
+    const Status s = E<DocGetHeaderFn>(t_, kSlotDocGetHeader)(doc, kHeaderUnid, unid.data());
+    E<DocCloseFn>(t_, kSlotDocClose)(doc);
+    return s;
+}
+
+Status Builder::AddResponse(Handle database, const std::string& form, uint32_t parentId,
+                            const std::vector<BuilderItem>& items, uint32_t& id) {
+    NoteRef parent{};
+    if (Status s = UnidOf(database, parentId, parent.unid)) return s;
+    std::vector<BuilderItem> all = items;
+    all.push_back({"$REF", parent});
+    return AddDocument(database, form, all, id);
 }
 
 Status Builder::ReadText(Handle database, uint32_t id, const std::string& item, std::string& text) {

@@ -2,6 +2,7 @@
 // procedure table, for tests and the demo set.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -26,7 +27,11 @@ struct TimeStamp {
 struct Composite {
     std::vector<uint8_t> records;  // framed records, without the type word
 };
-using ItemValue = std::variant<std::string, TextList, double, TimeStamp, Composite>;
+// A note-reference list of one universal id (a response's "$REF").
+struct NoteRef {
+    std::array<uint8_t, 16> unid;
+};
+using ItemValue = std::variant<std::string, TextList, double, TimeStamp, Composite, NoteRef>;
 
 struct BuilderItem {
     std::string name;
@@ -80,6 +85,12 @@ public:
     // A document of the form with the items (and "Form" = form), saved.
     Status AddDocument(Handle database, const std::string& form, const std::vector<BuilderItem>& items,
                        uint32_t& id);
+    // A response document: AddDocument with a "$REF" naming the parent's
+    // universal id.
+    Status AddResponse(Handle database, const std::string& form, uint32_t parentId,
+                       const std::vector<BuilderItem>& items, uint32_t& id);
+    // The universal id of a stored note.
+    Status UnidOf(Handle database, uint32_t id, std::array<uint8_t, 16>& unid);
     // Appends one item to an open document.
     Status AppendItem(Handle document, const BuilderItem& item);
 

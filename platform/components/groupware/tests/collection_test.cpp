@@ -190,6 +190,57 @@ TEST_F(CollectionTest, CategoriesHoldTheirDocumentsOneLevelDown) {
     EXPECT_EQ(Names(Read(c, pos, kNavParent, 1, 0, 1)), (Texts{"[Porto]"}));
 }
 
+// A response ("$REF" naming its parent) is shown one level below its parent,
+// and only where the parent is shown.
+TEST_F(CollectionTest, ResponsesFollowTheirParentsOneLevelDown) {
+    Builder b(table_);
+    uint32_t id = 0;
+    auto respond = [&](const char* parent, const char* name, const char* form = "Contact") {
+        ASSERT_EQ(b.AddResponse(db_, form, ids_[parent], {{"Name", std::string(name)}, {"City", std::string("Lyon")}}, id),
+                  0);
+        ids_[name] = id;
+    };
+    respond("Alpha", "zz re Alpha");
+    respond("Alpha", "mm re Alpha");
+    respond("mm re Alpha", "re re Alpha");
+    respond("charlie", "re charlie");
+    respond("Aardvark", "orphan");          // its parent is not selected
+    respond("re charlie", "unselected", "Other");  // not selected itself
+    respond("unselected", "below unselected");
+    // A reference to no document.
+    NoteRef nowhere{};
+    nowhere.unid.fill(0xAB);
+    ASSERT_EQ(b.AddDocument(db_, "Contact", {{"Name", std::string("lost")}, {"$REF", nowhere}}, id), 0);
+    const std::vector<ViewColumnDef> columns = {{"Name", kTypeText, true},
+                                                {"$Vlm", kTypeText, false, false, false, "@DocNumber"}};
+    Handle c = Open(AddView("SELECT Form = \"Contact\"", columns));
+    CollectionPosition pos = First();
+    auto all = Read(c, pos, 0, 0, kNavNext, 100);
+    Texts numbers;
+    for (const Entry& e : all) numbers.push_back(e.name + "=" + e.number + "@" + std::to_string(e.position.level));
+    EXPECT_EQ(numbers, (Texts{"Alpha=1@0", "mm re Alpha=1.1@1", "re re Alpha=1.1.1@2", "zz re Alpha=1.2@1",
+                              "Bravo=2@0", "charlie=3@0", "re charlie=3.1@1", "delta=4@0"}));
+    EXPECT_EQ(all[2].id, ids_["re re Alpha"]);
+    EXPECT_EQ(all[2].position.numbers[2], 1u);
+    // Top-level peers skip the responses; a response's parent is its document.
+    pos = First();
+    EXPECT_EQ(Names(Read(c, pos, 0, 0, kNavNextPeer, 10)), (Texts{"Alpha", "Bravo", "charlie", "delta"}));
+    pos = First();
+    EXPECT_EQ(Names(Read(c, pos, kNavFirstChild, 1, kNavNextPeer, 10)), (Texts{"mm re Alpha", "zz re Alpha"}));
+    pos = all[2].position;
+    EXPECT_EQ(Names(Read(c, pos, kNavParent, 1, kNavParent, 5)), (Texts{"mm re Alpha", "Alpha"}));
+
+    // Under categories a response stays with its parent, below the category's level.
+    c = Open(AddView("SELECT Form = \"Contact\"",
+                     {{"City", kTypeText, true, false, true}, {"Name", kTypeText, true}, columns[1]}));
+    pos = First();
+    all = Read(c, pos, 0, 0, kNavNext, 100);
+    numbers.clear();
+    for (const Entry& e : all) numbers.push_back(e.name + "=" + e.number);
+    EXPECT_EQ(numbers, (Texts{"[Lyon]=", "Alpha=1.1", "mm re Alpha=1.1.1", "re re Alpha=1.1.1.1", "zz re Alpha=1.1.2",
+                              "Bravo=1.2", "[Porto]=", "charlie=2.1", "re charlie=2.1.1", "delta=2.2"}));
+}
+
 TEST_F(CollectionTest, FindByKeyGivesTheFirstMatchAndTheCount) {
     const Handle c = Open(AddView("SELECT @All", {{"City", kTypeText, true}, {"Name", kTypeText, true}}));
     auto key = [](const std::string& text) {

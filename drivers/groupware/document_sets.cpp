@@ -5,6 +5,7 @@
 #include <new>
 
 #include "byte_order.h"
+#include "response_checks.h"
 #include "vorlo_driver.h"
 #include "vorlo_utilities.h"
 
@@ -15,6 +16,7 @@ using namespace vorlo;
 
 constexpr size_t kFormulaRoom = 4096;
 constexpr uint16_t kSearchIdTable = 0x10;
+constexpr uint16_t kSearchTestingParents = 0x02;
 constexpr uint16_t kMatchDeleted = 0x8000;
 constexpr uint8_t kMatchSelected = 0x01;
 constexpr uint16_t kTimeSearchStart = 2;
@@ -176,6 +178,8 @@ int RelativeMove(VorloDocumentSet& set, int32_t& n, uint32_t& id) {
 
 void FreeDocumentSet(VorloDocumentSet*& set) {
     if (!set) return;
+    if (set->compute)
+        if (auto end = ClientEntry<ComputeEndFn>(kSlotComputeEnd)) end(set->compute);
     if (set->formula)
         if (auto free = ClientEntry<MemFreeFn>(kSlotMemFree)) free(set->formula);
     delete set;
@@ -200,6 +204,8 @@ int NewDocumentSet(const VorloTable& table, VorloDocumentSet*& out) {
     auto* set = new (std::nothrow) VorloDocumentSet();
     if (!set) return kErrNoMemory;
     set->blocks.emplace_back();
+    // An index's set of a table whose own set tests parents tests them too.
+    if (table.documentSet && (table.documentSet->kind & kSetParentsTested)) set->kind |= kSetParentsTested;
     ClientEntry<TimeConstantFn>(kSlotTimeConstant)(kTimeSearchStart, set->lastSearch);
     char text[kFormulaRoom];
     if (!TableSelectionText(table, text, sizeof text)) {
@@ -223,12 +229,18 @@ int NewDocumentSet(const VorloTable& table, VorloDocumentSet*& out) {
 
 int FillDocumentSet(VorloTable& table) { return FillDocumentSet(table, table.documentSet); }
 
+VorloSearchContext SearchContext(const VorloTable& table, VorloDocumentSet* set) {
+    return {&table, set, table.documentSet ? table.documentSet : set};
+}
+
 int FillDocumentSet(const VorloTable& table, VorloDocumentSet* set) {
     if (!set) return kErrGeneral;
     uint8_t until[8] = {};
+    const uint16_t flags = kSearchIdTable | ((set->kind & kSetParentsTested) ? kSearchTestingParents : 0);
+    VorloSearchContext context = SearchContext(table, set);
     const Status s =
-        ClientEntry<SearchFn>(vorlo::kSlotSearch)(table.connection->database, set->formula, nullptr, kSearchIdTable,
-                                                  kClassDocument, set->lastSearch, &VKBTableCallback, set, until);
+        ClientEntry<SearchFn>(vorlo::kSlotSearch)(table.connection->database, set->formula, nullptr, flags,
+                                                  kClassDocument, set->lastSearch, &VKBTableCallback, &context, until);
     if (s) return MapClientStatus(s, 0);
     std::memcpy(set->lastSearch, until, 8);
     return kOk;
@@ -238,15 +250,20 @@ int FillDocumentSet(const VorloTable& table, VorloDocumentSet* set) {
 
 using namespace lqvorlo;
 
-uint16_t VKBTableCallback(void* context, const uint8_t* match, const uint8_t*) {
-    auto* set = static_cast<VorloDocumentSet*>(context);
+uint16_t VKBTableCallback(void* context, const uint8_t* match, const uint8_t* summary) {
+    auto* c = static_cast<VorloSearchContext*>(context);
+    VorloDocumentSet* set = c->set;
     const uint32_t id = bytes::Get32(match + 16);
     bool changed = false;
     if (bytes::Get16(match + 48) & kMatchDeleted) {
         RemoveId(*set, id, changed);
         return 0;
     }
-    if (match[50] & kMatchSelected)
+    // Once parents are tested, a response whose parent fails is left out (and
+    // dropped when an earlier search put it in).
+    const bool keep = (match[50] & kMatchSelected) &&
+                      !((set->kind & kSetParentsTested) && SummaryResponseLeftOut(*c->table, *c->parentSet, summary));
+    if (keep)
         AddId(*set, id, changed);
     else
         RemoveId(*set, id, changed);  // changed since the last search and no longer selected

@@ -24,6 +24,7 @@ struct VorloIdBlock {
 struct VorloDocumentSet {
     uint16_t kind = kSetIdTable;
     uint32_t formula = 0;  // the compiled selection formula
+    uint32_t compute = 0;  // that formula's compute, started by the first parent check
     uint8_t lastSearch[8] = {};
     std::vector<VorloIdBlock> blocks;  // in id order
     size_t current = 0;
@@ -57,6 +58,16 @@ int PreviousId(VorloDocumentSet& set, bool last, uint32_t& id);
 // stopping at the first step that fails; `n` gives back the steps made
 // (negative backwards) and `id` the id reached. -1 when a step failed.
 int RelativeMove(VorloDocumentSet& set, int32_t& n, uint32_t& id);
+
+// What the database search hands its callbacks: the table, the set, and the
+// set whose formula a response's parent must pass (the table's own, also for
+// an index's set, so that an index never holds a response the table leaves out).
+struct VorloSearchContext {
+    const VorloTable* table;
+    VorloDocumentSet* set;
+    VorloDocumentSet* parentSet;
+};
+VorloSearchContext SearchContext(const VorloTable& table, VorloDocumentSet* set);
 
 }  // namespace lqvorlo
 

@@ -8,6 +8,7 @@
 #include "document_cache.h"
 #include "document_sets.h"
 #include "index_views.h"
+#include "response_checks.h"
 #include "view_entries.h"
 #include "view_tables.h"
 #include "vorlo_driver.h"
@@ -303,6 +304,7 @@ int FetchSet(VorloTable& t, VorloDocumentSet* set, bool backwards, bool fromStar
     bool first = fromStart;
     // A relative read delivers the document the move reached first.
     bool onTarget = false;
+    const bool checkParents = ReadsCheckParents(t, *set);
     if (distance) {
         if (!InSet(*set, after)) return kErrGeneral;
         int32_t n = *distance + 1;  // the set's move counts the start as one
@@ -317,6 +319,11 @@ int FetchSet(VorloTable& t, VorloDocumentSet* set, bool backwards, bool fromStar
             if (step != kOk) return fromStart || *count > 0 || id != 0 ? kOk : kErrGeneral;
         }
         onTarget = false;
+        if (checkParents) {
+            uint32_t document = 0;
+            if (const int r = CachedDocument(t, id, document)) return r;
+            if (DocumentResponseLeftOut(t, *set, document)) continue;
+        }
         const int r = AppendDocumentRecord(t, id, (t.flags & kTableIgnoreTruncation) == 0, out, room);
         if (r == kErrBufferSmall) return *count > 0 ? kOk : r;
         if (r != kOk) return r;

@@ -11,6 +11,7 @@
 #include "document_cache.h"
 #include "document_sets.h"
 #include "index_views.h"
+#include "response_checks.h"
 #include "view_entries.h"
 #include "item_values.h"
 #include "view_tables.h"
@@ -434,6 +435,7 @@ VLMR_EXPORT int SearchCount(VorloTable* t, SlotWord index, int32_t* count, SlotW
         // A pushed-down set counts its documents once it has been searched.
         auto* set = static_cast<VorloDocumentSet*>(slot.documentSet);
         if (const int r = FillDocumentSet(*t, set)) return r;
+        if (const int r = CheckResponses(*t, *set)) return r;
         *count = static_cast<int32_t>(CountIds(*set));
         return kOk;
     }

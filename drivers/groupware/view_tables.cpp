@@ -11,6 +11,7 @@
 #include "design_list.h"
 #include "document_sets.h"
 #include "index_views.h"
+#include "response_checks.h"
 #include "item_values.h"
 #include "vorlo_driver.h"
 #include "vorlo_settings.h"
@@ -434,6 +435,9 @@ VLMR_EXPORT int OpenTable(VorloConnection* c, const char* name, VorloTable** out
     if (r == kOk && entry->noteClass == kClassForm) {
         r = CreateDocumentSet(*t);
         if (r == kOk) r = FillDocumentSet(*t);
+        // Before the table counts as opened: responses of parents the form
+        // does not select leave the set, and later searches test parents.
+        if (r == kOk) r = CheckResponses(*t, *t->documentSet);
         t->flags |= kTableFromReader;
     }
     if (r != kOk) {

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "byte_order.h"
 #include "client/client_loader.h"
 #include "platform/win_module.h"
 #include "vorlo_driver.h"
+#include "vorlo_records.h"
 #include "vorlo_slots.h"
 #include "vorlo_utilities.h"
 
@@ -52,3 +56,37 @@ protected:
     }
     static inline std::string folder_;
 };
+
+// The record ids of `count` consecutive record images.
+inline std::vector<uint32_t> RecordImageIds(const std::vector<uint8_t>& space, int64_t count) {
+    std::vector<uint32_t> out;
+    const uint8_t* at = space.data();
+    for (int64_t i = 0; i < count; ++i) {
+        const uint32_t used = bytes::Get32(at);
+        const uint32_t n = bytes::Get16(at + 6);
+        out.push_back(bytes::Get32(at + 8 + 4 * n + 1));
+        at += used;
+    }
+    return out;
+}
+
+// The ids of every record of a table in the order of index `index` (0: its own).
+inline std::vector<uint32_t> ReadAllRecordIds(lqvorlo::VorloTable* t, uint32_t index) {
+    std::vector<uint8_t> space(64 * 1024);
+    int32_t count = 100;
+    EXPECT_EQ(ReadFirst(&t->head, index, &count, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    return RecordImageIds(space, count);
+}
+
+// What a shell command writes to its standard output.
+inline std::string ShellOutput(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char chunk[4096];
+    while (size_t n = fread(chunk, 1, sizeof chunk, p)) out.append(chunk, n);
+    pclose(p);
+    return out;
+}

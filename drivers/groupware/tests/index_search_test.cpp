@@ -130,27 +130,10 @@ protected:
             return nullptr;
         return view;
     }
-    // The record ids of `count` consecutive record images.
     static std::vector<uint32_t> ImageIds(const std::vector<uint8_t>& space, int64_t count) {
-        std::vector<uint32_t> out;
-        const uint8_t* at = space.data();
-        for (int64_t i = 0; i < count; ++i) {
-            const uint32_t used = bytes::Get32(at);
-            const uint32_t n = bytes::Get16(at + 6);
-            out.push_back(bytes::Get32(at + 8 + 4 * n + 1));
-            at += used;
-        }
-        return out;
+        return RecordImageIds(space, count);
     }
-    // Every record of a table in the order of index `index` (0: its own).
-    static std::vector<uint32_t> ReadAll(VorloTable* t, uint32_t index) {
-        std::vector<uint8_t> space(64 * 1024);
-        int32_t count = 100;
-        EXPECT_EQ(ReadFirst(&t->head, index, &count, static_cast<SlotWord>(space.size()),
-                            reinterpret_cast<RecordBuffer*>(space.data())),
-                  0);
-        return ImageIds(space, count);
-    }
+    static std::vector<uint32_t> ReadAll(VorloTable* t, uint32_t index) { return ReadAllRecordIds(t, index); }
     std::string path_;
     std::map<uint32_t, Doc> ids_;
     VorloConnection* c_ = nullptr;
@@ -683,15 +666,7 @@ int MapEngineField(uint32_t id, TableHandle**, uint32_t* field, void*) {
     return 0;
 }
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char chunk[4096];
-    while (size_t n = fread(chunk, 1, sizeof chunk, p)) out.append(chunk, n);
-    pclose(p);
-    return out;
-}
+std::string Shell(const std::string& command) { return ShellOutput(command); }
 
 // An engine summary list: a plain field reference for function 0, else a
 // summary marker (a skipped block with the field, then the function).

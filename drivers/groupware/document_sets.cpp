@@ -14,11 +14,9 @@ namespace {
 
 using namespace vorlo;
 
-constexpr size_t kFormulaRoom = 4096;
 constexpr uint16_t kSearchIdTable = 0x10;
 constexpr uint16_t kSearchTestingParents = 0x02;
 constexpr uint16_t kMatchDeleted = 0x8000;
-constexpr uint8_t kMatchSelected = 0x01;
 constexpr uint16_t kTimeSearchStart = 2;
 
 // The block whose id range holds the id, else -1.
@@ -207,13 +205,13 @@ int NewDocumentSet(const VorloTable& table, VorloDocumentSet*& out) {
     // An index's set of a table whose own set tests parents tests them too.
     if (table.documentSet && (table.documentSet->kind & kSetParentsTested)) set->kind |= kSetParentsTested;
     ClientEntry<TimeConstantFn>(kSlotTimeConstant)(kTimeSearchStart, set->lastSearch);
-    char text[kFormulaRoom];
+    char text[kSetFormulaRoom];
     if (!TableSelectionText(table, text, sizeof text)) {
         delete set;
         return kErrGeneral;
     }
     std::string converted;
-    if (!ToClientText(text, converted, kFormulaRoom - 1)) {
+    if (!ToClientText(text, converted, kSetFormulaRoom - 1)) {
         delete set;
         return kErrGeneral;
     }
@@ -261,7 +259,7 @@ uint16_t VKBTableCallback(void* context, const uint8_t* match, const uint8_t* su
     }
     // Once parents are tested, a response whose parent fails is left out (and
     // dropped when an earlier search put it in).
-    const bool keep = (match[50] & kMatchSelected) &&
+    const bool keep = (match[50] & kSearchMatchSelected) &&
                       !((set->kind & kSetParentsTested) && SummaryResponseLeftOut(*c->table, *c->parentSet, summary));
     if (keep)
         AddId(*set, id, changed);

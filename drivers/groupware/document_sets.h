@@ -15,6 +15,10 @@ namespace lqvorlo {
 inline constexpr size_t kIdsPerBlock = 4093;
 inline constexpr uint16_t kSetIdTable = 0x0001;
 inline constexpr uint16_t kSetParentsTested = 0x0100;
+// Room for a set's selection formula text.
+inline constexpr size_t kSetFormulaRoom = 4096;
+// A search match's byte 50: the formula selects the document.
+inline constexpr uint8_t kSearchMatchSelected = 0x01;
 
 struct VorloIdBlock {
     std::vector<uint32_t> ids;  // ascending

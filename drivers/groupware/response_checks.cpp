@@ -12,23 +12,21 @@ namespace {
 
 using namespace vorlo;
 
-constexpr size_t kFormulaRoom = 4096;
 constexpr char kResponsesOnly[] = "@IsAvailable( $REF )";
-constexpr char kAnd[] = " & ";
-constexpr uint16_t kSearchWhole = 0x02;
-constexpr uint8_t kMatchSelected = 0x01;
+constexpr char kResponseSearchAnd[] = " & ";
+constexpr uint16_t kResponseSearchFlags = 0x02;
 // A "$REF" value: u16 count, then the parents' universal ids.
-constexpr uint32_t kRefUnidAt = 2;
-constexpr uint32_t kRefLength = kRefUnidAt + 16;
+constexpr uint32_t kParentRefUnidAt = 2;
+constexpr uint32_t kParentRefLength = kParentRefUnidAt + 16;
 
 // The parent a "$REF" value names; null when it is not a note reference.
 const uint8_t* ParentUnid(uint16_t type, const uint8_t* value, uint32_t length) {
-    if (type != kTypeNoteRefList || !value || length < kRefLength || bytes::Get16(value) == 0) return nullptr;
-    return value + kRefUnidAt;
+    if (type != kTypeNoteRefList || !value || length < kParentRefLength || bytes::Get16(value) == 0) return nullptr;
+    return value + kParentRefUnidAt;
 }
 
 // Starts the set's compute on first use.
-int SetCompute(VorloDocumentSet& set, Handle& compute) {
+int StartSetCompute(VorloDocumentSet& set, Handle& compute) {
     if (!set.compute) {
         if (!set.formula) return kErrGeneral;
         const auto* text = static_cast<const char*>(ClientEntry<MemLockFn>(kSlotMemLock)(set.formula));
@@ -51,7 +49,7 @@ int ParentCheck(const VorloTable& table, VorloDocumentSet& set, const uint8_t un
     if (ClientEntry<DocOpenByUnidFn>(kSlotDocOpenByUnid)(table.connection->database, unid, 0, &parent))
         return kErrGeneral;
     Handle compute = 0;
-    int r = SetCompute(set, compute);
+    int r = StartSetCompute(set, compute);
     if (r == kOk) {
         uint16_t selected = 0;
         Handle result = 0;
@@ -98,15 +96,15 @@ int CheckResponses(const VorloTable& table, VorloDocumentSet& set) {
     set.kind |= kSetParentsTested;
     std::string text;
     if (set.formula) {
-        char own[kFormulaRoom];
+        char own[kSetFormulaRoom];
         uint16_t length = 0;
         if (Status s = ClientEntry<FormulaTextFn>(kSlotFormulaText)(set.formula, own, sizeof own, &length))
             return MapClientStatus(s, 0);
         text.assign(own, length);
-        text += kAnd;
+        text += kResponseSearchAnd;
     }
     text += kResponsesOnly;
-    if (text.size() >= kFormulaRoom) return kErrGeneral;
+    if (text.size() >= kSetFormulaRoom) return kErrGeneral;
     Handle formula = 0;
     uint16_t formulaLength = 0, errorAt = 0;
     if (Status s = ClientEntry<FormulaCompileFn>(kSlotFormulaCompile)(text.data(), static_cast<uint16_t>(text.size()),
@@ -114,7 +112,7 @@ int CheckResponses(const VorloTable& table, VorloDocumentSet& set) {
         return MapClientStatus(s, 0);
     VorloSearchContext context = SearchContext(table, &set);
     uint8_t until[8] = {};
-    const Status s = ClientEntry<SearchFn>(vorlo::kSlotSearch)(table.connection->database, formula, nullptr, kSearchWhole,
+    const Status s = ClientEntry<SearchFn>(vorlo::kSlotSearch)(table.connection->database, formula, nullptr, kResponseSearchFlags,
                                                         kClassDocument, nullptr, &VKBTableREFCallback, &context, until);
     ClientEntry<MemFreeFn>(kSlotMemFree)(formula);
     return s ? MapClientStatus(s, 0) : kOk;
@@ -126,7 +124,7 @@ using namespace lqvorlo;
 
 uint16_t VKBTableREFCallback(void* context, const uint8_t* match, const uint8_t* summary) {
     auto* c = static_cast<VorloSearchContext*>(context);
-    if (!(match[50] & kMatchSelected) || !SummaryResponseLeftOut(*c->table, *c->parentSet, summary)) return 0;
+    if (!(match[50] & kSearchMatchSelected) || !SummaryResponseLeftOut(*c->table, *c->parentSet, summary)) return 0;
     bool removed = false;
     RemoveId(*c->set, bytes::Get32(match + 16), removed);
     return 0;

@@ -52,6 +52,7 @@ protected:
         nowhere.unid.fill(0x5A);
         ASSERT_EQ(b.AddDocument(db, "Topic", {{"Subject", std::string("lost")}, {"$REF", nowhere}}, id), 0);
         ids_["lost"] = id;
+        ASSERT_EQ(b.AddView(db, "Threads", "SELECT Form = \"Topic\"", {{"Subject", kTypeText, true}}, id), 0);
         b.CloseDatabase(db);
         char name[300], display[300];
         std::snprintf(name, sizeof name, "%s", path_.c_str());
@@ -126,6 +127,17 @@ TEST_F(ResponseDocumentsTest, ResponsesOfParentsTheFormDoesNotSelectAreLeftOut) 
     ASSERT_EQ(SearchCount(t_, set, &count, 1), 0);
     EXPECT_EQ(count, 6);
     EXPECT_EQ(Sorted(ReadAllRecordIds(t_, set)), later);
+}
+
+// A view shows a response below its parent, and not at all where the parent
+// is not in the view; the view table reads them in that order.
+TEST_F(ResponseDocumentsTest, AViewTableReadsResponsesAfterTheirParents) {
+    VorloTable* view = nullptr;
+    ASSERT_EQ(OpenTable(c_, "Threads", &view, nullptr, 0), 0);
+    std::vector<uint32_t> expected;
+    for (const char* s : {"one", "re one", "re re one", "two"}) expected.push_back(ids_[s]);
+    EXPECT_EQ(ReadAllRecordIds(view, 0), expected);
+    CloseTable(view);
 }
 
 // A set whose search did not test parents: its reads test each response, and

@@ -8,17 +8,23 @@ namespace {
 
 // Lays the cells out again for `cols` columns, column `from` of the old
 // layout going to `to` of the new one through `map` (-1: dropped).
+// The held rows are the lines of the cell window; in virtual mode every
+// data column is held, so a line holds all columns as without it.
 template <typename Map>
 void Relay(LboxState& s, uint16_t cols, Map map) {
     std::vector<LboxCell> cells(kCellCapacity, LboxCell{nullptr, 0});
-    for (uint32_t r = 0; r < s.rowCount; ++r)
-        for (uint16_t c = 0; c < s.colCount; ++c) {
+    const LboxHeld held = HeldWindow(s);
+    const uint32_t lines = s.titleRows + held.rows, stride = s.titleCols + held.cols;
+    const uint32_t newStride = stride + cols - s.colCount;
+    for (uint32_t r = 0; r < lines; ++r)
+        for (uint16_t c = 0; c < stride; ++c) {
             const int to = map(c);
             if (to < 0) continue;
-            const size_t from = static_cast<size_t>(r) * s.colCount + c, at = static_cast<size_t>(r) * cols + to;
+            const size_t from = static_cast<size_t>(r) * stride + c, at = static_cast<size_t>(r) * newStride + to;
             if (from < s.cells.size() && at < cells.size()) cells[at] = s.cells[from];
         }
     s.cells.swap(cells);
+    if (s.virtualMode) s.heldCols = static_cast<uint16_t>(newStride - s.titleCols);
 }
 
 }  // namespace

@@ -1,0 +1,349 @@
+// Scrolling the grid: the vertical and horizontal bars, the view origin,
+// virtual mode with a parent that loads the rows it is asked for, and the
+// geometry of grids too small for their rows or title columns.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lbox.h"
+#include "platform/display.h"
+#include "platform/win_gdi.h"
+#include "platform/win_user.h"
+
+namespace {
+
+using namespace lbox;
+
+// The parent records the notifications and, when it is willing, answers a
+// fetch by loading "r<row>c<col>" for the window the grid asked for.
+struct ScrollParent {
+    std::vector<WORD> notices;
+    bool loads = true;
+    int fetches = 0;
+    uint16_t request[4] = {};
+    std::vector<std::string> texts;
+    std::vector<const char*> list;
+} g_scrollParent;
+
+void LoadRequested(HWND grid) {
+    ScrollParent& p = g_scrollParent;
+    SendMessageA(grid, LBM_GETFETCHREQUEST, 0, reinterpret_cast<LPARAM>(p.request));
+    p.texts.clear();
+    for (int r = 0; r < p.request[2]; ++r)
+        for (int c = 0; c < p.request[3]; ++c)
+            p.texts.push_back("r" + std::to_string(p.request[0] + r) + "c" + std::to_string(p.request[1] + c));
+    p.list.clear();
+    for (const std::string& t : p.texts) p.list.push_back(t.c_str());
+    p.list.push_back(nullptr);
+    LboxCellLoad load{p.request[0], p.request[1], p.request[2], p.request[3], p.list.data()};
+    SendMessageA(grid, LBM_LOADCELLS, 1, reinterpret_cast<LPARAM>(&load));
+}
+
+LRESULT CALLBACK ScrollParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND && LOWORD(wp) == 9) {
+        g_scrollParent.notices.push_back(HIWORD(wp));
+        if (HIWORD(wp) == GRN_FETCH) {
+            ++g_scrollParent.fetches;
+            if (g_scrollParent.loads) LoadRequested(reinterpret_cast<HWND>(lp));
+        }
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+class LboxScrollTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ScrollParentProc;
+        wc.lpszClassName = "LboxScrollParent";
+        RegisterClassA(&wc);
+        LboxRegister(nullptr, nullptr);
+        g_scrollParent = ScrollParent{};
+        parent_ = CreateWindowExA(0, "LboxScrollParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr,
+                                  nullptr, nullptr, nullptr);
+    }
+    void TearDown() override {
+        DestroyWindow(parent_);
+        platform::display::UseBackend(nullptr);
+    }
+    void MakeGrid(int width, int height, uint32_t style, bool virtualMode) {
+        grid_ = CreateWindowExA(0, "LBOX", "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, parent_,
+                                reinterpret_cast<HMENU>(9), nullptr, nullptr);
+        ASSERT_NE(grid_, nullptr);
+        Ask(LBM_SETVIRTUAL, virtualMode ? 1 : 0);
+        Ask(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(static_cast<uintptr_t>(style)));
+    }
+    LRESULT Ask(UINT m, WPARAM wp = 0, const void* lp = nullptr) {
+        return SendMessageA(grid_, m, wp, reinterpret_cast<LPARAM>(lp));
+    }
+    LRESULT Scroll(UINT message, int code, int argument = 0) {
+        const bool own = code >= 9 && code <= 13;
+        return SendMessageA(grid_, message, MAKEWPARAM(code, own ? 0 : argument), own ? argument : 0);
+    }
+    LboxPageMetrics Page() {
+        LboxPageMetrics m{};
+        Ask(LBM_GETPAGEMETRICS, 0, &m);
+        return m;
+    }
+    LboxOrigin Origin() {
+        LboxOrigin o{};
+        Ask(LBM_GETVIEWORIGIN, 0, &o);
+        return o;
+    }
+    std::string Cell(uint16_t r, uint16_t c) {
+        char buffer[64] = "";
+        LboxCellText cell{r, c, buffer};
+        return Ask(LBM_GETCELLTEXT, 0, &cell) ? buffer : "<not held>";
+    }
+    HWND Bar(int which) {
+        HWND children[3] = {};
+        Ask(LBM_GETCHILDWINDOWS, 0, children);
+        return children[which];
+    }
+    std::vector<WORD> Take() {
+        std::vector<WORD> n;
+        n.swap(g_scrollParent.notices);
+        return n;
+    }
+    void SetWidths(uint16_t first, uint16_t count, uint16_t width) {
+        LboxColumnInfo info{first, width, 32, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};
+        ASSERT_EQ(Ask(LBM_SETCOLUMNRUN, count, &info), 1);
+    }
+    HWND parent_ = nullptr, grid_ = nullptr;
+};
+
+TEST_F(LboxScrollTest, FortyThousandVirtualRowsOnAHalvedBar) {
+    MakeGrid(300, 200, 0x2821, true);
+    LboxSize size{40000, 2};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    const LboxPageMetrics m = Page();
+    ASSERT_GT(m.pageRows, 2);
+    EXPECT_EQ(g_scrollParent.fetches, 1) << "the first layout asks for the rows it shows";
+    EXPECT_EQ(g_scrollParent.request[0], 0);
+    EXPECT_EQ(g_scrollParent.request[2], 2 * m.visibleRows) << "twice the visible rows are held";
+    EXPECT_EQ(Cell(0, 1), "r0c1");
+    EXPECT_EQ(Cell(30000, 0), "<not held>");
+    int low = -1, high = -1;
+    GetScrollRange(Bar(1), SB_CTL, &low, &high);
+    EXPECT_EQ(high, (40000 - m.pageRows) / 2) << "past 32,767 rows the range is halved";
+
+    // Page down keeps one row of the page in view; paging down past the
+    // held rows asks the parent once.
+    Take();
+    EXPECT_EQ(Scroll(WM_VSCROLL, SB_PAGEDOWN), 1);
+    EXPECT_EQ(Page().topRow, m.pageRows - 1);
+    EXPECT_EQ(Take(), std::vector<WORD>{GRN_SCROLLED});
+    const int before = g_scrollParent.fetches;
+    Scroll(WM_VSCROLL, SB_PAGEDOWN);
+    Scroll(WM_VSCROLL, SB_PAGEDOWN);
+    EXPECT_EQ(g_scrollParent.fetches, before + 1);
+    EXPECT_EQ(Page().topRow, 3 * (m.pageRows - 1));
+    Scroll(WM_VSCROLL, SB_PAGEUP);
+    EXPECT_EQ(Page().topRow, 2 * (m.pageRows - 1)) << "page up overlaps by one row as well";
+
+    // The thumb at its end shows the last page, whose rows are fetched.
+    Take();
+    Scroll(WM_VSCROLL, SB_THUMBPOSITION, high);
+    EXPECT_EQ(Page().bottomRow, 39999);
+    EXPECT_EQ(Cell(39999, 1), "r39999c1");
+    EXPECT_EQ(Take(), (std::vector<WORD>{GRN_FETCH, GRN_SCROLLED, GRN_ATLASTPAGE, GRN_VSCROLLEND}));
+    EXPECT_EQ(GetScrollPos(Bar(1), SB_CTL), high);
+    uint16_t track[6] = {};
+    Ask(LBM_GETSCROLLTRACK, 0, track);
+    EXPECT_EQ(track[0], 2 * (m.pageRows - 1)) << "the top row before the request";
+    EXPECT_EQ(track[2], 40000 - m.pageRows) << "and after it";
+    EXPECT_EQ(track[4], m.visibleRows);
+
+    // The thumb tracked to where the view is moves nothing and says nothing;
+    // released there it ends the scroll.
+    Scroll(WM_VSCROLL, SB_THUMBTRACK, high);
+    EXPECT_TRUE(Take().empty());
+    Scroll(WM_VSCROLL, SB_THUMBPOSITION, high);
+    EXPECT_EQ(Take(), std::vector<WORD>{GRN_VSCROLLEND});
+
+    // A parent that does not load keeps the view where it is.
+    g_scrollParent.loads = false;
+    EXPECT_EQ(Scroll(WM_VSCROLL, SB_THUMBPOSITION, 5000), 0);
+    EXPECT_EQ(Page().topRow, 40000 - m.pageRows);
+    EXPECT_EQ(Take(), (std::vector<WORD>{GRN_FETCH, GRN_VSCROLLEND}));
+    EXPECT_EQ(GetScrollPos(Bar(1), SB_CTL), high) << "the thumb goes back";
+    g_scrollParent.loads = true;
+
+    Scroll(WM_VSCROLL, SB_TOP);
+    EXPECT_EQ(Take(), (std::vector<WORD>{GRN_FETCH, GRN_SCROLLED, GRN_ATFIRSTROW}));
+    Scroll(WM_VSCROLL, SB_LINEUP);
+    EXPECT_TRUE(Take().empty()) << "nothing above the first row";
+    Scroll(WM_VSCROLL, SB_LINEDOWN);
+    Scroll(WM_VSCROLL, SB_LINEUP);
+    EXPECT_EQ(Take(), (std::vector<WORD>{GRN_SCROLLED, GRN_SCROLLED, GRN_ATFIRSTROW}));
+}
+
+TEST_F(LboxScrollTest, RefreshAsksAgainAndLoadsAreChecked) {
+    MakeGrid(300, 200, 0x2821, true);
+    LboxSize size{500, 3};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    const int fetched = g_scrollParent.fetches;
+    EXPECT_EQ(Ask(LBM_REFRESH, 0, nullptr), 1);
+    EXPECT_EQ(g_scrollParent.fetches, fetched + 1) << "a refresh asks for the held window again";
+    const LboxRefreshRequest kinds[] = {{1, 1, 1}, {0x20, 2, 0}, {0x40, 0, 2}, {0xFF, 0, 0}};
+    for (const LboxRefreshRequest& k : kinds) EXPECT_EQ(Ask(LBM_REFRESH, 0, &k), 1) << k.kind;
+    const LboxRefreshRequest bad{7, 0, 0};
+    EXPECT_EQ(Ask(LBM_REFRESH, 0, &bad), 0);
+
+    // Loads naming title rows, passing the counts or the capacity are refused.
+    const char* texts[] = {"x", nullptr};
+    const LboxCellLoad refused[] = {{0, 0, 600, 3, texts}, {100, 0, 10, 4, texts}, {0, 0, 4000, 3, texts},
+                                    {0, 0, 2, 3, nullptr}};
+    for (const LboxCellLoad& load : refused) EXPECT_EQ(Ask(LBM_LOADCELLS, 1, &load), 0) << load.rows;
+    const LboxCellLoad shortList{100, 0, 2, 3, texts};
+    EXPECT_EQ(Ask(LBM_LOADCELLS, 1, &shortList), 1);
+    EXPECT_EQ(Cell(100, 0), "x");
+    EXPECT_EQ(Cell(100, 1), "") << "cells after the list's end are empty";
+    EXPECT_EQ(Cell(0, 0), "<not held>");
+    LboxCellText outside{0, 0, const_cast<char*>("y")};
+    EXPECT_EQ(Ask(LBM_SETCELLTEXT, 0, &outside), 1) << "a cell not held keeps nothing";
+    EXPECT_EQ(Cell(0, 0), "<not held>");
+
+    // Without virtual mode every row is held: nothing is fetched.
+    HWND plain = grid_;
+    MakeGrid(300, 200, 0x2821, false);
+    ASSERT_NE(plain, grid_);
+    LboxSize small{20, 2};
+    Ask(LBM_SETSIZE, 0, &small);
+    EXPECT_EQ(Ask(LBM_REFRESH, 0, nullptr), 0);
+    EXPECT_EQ(Ask(LBM_LOADCELLS, 1, &shortList), 0);
+}
+
+TEST_F(LboxScrollTest, ColumnsScrollByPixelsUnderAHorizontalBar) {
+    MakeGrid(300, 200, 0x2803, false);
+    LboxSize size{10, 8};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    LboxSize titles{0, 1};
+    Ask(LBM_SETTITLECOUNTS, 0, &titles);
+    SetWidths(0, 1, 40);
+    SetWidths(1, 7, 100);
+    HWND bar = Bar(2);
+    ASSERT_NE(bar, nullptr) << "style 0x2 makes the horizontal bar";
+    RECT client, place;
+    GetClientRect(grid_, &client);
+    GetWindowRect(bar, &place);
+    const int area = client.right - GetSystemMetrics(SM_CXVSCROLL) - 10 - 40;  // less row headers and title
+    EXPECT_EQ(place.right - place.left, area) << "the bar runs under the data columns only";
+    int low = -1, high = -1;
+    GetScrollRange(bar, SB_CTL, &low, &high);
+    EXPECT_EQ(high, 700 - area);
+
+    Take();
+    Scroll(WM_HSCROLL, SB_LINERIGHT);
+    EXPECT_EQ(Origin().pixels, 16) << "a line is 16 pixels by default";
+    EXPECT_EQ(Take(), std::vector<WORD>{GRN_HSCROLLED});
+    Scroll(WM_HSCROLL, SB_LINELEFT);
+    EXPECT_EQ(Take(), (std::vector<WORD>{GRN_HSCROLLED, GRN_ATLEFTEND}));
+
+    // Column lines: the next column comes to the left edge.
+    Ask(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x22803}));
+    Scroll(WM_HSCROLL, SB_LINERIGHT);
+    EXPECT_EQ(Page().leftCol, 2);
+    EXPECT_EQ(Origin().pixels, 0);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 100);
+
+    // Code 9 puts a column's right edge at the area's right edge.
+    Scroll(WM_HSCROLL, 9, 5);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 500 - area);
+    EXPECT_EQ(Page().rightCol, 5);
+
+    Take();
+    Scroll(WM_HSCROLL, SB_RIGHT);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), high);
+    EXPECT_EQ(Page().rightCol, 7);
+    EXPECT_EQ(Take(), (std::vector<WORD>{GRN_HSCROLLED, GRN_ATRIGHTEND}));
+    Scroll(WM_HSCROLL, SB_RIGHT);
+    EXPECT_TRUE(Take().empty()) << "nothing past the right end";
+    Scroll(WM_HSCROLL, SB_THUMBPOSITION, 50);
+    EXPECT_EQ(Take(), (std::vector<WORD>{GRN_HSCROLLED, GRN_HSCROLLEND}));
+    EXPECT_EQ(Page().leftCol, 1);
+    EXPECT_EQ(Origin().pixels, 50);
+    uint16_t track[6] = {};
+    Ask(LBM_GETSCROLLTRACK, 0, track);
+    EXPECT_EQ(track[1], 5) << "the left column before";
+    EXPECT_EQ(track[3], 1) << "and after";
+
+    // The title column stays where it is; the data column scrolled in part
+    // starts right of it.
+    LboxPos hit{};
+    SendMessageA(grid_, WM_LBUTTONDOWN, 0, MAKELPARAM(55, 30));
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(55, 30));
+    Ask(LBM_GETLASTMOUSE, 0, &hit);
+    EXPECT_EQ(hit.col, 1);
+    SendMessageA(grid_, WM_LBUTTONDOWN, 0, MAKELPARAM(20, 30));
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(20, 30));
+    Ask(LBM_GETLASTMOUSE, 0, &hit);
+    EXPECT_EQ(hit.col, 0);
+    Take();
+    Scroll(WM_HSCROLL, SB_LEFT);
+    EXPECT_EQ(Take(), (std::vector<WORD>{GRN_HSCROLLED, GRN_ATLEFTEND}));
+}
+
+TEST_F(LboxScrollTest, TheViewOriginMovesTopRowLeftColumnAndPixels) {
+    MakeGrid(300, 200, 0x2801, false);
+    LboxSize size{60, 8};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    SetWidths(0, 8, 80);
+    const LboxPageMetrics m = Page();
+    LboxOrigin to{1, 20, 3, 0, 30};
+    EXPECT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &to), 1);
+    LboxOrigin now = Origin();
+    EXPECT_EQ(now.row, 20);
+    EXPECT_EQ(now.col, 3);
+    EXPECT_EQ(now.pixels, 30);
+    // Same row and column: nothing changes whatever the pixels.
+    LboxOrigin same{1, 20, 3, 0, 5};
+    EXPECT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &same), 1);
+    EXPECT_EQ(Origin().pixels, 30);
+    // The last column alone does not fill the area (274 pixels): the origin
+    // moves left until the columns from it do.
+    LboxOrigin last{1, 59, 7, 0, 0};
+    EXPECT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &last), 1);
+    now = Origin();
+    EXPECT_EQ(now.col, 4);
+    EXPECT_EQ(now.pixels, 0);
+    EXPECT_EQ(Page().rightCol, 7);
+    EXPECT_EQ(now.row, 60 - m.pageRows) << "the row is lowered to the last page";
+    const LboxOrigin outside[] = {{1, 60, 0, 0, 0}, {1, 0, 8, 0, 0}};
+    for (const LboxOrigin& o : outside) EXPECT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &o), 0);
+}
+
+TEST_F(LboxScrollTest, GridsTooSmallForARowOrForTheirTitleColumns) {
+    MakeGrid(200, 8, 0x2821, false);
+    LboxSize size{5, 3};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    LboxPageMetrics m = Page();
+    EXPECT_EQ(m.visibleRows, 0);
+    EXPECT_EQ(m.pageRows, 0);
+    SendMessageA(grid_, WM_LBUTTONDOWN, 0, MAKELPARAM(50, 2));
+    LboxPos hit{};
+    Ask(LBM_GETLASTMOUSE, 0, &hit);
+    EXPECT_EQ(hit.kind & 0xFF, 0) << "a click misses every row";
+    EXPECT_EQ(Scroll(WM_VSCROLL, SB_PAGEDOWN), 1);
+    EXPECT_EQ(Page().topRow, 0);
+
+    MakeGrid(200, 150, 0x2803, false);
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    LboxSize titles{0, 2};
+    Ask(LBM_SETTITLECOUNTS, 0, &titles);
+    SetWidths(0, 2, 150);
+    m = Page();
+    EXPECT_EQ(m.pageCols, 0) << "the title columns take the whole area";
+    RECT place;
+    GetWindowRect(Bar(2), &place);
+    EXPECT_EQ(place.right - place.left, 0);
+    hit = LboxPos{};
+    SendMessageA(grid_, WM_LBUTTONDOWN, 0, MAKELPARAM(170, 40));
+    Ask(LBM_GETLASTMOUSE, 0, &hit);
+    EXPECT_EQ(hit.col, 1) << "the second title column, cut by the area's edge";
+}
+
+}  // namespace

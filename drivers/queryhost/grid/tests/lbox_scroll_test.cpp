@@ -312,6 +312,14 @@ TEST_F(LboxScrollTest, TheViewOriginMovesTopRowLeftColumnAndPixels) {
     EXPECT_EQ(now.pixels, 0);
     EXPECT_EQ(Page().rightCol, 7);
     EXPECT_EQ(now.row, 60 - m.pageRows) << "the row is lowered to the last page";
+    // Narrow last columns behind wide ones: from the last column the origin
+    // steps left over the narrow ones into the wide one before them.
+    SetWidths(0, 4, 300);
+    SetWidths(4, 4, 40);
+    LboxOrigin home{1, 0, 0, 0, 0}, narrow{1, 0, 7, 0, 0};
+    ASSERT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &home), 1);
+    ASSERT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &narrow), 1);
+    EXPECT_EQ(Origin().col, 3);
     const LboxOrigin outside[] = {{1, 60, 0, 0, 0}, {1, 0, 8, 0, 0}};
     for (const LboxOrigin& o : outside) EXPECT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &o), 0);
 }

@@ -320,6 +320,7 @@ TEST_F(LboxScrollTest, TheViewOriginMovesTopRowLeftColumnAndPixels) {
     ASSERT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &home), 1);
     ASSERT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &narrow), 1);
     EXPECT_EQ(Origin().col, 3);
+    EXPECT_EQ(Origin().pixels, 0) << "shown from its left edge";
     const LboxOrigin outside[] = {{1, 60, 0, 0, 0}, {1, 0, 8, 0, 0}};
     for (const LboxOrigin& o : outside) EXPECT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &o), 0);
 }

@@ -91,12 +91,14 @@ static void LayoutRows(LboxState& s) {
     s.bottomRow = static_cast<uint16_t>(s.topRow + s.pageRows - 1);
 }
 
-// The edit control follows its cell.
+// The edit control follows its cell, and hides while the cell is scrolled
+// out of view.
 void LboxPlaceEdit(LboxState& s) {
     if (!s.editWnd) return;
     RECT r;
-    if (CellRect(s, s.editRow, s.editCol, r))
-        MoveWindow(s.editWnd, r.left + 1, r.top + 1, r.right - r.left - 2, r.bottom - r.top - 2, TRUE);
+    const bool shown = CellRect(s, s.editRow, s.editCol, r);
+    if (shown) MoveWindow(s.editWnd, r.left + 1, r.top + 1, r.right - r.left - 2, r.bottom - r.top - 2, TRUE);
+    if (shown != (IsWindowVisible(s.editWnd) != FALSE)) ShowWindow(s.editWnd, shown ? SW_SHOWNA : SW_HIDE);
 }
 
 void LboxRelayout(LboxState& s) {
@@ -194,6 +196,17 @@ void ScrollToRow(LboxState& s, uint16_t row) {
     else if (row > s.bottomRow) top = static_cast<uint16_t>(row - s.pageRows + 1);
     if (top == s.topRow) return;
     LboxVScroll(s, 13, top - s.titleRows);
+}
+
+// Brings a data column into view with the least horizontal scroll: its
+// right edge to the area's right edge, or its left edge to the left one
+// when it lies left of the view or is wider than the area.
+void ScrollToCol(LboxState& s, uint16_t col) {
+    const int32_t w = s.colScrollRect.right - s.colScrollRect.left;
+    if (col < s.titleCols || col >= s.colCount || w <= 0) return;
+    const int32_t left = ColumnsWidth(s, HeldWindow(s).firstCol, col), width = s.columns[col].width;
+    if (left < s.hOffset) LboxHScroll(s, 10, col);
+    else if (left + width > s.hOffset + w) LboxHScroll(s, width > w ? 10 : 9, col);
 }
 
 }  // namespace lbox

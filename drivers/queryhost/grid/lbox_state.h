@@ -125,6 +125,7 @@ void RepaintCell(LboxState& s, uint16_t row, uint16_t col);
 void Repaint(LboxState& s);
 bool RowOnScreen(const LboxState& s, uint16_t row);
 void ScrollToRow(LboxState& s, uint16_t row);
+void ScrollToCol(LboxState& s, uint16_t col);
 
 // Scrolling.
 void LboxPlaceVScrollBar(LboxState& s);

@@ -93,6 +93,11 @@ protected:
         Ask(LBM_GETVIEWORIGIN, 0, &o);
         return o;
     }
+    LboxPos Cursor() {
+        LboxPos p{};
+        Ask(LBM_GETCURSOR, 0, &p);
+        return p;
+    }
     std::string Cell(uint16_t r, uint16_t c) {
         char buffer[64] = "";
         LboxCellText cell{r, c, buffer};
@@ -111,6 +116,24 @@ protected:
     void SetWidths(uint16_t first, uint16_t count, uint16_t width) {
         LboxColumnInfo info{first, width, 32, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};
         ASSERT_EQ(Ask(LBM_SETCOLUMNRUN, count, &info), 1);
+    }
+    // A pixel of the grid as painted on its parent's image (0xRRGGBB).
+    uint32_t GridPixel(int x, int y) {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        UpdateWindow(parent_);
+        EXPECT_TRUE(platform::GetWindowImage(parent_, pixels, w, h));
+        POINT p{x, y};
+        ClientToScreen(grid_, &p);
+        RECT frame;
+        GetWindowRect(parent_, &frame);
+        return pixels.at(static_cast<size_t>(p.y - frame.top) * w + (p.x - frame.left)) & 0xFFFFFF;
+    }
+    void ColourColumn(uint16_t col, int32_t bk) {
+        LboxColumnInfo info{};
+        Ask(LBM_GETCOLUMNINFO, col, &info);
+        info.dataBkColor = bk;
+        Ask(LBM_SETCOLUMNRUN, 1, &info);
     }
     HWND parent_ = nullptr, grid_ = nullptr;
 };
@@ -282,9 +305,58 @@ TEST_F(LboxScrollTest, ColumnsScrollByPixelsUnderAHorizontalBar) {
     SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(20, 30));
     Ask(LBM_GETLASTMOUSE, 0, &hit);
     EXPECT_EQ(hit.col, 0);
+    EXPECT_EQ(Origin().pixels, 0) << "the click on column 1, cut at the left, brought it into view";
+    Scroll(WM_HSCROLL, SB_THUMBPOSITION, 250);
     Take();
     Scroll(WM_HSCROLL, SB_LEFT);
     EXPECT_EQ(Take(), (std::vector<WORD>{GRN_HSCROLLED, GRN_ATLEFTEND}));
+}
+
+TEST_F(LboxScrollTest, ScrolledColumnsArePaintedRightOfTheTitleColumn) {
+    MakeGrid(300, 200, 0xA803, false);
+    LboxSize size{10, 6};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    LboxSize titles{0, 1};
+    Ask(LBM_SETTITLECOUNTS, 0, &titles);
+    SetWidths(0, 1, 40);
+    SetWidths(1, 5, 100);
+    // Colours are BGR in, RGB on the image.
+    ColourColumn(0, 0xFF0000);
+    ColourColumn(1, 0x0000FF);
+    ColourColumn(2, 0x00FF00);
+    const int y = 30, dataLeft = 10 + 40;
+    EXPECT_EQ(GridPixel(dataLeft + 95, y), 0xFF0000u);
+    EXPECT_EQ(GridPixel(dataLeft + 105, y), 0x00FF00u);
+    Scroll(WM_HSCROLL, SB_LINERIGHT);
+    EXPECT_EQ(GridPixel(30, y), 0x0000FFu) << "the title column stays";
+    EXPECT_EQ(GridPixel(dataLeft + 2, y), 0xFF0000u) << "column 1 scrolled in part starts right of it";
+    EXPECT_EQ(GridPixel(dataLeft + 100 - 16 - 5, y), 0xFF0000u);
+    EXPECT_EQ(GridPixel(dataLeft + 100 - 16 + 5, y), 0x00FF00u) << "column 2 moved 16 pixels left";
+
+    // The cursor moved right past the view brings its column in with the
+    // least scroll; its edit control follows, and hides while its cell is
+    // scrolled out of view.
+    LboxPos start{kCell, 2, 2};
+    ASSERT_EQ(Ask(LBM_SETCURSOR, 0, &start), 1);
+    HWND edit = nullptr;
+    HWND children[3] = {};
+    Ask(LBM_GETCHILDWINDOWS, 0, children);
+    edit = children[0];
+    ASSERT_NE(edit, nullptr);
+    for (int i = 0; i < 3; ++i) SendMessageA(grid_, WM_KEYDOWN, VK_RIGHT, 0);
+    RECT client;
+    GetClientRect(grid_, &client);
+    const int area = client.right - GetSystemMetrics(SM_CXVSCROLL) - 10 - 40;
+    ASSERT_EQ(Cursor().col, 5);
+    EXPECT_EQ(Page().rightCol, 5);
+    EXPECT_EQ(Origin().col * 100 - 100 + Origin().pixels, 500 - area) << "column 5 ends at the right edge";
+    Ask(LBM_GETCHILDWINDOWS, 0, children);
+    ASSERT_NE(children[0], nullptr);
+    EXPECT_TRUE(IsWindowVisible(children[0]));
+    Scroll(WM_HSCROLL, SB_LEFT);
+    EXPECT_FALSE(IsWindowVisible(children[0])) << "the edited cell is out of view";
+    Scroll(WM_HSCROLL, SB_RIGHT);
+    EXPECT_TRUE(IsWindowVisible(children[0]));
 }
 
 TEST_F(LboxScrollTest, TheViewOriginMovesTopRowLeftColumnAndPixels) {

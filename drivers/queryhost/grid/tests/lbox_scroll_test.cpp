@@ -328,7 +328,7 @@ TEST_F(LboxScrollTest, ScrolledColumnsArePaintedRightOfTheTitleColumn) {
     EXPECT_EQ(GridPixel(dataLeft + 95, y), 0xFF0000u);
     EXPECT_EQ(GridPixel(dataLeft + 105, y), 0x00FF00u);
     Scroll(WM_HSCROLL, SB_LINERIGHT);
-    EXPECT_EQ(GridPixel(30, y), 0x0000FFu) << "the title column stays";
+    EXPECT_EQ(GridPixel(dataLeft - 5, y), 0x0000FFu) << "the title column stays";
     EXPECT_EQ(GridPixel(dataLeft + 2, y), 0xFF0000u) << "column 1 scrolled in part starts right of it";
     EXPECT_EQ(GridPixel(dataLeft + 100 - 16 - 5, y), 0xFF0000u);
     EXPECT_EQ(GridPixel(dataLeft + 100 - 16 + 5, y), 0x00FF00u) << "column 2 moved 16 pixels left";

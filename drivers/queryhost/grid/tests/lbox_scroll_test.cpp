@@ -332,6 +332,10 @@ TEST_F(LboxScrollTest, ScrolledColumnsArePaintedRightOfTheTitleColumn) {
     EXPECT_EQ(GridPixel(dataLeft + 2, y), 0xFF0000u) << "column 1 scrolled in part starts right of it";
     EXPECT_EQ(GridPixel(dataLeft + 100 - 16 - 5, y), 0xFF0000u);
     EXPECT_EQ(GridPixel(dataLeft + 100 - 16 + 5, y), 0x00FF00u) << "column 2 moved 16 pixels left";
+    const LboxRefreshRequest all{0xFF, 0, 0};
+    Ask(LBM_REFRESH, 0, &all);
+    EXPECT_EQ(GridPixel(dataLeft - 5, y), 0x0000FFu) << "painted whole, the title column is not drawn over";
+    EXPECT_EQ(GridPixel(dataLeft + 2, y), 0xFF0000u);
 
     // The cursor moved right past the view brings its column in with the
     // least scroll; its edit control follows, and hides while its cell is

@@ -121,7 +121,7 @@ protected:
     uint32_t GridPixel(int x, int y) {
         std::vector<uint32_t> pixels;
         int w = 0, h = 0;
-        UpdateWindow(parent_);
+        UpdateWindow(grid_);
         EXPECT_TRUE(platform::GetWindowImage(parent_, pixels, w, h));
         POINT p{x, y};
         ClientToScreen(grid_, &p);

@@ -336,6 +336,13 @@ TEST_F(LboxScrollTest, ScrolledColumnsArePaintedRightOfTheTitleColumn) {
     Ask(LBM_REFRESH, 0, &all);
     EXPECT_EQ(GridPixel(dataLeft - 5, y), 0x0000FFu) << "painted whole, the title column is not drawn over";
     EXPECT_EQ(GridPixel(dataLeft + 2, y), 0xFF0000u);
+    // A move smaller than the area shifts the drawn pixels and paints the
+    // strip it uncovers: here the start of column 4 at the right edge.
+    ColourColumn(4, 0xFFFF00);
+    Scroll(WM_HSCROLL, SB_THUMBPOSITION, 70);
+    const int areaRight = 300 - GetSystemMetrics(SM_CXVSCROLL);
+    EXPECT_EQ(GridPixel(areaRight - 2, y), 0x00FFFFu);
+    EXPECT_EQ(GridPixel(dataLeft + 200 - 70 - 5, y), 0x00FF00u) << "column 2 moved 70 pixels left";
 
     // The cursor moved right past the view brings its column in with the
     // least scroll; its edit control follows, and hides while its cell is

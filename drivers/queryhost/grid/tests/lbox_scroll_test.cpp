@@ -240,6 +240,44 @@ TEST_F(LboxScrollTest, RefreshAsksAgainAndLoadsAreChecked) {
     EXPECT_EQ(Ask(LBM_LOADCELLS, 1, &shortList), 0);
 }
 
+TEST_F(LboxScrollTest, VirtualRowsInsertedAndDeletedKeepTheHeldTexts) {
+    MakeGrid(300, 200, 0x2821, true);
+    LboxSize size{1000, 2};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    LboxOrigin middle{1, 500, 0, 0, 0};
+    ASSERT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &middle), 1);
+    const uint16_t first = g_scrollParent.request[0], rows = g_scrollParent.request[2];
+    ASSERT_EQ(first, 500);
+    EXPECT_EQ(Cell(501, 1), "r501c1");
+
+    // A row inserted inside the held rows takes a line of the cell window;
+    // the held rows below it move down with their texts.
+    const char* texts[] = {"new0", "new1", nullptr};
+    LboxRowInsert inside{502, 0, texts};
+    ASSERT_EQ(Ask(LBM_INSERTROW, 0, &inside), 502);
+    EXPECT_EQ(Cell(501, 1), "r501c1");
+    EXPECT_EQ(Cell(502, 1), "new1");
+    EXPECT_EQ(Cell(503, 1), "r502c1");
+    EXPECT_EQ(Cell(first + rows, 1), "r" + std::to_string(first + rows - 1) + "c1") << "the last held row moved too";
+    // One inserted above them moves the whole held window down a row.
+    LboxRowInsert above{10, 0, texts};
+    ASSERT_EQ(Ask(LBM_INSERTROW, 0, &above), 10);
+    EXPECT_EQ(Cell(10, 0), "<not held>");
+    EXPECT_EQ(Cell(502, 1), "r501c1");
+    EXPECT_EQ(Cell(503, 1), "new1");
+    EXPECT_EQ(Origin().row, 501) << "the view stays on the same rows";
+
+    ASSERT_EQ(Ask(LBM_DELETEROW, 503), 1);
+    EXPECT_EQ(Cell(503, 1), "r502c1");
+    ASSERT_EQ(Ask(LBM_DELETEROW, 20), 1);
+    EXPECT_EQ(Cell(501, 1), "r501c1");
+    EXPECT_EQ(Cell(502, 1), "r502c1");
+    EXPECT_EQ(Origin().row, 500);
+    LboxSize counts{};
+    Ask(LBM_GETSIZE, 0, &counts);
+    EXPECT_EQ(counts.rows, 1000);
+}
+
 TEST_F(LboxScrollTest, ColumnsScrollByPixelsUnderAHorizontalBar) {
     MakeGrid(300, 200, 0x2803, false);
     LboxSize size{10, 8};

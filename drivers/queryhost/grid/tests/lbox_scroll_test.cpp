@@ -269,10 +269,12 @@ TEST_F(LboxScrollTest, VirtualRowsInsertedAndDeletedKeepTheHeldTexts) {
 
     ASSERT_EQ(Ask(LBM_DELETEROW, 503), 1);
     EXPECT_EQ(Cell(503, 1), "r502c1");
+    const int fetches = g_scrollParent.fetches;
     ASSERT_EQ(Ask(LBM_DELETEROW, 20), 1);
     EXPECT_EQ(Cell(501, 1), "r501c1");
     EXPECT_EQ(Cell(502, 1), "r502c1");
     EXPECT_EQ(Origin().row, 500);
+    EXPECT_EQ(g_scrollParent.fetches, fetches) << "the held rows moved up with the view: nothing to fetch";
     LboxSize counts{};
     Ask(LBM_GETSIZE, 0, &counts);
     EXPECT_EQ(counts.rows, 1000);

@@ -7,15 +7,32 @@
 namespace lbox {
 namespace {
 
-uint16_t WantedRows(const LboxState& s) {
-    return static_cast<uint16_t>(std::min<int>(s.rowCount - s.titleRows, 2 * s.visibleRows));
+// The data columns fetched with rows: those in view.
+uint16_t ViewCols(const LboxState& s) {
+    return static_cast<uint16_t>(std::min<int>(s.colCount - s.titleCols, s.rightCol - s.leftCol + 1));
 }
 
-// Every data column is held: the cell window keeps whole rows, so the rows
-// it can take are bounded by its capacity.
-uint16_t RowsThatFit(const LboxState& s) {
-    const int stride = std::max<int>(1, s.colCount);
-    return static_cast<uint16_t>(std::max(0, s.cellCapacity / stride - s.titleRows));
+// Twice the visible rows, as many as the cell window takes beside the columns in view.
+uint16_t WantedRows(const LboxState& s) {
+    const int stride = std::max(1, s.titleCols + ViewCols(s));
+    const int fit = std::max(0, s.cellCapacity / stride - s.titleRows);
+    return static_cast<uint16_t>(std::min({s.rowCount - s.titleRows, 2 * s.visibleRows, fit}));
+}
+
+// Columns are taken while a width budget of one and a half areas lasts, and
+// at least four more than are in view.
+struct ColBudget {
+    int32_t budget;
+    int count;
+};
+
+ColBudget ColumnBudget(const LboxState& s) {
+    const int32_t w = s.colScrollRect.right - s.colScrollRect.left;
+    int32_t budget = w + w / 2;
+    const LboxHeld h = HeldWindow(s);
+    for (uint32_t c = h.firstCol; c < h.firstCol + h.cols && c < s.colCount; ++c)
+        budget = std::max<int32_t>(budget, s.columns[c].width);
+    return {budget, std::min(s.colCount - s.titleCols, s.rightCol - s.leftCol + 5)};
 }
 
 bool SameAsHeld(const LboxState& s, uint16_t row, uint16_t rows, uint16_t col, uint16_t cols) {
@@ -40,8 +57,11 @@ bool Fetch(LboxState& s, uint16_t row, uint16_t rows, uint16_t col, uint16_t col
     const bool changed = before.firstRow != s.heldFirstRow || before.rows != s.heldRows ||
                          before.firstCol != s.heldFirstCol || before.cols != s.heldCols;
     if (s.loadTag == 0 && !changed) return false;
+    // The view keeps its position while the window under it moves.
+    const int32_t position = s.leftOutWidth + s.hOffset;
     s.heldColsWidth = ColumnsWidth(s, s.heldFirstCol, s.heldFirstCol + s.heldCols);
     s.leftOutWidth = ColumnsWidth(s, s.titleCols, s.heldFirstCol);
+    s.hOffset = std::max(0, position - s.leftOutWidth);
     return true;
 }
 
@@ -53,7 +73,7 @@ bool LboxRowsHeld(const LboxState& s, uint16_t first, uint16_t last) {
 }
 
 void LboxHeldRowsFrom(const LboxState& s, uint16_t row, uint16_t& first, uint16_t& count) {
-    const int n = std::min(WantedRows(s), RowsThatFit(s));
+    const int n = WantedRows(s);
     int top = row, end = row;  // end is exclusive
     while (end - top < n && end < s.rowCount) ++end;
     while (end - top < n && top > s.titleRows) --top;
@@ -62,7 +82,7 @@ void LboxHeldRowsFrom(const LboxState& s, uint16_t row, uint16_t& first, uint16_
 }
 
 void LboxHeldRowsTo(const LboxState& s, uint16_t row, uint16_t& first, uint16_t& count) {
-    const int n = std::min(WantedRows(s), RowsThatFit(s));
+    const int n = WantedRows(s);
     int top = row, end = row + 1;
     while (end - top < n && top > s.titleRows) --top;
     while (end - top < n && end < s.rowCount) ++end;
@@ -70,8 +90,36 @@ void LboxHeldRowsTo(const LboxState& s, uint16_t row, uint16_t& first, uint16_t&
     count = static_cast<uint16_t>(end - top);
 }
 
+void LboxHeldColsFrom(const LboxState& s, uint16_t col, uint16_t& first, uint16_t& count) {
+    auto [budget, m] = ColumnBudget(s);
+    int left = col, end = col;  // end is exclusive
+    while ((budget > 0 || end - left < m) && end < s.colCount) budget -= s.columns[end++].width;
+    while ((budget > 0 || end - left < m) && left > s.titleCols) budget -= s.columns[--left].width;
+    first = static_cast<uint16_t>(left);
+    count = static_cast<uint16_t>(end - left);
+}
+
+void LboxHeldColsTo(const LboxState& s, uint16_t col, uint16_t& first, uint16_t& count) {
+    auto [budget, m] = ColumnBudget(s);
+    int left = col, end = col + 1;
+    budget -= s.columns[col].width;
+    while ((budget > 0 || end - left < m) && left > s.titleCols) budget -= s.columns[--left].width;
+    while ((budget > 0 || end - left < m) && end < s.colCount) budget -= s.columns[end++].width;
+    first = static_cast<uint16_t>(left);
+    count = static_cast<uint16_t>(end - left);
+}
+
 bool LboxFetchRows(LboxState& s, uint16_t first, uint16_t count) {
-    return Fetch(s, first, count, s.titleCols, static_cast<uint16_t>(s.colCount - s.titleCols));
+    return Fetch(s, first, count, s.leftCol, ViewCols(s));
+}
+
+bool LboxFetchCols(LboxState& s, uint16_t first, uint16_t count) {
+    const uint16_t rows = static_cast<uint16_t>(std::min<int>(s.rowCount - s.titleRows, s.bottomRow - s.topRow + 1));
+    return Fetch(s, s.topRow, rows, first, count);
+}
+
+bool LboxAllColsHeld(const LboxState& s) {
+    return s.totalColsWidth == s.titleColsWidth + s.leftOutWidth + s.heldColsWidth;
 }
 
 // The edit control shows its cell's text again.
@@ -126,7 +174,8 @@ LRESULT LboxRefresh(LboxState& s, const LboxRefreshRequest* request) {
         uint16_t first = 0, count = 0;
         LboxHeldRowsFrom(s, s.topRow, first, count);
         // The parent is asked even for the window it holds: its rows changed.
-        Fetch(s, first, count, s.titleCols, static_cast<uint16_t>(s.colCount - s.titleCols), true);
+        const bool cols = s.heldCols > 0;
+        Fetch(s, first, count, cols ? s.heldFirstCol : s.leftCol, cols ? s.heldCols : ViewCols(s), true);
         s.loadTag = 0;
         if (s.hwnd) InvalidateRect(s.hwnd, &s.cellRect, FALSE);
         return 1;

@@ -52,22 +52,54 @@ void ShiftColumns(LboxState& s, int32_t dx) {
     if (s.redraw && !s.busy) UpdateWindow(s.hwnd);
 }
 
-// Scrolling past the held columns would need another window of columns; the
-// grid holds every data column in virtual mode too, so the move stops at
-// the end of the held ones.
+// Past the end of the held columns the parent is asked for the window
+// starting at the left column; without it the move stops at their end.
 void ScrollRight(LboxState& s, int32_t n) {
-    const int32_t room = s.heldColsWidth - (AreaWidth(s) + s.hOffset);
+    int32_t room = s.heldColsWidth - (AreaWidth(s) + s.hOffset);
+    if (n > room && !LboxAllColsHeld(s)) {
+        uint16_t first = 0, count = 0;
+        LboxHeldColsFrom(s, s.leftCol, first, count);
+        if (LboxFetchCols(s, first, count)) room = s.heldColsWidth - (AreaWidth(s) + s.hOffset);
+    }
     const int32_t move = std::min(n, room);
     if (move < 1) return;
     s.hOffset += move;
     ShiftColumns(s, -move);
 }
 
+// Left of the held columns the parent is asked for the window ending at
+// the right column.
 void ScrollLeft(LboxState& s, int32_t n) {
+    if (n > s.hOffset && s.leftOutWidth > 0) {
+        uint16_t first = 0, count = 0;
+        LboxHeldColsTo(s, s.rightCol, first, count);
+        LboxFetchCols(s, first, count);
+    }
     const int32_t move = std::min(n, s.hOffset);
     if (move < 1) return;
     s.hOffset -= move;
     ShiftColumns(s, move);
+}
+
+// The data column whose right end reaches position p (the last when none does).
+uint16_t ColumnAt(const LboxState& s, int32_t p) {
+    int32_t x = 0;
+    for (uint32_t c = s.titleCols; c < s.colCount; ++c) {
+        x += s.columns[c].width;
+        if (x > p) return static_cast<uint16_t>(c);
+    }
+    return static_cast<uint16_t>(std::max<int>(s.titleCols, s.colCount - 1));
+}
+
+// Asks for the window of columns starting (or ending) at `col`; with
+// `outsideOnly` only when the held columns do not include it.
+bool HoldColumn(LboxState& s, uint16_t col, bool endingThere, bool outsideOnly = false) {
+    const LboxHeld h = HeldWindow(s);
+    if (!s.virtualMode || (outsideOnly && col >= h.firstCol && col < h.firstCol + h.cols)) return true;
+    uint16_t first = 0, count = 0;
+    if (endingThere) LboxHeldColsTo(s, col, first, count);
+    else LboxHeldColsFrom(s, col, first, count);
+    return (first == h.firstCol && count == h.cols) || LboxFetchCols(s, first, count);
 }
 
 void ScrollToOffset(LboxState& s, int32_t target) {
@@ -81,70 +113,77 @@ int32_t ThumbToPosition(const LboxState& s, int thumb) {
     return thumb == s.hScrollMax ? LastPosition(s) : thumb << n;
 }
 
-// Runs one request; false when it was at an end and nothing was tried.
-bool Run(LboxState& s, int code, int argument) {
+// Runs one request: 1 when it moved or tried to, -1 when it was at an end,
+// 0 when the parent did not supply the columns it needed.
+int Run(LboxState& s, int code, int argument) {
     const int32_t w = AreaWidth(s);
     const bool byColumns = (s.style & kColumnLines) != 0;
     switch (code) {
     case SB_LINELEFT: {
-        if (!byColumns) return ScrollLeft(s, s.hScrollStep), true;
-        if (s.leftCol == s.titleCols && s.hOffset == 0) return false;
+        if (!byColumns) return ScrollLeft(s, s.hScrollStep), 1;
+        if (s.leftCol == s.titleCols && s.hOffset == 0 && s.leftOutWidth == 0) return -1;
         int32_t d = s.hOffset - HeldWidthTo(s, s.leftCol);
         if (d == 0 && s.leftCol > s.titleCols) d = s.columns[s.leftCol - 1].width;
         ScrollLeft(s, d);
-        return true;
+        return 1;
     }
     case SB_LINERIGHT: {
-        if (!byColumns) return ScrollRight(s, s.hScrollStep), true;
+        if (!byColumns) return ScrollRight(s, s.hScrollStep), 1;
         int32_t d = HeldWidthTo(s, s.leftCol + 1u) - s.hOffset;
         if (s.rightCol + 1u >= s.colCount) {
             d = s.heldColsWidth - s.hOffset - w;
-            if (d <= 0) return false;
+            if (d <= 0) return -1;
         }
         ScrollRight(s, d);
-        return true;
+        return 1;
     }
-    case SB_PAGELEFT: ScrollLeft(s, w); return true;
-    case SB_PAGERIGHT: ScrollRight(s, w); return true;
+    case SB_PAGELEFT: ScrollLeft(s, w); return 1;
+    case SB_PAGERIGHT: ScrollRight(s, w); return 1;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK:
     case 13: {
         const int32_t p = code == 13 ? argument : ThumbToPosition(s, argument);
         if (code != 13 && p == s.leftOutWidth + s.hOffset) {
             if (code == SB_THUMBPOSITION) Notify(s, GRN_HSCROLLEND);
-            return false;
+            return -1;
+        }
+        if (!HoldColumn(s, ColumnAt(s, p), false)) {
+            if (code != SB_THUMBTRACK) Notify(s, GRN_HSCROLLEND);
+            return 0;
         }
         ScrollToOffset(s, std::clamp(p - s.leftOutWidth, 0, std::max(0, s.heldColsWidth - w)));
-        return true;
+        return 1;
     }
     case SB_LEFT:
-        if (s.leftOutWidth == 0 && s.hOffset == 0) return false;
+        if (s.leftOutWidth == 0 && s.hOffset == 0) return -1;
+        if (s.leftOutWidth > 0 && !HoldColumn(s, s.titleCols, false)) return 0;
         ScrollLeft(s, s.hOffset);
-        return true;
+        return 1;
     case SB_RIGHT:
-        if (HeldEndsWithLast(s) && s.hOffset >= s.heldColsWidth - w) return false;
+        if (HeldEndsWithLast(s) && s.hOffset >= s.heldColsWidth - w) return -1;
+        if (!HeldEndsWithLast(s) && !HoldColumn(s, static_cast<uint16_t>(s.colCount - 1), true)) return 0;
         ScrollRight(s, s.heldColsWidth - s.hOffset);
-        return true;
+        return 1;
     case 9:
     case 10: {
-        const LboxHeld h = HeldWindow(s);
-        if (argument < h.firstCol || argument >= h.firstCol + h.cols) return false;
+        if (argument < s.titleCols || argument >= s.colCount) return -1;
+        if (!HoldColumn(s, static_cast<uint16_t>(argument), code == 10, true)) return 0;
         // Code 9 brings the column's right edge to the area's right edge,
         // also for a column wider than the area; code 10 its left edge to the left.
         ScrollToOffset(s, code == 9 ? HeldWidthTo(s, argument + 1u) - w : HeldWidthTo(s, argument));
-        return true;
+        return 1;
     }
     case 11: {
         const int32_t d = s.hOffset - HeldWidthTo(s, s.leftCol);
         if (d >= 1) ScrollLeft(s, d);
-        return true;
+        return 1;
     }
     case 12: {
         const int32_t d = s.hOffset + w - HeldWidthTo(s, s.rightCol + 1u);
         if (d < 0) ScrollRight(s, -d);
-        return true;
+        return 1;
     }
-    default: return false;
+    default: return -1;
     }
 }
 
@@ -185,7 +224,11 @@ LRESULT LboxHScroll(LboxState& s, int code, int argument) {
         return 1;
     }
     Track(s, 0);
-    if (!Run(s, code, argument)) return 1;
+    const int ran = Run(s, code, argument);
+    if (ran <= 0) {
+        LboxSetHScrollPos(s);
+        return ran < 0 ? 1 : 0;
+    }
     LboxSetHScrollPos(s);
     Track(s, 2);
     Notify(s, GRN_HSCROLLED);

@@ -105,11 +105,19 @@ void LboxRelayout(LboxState& s) {
     const bool wasBusy = s.busy;
     s.busy = true;
     LayoutRects(s);
+    LboxComputeVisibleCols(s);  // the columns a fetch of rows asks for
     LayoutRows(s);
     const int32_t w = s.colScrollRect.right - s.colScrollRect.left;
-    // A view scrolled past the end of the columns (the area grew, columns
-    // narrowed) is pulled back so that the last column meets the right edge.
-    if (w > 0 && s.heldColsWidth < s.hOffset + w) s.hOffset = std::max(0, s.heldColsWidth - w);
+    // A view scrolled past the end of the held columns (the area grew,
+    // columns narrowed) is pulled back so that the last column meets the
+    // right edge; in virtual mode the parent is asked for the columns there.
+    if (w > 0 && s.heldColsWidth < s.hOffset + w) {
+        if (s.virtualMode && !LboxAllColsHeld(s) && s.rowCount && s.colCount && s.notifyCode != GRN_FETCH) {
+            LboxComputeVisibleCols(s);
+            LboxHScroll(s, 13, s.leftOutWidth + s.hOffset);
+        }
+        if (s.heldColsWidth < s.hOffset + w) s.hOffset = std::max(0, s.heldColsWidth - w);
+    }
     LboxComputeVisibleCols(s);
     LboxPlaceVScrollBar(s);
     LboxPlaceHScrollBar(s);

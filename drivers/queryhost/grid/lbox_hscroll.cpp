@@ -102,9 +102,12 @@ bool HoldColumn(LboxState& s, uint16_t col, bool endingThere, bool outsideOnly =
     return (first == h.firstCol && count == h.cols) || LboxFetchCols(s, first, count);
 }
 
-void ScrollToOffset(LboxState& s, int32_t target) {
-    if (target > s.hOffset) ScrollRight(s, target - s.hOffset);
-    else ScrollLeft(s, s.hOffset - target);
+// Puts the view at `offset` into the held columns (kept inside them); the
+// drawn columns move by the change of the position from `before`, which a
+// fetch may already have rebased.
+void Place(LboxState& s, int32_t offset, int32_t before) {
+    s.hOffset = std::clamp(offset, 0, std::max(0, s.heldColsWidth - AreaWidth(s)));
+    ShiftColumns(s, before - (s.leftOutWidth + s.hOffset));
 }
 
 int32_t ThumbToPosition(const LboxState& s, int thumb) {
@@ -116,7 +119,7 @@ int32_t ThumbToPosition(const LboxState& s, int thumb) {
 // Runs one request: 1 when it moved or tried to, -1 when it was at an end,
 // 0 when the parent did not supply the columns it needed.
 int Run(LboxState& s, int code, int argument) {
-    const int32_t w = AreaWidth(s);
+    const int32_t w = AreaWidth(s), before = s.leftOutWidth + s.hOffset;
     const bool byColumns = (s.style & kColumnLines) != 0;
     switch (code) {
     case SB_LINELEFT: {
@@ -151,18 +154,18 @@ int Run(LboxState& s, int code, int argument) {
             if (code != SB_THUMBTRACK) Notify(s, GRN_HSCROLLEND);
             return 0;
         }
-        ScrollToOffset(s, std::clamp(p - s.leftOutWidth, 0, std::max(0, s.heldColsWidth - w)));
+        Place(s, p - s.leftOutWidth, before);
         return 1;
     }
     case SB_LEFT:
         if (s.leftOutWidth == 0 && s.hOffset == 0) return -1;
         if (s.leftOutWidth > 0 && !HoldColumn(s, s.titleCols, false)) return 0;
-        ScrollLeft(s, s.hOffset);
+        Place(s, 0, before);
         return 1;
     case SB_RIGHT:
         if (HeldEndsWithLast(s) && s.hOffset >= s.heldColsWidth - w) return -1;
         if (!HeldEndsWithLast(s) && !HoldColumn(s, static_cast<uint16_t>(s.colCount - 1), true)) return 0;
-        ScrollRight(s, s.heldColsWidth - s.hOffset);
+        Place(s, s.heldColsWidth - w, before);
         return 1;
     case 9:
     case 10: {
@@ -170,7 +173,7 @@ int Run(LboxState& s, int code, int argument) {
         if (!HoldColumn(s, static_cast<uint16_t>(argument), code == 10, true)) return 0;
         // Code 9 brings the column's right edge to the area's right edge,
         // also for a column wider than the area; code 10 its left edge to the left.
-        ScrollToOffset(s, code == 9 ? HeldWidthTo(s, argument + 1u) - w : HeldWidthTo(s, argument));
+        Place(s, code == 9 ? HeldWidthTo(s, argument + 1u) - w : HeldWidthTo(s, argument), before);
         return 1;
     }
     case 11: {

@@ -21,6 +21,7 @@ struct ScrollParent {
     std::vector<WORD> notices;
     bool loads = true;
     int fetches = 0;
+    uint16_t titleRows = 0, titleCols = 0;
     uint16_t request[4] = {};
     std::vector<std::string> texts;
     std::vector<const char*> list;
@@ -29,14 +30,20 @@ struct ScrollParent {
 void LoadRequested(HWND grid) {
     ScrollParent& p = g_scrollParent;
     SendMessageA(grid, LBM_GETFETCHREQUEST, 0, reinterpret_cast<LPARAM>(p.request));
+    // The window comes with the title rows and columns in front.
+    const int rows = p.titleRows + p.request[2], cols = p.titleCols + p.request[3];
     p.texts.clear();
-    for (int r = 0; r < p.request[2]; ++r)
-        for (int c = 0; c < p.request[3]; ++c)
-            p.texts.push_back("r" + std::to_string(p.request[0] + r) + "c" + std::to_string(p.request[1] + c));
+    for (int line = 0; line < rows; ++line)
+        for (int index = 0; index < cols; ++index) {
+            const int r = line < p.titleRows ? line : p.request[0] + line - p.titleRows;
+            const int c = index < p.titleCols ? index : p.request[1] + index - p.titleCols;
+            p.texts.push_back("r" + std::to_string(r) + "c" + std::to_string(c));
+        }
     p.list.clear();
     for (const std::string& t : p.texts) p.list.push_back(t.c_str());
     p.list.push_back(nullptr);
-    LboxCellLoad load{p.request[0], p.request[1], p.request[2], p.request[3], p.list.data()};
+    LboxCellLoad load{p.request[0], p.request[1], static_cast<uint16_t>(rows), static_cast<uint16_t>(cols),
+                      p.list.data()};
     SendMessageA(grid, LBM_LOADCELLS, 1, reinterpret_cast<LPARAM>(&load));
 }
 
@@ -278,6 +285,72 @@ TEST_F(LboxScrollTest, VirtualRowsInsertedAndDeletedKeepTheHeldTexts) {
     LboxSize counts{};
     Ask(LBM_GETSIZE, 0, &counts);
     EXPECT_EQ(counts.rows, 1000);
+}
+
+TEST_F(LboxScrollTest, VirtualColumnsAreFetchedWhenTheViewLeavesThem) {
+    MakeGrid(300, 200, 0x2803, true);
+    LboxSize size{200, 60};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    g_scrollParent.titleCols = 1;
+    LboxSize titles{0, 1};
+    Ask(LBM_SETTITLECOUNTS, 0, &titles);
+    SetWidths(0, 1, 40);
+    SetWidths(1, 59, 100);
+    const LboxPageMetrics m = Page();
+    // The area is 234 pixels: columns 1 to 3 are in view.
+    ASSERT_EQ(m.rightCol, 3);
+    EXPECT_EQ(g_scrollParent.request[1], 1);
+    EXPECT_EQ(Cell(0, 2), "r0c2");
+    EXPECT_EQ(Cell(0, 0), "r0c0") << "title columns are always held";
+    EXPECT_EQ(Cell(0, 30), "<not held>");
+    int low = -1, high = -1;
+    GetScrollRange(Bar(2), SB_CTL, &low, &high);
+    EXPECT_EQ(high, 5900 - 234) << "the range covers every column, held or not";
+
+    // Within the held columns a line needs nothing from the parent.
+    int fetches = g_scrollParent.fetches;
+    Scroll(WM_HSCROLL, SB_LINERIGHT);
+    EXPECT_EQ(g_scrollParent.fetches, fetches);
+    EXPECT_EQ(Origin().pixels, 16);
+
+    // The right end fetches the window of the last column.
+    Take();
+    Scroll(WM_HSCROLL, SB_RIGHT);
+    EXPECT_EQ(Page().rightCol, 59);
+    EXPECT_EQ(Cell(0, 59), "r0c59");
+    EXPECT_EQ(GetScrollPos(Bar(2), SB_CTL), high);
+    EXPECT_EQ(Take(), (std::vector<WORD>{GRN_FETCH, GRN_HSCROLLED, GRN_ATRIGHTEND}));
+
+    // The thumb in the middle: the columns from the one at its position.
+    Scroll(WM_HSCROLL, SB_THUMBPOSITION, 2950);
+    EXPECT_EQ(Page().leftCol, 30);
+    EXPECT_EQ(Origin().pixels, 50);
+    EXPECT_EQ(g_scrollParent.request[1], 30);
+    EXPECT_EQ(Cell(5, 31), "r5c31");
+    // Lines to the left past the held columns fetch the window ending at
+    // the right column; the view moves on by the line.
+    for (int i = 0; i < 4; ++i) Scroll(WM_HSCROLL, SB_LINELEFT);
+    EXPECT_EQ(Page().leftCol, 29);
+    EXPECT_EQ(Origin().pixels, 100 - 14);
+    EXPECT_EQ(Cell(5, 29), "r5c29");
+
+    // A parent that does not load: the view stays, the thumb returns.
+    g_scrollParent.loads = false;
+    Take();
+    EXPECT_EQ(Scroll(WM_HSCROLL, SB_THUMBPOSITION, 100), 0);
+    EXPECT_EQ(Page().leftCol, 29);
+    EXPECT_EQ(Take(), (std::vector<WORD>{GRN_FETCH, GRN_HSCROLLEND}));
+    EXPECT_EQ(GetScrollPos(Bar(2), SB_CTL), 2800 + 86);
+    g_scrollParent.loads = true;
+    Scroll(WM_HSCROLL, SB_LEFT);
+    EXPECT_EQ(Cell(0, 1), "r0c1");
+    EXPECT_EQ(Page().leftCol, 1);
+
+    // Vertical scrolling fetches rows with the columns in view.
+    Scroll(WM_VSCROLL, SB_BOTTOM);
+    EXPECT_EQ(g_scrollParent.request[1], 1);
+    EXPECT_EQ(g_scrollParent.request[3], 3);
+    EXPECT_EQ(Cell(199, 3), "r199c3");
 }
 
 TEST_F(LboxScrollTest, ColumnsScrollByPixelsUnderAHorizontalBar) {

@@ -24,6 +24,15 @@ LRESULT LboxSetViewOrigin(LboxState& s, const LboxOrigin* origin) {
         if (!LboxFetchRows(s, first, count)) return 0;
         s.loadTag = 0;
     }
+    if (s.virtualMode && (c < held.firstCol || c >= held.firstCol + held.cols)) {
+        // Rows first, then the columns from c for the rows now in view.
+        s.topRow = static_cast<uint16_t>(r);
+        s.bottomRow = static_cast<uint16_t>(r + s.pageRows - 1);
+        uint16_t first = 0, count = 0;
+        LboxHeldColsFrom(s, static_cast<uint16_t>(c), first, count);
+        if (!LboxFetchCols(s, first, count)) return 0;
+        s.loadTag = 0;
+    }
     s.topRow = static_cast<uint16_t>(r);
     s.bottomRow = static_cast<uint16_t>(r + s.pageRows - 1);
     const int32_t into = origin->pixels < s.columns[c].width ? origin->pixels : 0;

@@ -346,6 +346,16 @@ TEST_F(LboxScrollTest, VirtualColumnsAreFetchedWhenTheViewLeavesThem) {
     EXPECT_EQ(Cell(0, 1), "r0c1");
     EXPECT_EQ(Page().leftCol, 1);
 
+    // The view origin fetches the rows and then the columns it needs.
+    LboxOrigin far{1, 100, 45, 0, 10};
+    ASSERT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &far), 1);
+    EXPECT_EQ(Cell(101, 46), "r101c46");
+    EXPECT_EQ(Origin().col, 45);
+    EXPECT_EQ(Origin().pixels, 10);
+    EXPECT_EQ(Origin().row, 100);
+    LboxOrigin back{1, 0, 1, 0, 0};
+    ASSERT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &back), 1);
+
     // Vertical scrolling fetches rows with the columns in view.
     Scroll(WM_VSCROLL, SB_BOTTOM);
     EXPECT_EQ(g_scrollParent.request[1], 1);

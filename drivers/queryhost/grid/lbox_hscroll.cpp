@@ -200,13 +200,7 @@ void LboxPlaceHScrollBar(LboxState& s) {
     }
     const int x = s.colScrollRect.left, y = s.rowScrollRect.bottom;
     const int width = std::max(0, AreaWidth(s)), height = GetSystemMetrics(SM_CYHSCROLL);
-    if (!s.hScrollWnd) {
-        s.hScrollWnd = CreateWindowExA(0, "Scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_HORZ | kBottomAlign, x, y,
-                                       width, height, s.hwnd,
-                                       reinterpret_cast<HMENU>(static_cast<intptr_t>(kHScrollId)), nullptr, nullptr);
-    } else {
-        MoveWindow(s.hScrollWnd, x, y, width, height, TRUE);
-    }
+    s.hScrollWnd = LboxPlaceBar(s, s.hScrollWnd, SBS_HORZ | kBottomAlign, kHScrollId, {x, y, x + width, y + height});
     if (!s.hScrollWnd) return;
     s.hScrollMax = static_cast<uint16_t>(LastPosition(s) >> Halvings(s));
     SetScrollRange(s.hScrollWnd, SB_CTL, 0, s.hScrollMax, FALSE);

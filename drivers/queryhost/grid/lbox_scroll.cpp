@@ -65,6 +65,17 @@ void MoveTop(LboxState& s, uint16_t t) {
 
 }  // namespace
 
+// Creates a bar child at the rectangle, or moves the one there is.
+HWND LboxPlaceBar(LboxState& s, HWND bar, DWORD style, int id, const RECT& r) {
+    if (bar) {
+        MoveWindow(bar, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        return bar;
+    }
+    return CreateWindowExA(0, "Scrollbar", "", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                           r.bottom - r.top, s.hwnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr,
+                           nullptr);
+}
+
 void LboxPlaceVScrollBar(LboxState& s) {
     if (!(s.style & kVScroll)) {
         if (s.vScrollWnd) DestroyWindow(s.vScrollWnd);
@@ -74,13 +85,7 @@ void LboxPlaceVScrollBar(LboxState& s) {
     const int top = s.rowScrollRect.top;
     const int x = s.cellRect.right, width = GetSystemMetrics(SM_CXVSCROLL);
     const int height = std::max(0, static_cast<int>(s.rowScrollRect.bottom - top));
-    if (!s.vScrollWnd) {
-        s.vScrollWnd = CreateWindowExA(0, "Scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_VERT | kRightAlign, x, top,
-                                       width, height, s.hwnd,
-                                       reinterpret_cast<HMENU>(static_cast<intptr_t>(kVScrollId)), nullptr, nullptr);
-    } else {
-        MoveWindow(s.vScrollWnd, x, top, width, height, TRUE);
-    }
+    s.vScrollWnd = LboxPlaceBar(s, s.vScrollWnd, SBS_VERT | kRightAlign, kVScrollId, {x, top, x + width, top + height});
     if (!s.vScrollWnd) return;
     int last = LastTop(s);
     if (Scaled(s)) last /= 2;

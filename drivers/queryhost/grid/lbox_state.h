@@ -128,6 +128,7 @@ void ScrollToRow(LboxState& s, uint16_t row);
 void ScrollToCol(LboxState& s, uint16_t col);
 
 // Scrolling.
+HWND LboxPlaceBar(LboxState& s, HWND bar, DWORD style, int id, const RECT& r);
 void LboxPlaceVScrollBar(LboxState& s);
 void LboxSetVScrollPos(LboxState& s);
 LRESULT LboxVScroll(LboxState& s, int code, int argument);

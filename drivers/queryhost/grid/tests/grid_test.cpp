@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lbox.h"
+#include "lbox_test_pixels.h"
 #include "platform/display.h"
 #include "platform/win_gdi.h"
 #include "platform/win_module.h"
@@ -81,17 +82,8 @@ protected:
         return tm.tmHeight + 3;
     }
     uint32_t Pixel(int x, int y) {
-        std::vector<uint32_t> pixels;
-        int w = 0, h = 0;
         UpdateWindow(parent_);
-        EXPECT_TRUE(platform::GetWindowImage(parent_, pixels, w, h));
-        POINT p{x, y};
-        ClientToScreen(grid_, &p);
-        RECT frame;
-        GetWindowRect(parent_, &frame);
-        p.x -= frame.left;
-        p.y -= frame.top;
-        return pixels.at(static_cast<size_t>(p.y) * w + p.x) & 0xFFFFFF;
+        return LboxClientPixel(parent_, grid_, x, y);
     }
     HWND parent_ = nullptr, grid_ = nullptr;
     std::vector<std::string> texts_;

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "lbox.h"
+#include "lbox_test_pixels.h"
 #include "platform/display.h"
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
+#include "user_test_support.h"
 
 namespace {
 
@@ -58,11 +60,10 @@ LRESULT CALLBACK ScrollParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(w, m, wp, lp);
 }
 
-class LboxScrollTest : public ::testing::Test {
+class LboxScrollTest : public WindowTest {
 protected:
     void SetUp() override {
-        setenv("VELLOMAR_DISPLAY", "headless", 1);
-        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+        WindowTest::SetUp();
         WNDCLASSA wc{};
         wc.lpfnWndProc = ScrollParentProc;
         wc.lpszClassName = "LboxScrollParent";
@@ -74,6 +75,7 @@ protected:
     }
     void TearDown() override {
         DestroyWindow(parent_);
+        WindowTest::TearDown();
         platform::display::UseBackend(nullptr);
     }
     void MakeGrid(int width, int height, uint32_t style, bool virtualMode) {
@@ -120,21 +122,24 @@ protected:
         n.swap(g_scrollParent.notices);
         return n;
     }
+    // rows x cols cells: one title column 40 pixels wide, data columns of 100.
+    void TitledColumns(uint16_t rows, uint16_t cols) {
+        LboxSize size{rows, cols};
+        ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+        g_scrollParent.titleCols = 1;
+        LboxSize titles{0, 1};
+        Ask(LBM_SETTITLECOUNTS, 0, &titles);
+        SetWidths(0, 1, 40);
+        SetWidths(1, static_cast<uint16_t>(cols - 1), 100);
+    }
     void SetWidths(uint16_t first, uint16_t count, uint16_t width) {
         LboxColumnInfo info{first, width, 32, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};
         ASSERT_EQ(Ask(LBM_SETCOLUMNRUN, count, &info), 1);
     }
     // A pixel of the grid as painted on its parent's image (0xRRGGBB).
     uint32_t GridPixel(int x, int y) {
-        std::vector<uint32_t> pixels;
-        int w = 0, h = 0;
         UpdateWindow(grid_);
-        EXPECT_TRUE(platform::GetWindowImage(parent_, pixels, w, h));
-        POINT p{x, y};
-        ClientToScreen(grid_, &p);
-        RECT frame;
-        GetWindowRect(parent_, &frame);
-        return pixels.at(static_cast<size_t>(p.y - frame.top) * w + (p.x - frame.left)) & 0xFFFFFF;
+        return LboxClientPixel(parent_, grid_, x, y);
     }
     void ColourColumn(uint16_t col, int32_t bk) {
         LboxColumnInfo info{};
@@ -289,13 +294,7 @@ TEST_F(LboxScrollTest, VirtualRowsInsertedAndDeletedKeepTheHeldTexts) {
 
 TEST_F(LboxScrollTest, VirtualColumnsAreFetchedWhenTheViewLeavesThem) {
     MakeGrid(300, 200, 0x2803, true);
-    LboxSize size{200, 60};
-    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
-    g_scrollParent.titleCols = 1;
-    LboxSize titles{0, 1};
-    Ask(LBM_SETTITLECOUNTS, 0, &titles);
-    SetWidths(0, 1, 40);
-    SetWidths(1, 59, 100);
+    TitledColumns(200, 60);
     const LboxPageMetrics m = Page();
     // The area is 234 pixels: columns 1 to 3 are in view.
     ASSERT_EQ(m.rightCol, 3);
@@ -365,12 +364,7 @@ TEST_F(LboxScrollTest, VirtualColumnsAreFetchedWhenTheViewLeavesThem) {
 
 TEST_F(LboxScrollTest, ColumnsScrollByPixelsUnderAHorizontalBar) {
     MakeGrid(300, 200, 0x2803, false);
-    LboxSize size{10, 8};
-    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
-    LboxSize titles{0, 1};
-    Ask(LBM_SETTITLECOUNTS, 0, &titles);
-    SetWidths(0, 1, 40);
-    SetWidths(1, 7, 100);
+    TitledColumns(10, 8);
     HWND bar = Bar(2);
     ASSERT_NE(bar, nullptr) << "style 0x2 makes the horizontal bar";
     RECT client, place;
@@ -437,12 +431,7 @@ TEST_F(LboxScrollTest, ColumnsScrollByPixelsUnderAHorizontalBar) {
 
 TEST_F(LboxScrollTest, ScrolledColumnsArePaintedRightOfTheTitleColumn) {
     MakeGrid(300, 200, 0xA803, false);
-    LboxSize size{10, 6};
-    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
-    LboxSize titles{0, 1};
-    Ask(LBM_SETTITLECOUNTS, 0, &titles);
-    SetWidths(0, 1, 40);
-    SetWidths(1, 5, 100);
+    TitledColumns(10, 6);
     // Colours are BGR in, RGB on the image.
     ColourColumn(0, 0xFF0000);
     ColourColumn(1, 0x0000FF);

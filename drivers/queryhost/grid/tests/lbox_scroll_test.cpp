@@ -376,10 +376,16 @@ TEST_F(LboxScrollTest, ColumnsScrollByPixelsUnderAHorizontalBar) {
     GetScrollRange(bar, SB_CTL, &low, &high);
     EXPECT_EQ(high, 700 - area);
 
+    // A press on the bar's right arrow scrolls a line; its release ends the scroll.
     Take();
-    Scroll(WM_HSCROLL, SB_LINERIGHT);
+    RECT inBar;
+    GetClientRect(bar, &inBar);
+    const LPARAM arrow = MAKELPARAM(inBar.right - 3, inBar.bottom / 2);
+    SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
+    SendMessageA(bar, WM_LBUTTONUP, 0, arrow);
     EXPECT_EQ(Origin().pixels, 16) << "a line is 16 pixels by default";
-    EXPECT_EQ(Take(), std::vector<WORD>{GRN_HSCROLLED});
+    EXPECT_EQ(Take(), (std::vector<WORD>{GRN_HSCROLLED, GRN_HSCROLLEND}));
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 16);
     Scroll(WM_HSCROLL, SB_LINELEFT);
     EXPECT_EQ(Take(), (std::vector<WORD>{GRN_HSCROLLED, GRN_ATLEFTEND}));
 

@@ -161,6 +161,13 @@ TEST_F(LboxScrollTest, FortyThousandVirtualRowsOnAHalvedBar) {
     EXPECT_EQ(g_scrollParent.request[2], 2 * m.visibleRows) << "twice the visible rows are held";
     EXPECT_EQ(Cell(0, 1), "r0c1");
     EXPECT_EQ(Cell(30000, 0), "<not held>");
+    // Texts for a row or column outside the held window are not kept.
+    const char* texts[] = {"a", "b", nullptr};
+    EXPECT_EQ(Ask(LBM_SETROWTEXTS, 30000, texts), 1);
+    EXPECT_EQ(Ask(LBM_SETCOLUMNTEXTS, 1, texts), 1);
+    EXPECT_EQ(Cell(30000, 0), "<not held>");
+    EXPECT_EQ(Cell(0, 1), "a") << "the held rows of the column take the list from row 0";
+    EXPECT_EQ(Cell(1, 1), "b");
     int low = -1, high = -1;
     GetScrollRange(Bar(1), SB_CTL, &low, &high);
     EXPECT_EQ(high, (40000 - m.pageRows) / 2) << "past 32,767 rows the range is halved";

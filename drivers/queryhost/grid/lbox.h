@@ -21,6 +21,7 @@ enum Message : UINT {
     LBM_SETSIZE = 1130,
     LBM_SETTITLECOUNTS = 1131,
     LBM_GETPAGEMETRICS = 1132,
+    LBM_GETFETCHREQUEST = 1134,
     LBM_GETSIZE = 1135,
     LBM_SETFRAME = 1136,
     LBM_GETFRAME = 1137,
@@ -39,10 +40,13 @@ enum Message : UINT {
     LBM_SETCELLTEXT = 1150,
     LBM_GETCELLTEXT = 1151,
     LBM_CLEARROWS = 1152,
+    LBM_LOADCELLS = 1153,
+    LBM_REFRESH = 1154,
     LBM_GETEDITTEXT = 1156,
     LBM_SETCURSOR = 1157,
     LBM_GETCURSOR = 1158,
     LBM_GETLASTMOUSE = 1159,
+    LBM_GETSCROLLTRACK = 1160,
     LBM_COMMITEDIT = 1161,
     LBM_GETRESIZEINFO = 1162,
     LBM_SETCURSORPENDING = 1163,
@@ -67,13 +71,22 @@ enum Message : UINT {
     LBM_NOOP = 1224,
     LBM_SETCELLCOLORS = 1234,
     LBM_GETCELLCOLORS = 1235,
+    LBM_SETVIEWORIGIN = 1244,
     LBM_GETVIEWORIGIN = 1245,
 };
 
 // Notification codes (high word of the WM_COMMAND sent to the parent).
 enum Notify : WORD {
     GRN_EDITCOMMIT = 101,
+    GRN_ATFIRSTROW = 103,
+    GRN_ATLASTPAGE = 104,
     GRN_SCROLLED = 105,
+    GRN_HSCROLLED = 106,
+    GRN_FETCH = 109,
+    GRN_VSCROLLEND = 131,
+    GRN_HSCROLLEND = 132,
+    GRN_ATLEFTEND = 133,
+    GRN_ATRIGHTEND = 134,
     GRN_ROWSELECTION = 110,
     GRN_COLUMNSELECTION = 111,
     GRN_ENTER = 107,
@@ -119,6 +132,7 @@ enum Style : uint32_t {
     kRowHeaders = 0x2000,
     kMarkerStrip = 0x4000,
     kEditable = 0x8000,
+    kColumnLines = 0x20000,  // horizontal line scrolling moves by columns
     kResizable = 0x800000,
 };
 
@@ -214,6 +228,19 @@ struct LboxPageMetrics {
 
 struct LboxOrigin {
     uint16_t kind, row, col, unused, pixels;
+};
+
+// Message 1153, the parent's answer to notification 109: the held window
+// (first data row and column; row and column counts include the title rows
+// and columns) and its texts row by row, null-ended.
+struct LboxCellLoad {
+    uint16_t firstRow, firstCol, rows, cols;
+    const char* const* texts;
+};
+
+// Message 1154: kind 1 a cell, 0x20 a row, 0x40 a column, 0xFF everything.
+struct LboxRefreshRequest {
+    uint16_t kind, row, col;
 };
 
 // Registers the class (null name: "LBOX") with the module whose cursors it

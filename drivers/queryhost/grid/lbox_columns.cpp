@@ -7,18 +7,24 @@ namespace lbox {
 namespace {
 
 // Lays the cells out again for `cols` columns, column `from` of the old
-// layout going to `to` of the new one through `map` (-1: dropped).
+// layout going to `to` of the new one through `map` (-1: dropped). The held
+// rows are the lines of the cell window. In virtual mode the data columns
+// leave it: the parent loads them for the new columns at the next layout.
 template <typename Map>
 void Relay(LboxState& s, uint16_t cols, Map map) {
     std::vector<LboxCell> cells(kCellCapacity, LboxCell{nullptr, 0});
-    for (uint32_t r = 0; r < s.rowCount; ++r)
-        for (uint16_t c = 0; c < s.colCount; ++c) {
+    const LboxHeld held = HeldWindow(s);
+    const uint32_t lines = s.titleRows + held.rows, stride = s.titleCols + held.cols;
+    const uint32_t newStride = s.virtualMode ? s.titleCols : stride + cols - s.colCount;
+    for (uint32_t r = 0; r < lines; ++r)
+        for (uint16_t c = 0; c < stride; ++c) {
             const int to = map(c);
-            if (to < 0) continue;
-            const size_t from = static_cast<size_t>(r) * s.colCount + c, at = static_cast<size_t>(r) * cols + to;
+            if (to < 0 || static_cast<uint32_t>(to) >= newStride) continue;
+            const size_t from = static_cast<size_t>(r) * stride + c, at = static_cast<size_t>(r) * newStride + to;
             if (from < s.cells.size() && at < cells.size()) cells[at] = s.cells[from];
         }
     s.cells.swap(cells);
+    if (s.virtualMode) s.heldFirstCol = s.titleCols, s.heldCols = 0;
 }
 
 }  // namespace

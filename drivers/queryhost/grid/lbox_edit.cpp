@@ -140,7 +140,10 @@ void LboxSetCursor(LboxState& s, uint16_t row, uint16_t col, uint16_t kind) {
     s.curRow = row;
     s.curCol = col;
     s.curKind = kind;
-    if (kind == kCell) ScrollToRow(s, row);
+    if (kind == kCell) {
+        ScrollToRow(s, row);
+        ScrollToCol(s, col);
+    }
     if (kind == kCell && !same && CellEditable(s, row, col)) OpenEdit(s);
     RepaintCell(s, row, col);
 }

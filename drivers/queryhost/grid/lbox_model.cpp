@@ -11,10 +11,26 @@ LboxState* StateOf(HWND window) { return reinterpret_cast<LboxState*>(GetWindowL
 
 bool CellsFit(uint32_t rows, uint32_t cols) { return rows * cols <= kCellCapacity; }
 
+// The cell window holds the title rows, then the held data rows, each with
+// its title columns and then the held data columns; -1 for a cell not held.
+static int32_t SlotOf(const LboxState& s, const LboxHeld& h, uint32_t row, uint32_t col) {
+    uint32_t line = row, index = col;
+    if (row >= s.titleRows) {
+        if (row < h.firstRow || row - h.firstRow >= h.rows) return -1;
+        line = s.titleRows + row - h.firstRow;
+    }
+    if (col >= s.titleCols) {
+        if (col < h.firstCol || col - h.firstCol >= h.cols) return -1;
+        index = s.titleCols + col - h.firstCol;
+    }
+    const uint32_t slot = line * (s.titleCols + h.cols) + index;
+    return slot < kCellCapacity ? static_cast<int32_t>(slot) : -1;
+}
+
 LboxCell* LboxCellAt(LboxState& s, uint16_t row, uint16_t col) {
     if (row >= s.rowCount || col >= s.colCount) return nullptr;
-    const uint32_t slot = static_cast<uint32_t>(row) * s.colCount + col;
-    return slot < s.cells.size() ? &s.cells[slot] : nullptr;
+    const int32_t slot = SlotOf(s, HeldWindow(s), row, col);
+    return slot >= 0 && static_cast<size_t>(slot) < s.cells.size() ? &s.cells[slot] : nullptr;
 }
 
 uint16_t CellFormat(const LboxState& s, uint16_t row, uint16_t col) {
@@ -28,14 +44,29 @@ uint16_t CellFormat(const LboxState& s, uint16_t row, uint16_t col) {
     return format;
 }
 
-// Re-lays the cells for a new size, keeping the texts of the cells that remain.
+// Re-lays the cells for a new size, keeping the texts of the held cells that
+// remain. In virtual mode the held window only shrinks to the new size.
 void RebuildCells(LboxState& s, uint16_t rows, uint16_t cols) {
+    const LboxHeld before = HeldWindow(s);
+    if (s.virtualMode) {
+        s.heldRows = static_cast<uint16_t>(std::min<int>(s.heldRows, std::max(0, rows - s.heldFirstRow)));
+        s.heldCols = static_cast<uint16_t>(std::min<int>(s.heldCols, std::max(0, cols - s.heldFirstCol)));
+    }
+    const uint16_t oldRows = s.rowCount, oldCols = s.colCount;
+    s.rowCount = rows;
+    s.colCount = cols;
+    const LboxHeld after = HeldWindow(s);
     std::vector<LboxCell> cells(kCellCapacity, LboxCell{nullptr, 0});
-    for (uint16_t r = 0; r < std::min(rows, s.rowCount); ++r)
-        for (uint16_t c = 0; c < std::min(cols, s.colCount); ++c) {
-            const size_t to = static_cast<size_t>(r) * cols + c, from = static_cast<size_t>(r) * s.colCount + c;
-            if (to < cells.size() && from < s.cells.size()) cells[to] = s.cells[from];
+    const uint32_t lastRow = std::min(rows, oldRows), lastCol = std::min(cols, oldCols);
+    for (uint32_t r = 0; r < lastRow; ++r) {
+        if (r >= s.titleRows && (r < after.firstRow || r - after.firstRow >= after.rows)) continue;
+        for (uint32_t c = 0; c < lastCol; ++c) {
+            const int32_t to = SlotOf(s, after, r, c), from = SlotOf(s, before, r, c);
+            if (to >= 0 && from >= 0 && static_cast<size_t>(from) < s.cells.size()) cells[to] = s.cells[from];
         }
+    }
+    s.rowCount = oldRows;
+    s.colCount = oldCols;
     s.cells.swap(cells);
 }
 
@@ -75,8 +106,17 @@ LRESULT SetSize(LboxState& s, const LboxSize* size) {
 
 LRESULT SetTitleCounts(LboxState& s, const LboxSize* counts) {
     if (!counts) return 0;
-    s.titleRows = std::min(counts->rows, s.rowCount);
-    s.titleCols = std::min(counts->cols, s.colCount);
+    const uint16_t rows = std::min(counts->rows, s.rowCount), cols = std::min(counts->cols, s.colCount);
+    // The cell window is laid out by the title counts: in virtual mode the
+    // held window is dropped and fetched again by the relayout.
+    if (s.virtualMode && (rows != s.titleRows || cols != s.titleCols)) {
+        s.heldFirstRow = rows;
+        s.heldFirstCol = cols;
+        s.heldRows = 0;
+        s.heldCols = static_cast<uint16_t>(s.colCount - cols);
+    }
+    s.titleRows = rows;
+    s.titleCols = cols;
     s.topRow = std::max(s.topRow, s.titleRows);
     s.leftCol = std::max(s.leftCol, s.titleCols);
     LboxRelayout(s);
@@ -132,18 +172,16 @@ LRESULT GetColumnInfo(LboxState& s, uint16_t column, LboxColumnInfo* out) {
 
 LRESULT SetCellText(LboxState& s, const LboxCellText* request) {
     if (!request) return 0;
+    if (request->row >= s.rowCount || request->col >= s.colCount) return 0;
+    // A cell outside the held window keeps nothing: the parent loads it later.
     LboxCell* cell = LboxCellAt(s, request->row, request->col);
-    if (!cell) return 0;
+    if (!cell) return 1;
     cell->text = request->text;
     cell->flags = CellFormat(s, request->row, request->col);
     // A cell under the edit control shows its new text there, unless the
     // grid is reporting that control's own commit.
-    if (s.editWnd && s.editRow == request->row && s.editCol == request->col && s.notifyCode != GRN_EDITCOMMIT) {
-        s.editLoading = true;
-        SetWindowTextA(s.editWnd, request->text ? request->text : "");
-        s.editLoading = false;
-        s.editChanged = false;
-    }
+    if (s.editWnd && s.editRow == request->row && s.editCol == request->col && s.notifyCode != GRN_EDITCOMMIT)
+        LboxReloadEdit(s);
     RepaintCell(s, request->row, request->col);
     return 1;
 }
@@ -170,6 +208,7 @@ LRESULT SetRowTexts(LboxState& s, uint16_t row, const char* const* texts) {
         const char* text = ended ? nullptr : texts[c];
         if (!text) ended = true;
         LboxCell* cell = LboxCellAt(s, row, c);
+        if (!cell) continue;  // a column outside the held window
         cell->text = text;
         cell->flags = CellFormat(s, row, c);
     }
@@ -184,6 +223,7 @@ LRESULT SetColumnTexts(LboxState& s, uint16_t col, const char* const* texts) {
         const char* text = ended ? nullptr : texts[r];
         if (!text) ended = true;
         LboxCell* cell = LboxCellAt(s, r, col);
+        if (!cell) continue;  // a row outside the held window
         cell->text = text;
         cell->flags = CellFormat(s, r, col);
     }

@@ -60,7 +60,12 @@ void LboxDraw(LboxState& s, HDC dc) {
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     if (s.style & kColHeaders) {
         Fill(dc, s.colHeaderRect, face);
+        SaveDC(dc);
+        IntersectClipRect(dc, s.colHeaderRect.left, s.colHeaderRect.top, s.colHeaderRect.right, s.colHeaderRect.bottom);
         for (uint16_t c = 0; c < s.colCount; ++c) {
+            if (c == s.titleCols)
+                IntersectClipRect(dc, s.colScrollRect.left, s.colHeaderRect.top, s.colHeaderRect.right,
+                                  s.colHeaderRect.bottom);
             RECT r;
             const uint16_t anyRow = s.rowCount ? (s.titleRows ? 0 : s.topRow) : 0;
             if (!s.rowCount || !CellRect(s, anyRow, c, r)) continue;
@@ -69,6 +74,7 @@ void LboxDraw(LboxState& s, HDC dc) {
             if (s.columns[c].selFlags & 1) Fill(dc, r, s.selBkColor);
             DrawHeaderText(dc, s, r, s.columns[c].title);
         }
+        RestoreDC(dc, -1);
     }
     if (s.style & kRowHeaders) {
         Fill(dc, s.rowHeaderRect, face);
@@ -92,11 +98,17 @@ void LboxDraw(LboxState& s, HDC dc) {
     }
     SaveDC(dc);
     IntersectClipRect(dc, s.cellRect.left, s.cellRect.top, s.cellRect.right, s.cellRect.bottom);
-    for (uint16_t row = 0; row < s.rowCount; ++row) {
-        if (!RowOnScreen(s, row)) continue;
-        for (uint16_t col = 0; col < s.colCount; ++col) {
-            RECT r;
-            if (CellRect(s, row, col, r)) DrawCell(dc, s, row, col, r, gridPen);
+    // Title columns first; data columns scrolled in part stay right of them.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            IntersectClipRect(dc, s.colScrollRect.left, s.cellRect.top, s.cellRect.right, s.cellRect.bottom);
+        const uint16_t from = pass ? s.leftCol : 0, to = pass ? std::min<int>(s.rightCol + 1, s.colCount) : s.titleCols;
+        for (uint16_t row = 0; row < s.rowCount; ++row) {
+            if (!RowOnScreen(s, row)) continue;
+            for (uint16_t col = from; col < to; ++col) {
+                RECT r;
+                if (CellRect(s, row, col, r)) DrawCell(dc, s, row, col, r, gridPen);
+            }
         }
     }
     // The cursor frame marks the cursor cell while no edit control covers it.

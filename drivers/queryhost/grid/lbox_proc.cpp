@@ -1,4 +1,5 @@
 // The grid's window class and window procedure.
+#include <algorithm>
 #include <new>
 
 #include "lbox_state.h"
@@ -54,6 +55,7 @@ LRESULT Destroy(HWND window, LboxState* s) {
         s->editWnd = nullptr;
     }
     if (s->vScrollWnd) DestroyWindow(s->vScrollWnd);
+    if (s->hScrollWnd) DestroyWindow(s->hScrollWnd);
     if (s->editBkBrush) DeleteObject(s->editBkBrush);
     SetWindowLongPtrA(window, 4, 0);
     delete s;
@@ -155,20 +157,35 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
         s.redraw = wParam != 0;
         if (s.redraw) Repaint(s);
         return 1;
-    case LBM_SETVIRTUAL: s.virtualMode = wParam != 0; return 1;
+    case LBM_SETVIRTUAL: {
+        // Entering virtual mode the grid holds what it held before: everything.
+        const LboxHeld held = HeldWindow(s);
+        s.heldFirstRow = held.firstRow, s.heldRows = held.rows, s.heldFirstCol = held.firstCol, s.heldCols = held.cols;
+        s.virtualMode = wParam != 0;
+        return 1;
+    }
+    case LBM_GETFETCHREQUEST:
+        if (auto* out = Record<uint16_t>(lParam)) std::copy(s.fetchRequest, s.fetchRequest + 4, out);
+        return 1;
+    case LBM_LOADCELLS: return LboxLoadCells(s, first, Record<const LboxCellLoad>(lParam));
+    case LBM_REFRESH: return LboxRefresh(s, Record<const LboxRefreshRequest>(lParam));
+    case LBM_GETSCROLLTRACK: return LboxGetScrollTrack(s, Record<uint16_t>(lParam));
+    case LBM_SETVIEWORIGIN: return LboxSetViewOrigin(s, Record<const LboxOrigin>(lParam));
     case LBM_SETEDITOPTIONS: s.editOptions = first; return 1;
     case LBM_SETROWTITLES: return SetTitles(s, Record<const LboxTitles>(lParam), true);
     case LBM_SETCOLUMNTITLES: return SetTitles(s, Record<const LboxTitles>(lParam), false);
     case LBM_SETCORNERTEXT: s.cornerText = Record<const char>(lParam); Repaint(s); return 1;
     case LBM_GETFIXEDVALUE: return 0x10032;
     case LBM_GETCHILDWINDOWS:
-        if (auto* out = Record<HWND>(lParam)) out[0] = s.editWnd, out[1] = s.vScrollWnd, out[2] = nullptr;
+        if (auto* out = Record<HWND>(lParam)) out[0] = s.editWnd, out[1] = s.vScrollWnd, out[2] = s.hScrollWnd;
         return 1;
     case LBM_NOOP: return 1;
     case LBM_SETCELLCOLORS: return SetCellColors(s, Record<const LboxCellColors>(lParam));
     case LBM_GETCELLCOLORS: return GetCellColors(s, Record<LboxCellColors>(lParam));
     case LBM_GETVIEWORIGIN:
-        if (auto* out = Record<LboxOrigin>(lParam)) *out = {1, s.topRow, s.leftCol, 0, 0};
+        if (auto* out = Record<LboxOrigin>(lParam))
+            *out = {1, s.topRow, s.leftCol, 0,
+                    static_cast<uint16_t>(s.hOffset - ColumnsWidth(s, HeldWindow(s).firstCol, s.leftCol))};
         return 1;
     default: handled = false; return 0;
     }
@@ -202,7 +219,12 @@ LRESULT CALLBACK LboxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             Notify(*s, GRN_KILLFOCUS);
         }
         return 0;
-    case WM_VSCROLL: return LboxVScroll(*s, LOWORD(wParam), LOWORD(wParam) == 13 ? static_cast<int>(lParam) : HIWORD(wParam));
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+        // The grid's own codes 9 to 13 carry their argument in the second parameter.
+        const int code = LOWORD(wParam), argument = code >= 9 ? static_cast<int>(lParam) : HIWORD(wParam);
+        return message == WM_VSCROLL ? LboxVScroll(*s, code, argument) : LboxHScroll(*s, code, argument);
+    }
     case WM_SETREDRAW: s->redraw = wParam != 0; return 1;
     case WM_PAINT: return LboxPaint(*s);
     case WM_KEYDOWN:

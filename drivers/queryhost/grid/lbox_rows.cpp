@@ -6,11 +6,6 @@
 namespace lbox {
 namespace {
 
-LboxCell* Slot(LboxState& s, uint32_t row, uint16_t col) {
-    const size_t at = static_cast<size_t>(row) * s.colCount + col;
-    return at < s.cells.size() ? &s.cells[at] : nullptr;
-}
-
 void ShiftColors(LboxState& s, uint16_t row, int by) {
     if (!(s.style & kUnitCells)) return;
     for (LboxColumn& c : s.columns) {
@@ -32,16 +27,29 @@ LRESULT InsertRow(LboxState& s, const LboxRowInsert* request) {
     // Without virtual mode every cell must fit; in virtual mode only the
     // rows inside the cell window keep cells.
     if (!s.virtualMode && cellsNeeded > s.cellCapacity) return -1;
-    for (uint32_t r = s.rowCount; r > position; --r)
+    // In virtual mode only an insertion inside (or right below) the held rows
+    // takes a line of the cell window; one above them moves them down.
+    bool held = true;
+    if (s.virtualMode) {
+        held = position >= s.heldFirstRow && position <= s.heldFirstRow + s.heldRows;
+        const uint32_t stride = s.titleCols + s.heldCols;
+        if (held && stride * (s.titleRows + s.heldRows + 1u) > s.cellCapacity) return -1;
+        if (held) ++s.heldRows;
+        else if (position < s.heldFirstRow) ++s.heldFirstRow;
+    }
+    s.rows.insert(s.rows.begin() + position, LboxRow{});
+    ++s.rowCount;
+    const LboxHeld window = HeldWindow(s);
+    for (uint32_t r = window.firstRow + window.rows; held && r-- > position + 1u;)
         for (uint16_t c = 0; c < s.colCount; ++c) {
-            LboxCell* to = Slot(s, r, c);
-            const LboxCell* from = Slot(s, r - 1, c);
+            LboxCell* to = LboxCellAt(s, static_cast<uint16_t>(r), c);
+            const LboxCell* from = LboxCellAt(s, static_cast<uint16_t>(r - 1), c);
             if (to) *to = from ? *from : LboxCell{nullptr, 0};
         }
     bool ended = !request->texts;
     size_t next = 0;
     for (uint16_t c = 0; c < s.colCount; ++c) {
-        LboxCell* cell = Slot(s, position, c);
+        LboxCell* cell = LboxCellAt(s, static_cast<uint16_t>(position), c);
         const char* text = nullptr;
         const bool takes = c < s.titleCols || c >= request->firstTextColumn;
         if (takes && !ended) {
@@ -50,8 +58,6 @@ LRESULT InsertRow(LboxState& s, const LboxRowInsert* request) {
         }
         if (cell) *cell = LboxCell{text, s.columns[c].dataFormat};
     }
-    s.rows.insert(s.rows.begin() + position, LboxRow{});
-    ++s.rowCount;
     ShiftColors(s, static_cast<uint16_t>(position), 1);
     if (position < s.topRow) ++s.topRow;
     if (s.curKind != kNoPosition && s.curRow >= position && position < s.rowCount - 1u)
@@ -73,14 +79,22 @@ LRESULT DeleteRow(LboxState& s, uint16_t row) {
     } else if (s.curKind != kNoPosition && s.curRow > row) {
         --a;
     }
-    for (uint32_t r = row; r + 1 < s.rowCount; ++r)
-        for (uint16_t c = 0; c < s.colCount; ++c) {
-            LboxCell* to = Slot(s, r, c);
-            const LboxCell* from = Slot(s, r + 1, c);
-            if (to) *to = from ? *from : LboxCell{nullptr, 0};
-        }
-    for (uint16_t c = 0; c < s.colCount; ++c)
-        if (LboxCell* last = Slot(s, s.rowCount - 1u, c)) *last = LboxCell{nullptr, 0};
+    const LboxHeld window = HeldWindow(s);
+    const bool held = row >= window.firstRow && row < window.firstRow + window.rows;
+    if (held) {
+        const uint32_t end = window.firstRow + window.rows;
+        for (uint32_t r = row; r + 1 < end; ++r)
+            for (uint16_t c = 0; c < s.colCount; ++c) {
+                LboxCell* to = LboxCellAt(s, static_cast<uint16_t>(r), c);
+                const LboxCell* from = LboxCellAt(s, static_cast<uint16_t>(r + 1), c);
+                if (to) *to = from ? *from : LboxCell{nullptr, 0};
+            }
+        for (uint16_t c = 0; c < s.colCount; ++c)
+            if (LboxCell* last = LboxCellAt(s, static_cast<uint16_t>(end - 1), c)) *last = LboxCell{nullptr, 0};
+        if (s.virtualMode) --s.heldRows;
+    } else if (s.virtualMode && row < s.heldFirstRow) {
+        --s.heldFirstRow;
+    }
     if (s.rows[row].selFlags & 2) --s.selRowCount;
     if (s.rows[row].selFlags & 1) --s.markedRowCount;
     s.rows.erase(s.rows.begin() + row);
@@ -108,7 +122,8 @@ LRESULT ClearRows(LboxState& s) {
     s.rows.clear();
     s.rowCount = 0;
     s.selRowCount = s.markedRowCount = 0;
-    s.topRow = s.titleRows;
+    s.topRow = s.heldFirstRow = s.titleRows;
+    s.heldRows = 0;
     if (s.curKind != kCorner) {
         s.curRow = s.curCol = 0;
         s.curKind = kNoPosition;

@@ -78,6 +78,25 @@ struct LboxState {
     COLORREF frameColor = 0, bkColor = 0, textColor = 0, selBkColor = 0, selTextColor = 0, headerTextColor = 0;
     int32_t editBkColor = kDefaultColor;
     HBRUSH editBkBrush = nullptr;
+    // The data rows and columns the cell window holds: in virtual mode the
+    // window the parent last loaded, otherwise all of them (see HeldWindow).
+    uint16_t heldFirstRow = 0, heldRows = 0, heldFirstCol = 0, heldCols = 0;
+    // Horizontal position: leftOutWidth + hOffset pixels from the left edge
+    // of the first data column; leftOutWidth is what lies left of the held columns.
+    int32_t leftOutWidth = 0, heldColsWidth = 0;
+    RECT rowScrollRect{}, colScrollRect{};
+    HWND hScrollWnd = nullptr;
+    uint16_t hScrollMax = 0;
+    // Top row and left column before and after the last scroll request (1160).
+    uint16_t scrollTrack[4] = {};
+    // The window asked for by notification 109 (1134): first row, first column, rows, columns.
+    uint16_t fetchRequest[4] = {};
+    uint16_t loadTag = 0;
+    bool busy = false;
+};
+
+struct LboxHeld {
+    uint16_t firstRow, rows, firstCol, cols;
 };
 
 LboxState* StateOf(HWND window);
@@ -95,6 +114,10 @@ bool CellsFit(uint32_t rows, uint32_t cols);
 void RebuildCells(LboxState& s, uint16_t rows, uint16_t cols);
 
 // Layout and geometry.
+LboxHeld HeldWindow(const LboxState& s);
+int32_t ColumnsWidth(const LboxState& s, uint32_t first, uint32_t end);
+void LboxComputeVisibleCols(LboxState& s);
+void LboxPlaceEdit(LboxState& s);
 void LboxRelayout(LboxState& s);
 bool CellRect(const LboxState& s, uint16_t row, uint16_t col, RECT& out);
 LboxPos HitTest(const LboxState& s, int x, int y);
@@ -102,11 +125,31 @@ void RepaintCell(LboxState& s, uint16_t row, uint16_t col);
 void Repaint(LboxState& s);
 bool RowOnScreen(const LboxState& s, uint16_t row);
 void ScrollToRow(LboxState& s, uint16_t row);
+void ScrollToCol(LboxState& s, uint16_t col);
 
 // Scrolling.
+HWND LboxPlaceBar(LboxState& s, HWND bar, DWORD style, int id, const RECT& r);
 void LboxPlaceVScrollBar(LboxState& s);
 void LboxSetVScrollPos(LboxState& s);
 LRESULT LboxVScroll(LboxState& s, int code, int argument);
+void LboxPlaceHScrollBar(LboxState& s);
+void LboxSetHScrollPos(LboxState& s);
+LRESULT LboxHScroll(LboxState& s, int code, int argument);
+LRESULT LboxSetViewOrigin(LboxState& s, const LboxOrigin* origin);
+LRESULT LboxGetScrollTrack(const LboxState& s, uint16_t* out);
+
+// Virtual mode: the held window and fetching it from the parent.
+void LboxHeldRowsFrom(const LboxState& s, uint16_t row, uint16_t& first, uint16_t& count);
+void LboxHeldRowsTo(const LboxState& s, uint16_t row, uint16_t& first, uint16_t& count);
+bool LboxFetchRows(LboxState& s, uint16_t first, uint16_t count);
+void LboxHeldColsFrom(const LboxState& s, uint16_t col, uint16_t& first, uint16_t& count);
+void LboxHeldColsTo(const LboxState& s, uint16_t col, uint16_t& first, uint16_t& count);
+bool LboxFetchCols(LboxState& s, uint16_t first, uint16_t count);
+bool LboxAllColsHeld(const LboxState& s);
+bool LboxRowsHeld(const LboxState& s, uint16_t first, uint16_t last);
+void LboxReloadEdit(LboxState& s);
+LRESULT LboxLoadCells(LboxState& s, uint16_t tag, const LboxCellLoad* request);
+LRESULT LboxRefresh(LboxState& s, const LboxRefreshRequest* request);
 
 // Content.
 LRESULT SetSize(LboxState& s, const LboxSize* size);

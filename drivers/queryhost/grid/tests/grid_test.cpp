@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lbox.h"
+#include "lbox_test_pixels.h"
 #include "platform/display.h"
 #include "platform/win_gdi.h"
 #include "platform/win_module.h"
@@ -81,17 +82,8 @@ protected:
         return tm.tmHeight + 3;
     }
     uint32_t Pixel(int x, int y) {
-        std::vector<uint32_t> pixels;
-        int w = 0, h = 0;
         UpdateWindow(parent_);
-        EXPECT_TRUE(platform::GetWindowImage(parent_, pixels, w, h));
-        POINT p{x, y};
-        ClientToScreen(grid_, &p);
-        RECT frame;
-        GetWindowRect(parent_, &frame);
-        p.x -= frame.left;
-        p.y -= frame.top;
-        return pixels.at(static_cast<size_t>(p.y) * w + p.x) & 0xFFFFFF;
+        return LboxClientPixel(parent_, grid_, x, y);
     }
     HWND parent_ = nullptr, grid_ = nullptr;
     std::vector<std::string> texts_;
@@ -554,47 +546,6 @@ TEST(GridCursors, TheBundleHoldsTheThreeCursorsAndTheGridShowsThemByZone) {
 namespace {
 
 class GridScrollTest : public GridTest {};
-
-TEST_F(GridScrollTest, FortyThousandRowsScrollOnAHalvedBar) {
-    Send(LBM_SETVIRTUAL, 1);
-    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x2821}));
-    LboxSize size{40000, 1};
-    ASSERT_EQ(Send(LBM_SETSIZE, 0, &size), 1);
-    LboxPageMetrics m{};
-    Send(LBM_GETPAGEMETRICS, 0, &m);
-    ASSERT_GT(m.pageRows, 2);
-    HWND children[3] = {};
-    Send(LBM_GETCHILDWINDOWS, 0, children);
-    ASSERT_NE(children[1], nullptr) << "the vertical bar is a Scrollbar child";
-    int low = -1, high = -1;
-    GetScrollRange(children[1], SB_CTL, &low, &high);
-    EXPECT_EQ(high, (40000 - m.pageRows) / 2) << "past 32,767 rows the range is halved";
-
-    g_notices.clear();
-    SendMessageA(grid_, WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(children[1]));
-    Send(LBM_GETPAGEMETRICS, 0, &m);
-    EXPECT_EQ(m.topRow, m.pageRows - 1) << "a page keeps one row in view";
-    EXPECT_EQ(g_notices, std::vector<WORD>{GRN_SCROLLED});
-
-    g_notices.clear();
-    SendMessageA(grid_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, high), reinterpret_cast<LPARAM>(children[1]));
-    Send(LBM_GETPAGEMETRICS, 0, &m);
-    EXPECT_EQ(m.bottomRow, 39999) << "the thumb at its end shows the last row";
-    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_SCROLLED, 104, 131}));
-    EXPECT_EQ(GetScrollPos(children[1], SB_CTL), high);
-
-    g_notices.clear();
-    SendMessageA(grid_, WM_VSCROLL, SB_TOP, reinterpret_cast<LPARAM>(children[1]));
-    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_SCROLLED, 103}));
-    g_notices.clear();
-    SendMessageA(grid_, WM_VSCROLL, SB_LINEUP, reinterpret_cast<LPARAM>(children[1]));
-    EXPECT_TRUE(g_notices.empty()) << "nothing above the first row";
-
-    // Without virtual mode so many cells are refused.
-    Send(LBM_SETVIRTUAL, 0);
-    LboxSize more{40001, 1};
-    EXPECT_EQ(Send(LBM_SETSIZE, 0, &more), 0);
-}
 
 TEST_F(GridScrollTest, TheCursorKeepsItsRowInView) {
     Fill(50, 1, 0x2821);

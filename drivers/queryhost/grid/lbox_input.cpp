@@ -1,4 +1,4 @@
-// Keys and mouse presses that move the grid's cursor.
+// Keys that move the grid's cursor.
 #include <algorithm>
 #include <cctype>
 
@@ -108,50 +108,6 @@ LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
     default:
         if (LetterOrDigit(key)) TypeAhead(s, static_cast<unsigned char>(key));
         break;
-    }
-    return 0;
-}
-
-LRESULT LboxMouseMessage(LboxState& s, UINT message, WPARAM, int x, int y) {
-    if (s.resizing) {
-        if (message == WM_MOUSEMOVE) LboxDragResize(s, x);
-        if (message == WM_LBUTTONUP) LboxEndResize(s);
-        return 0;
-    }
-    if (message == WM_MOUSEMOVE) {
-        const LboxPos hit = HitTest(s, x, y);
-        if (hit.kind == kColBorder) {
-            SetCursor(g_cursors.size);
-            return 0;
-        }
-        HCURSOR shape = hit.kind == kRowHeader ? g_cursors.row
-                        : hit.kind == kColHeader ? g_cursors.col
-                        : hit.kind == kMarker    ? g_cursors.cell
-                                                 : nullptr;
-        SetCursor(shape ? shape : LoadCursorA(nullptr, IDC_ARROW));
-        return 0;
-    }
-    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
-        if (GetFocus() != s.hwnd && GetFocus() != s.editWnd) SetFocus(s.hwnd);
-        const LboxPos hit = HitTest(s, x, y);
-        s.lastMouse = hit;
-        if (hit.kind == kColBorder && message == WM_LBUTTONDOWN) {
-            LboxStartResize(s, hit.col, x);
-            return 0;
-        }
-        if (hit.kind == kCell || hit.kind == kMarker) {
-            const bool editing = (s.style & kEditable) && !(CellFormat(s, hit.row, hit.col) & kReadOnly);
-            if (!editing && LboxClickSelect(s, hit.row, hit.col, GetKeyState(VK_SHIFT) < 0, Ctrl())) {
-                Repaint(s);
-                Notify(s, (s.style & kUnitRows) ? GRN_ROWSELECTION : GRN_COLUMNSELECTION);
-            }
-            MoveTo(s, hit.row, hit.col);
-            if (s.editWnd && GetFocus() != s.editWnd) SetFocus(s.editWnd);
-        }
-        if (message == WM_LBUTTONDBLCLK) Notify(s, 0x7B);
-    } else if (message == WM_RBUTTONDOWN) {
-        s.lastMouse = HitTest(s, x, y);
-        Notify(s, 108);
     }
     return 0;
 }

@@ -109,7 +109,9 @@ bool LboxCommitEdit(LboxState& s) {
 }
 
 void LboxEditNotify(LboxState& s, WORD code) {
-    if (code != EN_CHANGE || s.editLoading) return;
+    if (s.editLoading) return;
+    if (code == EN_MAXTEXT) return Notify(s, GRN_EDITLIMIT);
+    if (code != EN_CHANGE) return;
     const bool first = !s.editChanged;
     s.editChanged = true;
     Notify(s, GRN_EDITCHANGE);

@@ -1,0 +1,282 @@
+// The grid's cell ranges and its mouse: selection by message in the cells
+// unit, ranges that follow inserted and deleted rows, drags with the
+// auto-scroll timer and the double-click wait on the test clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "grid_fixture.h"
+#include "lbox.h"
+#include "platform/win_controls.h"
+
+namespace {
+
+using namespace lbox;
+using lbox_grid_test::g_notices;
+
+class GridRangesTest : public lbox_grid_test::GridSelectionTest {
+protected:
+    void Style(uint32_t style) { Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{style})); }
+    LRESULT Block(uint8_t on, uint16_t kind, uint16_t row, uint16_t col, uint16_t rows, uint16_t cols) {
+        LboxSelRequest request{on, kind, row, col, rows, cols, nullptr};
+        return Send(LBM_SELECTBLOCK, 0, &request);
+    }
+    template <typename T>
+    std::vector<T> Listed(WPARAM what) {
+        std::vector<T> out(static_cast<size_t>(std::max<LRESULT>(Count(what), 0)) + 1, T(0xEEEE));
+        EXPECT_EQ(Send(LBM_LISTSELECTED, what, out.data()), 1);
+        EXPECT_EQ(out.back(), T(0xEEEE)) << "no more than the count is written";
+        out.pop_back();
+        return out;
+    }
+    uint32_t Next(uint8_t which, uint16_t mode, uint16_t row, uint16_t col) {
+        LboxNextRequest request{which, mode, row, col};
+        return static_cast<uint32_t>(Send(LBM_GETNEXTSELECTED, 0, &request));
+    }
+    // The selected rows of one column, read cell by cell.
+    std::vector<uint16_t> ColumnRows(uint16_t col) {
+        std::vector<uint16_t> rows;
+        for (uint32_t cell : Listed<uint32_t>(2))
+            if (cell >> 16 == col) rows.push_back(static_cast<uint16_t>(cell & 0xFFFF));
+        return rows;
+    }
+    // A press, moves and a release at client points of the grid, as the
+    // display gives them (the button held while moving).
+    void Mouse(platform::display::Event::Kind kind, int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(grid_, &p);
+        RECT frame;
+        GetWindowRect(parent_, &frame);
+        platform::display::Event e{};
+        e.kind = kind;
+        e.x = p.x - frame.left;
+        e.y = p.y - frame.top;
+        e.button = 1;
+        Inject(e);
+    }
+    int RowY(uint16_t row) { return row * RowHeight() + RowHeight() / 2; }
+    bool Has(WORD notice) { return std::find(g_notices.begin(), g_notices.end(), notice) != g_notices.end(); }
+    uint16_t TopRow() {
+        LboxPageMetrics m{};
+        Send(LBM_GETPAGEMETRICS, 0, &m);
+        return m.topRow;
+    }
+};
+
+using Event = platform::display::Event;
+
+TEST_F(GridRangesTest, CellBlocksListsAndSearchesReadTheRangesBack) {
+    Fill(50, 3, 0x0808);  // extended, cells unit
+    ASSERT_EQ(Block(1, 2, 0, 0, 3, 1), 1);
+    ASSERT_EQ(Block(1, 2, 40, 1, 2, 1), 1);
+    EXPECT_EQ(Count(0), 5) << "rows 0-2 and 40-41 hold selected cells";
+    EXPECT_EQ(Count(1), 2);
+    EXPECT_EQ(Count(2), 5);
+    EXPECT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{0, 1, 2, 40, 41}));
+    EXPECT_EQ(Listed<uint16_t>(1), (std::vector<uint16_t>{0, 1}));
+    EXPECT_EQ(Listed<uint32_t>(2), (std::vector<uint32_t>{0, 1, 2, 0x10028, 0x10029})) << "column by column";
+
+    ASSERT_EQ(Block(1, 2, 10, 0, 2, 1), 1);
+    EXPECT_EQ(Next(2, 0, 5, 0), 0xFFFF000Au) << "the second range of column 0";
+    EXPECT_EQ(Next(2, 0, 1, 0), 0xFFFF0001u) << "a selected row finds itself";
+    EXPECT_EQ(Next(2, 1, 0, 1), 0x0001FFFFu);
+    EXPECT_EQ(Next(2, 2, 12, 0), 0x00010028u) << "which 2 walks the columns from the one asked";
+    EXPECT_EQ(Next(4, 2, 3, 0), 0x0000000Au) << "which 4 takes the lowest row";
+    EXPECT_EQ(Next(2, 0, 42, 0), 0xFFFFFFFFu);
+
+    // Deselecting a cell inside a range splits it; touching ranges merge.
+    LboxSelRequest cell{0, 2, 1, 0, 0, 0, nullptr};
+    ASSERT_EQ(Send(LBM_SELECTITEM, 0, &cell), 1);
+    EXPECT_EQ(ColumnRows(0), (std::vector<uint16_t>{0, 2, 10, 11}));
+    EXPECT_EQ(Cursor().row, 1) << "the cursor goes to the cell";
+    ASSERT_EQ(Block(1, 2, 1, 0, 9, 1), 1);
+    EXPECT_EQ(ColumnRows(0), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+
+    // Whole rows and columns in the cells unit; lists of pairs replace.
+    ASSERT_EQ(Block(1, 0, 20, 0, 1, 0), 1);
+    EXPECT_EQ(Listed<uint16_t>(1), (std::vector<uint16_t>{0, 1, 2}));
+    ASSERT_EQ(Block(0, 1, 0, 0, 0, 1), 1);
+    EXPECT_EQ(ColumnRows(0), std::vector<uint16_t>{});
+    const uint16_t pairs[] = {7, 2, 3, 1, 99, 0};
+    LboxSelRequest list{1, 2, 0, 0, 0, 0, pairs};
+    ASSERT_EQ(Send(LBM_SELECTLIST, 3, &list), 1);
+    EXPECT_EQ(Listed<uint32_t>(2), (std::vector<uint32_t>{0x10003, 0x20007})) << "the row past the grid is skipped";
+
+    // Refusals: an editable grid without the marker strip edits its cells.
+    Style(0x8808);
+    EXPECT_EQ(Send(LBM_SELECTITEM, 0, &cell), 0);
+    EXPECT_EQ(Block(1, 2, 0, 0, 1, 1), 0);
+    EXPECT_EQ(Block(1, 2, 60, 0, 1, 1), 0) << "past the rows";
+    Style(0x0808);
+    EXPECT_EQ(Send(LBM_SELECTLIST, 0, nullptr), 1);
+    EXPECT_EQ(Count(2), 0) << "no entries clear the cells too";
+}
+
+TEST_F(GridRangesTest, RangesFollowInsertedAndDeletedRows) {
+    Fill(12, 2, 0x0808);
+    ASSERT_EQ(Block(1, 2, 2, 1, 4, 1), 1);  // rows 2-5 of column 1
+    const char* texts[] = {"new", nullptr};
+    LboxRowInsert insert{4, 0, texts};
+    ASSERT_EQ(Send(LBM_INSERTROW, 0, &insert), 4);
+    EXPECT_EQ(ColumnRows(1), (std::vector<uint16_t>{2, 3, 5, 6})) << "the new row inside the range is not selected";
+    ASSERT_EQ(Send(LBM_DELETEROW, 3), 1);
+    EXPECT_EQ(ColumnRows(1), (std::vector<uint16_t>{2, 4, 5}));
+    ASSERT_EQ(Send(LBM_DELETEROW, 3), 1);
+    EXPECT_EQ(ColumnRows(1), (std::vector<uint16_t>{2, 3, 4})) << "the gap's row went and the ranges met";
+    LboxSize smaller{4, 2};
+    ASSERT_EQ(Send(LBM_SETSIZE, 0, &smaller), 1);
+    EXPECT_EQ(ColumnRows(1), (std::vector<uint16_t>{2, 3})) << "rows cut off take their cells with them";
+    ASSERT_EQ(Send(LBM_CLEARROWS), 1);
+    EXPECT_EQ(Count(2), 0);
+}
+
+TEST_F(GridRangesTest, SelectedCellsArePaintedAndClicksSelectThem) {
+    Fill(8, 3, 0x0808);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const uint32_t selected = ((highlight & 0xFF) << 16) | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
+    const int h = RowHeight();
+    ASSERT_EQ(Block(1, 2, 3, 1, 1, 1), 1);
+    EXPECT_EQ(Pixel(190, 3 * h + h / 2), selected);
+    EXPECT_NE(Pixel(190, 4 * h + h / 2), selected);
+
+    // A plain click keeps only its cell; Shift spans the rectangle from the
+    // anchor; Ctrl toggles one cell. Each reports 112 once the
+    // double-click time has passed.
+    struct Step {
+        int x;
+        uint16_t row;
+        int modifier;
+        std::vector<uint32_t> cells;
+    } steps[] = {
+        {50, 1, 0, {0x00001}},
+        {250, 2, VK_SHIFT, {0x00001, 0x00002, 0x10001, 0x10002, 0x20001, 0x20002}},
+        {150, 1, VK_CONTROL, {0x00001, 0x00002, 0x10002, 0x20001, 0x20002}},
+    };
+    for (const Step& step : steps) {
+        g_notices.clear();
+        if (step.modifier) Key(step.modifier, true);
+        Mouse(Event::MouseMove, step.x, RowY(step.row));
+        Mouse(Event::ButtonDown, step.x, RowY(step.row));
+        Mouse(Event::ButtonUp, step.x, RowY(step.row));
+        if (step.modifier) Key(step.modifier, false);
+        EXPECT_FALSE(Has(GRN_CELLSELECTION)) << "the report waits for a possible double click";
+        Wait(GetDoubleClickTime() + 1);
+        EXPECT_TRUE(Has(GRN_CELLSELECTION)) << step.x;
+        EXPECT_EQ(Listed<uint32_t>(2), step.cells) << step.x;
+    }
+    EXPECT_NE(Pixel(150, h + h / 2), selected) << "the toggled cell is drawn unselected";
+    EXPECT_EQ(Pixel(250, h + h / 2), selected);
+}
+
+TEST_F(GridRangesTest, HoldingTheButtonBelowTheLastRowScrollsEvery50Ms) {
+    Fill(40, 2, 0x0208);  // extended, rows unit
+    LboxPageMetrics metrics{};
+    Send(LBM_GETPAGEMETRICS, 0, &metrics);
+    const uint16_t bottom = metrics.bottomRow;
+    Mouse(Event::MouseMove, 50, RowY(2));
+    Mouse(Event::ButtonDown, 50, RowY(2));
+    Mouse(Event::MouseMove, 50, RowY(bottom));
+    EXPECT_EQ(Count(0), bottom - 1) << "rows 2 to the last shown";
+    EXPECT_EQ(GetCapture(), grid_);
+    Mouse(Event::MouseMove, 50, 250);  // below the grid
+    EXPECT_EQ(Count(0), bottom) << "the first step beyond the edge";
+    EXPECT_EQ(TopRow(), 1);
+    for (int tick = 1; tick <= 4; ++tick) {
+        Wait(49);
+        EXPECT_EQ(Count(0), bottom + tick - 1) << "not before 50 ms";
+        Wait(1);
+        EXPECT_EQ(Count(0), bottom + tick) << tick;
+        EXPECT_EQ(TopRow(), 1 + tick);
+        EXPECT_EQ(Cursor().row, bottom + 1 + tick);
+    }
+    g_notices.clear();
+    Mouse(Event::ButtonUp, 50, 250);
+    EXPECT_EQ(GetCapture(), nullptr);
+    Wait(500);
+    const uint16_t rows = static_cast<uint16_t>(Count(0));
+    Wait(500);
+    EXPECT_EQ(Count(0), rows) << "the timer stopped with the release";
+    EXPECT_TRUE(Has(GRN_ROWSELECTION));
+    EXPECT_TRUE(Has(131)) << "the drag scrolled";
+}
+
+TEST_F(GridRangesTest, ACtrlDragRestoresTheRowsItLeaves) {
+    Fill(12, 2, 0x0208);
+    const uint16_t before[] = {1, 6};
+    LboxSelRequest list{1, 0, 0, 0, 0, 0, before};
+    ASSERT_EQ(Send(LBM_SELECTLIST, 2, &list), 1);
+    Key(VK_CONTROL, true);
+    Mouse(Event::MouseMove, 50, RowY(3));
+    Mouse(Event::ButtonDown, 50, RowY(3));
+    Mouse(Event::MouseMove, 50, RowY(8));
+    EXPECT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{1, 3, 4, 5, 6, 7, 8})) << "the range takes the anchor's state";
+    Mouse(Event::MouseMove, 50, RowY(4));
+    Mouse(Event::ButtonUp, 50, RowY(4));
+    Key(VK_CONTROL, false);
+    EXPECT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{1, 3, 4, 6})) << "rows 5-8 have what they had before";
+
+    // Without Ctrl the rows the range leaves lose their selection.
+    Wait(GetDoubleClickTime() + 1);
+    Mouse(Event::MouseMove, 50, RowY(2));
+    Mouse(Event::ButtonDown, 50, RowY(2));
+    Mouse(Event::MouseMove, 50, RowY(7));
+    Mouse(Event::MouseMove, 50, RowY(5));
+    Mouse(Event::ButtonUp, 50, RowY(5));
+    EXPECT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{2, 3, 4, 5}));
+}
+
+TEST_F(GridRangesTest, ADoubleClickReportsTogetherWithTheSelection) {
+    Fill(6, 2, 0x0208);
+    SetFocus(grid_);
+    g_notices.clear();
+    for (Event::Kind kind : {Event::MouseMove, Event::ButtonDown, Event::ButtonUp, Event::ButtonDown, Event::ButtonUp})
+        Mouse(kind, 50, RowY(2));
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_CURSORMOVED, GRN_ROWSELECTION, GRN_DOUBLECLICK}));
+    LboxPos last{};
+    Send(LBM_GETLASTMOUSE, 0, &last);
+    EXPECT_EQ(last.row, 2);
+    g_notices.clear();
+    Wait(GetDoubleClickTime() + 1);
+    EXPECT_EQ(g_notices, std::vector<WORD>{}) << "nothing is reported twice";
+
+    // A right press sends a waiting report first.
+    Mouse(Event::ButtonDown, 50, RowY(4));
+    Mouse(Event::ButtonUp, 50, RowY(4));
+    g_notices.clear();
+    SendMessageA(grid_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(50, RowY(3)));
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_ROWSELECTION, GRN_RIGHTBUTTON}));
+}
+
+TEST_F(GridRangesTest, AnEditingClickClearsTheSelectionAndTheEditLimitIsReported) {
+    Fill(6, 2, 0x8208);  // editable, extended, rows unit
+    ASSERT_EQ(Block(1, 0, 1, 0, 2, 0), 1);
+    g_notices.clear();
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, RowY(4)));
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(50, RowY(4)));
+    EXPECT_EQ(Count(0), 0);
+    EXPECT_TRUE(Has(GRN_SELECTIONCLEARED));
+    g_notices.clear();
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, RowY(5)));
+    EXPECT_FALSE(Has(GRN_SELECTIONCLEARED)) << "only when something was selected";
+
+    LboxColumnInfo info{};
+    ASSERT_EQ(Send(LBM_GETCOLUMNINFO, 0, &info), 1);
+    info.textLimit = 3;
+    ASSERT_EQ(Send(LBM_SETCOLUMNRUN, 1, &info), 1);
+    LboxPos cell{kCell, 2, 0};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &cell), 1);
+    HWND children[3] = {};
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    ASSERT_NE(children[0], nullptr);
+    SetWindowTextA(children[0], "");
+    g_notices.clear();
+    for (char c : std::string("abcd")) SendMessageA(children[0], WM_CHAR, static_cast<WPARAM>(c), 0);
+    EXPECT_EQ(std::count(g_notices.begin(), g_notices.end(), GRN_EDITLIMIT), 1) << "the fourth character";
+    char text[8] = {};
+    GetWindowTextA(children[0], text, sizeof text);
+    EXPECT_STREQ(text, "abc");
+}
+
+}  // namespace

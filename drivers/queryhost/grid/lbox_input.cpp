@@ -71,7 +71,9 @@ bool LetterOrDigit(WPARAM key) { return (key >= 'A' && key <= 'Z') || (key >= '0
 
 }  // namespace
 
-LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
+namespace {
+
+LRESULT HandleKey(LboxState& s, UINT message, WPARAM key) {
     if (message == WM_CHAR && key >= 0x20 && key < 0x100 && !std::isalnum(static_cast<unsigned char>(key)))
         TypeAhead(s, static_cast<unsigned char>(key));
     if (message != WM_KEYDOWN) return 0;
@@ -105,11 +107,33 @@ LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
     case kDeselectAllKey:
         if (Ctrl()) LboxSelectAll(s, key == kSelectAllKey);
         break;
+    case VK_SPACE:
+    case VK_F9:
+        if (GetKeyState(VK_MENU) < 0 || (s.curKind != kCell && s.curKind != kMarker)) break;
+        if (LboxKeySelect(s, s.curRow, s.curCol, GetKeyState(VK_SHIFT) < 0, Ctrl(), true))
+            LboxNotifySelection(s, s.curKind);
+        break;
     default:
         if (LetterOrDigit(key)) TypeAhead(s, static_cast<unsigned char>(key));
         break;
     }
     return 0;
+}
+
+}  // namespace
+
+// Every move of the cursor onto a cell ends in the selection step there.
+LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
+    const LboxPos before{s.curKind, s.curRow, s.curCol};
+    const LRESULT result = HandleKey(s, message, key);
+    const bool moved = s.curKind != before.kind || s.curRow != before.row || s.curCol != before.col;
+    // Shift+Tab goes back without extending; Home, End and the page keys
+    // select as without Ctrl.
+    const bool shift = GetKeyState(VK_SHIFT) < 0 && key != VK_TAB;
+    const bool ctrl = Ctrl() && key != VK_HOME && key != VK_END && key != VK_PRIOR && key != VK_NEXT;
+    if (moved && (s.curKind == kCell || s.curKind == kMarker) && LboxKeySelect(s, s.curRow, s.curCol, shift, ctrl, false))
+        LboxNotifySelection(s, s.curKind);
+    return result;
 }
 
 }  // namespace lbox

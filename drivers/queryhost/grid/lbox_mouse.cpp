@@ -36,7 +36,9 @@ void MoveCursor(LboxState& s, uint16_t row, uint16_t col, uint16_t kind) {
     Notify(s, GRN_CURSORMOVED);
 }
 
-void NotifySelection(LboxState& s, uint16_t kind) {
+}  // namespace
+
+void LboxNotifySelection(LboxState& s, uint16_t kind) {
     switch (kind) {
     case kCell:
     case kMarker:
@@ -52,6 +54,8 @@ void NotifySelection(LboxState& s, uint16_t kind) {
     default: break;
     }
 }
+
+namespace {
 
 // The row under y, the last data row below the rows and the top row above
 // them; the pointer may lie anywhere across.
@@ -321,7 +325,7 @@ void LboxReport(LboxState& s) {
     }
     if (s.selChangedByMouse) {
         s.selChangedByMouse = false;
-        NotifySelection(s, s.pressKind);
+        LboxNotifySelection(s, s.pressKind);
     }
     if (s.vScrolled) {
         s.vScrolled = false;

@@ -629,6 +629,80 @@ void LboxDragRestoreRow(LboxState& s, uint16_t row, uint8_t bits, bool restore) 
     SetRow(s, row, bits, (s.rows[row].savedSelFlags & bits) != 0);
 }
 
+namespace {
+
+// The keyboard rules for rows or columns: `i` is the target, `a` the anchor.
+void KeyItems(LboxState& s, bool rows, uint16_t i, bool shift, bool ctrl, bool space) {
+    const uint16_t a = rows ? s.anchorRow : s.anchorCol;
+    const uint16_t lo = std::min(a, i), hi = std::max(a, i);
+    const bool was = Selected(s, rows, i), like = Selected(s, rows, a);
+    const auto only = [&](uint16_t from, uint16_t to) {
+        ClearUnit(s, rows, kSelected);
+        LboxClearCells(s);
+        for (uint32_t n = from; n <= to; ++n)
+            if (Selectable(s, rows, static_cast<uint16_t>(n))) Set(s, rows, n, true);
+    };
+    const auto range = [&](bool on) {
+        for (uint32_t n = lo; n <= hi; ++n)
+            if (Selectable(s, rows, static_cast<uint16_t>(n))) Set(s, rows, n, on);
+    };
+    if (s.style & kSingleSel) only(i, i);
+    else if (s.style & kToggleSel) was ? ClearEverything(s) : only(i, i);
+    else if (s.style & kMultipleSel) Set(s, rows, i, !was);
+    else if (s.addMode) shift ? range(like) : Set(s, rows, i, !was);
+    else if (!shift) only(i, i);
+    else if (!ctrl) like ? only(lo, hi) : range(false);
+    else if (space) {
+        ClearUnit(s, !rows, kSelected | kMarked);
+        LboxClearCells(s);
+        range(like);
+    } else only(lo, hi);
+}
+
+// The keyboard rules for cells: the rectangle from the anchor cell.
+void KeyCells(LboxState& s, uint16_t row, uint16_t col, bool shift, bool ctrl, bool space) {
+    const LboxRect rect{std::min(s.anchorCol, col), std::max(s.anchorCol, col), std::min(s.anchorRow, row),
+                        std::max(s.anchorRow, row)};
+    const bool was = LboxCellSelected(s, row, col), like = LboxCellSelected(s, s.anchorRow, s.anchorCol);
+    const auto only = [&] {
+        ClearEverything(s);
+        LboxRangeEdit(s, row, col, 1, true);
+    };
+    if (s.style & kSingleSel) only();
+    else if (s.style & kToggleSel) was ? ClearEverything(s) : only();
+    else if (s.style & kMultipleSel) LboxRangeEdit(s, row, col, 1, !was);
+    else if (s.addMode) shift ? LboxSelectRect(s, like, rect) : LboxRangeEdit(s, row, col, 1, !was);
+    else if (!shift) only();
+    else {
+        const bool on = (ctrl && !space) || like;
+        ClearEverything(s);
+        LboxSelectRect(s, on, rect);
+    }
+}
+
+}  // namespace
+
+bool LboxKeySelect(LboxState& s, uint16_t row, uint16_t col, bool shift, bool ctrl, bool space) {
+    const bool extended = (s.style & kExtendedSel) != 0;
+    bool selects = true;
+    if (extended && s.addMode) selects = space || (shift && (s.style & kAddModeAlways));
+    else if (s.style & (kMultipleSel | kToggleSel)) selects = space;
+    if (!selects || row >= s.rowCount || col >= s.colCount) return false;
+    if ((s.style & kEditable) && !(CellFormat(s, row, col) & kReadOnly)) return LboxEditCellClick(s, row, col);
+    if (!LboxClickSelectable(s, row, col)) return false;
+    if (!s.anchorValid) s.anchorRow = row, s.anchorCol = col, s.anchorValid = true;
+    if (CellsUnit(s)) KeyCells(s, row, col, shift, ctrl, space);
+    else KeyItems(s, RowsUnit(s), RowsUnit(s) ? row : col, shift, ctrl, space);
+    // A step without Shift (or a toggle) moves the anchor; the moving end
+    // follows the target.
+    const bool keepsAnchor = shift && extended;
+    if (!keepsAnchor) s.anchorRow = row, s.anchorCol = col;
+    if (extended) s.selEndRow = row, s.selEndCol = col;
+    s.lastSelKind = kCell;
+    Repaint(s);
+    return true;
+}
+
 bool RowSelected(const LboxState& s, uint16_t row, uint16_t col) {
     if (s.allSelected || LboxCellSelected(s, row, col)) return true;
     return (row < s.rowCount && (s.rows[row].selFlags & kSelected)) ||

@@ -163,6 +163,8 @@ bool RowSelected(const LboxState& s, uint16_t row, uint16_t col);
 // Clicks and drags (lbox_mouse.cpp uses them).
 bool LboxClickSelectable(const LboxState& s, uint16_t row, uint16_t col);
 bool LboxEditCellClick(LboxState& s, uint16_t row, uint16_t col);
+bool LboxKeySelect(LboxState& s, uint16_t row, uint16_t col, bool shift, bool ctrl, bool space);
+void LboxNotifySelection(LboxState& s, uint16_t kind);
 void LboxSaveSelFlags(LboxState& s);
 void LboxEndDragAdd(LboxState& s);
 void LboxDragSetRows(LboxState& s, uint16_t first, uint16_t last, uint8_t bits, bool on, bool exclusive);

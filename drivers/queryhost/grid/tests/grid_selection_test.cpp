@@ -279,4 +279,52 @@ TEST_F(GridRangesTest, AnEditingClickClearsTheSelectionAndTheEditLimitIsReported
     EXPECT_STREQ(text, "abc");
 }
 
+TEST_F(GridRangesTest, KeysSelectAsTheyMoveAndAddModeWaitsForSpace) {
+    Fill(10, 3, 0x0208);  // extended, rows unit
+    const auto press = [&](WPARAM key, int modifier) {
+        if (modifier) Key(modifier, true);
+        SendMessageA(grid_, WM_KEYDOWN, key, 0);
+        if (modifier) Key(modifier, false);
+    };
+    LboxPos start{kCell, 2, 0};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &start), 1);
+    struct Step {
+        WPARAM key;
+        int modifier;
+        std::vector<uint16_t> rows;
+        bool reported;
+    } steps[] = {
+        {VK_DOWN, 0, {3}, true},                     // a plain move selects its row alone
+        {VK_DOWN, VK_SHIFT, {3, 4}, true},           // Shift extends from the anchor
+        {VK_DOWN, VK_SHIFT, {3, 4, 5}, true},
+        {VK_UP, VK_SHIFT, {3, 4}, true},             // and gives back what the range leaves
+        {VK_F8, VK_SHIFT, {3, 4}, false},            // add mode on
+        {VK_DOWN, 0, {3, 4}, false},                 // moves without selecting
+        {VK_DOWN, 0, {3, 4}, false},
+        {VK_SPACE, 0, {3, 4, 6}, true},              // Space toggles and anchors
+        {VK_DOWN, 0, {3, 4, 6}, false},
+        {VK_DOWN, 0, {3, 4, 6}, false},
+        {VK_SPACE, VK_SHIFT, {3, 4, 6, 7, 8}, true}, // Shift+Space: the range like the anchor
+        {VK_SPACE, 0, {3, 4, 6, 7}, true},
+    };
+    for (const Step& step : steps) {
+        g_notices.clear();
+        press(step.key, step.modifier);
+        EXPECT_EQ(Listed<uint16_t>(0), step.rows) << step.key << " at row " << Cursor().row;
+        EXPECT_EQ(Has(GRN_ROWSELECTION), step.reported) << step.key << " at row " << Cursor().row;
+    }
+
+    // Cells: Shift with the arrows spans the rectangle from the anchor cell.
+    Fill(6, 4, 0x0808);
+    LboxPos cell{kCell, 1, 1};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &cell), 1);
+    press(VK_RIGHT, 0);
+    press(VK_LEFT, 0);
+    press(VK_RIGHT, VK_SHIFT);
+    press(VK_DOWN, VK_SHIFT);
+    EXPECT_EQ(Listed<uint32_t>(2), (std::vector<uint32_t>{0x10001, 0x10002, 0x20001, 0x20002}));
+    press(VK_RIGHT, 0);
+    EXPECT_EQ(Listed<uint32_t>(2), (std::vector<uint32_t>{0x30002}));
+}
+
 }  // namespace

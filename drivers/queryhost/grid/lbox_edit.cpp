@@ -162,6 +162,11 @@ LRESULT SetCursorChecked(LboxState& s, const LboxPos* pos) {
         p.kind != kNoPosition)
         return 0;
     if (!s.rowCount || !s.colCount) return 0;
+    // Single selection selects where the cursor goes; an editing cursor in
+    // extended selection drops the selection as a click there would.
+    if ((s.style & kSingleSel) && (p.kind == kCell || p.kind == kMarker)) LboxClickSelect(s, p.row, p.col, false, false);
+    else if ((s.style & kSingleSel) && p.kind != kNoPosition) LboxHeaderClickSelect(s, p, false, false);
+    else if (p.kind == kCell && (s.style & kExtendedSel) && (s.style & kEditable)) LboxEditCellClick(s, p.row, p.col);
     LboxSetCursor(s, p.row, p.col, p.kind);
     return 1;
 }

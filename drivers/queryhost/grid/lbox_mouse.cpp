@@ -230,12 +230,32 @@ bool ClickCell(LboxState& s, const LboxPos& hit, bool shift, bool ctrl) {
         s.selChangedByMouse = pressed;
     }
     s.pressKind = hit.kind;
+    s.lastSelKind = kCell;
     s.selEndRow = hit.row;
     s.selEndCol = hit.col;
     if (!shift) s.anchorRow = hit.row, s.anchorCol = hit.col, s.anchorValid = true;
     MoveCursor(s, hit.row, hit.col, kCell);
     if (s.editWnd && GetFocus() != s.editWnd) SetFocus(s.editWnd);
     return pressed;
+}
+
+// A press on a header or the corner: marks, and the cursor goes there. A
+// press on a row header starts a drag over the rows.
+LRESULT ClickHeader(LboxState& s, const LboxPos& hit, bool shift, bool ctrl) {
+    if (hit.kind != kRowHeader && hit.kind != kColHeader && hit.kind != kCorner) return 1;
+    const bool pressed = LboxHeaderClickSelect(s, hit, shift, ctrl);
+    if (!pressed) return 1;
+    s.selChangedByMouse = true;
+    s.mouseDown = hit.kind == kRowHeader;
+    s.pressKind = hit.kind;
+    s.selEndRow = hit.row;
+    s.selEndCol = hit.col;
+    MoveCursor(s, hit.row, hit.col, hit.kind);
+    if (s.mouseDown && ctrl) {
+        s.dragAdd = true;
+        LboxSaveSelFlags(s);
+    }
+    return 1;
 }
 
 LRESULT LeftPress(LboxState& s, WPARAM keys, int x, int y) {
@@ -259,7 +279,7 @@ LRESULT LeftPress(LboxState& s, WPARAM keys, int x, int y) {
         s.pressKind = s.lastSelKind = 14;
     }
     if ((s.style & kExtendedSel) && shift && s.pressKind != 14 && Family(s.pressKind) != Family(hit.kind)) return 1;
-    if (!CellKind(hit.kind)) return 1;
+    if (!CellKind(hit.kind)) return ClickHeader(s, hit, shift, ctrl);
     s.mouseDown = ClickCell(s, hit, shift, ctrl);
     if (s.mouseDown && ctrl) {
         s.dragAdd = true;

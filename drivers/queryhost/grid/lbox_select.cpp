@@ -562,6 +562,54 @@ void LboxSelectAll(LboxState& s, bool on) {
     Notify(s, notice);
 }
 
+// A press on a row or column header marks by the click rules; the corner
+// toggles. False when the header may not be marked.
+bool LboxHeaderClickSelect(LboxState& s, const LboxPos& hit, bool shift, bool ctrl) {
+    if (hit.kind == kCorner) {
+        if (!(s.style & 0x400000)) return false;
+        s.allSelected = !s.allSelected;
+        s.lastSelKind = kCorner;
+        s.selEndRow = s.selEndCol = 0;
+        Repaint(s);
+        return true;
+    }
+    const bool rows = hit.kind == kRowHeader;
+    const uint16_t i = rows ? hit.row : hit.col, count = rows ? s.rowCount : s.colCount;
+    const uint16_t titles = rows ? s.titleRows : s.titleCols;
+    if (i >= count || (i < titles && !(s.style & (rows ? 0x100000 : 0x200000)))) return false;
+    const auto marked = [&](uint16_t n) { return ((rows ? s.rows[n].selFlags : s.columns[n].selFlags) & kMarked) != 0; };
+    const auto mark = [&](uint32_t n, bool on) { rows ? SetRow(s, n, kMarked, on) : SetColumn(s, n, kMarked, on); };
+    const bool was = marked(i);
+    const auto only = [&](uint16_t from, uint16_t to) {
+        ClearEverything(s);
+        for (uint32_t n = from; n <= to; ++n)
+            if (n >= titles || (s.style & (rows ? 0x100000 : 0x200000))) mark(n, true);
+    };
+    const uint16_t anchor = rows ? s.anchorRow : s.anchorCol;
+    const bool sameKind = s.lastSelKind == hit.kind || s.lastSelKind == 14;
+    if (s.style & kSingleSel) only(i, i);
+    else if (s.style & kToggleSel) was ? ClearEverything(s) : only(i, i);
+    else if (s.style & kMultipleSel) mark(i, !was);
+    else if (shift && !sameKind) return true;
+    else if (shift && anchor < count) {
+        const uint16_t lo = std::min(anchor, i), hi = std::max(anchor, i);
+        if (!ctrl) only(lo, hi);
+        else
+            for (uint32_t n = lo; n <= hi; ++n) mark(n, marked(anchor));
+    } else if (ctrl) mark(i, !was);
+    else only(i, i);
+    if (!shift) {
+        s.anchorRow = hit.row;
+        s.anchorCol = hit.col;
+        s.anchorValid = true;
+    }
+    s.lastSelKind = hit.kind;
+    s.selEndRow = hit.row;
+    s.selEndCol = hit.col;
+    Repaint(s);
+    return true;
+}
+
 bool LboxClickSelectable(const LboxState& s, uint16_t row, uint16_t col) {
     if (CellsUnit(s)) return CellSelectable(s, row, col);
     if (RowsUnit(s)) return row < s.rowCount && Selectable(s, true, row);

@@ -327,4 +327,48 @@ TEST_F(GridRangesTest, KeysSelectAsTheyMoveAndAddModeWaitsForSpace) {
     EXPECT_EQ(Listed<uint32_t>(2), (std::vector<uint32_t>{0x30002}));
 }
 
+TEST_F(GridRangesTest, HeaderPressesMarkRowsAndTheCornerToggles) {
+    Fill(10, 2, 0x403208);  // extended, rows unit, row and column headers, the corner
+    LboxHeaderMetrics header{20, 16, kDefaultColor};
+    Send(LBM_SETHEADERMETRICS, 0, &header);
+    const int h = RowHeight();
+    const auto rowY = [&](uint16_t row) { return 20 + row * h + h / 2; };
+    const auto click = [&](int x, int y, int modifier) {
+        g_notices.clear();
+        if (modifier) Key(modifier, true);
+        Mouse(Event::MouseMove, x, y);
+        Mouse(Event::ButtonDown, x, y);
+        Mouse(Event::ButtonUp, x, y);
+        if (modifier) Key(modifier, false);
+        Wait(GetDoubleClickTime() + 1);
+    };
+    click(5, rowY(2), 0);
+    EXPECT_EQ(Listed<uint16_t>(3), (std::vector<uint16_t>{2}));
+    EXPECT_TRUE(Has(GRN_ROWMARKS));
+    EXPECT_EQ(Cursor().kind, kRowHeader);
+    click(5, rowY(5), VK_SHIFT);
+    EXPECT_EQ(Listed<uint16_t>(3), (std::vector<uint16_t>{2, 3, 4, 5})) << "Shift marks the run from the anchor";
+    click(50, rowY(7), 0);
+    EXPECT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{7}));
+    click(5, rowY(1), VK_SHIFT);
+    EXPECT_EQ(Listed<uint16_t>(3), (std::vector<uint16_t>{2, 3, 4, 5})) << "after a press on a cell Shift does nothing";
+    EXPECT_EQ(g_notices, std::vector<WORD>{});
+
+    // A drag down the row headers marks the rows it passes.
+    Mouse(Event::MouseMove, 5, rowY(1));
+    Mouse(Event::ButtonDown, 5, rowY(1));
+    Mouse(Event::MouseMove, 5, rowY(3));
+    Mouse(Event::ButtonUp, 5, rowY(3));
+    EXPECT_EQ(Listed<uint16_t>(3), (std::vector<uint16_t>{1, 2, 3}));
+    Wait(GetDoubleClickTime() + 1);
+
+    click(5, 5, 0);
+    EXPECT_EQ(Count(5), 1);
+    EXPECT_TRUE(Has(GRN_CORNER));
+    g_notices.clear();
+    for (Event::Kind kind : {Event::ButtonDown, Event::ButtonUp, Event::ButtonDown, Event::ButtonUp}) Mouse(kind, 5, 5);
+    EXPECT_EQ(g_notices, std::vector<WORD>{GRN_DOUBLECLICK}) << "a double click on the corner does not report the toggle";
+    EXPECT_EQ(Count(5), 0);
+}
+
 }  // namespace

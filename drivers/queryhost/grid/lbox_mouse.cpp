@@ -189,8 +189,10 @@ void DragStep(LboxState& s, int x, int y) {
     }
 }
 
-void SetShape(const LboxState& s, const LboxPos& hit) {
-    if (hit.kind == kColBorder) {
+// The pointer's shape over each zone; over a border where no resize can
+// start the arrow shows.
+void SetShape(const LboxState& s, const LboxPos& hit, bool ctrl) {
+    if (hit.kind == kColBorder && LboxResizeCanStart(s, hit.col, ctrl)) {
         SetCursor(g_cursors.size);
         return;
     }
@@ -198,13 +200,12 @@ void SetShape(const LboxState& s, const LboxPos& hit) {
                     : hit.kind == kColHeader ? g_cursors.col
                     : hit.kind == kMarker    ? g_cursors.cell
                                              : nullptr;
-    (void)s;
     SetCursor(shape ? shape : LoadCursorA(nullptr, IDC_ARROW));
 }
 
 LRESULT MouseMove(LboxState& s, WPARAM keys, int x, int y) {
     const LboxPos hit = HitTest(s, x, y);
-    if (!(keys & MK_LBUTTON)) SetShape(s, hit);
+    if (!(keys & MK_LBUTTON)) SetShape(s, hit, (keys & MK_CONTROL) != 0);
     if (!(keys & MK_LBUTTON) || !s.mouseDown) return 1;
     if (!s.autoScrollTimer) {
         SetTimer(s.hwnd, kAutoScrollTimer, kAutoScrollMs, nullptr);

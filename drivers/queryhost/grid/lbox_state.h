@@ -188,6 +188,7 @@ std::vector<uint16_t> LboxRowsWithSelectedCells(const LboxState& s);
 void LboxSelectAll(LboxState& s, bool on);
 
 // Column resizing.
+bool LboxResizeCanStart(const LboxState& s, uint16_t col, bool ctrl);
 bool LboxStartResize(LboxState& s, uint16_t col, int x);
 void LboxDragResize(LboxState& s, int x);
 void LboxEndResize(LboxState& s);

@@ -371,4 +371,35 @@ TEST_F(GridRangesTest, HeaderPressesMarkRowsAndTheCornerToggles) {
     EXPECT_EQ(Count(5), 0);
 }
 
+TEST_F(GridRangesTest, TheCursorMessageSelectsAndBordersThatCannotResizeShowTheArrow) {
+    Fill(6, 2, 0x0240);  // single selection, rows unit
+    LboxPos pos{kCell, 3, 1};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &pos), 1);
+    EXPECT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{3})) << "single selection selects where the cursor goes";
+    Style(0x8208);  // editable, extended
+    ASSERT_EQ(Block(1, 0, 1, 0, 2, 0), 1);
+    g_notices.clear();
+    pos = {kCell, 4, 0};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &pos), 1);
+    EXPECT_EQ(Count(0), 0);
+    EXPECT_TRUE(Has(GRN_SELECTIONCLEARED));
+
+    Fill(3, 3, 0x801000);  // column headers, resizable: borders at 99, 199 and 299; the last one has no next column
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW), size = LoadCursorA(nullptr, IDC_SIZEWE);
+    struct Case {
+        int x;
+        WPARAM keys;
+        HCURSOR shape;
+    } cases[] = {{99, 0, size}, {99, MK_CONTROL, size}, {299, MK_CONTROL, arrow}, {299, 0, size}};
+    for (const Case& c : cases) {
+        SendMessageA(grid_, WM_MOUSEMOVE, c.keys, MAKELPARAM(c.x, 5));
+        EXPECT_EQ(GetCursor(), c.shape) << c.x << " " << c.keys;
+    }
+    Key(VK_CONTROL, true);
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(299, 5));
+    Key(VK_CONTROL, false);
+    EXPECT_EQ(GetCapture(), nullptr) << "no resize starts where the arrow shows";
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(299, 5));
+}
+
 }  // namespace

@@ -73,6 +73,29 @@ bool LetterOrDigit(WPARAM key) { return (key >= 'A' && key <= 'Z') || (key >= '0
 
 namespace {
 
+// The arrows on a row header (Up, Down) or a column header (Left, Right)
+// move along the headers; from the first one to the corner. False for keys
+// the headers leave to the cells.
+bool HeaderKey(LboxState& s, WPARAM key) {
+    const bool rowHeader = s.curKind == kRowHeader && (key == VK_UP || key == VK_DOWN);
+    const bool colHeader = s.curKind == kColHeader && (key == VK_LEFT || key == VK_RIGHT);
+    if (!rowHeader && !colHeader) return false;
+    const bool back = key == VK_UP || key == VK_LEFT;
+    const int at = rowHeader ? s.curRow : s.curCol, count = rowHeader ? s.rowCount : s.colCount;
+    const int first = (s.style & (rowHeader ? 0x100000 : 0x200000)) ? 0 : (rowHeader ? s.titleRows : s.titleCols);
+    if (back && at <= first) {
+        LboxCursorToCorner(s);
+        return true;
+    }
+    const int next = at + (back ? -1 : 1);
+    if (next >= count) return true;
+    if (rowHeader) ScrollToRow(s, static_cast<uint16_t>(next));
+    LboxSetCursor(s, rowHeader ? static_cast<uint16_t>(next) : s.curRow, rowHeader ? s.curCol : static_cast<uint16_t>(next),
+                  s.curKind);
+    Notify(s, GRN_CURSORMOVED);
+    return true;
+}
+
 LRESULT HandleKey(LboxState& s, UINT message, WPARAM key) {
     if (message == WM_CHAR && key >= 0x20 && key < 0x100 && !std::isalnum(static_cast<unsigned char>(key)))
         TypeAhead(s, static_cast<unsigned char>(key));
@@ -80,6 +103,7 @@ LRESULT HandleKey(LboxState& s, UINT message, WPARAM key) {
     const int row = s.curKind == kNoPosition ? s.titleRows - 1 : s.curRow;
     const int col = s.curKind == kNoPosition ? s.titleCols : s.curCol;
     const int page = std::max<int>(s.pageRows, 1);
+    if (HeaderKey(s, key)) return 0;
     switch (key) {
     case VK_UP: MoveTo(s, row - 1, col); break;
     case VK_DOWN: MoveTo(s, row + 1, col); break;
@@ -109,8 +133,8 @@ LRESULT HandleKey(LboxState& s, UINT message, WPARAM key) {
         break;
     case VK_SPACE:
     case VK_F9:
-        if (GetKeyState(VK_MENU) < 0 || (s.curKind != kCell && s.curKind != kMarker)) break;
-        if (LboxKeySelect(s, s.curRow, s.curCol, GetKeyState(VK_SHIFT) < 0, Ctrl(), true))
+        if (GetKeyState(VK_MENU) < 0 || s.curKind == kNoPosition) break;
+        if (LboxKeySelect(s, {s.curKind, s.curRow, s.curCol}, GetKeyState(VK_SHIFT) < 0, Ctrl(), true))
             LboxNotifySelection(s, s.curKind);
         break;
     default:
@@ -131,7 +155,8 @@ LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
     // select as without Ctrl.
     const bool shift = GetKeyState(VK_SHIFT) < 0 && key != VK_TAB;
     const bool ctrl = Ctrl() && key != VK_HOME && key != VK_END && key != VK_PRIOR && key != VK_NEXT;
-    if (moved && (s.curKind == kCell || s.curKind == kMarker) && LboxKeySelect(s, s.curRow, s.curCol, shift, ctrl, false))
+    if (moved && s.curKind != kCorner && s.curKind != kNoPosition &&
+        LboxKeySelect(s, {s.curKind, s.curRow, s.curCol}, shift, ctrl, false))
         LboxNotifySelection(s, s.curKind);
     return result;
 }

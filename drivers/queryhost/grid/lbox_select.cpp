@@ -679,25 +679,33 @@ void LboxDragRestoreRow(LboxState& s, uint16_t row, uint8_t bits, bool restore) 
 
 namespace {
 
-// The keyboard rules for rows or columns: `i` is the target, `a` the anchor.
-void KeyItems(LboxState& s, bool rows, uint16_t i, bool shift, bool ctrl, bool space) {
+// The keyboard rules for rows or columns: `i` is the target, `a` the
+// anchor; `bits` the selected bit, or the mark for the headers.
+void KeyItems(LboxState& s, bool rows, uint16_t i, uint8_t bits, bool shift, bool ctrl, bool space) {
     const uint16_t a = rows ? s.anchorRow : s.anchorCol;
     const uint16_t lo = std::min(a, i), hi = std::max(a, i);
-    const bool was = Selected(s, rows, i), like = Selected(s, rows, a);
+    const auto has = [&](uint16_t n) { return ((rows ? s.rows[n].selFlags : s.columns[n].selFlags) & bits) != 0; };
+    const auto set = [&](uint32_t n, bool on) { rows ? SetRow(s, n, bits, on) : SetColumn(s, n, bits, on); };
+    const bool marks = bits == kMarked;
+    const auto usable = [&](uint32_t n) {
+        if (!marks) return Selectable(s, rows, static_cast<uint16_t>(n));
+        return n >= (rows ? s.titleRows : s.titleCols) || (s.style & (rows ? 0x100000 : 0x200000)) != 0;
+    };
+    const bool was = has(i), like = a < (rows ? s.rowCount : s.colCount) && has(a);
     const auto only = [&](uint16_t from, uint16_t to) {
-        ClearUnit(s, rows, kSelected);
-        LboxClearCells(s);
+        if (marks) ClearEverything(s);
+        else ClearUnit(s, rows, kSelected), LboxClearCells(s);
         for (uint32_t n = from; n <= to; ++n)
-            if (Selectable(s, rows, static_cast<uint16_t>(n))) Set(s, rows, n, true);
+            if (usable(n)) set(n, true);
     };
     const auto range = [&](bool on) {
         for (uint32_t n = lo; n <= hi; ++n)
-            if (Selectable(s, rows, static_cast<uint16_t>(n))) Set(s, rows, n, on);
+            if (usable(n)) set(n, on);
     };
     if (s.style & kSingleSel) only(i, i);
     else if (s.style & kToggleSel) was ? ClearEverything(s) : only(i, i);
-    else if (s.style & kMultipleSel) Set(s, rows, i, !was);
-    else if (s.addMode) shift ? range(like) : Set(s, rows, i, !was);
+    else if (s.style & kMultipleSel) set(i, !was);
+    else if (s.addMode) shift ? range(like) : set(i, !was);
     else if (!shift) only(i, i);
     else if (!ctrl) like ? only(lo, hi) : range(false);
     else if (space) {
@@ -730,24 +738,48 @@ void KeyCells(LboxState& s, uint16_t row, uint16_t col, bool shift, bool ctrl, b
 
 }  // namespace
 
-bool LboxKeySelect(LboxState& s, uint16_t row, uint16_t col, bool shift, bool ctrl, bool space) {
+bool LboxKeySelect(LboxState& s, const LboxPos& target, bool shift, bool ctrl, bool space) {
+    const uint16_t row = target.row, col = target.col;
     const bool extended = (s.style & kExtendedSel) != 0;
     bool selects = true;
     if (extended && s.addMode) selects = space || (shift && (s.style & kAddModeAlways));
     else if (s.style & (kMultipleSel | kToggleSel)) selects = space;
     if (!selects || row >= s.rowCount || col >= s.colCount) return false;
-    if ((s.style & kEditable) && !(CellFormat(s, row, col) & kReadOnly)) return LboxEditCellClick(s, row, col);
-    if (!LboxClickSelectable(s, row, col)) return false;
-    if (!s.anchorValid) s.anchorRow = row, s.anchorCol = col, s.anchorValid = true;
-    if (CellsUnit(s)) KeyCells(s, row, col, shift, ctrl, space);
-    else KeyItems(s, RowsUnit(s), RowsUnit(s) ? row : col, shift, ctrl, space);
+    if (target.kind == kCorner) {
+        if (!(s.style & 0x400000)) return false;
+        s.allSelected = !s.allSelected;
+        s.lastSelKind = kCorner;
+        Repaint(s);
+        return true;
+    }
+    const bool header = target.kind == kRowHeader || target.kind == kColHeader;
+    if (!header && (s.style & kEditable) && !(CellFormat(s, row, col) & kReadOnly)) return LboxEditCellClick(s, row, col);
+    if (!header && !LboxClickSelectable(s, row, col)) return false;
+    if (!s.anchorValid || s.lastSelKind != target.kind) s.anchorRow = row, s.anchorCol = col, s.anchorValid = true;
+    if (target.kind == kRowHeader) KeyItems(s, true, row, kMarked, shift, ctrl, space);
+    else if (target.kind == kColHeader) KeyItems(s, false, col, kMarked, shift, ctrl, space);
+    else if (CellsUnit(s)) KeyCells(s, row, col, shift, ctrl, space);
+    else KeyItems(s, RowsUnit(s), RowsUnit(s) ? row : col, kSelected, shift, ctrl, space);
     // A step without Shift (or a toggle) moves the anchor; the moving end
     // follows the target.
     const bool keepsAnchor = shift && extended;
     if (!keepsAnchor) s.anchorRow = row, s.anchorCol = col;
     if (extended) s.selEndRow = row, s.selEndCol = col;
-    s.lastSelKind = kCell;
+    s.lastSelKind = target.kind;
     Repaint(s);
+    return true;
+}
+
+// Up from the first row header or Left from the first column header: the
+// corner, which drops every selection and mark unless add mode is on.
+bool LboxCursorToCorner(LboxState& s) {
+    if (!(s.style & 0x400000)) return false;
+    LboxSetCursor(s, 0, 0, kCorner);
+    Notify(s, GRN_CURSORMOVED);
+    if (s.addMode || !AnythingSelected(s)) return true;
+    ClearEverything(s);
+    Repaint(s);
+    Notify(s, GRN_SELECTIONCLEARED);
     return true;
 }
 

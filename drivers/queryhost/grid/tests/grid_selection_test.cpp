@@ -402,4 +402,43 @@ TEST_F(GridRangesTest, TheCursorMessageSelectsAndBordersThatCannotResizeShowTheA
     SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(299, 5));
 }
 
+TEST_F(GridRangesTest, HeaderKeysMarkAndUpFromTheFirstRowHeaderReachesTheCorner) {
+    Fill(8, 2, 0x403208);  // extended, rows unit, both headers, the corner
+    const auto press = [&](WPARAM key, int modifier) {
+        g_notices.clear();
+        if (modifier) Key(modifier, true);
+        SendMessageA(grid_, WM_KEYDOWN, key, 0);
+        if (modifier) Key(modifier, false);
+    };
+    LboxPos header{kRowHeader, 2, 0};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &header), 1);
+    press(VK_DOWN, 0);
+    EXPECT_EQ(Listed<uint16_t>(3), (std::vector<uint16_t>{3}));
+    EXPECT_TRUE(Has(GRN_ROWMARKS));
+    EXPECT_EQ(Cursor().kind, kRowHeader);
+    press(VK_DOWN, VK_SHIFT);
+    EXPECT_EQ(Listed<uint16_t>(3), (std::vector<uint16_t>{3, 4}));
+    for (int n = 0; n < 4; ++n) press(VK_UP, VK_SHIFT);
+    EXPECT_EQ(Listed<uint16_t>(3), (std::vector<uint16_t>{0, 1, 2, 3}));
+    press(VK_UP, 0);
+    EXPECT_EQ(Cursor().kind, kCorner);
+    EXPECT_EQ(Count(3), 0) << "the corner drops every mark";
+    EXPECT_TRUE(Has(GRN_SELECTIONCLEARED));
+    press(VK_SPACE, 0);
+    EXPECT_EQ(Count(5), 1);
+    EXPECT_TRUE(Has(GRN_CORNER));
+
+    // In add mode the marks stay.
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &header), 1);
+    press(VK_F8, VK_SHIFT);
+    press(VK_SPACE, 0);
+    ASSERT_EQ(Count(3), 1);
+    press(VK_UP, 0);
+    press(VK_UP, 0);
+    press(VK_UP, 0);
+    EXPECT_EQ(Cursor().kind, kCorner);
+    EXPECT_EQ(Count(3), 1);
+    EXPECT_FALSE(Has(GRN_SELECTIONCLEARED));
+}
+
 }  // namespace

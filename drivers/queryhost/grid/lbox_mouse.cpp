@@ -73,38 +73,53 @@ int WholeRowsBottom(const LboxState& s) {
     return s.cellRect.top + std::max(rows, 1) * s.rowHeight;
 }
 
-int VerticalDirection(LboxState& s, int y) {
-    const int previous = s.vScrollDir;
+// The drag direction along rows (y) or columns (x).
+int Direction(LboxState& s, bool rows, int v) {
+    int& previous = rows ? s.vScrollDir : s.hScrollDir;
+    LONG& last = rows ? s.lastMousePoint.y : s.lastMousePoint.x;
+    const int start = rows ? s.cellRect.top : s.cellRect.left;
+    const int stop = rows ? WholeRowsBottom(s)
+                          : std::min<int>(s.cellRect.right, s.cellRect.left + s.totalColsWidth);
+    const int titlesEnd = rows ? start + s.titleRows * s.rowHeight : start + s.titleColsWidth;
+    const bool scrolledAway = rows ? s.topRow > s.titleRows : s.leftCol > s.titleCols;
     int dir;
-    if (y < s.cellRect.top) dir = kBeyondStart;
-    else if (y >= WholeRowsBottom(s)) dir = kBeyondEnd;
-    else if (y < s.cellRect.top + s.titleRows * s.rowHeight && s.topRow > s.titleRows && Backwards(previous))
-        dir = kOverTitles;
-    else if (y != s.lastMousePoint.y) dir = y < s.lastMousePoint.y ? kBack : kOn;
+    if (v < start) dir = kBeyondStart;
+    else if (v >= stop) dir = kBeyondEnd;
+    else if (v < titlesEnd && scrolledAway && Backwards(previous)) dir = kOverTitles;
+    else if (v != last) dir = v < last ? kBack : kOn;
     else dir = previous;
-    s.lastMousePoint.y = y;
-    s.vScrollDir = dir;
+    last = v;
+    previous = dir;
     return dir;
 }
 
-// The moving end's next row for a drag in `dir`, or -1 when it stays.
-int NextEndRow(const LboxState& s, int dir, uint16_t pointerRow) {
+// The moving end's next row (column) for a drag in `dir`, or -1 when it
+// stays.
+int NextEnd(int dir, uint16_t pointer, uint16_t end, uint16_t count) {
     if (Backwards(dir)) {
-        if (s.selEndRow == 0) return -1;
-        if (dir == kBack) return pointerRow;
-        if (dir == kBeyondStart) return s.selEndRow - 1;
-        return pointerRow >= s.selEndRow ? pointerRow : s.selEndRow - 1;
+        if (end == 0) return -1;
+        if (dir == kBack) return pointer;
+        if (dir == kBeyondStart) return end - 1;
+        return pointer >= end ? pointer : end - 1;
     }
     if (dir == kOn || dir == kBeyondEnd) {
-        if (s.selEndRow + 1 >= s.rowCount) return -1;
-        return dir == kOn ? pointerRow : s.selEndRow + 1;
+        if (end + 1 >= count) return -1;
+        return dir == kOn ? pointer : end + 1;
     }
     return -1;
 }
 
-// One line of scrolling when the moving end left the rows shown.
-void ScrollToEnd(LboxState& s, uint16_t end) {
-    if (end < s.titleRows) return;
+// The column under x: the first or last column shown beyond the cells.
+uint16_t ColAtX(const LboxState& s, int x) {
+    const LboxPos hit = HitTest(s, std::clamp<int>(x, s.cellRect.left, s.cellRect.right - 1), s.cellRect.top + 1);
+    if (CellKind(hit.kind)) return hit.col;
+    return x < s.cellRect.left ? s.leftCol : s.rightCol;
+}
+
+// One line of scrolling when the moving end left the rows shown; columns
+// come into view with the cursor.
+void ScrollToEnd(LboxState& s, bool rows, uint16_t end) {
+    if (!rows || end < s.titleRows) return;
     if (end < s.topRow) LboxVScroll(s, SB_LINEUP, 0);
     else if (end > s.bottomRow) LboxVScroll(s, SB_LINEDOWN, 0);
     else return;
@@ -113,49 +128,60 @@ void ScrollToEnd(LboxState& s, uint16_t end) {
 
 bool SingleModes(const LboxState& s) { return (s.style & (kSingleSel | kToggleSel)) != 0; }
 
-// Rows anchor .. end of a drag over rows (selected bit for cell presses,
-// marks for row-header presses).
-void DragRowsTo(LboxState& s, uint16_t end, uint8_t bits) {
-    if (s.style & kMultipleSel) return;
-    if (SingleModes(s)) return LboxDragSetRows(s, end, end, bits, true, true);
-    const uint16_t lo = std::min(s.anchorRow, end), hi = std::max(s.anchorRow, end);
-    const uint16_t oldLo = std::min(s.anchorRow, s.selEndRow), oldHi = std::max(s.anchorRow, s.selEndRow);
-    const bool like = (s.rows[s.anchorRow].selFlags & bits) != 0;
-    // Rows that left the range get back what they had before a Ctrl drag,
-    // or lose their bits.
-    for (uint32_t r = oldLo; r <= oldHi; ++r)
-        if (r < lo || r > hi) LboxDragRestoreRow(s, static_cast<uint16_t>(r), bits, s.dragAdd);
-    LboxDragSetRows(s, lo, hi, bits, s.dragAdd ? like : true, false);
-}
-
 uint16_t CursorKind(uint16_t pressKind) { return CellKind(pressKind) ? uint16_t{kCell} : pressKind; }
 
-void DragRows(LboxState& s, int y, uint8_t bits) {
-    const uint16_t pointerRow = RowAtY(s, y);
-    const int dir = VerticalDirection(s, y);
-    if (dir == kNone) return MoveCursor(s, pointerRow, s.selEndCol, CursorKind(s.pressKind));
-    const int next = NextEndRow(s, dir, pointerRow);
-    if (next < 0 || next == s.selEndRow) return;
-    const auto end = static_cast<uint16_t>(next);
-    if (end < s.titleRows && !(s.style & 0x40000)) return;
-    if (s.pressKind == kRowHeader && end < s.titleRows && !(s.style & 0x100000)) return;
-    DragRowsTo(s, end, bits);
-    ScrollToEnd(s, end);
-    s.selEndRow = end;
+// The cursor follows the moving end; a column brought into view by it
+// counts as horizontal scrolling.
+void CursorToEnd(LboxState& s) {
+    const uint16_t leftCol = s.leftCol;
     MoveCursor(s, s.selEndRow, s.selEndCol, CursorKind(s.pressKind));
+    if (s.leftCol != leftCol) s.hScrolled = true;
 }
 
-// A drag over cells: the rectangle from the anchor cell to the cell under
-// the pointer.
+// Items anchor .. end of a drag over rows or columns (the selected bit for
+// cell presses, marks for header presses).
+void DragItemsTo(LboxState& s, bool rows, uint16_t end, uint8_t bits) {
+    if (s.style & kMultipleSel) return;
+    if (SingleModes(s)) return LboxDragSetItems(s, rows, end, end, bits, true, true);
+    const uint16_t anchor = rows ? s.anchorRow : s.anchorCol, moving = rows ? s.selEndRow : s.selEndCol;
+    const uint16_t lo = std::min(anchor, end), hi = std::max(anchor, end);
+    const uint16_t oldLo = std::min(anchor, moving), oldHi = std::max(anchor, moving);
+    const bool like = ((rows ? s.rows[anchor].selFlags : s.columns[anchor].selFlags) & bits) != 0;
+    // Items that left the range get back what they had before a Ctrl drag,
+    // or lose their bits.
+    for (uint32_t i = oldLo; i <= oldHi; ++i)
+        if (i < lo || i > hi) LboxDragRestoreItem(s, rows, static_cast<uint16_t>(i), bits, s.dragAdd);
+    LboxDragSetItems(s, rows, lo, hi, bits, s.dragAdd ? like : true, false);
+}
+
+void DragItems(LboxState& s, bool rows, int x, int y, uint8_t bits) {
+    const uint16_t pointer = rows ? RowAtY(s, y) : ColAtX(s, x);
+    const int dir = Direction(s, rows, rows ? y : x);
+    uint16_t& moving = rows ? s.selEndRow : s.selEndCol;
+    if (dir == kNone) {
+        // Without a direction the cursor alone follows the pointer.
+        MoveCursor(s, rows ? pointer : s.selEndRow, rows ? s.selEndCol : pointer, CursorKind(s.pressKind));
+        return;
+    }
+    const int next = NextEnd(dir, pointer, moving, rows ? s.rowCount : s.colCount);
+    if (next < 0 || next == moving) return;
+    const auto end = static_cast<uint16_t>(next);
+    const bool title = end < (rows ? s.titleRows : s.titleCols);
+    if (title && !(s.style & (rows ? 0x40000 : 0x80000))) return;
+    const bool header = s.pressKind == (rows ? kRowHeader : kColHeader);
+    if (header && title && !(s.style & (rows ? 0x100000 : 0x200000))) return;
+    DragItemsTo(s, rows, end, bits);
+    ScrollToEnd(s, rows, end);
+    moving = end;
+    CursorToEnd(s);
+}
+
+// A drag over cells: the rectangle from the anchor cell to the moving end.
 void DragCells(LboxState& s, int x, int y) {
-    const uint16_t pointerRow = RowAtY(s, y);
-    const int dir = VerticalDirection(s, y);
-    int endRow = NextEndRow(s, dir, pointerRow);
+    int endRow = NextEnd(Direction(s, true, y), RowAtY(s, y), s.selEndRow, s.rowCount);
     if (endRow < 0 || (endRow < s.titleRows && !(s.style & 0x40000))) endRow = s.selEndRow;
-    const LboxPos hit = HitTest(s, std::clamp<int>(x, s.cellRect.left, s.cellRect.right - 1), s.cellRect.top);
-    int endCol = CellKind(hit.kind) ? hit.col : s.selEndCol;
-    if (endCol < s.titleCols && !(s.style & 0x80000)) endCol = s.selEndCol;
-    s.lastMousePoint.x = x;
+    int endCol = NextEnd(Direction(s, false, x), ColAtX(s, x), s.selEndCol, s.colCount);
+    if (endCol < 0 || (endCol < s.titleCols && !(s.style & 0x80000))) endCol = s.selEndCol;
     if (endRow == s.selEndRow && endCol == s.selEndCol) return;
     const auto row = static_cast<uint16_t>(endRow), col = static_cast<uint16_t>(endCol);
     if (SingleModes(s)) {
@@ -171,10 +197,10 @@ void DragCells(LboxState& s, int x, int y) {
             LboxSelectRect(s, true, rect);
         }
     }
-    ScrollToEnd(s, row);
+    ScrollToEnd(s, true, row);
     s.selEndRow = row;
     s.selEndCol = col;
-    MoveCursor(s, row, col, CursorKind(s.pressKind));
+    CursorToEnd(s);
 }
 
 void DragStep(LboxState& s, int x, int y) {
@@ -182,9 +208,10 @@ void DragStep(LboxState& s, int x, int y) {
     case kCell:
     case kMarker:
         if (s.style & kUnitCells) DragCells(s, x, y);
-        else if (s.style & kUnitRows) DragRows(s, y, kSelectedBit);
+        else DragItems(s, (s.style & kUnitRows) != 0, x, y, kSelectedBit);
         break;
-    case kRowHeader: DragRows(s, y, 1); break;
+    case kRowHeader: DragItems(s, true, x, y, 1); break;
+    case kColHeader: DragItems(s, false, x, y, 1); break;
     default: break;
     }
 }
@@ -241,13 +268,13 @@ bool ClickCell(LboxState& s, const LboxPos& hit, bool shift, bool ctrl) {
 }
 
 // A press on a header or the corner: marks, and the cursor goes there. A
-// press on a row header starts a drag over the rows.
+// press on a header starts a drag along its headers.
 LRESULT ClickHeader(LboxState& s, const LboxPos& hit, bool shift, bool ctrl) {
     if (hit.kind != kRowHeader && hit.kind != kColHeader && hit.kind != kCorner) return 1;
     const bool pressed = LboxHeaderClickSelect(s, hit, shift, ctrl);
     if (!pressed) return 1;
     s.selChangedByMouse = true;
-    s.mouseDown = hit.kind == kRowHeader;
+    s.mouseDown = hit.kind != kCorner;
     s.pressKind = hit.kind;
     s.selEndRow = hit.row;
     s.selEndCol = hit.col;

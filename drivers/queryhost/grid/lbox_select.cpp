@@ -665,16 +665,19 @@ void LboxEndDragAdd(LboxState& s) {
     for (LboxColumn& c : s.columns) c.savedSelFlags = 0;
 }
 
-void LboxDragSetRows(LboxState& s, uint16_t first, uint16_t last, uint8_t bits, bool on, bool exclusive) {
-    if (exclusive) ClearUnit(s, true, kSelected | kMarked);
-    for (uint32_t r = first; r <= last && r < s.rowCount; ++r) SetRow(s, r, bits, on);
+void LboxDragSetItems(LboxState& s, bool rows, uint16_t first, uint16_t last, uint8_t bits, bool on, bool exclusive) {
+    if (exclusive) ClearUnit(s, rows, kSelected | kMarked);
+    for (uint32_t i = first; i <= last && i < (rows ? s.rowCount : s.colCount); ++i)
+        rows ? SetRow(s, i, bits, on) : SetColumn(s, i, bits, on);
     Repaint(s);
 }
 
-void LboxDragRestoreRow(LboxState& s, uint16_t row, uint8_t bits, bool restore) {
-    if (row >= s.rowCount) return;
-    if (!restore) return SetRow(s, row, kSelected | kMarked, false);
-    SetRow(s, row, bits, (s.rows[row].savedSelFlags & bits) != 0);
+void LboxDragRestoreItem(LboxState& s, bool rows, uint16_t i, uint8_t bits, bool restore) {
+    if (i >= (rows ? s.rowCount : s.colCount)) return;
+    const uint8_t saved = rows ? s.rows[i].savedSelFlags : s.columns[i].savedSelFlags;
+    const uint8_t change = restore ? bits : uint8_t{kSelected | kMarked};
+    const bool on = restore && (saved & bits);
+    rows ? SetRow(s, i, change, on) : SetColumn(s, i, change, on);
 }
 
 namespace {

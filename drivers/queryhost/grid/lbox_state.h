@@ -169,8 +169,8 @@ bool LboxCursorToCorner(LboxState& s);
 void LboxNotifySelection(LboxState& s, uint16_t kind);
 void LboxSaveSelFlags(LboxState& s);
 void LboxEndDragAdd(LboxState& s);
-void LboxDragSetRows(LboxState& s, uint16_t first, uint16_t last, uint8_t bits, bool on, bool exclusive);
-void LboxDragRestoreRow(LboxState& s, uint16_t row, uint8_t bits, bool restore);
+void LboxDragSetItems(LboxState& s, bool rows, uint16_t first, uint16_t last, uint8_t bits, bool on, bool exclusive);
+void LboxDragRestoreItem(LboxState& s, bool rows, uint16_t i, uint8_t bits, bool restore);
 void LboxReport(LboxState& s);
 LRESULT LboxTimer(LboxState& s, WPARAM timer);
 

@@ -441,4 +441,29 @@ TEST_F(GridRangesTest, HeaderKeysMarkAndUpFromTheFirstRowHeaderReachesTheCorner)
     EXPECT_FALSE(Has(GRN_SELECTIONCLEARED));
 }
 
+TEST_F(GridRangesTest, DragsAcrossColumnsSelectAndMarkColumns) {
+    const auto drag = [&](std::vector<int> xs, int y) {
+        Mouse(Event::MouseMove, xs.front(), y);
+        Mouse(Event::ButtonDown, xs.front(), y);
+        for (size_t n = 1; n < xs.size(); ++n) Mouse(Event::MouseMove, xs[n], y);
+        Mouse(Event::ButtonUp, xs.back(), y);
+        Wait(GetDoubleClickTime() + 1);
+    };
+    Fill(4, 3, 0x0408);  // extended, columns unit; columns at 0, 100 and 200
+    g_notices.clear();
+    drag({50, 150, 250, 150}, RowY(1));
+    EXPECT_EQ(Listed<uint16_t>(1), (std::vector<uint16_t>{0, 1})) << "the column the range left lost its selection";
+    EXPECT_TRUE(Has(GRN_COLUMNSELECTION));
+    EXPECT_EQ(Cursor().col, 1);
+
+    Fill(4, 3, 0x1408);  // with column headers
+    LboxHeaderMetrics header{20, 10, kDefaultColor};
+    Send(LBM_SETHEADERMETRICS, 0, &header);
+    g_notices.clear();
+    drag({250, 150, 50}, 5);
+    EXPECT_EQ(Listed<uint16_t>(4), (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_TRUE(Has(GRN_COLUMNMARKS));
+    EXPECT_EQ(Cursor().kind, kColHeader);
+}
+
 }  // namespace

@@ -35,6 +35,7 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
         }
     }
     if (s && message == WM_KILLFOCUS && reinterpret_cast<HWND>(wParam) != grid) {
+        LboxReport(*s);
         s->hasFocus = false;
         Notify(*s, GRN_KILLFOCUS);
     }
@@ -43,7 +44,11 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
         Notify(*s, GRN_SETFOCUS);
         LboxApplyPendingCursor(*s);
     }
-    if (s && message == WM_RBUTTONDOWN) Notify(*s, 108);
+    if (s && message == WM_RBUTTONDOWN) Notify(*s, GRN_RIGHTBUTTON);
+    if (s && message == WM_LBUTTONDBLCLK) {
+        s->lastMouse = {kCell, s->curRow, s->curCol};
+        Notify(*s, GRN_DOUBLECLICK);
+    }
     return CallWindowProcA(old, edit, message, wParam, lParam);
 }
 

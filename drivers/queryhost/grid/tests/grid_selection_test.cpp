@@ -247,6 +247,13 @@ TEST_F(GridRangesTest, ADoubleClickReportsTogetherWithTheSelection) {
     g_notices.clear();
     SendMessageA(grid_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(50, RowY(3)));
     EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_ROWSELECTION, GRN_RIGHTBUTTON}));
+
+    // Losing the focus sends it too.
+    Mouse(Event::ButtonDown, 50, RowY(1));
+    Mouse(Event::ButtonUp, 50, RowY(1));
+    g_notices.clear();
+    SetFocus(parent_);
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_ROWSELECTION, GRN_KILLFOCUS}));
 }
 
 TEST_F(GridRangesTest, AnEditingClickClearsTheSelectionAndTheEditLimitIsReported) {
@@ -277,6 +284,13 @@ TEST_F(GridRangesTest, AnEditingClickClearsTheSelectionAndTheEditLimitIsReported
     char text[8] = {};
     GetWindowTextA(children[0], text, sizeof text);
     EXPECT_STREQ(text, "abc");
+    g_notices.clear();
+    SendMessageA(children[0], WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
+    EXPECT_EQ(g_notices, std::vector<WORD>{GRN_DOUBLECLICK}) << "a double click in the edit control";
+    LboxPos last{};
+    Send(LBM_GETLASTMOUSE, 0, &last);
+    EXPECT_EQ(last.kind, kCell);
+    EXPECT_EQ(last.row, 2);
 }
 
 TEST_F(GridRangesTest, KeysSelectAsTheyMoveAndAddModeWaitsForSpace) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid_fixture.h"
@@ -478,6 +481,72 @@ TEST_F(GridRangesTest, DragsAcrossColumnsSelectAndMarkColumns) {
     EXPECT_EQ(Listed<uint16_t>(4), (std::vector<uint16_t>{0, 1, 2}));
     EXPECT_TRUE(Has(GRN_COLUMNMARKS));
     EXPECT_EQ(Cursor().kind, kColHeader);
+}
+
+// Cell selections against a plain set of (column, row) pairs through a
+// seeded run of selections, row and column insertions and deletions and
+// size changes.
+TEST_F(GridRangesTest, ARandomSequenceKeepsTheCellRangesEqualToAModel) {
+    Fill(20, 4, 0x0818);  // multiple selection, cells unit
+    std::set<std::pair<uint16_t, uint16_t>> model;
+    uint16_t rows = 20, cols = 4;
+    std::mt19937 random(112);
+    const auto shift = [&](bool byRow, uint16_t at, int by) {
+        std::set<std::pair<uint16_t, uint16_t>> moved;
+        for (auto [c, r] : model) {
+            uint16_t& v = byRow ? r : c;
+            if (by < 0 && v == at) continue;
+            if (v >= at + (by < 0 ? 1 : 0)) v = static_cast<uint16_t>(v + by);
+            moved.insert({c, r});
+        }
+        model.swap(moved);
+    };
+    const char* texts[] = {"t", nullptr};
+    LboxColumnInfo info{0, 40, 8, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};
+    for (int step = 0; step < 600; ++step) {
+        const auto r = static_cast<uint16_t>(random() % 34), c = static_cast<uint16_t>(random() % 7);
+        const auto m = static_cast<uint16_t>(random() % 6), k = static_cast<uint16_t>(random() % 3);
+        const bool on = random() % 3 != 0;
+        switch (random() % 7) {
+        case 0:
+        case 1:
+            Block(on ? 1 : 0, 2, r, c, m, k);
+            if (r < rows && c < cols)
+                for (uint32_t y = r; y < std::min<uint32_t>(r + m, rows); ++y)
+                    for (uint32_t x = c; x < std::min<uint32_t>(c + k, cols); ++x)
+                        on ? (void)model.insert({x, y}) : (void)model.erase({x, y});
+            break;
+        case 2: {
+            LboxRowInsert insert{r, 0, texts};
+            if (Send(LBM_INSERTROW, 0, &insert) >= 0) shift(true, r, 1), ++rows;
+            break;
+        }
+        case 3:
+            if (Send(LBM_DELETEROW, r)) shift(true, r, -1), --rows;
+            break;
+        case 4: {
+            LboxColumnInsert insert{c, 0, texts, &info};
+            if (cols < 6 && Send(LBM_INSERTCOLUMN, 0, &insert) >= 0) shift(false, c, 1), ++cols;
+            break;
+        }
+        case 5:
+            if (Send(LBM_DELETECOLUMN, c)) shift(false, c, -1), --cols;
+            break;
+        default: {
+            LboxSize size{static_cast<uint16_t>(std::max<int>(r, 1)), static_cast<uint16_t>(std::max<int>(c, 1))};
+            if (Send(LBM_SETSIZE, 0, &size)) {
+                rows = size.rows, cols = size.cols;
+                std::erase_if(model, [&](const auto& cell) { return cell.first >= cols || cell.second >= rows; });
+            }
+        }
+        }
+        std::vector<uint32_t> expected;
+        for (auto [x, y] : model) expected.push_back(static_cast<uint32_t>(x) << 16 | y);
+        ASSERT_EQ(Listed<uint32_t>(2), expected) << "step " << step;
+        std::set<uint16_t> heldRows;
+        for (auto [x, y] : model) heldRows.insert(y);
+        ASSERT_EQ(Count(0), static_cast<LRESULT>(heldRows.size())) << "step " << step;
+    }
 }
 
 }  // namespace

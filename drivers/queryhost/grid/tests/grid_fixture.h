@@ -79,6 +79,14 @@ protected:
         Send(LBM_GETCURSOR, 0, &p);
         return p;
     }
+    // The edit control after the cursor went to a cell of an editable grid.
+    HWND EditAt(uint16_t row, uint16_t col) {
+        LboxPos p{kCell, row, col};
+        EXPECT_EQ(Send(LBM_SETCURSOR, 0, &p), 1);
+        HWND children[3] = {};
+        Send(LBM_GETCHILDWINDOWS, 0, children);
+        return children[0];
+    }
     // Rows are the font's height + 3.
     int RowHeight() {
         HDC dc = GetDC(grid_);

@@ -225,7 +225,7 @@ void SetShape(const LboxState& s, const LboxPos& hit, bool ctrl) {
     }
     HCURSOR shape = hit.kind == kRowHeader ? g_cursors.row
                     : hit.kind == kColHeader ? g_cursors.col
-                    : hit.kind == kMarker    ? g_cursors.cell
+                    : hit.kind == kMarker && LboxCellSelectable(s, hit.row, hit.col) ? g_cursors.cell
                                              : nullptr;
     SetCursor(shape ? shape : LoadCursorA(nullptr, IDC_ARROW));
 }

@@ -610,6 +610,8 @@ bool LboxHeaderClickSelect(LboxState& s, const LboxPos& hit, bool shift, bool ct
     return true;
 }
 
+bool LboxCellSelectable(const LboxState& s, uint16_t row, uint16_t col) { return CellSelectable(s, row, col); }
+
 bool LboxClickSelectable(const LboxState& s, uint16_t row, uint16_t col) {
     if (CellsUnit(s)) return CellSelectable(s, row, col);
     if (RowsUnit(s)) return row < s.rowCount && Selectable(s, true, row);

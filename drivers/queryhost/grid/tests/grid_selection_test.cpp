@@ -546,4 +546,26 @@ TEST_F(GridRangesTest, ARandomSequenceKeepsTheCellRangesEqualToAModel) {
     }
 }
 
+TEST_F(GridRangesTest, ShiftAndCtrlShiftClicksExtendFromTheAnchor) {
+    Fill(16, 2, 0x0208);  // extended, rows unit
+    const auto click = [&](uint16_t row, std::vector<int> modifiers) {
+        for (int m : modifiers) Key(m, true);
+        Mouse(Event::MouseMove, 50, RowY(row));
+        Mouse(Event::ButtonDown, 50, RowY(row));
+        Mouse(Event::ButtonUp, 50, RowY(row));
+        for (int m : modifiers) Key(m, false);
+        Wait(GetDoubleClickTime() + 1);
+    };
+    click(3, {});
+    click(6, {VK_SHIFT});
+    EXPECT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{3, 4, 5, 6}));
+    click(9, {VK_CONTROL, VK_SHIFT});
+    EXPECT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{3, 4, 5, 6, 7, 8, 9})) << "the range takes the anchor's state";
+    click(1, {VK_CONTROL});
+    click(1, {VK_CONTROL});
+    click(7, {VK_CONTROL, VK_SHIFT});
+    EXPECT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{8, 9}))
+        << "the anchor, row 1, is no longer selected: rows 1 to 7 are cleared, the rest keep their state";
+}
+
 }  // namespace

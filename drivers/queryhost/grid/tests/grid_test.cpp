@@ -470,6 +470,9 @@ TEST(GridCursors, TheBundleHoldsTheThreeCursorsAndTheGridShowsThemByZone) {
         SendMessageA(grid, WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
         EXPECT_EQ(GetCursor(), c.cursor ? LoadCursorA(bundle, c.cursor) : LoadCursorA(nullptr, IDC_ARROW)) << c.x;
     }
+    SendMessageA(grid, LBM_SETSTYLE, 0, 0x7100);
+    SendMessageA(grid, WM_MOUSEMOVE, 0, MAKELPARAM(43, 25));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW)) << "the strip of a cell that cannot be selected";
     DestroyWindow(parent);
     platform::display::UseBackend(nullptr);
 }

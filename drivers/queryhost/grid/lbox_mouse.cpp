@@ -300,6 +300,8 @@ LRESULT LeftPress(LboxState& s, WPARAM keys, int x, int y) {
     s.dragAdd = false;
     s.vScrollDir = s.hScrollDir = kNone;
     s.selChangedByMouse = s.vScrolled = s.hScrolled = s.doubleClicked = s.clickTimer = false;
+    // A press ends add mode (Shift+F8) unless the style keeps it on.
+    s.addMode = (s.style & kAddModeAlways) != 0;
     const bool shift = (keys & MK_SHIFT) != 0, ctrl = (keys & MK_CONTROL) != 0;
     if (s.pressKind == 0) {
         s.anchorRow = hit.row;

@@ -167,7 +167,7 @@ bool CellClickSelect(LboxState& s, uint16_t row, uint16_t col, bool shift, bool 
             LboxSelectRect(s, true, rect);
         }
         return true;
-    } else if (ctrl || s.addMode) {
+    } else if (ctrl) {
         LboxRangeEdit(s, row, col, 1, !was);
     } else {
         only();
@@ -201,7 +201,7 @@ bool LboxClickSelect(LboxState& s, uint16_t row, uint16_t col, bool shift, bool 
         for (uint32_t i = std::min(anchor, target); i <= std::max(anchor, target); ++i)
             if (Selectable(s, rows, static_cast<uint16_t>(i))) Set(s, rows, i, ctrl ? like : true);
         return true;
-    } else if (ctrl || s.addMode) {
+    } else if (ctrl) {
         Set(s, rows, target, !wasSelected);
     } else {
         ClearUnit(s, rows, kSelected);

@@ -758,9 +758,16 @@ TEST_F(GridSelectionTest, SelectAllDeselectAllAndAddMode) {
     Key(VK_SHIFT, true);
     SendMessageA(grid_, WM_KEYDOWN, VK_F8, 0);
     Key(VK_SHIFT, false);
-    Click(3);
+    SendMessageA(grid_, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageA(grid_, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(Count(0), 0) << "Shift+F8 turned add mode on: moves do not select";
+    SendMessageA(grid_, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(Count(0), 1) << "Space does";
     Click(5);
-    EXPECT_EQ(Count(0), 2) << "Shift+F8 turned add mode on: clicks add";
+    SendMessageA(grid_, WM_KEYDOWN, VK_DOWN, 0);
+    LboxNextRequest first{2, 0, 0, 0};
+    EXPECT_EQ(Send(LBM_GETNEXTSELECTED, 0, &first), 0xFFFF0000 | Cursor().row)
+        << "a press ended add mode: the move selects its row alone";
     Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x3220}));
     SendMessageA(grid_, WM_KEYDOWN, VK_F8, 0);
     EXPECT_GT(Cursor().row, 5 - 1) << "without extended selection F8 pages down";

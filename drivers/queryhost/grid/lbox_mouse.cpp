@@ -245,7 +245,26 @@ LRESULT MouseMove(LboxState& s, WPARAM keys, int x, int y) {
 
 // The click step of a press on a cell or the marker strip; whether the
 // press starts a drag.
+bool CanTakeCursor(const LboxState& s, uint16_t row, uint16_t col) {
+    return row < s.rowCount && col < s.colCount && (row >= s.titleRows || (s.style & 0x40000)) &&
+           (col >= s.titleCols || (s.style & 0x80000));
+}
+
+// A press on a title cell the cursor may not enter selects its row or
+// column when the unit allows it; the cursor stays where it is.
+bool ClickTitleCell(LboxState& s, const LboxPos& hit, bool shift, bool ctrl) {
+    if (!(s.style & (kUnitRows | kUnitCols)) || !LboxClickSelectable(s, hit.row, hit.col)) return false;
+    LboxClickSelect(s, hit.row, hit.col, shift, ctrl);
+    s.selChangedByMouse = true;
+    s.pressKind = hit.kind;
+    s.lastSelKind = kCell;
+    s.selEndRow = hit.row;
+    s.selEndCol = hit.col;
+    return true;
+}
+
 bool ClickCell(LboxState& s, const LboxPos& hit, bool shift, bool ctrl) {
+    if (!CanTakeCursor(s, hit.row, hit.col)) return ClickTitleCell(s, hit, shift, ctrl);
     const bool editable = (s.style & kEditable) && !(CellFormat(s, hit.row, hit.col) & kReadOnly);
     bool pressed = false;
     if (editable && (!ctrl || (s.style & kSingleSel))) {

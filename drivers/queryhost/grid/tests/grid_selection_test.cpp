@@ -568,4 +568,22 @@ TEST_F(GridRangesTest, ShiftAndCtrlShiftClicksExtendFromTheAnchor) {
         << "the anchor, row 1, is no longer selected: rows 1 to 7 are cleared, the rest keep their state";
 }
 
+TEST_F(GridRangesTest, APressOnATitleCellSelectsItsColumnButLeavesTheCursor) {
+    Fill(6, 3, 0x0408);  // extended, columns unit
+    LboxSize titles{1, 0};
+    ASSERT_EQ(Send(LBM_SETTITLECOUNTS, 0, &titles), 1);
+    LboxPos start{kCell, 3, 0};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &start), 1);
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, RowY(0)));
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(150, RowY(0)));
+    EXPECT_EQ(Listed<uint16_t>(1), (std::vector<uint16_t>{1}));
+    EXPECT_EQ(Cursor().row, 3) << "title rows do not take the cursor";
+    EXPECT_EQ(Cursor().col, 0);
+    Style(0x0208);  // rows unit: a title row cannot be selected either
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, RowY(0)));
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(150, RowY(0)));
+    EXPECT_EQ(Count(0), 0);
+    EXPECT_EQ(Cursor().row, 3);
+}
+
 }  // namespace

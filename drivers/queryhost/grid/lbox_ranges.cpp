@@ -41,8 +41,9 @@ void RemoveRows(LboxColumn& column, uint32_t first, uint32_t last) {
     column.ranges.swap(kept);
 }
 
-// Invalidates the visible cells of a column's rows first .. last; one update
-// shows them all.
+// Invalidates the visible cells of a column's rows first .. last. Nothing
+// is painted at once: a selection cleared and made again (a drag's
+// rectangle) shows only its end state, at the next paint.
 void InvalidateRun(LboxState& s, uint16_t col, uint32_t first, uint32_t last) {
     if (!s.hwnd) return;
     for (uint32_t row = first; row <= last && row < s.rowCount; ++row) {
@@ -54,10 +55,6 @@ void InvalidateRun(LboxState& s, uint16_t col, uint32_t first, uint32_t last) {
         RECT r;
         if (CellRect(s, static_cast<uint16_t>(row), col, r)) InvalidateRect(s.hwnd, &r, FALSE);
     }
-}
-
-void Show(LboxState& s) {
-    if (s.hwnd && s.redraw) UpdateWindow(s.hwnd);
 }
 
 // Whether a cell of the column may be selected: its format (the title
@@ -135,7 +132,6 @@ bool LboxClearCells(LboxState& s) {
         column.ranges.clear();
         column.selCellCount = 0;
     }
-    if (any) Show(s);
     return any;
 }
 
@@ -165,7 +161,6 @@ void LboxSelectRect(LboxState& s, bool on, LboxRect rect) {
         if (dataFirst <= rect.lastRow && ColumnCellsSelectable(s, col, false))
             LboxRangeEdit(s, static_cast<uint16_t>(dataFirst), col, rect.lastRow - dataFirst + 1, true);
     }
-    Show(s);
 }
 
 // Rows from 65,520 on are not counted, as the message's bitmap of 4,095

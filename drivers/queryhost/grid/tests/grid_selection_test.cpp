@@ -141,6 +141,7 @@ TEST_F(GridRangesTest, SelectedCellsArePaintedAndClicksSelectThem) {
     const uint32_t selected = ((highlight & 0xFF) << 16) | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
     const int h = RowHeight();
     ASSERT_EQ(Block(1, 2, 3, 1, 1, 1), 1);
+    Wait(0);  // the change is painted once the queue is idle
     EXPECT_EQ(Pixel(190, 3 * h + h / 2), selected);
     EXPECT_NE(Pixel(190, 4 * h + h / 2), selected);
 
@@ -169,6 +170,7 @@ TEST_F(GridRangesTest, SelectedCellsArePaintedAndClicksSelectThem) {
         EXPECT_TRUE(Has(GRN_CELLSELECTION)) << step.x;
         EXPECT_EQ(Listed<uint32_t>(2), step.cells) << step.x;
     }
+    Wait(0);
     EXPECT_NE(Pixel(150, h + h / 2), selected) << "the toggled cell is drawn unselected";
     EXPECT_EQ(Pixel(250, h + h / 2), selected);
 }

@@ -35,6 +35,7 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
         }
     }
     if (s && message == WM_KILLFOCUS && reinterpret_cast<HWND>(wParam) != grid) {
+        LboxReport(*s);
         s->hasFocus = false;
         Notify(*s, GRN_KILLFOCUS);
     }
@@ -43,7 +44,11 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
         Notify(*s, GRN_SETFOCUS);
         LboxApplyPendingCursor(*s);
     }
-    if (s && message == WM_RBUTTONDOWN) Notify(*s, 108);
+    if (s && message == WM_RBUTTONDOWN) Notify(*s, GRN_RIGHTBUTTON);
+    if (s && message == WM_LBUTTONDBLCLK) {
+        s->lastMouse = {kCell, s->curRow, s->curCol};
+        Notify(*s, GRN_DOUBLECLICK);
+    }
     return CallWindowProcA(old, edit, message, wParam, lParam);
 }
 
@@ -109,7 +114,9 @@ bool LboxCommitEdit(LboxState& s) {
 }
 
 void LboxEditNotify(LboxState& s, WORD code) {
-    if (code != EN_CHANGE || s.editLoading) return;
+    if (s.editLoading) return;
+    if (code == EN_MAXTEXT) return Notify(s, GRN_EDITLIMIT);
+    if (code != EN_CHANGE) return;
     const bool first = !s.editChanged;
     s.editChanged = true;
     Notify(s, GRN_EDITCHANGE);
@@ -163,6 +170,11 @@ LRESULT SetCursorChecked(LboxState& s, const LboxPos* pos) {
         p.kind != kNoPosition)
         return 0;
     if (!s.rowCount || !s.colCount) return 0;
+    // Single selection selects where the cursor goes; an editing cursor in
+    // extended selection drops the selection as a click there would.
+    if ((s.style & kSingleSel) && (p.kind == kCell || p.kind == kMarker)) LboxClickSelect(s, p.row, p.col, false, false);
+    else if ((s.style & kSingleSel) && p.kind != kNoPosition) LboxHeaderClickSelect(s, p, false, false);
+    else if (p.kind == kCell && (s.style & kExtendedSel) && (s.style & kEditable)) LboxEditCellClick(s, p.row, p.col);
     LboxSetCursor(s, p.row, p.col, p.kind);
     return 1;
 }

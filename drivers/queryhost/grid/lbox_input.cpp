@@ -1,4 +1,4 @@
-// Keys and mouse presses that move the grid's cursor.
+// Keys that move the grid's cursor.
 #include <algorithm>
 #include <cctype>
 
@@ -71,13 +71,39 @@ bool LetterOrDigit(WPARAM key) { return (key >= 'A' && key <= 'Z') || (key >= '0
 
 }  // namespace
 
-LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
+namespace {
+
+// The arrows on a row header (Up, Down) or a column header (Left, Right)
+// move along the headers; from the first one to the corner. False for keys
+// the headers leave to the cells.
+bool HeaderKey(LboxState& s, WPARAM key) {
+    const bool rowHeader = s.curKind == kRowHeader && (key == VK_UP || key == VK_DOWN);
+    const bool colHeader = s.curKind == kColHeader && (key == VK_LEFT || key == VK_RIGHT);
+    if (!rowHeader && !colHeader) return false;
+    const bool back = key == VK_UP || key == VK_LEFT;
+    const int at = rowHeader ? s.curRow : s.curCol, count = rowHeader ? s.rowCount : s.colCount;
+    const int first = (s.style & (rowHeader ? 0x100000 : 0x200000)) ? 0 : (rowHeader ? s.titleRows : s.titleCols);
+    if (back && at <= first) {
+        LboxCursorToCorner(s);
+        return true;
+    }
+    const int next = at + (back ? -1 : 1);
+    if (next >= count) return true;
+    if (rowHeader) ScrollToRow(s, static_cast<uint16_t>(next));
+    LboxSetCursor(s, rowHeader ? static_cast<uint16_t>(next) : s.curRow, rowHeader ? s.curCol : static_cast<uint16_t>(next),
+                  s.curKind);
+    Notify(s, GRN_CURSORMOVED);
+    return true;
+}
+
+LRESULT HandleKey(LboxState& s, UINT message, WPARAM key) {
     if (message == WM_CHAR && key >= 0x20 && key < 0x100 && !std::isalnum(static_cast<unsigned char>(key)))
         TypeAhead(s, static_cast<unsigned char>(key));
     if (message != WM_KEYDOWN) return 0;
     const int row = s.curKind == kNoPosition ? s.titleRows - 1 : s.curRow;
     const int col = s.curKind == kNoPosition ? s.titleCols : s.curCol;
     const int page = std::max<int>(s.pageRows, 1);
+    if (HeaderKey(s, key)) return 0;
     switch (key) {
     case VK_UP: MoveTo(s, row - 1, col); break;
     case VK_DOWN: MoveTo(s, row + 1, col); break;
@@ -105,6 +131,12 @@ LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
     case kDeselectAllKey:
         if (Ctrl()) LboxSelectAll(s, key == kSelectAllKey);
         break;
+    case VK_SPACE:
+    case VK_F9:
+        if (GetKeyState(VK_MENU) < 0 || s.curKind == kNoPosition) break;
+        if (LboxKeySelect(s, {s.curKind, s.curRow, s.curCol}, GetKeyState(VK_SHIFT) < 0, Ctrl(), true))
+            LboxNotifySelection(s, s.curKind);
+        break;
     default:
         if (LetterOrDigit(key)) TypeAhead(s, static_cast<unsigned char>(key));
         break;
@@ -112,48 +144,21 @@ LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
     return 0;
 }
 
-LRESULT LboxMouseMessage(LboxState& s, UINT message, WPARAM, int x, int y) {
-    if (s.resizing) {
-        if (message == WM_MOUSEMOVE) LboxDragResize(s, x);
-        if (message == WM_LBUTTONUP) LboxEndResize(s);
-        return 0;
-    }
-    if (message == WM_MOUSEMOVE) {
-        const LboxPos hit = HitTest(s, x, y);
-        if (hit.kind == kColBorder) {
-            SetCursor(g_cursors.size);
-            return 0;
-        }
-        HCURSOR shape = hit.kind == kRowHeader ? g_cursors.row
-                        : hit.kind == kColHeader ? g_cursors.col
-                        : hit.kind == kMarker    ? g_cursors.cell
-                                                 : nullptr;
-        SetCursor(shape ? shape : LoadCursorA(nullptr, IDC_ARROW));
-        return 0;
-    }
-    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
-        if (GetFocus() != s.hwnd && GetFocus() != s.editWnd) SetFocus(s.hwnd);
-        const LboxPos hit = HitTest(s, x, y);
-        s.lastMouse = hit;
-        if (hit.kind == kColBorder && message == WM_LBUTTONDOWN) {
-            LboxStartResize(s, hit.col, x);
-            return 0;
-        }
-        if (hit.kind == kCell || hit.kind == kMarker) {
-            const bool editing = (s.style & kEditable) && !(CellFormat(s, hit.row, hit.col) & kReadOnly);
-            if (!editing && LboxClickSelect(s, hit.row, hit.col, GetKeyState(VK_SHIFT) < 0, Ctrl())) {
-                Repaint(s);
-                Notify(s, (s.style & kUnitRows) ? GRN_ROWSELECTION : GRN_COLUMNSELECTION);
-            }
-            MoveTo(s, hit.row, hit.col);
-            if (s.editWnd && GetFocus() != s.editWnd) SetFocus(s.editWnd);
-        }
-        if (message == WM_LBUTTONDBLCLK) Notify(s, 0x7B);
-    } else if (message == WM_RBUTTONDOWN) {
-        s.lastMouse = HitTest(s, x, y);
-        Notify(s, 108);
-    }
-    return 0;
+}  // namespace
+
+// Every move of the cursor onto a cell ends in the selection step there.
+LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
+    const LboxPos before{s.curKind, s.curRow, s.curCol};
+    const LRESULT result = HandleKey(s, message, key);
+    const bool moved = s.curKind != before.kind || s.curRow != before.row || s.curCol != before.col;
+    // Shift+Tab goes back without extending; Home, End and the page keys
+    // select as without Ctrl.
+    const bool shift = GetKeyState(VK_SHIFT) < 0 && key != VK_TAB;
+    const bool ctrl = Ctrl() && key != VK_HOME && key != VK_END && key != VK_PRIOR && key != VK_NEXT;
+    if (moved && s.curKind != kCorner && s.curKind != kNoPosition &&
+        LboxKeySelect(s, {s.curKind, s.curRow, s.curCol}, shift, ctrl, false))
+        LboxNotifySelection(s, s.curKind);
+    return result;
 }
 
 }  // namespace lbox

@@ -180,6 +180,10 @@ LboxPos HitTest(const LboxState& s, int x, int y) {
         const bool marker = (s.style & kMarkerStrip) && x < ColumnLeft(s, col) + 10;
         return {static_cast<uint16_t>(marker ? kMarker : kCell), row, col};
     }
+    // The corner: where the two header bands meet.
+    if ((s.style & kRowHeaders) && (s.style & kColHeaders) && x >= s.rowHeaderRect.left && x < s.rowHeaderRect.right &&
+        y >= s.colHeaderRect.top && y < s.colHeaderRect.bottom)
+        return {kCorner, 0, 0};
     return {0x8000, 0, 0};
 }
 

@@ -86,6 +86,7 @@ LRESULT SetSize(LboxState& s, const LboxSize* size) {
         if (s.columns[c].selFlags & 2) --s.selColCount;
         if (s.columns[c].selFlags & 1) --s.markedColCount;
     }
+    LboxCutRanges(s, rows);
     s.rows.resize(rows);
     s.columns.resize(cols);
     s.rowCount = rows;

@@ -215,6 +215,7 @@ LRESULT CALLBACK LboxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_KILLFOCUS:
         if (reinterpret_cast<HWND>(wParam) != s->editWnd || !s->editWnd) {
+            LboxReport(*s);
             s->hasFocus = false;
             Notify(*s, GRN_KILLFOCUS);
         }
@@ -235,6 +236,7 @@ LRESULT CALLBACK LboxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (s->editWnd && reinterpret_cast<HWND>(lParam) == s->editWnd) LboxEditNotify(*s, HIWORD(wParam));
         return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_TIMER: return LboxTimer(*s, wParam);
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:

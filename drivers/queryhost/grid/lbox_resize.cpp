@@ -5,16 +5,19 @@
 
 namespace lbox {
 
-bool LboxStartResize(LboxState& s, uint16_t col, int x) {
+// With Ctrl the next column's left edge moves: not past the last title
+// column or the last column. Without, the last column keeps its width while
+// the columns overflow the window.
+bool LboxResizeCanStart(const LboxState& s, uint16_t col, bool ctrl) {
     if (col >= s.colCount) return false;
+    if (ctrl) return col + 1 != s.titleCols && col + 1 < s.colCount;
+    return !(col + 1 == s.colCount && s.totalColsWidth > s.clientWidth);
+}
+
+bool LboxStartResize(LboxState& s, uint16_t col, int x) {
     s.resizeLeftMoves = GetKeyState(VK_CONTROL) < 0;
-    if (s.resizeLeftMoves) {
-        // With Ctrl the next column's left edge moves.
-        if (col + 1 == s.titleCols || col + 1 >= s.colCount) return false;
-        ++col;
-    } else if (col + 1 == s.colCount && s.totalColsWidth > s.clientWidth) {
-        return false;
-    }
+    if (!LboxResizeCanStart(s, col, s.resizeLeftMoves)) return false;
+    if (s.resizeLeftMoves) ++col;
     s.resizing = true;
     s.resizeCol = col;
     s.resizeChanged = false;

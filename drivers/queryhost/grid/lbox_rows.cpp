@@ -59,6 +59,7 @@ LRESULT InsertRow(LboxState& s, const LboxRowInsert* request) {
         if (cell) *cell = LboxCell{text, s.columns[c].dataFormat};
     }
     ShiftColors(s, static_cast<uint16_t>(position), 1);
+    for (uint16_t c = 0; c < s.colCount; ++c) LboxShiftRanges(s, c, static_cast<uint16_t>(position), 1);
     if (position < s.topRow) ++s.topRow;
     if (s.curKind != kNoPosition && s.curRow >= position && position < s.rowCount - 1u)
         LboxSetCursor(s, static_cast<uint16_t>(s.curRow + 1), s.curCol, s.curKind);
@@ -100,6 +101,7 @@ LRESULT DeleteRow(LboxState& s, uint16_t row) {
     s.rows.erase(s.rows.begin() + row);
     --s.rowCount;
     ShiftColors(s, row, -1);
+    for (uint16_t c = 0; c < s.colCount; ++c) LboxShiftRanges(s, c, row, 2);
     if (row < s.topRow && s.topRow > s.titleRows) --s.topRow;
     const bool titlesTakeCursor = (s.style & 0x40000) != 0;
     if (s.rowCount == 0 || (s.rowCount == s.titleRows && !titlesTakeCursor)) {
@@ -120,6 +122,7 @@ LRESULT ClearRows(LboxState& s) {
         if (s.style & kUnitCells) c.colors.clear();
     std::fill(s.cells.begin(), s.cells.end(), LboxCell{nullptr, 0});
     s.rows.clear();
+    LboxCutRanges(s, 0);
     s.rowCount = 0;
     s.selRowCount = s.markedRowCount = 0;
     s.topRow = s.heldFirstRow = s.titleRows;

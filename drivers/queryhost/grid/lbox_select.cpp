@@ -1,6 +1,6 @@
-// Selecting whole rows or columns: clicks, the select messages and counts.
-// Cell ranges (the cells unit) are not kept yet: that unit selects nothing,
-// and requests for its cells are refused.
+// Selecting rows, columns and cells: clicks, the select messages, counts,
+// lists and searches. The cells unit keeps its selection in the columns'
+// ranges (lbox_ranges.cpp).
 #include <algorithm>
 
 #include "lbox_state.h"
@@ -11,6 +11,7 @@ namespace {
 constexpr uint8_t kSelected = 2, kMarked = 1;
 
 bool RowsUnit(const LboxState& s) { return (s.style & kUnitRows) != 0; }
+bool CellsUnit(const LboxState& s) { return (s.style & kUnitCells) != 0; }
 
 // The row or column records of the unit a click or request works on.
 template <typename Items>
@@ -49,10 +50,37 @@ bool Selectable(const LboxState& s, bool rows, uint16_t i) {
 
 bool SingleMode(const LboxState& s) { return (s.style & (kSingleSel | kToggleSel)) != 0; }
 
+bool AnythingSelected(const LboxState& s) {
+    return s.selRowCount || s.markedRowCount || s.selColCount || s.markedColCount || s.allSelected ||
+           LboxTotalSelectedCells(s);
+}
+
 void ClearEverything(LboxState& s) {
     ClearUnit(s, true, kSelected | kMarked);
     ClearUnit(s, false, kSelected | kMarked);
+    LboxClearCells(s);
     s.allSelected = false;
+}
+
+// Cells may be chosen by message only in the cells unit, and not in an
+// editable grid without the marker strip (a click there edits).
+bool CellsByMessage(const LboxState& s) {
+    return CellsUnit(s) && !((s.style & kEditable) && !(s.style & kMarkerStrip));
+}
+
+// Whether a cell may be selected: the style selects and its column's format
+// for that row does not forbid it.
+bool CellSelectable(const LboxState& s, uint16_t row, uint16_t col) {
+    if (row >= s.rowCount || col >= s.colCount || (s.style & kNoSelect)) return false;
+    const LboxColumn& c = s.columns[col];
+    return !((row < s.titleRows ? c.titleFormat : c.dataFormat) & 0x200);
+}
+
+LboxRect WholeRows(const LboxState& s, uint16_t first, uint16_t last) {
+    return {0, static_cast<uint16_t>(s.colCount - 1), first, last};
+}
+LboxRect WholeColumns(const LboxState& s, uint16_t first, uint16_t last) {
+    return {first, last, 0, static_cast<uint16_t>(s.rowCount - 1)};
 }
 
 // The run first .. first + count - 1 of rows or columns, cut to the ones
@@ -109,7 +137,49 @@ int FirstWith(const Items& items, size_t count, size_t from, uint8_t bits) {
 
 }  // namespace
 
+// The click rules for the cells unit: the same modes as for rows, with the
+// rectangle from the anchor cell in place of a run.
+bool CellClickSelect(LboxState& s, uint16_t row, uint16_t col, bool shift, bool ctrl) {
+    if (!CellSelectable(s, row, col)) return false;
+    const bool was = LboxCellSelected(s, row, col);
+    const uint32_t before = LboxTotalSelectedCells(s);
+    const bool othersBefore = s.selRowCount || s.selColCount || s.markedRowCount || s.markedColCount;
+    const auto only = [&] {
+        ClearEverything(s);
+        LboxRangeEdit(s, row, col, 1, true);
+    };
+    s.selEndRow = row;
+    s.selEndCol = col;
+    if (s.style & kSingleSel) {
+        only();
+    } else if (s.style & kToggleSel) {
+        if (was) ClearEverything(s);
+        else only();
+    } else if (s.style & kMultipleSel) {
+        LboxRangeEdit(s, row, col, 1, !was);
+    } else if (shift && s.anchorValid) {
+        const LboxRect rect{std::min(s.anchorCol, col), std::max(s.anchorCol, col), std::min(s.anchorRow, row),
+                            std::max(s.anchorRow, row)};
+        if (ctrl) {
+            LboxSelectRect(s, LboxCellSelected(s, s.anchorRow, s.anchorCol), rect);
+        } else {
+            ClearEverything(s);
+            LboxSelectRect(s, true, rect);
+        }
+        return true;
+    } else if (ctrl) {
+        LboxRangeEdit(s, row, col, 1, !was);
+    } else {
+        only();
+    }
+    s.anchorRow = row;
+    s.anchorCol = col;
+    s.anchorValid = true;
+    return was != LboxCellSelected(s, row, col) || before != LboxTotalSelectedCells(s) || othersBefore;
+}
+
 bool LboxClickSelect(LboxState& s, uint16_t row, uint16_t col, bool shift, bool ctrl) {
+    if (CellsUnit(s)) return CellClickSelect(s, row, col, shift, ctrl);
     if (!(s.style & (kUnitRows | kUnitCols))) return false;
     const bool rows = RowsUnit(s);
     const uint16_t target = rows ? row : col;
@@ -131,7 +201,7 @@ bool LboxClickSelect(LboxState& s, uint16_t row, uint16_t col, bool shift, bool 
         for (uint32_t i = std::min(anchor, target); i <= std::max(anchor, target); ++i)
             if (Selectable(s, rows, static_cast<uint16_t>(i))) Set(s, rows, i, ctrl ? like : true);
         return true;
-    } else if (ctrl || s.addMode) {
+    } else if (ctrl) {
         Set(s, rows, target, !wasSelected);
     } else {
         ClearUnit(s, rows, kSelected);
@@ -147,20 +217,24 @@ LRESULT SelectItem(LboxState& s, const LboxSelRequest* request) {
     if (!request) return 0;
     const bool on = request->select != 0;
     const uint16_t r = request->row, c = request->col;
-    if ((s.style & (kSingleSel | kToggleSel)) && on) {
-        ClearUnit(s, true, kSelected | kMarked);
-        ClearUnit(s, false, kSelected | kMarked);
-    }
+    if ((s.style & (kSingleSel | kToggleSel)) && on) ClearEverything(s);
     switch (request->kind) {
     case 0:
-        if (r >= s.rowCount || !RowsUnit(s) || (r < s.titleRows && !(s.style & 0x40000))) return 0;
-        SetRow(s, r, kSelected, on);
+        if (r >= s.rowCount || !(s.style & (kUnitRows | kUnitCells)) || !Selectable(s, true, r)) return 0;
+        if (CellsUnit(s)) LboxSelectRect(s, on, WholeRows(s, r, r));
+        else SetRow(s, r, kSelected, on);
         LboxSetCursor(s, r, 0, kCell);
         break;
     case 1:
-        if (c >= s.colCount || !(s.style & kUnitCols) || (c < s.titleCols && !(s.style & 0x80000))) return 0;
-        SetColumn(s, c, kSelected, on);
+        if (c >= s.colCount || !(s.style & (kUnitCols | kUnitCells)) || !Selectable(s, false, c)) return 0;
+        if (CellsUnit(s)) LboxSelectRect(s, on, WholeColumns(s, c, c));
+        else SetColumn(s, c, kSelected, on);
         LboxSetCursor(s, 0, c, kCell);
+        break;
+    case 2:
+        if (!CellsByMessage(s) || !CellSelectable(s, r, c)) return 0;
+        LboxRangeEdit(s, r, c, 1, on);
+        LboxSetCursor(s, r, c, (s.style & kMarkerStrip) ? kMarker : kCell);
         break;
     case 3:
         if (r >= s.rowCount || !(s.style & kRowHeaders)) return 0;
@@ -181,8 +255,23 @@ LRESULT SelectItem(LboxState& s, const LboxSelRequest* request) {
     return 1;
 }
 
+namespace {
+
+// Counts of the cells unit: rows and columns holding a selected cell, and
+// the cells.
+LRESULT CountSelectedCells(const LboxState& s, WPARAM what) {
+    switch (what) {
+    case 0: return static_cast<LRESULT>(LboxRowsWithSelectedCells(s).size());
+    case 1: return std::count_if(s.columns.begin(), s.columns.end(), [](const LboxColumn& c) { return !c.ranges.empty(); });
+    default: return LboxTotalSelectedCells(s);
+    }
+}
+
+}  // namespace
+
 LRESULT CountSelected(const LboxState& s, WPARAM what) {
     const bool rows = RowsUnit(s), cols = (s.style & kUnitCols) != 0;
+    if (CellsUnit(s) && what <= 2) return CountSelectedCells(s, what);
     switch (what) {
     case 0: return rows ? s.selRowCount : cols ? (s.selColCount ? s.rowCount : 0) : 0;
     case 1: return cols ? s.selColCount : rows ? (s.selRowCount ? s.colCount : 0) : 0;
@@ -196,6 +285,46 @@ LRESULT CountSelected(const LboxState& s, WPARAM what) {
     }
 }
 
+namespace {
+
+// Blocks of the cells unit: whole rows (kind 0), whole columns (1) or a
+// rectangle (2), the title rows and columns cut as for rows and columns.
+LRESULT SelectCellBlock(LboxState& s, const LboxSelRequest& request) {
+    if (request.kind == 2 && !CellsByMessage(s)) return 0;
+    int row = request.row, rows = request.rowCount, col = request.col, cols = request.colCount;
+    const bool rowsCut = request.kind != 1, colsCut = request.kind != 0;
+    if (rowsCut && !CutRun(row, rows, s.titleRows, (s.style & 0x40000) != 0, s.rowCount)) return 0;
+    if (colsCut && !CutRun(col, cols, s.titleCols, (s.style & 0x80000) != 0, s.colCount)) return 0;
+    LboxRect rect = request.kind == 1 ? WholeColumns(s, 0, 0) : WholeRows(s, 0, 0);
+    if (rowsCut) rect.firstRow = static_cast<uint16_t>(row), rect.lastRow = static_cast<uint16_t>(row + rows - 1);
+    if (colsCut) rect.firstCol = static_cast<uint16_t>(col), rect.lastCol = static_cast<uint16_t>(col + cols - 1);
+    LboxSelectRect(s, request.select != 0, rect);
+    return 1;
+}
+
+// Lists of the cells unit: rows, columns or {row, column} pairs replace the
+// selected cells.
+LRESULT SelectCellList(LboxState& s, uint16_t entries, const LboxSelRequest& request) {
+    if (request.kind == 2 && !CellsByMessage(s)) return 0;
+    const bool on = request.select != 0;
+    LboxClearCells(s);
+    for (uint16_t n = 0; n < entries; ++n) {
+        if (request.kind == 2) {
+            const uint16_t r = request.list[2 * n], c = request.list[2 * n + 1];
+            if (CellSelectable(s, r, c)) LboxRangeEdit(s, r, c, 1, on);
+            continue;
+        }
+        const uint16_t i = request.list[n];
+        const bool rows = request.kind == 0;
+        if (i >= (rows ? s.rowCount : s.colCount) || !Selectable(s, rows, i)) continue;
+        LboxSelectRect(s, on, rows ? WholeRows(s, i, i) : WholeColumns(s, i, i));
+    }
+    Repaint(s);
+    return 1;
+}
+
+}  // namespace
+
 LRESULT SelectBlock(LboxState& s, const LboxSelRequest* request) {
     if (!request) return 0;
     const bool on = request->select != 0;
@@ -207,6 +336,7 @@ LRESULT SelectBlock(LboxState& s, const LboxSelRequest* request) {
         if ((rowRun && request->rowCount > 1) || (colRun && request->colCount > 1)) return 0;
     }
     if (kind == 5) return ToggleCorner(s);
+    if (CellsUnit(s) && kind <= 2) return SelectCellBlock(s, *request);
     UnitBits unit{};
     if (!UnitOfKind(s, kind, unit)) return 0;
     // A block that lies wholly in title rows (columns) the style keeps
@@ -231,8 +361,10 @@ LRESULT SelectList(LboxState& s, uint16_t entries, const LboxSelRequest* request
     const bool on = request->select != 0;
     if (SingleMode(s) && on && entries >= 2) return 0;
     if (request->kind == 5) return ToggleCorner(s);
+    if (!request->list) return 0;
+    if (CellsUnit(s) && request->kind <= 2) return SelectCellList(s, entries, *request);
     UnitBits unit{};
-    if (!request->list || !UnitOfKind(s, request->kind, unit)) return 0;
+    if (!UnitOfKind(s, request->kind, unit)) return 0;
     // The list replaces the unit's selection: every row (column) loses both
     // of its bits first.
     ClearUnit(s, unit.rows, kSelected | kMarked);
@@ -245,6 +377,28 @@ LRESULT SelectList(LboxState& s, uint16_t entries, const LboxSelRequest* request
     return 1;
 }
 
+namespace {
+
+// Lists of the cells unit: the rows and the columns holding selected cells,
+// and the cells column by column.
+void ListSelectedCells(const LboxState& s, WPARAM what, void* out) {
+    auto* numbers = static_cast<uint16_t*>(out);
+    if (what == 0) {
+        for (uint16_t row : LboxRowsWithSelectedCells(s)) *numbers++ = row;
+        return;
+    }
+    auto* cells = static_cast<uint32_t*>(out);
+    for (uint16_t c = 0; c < s.colCount; ++c) {
+        if (what == 1 && !s.columns[c].ranges.empty()) *numbers++ = c;
+        if (what != 2) continue;
+        for (const LboxRange& r : s.columns[c].ranges)
+            for (uint32_t row = r.first; row < r.first + uint32_t{r.count}; ++row)
+                *cells++ = static_cast<uint32_t>(Packed(c, static_cast<uint16_t>(row)));
+    }
+}
+
+}  // namespace
+
 LRESULT ListSelected(const LboxState& s, WPARAM what, void* out) {
     if (!out || what > 5) return 0;
     auto* numbers = static_cast<uint16_t*>(out);
@@ -255,6 +409,10 @@ LRESULT ListSelected(const LboxState& s, WPARAM what, void* out) {
             if (every || ((ofRows ? s.rows[i].selFlags : s.columns[i].selFlags) & bits))
                 *numbers++ = static_cast<uint16_t>(i);
     };
+    if (CellsUnit(s) && what <= 2) {
+        ListSelectedCells(s, what, out);
+        return 1;
+    }
     switch (what) {
     case 0:
         if (rows) list(true, kSelected, false);
@@ -279,11 +437,65 @@ LRESULT ListSelected(const LboxState& s, WPARAM what, void* out) {
     return 1;
 }
 
+namespace {
+
+// The smallest selected row at or after `row` in a column, or -1.
+int FirstSelectedRowFrom(const LboxColumn& column, uint16_t row) {
+    for (const LboxRange& r : column.ranges)
+        if (r.first + uint32_t{r.count} > row) return std::max<int>(r.first, row);
+    return -1;
+}
+
+// Searches of the cells unit (modes 0, 1 and 2).
+LRESULT NextSelectedCell(const LboxState& s, const LboxNextRequest& request) {
+    const uint16_t row = request.row, col = request.col;
+    switch (request.mode) {
+    case 0: {
+        // The row itself when a column has it, else the nearest run start after it.
+        uint32_t best = 0xFFFF;
+        for (uint16_t c = 0; c < s.colCount; ++c) {
+            if (LboxCellSelected(s, row, c)) return Packed(0xFFFF, row);
+            for (const LboxRange& r : s.columns[c].ranges)
+                if (r.first > row) {
+                    best = std::min<uint32_t>(best, r.first);
+                    break;
+                }
+        }
+        return best == 0xFFFF ? kNotFound : Packed(0xFFFF, static_cast<uint16_t>(best));
+    }
+    case 1:
+        for (uint16_t c = col; c < s.colCount; ++c)
+            if (!s.columns[c].ranges.empty()) return Packed(c, 0xFFFF);
+        return kNotFound;
+    default: break;
+    }
+    if (row >= s.rowCount || col >= s.colCount) return kNotFound;
+    if (request.which == 2) {
+        for (uint16_t c = col; c < s.colCount; ++c) {
+            const int found = FirstSelectedRowFrom(s.columns[c], row);
+            if (found >= 0) return Packed(c, static_cast<uint16_t>(found));
+        }
+        return kNotFound;
+    }
+    if (request.which != 4) return kNotFound;
+    // The lowest row at or after `row` over the columns from `col` on; of
+    // several columns with that row the last one wins.
+    int bestRow = -1, bestCol = -1;
+    for (uint16_t c = col; c < s.colCount && bestRow != 0; ++c) {
+        const int found = FirstSelectedRowFrom(s.columns[c], row);
+        if (found >= 0 && (bestRow < 0 || found <= bestRow)) bestRow = found, bestCol = c;
+    }
+    return bestRow < 0 ? kNotFound : Packed(static_cast<uint16_t>(bestCol), static_cast<uint16_t>(bestRow));
+}
+
+}  // namespace
+
 LRESULT NextSelected(const LboxState& s, const LboxNextRequest* request) {
     if (!request) return kNotFound;
     const bool rows = RowsUnit(s), cols = (s.style & kUnitCols) != 0;
     if (rows && cols) return kNotFound;
     const uint16_t row = request->row, col = request->col;
+    if (CellsUnit(s) && request->mode <= 2) return NextSelectedCell(s, *request);
     int found = -1;
     switch (request->mode) {
     case 0:
@@ -321,11 +533,17 @@ void LboxSelectAll(LboxState& s, bool on) {
     const auto cols = [&](uint8_t bits) {
         for (size_t c = firstCol; c < s.colCount; ++c) SetColumn(s, c, bits, on);
     };
+    const auto cells = [&] {
+        if (firstRow < s.rowCount && firstCol < s.colCount)
+            LboxSelectRect(s, on, {static_cast<uint16_t>(firstCol), static_cast<uint16_t>(s.colCount - 1),
+                                   static_cast<uint16_t>(firstRow), static_cast<uint16_t>(s.rowCount - 1)});
+    };
     WORD notice = 0;
     switch (s.curKind) {
     case kCell:
     case kMarker:
-        if (s.style & kUnitRows) rows(kSelected), notice = GRN_ROWSELECTION;
+        if (CellsUnit(s)) cells(), notice = GRN_CELLSELECTION;
+        else if (s.style & kUnitRows) rows(kSelected), notice = GRN_ROWSELECTION;
         else if (s.style & kUnitCols) cols(kSelected), notice = GRN_COLUMNSELECTION;
         break;
     case kRowHeader: rows(kMarked), notice = 113; break;
@@ -333,6 +551,7 @@ void LboxSelectAll(LboxState& s, bool on) {
     case kCorner:
         rows(on ? kMarked : kMarked | kSelected);
         cols(on ? kMarked : kMarked | kSelected);
+        cells();
         s.allSelected = on;
         notice = 115;
         break;
@@ -343,8 +562,234 @@ void LboxSelectAll(LboxState& s, bool on) {
     Notify(s, notice);
 }
 
+// A press on a row or column header marks by the click rules; the corner
+// toggles. False when the header may not be marked.
+bool LboxHeaderClickSelect(LboxState& s, const LboxPos& hit, bool shift, bool ctrl) {
+    if (hit.kind == kCorner) {
+        if (!(s.style & 0x400000)) return false;
+        s.allSelected = !s.allSelected;
+        s.lastSelKind = kCorner;
+        s.selEndRow = s.selEndCol = 0;
+        Repaint(s);
+        return true;
+    }
+    const bool rows = hit.kind == kRowHeader;
+    const uint16_t i = rows ? hit.row : hit.col, count = rows ? s.rowCount : s.colCount;
+    const uint16_t titles = rows ? s.titleRows : s.titleCols;
+    if (i >= count || (i < titles && !(s.style & (rows ? 0x100000 : 0x200000)))) return false;
+    const auto marked = [&](uint16_t n) { return ((rows ? s.rows[n].selFlags : s.columns[n].selFlags) & kMarked) != 0; };
+    const auto mark = [&](uint32_t n, bool on) { rows ? SetRow(s, n, kMarked, on) : SetColumn(s, n, kMarked, on); };
+    const bool was = marked(i);
+    const auto only = [&](uint16_t from, uint16_t to) {
+        ClearEverything(s);
+        for (uint32_t n = from; n <= to; ++n)
+            if (n >= titles || (s.style & (rows ? 0x100000 : 0x200000))) mark(n, true);
+    };
+    const uint16_t anchor = rows ? s.anchorRow : s.anchorCol;
+    const bool sameKind = s.lastSelKind == hit.kind || s.lastSelKind == 14;
+    if (s.style & kSingleSel) only(i, i);
+    else if (s.style & kToggleSel) was ? ClearEverything(s) : only(i, i);
+    else if (s.style & kMultipleSel) mark(i, !was);
+    else if (shift && !sameKind) return true;
+    else if (shift && anchor < count) {
+        const uint16_t lo = std::min(anchor, i), hi = std::max(anchor, i);
+        if (!ctrl) only(lo, hi);
+        else
+            for (uint32_t n = lo; n <= hi; ++n) mark(n, marked(anchor));
+    } else if (ctrl) mark(i, !was);
+    else only(i, i);
+    if (!shift) {
+        s.anchorRow = hit.row;
+        s.anchorCol = hit.col;
+        s.anchorValid = true;
+    }
+    s.lastSelKind = hit.kind;
+    s.selEndRow = hit.row;
+    s.selEndCol = hit.col;
+    Repaint(s);
+    return true;
+}
+
+bool LboxCellSelectable(const LboxState& s, uint16_t row, uint16_t col) { return CellSelectable(s, row, col); }
+
+bool LboxClickSelectable(const LboxState& s, uint16_t row, uint16_t col) {
+    if (CellsUnit(s)) return CellSelectable(s, row, col);
+    if (RowsUnit(s)) return row < s.rowCount && Selectable(s, true, row);
+    if (s.style & kUnitCols) return col < s.colCount && Selectable(s, false, col);
+    return false;
+}
+
+// A click on a cell that edits: extended selection drops everything that
+// was selected (102 tells the parent); single selection moves the one
+// selected row, column or cell here.
+bool LboxEditCellClick(LboxState& s, uint16_t row, uint16_t col) {
+    if (row >= s.rowCount || col >= s.colCount) return false;
+    s.lastSelKind = kCell;
+    s.selEndRow = row;
+    s.selEndCol = col;
+    if (s.style & kExtendedSel) {
+        s.selChangedByMouse = false;
+        const bool any = AnythingSelected(s);
+        ClearEverything(s);
+        if (any) {
+            Repaint(s);
+            Notify(s, GRN_SELECTIONCLEARED);
+        }
+        return false;
+    }
+    if (!(s.style & kSingleSel)) return false;
+    if (s.selRowCount || s.markedRowCount) {
+        const uint8_t bits = s.selRowCount ? kSelected : kMarked;
+        ClearEverything(s);
+        SetRow(s, row, bits, true);
+    } else if (s.selColCount || s.markedColCount) {
+        const uint8_t bits = s.selColCount ? kSelected : kMarked;
+        ClearEverything(s);
+        SetColumn(s, col, bits, true);
+    } else if (LboxTotalSelectedCells(s)) {
+        ClearEverything(s);
+        LboxRangeEdit(s, row, col, 1, true);
+    }
+    Repaint(s);
+    return true;
+}
+
+// A drag over rows keeps the flags the rows had when it started (Ctrl),
+// to give back those the range leaves again.
+void LboxSaveSelFlags(LboxState& s) {
+    for (LboxRow& r : s.rows) r.savedSelFlags = r.selFlags;
+    for (LboxColumn& c : s.columns) c.savedSelFlags = c.selFlags;
+}
+
+void LboxEndDragAdd(LboxState& s) {
+    s.dragAdd = false;
+    for (LboxRow& r : s.rows) r.savedSelFlags = 0;
+    for (LboxColumn& c : s.columns) c.savedSelFlags = 0;
+}
+
+void LboxDragSetItems(LboxState& s, bool rows, uint16_t first, uint16_t last, uint8_t bits, bool on, bool exclusive) {
+    if (exclusive) ClearUnit(s, rows, kSelected | kMarked);
+    for (uint32_t i = first; i <= last && i < (rows ? s.rowCount : s.colCount); ++i)
+        rows ? SetRow(s, i, bits, on) : SetColumn(s, i, bits, on);
+    Repaint(s);
+}
+
+void LboxDragRestoreItem(LboxState& s, bool rows, uint16_t i, uint8_t bits, bool restore) {
+    if (i >= (rows ? s.rowCount : s.colCount)) return;
+    const uint8_t saved = rows ? s.rows[i].savedSelFlags : s.columns[i].savedSelFlags;
+    const uint8_t change = restore ? bits : uint8_t{kSelected | kMarked};
+    const bool on = restore && (saved & bits);
+    rows ? SetRow(s, i, change, on) : SetColumn(s, i, change, on);
+}
+
+namespace {
+
+// The keyboard rules for rows or columns: `i` is the target, `a` the
+// anchor; `bits` the selected bit, or the mark for the headers.
+void KeyItems(LboxState& s, bool rows, uint16_t i, uint8_t bits, bool shift, bool ctrl, bool space) {
+    const uint16_t a = rows ? s.anchorRow : s.anchorCol;
+    const uint16_t lo = std::min(a, i), hi = std::max(a, i);
+    const auto has = [&](uint16_t n) { return ((rows ? s.rows[n].selFlags : s.columns[n].selFlags) & bits) != 0; };
+    const auto set = [&](uint32_t n, bool on) { rows ? SetRow(s, n, bits, on) : SetColumn(s, n, bits, on); };
+    const bool marks = bits == kMarked;
+    const auto usable = [&](uint32_t n) {
+        if (!marks) return Selectable(s, rows, static_cast<uint16_t>(n));
+        return n >= (rows ? s.titleRows : s.titleCols) || (s.style & (rows ? 0x100000 : 0x200000)) != 0;
+    };
+    const bool was = has(i), like = a < (rows ? s.rowCount : s.colCount) && has(a);
+    const auto only = [&](uint16_t from, uint16_t to) {
+        if (marks) ClearEverything(s);
+        else ClearUnit(s, rows, kSelected), LboxClearCells(s);
+        for (uint32_t n = from; n <= to; ++n)
+            if (usable(n)) set(n, true);
+    };
+    const auto range = [&](bool on) {
+        for (uint32_t n = lo; n <= hi; ++n)
+            if (usable(n)) set(n, on);
+    };
+    if (s.style & kSingleSel) only(i, i);
+    else if (s.style & kToggleSel) was ? ClearEverything(s) : only(i, i);
+    else if (s.style & kMultipleSel) set(i, !was);
+    else if (s.addMode) shift ? range(like) : set(i, !was);
+    else if (!shift) only(i, i);
+    else if (!ctrl) like ? only(lo, hi) : range(false);
+    else if (space) {
+        ClearUnit(s, !rows, kSelected | kMarked);
+        LboxClearCells(s);
+        range(like);
+    } else only(lo, hi);
+}
+
+// The keyboard rules for cells: the rectangle from the anchor cell.
+void KeyCells(LboxState& s, uint16_t row, uint16_t col, bool shift, bool ctrl, bool space) {
+    const LboxRect rect{std::min(s.anchorCol, col), std::max(s.anchorCol, col), std::min(s.anchorRow, row),
+                        std::max(s.anchorRow, row)};
+    const bool was = LboxCellSelected(s, row, col), like = LboxCellSelected(s, s.anchorRow, s.anchorCol);
+    const auto only = [&] {
+        ClearEverything(s);
+        LboxRangeEdit(s, row, col, 1, true);
+    };
+    if (s.style & kSingleSel) only();
+    else if (s.style & kToggleSel) was ? ClearEverything(s) : only();
+    else if (s.style & kMultipleSel) LboxRangeEdit(s, row, col, 1, !was);
+    else if (s.addMode) shift ? LboxSelectRect(s, like, rect) : LboxRangeEdit(s, row, col, 1, !was);
+    else if (!shift) only();
+    else {
+        const bool on = (ctrl && !space) || like;
+        ClearEverything(s);
+        LboxSelectRect(s, on, rect);
+    }
+}
+
+}  // namespace
+
+bool LboxKeySelect(LboxState& s, const LboxPos& target, bool shift, bool ctrl, bool space) {
+    const uint16_t row = target.row, col = target.col;
+    const bool extended = (s.style & kExtendedSel) != 0;
+    bool selects = true;
+    if (extended && s.addMode) selects = space || (shift && (s.style & kAddModeAlways));
+    else if (s.style & (kMultipleSel | kToggleSel)) selects = space;
+    if (!selects || row >= s.rowCount || col >= s.colCount) return false;
+    if (target.kind == kCorner) {
+        if (!(s.style & 0x400000)) return false;
+        s.allSelected = !s.allSelected;
+        s.lastSelKind = kCorner;
+        Repaint(s);
+        return true;
+    }
+    const bool header = target.kind == kRowHeader || target.kind == kColHeader;
+    if (!header && (s.style & kEditable) && !(CellFormat(s, row, col) & kReadOnly)) return LboxEditCellClick(s, row, col);
+    if (!header && !LboxClickSelectable(s, row, col)) return false;
+    if (!s.anchorValid || s.lastSelKind != target.kind) s.anchorRow = row, s.anchorCol = col, s.anchorValid = true;
+    if (target.kind == kRowHeader) KeyItems(s, true, row, kMarked, shift, ctrl, space);
+    else if (target.kind == kColHeader) KeyItems(s, false, col, kMarked, shift, ctrl, space);
+    else if (CellsUnit(s)) KeyCells(s, row, col, shift, ctrl, space);
+    else KeyItems(s, RowsUnit(s), RowsUnit(s) ? row : col, kSelected, shift, ctrl, space);
+    // A step without Shift (or a toggle) moves the anchor; the moving end
+    // follows the target.
+    const bool keepsAnchor = shift && extended;
+    if (!keepsAnchor) s.anchorRow = row, s.anchorCol = col;
+    if (extended) s.selEndRow = row, s.selEndCol = col;
+    s.lastSelKind = target.kind;
+    Repaint(s);
+    return true;
+}
+
+// Up from the first row header or Left from the first column header: the
+// corner, which drops every selection and mark unless add mode is on.
+bool LboxCursorToCorner(LboxState& s) {
+    if (!(s.style & 0x400000)) return false;
+    LboxSetCursor(s, 0, 0, kCorner);
+    Notify(s, GRN_CURSORMOVED);
+    if (s.addMode || !AnythingSelected(s)) return true;
+    ClearEverything(s);
+    Repaint(s);
+    Notify(s, GRN_SELECTIONCLEARED);
+    return true;
+}
+
 bool RowSelected(const LboxState& s, uint16_t row, uint16_t col) {
-    if (s.allSelected) return true;
+    if (s.allSelected || LboxCellSelected(s, row, col)) return true;
     return (row < s.rowCount && (s.rows[row].selFlags & kSelected)) ||
            (col < s.colCount && (s.columns[col].selFlags & kSelected));
 }

@@ -20,18 +20,25 @@ struct LboxColorNode {
     int32_t textColor, bkColor;
 };
 
+// A run of selected rows in one column (the cells unit).
+struct LboxRange {
+    uint16_t first, count;
+};
+
 struct LboxColumn {
     uint16_t width = 100, textLimit = 32, titleFormat = 0x11;
     int32_t titleTextColor = kDefaultColor, titleBkColor = kDefaultColor;
     uint16_t dataFormat = 0x11;
     int32_t dataTextColor = kDefaultColor, dataBkColor = kDefaultColor;
-    uint8_t selFlags = 0;
+    uint8_t selFlags = 0, savedSelFlags = 0;
     const char* title = nullptr;
     std::vector<LboxColorNode> colors;  // sorted by row, at most one per row
+    std::vector<LboxRange> ranges;      // sorted, disjoint and never touching
+    uint32_t selCellCount = 0;          // the rows of all ranges
 };
 
 struct LboxRow {
-    uint8_t selFlags = 0;
+    uint8_t selFlags = 0, savedSelFlags = 0;
     uint16_t titleFormat = 0;
     int32_t titleTextColor = kDefaultColor, titleBkColor = kDefaultColor;
     uint16_t dataFormat = 0;
@@ -66,6 +73,14 @@ struct LboxState {
     uint16_t resizeCol = 0;
     int32_t resizeLeftEdge = 0, resizeRightEdge = 0;
     bool anchorValid = false, addMode = false, allSelected = false;
+    // A press and its drag: the press's kind, the selection's moving end,
+    // the auto-scroll (timer 1) and double-click wait (timer 2) timers and
+    // what the end of the press reports.
+    uint16_t pressKind = 0, lastSelKind = 0, selEndRow = 0, selEndCol = 0;
+    int vScrollDir = 0, hScrollDir = 0;
+    POINT lastMousePoint{0, 0};
+    bool mouseDown = false, dragAdd = false, autoScrollTimer = false, clickTimer = false;
+    bool selChangedByMouse = false, doubleClicked = false, vScrolled = false, hScrolled = false;
     uint16_t cellCapacity = kCellCapacity;
     bool virtualMode = false;
     HWND editWnd = nullptr, hwnd = nullptr, vScrollWnd = nullptr;
@@ -187,9 +202,38 @@ LRESULT SelectList(LboxState& s, uint16_t entries, const LboxSelRequest* request
 LRESULT ListSelected(const LboxState& s, WPARAM what, void* out);
 LRESULT NextSelected(const LboxState& s, const LboxNextRequest* request);
 bool RowSelected(const LboxState& s, uint16_t row, uint16_t col);
+
+// Clicks and drags (lbox_mouse.cpp uses them).
+bool LboxClickSelectable(const LboxState& s, uint16_t row, uint16_t col);
+bool LboxCellSelectable(const LboxState& s, uint16_t row, uint16_t col);
+bool LboxHeaderClickSelect(LboxState& s, const LboxPos& hit, bool shift, bool ctrl);
+bool LboxEditCellClick(LboxState& s, uint16_t row, uint16_t col);
+bool LboxKeySelect(LboxState& s, const LboxPos& target, bool shift, bool ctrl, bool space);
+bool LboxCursorToCorner(LboxState& s);
+void LboxNotifySelection(LboxState& s, uint16_t kind);
+void LboxSaveSelFlags(LboxState& s);
+void LboxEndDragAdd(LboxState& s);
+void LboxDragSetItems(LboxState& s, bool rows, uint16_t first, uint16_t last, uint8_t bits, bool on, bool exclusive);
+void LboxDragRestoreItem(LboxState& s, bool rows, uint16_t i, uint8_t bits, bool restore);
+void LboxReport(LboxState& s);
+LRESULT LboxTimer(LboxState& s, WPARAM timer);
+
+// Cell ranges (the cells unit): each column's selected rows.
+bool LboxCellSelected(const LboxState& s, uint16_t row, uint16_t col);
+void LboxRangeEdit(LboxState& s, uint16_t first, uint16_t col, uint32_t count, bool add);
+void LboxShiftRanges(LboxState& s, uint16_t col, uint16_t row, int mode);
+void LboxCutRanges(LboxState& s, uint16_t rowCount);
+bool LboxClearCells(LboxState& s);
+uint32_t LboxTotalSelectedCells(const LboxState& s);
+struct LboxRect {
+    uint16_t firstCol, lastCol, firstRow, lastRow;
+};
+void LboxSelectRect(LboxState& s, bool on, LboxRect rect);
+std::vector<uint16_t> LboxRowsWithSelectedCells(const LboxState& s);
 void LboxSelectAll(LboxState& s, bool on);
 
 // Column resizing.
+bool LboxResizeCanStart(const LboxState& s, uint16_t col, bool ctrl);
 bool LboxStartResize(LboxState& s, uint16_t col, int x);
 void LboxDragResize(LboxState& s, int x);
 void LboxEndResize(LboxState& s);

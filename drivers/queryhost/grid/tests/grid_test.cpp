@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "grid_fixture.h"
 #include "lbox.h"
 #include "lbox_test_pixels.h"
 #include "platform/display.h"
@@ -19,75 +20,8 @@ namespace {
 
 using namespace lbox;
 
-std::vector<WORD> g_notices;
-
-LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_COMMAND && LOWORD(wp) == 7) g_notices.push_back(HIWORD(wp));
-    return DefWindowProcA(w, m, wp, lp);
-}
-
-class GridTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("VELLOMAR_DISPLAY", "headless", 1);
-        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ParentProc;
-        wc.lpszClassName = "GridParent";
-        RegisterClassA(&wc);
-        LboxRegister(nullptr, nullptr);
-        parent_ = CreateWindowExA(0, "GridParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr,
-                                  nullptr, nullptr, nullptr);
-        grid_ = CreateWindowExA(0, "LBOX", "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 200, parent_,
-                                reinterpret_cast<HMENU>(7), nullptr, nullptr);
-        ASSERT_NE(grid_, nullptr);
-        g_notices.clear();
-    }
-    void TearDown() override {
-        DestroyWindow(parent_);
-        platform::display::UseBackend(nullptr);
-    }
-    LRESULT Send(UINT m, WPARAM wp = 0, const void* lp = nullptr) {
-        return SendMessageA(grid_, m, wp, reinterpret_cast<LPARAM>(lp));
-    }
-    void Fill(uint16_t rows, uint16_t cols, uint32_t style) {
-        Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(static_cast<uintptr_t>(style)));
-        LboxSize size{rows, cols};
-        ASSERT_EQ(Send(LBM_SETSIZE, 0, &size), 1);
-        texts_.resize(static_cast<size_t>(rows) * cols);
-        for (uint16_t r = 0; r < rows; ++r)
-            for (uint16_t c = 0; c < cols; ++c) {
-                std::string& t = texts_[static_cast<size_t>(r) * cols + c];
-                t = "r" + std::to_string(r) + "c" + std::to_string(c);
-                LboxCellText cell{r, c, t.data()};
-                ASSERT_EQ(Send(LBM_SETCELLTEXT, 0, &cell), 1);
-            }
-    }
-    std::string Text(uint16_t r, uint16_t c) {
-        char buffer[128] = "unset";
-        LboxCellText cell{r, c, buffer};
-        return Send(LBM_GETCELLTEXT, 0, &cell) ? buffer : "<refused>";
-    }
-    LboxPos Cursor() {
-        LboxPos p{};
-        Send(LBM_GETCURSOR, 0, &p);
-        return p;
-    }
-    // Rows are the font's height + 3.
-    int RowHeight() {
-        HDC dc = GetDC(grid_);
-        TEXTMETRICA tm{};
-        GetTextMetricsA(dc, &tm);
-        ReleaseDC(grid_, dc);
-        return tm.tmHeight + 3;
-    }
-    uint32_t Pixel(int x, int y) {
-        UpdateWindow(parent_);
-        return LboxClientPixel(parent_, grid_, x, y);
-    }
-    HWND parent_ = nullptr, grid_ = nullptr;
-    std::vector<std::string> texts_;
-};
+using lbox_grid_test::g_notices;
+using lbox_grid_test::GridTest;
 
 TEST_F(GridTest, AFreshGridAndItsRegistration) {
     EXPECT_EQ(LboxRegister(nullptr, nullptr), 0) << "a second registration fails harmlessly";
@@ -537,6 +471,9 @@ TEST(GridCursors, TheBundleHoldsTheThreeCursorsAndTheGridShowsThemByZone) {
         SendMessageA(grid, WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
         EXPECT_EQ(GetCursor(), c.cursor ? LoadCursorA(bundle, c.cursor) : LoadCursorA(nullptr, IDC_ARROW)) << c.x;
     }
+    SendMessageA(grid, LBM_SETSTYLE, 0, 0x7100);
+    SendMessageA(grid, WM_MOUSEMOVE, 0, MAKELPARAM(43, 25));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW)) << "the strip of a cell that cannot be selected";
     DestroyWindow(parent);
     platform::display::UseBackend(nullptr);
 }
@@ -701,43 +638,7 @@ TEST_F(GridRowsTest, TheCellThatDoesNotFitIsRefused) {
 
 namespace {
 
-class GridSelectionTest : public GridTest {
-protected:
-    // Keys and presses through the display, as the desktop gives them.
-    void Inject(platform::display::Event e) {
-        e.window = platform::DisplayWindowId(parent_);
-        platform::display::InjectEvent(e);
-        platform::PumpPendingMessages();
-    }
-    void Key(int vk, bool down) {
-        platform::display::Event e{};
-        e.kind = down ? platform::display::Event::KeyDown : platform::display::Event::KeyUp;
-        e.virtualKey = vk;
-        Inject(e);
-    }
-    void Click(uint16_t row, int modifier = 0) {
-        HDC dc = GetDC(grid_);
-        TEXTMETRICA tm{};
-        GetTextMetricsA(dc, &tm);
-        ReleaseDC(grid_, dc);
-        POINT p{20, row * (tm.tmHeight + 3) + 2};
-        ClientToScreen(grid_, &p);
-        RECT frame;
-        GetWindowRect(parent_, &frame);
-        if (modifier) Key(modifier, true);
-        platform::display::Event e{};
-        e.x = p.x - frame.left;
-        e.y = p.y - frame.top;
-        e.button = 1;
-        for (auto kind : {platform::display::Event::MouseMove, platform::display::Event::ButtonDown,
-                          platform::display::Event::ButtonUp}) {
-            e.kind = kind;
-            Inject(e);
-        }
-        if (modifier) Key(modifier, false);
-    }
-    LRESULT Count(WPARAM what) { return Send(LBM_COUNTSELECTED, what); }
-};
+using lbox_grid_test::GridSelectionTest;
 
 TEST_F(GridSelectionTest, ExtendedClicksOnRows) {
     Fill(6, 2, 0x0208);
@@ -817,9 +718,16 @@ TEST_F(GridSelectionTest, SelectAllDeselectAllAndAddMode) {
     Key(VK_SHIFT, true);
     SendMessageA(grid_, WM_KEYDOWN, VK_F8, 0);
     Key(VK_SHIFT, false);
-    Click(3);
+    SendMessageA(grid_, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageA(grid_, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(Count(0), 0) << "Shift+F8 turned add mode on: moves do not select";
+    SendMessageA(grid_, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(Count(0), 1) << "Space does";
     Click(5);
-    EXPECT_EQ(Count(0), 2) << "Shift+F8 turned add mode on: clicks add";
+    SendMessageA(grid_, WM_KEYDOWN, VK_DOWN, 0);
+    LboxNextRequest first{2, 0, 0, 0};
+    EXPECT_EQ(Send(LBM_GETNEXTSELECTED, 0, &first), 0xFFFF0000 | Cursor().row)
+        << "a press ended add mode: the move selects its row alone";
     Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x3220}));
     SendMessageA(grid_, WM_KEYDOWN, VK_F8, 0);
     EXPECT_GT(Cursor().row, 5 - 1) << "without extended selection F8 pages down";

@@ -1191,3 +1191,40 @@ TEST_F(IndexSearchTest, PushedDownConditionsSelectWhatTheStoreHolds) {
     EXPECT_EQ(ReadAll(t_, set).size(), kDocs.size());
     DeleteIndex(t_, set);
 }
+
+namespace {
+
+// A category's own value of a totalled column is the sum of the column over
+// its documents, as the view's totals give it; the total of all documents
+// that closes the view is no row of the select.
+TEST_F(IndexSearchTest, OwnValuesOfCategoriesAreTheirColumnTotals) {
+    uint32_t set = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &set, &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddGroupBy(t_, set, KeyList({{100 + city_, true}}).data(), &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddSummary(t_, set, SummaryList({{city_, 0}, {amount_, 61}, {amount_, 63}}).data(), 0, 0), 0);
+    std::map<std::string, double> sums;
+    for (const auto& [id, d] : ids_) {
+        std::string city = d.city;
+        for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        sums[city] += d.amount;
+    }
+    const uint32_t cityWidth = FieldWidth(t_->head.fields[city_]) + 1;
+    const uint32_t each = 4 + cityWidth + 2 * 9;
+    std::vector<uint8_t> rows(each * 100);
+    int32_t n = 100;
+    ASSERT_EQ(SearchIdx(t_, set, nullptr, 20, &n, rows.data()), 0);
+    std::map<std::string, double> own, summed;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* p = rows.data() + each * i;
+        EXPECT_NE(bytes::Get32(p), 0u) << "a total row";
+        std::string city(reinterpret_cast<const char*>(p + 5));
+        for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(p[4 + cityWidth], 0) << city << ": no own value";
+        std::memcpy(&own[city], p + 4 + cityWidth + 1, 8);
+        std::memcpy(&summed[city], p + 4 + cityWidth + 10, 8);
+    }
+    EXPECT_EQ(own, sums);
+    EXPECT_EQ(summed, sums);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "byte_order.h"
+#include "collection_totals.h"
 #include "formula_eval.h"
 #include "value_codec.h"
 
@@ -320,6 +321,8 @@ Status Collection::Build(const Store& views, const Store& store, uint32_t viewId
         placed.summary = DocumentSummary(c.note, design, formulas, placed);
         previous = &c.keys;
     }
+    if (const StoredItem* totals = ItemOf(view, "$Totals"))
+        AddColumnTotals(design, ReadTotals(*totals), entries, roots);
     design_ = std::move(design);
     entries_ = std::move(entries);
     roots_ = std::move(roots);

@@ -243,7 +243,7 @@ struct EngineSide {
         ok = ok && Get<decltype(&::XExtAddSummary)>("XExtAddSummary")(h, index,
                                                                       reinterpret_cast<SlotWord>(summaries.data()),
                                                                       0, 0) == 0;
-        const uint32_t cityWidth = h->fields[city].declaredLength + 1;
+        const uint32_t cityWidth = h->fields[city].declaredLength + 2;  // flag byte, text and its NUL
         const uint32_t each = 4 + cityWidth + 2 * 9;
         constexpr int32_t kBatch = 500;
         std::vector<uint8_t> rows(each * kBatch);

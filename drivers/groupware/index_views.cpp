@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "added_columns.h"
 #include "byte_order.h"
 #include "design_list.h"
 #include "document_sets.h"
@@ -192,11 +193,39 @@ Status CompileFormula(const std::string& text, std::string& compiled) {
     return s;
 }
 
+SummaryKind SummaryKindOf(int32_t kind) {
+    return (kind & kSummarySum)       ? SummaryKind::kSum
+           : (kind & kSummaryOwnValue) ? SummaryKind::kOwnValue
+           : (kind & kSummaryCount)    ? SummaryKind::kCount
+           : (kind & kSummaryMinimum)  ? SummaryKind::kMinimum
+                                       : SummaryKind::kMaximum;
+}
+
+// An added column of a grouped select: its name, value type and formula.
+Status AddedColumnSpec(const VorloTable& t, const int32_t* fields, const int32_t* flags, size_t i,
+                       std::vector<ViewColumnSpec>& columns) {
+    const VorloAddedColumn* added = AddedColumnOf(t, fields, fields[i]);
+    if (!added) return kStatusRefusedKeys;
+    ViewColumnSpec c;
+    c.added = true;
+    c.summary = SummaryKindOf(flags[i]);
+    c.itemName = added->name;
+    c.title = added->name;
+    c.itemType = added->itemType;
+    if (Status s = CompileFormula(added->formula.empty() ? added->name : added->formula, c.formula)) return s;
+    columns.push_back(std::move(c));
+    return 0;
+}
+
 // The key list as view columns: a time half right after its date half is
 // served by the date column (both must sort the same way).
 Status KeyColumns(const VorloTable& t, const int32_t* fields, const int32_t* flags,
                   std::vector<ViewColumnSpec>& columns) {
     for (size_t i = 0; fields[i] >= 0; ++i) {
+        if (flags && (flags[i] & kKeyAddedColumn)) {
+            if (Status s = AddedColumnSpec(t, fields, flags, i, columns)) return s;
+            continue;
+        }
         const VorloFieldInfo& info = FieldInfoOf(t, fields[i]);
         const bool descending = flags && (flags[i] & 1);
         if ((info.flags & kFieldTimeHalf) && i > 0 && fields[i - 1] + 1 == fields[i]) {
@@ -205,14 +234,7 @@ Status KeyColumns(const VorloTable& t, const int32_t* fields, const int32_t* fla
         }
         ViewColumnSpec c;
         c.grouping = flags && (flags[i] & kKeyGrouping);
-        if (flags && (flags[i] & kKeySummary)) {
-            const int32_t kind = flags[i];
-            c.summary = (kind & kSummarySum)       ? SummaryKind::kSum
-                        : (kind & kSummaryOwnValue) ? SummaryKind::kOwnValue
-                        : (kind & kSummaryCount)    ? SummaryKind::kCount
-                        : (kind & kSummaryMinimum)  ? SummaryKind::kMinimum
-                                                    : SummaryKind::kMaximum;
-        }
+        if (flags && (flags[i] & kKeySummary)) c.summary = SummaryKindOf(flags[i]);
         c.itemName = info.Name();
         c.title = t.head.fields[fields[i]].name;
         c.itemType = info.itemType;
@@ -427,6 +449,7 @@ void ReleaseSlot(VorloIndexSlot& slot) {
     auto* set = static_cast<VorloDocumentSet*>(slot.documentSet);
     FreeDocumentSet(set);
     FreeGroupedRows(slot);
+    FreeAddedColumns(slot);
     FreeBlock(slot.searchValue);
     std::memset(&slot, 0, sizeof slot);
 }
@@ -596,6 +619,7 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
 }
 
 uint32_t GroupedPartWidth(const VorloTable& t, int32_t field, int32_t flags) {
+    if (flags & kKeyAddedColumn) return (flags & (kSummaryMinimum | kSummaryMaximum)) && (flags & kKeyAddedDateOrTime) ? 5 : 9;
     if (!(flags & kKeySummary)) return KeyImageLength(t, &field, 1);
     const uint32_t type = t.head.fields[field].valueType;
     const bool dateOrTime = type == kFieldDate || type == kFieldTime;

@@ -26,6 +26,7 @@
 #include "platform/win_user.h"
 #include "vorlo_builder.h"
 #include "vorlo_records.h"
+#include "vlmrexpr.h"
 #include "vorlo_settings.h"
 
 namespace {
@@ -1228,3 +1229,102 @@ TEST_F(IndexSearchTest, OwnValuesOfCategoriesAreTheirColumnTotals) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t g_summaryCity = 0, g_summaryAmount = 0;
+
+// City and Amount as the engine's ids of the summary expressions.
+int ResolveSummaryField(const char* qualifier, const char* name, uint32_t* id, uint32_t* type, uint32_t* length,
+                        uint32_t* caseSensitive, void*) {
+    if (qualifier) return 1;
+    *caseSensitive = 0;
+    if (std::strcmp(name, "Amount") == 0) {
+        *id = 100 + g_summaryAmount, *type = 0, *length = 8;
+        return 0;
+    }
+    if (std::strcmp(name, "City") == 0) {
+        *id = 100 + g_summaryCity, *type = 1, *length = 20;
+        return 0;
+    }
+    return 1;
+}
+
+// A summary list: the grouping field, then each text parsed by exprParse.
+std::vector<uint8_t> ParsedSummaries(uint32_t groupField, const std::vector<std::string>& texts) {
+    std::vector<std::vector<uint8_t>> codes;
+    codes.push_back({21, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::memcpy(codes.back().data() + 2, &groupField, 4);
+    for (const std::string& text : texts) {
+        std::vector<uint8_t> code(4096);
+        uint32_t length = static_cast<uint32_t>(code.size()), summary = 0, error = 0;
+        EXPECT_EQ(exprParse(text.c_str(), &length, code.data(), &ResolveSummaryField, &summary, &error, nullptr), 0)
+            << text;
+        code.resize(length);
+        codes.push_back(code);
+    }
+    std::vector<uint8_t> list(14 + 20 * codes.size(), 0);
+    bytes::Put32(list.data() + 10, static_cast<uint32_t>(codes.size()));
+    for (size_t i = 0; i < codes.size(); ++i) {
+        bytes::Put32(list.data() + 14 + 20 * i, static_cast<uint32_t>(list.size()));
+        bytes::Put32(list.data() + 14 + 20 * i + 12, static_cast<uint32_t>(codes[i].size()));
+        list.insert(list.end(), codes[i].begin(), codes[i].end());
+    }
+    return list;
+}
+
+}  // namespace
+
+// Summaries over expressions become columns "$Vlm<position>" of the grouped
+// view, computed by the groupware from each document: per city the sum of
+// twice the amount, the greatest amount less one and the count.
+TEST_F(IndexSearchTest, SummariesOverExpressionsAreAddedViewColumns) {
+    ASSERT_EQ(ExprInit(LoadLibraryA("QENGRSEN.DLL"), nullptr, nullptr, 0, "EN"), 0);
+    g_summaryCity = city_;
+    g_summaryAmount = amount_;
+    uint32_t set = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &set, &MapConditionField, &t_->head), 0);
+    ASSERT_EQ(ExtAddGroupBy(t_, set, ::KeyList({{100 + city_, true}}).data(), &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddSummary(t_, set,
+                            ParsedSummaries(city_, {"Sum(Amount * 2)", "Max(Amount - 1)", "Count(Amount + 1)"}).data(),
+                            0, 0),
+              0);
+    std::map<std::string, std::vector<double>> groups;
+    for (const auto& [id, d] : ids_) {
+        std::string city = d.city;
+        for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        groups[city].push_back(d.amount);
+    }
+    std::string expected;
+    for (const auto& [city, amounts] : groups)
+        expected += city + "|" + std::to_string(2 * std::accumulate(amounts.begin(), amounts.end(), 0.0)) + "|" +
+                    std::to_string(*std::max_element(amounts.begin(), amounts.end()) - 1) + "|" +
+                    std::to_string(amounts.size()) + "\n";
+    const uint32_t cityWidth = FieldWidth(t_->head.fields[city_]) + 1;
+    const uint32_t each = 4 + cityWidth + 3 * 9;
+    std::vector<uint8_t> rows(each * 100);
+    int32_t n = 100;
+    ASSERT_EQ(SearchIdx(t_, set, nullptr, 20, &n, rows.data()), 0);
+    std::string got;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* p = rows.data() + each * i;
+        std::string city(reinterpret_cast<const char*>(p + 5));
+        for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        double v[3];
+        for (int k = 0; k < 3; ++k) std::memcpy(&v[k], p + 4 + cityWidth + 9 * k + 1, 8);
+        got += city + "|" + std::to_string(v[0]) + "|" + std::to_string(v[1]) + "|" +
+               std::to_string(static_cast<size_t>(v[2])) + "\n";
+    }
+    EXPECT_EQ(got, expected);
+    // The view names its added columns by their key positions.
+    const std::string columns = Shell("sqlite3 '" + std::string(c_->tempDatabasePath) +
+                                      "' \"SELECT count(*) FROM items WHERE name = '\\$ViewFormat' AND "
+                                      "instr(CAST(value AS BLOB), CAST('\\$Vlm1' AS BLOB)) > 0;\"");
+    EXPECT_NE(columns, "0\n");
+    // A sum over a text expression is refused; a plain expression is stepped over.
+    uint32_t other = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &other, &MapConditionField, &t_->head), 0);
+    ASSERT_EQ(ExtAddGroupBy(t_, other, ::KeyList({{100 + city_, true}}).data(), &MapEngineField, nullptr), 0);
+    EXPECT_EQ(ExtAddSummary(t_, other, ParsedSummaries(city_, {"Amount * 2"}).data(), 0, 0), 0);
+    EXPECT_EQ(SlotAt(*t_, other).keyFields[1], -1);
+}

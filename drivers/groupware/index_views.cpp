@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -383,12 +384,25 @@ Status SaveView(Handle document, uint32_t& id) {
     return ClientEntry<DocGetHeaderFn>(kSlotDocGetHeader)(document, kHeaderId, &id);
 }
 
+// The selection a slot's view shows: a set narrowed by pushed-down
+// conditions selects by its own formula, anything else by the table's.
+bool SlotSelectionText(const VorloTable& t, const VorloIndexSlot* slot, std::string& text) {
+    const auto* set = slot ? static_cast<const VorloDocumentSet*>(slot->documentSet) : nullptr;
+    if (!set || !set->formula || !(slot->flags & kSlotFiltered)) return SelectionText(t, text);
+    char client[4096];
+    uint16_t length = 0;
+    if (ClientEntry<FormulaTextFn>(kSlotFormulaText)(set->formula, client, sizeof client, &length) != 0) return false;
+    const std::string_view clientText(client, std::min<size_t>(length, sizeof client));
+    if (!FromClientText(clientText, text, 4096)) text.assign(clientText);
+    return true;
+}
+
 // Finds a view that serves the keys, or makes one as the build mode allows.
 int FindOrMakeIndexView(VorloTable& t, BuildMode mode, const int32_t* fields, const int32_t* flags, uint32_t& viewId,
-                        Handle& viewDatabase, bool grouped = false) {
+                        Handle& viewDatabase, bool grouped = false, const VorloIndexSlot* slot = nullptr) {
     VorloConnection& c = *t.connection;
     std::string selection;
-    if (!SelectionText(t, selection)) return kErrGeneral;
+    if (!SlotSelectionText(t, slot, selection)) return kErrGeneral;
     if (!c.designList)
         if (const int r = RebuildDesignList(c, 0)) return r;
     char title[64];
@@ -589,8 +603,11 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
     // A sorted set is also read first to last through the slot, so its view
     // carries the directions itself and is read forwards.
     const bool sortedSet = SortedDocumentSet(slot);
-    if (slot.lastSearchKind == -1) return kErrGeneral;
-    if (slot.lastSearchKind == -2) {
+    if (slot.lastSearchKind == -1 && !sortedSet) return kErrGeneral;
+    if (slot.lastSearchKind == -1) {
+        // A sorted set that takes no simple search is still read in its order.
+        mode = kTempDatabase;
+    } else if (slot.lastSearchKind == -2) {
         if (slot.keyFields[0] < 0) return kErrGeneral;  // an unsorted set has no order to serve
         if (sortedSet || (slot.flags & (kSlotAllAscending | kSlotMixed)))
             slot.lastSearchKind = 5;
@@ -610,7 +627,7 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
     uint32_t viewId = 0;
     Handle viewDatabase = 0;
     if (const int r = FindOrMakeIndexView(t, mode, slot.keyFields, (sortedSet || (slot.flags & kSlotMixed)) ? slot.keyFlags : nullptr,
-                                          viewId, viewDatabase))
+                                          viewId, viewDatabase, false, sortedSet ? &slot : nullptr))
         return r;
     if (Status s = OpenSlotCollection(t, slot, viewId, viewDatabase)) return MapClientStatus(s, 0);
     ClearPosition(slot);
@@ -633,7 +650,8 @@ int MakeSelectReady(VorloTable& t, VorloIndexSlot& slot) {
     if (set && !DocumentSetUnread(*set)) return kErrGeneral;
     uint32_t viewId = 0;
     Handle viewDatabase = 0;
-    if (const int r = FindOrMakeIndexView(t, kTempDatabase, slot.keyFields, slot.keyFlags, viewId, viewDatabase, true))
+    if (const int r =
+            FindOrMakeIndexView(t, kTempDatabase, slot.keyFields, slot.keyFlags, viewId, viewDatabase, true, &slot))
         return r;
     if (Status s = OpenSlotCollection(t, slot, viewId, viewDatabase)) {
         slot.collection = 0;

@@ -1328,3 +1328,39 @@ TEST_F(IndexSearchTest, SummariesOverExpressionsAreAddedViewColumns) {
     EXPECT_EQ(ExtAddSummary(t_, other, ParsedSummaries(city_, {"Amount * 2"}).data(), 0, 0), 0);
     EXPECT_EQ(SlotAt(*t_, other).keyFields[1], -1);
 }
+
+// A condition pushed down into a sorted set narrows what the set reads, in
+// the set's order: only Oslo's amounts above 4, greatest first.
+TEST_F(IndexSearchTest, ConditionsPushedIntoSortedSetsNarrowThem) {
+    std::vector<uint8_t> code;
+    AddFieldCode(code, 0, 100 + amount_);
+    AddNumberCode(code, 4);
+    code.push_back(2);  // >
+    AddFieldCode(code, 1, 100 + city_);
+    AddTextCode(code, "oslo");
+    code.push_back(8);  // =
+    code.push_back(6);  // and
+    code.push_back(0);
+    uint32_t set = 0;
+    std::vector<uint8_t> byAmountDown = ::KeyList({{100 + amount_, false}});
+    ASSERT_EQ(ExtCreate(t_, byAmountDown.data(), &set, &MapConditionField, &t_->head), 0);
+    ASSERT_EQ(ExtAddExpr(t_, set, ConditionList(code).data()), 0);
+    std::vector<double> amounts;
+    for (uint32_t id : ReadAll(t_, set)) amounts.push_back(ids_.at(id).amount);
+    EXPECT_EQ(amounts, (std::vector<double>{7, 5}));
+
+    // Grouped after the condition: one city, two documents.
+    uint32_t grouped = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &grouped, &MapConditionField, &t_->head), 0);
+    ASSERT_EQ(ExtAddExpr(t_, grouped, ConditionList(code).data()), 0);
+    ASSERT_EQ(ExtAddGroupBy(t_, grouped, ::KeyList({{100 + city_, true}}).data(), &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddSummary(t_, grouped, SummaryList({{city_, 0}, {city_, 62}}).data(), 0, 0), 0);
+    const uint32_t cityWidth = FieldWidth(t_->head.fields[city_]) + 1;
+    std::vector<uint8_t> rows((4 + cityWidth + 9) * 20);
+    int32_t n = 20;
+    ASSERT_EQ(SearchIdx(t_, grouped, nullptr, 20, &n, rows.data()), 0);
+    ASSERT_EQ(n, 1);
+    double documents = 0;
+    std::memcpy(&documents, rows.data() + 4 + cityWidth + 1, 8);
+    EXPECT_EQ(documents, 2);
+}

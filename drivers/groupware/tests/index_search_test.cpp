@@ -24,6 +24,7 @@
 #include "item_values.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
+#include "shell_output.h"
 #include "vorlo_builder.h"
 #include "vorlo_records.h"
 #include "vlmrexpr.h"
@@ -684,15 +685,7 @@ int MapEngineField(uint32_t id, TableHandle**, uint32_t* field, void*) {
     return 0;
 }
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char chunk[4096];
-    while (size_t n = fread(chunk, 1, sizeof chunk, p)) out.append(chunk, n);
-    pclose(p);
-    return out;
-}
+std::string Shell(const std::string& command) { return ShellOutput(command); }
 
 // An engine summary list: a plain field reference for function 0, else a
 // summary marker (a skipped block with the field, then the function).

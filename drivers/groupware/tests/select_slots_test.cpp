@@ -12,6 +12,7 @@
 #include "driver_fixture.h"
 #include "item_values.h"
 #include "memo_values.h"
+#include "shell_output.h"
 #include "vorlo_builder.h"
 #include "vorlo_records.h"
 #include "vorlo_settings.h"
@@ -28,16 +29,6 @@ struct SelectSlotsLetter {
 };
 const std::vector<SelectSlotsLetter> kSelectSlotsLetters = {
     {"first", "body one", 1}, {"second", "", 2}, {"third", std::string(70000, 'x'), 3}, {"fourth", std::string("line\0next", 9), 4}};
-
-std::string SelectSlotsShell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char chunk[4096];
-    while (size_t n = fread(chunk, 1, sizeof chunk, p)) out.append(chunk, n);
-    pclose(p);
-    return out;
-}
 
 class SelectSlotsTest : public DriverTest {
 protected:
@@ -100,7 +91,7 @@ TEST_F(SelectSlotsTest, SelectTextsOtherThanTheEmptyOneAreRefused) {
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
     EXPECT_STREQ(text, "");
-    const std::string stored = SelectSlotsShell("sqlite3 '" + path_ +
+    const std::string stored = ShellOutput("sqlite3 '" + path_ +
                                                 "' \"SELECT count(*) FROM items WHERE name = 'Form' AND "
                                                 "CAST(value AS TEXT) = 'Letter';\"");
     EXPECT_EQ(std::to_string(count) + "\n", stored);

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "client/client_loader.h"
 #include "platform/win_module.h"
 #include "vorlo_driver.h"
+#include "vorlo_records.h"
 #include "vorlo_slots.h"
 #include "vorlo_utilities.h"
 
@@ -49,6 +51,13 @@ protected:
         uint32_t number = 1;
         ASSERT_EQ(DBInfo(nullptr, nullptr, nullptr, 0, &number, "EN"), 0);
         ASSERT_EQ(InitDB(), 0);
+    }
+    // The number of the table's field named `name` (a failure when none).
+    static uint32_t FieldOf(const lqvorlo::VorloTable* t, const char* name) {
+        for (uint32_t i = 0; i < t->head.fieldCount; ++i)
+            if (std::strcmp(t->head.fields[i].name, name) == 0) return i;
+        ADD_FAILURE() << name;
+        return 0;
     }
     static inline std::string folder_;
 };

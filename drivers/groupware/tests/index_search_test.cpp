@@ -88,12 +88,7 @@ protected:
         WriteSettingNumber(kSettingNeverCreateViews, 0);
         DriverTest::TearDown();
     }
-    uint32_t Field(const char* name) const {
-        for (uint32_t i = 0; i < t_->head.fieldCount; ++i)
-            if (std::strcmp(t_->head.fields[i].name, name) == 0) return i;
-        ADD_FAILURE() << name;
-        return 0;
-    }
+    uint32_t Field(const char* name) const { return FieldOf(t_, name); }
     uint32_t MakeIndex(const std::vector<std::pair<uint32_t, bool>>& parts, SlotWord kind, int expected = 0) {
         const std::vector<uint8_t> list = KeyList(parts);
         uint32_t number = 0;

@@ -63,12 +63,7 @@ protected:
         WriteSettingNumber(kSettingOpenTextAsMemo, 0);
         DriverTest::TearDown();
     }
-    uint32_t Field(const char* name) const {
-        for (uint32_t i = 0; i < t_->head.fieldCount; ++i)
-            if (std::strcmp(t_->head.fields[i].name, name) == 0) return i;
-        ADD_FAILURE() << name;
-        return 0;
-    }
+    uint32_t Field(const char* name) const { return FieldOf(t_, name); }
     std::string MemoOf(uint32_t id, uint32_t field) {
         std::vector<uint8_t> text(100000, 0xEE);
         uint8_t blank = 0;

@@ -315,6 +315,11 @@ int main(int argc, char** argv) {
         g_documents = 2'000;
         g_cities = 100;
     }
+    // A size between the two, for a quicker look: documents (cities a hundredth).
+    if (const char* documents = getenv("VLMR_BENCH_DOCUMENTS"); documents && atoi(documents) >= 100) {
+        g_documents = static_cast<uint32_t>(atoi(documents));
+        g_cities = g_documents / 100;
+    }
     try {
         Sandbox sandbox;
         setenv("VELLOMAR_CONFIG_DIR", (sandbox.folder() + "/config").c_str(), 1);

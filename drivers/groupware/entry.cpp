@@ -79,6 +79,7 @@ DriverFunctionVector MakeVector() {
     VORLO_SLOT(OpenSelect);
     VORLO_SLOT(CloseSelect);
     VORLO_SLOT(ReadSelect);
+    VORLO_SLOT(ReadSelectMemo);
     VORLO_SLOT(CopyTable);
     VORLO_SLOT(SearchCount);
     VORLO_SLOT(ExtCreate);

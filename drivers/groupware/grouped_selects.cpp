@@ -6,7 +6,10 @@
 #include <new>
 #include <vector>
 
+#include "added_columns.h"
 #include "byte_order.h"
+#include "engine_field_map.h"
+#include "formula_translation.h"
 #include "document_sets.h"
 #include "index_views.h"
 #include "item_values.h"
@@ -56,16 +59,19 @@ void FreeGroupedRows(VorloIndexSlot& slot) {
 
 namespace {
 
-// One value of a document for a summary part: the field's value image.
-void AddToSummary(const VorloTable& t, int32_t field, int32_t flags, const uint8_t* summary, double& value,
+constexpr size_t kPartImageRoom = 260;  // a flag byte and the widest value, a text
+
+// One value of a document for summary part `k`: the part's value image.
+void AddToSummary(const VorloTable& t, const VorloIndexSlot& slot, size_t k, const uint8_t* summary, double& value,
                   uint8_t& seen) {
-    std::vector<uint8_t> image(KeyImageLength(t, &field, 1));
-    KeyImageFromSummary(t, &field, 1, summary, nullptr, image.data());
+    const int32_t flags = slot.keyFlags[k];
+    uint8_t image[kPartImageRoom];
+    PartImage(t, slot, k, summary, image);
     if (image[0] & kBlankValue) return;
-    const uint32_t type = t.head.fields[field].valueType;
+    const uint32_t type = PartValueType(t, slot, k);
     double v = 0;
-    if (type == kFieldNumber) std::memcpy(&v, image.data() + 1, 8);
-    else if (type == kFieldDate || type == kFieldTime) v = bytes::Get32(image.data() + 1);
+    if (type == kFieldNumber) std::memcpy(&v, image + 1, 8);
+    else if (type == kFieldDate || type == kFieldTime) v = bytes::Get32(image + 1);
     if (flags & kSummaryCount) value += 1;
     else if (flags & kSummarySum) value = seen ? value + v : v;
     else if (flags & kSummaryMinimum) value = seen ? std::min(value, v) : v;
@@ -160,9 +166,11 @@ int ReadGroupedRows(VorloTable& t, VorloIndexSlot& slot, bool fromStart, int32_t
                     acc.values.assign(parts, 0);
                     acc.seen.assign(parts, 0);
                     for (size_t k = groups; k < parts; ++k)
-                        if (slot.keyFlags[k] & kSummaryOwnValue)
-                            KeyImageFromSummary(t, &slot.keyFields[k], 1, summary, nullptr,
-                                                acc.key.data() + offsets[k]);
+                        if (slot.keyFlags[k] & kSummaryOwnValue) {
+                            uint8_t image[kPartImageRoom];
+                            PartImage(t, slot, k, summary, image);
+                            std::memcpy(acc.key.data() + offsets[k], image, offsets[k + 1] - offsets[k]);
+                        }
                 }
                 continue;
             }
@@ -172,7 +180,7 @@ int ReadGroupedRows(VorloTable& t, VorloIndexSlot& slot, bool fromStart, int32_t
             acc.lastDocument = p;
             for (size_t k = groups; k < parts; ++k)
                 if (!(slot.keyFlags[k] & kSummaryOwnValue))
-                    AddToSummary(t, slot.keyFields[k], slot.keyFlags[k], summary, acc.values[k], acc.seen[k]);
+                    AddToSummary(t, slot, k, summary, acc.values[k], acc.seen[k]);
         }
         if (chunk.returned == 0 || (chunk.returned < ask && !(chunk.signal & kSignalMore))) {
             if (acc.gathering && !emit()) return *count > 0 ? kOk : kErrBufferSmall;
@@ -262,10 +270,52 @@ int SummaryPart(const VorloTable& t, const uint8_t* code, int32_t& field, int32_
     return kOk;
 }
 
+// A summary marker's shape: a skipped block of one field reference, then a
+// function (optionally after one byte).
+bool IsSummaryMarker(const uint8_t* code) {
+    if (code[0] != kOpSkipCode) ++code;
+    return code[0] == kOpSkipCode && bytes::Get16(code + 1) == kFieldOpLength && code[3] == kOpFieldCode &&
+           code[3 + kFieldOpLength] == kOpFunctionCode;
+}
+
+// A summary part to add: a field's, or an added column's.
+struct PendingSummary {
+    int32_t field = 0;
+    int32_t flags = 0;
+    bool column = false;
+    VorloAddedColumn added;
+};
+
+// A summary over an expression: its translated formula becomes an added
+// column. 1 when the part is no summary (stepped over), else 0 or a code.
+int ExpressionSummary(const VorloTable& t, const VorloIndexSlot& slot, const uint8_t* code, uint32_t length,
+                      PendingSummary& out) {
+    char text[4096];
+    VorloSummaryInfo info;
+    FieldMapping mapping{reinterpret_cast<VorloEngineFieldFn>(slot.fieldMap), slot.fieldMapContext};
+    if (const int r = TranslateExpression(t, code, length, text, sizeof text, false, &info,
+                                          mapping.map ? &MapField : nullptr, &mapping))
+        return r;
+    if (!info.summary) return 1;
+    CleanSelectionFormula(text);
+    const bool dateOrTime = info.type == kOperandDate || info.type == kOperandTime;
+    out.added.formula = text;
+    out.added.itemType = info.type == kOperandText ? 1280 : dateOrTime ? 1024 : 768;
+    out.added.valueType = info.type == kOperandText   ? kFieldText
+                          : info.type == kOperandDate ? kFieldDate
+                          : info.type == kOperandTime ? kFieldTime
+                                                      : kFieldNumber;
+    const int32_t kind = SummaryFlags(info.function, out.added.valueType);
+    if (!kind) return kErrNotSupported;
+    out.column = true;
+    out.flags = kKeySummary | kind | kKeyAddedColumn | (dateOrTime ? kKeyAddedDateOrTime : 0);
+    return kOk;
+}
+
 }  // namespace
 
-// Adds summary parts behind the slot's grouping parts. Summaries over a
-// formula are refused (-3001): the engine then sums by itself.
+// Adds summary parts behind the slot's grouping parts: summary markers over
+// fields, and summaries over expressions as added view columns "$Vlm<pos>".
 VLMR_EXPORT int ExtAddSummary(VorloTable* t, SlotWord index, const uint8_t* list, SlotWord, SlotWord) {
     if (!t || !list) return kErrBadArgument;
     if (const int r = IndexSlotCheck(*t, static_cast<uint32_t>(index))) return r;
@@ -273,19 +323,31 @@ VLMR_EXPORT int ExtAddSummary(VorloTable* t, SlotWord index, const uint8_t* list
     if (slot.state != kIndexSortedSet && slot.state != kIndexGroupedSelect) return kErrNotSupported;
     const uint32_t count = bytes::Get32(list + 10);
     if (count > kMaxGroupedParts) return kErrNotSupported;
-    std::vector<std::pair<int32_t, int32_t>> added;
+    std::vector<PendingSummary> added;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* code = list + bytes::Get32(list + 14 + 20 * i);
+        const uint8_t* part = list + 14 + 20 * i;
+        const uint8_t* code = list + bytes::Get32(part);
         if (PlainFieldReference(code)) continue;  // a grouping column
-        int32_t field = 0, flags = 0;
-        if (const int r = SummaryPart(*t, code, field, flags)) return r;
-        added.emplace_back(field, flags);
+        PendingSummary pending;
+        if (IsSummaryMarker(code)) {
+            if (const int r = SummaryPart(*t, code, pending.field, pending.flags)) return r;
+        } else {
+            const int r = ExpressionSummary(*t, slot, code, bytes::Get32(part + 12), pending);
+            if (r == 1) continue;
+            if (r) return r;
+        }
+        added.push_back(std::move(pending));
     }
     size_t n = KeyFieldCount(slot);
-    for (const auto& [field, flags] : added) {
+    for (PendingSummary& p : added) {
         if (n >= kMaxGroupedParts) break;
-        slot.keyFields[n] = field;
-        slot.keyFlags[n] = flags;
+        if (p.column) {
+            p.added.name = "$Vlm" + std::to_string(n);
+            p.field = AddColumn(slot, std::move(p.added));
+            if (p.field < 0) return kErrNoMemory;
+        }
+        slot.keyFields[n] = p.field;
+        slot.keyFlags[n] = p.flags;
         ++n;
     }
     slot.keyFields[n] = -1;

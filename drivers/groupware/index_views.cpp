@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "added_columns.h"
 #include "byte_order.h"
 #include "design_list.h"
 #include "document_sets.h"
@@ -192,11 +194,39 @@ Status CompileFormula(const std::string& text, std::string& compiled) {
     return s;
 }
 
+SummaryKind SummaryKindOf(int32_t kind) {
+    return (kind & kSummarySum)       ? SummaryKind::kSum
+           : (kind & kSummaryOwnValue) ? SummaryKind::kOwnValue
+           : (kind & kSummaryCount)    ? SummaryKind::kCount
+           : (kind & kSummaryMinimum)  ? SummaryKind::kMinimum
+                                       : SummaryKind::kMaximum;
+}
+
+// An added column of a grouped select: its name, value type and formula.
+Status AddedColumnSpec(const VorloTable& t, const int32_t* fields, const int32_t* flags, size_t i,
+                       std::vector<ViewColumnSpec>& columns) {
+    const VorloAddedColumn* added = AddedColumnOf(t, fields, fields[i]);
+    if (!added) return kStatusRefusedKeys;
+    ViewColumnSpec c;
+    c.added = true;
+    c.summary = SummaryKindOf(flags[i]);
+    c.itemName = added->name;
+    c.title = added->name;
+    c.itemType = added->itemType;
+    if (Status s = CompileFormula(added->formula.empty() ? added->name : added->formula, c.formula)) return s;
+    columns.push_back(std::move(c));
+    return 0;
+}
+
 // The key list as view columns: a time half right after its date half is
 // served by the date column (both must sort the same way).
 Status KeyColumns(const VorloTable& t, const int32_t* fields, const int32_t* flags,
                   std::vector<ViewColumnSpec>& columns) {
     for (size_t i = 0; fields[i] >= 0; ++i) {
+        if (flags && (flags[i] & kKeyAddedColumn)) {
+            if (Status s = AddedColumnSpec(t, fields, flags, i, columns)) return s;
+            continue;
+        }
         const VorloFieldInfo& info = FieldInfoOf(t, fields[i]);
         const bool descending = flags && (flags[i] & 1);
         if ((info.flags & kFieldTimeHalf) && i > 0 && fields[i - 1] + 1 == fields[i]) {
@@ -205,14 +235,7 @@ Status KeyColumns(const VorloTable& t, const int32_t* fields, const int32_t* fla
         }
         ViewColumnSpec c;
         c.grouping = flags && (flags[i] & kKeyGrouping);
-        if (flags && (flags[i] & kKeySummary)) {
-            const int32_t kind = flags[i];
-            c.summary = (kind & kSummarySum)       ? SummaryKind::kSum
-                        : (kind & kSummaryOwnValue) ? SummaryKind::kOwnValue
-                        : (kind & kSummaryCount)    ? SummaryKind::kCount
-                        : (kind & kSummaryMinimum)  ? SummaryKind::kMinimum
-                                                    : SummaryKind::kMaximum;
-        }
+        if (flags && (flags[i] & kKeySummary)) c.summary = SummaryKindOf(flags[i]);
         c.itemName = info.Name();
         c.title = t.head.fields[fields[i]].name;
         c.itemType = info.itemType;
@@ -361,12 +384,25 @@ Status SaveView(Handle document, uint32_t& id) {
     return ClientEntry<DocGetHeaderFn>(kSlotDocGetHeader)(document, kHeaderId, &id);
 }
 
+// The selection a slot's view shows: a set narrowed by pushed-down
+// conditions selects by its own formula, anything else by the table's.
+bool SlotSelectionText(const VorloTable& t, const VorloIndexSlot* slot, std::string& text) {
+    const auto* set = slot ? static_cast<const VorloDocumentSet*>(slot->documentSet) : nullptr;
+    if (!set || !set->formula || !(slot->flags & kSlotFiltered)) return SelectionText(t, text);
+    char client[4096];
+    uint16_t length = 0;
+    if (ClientEntry<FormulaTextFn>(kSlotFormulaText)(set->formula, client, sizeof client, &length) != 0) return false;
+    const std::string_view clientText(client, std::min<size_t>(length, sizeof client));
+    if (!FromClientText(clientText, text, 4096)) text.assign(clientText);
+    return true;
+}
+
 // Finds a view that serves the keys, or makes one as the build mode allows.
 int FindOrMakeIndexView(VorloTable& t, BuildMode mode, const int32_t* fields, const int32_t* flags, uint32_t& viewId,
-                        Handle& viewDatabase, bool grouped = false) {
+                        Handle& viewDatabase, bool grouped = false, const VorloIndexSlot* slot = nullptr) {
     VorloConnection& c = *t.connection;
     std::string selection;
-    if (!SelectionText(t, selection)) return kErrGeneral;
+    if (!SlotSelectionText(t, slot, selection)) return kErrGeneral;
     if (!c.designList)
         if (const int r = RebuildDesignList(c, 0)) return r;
     char title[64];
@@ -427,6 +463,7 @@ void ReleaseSlot(VorloIndexSlot& slot) {
     auto* set = static_cast<VorloDocumentSet*>(slot.documentSet);
     FreeDocumentSet(set);
     FreeGroupedRows(slot);
+    FreeAddedColumns(slot);
     FreeBlock(slot.searchValue);
     std::memset(&slot, 0, sizeof slot);
 }
@@ -566,8 +603,11 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
     // A sorted set is also read first to last through the slot, so its view
     // carries the directions itself and is read forwards.
     const bool sortedSet = SortedDocumentSet(slot);
-    if (slot.lastSearchKind == -1) return kErrGeneral;
-    if (slot.lastSearchKind == -2) {
+    if (slot.lastSearchKind == -1 && !sortedSet) return kErrGeneral;
+    if (slot.lastSearchKind == -1) {
+        // A sorted set that takes no simple search is still read in its order.
+        mode = kTempDatabase;
+    } else if (slot.lastSearchKind == -2) {
         if (slot.keyFields[0] < 0) return kErrGeneral;  // an unsorted set has no order to serve
         if (sortedSet || (slot.flags & (kSlotAllAscending | kSlotMixed)))
             slot.lastSearchKind = 5;
@@ -587,7 +627,7 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
     uint32_t viewId = 0;
     Handle viewDatabase = 0;
     if (const int r = FindOrMakeIndexView(t, mode, slot.keyFields, (sortedSet || (slot.flags & kSlotMixed)) ? slot.keyFlags : nullptr,
-                                          viewId, viewDatabase))
+                                          viewId, viewDatabase, false, sortedSet ? &slot : nullptr))
         return r;
     if (Status s = OpenSlotCollection(t, slot, viewId, viewDatabase)) return MapClientStatus(s, 0);
     ClearPosition(slot);
@@ -596,6 +636,7 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
 }
 
 uint32_t GroupedPartWidth(const VorloTable& t, int32_t field, int32_t flags) {
+    if (flags & kKeyAddedColumn) return (flags & (kSummaryMinimum | kSummaryMaximum)) && (flags & kKeyAddedDateOrTime) ? 5 : 9;
     if (!(flags & kKeySummary)) return KeyImageLength(t, &field, 1);
     const uint32_t type = t.head.fields[field].valueType;
     const bool dateOrTime = type == kFieldDate || type == kFieldTime;
@@ -609,7 +650,8 @@ int MakeSelectReady(VorloTable& t, VorloIndexSlot& slot) {
     if (set && !DocumentSetUnread(*set)) return kErrGeneral;
     uint32_t viewId = 0;
     Handle viewDatabase = 0;
-    if (const int r = FindOrMakeIndexView(t, kTempDatabase, slot.keyFields, slot.keyFlags, viewId, viewDatabase, true))
+    if (const int r =
+            FindOrMakeIndexView(t, kTempDatabase, slot.keyFields, slot.keyFlags, viewId, viewDatabase, true, &slot))
         return r;
     if (Status s = OpenSlotCollection(t, slot, viewId, viewDatabase)) {
         slot.collection = 0;

@@ -179,6 +179,28 @@ VorloExtraBlock* TextBuffer(VorloTable& t) {
     return t.extraBlocks;
 }
 
+}  // namespace
+
+char* ExtraTextBlock(VorloTable& t, size_t n) {
+    VorloExtraBlock* block = TextBuffer(t);
+    for (size_t i = 0; block && i < n; ++i) {
+        if (!block->link) block->link = static_cast<VorloExtraBlock*>(AllocateBlock(sizeof(VorloExtraBlock)));
+        block = block->link;
+    }
+    return block ? block->text : nullptr;
+}
+
+void FreeExtraBlocks(VorloTable& t) {
+    for (VorloExtraBlock* block = t.extraBlocks; block;) {
+        VorloExtraBlock* next = block->link;
+        FreeBlock(block);
+        block = next;
+    }
+    t.extraBlocks = nullptr;
+}
+
+namespace {
+
 void FillLocator(uint8_t* locator, uint32_t id, const ItemRef& r) {
     std::memset(locator, 0, 16);
     bytes::Put32(locator, id);

@@ -19,4 +19,12 @@ vorlo::Status WriteCompositeText(vorlo::Handle document, const char* name, const
 // Appends the text as a text-list item, one entry per ";"-separated piece.
 vorlo::Status AppendTextList(vorlo::Handle document, const char* name, const std::string& text);
 
+struct VorloTable;
+// The text room of the table's extra block number `n` (0 is ReadMemo's own
+// buffer), kMemoTextLimit + 1 bytes; blocks up to it are chained on when
+// the chain is shorter. Null when memory runs out.
+char* ExtraTextBlock(VorloTable& t, size_t n);
+// Frees the table's whole chain of extra blocks.
+void FreeExtraBlocks(VorloTable& t);
+
 }  // namespace lqvorlo

@@ -6,6 +6,7 @@
 
 #include "byte_order.h"
 #include "document_sets.h"
+#include "engine_field_map.h"
 #include "formula_translation.h"
 #include "index_views.h"
 #include "vorlo_driver.h"
@@ -13,6 +14,14 @@
 #include "vorlo_utilities.h"
 
 namespace lqvorlo {
+
+int MapField(uint32_t fieldId, uint32_t* field, void* context) {
+    const auto* m = static_cast<const FieldMapping*>(context);
+    TableHandle* owner = nullptr;
+    if (m->map(fieldId, &owner, field, m->context) != 0 || !owner) return kErrNotTranslatable;
+    return kOk;
+}
+
 namespace {
 
 using namespace vorlo;
@@ -20,19 +29,6 @@ using namespace vorlo;
 constexpr size_t kSelectionRoom = 4096;
 constexpr char kJoin[] = " & ";
 
-struct FieldMapping {
-    VorloEngineFieldFn map;
-    void* context;
-};
-
-// A field id of the condition through the engine's callback; the
-// pseudo-tables of calculated fields have no field of the table.
-int MapField(uint32_t fieldId, uint32_t* field, void* context) {
-    const auto* m = static_cast<const FieldMapping*>(context);
-    TableHandle* owner = nullptr;
-    if (m->map(fieldId, &owner, field, m->context) != 0 || !owner) return kErrNotTranslatable;
-    return kOk;
-}
 
 // The set's selection formula as text: its compiled formula's, or the
 // form's own selection.

@@ -13,6 +13,8 @@
 #include "index_views.h"
 #include "response_checks.h"
 #include "item_values.h"
+#include "memo_values.h"
+#include "select_state.h"
 #include "vorlo_driver.h"
 #include "vorlo_settings.h"
 #include "vorlo_slots.h"
@@ -320,7 +322,8 @@ void FreeTable(VorloTable* t) {
     if (!t) return;
     if (t->cachedDocumentHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t->cachedDocumentHandle);
     FreeDocumentSet(t->documentSet);
-    FreeBlock(t->extraBlocks);
+    FreeSelectState(*t);
+    FreeExtraBlocks(*t);
     FreeIndexSlots(*t);
     if (t->collection) ClientEntry<CollectionCloseFn>(kSlotCollectionClose)(t->collection);
     if (t->designHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t->designHandle);

@@ -65,6 +65,7 @@ struct VorloExtraBlock;
 struct VorloFieldInfo;
 struct VorloIndexSlot;
 struct VorloDocumentSet;
+struct VorloSelectState;
 
 struct VorloTable {
     TableHandle head;              // the engine's table-handle head
@@ -89,6 +90,7 @@ struct VorloTable {
     uint32_t cachedCount;          // 0xFFFFFFFF not counted yet
     uint16_t indexSlotCount;       // at most kMaxIndexSlots
     VorloIndexSlot* indexSlots;
+    VorloSelectState* selectState;  // ReadSelect's place and memo texts; null until read
 };
 
 inline constexpr uint32_t kRecordIdSize = 4;

@@ -163,10 +163,23 @@ VLMR_EXPORT int RenameTable(lqvorlo::VorloTable* t, const char* name);
 // memo and picture of a composite item); 0, -3001 (nothing changed) or -1000.
 VLMR_EXPORT int AlterTable(lqvorlo::VorloTable** handleVar, SlotWord count, const FieldDescriptor* changes);
 
+// A table read as a select (the select is the table): MakeSelect counts it
+// and gives an empty select text, OpenSelect takes only that (else -3001),
+// ReadSelect reads one record per call in the table's order, ReadSelectMemo
+// a memo value of the record read last.
+VLMR_EXPORT int MakeSelect(SlotWord, SlotWord, SlotWord* first, SlotWord* second, char* text, lqvorlo::VorloTable* t,
+                           int32_t* count);
+VLMR_EXPORT int OpenSelect(SlotWord, const char* text, lqvorlo::VorloTable** handle, SlotWord* information,
+                           lqvorlo::VorloTable* t, SlotWord);
+VLMR_EXPORT int CloseSelect(lqvorlo::VorloTable* t);
+VLMR_EXPORT int ReadSelect(lqvorlo::VorloTable* t, SlotWord size, uint8_t* image, SlotWord* end);
+VLMR_EXPORT int ReadSelectMemo(lqvorlo::VorloTable* t, const uint32_t* id, SlotWord field, uint8_t* nullFlag,
+                               uint32_t* bufferSize, uint8_t* buffer, uint32_t* needed, uint8_t* locator);
+
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
-    X(CreateTable) X(MakeSelect)      \
-    X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
+    X(CreateTable)      \
+    X(CopyTable)  \
     X(GetFormInfo)
 
 #define VORLO_DECLARE_LATER(fn) \

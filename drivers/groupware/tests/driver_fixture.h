@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "byte_order.h"
 #include "client/client_loader.h"
 #include "platform/win_module.h"
+#include "shell_output.h"
 #include "vorlo_driver.h"
 #include "vorlo_records.h"
 #include "vorlo_slots.h"
@@ -54,6 +55,13 @@ protected:
         ASSERT_EQ(DBInfo(nullptr, nullptr, nullptr, 0, &number, "EN"), 0);
         ASSERT_EQ(InitDB(), 0);
     }
+    // The number of the table's field named `name` (a failure when none).
+    static uint32_t FieldOf(const lqvorlo::VorloTable* t, const char* name) {
+        for (uint32_t i = 0; i < t->head.fieldCount; ++i)
+            if (std::strcmp(t->head.fields[i].name, name) == 0) return i;
+        ADD_FAILURE() << name;
+        return 0;
+    }
     static inline std::string folder_;
 };
 
@@ -80,13 +88,3 @@ inline std::vector<uint32_t> ReadAllRecordIds(lqvorlo::VorloTable* t, uint32_t i
     return RecordImageIds(space, count);
 }
 
-// What a shell command writes to its standard output.
-inline std::string ShellOutput(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char chunk[4096];
-    while (size_t n = fread(chunk, 1, sizeof chunk, p)) out.append(chunk, n);
-    pclose(p);
-    return out;
-}

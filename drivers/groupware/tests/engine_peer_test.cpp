@@ -3,6 +3,7 @@
 // the query engine in the view's order, with the values sqlite3 gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine_sandbox.h"
+#include "vlmrexpr.h"
 #include "value_codec.h"
 #include "vorlo_builder.h"
 
@@ -718,3 +720,131 @@ TEST(GroupwareEnginePeer, RecordChangesThroughTheEngineLandInTheStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Field names of the pushed-down conditions, resolved to the opened form's
+// field numbers (the engine's ids here).
+const TableHandle* g_pushedForm = nullptr;
+
+int ResolvePushedField(const char* qualifier, const char* name, uint32_t* id, uint32_t* type, uint32_t* length,
+                       uint32_t* caseSensitive, void*) {
+    if (qualifier || !g_pushedForm) return 1;
+    for (uint32_t f = 0; f < g_pushedForm->fieldCount; ++f) {
+        const FieldDescriptor& d = g_pushedForm->fields[f];
+        if (std::strcmp(d.name, name) != 0) continue;
+        *id = f;
+        *type = d.valueType;
+        *length = d.valueType == 1 ? d.declaredLength + 1 : d.valueType == 0 ? 8 : 4;
+        *caseSensitive = 0;
+        return 0;
+    }
+    return 1;
+}
+
+// The engine's field ids are the field numbers of the table given as data.
+int FieldOfPushedForm(uint32_t id, TableHandle** table, uint32_t* field, void* context) {
+    *table = static_cast<TableHandle*>(context);
+    *field = id & 0xFFFF;
+    return 0;
+}
+
+// A condition list of `parts` parts, each the byte code exprParse makes of the text.
+std::vector<uint8_t> ParsedConditions(const std::string& text, uint32_t parts = 1) {
+    std::vector<uint8_t> code(4096);
+    uint32_t length = static_cast<uint32_t>(code.size()), summary = 0, error = 0;
+    EXPECT_EQ(exprParse(text.c_str(), &length, code.data(), &ResolvePushedField, &summary, &error, nullptr), 0)
+        << text;
+    code.resize(length);
+    const size_t codesAt = 14 + 20 * parts;
+    std::vector<uint8_t> list(codesAt, 0);
+    std::memcpy(list.data() + 10, &parts, 4);
+    for (uint32_t i = 0; i < parts; ++i) {
+        const auto at = static_cast<uint32_t>(list.size());
+        std::memcpy(list.data() + 14 + 20 * i, &at, 4);
+        std::memcpy(list.data() + 14 + 20 * i + 12, &length, 4);
+        list.insert(list.end(), code.begin(), code.end());
+    }
+    return list;
+}
+
+}  // namespace
+
+// Conditions written as the engine's expressions, parsed by the expression
+// library and pushed down through the engine's forwarders, select the
+// documents sqlite3 finds in the store; what is not taken leaves the set whole.
+TEST(GroupwareEnginePeer, ParsedConditionsPushedDownThroughTheEngine) {
+    Sandbox sandbox;
+    const std::string path = sandbox.folder() + "/pushed.vkb";
+    MakeFormDatabase(sandbox, path, "Visit", {{"City", kTypeText}, {"Visits", kTypeNumber}});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string cities[] = {"Oslo", "oslo", "Alta", "Hara \"Q\" \\ REM; x", "Bodo"};
+    std::string sql = "BEGIN;";
+    for (int n = 0; n < 40; ++n) {
+        const std::string at = std::to_string(7000 + n);
+        const double visits = (n * 7) % 13;
+        const std::string& city = cities[(n * 3) % 5];
+        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + at + ", randomblob(16), 1, 0);";
+        sql += "INSERT INTO items VALUES (" + at + ", 0, 'Form', 1280, 0, X'" + Hex("Visit", 5) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 1, 'City', 1280, 0, X'" + Hex(city.data(), city.size()) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 2, 'Visits', 768, 0, X'" + Hex(&visits, 8) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 3, 'Seq', 768, 0, X'" + Hex(&visits, 8) + "');";
+    }
+    sql += "COMMIT;";
+    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+    // sqlite3 cannot read the stored doubles: it picks the cities, the
+    // visits come from the same formula the rows were written with.
+    auto expected = [&](const std::string& cityWhere, double above) {
+        const std::string notes = Shell("sqlite3 '" + path + "' \"SELECT note FROM items WHERE name = 'City' AND " +
+                                        cityWhere + " ORDER BY note;\"");
+        std::vector<uint32_t> out;
+        for (size_t at = 0; at < notes.size();) {
+            const size_t end = notes.find('\n', at);
+            const auto id = static_cast<uint32_t>(std::stoul(notes.substr(at, end - at)));
+            if ((static_cast<int>(id - 7000) * 7) % 13 > above) out.push_back(id);
+            at = end == std::string::npos ? notes.size() : end + 1;
+        }
+        return out;
+    };
+
+    ASSERT_EQ(sandbox.Start(), 0);
+    const auto XExtCreate = sandbox.Get<decltype(&::XExtCreate)>("XExtCreate");
+    const auto XExtAddExpr = sandbox.Get<decltype(&::XExtAddExpr)>("XExtAddExpr");
+    const auto XReadFirst = sandbox.Get<decltype(&::XReadFirst)>("XReadFirst");
+    const auto XDeleteIndex = sandbox.Get<decltype(&::XDeleteIndex)>("XDeleteIndex");
+    OpenForm form(sandbox, path, "Visit");
+    TableHandle* h = form.h;
+    ASSERT_NE(h, nullptr);
+    g_pushedForm = h;
+    auto pushed = [&](const std::vector<uint8_t>& list, int result) {
+        uint32_t index = 0;
+        EXPECT_EQ(XExtCreate(h, 0, reinterpret_cast<SlotWord>(&index), reinterpret_cast<SlotWord>(&FieldOfPushedForm),
+                             reinterpret_cast<SlotWord>(h)),
+                  0);
+        EXPECT_EQ(XExtAddExpr(h, index, reinterpret_cast<SlotWord>(list.data())), result);
+        std::vector<uint8_t> space(64 * 1024);
+        int32_t count = 100;
+        EXPECT_EQ(XReadFirst(h, index, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()),
+                             reinterpret_cast<SlotWord>(space.data())),
+                  0);
+        std::vector<uint32_t> ids;
+        for (const Record& r : ParseRecords(h, space.data(), count)) ids.push_back(r.id);
+        std::sort(ids.begin(), ids.end());
+        XDeleteIndex(h, index);
+        return ids;
+    };
+    EXPECT_EQ(pushed(ParsedConditions("Visits > 5 and City = 'oslo'"), 0),
+              expected("lower(CAST(value AS TEXT)) = 'oslo'", 5));
+    // A literal with quotes, a backslash, ";" and "REM" means only itself.
+    const std::string hostile = cities[3];
+    std::vector<uint32_t> either = expected("value = X'" + Hex(hostile.data(), hostile.size()) + "'", -1);
+    for (uint32_t id : expected("1", 11))
+        if (std::find(either.begin(), either.end(), id) == either.end()) either.push_back(id);
+    std::sort(either.begin(), either.end());
+    ASSERT_GT(either.size(), 8u);
+    EXPECT_EQ(pushed(ParsedConditions("City = '" + hostile + "' or Visits > 11"), 0), either);
+    const std::vector<uint32_t> all = expected("1", -1);
+    ASSERT_EQ(all.size(), 40u);
+    EXPECT_EQ(pushed(ParsedConditions("Visits > 5", 2), 1), all);  // two parts are left to the engine
+    g_pushedForm = nullptr;
+}

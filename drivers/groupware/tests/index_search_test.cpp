@@ -24,8 +24,10 @@
 #include "item_values.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
+#include "shell_output.h"
 #include "vorlo_builder.h"
 #include "vorlo_records.h"
+#include "vlmrexpr.h"
 #include "vorlo_settings.h"
 
 namespace {
@@ -86,12 +88,7 @@ protected:
         WriteSettingNumber(kSettingNeverCreateViews, 0);
         DriverTest::TearDown();
     }
-    uint32_t Field(const char* name) const {
-        for (uint32_t i = 0; i < t_->head.fieldCount; ++i)
-            if (std::strcmp(t_->head.fields[i].name, name) == 0) return i;
-        ADD_FAILURE() << name;
-        return 0;
-    }
+    uint32_t Field(const char* name) const { return FieldOf(t_, name); }
     uint32_t MakeIndex(const std::vector<std::pair<uint32_t, bool>>& parts, SlotWord kind, int expected = 0) {
         const std::vector<uint8_t> list = KeyList(parts);
         uint32_t number = 0;
@@ -1165,4 +1162,176 @@ TEST_F(IndexSearchTest, PushedDownConditionsSelectWhatTheStoreHolds) {
     EXPECT_EQ(ExtAddExpr(t_, set, ConditionList(condition("oslo", 4, 100 + city_)).data()), -1);
     EXPECT_EQ(ReadAll(t_, set).size(), kDocs.size());
     DeleteIndex(t_, set);
+}
+
+namespace {
+
+// A category's own value of a totalled column is the sum of the column over
+// its documents, as the view's totals give it; the total of all documents
+// that closes the view is no row of the select.
+TEST_F(IndexSearchTest, OwnValuesOfCategoriesAreTheirColumnTotals) {
+    uint32_t set = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &set, &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddGroupBy(t_, set, KeyList({{100 + city_, true}}).data(), &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddSummary(t_, set, SummaryList({{city_, 0}, {amount_, 61}, {amount_, 63}}).data(), 0, 0), 0);
+    std::map<std::string, double> sums;
+    for (const auto& [id, d] : ids_) {
+        std::string city = d.city;
+        for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        sums[city] += d.amount;
+    }
+    const uint32_t cityWidth = FieldWidth(t_->head.fields[city_]) + 1;
+    const uint32_t each = 4 + cityWidth + 2 * 9;
+    std::vector<uint8_t> rows(each * 100);
+    int32_t n = 100;
+    ASSERT_EQ(SearchIdx(t_, set, nullptr, 20, &n, rows.data()), 0);
+    std::map<std::string, double> own, summed;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* p = rows.data() + each * i;
+        EXPECT_NE(bytes::Get32(p), 0u) << "a total row";
+        std::string city(reinterpret_cast<const char*>(p + 5));
+        for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(p[4 + cityWidth], 0) << city << ": no own value";
+        std::memcpy(&own[city], p + 4 + cityWidth + 1, 8);
+        std::memcpy(&summed[city], p + 4 + cityWidth + 10, 8);
+    }
+    EXPECT_EQ(own, sums);
+    EXPECT_EQ(summed, sums);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t g_summaryCity = 0, g_summaryAmount = 0;
+
+// City and Amount as the engine's ids of the summary expressions.
+int ResolveSummaryField(const char* qualifier, const char* name, uint32_t* id, uint32_t* type, uint32_t* length,
+                        uint32_t* caseSensitive, void*) {
+    if (qualifier) return 1;
+    *caseSensitive = 0;
+    if (std::strcmp(name, "Amount") == 0) {
+        *id = 100 + g_summaryAmount, *type = 0, *length = 8;
+        return 0;
+    }
+    if (std::strcmp(name, "City") == 0) {
+        *id = 100 + g_summaryCity, *type = 1, *length = 20;
+        return 0;
+    }
+    return 1;
+}
+
+// A summary list: the grouping field, then each text parsed by exprParse.
+std::vector<uint8_t> ParsedSummaries(uint32_t groupField, const std::vector<std::string>& texts) {
+    std::vector<std::vector<uint8_t>> codes;
+    codes.push_back({21, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::memcpy(codes.back().data() + 2, &groupField, 4);
+    for (const std::string& text : texts) {
+        std::vector<uint8_t> code(4096);
+        uint32_t length = static_cast<uint32_t>(code.size()), summary = 0, error = 0;
+        EXPECT_EQ(exprParse(text.c_str(), &length, code.data(), &ResolveSummaryField, &summary, &error, nullptr), 0)
+            << text;
+        code.resize(length);
+        codes.push_back(code);
+    }
+    std::vector<uint8_t> list(14 + 20 * codes.size(), 0);
+    bytes::Put32(list.data() + 10, static_cast<uint32_t>(codes.size()));
+    for (size_t i = 0; i < codes.size(); ++i) {
+        bytes::Put32(list.data() + 14 + 20 * i, static_cast<uint32_t>(list.size()));
+        bytes::Put32(list.data() + 14 + 20 * i + 12, static_cast<uint32_t>(codes[i].size()));
+        list.insert(list.end(), codes[i].begin(), codes[i].end());
+    }
+    return list;
+}
+
+}  // namespace
+
+// Summaries over expressions become columns "$Vlm<position>" of the grouped
+// view, computed by the groupware from each document: per city the sum of
+// twice the amount, the greatest amount less one and the count.
+TEST_F(IndexSearchTest, SummariesOverExpressionsAreAddedViewColumns) {
+    ASSERT_EQ(ExprInit(LoadLibraryA("QENGRSEN.DLL"), nullptr, nullptr, 0, "EN"), 0);
+    g_summaryCity = city_;
+    g_summaryAmount = amount_;
+    uint32_t set = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &set, &MapConditionField, &t_->head), 0);
+    ASSERT_EQ(ExtAddGroupBy(t_, set, ::KeyList({{100 + city_, true}}).data(), &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddSummary(t_, set,
+                            ParsedSummaries(city_, {"Sum(Amount * 2)", "Max(Amount - 1)", "Count(Amount + 1)"}).data(),
+                            0, 0),
+              0);
+    std::map<std::string, std::vector<double>> groups;
+    for (const auto& [id, d] : ids_) {
+        std::string city = d.city;
+        for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        groups[city].push_back(d.amount);
+    }
+    std::string expected;
+    for (const auto& [city, amounts] : groups)
+        expected += city + "|" + std::to_string(2 * std::accumulate(amounts.begin(), amounts.end(), 0.0)) + "|" +
+                    std::to_string(*std::max_element(amounts.begin(), amounts.end()) - 1) + "|" +
+                    std::to_string(amounts.size()) + "\n";
+    const uint32_t cityWidth = FieldWidth(t_->head.fields[city_]) + 1;
+    const uint32_t each = 4 + cityWidth + 3 * 9;
+    std::vector<uint8_t> rows(each * 100);
+    int32_t n = 100;
+    ASSERT_EQ(SearchIdx(t_, set, nullptr, 20, &n, rows.data()), 0);
+    std::string got;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* p = rows.data() + each * i;
+        std::string city(reinterpret_cast<const char*>(p + 5));
+        for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        double v[3];
+        for (int k = 0; k < 3; ++k) std::memcpy(&v[k], p + 4 + cityWidth + 9 * k + 1, 8);
+        got += city + "|" + std::to_string(v[0]) + "|" + std::to_string(v[1]) + "|" +
+               std::to_string(static_cast<size_t>(v[2])) + "\n";
+    }
+    EXPECT_EQ(got, expected);
+    // The view names its added columns by their key positions.
+    const std::string columns = Shell("sqlite3 '" + std::string(c_->tempDatabasePath) +
+                                      "' \"SELECT count(*) FROM items WHERE name = '\\$ViewFormat' AND "
+                                      "instr(CAST(value AS BLOB), CAST('\\$Vlm1' AS BLOB)) > 0;\"");
+    EXPECT_NE(columns, "0\n");
+    // A sum over a text expression is refused; a plain expression is stepped over.
+    uint32_t other = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &other, &MapConditionField, &t_->head), 0);
+    ASSERT_EQ(ExtAddGroupBy(t_, other, ::KeyList({{100 + city_, true}}).data(), &MapEngineField, nullptr), 0);
+    EXPECT_EQ(ExtAddSummary(t_, other, ParsedSummaries(city_, {"Amount * 2"}).data(), 0, 0), 0);
+    EXPECT_EQ(SlotAt(*t_, other).keyFields[1], -1);
+}
+
+// A condition pushed down into a sorted set narrows what the set reads, in
+// the set's order: only Oslo's amounts above 4, greatest first.
+TEST_F(IndexSearchTest, ConditionsPushedIntoSortedSetsNarrowThem) {
+    std::vector<uint8_t> code;
+    AddFieldCode(code, 0, 100 + amount_);
+    AddNumberCode(code, 4);
+    code.push_back(2);  // >
+    AddFieldCode(code, 1, 100 + city_);
+    AddTextCode(code, "oslo");
+    code.push_back(8);  // =
+    code.push_back(6);  // and
+    code.push_back(0);
+    uint32_t set = 0;
+    std::vector<uint8_t> byAmountDown = ::KeyList({{100 + amount_, false}});
+    ASSERT_EQ(ExtCreate(t_, byAmountDown.data(), &set, &MapConditionField, &t_->head), 0);
+    ASSERT_EQ(ExtAddExpr(t_, set, ConditionList(code).data()), 0);
+    std::vector<double> amounts;
+    for (uint32_t id : ReadAll(t_, set)) amounts.push_back(ids_.at(id).amount);
+    EXPECT_EQ(amounts, (std::vector<double>{7, 5}));
+
+    // Grouped after the condition: one city, two documents.
+    uint32_t grouped = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &grouped, &MapConditionField, &t_->head), 0);
+    ASSERT_EQ(ExtAddExpr(t_, grouped, ConditionList(code).data()), 0);
+    ASSERT_EQ(ExtAddGroupBy(t_, grouped, ::KeyList({{100 + city_, true}}).data(), &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddSummary(t_, grouped, SummaryList({{city_, 0}, {city_, 62}}).data(), 0, 0), 0);
+    const uint32_t cityWidth = FieldWidth(t_->head.fields[city_]) + 1;
+    std::vector<uint8_t> rows((4 + cityWidth + 9) * 20);
+    int32_t n = 20;
+    ASSERT_EQ(SearchIdx(t_, grouped, nullptr, 20, &n, rows.data()), 0);
+    ASSERT_EQ(n, 1);
+    double documents = 0;
+    std::memcpy(&documents, rows.data() + 4 + cityWidth + 1, 8);
+    EXPECT_EQ(documents, 2);
 }

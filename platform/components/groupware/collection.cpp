@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "byte_order.h"
+#include "collection_totals.h"
 #include "formula_eval.h"
 #include "response_levels.h"
 #include "value_codec.h"
@@ -257,9 +258,17 @@ Status Collection::Build(const Store& views, const Store& store, uint32_t viewId
     if (Status s = ReadViewFormat(format->value.data(), format->value.size(), design.columns)) return s;
     if (const StoredItem* collation = ItemOf(view, "$Collation"))
         if (Status s = ReadCollation(collation->value.data(), collation->value.size(), design.sorts)) return s;
+    // A selection beyond simple terms (conditions pushed down into it) is
+    // decided by the whole formula, its SELECT statement last.
+    std::unique_ptr<CompiledFormula> wholeSelection;
     if (const StoredItem* formula = ItemOf(view, "$Formula")) {
         const std::string_view text(reinterpret_cast<const char*>(formula->value.data()), formula->value.size());
-        if (Status s = ReadSelection(text, design.select)) return s;
+        if (Status s = ReadSelection(text, design.select)) {
+            size_t errorAt = 0;
+            std::string error;
+            wholeSelection = CompiledFormula::Compile(text, errorAt, error);
+            if (!wholeSelection) return s;
+        }
     } else {
         design.select.push_back({});
     }
@@ -271,7 +280,10 @@ Status Collection::Build(const Store& views, const Store& store, uint32_t viewId
 
     std::vector<Candidate> chosen;
     const Status scanned = store.Scan(kClassDocument, [&](StoredNote& note) -> Status {
-        if (!Selected(note, design.select)) return kStatusOk;
+        bool selected = true;
+        if (wholeSelection) wholeSelection->Evaluate(note, selected);
+        else selected = Selected(note, design.select);
+        if (!selected) return kStatusOk;
         Candidate c;
         c.note = std::move(note);
         for (const SortColumn& sort : design.sorts) {
@@ -346,6 +358,8 @@ Status Collection::Build(const Store& views, const Store& store, uint32_t viewId
         placeResponses(placeDocument(c, grouping ? open[grouping - 1] : -1), c);
         previous = &c.keys;
     }
+    if (const StoredItem* totals = ItemOf(view, "$Totals"))
+        AddColumnTotals(design, ReadTotals(*totals), entries, roots);
     design_ = std::move(design);
     entries_ = std::move(entries);
     roots_ = std::move(roots);

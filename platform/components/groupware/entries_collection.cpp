@@ -97,6 +97,18 @@ int CompareEntry(const CollectionEntry& e, const std::vector<SortValue>& key, co
     return 0;
 }
 
+// Collection handles are 16-bit, as the client's are: the next one from
+// 1 to 0xFFFF that no open collection holds (0 when all are taken). The
+// shared counter of the other handles would outgrow them.
+Handle FreeCollectionHandle(ClientState& c) {
+    static Handle next = 0;
+    for (uint32_t tries = 0; tries < 0xFFFF; ++tries) {
+        next = next % 0xFFFF + 1;
+        if (!c.collections.count(next)) return next;
+    }
+    return 0;
+}
+
 }  // namespace
 
 Status ClientCollectionOpen(Handle viewDatabase, Handle dataDatabase, uint32_t viewId, uint16_t, uint32_t,
@@ -109,7 +121,8 @@ Status ClientCollectionOpen(Handle viewDatabase, Handle dataDatabase, uint32_t v
     open->database = dataDatabase;
     open->viewId = viewId;
     if (Status s = Rebuild(*open)) return s;
-    const Handle h = c.nextHandle++;
+    const Handle h = FreeCollectionHandle(c);
+    if (!h) return kStatusNoMemory;
     c.collections[h] = std::move(open);
     *collection = h;
     return kStatusOk;

@@ -366,3 +366,25 @@ TEST_F(CollectionTest, DamagedDesignsAndFormulasAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Collection handles stay 16-bit, however many other handles were given out
+// before (the driver keeps them in 16 bits, as the client's are).
+TEST_F(CollectionTest, CollectionHandlesFitSixteenBits) {
+    const uint32_t view = AddView("SELECT Form = \"Contact\"", {{"Name", kTypeText, true}});
+    Handle doc = 0;
+    for (int i = 0; i < 70'000; ++i) {
+        ASSERT_EQ(E<DocCreateFn>(kSlotDocCreate)(db_, &doc), 0);
+        E<DocCloseFn>(kSlotDocClose)(doc);
+    }
+    EXPECT_GT(doc, 0xFFFFu);
+    const Handle c = Open(view);
+    EXPECT_NE(c, 0u);
+    EXPECT_LE(c, 0xFFFFu);
+    CollectionPosition pos = First();
+    EXPECT_EQ(Read(c, pos, kNavNext, 0, kNavNext, 1).size(), 1u);
+    EXPECT_EQ(E<CollectionCloseFn>(kSlotCollectionClose)(c), 0);
+}
+
+}  // namespace

@@ -456,8 +456,11 @@ private:
                 if (l.type == kValueBoolean) {
                     if (!r.constant) return kErrNotTranslatable;
                     const int value = atobool(r.constant->c_str()) ? 1 : 0;
+                    // PostgreSQL compares neither boolean nor bit columns
+                    // with a number; a quoted 1 or 0 is read as either.
+                    const bool quoted = !d_.types.bit || EqualNoCase(d_.product.dbmsName, "PostgreSQL");
                     char text[8];
-                    std::snprintf(text, sizeof text, d_.types.bit ? "%d" : "'%d'", value);
+                    std::snprintf(text, sizeof text, quoted ? "'%d'" : "%d", value);
                     r.text = text;
                     r.type = kValueBoolean;
                     r.constant.reset();

@@ -49,9 +49,11 @@ SourceTypes SourceTypesOf(const OdbcConnection& c) {
 bool IsSupportedSqlType(int sqlType, bool kelvo) {
     if (sqlType >= SQL_CHAR && sqlType <= SQL_VARCHAR) return true;  // 1 .. 12
     if (sqlType >= SQL_BIT && sqlType <= SQL_LONGVARBINARY) return true;  // -7 .. -4
-    if (sqlType == SQL_LONGVARCHAR) return true;
+    if (sqlType == SQL_LONGVARCHAR || sqlType == SQL_GUID) return true;
     return kelvo && sqlType >= -99 && sqlType <= -95;
 }
+
+bool HasBitColumn(const FieldDescriptor& f, const SourceTypes& types) { return types.bit || SqlTypeOf(f) == SQL_BIT; }
 
 bool EndsWithSuffix(std::string_view name, std::string_view suffix, size_t minimum) {
     if (name.size() < std::max(minimum, suffix.size())) return false;
@@ -95,6 +97,9 @@ int MapColumnToFields(const ColumnInfo& column, MapContext context, const Source
         return add(kValueDate, size, 0, name);
     case SQL_TIME:
         return add(kValueTime, size, 0, name);
+    case SQL_GUID:
+        // Read and written as its text form, which every driver converts.
+        return add(kValueText, kGuidTextLength, 0, name);
     case SQL_TIMESTAMP: {
         if (EndsWithSuffix(name, "_DATE9", 6)) return add(kValueDate, size, 0, WithoutSuffix(name, "_DATE9", 6));
         if (EndsWithSuffix(name, "_TIME9", 6)) return add(kValueTime, size, 0, WithoutSuffix(name, "_TIME9", 6));
@@ -183,7 +188,7 @@ StoredColumn StoredColumnOf(const FieldDescriptor* fields, size_t count, size_t 
         if (types.time) return {f.name, ""};
         return Suffixed(f.name, "_TIME9");
     case kValueBoolean:
-        return Suffixed(f.name, types.bit ? "" : "_LOGIC9");
+        return Suffixed(f.name, HasBitColumn(f, types) ? "" : "_LOGIC9");
     case kValuePicture:
         return Suffixed(f.name, "_PICT9");
     default:
@@ -211,7 +216,7 @@ ResultBinding ResultBindingOf(const FieldDescriptor* fields, size_t count, size_
         if (types.time || types.timestamp) return {SQL_C_TIMESTAMP, 16};
         return {SQL_C_CHAR, 16};
     case kValueBoolean:
-        return types.bit ? ResultBinding{SQL_C_BIT, 1} : ResultBinding{SQL_C_CHAR, 2};
+        return HasBitColumn(f, types) ? ResultBinding{SQL_C_BIT, 1} : ResultBinding{SQL_C_CHAR, 2};
     default:
         return {SQL_C_CHAR, 0};
     }

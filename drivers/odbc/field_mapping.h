@@ -36,7 +36,16 @@ struct SourceTypes {
 };
 SourceTypes SourceTypesOf(const OdbcConnection& c);
 
+// SQL_GUID is taken beside the types of the standard list: a uuid column is
+// a text of kGuidTextLength characters ("xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx").
 bool IsSupportedSqlType(int sqlType, bool kelvo);
+inline constexpr uint32_t kGuidTextLength = 36;
+
+// Whether a boolean field reads and writes a column of its own yes/no type
+// (a bit column), rather than the "_LOGIC9" text column that stands in for
+// one where the source has no bit type. A source may have yes/no columns and
+// still list no bit type (PostgreSQL's boolean through psqlODBC).
+bool HasBitColumn(const FieldDescriptor& f, const SourceTypes& types);
 
 // Case-insensitive test of a name's end, for names of at least `minimum`
 // characters.

@@ -7,6 +7,7 @@
 
 #include "field_mapping.h"
 #include "odbc_types.h"
+#include "postgres_column_types.h"
 #include "sql_names.h"
 #include "table_handles.h"
 
@@ -153,6 +154,7 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
     const SourceTypes types = SourceTypesOf(*c);
     const bool kelvo = IsKelvo(SubjectOf(*c));
     const bool sqlite = EqualNoCase(SubjectOf(*c).dbmsName, "SQLite");
+    const bool postgres = EqualNoCase(SubjectOf(*c).dbmsName, "PostgreSQL");
     const int maxName = entry->maxColumnName > 0 ? entry->maxColumnName : kMaxFieldName;
     const size_t first = out.size();
     if (filledBySource) filledBySource->resize(first, 0);
@@ -168,6 +170,7 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
         nullableInd = defaultInd = autoInd = SQL_NULL_DATA;
         // Field names are engine text (code page 1252).
         if (sqlite) sqlType = SqliteColumnType(sqlType, typeName);
+        if (postgres) sqlType = PostgresColumnType(sqlType, typeName);
         ColumnInfo column{FromSourceText(*c, name), sqlType, 0, ind[5] == SQL_NULL_DATA ? 0 : scale};
         bool shortened = false;
         column.size = CatalogueColumnSize(sqlType, typeName, ind[4] == SQL_NULL_DATA ? 0 : precision,

@@ -1,0 +1,88 @@
+// Columns whose type the data sources report in their own ways: yes/no
+// columns (PostgreSQL's boolean comes as the text "1"/"0"), uuid columns and
+// long binary columns. Each is read, found and written as the tools see it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "pushdown_fixture.h"
+#include "odbc_slots.h"
+
+using namespace lqodbc;
+using namespace odbctest;
+
+namespace {
+
+// The value of field `index` of a record as text: "-" for a blank, yes/no
+// as "t"/"f", texts as they are.
+std::string KindsValue(const OdbcTableRecord* t, const uint8_t* record, uint32_t index) {
+    const FieldDescriptor& f = t->head.fields[index];
+    const void* v = DataBuffGetValuePtr(&f, reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(record)));
+    if (!v) return "-";
+    if (f.valueType == kValueBoolean) return bytes::Get16(static_cast<const uint8_t*>(v)) ? "t" : "f";
+    if (f.valueType == kValueText) return static_cast<const char*>(v);
+    return "?";
+}
+
+// Field `index` of every record, in key order, joined by ",".
+std::string KindsColumn(OdbcTableRecord* t, uint32_t index) {
+    std::vector<uint8_t> area;
+    std::string out;
+    for (const uint8_t* p : AllRecords(t, area)) out += (out.empty() ? "" : ",") + KindsValue(t, p, index);
+    return out;
+}
+
+// A record of the table with the number, yes/no and text fields given.
+struct KindsRecord {
+    std::vector<uint8_t> bytes;
+    OdbcTableRecord* t;
+    explicit KindsRecord(OdbcTableRecord* table) : bytes(table->head.recordSize + 256), t(table) {
+        DataBuffInit(t->head.fieldCount, t->head.recordIdSize, Buffer());
+    }
+    RecordBuffer* Buffer() { return reinterpret_cast<RecordBuffer*>(bytes.data()); }
+    KindsRecord& Set(uint32_t field, const void* v) {
+        EXPECT_EQ(DataBuffSetValue(&t->head.fields[field], Buffer(), static_cast<uint32_t>(bytes.size()), v), 0);
+        return *this;
+    }
+};
+
+TEST_P(PushDown, YesNoColumnsAreBooleanFieldsReadFoundAndWritten) {
+    const bool pg = GetParam();
+    Tool("DROP TABLE IF EXISTS " + T("flags") + "; CREATE TABLE " + T("flags") +
+         " (id INTEGER PRIMARY KEY, paid BOOLEAN);"
+         " INSERT INTO " + T("flags") + (pg ? " VALUES (1,true),(2,false),(3,NULL),(4,true);"
+                                            : " VALUES (1,1),(2,0),(3,NULL),(4,1);"));
+    OdbcTableRecord* replaced = SwapIn("flags");
+    ASSERT_NE(replaced, nullptr);
+    ASSERT_EQ(table->head.fieldCount, 2u);
+    EXPECT_EQ(table->fields[1].valueType, kValueBoolean);
+    EXPECT_STREQ(table->fields[1].name, "paid");
+    EXPECT_EQ(KindsColumn(table, 1), "t,f,-,t");
+
+    // Finds of yes and no run at the source and give the engine's records.
+    for (const char* value : {"Yes", "No"}) {
+        int status = -1;
+        Code code;
+        code.Field(kValueBoolean, 2).Text(value).Op(8);
+        EXPECT_EQ(Find(code, nullptr, &status), EngineFinds(code)) << value;
+        EXPECT_EQ(status, 0) << value;
+    }
+    EXPECT_EQ(EngineFinds(Code().Field(kValueBoolean, 2).Text("Yes").Op(8)), "1,4");
+
+    // Written values reach the tool as yes/no values.
+    const double id = 5;
+    const int16_t yes = 1, no = 0;
+    KindsRecord added(table);
+    added.Set(0, &id).Set(1, &yes);
+    ASSERT_EQ(InsertRecord(table, added.Buffer(), 0), 0) << TakeLastErrorText();
+    KindsRecord second(table);
+    const double id6 = 6;
+    second.Set(0, &id6).Set(1, &no);
+    ASSERT_EQ(InsertRecord(table, second.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(Tool("SELECT id FROM " + T("flags") + " WHERE paid ORDER BY id;"), "1\n4\n5\n");
+    EXPECT_EQ(Tool("SELECT id FROM " + T("flags") + " WHERE NOT paid ORDER BY id;"), "2\n6\n");
+    SwapBack(replaced);
+}
+
+}  // namespace

@@ -288,6 +288,10 @@ private:
                 return kErrNotTranslatable;
             }
         }
+        // A uuid column is no text at the source: it is compared as its
+        // text, as it is read.
+        if (type == kValueText && SqlTypeOf(ref.fields[ref.index]) == SQL_GUID)
+            column = Format("CAST(%s AS VARCHAR(36))", column);
         Operand o{column, type};
         o.nullTest = plain + " IS NULL";
         if (type == kValueText && column == plain) {

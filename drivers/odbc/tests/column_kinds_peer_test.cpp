@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pushdown_fixture.h"
+#include "field_mapping.h"
 #include "odbc_slots.h"
 
 using namespace lqodbc;
@@ -82,6 +83,71 @@ TEST_P(PushDown, YesNoColumnsAreBooleanFieldsReadFoundAndWritten) {
     ASSERT_EQ(InsertRecord(table, second.Buffer(), 0), 0) << TakeLastErrorText();
     EXPECT_EQ(Tool("SELECT id FROM " + T("flags") + " WHERE paid ORDER BY id;"), "1\n4\n5\n");
     EXPECT_EQ(Tool("SELECT id FROM " + T("flags") + " WHERE NOT paid ORDER BY id;"), "2\n6\n");
+    SwapBack(replaced);
+}
+
+TEST_P(PushDown, UuidColumnsAreTextsReadFoundAndWritten) {
+    const bool pg = GetParam();
+    const std::string a = "0f8fad5b-d9cb-469f-a165-70867728950e", b = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+    Tool("DROP TABLE IF EXISTS " + T("tags") + "; CREATE TABLE " + T("tags") + " (id INTEGER PRIMARY KEY, tag UUID);"
+         " INSERT INTO " + T("tags") + " VALUES (1,'" + a + "'),(2,NULL),(3,'" + b + "');");
+    OdbcTableRecord* replaced = SwapIn("tags");
+    ASSERT_NE(replaced, nullptr);
+    ASSERT_EQ(table->head.fieldCount, 2u);
+    EXPECT_EQ(table->fields[1].valueType, kValueText);
+    if (pg) {
+        EXPECT_EQ(table->fields[1].declaredLength, kGuidTextLength);
+    }
+    EXPECT_EQ(KindsColumn(table, 1), a + ",-," + b);
+
+    int status = -1;
+    Code code;
+    code.Field(kValueText, 2).Text(b).Op(8);
+    EXPECT_EQ(Find(code, nullptr, &status), "3");
+    EXPECT_EQ(status, 0);
+
+    const std::string c = "e4eaaaf2-d142-11e1-b3e4-080027620cdd";
+    const double id = 4;
+    KindsRecord added(table);
+    added.Set(0, &id).Set(1, c.c_str());
+    ASSERT_EQ(InsertRecord(table, added.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(Tool("SELECT tag FROM " + T("tags") + " WHERE id = 4;"), c + "\n");
+    if (!pg) {
+        SwapBack(replaced);
+        return;
+    }
+    // A text that is no uuid is refused with the server's reason; nothing is written.
+    const double id5 = 5;
+    KindsRecord wrong(table);
+    wrong.Set(0, &id5).Set(1, "not-a-uuid");
+    EXPECT_LT(InsertRecord(table, wrong.Buffer(), 0), 0);
+    EXPECT_NE(TakeLastErrorText().find("uuid"), std::string::npos);
+    EXPECT_EQ(Tool("SELECT count(*) FROM " + T("tags") + ";"), "4\n");
+    SwapBack(replaced);
+}
+
+// A uuid key names its rows: they are read by id, changed and deleted.
+TEST_P(PushDown, UuidKeysNameTheirRows) {
+    if (!GetParam()) GTEST_SKIP() << "SQLite keeps a uuid as text";
+    const std::string a = "0f8fad5b-d9cb-469f-a165-70867728950e", b = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+    Tool("DROP TABLE IF EXISTS " + T("keyed") + "; CREATE TABLE " + T("keyed") + " (id UUID PRIMARY KEY, n INTEGER);"
+         " INSERT INTO " + T("keyed") + " VALUES ('" + a + "',1),('" + b + "',2);");
+    OdbcTableRecord* replaced = SwapIn("keyed");
+    ASSERT_NE(replaced, nullptr);
+    ASSERT_GT(table->head.recordIdSize, 0u);
+    std::vector<uint8_t> area;
+    const std::vector<const uint8_t*> rows = AllRecords(table, area);
+    ASSERT_EQ(rows.size(), 2u);
+    // The second row changed through its record id.
+    const uint8_t* row = rows[0];
+    for (const uint8_t* p : rows)
+        if (KindsValue(table, p, 0) == b) row = p;
+    KindsRecord changed(table);
+    std::memcpy(changed.bytes.data(), row, bytes::Get32(row));
+    const double twenty = 20;
+    changed.Set(1, &twenty);
+    ASSERT_EQ(ModifyRecord(table, changed.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(Tool("SELECT n FROM " + T("keyed") + " ORDER BY n;"), "1\n20\n");
     SwapBack(replaced);
 }
 

@@ -128,8 +128,12 @@ TEST(FieldMapping, UnsupportedTypes) {
     EXPECT_EQ(status, -9851);
     Map("RAW", SQL_VARBINARY, 8, MapContext::kSelect, &status);
     EXPECT_EQ(status, -9851);
-    Map("G", SQL_GUID, 8, MapContext::kSelect, &status);
-    EXPECT_EQ(status, -9851);
+    // A uuid is read as its text.
+    const std::vector<FieldDescriptor> guid = Map("G", SQL_GUID, 16, MapContext::kSelect, &status);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(guid.size(), 1u);
+    EXPECT_EQ(guid[0].valueType, kValueText);
+    EXPECT_EQ(guid[0].declaredLength, kGuidTextLength);
     EXPECT_FALSE(IsSupportedSqlType(-96, false));
     EXPECT_TRUE(IsSupportedSqlType(-96, true));
     for (int t : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -7, -6, -5, -4, -1}) EXPECT_TRUE(IsSupportedSqlType(t, false)) << t;
@@ -346,10 +350,17 @@ TEST(ParameterImages, ValuesAsTheyTravel) {
     SourceTypes noBit;
     noBit.bit = false;
     const int16_t yes = 1;
-    ParameterImage b = Encode(kValueBoolean, flag, &yes, 2, noBit);
+    // Without a bit type a yes/no value is the text of a "_LOGIC9" column,
+    // but a column the source reports as bit still takes a bit.
+    const FieldDescriptor logic = Field(kValueBoolean, "PAID", 1, 0, SQL_VARCHAR);
+    ParameterImage b = Encode(kValueBoolean, logic, &yes, 2, noBit);
     EXPECT_EQ(b.cType, SQL_C_CHAR);
     EXPECT_EQ(b.sqlType, SQL_CHAR);
     EXPECT_STREQ(reinterpret_cast<const char*>(b.bytes.data()), "1");
+    ParameterImage bit = Encode(kValueBoolean, flag, &yes, 2, noBit);
+    EXPECT_EQ(bit.cType, SQL_C_BIT);
+    EXPECT_EQ(bit.bytes, std::vector<uint8_t>{1});
+    EXPECT_EQ(Encode(kValueBoolean, flag, nullptr, 0, noBit, kBlankFlag).cType, SQL_C_BIT);
 
     // Blanks travel as NULL with their own C type.
     EXPECT_EQ(Encode(kValueNumber, Field(kValueNumber, "N"), nullptr, 0, {}, kBlankFlag).indicator, SQL_NULL_DATA);

@@ -97,7 +97,7 @@ std::string CatalogueTablePattern(const OdbcConnection& c, const std::string& ta
 }
 
 int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<FieldDescriptor>& out,
-                     uint32_t* outFlags, std::vector<uint8_t>* filledBySource) {
+                     uint32_t* outFlags, std::vector<uint8_t>* filledBySource, ColumnNotes* notes) {
     const OdbcTypeEntry* entry = EntryForConnection(*c);
     if (!entry) return -7051;
     CatalogueStatement cs(c);
@@ -178,6 +178,13 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
         if (shortened && outFlags) *outFlags |= kShortenedText;
         const size_t before = out.size();
         MapColumnToFields(column, MapContext::kTable, types, kelvo, maxName, out);
+        const std::string described = column.name + " (" + FromSourceText(*c, typeName) + ")";
+        if (before == out.size()) {
+            if (outFlags) *outFlags |= kShortenedText;
+            if (notes) notes->leftOut.push_back(described);
+        } else if (shortened && notes) {
+            notes->shortened.push_back(described);
+        }
         if (before != out.size() && out[before].valueType == kValueText && out[before].declaredLength == 0)
             out[before].declaredLength = static_cast<uint32_t>(types.textMaximum);
         if (filledBySource) filledBySource->resize(out.size(), sourceFills ? 1 : 0);

@@ -151,4 +151,44 @@ TEST_P(PushDown, UuidKeysNameTheirRows) {
     SwapBack(replaced);
 }
 
+// Columns a table does not show whole are named to the user: the open's
+// flag 0x400 makes the main program report the driver's last text.
+TEST_P(PushDown, ColumnsNotShownWholeAreNamedAtTheOpen) {
+    const bool pg = GetParam();
+    Tool("DROP TABLE IF EXISTS " + T("docs2") + "; CREATE TABLE " + T("docs2") + " (id INTEGER PRIMARY KEY, photo " +
+         (pg ? "BYTEA" : "BLOB") + ", note VARCHAR(1000), name VARCHAR(20));"
+          " INSERT INTO " + T("docs2") + " VALUES (1, " + (pg ? "'\\x010203'::bytea" : "X'010203'") + ", '" +
+         std::string(600, 'n') + "', 'first');");
+    TakeLastErrorText();
+    OdbcTableRecord* plain = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenTable(login->connection, "people", &plain, flags, 0), 0);
+    CloseTable(plain);
+    EXPECT_EQ(flags[0] & 0x400, 0);
+    EXPECT_EQ(TakeLastErrorText(), "");
+
+    OdbcTableRecord* docs = nullptr;
+    ASSERT_EQ(OpenTable(login->connection, "docs2", &docs, flags, 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(flags[0] & 0x400, 0x400);
+    const std::string notice = TakeLastErrorText();
+    EXPECT_NE(notice.find(pg ? "photo (bytea)" : "photo (BLOB)"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("not shown"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("note ("), std::string::npos) << notice;  // a memo, shown whole
+    EXPECT_EQ(notice.find("name ("), std::string::npos) << notice;
+    ASSERT_EQ(docs->head.fieldCount, 3u);
+
+    // A change of the row leaves the column not shown as it was.
+    std::swap(docs, table);
+    std::vector<uint8_t> area;
+    const std::vector<const uint8_t*> rows = AllRecords(table, area);
+    ASSERT_EQ(rows.size(), 1u);
+    KindsRecord changed(table);
+    std::memcpy(changed.bytes.data(), rows[0], bytes::Get32(rows[0]));
+    changed.Set(2, "second");
+    ASSERT_EQ(ModifyRecord(table, changed.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(Tool("SELECT name, length(note), length(photo) FROM " + T("docs2") + ";"), "second|600|3\n");
+    std::swap(docs, table);
+    CloseTable(docs);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // long binary columns. Each is read, found and written as the tools see it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -84,6 +85,17 @@ TEST_P(PushDown, YesNoColumnsAreBooleanFieldsReadFoundAndWritten) {
     EXPECT_EQ(Tool("SELECT id FROM " + T("flags") + " WHERE paid ORDER BY id;"), "1\n4\n5\n");
     EXPECT_EQ(Tool("SELECT id FROM " + T("flags") + " WHERE NOT paid ORDER BY id;"), "2\n6\n");
     SwapBack(replaced);
+
+    // A select's yes/no column is a yes/no field too.
+    OdbcTableRecord* select = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenSelect(login->connection, "SELECT id, paid FROM flags ORDER BY id", &select, flags, nullptr, 0), 0)
+        << TakeLastErrorText();
+    const auto paid = std::find_if(select->fields.begin(), select->fields.end(),
+                                   [](const FieldDescriptor& f) { return std::string(f.name) == "paid"; });
+    ASSERT_NE(paid, select->fields.end());
+    EXPECT_EQ(paid->valueType, kValueBoolean);
+    EXPECT_EQ(CloseSelect(select), 0);
 }
 
 TEST_P(PushDown, UuidColumnsAreTextsReadFoundAndWritten) {

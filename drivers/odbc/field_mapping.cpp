@@ -53,8 +53,6 @@ bool IsSupportedSqlType(int sqlType, bool kelvo) {
     return kelvo && sqlType >= -99 && sqlType <= -95;
 }
 
-bool HasBitColumn(const FieldDescriptor& f, const SourceTypes& types) { return types.bit || SqlTypeOf(f) == SQL_BIT; }
-
 bool EndsWithSuffix(std::string_view name, std::string_view suffix, size_t minimum) {
     if (name.size() < std::max(minimum, suffix.size())) return false;
     const std::string_view end = name.substr(name.size() - suffix.size());
@@ -188,7 +186,7 @@ StoredColumn StoredColumnOf(const FieldDescriptor* fields, size_t count, size_t 
         if (types.time) return {f.name, ""};
         return Suffixed(f.name, "_TIME9");
     case kValueBoolean:
-        return Suffixed(f.name, HasBitColumn(f, types) ? "" : "_LOGIC9");
+        return Suffixed(f.name, types.bit ? "" : "_LOGIC9");
     case kValuePicture:
         return Suffixed(f.name, "_PICT9");
     default:
@@ -216,7 +214,7 @@ ResultBinding ResultBindingOf(const FieldDescriptor* fields, size_t count, size_
         if (types.time || types.timestamp) return {SQL_C_TIMESTAMP, 16};
         return {SQL_C_CHAR, 16};
     case kValueBoolean:
-        return HasBitColumn(f, types) ? ResultBinding{SQL_C_BIT, 1} : ResultBinding{SQL_C_CHAR, 2};
+        return types.bit ? ResultBinding{SQL_C_BIT, 1} : ResultBinding{SQL_C_CHAR, 2};
     default:
         return {SQL_C_CHAR, 0};
     }

@@ -41,12 +41,6 @@ SourceTypes SourceTypesOf(const OdbcConnection& c);
 bool IsSupportedSqlType(int sqlType, bool kelvo);
 inline constexpr uint32_t kGuidTextLength = 36;
 
-// Whether a boolean field reads and writes a column of its own yes/no type
-// (a bit column), rather than the "_LOGIC9" text column that stands in for
-// one where the source has no bit type. A source may have yes/no columns and
-// still list no bit type (PostgreSQL's boolean through psqlODBC).
-bool HasBitColumn(const FieldDescriptor& f, const SourceTypes& types);
-
 // Case-insensitive test of a name's end, for names of at least `minimum`
 // characters.
 bool EndsWithSuffix(std::string_view name, std::string_view suffix, size_t minimum);

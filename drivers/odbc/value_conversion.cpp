@@ -22,11 +22,11 @@ uint32_t ReadU32(const void* p) {
     return v;
 }
 
-SQLSMALLINT BlankCType(uint32_t valueType, bool bitColumn) {
+SQLSMALLINT BlankCType(uint32_t valueType, const SourceTypes& types) {
     switch (valueType) {
     case kValueNumber: return SQL_C_DOUBLE;
     case kValueDate: case kValueTime: return SQL_C_TIMESTAMP;
-    case kValueBoolean: return bitColumn ? SQLSMALLINT(SQL_C_BIT) : SQLSMALLINT(SQL_C_CHAR);
+    case kValueBoolean: return types.bit ? SQLSMALLINT(SQL_C_BIT) : SQLSMALLINT(SQL_C_CHAR);
     case kValuePicture: return SQL_C_BINARY;
     default: return SQL_C_CHAR;
     }
@@ -72,12 +72,11 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
     out.sqlType = static_cast<SQLSMALLINT>(SqlTypeOf(f));
     out.columnSize = f.declaredLength;
     out.scale = static_cast<SQLSMALLINT>(ScaleOf(f));
-    const bool bitColumn = HasBitColumn(f, types);
     const bool blank = (s.flag & kBlankFlag) != 0 || s.value == nullptr || s.valueType == kValueMemo ||
                        s.valueType == kValuePicture;
 
     if (blank) {
-        if (s.valueType == kValueBoolean && bitColumn) {
+        if (s.valueType == kValueBoolean && types.bit) {
             // A blank boolean on a bit column is false, never NULL.
             out.cType = SQL_C_BIT;
             out.sqlType = SQL_BIT;
@@ -86,7 +85,7 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
             out.booleanCleared = true;
             return 0;
         }
-        out.cType = BlankCType(s.valueType, bitColumn);
+        out.cType = BlankCType(s.valueType, types);
         out.indicator = SQL_NULL_DATA;
         if (out.sqlType == 0) out.sqlType = SQL_VARCHAR;
         return 0;
@@ -138,7 +137,7 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
     case kValueBoolean: {
         int16_t b = 0;
         std::memcpy(&b, s.value, sizeof b);
-        if (bitColumn) {
+        if (types.bit) {
             out.cType = SQL_C_BIT;
             out.sqlType = SQL_BIT;
             out.bytes = {static_cast<uint8_t>(b != 0)};

@@ -207,6 +207,7 @@ TEST(Columns, PostgresDeclaredTypesGiveFittingFields) {
         {"DECIMAL", kValueNumber, 0},          {"DECIMAL(12,3)", kValueNumber, 12}, {"BIGINT", kValueNumber, 0},
         {"VARCHAR(20)", kValueText, 20},       {"CHAR(5)", kValueText, 5},        {"TEXT", kValueMemo, 0},
         {"TIMESTAMP", kValueDate, 0},          {"DATE", kValueDate, 0},           {"BYTEA", kNone, 0},
+        {"BOOLEAN", kValueBoolean, 0},         {"UUID", kValueText, kGuidTextLength},
     };
     LoginBuffers b("", "", std::string("!!DSN=") + kPgDsn);
     ASSERT_EQ(b.Login(TypeCodeOf(kPgDriver)), 0) << TakeLastErrorText();

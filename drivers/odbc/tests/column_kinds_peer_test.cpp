@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pushdown_fixture.h"
+#include "record_builder.h"
 #include "field_mapping.h"
 #include "odbc_slots.h"
 
@@ -35,19 +36,8 @@ std::string KindsColumn(OdbcTableRecord* t, uint32_t index) {
     return out;
 }
 
-// A record of the table with the number, yes/no and text fields given.
-struct KindsRecord {
-    std::vector<uint8_t> bytes;
-    OdbcTableRecord* t;
-    explicit KindsRecord(OdbcTableRecord* table) : bytes(table->head.recordSize + 256), t(table) {
-        DataBuffInit(t->head.fieldCount, t->head.recordIdSize, Buffer());
-    }
-    RecordBuffer* Buffer() { return reinterpret_cast<RecordBuffer*>(bytes.data()); }
-    KindsRecord& Set(uint32_t field, const void* v) {
-        EXPECT_EQ(DataBuffSetValue(&t->head.fields[field], Buffer(), static_cast<uint32_t>(bytes.size()), v), 0);
-        return *this;
-    }
-};
+constexpr char kUuidA[] = "0f8fad5b-d9cb-469f-a165-70867728950e";
+constexpr char kUuidB[] = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
 
 TEST_P(PushDown, YesNoColumnsAreBooleanFieldsReadFoundAndWritten) {
     const bool pg = GetParam();
@@ -73,14 +63,11 @@ TEST_P(PushDown, YesNoColumnsAreBooleanFieldsReadFoundAndWritten) {
     EXPECT_EQ(EngineFinds(Code().Field(kValueBoolean, 2).Text("Yes").Op(8)), "1,4");
 
     // Written values reach the tool as yes/no values.
-    const double id = 5;
-    const int16_t yes = 1, no = 0;
-    KindsRecord added(table);
-    added.Set(0, &id).Set(1, &yes);
+    Record added(table);
+    added.Number(0, 5).Boolean(1, true);
     ASSERT_EQ(InsertRecord(table, added.Buffer(), 0), 0) << TakeLastErrorText();
-    KindsRecord second(table);
-    const double id6 = 6;
-    second.Set(0, &id6).Set(1, &no);
+    Record second(table);
+    second.Number(0, 6).Boolean(1, false);
     ASSERT_EQ(InsertRecord(table, second.Buffer(), 0), 0) << TakeLastErrorText();
     EXPECT_EQ(Tool("SELECT id FROM " + T("flags") + " WHERE paid ORDER BY id;"), "1\n4\n5\n");
     EXPECT_EQ(Tool("SELECT id FROM " + T("flags") + " WHERE NOT paid ORDER BY id;"), "2\n6\n");
@@ -100,7 +87,7 @@ TEST_P(PushDown, YesNoColumnsAreBooleanFieldsReadFoundAndWritten) {
 
 TEST_P(PushDown, UuidColumnsAreTextsReadFoundAndWritten) {
     const bool pg = GetParam();
-    const std::string a = "0f8fad5b-d9cb-469f-a165-70867728950e", b = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+    const std::string a = kUuidA, b = kUuidB;
     Tool("DROP TABLE IF EXISTS " + T("tags") + "; CREATE TABLE " + T("tags") + " (id INTEGER PRIMARY KEY, tag UUID);"
          " INSERT INTO " + T("tags") + " VALUES (1,'" + a + "'),(2,NULL),(3,'" + b + "');");
     OdbcTableRecord* replaced = SwapIn("tags");
@@ -119,9 +106,8 @@ TEST_P(PushDown, UuidColumnsAreTextsReadFoundAndWritten) {
     EXPECT_EQ(status, 0);
 
     const std::string c = "e4eaaaf2-d142-11e1-b3e4-080027620cdd";
-    const double id = 4;
-    KindsRecord added(table);
-    added.Set(0, &id).Set(1, c.c_str());
+    Record added(table);
+    added.Number(0, 4).Text(1, c.c_str());
     ASSERT_EQ(InsertRecord(table, added.Buffer(), 0), 0) << TakeLastErrorText();
     EXPECT_EQ(Tool("SELECT tag FROM " + T("tags") + " WHERE id = 4;"), c + "\n");
     if (!pg) {
@@ -129,19 +115,18 @@ TEST_P(PushDown, UuidColumnsAreTextsReadFoundAndWritten) {
         return;
     }
     // A text that is no uuid is refused with the server's reason; nothing is written.
-    const double id5 = 5;
-    KindsRecord wrong(table);
-    wrong.Set(0, &id5).Set(1, "not-a-uuid");
+    Record wrong(table);
+    wrong.Number(0, 5).Text(1, "not-a-uuid");
     EXPECT_LT(InsertRecord(table, wrong.Buffer(), 0), 0);
     EXPECT_NE(TakeLastErrorText().find("uuid"), std::string::npos);
     EXPECT_EQ(Tool("SELECT count(*) FROM " + T("tags") + ";"), "4\n");
     SwapBack(replaced);
 }
 
-// A uuid key names its rows: they are read by id, changed and deleted.
+// A uuid key names its rows: a row is changed through its record id.
 TEST_P(PushDown, UuidKeysNameTheirRows) {
     if (!GetParam()) GTEST_SKIP() << "SQLite keeps a uuid as text";
-    const std::string a = "0f8fad5b-d9cb-469f-a165-70867728950e", b = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+    const std::string a = kUuidA, b = kUuidB;
     Tool("DROP TABLE IF EXISTS " + T("keyed") + "; CREATE TABLE " + T("keyed") + " (id UUID PRIMARY KEY, n INTEGER);"
          " INSERT INTO " + T("keyed") + " VALUES ('" + a + "',1),('" + b + "',2);");
     OdbcTableRecord* replaced = SwapIn("keyed");
@@ -154,10 +139,9 @@ TEST_P(PushDown, UuidKeysNameTheirRows) {
     const uint8_t* row = rows[0];
     for (const uint8_t* p : rows)
         if (KindsValue(table, p, 0) == b) row = p;
-    KindsRecord changed(table);
+    Record changed(table);
     std::memcpy(changed.bytes.data(), row, bytes::Get32(row));
-    const double twenty = 20;
-    changed.Set(1, &twenty);
+    changed.Number(1, 20);
     ASSERT_EQ(ModifyRecord(table, changed.Buffer(), 0), 0) << TakeLastErrorText();
     EXPECT_EQ(Tool("SELECT n FROM " + T("keyed") + " ORDER BY n;"), "1\n20\n");
     SwapBack(replaced);
@@ -194,9 +178,9 @@ TEST_P(PushDown, ColumnsNotShownWholeAreNamedAtTheOpen) {
     std::vector<uint8_t> area;
     const std::vector<const uint8_t*> rows = AllRecords(table, area);
     ASSERT_EQ(rows.size(), 1u);
-    KindsRecord changed(table);
+    Record changed(table);
     std::memcpy(changed.bytes.data(), rows[0], bytes::Get32(rows[0]));
-    changed.Set(2, "second");
+    changed.Text(2, "second");
     ASSERT_EQ(ModifyRecord(table, changed.Buffer(), 0), 0) << TakeLastErrorText();
     EXPECT_EQ(Tool("SELECT name, length(note), length(photo) FROM " + T("docs2") + ";"), "second|600|3\n");
     std::swap(docs, table);

@@ -288,6 +288,10 @@ private:
                 return kErrNotTranslatable;
             }
         }
+        // A uuid column is no text at the source: it is compared as its
+        // text, as it is read.
+        if (type == kValueText && SqlTypeOf(ref.fields[ref.index]) == SQL_GUID)
+            column = Format("CAST(%s AS VARCHAR(36))", column);
         Operand o{column, type};
         o.nullTest = plain + " IS NULL";
         if (type == kValueText && column == plain) {
@@ -456,8 +460,11 @@ private:
                 if (l.type == kValueBoolean) {
                     if (!r.constant) return kErrNotTranslatable;
                     const int value = atobool(r.constant->c_str()) ? 1 : 0;
+                    // PostgreSQL compares neither boolean nor bit columns
+                    // with a number; a quoted 1 or 0 is read as either.
+                    const bool quoted = !d_.types.bit || EqualNoCase(d_.product.dbmsName, "PostgreSQL");
                     char text[8];
-                    std::snprintf(text, sizeof text, d_.types.bit ? "%d" : "'%d'", value);
+                    std::snprintf(text, sizeof text, quoted ? "'%d'" : "%d", value);
                     r.text = text;
                     r.type = kValueBoolean;
                     r.constant.reset();

@@ -49,7 +49,7 @@ SourceTypes SourceTypesOf(const OdbcConnection& c) {
 bool IsSupportedSqlType(int sqlType, bool kelvo) {
     if (sqlType >= SQL_CHAR && sqlType <= SQL_VARCHAR) return true;  // 1 .. 12
     if (sqlType >= SQL_BIT && sqlType <= SQL_LONGVARBINARY) return true;  // -7 .. -4
-    if (sqlType == SQL_LONGVARCHAR) return true;
+    if (sqlType == SQL_LONGVARCHAR || sqlType == SQL_GUID) return true;
     return kelvo && sqlType >= -99 && sqlType <= -95;
 }
 
@@ -95,6 +95,9 @@ int MapColumnToFields(const ColumnInfo& column, MapContext context, const Source
         return add(kValueDate, size, 0, name);
     case SQL_TIME:
         return add(kValueTime, size, 0, name);
+    case SQL_GUID:
+        // Read and written as its text form, which every driver converts.
+        return add(kValueText, kGuidTextLength, 0, name);
     case SQL_TIMESTAMP: {
         if (EndsWithSuffix(name, "_DATE9", 6)) return add(kValueDate, size, 0, WithoutSuffix(name, "_DATE9", 6));
         if (EndsWithSuffix(name, "_TIME9", 6)) return add(kValueTime, size, 0, WithoutSuffix(name, "_TIME9", 6));

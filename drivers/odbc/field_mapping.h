@@ -36,7 +36,10 @@ struct SourceTypes {
 };
 SourceTypes SourceTypesOf(const OdbcConnection& c);
 
+// SQL_GUID is taken beside the types of the standard list: a uuid column is
+// a text of kGuidTextLength characters ("xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx").
 bool IsSupportedSqlType(int sqlType, bool kelvo);
+inline constexpr uint32_t kGuidTextLength = 36;
 
 // Case-insensitive test of a name's end, for names of at least `minimum`
 // characters.

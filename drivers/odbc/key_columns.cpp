@@ -25,6 +25,7 @@ bool IsNumberKey(int16_t t) {
 int ValueWidth(const KeyColumn& k, uint32_t& width) {
     const uint32_t length = k.length > 0 ? static_cast<uint32_t>(k.length) : 0;
     if (IsTextKey(k.sqlType) || IsBinaryKey(k.sqlType) || k.sqlType == -97) width = length + 1;
+    else if (k.sqlType == SQL_GUID) width = std::max<uint32_t>(length, kGuidTextLength) + 1;  // its text form
     else if (IsNumberKey(k.sqlType)) width = std::max<uint32_t>(length, 8);
     else if (k.sqlType == SQL_TYPE_DATE || k.sqlType == SQL_DATE || k.sqlType == SQL_TYPE_TIME || k.sqlType == SQL_TIME)
         width = std::max<uint32_t>(length, sizeof(SQL_DATE_STRUCT));
@@ -77,7 +78,9 @@ int KeyCType(int16_t sqlType, bool asParameter, SQLSMALLINT& cType) {
         case SQL_TIME: case SQL_TYPE_TIME: cType = SQL_C_TIME; return kOk;
         case SQL_TIMESTAMP: case SQL_TYPE_TIMESTAMP: cType = SQL_C_TIMESTAMP; return kOk;
         case SQL_LONGVARBINARY: case SQL_VARBINARY: case SQL_BINARY: cType = SQL_C_BINARY; return kOk;
-        case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR: case -95: case -96: cType = SQL_C_CHAR; return kOk;
+        case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR: case -95: case -96: case SQL_GUID:
+            cType = SQL_C_CHAR;
+            return kOk;
         case -97:
             if (asParameter) return kErrKeyType;
             cType = SQL_C_CHAR;

@@ -11,6 +11,7 @@
 #include "field_mapping.h"
 #include "key_columns.h"
 #include "odbc_slots.h"
+#include "postgres_column_types.h"
 #include "pushdown_query.h"
 #include "qengine.h"
 #include "record_rows.h"
@@ -75,6 +76,7 @@ int DescribeSelectColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, std::vect
     if (!SQL_SUCCEEDED(SQLNumResultCols(slot->statement, &count))) return kErrSelectRefused;
     const SourceTypes types = SourceTypesOf(*t.connection);
     const bool kelvo = IsKelvo(SubjectOf(*t.connection));
+    const bool postgres = EqualNoCase(SubjectOf(*t.connection).dbmsName, "PostgreSQL");
     for (SQLUSMALLINT col = static_cast<SQLUSMALLINT>(t.keys.size() + 1); col <= count; ++col) {
         SQLCHAR name[129] = {};
         SQLSMALLINT nameLength = 0, type = 0, scale = 0, nullable = 0;
@@ -82,6 +84,13 @@ int DescribeSelectColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, std::vect
         const SQLRETURN r =
             SQLDescribeCol(slot->statement, col, name, sizeof name, &nameLength, &type, &size, &scale, &nullable);
         if (!SQL_SUCCEEDED(r)) return StatementFailure(r, slot->statement, kErrSelectRefused);
+        if (postgres) {
+            // A boolean is described as text; its type name tells it.
+            char typeName[64] = {};
+            if (SQL_SUCCEEDED(SQLColAttribute(slot->statement, col, SQL_DESC_TYPE_NAME, typeName, sizeof typeName,
+                                              nullptr, nullptr)))
+                type = PostgresColumnType(type, typeName);
+        }
         ColumnInfo info;
         info.name = FromSourceText(*t.connection, reinterpret_cast<char*>(name));
         info.sqlType = type;

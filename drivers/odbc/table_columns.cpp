@@ -7,6 +7,7 @@
 
 #include "field_mapping.h"
 #include "odbc_types.h"
+#include "postgres_column_types.h"
 #include "sql_names.h"
 #include "table_handles.h"
 
@@ -96,7 +97,7 @@ std::string CatalogueTablePattern(const OdbcConnection& c, const std::string& ta
 }
 
 int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<FieldDescriptor>& out,
-                     uint32_t* outFlags, std::vector<uint8_t>* filledBySource) {
+                     uint32_t* outFlags, std::vector<uint8_t>* filledBySource, ColumnNotes* notes) {
     const OdbcTypeEntry* entry = EntryForConnection(*c);
     if (!entry) return -7051;
     CatalogueStatement cs(c);
@@ -153,6 +154,7 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
     const SourceTypes types = SourceTypesOf(*c);
     const bool kelvo = IsKelvo(SubjectOf(*c));
     const bool sqlite = EqualNoCase(SubjectOf(*c).dbmsName, "SQLite");
+    const bool postgres = EqualNoCase(SubjectOf(*c).dbmsName, "PostgreSQL");
     const int maxName = entry->maxColumnName > 0 ? entry->maxColumnName : kMaxFieldName;
     const size_t first = out.size();
     if (filledBySource) filledBySource->resize(first, 0);
@@ -168,6 +170,7 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
         nullableInd = defaultInd = autoInd = SQL_NULL_DATA;
         // Field names are engine text (code page 1252).
         if (sqlite) sqlType = SqliteColumnType(sqlType, typeName);
+        if (postgres) sqlType = PostgresColumnType(sqlType, typeName);
         ColumnInfo column{FromSourceText(*c, name), sqlType, 0, ind[5] == SQL_NULL_DATA ? 0 : scale};
         bool shortened = false;
         column.size = CatalogueColumnSize(sqlType, typeName, ind[4] == SQL_NULL_DATA ? 0 : precision,
@@ -175,6 +178,13 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
         if (shortened && outFlags) *outFlags |= kShortenedText;
         const size_t before = out.size();
         MapColumnToFields(column, MapContext::kTable, types, kelvo, maxName, out);
+        const std::string described = column.name + " (" + FromSourceText(*c, typeName) + ")";
+        if (before == out.size()) {
+            if (outFlags) *outFlags |= kShortenedText;
+            if (notes) notes->leftOut.push_back(described);
+        } else if (shortened && notes) {
+            notes->shortened.push_back(described);
+        }
         if (before != out.size() && out[before].valueType == kValueText && out[before].declaredLength == 0)
             out[before].declaredLength = static_cast<uint32_t>(types.textMaximum);
         if (filledBySource) filledBySource->resize(out.size(), sourceFills ? 1 : 0);

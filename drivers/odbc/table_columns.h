@@ -10,17 +10,31 @@
 
 namespace lqodbc {
 
+// The open flag that tells the main program the driver has a notice about
+// the table's columns (its text is the driver's last text, property 27).
 inline constexpr uint32_t kShortenedText = 0x400;
 
+// The columns a table shows other than the source holds them, each named
+// with its type as the source names it: "photo (bytea)".
+struct ColumnNotes {
+    std::vector<std::string> leftOut;    // no field type holds them
+    std::vector<std::string> shortened;  // texts longer than a text field
+};
+
 // Appends the table's fields (field mapping of a table); `outFlags` gets
-// kShortenedText when a text column was longer than the text type allows.
-// Returns 0, -17 when the table has no usable column, or a negative status.
+// kShortenedText when a text column was longer than the text type allows
+// or a column was left out. Returns 0, -17 when the table has no usable
+// column, or a negative status.
 // `filledBySource`, when given, gets one byte per field appended: 1 for a
 // column that refuses NULL and has a default, or that the driver reports
 // auto-incremented (the data source fills it when an insert leaves it out),
-// else 0.
+// else 0. `notes`, when given, gets the columns left out or shortened.
 int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<FieldDescriptor>& out,
-                     uint32_t* outFlags, std::vector<uint8_t>* filledBySource = nullptr);
+                     uint32_t* outFlags, std::vector<uint8_t>* filledBySource = nullptr, ColumnNotes* notes = nullptr);
+
+// The notice the user gets about a table's column notes ("" when none),
+// from the driver's texts.
+std::string ColumnNotice(const std::string& table, const ColumnNotes& notes);
 
 // The size of a column as the catalogue reports it: bits (radix 2) become
 // decimal digits; a CHAR or VARCHAR longer than the text type's maximum is

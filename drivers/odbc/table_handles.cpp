@@ -371,7 +371,8 @@ VLMR_EXPORT int OpenTable(OdbcConnection* c, const char* name, OdbcTableRecord**
     if (r == kOk) r = ReadTableGrantor(c, *entry, parts);
     if (r == kOk && !(in & 0x20)) r = FindTableKeyColumns(*t);
     uint32_t columnFlags = 0;
-    if (r == kOk) r = ReadTableColumns(c, parts, t->fields, &columnFlags, &t->filledBySource);
+    ColumnNotes notes;
+    if (r == kOk) r = ReadTableColumns(c, parts, t->fields, &columnFlags, &t->filledBySource, &notes);
     if (r == kOk && IsGroupwareSqlType(SubjectOf(*c))) {
         // What the groupware source lists but not as a TABLE opens read-only.
         bool listed = false;
@@ -392,6 +393,8 @@ VLMR_EXPORT int OpenTable(OdbcConnection* c, const char* name, OdbcTableRecord**
         flags[0] = (t->readOnly ? 1 : 0) | (t->head.recordIdSize == 0 ? 0x80 : 0) | ((in | columnFlags) & 0x400);
         flags[1] = c->typeCode;
     }
+    // The last text, read by the main program when it reports the flag.
+    if (const std::string notice = ColumnNotice(given, notes); !notice.empty()) SetLastErrorText(notice);
     *out = t.release();
     return kOk;
 }

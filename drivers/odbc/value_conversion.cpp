@@ -197,6 +197,10 @@ ResultValue ConvertResultValue(const FieldDescriptor* fields, size_t count, size
         size_t n = strnlen(reinterpret_cast<const char*>(bound), area);
         if (t == SQL_BINARY || t == SQL_VARBINARY) n = indicator >= 0 ? std::min<size_t>(area, static_cast<size_t>(indicator)) : area;
         std::string raw = TrimText(bound, n, t);
+        // A uuid reads as its usual text, in small letters, as the source's
+        // own tools show it (some drivers give capitals).
+        if (t == SQL_GUID)
+            for (char& ch : raw) ch = ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch;
         v.text = t == SQL_BINARY || t == SQL_VARBINARY ? raw : AnsiFromSourceText(raw, encoding, unmapped);
         // A source that does not hold to the column's width (SQLite) gives
         // no more than the field takes.

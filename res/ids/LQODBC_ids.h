@@ -50,3 +50,5 @@
 #define IDS_ODBC_PRODUCT_S72 72
 #define IDS_ODBC_VARIANT_210 73        // marks the variant of type 210
 #define IDS_ODBC_TAKE_212 74           // take-over text of type 212
+#define IDS_ODBC_COLUMNS_LEFT_OUT 75   // notice at open: the table (%s), the columns no field holds (%s)
+#define IDS_ODBC_COLUMNS_SHORTENED 76  // notice at open: the table (%s), the texts read cut (%s)

@@ -45,7 +45,8 @@ std::string Create(const char* table, const char* text, const char* binary) {
 void ExpectMappedColumns(OdbcConnection* c, const TableNameParts& parts, bool folded, bool decimalType) {
     std::vector<FieldDescriptor> fields;
     uint32_t flags = 0;
-    ASSERT_EQ(ReadTableColumns(c, parts, fields, &flags), 0) << TakeLastErrorText();
+    ColumnNotes notes;
+    ASSERT_EQ(ReadTableColumns(c, parts, fields, &flags, nullptr, &notes), 0) << TakeLastErrorText();
     const std::vector<std::string> expected = {"K1", "K2", "ORDERED", "ORDERED_TIME", "PAID", "AMOUNT",
                                                "PRICE", "NOTES", "PHOTO", "WIDE"};
     std::vector<std::string> names = expected;
@@ -68,7 +69,11 @@ void ExpectMappedColumns(OdbcConnection* c, const TableNameParts& parts, bool fo
     // Both drivers report a text column wider than their text type as long
     // text: it becomes a memo, nothing is shortened.
     EXPECT_EQ(fields[9].valueType, kValueMemo);
-    EXPECT_EQ(flags & kShortenedText, 0u);
+    EXPECT_TRUE(notes.shortened.empty());
+    // The plain PHOTO is named as left out, and the open flag tells it.
+    ASSERT_EQ(notes.leftOut.size(), 1u);
+    EXPECT_EQ(notes.leftOut[0].rfind(folded ? "photo (" : "PHOTO (", 0), 0u) << notes.leftOut[0];
+    EXPECT_EQ(flags & kShortenedText, kShortenedText);
     for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].valueSlot, i);
 }
 
@@ -202,6 +207,7 @@ TEST(Columns, PostgresDeclaredTypesGiveFittingFields) {
         {"DECIMAL", kValueNumber, 0},          {"DECIMAL(12,3)", kValueNumber, 12}, {"BIGINT", kValueNumber, 0},
         {"VARCHAR(20)", kValueText, 20},       {"CHAR(5)", kValueText, 5},        {"TEXT", kValueMemo, 0},
         {"TIMESTAMP", kValueDate, 0},          {"DATE", kValueDate, 0},           {"BYTEA", kNone, 0},
+        {"BOOLEAN", kValueBoolean, 0},         {"UUID", kValueText, kGuidTextLength},
     };
     LoginBuffers b("", "", std::string("!!DSN=") + kPgDsn);
     ASSERT_EQ(b.Login(TypeCodeOf(kPgDriver)), 0) << TakeLastErrorText();

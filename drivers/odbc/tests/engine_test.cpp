@@ -205,6 +205,19 @@ void UseTables(EngineSandbox& box, int type, SlotWord connection, bool postgres)
     EXPECT_EQ(n, 2);
     EXPECT_EQ(close(h), 0);
 
+    // A column no field holds: the open's answer has 0x400, for which the
+    // main program shows the driver's text (property 27), naming it.
+    tool("DROP TABLE IF EXISTS " + schema + "shots; CREATE TABLE " + schema + "shots (id INTEGER PRIMARY KEY, photo " +
+         (postgres ? "BYTEA" : "BLOB") + ");");
+    block = {};
+    ASSERT_EQ(open(type, connection, "shots", &h, &block), 0);
+    EXPECT_EQ(block.words[0] & 0x400, 0x400u);
+    auto property = box.Get<decltype(&XGetPKProperty)>("XGetPKProperty");
+    char text[1024] = {};
+    ASSERT_EQ(property(type, 27, 0, reinterpret_cast<SlotWord>(text)), 0);
+    EXPECT_NE(std::string(text).find("photo ("), std::string::npos) << text;
+    EXPECT_EQ(close(h), 0);
+
     FieldDescriptor fields[2] = {};
     fields[0].valueType = kValueText;
     fields[0].declaredLength = 6;

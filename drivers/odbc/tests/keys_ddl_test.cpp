@@ -131,7 +131,7 @@ TEST(Keys, SlotWidthsAndRefusedTypes) {
         {SQL_INTEGER, 4, 0, 12},     {SQL_VARCHAR, 8, 0, 13},   {SQL_CHAR, 10, 0, 15},
         {SQL_DOUBLE, 8, 0, 12},      {SQL_BIGINT, 8, 0, 12},    {SQL_DATE, 6, 0, 10},
         {SQL_TIMESTAMP, 16, 0, 20},  {SQL_TYPE_DATE, 4, 0, 10}, {SQL_BINARY, 16, 0, 21},
-        {0, 4, kErrKeyType, 0},      {SQL_GUID, 16, kErrKeyType, 0},
+        {0, 4, kErrKeyType, 0},      {SQL_GUID, 16, 0, 41},  // its 36-character text
     };
     for (const Case& k : cases) {
         std::vector<KeyColumnRecord> records;

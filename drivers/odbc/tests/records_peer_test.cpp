@@ -18,6 +18,7 @@
 #include "memo_values.h"
 #include "qengine.h"
 #include "record_changes.h"
+#include "record_builder.h"
 #include "record_rows.h"
 #include "source_text.h"
 #include "table_handles.h"
@@ -184,30 +185,6 @@ const char kItemsTool[] =
 std::string ToolRows(const Source& s, const std::string& table) {
     return s.Tool(std::string(kItemsTool) + s.T(table) + " ORDER BY k;");
 }
-
-// A record buffer of the table with the given values (nullptr: blank).
-struct Record {
-    std::vector<uint8_t> bytes;
-    OdbcTableRecord* t;
-    explicit Record(OdbcTableRecord* table) : bytes(table->head.recordSize + 256), t(table) {
-        DataBuffInit(t->head.fieldCount, t->head.recordIdSize, Buffer());
-    }
-    RecordBuffer* Buffer() { return reinterpret_cast<RecordBuffer*>(bytes.data()); }
-    uint8_t* Id() { return bytes.data() + 9 + 4 * t->head.fieldCount; }
-    Record& Number(int field, double v) {
-        DataBuffSetValue(&t->head.fields[field], Buffer(), static_cast<uint32_t>(bytes.size()), &v);
-        return *this;
-    }
-    Record& Text(int field, const char* v) {
-        DataBuffSetValue(&t->head.fields[field], Buffer(), static_cast<uint32_t>(bytes.size()), v);
-        return *this;
-    }
-    Record& Date(int field, int y, int m, int d) {
-        const uint32_t day = toDate(y, m, d);
-        DataBuffSetValue(&t->head.fields[field], Buffer(), static_cast<uint32_t>(bytes.size()), &day);
-        return *this;
-    }
-};
 
 TEST_P(Records, SequentialReadsGiveTheToolsRows) {
     source->Make("items", kItemsColumns, kItemsRows);

@@ -128,8 +128,12 @@ TEST(FieldMapping, UnsupportedTypes) {
     EXPECT_EQ(status, -9851);
     Map("RAW", SQL_VARBINARY, 8, MapContext::kSelect, &status);
     EXPECT_EQ(status, -9851);
-    Map("G", SQL_GUID, 8, MapContext::kSelect, &status);
-    EXPECT_EQ(status, -9851);
+    // A uuid is read as its text.
+    const std::vector<FieldDescriptor> guid = Map("G", SQL_GUID, 16, MapContext::kSelect, &status);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(guid.size(), 1u);
+    EXPECT_EQ(guid[0].valueType, kValueText);
+    EXPECT_EQ(guid[0].declaredLength, kGuidTextLength);
     EXPECT_FALSE(IsSupportedSqlType(-96, false));
     EXPECT_TRUE(IsSupportedSqlType(-96, true));
     for (int t : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -7, -6, -5, -4, -1}) EXPECT_TRUE(IsSupportedSqlType(t, false)) << t;

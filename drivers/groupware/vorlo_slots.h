@@ -6,6 +6,7 @@
 
 namespace lqvorlo {
 struct VorloTable;
+struct FormInfoBlock;
 const DriverFunctionVector& Vector();
 }  // namespace lqvorlo
 
@@ -163,11 +164,20 @@ VLMR_EXPORT int RenameTable(lqvorlo::VorloTable* t, const char* name);
 // memo and picture of a composite item); 0, -3001 (nothing changed) or -1000.
 VLMR_EXPORT int AlterTable(lqvorlo::VorloTable** handleVar, SlotWord count, const FieldDescriptor* changes);
 
+// A new form with a field per descriptor (and its view), opened as the
+// table; -1010 when the name is taken.
+VLMR_EXPORT int CreateTable(lqvorlo::VorloConnection* c, const char* name, SlotWord count,
+                            const FieldDescriptor* fields, lqvorlo::VorloTable** out, SlotWord* block,
+                            SlotWord module);
+
+// The form's design body as records for the engine, over several calls
+// when it does not fit the block's buffer (form_design.h).
+VLMR_EXPORT int GetFormInfo(lqvorlo::VorloTable* t, const char* formName, lqvorlo::FormInfoBlock* info);
+
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
-    X(CreateTable) X(MakeSelect)      \
-    X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
-    X(GetFormInfo)
+    X(MakeSelect)      \
+    X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)
 
 #define VORLO_DECLARE_LATER(fn) \
     VLMR_EXPORT int fn(SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord);

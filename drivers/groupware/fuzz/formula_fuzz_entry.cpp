@@ -148,7 +148,10 @@ int FuzzFormulaTranslation(const uint8_t* data, size_t size) {
     const int r = TranslateExpression(setup->table, exact.get(), code.size(), out.get(), room, boolean,
                                       size && (data[0] & 8) ? &summary : nullptr);
     if (r == 0) {
-        if (std::strlen(out.get()) >= room || !ClientReads(out.get())) { fprintf(stderr, "UNREAD[%s]\n", out.get()); std::abort(); }
+        if (std::strlen(out.get()) >= room || !ClientReads(out.get())) {
+            std::fprintf(stderr, "a formula the client cannot read: %s\n", out.get());
+            std::abort();
+        }
     } else if (r != kErrNotTranslatable && r != kErrBufferSmall && r != kErrSkippedBlock && r != kErrListField) {
         std::abort();
     }

@@ -12,6 +12,7 @@
 #include "driver_fixture.h"
 #include "form_design.h"
 #include "item_values.h"
+#include "peer_shell.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
 #include "vorlo_builder.h"
@@ -24,26 +25,8 @@ namespace {
 using namespace lqvorlo;
 using namespace vorlo;
 
-std::string FormDesignShell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> chunk;
-    while (size_t n = fread(chunk.data(), 1, chunk.size(), p)) out.append(chunk.data(), n);
-    pclose(p);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
-
-std::string FormDesignHex(const std::vector<uint8_t>& v) {
-    std::string out;
-    char two[3];
-    for (uint8_t b : v) {
-        std::snprintf(two, sizeof two, "%02X", b);
-        out += two;
-    }
-    return out;
-}
+using lqvorlo_test::Hex;
+using lqvorlo_test::Shell;
 
 FieldDescriptor FormDesignField(const char* name, uint32_t type) {
     FieldDescriptor d{};
@@ -64,13 +47,13 @@ TEST(FormDesignBody, ALabelledFieldIsTheseBytes) {
         "82FF4600" "0300" "0000" "0000" "0000" "0000" "A005" "0000" "A005" "0000" "D002" + std::string(92, '0');
     const std::string paragraph = "81028304" "0300";
     const std::string emptyRun = "85FF0800" "00000000";
-    const std::string label = "85FF1000" "00000000" + FormDesignHex({'A', 'm', 'o', 'u', 'n', 't', ':', ' '});
+    const std::string label = "85FF1000" "00000000" + Hex({'A', 'm', 'o', 'u', 'n', 't', ':', ' '});
     // 36-byte header (flags 2, number item, 0x3000, number format 0,1,0,0),
     // the name twice (name and description).
     const std::string field = "8AFF3000" "0200" "0003" "0030" "00010000" "00000000" "00000000" "0000" "0000" "0000"
                               "0000" "0600" "0600" "0000" +
-                              FormDesignHex({'A', 'm', 'o', 'u', 'n', 't', 'A', 'm', 'o', 'u', 'n', 't'});
-    EXPECT_EQ(FormDesignHex(body), definition + paragraph + emptyRun + paragraph + label + field);
+                              Hex({'A', 'm', 'o', 'u', 'n', 't', 'A', 'm', 'o', 'u', 'n', 't'});
+    EXPECT_EQ(Hex(body), definition + paragraph + emptyRun + paragraph + label + field);
 
     // A date and a time differ in the time format's last byte; formulas sit
     // before the name; an odd record is padded.
@@ -134,7 +117,7 @@ protected:
     }
     // The titles of the notes of a class, as sqlite3 reads them from the file.
     std::string Titles(uint16_t noteClass) const {
-        return FormDesignShell("sqlite3 '" + path_ +
+        return Shell("sqlite3 '" + path_ +
                                "' \"SELECT group_concat(CAST(i.value AS TEXT), '|') FROM (SELECT i.value FROM notes n "
                                "JOIN items i ON i.note = n.id AND i.name = '\\$TITLE' WHERE n.class = " +
                                std::to_string(noteClass) + " ORDER BY 1) i\" 2>&1");
@@ -208,7 +191,7 @@ TEST_F(FormDesignTest, QuotesInTheNameStayInsideTheViewsLiteral) {
     const char* name = "Say \"hi\" \\ REM";
     ASSERT_NE(Create(name), nullptr);
     EXPECT_EQ(Titles(kClassView), std::string("Quotes by name|Vellomar Table") + name);
-    const std::string formula = FormDesignShell(
+    const std::string formula = Shell(
         "sqlite3 '" + path_ +
         "' \"SELECT CAST(i.value AS TEXT) FROM notes n JOIN items i ON i.note = n.id AND i.name = '\\$Formula' "
         "WHERE n.class = 8 AND n.id = (SELECT max(id) FROM notes WHERE class = 8)\" 2>&1");

@@ -12,6 +12,7 @@
 #include "byte_order.h"
 #include "driver_fixture.h"
 #include "mail_sending.h"
+#include "peer_shell.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
 #include "vorlo_builder.h"
@@ -22,16 +23,8 @@ namespace {
 using namespace lqvorlo;
 using namespace vorlo;
 
-std::string MailShell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> chunk;
-    while (size_t n = fread(chunk.data(), 1, chunk.size(), p)) out.append(chunk.data(), n);
-    pclose(p);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
+using lqvorlo_test::Hex;
+using lqvorlo_test::Shell;
 
 std::vector<uint8_t> TextResult(const std::string& text) {
     std::vector<uint8_t> r(2);
@@ -111,7 +104,7 @@ protected:
     // What sqlite3 finds in a database file: per memo, its items' texts.
     std::string Query(const std::string& file, const std::string& sql) const {
         if (!std::filesystem::exists(file)) return "no file";
-        return MailShell("sqlite3 '" + file + "' \"" + sql + "\" 2>&1");
+        return Shell("sqlite3 '" + file + "' \"" + sql + "\" 2>&1");
     }
     std::string MailBox() const { return harbour_ + "/mail.box"; }
     std::string Item(const std::string& file, const std::string& name) const {
@@ -133,13 +126,7 @@ protected:
             bytes::Put16(v.data() + 2 + 2 * i, static_cast<uint32_t>(names[i].size()));
             v.insert(v.end(), names[i].begin(), names[i].end());
         }
-        std::string out;
-        char two[3];
-        for (uint8_t b : v) {
-            std::snprintf(two, sizeof two, "%02X", b);
-            out += two;
-        }
-        return out;
+        return Hex(v);
     }
     // Runs `action` with its message boxes answered by `button`; their texts.
     template <typename Fn>

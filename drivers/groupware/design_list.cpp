@@ -169,7 +169,8 @@ struct FieldsContext {
     size_t wantedLength;
 };
 
-// The parts of a field description record; false when its lengths pass its end.
+}  // namespace
+
 bool ReadFieldRecord(const uint8_t* record, uint16_t type, uint32_t length, uint16_t& flags,
                      VorloFieldDefinition& field) {
     const size_t data = type == kFieldRecordNew ? 36 : 34;
@@ -187,6 +188,8 @@ bool ReadFieldRecord(const uint8_t* record, uint16_t type, uint32_t length, uint
     field.name.assign(at + d + t + v, n);
     return true;
 }
+
+namespace {
 
 uint16_t DefinitionFlags(uint16_t fieldFlags) {
     uint16_t flags = 0;

@@ -83,6 +83,11 @@ int ReadFormFields(VorloConnection& connection);
 // The design document of entry `number` of the database's list, opened when needed.
 int OpenDesignDocument(VorloConnection& connection, size_t number, uint32_t& handle);
 
+// The parts of a field record of a form's body (signature 0xFF84 or
+// 0xFF8A, `length` its bytes); false when its lengths pass its end.
+bool ReadFieldRecord(const uint8_t* record, uint16_t type, uint32_t length, uint16_t& flags,
+                     VorloFieldDefinition& field);
+
 // "(Vellomar Index)" or "(Vellomar Index<n>)" with the smallest free number;
 // -1 when it does not fit `size` bytes, 0 without a name when every number
 // below the entry count is taken, else 1.

@@ -6,6 +6,7 @@
 #include "formula_translation.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -246,6 +247,8 @@ private:
         if (!Has(at, 9)) return kErrNotTranslatable;
         double v;
         std::memcpy(&v, code_ + at + 1, 8);
+        // An infinite or undefined value has no literal: its text would read as an item name.
+        if (!std::isfinite(v)) return kErrNotTranslatable;
         auto convert = ClientEntry<NumberToTextFn>(kSlotNumberToText);
         char text[41] = {};
         const uint16_t n = convert ? convert(&v, text, 40) : 0xFFFF;

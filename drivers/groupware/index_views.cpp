@@ -149,10 +149,7 @@ std::string_view AsText(const std::vector<uint8_t>& v) {
 // Both views select with the same formula and have a view format; the
 // formats are read into `newFormat` and `oldFormat`.
 bool SameSelectionWithFormats(Handle candidate, Handle existing, ItemValueBytes& newFormat, ItemValueBytes& oldFormat) {
-    ItemValueBytes newFormula, oldFormula;
-    if (ReadItem(existing, "$Formula", oldFormula) || ReadItem(candidate, "$Formula", newFormula)) return false;
-    if (oldFormula.type != newFormula.type || !SameFormulaText(AsText(oldFormula.value), AsText(newFormula.value)))
-        return false;
+    if (!SameSelection(candidate, existing)) return false;
     if (ReadItem(existing, "$ViewFormat", oldFormat) || ReadItem(candidate, "$ViewFormat", newFormat)) return false;
     return oldFormat.type == kTypeViewFormat && newFormat.type == kTypeViewFormat;
 }
@@ -174,6 +171,8 @@ Status AppendItem(Handle document, const char* name, uint16_t type, const void* 
                                                       value, length);
 }
 
+}  // namespace
+
 // Compiles a formula text into its item form.
 Status CompileFormula(const std::string& text, std::string& compiled) {
     std::string converted;
@@ -193,6 +192,15 @@ Status CompileFormula(const std::string& text, std::string& compiled) {
     ClientEntry<MemFreeFn>(kSlotMemFree)(formula);
     return s;
 }
+
+// Whether two view design documents select with the same formula.
+bool SameSelection(Handle candidate, Handle existing) {
+    ItemValueBytes newFormula, oldFormula;
+    if (ReadItem(existing, "$Formula", oldFormula) || ReadItem(candidate, "$Formula", newFormula)) return false;
+    return oldFormula.type == newFormula.type && SameFormulaText(AsText(oldFormula.value), AsText(newFormula.value));
+}
+
+namespace {
 
 SummaryKind SummaryKindOf(int32_t kind) {
     return (kind & kSummarySum)       ? SummaryKind::kSum
@@ -250,18 +258,18 @@ Status KeyColumns(const VorloTable& t, const int32_t* fields, const int32_t* fla
     return 0;
 }
 
-// An unsaved view design document in `database` sorting by the key fields.
-Status BuildViewDocument(const VorloTable& t, Handle database, const char* title, const std::string& selection,
-                         const int32_t* fields, const int32_t* flags, Handle& document) {
-    std::vector<ViewColumnSpec> columns;
-    if (Status s = KeyColumns(t, fields, flags, columns)) return s;
+}  // namespace
+
+// An unsaved view design document in `database` with the columns.
+Status BuildColumnView(Handle database, const char* title, const std::string& selection,
+                       const std::vector<ViewColumnSpec>& columns, bool fromReader, Handle& document) {
     std::string compiledSelection;
     if (Status s = CompileFormula(selection, compiledSelection)) return s;
     if (Status s = ClientEntry<DocCreateFn>(kSlotDocCreate)(database, &document)) return s;
     const uint16_t viewClass = kClassView;
     std::string clientTitle;
     if (!ToClientText(title, clientTitle, 100)) clientTitle = title;
-    const std::vector<uint8_t> format = ViewFormatBytes(columns, (t.flags & kTableFromReader) != 0);
+    const std::vector<uint8_t> format = ViewFormatBytes(columns, fromReader);
     Status s = ClientEntry<DocSetHeaderFn>(kSlotDocSetHeader)(document, kHeaderClass, &viewClass);
     if (!s)
         s = AppendItem(document, "$TITLE", kTypeText, clientTitle.data(), static_cast<uint32_t>(clientTitle.size()));
@@ -286,6 +294,16 @@ Status BuildViewDocument(const VorloTable& t, Handle database, const char* title
         document = 0;
     }
     return s;
+}
+
+namespace {
+
+// An unsaved view design document in `database` sorting by the key fields.
+Status BuildViewDocument(const VorloTable& t, Handle database, const char* title, const std::string& selection,
+                         const int32_t* fields, const int32_t* flags, Handle& document) {
+    std::vector<ViewColumnSpec> columns;
+    if (Status s = KeyColumns(t, fields, flags, columns)) return s;
+    return BuildColumnView(database, title, selection, columns, (t.flags & kTableFromReader) != 0, document);
 }
 
 // The first view of the list whose design serves the candidate.

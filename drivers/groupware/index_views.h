@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine_errors.h"
 #include "platform/vorlo_client.h"
+#include "view_design_bytes.h"
 #include "vorlo_records.h"
 
 namespace lqvorlo {
@@ -119,6 +121,14 @@ void KeyImageFromSummary(const VorloTable& t, const int32_t* keyFields, size_t p
 // The selection formula text of a table: a view's "$Formula", or the
 // selection of a form's documents.
 bool SelectionText(const VorloTable& t, std::string& text);
+
+// Compiles a formula text into its item form (a client status).
+vorlo::Status CompileFormula(const std::string& text, std::string& compiled);
+// An unsaved view design document in `database` with the columns.
+vorlo::Status BuildColumnView(vorlo::Handle database, const char* title, const std::string& selection,
+                              const std::vector<ViewColumnSpec>& columns, bool fromReader, vorlo::Handle& document);
+// Whether two view design documents select with the same formula.
+bool SameSelection(vorlo::Handle candidate, vorlo::Handle existing);
 
 // The collection position an index slot stands on.
 inline vorlo::CollectionPosition SlotPosition(const VorloIndexSlot& slot) {

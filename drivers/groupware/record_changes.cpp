@@ -13,6 +13,7 @@
 #include "document_sets.h"
 #include "index_views.h"
 #include "item_values.h"
+#include "mail_sending.h"
 #include "memo_values.h"
 #include "platform/win_dialogs.h"
 #include "view_tables.h"
@@ -27,6 +28,8 @@ using namespace vorlo;
 
 // The write ends with this status when a validation formula refuses the record.
 constexpr Status kValidationRefused = 0xFFFE;
+// ... and this one when a formula's mail request cannot be read.
+constexpr Status kMailRefused = 0xFFFD;
 constexpr Status kNotStarted = 0xFFFF;
 constexpr uint32_t kComputeFailed = 0xFFFFFFFFu;
 constexpr uint16_t kTypeNoResult = 256;
@@ -283,6 +286,16 @@ struct Writer {
         return kStatusOk;
     }
 
+    // Sends the mail a formula result asks for; `sent` when it was a request
+    // (the result is then no value of the field).
+    Status MailOfResult(const std::vector<uint8_t>& result, bool& sent) {
+        std::string arguments;
+        sent = MailRequestText(result.data(), static_cast<uint32_t>(result.size()), arguments);
+        if (!sent) return kStatusOk;
+        const int r = SendMailFromFormula(t, document, arguments);
+        return r < 0 ? kMailRefused : static_cast<Status>(r);
+    }
+
     Status WriteField(uint32_t i, const uint8_t* record) {
         const FieldDescriptor& f = t.head.fields[i];
         VorloFieldInfo& info = *t.fieldInfos[i];
@@ -300,6 +313,10 @@ struct Writer {
             if (info.defaultLength && (insert || (info.flags & kFieldDefaultOnChange)) &&
                 StartFieldFormula(info, kDefault)) {
                 if (Status s = Evaluate(info.defaultCompute, result)) return s;
+                bool sent = false;
+                if (insert)
+                    if (Status s = MailOfResult(result, sent)) return s;
+                if (sent) result.clear();
                 if (timeHalf && f.valueType == kFieldTime) {
                     // The default gives the whole stamp: both halves come from it.
                     FieldDescriptor date = f;
@@ -316,7 +333,9 @@ struct Writer {
             if (Status s = WriteFieldValue(i, v)) return s;
             if ((info.flags & kFieldHasFormulas) && info.translationLength && StartFieldFormula(info, kTranslation)) {
                 if (Status s = Evaluate(info.translationCompute, result)) return s;
-                if (result.size() >= 2 && bytes::Get16(result.data()) != kTypeNoResult) {
+                bool sent = false;
+                if (Status s = MailOfResult(result, sent)) return s;
+                if (!sent && result.size() >= 2 && bytes::Get16(result.data()) != kTypeNoResult) {
                     const Value translated =
                         ValueFromResult(f, result.data(), static_cast<uint32_t>(result.size()));
                     if (Status s = WriteFieldValue(i, translated)) return s;
@@ -393,7 +412,9 @@ void EndComputes(VorloTable& t) {
 }
 
 // The result of a write's status: a refused validation was shown already.
-int WriteResult(Status s) { return s == kValidationRefused ? kErrGeneral : MapClientStatus(s, 0); }
+int WriteResult(Status s) {
+    return s == kValidationRefused || s == kMailRefused ? kErrGeneral : MapClientStatus(s, 0);
+}
 
 // The form a view table writes into, by its name: -1001 when the database
 // has no design of that name, -1 when it is not a form.

@@ -6,6 +6,7 @@
 
 namespace lqvorlo {
 struct VorloTable;
+struct FormInfoBlock;
 const DriverFunctionVector& Vector();
 }  // namespace lqvorlo
 
@@ -176,11 +177,18 @@ VLMR_EXPORT int ReadSelect(lqvorlo::VorloTable* t, SlotWord size, uint8_t* image
 VLMR_EXPORT int ReadSelectMemo(lqvorlo::VorloTable* t, const uint32_t* id, SlotWord field, uint8_t* nullFlag,
                                uint32_t* bufferSize, uint8_t* buffer, uint32_t* needed, uint8_t* locator);
 
+// A new form with a field per descriptor (and its view), opened as the
+// table; -1010 when the name is taken.
+VLMR_EXPORT int CreateTable(lqvorlo::VorloConnection* c, const char* name, SlotWord count,
+                            const FieldDescriptor* fields, lqvorlo::VorloTable** out, SlotWord* block,
+                            SlotWord module);
+
+// The form's design body as records for the engine, over several calls
+// when it does not fit the block's buffer (form_design.h).
+VLMR_EXPORT int GetFormInfo(lqvorlo::VorloTable* t, const char* formName, lqvorlo::FormInfoBlock* info);
+
 // Slots whose parts are still to come.
-#define VORLO_LATER_SLOTS(X)                                                                                   \
-    X(CreateTable)      \
-    X(CopyTable)  \
-    X(GetFormInfo)
+#define VORLO_LATER_SLOTS(X) X(CopyTable)
 
 #define VORLO_DECLARE_LATER(fn) \
     VLMR_EXPORT int fn(SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord);

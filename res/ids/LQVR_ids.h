@@ -28,6 +28,8 @@
 #define IDS_VR_DESCRIBE_FORM 40      // table description: a form
 #define IDS_VR_NEW_TABLE 41          // text used when creating a table
 #define IDS_VR_STATUS_42 42          // text for the client status 42
+#define IDS_VR_MAIL_LOCAL 43         // question: keep a memo in the local mail file
+#define IDS_VR_MAIL_LINK 44          // text before a document link in a mailed memo
 
 #define IDD_VR_SETUP 101             // setup dialog
 #define IDC_VR_SERVER_EDIT 1001

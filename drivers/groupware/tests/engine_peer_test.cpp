@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine_sandbox.h"
+#include "form_design.h"
 #include "vlmrexpr.h"
 #include "value_codec.h"
 #include "vorlo_builder.h"
@@ -717,6 +718,48 @@ TEST(GroupwareEnginePeer, RecordChangesThroughTheEngineLandInTheStore) {
     }
     EXPECT_EQ(stored[0], 2.0);
     EXPECT_EQ(stored[1], 6.0);
+}
+
+// A table created through the engine is a form (with its view) that opens
+// again, and XGetFormInfo gives its body's records with the fields' numbers.
+TEST(GroupwareEnginePeer, ACreatedTableIsAFormWhoseBodyTheEngineReads) {
+    Sandbox sandbox;
+    const std::string path = sandbox.folder() + "/created.vkb";
+    MakeFormDatabase(sandbox, path, "Lead", {{"Name", kTypeText}});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(sandbox.Start(), 0);
+    const auto XCreateTable = sandbox.Get<decltype(&::XCreateTable)>("XCreateTable");
+    const auto XGetFormInfo = sandbox.Get<int (*)(TableHandle*, SlotWord, SlotWord)>("XGetFormInfo");
+    OpenForm lead(sandbox, path, "Lead");
+    ASSERT_NE(lead.h, nullptr);
+    FieldDescriptor fields[2] = {};
+    fields[0].valueType = 1;
+    std::strcpy(fields[0].name, "City");
+    fields[1].valueType = 0;
+    std::strcpy(fields[1].name, "Size");
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(XCreateTable(lead.type, lead.connection, "Visit", 2, reinterpret_cast<SlotWord>(fields), &h, &block), 0);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->fieldCount, 3u);
+    EXPECT_STREQ(h->fields[1].name, "City");
+    EXPECT_STREQ(h->fields[2].name, "Size");
+    std::vector<uint8_t> buffer(4096);
+    lqvorlo::FormInfoBlock info{buffer.data(), 4096, 0, 0, nullptr};
+    ASSERT_EQ(XGetFormInfo(h, reinterpret_cast<SlotWord>("Visit"), reinterpret_cast<SlotWord>(&info)), 0);
+    std::string fieldNumbers;
+    for (uint32_t i = 0, at = 0; i < info.records; ++i) {
+        const uint16_t type = static_cast<uint16_t>(buffer[at] | (buffer[at + 1] << 8));
+        if (type == lqvorlo::kFormInfoField) fieldNumbers += std::to_string(buffer[at + 4]) + " ";
+        at += buffer[at + 2] | (buffer[at + 3] << 8);
+    }
+    EXPECT_EQ(fieldNumbers, "1 2 ");
+    EXPECT_EQ(info.state, nullptr);
+    sandbox.Get<decltype(&::XCloseTable)>("XCloseTable")(h);
+    EXPECT_EQ(Shell("sqlite3 '" + path +
+                    "' \"SELECT n.class, CAST(i.value AS TEXT) FROM notes n JOIN items i ON i.note = n.id AND"
+                    " i.name = '\\$TITLE' WHERE n.class IN (4, 8) ORDER BY 1, 2\" 2>&1"),
+              "4|Lead\n4|Visit\n8|Vellomar TableVisit\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // library from condition text, translated by the driver, compared with the
 // formula text expected and compiled by the client stand-in.
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -276,6 +277,32 @@ TEST_F(FormulaTranslationTest, RandomByteCodeGivesAReadableFormulaOrARefusal) {
         }
     }
     EXPECT_GT(readable, 50);
+}
+
+// Number literals the client writes with an exponent are read back; a value
+// without a literal (infinite, undefined) is refused rather than written as
+// a word the client would take for an item name.
+TEST_F(FormulaTranslationTest, NumberLiteralsAreReadBackOrRefused) {
+    const struct {
+        double value;
+        int result;
+    } cases[] = {
+        {1.5e300, 0}, {-2.5e-7, 0}, {1.77715412809096e-320, 0}, {42, 0},
+        {std::numeric_limits<double>::infinity(), kErrNotTranslatable},
+        {-std::numeric_limits<double>::infinity(), kErrNotTranslatable},
+        {std::numeric_limits<double>::quiet_NaN(), kErrNotTranslatable},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> code(10, 0);
+        code[0] = 16;
+        std::memcpy(code.data() + 1, &c.value, 8);
+        char out[256] = {};
+        EXPECT_EQ(TranslateExpression(table_, code.data(), code.size(), out, sizeof out, false, nullptr), c.result)
+            << c.value << " " << out;
+        if (c.result == 0) {
+            EXPECT_TRUE(ClientReads(out)) << out;
+        }
+    }
 }
 
 TEST(SelectionFormulaCleaning, CommentsAndRepeatedSelectsGo) {

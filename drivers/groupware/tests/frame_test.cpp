@@ -137,7 +137,7 @@ TEST_F(DriverTest, VectorHoldsSeventyOneSlotsAndLaterOnesAnswerNotSupported) {
     for (int empty : {23, 24, 25, 33, 42, 47, 74, 86, 126}) EXPECT_EQ(v->slots[empty], nullptr) << empty;
     using Any = int (*)(SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord);
     for (int later :
-         {kSlotCreateTable, kSlotCopyTable})
+         {kSlotCopyTable})
         EXPECT_EQ(reinterpret_cast<Any>(v->slots[later])(0, 0, 0, 0, 0, 0, 0, 0), -3001) << later;
     uint32_t flag = 7;
     EXPECT_EQ(reinterpret_cast<int (*)(SlotWord, uint32_t*)>(v->slots[kSlotGetCaseSensitivity])(0, &flag), 0);

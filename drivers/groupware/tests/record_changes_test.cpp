@@ -17,6 +17,7 @@
 #include "design_list.h"
 #include "driver_fixture.h"
 #include "item_values.h"
+#include "peer_shell.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
 #include "vorlo_builder.h"
@@ -28,16 +29,8 @@ namespace {
 using namespace lqvorlo;
 using namespace vorlo;
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> chunk;
-    while (size_t n = fread(chunk.data(), 1, chunk.size(), p)) out.append(chunk.data(), n);
-    pclose(p);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
+using lqvorlo_test::Hex;
+using lqvorlo_test::Shell;
 
 struct Date {
     uint32_t day;
@@ -155,15 +148,6 @@ protected:
     }
     std::string DocumentCount() const {
         return Shell("sqlite3 '" + path_ + "' \"SELECT count(*) FROM notes WHERE class = 1\" 2>&1");
-    }
-    static std::string Hex(const std::vector<uint8_t>& bytes) {
-        std::string out;
-        char two[3];
-        for (uint8_t b : bytes) {
-            std::snprintf(two, sizeof two, "%02X", b);
-            out += two;
-        }
-        return out;
     }
     static std::string StampHex(uint32_t time, uint32_t day) {
         std::vector<uint8_t> stamp(8);

@@ -122,6 +122,13 @@ Status ClientComputeEvaluate(Handle compute, Handle document, void* zeroA, void*
                              uint16_t* zeroC, Handle* result, uint32_t* resultLength);
 Status ClientComputeEnd(Handle compute);
 
+Status ClientMailOpen(const char* path, Handle* database);
+Status ClientMailClose(Handle database);
+Status ClientMailCreateMemo(Handle database, Handle* memo);
+Status ClientMailSetItem(Handle memo, uint16_t code, const void* value, uint16_t length);
+Status ClientMailSetList(Handle memo, Handle list, uint16_t which);
+Status ClientMailSetRecipients(Handle memo, Handle list);
+
 Status ClientFormulaToText(Handle formula, char* text, uint16_t size, uint16_t* length);
 Status ClientFormulaSize(Handle formula, uint16_t* size);
 

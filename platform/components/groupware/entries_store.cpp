@@ -304,6 +304,15 @@ Status ClientDocSetHeader(Handle document, uint16_t which, const void* value) {
     switch (which) {
         case kHeaderUnid: std::memcpy(doc->note.unid, value, 16); return kStatusOk;
         case kHeaderClass: std::memcpy(&doc->note.noteClass, value, sizeof(uint16_t)); return kStatusOk;
+        case kHeaderId: std::memcpy(&doc->note.id, value, sizeof(uint32_t)); return kStatusOk;
+        case kHeaderDatabase: {
+            Handle database = 0;
+            std::memcpy(&database, value, sizeof(Handle));
+            if (!FindDatabase(database) || !FindDatabase(database)->folder.empty()) return kStatusBadHandle;
+            doc->database = database;
+            doc->note.id = 0;
+            return kStatusOk;
+        }
         default: return kStatusBadValue;
     }
 }

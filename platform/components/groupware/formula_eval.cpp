@@ -96,6 +96,17 @@ private:
         at_ += n;
         return true;
     }
+    // The length of an exponent ("E", a sign, digits) `from` characters after
+    // the position, as numbers are written by the number-to-text entry; 0 for none.
+    size_t ExponentLength(size_t from) const {
+        size_t n = from;
+        if (at_ + n >= s_.size() || (s_[at_ + n] != 'e' && s_[at_ + n] != 'E')) return 0;
+        ++n;
+        if (at_ + n < s_.size() && (s_[at_ + n] == '+' || s_[at_ + n] == '-')) ++n;
+        const size_t digits = n;
+        while (at_ + n < s_.size() && std::isdigit(static_cast<unsigned char>(s_[at_ + n]))) ++n;
+        return n > digits ? n - from : 0;
+    }
     bool Take(std::string_view token) {
         Skip();
         if (s_.substr(at_, token.size()) != token) return false;
@@ -246,6 +257,7 @@ private:
             size_t n = 0;
             while (at_ + n < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[at_ + n])) || s_[at_ + n] == '.'))
                 ++n;
+            n += ExponentLength(n);
             const std::string digits(begin, n);
             char* end = nullptr;
             const double d = std::strtod(digits.c_str(), &end);

@@ -75,6 +75,12 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotDocOpen, &ClientDocOpen);
     Put(t, kSlotDocOpenByUnid, &ClientDocOpenByUnid);
     Put(t, kSlotDocSetHeader, &ClientDocSetHeader);
+    Put(t, kSlotMailOpen, &ClientMailOpen);
+    Put(t, kSlotMailClose, &ClientMailClose);
+    Put(t, kSlotMailCreateMemo, &ClientMailCreateMemo);
+    Put(t, kSlotMailSetItem, &ClientMailSetItem);
+    Put(t, kSlotMailSetList, &ClientMailSetList);
+    Put(t, kSlotMailSetRecipients, &ClientMailSetRecipients);
     Put(t, kSlotDocSave, &ClientDocSave);
     Put(t, kSlotCurrentTime, &ClientCurrentTime);
     Put(t, kSlotNumberToText, &ClientNumberToText);

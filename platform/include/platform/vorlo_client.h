@@ -109,6 +109,12 @@ enum Slot : int {
     kSlotTimeZone = 121,
     kSlotCompareText = 122,
     kSlotListRelease = 123,
+    kSlotMailSetItem = 19,
+    kSlotMailSetList = 20,
+    kSlotMailSetRecipients = 21,
+    kSlotMailCreateMemo = 24,
+    kSlotMailOpen = 25,
+    kSlotMailClose = 26,
 };
 
 // Item types (the value's leading type word).
@@ -129,8 +135,8 @@ enum ItemType : uint16_t {
 
 // Document header values (entries 81 and 84).
 enum HeaderValue : uint16_t {
-    kHeaderDatabase = 0,  // Handle of the document's database (read only)
-    kHeaderId = 1,        // uint32_t note id, 0 until first saved (read only)
+    kHeaderDatabase = 0,  // Handle of the document's database (set: it saves there, as a new note)
+    kHeaderId = 1,        // uint32_t note id, 0 until first saved (set: the note a save replaces)
     kHeaderUnid = 2,      // 16 bytes
     kHeaderClass = 3,     // uint16_t: 1 document, 4 form, 8 view, 1024 other design
     kHeaderModified = 4,  // 8-byte time stamp (read only)
@@ -307,6 +313,29 @@ using CompositeAddTextFn = Status (*)(Handle composite, uint32_t styleId, uint32
 using CompositeCloseFn = Status (*)(Handle composite, Handle document, const char* name, uint16_t nameLength);
 using CompositeDiscardFn = Status (*)(Handle composite);
 
+// Mail. A mail database is opened by its path (a server's path "server!!file"
+// that cannot be reached gives kStatusMailServerUnreachable; the server's
+// folder gets its "mail.box" database on the first open). A memo is a new
+// document of it; its items are set by code (below: texts, or 8-byte time
+// stamps for the two dates), its recipient lists from text lists (entries
+// 15 and 17): `which` 0 the send-to list, 1 the copy-to list.
+inline constexpr Status kStatusMailServerUnreachable = 2575;
+enum MailItem : uint16_t {
+    kMailFrom = 2,
+    kMailSubject = 3,
+    kMailPostedDate = 4,
+    kMailComposedDate = 5,
+    kMailForm = 11,
+    kMailPriority = 14,
+    kMailDeliveryReport = 15,
+    kMailReturnReceipt = 23,
+};
+using MailOpenFn = Status (*)(const char* path, Handle* database);
+using MailCloseFn = Status (*)(Handle database);
+using MailCreateMemoFn = Status (*)(Handle database, Handle* memo);
+using MailSetItemFn = Status (*)(Handle memo, uint16_t code, const void* value, uint16_t length);
+using MailSetListFn = Status (*)(Handle memo, Handle list, uint16_t which);
+using MailSetRecipientsFn = Status (*)(Handle memo, Handle list);
 // Time stamps: 8 bytes, the u32 time of day in hundredths of a second at 0
 // and the u32 day number (1 January of the year 1 = 1) at 4; kNoPart in
 // either word leaves that part out.

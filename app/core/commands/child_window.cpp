@@ -17,7 +17,6 @@
 #include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
 #include "platform/win_mdi.h"
-#include "str_helpers.h"
 #include "trace.h"
 #include "view_context.h"
 
@@ -27,7 +26,6 @@ IMPLEMENT_DYNCREATE(CChild, CMDIChildWnd)
 namespace {
 
 constexpr char kDataProp[] = "VlmDocWindow";
-constexpr uint16_t kDocOptionNoFileName = 0x1000;
 
 // Lines the pane shows for a document until the views draw it: each table
 // with its record count and its fields.
@@ -103,13 +101,6 @@ bool RegisterViewPaneClass() {
 
 DocWindowData* DocWindowDataOf(HWND window) {
     return window ? static_cast<DocWindowData*>(GetPropA(window, kDataProp)) : nullptr;
-}
-
-std::string ViewWindowTitle(const DocumentRecord* doc, const char* viewName) {
-    if (!doc) return {};
-    std::string title = UtilFileNamePart(doc->name);
-    if (viewName && *viewName && !(doc->optionBits & kDocOptionNoFileName)) title += std::string(":") + viewName;
-    return title;
 }
 
 void DocWindowInit(HWND window, DocumentRecord* doc, void* view, DocWindowData* block) {

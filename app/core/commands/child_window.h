@@ -7,6 +7,7 @@
 
 #include "platform/afx/afxmdi.h"
 #include "platform/afx/afxwin.h"
+#include "window_title.h"
 
 struct DocumentRecord;
 
@@ -100,10 +101,6 @@ bool RegisterViewPaneClass();
 // The window data of a document window (the child or the hidden window).
 DocWindowData* DocWindowDataOf(HWND window);
 
-// Title of a document window: the file-name part of the document's path,
-// then ":" and the view's name when there is one, unless the document's
-// option bit 0x1000 hides it.
-std::string ViewWindowTitle(const DocumentRecord* doc, const char* viewName);
 // Stores document, window and view in the block, titles the window and
 // marks the window as the document's.
 void DocWindowInit(HWND window, DocumentRecord* doc, void* view, DocWindowData* block);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "command_enabling.h"
+#include "command_handlers.h"
 #include "command_queries.h"
 #include "command_state.h"
 #include "document_records.h"
@@ -91,11 +92,16 @@ int IsCommandChecked(uint32_t id) {
         if (!c.view || !c.Records()) return 0;
         return c.Design() ? c.Option(0x0002) : c.Preview();
     case 4331: return ViewInDesign(c) && c.Option(0x0100) && !GridKind(c);
-    case 4335: return ViewInDesign(c) && c.Option(0x0800) && !GridKind(c);
+    // An item the program cannot run shows no state it could change: the
+    // grid option is kept but nothing toggles it here.
+    case 4335: return CommandHasHandler(4335) && ViewInDesign(c) && c.Option(0x0800) && !GridKind(c);
     case 4341:
         return c.view && (c.Design() || c.Grid()) && c.layout && !c.CrosstabGridOption() && !c.Worksheet();
     case 4342: return c.view && c.Mode(kModeDesign | kModeGrid) && !c.Preview() && q.FieldListVisible(c.instance);
-    case 4343: return c.view && c.Records() && (c.Design() || c.Find()) && c.Option(0x0200);
+    // Part labels belong to reports, the only views where the item is
+    // offered; elsewhere the option is kept without a mark.
+    case 4343:
+        return c.view && c.Records() && (c.Design() || c.Find()) && c.Option(0x0200) && c.KindProper() == 32;
     case 4346: return ViewInDesign(c) && q.StatusBarFlags() != 0 && !GridKind(c);
     case 4505: return ViewInDesign(c) && c.Mode(kModeTabOrder);
     case 4510: return AreaChecked(c, false);

@@ -13,6 +13,7 @@
 #include "view_activate.h"
 #include "view_context.h"
 #include "view_modes.h"
+#include "window_title.h"
 
 namespace app {
 
@@ -486,9 +487,11 @@ void ViewAttachLayout(HGLOBAL viewHandle, HGLOBAL layoutHandle, bool setTitle) {
     HWND window = CurrentView().window;
     if (setTitle && layoutHandle && window) {
         if (const void* layout = GlobalLock(layoutHandle)) {
-            const char* name = views->LayoutName(layout);
+            // The document's file name stays in the caption, the view's
+            // name after it.
+            const std::string title = ViewWindowTitle(CurrentView().document, views->LayoutName(layout));
             HWND child = GetParent(window);
-            SetWindowTextA(child && GetParent(child) == App().mdiClient ? child : window, name ? name : "");
+            SetWindowTextA(child && GetParent(child) == App().mdiClient ? child : window, title.c_str());
             if (HWND ide = static_cast<HWND>(GetPropA(window, "hIDE"))) SendMessageA(ide, 1036, 0, 0);
             GlobalUnlock(layoutHandle);
         }

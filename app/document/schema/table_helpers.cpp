@@ -43,11 +43,24 @@ TableRecord* DocAppendTable(DocumentRecord* doc) {
     auto* tables = static_cast<TableRecord**>(SubAlloc(kZeroFill, sizeof(TableRecord*) * (count + 1u), doc->segment));
     auto* table = static_cast<TableRecord*>(SubAlloc(kZeroFill, sizeof(TableRecord), doc->segment));
     auto* fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord)));
-    if (!tables || !table || !fields) {
+    // The join matrix grows with the table count, its rows keep their
+    // entries and the new table's row and column stay empty: no join can
+    // name a table before it exists.
+    uint16_t* matrix = nullptr;
+    if (doc->joinMatrix)
+        matrix = static_cast<uint16_t*>(SubAlloc(kZeroFill, (count + 1u) * (count + 1u) * sizeof(uint16_t), doc->segment));
+    if (!tables || !table || !fields || (doc->joinMatrix && !matrix)) {
         DocHeapFree(tables);
         DocHeapFree(table);
+        DocHeapFree(matrix);
         dfreeGFixed(fields);
         return nullptr;
+    }
+    if (matrix) {
+        for (uint32_t row = 0; row < count; ++row)
+            std::memcpy(matrix + row * (count + 1u), doc->joinMatrix + row * count, count * sizeof(uint16_t));
+        DocHeapFree(doc->joinMatrix);
+        doc->joinMatrix = matrix;
     }
     if (count) std::memcpy(tables, doc->tables, sizeof(TableRecord*) * count);
     table->tableId = static_cast<uint16_t>(count + 1);

@@ -10,7 +10,9 @@
 namespace schema {
 
 // A new zero-filled table record with the next id and one empty field
-// slot, appended to the document's table array; null when out of memory.
+// slot, appended to the document's table array; the join matrix, when there
+// is one, grows with it (the new table joined to none). Null when out of
+// memory, the document unchanged.
 TableRecord* DocAppendTable(DocumentRecord* doc);
 // The table's field records from its open engine table: type, width,
 // decimals, name, engine field number and storage size. 1 or 0.

@@ -14,6 +14,7 @@
 #include "rec_navigation.h"
 #include "rows.h"
 #include "view_data_state.h"
+#include "view_helpers.h"
 
 namespace browse {
 
@@ -216,10 +217,30 @@ int32_t ViewCountRecordNumber() {
     return number;
 }
 
+namespace {
+
+// Whether the view shows its main table's records themselves, not a found set.
+bool ShowsTheWholeTable() {
+    const foundsets::ViewDataState* s = foundsets::CurrentDataState();
+    return !(s && s->foundSet && s->foundSet->mainTable == s->mainTable);
+}
+
+}  // namespace
+
+int32_t BrowseFoundCountReaching(int32_t reached) {
+    const int32_t count = BrowseFoundCount();
+    if (!ShowsTheWholeTable() || (count >= 0 && reached >= 0 && reached <= count)) return count;
+    // The table grew under the view (another program appended records):
+    // the count kept from before is read again, and the panes that show it.
+    const int32_t recounted = foundsets::TblRecountMain();
+    app::ViewRefreshRecordCounts(false);
+    return recounted >= 0 ? recounted : count;
+}
+
 int32_t BrowseFoundCount() {
     const foundsets::ViewDataState* s = foundsets::CurrentDataState();
     // A set the engine has not counted is counted by reading it to the end.
-    if (s && s->foundSet && s->foundSet->mainTable == s->mainTable)
+    if (!ShowsTheWholeTable())
         if (const int32_t counted = foundsets::FoundSetCountAll(s->foundSet); counted >= 0) return counted;
     DocumentRecord* doc = CurrentDocument();
     const uint16_t main = BrowseMainTable();

@@ -34,6 +34,10 @@ int32_t ViewCountRecordNumber();
 // The found set's record count (the main table's when all records show);
 // -1 when it cannot be had.
 int32_t BrowseFoundCount();
+// The count again, read afresh from the table when the view shows the whole
+// table and has reached record `reached` past the count kept (-1: the end,
+// whose number is not known): another program appended records.
+int32_t BrowseFoundCountReaching(int32_t reached);
 // The main table of the current view (0 none) and the body panel the core
 // moves rows by.
 uint16_t BrowseMainTable();

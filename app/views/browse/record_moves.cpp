@@ -110,7 +110,10 @@ int ViewNextRecord() {
     const int moved = Navigate(kCodeNext, [](Row* r) { return app::RecMoveNextForPanel(r, BrowseBodyPanel()); });
     if (moved && !find) {
         const int32_t n = ViewPendingRecord();
-        if (n != -1) ViewSetPendingRecord(n + 1);
+        if (n != -1) {
+            BrowseFoundCountReaching(n + 1);
+            ViewSetPendingRecord(n + 1);
+        }
     }
     return moved ? 1 : 0;
 }
@@ -154,7 +157,13 @@ int ViewFirstRecord() {
 int ViewLastRecord() {
     const int moved =
         Navigate(kCodeLast, [](Row* r) { return app::Neighbour().records->RecMoveLastForBody(r) ? 1 : 0; });
-    if (moved) ViewSetPendingRecord(BrowseFoundCount());
+    if (moved) {
+        // A table that grew under the view is counted again; the last
+        // record's number is then counted too, not taken from the count.
+        const int32_t kept = BrowseFoundCount();
+        const int32_t count = BrowseFoundCountReaching(-1);
+        ViewSetPendingRecord(count == kept ? count : -1);
+    }
     return moved ? 1 : 0;
 }
 

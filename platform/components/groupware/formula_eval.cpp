@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "byte_order.h"
-#include "client_entries.h"
 #include "formula_functions.h"
 #include "formula_text_match.h"
 #include "value_codec.h"

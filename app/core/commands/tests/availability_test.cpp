@@ -277,6 +277,27 @@ TEST_F(AvailabilityTest, CheckMarksOfBarsViewsAndCharts) {
         views.options = c.options;
         EXPECT_EQ(app::IsCommandChecked(c.id), c.checked) << c.what;
     }
+    // A checked item is one the user can use: part labels only on a report
+    // (the only kind offering them), the grid not while nothing toggles it.
+    const struct {
+        const char* what;
+        uint32_t kind;
+        uint32_t id;
+    } greyedNeverChecked[] = {{"part labels on a form", 16, 4343}, {"the grid on a form", 16, 4335},
+                              {"the grid on a report", 32, 4335}};
+    views.SetMode(kDesign);
+    views.options = 0x0A00;
+    app::InstallCommandHandlerCheck(nullptr);  // the program's own table
+    for (const auto& c : greyedNeverChecked) {
+        views.kind = c.kind;
+        EXPECT_EQ(app::IsCommandAvailable(c.id), 0) << c.what;
+        EXPECT_EQ(app::IsCommandChecked(c.id), 0) << c.what;
+    }
+    views.kind = 32;
+    EXPECT_EQ(app::IsCommandAvailable(4343), 1) << "a report offers part labels";
+    EXPECT_EQ(app::IsCommandChecked(4343), 1) << "and shows their option";
+    views.kind = 16;
+    app::InstallCommandHandlerCheck([](uint32_t) { return true; });
 }
 
 TEST_F(AvailabilityTest, ThePopupInitialisationGreysAndChecksFromTheTables) {

@@ -3,6 +3,7 @@
 // a view shows and its menu bar in the frame, and context menus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <map>
@@ -142,6 +143,17 @@ public:
     std::vector<MacroEntry> macros;
     std::vector<ViewEntry> DocumentViews(DocumentRecord*) override { return views; }
     std::vector<MacroEntry> DocumentMacros(DocumentRecord*) override { return macros; }
+    // The context menu and the selection it is for (0: the program's own).
+    int contextResource = 0;
+    int selectionType = 0;
+    unsigned selectionFlags = 0;
+    int ContextMenuResourceId() override {
+        return contextResource ? contextResource : app::MenuServices::ContextMenuResourceId();
+    }
+    int SelectionType(unsigned* flags) override {
+        *flags = selectionFlags;
+        return selectionType;
+    }
 };
 
 HWND NoOpener(const char*, UINT) { return nullptr; }
@@ -448,16 +460,16 @@ TEST_F(MenuFrame, CommandsNameThemselvesByTheViewKindModeAndSelection) {
         DestroyMenu(popup);
         return std::string(text);
     };
-    EXPECT_EQ(label(4203), "Copy &View") << "nothing to copy but the view";
+    EXPECT_EQ(label(4203), "Cop&y View") << "nothing to copy but the view";
     queries.field = true;
     EXPECT_EQ(label(4203), "&Copy");
     EXPECT_EQ(label(4208), "&New Form...");
     EXPECT_EQ(label(4401), "&Find in Form");
     EXPECT_EQ(label(4006), "&New Record");
     views.kind = 32;
-    EXPECT_EQ(label(4209), "&Delete Report");
+    EXPECT_EQ(label(4209), "De&lete Report");
     views.SetMode(app::kModeData | app::kModeFind);
-    EXPECT_EQ(label(4401), "&New Request") << "in find mode the item adds a request row";
+    EXPECT_EQ(label(4401), "New Req&uest") << "in find mode the item adds a request row";
     EXPECT_EQ(label(1004), "Save &As...");
     EXPECT_EQ(label(4100), "stored");
     app::InstallCommandQueries(nullptr);
@@ -691,7 +703,7 @@ TEST_F(MenuFrame, EachTitleOfTheStandardBarHasItsOwnHelp) {
         {"&Records", "Moves through, finds and sorts records"},
         {"&Macros", "Runs and records macros"},
         {"&Tools", "Checks spelling and runs the assistants"},
-        {"&Window", "Arranges the document windows"},
+        {"Wi&ndow", "Arranges the document windows"},
         {"&Help", "Shows help"},
     };
     const app::AMenuList* bar = app::MenuGetStandardMap()->at("Standard");
@@ -704,4 +716,114 @@ TEST_F(MenuFrame, EachTitleOfTheStandardBarHasItsOwnHelp) {
         ASSERT_TRUE(help.count(title)) << title;
         EXPECT_EQ(text, help.at(title)) << "title " << title << " at " << p;
     }
+}
+
+namespace {
+
+// The letter that picks a menu item by keyboard: the one after a lone '&'
+// before any tab; 0 without one.
+char MenuMnemonicOf(const std::string& text) {
+    const std::string shown = text.substr(0, text.find('\t'));
+    for (size_t i = 0; i + 1 < shown.size(); ++i) {
+        if (shown[i] != '&') continue;
+        if (shown[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(shown[i + 1])));
+    }
+    return 0;
+}
+
+// "pop-up: letter X on 'a' and 'b'" for each letter two items of one pop-up
+// share, in the pop-up and every pop-up inside it, as the menu shows them.
+void MenuRepeatedMnemonics(HMENU popup, const std::string& where, std::vector<std::string>* out) {
+    std::map<char, std::string> seen;
+    for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+        char text[128] = {};
+        GetMenuStringA(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        if (HMENU sub = GetSubMenu(popup, i)) MenuRepeatedMnemonics(sub, where + " > " + text, out);
+        const char key = MenuMnemonicOf(text);
+        if (!key) continue;
+        auto [at, added] = seen.emplace(key, text);
+        if (!added) out->push_back(where + ": " + key + " on '" + at->second + "' and '" + text + "'");
+    }
+}
+
+}  // namespace
+
+// No two items of one pop-up share a mnemonic — a key would pick the first
+// and never reach the other: every pop-up of the standard and the reduced
+// bar as shown in browse, find and design, for a form and a report, with
+// and without a current field; every context menu as prepared (clipboard
+// commands added) for each kind of selection; and the frame menu.
+TEST_F(MenuFrame, NoTwoItemsOfAnyPopupShareAMnemonic) {
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    FieldQueries queries;
+    app::InstallCommandQueries(&queries);
+    std::vector<std::string> repeated;
+    auto walkBar = [&](const std::string& where) {
+        app::FrameRestoreLayoutMenu(app::CurrentView().layout);
+        HMENU bar = app::MenuCurrentBar();
+        ASSERT_NE(bar, nullptr) << where;
+        for (int i = 0; i < GetMenuItemCount(bar); ++i)
+            if (HMENU popup = GetSubMenu(bar, i)) SendMessageA(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+        MenuRepeatedMnemonics(bar, where, &repeated);
+    };
+    const struct {
+        uint32_t mode;
+        const char* name;
+    } modes[] = {{app::kModeData, "browse"}, {app::kModeData | app::kModeFind, "find"}, {app::kModeDesign, "design"}};
+    for (uint32_t kind : {16u, 32u})
+        for (bool field : {false, true})
+            for (const auto& mode : modes) {
+                views.kind = kind;
+                queries.field = field;
+                views.SetMode(mode.mode);
+                walkBar(std::string(mode.name) + (field ? " field" : "") + " kind " + std::to_string(kind));
+            }
+    views.kind = 16;
+    views.SetMode(app::kModeData);
+    document.flags = 0x4000;
+    privileges.design = false;
+    walkBar("reduced");
+    privileges.design = true;
+    document.flags = 0;
+
+    views.SetMode(app::kModeDesign);
+    const struct {
+        int type;
+        unsigned flags;
+    } selections[] = {{0, 0},  {-1, 0}, {14, 0},  {14, 1},  {102, 0}, {102, 2}, {102, 4}, {102, 0x104}, {103, 0},
+                      {6, 0},  {7, 0},  {8, 0},   {9, 0},   {10, 0},  {12, 0},  {13, 0},  {15, 0},      {18, 0},
+                      {19, 0}};
+    for (int id = 26418; id <= 26448; ++id) {
+        if (id == 26422) continue;  // the action bar's docking menu
+        menus.contextResource = id;
+        for (const auto& selection : selections) {
+            menus.selectionType = selection.type;
+            menus.selectionFlags = selection.flags;
+            for (bool withTitle : {true, false}) {
+                app::AMenuList* list = app::ContextMenuBuild(withTitle);
+                ASSERT_NE(list, nullptr) << id;
+                HMENU popup = app::ContextMenuPrepare(list);
+                MenuRepeatedMnemonics(popup, "context " + std::to_string(id) + " " + list->Name(), &repeated);
+                delete list;
+            }
+        }
+    }
+    menus.contextResource = menus.selectionType = 0;
+    menus.selectionFlags = 0;
+
+    HMENU frameMenu = LoadMenuA(app::App().resources, MAKEINTRESOURCE(app::kMenuResFrame));
+    ASSERT_NE(frameMenu, nullptr);
+    MenuRepeatedMnemonics(frameMenu, "frame", &repeated);
+    DestroyMenu(frameMenu);
+    app::InstallCommandQueries(nullptr);
+
+    std::sort(repeated.begin(), repeated.end());
+    repeated.erase(std::unique(repeated.begin(), repeated.end()), repeated.end());
+    std::string all;
+    for (const std::string& r : repeated) all += r + "\n";
+    EXPECT_TRUE(repeated.empty()) << repeated.size() << " repeated mnemonics:\n" << all;
 }

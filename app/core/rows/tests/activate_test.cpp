@@ -7,6 +7,7 @@
 
 #include "core_fixture.h"
 #include "document_records.h"
+#include "window_title.h"
 #include "handle_list.h"
 #include "layout_areas.h"
 #include "layout_helpers.h"
@@ -332,15 +333,22 @@ TEST_F(ActivateTest, TheWindowTakesTheNewViewsNameAndBecomesTheActiveView) {
     HWND ide = CreateWindowExA(0, "RowsTestIde", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     SetPropA(window_, "hIDE", ide);
     g_ideTold = 0;
+    std::strcpy(doc_.name, "/data/sales/PEOPLE.DBF");
     HGLOBAL other = AddLayout("Other", kLayoutForm, 300, SIZE{4000, 3000});
     ASSERT_TRUE(ViewActivate(0, other, false));
-    char title[32] = {};
+    char title[64] = {};
     GetWindowTextA(window_, title, sizeof title);
-    EXPECT_STREQ(title, "Other");
+    EXPECT_STREQ(title, "PEOPLE.DBF:Other") << "the document's file name stays in the caption";
     EXPECT_EQ(g_ideTold, 1);
     EXPECT_FALSE(ViewActivate(3, nullptr, false));
     GetWindowTextA(window_, title, sizeof title);
-    EXPECT_STREQ(title, "Other") << "a refused view leaves the name";
+    EXPECT_STREQ(title, "PEOPLE.DBF:Other") << "a refused view leaves the name";
+    doc_.optionBits |= kDocOptionNoFileName;
+    ViewMakeCurrent(window_);
+    ViewAttachLayout(CurrentView().viewHandle, form_, true);
+    GetWindowTextA(window_, title, sizeof title);
+    EXPECT_STREQ(title, "PEOPLE.DBF") << "a document that hides the view's name";
+    doc_.optionBits = 0;
     RemovePropA(window_, "hIDE");
     DestroyWindow(ide);
 

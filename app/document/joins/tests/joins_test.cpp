@@ -5,6 +5,7 @@
 #include "byte_order.h"
 #include "field_values.h"
 #include "join_fixture.h"
+#include "table_helpers.h"
 #include "platform/vlmrsup.h"
 #include "vlmrexpr.h"
 
@@ -46,6 +47,34 @@ TEST_F(JoinTest, MatrixNamesTheTableBeforeTheTarget) {
             for (uint16_t b = 1; b <= c.tables; ++b) got.push_back(DocGetJoinEntry(doc_, a, b));
         EXPECT_EQ(got, c.matrix);
     }
+}
+
+// A table appended after the matrix was built: the matrix grows with the
+// table count, so every lookup stays inside it and gives what a rebuild
+// gives (the new table joined to none until a join names it).
+TEST_F(JoinTest, AnAppendedTableGrowsTheMatrixWithIt) {
+    schema::DocDestroy(doc_, 1);
+    doc_ = NewDocument(3);
+    Join(1, 2);
+    Join(2, 3);
+    ASSERT_EQ(JoinBuildMatrix(doc_), 1);
+    ASSERT_NE(schema::DocAppendTable(doc_), nullptr);
+    ASSERT_EQ(doc_->tableCount, 4);
+    auto entries = [&] {
+        std::vector<uint16_t> got;
+        for (uint16_t a = 1; a <= 4; ++a)
+            for (uint16_t b = 1; b <= 4; ++b) got.push_back(DocGetJoinEntry(doc_, a, b));
+        return got;
+    };
+    const std::vector<uint16_t> appended = entries();
+    EXPECT_EQ(appended, (std::vector<uint16_t>{0, 1, 2, 0, /**/ 2, 0, 2, 0, /**/ 2, 3, 0, 0, /**/ 0, 0, 0, 0}));
+    ASSERT_EQ(JoinBuildMatrix(doc_), 1);
+    EXPECT_EQ(entries(), appended) << "as a rebuild lays it out";
+    // A join to the new table then reaches it through the others.
+    Join(3, 4);
+    ASSERT_EQ(JoinBuildMatrix(doc_), 1);
+    EXPECT_EQ(DocGetJoinEntry(doc_, 1, 4), 3);
+    EXPECT_EQ(DocGetJoinEntry(doc_, 4, 1), 2);
 }
 
 TEST_F(JoinTest, MatrixEdges) {

@@ -1094,3 +1094,32 @@ TEST(BrowseValues, DateAndTimeReplaceTheirOwnFieldsAndInsertIntoText) {
 }
 
 }  // namespace
+
+// Another program appends records while the view shows the whole table:
+// going to the last record counts the table again, and the bar numbers the
+// record shown by the records before it, never by the count kept from
+// before; stepping on from there reaches what the walk reaches.
+TEST_F(BrowseTest, RecordsAnotherProgramAppendsAreCountedAtTheEnd) {
+    browse::BrowseStatusSource source;
+    const auto append = [&](int id, const char* name) {
+        const std::string command = std::string(kPython) + " -c \"import dbf; t = dbf.Table('" + data_ +
+                                    "/PEOPLE.DBF'); t.open(dbf.READ_WRITE); t.append((" + std::to_string(id) +
+                                    ", '" + name + "', 'Lyon', 30)); t.close()\"";
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(browse::ViewLastRecord(), 1);
+    ASSERT_EQ(source.RecordNumber(), kPeopleCount);
+    ASSERT_EQ(source.FoundCount(), kPeopleCount);
+    ASSERT_EQ(append(kPeopleCount + 1, "Appended One"), 0);
+    ASSERT_EQ(append(kPeopleCount + 2, "Appended Two"), 0);
+    ASSERT_EQ(browse::ViewFirstRecord(), 1);
+    ASSERT_EQ(browse::ViewLastRecord(), 1);
+    EXPECT_EQ(source.FoundCount(), kPeopleCount + 2) << "the table holds two more";
+    EXPECT_EQ(source.TotalCount(), kPeopleCount + 2);
+    const int last = Current();
+    EXPECT_EQ(source.RecordNumber(), last) << "the number of the record shown";
+    ASSERT_EQ(browse::ViewPrevRecord(), 1);
+    EXPECT_EQ(source.RecordNumber(), last - 1);
+    // Stepping on: each record reached has its own number.
+    while (browse::ViewNextRecord() == 1) EXPECT_EQ(source.RecordNumber(), Current());
+}

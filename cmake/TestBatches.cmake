@@ -18,8 +18,11 @@
 # Since a program is one translation unit, two sources of it that define
 # one name (file-local helpers and fixtures, TEST suite and test names) do
 # not build: give each test file's helpers and suites names unique in its
-# folder (prefix them with the file's subject). scripts/unity-names lists
-# such names before the compiler does. Left alone, each as before:
+# folder (prefix them with the file's subject). A new test shifts the later
+# tests of its group into other programs, so check every pair that may
+# meet: configure a tree with -DVELLOMAR_TEST_BATCH_SIZE=0 (a group is one
+# program) and run `scripts/unity-names --tests <tree>`; it lists such names
+# before the compiler does. Left alone, each as before:
 # * tests marked NO_BATCH, tests of VLMR_UNITY_COLLIDING, tests with a
 #   source that is generated, not C++, or kept out of unity builds or the
 #   precompiled header;
@@ -27,7 +30,7 @@
 #   argv[0], death tests), have their own main() or a global test
 #   environment: either would see or change the other sources' tests.
 option(VELLOMAR_TEST_BATCHES "Compile the tests of a folder that build alike into shared programs" OFF)
-set(VELLOMAR_TEST_BATCH_SIZE 16 CACHE STRING "Most test sources in one shared test program")
+set(VELLOMAR_TEST_BATCH_SIZE 16 CACHE STRING "Most test sources in one shared test program (0: no limit)")
 set(_VLMR_BATCH_KEEP_ALONE
   "int main[ ]*\\(|AddGlobalTestEnvironment|/proc/self/exe|argv\\[0\\]|_DEATH[ ]*\\(|_EXIT[ ]*\\(|GetArgvs|program_invocation_name")
 # Tests one of whose sources still defines a name another source of its
@@ -185,7 +188,8 @@ function(_vlmr_batch_tests)
       list(REMOVE_DUPLICATES next)
       list(LENGTH next size)
       list(LENGTH chunk count)
-      if(t STREQUAL "" OR (count GREATER 0 AND size GREATER VELLOMAR_TEST_BATCH_SIZE))
+      if(t STREQUAL "" OR (count GREATER 0 AND VELLOMAR_TEST_BATCH_SIZE GREATER 0
+          AND size GREATER VELLOMAR_TEST_BATCH_SIZE))
         if(count GREATER 1)
           math(EXPR number "${number} + 1")
           _vlmr_batch_program(${folder}_${number} "${chunk_sources}" ${chunk})

@@ -91,16 +91,8 @@ endfunction()
 
 # What must be alike for two tests to share a program.
 function(_vlmr_batch_key target out)
-  set(key "")
-  foreach(p ${_VLMR_BATCH_COPIED})
-    get_target_property(v ${target} ${p})
-    string(APPEND key "|${p}=${v}")
-  endforeach()
-  get_target_property(libs ${target} LINK_LIBRARIES)
-  set(usage)
-  set(seen)
-  _vlmr_compile_usage(usage seen ${libs})
-  string(MD5 key "${key}|usage=${usage}")
+  _vlmr_compile_signature(${target} signature ${_VLMR_BATCH_COPIED})
+  string(MD5 key "${signature}")
   set(${out} ${key} PARENT_SCOPE)
 endfunction()
 

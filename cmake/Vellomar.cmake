@@ -512,14 +512,11 @@ function(_vlmr_new_usage_pass)
   set_property(GLOBAL PROPERTY VLMR_USAGE_PASS ${pass})
 endfunction()
 
-# The key of each compiled source of a test: its path and the test's
-# compile-relevant properties. Sets <out_prefix>_sources (the SOURCES entries)
-# and <out_prefix>_keys (one key per entry, "-" for one that is not shared).
-function(_vlmr_source_keys target out_prefix)
-  get_target_property(sources ${target} SOURCES)
-  get_target_property(source_dir ${target} SOURCE_DIR)
-  set(signature "${CMAKE_CURRENT_SOURCE_DIR}")
-  foreach(p ${_VLMR_SHARE_PROPERTIES})
+# The properties <ARGN> of <target> and what its libraries add to a compile,
+# as one text.
+function(_vlmr_compile_signature target out)
+  set(signature "")
+  foreach(p ${ARGN})
     get_target_property(v ${target} ${p})
     string(APPEND signature "|${p}=${v}")
   endforeach()
@@ -529,7 +526,17 @@ function(_vlmr_source_keys target out_prefix)
   set(usage)
   set(seen)
   _vlmr_compile_usage(usage seen ${libs})
-  string(APPEND signature "|usage=${usage}")
+  set(${out} "${signature}|usage=${usage}" PARENT_SCOPE)
+endfunction()
+
+# The key of each compiled source of a test: its path and the test's
+# compile-relevant properties. Sets <out_prefix>_sources (the SOURCES entries)
+# and <out_prefix>_keys (one key per entry, "-" for one that is not shared).
+function(_vlmr_source_keys target out_prefix)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  _vlmr_compile_signature(${target} properties ${_VLMR_SHARE_PROPERTIES})
+  set(signature "${CMAKE_CURRENT_SOURCE_DIR}${properties}")
   set(keys)
   foreach(s ${sources})
     set(key "-")

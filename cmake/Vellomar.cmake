@@ -344,6 +344,7 @@ endfunction()
 
 function(_vlmr_directory_end)
   _vlmr_new_usage_pass()
+  _vlmr_batch_tests()
   _vlmr_share_test_sources()
   get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
   _vlmr_pch_for_targets(${targets})
@@ -369,15 +370,16 @@ function(vlmr_shared_library name)
 endfunction()
 
 # vlmr_test(name SOURCES ... [LIBS ...] [LABELS unit|integration|gui|peer ...]
-#           [INCLUDES ...] [DEPENDS ...] [TIMEOUT s] [NO_PCH])
+#           [INCLUDES ...] [DEPENDS ...] [TIMEOUT s] [NO_PCH] [NO_BATCH])
 # One GoogleTest binary registered with CTest; it runs from the build tree's
 # bin/ folder so that relative lookups (lib/, lib/vellomar/) work as installed.
 # NO_PCH: compile without the tests' precompiled header (see above).
+# NO_BATCH: keep the test a program of its own with VELLOMAR_TEST_BATCHES.
 function(vlmr_test name)
   if(NOT VELLOMAR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "NO_PCH" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;NO_BATCH" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   _vlmr_share_sources_later(${name})
   if(VELLOMAR_PCH AND NOT A_NO_PCH)
@@ -402,7 +404,15 @@ function(vlmr_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  # The program and options are read when the build files are written: with
+  # VELLOMAR_TEST_BATCHES the folder's end may move the test's sources into a
+  # program it shares with other tests of the folder (_vlmr_batch_tests).
+  set_target_properties(${name} PROPERTIES VLMR_TEST_PROGRAM ${name} VLMR_TEST_ARGS "")
+  add_test(NAME ${name} COMMAND "$<TARGET_FILE:$<TARGET_PROPERTY:${name},VLMR_TEST_PROGRAM>>"
+    "$<TARGET_PROPERTY:${name},VLMR_TEST_ARGS>" COMMAND_EXPAND_LISTS)
+  if(A_NO_BATCH)
+    set_target_properties(${name} PROPERTIES VLMR_NO_BATCH ON)
+  endif()
   # Each test reads and writes settings in a folder of its own, never the
   # user's: tests running side by side cannot see each other's preferences.
   # A test that sets VELLOMAR_CONFIG_DIR itself uses its own folder.
@@ -431,6 +441,7 @@ set(_VLMR_USAGE_PROPERTIES INTERFACE_INCLUDE_DIRECTORIES INTERFACE_SYSTEM_INCLUD
 
 function(_vlmr_share_sources_later target)
   _vlmr_at_directory_end()
+  set_property(DIRECTORY APPEND PROPERTY VLMR_DIR_BATCH_TESTS ${target})
   if(VELLOMAR_SHARE_TEST_SOURCES)
     set_property(DIRECTORY APPEND PROPERTY VLMR_DIR_TESTS ${target})
   endif()
@@ -501,14 +512,11 @@ function(_vlmr_new_usage_pass)
   set_property(GLOBAL PROPERTY VLMR_USAGE_PASS ${pass})
 endfunction()
 
-# The key of each compiled source of a test: its path and the test's
-# compile-relevant properties. Sets <out_prefix>_sources (the SOURCES entries)
-# and <out_prefix>_keys (one key per entry, "-" for one that is not shared).
-function(_vlmr_source_keys target out_prefix)
-  get_target_property(sources ${target} SOURCES)
-  get_target_property(source_dir ${target} SOURCE_DIR)
-  set(signature "${CMAKE_CURRENT_SOURCE_DIR}")
-  foreach(p ${_VLMR_SHARE_PROPERTIES})
+# The properties <ARGN> of <target> and what its libraries add to a compile,
+# as one text.
+function(_vlmr_compile_signature target out)
+  set(signature "")
+  foreach(p ${ARGN})
     get_target_property(v ${target} ${p})
     string(APPEND signature "|${p}=${v}")
   endforeach()
@@ -518,7 +526,17 @@ function(_vlmr_source_keys target out_prefix)
   set(usage)
   set(seen)
   _vlmr_compile_usage(usage seen ${libs})
-  string(APPEND signature "|usage=${usage}")
+  set(${out} "${signature}|usage=${usage}" PARENT_SCOPE)
+endfunction()
+
+# The key of each compiled source of a test: its path and the test's
+# compile-relevant properties. Sets <out_prefix>_sources (the SOURCES entries)
+# and <out_prefix>_keys (one key per entry, "-" for one that is not shared).
+function(_vlmr_source_keys target out_prefix)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  _vlmr_compile_signature(${target} properties ${_VLMR_SHARE_PROPERTIES})
+  set(signature "${CMAKE_CURRENT_SOURCE_DIR}${properties}")
   set(keys)
   foreach(s ${sources})
     set(key "-")
@@ -696,3 +714,5 @@ macro(vlmr_glob_sources var)
   file(GLOB ${var} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER ${var} EXCLUDE REGEX "_test\\.cpp$")
 endmacro()
+
+include(${CMAKE_CURRENT_LIST_DIR}/TestBatches.cmake)

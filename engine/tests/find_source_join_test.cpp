@@ -33,7 +33,7 @@ FindSandbox& Box() {
     return *box;
 }
 
-struct Cell {
+struct SourceJoinCell {
     uint16_t table;
     const char* field;
     const char* text;
@@ -41,12 +41,12 @@ struct Cell {
 
 // A find of requests of cells (at most one per table in a request), built
 // table by table as the main program builds its find grid.
-EngineFind* RequestsOf(FindApi& api, TestDocument& doc, const std::vector<std::vector<Cell>>& requests) {
+EngineFind* RequestsOf(FindApi& api, TestDocument& doc, const std::vector<std::vector<SourceJoinCell>>& requests) {
     EngineFind* f = api.FndAlloc(static_cast<uint16_t>(requests.size()), doc.doc()->tableCount + 2);
     for (uint16_t t = 1; t <= doc.doc()->tableCount; ++t) {
         bool any = false;
         for (size_t r = 0; r < requests.size(); ++r)
-            for (const Cell& c : requests[r]) {
+            for (const SourceJoinCell& c : requests[r]) {
                 if (c.table != t) continue;
                 int first = -1;
                 EXPECT_EQ(api.FndParse(c.text, &f, t, doc.FieldIndex(t, c.field), &first, doc.doc()), 0) << c.text;
@@ -256,7 +256,7 @@ std::string Related(const char* where, bool items) {
 TEST_F(SourceJoins, FoundCustomersEqualTheSourcesOwnJoin) {
     const struct {
         const char* name;
-        std::vector<std::vector<Cell>> requests;
+        std::vector<std::vector<SourceJoinCell>> requests;
         std::string want;  // sqlite3's customer numbers
         int strategy;      // kFindSeveralTables: the source ran the whole find
     } cases[] = {

@@ -49,14 +49,14 @@ protected:
 };
 ExpressionSettingsRecord* FormatTables::settings_ = nullptr;
 
-struct NumberCase {
+struct FormatNumberCase {
     const char* format;
     double value;
     const char* expected;
 };
 
 TEST_F(FormatTables, NumbersWithUsSeparators) {
-    const NumberCase cases[] = {
+    const FormatNumberCase cases[] = {
         {"#,##0", 1234567, "1,234,567"},
         {"#,##0", 999, "999"},
         {"#,##0", 0, "0"},
@@ -75,19 +75,19 @@ TEST_F(FormatTables, NumbersWithUsSeparators) {
         {"0.000", 1.0005, "1.001"},
         {"00.0", -1.25, "-01.3"},
     };
-    for (const NumberCase& c : cases) EXPECT_EQ(Number(c.format, c.value), c.expected) << c.format << " " << c.value;
+    for (const FormatNumberCase& c : cases) EXPECT_EQ(Number(c.format, c.value), c.expected) << c.format << " " << c.value;
 }
 
 TEST_F(FormatTables, NumbersWithEuropeanSeparators) {
     settings_->thousandSep = '.';
     settings_->decimalSep = ',';
     settings_->listSep = ';';
-    const NumberCase cases[] = {
+    const FormatNumberCase cases[] = {
         {"#.##0,00", 1234.5, "1.234,50"},
         {"#.##0", 1234567, "1.234.567"},
         {"0,0 \"EUR\"", -2.25, "-2,3 EUR"},
     };
-    for (const NumberCase& c : cases) EXPECT_EQ(Number(c.format, c.value), c.expected) << c.format;
+    for (const FormatNumberCase& c : cases) EXPECT_EQ(Number(c.format, c.value), c.expected) << c.format;
     std::string stored = Stored("FormatNumber", "#.##0,00");
     ConvNumFmtFrm(stored.data());
     EXPECT_EQ(stored, "#.##0,00");

@@ -59,7 +59,7 @@ protected:
     }
 };
 
-DEVMODEA Mode(short paper, short orientation) {
+DEVMODEA PdfPeerMode(short paper, short orientation) {
     DEVMODEA dm{};
     dm.dmSize = sizeof dm;
     dm.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
@@ -74,8 +74,8 @@ TEST_F(PdfPeer, PagesSizesAndTextAsPopplerReadsThem) {
         const char* size;  // pdfinfo's "Page size" in points
     };
     const Case cases[] = {
-        {Mode(DMPAPER_A4, DMORIENT_PORTRAIT), "595.276 x 841.89 pts"},
-        {Mode(DMPAPER_LETTER, DMORIENT_LANDSCAPE), "792 x 612 pts"},
+        {PdfPeerMode(DMPAPER_A4, DMORIENT_PORTRAIT), "595.276 x 841.89 pts"},
+        {PdfPeerMode(DMPAPER_LETTER, DMORIENT_LANDSCAPE), "792 x 612 pts"},
     };
     for (const Case& c : cases) {
         std::string pdf = PrintPages(c.mode, {"First page Caf\xe9", "Second page"});
@@ -141,7 +141,7 @@ TEST_F(PdfPeer, PrinterMarginsMoveTheDrawingOnThePaper) {
     std::ofstream(root + "/cups/ppd/office-laser.ppd") << "*ImageableArea Letter/US Letter: \"18 36 594 756\"\n";
     setenv("CUPS_SERVERROOT", (root + "/cups").c_str(), 1);
     InstallFakeCups({"office-laser"});
-    std::string pdf = PrintPages(Mode(DMPAPER_LETTER, DMORIENT_PORTRAIT), {"Margins"}, "office-laser");
+    std::string pdf = PrintPages(PdfPeerMode(DMPAPER_LETTER, DMORIENT_PORTRAIT), {"Margins"}, "office-laser");
     unsetenv("CUPS_SERVERROOT");
     EXPECT_NE(Output("/usr/bin/pdfinfo '" + pdf + "'").find("612 x 792 pts"), std::string::npos) << "the whole paper";
     // Text one inch from device (0,0): one inch from the printable area.

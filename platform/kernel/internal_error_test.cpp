@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 TEST(InternalError, EachReportCountsAndWritesOneLineNamingTheCaller)
@@ -17,6 +18,8 @@ TEST(InternalError, EachReportCountsAndWritesOneLineNamingTheCaller)
     ASSERT_NE(firstEnd, std::string::npos);
     std::string first = output.substr(0, firstEnd);
     EXPECT_NE(first.find("internal error #" + std::to_string(before + 1)), std::string::npos) << first;
-    EXPECT_NE(first.find("kernel_internal_error_test+0x"), std::string::npos) << first;
+    // The caller is this test, so the report names the program it runs in
+    // (a program of its own or one shared with the folder's other tests).
+    EXPECT_NE(first.find(std::string(program_invocation_short_name) + "+0x"), std::string::npos) << first;
     EXPECT_EQ(output.find('\n', firstEnd + 1), output.size() - 1) << "one line per report";
 }

@@ -6,17 +6,17 @@
 
 namespace {
 
-constexpr COLORREF kRed = RGB(200, 0, 0), kGreen = RGB(0, 160, 0), kBlue = RGB(0, 0, 180), kMagenta = RGB(255, 0, 255);
+constexpr COLORREF kListRed = RGB(200, 0, 0), kListGreen = RGB(0, 160, 0), kListBlue = RGB(0, 0, 180), kListMagenta = RGB(255, 0, 255);
 
 // A strip of 4x4 cells: red, green (its top-left pixel magenta), blue.
 HBITMAP Strip() {
     HBITMAP b = platform::CreateSurfaceBitmap(12, 4);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, b);
-    COLORREF colours[] = {kRed, kGreen, kBlue};
+    COLORREF colours[] = {kListRed, kListGreen, kListBlue};
     for (int x = 0; x < 12; ++x)
         for (int y = 0; y < 4; ++y) SetPixel(dc, x, y, colours[x / 4]);
-    SetPixel(dc, 4, 0, kMagenta);
+    SetPixel(dc, 4, 0, kListMagenta);
     SelectObject(dc, old);
     DeleteDC(dc);
     return b;
@@ -28,7 +28,7 @@ TEST_F(ImageListTest, AddsMaskedStripsAndDrawsWithEachStyle) {
     HIMAGELIST list = ImageList_Create(4, 4, ILC_MASK | ILC_COLOR32, 4, 4);
     ASSERT_NE(list, nullptr);
     HBITMAP strip = Strip();
-    EXPECT_EQ(ImageList_AddMasked(list, strip, kMagenta), 0);
+    EXPECT_EQ(ImageList_AddMasked(list, strip, kListMagenta), 0);
     EXPECT_EQ(ImageList_GetImageCount(list), 3);
     int cx = 0, cy = 0;
     ASSERT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
@@ -45,15 +45,15 @@ TEST_F(ImageListTest, AddsMaskedStripsAndDrawsWithEachStyle) {
         int x, y;
         COLORREF expected;
     } cases[] = {
-        {0, CLR_NONE, ILD_NORMAL, 1, 1, kRed},
-        {1, CLR_NONE, ILD_NORMAL, 1, 1, kGreen},
+        {0, CLR_NONE, ILD_NORMAL, 1, 1, kListRed},
+        {1, CLR_NONE, ILD_NORMAL, 1, 1, kListGreen},
         {1, CLR_NONE, ILD_NORMAL, 0, 0, RGB(255, 255, 255)},   // transparent: the white below shows
-        {1, kBlue, ILD_NORMAL, 0, 0, kBlue},                    // background colour fills the mask
-        {1, kBlue, ILD_TRANSPARENT, 0, 0, RGB(255, 255, 255)},  // ... unless drawn transparent
+        {1, kListBlue, ILD_NORMAL, 0, 0, kListBlue},                    // background colour fills the mask
+        {1, kListBlue, ILD_TRANSPARENT, 0, 0, RGB(255, 255, 255)},  // ... unless drawn transparent
         {1, CLR_NONE, ILD_MASK, 0, 0, RGB(255, 255, 255)},
         {1, CLR_NONE, ILD_MASK, 2, 2, RGB(0, 0, 0)},
-        {1, CLR_NONE, ILD_IMAGE, 0, 0, kMagenta},
-        {2, CLR_NONE, ILD_NORMAL, 3, 3, kBlue},
+        {1, CLR_NONE, ILD_IMAGE, 0, 0, kListMagenta},
+        {2, CLR_NONE, ILD_NORMAL, 3, 3, kListBlue},
     };
     for (const Case& c : cases) {
         RECT all{0, 0, 8, 8};
@@ -68,7 +68,7 @@ TEST_F(ImageListTest, AddsMaskedStripsAndDrawsWithEachStyle) {
     RECT all{0, 0, 8, 8};
     FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     ASSERT_TRUE(ImageList_Draw(list, 2, dc, 4, 4, ILD_NORMAL));
-    EXPECT_EQ(GetPixel(dc, 5, 5), kBlue);
+    EXPECT_EQ(GetPixel(dc, 5, 5), kListBlue);
     EXPECT_EQ(GetPixel(dc, 3, 3), RGB(255, 255, 255));
     EXPECT_FALSE(ImageList_Draw(list, 3, dc, 0, 0, ILD_NORMAL));
 
@@ -76,7 +76,7 @@ TEST_F(ImageListTest, AddsMaskedStripsAndDrawsWithEachStyle) {
     EXPECT_EQ(ImageList_GetImageCount(list), 2);
     FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     ImageList_Draw(list, 1, dc, 0, 0, ILD_NORMAL);
-    EXPECT_EQ(GetPixel(dc, 1, 1), kBlue);
+    EXPECT_EQ(GetPixel(dc, 1, 1), kListBlue);
     EXPECT_FALSE(ImageList_Remove(list, 5));
     EXPECT_TRUE(ImageList_Remove(list, -1));
     EXPECT_EQ(ImageList_GetImageCount(list), 0);
@@ -107,12 +107,12 @@ TEST_F(ImageListTest, SeparateMaskBitmapAndReplace) {
     FillRect(dc, &cell, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     ImageList_Draw(list, 2, dc, 0, 0, ILD_TRANSPARENT);
     EXPECT_EQ(GetPixel(dc, 1, 2), RGB(255, 255, 255));
-    EXPECT_EQ(GetPixel(dc, 0, 2), kBlue);
+    EXPECT_EQ(GetPixel(dc, 0, 2), kListBlue);
 
     // Replacing image 4 (green) with the strip's first cell (red).
     ASSERT_TRUE(ImageList_Replace(list, 4, strip, nullptr));
     ImageList_Draw(list, 4, dc, 0, 0, ILD_NORMAL);
-    EXPECT_EQ(GetPixel(dc, 0, 0), kRed);
+    EXPECT_EQ(GetPixel(dc, 0, 0), kListRed);
     EXPECT_FALSE(ImageList_Replace(list, 6, strip, nullptr));
 
     IMAGEINFO info{};
@@ -129,8 +129,8 @@ TEST_F(ImageListTest, SeparateMaskBitmapAndReplace) {
     HIMAGELIST copy = ImageList_Duplicate(list);
     EXPECT_EQ(ImageList_GetImageCount(copy), 6);
     ImageList_Destroy(copy);
-    EXPECT_EQ(ImageList_SetBkColor(list, kGreen), CLR_NONE);
-    EXPECT_EQ(ImageList_GetBkColor(list), kGreen);
+    EXPECT_EQ(ImageList_SetBkColor(list, kListGreen), CLR_NONE);
+    EXPECT_EQ(ImageList_GetBkColor(list), kListGreen);
     DeleteDC(dc);
     DeleteObject(target);
     DeleteObject(mask);

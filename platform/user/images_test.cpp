@@ -456,7 +456,7 @@ TEST_F(ImagesTest, ImageListsTakeBundleStripsAndIcons) {
 }
 
 // Pixels of a control's client area as its top-level window shows them.
-std::vector<COLORREF> ClientPixels(HWND control, int& width, int& height) {
+std::vector<COLORREF> ControlPixels(HWND control, int& width, int& height) {
     platform::PumpPendingMessages();
     std::vector<uint32_t> pixels;
     int surfaceWidth = 0, surfaceHeight = 0;
@@ -508,7 +508,7 @@ TEST_F(ImagesTest, ToolBarsShowBundleAndStandardPictures) {
     }
     ASSERT_TRUE(SendMessageA(bar, TB_ADDBUTTONSA, 3, reinterpret_cast<LPARAM>(buttons)));
     int w = 0, h = 0;
-    std::vector<COLORREF> pixels = ClientPixels(bar, w, h);
+    std::vector<COLORREF> pixels = ControlPixels(bar, w, h);
     RECT r[3];
     for (int i = 0; i < 3; ++i) SendMessageA(bar, TB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r[i]));
     EXPECT_GT(CountIn(pixels, w, r[0], kGreen), 30) << "the bundle strip's second picture";
@@ -539,7 +539,7 @@ TEST_F(ImagesTest, TabsDrawTheirImagesBeforeTheirLabels) {
     EXPECT_GE(withImage.right - withImage.left, plain.right - plain.left + 16);
     EXPECT_GE(withImage.bottom - withImage.top, 16);
     int w = 0, h = 0;
-    std::vector<COLORREF> pixels = ClientPixels(tab, w, h);
+    std::vector<COLORREF> pixels = ControlPixels(tab, w, h);
     RECT left = withImage;
     left.right = (withImage.left + withImage.right) / 2;
     EXPECT_GT(CountIn(pixels, w, left, kGreen), 30) << "the picture sits left of the label";
@@ -556,7 +556,7 @@ TEST_F(ImagesTest, StaticsAndButtonsShowRealImages) {
     ASSERT_NE(picture, nullptr);
     EXPECT_NE(SendMessageA(picture, STM_GETICON, 0, 0), 0);
     int w = 0, h = 0;
-    std::vector<COLORREF> pixels = ClientPixels(picture, w, h);
+    std::vector<COLORREF> pixels = ControlPixels(picture, w, h);
     EXPECT_EQ(w, 32) << "an icon static takes its icon's size";
     EXPECT_EQ(h, 32);
     EXPECT_EQ(CountIn(pixels, w, RECT{0, 0, w, h}, kBlue), 32 * 32 * 3 / 4) << "the 32-pixel icon, one quarter clear";
@@ -565,7 +565,7 @@ TEST_F(ImagesTest, StaticsAndButtonsShowRealImages) {
     HBITMAP strip = LoadBitmapA(bundle, Id(IDB_STRIP));
     HWND still = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_BITMAP, 0, 0, 60, 20, top, nullptr, nullptr, nullptr);
     SendMessageA(still, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(strip));
-    pixels = ClientPixels(still, w, h);
+    pixels = ControlPixels(still, w, h);
     EXPECT_EQ(pixels[static_cast<size_t>(8) * w + 24], kGreen);
     EXPECT_EQ(pixels[0], kMagenta) << "a static shows a bitmap as it is";
     EXPECT_EQ(w, 48);
@@ -573,7 +573,7 @@ TEST_F(ImagesTest, StaticsAndButtonsShowRealImages) {
     HWND centred = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_BITMAP | SS_CENTERIMAGE, 0, 70, 60, 20,
                                    top, nullptr, nullptr, nullptr);
     SendMessageA(centred, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(strip));
-    pixels = ClientPixels(centred, w, h);
+    pixels = ControlPixels(centred, w, h);
     EXPECT_EQ(w, 60) << "SS_CENTERIMAGE keeps the control's size";
     EXPECT_EQ(pixels[static_cast<size_t>(10) * w + 6 + 24], kGreen);
     DestroyWindow(centred);
@@ -582,11 +582,11 @@ TEST_F(ImagesTest, StaticsAndButtonsShowRealImages) {
     HWND button = CreateWindowExA(0, "BUTTON", "Text", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_ICON, 0, 30, 40, 40,
                                   top, nullptr, nullptr, nullptr);
     SendMessageA(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-    pixels = ClientPixels(button, w, h);
+    pixels = ControlPixels(button, w, h);
     EXPECT_EQ(pixels[static_cast<size_t>(20) * w + 20], kRed) << "centred icon";
     EXPECT_EQ(CountIn(pixels, w, RECT{0, 0, w, h}, kRed), 12 * 12);
     EnableWindow(button, FALSE);
-    pixels = ClientPixels(button, w, h);
+    pixels = ControlPixels(button, w, h);
     EXPECT_EQ(CountIn(pixels, w, RECT{0, 0, w, h}, kRed), 0);
     DestroyWindow(dialog);
     DestroyWindow(still);

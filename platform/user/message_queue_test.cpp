@@ -58,13 +58,13 @@ TEST_F(WindowTest, QuitComesAfterPostedMessagesAndEndsGetMessage) {
     EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 1}));
 }
 
-uint64_t fakeNow = 1000;
+uint64_t queueFakeNow = 1000;
 
-void CALLBACK CountTicks(HWND, UINT, UINT_PTR, DWORD) { ++fakeNow; }
+void CALLBACK CountTicks(HWND, UINT, UINT_PTR, DWORD) { ++queueFakeNow; }
 
 TEST_F(WindowTest, TimersFollowTheClock) {
-    platform::SetMessageClock([] { return fakeNow; });
-    fakeNow = 1000;
+    platform::SetMessageClock([] { return queueFakeNow; });
+    queueFakeNow = 1000;
     HWND w = Top();
     platform::PumpPendingMessages();
     Log().clear();
@@ -72,35 +72,35 @@ TEST_F(WindowTest, TimersFollowTheClock) {
     SetTimer(w, 7, 250, nullptr);
     platform::PumpPendingMessages();
     EXPECT_TRUE(Messages().empty());
-    fakeNow = 1100;
+    queueFakeNow = 1100;
     platform::PumpPendingMessages();
     ASSERT_EQ(Log().size(), 1u);
     EXPECT_EQ(Log()[0].message, static_cast<UINT>(WM_TIMER));
     EXPECT_EQ(Log()[0].wParam, 1234u);
     // Like input, a timer's message tells where the pointer is.
     SetCursorPos(37, 41);
-    fakeNow = 1200;
+    queueFakeNow = 1200;
     MSG timer{};
     ASSERT_TRUE(PeekMessageA(&timer, w, WM_TIMER, WM_TIMER, PM_NOREMOVE));
     EXPECT_EQ(timer.pt.x, 37);
     EXPECT_EQ(timer.pt.y, 41);
-    fakeNow = 1100;
+    queueFakeNow = 1100;
     // Late by several periods: still one WM_TIMER, not a burst.
-    fakeNow = 1600;
+    queueFakeNow = 1600;
     platform::PumpPendingMessages();
     EXPECT_EQ(Log().size(), 3u);
     KillTimer(w, 1234);
-    fakeNow = 5000;
+    queueFakeNow = 5000;
     platform::PumpPendingMessages();
     ASSERT_EQ(Log().size(), 4u);
     EXPECT_EQ(Log()[3].wParam, 7u);
     // A timer with a procedure calls it instead of the window.
     UINT_PTR id = SetTimer(nullptr, 0, 50, CountTicks);
     EXPECT_NE(id, 0u);
-    uint64_t before = fakeNow + 50;
-    fakeNow = before;
+    uint64_t before = queueFakeNow + 50;
+    queueFakeNow = before;
     platform::PumpPendingMessages();
-    EXPECT_EQ(fakeNow, before + 1);
+    EXPECT_EQ(queueFakeNow, before + 1);
     EXPECT_TRUE(KillTimer(nullptr, id));
     EXPECT_FALSE(KillTimer(nullptr, id));
 }

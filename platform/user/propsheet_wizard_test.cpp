@@ -11,7 +11,7 @@ namespace {
 
 using platform::DialogStep;
 
-enum { kFirst = 410, kName = 411, kLast = 412, kNameEdit = 420, kAgree = 421 };
+enum { kFirst = 410, kNamePage = 411, kLast = 412, kNameEdit = 420, kAgree = 421 };
 constexpr const char* kCaption = "Test Wizard";
 
 struct Journal {
@@ -62,11 +62,11 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     switch (note->code) {
     case PSN_SETACTIVE:
         PropSheet_SetWizButtons(note->hwndFrom, id == kFirst ? PSWIZB_NEXT
-                                                : id == kName ? PSWIZB_BACK | PSWIZB_NEXT
+                                                : id == kNamePage ? PSWIZB_BACK | PSWIZB_NEXT
                                                               : PSWIZB_BACK | PSWIZB_FINISH);
         return Result(page, 0);
     case PSN_WIZNEXT:
-        if (id == kName) {
+        if (id == kNamePage) {
             char text[64] = {};
             GetDlgItemTextA(page, kNameEdit, text, sizeof text);
             journal->name = text;

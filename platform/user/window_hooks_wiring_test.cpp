@@ -85,7 +85,7 @@ protected:
     std::vector<HHOOK> hooks;
 };
 
-std::vector<int> Codes() {
+std::vector<int> WiredHookCodes() {
     std::vector<int> out;
     for (const CbtCall& c : script.cbt) out.push_back(c.code);
     return out;
@@ -107,7 +107,7 @@ TEST_F(HookWiringTest, CbtHookHearsCreateActivateFocusDestroyInOrder) {
         {HCBT_ACTIVATE, top},  {HCBT_SETFOCUS, top},  // the activated window takes the focus first
         {HCBT_DESTROYWND, top},
     };
-    ASSERT_GE(script.cbt.size(), std::size(expected)) << ::testing::PrintToString(Codes());
+    ASSERT_GE(script.cbt.size(), std::size(expected)) << ::testing::PrintToString(WiredHookCodes());
     for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(script.cbt[i].code, expected[i].code) << i;
         EXPECT_EQ(reinterpret_cast<HWND>(script.cbt[i].wParam), expected[i].window) << i;

@@ -6,27 +6,27 @@
 #include "user_test_support.h"
 
 namespace {
-using Seq = std::vector<UINT>;
+using MessageSeq = std::vector<UINT>;
 
 TEST_F(WindowTest, CreationSequences) {
     HWND top = Top();
     ASSERT_NE(top, nullptr);
-    Seq topSeq = {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING,
+    MessageSeq topSeq = {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING,
                   WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE};
     EXPECT_EQ(Messages(top), topSeq);
     EXPECT_EQ(GetActiveWindow(), top);
     EXPECT_EQ(GetFocus(), top);
     Log().clear();
     HWND child = Child(top, 7);
-    Seq childSeq = {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING,
+    MessageSeq childSeq = {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING,
                     WM_WINDOWPOSCHANGED};
     EXPECT_EQ(Messages(child), childSeq);
-    EXPECT_EQ(Messages(top), Seq{WM_PARENTNOTIFY});
+    EXPECT_EQ(Messages(top), MessageSeq{WM_PARENTNOTIFY});
     EXPECT_EQ(LOWORD(Log()[5].wParam), WM_CREATE);
     // A hidden top-level window gets its first WM_SIZE/WM_MOVE when shown.
     Log().clear();
     HWND hidden = Top(WS_OVERLAPPEDWINDOW);
-    EXPECT_EQ(Messages(hidden), (Seq{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE}));
+    EXPECT_EQ(Messages(hidden), (MessageSeq{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE}));
     EXPECT_FALSE(IsWindowVisible(hidden));
 }
 
@@ -43,7 +43,7 @@ TEST_F(WindowTest, FailedCreationDestroysTheWindow) {
     RegisterClassA(&wc);
     HWND w = CreateWindowExA(0, "Refuse", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(w, nullptr);
-    Seq seq = Messages();
+    MessageSeq seq = Messages();
     ASSERT_GE(seq.size(), 3u);
     EXPECT_EQ(seq[seq.size() - 2], static_cast<UINT>(WM_DESTROY));
     EXPECT_EQ(seq.back(), static_cast<UINT>(WM_NCDESTROY));
@@ -100,12 +100,12 @@ TEST_F(WindowTest, SizingSendsChangingChangedSizeMove) {
     HWND child = Child(top, 1, 5, 5, 40, 40);
     Log().clear();
     MoveWindow(child, 10, 12, 60, 70, TRUE);
-    EXPECT_EQ(Messages(child), (Seq{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE}));
+    EXPECT_EQ(Messages(child), (MessageSeq{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE}));
     EXPECT_EQ(Log()[3].lParam, MAKELPARAM(60, 70));
     EXPECT_EQ(Log()[4].lParam, MAKELPARAM(10, 12));
     Log().clear();
     SetWindowPos(child, nullptr, 30, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    EXPECT_EQ(Messages(child), (Seq{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE}));
+    EXPECT_EQ(Messages(child), (MessageSeq{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE}));
     RECT r;
     GetWindowRect(child, &r);
     POINT origin{0, 0};
@@ -123,7 +123,7 @@ TEST_F(WindowTest, SizingSendsChangingChangedSizeMove) {
     EXPECT_EQ(adjusted.bottom - adjusted.top, 200);
     Log().clear();
     ShowWindow(child, SW_HIDE);
-    EXPECT_EQ(Messages(child), (Seq{WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED}));
+    EXPECT_EQ(Messages(child), (MessageSeq{WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED}));
     EXPECT_FALSE(IsWindowVisible(child));
 }
 

@@ -18,7 +18,7 @@ using platform::DialogStep;
 // The main window's commands (the help hook sends it the help command).
 std::vector<UINT> mainCommands;
 
-LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK AboutMainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND) mainCommands.push_back(LOWORD(wParam));
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -29,7 +29,7 @@ protected:
         DialogKitTest::SetUp();
         if (HasFatalFailure()) return;
         WNDCLASSA wc{};
-        wc.lpfnWndProc = MainProc;
+        wc.lpfnWndProc = AboutMainProc;
         wc.lpszClassName = "AboutTestMain";
         RegisterClassA(&wc);
         mainCommands.clear();

@@ -16,7 +16,7 @@ namespace {
 constexpr UINT kRunScript = WM_APP + 1;
 std::function<void()> script;
 
-LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK InPlaceParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == kRunScript && script) {
         script();
         return 0;
@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         DialogKitTest::SetUp();
         WNDCLASSA wc{};
-        wc.lpfnWndProc = ParentProc;
+        wc.lpfnWndProc = InPlaceParentProc;
         wc.lpszClassName = "InPlaceParent";
         RegisterClassA(&wc);
         parent = CreateWindowExA(0, "InPlaceParent", "Tabs", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 200, nullptr,

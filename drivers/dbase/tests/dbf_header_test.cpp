@@ -8,7 +8,7 @@ using namespace lqdbf;
 
 namespace {
 
-int Parse(const std::vector<uint8_t>& bytes, DbfLayout* layout) {
+int ParseHeader(const std::vector<uint8_t>& bytes, DbfLayout* layout) {
     DbfHeaderStart start;
     int r = ParseHeaderStart(bytes.data(), bytes.size(), &start);
     if (r != 0) return r;
@@ -24,7 +24,7 @@ TEST(DbfHeader, FieldTypesNamesAndPositions) {
                     {"SERIAL", 'I', 4},    {"WHEN", 'D', 8},     {"OK", 'L', 1},        {"PRICE", 'X', 12, 2},
                     {"RAW", '\x02', 3},    {"NOTE", 'M', 10}};
     DbfLayout layout;
-    ASSERT_EQ(Parse(image.Bytes(), &layout), 0);
+    ASSERT_EQ(ParseHeader(image.Bytes(), &layout), 0);
     ASSERT_EQ(layout.kept.size(), 9u);
     EXPECT_TRUE(layout.unsupported);
     struct Want { const char* name; uint32_t type, length, decimals, position; } want[] = {
@@ -51,29 +51,29 @@ TEST(DbfHeader, DamagedHeadersGiveErrors) {
     const std::vector<uint8_t> bytes = good.Bytes();
     DbfLayout layout;
 
-    EXPECT_EQ(Parse(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10), &layout), kStatusBadHeader);
+    EXPECT_EQ(ParseHeader(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10), &layout), kStatusBadHeader);
     auto encrypted = bytes;
     encrypted[15] = 0x01;
-    EXPECT_EQ(Parse(encrypted, &layout), kStatusBadPasswordMarker);
+    EXPECT_EQ(ParseHeader(encrypted, &layout), kStatusBadPasswordMarker);
     auto huge = bytes;
     huge[8] = 0x00;
     huge[9] = 0x80;
-    EXPECT_EQ(Parse(huge, &layout), kStatusBadHeader);
+    EXPECT_EQ(ParseHeader(huge, &layout), kStatusBadHeader);
     // Header length cutting a descriptor in half: the descriptor count runs past the header.
     auto cut = bytes;
     cut[8] = 80;
     cut[9] = 0;
     cut[64] = 'X';
-    EXPECT_EQ(Parse(cut, &layout), kStatusBadHeader);
+    EXPECT_EQ(ParseHeader(cut, &layout), kStatusBadHeader);
     auto wrongLength = bytes;
     wrongLength[10] = 99;
-    EXPECT_EQ(Parse(wrongLength, &layout), kStatusBadRecordLength);
+    EXPECT_EQ(ParseHeader(wrongLength, &layout), kStatusBadRecordLength);
     DbfImage unknown;
     unknown.fields = {{"Q", '?', 4}};
-    EXPECT_EQ(Parse(unknown.Bytes(), &layout), kStatusNoSupportedField);
+    EXPECT_EQ(ParseHeader(unknown.Bytes(), &layout), kStatusNoSupportedField);
     DbfImage wide;
     for (int i = 0; i < 130; ++i) wide.fields.push_back({"F" + std::to_string(i), 'C', 255});
-    EXPECT_EQ(Parse(wide.Bytes(), &layout), kStatusBadRecordLength);
+    EXPECT_EQ(ParseHeader(wide.Bytes(), &layout), kStatusBadRecordLength);
 }
 
 TEST(DbfHeader, NamesOfNewFields) {

@@ -15,7 +15,7 @@ namespace {
 
 using debian_python::kPython;
 
-int RunPython(const std::string& script, const std::string& table, std::string* out) {
+int RunIndexPython(const std::string& script, const std::string& table, std::string* out) {
     const std::string command = std::string(kPython) + " -c \"" + script + "\" '" + table + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
@@ -34,7 +34,7 @@ class IndexPeer : public IndexTest {
 protected:
     bool HavePython(const char* module) {
         std::string probe;
-        return std::filesystem::exists(kPython) && RunPython(std::string("import ") + module, "", &probe) == 0;
+        return std::filesystem::exists(kPython) && RunIndexPython(std::string("import ") + module, "", &probe) == 0;
     }
     std::vector<uint8_t> RecordBytes(const std::string& name, uint32_t id) {
         const std::vector<uint8_t> file = folder_.Read(name);
@@ -61,7 +61,7 @@ constexpr char kReadBoth[] =
 TEST_F(IndexPeer, Cp1252TableEditedThroughTheDriverReadsInBothPeers) {
     if (!HavePython("dbf") || !HavePython("dbfread")) GTEST_SKIP() << "python3-dbf and python3-dbfread";
     std::string out;
-    ASSERT_EQ(RunPython(kWriteCp1252, folder_.File("ansi.dbf"), &out), 0) << out;
+    ASSERT_EQ(RunIndexPython(kWriteCp1252, folder_.File("ansi.dbf"), &out), 0) << out;
     ASSERT_EQ(folder_.Read("ansi.dbf")[29], 0x03);
     const std::vector<uint8_t> before = RecordBytes("ansi.dbf", 1);
     TableHandle* h = nullptr;
@@ -78,7 +78,7 @@ TEST_F(IndexPeer, Cp1252TableEditedThroughTheDriverReadsInBothPeers) {
     std::copy(before.begin() + 11, before.begin() + 19, after.begin() + 11);
     EXPECT_EQ(after, before);
     out.clear();
-    ASSERT_EQ(RunPython(kReadBoth, folder_.File("ansi.dbf"), &out), 0) << out;
+    ASSERT_EQ(RunIndexPython(kReadBoth, folder_.File("ansi.dbf"), &out), 0) << out;
     EXPECT_EQ(out,
               "[('M\xC3\xBCller', 99.75, None), ('\xC3\x86r\xC3\xB8', 3.0, True), ('Zo\xC3\xAB', 7.25, False), "
               "('J\xC3\xBCrgen', 1.0, True)]\n"
@@ -103,13 +103,13 @@ constexpr char kDeleteSome[] =
 TEST_F(IndexPeer, RecordsDeletedByPythonDbfArePassedOverInIndexOrder) {
     if (!HavePython("dbf")) GTEST_SKIP() << "python3-dbf";
     std::string out;
-    ASSERT_EQ(RunPython(kWriteMany, folder_.File("many.dbf"), &out), 0) << out;
+    ASSERT_EQ(RunIndexPython(kWriteMany, folder_.File("many.dbf"), &out), 0) << out;
     TableHandle* h = nullptr;
     ASSERT_EQ(Open("many.dbf", &h), 0);
     int32_t byN = 0;
     ASSERT_EQ(MakeIndex(h, {{1, 0, 4}}, &byN), 0);
     CloseTable(h);
-    ASSERT_EQ(RunPython(kDeleteSome, folder_.File("many.dbf"), &out), 0) << out;
+    ASSERT_EQ(RunIndexPython(kDeleteSome, folder_.File("many.dbf"), &out), 0) << out;
     ASSERT_EQ(Open("many.dbf", &h), 0);
     open_.push_back(h);
     std::vector<uint32_t> live;
@@ -131,7 +131,7 @@ TEST_F(IndexPeer, RecordsAppendedByAnotherProgramAreIndexedAfterARebuild) {
     folder_.WriteText("peer.log", "CREATEINDEX\r\n");
 
     std::string out;
-    ASSERT_EQ(RunPython(kAppend, folder_.File("peer.dbf"), &out), 0) << out;
+    ASSERT_EQ(RunIndexPython(kAppend, folder_.File("peer.dbf"), &out), 0) << out;
     h = nullptr;
     ASSERT_EQ(Open("peer.dbf", &h), 0);
     open_.push_back(h);
@@ -177,7 +177,7 @@ std::string Render(uint32_t type, const void* v) {
 TEST_F(IndexPeer, DirectConversionOfEveryFieldTypeEqualsTheRecordRead) {
     if (!HavePython("dbf")) GTEST_SKIP() << "python3-dbf";
     std::string out;
-    ASSERT_EQ(RunPython(kWriteTypes, folder_.File("types.dbf"), &out), 0) << out;
+    ASSERT_EQ(RunIndexPython(kWriteTypes, folder_.File("types.dbf"), &out), 0) << out;
     TableHandle* h = nullptr;
     ASSERT_EQ(Open("types.dbf", &h), 0);
     open_.push_back(h);

@@ -3,7 +3,7 @@
 
 namespace {
 
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
+uint32_t MemoU32(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
 uint32_t Big32(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]; }
 
 std::string Words(size_t length) {
@@ -61,12 +61,12 @@ TEST_F(MemoValues, Dbase3BlocksEndMarkAndSoftBreaks) {
     ASSERT_EQ(PutMemo(h, 1, 1, std::string(100, 'q')), 0);
     ASSERT_EQ(PutMemo(h, second, 1, Filler(511, 'a')), 0);
     std::vector<uint8_t> dbt = folder_.Read("notes.dbt");
-    EXPECT_EQ(U32(dbt, 0), 3u);   // 100 characters and 511 characters: one block each
+    EXPECT_EQ(MemoU32(dbt, 0), 3u);   // 100 characters and 511 characters: one block each
     const std::string block1(dbt.begin() + 512, dbt.begin() + 512 + 103);
     EXPECT_EQ(block1, std::string(65, 'q') + "\x8D\n" + std::string(35, 'q') + "\x1A");
     ASSERT_EQ(PutMemo(h, 1, 1, Filler(512, 'b')), 0);   // two blocks: moves to the end
     dbt = folder_.Read("notes.dbt");
-    EXPECT_EQ(U32(dbt, 0), 5u);
+    EXPECT_EQ(MemoU32(dbt, 0), 5u);
     EXPECT_EQ(Memo(h, 1, 1), Filler(512, 'b'));
     EXPECT_EQ(Value(h, 1, 1), "#3");
 }
@@ -77,8 +77,8 @@ TEST_F(MemoValues, Dbase4FreeRunsAreReused) {
     ASSERT_EQ(PutMemo(h, 1, 1, Filler(5 * 512 - 8, 'f')), 0);   // blocks 1..5
     ASSERT_EQ(PutMemo(h, 1, 1, Filler(2 * 512 - 8, 'g')), 0);   // keeps 1..2, frees 3..5
     std::vector<uint8_t> dbt = folder_.Read("notes.dbt");
-    EXPECT_EQ(U32(dbt, 0), 3u);
-    EXPECT_EQ(U32(dbt, 3 * 512 + 4), 3u);
+    EXPECT_EQ(MemoU32(dbt, 0), 3u);
+    EXPECT_EQ(MemoU32(dbt, 3 * 512 + 4), 3u);
     ASSERT_EQ(PutMemo(h, second, 1, Filler(3 * 512 - 8, 'h')), 0);
     EXPECT_EQ(Value(h, second, 1), "#3");
     dbt = folder_.Read("notes.dbt");
@@ -89,8 +89,8 @@ TEST_F(MemoValues, Dbase4FreeRunsAreReused) {
     const uint32_t one = 1;
     ASSERT_EQ(DeleteRecord(h, 1, &one), 0);
     dbt = folder_.Read("notes.dbt");
-    EXPECT_EQ(U32(dbt, 0), 1u);
-    EXPECT_EQ(U32(dbt, 512 + 4), 2u);
+    EXPECT_EQ(MemoU32(dbt, 0), 1u);
+    EXPECT_EQ(MemoU32(dbt, 512 + 4), 2u);
     Close(h);
     const std::vector<uint8_t> table = folder_.Read("notes.dbf");
     const size_t at = (table[8] | table[9] << 8) + 1 + 8;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kPython = kPeerPython;
-
 // Writes a table with python3-dbf: kind db3 or fp (with a memo field).
 constexpr char kWriter[] = R"(
 import dbf, sys
@@ -46,7 +44,7 @@ TEST_F(Peer, TablesWrittenByPythonDbfReadThroughTheEngine) {
     for (const char* kind : {"db3", "fp"}) {
         const std::string table = folder_.File(std::string("peer_") + kind + ".dbf");
         int status = 0;
-        const std::string out = RunPeer(std::string(kPython) + " " + folder_.File("writer.py") + " " + kind + " " + table, &status);
+        const std::string out = RunPeer(std::string(kPeerPython) + " " + folder_.File("writer.py") + " " + kind + " " + table, &status);
         ASSERT_EQ(status, 0) << out;
         OpenParameterBlock block{};
         TableHandle* h = nullptr;
@@ -78,7 +76,7 @@ TEST_F(Peer, VisualFoxTableRefusedWithItsReasonForTheReport) {
                                    "t.close()\n");
     const std::string table = folder_.File("vfp.dbf");
     int status = 0;
-    const std::string out = RunPeer(std::string(kPython) + " " + folder_.File("writer.py") + " " + table, &status);
+    const std::string out = RunPeer(std::string(kPeerPython) + " " + folder_.File("writer.py") + " " + table, &status);
     ASSERT_EQ(status, 0) << out;
     const std::string before = folder_.ReadText("vfp.dbf");
     const auto property = box_.Get<decltype(&XGetPKProperty)>("XGetPKProperty");
@@ -112,7 +110,7 @@ TEST_F(Peer, TablesCreatedThroughTheEngineReadInOtherPrograms) {
     box_.Get<decltype(&XCloseTable)>("XCloseTable")(h);
     int status = 0;
     if (haveDbfread) {
-        const std::string out = RunPeer(std::string(kPython) + " -c \"import dbfread; t = dbfread.DBF('" + table +
+        const std::string out = RunPeer(std::string(kPeerPython) + " -c \"import dbfread; t = dbfread.DBF('" + table +
                                         "'); print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields], len(list(t)))\"",
                                     &status);
         ASSERT_EQ(status, 0) << out;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine_sandbox.h"
+#include "shell_output.h"
 #include "form_design.h"
 #include "vlmrexpr.h"
 #include "value_codec.h"
@@ -31,16 +32,6 @@ std::string Hex(const void* data, size_t n) {
         std::snprintf(pair, sizeof pair, "%02X", static_cast<const uint8_t*>(data)[i]);
         out += pair;
     }
-    return out;
-}
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> chunk;
-    while (size_t n = fread(chunk.data(), 1, chunk.size(), p)) out.append(chunk.data(), n);
-    pclose(p);
     return out;
 }
 
@@ -137,8 +128,8 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
     sql += "INSERT INTO items VALUES (2001, 0, 'Form', 1280, 0, X'" + Hex("A\"B", 3) + "');";
     sql += "INSERT INTO items VALUES (2001, 1, 'Name', 1280, 0, X'" + Hex("quoted", 6) + "');";
     sql += "COMMIT;";
-    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
-    const std::string order = Shell("sqlite3 '" + path +
+    ASSERT_EQ(ShellOutput("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+    const std::string order = ShellOutput("sqlite3 '" + path +
                                     "' \"SELECT n.note FROM items n JOIN items f ON f.note = n.note AND f.name = 'Form'"
                                     " AND CAST(f.value AS TEXT) = 'Contact' WHERE n.name = 'Name'"
                                     " ORDER BY lower(CAST(n.value AS TEXT)), n.note;\"");
@@ -355,8 +346,8 @@ TEST(GroupwareEnginePeer, IndexSearchesGiveWhatAFilteredFullReadGives) {
         sql += "INSERT INTO items VALUES (" + at + ", 2, 'Visits', 768, 0, X'" + Hex(&visits, 8) + "');";
     }
     sql += "COMMIT;";
-    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
-    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"SELECT count(*) FROM items WHERE name = 'Form' AND CAST(value AS TEXT) = "
+    ASSERT_EQ(ShellOutput("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+    ASSERT_EQ(ShellOutput("sqlite3 '" + path + "' \"SELECT count(*) FROM items WHERE name = 'Form' AND CAST(value AS TEXT) = "
                                          "'Contact';\""),
               "40\n");
 
@@ -484,9 +475,9 @@ TEST(GroupwareEnginePeer, GroupedSelectsAndRelativeReadsThroughTheEngine) {
         sql += "INSERT INTO items VALUES (" + at + ", 2, 'Visits', 768, 0, X'" + Hex(&visits, 8) + "');";
     }
     sql += "COMMIT;";
-    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+    ASSERT_EQ(ShellOutput("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
     const std::string grouped =
-        Shell("sqlite3 '" + path + "' \"SELECT CAST(c.value AS TEXT), count(*) FROM items c JOIN items f ON f.note = "
+        ShellOutput("sqlite3 '" + path + "' \"SELECT CAST(c.value AS TEXT), count(*) FROM items c JOIN items f ON f.note = "
               "c.note AND f.name = 'Form' AND CAST(f.value AS TEXT) = 'Visit' WHERE c.name = 'City' GROUP BY 1 "
               "ORDER BY lower(CAST(c.value AS TEXT));\"");
     ASSERT_FALSE(grouped.empty());
@@ -577,7 +568,7 @@ TEST(GroupwareEnginePeer, GroupedSelectsAndRelativeReadsThroughTheEngine) {
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         order += name + "\n";
     }
-    EXPECT_EQ(order, Shell("sqlite3 '" + path +
+    EXPECT_EQ(order, ShellOutput("sqlite3 '" + path +
                            "' \"SELECT lower(CAST(c.value AS TEXT)) FROM items c JOIN items f ON f.note = c.note AND "
                            "f.name = 'Form' AND CAST(f.value AS TEXT) = 'Visit' WHERE c.name = 'City' ORDER BY 1 DESC;\""));
 }
@@ -603,7 +594,7 @@ TEST(GroupwareEnginePeer, CompositeMemosThroughTheEngine) {
     sql += "INSERT INTO items VALUES (4000, 0, 'Form', 1280, 0, X'" + Hex("Note", 4) + "');";
     sql += "INSERT INTO items VALUES (4000, 1, 'Title', 1280, 0, X'" + Hex("Hello", 5) + "');";
     sql += "INSERT INTO items VALUES (4000, 2, 'Body', 1, 0, X'" + Hex(body.data(), body.size()) + "');COMMIT;";
-    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+    ASSERT_EQ(ShellOutput("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
 
     ASSERT_EQ(sandbox.Start(), 0);
     const auto XReadMemo = sandbox.Get<decltype(&::XReadMemo)>("XReadMemo");
@@ -639,7 +630,7 @@ TEST(GroupwareEnginePeer, CompositeMemosThroughTheEngine) {
         EXPECT_STREQ(text, written.c_str());
     }
     // Signed out: sqlite3 finds one composite Body item holding both lines' texts.
-    const std::string stored = Shell("sqlite3 '" + path +
+    const std::string stored = ShellOutput("sqlite3 '" + path +
                                      "' \"SELECT count(*), instr(value, CAST('second line' AS BLOB)) > 0 FROM items"
                                      " WHERE note = 4000 AND name = 'Body' AND type = 1;\"");
     EXPECT_EQ(stored, "1|1\n");
@@ -661,7 +652,7 @@ TEST(GroupwareEnginePeer, RecordChangesThroughTheEngineLandInTheStore) {
     const auto XModifyRecord = sandbox.Get<decltype(&::XModifyRecord)>("XModifyRecord");
     const auto XDeleteRecord = sandbox.Get<decltype(&::XDeleteRecord)>("XDeleteRecord");
     const auto XRecordCount = sandbox.Get<decltype(&::XRecordCount)>("XRecordCount");
-    auto sql = [&](const std::string& query) { return Shell("sqlite3 '" + path + "' \"" + query + "\" 2>&1"); };
+    auto sql = [&](const std::string& query) { return ShellOutput("sqlite3 '" + path + "' \"" + query + "\" 2>&1"); };
     std::vector<uint32_t> ids;
     {
         OpenForm form(sandbox, path, "Lead");
@@ -756,7 +747,7 @@ TEST(GroupwareEnginePeer, ACreatedTableIsAFormWhoseBodyTheEngineReads) {
     EXPECT_EQ(fieldNumbers, "1 2 ");
     EXPECT_EQ(info.state, nullptr);
     sandbox.Get<decltype(&::XCloseTable)>("XCloseTable")(h);
-    EXPECT_EQ(Shell("sqlite3 '" + path +
+    EXPECT_EQ(ShellOutput("sqlite3 '" + path +
                     "' \"SELECT n.class, CAST(i.value AS TEXT) FROM notes n JOIN items i ON i.note = n.id AND"
                     " i.name = '\\$TITLE' WHERE n.class IN (4, 8) ORDER BY 1, 2\" 2>&1"),
               "4|Lead\n4|Visit\n8|Vellomar TableVisit\n");
@@ -834,11 +825,11 @@ TEST(GroupwareEnginePeer, ParsedConditionsPushedDownThroughTheEngine) {
         sql += "INSERT INTO items VALUES (" + at + ", 3, 'Seq', 768, 0, X'" + Hex(&visits, 8) + "');";
     }
     sql += "COMMIT;";
-    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+    ASSERT_EQ(ShellOutput("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
     // sqlite3 cannot read the stored doubles: it picks the cities, the
     // visits come from the same formula the rows were written with.
     auto expected = [&](const std::string& cityWhere, double above) {
-        const std::string notes = Shell("sqlite3 '" + path + "' \"SELECT note FROM items WHERE name = 'City' AND " +
+        const std::string notes = ShellOutput("sqlite3 '" + path + "' \"SELECT note FROM items WHERE name = 'City' AND " +
                                         cityWhere + " ORDER BY note;\"");
         std::vector<uint32_t> out;
         for (size_t at = 0; at < notes.size();) {

@@ -663,8 +663,6 @@ int MapEngineField(uint32_t id, TableHandle**, uint32_t* field, void*) {
     return 0;
 }
 
-std::string Shell(const std::string& command) { return ShellOutput(command); }
-
 // An engine summary list: a plain field reference for function 0, else a
 // summary marker (a skipped block with the field, then the function).
 std::vector<uint8_t> SummaryList(const std::vector<std::pair<uint32_t, int>>& parts) {
@@ -723,7 +721,7 @@ TEST_F(IndexSearchTest, GroupedSelectRowsAreTheGroupsSqliteFinds) {
     };
     const std::string byForm = " FROM items c JOIN items f ON f.note = c.note AND f.name = 'Form' AND "
                                "CAST(f.value AS TEXT) = 'Order' ";
-    const std::string cities = Shell("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT)), min(c.note)" +
+    const std::string cities = ShellOutput("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT)), min(c.note)" +
                                      byForm + "WHERE c.name = 'City' GROUP BY 1 ORDER BY 1;\"");
     ASSERT_EQ(std::count(cities.begin(), cities.end(), '\n'), 7);  // Oslo and oslo are one group
 
@@ -742,7 +740,7 @@ TEST_F(IndexSearchTest, GroupedSelectRowsAreTheGroupsSqliteFinds) {
     const std::vector<uint8_t> byCityAmount = KeyList({{100 + city_, true}, {100 + amount_, false}});
     ASSERT_EQ(ExtAddGroupBy(t_, pairs, byCityAmount.data(), &MapEngineField, nullptr), 0);
     const std::string both =
-        Shell("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT)), CAST(a.value AS TEXT), min(c.note)" +
+        ShellOutput("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT)), CAST(a.value AS TEXT), min(c.note)" +
               byForm + "JOIN items a ON a.note = c.note AND a.name = 'Amount' WHERE c.name = 'City' GROUP BY 1, 2;\"");
     // sqlite3 cannot read the stored doubles as numbers: the amounts come from
     // the test's own documents, in the order the select gives (city up,
@@ -778,7 +776,7 @@ TEST_F(IndexSearchTest, GroupedSelectRowsAreTheGroupsSqliteFinds) {
         for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         groups[city].push_back(d.amount);
     }
-    const std::string counted = Shell("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT)), count(*)" +
+    const std::string counted = ShellOutput("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT)), count(*)" +
                                       byForm + "WHERE c.name = 'City' GROUP BY 1 ORDER BY 1;\"");
     std::string expectedSums, sqliteCounts;
     for (const auto& [city, amounts] : groups) {
@@ -819,7 +817,7 @@ TEST_F(IndexSearchTest, GroupedSelectRowsAreTheGroupsSqliteFinds) {
     // temporary database: nothing new is made.
     const std::string views = "sqlite3 '" + std::string(c_->tempDatabasePath) +
                               "' \"SELECT count(*) FROM notes WHERE class = 8;\"";
-    const std::string tempViews = Shell(views);
+    const std::string tempViews = ShellOutput(views);
     ASSERT_FALSE(tempViews.empty());
     uint32_t again = 0;
     ASSERT_EQ(ExtCreate(t_, nullptr, &again, &MapEngineField, nullptr), 0);
@@ -829,7 +827,7 @@ TEST_F(IndexSearchTest, GroupedSelectRowsAreTheGroupsSqliteFinds) {
     std::vector<uint8_t> one(each);
     ASSERT_EQ(SearchIdx(t_, again, nullptr, 20, &count, one.data()), 0);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(Shell(views), tempViews);
+    EXPECT_EQ(ShellOutput(views), tempViews);
 
     // A sum needs numbers; a count takes any field.
     EXPECT_EQ(ExtAddSummary(t_, sums, SummaryList({{city_, 63}}).data(), 0, 0), kErrNotSupported);
@@ -898,7 +896,7 @@ TEST_F(IndexSearchTest, SortedSetsComeBackInTheirKeysOrder) {
         EXPECT_EQ(r, 0);
 
         const std::string order = c.cityUp ? "1" : "1 DESC";
-        const std::string expectedCities = Shell("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT))" +
+        const std::string expectedCities = ShellOutput("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT))" +
                                                  byForm + "ORDER BY " + order + ";\"");
         std::string gotCities;
         ASSERT_EQ(searched.size(), kDocs.size());
@@ -939,14 +937,14 @@ TEST_F(IndexSearchTest, SortedSetsComeBackInTheirKeysOrder) {
     // The same sort again finds its view in the temporary database.
     const std::string views = "sqlite3 '" + std::string(c_->tempDatabasePath) +
                               "' \"SELECT count(*) FROM notes WHERE class = 8;\"";
-    const std::string before = Shell(views);
+    const std::string before = ShellOutput(views);
     const std::vector<uint8_t> again = KeyList({{100 + city_, true}, {100 + amount_, true}});
     uint32_t set = 0;
     ASSERT_EQ(ExtCreate(t_, again.data(), &set, &MapEngineField, nullptr), 0);
     int32_t count = 0;
     ASSERT_EQ(SearchCount(t_, set, &count, 1), 0);
     EXPECT_EQ(count, static_cast<int32_t>(kDocs.size()));
-    EXPECT_EQ(Shell(views), before);
+    EXPECT_EQ(ShellOutput(views), before);
     ASSERT_EQ(DeleteIndex(t_, set), 0);
 
     // A list field cannot be a sort key; nothing is left behind.
@@ -1134,7 +1132,7 @@ TEST_F(IndexSearchTest, PushedDownConditionsSelectWhatTheStoreHolds) {
         DeleteIndex(t_, set);
         return ids;
     };
-    const std::string oslo = Shell("sqlite3 '" + path_ +
+    const std::string oslo = ShellOutput("sqlite3 '" + path_ +
                                    "' \"SELECT note FROM items WHERE name = 'City' AND "
                                    "lower(CAST(value AS TEXT)) = 'oslo' ORDER BY note;\"");
     std::vector<uint32_t> expected;
@@ -1288,7 +1286,7 @@ TEST_F(IndexSearchTest, SummariesOverExpressionsAreAddedViewColumns) {
     }
     EXPECT_EQ(got, expected);
     // The view names its added columns by their key positions.
-    const std::string columns = Shell("sqlite3 '" + std::string(c_->tempDatabasePath) +
+    const std::string columns = ShellOutput("sqlite3 '" + std::string(c_->tempDatabasePath) +
                                       "' \"SELECT count(*) FROM items WHERE name = '\\$ViewFormat' AND "
                                       "instr(CAST(value AS BLOB), CAST('\\$Vlm1' AS BLOB)) > 0;\"");
     EXPECT_NE(columns, "0\n");

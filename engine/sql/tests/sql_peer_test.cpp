@@ -24,7 +24,7 @@ namespace {
 
 using debian_python::kPython;
 
-struct Person {
+struct PeerPerson {
     const char* name;
     std::optional<std::string> city;
     std::optional<double> age;
@@ -33,8 +33,8 @@ struct Person {
     bool active;
 };
 
-const std::vector<Person>& People() {
-    static const std::vector<Person> rows = {
+const std::vector<PeerPerson>& People() {
+    static const std::vector<PeerPerson> rows = {
         {"Anna", "Paris", 34, 2500.50, "1990-04-12", true},
         {"Bob", "Oslo", 27, 1800, "1997-11-03", false},
         {"Carla", "Berlin", 45, 4100.25, "1979-01-30", true},
@@ -64,7 +64,7 @@ std::string WriterScript(const std::string& path) {
           "codepage='cp1252')\n"
        << "t.open(dbf.READ_WRITE)\n"
        << "def d(s):\n    return None if s is None else datetime.date(*map(int, s.split('-')))\n";
-    for (const Person& p : People()) {
+    for (const PeerPerson& p : People()) {
         py << "t.append(('" << p.name << "', " << Quoted(p.city) << ", "
            << (p.age ? std::to_string(static_cast<int>(*p.age)) : "None") << ", " << p.salary << ", d("
            << Quoted(p.born) << "), " << (p.active ? "True" : "False") << "))\n";
@@ -131,7 +131,7 @@ protected:
         path_ = box_->File("people.dbf");
         ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
         Exec("create table people (NAME text, CITY text, AGE real, SALARY real, BORN text, ACTIVE real)");
-        for (const Person& p : People()) {
+        for (const PeerPerson& p : People()) {
             std::ostringstream s;
             s << "insert into people values ('" << p.name << "', " << (p.city ? "'" + *p.city + "'" : "null") << ", "
               << (p.age ? Number(*p.age) : "null") << ", " << Number(p.salary) << ", "

@@ -57,7 +57,7 @@ public:
     bool UserHasDesignRight(DocumentRecord*, bool) override { return design; }
 };
 
-HWND NoOpener(const char*, UINT) { return nullptr; }
+HWND AvailabilityNoOpener(const char*, UINT) { return nullptr; }
 
 class AvailabilityTest : public FrameFixture {
 protected:
@@ -93,7 +93,7 @@ protected:
         return child->m_hWnd;
     }
 
-    app::ProgramCommandPath path{&NoOpener};
+    app::ProgramCommandPath path{&AvailabilityNoOpener};
     FakeQueries queries;
     FakeViews views;
     FakePrivileges privileges;

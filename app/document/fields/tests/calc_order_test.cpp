@@ -25,7 +25,7 @@ using namespace schema;
 
 namespace {
 
-uint32_t DefaultPreference(int, uint32_t value) { return value; }
+uint32_t CalcOrderPreference(int, uint32_t value) { return value; }
 int NoFieldWords(int id, char* buffer, int size) {
     const char* text = id == kStringNoField ? "<none>" : id == kStringUnusedField ? "<unused>" : nullptr;
     if (!text) return 0;
@@ -43,7 +43,7 @@ protected:
     }
     static void TearDownTestSuite() { ExprExit(); }
     void SetUp() override {
-        SetPreferenceReader(&DefaultPreference);
+        SetPreferenceReader(&CalcOrderPreference);
         SetStringReader(&NoFieldWords);
         doc_ = DocCreate("order", 0);
         ASSERT_NE(doc_, nullptr);

@@ -113,7 +113,7 @@ TEST(StoredChanges, ShrinkingAsksAndIndexKeysRefuse) {
     EXPECT_EQ(FieldStoredChangeVerdict(kind).message, 32879);
 }
 
-uint32_t DefaultPreference(int, uint32_t value) { return value; }
+uint32_t RulesPreference(int, uint32_t value) { return value; }
 // A data source whose names ignore case and treat "_" as a blank.
 int LooseNames(int, const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
@@ -125,7 +125,7 @@ int LooseNames(int, const char* a, const char* b) {
 }
 
 TEST(FieldNames, ARenameOntoAnotherFieldsNameIsRefused) {
-    schema::SetPreferenceReader(&DefaultPreference);
+    schema::SetPreferenceReader(&RulesPreference);
     DocumentRecord* doc = schema::DocCreate("names", 0);
     ASSERT_NE(doc, nullptr);
     fieldtest::SetFields(schema::DocGetTable(doc, 1), {{"First name"}, {"City"}, {""}});

@@ -19,7 +19,7 @@ using namespace schema;
 
 namespace {
 
-uint32_t DefaultPreference(int, uint32_t value) { return value; }
+uint32_t DisplayOrderPreference(int, uint32_t value) { return value; }
 int NoSizeText(int id, char* buffer, int size) {
     if (id != kStringNoSize || size < 2) return 0;
     std::strcpy(buffer, "-");
@@ -29,7 +29,7 @@ int NoSizeText(int id, char* buffer, int size) {
 class DisplayOrder : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetPreferenceReader(&DefaultPreference);
+        SetPreferenceReader(&DisplayOrderPreference);
         SetStringReader(&NoSizeText);
         locale_ = app::Locale();
         doc_ = DocCreate("order", 0);

@@ -22,7 +22,7 @@ using docfile_test::DocFileTest;
 
 namespace {
 
-uint32_t DefaultPreference(int, uint32_t value) { return value; }
+uint32_t DefinitionsPreference(int, uint32_t value) { return value; }
 
 // Little-endian payload bytes.
 struct Bytes {
@@ -38,7 +38,7 @@ class Definitions : public DocFileTest {
 protected:
     void SetUp() override {
         DocFileTest::SetUp();
-        SetPreferenceReader(&DefaultPreference);
+        SetPreferenceReader(&DefinitionsPreference);
         doc_ = DocCreate("definitions", 0);
         ASSERT_NE(doc_, nullptr);
         ASSERT_EQ(CreateSectionHeader("TABLE"), 0);

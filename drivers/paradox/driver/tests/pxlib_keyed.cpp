@@ -12,9 +12,9 @@ extern "C" {
 #include "px_create.h"
 #include "px_tree.h"
 
-namespace {
+void PxlibIgnoreError(pxdoc_t*, int, const char*, void*) {}
 
-void Quiet(pxdoc_t*, int, const char*, void*) {}
+namespace {
 
 // pxlib writes version 12 only; written with file version 40 it keeps the
 // 79-byte names area, and the version byte and the four bytes at 88 then
@@ -76,7 +76,7 @@ bool WriteKeyedTableWithBlobs(const std::string& stem, const std::vector<KeyedFi
                               const std::vector<std::string>& records, const std::vector<PxlibBlob>& blobs,
                               bool version9, bool withIndex, const std::string& password, int fanOut) {
     PX_boot();
-    pxdoc_t* doc = PX_new2(Quiet, nullptr, nullptr, nullptr);
+    pxdoc_t* doc = PX_new2(PxlibIgnoreError, nullptr, nullptr, nullptr);
     auto* pf = static_cast<pxfield_t*>(std::calloc(fields.size(), sizeof(pxfield_t)));
     for (size_t i = 0; i < fields.size(); ++i) {
         pf[i].px_fname = strdup(fields[i].name.c_str());
@@ -115,7 +115,7 @@ bool WriteKeyedTableWithBlobs(const std::string& stem, const std::vector<KeyedFi
 
 bool PxlibRecords(const std::string& path, std::vector<std::string>* records) {
     PX_boot();
-    pxdoc_t* doc = PX_new2(Quiet, nullptr, nullptr, nullptr);
+    pxdoc_t* doc = PX_new2(PxlibIgnoreError, nullptr, nullptr, nullptr);
     if (PX_open_file(doc, path.c_str()) < 0) {
         PX_delete(doc);
         return false;
@@ -133,7 +133,7 @@ bool PxlibRecords(const std::string& path, std::vector<std::string>* records) {
 
 bool PxlibBlobValue(const std::string& stem, int record, int offset, int length, std::string* value) {
     PX_boot();
-    pxdoc_t* doc = PX_new2(Quiet, nullptr, nullptr, nullptr);
+    pxdoc_t* doc = PX_new2(PxlibIgnoreError, nullptr, nullptr, nullptr);
     bool ok = PX_open_file(doc, (stem + ".DB").c_str()) >= 0;
     // pxlib 0.6.8 overruns its stack while listing the blocks of a memo
     // file whose size is a multiple of 4 KB (every complete file); it reads

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+struct px_doc;
+// An error handler for pxlib that keeps its messages out of the test output.
+void PxlibIgnoreError(px_doc*, int, const char*, void*);
+
 struct KeyedField {
     std::string name;
     char type;   // pxlib type code

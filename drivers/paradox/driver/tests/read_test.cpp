@@ -407,15 +407,13 @@ TEST_F(PxReadSlots, DamagedTreesFallBackToTheChain) {
 
 namespace {
 
-void Quiet(pxdoc_t*, int, const char*, void*) {}
-
 // pxlib's reading of our .PX: the bottom entries it finds (level 1) and
 // whether, with the index added, it reads every record as without it.
 void PxlibReadsIndex(const std::string& stem, bool throughIndex, std::vector<uint16_t>* bottom, long* total) {
     std::vector<std::string> plain;
     ASSERT_TRUE(PxlibRecords(stem + ".DB", &plain));
     PX_boot();
-    pxdoc_t* index = PX_new2(Quiet, nullptr, nullptr, nullptr);
+    pxdoc_t* index = PX_new2(PxlibIgnoreError, nullptr, nullptr, nullptr);
     ASSERT_GE(PX_open_file(index, (stem + ".PX").c_str()), 0);
     ASSERT_GE(PX_read_primary_index(index), 0);
     const auto* entries = static_cast<const pxpindex_t*>(index->px_data);
@@ -430,7 +428,7 @@ void PxlibReadsIndex(const std::string& stem, bool throughIndex, std::vector<uin
         PX_delete(index);
         return;
     }
-    pxdoc_t* doc = PX_new2(Quiet, nullptr, nullptr, nullptr);
+    pxdoc_t* doc = PX_new2(PxlibIgnoreError, nullptr, nullptr, nullptr);
     ASSERT_GE(PX_open_file(doc, (stem + ".DB").c_str()), 0);
     ASSERT_GE(PX_add_primary_index(doc, index), 0);
     std::string buffer(static_cast<size_t>(PX_get_recordsize(doc)), '\0');

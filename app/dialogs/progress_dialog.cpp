@@ -26,9 +26,7 @@ namespace {
 constexpr uint64_t kShowAfterMs = 3000, kPumpEveryMs = 500, kFullBarMs = 125;
 constexpr int kPrefX = 371, kPrefY = 372;
 constexpr int kInStatusBar = -9999;
-constexpr DWORD kUnset = 0x80000000;
 constexpr int kRecoveredPosition = 100;
-constexpr DWORD kDialogLibraryOptions = 11;
 constexpr size_t kPhaseTextMax = 64;
 constexpr char kDisabledProp[] = "THERMODATA";
 constexpr char kPlacedProp[] = "VlmrPlaced";
@@ -396,8 +394,8 @@ bool DlgAppIsBusy() {
 }
 
 void DlgPlaceAtStored(HWND dialog, int prefX, int prefY) {
-    int x = static_cast<int>(app::GetPreference(prefX, kUnset)), y = static_cast<int>(app::GetPreference(prefY, kUnset));
-    if (static_cast<DWORD>(x) == kUnset || static_cast<DWORD>(y) == kUnset) return;
+    int x = static_cast<int>(app::GetPreference(prefX, kPlaceUnset)), y = static_cast<int>(app::GetPreference(prefY, kPlaceUnset));
+    if (static_cast<DWORD>(x) == kPlaceUnset || static_cast<DWORD>(y) == kPlaceUnset) return;
     RECT r{};
     GetWindowRect(dialog, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -470,8 +468,8 @@ INT_PTR CALLBACK DlgProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_MOVE: {
         RECT r{};
         GetWindowRect(dialog, &r);
-        const int x = static_cast<int>(app::GetPreference(kPrefX, kUnset)), y = static_cast<int>(app::GetPreference(kPrefY, kUnset));
-        if (DlgPlaced(dialog) && static_cast<DWORD>(x) != kUnset &&
+        const int x = static_cast<int>(app::GetPreference(kPrefX, kPlaceUnset)), y = static_cast<int>(app::GetPreference(kPrefY, kPlaceUnset));
+        if (DlgPlaced(dialog) && static_cast<DWORD>(x) != kPlaceUnset &&
             StoredOverlapsDesktop(x, y, r.right - r.left, r.bottom - r.top)) {
             app::PrefSetInt(kPrefX, static_cast<DWORD>(r.left));
             app::PrefSetInt(kPrefY, static_cast<DWORD>(r.top));

@@ -54,7 +54,12 @@ bool DlgStopOnSetCursor(HWND dialog, WPARAM wParam);
 // The window that held the capture gets it back; the current modeless
 // window becomes the dialog's parent (none for the main window).
 void DlgStopOnNcDestroy(HWND dialog);
-// A stored place (preferences `prefX`, `prefY`, read with 0x80000000 for
+// What a place preference is read with: none stored.
+inline constexpr DWORD kPlaceUnset = 0x80000000;
+// The shared dialog library's options while a progress or stop dialog is up.
+inline constexpr DWORD kDialogLibraryOptions = 11;
+
+// A stored place (preferences `prefX`, `prefY`, read with kPlaceUnset for
 // none) for a dialog, pulled back within the desktop's right and bottom
 // edges (the corrected values are stored).
 void DlgPlaceAtStored(HWND dialog, int prefX, int prefY);

@@ -145,7 +145,7 @@ void PlaceTexts(HWND dialog) {
     }
 }
 
-void Paint(HWND dialog) {
+void PaintSplash(HWND dialog) {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(dialog, &ps);
     HPALETTE palette = Prop<HPALETTE>(dialog, kPropPalette);
@@ -239,7 +239,7 @@ INT_PTR CALLBACK AppSplashDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     switch (message) {
     case WM_INITDIALOG: return InitSplash(dialog);
     case WM_SIZE: PlaceTexts(dialog); return 0;
-    case WM_PAINT: Paint(dialog); return 0;
+    case WM_PAINT: PaintSplash(dialog); return 0;
     case WM_CTLCOLORSTATIC:
         return reinterpret_cast<INT_PTR>(
             SplashCtlColorStatic(dialog, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));

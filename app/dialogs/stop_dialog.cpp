@@ -17,10 +17,8 @@
 
 namespace {
 
-constexpr int kPrefX = 369, kPrefY = 370;
+constexpr int kPrefStopX = 369, kPrefStopY = 370;
 constexpr int kOffDesktop = -9999;
-constexpr DWORD kUnset = 0x80000000;
-constexpr DWORD kDialogLibraryOptions = 11;
 constexpr int kMsgNumberNoMaximum = 33156, kMsgNumberAboveMaximum = 33154;
 
 DLGPROC& FloatProc() {
@@ -79,12 +77,12 @@ INT_PTR CALLBACK NumberDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 
 int DlgFloatOpen(int templateId, DLGPROC proc, HWND owner) {
     DlgStopFlag() = false;
-    int x = Pref(kPrefX, kUnset), y = Pref(kPrefY, kUnset);
-    if ((x < 0 && x != kOffDesktop && static_cast<DWORD>(x) != kUnset) ||
-        (y < 0 && y != kOffDesktop && static_cast<DWORD>(y) != kUnset) ||
+    int x = Pref(kPrefStopX, kPlaceUnset), y = Pref(kPrefStopY, kPlaceUnset);
+    if ((x < 0 && x != kOffDesktop && static_cast<DWORD>(x) != kPlaceUnset) ||
+        (y < 0 && y != kOffDesktop && static_cast<DWORD>(y) != kPlaceUnset) ||
         (templateId == kStopDialogMacro && (x == kOffDesktop || y == kOffDesktop))) {
-        app::PrefSetInt(kPrefX, static_cast<DWORD>(kOffDesktop));
-        app::PrefSetInt(kPrefY, static_cast<DWORD>(kOffDesktop));
+        app::PrefSetInt(kPrefStopX, static_cast<DWORD>(kOffDesktop));
+        app::PrefSetInt(kPrefStopY, static_cast<DWORD>(kOffDesktop));
     }
     FloatProc() = proc ? proc : DlgFloatDlgProc;
     HWND parent = DlgCurrentModeless() ? DlgCurrentModeless() : owner;
@@ -127,15 +125,15 @@ void DlgFloatClose() {
 INT_PTR CALLBACK DlgFloatDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
-        DlgPlaceAtStored(dialog, kPrefX, kPrefY);
+        DlgPlaceAtStored(dialog, kPrefStopX, kPrefStopY);
         DlgStopPrepare(dialog);
         return FALSE;
     case WM_MOVE:
-        if (DlgPlaced(dialog) && Pref(kPrefX, 1) > 0) {
+        if (DlgPlaced(dialog) && Pref(kPrefStopX, 1) > 0) {
             RECT r{};
             GetWindowRect(dialog, &r);
-            app::PrefSetInt(kPrefX, static_cast<DWORD>(r.left));
-            app::PrefSetInt(kPrefY, static_cast<DWORD>(r.top));
+            app::PrefSetInt(kPrefStopX, static_cast<DWORD>(r.left));
+            app::PrefSetInt(kPrefStopY, static_cast<DWORD>(r.top));
         }
         return FALSE;
     case WM_SETCURSOR: return DlgStopOnSetCursor(dialog, wParam) ? TRUE : FALSE;

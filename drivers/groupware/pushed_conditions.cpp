@@ -32,7 +32,7 @@ constexpr char kJoin[] = " & ";
 
 // The set's selection formula as text: its compiled formula's, or the
 // form's own selection.
-bool SelectionText(const VorloTable& t, const VorloDocumentSet& set, std::string& out) {
+bool SetSelectionText(const VorloTable& t, const VorloDocumentSet& set, std::string& out) {
     char text[kSelectionRoom];
     if (set.formula) {
         uint16_t length = 0;
@@ -65,7 +65,7 @@ VLMR_EXPORT int ExtAddExpr(VorloTable* t, SlotWord index, const uint8_t* conditi
     slot.searchValueLength = 0;
 
     std::string selection;
-    if (!SelectionText(*t, *set, selection) || selection.size() + sizeof kJoin >= kSelectionRoom) return kErrGeneral;
+    if (!SetSelectionText(*t, *set, selection) || selection.size() + sizeof kJoin >= kSelectionRoom) return kErrGeneral;
     char text[kSelectionRoom];
     std::memcpy(text, selection.data(), selection.size());
     std::memcpy(text + selection.size(), kJoin, sizeof kJoin);  // with its NUL

@@ -8,6 +8,9 @@
 
 namespace app {
 
+// The preference that shows bubble help over the bars (1, the default).
+inline constexpr int kPrefBubbles = 843;
+
 class BubbleHelpBinding {
 public:
     BubbleHelpBinding() = default;

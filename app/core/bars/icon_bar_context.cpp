@@ -40,11 +40,9 @@ bool NeverChecked(UINT) { return false; }
 IconCommandQuery g_available = AlwaysAvailable;
 IconCommandQuery g_checked = NeverChecked;
 
-LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return window && IsWindow(window) ? SendMessageA(window, message, wParam, lParam) : 0;
-}
+using iconbar::Send;
 
-bool BarVisible(HWND window, LONG bar) { return bar && (Send(window, kIbmBarState, static_cast<WPARAM>(bar)) & 0x20); }
+using iconbar::BarVisible;
 
 uint32_t CurrentMode() {
     const CurrentViewContext& c = CurrentView();

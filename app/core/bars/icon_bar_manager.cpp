@@ -11,6 +11,7 @@
 #include "app_services.h"
 #include "app_state.h"
 #include "bar_components.h"
+#include "bubble_help.h"
 #include "neighbours.h"
 #include "platform/win_files.h"
 #include "platform/win_memory.h"
@@ -29,8 +30,6 @@ constexpr UINT kIconRecordsResource = 26991;
 constexpr int kNoManagerChoice = 3410;
 constexpr int kValueIconCommand = 3426;
 constexpr UINT kPlainCommand = 1540;
-constexpr int kKeyIconBars = 376;
-constexpr int kPrefBubbles = 843;
 constexpr int kSettingDrawingRect = 841;
 constexpr int kStrDrawingFolder = 9150;
 constexpr int kDrawingColumns = 3, kDrawingRows = 7;
@@ -78,9 +77,7 @@ IconBarCallbacks TableFor(LONG (*notify)(HWND, HWND, LONG, LONG, LONG, void*)) {
     return IconBarCallbacks{MemAlloc, MemRealloc, MemLock, MemUnlock, MemSize, MemFree, notify};
 }
 
-LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return window && IsWindow(window) ? SendMessageA(window, message, wParam, lParam) : 0;
-}
+using iconbar::Send;
 
 template <typename T>
 LPARAM Ptr(T* p) {
@@ -541,5 +538,15 @@ void IconBarSetRect(int valueId, const RECT& rect) {
                   static_cast<long>(rect.right), static_cast<long>(rect.bottom));
     RegSetStringById(kKeyIconBars, valueId, text);
 }
+
+namespace iconbar {
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return window && IsWindow(window) ? SendMessageA(window, message, wParam, lParam) : 0;
+}
+
+bool BarVisible(HWND window, LONG bar) { return bar && (Send(window, kIbmBarState, static_cast<WPARAM>(bar)) & 0x20); }
+
+}  // namespace iconbar
 
 }  // namespace app

@@ -188,4 +188,14 @@ struct SetNames {
 // view change, 0 none.
 inline constexpr char kDrawingBarMarker[] = "VlmrDrawingBar";
 
+// The settings key of the bar list.
+inline constexpr int kKeyIconBars = 376;
+
+namespace iconbar {
+// A message to a manager window that may be gone: 0 then.
+LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// Whether bar `bar` of a manager window is shown.
+bool BarVisible(HWND window, LONG bar);
+}  // namespace iconbar
+
 }  // namespace app

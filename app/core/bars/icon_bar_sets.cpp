@@ -7,6 +7,7 @@
 
 #include "app_services.h"
 #include "app_state.h"
+#include "bubble_help.h"
 #include "icon_bar_manager.h"
 #include "neighbours.h"
 #include "platform/win_text.h"
@@ -18,16 +19,12 @@ namespace app {
 
 namespace {
 
-constexpr int kKeyIconBars = 376;
 constexpr int kSettingIconStyle = 378;
-constexpr int kPrefBubbles = 843;
 constexpr size_t kSetFolderMax = 29;
 constexpr size_t kSetNameBytes = 31;
 constexpr UINT kCmdNoExtraBars = 1542;
 
-LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return window && IsWindow(window) ? SendMessageA(window, message, wParam, lParam) : 0;
-}
+using iconbar::Send;
 
 std::string& FolderOverride() {
     static std::string folder;
@@ -54,7 +51,7 @@ void LoadLibraryInto(HWND window, int kind, int style) {
     Send(window, kIbmLoadLibrary, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(fallback.c_str()));
 }
 
-bool BarVisible(HWND window, LONG bar) { return bar && (Send(window, kIbmBarState, static_cast<WPARAM>(bar)) & 0x20); }
+using iconbar::BarVisible;
 
 }  // namespace
 

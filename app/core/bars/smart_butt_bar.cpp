@@ -34,7 +34,6 @@ namespace {
 constexpr int kPrefShown = 32710, kPrefSide = 32711;
 constexpr UINT kDockingMenu = 26422;
 constexpr int kDockingMenuHelpId = 2;
-constexpr UINT kStrFontFace = 8200;
 constexpr int kComboFontWeight = 700;
 constexpr UINT kCmdFindRequest = 4401, kCmdFindRequestButton = 4435, kCmdFindAssistant = 4445,
                kCmdEscapeToChild = 3408;

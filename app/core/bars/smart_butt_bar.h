@@ -33,6 +33,9 @@ bool ReadToolBarLayout(UINT id, std::vector<ToolBarResourceEntry>& entries);
 UINT ToolBarLayoutForMode(uint32_t viewMode);
 UINT ToolBarBitmapForMode(uint32_t viewMode);
 
+// The string naming the bar combo boxes' font face.
+inline constexpr UINT kStrFontFace = 8200;
+
 // Docking commands of the bar and its menu.
 inline constexpr UINT kCmdBarToggleVisible = 1042;
 inline constexpr UINT kCmdBarDockLeft = 1043;

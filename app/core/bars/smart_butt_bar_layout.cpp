@@ -16,7 +16,7 @@ namespace {
 
 constexpr UINT kLayoutDesign = 26977, kLayoutFindRun = 26978, kLayoutFind = 26979, kLayoutBrowse = 26980;
 constexpr UINT kBitmapDesign = 27197, kBitmapFindRun = 27198, kBitmapBrowse = 27199, kBitmapFind = 27200;
-constexpr UINT kStrComboWidth = 13, kStrFontFace = 8200;
+constexpr UINT kStrComboWidth = 13;
 constexpr int kForceReload = -666;
 constexpr int kReloadComboWidth = 250;
 

@@ -15,7 +15,6 @@ namespace {
 
 constexpr UINT kRestMs = 600, kAfterInputMs = 200, kRecheckMs = 200, kNextButtonMs = 50;
 constexpr int kFindRequest = 4401, kFindRequestButton = 4435;
-constexpr int kPrefBubbles = 843;
 constexpr int kBubbleLift = 18;
 constexpr size_t kTipTextMax = 80;
 

@@ -19,7 +19,6 @@ constexpr uint32_t kMaxViews = 100;
 
 bool Chart(const CommandContext& c) { return c.Records() && c.KindProper() == kKindChart; }
 bool FormLetter(const CommandContext& c) { return c.Records() && c.KindProper() == kKindFormLetter; }
-bool GridKind(const CommandContext& c) { return c.Worksheet() || c.Crosstab(); }
 // "view in design (with the records)": design is tested only when both
 // records are present.
 bool ViewInDesign(const CommandContext& c) { return c.view && (!c.Records() || c.Design()); }

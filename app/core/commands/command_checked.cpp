@@ -26,8 +26,7 @@ int DockedAt(uint32_t alignment) {
     return (q.ToolBarAlignment() & alignment) && !q.ToolBarFloating();
 }
 
-bool ViewInDesign(const CommandContext& c) { return c.view && c.Records() && c.Design(); }
-bool GridKind(const CommandContext& c) { return c.Worksheet() || c.Crosstab(); }
+bool RecordViewInDesign(const CommandContext& c) { return c.view && c.Records() && c.Design(); }
 
 // 4510 header, 4511 footer: the area that holds it is not empty.
 int AreaChecked(const CommandContext& c, bool footer) {
@@ -76,7 +75,7 @@ int IsCommandChecked(uint32_t id) {
     case 1045: return DockedAt(CBRS_ALIGN_TOP);
     case 1046: return DockedAt(CBRS_ALIGN_BOTTOM);
     case 1047: return q.ToolBarFloating();
-    case 1330: return ViewInDesign(c) && c.Option(0x0001);
+    case 1330: return RecordViewInDesign(c) && c.Option(0x0001);
     case 1529: return c.document ? c.DocFlag(0x0040) : q.StatusBarShown();
     case 1530:
         if (!q.ToolBarVisible()) return 0;
@@ -85,16 +84,16 @@ int IsCommandChecked(uint32_t id) {
     case 1538: return q.IconBarIsUserBarVisible();
     case 1542: return q.IconBarIsBarVisible(0);
     case 1543: return q.IconBarIsBarVisible(1);
-    case 3405: return ViewInDesign(c) && c.Option(0x0080);
-    case 4321: return ViewInDesign(c) && !c.Blocked() && !c.Preview();
+    case 3405: return RecordViewInDesign(c) && c.Option(0x0080);
+    case 4321: return RecordViewInDesign(c) && !c.Blocked() && !c.Preview();
     case 4322: return c.view && c.Records() && !c.Design() && !c.Preview();
     case 4324: case 4349:
         if (!c.view || !c.Records()) return 0;
         return c.Design() ? c.Option(0x0002) : c.Preview();
-    case 4331: return ViewInDesign(c) && c.Option(0x0100) && !GridKind(c);
+    case 4331: return RecordViewInDesign(c) && c.Option(0x0100) && !GridKind(c);
     // An item the program cannot run shows no state it could change: the
     // grid option is kept but nothing toggles it here.
-    case 4335: return CommandHasHandler(4335) && ViewInDesign(c) && c.Option(0x0800) && !GridKind(c);
+    case 4335: return CommandHasHandler(4335) && RecordViewInDesign(c) && c.Option(0x0800) && !GridKind(c);
     case 4341:
         return c.view && (c.Design() || c.Grid()) && c.layout && !c.CrosstabGridOption() && !c.Worksheet();
     case 4342: return c.view && c.Mode(kModeDesign | kModeGrid) && !c.Preview() && q.FieldListVisible(c.instance);
@@ -102,17 +101,17 @@ int IsCommandChecked(uint32_t id) {
     // offered; elsewhere the option is kept without a mark.
     case 4343:
         return c.view && c.Records() && (c.Design() || c.Find()) && c.Option(0x0200) && c.KindProper() == 32;
-    case 4346: return ViewInDesign(c) && q.StatusBarFlags() != 0 && !GridKind(c);
-    case 4505: return ViewInDesign(c) && c.Mode(kModeTabOrder);
+    case 4346: return RecordViewInDesign(c) && q.StatusBarFlags() != 0 && !GridKind(c);
+    case 4505: return RecordViewInDesign(c) && c.Mode(kModeTabOrder);
     case 4510: return AreaChecked(c, false);
     case 4511: return AreaChecked(c, true);
     case 4512: return c.view && c.layout && c.Kind(0x0002);
-    case 4527: return ViewInDesign(c) && !c.Blocked() && !c.TabDesign() && c.Kind(0x0001);
+    case 4527: return RecordViewInDesign(c) && !c.Blocked() && !c.TabDesign() && c.Kind(0x0001);
     case 4618:
         return q.SelectedCount(c.layout) == 1 && c.view && c.Design() && q.FirstSelectedInTabOrder(c.layout) &&
                q.FirstSelectedType(c.layout) == 18;
     case 5539: case 5540: case 5541: case 5542: {
-        if (!ViewInDesign(c) || c.Blocked()) return 0;
+        if (!RecordViewInDesign(c) || c.Blocked()) return 0;
         const int message = id == 5539 ? 47 : id == 5540 ? 50 : id == 5541 ? 51 : 52;
         if (q.SelectionAnswers(c.layout, message)) return 1;
         return id == 5542 && c.layout && q.ActivePartMeasure(c.layout) != 0;

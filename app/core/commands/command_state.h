@@ -43,6 +43,9 @@ struct CommandContext {
     bool DesignWritable() const;
 };
 
+// Worksheets and crosstabs: the grid layouts.
+inline bool GridKind(const CommandContext& c) { return c.Worksheet() || c.Crosstab(); }
+
 // Makes the active MDI child's view current when it has one and reads the
 // current context.
 CommandContext MakeCommandContext();

@@ -24,15 +24,9 @@
 namespace app {
 namespace {
 
-std::string LoadText(int id) {
-    char text[256] = {};
-    UtilLoadString(id, text, sizeof text);
-    return text;
-}
-
 // A string with one %s replaced by an argument.
 std::string FormatText(int id, const std::string& argument) {
-    std::string text = LoadText(id);
+    std::string text = UtilLoadText(id);
     const size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, argument);
     return text;
@@ -154,7 +148,7 @@ void ASubMenu::FillMacros() {
         });
         for (size_t i = 0; i < named.size() && added < kMacroMenuLimit; ++i, ++added)
             list_->AddTail(new AMacroCommand(static_cast<int16_t>(named[i]), macros[named[i]].name));
-        if (added == kMacroMenuLimit) list_->AddTail(new AMenuCommand(LoadText(kStringMoreMacros), kCmdMoreMacros));
+        if (added == kMacroMenuLimit) list_->AddTail(new AMenuCommand(UtilLoadText(kStringMoreMacros), kCmdMoreMacros));
     }
     if (added == 0) list_->AddTail(new AMenuCommand({}, kCmdMacroPlaceholder));
 }
@@ -229,35 +223,35 @@ std::string AMenuCommand::Label() const {
     // The container's name, or the name of its kind.
     auto container = [&] {
         const int kind = Menus().ContainerKind(document);
-        if (kind == 2 || kind == 3) return LoadText(10602);
-        if (kind == 4) return LoadText(10601);
+        if (kind == 2 || kind == 3) return UtilLoadText(10602);
+        if (kind == 4) return UtilLoadText(10601);
         return Menus().ContainerName(document);
     };
     // Texts by layout kind: form, report, labels, form letter, worksheet,
     // crosstab, chart, envelope; then the text without a layout.
     auto byKind = [&](const int (&ids)[9]) -> std::string {
-        if (!c.layout) return LoadText(ids[8]);
+        if (!c.layout) return UtilLoadText(ids[8]);
         constexpr uint32_t kinds[] = {16, 32, 64, 272, 2048, 6144, 16416, 32784};
         const uint32_t kind = c.kind & 0xD970;
         for (int i = 0; i < 8; ++i)
-            if (kind == kinds[i]) return LoadText(ids[i]);
+            if (kind == kinds[i]) return UtilLoadText(ids[i]);
         return name_;
     };
     switch (value_) {
-    case 1003: return embedded ? FormatText(628, Menus().ContainerName(document)) : LoadText(629);
-    case 1004: return LoadText(embedded ? 624 : 625);
-    case 1013: return embedded ? FormatText(622, container()) : LoadText(623);
-    case 1014: return embedded ? FormatText(626, container()) : LoadText(627);
+    case 1003: return embedded ? FormatText(628, Menus().ContainerName(document)) : UtilLoadText(629);
+    case 1004: return UtilLoadText(embedded ? 624 : 625);
+    case 1013: return embedded ? FormatText(622, container()) : UtilLoadText(623);
+    case 1014: return embedded ? FormatText(626, container()) : UtilLoadText(627);
     case 1012:
-        if (UtilIsNewShell() && strcasecmp(name_.c_str(), LoadText(868).c_str()) == 0) return LoadText(869);
+        if (UtilIsNewShell() && strcasecmp(name_.c_str(), UtilLoadText(868).c_str()) == 0) return UtilLoadText(869);
         return name_;
-    case 1020: return LoadText(Menus().RecorderRecording() ? 689 : 688);
-    case 4203: return LoadText(CopiesTheView(c) ? 639 : 638);
-    case 4006: return LoadText(c.Design() ? 863 : 864);
+    case 1020: return UtilLoadText(Menus().RecorderRecording() ? 689 : 688);
+    case 4203: return UtilLoadText(CopiesTheView(c) ? 639 : 638);
+    case 4006: return UtilLoadText(c.Design() ? 863 : 864);
     case 4208: return byKind({608, 609, 610, 611, 614, 613, 612, 632, 609});
     case 4209: return byKind({615, 616, 617, 618, 621, 620, 619, 633, 616});
     case 4401:
-        if (c.Find()) return LoadText(9661);
+        if (c.Find()) return UtilLoadText(9661);
         return byKind({9669, 9662, 9663, 9664, 9667, 9666, 9665, 9668, 9660});
     default: return name_;
     }
@@ -277,7 +271,7 @@ AMacroCommand::AMacroCommand(int16_t macro, std::string name, uint16_t key)
         const std::vector<MenuServices::MacroEntry> macros = Menus().DocumentMacros(document);
         if (macro >= 0 && static_cast<size_t>(macro) < macros.size()) name_ = macros[static_cast<size_t>(macro)].name;
     }
-    if (key >= kVkF1 && key <= kVkF12) name_ += "\t" + LoadText(kStringKeyNameBase + key);
+    if (key >= kVkF1 && key <= kVkF12) name_ += "\t" + UtilLoadText(kStringKeyNameBase + key);
 }
 
 int AMacroCommand::Write(AArchive& a) const {

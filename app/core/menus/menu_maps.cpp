@@ -35,12 +35,6 @@ LayoutMenuReference defaultReference;
 LayoutMenuReference* installedReference = nullptr;
 LayoutMenuReference& Reference() { return installedReference ? *installedReference : defaultReference; }
 
-std::string LoadText(int id) {
-    char text[256] = {};
-    UtilLoadString(id, text, sizeof text);
-    return text;
-}
-
 AMenuList* Lookup(MenuMap* map, const std::string& name) {
     if (!map) return nullptr;
     auto found = map->find(name);
@@ -101,8 +95,8 @@ void ContextTexts(int resource, std::string* title, std::string* label) {
         for (const SelectionTexts& t : kSelectionTexts)
             if (t.type == type) titleId = t.title, labelId = t.label;
     }
-    *title = LoadText(titleId).substr(0, kTitleLimit);
-    if (labelId) *label = LoadText(labelId);
+    *title = UtilLoadText(titleId).substr(0, kTitleLimit);
+    if (labelId) *label = UtilLoadText(labelId);
 }
 
 AMenuList* CachedContextList(uint16_t resource) {
@@ -139,10 +133,10 @@ MenuMap* MenuEnsureStandardMap() {
     auto* map = new MenuMap;
     auto* standard = new AMenuList(10);
     standard->LoadFromResource(kMenuResStandard);
-    (*map)[LoadText(kStringStandardMenuName)] = standard;
+    (*map)[UtilLoadText(kStringStandardMenuName)] = standard;
     auto* reduced = new AMenuList(10);
     reduced->LoadFromResource(kMenuResReduced);
-    (*map)[LoadText(kStringReducedMenuName)] = reduced;
+    (*map)[UtilLoadText(kStringReducedMenuName)] = reduced;
     standardMap = map;
     return standardMap;
 }
@@ -193,8 +187,8 @@ void LayoutMenuReference::Set(void* layout, const std::string& name) {
 
 AMenuList* LayoutGetMenuList(const void* layout) {
     MenuMap* standard = MenuEnsureStandardMap();
-    const std::string standardName = LoadText(kStringStandardMenuName);
-    const std::string reducedName = LoadText(kStringReducedMenuName);
+    const std::string standardName = UtilLoadText(kStringStandardMenuName);
+    const std::string reducedName = UtilLoadText(kStringReducedMenuName);
     DocumentRecord* document = layout ? Neighbour().views->LayoutDocument(layout) : nullptr;
     std::string reference;
     if (!document || !layout || !Reference().Get(layout, &reference)) return Lookup(standard, standardName);
@@ -226,7 +220,7 @@ AMenuList* ContextMenuBuild(bool withTitle) {
         if (withTitle) {
             properties->SetName(label);
         } else {
-            const std::string plain = LoadText(9899);
+            const std::string plain = UtilLoadText(9899);
             if (properties->Name() != plain) properties->SetName(plain);
         }
     }
@@ -245,7 +239,7 @@ HMENU ContextMenuPrepare(AMenuList* list) {
         int text;
     } kClipboard[] = {{4204, 176}, {4203, 175}, {4202, 174}};
     for (const auto& command : kClipboard) {
-        const std::string text = LoadText(command.text).substr(0, 29);
+        const std::string text = UtilLoadText(command.text).substr(0, 29);
         const UINT grey = IsCommandAvailable(command.id) ? MF_ENABLED : MF_GRAYED;
         InsertMenuA(popup, at, MF_BYPOSITION | MF_STRING | grey, command.id, text.c_str());
     }
@@ -327,8 +321,8 @@ void FrameRestoreLayoutMenu(const void* layout) {
 int MenuWriteSection(DocumentRecord* document, bool sectioned) {
     MenuMap* map = DocMenuMap(document);
     if (!map) return 0;
-    const std::string standardName = LoadText(kStringStandardMenuName);
-    const std::string reducedName = LoadText(kStringReducedMenuName);
+    const std::string standardName = UtilLoadText(kStringStandardMenuName);
+    const std::string reducedName = UtilLoadText(kStringReducedMenuName);
     int status = 0;
     uint16_t number = 0;
     for (const auto& entry : *map) {

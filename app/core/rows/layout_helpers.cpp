@@ -15,7 +15,6 @@ namespace app {
 namespace {
 
 constexpr int kKeepFlags = -1;
-constexpr uint32_t kLayoutFixedHeader = 0x20;
 constexpr uint32_t kLayoutNotified = 0x08;
 constexpr uint16_t kTypeField = 13;
 constexpr uint16_t kTypeTable = 104;
@@ -43,7 +42,7 @@ constexpr TypeProc kTypeProcs[] = {
     {110, {ObjProcKind::OleCtl, kKeepFlags}},
 };
 
-ViewsServices* Views() { return Neighbour().views; }
+ViewsServices* ViewServices() { return Neighbour().views; }
 
 void* CurrentLayout() { return CurrentView().layout; }
 
@@ -53,8 +52,8 @@ intptr_t SendToObject(ObjSlotData* object, UINT message, WPARAM w, LPARAM l) {
 
 // Sends a message to every object of the current page.
 void SendToPage(void* layout, UINT message, WPARAM w, LPARAM l) {
-    const uint32_t count = Views()->LayoutObjectCount(layout);
-    for (uint32_t i = 1; i <= count; ++i) SendToObject(Views()->LayoutObjectSlot(layout, i), message, w, l);
+    const uint32_t count = ViewServices()->LayoutObjectCount(layout);
+    for (uint32_t i = 1; i <= count; ++i) SendToObject(ViewServices()->LayoutObjectSlot(layout, i), message, w, l);
 }
 
 // A validation rule's member list in a moveable block: u16 count, u16 item
@@ -95,12 +94,12 @@ ObjSlotProc* ObjGetProc(uint16_t typeCode, ObjSlotProc* slot) {
 
 void ObjPaint(uint32_t index, LPARAM argument) {
     void* layout = CurrentLayout();
-    if (layout) SendToObject(Views()->LayoutObjectSlot(layout, index), kObjMsgPaint, 16, argument);
+    if (layout) SendToObject(ViewServices()->LayoutObjectSlot(layout, index), kObjMsgPaint, 16, argument);
 }
 
 void* LayoutSelectPart(void* layout, int part) {
     if (!layout) return nullptr;
-    ViewsServices* views = Views();
+    ViewsServices* views = ViewServices();
     if (part == views->LayoutCurrentPart(layout)) return views->LayoutObjectList(layout);
     return views->LayoutSwitchPart(layout, part);
 }
@@ -108,7 +107,7 @@ void* LayoutSelectPart(void* layout, int part) {
 uint32_t LayoutFindObject(const LayoutObjectKey* key) {
     void* layout = CurrentLayout();
     if (!layout) return 0;
-    ViewsServices* views = Views();
+    ViewsServices* views = ViewServices();
     const uint32_t count = views->LayoutObjectCount(layout);
     for (uint32_t i = 1; i <= count; ++i) {
         const ObjSlotData* object = views->LayoutObjectSlot(layout, i);
@@ -122,7 +121,7 @@ uint32_t LayoutFindObject(const LayoutObjectKey* key) {
 void LayoutSelectAddObject(uint32_t index) {
     void* layout = CurrentLayout();
     if (!layout) return;
-    ViewsServices* views = Views();
+    ViewsServices* views = ViewServices();
     ObjSlotData* object = views->LayoutObjectSlot(layout, index);
     if (!object) return;
     // Header and footer objects of a layout with a fixed header and footer
@@ -137,7 +136,7 @@ void LayoutSelectAddObject(uint32_t index) {
 void LayoutNotifyObjects(uint32_t flags) {
     void* layout = CurrentLayout();
     if (!layout) return;
-    ViewsServices* views = Views();
+    ViewsServices* views = ViewServices();
     const int current = views->LayoutCurrentPart(layout);
     const int parts = views->LayoutPartCount(layout);
     for (int part = 1; part <= parts; ++part) {
@@ -151,7 +150,7 @@ void LayoutNotifyObjects(uint32_t flags) {
 void LayoutNotifyObjectsOnce(bool reselect) {
     void* layout = CurrentLayout();
     if (!layout) return;
-    ViewsServices* views = Views();
+    ViewsServices* views = ViewServices();
     const uint32_t flags = views->LayoutFlags(layout);
     if (flags & kLayoutNotified) return;
     LayoutNotifyObjects(0);
@@ -160,7 +159,7 @@ void LayoutNotifyObjectsOnce(bool reselect) {
 }
 
 void LayoutSetBlockText(void* layout, int part, const char* text, bool copy) {
-    char** slot = layout ? Views()->LayoutBlockTextSlot(layout, part) : nullptr;
+    char** slot = layout ? ViewServices()->LayoutBlockTextSlot(layout, part) : nullptr;
     if (!slot) return;
     MemFree(*slot);
     *slot = nullptr;
@@ -178,7 +177,7 @@ uint32_t ObjGetValueList(ObjSlotData* object, ObjValueRange* range, HGLOBAL* lis
     if (range) *range = ObjValueRange{};
     if (list) *list = nullptr;
     if (!object) return 0;
-    ViewsServices* views = Views();
+    ViewsServices* views = ViewServices();
     if (views->ObjTypeCode(object) == kTypeTable) {
         // A table object answers for its current field object.
         if (SendToObject(object, kObjMsgType, 0, 0) == 0) return 0;
@@ -213,8 +212,8 @@ int ScrRaiseObjectEvent(void* scriptObject, DocumentRecord* doc, uint32_t object
     ScriptHostServices* script = Neighbour().script;
     // Nothing reaches a document shown in place while its item is busy.
     if (void* item = doc ? script->ServerItemOf(doc) : nullptr)
-        if (script->ContainerShownInPlace(item) && Views()->ScrServerItemBusy(item)) return 0;
-    ViewsServices* views = Views();
+        if (script->ContainerShownInPlace(item) && ViewServices()->ScrServerItemBusy(item)) return 0;
+    ViewsServices* views = ViewServices();
     const void* view = CurrentView().view;
     if (objectKey && view && !(views->ViewModeWord(view) & kModeFind)) {
         if (views->ScrObjectHasHandler(objectKey, event)) {

@@ -17,9 +17,7 @@ namespace app {
 
 namespace {
 
-constexpr uint32_t kOptionGrouped = 0x08;
 constexpr uint32_t kOptionPrepared = 0x10;
-constexpr uint32_t kOptionRulers = 0x01;
 constexpr uint32_t kOptionDesignOnly = 0x40;
 constexpr uint32_t kOptionBodyFlag = 0x80;
 constexpr uint8_t kDataOpenAsDialog = 0x10;

@@ -19,13 +19,10 @@ namespace app {
 
 namespace {
 
-constexpr uint32_t kOptionGrouped = 0x08;         // summary grouping shown
 constexpr uint32_t kOptionNumbering = 0x10;       // record numbering kept
-constexpr uint32_t kOptionRulers = 0x01;
 constexpr uint32_t kOptionOnlyClear80 = 0x40;
 constexpr uint32_t kOptionPropboxWasOpen = 0x1000;
 constexpr uint32_t kLayoutRepeating = 0x0010;     // layout flags
-constexpr uint32_t kLayoutFixedHeader = 0x0020;
 constexpr uint32_t kLayoutListKinds = 0x0060;
 constexpr uint32_t kLayoutColumns = 0x0040;
 constexpr int32_t kDesignPanelsExtra = 4480;

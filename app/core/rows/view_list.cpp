@@ -24,7 +24,7 @@ AHandleList* ViewListOf(DocumentRecord* doc) {
     return doc ? static_cast<AHandleList*>(Neighbour().views->DocumentViewList(doc)) : nullptr;
 }
 
-HGLOBAL HandleOf(uint32_t value) { return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(value)); }
+HGLOBAL HandleOfValue(uint32_t value) { return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(value)); }
 
 // 1-based position of a layout in the document's view list, 0 when absent.
 uint32_t PositionOf(AHandleList* list, uint32_t handle) {
@@ -105,7 +105,7 @@ int ViewListRename(HWND list, int item) {
     r.list = list;
     r.item = item;
     r.doc = doc;
-    r.layout = HandleOf(static_cast<uint32_t>(data));
+    r.layout = HandleOfValue(static_cast<uint32_t>(data));
     r.oldHeight = SendMessageA(list, LB_GETITEMHEIGHT, static_cast<WPARAM>(item), 0);
     if (r.oldHeight < kRenameItemHeight)
         SendMessageA(list, LB_SETITEMHEIGHT, static_cast<WPARAM>(item), kRenameItemHeight);
@@ -160,13 +160,13 @@ void ViewRefillViewList() {
     LRESULT current = LB_ERR;
     HGLOBAL first = nullptr;
     for (AHandleList::Node* n = list->Head(); n; n = n->next) {
-        const ListedView v = Describe(ctx.document, HandleOf(n->handle), design);
+        const ListedView v = Describe(ctx.document, HandleOfValue(n->handle), design);
         if (v.hidden || !v.allowed) continue;
         const LRESULT item = SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(v.name));
         if (item < 0) continue;
         SendMessageA(box, LB_SETITEMDATA, static_cast<WPARAM>(item), static_cast<LPARAM>(n->handle));
-        if (!first) first = HandleOf(n->handle);
-        if (HandleOf(n->handle) == ctx.layoutHandle) current = item;
+        if (!first) first = HandleOfValue(n->handle);
+        if (HandleOfValue(n->handle) == ctx.layoutHandle) current = item;
     }
     SendMessageA(box, LB_SETTOPINDEX, static_cast<WPARAM>(top > 0 ? top : 0), 0);
     SendMessageA(box, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent), 0);
@@ -217,7 +217,7 @@ int ViewListRenameTo(DocumentRecord* doc, HGLOBAL layoutHandle, const char* newN
     ViewsServices* views = Neighbour().views;
     if (AHandleList* list = ViewListOf(doc)) {
         for (AHandleList::Node* n = list->Head(); n; n = n->next) {
-            HGLOBAL other = HandleOf(n->handle);
+            HGLOBAL other = HandleOfValue(n->handle);
             if (other == layoutHandle) continue;
             const void* record = GlobalLock(other);
             const bool taken = record && strcasecmp(views->LayoutName(record), name) == 0;

@@ -12,13 +12,14 @@
 #include "status_bar.h"
 #include "status_source.h"
 #include "status_state.h"
+#include "view_modes.h"
 #include "view_context.h"
 
 namespace status {
 
 namespace {
 
-constexpr uint32_t kDesign = 0x01, kDataShown = 0x02, kFind = 0x04, kLocked = 0x10, kPreview = 0x40;
+using app::kModeBlocked, app::kModeData, app::kModeDesign, app::kModeFind, app::kModePreview;
 constexpr uint32_t kKindHidden = 0x2000, kFlagHidden = 0x10;
 constexpr uint16_t kPropStyle = 141, kPropFont = 1280, kPropSize = 1281;
 constexpr uint16_t kPropBold = 1284;
@@ -56,7 +57,7 @@ bool MultiPageForm(StatusViewSource& v) { return (v.KindBits() & 0x10) && v.Page
 
 bool ZoomListed(StatusViewSource& v) {
     const uint32_t mode = v.ModeBits();
-    return !(mode & kFind) && ((mode & kPreview) || ((mode & kDesign) && !(v.KindBits() & 0x1800)));
+    return !(mode & kModeFind) && ((mode & kModePreview) || ((mode & kModeDesign) && !(v.KindBits() & 0x1800)));
 }
 
 // The mode list's entries whose command is enabled.
@@ -68,12 +69,12 @@ int EnabledModes(StatusViewSource& v, const ModeEntry* out[4]) {
 }
 
 // Browse mode with data shown.
-bool Browsing(uint32_t mode) { return (mode & kDataShown) && !(mode & (kDesign | kFind | kPreview)); }
+bool Browsing(uint32_t mode) { return (mode & kModeData) && !(mode & (kModeDesign | kModeFind | kModePreview)); }
 
 int CurrentModeCommand(uint32_t mode) {
-    if (mode & kFind) return 4401;
-    if (mode & kDesign) return 4321;
-    if (mode & kPreview) return 4324;
+    if (mode & kModeFind) return 4401;
+    if (mode & kModeDesign) return 4321;
+    if (mode & kModePreview) return 4324;
     return 4322;
 }
 
@@ -91,9 +92,9 @@ void SendFontChanged() {
 std::vector<std::string> ListedViews(StatusViewSource& v) {
     std::vector<std::string> names;
     const uint32_t mode = v.ModeBits();
-    if (mode & kLocked) return names;
+    if (mode & kModeBlocked) return names;
     for (const StatusViewSource::LayoutEntry& e : v.Layouts()) {
-        if (!(mode & kDesign) && ((e.kind & kKindHidden) || (e.flags & kFlagHidden) || v.NameRestricted(e.name)))
+        if (!(mode & kModeDesign) && ((e.kind & kKindHidden) || (e.flags & kFlagHidden) || v.NameRestricted(e.name)))
             continue;
         names.push_back(e.name);
     }
@@ -242,7 +243,7 @@ void StatusPaneClick(QrnbPane* pane, void*) {
             case 10: StatusSetFlagBits(1, !(s.flags & 1)); break;
             case 11: v.RefreshRecordCounts(); break;
             case 12:
-                if (!(v.ModeBits() & kFind) && v.RecordNumber() >= 0) v.PostCommand(4413);
+                if (!(v.ModeBits() & kModeFind) && v.RecordNumber() >= 0) v.PostCommand(4413);
                 break;
             case 13:
                 if (v.MailPoll(kMailPollFirst)) v.MailPoll(kMailPollSecond);

@@ -13,6 +13,7 @@
 #include "status_bar.h"
 #include "status_source.h"
 #include "status_state.h"
+#include "view_modes.h"
 
 namespace status {
 
@@ -23,7 +24,7 @@ constexpr int kTitlePane = 17;
 constexpr int kStyleTextMax = 100;
 
 // Mode bits of a view instance and kind bits of a layout.
-constexpr uint32_t kDesign = 0x01, kDataShown = 0x02, kFind = 0x04, kLocked = 0x10, kPreview = 0x40;
+using app::kModeBlocked, app::kModeData, app::kModeDesign, app::kModeFind, app::kModePreview;
 constexpr uint32_t kKindForm = 0x10, kKindReport = 0x20, kKindGrid = 0x1800, kKindWorksheet = 0x800;
 
 std::string Str(int id) {
@@ -100,13 +101,13 @@ void CountsText(char* out, size_t size, StatusViewSource& v) {
 void ModeText(char* out, size_t size, StatusViewSource& v) {
     const uint32_t mode = v.ModeBits();
     std::string text;
-    if (mode & kLocked) text += Str(405);
-    if (mode & kFind) {
+    if (mode & kModeBlocked) text += Str(405);
+    if (mode & kModeFind) {
         text += Str(404);
-    } else if (mode & kDesign) {
+    } else if (mode & kModeDesign) {
         text += Str(402);
         if (v.OptionWord() & 0x02) text += Str(408) + Str(406);
-    } else if (mode & kPreview) {
+    } else if (mode & kModePreview) {
         text += Str(406);
     } else {
         text += Str(403);
@@ -117,11 +118,11 @@ void ModeText(char* out, size_t size, StatusViewSource& v) {
 
 void RecordText(char* out, size_t size, StatusViewSource& v) {
     const uint32_t mode = v.ModeBits(), kind = v.KindBits();
-    if (mode & kFind) {
+    if (mode & kModeFind) {
         Format(out, size, 411);
-    } else if (!(mode & kDataShown) || ((mode & kPreview) && !(kind & kKindForm))) {
+    } else if (!(mode & kModeData) || ((mode & kModePreview) && !(kind & kKindForm))) {
         const int page = v.PrintPage();
-        if (((mode & kDesign) && (kind & 0x02)) || ((mode & kDataShown) && page == 1 && (kind & 0x01)))
+        if (((mode & kModeDesign) && (kind & 0x02)) || ((mode & kModeData) && page == 1 && (kind & 0x01)))
             Format(out, size, 593);
         else
             Format(out, size, 409, page);
@@ -157,7 +158,7 @@ void StyleText(char* out, size_t size, StatusViewSource& v) {
 
 bool ZoomShown(StatusViewSource& v) {
     const uint32_t mode = v.ModeBits();
-    return !(mode & kFind) && ((mode & kPreview) || ((mode & kDesign) && !(v.KindBits() & kKindGrid)));
+    return !(mode & kModeFind) && ((mode & kModePreview) || ((mode & kModeDesign) && !(v.KindBits() & kKindGrid)));
 }
 
 void PaneTextById(int id, char* out, size_t size) {
@@ -170,7 +171,7 @@ void PaneTextById(int id, char* out, size_t size) {
         break;
     case 2:
         std::snprintf(out, size, "%s", v.LayoutName().c_str());
-        if (s.panes[3]) s.binding->enablePane(s.panes[3], (mode & kFind) && (mode & kLocked) ? 0 : 1);
+        if (s.panes[3]) s.binding->enablePane(s.panes[3], (mode & kModeFind) && (mode & kModeBlocked) ? 0 : 1);
         break;
     case 3: ModeText(out, size, v); break;
     case 4: {
@@ -193,7 +194,7 @@ void PaneTextById(int id, char* out, size_t size) {
         if ((kind & kKindForm) && v.PageCount() >= 2) Format(out, size, 409, v.CurrentPage());
         break;
     case 21:
-        if (!(mode & kDesign)) break;
+        if (!(mode & kModeDesign)) break;
         if ((kind & kKindGrid) == kKindWorksheet || ((kind & kKindReport) && v.CommandChecked(4341)))
             CountsText(out, size, v);
         else if ((kind & kKindForm) || (kind & kKindReport))

@@ -334,18 +334,18 @@ struct Context {
     char path[MAX_PATH];
 };
 
-const DataSourceTypeRecord* TypeOf(uint32_t index) {
+const DataSourceTypeRecord* SourceTypeAt(uint32_t index) {
     const EngineLink& e = Engine();
     return e.types && index < e.typeCount ? &e.types[index] : nullptr;
 }
 
 const char* TypeName(const Context& c) {
-    const DataSourceTypeRecord* t = TypeOf(c.r->typeIndex);
+    const DataSourceTypeRecord* t = SourceTypeAt(c.r->typeIndex);
     return t ? t->displayName : "";
 }
 
 uint32_t EntryValue(const Context& c, bool a) {
-    const DataSourceTypeRecord* t = TypeOf(c.r->typeIndex);
+    const DataSourceTypeRecord* t = SourceTypeAt(c.r->typeIndex);
     if (!t || c.r->number >= 8) return 0;
     const TypeCapability& cap = t->capabilities[c.r->number];
     return a ? cap.defineLimit : cap.maxLength;

@@ -266,6 +266,12 @@ int UtilLoadString(int id, char* buffer, int size) {
     return 0;
 }
 
+std::string UtilLoadText(int id) {
+    char text[260] = {};
+    UtilLoadString(id, text, sizeof text);
+    return text;
+}
+
 int FatalMessageBox(int action) {
     switch (action) {
         case 1: {

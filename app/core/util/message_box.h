@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include "msg_args.h"
 #include "platform/win_dialogs.h"
@@ -15,6 +16,9 @@ namespace app {
 // Loads string `id` of the language bundle (a negative id names string
 // id & 0xFFFF); the length, or 0 after reporting the missing string.
 int UtilLoadString(int id, char* buffer, int size);
+// String `id` as UtilLoadString loads it (at most 259 characters; empty
+// when missing).
+std::string UtilLoadText(int id);
 
 // 1 load the low-memory texts (0; -2 no memory or first text; -3 second
 // text or title), 2 / 3 show the first (32801) / second (32800) text as a

@@ -18,6 +18,13 @@ inline constexpr uint32_t kModeBodyFlagged = 0x80;
 inline constexpr uint32_t kModeBrowse = kModeData;
 inline bool ModeIsBrowse(uint32_t mode) { return (mode & (kModeData | kModeDesign)) == kModeData; }
 
+// Option word of a view (ViewsServices::ViewOptionWord).
+inline constexpr uint32_t kOptionRulers = 0x01;
+inline constexpr uint32_t kOptionGrouped = 0x08;  // summary grouping shown
+
+// Flag word of a layout (ViewsServices::LayoutFlags).
+inline constexpr uint32_t kLayoutFixedHeader = 0x0020;
+
 // Kind word of a layout (ViewsServices::LayoutKindWord).
 inline constexpr uint32_t kLayoutForm = 0x0010;
 inline constexpr uint32_t kLayoutReport = 0x0020;

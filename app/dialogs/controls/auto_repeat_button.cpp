@@ -1,5 +1,6 @@
 #include "auto_repeat_button.h"
 
+#include "control_drawing.h"
 #include "platform/win_gdi.h"
 
 BEGIN_MESSAGE_MAP(AAutoRepeatButton, CButton)
@@ -17,19 +18,10 @@ const COLORREF kFace = RGB(192, 192, 192);
 UINT_PTR SystemSetTimer(HWND w, UINT_PTR id, UINT elapse) { return ::SetTimer(w, id, elapse, nullptr); }
 BOOL SystemKillTimer(HWND w, UINT_PTR id) { return ::KillTimer(w, id); }
 
-SIZE BitmapSize(const CBitmap& bitmap) {
+SIZE CBitmapSize(const CBitmap& bitmap) {
     BITMAP info{};
     if (!bitmap.m_hObject || !bitmap.GetBitmap(&info)) return SIZE{0, 0};
     return SIZE{info.bmWidth, info.bmHeight};
-}
-
-void Line(HDC dc, COLORREF colour, int x0, int y0, int x1, int y1) {
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, x0, y0, nullptr);
-    LineTo(dc, x1, y1);
-    SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 void Blit(HDC dc, const CBitmap& bitmap, int x, int y, SIZE size) {
@@ -119,7 +111,7 @@ LRESULT AAutoRepeatButton::OnPaintButton(WPARAM, LPARAM) {
 
     const bool firstDown = m_nShownBitmap == m_nFirstBitmap && m_nShownBitmap != m_nIdleBitmap;
     const bool secondDown = m_nShownBitmap == m_nSecondBitmap && m_nShownBitmap != m_nIdleBitmap;
-    const SIZE first = BitmapSize(m_bmFirst), second = BitmapSize(m_bmSecond);
+    const SIZE first = CBitmapSize(m_bmFirst), second = CBitmapSize(m_bmSecond);
     if (first.cx + first.cy < w && first.cx > 0) Blit(dc, m_bmFirst, firstDown ? 1 : 0, firstDown ? 1 : 0, first);
     if (second.cx + second.cy < w && second.cx > 0)
         Blit(dc, m_bmSecond, w - second.cx + (secondDown ? 1 : 0), h - second.cy + (secondDown ? 1 : 0), second);
@@ -127,13 +119,13 @@ LRESULT AAutoRepeatButton::OnPaintButton(WPARAM, LPARAM) {
     const COLORREF white = RGB(255, 255, 255), shadow = GetSysColor(COLOR_BTNSHADOW), btnFace = GetSysColor(COLOR_BTNFACE);
     // Inside a 1-pixel inset: the first half's top and left edges and the
     // diagonal beside it, then the second half's bottom and right edges.
-    Line(dc, firstDown ? shadow : white, 1, h - 3, 1, 1);
-    Line(dc, firstDown ? shadow : white, 1, 1, w - 2, 1);
-    Line(dc, firstDown ? btnFace : shadow, 2, h - 3, w - 3, 2);
-    Line(dc, secondDown ? btnFace : shadow, 2, h - 2, w - 2, h - 2);
-    Line(dc, secondDown ? btnFace : shadow, w - 2, h - 2, w - 2, 2);
-    Line(dc, secondDown ? shadow : white, 3, h - 2, w - 2, 3);
-    Line(dc, RGB(0, 0, 0), 0, h - 1, w - 1, 0);
+    dlgctl::PenLine(dc, firstDown ? shadow : white, 1, h - 3, 1, 1);
+    dlgctl::PenLine(dc, firstDown ? shadow : white, 1, 1, w - 2, 1);
+    dlgctl::PenLine(dc, firstDown ? btnFace : shadow, 2, h - 3, w - 3, 2);
+    dlgctl::PenLine(dc, secondDown ? btnFace : shadow, 2, h - 2, w - 2, h - 2);
+    dlgctl::PenLine(dc, secondDown ? btnFace : shadow, w - 2, h - 2, w - 2, 2);
+    dlgctl::PenLine(dc, secondDown ? shadow : white, 3, h - 2, w - 2, 3);
+    dlgctl::PenLine(dc, RGB(0, 0, 0), 0, h - 1, w - 1, 0);
     FrameRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     ::EndPaint(m_hWnd, &ps);
     return 0;

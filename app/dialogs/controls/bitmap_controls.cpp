@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "app_state.h"
+#include "control_drawing.h"
 #include "platform/afx/afxstr.h"
 #include "platform/win_gdi.h"
 #include "util_misc.h"
 
 namespace {
 
-const COLORREF kTransparent = RGB(0, 191, 191);
+const COLORREF kBitmapTransparent = RGB(0, 191, 191);
 
-HINSTANCE Resources() { return app::App().resources ? app::App().resources : AfxGetResourceHandle(); }
 
 // The caption's height (and width) when wrapped in `width` pixels.
 SIZE MeasureCaption(HWND control, const std::string& caption, int width) {
@@ -40,7 +40,7 @@ int FontHeight(HWND control) {
 void DrawBitmapAt(HDC dc, const ABitmapItem& item, int x, int y) {
     const SIZE size = item.Size();
     if (item.Bitmap() && size.cx > 0)
-        app::DrawTransparentBitmap(dc, item.Bitmap(), x, y, size.cx, size.cy, kTransparent, 0, 0, size.cx, size.cy);
+        app::DrawTransparentBitmap(dc, item.Bitmap(), x, y, size.cx, size.cy, kBitmapTransparent, 0, 0, size.cx, size.cy);
 }
 
 const ABitmapItem* ItemOf(ULONG_PTR data) {
@@ -50,7 +50,7 @@ const ABitmapItem* ItemOf(ULONG_PTR data) {
 }  // namespace
 
 ABitmapItem::ABitmapItem(UINT bitmapId, const char* caption)
-    : bitmap_(LoadBitmapA(Resources(), MAKEINTRESOURCE(bitmapId))), caption_(caption ? caption : "") {}
+    : bitmap_(LoadBitmapA(dlgctl::ControlResources(), MAKEINTRESOURCE(bitmapId))), caption_(caption ? caption : "") {}
 
 ABitmapItem::~ABitmapItem() {
     if (bitmap_) DeleteObject(bitmap_);

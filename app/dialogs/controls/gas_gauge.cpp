@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "control_drawing.h"
 #include "platform/win_gdi.h"
 #include "platform/win_resources.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // The window's extra storage, in order.
 constexpr int kOffRange = 0, kOffPosition = 4, kOffSize = 8, kOffEmpty = 12, kOffFilled = 16;
-constexpr int kExtraBytes = 20;
+constexpr int kGaugeExtraBytes = 20;
 constexpr int kStrWaiting = 38017;
 constexpr COLORREF kTextColor = RGB(0, 255, 255);             // 0xFFFF00 as the window system writes it
 constexpr COLORREF kWaitingTextColor = RGB(255, 255, 0);      // 0x00FFFF
@@ -29,15 +30,6 @@ int FilledWidth(HWND w) {
     const long long f = range == 0 ? static_cast<long long>(right) * position
                                    : static_cast<long long>(right) * position / range;
     return static_cast<int>(std::min<long long>(f, right));
-}
-
-void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF c) {
-    HPEN pen = CreatePen(PS_SOLID, 1, c);
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, x0, y0, nullptr);
-    LineTo(dc, x1, y1);
-    SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 void Fill(HDC dc, int l, int t, int r, int b, COLORREF c) {
@@ -77,14 +69,14 @@ void Paint(HWND w) {
     HDC dc = BeginPaint(w, &ps);
     const int right = Right(w), bottom = Bottom(w);
     // The sunken frame.
-    Line(dc, 0, bottom, 0, 0, RGB(128, 128, 128));
-    Line(dc, 0, 0, right + 1, 0, RGB(128, 128, 128));
-    Line(dc, 0, bottom, right, bottom, RGB(255, 255, 255));
-    Line(dc, right, bottom, right, -1, RGB(255, 255, 255));
-    Line(dc, 1, bottom - 1, 1, 1, RGB(0, 0, 0));
-    Line(dc, 1, 1, right, 1, RGB(0, 0, 0));
-    Line(dc, 1, bottom - 1, right - 1, bottom - 1, RGB(192, 192, 192));
-    Line(dc, right - 1, bottom - 1, right - 1, 0, RGB(192, 192, 192));
+    dlgctl::PenLine(dc, RGB(128, 128, 128), 0, bottom, 0, 0);
+    dlgctl::PenLine(dc, RGB(128, 128, 128), 0, 0, right + 1, 0);
+    dlgctl::PenLine(dc, RGB(255, 255, 255), 0, bottom, right, bottom);
+    dlgctl::PenLine(dc, RGB(255, 255, 255), right, bottom, right, -1);
+    dlgctl::PenLine(dc, RGB(0, 0, 0), 1, bottom - 1, 1, 1);
+    dlgctl::PenLine(dc, RGB(0, 0, 0), 1, 1, right, 1);
+    dlgctl::PenLine(dc, RGB(192, 192, 192), 1, bottom - 1, right - 1, bottom - 1);
+    dlgctl::PenLine(dc, RGB(192, 192, 192), right - 1, bottom - 1, right - 1, 0);
     char text[96];
     if (Get(w, kOffRange) == kGaugeIndeterminate) {
         Fill(dc, 2, 2, right - 1, bottom - 1, static_cast<COLORREF>(Get(w, kOffEmpty)));
@@ -147,7 +139,7 @@ ATOM GasGaugeRegisterClass(HINSTANCE instance) {
     WNDCLASSA wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = GaugeProc;
-    wc.cbWndExtra = kExtraBytes;
+    wc.cbWndExtra = kGaugeExtraBytes;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);

@@ -4,6 +4,7 @@
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
+#include "control_drawing.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
 #include "platform/win_menus.h"
@@ -30,7 +31,6 @@ SIZE CheckMarkSize() {
     return SIZE{LOWORD(both), HIWORD(both)};
 }
 
-HINSTANCE Resources() { return app::App().resources ? app::App().resources : AfxGetResourceHandle(); }
 
 int ImageWidth(HIMAGELIST list) {
     int cx = 0, cy = 0;
@@ -146,7 +146,7 @@ LRESULT AListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void ACheckList::InitColumns() {
     AListCtrl::InitColumns();
-    HIMAGELIST states = ImageList_LoadImageA(Resources(), MAKEINTRESOURCE(IDB_CHECK_LIST_STATES), kCheckImageWidth,
+    HIMAGELIST states = ImageList_LoadImageA(dlgctl::ControlResources(), MAKEINTRESOURCE(IDB_CHECK_LIST_STATES), kCheckImageWidth,
                                              kCheckImageGrowth, kCheckMask, IMAGE_BITMAP, 0);
     if (!states) return;
     ImageList_SetBkColor(states, ::GetSysColor(COLOR_WINDOW));
@@ -337,9 +337,9 @@ void AIconCtrl::ShowTypeIcons(uint32_t fieldId) {
     case 5: menuId = IDM_TYPE_ICONS_5; break;
     default: return;
     }
-    HIMAGELIST images = ImageList_LoadImageA(Resources(), MAKEINTRESOURCE(IDB_FIELD_TYPE_ICONS), kTypeIconWidth, 0,
+    HIMAGELIST images = ImageList_LoadImageA(dlgctl::ControlResources(), MAKEINTRESOURCE(IDB_FIELD_TYPE_ICONS), kTypeIconWidth, 0,
                                              0, IMAGE_BITMAP, LR_LOADMAP3DCOLORS);
-    HMENU loaded = ::LoadMenuA(Resources(), MAKEINTRESOURCE(menuId));
+    HMENU loaded = ::LoadMenuA(dlgctl::ControlResources(), MAKEINTRESOURCE(menuId));
     if (images) ImageList_SetBkColor(images, ::GetSysColor(COLOR_WINDOW));
     if (images && loaded) SetIconMenu(images, ::GetSubMenu(loaded, 0), TypeOffset(type));
     if (loaded) ::DestroyMenu(loaded);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "auto_repeat_button.h"
+#include "control_drawing.h"
 #include "platform/win_gdi.h"
 #include "tab_box_internal.h"
 #include "util_misc.h"
@@ -13,15 +14,6 @@ using namespace tabbox;
 namespace {
 
 const COLORREF kTransparent = RGB(192, 192, 192);
-
-void Line(HDC dc, COLORREF colour, int x0, int y0, int x1, int y1) {
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, x0, y0, nullptr);
-    LineTo(dc, x1, y1);
-    SelectObject(dc, old);
-    DeleteObject(pen);
-}
 
 // Draws `bitmap` in `r` aligned left (`alignRight` false) or right and
 // centred vertically, filling the covered part with the face first.
@@ -69,9 +61,9 @@ void TabBoxPaint(HWND w) {
     int m = 0;
     if (Style(w) & TBXS_FRAMED) {
         const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
-        Line(dc, shadow, client.right - 1, row - 1, client.right - 1, 0);
-        Line(dc, shadow, client.right - 1, 0, 0, 0);
-        Line(dc, shadow, 0, 0, 0, row - 1);
+        dlgctl::PenLine(dc, shadow, client.right - 1, row - 1, client.right - 1, 0);
+        dlgctl::PenLine(dc, shadow, client.right - 1, 0, 0, 0);
+        dlgctl::PenLine(dc, shadow, 0, 0, 0, row - 1);
         m = 2;
     }
 
@@ -83,15 +75,15 @@ void TabBoxPaint(HWND w) {
     for (int i = std::max(first, 0); first >= 0 && i < n && x <= right; ++i) {
         const int width = Item(w, i)->width;
         if (i == current) {
-            Line(dc, white, x + half, m + 1, x + width - half, m + 1);
+            dlgctl::PenLine(dc, white, x + half, m + 1, x + width - half, m + 1);
         } else {
-            Line(dc, white, x + half, row + m - 2, x + width - half, row + m - 2);
-            Line(dc, white, x + half, m + 2, x + width - half, m + 2);
+            dlgctl::PenLine(dc, white, x + half, row + m - 2, x + width - half, row + m - 2);
+            dlgctl::PenLine(dc, white, x + half, m + 2, x + width - half, m + 2);
         }
         x += width;
         end = x;
     }
-    Line(dc, white, end, row + m - 2, client.right, row + m - 2);
+    dlgctl::PenLine(dc, white, end, row + m - 2, client.right, row + m - 2);
 
     SetTextColor(dc, textColour);
     x = -Word(w, kScrollOffset);
@@ -131,7 +123,7 @@ void TabBoxPaint(HWND w) {
         }
         x += width;
     }
-    if (Button(w)) Line(dc, GetSysColor(COLOR_BTNSHADOW), client.right - row, 1, client.right - row, row);
+    if (Button(w)) dlgctl::PenLine(dc, GetSysColor(COLOR_BTNSHADOW), client.right - row, 1, client.right - row, row);
 
     for (HBITMAP piece : pieces)
         if (piece) DeleteObject(piece);

@@ -22,6 +22,10 @@ inline constexpr int kDocWriteError = -2;
 inline constexpr int kDocShortRead = -3;
 inline constexpr int kDocInUse = -9988;
 
+// Storage modes of the document file and its sections: read, and made anew.
+inline constexpr DWORD kSectionReadMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
+inline constexpr DWORD kSectionCreateMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+
 // Messages reported by the length checks.
 inline constexpr int kMsgRecordShort = -9994;    // bytes left in a record
 inline constexpr int kMsgRecordOverrun = -9993;  // bytes beyond a record
@@ -125,6 +129,8 @@ uint32_t DocCountedBlockSize(const uint8_t* block);
 // ---- Reading records ---------------------------------------------------------------
 int DocReadRecordHeader(uint32_t* payloadLength, uint16_t* type);
 int DocReadBytes(void* dest, uint32_t* n);
+// All `n` bytes: kDocShortRead when the record ends before them.
+int DocReadAll(void* dest, uint32_t n);
 int DocReadU8(uint8_t* v);
 int DocReadU16(uint16_t* v);
 int DocReadU32(uint32_t* v);

@@ -243,6 +243,13 @@ int DocReadBytes(void* dest, uint32_t* n) {
     return s;
 }
 
+int DocReadAll(void* dest, uint32_t n) {
+    if (n == 0) return kDocOk;
+    uint32_t got = n;
+    const int s = DocReadBytes(dest, &got);
+    return s ? s : (got == n ? kDocOk : kDocShortRead);
+}
+
 namespace {
 int ReadExact(void* dest, uint32_t n) {
     uint32_t count = n;

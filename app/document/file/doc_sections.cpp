@@ -17,9 +17,7 @@ using namespace docfile;
 
 namespace {
 
-constexpr DWORD kCreateMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kNewStreamMode = STGM_FAILIFTHERE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kReadMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kWriteMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 struct Directory {
@@ -57,7 +55,7 @@ int LoadCurrentDirectory(Directory& d) {
     IStorage* section = DocContext().section;
     if (!section) return kDocWriteError;
     IStream* header = nullptr;
-    if (FAILED(OpenHeader(section, kReadMode, &header))) return kDocWriteError;
+    if (FAILED(OpenHeader(section, kSectionReadMode, &header))) return kDocWriteError;
     const bool ok = ReadDirectory(header, d);
     header->Release();
     return ok ? kDocOk : kDocWriteError;
@@ -72,7 +70,7 @@ int StoreCurrentDirectory(const Directory& d) {
     for (size_t i = 0; i < d.entries.size(); ++i)
         DocEncodeEntry(d.entries[i], &raw[kSectionHeadSize + i * kDirectoryEntrySize]);
     IStream* header = nullptr;
-    if (FAILED(section->CreateStream(kHeaderStream, kCreateMode, 0, 0, &header))) return kDocWriteError;
+    if (FAILED(section->CreateStream(kHeaderStream, kSectionCreateMode, 0, 0, &header))) return kDocWriteError;
     ULONG put = 0;
     const HRESULT hr = header->Write(raw.data(), static_cast<ULONG>(raw.size()), &put);
     header->Release();
@@ -125,7 +123,7 @@ int AddEntry(uint32_t* id, uint16_t position, const char* name, uint32_t value) 
 
 IStream* NewHeader(IStorage* section) {
     IStream* header = nullptr;
-    if (FAILED(section->CreateStream(kHeaderStream, kCreateMode, 0, 0, &header))) return nullptr;
+    if (FAILED(section->CreateStream(kHeaderStream, kSectionCreateMode, 0, 0, &header))) return nullptr;
     uint8_t head[kSectionHeadSize];
     bytes::Put16(head, 0);
     bytes::Put32(head + 2, 1);
@@ -160,7 +158,7 @@ DocDirectoryEntry DocDecodeEntry(const uint8_t in[kDirectoryEntrySize]) {
 int CreateSectionHeader(const char* name) {
     IStorage* root = DocContext().root;
     IStorage* section = nullptr;
-    if (!root || FAILED(root->CreateStorage(name, kCreateMode, 0, 0, &section))) return kDocWriteError;
+    if (!root || FAILED(root->CreateStorage(name, kSectionCreateMode, 0, 0, &section))) return kDocWriteError;
     IStream* header = NewHeader(section);
     section->Release();
     if (!header) return kDocWriteError;
@@ -178,9 +176,9 @@ int DocCopySection(const char* name) {
     DocFileContext& c = DocContext();
     if (!c.root || !c.snapshot) return kDocWriteError;
     IStorage* from = nullptr;
-    if (FAILED(c.snapshot->OpenStorage(name, nullptr, kReadMode, nullptr, 0, &from))) return kDocWriteError;
+    if (FAILED(c.snapshot->OpenStorage(name, nullptr, kSectionReadMode, nullptr, 0, &from))) return kDocWriteError;
     IStorage* to = nullptr;
-    HRESULT hr = c.root->CreateStorage(name, kCreateMode, 0, 0, &to);
+    HRESULT hr = c.root->CreateStorage(name, kSectionCreateMode, 0, 0, &to);
     if (SUCCEEDED(hr)) hr = from->CopyTo(0, nullptr, nullptr, to);
     if (to) to->Release();
     from->Release();
@@ -207,7 +205,7 @@ int DocOpenSnapshotSection(const char* name) {
     IStorage* snapshot = DocContext().snapshot;
     if (!snapshot) return kDocWriteError;
     IStorage* section = nullptr;
-    const int s = AnsStatusOf(snapshot->OpenStorage(name, nullptr, kReadMode, nullptr, 0, &section), kDocWriteError);
+    const int s = AnsStatusOf(snapshot->OpenStorage(name, nullptr, kSectionReadMode, nullptr, 0, &section), kDocWriteError);
     if (s != 0) return s;
     SetSection(section);
     return kDocOk;
@@ -219,7 +217,7 @@ int DocReadCurrentDirectory(uint16_t* count, DocDirectoryEntry** entries, uint32
     IStorage* section = DocContext().section;
     if (!section) return kDocReadError;
     IStream* header = nullptr;
-    const int s = AnsStatusOf(OpenHeader(section, kReadMode, &header), kDocReadError);
+    const int s = AnsStatusOf(OpenHeader(section, kSectionReadMode, &header), kDocReadError);
     if (s != 0) return s;
     Directory d;
     const bool ok = ReadDirectory(header, d);
@@ -241,7 +239,7 @@ int DocReadSectionDirectory(const char* name, uint16_t* count, DocDirectoryEntry
     IStorage* root = DocContext().root;
     IStorage* section = nullptr;
     if (!root) return kDocReadError;
-    const int s = AnsStatusOf(root->OpenStorage(name, nullptr, kReadMode, nullptr, 0, &section), kDocReadError);
+    const int s = AnsStatusOf(root->OpenStorage(name, nullptr, kSectionReadMode, nullptr, 0, &section), kDocReadError);
     if (s != 0) return s == kDocInUse ? s : kDocReadError;
     SetSection(section);
     const int r = DocReadCurrentDirectory(count, entries, nullptr);
@@ -253,7 +251,7 @@ int DocOpenRecordStream(uint32_t id) {
     if (!c.section) return kDocReadError;
     SetRecordStream(nullptr);
     IStream* stream = nullptr;
-    if (FAILED(c.section->OpenStream(IdName(id).c_str(), nullptr, kReadMode, 0, &stream))) return kDocReadError;
+    if (FAILED(c.section->OpenStream(IdName(id).c_str(), nullptr, kSectionReadMode, 0, &stream))) return kDocReadError;
     // Reads come from a copy in memory; without one, from the stream itself.
     STATSTG st{};
     IStream* memory = nullptr;
@@ -285,7 +283,7 @@ int DocOpenRecordStream(uint32_t id) {
 int DocCreateRootRecordStream(const char* name) {
     IStorage* root = DocContext().root;
     IStream* stream = nullptr;
-    if (!root || FAILED(root->CreateStream(name, kCreateMode, 0, 0, &stream))) return kDocWriteError;
+    if (!root || FAILED(root->CreateStream(name, kSectionCreateMode, 0, 0, &stream))) return kDocWriteError;
     DocReleaseSection();
     SetRecordStream(stream);
     return kDocOk;
@@ -295,7 +293,7 @@ int DocOpenRootRecordStream(const char* name) {
     IStorage* root = DocContext().root;
     IStream* stream = nullptr;
     if (!root) return kDocReadError;
-    const int s = AnsStatusOf(root->OpenStream(name, nullptr, kReadMode, 0, &stream), kDocReadError);
+    const int s = AnsStatusOf(root->OpenStream(name, nullptr, kSectionReadMode, 0, &stream), kDocReadError);
     if (s != 0) return s;
     DocReleaseSection();
     SetRecordStream(stream);

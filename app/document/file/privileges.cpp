@@ -17,8 +17,6 @@ using namespace docfile;
 
 namespace {
 
-constexpr DWORD kReadMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kCreateMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 void Wipe(uint8_t* p, size_t n) {
     volatile uint8_t* v = p;
@@ -167,9 +165,9 @@ APrivileges::~APrivileges() {
 
 int APrivileges::Save(IStorage* root) const {
     IStorage* users = nullptr;
-    if (!root || FAILED(root->CreateStorage(kUsersStorage, kCreateMode, 0, 0, &users))) return kDocWriteError;
+    if (!root || FAILED(root->CreateStorage(kUsersStorage, kSectionCreateMode, 0, 0, &users))) return kDocWriteError;
     IStream* stream = nullptr;
-    HRESULT hr = users->CreateStream(kPrivilegesStream, kCreateMode, 0, 0, &stream);
+    HRESULT hr = users->CreateStream(kPrivilegesStream, kSectionCreateMode, 0, 0, &stream);
     users->Release();
     if (FAILED(hr)) return kDocWriteError;
     int s = 0;
@@ -310,9 +308,9 @@ void APrivileges::SetCurrentUser(const AUserEntry* entry) {
 
 APrivileges* DocLoadPrivileges(DocumentRecord* doc, IStorage* root) {
     IStorage* users = nullptr;
-    if (!root || FAILED(root->OpenStorage(kUsersStorage, nullptr, kReadMode, nullptr, 0, &users))) return nullptr;
+    if (!root || FAILED(root->OpenStorage(kUsersStorage, nullptr, kSectionReadMode, nullptr, 0, &users))) return nullptr;
     IStream* stream = nullptr;
-    const HRESULT hr = users->OpenStream(kPrivilegesStream, nullptr, kReadMode, 0, &stream);
+    const HRESULT hr = users->OpenStream(kPrivilegesStream, nullptr, kSectionReadMode, 0, &stream);
     users->Release();
     if (FAILED(hr)) return nullptr;
     auto list = std::make_unique<APrivileges>(doc);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "byte_order.h"
+#include "doc_file.h"
 #include "document_records.h"
 #include "neighbours.h"
 #include "platform/vlmrans1.h"
@@ -13,8 +14,6 @@ using namespace docfile;
 
 namespace {
 
-constexpr DWORD kReadMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kCreateMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 DocDirectoryEntry* CopyEntries(const DocDirectoryEntry* entries, size_t count) {
     if (!count) return nullptr;
@@ -36,7 +35,7 @@ void Replace(DocDirectoryEntry*& kept, uint16_t& keptCount, const DocDirectoryEn
 
 bool ReadWhole(IStorage* storage, const char* name, std::vector<uint8_t>& out) {
     IStream* s = nullptr;
-    if (!storage || FAILED(storage->OpenStream(name, nullptr, kReadMode, 0, &s))) return false;
+    if (!storage || FAILED(storage->OpenStream(name, nullptr, kSectionReadMode, 0, &s))) return false;
     STATSTG st{};
     bool ok = SUCCEEDED(s->Stat(&st, STATFLAG_NONAME)) && st.cbSize.QuadPart < (64u << 20);
     if (ok) {
@@ -50,7 +49,7 @@ bool ReadWhole(IStorage* storage, const char* name, std::vector<uint8_t>& out) {
 
 int WriteWhole(IStorage* storage, const char* name, const std::vector<uint8_t>& bytes) {
     IStream* s = nullptr;
-    if (!storage || FAILED(storage->CreateStream(name, kCreateMode, 0, 0, &s))) return kDocWriteError;
+    if (!storage || FAILED(storage->CreateStream(name, kSectionCreateMode, 0, 0, &s))) return kDocWriteError;
     ULONG put = 0;
     const bool ok = bytes.empty() ||
                     (SUCCEEDED(s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &put)) && put == bytes.size());
@@ -171,7 +170,7 @@ int DocSnapshotStorage(const char* path) {
     ILockBytes* bytes = nullptr;
     IStorage* copy = nullptr;
     bool ok = SUCCEEDED(AnsCreateILockBytesOnHGlobal(nullptr, TRUE, &bytes)) &&
-              SUCCEEDED(AnsStgCreateDocfileOnILockBytes(bytes, kCreateMode, 0, &copy)) &&
+              SUCCEEDED(AnsStgCreateDocfileOnILockBytes(bytes, kSectionCreateMode, 0, &copy)) &&
               SUCCEEDED(file->CopyTo(0, nullptr, nullptr, copy));
     file->Release();
     if (bytes) bytes->Release();  // the storage holds its byte array

@@ -12,6 +12,7 @@
 #include "platform/win_files.h"
 #include "qengine.h"
 #include "schema.h"
+#include "schema_fields.h"
 
 namespace docopen {
 
@@ -19,7 +20,7 @@ namespace {
 
 enum class Choice { kKeep, kDelete, kStop };
 
-uint8_t AliasGroup(const TableRecord* t) { return static_cast<uint8_t>(t->tableFlags >> 8); }
+using schemaops::GroupOf;
 
 bool IsTemporary(const TableRecord* t) {
     return (t->tableFlags & schema::kTableTemporary) == schema::kTableTemporary;
@@ -27,9 +28,9 @@ bool IsTemporary(const TableRecord* t) {
 
 // The first table of t's alias group when t is a later member of one.
 int GroupHeadIndex(const DocumentRecord* doc, uint16_t index) {
-    const uint8_t group = AliasGroup(doc->tables[index]);
+    const uint8_t group = GroupOf(doc->tables[index]);
     for (uint16_t i = 0; group && i < index; ++i)
-        if (AliasGroup(doc->tables[i]) == group) return i;
+        if (GroupOf(doc->tables[i]) == group) return i;
     return -1;
 }
 

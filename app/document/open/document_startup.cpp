@@ -2,6 +2,7 @@
 #include "document_startup.h"
 
 #include "neighbours.h"
+#include "normtable.h"
 #include "platform/win_user.h"
 #include "schema.h"
 #include "table_open.h"
@@ -9,8 +10,7 @@
 namespace docopen {
 namespace {
 
-// Table option bit of the tables whose data the document keeps.
-constexpr uint16_t kTableNormTable = 0x02;
+using docrecords::kTableNormTable;
 
 bool ModifierHeld() {
     for (int key : {VK_SHIFT, VK_CONTROL, VK_MENU})

@@ -32,12 +32,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::string Loaded(int id) {
-    char text[260] = {};
-    app::UtilLoadString(id, text, sizeof text);
-    return text;
-}
-
 // "VLM;VMT;VEW" as "*.vlm;*.vmt;*.vew".
 std::string Patterns(const std::string& list) {
     std::string patterns;
@@ -115,7 +109,7 @@ std::string FilterEntry(const std::string& label, const std::string& extensions)
 }
 
 std::string OpenDialogFilter() {
-    std::string filter = FilterEntry(Loaded(IDS_OPEN_DOCUMENT_TYPES), Loaded(IDS_DOCUMENT_EXTENSIONS));
+    std::string filter = FilterEntry(app::UtilLoadText(IDS_OPEN_DOCUMENT_TYPES), app::UtilLoadText(IDS_DOCUMENT_EXTENSIONS));
     filter += DataSourceFilter(nullptr);
     filter += '\0';
     return filter;
@@ -125,7 +119,7 @@ std::string FileOpenDocumentDialog(HWND owner) { return FileOpenDialogAt(owner, 
 
 std::string FileOpenDialogAt(HWND owner, const std::string& start) {
     const std::string filter = OpenDialogFilter();
-    const std::string title = Loaded(IDS_OPEN_TITLE);
+    const std::string title = app::UtilLoadText(IDS_OPEN_TITLE);
     char file[MAX_PATH + 1] = {};
     const size_t slash = start.find_last_of("\\/");
     const std::string name = slash == std::string::npos ? start : start.substr(slash + 1);

@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "qengine.h"
 #include "schema.h"
+#include "schema_fields.h"
 
 namespace docopen {
 namespace {
@@ -47,7 +48,7 @@ std::string BaseName(const TableRecord* t) {
     return name;
 }
 
-uint8_t AliasGroup(const TableRecord* t) { return static_cast<uint8_t>(t->tableFlags >> 8); }
+using schemaops::GroupOf;
 void SetAliasGroup(TableRecord* t, uint8_t group) {
     t->tableFlags = static_cast<uint16_t>((t->tableFlags & 0x00FF) | (group << 8));
 }
@@ -58,22 +59,22 @@ void SetDisplayName(TableRecord* t, const std::string& name) {
 
 // Position (from 1) of table n among the tables of its alias group.
 int AliasNumber(DocumentRecord* doc, uint16_t n) {
-    const uint8_t group = AliasGroup(doc->tables[n - 1]);
+    const uint8_t group = GroupOf(doc->tables[n - 1]);
     int number = 0;
     for (uint16_t i = 1; i <= n; ++i)
-        if (AliasGroup(doc->tables[i - 1]) == group) ++number;
+        if (GroupOf(doc->tables[i - 1]) == group) ++number;
     return number;
 }
 
 TableRecord* GroupHead(DocumentRecord* doc, uint8_t group) {
     for (uint16_t i = 0; i < doc->tableCount; ++i)
-        if (AliasGroup(doc->tables[i]) == group) return doc->tables[i];
+        if (GroupOf(doc->tables[i]) == group) return doc->tables[i];
     return nullptr;
 }
 
 uint8_t NewAliasGroup(DocumentRecord* doc) {
     uint8_t highest = 0;
-    for (uint16_t i = 0; i < doc->tableCount; ++i) highest = std::max(highest, AliasGroup(doc->tables[i]));
+    for (uint16_t i = 0; i < doc->tableCount; ++i) highest = std::max(highest, GroupOf(doc->tables[i]));
     return highest < 0xFF ? static_cast<uint8_t>(highest + 1) : 0;
 }
 
@@ -82,7 +83,7 @@ bool Clashes(DocumentRecord* doc, uint16_t n, const std::string& name, uint8_t g
     const std::string bare = NameWithoutAliasSuffix(name.c_str());
     for (uint16_t i = 1; i < n; ++i) {
         const TableRecord* other = doc->tables[i - 1];
-        if (group && AliasGroup(other) == group) continue;
+        if (group && GroupOf(other) == group) continue;
         if (platform::NamesEqualNoCase(NameWithoutAliasSuffix(other->displayName), bare)) return true;
     }
     return false;
@@ -168,12 +169,12 @@ void TblMakeUniqueName(DocumentRecord* doc, uint16_t n) {
     TableRecord* t = doc->tables[n - 1];
     if (t->dataSourceType == kNoDataSource) return;
     std::string base = BaseName(t);
-    uint8_t group = AliasGroup(t);
+    uint8_t group = GroupOf(t);
     if (!group && TableIsOpen(t)) {
         for (uint16_t i = 1; i < n && !group; ++i) {
             TableRecord* other = doc->tables[i - 1];
             if (!TableIsOpen(other) || XIsSameTable(t->engineTable, other->engineTable) != 1) continue;
-            group = AliasGroup(other);
+            group = GroupOf(other);
             if (!group && (group = NewAliasGroup(doc)) != 0) {
                 SetAliasGroup(other, group);
                 SetDisplayName(other, std::string(other->displayName) + ":1");
@@ -197,11 +198,11 @@ void TblMakeUniqueName(DocumentRecord* doc, uint16_t n) {
 
 const TableRecord* TblAliasHead(const DocumentRecord* doc, uint16_t n) {
     if (!doc || n == 0 || n > doc->tableCount) return nullptr;
-    const uint8_t group = AliasGroup(doc->tables[n - 1]);
+    const uint8_t group = GroupOf(doc->tables[n - 1]);
     if (!group) return nullptr;
     for (uint16_t i = 1; i < n; ++i) {
         const TableRecord* other = doc->tables[i - 1];
-        if (AliasGroup(other) == group) return TableIsOpen(other) ? other : nullptr;
+        if (GroupOf(other) == group) return TableIsOpen(other) ? other : nullptr;
     }
     return nullptr;
 }

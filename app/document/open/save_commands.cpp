@@ -40,12 +40,6 @@ void MarkSaved(DocumentRecord* doc) {
     doc->calcTableChanged = 0;
 }
 
-std::string Loaded(int id) {
-    char text[260] = {};
-    app::UtilLoadString(id, text, sizeof text);
-    return text;
-}
-
 }  // namespace
 
 int FileSaveDocument() {
@@ -71,7 +65,7 @@ int SaveToItsFile(DocumentRecord* doc) {
 }
 
 std::string FileSaveDocumentDialog(HWND owner, const char* currentPath) {
-    std::string filter = FilterEntry(Loaded(IDS_OPEN_DOCUMENT_TYPES), "VLM");
+    std::string filter = FilterEntry(app::UtilLoadText(IDS_OPEN_DOCUMENT_TYPES), "VLM");
     filter += '\0';
     // No longer than a document's path may be.
     char file[sizeof DocumentRecord::name] = {};

@@ -50,7 +50,7 @@ bool TblSameFieldName(const TableRecord* t, const char* a, const char* b) {
 namespace {
 
 // Table option bits of NORMTABLE tables (the document keeps their data).
-constexpr uint16_t kTableNormTable = 0x02;
+using docrecords::kTableNormTable;
 constexpr uint16_t kTableNormScratch = 0x02 | 0x08;
 
 // The slot of the record named like the descriptor, else the last record

@@ -23,19 +23,13 @@ int32_t Decimals(uint16_t stored) {
     return stored;
 }
 
-int ReadExact(void* dest, uint32_t n) {
-    if (n == 0) return kDocOk;
-    uint32_t got = n;
-    const int s = DocReadBytes(dest, &got);
-    return s ? s : (got == n ? kDocOk : kDocShortRead);
-}
 
 int ReadName(char* name) {
     uint16_t length = 0;
     if (int s = DocReadU16(&length)) return s;
     if (length > kFieldNameMax) return kDocReadError;
     std::memset(name, 0, kFieldNameMax + 1);
-    return ReadExact(name, length);
+    return DocReadAll(name, length);
 }
 
 int ReadHead(FieldRecord* f, uint32_t version) {
@@ -62,7 +56,7 @@ int ReadHead(FieldRecord* f, uint32_t version) {
     // {u16 engine field, u16 width, u16 decimals, 4 bytes, char name[33], u16 type},
     // then u16 storage size and the low byte of the option flags.
     uint8_t block[kOldBlockSize];
-    if (int s = ReadExact(block, sizeof block)) return s;
+    if (int s = DocReadAll(block, sizeof block)) return s;
     f->engineFieldNumber = bytes::Get16(block);
     f->width = bytes::Get16(block + 2);
     f->decimals = Decimals(bytes::Get16(block + 4));
@@ -83,7 +77,7 @@ int ReadSummary(FieldRecord* f, uint16_t segment, uint32_t version) {
     void* block = SubAlloc(kZeroFill, length > kSummaryDefinitionSize ? length : kSummaryDefinitionSize, segment);
     if (!block) return kDocNoMemory;
     f->summaryDefinition = block;
-    return ReadExact(block, length);
+    return DocReadAll(block, length);
 }
 
 int ReadText(FieldRecord* f, uint16_t segment) {
@@ -92,7 +86,7 @@ int ReadText(FieldRecord* f, uint16_t segment) {
     auto* text = static_cast<char*>(SubAlloc(kZeroFill, length + 1u, segment));
     if (!text) return kDocNoMemory;
     f->text = text;
-    return ReadExact(text, length);
+    return DocReadAll(text, length);
 }
 
 int ReadTypedText(FieldRecord* f, uint16_t segment) {
@@ -102,7 +96,7 @@ int ReadTypedText(FieldRecord* f, uint16_t segment) {
     if (int s = DocReadU16(&number)) return s;
     if (int s = DocReadU16(&length)) return s;
     std::vector<char> text(length + 1u, '\0');
-    if (int s = ReadExact(text.data(), length)) return s;
+    if (int s = DocReadAll(text.data(), length)) return s;
     f->typedText = DocNewNumberedString(number, text.data(), segment);
     return f->typedText ? kDocOk : kDocNoMemory;
 }
@@ -127,9 +121,9 @@ int ReadOptionRecords(FieldRecord* f, uint16_t segment, uint32_t version) {
         return kDocOk;
     }
     if (hasA)
-        if (int s = ReadExact(a, kOptionRecordASize)) return s;
+        if (int s = DocReadAll(a, kOptionRecordASize)) return s;
     if (hasB)
-        if (int s = ReadExact(b, kOptionRecordBSize)) return s;
+        if (int s = DocReadAll(b, kOptionRecordBSize)) return s;
     return kDocOk;
 }
 

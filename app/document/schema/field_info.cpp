@@ -46,12 +46,6 @@ uint32_t DisplayWidth(const FieldRecord* f) {
     }
 }
 
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
-}
-
 // Whether the open table offers only fields marked for layouts.
 bool OffersMarkedOnly(const TableRecord* table) {
     if (!TableIsOpen(table)) return false;

@@ -20,12 +20,6 @@ namespace {
 
 constexpr uint32_t kMaxRemapSteps = 64;
 
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
-}
-
 bool IsNoFieldWord(const char* name) {
     char word[33] = {};
     SchemaLoadString(kStringNoField, word, sizeof word);

@@ -25,12 +25,6 @@ StringReader& Strings() {
     return reader;
 }
 
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
-}
-
 void CopyBounded(char* buffer, uint32_t capacity, const std::string& text) {
     if (capacity == 0) return;
     const size_t n = std::min<size_t>(text.size(), capacity - 1);

@@ -3,6 +3,7 @@
 // lookup of a field by name.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 
 #include "document_records.h"
@@ -21,6 +22,12 @@ inline constexpr int kNameForbiddenChar = -5014;
 // character (or a quote inside quotes). A valid quoted name is unquoted in
 // place; after an error the name is unchanged.
 int NameValidate(char* name, int isTable);
+// Two names alike but for the case of ASCII letters.
+inline bool EqualNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
 // First character of text that is in set (double-byte characters match only
 // when both bytes are equal); null when none.
 const char* StrFindAnyChar(const char* text, const char* set);

@@ -143,12 +143,6 @@ uint32_t ListStoredSize(const ValueList* list) {
     return size;
 }
 
-int ReadExact(void* dest, uint32_t n) {
-    uint32_t got = n;
-    if (n == 0) return kDocOk;
-    const int s = DocReadBytes(dest, &got);
-    return s ? s : (got == n ? kDocOk : kDocShortRead);
-}
 
 bool ListShapeOk(uint16_t count, uint16_t itemSize, uint8_t kind) {
     return itemSize > 0 && kind <= kListRange && uint32_t{count} * itemSize <= kMaxListBytes;
@@ -169,7 +163,7 @@ int ReadList(uint16_t segment, ValueList** out) {
         uint16_t n = 0;
         int s = DocReadU16(&n);
         if (s == kDocOk && n >= itemSize) s = kDocReadError;  // an item longer than its slot
-        if (s == kDocOk) s = ReadExact(ArrStrideItem(list, i), n);
+        if (s == kDocOk) s = DocReadAll(ArrStrideItem(list, i), n);
         if (s != kDocOk) {
             ListFree(list);
             return s;
@@ -185,7 +179,7 @@ int ReadOldList(uint16_t segment, ValueList** out) {
     uint16_t length = 0;
     if (int s = DocReadU16(&length)) return s;
     std::vector<uint8_t> block(length);
-    if (int s = ReadExact(block.data(), length)) return s;
+    if (int s = DocReadAll(block.data(), length)) return s;
     if (length < 5) return kDocReadError;
     const uint8_t kind = block[0];
     const auto count = static_cast<uint16_t>(block[1] | (block[2] << 8));
@@ -477,7 +471,7 @@ int ValidationRead(uint32_t version, uint16_t segment, ValidationRecord** record
         uint8_t head[18] = {};
         if (!s && length < sizeof head) s = kDocReadError;
         std::vector<uint8_t> block(length);
-        if (!s) s = ReadExact(block.data(), length);
+        if (!s) s = DocReadAll(block.data(), length);
         if (!s) {
             std::memcpy(head, block.data(), sizeof head);
             r->notEmpty = head[0];

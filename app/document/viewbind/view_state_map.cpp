@@ -18,7 +18,7 @@ using Map = std::vector<Entry>;
 
 Map* MapOf(DocumentRecord* doc) { return doc ? static_cast<Map*>(doc->viewDataStates) : nullptr; }
 
-void FreeEntry(DocumentRecord* doc, const Entry& e) {
+void FreeStateEntry(DocumentRecord* doc, const Entry& e) {
     BoundView* view = Services().CurrentView();
     if (view && view->state == e.state) view->state = nullptr;
     if (e.state && e.state->binding) ViewFreeFoundSetBinding(e.state, doc);
@@ -47,7 +47,7 @@ void DocFreeViewStates(DocumentRecord* doc) {
     Map* map = MapOf(doc);
     if (!map) return;
     doc->viewDataStates = nullptr;
-    for (const Entry& e : *map) FreeEntry(doc, e);
+    for (const Entry& e : *map) FreeStateEntry(doc, e);
     delete map;
 }
 
@@ -58,7 +58,7 @@ int DocRemoveViewState(DataStateWords* state, DocumentRecord* doc) {
     if (at == map->end()) return 0;
     const Entry e = *at;
     map->erase(at);
-    FreeEntry(doc, e);
+    FreeStateEntry(doc, e);
     return 1;
 }
 

@@ -69,7 +69,7 @@ bool ReadBaseline(TableRecord* t, const uint8_t* rowImage, TableEdit* e) {
 }
 
 // The fields of a table in calculation order (field order without one).
-std::vector<uint16_t> CalculationOrder(const TableRecord* t) {
+std::vector<uint16_t> AutoEnterOrder(const TableRecord* t) {
     std::vector<uint16_t> order;
     for (uint16_t i = 0; i < t->fieldCount; ++i) {
         const uint16_t index = t->calculationOrder ? t->calculationOrder[i] : static_cast<uint16_t>(i + 1);
@@ -83,7 +83,7 @@ std::vector<uint16_t> CalculationOrder(const TableRecord* t) {
 bool ApplyAutoEnter(DocumentRecord* doc, uint16_t table, TableEdit* e, uint16_t parent) {
     TableRecord* t = doc->tables[table - 1];
     bool any = false;
-    for (uint16_t index : CalculationOrder(t)) {
+    for (uint16_t index : AutoEnterOrder(t)) {
         const uint32_t id = MakeFieldId(table, index);
         FieldRecord* f = &t->fields[index - 1];
         if (!schema::AutoEnterGet(f)) continue;

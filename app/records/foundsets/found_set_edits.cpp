@@ -25,11 +25,6 @@ namespace foundsets {
 
 namespace {
 
-DocumentRecord* CurrentDoc() {
-    ViewDataState* s = CurrentDataState();
-    return s && s->doc ? s->doc : app::CurrentView().document;
-}
-
 // The table's sort file, made empty when the table has none yet.
 FoundSetEntry* EntryWithFile(const DocumentRecord* doc, FoundSet* set, uint16_t table) {
     FoundSetEntry* e = FoundSetEntryOf(set, table);
@@ -61,7 +56,7 @@ int ShiftLinks(DocumentRecord* doc, FoundSet* set, uint16_t holder, uint16_t j, 
 }  // namespace
 
 int FoundSetAppendMain(const Row* row, FoundSet* set) {
-    DocumentRecord* doc = CurrentDoc();
+    DocumentRecord* doc = CurrentDataDocument();
     if (!doc || !set) return kSortNoSuchFile;
     SumInvalidate(CurrentDataState());
     // The new record goes after every record the engine has still to deliver.
@@ -77,7 +72,7 @@ int FoundSetAppendMain(const Row* row, FoundSet* set) {
 }
 
 int FoundSetInsertJoined(const Row* row, uint16_t table, FoundSet* set) {
-    DocumentRecord* doc = CurrentDoc();
+    DocumentRecord* doc = CurrentDataDocument();
     if (!doc || !set || table == set->mainTable) return kSortNoSuchFile;
     SumInvalidate(CurrentDataState());
     // Links shift over the whole of the parents' files.
@@ -142,7 +137,7 @@ int FoundSetInsertJoined(const Row* row, uint16_t table, FoundSet* set) {
 
 int FoundSetReplaceImage(const Row* row, const uint8_t* newImage, const uint8_t* oldImage, uint16_t table,
                          FoundSet* set) {
-    DocumentRecord* doc = CurrentDoc();
+    DocumentRecord* doc = CurrentDataDocument();
     FoundSetEntry* e = FoundSetEntryOf(set, table);
     if (!doc || !e || !e->sortFile) return 1;
     SumInvalidate(CurrentDataState());
@@ -206,7 +201,7 @@ int32_t RowSkipRecords(Row* row, uint16_t table, int32_t n) {
 }
 
 int RowNextAlongJoin(Row* row, uint16_t parent, uint16_t table, int options) {
-    DocumentRecord* doc = CurrentDoc();
+    DocumentRecord* doc = CurrentDataDocument();
     ViewDataState* s = CurrentDataState();
     if (!doc || !row || !s) return 0;
     const uint16_t main = s->mainTable;

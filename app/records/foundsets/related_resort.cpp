@@ -23,11 +23,6 @@ namespace foundsets {
 
 namespace {
 
-DocumentRecord* CurrentDoc() {
-    ViewDataState* s = CurrentDataState();
-    return s && s->doc ? s->doc : app::CurrentView().document;
-}
-
 int ReadAll(FoundSetEntry* e, uint32_t size, std::vector<uint8_t>* images) {
     images->resize(static_cast<size_t>(size) * e->count);
     for (uint32_t n = 1; n <= e->count; ++n)
@@ -68,7 +63,7 @@ int NextImage(void* context, const void** key, const void** data) {
 }  // namespace
 
 int FoundSetResortRelated(FoundSet* set, uint16_t table, std::vector<uint32_t>* moved) {
-    DocumentRecord* doc = CurrentDoc();
+    DocumentRecord* doc = CurrentDataDocument();
     FoundSetEntry* e = FoundSetEntryOf(set, table);
     if (!doc || !e || table == set->mainTable || !e->sortFile) return kSortNoSuchFile;
     const uint16_t parent = joins::DocGetJoinEntry(doc, set->mainTable, table);
@@ -127,7 +122,7 @@ int FoundSetResortRelated(FoundSet* set, uint16_t table, std::vector<uint32_t>* 
 }
 
 int FoundSetRelinkRelated(Row* row, uint16_t table, FoundSet* set, uint32_t newParent, uint32_t* count) {
-    DocumentRecord* doc = CurrentDoc();
+    DocumentRecord* doc = CurrentDataDocument();
     ViewDataState* state = CurrentDataState();
     FoundSetEntry* e = FoundSetEntryOf(set, table);
     if (!doc || !row || !e || !e->sortFile || table == set->mainTable) return kSortNoSuchFile;

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "find_run.h"
 #include "qengine_sort.h"
 
 namespace foundsets {
 
 namespace {
-
-constexpr int kOutOfMemory = 32800;
 
 uint16_t Columns(const summaries::SummaryMaps* maps, uint16_t table) {
     return maps && table < maps->columns.size() ? maps->columns[table] : 0;

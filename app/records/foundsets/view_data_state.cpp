@@ -121,6 +121,11 @@ ViewDataState* ViewDataStateOf(const void* view) {
 
 ViewDataState* CurrentDataState() { return ViewDataStateOf(app::CurrentView().view); }
 
+DocumentRecord* CurrentDataDocument() {
+    ViewDataState* s = CurrentDataState();
+    return s && s->doc ? s->doc : app::CurrentView().document;
+}
+
 bool ViewDataStateRelease(const void* view) {
     auto it = States().find(view);
     if (it == States().end()) return true;

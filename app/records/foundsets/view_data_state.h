@@ -99,6 +99,8 @@ ViewDataState* ViewDataStateCreate(const void* view, DocumentRecord* doc, uint16
 ViewDataState* ViewDataStateOf(const void* view);
 // The current view's data state (ViewMakeCurrent), null without one.
 ViewDataState* CurrentDataState();
+// The current data state's document, else the current view's.
+DocumentRecord* CurrentDataDocument();
 // Frees everything the state holds. While a fill runs the release waits
 // until the run ends (the found set would be freed under the walk): false
 // then, true when released.

@@ -17,11 +17,6 @@ uint16_t JoinParent(const RowsContext& c, uint16_t t) {
     return t == c.main ? 0 : joins::DocGetJoinEntry(c.doc, c.main, t);
 }
 
-uint8_t StateOf(const RowsContext& c, const Row* row, uint16_t t) {
-    const uint8_t* image = RowImageAt(c.doc, row, t);
-    return image ? image[0] : 0;
-}
-
 // A seek that counts only a record actually shown.
 int SeekShown(const RowsContext& c, Row* row, uint16_t t, int mode, int flags) {
     const int r = RowSeekFoundSet(row, t, mode, flags);

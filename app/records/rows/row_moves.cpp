@@ -33,11 +33,6 @@ std::unordered_map<const void*, ViewRows>& Views() {
 
 bool KnownTable(const RowsContext& c, uint16_t t) { return c.doc && t != 0 && t <= c.doc->tableCount; }
 
-uint8_t StateOf(const RowsContext& c, const Row* row, uint16_t t) {
-    const uint8_t* image = RowImageAt(c.doc, row, t);
-    return image ? image[0] : 0;
-}
-
 void SetState(const RowsContext& c, Row* row, uint16_t t, uint8_t state) {
     if (uint8_t* image = RowImageAt(c.doc, row, t)) image[0] = state;
 }
@@ -46,13 +41,13 @@ uint16_t ParentOf(const RowsContext& c, uint16_t t) {
     return t == c.main ? 0 : joins::DocGetJoinEntry(c.doc, c.main, t);
 }
 
-int g_lastStatus = 0;
+int g_lastRowStatus = 0;
 constexpr int kStopped = -999;
 constexpr int32_t kProgressPhaseReading = 15;
 
 // Read failures reach the user through the program's one error path.
 void ReportStatus(const RowsContext& c, uint16_t t, int status) {
-    g_lastStatus = status;
+    g_lastRowStatus = status;
     if (status == kStopped) return;
     app::ErrorReportRecord record{};
     record.status = status;
@@ -162,6 +157,11 @@ int MoveOne(const RowsContext& c, Row* row, uint16_t t, int mode) {
 
 }  // namespace
 
+uint8_t StateOf(const RowsContext& c, const Row* row, uint16_t t) {
+    const uint8_t* image = RowImageAt(c.doc, row, t);
+    return image ? image[0] : 0;
+}
+
 void ProgramError() { VlmrSupInternalError(); }
 
 void RowsAttachView(const void* view, const ViewRowsSetup& setup) {
@@ -209,7 +209,7 @@ RecCache* ViewCache(const RowsContext& c) {
     return c.view->cache;
 }
 
-int RowsLastStatus() { return g_lastStatus; }
+int RowsLastStatus() { return g_lastRowStatus; }
 
 uint16_t RowBufferSize(int kind) {
     return static_cast<uint16_t>(RowSizeFor(app::CurrentView().document, kind));

@@ -27,6 +27,8 @@ const ViewRowsSetup* RowsSetupOf(const void* view);
 // The view's cache, made on first use for its main table; null when it
 // cannot be made.
 RecCache* ViewCache(const RowsContext& c);
+// The state byte of table `t` in a row (0 when the row holds no image of it).
+uint8_t StateOf(const RowsContext& c, const Row* row, uint16_t t);
 
 // An impossible state: reported to the internal-error hook, never stopping.
 void ProgramError();

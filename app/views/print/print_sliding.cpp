@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <numeric>
 
+#include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 
 namespace views {
 
 namespace {
-
-constexpr int32_t kUnitsPerTwip = 16;
 
 bool SameRect(const LRect& a, const LRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

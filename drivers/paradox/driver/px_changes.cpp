@@ -24,7 +24,7 @@ namespace {
 
 // Changes need a writable table whose .PX agrees with it: a stale tree
 // would file the record where later finds do not look.
-int Writable(const PxTableHandle* t) {
+int CheckChangeable(const PxTableHandle* t) {
     if (t->readOnly || t->data->readOnly) return kEngineAccessDenied;
     if (!t->treeUsable || !t->primary) return kErrUnkeyed;
     return 0;
@@ -137,7 +137,7 @@ using namespace lqpdx;
 
 static int InsertBody(TableHandle* h, RecordBuffer* buffer) {
     PxTableHandle* t = AsPx(h);
-    if (const int r = Writable(t)) return r;
+    if (const int r = CheckChangeable(t)) return r;
     if (!buffer) return kEngineBadArgument;
     auto* b = reinterpret_cast<uint8_t*>(buffer);
     std::vector<uint8_t> image(static_cast<size_t>(t->data->RecordSize()), 0);
@@ -165,7 +165,7 @@ static int InsertBody(TableHandle* h, RecordBuffer* buffer) {
 
 static int ModifyBody(TableHandle* h, RecordBuffer* buffer) {
     PxTableHandle* t = AsPx(h);
-    if (const int r = Writable(t)) return r;
+    if (const int r = CheckChangeable(t)) return r;
     if (!buffer) return kEngineBadArgument;
     auto* b = reinterpret_cast<uint8_t*>(buffer);
     uint8_t* id = b + PxBufferIdOffset(*t);
@@ -199,7 +199,7 @@ static int ModifyBody(TableHandle* h, RecordBuffer* buffer) {
 
 static int DeleteBody(TableHandle* h, SlotWord count, const uint8_t* ids) {
     PxTableHandle* t = AsPx(h);
-    if (const int r = Writable(t)) return r;
+    if (const int r = CheckChangeable(t)) return r;
     if (!ids && count > 0) return kEngineBadArgument;
     const uint32_t size = t->RecordIdSize();
     const bool memos = t->hasMemo;

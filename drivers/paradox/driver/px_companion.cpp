@@ -25,7 +25,6 @@ namespace lqpdx {
 namespace {
 
 constexpr int kErrTooManyFiles = -5015;
-constexpr uint16_t kNoSequenceColumn = 65535;
 
 std::string CompanionPath(const PxTableHandle& t) {
     std::string stem = t.head.tableName;

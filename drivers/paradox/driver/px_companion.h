@@ -27,6 +27,8 @@ inline constexpr size_t kCompanionHeaderSize = 47;
 inline constexpr size_t kCompanionDescriptorsAt = 96;
 inline constexpr size_t kDescriptorBytes = 65;
 inline constexpr size_t kSequenceEntryBytes = 32;
+// The column word of an unused sequence entry.
+inline constexpr uint16_t kNoSequenceColumn = 65535;
 inline constexpr size_t kCompanionFlagsAt = 6;
 inline constexpr size_t kReadOnlyPasswordAt = 10;
 inline constexpr size_t kFullPasswordAt = 27;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_errors.h"
+#include "expr_types.h"
 #include "platform/win_text.h"
 #include "px_columns.h"
 #include "px_create.h"
@@ -22,7 +23,6 @@
 namespace lqpdx {
 namespace {
 
-enum : uint32_t { kNumber = 0, kText = 1, kDate = 2, kTime = 3, kMemo = 4, kBoolean = 5, kPicture = 6 };
 constexpr int kErrBadValueType = -1038;
 constexpr int kErrBadTextWidth = -5016;
 constexpr SlotWord kCreateOemText = 64;
@@ -35,15 +35,15 @@ int PxColumnDefinition(const FieldDescriptor& d, PxColumnDef* out, bool dbqMemos
     std::string name(d.name, strnlen(d.name, sizeof d.name));
     char type[16];
     switch (d.valueType) {
-        case kNumber: std::snprintf(type, sizeof type, "%s", d.driverWord2 == 1 ? "S" : d.driverWord2 == 2 ? "$" : "N"); break;
-        case kText:
+        case kValueNumber: std::snprintf(type, sizeof type, "%s", d.driverWord2 == 1 ? "S" : d.driverWord2 == 2 ? "$" : "N"); break;
+        case kValueText:
             if (d.declaredLength == 0 || d.declaredLength > 255) return kErrBadTextWidth;
             std::snprintf(type, sizeof type, "A%u", d.declaredLength);
             break;
-        case kDate: std::snprintf(type, sizeof type, "D"); break;
-        case kTime: name += "_TIME9"; std::snprintf(type, sizeof type, "A8"); break;
-        case kBoolean: name += "_LOGIC9"; std::snprintf(type, sizeof type, "A1"); break;
-        case kMemo:
+        case kValueDate: std::snprintf(type, sizeof type, "D"); break;
+        case kValueTime: name += "_TIME9"; std::snprintf(type, sizeof type, "A8"); break;
+        case kValueBoolean: name += "_LOGIC9"; std::snprintf(type, sizeof type, "A1"); break;
+        case kValueMemo:
             if (dbqMemos) {
                 name += "_MEMO9";
                 std::snprintf(type, sizeof type, "N");
@@ -52,7 +52,7 @@ int PxColumnDefinition(const FieldDescriptor& d, PxColumnDef* out, bool dbqMemos
             std::snprintf(type, sizeof type, "%c%u", d.driverWord2 == 6 ? 'F' : d.driverWord2 == 7 ? 'B' : 'M',
                           d.declaredLength);
             break;
-        case kPicture:
+        case kValuePicture:
             if (dbqMemos) {
                 name += "_PICT9";
                 std::snprintf(type, sizeof type, "N");
@@ -79,10 +79,10 @@ std::string PxTypeTextOf(const PxField& f) {
 void PxApplyDefaultWidths(std::vector<FieldDescriptor>* fields, FieldDescriptor* callers) {
     for (size_t i = 0; i < fields->size(); ++i) {
         FieldDescriptor& d = (*fields)[i];
-        if ((d.valueType != kMemo && d.valueType != kPicture) || d.declaredLength != kDefaultWidth) continue;
+        if ((d.valueType != kValueMemo && d.valueType != kValuePicture) || d.declaredLength != kDefaultWidth) continue;
         d.declaredLength = static_cast<uint32_t>(
-            SettingsReadNumber(d.valueType == kMemo ? "ParadoxDefaultMemoWidth" : "ParadoxDefaultPictureWidth",
-                               d.valueType == kMemo ? 30 : 8));
+            SettingsReadNumber(d.valueType == kValueMemo ? "ParadoxDefaultMemoWidth" : "ParadoxDefaultPictureWidth",
+                               d.valueType == kValueMemo ? 30 : 8));
         if (callers) callers[i].declaredLength = d.declaredLength;
     }
 }
@@ -136,7 +136,7 @@ VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, Fie
     int keys = 0;
     for (int pass = 0; pass < 2; ++pass) {
         for (const FieldDescriptor& d : list) {
-            const bool key = d.nativePosition != 0 && d.valueType != kBoolean;
+            const bool key = d.nativePosition != 0 && d.valueType != kValueBoolean;
             if (key != (pass == 0)) continue;
             PxColumnDef column;
             if (const int r = PxColumnDefinition(d, &column, old)) return r;
@@ -157,7 +157,7 @@ VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, Fie
     request.sortOption = Driver().defaultSort;
     request.newForm = !old;
     bool memos = false;
-    for (const FieldDescriptor& d : list) memos |= d.valueType == kMemo || d.valueType == kPicture;
+    for (const FieldDescriptor& d : list) memos |= d.valueType == kValueMemo || d.valueType == kValuePicture;
     // A table of that name is replaced: first its own members, so that no
     // stale index, memo or companion file outlives it.
     PxDeleteOwnMembers(stem + ".DB", 2);

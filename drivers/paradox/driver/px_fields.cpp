@@ -6,6 +6,7 @@
 #include <string>
 
 #include "byte_order.h"
+#include "expr_types.h"
 #include "px_memo.h"
 #include "px_table.h"
 #include "px_values.h"
@@ -13,9 +14,6 @@
 namespace lqpdx {
 namespace {
 
-enum : uint32_t { kNumber = 0, kText = 1, kDate = 2, kTime = 3, kMemo = 4, kBoolean = 5, kPicture = 6 };
-
-constexpr uint32_t kOffsetsStart = 8;
 constexpr int64_t kMsPerDay = 86400000;
 
 bool EndsWith(const std::string& s, const char* suffix) {
@@ -45,10 +43,10 @@ Value Decode(const PxTableHandle& t, const FieldDescriptor& d, const PxColumn& c
     switch (c.type) {
         case kTypeAlpha: {
             const std::string s = GetAlphaValue(p, static_cast<size_t>(c.width), t.ansiText);
-            if (d.valueType == kTime) {
+            if (d.valueType == kValueTime) {
                 if (s.empty()) break;
                 v.word = ParseTimeText(s);
-            } else if (d.valueType == kBoolean) {
+            } else if (d.valueType == kValueBoolean) {
                 if (s.empty()) break;
                 v.boolean = std::strchr("0FNfn", s[0]) ? 0 : 1;
             } else {
@@ -130,52 +128,52 @@ void PxMapFieldType(const PxField& column, FieldDescriptor* d, bool* hasMemo, bo
     switch (column.type) {
         case kTypeAlpha:
             if (column.width == 8 && EndsWith(name, "_TIME9")) {
-                Set(d, kTime, 11, 0, kSubNone);
+                Set(d, kValueTime, 11, 0, kSubNone);
                 name.resize(name.size() - 6);
             } else if (column.width == 1 && EndsWith(name, "_LOGIC9")) {
-                Set(d, kBoolean, 1, 0, kSubNone);
+                Set(d, kValueBoolean, 1, 0, kSubNone);
                 name.resize(name.size() - 7);
             } else {
-                Set(d, kText, static_cast<uint32_t>(column.width), 0, kSubNone);
+                Set(d, kValueText, static_cast<uint32_t>(column.width), 0, kSubNone);
             }
             break;
         case kTypeNumber:
             if (EndsWith(name, "_MEMO9") || EndsWith(name, "_PICT9")) {
                 const bool memo = EndsWith(name, "_MEMO9");
-                Set(d, memo ? kMemo : kPicture, 10, 0, kSubNone);
+                Set(d, memo ? kValueMemo : kValuePicture, 10, 0, kSubNone);
                 name.resize(name.size() - 6);
                 *hasMemo = true;
             } else {
-                Set(d, kNumber, 0, -1, kSubNone);
+                Set(d, kValueNumber, 0, -1, kSubNone);
             }
             break;
-        case kTypeMoney: Set(d, kNumber, 0, -1, kSubMoney); break;
-        case kTypeShort: Set(d, kNumber, 15, -2, kSubShort); break;
-        case kTypeDate: Set(d, kDate, 8, 0, kSubNone); break;
+        case kTypeMoney: Set(d, kValueNumber, 0, -1, kSubMoney); break;
+        case kTypeShort: Set(d, kValueNumber, 15, -2, kSubShort); break;
+        case kTypeDate: Set(d, kValueDate, 8, 0, kSubNone); break;
         case kTypeMemo: case kTypeFormatted: case kTypeBinary: {
             const uint32_t sub = column.type == kTypeMemo ? kSubMemo : column.type == kTypeFormatted ? kSubFormatted
                                                                                                    : kSubBinary;
-            Set(d, kMemo, static_cast<uint32_t>(column.width - 10), 0, sub);
+            Set(d, kValueMemo, static_cast<uint32_t>(column.width - 10), 0, sub);
             *hasMemo = true;
             break;
         }
         case kTypeGraphic: case kTypeOle:
-            Set(d, kPicture, static_cast<uint32_t>(column.width), 0, column.type == kTypeGraphic ? kSubGraphic : kSubOle);
+            Set(d, kValuePicture, static_cast<uint32_t>(column.width), 0, column.type == kTypeGraphic ? kSubGraphic : kSubOle);
             *hasMemo = true;
             break;
         // Types the old format lacks: read exactly where a value type fits,
         // hidden where none does; the table then opens read-only so that
         // nothing is written back inexactly.
-        case kTypeLong: case kTypeAutoInc: Set(d, kNumber, 0, -1, kSubNone); break;
-        case kTypeLogical: Set(d, kBoolean, 1, 0, kSubNone); break;
-        case kTypeTime: Set(d, kTime, 11, 0, kSubNone); break;
-        case kTypeTimestamp: Set(d, kDate, 8, 0, kSubNone); *readOnlyType = true; break;
-        case kTypeBcd: Set(d, kNumber, 0, -1, kSubNone); *readOnlyType = true; break;
+        case kTypeLong: case kTypeAutoInc: Set(d, kValueNumber, 0, -1, kSubNone); break;
+        case kTypeLogical: Set(d, kValueBoolean, 1, 0, kSubNone); break;
+        case kTypeTime: Set(d, kValueTime, 11, 0, kSubNone); break;
+        case kTypeTimestamp: Set(d, kValueDate, 8, 0, kSubNone); *readOnlyType = true; break;
+        case kTypeBcd: Set(d, kValueNumber, 0, -1, kSubNone); *readOnlyType = true; break;
         case kTypeBytes:
             Set(d, kValueTypeRaw, static_cast<uint32_t>(column.width), 0, kSubNone);
             *readOnlyType = true;
             break;
-        default: Set(d, kNumber, 0, 0, kSubNone); *readOnlyType = true; break;
+        default: Set(d, kValueNumber, 0, 0, kSubNone); *readOnlyType = true; break;
     }
     d->flags = (column.type == kTypeBinary || column.type == kTypeFormatted || column.type == kTypeGraphic ||
                 column.type == kTypeOle) ? 25 : 0;
@@ -185,10 +183,10 @@ void PxMapFieldType(const PxField& column, FieldDescriptor* d, bool* hasMemo, bo
 
 uint32_t PxValueSize(const FieldDescriptor& d) {
     switch (d.valueType) {
-        case kNumber: return 8;
-        case kText: return d.declaredLength + 1;
-        case kDate: case kTime: case kMemo: case kPicture: return 4;
-        case kBoolean: return 2;
+        case kValueNumber: return 8;
+        case kValueText: return d.declaredLength + 1;
+        case kValueDate: case kValueTime: case kValueMemo: case kValuePicture: return 4;
+        case kValueBoolean: return 2;
         case kValueTypeRaw: return d.declaredLength;
         default: return 0;
     }
@@ -215,9 +213,9 @@ bool PxRecordToBuffer(const PxTableHandle& t, const uint8_t* record, uint32_t sp
         const void* src;
         uint32_t size;
         switch (d.valueType) {
-            case kNumber: src = &v.number; size = 8; break;
-            case kText: src = v.text.c_str(); size = static_cast<uint32_t>(v.text.size()) + 1; break;
-            case kBoolean: src = &v.boolean; size = 2; break;
+            case kValueNumber: src = &v.number; size = 8; break;
+            case kValueText: src = v.text.c_str(); size = static_cast<uint32_t>(v.text.size()) + 1; break;
+            case kValueBoolean: src = &v.boolean; size = 2; break;
             case kValueTypeRaw: src = v.text.data(); size = d.declaredLength; break;
             default: src = &v.word; size = 4; break;
         }
@@ -245,9 +243,9 @@ uint32_t PxPackColumn(const PxTableHandle& t, size_t i, const uint8_t* record, u
     }
     uint8_t* p = out + 1;
     switch (d.valueType) {
-        case kNumber: std::memcpy(p, &v.number, 8); break;
-        case kText: std::memcpy(p, v.text.data(), std::min<size_t>(v.text.size(), size - 1)); break;
-        case kBoolean: std::memcpy(p, &v.boolean, 2); break;
+        case kValueNumber: std::memcpy(p, &v.number, 8); break;
+        case kValueText: std::memcpy(p, v.text.data(), std::min<size_t>(v.text.size(), size - 1)); break;
+        case kValueBoolean: std::memcpy(p, &v.boolean, 2); break;
         case kValueTypeRaw: std::memcpy(p, v.text.data(), std::min<size_t>(v.text.size(), size)); break;
         default: std::memcpy(p, &v.word, 4); break;
     }
@@ -262,13 +260,13 @@ int PxComparePacked(const PxTableHandle& t, size_t i, const uint8_t* a, const ui
     const uint8_t* y = b + 1;
     const auto order = [](auto u, auto v) { return u < v ? -1 : u > v ? 1 : 0; };
     switch (d.valueType) {
-        case kNumber: {
+        case kValueNumber: {
             double u, v;
             std::memcpy(&u, x, 8);
             std::memcpy(&v, y, 8);
             return order(u, v);
         }
-        case kText: {
+        case kValueText: {
             const size_t n = PxValueSize(d);
             for (size_t k = 0; k < n; ++k) {
                 uint8_t u = x[k], v = y[k];
@@ -281,7 +279,7 @@ int PxComparePacked(const PxTableHandle& t, size_t i, const uint8_t* a, const ui
             }
             return 0;
         }
-        case kBoolean: {
+        case kValueBoolean: {
             int16_t u, v;
             std::memcpy(&u, x, 2);
             std::memcpy(&v, y, 2);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine_errors.h"
+#include "expr_types.h"
 #include "platform/win_text.h"
 #include "px_slots.h"
 #include "px_table.h"
@@ -23,7 +24,6 @@
 namespace lqpdx {
 namespace {
 
-enum : unsigned { kTime = 3, kMemo = 4, kBoolean = 5, kPicture = 6 };
 constexpr SlotWord kTableNameCheck = 65535;
 
 std::string Trim(const std::string& s, const char* characters) {
@@ -146,8 +146,8 @@ int PxCheckFieldName(char* buffer, unsigned valueType, bool normalize) {
         if (name.empty()) return kEngineEmptyName;
     }
     // Time, boolean and old-format memo columns carry a suffix in the file.
-    const size_t limit = valueType == kTime || valueType == kMemo || valueType == kPicture ? 19
-                         : valueType == kBoolean                                            ? 18
+    const size_t limit = valueType == kValueTime || valueType == kValueMemo || valueType == kValuePicture ? 19
+                         : valueType == kValueBoolean                                            ? 18
                                                                                             : 25;
     if (name.size() > limit) return kEngineNameTooLong;
     std::strcpy(buffer, name.c_str());  // never longer than before

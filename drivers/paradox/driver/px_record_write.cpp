@@ -6,15 +6,12 @@
 
 #include "byte_order.h"
 #include "engine_errors.h"
+#include "expr_types.h"
 #include "px_record_write.h"
 #include "px_values.h"
 
 namespace lqpdx {
 namespace {
-
-enum : uint32_t { kNumber = 0, kText = 1, kDate = 2, kTime = 3, kMemo = 4, kBoolean = 5, kPicture = 6 };
-
-constexpr uint32_t kOffsetsStart = 8;
 
 double NumberOf(const uint8_t* v) {
     double x;
@@ -49,9 +46,9 @@ int Encode(const PxTableHandle& t, const FieldDescriptor& d, const PxColumn& c, 
     const size_t width = static_cast<size_t>(c.width);
     switch (c.type) {
         case kTypeAlpha:
-            if (d.valueType == kTime) {
+            if (d.valueType == kValueTime) {
                 PutTextField(FormatTimeText(WordOf(v)), width, p);
-            } else if (d.valueType == kBoolean) {
+            } else if (d.valueType == kValueBoolean) {
                 PutTextField(BooleanOf(v) ? "1" : "0", width, p);
             } else {
                 const char* s = reinterpret_cast<const char*>(v);
@@ -96,7 +93,7 @@ int Encode(const PxTableHandle& t, const FieldDescriptor& d, const PxColumn& c, 
 
 }  // namespace
 
-bool PxIsMemoColumn(const FieldDescriptor& d) { return d.valueType == kMemo || d.valueType == kPicture; }
+bool PxIsMemoColumn(const FieldDescriptor& d) { return d.valueType == kValueMemo || d.valueType == kValuePicture; }
 
 const uint8_t* PxBufferValue(const FieldDescriptor& d, const uint8_t* buffer) {
     const uint32_t offset = bytes::Get32(buffer + kOffsetsStart + 4 * d.valueSlot);

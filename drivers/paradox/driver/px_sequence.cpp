@@ -15,18 +15,17 @@ namespace {
 
 constexpr int kErrNoSequence = -19;
 constexpr int kErrSequenceExhausted = -20;
-constexpr uint16_t kNoColumn = 65535;
 constexpr int32_t kNoMaximum = INT32_MIN;
 constexpr int32_t kNoMinimum = INT32_MAX;
 
 struct Sequence {
-    uint16_t column = kNoColumn;
+    uint16_t column = kNoSequenceColumn;
     uint32_t cycle = 0;
     int32_t next = 0, maximum = kNoMaximum, minimum = kNoMinimum, increment = 0;
     uint32_t exhausted = 0;
 };
 
-void Encode(const Sequence& s, uint8_t out[kSequenceEntryBytes]) {
+void EncodeSequence(const Sequence& s, uint8_t out[kSequenceEntryBytes]) {
     std::memset(out, 0, kSequenceEntryBytes);
     bytes::Put16(out, s.column);
     bytes::Put32(out + 2, s.cycle);
@@ -37,7 +36,7 @@ void Encode(const Sequence& s, uint8_t out[kSequenceEntryBytes]) {
     bytes::Put32(out + 22, s.exhausted);
 }
 
-Sequence Decode(const uint8_t in[kSequenceEntryBytes]) {
+Sequence DecodeSequence(const uint8_t in[kSequenceEntryBytes]) {
     Sequence s;
     s.column = bytes::Get16(in);
     s.cycle = bytes::Get32(in + 2);
@@ -64,14 +63,14 @@ int ReadEntry(PxTableHandle* t, SlotWord column, Sequence* s) {
     const int r = CompanionReadEntry(t, static_cast<size_t>(column), entry);
     CompanionClose(t);
     if (r != 0) return r;
-    *s = Decode(entry);
-    return s->column == kNoColumn ? kErrNoSequence : 0;
+    *s = DecodeSequence(entry);
+    return s->column == kNoSequenceColumn ? kErrNoSequence : 0;
 }
 
 int WriteEntry(PxTableHandle* t, SlotWord column, const Sequence& s) {
     if (const int r = OpenFor(t, column, true); r != 0) return r;
     uint8_t entry[kSequenceEntryBytes];
-    Encode(s, entry);
+    EncodeSequence(s, entry);
     int r = CompanionLock(t);
     if (r == 0) r = CompanionWriteEntry(t, static_cast<size_t>(column), entry);
     CompanionClose(t);
@@ -155,13 +154,13 @@ VLMR_EXPORT int GetSequence(TableHandle* h, SlotWord column, int32_t* value) {
     int r = CompanionLock(t);
     uint8_t entry[kSequenceEntryBytes] = {};
     if (r == 0) r = CompanionReadEntry(t, static_cast<size_t>(column), entry);
-    Sequence s = Decode(entry);
-    if (r == 0 && s.column == kNoColumn) r = kErrNoSequence;
+    Sequence s = DecodeSequence(entry);
+    if (r == 0 && s.column == kNoSequenceColumn) r = kErrNoSequence;
     if (r == 0 && s.exhausted) r = kErrSequenceExhausted;
     if (r == 0) {
         const int32_t handedOut = s.next;
         Advance(&s);
-        Encode(s, entry);
+        EncodeSequence(s, entry);
         r = CompanionWriteEntry(t, static_cast<size_t>(column), entry);
         if (r == 0) *value = handedOut;
     }

@@ -117,6 +117,9 @@ void PxRefreshFieldNames(PxTableHandle* t);
 // The engine's value type, width and subtype of a column (`name` loses a
 // matched suffix).
 void PxMapFieldType(const PxField& column, FieldDescriptor* d, bool* hasMemo, bool* readOnlyType);
+// A RecordBuffer's table of value offsets starts after its two header words.
+inline constexpr uint32_t kOffsetsStart = 8;
+
 // Bytes of a packed value in a RecordBuffer.
 uint32_t PxValueSize(const FieldDescriptor& d);
 uint32_t PxRecordBufferSize(const PxTableHandle& t);

@@ -30,7 +30,7 @@ constexpr int kErrBlobKey = -3005;
 constexpr int kErrPassword = -18;
 
 // The table's path with the extension ".DB" (an extension given is replaced).
-std::string TablePath(const char* name) {
+std::string TableFilePath(const char* name) {
     std::string path = name;
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
@@ -40,7 +40,7 @@ std::string TablePath(const char* name) {
 
 // The member file beside the table: an existing file whose extension matches
 // in either case, else the upper-case name.
-std::string Member(const std::string& stem, const char* upper, const char* lower) {
+std::string MemberFile(const std::string& stem, const char* upper, const char* lower) {
     struct stat st;
     const std::string a = stem + upper, b = stem + lower;
     if (stat(a.c_str(), &st) == 0) return a;
@@ -104,10 +104,10 @@ int OpenContexts(PxTableHandle* t, const std::string& stem, bool readOnly, bool 
     options.checkPassword = true;
     options.shared = t->shared;
     options.password = t->typedPassword[0] ? std::string(t->typedPassword) : PxEnginePassword();
-    const std::string index = Member(stem, ".PX", ".px");
+    const std::string index = MemberFile(stem, ".PX", ".px");
     const int refused = PxFileExists(index) ? kErrPassword : kErrUnkeyed;
     if (encrypted && options.password.empty()) return refused;
-    int r = PxOpenContext(Member(stem, ".DB", ".db"), options, &t->data);
+    int r = PxOpenContext(MemberFile(stem, ".DB", ".db"), options, &t->data);
     if (r == kPxNotFound) return kErrNotFound;
     if (r == kPxWrongPassword || (r == kPxBadDefinition && options.password.empty())) return refused;
     if (r != 0) return r == kPxBadFile ? kErrBadFile : PxMapStatus(r);
@@ -295,9 +295,9 @@ int lqpdx::PxOpenTable(const char* name, TableHandle** handleVar, SlotWord* bloc
                        const char* typed) {
     PxDriverState& d = Driver();
     if (!name || !handleVar) return kErrGeneral;
-    const std::string path = TablePath(name);
+    const std::string path = TableFilePath(name);
     const std::string stem = path.substr(0, path.size() - 3);
-    const std::string file = Member(stem, ".DB", ".db");
+    const std::string file = MemberFile(stem, ".DB", ".db");
     struct stat st;
     if (stat(file.c_str(), &st) == 0) {
         if (PxTableHandle* open = FindOpenTable(st.st_dev, st.st_ino)) {

@@ -14,8 +14,6 @@ using namespace vorlo;
 
 constexpr uint32_t kChunk = 1000;
 constexpr uint32_t kDesignReadMask = kReadId | kReadClass | kReadSummary;
-constexpr uint16_t kFieldRecordOld = 0xFF84;
-constexpr uint16_t kFieldRecordNew = 0xFF8A;
 constexpr uint16_t kFieldSkipped = 0x20;
 constexpr uint16_t kFieldShared = 0x800;
 constexpr uint16_t kTypeNames = 1792;

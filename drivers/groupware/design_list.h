@@ -44,6 +44,14 @@ struct VorloDesignEntry {
 };
 
 inline constexpr size_t kDesignBlockSize = 16384;
+// Record types of a form's design body ("$Body"); a field record has an old
+// and a new form.
+inline constexpr uint16_t kParagraphDefinition = 65410;
+inline constexpr uint16_t kParagraph = 129;
+inline constexpr uint16_t kParagraphReference = 131;
+inline constexpr uint16_t kTextRun = 65413;
+inline constexpr uint16_t kFieldRecordOld = 0xFF84;
+inline constexpr uint16_t kFieldRecordNew = 0xFF8A;
 inline constexpr size_t kDesignEntrySize = 32;
 
 struct VorloDesignBlock {

@@ -22,12 +22,6 @@ namespace {
 
 using namespace vorlo;
 
-constexpr uint16_t kParagraphDefinition = 65410;
-constexpr uint16_t kParagraph = 129;
-constexpr uint16_t kParagraphReference = 131;
-constexpr uint16_t kTextRun = 65413;
-constexpr uint16_t kFieldRecordOld = 65412;
-constexpr uint16_t kFieldRecordNew = 65418;
 constexpr uint16_t kOpenForRead = 8;
 constexpr size_t kFontEntry = 34;
 constexpr size_t kMaxFonts = 256;

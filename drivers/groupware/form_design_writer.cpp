@@ -14,11 +14,6 @@ namespace {
 
 using namespace vorlo;
 
-constexpr uint16_t kParagraphDefinition = 65410;
-constexpr uint8_t kParagraph = 129;
-constexpr uint8_t kParagraphReference = 131;
-constexpr uint16_t kTextRun = 65413;
-constexpr uint16_t kFieldRecord = 65418;
 constexpr uint16_t kDefinitionLength = 70;
 constexpr uint16_t kFieldEditable = 2;
 constexpr uint16_t kFieldRecordFlags = 0x3000;
@@ -70,7 +65,7 @@ void AppendFieldRecord(std::vector<uint8_t>& out, const FormBodyField& f) {
     const size_t length = kFieldHeader + f.defaultFormula.size() + f.translationFormula.size() +
                           f.validationFormula.size() + 2 * f.name.size();
     out.resize(at + kFieldHeader, 0);
-    Put16At(out, at, kFieldRecord);
+    Put16At(out, at, kFieldRecordNew);
     Put16At(out, at + 2, static_cast<uint32_t>(length));
     Put16At(out, at + 4, kFieldEditable);
     Put16At(out, at + 6, f.itemType);

@@ -21,7 +21,6 @@ namespace {
 
 using namespace vorlo;
 
-constexpr int kErrNameTaken = -1010;
 constexpr size_t kQuotedNameRoom = 520;
 
 // The new form's view: one column "#" numbering its documents.

@@ -24,7 +24,6 @@ constexpr SlotWord kPropertyYes13 = 13;
 constexpr int kStillOpen = -5000;
 constexpr size_t kRowFormRoom = 260;
 constexpr size_t kRenameRoom = 520;
-constexpr int kErrNameTaken = -1010;
 
 }  // namespace
 

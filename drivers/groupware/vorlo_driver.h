@@ -18,6 +18,7 @@ enum : int {
     kErrCancelled = -999,
     kErrNoMemory = -1000,
     kErrNotFound = -1001,
+    kErrNameTaken = -1010,
     kErrLocked1013 = -1013,
     kErrListField = -1054,
     kErrBufferSmall = -2000,

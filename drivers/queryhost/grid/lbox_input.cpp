@@ -13,14 +13,14 @@ constexpr WPARAM kSelectAllKey = 0xBF, kDeselectAllKey = 0xE2;
 
 bool Ctrl() { return GetKeyState(VK_CONTROL) < 0; }
 
-void MoveTo(LboxState& s, int row, int col) {
+void MoveTo(LboxState& s, int row, int col, uint16_t kind = kCell) {
     if (!s.rowCount || !s.colCount) return;
     const int firstRow = (s.style & 0x40000) ? 0 : s.titleRows, firstCol = (s.style & 0x80000) ? 0 : s.titleCols;
     if (firstRow >= s.rowCount || firstCol >= s.colCount) return;
     row = std::clamp(row, firstRow, s.rowCount - 1);
     col = std::clamp(col, firstCol, s.colCount - 1);
-    if (s.curKind == kCell && row == s.curRow && col == s.curCol) return;
-    LboxSetCursor(s, static_cast<uint16_t>(row), static_cast<uint16_t>(col), kCell);
+    if (s.curKind == kind && row == s.curRow && col == s.curCol) return;
+    LboxSetCursor(s, static_cast<uint16_t>(row), static_cast<uint16_t>(col), kind);
     Notify(s, GRN_CURSORMOVED);
 }
 
@@ -62,9 +62,34 @@ void StepRight(LboxState& s, int row, int col) {
     if (row + 1 < s.rowCount) MoveTo(s, row + 1, FirstCursorCol(s));
 }
 
+// Where Left and Shift+Tab lead: one column back, or the end of the row
+// above; the cursor itself when there is nowhere to go.
+LboxPos LeftTarget(const LboxState& s, int row, int col) {
+    if (s.curKind != kCell || col > FirstCursorCol(s)) return {kCell, uint16_t(row), uint16_t(std::max(col - 1, 0))};
+    if (row > FirstCursorRow(s)) return {kCell, uint16_t(row - 1), uint16_t(s.colCount - 1)};
+    return {kCell, uint16_t(row), uint16_t(col)};
+}
+
 void StepLeft(LboxState& s, int row, int col) {
-    if (s.curKind != kCell || col > FirstCursorCol(s)) return MoveTo(s, row, col - 1);
-    if (row > FirstCursorRow(s)) MoveTo(s, row - 1, s.colCount - 1);
+    const LboxPos to = LeftTarget(s, row, col);
+    MoveTo(s, to.row, to.col);
+}
+
+// With extended selection, Shift never extends onto what cannot be
+// selected: Up and Down refuse such a marker strip, Left such a cell or
+// strip (Shift+Tab, Right and the page keys make no such test).
+bool ShiftRefuses(const LboxState& s, const LboxPos& to) {
+    if (!(s.style & kExtendedSel) || GetKeyState(VK_SHIFT) >= 0) return false;
+    if (to.row >= s.rowCount || to.col >= s.colCount) return false;
+    return !LboxCellSelectable(s, to.row, to.col);
+}
+
+// Up and Down keep a marker strip cursor on the strip.
+void StepVertically(LboxState& s, int row, int col, int by) {
+    const uint16_t kind = s.curKind == kMarker ? kMarker : kCell;
+    const int to = row + by;
+    if (kind == kMarker && to >= 0 && ShiftRefuses(s, {kind, uint16_t(to), uint16_t(col)})) return;
+    MoveTo(s, to, col, kind);
 }
 
 bool LetterOrDigit(WPARAM key) { return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'); }
@@ -105,9 +130,11 @@ LRESULT HandleKey(LboxState& s, UINT message, WPARAM key) {
     const int page = std::max<int>(s.pageRows, 1);
     if (HeaderKey(s, key)) return 0;
     switch (key) {
-    case VK_UP: MoveTo(s, row - 1, col); break;
-    case VK_DOWN: MoveTo(s, row + 1, col); break;
-    case VK_LEFT: StepLeft(s, row, col); break;
+    case VK_UP: StepVertically(s, row, col, -1); break;
+    case VK_DOWN: StepVertically(s, row, col, 1); break;
+    case VK_LEFT:
+        if (!ShiftRefuses(s, LeftTarget(s, row, col))) StepLeft(s, row, col);
+        break;
     case VK_RIGHT: StepRight(s, row, col); break;
     case VK_PRIOR: MoveTo(s, row - page, col); break;
     case VK_NEXT: MoveTo(s, row + page, col); break;
@@ -155,6 +182,8 @@ LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
     // select as without Ctrl.
     const bool shift = GetKeyState(VK_SHIFT) < 0 && key != VK_TAB;
     const bool ctrl = Ctrl() && key != VK_HOME && key != VK_END && key != VK_PRIOR && key != VK_NEXT;
+    // The selection step may turn a strip the cursor cannot hold into its
+    // cell (Space too).
     if (moved && s.curKind != kCorner && s.curKind != kNoPosition &&
         LboxKeySelect(s, {s.curKind, s.curRow, s.curCol}, shift, ctrl, false))
         LboxNotifySelection(s, s.curKind);

@@ -245,10 +245,7 @@ LRESULT MouseMove(LboxState& s, WPARAM keys, int x, int y) {
 
 // The click step of a press on a cell or the marker strip; whether the
 // press starts a drag.
-bool CanTakeCursor(const LboxState& s, uint16_t row, uint16_t col) {
-    return row < s.rowCount && col < s.colCount && (row >= s.titleRows || (s.style & 0x40000)) &&
-           (col >= s.titleCols || (s.style & 0x80000));
-}
+bool CanTakeCursor(const LboxState& s, uint16_t row, uint16_t col) { return LboxCanTakeCursor(s, row, col, kCell); }
 
 // A press on a title cell the cursor may not enter selects its row or
 // column when the unit allows it; the cursor stays where it is.
@@ -422,6 +419,14 @@ LRESULT LboxMouseMessage(LboxState& s, UINT message, WPARAM keys, int x, int y) 
         if (message == WM_MOUSEMOVE) LboxDragResize(s, x);
         if (message == WM_LBUTTONUP || message == WM_RBUTTONUP) LboxEndResize(s);
         return 0;
+    }
+    // A release already waiting in the queue means the button is up: the
+    // move must not drag on, and the press counts as ended.
+    MSG waiting;
+    if (message == WM_MOUSEMOVE && (keys & MK_LBUTTON) &&
+        PeekMessageA(&waiting, s.hwnd, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE)) {
+        keys &= ~WPARAM{MK_LBUTTON};
+        s.mouseDown = false;
     }
     switch (message) {
     case WM_MOUSEMOVE: return MouseMove(s, keys, x, y);

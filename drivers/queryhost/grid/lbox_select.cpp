@@ -612,6 +612,15 @@ bool LboxHeaderClickSelect(LboxState& s, const LboxPos& hit, bool shift, bool ct
 
 bool LboxCellSelectable(const LboxState& s, uint16_t row, uint16_t col) { return CellSelectable(s, row, col); }
 
+// Title rows and columns take the cursor only when the style lets them; a
+// cell's marker strip only when the cell's column format allows selecting.
+bool LboxCanTakeCursor(const LboxState& s, uint16_t row, uint16_t col, uint16_t kind) {
+    if (row >= s.rowCount || col >= s.colCount) return false;
+    if ((row < s.titleRows && !(s.style & 0x40000)) || (col < s.titleCols && !(s.style & 0x80000))) return false;
+    const LboxColumn& c = s.columns[col];
+    return kind != kMarker || !((row < s.titleRows ? c.titleFormat : c.dataFormat) & 0x200);
+}
+
 bool LboxClickSelectable(const LboxState& s, uint16_t row, uint16_t col) {
     if (CellsUnit(s)) return CellSelectable(s, row, col);
     if (RowsUnit(s)) return row < s.rowCount && Selectable(s, true, row);
@@ -749,20 +758,28 @@ bool LboxKeySelect(LboxState& s, const LboxPos& target, bool shift, bool ctrl, b
     bool selects = true;
     if (extended && s.addMode) selects = space || (shift && (s.style & kAddModeAlways));
     else if (s.style & (kMultipleSel | kToggleSel)) selects = space;
-    if (!selects || row >= s.rowCount || col >= s.colCount) return false;
-    if (target.kind == kCorner) {
+    if (row >= s.rowCount || col >= s.colCount) return false;
+    LboxPos at = target;
+    if (at.kind == kMarker && !LboxCanTakeCursor(s, row, col, kMarker)) {
+        // A strip that may not hold the cursor hands the step to its cell.
+        if (!LboxCanTakeCursor(s, row, col, kCell)) return false;
+        at.kind = kCell;
+        if (s.curKind == kMarker && s.curRow == row && s.curCol == col) LboxSetCursor(s, row, col, kCell);
+    }
+    if (!selects) return false;
+    if (at.kind == kCorner) {
         if (!(s.style & 0x400000)) return false;
         s.allSelected = !s.allSelected;
         s.lastSelKind = kCorner;
         Repaint(s);
         return true;
     }
-    const bool header = target.kind == kRowHeader || target.kind == kColHeader;
+    const bool header = at.kind == kRowHeader || at.kind == kColHeader;
     if (!header && (s.style & kEditable) && !(CellFormat(s, row, col) & kReadOnly)) return LboxEditCellClick(s, row, col);
     if (!header && !LboxClickSelectable(s, row, col)) return false;
-    if (!s.anchorValid || s.lastSelKind != target.kind) s.anchorRow = row, s.anchorCol = col, s.anchorValid = true;
-    if (target.kind == kRowHeader) KeyItems(s, true, row, kMarked, shift, ctrl, space);
-    else if (target.kind == kColHeader) KeyItems(s, false, col, kMarked, shift, ctrl, space);
+    if (!s.anchorValid || s.lastSelKind != at.kind) s.anchorRow = row, s.anchorCol = col, s.anchorValid = true;
+    if (at.kind == kRowHeader) KeyItems(s, true, row, kMarked, shift, ctrl, space);
+    else if (at.kind == kColHeader) KeyItems(s, false, col, kMarked, shift, ctrl, space);
     else if (CellsUnit(s)) KeyCells(s, row, col, shift, ctrl, space);
     else KeyItems(s, RowsUnit(s), RowsUnit(s) ? row : col, kSelected, shift, ctrl, space);
     // A step without Shift (or a toggle) moves the anchor; the moving end
@@ -770,7 +787,7 @@ bool LboxKeySelect(LboxState& s, const LboxPos& target, bool shift, bool ctrl, b
     const bool keepsAnchor = shift && extended;
     if (!keepsAnchor) s.anchorRow = row, s.anchorCol = col;
     if (extended) s.selEndRow = row, s.selEndCol = col;
-    s.lastSelKind = target.kind;
+    s.lastSelKind = at.kind;
     Repaint(s);
     return true;
 }

@@ -206,6 +206,7 @@ bool RowSelected(const LboxState& s, uint16_t row, uint16_t col);
 // Clicks and drags (lbox_mouse.cpp uses them).
 bool LboxClickSelectable(const LboxState& s, uint16_t row, uint16_t col);
 bool LboxCellSelectable(const LboxState& s, uint16_t row, uint16_t col);
+bool LboxCanTakeCursor(const LboxState& s, uint16_t row, uint16_t col, uint16_t kind);
 bool LboxHeaderClickSelect(LboxState& s, const LboxPos& hit, bool shift, bool ctrl);
 bool LboxEditCellClick(LboxState& s, uint16_t row, uint16_t col);
 bool LboxKeySelect(LboxState& s, const LboxPos& target, bool shift, bool ctrl, bool space);

@@ -588,4 +588,59 @@ TEST_F(GridRangesTest, APressOnATitleCellSelectsItsColumnButLeavesTheCursor) {
     EXPECT_EQ(Cursor().row, 3);
 }
 
+TEST_F(GridRangesTest, AMoveWithTheReleaseAlreadyQueuedDoesNotDrag) {
+    Fill(12, 2, 0x0208);  // extended, rows unit
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, RowY(3)));
+    PostMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(50, RowY(3)));
+    SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, RowY(7)));
+    EXPECT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{3})) << "the button is already up";
+    platform::PumpPendingMessages();
+    Wait(GetDoubleClickTime() + 1);
+
+    // The same move with nothing queued drags.
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, RowY(2)));
+    SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, RowY(5)));
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(50, RowY(5)));
+    EXPECT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{2, 3, 4, 5}));
+}
+
+// Column 1's title cell and column 0's data cells cannot be selected
+// (format 0x200): Shift does not extend onto them, and a marker strip there
+// hands the cursor to its cell.
+TEST_F(GridRangesTest, ShiftRefusesUnselectableTargetsAndStripsBecomeCells) {
+    Fill(6, 3, 0x44808);  // extended cells, marker strips, title rows take the cursor
+    LboxSize titles{1, 0};
+    ASSERT_EQ(Send(LBM_SETTITLECOUNTS, 0, &titles), 1);
+    LboxColumnInfo info{};
+    ASSERT_EQ(Send(LBM_GETCOLUMNINFO, 0, &info), 1);
+    LboxColumnInfo title = info, data = info;
+    title.column = 1, title.titleFormat |= 0x200;
+    data.column = 0, data.dataFormat |= 0x200;
+    ASSERT_EQ(Send(LBM_SETCOLUMNRUN, 1, &title), 1);
+    ASSERT_EQ(Send(LBM_SETCOLUMNRUN, 1, &data), 1);
+    struct Case {
+        LboxPos start;
+        WPARAM key;
+        int modifier;
+        LboxPos end;
+    } cases[] = {
+        {{kMarker, 1, 1}, VK_UP, VK_SHIFT, {kMarker, 1, 1}},  // refused: the title strip cannot be selected
+        {{kMarker, 1, 1}, VK_UP, 0, {kCell, 0, 1}},           // the strip turns into its cell
+        {{kMarker, 1, 2}, VK_DOWN, VK_SHIFT, {kMarker, 2, 2}},
+        {{kCell, 2, 1}, VK_LEFT, VK_SHIFT, {kCell, 2, 1}},    // refused: column 0's cells cannot be selected
+        {{kCell, 2, 1}, VK_LEFT, 0, {kCell, 2, 0}},
+        {{kCell, 2, 1}, VK_TAB, VK_SHIFT, {kCell, 2, 0}},     // Shift+Tab makes no test
+        {{kMarker, 0, 1}, VK_SPACE, 0, {kCell, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Send(LBM_SETCURSOR, 0, &c.start), 1);
+        if (c.modifier) Key(c.modifier, true);
+        SendMessageA(grid_, WM_KEYDOWN, c.key, 0);
+        if (c.modifier) Key(c.modifier, false);
+        const LboxPos at = Cursor();
+        EXPECT_EQ(std::vector<int>({at.kind, at.row, at.col}), std::vector<int>({c.end.kind, c.end.row, c.end.col}))
+            << "key " << c.key << " from " << c.start.row << "," << c.start.col;
+    }
+}
+
 }  // namespace

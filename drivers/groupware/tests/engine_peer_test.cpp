@@ -749,6 +749,41 @@ int FieldOfPushedForm(uint32_t id, TableHandle** table, uint32_t* field, void* c
     return 0;
 }
 
+// Forty documents of the form "Visit" written with the sqlite3 tool from note
+// id `first` on: document n has city cities[(n * 3) % 5] and (n * 7) % 13 visits.
+void SeedVisitDocuments(const std::string& path, int first, const std::string (&cities)[5]) {
+    std::string sql = "BEGIN;";
+    for (int n = 0; n < 40; ++n) {
+        const std::string at = std::to_string(first + n);
+        const double visits = (n * 7) % 13;
+        const std::string& city = cities[(n * 3) % 5];
+        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + at + ", randomblob(16), 1, 0);";
+        sql += "INSERT INTO items VALUES (" + at + ", 0, 'Form', 1280, 0, X'" + Hex("Visit", 5) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 1, 'City', 1280, 0, X'" + Hex(city.data(), city.size()) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 2, 'Visits', 768, 0, X'" + Hex(&visits, 8) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 3, 'Seq', 768, 0, X'" + Hex(&visits, 8) + "');";
+    }
+    sql += "COMMIT;";
+    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+}
+
+// The seeded documents sqlite3 finds by city (it cannot read the stored
+// doubles: the visits come from the formula they were written with), in
+// note order.
+template <typename VisitsTest>
+std::vector<uint32_t> SeededNotes(const std::string& path, int first, const std::string& cityWhere, VisitsTest visits) {
+    const std::string notes =
+        Shell("sqlite3 '" + path + "' \"SELECT note FROM items WHERE name = 'City' AND " + cityWhere + " ORDER BY note;\"");
+    std::vector<uint32_t> out;
+    for (size_t at = 0; at < notes.size();) {
+        const size_t end = notes.find('\n', at);
+        const auto id = static_cast<uint32_t>(std::stoul(notes.substr(at, end - at)));
+        if (visits((static_cast<int>(id) - first) * 7 % 13)) out.push_back(id);
+        at = end == std::string::npos ? notes.size() : end + 1;
+    }
+    return out;
+}
+
 // A condition list of `parts` parts, each the byte code exprParse makes of the text.
 std::vector<uint8_t> ParsedConditions(const std::string& text, uint32_t parts = 1) {
     std::vector<uint8_t> code(4096);
@@ -779,32 +814,10 @@ TEST(GroupwareEnginePeer, ParsedConditionsPushedDownThroughTheEngine) {
     MakeFormDatabase(sandbox, path, "Visit", {{"City", kTypeText}, {"Visits", kTypeNumber}});
     ASSERT_FALSE(HasFatalFailure());
     const std::string cities[] = {"Oslo", "oslo", "Alta", "Hara \"Q\" \\ REM; x", "Bodo"};
-    std::string sql = "BEGIN;";
-    for (int n = 0; n < 40; ++n) {
-        const std::string at = std::to_string(7000 + n);
-        const double visits = (n * 7) % 13;
-        const std::string& city = cities[(n * 3) % 5];
-        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + at + ", randomblob(16), 1, 0);";
-        sql += "INSERT INTO items VALUES (" + at + ", 0, 'Form', 1280, 0, X'" + Hex("Visit", 5) + "');";
-        sql += "INSERT INTO items VALUES (" + at + ", 1, 'City', 1280, 0, X'" + Hex(city.data(), city.size()) + "');";
-        sql += "INSERT INTO items VALUES (" + at + ", 2, 'Visits', 768, 0, X'" + Hex(&visits, 8) + "');";
-        sql += "INSERT INTO items VALUES (" + at + ", 3, 'Seq', 768, 0, X'" + Hex(&visits, 8) + "');";
-    }
-    sql += "COMMIT;";
-    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
-    // sqlite3 cannot read the stored doubles: it picks the cities, the
-    // visits come from the same formula the rows were written with.
+    SeedVisitDocuments(path, 7000, cities);
+    ASSERT_FALSE(HasFatalFailure());
     auto expected = [&](const std::string& cityWhere, double above) {
-        const std::string notes = Shell("sqlite3 '" + path + "' \"SELECT note FROM items WHERE name = 'City' AND " +
-                                        cityWhere + " ORDER BY note;\"");
-        std::vector<uint32_t> out;
-        for (size_t at = 0; at < notes.size();) {
-            const size_t end = notes.find('\n', at);
-            const auto id = static_cast<uint32_t>(std::stoul(notes.substr(at, end - at)));
-            if ((static_cast<int>(id - 7000) * 7) % 13 > above) out.push_back(id);
-            at = end == std::string::npos ? notes.size() : end + 1;
-        }
-        return out;
+        return SeededNotes(path, 7000, cityWhere, [above](int v) { return v > above; });
     };
 
     ASSERT_EQ(sandbox.Start(), 0);
@@ -860,30 +873,10 @@ TEST(GroupwareEnginePeer, SimpleConditionsBecomeTheSetsSearch) {
     MakeFormDatabase(sandbox, path, "Visit", {{"City", kTypeText}, {"Visits", kTypeNumber}});
     ASSERT_FALSE(HasFatalFailure());
     const std::string cities[] = {"Oslo", "oslo", "Alta", "Osterdal", "Bodo"};
-    std::string sql = "BEGIN;";
-    for (int n = 0; n < 40; ++n) {
-        const std::string at = std::to_string(8000 + n);
-        const double visits = (n * 7) % 13;
-        const std::string& city = cities[(n * 3) % 5];
-        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + at + ", randomblob(16), 1, 0);";
-        sql += "INSERT INTO items VALUES (" + at + ", 0, 'Form', 1280, 0, X'" + Hex("Visit", 5) + "');";
-        sql += "INSERT INTO items VALUES (" + at + ", 1, 'City', 1280, 0, X'" + Hex(city.data(), city.size()) + "');";
-        sql += "INSERT INTO items VALUES (" + at + ", 2, 'Visits', 768, 0, X'" + Hex(&visits, 8) + "');";
-    }
-    sql += "COMMIT;";
-    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
-    // sqlite3 picks the documents by city; the visits follow the formula they were written with.
+    SeedVisitDocuments(path, 8000, cities);
+    ASSERT_FALSE(HasFatalFailure());
     auto expected = [&](const std::string& cityWhere, bool (*visits)(int)) {
-        const std::string notes = Shell("sqlite3 '" + path + "' \"SELECT note FROM items WHERE name = 'City' AND " +
-                                        cityWhere + " ORDER BY note;\"");
-        std::vector<uint32_t> out;
-        for (size_t at = 0; at < notes.size();) {
-            const size_t end = notes.find('\n', at);
-            const auto id = static_cast<uint32_t>(std::stoul(notes.substr(at, end - at)));
-            if (visits((static_cast<int>(id - 8000) * 7) % 13)) out.push_back(id);
-            at = end == std::string::npos ? notes.size() : end + 1;
-        }
-        return out;
+        return SeededNotes(path, 8000, cityWhere, visits);
     };
 
     ASSERT_EQ(sandbox.Start(), 0);

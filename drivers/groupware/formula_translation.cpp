@@ -80,19 +80,42 @@ bool Today(int& year, int& month, int& day) {
     return std::sscanf(buffer, "%d-%d-%d", &year, &month, &day) == 3;
 }
 
-// "@Date(y;m;d)" of a literal read as month, day and year.
-int DateOfLiteral(const Operand& o, std::string& out) {
-    if (!o.literal) return kErrNotTranslatable;
+}  // namespace
+
+bool LiteralDate(const std::string& raw, int& year, int& month, int& day) {
     std::vector<int> g;
-    if (!DigitGroups(o.raw, 3, g) || g.empty()) return kErrNotTranslatable;
+    if (!DigitGroups(raw, 3, g) || g.empty()) return false;
     if (g.size() > 1 && g.back() == 0) g.pop_back();
-    int year = 0, month = 0, day = 0;
-    if (!Today(year, month, day)) return kErrNotTranslatable;
+    if (!Today(year, month, day)) return false;
     if (g.size() == 1) day = g[0];
     if (g.size() >= 2) month = g[0], day = g[1];
     if (g.size() == 3) year = g[2] < 100 ? exprWindowYear(g[2]) : g[2];
     static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || year < 1) return kErrNotTranslatable;
+    return month >= 1 && month <= 12 && day >= 1 && day <= kDays[month - 1] && year >= 1;
+}
+
+bool LiteralTime(const std::string& raw, int& hours, int& minutes, int& seconds) {
+    std::vector<int> g;
+    size_t end = 0;
+    if (!DigitGroups(raw, 4, g, &end) || g.empty()) return false;
+    hours = g[0], minutes = g.size() > 1 ? g[1] : 0, seconds = g.size() > 2 ? g[2] : 0;
+    // Hundredths round the seconds; 59 stays, as no carry is written.
+    if (g.size() == 4 && g[3] >= 50 && seconds < 59) ++seconds;
+    while (end < raw.size() && raw[end] == ' ') ++end;
+    const char marker = end < raw.size() ? static_cast<char>(std::tolower(static_cast<unsigned char>(raw[end]))) : 0;
+    if (marker == 'a' && hours == 12) hours = 0;
+    if (marker == 'p' && hours != 0 && hours < 12) hours += 12;
+    if (hours > 23) hours = 23;
+    // Minutes or seconds past 59 make no time of day.
+    return minutes <= 59 && seconds <= 59;
+}
+
+namespace {
+
+// "@Date(y;m;d)" of a literal read as month, day and year.
+int DateOfLiteral(const Operand& o, std::string& out) {
+    int year = 0, month = 0, day = 0;
+    if (!o.literal || !LiteralDate(o.raw, year, month, day)) return kErrNotTranslatable;
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "@Date(%04d;%02d;%02d)", year, month, day);
     out = buffer;
@@ -101,20 +124,9 @@ int DateOfLiteral(const Operand& o, std::string& out) {
 
 // "@Time(h;m;s)" of a literal read as hours, minutes, seconds, hundredths.
 int TimeOfLiteral(const Operand& o, std::string& out) {
-    if (!o.literal) return kErrNotTranslatable;
-    std::vector<int> g;
-    size_t end = 0;
-    if (!DigitGroups(o.raw, 4, g, &end) || g.empty()) return kErrNotTranslatable;
-    int hours = g[0], minutes = g.size() > 1 ? g[1] : 0, seconds = g.size() > 2 ? g[2] : 0;
-    // Hundredths round the seconds; 59 stays, as no carry is written.
-    if (g.size() == 4 && g[3] >= 50 && seconds < 59) ++seconds;
-    while (end < o.raw.size() && o.raw[end] == ' ') ++end;
-    const char marker = end < o.raw.size() ? static_cast<char>(std::tolower(static_cast<unsigned char>(o.raw[end]))) : 0;
-    if (marker == 'a' && hours == 12) hours = 0;
-    if (marker == 'p' && hours != 0 && hours < 12) hours += 12;
-    if (hours > 23) hours = 23;
     // Minutes or seconds past 59 make no time of day; the condition stays with the engine.
-    if (minutes > 59 || seconds > 59) return kErrNotTranslatable;
+    int hours = 0, minutes = 0, seconds = 0;
+    if (!o.literal || !LiteralTime(o.raw, hours, minutes, seconds)) return kErrNotTranslatable;
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "@Time(%02d;%02d;%02d)", hours, minutes, seconds);
     out = buffer;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "vorlo_records.h"
 
@@ -45,6 +46,13 @@ using VorloFieldMapFn = int (*)(uint32_t fieldId, uint32_t* field, void* context
 int TranslateExpression(const VorloTable& table, const uint8_t* code, size_t codeLength, char* out, size_t outSize,
                         bool booleanRequired, VorloSummaryInfo* summary, VorloFieldMapFn map = nullptr,
                         void* context = nullptr);
+
+// A condition's text literal read as a date (month, day and year; a missing
+// year or month is today's, a two-digit year follows the expression
+// library's window) or as a time of day (hours, minutes, seconds, rounded
+// hundredths, an "am"/"pm" marker). False when it makes no date or time.
+bool LiteralDate(const std::string& raw, int& year, int& month, int& day);
+bool LiteralTime(const std::string& raw, int& hours, int& minutes, int& seconds);
 
 // Removes comment statements (REM through its quoted text and the ";"
 // after it) and every SELECT after the first one, in place.

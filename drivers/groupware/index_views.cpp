@@ -636,6 +636,11 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
         mode = kTempDatabase;
     } else if (slot.flags & kSlotNotAllAscending) {
         return kErrGeneral;
+    } else if (slot.state == kIndexSortedSet) {
+        // A simple search recorded from a pushed-down condition: a sorted
+        // set gets its own view; an unsorted one has no key to search.
+        if (!sortedSet) return kErrGeneral;
+        mode = kTempDatabase;
     }
     if (slot.collection) return kOk;
     // The view shows the form's documents as they are now: a set already

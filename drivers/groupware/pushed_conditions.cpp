@@ -9,6 +9,7 @@
 #include "engine_field_map.h"
 #include "formula_translation.h"
 #include "index_views.h"
+#include "simple_conditions.h"
 #include "vorlo_driver.h"
 #include "vorlo_slots.h"
 #include "vorlo_utilities.h"
@@ -57,12 +58,21 @@ VLMR_EXPORT int ExtAddExpr(VorloTable* t, SlotWord index, const uint8_t* conditi
     auto* set = static_cast<VorloDocumentSet*>(slot.documentSet);
     if (!set || !DocumentSetUnread(*set)) return kErrGeneral;
     if (!conditions || bytes::Get32(conditions + 10) != 1) return 1;
-    // The conditions are left to the set's formula; searches through the
-    // slot no longer take a simple search value of their own.
-    slot.lastSearchKind = -1;
-    FreeBlock(slot.searchValue);
-    slot.searchValue = nullptr;
-    slot.searchValueLength = 0;
+    const uint8_t* part = conditions + 14;
+    const uint8_t* code = conditions + bytes::Get32(part);
+    const uint32_t codeLength = bytes::Get32(part + 12);
+    FieldMapping mapping{reinterpret_cast<VorloEngineFieldFn>(slot.fieldMap), slot.fieldMapContext};
+    const VorloFieldMapFn map = mapping.map ? &MapField : nullptr;
+    // A condition of simple terms also becomes the slot's search, so that
+    // its reads and counts start at the value; any other leaves the set to
+    // its formula alone.
+    if (slot.lastSearchKind != -1 && RecogniseSimpleConditions(*t, slot, code, codeLength, map, &mapping) != kOk) {
+        slot.lastSearchKind = -1;
+        FreeBlock(slot.searchValue);
+        slot.searchValue = nullptr;
+        slot.searchValueLength = 0;
+        slot.simpleSearchParts = 0;
+    }
 
     std::string selection;
     if (!SetSelectionText(*t, *set, selection) || selection.size() + sizeof kJoin >= kSelectionRoom) return kErrGeneral;
@@ -70,12 +80,8 @@ VLMR_EXPORT int ExtAddExpr(VorloTable* t, SlotWord index, const uint8_t* conditi
     std::memcpy(text, selection.data(), selection.size());
     std::memcpy(text + selection.size(), kJoin, sizeof kJoin);  // with its NUL
     const size_t at = selection.size() + sizeof kJoin - 1;
-    const uint8_t* part = conditions + 14;
-    const uint8_t* code = conditions + bytes::Get32(part);
-    const uint32_t codeLength = bytes::Get32(part + 12);
-    FieldMapping mapping{reinterpret_cast<VorloEngineFieldFn>(slot.fieldMap), slot.fieldMapContext};
-    const int translated = TranslateExpression(*t, code, codeLength, text + at, sizeof text - at, true, nullptr,
-                                               mapping.map ? &MapField : nullptr, &mapping);
+    const int translated = TranslateExpression(*t, code, codeLength, text + at, sizeof text - at, true, nullptr, map,
+                                               &mapping);
     if (translated) return translated;
     CleanSelectionFormula(text);
     Handle formula = 0;

@@ -330,22 +330,19 @@ int CountMatches(VorloTable& t, uint32_t index) {
     if (kind == 5 || kind == 6) value = nullptr;
     const size_t parts = slot ? KeyFieldCount(*slot) : 0;
     CollectionPosition position = StartPosition();
-    uint16_t nav = kNavNext;
-    uint32_t skip = 0;
+    const uint16_t nav = kNavNext;
+    const uint32_t skip = 0;
     Status status = 0;
     if (value && (kind == 0 || kind == 7)) {
         uint32_t matches = 0;
         if (!PositionAtKey(t, *slot, value, kind == 7, position, &matches, status)) return status ? -1 : 0;
         return static_cast<int>(matches);
     }
-    if (value && kind >= 1 && kind <= 4) {
-        if (!PositionAtKey(t, *slot, value, false, position, nullptr, status)) {
-            if (status) return -1;
-            if (kind <= 2) return 0;
-            if (PositionAtLast(collection, position)) return -1;
-            skip = 0;
-        }
-        if (kind == 3 || kind == 4) nav = kNavPrevious;
+    // Greater kinds start at the value; smaller ones count from the first
+    // entry up to the value (walking back from it would pass over the
+    // entries equal to it after the first one).
+    if (value && (kind == 1 || kind == 2)) {
+        if (!PositionAtKey(t, *slot, value, false, position, nullptr, status)) return status ? -1 : 0;
     }
     int total = 0;
     std::vector<uint8_t> key(slot ? KeyImageLength(t, slot->keyFields, parts) + 1 : 1);
@@ -367,6 +364,7 @@ int CountMatches(VorloTable& t, uint32_t index) {
                 const int order = CompareKeyImages(t, slot->keyFields, parts, key.data(), value);
                 const bool in = kind == 1 ? order > 0 : kind == 2 ? order >= 0 : kind == 3 ? order < 0 : order <= 0;
                 if (in) ++total;
+                else if (kind == 3 || kind == 4) return total;  // past the value
                 continue;
             }
             id = bytes::Get32(at);

@@ -783,6 +783,41 @@ int FieldOfPushedForm(uint32_t id, TableHandle** table, uint32_t* field, void* c
     return 0;
 }
 
+// Forty documents of the form "Visit" written with the sqlite3 tool from note
+// id `first` on: document n has city cities[(n * 3) % 5] and (n * 7) % 13 visits.
+void SeedVisitDocuments(const std::string& path, int first, const std::string (&cities)[5]) {
+    std::string sql = "BEGIN;";
+    for (int n = 0; n < 40; ++n) {
+        const std::string at = std::to_string(first + n);
+        const double visits = (n * 7) % 13;
+        const std::string& city = cities[(n * 3) % 5];
+        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + at + ", randomblob(16), 1, 0);";
+        sql += "INSERT INTO items VALUES (" + at + ", 0, 'Form', 1280, 0, X'" + Hex("Visit", 5) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 1, 'City', 1280, 0, X'" + Hex(city.data(), city.size()) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 2, 'Visits', 768, 0, X'" + Hex(&visits, 8) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 3, 'Seq', 768, 0, X'" + Hex(&visits, 8) + "');";
+    }
+    sql += "COMMIT;";
+    ASSERT_EQ(ShellOutput("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+}
+
+// The seeded documents sqlite3 finds by city (it cannot read the stored
+// doubles: the visits come from the formula they were written with), in
+// note order.
+template <typename VisitsTest>
+std::vector<uint32_t> SeededNotes(const std::string& path, int first, const std::string& cityWhere, VisitsTest visits) {
+    const std::string notes =
+        ShellOutput("sqlite3 '" + path + "' \"SELECT note FROM items WHERE name = 'City' AND " + cityWhere + " ORDER BY note;\"");
+    std::vector<uint32_t> out;
+    for (size_t at = 0; at < notes.size();) {
+        const size_t end = notes.find('\n', at);
+        const auto id = static_cast<uint32_t>(std::stoul(notes.substr(at, end - at)));
+        if (visits((static_cast<int>(id) - first) * 7 % 13)) out.push_back(id);
+        at = end == std::string::npos ? notes.size() : end + 1;
+    }
+    return out;
+}
+
 // A condition list of `parts` parts, each the byte code exprParse makes of the text.
 std::vector<uint8_t> ParsedConditions(const std::string& text, uint32_t parts = 1) {
     std::vector<uint8_t> code(4096);
@@ -813,32 +848,10 @@ TEST(GroupwareEnginePeer, ParsedConditionsPushedDownThroughTheEngine) {
     MakeFormDatabase(sandbox, path, "Visit", {{"City", kTypeText}, {"Visits", kTypeNumber}});
     ASSERT_FALSE(HasFatalFailure());
     const std::string cities[] = {"Oslo", "oslo", "Alta", "Hara \"Q\" \\ REM; x", "Bodo"};
-    std::string sql = "BEGIN;";
-    for (int n = 0; n < 40; ++n) {
-        const std::string at = std::to_string(7000 + n);
-        const double visits = (n * 7) % 13;
-        const std::string& city = cities[(n * 3) % 5];
-        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + at + ", randomblob(16), 1, 0);";
-        sql += "INSERT INTO items VALUES (" + at + ", 0, 'Form', 1280, 0, X'" + Hex("Visit", 5) + "');";
-        sql += "INSERT INTO items VALUES (" + at + ", 1, 'City', 1280, 0, X'" + Hex(city.data(), city.size()) + "');";
-        sql += "INSERT INTO items VALUES (" + at + ", 2, 'Visits', 768, 0, X'" + Hex(&visits, 8) + "');";
-        sql += "INSERT INTO items VALUES (" + at + ", 3, 'Seq', 768, 0, X'" + Hex(&visits, 8) + "');";
-    }
-    sql += "COMMIT;";
-    ASSERT_EQ(ShellOutput("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
-    // sqlite3 cannot read the stored doubles: it picks the cities, the
-    // visits come from the same formula the rows were written with.
+    SeedVisitDocuments(path, 7000, cities);
+    ASSERT_FALSE(HasFatalFailure());
     auto expected = [&](const std::string& cityWhere, double above) {
-        const std::string notes = ShellOutput("sqlite3 '" + path + "' \"SELECT note FROM items WHERE name = 'City' AND " +
-                                        cityWhere + " ORDER BY note;\"");
-        std::vector<uint32_t> out;
-        for (size_t at = 0; at < notes.size();) {
-            const size_t end = notes.find('\n', at);
-            const auto id = static_cast<uint32_t>(std::stoul(notes.substr(at, end - at)));
-            if ((static_cast<int>(id - 7000) * 7) % 13 > above) out.push_back(id);
-            at = end == std::string::npos ? notes.size() : end + 1;
-        }
-        return out;
+        return SeededNotes(path, 7000, cityWhere, [above](int v) { return v > above; });
     };
 
     ASSERT_EQ(sandbox.Start(), 0);
@@ -880,5 +893,85 @@ TEST(GroupwareEnginePeer, ParsedConditionsPushedDownThroughTheEngine) {
     const std::vector<uint32_t> all = expected("1", -1);
     ASSERT_EQ(all.size(), 40u);
     EXPECT_EQ(pushed(ParsedConditions("Visits > 5", 2), 1), all);  // two parts are left to the engine
+    g_pushedForm = nullptr;
+}
+
+// A pushed-down condition of simple terms on the sort field also becomes the
+// set's own search: the set is counted at once (an unrecognised condition
+// leaves the count unknown) and a repeated search reads from the value on,
+// both giving what sqlite3 finds. Conditions that are not simple terms on the
+// next key part read the same documents through the formula alone.
+TEST(GroupwareEnginePeer, SimpleConditionsBecomeTheSetsSearch) {
+    Sandbox sandbox;
+    const std::string path = sandbox.folder() + "/simple.vkb";
+    MakeFormDatabase(sandbox, path, "Visit", {{"City", kTypeText}, {"Visits", kTypeNumber}});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string cities[] = {"Oslo", "oslo", "Alta", "Osterdal", "Bodo"};
+    SeedVisitDocuments(path, 8000, cities);
+    ASSERT_FALSE(HasFatalFailure());
+    auto expected = [&](const std::string& cityWhere, bool (*visits)(int)) {
+        return SeededNotes(path, 8000, cityWhere, visits);
+    };
+
+    ASSERT_EQ(sandbox.Start(), 0);
+    const auto XExtCreate = sandbox.Get<decltype(&::XExtCreate)>("XExtCreate");
+    const auto XExtAddExpr = sandbox.Get<decltype(&::XExtAddExpr)>("XExtAddExpr");
+    const auto XSearchCount = sandbox.Get<decltype(&::XSearchCount)>("XSearchCount");
+    const auto XSearch = sandbox.Get<decltype(&::XSearch)>("XSearch");
+    const auto XDeleteIndex = sandbox.Get<decltype(&::XDeleteIndex)>("XDeleteIndex");
+    OpenForm form(sandbox, path, "Visit");
+    TableHandle* h = form.h;
+    ASSERT_NE(h, nullptr);
+    g_pushedForm = h;
+    auto fieldNumber = [&](const char* name) {
+        for (uint32_t f = 0; f < h->fieldCount; ++f)
+            if (std::strcmp(h->fields[f].name, name) == 0) return f;
+        return ~0u;
+    };
+    struct Case {
+        const char* condition;
+        const char* sortField;
+        const char* cityWhere;
+        bool (*visits)(int);
+        bool simple;
+    };
+    const Case cases[] = {
+        {"Visits > 5", "Visits", "1", [](int v) { return v > 5; }, true},
+        {"5 < Visits", "Visits", "1", [](int v) { return v > 5; }, true},
+        {"Visits <= 3", "Visits", "1", [](int v) { return v <= 3; }, true},
+        {"Visits >= 12", "Visits", "1", [](int v) { return v >= 12; }, true},
+        {"Visits = 7", "Visits", "1", [](int v) { return v == 7; }, true},
+        {"Visits < '4'", "Visits", "1", [](int v) { return v < 4; }, true},
+        {"City = 'oslo'", "City", "lower(CAST(value AS TEXT)) = 'oslo'", [](int) { return true; }, true},
+        {"StartsWith('os', City)", "City", "lower(CAST(value AS TEXT)) LIKE 'os%'", [](int) { return true; }, true},
+        // Not on the sort field, two kinds, or an operator without a search kind.
+        {"City = 'Alta'", "Visits", "CAST(value AS TEXT) = 'Alta'", [](int) { return true; }, false},
+        {"Visits > 5 and Visits < 9", "Visits", "1", [](int v) { return v > 5 && v < 9; }, false},
+        {"Visits <> 7", "Visits", "1", [](int v) { return v != 7; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        const std::vector<uint8_t> sortList = OneFieldKeyList(fieldNumber(c.sortField));
+        uint32_t index = 0;
+        ASSERT_EQ(XExtCreate(h, reinterpret_cast<SlotWord>(sortList.data()), reinterpret_cast<SlotWord>(&index),
+                             reinterpret_cast<SlotWord>(&FieldOfPushedForm), reinterpret_cast<SlotWord>(h)),
+                  0);
+        ASSERT_EQ(XExtAddExpr(h, index, reinterpret_cast<SlotWord>(ParsedConditions(c.condition).data())), 0);
+        const std::vector<uint32_t> wanted = expected(c.cityWhere, c.visits);
+        ASSERT_FALSE(wanted.empty());
+        int32_t count = -7;
+        ASSERT_EQ(XSearchCount(h, index, reinterpret_cast<SlotWord>(&count), 1), 0);
+        EXPECT_EQ(count, c.simple ? static_cast<int32_t>(wanted.size()) : -1);
+        std::vector<uint8_t> space(64 * 1024);
+        count = 100;
+        ASSERT_EQ(XSearch(h, index, 0, 16, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()),
+                          reinterpret_cast<SlotWord>(space.data())),
+                  0);
+        std::vector<uint32_t> ids;
+        for (const Record& r : ParseRecords(h, space.data(), count)) ids.push_back(r.id);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, wanted);
+        XDeleteIndex(h, index);
+    }
     g_pushedForm = nullptr;
 }

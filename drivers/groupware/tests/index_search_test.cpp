@@ -1333,3 +1333,52 @@ TEST_F(IndexSearchTest, ConditionsPushedIntoSortedSetsNarrowThem) {
     std::memcpy(&documents, rows.data() + 4 + cityWidth + 1, 8);
     EXPECT_EQ(documents, 2);
 }
+
+// The simple-condition recogniser over damaged or foreign byte code: the set
+// keeps no simple search (kind -1) and never reads past the code's length;
+// a whole simple condition records its kind and value image.
+TEST_F(IndexSearchTest, SimpleConditionsOnlyFromWholeSimpleCode) {
+    auto recorded = [&](const std::vector<uint8_t>& code, size_t cut = 0) {
+        uint32_t set = 0;
+        EXPECT_EQ(ExtCreate(t_, ::KeyList({{100 + amount_, true}}).data(), &set, &MapConditionField, &t_->head), 0);
+        std::vector<uint8_t> list = ConditionList(code);
+        bytes::Put32(list.data() + 14 + 12, static_cast<uint32_t>(code.size() - cut));
+        ExtAddExpr(t_, set, list.data());
+        const VorloIndexSlot& slot = SlotAt(*t_, set);
+        std::vector<uint8_t> value;
+        if (slot.searchValue) value.assign(slot.searchValue, slot.searchValue + slot.searchValueLength);
+        const int kind = slot.lastSearchKind;
+        DeleteIndex(t_, set);
+        return std::make_pair(kind, value);
+    };
+    auto amountAbove = [&](double above, bool literalFirst = false) {
+        std::vector<uint8_t> code;
+        if (literalFirst) AddNumberCode(code, above);
+        AddFieldCode(code, 0, 100 + amount_);
+        if (!literalFirst) AddNumberCode(code, above);
+        code.push_back(literalFirst ? 1 : 2);  // "4 < Amount" or "Amount > 4"
+        code.push_back(0);
+        return code;
+    };
+    std::vector<uint8_t> four(9, 0);
+    const double value = 4;
+    std::memcpy(four.data() + 1, &value, 8);
+    EXPECT_EQ(recorded(amountAbove(4)), std::make_pair(1, four));
+    EXPECT_EQ(recorded(amountAbove(4, true)), std::make_pair(1, four));
+    EXPECT_EQ(recorded(amountAbove(4), 1).first, -1);  // no end inside the length
+    EXPECT_EQ(recorded(amountAbove(4), 3).first, -1);  // the literal cut short
+    std::vector<uint8_t> unknown = amountAbove(4);
+    unknown.insert(unknown.end() - 1, 0x63);
+    EXPECT_EQ(recorded(unknown).first, -1);
+    std::vector<uint8_t> calculated = amountAbove(4);
+    bytes::Put32(calculated.data() + 2, 0x7FFD0001u);
+    EXPECT_EQ(recorded(calculated).first, -1);
+    std::vector<uint8_t> joinedFirst = amountAbove(4);
+    joinedFirst.insert(joinedFirst.begin(), 6);
+    EXPECT_EQ(recorded(joinedFirst).first, -1);
+    // A text literal whose length byte reaches past the code.
+    std::vector<uint8_t> longText;
+    AddFieldCode(longText, 0, 100 + amount_);
+    longText.insert(longText.end(), {17, 200, '4', 0, 2, 0});
+    EXPECT_EQ(recorded(longText).first, -1);
+}

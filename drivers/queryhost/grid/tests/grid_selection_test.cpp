@@ -628,7 +628,14 @@ TEST_F(GridRangesTest, ShiftRefusesUnselectableTargetsAndStripsBecomeCells) {
         {{kMarker, 1, 1}, VK_UP, 0, {kCell, 0, 1}},           // the strip turns into its cell
         {{kMarker, 1, 2}, VK_DOWN, VK_SHIFT, {kMarker, 2, 2}},
         {{kCell, 2, 1}, VK_LEFT, VK_SHIFT, {kCell, 2, 1}},    // refused: column 0's cells cannot be selected
-        {{kCell, 2, 1}, VK_LEFT, 0, {kCell, 2, 0}},
+        {{kCell, 2, 1}, VK_LEFT, 0, {kMarker, 2, 1}},         // a plain Left goes onto the cell's own strip
+        {{kMarker, 2, 1}, VK_LEFT, 0, {kCell, 2, 0}},         // and from a strip to the cell on the left
+        {{kCell, 2, 0}, VK_LEFT, 0, {kMarker, 1, 2}},         // no strip to take here: the wrap lands on a strip
+        {{kCell, 2, 1}, VK_RIGHT, 0, {kMarker, 2, 2}},        // a plain Right lands on the strip
+        {{kMarker, 2, 2}, VK_RIGHT, 0, {kCell, 2, 2}},        // from a strip, on its own cell
+        {{kMarker, 2, 1}, VK_RIGHT, VK_SHIFT, {kMarker, 2, 2}},  // Shift keeps the kind
+        {{kCell, 2, 2}, VK_RIGHT, 0, {kCell, 3, 0}},          // the wrap's strip cannot hold the cursor: its cell
+        {{kMarker, 2, 1}, VK_TAB, 0, {kMarker, 2, 2}},        // Tab keeps the kind
         {{kCell, 2, 1}, VK_TAB, VK_SHIFT, {kCell, 2, 0}},     // Shift+Tab makes no test
         {{kMarker, 0, 1}, VK_SPACE, 0, {kCell, 0, 1}},
     };

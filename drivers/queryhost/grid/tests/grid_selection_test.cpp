@@ -295,6 +295,26 @@ TEST_F(GridRangesTest, AnEditingClickClearsTheSelectionAndTheEditLimitIsReported
     EXPECT_EQ(last.row, 2);
 }
 
+// Ctrl+Space while editing runs the selection step on the cell's strip
+// (an editable cell's step clears an extended selection) and puts the
+// cursor there; without strips the key stays with the edit control.
+TEST_F(GridRangesTest, CtrlSpaceInTheEditControlStepsOnTheStrip) {
+    for (const bool strips : {true, false}) {
+        Fill(6, 2, strips ? 0xC208 : 0x8208);  // editable, extended, rows unit
+        HWND edit = EditAt(3, 0);  // a cursor set in the editable grid clears the selection
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(Block(1, 0, 1, 0, 2, 0), 1);
+        g_notices.clear();
+        Key(VK_CONTROL, true);
+        SendMessageA(edit, WM_KEYDOWN, VK_SPACE, 0);
+        Key(VK_CONTROL, false);
+        const LboxPos at = Cursor();
+        EXPECT_EQ(Count(0), strips ? 0 : 2) << strips;
+        EXPECT_EQ(Has(GRN_SELECTIONCLEARED), strips);
+        EXPECT_EQ(std::vector<int>({at.kind, at.row, at.col}), std::vector<int>({strips ? kMarker : kCell, 3, 0}));
+    }
+}
+
 TEST_F(GridRangesTest, KeysSelectAsTheyMoveAndAddModeWaitsForSpace) {
     Fill(10, 3, 0x0208);  // extended, rows unit
     const auto press = [&](WPARAM key, int modifier) {

@@ -12,6 +12,19 @@ constexpr char kEditProcProperty[] = "LboxEditProc";
 
 WNDPROC OldEditProc(HWND edit) { return reinterpret_cast<WNDPROC>(GetPropA(edit, kEditProcProperty)); }
 
+// Ctrl+Space while editing runs the selection step on the cursor cell's
+// strip; the cursor goes onto the strip when the strip may hold it.
+LRESULT CtrlSpaceOnStrip(LboxState& s) {
+    const uint16_t row = s.curRow, col = s.curCol;
+    if (s.curKind != kCell) return 0;
+    if (LboxKeySelect(s, {kMarker, row, col}, false, true, true)) LboxNotifySelection(s, kMarker);
+    if (s.curKind == kCell && LboxCanTakeCursor(s, row, col, kMarker)) {
+        LboxSetCursor(s, row, col, kMarker);
+        Notify(s, GRN_CURSORMOVED);
+    }
+    return 0;
+}
+
 // The edit control hands the grid's keys to the grid and tells it when the
 // focus leaves both.
 LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -25,6 +38,8 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
                                     wParam == VK_F10)
                                  : (wParam == '\r' || wParam == 27 || wParam == '\t');
         if (gridKey) return message == WM_KEYDOWN ? LboxKeyMessage(*s, message, wParam) : 0;
+        if (message == WM_KEYDOWN && wParam == VK_SPACE && GetKeyState(VK_CONTROL) < 0 && (s->style & kMarkerStrip))
+            return CtrlSpaceOnStrip(*s);
         // Left and Right leave the cell only from the ends of its text.
         if (message == WM_KEYDOWN && (wParam == VK_LEFT || wParam == VK_RIGHT)) {
             DWORD start = 0, end = 0;

@@ -57,23 +57,41 @@ void TypeAhead(LboxState& s, unsigned char typed) {
 int FirstCursorCol(const LboxState& s) { return (s.style & 0x80000) ? 0 : s.titleCols; }
 int FirstCursorRow(const LboxState& s) { return (s.style & 0x40000) ? 0 : s.titleRows; }
 
-void StepRight(LboxState& s, int row, int col) {
-    if (s.curKind != kCell || col + 1 < s.colCount) return MoveTo(s, row, col + 1);
-    if (row + 1 < s.rowCount) MoveTo(s, row + 1, FirstCursorCol(s));
+// Where an arrow lands: Tab, Shift+Tab and Shift with an arrow keep a cell
+// or strip cursor's kind; a plain Right lands on the strip of a grid with
+// strips, a plain Left only from a cell and not in an editable
+// cell-selection grid.
+uint16_t HorizontalKind(const LboxState& s, bool keepsKind, bool left) {
+    if (s.curKind != kCell && s.curKind != kMarker) return kCell;
+    if (keepsKind) return s.curKind;
+    if (!(s.style & kMarkerStrip)) return kCell;
+    const bool editableCells = (s.style & kUnitCells) && (s.style & kEditable);
+    return !left || (s.curKind == kCell && !editableCells) ? kMarker : kCell;
 }
 
-// Where Left and Shift+Tab lead: one column back, or the end of the row
-// above; the cursor itself when there is nowhere to go.
-LboxPos LeftTarget(const LboxState& s, int row, int col) {
-    if (s.curKind != kCell || col > FirstCursorCol(s)) return {kCell, uint16_t(row), uint16_t(std::max(col - 1, 0))};
-    if (row > FirstCursorRow(s)) return {kCell, uint16_t(row - 1), uint16_t(s.colCount - 1)};
-    return {kCell, uint16_t(row), uint16_t(col)};
+bool OnCellOrStrip(const LboxState& s) { return s.curKind == kCell || s.curKind == kMarker; }
+
+void StepRight(LboxState& s, int row, int col, bool keepsKind) {
+    if (s.curKind == kMarker && !keepsKind) return MoveTo(s, row, col, kCell);  // a strip's plain Right: its cell
+    const uint16_t kind = HorizontalKind(s, keepsKind, false);
+    if (!OnCellOrStrip(s) || col + 1 < s.colCount) return MoveTo(s, row, col + 1, kind);
+    if (row + 1 < s.rowCount) MoveTo(s, row + 1, FirstCursorCol(s), kind);
 }
 
-void StepLeft(LboxState& s, int row, int col) {
-    const LboxPos to = LeftTarget(s, row, col);
-    MoveTo(s, to.row, to.col);
+// Where Left and Shift+Tab lead: a plain Left from a cell first to its own
+// strip, then one column back, or the end of the row above; the cursor
+// itself when there is nowhere to go.
+LboxPos LeftTarget(const LboxState& s, int row, int col, bool plainLeft, bool keepsKind) {
+    const uint16_t r = uint16_t(row), c = uint16_t(col);
+    if (plainLeft && s.curKind == kCell && (s.style & kMarkerStrip) && LboxCanTakeCursor(s, r, c, kMarker))
+        return {kMarker, r, c};
+    const uint16_t kind = HorizontalKind(s, keepsKind, true);
+    if (!OnCellOrStrip(s) || col > FirstCursorCol(s)) return {kind, r, uint16_t(std::max(col - 1, 0))};
+    if (row > FirstCursorRow(s)) return {kind, uint16_t(row - 1), uint16_t(s.colCount - 1)};
+    return {s.curKind, r, c};
 }
+
+void StepLeft(LboxState& s, const LboxPos& to) { MoveTo(s, to.row, to.col, to.kind); }
 
 // With extended selection, Shift never extends onto what cannot be
 // selected: Up and Down refuse such a marker strip, Left such a cell or
@@ -132,15 +150,21 @@ LRESULT HandleKey(LboxState& s, UINT message, WPARAM key) {
     switch (key) {
     case VK_UP: StepVertically(s, row, col, -1); break;
     case VK_DOWN: StepVertically(s, row, col, 1); break;
-    case VK_LEFT:
-        if (!ShiftRefuses(s, LeftTarget(s, row, col))) StepLeft(s, row, col);
+    case VK_LEFT: {
+        const bool shift = GetKeyState(VK_SHIFT) < 0;
+        const LboxPos to = LeftTarget(s, row, col, !shift, shift);
+        if (!ShiftRefuses(s, to)) StepLeft(s, to);
         break;
-    case VK_RIGHT: StepRight(s, row, col); break;
+    }
+    case VK_RIGHT: StepRight(s, row, col, GetKeyState(VK_SHIFT) < 0); break;
     case VK_PRIOR: MoveTo(s, row - page, col); break;
     case VK_NEXT: MoveTo(s, row + page, col); break;
     case VK_HOME: MoveTo(s, Ctrl() ? 0 : row, 0); break;
     case VK_END: MoveTo(s, Ctrl() ? s.rowCount - 1 : row, s.colCount - 1); break;
-    case VK_TAB: GetKeyState(VK_SHIFT) < 0 ? StepLeft(s, row, col) : StepRight(s, row, col); break;
+    case VK_TAB:
+        if (GetKeyState(VK_SHIFT) < 0) StepLeft(s, LeftTarget(s, row, col, false, true));
+        else StepRight(s, row, col, true);
+        break;
     case VK_RETURN: Notify(s, Ctrl() ? GRN_CTRLENTER : GRN_ENTER); break;
     case VK_ESCAPE: Notify(s, GRN_ESCAPE); break;
     case VK_INSERT: Notify(s, 117); break;

@@ -295,6 +295,26 @@ TEST_F(GridRangesTest, AnEditingClickClearsTheSelectionAndTheEditLimitIsReported
     EXPECT_EQ(last.row, 2);
 }
 
+// Ctrl+Space while editing runs the selection step on the cell's strip
+// (an editable cell's step clears an extended selection) and puts the
+// cursor there; without strips the key stays with the edit control.
+TEST_F(GridRangesTest, CtrlSpaceInTheEditControlStepsOnTheStrip) {
+    for (const bool strips : {true, false}) {
+        Fill(6, 2, strips ? 0xC208 : 0x8208);  // editable, extended, rows unit
+        HWND edit = EditAt(3, 0);  // a cursor set in the editable grid clears the selection
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(Block(1, 0, 1, 0, 2, 0), 1);
+        g_notices.clear();
+        Key(VK_CONTROL, true);
+        SendMessageA(edit, WM_KEYDOWN, VK_SPACE, 0);
+        Key(VK_CONTROL, false);
+        const LboxPos at = Cursor();
+        EXPECT_EQ(Count(0), strips ? 0 : 2) << strips;
+        EXPECT_EQ(Has(GRN_SELECTIONCLEARED), strips);
+        EXPECT_EQ(std::vector<int>({at.kind, at.row, at.col}), std::vector<int>({strips ? kMarker : kCell, 3, 0}));
+    }
+}
+
 TEST_F(GridRangesTest, KeysSelectAsTheyMoveAndAddModeWaitsForSpace) {
     Fill(10, 3, 0x0208);  // extended, rows unit
     const auto press = [&](WPARAM key, int modifier) {
@@ -628,7 +648,14 @@ TEST_F(GridRangesTest, ShiftRefusesUnselectableTargetsAndStripsBecomeCells) {
         {{kMarker, 1, 1}, VK_UP, 0, {kCell, 0, 1}},           // the strip turns into its cell
         {{kMarker, 1, 2}, VK_DOWN, VK_SHIFT, {kMarker, 2, 2}},
         {{kCell, 2, 1}, VK_LEFT, VK_SHIFT, {kCell, 2, 1}},    // refused: column 0's cells cannot be selected
-        {{kCell, 2, 1}, VK_LEFT, 0, {kCell, 2, 0}},
+        {{kCell, 2, 1}, VK_LEFT, 0, {kMarker, 2, 1}},         // a plain Left goes onto the cell's own strip
+        {{kMarker, 2, 1}, VK_LEFT, 0, {kCell, 2, 0}},         // and from a strip to the cell on the left
+        {{kCell, 2, 0}, VK_LEFT, 0, {kMarker, 1, 2}},         // no strip to take here: the wrap lands on a strip
+        {{kCell, 2, 1}, VK_RIGHT, 0, {kMarker, 2, 2}},        // a plain Right lands on the strip
+        {{kMarker, 2, 2}, VK_RIGHT, 0, {kCell, 2, 2}},        // from a strip, on its own cell
+        {{kMarker, 2, 1}, VK_RIGHT, VK_SHIFT, {kMarker, 2, 2}},  // Shift keeps the kind
+        {{kCell, 2, 2}, VK_RIGHT, 0, {kCell, 3, 0}},          // the wrap's strip cannot hold the cursor: its cell
+        {{kMarker, 2, 1}, VK_TAB, 0, {kMarker, 2, 2}},        // Tab keeps the kind
         {{kCell, 2, 1}, VK_TAB, VK_SHIFT, {kCell, 2, 0}},     // Shift+Tab makes no test
         {{kMarker, 0, 1}, VK_SPACE, 0, {kCell, 0, 1}},
     };

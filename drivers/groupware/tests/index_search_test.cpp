@@ -1382,3 +1382,108 @@ TEST_F(IndexSearchTest, SimpleConditionsOnlyFromWholeSimpleCode) {
     longText.insert(longText.end(), {17, 200, '4', 0, 2, 0});
     EXPECT_EQ(recorded(longText).first, -1);
 }
+
+// Date and time fields: a literal compared with one becomes the day number
+// or the hundredths the field's key images hold, read as the translated
+// formula reads it, so the set counts at once what its formula selects.
+// A literal that is no date leaves the set without a simple search.
+TEST_F(IndexSearchTest, SimpleConditionsOnDatesAndTimes) {
+    struct Trip {
+        int month, day, hour, minute;
+    };
+    const Trip trips[] = {{3, 1, 8, 15}, {3, 5, 13, 30}, {3, 9, 17, 0}, {2, 28, 6, 45}, {3, 5, 9, 0}, {4, 2, 22, 10}};
+    const std::string path = folder_ + "/trips.vkb";
+    std::filesystem::remove(path);
+    Builder b(Globals().procedures);
+    Handle db = 0;
+    uint32_t id = 0;
+    ASSERT_EQ(b.CreateDatabase(path, "Trips", db), 0);
+    ASSERT_EQ(b.AddForm(db, "Trip", {{"Due", kTypeTime, 2, "", "", "", 0}, {"At", kTypeTime, 2, "", "", "", 1}}, id), 0);
+    std::map<uint32_t, Trip> stored;
+    for (const Trip& trip : trips) {
+        const uint64_t day = static_cast<uint32_t>(DayNumber(2024, trip.month, trip.day));
+        const uint64_t time = static_cast<uint32_t>(TimeValue(trip.hour, trip.minute, 0, 0));
+        ASSERT_EQ(b.AddDocument(db, "Trip", {{"Due", TimeStamp{day << 32 | kNoPart}}, {"At", TimeStamp{uint64_t{kNoPart} << 32 | time}}},
+                                id),
+                  0);
+        stored[id] = trip;
+    }
+    b.CloseDatabase(db);
+    char name[300], display[300];
+    std::snprintf(name, sizeof name, "%s", path.c_str());
+    VorloConnection* c = nullptr;
+    ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+    VorloTable* t = nullptr;
+    ASSERT_EQ(OpenTable(c, "Trip", &t, nullptr, 0), 0);
+    const uint32_t due = FieldOf(t, "Due"), at = FieldOf(t, "At");
+    ASSERT_EQ(t->head.fields[due].valueType, kFieldDate);
+    ASSERT_EQ(t->head.fields[at].valueType, kFieldTime);
+
+    struct Case {
+        const char* label;
+        uint32_t field;
+        bool textLiteral;
+        std::string text;
+        double number;
+        uint8_t op;  // byte code of the comparison
+        int kind;
+        uint32_t image;  // the day number or hundredths searched from
+        bool (*wanted)(const Trip&);
+    };
+    const Case cases[] = {
+        {"Due > '3/5/2024'", due, true, "3/5/2024", 0, 2, 1, static_cast<uint32_t>(DayNumber(2024, 3, 5)),
+         [](const Trip& x) { return x.month * 100 + x.day > 305; }},
+        {"Due = '03/05/2024'", due, true, "03/05/2024", 0, 8, 0, static_cast<uint32_t>(DayNumber(2024, 3, 5)),
+         [](const Trip& x) { return x.month * 100 + x.day == 305; }},
+        {"Due <= day number", due, false, "", static_cast<double>(DayNumber(2024, 3, 1)), 3, 4,
+         static_cast<uint32_t>(DayNumber(2024, 3, 1)), [](const Trip& x) { return x.month * 100 + x.day <= 301; }},
+        {"At < '1:30 PM'", at, true, "1:30 PM", 0, 1, 3, static_cast<uint32_t>(TimeValue(13, 30, 0, 0)),
+         [](const Trip& x) { return x.hour * 100 + x.minute < 1330; }},
+        {"At >= '17:00'", at, true, "17:00", 0, 4, 2, static_cast<uint32_t>(TimeValue(17, 0, 0, 0)),
+         [](const Trip& x) { return x.hour * 100 + x.minute >= 1700; }},
+        // No date or time of day: the formula alone narrows the set.
+        {"Due > '13/45/2024'", due, true, "13/45/2024", 0, 2, -1, 0, nullptr},
+        {"At > '10:75'", at, true, "10:75", 0, 2, -1, 0, nullptr},
+        {"Due > -1", due, false, "", -1, 2, -1, 0, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        std::vector<uint8_t> code;
+        AddFieldCode(code, k.field == due ? 2 : 3, 100 + k.field);  // the engine's date or time type
+        if (k.textLiteral) AddTextCode(code, k.text);
+        else AddNumberCode(code, k.number);
+        code.push_back(k.op);
+        code.push_back(0);
+        uint32_t set = 0;
+        ASSERT_EQ(ExtCreate(t, ::KeyList({{100 + k.field, true}}).data(), &set, &MapConditionField, &t->head), 0);
+        // A date literal is translated into the set's formula; a bare number
+        // is left to the engine, yet still names the day searched from.
+        const int added = ExtAddExpr(t, set, ConditionList(code).data());
+        if (k.kind >= 0) {
+            EXPECT_EQ(added == 0, k.textLiteral);
+        }
+        const VorloIndexSlot& slot = SlotAt(*t, set);
+        EXPECT_EQ(slot.lastSearchKind, k.kind);
+        if (k.kind >= 0) {
+            std::vector<uint8_t> image(FieldWidth(t->head.fields[k.field]) + 1, 0);
+            bytes::Put32(image.data() + 1, k.image);
+            ASSERT_NE(slot.searchValue, nullptr);
+            EXPECT_EQ(std::vector<uint8_t>(slot.searchValue, slot.searchValue + slot.searchValueLength), image);
+            std::vector<uint32_t> expected;
+            for (const auto& [doc, trip] : stored)
+                if (k.wanted(trip)) expected.push_back(doc);
+            ASSERT_FALSE(expected.empty());
+            int32_t count = -7;
+            ASSERT_EQ(SearchCount(t, set, &count, 1), 0);
+            EXPECT_EQ(count, static_cast<int32_t>(expected.size()));
+            if (added == 0) {
+                std::vector<uint32_t> read = ReadAll(t, set);
+                std::sort(read.begin(), read.end());
+                EXPECT_EQ(read, expected);
+            }
+        }
+        DeleteIndex(t, set);
+    }
+    CloseTable(t);
+    DBLogout(c);
+}

@@ -256,17 +256,13 @@ Status WriteRecipients(MailRun& run, const Recipients& r) {
 }
 
 // A link to the document through the table's view: the database's identity
-// and the view's and the document's universal ids, after the link's text.
-Status DocumentLink(const VorloTable& t, Handle document, std::string& link) {
-    uint8_t database[8] = {}, view[16] = {}, unid[16] = {};
-    Status s = ClientEntry<DbIdFn>(kSlotDbId)(t.connection->database, database);
-    if (!s) s = ClientEntry<DocGetHeaderFn>(kSlotDocGetHeader)(t.designHandle, kHeaderUnid, view);
-    if (!s) s = ClientEntry<DocGetHeaderFn>(kSlotDocGetHeader)(document, kHeaderUnid, unid);
+// and the view's and the document's universal ids, with the link's text.
+Status DocumentLink(const VorloTable& t, Handle document, CompositeLink& link) {
+    Status s = ClientEntry<DbIdFn>(kSlotDbId)(t.connection->database, link.database);
+    if (!s) s = ClientEntry<DocGetHeaderFn>(kSlotDocGetHeader)(t.designHandle, kHeaderUnid, link.view);
+    if (!s) s = ClientEntry<DocGetHeaderFn>(kSlotDocGetHeader)(document, kHeaderUnid, link.document);
     if (s) return s;
-    uint8_t padded[16] = {};
-    std::memcpy(padded, database, 8);
-    link = OwnString(IDS_VR_MAIL_LINK) + " vorlo:///" + UnidText(padded).substr(0, 16) + "/" + UnidText(view) + "/" +
-           UnidText(unid);
+    link.comment = OwnString(IDS_VR_MAIL_LINK);
     return 0;
 }
 
@@ -362,13 +358,11 @@ int Compose(VorloTable& t, Handle document, const std::vector<MailArgument>& arg
     if (arguments.size() > 5) ReadOptions(arguments[5], options);
     // A link can name the document only through a view.
     if (options.link && t.designClass != kClassView) return kErrGeneral;
-    if (options.link) {
-        std::string link;
+    CompositeLink link{};
+    if (options.link)
         if (Status s = DocumentLink(t, document, link)) return s;
-        body += (body.empty() ? "" : "\r\n") + link;
-    }
-    if (!body.empty())
-        if (Status s = WriteCompositeText(run.memo, "Body", body)) return s;
+    if (!body.empty() || options.link)
+        if (Status s = WriteCompositeText(run.memo, "Body", body, options.link ? &link : nullptr)) return s;
     if (options.receipt)
         if (Status s = run.SetText(kMailReturnReceipt, "Y")) return s;
     if (Status s = run.SetText(kMailPriority, std::string(1, options.priority))) return s;

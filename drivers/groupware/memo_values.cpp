@@ -462,7 +462,7 @@ Status AppendTextList(Handle document, const char* name, const std::string& text
     return WriteTextList(document, name, text);
 }
 
-Status WriteCompositeText(Handle document, const char* name, const std::string& text) {
+Status WriteCompositeText(Handle document, const char* name, const std::string& text, const CompositeLink* link) {
     Handle composite = 0;
     if (Status s = ClientEntry<CompositeCreateFn>(kSlotCompositeCreate)(&composite)) return s;
     const std::string styleName = OwnString(IDS_VR_PARAGRAPH_STYLE, 64);
@@ -480,6 +480,10 @@ Status WriteCompositeText(Handle document, const char* name, const std::string& 
                                                                    delimiter.c_str(), 2, 0);
         if (text.empty()) break;
     }
+    if (!s && link)
+        s = ClientEntry<CompositeAddLinkFn>(kSlotCompositeAddLink)(composite, link->database, link->view,
+                                                                   link->document, link->comment.data(),
+                                                                   static_cast<uint16_t>(link->comment.size()));
     if (!s)
         return ClientEntry<CompositeCloseFn>(kSlotCompositeClose)(composite, document, name,
                                                                   static_cast<uint16_t>(std::strlen(name)));

@@ -15,7 +15,16 @@ inline constexpr uint32_t kMemoTextLimit = 64000;
 // Appends the text (client character set, lines ending in CR LF) as a
 // composite item of the document: one paragraph per line in the driver's
 // paragraph style. A client status.
-vorlo::Status WriteCompositeText(vorlo::Handle document, const char* name, const std::string& text);
+// A document link written after the text: the database's identity, the
+// view's and the document's universal ids and the comment shown for it.
+struct CompositeLink {
+    uint8_t database[8];
+    uint8_t view[16];
+    uint8_t document[16];
+    std::string comment;
+};
+vorlo::Status WriteCompositeText(vorlo::Handle document, const char* name, const std::string& text,
+                                 const CompositeLink* link = nullptr);
 // Appends the text as a text-list item, one entry per ";"-separated piece.
 vorlo::Status AppendTextList(vorlo::Handle document, const char* name, const std::string& text);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "design_list.h"
 #include "driver_fixture.h"
 #include "mail_sending.h"
 #include "peer_shell.h"
@@ -280,3 +281,39 @@ TEST_F(MailSendingTest, AnUnreachableServerKeepsTheMemoInTheLocalMailFileWhenThe
 }
 
 }  // namespace
+
+static std::string MailHexOf(const std::string& text) { return Hex(std::vector<uint8_t>(text.begin(), text.end())); }
+
+// Through a view the memo's body carries a link to the document: a link
+// record (not text) naming the database, the view and the document, after
+// the body's own text.
+TEST_F(MailSendingTest, ALinkThroughAViewIsALinkRecordOfTheBody) {
+    Builder b(Globals().procedures);
+    uint32_t viewId = 0;
+    ASSERT_EQ(b.AddView(c_->database, "By who", "SELECT Form = \"Order\"",
+                        {{"Who", kTypeText, true}}, viewId),
+              0);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+    VorloTable* view = nullptr;
+    ASSERT_EQ(OpenTable(c_, "By who", &view, nullptr, 0), 0);
+    // The document the mail is sent from.
+    Handle document = 0;
+    uint8_t unid[16] = {};
+    ASSERT_EQ(ClientEntry<DocCreateFn>(kSlotDocCreate)(c_->database, &document), 0);
+    ASSERT_EQ(ClientEntry<DbNewUnidFn>(kSlotDbNewUnid)(c_->database, unid), 0);
+    ASSERT_EQ(ClientEntry<DocSetHeaderFn>(kSlotDocSetHeader)(document, kHeaderUnid, unid), 0);
+    const int sent = SendMailFromFormula(*view, document, "(\"amy\";;;\"s\";\"see below\";[IncludeDocLink])");
+    ClientEntry<DocCloseFn>(kSlotDocClose)(document);
+    CloseTable(view);
+    ASSERT_EQ(sent, 0);
+    const std::string body = Query(MailBox(), "SELECT hex(value) FROM items WHERE name = 'Body'");
+    const std::string docUnid = Hex(std::vector<uint8_t>(unid, unid + 16));
+    const size_t text = body.find(MailHexOf("see below"));
+    const size_t link = body.find("8CFF");
+    ASSERT_NE(text, std::string::npos) << body;
+    ASSERT_NE(link, std::string::npos) << body;
+    EXPECT_LT(text, link);
+    EXPECT_NE(body.find(docUnid.substr(0, 32), link), std::string::npos) << body;
+    EXPECT_NE(body.find(MailHexOf("Link to the document:"), link), std::string::npos);
+    EXPECT_EQ(body.find(MailHexOf("vorlo:")), std::string::npos);
+}

@@ -109,6 +109,8 @@ Status ClientCompositeWalk(const void* value, uint32_t length, CompositeCallback
 Status ClientCompositeCreate(Handle* composite);
 Status ClientCompositeDefineStyle(Handle composite, const ParagraphStyle* style, const char* name, uint16_t nameLength,
                                   uint32_t* styleId);
+Status ClientCompositeAddLink(Handle composite, const uint8_t* database, const uint8_t* view, const uint8_t* document,
+                              const char* comment, uint16_t commentLength);
 Status ClientCompositeAddText(Handle composite, uint32_t styleId, uint32_t fontId, const char* text, uint32_t length,
                               const char* lineDelimiter, uint16_t delimiterMode, uint32_t flags);
 Status ClientCompositeClose(Handle composite, Handle document, const char* name, uint16_t nameLength);

@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint16_t kParagraph = 129;
 constexpr uint16_t kTextRun = 0xFF85;
+constexpr uint16_t kLinkRecord = 0xFF8C;   // database id, view and document unids, comment
 constexpr uint16_t kStyleRecord = 0xFF83;  // u32 style id, five u16 style values, the name
 
 std::vector<uint8_t>* CompositeOf(Handle composite) {
@@ -71,6 +72,23 @@ Status ClientCompositeAddText(Handle composite, uint32_t, uint32_t fontId, const
         if (end == std::string_view::npos) break;
         at = end + delimiter.size();
     }
+    return kStatusOk;
+}
+
+Status ClientCompositeAddLink(Handle composite, const uint8_t* database, const uint8_t* view, const uint8_t* document,
+                              const char* comment, uint16_t commentLength) {
+    if (!database || !view || !document || (!comment && commentLength)) return kStatusBadHandle;
+    if (commentLength > 0xFFFF - 4 - 40) return kStatusBufferSmall;
+    std::lock_guard guard(Client().lock);
+    std::vector<uint8_t>* stream = CompositeOf(composite);
+    if (!stream) return kStatusBadHandle;
+    std::vector<uint8_t> body(40 + commentLength);
+    std::memcpy(body.data(), database, 8);
+    std::memcpy(body.data() + 8, view, 16);
+    std::memcpy(body.data() + 24, document, 16);
+    if (commentLength) std::memcpy(body.data() + 40, comment, commentLength);
+    AppendCompositeRecord(*stream, kParagraph, nullptr, 0);
+    AppendCompositeRecord(*stream, kLinkRecord, body.data(), body.size());
     return kStatusOk;
 }
 

@@ -29,6 +29,7 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotCompositeCreate, &ClientCompositeCreate);
     Put(t, kSlotCompositeDefineStyle, &ClientCompositeDefineStyle);
     Put(t, kSlotCompositeAddText, &ClientCompositeAddText);
+    Put(t, kSlotCompositeAddLink, &ClientCompositeAddLink);
     Put(t, kSlotCompositeClose, &ClientCompositeClose);
     Put(t, kSlotCompositeDiscard, &ClientCompositeDiscard);
     Put(t, kSlotListAppend, &ClientListAppend);

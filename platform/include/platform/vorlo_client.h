@@ -27,6 +27,7 @@ struct ProcedureTable {
 enum Slot : int {
     kSlotStart = 1,
     kSlotEnd = 2,
+    kSlotCompositeAddLink = 3,
     kSlotCompositeAddText = 4,
     kSlotCompositeClose = 5,
     kSlotCompositeCreate = 6,
@@ -311,6 +312,11 @@ using CompositeAddTextFn = Status (*)(Handle composite, uint32_t styleId, uint32
                                       uint32_t length, const char* lineDelimiter, uint16_t delimiterMode,
                                       uint32_t flags);
 using CompositeCloseFn = Status (*)(Handle composite, Handle document, const char* name, uint16_t nameLength);
+// A document link appended to composite text (record 0xFF8C: u16
+// signature, u16 length, the database's 8-byte identity, the view's and the
+// document's universal ids, then the comment shown for the link).
+using CompositeAddLinkFn = Status (*)(Handle composite, const uint8_t* database, const uint8_t* view,
+                                      const uint8_t* document, const char* comment, uint16_t commentLength);
 using CompositeDiscardFn = Status (*)(Handle composite);
 
 // Mail. A mail database is opened by its path (a server's path "server!!file"

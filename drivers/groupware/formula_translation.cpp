@@ -147,25 +147,29 @@ struct Generic {
     const char* name;
     int result;  // an operand type, or -2 for the type of the last argument
     TextArgs textArgs;
+    // The argument counts the client's function takes; byte code giving
+    // another count cannot be written as a formula that means anything.
+    size_t minArgs = 1;
+    size_t maxArgs = 1;
 };
 constexpr Generic kGeneric[] = {
     {0, "@Abs", kOperandNumber, kNoTextArgs},        {1, "@ACos", kOperandNumber, kNoTextArgs},
     {3, "@ASin", kOperandNumber, kNoTextArgs},       {4, "@ATan", kOperandNumber, kNoTextArgs},
     {8, "@Char", kOperandText, kNoTextArgs},         {10, "@Cos", kOperandNumber, kNoTextArgs},
     {12, "@Day", kOperandNumber, kNoTextArgs},       {14, "@Weekday", kOperandNumber, kNoTextArgs},
-    {18, "@Exp", kOperandNumber, kNoTextArgs},       {20, "@Repeat", kOperandText, kFirstTextArg},
-    {21, "@Hour", kOperandNumber, kNoTextArgs},      {23, "@If", -2, kNoTextArgs},
-    {25, "@Left", kOperandText, kFirstTextArg},      {26, "@Length", kOperandNumber, kAllTextArgs},
+    {18, "@Exp", kOperandNumber, kNoTextArgs},       {20, "@Repeat", kOperandText, kFirstTextArg, 2, 2},
+    {21, "@Hour", kOperandNumber, kNoTextArgs},      {23, "@If", -2, kNoTextArgs, 3, 99},
+    {25, "@Left", kOperandText, kFirstTextArg, 2, 2},      {26, "@Length", kOperandNumber, kAllTextArgs},
     {28, "@Ln", kOperandNumber, kNoTextArgs},        {29, "@Log", kOperandNumber, kNoTextArgs},
-    {30, "@LowerCase", kOperandText, kAllTextArgs},  {31, "@Middle", kOperandText, kLastTextArg},
-    {32, "@Minute", kOperandNumber, kNoTextArgs},    {33, "@Modulo", kOperandNumber, kNoTextArgs},
-    {34, "@Month", kOperandNumber, kNoTextArgs},     {38, "@Power", kOperandNumber, kNoTextArgs},
-    {40, "@ProperCase", kOperandText, kAllTextArgs}, {42, "@Random", kOperandNumber, kNoTextArgs},
-    {44, "@Right", kOperandText, kFirstTextArg},     {45, "@Round", kOperandNumber, kNoTextArgs},
+    {30, "@LowerCase", kOperandText, kAllTextArgs},  {31, "@Middle", kOperandText, kLastTextArg, 3, 3},
+    {32, "@Minute", kOperandNumber, kNoTextArgs},    {33, "@Modulo", kOperandNumber, kNoTextArgs, 2, 2},
+    {34, "@Month", kOperandNumber, kNoTextArgs},     {38, "@Power", kOperandNumber, kNoTextArgs, 2, 2},
+    {40, "@ProperCase", kOperandText, kAllTextArgs}, {42, "@Random", kOperandNumber, kNoTextArgs, 0, 0},
+    {44, "@Right", kOperandText, kFirstTextArg, 2, 2},     {45, "@Round", kOperandNumber, kNoTextArgs, 1, 2},
     {46, "@Second", kOperandNumber, kNoTextArgs},    {47, "@Sign", kOperandNumber, kNoTextArgs},
     {48, "@Sin", kOperandNumber, kNoTextArgs},       {51, "@Sqrt", kOperandNumber, kNoTextArgs},
     {52, "@Tan", kOperandNumber, kNoTextArgs},       {56, "@Trim", kOperandText, kAllTextArgs},
-    {57, "@Round", kOperandNumber, kNoTextArgs},     {58, "@UpperCase", kOperandText, kAllTextArgs},
+    {57, "@Round", kOperandNumber, kNoTextArgs, 1, 2},     {58, "@UpperCase", kOperandText, kAllTextArgs},
     {60, "@Year", kOperandNumber, kNoTextArgs},      {81, "@TextToTime", kOperandTime, kAllTextArgs},
     {82, "@TextToTime", kOperandDate, kAllTextArgs},
 };
@@ -464,6 +468,7 @@ private:
         }
         for (const Generic& g : kGeneric) {
             if (g.number != number) continue;
+            if (count < g.minArgs || count > g.maxArgs || (number == 23 && count % 2 == 0)) return kErrNotTranslatable;
             if (count == 0) return Push(Operand{g.name, g.result});
             for (size_t i = 0; i < count; ++i) {
                 const bool text = g.textArgs == kAllTextArgs || (g.textArgs == kFirstTextArg && i == 0) ||

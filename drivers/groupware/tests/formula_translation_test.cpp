@@ -279,6 +279,30 @@ TEST_F(FormulaTranslationTest, RandomByteCodeGivesAReadableFormulaOrARefusal) {
     EXPECT_GT(readable, 50);
 }
 
+// Byte code that calls a function with another number of arguments than it
+// takes ("@Abs(Amount;2)", "@If" with an even count) is refused: the client
+// would not read the formula.
+TEST_F(FormulaTranslationTest, FunctionsCalledWithTheWrongArgumentCountAreRefused) {
+    const struct {
+        const char* condition;
+        uint8_t from, to;
+    } cases[] = {{"Power(Amount, 2) > 1", 38, 0}, {"Power(Amount, 2) > 1", 38, 23}, {"Abs(Amount) > 1", 0, 42}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> code = Compile(c.condition);
+        bool patched = false;
+        for (size_t i = 0; i + 4 < code.size() && !patched; ++i)
+            if (code[i] == 15 && code[i + 1] == c.from && code[i + 2] == 0) {
+                code[i + 1] = c.to;
+                patched = true;
+            }
+        ASSERT_TRUE(patched) << c.condition;
+        char out[1024];
+        EXPECT_EQ(TranslateExpression(table_, code.data(), code.size(), out, sizeof out, true, nullptr),
+                  kErrNotTranslatable)
+            << c.condition << " as function " << int(c.to);
+    }
+}
+
 // Number literals the client writes with an exponent are read back; a value
 // without a literal (infinite, undefined) is refused rather than written as
 // a word the client would take for an item name.

@@ -81,6 +81,7 @@ LRESULT DeleteColumn(LboxState& s, uint16_t col) {
     if (gone.selFlags & 1) --s.markedColCount;
     s.columns.erase(s.columns.begin() + col);
     s.colCount = cols;
+    LboxKeepAnchor(s);
     if (s.leftCol > s.titleCols && col < s.leftCol) --s.leftCol;
     if (s.colCount == 0 || (s.colCount == s.titleCols && !(s.style & 0x80000))) {
         s.curRow = s.curCol = 0;

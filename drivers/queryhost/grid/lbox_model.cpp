@@ -91,6 +91,7 @@ LRESULT SetSize(LboxState& s, const LboxSize* size) {
     s.columns.resize(cols);
     s.rowCount = rows;
     s.colCount = cols;
+    LboxKeepAnchor(s);
     s.totalColsWidth = 0;
     for (const LboxColumn& c : s.columns) s.totalColsWidth += c.width;
     if (s.curRow >= rows || s.curCol >= cols || rows == 0) {

@@ -100,6 +100,7 @@ LRESULT DeleteRow(LboxState& s, uint16_t row) {
     if (s.rows[row].selFlags & 1) --s.markedRowCount;
     s.rows.erase(s.rows.begin() + row);
     --s.rowCount;
+    LboxKeepAnchor(s);
     ShiftColors(s, row, -1);
     for (uint16_t c = 0; c < s.colCount; ++c) LboxShiftRanges(s, c, row, 2);
     if (row < s.topRow && s.topRow > s.titleRows) --s.topRow;
@@ -124,6 +125,7 @@ LRESULT ClearRows(LboxState& s) {
     s.rows.clear();
     LboxCutRanges(s, 0);
     s.rowCount = 0;
+    LboxKeepAnchor(s);
     s.selRowCount = s.markedRowCount = 0;
     s.topRow = s.heldFirstRow = s.titleRows;
     s.heldRows = 0;

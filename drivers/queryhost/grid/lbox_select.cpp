@@ -663,6 +663,16 @@ bool LboxEditCellClick(LboxState& s, uint16_t row, uint16_t col) {
     return true;
 }
 
+// Rows or columns the parent cut off may take the anchor of a Shift
+// extension with them: it is forgotten (the next extension starts afresh)
+// and kept on an item that exists.
+void LboxKeepAnchor(LboxState& s) {
+    if (s.anchorRow < s.rowCount && s.anchorCol < s.colCount) return;
+    s.anchorValid = false;
+    s.anchorRow = std::min<uint16_t>(s.anchorRow, static_cast<uint16_t>(std::max<int>(s.rowCount - 1, 0)));
+    s.anchorCol = std::min<uint16_t>(s.anchorCol, static_cast<uint16_t>(std::max<int>(s.colCount - 1, 0)));
+}
+
 // A drag over rows keeps the flags the rows had when it started (Ctrl),
 // to give back those the range leaves again.
 void LboxSaveSelFlags(LboxState& s) {

@@ -212,6 +212,7 @@ bool LboxEditCellClick(LboxState& s, uint16_t row, uint16_t col);
 bool LboxKeySelect(LboxState& s, const LboxPos& target, bool shift, bool ctrl, bool space);
 bool LboxCursorToCorner(LboxState& s);
 void LboxNotifySelection(LboxState& s, uint16_t kind);
+void LboxKeepAnchor(LboxState& s);
 void LboxSaveSelFlags(LboxState& s);
 void LboxEndDragAdd(LboxState& s);
 void LboxDragSetItems(LboxState& s, bool rows, uint16_t first, uint16_t last, uint8_t bits, bool on, bool exclusive);

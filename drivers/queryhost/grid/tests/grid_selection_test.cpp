@@ -670,4 +670,40 @@ TEST_F(GridRangesTest, ShiftRefusesUnselectableTargetsAndStripsBecomeCells) {
     }
 }
 
+// The anchor of a Shift extension may name a row the parent has since cut
+// off: the extension then starts afresh instead of reaching past the rows.
+TEST_F(GridRangesTest, AnAnchorOnARowCutOffIsForgotten) {
+    const auto click = [&](uint16_t row, int modifier) {
+        if (modifier) Key(modifier, true);
+        Mouse(Event::MouseMove, 50, RowY(row));
+        Mouse(Event::ButtonDown, 50, RowY(row));
+        Mouse(Event::ButtonUp, 50, RowY(row));
+        if (modifier) Key(modifier, false);
+        Wait(GetDoubleClickTime() + 1);
+    };
+    const auto press = [&](WPARAM key, int modifier) {
+        if (modifier) Key(modifier, true);
+        SendMessageA(grid_, WM_KEYDOWN, key, 0);
+        if (modifier) Key(modifier, false);
+    };
+    LboxSize four{4, 2};
+    Fill(16, 2, 0x0208);  // extended, rows unit
+    click(9, 0);
+    ASSERT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{9}));
+    ASSERT_EQ(Send(LBM_SETSIZE, 0, &four), 1);
+    click(1, VK_SHIFT);
+    EXPECT_EQ(Count(0), 1) << "a Shift click with no anchor left selects its row alone";
+    EXPECT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{1}));
+
+    Fill(16, 2, 0x0208);
+    LboxPos start{kCell, 9, 0};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &start), 1);
+    press(VK_DOWN, 0);
+    ASSERT_EQ(Listed<uint16_t>(0), (std::vector<uint16_t>{10}));
+    ASSERT_EQ(Send(LBM_SETSIZE, 0, &four), 1);
+    press(VK_DOWN, VK_SHIFT);
+    EXPECT_EQ(Count(0), 0) << "the range from the new anchor, unselected, stays unselected";
+    EXPECT_TRUE(Listed<uint16_t>(0).empty());
+}
+
 }  // namespace

@@ -35,7 +35,8 @@ LRESULT LboxSetViewOrigin(LboxState& s, const LboxOrigin* origin) {
     }
     s.topRow = static_cast<uint16_t>(r);
     s.bottomRow = static_cast<uint16_t>(r + s.pageRows - 1);
-    const int32_t into = origin->pixels < s.columns[c].width ? origin->pixels : 0;
+    // With title columns only, c is past the last column: no pixels to move into.
+    const int32_t into = c < s.colCount && origin->pixels < s.columns[c].width ? origin->pixels : 0;
     s.hOffset = into + ColumnsWidth(s, HeldWindow(s).firstCol, c);
     LboxRelayout(s);
     Repaint(s);

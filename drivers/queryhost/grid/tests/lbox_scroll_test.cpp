@@ -563,4 +563,17 @@ TEST_F(LboxScrollTest, GridsTooSmallForARowOrForTheirTitleColumns) {
     EXPECT_EQ(hit.col, 1) << "the second title column, cut by the area's edge";
 }
 
+TEST_F(LboxScrollTest, TheViewOriginOfAGridWithOnlyTitleColumnsMovesItsRows) {
+    MakeGrid(300, 200, 0x2801, false);
+    LboxSize size{60, 2};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    LboxSize titles{0, 2};
+    ASSERT_EQ(Ask(LBM_SETTITLECOUNTS, 0, &titles), 1);
+    SetWidths(0, 2, 60);
+    LboxOrigin to{1, 20, 0, 0, 5};
+    EXPECT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &to), 1);
+    EXPECT_EQ(Page().topRow, 20);
+    EXPECT_EQ(Origin().pixels, 0) << "no data column to move into";
+}
+
 }  // namespace

@@ -150,6 +150,18 @@ protected:
         return records;
     }
 
+    // The Contact table, opened, and its form's design document opened in
+    // `db` for items to be added to it.
+    VorloTable* OpenContactDesign(Builder& b, Handle& db, Handle& doc) {
+        VorloTable* contact = nullptr;
+        EXPECT_EQ(OpenTable(c_, "Contact", &contact, nullptr, 0), 0);
+        if (!contact) return nullptr;
+        tables_.push_back(contact);
+        EXPECT_EQ(b.OpenDatabase(path_, db), 0);
+        EXPECT_EQ(ClientEntry<DocOpenFn>(kSlotDocOpen)(db, contact->designId, 0, &doc), 0);
+        return contact;
+    }
+
     std::string path_;
     VorloConnection* c_ = nullptr;
     std::vector<VorloTable*> tables_;
@@ -247,16 +259,13 @@ TEST_F(FormDesignTest, GetFormInfoGivesFontsLabelsAndTheTablesFields) {
 }
 
 TEST_F(FormDesignTest, GetFormInfoWritesNoFieldTheTableLacksAndReportsAMissingBody) {
-    VorloTable* contact = nullptr;
-    ASSERT_EQ(OpenTable(c_, "Contact", &contact, nullptr, 0), 0);
-    tables_.push_back(contact);
     // After the open: a second body item naming a field the table lacks and
     // one it has; another form with a field of the same name; a bare form.
     Builder b(Globals().procedures);
     Handle db = 0, doc = 0;
     uint32_t id = 0;
-    ASSERT_EQ(b.OpenDatabase(path_, db), 0);
-    ASSERT_EQ(ClientEntry<DocOpenFn>(kSlotDocOpen)(db, contact->designId, 0, &doc), 0);
+    VorloTable* contact = OpenContactDesign(b, db, doc);
+    ASSERT_FALSE(HasFailure());
     Composite more;
     FormBodyField elsewhere, name;
     elsewhere.itemType = name.itemType = kTypeText;
@@ -304,13 +313,10 @@ TEST_F(FormDesignTest, GetFormInfoWritesNoFieldTheTableLacksAndReportsAMissingBo
 // A text run as long as its length word allows comes as one text record
 // whose own length word still counts it: the text is cut to fit.
 TEST_F(FormDesignTest, TheLongestTextRunStaysOneWholeRecord) {
-    VorloTable* contact = nullptr;
-    ASSERT_EQ(OpenTable(c_, "Contact", &contact, nullptr, 0), 0);
-    tables_.push_back(contact);
     Builder b(Globals().procedures);
     Handle db = 0, doc = 0;
-    ASSERT_EQ(b.OpenDatabase(path_, db), 0);
-    ASSERT_EQ(ClientEntry<DocOpenFn>(kSlotDocOpen)(db, contact->designId, 0, &doc), 0);
+    VorloTable* contact = OpenContactDesign(b, db, doc);
+    ASSERT_FALSE(HasFailure());
     // One word record: signature, length 0xFFFE, four bytes of font and colour, the text.
     Composite run;
     run.records.assign(0xFFFE, 'r');

@@ -27,6 +27,8 @@ constexpr size_t kFontEntry = 34;
 constexpr size_t kMaxFonts = 256;
 constexpr size_t kMaxTabs = 20;
 constexpr uint16_t kParagraphRecordLength = 58;
+// The most text a text record (11 bytes besides its text) takes.
+constexpr size_t kTextRecordRoom = 0xFFFF - 12;
 
 // A paragraph's layout as the engine takes it.
 struct ParagraphLayout {
@@ -267,7 +269,10 @@ bool TakeRecord(const VorloTable& t, FormReadState& state, Output& out, const ui
         if (length < 8) return true;
         std::string text;
         const std::string_view raw(reinterpret_cast<const char*>(r + 8), length - 8);
-        if (!FromClientText(raw, text, 0xFFFF - 12)) text.assign(raw);
+        if (!FromClientText(raw, text, kTextRecordRoom)) text.assign(raw);
+        // A text the conversion could not take is kept as it stands, cut so
+        // that the record's length word still counts it.
+        if (text.size() > kTextRecordRoom) text.resize(kTextRecordRoom);
         uint8_t* p = out.Room(kFormInfoText, static_cast<uint32_t>(11 + text.size()));
         if (!p) return false;
         p[4] = FontIndex(state, r[4]);

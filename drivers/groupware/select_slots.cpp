@@ -131,11 +131,19 @@ VLMR_EXPORT int ReadSelect(VorloTable* t, SlotWord size, uint8_t* image, SlotWor
         state->memos.clear();
         return kOk;
     }
+    const uint32_t id = bytes::Get32(image + 8 + 4 * t->head.fieldCount + 1);
+    if (t->flags & kTableTextAsMemoField) {
+        if (const int m = ReadMemoTexts(*t, *state, id, image, static_cast<uint32_t>(size))) {
+            // The record is not taken: the next call reads it again. The
+            // memo blocks no longer hold the texts of the record read last.
+            state->memos.clear();
+            return m;
+        }
+    } else {
+        state->memos.clear();
+    }
     state->started = true;
-    state->lastId = bytes::Get32(image + 8 + 4 * t->head.fieldCount + 1);
-    if (t->flags & kTableTextAsMemoField)
-        return ReadMemoTexts(*t, *state, state->lastId, image, static_cast<uint32_t>(size));
-    state->memos.clear();
+    state->lastId = id;
     return kOk;
 }
 

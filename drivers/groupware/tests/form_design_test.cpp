@@ -1,6 +1,7 @@
 // New tables as forms of the client stand-in (the body's bytes, the view
 // made beside the form, a view already selecting the form, NeverCreateViews)
 // and a form body read back through GetFormInfo, whole and over several calls.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -136,12 +137,29 @@ protected:
             uint32_t at = 0;
             for (uint32_t i = 0; i < info.records; ++i) {
                 const uint32_t length = bytes::Get16(buffer.data() + at + 2);
+                // Each record's length word must hold it whole, inside the buffer.
+                if (length < 4 || at + length > size) {
+                    ADD_FAILURE() << "record " << i << " of length " << length << " at " << at;
+                    break;
+                }
                 records.emplace_back(buffer.begin() + at, buffer.begin() + at + length);
                 at += length;
             }
         } while (info.flags & kFormInfoMore);
         EXPECT_EQ(info.state, nullptr);
         return records;
+    }
+
+    // The Contact table, opened, and its form's design document opened in
+    // `db` for items to be added to it.
+    VorloTable* OpenContactDesign(Builder& b, Handle& db, Handle& doc) {
+        VorloTable* contact = nullptr;
+        EXPECT_EQ(OpenTable(c_, "Contact", &contact, nullptr, 0), 0);
+        if (!contact) return nullptr;
+        tables_.push_back(contact);
+        EXPECT_EQ(b.OpenDatabase(path_, db), 0);
+        EXPECT_EQ(ClientEntry<DocOpenFn>(kSlotDocOpen)(db, contact->designId, 0, &doc), 0);
+        return contact;
     }
 
     std::string path_;
@@ -241,16 +259,13 @@ TEST_F(FormDesignTest, GetFormInfoGivesFontsLabelsAndTheTablesFields) {
 }
 
 TEST_F(FormDesignTest, GetFormInfoWritesNoFieldTheTableLacksAndReportsAMissingBody) {
-    VorloTable* contact = nullptr;
-    ASSERT_EQ(OpenTable(c_, "Contact", &contact, nullptr, 0), 0);
-    tables_.push_back(contact);
     // After the open: a second body item naming a field the table lacks and
     // one it has; another form with a field of the same name; a bare form.
     Builder b(Globals().procedures);
     Handle db = 0, doc = 0;
     uint32_t id = 0;
-    ASSERT_EQ(b.OpenDatabase(path_, db), 0);
-    ASSERT_EQ(ClientEntry<DocOpenFn>(kSlotDocOpen)(db, contact->designId, 0, &doc), 0);
+    VorloTable* contact = OpenContactDesign(b, db, doc);
+    ASSERT_FALSE(HasFailure());
     Composite more;
     FormBodyField elsewhere, name;
     elsewhere.itemType = name.itemType = kTypeText;
@@ -293,6 +308,36 @@ TEST_F(FormDesignTest, GetFormInfoWritesNoFieldTheTableLacksAndReportsAMissingBo
     EXPECT_EQ(info.flags & kFormInfoMore, 0);
     // A name that is no form.
     EXPECT_EQ(GetFormInfo(contact, "Quotes by name", &info), -1001);
+}
+
+// A text run as long as its length word allows comes as one text record
+// whose own length word still counts it: the text is cut to fit.
+TEST_F(FormDesignTest, TheLongestTextRunStaysOneWholeRecord) {
+    Builder b(Globals().procedures);
+    Handle db = 0, doc = 0;
+    VorloTable* contact = OpenContactDesign(b, db, doc);
+    ASSERT_FALSE(HasFailure());
+    // One word record: signature, length 0xFFFE, four bytes of font and colour, the text.
+    Composite run;
+    run.records.assign(0xFFFE, 'r');
+    bytes::Put16(run.records.data(), kTextRun);
+    bytes::Put16(run.records.data() + 2, 0xFFFE);
+    std::fill(run.records.begin() + 4, run.records.begin() + 8, 0);
+    ASSERT_EQ(b.AppendItem(doc, {"$Body", run}), 0);
+    ASSERT_EQ(ClientEntry<DocSaveFn>(kSlotDocSave)(doc, 0), 0);
+    ClientEntry<DocCloseFn>(kSlotDocClose)(doc);
+    b.CloseDatabase(db);
+
+    int calls = 0;
+    size_t longest = 0;
+    for (const auto& r : Records(contact, "Contact", 0x20000, calls)) {
+        if (bytes::Get16(r.data()) != kFormInfoText) continue;
+        const size_t length = bytes::Get16(r.data() + 8);
+        ASSERT_LE(10 + length, r.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data() + 10), length), std::string(length, 'r'));
+        longest = std::max(longest, length);
+    }
+    EXPECT_EQ(longest, 0xFFFFu - 12);
 }
 
 }  // namespace

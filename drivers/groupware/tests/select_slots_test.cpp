@@ -155,4 +155,32 @@ TEST_F(SelectSlotsTest, RecordsComeOneByOneWithTheirMemoTexts) {
     }
 }
 
+// A buffer with room for the record but not for its memo lengths is too
+// small: nothing is taken, and the read after it gives the same record
+// (its memo texts with it), first or later.
+TEST_F(SelectSlotsTest, ARecordWhoseMemoLengthsDoNotFitIsReadAgain) {
+    const uint32_t subject = Field("Subject");
+    t_->flags |= kTableTextAsMemoField;
+    VorloTable* select = nullptr;
+    SlotWord information[2] = {0, 0};
+    std::vector<uint8_t> image(4096);
+    SlotWord end = 0;
+    ASSERT_EQ(OpenSelect(0, "", &select, information, t_, 0), 0);
+    std::vector<uint32_t> used;
+    for (size_t k = 0; k < 2; ++k) {
+        ASSERT_EQ(ReadSelect(select, static_cast<SlotWord>(image.size()), image.data(), &end), 0);
+        used.push_back(bytes::Get32(image.data()));
+    }
+    const auto idOf = [&] { return bytes::Get32(image.data() + 8 + 4 * t_->head.fieldCount + 1); };
+    ASSERT_EQ(OpenSelect(0, "", &select, information, t_, 0), 0);
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(ReadSelect(select, static_cast<SlotWord>(used[k] - 1), image.data(), &end), kErrBufferSmall) << k;
+        ASSERT_EQ(ReadSelect(select, static_cast<SlotWord>(image.size()), image.data(), &end), 0);
+        EXPECT_EQ(end, 0);
+        EXPECT_EQ(idOf(), ids_[k]);
+        EXPECT_EQ(MemoOf(ids_[k], subject), kSelectSlotsLetters[k].subject);
+    }
+    EXPECT_EQ(CloseSelect(select), 0);
+}
+
 }  // namespace

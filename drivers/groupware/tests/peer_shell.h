@@ -3,21 +3,17 @@
 // upper-case hexadecimal digits to compare with sqlite3's hex().
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "shell_output.h"
+
 namespace lqvorlo_test {
 
 inline std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> chunk;
-    while (size_t n = fread(chunk.data(), 1, chunk.size(), p)) out.append(chunk.data(), n);
-    pclose(p);
+    std::string out = ShellOutput(command);
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }

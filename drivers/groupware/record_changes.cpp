@@ -540,8 +540,12 @@ VLMR_EXPORT int RecordCount(VorloTable* t, int32_t* count, SlotWord countNow) {
     *count = -1;
     if (t->designClass == kClassForm) {
         if (!t->documentSet) return kErrGeneral;
-        if (DocumentSetUnread(*t->documentSet))
+        // Documents written through another table (a view inserting into
+        // the form) are searched for since the last search.
+        const uint32_t changes = t->connection ? t->connection->documentChanges : 0;
+        if (DocumentSetUnread(*t->documentSet) || t->countedChanges != changes)
             if (const int r = FillDocumentSet(*t)) return r;
+        t->countedChanges = changes;
         *count = static_cast<int32_t>(CountIds(*t->documentSet));
         return kOk;
     }

@@ -317,6 +317,9 @@ TEST_F(RecordChangesTest, ViewTablesInsertIntoTheNamedFormAndCountTheirDocuments
     EXPECT_EQ(count, -1);  // stale and not asked to count
     ASSERT_EQ(RecordCount(view, &count, 1), 0);
     EXPECT_EQ(count, 2);
+    // The form's table, open all along, counts the new document too.
+    ASSERT_EQ(RecordCount(t_, &count, 0), 0);
+    EXPECT_EQ(count, 2);
     CloseTable(view);
 }
 

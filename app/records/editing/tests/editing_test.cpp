@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -230,19 +229,13 @@ protected:
         int status = -1;
         const std::string out = python_->Run({folder_ + "/reader.py", data_ + "/" + file}, &status);
         EXPECT_EQ(status, 0) << out;
-        return Lines(out);
-    }
-    static std::vector<std::string> Lines(const std::string& text) {
-        std::stringstream in(text);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
+        return debian_python::OutputLines(out);
     }
     // python3-dbfread's view of the customers (empty when it cannot read them).
     std::vector<std::string> ReadCustomersWithDbfread() {
         int status = -1;
         const std::vector<std::string> lines =
-            Lines(python_->Run({folder_ + "/read_with_dbfread.py", data_ + "/CUSTOMER.DBF"}, &status));
+            debian_python::OutputLines(python_->Run({folder_ + "/read_with_dbfread.py", data_ + "/CUSTOMER.DBF"}, &status));
         EXPECT_EQ(status, 0) << (lines.empty() ? "" : lines.back());
         return lines;
     }

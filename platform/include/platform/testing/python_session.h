@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@
 extern char** environ;
 
 namespace debian_python {
+
+// A script's output, one entry a line.
+inline std::vector<std::string> OutputLines(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 class PythonSession {
 public:

@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,11 +52,14 @@ public:
         char* line = nullptr;
         size_t size = 0;
         for (ssize_t n; (n = getline(&line, &size, from_)) > 0;) {
-            if (line[0] == kEnd) {
-                *status = std::atoi(line + 1);
+            // The end mark follows the output at once, even output that did
+            // not end its last line.
+            const char* end = static_cast<const char*>(memchr(line, kEnd, static_cast<size_t>(n)));
+            out.append(line, end ? static_cast<size_t>(end - line) : static_cast<size_t>(n));
+            if (end) {
+                *status = std::atoi(end + 1);
                 break;
             }
-            out.append(line, static_cast<size_t>(n));
         }
         free(line);
         return out;

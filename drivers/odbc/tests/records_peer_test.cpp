@@ -34,7 +34,7 @@ struct Source {
     std::unique_ptr<LoginBuffers> login;
 
     explicit Source(bool pg) : postgres(pg) {
-        if (pg) RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
+        if (pg) EnsurePostgresSchema();
         login = std::make_unique<LoginBuffers>("", "", pg ? std::string("!!DSN=") + kPgDsn : std::string());
     }
     int Login() { return login->Login(TypeCodeOf(postgres ? kPgDriver : kSqliteDriver)); }

@@ -37,7 +37,7 @@ namespace {
 
 using docfuzz::Bytes;
 
-uint32_t DefaultPreference(int, uint32_t value) { return value; }
+uint32_t SmokeDefaultPreference(int, uint32_t value) { return value; }
 
 // The head of a field definition as a table record holds it (current form).
 uint32_t DefinitionHeadSize(const char* name) { return 2 + 2 + 2 + 2 + 2 + 2 + 4 + 2 + std::strlen(name); }
@@ -99,7 +99,7 @@ void WriteFieldDefinitions(DocumentRecord* doc) {
 // formats, a connection, DOCINFO and two field definitions, written by the
 // section writers.
 Bytes Seed(uint32_t version) {
-    schema::SetPreferenceReader(&DefaultPreference);
+    schema::SetPreferenceReader(&SmokeDefaultPreference);
     ILockBytes* file = docfuzz::BeginMemoryFile();
     EXPECT_NE(file, nullptr);
     EXPECT_EQ(DocWriteVersion(DocContext().root, version), 0);

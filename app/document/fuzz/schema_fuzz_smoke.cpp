@@ -23,15 +23,10 @@
 #include "platform/win_memory.h"
 #include "qengine.h"
 #include "schema.h"
+#include "schema_fuzz_last_read.h"
 #include "vlmrexpr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-namespace schemafuzz {
-struct LastRead {
-    int docInfo, calcFields, joins, formats, connections, fieldDefinitions;
-};
-extern LastRead last;
-}  // namespace schemafuzz
 
 namespace {
 

@@ -37,17 +37,7 @@ set(_VLMR_BATCH_KEEP_ALONE
 # shared program defines (scripts/unity-names): programs of their own until
 # the names are made unique. With VELLOMAR_UNITY_ALL they are batched too,
 # so that unity-names lists what is left.
-set(VLMR_BATCH_APART
-  afx_app_loop_test afx_control_bar_test afx_controls_test afx_dialog_test
-  afx_gdi_test afx_mdi_test afx_resources_test comdlg_file_dialog_share_test
-  comdlg_page_setup_dialog_test docfile_archive engine_find engine_find_join
-  engine_find_join_peer engine_index engine_text_peer engine_text_sources
-  fielddef_fielddef_dialog fielddef_formula fielddef_pages lqodbc_keys_ddl
-  lqodbc_tables lqodbc_types_peer lqpdx_alter lqpdx_changes lqpdx_family
-  lqpdx_index lqpdx_keyed_copy lqpdx_memo_slots lqpdx_secondary lqpdx_share
-  lqpdx_write_faults user_clipboard_test user_comctl2_test
-  user_controls2_test user_dialog_indirect_test user_mdi_more_test
-  user_system_menu_test user_window_hooks_test)
+set(VLMR_BATCH_APART)
 # Properties copied from a former test to its shared program (alike by key).
 set(_VLMR_BATCH_COPIED ${_VLMR_SHARE_PROPERTIES} LINK_LIBRARIES LINK_OPTIONS
   RUNTIME_OUTPUT_DIRECTORY INSTALL_RPATH BUILD_RPATH POSITION_INDEPENDENT_CODE)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "find/find_block.h"
+#include "find_progress_step.h"
 #include "find_sandbox.h"
 #include "platform/testing/debian_python.h"
 
@@ -26,14 +27,11 @@ using debian_python::kPython;
 
 namespace {
 
-// The progress tick asks the current test (it looks into the temporary folder).
-int (*g_progressStep)() = nullptr;
-int ProgressStep() { return g_progressStep ? g_progressStep() : 0; }
 
-FindSandbox& Box() {
+FindSandbox& JoinPeerBox() {
     static FindSandbox* box = [] {
         static HostCallbackTable host{};
-        host.progressStep = ProgressStep;
+        host.progressStep = FindProgressStep;
         auto* b = new FindSandbox(false);
         b->RemoveFolderAtExit();
         b->AddPlugin("enginefake_trickle.so", "lqtrkl.so");
@@ -151,7 +149,7 @@ size_t SetFilesIn(const std::string& folder) {
     return n;
 }
 
-struct Cell {
+struct JoinPeerCell {
     bool onPrices;
     const char* field;
     const char* text;
@@ -165,7 +163,7 @@ protected:
     }
     void TearDown() override {
         doc_.reset();
-        g_progressStep = nullptr;
+        g_findProgressStep = nullptr;
         for (const char* name : {"lines", "prices"})
             for (const char* ext : {".dbf", ".VDX"}) std::remove(box_.File(std::string(name) + ext).c_str());
     }
@@ -187,10 +185,10 @@ protected:
     uint16_t Field(uint16_t table, const char* name) const { return doc_->FieldIndex(table, name); }
 
     // One request; each table's cells form its chain.
-    EngineFind* Compile(const std::vector<Cell>& cells) {
+    EngineFind* Compile(const std::vector<JoinPeerCell>& cells) {
         EngineFind* f = api().FndAlloc(1, doc_->doc()->tableCount + 2);
-        std::map<uint16_t, std::vector<Cell>> byTable;
-        for (const Cell& c : cells) byTable[c.onPrices ? prices_ : lines_].push_back(c);
+        std::map<uint16_t, std::vector<JoinPeerCell>> byTable;
+        for (const JoinPeerCell& c : cells) byTable[c.onPrices ? prices_ : lines_].push_back(c);
         int last = -1;
         for (const auto& [table, chain] : byTable) {
             int chainFirst = -1;
@@ -213,7 +211,7 @@ protected:
         return RunFindIds(api(), f, lines_, doc_->doc(), ids, strategy);
     }
 
-    FindSandbox& box_ = Box();
+    FindSandbox& box_ = JoinPeerBox();
     std::unique_ptr<TestDocument> doc_;
     uint16_t lines_ = 0, prices_ = 0;
 };
@@ -225,7 +223,7 @@ TEST_F(JoinedOnTwoFields, FindsOnPriceRecordsAgreeWithSqlite) {
     const std::string related = "SELECT 1 FROM prices p WHERE p.CUST = l.CUST AND p.PROD = l.PROD";
     const struct {
         const char* name;
-        std::vector<Cell> cells;
+        std::vector<JoinPeerCell> cells;
         std::string sql;
         int strategy;
     } cases[] = {
@@ -263,7 +261,7 @@ TEST_F(JoinedOnTwoFields, KeySetsLiveInTwoTemporaryFilesUntilTheRunEnds) {
     static size_t most = 0;
     folder = box_.folder();
     most = 0;
-    g_progressStep = [] {
+    g_findProgressStep = [] {
         most = std::max(most, SetFilesIn(folder));
         return 0;
     };
@@ -321,7 +319,7 @@ struct OrdersAndCustomers {
 // customers, come out as sqlite3 selects them.
 TEST(ScanLookingUpCustomers, AgreesWithSqliteOverManyBatchesOfKeys) {
     if (!HavePythonDbf()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
-    FindSandbox& box = Box();
+    FindSandbox& box = JoinPeerBox();
     const std::string script = CustomersPeer(box);
     const std::string related = kRelatedCustomer;
     const struct {
@@ -354,7 +352,7 @@ TEST(ScanLookingUpCustomers, AgreesWithSqliteOverManyBatchesOfKeys) {
 // of the orders' index; the scan looks the customers up.
 TEST(ShortBatches, FindsAgreeWithSqliteWhenTheDriverHandsOverAFewEntriesACall) {
     if (!HavePythonDbf()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
-    FindSandbox& box = Box();
+    FindSandbox& box = JoinPeerBox();
     const int type = box.TypeIndex("Trickle dBASE");
     ASSERT_GE(type, 0);
     const std::string folder = box.File("narrow");

@@ -27,7 +27,7 @@ using namespace qengine::find;
 
 namespace {
 
-FindSandbox& Box() {
+FindSandbox& JoinBox() {
     static FindSandbox* box = [] {
         static HostCallbackTable host{};
         auto* b = new FindSandbox(true);
@@ -101,17 +101,17 @@ Order MakeOrder(int o) { return {o, o % 160 + 1, o % 25, static_cast<double>((o 
 std::string City(int customer) { return kCities[customer % 6]; }
 int Region(int customer) { return customer % 7; }  // regions 0..4 exist
 
-std::string Lower(std::string s) {
+std::string JoinLower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 // The related records of an order as the joins give them (none when missing).
-struct Related {
+struct JoinRelated {
     std::optional<std::string> city, kind, zone;
 };
-Related RelatedOf(const Order& o) {
-    Related r;
+JoinRelated RelatedOf(const Order& o) {
+    JoinRelated r;
     if (o.customer <= kCustomers) {
         r.city = City(o.customer);
         if (Region(o.customer) < kRegions) r.zone = kZones[Region(o.customer) % 3];
@@ -120,12 +120,12 @@ Related RelatedOf(const Order& o) {
     return r;
 }
 
-struct Cell {
+struct JoinCell {
     uint16_t table;
     const char* field;
     const char* text;
 };
-using Request = std::vector<Cell>;
+using JoinRequest = std::vector<JoinCell>;
 
 class JoinedFinds : public ::testing::Test {
 protected:
@@ -166,12 +166,12 @@ protected:
     FindApi& api() { return box_.api; }
 
     // The main program's way: per request, the cells of each table form that table's chain.
-    EngineFind* Compile(const std::vector<Request>& requests) {
+    EngineFind* Compile(const std::vector<JoinRequest>& requests) {
         EngineFind* f = api().FndAlloc(static_cast<uint16_t>(requests.size()), doc_->doc()->tableCount + 2);
         int last = -1;
         for (size_t r = 0; r < requests.size(); ++r) {
-            std::map<uint16_t, std::vector<Cell>> byTable;
-            for (const Cell& c : requests[r]) byTable[c.table].push_back(c);
+            std::map<uint16_t, std::vector<JoinCell>> byTable;
+            for (const JoinCell& c : requests[r]) byTable[c.table].push_back(c);
             for (const auto& [table, cells] : byTable) {
                 int chainFirst = -1;
                 for (size_t i = 0; i < cells.size(); ++i) {
@@ -196,40 +196,40 @@ protected:
         return RunFindIds(api(), f, table, doc_->doc(), ids, strategy);
     }
 
-    FindSandbox& box_ = Box();
+    FindSandbox& box_ = JoinBox();
     std::unique_ptr<TestDocument> doc_;
     uint16_t orders_ = 0, customers_ = 0, products_ = 0, regions_ = 0;
 };
 
 TEST_F(JoinedFinds, MainRecordsWithQualifyingRelatedRecords) {
-    const auto cityIs = [](const Related& r, const char* city) { return r.city && Lower(*r.city) == city; };
+    const auto cityIs = [](const JoinRelated& r, const char* city) { return r.city && JoinLower(*r.city) == city; };
     const struct {
         const char* name;
-        std::vector<Request> requests;
-        std::function<bool(const Order&, const Related&)> want;
+        std::vector<JoinRequest> requests;
+        std::function<bool(const Order&, const JoinRelated&)> want;
         int strategy;  // 5: the run over several tables; 4: the scan, which sees missing related records
     } cases[] = {
         {"child only", {{{customers_, "CITY", "paris"}}},
-         [&](const Order&, const Related& r) { return cityIs(r, "paris"); }, kFindSeveralTables},
+         [&](const Order&, const JoinRelated& r) { return cityIs(r, "paris"); }, kFindSeveralTables},
         {"two children", {{{customers_, "CITY", "oslo"}, {products_, "KIND", "tool"}}},
-         [&](const Order&, const Related& r) { return cityIs(r, "oslo") && r.kind && Lower(*r.kind) == "tool"; },
+         [&](const Order&, const JoinRelated& r) { return cityIs(r, "oslo") && r.kind && JoinLower(*r.kind) == "tool"; },
          kFindSeveralTables},
         {"union of requests", {{{customers_, "CITY", "oslo"}}, {{orders_, "AMOUNT", "<-150"}}},
-         [&](const Order& o, const Related& r) { return cityIs(r, "oslo") || o.amount < -150; }, kFindSeveralTables},
+         [&](const Order& o, const JoinRelated& r) { return cityIs(r, "oslo") || o.amount < -150; }, kFindSeveralTables},
         {"missing related record is empty", {{{customers_, "CITY", "="}}},
-         [](const Order&, const Related& r) { return !r.city || r.city->empty(); }, kFindScan},
+         [](const Order&, const JoinRelated& r) { return !r.city || r.city->empty(); }, kFindScan},
         {"grandchild", {{{regions_, "ZONE", "north"}}},
-         [](const Order&, const Related& r) { return r.zone && *r.zone == "north"; }, kFindSeveralTables},
+         [](const Order&, const JoinRelated& r) { return r.zone && *r.zone == "north"; }, kFindSeveralTables},
         {"main and child", {{{orders_, "AMOUNT", ">500"}, {customers_, "CITY", "berlin"}}},
-         [&](const Order& o, const Related& r) { return o.amount > 500 && cityIs(r, "berlin"); }, kFindSeveralTables},
+         [&](const Order& o, const JoinRelated& r) { return o.amount > 500 && cityIs(r, "berlin"); }, kFindSeveralTables},
         {"child and grandchild", {{{customers_, "CITY", "b"}, {regions_, "ZONE", "<>"}}},
-         [&](const Order&, const Related& r) { return r.city && Lower(*r.city)[0] == 'b' && r.zone; },
+         [&](const Order&, const JoinRelated& r) { return r.city && JoinLower(*r.city)[0] == 'b' && r.zone; },
          kFindSeveralTables},
         {"requests on two children", {{{customers_, "CITY", "paris"}}, {{products_, "KIND", "toy"}}},
-         [&](const Order&, const Related& r) { return cityIs(r, "paris") || (r.kind && *r.kind == "toy"); },
+         [&](const Order&, const JoinRelated& r) { return cityIs(r, "paris") || (r.kind && *r.kind == "toy"); },
          kFindSeveralTables},
         {"a child's condition that empty fields meet", {{{customers_, "CITY", "<c"}}},
-         [&](const Order&, const Related& r) { return !r.city || Lower(*r.city) < "c"; }, kFindScan},
+         [&](const Order&, const JoinRelated& r) { return !r.city || JoinLower(*r.city) < "c"; }, kFindScan},
     };
     for (const auto& c : cases) {
         std::vector<uint32_t> want;
@@ -320,12 +320,12 @@ TEST_F(JoinedFinds, FoundRecordsComeInSortOrder) {
     ExpressionList* sortList = nullptr;
     ASSERT_EQ(api().exprCreateS(&sortList), 0);
     ASSERT_EQ(api().exprAddS(code, sizeof code, kValueNumber, 8, 0, &sortList), 0);
-    for (const std::vector<Request>& requests :
-         {std::vector<Request>{{{customers_, "CITY", "oslo"}}}, std::vector<Request>{{{orders_, "AMOUNT", "<-150"}}}}) {
+    for (const std::vector<JoinRequest>& requests :
+         {std::vector<JoinRequest>{{{customers_, "CITY", "oslo"}}}, std::vector<JoinRequest>{{{orders_, "AMOUNT", "<-150"}}}}) {
         std::vector<uint32_t> want;
         for (int o = 1; o <= kOrders; ++o) {
             const Order order = MakeOrder(o);
-            const Related r = RelatedOf(order);
+            const JoinRelated r = RelatedOf(order);
             const bool found = requests[0][0].table == customers_ ? r.city && *r.city == "Oslo" : order.amount < -150;
             if (found) want.push_back(static_cast<uint32_t>(o));
         }
@@ -380,7 +380,7 @@ TEST_F(JoinedFinds, WholeTablesAreSortedThroughTheKeyFieldsIndex) {
         return list;
     };
     const auto amountOf = [](uint32_t id) { return MakeOrder(static_cast<int>(id)).amount; };
-    const auto cityOf = [](uint32_t id) { return Lower(City(static_cast<int>(id))); };
+    const auto cityOf = [](uint32_t id) { return JoinLower(City(static_cast<int>(id))); };
     const Key amountUp{"AMOUNT", kValueNumber, 8, 1}, amountDown{"AMOUNT", kValueNumber, 8, 0};
     const Key cityUp{"CITY", kValueText, 10, 1}, numberUp{"ONO", kValueNumber, 8, 1};
     const Key customerDown{"CUST", kValueText, 5, 0};
@@ -687,8 +687,8 @@ TEST_F(JoinedFinds, FormulasAndSortKeysOnRelatedTablesReadTheRelatedRecords) {
     ASSERT_EQ(api().exprAddS(city.data(), static_cast<uint32_t>(city.size()), kValueText, 11, 1, &byCity), 0);
     ASSERT_EQ(api().exprAddS(number.data(), static_cast<uint32_t>(number.size()), kValueNumber, 8, 1, &byCity), 0);
     const auto cityKey = [](uint32_t o) {
-        const Related r = RelatedOf(MakeOrder(static_cast<int>(o)));
-        return r.city ? Lower(*r.city) : std::string();
+        const JoinRelated r = RelatedOf(MakeOrder(static_cast<int>(o)));
+        return r.city ? JoinLower(*r.city) : std::string();
     };
     const auto byCityThenNumber = [&](uint32_t a, uint32_t b) {
         return cityKey(a) != cityKey(b) ? cityKey(a) < cityKey(b) : a < b;
@@ -779,7 +779,7 @@ TEST_F(JoinedFinds, ConditionsAsFormulaText) {
 // name found again), an embedded double quote is doubled, which no name
 // resolves to, so no formula comes back instead of a wrong one.
 TEST(FormulaText, NamesNeedingQuotes) {
-    FindApi& api = Box().api;
+    FindApi& api = JoinBox().api;
     TestDocument doc(api);
     doc.AddPlainTable({{"NAME", kValueText}}, "first");
     const uint16_t table = doc.AddPlainTable({{"MY AMOUNT", kValueNumber}, {"SAY \"HI\"", kValueNumber}}, "second");
@@ -829,7 +829,7 @@ EngineFind* OneCellPerRequest(FindApi& api, TestDocument& doc, const std::vector
 }
 
 TEST(PushedDownFinds, TheSourceRunsTheFind) {
-    FindSandbox& box = Box();
+    FindSandbox& box = JoinBox();
     FindApi& api = box.api;
     ASSERT_GE(box.QueryType(), 0);
     TestDocument doc(api);
@@ -918,7 +918,7 @@ namespace {
 // main table: the source runs the table's conditions and hands back the join
 // keys of what it found; the main records come through their join index.
 TEST(PushedDownFinds, RelatedTablesOfASourceThatRunsQueries) {
-    FindSandbox& box = Box();
+    FindSandbox& box = JoinBox();
     FindApi& api = box.api;
     ASSERT_GE(box.QueryType(), 0);
     const auto amountOf = [](uint32_t row) { return static_cast<double>((row * 37) % 100) - 20; };
@@ -983,7 +983,7 @@ namespace {
 // never by the engine: grouped entries come into the caller's buffer, their
 // number unknown in advance; a source without queries refuses the find.
 TEST(PushedDownFinds, GroupedFindsAreTheSourcesAlone) {
-    FindSandbox& box = Box();
+    FindSandbox& box = JoinBox();
     FindApi& api = box.api;
     ASSERT_GE(box.QueryType(), 0);
     WriteDbf(box.File("plain.dbf"), {{"AMOUNT", 'N', 6, 0}}, {{"1"}, {"2"}});
@@ -1102,7 +1102,7 @@ struct ModelCondition {
     std::function<bool(const std::string&)> holds;  // on the field's text, "" when empty
 };
 
-bool BeginsWith(const std::string& v, const char* prefix) { return Lower(v).rfind(prefix, 0) == 0; }
+bool BeginsWith(const std::string& v, const char* prefix) { return JoinLower(v).rfind(prefix, 0) == 0; }
 
 class ModelFinds {
 public:
@@ -1136,24 +1136,24 @@ public:
             {0, "AMOUNT", ">=0 & <100", [=](const std::string& v) { return amount(v) >= 0 && amount(v) < 100; }},
             {1, "CITY", "paris", [](const std::string& v) { return BeginsWith(v, "paris"); }},
             {1, "CITY", "b", [](const std::string& v) { return BeginsWith(v, "b"); }},
-            {1, "CITY", "<c", [](const std::string& v) { return Lower(v) < "c"; }},
-            {1, "CITY", ">m", [](const std::string& v) { return Lower(v) > "m"; }},
+            {1, "CITY", "<c", [](const std::string& v) { return JoinLower(v) < "c"; }},
+            {1, "CITY", ">m", [](const std::string& v) { return JoinLower(v) > "m"; }},
             {1, "CITY", "=", [](const std::string& v) { return v.empty(); }},
             {1, "CITY", "<>", [](const std::string& v) { return !v.empty(); }},
-            {1, "CITY", "b*n", [](const std::string& v) { return Lower(v) == "berlin" || Lower(v) == "bern" || Lower(v) == "bonn"; }},
+            {1, "CITY", "b*n", [](const std::string& v) { return JoinLower(v) == "berlin" || JoinLower(v) == "bern" || JoinLower(v) == "bonn"; }},
             {1, "CITY", "!Paris", [](const std::string& v) { return v == "Paris"; }},
             {1, "CITY", "lyon, oslo", [](const std::string& v) { return BeginsWith(v, "lyon") || BeginsWith(v, "oslo"); }},
             {1, "REGION", "r2", [](const std::string& v) { return BeginsWith(v, "r2"); }},
-            {1, "REGION", ">R4", [](const std::string& v) { return Lower(v) > "r4"; }},
+            {1, "REGION", ">R4", [](const std::string& v) { return JoinLower(v) > "r4"; }},
             {2, "KIND", "to", [](const std::string& v) { return BeginsWith(v, "to"); }},
             {2, "KIND", "=", [](const std::string& v) { return v.empty(); }},
             {2, "KIND", "food", [](const std::string& v) { return BeginsWith(v, "food"); }},
             {2, "KIND", "<>", [](const std::string& v) { return !v.empty(); }},
-            {2, "KIND", "t*l", [](const std::string& v) { return Lower(v) == "tool"; }},
+            {2, "KIND", "t*l", [](const std::string& v) { return JoinLower(v) == "tool"; }},
             {3, "ZONE", "north", [](const std::string& v) { return BeginsWith(v, "north"); }},
             {3, "ZONE", "<>", [](const std::string& v) { return !v.empty(); }},
             {3, "ZONE", "=", [](const std::string& v) { return v.empty(); }},
-            {3, "ZONE", ">n", [](const std::string& v) { return Lower(v) > "n"; }},
+            {3, "ZONE", ">n", [](const std::string& v) { return JoinLower(v) > "n"; }},
             {3, "ZONE", "s, w", [](const std::string& v) { return BeginsWith(v, "s") || BeginsWith(v, "w"); }},
         };
     }
@@ -1266,7 +1266,7 @@ TEST_F(JoinedFinds, RandomFindsOverThreeLevelsAgreeWithTheJoinsWorkedOutHere) {
         for (int main : {0, 1, 2}) {
             for (int round = 0; round < 40; ++round) {
                 std::vector<std::vector<const ModelCondition*>> requests(1 + pick(3));
-                std::vector<Request> cells;
+                std::vector<JoinRequest> cells;
                 std::string shown = std::to_string(type) + " " + tables[main].name + ":";
                 for (auto& request : requests) {
                     cells.emplace_back();

@@ -21,7 +21,7 @@ using odbctest::SqliteQuery;
 
 namespace {
 
-FindSandbox& Box() {
+FindSandbox& SourceJoinBox() {
     static FindSandbox* box = [] {
         odbctest::Env();
         static HostCallbackTable host{};
@@ -104,7 +104,7 @@ protected:
     }
 
     void SetUp() override {
-        FindSandbox& box = Box();
+        FindSandbox& box = SourceJoinBox();
         sqlite_ = box.TypeIndex(odbctest::kSqliteDriver);
         ASSERT_GE(sqlite_, 0);
         ASSERT_EQ(api().XDBLogin(sqlite_, reinterpret_cast<SlotWord>(user_), reinterpret_cast<SlotWord>(password_),
@@ -124,7 +124,7 @@ protected:
         api().XDBLogout(sqlite_, connection_);
     }
 
-    static FindApi& api() { return Box().api; }
+    static FindApi& api() { return SourceJoinBox().api; }
 
     uint16_t Add(const char* name) {
         TableHandle* h = nullptr;
@@ -248,7 +248,7 @@ protected:
 
 // The customers related (through orders, and items below them) to rows that
 // satisfy `where`.
-std::string Related(const char* where, bool items) {
+std::string SourceJoinRelated(const char* where, bool items) {
     return std::string("SELECT c.cid FROM jcust c JOIN jorders o ON o.cid = c.cid ") +
            (items ? "JOIN jitems i ON i.oid = o.oid " : "") + "WHERE " + where;
 }
@@ -260,28 +260,28 @@ TEST_F(SourceJoins, FoundCustomersEqualTheSourcesOwnJoin) {
         std::string want;  // sqlite3's customer numbers
         int strategy;      // kFindSeveralTables: the source ran the whole find
     } cases[] = {
-        {"order amount only", {{{orders_, "amount", ">500"}}}, Related("o.amount > 500", false), kFindSeveralTables},
+        {"order amount only", {{{orders_, "amount", ">500"}}}, SourceJoinRelated("o.amount > 500", false), kFindSeveralTables},
         {"customer and item two levels apart",
          {{{customers_, "city", "=Oslo"}, {items_, "product", "=pen"}}},
-         Related("c.city = 'Oslo' AND i.product = 'pen'", true), kFindSeveralTables},
+         SourceJoinRelated("c.city = 'Oslo' AND i.product = 'pen'", true), kFindSeveralTables},
         {"two requests over the same joins",
          {{{orders_, "amount", ">550"}}, {{orders_, "amount", "100...120"}}},
-         Related("o.amount > 550 OR o.amount BETWEEN 100 AND 120", false), kFindSeveralTables},
+         SourceJoinRelated("o.amount > 550 OR o.amount BETWEEN 100 AND 120", false), kFindSeveralTables},
         // Requests over different tables: an OR under one inner join would
         // lose customers without orders, or orders without items; the engine
         // scans the customers and looks their related records up.
         {"requests over different tables",
          {{{customers_, "city", "=Lima"}}, {{orders_, "amount", ">570"}}},
-         "SELECT cid FROM jcust WHERE city = 'Lima' UNION " + Related("o.amount > 570", false), kFindScan},
+         "SELECT cid FROM jcust WHERE city = 'Lima' UNION " + SourceJoinRelated("o.amount > 570", false), kFindScan},
         {"order and item conditions in two requests",
          {{{orders_, "amount", "100...200"}, {items_, "product", "=cap"}}, {{orders_, "amount", ">590"}}},
-         Related("o.amount BETWEEN 100 AND 200 AND i.product = 'cap'", true) + " UNION " +
-             Related("o.amount > 590", false),
+         SourceJoinRelated("o.amount BETWEEN 100 AND 200 AND i.product = 'cap'", true) + " UNION " +
+             SourceJoinRelated("o.amount > 590", false),
          kFindScan},
         // A customer without orders reads an empty amount, which is below 20.
         {"a missing order reads as empty",
          {{{orders_, "amount", "<20"}}},
-         Related("o.amount < 20", false) + " UNION SELECT cid FROM jcust WHERE cid NOT IN (SELECT cid FROM jorders)",
+         SourceJoinRelated("o.amount < 20", false) + " UNION SELECT cid FROM jcust WHERE cid NOT IN (SELECT cid FROM jorders)",
          kFindScan},
     };
     for (const auto& c : cases) {
@@ -310,7 +310,7 @@ TEST_F(SourceJoins, SortedFindsComeInTheSourcesOrder) {
     api().exprDelS(byNumber);
     EXPECT_EQ(strategy, kFindSeveralTables);
     const std::vector<std::string> want = Lines(SqliteQuery(
-        "SELECT cid FROM jcust WHERE cid IN (" + Related("i.product = 'ink' AND o.amount > 300", true) +
+        "SELECT cid FROM jcust WHERE cid IN (" + SourceJoinRelated("i.product = 'ink' AND o.amount > 300", true) +
         ") ORDER BY cid DESC;"));
     EXPECT_GT(want.size(), 3u);
     EXPECT_EQ(got, want);

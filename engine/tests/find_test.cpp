@@ -17,6 +17,7 @@
 
 #include "platform/testing/debian_python.h"
 #include "find/find_block.h"
+#include "find_progress_step.h"
 #include "find_sandbox.h"
 #include "vlmrexpr.h"
 
@@ -55,14 +56,11 @@ std::vector<std::string> Describe(const EngineFind* f) {
     return out;
 }
 
-// One engine for the whole process; its progress tick asks the current test.
-int (*g_progressStep)() = nullptr;
-int ProgressStep() { return g_progressStep ? g_progressStep() : 0; }
 
-FindSandbox& Box() {
+FindSandbox& FindBox() {
     static FindSandbox* box = [] {
         static HostCallbackTable host{};
-        host.progressStep = ProgressStep;
+        host.progressStep = FindProgressStep;
         auto* b = new FindSandbox;
         b->RemoveFolderAtExit();
         if (b->Start(&host) != 0) throw std::runtime_error("the engine does not start");
@@ -74,7 +72,7 @@ FindSandbox& Box() {
 class FindFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_progressStep = nullptr;
+        g_findProgressStep = nullptr;
         doc_ = std::make_unique<TestDocument>(box_.api);
         plain_ = doc_->AddPlainTable({{"NAME", kValueText}, {"AMOUNT", kValueNumber}, {"BORN", kValueDate},
                                       {"AT", kValueTime}, {"OK", kValueBoolean}},
@@ -94,7 +92,7 @@ protected:
     static inline int steps_ = 0;
     static int CountingStep() { return ++steps_ > 3 ? 1 : 0; }
 
-    FindSandbox& box_ = Box();
+    FindSandbox& box_ = FindBox();
     std::unique_ptr<TestDocument> doc_;
     uint16_t plain_ = 0;
 };
@@ -343,7 +341,7 @@ for i in range(1, count + 1):
 t.close()
 )";
 
-struct Row {
+struct FindRow {
     int id;
     std::string city;
     double amount;
@@ -351,19 +349,19 @@ struct Row {
     bool ok;
 };
 
-Row MakeRow(int i) {
+FindRow MakeRow(int i) {
     static const char* cities[] = {"Berlin", "bern", "Paris", "PARIS", "Oslo", ""};
     return {i, cities[i % 6], ((i * 37) % 1000) - 200 + (i % 4) * 0.25, i % 17 == 0 ? -1 : (i * 13) % 3650,
             i % 3 == 0};
 }
 
-std::string Lower(std::string s) {
+std::string FindLower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-using Cell = std::pair<const char*, const char*>;  // field name, typed text
-using Request = std::vector<Cell>;
+using FindCell = std::pair<const char*, const char*>;  // field name, typed text
+using FindRequest = std::vector<FindCell>;
 
 class DbfFinds : public FindFixture {
 protected:
@@ -404,7 +402,7 @@ protected:
         }
         return list;
     }
-    EngineFind* Compile(const std::vector<Request>& requests, uint16_t table) {
+    EngineFind* Compile(const std::vector<FindRequest>& requests, uint16_t table) {
         EngineFind* f = api().FndAlloc(static_cast<uint16_t>(requests.size()), doc_->doc()->tableCount + 2);
         int last = -1;
         for (size_t r = 0; r < requests.size(); ++r) {
@@ -436,25 +434,25 @@ protected:
 TEST_F(DbfFinds, FoundRecordsMatchTheFilter) {
     const int y2005 = 1827;  // days from 1 January 2000 to 1 January 2005
     const struct {
-        std::vector<Request> requests;
-        std::function<bool(const Row&)> want;
+        std::vector<FindRequest> requests;
+        std::function<bool(const FindRow&)> want;
     } cases[] = {
-        {{{{"CITY", "berlin"}}}, [](const Row& r) { return r.city == "Berlin"; }},
-        {{{{"CITY", "paris"}}}, [](const Row& r) { return Lower(r.city) == "paris"; }},
-        {{{{"CITY", "!PARIS"}}}, [](const Row& r) { return r.city == "PARIS"; }},
-        {{{{"CITY", "="}}}, [](const Row& r) { return r.city.empty(); }},
-        {{{{"CITY", "<>"}}}, [](const Row& r) { return !r.city.empty(); }},
-        {{{{"CITY", "b*n"}}}, [](const Row& r) { return Lower(r.city) == "berlin" || r.city == "bern"; }},
-        {{{{"CITY", "oslo, bern"}}}, [](const Row& r) { return r.city == "Oslo" || r.city == "bern"; }},
-        {{{{"AMOUNT", "100...500"}}}, [](const Row& r) { return r.amount >= 100 && r.amount <= 500; }},
-        {{{{"AMOUNT", ">100 & <200"}}}, [](const Row& r) { return r.amount > 100 && r.amount < 200; }},
-        {{{{"BORN", ">=1/1/2005"}}}, [&](const Row& r) { return r.bornOffset >= y2005; }},
-        {{{{"BORN", "="}}}, [](const Row& r) { return r.bornOffset < 0; }},
-        {{{{"OK", "Yes"}}}, [](const Row& r) { return r.ok; }},
+        {{{{"CITY", "berlin"}}}, [](const FindRow& r) { return r.city == "Berlin"; }},
+        {{{{"CITY", "paris"}}}, [](const FindRow& r) { return FindLower(r.city) == "paris"; }},
+        {{{{"CITY", "!PARIS"}}}, [](const FindRow& r) { return r.city == "PARIS"; }},
+        {{{{"CITY", "="}}}, [](const FindRow& r) { return r.city.empty(); }},
+        {{{{"CITY", "<>"}}}, [](const FindRow& r) { return !r.city.empty(); }},
+        {{{{"CITY", "b*n"}}}, [](const FindRow& r) { return FindLower(r.city) == "berlin" || r.city == "bern"; }},
+        {{{{"CITY", "oslo, bern"}}}, [](const FindRow& r) { return r.city == "Oslo" || r.city == "bern"; }},
+        {{{{"AMOUNT", "100...500"}}}, [](const FindRow& r) { return r.amount >= 100 && r.amount <= 500; }},
+        {{{{"AMOUNT", ">100 & <200"}}}, [](const FindRow& r) { return r.amount > 100 && r.amount < 200; }},
+        {{{{"BORN", ">=1/1/2005"}}}, [&](const FindRow& r) { return r.bornOffset >= y2005; }},
+        {{{{"BORN", "="}}}, [](const FindRow& r) { return r.bornOffset < 0; }},
+        {{{{"OK", "Yes"}}}, [](const FindRow& r) { return r.ok; }},
         {{{{"CITY", "paris"}, {"AMOUNT", "<0"}}},
-         [](const Row& r) { return Lower(r.city) == "paris" && r.amount < 0; }},
+         [](const FindRow& r) { return FindLower(r.city) == "paris" && r.amount < 0; }},
         {{{{"CITY", "oslo"}}, {{"AMOUNT", "<-150"}}},
-         [](const Row& r) { return r.city == "Oslo" || r.amount < -150; }},
+         [](const FindRow& r) { return r.city == "Oslo" || r.amount < -150; }},
     };
     for (const auto& c : cases) {
         std::vector<uint32_t> want;
@@ -487,23 +485,23 @@ TEST_F(DbfFinds, VariableOperandsTakeTheirCurrentValues) {
         double limit;  // NaN: empty
         const char* town;  // null: empty
         int strategy;
-        std::function<bool(const Row&)> want;
+        std::function<bool(const FindRow&)> want;
     } cases[] = {
-        {"AMOUNT", ">@LIMIT", 790, "x", kFindIndexRange, [](const Row& r) { return r.amount > 790; }},
-        {"AMOUNT", ">@LIMIT", -190, "x", kFindIndexRange, [](const Row& r) { return r.amount > -190; }},
-        {"AMOUNT", ">@LIMIT", NAN, "x", kFindScan, [](const Row&) { return true; }},  // blank sorts first
+        {"AMOUNT", ">@LIMIT", 790, "x", kFindIndexRange, [](const FindRow& r) { return r.amount > 790; }},
+        {"AMOUNT", ">@LIMIT", -190, "x", kFindIndexRange, [](const FindRow& r) { return r.amount > -190; }},
+        {"AMOUNT", ">@LIMIT", NAN, "x", kFindScan, [](const FindRow&) { return true; }},  // blank sorts first
         {"AMOUNT", ">=@LIMIT & <=795", 790, "x", kFindIndexRange,
-         [](const Row& r) { return r.amount >= 790 && r.amount <= 795; }},
-        {"AMOUNT", "<@LIMIT", -190, "x", kFindIndexRange, [](const Row& r) { return r.amount < -190; }},
-        {"AMOUNT", ">@LIMIT + 10", 780, "x", kFindIndexRange, [](const Row& r) { return r.amount > 790; }},
-        {"AMOUNT", ">@700 + 90", 0, "x", kFindIndexRange, [](const Row& r) { return r.amount > 790; }},
+         [](const FindRow& r) { return r.amount >= 790 && r.amount <= 795; }},
+        {"AMOUNT", "<@LIMIT", -190, "x", kFindIndexRange, [](const FindRow& r) { return r.amount < -190; }},
+        {"AMOUNT", ">@LIMIT + 10", 780, "x", kFindIndexRange, [](const FindRow& r) { return r.amount > 790; }},
+        {"AMOUNT", ">@700 + 90", 0, "x", kFindIndexRange, [](const FindRow& r) { return r.amount > 790; }},
         // A value that changes from call to call is tested on each record.
-        {"AMOUNT", ">@Random() * 0 + 790", 0, "x", kFindScan, [](const Row& r) { return r.amount > 790; }},
-        {"CITY", "@TOWN", 0, "par", kFindIndexRange, [](const Row& r) { return Lower(r.city).rfind("par", 0) == 0; }},
-        {"CITY", "=@TOWN", 0, "oslo", kAny, [](const Row& r) { return r.city == "Oslo"; }},
+        {"AMOUNT", ">@Random() * 0 + 790", 0, "x", kFindScan, [](const FindRow& r) { return r.amount > 790; }},
+        {"CITY", "@TOWN", 0, "par", kFindIndexRange, [](const FindRow& r) { return FindLower(r.city).rfind("par", 0) == 0; }},
+        {"CITY", "=@TOWN", 0, "oslo", kAny, [](const FindRow& r) { return r.city == "Oslo"; }},
         // An empty variable is an empty operand: "begins with" nothing is the empty field.
-        {"CITY", "@TOWN", 0, nullptr, kAny, [](const Row& r) { return r.city.empty(); }},
-        {"CITY", "=@TOWN", 0, nullptr, kAny, [](const Row& r) { return r.city.empty(); }},
+        {"CITY", "@TOWN", 0, nullptr, kAny, [](const FindRow& r) { return r.city.empty(); }},
+        {"CITY", "=@TOWN", 0, nullptr, kAny, [](const FindRow& r) { return r.city.empty(); }},
     };
     EngineFind* previous = nullptr;
     bool first = true;
@@ -589,37 +587,37 @@ TEST_F(DbfFinds, IndexRangesFindTheFilteredRecords) {
     std::string alternatives;  // "1, 2, ..., 31": more alternatives than ranges
     for (int i = 1; i <= 31; ++i) alternatives += (i > 1 ? ", " : "") + std::to_string(i);
     const struct {
-        std::vector<Request> requests;
+        std::vector<FindRequest> requests;
         int strategy;
-        std::function<bool(const Row&)> want;
+        std::function<bool(const FindRow&)> want;
     } cases[] = {
-        {{{{"AMOUNT", ">5 & <10"}}}, kFindIndexRange, [](const Row& r) { return r.amount > 5 && r.amount < 10; }},
+        {{{{"AMOUNT", ">5 & <10"}}}, kFindIndexRange, [](const FindRow& r) { return r.amount > 5 && r.amount < 10; }},
         {{{{"AMOUNT", "1...5, 8"}}}, kFindIndexRange,
-         [](const Row& r) { return (r.amount >= 1 && r.amount <= 5) || r.amount == 8; }},
+         [](const FindRow& r) { return (r.amount >= 1 && r.amount <= 5) || r.amount == 8; }},
         {{{{"AMOUNT", "1...5, 3...7"}}}, kFindIndexRange,  // overlapping ranges: each record once
-         [](const Row& r) { return r.amount >= 1 && r.amount <= 7; }},
-        {{{{"AMOUNT", ">10 & <5"}}}, kFindIndexRange, [](const Row&) { return false; }},
-        {{{{"AMOUNT", ">=10 & <=10"}}}, kFindIndexRange, [](const Row& r) { return r.amount == 10; }},
-        {{{{"AMOUNT", ">10 & <=10"}}}, kFindIndexRange, [](const Row&) { return false; }},
+         [](const FindRow& r) { return r.amount >= 1 && r.amount <= 7; }},
+        {{{{"AMOUNT", ">10 & <5"}}}, kFindIndexRange, [](const FindRow&) { return false; }},
+        {{{{"AMOUNT", ">=10 & <=10"}}}, kFindIndexRange, [](const FindRow& r) { return r.amount == 10; }},
+        {{{{"AMOUNT", ">10 & <=10"}}}, kFindIndexRange, [](const FindRow&) { return false; }},
         {{{{"AMOUNT", alternatives.c_str()}}}, kFindScan,
-         [](const Row& r) { return r.amount >= 1 && r.amount <= 31 && r.amount == static_cast<int>(r.amount); }},
+         [](const FindRow& r) { return r.amount >= 1 && r.amount <= 31 && r.amount == static_cast<int>(r.amount); }},
         // Left to right: (a > 790 or a < -190) and a < 795, not a > 790 or (a < -190 and a < 795).
         {{{{"AMOUNT", ">790, <-190 & <795"}}}, kFindIndexRange,
-         [](const Row& r) { return (r.amount > 790 || r.amount < -190) && r.amount < 795; }},
-        {{{{"CITY", "par"}}}, kFindIndexRange, [](const Row& r) { return Lower(r.city).rfind("par", 0) == 0; }},
+         [](const FindRow& r) { return (r.amount > 790 || r.amount < -190) && r.amount < 795; }},
+        {{{{"CITY", "par"}}}, kFindIndexRange, [](const FindRow& r) { return FindLower(r.city).rfind("par", 0) == 0; }},
         // Exact case on a table that ignores case: the range, then the case checked on the record.
-        {{{{"NAME", "!N0001"}}}, kFindIndexRange, [](const Row& r) { return r.id >= 10 && r.id <= 19; }},
-        {{{{"NAME", "!n0001"}}}, kFindIndexRange, [](const Row&) { return false; }},
+        {{{{"NAME", "!N0001"}}}, kFindIndexRange, [](const FindRow& r) { return r.id >= 10 && r.id <= 19; }},
+        {{{{"NAME", "!n0001"}}}, kFindIndexRange, [](const FindRow&) { return false; }},
         // A third of the table in ranges whose records must be read: the scan is cheaper.
-        {{{{"CITY", "!PARIS"}}}, kFindScan, [](const Row& r) { return r.city == "PARIS"; }},
-        {{{{"CITY", "b*n"}}}, kFindScan, [](const Row& r) { return Lower(r.city) == "berlin" || r.city == "bern"; }},
+        {{{{"CITY", "!PARIS"}}}, kFindScan, [](const FindRow& r) { return r.city == "PARIS"; }},
+        {{{{"CITY", "b*n"}}}, kFindScan, [](const FindRow& r) { return FindLower(r.city) == "berlin" || r.city == "bern"; }},
         // A pattern's literal beginning as a prefix range, the rest tested on the record.
-        {{{{"NAME", "n002*5"}}}, kFindIndexRange, [](const Row& r) { return r.id >= 200 && r.id <= 299 && r.id % 10 == 5; }},
-        {{{{"BORN", ">=1/1/2005"}}}, kFindIndexRange, [](const Row& r) { return r.bornOffset >= 1827; }},
+        {{{{"NAME", "n002*5"}}}, kFindIndexRange, [](const FindRow& r) { return r.id >= 200 && r.id <= 299 && r.id % 10 == 5; }},
+        {{{{"BORN", ">=1/1/2005"}}}, kFindIndexRange, [](const FindRow& r) { return r.bornOffset >= 1827; }},
         {{{{"AMOUNT", "<-190"}, {"CITY", "oslo"}}}, kFindIndexRange,
-         [](const Row& r) { return r.city == "Oslo" && r.amount < -190; }},
+         [](const FindRow& r) { return r.city == "Oslo" && r.amount < -190; }},
         {{{{"CITY", "<>"}, {"AMOUNT", "100...120"}}}, kFindIndexRange,
-         [](const Row& r) { return !r.city.empty() && r.amount >= 100 && r.amount <= 120; }},
+         [](const FindRow& r) { return !r.city.empty() && r.amount >= 100 && r.amount <= 120; }},
     };
     for (const auto& c : cases) {
         const char* text = c.requests[0].back().second;
@@ -650,16 +648,16 @@ TEST_F(DbfFinds, IndexRangesFindTheFilteredRecords) {
 // gathered into one set, each record once, in record order.
 TEST_F(DbfFinds, RequestsGatheredThroughIndexesIntoOneSet) {
     const struct {
-        std::vector<Request> requests;
-        std::function<bool(const Row&)> want;
+        std::vector<FindRequest> requests;
+        std::function<bool(const FindRow&)> want;
     } cases[] = {
         // More than one slice of 500 ids, walked by FndExecMore.
         {{{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}},
-         [](const Row& r) { return r.amount < -150 || r.amount > 700 || (r.id >= 100 && r.id <= 199); }},
-        {{{{"AMOUNT", "1...50"}}, {{"AMOUNT", "40...60"}}}, [](const Row& r) { return r.amount >= 1 && r.amount <= 60; }},
+         [](const FindRow& r) { return r.amount < -150 || r.amount > 700 || (r.id >= 100 && r.id <= 199); }},
+        {{{{"AMOUNT", "1...50"}}, {{"AMOUNT", "40...60"}}}, [](const FindRow& r) { return r.amount >= 1 && r.amount <= 60; }},
         // A request with a second cell: the set is tested record by record.
         {{{{"AMOUNT", "<-150"}, {"CITY", "oslo"}}, {{"AMOUNT", ">790"}}},
-         [](const Row& r) { return (r.amount < -150 && r.city == "Oslo") || r.amount > 790; }},
+         [](const FindRow& r) { return (r.amount < -150 && r.city == "Oslo") || r.amount > 790; }},
     };
     for (const auto& c : cases) {
         std::vector<uint32_t> want;
@@ -692,16 +690,16 @@ TEST_F(DbfFinds, DenseSetsComeInTheSortFieldsIndexOrder) {
         }
         return list;
     };
-    const auto holds = [](const Row& r) { return r.amount < -150 || r.amount > 700 || (r.id >= 100 && r.id <= 199); };
+    const auto holds = [](const FindRow& r) { return r.amount < -150 || r.amount > 700 || (r.id >= 100 && r.id <= 199); };
     const struct {
         const char* name;
         std::vector<std::pair<const char*, uint32_t>> keys;
-        std::function<bool(const Row&, const Row&)> before;
+        std::function<bool(const FindRow&, const FindRow&)> before;
     } cases[] = {
-        {"amount", {{"AMOUNT", kValueNumber}}, [](const Row& a, const Row& b) { return a.amount < b.amount; }},
+        {"amount", {{"AMOUNT", kValueNumber}}, [](const FindRow& a, const FindRow& b) { return a.amount < b.amount; }},
         {"city, amount", {{"CITY", kValueText}, {"AMOUNT", kValueNumber}},
-         [](const Row& a, const Row& b) {
-             return Lower(a.city) != Lower(b.city) ? Lower(a.city) < Lower(b.city) : a.amount < b.amount;
+         [](const FindRow& a, const FindRow& b) {
+             return FindLower(a.city) != FindLower(b.city) ? FindLower(a.city) < FindLower(b.city) : a.amount < b.amount;
          }},
     };
     for (const auto& c : cases) {
@@ -778,7 +776,7 @@ TEST_F(DbfFinds, RecordCallbackIsHandedTheRecordInHand) {
     ExpressionList* byCityAmount = SortOn({{"CITY", kValueText}, {"AMOUNT", kValueNumber}});
     const struct {
         const char* name;
-        std::vector<Request> requests;
+        std::vector<FindRequest> requests;
         const ExpressionList* sort;
         int strategy;
         bool allInHand;
@@ -851,10 +849,10 @@ int LeaveOutOddIds(const void* recordId, const void** entry, void* context) {
 TEST_F(DbfFinds, RecordsTheCallbackLeavesOutStayOutOfTheResult) {
     ExpressionList* byAmount = SortOn({{"AMOUNT", kValueNumber}});
     ExpressionList* byCityAmount = SortOn({{"CITY", kValueText}, {"AMOUNT", kValueNumber}});
-    const std::vector<Request> idSet = {{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}};
+    const std::vector<FindRequest> idSet = {{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}};
     const struct {
         const char* name;
-        std::vector<Request> requests;
+        std::vector<FindRequest> requests;
         const ExpressionList* sort;
     } cases[] = {
         {"id set", idSet, nullptr},
@@ -902,11 +900,11 @@ TEST_F(DbfFinds, CancelFromTheProgressCallbackStopsTheRun) {
     FindResult* result = nullptr;
     uint32_t sortNumber = 0;
     steps_ = 0;
-    g_progressStep = CountingStep;
+    g_findProgressStep = CountingStep;
     EXPECT_EQ(api().FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr, nullptr,
                                  main_, doc_->doc()),
               -999);
-    g_progressStep = nullptr;
+    g_findProgressStep = nullptr;
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(steps_, 4);  // every 50 records; the fourth tick says stop
     api().FndFree(f);
@@ -923,14 +921,14 @@ TEST_F(DbfFinds, ProgressCountsTheRecordsAScanLeavesOut) {
     ASSERT_EQ(Run(f, main_, &ids, &strategy), 0);
     EXPECT_TRUE(ids.empty());
     steps_ = 0;
-    g_progressStep = [] { return ++steps_ > 1000 ? 1 : 0; };
+    g_findProgressStep = [] { return ++steps_ > 1000 ? 1 : 0; };
     ASSERT_EQ(Run(f, main_, &ids, &strategy), 0);
     EXPECT_EQ(strategy, kFindScan);
     EXPECT_GE(steps_, kRows / 50);  // every 50 records read
     steps_ = 0;
-    g_progressStep = CountingStep;
+    g_findProgressStep = CountingStep;
     EXPECT_EQ(Run(f, main_, &ids, &strategy), -999);
-    g_progressStep = nullptr;
+    g_findProgressStep = nullptr;
     EXPECT_EQ(steps_, 4);  // the fourth tick says stop
     api().FndFree(f);
 }
@@ -1025,7 +1023,7 @@ TEST_F(DbfFinds, RowsAnotherProgramChangedAreFoundByTheirNewValues) {
     api().XExit();
     rewrite(3);
     static HostCallbackTable host{};
-    host.progressStep = ProgressStep;
+    host.progressStep = FindProgressStep;
     ASSERT_EQ(box_.Start(&host), 0);
     doc_ = std::make_unique<TestDocument>(box_.api);
     main_ = doc_->AddDbfTable(table_, box_.DbaseType(), "people");
@@ -1068,7 +1066,7 @@ TEST_F(DbfFinds, ValuesAnotherProgramChangesInASharedOpenTableAreFound) {
     doc_ = std::make_unique<TestDocument>(box_.api);
     main_ = doc_->AddDbfTable(table_, box_.DbaseType(), "people");
     TableHandle* table = doc_->doc()->tables[main_ - 1]->engineTable;
-    const auto find = [&](const Request& request, int* strategy) {
+    const auto find = [&](const FindRequest& request, int* strategy) {
         EngineFind* f = Compile({request}, main_);
         std::vector<uint32_t> got;
         EXPECT_EQ(Run(f, main_, &got, strategy), 0);

@@ -13,7 +13,7 @@ namespace {
 
 using Key = std::vector<uint8_t>;
 
-Key TextKey(const std::string& text) {
+Key IndexTextKey(const std::string& text) {
     Key k(text.size() + 2, 0);
     std::memcpy(k.data() + 1, text.data(), text.size());
     return k;
@@ -25,7 +25,7 @@ Key RawKey(uint32_t v) {  // big-endian, so byte order is number order
                static_cast<uint8_t>(v)};
 }
 
-struct Entry {
+struct IndexEntry {
     Key key;
     uint32_t id;
 };
@@ -36,15 +36,15 @@ uint32_t IdOf(const void* p) {
     return v;
 }
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint16_t IndexU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t IndexU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 class Checker {
 public:
     explicit Checker(IndexFile& f) : f_(f), s_(f.state()) {}
 
-    void Sort(std::vector<Entry>& model) {
-        std::stable_sort(model.begin(), model.end(), [&](const Entry& a, const Entry& b) {
+    void Sort(std::vector<IndexEntry>& model) {
+        std::stable_sort(model.begin(), model.end(), [&](const IndexEntry& a, const IndexEntry& b) {
             const int r = dcmpIdxVal(s_, a.key.data(), b.key.data());
             return r != 0 ? r < 0 : a.id < b.id;
         });
@@ -52,9 +52,9 @@ public:
 
     // Index order forward and backward equals the model; every separator is
     // at least the largest key below it and no node is empty.
-    void Verify(std::vector<Entry> model) {
+    void Verify(std::vector<IndexEntry> model) {
         Sort(model);
-        std::vector<Entry> forward;
+        std::vector<IndexEntry> forward;
         void* data = nullptr;
         int r = dtop_index(s_, &data);
         while (r == 0) {
@@ -87,11 +87,11 @@ private:
         std::vector<uint8_t> leaf(L);
         EXPECT_EQ(direadLeaf(s_, static_cast<int32_t>(block)), 0);
         std::memcpy(leaf.data(), s_->leafBuffer, L);
-        const uint32_t g = U16(leaf.data());
+        const uint32_t g = IndexU16(leaf.data());
         EXPECT_GT(g, 0u);
-        const uint32_t off = U16(leaf.data() + 12 + 4 * (g - 1) + 2);
-        const uint32_t end = g == 1 ? L : U16(leaf.data() + 12 + 4 * (g - 2) + 2);
-        const uint32_t n = U16(leaf.data() + 12 + 4 * (g - 1));
+        const uint32_t off = IndexU16(leaf.data() + 12 + 4 * (g - 1) + 2);
+        const uint32_t end = g == 1 ? L : IndexU16(leaf.data() + 12 + 4 * (g - 2) + 2);
+        const uint32_t n = IndexU16(leaf.data() + 12 + 4 * (g - 1));
         return Key(leaf.begin() + off, leaf.begin() + (end - n * 4));
     }
 
@@ -99,22 +99,22 @@ private:
         const uint32_t N = f_.file()->nodeSize;
         EXPECT_EQ(direadNode(s_, static_cast<int32_t>(block)), 0);
         std::vector<uint8_t> node(s_->nodeBuffer, s_->nodeBuffer + N);
-        const uint32_t c = U16(node.data());
-        const bool leaves = U16(node.data() + 2) == 1;
+        const uint32_t c = IndexU16(node.data());
+        const bool leaves = IndexU16(node.data() + 2) == 1;
         EXPECT_GT(c, 0u) << "empty node " << block;
         Key last;
         for (uint32_t i = 0; i < c; ++i) {
             Key key;
             uint32_t child;
             if (s_->keyType == kIndexKeyText) {
-                const uint32_t off = U16(node.data() + 4 + 6 * i);
-                const uint32_t end = i == 0 ? N : U16(node.data() + 4 + 6 * (i - 1));
+                const uint32_t off = IndexU16(node.data() + 4 + 6 * i);
+                const uint32_t end = i == 0 ? N : IndexU16(node.data() + 4 + 6 * (i - 1));
                 key.assign(node.begin() + off, node.begin() + end);
-                child = U32(node.data() + 4 + 6 * i + 2);
+                child = IndexU32(node.data() + 4 + 6 * i + 2);
             } else {
                 const uint8_t* e = node.data() + 4 + i * (s_->keyLength + 4);
                 key.assign(e, e + s_->keyLength);
-                child = U32(e + s_->keyLength);
+                child = IndexU32(e + s_->keyLength);
             }
             const Key below = leaves ? LastKeyOfLeaf(child) : CheckNode(child);
             EXPECT_LE(dcmpIdxVal(s_, below.data(), key.data()), 0) << "separator below its subtree";
@@ -132,7 +132,7 @@ private:
 
 struct Sequence {
     const char* name;
-    std::vector<Entry> (*make)(std::mt19937&);
+    std::vector<IndexEntry> (*make)(std::mt19937&);
 };
 
 std::string Letters(std::mt19937& rng, size_t length, const char* alphabet) {
@@ -142,49 +142,49 @@ std::string Letters(std::mt19937& rng, size_t length, const char* alphabet) {
     return s;
 }
 
-std::vector<Entry> RandomTexts(std::mt19937& rng) {
-    std::vector<Entry> v;
+std::vector<IndexEntry> RandomTexts(std::mt19937& rng) {
+    std::vector<IndexEntry> v;
     for (uint32_t id = 1; id <= 400; ++id) {
         const uint32_t pick = rng() % 20;
-        Key k = pick == 0 ? BlankKey() : TextKey(Letters(rng, rng() % 40, "abcAB"));
+        Key k = pick == 0 ? BlankKey() : IndexTextKey(Letters(rng, rng() % 40, "abcAB"));
         v.push_back({k, id});
     }
     return v;
 }
 
-std::vector<Entry> Ascending(std::mt19937&) {
-    std::vector<Entry> v;
-    for (uint32_t id = 1; id <= 300; ++id) v.push_back({TextKey("k" + std::to_string(10000 + id) + std::string(id % 30, 'x')), id});
+std::vector<IndexEntry> Ascending(std::mt19937&) {
+    std::vector<IndexEntry> v;
+    for (uint32_t id = 1; id <= 300; ++id) v.push_back({IndexTextKey("k" + std::to_string(10000 + id) + std::string(id % 30, 'x')), id});
     return v;
 }
 
-std::vector<Entry> Descending(std::mt19937& rng) {
-    std::vector<Entry> v = Ascending(rng);
+std::vector<IndexEntry> DescendingEntries(std::mt19937& rng) {
+    std::vector<IndexEntry> v = Ascending(rng);
     std::reverse(v.begin(), v.end());
     return v;
 }
 
-std::vector<Entry> FewKeysManyIds(std::mt19937& rng) {
-    std::vector<Entry> v;
-    for (uint32_t id = 1; id <= 500; ++id) v.push_back({TextKey(std::string(1, "pqr"[rng() % 3])), static_cast<uint32_t>(rng() % 100000)});
+std::vector<IndexEntry> FewKeysManyIds(std::mt19937& rng) {
+    std::vector<IndexEntry> v;
+    for (uint32_t id = 1; id <= 500; ++id) v.push_back({IndexTextKey(std::string(1, "pqr"[rng() % 3])), static_cast<uint32_t>(rng() % 100000)});
     return v;
 }
 
 // Ascending keys that each grow longer: every append replaces the last
 // separator by a longer key, until a full node cannot take it in place.
-std::vector<Entry> GrowingSeparators(std::mt19937&) {
-    std::vector<Entry> v;
-    for (uint32_t id = 1; id <= 250; ++id) v.push_back({TextKey(std::string(id / 4 + 1, 'b') + std::to_string(id % 4)), id});
+std::vector<IndexEntry> GrowingSeparators(std::mt19937&) {
+    std::vector<IndexEntry> v;
+    for (uint32_t id = 1; id <= 250; ++id) v.push_back({IndexTextKey(std::string(id / 4 + 1, 'b') + std::to_string(id % 4)), id});
     return v;
 }
 
 // One long key that fills leaves on its own, followed by short keys: node
 // splits meet a first entry that alone holds half of the node's bytes.
-std::vector<Entry> LongFirstSeparator(std::mt19937&) {
-    std::vector<Entry> v;
-    const Key longKey = TextKey(std::string(100, 'A'));
+std::vector<IndexEntry> LongFirstSeparator(std::mt19937&) {
+    std::vector<IndexEntry> v;
+    const Key longKey = IndexTextKey(std::string(100, 'A'));
     for (uint32_t id = 1; id <= 200; ++id) v.push_back({longKey, id});
-    for (uint32_t id = 201; id <= 450; ++id) v.push_back({TextKey("B" + std::to_string(id) + std::string(42, 'y')), id});
+    for (uint32_t id = 201; id <= 450; ++id) v.push_back({IndexTextKey("B" + std::to_string(id) + std::string(42, 'y')), id});
     return v;
 }
 
@@ -194,21 +194,21 @@ TEST_P(IndexSequence, InsertsAndDeletesMatchAnOrderedModelAfterEveryStep) {
     IndexFile f(kIndexKeyText, 110, 256, 512);
     Checker check(f);
     std::mt19937 rng(7);
-    const std::vector<Entry> entries = GetParam().make(rng);
-    std::vector<Entry> model;
-    for (const Entry& e : entries) {
-        if (std::any_of(model.begin(), model.end(), [&](const Entry& m) { return m.id == e.id && m.key == e.key; }))
+    const std::vector<IndexEntry> entries = GetParam().make(rng);
+    std::vector<IndexEntry> model;
+    for (const IndexEntry& e : entries) {
+        if (std::any_of(model.begin(), model.end(), [&](const IndexEntry& m) { return m.id == e.id && m.key == e.key; }))
             continue;
         ASSERT_EQ(f.Insert(e.key.data(), e.id), 0) << "insert id " << e.id;
         model.push_back(e);
         ASSERT_NO_FATAL_FAILURE(check.Verify(model)) << "after inserting id " << e.id;
     }
     // Every entry is found by its key and id.
-    for (const Entry& e : model) ASSERT_EQ(dfindExact(f.state(), e.key.data(), &e.id), 0);
+    for (const IndexEntry& e : model) ASSERT_EQ(dfindExact(f.state(), e.key.data(), &e.id), 0);
     const uint32_t filledBlocks = f.file()->blockCount;
     std::shuffle(model.begin(), model.end(), rng);
     while (!model.empty()) {
-        const Entry e = model.back();
+        const IndexEntry e = model.back();
         model.pop_back();
         ASSERT_EQ(f.Delete(e.key.data(), e.id), 0) << "delete id " << e.id;
         ASSERT_NO_FATAL_FAILURE(check.Verify(model)) << "after deleting id " << e.id;
@@ -217,13 +217,13 @@ TEST_P(IndexSequence, InsertsAndDeletesMatchAnOrderedModelAfterEveryStep) {
     void* data = nullptr;
     EXPECT_EQ(dtop_index(f.state(), &data), kIndexNoPosition);
     // Filling it again takes the released units back instead of growing the file.
-    for (const Entry& e : entries) f.Insert(e.key.data(), e.id);
+    for (const IndexEntry& e : entries) f.Insert(e.key.data(), e.id);
     EXPECT_LE(f.file()->blockCount, filledBlocks + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, IndexSequence,
                          ::testing::Values(Sequence{"RandomTexts", RandomTexts}, Sequence{"Ascending", Ascending},
-                                           Sequence{"Descending", Descending},
+                                           Sequence{"Descending", DescendingEntries},
                                            Sequence{"FewKeysManyIds", FewKeysManyIds},
                                            Sequence{"GrowingSeparators", GrowingSeparators},
                                            Sequence{"LongFirstSeparator", LongFirstSeparator}),
@@ -233,11 +233,11 @@ TEST(Index, MixedRandomStepsOnFixedKeys) {
     IndexFile f(kIndexKeyRaw, 4, 128, 256);
     Checker check(f);
     std::mt19937 rng(11);
-    std::vector<Entry> model;
+    std::vector<IndexEntry> model;
     uint32_t nextId = 1;
     for (int step = 0; step < 1500; ++step) {
         if (model.empty() || rng() % 3 != 0) {
-            Entry e{RawKey(rng() % 60), nextId++};
+            IndexEntry e{RawKey(rng() % 60), nextId++};
             ASSERT_EQ(f.Insert(e.key.data(), e.id), 0);
             model.push_back(e);
         } else {

@@ -10,8 +10,6 @@
 
 namespace {
 
-Cell C(const char* s) { return std::string(s); }
-const Cell kNone = std::nullopt;
 
 std::string RunCommand(const std::string& command, int* status) {
     std::string out;

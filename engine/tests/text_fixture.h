@@ -28,6 +28,8 @@ struct TextApi {
 // A value as a test compares it: absent values are nullopt, numbers in %g.
 using Cell = std::optional<std::string>;
 using Row = std::vector<Cell>;
+inline Cell C(const char* s) { return std::string(s); }
+inline const Cell kNone = std::nullopt;
 
 class TextSources : public ::testing::Test {
 protected:

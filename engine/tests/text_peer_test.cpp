@@ -9,7 +9,6 @@
 
 namespace {
 
-Cell C(const char* s) { return std::string(s); }
 
 std::string RunCommand(const std::string& command, int* status) {
     std::string out;

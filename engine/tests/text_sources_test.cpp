@@ -10,7 +10,6 @@
 namespace {
 
 const Cell kAbsent = std::nullopt;
-Cell C(const char* s) { return std::string(s); }
 
 struct DelimitedCase {
     const char* label;

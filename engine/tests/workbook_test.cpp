@@ -11,15 +11,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Cell C(const char* s) { return std::string(s); }
-const Cell kNone = std::nullopt;
 
 std::string Counted(const std::string& text) { return std::string(1, static_cast<char>(text.size())) + text; }
 std::string CellHead(uint32_t row, uint32_t column, uint32_t cellFormat) { return U16(row) + U16(column) + U16(cellFormat); }
-std::string Label(uint32_t row, uint32_t column, const std::string& text) {
+std::string BookLabel(uint32_t row, uint32_t column, const std::string& text) {
     return CellHead(row, column, 0) + U16(static_cast<uint32_t>(text.size())) + text;
 }
-std::string Number(uint32_t row, uint32_t column, uint32_t cellFormat, double v) {
+std::string BookNumber(uint32_t row, uint32_t column, uint32_t cellFormat, double v) {
     return CellHead(row, column, cellFormat) + F64(v);
 }
 uint32_t IntegerRk(int32_t v) { return static_cast<uint32_t>(v) << 2 | 2; }
@@ -42,26 +40,26 @@ class Workbooks : public SheetSources {};
 
 TEST_F(Workbooks, CellsFormatsAndRowsOfAVersion3File) {
     RecordBytes r = Start({"General", "m/d/yy\\ h:mm", "mm:ss", "mmm-yy", "hmm", "mm/dd/yy"});
-    r.Add(0x0204, Label(0, 0, "Name")).Add(0x0204, Label(0, 1, "Start")).Add(0x0204, Label(0, 2, "Dur"));
-    r.Add(0x0204, Label(0, 3, "Month")).Add(0x0204, Label(0, 4, "Odd")).Add(0x0204, Label(0, 5, "Both"));
-    r.Add(0x0204, Label(0, 6, "Flag")).Add(0x0204, Label(0, 7, "Calc"));
+    r.Add(0x0204, BookLabel(0, 0, "Name")).Add(0x0204, BookLabel(0, 1, "Start")).Add(0x0204, BookLabel(0, 2, "Dur"));
+    r.Add(0x0204, BookLabel(0, 3, "Month")).Add(0x0204, BookLabel(0, 4, "Odd")).Add(0x0204, BookLabel(0, 5, "Both"));
+    r.Add(0x0204, BookLabel(0, 6, "Flag")).Add(0x0204, BookLabel(0, 7, "Calc"));
     // A text formula on the names row: its text is neither a name nor a value.
     r.Add(0x0206, TextFormula(0, 7)).Add(0x0207, U16(7) + "ignored");
-    r.Add(0x0204, Label(1, 0, "alpha"));
-    r.Add(0x0203, Number(1, 1, 1, 36526.75));
-    r.Add(0x0203, Number(1, 2, 2, 0.0125));
+    r.Add(0x0204, BookLabel(1, 0, "alpha"));
+    r.Add(0x0203, BookNumber(1, 1, 1, 36526.75));
+    r.Add(0x0203, BookNumber(1, 2, 2, 0.0125));
     r.Add(0x027E, CellHead(1, 3, 3) + U32(IntegerRk(36526)));
-    r.Add(0x0203, Number(1, 4, 4, 5));
-    r.Add(0x0203, Number(1, 5, 5, 36526.5));
+    r.Add(0x0203, BookNumber(1, 4, 4, 5));
+    r.Add(0x0203, BookNumber(1, 5, 5, 36526.5));
     r.Add(0x0205, CellHead(1, 6, 0) + std::string("\1\0", 2));
     r.Add(0x0206, TextFormula(1, 7)).Add(0x0207, U16(3) + "sum");
-    r.Add(0x0204, Label(2, 0, "beta"));
+    r.Add(0x0204, BookLabel(2, 0, "beta"));
     // Three numbers of consecutive columns in one record: 36527, 0.5 (50 × 0.01), 36557.
     r.Add(0x00BD, U16(2) + U16(1) + U16(1) + U32(IntegerRk(36527)) + U16(2) + U32(IntegerRk(50) | 1) + U16(3) +
                       U32(IntegerRk(36557)) + U16(3));
     r.Add(0x0205, CellHead(2, 6, 0) + std::string("\0\1", 2));  // an error value: no value
-    r.Add(0x0203, Number(3, 9, 0, 1));                           // a column that is no field: no record
-    r.Add(0x0204, Label(4, 0, "gamma"));
+    r.Add(0x0203, BookNumber(3, 9, 0, 1));                           // a column that is no field: no record
+    r.Add(0x0204, BookLabel(4, 0, "gamma"));
     r.Add(0x000A, "");
     const std::string path = Path("cells.xls");
     WriteFile(path, r.bytes);
@@ -86,8 +84,8 @@ TEST_F(Workbooks, WithoutNamesRowColumnsAreNamedByLettersOrNumbers) {
         RecordBytes r = Start({"General"});
         if (numbered) r.Add(0x000F, U16(0));
         r.Add(0x0200, U16(0) + U16(2) + U16(0) + U16(28));
-        r.Add(0x0204, Label(0, 0, "x")).Add(0x0203, Number(0, 27, 0, 2.5));
-        r.Add(0x0203, Number(1, 0, 0, 7));
+        r.Add(0x0204, BookLabel(0, 0, "x")).Add(0x0203, BookNumber(0, 27, 0, 2.5));
+        r.Add(0x0203, BookNumber(1, 0, 0, 7));
         r.Add(0x000A, "");
         const std::string path = Path(numbered ? "numbered.xls" : "letters.xls");
         WriteFile(path, r.bytes);
@@ -101,7 +99,7 @@ TEST_F(Workbooks, WithoutNamesRowColumnsAreNamedByLettersOrNumbers) {
 
 TEST_F(Workbooks, CellFormatIndexBeyondTheFileIsAPlainNumber) {
     RecordBytes r = Start({"General", "m/d/yy"});
-    r.Add(0x0203, Number(0, 0, 999, 36526)).Add(0x0203, Number(0, 1, 1, 36526)).Add(0x000A, "");
+    r.Add(0x0203, BookNumber(0, 0, 999, 36526)).Add(0x0203, BookNumber(0, 1, 1, 36526)).Add(0x000A, "");
     const std::string path = Path("badindex.xls");
     WriteFile(path, r.bytes);
     int status = 0;
@@ -112,7 +110,7 @@ TEST_F(Workbooks, CellFormatIndexBeyondTheFileIsAPlainNumber) {
 }
 
 TEST_F(Workbooks, DamagedAndForeignFilesGiveClearErrors) {
-    const std::string good = Start({"General"}).Add(0x0203, Number(0, 0, 0, 1)).Add(0x000A, "").bytes;
+    const std::string good = Start({"General"}).Add(0x0203, BookNumber(0, 0, 0, 1)).Add(0x000A, "").bytes;
     struct Case {
         const char* what;
         std::string bytes;
@@ -155,10 +153,10 @@ TEST_F(Workbooks, CompoundFileReadsItsBookStreamFirstSheetWithCells) {
     const std::string emptySheet = RecordBytes().Add(0x0809, U16(0x0500) + U16(0x10) + U32(0)).Add(0x000A, "").bytes;
     const std::string sheet = RecordBytes()
                                   .Add(0x0809, U16(0x0500) + U16(0x10) + U32(0))
-                                  .Add(0x0204, Label(0, 0, "When"))
-                                  .Add(0x0204, Label(0, 1, "At"))
-                                  .Add(0x0203, Number(1, 0, 1, 36526))
-                                  .Add(0x0203, Number(1, 1, 2, 0.25))
+                                  .Add(0x0204, BookLabel(0, 0, "When"))
+                                  .Add(0x0204, BookLabel(0, 1, "At"))
+                                  .Add(0x0203, BookNumber(1, 0, 1, 36526))
+                                  .Add(0x0203, BookNumber(1, 1, 2, 0.25))
                                   .Add(0x000A, "")
                                   .bytes;
     auto writeCompound = [&](const std::string& path, const char* streamName, const std::string& bytes) {
@@ -262,7 +260,7 @@ namespace {
 
 TEST_F(Workbooks, OpenOnlyBitOpensWithoutAskingOrReading) {
     const std::string xls = Path("openonly.xls");
-    WriteFile(xls, Start({"General"}).Add(0x0203, Number(0, 0, 0, 1)).Add(0x000A, "").bytes);
+    WriteFile(xls, Start({"General"}).Add(0x0203, BookNumber(0, 0, 0, 1)).Add(0x000A, "").bytes);
     const std::string wk1 = Path("openonly.wk1");
     WriteFile(wk1, RecordBytes().Add(0, U16(0x0406)).Add(1, "").bytes);
     platform::ClearDialogAnswers();

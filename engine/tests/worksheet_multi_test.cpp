@@ -11,17 +11,15 @@ namespace {
 
 using platform::DialogStep;
 
-Cell C(const char* s) { return std::string(s); }
-const Cell kNone = std::nullopt;
 
 constexpr int kSelectRange = 26395;
 constexpr int kRangeList = 101;
-constexpr int kFirstRowBox = 100;
+constexpr int kMultiFirstRowBox = 100;
 
 std::string Address(uint32_t row, uint8_t sheet, uint8_t column) {
     return U16(row) + std::string(1, static_cast<char>(sheet)) + std::string(1, static_cast<char>(column));
 }
-std::string Label(uint32_t row, uint8_t sheet, uint8_t column, const std::string& text) {
+std::string MultiLabel(uint32_t row, uint8_t sheet, uint8_t column, const std::string& text) {
     return Address(row, sheet, column) + "'" + text + '\0';
 }
 // A 10-byte extended real.
@@ -52,14 +50,14 @@ std::string ThreeSheets() {
     r.Add(27, U16(14000) + std::string("\0\0", 2) + "Prices" + '\0');
     r.Add(34, std::string(1, '\1'));
     r.Add(9, U16(0) + Padded("Totals", 16) + Address(1, 2, 1) + Address(3, 2, 2));
-    r.Add(22, Label(0, 0, 0, "Item")).Add(22, Label(0, 0, 1, "Cost")).Add(22, Label(0, 0, 2, "Day"));
+    r.Add(22, MultiLabel(0, 0, 0, "Item")).Add(22, MultiLabel(0, 0, 1, "Cost")).Add(22, MultiLabel(0, 0, 2, "Day"));
     // Row formats of sheet 0, row 1: columns A and B plain, C a date.
     r.Add(19, std::string("\0\0", 2) + U16(1) + std::string("\xFF\0\0\0\xFF\0\0\0\x72\0\0\0", 12));
-    r.Add(22, Label(1, 0, 0, "pen")).Add(24, Address(1, 0, 1) + U16(0x0065)).Add(23, Address(1, 0, 2) + Extended(36526));
-    r.Add(22, Label(2, 0, 0, "caf\x82")).Add(23, Address(2, 0, 1) + Extended(-2.5));
+    r.Add(22, MultiLabel(1, 0, 0, "pen")).Add(24, Address(1, 0, 1) + U16(0x0065)).Add(23, Address(1, 0, 2) + Extended(36526));
+    r.Add(22, MultiLabel(2, 0, 0, "caf\x82")).Add(23, Address(2, 0, 1) + Extended(-2.5));
     r.Add(25, Address(2, 0, 2) + std::string(8, '\0') + U16(0xFFFF) + U16(0));  // a formula without a number
-    r.Add(22, Label(3, 0, 0, "\x02\x82t\x82")).Add(24, Address(3, 0, 1) + U16(static_cast<uint16_t>(-40 << 1)));
-    r.Add(22, Label(0, 1, 0, "hidden"));
+    r.Add(22, MultiLabel(3, 0, 0, "\x02\x82t\x82")).Add(24, Address(3, 0, 1) + U16(static_cast<uint16_t>(-40 << 1)));
+    r.Add(22, MultiLabel(0, 1, 0, "hidden"));
     r.Add(23, Address(1, 2, 1) + Extended(10)).Add(23, Address(1, 2, 2) + Extended(11)).Add(23, Address(1, 2, 4) + Extended(99));
     r.Add(23, Address(2, 2, 2) + Extended(21)).Add(23, Address(5, 2, 1) + Extended(50));
     r.Add(1, "");
@@ -83,7 +81,7 @@ protected:
                                     }
                                 }),
                                 DialogStep::Select(kRangeList, item),
-                                DialogStep::Check(kFirstRowBox, namesRow ? BST_CHECKED : BST_UNCHECKED),
+                                DialogStep::Check(kMultiFirstRowBox, namesRow ? BST_CHECKED : BST_UNCHECKED),
                                 DialogStep::Press(IDOK)});
         OpenParameterBlock block{};
         TableHandle* t = nullptr;
@@ -137,7 +135,7 @@ TEST_F(MultiSheets, LaterFormatNumbersAfterTheFormatSection) {
     RecordBytes r;
     r.Add(0, Beginning(0x1003, 0));
     r.Add(0x0104, std::string(6, '\0'));
-    r.Add(22, Label(0, 0, 0, "x")).Add(39, Address(0, 0, 1) + F64(1.25));
+    r.Add(22, MultiLabel(0, 0, 0, "x")).Add(39, Address(0, 0, 1) + F64(1.25));
     r.Add(37, Address(1, 0, 1) + U32(123u << 6 | 17));   // 123 × 0.1
     r.Add(37, Address(2, 0, 1) + U32(7u << 6 | 34));     // 7 × -100
     r.Add(40, Address(3, 0, 1) + U32(0) + U16(0) + U16(0xFFFF) + U16(0));
@@ -163,7 +161,7 @@ std::string FormattedWk4(uint16_t version) {
     RecordBytes r;
     r.Add(0, Beginning(version, 0));
     r.Add(0x0104, std::string(6, '\0'));
-    r.Add(22, Label(0, 0, 0, "When")).Add(22, Label(0, 0, 1, "At")).Add(22, Label(0, 0, 2, "Qty"));
+    r.Add(22, MultiLabel(0, 0, 0, "When")).Add(22, MultiLabel(0, 0, 1, "At")).Add(22, MultiLabel(0, 0, 2, "Qty"));
     r.Add(39, Address(1, 0, 0) + F64(36526)).Add(39, Address(1, 0, 1) + F64(0.5)).Add(39, Address(1, 0, 2) + F64(3));
     r.Add(39, Address(2, 0, 0) + F64(36527)).Add(39, Address(2, 0, 2) + F64(4));
     r.Add(1, "");
@@ -230,8 +228,8 @@ TEST_F(MultiSheets, HiddenColumnMakesNoFieldEvenWithAName) {
     RecordBytes r;
     r.Add(0, Beginning(0x1000, 0));
     r.Add(8, std::string("\0\0\0\0\x01", 5));  // sheet 0: column B hidden
-    r.Add(22, Label(0, 0, 0, "Item")).Add(22, Label(0, 0, 1, "Secret")).Add(22, Label(0, 0, 2, "Cost"));
-    r.Add(22, Label(1, 0, 0, "pen")).Add(23, Address(1, 0, 1) + Extended(7)).Add(23, Address(1, 0, 2) + Extended(2));
+    r.Add(22, MultiLabel(0, 0, 0, "Item")).Add(22, MultiLabel(0, 0, 1, "Secret")).Add(22, MultiLabel(0, 0, 2, "Cost"));
+    r.Add(22, MultiLabel(1, 0, 0, "pen")).Add(23, Address(1, 0, 1) + Extended(7)).Add(23, Address(1, 0, 2) + Extended(2));
     r.Add(23, Address(2, 0, 1) + Extended(8));  // a row with only a hidden cell is no record
     r.Add(1, "");
     const std::string path = Path("hidden.wk3");

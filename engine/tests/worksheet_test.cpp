@@ -9,8 +9,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Cell C(const char* s) { return std::string(s); }
-const Cell kNone = std::nullopt;
 
 constexpr uint8_t kPlain = 0xFF;
 constexpr uint8_t kDate = 0x72;  // special format, detail 2

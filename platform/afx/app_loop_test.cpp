@@ -56,7 +56,7 @@ BEGIN_MESSAGE_MAP(MainFrame, CFrameWnd)
 END_MESSAGE_MAP()
 
 // Runs one scripted step each time the loop goes idle for good.
-class ScriptedApp : public CWinApp {
+class LoopScriptedApp : public CWinApp {
 public:
     BOOL InitInstance() override {
         auto* frame = new MainFrame;
@@ -89,7 +89,7 @@ public:
 };
 
 TEST_F(HeadlessTest, ScriptedRunUpdatesAtIdleRoutesInputAndClosesCleanly) {
-    ScriptedApp app;
+    LoopScriptedApp app;
     std::vector<LONG> countsAfterStart;
     BOOL toggleEnabledAtStart = FALSE, flipEnabled = TRUE, toggleEnabledLater = TRUE;
     HWND toggleWindow = nullptr;

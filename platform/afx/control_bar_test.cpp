@@ -8,7 +8,7 @@
 #include "platform/afx/afxext.h"
 
 namespace {
-enum : UINT { ID_BOLD = 600, ID_ITALIC = 601, ID_ORPHAN = 602 };
+enum : UINT { ID_BAR_BOLD = 600, ID_BAR_ITALIC = 601, ID_BAR_ORPHAN = 602 };
 std::vector<std::string> g_commands;
 
 class PaneView : public CWnd {
@@ -27,10 +27,10 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(BarFrame, CFrameWnd)
-    ON_COMMAND(ID_BOLD, OnBold)
-    ON_COMMAND(ID_ITALIC, OnItalic)
-    ON_UPDATE_COMMAND_UI(ID_BOLD, OnUpdateBold)
-    ON_UPDATE_COMMAND_UI(ID_ITALIC, OnUpdateItalic)
+    ON_COMMAND(ID_BAR_BOLD, OnBold)
+    ON_COMMAND(ID_BAR_ITALIC, OnItalic)
+    ON_UPDATE_COMMAND_UI(ID_BAR_BOLD, OnUpdateBold)
+    ON_UPDATE_COMMAND_UI(ID_BAR_ITALIC, OnUpdateItalic)
 END_MESSAGE_MAP()
 
 class BarTest : public HeadlessTest {
@@ -49,7 +49,7 @@ protected:
                                   nullptr, nullptr, 0, &context));
         app.m_pMainWnd = frame;
         ASSERT_TRUE(frame->toolBar.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP));
-        const UINT buttons[] = {ID_BOLD, ID_SEPARATOR, ID_ITALIC, ID_ORPHAN};
+        const UINT buttons[] = {ID_BAR_BOLD, ID_SEPARATOR, ID_BAR_ITALIC, ID_BAR_ORPHAN};
         frame->toolBar.SetButtons(buttons, 4);
         frame->toolBar.EnableDocking(CBRS_ALIGN_ANY);
         frame->EnableDocking(CBRS_ALIGN_ANY);

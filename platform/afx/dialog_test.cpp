@@ -32,7 +32,7 @@ platform::DialogTemplate NameTemplate() {
     return t;
 }
 
-class NameDialog : public CDialog {
+class PromptNameDialog : public CDialog {
 public:
     BOOL OnInitDialog() override {
         ++initCalls;
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(DialogTest, ModalRunBindsTheObjectAndReturnsTheButtonsResult) {
     using platform::DialogStep;
-    NameDialog dlg;
+    PromptNameDialog dlg;
     dlg.m_nIDHelp = kTemplateId;
     dlg.InitModalIndirect(&dialogTemplate);
     platform::AnswerDialog(kTemplateId, {DialogStep::SetText(kName, "Alice"), DialogStep::Press(IDOK)});
@@ -72,7 +72,7 @@ TEST_F(DialogTest, ModalRunBindsTheObjectAndReturnsTheButtonsResult) {
     EXPECT_EQ(dlg.name, "Alice");
     EXPECT_EQ(dlg.m_hWnd, nullptr);
 
-    NameDialog cancelled;
+    PromptNameDialog cancelled;
     cancelled.m_nIDHelp = kTemplateId;
     cancelled.InitModalIndirect(&dialogTemplate);
     platform::AnswerDialog(kTemplateId, {DialogStep::SetText(kName, "Bob"), DialogStep::Press(IDCANCEL)});
@@ -81,7 +81,7 @@ TEST_F(DialogTest, ModalRunBindsTheObjectAndReturnsTheButtonsResult) {
 }
 
 TEST_F(DialogTest, ModelessDialogLivesUntilDestroyed) {
-    NameDialog dlg;
+    PromptNameDialog dlg;
     ASSERT_TRUE(dlg.CreateIndirect(&dialogTemplate));
     EXPECT_EQ(dlg.initCalls, 1);
     EXPECT_TRUE(dlg.bound);

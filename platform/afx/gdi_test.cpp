@@ -3,7 +3,7 @@
 #include "platform/afx/afxgdi.h"
 
 namespace {
-constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255);
+constexpr COLORREF kGdiRed = RGB(255, 0, 0), kGdiBlue = RGB(0, 0, 255), kGdiWhite = RGB(255, 255, 255);
 
 TEST_F(HeadlessTest, Draw3dRectPutsEachColourOnItsTwoSides) {
     CDC memory;
@@ -11,11 +11,11 @@ TEST_F(HeadlessTest, Draw3dRectPutsEachColourOnItsTwoSides) {
     CBitmap bitmap;
     ASSERT_TRUE(bitmap.CreateBitmap(20, 20, 1, 32, nullptr));
     memory.SelectObject(&bitmap);
-    memory.FillSolidRect(0, 0, 20, 20, kWhite);
-    memory.Draw3dRect(2, 3, 10, 8, kRed, kBlue);
+    memory.FillSolidRect(0, 0, 20, 20, kGdiWhite);
+    memory.Draw3dRect(2, 3, 10, 8, kGdiRed, kGdiBlue);
     struct Case { int x, y; COLORREF want; };
-    const Case cases[] = {{2, 3, kRed},    {10, 3, kRed},   {2, 9, kRed},    {11, 3, kBlue}, {11, 10, kBlue},
-                          {2, 10, kBlue},  {6, 6, kWhite},  {12, 3, kWhite}, {2, 11, kWhite}, {1, 3, kWhite}};
+    const Case cases[] = {{2, 3, kGdiRed},    {10, 3, kGdiRed},   {2, 9, kGdiRed},    {11, 3, kGdiBlue}, {11, 10, kGdiBlue},
+                          {2, 10, kGdiBlue},  {6, 6, kGdiWhite},  {12, 3, kGdiWhite}, {2, 11, kGdiWhite}, {1, 3, kGdiWhite}};
     for (const Case& c : cases)
         EXPECT_EQ(::GetPixel(memory, c.x, c.y), c.want) << c.x << "," << c.y;
     memory.SelectStockObject(BLACK_PEN);  // lets the bitmap go before it is deleted
@@ -27,7 +27,7 @@ TEST_F(HeadlessTest, Draw3dRectPutsEachColourOnItsTwoSides) {
 TEST_F(HeadlessTest, ObjectsOwnTheirHandlesUntilDetached) {
     HGDIOBJ kept = nullptr;
     {
-        CBrush brush(kRed);
+        CBrush brush(kGdiRed);
         ASSERT_NE(brush.m_hObject, nullptr);
         kept = brush.Detach();
         EXPECT_EQ(brush.m_hObject, nullptr);

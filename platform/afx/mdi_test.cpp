@@ -19,8 +19,8 @@ struct Answers {
 };
 Answers g_answers{};
 
-class SheetView : public CWnd {
-    DECLARE_DYNCREATE(SheetView)
+class MdiSheetView : public CWnd {
+    DECLARE_DYNCREATE(MdiSheetView)
 public:
     void OnSum() { g_handled.push_back("view"); }
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
@@ -28,12 +28,12 @@ public:
     }
     DECLARE_MESSAGE_MAP()
 };
-IMPLEMENT_DYNCREATE(SheetView, CWnd)
-BEGIN_MESSAGE_MAP(SheetView, CWnd)
+IMPLEMENT_DYNCREATE(MdiSheetView, CWnd)
+BEGIN_MESSAGE_MAP(MdiSheetView, CWnd)
     ON_COMMAND(ID_SHEET_SUM, OnSum)
 END_MESSAGE_MAP()
 
-class Sheet : public CMDIChildWnd {
+class MdiSheet : public CMDIChildWnd {
 public:
     void OnSum() { g_handled.push_back(Name() + " child"); }
     void OnCopy() { g_handled.push_back(Name() + " copy"); }
@@ -51,7 +51,7 @@ public:
     }
     DECLARE_MESSAGE_MAP()
 };
-BEGIN_MESSAGE_MAP(Sheet, CMDIChildWnd)
+BEGIN_MESSAGE_MAP(MdiSheet, CMDIChildWnd)
     ON_COMMAND(ID_SHEET_SUM, OnSum)
     ON_COMMAND(ID_EDIT_COPY, OnCopy)
 END_MESSAGE_MAP()
@@ -124,10 +124,10 @@ protected:
         AfxSetResourceHandle(nullptr);
         HeadlessTest::TearDown();
     }
-    Sheet* NewSheet(const char* title) {
-        auto* sheet = new Sheet;
+    MdiSheet* NewSheet(const char* title) {
+        auto* sheet = new MdiSheet;
         CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(SheetView);
+        context.m_pNewViewClass = RUNTIME_CLASS(MdiSheetView);
         if (!sheet->LoadFrame(IDR_SHEET, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, frame,
                               &context))
             return nullptr;
@@ -157,8 +157,8 @@ TEST_F(MdiTest, ChildrenShareTheMenuBarAndTheWindowList) {
     ASSERT_NE(frame->m_hWndMDIClient, nullptr);
     HMENU frameMenu = ::GetMenu(frame->m_hWnd);
     EXPECT_EQ(frameMenu, frame->m_hMenuDefault);
-    Sheet* one = NewSheet("One");
-    Sheet* two = NewSheet("Two");
+    MdiSheet* one = NewSheet("One");
+    MdiSheet* two = NewSheet("Two");
     ASSERT_TRUE(one && two);
     EXPECT_EQ(frame->MDIGetActive(), two);
     EXPECT_EQ(two->GetMDIFrame(), frame);
@@ -187,8 +187,8 @@ TEST_F(MdiTest, ChildrenShareTheMenuBarAndTheWindowList) {
 
 TEST_F(MdiTest, FrameTitleFollowsTheActiveChild) {
     EXPECT_EQ(WindowText(frame->m_hWnd), "MDI Sample");
-    Sheet* one = NewSheet("One");
-    Sheet* two = NewSheet("Two");
+    MdiSheet* one = NewSheet("One");
+    MdiSheet* two = NewSheet("Two");
     Idle();
     EXPECT_EQ(WindowText(frame->m_hWnd), "MDI Sample - Two");
     one->MDIActivate();
@@ -212,12 +212,12 @@ TEST_F(MdiTest, FrameTitleFollowsTheActiveChild) {
 
 // A child made without FWS_ADDTOTITLE keeps the caption its owner gives it.
 TEST_F(MdiTest, AChildWithoutAddToTitleKeepsItsOwnCaption) {
-    auto* own = new Sheet;
+    auto* own = new MdiSheet;
     CCreateContext context;
-    context.m_pNewViewClass = RUNTIME_CLASS(SheetView);
+    context.m_pNewViewClass = RUNTIME_CLASS(MdiSheetView);
     ASSERT_TRUE(own->LoadFrame(IDR_SHEET, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, frame, &context));
     own->SetWindowText("PEOPLE.VLM");
-    Sheet* other = NewSheet("Other");
+    MdiSheet* other = NewSheet("Other");
     ASSERT_NE(other, nullptr);
     Idle();
     own->MDIActivate();
@@ -255,8 +255,8 @@ TEST_F(MdiTest, MenuStateAtIdleAndWindowCommands) {
     Idle();
     // No child: the window commands have nothing to arrange.
     EXPECT_TRUE(MenuState(ID_WINDOW_CASCADE) & MF_GRAYED);
-    Sheet* one = NewSheet("One");
-    Sheet* two = NewSheet("Two");
+    MdiSheet* one = NewSheet("One");
+    MdiSheet* two = NewSheet("Two");
     Idle();
     EXPECT_FALSE(MenuState(ID_WINDOW_CASCADE) & MF_GRAYED);
     EXPECT_FALSE(MenuState(ID_EDIT_COPY) & MF_GRAYED);  // the child handles it
@@ -275,10 +275,10 @@ TEST_F(MdiTest, MenuStateAtIdleAndWindowCommands) {
 }
 
 TEST_F(MdiTest, ActiveChildAcceleratorsAndCreationFromTheMainWindow) {
-    auto* plain = new Sheet;
+    auto* plain = new MdiSheet;
     ASSERT_TRUE(plain->Create(nullptr, "Plain"));  // in the main window's client
     EXPECT_EQ(frame->MDIGetActive(), plain);
-    Sheet* withKeys = NewSheet("Keys");
+    MdiSheet* withKeys = NewSheet("Keys");
     ASSERT_NE(withKeys, nullptr);
     MSG msg{withKeys->m_hWnd, WM_KEYDOWN, 'C', 0, 0, {0, 0}};
     EXPECT_FALSE(app.PreTranslateMessage(&msg));  // without Ctrl, no accelerator

@@ -10,11 +10,11 @@
 #include "testdata/AFXTEST_ids.h"
 
 namespace {
-std::vector<std::string> g_ran;
+std::vector<std::string> g_resourceCommandsRan;
 
 class SampleFrame : public CFrameWnd {
 public:
-    void OnNew() { g_ran.push_back("new"); }
+    void OnNew() { g_resourceCommandsRan.push_back("new"); }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(SampleFrame, CFrameWnd)
@@ -28,7 +28,7 @@ protected:
         bundle = platform::LoadLanguageBundle(test_paths::Path("AFX_TESTDATA_DIR").c_str(), "AFXTEST", "EN");
         ASSERT_NE(bundle, nullptr);
         AfxSetResourceHandle(bundle);
-        g_ran.clear();
+        g_resourceCommandsRan.clear();
     }
     void TearDown() override {
         AfxSetResourceHandle(nullptr);
@@ -59,14 +59,14 @@ TEST_F(ResourceTest, LoadFrameTakesTitleMenuAndAcceleratorsFromOneId) {
     MSG key{frame->m_hWnd, WM_KEYDOWN, VK_F1, 0, 0, {0, 0}};
     EXPECT_TRUE(app.PreTranslateMessage(&key));
     platform::PumpPendingMessages();
-    EXPECT_EQ(g_ran, std::vector<std::string>{"new"});
+    EXPECT_EQ(g_resourceCommandsRan, std::vector<std::string>{"new"});
     frame->DestroyWindow();
     EXPECT_EQ(app.m_pMainWnd, nullptr);
 }
 
-class NameDialog : public CDialog {
+class ResourceNameDialog : public CDialog {
 public:
-    NameDialog() : CDialog(IDD_NAME) {}
+    ResourceNameDialog() : CDialog(IDD_NAME) {}
     BOOL OnInitDialog() override {
         SetDlgItemTextA(m_hWnd, IDC_NAME, "start");
         return TRUE;
@@ -82,7 +82,7 @@ public:
 
 TEST_F(ResourceTest, DialogRunsItsTemplateById) {
     using platform::DialogStep;
-    NameDialog dlg;
+    ResourceNameDialog dlg;
     platform::AnswerDialog(IDD_NAME, {DialogStep::SetText(IDC_NAME, "Dora"), DialogStep::Press(IDOK)});
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.name, "Dora");

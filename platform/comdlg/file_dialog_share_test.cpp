@@ -17,9 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using platform::DialogStep;
 
-constexpr int kName = 1152;
+constexpr int kShareName = 1152;
 
-enum class Hook { None, Classic, Explorer };
+enum class ShareHook { None, Classic, Explorer };
 
 LRESULT gAnswer = 0;
 int gAsked = 0;
@@ -32,7 +32,7 @@ UINT_PTR CALLBACK ClassicHook(HWND, UINT message, WPARAM, LPARAM lp) {
     return static_cast<UINT_PTR>(gAnswer);
 }
 
-UINT_PTR CALLBACK ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lp) {
+UINT_PTR CALLBACK ShareExplorerHook(HWND child, UINT message, WPARAM, LPARAM lp) {
     if (message != WM_NOTIFY) return 0;
     auto* note = reinterpret_cast<OFNOTIFYA*>(lp);
     if (note->hdr.code != CDN_SHAREVIOLATION) return 0;
@@ -64,24 +64,24 @@ TEST_F(FileShareTest, HeldFileIsRefusedUnlessTheFlagsOrTheHookAcceptIt) {
     struct Case {
         const char* name;
         DWORD flags;
-        Hook hook;
+        ShareHook hook;
         LRESULT answer;
         bool locked;
         bool asked;
         bool warned;
         const char* chosen;  // the file the dialog returns
     } cases[] = {
-        {"no hook: warned, another file chosen", 0, Hook::None, 0, true, false, true, "free.txt"},
-        {"share aware: taken as it is", OFN_SHAREAWARE, Hook::None, 0, true, false, false, "locked.txt"},
-        {"share aware: hook not asked", OFN_SHAREAWARE, Hook::Classic, OFN_SHARENOWARN, true, false, false, "locked.txt"},
-        {"not held: nothing asked", 0, Hook::Classic, OFN_SHARENOWARN, false, false, false, "locked.txt"},
-        {"classic hook: warn", 0, Hook::Classic, OFN_SHAREWARN, true, true, true, "free.txt"},
-        {"classic hook: refuse quietly", 0, Hook::Classic, OFN_SHARENOWARN, true, true, false, "free.txt"},
-        {"classic hook: fall through", 0, Hook::Classic, OFN_SHAREFALLTHROUGH, true, true, false, "locked.txt"},
-        {"explorer hook: warn", OFN_EXPLORER, Hook::Explorer, OFN_SHAREWARN, true, true, true, "free.txt"},
-        {"explorer hook: refuse quietly", OFN_EXPLORER, Hook::Explorer, OFN_SHARENOWARN, true, true, false, "free.txt"},
-        {"explorer hook: fall through", OFN_EXPLORER, Hook::Explorer, OFN_SHAREFALLTHROUGH, true, true, false, "locked.txt"},
-        {"explorer, share aware", OFN_EXPLORER | OFN_SHAREAWARE, Hook::Explorer, OFN_SHARENOWARN, true, false, false, "locked.txt"},
+        {"no hook: warned, another file chosen", 0, ShareHook::None, 0, true, false, true, "free.txt"},
+        {"share aware: taken as it is", OFN_SHAREAWARE, ShareHook::None, 0, true, false, false, "locked.txt"},
+        {"share aware: hook not asked", OFN_SHAREAWARE, ShareHook::Classic, OFN_SHARENOWARN, true, false, false, "locked.txt"},
+        {"not held: nothing asked", 0, ShareHook::Classic, OFN_SHARENOWARN, false, false, false, "locked.txt"},
+        {"classic hook: warn", 0, ShareHook::Classic, OFN_SHAREWARN, true, true, true, "free.txt"},
+        {"classic hook: refuse quietly", 0, ShareHook::Classic, OFN_SHARENOWARN, true, true, false, "free.txt"},
+        {"classic hook: fall through", 0, ShareHook::Classic, OFN_SHAREFALLTHROUGH, true, true, false, "locked.txt"},
+        {"explorer hook: warn", OFN_EXPLORER, ShareHook::Explorer, OFN_SHAREWARN, true, true, true, "free.txt"},
+        {"explorer hook: refuse quietly", OFN_EXPLORER, ShareHook::Explorer, OFN_SHARENOWARN, true, true, false, "free.txt"},
+        {"explorer hook: fall through", OFN_EXPLORER, ShareHook::Explorer, OFN_SHAREFALLTHROUGH, true, true, false, "locked.txt"},
+        {"explorer, share aware", OFN_EXPLORER | OFN_SHAREAWARE, ShareHook::Explorer, OFN_SHARENOWARN, true, false, false, "locked.txt"},
     };
     const std::string locked = folder + "/locked.txt";
     for (const Case& c : cases) {
@@ -102,8 +102,8 @@ TEST_F(FileShareTest, HeldFileIsRefusedUnlessTheFlagsOrTheHookAcceptIt) {
                                                            warning = text;
                                                        }),
                                                        DialogStep::Press(IDOK)});
-        platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(kName, "locked.txt"), DialogStep::Press(IDOK),
-                                             DialogStep::SetText(kName, "free.txt"), DialogStep::Press(IDOK)});
+        platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(kShareName, "locked.txt"), DialogStep::Press(IDOK),
+                                             DialogStep::SetText(kShareName, "free.txt"), DialogStep::Press(IDOK)});
         char file[MAX_PATH] = "";
         OPENFILENAMEA ofn{};
         ofn.lStructSize = sizeof ofn;
@@ -111,9 +111,9 @@ TEST_F(FileShareTest, HeldFileIsRefusedUnlessTheFlagsOrTheHookAcceptIt) {
         ofn.nMaxFile = sizeof file;
         ofn.lpstrInitialDir = folder.c_str();
         ofn.Flags = c.flags | OFN_FILEMUSTEXIST;
-        if (c.hook != Hook::None) {
+        if (c.hook != ShareHook::None) {
             ofn.Flags |= OFN_ENABLEHOOK;
-            ofn.lpfnHook = c.hook == Hook::Classic ? ClassicHook : ExplorerHook;
+            ofn.lpfnHook = c.hook == ShareHook::Classic ? ClassicHook : ShareExplorerHook;
         }
         EXPECT_TRUE(GetOpenFileNameA(&ofn));
         EXPECT_EQ(std::string(file), folder + "/" + c.chosen);

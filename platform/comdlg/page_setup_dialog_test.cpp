@@ -10,11 +10,11 @@
 namespace {
 
 using platform::DialogStep;
-constexpr int kPortrait = 1056, kLandscape = 1057, kPaper = 1137, kPrinter = 1026;
+constexpr int kSetupPortrait = 1056, kSetupLandscape = 1057, kSetupPaper = 1137, kSetupPrinter = 1026;
 constexpr int kLeft = 1155, kTop = 1156, kRight = 1157, kBottom = 1158;
 constexpr int kA4 = 5;  // in the paper list
 
-DEVMODEA ReadMode(HGLOBAL h) {
+DEVMODEA SetupReadMode(HGLOBAL h) {
     DEVMODEA dm{};
     std::memcpy(&dm, GlobalLock(h), sizeof dm);
     GlobalUnlock(h);
@@ -69,7 +69,7 @@ TEST_F(PageSetupTest, UnitsFromFlagsOrLocale) {
         EXPECT_EQ(p.ptPaperSize.y, c.paper.y) << c.what;
         EXPECT_EQ(p.rtMargin.left, c.margin) << c.what;
         EXPECT_EQ(p.rtMargin.bottom, c.margin) << c.what;
-        EXPECT_STREQ(reinterpret_cast<char*>(ReadMode(p.hDevMode).dmDeviceName), "PDF file") << c.what;
+        EXPECT_STREQ(reinterpret_cast<char*>(SetupReadMode(p.hDevMode).dmDeviceName), "PDF file") << c.what;
         GlobalFree(p.hDevMode);
         GlobalFree(p.hDevNames);
     }
@@ -85,7 +85,7 @@ TEST_F(PageSetupTest, PaperOrientationAndMarginsGoBack) {
                                       GetDlgItemTextA(d, kLeft, text, sizeof text);
                                       shownLeft = text;
                                   }),
-                                  DialogStep::Select(kPaper, kA4), DialogStep::Press(kLandscape)};
+                                  DialogStep::Select(kSetupPaper, kA4), DialogStep::Press(kSetupLandscape)};
     for (auto& s : Margins("0.5", "0,25", "1", "2")) steps.push_back(s);
     steps.push_back(DialogStep::Press(IDOK));
     platform::AnswerDialog(PAGESETUPDLGORD, steps);
@@ -97,16 +97,16 @@ TEST_F(PageSetupTest, PaperOrientationAndMarginsGoBack) {
     EXPECT_EQ(psd.rtMargin.bottom, 2000);
     EXPECT_EQ(psd.ptPaperSize.x, 11693) << "A4 across, in thousandths of an inch";
     EXPECT_EQ(psd.ptPaperSize.y, 8268);
-    DEVMODEA dm = ReadMode(psd.hDevMode);
+    DEVMODEA dm = SetupReadMode(psd.hDevMode);
     EXPECT_EQ(dm.dmPaperSize, DMPAPER_A4);
     EXPECT_EQ(dm.dmOrientation, DMORIENT_LANDSCAPE);
 
     // The printer button's set-up dialog changes the printer behind the page.
     InstallFakeCups({"office-laser"});
-    platform::AnswerDialog(PRNSETUPDLGORD, {DialogStep::Select(1136, 1), DialogStep::Press(kPortrait), DialogStep::Press(IDOK)});
-    platform::AnswerDialog(PAGESETUPDLGORD, {DialogStep::Press(kPrinter), DialogStep::Press(IDOK)});
+    platform::AnswerDialog(PRNSETUPDLGORD, {DialogStep::Select(1136, 1), DialogStep::Press(kSetupPortrait), DialogStep::Press(IDOK)});
+    platform::AnswerDialog(PAGESETUPDLGORD, {DialogStep::Press(kSetupPrinter), DialogStep::Press(IDOK)});
     ASSERT_TRUE(PageSetupDlgA(&psd));
-    dm = ReadMode(psd.hDevMode);
+    dm = SetupReadMode(psd.hDevMode);
     EXPECT_STREQ(reinterpret_cast<char*>(dm.dmDeviceName), "office-laser");
     EXPECT_EQ(dm.dmOrientation, DMORIENT_PORTRAIT);
     EXPECT_EQ(dm.dmPaperSize, DMPAPER_A4);
@@ -138,7 +138,7 @@ TEST_F(PageSetupTest, MarginsThatDoNotFitAreRefused) {
     }
 }
 
-UINT_PTR CALLBACK Hook(HWND dialog, UINT message, WPARAM, LPARAM lp) {
+UINT_PTR CALLBACK PageSetupHook(HWND dialog, UINT message, WPARAM, LPARAM lp) {
     if (message == WM_INITDIALOG) {
         auto* psd = reinterpret_cast<PAGESETUPDLGA*>(lp);
         *reinterpret_cast<HWND*>(psd->lCustData) = dialog;
@@ -149,13 +149,13 @@ UINT_PTR CALLBACK Hook(HWND dialog, UINT message, WPARAM, LPARAM lp) {
 TEST_F(PageSetupTest, HookAndDisabledParts) {
     HWND seen = nullptr;
     psd.Flags = PSD_ENABLEPAGESETUPHOOK | PSD_DISABLEORIENTATION | PSD_DISABLEMARGINS;
-    psd.lpfnPageSetupHook = Hook;
+    psd.lpfnPageSetupHook = PageSetupHook;
     psd.lCustData = reinterpret_cast<LPARAM>(&seen);
     HWND dialog = nullptr;
     bool orientationEnabled = true, marginsEnabled = true;
     platform::AnswerDialog(PAGESETUPDLGORD, {DialogStep::Run([&](HWND d) {
                                                  dialog = d;
-                                                 orientationEnabled = IsWindowEnabled(GetDlgItem(d, kLandscape));
+                                                 orientationEnabled = IsWindowEnabled(GetDlgItem(d, kSetupLandscape));
                                                  marginsEnabled = IsWindowEnabled(GetDlgItem(d, kLeft));
                                              }),
                                              DialogStep::Press(IDOK)});
@@ -255,7 +255,7 @@ TEST_F(PageSetupTest, SamplePageFollowsPaperOrientationAndMargins) {
     psd.rtMinMargin = RECT{250, 250, 250, 250};
     std::vector<PaintCall> portrait, landscape, wideMargin;
     platform::AnswerDialog(PAGESETUPDLGORD, {DialogStep::Run([&](HWND d) { portrait = Repaint(d); }),
-                                             DialogStep::Press(kLandscape),
+                                             DialogStep::Press(kSetupLandscape),
                                              DialogStep::Run([&](HWND d) { landscape = Repaint(d); }),
                                              DialogStep::SetText(kLeft, "2.75"),
                                              DialogStep::Run([&](HWND d) { wideMargin = Repaint(d); }),

@@ -10,7 +10,7 @@
 
 namespace {
 
-HANDLE TextBlock(const std::string& text) {
+HANDLE ClipTextBlock(const std::string& text) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
     GlobalUnlock(block);
@@ -40,7 +40,7 @@ protected:
 
 TEST_F(ClipboardTest, OpeningRules) {
     HWND a = Top(), b = Top();
-    EXPECT_EQ(SetClipboardData(CF_TEXT, TextBlock("x")), nullptr);
+    EXPECT_EQ(SetClipboardData(CF_TEXT, ClipTextBlock("x")), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLIPBOARD_NOT_OPEN));
     EXPECT_FALSE(EmptyClipboard());
     EXPECT_EQ(EnumClipboardFormats(0), 0u);
@@ -67,7 +67,7 @@ TEST_F(ClipboardTest, TextGoesToTheDesktopAsUtf8WithLineFeeds) {
     ASSERT_TRUE(OpenClipboard(w));
     ASSERT_TRUE(EmptyClipboard());
     EXPECT_EQ(GetClipboardOwner(), w);
-    HANDLE text = TextBlock("caf\xE9\r\n\x80 5");
+    HANDLE text = ClipTextBlock("caf\xE9\r\n\x80 5");
     EXPECT_EQ(SetClipboardData(CF_TEXT, text), text);
     EXPECT_EQ(DesktopText(), "caf\xC3\xA9\n\xE2\x82\xAC 5");
     EXPECT_EQ(GetClipboardData(CF_TEXT), text);
@@ -80,7 +80,7 @@ TEST_F(ClipboardTest, DesktopTextFromAnotherProgramReplacesOurFormats) {
     UINT chart = RegisterClipboardFormatA("QuarnChart");
     ASSERT_TRUE(OpenClipboard(w));
     ASSERT_TRUE(EmptyClipboard());
-    ASSERT_NE(SetClipboardData(chart, TextBlock("private")), nullptr);
+    ASSERT_NE(SetClipboardData(chart, ClipTextBlock("private")), nullptr);
     ASSERT_TRUE(CloseClipboard());
     EXPECT_TRUE(IsClipboardFormatAvailable(chart));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
@@ -132,10 +132,10 @@ TEST_F(ClipboardTest, EnumerationFollowsTheOrderFormatsWereSet) {
 
     ASSERT_TRUE(OpenClipboard(w));
     ASSERT_TRUE(EmptyClipboard());
-    SetClipboardData(owner, TextBlock("link"));
-    SetClipboardData(CF_TEXT, TextBlock("text"));
-    SetClipboardData(CF_TIFF, TextBlock("tiff"));
-    SetClipboardData(CF_TEXT, TextBlock("replaced"));  // keeps its place
+    SetClipboardData(owner, ClipTextBlock("link"));
+    SetClipboardData(CF_TEXT, ClipTextBlock("text"));
+    SetClipboardData(CF_TIFF, ClipTextBlock("tiff"));
+    SetClipboardData(CF_TEXT, ClipTextBlock("replaced"));  // keeps its place
 
     std::vector<UINT> seen;
     for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) seen.push_back(f);
@@ -162,11 +162,11 @@ TEST_F(ClipboardTest, EmptyingFreesWhatTheClipboardOwns) {
     static_cast<METAFILEPICT*>(GlobalLock(pictBlock))->hMF = metafile;
     GlobalUnlock(pictBlock);
     HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, nullptr);
-    HANDLE privateData = TextBlock("owner frees this");
+    HANDLE privateData = ClipTextBlock("owner frees this");
 
     ASSERT_TRUE(OpenClipboard(w));
     ASSERT_TRUE(EmptyClipboard());
-    SetClipboardData(CF_TEXT, TextBlock("text"));
+    SetClipboardData(CF_TEXT, ClipTextBlock("text"));
     SetClipboardData(CF_METAFILEPICT, reinterpret_cast<HANDLE>(pictBlock));
     SetClipboardData(CF_BITMAP, reinterpret_cast<HANDLE>(bitmap));
     SetClipboardData(CF_PRIVATEFIRST, privateData);
@@ -190,10 +190,10 @@ OwnerLog& Owner() {
     return log;
 }
 
-LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK ClipOwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_RENDERFORMAT || m == WM_DESTROYCLIPBOARD) {
         Owner().messages.push_back(m);
-        if (m == WM_RENDERFORMAT && wp == Owner().renderText) SetClipboardData(static_cast<UINT>(wp), TextBlock("late"));
+        if (m == WM_RENDERFORMAT && wp == Owner().renderText) SetClipboardData(static_cast<UINT>(wp), ClipTextBlock("late"));
         return 0;
     }
     return DefWindowProcA(w, m, wp, lp);
@@ -201,7 +201,7 @@ LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 TEST_F(ClipboardTest, OwnerRendersOnRequestAndHearsWhenEmptied) {
     WNDCLASSA wc{};
-    wc.lpfnWndProc = OwnerProc;
+    wc.lpfnWndProc = ClipOwnerProc;
     wc.lpszClassName = "ClipOwner";
     ASSERT_TRUE(RegisterClassA(&wc));
     HWND owner = CreateWindowExA(0, "ClipOwner", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);

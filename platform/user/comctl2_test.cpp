@@ -10,24 +10,24 @@
 namespace {
 
 // What the parent heard, decoded while the notification data still lives.
-struct Heard {
+struct Comctl2Heard {
     UINT message;
     UINT code;  // WM_NOTIFY code, scroll code or command id
     int a = 0, b = 0;
 };
 
-std::vector<Heard>& Parent() {
-    static std::vector<Heard> heard;
+std::vector<Comctl2Heard>& Comctl2Parent() {
+    static std::vector<Comctl2Heard> heard;
     return heard;
 }
 bool refuse = false;          // answer TCN_SELCHANGING / UDN_DELTAPOS with TRUE
 const char* tipText = "Tip";  // answer to TTN_GETDISPINFO
 
-LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK Comctl2ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     switch (m) {
     case WM_NOTIFY: {
         auto* n = reinterpret_cast<NMHDR*>(lp);
-        Heard h{m, n->code};
+        Comctl2Heard h{m, n->code};
         if (n->code == UDN_DELTAPOS) {
             auto* u = reinterpret_cast<NMUPDOWN*>(lp);
             h.a = u->iPos;
@@ -39,23 +39,23 @@ LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         } else if (n->code == TBN_BEGINDRAG || n->code == TBN_ENDDRAG) {
             h.a = reinterpret_cast<NMTOOLBARA*>(lp)->iItem;
         }
-        Parent().push_back(h);
+        Comctl2Parent().push_back(h);
         return refuse && (n->code == TCN_SELCHANGING || n->code == UDN_DELTAPOS);
     }
-    case WM_COMMAND: Parent().push_back(Heard{m, LOWORD(wp), HIWORD(wp)}); return 0;
-    case WM_HSCROLL: case WM_VSCROLL: Parent().push_back(Heard{m, LOWORD(wp), static_cast<short>(HIWORD(wp))}); return 0;
+    case WM_COMMAND: Comctl2Parent().push_back(Comctl2Heard{m, LOWORD(wp), HIWORD(wp)}); return 0;
+    case WM_HSCROLL: case WM_VSCROLL: Comctl2Parent().push_back(Comctl2Heard{m, LOWORD(wp), static_cast<short>(HIWORD(wp))}); return 0;
     case WM_DRAWITEM: {
         auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
-        Parent().push_back(Heard{m, d->CtlType, static_cast<int>(d->itemID), static_cast<int>(d->itemState)});
+        Comctl2Parent().push_back(Comctl2Heard{m, d->CtlType, static_cast<int>(d->itemID), static_cast<int>(d->itemState)});
         return TRUE;
     }
     default: return DefWindowProcA(w, m, wp, lp);
     }
 }
 
-std::vector<UINT> Codes(UINT message) {
+std::vector<UINT> Comctl2Codes(UINT message) {
     std::vector<UINT> out;
-    for (const Heard& h : Parent())
+    for (const Comctl2Heard& h : Comctl2Parent())
         if (h.message == message) out.push_back(h.code);
     return out;
 }
@@ -65,10 +65,10 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         WNDCLASSA wc{};
-        wc.lpfnWndProc = ParentProc;
+        wc.lpfnWndProc = Comctl2ParentProc;
         wc.lpszClassName = "NotifyParent";
         ASSERT_NE(RegisterClassA(&wc), 0);
-        Parent().clear();
+        Comctl2Parent().clear();
         refuse = false;
         tipText = "Tip";
         INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
@@ -120,23 +120,23 @@ TEST_F(CommonControl2Test, TabControlKeepsItemsAndAsksBeforeChangingSelection) {
 
     // Program changes send nothing; clicks ask, and a refusal holds.
     EXPECT_EQ(SendMessageA(tab, TCM_SETCURSEL, 1, 0), 0);
-    EXPECT_TRUE(Parent().empty());
+    EXPECT_TRUE(Comctl2Parent().empty());
     POINT third = Centre(tab, TCM_GETITEMRECT, 2);
     TCHITTESTINFO hit{third, 0};
     EXPECT_EQ(SendMessageA(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 2);
     EXPECT_EQ(hit.flags, static_cast<UINT>(TCHT_ONITEMLABEL));
     refuse = true;
     SendMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, At(third.x, third.y));
-    EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TCN_SELCHANGING}));
+    EXPECT_EQ(Comctl2Codes(WM_NOTIFY), (std::vector<UINT>{TCN_SELCHANGING}));
     EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 1);
     refuse = false;
-    Parent().clear();
+    Comctl2Parent().clear();
     SendMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, At(third.x, third.y));
-    EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+    EXPECT_EQ(Comctl2Codes(WM_NOTIFY), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
     EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 2);
-    Parent().clear();
+    Comctl2Parent().clear();
     SendMessageA(tab, WM_KEYDOWN, VK_LEFT, 0);
-    EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TCN_KEYDOWN, TCN_SELCHANGING, TCN_SELCHANGE}));
+    EXPECT_EQ(Comctl2Codes(WM_NOTIFY), (std::vector<UINT>{TCN_KEYDOWN, TCN_SELCHANGING, TCN_SELCHANGE}));
     EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 1);
 
     // The display area sits below the tabs; the reverse gives back the window.
@@ -159,11 +159,11 @@ TEST_F(CommonControl2Test, OwnerDrawnTabsAreDrawnByTheParent) {
     HWND tab = Make(WC_TABCONTROLA, TCS_OWNERDRAWFIXED, 0, 0, 300, 100);
     InsertTab(tab, 0, "One", 0);
     InsertTab(tab, 1, "Two", 0);
-    Parent().clear();
+    Comctl2Parent().clear();
     InvalidateRect(tab, nullptr, TRUE);
     UpdateWindow(tab);
     std::vector<std::pair<int, int>> drawn;
-    for (const Heard& h : Parent())
+    for (const Comctl2Heard& h : Comctl2Parent())
         if (h.message == WM_DRAWITEM && h.code == ODT_TAB) drawn.push_back({h.a, h.b});
     EXPECT_EQ(drawn, (std::vector<std::pair<int, int>>{{0, ODS_SELECTED}, {1, 0}}));
 }
@@ -236,27 +236,27 @@ TEST_F(CommonControl2Test, ToolBarButtonsCheckInGroupsAndSendCommands) {
 
     // A click on the second group button checks it and reports the command.
     POINT second = Centre(bar, TB_GETRECT, 202);
-    Parent().clear();
+    Comctl2Parent().clear();
     SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, At(second.x, second.y));
     EXPECT_EQ(SendMessageA(bar, TB_ISBUTTONPRESSED, 202, 0), TRUE);
     SendMessageA(bar, WM_LBUTTONUP, 0, At(second.x, second.y));
     EXPECT_EQ(SendMessageA(bar, TB_ISBUTTONPRESSED, 202, 0), FALSE);
     EXPECT_EQ(SendMessageA(bar, TB_ISBUTTONCHECKED, 202, 0), TRUE);
     EXPECT_EQ(SendMessageA(bar, TB_ISBUTTONCHECKED, 201, 0), FALSE);
-    EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TBN_BEGINDRAG, TBN_ENDDRAG}));
-    EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{202}));
+    EXPECT_EQ(Comctl2Codes(WM_NOTIFY), (std::vector<UINT>{TBN_BEGINDRAG, TBN_ENDDRAG}));
+    EXPECT_EQ(Comctl2Codes(WM_COMMAND), (std::vector<UINT>{202}));
     // Released away from the button: no command. Disabled: nothing at all.
-    Parent().clear();
+    Comctl2Parent().clear();
     SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, At(second.x, second.y));
     SendMessageA(bar, WM_LBUTTONUP, 0, At(second.x + 200, second.y));
     POINT disabled = Centre(bar, TB_GETRECT, 205);
     SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, At(disabled.x, disabled.y));
     SendMessageA(bar, WM_LBUTTONUP, 0, At(disabled.x, disabled.y));
-    EXPECT_TRUE(Codes(WM_COMMAND).empty());
+    EXPECT_TRUE(Comctl2Codes(WM_COMMAND).empty());
     EXPECT_TRUE(SendMessageA(bar, TB_ENABLEBUTTON, 205, TRUE));
     SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, At(disabled.x, disabled.y));
     SendMessageA(bar, WM_LBUTTONUP, 0, At(disabled.x, disabled.y));
-    EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{205}));
+    EXPECT_EQ(Comctl2Codes(WM_COMMAND), (std::vector<UINT>{205}));
 
     EXPECT_TRUE(SendMessageA(bar, TB_DELETEBUTTON, 0, 0));
     TBBUTTON first{};
@@ -281,7 +281,7 @@ TEST_F(CommonControl2Test, ToolBarTipsAskTheOwnerForText) {
     platform::PumpPendingMessages();
     EXPECT_TRUE(IsWindowVisible(tips));
     std::vector<int> asked;
-    for (const Heard& h : Parent())
+    for (const Comctl2Heard& h : Comctl2Parent())
         if (h.code == TTN_NEEDTEXTA) asked.push_back(h.a);
     EXPECT_EQ(asked, (std::vector<int>{202}));
 }
@@ -343,7 +343,7 @@ TEST_F(CommonControl2Test, TooltipShowsAfterTheDelayAndHidesAfterAutoPop) {
             EXPECT_EQ(current.uId, reinterpret_cast<UINT_PTR>(target));
         }
     }
-    EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TTN_GETDISPINFOA, TTN_SHOW, TTN_POP}));
+    EXPECT_EQ(Comctl2Codes(WM_NOTIFY), (std::vector<UINT>{TTN_GETDISPINFOA, TTN_SHOW, TTN_POP}));
 
     // A click hides and cancels; an inactive tip never shows.
     SendMessageA(tip, TTM_ACTIVATE, FALSE, 0);
@@ -400,16 +400,16 @@ TEST_F(CommonControl2Test, UpDownStepsItsBuddyAndAsksTheParent) {
         {lower, false, 10, -1, 9},
     };
     for (const Click& k : clicks) {
-        Parent().clear();
+        Comctl2Parent().clear();
         refuse = k.refused;
         SendMessageA(spin, WM_LBUTTONDOWN, MK_LBUTTON, k.where);
         SendMessageA(spin, WM_LBUTTONUP, 0, k.where);
-        ASSERT_FALSE(Parent().empty());
-        EXPECT_EQ(Parent()[0].code, UDN_DELTAPOS);
-        EXPECT_EQ(Parent()[0].a, k.reportedPos);
-        EXPECT_EQ(Parent()[0].b, k.reportedDelta);
+        ASSERT_FALSE(Comctl2Parent().empty());
+        EXPECT_EQ(Comctl2Parent()[0].code, UDN_DELTAPOS);
+        EXPECT_EQ(Comctl2Parent()[0].a, k.reportedPos);
+        EXPECT_EQ(Comctl2Parent()[0].b, k.reportedDelta);
         EXPECT_EQ(SendMessageA(spin, UDM_GETPOS32, 0, 0), k.pos);
-        std::vector<UINT> scrolls = Codes(WM_VSCROLL);
+        std::vector<UINT> scrolls = Comctl2Codes(WM_VSCROLL);
         std::vector<UINT> expected{SB_THUMBPOSITION, SB_ENDSCROLL};
         if (k.refused) expected.erase(expected.begin());
         EXPECT_EQ(scrolls, expected);
@@ -469,10 +469,10 @@ TEST_F(CommonControl2Test, TrackbarKeepsItsPositionAndReportsScrolling) {
         {VK_PRIOR, TB_PAGEUP, 25},   {VK_END, TB_BOTTOM, 50},  {VK_HOME, TB_TOP, 0},
     };
     for (const Key& k : keys) {
-        Parent().clear();
+        Comctl2Parent().clear();
         SendMessageA(track, WM_KEYDOWN, k.key, 0);
         SendMessageA(track, WM_KEYUP, k.key, 0);
-        EXPECT_EQ(Codes(WM_HSCROLL), (std::vector<UINT>{k.code, TB_ENDTRACK})) << k.key;
+        EXPECT_EQ(Comctl2Codes(WM_HSCROLL), (std::vector<UINT>{k.code, TB_ENDTRACK})) << k.key;
         EXPECT_EQ(SendMessageA(track, TBM_GETPOS, 0, 0), k.pos) << k.key;
     }
     // Dragging the thumb to the middle of the channel.
@@ -480,22 +480,22 @@ TEST_F(CommonControl2Test, TrackbarKeepsItsPositionAndReportsScrolling) {
     SendMessageA(track, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
     SendMessageA(track, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
     int y = (thumb.top + thumb.bottom) / 2;
-    Parent().clear();
+    Comctl2Parent().clear();
     SendMessageA(track, WM_LBUTTONDOWN, MK_LBUTTON, At((thumb.left + thumb.right) / 2, y));
     SendMessageA(track, WM_MOUSEMOVE, MK_LBUTTON, At((channel.left + channel.right) / 2, y));
     SendMessageA(track, WM_LBUTTONUP, 0, At((channel.left + channel.right) / 2, y));
-    EXPECT_EQ(Codes(WM_HSCROLL), (std::vector<UINT>{TB_THUMBTRACK, TB_THUMBPOSITION, TB_ENDTRACK}));
+    EXPECT_EQ(Comctl2Codes(WM_HSCROLL), (std::vector<UINT>{TB_THUMBTRACK, TB_THUMBPOSITION, TB_ENDTRACK}));
     EXPECT_EQ(SendMessageA(track, TBM_GETPOS, 0, 0), 25);
-    for (const Heard& h : Parent()) {
+    for (const Comctl2Heard& h : Comctl2Parent()) {
         if (h.message == WM_HSCROLL && h.code != TB_ENDTRACK) {
             EXPECT_EQ(h.a, 25) << h.code;  // the position rides along
         }
     }
     // A click in the channel beyond the thumb pages.
-    Parent().clear();
+    Comctl2Parent().clear();
     SendMessageA(track, WM_LBUTTONDOWN, MK_LBUTTON, At(channel.right - 2, y));
     SendMessageA(track, WM_LBUTTONUP, 0, At(channel.right - 2, y));
-    EXPECT_EQ(Codes(WM_HSCROLL), (std::vector<UINT>{TB_PAGEDOWN, TB_ENDTRACK}));
+    EXPECT_EQ(Comctl2Codes(WM_HSCROLL), (std::vector<UINT>{TB_PAGEDOWN, TB_ENDTRACK}));
     EXPECT_EQ(SendMessageA(track, TBM_GETPOS, 0, 0), 35);
 }
 

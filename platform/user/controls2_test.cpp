@@ -11,16 +11,16 @@
 
 namespace {
 
-uint64_t fakeNow = 0;
+uint64_t g_controls2Now = 0;
 
-struct Heard {
+struct Controls2Heard {
     UINT message;
     int code;  // notification or scroll code, key for the *TOITEM messages
     int value; // scroll position or caret index
 };
 
-std::vector<Heard>& Heards() {
-    static std::vector<Heard> heard;
+std::vector<Controls2Heard>& Heards() {
+    static std::vector<Controls2Heard> heard;
     return heard;
 }
 
@@ -29,12 +29,12 @@ int vkeyAnswer = -1, charAnswer = -1;
 
 // A parent that applies scroll-bar codes to the bar that sent them, as a
 // program would, and remembers every notification.
-LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK Controls2ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     switch (m) {
     case WM_HSCROLL: case WM_VSCROLL: {
         auto bar = reinterpret_cast<HWND>(lp);
         int code = LOWORD(wp), pos = static_cast<short>(HIWORD(wp));
-        Heards().push_back(Heard{m, code, pos});
+        Heards().push_back(Controls2Heard{m, code, pos});
         SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
         GetScrollInfo(bar, SB_CTL, &si);
         int to = code == SB_LINEUP ? si.nPos - 1
@@ -46,16 +46,16 @@ LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         SetScrollPos(bar, SB_CTL, to, TRUE);
         return 0;
     }
-    case WM_COMMAND: Heards().push_back(Heard{m, HIWORD(wp), LOWORD(wp)}); return 0;
-    case WM_VKEYTOITEM: Heards().push_back(Heard{m, LOWORD(wp), HIWORD(wp)}); return vkeyAnswer;
-    case WM_CHARTOITEM: Heards().push_back(Heard{m, LOWORD(wp), HIWORD(wp)}); return charAnswer;
+    case WM_COMMAND: Heards().push_back(Controls2Heard{m, HIWORD(wp), LOWORD(wp)}); return 0;
+    case WM_VKEYTOITEM: Heards().push_back(Controls2Heard{m, LOWORD(wp), HIWORD(wp)}); return vkeyAnswer;
+    case WM_CHARTOITEM: Heards().push_back(Controls2Heard{m, LOWORD(wp), HIWORD(wp)}); return charAnswer;
     default: return DefWindowProcA(w, m, wp, lp);
     }
 }
 
-std::vector<int> Codes(UINT message) {
+std::vector<int> Controls2Codes(UINT message) {
     std::vector<int> out;
-    for (const Heard& h : Heards())
+    for (const Controls2Heard& h : Heards())
         if (h.message == message) out.push_back(h.code);
     return out;
 }
@@ -64,10 +64,10 @@ class Controls2Test : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        fakeNow = 10000;
-        platform::SetMessageClock([] { return fakeNow; });
+        g_controls2Now = 10000;
+        platform::SetMessageClock([] { return g_controls2Now; });
         WNDCLASSA wc{};
-        wc.lpfnWndProc = ParentProc;
+        wc.lpfnWndProc = Controls2ParentProc;
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         wc.lpszClassName = "Controls2Parent";
         ASSERT_NE(RegisterClassA(&wc), 0);
@@ -104,7 +104,7 @@ protected:
         Inject(e, parent);
     }
     void Tick(uint64_t ms) {
-        fakeNow += ms;
+        g_controls2Now += ms;
         platform::PumpPendingMessages();
     }
     void AddStrings(HWND list, UINT message, std::initializer_list<const char*> items) {
@@ -133,7 +133,7 @@ TEST_F(Controls2Test, ThumbDragTracksThenSetsAndEscPutsItBack) {
     EXPECT_EQ(track.nTrackPos, 81);
     Mouse(Kind::ButtonUp, bar, 400, 8);
     std::vector<std::pair<int, int>> got;
-    for (const Heard& h : Heards()) got.push_back({h.code, h.value});
+    for (const Controls2Heard& h : Heards()) got.push_back({h.code, h.value});
     std::vector<std::pair<int, int>> want{{SB_THUMBTRACK, 16}, {SB_THUMBTRACK, 81}, {SB_THUMBPOSITION, 81}, {SB_ENDSCROLL, 0}};
     EXPECT_EQ(got, want);
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), 81);
@@ -152,7 +152,7 @@ TEST_F(Controls2Test, ThumbDragTracksThenSetsAndEscPutsItBack) {
     ASSERT_GE(Heards().size(), 3u);
     EXPECT_EQ(Heards()[0].code, SB_THUMBTRACK);
     EXPECT_LT(Heards()[0].value, 40);
-    EXPECT_EQ(Codes(WM_HSCROLL), (std::vector<int>{SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}));
+    EXPECT_EQ(Controls2Codes(WM_HSCROLL), (std::vector<int>{SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}));
     EXPECT_EQ(Heards()[1].value, 40);
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), 40);
 }
@@ -182,7 +182,7 @@ TEST_F(Controls2Test, HeldArrowsAndTrackRepeatOnTheClock) {
         for (uint64_t t : c.ticks) Tick(t);
         Mouse(Kind::ButtonUp, bar, c.x, 8);
         Tick(1000);  // nothing repeats after the release
-        EXPECT_EQ(Codes(WM_HSCROLL), c.codes) << "held at " << c.x;
+        EXPECT_EQ(Controls2Codes(WM_HSCROLL), c.codes) << "held at " << c.x;
         EXPECT_EQ(GetScrollPos(bar, SB_CTL), c.pos) << "held at " << c.x;
     }
 }
@@ -200,7 +200,7 @@ TEST_F(Controls2Test, FocusedScrollBarTakesTheKeyboard) {
         Heards().clear();
         Key(c.key);
         Key(c.key, false);
-        EXPECT_EQ(Codes(WM_VSCROLL), (std::vector<int>{c.code, SB_ENDSCROLL})) << c.key;
+        EXPECT_EQ(Controls2Codes(WM_VSCROLL), (std::vector<int>{c.code, SB_ENDSCROLL})) << c.key;
     }
 }
 
@@ -223,7 +223,7 @@ TEST_F(Controls2Test, DisabledArrowsIgnorePresses) {
         EnableScrollBar(bar, SB_CTL, c.arrows);
         Heards().clear();
         SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, 8));
-        EXPECT_EQ(Codes(WM_HSCROLL), c.codes) << c.arrows << " at " << c.x;
+        EXPECT_EQ(Controls2Codes(WM_HSCROLL), c.codes) << c.arrows << " at " << c.x;
     }
 }
 
@@ -262,11 +262,11 @@ TEST_F(Controls2Test, ListBoxTypeAheadFollowsThePrefix) {
         {100, 'z', 1},   // nothing starts with z
     };
     for (const Case& c : cases) {
-        fakeNow += c.pause;
+        g_controls2Now += c.pause;
         SendMessageA(list, WM_CHAR, static_cast<unsigned char>(c.typed), 1);
         EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), c.selected) << c.typed;
     }
-    std::vector<int> notes = Codes(WM_COMMAND);
+    std::vector<int> notes = Controls2Codes(WM_COMMAND);
     EXPECT_EQ(std::count(notes.begin(), notes.end(), LBN_SELCHANGE), 6);
 }
 
@@ -295,7 +295,7 @@ TEST_F(Controls2Test, ListBoxOwnerSeesKeysFirstWhenItWantsThem) {
     // Lists with strings search typed characters themselves.
     Heards().clear();
     SendMessageA(list, WM_CHAR, 'd', 1);
-    EXPECT_TRUE(Codes(WM_CHARTOITEM).empty());
+    EXPECT_TRUE(Controls2Codes(WM_CHARTOITEM).empty());
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 3);
 
     // Owner-drawn lists without strings ask about characters.
@@ -304,7 +304,7 @@ TEST_F(Controls2Test, ListBoxOwnerSeesKeysFirstWhenItWantsThem) {
     Heards().clear();
     charAnswer = 2;
     SendMessageA(drawn, WM_CHAR, 'x', 1);
-    EXPECT_EQ(Codes(WM_CHARTOITEM), std::vector<int>{'x'});
+    EXPECT_EQ(Controls2Codes(WM_CHARTOITEM), std::vector<int>{'x'});
     EXPECT_EQ(SendMessageA(drawn, LB_GETCURSEL, 0, 0), 2);
 }
 
@@ -469,7 +469,7 @@ TEST_F(ComboKeysTest, F4AndAltArrowsOpenAndCloseInOrder) {
             Heards().clear();
             Press(k.keys);
             EXPECT_EQ(SendMessageA(c, CB_GETDROPPEDSTATE, 0, 0), k.dropped) << style;
-            std::vector<int> notes = Codes(WM_COMMAND);
+            std::vector<int> notes = Controls2Codes(WM_COMMAND);
             notes.erase(std::remove_if(notes.begin(), notes.end(), [](int n) { return n == CBN_EDITCHANGE || n == CBN_EDITUPDATE; }),
                         notes.end());
             EXPECT_EQ(notes, k.notes) << style << " " << *k.keys.begin();
@@ -491,7 +491,7 @@ TEST_F(ComboKeysTest, ExtendedUiOpensWithDownAndIgnoresF4) {
     EXPECT_EQ(SendMessageA(c, CB_GETCURSEL, 0, 0), 0);  // opening does not move the choice
     Press({VK_DOWN});
     EXPECT_EQ(SendMessageA(c, CB_GETCURSEL, 0, 0), 1);
-    EXPECT_EQ(Codes(WM_COMMAND), (std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE}));
+    EXPECT_EQ(Controls2Codes(WM_COMMAND), (std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE}));
     EXPECT_EQ(SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0), TRUE);
     EXPECT_FALSE(SendMessageA(c, CB_GETDROPPEDSTATE, 0, 0));
 }
@@ -505,13 +505,13 @@ TEST_F(ComboKeysTest, DropDownListTypeAheadChoosesByPrefix) {
     } cases[] = {{0, 'g', "green"}, {100, 'r', "green"}, {100, 'e', "green"}, {100, 'y', "grey"},
                  {2000, 'r', "red"}, {100, 'b', "blue"}, {100, 'q', "blue"}};
     for (const Case& k : cases) {
-        fakeNow += k.pause;
+        g_controls2Now += k.pause;
         SendMessageA(c, WM_CHAR, static_cast<unsigned char>(k.typed), 1);
         char text[32] = {};
         GetWindowTextA(c, text, sizeof text);
         EXPECT_STREQ(text, k.shown) << k.typed;
     }
-    std::vector<int> notes = Codes(WM_COMMAND);
+    std::vector<int> notes = Controls2Codes(WM_COMMAND);
     EXPECT_EQ(std::count(notes.begin(), notes.end(), CBN_SELCHANGE), 4);
 }
 

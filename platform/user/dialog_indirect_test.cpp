@@ -9,7 +9,7 @@
 #include "user_test_support.h"
 
 namespace {
-constexpr int kName = 10;
+constexpr int kIndirectName = 10;
 
 platform::DialogTemplate NameTemplate(uint32_t helpId) {
     platform::DialogTemplate t;
@@ -30,27 +30,27 @@ platform::DialogTemplate NameTemplate(uint32_t helpId) {
         c.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | style;
         return c;
     };
-    t.controls = {control("EDIT", "", kName, 5, 0), control("BUTTON", "OK", IDOK, 50, BS_DEFPUSHBUTTON),
+    t.controls = {control("EDIT", "", kIndirectName, 5, 0), control("BUTTON", "OK", IDOK, 50, BS_DEFPUSHBUTTON),
                   control("BUTTON", "Cancel", IDCANCEL, 95, 0)};
     return t;
 }
 
-struct Seen {
+struct IndirectSeen {
     std::string text;
     int inits = 0;
 };
 
 INT_PTR CALLBACK NameProc(HWND d, UINT m, WPARAM w, LPARAM l) {
-    auto* seen = reinterpret_cast<Seen*>(GetWindowLongPtrA(d, DWLP_USER));
+    auto* seen = reinterpret_cast<IndirectSeen*>(GetWindowLongPtrA(d, DWLP_USER));
     switch (m) {
     case WM_INITDIALOG:
         SetWindowLongPtrA(d, DWLP_USER, l);
-        reinterpret_cast<Seen*>(l)->inits++;
+        reinterpret_cast<IndirectSeen*>(l)->inits++;
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) {
             char text[64] = {};
-            GetDlgItemTextA(d, kName, text, sizeof text);
+            GetDlgItemTextA(d, kIndirectName, text, sizeof text);
             if (seen) seen->text = text;
             EndDialog(d, LOWORD(w));
             return TRUE;
@@ -71,14 +71,14 @@ protected:
 TEST_F(DialogIndirect, StoredTemplatesRunModallyAndModelessly) {
     using platform::DialogStep;
     const std::vector<uint8_t> stored = platform::EncodeDialogTemplate(NameTemplate(470));
-    Seen seen;
-    platform::AnswerDialog(470, {DialogStep::SetText(kName, "Ann"), DialogStep::Press(IDOK)});
+    IndirectSeen seen;
+    platform::AnswerDialog(470, {DialogStep::SetText(kIndirectName, "Ann"), DialogStep::Press(IDOK)});
     EXPECT_EQ(DialogBoxIndirectParamA(nullptr, stored.data(), nullptr, NameProc, reinterpret_cast<LPARAM>(&seen)),
               IDOK);
     EXPECT_EQ(seen.inits, 1);
     EXPECT_EQ(seen.text, "Ann");
 
-    Seen modeless;
+    IndirectSeen modeless;
     HWND d = CreateDialogIndirectParamA(nullptr, stored.data(), nullptr, NameProc, reinterpret_cast<LPARAM>(&modeless));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(modeless.inits, 1);
@@ -105,10 +105,10 @@ TEST_F(DialogIndirect, BadTemplatesFailCleanly) {
 TEST_F(DialogIndirect, OwnLoopAnswersPassThroughTheOwnersPump) {
     using platform::DialogStep;
     const std::vector<uint8_t> stored = platform::EncodeDialogTemplate(NameTemplate(0));
-    Seen seen;
+    IndirectSeen seen;
     HWND d = CreateDialogIndirectParamA(nullptr, stored.data(), nullptr, NameProc, reinterpret_cast<LPARAM>(&seen));
     ASSERT_NE(d, nullptr);
-    SetFocus(GetDlgItem(d, kName));
+    SetFocus(GetDlgItem(d, kIndirectName));
     bool ended = false;
     std::vector<UINT> pumped;
     auto pump = [&] {
@@ -123,12 +123,12 @@ TEST_F(DialogIndirect, OwnLoopAnswersPassThroughTheOwnersPump) {
         }
     };
     EXPECT_FALSE(platform::AnswerOwnLoopDialog(471, d, [&] { return ended; }, pump));
-    platform::AnswerDialog(471, {DialogStep::SetText(kName, "Bo"), DialogStep::Key(VK_ESCAPE),
-                                 DialogStep::SetText(kName, "never")});
+    platform::AnswerDialog(471, {DialogStep::SetText(kIndirectName, "Bo"), DialogStep::Key(VK_ESCAPE),
+                                 DialogStep::SetText(kIndirectName, "never")});
     EXPECT_TRUE(platform::AnswerOwnLoopDialog(471, d, [&] { return ended; }, pump));
     EXPECT_TRUE(ended);
     char text[16] = {};
-    GetDlgItemTextA(d, kName, text, sizeof text);
+    GetDlgItemTextA(d, kIndirectName, text, sizeof text);
     EXPECT_STREQ(text, "Bo");  // the steps stop once the loop has ended
     EXPECT_NE(std::find(pumped.begin(), pumped.end(), static_cast<UINT>(WM_KEYDOWN)), pumped.end());
     const std::vector<std::string> shown = platform::DialogsShown();

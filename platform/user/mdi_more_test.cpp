@@ -8,29 +8,29 @@
 
 namespace {
 
-constexpr UINT kFirstChild = 0xFF00;
-HWND gClient = nullptr;
+constexpr UINT kMoreFirstChild = 0xFF00;
+HWND gMoreClient = nullptr;
 
-struct Seen {
+struct MoreSeen {
     HWND window;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
 };
 
-std::vector<Seen>& Seens() {
-    static std::vector<Seen> seen;
+std::vector<MoreSeen>& Seens() {
+    static std::vector<MoreSeen> seen;
     return seen;
 }
 
-LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK MoreFrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (RunMenuScript(m, wp)) return 0;
-    if (m == WM_INITMENUPOPUP || m == WM_COMMAND) Seens().push_back(Seen{w, m, wp, lp});
-    return DefFrameProcA(w, gClient, m, wp, lp);
+    if (m == WM_INITMENUPOPUP || m == WM_COMMAND) Seens().push_back(MoreSeen{w, m, wp, lp});
+    return DefFrameProcA(w, gMoreClient, m, wp, lp);
 }
 
-LRESULT CALLBACK DocProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_SYSCOMMAND) Seens().push_back(Seen{w, m, wp, lp});
+LRESULT CALLBACK MoreDocProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_SYSCOMMAND) Seens().push_back(MoreSeen{w, m, wp, lp});
     return DefMDIChildProcA(w, m, wp, lp);
 }
 
@@ -39,11 +39,11 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         WNDCLASSA wc{};
-        wc.lpfnWndProc = FrameProc;
+        wc.lpfnWndProc = MoreFrameProc;
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         wc.lpszClassName = "MoreFrame";
         ASSERT_NE(RegisterClassA(&wc), 0);
-        wc.lpfnWndProc = DocProc;
+        wc.lpfnWndProc = MoreDocProc;
         wc.lpszClassName = "MoreDoc";
         ASSERT_NE(RegisterClassA(&wc), 0);
         bar = CreateMenu();
@@ -60,8 +60,8 @@ protected:
         platform::ClearDialogAnswers();
     }
     void MakeClient(DWORD extraStyle = 0) {
-        CLIENTCREATESTRUCT ccs{windowMenu, kFirstChild};
-        gClient = client = CreateWindowExA(WS_EX_CLIENTEDGE, MDICLIENT_CLASS_NAME, nullptr,
+        CLIENTCREATESTRUCT ccs{windowMenu, kMoreFirstChild};
+        gMoreClient = client = CreateWindowExA(WS_EX_CLIENTEDGE, MDICLIENT_CLASS_NAME, nullptr,
                                            WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | extraStyle, 0, 0, 0, 0, frame,
                                            reinterpret_cast<HMENU>(static_cast<intptr_t>(0xE900)), nullptr, &ccs);
         ASSERT_NE(client, nullptr);
@@ -74,7 +74,7 @@ protected:
     void TearDown() override {
         MenuScript().clear();
         platform::ClearDialogAnswers();
-        gClient = nullptr;
+        gMoreClient = nullptr;
         Seens().clear();
         WindowTest::TearDown();
     }
@@ -119,7 +119,7 @@ TEST_F(MdiMoreTest, MoreWindowsListsEveryChild) {
     expected.push_back("&9 Doc 11*");
     expected.push_back("More Windows...");
     EXPECT_EQ(WindowList(), expected);
-    EXPECT_EQ(GetMenuItemID(windowMenu, GetMenuItemCount(windowMenu) - 1), kFirstChild + 9);
+    EXPECT_EQ(GetMenuItemID(windowMenu, GetMenuItemCount(windowMenu) - 1), kMoreFirstChild + 9);
 
     // The dialog lists all eleven with the active one selected; choose the tenth.
     int listed = 0, selected = -1;
@@ -141,13 +141,13 @@ TEST_F(MdiMoreTest, MoreWindowsListsEveryChild) {
     EXPECT_EQ(listed, 11);
     EXPECT_EQ(selected, 1);
     EXPECT_EQ(Active(), docs[9]);
-    EXPECT_EQ(GetDlgCtrlID(docs[9]), static_cast<int>(kFirstChild + 8));
+    EXPECT_EQ(GetDlgCtrlID(docs[9]), static_cast<int>(kMoreFirstChild + 8));
     EXPECT_EQ(WindowList()[8], "&9 Doc 10*");
     EXPECT_EQ(WindowList().size(), 10u);
 
     // Cancel changes nothing; with nine children left the item goes.
     platform::AnswerDialog(MDI_MORE_WINDOWS_DIALOG, {platform::DialogStep::Press(IDCANCEL)});
-    SendMessageA(frame, WM_COMMAND, kFirstChild + 9, 0);
+    SendMessageA(frame, WM_COMMAND, kMoreFirstChild + 9, 0);
     EXPECT_EQ(Active(), docs[9]);
     SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(docs[0]), 0);
     SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(docs[1]), 0);

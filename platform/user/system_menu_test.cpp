@@ -11,26 +11,26 @@
 namespace {
 
 // A menu message with the detail that tells its instances apart, and who got it.
-struct Note {
+struct SysNote {
     HWND window;
     UINT message;
     UINT detail;
-    bool operator==(const Note&) const = default;
+    bool operator==(const SysNote&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Note& n) {
+std::ostream& operator<<(std::ostream& out, const SysNote& n) {
     return out << n.window << ":" << std::hex << n.message << ":" << n.detail;
 }
 
-constexpr UINT kClosed = 0xFFFF;
+constexpr UINT kSysClosed = 0xFFFF;
 constexpr UINT kSystem = 0x10000;  // WM_INITMENUPOPUP and WM_MENUSELECT: a system menu
 
-std::vector<Note>& Notes() {
-    static std::vector<Note> notes;
+std::vector<SysNote>& SysNotes() {
+    static std::vector<SysNote> notes;
     return notes;
 }
 
-bool MenuMessage(UINT m) {
+bool SysMenuMessage(UINT m) {
     switch (m) {
     case WM_SYSCOMMAND: case WM_ENTERMENULOOP: case WM_EXITMENULOOP: case WM_INITMENU: case WM_INITMENUPOPUP:
     case WM_MENUSELECT: case WM_COMMAND: case WM_CLOSE:
@@ -39,25 +39,25 @@ bool MenuMessage(UINT m) {
     }
 }
 
-UINT Detail(UINT m, WPARAM wp, LPARAM lp) {
+UINT SysDetail(UINT m, WPARAM wp, LPARAM lp) {
     switch (m) {
     case WM_SYSCOMMAND: return static_cast<UINT>(wp & 0xFFF0);
     case WM_INITMENUPOPUP: return LOWORD(lp) | (HIWORD(lp) ? kSystem : 0);
     case WM_MENUSELECT:
-        if (HIWORD(wp) == 0xFFFF && !lp) return kClosed;
+        if (HIWORD(wp) == 0xFFFF && !lp) return kSysClosed;
         return LOWORD(wp) | ((HIWORD(wp) & MF_SYSMENU) ? kSystem : 0);
     case WM_COMMAND: return LOWORD(wp);
     default: return 0;
     }
 }
 
-HWND gClient = nullptr;
+HWND gSysClient = nullptr;
 
 LRESULT CALLBACK NoteProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (RunMenuScript(m, wp)) return 0;
-    if (MenuMessage(m)) Notes().push_back(Note{w, m, Detail(m, wp, lp)});
+    if (SysMenuMessage(m)) SysNotes().push_back(SysNote{w, m, SysDetail(m, wp, lp)});
     if (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_MDICHILD) return DefMDIChildProcA(w, m, wp, lp);
-    if (gClient && GetParent(gClient) == w) return DefFrameProcA(w, gClient, m, wp, lp);
+    if (gSysClient && GetParent(gSysClient) == w) return DefFrameProcA(w, gSysClient, m, wp, lp);
     return DefWindowProcA(w, m, wp, lp);
 }
 
@@ -76,12 +76,12 @@ protected:
         wc.style |= CS_NOCLOSE;
         wc.lpszClassName = "SysMenuNoClose";
         ASSERT_NE(RegisterClassA(&wc), 0);
-        Notes().clear();
+        SysNotes().clear();
     }
     void TearDown() override {
         MenuScript().clear();
-        Notes().clear();
-        gClient = nullptr;
+        SysNotes().clear();
+        gSysClient = nullptr;
         WindowTest::TearDown();
     }
     HWND Window(DWORD style = WS_OVERLAPPEDWINDOW, const char* cls = "SysMenuTest", HMENU menu = nullptr, int cx = 300) {
@@ -89,7 +89,7 @@ protected:
         SetActiveWindow(w);
         SetFocus(w);
         platform::PumpPendingMessages();
-        Notes().clear();
+        SysNotes().clear();
         return w;
     }
     // kText plus a character: that character typed as text.
@@ -120,16 +120,16 @@ protected:
     }
 };
 
-Note Sys(HWND w, UINT command) { return {w, WM_SYSCOMMAND, command}; }
+SysNote Sys(HWND w, UINT command) { return {w, WM_SYSCOMMAND, command}; }
 // The loop starts and the system menu opens; `then` follows.
-std::vector<Note> Opened(HWND w, std::vector<Note> then) {
-    std::vector<Note> out{{w, WM_ENTERMENULOOP, 0}, {w, WM_INITMENU, 0}, {w, WM_INITMENUPOPUP, kSystem}};
+std::vector<SysNote> Opened(HWND w, std::vector<SysNote> then) {
+    std::vector<SysNote> out{{w, WM_ENTERMENULOOP, 0}, {w, WM_INITMENU, 0}, {w, WM_INITMENUPOPUP, kSystem}};
     out.insert(out.end(), then.begin(), then.end());
     return out;
 }
-std::vector<Note> Closed(HWND w) { return {{w, WM_MENUSELECT, kClosed}, {w, WM_EXITMENULOOP, 0}}; }
-std::vector<Note> Join(std::initializer_list<std::vector<Note>> parts) {
-    std::vector<Note> out;
+std::vector<SysNote> Closed(HWND w) { return {{w, WM_MENUSELECT, kSysClosed}, {w, WM_EXITMENULOOP, 0}}; }
+std::vector<SysNote> Join(std::initializer_list<std::vector<SysNote>> parts) {
+    std::vector<SysNote> out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
@@ -161,21 +161,21 @@ TEST_F(SystemMenuTest, OpensFromTheKeyboardAndTheCaptionIcon) {
             SendMessageA(w, WM_SYSCOMMAND, SC_KEYMENU, ' ');
             platform::PumpPendingMessages();
         }
-        std::vector<Note> opening = c.click ? std::vector<Note>{Sys(w, SC_MOUSEMENU)} : std::vector<Note>{Sys(w, SC_KEYMENU)};
+        std::vector<SysNote> opening = c.click ? std::vector<SysNote>{Sys(w, SC_MOUSEMENU)} : std::vector<SysNote>{Sys(w, SC_KEYMENU)};
         // From the keyboard the first item is selected at once.
-        std::vector<Note> selected;
+        std::vector<SysNote> selected;
         if (!c.click) selected.push_back({w, WM_MENUSELECT, SC_RESTORE | kSystem});
         if (c.click) selected.push_back({w, WM_MENUSELECT, SC_CLOSE | kSystem});
         if (!c.click && c.closes) selected.push_back({w, WM_MENUSELECT, SC_CLOSE | kSystem});
-        std::vector<Note> expected = Join({opening, Opened(w, selected), Closed(w)});
+        std::vector<SysNote> expected = Join({opening, Opened(w, selected), Closed(w)});
         if (c.closes) {
             expected.push_back(Sys(w, SC_CLOSE));
             expected.push_back({w, WM_CLOSE, 0});
         }
-        EXPECT_EQ(Notes(), expected);
+        EXPECT_EQ(SysNotes(), expected);
         EXPECT_EQ(IsWindow(w), !c.closes);
         if (IsWindow(w)) DestroyWindow(w);
-        Notes().clear();
+        SysNotes().clear();
     }
 }
 
@@ -184,7 +184,7 @@ TEST_F(SystemMenuTest, DoubleClickOnTheIconCloses) {
     RECT frame;
     GetWindowRect(w, &frame);
     SendMessageA(w, WM_NCLBUTTONDBLCLK, HTSYSMENU, MAKELPARAM(frame.left + 10, frame.top + 12));
-    EXPECT_EQ(Notes(), (std::vector<Note>{Sys(w, SC_CLOSE), {w, WM_CLOSE, 0}}));
+    EXPECT_EQ(SysNotes(), (std::vector<SysNote>{Sys(w, SC_CLOSE), {w, WM_CLOSE, 0}}));
     EXPECT_FALSE(IsWindow(w));
 }
 
@@ -247,7 +247,7 @@ TEST_F(SystemMenuTest, AnAddedItemArrivesAsASystemCommand) {
     Script({{kText + 'a'}});
     SendMessageA(w, WM_SYSCOMMAND, SC_KEYMENU, ' ');
     platform::PumpPendingMessages();
-    EXPECT_EQ(Notes(), Join({{Sys(w, SC_KEYMENU)},
+    EXPECT_EQ(SysNotes(), Join({{Sys(w, SC_KEYMENU)},
                              Opened(w, {{w, WM_MENUSELECT, SC_RESTORE | kSystem}, {w, WM_MENUSELECT, 0x120 | kSystem}}),
                              Closed(w),
                              {Sys(w, 0x120)}}));
@@ -308,13 +308,13 @@ protected:
         AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
         frame = Window(WS_OVERLAPPEDWINDOW, "SysMenuTest", bar, 640);
         CLIENTCREATESTRUCT ccs{nullptr, 0xFF00};
-        gClient = CreateWindowExA(0, MDICLIENT_CLASS_NAME, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, frame,
+        gSysClient = CreateWindowExA(0, MDICLIENT_CLASS_NAME, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, frame,
                                   nullptr, nullptr, &ccs);
-        ASSERT_NE(gClient, nullptr);
-        doc = CreateMDIWindowA("SysMenuTest", "Doc", 0, 10, 10, 200, 150, gClient, nullptr, 0);
+        ASSERT_NE(gSysClient, nullptr);
+        doc = CreateMDIWindowA("SysMenuTest", "Doc", 0, 10, 10, 200, 150, gSysClient, nullptr, 0);
         ASSERT_NE(doc, nullptr);
         platform::PumpPendingMessages();
-        Notes().clear();
+        SysNotes().clear();
     }
     HWND frame = nullptr, doc = nullptr;
 };
@@ -327,7 +327,7 @@ TEST_F(MdiSystemMenuTest, AltMinusOpensTheDocumentsMenu) {
     Script({{kText + 'c'}});
     SendMessageA(doc, WM_SYSCOMMAND, SC_KEYMENU, '-');
     platform::PumpPendingMessages();
-    EXPECT_EQ(Notes(), Join({{Sys(doc, SC_KEYMENU)},
+    EXPECT_EQ(SysNotes(), Join({{Sys(doc, SC_KEYMENU)},
                              Opened(doc, {{doc, WM_MENUSELECT, SC_RESTORE | kSystem}, {doc, WM_MENUSELECT, SC_CLOSE | kSystem}}),
                              Closed(doc),
                              {Sys(doc, SC_CLOSE), {doc, WM_CLOSE, 0}}}));
@@ -335,19 +335,19 @@ TEST_F(MdiSystemMenuTest, AltMinusOpensTheDocumentsMenu) {
 }
 
 TEST_F(MdiSystemMenuTest, AltMinusOnAMaximisedDocumentOpensItsBarMenu) {
-    SendMessageA(gClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(doc), 0);
+    SendMessageA(gSysClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(doc), 0);
     platform::PumpPendingMessages();
-    Notes().clear();
+    SysNotes().clear();
     Script({{VK_ESCAPE, VK_ESCAPE}});
     SendMessageA(doc, WM_SYSCOMMAND, SC_KEYMENU, '-');
     platform::PumpPendingMessages();
     // The frame runs its bar with the document's menu open; the menu's
     // commands go to the document.
-    std::vector<Note> expected{Sys(doc, SC_KEYMENU), {frame, WM_ENTERMENULOOP, 0}, {frame, WM_INITMENU, 0},
+    std::vector<SysNote> expected{Sys(doc, SC_KEYMENU), {frame, WM_ENTERMENULOOP, 0}, {frame, WM_INITMENU, 0},
                                {frame, WM_MENUSELECT, 0}, {frame, WM_INITMENUPOPUP, kSystem}};
-    ASSERT_GE(Notes().size(), expected.size());
-    EXPECT_EQ(std::vector<Note>(Notes().begin(), Notes().begin() + static_cast<long>(expected.size())), expected);
-    EXPECT_EQ(Notes().back(), (Note{frame, WM_EXITMENULOOP, 0}));
+    ASSERT_GE(SysNotes().size(), expected.size());
+    EXPECT_EQ(std::vector<SysNote>(SysNotes().begin(), SysNotes().begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(SysNotes().back(), (SysNote{frame, WM_EXITMENULOOP, 0}));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ LRESULT CALLBACK Second(int code, WPARAM wp, LPARAM lp) {
     calls += "2";
     return CallNextHookEx(second, code, wp, lp) * 10;
 }
-LRESULT CALLBACK Mouse(int, WPARAM, LPARAM) {
+LRESULT CALLBACK HookMouse(int, WPARAM, LPARAM) {
     calls += "m";
     return 5;
 }
@@ -38,7 +38,7 @@ TEST_F(HookTest, NewestHookRunsFirstAndPassesAlong) {
     EXPECT_EQ(platform::CallHookChain(WH_CBT, HCBT_CREATEWND, 1, 2), 0);
     first = SetWindowsHookExA(WH_CBT, First, nullptr, GetCurrentThreadId());
     second = SetWindowsHookExA(WH_CBT, Second, nullptr, 0);
-    mouse = SetWindowsHookExA(WH_MOUSE, Mouse, nullptr, 0);
+    mouse = SetWindowsHookExA(WH_MOUSE, HookMouse, nullptr, 0);
     ASSERT_TRUE(first && second && mouse);
     EXPECT_TRUE(platform::HasHooks(WH_CBT));
 

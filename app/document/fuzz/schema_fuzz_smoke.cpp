@@ -23,21 +23,16 @@
 #include "platform/win_memory.h"
 #include "qengine.h"
 #include "schema.h"
+#include "schema_fuzz_last_read.h"
 #include "vlmrexpr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-namespace schemafuzz {
-struct LastRead {
-    int docInfo, calcFields, joins, formats, connections, fieldDefinitions;
-};
-extern LastRead last;
-}  // namespace schemafuzz
 
 namespace {
 
 using docfuzz::Bytes;
 
-uint32_t DefaultPreference(int, uint32_t value) { return value; }
+uint32_t SmokeDefaultPreference(int, uint32_t value) { return value; }
 
 // The head of a field definition as a table record holds it (current form).
 uint32_t DefinitionHeadSize(const char* name) { return 2 + 2 + 2 + 2 + 2 + 2 + 4 + 2 + std::strlen(name); }
@@ -99,7 +94,7 @@ void WriteFieldDefinitions(DocumentRecord* doc) {
 // formats, a connection, DOCINFO and two field definitions, written by the
 // section writers.
 Bytes Seed(uint32_t version) {
-    schema::SetPreferenceReader(&DefaultPreference);
+    schema::SetPreferenceReader(&SmokeDefaultPreference);
     ILockBytes* file = docfuzz::BeginMemoryFile();
     EXPECT_NE(file, nullptr);
     EXPECT_EQ(DocWriteVersion(DocContext().root, version), 0);

@@ -17,13 +17,10 @@
 #include "platform/win_memory.h"
 #include "qengine.h"
 #include "schema.h"
+#include "schema_fuzz_last_read.h"
 #include "vlmrexpr.h"
 
-// What the last input gave, for the smoke run's check of its seeds.
 namespace schemafuzz {
-struct LastRead {
-    int docInfo, calcFields, joins, formats, connections, fieldDefinitions;
-};
 LastRead last{};
 }  // namespace schemafuzz
 

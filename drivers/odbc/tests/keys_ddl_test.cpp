@@ -36,7 +36,7 @@ struct Offer {
     std::unique_ptr<TypeInfoRow> number;
 };
 
-std::unique_ptr<OdbcConnection> Connection(Offer o) {
+std::unique_ptr<OdbcConnection> DdlConnection(Offer o) {
     auto c = std::make_unique<OdbcConnection>();
     c->quote = "\"";
     c->typeRows[0] = Row("VARCHAR", SQL_VARCHAR, 255, "max length");
@@ -54,7 +54,7 @@ std::unique_ptr<OdbcConnection> Connection(Offer o) {
     return c;
 }
 
-FieldDescriptor Field(uint32_t type, const char* name, uint32_t length, uint32_t mark = 0, bool key = false) {
+FieldDescriptor DdlField(uint32_t type, const char* name, uint32_t length, uint32_t mark = 0, bool key = false) {
     FieldDescriptor f{};
     f.valueType = type;
     f.declaredLength = length;
@@ -72,46 +72,46 @@ std::string One(const OdbcConnection& c, const FieldDescriptor& f, bool notNull 
 }  // namespace
 
 TEST(Ddl, DefinitionPerHostTypeAndSource) {
-    const auto decimal = Connection({true, true, true, true, Row("DECIMAL", SQL_DECIMAL, 28, "precision,scale", 4)});
-    const auto plain = Connection({false, false, false, false, Row("DOUBLE", SQL_DOUBLE, 15, "")});
-    const auto textual = Connection({false, false, false, true, Row("VARCHAR", SQL_VARCHAR, 255, "max length")});
-    const auto smallScale = Connection({true, true, true, true, Row("NUMERIC", SQL_NUMERIC, 18, "precision,scale", 1)});
+    const auto decimal = DdlConnection({true, true, true, true, Row("DECIMAL", SQL_DECIMAL, 28, "precision,scale", 4)});
+    const auto plain = DdlConnection({false, false, false, false, Row("DOUBLE", SQL_DOUBLE, 15, "")});
+    const auto textual = DdlConnection({false, false, false, true, Row("VARCHAR", SQL_VARCHAR, 255, "max length")});
+    const auto smallScale = DdlConnection({true, true, true, true, Row("NUMERIC", SQL_NUMERIC, 18, "precision,scale", 1)});
     struct Case {
         const OdbcConnection* c;
         FieldDescriptor f;
         bool notNull;
         const char* expected;
     } cases[] = {
-        {decimal.get(), Field(kValueNumber, "AMT", kVariableMark), false, "\"AMT\" DECIMAL(28,2),"},
-        {decimal.get(), Field(kValueNumber, "AMT", 10), true, "\"AMT\" DECIMAL(10,2) NOT NULL,"},
-        {smallScale.get(), Field(kValueNumber, "AMT", 10), false, "\"AMT\" NUMERIC(10,1),"},
-        {plain.get(), Field(kValueNumber, "AMT", 8), true, "\"AMT\" DOUBLE NOT NULL,"},
-        {textual.get(), Field(kValueNumber, "AMT", 12), false, "\"AMT_NUM9\" VARCHAR(12),"},
-        {plain.get(), Field(kValueText, "NAME", 20), true, "\"NAME\" VARCHAR(20) NOT NULL,"},
-        {plain.get(), Field(kValueText, "a\"b", 5), false, "\"a\"\"b\" VARCHAR(5),"},
-        {decimal.get(), Field(kValueDate, "D", 4), false, "\"D\" DATE,"},
-        {textual.get(), Field(kValueDate, "D", 4), false, "\"D_DATE9\" TIMESTAMP,"},
-        {plain.get(), Field(kValueDate, "D", 4), false, "\"D_DATE9\" VARCHAR(13),"},
-        {plain.get(), Field(kValueTime, "T", 4), false, "\"T_TIME9\" VARCHAR(16),"},
-        {decimal.get(), Field(kValueTime, "T", 4), false, "\"T\" TIME,"},
-        {decimal.get(), Field(kValueMemo, "NOTES", 10), true, "\"NOTES\" CLOB(2000000),"},
-        {decimal.get(), Field(kValueMemo, "BLOB", 10, kVariableMark), false, "\"BLOB\" BYTEA,"},
-        {decimal.get(), Field(kValueBoolean, "PAID", 2), true, "\"PAID\" BIT,"},
-        {plain.get(), Field(kValueBoolean, "PAID", 2), true, "\"PAID_LOGIC9\" VARCHAR(1),"},
-        {plain.get(), Field(kValuePicture, "PHOTO", 10), true, "\"PHOTO_PICT9\" BYTEA,"},
-        {plain.get(), Field(kValueTypeRaw, "RAW", 10), false, ""},
+        {decimal.get(), DdlField(kValueNumber, "AMT", kVariableMark), false, "\"AMT\" DECIMAL(28,2),"},
+        {decimal.get(), DdlField(kValueNumber, "AMT", 10), true, "\"AMT\" DECIMAL(10,2) NOT NULL,"},
+        {smallScale.get(), DdlField(kValueNumber, "AMT", 10), false, "\"AMT\" NUMERIC(10,1),"},
+        {plain.get(), DdlField(kValueNumber, "AMT", 8), true, "\"AMT\" DOUBLE NOT NULL,"},
+        {textual.get(), DdlField(kValueNumber, "AMT", 12), false, "\"AMT_NUM9\" VARCHAR(12),"},
+        {plain.get(), DdlField(kValueText, "NAME", 20), true, "\"NAME\" VARCHAR(20) NOT NULL,"},
+        {plain.get(), DdlField(kValueText, "a\"b", 5), false, "\"a\"\"b\" VARCHAR(5),"},
+        {decimal.get(), DdlField(kValueDate, "D", 4), false, "\"D\" DATE,"},
+        {textual.get(), DdlField(kValueDate, "D", 4), false, "\"D_DATE9\" TIMESTAMP,"},
+        {plain.get(), DdlField(kValueDate, "D", 4), false, "\"D_DATE9\" VARCHAR(13),"},
+        {plain.get(), DdlField(kValueTime, "T", 4), false, "\"T_TIME9\" VARCHAR(16),"},
+        {decimal.get(), DdlField(kValueTime, "T", 4), false, "\"T\" TIME,"},
+        {decimal.get(), DdlField(kValueMemo, "NOTES", 10), true, "\"NOTES\" CLOB(2000000),"},
+        {decimal.get(), DdlField(kValueMemo, "BLOB", 10, kVariableMark), false, "\"BLOB\" BYTEA,"},
+        {decimal.get(), DdlField(kValueBoolean, "PAID", 2), true, "\"PAID\" BIT,"},
+        {plain.get(), DdlField(kValueBoolean, "PAID", 2), true, "\"PAID_LOGIC9\" VARCHAR(1),"},
+        {plain.get(), DdlField(kValuePicture, "PHOTO", 10), true, "\"PHOTO_PICT9\" BYTEA,"},
+        {plain.get(), DdlField(kValueTypeRaw, "RAW", 10), false, ""},
     };
     for (const Case& k : cases) EXPECT_EQ(One(*k.c, k.f, k.notNull), k.expected) << k.f.name;
 }
 
 TEST(Ddl, ListJoinsTimestampPairAndMarksKeys) {
-    const auto c = Connection({false, true, true, true, Row("DOUBLE", SQL_DOUBLE, 15, "")});
+    const auto c = DdlConnection({false, true, true, true, Row("DOUBLE", SQL_DOUBLE, 15, "")});
     const FieldDescriptor fields[] = {
-        Field(kValueText, "K", 10, 0, true),
-        Field(kValueBoolean, "FLAG", 2, 0, true),  // a boolean key column never gets NOT NULL
-        Field(kValueDate, "ORDERED", 4, kVariableMark),
-        Field(kValueTime, "ORDERED_TIME", 4, kVariableMark),
-        Field(kValueNumber, "N", 8),
+        DdlField(kValueText, "K", 10, 0, true),
+        DdlField(kValueBoolean, "FLAG", 2, 0, true),  // a boolean key column never gets NOT NULL
+        DdlField(kValueDate, "ORDERED", 4, kVariableMark),
+        DdlField(kValueTime, "ORDERED_TIME", 4, kVariableMark),
+        DdlField(kValueNumber, "N", 8),
     };
     EXPECT_EQ(ColumnDefinitionList(*c, fields, 5, true),
               "\"K\" VARCHAR(10) NOT NULL,\"FLAG_LOGIC9\" VARCHAR(1),\"ORDERED\" TIMESTAMP,\"N\" DOUBLE");
@@ -199,41 +199,41 @@ TEST(Keys, HostValuesIntoSlots) {
     auto length = [&] { return static_cast<int32_t>(bytes::Get32(slot.data())); };
     auto text = [&] { return std::string(reinterpret_cast<const char*>(slot.data() + 4)); };
 
-    ASSERT_EQ(KeyValueFromHost(t, 0, Field(kValueNumber, "N", 8), &number, nullptr, false, slot.data()), 0);
+    ASSERT_EQ(KeyValueFromHost(t, 0, DdlField(kValueNumber, "N", 8), &number, nullptr, false, slot.data()), 0);
     int32_t n = 0;
     std::memcpy(&n, slot.data() + 4, 4);
     EXPECT_EQ(length(), 4);
     EXPECT_EQ(n, 42);
-    ASSERT_EQ(KeyValueFromHost(t, 1, Field(kValueText, "C", 6), "ab", nullptr, false, slot.data()), 0);
+    ASSERT_EQ(KeyValueFromHost(t, 1, DdlField(kValueText, "C", 6), "ab", nullptr, false, slot.data()), 0);
     EXPECT_EQ(length(), 6);
     EXPECT_EQ(text(), "ab    ");
-    ASSERT_EQ(KeyValueFromHost(t, 2, Field(kValueText, "V", 6), "toolongtext", nullptr, false, slot.data()), 0);
+    ASSERT_EQ(KeyValueFromHost(t, 2, DdlField(kValueText, "V", 6), "toolongtext", nullptr, false, slot.data()), 0);
     EXPECT_EQ(length(), 6);
     EXPECT_EQ(text(), "toolon");  // cut to the column, never past the slot
-    ASSERT_EQ(KeyValueFromHost(t, 3, Field(kValueDate, "D", 4), &day, nullptr, false, slot.data()), 0);
+    ASSERT_EQ(KeyValueFromHost(t, 3, DdlField(kValueDate, "D", 4), &day, nullptr, false, slot.data()), 0);
     SQL_DATE_STRUCT date{};
     std::memcpy(&date, slot.data() + 4, sizeof date);
     EXPECT_EQ(length(), 6);
     EXPECT_EQ(date.year, y);
     EXPECT_EQ(date.month, m);
     EXPECT_EQ(date.day, d);
-    ASSERT_EQ(KeyValueFromHost(t, 4, Field(kValueDate, "TS", 4, kVariableMark), &day, &time, true, slot.data()), 0);
+    ASSERT_EQ(KeyValueFromHost(t, 4, DdlField(kValueDate, "TS", 4, kVariableMark), &day, &time, true, slot.data()), 0);
     SQL_TIMESTAMP_STRUCT stamp{};
     std::memcpy(&stamp, slot.data() + 4, sizeof stamp);
     EXPECT_EQ(length(), 16);
     EXPECT_EQ(stamp.hour * 3600 + stamp.minute * 60 + stamp.second, 3723);
     EXPECT_EQ(stamp.fraction, 450000000u);
     // The date half of a pair whose time half has no value is NULL.
-    EXPECT_EQ(KeyValueFromHost(t, 4, Field(kValueDate, "TS", 4, kVariableMark), &day, nullptr, true, slot.data()), 0);
+    EXPECT_EQ(KeyValueFromHost(t, 4, DdlField(kValueDate, "TS", 4, kVariableMark), &day, nullptr, true, slot.data()), 0);
     EXPECT_EQ(length(), kNullIndicator);
-    EXPECT_EQ(KeyValueFromHost(t, 1, Field(kValueText, "C", 6), nullptr, nullptr, false, slot.data()), 0);
+    EXPECT_EQ(KeyValueFromHost(t, 1, DdlField(kValueText, "C", 6), nullptr, nullptr, false, slot.data()), 0);
     EXPECT_EQ(length(), kNullIndicator);
-    ASSERT_EQ(KeyValueFromHost(t, 5, Field(kValueBoolean, "P", 2), &yes, nullptr, false, slot.data()), 0);
+    ASSERT_EQ(KeyValueFromHost(t, 5, DdlField(kValueBoolean, "P", 2), &yes, nullptr, false, slot.data()), 0);
     EXPECT_EQ(length(), 1);
     EXPECT_EQ(slot[4], 1);
-    ASSERT_EQ(KeyValueFromHost(t, 6, Field(kValueDate, "W", 4), &day, nullptr, false, slot.data()), 0);
+    ASSERT_EQ(KeyValueFromHost(t, 6, DdlField(kValueDate, "W", 4), &day, nullptr, false, slot.data()), 0);
     char iso[16];
     std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", y, m, d);
     EXPECT_EQ(text(), iso);
-    EXPECT_EQ(KeyValueFromHost(t, 7, Field(kValueMemo, "M", 10), "x", nullptr, false, slot.data()), kErrKeyType);
+    EXPECT_EQ(KeyValueFromHost(t, 7, DdlField(kValueMemo, "M", 10), "x", nullptr, false, slot.data()), kErrKeyType);
 }

@@ -27,11 +27,11 @@ namespace {
 
 // One data source as the tests see it: the login, the peer's own tool and
 // how the peer names a table of the test.
-struct Source {
+struct TablesSource {
     bool postgres;
     std::unique_ptr<LoginBuffers> login;
 
-    explicit Source(bool pg) : postgres(pg) {
+    explicit TablesSource(bool pg) : postgres(pg) {
         // The login user's own schema: its tables are the user's to change.
         if (pg) EnsurePostgresSchema();
         login = std::make_unique<LoginBuffers>("", "", pg ? std::string("!!DSN=") + kPgDsn : std::string());
@@ -68,13 +68,13 @@ struct Source {
     }
 };
 
-std::vector<std::string> KeyNames(const OdbcTableRecord* t) {
+std::vector<std::string> TablesKeyNames(const OdbcTableRecord* t) {
     std::vector<std::string> names;
     for (const KeyColumnRecord& k : t->keys) names.emplace_back(k.columnName);
     return names;
 }
 
-std::vector<std::string> FieldNames(const OdbcTableRecord* t) {
+std::vector<std::string> TablesFieldNames(const OdbcTableRecord* t) {
     std::vector<std::string> names;
     for (uint32_t i = 0; i < t->head.fieldCount; ++i) names.emplace_back(t->head.fields[i].name);
     return names;
@@ -86,13 +86,13 @@ SlotWord Property(OdbcTableRecord* t, int property) {
     return v;
 }
 
-int32_t Count(OdbcTableRecord* t) {
+int32_t TableCount(OdbcTableRecord* t) {
     int32_t n = -1;
     EXPECT_GE(RecordCount(t, &n, 1), 0) << TakeLastErrorText();
     return n;
 }
 
-FieldDescriptor Field(uint32_t type, const char* name, uint32_t length, bool key = false) {
+FieldDescriptor TablesField(uint32_t type, const char* name, uint32_t length, bool key = false) {
     FieldDescriptor f{};
     f.valueType = type;
     f.declaredLength = length;
@@ -140,7 +140,7 @@ void ExpectRecordIdsFindTheirRows(OdbcTableRecord* t, size_t rows) {
     }
 }
 
-void OpenKeyedTable(Source& s) {
+void OpenKeyedTable(TablesSource& s) {
     OdbcConnection* c = s.C();
     const std::string two = s.postgres ? "two" : "two";
     s.Tool("DROP TABLE IF EXISTS " + s.ToolName(two) +
@@ -153,7 +153,7 @@ void OpenKeyedTable(Source& s) {
     EXPECT_EQ(flags[0], 0);
     EXPECT_EQ(flags[1], c->typeCode);
     EXPECT_EQ(t->kind, kTableOfCatalogue);
-    EXPECT_EQ(FieldNames(t), (std::vector<std::string>{"k1", "k2", "name"}));
+    EXPECT_EQ(TablesFieldNames(t), (std::vector<std::string>{"k1", "k2", "name"}));
     // The key columns are the ones the tool reports as the primary key.
     const std::string toolKeys =
         s.postgres ? s.Tool("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND "
@@ -161,7 +161,7 @@ void OpenKeyedTable(Source& s) {
                             "ORDER BY array_position(i.indkey, a.attnum);")
                    : s.Tool("SELECT name FROM pragma_table_info('two') WHERE pk > 0 ORDER BY pk;");
     std::string ours;
-    for (const std::string& k : KeyNames(t)) ours += k + "\n";
+    for (const std::string& k : TablesKeyNames(t)) ours += k + "\n";
     EXPECT_EQ(ours, toolKeys);
     EXPECT_EQ(t->keys[0].fieldIndex, 0);
     EXPECT_EQ(t->keys[1].fieldIndex, 1);
@@ -213,10 +213,10 @@ void OpenKeyedTable(Source& s) {
     EXPECT_NE(second, t);
     EXPECT_NE(second->alias, t->alias);
     EXPECT_EQ(IsSameTable(t, second), 1);
-    EXPECT_EQ(Count(second), 3);
+    EXPECT_EQ(TableCount(second), 3);
     EXPECT_EQ(CloseTable(t), 0);
-    EXPECT_EQ(Count(second), 3);
-    EXPECT_EQ(KeyNames(second), (std::vector<std::string>{"k1", "k2"}));
+    EXPECT_EQ(TableCount(second), 3);
+    EXPECT_EQ(TablesKeyNames(second), (std::vector<std::string>{"k1", "k2"}));
     ExpectRecordIdsFindTheirRows(second, 3);
     uint32_t size = 0, needed = 0;
     EXPECT_EQ(MakeSelect(c, nullptr, &size, &needed, nullptr, second, nullptr), 0);
@@ -245,27 +245,27 @@ void OpenKeyedTable(Source& s) {
     EXPECT_EQ(OpenTable(c, "", &t, flags, 0), kErrEmptyTableName);
 }
 
-void CreateRenameDelete(Source& s) {
+void CreateRenameDelete(TablesSource& s) {
     OdbcConnection* c = s.C();
     for (const char* t : {"made", "moved", "keyless", "seen", "base"})
         s.Tool(std::string("DROP VIEW IF EXISTS ") + s.ToolName(t) + "; DROP TABLE IF EXISTS " + s.ToolName(t) + ";");
     // Without a key field no table is made.
-    FieldDescriptor noKey[] = {Field(kValueText, "a", 10)};
+    FieldDescriptor noKey[] = {TablesField(kValueText, "a", 10)};
     OdbcTableRecord* t = nullptr;
     SlotWord flags[2] = {0, 0};
     EXPECT_EQ(CreateTable(c, s.Name("keyless").c_str(), 1, noKey, &t, flags), kErrKeyType);
     EXPECT_FALSE(s.Exists("keyless"));
 
-    FieldDescriptor fields[] = {Field(kValueText, "code", 10, true), Field(kValueNumber, "qty", 8),
-                                Field(kValueDate, "due", 4), Field(kValueBoolean, "paid", 2),
-                                Field(kValueMemo, "notes", 10)};
+    FieldDescriptor fields[] = {TablesField(kValueText, "code", 10, true), TablesField(kValueNumber, "qty", 8),
+                                TablesField(kValueDate, "due", 4), TablesField(kValueBoolean, "paid", 2),
+                                TablesField(kValueMemo, "notes", 10)};
     ASSERT_EQ(CreateTable(c, s.Name("made").c_str(), 5, fields, &t, flags), 0) << TakeLastErrorText();
     EXPECT_EQ(flags[0], 0);
     EXPECT_EQ(flags[1], c->typeCode);
     EXPECT_EQ(t->kind, kTableCreated);
-    EXPECT_EQ(KeyNames(t), (std::vector<std::string>{"code"}));
+    EXPECT_EQ(TablesKeyNames(t), (std::vector<std::string>{"code"}));
     EXPECT_EQ(Property(t, 13), 1);
-    EXPECT_EQ(FieldNames(t), (std::vector<std::string>{"code", "qty", "due", "paid", "notes"}));
+    EXPECT_EQ(TablesFieldNames(t), (std::vector<std::string>{"code", "qty", "due", "paid", "notes"}));
     EXPECT_EQ(s.Columns("made"), s.postgres ? "code character varying\nqty double precision\ndue date\n"
                                               "paid boolean\nnotes text\n"
                                             : "code varchar(10)\nqty double\ndue date\npaid bit\nnotes longvarchar(65536)\n");
@@ -276,7 +276,7 @@ void CreateRenameDelete(Source& s) {
                   "t\nf\nf\nf\nf\n");
     }
     s.Tool("INSERT INTO " + s.ToolName("made") + " (code, qty) VALUES ('a', 1), ('b', 2), ('c', 3);");
-    EXPECT_EQ(Count(t), 3);
+    EXPECT_EQ(TableCount(t), 3);
 
     // Renamed by rebuilding: every row moves, the old name is gone.
     ASSERT_EQ(RenameTable(t, s.Name("moved").c_str()), 0) << TakeLastErrorText();
@@ -285,13 +285,13 @@ void CreateRenameDelete(Source& s) {
     EXPECT_EQ(s.Tool("SELECT code || ':' || qty FROM " + s.ToolName("moved") + " ORDER BY code;"),
               s.postgres ? "a:1\nb:2\nc:3\n" : "a:1.0\nb:2.0\nc:3.0\n");
     EXPECT_EQ(s.Indexes("moved"), s.postgres ? "moved_idx1\nmoved_pkey\n" : "moved_idx1\nsqlite_autoindex_moved_1\n");
-    EXPECT_EQ(Count(t), 3);
+    EXPECT_EQ(TableCount(t), 3);
 
     // A table open twice is neither renamed nor dropped.
     OdbcTableRecord* other = nullptr;
     ASSERT_EQ(OpenTable(c, s.Name("moved").c_str(), &other, flags, 0), 0);
     EXPECT_EQ(flags[0], 0);  // opened again, the table keeps its key
-    EXPECT_EQ(KeyNames(other), (std::vector<std::string>{"code"}));
+    EXPECT_EQ(TablesKeyNames(other), (std::vector<std::string>{"code"}));
     EXPECT_EQ(RenameTable(t, s.Name("made").c_str()), kErrOpenElsewhere);
     EXPECT_EQ(DeleteTable(other), kErrOpenElsewhere);  // and the handle is closed
     EXPECT_TRUE(s.Exists("moved"));
@@ -316,27 +316,27 @@ void CreateRenameDelete(Source& s) {
 }  // namespace
 
 TEST(Tables, SqliteOpenKeysPropertiesAndSecondOpen) {
-    Source s(false);
+    TablesSource s(false);
     ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
     OpenKeyedTable(s);
 }
 
 TEST(Tables, PostgresOpenKeysPropertiesAndSecondOpen) {
     SKIP_WITHOUT_POSTGRES();
-    Source s(true);
+    TablesSource s(true);
     ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
     OpenKeyedTable(s);
 }
 
 TEST(Tables, SqliteCreateRenameDelete) {
-    Source s(false);
+    TablesSource s(false);
     ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
     CreateRenameDelete(s);
 }
 
 TEST(Tables, PostgresCreateRenameDelete) {
     SKIP_WITHOUT_POSTGRES();
-    Source s(true);
+    TablesSource s(true);
     ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
     CreateRenameDelete(s);
 }
@@ -344,14 +344,14 @@ TEST(Tables, PostgresCreateRenameDelete) {
 // A table without key: sqlite3odbc names the row id pseudo column, which
 // keys the table; PostgreSQL names nothing and the table opens read-only.
 TEST(Tables, KeylessTables) {
-    Source lite(false);
+    TablesSource lite(false);
     ASSERT_EQ(lite.Login(), 0);
     lite.Tool("DROP TABLE IF EXISTS bare; CREATE TABLE bare (v TEXT); INSERT INTO bare VALUES ('a'), ('b');");
     OdbcTableRecord* t = nullptr;
     SlotWord flags[2] = {0, 0};
     ASSERT_EQ(OpenTable(lite.C(), "bare", &t, flags, 0), 0);
     EXPECT_EQ(flags[0], 0);
-    EXPECT_EQ(KeyNames(t), (std::vector<std::string>{"_ROWID_"}));
+    EXPECT_EQ(TablesKeyNames(t), (std::vector<std::string>{"_ROWID_"}));
     EXPECT_EQ(t->keys[0].fieldIndex, -1);
     EXPECT_TRUE(lite.C()->bestRowIdPseudo);
     SlotWord answer = 0;
@@ -361,7 +361,7 @@ TEST(Tables, KeylessTables) {
     CloseTable(t);
 
     SKIP_WITHOUT_POSTGRES();
-    Source pg(true);
+    TablesSource pg(true);
     ASSERT_EQ(pg.Login(), 0);
     pg.Tool("DROP TABLE IF EXISTS postgres.bare; CREATE TABLE postgres.bare (v text);");
     ASSERT_EQ(OpenTable(pg.C(), "bare", &t, flags, 0), 0);
@@ -386,7 +386,7 @@ std::string MasksAfterUpdatability(OdbcTableRecord* t, const std::vector<uint32_
 TEST(Tables, ColumnUpdatability) {
     for (const bool postgres : {false, true}) {
         if (postgres) SKIP_WITHOUT_POSTGRES();
-        Source s(postgres);
+        TablesSource s(postgres);
         ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
         const std::string schema = postgres ? "postgres." : "";
         s.Tool("DROP TABLE IF EXISTS " + schema + "upd; CREATE TABLE " + schema +
@@ -394,7 +394,7 @@ TEST(Tables, ColumnUpdatability) {
         OdbcTableRecord* t = nullptr;
         SlotWord flags[2] = {};
         ASSERT_EQ(OpenTable(s.C(), "upd", &t, flags, 0), 0) << TakeLastErrorText();
-        ASSERT_EQ(FieldNames(t), (std::vector<std::string>{"k", "v", "at", "at_TIME"}));
+        ASSERT_EQ(TablesFieldNames(t), (std::vector<std::string>{"k", "v", "at", "at_TIME"}));
         int status = 0;
         // psqlODBC reports primary-key columns as not updatable; sqlite3odbc
         // every column as updatable. A mask holding bit 0 is kept; the time
@@ -423,7 +423,7 @@ TEST(Tables, ColumnUpdatability) {
 TEST(Tables, BinaryColumnLeftOutOfTableRefusedInSelect) {
     for (const bool postgres : {false, true}) {
         if (postgres) SKIP_WITHOUT_POSTGRES();
-        Source s(postgres);
+        TablesSource s(postgres);
         ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
         const std::string schema = postgres ? "postgres." : "";
         s.Tool("DROP TABLE IF EXISTS " + schema + "bin; CREATE TABLE " + schema + "bin (id INTEGER PRIMARY KEY, b " +
@@ -431,7 +431,7 @@ TEST(Tables, BinaryColumnLeftOutOfTableRefusedInSelect) {
         OdbcTableRecord* t = nullptr;
         SlotWord flags[2] = {};
         ASSERT_EQ(OpenTable(s.C(), "bin", &t, flags, 0), 0) << TakeLastErrorText();
-        EXPECT_EQ(FieldNames(t), (std::vector<std::string>{"id", "v"}));
+        EXPECT_EQ(TablesFieldNames(t), (std::vector<std::string>{"id", "v"}));
         CloseTable(t);
         OdbcTableRecord* sel = nullptr;
         // psqlODBC describes BYTEA as long binary, which a select takes (as a
@@ -451,12 +451,12 @@ TEST(Tables, BinaryColumnLeftOutOfTableRefusedInSelect) {
 // again with -4104, except on the groupware's own SQL source, which keys the
 // table by its document id.
 TEST(Tables, RefusedKeyIndex) {
-    Source s(false);
+    TablesSource s(false);
     ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
     OdbcConnection* c = s.C();
     s.Tool("DROP TABLE IF EXISTS gw; DROP TABLE IF EXISTS holder; CREATE TABLE holder (x INTEGER);"
            " CREATE INDEX gw_idx1 ON holder (x);");
-    FieldDescriptor fields[] = {Field(kValueText, "code", 10, true), Field(kValueNumber, "qty", 8)};
+    FieldDescriptor fields[] = {TablesField(kValueText, "code", 10, true), TablesField(kValueNumber, "qty", 8)};
     OdbcTableRecord* t = nullptr;
     SlotWord flags[2] = {};
     EXPECT_EQ(CreateTable(c, "gw", 2, fields, &t, flags), kErrIndexNotMade);
@@ -490,14 +490,14 @@ TEST(Tables, RefusedKeyIndex) {
 // new tables without a PRIMARY KEY clause (keyed by their unique index), and
 // a fixed-text key without a value stays an empty text rather than NULL.
 TEST(Tables, DriverTakingNoKeyClause) {
-    Source s(false);
+    TablesSource s(false);
     ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
     OdbcConnection* c = s.C();
     const std::string fragment = OwnString(IDS_ODBC_NO_KEY_CLAUSE);
     ASSERT_FALSE(fragment.empty());
     ASSERT_FALSE(TakesNoKeyClause(*c)) << c->driverName;
     s.Tool("DROP TABLE IF EXISTS nk; DROP TABLE IF EXISTS pk;");
-    FieldDescriptor fields[] = {Field(kValueText, "code", 10, true), Field(kValueNumber, "qty", 8)};
+    FieldDescriptor fields[] = {TablesField(kValueText, "code", 10, true), TablesField(kValueNumber, "qty", 8)};
     SlotWord flags[2] = {};
 
     OdbcTableRecord* declared = nullptr;
@@ -527,7 +527,7 @@ TEST(Tables, DriverTakingNoKeyClause) {
 // On the groupware's own SQL source a name the catalogue lists but not as a
 // TABLE opens read-only with read-only fields; a table opens as usual.
 TEST(Tables, GroupwareSourceOpensNonTablesReadOnly) {
-    Source s(false);
+    TablesSource s(false);
     ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
     OdbcConnection* c = s.C();
     s.Tool("DROP VIEW IF EXISTS gwv; DROP TABLE IF EXISTS gwt; CREATE TABLE gwt (k INTEGER PRIMARY KEY, v TEXT);"
@@ -558,7 +558,7 @@ TEST(Tables, GroupwareSourceOpensNonTablesReadOnly) {
 }
 
 TEST(Tables, CountByFetchingStopsAtEveryFiftiethRow) {
-    Source s(false);
+    TablesSource s(false);
     ASSERT_EQ(s.Login(), 0);
     s.Tool("DROP TABLE IF EXISTS many; CREATE TABLE many (v INTEGER);"
            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
@@ -620,7 +620,7 @@ TEST(Tables, NamesCrossInTheSourcesCodePage) {
             << "\nVellomarCodePage = 1252\n";
     }
     SqliteQuery("DROP TABLE IF EXISTS \"caf\xC3\xA9\"; DROP TABLE IF EXISTS \"caf\xE9\";");
-    FieldDescriptor key = Field(kValueText, "n\xE4me", 4, true);  // a key field of a 1252 name
+    FieldDescriptor key = TablesField(kValueText, "n\xE4me", 4, true);  // a key field of a 1252 name
     struct Case {
         const char* server;
         const char* stored;  // hex of the name in the catalogue
@@ -648,7 +648,7 @@ TEST(Tables, NamesCrossInTheSourcesCodePage) {
 
 // The engine's name slots on a logged-in source and on its type alone.
 TEST(Tables, NameSlots) {
-    Source s(false);
+    TablesSource s(false);
     ASSERT_EQ(s.Login(), 0);
     const SlotWord type = s.C()->typeCode;
     struct Case {

@@ -21,10 +21,10 @@ using namespace lqodbc;
 namespace {
 
 // One plain ODBC connection to a fixture data source.
-struct Connection {
+struct PeerConnection {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
-    explicit Connection(const std::string& dsn) {
+    explicit PeerConnection(const std::string& dsn) {
         odbctest::Env();
         SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
         SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -34,7 +34,7 @@ struct Connection {
                                             0, nullptr, SQL_DRIVER_NOPROMPT)))
             dbc = SQL_NULL_HDBC;
     }
-    ~Connection() {
+    ~PeerConnection() {
         if (dbc) {
             SQLDisconnect(dbc);
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -83,7 +83,7 @@ bool Holds(const std::vector<std::string>& names, const std::string& name) {
 
 const char* const kHostileNames[] = {"a\"b", "x\"; DROP TABLE keep; --", "\"", "\"open"};
 
-void CreateHostileTables(Connection& c, const std::string& suffix) {
+void CreateHostileTables(PeerConnection& c, const std::string& suffix) {
     ASSERT_TRUE(c.dbc != SQL_NULL_HDBC);
     const std::string q = c.Quote();
     ASSERT_EQ(q, "\"");
@@ -117,7 +117,7 @@ std::string SqliteAnswer(const std::string& sql) {
     return out;
 }
 
-FieldDescriptor Field(uint32_t type, const char* name, uint32_t length, uint32_t mark, int sqlType) {
+FieldDescriptor PeerField(uint32_t type, const char* name, uint32_t length, uint32_t mark, int sqlType) {
     FieldDescriptor f{};
     f.valueType = type;
     f.declaredLength = length;
@@ -129,14 +129,14 @@ FieldDescriptor Field(uint32_t type, const char* name, uint32_t length, uint32_t
 
 // Sends one row through parameter images and reads it back through the
 // result bindings.
-void RoundTripValues(Connection& c, const std::string& table) {
+void RoundTripValues(PeerConnection& c, const std::string& table) {
     ASSERT_TRUE(c.dbc != SQL_NULL_HDBC);
-    std::vector<FieldDescriptor> f = {Field(kValueText, "NAME", 10, kVariableMark, SQL_VARCHAR),
-                                      Field(kValueTime, "AT", 8, 0, SQL_TIME),
-                                      Field(kValueBoolean, "PAID", 1, 0, SQL_BIT),
-                                      Field(kValueDate, "ORDERED", 26, kVariableMark, SQL_TIMESTAMP),
-                                      Field(kValueTime, "ORDERED_TIME", 8, kVariableMark, SQL_TIMESTAMP),
-                                      Field(kValueText, "CITY", 20, kVariableMark, SQL_VARCHAR)};
+    std::vector<FieldDescriptor> f = {PeerField(kValueText, "NAME", 10, kVariableMark, SQL_VARCHAR),
+                                      PeerField(kValueTime, "AT", 8, 0, SQL_TIME),
+                                      PeerField(kValueBoolean, "PAID", 1, 0, SQL_BIT),
+                                      PeerField(kValueDate, "ORDERED", 26, kVariableMark, SQL_TIMESTAMP),
+                                      PeerField(kValueTime, "ORDERED_TIME", 8, kVariableMark, SQL_TIMESTAMP),
+                                      PeerField(kValueText, "CITY", 20, kVariableMark, SQL_VARCHAR)};
     const SourceTypes types;
     const std::string q = c.Quote();
     c.Run("DROP TABLE " + QuoteIdentifier(table, q));
@@ -202,7 +202,7 @@ void RoundTripValues(Connection& c, const std::string& table) {
 }  // namespace
 
 TEST(PeerNames, HostileTableNamesOnSqlite) {
-    Connection c(odbctest::kSqliteDsn);
+    PeerConnection c(odbctest::kSqliteDsn);
     CreateHostileTables(c, "");
     // The text went in with exactly two characters, as UTF-8.
     RoundTripValues(c, "vals");
@@ -211,7 +211,7 @@ TEST(PeerNames, HostileTableNamesOnSqlite) {
 
 TEST(PeerNames, HostileTableNamesOnPostgres) {
     SKIP_WITHOUT_POSTGRES();
-    Connection c(odbctest::kPgDsn);
+    PeerConnection c(odbctest::kPgDsn);
     EXPECT_EQ(c.MaxTableName(), 63);
     CreateHostileTables(c, "_pg");
     RoundTripValues(c, "vals");

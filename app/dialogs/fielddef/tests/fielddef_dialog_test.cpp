@@ -13,8 +13,6 @@ using platform::DialogStep;
 
 namespace {
 
-constexpr uint32_t F(uint16_t table, uint16_t index) { return MakeFieldId(table, index); }
-
 int RowCount(HWND dialog) { return static_cast<int>(FakeGridOf(GetDlgItem(dialog, 104))->rows.size()); }
 int CurrentRow(HWND dialog) { return FakeGridOf(GetDlgItem(dialog, 104))->row; }
 int CurrentColumn(HWND dialog) { return FakeGridOf(GetDlgItem(dialog, 104))->column; }

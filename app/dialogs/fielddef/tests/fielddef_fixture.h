@@ -38,6 +38,9 @@
 
 namespace fdtest {
 
+// A field id from its table and 1-based field number.
+constexpr uint32_t F(uint16_t table, uint16_t index) { return MakeFieldId(table, index); }
+
 // Tables get their fields by shape, as in the field rules' tests.
 using fieldtest::SetFields;
 

@@ -24,7 +24,7 @@ std::string EditText(HWND page) {
     return text;
 }
 
-void Type(HWND page, const char* text) {
+void TypeFormula(HWND page, const char* text) {
     SetDlgItemTextA(page, 274, text);
     SendMessageA(page, WM_COMMAND, MAKEWPARAM(274, EN_CHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, 274)));
 }
@@ -61,7 +61,7 @@ TEST_F(FormulaTest, OkIsEnabledExactlyWhileTheTextCompiles) {
                                        ASSERT_NE(page, nullptr);
                                        startsDisabled = !IsWindowEnabled(GetDlgItem(page, IDOK));
                                        for (const Case& c : cases) {
-                                           Type(page, c.text);
+                                           TypeFormula(page, c.text);
                                            seen.emplace_back(c.text, IsWindowEnabled(GetDlgItem(page, IDOK)) != FALSE);
                                        }
                                    }),
@@ -76,7 +76,7 @@ TEST_F(FormulaTest, OkIsEnabledExactlyWhileTheTextCompiles) {
 TEST_F(FormulaTest, OkStoresTheCompiledFormulaInTheSlot) {
     platform::AnswerDialog(26393, {Do([&](HWND d) {
                                        HWND page = PageOf(d);
-                                       Type(page, "Age + 1");
+                                       TypeFormula(page, "Age + 1");
                                        SendMessageA(page, WM_COMMAND, IDOK, 0);
                                    })});
     uint8_t* formula = nullptr;
@@ -113,7 +113,7 @@ TEST_F(FormulaTest, FindModeGetsTheFormulaBuiltFromItsTextWhenItFitsItsBuffer) {
                                            ASSERT_NE(page, nullptr);
                                            shown = EditText(page);
                                            if (typed) {
-                                               Type(page, typed);
+                                               TypeFormula(page, typed);
                                                SendMessageA(page, WM_COMMAND, IDOK, 0);
                                            } else {
                                                SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
@@ -145,7 +145,7 @@ TEST_F(FormulaTest, DoubleClickingAFunctionInsertsItsArgumentsWithTheCaretAfterT
             for (int i = 0; i < n; ++i) {
                 const LPARAM data = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0);
                 if ((static_cast<uint32_t>(data) & 0xFFFF) != wanted) continue;
-                Type(page, "");
+                TypeFormula(page, "");
                 SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
                 SendMessageA(page, WM_COMMAND, MAKEWPARAM(273, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
                 Seen s;
@@ -212,7 +212,7 @@ TEST_F(FormulaTest, ACalculatedRowTakesTheFormulaTypedOnItsPage) {
                                         HWND page = PageOf(d);
                                         ASSERT_NE(page, nullptr);
                                         EXPECT_TRUE(IsWindowVisible(page));
-                                        Type(page, "Age * 3");
+                                        TypeFormula(page, "Age * 3");
                                         ASSERT_TRUE(GridMoveTo(grid, 0, 0));
                                     }),
                                     DialogStep::Press(IDOK)});
@@ -233,7 +233,7 @@ TEST_F(FormulaTest, ALockedCalculatedFieldSaysSoOnceAndKeepsItsFormula) {
                 SendMessageA(d, WM_COMMAND, 125, 0);  // show the options
                 HWND page = PageOf(d);
                 ASSERT_NE(page, nullptr);
-                Type(page, "Age * 5");
+                TypeFormula(page, "Age * 5");
                 // Then an insertion from the field list.
                 HWND fields = GetDlgItem(page, 271);
                 SendMessageA(fields, LB_SETCURSEL, 0, 0);
@@ -285,7 +285,7 @@ TEST_F(FormulaTest, LeavingTheRowOfAFormulaThatClosesACycleWarnsOnce) {
                     SendMessageA(d, WM_COMMAND, 125, 0);  // show the options
                     HWND page = PageOf(d);
                     ASSERT_NE(page, nullptr);
-                    Type(page, c.typed);
+                    TypeFormula(page, c.typed);
                     ASSERT_TRUE(GridMoveTo(GridOf(d), 0, 0));
                     for (size_t k = 0; k < shown.size(); ++k)
                         if (shown[k] == fields::kMsgFormulaCycle) warned.push_back(shownArgs[k]);

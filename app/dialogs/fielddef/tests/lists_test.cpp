@@ -19,8 +19,6 @@ using platform::DialogStep;
 
 namespace {
 
-constexpr uint32_t F(uint16_t table, uint16_t index) { return MakeFieldId(table, index); }
-
 // Counts the item-data reads a control answers.
 std::map<HWND, WNDPROC> originals;
 int dataReads = 0;

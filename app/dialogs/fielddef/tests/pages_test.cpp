@@ -11,8 +11,6 @@ using platform::DialogStep;
 
 namespace {
 
-constexpr uint32_t F(uint16_t table, uint16_t index) { return MakeFieldId(table, index); }
-
 AFieldDefMainDlg* DialogOf(HWND d) { return dynamic_cast<AFieldDefMainDlg*>(CWnd::FromHandlePermanent(d)); }
 HWND PageWindow(HWND d, int index) {
     FieldOptionPage* page = DialogOf(d)->Page(index);

@@ -16,7 +16,7 @@
 
 namespace {
 
-uint32_t DefaultPreference(int, uint32_t value) { return value; }
+uint32_t FuzzDefaultPreference(int, uint32_t value) { return value; }
 void Quiet(int, DocumentRecord*, const char*, int) {}
 bool DeclineConversion(int, const char*) { return false; }
 
@@ -28,7 +28,7 @@ std::string ScratchPath() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    schema::SetPreferenceReader(&DefaultPreference);
+    schema::SetPreferenceReader(&FuzzDefaultPreference);
     docio::DocIoHooks hooks;
     hooks.showMessage = Quiet;
     hooks.askConvert = DeclineConversion;

@@ -13,7 +13,7 @@ using namespace load_test;
 
 namespace {
 
-bool DrawPicture(DocumentRecord*, docio::ViewPicture* picture) {
+bool QuickDrawPicture(DocumentRecord*, docio::ViewPicture* picture) {
     HDC dc = CreateMetaFileA(nullptr);
     if (!dc) return false;
     Rectangle(dc, 10, 10, 200, 120);
@@ -39,7 +39,7 @@ protected:
     }
     void WithPictures() {
         docio::DocIoHooks hooks = docio::DocGetIoHooks();
-        hooks.takeViewPicture = DrawPicture;
+        hooks.takeViewPicture = QuickDrawPicture;
         docio::DocSetIoHooks(&hooks);
     }
 };
@@ -89,7 +89,7 @@ LRESULT CALLBACK PictureProc(HWND pane, UINT message, WPARAM wParam, LPARAM lPar
     ++paneLog.asked;
     paneLog.marked = GetPropA(pane, "QuickViewRender") && GetPropA(GetParent(pane), "QuickViewSwitch");
     docio::ViewPicture drawn;
-    DrawPicture(nullptr, &drawn);
+    QuickDrawPicture(nullptr, &drawn);
     HGLOBAL reply = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
     *static_cast<METAFILEPICT*>(GlobalLock(reply)) = METAFILEPICT{MM_ANISOTROPIC, 3000, 1500, drawn.metafile};
     GlobalUnlock(reply);

@@ -32,13 +32,13 @@ using docfile_test::DocFileTest;
 
 namespace {
 
-uint32_t DefaultPreference(int, uint32_t value) { return value; }
+uint32_t NormDefaultPreference(int, uint32_t value) { return value; }
 
 class NormTables : public DocFileTest {
 protected:
     void SetUp() override {
         DocFileTest::SetUp();
-        schema::SetPreferenceReader(&DefaultPreference);
+        schema::SetPreferenceReader(&NormDefaultPreference);
         doc_ = NewDocument();
         other_ = NewDocument();
         ASSERT_EQ(CreateSectionHeader("NORMTABLE"), 0);

@@ -43,14 +43,14 @@ std::string Checker() {
     return std::string(s ? s : "../..") + "/app/document/records/tests/peer/schema_sections.py";
 }
 
-uint32_t DefaultPreference(int, uint32_t value) { return value; }
+uint32_t PeerDefaultPreference(int, uint32_t value) { return value; }
 
 class SchemaPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         int rc = 0;
         if (Shell("/usr/bin/python3 -c 'import olefile'", &rc), rc != 0) GTEST_SKIP() << "python3-olefile is needed";
-        schema::SetPreferenceReader(&DefaultPreference);
+        schema::SetPreferenceReader(&PeerDefaultPreference);
         DocSetRecordReporter([](int, uint32_t) {});
         ASSERT_TRUE(DocReserveReadBuffer(256));
         path_ = (std::filesystem::temp_directory_path() / ("schema_peer_" + std::to_string(getpid()) + ".vlm"));

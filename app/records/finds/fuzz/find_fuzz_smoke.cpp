@@ -31,7 +31,7 @@ namespace {
 using docfuzz::Bytes;
 using namespace qengine::find;
 
-uint32_t DefaultPreference(int, uint32_t value) { return value; }
+uint32_t SmokeDefaultPreference(int, uint32_t value) { return value; }
 
 Bytes Section(uint32_t version, const std::function<void()>& write) {
     ILockBytes* file = docfuzz::BeginMemoryFile();
@@ -129,7 +129,7 @@ Bytes TextSeed() {
 }
 
 TEST(FindFuzzSmoke, DamagedFindSectionsGiveStatuses) {
-    schema::SetPreferenceReader(&DefaultPreference);
+    schema::SetPreferenceReader(&SmokeDefaultPreference);
     const std::vector<Bytes> seeds = {CurrentSeed(), TextSeed()};
     for (const Bytes& s : seeds) ASSERT_FALSE(s.empty());
     // The seeds themselves read whole.

@@ -20,7 +20,7 @@ namespace {
 
 using namespace docopen_test;
 
-constexpr uint32_t F(uint16_t t, uint16_t n) { return MakeFieldId(t, n); }
+constexpr uint32_t FieldIdOf(uint16_t t, uint16_t n) { return MakeFieldId(t, n); }
 
 class RefreshSchema : public OpenThroughEngine {
 protected:
@@ -78,7 +78,7 @@ TEST_P(RefreshAfter, FieldsAreMatchedByNameAndDefinitionsFollow) {
     int asked = 0;
     platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL,
                            {platform::DialogStep::Run([&](HWND) { ++asked; }), platform::DialogStep::Press(IDNO)});
-    finds::FindRecord* find = FindOn({F(1, 2), F(1, 3)});
+    finds::FindRecord* find = FindOn({FieldIdOf(1, 2), FieldIdOf(1, 3)});
     doc->tables[0]->fields[2].optionFlags = 0x0100;  // a definition only the document knows
     ChangeFile(c.change);
     EXPECT_EQ(schemaops::DocRefreshSchema(doc), 1);
@@ -98,12 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
     OutsideChanges, RefreshAfter,
     ::testing::Values(
         OutsideChange{"added", "add_fields('note C(10)')", false, {"ID", "CUSTOMER", "AMOUNT", "NOTE"},
-                      {F(1, 2), F(1, 3)}, F(1, 3), false},
-        OutsideChange{"deleted", "delete_fields('customer')", true, {"ID", "AMOUNT"}, {F(1, 2)}, F(1, 2), true},
-        OutsideChange{"renamed", "rename_field('customer', 'client')", true, {"ID", "CLIENT", "AMOUNT"}, {F(1, 3)},
-                      F(1, 3), true},
+                      {FieldIdOf(1, 2), FieldIdOf(1, 3)}, FieldIdOf(1, 3), false},
+        OutsideChange{"deleted", "delete_fields('customer')", true, {"ID", "AMOUNT"}, {FieldIdOf(1, 2)}, FieldIdOf(1, 2), true},
+        OutsideChange{"renamed", "rename_field('customer', 'client')", true, {"ID", "CLIENT", "AMOUNT"}, {FieldIdOf(1, 3)},
+                      FieldIdOf(1, 3), true},
         OutsideChange{"moved", "delete_fields('customer'); t.add_fields('customer C(20)')", false,
-                      {"ID", "AMOUNT", "CUSTOMER"}, {F(1, 3), F(1, 2)}, F(1, 2), true}),
+                      {"ID", "AMOUNT", "CUSTOMER"}, {FieldIdOf(1, 3), FieldIdOf(1, 2)}, FieldIdOf(1, 2), true}),
     [](const ::testing::TestParamInfo<OutsideChange>& info) { return std::string(info.param.what); });
 
 TEST_F(RefreshSchema, CancelLeavesTheDocumentAndAnUnchangedFileChangesNothing) {

@@ -55,7 +55,7 @@ for r in DBF(sys.argv[1], encoding='cp437'):
     print('|'.join('' if r[k] is None else str(r[k]).strip() for k in ('VNO', 'PID', 'PLACE')))
 )";
 
-LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefMDIChildProcA(w, m, wp, lp); }
+LRESULT CALLBACK PanelOwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefMDIChildProcA(w, m, wp, lp); }
 
 // What one walk of the paint road met in the panel: the VNO of each row's
 // record, 0 for an empty row.
@@ -174,7 +174,7 @@ protected:
     void MakeViewWindow() {
         views::RegisterViewPaneClass();
         WNDCLASSA wc{};
-        wc.lpfnWndProc = &OwnerProc;
+        wc.lpfnWndProc = &PanelOwnerProc;
         wc.lpszClassName = "PanelRowsOwner";
         RegisterClassA(&wc);
         MDICREATESTRUCTA create{};

@@ -11,8 +11,8 @@
 namespace fieldtest {
 namespace {
 
-uint32_t staleField = 0;
-int StaleOnly(uint32_t field, const void*, int) { return field == staleField ? 1 : 0; }
+uint32_t g_checkBoxStaleField = 0;
+int CheckBoxStaleOnly(uint32_t field, const void*, int) { return field == g_checkBoxStaleField ? 1 : 0; }
 
 class CheckBoxSharedTest : public FieldsTest {
 protected:
@@ -21,7 +21,7 @@ protected:
         if (HasFatalFailure()) return;
         ObjRegisterProc(kObjCheckBox, CheckBoxObjProc);
         InstallCheckBoxFallback(&FldObjProcCommon);
-        InstallFieldRefreshTest(&StaleOnly);
+        InstallFieldRefreshTest(&CheckBoxStaleOnly);
     }
     void TearDown() override {
         InstallFieldRefreshTest(nullptr);
@@ -68,7 +68,7 @@ TEST_F(CheckBoxSharedTest, TheBoxsOwnBlockAnswersTheSharedMessages) {
     } cases[] = {{kActive, 1}, {kName, 0}, {kAge, 0}};
     FldRefreshQuery q{&row_, -1};
     for (const Case& c : cases) {
-        staleField = c.stale;
+        g_checkBoxStaleField = c.stale;
         EXPECT_EQ(ObjSend(s, kFldMsgShowsChange, 0, reinterpret_cast<LPARAM>(&q)), c.expected) << std::hex << c.stale;
     }
     // The label bits of its flags word; the mouse message is a field

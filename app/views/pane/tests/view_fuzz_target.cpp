@@ -30,7 +30,7 @@ namespace {
 constexpr uint32_t kVersions[] = {0x80000005, 0x80000010, 0x8000001B, 0x80000023, 0x80000028, 0x80000030,
                                   0x80000049, 0x8000004C, 0x80000100, 0x80000105, 0x80000124, 0x8000012E};
 
-uint32_t DefaultPreference(int, uint32_t value) { return value; }
+uint32_t FuzzDefaultPreference(int, uint32_t value) { return value; }
 void Quiet(int, DocumentRecord*, const char*, int) {}
 bool Convert(int, const char*) { return true; }
 
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     Prepare();
     const uint32_t version = kVersions[data[0] % (sizeof kVersions / sizeof kVersions[0])];
-    schema::SetPreferenceReader(&DefaultPreference);
+    schema::SetPreferenceReader(&FuzzDefaultPreference);
     docio::DocIoHooks hooks;
     hooks.showMessage = Quiet;
     hooks.askConvert = Convert;

@@ -31,26 +31,26 @@ using namespace lqpdx;
 namespace {
 
 // ID I (key), NAME A10, TXT A8, NUM N, NOTE M 20 (declared 30).
-const std::vector<KeyedField> kFields = {
+const std::vector<KeyedField> kAlterFields = {
     {"ID", pxfLong, 4}, {"NAME", pxfAlpha, 10}, {"TXT", pxfAlpha, 8}, {"NUM", pxfNumber, 8}, {"NOTE", pxfMemoBLOb, 30}};
-constexpr size_t kRecordSize = 4 + 10 + 8 + 8 + 30;
+constexpr size_t kAlterRecordSize = 4 + 10 + 8 + 8 + 30;
 
-struct Row {
+struct AlterRow {
     int id;
     std::string name, txt;
     double num;
     bool numBlank;
 };
 
-const std::vector<Row> kRows = {
+const std::vector<AlterRow> kRows = {
     {1, "alpha", "12.50", 123456, false}, {2, "bravo", "abc", 0.25, false}, {3, "charlie", "", 0, true},
     {4, "delta", "-7.125", -3, false},    {5, "echo", "x9y", 1e20, false},
 };
 
-std::string NoteOf(int id) { return "note " + std::to_string(id) + std::string(static_cast<size_t>(id) * 9, '#'); }
+std::string AlterNoteOf(int id) { return "note " + std::to_string(id) + std::string(static_cast<size_t>(id) * 9, '#'); }
 
-std::string Stored(const Row& r) {
-    std::string s(kRecordSize, '\0');
+std::string AlterStored(const AlterRow& r) {
+    std::string s(kAlterRecordSize, '\0');
     auto* p = reinterpret_cast<uint8_t*>(s.data());
     PutLongField(r.id, p);
     PutTextField(r.name, 10, p + 4);
@@ -73,11 +73,11 @@ protected:
     void SetUp() override {
         std::vector<std::string> records;
         std::vector<PxlibBlob> blobs;
-        for (const Row& r : kRows) {
-            records.push_back(Stored(r));
-            blobs.push_back(PxlibBlob{records.size() - 1, 4, NoteOf(r.id)});
+        for (const AlterRow& r : kRows) {
+            records.push_back(AlterStored(r));
+            blobs.push_back(PxlibBlob{records.size() - 1, 4, AlterNoteOf(r.id)});
         }
-        ASSERT_TRUE(WriteKeyedTableWithBlobs(stem_, kFields, 1, records, blobs, true));
+        ASSERT_TRUE(WriteKeyedTableWithBlobs(stem_, kAlterFields, 1, records, blobs, true));
         Open();
     }
     void Open() {
@@ -169,7 +169,7 @@ TEST_F(PxAlter, ConvertsColumnsByThePlanAndPxlibReadsTheResult) {
         EXPECT_EQ(GetTextField(p + 67, 6), "");
         std::string note;
         ASSERT_EQ(Memo(records[i], 37, 30, &note), 0) << i;
-        EXPECT_EQ(note, NoteOf(kRows[i].id));
+        EXPECT_EQ(note, AlterNoteOf(kRows[i].id));
     }
     EXPECT_EQ(GetTextField(reinterpret_cast<const uint8_t*>(records[0].data()) + 32, 5), "*****");
     EXPECT_EQ(GetTextField(reinterpret_cast<const uint8_t*>(records[1].data()) + 32, 5), "0.25");
@@ -182,7 +182,7 @@ TEST_F(PxAlter, ConvertsColumnsByThePlanAndPxlibReadsTheResult) {
     EXPECT_EQ(peer, records);
     std::string note;
     ASSERT_TRUE(PxlibBlobValue(stem_, 2, 37, 30, &note));
-    EXPECT_EQ(note, NoteOf(3));
+    EXPECT_EQ(note, AlterNoteOf(3));
 }
 
 TEST_F(PxAlter, KeyColumnsAndBadEntriesAreRefusedAndLeaveTheTable) {

@@ -24,27 +24,28 @@ extern "C" {
 #include "px_values.h"
 #include "px_walk.h"
 #include "pxlib_keyed.h"
+#include "slot_records.h"
 
 using namespace lqpdx;
 
 namespace {
 
-const std::vector<KeyedField> kFields = {{"ID", pxfLong, 4},  {"NAME", pxfAlpha, 12}, {"AMT", pxfNumber, 8},
+const std::vector<KeyedField> kChangesFields = {{"ID", pxfLong, 4},  {"NAME", pxfAlpha, 12}, {"AMT", pxfNumber, 8},
                                          {"DAY", pxfDate, 4}, {"QTY", pxfShort, 2},   {"OK", pxfLogical, 1}};
-constexpr size_t kRecordSize = 31;
+constexpr size_t kChangesRecordSize = 31;
 
-struct Row {
+struct ChangesRow {
     int id = 0;
     std::string name;   // empty: blank
     double amt = 0;
     uint32_t day = 0;   // 0: blank
     int qty = 0;
     bool ok = false;
-    bool operator==(const Row&) const = default;
+    bool operator==(const ChangesRow&) const = default;
 };
 
-Row MakeRow(int id, int version) {
-    Row r;
+ChangesRow MakeRow(int id, int version) {
+    ChangesRow r;
     r.id = id;
     if ((id + version) % 9 != 0) r.name = "n" + std::to_string(id) + "v" + std::to_string(version);
     r.amt = id * 1.5 - version;
@@ -55,8 +56,8 @@ Row MakeRow(int id, int version) {
 }
 
 // The stored form of a row, built with the format helpers pxlib agrees with.
-std::string Stored(const Row& r) {
-    std::string s(kRecordSize, '\0');
+std::string ChangesStored(const ChangesRow& r) {
+    std::string s(kChangesRecordSize, '\0');
     auto* p = reinterpret_cast<uint8_t*>(s.data());
     PutLongField(r.id, p);
     PutAlphaValue(r.name, 12, false, p + 4);
@@ -67,15 +68,9 @@ std::string Stored(const Row& r) {
     return s;
 }
 
-std::vector<uint8_t> Key(int id) {
-    std::vector<uint8_t> k(4);
-    PutLongField(id, k.data());
-    return k;
-}
-
 // A RecordBuffer of the table holding `r` (blank columns without values)
 // and the record id `id`.
-std::vector<uint8_t> BufferOf(const Row& r, const std::vector<uint8_t>& id) {
+std::vector<uint8_t> ChangesBufferOf(const ChangesRow& r, const std::vector<uint8_t>& id) {
     const uint32_t n = 6, idAt = 8 + 4 * n + 1;
     std::vector<uint8_t> b(idAt + 4);
     b[6] = static_cast<uint8_t>(n);
@@ -98,15 +93,14 @@ std::vector<uint8_t> BufferOf(const Row& r, const std::vector<uint8_t>& id) {
     return b;
 }
 
-RecordBuffer* Rb(std::vector<uint8_t>& b) { return reinterpret_cast<RecordBuffer*>(b.data()); }
 std::vector<uint8_t> IdIn(const std::vector<uint8_t>& b) { return {b.begin() + 33, b.begin() + 37}; }
 
 class PxChanges : public ::testing::Test {
 protected:
-    void Write(const std::vector<Row>& rows) {
+    void Write(const std::vector<ChangesRow>& rows) {
         std::vector<std::string> records;
-        for (const Row& r : rows) records.push_back(Stored(r));
-        ASSERT_TRUE(WriteKeyedTable(stem_, kFields, 1, records, true));
+        for (const ChangesRow& r : rows) records.push_back(ChangesStored(r));
+        ASSERT_TRUE(WriteKeyedTable(stem_, kChangesFields, 1, records, true));
     }
     void Open(SlotWord flags = 0) {
         SlotWord block[2] = {flags, 0};
@@ -126,14 +120,14 @@ protected:
         Close();
         PxResetDriverForTests();
     }
-    int Insert(const Row& r, std::vector<uint8_t>* id = nullptr) {
-        std::vector<uint8_t> b = BufferOf(r, std::vector<uint8_t>(4, 0xEE));
+    int Insert(const ChangesRow& r, std::vector<uint8_t>* id = nullptr) {
+        std::vector<uint8_t> b = ChangesBufferOf(r, std::vector<uint8_t>(4, 0xEE));
         const int status = InsertRecord(h_, Rb(b), 0);
         if (id) *id = IdIn(b);
         return status;
     }
-    int Modify(int oldId, const Row& r, std::vector<uint8_t>* id = nullptr) {
-        std::vector<uint8_t> b = BufferOf(r, Key(oldId));
+    int Modify(int oldId, const ChangesRow& r, std::vector<uint8_t>* id = nullptr) {
+        std::vector<uint8_t> b = ChangesBufferOf(r, LongIdKey(oldId));
         const int status = ModifyRecord(h_, Rb(b), 0);
         if (id) *id = IdIn(b);
         return status;
@@ -141,7 +135,7 @@ protected:
     int Delete(const std::vector<int>& ids) {
         std::vector<uint8_t> run;
         for (int id : ids) {
-            const std::vector<uint8_t> k = Key(id);
+            const std::vector<uint8_t> k = LongIdKey(id);
             run.insert(run.end(), k.begin(), k.end());
         }
         return DeleteRecord(h_, static_cast<SlotWord>(ids.size()), run.data());
@@ -152,24 +146,24 @@ protected:
         PxCursor c;
         while (PxStep(t_, &c, 1) == 0 && out.size() < 100000) {
             const uint8_t* p = PxAt(t_, c);
-            out.emplace_back(reinterpret_cast<const char*>(p), kRecordSize);
+            out.emplace_back(reinterpret_cast<const char*>(p), kChangesRecordSize);
         }
         return out;
     }
     std::string Find(int id) {
         PxCursor c;
-        const std::vector<uint8_t> k = Key(id);
+        const std::vector<uint8_t> k = LongIdKey(id);
         if (PxFindRecord(t_, k.data(), &c) != 0) return "<none>";
-        return std::string(reinterpret_cast<const char*>(PxAt(t_, c)), kRecordSize);
+        return std::string(reinterpret_cast<const char*>(PxAt(t_, c)), kChangesRecordSize);
     }
     int32_t Count() {
         int32_t n = -1;
         EXPECT_EQ(RecordCount(h_, &n, 0), 0);
         return n;
     }
-    static std::vector<std::string> Expected(const std::map<int, Row>& model) {
+    static std::vector<std::string> Expected(const std::map<int, ChangesRow>& model) {
         std::vector<std::string> out;
-        for (const auto& [id, r] : model) out.push_back(Stored(r));
+        for (const auto& [id, r] : model) out.push_back(ChangesStored(r));
         return out;
     }
 
@@ -182,38 +176,38 @@ protected:
 TEST_F(PxChanges, InsertChangeMoveAndDeleteReadBackInPxlib) {
     Write({MakeRow(10, 0), MakeRow(20, 0), MakeRow(30, 0)});
     Open();
-    std::map<int, Row> model{{10, MakeRow(10, 0)}, {20, MakeRow(20, 0)}, {30, MakeRow(30, 0)}};
+    std::map<int, ChangesRow> model{{10, MakeRow(10, 0)}, {20, MakeRow(20, 0)}, {30, MakeRow(30, 0)}};
     EXPECT_EQ(IsKeyField(h_, &h_->fields[0]), 1);
     EXPECT_EQ(IsKeyField(h_, &h_->fields[1]), 0);
 
     std::vector<uint8_t> id;
     ASSERT_EQ(Insert(MakeRow(15, 0), &id), 0);
-    EXPECT_EQ(id, Key(15));
+    EXPECT_EQ(id, LongIdKey(15));
     model[15] = MakeRow(15, 0);
 
     // In place: the id stays.
     ASSERT_EQ(Modify(20, MakeRow(20, 5), &id), 0);
-    EXPECT_EQ(id, Key(20));
+    EXPECT_EQ(id, LongIdKey(20));
     model[20] = MakeRow(20, 5);
 
     // A new key moves the record and hands out the new id; the old finds nothing.
     ASSERT_EQ(Modify(10, MakeRow(40, 1), &id), 0);
-    EXPECT_EQ(id, Key(40));
+    EXPECT_EQ(id, LongIdKey(40));
     model.erase(10);
     model[40] = MakeRow(40, 1);
     std::vector<uint8_t> space(h_->recordSize);
     int32_t count = 1;
-    const std::vector<uint8_t> gone = Key(10);
+    const std::vector<uint8_t> gone = LongIdKey(10);
     EXPECT_EQ(ReadRecord(h_, &count, gone.data(), static_cast<SlotWord>(space.size()),
                          reinterpret_cast<RecordBuffer*>(space.data()), 0), -1013);
 
     // Columns without values are stored blank.
-    Row blank;
+    ChangesRow blank;
     blank.id = 25;
-    std::vector<uint8_t> b = BufferOf(blank, Key(0));
+    std::vector<uint8_t> b = ChangesBufferOf(blank, LongIdKey(0));
     std::memset(b.data() + 8 + 4, 0, 4 * 5);
     ASSERT_EQ(InsertRecord(h_, Rb(b), 0), 0);
-    std::string blankStored(kRecordSize, '\0');
+    std::string blankStored(kChangesRecordSize, '\0');
     PutLongField(25, reinterpret_cast<uint8_t*>(blankStored.data()));
     EXPECT_EQ(Find(25), blankStored);
 
@@ -233,7 +227,7 @@ TEST_F(PxChanges, InsertChangeMoveAndDeleteReadBackInPxlib) {
     Open();
     EXPECT_TRUE(t_->treeUsable);
     EXPECT_EQ(Chain(), want);
-    EXPECT_EQ(Find(40), Stored(MakeRow(40, 1)));
+    EXPECT_EQ(Find(40), ChangesStored(MakeRow(40, 1)));
 }
 
 TEST_F(PxChanges, RefusedChangesLeaveTheTableAsItWas) {
@@ -247,26 +241,26 @@ TEST_F(PxChanges, RefusedChangesLeaveTheTableAsItWas) {
         int want;
         std::vector<uint8_t> id;  // the buffer's id afterwards
     };
-    Row shortTooBig = MakeRow(2, 3);
+    ChangesRow shortTooBig = MakeRow(2, 3);
     shortTooBig.qty = 40000;
-    Row shortBlankForm = MakeRow(2, 3);
+    ChangesRow shortBlankForm = MakeRow(2, 3);
     shortBlankForm.qty = -32768;
     std::vector<uint8_t> id;
     const std::vector<Case> cases = {
         {"duplicate insert", [&] { return Insert(MakeRow(2, 9), &id); }, -3004, std::vector<uint8_t>(4, 0xEE)},
-        {"move onto an existing key", [&] { return Modify(1, MakeRow(3, 9), &id); }, -3004, Key(1)},
-        {"change of a missing record", [&] { return Modify(7, MakeRow(7, 9), &id); }, -1013, Key(7)},
-        {"short out of range", [&] { return Modify(2, shortTooBig, &id); }, -2008, Key(2)},
+        {"move onto an existing key", [&] { return Modify(1, MakeRow(3, 9), &id); }, -3004, LongIdKey(1)},
+        {"change of a missing record", [&] { return Modify(7, MakeRow(7, 9), &id); }, -1013, LongIdKey(7)},
+        {"short out of range", [&] { return Modify(2, shortTooBig, &id); }, -2008, LongIdKey(2)},
         {"short's blank form", [&] { return Insert(shortBlankForm, &id); }, -2008, std::vector<uint8_t>(4, 0xEE)},
-        {"delete of a missing record", [&] { id = Key(9); return Delete({9}); }, -1013, Key(9)},
+        {"delete of a missing record", [&] { id = LongIdKey(9); return Delete({9}); }, -1013, LongIdKey(9)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.call(), c.want);
         EXPECT_EQ(id, c.id);
         EXPECT_EQ(Count(), 3);
-        EXPECT_EQ(Chain(), (std::vector<std::string>{Stored(MakeRow(1, 0)), Stored(MakeRow(2, 0)),
-                                                     Stored(MakeRow(3, 0))}));
+        EXPECT_EQ(Chain(), (std::vector<std::string>{ChangesStored(MakeRow(1, 0)), ChangesStored(MakeRow(2, 0)),
+                                                     ChangesStored(MakeRow(3, 0))}));
     }
     EXPECT_EQ(InsertRecord(h_, nullptr, 0), -2008);
     EXPECT_EQ(ModifyRecord(h_, nullptr, 0), -2008);
@@ -293,13 +287,13 @@ TEST_F(PxChanges, ExecEndPutsChangesOnDiskWhileTheTableStaysOpen) {
     EXPECT_EQ(ExecEnd(), 0);
     std::vector<std::string> peer;
     ASSERT_TRUE(PxlibRecords(stem_ + ".DB", &peer));
-    EXPECT_EQ(peer, (std::vector<std::string>{Stored(MakeRow(1, 0)), Stored(MakeRow(4, 0))}));
+    EXPECT_EQ(peer, (std::vector<std::string>{ChangesStored(MakeRow(1, 0)), ChangesStored(MakeRow(4, 0))}));
 
     ASSERT_EQ(Insert(MakeRow(3, 7)), 0);
     EXPECT_EQ(ExecEnd(), 0);
     peer.clear();
     ASSERT_TRUE(PxlibRecords(stem_ + ".DB", &peer));
-    EXPECT_EQ(peer, (std::vector<std::string>{Stored(MakeRow(1, 0)), Stored(MakeRow(3, 7)), Stored(MakeRow(4, 0))}));
+    EXPECT_EQ(peer, (std::vector<std::string>{ChangesStored(MakeRow(1, 0)), ChangesStored(MakeRow(3, 7)), ChangesStored(MakeRow(4, 0))}));
 }
 
 // Random inserts, changes (many moving the record) and deletes against a
@@ -309,7 +303,7 @@ TEST_F(PxChanges, ExecEndPutsChangesOnDiskWhileTheTableStaysOpen) {
 TEST_F(PxChanges, RandomChangesAgainstAModel) {
     Write({});
     Open();
-    std::map<int, Row> model;
+    std::map<int, ChangesRow> model;
     std::mt19937 rng(41);
     std::uniform_int_distribution<int> key(1, 1500), op(0, 9);
     for (int step = 0; step < 3000; ++step) {
@@ -324,16 +318,16 @@ TEST_F(PxChanges, RandomChangesAgainstAModel) {
             const int want = !present ? -1013 : (target != k && model.count(target)) ? -3004 : 0;
             ASSERT_EQ(Modify(k, MakeRow(target, step), &id), want) << step;
             if (want == 0) {
-                ASSERT_EQ(id, Key(target)) << step;
+                ASSERT_EQ(id, LongIdKey(target)) << step;
                 model.erase(k);
                 model[target] = MakeRow(target, step);
             }
-            ASSERT_EQ(Find(target), model.count(target) ? Stored(model[target]) : "<none>") << step;
+            ASSERT_EQ(Find(target), model.count(target) ? ChangesStored(model[target]) : "<none>") << step;
         } else {
             ASSERT_EQ(Delete({k}), present ? 0 : -1013) << step;
             model.erase(k);
         }
-        ASSERT_EQ(Find(k), model.count(k) ? Stored(model[k]) : "<none>") << step;
+        ASSERT_EQ(Find(k), model.count(k) ? ChangesStored(model[k]) : "<none>") << step;
         ASSERT_EQ(Count(), static_cast<int32_t>(model.size())) << step;
         if (step % 250 == 0) {
             ASSERT_EQ(Chain(), Expected(model)) << step;
@@ -345,7 +339,7 @@ TEST_F(PxChanges, RandomChangesAgainstAModel) {
     Open();
     EXPECT_TRUE(t_->treeUsable);
     EXPECT_EQ(Chain(), Expected(model));
-    for (const auto& [k, r] : model) ASSERT_EQ(Find(k), Stored(r)) << k;
+    for (const auto& [k, r] : model) ASSERT_EQ(Find(k), ChangesStored(r)) << k;
     Close();
     std::vector<std::string> peer;
     ASSERT_TRUE(PxlibRecords(stem_ + ".DB", &peer));
@@ -450,12 +444,12 @@ TEST_F(PxChanges, TimeColumnsStoreMillisecondsOfTheDay) {
 // Blocks of a protected table are written back scrambled as pxlib expects.
 TEST_F(PxChanges, ProtectedTableTakesChangesPxlibReads) {
     std::vector<std::string> records;
-    std::map<int, Row> model;
+    std::map<int, ChangesRow> model;
     for (int id : {5, 10, 15}) {
         model[id] = MakeRow(id, 0);
-        records.push_back(Stored(model[id]));
+        records.push_back(ChangesStored(model[id]));
     }
-    ASSERT_TRUE(WriteKeyedTable(stem_, kFields, 1, records, true, true, "Hidden"));
+    ASSERT_TRUE(WriteKeyedTable(stem_, kChangesFields, 1, records, true, true, "Hidden"));
     ASSERT_EQ(PxGivePassword("Hidden"), 0);
     Open();
     ASSERT_TRUE(t_->encrypted);

@@ -29,7 +29,7 @@ using namespace lqpdx;
 
 namespace {
 
-const std::vector<KeyedField> kFields = {{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 15}};
+const std::vector<KeyedField> kFamilyFields = {{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 15}};
 
 class PxFamily : public ::testing::Test {
 protected:
@@ -40,7 +40,7 @@ protected:
             PutLongField(i, reinterpret_cast<uint8_t*>(r.data()));
             rows.push_back(r);
         }
-        ASSERT_TRUE(WriteKeyedTableWithBlobs(folder_.File("T"), kFields, 1, rows, {{1, 1, std::string(900, 'm')}}, true));
+        ASSERT_TRUE(WriteKeyedTableWithBlobs(folder_.File("T"), kFamilyFields, 1, rows, {{1, 1, std::string(900, 'm')}}, true));
         for (const char* f : {"T.X01", "T.Y01", "t.xg0", "T.VAL", "T.SET", "T.G", "T.SEQ", "T.F", "T.F1", "T.R12",
                               "T.RTF", "T.FRM", "T.F123", "T.XYZ", "T.TXT", "TX.DB", "CUST.X01"})
             folder_.Write(f, {1, 2, 3});
@@ -199,7 +199,7 @@ TEST(PxMemoFamily, TheMemoFileFollowsItsTable) {
 
 namespace {
 
-FieldDescriptor Field(const char* name, uint32_t type, uint32_t width, bool key = false, uint32_t subtype = 0) {
+FieldDescriptor FamilyField(const char* name, uint32_t type, uint32_t width, bool key = false, uint32_t subtype = 0) {
     FieldDescriptor d{};
     d.valueType = type;
     d.declaredLength = width;
@@ -236,9 +236,9 @@ std::vector<PeerColumn> PeerColumns(const std::string& path, int* keys) {
 
 TEST_F(PxFamily, CreateMakesAKeyedTablePxlibReads) {
     std::vector<FieldDescriptor> fields = {
-        Field("NAME", 1, 20),          Field("ID", 0, 0, true),      Field("WHEN", 2, 8),
-        Field("AT", 3, 11),            Field("OK", 5, 1, true),      Field("NOTE", 4, 65535),
-        Field("PIC", 6, 20, false, 4), Field("AMT", 0, 0, false, 2), Field("QTY", 0, 0, false, 1),
+        FamilyField("NAME", 1, 20),          FamilyField("ID", 0, 0, true),      FamilyField("WHEN", 2, 8),
+        FamilyField("AT", 3, 11),            FamilyField("OK", 5, 1, true),      FamilyField("NOTE", 4, 65535),
+        FamilyField("PIC", 6, 20, false, 4), FamilyField("AMT", 0, 0, false, 2), FamilyField("QTY", 0, 0, false, 1),
     };
     SlotWord block[2] = {0, 0};
     TableHandle* h = nullptr;
@@ -290,8 +290,8 @@ TEST_F(PxFamily, CompatibilityModeCreatesAnOldFormatTableWithItsDbq) {
         Compatibility() { Driver().compatibility = true; }
         ~Compatibility() { Driver().compatibility = false; }
     } mode;
-    std::vector<FieldDescriptor> fields = {Field("K", 1, 10, true), Field("AT", 3, 11), Field("OK", 5, 1),
-                                           Field("NOTE", 4, 65535), Field("PIC", 6, 20)};
+    std::vector<FieldDescriptor> fields = {FamilyField("K", 1, 10, true), FamilyField("AT", 3, 11), FamilyField("OK", 5, 1),
+                                           FamilyField("NOTE", 4, 65535), FamilyField("PIC", 6, 20)};
     SlotWord block[2] = {0, 0};
     ASSERT_EQ(CreateTable(0, folder_.File("OLD.DB").c_str(), static_cast<SlotWord>(fields.size()), fields.data(), &h_,
                           block, nullptr), 0);
@@ -325,7 +325,7 @@ TEST_F(PxFamily, CompatibilityModeCreatesAnOldFormatTableWithItsDbq) {
 }
 
 TEST_F(PxFamily, CreateReplacesATableWithoutStaleMembers) {
-    std::vector<FieldDescriptor> fields = {Field("K", 0, 0, true), Field("S", 1, 4)};
+    std::vector<FieldDescriptor> fields = {FamilyField("K", 0, 0, true), FamilyField("S", 1, 4)};
     SlotWord block[2] = {0, 0};
     ASSERT_EQ(CreateTable(0, folder_.File("T.DB").c_str(), 2, fields.data(), &h_, block, nullptr), 0);
     int32_t count = -1;
@@ -344,11 +344,11 @@ TEST_F(PxFamily, CreateRefusesBadFieldLists) {
         int status;
     };
     const Case cases[] = {
-        {"no key", {Field("A", 1, 5), Field("N", 0, 0)}, -3003},
-        {"only a boolean key", {Field("B", 5, 1, true), Field("N", 0, 0)}, -3003},
-        {"text width 0", {Field("N", 0, 0, true), Field("A", 1, 0)}, -5016},
-        {"text width 256", {Field("N", 0, 0, true), Field("A", 1, 256)}, -5016},
-        {"unknown value type", {Field("N", 0, 0, true), Field("X", 7, 4)}, -1038},
+        {"no key", {FamilyField("A", 1, 5), FamilyField("N", 0, 0)}, -3003},
+        {"only a boolean key", {FamilyField("B", 5, 1, true), FamilyField("N", 0, 0)}, -3003},
+        {"text width 0", {FamilyField("N", 0, 0, true), FamilyField("A", 1, 0)}, -5016},
+        {"text width 256", {FamilyField("N", 0, 0, true), FamilyField("A", 1, 256)}, -5016},
+        {"unknown value type", {FamilyField("N", 0, 0, true), FamilyField("X", 7, 4)}, -1038},
     };
     const std::set<std::string> before = Files();
     for (const Case& c : cases) {

@@ -30,23 +30,24 @@ extern "C" {
 #include "px_table.h"
 #include "px_values.h"
 #include "pxlib_keyed.h"
+#include "slot_records.h"
 
 using namespace lqpdx;
 
 namespace {
 
-const std::vector<KeyedField> kFields = {{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 12}, {"QTY", pxfShort, 2}};
-constexpr size_t kRecordSize = 18;
-constexpr uint32_t kIdAt = 8 + 4 * 3 + 1;
+const std::vector<KeyedField> kIndexFields = {{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 12}, {"QTY", pxfShort, 2}};
+constexpr size_t kIndexRecordSize = 18;
+constexpr uint32_t kIndexIdAt = 8 + 4 * 3 + 1;
 
-struct Row {
+struct IndexRow {
     int id = 0;
     std::string name;  // empty: blank
     int qty = 0;
 };
 
-std::string Stored(const Row& r) {
-    std::string s(kRecordSize, '\0');
+std::string IndexStored(const IndexRow& r) {
+    std::string s(kIndexRecordSize, '\0');
     auto* p = reinterpret_cast<uint8_t*>(s.data());
     PutLongField(r.id, p);
     PutAlphaValue(r.name, 12, false, p + 4);
@@ -54,16 +55,10 @@ std::string Stored(const Row& r) {
     return s;
 }
 
-std::vector<uint8_t> Key(int id) {
-    std::vector<uint8_t> k(4);
-    PutLongField(id, k.data());
-    return k;
-}
-
-std::vector<uint8_t> BufferOf(const Row& r, const std::vector<uint8_t>& id) {
-    std::vector<uint8_t> b(kIdAt + 4);
+std::vector<uint8_t> IndexBufferOf(const IndexRow& r, const std::vector<uint8_t>& id) {
+    std::vector<uint8_t> b(kIndexIdAt + 4);
     b[6] = 3;
-    std::memcpy(b.data() + kIdAt, id.data(), 4);
+    std::memcpy(b.data() + kIndexIdAt, id.data(), 4);
     const auto put = [&](uint32_t slot, const void* v, size_t size) {
         const uint32_t at = static_cast<uint32_t>(b.size());
         b.insert(b.end(), static_cast<const uint8_t*>(v), static_cast<const uint8_t*>(v) + size);
@@ -78,7 +73,6 @@ std::vector<uint8_t> BufferOf(const Row& r, const std::vector<uint8_t>& id) {
     return b;
 }
 
-RecordBuffer* Rb(std::vector<uint8_t>& b) { return reinterpret_cast<RecordBuffer*>(b.data()); }
 
 // A search key over NAME: flag byte and the text packed into 13 bytes.
 std::vector<uint8_t> NameKey(const std::string& name) {
@@ -90,11 +84,11 @@ std::vector<uint8_t> NameKey(const std::string& name) {
 
 class PxIndexSlots : public ::testing::Test {
 protected:
-    void Write(const std::vector<Row>& rows) {
+    void Write(const std::vector<IndexRow>& rows) {
         std::vector<std::string> records;
-        for (const Row& r : rows) records.push_back(Stored(r));
-        ASSERT_TRUE(WriteKeyedTable(stem_, kFields, 1, records, true));
-        for (const Row& r : rows) model_[r.id] = r;
+        for (const IndexRow& r : rows) records.push_back(IndexStored(r));
+        ASSERT_TRUE(WriteKeyedTable(stem_, kIndexFields, 1, records, true));
+        for (const IndexRow& r : rows) model_[r.id] = r;
     }
     void Open(SlotWord flags = 0) {
         SlotWord block[2] = {flags, 0};
@@ -122,14 +116,14 @@ protected:
         const int r = Index(h_, list.data(), &slot, create, name);
         return r == 0 ? slot : r;
     }
-    int Insert(const Row& r) {
-        std::vector<uint8_t> b = BufferOf(r, std::vector<uint8_t>(4, 0));
+    int Insert(const IndexRow& r) {
+        std::vector<uint8_t> b = IndexBufferOf(r, std::vector<uint8_t>(4, 0));
         const int s = InsertRecord(h_, Rb(b), 0);
         if (s == 0) model_[r.id] = r;
         return s;
     }
-    int Modify(int oldId, const Row& r) {
-        std::vector<uint8_t> b = BufferOf(r, Key(oldId));
+    int Modify(int oldId, const IndexRow& r) {
+        std::vector<uint8_t> b = IndexBufferOf(r, LongIdKey(oldId));
         const int s = ModifyRecord(h_, Rb(b), 0);
         if (s == 0) {
             model_.erase(oldId);
@@ -138,7 +132,7 @@ protected:
         return s;
     }
     int Delete(int id) {
-        const std::vector<uint8_t> k = Key(id);
+        const std::vector<uint8_t> k = LongIdKey(id);
         const int s = DeleteRecord(h_, 1, k.data());
         if (s == 0) model_.erase(id);
         return s;
@@ -159,7 +153,7 @@ protected:
     // The whole table in the order of index `slot`, read in batches of
     // `batch`, each continuing from the last record's index key and id.
     // The index key of a row: NAME, and QTY for the composite index.
-    std::vector<uint8_t> IndexKey(SlotWord slot, const Row& r) {
+    std::vector<uint8_t> IndexKey(SlotWord slot, const IndexRow& r) {
         std::vector<uint8_t> key = NameKey(r.name);
         if (t_->indexSlots[static_cast<size_t>(slot - 1)].fields.size() > 1) {
             const double qty = r.qty;
@@ -178,8 +172,8 @@ protected:
         while (r == 0 && count > 0 && all.size() < 100000) {
             const std::vector<int> ids = Ids(space, count);
             all.insert(all.end(), ids.begin(), ids.end());
-            const Row& last = model_[ids.back()];
-            const std::vector<uint8_t> key = IndexKey(slot, last), id = Key(last.id);
+            const IndexRow& last = model_[ids.back()];
+            const std::vector<uint8_t> key = IndexKey(slot, last), id = LongIdKey(last.id);
             count = batch;
             r = step > 0 ? ReadNext(h_, slot, key.data(), id.data(), &count, static_cast<SlotWord>(space.size()), Rb(space))
                          : ReadPrev(h_, slot, key.data(), id.data(), &count, static_cast<SlotWord>(space.size()), Rb(space));
@@ -216,12 +210,12 @@ protected:
     std::string stem_ = folder_.File("T");
     TableHandle* h_ = nullptr;
     PxTableHandle* t_ = nullptr;
-    std::map<int, Row> model_;
+    std::map<int, IndexRow> model_;
 };
 
-std::vector<Row> Rows(int n) {
-    std::vector<Row> rows;
-    for (int i = 1; i <= n; ++i) rows.push_back(Row{i * 2, i % 11 == 0 ? "" : "nm" + std::to_string(i % 37), i % 5});
+std::vector<IndexRow> Rows(int n) {
+    std::vector<IndexRow> rows;
+    for (int i = 1; i <= n; ++i) rows.push_back(IndexRow{i * 2, i % 11 == 0 ? "" : "nm" + std::to_string(i % 37), i % 5});
     return rows;
 }
 
@@ -297,15 +291,15 @@ TEST_F(PxIndexSlots, TwoIndexesFollowEveryChangeAgainstAModel) {
     };
     for (int step = 0; step < 700; ++step) {
         const int what = static_cast<int>(random() % 4);
-        const Row fresh{next++, random() % 13 == 0 ? "" : "nm" + std::to_string(random() % 40), static_cast<int>(random() % 7)};
+        const IndexRow fresh{next++, random() % 13 == 0 ? "" : "nm" + std::to_string(random() % 40), static_cast<int>(random() % 7)};
         if (what == 0 || model_.size() < 20) {
             ASSERT_EQ(Insert(fresh), 0);
         } else if (what == 1) {
             const int id = someId();
-            ASSERT_EQ(Modify(id, Row{id, fresh.name, fresh.qty}), 0);
+            ASSERT_EQ(Modify(id, IndexRow{id, fresh.name, fresh.qty}), 0);
         } else if (what == 2) {
             const int id = someId();
-            ASSERT_EQ(Modify(id, Row{fresh.id, model_[id].name, fresh.qty}), 0);  // a key move
+            ASSERT_EQ(Modify(id, IndexRow{fresh.id, model_[id].name, fresh.qty}), 0);  // a key move
         } else {
             ASSERT_EQ(Delete(someId()), 0);
         }
@@ -315,8 +309,8 @@ TEST_F(PxIndexSlots, TwoIndexesFollowEveryChangeAgainstAModel) {
         }
     }
     // A duplicate key is refused and leaves the indexes as they were.
-    const Row taken = model_.begin()->second;
-    EXPECT_EQ(Insert(Row{taken.id, "zz", 1}), -3004);
+    const IndexRow taken = model_.begin()->second;
+    EXPECT_EQ(Insert(IndexRow{taken.id, "zz", 1}), -3004);
     EXPECT_EQ(ReadAll(1, 50), ByName());
     std::vector<int> backward = ByName();
     std::reverse(backward.begin(), backward.end());
@@ -372,7 +366,7 @@ TEST_F(PxIndexSlots, SearchesAndWalksPastADeletedRecord) {
     // also among equal keys.
     const auto at = std::find(order.begin(), order.end(), where([](const std::string& n) { return n == "nm5"; })[1]);
     const int current = *at;
-    const std::vector<uint8_t> ck = NameKey(model_[current].name), cid = Key(current);
+    const std::vector<uint8_t> ck = NameKey(model_[current].name), cid = LongIdKey(current);
     ASSERT_EQ(Delete(current), 0);
     count = 2;
     ASSERT_EQ(ReadNext(h_, 1, ck.data(), cid.data(), &count, 4000, Rb(space)), 0);
@@ -401,7 +395,7 @@ TEST_F(PxIndexSlots, SearchesAndWalksPastADeletedRecord) {
     EXPECT_EQ(Ids(space, count), (std::vector<int>{now.back()}));
     // SearchNext continues an equal search after the current record.
     const std::vector<int> equal = where([](const std::string& n) { return n == "nm7"; });
-    const std::vector<uint8_t> k7 = NameKey("nm7"), first = Key(equal[0]);
+    const std::vector<uint8_t> k7 = NameKey("nm7"), first = LongIdKey(equal[0]);
     count = 50;
     ASSERT_EQ(SearchNext(h_, 1, k7.data(), k7.data(), first.data(), 0, &count, 4000, Rb(space)), 0);
     EXPECT_EQ(Ids(space, count), std::vector<int>(equal.begin() + 1, equal.end()));
@@ -421,8 +415,8 @@ TEST_F(PxIndexSlots, EntrySearchesGiveIdsAndIndexValues) {
         int32_t count = wanted;
         int r = 0;
         if (after) {
-            const Row& cur = model_[after->front()];
-            const std::vector<uint8_t> ck = NameKey(cur.name), cid = Key(cur.id);
+            const IndexRow& cur = model_[after->front()];
+            const std::vector<uint8_t> ck = NameKey(cur.name), cid = LongIdKey(cur.id);
             r = SearchNextIdx(h_, 1, key.data(), ck.data(), cid.data(), type, &count, out.data());
         } else {
             r = SearchIdx(h_, 1, key.data(), type, &count, out.data());
@@ -483,7 +477,7 @@ TEST_F(PxIndexSlots, ValueListsFollowTheIndex) {
     std::vector<std::string> names;
     std::map<std::string, std::vector<int>> qtys;
     for (int id : ByName()) {
-        const Row& r = model_[id];
+        const IndexRow& r = model_[id];
         if (names.empty() || names.back() != r.name) names.push_back(r.name);
         std::vector<int>& q = qtys[r.name];
         if (std::find(q.begin(), q.end(), r.qty) == q.end()) q.push_back(r.qty);
@@ -539,7 +533,7 @@ TEST_F(PxIndexSlots, PlainIndexOfTheSameNumberIsRefused) {
     uint8_t marks[3] = {9, 9, 9};
     ASSERT_EQ(GetIndexes(h_, marks), 0);
     EXPECT_EQ(marks[1], 0);
-    ASSERT_EQ(Insert(Row{999, "late", 1}), 0);
+    ASSERT_EQ(Insert(IndexRow{999, "late", 1}), 0);
     ASSERT_EQ(ExecEnd(), 0);
     EXPECT_EQ(folder_.Read("T.X02"), x);
     EXPECT_EQ(folder_.Read("T.Y02"), y);
@@ -561,7 +555,7 @@ TEST_F(PxIndexSlots, DeleteIndexOfFilesInUse) {
     ASSERT_NE(looker, INVALID_HANDLE_VALUE);
     EXPECT_EQ(DeleteIndex(h_, 1), -1044);
     EXPECT_TRUE(PxFileExists(x02));
-    ASSERT_EQ(Insert(Row{1001, "after", 2}), 0);
+    ASSERT_EQ(Insert(IndexRow{1001, "after", 2}), 0);
     EXPECT_EQ(ReadAll(1, 9), ByName());
     CloseHandle(looker);
     ASSERT_EQ(DeleteIndex(h_, 1), 0);
@@ -573,9 +567,9 @@ TEST_F(PxIndexSlots, DeleteIndexOfFilesInUse) {
 // store keys in capitals, on an INTL table (whose order already ignores
 // case at its first level) they keep the case.
 TEST_F(PxIndexSlots, CaseInsensitiveKeysOnAsciiAndIntlTables) {
-    std::vector<Row> rows;
+    std::vector<IndexRow> rows;
     const char* names[] = {"smith", "Smith", "adams", "SMITH", "Baker", "baker"};
-    for (int i = 0; i < 6; ++i) rows.push_back(Row{i + 1, names[i], i});
+    for (int i = 0; i < 6; ++i) rows.push_back(IndexRow{i + 1, names[i], i});
     for (const bool intl : {false, true}) {
         SCOPED_TRACE(intl);
         model_.clear();
@@ -674,8 +668,8 @@ std::vector<int> EntryIds(const std::vector<uint8_t>& out, int32_t count, size_t
 // on a case-insensitive table "sm" begins "Sm" too.
 TEST_F(PxIndexSlots, BeginsWithSmOnATextIndex) {
     const char* names[] = {"Smith", "Sam", "smart", "Smythe", "Snow", "adams", "Smith"};
-    std::vector<Row> rows;
-    for (int i = 0; i < 7; ++i) rows.push_back(Row{i + 1, names[i], i});
+    std::vector<IndexRow> rows;
+    for (int i = 0; i < 7; ++i) rows.push_back(IndexRow{i + 1, names[i], i});
     Write(rows);
     for (const bool caseInsensitive : {false, true}) {
         SCOPED_TRACE(caseInsensitive);
@@ -696,7 +690,7 @@ TEST_F(PxIndexSlots, BeginsWithSmOnATextIndex) {
 
 // A value list over A, A, B, C gives each value once; continued after B, C.
 TEST_F(PxIndexSlots, ValueListOfRepeatedValues) {
-    Write({Row{1, "A", 0}, Row{2, "B", 0}, Row{3, "A", 0}, Row{4, "C", 0}});
+    Write({IndexRow{1, "A", 0}, IndexRow{2, "B", 0}, IndexRow{3, "A", 0}, IndexRow{4, "C", 0}});
     Open();
     const int slot = MakeIndex({1});
     ASSERT_GE(slot, 1);

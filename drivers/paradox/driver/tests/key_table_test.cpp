@@ -34,12 +34,12 @@ using namespace lqpdx;
 namespace {
 
 // NAME A12, a field already called like the key, MEMO M30 (declared 40), QTY S.
-const std::vector<KeyedField> kFields = {
+const std::vector<KeyedField> kKeyTableFields = {
     {"NAME", pxfAlpha, 12}, {"Vellomar_key_name", pxfAlpha, 6}, {"MEMO", pxfMemoBLOb, 40}, {"QTY", pxfShort, 2}};
-constexpr size_t kRecordSize = 12 + 6 + 40 + 2;
+constexpr size_t kKeyTableRecordSize = 12 + 6 + 40 + 2;
 
-std::string Stored(int i) {
-    std::string s(kRecordSize, '\0');
+std::string KeyTableStored(int i) {
+    std::string s(kKeyTableRecordSize, '\0');
     auto* p = reinterpret_cast<uint8_t*>(s.data());
     PutTextField("name" + std::to_string(i), 12, p);
     PutTextField("v" + std::to_string(i % 7), 6, p + 12);
@@ -55,10 +55,10 @@ protected:
         std::vector<std::string> records;
         std::vector<PxlibBlob> blobs;
         for (int i = 0; i < count; ++i) {
-            records.push_back(Stored(i));
+            records.push_back(KeyTableStored(i));
             if (i % 3 == 0) blobs.push_back(PxlibBlob{static_cast<size_t>(i), 2, MemoText(i)});
         }
-        ASSERT_TRUE(WriteKeyedTableWithBlobs(folder_.File("SRC"), kFields, 0, records, blobs, false, false));
+        ASSERT_TRUE(WriteKeyedTableWithBlobs(folder_.File("SRC"), kKeyTableFields, 0, records, blobs, false, false));
     }
     void TearDown() override {
         platform::SetWriteFaultAfter(-1);
@@ -82,7 +82,7 @@ protected:
             const double key = GetNumberField(reinterpret_cast<const uint8_t*>(records[i].data()), &blank);
             EXPECT_EQ(key, i + 1.0);
             // The memo reference is the source's: compare the other fields.
-            const std::string source = Stored(i);
+            const std::string source = KeyTableStored(i);
             EXPECT_EQ(records[i].substr(8, 18), source.substr(0, 18)) << i;
             EXPECT_EQ(records[i].substr(8 + 58), source.substr(58)) << i;
             if (i % 3 == 0 && i < 40) {

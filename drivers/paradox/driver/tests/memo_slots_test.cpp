@@ -24,24 +24,19 @@ extern "C" {
 #include "px_table.h"
 #include "px_values.h"
 #include "pxlib_keyed.h"
+#include "slot_records.h"
 
 using namespace lqpdx;
 
 namespace {
 
 // Engine field indexes and stored offsets of the columns.
-enum Field : int { kId = 0, kNote = 1, kBin = 2, kPic = 3, kOle = 4, kFmt = 5 };
-const std::vector<KeyedField> kFields = {{"ID", pxfLong, 4},    {"NOTE", pxfMemoBLOb, 20},
+enum MemoField : int { kId = 0, kNote = 1, kBin = 2, kPic = 3, kOle = 4, kFmt = 5 };
+const std::vector<KeyedField> kMemoFields = {{"ID", pxfLong, 4},    {"NOTE", pxfMemoBLOb, 20},
                                          {"BIN", pxfBLOb, 15},  {"PIC", pxfGraphic, 20},
                                          {"OLE", pxfOLE, 15},   {"FMT", pxfFmtMemoBLOb, 20}};
 constexpr int kOffset[] = {0, 4, 24, 39, 59, 74};
-constexpr size_t kRecordSize = 94;
-
-std::vector<uint8_t> Key(int id) {
-    std::vector<uint8_t> k(4);
-    PutLongField(id, k.data());
-    return k;
-}
+constexpr size_t kMemoRecordSize = 94;
 
 std::string Text(size_t length, char seed) {
     std::string s(length, ' ');
@@ -59,7 +54,7 @@ std::string Bytes(size_t length, unsigned seed) {
 // Every memo and picture value of a record, one of each kind of storage:
 // own blocks, a piece of a shared block, the record alone.
 struct MovedValue {
-    Field field;
+    MemoField field;
     std::string stored;
 };
 std::vector<MovedValue> ValuesToMove() {
@@ -74,11 +69,11 @@ protected:
     void Write(int records, const std::vector<PxlibBlob>& blobs = {}) {
         std::vector<std::string> rows;
         for (int i = 1; i <= records; ++i) {
-            std::string r(kRecordSize, '\0');
+            std::string r(kMemoRecordSize, '\0');
             PutLongField(i, reinterpret_cast<uint8_t*>(r.data()));
             rows.push_back(r);
         }
-        ASSERT_TRUE(WriteKeyedTableWithBlobs(stem_, kFields, 1, rows, blobs, true));
+        ASSERT_TRUE(WriteKeyedTableWithBlobs(stem_, kMemoFields, 1, rows, blobs, true));
     }
     void Open(SlotWord flags = 0) {
         SlotWord block[2] = {flags, 0};
@@ -97,19 +92,19 @@ protected:
         Close();
         PxResetDriverForTests();
     }
-    int Put(int id, Field f, const std::string& value, uint8_t* flags = nullptr) {
+    int Put(int id, MemoField f, const std::string& value, uint8_t* flags = nullptr) {
         uint8_t reference[5] = {0x55, 1, 2, 3, 4};
-        const int r = WriteMemo(h_, Key(id).data(), f, reference, static_cast<uint32_t>(value.size()),
+        const int r = WriteMemo(h_, LongIdKey(id).data(), f, reference, static_cast<uint32_t>(value.size()),
                                 reinterpret_cast<const uint8_t*>(value.data()));
         if (flags) *flags = reference[0];
         return r;
     }
     // The value with room for `room` bytes (default: one more than needed).
-    std::string Get(int id, Field f, int* status = nullptr, int64_t room = -1, uint32_t* capacity = nullptr,
+    std::string Get(int id, MemoField f, int* status = nullptr, int64_t room = -1, uint32_t* capacity = nullptr,
                     uint32_t* length = nullptr) {
         uint8_t reference[5] = {};
         uint32_t cap = 0, len = 0;
-        const std::vector<uint8_t> key = Key(id);
+        const std::vector<uint8_t> key = LongIdKey(id);
         int r = ReadMemo(h_, key.data(), f, reference, &cap, nullptr, &len, nullptr);
         std::vector<uint8_t> buffer(room >= 0 ? static_cast<size_t>(room) : len + 1, 0xCC);
         cap = static_cast<uint32_t>(buffer.size());
@@ -119,15 +114,15 @@ protected:
         if (length) *length = len;
         return r == 0 ? std::string(reinterpret_cast<const char*>(buffer.data()), cap) : "<" + std::to_string(r) + ">";
     }
-    std::string Peer(int record, Field f) {
+    std::string Peer(int record, MemoField f) {
         std::string value;
-        EXPECT_TRUE(PxlibBlobValue(stem_, record, kOffset[f], kFields[static_cast<size_t>(f)].length, &value));
+        EXPECT_TRUE(PxlibBlobValue(stem_, record, kOffset[f], kMemoFields[static_cast<size_t>(f)].length, &value));
         return value;
     }
     size_t MemoFileSize() { return folder_.Read("T.MB").size(); }
     // Stores every value in record `id`; `want` receives what ReadMemo
     // gives back for each.
-    void PutValues(int id, const std::vector<MovedValue>& values, std::map<Field, std::string>* want) {
+    void PutValues(int id, const std::vector<MovedValue>& values, std::map<MemoField, std::string>* want) {
         for (const MovedValue& v : values) {
             ASSERT_EQ(Put(id, v.field, v.stored), 0);
             (*want)[v.field] = Get(id, v.field);
@@ -137,7 +132,7 @@ protected:
     int MoveKey(int from, int to) {
         std::vector<uint8_t> space(h_->recordSize);
         int32_t count = 1;
-        const std::vector<uint8_t> key = Key(from);
+        const std::vector<uint8_t> key = LongIdKey(from);
         const int r = ReadRecord(h_, &count, key.data(), static_cast<SlotWord>(space.size()),
                                  reinterpret_cast<RecordBuffer*>(space.data()), 0);
         if (r != 0) return r;
@@ -153,10 +148,10 @@ protected:
         for (const std::string& r : records) {
             const auto* p = reinterpret_cast<const uint8_t*>(r.data());
             int32_t stored = 0;
-            if (r.size() < kRecordSize || !GetLongField(p, &stored) || stored != id) continue;
+            if (r.size() < kMemoRecordSize || !GetLongField(p, &stored) || stored != id) continue;
             std::string refs;
-            for (Field f : {kNote, kBin, kPic, kOle, kFmt})
-                refs += r.substr(kOffset[f] + kFields[static_cast<size_t>(f)].length - 10, 10);
+            for (MemoField f : {kNote, kBin, kPic, kOle, kFmt})
+                refs += r.substr(kOffset[f] + kMemoFields[static_cast<size_t>(f)].length - 10, 10);
             return refs;
         }
         return "<none>";
@@ -241,7 +236,7 @@ TEST_F(PxMemoSlots, PxlibsMemoValuesReadBackAndSurviveOurWrites) {
     for (const PxlibBlob& b : blobs) {
         SCOPED_TRACE(b.value.size());
         const int id = static_cast<int>(b.record) + 1;
-        EXPECT_EQ(Get(id, static_cast<Field>(b.field)), b.field == kNote ? WithNul(b.value) : b.value);
+        EXPECT_EQ(Get(id, static_cast<MemoField>(b.field)), b.field == kNote ? WithNul(b.value) : b.value);
     }
     // New values beside pxlib's: its values stay as they were.
     ASSERT_EQ(Put(2, kNote, Text(7000, 9)), 0);
@@ -251,7 +246,7 @@ TEST_F(PxMemoSlots, PxlibsMemoValuesReadBackAndSurviveOurWrites) {
     EXPECT_EQ(Peer(2, kBin), Bytes(700, 9));
     for (const PxlibBlob& b : blobs) {
         if (b.record == 1 && b.field == kNote) continue;
-        EXPECT_EQ(Peer(static_cast<int>(b.record), static_cast<Field>(b.field)), b.value);
+        EXPECT_EQ(Peer(static_cast<int>(b.record), static_cast<MemoField>(b.field)), b.value);
     }
 }
 
@@ -260,7 +255,7 @@ TEST_F(PxMemoSlots, PicturesReadBackByteForByteBehindTheHeader) {
     Open();
     struct Case {
         int id;
-        Field field;
+        MemoField field;
         std::string stored;
         const char* tag;
     };
@@ -318,7 +313,7 @@ TEST_F(PxMemoSlots, FreedSpaceIsReused) {
     ASSERT_EQ(Put(3, kNote, "", &flags), 0);
     EXPECT_EQ(flags, 0x80);
     EXPECT_EQ(Get(3, kNote), "");
-    const std::vector<uint8_t> two = Key(2);
+    const std::vector<uint8_t> two = LongIdKey(2);
     ASSERT_EQ(DeleteRecord(h_, 1, two.data()), 0);
     ASSERT_EQ(Put(1, kNote, Text(900, 5)), 0);
     ASSERT_EQ(Put(3, kNote, Text(20000, 6)), 0);
@@ -338,7 +333,7 @@ TEST_F(PxMemoSlots, AKeyMoveKeepsTheValueAndRecordsShowIt) {
     // The record buffer shows a memo column with a value as not blank.
     std::vector<uint8_t> space(h_->recordSize);
     int32_t count = 1;
-    std::vector<uint8_t> key = Key(1);
+    std::vector<uint8_t> key = LongIdKey(1);
     ASSERT_EQ(ReadRecord(h_, &count, key.data(), static_cast<SlotWord>(space.size()),
                          reinterpret_cast<RecordBuffer*>(space.data()), 0), 0);
     EXPECT_NE(bytes::Get32(space.data() + 8 + 4 * kNote), 0u);
@@ -369,7 +364,7 @@ TEST_F(PxMemoSlots, AKeyMoveCopiesTheValuesAndGivesTheOldOnesBack) {
     Write(2);
     Open();
     const std::vector<MovedValue> values = ValuesToMove();
-    std::map<Field, std::string> want;
+    std::map<MemoField, std::string> want;
     ASSERT_NO_FATAL_FAILURE(PutValues(1, values, &want));
     ASSERT_EQ(Put(2, kNote, Text(300, 6)), 0);  // a neighbour in a shared block
     ASSERT_EQ(ExecEnd(), 0);
@@ -426,7 +421,7 @@ TEST_F(PxMemoSlots, AFailedKeyMoveKeepsTheRecordAndTakesNoSpace) {
         ASSERT_LT(op, 80);
         Write(2);
         Open();
-        std::map<Field, std::string> want;
+        std::map<MemoField, std::string> want;
         ASSERT_NO_FATAL_FAILURE(PutValues(1, values, &want));
         ASSERT_EQ(ExecEnd(), 0);
         int status = 1;
@@ -464,7 +459,7 @@ TEST_F(PxMemoSlots, AKeyMoveOfADamagedValueChangesNothing) {
     Write(2);
     Open();
     const std::vector<MovedValue> values = ValuesToMove();
-    std::map<Field, std::string> want;
+    std::map<MemoField, std::string> want;
     ASSERT_NO_FATAL_FAILURE(PutValues(1, values, &want));
     ASSERT_EQ(ExecEnd(), 0);
     Close();
@@ -566,14 +561,14 @@ TEST_F(PxMemoSlots, ARandomRunAgreesWithAModel) {
             (note ? it->second.first : it->second.second) = v;
             EXPECT_EQ(Get(id, note ? kNote : kBin), v.empty() ? "" : note ? WithNul(v) : v);
         } else if (op < 9 && model.size() > 10) {
-            const std::vector<uint8_t> key = Key(id);
+            const std::vector<uint8_t> key = LongIdKey(id);
             ASSERT_EQ(DeleteRecord(h_, 1, key.data()), 0);
             model.erase(it);
         } else {
             // The record moves to a new key and keeps its values.
             std::vector<uint8_t> space(h_->recordSize);
             int32_t count = 1;
-            const std::vector<uint8_t> key = Key(id);
+            const std::vector<uint8_t> key = LongIdKey(id);
             ASSERT_EQ(ReadRecord(h_, &count, key.data(), static_cast<SlotWord>(space.size()),
                                  reinterpret_cast<RecordBuffer*>(space.data()), 0), 0);
             const double moved = ++nextId;

@@ -28,10 +28,10 @@ using namespace lqpdx;
 namespace {
 
 // T.DB: Id (I, key), Name (A12), City (A8), Score (N).
-constexpr size_t kRecordSize = 4 + 12 + 8 + 8;
+constexpr size_t kSecondaryRecordSize = 4 + 12 + 8 + 8;
 
-std::vector<uint8_t> Record(int id, const std::string& name, const std::string& city, double score) {
-    std::vector<uint8_t> r(kRecordSize, 0);
+std::vector<uint8_t> SecondaryRecord(int id, const std::string& name, const std::string& city, double score) {
+    std::vector<uint8_t> r(kSecondaryRecordSize, 0);
     PutLongField(id, r.data());
     PutTextField(name, 12, r.data() + 4);
     PutTextField(city, 8, r.data() + 16);
@@ -73,7 +73,7 @@ protected:
 
     void Fill(int count) {
         for (int i = 0; i < count; ++i) {
-            const auto r = Record(i * 3 + 1, "n" + std::to_string(count - i), CityOf(i), i % 5);
+            const auto r = SecondaryRecord(i * 3 + 1, "n" + std::to_string(count - i), CityOf(i), i % 5);
             ASSERT_EQ(PxInsertKeyed(primary_, table_, r.data()), 0);
         }
         ASSERT_EQ(PxFlushTable(table_), 0);
@@ -127,7 +127,7 @@ protected:
     std::vector<std::vector<uint8_t>> TableRecords() {
         std::vector<std::vector<uint8_t>> out;
         PxWalkChain(table_, [](const uint8_t* r, void* user) {
-            static_cast<std::vector<std::vector<uint8_t>>*>(user)->emplace_back(r, r + kRecordSize);
+            static_cast<std::vector<std::vector<uint8_t>>*>(user)->emplace_back(r, r + kSecondaryRecordSize);
         }, &out);
         return out;
     }
@@ -247,7 +247,7 @@ TEST_F(Secondary, AddsAndRemovesFollowAModelAndSeeksFindTheFirstEqualEntry) {
     int next = 10000;
     for (int step = 0; step < 1500; ++step) {
         if (random() % 3 != 0 || model.empty()) {
-            const auto r = Record(next++, "r" + std::to_string(random() % 50), CityOf(static_cast<int>(random() % 7)), 0);
+            const auto r = SecondaryRecord(next++, "r" + std::to_string(random() % 50), CityOf(static_cast<int>(random() % 7)), 0);
             PxMakeIndexEntry(table_->h, *s, r.data(), 1, e.data());
             ASSERT_EQ(PxSecondaryAdd(s, e.data()), 0);
             EXPECT_EQ(PxSecondaryAdd(s, e.data()), -9);

@@ -43,8 +43,8 @@ using namespace lqpdx;
 
 namespace {
 
-const std::vector<KeyedField> kFields = {{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 12}};
-constexpr uint32_t kIdAt = 8 + 4 * 2 + 1;
+const std::vector<KeyedField> kShareFields = {{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 12}};
+constexpr uint32_t kShareIdAt = 8 + 4 * 2 + 1;
 
 // The columns of an old-format table made through CreateTable in
 // compatibility mode: ID, a number and the key, and NAME, 12 characters.
@@ -63,14 +63,14 @@ std::vector<FieldDescriptor> OldFormatFields() {
 // column: their record ids are 8 bytes.
 bool g_numberKeys = false;
 
-std::vector<uint8_t> Key(int id) {
+std::vector<uint8_t> ShareKey(int id) {
     std::vector<uint8_t> k(g_numberKeys ? 8 : 4);
     if (g_numberKeys) PutNumberField(id, k.data());
     else PutLongField(id, k.data());
     return k;
 }
 
-std::string Stored(int id, const std::string& name) {
+std::string ShareStored(int id, const std::string& name) {
     std::string s(16, '\0');
     auto* p = reinterpret_cast<uint8_t*>(s.data());
     PutLongField(id, p);
@@ -78,10 +78,10 @@ std::string Stored(int id, const std::string& name) {
     return s;
 }
 
-std::vector<uint8_t> BufferOf(int id, const std::string& name, const std::vector<uint8_t>& recordId) {
-    std::vector<uint8_t> b(kIdAt + recordId.size());
+std::vector<uint8_t> ShareBufferOf(int id, const std::string& name, const std::vector<uint8_t>& recordId) {
+    std::vector<uint8_t> b(kShareIdAt + recordId.size());
     b[6] = 2;
-    std::memcpy(b.data() + kIdAt, recordId.data(), recordId.size());
+    std::memcpy(b.data() + kShareIdAt, recordId.data(), recordId.size());
     const auto put = [&](uint32_t slot, const void* v, size_t size) {
         const uint32_t at = static_cast<uint32_t>(b.size());
         b.insert(b.end(), static_cast<const uint8_t*>(v), static_cast<const uint8_t*>(v) + size);
@@ -132,22 +132,22 @@ struct User {
         return OpenTable(0, (stem + ".DB").c_str(), &h, block, nullptr);
     }
     int Insert(int id, const std::string& name) {
-        std::vector<uint8_t> b = BufferOf(id, name, std::vector<uint8_t>(Key(id).size(), 0));
+        std::vector<uint8_t> b = ShareBufferOf(id, name, std::vector<uint8_t>(ShareKey(id).size(), 0));
         return InsertRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), 0);
     }
     int Modify(int id, const std::string& name) {
-        std::vector<uint8_t> b = BufferOf(id, name, Key(id));
+        std::vector<uint8_t> b = ShareBufferOf(id, name, ShareKey(id));
         return ModifyRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), 0);
     }
     // Changes the key of record `id` to `to`: the record moves.
     int Move(int id, int to, const std::string& name) {
-        std::vector<uint8_t> b = BufferOf(to, name, Key(id));
+        std::vector<uint8_t> b = ShareBufferOf(to, name, ShareKey(id));
         return ModifyRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), 0);
     }
     int Read(int id, bool lock, std::string* name = nullptr) {
         std::vector<uint8_t> buffer(256, 0);
         int32_t count = 1;
-        const std::vector<uint8_t> k = Key(id);
+        const std::vector<uint8_t> k = ShareKey(id);
         const int r = ReadRecord(h, &count, k.data(), 256, reinterpret_cast<RecordBuffer*>(buffer.data()), lock);
         if (r == 0 && count != 1) return 99;
         if (r == 0 && name) *name = reinterpret_cast<const char*>(buffer.data() + bytes::Get32(buffer.data() + 12));
@@ -194,8 +194,8 @@ class PxShare : public ::testing::Test {
 protected:
     void SetUp() override {
         std::vector<std::string> records;
-        for (int id = 1; id <= 20; ++id) records.push_back(Stored(id * 10, "r" + std::to_string(id)));
-        ASSERT_TRUE(WriteKeyedTable(stem_, kFields, 1, records, true));
+        for (int id = 1; id <= 20; ++id) records.push_back(ShareStored(id * 10, "r" + std::to_string(id)));
+        ASSERT_TRUE(WriteKeyedTable(stem_, kShareFields, 1, records, true));
     }
     void TearDown() override { PxResetDriverForTests(); }
 
@@ -236,8 +236,8 @@ protected:
     bool WriteTable(const std::string& stem, const std::vector<std::pair<int, std::string>>& records) const {
         if (!OldForm()) {
             std::vector<std::string> stored;
-            for (const auto& [id, name] : records) stored.push_back(Stored(id, name));
-            return WriteKeyedTable(stem, kFields, 1, stored, true);
+            for (const auto& [id, name] : records) stored.push_back(ShareStored(id, name));
+            return WriteKeyedTable(stem, kShareFields, 1, stored, true);
         }
         Driver().compatibility = true;
         std::vector<FieldDescriptor> fields = OldFormatFields();
@@ -285,7 +285,7 @@ TEST_P(PxShareForms, TwoUsersSeeEachOthersChangesAndLocks) {
         STEP(6, bToA.Hear());                 // B holds a lock on 205
         STEP(7, u.Modify(205, "mine") == -3);
         STEP(12, u.Read(205, true) == -3);     // a locking read is refused and locks nothing
-        STEP(13, DeleteRecord(u.h, 1, Key(205).data()) == -3);
+        STEP(13, DeleteRecord(u.h, 1, ShareKey(205).data()) == -3);
         STEP(8, u.Modify(200, "other") == 0);  // another record is free
         aToB.Say();
         STEP(9, bToA.Hear());                 // B let go
@@ -350,7 +350,7 @@ TEST_F(PxShare, PositionEntriesFollowTheWalkAndOtherUsersChanges) {
         aToB.Say();
         STEP(6, bToA.Hear());                // B read on to 60
         STEP(7, u.Read(60, true) == 0);
-        STEP(8, DeleteRecord(u.h, 1, Key(60).data()) == 0);
+        STEP(8, DeleteRecord(u.h, 1, ShareKey(60).data()) == 0);
         aToB.Say();
         STEP(9, bToA.Hear());
         return 0;
@@ -374,7 +374,7 @@ TEST_F(PxShare, PositionEntriesFollowTheWalkAndOtherUsersChanges) {
         STEP(29, aToB.Hear());               // 50 changed
         STEP(30, OwnPosition(table, 5, &now) == 8 && now == 6);
         count = 1;
-        const std::vector<uint8_t> at50 = Key(50);
+        const std::vector<uint8_t> at50 = ShareKey(50);
         // B is told of the change once; the retry reads on.
         STEP(31, ReadNext(u.h, 0, nullptr, at50.data(), &count, 1024, records) == -3);
         count = 1;
@@ -442,7 +442,7 @@ TEST_F(PxShare, AReaderIsToldOnceThatItsRecordWasChanged) {
         std::string name;
         const auto next = [&](int from) {
             count = 1;
-            const std::vector<uint8_t> k = Key(from);
+            const std::vector<uint8_t> k = ShareKey(from);
             const int r = ReadNext(u.h, 0, nullptr, k.data(), &count, 1024, records);
             if (r != 0) return r;
             if (count != 1) return 99;
@@ -531,9 +531,9 @@ TEST_F(PxShare, ATableWithoutKeyIsReadThroughThePositionEntry) {
     std::vector<std::string> records;
     for (int id = 1; id <= 400; ++id) {
         model.push_back(id);
-        records.push_back(Stored(id, "h" + std::to_string(id)));
+        records.push_back(ShareStored(id, "h" + std::to_string(id)));
     }
-    ASSERT_TRUE(WriteKeyedTable(heap, kFields, 0, records, true, false));
+    ASSERT_TRUE(WriteKeyedTable(heap, kShareFields, 0, records, true, false));
     const std::string table = heap + ".DB";
     // B's changes, on the model: 1000 becomes record 2, record 202 (id 201)
     // goes, 1001 becomes record 250 (ahead of A's window).
@@ -591,9 +591,9 @@ TEST_F(PxShare, ATableWithoutKeyIsReadThroughThePositionEntry) {
                 o.shared = true;
                 PxHeapTable* t = nullptr;
                 STATUS_STEP(33, PxOpenHeapTable(table, o, &t));
-                STATUS_STEP(34, PeerChange(t, 1, 2, Stored(1000, "new")));
+                STATUS_STEP(34, PeerChange(t, 1, 2, ShareStored(1000, "new")));
                 STATUS_STEP(35, PeerChange(t, 2, 202));
-                STATUS_STEP(36, PeerChange(t, 1, 250, Stored(1001, "ahead")));
+                STATUS_STEP(36, PeerChange(t, 1, 250, ShareStored(1001, "ahead")));
                 bToA.Say();
                 STEP(37, aToB.Hear());
                 STATUS_STEP(38, PeerChange(t, 2, static_cast<uint32_t>(after(300) + 1)));
@@ -606,9 +606,9 @@ TEST_F(PxShare, ATableWithoutKeyIsReadThroughThePositionEntry) {
                                       [](const PxEntryRef& e) { return e.kind == PxEntryKind::kPosition; }));
                 STATUS_STEP(43, PxHeapRelease(t, 0));
                 // The changes undone, for the next round.
-                STATUS_STEP(44, PeerChange(t, 1, static_cast<uint32_t>(after(300) + 1), Stored(300, "h300")));
+                STATUS_STEP(44, PeerChange(t, 1, static_cast<uint32_t>(after(300) + 1), ShareStored(300, "h300")));
                 STATUS_STEP(45, PeerChange(t, 2, 250));
-                STATUS_STEP(46, PeerChange(t, 1, 202, Stored(201, "h201")));
+                STATUS_STEP(46, PeerChange(t, 1, 202, ShareStored(201, "h201")));
                 STATUS_STEP(47, PeerChange(t, 2, 2));
                 STATUS_STEP(48, PxCloseHeapTable(t));
                 bToA.Say();
@@ -773,7 +773,7 @@ TEST_P(PxShareForms, KeyedWalksGoOnFromTheKeyAfterOtherUsersChanges) {
             STEP(2, bToA.Hear());
             for (const Change& c : round.changes) {
                 const std::string name = "a" + std::to_string(c.id);
-                const int r = c.op == kDelete ? DeleteRecord(u.h, 1, Key(c.id).data())
+                const int r = c.op == kDelete ? DeleteRecord(u.h, 1, ShareKey(c.id).data())
                               : c.op == kMove ? u.Move(c.id, c.to, name)
                               : c.op == kInsert ? u.Insert(c.id, name)
                                                 : u.Modify(c.id, name);
@@ -806,7 +806,7 @@ TEST_P(PxShareForms, KeyedWalksGoOnFromTheKeyAfterOtherUsersChanges) {
                      i != model.begin() && static_cast<int>(expected.size()) < round.count;)
                     expected.push_back(*--i);
             }
-            const std::vector<uint8_t> from = Key(round.from);
+            const std::vector<uint8_t> from = ShareKey(round.from);
             int32_t count = 0;
             const auto batch = [&] {
                 count = round.count;
@@ -866,7 +866,7 @@ TEST_P(PxShareForms, LocksFollowTheirRecordsWhenAnotherRecordMoves) {
         STEP(2, bToA.Hear());                          // B locked 8000, record 8
         STATUS_STEP(3, u.Move(3000, 9500, "moved"));  // 8000 is record 7 now
         STEP(4, u.Modify(8000, "x") == -3);
-        STEP(5, DeleteRecord(u.h, 1, Key(8000).data()) == -3);
+        STEP(5, DeleteRecord(u.h, 1, ShareKey(8000).data()) == -3);
         STATUS_STEP(6, u.Modify(9000, "x"));          // record 8 now: nobody's lock
         STATUS_STEP(7, u.Read(4000, true));           // record 3
         STATUS_STEP(8, u.Move(4000, 9700, "moved"));  // 5000 takes number 3
@@ -972,7 +972,7 @@ TEST_F(PxShare, TwoInsertingProcessesLoseNothing) {
             if (i + 1 == count) break;
             rec += bytes::Get32(rec);
         }
-        std::vector<uint8_t> id(rec + kIdAt, rec + kIdAt + 4);
+        std::vector<uint8_t> id(rec + kShareIdAt, rec + kShareIdAt + 4);
         std::vector<uint8_t> key(14, 0);
         std::memcpy(key.data() + 1, last.data(), std::min<size_t>(last.size(), 12));
         count = 200;
@@ -986,8 +986,8 @@ TEST_F(PxShare, TwoInsertingProcessesLoseNothing) {
 }
 
 TEST_F(PxShare, RestructuresWaitForOtherUsersAndTablesDoNotWaitForEachOther) {
-    std::vector<std::string> records = {Stored(1, "one")};
-    ASSERT_TRUE(WriteKeyedTable(data_.File("U"), kFields, 1, records, true));
+    std::vector<std::string> records = {ShareStored(1, "one")};
+    ASSERT_TRUE(WriteKeyedTable(data_.File("U"), kShareFields, 1, records, true));
     Channel aToB, bToA;
     const pid_t a = Spawn([&] {
         User u;
@@ -1100,14 +1100,14 @@ bool WriteMemoTable(const std::string& stem, const std::vector<PxlibBlob>& blobs
 }
 
 int StoreMemo(TableHandle* h, int id, const std::string& value) {
-    const std::vector<uint8_t> k = Key(id);
+    const std::vector<uint8_t> k = ShareKey(id);
     uint8_t reference[5] = {};
     return WriteMemo(h, k.data(), 1, reference, static_cast<uint32_t>(value.size()),
                      reinterpret_cast<const uint8_t*>(value.data()));
 }
 
 bool LoadMemo(TableHandle* h, int id, std::string* value) {
-    const std::vector<uint8_t> k = Key(id);
+    const std::vector<uint8_t> k = ShareKey(id);
     uint8_t reference[5] = {};
     uint32_t capacity = 0, length = 0;
     if (ReadMemo(h, k.data(), 1, reference, &capacity, nullptr, &length, nullptr) != 0) return false;
@@ -1206,7 +1206,7 @@ TEST_F(PxShare, AKeyMoveWaitsForTheMemoFilesHeaderLock) {
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     ASSERT_EQ(PxLockByte(other, kMemoHeaderLockAt), 0);
     const std::vector<uint8_t> memo = data_.Read("M.MB");
-    std::vector<uint8_t> b = BufferOf(7, "", Key(1));
+    std::vector<uint8_t> b = ShareBufferOf(7, "", ShareKey(1));
     // The status a memo write answers meanwhile.
     const int busy = StoreMemo(u.h, 2, value);
     EXPECT_NE(busy, 0);
@@ -1219,7 +1219,7 @@ TEST_F(PxShare, AKeyMoveWaitsForTheMemoFilesHeaderLock) {
     EXPECT_EQ(data_.Read("M.MB"), memo);
     ASSERT_EQ(PxUnlockByte(other, kMemoHeaderLockAt), 0);
     CloseHandle(other);
-    b = BufferOf(7, "", Key(1));
+    b = ShareBufferOf(7, "", ShareKey(1));
     ASSERT_EQ(ModifyRecord(u.h, reinterpret_cast<RecordBuffer*>(b.data()), 0), 0);
     EXPECT_TRUE(LoadMemo(u.h, 7, &v));
     EXPECT_EQ(v, value);

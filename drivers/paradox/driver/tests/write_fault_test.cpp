@@ -21,6 +21,7 @@ extern "C" {
 
 #include "byte_order.h"
 #include "platform/file_fault.h"
+#include "index_key_list.h"
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_fixture.h"
@@ -33,11 +34,11 @@ using namespace lqpdx;
 
 namespace {
 
-const std::vector<KeyedField> kFields = {
+const std::vector<KeyedField> kFaultFields = {
     {"ID", pxfLong, 4}, {"NAME", pxfAlpha, 40}, {"QTY", pxfShort, 2}, {"NOTE", pxfMemoBLOb, 15}};
-constexpr uint32_t kIdAt = 8 + 4 * 4 + 1;
+constexpr uint32_t kFaultIdAt = 8 + 4 * 4 + 1;
 
-std::string Stored(int id, const std::string& name, int qty) {
+std::string FaultStored(int id, const std::string& name, int qty) {
     std::string s(61, '\0');
     auto* p = reinterpret_cast<uint8_t*>(s.data());
     PutLongField(id, p);
@@ -46,10 +47,10 @@ std::string Stored(int id, const std::string& name, int qty) {
     return s;
 }
 
-std::vector<uint8_t> BufferOf(int id, const std::string& name, int qty, int oldId) {
-    std::vector<uint8_t> b(kIdAt + 4);
+std::vector<uint8_t> FaultBufferOf(int id, const std::string& name, int qty, int oldId) {
+    std::vector<uint8_t> b(kFaultIdAt + 4);
     b[6] = 4;
-    PutLongField(oldId, b.data() + kIdAt);
+    PutLongField(oldId, b.data() + kFaultIdAt);
     const auto put = [&](uint32_t slot, const void* v, size_t size) {
         const uint32_t at = static_cast<uint32_t>(b.size());
         b.insert(b.end(), static_cast<const uint8_t*>(v), static_cast<const uint8_t*>(v) + size);
@@ -64,23 +65,10 @@ std::vector<uint8_t> BufferOf(int id, const std::string& name, int qty, int oldI
     return b;
 }
 
-std::vector<uint8_t> KeyList(const std::vector<int>& fields) {
-    std::vector<uint8_t> list(14 + 32 * fields.size(), 0);
-    bytes::Put32(list.data() + 10, static_cast<uint32_t>(fields.size()));
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const size_t code = 14 + 20 * fields.size() + 12 * i;
-        bytes::Put32(list.data() + 14 + 20 * i, static_cast<uint32_t>(code));
-        bytes::Put32(list.data() + 14 + 20 * i + 16, 1);
-        list[code] = 21;
-        bytes::Put16(list.data() + code + 2, static_cast<uint32_t>(fields[i]));
-    }
-    return list;
-}
-
 std::string NameOf(int id) { return "name " + std::to_string((id * 7919) % 613); }
 
 // The memo value SetUp gives the record first stored with `id` (even).
-std::string NoteOf(int id) {
+std::string FaultNoteOf(int id) {
     const int k = id / 2;
     return k % 2 ? "note " + std::string(40 + k % 90, 'm') : "";
 }
@@ -92,11 +80,11 @@ protected:
         std::vector<std::string> records;
         std::vector<PxlibBlob> blobs;
         for (int id = 1; id <= 400; ++id) {
-            records.push_back(Stored(id * 2, NameOf(id * 2), id % 50));
+            records.push_back(FaultStored(id * 2, NameOf(id * 2), id % 50));
             // Memo values the deletes give back.
             if (id % 2) blobs.push_back(PxlibBlob{records.size() - 1, 3, "note " + std::string(40 + id % 90, 'm')});
         }
-        ASSERT_TRUE(WriteKeyedTableWithBlobs(stem_, kFields, 1, records, blobs, true));
+        ASSERT_TRUE(WriteKeyedTableWithBlobs(stem_, kFaultFields, 1, records, blobs, true));
         ASSERT_EQ(Open(), 0);
         int32_t slot = 0;
         AsPx(h_)->caseInsensitive = false;
@@ -139,7 +127,7 @@ protected:
         int r = 0;
         for (int i = 0; i < 60 && r == 0; ++i) {
             if (kind == 0) {
-                std::vector<uint8_t> b = BufferOf(1001 + 2 * i, "new " + std::to_string(i), i, 0);
+                std::vector<uint8_t> b = FaultBufferOf(1001 + 2 * i, "new " + std::to_string(i), i, 0);
                 r = InsertRecord(h_, reinterpret_cast<RecordBuffer*>(b.data()), 0);
             } else if (kind == 1) {
                 std::vector<uint8_t> id(4);
@@ -147,7 +135,7 @@ protected:
                 r = DeleteRecord(h_, 1, id.data());
             } else {
                 const int old = 6 * i + 4;
-                std::vector<uint8_t> b = BufferOf(old + 1, "moved " + std::to_string(i), 7, old);
+                std::vector<uint8_t> b = FaultBufferOf(old + 1, "moved " + std::to_string(i), 7, old);
                 r = ModifyRecord(h_, reinterpret_cast<RecordBuffer*>(b.data()), 0);
             }
         }
@@ -195,7 +183,7 @@ TEST_F(PxWriteFaults, AFailedUnitLeavesTableAndIndexesAsTheyWere) {
                     if (id % 2 == 0) continue;
                     std::string note;
                     EXPECT_TRUE(PxlibBlobValue(stem_, static_cast<int>(i), kNoteAt, kNoteWidth, &note));
-                    EXPECT_EQ(note, NoteOf(id - 1)) << id;
+                    EXPECT_EQ(note, FaultNoteOf(id - 1)) << id;
                 }
                 Restore();
                 break;

@@ -85,10 +85,7 @@ option(VELLOMAR_UNITY_ALL "Batch the targets of VLMR_UNITY_COLLIDING too (to lis
 # Targets two of whose sources still define one file-local name
 # (scripts/unity-names): compiled source by source even with VELLOMAR_UNITY.
 set(VLMR_UNITY_COLLIDING
-  vlm_views_shapes platform_comdlg vlm_views_fieldedit vlm_views_pane
-  engine_sheet_sources vlm_views vlm_document_load vlm_dialogs_fielddef
-  views_fields_objects vlm_views_fields vlm_views_browse vlm_document_joins
-  platform_demo_core kld_host_core lqpdx_engine paradox_read_bench
+  engine_sheet_sources views_fields_objects lqpdx_engine paradox_read_bench
   views_browse finds_fuzz_smoke document_records schema_fuzz_smoke
   document_load views_shapes_fuzz_smoke views_pane_fuzz_smoke lqkld_frame
   records_schema_apply)

@@ -84,10 +84,7 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELLOMAR_UNITY_BATCH})
 option(VELLOMAR_UNITY_ALL "Batch the targets of VLMR_UNITY_COLLIDING too (to list their names)" OFF)
 # Targets two of whose sources still define one file-local name
 # (scripts/unity-names): compiled source by source even with VELLOMAR_UNITY.
-set(VLMR_UNITY_COLLIDING
-  vlm_views_shapes platform_comdlg vlm_views_fieldedit vlm_views_pane
-  vlm_views vlm_document_load vlm_dialogs_fielddef vlm_views_fields
-  vlm_views_browse vlm_document_joins platform_demo_core kld_host_core)
+set(VLMR_UNITY_COLLIDING)
 if(VELLOMAR_UNITY)
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _vlmr_unity_for_all)
 endif()

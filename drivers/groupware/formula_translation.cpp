@@ -27,7 +27,6 @@ constexpr size_t kMaxLiteral = 512;
 constexpr size_t kMaxFieldText = 4096;
 constexpr int kFirstSummary = 61;
 constexpr int kLastSummary = 68;
-constexpr uint16_t kCalculatedTableIds[] = {0x7FFD, 0x7FFE, 0x7FFF, 0xAAAA};
 
 struct Operand {
     Operand() = default;

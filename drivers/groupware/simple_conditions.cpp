@@ -41,7 +41,6 @@ enum : uint8_t {
 constexpr int kFunctionBeginsWith = 39;
 constexpr int kKindEqual = 0, kKindBeginsWith = 7;
 constexpr int kNotSimple = -1;
-constexpr uint16_t kCalculatedTableIds[] = {0x7FFD, 0x7FFE, 0x7FFF, 0xAAAA};
 
 uint32_t Word(const uint8_t* p, size_t bytes) {
     uint32_t v = 0;

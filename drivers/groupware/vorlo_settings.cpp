@@ -29,7 +29,7 @@ void Enable(HWND dialog, int id, bool on) {
     if (control && (IsWindowEnabled(control) != 0) != on) EnableWindow(control, on ? TRUE : FALSE);
 }
 
-std::string ItemText(HWND dialog, int id) {
+std::string DialogItemText(HWND dialog, int id) {
     char text[kServerListLimit + 1] = {};
     GetDlgItemTextA(dialog, id, text, sizeof text);
     return text;
@@ -66,7 +66,7 @@ void InitDialog(HWND d, SetupDialogBlock* block) {
 }
 
 void EditChanged(HWND d) {
-    const std::string text = ItemText(d, IDC_VR_SERVER_EDIT);
+    const std::string text = DialogItemText(d, IDC_VR_SERVER_EDIT);
     std::snprintf(g_dialogBlock->serverList, sizeof g_dialogBlock->serverList, "%s", text.c_str());
     Enable(d, IDC_VR_ADD, !text.empty());
     if (!text.empty()) {
@@ -93,7 +93,7 @@ void SelectionChanged(HWND d) {
 }
 
 void AddServer(HWND d) {
-    const std::string text = ItemText(d, IDC_VR_SERVER_EDIT);
+    const std::string text = DialogItemText(d, IDC_VR_SERVER_EDIT);
     HWND list = GetDlgItem(d, IDC_VR_SERVER_LIST);
     const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
     for (int i = 0; i < count; ++i) {

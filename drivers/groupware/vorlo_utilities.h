@@ -11,6 +11,10 @@
 
 namespace lqvorlo {
 
+// Table words of field ids that name no column of a data source: placed
+// calculations, variables, calculations and the unused id.
+inline constexpr uint16_t kCalculatedTableIds[] = {0x7FFD, 0x7FFE, 0x7FFF, 0xAAAA};
+
 // Driver blocks: moveable zero-filled system memory whose own 32-bit handle
 // sits in its first 4 bytes; the address handed out is 8 bytes in.
 void* AllocateBlock(size_t size);

@@ -35,7 +35,7 @@ struct ColorDialog {
     bool created = false;  // WM_INITDIALOG seen
 };
 
-std::map<HWND, ColorDialog*>& Dialogs() {
+std::map<HWND, ColorDialog*>& ColorDialogs() {
     static std::map<HWND, ColorDialog*> dialogs;
     return dialogs;
 }
@@ -74,7 +74,7 @@ COLORREF FromEdits(HWND dialog) {
     return RGB(part(IDC_COLOR_RED), part(IDC_COLOR_GREEN), part(IDC_COLOR_BLUE));
 }
 
-UINT_PTR CallHook(const ColorDialog& cd, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
+UINT_PTR CallColorHook(const ColorDialog& cd, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (!(cd.cc->Flags & CC_ENABLEHOOK) || !cd.cc->lpfnHook) return 0;
     return cd.cc->lpfnHook(dialog, message, wp, lp);
 }
@@ -82,24 +82,24 @@ UINT_PTR CallHook(const ColorDialog& cd, HWND dialog, UINT message, WPARAM wp, L
 INT_PTR CALLBACK ColorDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_INITDIALOG) {
         auto* cd = reinterpret_cast<ColorDialog*>(lp);
-        Dialogs()[dialog] = cd;
+        ColorDialogs()[dialog] = cd;
         cd->created = true;
         HWND basic = GetDlgItem(dialog, IDC_COLOR_BASIC);
         for (const BasicColor& b : kBasic) SendMessageA(basic, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(b.name));
         FillCustom(*cd, dialog);
         Show(*cd, dialog, (cd->cc->Flags & CC_RGBINIT) ? cd->cc->rgbResult : RGB(0, 0, 0));
-        CallHook(*cd, dialog, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(cd->cc));
+        CallColorHook(*cd, dialog, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(cd->cc));
         return TRUE;
     }
-    auto found = Dialogs().find(dialog);
-    if (found == Dialogs().end()) return FALSE;
+    auto found = ColorDialogs().find(dialog);
+    if (found == ColorDialogs().end()) return FALSE;
     ColorDialog& cd = *found->second;
     if (message == WM_DESTROY) {
-        CallHook(cd, dialog, message, wp, lp);
-        Dialogs().erase(found);
+        CallColorHook(cd, dialog, message, wp, lp);
+        ColorDialogs().erase(found);
         return FALSE;
     }
-    if (CallHook(cd, dialog, message, wp, lp)) return TRUE;
+    if (CallColorHook(cd, dialog, message, wp, lp)) return TRUE;
     if (message == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(lp) == GetDlgItem(dialog, IDC_COLOR_PREVIEW)) {
         if (cd.preview) DeleteObject(cd.preview);
         cd.preview = CreateSolidBrush(cd.current);

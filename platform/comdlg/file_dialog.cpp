@@ -4,7 +4,6 @@
 // OFN_ flags, an optional hook procedure, and the result written back into
 // the OPENFILENAME.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -38,14 +37,9 @@ struct FileDialog {
     bool ready = false;     // CDN_INITDONE sent
 };
 
-std::map<HWND, FileDialog*>& Dialogs() {
+std::map<HWND, FileDialog*>& FileDialogs() {
     static std::map<HWND, FileDialog*> dialogs;
     return dialogs;
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
 }
 
 std::vector<std::string> SplitPatterns(const std::string& text) {
@@ -140,7 +134,7 @@ void Refresh(FileDialog& fd, HWND dialog) {
     auto byName = [](const std::string& a, const std::string& b) {
         if (a == "..") return b != "..";
         if (b == "..") return false;
-        return Lower(a) < Lower(b);
+        return AsciiLower(a) < AsciiLower(b);
     };
     std::sort(folders.begin(), folders.end(), byName);
     std::sort(files.begin(), files.end(), byName);
@@ -177,7 +171,7 @@ void Navigate(FileDialog& fd, HWND dialog, const std::string& folder) {
     if (fd.ready) Notify(fd, dialog, CDN_FOLDERCHANGE, nullptr);
 }
 
-UINT_PTR CallHook(FileDialog& fd, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
+UINT_PTR CallFileHook(FileDialog& fd, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (!(fd.ofn->Flags & OFN_ENABLEHOOK) || !fd.ofn->lpfnHook) return 0;
     return fd.ofn->lpfnHook(dialog, message, wp, lp);
 }
@@ -231,7 +225,7 @@ bool AcceptInUse(FileDialog& fd, HWND dialog, const std::string& path) {
     LONG_PTR answer = OFN_SHAREWARN;
     if (fd.explorer) answer = Notify(fd, dialog, CDN_SHAREVIOLATION, name.data());
     else if (fd.shareMessage && (fd.ofn->Flags & OFN_ENABLEHOOK))
-        answer = static_cast<LONG_PTR>(CallHook(fd, dialog, fd.shareMessage, 0, reinterpret_cast<LPARAM>(name.data())));
+        answer = static_cast<LONG_PTR>(CallFileHook(fd, dialog, fd.shareMessage, 0, reinterpret_cast<LPARAM>(name.data())));
     if (answer == OFN_SHAREFALLTHROUGH) return true;
     if (answer != OFN_SHARENOWARN) Alert(dialog, IDS_FILE_IN_USE, NameOf(path));
     return false;
@@ -275,7 +269,7 @@ bool CopyOut(LPSTR buffer, DWORD size, const std::string& text) {
 }
 
 // Writes the chosen paths into the OPENFILENAME; ends the dialog.
-void Accept(FileDialog& fd, HWND dialog, const std::vector<std::string>& paths) {
+void AcceptFiles(FileDialog& fd, HWND dialog, const std::vector<std::string>& paths) {
     OPENFILENAMEA& ofn = *fd.ofn;
     std::string out;
     WORD offset = 0, extension = 0;
@@ -362,7 +356,7 @@ void OnOk(FileDialog& fd, HWND dialog) {
         std::string saved(fd.ofn->lpstrFile ? fd.ofn->lpstrFile : "");
         if (fd.ofn->lpstrFile && CopyOut(fd.ofn->lpstrFile, fd.ofn->nMaxFile, chosen))
             fd.ofn->nFileOffset = static_cast<WORD>(chosen.rfind('/') + 1);
-        bool refused = CallHook(fd, dialog, fd.fileOkMessage, 0, reinterpret_cast<LPARAM>(fd.ofn)) != 0;
+        bool refused = CallFileHook(fd, dialog, fd.fileOkMessage, 0, reinterpret_cast<LPARAM>(fd.ofn)) != 0;
         if (refused) {
             if (fd.ofn->lpstrFile) CopyOut(fd.ofn->lpstrFile, fd.ofn->nMaxFile, saved);
             return;
@@ -375,7 +369,7 @@ void OnOk(FileDialog& fd, HWND dialog) {
         return;
     }
     if (paths.size() == 1) fd.folder = FolderOf(paths[0]);
-    Accept(fd, dialog, paths);
+    AcceptFiles(fd, dialog, paths);
 }
 
 void OnSelectionChange(FileDialog& fd, HWND dialog) {
@@ -407,7 +401,7 @@ void ListNotice(FileDialog& fd, HWND dialog, const NMHDR* n) {
     }
 }
 
-void OnInit(FileDialog& fd, HWND dialog) {
+void InitFileDialog(FileDialog& fd, HWND dialog) {
     OPENFILENAMEA& ofn = *fd.ofn;
     if (ofn.lpstrTitle) SetWindowTextA(dialog, ofn.lpstrTitle);
     else SetWindowTextA(dialog, BundleString(fd.save ? IDS_FILE_SAVE_TITLE : IDS_FILE_OPEN_TITLE).c_str());
@@ -444,8 +438,8 @@ void OnInit(FileDialog& fd, HWND dialog) {
 
 // The procedure of the child dialog an Explorer-style hook runs in.
 INT_PTR CALLBACK ChildProc(HWND child, UINT message, WPARAM wp, LPARAM lp) {
-    auto found = Dialogs().find(GetParent(child));
-    if (found == Dialogs().end()) return FALSE;
+    auto found = FileDialogs().find(GetParent(child));
+    if (found == FileDialogs().end()) return FALSE;
     const OPENFILENAMEA& ofn = *found->second->ofn;
     if (!(ofn.Flags & OFN_ENABLEHOOK) || !ofn.lpfnHook) return FALSE;
     if (message == WM_INITDIALOG) lp = reinterpret_cast<LPARAM>(found->second->ofn);
@@ -486,27 +480,27 @@ LRESULT Answer(HWND dialog, WPARAM size, LPARAM buffer, const std::string& text)
 INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_INITDIALOG) {
         auto* fd = reinterpret_cast<FileDialog*>(lp);
-        Dialogs()[dialog] = fd;
+        FileDialogs()[dialog] = fd;
         fd->created = true;
-        OnInit(*fd, dialog);
+        InitFileDialog(*fd, dialog);
         if (fd->explorer) {
             AddChild(*fd, dialog);
             fd->ready = true;
             Notify(*fd, dialog, CDN_INITDONE);
         } else {
-            CallHook(*fd, dialog, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(fd->ofn));
+            CallFileHook(*fd, dialog, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(fd->ofn));
         }
         return TRUE;
     }
-    auto found = Dialogs().find(dialog);
-    if (found == Dialogs().end()) return FALSE;
+    auto found = FileDialogs().find(dialog);
+    if (found == FileDialogs().end()) return FALSE;
     FileDialog& fd = *found->second;
     if (message == WM_DESTROY) {
-        if (!fd.explorer) CallHook(fd, dialog, message, wp, lp);
-        Dialogs().erase(found);
+        if (!fd.explorer) CallFileHook(fd, dialog, message, wp, lp);
+        FileDialogs().erase(found);
         return FALSE;
     }
-    if (!fd.explorer && CallHook(fd, dialog, message, wp, lp)) return TRUE;
+    if (!fd.explorer && CallFileHook(fd, dialog, message, wp, lp)) return TRUE;
     if (message == CDM_GETFOLDERPATH) return Answer(dialog, wp, lp, fd.folder);
     if (message == CDM_GETSPEC || message == CDM_GETFILEPATH) {
         char text[MAX_PATH * 4] = "";
@@ -573,7 +567,7 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
     int templateId = fd.multi ? IDD_FILE_OPEN_MULTI : IDD_FILE_OPEN;
     INT_PTR result = DialogBoxParamA(bundle, MAKEINTRESOURCE(templateId), ofn->hwndOwner, FileDialogProc,
                                      reinterpret_cast<LPARAM>(&fd));
-    Dialogs().erase(nullptr);
+    FileDialogs().erase(nullptr);
     if (result == IDOK) return TRUE;
     // A dialog that ran and was ended from outside (-1) counts as cancelled.
     if (result == -1 && !fd.created) SetExtendedError(CDERR_DIALOGFAILURE);

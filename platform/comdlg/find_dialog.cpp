@@ -15,12 +15,12 @@ struct FindDialog {
     UINT message = 0;
 };
 
-std::map<HWND, FindDialog>& Dialogs() {
+std::map<HWND, FindDialog>& FindDialogs() {
     static std::map<HWND, FindDialog> dialogs;
     return dialogs;
 }
 
-UINT_PTR CallHook(const FindDialog& fd, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
+UINT_PTR CallFindHook(const FindDialog& fd, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (!(fd.fr->Flags & FR_ENABLEHOOK) || !fd.fr->lpfnHook) return 0;
     return fd.fr->lpfnHook(dialog, message, wp, lp);
 }
@@ -52,7 +52,7 @@ void Disable(HWND dialog, int id) {
     if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, FALSE);
 }
 
-void OnInit(const FindDialog& fd, HWND dialog) {
+void InitFindDialog(const FindDialog& fd, HWND dialog) {
     const FINDREPLACEA& fr = *fd.fr;
     if (fr.lpstrFindWhat) SetDlgItemTextA(dialog, IDC_FIND_WHAT, fr.lpstrFindWhat);
     if (fd.replace && fr.lpstrReplaceWith) SetDlgItemTextA(dialog, IDC_FIND_REPLACE_WITH, fr.lpstrReplaceWith);
@@ -79,20 +79,20 @@ void OnInit(const FindDialog& fd, HWND dialog) {
 INT_PTR CALLBACK FindDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_INITDIALOG) {
         auto* init = reinterpret_cast<FindDialog*>(lp);
-        FindDialog& fd = Dialogs()[dialog] = *init;
-        OnInit(fd, dialog);
-        CallHook(fd, dialog, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(fd.fr));
+        FindDialog& fd = FindDialogs()[dialog] = *init;
+        InitFindDialog(fd, dialog);
+        CallFindHook(fd, dialog, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(fd.fr));
         return TRUE;
     }
-    auto found = Dialogs().find(dialog);
-    if (found == Dialogs().end()) return FALSE;
+    auto found = FindDialogs().find(dialog);
+    if (found == FindDialogs().end()) return FALSE;
     FindDialog fd = found->second;
     if (message == WM_DESTROY) {
-        CallHook(fd, dialog, message, wp, lp);
-        Dialogs().erase(found);
+        CallFindHook(fd, dialog, message, wp, lp);
+        FindDialogs().erase(found);
         return FALSE;
     }
-    if (CallHook(fd, dialog, message, wp, lp)) return TRUE;
+    if (CallFindHook(fd, dialog, message, wp, lp)) return TRUE;
     if (message != WM_COMMAND) return FALSE;
     switch (LOWORD(wp)) {
     case IDOK: Report(fd, dialog, FR_FINDNEXT); return TRUE;

@@ -1,7 +1,6 @@
 // The font dialog: the faces the drawing layer enumerates (EnumFontsA),
 // four styles, point sizes (listed or typed), strikeout and underline.
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -22,14 +21,9 @@ struct FontDialog {
     bool created = false;  // WM_INITDIALOG seen
 };
 
-std::map<HWND, FontDialog*>& Dialogs() {
+std::map<HWND, FontDialog*>& FontDialogs() {
     static std::map<HWND, FontDialog*> dialogs;
     return dialogs;
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
 }
 
 int CALLBACK CollectFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM data) {
@@ -82,7 +76,7 @@ void ComboSet(HWND dialog, int id, const std::string& text) {
     SetDlgItemTextA(dialog, id, text.c_str());
 }
 
-UINT_PTR CallHook(const FontDialog& fd, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
+UINT_PTR CallFontHook(const FontDialog& fd, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (!(fd.cf->Flags & CF_ENABLEHOOK) || !fd.cf->lpfnHook) return 0;
     return fd.cf->lpfnHook(dialog, message, wp, lp);
 }
@@ -94,7 +88,7 @@ int PixelsPerInch(HDC given) {
     return dpi > 0 ? dpi : 96;
 }
 
-void OnInit(FontDialog& fd, HWND dialog) {
+void InitFontDialog(FontDialog& fd, HWND dialog) {
     CHOOSEFONTA& cf = *fd.cf;
     for (const std::string& f : fd.faces) SendDlgItemMessageA(dialog, IDC_FONT_FACE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
     for (UINT id : {IDS_FONT_REGULAR, IDS_FONT_ITALIC, IDS_FONT_BOLD, IDS_FONT_BOLD_ITALIC})
@@ -121,11 +115,11 @@ void OnInit(FontDialog& fd, HWND dialog) {
 
 // Reads the choice into the CHOOSEFONT; false (and focus on the culprit)
 // when a face or size is missing or out of range.
-bool Accept(FontDialog& fd, HWND dialog) {
+bool AcceptFont(FontDialog& fd, HWND dialog) {
     CHOOSEFONTA& cf = *fd.cf;
     std::string face = ComboText(dialog, IDC_FONT_FACE);
     bool known = std::any_of(fd.faces.begin(), fd.faces.end(), [&](const std::string& f) {
-        return Lower(f) == Lower(face);
+        return AsciiLower(f) == AsciiLower(face);
     });
     if (face.empty() || ((cf.Flags & CF_FORCEFONTEXIST) && !known)) {
         SetFocus(GetDlgItem(dialog, IDC_FONT_FACE));
@@ -162,25 +156,25 @@ bool Accept(FontDialog& fd, HWND dialog) {
 INT_PTR CALLBACK FontDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_INITDIALOG) {
         auto* fd = reinterpret_cast<FontDialog*>(lp);
-        Dialogs()[dialog] = fd;
+        FontDialogs()[dialog] = fd;
         fd->created = true;
-        OnInit(*fd, dialog);
-        CallHook(*fd, dialog, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(fd->cf));
+        InitFontDialog(*fd, dialog);
+        CallFontHook(*fd, dialog, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(fd->cf));
         return TRUE;
     }
-    auto found = Dialogs().find(dialog);
-    if (found == Dialogs().end()) return FALSE;
+    auto found = FontDialogs().find(dialog);
+    if (found == FontDialogs().end()) return FALSE;
     FontDialog& fd = *found->second;
     if (message == WM_DESTROY) {
-        CallHook(fd, dialog, message, wp, lp);
-        Dialogs().erase(found);
+        CallFontHook(fd, dialog, message, wp, lp);
+        FontDialogs().erase(found);
         return FALSE;
     }
-    if (CallHook(fd, dialog, message, wp, lp)) return TRUE;
+    if (CallFontHook(fd, dialog, message, wp, lp)) return TRUE;
     if (message != WM_COMMAND) return FALSE;
     switch (LOWORD(wp)) {
     case IDOK:
-        if (Accept(fd, dialog)) EndDialog(dialog, IDOK);
+        if (AcceptFont(fd, dialog)) EndDialog(dialog, IDOK);
         return TRUE;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
     case IDC_FONT_FACE:

@@ -24,7 +24,7 @@ struct PageSetup {
     bool created = false;
 };
 
-std::map<HWND, PageSetup*>& Dialogs() {
+std::map<HWND, PageSetup*>& PageSetups() {
     static std::map<HWND, PageSetup*> dialogs;
     return dialogs;
 }
@@ -72,10 +72,6 @@ bool ParseMargin(HWND dialog, int id, bool metric, LONG& value) {
     return true;
 }
 
-void Enable(HWND dialog, int id, bool on) {
-    if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, on);
-}
-
 void ShowPaper(PageSetup& ps, HWND dialog) {
     ps.papers = PapersOf(ps.working.device);
     auto at = std::find(ps.papers.codes.begin(), ps.papers.codes.end(), static_cast<WORD>(ps.working.mode.dmPaperSize));
@@ -85,7 +81,7 @@ void ShowPaper(PageSetup& ps, HWND dialog) {
     CheckRadioButton(dialog, IDC_SETUP_PORTRAIT, IDC_SETUP_LANDSCAPE, landscape ? IDC_SETUP_LANDSCAPE : IDC_SETUP_PORTRAIT);
 }
 
-HelpRequest Help(PAGESETUPDLGA& psd) {
+HelpRequest PageSetupHelp(PAGESETUPDLGA& psd) {
     return HelpRequest{(psd.Flags & PSD_SHOWHELP) != 0, psd.hwndOwner, reinterpret_cast<LPARAM>(&psd)};
 }
 
@@ -106,21 +102,21 @@ void UpdateSample(PageSetup& ps, HWND dialog) {
     RefreshSamplePage(dialog);
 }
 
-void OnInit(PageSetup& ps, HWND dialog) {
+void InitPageSetup(PageSetup& ps, HWND dialog) {
     const DWORD flags = ps.psd->Flags;
     ShowPaper(ps, dialog);
     FillCombo(dialog, IDC_SETUP_SOURCE, {BundleString(IDS_PRINT_SOURCE_AUTO)}, 0);
     SetDlgItemTextA(dialog, IDC_PAGE_MARGINS, BundleString(ps.metric ? IDS_PAGE_MARGINS_MM : IDS_PAGE_MARGINS_INCHES).c_str());
     for (int i = 0; i < 4; ++i) {
         SetDlgItemTextA(dialog, kMarginEdits[i], FormatMargin(*Side(ps.psd->rtMargin, i), ps.metric).c_str());
-        Enable(dialog, kMarginEdits[i], !(flags & PSD_DISABLEMARGINS));
+        EnableItem(dialog, kMarginEdits[i], !(flags & PSD_DISABLEMARGINS));
     }
-    Enable(dialog, IDC_SETUP_PORTRAIT, !(flags & PSD_DISABLEORIENTATION));
-    Enable(dialog, IDC_SETUP_LANDSCAPE, !(flags & PSD_DISABLEORIENTATION));
-    Enable(dialog, IDC_SETUP_PAPER, !(flags & PSD_DISABLEPAPER));
-    Enable(dialog, IDC_SETUP_SOURCE, !(flags & PSD_DISABLEPAPER));
-    Enable(dialog, IDC_PAGE_PRINTER_BUTTON, !(flags & PSD_DISABLEPRINTER));
-    ShowHelpButton(Help(*ps.psd), dialog);
+    EnableItem(dialog, IDC_SETUP_PORTRAIT, !(flags & PSD_DISABLEORIENTATION));
+    EnableItem(dialog, IDC_SETUP_LANDSCAPE, !(flags & PSD_DISABLEORIENTATION));
+    EnableItem(dialog, IDC_SETUP_PAPER, !(flags & PSD_DISABLEPAPER));
+    EnableItem(dialog, IDC_SETUP_SOURCE, !(flags & PSD_DISABLEPAPER));
+    EnableItem(dialog, IDC_PAGE_PRINTER_BUTTON, !(flags & PSD_DISABLEPRINTER));
+    ShowHelpButton(PageSetupHelp(*ps.psd), dialog);
     ps.sheet.margins = ps.psd->rtMargin;
     UpdateSample(ps, dialog);
     AttachSamplePage(dialog, &ps.sheet);
@@ -143,7 +139,7 @@ void TakePaper(PageSetup& ps, HWND dialog) {
 }
 
 // The margins must leave some of the page and respect the minimum margins.
-bool Accept(PageSetup& ps, HWND dialog) {
+bool AcceptPageSetup(PageSetup& ps, HWND dialog) {
     TakePaper(ps, dialog);
     RECT margins = ps.psd->rtMargin;
     bool ok = true;
@@ -160,7 +156,7 @@ bool Accept(PageSetup& ps, HWND dialog) {
     return true;
 }
 
-UINT_PTR CallHook(const PageSetup& ps, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
+UINT_PTR CallPageSetupHook(const PageSetup& ps, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (!(ps.psd->Flags & PSD_ENABLEPAGESETUPHOOK) || !ps.psd->lpfnPageSetupHook) return 0;
     return ps.psd->lpfnPageSetupHook(dialog, message, wp, lp);
 }
@@ -168,32 +164,32 @@ UINT_PTR CallHook(const PageSetup& ps, HWND dialog, UINT message, WPARAM wp, LPA
 INT_PTR CALLBACK PageSetupProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_INITDIALOG) {
         auto* ps = reinterpret_cast<PageSetup*>(lp);
-        Dialogs()[dialog] = ps;
+        PageSetups()[dialog] = ps;
         ps->created = true;
-        OnInit(*ps, dialog);
-        CallHook(*ps, dialog, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(ps->psd));
+        InitPageSetup(*ps, dialog);
+        CallPageSetupHook(*ps, dialog, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(ps->psd));
         return TRUE;
     }
-    auto found = Dialogs().find(dialog);
-    if (found == Dialogs().end()) return FALSE;
+    auto found = PageSetups().find(dialog);
+    if (found == PageSetups().end()) return FALSE;
     PageSetup& ps = *found->second;
     if (message == WM_DESTROY) {
-        CallHook(ps, dialog, message, wp, lp);
-        Dialogs().erase(found);
+        CallPageSetupHook(ps, dialog, message, wp, lp);
+        PageSetups().erase(found);
         return FALSE;
     }
-    if (CallHook(ps, dialog, message, wp, lp)) return TRUE;
+    if (CallPageSetupHook(ps, dialog, message, wp, lp)) return TRUE;
     if (message != WM_COMMAND) return FALSE;
     switch (LOWORD(wp)) {
     case IDOK:
-        if (Accept(ps, dialog)) EndDialog(dialog, IDOK);
+        if (AcceptPageSetup(ps, dialog)) EndDialog(dialog, IDOK);
         return TRUE;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
-    case IDC_PRINT_HELP: SendHelp(Help(*ps.psd), dialog); return TRUE;
+    case IDC_PRINT_HELP: SendHelp(PageSetupHelp(*ps.psd), dialog); return TRUE;
     case IDC_PAGE_PRINTER_BUTTON: {
         TakePaper(ps, dialog);
         bool failed = false;
-        if (RunSetupDialog(dialog, ps.working, TemplateChoice{}, nullptr, 0, failed, Help(*ps.psd))) {
+        if (RunSetupDialog(dialog, ps.working, TemplateChoice{}, nullptr, 0, failed, PageSetupHelp(*ps.psd))) {
             ShowPaper(ps, dialog);
             UpdateSample(ps, dialog);
         }
@@ -228,7 +224,7 @@ bool LocaleIsMetric() {
     return measure[0] == '0';
 }
 
-DWORD CheckRequest(const PAGESETUPDLGA& psd) {
+DWORD CheckPageSetupRequest(const PAGESETUPDLGA& psd) {
     if ((psd.Flags & PSD_ENABLEPAGESETUPHOOK) && !psd.lpfnPageSetupHook) return CDERR_NOHOOK;
     if ((psd.Flags & PSD_ENABLEPAGEPAINTHOOK) && !psd.lpfnPagePaintHook) return CDERR_NOHOOK;
     if ((psd.Flags & PSD_ENABLEPAGESETUPTEMPLATEHANDLE) && !psd.hPageSetupTemplate) return CDERR_NOTEMPLATE;
@@ -255,7 +251,7 @@ extern "C" PLATFORM_API BOOL PageSetupDlgA(LPPAGESETUPDLGA psd) {
         SetExtendedError(CDERR_STRUCTSIZE);
         return FALSE;
     }
-    DWORD error = CheckRequest(*psd);
+    DWORD error = CheckPageSetupRequest(*psd);
     if (!error) error = CheckTemplate(PageTemplate(*psd));
     if (error) {
         SetExtendedError(error);

@@ -17,7 +17,7 @@ struct PrintDialog {
     bool created = false;
 };
 
-std::map<HWND, PrintDialog*>& Dialogs() {
+std::map<HWND, PrintDialog*>& PrintDialogs() {
     static std::map<HWND, PrintDialog*> dialogs;
     return dialogs;
 }
@@ -42,11 +42,11 @@ TemplateChoice SetupTemplate(const PRINTDLGA& pd) {
 
 HookProc SetupHook(const PRINTDLGA& pd) { return (pd.Flags & PD_ENABLESETUPHOOK) ? pd.lpfnSetupHook : nullptr; }
 
-HelpRequest Help(PRINTDLGA& pd) {
+HelpRequest PrintHelp(PRINTDLGA& pd) {
     return HelpRequest{(pd.Flags & PD_SHOWHELP) != 0, pd.hwndOwner, reinterpret_cast<LPARAM>(&pd)};
 }
 
-UINT_PTR CallHook(const PrintDialog& p, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
+UINT_PTR CallPrintHook(const PrintDialog& p, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (!(p.pd->Flags & PD_ENABLEPRINTHOOK) || !p.pd->lpfnPrintHook) return 0;
     return p.pd->lpfnPrintHook(dialog, message, wp, lp);
 }
@@ -56,19 +56,15 @@ void ShowPrinter(PrintDialog& p, HWND dialog) {
     FillCombo(dialog, IDC_PRINT_PRINTER, p.printers, at == p.printers.end() ? -1 : static_cast<int>(at - p.printers.begin()));
 }
 
-void Enable(HWND dialog, int id, bool on) {
-    if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, on);
-}
-
-void OnInit(PrintDialog& p, HWND dialog) {
+void InitPrintDialog(PrintDialog& p, HWND dialog) {
     const PRINTDLGA& pd = *p.pd;
     p.printers = platform::PrinterNames();
     ShowPrinter(p, dialog);
     int range = (pd.Flags & PD_PAGENUMS) ? IDC_PRINT_PAGES : (pd.Flags & PD_SELECTION) ? IDC_PRINT_SELECTION : IDC_PRINT_ALL;
     CheckRadioButton(dialog, IDC_PRINT_ALL, IDC_PRINT_PAGES, range);
-    Enable(dialog, IDC_PRINT_SELECTION, !(pd.Flags & PD_NOSELECTION));
+    EnableItem(dialog, IDC_PRINT_SELECTION, !(pd.Flags & PD_NOSELECTION));
     for (int id : {IDC_PRINT_PAGES, IDC_PRINT_FROM, IDC_PRINT_TO, IDC_PRINT_FROM_LABEL, IDC_PRINT_TO_LABEL})
-        Enable(dialog, id, !(pd.Flags & PD_NOPAGENUMS));
+        EnableItem(dialog, id, !(pd.Flags & PD_NOPAGENUMS));
     if (!(pd.Flags & PD_NOPAGENUMS)) {
         SetDlgItemInt(dialog, IDC_PRINT_FROM, pd.nFromPage, FALSE);
         SetDlgItemInt(dialog, IDC_PRINT_TO, pd.nToPage, FALSE);
@@ -77,9 +73,9 @@ void OnInit(PrintDialog& p, HWND dialog) {
     SetDlgItemInt(dialog, IDC_PRINT_COPIES, static_cast<UINT>(std::max(1, copies)), FALSE);
     CheckDlgButton(dialog, IDC_PRINT_COLLATE, (pd.Flags & PD_COLLATE) ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_PRINT_TO_FILE, (pd.Flags & PD_PRINTTOFILE) ? BST_CHECKED : BST_UNCHECKED);
-    Enable(dialog, IDC_PRINT_TO_FILE, !(pd.Flags & PD_DISABLEPRINTTOFILE));
+    EnableItem(dialog, IDC_PRINT_TO_FILE, !(pd.Flags & PD_DISABLEPRINTTOFILE));
     if (pd.Flags & PD_HIDEPRINTTOFILE) ShowWindow(GetDlgItem(dialog, IDC_PRINT_TO_FILE), SW_HIDE);
-    ShowHelpButton(Help(*p.pd), dialog);
+    ShowHelpButton(PrintHelp(*p.pd), dialog);
 }
 
 void Warn(HWND dialog, const std::string& text, int focus) {
@@ -98,7 +94,7 @@ bool ReadNumber(HWND dialog, int id, long& value) {
 
 // Reads the choices into the PRINTDLG; false (after telling the user)
 // when the page range or the copies are out of bounds.
-bool Accept(PrintDialog& p, HWND dialog) {
+bool AcceptPrint(PrintDialog& p, HWND dialog) {
     PRINTDLGA& pd = *p.pd;
     bool pages = IsDlgButtonChecked(dialog, IDC_PRINT_PAGES) == BST_CHECKED;
     long from = 0, to = 0, copies = 1;
@@ -144,35 +140,35 @@ bool Accept(PrintDialog& p, HWND dialog) {
 INT_PTR CALLBACK PrintProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_INITDIALOG) {
         auto* p = reinterpret_cast<PrintDialog*>(lp);
-        Dialogs()[dialog] = p;
+        PrintDialogs()[dialog] = p;
         p->created = true;
-        OnInit(*p, dialog);
-        CallHook(*p, dialog, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(p->pd));
+        InitPrintDialog(*p, dialog);
+        CallPrintHook(*p, dialog, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(p->pd));
         return TRUE;
     }
-    auto found = Dialogs().find(dialog);
-    if (found == Dialogs().end()) return FALSE;
+    auto found = PrintDialogs().find(dialog);
+    if (found == PrintDialogs().end()) return FALSE;
     PrintDialog& p = *found->second;
     if (message == WM_DESTROY) {
-        CallHook(p, dialog, message, wp, lp);
-        Dialogs().erase(found);
+        CallPrintHook(p, dialog, message, wp, lp);
+        PrintDialogs().erase(found);
         return FALSE;
     }
-    if (CallHook(p, dialog, message, wp, lp)) return TRUE;
+    if (CallPrintHook(p, dialog, message, wp, lp)) return TRUE;
     if (message != WM_COMMAND) return FALSE;
     switch (LOWORD(wp)) {
     case IDOK:
-        if (Accept(p, dialog)) EndDialog(dialog, IDOK);
+        if (AcceptPrint(p, dialog)) EndDialog(dialog, IDOK);
         return TRUE;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
     case IDC_PRINT_SETUP_BUTTON: {
         bool failed = false;
         if (RunSetupDialog(dialog, p.working, SetupTemplate(*p.pd), SetupHook(*p.pd), reinterpret_cast<LPARAM>(p.pd), failed,
-                           Help(*p.pd)))
+                           PrintHelp(*p.pd)))
             ShowPrinter(p, dialog);
         return TRUE;
     }
-    case IDC_PRINT_HELP: SendHelp(Help(*p.pd), dialog); return TRUE;
+    case IDC_PRINT_HELP: SendHelp(PrintHelp(*p.pd), dialog); return TRUE;
     case IDC_PRINT_PRINTER:
         if (HIWORD(wp) == CBN_SELCHANGE) {
             int at = ComboSelection(dialog, IDC_PRINT_PRINTER);
@@ -189,7 +185,7 @@ INT_PTR CALLBACK PrintProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     }
 }
 
-DWORD CheckRequest(const PRINTDLGA& pd) {
+DWORD CheckPrintRequest(const PRINTDLGA& pd) {
     if ((pd.Flags & PD_ENABLEPRINTHOOK) && !pd.lpfnPrintHook) return CDERR_NOHOOK;
     if ((pd.Flags & PD_ENABLESETUPHOOK) && !pd.lpfnSetupHook) return CDERR_NOHOOK;
     if ((pd.Flags & PD_ENABLEPRINTTEMPLATEHANDLE) && !pd.hPrintTemplate) return CDERR_NOTEMPLATE;
@@ -230,7 +226,7 @@ extern "C" PLATFORM_API BOOL PrintDlgA(LPPRINTDLGA pd) {
         SetExtendedError(CDERR_STRUCTSIZE);
         return FALSE;
     }
-    if (DWORD e = CheckRequest(*pd)) {
+    if (DWORD e = CheckPrintRequest(*pd)) {
         SetExtendedError(e);
         return FALSE;
     }
@@ -245,7 +241,7 @@ extern "C" PLATFORM_API BOOL PrintDlgA(LPPRINTDLGA pd) {
         bool confirmed = false, failed = false;
         if (pd->Flags & PD_PRINTSETUP) {
             confirmed = RunSetupDialog(pd->hwndOwner, choice, SetupTemplate(*pd), SetupHook(*pd),
-                                       reinterpret_cast<LPARAM>(pd), failed, Help(*pd));
+                                       reinterpret_cast<LPARAM>(pd), failed, PrintHelp(*pd));
         } else {
             PrintDialog p;
             p.pd = pd;

@@ -20,7 +20,7 @@ struct SetupDialog {
     bool created = false;
 };
 
-std::map<HWND, SetupDialog*>& Dialogs() {
+std::map<HWND, SetupDialog*>& SetupDialogs() {
     static std::map<HWND, SetupDialog*> dialogs;
     return dialogs;
 }
@@ -32,7 +32,7 @@ void ShowPapers(SetupDialog& sd, HWND dialog) {
     FillCombo(dialog, IDC_SETUP_PAPER, sd.papers.names, selected);
 }
 
-void OnInit(SetupDialog& sd, HWND dialog) {
+void InitSetupDialog(SetupDialog& sd, HWND dialog) {
     sd.printers = platform::PrinterNames();
     sd.defaultPrinter = platform::DefaultPrinterName();
     SetDlgItemTextA(dialog, IDC_SETUP_DEFAULT_NAME, BundleString(IDS_PRINT_DEFAULT, sd.defaultPrinter).c_str());
@@ -53,7 +53,7 @@ std::string ChosenPrinter(const SetupDialog& sd, HWND dialog) {
     return at >= 0 && at < static_cast<int>(sd.printers.size()) ? sd.printers[at] : sd.working.device;
 }
 
-void Accept(SetupDialog& sd, HWND dialog) {
+void AcceptSetup(SetupDialog& sd, HWND dialog) {
     int paper = ComboSelection(dialog, IDC_SETUP_PAPER);
     if (paper >= 0 && paper < static_cast<int>(sd.papers.codes.size())) {
         sd.working.mode.dmPaperSize = static_cast<short>(sd.papers.codes[paper]);
@@ -68,32 +68,32 @@ void Accept(SetupDialog& sd, HWND dialog) {
     SwitchPrinter(sd.working, ChosenPrinter(sd, dialog));
 }
 
-UINT_PTR CallHook(const SetupDialog& sd, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
+UINT_PTR CallSetupHook(const SetupDialog& sd, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     return sd.hook ? sd.hook(dialog, message, wp, lp) : 0;
 }
 
 INT_PTR CALLBACK SetupProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_INITDIALOG) {
         auto* sd = reinterpret_cast<SetupDialog*>(lp);
-        Dialogs()[dialog] = sd;
+        SetupDialogs()[dialog] = sd;
         sd->created = true;
-        OnInit(*sd, dialog);
-        CallHook(*sd, dialog, WM_INITDIALOG, wp, sd->hookData);
+        InitSetupDialog(*sd, dialog);
+        CallSetupHook(*sd, dialog, WM_INITDIALOG, wp, sd->hookData);
         return TRUE;
     }
-    auto found = Dialogs().find(dialog);
-    if (found == Dialogs().end()) return FALSE;
+    auto found = SetupDialogs().find(dialog);
+    if (found == SetupDialogs().end()) return FALSE;
     SetupDialog& sd = *found->second;
     if (message == WM_DESTROY) {
-        CallHook(sd, dialog, message, wp, lp);
-        Dialogs().erase(found);
+        CallSetupHook(sd, dialog, message, wp, lp);
+        SetupDialogs().erase(found);
         return FALSE;
     }
-    if (CallHook(sd, dialog, message, wp, lp)) return TRUE;
+    if (CallSetupHook(sd, dialog, message, wp, lp)) return TRUE;
     if (message != WM_COMMAND) return FALSE;
     switch (LOWORD(wp)) {
     case IDOK:
-        Accept(sd, dialog);
+        AcceptSetup(sd, dialog);
         EndDialog(dialog, IDOK);
         return TRUE;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;

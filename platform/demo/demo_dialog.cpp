@@ -198,7 +198,7 @@ void PrintLayout(HWND d, FILE* out) {
     std::fflush(out);
 }
 
-bool OnCommand(HWND d, DialogContext& context, WORD id, WORD code) {
+bool OnDialogCommand(HWND d, DialogContext& context, WORD id, WORD code) {
     if (code != BN_CLICKED) return false;
     switch (id) {
     case IDC_DEMO_PUSH: ++context.pushes; return true;
@@ -227,7 +227,7 @@ INT_PTR CALLBACK ControlsProc(HWND d, UINT message, WPARAM wParam, LPARAM lParam
     if (!context) return FALSE;
     switch (message) {
     case kShowLayout: PrintLayout(d, context->layout); return TRUE;
-    case WM_COMMAND: return OnCommand(d, *context, LOWORD(wParam), HIWORD(wParam));
+    case WM_COMMAND: return OnDialogCommand(d, *context, LOWORD(wParam), HIWORD(wParam));
     case WM_HSCROLL: OnHorizontalScroll(d, wParam, reinterpret_cast<HWND>(lParam)); return TRUE;
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);

@@ -119,7 +119,7 @@ void OpenFile() {
     Report(std::string("file: ") + path);
 }
 
-bool OnCommand(WORD id) {
+bool OnFrameCommand(WORD id) {
     HWND client = S().client;
     switch (id) {
     case ID_FILE_NEW_CHILD: NewChild(); return true;
@@ -167,7 +167,7 @@ LRESULT CALLBACK FrameProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         S().client = CreateClient(w);
         return S().client ? 0 : -1;
     case WM_COMMAND:
-        if (OnCommand(LOWORD(wParam))) return 0;
+        if (OnFrameCommand(LOWORD(wParam))) return 0;
         break;
     case kAnnounceFrame: AnnounceFrame(w); return 0;
     case WM_DESTROY:

@@ -2,6 +2,8 @@
 // throughout the program (position i holds the integer atom i + 1).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win_types.h"
 
 namespace app {
@@ -31,5 +33,8 @@ void AppDeleteAtoms(PropAtomTable* table);
 // The property name of a table position (MAKEINTATOM of the atom; the
 // integer atom itself when no table is installed).
 LPCSTR PropName(int position);
+
+// A number stored as a property's value (properties hold handles).
+inline HANDLE PropValue(uintptr_t v) { return reinterpret_cast<HANDLE>(v); }
 
 }  // namespace app

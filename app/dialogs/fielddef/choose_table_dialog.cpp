@@ -11,7 +11,7 @@
 IMPLEMENT_DYNAMIC(AChooseDatabaseDlg, AModalDialog)
 
 namespace {
-inline constexpr int kTableCombo = 100;
+inline constexpr int kChooserTableCombo = 100;
 }
 
 AChooseDatabaseDlg::AChooseDatabaseDlg(uint32_t initialTable, const CWordArray& candidates, DocumentRecord* doc,
@@ -24,7 +24,7 @@ AChooseDatabaseDlg::~AChooseDatabaseDlg() { m_candidates.RemoveAll(); }
 
 BOOL AChooseDatabaseDlg::OnInitDialog() {
     DocumentRecord* doc = m_document ? m_document : app::CurrentView().document;
-    HWND combo = ::GetDlgItem(m_hWnd, kTableCombo);
+    HWND combo = ::GetDlgItem(m_hWnd, kChooserTableCombo);
     ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
     for (int i = 0; i < m_candidates.GetSize(); ++i) {
         const uint16_t id = m_candidates.GetAt(i);
@@ -41,7 +41,7 @@ BOOL AChooseDatabaseDlg::OnInitDialog() {
 
 void AChooseDatabaseDlg::DoDataExchange(bool save) {
     uint16_t table = static_cast<uint16_t>(m_chosenTable);
-    DdxSelectedItemDataHigh(save, m_hWnd, kTableCombo, &table);
+    DdxSelectedItemDataHigh(save, m_hWnd, kChooserTableCombo, &table);
     if (save) m_chosenTable = table;
 }
 

@@ -60,7 +60,7 @@ inline constexpr int kStripFor[] = {106, 113, 114, 115, 117};
 inline constexpr int kStringOneField = 9544, kStringFieldCount = 9525, kStringNewTableTitle = 9519;
 inline constexpr int kStringOrderFirst = 9509;
 inline constexpr int kStringHeadName = 9504, kStringHeadType = 9505, kStringHeadSize = 9506, kStringHeadOptions = 9524;
-inline constexpr int kStringVariableText = 8492, kStringVariableValue = 9526;
+inline constexpr int kStringVariableValue = 9526;
 inline constexpr UINT kFieldDefTemplate = 32691;
 
 
@@ -411,8 +411,7 @@ std::string AFieldDefMainDlg::OptionsText(uint32_t fieldId) {
     if (FieldIdTable(fieldId) == kTableVariable && f->typedText) {
         const auto* typed = static_cast<const uint8_t*>(f->typedText);
         const std::string typeName = LoadedString(fields::FldTypeStringId(static_cast<uint32_t>(typed[0] | (typed[1] << 8))));
-        char text[300] = {};
-        app::FormatMessageText(text, sizeof text, LoadedString(kStringVariableText).c_str(), {typeName.c_str()});
+        const std::string text = VariableTypeText(typeName);
         const char* value = reinterpret_cast<const char*>(typed + 2);
         char valueText[600] = {};
         if (*value) app::FormatMessageText(valueText, sizeof valueText, LoadedString(kStringVariableValue).c_str(), {value});

@@ -44,7 +44,6 @@ inline constexpr int kMsgFormulaLocked = 55648;
 inline constexpr int kFormulaDialogTemplate = 26393;
 inline constexpr int kFormulaPageTemplate = 32695;
 inline constexpr size_t kOptionsTextMax = 253;
-inline constexpr uint8_t kSummaryRunning = 0x80;  // fourth byte of the formula head
 inline constexpr UINT kMsgRestoreFormula = WM_APP + 0x274;
 
 const ExpressionSettingsRecord* Settings() {

@@ -83,7 +83,6 @@ void FieldOptionPage::SetItemText(int id, const std::string& text) const { ::Set
 namespace {
 
 enum : int { kVarType = 240, kVarValue = 241 };
-inline constexpr int kStringVariableText = 8492;
 
 
 }  // namespace
@@ -118,9 +117,7 @@ void VariablePage::RewriteText() {
         ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(name));
         typeName = name;
     }
-    char text[300] = {};
-    app::FormatMessageText(text, sizeof text, LoadedString(kStringVariableText).c_str(), {typeName.c_str()});
-    const std::string shown = text;
+    const std::string shown = VariableTypeText(typeName);
     SendOptionsText(&shown, kChangeVariable);
 }
 

@@ -13,6 +13,9 @@
 #include "dialog_classes.h"
 #include "document_records.h"
 
+// A summary formula's running-total flag (fourth byte of the formula head).
+inline constexpr uint8_t kSummaryRunning = 0x80;
+
 enum FieldPageIndex : int {
     kPageDefaultValue = 0,
     kPageValidation = 1,

@@ -50,6 +50,13 @@ std::string JoinOptionParts(const std::string& first, const std::string& second)
     return first + app::Locale().listSep + " " + second;
 }
 
+std::string VariableTypeText(const std::string& typeName) {
+    constexpr int kStringVariableText = 8492;
+    char text[300] = {};
+    app::FormatMessageText(text, sizeof text, LoadedString(kStringVariableText).c_str(), {typeName.c_str()});
+    return text;
+}
+
 std::string AutoEnterOptionsText(const void* autoEnter) {
     static const int kTexts[] = {0, 9529, 9528, 9530, 9531, 9532, 9533, 9534, 9535, 9536};
     const auto* record = static_cast<const schema::AutoEnterRecord*>(autoEnter);

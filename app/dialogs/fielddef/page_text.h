@@ -26,3 +26,5 @@ std::string AutoEnterOptionsText(const void* autoEnter);
 std::string ValidationOptionsText(DocumentRecord* doc, const void* validation);
 // Parts joined by the locale's list separator and a blank (empty parts left out).
 std::string JoinOptionParts(const std::string& first, const std::string& second);
+// The options column's text naming a variable field's type.
+std::string VariableTypeText(const std::string& typeName);

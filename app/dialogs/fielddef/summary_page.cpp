@@ -23,7 +23,6 @@ inline constexpr int kStringNoSummary = 32700;
 inline constexpr int kStringWholeDocument = 65;
 inline constexpr int kStringTableSummary = 64;
 inline constexpr int kStringRunning = 9527;
-inline constexpr uint8_t kSummaryRunning = 0x80;  // fourth byte of the formula head
 
 }  // namespace
 

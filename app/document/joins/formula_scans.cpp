@@ -11,11 +11,6 @@ namespace joins {
 
 namespace {
 
-bool IsCalculatedId(uint32_t id) {
-    const uint16_t table = FieldIdTable(id);
-    return table == kTableCalculated || table == kTablePlacedCalc;
-}
-
 struct ChangedSearch {
     DocumentRecord* doc;
     uint8_t* tableFlags;
@@ -49,7 +44,7 @@ int OnMemoReference(uint8_t* operands, void* user) {
     const uint32_t id = bytes::Get32(operands + 1);
     const FieldRecord* field = schema::FldGetById(search->doc, id);
     if (!field) return 0;
-    if (IsCalculatedId(id)) {
+    if (FieldIdIsCalculated(id)) {
         const uint8_t* formula = field->formula;
         return formula && !(FormulaFlags(formula) & kFormulaNotPerRecord) &&
                UsesMemo(search->doc, formula, static_cast<uint16_t>(search->depth + 1));

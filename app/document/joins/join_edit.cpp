@@ -28,16 +28,11 @@ void PointSides(JoinRecord* join, uint16_t capacity) {
     join->sideB.fieldIds = JoinIdStorage(join) + capacity;
 }
 
-bool IsCalculatedId(uint32_t id) {
-    const uint16_t table = FieldIdTable(id);
-    return table == kTableCalculated || table == kTablePlacedCalc;
-}
-
 // The table a key id belongs to: its high word, or the base table of a
 // calculated field's formula.
 uint16_t KeyTable(DocumentRecord* doc, uint32_t id) {
     uint16_t table = FieldIdTable(id);
-    if (IsCalculatedId(id)) {
+    if (FieldIdIsCalculated(id)) {
         const uint16_t base = schema::FldOwnerTable(doc, id);
         if (base != 0) table = base;
     }

@@ -8,15 +8,6 @@ namespace joins {
 
 namespace {
 
-const JoinSide* SideOf(const JoinRecord* join, uint16_t table) {
-    return join->sideA.tableId == table ? &join->sideA : &join->sideB;
-}
-
-bool IsCalculatedId(uint32_t id) {
-    const uint16_t table = FieldIdTable(id);
-    return table == kTableCalculated || table == kTablePlacedCalc;
-}
-
 struct UsesSearch {
     DocumentRecord* doc;
     uint32_t target;
@@ -29,7 +20,7 @@ int OnReference(uint8_t* operands, void* user) {
     auto* search = static_cast<UsesSearch*>(user);
     const uint32_t id = bytes::Get32(operands + 1);
     if (id == search->target) return 1;
-    if (IsCalculatedId(id) && FormulaUses(search->doc, id, search->target, search->depth)) return 1;
+    if (FieldIdIsCalculated(id) && FormulaUses(search->doc, id, search->target, search->depth)) return 1;
     return 0;
 }
 
@@ -61,7 +52,7 @@ int OnBaseReference(uint8_t* operands, void* user) {
         search->table = 0xFFFF;
         return 1;
     }
-    if (IsCalculatedId(id)) {
+    if (FieldIdIsCalculated(id)) {
         const FieldRecord* field = schema::FldGetById(search->doc, id);
         const uint8_t* formula = field ? field->formula : nullptr;
         if (search->followWhole && formula && (FormulaFlags(formula) & kFormulaAsWhole)) {
@@ -104,20 +95,20 @@ JoinRecord* JoinBetween(const DocumentRecord* doc, uint16_t a, uint16_t b) {
 uint32_t JoinFirstKey(const DocumentRecord* doc, uint16_t a, uint16_t b) {
     const JoinRecord* join = JoinBetween(doc, a, b);
     if (!join || join->pairCount == 0) return 0;
-    return SideOf(join, a)->fieldIds[0];
+    return JoinSideOf(join, a)->fieldIds[0];
 }
 
 uint16_t JoinSideOption(const DocumentRecord* doc, uint16_t a, uint16_t b) {
     const JoinRecord* join = JoinBetween(doc, a, b);
-    return join ? SideOf(join, a)->sideOption : 0;
+    return join ? JoinSideOf(join, a)->sideOption : 0;
 }
 
 bool JoinHasCalculatedKey(const DocumentRecord* doc, uint16_t a, uint16_t b) {
     const JoinRecord* join = JoinBetween(doc, a, b);
     if (!join) return true;
-    const JoinSide* side = SideOf(join, a);
+    const JoinSide* side = JoinSideOf(join, a);
     for (uint16_t i = 0; i < join->pairCount; ++i) {
-        if (IsCalculatedId(side->fieldIds[i])) return true;
+        if (FieldIdIsCalculated(side->fieldIds[i])) return true;
     }
     return false;
 }
@@ -127,11 +118,11 @@ bool JoinUsesField(DocumentRecord* doc, uint32_t fieldId, uint16_t a, uint16_t b
     if (!field || !(field->optionFlags & kFieldOptionKeyWatched)) return false;
     const JoinRecord* join = JoinBetween(doc, a, b);
     if (!join) return false;
-    const JoinSide* side = SideOf(join, a);
+    const JoinSide* side = JoinSideOf(join, a);
     for (uint16_t i = 0; i < join->pairCount; ++i) {
         const uint32_t key = side->fieldIds[i];
         if (key == fieldId) return true;
-        if (IsCalculatedId(key) && FormulaUses(doc, key, fieldId, 0)) return true;
+        if (FieldIdIsCalculated(key) && FormulaUses(doc, key, fieldId, 0)) return true;
     }
     return false;
 }

@@ -17,14 +17,6 @@ namespace joins {
 
 namespace {
 
-bool IsCalculatedKey(uint32_t id) {
-    const uint16_t table = FieldIdTable(id);
-    return table == kTableCalculated || table == kTablePlacedCalc;
-}
-
-const JoinSide* SideOf(const JoinRecord* join, uint16_t table) {
-    return join->sideA.tableId == table ? &join->sideA : &join->sideB;
-}
 const JoinSide* OtherSide(const JoinRecord* join, uint16_t table) {
     return join->sideA.tableId == table ? &join->sideB : &join->sideA;
 }
@@ -151,11 +143,11 @@ bool JoinKeyIsEmpty(DocumentRecord* doc, void* row, uint16_t a, uint16_t b) {
         VlmrSupInternalError();
         return true;
     }
-    const JoinSide* side = SideOf(join, a);
+    const JoinSide* side = JoinSideOf(join, a);
     uint8_t* image = RowTableImage(doc, row, a);
     for (uint16_t i = 0; i < join->pairCount; ++i) {
         const uint32_t id = side->fieldIds[i];
-        if (IsCalculatedKey(id)) {
+        if (FieldIdIsCalculated(id)) {
             CalculatedValue value;
             if (EvaluateKey(doc, id, row, &value) && !ValueIsEmpty(value.type, value.Value())) return false;
             continue;
@@ -173,13 +165,13 @@ int JoinCompareKeys(DocumentRecord* doc, uint16_t a, uint16_t b, void* row1, voi
         VlmrSupInternalError();
         return 0;
     }
-    const JoinSide* side = SideOf(join, a);
+    const JoinSide* side = JoinSideOf(join, a);
     uint8_t* image1 = RowTableImage(doc, row1, a);
     uint8_t* image2 = RowTableImage(doc, row2, a);
     for (uint16_t i = 0; i < join->pairCount; ++i) {
         const uint32_t id = side->fieldIds[i];
         int r = 0;
-        if (IsCalculatedKey(id)) {
+        if (FieldIdIsCalculated(id)) {
             CalculatedValue v1, v2;
             if (!EvaluateKey(doc, id, row1, &v1) || !EvaluateKey(doc, id, row2, &v2)) continue;
             r = std::memcmp(v1.bytes.data(), v2.bytes.data(), v1.bytes.size());
@@ -200,14 +192,14 @@ int JoinCopyKeys(DocumentRecord* doc, uint16_t a, uint8_t* targetImage, uint8_t*
         VlmrSupInternalError();
         return 0;
     }
-    const JoinSide* targetSide = SideOf(join, a);
+    const JoinSide* targetSide = JoinSideOf(join, a);
     const JoinSide* sourceSide = OtherSide(join, a);
     uint8_t* sourceImage = RowTableImage(doc, sourceRow, b);
     for (uint16_t i = 0; i < join->pairCount; ++i) {
         const uint32_t sourceId = sourceSide->fieldIds[i];
         const uint32_t targetId = targetSide->fieldIds[i];
         KeyField target;
-        if (IsCalculatedKey(targetId) || !LocateKey(doc, targetId, &target)) continue;
+        if (FieldIdIsCalculated(targetId) || !LocateKey(doc, targetId, &target)) continue;
         // The source value: a calculated key evaluated for the row, else the
         // value in table b's image.
         CalculatedValue calculated;
@@ -215,7 +207,7 @@ int JoinCopyKeys(DocumentRecord* doc, uint16_t a, uint8_t* targetImage, uint8_t*
         const void* value = nullptr;
         uint32_t sourceType = 0;
         bool sourceChanged = false;
-        if (IsCalculatedKey(sourceId)) {
+        if (FieldIdIsCalculated(sourceId)) {
             if (!EvaluateKey(doc, sourceId, sourceRow, &calculated)) continue;
             value = calculated.Value();
             sourceType = calculated.type;

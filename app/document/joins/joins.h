@@ -34,6 +34,15 @@ uint16_t JoinCapacity(uint16_t pairCount);
 inline uint32_t* JoinIdStorage(JoinRecord* join) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(join) + offsetof(JoinRecord, inlineIds));
 }
+// A calculated field or a placed instance of one.
+inline constexpr bool FieldIdIsCalculated(uint32_t id) {
+    return FieldIdTable(id) == kTableCalculated || FieldIdTable(id) == kTablePlacedCalc;
+}
+
+// The side of the join that belongs to `table` (side B when neither does).
+inline const JoinSide* JoinSideOf(const JoinRecord* join, uint16_t table) {
+    return join->sideA.tableId == table ? &join->sideA : &join->sideB;
+}
 
 // Editing.
 uint32_t JoinNew(DocumentRecord* doc);

@@ -36,6 +36,11 @@ inline constexpr uint32_t kOpenNoRecordCount = 0x04;
 inline constexpr uint32_t kOpenConvertQuietly = 0x10;
 inline constexpr uint32_t kOpenCheckLogin = 0x20;
 
+// Option bits of a document (optionBits) that reading and saving set: the
+// document was opened from its file; its tables are kept in the file.
+inline constexpr uint16_t kDocOptionOpened = 0x0020;
+inline constexpr uint16_t kDocOptionTablesKept = kDocTemporaryTables;
+
 // Reads the file of the request into *document (a new document in segment
 // when *document is null). True on success; on failure the document is
 // destroyed, *document and *viewOut are null and the message was shown.

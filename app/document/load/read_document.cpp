@@ -51,8 +51,6 @@ constexpr int kErrLogin = 5;
 constexpr int kErrNoDesignRight = 33042;
 
 constexpr uint16_t kOptionReading = 0x2000;
-constexpr uint16_t kOptionOpened = 0x0020;
-constexpr uint16_t kOptionTablesKept = 0x0200;
 constexpr uint32_t kPrivLoginRequired = 0x02;
 
 constexpr int kMsgReadOnly = -9899;
@@ -472,7 +470,7 @@ int UnpackTables(LoadState& st) {
         }
     }
     data->Release();
-    if (s == 0) st.doc->optionBits |= kOptionTablesKept;
+    if (s == 0) st.doc->optionBits |= kDocOptionTablesKept;
     return s;
 }
 
@@ -634,7 +632,7 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
     if (error == 0) docsupport::DocFixViewReferences(doc);
     if (error == 0) error = CheckJoins(doc);
     if (error == 0 && !(openFlags & kOpenRecordsOnly)) {
-        doc->optionBits = static_cast<uint16_t>((doc->optionBits | kOptionOpened) & ~kOptionTablesKept);
+        doc->optionBits = static_cast<uint16_t>((doc->optionBits | kDocOptionOpened) & ~kDocOptionTablesKept);
         error = UnpackTables(st);
         if (error == 0) error = AskConversion(st, path.c_str());
     }

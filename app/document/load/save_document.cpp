@@ -43,19 +43,15 @@ using namespace docfile;
 namespace {
 
 constexpr uint16_t kOptionCleared = 0x4020;
-constexpr uint16_t kOptionOpened = 0x0020;
-constexpr uint16_t kOptionTablesKept = 0x0200;
 constexpr uint16_t kOptionSingleView = 0x0800;
 constexpr uint16_t kOptionNoPicture = 0x1000;
 
 int CreateDocFile(DocumentRecord* doc, char* tempName, IStorage* target, bool inMemory, uint32_t version);
 
-bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
-
 // A file of ours that must not stay behind: one more try when the first
 // delete fails.
 void RemoveFile(const char* path) {
-    if (path[0] && !DeleteFileA(path) && FileExists(path)) DeleteFileA(path);
+    if (path[0] && !DeleteFileA(path) && PathExists(path)) DeleteFileA(path);
 }
 
 std::string FolderOf(const char* path) {
@@ -72,7 +68,7 @@ int UniqueNameBeside(const char* path, char* out, size_t size) {
     std::snprintf(out, size, "%s", folder.c_str());
     if (dtempName(out, "SAVE", "VLM") != 0) return -1;
     RemoveFile(out);
-    return FileExists(out) ? -1 : 0;
+    return PathExists(out) ? -1 : 0;
 }
 
 // The drive of a drive-letter path; else the file system that holds the
@@ -263,7 +259,7 @@ int ComposeOnce(DocumentRecord* doc, IStorage* target, char* tempName, bool inMe
     int s = flat ? CreateDocFile12E(doc, tempName, target, inMemory) : CreateDocFile136(doc, tempName, target, inMemory);
     if (s != 0) return s;
     s = flat ? WriteFlat(doc) : WriteSections(doc, calcEntries);
-    if (s == 0 && (doc->optionBits & kOptionTablesKept)) s = WriteDataStorage(doc);
+    if (s == 0 && (doc->optionBits & kDocOptionTablesKept)) s = WriteDataStorage(doc);
     if (s == 0) WriteQuickView(doc);
     if (s == 0 && DocPrivileges(doc)) s = DocPrivileges(doc)->Save(DocContext().root);
     // The previous form keeps no save counter.
@@ -283,7 +279,7 @@ public:
     explicit KeptTablesExtension(DocumentRecord* doc) {
         const size_t n = std::strlen(doc->name);
         char text[80] = {};
-        if (!(doc->optionBits & kOptionTablesKept) || n < 4 ||
+        if (!(doc->optionBits & kDocOptionTablesKept) || n < 4 ||
             LoadStringA(app::App().resources, IDS_KEPT_TABLES_EXTENSION, text, sizeof text) < 4 ||
             strncasecmp(doc->name + n - 4, text, 4) == 0)
             return;
@@ -398,7 +394,7 @@ int CreateDocFile(DocumentRecord* doc, char* tempName, IStorage* target, bool in
         DocContext().root = target;
     } else {
         const char* path = doc->name;
-        if (FileExists(path)) {
+        if (PathExists(path)) {
             if (OnCdRom(path)) return kSaveCannotExchange;
             if (int s = ProbeExclusive(path)) return s;
             if (UniqueNameBeside(path, tempName, MAX_PATH) != 0) return kSaveNoTemporary;
@@ -471,7 +467,7 @@ int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
             doc->forceFullSave = full;
             doc->forceFullSaveWord = fullWord;
         }
-        doc->optionBits |= kOptionOpened;
+        doc->optionBits |= kDocOptionOpened;
     }
     ShowSaveFailure(doc, result);
     if (result != 0) extension.PutBack();

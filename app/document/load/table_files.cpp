@@ -21,8 +21,6 @@ constexpr DWORD kStreamRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kStorageOpen = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr uint32_t kCopyChunk = 0x8000;
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // Alias tables share their group's files; only the group's own table packs.
 bool IsAliasOf(const TableRecord* t, uint16_t n) {
     const uint16_t group = t->tableFlags >> 8;
@@ -84,7 +82,7 @@ int CopyStreamToFile(IStorage* storage, const char* kind, const std::string& pat
 
 bool AnyKindExists(const std::string& base) {
     for (const char* kind : {".DBF", ".VDX", ".DBT"})
-        if (FileExists(base + kind)) return true;
+        if (PathExists(base + kind)) return true;
     return false;
 }
 
@@ -123,14 +121,14 @@ int TblPackFiles(DocumentRecord* doc, IStorage* data, uint16_t n) {
     if (!t || !data) return -2;
     if (IsAliasOf(t, n)) return 0;
     for (int k = 0; k < 2; ++k)
-        if (!FileExists(WithExtension(t->fileName, kKinds[k]))) return 2;
+        if (!PathExists(WithExtension(t->fileName, kKinds[k]))) return 2;
     IStorage* table = nullptr;
     const std::string name = DataTableName(n);
     if (FAILED(data->CreateStorage(name.c_str(), STGM_CREATE | kStorageOpen, 0, 0, &table))) return -2;
     int status = 0;
     for (const char* kind : kKinds) {
         const std::string path = WithExtension(t->fileName, kind);
-        if (kind == kKinds[2] && !FileExists(path)) continue;  // a table without memos
+        if (kind == kKinds[2] && !PathExists(path)) continue;  // a table without memos
         if ((status = CopyFileToStream(path, table, kind)) != 0) break;
     }
     if (status == 0 && FAILED(table->Commit(0))) status = -2;
@@ -172,5 +170,7 @@ int TblUnpackFiles(DocumentRecord* doc, IStorage* data, const char* folder, uint
     table->Release();
     return status;
 }
+
+bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace docio

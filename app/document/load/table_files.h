@@ -14,6 +14,8 @@ namespace docio {
 // The file name a table's display name gives: no folders, drive, alias
 // suffix or leading dots, so that an unpacked file stays in its folder.
 std::string TblBareFileName(const char* displayName);
+// Whether a file or folder is at `path`.
+bool PathExists(const std::string& path);
 
 // Copies the DBF, VDX and (when there is one) DBT file of table n into
 // "TABLE_n" of data. 0; 2 when a DBF or VDX file is missing; -2 when a

@@ -27,7 +27,6 @@ namespace browse {
 
 namespace {
 
-constexpr UINT kObjMsgInsertText = 86;
 constexpr UINT kObjMsgCommand = 24;
 constexpr UINT kObjMsgField49 = 49;
 constexpr UINT kObjMsgFieldCommand110 = 110;
@@ -74,7 +73,7 @@ int InsertFindOperator(views::ObjSlot* field, UINT id) {
         SelectedText(TypedBox(edit), text, sizeof text);
     }
     if (finds::FindOperatorText(static_cast<int>(id), text, sizeof text) <= 0) return 0;
-    views::ObjSend(field, kObjMsgInsertText, reinterpret_cast<WPARAM>(edit), reinterpret_cast<LPARAM>(text));
+    views::ObjSend(field, views::OM_INSERTTEXT, reinterpret_cast<WPARAM>(edit), reinterpret_cast<LPARAM>(text));
     return 1;
 }
 

@@ -24,7 +24,6 @@ constexpr UINT kEditEnd = 0x84;
 constexpr UINT kEditEndFromCommand = 0x1084;
 constexpr UINT kEditGoOn = 128;
 constexpr WPARAM kLoadFromRow = 4096;
-constexpr uint16_t kModeScriptDriven = 0x10;
 constexpr int kEventExit = 106;
 constexpr int kEventValueChanged = 107;
 
@@ -113,7 +112,7 @@ void ViewSetCurrentRow(const Row* record, bool set) {
     records->SummaryUpdateMaps(current, main);
     if (!sameRecord) PanelsFollowCurrentRecord();
     SendToFieldObjects(views::OM_RELOADVALUE, kLoadFromRow, reinterpret_cast<LPARAM>(current));
-    if (pane && !(v->mode & kModeScriptDriven)) UpdateWindow(pane);
+    if (pane && !(v->mode & views::kViewModeScriptDriven)) UpdateWindow(pane);
     RefreshPane(kPaneRecordNumber);
 }
 

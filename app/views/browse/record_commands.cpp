@@ -41,9 +41,7 @@ namespace browse {
 namespace {
 
 constexpr char kFormatOffProp[] = "FormatOff";
-constexpr UINT kObjMsgInsertText = 86;
 constexpr uint32_t kListPresentation = 0x200;
-constexpr uint16_t kModeScriptDriven = 0x10;
 
 void Repaint() {
     if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
@@ -106,7 +104,7 @@ int ViewNewRecord(UINT command, int panel) {
     ViewSetPendingRecord(count >= 0 ? count + 1 : -1);
     app::Neighbour().views->IconBarSetContext(v->mode);
     if (!LayoutIsForm()) Repaint();
-    if (target == BrowseBodyPanel() && !(v->mode & kModeScriptDriven)) TabToNextField();
+    if (target == BrowseBodyPanel() && !(v->mode & views::kViewModeScriptDriven)) TabToNextField();
     return 1;
 }
 
@@ -201,7 +199,7 @@ int ViewGotoEnteredNumber(int32_t n, int32_t count) {
 
 int ViewGotoRecordCommand() {
     views::ViewInstance* v = CurrentInstance();
-    if (!v || InFindMode() || (v->mode & kModeScriptDriven)) return 0;
+    if (!v || InFindMode() || (v->mode & views::kViewModeScriptDriven)) return 0;
     if (InPageView() && !LayoutIsForm()) {
         const long page = DlgNumberEntry(-1, kNumberEntryPage);
         return page > 0 ? ViewGotoRecordNumber(static_cast<int32_t>(page), 0) : 0;
@@ -346,7 +344,7 @@ int FldInsertValueCommand(UINT command) {
         RemovePropA(editor, kFormatOffProp);
         TabToNextField();
     } else {
-        views::ObjSend(s, kObjMsgInsertText, reinterpret_cast<WPARAM>(editor), reinterpret_cast<LPARAM>(text));
+        views::ObjSend(s, views::OM_INSERTTEXT, reinterpret_cast<WPARAM>(editor), reinterpret_cast<LPARAM>(text));
     }
     return 1;
 }

@@ -14,14 +14,8 @@
 namespace views {
 namespace {
 
-constexpr int32_t kTwipsPerInch = 1440;
 // How far one move may pull an object back into its part.
 constexpr int32_t kPartPullBack = 4800;
-
-uint32_t Scale() {
-    const ViewInstance* v = ObjCurrentView();
-    return v && v->scale ? v->scale : kScale100;
-}
 
 const int32_t* Origin() {
     static const int32_t none[2] = {0, 0};
@@ -75,7 +69,7 @@ POINT Adjusted(TrackAdjust adjust, void* user, POINT p) {
 
 // The object's outline (message 13) at a layout rectangle.
 void DrawOutline(ObjSlot* s, const LRect& r) {
-    LRect w = ViewLayoutToWindowRect(r, Origin(), Scale());
+    LRect w = ViewLayoutToWindowRect(r, Origin(), ObjCurrentScale());
     ObjSend(s, OM_OUTLINE, 0, reinterpret_cast<LPARAM>(&w));
 }
 
@@ -126,11 +120,11 @@ void DesignDragReset() { DesignDrag() = DesignDragRecord{}; }
 
 POINT DesignDeviceToLayout(int32_t x, int32_t y) {
     const int64_t lx = int64_t{x} * kTwipsPerInch / Dpi(false), ly = int64_t{y} * kTwipsPerInch / Dpi(true);
-    return POINT{static_cast<LONG>(lx * Scale() + Origin()[0]), static_cast<LONG>(ly * Scale() + Origin()[1])};
+    return POINT{static_cast<LONG>(lx * ObjCurrentScale() + Origin()[0]), static_cast<LONG>(ly * ObjCurrentScale() + Origin()[1])};
 }
 
 RECT DesignLayoutToDevice(const LRect& r) {
-    const LRect w = ViewLayoutToWindowRect(r, Origin(), Scale());
+    const LRect w = ViewLayoutToWindowRect(r, Origin(), ObjCurrentScale());
     const int dx = Dpi(false), dy = Dpi(true);
     auto px = [](int32_t v, int dpi) {
         const int64_t n = int64_t{v} * dpi;
@@ -237,7 +231,7 @@ void ObjOutlineCallback(const LRect& r, void* user) { DrawOutline(static_cast<Ob
 void RectDrawCallback(const LRect& r, void*) {
     HDC dc = app::CurrentView().drawDC;
     if (!dc) return;
-    const LRect w = ViewLayoutToWindowRect(r, Origin(), Scale());
+    const LRect w = ViewLayoutToWindowRect(r, Origin(), ObjCurrentScale());
     Rectangle(dc, w.left, w.top, w.right, w.bottom);
 }
 

@@ -16,7 +16,6 @@ namespace {
 constexpr uint32_t kFmtOldPackedPanel = 0x8000001C;  // below: one packed block (not read here)
 constexpr uint32_t kFmtSortOrder = 0x80000038;       // above: sort order stored
 constexpr uint32_t kFmtFrameFlags = 0x80000042;      // from: frame flags stored
-constexpr uint32_t kFmtStyleRef = 0x80000049;        // from: style reference stored
 constexpr uint32_t kFmtPage = 0x80000102;            // from: page stored
 constexpr uint32_t kFmtText = 0x80000112;            // from: text stored
 constexpr uint32_t kFmtAttributes = 0x80000114;      // above: attribute word stored

@@ -46,8 +46,6 @@ EditErrorRecord& ErrorRecord() {
     return record;
 }
 
-HANDLE Word(uintptr_t v) { return reinterpret_cast<HANDLE>(v); }
-
 // A new global block holding the text (the caller frees it); null when
 // memory is short.
 HGLOBAL TextBlock(const std::string& text) {
@@ -169,7 +167,7 @@ intptr_t BeginList(ObjSlot* s, WPARAM w, ViewInstance* v, HWND pane, const RECT&
         if (font) FontRelease(font);
         return 0;
     }
-    SetPropA(list, kIsFieldObjectProp, Word(v->fieldInEdit));
+    SetPropA(list, kIsFieldObjectProp, app::PropValue(v->fieldInEdit));
     if (font) SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     v->editWindow = list;
     SetFocus(list);
@@ -205,7 +203,7 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
         if (font) FontRelease(font);
         return 0;
     }
-    SetPropA(edit, kIsFieldObjectProp, Word(v->fieldInEdit));
+    SetPropA(edit, kIsFieldObjectProp, app::PropValue(v->fieldInEdit));
     FieldRecord* f = FieldOf(target.fieldId);
     if (!find) SetLimitsFor(edit, f);
     if (f) FldEditSetFieldName(edit, f->name);
@@ -214,8 +212,8 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
     if (font) SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     // A one-line field grows with its text in find mode or when its text
     // has line breaks; a multi-line box keeps its size.
-    if (target.oneLine && (find || lineBreaks)) SetPropA(edit, app::PropName(kAtomAutoGrow), Word(1));
-    if (find) SetPropA(edit, app::PropName(kAtomFindMode), Word(1));
+    if (target.oneLine && (find || lineBreaks)) SetPropA(edit, app::PropName(kAtomAutoGrow), app::PropValue(1));
+    if (find) SetPropA(edit, app::PropName(kAtomFindMode), app::PropValue(1));
     const std::string shown = WithCrLf(text);
     SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown.c_str()));
     SendMessageA(edit, EM_SETMODIFY, 0, 0);
@@ -571,7 +569,7 @@ void FldEditPutValue(HWND edit, const char* text, bool replaceWhole) {
         return;
     }
     SendMessageA(edit, EM_SETSEL, 0, -1);
-    SetPropA(edit, kFormatOffProp, Word(1));
+    SetPropA(edit, kFormatOffProp, app::PropValue(1));
     SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
     RemovePropA(edit, kFormatOffProp);
     if (HWND view = GetParent(edit)) SendMessageA(view, WM_CHAR, '\t', 0);

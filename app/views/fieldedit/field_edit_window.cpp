@@ -41,7 +41,6 @@ std::map<HWND, std::string>& FieldNames() {
     return names;
 }
 
-HANDLE Word(uintptr_t v) { return reinterpret_cast<HANDLE>(v); }
 uintptr_t Prop(HWND w, int atom) { return reinterpret_cast<uintptr_t>(GetPropA(w, app::PropName(atom))); }
 
 // The edit control's own procedure (a window subclassed later keeps its own
@@ -138,8 +137,8 @@ bool HandlePaste(HWND edit) {
 
 void KeepSelection(HWND edit) {
     const auto [start, end] = Selection(edit);
-    SetPropA(edit, app::PropName(kAtomSelStart), Word(start + 1));
-    SetPropA(edit, app::PropName(kAtomSelEnd), Word(end + 1));
+    SetPropA(edit, app::PropName(kAtomSelStart), app::PropValue(start + 1));
+    SetPropA(edit, app::PropName(kAtomSelEnd), app::PropValue(end + 1));
 }
 
 void RestoreSelection(HWND edit) {
@@ -246,7 +245,7 @@ void FldEditAutoGrow(HWND edit) {
     int height = lines * std::max<int>(1, tm.tmHeight) + 2;
     height = std::min<int>(height, std::max<int>(1, parent.bottom - origin.y));
     if (static_cast<uintptr_t>(height) == Prop(edit, kAtomEditHeight)) return;
-    SetPropA(edit, app::PropName(kAtomEditHeight), Word(static_cast<uintptr_t>(height)));
+    SetPropA(edit, app::PropName(kAtomEditHeight), app::PropValue(static_cast<uintptr_t>(height)));
     SetWindowPos(edit, nullptr, 0, 0, mine.right - mine.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -308,8 +307,8 @@ void FldEditClearProcPointer() {
 }
 
 void FldEditSetLimits(HWND edit, uint32_t maxChars, uint32_t decimals) {
-    SetPropA(edit, app::PropName(kAtomMaxChars), Word(maxChars));
-    if (decimals) SetPropA(edit, app::PropName(kAtomMaxDecimals), Word(decimals));
+    SetPropA(edit, app::PropName(kAtomMaxChars), app::PropValue(maxChars));
+    if (decimals) SetPropA(edit, app::PropName(kAtomMaxDecimals), app::PropValue(decimals));
     else RemovePropA(edit, app::PropName(kAtomMaxDecimals));
     RemovePropA(edit, kNumberFieldProp);
 }

@@ -14,7 +14,6 @@ namespace views {
 
 namespace {
 
-constexpr uint16_t kPartBody = 0x10;
 constexpr uint16_t kPartRepeating = 0x100;
 constexpr UINT kTabMarkSet = 0;
 constexpr UINT kTabMarkClear = 1;
@@ -81,7 +80,7 @@ void AppendOne(LayoutRecord* l, uint16_t i) {
 
 }  // namespace
 
-bool TabOrderCounts(const ObjSlot& s) { return s.part.code == kPartBody || (s.part.code & kPartRepeating) != 0; }
+bool TabOrderCounts(const ObjSlot& s) { return s.part.code == kPartPanel || (s.part.code & kPartRepeating) != 0; }
 
 void TabOrderAppend(LayoutRecord* l, uint16_t i) {
     if (!Page(l)) return;

@@ -24,26 +24,19 @@ constexpr int kWordObject = 0;
 constexpr int kWordNumberEdit = static_cast<int>(sizeof(LONG_PTR));
 constexpr char kOptionWasClearProp[] = "TabOrderBlankWasClear";
 
-LayoutRecord* Layout() { return ObjCurrentLayout(); }
-ViewInstance* View() { return ObjCurrentView(); }
 
 HWND ViewWindow() {
-    return ViewPaneOf(View());
+    return ViewPaneOf(ObjCurrentView());
 }
 
 uint16_t ObjectOf(HWND label) { return static_cast<uint16_t>(GetWindowLongPtrA(label, kWordObject)); }
 HWND NumberEditOf(HWND label) { return reinterpret_cast<HWND>(GetWindowLongPtrA(label, kWordNumberEdit)); }
 void SetNumberEdit(HWND label, HWND edit) { SetWindowLongPtrA(label, kWordNumberEdit, reinterpret_cast<LONG_PTR>(edit)); }
 
-ObjSlot* Slot(uint16_t i) {
-    LayoutRecord* l = Layout();
-    return l && l->current.objects && i && i < l->current.capacity ? &l->current.objects[i] : nullptr;
-}
-
 // Every counted object of the page, groups through their members.
 template <typename F>
 void ForCounted(F&& f) {
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!l || !l->current.objects) return;
     LayoutPageEntry& p = l->current;
     uint16_t n = 0;
@@ -67,7 +60,7 @@ POINT LabelCorner(ObjSlot* s) {
 
 HWND CreateLabel(uint16_t index) {
     HWND view = ViewWindow();
-    ObjSlot* s = Slot(index);
+    ObjSlot* s = ObjCurrentSlot(index);
     if (!view || !s || !RegisterTabLabelClass()) return nullptr;
     if (HWND existing = TabLabelWindow(index)) return existing;
     const POINT at = LabelCorner(s);
@@ -80,7 +73,7 @@ HWND CreateLabel(uint16_t index) {
 void RepaintAll() { TabOrderLabelsRepaint(true); }
 
 void MarkLayoutChanged() {
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!l) return;
     LayoutMarkChanged(l);
     if (l->document) l->document->changedFlags |= 0x03;
@@ -93,7 +86,7 @@ void Paint(HWND label) {
     RECT r{};
     GetClientRect(label, &r);
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    const int number = TabOrderNumber(Layout(), ObjectOf(label));
+    const int number = TabOrderNumber(ObjCurrentLayout(), ObjectOf(label));
     if (number) {
         char text[16];
         const int n = std::snprintf(text, sizeof text, "%d", number);
@@ -114,7 +107,7 @@ void Paint(HWND label) {
 
 void Press(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
     if (!NumberEditOf(label)) TabOrderLabelsCommit();
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     const uint16_t index = ObjectOf(label);
     if (!ObjIsInTabOrder(l, index)) {
         TabOrderAppend(l, index);
@@ -150,7 +143,7 @@ void Commit(HWND label, bool destroying) {
     char* end = nullptr;
     const long number = std::strtol(text, &end, 10);
     const bool isNumber = end != text && *end == '\0';
-    if (isNumber && number > 0) TabOrderMoveTo(Layout(), ObjectOf(label), static_cast<int>(number));
+    if (isNumber && number > 0) TabOrderMoveTo(ObjCurrentLayout(), ObjectOf(label), static_cast<int>(number));
     SetNumberEdit(label, nullptr);
     if (!destroying) DestroyWindow(edit);
     RepaintAll();
@@ -231,7 +224,7 @@ LRESULT LabelMessage(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDBLCLK:
         case WM_MBUTTONDBLCLK:
-            TabOrderClear(Layout());
+            TabOrderClear(ObjCurrentLayout());
             RepaintAll();
             if (HWND view = ViewWindow()) InvalidateRect(view, nullptr, FALSE);
             return 0;
@@ -278,22 +271,22 @@ intptr_t TabLabelMessage(ObjSlot* s, WPARAM w, LPARAM l) {
 }
 
 void TabOrderLabelsMessage(int flag) {
-    ViewInstance* v = View();
+    ViewInstance* v = ObjCurrentView();
     if (!v || !(v->mode & kViewModeTabOrder)) return;
-    ForCounted([&](uint16_t i) { ObjSend(Slot(i), OM_TABLABEL, flag ? 0xF000 : 0x3000, i); });
+    ForCounted([&](uint16_t i) { ObjSend(ObjCurrentSlot(i), OM_TABLABEL, flag ? 0xF000 : 0x3000, i); });
 }
 
 void TabOrderLabelsCommit() {
-    ForCounted([&](uint16_t i) { ObjSend(Slot(i), OM_TABLABEL, kLabelCommit, i); });
+    ForCounted([&](uint16_t i) { ObjSend(ObjCurrentSlot(i), OM_TABLABEL, kLabelCommit, i); });
 }
 
 void TabOrderLabelsRepaint(bool erase) {
-    ForCounted([&](uint16_t i) { ObjSend(Slot(i), OM_TABLABEL, kLabelInvalidate | (erase ? kLabelShow : 0), i); });
+    ForCounted([&](uint16_t i) { ObjSend(ObjCurrentSlot(i), OM_TABLABEL, kLabelInvalidate | (erase ? kLabelShow : 0), i); });
 }
 
 void ViewShowTabOrder() {
-    ViewInstance* v = View();
-    LayoutRecord* l = Layout();
+    ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!v || !l) return;
     TabOrderSyncMarks(l);
     HWND view = ViewWindow();
@@ -309,8 +302,8 @@ void ViewShowTabOrder() {
     if (!(v->mode & kViewModeTabOrder)) {
         ForCounted([&](uint16_t i) {
             if (!ObjIsInTabOrder(l, i)) return;
-            Slot(i)->selected = 0;
-            ObjSend(Slot(i), OM_TABLABEL, kLabelCreate, i);
+            ObjCurrentSlot(i)->selected = 0;
+            ObjSend(ObjCurrentSlot(i), OM_TABLABEL, kLabelCreate, i);
         });
     }
     v->mode |= kViewModeTabOrder;
@@ -318,17 +311,17 @@ void ViewShowTabOrder() {
 }
 
 void ViewHideTabOrder() {
-    ViewInstance* v = View();
-    LayoutRecord* l = Layout();
+    ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!v || !l || !(v->mode & kViewModeTabOrder)) return;
     // Labels go first: a number still being typed is taken as they do.
     ForCounted([&](uint16_t i) {
-        if (TabLabelWindow(i)) ObjSend(Slot(i), OM_TABLABEL, kLabelDestroy, i);
+        if (TabLabelWindow(i)) ObjSend(ObjCurrentSlot(i), OM_TABLABEL, kLabelDestroy, i);
     });
     // The chain is completed with the objects that were in it when the
     // display began and were left out since.
     ForCounted([&](uint16_t i) {
-        ObjSlot* s = Slot(i);
+        ObjSlot* s = ObjCurrentSlot(i);
         if (ObjSend(s, OM_TABLABEL, 0, i) == 1 && s->tabNext == 0 && s->tabPrevious == kTabOutside &&
             ObjTabMarkClear(*s))
             TabOrderAppend(l, i);

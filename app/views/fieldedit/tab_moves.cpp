@@ -16,28 +16,25 @@ namespace views {
 
 namespace {
 
-constexpr uint16_t kPartBody = 0x10;
 
 TabMoveServices& Services() {
     static TabMoveServices services;
     return services;
 }
 
-LayoutRecord* Layout() { return ObjCurrentLayout(); }
-ViewInstance* View() { return ObjCurrentView(); }
 
-ObjSlot* Slot(uint16_t i) {
-    LayoutRecord* l = Layout();
+ObjSlot* TabSlot(uint16_t i) {
+    LayoutRecord* l = ObjCurrentLayout();
     return l && l->current.objects && i && i < l->current.capacity && i != kTabOutside ? &l->current.objects[i] : nullptr;
 }
 
 bool FindMode() {
-    const ViewInstance* v = View();
+    const ViewInstance* v = ObjCurrentView();
     return v && (v->mode & kViewModeFind);
 }
 
 rows::Row* CurrentRow() {
-    ViewInstance* v = View();
+    ViewInstance* v = ObjCurrentView();
     return v ? static_cast<rows::Row*>(v->recordState) : nullptr;
 }
 
@@ -64,7 +61,7 @@ bool ProgramStepRecord(int direction) {
     if (editing::EditSnapshotOf() && !editing::RowCommit(row, &flags)) return false;
     const int moved = rows::RowMoveTableRecord(row, MainTable(), direction > 0 ? rows::kMoveNext : rows::kMovePrev);
     if (moved)
-        if (HWND pane = ViewPaneOf(View())) InvalidateRect(pane, nullptr, TRUE);
+        if (HWND pane = ViewPaneOf(ObjCurrentView())) InvalidateRect(pane, nullptr, TRUE);
     return moved == 1;
 }
 
@@ -72,7 +69,7 @@ bool Editable(uint32_t fieldId) {
     return Services().fieldEditable ? Services().fieldEditable(fieldId) : ProgramFieldEditable(fieldId);
 }
 
-uint32_t FieldOf(ObjSlot* s) {
+uint32_t FieldIdOf(ObjSlot* s) {
     uint32_t field = kNoFieldId;
     ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field));
     return field;
@@ -85,9 +82,9 @@ bool IsCalculated(uint32_t field) {
 
 bool Qualifies(ObjSlot* s, const PartRecord* panel, bool find) {
     const uint16_t code = s->part.code;
-    if (!(code == kPartBody || ((code & 0x100) && find))) return false;
+    if (!(code == kPartPanel || ((code & 0x100) && find))) return false;
     if (panel && s->part.part != panel) return false;
-    const uint32_t field = FieldOf(s);
+    const uint32_t field = FieldIdOf(s);
     if (field == kNoFieldId) return false;
     if (!find && field && (IsCalculated(field) || !Editable(field))) return false;
     return true;
@@ -98,18 +95,18 @@ bool Qualifies(ObjSlot* s, const PartRecord* panel, bool find) {
 // without one), the objects' list order, leaving out objects taken out of
 // the tab order. The stored chain is not touched.
 bool ListOrder() {
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     return l && l->current.tabFirst == 0;
 }
 
 uint16_t First(int direction) {
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     if (ListOrder()) return direction > 0 ? l->current.firstObject : l->current.lastObject;
     return static_cast<uint16_t>(direction > 0 ? l->current.tabFirst : l->current.tabLast);
 }
 
 uint16_t After(uint16_t i, int direction) {
-    const ObjSlot* s = Slot(i);
+    const ObjSlot* s = TabSlot(i);
     if (!s) return 0;
     if (ListOrder()) return direction > 0 ? s->next : s->previous;
     return direction > 0 ? s->tabNext : s->tabPrevious;
@@ -119,14 +116,14 @@ bool InOrder(const ObjSlot& s) { return !ListOrder() || ObjTabMarkClear(s); }
 
 uint16_t Walk(uint16_t from, const PartRecord* panel, bool* refused, int direction) {
     if (refused) *refused = false;
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!l || !l->current.objects) return 0;
     const bool find = FindMode();
     uint16_t i = from ? After(from, direction) : First(direction);
-    for (int guard = 0; Slot(i) && guard < kMaxPageObjects; ++guard, i = After(i, direction)) {
-        ObjSlot* s = Slot(i);
+    for (int guard = 0; TabSlot(i) && guard < kMaxPageObjects; ++guard, i = After(i, direction)) {
+        ObjSlot* s = TabSlot(i);
         if (!InOrder(*s) || !Qualifies(s, panel, find)) continue;
-        const uint32_t field = FieldOf(s);
+        const uint32_t field = FieldIdOf(s);
         if (find && field && !Editable(field)) {
             if (TabOrderNoneEditable()) return 0;
             if (refused) *refused = true;
@@ -137,21 +134,21 @@ uint16_t Walk(uint16_t from, const PartRecord* panel, bool* refused, int directi
 }
 
 PartRecord* RepeatingPanelOf(uint16_t i) {
-    ObjSlot* s = Slot(i);
+    ObjSlot* s = TabSlot(i);
     PartRecord* p = s ? s->part.part : nullptr;
     return p && (p->kind & kPartKindRepeated) ? p : nullptr;
 }
 
 void GotoPage(uint16_t page) {
-    ViewInstance* v = View();
+    ViewInstance* v = ObjCurrentView();
     if (v) FormGotoPage(ViewPaneOf(v), page);
 }
 
 // The next qualifying object on the following pages (Shift+Tab: the
 // preceding ones); back to the starting page when none has one.
 uint16_t SearchPages(int direction) {
-    ViewInstance* v = View();
-    LayoutRecord* l = Layout();
+    ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!v || !l || !(l->kind & kKindFormLike) || l->pageCount < 2) return 0;
     const uint16_t start = v->currentPage;
     for (int page = start + direction; page >= 1 && page <= l->pageCount; page += direction) {
@@ -164,14 +161,14 @@ uint16_t SearchPages(int direction) {
 
 void Activate(uint16_t i) {
     if (!ViewBeginFieldEdit(i, true)) return;
-    ObjSlot* s = Slot(i);
+    ObjSlot* s = TabSlot(i);
     if (s && s->macros[0]) ObjSend(s, OM_RUNMACRO, 0);
     if (auto raise = InstalledPaneServices().raiseObjectEvent) raise(i, kEventFieldEntered, 0, 0, 0);
 }
 
 void TabMove(int direction) {
-    ViewInstance* v = View();
-    LayoutRecord* l = Layout();
+    ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!v || !l || (v->mode & kViewModeGrid)) return;
     const uint16_t from = v->fieldInEdit;
     if (!RefreshRecord()) return;
@@ -210,11 +207,11 @@ uint16_t FldNextInTabOrder(uint16_t from, const PartRecord* panel, bool* refused
 uint16_t FldPrevInTabOrder(uint16_t from, const PartRecord* panel, bool* refused) { return Walk(from, panel, refused, -1); }
 
 bool TabOrderNoneEditable() {
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!l || !l->current.objects) return true;
-    for (uint16_t i = First(1), guard = 0; Slot(i) && guard < kMaxPageObjects; i = After(i, 1), ++guard) {
-        if (!InOrder(*Slot(i))) continue;
-        const uint32_t field = FieldOf(Slot(i));
+    for (uint16_t i = First(1), guard = 0; TabSlot(i) && guard < kMaxPageObjects; i = After(i, 1), ++guard) {
+        if (!InOrder(*TabSlot(i))) continue;
+        const uint32_t field = FieldIdOf(TabSlot(i));
         if (field == kNoFieldId || field == 0 || Editable(field)) return false;
     }
     return true;

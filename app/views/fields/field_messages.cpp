@@ -11,6 +11,7 @@
 #include "fields/field_publish.h"
 #include "fields/object_drawing.h"
 #include "layout/units.h"
+#include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/draw_state.h"
 #include "platform/win_clipboard.h"
@@ -45,19 +46,9 @@ FldHtmlWriter& HtmlWriter() {
     return writer;
 }
 
-DocumentRecord* Document() {
-    if (const LayoutRecord* l = ObjCurrentLayout(); l && l->document) return l->document;
-    return app::CurrentView().document;
-}
-
 HWND EditWindow() {
     const ViewInstance* v = ObjCurrentView();
     return v && v->editWindow && IsWindow(v->editWindow) ? v->editWindow : nullptr;
-}
-
-uint32_t Scale() {
-    const ViewInstance* v = ObjCurrentView();
-    return v && v->scale ? v->scale : kScale100;
 }
 
 // A view point (logical units of the pane) in device pixels of the pane.
@@ -75,13 +66,13 @@ POINT ToPanePixels(HWND pane, LPARAM l) {
 // The first field the field tool offers: the first of the layout's fields.
 uint32_t FirstToolField() {
     schema::FieldInfo info{};
-    return schema::FldNextForLayout(Document(), 1, &info) ? info.id : kNoFieldId;
+    return schema::FldNextForLayout(FldObjDocument(), 1, &info) ? info.id : kNoFieldId;
 }
 
 // The characters a given field is made wide: its display width, at most 30.
 WPARAM ToolWidth(uint32_t field) {
     schema::FieldInfo info{};
-    if (!Document() || !schema::FldGetInfo(Document(), field, &info)) return kToolDefaultChars;
+    if (!FldObjDocument() || !schema::FldGetInfo(FldObjDocument(), field, &info)) return kToolDefaultChars;
     if ((info.type & 0xFFFF) == schema::kTypeMemo) return kToolWidestField;
     return std::clamp<uint32_t>(info.displayWidth, 1, kToolWidestField);
 }
@@ -180,7 +171,7 @@ intptr_t FldObjInvalidate(ObjSlot* s, WPARAM w, LPARAM l) {
         if (height > 0 && window) {
             LRect r{};
             ObjSend(s, OM_GETRECT, 1 | 0x40, reinterpret_cast<LPARAM>(&r));
-            POINT corners[2] = {{r.left, r.top - static_cast<LONG>(height / static_cast<int32_t>(Scale()))},
+            POINT corners[2] = {{r.left, r.top - static_cast<LONG>(height / static_cast<int32_t>(ObjCurrentScale()))},
                                 {r.right, r.top}};
             if (HDC dc = app::CurrentView().paintDC) LPtoDP(dc, corners, 2);
             const RECT device{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
@@ -198,7 +189,7 @@ bool FldObjDropDownPress(ObjSlot* s, WPARAM w, LPARAM l) {
     ObjSend(s, OM_GETRECT, 2 | 0x40, reinterpret_cast<LPARAM>(&box));
     const POINT p{static_cast<int16_t>(LOWORD(l)), static_cast<int16_t>(HIWORD(l))};
     const RECT r{box.left, box.top, box.right, box.bottom};
-    const LONG margin = static_cast<LONG>(FldTextMargin() / static_cast<int32_t>(Scale()));
+    const LONG margin = static_cast<LONG>(FldTextMargin() / static_cast<int32_t>(ObjCurrentScale()));
     if (FldObjDrawDropButton(nullptr, r, &p, ObjDrawing().pixel, margin)) SendMessageA(list, CB_SHOWDROPDOWN, TRUE, 0);
     return true;
 }
@@ -286,6 +277,11 @@ intptr_t FldObjHtml(ObjSlot* s, WPARAM w, LPARAM l) {
     if (s->flags & kFldLabelShown) writer(s, OM_HTML, w | 0x400, l);
     writer(s, OM_HTML, w, l);
     return 1;
+}
+
+DocumentRecord* FldObjDocument() {
+    if (const LayoutRecord* l = ObjCurrentLayout(); l && l->document) return l->document;
+    return app::CurrentView().document;
 }
 
 }  // namespace views

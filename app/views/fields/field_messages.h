@@ -28,5 +28,7 @@ void FldSetCopyWholeText(bool on);
 bool FldCopiesWholeText();
 // Message 119: the label (when shown), then the value, to the writer.
 intptr_t FldObjHtml(ObjSlot* slot, WPARAM wparam, LPARAM lparam);
+// The current layout's document, else the current view's.
+DocumentRecord* FldObjDocument();
 
 }  // namespace views

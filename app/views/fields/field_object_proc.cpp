@@ -32,18 +32,12 @@ constexpr uint32_t kVariableOption = 0x20;   // field option dword: a variable f
 constexpr uint32_t kInUse = 0x40;
 constexpr uint32_t kNewVariableField = 0xAAAABBBB;
 constexpr int32_t kNewRectSize = 32000;
-constexpr UINT kFldMsgInsertText = 86;    // text for the edit window in wparam
 
 // The style part as the object messages 7 and 95 exchange it.
 struct StyleAndFont {
     ObjStyleBlock style;
     ObjFontPart font;
 };
-
-DocumentRecord* Document() {
-    if (const LayoutRecord* l = ObjCurrentLayout(); l && l->document) return l->document;
-    return app::CurrentView().document;
-}
 
 uint16_t DataType(const FieldRecord* f) { return f ? static_cast<uint16_t>(f->dataType & 0xFFFF) : 0xFFFF; }
 
@@ -53,13 +47,13 @@ uint16_t ObjType(ObjSlot* s) { return static_cast<uint16_t>(ObjSend(s, OM_GETTYP
 void ReleaseVariableField(ObjSlot* s, uint32_t field) {
     const uint16_t type = ObjType(s);
     if (type == kObjCheckBox || type == kObjRadio) return;
-    FieldRecord* f = schema::FldGetById(Document(), field);
+    FieldRecord* f = schema::FldGetById(FldObjDocument(), field);
     if (f && (f->flags & kVariableOption)) f->flags &= ~kInUse;
 }
 
 // The memo bit follows the bound field's data type.
 void RefreshMemoBit(ObjSlot* s, uint32_t field) {
-    if (DataType(schema::FldGetById(Document(), field)) == kTypeMemo) s->flags |= kFldMemo;
+    if (DataType(schema::FldGetById(FldObjDocument(), field)) == kTypeMemo) s->flags |= kFldMemo;
     else s->flags &= static_cast<uint16_t>(~kFldMemo);
 }
 
@@ -440,7 +434,7 @@ intptr_t LoadScript(ObjSlot* s, LPARAM l) {
         return 0;
     }
     s->typeData = d;
-    FieldRecord* f = schema::FldGetById(Document(), d->field);
+    FieldRecord* f = schema::FldGetById(FldObjDocument(), d->field);
     if (f && (f->flags & kVariableOption) && ObjType(s) != kObjCheckBox && ObjType(s) != kObjRadio) {
         d->field = kNoFieldId;   // no variable fields to make a new one from
         s->flags &= static_cast<uint16_t>(~kFldMemo);
@@ -466,7 +460,7 @@ bool NeedsData(UINT m) {
 
 FieldRecord* FldObjField(const ObjSlot* slot) {
     const FldObjData* d = FldData(slot);
-    return d ? schema::FldGetById(Document(), d->field) : nullptr;
+    return d ? schema::FldGetById(FldObjDocument(), d->field) : nullptr;
 }
 
 void FldObjDisplayName(const ObjSlot* slot, char* text, int size) {
@@ -474,7 +468,7 @@ void FldObjDisplayName(const ObjSlot* slot, char* text, int size) {
     text[0] = 0;
     const FldObjData* d = FldData(slot);
     if (!d) return;
-    schema::FldGetDisplayName(Document(), d->field, text, static_cast<uint32_t>(size), schema::kNameNeverPrefix);
+    schema::FldGetDisplayName(FldObjDocument(), d->field, text, static_cast<uint32_t>(size), schema::kNameNeverPrefix);
 }
 
 int FldObjGetText(ObjSlot* slot, const void* record, char* text, bool formatted, HGLOBAL* block) {
@@ -493,7 +487,7 @@ int FldObjGetText(ObjSlot* slot, const void* record, char* text, bool formatted,
         }
     }
     if (!text || !app::Neighbour().records) return 0;
-    FieldRecord* f = schema::FldGetById(Document(), d->field);
+    FieldRecord* f = schema::FldGetById(FldObjDocument(), d->field);
     // The row answers the value with its null-flag byte in front.
     const auto* flagged = static_cast<const uint8_t*>(app::Neighbour().records->RowGetFieldValue(d->field, row));
     if (!f || !flagged) return 0;
@@ -521,7 +515,7 @@ static intptr_t Create(ObjSlot* s, WPARAM extraWidth, LPARAM l) {
     s->typeData = d;
     s->flags = p->flags;
     s->flags32 = 0;
-    FieldRecord* f = schema::FldGetById(Document(), p->field);
+    FieldRecord* f = schema::FldGetById(FldObjDocument(), p->field);
     if (p->label) d->label.assign(p->label, strnlen(p->label, 255));
     else if (s->name) d->label.assign(s->name, strnlen(s->name, 255));
     else if (f) d->label.assign(f->name, strnlen(f->name, sizeof f->name));
@@ -740,7 +734,7 @@ intptr_t FieldObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             return kObjField;
         case 24: case 30:
             return 0;
-        case kFldMsgInsertText:
+        case OM_INSERTTEXT:
             return InsertText(s, reinterpret_cast<HWND>(w), reinterpret_cast<const char*>(l));
         case 71:
             return 1;

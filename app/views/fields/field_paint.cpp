@@ -24,7 +24,6 @@
 namespace views {
 namespace {
 
-constexpr int kTwipsPerInch = 1440;
 constexpr int32_t kTextMarginUnits = 320;   // one point
 
 // A memory DC mapped in twips for measuring outside painting.
@@ -54,13 +53,8 @@ void WithFont(const ObjFontPart& font, F measure) {
     if (f) FontRelease(f);
 }
 
-uint32_t Scale() {
-    const ViewInstance* v = ObjCurrentView();
-    return v && v->scale ? v->scale : kScale100;
-}
-
 // Layout units to the view's window units (lengths).
-LONG ToWindow(int32_t units) { return static_cast<LONG>(units / static_cast<int32_t>(Scale())); }
+LONG ToWindow(int32_t units) { return static_cast<LONG>(units / static_cast<int32_t>(ObjCurrentScale())); }
 
 uint32_t Alignment(uint16_t fontStyle) {
     switch (fontStyle & kFontAlignMask) {
@@ -328,7 +322,7 @@ intptr_t FldObjPaintHeading(ObjSlot* s, LPARAM l) {
     band.right = object.right;
     const ViewInstance* vi = ObjCurrentView();
     const int32_t none[2] = {0, 0};
-    const RECT clip = ToRect(ViewLayoutToWindowRect(band, vi ? vi->origin : none, Scale()));
+    const RECT clip = ToRect(ViewLayoutToWindowRect(band, vi ? vi->origin : none, ObjCurrentScale()));
     const StyleWithFont style{d->labelStyle, d->labelFont};
     DrawSelectObjectPens(style, 1);
     SIZE ext{};

@@ -40,8 +40,6 @@ namespace {
 constexpr int kCopyOfString = 308;
 constexpr int kCopyNumberedString = 510;
 constexpr int kPrefUnitCode = IDS_PREF_MEASURE_UNIT;
-constexpr uint16_t kUnitInches = 4108;
-constexpr uint16_t kUnitMetric = 10;
 constexpr uint32_t kDocReusesFirstLayout = 0x800;
 
 struct KindName {

@@ -16,6 +16,10 @@ inline constexpr int32_t kUnitsPerInch = 23040;
 inline constexpr int32_t kUnitsPerCentimetre = (kUnitsPerInch * 50 + 127 / 2) / 127;
 inline constexpr int32_t kDefaultGridStep = 1920;
 inline constexpr uint32_t kScale100 = 16;
+inline constexpr int32_t kTwipsPerInch = 1440;
+// A layout's unit code (LayoutRecord::unitCode).
+inline constexpr uint16_t kUnitInches = 4108;
+inline constexpr uint16_t kUnitMetric = 10;
 
 int32_t UnitsToLogical(int32_t v);
 int32_t UnitsFromLogical(int32_t v);

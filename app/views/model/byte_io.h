@@ -16,6 +16,7 @@ namespace views {
 inline constexpr uint32_t kFmtTextShadowColours = 0x8000001B;  // above: text and shadow colours stored
 inline constexpr uint32_t kFmtLineKindU16 = 0x8000001C;        // above: line kind as u16
 inline constexpr uint32_t kFmtLineKindU32 = 0x800000FF;        // above: line kind as u32
+inline constexpr uint32_t kFmtStyleRef = 0x80000049;           // from: style reference stored
 
 inline void PutU16(std::vector<uint8_t>* out, uint16_t v) {
     out->push_back(static_cast<uint8_t>(v));

@@ -248,6 +248,7 @@ inline constexpr uint16_t kViewModeDesign = 0x1;
 inline constexpr uint16_t kViewModeData = 0x2;
 inline constexpr uint16_t kViewModeFind = 0x4;
 inline constexpr uint16_t kViewModeTabOrder = 0x8;
+inline constexpr uint16_t kViewModeScriptDriven = 0x10;
 inline constexpr uint16_t kViewModeGrid = 0x20;
 inline constexpr uint16_t kViewModePreview = 0x40;
 
@@ -256,6 +257,7 @@ inline constexpr uint16_t kViewOptRulers = 0x1;
 inline constexpr uint16_t kViewOptHideFrames = 0x2;
 inline constexpr uint16_t kViewOptPageView = 0x8;
 inline constexpr uint16_t kViewOptBlankLayout = 0x40;
+inline constexpr uint16_t kViewOptPlacementList = 0x80;
 inline constexpr uint16_t kViewOptSnapToGrid = 0x100;  // objects snap to the grid step
 inline constexpr uint16_t kViewOptPartLabels = 0x200;
 inline constexpr uint16_t kViewOptToolBar = 0x400;
@@ -378,6 +380,7 @@ enum ObjMessage : UINT {
     OM_COLORS = 78,
     OM_LINE = 79,
     OM_FONTDOUBLE = 84,
+    OM_INSERTTEXT = 86,   // text for the edit window in wparam
     OM_FLAGS32 = 97,
     OM_EXTRADATA = 101,
     OM_APPLYSTYLE = 105,

@@ -22,15 +22,7 @@ namespace views {
 
 namespace {
 
-constexpr UINT kCmdObjectClicked = 1540;
 constexpr int32_t kHandleHalf = 40;   // selection handles: (-40, -40)-(40, 40)
-constexpr uint32_t kHiddenInData = 0x10000000;   // flags-dword byte 0x10
-constexpr uint32_t kShownInPageView = 0x80000000;
-
-uint32_t Scale() {
-    const ViewInstance* v = ObjCurrentView();
-    return v && v->scale ? v->scale : kScale100;
-}
 
 uint16_t Mode() {
     const ViewInstance* v = ObjCurrentView();
@@ -42,12 +34,12 @@ bool DataOutsideDesign() { return (Mode() & (kViewModeData | kViewModeDesign)) =
 LRect ToWindow(const LRect& r) {
     const ViewInstance* v = ObjCurrentView();
     const int32_t none[2] = {0, 0};
-    return ViewLayoutToWindowRect(r, v ? v->origin : none, Scale());
+    return ViewLayoutToWindowRect(r, v ? v->origin : none, ObjCurrentScale());
 }
 
 // Frame extents (left, top, right, bottom) in layout units.
 LRect FrameExtents(const ObjSlot* s, WPARAM which) {
-    const int32_t unit = static_cast<int32_t>(Scale()) * ObjDrawing().pixel;
+    const int32_t unit = static_cast<int32_t>(ObjCurrentScale()) * ObjDrawing().pixel;
     if (s->style.lineKind == 0 && which == 0x80) {
         const int32_t w = s->style.lineWidth;
         return LRect{w, w, w, w};
@@ -85,9 +77,9 @@ bool Transparent(const ObjSlot* s) { return (s->style.fillColour >> 24) == 0xFF;
 
 intptr_t HitTest(ObjSlot* s, WPARAM w, LPARAM l) {
     if (ObjDrawing().hitTestOff) return 0;
-    if ((s->flags32 & kHiddenInData) && DataOutsideDesign()) return 0;
+    if ((s->flags32 & kObjHiddenInData) && DataOutsideDesign()) return 0;
     if ((Mode() & kViewModePreview) && !(Mode() & kViewModeDesign) && ObjSend(s, OM_PAGEHIDE, kOmQuery) &&
-        !(s->flags32 & kShownInPageView))
+        !(s->flags32 & kObjShownInPageView))
         return 0;
     const bool transparent = ObjSend(s, OM_ISTRANSPARENT) != 0;
     if (w == 1 || w == 2) {
@@ -145,7 +137,7 @@ intptr_t PageHide(ObjSlot* s, WPARAM w, LPARAM l) {
     if (w & kOmSet) return FlagBit(s, w, l, 0x8000);
     const ViewInstance* v = ObjCurrentView();
     const bool pageView = v && (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
-    if (pageView) return (s->flags & 0x8000) && !(s->flags32 & kShownInPageView);
+    if (pageView) return (s->flags & 0x8000) && !(s->flags32 & kObjShownInPageView);
     return (s->flags & 0x8000) ? 1 : 0;
 }
 
@@ -229,20 +221,20 @@ HPEN MakePen(const ObjStyleBlock& st) {
         case 4: return CreatePen(PS_DOT, px, colour);
         case 5: return CreatePen(PS_DASHDOT, px, colour);
         case 6: return CreatePen(PS_DASHDOTDOT, px, colour);
-        default: return CreatePen(PS_SOLID, std::max<int32_t>(st.lineWidth / static_cast<int32_t>(Scale()), px), colour);
+        default: return CreatePen(PS_SOLID, std::max<int32_t>(st.lineWidth / static_cast<int32_t>(ObjCurrentScale()), px), colour);
     }
 }
 
 // Frame and fill in the object's style, its shadow first.
 intptr_t Paint(ObjSlot* s, WPARAM w) {
     if ((w & 0x20) && ObjSend(s, OM_PAGEHIDE, kOmQuery)) return 0;
-    if ((s->flags32 & kHiddenInData) && DataOutsideDesign()) return 0;
+    if ((s->flags32 & kObjHiddenInData) && DataOutsideDesign()) return 0;
     HDC dc = app::CurrentView().drawDC;
     if (!dc) return 0;
     const LRect r = GetRect(s, 0x40);
     const int32_t px = std::max(ObjDrawing().pixel, 1);
     if (!ColourIsNone(s->style.shadowColour)) {
-        const int32_t offset = ((s->style.lineWidth / static_cast<int32_t>(Scale())) / px / 2 + 5) * px;
+        const int32_t offset = ((s->style.lineWidth / static_cast<int32_t>(ObjCurrentScale())) / px / 2 + 5) * px;
         HBRUSH shadow = CreateSolidBrush(s->style.shadowColour & kColourMask);
         const RECT sr{r.left + offset, r.top + offset, r.right + offset, r.bottom + offset};
         FillRect(dc, &sr, shadow);
@@ -267,7 +259,7 @@ intptr_t Outline(const ObjSlot* s, const LRect* r) {
     ObjStyleBlock black = s->style;
     black.lineColour = 0;
     if (black.lineKind == 8) black.lineKind = 0;
-    if (black.lineWidth == 0) black.lineWidth = static_cast<uint16_t>(Scale());
+    if (black.lineWidth == 0) black.lineWidth = static_cast<uint16_t>(ObjCurrentScale());
     HPEN pen = MakePen(black);
     HGDIOBJ oldPen = SelectObject(dc, pen);
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -335,7 +327,7 @@ intptr_t HitHandle(const ObjSlot* s, LPARAM l) {
 void DrawHandles(const ObjSlot* s) {
     if (s->flags32 & 0x20000000u) return;
     const ViewInstance* v = ObjCurrentView();
-    if (s->part.code == kPartPanel && v && (v->options & 0x80) && !(v->options & kViewOptBlankLayout)) return;
+    if (s->part.code == kPartPanel && v && (v->options & kViewOptPlacementList) && !(v->options & kViewOptBlankLayout)) return;
     HDC dc = app::CurrentView().drawDC;
     if (!dc) return;
     RECT handles[4];
@@ -349,7 +341,7 @@ void Invalidate(const ObjSlot* s, WPARAM w) {
     HDC dc = app::CurrentView().paintDC;
     if (!window) return;
     LRect r = GetRect(s, 1 | 0x40);
-    const int32_t shadow = (s->style.lineWidth / (static_cast<int32_t>(Scale()) * std::max(ObjDrawing().pixel, 1))) / 2 + 5;
+    const int32_t shadow = (s->style.lineWidth / (static_cast<int32_t>(ObjCurrentScale()) * std::max(ObjDrawing().pixel, 1))) / 2 + 5;
     const int32_t grow = shadow * ObjDrawing().pixel;
     POINT corners[2] = {{r.left, r.top}, {r.right + grow, r.bottom + grow}};
     if (dc && GetMapMode(dc) != MM_TEXT) {
@@ -477,6 +469,11 @@ void ObjSetTabLabelHandler(TabLabelHandler handler) { LabelHandler() = handler; 
 
 LayoutRecord* ObjCurrentLayout() { return static_cast<LayoutRecord*>(app::CurrentView().layout); }
 ViewInstance* ObjCurrentView() { return static_cast<ViewInstance*>(app::CurrentView().view); }
+
+uint32_t ObjCurrentScale() {
+    const ViewInstance* v = ObjCurrentView();
+    return v && v->scale ? v->scale : kScale100;
+}
 
 uint16_t ObjSlotIndex(const ObjSlot* s) {
     return InCurrentPage(s) ? static_cast<uint16_t>(s - ObjCurrentLayout()->current.objects) : 0;

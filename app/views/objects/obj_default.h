@@ -68,6 +68,8 @@ void ObjSetTabLabelHandler(TabLabelHandler handler);
 // The current layout and view as the object procedures see them.
 LayoutRecord* ObjCurrentLayout();
 ViewInstance* ObjCurrentView();
+// The current view's zoom (kScale100 without a view or a zoom of its own).
+uint32_t ObjCurrentScale();
 // A slot's index in the current page's object array; 0 when it is not one
 // of its slots.
 uint16_t ObjSlotIndex(const ObjSlot* slot);

@@ -15,7 +15,6 @@ constexpr uint32_t kFmtFlagsDword = 0x80000027;         // above: flags dword st
 constexpr uint32_t kFmtFlagsDwordFull = 0x80000036;     // below: only bits 0x80000001 kept
 constexpr uint32_t kFmtThreeMacros = 0x80000028;        // above: three event macros
 constexpr uint32_t kFmtFontHeightTwips = 0x8000000A;    // below: font heights were doubled
-constexpr uint32_t kFmtStyleRef = 0x80000049;           // from: style reference stored
 constexpr uint32_t kFmtObjectName = 0x80000101;         // from: name stored
 
 uint16_t NameLength(const char* name) {
@@ -25,7 +24,7 @@ uint16_t NameLength(const char* name) {
 
 // A name block of max(257, n + 1) bytes holding the first n bytes read.
 template <typename R>
-bool Name(R& r, uint16_t n, uint16_t keep, char** out) {
+bool ReadNameBlock(R& r, uint16_t n, uint16_t keep, char** out) {
     *out = nullptr;
     if (n == 0) return true;
     char* block = static_cast<char*>(std::calloc(keep + 1u > kBlockTextSize ? keep + 1u : kBlockTextSize, 1));
@@ -73,7 +72,7 @@ bool DecodePage(ObjSlot* slot, R& r, uint32_t version) {
         uint16_t n = 0;
         if (!U16(r, &n)) return false;
         char* name = nullptr;
-        if (!Name(r, n, n < kObjNameMax ? n : kObjNameMax, &name)) return false;
+        if (!ReadNameBlock(r, n, n < kObjNameMax ? n : kObjNameMax, &name)) return false;
         std::free(slot->name);
         slot->name = name;
     }
@@ -149,7 +148,7 @@ bool ObjLoadScript(ObjSlot* slot, MemBuf* buf) {
         slot->font.height = static_cast<int32_t>(height);
         slot->styleRef = StyleRefFromWord(ref);
         char* name = nullptr;
-        ok = Name(r, n, n, &name);
+        ok = ReadNameBlock(r, n, n, &name);
         if (ok) slot->name = name;
     }
     buf->readPos = r.pos;

@@ -75,6 +75,12 @@ ObjSlot* PageSlot(LayoutRecord* l, uint16_t i) {
     return l && l->current.objects && i && i < l->current.capacity ? &l->current.objects[i] : nullptr;
 }
 
+}  // namespace
+
+ObjSlot* ObjCurrentSlot(uint16_t index) { return PageSlot(ObjCurrentLayout(), index); }
+
+namespace {
+
 void ForMembers(LayoutRecord* l, uint16_t i, const std::function<void(uint16_t)>& f, int depth) {
     ObjSlot* s = PageSlot(l, i);
     if (!s) return;

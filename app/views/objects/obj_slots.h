@@ -10,6 +10,13 @@
 
 namespace views {
 
+// The command an object posts to the main window when it is clicked.
+inline constexpr UINT kCmdObjectClicked = 1540;
+
+// Bits of an object's flags dword (ObjSlotData::flags32).
+inline constexpr uint32_t kObjHiddenInData = 0x10000000;   // byte 0x10
+inline constexpr uint32_t kObjShownInPageView = 0x80000000;
+
 // The drawing state the object procedures share: the drawing offset (the
 // origin of the part being drawn), one device pixel in window logical
 // units, and the switch that turns hit testing off.
@@ -35,6 +42,9 @@ intptr_t ObjSend(ObjSlot* slot, UINT message, WPARAM wparam = 0, LPARAM lparam =
 bool ObjIsGroup(ObjSlot* slot);
 uint16_t GroupFirstMember(const ObjSlot& group);
 uint16_t GroupLastMember(const ObjSlot& group);
+// Slot `index` of the current page; null for 0, past the page's slots or
+// without a current layout.
+ObjSlot* ObjCurrentSlot(uint16_t index);
 // Calls `f` with the object at `index` of the current page or, for a group,
 // with each of its members (members that are groups in turn likewise).
 void ObjForGroupMembers(LayoutRecord* layout, uint16_t index, const std::function<void(uint16_t)>& f);

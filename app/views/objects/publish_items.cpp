@@ -13,7 +13,6 @@ namespace {
 
 constexpr int32_t kDefaultRowTolerance = 25;
 constexpr size_t kMaxColours = 256;
-constexpr uint32_t kHiddenInData = 0x10000000;   // flags-dword byte 0x10
 constexpr int32_t kTwipsPerPoint = 20;
 
 struct Collection {
@@ -55,14 +54,9 @@ int GridIndex(const std::vector<int32_t>& table, int32_t v, int from) {
     return from;
 }
 
-uint32_t Scale() {
-    const ViewInstance* v = ObjCurrentView();
-    return v && v->scale ? v->scale : kScale100;
-}
-
 // Twips at the current scale to twips at 100 %.
 int32_t ToSixteenths(int32_t length) {
-    const auto s = static_cast<int32_t>(Scale());
+    const auto s = static_cast<int32_t>(ObjCurrentScale());
     return (length * 16 + s / 2) / s;
 }
 
@@ -85,7 +79,7 @@ void PublishSetRowTolerance(int32_t twips) { Pages().tolerance = twips; }
 bool PublishSkipsObject(const ObjSlot* s) {
     const ViewInstance* v = ObjCurrentView();
     const bool dataOutsideDesign = v && (v->mode & (kViewModeData | kViewModeDesign)) == kViewModeData;
-    return s && (s->flags32 & kHiddenInData) && dataOutsideDesign;
+    return s && (s->flags32 & kObjHiddenInData) && dataOutsideDesign;
 }
 
 void PublishAddItem(PublishItem item, bool html) {
@@ -109,7 +103,7 @@ int PublishAddTextItem(ObjSlot* s, const char* text, bool html) {
     const ViewInstance* v = ObjCurrentView();
     const int32_t none[2] = {0, 0};
     PublishItem item;
-    item.rect = ViewLayoutToWindowRect(r, v ? v->origin : none, Scale());
+    item.rect = ViewLayoutToWindowRect(r, v ? v->origin : none, ObjCurrentScale());
     item.text = text ? text : "";
     item.fontHeight = s->font.height;
     item.face = static_cast<int16_t>(s->font.face);

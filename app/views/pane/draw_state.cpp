@@ -16,11 +16,6 @@ namespace {
 
 constexpr uint32_t kNothing = 0xFFFFFFFF;   // a key no colour has
 
-uint32_t CurrentScale() {
-    const ViewInstance* v = ObjCurrentView();
-    return v && v->scale ? v->scale : kScale100;
-}
-
 bool Usable(uint32_t colour) { return (colour & kColourMask) == colour; }
 
 int PenStyle(uint32_t kind) {
@@ -160,7 +155,7 @@ void DrawSelectObjectPens(const StyleWithFont& style, uint32_t flags) {
     if (c.suspended) return;
     HDC dc = app::CurrentView().drawDC;
     if (!dc) return;
-    const uint32_t scale = CurrentScale();
+    const uint32_t scale = ObjCurrentScale();
     SelectPen(dc, style.style, scale);
     SelectBrushes(dc, style.style);
     if (flags & 1) {
@@ -188,7 +183,7 @@ void DrawMarkFrame(const LRect& rect) {
     if (!dc) return;
     const ViewInstance* v = ObjCurrentView();
     const int32_t none[2] = {0, 0};
-    const LRect r = ViewLayoutToWindowRect(rect, v ? v->origin : none, CurrentScale());
+    const LRect r = ViewLayoutToWindowRect(rect, v ? v->origin : none, ObjCurrentScale());
     DrawResetGdiCache();
     const int saved = SaveDC(dc);
     HPEN blue = CreatePen(PS_SOLID, ObjDrawing().pixel, 0x00FF0000);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "layout/units.h"
 #include "locale_settings.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -13,8 +14,6 @@ namespace views {
 
 namespace {
 
-constexpr uint16_t kUnitInches = 4108;
-constexpr uint16_t kUnitMetric = 10;
 
 uint32_t ProgramPreference(int id, uint32_t fallback) { return app::GetPreference(id, fallback); }
 

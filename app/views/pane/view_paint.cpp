@@ -31,30 +31,22 @@ constexpr uint32_t kPanelFixedRows = 0x800;
 constexpr uint32_t kPanelNotifyFirstRow = 0x10000;
 constexpr uint32_t kPanelPlainRect = 0x8;
 constexpr UINT kMsgNotifyFirstRow = 122;
-constexpr int32_t kTwipsPerInch = 1440;
 
 PaneRowSource& RowSource() {
     static PaneRowSource source;
     return source;
 }
 
-ViewInstance* View() { return ObjCurrentView(); }
-LayoutRecord* Layout() { return ObjCurrentLayout(); }
 HDC Dc() { return app::CurrentView().drawDC; }
-
-uint32_t Scale() {
-    const ViewInstance* v = View();
-    return v && v->scale ? v->scale : kScale100;
-}
 
 // Layout rectangle to the view's logical (window) units.
 LRect ToLogical(const LRect& r) {
-    const ViewInstance* v = View();
+    const ViewInstance* v = ObjCurrentView();
     const int32_t none[2] = {0, 0};
     LRect shifted = r;
     const POINT off = ObjDrawing().offset;
     shifted.left += off.x, shifted.right += off.x, shifted.top += off.y, shifted.bottom += off.y;
-    return ViewLayoutToWindowRect(shifted, v ? v->origin : none, Scale());
+    return ViewLayoutToWindowRect(shifted, v ? v->origin : none, ObjCurrentScale());
 }
 
 bool Meets(const LRect& a, const LRect& b) {
@@ -62,8 +54,8 @@ bool Meets(const LRect& a, const LRect& b) {
 }
 
 bool PageView(uint32_t flags) {
-    const ViewInstance* v = View();
-    const LayoutRecord* l = Layout();
+    const ViewInstance* v = ObjCurrentView();
+    const LayoutRecord* l = ObjCurrentLayout();
     return v && l && (v->options & kViewOptPageView) && !(v->mode & kViewModeFind) && !(l->kind & kKindFormLike) &&
            !(flags & kPaintNoPageView);
 }
@@ -80,15 +72,15 @@ void DrawBlockBackground(const LRect& block, ObjStyleBlock style, uint16_t sides
     if (!HasBackground(style)) return;
     DrawSelectObjectPens(StyleOfPart(style), 0);
     const RECT r{block.left, block.top, block.right, block.bottom};
-    DrawObjectShadow(dc, r, style.lineWidth, &Rectangle, Scale());
-    DrawFrameBorders(dc, block.left, block.top, block.right, block.bottom, style, sides, Scale());
+    DrawObjectShadow(dc, r, style.lineWidth, &Rectangle, ObjCurrentScale());
+    DrawFrameBorders(dc, block.left, block.top, block.right, block.bottom, style, sides, ObjCurrentScale());
 }
 
 // The objects of a part code (and panel) that meet the block, in list or
 // tab order, through the filter.
 int WalkObjects(PartRecord* panel, uint16_t code, const PaintFrame& frame, const LRect& update, uint32_t flags,
                 PaintFilter filter) {
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!l || !l->current.objects) return 1;
     LayoutPageEntry& page = l->current;
     auto visit = [&](uint16_t i) {
@@ -146,7 +138,7 @@ using OwnedRow = std::unique_ptr<app::RecPosBuffer, RowFree>;
 
 // A row that stands on a panel's record; false when it has none.
 bool OnPanelRecord(const app::RecPosBuffer* row, int number) {
-    const LayoutRecord* l = Layout();
+    const LayoutRecord* l = ObjCurrentLayout();
     DocumentRecord* doc = app::CurrentView().document;
     const uint16_t table = LayoutPanelTable(l, number, app::CurrentMainTable());
     return row && doc && table && app::RecPosStatus(doc, row, table) != app::kRowEmpty;
@@ -188,7 +180,7 @@ LRect PageOfRow(const LayoutRecord* l, int row, int column) {
 // outline and its shadow.
 void PaintPageFrame(const LRect& update, int row, int column, bool lastColumn, bool lastRow) {
     HDC dc = Dc();
-    const LayoutRecord* l = Layout();
+    const LayoutRecord* l = ObjCurrentLayout();
     if (!dc || !l) return;
     const LRect page = PageOfRow(l, row, column);
     const int32_t extraX = l->surfaceExtent[0] > l->page.right ? l->surfaceExtent[0] - l->page.right : 4800;
@@ -207,16 +199,16 @@ bool FormFillsWindow(const ViewInstance* v, const LayoutRecord* l) {
 // Whether the current view shows a report's areas fixed at the window's
 // top and bottom (browse outside page view, or find mode).
 bool FixedAreas() {
-    const ViewInstance* v = View();
-    const LayoutRecord* l = Layout();
+    const ViewInstance* v = ObjCurrentView();
+    const LayoutRecord* l = ObjCurrentLayout();
     return v && l && (l->kind & kKindReportLike) && !(l->kind & kKindFormLike) &&
            (!(v->options & kViewOptPageView) || (v->mode & kViewModeFind)) && !(v->mode & kViewModeDesign);
 }
 
 // The drawing offset of a fixed area placed at a window point (logical).
 POINT FixedAreaOffset(const LRect& area, int32_t x, int32_t y) {
-    const ViewInstance* v = View();
-    const int32_t scale = static_cast<int32_t>(Scale());
+    const ViewInstance* v = ObjCurrentView();
+    const int32_t scale = static_cast<int32_t>(ObjCurrentScale());
     const int32_t ox = v ? v->origin[0] : 0, oy = v ? v->origin[1] : 0;
     return POINT{x * scale + ox - area.left, y * scale + oy - area.top};
 }
@@ -224,11 +216,11 @@ POINT FixedAreaOffset(const LRect& area, int32_t x, int32_t y) {
 // Where a fixed area's objects are drawn: header at the client top, footer
 // at the client bottom.
 POINT FixedAreaOffsetFor(int area) {
-    const LayoutRecord* l = Layout();
+    const LayoutRecord* l = ObjCurrentLayout();
     const LRect client = ViewClientLogical();
     const LRect& rect = l->areas[area - 1];
     if (area == kPartAreaFooter || area == kPartAreaFooter2) {
-        const int32_t height = (rect.bottom - rect.top) / static_cast<int32_t>(Scale());
+        const int32_t height = (rect.bottom - rect.top) / static_cast<int32_t>(ObjCurrentScale());
         return FixedAreaOffset(rect, client.left, client.bottom - height);
     }
     return FixedAreaOffset(rect, client.left, client.top);
@@ -239,14 +231,14 @@ POINT FixedAreaOffsetFor(int area) {
 void InstallPaneRowSource(const PaneRowSource& source) { RowSource() = source; }
 
 int PaintFilterNormal(uint16_t object, const PaintFrame& frame) {
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     if (object && l && l->current.objects)
         ObjSend(&l->current.objects[object], OM_PAINT, 16, reinterpret_cast<LPARAM>(&frame));
     return 1;
 }
 
 int PaintFilterPageView(uint16_t object, const PaintFrame& frame) {
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     if (object && l && l->current.objects)
         ObjSend(&l->current.objects[object], OM_PAINT, 48, reinterpret_cast<LPARAM>(&frame));
     return 1;
@@ -264,7 +256,7 @@ int& StaleTable() {
 }  // namespace
 
 int ObjInvalidateIfHitCallback(uint16_t object, const PaintFrame& frame) {
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!object || !l || !l->current.objects || object >= l->current.capacity) return 1;
     ObjSlot* s = &l->current.objects[object];
     ObjRefreshQuery query{frame.record, StaleTable()};
@@ -304,8 +296,8 @@ LRect PartBandRect(const LayoutRecord* l, PartRecord* panel, uint16_t code, uint
 
 int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row, const LRect& update, uint32_t bandMask,
                        uint32_t flags, PaintFilter filter) {
-    LayoutRecord* l = Layout();
-    ViewInstance* v = View();
+    LayoutRecord* l = ObjCurrentLayout();
+    ViewInstance* v = ObjCurrentView();
     if (!l || !panel || !filter) return 1;
     const bool draw = (flags & kPaintDraw) != 0;
     const bool isBody = panel == l->root;
@@ -394,7 +386,7 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
 
 int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t x, int32_t y, uint32_t flags,
                   PaintFilter filter) {
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!l || area < 1 || area > 4 || !filter) return 1;
     if ((l->kind & kKindAreaVariant) && row && row->row == 1 && area <= 2) area += 2;
     const LRect rect = l->areas[area - 1];
@@ -429,13 +421,13 @@ namespace {
 // column, on its grey surface with its own footer and header; a row past
 // the last page the table knows is grey across. 0 when the filter stopped.
 int PaintPages(const LRect& update, uint32_t flags, PaintFilter filter, const PageTable* table) {
-    const LayoutRecord* l = Layout();
-    const ViewInstance* v = View();
+    const LayoutRecord* l = ObjCurrentLayout();
+    const ViewInstance* v = ObjCurrentView();
     HDC dc = Dc();
     const bool draw = (flags & kPaintDraw) && dc;
     const int32_t width = LayoutPageWidth(l);
     const int32_t height = std::max<int32_t>(1, l->page.bottom - l->page.top);
-    const int64_t scale = Scale();
+    const int64_t scale = ObjCurrentScale();
     const auto rowAt = [&](int32_t y) {
         const int64_t layoutY = y * scale + v->origin[1] - l->page.top;
         return static_cast<int>(std::clamp<int64_t>(layoutY < 0 ? 1 : layoutY / height + 1, 1, 0xFFFF));
@@ -512,8 +504,8 @@ LRect ViewClientLogical() {
 }
 
 void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool markPass) {
-    LayoutRecord* l = Layout();
-    ViewInstance* v = View();
+    LayoutRecord* l = ObjCurrentLayout();
+    ViewInstance* v = ObjCurrentView();
     if (!l || !v || !filter) return;
     // The page table of the view (records come from the rows of the view).
     PageTable* table = PageTableOf(v);
@@ -538,10 +530,10 @@ void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool m
             DrawResetGdiCache();
             saved = SaveDC(dc);
         }
-        const int32_t headerHeight = (l->areas[0].bottom - l->areas[0].top) / static_cast<int32_t>(Scale());
+        const int32_t headerHeight = (l->areas[0].bottom - l->areas[0].top) / static_cast<int32_t>(ObjCurrentScale());
         if (client.top >= update.top || flags & kPaintAreasAlways)
             ViewPaintArea(kPartAreaHeader, nullptr, update, client.left, client.top, flags, filter);
-        const int32_t footerHeight = (l->areas[1].bottom - l->areas[1].top) / static_cast<int32_t>(Scale());
+        const int32_t footerHeight = (l->areas[1].bottom - l->areas[1].top) / static_cast<int32_t>(ObjCurrentScale());
         if (client.bottom <= update.bottom || flags & kPaintAreasAlways)
             ViewPaintArea(kPartAreaFooter, nullptr, update, client.left, client.bottom - footerHeight, flags, filter);
         if (draw) {
@@ -586,7 +578,7 @@ std::map<const ViewInstance*, std::vector<SlideEntry>>& SlideTables() {
 
 std::vector<SlideEntry> LayoutBuildObjectOrder(const ViewInstance* view, bool copy) {
     std::vector<SlideEntry> table;
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!l || !l->current.objects) return table;
     LayoutPageEntry& page = l->current;
     bool slides = false;
@@ -613,7 +605,7 @@ const std::vector<SlideEntry>* ViewSlideTable(const ViewInstance* view) {
 }
 
 void ViewInvalidatePanels(HWND pane) {
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!l || !pane) return;
     HDC dc = GetDC(pane);
     const int dpiX = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSX)) : 96;
@@ -641,8 +633,8 @@ void ViewInvalidatePanels(HWND pane) {
 }
 
 int ViewEraseBackground(HWND pane, HDC dc) {
-    const LayoutRecord* l = Layout();
-    if (!dc || !FormFillsWindow(View(), l)) return 0;
+    const LayoutRecord* l = ObjCurrentLayout();
+    if (!dc || !FormFillsWindow(ObjCurrentView(), l)) return 0;
     const bool own = l->root && !ColourIsNone(l->root->style.fillColour);
     HBRUSH brush =
         CreateSolidBrush(own ? DrawMatchColor(dc, l->root->style.fillColour) : GetSysColor(COLOR_BTNFACE));
@@ -678,7 +670,7 @@ void ViewOnPaint(HWND pane) {
     if (palette) RealizePalette(dc);
     POINT p[2] = {{ps.rcPaint.left, ps.rcPaint.top}, {ps.rcPaint.right, ps.rcPaint.bottom}};
     DPtoLP(dc, p, 2);
-    const ViewInstance* v = View();
+    const ViewInstance* v = ObjCurrentView();
     const bool pageView = v && (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
     const bool design = v && (v->mode & kViewModeDesign);
     ViewPaint(LRect{p[0].x, p[0].y, p[1].x, p[1].y}, pageView ? &PaintFilterPageView : &PaintFilterNormal, kPaintDraw,
@@ -712,8 +704,8 @@ app::RecPosBuffer*& HitRow() {
 // point (0-based from the panel's first shown row), -1 when none; `record`
 // receives that row's record.
 int PanelRowUnder(ObjSlot& s, LPARAM point, OwnedRow* record) {
-    LayoutRecord* l = Layout();
-    ViewInstance* v = View();
+    LayoutRecord* l = ObjCurrentLayout();
+    ViewInstance* v = ObjCurrentView();
     PartRecord* panel = s.part.part;
     const int number = LayoutPanelNumber(l, panel);
     if (!v || !v->recordState || !PanelListsOwnTable(l, number) || !PanelWalksRecords(l, v, 0)) return -1;
@@ -740,8 +732,8 @@ int PanelRowUnder(ObjSlot& s, LPARAM point, OwnedRow* record) {
 }  // namespace
 
 uint16_t ViewHitTestRecordObject(int32_t x, int32_t y, HitRecord* hit, uint16_t after) {
-    LayoutRecord* l = Layout();
-    ViewInstance* v = View();
+    LayoutRecord* l = ObjCurrentLayout();
+    ViewInstance* v = ObjCurrentView();
     if (!l || !l->current.objects) return 0;
     LayoutPageEntry& page = l->current;
     const LPARAM point = static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |

@@ -25,7 +25,6 @@ namespace views {
 
 namespace {
 
-constexpr int32_t kTwipsPerInch = 1440;
 constexpr UINT kMsgNotifyRowState = 33;
 constexpr UINT kMsgRepositionEditor = 18;
 constexpr int kEventClick = 100;
@@ -48,8 +47,6 @@ PaneServices& Services() {
     return services;
 }
 
-ViewInstance* View() { return ObjCurrentView(); }
-LayoutRecord* Layout() { return ObjCurrentLayout(); }
 
 uint32_t Pref(int id, uint32_t fallback) {
     if (Services().preference) return Services().preference(id, fallback);
@@ -59,7 +56,7 @@ uint32_t Pref(int id, uint32_t fallback) {
 bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 // A client point (pixels) in the view's logical units.
-POINT ToLogical(HWND pane, int x, int y) {
+POINT ClientToLogical(HWND pane, int x, int y) {
     POINT p{x, y};
     HDC dc = GetDC(pane);
     if (dc) {
@@ -71,15 +68,10 @@ POINT ToLogical(HWND pane, int x, int y) {
     return p;
 }
 
-ObjSlot* Slot(uint16_t i) {
-    LayoutRecord* l = Layout();
-    return l && l->current.objects && i && i < l->current.capacity ? &l->current.objects[i] : nullptr;
-}
-
 // Whether an object reacts to presses: an attached macro or one of the
 // pointer events listed for it.
 bool Pressable(uint16_t i) {
-    ObjSlot* s = Slot(i);
+    ObjSlot* s = ObjCurrentSlot(i);
     if (!s) return false;
     if (ObjSend(s, OM_INERT, kOmQuery) == 0 && (s->flags32 & 0x00800000)) return false;
     if (s->macros[0] || s->macros[1] || s->macros[2]) return true;
@@ -90,7 +82,7 @@ bool Pressable(uint16_t i) {
 }
 
 void RaiseEvent(uint16_t i, int event, POINT p, uint32_t keys) {
-    ObjSlot* s = Slot(i);
+    ObjSlot* s = ObjCurrentSlot(i);
     if (!s || !Services().raiseObjectEvent) return;
     LRect r{};
     ObjSend(s, OM_GETRECT, 0x40, reinterpret_cast<LPARAM>(&r));
@@ -98,7 +90,7 @@ void RaiseEvent(uint16_t i, int event, POINT p, uint32_t keys) {
 }
 
 bool InsidePressed(POINT p) {
-    ObjSlot* s = Slot(PanePointer().pressed);
+    ObjSlot* s = ObjCurrentSlot(PanePointer().pressed);
     if (!s) return false;
     const LPARAM packed = static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(p.y)) << 16) |
                                               static_cast<uint16_t>(p.x));
@@ -110,7 +102,7 @@ void Press(HWND pane, uint16_t i) {
     UpdateWindow(pane);
     ptr.pressed = i;
     ptr.origin = ObjDrawing().offset;
-    ObjSend(Slot(i), OM_HIGHLIGHT, 1);
+    ObjSend(ObjCurrentSlot(i), OM_HIGHLIGHT, 1);
     SetCapture(pane);
     ptr.inside = true;
 }
@@ -118,19 +110,19 @@ void Press(HWND pane, uint16_t i) {
 bool DataReady(const ViewInstance* v) { return v && (v->options & kViewOptDataReady); }
 
 void ZoomBy(HWND pane, bool in) {
-    ViewInstance* v = View();
+    ViewInstance* v = ObjCurrentView();
     if (!v) return;
     const uint32_t next = in ? ViewZoomIn(v->scale) : ViewZoomOut(v->scale);
     if (next == v->scale) return;
     RECT c{};
     GetClientRect(pane, &c);
-    ViewZoomAtPoint(next, ToLogical(pane, (c.right - c.left) / 2, (c.bottom - c.top) / 2));
+    ViewZoomAtPoint(next, ClientToLogical(pane, (c.right - c.left) / 2, (c.bottom - c.top) / 2));
 }
 
 // The n-th object (from 1) of the current page in drawing order; with
 // n = 0 the count goes to *count.
 ObjSlot* NthObject(uint32_t n, uint32_t* count) {
-    LayoutRecord* l = Layout();
+    LayoutRecord* l = ObjCurrentLayout();
     uint32_t seen = 0;
     for (uint16_t i = l ? l->current.firstObject : 0; i && i < l->current.capacity; i = l->current.objects[i].next)
         if (++seen == n) return &l->current.objects[i];
@@ -140,7 +132,7 @@ ObjSlot* NthObject(uint32_t n, uint32_t* count) {
 
 // The view commands the pane answers itself; false for the others.
 bool ViewCommand(HWND pane, UINT id, LRESULT* result, LPARAM lparam) {
-    ViewInstance* v = View();
+    ViewInstance* v = ObjCurrentView();
     *result = 0;
     switch (id) {
         case kCmdZoomIn:
@@ -155,7 +147,7 @@ bool ViewCommand(HWND pane, UINT id, LRESULT* result, LPARAM lparam) {
             if (v && step < kZoomSteps) {
                 RECT c{};
                 GetClientRect(pane, &c);
-                ViewZoomAtPoint(ViewZoomStep(step), ToLogical(pane, c.right / 2, c.bottom / 2));
+                ViewZoomAtPoint(ViewZoomStep(step), ClientToLogical(pane, c.right / 2, c.bottom / 2));
             }
             return true;
         }
@@ -164,7 +156,7 @@ bool ViewCommand(HWND pane, UINT id, LRESULT* result, LPARAM lparam) {
             // Handled only when the switch succeeded; design starts with
             // nothing selected.
             if (!v || !Services().switchMode || Services().switchMode(kViewModeDesign) == 0) return false;
-            ObjDeselectAll(Layout());
+            ObjDeselectAll(ObjCurrentLayout());
             return true;
         case kCmdBrowse:
         case kCmdBrowse2:
@@ -183,7 +175,7 @@ bool ViewCommand(HWND pane, UINT id, LRESULT* result, LPARAM lparam) {
             // the page view again; outside design the browse commands
             // answer it. A layout with an empty body has no pages.
             if (!v || !(v->mode & kViewModeDesign)) return false;
-            if (LayoutBodyIsEmpty(Layout())) {
+            if (LayoutBodyIsEmpty(ObjCurrentLayout())) {
                 if (Services().switchMode) Services().switchMode(kViewModeData);
             } else if (HWND frame = app::App().mainWindow) {
                 SendMessageA(frame, WM_COMMAND, kCmdBrowse, 0);
@@ -192,7 +184,7 @@ bool ViewCommand(HWND pane, UINT id, LRESULT* result, LPARAM lparam) {
             return true;
         case kCmdNextPage:
         case kCmdPrevPage: {
-            LayoutRecord* l = Layout();
+            LayoutRecord* l = ObjCurrentLayout();
             if (!v || !l || !(l->kind & kKindFormLike)) return false;
             const int page = v->currentPage + (id == kCmdNextPage ? 1 : -1);
             if (page < 1 || page > l->pageCount) {
@@ -231,8 +223,8 @@ bool ViewCommand(HWND pane, UINT id, LRESULT* result, LPARAM lparam) {
 }  // namespace
 
 void FormGotoPage(HWND pane, uint16_t page) {
-    ViewInstance* v = View();
-    LayoutRecord* l = Layout();
+    ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = ObjCurrentLayout();
     if (!v || !l || page < 1 || page > l->pageCount || page == v->currentPage) return;
     v->currentPage = page;
     LayoutSelectPage(l, page);
@@ -274,7 +266,7 @@ int32_t ViewScrollTarget(int code, int32_t offset, int32_t window, int32_t limit
 }
 
 int32_t ViewUnitsPerPixel(HWND pane, bool vertical) {
-    const ViewInstance* v = View();
+    const ViewInstance* v = ObjCurrentView();
     const int32_t scale = v && v->scale ? static_cast<int32_t>(v->scale) : static_cast<int32_t>(kScale100);
     int dpi = 96;
     if (HDC dc = pane ? GetDC(pane) : nullptr) {
@@ -291,8 +283,8 @@ POINT ViewWindowExtent(HWND pane) {
 }
 
 void ViewUpdateScrollBars(HWND pane) {
-    ViewInstance* v = View();
-    const LayoutRecord* l = Layout();
+    ViewInstance* v = ObjCurrentView();
+    const LayoutRecord* l = ObjCurrentLayout();
     if (!v || !l || !pane) return;
     auto points = [](int32_t units) { return (units + kUnitsPerPoint / 2) / kUnitsPerPoint; };
     // A range can show or hide a bar, and so change the window the limits
@@ -313,8 +305,8 @@ void ViewUpdateScrollBars(HWND pane) {
 }
 
 void ViewScrollPane(HWND pane, bool vertical, int code, int thumb) {
-    ViewInstance* v = View();
-    if (!v || !Layout()) return;
+    ViewInstance* v = ObjCurrentView();
+    if (!v || !ObjCurrentLayout()) return;
     ViewUpdateScrollBars(pane);
     const int axis = vertical ? 1 : 0;
     const int32_t window = v->scrollLimits[vertical ? 3 : 1];
@@ -327,7 +319,7 @@ void ViewScrollPane(HWND pane, bool vertical, int code, int thumb) {
 }
 
 void ViewZoomAtPoint(uint32_t scale, POINT point) {
-    ViewInstance* v = View();
+    ViewInstance* v = ObjCurrentView();
     HWND pane = app::CurrentView().window;
     if (!v || !scale) return;
     const uint32_t old = v->scale ? v->scale : kScale100;
@@ -342,7 +334,7 @@ void ViewZoomAtPoint(uint32_t scale, POINT point) {
     const POINT window = pane ? ViewWindowExtent(pane) : POINT{0, 0};
     const int64_t nx = lx - window.x / 2;
     const int64_t ny = ly - window.y / 2;
-    const LayoutRecord* l = Layout();
+    const LayoutRecord* l = ObjCurrentLayout();
     const int64_t maxX = l ? std::max<int32_t>(0, l->page.right - window.x) : 0;
     const int64_t maxY = l ? std::max<int32_t>(0, l->page.bottom - window.y) : 0;
     v->origin[0] = static_cast<int32_t>(std::clamp<int64_t>(nx, 0, maxX));
@@ -355,7 +347,7 @@ void ViewZoomAtPoint(uint32_t scale, POINT point) {
 }
 
 void ViewSetRedraw(HWND pane, bool on) {
-    ViewInstance* v = View();
+    ViewInstance* v = ObjCurrentView();
     if (!v) return;
     if (!on) {
         v->options |= kViewOptRedrawOff;
@@ -376,9 +368,9 @@ void ViewOnLButtonDown(HWND pane, uint32_t keys, int x, int y) {
     ptr.firstHit = 0;
     ptr.handled = false;
     ptr.keys = keys;
-    ViewInstance* v = View();
+    ViewInstance* v = ObjCurrentView();
     if (!v) return;
-    const POINT p = ToLogical(pane, x, y);
+    const POINT p = ClientToLogical(pane, x, y);
     const bool pageView = (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
     const bool find = (v->mode & kViewModeFind) != 0;
     if (!pageView && v->scale == kScale100) {
@@ -395,7 +387,7 @@ void ViewOnLButtonDown(HWND pane, uint32_t keys, int x, int y) {
                 // first; a record that cannot be left keeps the click.
                 if (hit.panelRow >= 0 && Services().selectPanelRow && !Services().selectPanelRow(hit)) return;
                 if (hit.field != 0xAAAAAAAA && Services().beginFieldEdit && Services().beginFieldEdit(i, hit)) {
-                    ObjSend(Slot(i), 20, WM_LBUTTONDOWN, static_cast<LPARAM>(MAKELONG(p.x, p.y)));
+                    ObjSend(ObjCurrentSlot(i), 20, WM_LBUTTONDOWN, static_cast<LPARAM>(MAKELONG(p.x, p.y)));
                     RaiseEvent(i, kEventEdit, p, keys);
                     ptr.editTarget = i;
                     break;
@@ -404,13 +396,13 @@ void ViewOnLButtonDown(HWND pane, uint32_t keys, int x, int y) {
                     ptr.hit = hit;
                     Press(pane, i);
                     // An object that takes the press itself ends it at once.
-                    if (ObjSend(Slot(i), 20, WM_LBUTTONDOWN, static_cast<LPARAM>(MAKELONG(p.x, p.y)))) {
+                    if (ObjSend(ObjCurrentSlot(i), 20, WM_LBUTTONDOWN, static_cast<LPARAM>(MAKELONG(p.x, p.y)))) {
                         ptr.handled = true;
                         ViewOnLButtonUp(pane, x, y, keys);
                     }
                     break;
                 }
-                if (ObjSend(Slot(i), OM_GETTYPE) == kObjOle) break;
+                if (ObjSend(ObjCurrentSlot(i), OM_GETTYPE) == kObjOle) break;
             }
         }
     } else if (!(keys & MK_CONTROL)) {
@@ -430,8 +422,8 @@ void ViewOnLButtonDown(HWND pane, uint32_t keys, int x, int y) {
 
 void ViewOnLButtonUp(HWND pane, int x, int y, uint32_t keys) {
     PanePointerState& ptr = PanePointer();
-    const POINT p = ToLogical(pane, x, y);
-    ViewInstance* v = View();
+    const POINT p = ClientToLogical(pane, x, y);
+    ViewInstance* v = ObjCurrentView();
     if (!ptr.pressed || ptr.handled) {
         const bool pageView = v && (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
         if (!pageView)
@@ -444,7 +436,7 @@ void ViewOnLButtonUp(HWND pane, int x, int y, uint32_t keys) {
     ptr.pressed = 0;
     ptr.inside = false;
     if (!inside) return;   // a release outside the pressed object fires nothing
-    ObjSlot* s = Slot(pressed);
+    ObjSlot* s = ObjCurrentSlot(pressed);
     ObjSend(s, OM_HIGHLIGHT, 0);
     uint32_t field = 0xAAAAAAAA;
     ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field));
@@ -459,15 +451,15 @@ namespace {
 // in edit is ended first. The point is in the main window's client
 // coordinates when that window passed the drop on.
 uint16_t DropTarget(HWND pane, HDROP drop, bool passedOn, HitRecord* hit) {
-    const ViewInstance* v = View();
+    const ViewInstance* v = ObjCurrentView();
     if (!v || !drop || !(v->mode & kViewModeData) || (v->mode & kViewModeDesign)) return 0;
     POINT at{};
     if (!DragQueryPoint(drop, &at)) return 0;
     if (passedOn && app::App().mainWindow) MapWindowPoints(app::App().mainWindow, pane, &at, 1);
     if (Services().refreshRecord && !Services().refreshRecord()) return 0;
-    const POINT p = ToLogical(pane, at.x, at.y);
+    const POINT p = ClientToLogical(pane, at.x, at.y);
     const uint16_t i = ViewHitTestRecordObject(p.x, p.y, hit);
-    if (!i || hit->field == 0xAAAAAAAA || ObjSend(Slot(i), OM_GETTYPE) != kObjPictPlus) return 0;
+    if (!i || hit->field == 0xAAAAAAAA || ObjSend(ObjCurrentSlot(i), OM_GETTYPE) != kObjPictPlus) return 0;
     return i;
 }
 
@@ -480,7 +472,7 @@ bool ViewCanDropFiles(HWND pane, HDROP drop) {
 }
 
 bool ViewDropFiles(HWND pane, HDROP drop, const char* path) {
-    const ViewInstance* v = View();
+    const ViewInstance* v = ObjCurrentView();
     if (!v || ((v->options & kViewOptPageView) && !(v->mode & kViewModeFind)) || v->scale != kScale100) return false;
     char first[MAX_PATH] = {};
     if (!path) {
@@ -496,15 +488,15 @@ bool ViewDropFiles(HWND pane, HDROP drop, const char* path) {
 }
 
 int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
-    ViewInstance* v = View();
+    ViewInstance* v = ObjCurrentView();
     *result = 0;
     if (!v) return 0;
     switch (message) {
         case WM_SIZE: {
             if (v->recordState && Services().resized) Services().resized(pane);
             if (v->fieldInEdit) {
-                ObjSend(Slot(v->fieldInEdit), kMsgNotifyRowState, message, reinterpret_cast<LPARAM>(v->recordState));
-                ObjSend(Slot(v->fieldInEdit), kMsgRepositionEditor, 16);
+                ObjSend(ObjCurrentSlot(v->fieldInEdit), kMsgNotifyRowState, message, reinterpret_cast<LPARAM>(v->recordState));
+                ObjSend(ObjCurrentSlot(v->fieldInEdit), kMsgRepositionEditor, 16);
             }
             ViewUpdateScrollBars(pane);
             return 0;
@@ -538,7 +530,7 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
             }
             return 1;
         case WM_SETFOCUS:
-            if (v->fieldInEdit) ObjSend(Slot(v->fieldInEdit), OM_FOCUSOUT);
+            if (v->fieldInEdit) ObjSend(ObjCurrentSlot(v->fieldInEdit), OM_FOCUSOUT);
             return 0;
         case WM_CHAR: {
             const bool pageView = (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
@@ -563,8 +555,8 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
                     return 1;
                 case ' ':
                     if (v->fieldInEdit) {
-                        ObjSend(Slot(v->fieldInEdit), OM_ACTIVATE, 16, reinterpret_cast<LPARAM>(v->recordState));
-                        if (ObjSend(Slot(v->fieldInEdit), OM_GETTYPE) == kObjButton)
+                        ObjSend(ObjCurrentSlot(v->fieldInEdit), OM_ACTIVATE, 16, reinterpret_cast<LPARAM>(v->recordState));
+                        if (ObjSend(ObjCurrentSlot(v->fieldInEdit), OM_GETTYPE) == kObjButton)
                             RaiseEvent(v->fieldInEdit, kEventClick, POINT{0, 0}, 0);
                     }
                     return 1;
@@ -589,12 +581,12 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
             return 1;
         }
         case WM_MOUSEMOVE: {
-            const POINT p = ToLogical(pane, static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam)));
+            const POINT p = ClientToLogical(pane, static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam)));
             PanePointerState& ptr = PanePointer();
             if (ptr.pressed) {
                 const bool inside = InsidePressed(p);
                 if (inside != ptr.inside) {
-                    ObjSend(Slot(ptr.pressed), OM_HIGHLIGHT, inside ? 1 : 0);
+                    ObjSend(ObjCurrentSlot(ptr.pressed), OM_HIGHLIGHT, inside ? 1 : 0);
                     ptr.inside = inside;
                 }
             } else if (uint16_t i = ViewObjectAt(p.x, p.y)) {
@@ -613,9 +605,9 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
         case WM_LBUTTONDBLCLK: {
             PanePointerState& ptr = PanePointer();
             const uint16_t target = ptr.editTarget ? ptr.editTarget : ptr.firstHit;
-            if (ptr.editTarget) ObjSend(Slot(ptr.editTarget), OM_ACTIVATE, 16, reinterpret_cast<LPARAM>(v->recordState));
+            if (ptr.editTarget) ObjSend(ObjCurrentSlot(ptr.editTarget), OM_ACTIVATE, 16, reinterpret_cast<LPARAM>(v->recordState));
             if (target && Services().objectHasEvent && Services().objectHasEvent(target, kEventDoubleClick)) {
-                const POINT p = ToLogical(pane, static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam)));
+                const POINT p = ClientToLogical(pane, static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam)));
                 RaiseEvent(target, kEventDoubleClick, p, static_cast<uint32_t>(wparam));
             }
             return 1;
@@ -623,7 +615,7 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
         case WM_RBUTTONDOWN: {
             const bool pageView = (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
             if (pageView && !ViewIsMinZoom(v->scale)) {
-                const POINT p = ToLogical(pane, static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam)));
+                const POINT p = ClientToLogical(pane, static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam)));
                 ViewZoomAtPoint(ViewZoomOut(v->scale), p);
             }
             return 1;
@@ -656,8 +648,8 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
     };
     if (owner && ViewGetWindowState(owner)) {
         app::ViewMakeCurrent(pane);
-        ViewInstance* v = View();
-        LayoutRecord* l = Layout();
+        ViewInstance* v = ObjCurrentView();
+        LayoutRecord* l = ObjCurrentLayout();
         if (v && l) {
             LRESULT result = 0;
             int taken = 0;

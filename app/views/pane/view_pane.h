@@ -15,7 +15,6 @@ inline constexpr char kViewPaneClassName[] = "REVovaRurid";
 inline constexpr int kPrefEnterMovesToNextField = 817;
 inline constexpr UINT kCmdRunFind = 3403;
 inline constexpr UINT kCmdViewEscape = 5550;
-inline constexpr UINT kCmdObjectClicked = 1540;
 inline constexpr UINT kCmdZoomIn = 4326;
 inline constexpr UINT kCmdZoomStep = 4327;
 inline constexpr UINT kCmdZoomOut = 4328;

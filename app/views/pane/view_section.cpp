@@ -14,6 +14,7 @@
 #include "layout/current_layout.h"
 #include "layout/layouts.h"
 #include "layout/page_metrics.h"
+#include "layout/units.h"
 #include "model/byte_io.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
@@ -51,7 +52,6 @@ constexpr uint32_t kFmtOldTailSmall = 0x80000010;
 constexpr uint32_t kFmtOldTailMiddle = 0x80000011;
 constexpr uint32_t kOldRevision = 768;
 constexpr uint16_t kDefaultPaperCode = 256;
-constexpr uint16_t kUnitInches = 4108;
 constexpr uint32_t kDocOptionNoCompact = 0x8;   // document flag: option bit 0x10 is not kept
 constexpr uint32_t kLayoutOptionCompact = 0x10;
 constexpr uint32_t kFixedLength = 336;   // the payload without strings and printer settings
@@ -573,7 +573,8 @@ std::vector<uint8_t> FontEncodeRecord(const std::vector<uint16_t>& counts, bool 
     for (int i : used) PutU16(&out, static_cast<uint16_t>(i));
     for (int i : used) {
         char name[kFaceNameSize] = {};
-        std::strncpy(name, FontFaceName(i), kFaceNameSize - 1);
+        const char* face = FontFaceName(i);
+        std::memcpy(name, face, strnlen(face, kFaceNameSize - 1));
         out.insert(out.end(), name, name + kFaceNameSize);
     }
     for (int i : used) out.push_back(FontFaceCharset(i));

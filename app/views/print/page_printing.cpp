@@ -34,7 +34,6 @@ namespace views {
 
 namespace {
 
-constexpr int32_t kTwipsPerInch = 1440;
 // The whole printed page in logical units: nothing is left out by the walk.
 constexpr LRect kWholePage{-0x7FFF, -0x7FFF, 0x7FFF, 0x7FFF};
 constexpr uint32_t kPrintFlags = kPaintDraw | kPaintNoStop;

@@ -21,8 +21,6 @@ namespace {
 
 bool roundedLook = false;
 
-constexpr UINT kCmdObjectClicked = 1540;
-constexpr uint32_t kShownInPageView = 0x80000000;
 constexpr int32_t kRoundCorner = 4;   // pixels
 
 const char* Label(const ObjSlot* s) {
@@ -50,7 +48,7 @@ std::string DefaultLabel() {
 
 bool Active(ObjSlot* s) { return ObjSend(s, OM_INERT, kOmQuery) != 0; }
 
-intptr_t Create(ObjSlot* s, WPARAM w, LPARAM l) {
+intptr_t ButtonCreate(ObjSlot* s, WPARAM w, LPARAM l) {
     if (!ObjDefaultProc(s, OM_CREATE, w, l)) return 0;
     ObjSend(s, OM_PAGEHIDE, kOmSet, 1);
     const auto* p = reinterpret_cast<const ObjCreateParams*>(l);
@@ -68,11 +66,11 @@ intptr_t Create(ObjSlot* s, WPARAM w, LPARAM l) {
         r.right = std::max(r.right, r.left + (extent.cx + 3 * tm.tmAveCharWidth) * scale);
         ObjSetRectFromDraw(s, r);
     }
-    s->flags32 |= kShownInPageView;
+    s->flags32 |= kObjShownInPageView;
     return 1;
 }
 
-void DrawLabel(HDC dc, ObjSlot* s, const RECT& face, int32_t shift) {
+void DrawButtonLabel(HDC dc, ObjSlot* s, const RECT& face, int32_t shift) {
     DrawSelectObjectPens(StyleOfSlot(s), 1);
     const COLORREF oldColour = Active(s) ? GetTextColor(dc) : SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     const int oldMode = SetBkMode(dc, TRANSPARENT);
@@ -110,7 +108,7 @@ void PaintFlat(HDC dc, ObjSlot* s, const RECT& r, bool pressed) {
     DeleteObject(dark);
     DeleteObject(frame);
     DeleteObject(face);
-    DrawLabel(dc, s, r, pressed ? px : 0);
+    DrawButtonLabel(dc, s, r, pressed ? px : 0);
 }
 
 // The rounded face: black outline, inner face with a highlight, a shadow
@@ -140,10 +138,10 @@ void PaintRounded(HDC dc, ObjSlot* s, const RECT& r, bool pressed) {
     DeleteObject(light);
     DeleteObject(dark);
     DeleteObject(face);
-    DrawLabel(dc, s, r, pressed ? 2 * px : 0);
+    DrawButtonLabel(dc, s, r, pressed ? 2 * px : 0);
 }
 
-intptr_t Paint(ObjSlot* s, WPARAM w, bool pressed) {
+intptr_t PaintButton(ObjSlot* s, WPARAM w, bool pressed) {
     HDC dc = app::CurrentView().drawDC;
     if (ShapePaintSkipped(s, w) || !dc) return 0;
     const RECT r = ShapeWindowRect(s);
@@ -193,7 +191,7 @@ intptr_t Activate(ObjSlot* s, WPARAM w) {
     return 1;
 }
 
-intptr_t Edit(ObjSlot* s, WPARAM w) {
+intptr_t EditButton(ObjSlot* s, WPARAM w) {
     if (w & 8) return 0;
     if ((w & 0x11) == 0x11) return 1;
     if ((w & 0x80) && (w & 4)) ObjSend(s, OM_INVALIDATE, 0x100);
@@ -209,7 +207,7 @@ intptr_t Inert(ObjSlot* s, WPARAM w, LPARAM l) {
     return (s->flags32 & kButtonInert) ? 0 : 1;
 }
 
-intptr_t CommandApplies(ObjSlot* s, WPARAM w, LPARAM l) {
+intptr_t ButtonCommandApplies(ObjSlot* s, WPARAM w, LPARAM l) {
     switch (w) {
         case 853: case 855: case 4800: case 5528: return 0;
         case 5543: return 1;
@@ -217,7 +215,7 @@ intptr_t CommandApplies(ObjSlot* s, WPARAM w, LPARAM l) {
     }
 }
 
-intptr_t Read(ObjSlot* s, WPARAM w, LPARAM l) {
+intptr_t ReadButton(ObjSlot* s, WPARAM w, LPARAM l) {
     ObjDefaultProc(s, OM_READ, w, l);
     void* block = nullptr;
     TypeBlockRead(&block);
@@ -239,13 +237,13 @@ bool ButtonRoundedLook() { return roundedLook; }
 
 intptr_t ButtonObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     switch (message & 0xFFFF) {
-        case OM_CREATE: return Create(s, w, l);
-        case OM_PAINT: return Paint(s, w, false);
+        case OM_CREATE: return ButtonCreate(s, w, l);
+        case OM_PAINT: return PaintButton(s, w, false);
         case OM_ACTIVATE: return Activate(s, w);
         case OM_HIGHLIGHT: return Press(s, w);
-        case OM_EDIT: return Edit(s, w);
+        case OM_EDIT: return EditButton(s, w);
         case OM_INERT: return Inert(s, w, l);
-        case OM_CMDENABLED: return CommandApplies(s, w, l);
+        case OM_CMDENABLED: return ButtonCommandApplies(s, w, l);
         case 53:
             if (!(s->flags & 0x6000) || !l) return 0;
             ObjSend(s, OM_GETRECT, 0x40, l);
@@ -255,7 +253,7 @@ intptr_t ButtonObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case OM_GETFIELD: case 20: case 21: case OM_MINSIZE: case 70: case 73: case 85: case 103:
             return 0;
         case OM_HTML: return 1;
-        case OM_READ: return Read(s, w, l);
+        case OM_READ: return ReadButton(s, w, l);
         case OM_GETTYPE: return kObjButton;
         default: return TextObjProc(s, message, w, l);
     }

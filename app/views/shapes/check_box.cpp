@@ -28,7 +28,6 @@ namespace views {
 
 namespace {
 
-constexpr UINT kCmdObjectClicked = 1540;
 constexpr uint32_t kFormatCurrentCheckData = 0x80000126;
 constexpr int kFieldTypeNumber = 5;
 constexpr int32_t kDefaultLine = 240 * 16;   // 12 points in layout units
@@ -186,7 +185,7 @@ intptr_t GetRect(ObjSlot* s, WPARAM w, LPARAM l) {
 
 RECT AsRect(const LRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
-void DrawLabel(HDC dc, ObjSlot* s, const CheckBoxContents& c) {
+void DrawCheckBoxLabel(HDC dc, ObjSlot* s, const CheckBoxContents& c) {
     if (!HasLabel(s) || c.label.empty()) return;
     DrawSelectObjectPens(LabelStyleWithFont(c.labelStyle), 1);
     SetTextColor(dc, ColourIsNone(c.labelStyle.style.textColour) ? 0 : (c.labelStyle.style.textColour & kColourMask));
@@ -198,7 +197,7 @@ void DrawLabel(HDC dc, ObjSlot* s, const CheckBoxContents& c) {
     SetBkMode(dc, oldMode);
 }
 
-intptr_t Paint(ObjSlot* s, WPARAM w, LPARAM l) {
+intptr_t PaintCheckBox(ObjSlot* s, WPARAM w, LPARAM l) {
     HDC dc = app::CurrentView().drawDC;
     if (ShapePaintSkipped(s, w) || !dc) return 0;
     const CheckBoxContents c = Contents(s);
@@ -213,7 +212,7 @@ intptr_t Paint(ObjSlot* s, WPARAM w, LPARAM l) {
             marked = CheckBoxShowsOn(value, c.on, FieldType(c.fieldId));
     }
     DrawCheckMark(s, box, marked, false, IsRadio(s));
-    DrawLabel(dc, s, c);
+    DrawCheckBoxLabel(dc, s, c);
     return 1;
 }
 
@@ -283,7 +282,7 @@ void MarkCurrent(ObjSlot* s) {
     if (HWND editor = Editor()) InvalidateRect(editor, nullptr, TRUE);
 }
 
-intptr_t Edit(ObjSlot* s, WPARAM w) {
+intptr_t EditCheckBox(ObjSlot* s, WPARAM w) {
     if (s->rect.bottom == s->rect.top || (w & 8) || (w & 0x40)) return 0;
     if (w & 0x80) MarkCurrent(s);
     if (w & 1) BeginEdit(s);
@@ -293,7 +292,7 @@ intptr_t Edit(ObjSlot* s, WPARAM w) {
 
 // ---- Other messages --------------------------------------------------------------------------------
 
-intptr_t Create(ObjSlot* s, WPARAM w, LPARAM l) {
+intptr_t CheckBoxCreate(ObjSlot* s, WPARAM w, LPARAM l) {
     const auto* p = reinterpret_cast<const CheckBoxCreateParams*>(l);
     const std::string on = LoadText(kCheckDefaultOn, "Yes"), off = LoadText(kCheckDefaultOff, "No");
     void* block = CheckBoxDataAlloc(nullptr, p ? p->label : nullptr, on.c_str(), off.c_str());
@@ -377,7 +376,7 @@ intptr_t MinSize(ObjSlot* s, WPARAM w, LPARAM l) {
     return 1;
 }
 
-intptr_t LabelText(ObjSlot* s, WPARAM w, LPARAM l) {
+intptr_t CheckBoxLabelText(ObjSlot* s, WPARAM w, LPARAM l) {
     const CheckBoxContents c = Contents(s);
     if (w & kOmQuery) {
         if (auto* out = reinterpret_cast<char*>(l)) std::memcpy(out, c.label.c_str(), c.label.size() + 1);
@@ -423,7 +422,7 @@ intptr_t ThreeStateMessage(ObjSlot* s, WPARAM w, LPARAM l) {
     return 1;
 }
 
-intptr_t CommandApplies(ObjSlot* s, WPARAM w, LPARAM l) {
+intptr_t CheckBoxCommandApplies(ObjSlot* s, WPARAM w, LPARAM l) {
     switch (w) {
         case 855: case 5528: return 0;
         case 4415: case 5538: case 5543: return 1;
@@ -436,7 +435,7 @@ void ClearHandles(void* block) {
     if (TypeDataSize(block) >= kCheckHeadSize) std::memset(block, 0, kCheckHandleWords);
 }
 
-intptr_t Read(ObjSlot* s, WPARAM w, LPARAM l) {
+intptr_t ReadCheckBox(ObjSlot* s, WPARAM w, LPARAM l) {
     Shared(s, OM_READ, w, l);
     void* block = nullptr;
     TypeBlockRead(&block);
@@ -504,7 +503,7 @@ intptr_t BoundField(ObjSlot* s, WPARAM w, LPARAM l) {
 
 intptr_t CheckBoxObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     switch (message & 0xFFFF) {
-        case OM_CREATE: return Create(s, w, l);
+        case OM_CREATE: return CheckBoxCreate(s, w, l);
         case OM_DESTROY:
             if (HWND editor = Editor(); editor && GetPropA(editor, kIsFsObjectProp) ==
                                                       reinterpret_cast<HANDLE>(static_cast<intptr_t>(ShapeSlotIndex(s))))
@@ -512,16 +511,16 @@ intptr_t CheckBoxObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             TypeDataFree(s->typeData);
             s->typeData = nullptr;
             return Shared(s, message, w, l);
-        case OM_PAINT: return Paint(s, w, l);
+        case OM_PAINT: return PaintCheckBox(s, w, l);
         case OM_GETRECT: return GetRect(s, w, l);
         case OM_INVALIDATE: InvalidateArea(s, w); return 0;
         case OM_SETRECT: return SetRect(s, w, l);
-        case OM_EDIT: return Edit(s, w);
+        case OM_EDIT: return EditCheckBox(s, w);
         case OM_ACTIVATE:
             if (!(w & 0x10) && app::App().mainWindow) SendMessageA(app::App().mainWindow, WM_COMMAND, kCmdObjectClicked, 0);
             return 1;
         case OM_GETTYPE: return kObjCheckBox;
-        case OM_READ: return Read(s, w, l);
+        case OM_READ: return ReadCheckBox(s, w, l);
         case OM_WRITE:
             if (!Shared(s, message, w, l)) return 0;
             return WriteBlock(s->typeData) ? 1 : 0;
@@ -542,10 +541,10 @@ intptr_t CheckBoxObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             ClearHandles(block);
             return 1;
         }
-        case OM_CMDENABLED: return CommandApplies(s, w, l);
+        case OM_CMDENABLED: return CheckBoxCommandApplies(s, w, l);
         case OM_FONT: return Shared(s, message, w & ~static_cast<WPARAM>(0x400), l);
         case OM_MINSIZE: return MinSize(s, w, l);
-        case kMsgLabelText: return LabelText(s, w, l);
+        case kMsgLabelText: return CheckBoxLabelText(s, w, l);
         case OM_STYLEREF: {
             const uint16_t side = s->flags & kCheckLabelSide;
             const intptr_t result = Shared(s, message, w, l);

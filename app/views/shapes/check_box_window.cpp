@@ -59,7 +59,7 @@ void MakeViewCurrent(HWND w) {
         }
 }
 
-void Paint(HWND w) {
+void PaintCheckBoxWindow(HWND w) {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(w, &ps);
     MakeViewCurrent(w);
@@ -117,7 +117,7 @@ LRESULT CALLBACK CheckBoxWndProc(HWND w, UINT message, WPARAM wparam, LPARAM lpa
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-            Paint(w);
+            PaintCheckBoxWindow(w);
             return 0;
         case WM_CHAR:
             if (wparam == ' ') {

@@ -16,7 +16,6 @@ namespace {
 constexpr int32_t kHandleHalf = 40;
 constexpr uint32_t kNoHandles = 0x20000000;   // flags-dword byte 0x20
 constexpr uint16_t kPageHiddenBit = 0x8000;
-constexpr uint16_t kViewOptPlacementList = 0x80;
 
 enum class Kind { Rect, Ellipse, RoundRect };
 

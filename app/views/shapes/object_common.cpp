@@ -11,7 +11,6 @@ namespace views {
 
 namespace {
 
-constexpr uint32_t kHiddenInData = 0x10000000;
 constexpr uint32_t kSubAllocZeroed = 0x42;
 
 MEM_POOL OwnPool() {
@@ -35,7 +34,7 @@ bool ShapeDataOutsideDesign() { return (ShapeViewMode() & (kViewModeData | kView
 
 bool ShapePaintSkipped(ObjSlot* s, WPARAM w) {
     if ((w & 0x20) && ObjSend(s, OM_PAGEHIDE, kOmQuery)) return true;
-    return (s->flags32 & kHiddenInData) && ShapeDataOutsideDesign();
+    return (s->flags32 & kObjHiddenInData) && ShapeDataOutsideDesign();
 }
 
 RECT ShapeWindowRect(ObjSlot* s, WPARAM which) {

@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint16_t kScriptBlockKind = 3;
 constexpr uint16_t kPlacementLabelPartFlag = 0x8000;
-constexpr uint16_t kViewOptPlacementList = 0x80;
 constexpr uint32_t kApplyStyleBit = 0x20000000;
 constexpr uint16_t kLow12 = 0x0FFF;
 

@@ -12,7 +12,6 @@ namespace {
 constexpr int kHScrollId = 101;
 // The bar keeps its bottom edge where it is placed (a placement hint).
 constexpr DWORD kBottomAlign = 0x0004;
-constexpr int32_t kLastScaled = 32767;
 
 int32_t AreaWidth(const LboxState& s) { return s.colScrollRect.right - s.colScrollRect.left; }
 
@@ -23,7 +22,7 @@ int32_t LastPosition(const LboxState& s) {
 // How many times positions are halved so that the widths fit in 16 bits.
 int Halvings(const LboxState& s) {
     int n = 0;
-    for (int32_t total = s.totalColsWidth; total > kLastScaled; total /= 2) ++n;
+    for (int32_t total = s.totalColsWidth; total > kLboxLastUnscaled; total /= 2) ++n;
     return n;
 }
 
@@ -34,11 +33,6 @@ bool HeldEndsWithLast(const LboxState& s) {
 
 // Widths of the held columns from the first held one up to (not including) `end`.
 int32_t HeldWidthTo(const LboxState& s, uint32_t end) { return ColumnsWidth(s, HeldWindow(s).firstCol, end); }
-
-void Track(LboxState& s, int slot) {
-    s.scrollTrack[slot] = s.topRow;
-    s.scrollTrack[slot + 1] = s.leftCol;
-}
 
 // Moves the drawn columns (headers included) by dx and repaints the strip
 // they uncover; a move as wide as the area repaints all of it.
@@ -220,14 +214,14 @@ LRESULT LboxHScroll(LboxState& s, int code, int argument) {
         Notify(s, GRN_HSCROLLEND);
         return 1;
     }
-    Track(s, 0);
+    LboxTrackScroll(s, 0);
     const int ran = Run(s, code, argument);
     if (ran <= 0) {
         LboxSetHScrollPos(s);
         return ran < 0 ? 1 : 0;
     }
     LboxSetHScrollPos(s);
-    Track(s, 2);
+    LboxTrackScroll(s, 2);
     Notify(s, GRN_HSCROLLED);
     if (s.leftOutWidth == 0 && s.hOffset == 0) Notify(s, GRN_ATLEFTEND);
     if (HeldEndsWithLast(s) && s.hOffset == s.heldColsWidth - AreaWidth(s)) Notify(s, GRN_ATRIGHTEND);

@@ -10,21 +10,15 @@ namespace {
 constexpr int kVScrollId = 100;
 // The bar keeps its right edge where it is placed (a placement hint).
 constexpr DWORD kRightAlign = 0x0004;
-constexpr int kLastScaled = 32767;
 
 int LastTop(const LboxState& s) { return std::max(0, s.rowCount - s.titleRows - s.pageRows); }
 
 // Past 32,767 rows the bar's range and position are halved.
-bool Scaled(const LboxState& s) { return s.rowCount > kLastScaled; }
+bool Scaled(const LboxState& s) { return s.rowCount > kLboxLastUnscaled; }
 
 int ThumbToRow(const LboxState& s, int thumb) {
     if (!Scaled(s)) return thumb;
     return thumb == s.vScrollMax ? LastTop(s) : thumb * 2;
-}
-
-void Track(LboxState& s, int slot) {
-    s.scrollTrack[slot] = s.topRow;
-    s.scrollTrack[slot + 1] = s.leftCol;
 }
 
 // Moves the pixels of the scrolling rows (less a partly shown last row) and
@@ -59,7 +53,7 @@ void MoveTop(LboxState& s, uint16_t t) {
     ScrollRows(s, old - t);
     LboxPlaceEdit(s);
     LboxSetVScrollPos(s);
-    Track(s, 2);
+    LboxTrackScroll(s, 2);
     Notify(s, GRN_SCROLLED);
 }
 
@@ -107,7 +101,7 @@ LRESULT LboxVScroll(LboxState& s, int code, int argument) {
         return 1;
     }
     if (code > 13 || (code >= 9 && code <= 12)) return 1;
-    Track(s, 0);
+    LboxTrackScroll(s, 0);
     const int first = s.titleRows, last = first + LastTop(s);
     uint16_t from = 0, count = 0;
     if (code == SB_LINEUP || code == SB_LINEDOWN) {

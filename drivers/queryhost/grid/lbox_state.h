@@ -143,6 +143,14 @@ void ScrollToRow(LboxState& s, uint16_t row);
 void ScrollToCol(LboxState& s, uint16_t col);
 
 // Scrolling.
+// The largest position a scroll bar takes as it is; past it positions are halved.
+inline constexpr int32_t kLboxLastUnscaled = 32767;
+// Keeps the top row and left column in scrollTrack[slot] and [slot + 1]
+// (slot 0 before a scroll request, 2 after it).
+inline void LboxTrackScroll(LboxState& s, int slot) {
+    s.scrollTrack[slot] = s.topRow;
+    s.scrollTrack[slot + 1] = s.leftCol;
+}
 HWND LboxPlaceBar(LboxState& s, HWND bar, DWORD style, int id, const RECT& r);
 void LboxPlaceVScrollBar(LboxState& s);
 void LboxSetVScrollPos(LboxState& s);

@@ -19,7 +19,6 @@
 namespace views {
 namespace {
 
-constexpr int32_t kTwipsPerInch = 1440;
 constexpr COLORREF kGroupOutline = 0xFF0000;   // blue
 constexpr uint32_t kCreateGrouped = 4096;
 // What a right double click on a part asks for: the band's command, the
@@ -46,11 +45,6 @@ PressState& Press() {
 }
 
 LayoutRecord* Layout() { return ObjCurrentLayout(); }
-
-ObjSlot* SlotAt(uint16_t i) {
-    LayoutRecord* l = Layout();
-    return l && l->current.objects && i && i < l->current.capacity ? &l->current.objects[i] : nullptr;
-}
 
 // A device point in the window units objects answer hit tests in.
 POINT DeviceToWindow(HWND pane, int32_t x, int32_t y) {
@@ -112,7 +106,7 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
     int handle = 0;
     if (const uint16_t i = HandleUnderPoint(l, windowPoint.x, windowPoint.y, &handle)) {
         d.state = kDragResizeObject;
-        d.object = SlotAt(i);
+        d.object = ObjCurrentSlot(i);
         d.handle = handle;
         ObjSend(d.object, OM_DRAGHANDLE, kTrackBegin, reinterpret_cast<LPARAM>(&t));
         SetCapture(pane);
@@ -124,7 +118,7 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
         d.haveBounds = true;
         if (SelCount(l) < 2) {
             d.state = kDragMoveObject;
-            d.object = SlotAt(i);
+            d.object = ObjCurrentSlot(i);
             ObjSend(d.object, OM_MOUSE, kTrackBegin, reinterpret_cast<LPARAM>(&t));
         } else {
             d.state = kDragMoveGroup;
@@ -170,7 +164,7 @@ void EndToolDrag(LayoutRecord* l) {
         const uint32_t flags = press.tool == kObjCheckBox || press.tool == kObjRadio ? kCreateGrouped : 0;
         if (const uint16_t i = ObjCreateFromTemplate(l, &press.templ, flags, press.part)) {
             ObjSelect(l, i, 0);
-            ObjInvalidateWithHandles(SlotAt(i));
+            ObjInvalidateWithHandles(ObjCurrentSlot(i));
             LayoutMarkChanged(l);
         }
     } else if (press.templ.proc && press.templ.typeData) {

@@ -1,4 +1,5 @@
 #include "host_session.h"
+#include "ixf_result.h"
 
 #include <fstream>
 
@@ -9,12 +10,6 @@ constexpr size_t kChunkLines = 64;
 constexpr size_t kChunkBytes = 32000;
 constexpr size_t kMaxObjectLine = 7289;  // the longest line of a form file
 const char* const kAuthId = "KLDUSER";
-
-std::string Left(const std::string& text, size_t width) {
-    std::string out = text.substr(0, width);
-    out.resize(width, ' ');
-    return out;
-}
 
 std::string Field(const std::string& record, size_t offset, size_t width) {
     std::string out = offset < record.size() ? record.substr(offset, width) : std::string();
@@ -31,7 +26,7 @@ std::string SqlcaText(int sqlcode, const std::string& tokens, const std::string&
     const std::string cut = tokens.substr(0, 143);
     char length[8];
     std::snprintf(length, sizeof length, "%04zu", cut.size());
-    return std::string(12, ' ') + code + length + Left(cut, 143) + Left(sqlstate, 5);
+    return std::string(12, ' ') + code + length + FixedWidth(cut, 143) + FixedWidth(sqlstate, 5);
 }
 
 // Globals and answers: data records with the name at 7-24, the value's
@@ -53,9 +48,9 @@ std::string ReturnAnswer(int status, const std::string& id, const std::string& t
                          int sqlcode, const std::string& sqlstate) {
     char statusText[8];
     std::snprintf(statusText, sizeof statusText, "%02d", status % 100);
-    std::string record = statusText + Left(id, 8) + Left("", 8) + Left("", 5) + (location.empty() ? " " : "Y") +
-                         Left(location, 18) + Left("", 11) + Left(kAuthId, 8) + Left("", 124) + Left(text, 128) +
-                         Left("", 128) + SqlcaText(sqlcode, sqlcode ? text : "", sqlstate) + " ";
+    std::string record = statusText + FixedWidth(id, 8) + FixedWidth("", 8) + FixedWidth("", 5) + (location.empty() ? " " : "Y") +
+                         FixedWidth(location, 18) + FixedWidth("", 11) + FixedWidth(kAuthId, 8) + FixedWidth("", 124) + FixedWidth(text, 128) +
+                         FixedWidth("", 128) + SqlcaText(sqlcode, sqlcode ? text : "", sqlstate) + " ";
     return HostIxfHeader(1) + "AKLD_RETURN  " + record;
 }
 

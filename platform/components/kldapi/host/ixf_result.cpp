@@ -6,18 +6,19 @@
 #include <ctime>
 
 namespace kld {
+
+std::string FixedWidth(const std::string& text, size_t width) {
+    std::string out = text.substr(0, width);
+    out.resize(width, ' ');
+    return out;
+}
+
 namespace {
 
 std::string Digits(long long value, int width) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%0*lld", width, value);
     return buffer;
-}
-
-std::string Left(const std::string& text, size_t width) {
-    std::string out = text.substr(0, width);
-    out.resize(width, ' ');
-    return out;
 }
 
 std::string Right(const std::string& text, size_t width) {
@@ -66,11 +67,11 @@ std::optional<std::string> EncodeCell(const ResultColumn& column, const CellValu
     case 452:
         text = AsText(value);
         if (text.size() > width) return std::nullopt;
-        return Left(text, width);
+        return FixedWidth(text, width);
     case 448: {
         text = AsText(value);
         if (text.size() > static_cast<size_t>(column.length)) return std::nullopt;
-        return Left(Digits(static_cast<long long>(text.size()), 5) + text, width);
+        return FixedWidth(Digits(static_cast<long long>(text.size()), 5) + text, width);
     }
     case 496:
     case 500: {
@@ -101,9 +102,9 @@ std::optional<std::string> EncodeCell(const ResultColumn& column, const CellValu
 }
 
 std::string TableRecord(const ResultTable& table) {
-    return "T" + Digits(static_cast<long long>(std::min<size_t>(table.name.size(), 18)), 2) + Left(table.name, 18) +
-           Left("", 8) + Left("KLDHOST", 12) + "CCI" + Digits(static_cast<long long>(table.columns.size()), 5) +
-           "  " + Left("", 30);
+    return "T" + Digits(static_cast<long long>(std::min<size_t>(table.name.size(), 18)), 2) + FixedWidth(table.name, 18) +
+           FixedWidth("", 8) + FixedWidth("KLDHOST", 12) + "CCI" + Digits(static_cast<long long>(table.columns.size()), 5) +
+           "  " + FixedWidth("", 30);
 }
 
 std::string ColumnRecord(const ResultColumn& column, int position) {
@@ -111,8 +112,8 @@ std::string ColumnRecord(const ResultColumn& column, int position) {
                                    ? Digits(column.precision, 3) + Digits(column.scale, 2)
                                    : Digits(column.length, 5);
     return "C" + Digits(static_cast<long long>(std::min<size_t>(column.name.size(), 18)), 2) +
-           Left(column.name, 18) + "YNNR" + Digits(column.typeCode, 3) + std::string(10, ' ') + length +
-           Digits(position, 6) + Left("", 30) + "00";
+           FixedWidth(column.name, 18) + "YNNR" + Digits(column.typeCode, 3) + std::string(10, ' ') + length +
+           Digits(position, 6) + FixedWidth("", 30) + "00";
 }
 
 }  // namespace

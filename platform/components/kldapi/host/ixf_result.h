@@ -28,6 +28,8 @@ struct ResultTable {
 
 // Characters one value of the column takes, the null indicator not counted.
 int CellWidth(const ResultColumn& column);
+// `text` cut or padded with blanks to exactly `width` characters.
+std::string FixedWidth(const std::string& text, size_t width);
 
 std::string HostIxfHeader(int headingCount);
 // The whole answer: heading records and data records. Empty `error` on

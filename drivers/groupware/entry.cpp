@@ -171,10 +171,11 @@ VLMR_EXPORT int Configure(SlotWord a, SlotWord b, SlotWord c, SlotWord d) {
 
 VLMR_EXPORT int RecIdSz(SlotWord) { return static_cast<int>(kRecordIdSize); }
 
-// Slots of the parts still to come answer "not supported" meanwhile.
-#define VORLO_LATER(fn) \
+// Slots the groupware cannot serve: they answer "not supported" (-3001),
+// as the table operations say of copying a table.
+#define VORLO_UNSUPPORTED(fn) \
     VLMR_EXPORT int fn(SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord) { \
         return kErrNotSupported;                                                                     \
     }
-VORLO_LATER_SLOTS(VORLO_LATER)
-#undef VORLO_LATER
+VORLO_UNSUPPORTED_SLOTS(VORLO_UNSUPPORTED)
+#undef VORLO_UNSUPPORTED

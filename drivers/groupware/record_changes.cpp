@@ -477,6 +477,7 @@ VLMR_EXPORT int InsertRecord(VorloTable* t, RecordBuffer* buffer, const char* fo
         if (t->designClass == kClassView && t->collection)
             s = ClientEntry<CollectionRefreshFn>(kSlotCollectionRefresh)(t->collection);
         t->countStale = 1;
+        ++c.documentChanges;
     }
     ClientEntry<DocCloseFn>(kSlotDocClose)(document);
     return WriteResult(s);
@@ -506,6 +507,8 @@ VLMR_EXPORT int ModifyRecord(VorloTable* t, RecordBuffer* buffer, SlotWord) {
         Writer w{*t, document, false};
         Status s = w.WriteDocumentFields(record, formId);
         if (!s) s = ClientEntry<DocSaveFn>(kSlotDocSave)(document, 0);
+        // A changed document may enter or leave views.
+        if (!s) ++c.documentChanges;
         result = WriteResult(s);
     }
     // A refused write leaves the stored document as it was.
@@ -519,6 +522,7 @@ VLMR_EXPORT int DeleteRecord(VorloTable* t, SlotWord count, const uint32_t* ids)
     Status s = 0;
     for (SlotWord k = 0; k < count && !s; ++k) {
         s = ClientEntry<DocDeleteFn>(kSlotDocDelete)(t->connection->database, ids[k], 0);
+        if (!s) ++t->connection->documentChanges;
         if (!s && t->designClass == kClassForm && t->documentSet) {
             bool removed = false;
             RemoveId(*t->documentSet, ids[k], removed);
@@ -536,22 +540,33 @@ VLMR_EXPORT int RecordCount(VorloTable* t, int32_t* count, SlotWord countNow) {
     *count = -1;
     if (t->designClass == kClassForm) {
         if (!t->documentSet) return kErrGeneral;
-        if (DocumentSetUnread(*t->documentSet))
+        // Documents written through another table (a view inserting into
+        // the form) are searched for since the last search.
+        const uint32_t changes = t->connection ? t->connection->documentChanges : 0;
+        if (DocumentSetUnread(*t->documentSet) || t->countedChanges != changes)
             if (const int r = FillDocumentSet(*t)) return r;
+        t->countedChanges = changes;
         *count = static_cast<int32_t>(CountIds(*t->documentSet));
         return kOk;
     }
     if (t->designClass != kClassView) return kOk;
-    if (!t->countStale && t->cachedCount != 0xFFFFFFFFu) {
+    // Documents written through another table (the view's form, another
+    // view) since the count was taken make it stale as well.
+    const uint32_t changes = t->connection ? t->connection->documentChanges : 0;
+    if (!t->countStale && t->cachedCount != 0xFFFFFFFFu && t->countedChanges == changes) {
         *count = static_cast<int32_t>(t->cachedCount);
         return kOk;
     }
     if (!countNow) return kOk;
     if (!t->collection) return kErrGeneral;
+    if (t->countedChanges != changes)
+        if (Status s = ClientEntry<CollectionRefreshFn>(kSlotCollectionRefresh)(t->collection))
+            return MapClientStatus(s, 0);
     const int n = CountMatches(*t, 0);
     if (n < 0) return kErrGeneral;
     t->cachedCount = static_cast<uint32_t>(n);
     t->countStale = 0;
+    t->countedChanges = changes;
     *count = n;
     return kOk;
 }

@@ -171,8 +171,10 @@ int FetchView(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int
     CollectionPosition position;
     uint32_t skip = 0;
     if (fromStart) {
+        // A first read shows the view as it is now: its count is taken anew.
         if (Status s = ClientEntry<CollectionRefreshFn>(kSlotCollectionRefresh)(t.collection))
             return MapClientStatus(s, 0);
+        t.countStale = 1;
         PushHistory(t);
         if (backwards) {
             if (const int r = WalkToLast(t, position)) return r;

@@ -426,6 +426,7 @@ VLMR_EXPORT int OpenTable(VorloConnection* c, const char* name, VorloTable** out
     t->flags = TableFlagsFromSettings();
     t->textFieldWidth = TextFieldWidth();
     t->cachedCount = 0xFFFFFFFFu;
+    t->countedChanges = c->documentChanges;
     CopyWithEnd(t->head.tableName, name, std::min<size_t>(std::strlen(name), sizeof t->head.tableName - 1));
     Handle design = 0;
     int r = kOk;

@@ -40,6 +40,9 @@ struct VorloConnection {
     uint16_t openTableCount;
     uint8_t timeZone[40];
     uint8_t loginTime[8];
+    // Raised by every document written or deleted through any table of the
+    // connection: a view's cached count taken before is no longer its count.
+    uint32_t documentChanges;
 };
 
 inline constexpr int kTablesPerBlock = 20;
@@ -88,6 +91,7 @@ struct VorloTable {
     VorloPositionState position;
     uint32_t countStale;
     uint32_t cachedCount;          // 0xFFFFFFFF not counted yet
+    uint32_t countedChanges;       // the connection's documentChanges when it was counted
     uint16_t indexSlotCount;       // at most kMaxIndexSlots
     VorloIndexSlot* indexSlots;
     VorloSelectState* selectState;  // ReadSelect's place and memo texts; null until read

@@ -187,10 +187,11 @@ VLMR_EXPORT int CreateTable(lqvorlo::VorloConnection* c, const char* name, SlotW
 // when it does not fit the block's buffer (form_design.h).
 VLMR_EXPORT int GetFormInfo(lqvorlo::VorloTable* t, const char* formName, lqvorlo::FormInfoBlock* info);
 
-// Slots whose parts are still to come.
-#define VORLO_LATER_SLOTS(X) X(CopyTable)
+// Slots that always answer "not supported" (-3001): a table of the
+// groupware is never copied through the driver.
+#define VORLO_UNSUPPORTED_SLOTS(X) X(CopyTable)
 
-#define VORLO_DECLARE_LATER(fn) \
+#define VORLO_DECLARE_UNSUPPORTED(fn) \
     VLMR_EXPORT int fn(SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord);
-VORLO_LATER_SLOTS(VORLO_DECLARE_LATER)
-#undef VORLO_DECLARE_LATER
+VORLO_UNSUPPORTED_SLOTS(VORLO_DECLARE_UNSUPPORTED)
+#undef VORLO_DECLARE_UNSUPPORTED

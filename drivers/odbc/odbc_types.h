@@ -217,6 +217,10 @@ struct OdbcTableRecord {
     std::vector<uint8_t> filledBySource;
     // One entry per field, read at open: the order of its texts at the source.
     std::vector<TextOrder> textOrders;
+    // One byte per field: nonzero once a read of the table met a text longer
+    // than the field shows (a column wider than a text field, or a source
+    // that does not hold to a column's width).
+    std::vector<uint8_t> textsCut;
     uint32_t notUpdatable = 0;
     uint32_t readOnly = 0;
     uint32_t openedReadOnly = 0;  // the caller asked for read-only

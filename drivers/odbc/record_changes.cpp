@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "byte_order.h"
+#include "cut_texts.h"
 #include "key_columns.h"
 #include "odbc_slots.h"
 #include "qengine.h"
@@ -87,31 +88,8 @@ int FillFromNewRow(OdbcTableRecord& t, OdbcStatementSlot* slot, RecordBuffer* bu
                    const std::vector<size_t>& chosen) {
     const uint8_t* id = reinterpret_cast<const uint8_t*>(buffer) + 9 + 4 * t.head.fieldCount;
     if (std::all_of(id, id + t.head.recordIdSize, [](uint8_t b) { return b == 0; })) return kOk;
-    const SQLHSTMT st = slot->statement;
-    CloseStatement(st);
-    const std::string text =
-        "SELECT " + FullSelectList(t, false) + " FROM " + QualifiedName(t) + " WHERE " + KeyCondition(t, id);
-    int r = PrepareText(slot, text);
-    int parameter = 1;
-    if (r == kOk) r = BindKeyCondition(t, st, id, parameter, 0);
-    if (r == kOk) {
-        const SQLRETURN e = SQLExecute(st);
-        if (!SQL_SUCCEEDED(e)) r = StatementFailure(e, st, kErrExecute);
-    }
-    if (r == kOk) r = BindRecordColumns(t, slot, false);
     std::vector<uint8_t> row;
-    if (r == kOk) {
-        const SQLRETURN e = SQLFetch(st);
-        if (e == SQL_NO_DATA) r = kErrNoCondition;
-        else if (!SQL_SUCCEEDED(e)) r = StatementFailure(e, st, kErrFetch);
-    }
-    if (r == kOk) {
-        row.resize(2 * static_cast<size_t>(t.head.recordSize) + 64);
-        if (RowToRecordBuffer(t, slot, row.data(), static_cast<uint32_t>(row.size())) == 0) r = kErrBufferSmall;
-    }
-    CloseStatement(st);
-    SQLFreeStmt(st, SQL_UNBIND);
-    if (r != kOk) return r;
+    if (const int r = ReadRowById(t, slot, id, row); r != kOk) return r;
     RecordBuffer* read = reinterpret_cast<RecordBuffer*>(row.data());
     const size_t n = t.fields.size();
     for (size_t i : chosen) {
@@ -255,8 +233,13 @@ int ModifyRecordWith(OdbcTableRecord& t, RecordBuffer* buffer, const uint8_t* ch
     OdbcStatementSlot* slot = ChangeSlot(t, borrowed);
     if (!slot) return kErrInvalidHandle;
     const SQLHSTMT st = slot->statement;
+    // A text the row holds longer than its field is written only when the
+    // user changed what was shown.
+    std::vector<uint8_t> keepingCutTexts;
+    int r = KeepCutTextsStored(t, slot, buffer, changeMap, keepingCutTexts);
+    if (!keepingCutTexts.empty()) changeMap = keepingCutTexts.data();
     std::vector<std::string> columns;
-    int r = CollectRecordParameters(t, buffer, 2, changeMap, &columns);
+    if (r == kOk) r = CollectRecordParameters(t, buffer, 2, changeMap, &columns);
     if (r == kOk && columns.empty()) {
         // Nothing but memo or picture fields changed: they travel on their own.
         r = EndChange(t, st);
@@ -378,7 +361,8 @@ VLMR_EXPORT int InsertRecord(OdbcTableRecord* t, RecordBuffer* buffer, SlotWord)
 
 VLMR_EXPORT int ModifyRecord(OdbcTableRecord* t, RecordBuffer* buffer, SlotWord) {
     // The engine passes the buffer's size here, never a change map: every
-    // field is written.
+    // field is written but the texts the row holds longer than shown and the
+    // user left as they were.
     if (!t || !buffer) return kErrBadArgument;
     return ModifyRecordWith(*t, buffer, nullptr);
 }

@@ -40,6 +40,15 @@ bool PutValue(const FieldDescriptor& f, RecordBuffer* b, uint32_t capacity, cons
     }
 }
 
+// Field i showed less than its stored text.
+void MarkCut(OdbcTableRecord& t, size_t i, std::vector<uint8_t>* cut) {
+    if (t.textsCut.size() < t.fields.size()) t.textsCut.resize(t.fields.size(), 0);
+    t.textsCut[i] = 1;
+    if (!cut) return;
+    if (cut->size() < t.fields.size()) cut->resize(t.fields.size(), 0);
+    (*cut)[i] = 1;
+}
+
 }  // namespace
 
 std::string KeyOnlySelectList(const OdbcTableRecord& t) { return KeyColumnList(t); }
@@ -127,7 +136,8 @@ int BindRecordColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, bool keysOnly
     return BindColumnsAt(t, slot, columns, keysOnly);
 }
 
-uint32_t RowToRecordBuffer(OdbcTableRecord& t, OdbcStatementSlot* slot, uint8_t* out, uint32_t room) {
+uint32_t RowToRecordBuffer(OdbcTableRecord& t, OdbcStatementSlot* slot, uint8_t* out, uint32_t room,
+                           std::vector<uint8_t>* cut) {
     const uint32_t header = RecordIdOffset(t) + t.head.recordIdSize;
     if (room < header) return 0;
     auto* b = reinterpret_cast<RecordBuffer*>(out);
@@ -156,10 +166,39 @@ uint32_t RowToRecordBuffer(OdbcTableRecord& t, OdbcStatementSlot* slot, uint8_t*
         const ResultValue v = ConvertResultValue(fields, n, i, slot->indicators[keyCount + i],
                                                  slot->rowBuffer.data() + at, types, encoding, &unmapped);
         if (!PutValue(f, b, room, v)) return 0;
+        if (v.cut) MarkCut(t, i, cut);
         if (v.hasTime && !v.blank && i + 1 < n && DataBuffSetValue(&fields[i + 1], b, room, &v.time) != 0) return 0;
     }
     LogUnmappedCharacters(unmapped);
     return bytes::Get32(out);
+}
+
+int ReadRowById(OdbcTableRecord& t, OdbcStatementSlot* slot, const uint8_t* id, std::vector<uint8_t>& row,
+                std::vector<uint8_t>* cut) {
+    const SQLHSTMT st = slot->statement;
+    CloseStatement(st);
+    const std::string text =
+        "SELECT " + FullSelectList(t, false) + " FROM " + QualifiedName(t) + " WHERE " + KeyCondition(t, id);
+    int r = PrepareText(slot, text);
+    int parameter = 1;
+    if (r == kOk) r = BindKeyCondition(t, st, id, parameter, 0);
+    if (r == kOk) {
+        const SQLRETURN e = SQLExecute(st);
+        if (!SQL_SUCCEEDED(e)) r = StatementFailure(e, st, kErrExecute);
+    }
+    if (r == kOk) r = BindRecordColumns(t, slot, false);
+    if (r == kOk) {
+        const SQLRETURN e = SQLFetch(st);
+        if (e == SQL_NO_DATA) r = kErrNoCondition;
+        else if (!SQL_SUCCEEDED(e)) r = StatementFailure(e, st, kErrFetch);
+    }
+    if (r == kOk) {
+        row.assign(2 * static_cast<size_t>(t.head.recordSize) + 64, 0);
+        if (RowToRecordBuffer(t, slot, row.data(), static_cast<uint32_t>(row.size()), cut) == 0) r = kErrBufferSmall;
+    }
+    CloseStatement(st);
+    SQLFreeStmt(st, SQL_UNBIND);
+    return r;
 }
 
 int FetchRecords(OdbcTableRecord& t, int32_t& count, uint32_t space, uint8_t* buffers, OdbcStatementSlot* slot) {

@@ -40,8 +40,17 @@ int BindColumnsAt(OdbcTableRecord& t, OdbcStatementSlot* slot, const std::vector
                   bool keysOnly);
 
 // Builds the engine record of the slot's current row in `out` (room bytes);
-// returns its used length, or 0 when it does not fit.
-uint32_t RowToRecordBuffer(OdbcTableRecord& t, OdbcStatementSlot* slot, uint8_t* out, uint32_t room);
+// returns its used length, or 0 when it does not fit. A text longer than its
+// field marks the field in the table's `textsCut` and, when given, in `cut`
+// (one byte per field).
+uint32_t RowToRecordBuffer(OdbcTableRecord& t, OdbcStatementSlot* slot, uint8_t* out, uint32_t room,
+                           std::vector<uint8_t>* cut = nullptr);
+
+// Reads the row the record id names, as it is stored now, into `row` (an
+// engine record); `cut` as for RowToRecordBuffer. -1013 when no row has the
+// id. Runs on the slot's statement and leaves it closed and unbound.
+int ReadRowById(OdbcTableRecord& t, OdbcStatementSlot* slot, const uint8_t* id, std::vector<uint8_t>& row,
+                std::vector<uint8_t>* cut = nullptr);
 
 // Reads rows of the slot's executed statement into `buffers` (record after
 // record at their used lengths) until `count` rows came (count < 0: as many

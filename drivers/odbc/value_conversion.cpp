@@ -204,7 +204,11 @@ ResultValue ConvertResultValue(const FieldDescriptor* fields, size_t count, size
         v.text = t == SQL_BINARY || t == SQL_VARBINARY ? raw : AnsiFromSourceText(raw, encoding, unmapped);
         // A source that does not hold to the column's width (SQLite) gives
         // no more than the field takes.
-        if (v.text.size() > f.declaredLength) v.text.resize(f.declaredLength);
+        v.cut = indicator == SQL_NO_TOTAL || (indicator > 0 && static_cast<size_t>(indicator) > area);
+        if (v.text.size() > f.declaredLength) {
+            v.text.resize(f.declaredLength);
+            v.cut = true;
+        }
         v.blank = v.text.empty();
         break;
     }

@@ -57,6 +57,9 @@ struct ResultValue {
     uint32_t time = 0;     // time (or the pair's time): hundredths of a second
     bool hasTime = false;  // a pair's date also delivered the time
     int16_t boolean = 0;
+    // The stored text is longer than the field shows (a column wider than a
+    // text field, or a source that does not hold to a column's width).
+    bool cut = false;
 };
 
 // Converts the bound value of field `index` (bound as ResultBindingOf says).

@@ -370,8 +370,16 @@ protected:
     void SetUp() override {
         FindFixture::SetUp();
         if (!PythonHasDbf()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
-        table_ = WriteTable("people.dbf", kRows);
+        table_ = FreshPeopleTable();
         main_ = doc_->AddDbfTable(table_, box_.DbaseType(), "people");
+    }
+    // The table python3-dbf writes is the same for every test: it is written
+    // once per program and each test starts on its own copy of it.
+    std::string FreshPeopleTable() {
+        static const std::string written = WriteTable("people-as-written.dbf", kRows);
+        const std::string path = box_.File("people.dbf");
+        std::filesystem::copy_file(written, path, std::filesystem::copy_options::overwrite_existing);
+        return path;
     }
     std::string WriteTable(const char* name, int rows) {
         const std::string script = box_.File("writer.py");

@@ -20,7 +20,9 @@ public:
     uint32_t OpenWindow(int, int, int width, int height, const std::string&) override {
         std::lock_guard guard(lock_);
         uint32_t id = next_++;
-        windows_[id] = Image{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0)};
+        // The pixels stay unallocated until the first Present: most windows
+        // of a headless run (dialogs answered at once) are never shown.
+        windows_[id] = Image{width, height, {}};
         return id;
     }
     void CloseWindow(uint32_t window) override {
@@ -39,19 +41,25 @@ public:
         Image& image = it->second;
         image.width = width;
         image.height = height;
-        image.pixels.resize(static_cast<size_t>(width) * height);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(image.pixels.data() + static_cast<size_t>(y) * width,
-                        reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * stride, width * 4u);
+        // Row by row into the kept image, without clearing it first.
+        image.pixels.clear();
+        image.pixels.reserve(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                                static_cast<size_t>(y) * stride);
+            image.pixels.insert(image.pixels.end(), row, row + width);
+        }
     }
 
     bool ReadImage(uint32_t window, std::vector<uint32_t>& pixels, int& width, int& height) override {
         std::lock_guard guard(lock_);
         auto it = windows_.find(window);
         if (it == windows_.end()) return false;
-        pixels = it->second.pixels;
-        width = it->second.width;
-        height = it->second.height;
+        const Image& image = it->second;
+        if (image.pixels.empty()) pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
+        else pixels = image.pixels;
+        width = image.width;
+        height = image.height;
         return true;
     }
 

@@ -1,6 +1,10 @@
 // The page of a layout against poppler's pdfinfo: an empty page printed
 // through the "PDF file" printer with a layout's printer settings has the
-// size of the layout's page rectangle, within one twip.
+// size of the layout's page rectangle, within one twip. The layout is
+// measured at 600 dpi (a pixel is 2.4 twips); the page is printed with the
+// same paper and orientation at 150 dpi, since a PDF page's size does not
+// depend on the resolution and a blank page raster at 600 dpi is a quarter
+// of a gigabyte to fill.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -19,7 +23,7 @@ using namespace views;
 
 namespace {
 
-HGLOBAL Settings(short paper, short orientation) {
+HGLOBAL Settings(short paper, short orientation, short dpi) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEA));
     auto* dm = static_cast<DEVMODEA*>(GlobalLock(h));
     std::snprintf(reinterpret_cast<char*>(dm->dmDeviceName), sizeof dm->dmDeviceName, "%s", platform::kPdfPrinterName);
@@ -27,7 +31,7 @@ HGLOBAL Settings(short paper, short orientation) {
     dm->dmFields = DM_PAPERSIZE | DM_ORIENTATION | DM_PRINTQUALITY;
     dm->dmPaperSize = paper;
     dm->dmOrientation = orientation;
-    dm->dmPrintQuality = 600;
+    dm->dmPrintQuality = dpi;
     GlobalUnlock(h);
     return h;
 }
@@ -62,9 +66,11 @@ TEST(LayoutPagePeer, AnEmptyPagePrintedWithTheLayoutsSettingsHasItsSize) {
                  {"Letter landscape", DMPAPER_LETTER, DMORIENT_LANDSCAPE}};
     int n = 0;
     for (const Case& c : cases) {
-        HGLOBAL settings = Settings(c.paper, c.orientation);
+        HGLOBAL layoutSettings = Settings(c.paper, c.orientation, 600);
         PageMetrics m;
-        PrintGetPageMetrics(kKindForm, settings, 96, 96, &m);
+        PrintGetPageMetrics(kKindForm, layoutSettings, 96, 96, &m);
+        GlobalFree(layoutSettings);
+        HGLOBAL settings = Settings(c.paper, c.orientation, 150);
         const auto* mode = static_cast<const DEVMODEA*>(GlobalLock(settings));
         HDC dc = CreateDCA(nullptr, platform::kPdfPrinterName, nullptr, mode);
         GlobalUnlock(settings);

@@ -129,16 +129,14 @@ TEST_F(DriverTest, OwnerWindowCallbackIsTakenOncePerStart) {
     EXPECT_EQ(Globals().ownerWindow, &SecondOwner);
 }
 
-TEST_F(DriverTest, VectorHoldsSeventyOneSlotsAndLaterOnesAnswerNotSupported) {
+TEST_F(DriverTest, VectorHoldsSeventyOneSlotsAndCopyTableAnswersNotSupported) {
     const DriverFunctionVector* v = GetFuncVec();
     int filled = 0;
     for (DriverSlot s : v->slots) filled += s != nullptr;
     EXPECT_EQ(filled, 71);
     for (int empty : {23, 24, 25, 33, 42, 47, 74, 86, 126}) EXPECT_EQ(v->slots[empty], nullptr) << empty;
     using Any = int (*)(SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord);
-    for (int later :
-         {kSlotCopyTable})
-        EXPECT_EQ(reinterpret_cast<Any>(v->slots[later])(0, 0, 0, 0, 0, 0, 0, 0), -3001) << later;
+    EXPECT_EQ(reinterpret_cast<Any>(v->slots[kSlotCopyTable])(0, 0, 0, 0, 0, 0, 0, 0), -3001);
     uint32_t flag = 7;
     EXPECT_EQ(reinterpret_cast<int (*)(SlotWord, uint32_t*)>(v->slots[kSlotGetCaseSensitivity])(0, &flag), 0);
     EXPECT_EQ(flag, 0u);

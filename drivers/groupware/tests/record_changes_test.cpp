@@ -317,6 +317,37 @@ TEST_F(RecordChangesTest, ViewTablesInsertIntoTheNamedFormAndCountTheirDocuments
     EXPECT_EQ(count, -1);  // stale and not asked to count
     ASSERT_EQ(RecordCount(view, &count, 1), 0);
     EXPECT_EQ(count, 2);
+    // The form's table, open all along, counts the new document too.
+    ASSERT_EQ(RecordCount(t_, &count, 0), 0);
+    EXPECT_EQ(count, 2);
+    CloseTable(view);
+}
+
+TEST_F(RecordChangesTest, AViewsCountFollowsDocumentsWrittenThroughItsForm) {
+    VorloTable* view = nullptr;
+    ASSERT_EQ(OpenTable(c_, "All contacts", &view, nullptr, 0), 0);
+    int32_t count = 0;
+    ASSERT_EQ(RecordCount(view, &count, 1), 0);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(RecordCount(view, &count, 0), 0);
+    EXPECT_EQ(count, 1);  // counted and cached
+    // New documents through the form table, one deleted again: the view,
+    // opened before, counts what the file holds.
+    std::vector<uint32_t> ids;
+    for (const char* name : {"Eve", "Fay"}) {
+        std::vector<uint8_t> image = Image(t_, {{"Name", std::string(name)}, {"Amount", 2.0}});
+        ASSERT_EQ(InsertRecord(t_, reinterpret_cast<RecordBuffer*>(image.data()), nullptr), 0);
+        ids.push_back(IdOf(t_, image));
+    }
+    ASSERT_EQ(DocumentCount(), "3");
+    ASSERT_EQ(RecordCount(view, &count, 0), 0);
+    EXPECT_EQ(count, -1);  // no longer known, and not asked to count
+    ASSERT_EQ(RecordCount(view, &count, 1), 0);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(DeleteRecord(t_, 1, &ids[0]), 0);
+    ASSERT_EQ(DocumentCount(), "2");
+    ASSERT_EQ(RecordCount(view, &count, 1), 0);
+    EXPECT_EQ(count, 2);
     CloseTable(view);
 }
 

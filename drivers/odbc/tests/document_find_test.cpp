@@ -86,7 +86,7 @@ void RunFinds(bool pg, const std::vector<Case>& cases) {
     if (pg && !StartPostgres()) GTEST_SKIP() << "PostgreSQL server did not start: " << Env().pgLog;
     auto tool = [&](const std::string& sql) { return pg ? PsqlQuery(sql) : SqliteQuery(sql); };
     const std::string table = pg ? "postgres.stock" : "stock";
-    if (pg) RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
+    if (pg) EnsurePostgresSchema();
     std::string rows;
     for (int i = 1; i <= 60; ++i)
         rows += std::string(i > 1 ? "," : "") + "(" + std::to_string(i) + ",'item " + std::to_string(i % 7) + "'," +

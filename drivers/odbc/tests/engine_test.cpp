@@ -569,7 +569,7 @@ TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
     EXPECT_EQ(logout(sqlite, s.connection), 0);
 
     if (!StartPostgres()) GTEST_SKIP() << "PostgreSQL server did not start: " << Env().pgLog;
-    RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
+    EnsurePostgresSchema();
     const int pgType = box.IndexOf(kPgDriver);
     ASSERT_GE(pgType, 0);
     Session p;

@@ -125,7 +125,7 @@ void RunHostileNames(bool postgres) {
 void RunHostileFinds(bool postgres) {
     auto tool = [&](const std::string& sql) { return postgres ? PsqlQuery(sql) : SqliteQuery(sql); };
     const std::string table = postgres ? "postgres.finds" : "finds";
-    if (postgres) RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
+    if (postgres) EnsurePostgresSchema();
     tool("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, v VARCHAR(60));"
          " INSERT INTO " + table + " VALUES (1,'O''Brien'),(2,'''; DROP TABLE t; --'),(3,'100%'),(4,'a_b'),"
          "(5,'back\\slash'),(6,'plain');");

@@ -189,9 +189,17 @@ std::string ReadTextFile(const std::string& path) { return ReadFile(path); }
 
 bool RunPsql(const std::string& sql) {
     Fixture& f = Env();
-    const std::string cmd = "psql -X -q -h " + f.folder + "/pg -p " + std::to_string(f.pgPort) +
+    // The server's own psql: the one on PATH may be a wrapper script that
+    // picks a cluster (and shims in front of it), several programs a call.
+    const std::string cmd = PgBin() + "psql -X -q -h " + f.folder + "/pg -p " + std::to_string(f.pgPort) +
                             " -U postgres -d postgres -c \"" + sql + "\"";
     return RunAsOwner(cmd) == 0;
+}
+
+bool EnsurePostgresSchema() {
+    static bool made = false;
+    if (!made) made = RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
+    return made;
 }
 
 }  // namespace odbctest

@@ -23,6 +23,9 @@ Fixture& Env();
 bool StartPostgres();
 // psql as the server's superuser; true when it succeeded.
 bool RunPsql(const std::string& sql);
+// The schema "postgres" the tests' tables live in; made once per test
+// program (it lives as long as the server). True when it exists.
+bool EnsurePostgresSchema();
 // Answers of the peers' own tools to a script given on standard input:
 // sqlite3 on the "lite" file, psql unaligned without headers ("-At").
 std::string SqliteQuery(const std::string& sql);

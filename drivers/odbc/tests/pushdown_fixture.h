@@ -72,7 +72,7 @@ class PushDown : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (GetParam()) SKIP_WITHOUT_POSTGRES();
-        if (GetParam()) RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
+        if (GetParam()) EnsurePostgresSchema();
         login = std::make_unique<LoginBuffers>("", "", GetParam() ? std::string("!!DSN=") + kPgDsn : std::string());
         ASSERT_EQ(login->Login(TypeCodeOf(GetParam() ? kPgDriver : kSqliteDriver)), 0) << TakeLastErrorText();
         Tool("DROP TABLE IF EXISTS " + T("people") + "; CREATE TABLE " + T("people") +

@@ -906,7 +906,7 @@ TEST_P(PushDown, SelectsReadWhatTheToolSelectsAndRunNothingElse) {
 
 TEST(PushDownAcross, TablesOfTwoSourcesDoNotJoin) {
     SKIP_WITHOUT_POSTGRES();
-    RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
+    EnsurePostgresSchema();
     PsqlQuery("DROP TABLE IF EXISTS postgres.across; CREATE TABLE postgres.across (id INTEGER PRIMARY KEY);");
     SqliteQuery("DROP TABLE IF EXISTS across; CREATE TABLE across (id INTEGER PRIMARY KEY);");
     LoginBuffers lite("", "", ""), pg("", "", std::string("!!DSN=") + kPgDsn);

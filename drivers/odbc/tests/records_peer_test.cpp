@@ -34,7 +34,7 @@ struct Source {
     std::unique_ptr<LoginBuffers> login;
 
     explicit Source(bool pg) : postgres(pg) {
-        if (pg) RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
+        if (pg) EnsurePostgresSchema();
         login = std::make_unique<LoginBuffers>("", "", pg ? std::string("!!DSN=") + kPgDsn : std::string());
     }
     int Login() { return login->Login(TypeCodeOf(postgres ? kPgDriver : kSqliteDriver)); }
@@ -644,6 +644,57 @@ TEST_P(Records, TextLongerThanItsColumnIsCut) {
     const std::vector<std::string> got = Sorted(ReadAll(t, -1, t->head.recordSize * 4));
     if (GetParam()) EXPECT_EQ(got, (std::vector<std::string>{"100|short"}));
     else EXPECT_EQ(got, (std::vector<std::string>{"100|short", "200|xxxxxxxxxx"}));
+}
+
+// A text the row holds longer than its field shows: a column wider than a
+// text field (psqlODBC reports VARCHAR(400) as VARCHAR once its largest
+// VARCHAR is bigger, and the table opens with flag 0x400), and on SQLite a
+// text longer than its column's width. A change of another field of the row
+// keeps the whole text; a change of the text writes the user's.
+TEST_P(Records, TextsLongerThanTheirFieldsOutliveChangesOfTheirRows) {
+    const bool pg = GetParam();
+    std::unique_ptr<LoginBuffers> wide;
+    OdbcConnection* c = source->C();
+    if (pg) {
+        wide = std::make_unique<LoginBuffers>("", "", std::string("!!DSN=") + kPgDsn + ";MaxVarcharSize=1000");
+        ASSERT_EQ(wide->Login(TypeCodeOf(kPgDriver)), 0) << TakeLastErrorText();
+        c = wide->connection;
+    }
+    const std::string longText = pg ? "'head' || repeat('x', 390) || 'tail'" : "'head' || printf('%.390c', 'x') || 'tail'";
+    source->Make("longnotes", std::string("k INT PRIMARY KEY, note VARCHAR(") + (pg ? "400" : "10") + "), n INT",
+                 "(1, " + longText + ", 1), (2, 'short', 2)");
+    const std::string tool = "SELECT k, length(note), substr(note, length(note) - 3), n FROM " + source->T("longnotes") +
+                             " ORDER BY k;";
+    OdbcTableRecord* t = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenTable(c, "longnotes", &t, flags, 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(flags[0] & 0x400, pg ? 0x400 : 0);
+    EXPECT_EQ(t->fields[1].valueType, static_cast<uint32_t>(kValueText));
+    EXPECT_EQ(t->fields[1].declaredLength, pg ? 255u : 10u);
+    std::vector<std::vector<uint8_t>> ids;
+    const std::vector<std::string> rows = ReadAll(t, -1, t->head.recordSize * 4, &ids);
+    ASSERT_EQ(rows.size(), 2u);
+    const size_t first = rows[0].rfind("100|head", 0) == 0 ? 0 : 1;
+    EXPECT_EQ(rows[first], "100|head" + std::string(pg ? 251 : 6, 'x') + "|100");
+
+    // Read with a lock and changed as the program does it: once in another
+    // field, once in the text itself, and the short row's text.
+    auto change = [&](size_t row, int field, const char* text, double number) {
+        std::vector<uint8_t> area(t->head.recordSize * 2);
+        int32_t count = 1;
+        EXPECT_EQ(Read(t, count, ids[row].data(), area, 1, &count), 0) << TakeLastErrorText();
+        Record r(t);
+        std::memcpy(r.bytes.data(), area.data(), Used(area.data()));
+        if (text) r.Text(field, text);
+        else r.Number(field, number);
+        return ModifyRecord(t, r.Buffer(), 0);
+    };
+    ASSERT_EQ(change(first, 2, nullptr, 5), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool(tool), "1|398|tail|5\n2|5|hort|2\n");
+    ASSERT_EQ(change(1 - first, 1, "brief", 0), 0) << TakeLastErrorText();
+    ASSERT_EQ(change(first, 1, "mine", 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool(tool), "1|4|mine|5\n2|5|rief|2\n");
+    CloseTable(t);
 }
 
 TEST_P(Records, DecimalColumnsAreNumbersAsTheToolShowsThem) {

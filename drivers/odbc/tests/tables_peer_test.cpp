@@ -33,7 +33,7 @@ struct Source {
 
     explicit Source(bool pg) : postgres(pg) {
         // The login user's own schema: its tables are the user's to change.
-        if (pg) RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
+        if (pg) EnsurePostgresSchema();
         login = std::make_unique<LoginBuffers>("", "", pg ? std::string("!!DSN=") + kPgDsn : std::string());
     }
     int Login() { return login->Login(TypeCodeOf(postgres ? kPgDriver : kSqliteDriver)); }

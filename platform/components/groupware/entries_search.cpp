@@ -158,7 +158,7 @@ Status ClientSearch(Handle database, Handle formula, const char*, uint16_t, uint
     }
     const uint64_t after = since ? bytes::Get64(since) : 0;
     uint8_t began[8];
-    ClientCurrentTime(began);
+    bytes::Put64(began, NowStamp());
     const Status scanned = db->store.Scan(noteClass ? noteClass : kClassDocument, [&](StoredNote& note) -> Status {
         if (after && note.modified <= after) return kStatusOk;
         uint8_t match[kMatchRecordSize] = {};

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <strings.h>
 
@@ -96,9 +97,15 @@ void NewUnid(uint8_t unid[16]) {
 }
 
 uint64_t NowStamp() {
+    static std::mutex lock;
+    static uint64_t last = 0;
     uint8_t stamp[8];
     ClientCurrentTime(stamp);
-    return bytes::Get64(stamp);
+    uint64_t now = bytes::Get64(stamp);
+    std::lock_guard guard(lock);
+    if (now <= last) now = last + 1;
+    last = now;
+    return now;
 }
 
 Store::~Store() {

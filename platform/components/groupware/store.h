@@ -72,7 +72,10 @@ private:
 
 // A fresh universal id.
 void NewUnid(uint8_t unid[16]);
-// The current time as the client's 8-byte stamp, read as a little-endian number.
+// The current time as the client's 8-byte stamp, read as a little-endian
+// number; never the same twice and never below one given before, so that a
+// note written in the hundredth a search began is found by the next search
+// "since" it.
 uint64_t NowStamp();
 
 }  // namespace vorlo

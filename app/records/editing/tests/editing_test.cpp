@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "commit_checks.h"
 #include "platform/file_fault.h"
 #include "platform/testing/debian_python.h"
+#include "platform/testing/python_session.h"
 #include "formulas.h"
 #include "detail_walk.h"
 #include "recalc.h"
@@ -132,8 +134,10 @@ protected:
         std::ofstream(folder_ + "/read_with_dbfread.py") << kDbfreadReader;
         writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
         startStatus_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
+        python_ = std::make_unique<debian_python::PythonSession>();
     }
     static void TearDownTestSuite() {
+        python_.reset();
         schema_test::StopProgramEngine(startStatus_);
     }
 
@@ -222,30 +226,24 @@ protected:
     }
     // python3-dbf's view of a table, one line per record.
     std::vector<std::string> Read(const char* file) {
-        const std::string out = data_ + "/read.txt";
-        const std::string command = std::string(kPython) + " " + folder_ + "/reader.py " + data_ + "/" + file + " > " + out;
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        std::ifstream in(out);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
+        int status = -1;
+        const std::string out = python_->Run({folder_ + "/reader.py", data_ + "/" + file}, &status);
+        EXPECT_EQ(status, 0) << out;
+        return debian_python::OutputLines(out);
     }
     // python3-dbfread's view of the customers (empty when it cannot read them).
     std::vector<std::string> ReadCustomersWithDbfread() {
-        const std::string out = data_ + "/dbfread.txt";
-        const std::string command =
-            std::string(kPython) + " " + folder_ + "/read_with_dbfread.py " + data_ + "/CUSTOMER.DBF > " + out + " 2>&1";
-        const int status = std::system(command.c_str());
-        std::ifstream in(out);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        int status = -1;
+        const std::vector<std::string> lines =
+            debian_python::OutputLines(python_->Run({folder_ + "/read_with_dbfread.py", data_ + "/CUSTOMER.DBF"}, &status));
         EXPECT_EQ(status, 0) << (lines.empty() ? "" : lines.back());
         return lines;
     }
     void OtherUser(int record, const std::string& what) {
-        const std::string command = std::string(kPython) + " " + folder_ + "/changer.py " + data_ +
-                                    "/CUSTOMER.DBF " + std::to_string(record) + " '" + what + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        int status = -1;
+        const std::string out =
+            python_->Run({folder_ + "/changer.py", data_ + "/CUSTOMER.DBF", std::to_string(record), what}, &status);
+        ASSERT_EQ(status, 0) << out;
     }
     // A second table over the customers' file in the customers' alias group,
     // joined to them by the customer number: its place in the row shows the
@@ -278,6 +276,9 @@ protected:
 
     static inline HostCallbackTable host_{};
     static inline std::string folder_;
+    // python3-dbf and python3-dbfread read and change the tables through one
+    // interpreter for the suite.
+    static inline std::unique_ptr<debian_python::PythonSession> python_;
     static inline bool havePython_ = false;
     static inline bool haveDbfread_ = false;
     static inline int writerStatus_ = -1;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "browse_install.h"
 #include "current_record.h"
 #include "platform/testing/debian_python.h"
+#include "platform/testing/python_session.h"
 #include "edit_snapshot.h"
 #include "error_report.h"
 #include "editing.h"
@@ -119,8 +121,10 @@ protected:
                                      "NAME TEXT, CITY TEXT, AGE INTEGER);' '.import --csv --skip 1 people.csv people'")
                                         .c_str());
         startStatus_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
+        python_ = std::make_unique<debian_python::PythonSession>();
     }
     static void TearDownTestSuite() {
+        python_.reset();
         schema_test::StopProgramEngine(startStatus_);
     }
 
@@ -231,15 +235,14 @@ protected:
         return nullptr;
     }
     // python3-dbfread's records of the table.
-    std::vector<std::string> Read() {
-        const std::string out = data_ + "/read.txt";
-        const std::string command =
-            std::string(kPython) + " " + folder_ + "/reader.py " + data_ + "/PEOPLE.DBF > " + out;
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        std::ifstream in(out);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
+    std::vector<std::string> Read() { return ReadThrough("reader.py", "PEOPLE.DBF"); }
+    // What a reader script of the suite's folder prints of a table of the
+    // test's data folder, run in the suite's python3.
+    std::vector<std::string> ReadThrough(const char* script, const char* table) {
+        int status = -1;
+        const std::string out = python_->Run({folder_ + "/" + script, data_ + "/" + table}, &status);
+        EXPECT_EQ(status, 0) << out;
+        return debian_python::OutputLines(out);
     }
     std::vector<int> ReadIds() {
         std::vector<int> ids;
@@ -267,6 +270,8 @@ protected:
 
     static inline HostCallbackTable host_{};
     static inline std::string folder_;
+    // python3-dbfread reads the tables through one interpreter for the suite.
+    static inline std::unique_ptr<debian_python::PythonSession> python_;
     static inline bool havePython_ = false;
     static inline int writerStatus_ = -1;
     static inline int sqliteStatus_ = -1;

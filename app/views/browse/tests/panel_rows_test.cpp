@@ -230,16 +230,7 @@ protected:
         return numbers;
     }
     // python3-dbfread's visits: "VNO|PID|PLACE" lines.
-    std::vector<std::string> ReadVisits() {
-        const std::string out = data_ + "/visits.txt";
-        const std::string command =
-            std::string(kPython) + " " + folder_ + "/visit_reader.py " + data_ + "/VISITS.DBF > " + out;
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        std::ifstream in(out);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> ReadVisits() { return ReadThrough("visit_reader.py", "VISITS.DBF"); }
     std::string PlaceOf(int vno) {
         const std::string prefix = std::to_string(vno) + "|";
         for (const std::string& line : ReadVisits())

@@ -46,6 +46,7 @@
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
 #include "platform/win_commdlg.h"
+#include "platform/win_print.h"
 #include "print_dialogs.h"
 #include "fake_pane.h"
 #include "print_fixture.h"
@@ -72,6 +73,7 @@ constexpr uint16_t kPeople = 1;
 constexpr int kPeopleCount = 20;
 constexpr int kSaveName = 1152;
 constexpr int32_t kInch = 23040;   // layout units
+constexpr short kPrintDpi = 150;
 
 constexpr char kWriter[] = R"(
 import dbf, sys
@@ -112,6 +114,7 @@ protected:
         std::ofstream(folder_ + "/writer.py") << kWriter;
         std::ofstream(folder_ + "/reader.py") << kReader;
         writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
+        if (writerStatus_ == 0) people_ = ReadPeople();
         startStatus_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
     }
     static void TearDownTestSuite() { schema_test::StopProgramEngine(startStatus_); }
@@ -119,6 +122,7 @@ protected:
     void SetUp() override {
         if (!havePeers_) GTEST_SKIP() << "python3-dbf, python3-dbfread or poppler-utils is missing";
         ASSERT_EQ(writerStatus_, 0);
+        ASSERT_EQ(people_.size(), static_cast<size_t>(kPeopleCount)) << "python3-dbfread read the records";
         ASSERT_EQ(startStatus_, 0);
         ASSERT_GE(dbaseType_, 0);
         PrintFixture::SetUp();
@@ -201,10 +205,31 @@ protected:
         SetPropA(pane_, views::kPaneOwnerProp, owner_);
         app::ViewMakeCurrent(pane_);
         ASSERT_EQ(app::CurrentView().view, view_);
+        PrintAtLowResolution(static_cast<views::LayoutRecord*>(app::CurrentView().layout));
         ASSERT_NE(foundsets::ViewDataStateCreate(view_, doc_, kPeople, 0), nullptr);
         app::ViewPrepareBrowse();
         ASSERT_NE(browse::CurrentRow(), nullptr);
         browse::ViewSetPendingRecord(1);
+    }
+
+    // The layout's own printer settings: the "PDF file" printer at its
+    // lowest resolution. What the tests read (texts, pages, ink between two
+    // heights) does not depend on it, and each job's page raster, filled and
+    // compared pixel by pixel, is a quarter of the default's.
+    static void PrintAtLowResolution(views::LayoutRecord* l) {
+        ASSERT_NE(l, nullptr);
+        HGLOBAL settings = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEA));
+        auto* dm = static_cast<DEVMODEA*>(GlobalLock(settings));
+        std::snprintf(reinterpret_cast<char*>(dm->dmDeviceName), sizeof dm->dmDeviceName, "%s",
+                      platform::kPdfPrinterName);
+        dm->dmSize = sizeof *dm;
+        dm->dmFields = DM_PRINTQUALITY | DM_YRESOLUTION;
+        dm->dmPrintQuality = dm->dmYResolution = kPrintDpi;
+        GlobalUnlock(settings);
+        if (l->printerSettings) GlobalFree(l->printerSettings);
+        l->printerSettings = settings;
+        views::LayoutApplyPageSetup(l);
+        ASSERT_EQ(l->printerDpi[0], kPrintDpi);
     }
 
     std::string AnswerOutputFile(const char* name) {
@@ -276,10 +301,12 @@ protected:
         if (!pages.empty() && pages.back().find_first_not_of(" \n") == std::string::npos) pages.pop_back();
         return pages;
     }
-    // The records python3-dbfread reads, in file order.
-    std::vector<Person> People() {
+    // The records python3-dbfread reads, in file order: read once for the
+    // suite from the file every test copies (printing writes nothing).
+    static const std::vector<Person>& People() { return people_; }
+    static std::vector<Person> ReadPeople() {
         const std::string out =
-            RunCommand(std::string(kPython) + " " + folder_ + "/reader.py " + data_ + "/PEOPLE.DBF");
+            RunCommand(std::string(kPython) + " " + folder_ + "/reader.py " + folder_ + "/PEOPLE.DBF");
         std::vector<Person> people;
         std::stringstream in(out);
         for (std::string line; std::getline(in, line);) {
@@ -344,7 +371,7 @@ protected:
     }
     // Each page's records, and a check that each record's city is there.
     std::vector<std::vector<int>> PrintedRecords(const std::string& file) {
-        const std::vector<Person> people = People();
+        const std::vector<Person>& people = People();
         std::vector<std::vector<int>> printed;
         for (const std::string& page : Pages(file)) {
             printed.push_back(RecordsOn(page, people));
@@ -371,7 +398,7 @@ protected:
         int flags = 0;
         if (editing::FldSetText(browse::CurrentRow(), Id("CITY"), city, &flags) != 1) return found;
         if (browse::ViewEnterCommand() != 1 || browse::InFindMode()) return found;
-        const std::vector<Person> people = People();
+        const std::vector<Person>& people = People();
         for (size_t i = 0; i < people.size(); ++i)
             if (people[i].city == city) found.push_back(static_cast<int>(i) + 1);
         return found;
@@ -386,6 +413,7 @@ protected:
 
     static inline HostCallbackTable host_{};
     static inline std::string folder_;
+    static inline std::vector<Person> people_;
     static inline bool havePeers_ = false;
     static inline int writerStatus_ = -1;
     static inline int startStatus_ = -1;
@@ -510,7 +538,7 @@ TEST_F(PrintPagesPeer, AMultiPageFormPrintsTheFormPagesAskedForOfEachRecord) {
     ASSERT_TRUE(views::LayoutSelectPage(l, 1));
     view_->currentPage = 1;
     ASSERT_EQ(app::CurrentLayoutPrint().printKind, app::kPrintKindPageRanges);
-    const std::vector<Person> people = People();
+    const std::vector<Person>& people = People();
 
     const std::string both = AnswerOutputFile("both.pdf");
     ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
@@ -608,7 +636,7 @@ TEST_F(PrintPagesPeer, ASummaryBandWithANewPageStartsEachGroupOnItsOwnPage) {
     EXPECT_EQ(PageCount(file), 5);
     EXPECT_EQ(PrintedRecords(file), (std::vector<std::vector<int>>{Span(1, 4), Span(5, 8), Span(9, 12), Span(13, 16),
                                                                     Span(17, 20)}));
-    const std::vector<Person> people = People();
+    const std::vector<Person>& people = People();
     const std::vector<std::string> pages = Pages(file);
     for (size_t p = 0; p < pages.size(); ++p)
         EXPECT_EQ(Count(pages[p], people[4 * p].city), 5) << "four records and the band\n" << pages[p];
@@ -661,7 +689,7 @@ TEST_F(PrintPagesPeer, ARecordTallerThanThePageContinuesOnTheNextSheet) {
     city->rect.top = roomBottom + kInch / 16;
     city->rect.bottom = city->rect.top + cityHeight;
     l->root->rect.bottom = city->rect.bottom + kInch / 8;
-    const std::vector<Person> people = People();
+    const std::vector<Person>& people = People();
     const std::string file = AnswerOutputFile("tall.pdf");
     ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
     const std::vector<std::string> pages = Pages(file);
@@ -726,7 +754,7 @@ TEST_F(PrintPagesPeer, AReportWiderThanItsSheetPrintsEachPageAcross) {
     ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
     const int sheets = (kPeopleCount + perPage - 1) / perPage;
     EXPECT_EQ(PageCount(file), 2 * sheets);
-    const std::vector<Person> people = People();
+    const std::vector<Person>& people = People();
     const std::vector<std::string> pages = Pages(file);
     ASSERT_EQ(pages.size(), static_cast<size_t>(2 * sheets));
     for (int p = 0; p < sheets; ++p) {
@@ -745,7 +773,7 @@ TEST_F(PrintPagesPeer, LabelsPrintTheirCopiesAndGoAcrossFirstWhenAsked) {
     auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
     views::LayoutSetColumns(l, 0);
     views::ViewSetLabelCopies(view_, 3);
-    const std::vector<Person> people = People();
+    const std::vector<Person>& people = People();
     const std::string copies = AnswerOutputFile("copies.pdf");
     ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
     std::vector<int> printed, expected;
@@ -775,7 +803,7 @@ TEST_F(PrintPagesPeer, AReportPrintsTheCurrentRecordOrTheBlankRecord) {
         const char* what;
         DWORD flags;
     } cases[] = {{"the current record", PD_PAGENUMS}, {"the blank record", PD_SELECTION}};
-    const std::vector<Person> people = People();
+    const std::vector<Person>& people = People();
     for (const auto& c : cases) {
         PRINTDLGA options{};
         options.lStructSize = sizeof options;

@@ -7,12 +7,19 @@
 #include <sstream>
 
 #include "peer_run.h"
-#include "python_peer_host.h"
+#include "platform/testing/python_session.h"
 #include "platform/win_text.h"
 #include "vlmrexpr.h"
 #include "write_fixture.h"
 
 namespace {
+
+// Every python3-dbf and dbfread script of this program runs in one
+// interpreter; its errors come back with its output.
+std::string RunPeerPython(const std::vector<std::string>& argv, int* status) {
+    static debian_python::PythonSession python;
+    return python.Run(argv, status, true);
+}
 
 // Prints tables as the peer module sees them: for each the field list, then one line per
 // record flagged " " or "*" (deleted), values joined by "|", "-" for none,
@@ -73,9 +80,10 @@ protected:
         return Read(peer, std::vector<std::string>{table}, status, byLanguage);
     }
     std::string Read(const char* peer, const std::vector<std::string>& tables, int* status, bool byLanguage = false) {
-        std::string command = folder_.File("reader.py") + " " + peer + (byLanguage ? " language" : "");
-        for (const std::string& table : tables) command += " " + folder_.File(table);
-        return RunPeerPython(command, status);
+        std::vector<std::string> argv{folder_.File("reader.py"), peer};
+        if (byLanguage) argv.push_back("language");
+        for (const std::string& table : tables) argv.push_back(folder_.File(table));
+        return RunPeerPython(argv, status);
     }
 
     // Four records of every field type the engine writes; the second deleted
@@ -173,7 +181,7 @@ TEST_F(PeerRoundTrip, TablesPythonDbfWritesReadWithEveryValue) {
         SCOPED_TRACE(kind);
         const std::string table = std::string("py_") + kind + ".dbf";
         int status = 0;
-        const std::string out = RunPeerPython(folder_.File("writer.py") + " " + kind + " " + folder_.File(table), &status);
+        const std::string out = RunPeerPython({folder_.File("writer.py"), kind, folder_.File(table)}, &status);
         ASSERT_EQ(status, 0) << out;
         TableHandle* h = nullptr;
         ASSERT_EQ(Open(table, &h), 0);
@@ -406,7 +414,7 @@ TEST_F(PeerRoundTrip, TablesPythonDbfWritesEditedHereReadBackInBothPeers) {
         SCOPED_TRACE(kind);
         const std::string table = std::string("edit_") + kind + ".dbf";
         int status = 0;
-        std::string out = RunPeerPython(folder_.File("writer.py") + " " + kind + " " + folder_.File(table), &status);
+        std::string out = RunPeerPython({folder_.File("writer.py"), kind, folder_.File(table)}, &status);
         ASSERT_EQ(status, 0) << out;
         TableHandle* h = nullptr;
         ASSERT_EQ(Open(table, &h), 0);
@@ -478,7 +486,7 @@ TEST_F(PeerRoundTrip, AccentedTextKeepsItsCharactersInAnsiAndOemTables) {
         const std::string table = std::string("py_") + codePage + ".dbf";
         int status = 0;
         const std::string out =
-            RunPeerPython(folder_.File("accents.py") + " " + codePage + " " + folder_.File(table), &status);
+            RunPeerPython({folder_.File("accents.py"), codePage, folder_.File(table)}, &status);
         ASSERT_EQ(status, 0) << out;
         TableHandle* h = nullptr;
         ASSERT_EQ(Open(table, &h), 0);
@@ -526,9 +534,8 @@ TEST_F(PeerRoundTrip, OemTextFollowsTheCodePageTheHeaderNames) {
             SCOPED_TRACE(std::string(page.codePage) + " with the system on " + std::to_string(chosen));
             const std::string table = std::string(page.codePage) + "_" + std::to_string(chosen) + ".dbf";
             int status = 0;
-            std::string out = RunPeerPython(folder_.File("codepage.py") + " " + page.codePage + " " +
-                                          folder_.File(table) + " '" + page.escaped + "'",
-                                      &status);
+            std::string out =
+                RunPeerPython({folder_.File("codepage.py"), page.codePage, folder_.File(table), page.escaped}, &status);
             ASSERT_EQ(status, 0) << out;
             TableHandle* h = nullptr;
             ASSERT_EQ(Open(table, &h), 0);
@@ -611,7 +618,7 @@ TEST_F(PeerRoundTrip, TablesWrittenHereThenEditedByPythonDbfReadBack) {
         const std::string table = "peeredit" + std::to_string(typeCode) + ".dbf";
         FillSweep(table, typeCode);
         int status = 0;
-        const std::string out = RunPeerPython(folder_.File("editor.py") + " " + folder_.File(table), &status);
+        const std::string out = RunPeerPython({folder_.File("editor.py"), folder_.File(table)}, &status);
         ASSERT_EQ(status, 0) << out;
         TableHandle* h = nullptr;
         ASSERT_EQ(Open(table, &h), 0);
@@ -657,7 +664,7 @@ TEST_F(PeerRoundTrip, SoftBreaksPythonDbfWritesAreRemovedOnReading) {
     if (!PeerPythonHas("dbf")) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
     folder_.WriteText("soft.py", kSoftBreakWriter);
     int status = 0;
-    const std::string out = RunPeerPython(folder_.File("soft.py") + " " + folder_.File("soft.dbf"), &status);
+    const std::string out = RunPeerPython({folder_.File("soft.py"), folder_.File("soft.dbf")}, &status);
     ASSERT_EQ(status, 0) << out;
     TableHandle* h = nullptr;
     ASSERT_EQ(Open("soft.dbf", &h), 0);

@@ -1,16 +1,16 @@
 // One Debian Python interpreter kept running for a test program's peer
-// scripts: each run execs a script file with its arguments in the same
-// process, so the interpreter and its modules (dbf, dbfread ...) start once
-// instead of once a read. Scripts are read from disk at each run; what they
-// print comes back whole, with the status `sys.exit` gave (1 for an
-// exception, whose trace is part of the output).
+// scripts: starting the interpreter and importing its modules (dbf, dbfread
+// ...) costs about as much as a script's whole work, and a peer test runs
+// dozens of scripts. Each script still runs as its own __main__ with its own
+// sys.argv and is read from disk at each run; what it printed comes back
+// whole, with the status `sys.exit` gave (1 for an exception, whose trace is
+// part of the output).
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,52 +40,62 @@ public:
     ~PythonSession() { Stop(); }
 
     // Runs `argv[0]` (a script file) with the rest as sys.argv[1:]; what it
-    // printed. *status is its exit status, -1 when the interpreter could not
-    // be started or has gone.
-    std::string Run(const std::vector<std::string>& argv, int* status) {
+    // wrote to its standard output (and to its standard error too with
+    // `errorsToo`; otherwise that goes where the test program's goes).
+    // *status is its exit status, -1 when the interpreter could not be
+    // started or has gone.
+    std::string Run(const std::vector<std::string>& argv, int* status, bool errorsToo = false) {
         *status = -1;
         if (argv.empty() || (!to_ && !Start())) return {};
         std::string request;
-        for (const std::string& a : argv) request += (request.empty() ? "" : "\t") + a;
-        if (fprintf(to_, "%s\n", request.c_str()) < 0 || fflush(to_) != 0) return {};
-        std::string out;
-        char* line = nullptr;
-        size_t size = 0;
-        for (ssize_t n; (n = getline(&line, &size, from_)) > 0;) {
-            // The end mark follows the output at once, even output that did
-            // not end its last line.
-            const char* end = static_cast<const char*>(memchr(line, kEnd, static_cast<size_t>(n)));
-            out.append(line, end ? static_cast<size_t>(end - line) : static_cast<size_t>(n));
-            if (end) {
-                *status = std::atoi(end + 1);
-                break;
-            }
-        }
-        free(line);
+        for (const std::string& a : argv) request += a + '\0';
+        if (fprintf(to_, "%c %zu\n", errorsToo ? 'e' : 'o', request.size()) < 0 ||
+            fwrite(request.data(), 1, request.size(), to_) != request.size() || fflush(to_) != 0)
+            return {};
+        int code = 0;
+        size_t length = 0;
+        if (fscanf(from_, "%d %zu", &code, &length) != 2 || fgetc(from_) != '\n') return {};
+        std::string out(length, '\0');
+        if (fread(out.data(), 1, length, from_) != length) return {};
+        *status = code;
         return out;
     }
 
 private:
-    static constexpr char kEnd = '\x1e';
+    // Reads "<o|e> <length>\n<argv, each ended by NUL>"; answers
+    // "<status> <length>\n<output>".
     static constexpr char kServer[] = R"(
-import sys, traceback
-for request in sys.stdin:
-    sys.argv = request.rstrip('\n').split('\t')
+import contextlib, io, runpy, sys, traceback
+requests, answers = sys.stdin.buffer, sys.stdout.buffer
+while True:
+    head = requests.readline().split()
+    if len(head) != 2:
+        break
+    argv = [a.decode('utf-8', 'surrogateescape') for a in requests.read(int(head[1])).split(b'\0')[:-1]]
+    raw = io.BytesIO()
+    text = io.TextIOWrapper(raw, encoding=sys.stdout.encoding, errors=sys.stdout.errors, write_through=True)
+    errors = text if head[0] == b'e' else sys.stderr
     status = 0
-    try:
-        with open(sys.argv[0]) as f:
-            code = compile(f.read(), sys.argv[0], 'exec')
-        exec(code, {'__name__': '__main__'})
-    except SystemExit as e:
-        status = e.code if isinstance(e.code, int) else (0 if e.code is None else 1)
-    except BaseException:
-        traceback.print_exc(file=sys.stdout)
-        status = 1
-    sys.stdout.write('\x1e%d\n' % status)
-    sys.stdout.flush()
+    with contextlib.redirect_stdout(text), contextlib.redirect_stderr(errors):
+        sys.argv = argv
+        try:
+            runpy.run_path(argv[0], run_name='__main__')
+        except SystemExit as e:
+            if e.code is None: status = 0
+            elif isinstance(e.code, int): status = e.code & 0xFF
+            else: print(e.code, file=sys.stderr); status = 1
+        except BaseException:
+            traceback.print_exc(file=text)
+            status = 1
+    text.flush()
+    answers.write(b'%d %d\n' % (status, len(raw.getvalue())) + raw.getvalue())
+    answers.flush()
 )";
 
     bool Start() {
+        // An interpreter that died leaves a closed pipe: writing to it must
+        // fail the run, not end the test program.
+        signal(SIGPIPE, SIG_IGN);
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0) return false;
         if (pipe2(out, O_CLOEXEC) != 0) {
@@ -110,7 +120,7 @@ for request in sys.stdin:
         return to_ && from_;
     }
     void Stop() {
-        if (to_) fclose(to_);
+        if (to_) fclose(to_);  // end of input: the interpreter returns
         if (from_) fclose(from_);
         to_ = from_ = nullptr;
         if (pid_ > 0) waitpid(pid_, nullptr, 0);

@@ -407,9 +407,10 @@ function(vlmr_test name)
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "VLMR_BUILD_DIR=${CMAKE_BINARY_DIR};VLMR_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELLOMAR_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-settings/${name}")
   # Real X input under a private X server depends on the program answering
-  # each key in time: such tests run alone, not beside a full parallel run.
+  # each key in time: such tests run one at a time (beside tests without
+  # windows; scripts/test runs a window test that failed once more alone).
   if("gui" IN_LIST A_LABELS)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK vlmr_x_input)
   endif()
 endfunction()
 

@@ -32,6 +32,7 @@
 #include "summary_values.h"
 #include "neighbours.h"
 #include "schema.h"
+#include "shown_memos.h"
 #include "validation.h"
 #include "view_context.h"
 
@@ -279,6 +280,7 @@ int RowCommitCheckTable(uint16_t table, uint16_t parent, void* user) {
         case fields::LockOutcome::kLocked: e.state |= kEntryLocked; return 1;
         case fields::LockOutcome::kReload: {
             // The other user's values are shown; this table's edit is dropped.
+            ShownMemoForget(doc, table, RecordIdOf(t, e.Record()));
             std::memset(e.image.data() + 1, 0, e.Capacity());
             std::memcpy(e.image.data() + 1, stored.data(), std::min<size_t>(e.Capacity(), stored.size()));
             CopyImageInto(doc, s->Rows(), table, e);
@@ -385,6 +387,7 @@ int RowCommitWriteTable(uint16_t table, uint16_t, void* user) {
             return 0;
         }
         e.state &= ~kEntryLocked;
+        ShownMemoForget(doc, table, RecordIdOf(t, e.Record()));
         std::vector<uint8_t> old;
         if (w->row)
             if (const uint8_t* image = rows::RowImageAt(doc, w->row, table)) old.assign(image, image + e.image.size());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "alias_places.h"
 #include "auto_enter.h"
 #include "commit_checks.h"
 #include "detail_walk.h"
@@ -285,6 +286,7 @@ int RowCommitCheckTable(uint16_t table, uint16_t parent, void* user) {
             std::memcpy(e.image.data() + 1, stored.data(), std::min<size_t>(e.Capacity(), stored.size()));
             CopyImageInto(doc, s->Rows(), table, e);
             if (w->row) CopyImageInto(doc, w->row, table, e);
+            ShowInAliasPlaces(s, w->row, table, e);
             if (app::CurrentView().window) InvalidateRect(app::CurrentView().window, nullptr, TRUE);
             EditSnapshotClearTable(table);
             return 1;
@@ -402,6 +404,8 @@ int RowCommitWriteTable(uint16_t table, uint16_t, void* user) {
     RowMemoStamps(t, &e, 2);
     s->changedFlag = 1;
     e.state &= ~kEntryChanged;
+    // The other places of the record in its alias group show what was written.
+    ShowInAliasPlaces(s, w->row, table, e);
     return 1;
 }
 

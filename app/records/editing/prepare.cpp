@@ -41,13 +41,10 @@ bool ReadBaseline(DocumentRecord* doc, uint16_t table, const uint8_t* rowImage, 
     if (status == 0) {
         // The baseline is the record as the row showed it while the value was
         // typed: a change another user made since is asked about at the
-        // commit instead of being written over. A table of an alias group
-        // keeps the record as read: a commit through another place of the
-        // group leaves this place's image behind, and that is no other user.
-        const bool aliased = (t->tableFlags >> 8) & 0xFF;
-        const void* baseline = aliased ? static_cast<const void*>(stored.data()) : rowRecord;
+        // commit instead of being written over. (A write through another
+        // place of the table's alias group is shown in this place too.)
         const size_t size = std::min<size_t>({e->baseline.size(), e->Capacity(), stored.size()});
-        std::memcpy(e->baseline.data(), baseline, size);
+        std::memcpy(e->baseline.data(), rowRecord, size);
         std::memset(e->image.data(), 0, e->image.size());
         e->image[0] = rows::kStateLoaded;
         std::memcpy(e->image.data() + 1, stored.data(), std::min<size_t>(e->Capacity(), stored.size()));

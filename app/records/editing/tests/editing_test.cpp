@@ -1637,3 +1637,37 @@ TEST_F(EditingTest, ANoteMovedByAnotherUserIsAskedAboutUnshown) {
                   afterTheTypedName ? "0|2|Customer 2|3.0|theirs" : "0|1|Customer 1|1.5|theirs");
     }
 }
+
+// One record in two places of an alias group: a write through either place
+// shows in the other, so that an edit through the other compares with what
+// this user wrote — nothing is asked about this user's own write, and
+// another user's change made since is asked about (No shows it in both).
+TEST_F(EditingTest, AWriteThroughOnePlaceOfAnAliasGroupShowsInTheOther) {
+    const uint16_t alias = AttachAliasOfCustomers();
+    ASSERT_NE(alias, 0);
+    const uint32_t aliasAmount = MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "AMOUNT")));
+    const auto aliasName = [&] {
+        const uint8_t* v = editing::RowGetFieldValue(MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "NAME"))), row_);
+        std::string text = v && v[0] != 0x80 ? reinterpret_cast<const char*>(v + 1) : "";
+        return text.erase(text.find_last_not_of(' ') + 1);
+    };
+    int flags = 0;
+    ASSERT_EQ(Set("NAME", "Mine"), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(aliasName(), "Mine");
+    shown.clear();
+    ASSERT_EQ(editing::FldSetText(row_, aliasAmount, "7", &flags), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Mine|7.0|note 1");
+    EXPECT_EQ(Shown("AMOUNT"), "7");
+    OtherUser(0, "Theirs");
+    platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(IDNO)});
+    ASSERT_EQ(editing::FldSetText(row_, aliasAmount, "8", &flags), 1);
+    EXPECT_EQ(Commit(), 1);
+    EXPECT_EQ(shown, std::vector<int>{fields::kMsgChangedByOther});
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Theirs|7.0|note 1");
+    EXPECT_EQ(aliasName(), "Theirs");
+    EXPECT_EQ(Shown("NAME"), "Theirs");
+    EXPECT_EQ(Shown("AMOUNT"), "7");
+}

@@ -40,6 +40,25 @@ uint32_t LoadU32(const uint8_t* p) {
     return v;
 }
 
+// Whether a memo or picture field names another stored value in the two
+// records (the record compare leaves those fields out): another user wrote
+// a new value, or took it away, since the baseline was read.
+bool LongValuesMoved(const TableHandle* table, RecordBuffer* a, RecordBuffer* b) {
+    for (uint32_t i = 0; i < table->fieldCount; ++i) {
+        const FieldDescriptor* f = &table->fields[i];
+        if (f->valueType != kValueMemo && f->valueType != kValuePicture) continue;
+        const void* x = DataBuffGetValuePtr(f, a);
+        const void* y = DataBuffGetValuePtr(f, b);
+        if (!x || !y) {
+            if (x || y) return true;
+            continue;
+        }
+        const uint32_t size = DataBuffValueSz(f, x);
+        if (size != DataBuffValueSz(f, y) || std::memcmp(x, y, size) != 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 LockOutcome RowLockAndCompare(TableRecord* t, uint32_t id, RecordBuffer* baseline, bool compare, bool memoChanged,
@@ -52,7 +71,8 @@ LockOutcome RowLockAndCompare(TableRecord* t, uint32_t id, RecordBuffer* baselin
     if (*status != 0) return FromStatus(*status);
     if (!compare) return LockOutcome::kLocked;
     auto* fresh = reinterpret_cast<RecordBuffer*>(stored->data());
-    const bool differs = memoChanged || (baseline && DataBuffCmpBuffs(t->engineTable, fresh, baseline, 0) != 0);
+    const bool differs = memoChanged || (baseline && (DataBuffCmpBuffs(t->engineTable, fresh, baseline, 0) != 0 ||
+                                                      LongValuesMoved(t->engineTable, fresh, baseline)));
     if (!differs) return LockOutcome::kLocked;
     XUnlockRecord(t->engineTable);
     const int answer = app::ShowMessageId(kMsgChangedByOther, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "alias_places.h"
 #include "auto_enter.h"
 #include "commit_checks.h"
 #include "detail_walk.h"
@@ -32,6 +33,7 @@
 #include "summary_values.h"
 #include "neighbours.h"
 #include "schema.h"
+#include "shown_memos.h"
 #include "validation.h"
 #include "view_context.h"
 
@@ -279,10 +281,12 @@ int RowCommitCheckTable(uint16_t table, uint16_t parent, void* user) {
         case fields::LockOutcome::kLocked: e.state |= kEntryLocked; return 1;
         case fields::LockOutcome::kReload: {
             // The other user's values are shown; this table's edit is dropped.
+            ShownMemoForget(doc, table, RecordIdOf(t, e.Record()));
             std::memset(e.image.data() + 1, 0, e.Capacity());
             std::memcpy(e.image.data() + 1, stored.data(), std::min<size_t>(e.Capacity(), stored.size()));
             CopyImageInto(doc, s->Rows(), table, e);
             if (w->row) CopyImageInto(doc, w->row, table, e);
+            ShowInAliasPlaces(s, w->row, table, e);
             if (app::CurrentView().window) InvalidateRect(app::CurrentView().window, nullptr, TRUE);
             EditSnapshotClearTable(table);
             return 1;
@@ -385,6 +389,7 @@ int RowCommitWriteTable(uint16_t table, uint16_t, void* user) {
             return 0;
         }
         e.state &= ~kEntryLocked;
+        ShownMemoForget(doc, table, RecordIdOf(t, e.Record()));
         std::vector<uint8_t> old;
         if (w->row)
             if (const uint8_t* image = rows::RowImageAt(doc, w->row, table)) old.assign(image, image + e.image.size());
@@ -399,6 +404,8 @@ int RowCommitWriteTable(uint16_t table, uint16_t, void* user) {
     RowMemoStamps(t, &e, 2);
     s->changedFlag = 1;
     e.state &= ~kEntryChanged;
+    // The other places of the record in its alias group show what was written.
+    ShowInAliasPlaces(s, w->row, table, e);
     return 1;
 }
 

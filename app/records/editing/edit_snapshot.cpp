@@ -8,6 +8,7 @@
 #include "rec_pos.h"
 #include "row_layout.h"
 #include "schema.h"
+#include "shown_memos.h"
 #include "view_context.h"
 
 namespace editing {
@@ -139,6 +140,7 @@ void EditSnapshotFree() { Snapshots().erase(CurrentViewKey()); }
 void EditSnapshotFreeFor(const void* view) {
     Snapshots().erase(view);
     ValueCacheFreeFor(view);
+    ShownMemoFreeFor(view);
 }
 
 }  // namespace editing

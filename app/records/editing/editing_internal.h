@@ -8,6 +8,9 @@
 
 namespace editing {
 
+// The alias group of a table (tables over one file share it), 0 for none.
+inline uint8_t AliasGroup(const TableRecord* t) { return static_cast<uint8_t>(t->tableFlags >> 8); }
+
 // How many values were stored so far (typed, long or set from a formula):
 // a caller compares the counts around a step to learn whether it changed a value.
 uint64_t StoredValueCount();

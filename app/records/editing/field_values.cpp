@@ -25,6 +25,7 @@
 #include "field_values.h"
 #include "neighbours.h"
 #include "schema.h"
+#include "shown_memos.h"
 #include "summary_values.h"
 #include "validation.h"
 #include "view_context.h"
@@ -67,8 +68,6 @@ int Report(int code, DocumentRecord* doc, uint32_t fieldId) {
     schema::ValidationAddReportArgs(&r);
     return app::ReportError(&r);
 }
-
-uint8_t AliasGroup(const TableRecord* t) { return static_cast<uint8_t>(t->tableFlags >> 8); }
 
 void MarkField(DocumentRecord* doc, uint16_t table, uint16_t index) {
     TableRecord* t = schema::DocGetTable(doc, table);
@@ -354,6 +353,8 @@ bool RowGetLongText(Row* row, uint32_t fieldId, std::string* out) {
         uint8_t stamp[16] = {};
         if (DataBuffGetValuePtr(d, record) && ReadStoredMemo(t, static_cast<uint16_t>(index - 1), d, record, &value, stamp) != 0)
             return false;
+        // What the user now sees of the memo: an edit of the record compares with it.
+        ShownMemoRemember(doc, table, RecordIdOf(t, record), static_cast<uint16_t>(index - 1), stamp);
     }
     out->assign(reinterpret_cast<const char*>(value.data()), strnlen(reinterpret_cast<const char*>(value.data()), value.size()));
     return true;

@@ -16,6 +16,7 @@
 #include "field_values.h"
 #include "neighbours.h"
 #include "schema.h"
+#include "shown_memos.h"
 #include "validation.h"
 #include "view_context.h"
 
@@ -30,7 +31,8 @@ bool g_lockOnStart = false;
 // The row's record of the table read again into the entry with its memo
 // values (then locked when asked: the driver's memo read lets a lock of its
 // own record go); false after the failure was reported.
-bool ReadBaseline(TableRecord* t, const uint8_t* rowImage, TableEdit* e) {
+bool ReadBaseline(DocumentRecord* doc, uint16_t table, const uint8_t* rowImage, TableEdit* e) {
+    TableRecord* t = doc->tables[table - 1];
     auto* rowRecord = reinterpret_cast<const RecordBuffer*>(rowImage + 1);
     const uint32_t id = RecordIdOf(t, rowRecord);
     std::vector<uint8_t> stored;
@@ -39,17 +41,16 @@ bool ReadBaseline(TableRecord* t, const uint8_t* rowImage, TableEdit* e) {
     if (status == 0) {
         // The baseline is the record as the row showed it while the value was
         // typed: a change another user made since is asked about at the
-        // commit instead of being written over. A table of an alias group
-        // keeps the record as read: a commit through another place of the
-        // group leaves this place's image behind, and that is no other user.
-        const bool aliased = (t->tableFlags >> 8) & 0xFF;
-        const void* baseline = aliased ? static_cast<const void*>(stored.data()) : rowRecord;
+        // commit instead of being written over. (A write through another
+        // place of the table's alias group is shown in this place too.)
         const size_t size = std::min<size_t>({e->baseline.size(), e->Capacity(), stored.size()});
-        std::memcpy(e->baseline.data(), baseline, size);
+        std::memcpy(e->baseline.data(), rowRecord, size);
         std::memset(e->image.data(), 0, e->image.size());
         e->image[0] = rows::kStateLoaded;
         std::memcpy(e->image.data() + 1, stored.data(), std::min<size_t>(e->Capacity(), stored.size()));
         RowMemoStamps(t, e, 3);
+        // Likewise a memo is compared with the value the view showed.
+        ShownMemoStampsInto(doc, table, e);
         if (g_lockOnStart) {
             const fields::LockOutcome outcome = fields::RowLockAndCompare(
                 t, id, reinterpret_cast<RecordBuffer*>(e->baseline.data()), false, false, &stored, &status);
@@ -157,7 +158,7 @@ bool RowPrepareFieldChange(Row* row, uint32_t fieldId) {
     if (firstEntry) std::memcpy(s->row.data(), row, s->row.size());
     const uint8_t state = rowImage[0];
     if (state == rows::kStateLoaded) {
-        if (!ReadBaseline(t, rowImage, e)) {
+        if (!ReadBaseline(doc, table, rowImage, e)) {
             if (firstEntry) EditSnapshotFree();
             return false;
         }

@@ -465,13 +465,15 @@ TEST_F(MenuFrame, CommandsNameThemselvesByTheViewKindModeAndSelection) {
     EXPECT_EQ(label(4203), "&Copy");
     EXPECT_EQ(label(4208), "&New Form...");
     EXPECT_EQ(label(4401), "&Find in Form");
-    EXPECT_EQ(label(4006), "&New Record");
+    EXPECT_EQ(label(4006), "&Import Records...");
     views.kind = 32;
     EXPECT_EQ(label(4209), "De&lete Report");
     views.SetMode(app::kModeData | app::kModeFind);
     EXPECT_EQ(label(4401), "New Req&uest") << "in find mode the item adds a request row";
     EXPECT_EQ(label(1004), "Save &As...");
     EXPECT_EQ(label(4100), "stored");
+    views.SetMode(app::kModeDesign);
+    EXPECT_EQ(label(4006), "&Import Views...") << "in design the item brings in another document's views";
     app::InstallCommandQueries(nullptr);
 }
 
@@ -750,6 +752,43 @@ void MenuRepeatedMnemonics(HMENU popup, const std::string& where, std::vector<st
     }
 }
 
+// The text an item shows without its mnemonic mark and trailing dots, in
+// capitals: "&Import..." and "Import" are one label.
+std::string MenuPlainLabel(const std::string& text) {
+    std::string plain;
+    for (char c : text.substr(0, text.find('\t')))
+        if (c != '&') plain += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    while (!plain.empty() && (plain.back() == '.' || plain.back() == ' ')) plain.pop_back();
+    return plain;
+}
+
+// Every command item's label with the commands that show it, over the pop-up
+// and every pop-up inside it.
+void MenuLabelCommands(HMENU popup, std::map<std::string, std::set<UINT>>* out) {
+    for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+        if (HMENU sub = GetSubMenu(popup, i)) {
+            MenuLabelCommands(sub, out);
+            continue;
+        }
+        const UINT id = GetMenuItemID(popup, i);
+        char text[128] = {};
+        GetMenuStringA(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        if (id != 0 && id != static_cast<UINT>(-1) && text[0]) (*out)[MenuPlainLabel(text)].insert(id);
+    }
+}
+
+// The labels the menu lists give each command, over nested lists.
+void MenuStoredLabels(const app::AMenuList& list, std::map<UINT, std::set<std::string>>* out) {
+    for (int i = 0; i < list.Count(); ++i) {
+        const app::AMenuItem* item = list.At(i);
+        if (const auto* sub = dynamic_cast<const app::ASubMenu*>(item)) {
+            if (sub->List()) MenuStoredLabels(*sub->List(), out);
+        } else if (dynamic_cast<const app::AMenuCommand*>(item) && !item->Name().empty()) {
+            (*out)[item->GetValue()].insert(MenuPlainLabel(item->Name()));
+        }
+    }
+}
+
 }  // namespace
 
 // No two items of one pop-up share a mnemonic — a key would pick the first
@@ -762,6 +801,7 @@ TEST_F(MenuFrame, NoTwoItemsOfAnyPopupShareAMnemonic) {
     FieldQueries queries;
     app::InstallCommandQueries(&queries);
     std::vector<std::string> repeated;
+    std::map<std::string, std::set<UINT>> labels;
     auto walkBar = [&](const std::string& where) {
         app::FrameRestoreLayoutMenu(app::CurrentView().layout);
         HMENU bar = app::MenuCurrentBar();
@@ -769,6 +809,7 @@ TEST_F(MenuFrame, NoTwoItemsOfAnyPopupShareAMnemonic) {
         for (int i = 0; i < GetMenuItemCount(bar); ++i)
             if (HMENU popup = GetSubMenu(bar, i)) SendMessageA(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
         MenuRepeatedMnemonics(bar, where, &repeated);
+        MenuLabelCommands(bar, &labels);
     };
     const struct {
         uint32_t mode;
@@ -826,4 +867,20 @@ TEST_F(MenuFrame, NoTwoItemsOfAnyPopupShareAMnemonic) {
     std::string all;
     for (const std::string& r : repeated) all += r + "\n";
     EXPECT_TRUE(repeated.empty()) << repeated.size() << " repeated mnemonics:\n" << all;
+    // A label the program gives an item at run time is its own: never the
+    // label another command has in the bars.
+    std::map<UINT, std::set<std::string>> stored;
+    for (const char* name : {"Standard", "Reduced"})
+        if (auto it = app::MenuGetStandardMap()->find(name); it != app::MenuGetStandardMap()->end())
+            MenuStoredLabels(*it->second, &stored);
+    ASSERT_FALSE(stored.empty());
+    std::string taken;
+    for (const auto& [label, ids] : labels)
+        for (UINT id : ids) {
+            if (stored[id].count(label)) continue;  // the item's own text
+            for (const auto& [other, texts] : stored)
+                if (other != id && texts.count(label))
+                    taken += "'" + label + "' on " + std::to_string(id) + " is " + std::to_string(other) + "'s\n";
+        }
+    EXPECT_TRUE(taken.empty()) << taken;
 }

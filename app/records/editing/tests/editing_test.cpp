@@ -1520,3 +1520,155 @@ TEST_F(RecalcTest, TheValueCacheMakesRoomAndFlushesTheRowsRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another program changing a customer's note: "new" through python3-dbf,
+// which writes the note to a new block; "place" over the old note's bytes
+// (a note of the same length), as a program that reuses a value's blocks
+// does — this program's driver among them.
+constexpr char kNoteChanger[] = R"(
+import dbf, struct, sys
+table, record, how, text = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+if how == 'new':
+    t = dbf.Table(table)
+    t.open(dbf.READ_WRITE)
+    with t[record] as r:
+        r.notes = text
+    t.close()
+    sys.exit(0)
+d = open(table, 'rb').read()
+header, length = struct.unpack('<HH', d[8:12])
+offset, at = 1, 32
+while d[at] != 0x0D:
+    name, size = d[at:at + 11].split(b'\0')[0], d[at + 16]
+    if name == b'NOTES':
+        field = (offset, size)
+    offset += size
+    at += 32
+start = header + record * length + field[0]
+block = int(d[start:start + field[1]])
+with open(table[:-4] + '.DBT', 'r+b') as memo:
+    memo.seek(block * 512)
+    assert memo.read(512).index(b'\x1a') == len(text)
+    memo.seek(block * 512)
+    memo.write(text.encode('cp437'))
+)";
+
+}  // namespace
+
+// Another user changed a customer's note after the view showed it, while
+// this user typed the name or the note: the commit asks as it does for the
+// other fields, whether the note went to a new block or over the old one.
+// No shows theirs; Yes writes this user's values. This user's own write is
+// no other user's: the next edit of the record asks nothing.
+TEST_F(EditingTest, ANoteAnotherUserChangedSinceItWasShownIsAskedAbout) {
+    const std::string changer = folder_ + "/note_changer.py";
+    std::ofstream(changer) << kNoteChanger;
+    const uint32_t notes = Id(kCustomers, "NOTES");
+    const struct {
+        const char* how;
+        bool typeNote;
+        int answer;
+        const char* inFile;
+        const char* name;
+    } cases[] = {
+        {"new", false, IDNO, "0|1|Customer 1|1.5|note A", "Customer 1"},
+        {"place", false, IDNO, "0|2|Customer 2|3.0|note A", "Customer 2"},
+        {"place", false, IDYES, "0|3|Mine|4.5|note A", "Mine"},
+        {"new", false, IDYES, "0|4|Mine|6.0|note A", "Mine"},
+        {"place", true, IDNO, "0|5|Customer 5|7.5|note A", "Customer 5"},
+    };
+    for (int n = 0; n < static_cast<int>(std::size(cases)); ++n) {
+        const auto& c = cases[n];
+        SCOPED_TRACE(n);
+        if (n > 0) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveNext), 1);
+        }
+        std::string text;
+        ASSERT_TRUE(editing::RowGetLongText(row_, notes, &text));
+        ASSERT_EQ(text, "note " + std::to_string(n + 1));
+        const std::string command = std::string(kPython) + " " + changer + " " + data_ + "/CUSTOMER.DBF " +
+                                    std::to_string(n) + " " + c.how + " 'note A'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        shown.clear();
+        const int typed = c.typeNote ? editing::FldSetTextHandle(notes, row_, "mine", 5) : Set("NAME", "Mine");
+        ASSERT_EQ(typed, 1);
+        platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(c.answer)});
+        EXPECT_EQ(Commit(), 1);
+        EXPECT_EQ(shown, std::vector<int>{fields::kMsgChangedByOther});
+        EXPECT_EQ(Read("CUSTOMER.DBF")[n], c.inFile);
+        EXPECT_EQ(Shown("NAME"), c.name);
+        ASSERT_TRUE(editing::RowGetLongText(row_, notes, &text));
+        EXPECT_EQ(text, "note A");
+        shown.clear();
+        ASSERT_EQ(Set("NAME", "Again"), 1);
+        EXPECT_EQ(Commit(), 1);
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(Read("CUSTOMER.DBF")[n].substr(0, 10), "0|" + std::to_string(n + 1) + "|Again|");
+    }
+}
+
+// A note the view never showed, given a new block by another user before
+// this user's typed name was entered, or after: the record names another
+// note than the row read, which the commit asks about like any other field.
+TEST_F(EditingTest, ANoteMovedByAnotherUserIsAskedAboutUnshown) {
+    const std::string changer = folder_ + "/note_changer.py";
+    std::ofstream(changer) << kNoteChanger;
+    for (bool afterTheTypedName : {false, true}) {
+        SCOPED_TRACE(afterTheTypedName);
+        const int record = afterTheTypedName ? 1 : 0;
+        if (afterTheTypedName) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveNext), 1);
+        }
+        const std::string command = std::string(kPython) + " " + changer + " " + data_ + "/CUSTOMER.DBF " +
+                                    std::to_string(record) + " new theirs";
+        if (!afterTheTypedName) {
+            ASSERT_EQ(std::system(command.c_str()), 0);
+        }
+        shown.clear();
+        ASSERT_EQ(Set("NAME", "Mine"), 1);
+        if (afterTheTypedName) {
+            ASSERT_EQ(std::system(command.c_str()), 0);
+        }
+        platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(IDNO)});
+        EXPECT_EQ(Commit(), 1);
+        EXPECT_EQ(shown, std::vector<int>{fields::kMsgChangedByOther});
+        EXPECT_EQ(Read("CUSTOMER.DBF")[record],
+                  afterTheTypedName ? "0|2|Customer 2|3.0|theirs" : "0|1|Customer 1|1.5|theirs");
+    }
+}
+
+// One record in two places of an alias group: a write through either place
+// shows in the other, so that an edit through the other compares with what
+// this user wrote — nothing is asked about this user's own write, and
+// another user's change made since is asked about (No shows it in both).
+TEST_F(EditingTest, AWriteThroughOnePlaceOfAnAliasGroupShowsInTheOther) {
+    const uint16_t alias = AttachAliasOfCustomers();
+    ASSERT_NE(alias, 0);
+    const uint32_t aliasAmount = MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "AMOUNT")));
+    const auto aliasName = [&] {
+        const uint8_t* v = editing::RowGetFieldValue(MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "NAME"))), row_);
+        std::string text = v && v[0] != 0x80 ? reinterpret_cast<const char*>(v + 1) : "";
+        return text.erase(text.find_last_not_of(' ') + 1);
+    };
+    int flags = 0;
+    ASSERT_EQ(Set("NAME", "Mine"), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(aliasName(), "Mine");
+    shown.clear();
+    ASSERT_EQ(editing::FldSetText(row_, aliasAmount, "7", &flags), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Mine|7.0|note 1");
+    EXPECT_EQ(Shown("AMOUNT"), "7");
+    OtherUser(0, "Theirs");
+    platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(IDNO)});
+    ASSERT_EQ(editing::FldSetText(row_, aliasAmount, "8", &flags), 1);
+    EXPECT_EQ(Commit(), 1);
+    EXPECT_EQ(shown, std::vector<int>{fields::kMsgChangedByOther});
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Theirs|7.0|note 1");
+    EXPECT_EQ(aliasName(), "Theirs");
+    EXPECT_EQ(Shown("NAME"), "Theirs");
+    EXPECT_EQ(Shown("AMOUNT"), "7");
+}

@@ -129,7 +129,7 @@ uint32_t Blend(uint32_t src, uint32_t dst, int alpha) {
 }  // namespace
 
 void PaintMask(Dc& dc, const Mask& mask, const PaintSource& source, int rop2) {
-    auto target = dc.Surface();
+    auto target = dc.SurfaceToDraw(mask.box);
     if (!target || source.Null()) return;
     uint32_t* pixels = target->Pixels();
     int stride = target->Stride();
@@ -156,7 +156,7 @@ void PaintMask(Dc& dc, const Mask& mask, const PaintSource& source, int rop2) {
 }
 
 void PaintRect(Dc& dc, const RECT& rect, const PaintSource& source, int rop2) {
-    auto target = dc.Surface();
+    auto target = dc.SurfaceToDraw(rect);
     if (!target || source.Null()) return;
     uint32_t* pixels = target->Pixels();
     int stride = target->Stride();

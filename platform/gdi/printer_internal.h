@@ -82,21 +82,23 @@ void ApplyMargins(const PaperMargins& margins, bool landscape, PageGeometry& pag
 
 // --- the print job of a printer DC (printer_dc.cpp, printer_page.cpp) ---
 // The page as the PDF shows it, one RGB24 pixel each, stored XOR white so
-// that a fresh (zeroed) allocation is a white page: the system hands out
-// zeroed pages on first touch, so a job pays only for what it marks.
+// that a fresh (zeroed) block is a white page: the system hands out zeroed
+// pages on first touch, so a job pays only for what it marks.
 class ShownPixels {
 public:
+    ShownPixels() = default;
+    ShownPixels(const ShownPixels&) = delete;
+    ShownPixels& operator=(const ShownPixels&) = delete;
+    ~ShownPixels() { Free(); }
     bool Empty() const { return !pixels_; }
     // A white page of `count` pixels; false when out of memory.
     bool Allocate(size_t count);
-    void Free() { pixels_.reset(); }
-    uint32_t* Data() const { return pixels_.get(); }
+    void Free();
+    uint32_t* Data() const { return pixels_; }
 
 private:
-    struct FreeWithFree {
-        void operator()(uint32_t* p) const;
-    };
-    std::unique_ptr<uint32_t[], FreeWithFree> pixels_;
+    uint32_t* pixels_ = nullptr;
+    size_t bytes_ = 0;
 };
 
 struct PrintJob {
@@ -132,6 +134,9 @@ struct PrintJob {
     RECT drawn{};
     ShownPixels shown;
     std::vector<RECT> shownMarks;
+    // The open page's images, kept until the page is shown: cairo copies an
+    // image it still has to write when its owner lets go of it.
+    std::vector<cairo_surface_t*> pageImages;
 };
 
 // A printer DC or information context for a listed printer; NULL with

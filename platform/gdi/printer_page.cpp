@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/large_blocks.h"
 #include "platform/text_edge.h"
 #include "printer_internal.h"
 
@@ -130,6 +130,39 @@ void WhitenRaster(Bitmap& raster, const RECT& box) {
     }
 }
 
+// A page raster as MakeBitmap makes one, in a block the system may back
+// with large pages: a job fills it white at its first page.
+std::shared_ptr<Bitmap> MakePageBitmap(int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 || stride <= 0) return nullptr;
+    const size_t bytes = static_cast<size_t>(stride) * height;
+    auto* block = static_cast<unsigned char*>(platform::AllocateLargeBlock(bytes));
+    if (!block) return nullptr;
+    auto bitmap = std::make_shared<Bitmap>();
+    bitmap->surface = cairo_image_surface_create_for_data(block, CAIRO_FORMAT_RGB24, width, height, stride);
+    static const cairo_user_data_key_t kBlockKey{};
+    struct Block {
+        void* data;
+        size_t bytes;
+    };
+    auto* owned = new Block{block, bytes};
+    auto release = [](void* p) {
+        auto* b = static_cast<Block*>(p);
+        platform::FreeLargeBlock(b->data, b->bytes);
+        delete b;
+    };
+    if (cairo_surface_status(bitmap->surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(bitmap->surface, &kBlockKey, owned, release) != CAIRO_STATUS_SUCCESS) {
+        release(owned);
+        cairo_surface_destroy(bitmap->surface);
+        bitmap->surface = nullptr;
+        return nullptr;
+    }
+    bitmap->width = width;
+    bitmap->height = height;
+    return bitmap;
+}
+
 // The boxes the last page marked: each of them, or the box around them
 // all where that is less to clear.
 std::vector<RECT> BoxesToClear(const std::vector<RECT>& marks) {
@@ -170,7 +203,7 @@ bool PreparePageRaster(PrintJob& job) {
         ClearPage(job);
         return true;
     }
-    raster = MakeBitmap(width, height, 32);
+    raster = MakePageBitmap(width, height);
     if (!raster || !job.shown.Allocate(static_cast<size_t>(width) * height)) {
         raster.reset();
         return false;
@@ -184,11 +217,17 @@ bool PreparePageRaster(PrintJob& job) {
 
 }  // namespace
 
-void ShownPixels::FreeWithFree::operator()(uint32_t* p) const { std::free(p); }
-
 bool ShownPixels::Allocate(size_t count) {
-    pixels_.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
+    Free();
+    bytes_ = count * sizeof(uint32_t);
+    pixels_ = static_cast<uint32_t*>(platform::AllocateLargeBlock(bytes_));
     return pixels_ != nullptr;
+}
+
+void ShownPixels::Free() {
+    platform::FreeLargeBlock(pixels_, bytes_);
+    pixels_ = nullptr;
+    bytes_ = 0;
 }
 
 void NoteRasterDrawn(PrintJob& job, const RECT& box) {
@@ -244,7 +283,7 @@ void FlushRaster(PrintJob& job) {
     cairo_rectangle(cr, box.left, box.top, width, height);
     cairo_fill(cr);
     cairo_restore(cr);
-    cairo_surface_destroy(image);
+    job.pageImages.push_back(image);
 }
 
 void EndRasterPage(Dc& dc) {
@@ -263,10 +302,18 @@ void DropRaster(Dc& dc) {
     job.shownMarks.clear();
 }
 
+namespace {
+void ReleasePageImages(PrintJob& job) {
+    for (cairo_surface_t* image : job.pageImages) cairo_surface_destroy(image);
+    job.pageImages.clear();
+}
+}  // namespace
+
 bool FinishPage(Dc& dc) {
     PrintJob& job = *dc.printer;
     FlushRaster(job);
     cairo_show_page(job.cr);
+    ReleasePageImages(job);
     EndRasterPage(dc);
     return cairo_status(job.cr) == CAIRO_STATUS_SUCCESS && !job.writeFailed;
 }
@@ -284,6 +331,7 @@ bool ClosePdf(PrintJob& job) {
         cairo_surface_destroy(job.pdf);
         job.pdf = nullptr;
     }
+    ReleasePageImages(job);
     if (job.fd >= 0) {
         ok = ok && fsync(job.fd) == 0;
         ok = close(job.fd) == 0 && ok;

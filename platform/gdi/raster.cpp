@@ -23,6 +23,11 @@ uint8_t Mask::At(int x, int y) const {
     return data[(y - box.top) * cairo_image_surface_get_stride(surface) + (x - box.left)];
 }
 
+const uint8_t* Mask::Row(int y) const {
+    return cairo_image_surface_get_data(surface) +
+           static_cast<ptrdiff_t>(y - box.top) * cairo_image_surface_get_stride(surface);
+}
+
 void Mask::Set(int x, int y) {
     if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) return;
     unsigned char* data = cairo_image_surface_get_data(surface);
@@ -134,8 +139,9 @@ void PaintMask(Dc& dc, const Mask& mask, const PaintSource& source, int rop2) {
     uint32_t* pixels = target->Pixels();
     int stride = target->Stride();
     ForEachClipped(dc, mask.box, [&](int y, int left, int right, int) {
+        const uint8_t* coverage = mask.Row(y);
         for (int x = left; x < right; ++x) {
-            uint8_t a = mask.At(x, y);
+            uint8_t a = coverage[x - mask.box.left];
             if (!a) continue;
             bool transparent;
             uint32_t src = source.At(x, y, transparent);

@@ -73,18 +73,18 @@ bool RopUsesPattern(uint8_t rop) { return ((rop >> 4) ^ rop) & 0x0f; }
 // negative extents) from an optional source box.
 bool Blit(Dc& dest, int dx, int dy, int dw, int dh, Dc* src, int sx, int sy, int sw, int sh, DWORD rop) {
     uint8_t code = static_cast<uint8_t>(rop >> 16);
-    auto target = dest.Surface();
+    RECT box = ExtentBox(dx, dy, dw, dh);
+    auto target = dest.SurfaceToDraw(box);
     if (!target) return dest.informationOnly ? false : true;
     std::shared_ptr<Bitmap> from;
     SourcePixels source;
     bool useSource = RopUsesSource(code);
     if (useSource) {
-        if (!src || !(from = src->Surface())) return false;
+        if (!src || !(from = src->SurfaceToRead())) return false;
         RECT sbox = ExtentBox(sx, sy, sw, sh);
         source = ReadSource(*src, *from, sbox, dest, *target);
     }
     PaintSource pattern = PaintSource::FromBrush(dest, dest.state.brush);
-    RECT box = ExtentBox(dx, dy, dw, dh);
     int adw = std::abs(dw), adh = std::abs(dh), asw = std::abs(sw), ash = std::abs(sh);
     uint32_t* pixels = target->Pixels();
     int stride = target->Stride();
@@ -177,7 +177,7 @@ PLATFORM_API BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
 PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     Dc* d = NeedDc(dc);
     if (!d) return nullptr;
-    auto surface = d->Surface();
+    auto surface = d->SurfaceToRead();
     bool mono = d->type == OBJ_MEMDC && surface && surface->Mono();
     return CreateBitmap(width, height, 1, mono ? 1 : 32, nullptr);
 }

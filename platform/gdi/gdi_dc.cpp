@@ -19,13 +19,20 @@ Dc* FindDc(HDC dc) {
 
 HDC AddDc(std::shared_ptr<Dc> dc) { return reinterpret_cast<HDC>(AddObject(std::move(dc))); }
 
-std::shared_ptr<Bitmap> Dc::Surface() const {
+std::shared_ptr<Bitmap> Dc::SurfaceToRead() const {
     if (informationOnly || type == OBJ_METADC) return nullptr;
     auto bitmap = FindBitmap(type == OBJ_MEMDC ? state.bitmap : target);
     if (bitmap) SyncFromDib(*bitmap);
-    if (bitmap && printer) printer->rasterDirty = true;
     return bitmap;
 }
+
+std::shared_ptr<Bitmap> Dc::SurfaceToDraw(const RECT& box) const {
+    auto bitmap = SurfaceToRead();
+    if (bitmap && printer) NoteRasterDrawn(*printer, box);
+    return bitmap;
+}
+
+std::shared_ptr<Bitmap> Dc::Surface() const { return SurfaceToDraw(kWholeRaster); }
 
 int Dc::Dpi() const { return printer ? printer->page.dpi : platform::ScreenDpi(); }
 
@@ -54,7 +61,7 @@ int Dc::DeviceLength(int logical, bool vertical) const {
 }
 
 Region Dc::EffectiveClip() const {
-    auto bitmap = Surface();
+    auto bitmap = SurfaceToRead();
     if (!bitmap) return Region();
     Region clip(RECT{0, 0, bitmap->width, bitmap->height});
     if (visible) {
@@ -222,7 +229,7 @@ PLATFORM_API int GetDeviceCaps(HDC dc, int index) {
     Dc* d = NeedDc(dc);
     if (!d) return 0;
     if (d->printer) return PrinterDeviceCaps(*d, index);
-    auto bitmap = d->Surface();
+    auto bitmap = d->SurfaceToRead();
     int width = bitmap ? bitmap->width : 1024, height = bitmap ? bitmap->height : 768;
     switch (index) {
     case TECHNOLOGY: return d->type == OBJ_METADC ? DT_METAFILE : DT_RASDISPLAY;

@@ -49,7 +49,12 @@ struct Dc : Object {
     std::shared_ptr<PrintJob> printer;  // printer DC or IC: its device and job
 
     // The bitmap drawing goes to; null for an information or metafile DC.
+    // A printer DC takes the whole page as drawn on (it cannot know where
+    // the caller draws): drawing that knows its box uses SurfaceToDraw, and
+    // code that only reads the bitmap or its size, SurfaceToRead.
     std::shared_ptr<Bitmap> Surface() const;
+    std::shared_ptr<Bitmap> SurfaceToDraw(const RECT& box) const;
+    std::shared_ptr<Bitmap> SurfaceToRead() const;
     // Logical -> device (relative to `origin`) and back.
     POINT ToDevice(double x, double y) const;
     void ToDeviceF(double x, double y, double& dx, double& dy) const;

@@ -60,9 +60,8 @@ std::shared_ptr<Bitmap> MakeBitmap(int width, int height, int bitsPerPixel) {
     bitmap->width = width;
     bitmap->height = height;
     bitmap->bitsPerPixel = bitsPerPixel;
-    cairo_surface_flush(bitmap->surface);
-    std::memset(bitmap->Pixels(), 0, static_cast<size_t>(bitmap->Stride()) * 4 * height);
-    cairo_surface_mark_dirty(bitmap->surface);
+    // A new image surface is black already: its pixels come zeroed (a large
+    // one straight from the system, untouched until drawn on).
     return bitmap;
 }
 
@@ -290,7 +289,7 @@ PLATFORM_API UINT RealizePalette(HDC dc) {
 PLATFORM_API COLORREF GetNearestColor(HDC dc, COLORREF color) {
     Dc* d = FindDc(dc);
     if (!d) return CLR_INVALID;
-    auto bitmap = d->Surface();
+    auto bitmap = d->SurfaceToRead();
     COLORREF c = ResolveColor(color);
     if (bitmap && bitmap->Mono()) return ToColorRef(MonoPixel(ToPixel(c)));
     return c;

@@ -158,7 +158,7 @@ void RecordTextOut(MetafileRecorder& rec, int x, int y, UINT options, const RECT
 
 void RecordStretchBlt(MetafileRecorder& rec, int x, int y, int w, int h, Dc* src, int sx, int sy, int sw, int sh,
                       DWORD rop) {
-    auto from = src ? src->Surface() : nullptr;
+    auto from = src ? src->SurfaceToRead() : nullptr;
     if (!from) {
         rec.Record(META_PATBLT, {static_cast<int>(rop & 0xffff), static_cast<int>(rop >> 16), h, w, y, x});
         return;

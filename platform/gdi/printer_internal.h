@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,26 @@ std::optional<PaperMargins> MarginsFromPpd(const std::string& ppd, const std::st
 void ApplyMargins(const PaperMargins& margins, bool landscape, PageGeometry& page);
 
 // --- the print job of a printer DC (printer_dc.cpp, printer_page.cpp) ---
+// The page as the PDF shows it, one RGB24 pixel each, stored XOR white so
+// that a fresh (zeroed) block is a white page: the system hands out zeroed
+// pages on first touch, so a job pays only for what it marks.
+class ShownPixels {
+public:
+    ShownPixels() = default;
+    ShownPixels(const ShownPixels&) = delete;
+    ShownPixels& operator=(const ShownPixels&) = delete;
+    ~ShownPixels() { Free(); }
+    bool Empty() const { return !pixels_; }
+    // A white page of `count` pixels; false when out of memory.
+    bool Allocate(size_t count);
+    void Free();
+    uint32_t* Data() const { return pixels_; }
+
+private:
+    uint32_t* pixels_ = nullptr;
+    size_t bytes_ = 0;
+};
+
 struct PrintJob {
     std::string printer;
     HDC handle = nullptr;       // the DC, for the abort procedure
@@ -103,15 +124,19 @@ struct PrintJob {
     // The page raster every drawing call paints into. Before each text
     // output and at the end of the page, the pixels that changed since the
     // last time (`shown` holds the raster as the PDF shows it) go to the
-    // PDF as an image. The raster and `shown` are made at the job's first
-    // page and cleared for each later one; `raster` is the raster's handle
-    // while a page is open, and `shownMarks` bounds the pixels of `shown`
-    // that may not be white.
+    // PDF as an image; only the box drawn on since (`drawn`, target pixels,
+    // possibly beyond the raster) is compared. The raster and `shown` are
+    // made at the job's first page and cleared for each later one; `raster`
+    // is the raster's handle while a page is open, and `shownMarks` holds
+    // boxes that cover every pixel of `shown` that may not be white.
     std::shared_ptr<Bitmap> pageBitmap;
     HBITMAP raster = nullptr;
-    bool rasterDirty = false;
-    std::vector<uint32_t> shown;
-    RECT shownMarks{};
+    RECT drawn{};
+    ShownPixels shown;
+    std::vector<RECT> shownMarks;
+    // The open page's images, kept until the page is shown: cairo copies an
+    // image it still has to write when its owner lets go of it.
+    std::vector<cairo_surface_t*> pageImages;
 };
 
 // A printer DC or information context for a listed printer; NULL with
@@ -127,6 +152,10 @@ bool ResolveDevMode(const std::string& printer, const DEVMODEA* given, DEVMODEA&
 // Starts, ends and abandons pages and documents on the PDF surface.
 bool OpenPdf(PrintJob& job);
 bool BeginRasterPage(Dc& dc);
+// Widens the box of the raster drawn on since the last flush.
+void NoteRasterDrawn(PrintJob& job, const RECT& box);
+// A box taking in the whole raster, for drawing that cannot tell its box.
+constexpr RECT kWholeRaster{0, 0, 32767, 32767};
 void FlushRaster(PrintJob& job);
 bool FinishPage(Dc& dc);
 // Closes the PDF; false when it could not be written completely.

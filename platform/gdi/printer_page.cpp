@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/large_blocks.h"
 #include "platform/text_edge.h"
 #include "printer_internal.h"
 
@@ -32,9 +33,13 @@ cairo_status_t WriteToFd(void* closure, const unsigned char* data, unsigned int 
 
 constexpr uint32_t kWhite = 0xffffff;
 
-// Whether a run of raster pixels shows what `shown` holds (colour bits only:
-// the top byte of an RGB24 pixel means nothing). No early exit, so that the
-// loop runs two pixels a step without a branch; most rows match.
+// A raster pixel's colour as `shown` stores it (the top byte of an RGB24
+// pixel means nothing), and back.
+uint32_t ToShown(uint32_t pixel) { return (pixel & kWhite) ^ kWhite; }
+uint32_t FromShown(uint32_t shown) { return shown ^ kWhite; }
+
+// Whether a run of raster pixels shows what `shown` holds. No early exit,
+// so that the loop runs two pixels a step without a branch; most rows match.
 bool SameColours(const uint32_t* row, const uint32_t* was, int count) {
     constexpr uint64_t kWhitePair = (uint64_t{kWhite} << 32) | kWhite;
     uint64_t diff = 0;
@@ -43,35 +48,50 @@ bool SameColours(const uint32_t* row, const uint32_t* was, int count) {
         uint64_t pixels, shown;
         std::memcpy(&pixels, row + x, sizeof pixels);
         std::memcpy(&shown, was + x, sizeof shown);
-        diff |= (pixels & kWhitePair) ^ shown;
+        diff |= ((pixels & kWhitePair) ^ kWhitePair) ^ shown;
     }
-    for (; x < count; ++x) diff |= (row[x] & kWhite) ^ was[x];
+    for (; x < count; ++x) diff |= ToShown(row[x]) ^ was[x];
     return diff == 0;
 }
 
-// Box of the pixels that differ from what the PDF shows; empty when none.
-RECT ChangedBox(const Bitmap& raster, const std::vector<uint32_t>& shown) {
-    RECT box{raster.width, raster.height, 0, 0};
+// Box of the pixels inside `within` that differ from what the PDF shows;
+// empty when none.
+RECT ChangedBox(const Bitmap& raster, const uint32_t* shown, const RECT& within) {
+    RECT area;
+    const RECT bounds{0, 0, raster.width, raster.height};
+    if (!IntersectRect(&area, &within, &bounds)) return RECT{};
+    RECT box{area.right, area.bottom, area.left, area.top};
     const uint32_t* pixels = raster.Pixels();
-    int stride = raster.Stride();
-    for (int y = 0; y < raster.height; ++y) {
-        const uint32_t* row = pixels + static_cast<size_t>(y) * stride;
-        const uint32_t* was = shown.data() + static_cast<size_t>(y) * raster.width;
-        if (SameColours(row, was, raster.width)) continue;
+    const int stride = raster.Stride(), count = area.right - area.left;
+    for (int y = area.top; y < area.bottom; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * stride + area.left;
+        const uint32_t* was = shown + static_cast<size_t>(y) * raster.width + area.left;
+        if (SameColours(row, was, count)) continue;
         int x = 0;
-        while ((row[x] & kWhite) == was[x]) ++x;
-        int last = raster.width - 1;
-        while ((row[last] & kWhite) == was[last]) --last;
-        box.left = std::min<LONG>(box.left, x);
-        box.right = std::max<LONG>(box.right, last + 1);
+        while (ToShown(row[x]) == was[x]) ++x;
+        int last = count - 1;
+        while (ToShown(row[last]) == was[last]) --last;
+        box.left = std::min<LONG>(box.left, area.left + x);
+        box.right = std::max<LONG>(box.right, area.left + last + 1);
         box.top = std::min<LONG>(box.top, y);
         box.bottom = y + 1;
     }
     return box;
 }
 
-// Widens the box of `shown` that may hold marks to take in `box`.
-void NoteShown(PrintJob& job, const RECT& box) { UnionRect(&job.shownMarks, &job.shownMarks, &box); }
+// Notes that `shown` may hold marks in `box`. A page of many small marks
+// keeps one box that takes them all in.
+void NoteShown(PrintJob& job, const RECT& box) {
+    constexpr size_t kMostBoxes = 512;
+    if (job.shownMarks.size() < kMostBoxes) {
+        job.shownMarks.push_back(box);
+        return;
+    }
+    RECT all{};
+    for (const RECT& r : job.shownMarks) UnionRect(&all, &all, &r);
+    UnionRect(&all, &all, &box);
+    job.shownMarks.assign(1, all);
+}
 
 void SetSourceColor(cairo_t* cr, COLORREF color) {
     cairo_set_source_rgb(cr, (color & 0xff) / 255.0, ((color >> 8) & 0xff) / 255.0, ((color >> 16) & 0xff) / 255.0);
@@ -101,46 +121,122 @@ bool OpenPdf(PrintJob& job) {
 
 namespace {
 
-// Puts back the white of `shown` where the last page left marks.
-void ClearShown(PrintJob& job, int width) {
-    const RECT& r = job.shownMarks;
-    for (int y = r.top; y < r.bottom; ++y) {
-        auto row = job.shown.begin() + static_cast<ptrdiff_t>(y) * width;
-        std::fill(row + r.left, row + r.right, kWhite);
-    }
-    job.shownMarks = RECT{};
-}
-
 // Fills `box` of the raster white.
 void WhitenRaster(Bitmap& raster, const RECT& box) {
-    cairo_surface_flush(raster.surface);
     uint32_t* pixels = raster.Pixels();
     for (int y = box.top; y < box.bottom; ++y) {
         uint32_t* row = pixels + static_cast<size_t>(y) * raster.Stride();
         std::fill(row + box.left, row + box.right, kWhite);
     }
+}
+
+// A page raster as MakeBitmap makes one, in a block the system may back
+// with large pages: a job fills it white at its first page.
+std::shared_ptr<Bitmap> MakePageBitmap(int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 || stride <= 0) return nullptr;
+    const size_t bytes = static_cast<size_t>(stride) * height;
+    auto* block = static_cast<unsigned char*>(platform::AllocateLargeBlock(bytes));
+    if (!block) return nullptr;
+    auto bitmap = std::make_shared<Bitmap>();
+    bitmap->surface = cairo_image_surface_create_for_data(block, CAIRO_FORMAT_RGB24, width, height, stride);
+    static const cairo_user_data_key_t kBlockKey{};
+    struct Block {
+        void* data;
+        size_t bytes;
+    };
+    auto* owned = new Block{block, bytes};
+    auto release = [](void* p) {
+        auto* b = static_cast<Block*>(p);
+        platform::FreeLargeBlock(b->data, b->bytes);
+        delete b;
+    };
+    if (cairo_surface_status(bitmap->surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(bitmap->surface, &kBlockKey, owned, release) != CAIRO_STATUS_SUCCESS) {
+        release(owned);
+        cairo_surface_destroy(bitmap->surface);
+        bitmap->surface = nullptr;
+        return nullptr;
+    }
+    bitmap->width = width;
+    bitmap->height = height;
+    return bitmap;
+}
+
+// The boxes the last page marked: each of them, or the box around them
+// all where that is less to clear.
+std::vector<RECT> BoxesToClear(const std::vector<RECT>& marks) {
+    RECT all{};
+    long long area = 0;
+    for (const RECT& r : marks) {
+        UnionRect(&all, &all, &r);
+        area += static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
+    }
+    if (area <= static_cast<long long>(all.right - all.left) * (all.bottom - all.top)) return marks;
+    return {all};
+}
+
+// Puts back the white of the raster and `shown` where the last page left
+// marks.
+void ClearPage(PrintJob& job) {
+    Bitmap& raster = *job.pageBitmap;
+    cairo_surface_flush(raster.surface);
+    for (const RECT& box : BoxesToClear(job.shownMarks)) {
+        WhitenRaster(raster, box);
+        for (int y = box.top; y < box.bottom; ++y) {
+            uint32_t* row = job.shown.Data() + static_cast<size_t>(y) * raster.width;
+            std::fill(row + box.left, row + box.right, ToShown(kWhite));
+        }
+    }
     cairo_surface_mark_dirty(raster.surface);
+    job.shownMarks.clear();
 }
 
 // The job's page raster, all white, with `shown` white to match: made at
 // the first page. A page ends with its raster flushed, the raster showing
-// what `shown` holds, so a later page only whitens the box of both that
+// what `shown` holds, so a later page only whitens the boxes of both that
 // the last page marked: a 300 dpi page is 34 MB, most of it never drawn on.
 bool PreparePageRaster(PrintJob& job) {
     const int width = job.page.printableWidth, height = job.page.printableHeight;
     auto& raster = job.pageBitmap;
     if (raster && raster->width == width && raster->height == height) {
-        WhitenRaster(*raster, job.shownMarks);
-        ClearShown(job, width);
+        ClearPage(job);
         return true;
     }
-    raster = MakeBitmap(width, height, 32);
-    if (!raster) return false;
-    job.shown.assign(static_cast<size_t>(width) * height, kWhite);
-    job.shownMarks = RECT{};
+    raster = MakePageBitmap(width, height);
+    if (!raster || !job.shown.Allocate(static_cast<size_t>(width) * height)) {
+        raster.reset();
+        return false;
+    }
+    job.shownMarks.clear();
+    cairo_surface_flush(raster->surface);
     WhitenRaster(*raster, RECT{0, 0, width, height});
+    cairo_surface_mark_dirty(raster->surface);
     return true;
 }
+
+}  // namespace
+
+bool ShownPixels::Allocate(size_t count) {
+    Free();
+    bytes_ = count * sizeof(uint32_t);
+    pixels_ = static_cast<uint32_t*>(platform::AllocateLargeBlock(bytes_));
+    return pixels_ != nullptr;
+}
+
+void ShownPixels::Free() {
+    platform::FreeLargeBlock(pixels_, bytes_);
+    pixels_ = nullptr;
+    bytes_ = 0;
+}
+
+void NoteRasterDrawn(PrintJob& job, const RECT& box) {
+    if (box.right <= box.left || box.bottom <= box.top) return;
+    if (job.drawn.right <= job.drawn.left) job.drawn = box;
+    else UnionRect(&job.drawn, &job.drawn, &box);
+}
+
+namespace {
 
 }  // namespace
 
@@ -148,19 +244,20 @@ bool BeginRasterPage(Dc& dc) {
     PrintJob& job = *dc.printer;
     if (!PreparePageRaster(job)) return false;
     job.raster = reinterpret_cast<HBITMAP>(AddObject(job.pageBitmap));
-    job.rasterDirty = false;
+    job.drawn = RECT{};
     dc.target = job.raster;
     cairo_pdf_surface_set_size(job.pdf, job.page.widthPoints, job.page.heightPoints);
     return true;
 }
 
 void FlushRaster(PrintJob& job) {
-    if (!job.rasterDirty || !job.cr) return;
-    job.rasterDirty = false;
+    const RECT drawn = job.drawn;
+    job.drawn = RECT{};
+    if (drawn.right <= drawn.left || !job.cr) return;
     auto raster = FindBitmap(job.raster);
-    if (!raster) return;
+    if (!raster || job.shown.Empty()) return;
     cairo_surface_flush(raster->surface);
-    RECT box = ChangedBox(*raster, job.shown);
+    RECT box = ChangedBox(*raster, job.shown.Data(), drawn);
     if (box.right <= box.left) return;
     NoteShown(job, box);
     int width = box.right - box.left, height = box.bottom - box.top;
@@ -170,11 +267,11 @@ void FlushRaster(PrintJob& job) {
     uint32_t* pixels = raster->Pixels();
     for (int y = 0; y < height; ++y) {
         const uint32_t* row = pixels + static_cast<size_t>(y + box.top) * raster->Stride() + box.left;
-        uint32_t* was = job.shown.data() + static_cast<size_t>(y + box.top) * raster->width + box.left;
+        uint32_t* was = job.shown.Data() + static_cast<size_t>(y + box.top) * raster->width + box.left;
         for (int x = 0; x < width; ++x) {
             uint32_t p = row[x] & kWhite;
-            out[static_cast<size_t>(y) * outStride + x] = p == was[x] ? 0 : 0xff000000u | p;
-            was[x] = p;
+            out[static_cast<size_t>(y) * outStride + x] = p == FromShown(was[x]) ? 0 : 0xff000000u | p;
+            was[x] = ToShown(p);
         }
     }
     cairo_surface_mark_dirty(image);
@@ -186,7 +283,7 @@ void FlushRaster(PrintJob& job) {
     cairo_rectangle(cr, box.left, box.top, width, height);
     cairo_fill(cr);
     cairo_restore(cr);
-    cairo_surface_destroy(image);
+    job.pageImages.push_back(image);
 }
 
 void EndRasterPage(Dc& dc) {
@@ -194,22 +291,29 @@ void EndRasterPage(Dc& dc) {
     dc.target = nullptr;
     if (job.raster) RemoveObject(reinterpret_cast<HGDIOBJ>(job.raster));
     job.raster = nullptr;
-    job.rasterDirty = false;
+    job.drawn = RECT{};
 }
 
 void DropRaster(Dc& dc) {
     PrintJob& job = *dc.printer;
     EndRasterPage(dc);
     job.pageBitmap.reset();
-    job.shown.clear();
-    job.shown.shrink_to_fit();
-    job.shownMarks = RECT{};
+    job.shown.Free();
+    job.shownMarks.clear();
 }
+
+namespace {
+void ReleasePageImages(PrintJob& job) {
+    for (cairo_surface_t* image : job.pageImages) cairo_surface_destroy(image);
+    job.pageImages.clear();
+}
+}  // namespace
 
 bool FinishPage(Dc& dc) {
     PrintJob& job = *dc.printer;
     FlushRaster(job);
     cairo_show_page(job.cr);
+    ReleasePageImages(job);
     EndRasterPage(dc);
     return cairo_status(job.cr) == CAIRO_STATUS_SUCCESS && !job.writeFailed;
 }
@@ -227,6 +331,7 @@ bool ClosePdf(PrintJob& job) {
         cairo_surface_destroy(job.pdf);
         job.pdf = nullptr;
     }
+    ReleasePageImages(job);
     if (job.fd >= 0) {
         ok = ok && fsync(job.fd) == 0;
         ok = close(job.fd) == 0 && ok;
@@ -241,7 +346,6 @@ void PrintGlyphs(Dc& dc, const DeviceFont& font, const char* text, const std::ve
     if (!job.pageOpen || !job.cr || advances.empty()) return;
     FlushRaster(job);
     Region region = dc.EffectiveClip();
-    job.rasterDirty = false;  // measuring the clip touched nothing
     if (clip) region = Region::Combine(region, Region(*clip), RGN_AND);
     if (region.Empty()) return;
     cairo_t* cr = job.cr;
@@ -279,17 +383,19 @@ void PrintGlyphs(Dc& dc, const DeviceFont& font, const char* text, const std::ve
 void KeepPrintedText(Dc& dc, const RECT& box) {
     PrintJob& job = *dc.printer;
     auto raster = FindBitmap(job.raster);
-    if (!raster || job.shown.empty()) return;
+    if (!raster || job.shown.Empty()) return;
     cairo_surface_flush(raster->surface);
     RECT r{std::max<LONG>(box.left, 0), std::max<LONG>(box.top, 0), std::min<LONG>(box.right, raster->width),
            std::min<LONG>(box.bottom, raster->height)};
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            job.shown[static_cast<size_t>(y) * raster->width + x] =
-                raster->Pixels()[static_cast<size_t>(y) * raster->Stride() + x] & kWhite;
+    const uint32_t* pixels = raster->Pixels();
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * raster->Stride();
+        uint32_t* was = job.shown.Data() + static_cast<size_t>(y) * raster->width;
+        for (int x = r.left; x < r.right; ++x) was[x] = ToShown(row[x]);
+    }
     if (r.left < r.right && r.top < r.bottom) NoteShown(job, r);
     // Everything else was shown by the flush before the text.
-    job.rasterDirty = false;
+    job.drawn = RECT{};
 }
 
 }  // namespace platform::gdi

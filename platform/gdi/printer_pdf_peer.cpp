@@ -226,4 +226,99 @@ TEST_F(PdfPeer, TextOfOnePageIsNotOnTheRasterOfTheNext) {
     EXPECT_EQ(light, 0) << "the first page's letters show through on the second";
 }
 
+// Dark pixels of a page rendered at 300 dpi (device pixels) in a box,
+// rows `skipTop` to `skipBottom` left out.
+int DarkIn(const GreyPage& page, const RECT& box, int skipTop = 0, int skipBottom = 0) {
+    int dark = 0;
+    for (int y = box.top; y < box.bottom; ++y) {
+        if (y >= skipTop && y < skipBottom) continue;
+        for (int x = box.left; x < box.right; ++x) dark += page.Dark(x, y) ? 1 : 0;
+    }
+    return dark;
+}
+
+// Drawing and text in either order, a blank page, and a page of more marks
+// than the job keeps apart, followed by a page that inverts where they
+// were: each page shows what it drew, in the order it drew it, and nothing
+// of the last.
+TEST_F(PdfPeer, DrawingAndTextInEitherOrderComeOutAsDrawn) {
+    if (access("/usr/bin/pdftoppm", X_OK) != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    std::string pdf = root + "/out/mixed.pdf";
+    HDC dc = StartPdfJob(pdf, "Mixed");
+    ASSERT_NE(dc, nullptr);
+    HFONT font = CreateFontA(-120, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    HBRUSH white = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    HBRUSH grey = CreateSolidBrush(RGB(160, 160, 160));
+    SetBkMode(dc, TRANSPARENT);
+    // Drawing after text: a white box covers the text's right half, then a
+    // line crosses it all.
+    ASSERT_GT(StartPage(dc), 0);
+    TextOutA(dc, 300, 300, "MWMWMWMW", 8);
+    RECT cover{750, 250, 1400, 500};
+    FillRect(dc, &cover, white);
+    MoveToEx(dc, 250, 360, nullptr);
+    LineTo(dc, 1500, 360);
+    ASSERT_GT(EndPage(dc), 0);
+    // Text after drawing: on a grey box, and beside a black one.
+    ASSERT_GT(StartPage(dc), 0);
+    RECT box{200, 200, 1600, 700};
+    FillRect(dc, &box, grey);
+    TextOutA(dc, 300, 300, "MWMWMWMW", 8);
+    PatBlt(dc, 1800, 200, 300, 300, BLACKNESS);
+    TextOutA(dc, 300, 1300, "Last", 4);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(StartPage(dc), 0);  // blank
+    ASSERT_GT(EndPage(dc), 0);
+    // 700 dots of 3x3 pixels, each flushed by the text after it.
+    ASSERT_GT(StartPage(dc), 0);
+    for (int i = 0; i < 700; ++i) {
+        const int x = 200 + (i % 35) * 60, y = 1600 + (i / 35) * 60;
+        for (int dot = 0; dot < 9; ++dot) SetPixel(dc, x + dot % 3, y + dot / 3, RGB(0, 0, 0));
+        TextOutA(dc, 200 + (i % 35) * 60, 1450, ".", 1);
+    }
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    TextOutA(dc, 300, 300, "After", 5);
+    PatBlt(dc, 100, 1400, 2200, 1400, DSTINVERT);  // black, but for marks left on the raster
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_EQ(EndDoc(dc), 1);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    DeleteObject(grey);
+    DeleteDC(dc);
+
+    const std::string stem = root + "/out/mixed";
+    GreyPage first = RenderPage(pdf, stem, 1, 300);
+    ASSERT_GT(first.width, 2000);
+    const int shown = DarkIn(first, RECT{300, 300, 740, 420}, 355, 366);
+    EXPECT_GT(shown, 500) << "the text left of the white box";
+    // The box covers the pixels the text has on the raster; the edges of the
+    // PDF's own glyphs can reach a pixel beyond them.
+    EXPECT_LT(DarkIn(first, RECT{752, 252, 1398, 498}, 355, 366), shown / 10) << "the white box hides the text";
+    EXPECT_GT(DarkIn(first, RECT{260, 355, 1490, 366}), 1200) << "the line over text and box";
+
+    GreyPage second = RenderPage(pdf, stem, 2, 300);
+    EXPECT_GT(DarkIn(second, RECT{300, 300, 1100, 420}), 500) << "the text on the grey box";
+    EXPECT_NEAR(second.pixels[static_cast<size_t>(250) * second.width + 250], 160, 8) << "the grey box";
+    EXPECT_EQ(DarkIn(second, RECT{1810, 210, 2090, 490}), 280 * 280) << "the black box";
+    EXPECT_GT(DarkIn(second, RECT{300, 1300, 700, 1420}), 100) << "the text after the black box";
+
+    GreyPage blank = RenderPage(pdf, stem, 3, 300);
+    EXPECT_EQ(std::count(blank.pixels.begin(), blank.pixels.end(), 255), static_cast<long>(blank.pixels.size()));
+
+    GreyPage dots = RenderPage(pdf, stem, 4, 300);
+    int missing = 0;
+    for (int i = 0; i < 700; ++i) {
+        const int x = 200 + (i % 35) * 60, y = 1600 + (i / 35) * 60;
+        missing += DarkIn(dots, RECT{x, y, x + 3, y + 3}) == 9 ? 0 : 1;
+    }
+    EXPECT_EQ(missing, 0) << "dots of 700";
+
+    GreyPage after = RenderPage(pdf, stem, 5, 300);
+    EXPECT_GT(DarkIn(after, RECT{300, 300, 800, 420}), 100);
+    EXPECT_EQ(DarkIn(after, RECT{0, 430, after.width, 1400}), 0) << "marks of the page before";
+    EXPECT_EQ(DarkIn(after, RECT{100, 1400, 2300, 2800}), 2200 * 1400) << "marks of the page before";
+}
+
 }  // namespace

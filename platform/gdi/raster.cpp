@@ -23,6 +23,11 @@ uint8_t Mask::At(int x, int y) const {
     return data[(y - box.top) * cairo_image_surface_get_stride(surface) + (x - box.left)];
 }
 
+const uint8_t* Mask::Row(int y) const {
+    return cairo_image_surface_get_data(surface) +
+           static_cast<ptrdiff_t>(y - box.top) * cairo_image_surface_get_stride(surface);
+}
+
 void Mask::Set(int x, int y) {
     if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) return;
     unsigned char* data = cairo_image_surface_get_data(surface);
@@ -129,13 +134,14 @@ uint32_t Blend(uint32_t src, uint32_t dst, int alpha) {
 }  // namespace
 
 void PaintMask(Dc& dc, const Mask& mask, const PaintSource& source, int rop2) {
-    auto target = dc.Surface();
+    auto target = dc.SurfaceToDraw(mask.box);
     if (!target || source.Null()) return;
     uint32_t* pixels = target->Pixels();
     int stride = target->Stride();
     ForEachClipped(dc, mask.box, [&](int y, int left, int right, int) {
+        const uint8_t* coverage = mask.Row(y);
         for (int x = left; x < right; ++x) {
-            uint8_t a = mask.At(x, y);
+            uint8_t a = coverage[x - mask.box.left];
             if (!a) continue;
             bool transparent;
             uint32_t src = source.At(x, y, transparent);
@@ -156,7 +162,7 @@ void PaintMask(Dc& dc, const Mask& mask, const PaintSource& source, int rop2) {
 }
 
 void PaintRect(Dc& dc, const RECT& rect, const PaintSource& source, int rop2) {
-    auto target = dc.Surface();
+    auto target = dc.SurfaceToDraw(rect);
     if (!target || source.Null()) return;
     uint32_t* pixels = target->Pixels();
     int stride = target->Stride();

@@ -20,6 +20,8 @@ struct Mask {
     // A cairo context drawing in target coordinates, antialiasing off.
     cairo_t* Context() const;
     uint8_t At(int x, int y) const;  // target coordinates, inside box
+    // Coverage of target row `y` (inside box), from column box.left on.
+    const uint8_t* Row(int y) const;
     void Set(int x, int y);          // full coverage of one pixel
 };
 

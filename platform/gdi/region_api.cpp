@@ -47,7 +47,7 @@ Region RasterRegion(const RECT& box, const PathBuilder& path, bool winding) {
 Region CurrentClip(const Dc& d) {
     if (d.state.clip) return *d.state.clip;
     if (d.visible) return *d.visible;
-    auto bitmap = d.Surface();
+    auto bitmap = d.SurfaceToRead();
     if (bitmap) return Region(RECT{-d.origin.x, -d.origin.y, bitmap->width - d.origin.x, bitmap->height - d.origin.y});
     return Region(RECT{0, 0, 32767, 32767});
 }
@@ -281,9 +281,9 @@ PLATFORM_API int OffsetClipRgn(HDC dc, int dx, int dy) {
 PLATFORM_API int GetClipBox(HDC dc, LPRECT box) {
     Dc* d = NeedDc(dc);
     if (!d || !box) return ERROR;
-    Region clip = d->Surface() ? d->EffectiveClip() : CurrentClip(*d);
+    Region clip = d->SurfaceToRead() ? d->EffectiveClip() : CurrentClip(*d);
     RECT b = clip.Box();
-    if (d->Surface()) OffsetRect(&b, -d->origin.x, -d->origin.y);
+    if (d->SurfaceToRead()) OffsetRect(&b, -d->origin.x, -d->origin.y);
     POINT a = d->ToLogical(b.left, b.top), c = d->ToLogical(b.right, b.bottom);
     *box = NormalizedRect(a.x, a.y, c.x, c.y);
     return clip.Complexity();

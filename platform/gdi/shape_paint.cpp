@@ -27,7 +27,7 @@ RECT PathBox(const PathBuilder& path, double grow) {
 
 // The visible part of a box: masks never grow beyond the target.
 bool ClipToTarget(const Dc& dc, RECT& box) {
-    auto target = dc.Surface();
+    auto target = dc.SurfaceToRead();
     if (!target) return false;
     RECT bounds{0, 0, target->width, target->height};
     return IntersectRect(&box, &box, &bounds);

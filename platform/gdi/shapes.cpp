@@ -298,8 +298,8 @@ PLATFORM_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
         d->recorder->Record(0x041F, {static_cast<int>(color & 0xffff), static_cast<int>(color >> 16), y, x});
         return color;
     }
-    auto target = d->Surface();
     POINT p = TargetPixel(*d, x, y);
+    auto target = d->SurfaceToDraw(RECT{p.x, p.y, p.x + 1, p.y + 1});
     if (!target || !d->EffectiveClip().Contains(p.x, p.y)) return CLR_INVALID;
     uint32_t pixel = TargetColor(*target, ToPixel(ResolveColor(color)));
     target->Pixels()[p.y * target->Stride() + p.x] = pixel;
@@ -311,7 +311,7 @@ PLATFORM_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
 PLATFORM_API COLORREF GetPixel(HDC dc, int x, int y) {
     Dc* d = NeedDc(dc);
     if (!d) return CLR_INVALID;
-    auto target = d->Surface();
+    auto target = d->SurfaceToRead();
     POINT p = TargetPixel(*d, x, y);
     if (!target || !d->EffectiveClip().Contains(p.x, p.y)) return CLR_INVALID;
     cairo_surface_flush(target->surface);
@@ -362,7 +362,7 @@ PLATFORM_API BOOL DrawFocusRect(HDC dc, const RECT* rect) {
     Dc* d = NeedDc(dc);
     if (!d || !rect) return FALSE;
     RECT r = DeviceRect(*d, rect->left, rect->top, rect->right, rect->bottom);
-    auto target = d->Surface();
+    auto target = d->SurfaceToRead();
     if (!target || r.right <= r.left || r.bottom <= r.top) return TRUE;
     Mask mask(r);
     cairo_surface_flush(mask.surface);

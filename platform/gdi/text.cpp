@@ -95,7 +95,7 @@ double EscapementRadians(const LOGFONTA& lf) { return (lf.lfEscapement % 3600) *
 // The part of `box` worth drawing: inside `clip` when given and the target.
 bool DrawBox(const Dc& dc, RECT& box, const RECT* clip) {
     if (clip && !IntersectRect(&box, &box, clip)) return false;
-    auto target = dc.Surface();
+    auto target = dc.SurfaceToRead();
     if (!target) return false;
     RECT bounds{0, 0, target->width, target->height};
     return IntersectRect(&box, &box, &bounds);

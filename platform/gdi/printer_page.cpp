@@ -236,10 +236,6 @@ void NoteRasterDrawn(PrintJob& job, const RECT& box) {
     else UnionRect(&job.drawn, &job.drawn, &box);
 }
 
-namespace {
-
-}  // namespace
-
 bool BeginRasterPage(Dc& dc) {
     PrintJob& job = *dc.printer;
     if (!PreparePageRaster(job)) return false;

@@ -11,8 +11,15 @@ namespace lqodbc {
 
 enum ExecutionState : int32_t { kIdle = 0, kRunning = 1, kFinished = 2, kCancelled = 3 };
 
-// Shared by the caller and the worker; whichever lets go last frees it.
+// Owned by the caller (and by the slot while a cancelled statement lingers),
+// never by the worker: the last owner joins the worker before the block goes,
+// so no worker thread is still running the plug-in's code when the engine
+// unloads it.
 struct WorkerBlock {
+    ~WorkerBlock() {
+        if (thread.joinable()) thread.join();
+    }
+
     SQLHSTMT statement = SQL_NULL_HSTMT;
     SQLHDBC connection = SQL_NULL_HDBC;
     SQLHENV environment = SQL_NULL_HENV;
@@ -23,6 +30,7 @@ struct WorkerBlock {
     bool ended = false;  // the worker has left the ODBC call
     std::mutex lock;
     std::condition_variable changed;
+    std::thread thread;
 };
 
 namespace {
@@ -37,7 +45,7 @@ int Execute(SQLHENV env, SQLHDBC dbc, SQLHSTMT st, bool hasText, const std::stri
     return status ? status : (hasText ? kErrExecDirect : kErrExecute);
 }
 
-void StatementWorker(std::shared_ptr<WorkerBlock> block) {
+void StatementWorker(WorkerBlock* block) {
     const int result = Execute(block->environment, block->connection, block->statement, block->hasText, block->text);
     std::lock_guard<std::mutex> lock(block->lock);
     block->ended = true;
@@ -91,7 +99,7 @@ int RunStatement(OdbcStatementSlot* slot, SQLHDBC connection, const char* text) 
     if (text) block->text = text;
     slot->executionState.store(kRunning);
     try {
-        std::thread(StatementWorker, block).detach();
+        block->thread = std::thread(StatementWorker, block.get());
     } catch (const std::system_error&) {
         slot->executionState.store(kIdle);
         const int r = Execute(d.environment, connection, slot->statement, block->hasText, block->text);

@@ -133,6 +133,41 @@ TEST_F(Login, SyntaxErrorAndItsText) {
     ReleaseStatementSlot(slot);
 }
 
+// Threads of this process that are still alive; a joined thread the kernel
+// has not yet taken off the list shows as dead, or its entry is gone.
+size_t ThreadsOfThisProcess() {
+    size_t n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const size_t end = line.rfind(')');
+        if (end == std::string::npos || end + 2 >= line.size()) continue;
+        const char state = line[end + 2];
+        if (state != 'X' && state != 'Z') ++n;
+    }
+    return n;
+}
+
+// The engine unloads the driver at its exit: a statement's worker thread
+// still running the driver's code then would crash the program, so none may
+// outlive the statement it ran.
+TEST_F(Login, NoStatementWorkerOutlivesItsStatement) {
+    LoginBuffers b("", "", "");
+    ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0);
+    const size_t before = ThreadsOfThisProcess();
+    for (int i = 0; i < 200; ++i) {
+        OdbcStatementSlot* slot = GetFreeStatementSlot(b.connection);
+        ASSERT_NE(slot, nullptr);
+        slot->useMark = 1;
+        const char* text = i % 2 ? "SELECT 1" : "SELEC 1";
+        RunStatement(slot, b.connection->pool.front()->connection, text);
+        ASSERT_EQ(ThreadsOfThisProcess(), before) << "after statement " << i;
+        ReleaseStatementSlot(slot);
+    }
+    TakeLastErrorText();
+}
+
 TEST_F(Login, CancelledRecursiveQuery) {
     LoginBuffers b("", "", "");
     ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0);

@@ -56,6 +56,8 @@ LRESULT InsertColumn(LboxState& s, const LboxColumnInsert* request) {
         if (LboxCell* cell = LboxCellAt(s, r, static_cast<uint16_t>(position)))
             *cell = LboxCell{text, r < s.titleRows ? column.titleFormat : column.dataFormat};
     }
+    if (s.editWnd && s.editCol >= position) ++s.editCol;
+    if (s.resizing && s.resizeCol >= position) ++s.resizeCol;
     if (s.curKind != kNoPosition && s.curCol >= position && position + 1u < s.colCount)
         LboxSetCursor(s, s.curRow, static_cast<uint16_t>(s.curCol + 1), s.curKind);
     LboxRelayout(s);
@@ -81,6 +83,11 @@ LRESULT DeleteColumn(LboxState& s, uint16_t col) {
     if (gone.selFlags & 1) --s.markedColCount;
     s.columns.erase(s.columns.begin() + col);
     s.colCount = cols;
+    // The edited cell and a column being resized move left with their
+    // columns; the resize of the column that went ends.
+    if (s.editWnd && s.editCol > col) --s.editCol;
+    if (s.resizing && s.resizeCol > col) --s.resizeCol;
+    else if (s.resizing && s.resizeCol == col) LboxCancelResize(s);
     LboxKeepAnchor(s);
     if (s.leftCol > s.titleCols && col < s.leftCol) --s.leftCol;
     if (s.colCount == 0 || (s.colCount == s.titleCols && !(s.style & 0x80000))) {

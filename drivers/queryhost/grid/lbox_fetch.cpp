@@ -159,6 +159,8 @@ LRESULT LboxLoadCells(LboxState& s, uint16_t tag, const LboxCellLoad* request) {
             cell = LboxCell{text, row < s.titleRows ? column.titleFormat : column.dataFormat};
         }
     }
+    // No slot past the window keeps a text of an earlier load.
+    std::fill(s.cells.begin() + std::min<size_t>(rows * cols, s.cells.size()), s.cells.end(), LboxCell{nullptr, 0});
     if (s.notifyCode != GRN_FETCH) {
         s.heldColsWidth = ColumnsWidth(s, s.heldFirstCol, s.heldFirstCol + s.heldCols);
         s.leftOutWidth = ColumnsWidth(s, s.titleCols, s.heldFirstCol);

@@ -299,6 +299,77 @@ TEST_F(LboxScrollTest, VirtualRowsInsertedAndDeletedKeepTheHeldTexts) {
     EXPECT_EQ(counts.rows, 1000);
 }
 
+// The cell window is laid out by the title counts. Changed in virtual mode,
+// they drop the held rows; until the parent loads again each title cell
+// shows what the grid held of that very cell, never the text of another
+// cell or of a load the parent has since freed.
+TEST_F(LboxScrollTest, ChangedTitleCountsShowNoTextOfAnotherCellOrAnOldLoad) {
+    MakeGrid(300, 200, 0x2821, true);
+    LboxSize size{500, 6};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    const uint16_t viewCols = g_scrollParent.request[3];
+    ASSERT_EQ(g_scrollParent.request[1], 0);
+    ASSERT_LT(viewCols, 6) << "only the columns in view are held";
+    EXPECT_EQ(Cell(1, 0), "r1c0");
+
+    g_scrollParent.loads = false;
+    LboxSize oneTitleRow{1, 0};
+    ASSERT_EQ(Ask(LBM_SETTITLECOUNTS, 0, &oneTitleRow), 1);
+    EXPECT_EQ(Cell(0, 0), "r0c0") << "a cell held before keeps its own text";
+    EXPECT_EQ(Cell(0, viewCols), "") << "a column never loaded is empty";
+    EXPECT_EQ(Cell(1, 0), "<not held>");
+
+    // The parent loads its title row with the rows, then the window moves
+    // to a single row and the parent frees its earlier texts.
+    g_scrollParent.loads = true;
+    g_scrollParent.titleRows = 1;
+    ASSERT_EQ(Ask(LBM_REFRESH, 0, nullptr), 1);
+    EXPECT_EQ(Cell(2, 1), "r2c1");
+    const char* one[] = {"t0", "t1", "t2", "d0", "d1", "d2", nullptr};
+    const LboxCellLoad single{100, 0, 2, 3, one};
+    ASSERT_EQ(Ask(LBM_LOADCELLS, 1, &single), 1);
+    std::vector<std::string>().swap(g_scrollParent.texts);
+    std::vector<const char*>().swap(g_scrollParent.list);
+    EXPECT_EQ(Cell(2, 1), "<not held>");
+    EXPECT_EQ(Cell(100, 2), "d2");
+
+    g_scrollParent.loads = false;
+    LboxSize threeTitleRows{3, 0};
+    ASSERT_EQ(Ask(LBM_SETTITLECOUNTS, 0, &threeTitleRows), 1);
+    for (uint16_t r = 0; r < 3; ++r)
+        for (uint16_t c = 0; c < 6; ++c)
+            EXPECT_EQ(Cell(r, c), r == 0 && c < 3 ? "t" + std::to_string(c) : "") << r << "," << c;
+
+    // The next load brings the title rows.
+    g_scrollParent.loads = true;
+    g_scrollParent.titleRows = 3;
+    ASSERT_EQ(Ask(LBM_REFRESH, 0, nullptr), 1);
+    EXPECT_EQ(Cell(2, 1), "r2c1");
+    EXPECT_EQ(Cell(3, 0), "r3c0");
+}
+
+// Leaving virtual mode the held window's cells take their places among all
+// the cells; the others are empty until the parent sets them.
+TEST_F(LboxScrollTest, LeavingVirtualModeKeepsEachHeldTextOnItsCell) {
+    MakeGrid(300, 200, 0x2821, true);
+    LboxSize size{100, 6};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    const uint16_t heldRows = g_scrollParent.request[2], heldCols = g_scrollParent.request[3];
+    ASSERT_LT(heldCols, 6);
+    ASSERT_LT(heldRows, 100);
+    ASSERT_EQ(Ask(LBM_SETVIRTUAL, 0), 1);
+    EXPECT_EQ(Cell(1, 1), "r1c1");
+    EXPECT_EQ(Cell(heldRows - 1, heldCols - 1),
+              "r" + std::to_string(heldRows - 1) + "c" + std::to_string(heldCols - 1));
+    EXPECT_EQ(Cell(0, heldCols), "");
+    EXPECT_EQ(Cell(1, heldCols), "");
+    EXPECT_EQ(Cell(heldRows, 0), "");
+    EXPECT_EQ(Cell(99, 5), "");
+    LboxCellText set{99, 5, const_cast<char*>("last")};
+    ASSERT_EQ(Ask(LBM_SETCELLTEXT, 0, &set), 1);
+    EXPECT_EQ(Cell(99, 5), "last") << "every cell is held again";
+}
+
 TEST_F(LboxScrollTest, VirtualColumnsAreFetchedWhenTheViewLeavesThem) {
     MakeGrid(300, 200, 0x2803, true);
     TitledColumns(200, 60);

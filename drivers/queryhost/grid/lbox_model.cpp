@@ -216,8 +216,9 @@ LRESULT SetCellText(LboxState& s, const LboxCellText* request) {
     if (!cell) return 1;
     cell->text = request->text;
     cell->flags = CellFormat(s, request->row, request->col);
-    // A cell under the edit control shows its new text there, unless the
-    // grid is reporting that control's own commit.
+    // A cell under the edit control shows its new text there while the user
+    // has not changed it, and not while the grid reports that control's own
+    // commit.
     if (s.editWnd && s.editRow == request->row && s.editCol == request->col && s.notifyCode != GRN_EDITCOMMIT)
         LboxReloadEdit(s);
     RepaintCell(s, request->row, request->col);

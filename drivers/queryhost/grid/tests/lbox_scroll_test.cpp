@@ -3,6 +3,7 @@
 // geometry of grids too small for their rows or title columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,42 @@ TEST_F(LboxScrollTest, ChangedTitleCountsShowNoTextOfAnotherCellOrAnOldLoad) {
     ASSERT_EQ(Ask(LBM_REFRESH, 0, nullptr), 1);
     EXPECT_EQ(Cell(2, 1), "r2c1");
     EXPECT_EQ(Cell(3, 0), "r3c0");
+}
+
+// Loads and cell texts the parent sets reach the edit control only while
+// the user has not changed its text: typing is never lost to a fetch, and
+// is committed when the cursor leaves the cell.
+TEST_F(LboxScrollTest, ATypedTextOutlivesLoadsAndScrollingUntilItsCommit) {
+    MakeGrid(300, 200, 0xA821, true);  // editable cells with row headers
+    LboxSize size{500, 2};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    SetFocus(grid_);
+    LboxPos cell{kCell, 1, 1};
+    ASSERT_EQ(Ask(LBM_SETCURSOR, 0, &cell), 1);
+    HWND edit = Bar(0);
+    ASSERT_NE(edit, nullptr);
+    const auto shown = [&] {
+        char text[32] = {};
+        GetWindowTextA(edit, text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(shown(), "r1c1");
+    LboxCellText other{1, 1, const_cast<char*>("other")};
+    ASSERT_EQ(Ask(LBM_SETCELLTEXT, 0, &other), 1);
+    EXPECT_EQ(shown(), "other") << "an unchanged edit shows the cell's new text";
+    SetWindowTextA(edit, "typed");
+    ASSERT_EQ(Ask(LBM_REFRESH, 0, nullptr), 1);
+    EXPECT_EQ(shown(), "typed") << "a load";
+    ASSERT_EQ(Ask(LBM_SETCELLTEXT, 0, &other), 1);
+    EXPECT_EQ(shown(), "typed") << "a text the parent sets";
+    ASSERT_EQ(Scroll(WM_VSCROLL, SB_THUMBPOSITION, 400), 1);
+    ASSERT_EQ(Cell(1, 0), "<not held>");
+    EXPECT_EQ(shown(), "typed") << "the cell scrolled out of the held rows";
+    Take();
+    LboxPos next{kCell, 401, 1};
+    ASSERT_EQ(Ask(LBM_SETCURSOR, 0, &next), 1);
+    const std::vector<WORD> notices = Take();
+    EXPECT_NE(std::find(notices.begin(), notices.end(), GRN_EDITCOMMIT), notices.end());
 }
 
 // Leaving virtual mode the held window's cells take their places among all

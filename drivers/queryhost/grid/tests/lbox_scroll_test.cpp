@@ -477,6 +477,36 @@ TEST_F(LboxScrollTest, VirtualColumnsAreFetchedWhenTheViewLeavesThem) {
     EXPECT_EQ(Cell(199, 3), "r199c3");
 }
 
+// Columns going in or out left of the view keep the view on the columns it
+// shows, as rows do; in virtual mode too, where the held columns are
+// dropped and fetched again.
+TEST_F(LboxScrollTest, ColumnsGoingInOrOutKeepTheViewOnItsColumns) {
+    for (const bool virtualMode : {false, true}) {
+        MakeGrid(300, 200, 0x2803, virtualMode);
+        TitledColumns(40, 40);
+        LboxOrigin at{1, 0, 20, 0, 30};
+        ASSERT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &at), 1);
+        ASSERT_EQ(Origin().col, 20);
+        ASSERT_EQ(Origin().pixels, 30);
+        const LboxColumnInfo info{0, 60, 32, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};
+        struct Step {
+            int deleted, inserted;
+            uint16_t col;
+        } steps[] = {{35, -1, 20}, {5, -1, 19}, {-1, 3, 20}, {-1, 30, 20}, {20, -1, 20}};  // the last: its own column
+        for (const Step& step : steps) {
+            if (step.deleted >= 0) {
+                ASSERT_EQ(Ask(LBM_DELETECOLUMN, static_cast<WPARAM>(step.deleted)), 1);
+            } else {
+                const LboxColumnInsert insert{static_cast<uint16_t>(step.inserted), 0, nullptr, &info};
+                ASSERT_EQ(Ask(LBM_INSERTCOLUMN, 0, &insert), step.inserted);
+            }
+            EXPECT_EQ(Origin().col, step.col) << virtualMode << " " << step.deleted << " " << step.inserted;
+            EXPECT_EQ(Origin().pixels, 30) << virtualMode << " " << step.deleted << " " << step.inserted;
+        }
+        if (virtualMode) EXPECT_EQ(Cell(0, 21), "r0c21") << "the columns in view were fetched again";
+    }
+}
+
 TEST_F(LboxScrollTest, ColumnsScrollByPixelsUnderAHorizontalBar) {
     MakeGrid(300, 200, 0x2803, false);
     TitledColumns(10, 8);

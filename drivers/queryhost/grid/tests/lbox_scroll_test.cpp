@@ -19,7 +19,10 @@ namespace {
 using namespace lbox;
 
 // The parent records the notifications and, when it is willing, answers a
-// fetch by loading "r<row>c<col>" for the window the grid asked for.
+// fetch by loading "r<row>c<col>" for the window the grid asked for. Each
+// load has texts of its own; those of the load before are freed once the
+// grid took the new one, so that a text the grid kept too long is a read
+// of freed memory (the sanitizer tree reports it).
 struct ScrollParent {
     std::vector<WORD> notices;
     bool loads = true;
@@ -35,19 +38,20 @@ void LoadRequested(HWND grid) {
     SendMessageA(grid, LBM_GETFETCHREQUEST, 0, reinterpret_cast<LPARAM>(p.request));
     // The window comes with the title rows and columns in front.
     const int rows = p.titleRows + p.request[2], cols = p.titleCols + p.request[3];
-    p.texts.clear();
+    std::vector<std::string> texts;
     for (int line = 0; line < rows; ++line)
         for (int index = 0; index < cols; ++index) {
             const int r = line < p.titleRows ? line : p.request[0] + line - p.titleRows;
             const int c = index < p.titleCols ? index : p.request[1] + index - p.titleCols;
-            p.texts.push_back("r" + std::to_string(r) + "c" + std::to_string(c));
+            texts.push_back("r" + std::to_string(r) + "c" + std::to_string(c));
         }
-    p.list.clear();
-    for (const std::string& t : p.texts) p.list.push_back(t.c_str());
-    p.list.push_back(nullptr);
-    LboxCellLoad load{p.request[0], p.request[1], static_cast<uint16_t>(rows), static_cast<uint16_t>(cols),
-                      p.list.data()};
-    SendMessageA(grid, LBM_LOADCELLS, 1, reinterpret_cast<LPARAM>(&load));
+    std::vector<const char*> list;
+    for (const std::string& t : texts) list.push_back(t.c_str());
+    list.push_back(nullptr);
+    LboxCellLoad load{p.request[0], p.request[1], static_cast<uint16_t>(rows), static_cast<uint16_t>(cols), list.data()};
+    if (!SendMessageA(grid, LBM_LOADCELLS, 1, reinterpret_cast<LPARAM>(&load))) return;
+    p.texts.swap(texts);
+    p.list.swap(list);
 }
 
 LRESULT CALLBACK ScrollParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {

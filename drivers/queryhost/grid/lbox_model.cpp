@@ -146,11 +146,21 @@ LRESULT SetTitleCounts(LboxState& s, const LboxSize* counts) {
     // title cells show what the grid held of them, never a text of another
     // cell (the parent may have freed the texts of its earlier loads).
     const CellLayout before = LayoutOf(s);
-    if (s.virtualMode && (rows != s.titleRows || cols != s.titleCols)) {
+    // The view's position counts from the first data column: title columns
+    // added or taken away move that base, not the columns in view.
+    const int32_t position = s.leftOutWidth + s.hOffset;
+    const int32_t based = cols > s.titleCols ? position - ColumnsWidth(s, s.titleCols, cols)
+                                             : position + ColumnsWidth(s, cols, s.titleCols);
+    const bool relaid = s.virtualMode && (rows != s.titleRows || cols != s.titleCols);
+    if (relaid) {
         s.heldFirstRow = rows;
         s.heldFirstCol = cols;
         s.heldRows = 0;
         s.heldCols = static_cast<uint16_t>(s.colCount - cols);
+    }
+    if (relaid || cols != s.titleCols) {
+        s.hOffset = std::max(0, based);
+        s.leftOutWidth = 0;
     }
     s.titleRows = rows;
     s.titleCols = cols;

@@ -508,6 +508,20 @@ TEST_F(LboxScrollTest, ColumnsGoingInOrOutKeepTheViewOnItsColumns) {
             EXPECT_EQ(Origin().pixels, 30) << virtualMode << " " << step.deleted << " " << step.inserted;
         }
         if (virtualMode) EXPECT_EQ(Cell(0, 21), "r0c21") << "the columns in view were fetched again";
+
+        // So do title columns added or taken away: a column that becomes a
+        // title column no longer scrolls.
+        g_scrollParent.titleCols = 2;
+        LboxSize twoTitleColumns{0, 2};
+        ASSERT_EQ(Ask(LBM_SETTITLECOUNTS, 0, &twoTitleColumns), 1);
+        EXPECT_EQ(Origin().col, 20) << virtualMode;
+        EXPECT_EQ(Origin().pixels, 30) << virtualMode;
+        g_scrollParent.titleCols = 0;
+        LboxSize none{0, 0};
+        ASSERT_EQ(Ask(LBM_SETTITLECOUNTS, 0, &none), 1);
+        EXPECT_EQ(Origin().col, 20) << virtualMode;
+        EXPECT_EQ(Origin().pixels, 30) << virtualMode;
+        if (virtualMode) EXPECT_EQ(Cell(0, 21), "r0c21");
     }
 }
 

@@ -507,7 +507,9 @@ TEST_F(LboxScrollTest, ColumnsGoingInOrOutKeepTheViewOnItsColumns) {
             EXPECT_EQ(Origin().col, step.col) << virtualMode << " " << step.deleted << " " << step.inserted;
             EXPECT_EQ(Origin().pixels, 30) << virtualMode << " " << step.deleted << " " << step.inserted;
         }
-        if (virtualMode) EXPECT_EQ(Cell(0, 21), "r0c21") << "the columns in view were fetched again";
+        if (virtualMode) {
+            EXPECT_EQ(Cell(0, 21), "r0c21") << "the columns in view were fetched again";
+        }
 
         // So do title columns added or taken away: a column that becomes a
         // title column no longer scrolls.
@@ -521,7 +523,9 @@ TEST_F(LboxScrollTest, ColumnsGoingInOrOutKeepTheViewOnItsColumns) {
         ASSERT_EQ(Ask(LBM_SETTITLECOUNTS, 0, &none), 1);
         EXPECT_EQ(Origin().col, 20) << virtualMode;
         EXPECT_EQ(Origin().pixels, 30) << virtualMode;
-        if (virtualMode) EXPECT_EQ(Cell(0, 21), "r0c21");
+        if (virtualMode) {
+            EXPECT_EQ(Cell(0, 21), "r0c21");
+        }
     }
 }
 

@@ -48,7 +48,8 @@ void LoadRequested(HWND grid) {
     std::vector<const char*> list;
     for (const std::string& t : texts) list.push_back(t.c_str());
     list.push_back(nullptr);
-    LboxCellLoad load{p.request[0], p.request[1], static_cast<uint16_t>(rows), static_cast<uint16_t>(cols), list.data()};
+    LboxCellLoad load{p.request[0], p.request[1], static_cast<uint16_t>(rows), static_cast<uint16_t>(cols),
+                      list.data()};
     if (!SendMessageA(grid, LBM_LOADCELLS, 1, reinterpret_cast<LPARAM>(&load))) return;
     p.texts.swap(texts);
     p.list.swap(list);

@@ -9,7 +9,8 @@ namespace {
 // Lays the cells out again for `cols` columns, column `from` of the old
 // layout going to `to` of the new one through `map` (-1: dropped). The held
 // rows are the lines of the cell window. In virtual mode the data columns
-// leave it: the parent loads them for the new columns at the next layout.
+// leave it: the parent loads them for the new columns at the next layout;
+// until then the view's position counts from the first data column.
 template <typename Map>
 void Relay(LboxState& s, uint16_t cols, Map map) {
     std::vector<LboxCell> cells(kCellCapacity, LboxCell{nullptr, 0});
@@ -24,7 +25,10 @@ void Relay(LboxState& s, uint16_t cols, Map map) {
             if (from < s.cells.size() && at < cells.size()) cells[at] = s.cells[from];
         }
     s.cells.swap(cells);
-    if (s.virtualMode) s.heldFirstCol = s.titleCols, s.heldCols = 0;
+    if (!s.virtualMode) return;
+    s.heldFirstCol = s.titleCols, s.heldCols = 0;
+    s.hOffset += s.leftOutWidth;
+    s.leftOutWidth = s.heldColsWidth = 0;
 }
 
 }  // namespace
@@ -44,6 +48,8 @@ LRESULT InsertColumn(LboxState& s, const LboxColumnInsert* request) {
     s.columns.insert(s.columns.begin() + position, column);
     s.colCount = cols;
     s.totalColsWidth += column.width;
+    // A column left of the view moves it on by its width: the view stays on its columns.
+    if (position < s.leftCol) s.hOffset += column.width;
     bool ended = !request->texts;
     size_t next = 0;
     for (uint16_t r = 0; r < s.rowCount; ++r) {
@@ -56,6 +62,8 @@ LRESULT InsertColumn(LboxState& s, const LboxColumnInsert* request) {
         if (LboxCell* cell = LboxCellAt(s, r, static_cast<uint16_t>(position)))
             *cell = LboxCell{text, r < s.titleRows ? column.titleFormat : column.dataFormat};
     }
+    if (s.editWnd && s.editCol >= position) ++s.editCol;
+    if (s.resizing && s.resizeCol >= position) ++s.resizeCol;
     if (s.curKind != kNoPosition && s.curCol >= position && position + 1u < s.colCount)
         LboxSetCursor(s, s.curRow, static_cast<uint16_t>(s.curCol + 1), s.curKind);
     LboxRelayout(s);
@@ -79,10 +87,16 @@ LRESULT DeleteColumn(LboxState& s, uint16_t col) {
     s.totalColsWidth -= gone.width;
     if (gone.selFlags & 2) --s.selColCount;
     if (gone.selFlags & 1) --s.markedColCount;
+    // One left of the view takes its width off the view's position: the view stays on its columns.
+    if (col < s.leftCol) s.hOffset = std::max(0, s.hOffset - gone.width);
     s.columns.erase(s.columns.begin() + col);
     s.colCount = cols;
+    // The edited cell and a column being resized move left with their
+    // columns; the resize of the column that went ends.
+    if (s.editWnd && s.editCol > col) --s.editCol;
+    if (s.resizing && s.resizeCol > col) --s.resizeCol;
+    else if (s.resizing && s.resizeCol == col) LboxCancelResize(s);
     LboxKeepAnchor(s);
-    if (s.leftCol > s.titleCols && col < s.leftCol) --s.leftCol;
     if (s.colCount == 0 || (s.colCount == s.titleCols && !(s.style & 0x80000))) {
         s.curRow = s.curCol = 0;
         s.curKind = k = kNoPosition;

@@ -40,8 +40,12 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
         if (gridKey) return message == WM_KEYDOWN ? LboxKeyMessage(*s, message, wParam) : 0;
         if (message == WM_KEYDOWN && wParam == VK_SPACE && GetKeyState(VK_CONTROL) < 0 && (s->style & kMarkerStrip))
             return CtrlSpaceOnStrip(*s);
-        // Left and Right leave the cell only from the ends of its text.
-        if (message == WM_KEYDOWN && (wParam == VK_LEFT || wParam == VK_RIGHT)) {
+        // Left and Right leave the cell only from the ends of its text, and
+        // only on a fresh press without Shift: a held key stops at the end,
+        // Shift extends the text's own selection.
+        const bool repeated = (lParam & (LPARAM{1} << 30)) != 0;
+        if (message == WM_KEYDOWN && (wParam == VK_LEFT || wParam == VK_RIGHT) && !repeated &&
+            GetKeyState(VK_SHIFT) >= 0) {
             DWORD start = 0, end = 0;
             SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
             const DWORD length = static_cast<DWORD>(GetWindowTextLengthA(edit));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lbox_state.h"
+#include "platform/win_controls.h"
 
 namespace lbox {
 namespace {
@@ -122,14 +123,17 @@ bool LboxAllColsHeld(const LboxState& s) {
     return s.totalColsWidth == s.titleColsWidth + s.leftOutWidth + s.heldColsWidth;
 }
 
-// The edit control shows its cell's text again.
+// The edit control shows its cell's text again, with the caret before it,
+// while the cell is held. A text the user has changed is never overwritten:
+// it is committed when the cursor leaves the cell.
 void LboxReloadEdit(LboxState& s) {
-    if (!s.editWnd) return;
+    if (!s.editWnd || s.editChanged) return;
     const LboxCell* cell = LboxCellAt(s, s.editRow, s.editCol);
+    if (!cell) return;
     s.editLoading = true;
-    SetWindowTextA(s.editWnd, cell && cell->text ? cell->text : "");
+    SetWindowTextA(s.editWnd, cell->text ? cell->text : "");
+    SendMessageA(s.editWnd, EM_SETSEL, 0, 0);
     s.editLoading = false;
-    s.editChanged = false;
 }
 
 LRESULT LboxLoadCells(LboxState& s, uint16_t tag, const LboxCellLoad* request) {
@@ -159,6 +163,8 @@ LRESULT LboxLoadCells(LboxState& s, uint16_t tag, const LboxCellLoad* request) {
             cell = LboxCell{text, row < s.titleRows ? column.titleFormat : column.dataFormat};
         }
     }
+    // No slot past the window keeps a text of an earlier load.
+    std::fill(s.cells.begin() + std::min<size_t>(rows * cols, s.cells.size()), s.cells.end(), LboxCell{nullptr, 0});
     if (s.notifyCode != GRN_FETCH) {
         s.heldColsWidth = ColumnsWidth(s, s.heldFirstCol, s.heldFirstCol + s.heldCols);
         s.leftOutWidth = ColumnsWidth(s, s.titleCols, s.heldFirstCol);

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "lbox_state.h"
+#include "platform/win_controls.h"
 
 namespace lbox {
 namespace {
@@ -91,7 +92,17 @@ LboxPos LeftTarget(const LboxState& s, int row, int col, bool plainLeft, bool ke
     return {s.curKind, r, c};
 }
 
-void StepLeft(LboxState& s, const LboxPos& to) { MoveTo(s, to.row, to.col, to.kind); }
+// A step back onto a cell being edited puts the caret at the end of its
+// text, so that Left goes on through the text from there.
+void StepLeft(LboxState& s, const LboxPos& to) {
+    const LboxPos from{s.curKind, s.curRow, s.curCol};
+    MoveTo(s, to.row, to.col, to.kind);
+    const bool moved = s.curKind != from.kind || s.curRow != from.row || s.curCol != from.col;
+    if (moved && s.curKind == kCell && s.editWnd) {
+        const int length = GetWindowTextLengthA(s.editWnd);
+        SendMessageA(s.editWnd, EM_SETSEL, length, length);
+    }
+}
 
 // With extended selection, Shift never extends onto what cannot be
 // selected: Up and Down refuse such a marker strip, Left such a cell or

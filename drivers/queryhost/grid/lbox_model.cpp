@@ -11,25 +11,54 @@ LboxState* StateOf(HWND window) { return reinterpret_cast<LboxState*>(GetWindowL
 
 bool CellsFit(uint32_t rows, uint32_t cols) { return rows * cols <= kCellCapacity; }
 
-// The cell window holds the title rows, then the held data rows, each with
-// its title columns and then the held data columns; -1 for a cell not held.
-static int32_t SlotOf(const LboxState& s, const LboxHeld& h, uint32_t row, uint32_t col) {
-    uint32_t line = row, index = col;
-    if (row >= s.titleRows) {
-        if (row < h.firstRow || row - h.firstRow >= h.rows) return -1;
-        line = s.titleRows + row - h.firstRow;
+namespace {
+
+// Where the cell window keeps a cell: the title rows, then the held data
+// rows, each with its title columns and then the held data columns.
+struct CellLayout {
+    uint16_t titleRows, titleCols;
+    LboxHeld held;
+};
+
+CellLayout LayoutOf(const LboxState& s) { return {s.titleRows, s.titleCols, HeldWindow(s)}; }
+
+bool RowHeld(const CellLayout& l, uint32_t row) {
+    return row < l.titleRows || (row >= l.held.firstRow && row - l.held.firstRow < l.held.rows);
+}
+
+// The cell's slot, or -1 for a cell not held.
+int32_t SlotOf(const CellLayout& l, uint32_t row, uint32_t col) {
+    if (!RowHeld(l, row)) return -1;
+    const uint32_t line = row < l.titleRows ? row : l.titleRows + row - l.held.firstRow;
+    uint32_t index = col;
+    if (col >= l.titleCols) {
+        if (col < l.held.firstCol || col - l.held.firstCol >= l.held.cols) return -1;
+        index = l.titleCols + col - l.held.firstCol;
     }
-    if (col >= s.titleCols) {
-        if (col < h.firstCol || col - h.firstCol >= h.cols) return -1;
-        index = s.titleCols + col - h.firstCol;
-    }
-    const uint32_t slot = line * (s.titleCols + h.cols) + index;
+    const uint32_t slot = line * (l.titleCols + l.held.cols) + index;
     return slot < kCellCapacity ? static_cast<int32_t>(slot) : -1;
 }
 
+// Lays the cells of the first rows x cols out again: a cell held in both
+// layouts keeps its text, every other slot is emptied, so that no slot
+// keeps the text of another cell or of an earlier load.
+void MoveCells(LboxState& s, const CellLayout& before, const CellLayout& after, uint32_t rows, uint32_t cols) {
+    std::vector<LboxCell> cells(kCellCapacity, LboxCell{nullptr, 0});
+    for (uint32_t r = 0; r < rows; ++r) {
+        if (!RowHeld(after, r) || !RowHeld(before, r)) continue;
+        for (uint32_t c = 0; c < cols; ++c) {
+            const int32_t to = SlotOf(after, r, c), from = SlotOf(before, r, c);
+            if (to >= 0 && from >= 0 && static_cast<size_t>(from) < s.cells.size()) cells[to] = s.cells[from];
+        }
+    }
+    s.cells.swap(cells);
+}
+
+}  // namespace
+
 LboxCell* LboxCellAt(LboxState& s, uint16_t row, uint16_t col) {
     if (row >= s.rowCount || col >= s.colCount) return nullptr;
-    const int32_t slot = SlotOf(s, HeldWindow(s), row, col);
+    const int32_t slot = SlotOf(LayoutOf(s), row, col);
     return slot >= 0 && static_cast<size_t>(slot) < s.cells.size() ? &s.cells[slot] : nullptr;
 }
 
@@ -47,7 +76,7 @@ uint16_t CellFormat(const LboxState& s, uint16_t row, uint16_t col) {
 // Re-lays the cells for a new size, keeping the texts of the held cells that
 // remain. In virtual mode the held window only shrinks to the new size.
 void RebuildCells(LboxState& s, uint16_t rows, uint16_t cols) {
-    const LboxHeld before = HeldWindow(s);
+    const CellLayout before = LayoutOf(s);
     if (s.virtualMode) {
         s.heldRows = static_cast<uint16_t>(std::min<int>(s.heldRows, std::max(0, rows - s.heldFirstRow)));
         s.heldCols = static_cast<uint16_t>(std::min<int>(s.heldCols, std::max(0, cols - s.heldFirstCol)));
@@ -55,19 +84,21 @@ void RebuildCells(LboxState& s, uint16_t rows, uint16_t cols) {
     const uint16_t oldRows = s.rowCount, oldCols = s.colCount;
     s.rowCount = rows;
     s.colCount = cols;
-    const LboxHeld after = HeldWindow(s);
-    std::vector<LboxCell> cells(kCellCapacity, LboxCell{nullptr, 0});
-    const uint32_t lastRow = std::min(rows, oldRows), lastCol = std::min(cols, oldCols);
-    for (uint32_t r = 0; r < lastRow; ++r) {
-        if (r >= s.titleRows && (r < after.firstRow || r - after.firstRow >= after.rows)) continue;
-        for (uint32_t c = 0; c < lastCol; ++c) {
-            const int32_t to = SlotOf(s, after, r, c), from = SlotOf(s, before, r, c);
-            if (to >= 0 && from >= 0 && static_cast<size_t>(from) < s.cells.size()) cells[to] = s.cells[from];
-        }
-    }
+    const CellLayout after = LayoutOf(s);
+    MoveCells(s, before, after, std::min(rows, oldRows), std::min(cols, oldCols));
     s.rowCount = oldRows;
     s.colCount = oldCols;
-    s.cells.swap(cells);
+}
+
+// Entering virtual mode the grid holds what it held before: everything.
+// Leaving it, the cells of the held window move to their places among all
+// cells and the rest are empty until the parent sets them.
+void LboxSetVirtual(LboxState& s, bool on) {
+    const CellLayout before = LayoutOf(s);
+    s.heldFirstRow = before.held.firstRow, s.heldRows = before.held.rows;
+    s.heldFirstCol = before.held.firstCol, s.heldCols = before.held.cols;
+    s.virtualMode = on;
+    MoveCells(s, before, LayoutOf(s), s.rowCount, s.colCount);
 }
 
 LRESULT SetSize(LboxState& s, const LboxSize* size) {
@@ -87,6 +118,7 @@ LRESULT SetSize(LboxState& s, const LboxSize* size) {
         if (s.columns[c].selFlags & 1) --s.markedColCount;
     }
     LboxCutRanges(s, rows);
+    if (s.resizing && s.resizeCol >= cols) LboxCancelResize(s);
     s.rows.resize(rows);
     s.columns.resize(cols);
     s.rowCount = rows;
@@ -110,15 +142,29 @@ LRESULT SetTitleCounts(LboxState& s, const LboxSize* counts) {
     if (!counts) return 0;
     const uint16_t rows = std::min(counts->rows, s.rowCount), cols = std::min(counts->cols, s.colCount);
     // The cell window is laid out by the title counts: in virtual mode the
-    // held window is dropped and fetched again by the relayout.
-    if (s.virtualMode && (rows != s.titleRows || cols != s.titleCols)) {
+    // held rows are dropped and fetched again by the relayout. Until then the
+    // title cells show what the grid held of them, never a text of another
+    // cell (the parent may have freed the texts of its earlier loads).
+    const CellLayout before = LayoutOf(s);
+    // The view's position counts from the first data column: title columns
+    // added or taken away move that base, not the columns in view.
+    const int32_t position = s.leftOutWidth + s.hOffset;
+    const int32_t based = cols > s.titleCols ? position - ColumnsWidth(s, s.titleCols, cols)
+                                             : position + ColumnsWidth(s, cols, s.titleCols);
+    const bool relaid = s.virtualMode && (rows != s.titleRows || cols != s.titleCols);
+    if (relaid) {
         s.heldFirstRow = rows;
         s.heldFirstCol = cols;
         s.heldRows = 0;
         s.heldCols = static_cast<uint16_t>(s.colCount - cols);
     }
+    if (relaid || cols != s.titleCols) {
+        s.hOffset = std::max(0, based);
+        s.leftOutWidth = 0;
+    }
     s.titleRows = rows;
     s.titleCols = cols;
+    if (s.virtualMode) MoveCells(s, before, LayoutOf(s), s.rowCount, s.colCount);
     s.topRow = std::max(s.topRow, s.titleRows);
     s.leftCol = std::max(s.leftCol, s.titleCols);
     LboxRelayout(s);
@@ -180,8 +226,9 @@ LRESULT SetCellText(LboxState& s, const LboxCellText* request) {
     if (!cell) return 1;
     cell->text = request->text;
     cell->flags = CellFormat(s, request->row, request->col);
-    // A cell under the edit control shows its new text there, unless the
-    // grid is reporting that control's own commit.
+    // A cell under the edit control shows its new text there while the user
+    // has not changed it, and not while the grid reports that control's own
+    // commit.
     if (s.editWnd && s.editRow == request->row && s.editCol == request->col && s.notifyCode != GRN_EDITCOMMIT)
         LboxReloadEdit(s);
     RepaintCell(s, request->row, request->col);

@@ -204,6 +204,8 @@ void DragCells(LboxState& s, int x, int y) {
 }
 
 void DragStep(LboxState& s, int x, int y) {
+    // The parent may have taken every row or column away during the drag.
+    if (!s.rowCount || !s.colCount) return;
     switch (s.pressKind) {
     case kCell:
     case kMarker:
@@ -353,7 +355,8 @@ LRESULT LeftRelease(LboxState& s, bool hasPoint) {
         return 0;
     }
     LboxReport(s);
-    if (dragEnded && (s.selEndRow != s.curRow || s.selEndCol != s.curCol))
+    if (dragEnded && s.selEndRow < s.rowCount && s.selEndCol < s.colCount &&
+        (s.selEndRow != s.curRow || s.selEndCol != s.curCol))
         MoveCursor(s, s.selEndRow, s.selEndCol, CursorKind(s.pressKind));
     return 1;
 }

@@ -157,13 +157,7 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
         s.redraw = wParam != 0;
         if (s.redraw) Repaint(s);
         return 1;
-    case LBM_SETVIRTUAL: {
-        // Entering virtual mode the grid holds what it held before: everything.
-        const LboxHeld held = HeldWindow(s);
-        s.heldFirstRow = held.firstRow, s.heldRows = held.rows, s.heldFirstCol = held.firstCol, s.heldCols = held.cols;
-        s.virtualMode = wParam != 0;
-        return 1;
-    }
+    case LBM_SETVIRTUAL: LboxSetVirtual(s, wParam != 0); return 1;
     case LBM_GETFETCHREQUEST:
         if (auto* out = Record<uint16_t>(lParam)) std::copy(s.fetchRequest, s.fetchRequest + 4, out);
         return 1;

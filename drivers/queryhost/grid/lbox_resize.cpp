@@ -49,6 +49,13 @@ void LboxDragResize(LboxState& s, int x) {
     SetCursor(g_cursors.size);
 }
 
+// The column being resized went away: the resize ends with nothing to report.
+void LboxCancelResize(LboxState& s) {
+    s.resizing = false;
+    s.resizeChanged = false;
+    if (GetCapture() == s.hwnd) ReleaseCapture();
+}
+
 void LboxEndResize(LboxState& s) {
     s.resizing = false;
     if (s.resizeChanged) {

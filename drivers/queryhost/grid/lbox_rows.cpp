@@ -61,6 +61,8 @@ LRESULT InsertRow(LboxState& s, const LboxRowInsert* request) {
     ShiftColors(s, static_cast<uint16_t>(position), 1);
     for (uint16_t c = 0; c < s.colCount; ++c) LboxShiftRanges(s, c, static_cast<uint16_t>(position), 1);
     if (position < s.topRow) ++s.topRow;
+    // The edited cell moved down with its row: its edit goes on there.
+    if (s.editWnd && s.editRow >= position) ++s.editRow;
     if (s.curKind != kNoPosition && s.curRow >= position && position < s.rowCount - 1u)
         LboxSetCursor(s, static_cast<uint16_t>(s.curRow + 1), s.curCol, s.curKind);
     LboxRelayout(s);
@@ -100,6 +102,8 @@ LRESULT DeleteRow(LboxState& s, uint16_t row) {
     if (s.rows[row].selFlags & 1) --s.markedRowCount;
     s.rows.erase(s.rows.begin() + row);
     --s.rowCount;
+    // The edited cell below moved up with its row (the cursor left a deleted one above).
+    if (s.editWnd && s.editRow > row) --s.editRow;
     LboxKeepAnchor(s);
     ShiftColors(s, row, -1);
     for (uint16_t c = 0; c < s.colCount; ++c) LboxShiftRanges(s, c, row, 2);

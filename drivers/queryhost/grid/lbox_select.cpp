@@ -665,12 +665,17 @@ bool LboxEditCellClick(LboxState& s, uint16_t row, uint16_t col) {
 
 // Rows or columns the parent cut off may take the anchor of a Shift
 // extension with them: it is forgotten (the next extension starts afresh)
-// and kept on an item that exists.
+// and kept on an item that exists. The moving end of a selection stays on
+// one too: a drag's release puts the cursor there.
 void LboxKeepAnchor(LboxState& s) {
+    const auto lastRow = static_cast<uint16_t>(std::max<int>(s.rowCount - 1, 0));
+    const auto lastCol = static_cast<uint16_t>(std::max<int>(s.colCount - 1, 0));
+    s.selEndRow = std::min(s.selEndRow, lastRow);
+    s.selEndCol = std::min(s.selEndCol, lastCol);
     if (s.anchorRow < s.rowCount && s.anchorCol < s.colCount) return;
     s.anchorValid = false;
-    s.anchorRow = std::min<uint16_t>(s.anchorRow, static_cast<uint16_t>(std::max<int>(s.rowCount - 1, 0)));
-    s.anchorCol = std::min<uint16_t>(s.anchorCol, static_cast<uint16_t>(std::max<int>(s.colCount - 1, 0)));
+    s.anchorRow = std::min(s.anchorRow, lastRow);
+    s.anchorCol = std::min(s.anchorCol, lastCol);
 }
 
 // A drag over rows keeps the flags the rows had when it started (Ctrl),

@@ -127,6 +127,7 @@ extern GridCursors g_cursors;
 LboxCell* LboxCellAt(LboxState& s, uint16_t row, uint16_t col);
 bool CellsFit(uint32_t rows, uint32_t cols);
 void RebuildCells(LboxState& s, uint16_t rows, uint16_t cols);
+void LboxSetVirtual(LboxState& s, bool on);
 
 // Layout and geometry.
 LboxHeld HeldWindow(const LboxState& s);
@@ -247,6 +248,7 @@ bool LboxResizeCanStart(const LboxState& s, uint16_t col, bool ctrl);
 bool LboxStartResize(LboxState& s, uint16_t col, int x);
 void LboxDragResize(LboxState& s, int x);
 void LboxEndResize(LboxState& s);
+void LboxCancelResize(LboxState& s);
 
 // Painting.
 LRESULT LboxPaint(LboxState& s);

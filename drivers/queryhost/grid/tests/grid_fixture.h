@@ -19,9 +19,24 @@ namespace lbox_grid_test {
 using namespace lbox;
 
 inline std::vector<WORD> g_notices;
+// The cell and text each commit (101) reported, as the parent reads them.
+struct Commit {
+    uint16_t row, col;
+    std::string text;
+    bool operator==(const Commit&) const = default;
+};
+inline std::vector<Commit> g_commits;
 
 inline LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_COMMAND && LOWORD(wp) == 7) g_notices.push_back(HIWORD(wp));
+    if (m == WM_COMMAND && LOWORD(wp) == 7) {
+        g_notices.push_back(HIWORD(wp));
+        if (HIWORD(wp) == GRN_EDITCOMMIT) {
+            char text[128] = {};
+            LboxCellText at{0, 0, text};
+            SendMessageA(reinterpret_cast<HWND>(lp), LBM_GETEDITTEXT, 1, reinterpret_cast<LPARAM>(&at));
+            g_commits.push_back({at.row, at.col, text});
+        }
+    }
     return DefWindowProcA(w, m, wp, lp);
 }
 
@@ -43,6 +58,7 @@ protected:
                                 reinterpret_cast<HMENU>(7), nullptr, nullptr);
         ASSERT_NE(grid_, nullptr);
         g_notices.clear();
+        g_commits.clear();
     }
     void TearDown() override {
         DestroyWindow(parent_);

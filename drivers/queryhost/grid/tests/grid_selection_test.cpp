@@ -706,4 +706,37 @@ TEST_F(GridRangesTest, AnAnchorOnARowCutOffIsForgotten) {
     EXPECT_TRUE(Listed<uint16_t>(0).empty());
 }
 
+// The parent may take rows away while the button is held (on a notification
+// of the drag): the drag goes on over the rows left, and neither it nor the
+// release puts the cursor on a row that is gone.
+TEST_F(GridRangesTest, RowsTakenAwayDuringADragLeaveNoCursorPastTheLast) {
+    const auto drag = [&](uint16_t from, uint16_t to) {
+        Mouse(Event::MouseMove, 50, RowY(from));
+        Mouse(Event::ButtonDown, 50, RowY(from));
+        Mouse(Event::MouseMove, 50, RowY(to));
+        ASSERT_EQ(Cursor().row, to);
+    };
+    // Single selection in an editable grid: the release itself moves the
+    // cursor to the drag's end.
+    Fill(8, 2, 0x8240);
+    drag(1, 6);
+    for (uint16_t row : {7, 6, 5}) ASSERT_EQ(Send(LBM_DELETEROW, row), 1);
+    Mouse(Event::ButtonUp, 50, RowY(6));
+    EXPECT_EQ(Cursor().row, 4);
+    EXPECT_EQ(Cursor().kind, kCell);
+    Wait(GetDoubleClickTime() + 1);
+
+    for (const uint32_t style : {0x0208u, 0x0808u}) {  // extended, rows or cells unit
+        Fill(8, 2, style);
+        drag(1, 3);
+        ASSERT_EQ(Send(LBM_CLEARROWS), 1);
+        Mouse(Event::MouseMove, 50, RowY(0));
+        Wait(50);  // the auto-scroll timer's step
+        Mouse(Event::ButtonUp, 50, RowY(0));
+        EXPECT_EQ(Cursor().kind, kNoPosition) << style;
+        EXPECT_EQ(Count(0), 0);
+        Wait(GetDoubleClickTime() + 1);
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ namespace {
 
 using namespace lbox;
 
+using lbox_grid_test::g_commits;
 using lbox_grid_test::g_notices;
 using lbox_grid_test::GridTest;
 
@@ -624,6 +626,53 @@ TEST_F(GridRowsTest, InsertAndDeleteColumnsMoveEveryRowsCells) {
     EXPECT_EQ(size.cols, 2);
 }
 
+// Rows and columns going in or out before the cell being edited move it:
+// its edit control and typed text go on there, and the commit that ends
+// the edit names the cell the text belongs to.
+TEST_F(GridRowsTest, TheEditedCellMovesWithInsertedAndDeletedRowsAndColumns) {
+    Fill(5, 3, 0xA909);
+    SetFocus(grid_);
+    HWND edit = EditAt(2, 1);
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextA(edit, "typed");
+    const char* texts[] = {"n0", "n1", "n2", "n3", "n4", "n5", nullptr};
+    LboxColumnInfo info{0, 40, 10, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};
+    const auto editedCell = [&] {
+        char text[32] = {};
+        LboxCellText at{0, 0, text};
+        Send(LBM_GETEDITTEXT, 1, &at);
+        return std::to_string(at.row) + "," + std::to_string(at.col) + ":" + text;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        uint16_t row, col;
+    } steps[] = {
+        {"a row above", [&] { LboxRowInsert r{1, 0, texts}; Send(LBM_INSERTROW, 0, &r); }, 3, 1},
+        {"a column left of it", [&] { LboxColumnInsert c{0, 0, texts, &info}; Send(LBM_INSERTCOLUMN, 0, &c); }, 3, 2},
+        {"a row below", [&] { LboxRowInsert r{4, 0, texts}; Send(LBM_INSERTROW, 0, &r); }, 3, 2},
+        {"a row above deleted", [&] { Send(LBM_DELETEROW, 0); }, 2, 2},
+        {"a column left of it deleted", [&] { Send(LBM_DELETECOLUMN, 1); }, 2, 1},
+        {"a column right of it deleted", [&] { Send(LBM_DELETECOLUMN, 2); }, 2, 1},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        HWND children[3] = {};
+        Send(LBM_GETCHILDWINDOWS, 0, children);
+        EXPECT_EQ(children[0], edit) << step.what;
+        EXPECT_EQ(Cursor().row, step.row) << step.what;
+        EXPECT_EQ(Cursor().col, step.col) << step.what;
+        EXPECT_EQ(editedCell(), std::to_string(step.row) + "," + std::to_string(step.col) + ":typed") << step.what;
+    }
+    EXPECT_EQ(Text(2, 1), "typed");
+    EXPECT_EQ(Text(1, 1), "r1c1") << "the cells around it kept their own texts";
+    EXPECT_EQ(Text(2, 0), "n3");
+    EXPECT_TRUE(g_commits.empty());
+    SendMessageA(edit, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(g_commits, (std::vector<lbox_grid_test::Commit>{{2, 1, "typed"}}));
+    EXPECT_EQ(Cursor().row, 3);
+}
+
 TEST_F(GridRowsTest, TheCellThatDoesNotFitIsRefused) {
     LboxSize size{kCellCapacity, 1};
     ASSERT_EQ(Send(LBM_SETSIZE, 0, &size), 1);
@@ -655,6 +704,59 @@ TEST_F(GridSelectionTest, ExtendedClicksOnRows) {
     LboxSize smaller{3, 2};
     Send(LBM_SETSIZE, 0, &smaller);
     EXPECT_EQ(Count(0), 0) << "dropped rows take their selection with them";
+}
+
+// In the edit control Left and Right move the caret one character and leave
+// the cell only from the text's ends, on a fresh press without Shift. Left
+// into another cell puts the caret at the end of its text, so that holding
+// Left walks back through the texts: a held key stops at a text's start.
+// The keys come as the desktop gives them, to the focused edit control.
+TEST_F(GridSelectionTest, LeftWalksBackThroughTheTextsOfAnEditableGrid) {
+    for (const uint32_t style : {0xA909u, 0x8820u}) {  // editable: cells unit with row headers, or toggle
+        Fill(3, 3, style);
+        SetFocus(grid_);
+        HWND edit = EditAt(1, 1);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(GetFocus(), edit);
+        // Each step: the key (down, or held on), the cursor cell and the caret after it.
+        struct Step {
+            int key;
+            bool held;
+            uint16_t row, col, caret;
+        } steps[] = {
+            {VK_END, false, 1, 1, 4},  {VK_LEFT, false, 1, 1, 3}, {VK_RIGHT, false, 1, 1, 4},
+            {VK_HOME, false, 1, 1, 0}, {VK_LEFT, false, 1, 0, 4}, {VK_LEFT, false, 1, 0, 3},
+            {VK_LEFT, true, 1, 0, 2},  {VK_LEFT, true, 1, 0, 1},  {VK_LEFT, true, 1, 0, 0},
+            {VK_LEFT, true, 1, 0, 0},  {VK_LEFT, false, 0, 2, 4}, {VK_RIGHT, false, 1, 0, 0},
+        };
+        bool down = false;
+        for (const Step& step : steps) {
+            if (down && !step.held) Key(VK_LEFT, false);
+            Key(step.key, true);
+            down = step.key == VK_LEFT;
+            if (!down) Key(step.key, false);
+            LboxEditSel sel{};
+            Send(LBM_GETEDITSEL, 0, &sel);
+            const LboxPos at = Cursor();
+            EXPECT_EQ(std::vector<int>({at.kind, at.row, at.col, sel.start, sel.end}),
+                      std::vector<int>({kCell, step.row, step.col, step.caret, step.caret}))
+                << std::hex << style << std::dec << " key " << step.key << " to " << step.row << "," << step.col;
+        }
+        if (down) Key(VK_LEFT, false);
+
+        // Shift+Left at the text's start extends nothing in the grid.
+        Key(VK_HOME, true);
+        Key(VK_HOME, false);
+        Key(VK_SHIFT, true);
+        Key(VK_LEFT, true);
+        Key(VK_LEFT, false);
+        Key(VK_SHIFT, false);
+        EXPECT_EQ(Cursor().row, 1);
+        EXPECT_EQ(Cursor().col, 0);
+        char text[16] = {};
+        GetWindowTextA(GetFocus(), text, sizeof text);
+        EXPECT_STREQ(text, "r1c0") << "the keys typed nothing";
+    }
 }
 
 TEST_F(GridSelectionTest, ToggleModeAndTheSelectMessage) {
@@ -878,6 +980,39 @@ TEST_F(GridResizeTest, DraggingAHeaderBorderChangesTheWidth) {
     Press(WM_MOUSEMOVE, right + 60, 5);
     Press(WM_LBUTTONUP, right + 60, 5);
     EXPECT_EQ(Width(1), 100 + border + 30) << "without the style borders do not move";
+}
+
+// Columns the parent deletes during a resize: one to the left moves the
+// resized column with it; the resized column itself ends the resize.
+TEST_F(GridResizeTest, AColumnDeletedDuringAResize) {
+    Fill(3, 3, 0x801000);
+    LboxHeaderMetrics header{20, 10, kDefaultColor};
+    Send(LBM_SETHEADERMETRICS, 0, &header);
+    Press(WM_MOUSEMOVE, 199, 5);
+    Press(WM_LBUTTONDOWN, 199, 5);
+    ASSERT_EQ(GetCapture(), grid_);
+    ASSERT_EQ(Send(LBM_DELETECOLUMN, 0), 1);
+    Press(WM_MOUSEMOVE, 229, 5);
+    Press(WM_LBUTTONUP, 229, 5);
+    EXPECT_EQ(Width(0), 130) << "the column being resized, now the first";
+    EXPECT_EQ(Width(1), 100);
+    LboxResizeInfo info{};
+    ASSERT_EQ(Send(LBM_GETRESIZEINFO, 0, &info), 1);
+    EXPECT_EQ(info.column, 0);
+
+    Press(WM_MOUSEMOVE, 229, 5);
+    Press(WM_LBUTTONDOWN, 229, 5);
+    ASSERT_EQ(GetCapture(), grid_);
+    ASSERT_EQ(Send(LBM_DELETECOLUMN, 1), 1);
+    EXPECT_EQ(GetCapture(), nullptr) << "the resize ended with its column";
+    g_notices.clear();
+    Press(WM_MOUSEMOVE, 260, 5);
+    Press(WM_LBUTTONUP, 260, 5);
+    EXPECT_EQ(Width(0), 130);
+    EXPECT_EQ(std::count(g_notices.begin(), g_notices.end(), WORD{130}), 0) << "no width to report";
+    LboxSize size{};
+    Send(LBM_GETSIZE, 0, &size);
+    EXPECT_EQ(size.cols, 1);
 }
 
 }  // namespace

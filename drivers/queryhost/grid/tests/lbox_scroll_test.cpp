@@ -3,6 +3,7 @@
 // geometry of grids too small for their rows or title columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@ namespace {
 using namespace lbox;
 
 // The parent records the notifications and, when it is willing, answers a
-// fetch by loading "r<row>c<col>" for the window the grid asked for.
+// fetch by loading "r<row>c<col>" for the window the grid asked for. Each
+// load has texts of its own; those of the load before are freed once the
+// grid took the new one, so that a text the grid kept too long is a read
+// of freed memory (the sanitizer tree reports it).
 struct ScrollParent {
     std::vector<WORD> notices;
     bool loads = true;
@@ -34,19 +38,21 @@ void LoadRequested(HWND grid) {
     SendMessageA(grid, LBM_GETFETCHREQUEST, 0, reinterpret_cast<LPARAM>(p.request));
     // The window comes with the title rows and columns in front.
     const int rows = p.titleRows + p.request[2], cols = p.titleCols + p.request[3];
-    p.texts.clear();
+    std::vector<std::string> texts;
     for (int line = 0; line < rows; ++line)
         for (int index = 0; index < cols; ++index) {
             const int r = line < p.titleRows ? line : p.request[0] + line - p.titleRows;
             const int c = index < p.titleCols ? index : p.request[1] + index - p.titleCols;
-            p.texts.push_back("r" + std::to_string(r) + "c" + std::to_string(c));
+            texts.push_back("r" + std::to_string(r) + "c" + std::to_string(c));
         }
-    p.list.clear();
-    for (const std::string& t : p.texts) p.list.push_back(t.c_str());
-    p.list.push_back(nullptr);
+    std::vector<const char*> list;
+    for (const std::string& t : texts) list.push_back(t.c_str());
+    list.push_back(nullptr);
     LboxCellLoad load{p.request[0], p.request[1], static_cast<uint16_t>(rows), static_cast<uint16_t>(cols),
-                      p.list.data()};
-    SendMessageA(grid, LBM_LOADCELLS, 1, reinterpret_cast<LPARAM>(&load));
+                      list.data()};
+    if (!SendMessageA(grid, LBM_LOADCELLS, 1, reinterpret_cast<LPARAM>(&load))) return;
+    p.texts.swap(texts);
+    p.list.swap(list);
 }
 
 LRESULT CALLBACK ScrollParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -299,6 +305,113 @@ TEST_F(LboxScrollTest, VirtualRowsInsertedAndDeletedKeepTheHeldTexts) {
     EXPECT_EQ(counts.rows, 1000);
 }
 
+// The cell window is laid out by the title counts. Changed in virtual mode,
+// they drop the held rows; until the parent loads again each title cell
+// shows what the grid held of that very cell, never the text of another
+// cell or of a load the parent has since freed.
+TEST_F(LboxScrollTest, ChangedTitleCountsShowNoTextOfAnotherCellOrAnOldLoad) {
+    MakeGrid(300, 200, 0x2821, true);
+    LboxSize size{500, 6};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    const uint16_t viewCols = g_scrollParent.request[3];
+    ASSERT_EQ(g_scrollParent.request[1], 0);
+    ASSERT_LT(viewCols, 6) << "only the columns in view are held";
+    EXPECT_EQ(Cell(1, 0), "r1c0");
+
+    g_scrollParent.loads = false;
+    LboxSize oneTitleRow{1, 0};
+    ASSERT_EQ(Ask(LBM_SETTITLECOUNTS, 0, &oneTitleRow), 1);
+    EXPECT_EQ(Cell(0, 0), "r0c0") << "a cell held before keeps its own text";
+    EXPECT_EQ(Cell(0, viewCols), "") << "a column never loaded is empty";
+    EXPECT_EQ(Cell(1, 0), "<not held>");
+
+    // The parent loads its title row with the rows, then the window moves
+    // to a single row and the parent frees its earlier texts.
+    g_scrollParent.loads = true;
+    g_scrollParent.titleRows = 1;
+    ASSERT_EQ(Ask(LBM_REFRESH, 0, nullptr), 1);
+    EXPECT_EQ(Cell(2, 1), "r2c1");
+    const char* one[] = {"t0", "t1", "t2", "d0", "d1", "d2", nullptr};
+    const LboxCellLoad single{100, 0, 2, 3, one};
+    ASSERT_EQ(Ask(LBM_LOADCELLS, 1, &single), 1);
+    std::vector<std::string>().swap(g_scrollParent.texts);
+    std::vector<const char*>().swap(g_scrollParent.list);
+    EXPECT_EQ(Cell(2, 1), "<not held>");
+    EXPECT_EQ(Cell(100, 2), "d2");
+
+    g_scrollParent.loads = false;
+    LboxSize threeTitleRows{3, 0};
+    ASSERT_EQ(Ask(LBM_SETTITLECOUNTS, 0, &threeTitleRows), 1);
+    for (uint16_t r = 0; r < 3; ++r)
+        for (uint16_t c = 0; c < 6; ++c)
+            EXPECT_EQ(Cell(r, c), r == 0 && c < 3 ? "t" + std::to_string(c) : "") << r << "," << c;
+
+    // The next load brings the title rows.
+    g_scrollParent.loads = true;
+    g_scrollParent.titleRows = 3;
+    ASSERT_EQ(Ask(LBM_REFRESH, 0, nullptr), 1);
+    EXPECT_EQ(Cell(2, 1), "r2c1");
+    EXPECT_EQ(Cell(3, 0), "r3c0");
+}
+
+// Loads and cell texts the parent sets reach the edit control only while
+// the user has not changed its text: typing is never lost to a fetch, and
+// is committed when the cursor leaves the cell.
+TEST_F(LboxScrollTest, ATypedTextOutlivesLoadsAndScrollingUntilItsCommit) {
+    MakeGrid(300, 200, 0xA821, true);  // editable cells with row headers
+    LboxSize size{500, 2};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    SetFocus(grid_);
+    LboxPos cell{kCell, 1, 1};
+    ASSERT_EQ(Ask(LBM_SETCURSOR, 0, &cell), 1);
+    HWND edit = Bar(0);
+    ASSERT_NE(edit, nullptr);
+    const auto shown = [&] {
+        char text[32] = {};
+        GetWindowTextA(edit, text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(shown(), "r1c1");
+    LboxCellText other{1, 1, const_cast<char*>("other")};
+    ASSERT_EQ(Ask(LBM_SETCELLTEXT, 0, &other), 1);
+    EXPECT_EQ(shown(), "other") << "an unchanged edit shows the cell's new text";
+    SetWindowTextA(edit, "typed");
+    ASSERT_EQ(Ask(LBM_REFRESH, 0, nullptr), 1);
+    EXPECT_EQ(shown(), "typed") << "a load";
+    ASSERT_EQ(Ask(LBM_SETCELLTEXT, 0, &other), 1);
+    EXPECT_EQ(shown(), "typed") << "a text the parent sets";
+    ASSERT_EQ(Scroll(WM_VSCROLL, SB_THUMBPOSITION, 400), 1);
+    ASSERT_EQ(Cell(1, 0), "<not held>");
+    EXPECT_EQ(shown(), "typed") << "the cell scrolled out of the held rows";
+    Take();
+    LboxPos next{kCell, 401, 1};
+    ASSERT_EQ(Ask(LBM_SETCURSOR, 0, &next), 1);
+    const std::vector<WORD> notices = Take();
+    EXPECT_NE(std::find(notices.begin(), notices.end(), GRN_EDITCOMMIT), notices.end());
+}
+
+// Leaving virtual mode the held window's cells take their places among all
+// the cells; the others are empty until the parent sets them.
+TEST_F(LboxScrollTest, LeavingVirtualModeKeepsEachHeldTextOnItsCell) {
+    MakeGrid(300, 200, 0x2821, true);
+    LboxSize size{100, 6};
+    ASSERT_EQ(Ask(LBM_SETSIZE, 0, &size), 1);
+    const uint16_t heldRows = g_scrollParent.request[2], heldCols = g_scrollParent.request[3];
+    ASSERT_LT(heldCols, 6);
+    ASSERT_LT(heldRows, 100);
+    ASSERT_EQ(Ask(LBM_SETVIRTUAL, 0), 1);
+    EXPECT_EQ(Cell(1, 1), "r1c1");
+    EXPECT_EQ(Cell(heldRows - 1, heldCols - 1),
+              "r" + std::to_string(heldRows - 1) + "c" + std::to_string(heldCols - 1));
+    EXPECT_EQ(Cell(0, heldCols), "");
+    EXPECT_EQ(Cell(1, heldCols), "");
+    EXPECT_EQ(Cell(heldRows, 0), "");
+    EXPECT_EQ(Cell(99, 5), "");
+    LboxCellText set{99, 5, const_cast<char*>("last")};
+    ASSERT_EQ(Ask(LBM_SETCELLTEXT, 0, &set), 1);
+    EXPECT_EQ(Cell(99, 5), "last") << "every cell is held again";
+}
+
 TEST_F(LboxScrollTest, VirtualColumnsAreFetchedWhenTheViewLeavesThem) {
     MakeGrid(300, 200, 0x2803, true);
     TitledColumns(200, 60);
@@ -367,6 +480,54 @@ TEST_F(LboxScrollTest, VirtualColumnsAreFetchedWhenTheViewLeavesThem) {
     EXPECT_EQ(g_scrollParent.request[1], 1);
     EXPECT_EQ(g_scrollParent.request[3], 3);
     EXPECT_EQ(Cell(199, 3), "r199c3");
+}
+
+// Columns going in or out left of the view keep the view on the columns it
+// shows, as rows do; in virtual mode too, where the held columns are
+// dropped and fetched again.
+TEST_F(LboxScrollTest, ColumnsGoingInOrOutKeepTheViewOnItsColumns) {
+    for (const bool virtualMode : {false, true}) {
+        MakeGrid(300, 200, 0x2803, virtualMode);
+        TitledColumns(40, 40);
+        LboxOrigin at{1, 0, 20, 0, 30};
+        ASSERT_EQ(Ask(LBM_SETVIEWORIGIN, 0, &at), 1);
+        ASSERT_EQ(Origin().col, 20);
+        ASSERT_EQ(Origin().pixels, 30);
+        const LboxColumnInfo info{0, 60, 32, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};
+        struct Step {
+            int deleted, inserted;
+            uint16_t col;
+        } steps[] = {{35, -1, 20}, {5, -1, 19}, {-1, 3, 20}, {-1, 30, 20}, {20, -1, 20}};  // the last: its own column
+        for (const Step& step : steps) {
+            if (step.deleted >= 0) {
+                ASSERT_EQ(Ask(LBM_DELETECOLUMN, static_cast<WPARAM>(step.deleted)), 1);
+            } else {
+                const LboxColumnInsert insert{static_cast<uint16_t>(step.inserted), 0, nullptr, &info};
+                ASSERT_EQ(Ask(LBM_INSERTCOLUMN, 0, &insert), step.inserted);
+            }
+            EXPECT_EQ(Origin().col, step.col) << virtualMode << " " << step.deleted << " " << step.inserted;
+            EXPECT_EQ(Origin().pixels, 30) << virtualMode << " " << step.deleted << " " << step.inserted;
+        }
+        if (virtualMode) {
+            EXPECT_EQ(Cell(0, 21), "r0c21") << "the columns in view were fetched again";
+        }
+
+        // So do title columns added or taken away: a column that becomes a
+        // title column no longer scrolls.
+        g_scrollParent.titleCols = 2;
+        LboxSize twoTitleColumns{0, 2};
+        ASSERT_EQ(Ask(LBM_SETTITLECOUNTS, 0, &twoTitleColumns), 1);
+        EXPECT_EQ(Origin().col, 20) << virtualMode;
+        EXPECT_EQ(Origin().pixels, 30) << virtualMode;
+        g_scrollParent.titleCols = 0;
+        LboxSize none{0, 0};
+        ASSERT_EQ(Ask(LBM_SETTITLECOUNTS, 0, &none), 1);
+        EXPECT_EQ(Origin().col, 20) << virtualMode;
+        EXPECT_EQ(Origin().pixels, 30) << virtualMode;
+        if (virtualMode) {
+            EXPECT_EQ(Cell(0, 21), "r0c21");
+        }
+    }
 }
 
 TEST_F(LboxScrollTest, ColumnsScrollByPixelsUnderAHorizontalBar) {

@@ -485,19 +485,19 @@ namespace {
 // raster gives it (its own smoothing and hinting), in device pixels.
 constexpr int kTextEdge = 2;
 
-// Nudges the raster pixels in `box` around text just printed, noting that
-// in `shown`: the PDF's glyphs there may show more than the raster has, so
-// paint over them must reach the PDF even where it leaves the raster's
-// colour as it was (white over white beside a letter). Paint makes a nudged
-// pixel differ from `shown`; untouched, it stays the same. A pixel nudged
-// by earlier text stays as it is.
+// Counts the glyphs just printed in `box` as shown and nudges the raster
+// pixels around them, noting that in `shown`: the PDF's glyphs there may
+// show more than the raster has, so paint over them must reach the PDF even
+// where it leaves the raster's colour as it was (white over white beside a
+// letter). Paint makes a nudged pixel differ from `shown`; untouched, it
+// stays the same. A pixel nudged before and untouched since stays as it is.
 void MarkAroundText(Bitmap& raster, uint32_t* shown, const RECT& box) {
     uint32_t* pixels = raster.Pixels();
     for (int y = box.top; y < box.bottom; ++y) {
         uint32_t* row = pixels + static_cast<size_t>(y) * raster.Stride();
         uint32_t* was = shown + static_cast<size_t>(y) * raster.width;
         for (int x = box.left; x < box.right; ++x) {
-            if (was[x] & kNearText) continue;
+            if ((was[x] & kNearText) && !Changed(row[x], was[x])) continue;
             row[x] ^= kNudge;
             was[x] = ToShown(row[x]) | kNearText;
         }
@@ -513,27 +513,15 @@ void KeepPrintedText(Dc& dc, const RECT& box) {
     auto raster = FindBitmap(job.raster);
     if (!raster || job.shown.Empty()) return;
     cairo_surface_flush(raster->surface);
-    const RECT bounds{0, 0, raster->width, raster->height};
-    RECT r;
-    if (!IntersectRect(&r, &box, &bounds)) return;
     // The glyphs' pixels: what changed since that flush.
-    RECT ink{r.right, r.bottom, r.left, r.top};
-    const uint32_t* pixels = raster->Pixels();
-    for (int y = r.top; y < r.bottom; ++y) {
-        const uint32_t* row = pixels + static_cast<size_t>(y) * raster->Stride();
-        uint32_t* was = job.shown.Data() + static_cast<size_t>(y) * raster->width;
-        for (int x = r.left; x < r.right; ++x) {
-            if (!Changed(row[x], was[x])) continue;
-            was[x] = ToShown(row[x]);
-            ink = RECT{std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x + 1), y + 1};
-        }
-    }
-    if (ink.right <= ink.left) return;
-    InflateRect(&ink, kTextEdge, kTextEdge);
-    IntersectRect(&ink, &ink, &bounds);
-    MarkAroundText(*raster, job.shown.Data(), ink);
+    RECT around = ChangedBox(*raster, job.shown.Data(), box);
+    if (around.right <= around.left) return;
+    InflateRect(&around, kTextEdge, kTextEdge);
+    const RECT bounds{0, 0, raster->width, raster->height};
+    IntersectRect(&around, &around, &bounds);
+    MarkAroundText(*raster, job.shown.Data(), around);
     cairo_surface_mark_dirty(raster->surface);
-    NoteShown(job, ink);
+    NoteShown(job, around);
 }
 
 }  // namespace platform::gdi

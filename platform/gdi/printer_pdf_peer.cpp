@@ -296,9 +296,7 @@ TEST_F(PdfPeer, DrawingAndTextInEitherOrderComeOutAsDrawn) {
     ASSERT_GT(first.width, 2000);
     const int shown = DarkIn(first, RECT{300, 300, 740, 420}, 355, 366);
     EXPECT_GT(shown, 500) << "the text left of the white box";
-    // The box covers the pixels the text has on the raster; the edges of the
-    // PDF's own glyphs can reach a pixel beyond them.
-    EXPECT_LT(DarkIn(first, RECT{752, 252, 1398, 498}, 355, 366), shown / 10) << "the white box hides the text";
+    EXPECT_EQ(DarkIn(first, RECT{750, 250, 1400, 500}, 355, 366), 0) << "the white box hides the text";
     EXPECT_GT(DarkIn(first, RECT{260, 355, 1490, 366}), 1200) << "the line over text and box";
 
     GreyPage second = RenderPage(pdf, stem, 2, 300);

@@ -124,11 +124,12 @@ struct PrintJob {
     // The page raster every drawing call paints into. Before each text
     // output and at the end of the page, the pixels that changed since the
     // last time (`shown` holds the raster as the PDF shows it) go to the
-    // PDF as an image; only the box drawn on since (`drawn`, target pixels,
-    // possibly beyond the raster) is compared. The raster and `shown` are
-    // made at the job's first page and cleared for each later one; `raster`
-    // is the raster's handle while a page is open, and `shownMarks` holds
-    // boxes that cover every pixel of `shown` that may not be white.
+    // PDF as rectangles or an image; only the box drawn on since (`drawn`,
+    // target pixels, possibly beyond the raster) is compared. The raster and
+    // `shown` are made at the job's first page and cleared for each later
+    // one; `raster` is the raster's handle while a page is open, and
+    // `shownMarks` holds boxes that cover every pixel of `shown` that may
+    // not be white.
     std::shared_ptr<Bitmap> pageBitmap;
     HBITMAP raster = nullptr;
     RECT drawn{};
@@ -167,8 +168,9 @@ void DropRaster(Dc& dc);
 
 // Text on a printer DC: glyphs go into the PDF as text (so that the document
 // can be searched), over what was drawn before them. They are drawn into
-// the raster too, and KeepPrintedText then counts those pixels as shown,
-// so that later drawing over the text covers it in the PDF as well.
+// the raster too, and KeepPrintedText then counts those pixels as shown and
+// marks the pixels around them, so that later drawing over the text covers
+// it in the PDF as well, the PDF glyphs' smoothed edges too.
 // `toTextSpace` turns target space into the line's text space, where the
 // baseline runs along x from (left, baseline).
 void PrintGlyphs(Dc& dc, const DeviceFont& font, const char* text, const std::vector<int>& advances,

@@ -1,13 +1,17 @@
 // Pages of a print job on a cairo PDF surface. Drawing calls paint the page
 // raster as on any other DC; before each text output and at the end of the
-// page the raster's marks go into the PDF as an image (white left out, so
-// earlier output shows through), and text goes in as text.
+// page the raster's changed pixels go into the PDF as rectangles of one
+// colour, or as an image where they are too many (the pixels that did not
+// change left out, so earlier output shows through), and text goes in as
+// text.
 #include <cairo-pdf.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/large_blocks.h"
 #include "platform/text_edge.h"
@@ -32,11 +36,16 @@ cairo_status_t WriteToFd(void* closure, const unsigned char* data, unsigned int 
 }
 
 constexpr uint32_t kWhite = 0xffffff;
+// Beside the colour in `shown` (whose top byte is free): the raster pixel
+// was nudged near printed text, see MarkAroundText.
+constexpr uint32_t kNearText = 0x01000000;
+// A nudge: the lowest bit of blue, which no eye tells apart.
+constexpr uint32_t kNudge = 0x000001;
 
 // A raster pixel's colour as `shown` stores it (the top byte of an RGB24
-// pixel means nothing), and back.
+// pixel means nothing), and whether a pixel differs from what `shown` holds.
 uint32_t ToShown(uint32_t pixel) { return (pixel & kWhite) ^ kWhite; }
-uint32_t FromShown(uint32_t shown) { return shown ^ kWhite; }
+bool Changed(uint32_t pixel, uint32_t shown) { return ToShown(pixel) != (shown & kWhite); }
 
 // Whether a run of raster pixels shows what `shown` holds. No early exit,
 // so that the loop runs two pixels a step without a branch; most rows match.
@@ -48,9 +57,9 @@ bool SameColours(const uint32_t* row, const uint32_t* was, int count) {
         uint64_t pixels, shown;
         std::memcpy(&pixels, row + x, sizeof pixels);
         std::memcpy(&shown, was + x, sizeof shown);
-        diff |= ((pixels & kWhitePair) ^ kWhitePair) ^ shown;
+        diff |= ((pixels ^ shown) & kWhitePair) ^ kWhitePair;
     }
-    for (; x < count; ++x) diff |= ToShown(row[x]) ^ was[x];
+    for (; x < count; ++x) diff |= Changed(row[x], was[x]) ? 1 : 0;
     return diff == 0;
 }
 
@@ -68,9 +77,9 @@ RECT ChangedBox(const Bitmap& raster, const uint32_t* shown, const RECT& within)
         const uint32_t* was = shown + static_cast<size_t>(y) * raster.width + area.left;
         if (SameColours(row, was, count)) continue;
         int x = 0;
-        while (ToShown(row[x]) == was[x]) ++x;
+        while (!Changed(row[x], was[x])) ++x;
         int last = count - 1;
-        while (ToShown(row[last]) == was[last]) --last;
+        while (!Changed(row[last], was[last])) --last;
         box.left = std::min<LONG>(box.left, area.left + x);
         box.right = std::max<LONG>(box.right, area.left + last + 1);
         box.top = std::min<LONG>(box.top, y);
@@ -246,6 +255,121 @@ bool BeginRasterPage(Dc& dc) {
     return true;
 }
 
+namespace {
+
+// A rectangle of changed raster pixels of one colour, in raster pixels.
+struct ColourSpan {
+    int left, top, right, bottom;
+    uint32_t colour;
+};
+
+// More rectangles than this go to the PDF as an image instead.
+constexpr size_t kMostSpans = 2048;
+
+// The changed pixels of `box` as rectangles of one colour: runs along each
+// row, a run lengthening the one above it where it has the same columns and
+// colour. False when that takes more than kMostSpans rectangles.
+bool CollectSpans(const Bitmap& raster, const uint32_t* shown, const RECT& box, std::vector<ColourSpan>& spans) {
+    spans.clear();
+    std::vector<size_t> above, current;  // spans ending at the row above / at this row, left to right
+    const uint32_t* pixels = raster.Pixels();
+    for (int y = box.top; y < box.bottom; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * raster.Stride();
+        const uint32_t* was = shown + static_cast<size_t>(y) * raster.width;
+        current.clear();
+        size_t k = 0;
+        for (int x = box.left; x < box.right;) {
+            if (!Changed(row[x], was[x])) {
+                ++x;
+                continue;
+            }
+            const uint32_t colour = row[x] & kWhite;
+            const int start = x;
+            while (++x < box.right && Changed(row[x], was[x]) && (row[x] & kWhite) == colour) {
+            }
+            while (k < above.size() && spans[above[k]].left < start) ++k;
+            if (k < above.size()) {
+                ColourSpan& up = spans[above[k]];
+                if (up.left == start && up.right == x && up.colour == colour) {
+                    up.bottom = y + 1;
+                    current.push_back(above[k]);
+                    continue;
+                }
+            }
+            if (spans.size() == kMostSpans) return false;
+            spans.push_back(ColourSpan{start, y, x, y + 1, colour});
+            current.push_back(spans.size() - 1);
+        }
+        std::swap(above, current);
+    }
+    return true;
+}
+
+// Paints the spans into the PDF as filled rectangles, one path per colour,
+// and counts them as shown. Rectangles on the pixel grid come out exactly
+// where the pixels are, however small.
+void PaintSpans(PrintJob& job, std::vector<ColourSpan>& spans, int rasterWidth) {
+    std::sort(spans.begin(), spans.end(), [](const ColourSpan& a, const ColourSpan& b) { return a.colour < b.colour; });
+    cairo_t* cr = job.cr;
+    cairo_save(cr);
+    ToPrintableArea(cr, job.page);
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const ColourSpan& s = spans[i];
+        cairo_rectangle(cr, s.left, s.top, s.right - s.left, s.bottom - s.top);
+        for (int y = s.top; y < s.bottom; ++y) {
+            uint32_t* was = job.shown.Data() + static_cast<size_t>(y) * rasterWidth;
+            std::fill(was + s.left, was + s.right, ToShown(s.colour));
+        }
+        if (i + 1 == spans.size() || spans[i + 1].colour != s.colour) {
+            cairo_set_source_rgb(cr, ((s.colour >> 16) & 0xff) / 255.0, ((s.colour >> 8) & 0xff) / 255.0,
+                                 (s.colour & 0xff) / 255.0);
+            cairo_fill(cr);
+        }
+    }
+    cairo_restore(cr);
+}
+
+// Paints the changed pixels of `box` into the PDF as an image, the rest of
+// it transparent, and counts them as shown.
+void PaintImage(PrintJob& job, const Bitmap& raster, const RECT& box) {
+    const int width = box.right - box.left, height = box.bottom - box.top;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    uint32_t* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image));
+    const int outStride = cairo_image_surface_get_stride(image) / 4;
+    const uint32_t* pixels = raster.Pixels();
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y + box.top) * raster.Stride() + box.left;
+        uint32_t* was = job.shown.Data() + static_cast<size_t>(y + box.top) * raster.width + box.left;
+        uint32_t* to = out + static_cast<size_t>(y) * outStride;
+        for (int x = 0; x < width; ++x) {
+            if (!Changed(row[x], was[x])) {
+                to[x] = 0;
+                continue;
+            }
+            to[x] = 0xff000000u | (row[x] & kWhite);
+            was[x] = ToShown(row[x]);
+        }
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_t* cr = job.cr;
+    cairo_save(cr);
+    ToPrintableArea(cr, job.page);
+    cairo_set_source_surface(cr, image, box.left, box.top);
+    cairo_pattern_t* source = cairo_get_source(cr);
+    cairo_pattern_set_filter(source, CAIRO_FILTER_NEAREST);
+    // Cairo rounds the extent of an unfiltered image to whole points and
+    // leaves out one that rounds to nothing: an image under two points
+    // across is padded, so that the rectangle alone bounds it.
+    const int thin = 2 * job.page.dpi / 72;
+    if (std::min(width, height) < thin) cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, box.left, box.top, width, height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    job.pageImages.push_back(image);
+}
+
+}  // namespace
+
 void FlushRaster(PrintJob& job) {
     const RECT drawn = job.drawn;
     job.drawn = RECT{};
@@ -256,30 +380,9 @@ void FlushRaster(PrintJob& job) {
     RECT box = ChangedBox(*raster, job.shown.Data(), drawn);
     if (box.right <= box.left) return;
     NoteShown(job, box);
-    int width = box.right - box.left, height = box.bottom - box.top;
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    uint32_t* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image));
-    int outStride = cairo_image_surface_get_stride(image) / 4;
-    uint32_t* pixels = raster->Pixels();
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* row = pixels + static_cast<size_t>(y + box.top) * raster->Stride() + box.left;
-        uint32_t* was = job.shown.Data() + static_cast<size_t>(y + box.top) * raster->width + box.left;
-        for (int x = 0; x < width; ++x) {
-            uint32_t p = row[x] & kWhite;
-            out[static_cast<size_t>(y) * outStride + x] = p == FromShown(was[x]) ? 0 : 0xff000000u | p;
-            was[x] = ToShown(p);
-        }
-    }
-    cairo_surface_mark_dirty(image);
-    cairo_t* cr = job.cr;
-    cairo_save(cr);
-    ToPrintableArea(cr, job.page);
-    cairo_set_source_surface(cr, image, box.left, box.top);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr, box.left, box.top, width, height);
-    cairo_fill(cr);
-    cairo_restore(cr);
-    job.pageImages.push_back(image);
+    std::vector<ColourSpan> spans;
+    if (CollectSpans(*raster, job.shown.Data(), box, spans)) PaintSpans(job, spans, raster->width);
+    else PaintImage(job, *raster, box);
 }
 
 void EndRasterPage(Dc& dc) {
@@ -376,22 +479,49 @@ void PrintGlyphs(Dc& dc, const DeviceFont& font, const char* text, const std::ve
     cairo_restore(cr);
 }
 
+namespace {
+
+// How far the PDF's rendering of a glyph may reach beyond the pixels the
+// raster gives it (its own smoothing and hinting), in device pixels.
+constexpr int kTextEdge = 2;
+
+// Counts the glyphs just printed in `box` as shown and nudges the raster
+// pixels around them, noting that in `shown`: the PDF's glyphs there may
+// show more than the raster has, so paint over them must reach the PDF even
+// where it leaves the raster's colour as it was (white over white beside a
+// letter). Paint makes a nudged pixel differ from `shown`; untouched, it
+// stays the same. A pixel nudged before and untouched since stays as it is.
+void MarkAroundText(Bitmap& raster, uint32_t* shown, const RECT& box) {
+    uint32_t* pixels = raster.Pixels();
+    for (int y = box.top; y < box.bottom; ++y) {
+        uint32_t* row = pixels + static_cast<size_t>(y) * raster.Stride();
+        uint32_t* was = shown + static_cast<size_t>(y) * raster.width;
+        for (int x = box.left; x < box.right; ++x) {
+            if ((was[x] & kNearText) && !Changed(row[x], was[x])) continue;
+            row[x] ^= kNudge;
+            was[x] = ToShown(row[x]) | kNearText;
+        }
+    }
+}
+
+}  // namespace
+
 void KeepPrintedText(Dc& dc, const RECT& box) {
     PrintJob& job = *dc.printer;
+    // Everything else was shown by the flush before the text.
+    job.drawn = RECT{};
     auto raster = FindBitmap(job.raster);
     if (!raster || job.shown.Empty()) return;
     cairo_surface_flush(raster->surface);
-    RECT r{std::max<LONG>(box.left, 0), std::max<LONG>(box.top, 0), std::min<LONG>(box.right, raster->width),
-           std::min<LONG>(box.bottom, raster->height)};
-    const uint32_t* pixels = raster->Pixels();
-    for (int y = r.top; y < r.bottom; ++y) {
-        const uint32_t* row = pixels + static_cast<size_t>(y) * raster->Stride();
-        uint32_t* was = job.shown.Data() + static_cast<size_t>(y) * raster->width;
-        for (int x = r.left; x < r.right; ++x) was[x] = ToShown(row[x]);
-    }
-    if (r.left < r.right && r.top < r.bottom) NoteShown(job, r);
-    // Everything else was shown by the flush before the text.
-    job.drawn = RECT{};
+    // The glyphs' pixels: what changed since that flush.
+    RECT around = ChangedBox(*raster, job.shown.Data(), box);
+    if (around.right <= around.left) return;
+    InflateRect(&around, kTextEdge, kTextEdge);
+    const RECT bounds{0, 0, raster->width, raster->height};
+    IntersectRect(&around, &around, &bounds);
+    MarkAroundText(*raster, job.shown.Data(), around);
+    cairo_surface_mark_dirty(raster->surface);
+    NoteShown(job, around);
 }
 
 }  // namespace platform::gdi

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <regex>
 
 #include "printer_test_support.h"
@@ -293,9 +296,7 @@ TEST_F(PdfPeer, DrawingAndTextInEitherOrderComeOutAsDrawn) {
     ASSERT_GT(first.width, 2000);
     const int shown = DarkIn(first, RECT{300, 300, 740, 420}, 355, 366);
     EXPECT_GT(shown, 500) << "the text left of the white box";
-    // The box covers the pixels the text has on the raster; the edges of the
-    // PDF's own glyphs can reach a pixel beyond them.
-    EXPECT_LT(DarkIn(first, RECT{752, 252, 1398, 498}, 355, 366), shown / 10) << "the white box hides the text";
+    EXPECT_EQ(DarkIn(first, RECT{750, 250, 1400, 500}, 355, 366), 0) << "the white box hides the text";
     EXPECT_GT(DarkIn(first, RECT{260, 355, 1490, 366}), 1200) << "the line over text and box";
 
     GreyPage second = RenderPage(pdf, stem, 2, 300);
@@ -319,6 +320,173 @@ TEST_F(PdfPeer, DrawingAndTextInEitherOrderComeOutAsDrawn) {
     EXPECT_GT(DarkIn(after, RECT{300, 300, 800, 420}), 100);
     EXPECT_EQ(DarkIn(after, RECT{0, 430, after.width, 1400}), 0) << "marks of the page before";
     EXPECT_EQ(DarkIn(after, RECT{100, 1400, 2300, 2800}), 2200 * 1400) << "marks of the page before";
+}
+
+// The darkness summed over a box of a page (255 a black pixel).
+long Ink(const GreyPage& page, const RECT& box) {
+    long ink = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) ink += 255 - page.pixels[static_cast<size_t>(y) * page.width + x];
+    return ink;
+}
+
+// Sends what was drawn since the last text to the PDF: every text output
+// does, so a space far from the marks keeps each mark apart.
+void Flush(HDC dc) { TextOutA(dc, 2400, 3200, " ", 1); }
+
+// Marks of one device pixel, each sent to the PDF on its own, at many
+// places on the page: dots, hairlines both ways, and strips of more single
+// pixels than go in as rectangles. Every one of them shows.
+TEST_F(PdfPeer, SinglePixelMarksAllReachThePdf) {
+    if (access("/usr/bin/pdftoppm", X_OK) != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    std::string pdf = root + "/out/pixels.pdf";
+    HDC dc = StartPdfJob(pdf, "Pixels");
+    ASSERT_NE(dc, nullptr);
+    SetBkMode(dc, TRANSPARENT);
+    ASSERT_GT(StartPage(dc), 0);
+    auto dot = [](int i) { return POINT{200 + (i % 35) * 60 + i % 5, 1600 + (i / 35) * 60 + i % 3}; };
+    for (int i = 0; i < 700; ++i) {
+        SetPixel(dc, dot(i).x, dot(i).y, RGB(0, 0, 0));
+        Flush(dc);
+    }
+    for (int i = 0; i < 60; ++i) {  // across: rows 100 to 513; down: columns 2000 to 2413
+        MoveToEx(dc, 100, 100 + i * 7, nullptr);
+        LineTo(dc, 1900, 100 + i * 7);
+        Flush(dc);
+        MoveToEx(dc, 2000 + i * 7, 100, nullptr);
+        LineTo(dc, 2000 + i * 7, 1500);
+        Flush(dc);
+    }
+    // Strips two pixels high of alternate pixels, one row offset from the
+    // other: no run of a strip goes on in the next row.
+    for (int strip = 0; strip < 16; ++strip) {
+        const int top = 700 + strip * 37;
+        for (int y = top; y < top + 2; ++y)
+            for (int x = 100 + (y & 1); x < 2400; x += 2) SetPixel(dc, x, y, RGB(0, 0, 0));
+        Flush(dc);
+    }
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+
+    GreyPage page = RenderPage(pdf, root + "/out/pixels", 1, 300);
+    ASSERT_GT(page.width, 2400);
+    int dots = 0;
+    for (int i = 0; i < 700; ++i) dots += page.Dark(dot(i).x, dot(i).y) ? 0 : 1;
+    EXPECT_EQ(dots, 0) << "dots missing of 700";
+    int across = 0, down = 0;
+    for (int i = 0; i < 60; ++i) {
+        across += DarkIn(page, RECT{100, 100 + i * 7, 1900, 101 + i * 7}) == 1800 ? 0 : 1;
+        down += DarkIn(page, RECT{2000 + i * 7, 100, 2001 + i * 7, 1500}) == 1400 ? 0 : 1;
+    }
+    EXPECT_EQ(across, 0) << "lines across missing of 60";
+    EXPECT_EQ(down, 0) << "lines down missing of 60";
+    // The strips go in as images, which poppler smooths at this size: the
+    // ink is there, if not pixel for pixel.
+    int strips = 0;
+    for (int strip = 0; strip < 16; ++strip) {
+        const int top = 700 + strip * 37;
+        strips += Ink(page, RECT{99, top - 1, 2402, top + 3}) >= 2300 * 255 / 2 ? 0 : 1;
+    }
+    EXPECT_EQ(strips, 0) << "strips missing of 16";
+}
+
+// Paint over printed text hides all of it, the glyphs' smoothed edges too,
+// whether the paint is the colour around the text (white over white, grey
+// over grey) or another; drawing beside the text leaves its edges alone.
+TEST_F(PdfPeer, PaintOverTextHidesItsEdges) {
+    if (access("/usr/bin/pdftoppm", X_OK) != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    struct Case {
+        COLORREF ground, paint;  // around the text, over it
+        int height, weight;      // font, in device pixels
+        BYTE italic;
+    };
+    const Case cases[] = {
+        {RGB(255, 255, 255), RGB(255, 255, 255), -50, FW_NORMAL, 0},
+        {RGB(255, 255, 255), RGB(255, 255, 255), -120, FW_BOLD, 0},
+        {RGB(255, 255, 255), RGB(255, 255, 255), -90, FW_NORMAL, 1},
+        {RGB(200, 200, 200), RGB(200, 200, 200), -70, FW_NORMAL, 0},
+        {RGB(255, 255, 255), RGB(120, 160, 200), -70, FW_NORMAL, 0},
+    };
+    std::string pdf = root + "/out/cover.pdf";
+    HDC dc = StartPdfJob(pdf, "Cover");
+    ASSERT_NE(dc, nullptr);
+    SetBkMode(dc, TRANSPARENT);
+    const char* text = "WAVY fox & 0123 jumps";
+    const int length = static_cast<int>(std::strlen(text));
+    ASSERT_GT(StartPage(dc), 0);
+    std::vector<RECT> covers;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const int top = 200 + static_cast<int>(i) * 300;
+        HBRUSH ground = CreateSolidBrush(c.ground), paint = CreateSolidBrush(c.paint);
+        RECT band{100, top - 40, 2400, top + 240};
+        FillRect(dc, &band, ground);
+        HFONT font = CreateFontA(c.height, 0, 0, 0, c.weight, c.italic, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HGDIOBJ old = SelectObject(dc, font);
+        // The same line twice: the first half of the second one stays.
+        TextOutA(dc, 200, top, text, length);
+        TextOutA(dc, 200, top + 120, text, length);
+        RECT cover{150, top - 20, 2300, top + 110};
+        FillRect(dc, &cover, paint);
+        RECT half{1200, top + 100, 2300, top + 230};
+        FillRect(dc, &half, paint);
+        covers.push_back(cover);
+        covers.push_back(half);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        DeleteObject(ground);
+        DeleteObject(paint);
+    }
+    ASSERT_GT(EndPage(dc), 0);
+    // The same text alone, then with a frame drawn around it: the frame's
+    // box takes in the text, its pixels do not.
+    HFONT font = CreateFontA(-90, 0, 0, 0, FW_NORMAL, 1, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    for (bool framed : {false, true}) {
+        ASSERT_GT(StartPage(dc), 0);
+        TextOutA(dc, 200, 200, text, length);
+        if (framed) Rectangle(dc, 150, 150, 1500, 340);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    ASSERT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+
+    GreyPage alone = RenderPage(pdf, root + "/out/alone", 2, 300);
+    GreyPage framed = RenderPage(pdf, root + "/out/framed", 3, 300);
+    int differ = 0, edges = 0;
+    for (int y = 152; y < 338; ++y)
+        for (int x = 152; x < 1498; ++x) {
+            const size_t at = static_cast<size_t>(y) * alone.width + x;
+            differ += alone.pixels[at] != framed.pixels[at] ? 1 : 0;
+            edges += alone.pixels[at] > 0 && alone.pixels[at] < 255 ? 1 : 0;
+        }
+    EXPECT_GT(edges, 500) << "smoothed edges of the text";
+    EXPECT_EQ(differ, 0) << "pixels inside the frame that differ from the text alone";
+
+    GreyPage page = RenderPage(pdf, root + "/out/cover", 1, 300);
+    ASSERT_GT(page.width, 2400);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        for (int part = 0; part < 2; ++part) {
+            const RECT& box = covers[i * 2 + part];
+            // The paint's own grey, from the box's right end (past the
+            // text), against every pixel of it.
+            const int expected =
+                page.pixels[static_cast<size_t>((box.top + box.bottom) / 2) * page.width + box.right - 10];
+            int left = 0;
+            for (int y = box.top; y < box.bottom; ++y)
+                for (int x = box.left; x < box.right; ++x)
+                    left += std::abs(page.pixels[static_cast<size_t>(y) * page.width + x] - expected) > 2 ? 1 : 0;
+            EXPECT_EQ(left, 0) << "pixels of the text left under the paint, case " << i << (part ? " (half)" : "");
+        }
+        // The left half of the second line is still there.
+        const int top = 200 + static_cast<int>(i) * 300;
+        EXPECT_GT(DarkIn(page, RECT{200, top + 120, 1150, top + 240}), 200) << "case " << i;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "raster.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform::gdi {
 
@@ -138,6 +139,30 @@ void PaintMask(Dc& dc, const Mask& mask, const PaintSource& source, int rop2) {
     if (!target || source.Null()) return;
     uint32_t* pixels = target->Pixels();
     int stride = target->Stride();
+    if (rop2 == R2_COPYPEN && source.Plain() && !target->Mono()) {
+        // Text and shapes in one colour: no pattern or raster operation to
+        // work out per pixel.
+        bool unused;
+        const uint32_t colour = source.At(0, 0, unused) & 0xffffff;
+        ForEachClipped(dc, mask.box, [&](int y, int left, int right, int) {
+            const uint8_t* coverage = mask.Row(y) - mask.box.left;
+            uint32_t* row = pixels + static_cast<ptrdiff_t>(y) * stride;
+            for (int x = left; x < right;) {
+                // Most of a line of text's box is bare: eight pixels a step there.
+                uint64_t eight = 0;
+                if (x + 8 <= right) std::memcpy(&eight, coverage + x, sizeof eight);
+                if (x + 8 <= right && eight == 0) {
+                    x += 8;
+                    continue;
+                }
+                if (uint8_t a = coverage[x]) row[x] = a == 255 ? colour : Blend(colour, row[x], a);
+                ++x;
+            }
+        });
+        cairo_surface_mark_dirty(target->surface);
+        SyncToDib(*target);
+        return;
+    }
     ForEachClipped(dc, mask.box, [&](int y, int left, int right, int) {
         const uint8_t* coverage = mask.Row(y);
         for (int x = left; x < right; ++x) {

@@ -36,6 +36,8 @@ public:
     // the background alone (TRANSPARENT mode).
     static PaintSource FromBrush(const Dc& dc, HBRUSH brush);
     bool Null() const { return null_; }
+    // One colour at every pixel (not a pattern).
+    bool Plain() const { return !null_ && !patterned_; }
     uint32_t At(int x, int y, bool& transparent) const;
 
 private:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LQVR_ids.h"
@@ -153,6 +154,9 @@ struct Writer {
     VorloTable& t;
     Handle document;
     bool insert;
+    // Mail the formulas asked for, composed as they ran and sent only once
+    // the record is saved.
+    std::vector<PreparedMail> mails;
     // The date half of a date-and-time field waits for its time half.
     bool dateHalfPresent = false;
     uint32_t dateHalfDay = 0;
@@ -286,14 +290,24 @@ struct Writer {
         return kStatusOk;
     }
 
-    // Sends the mail a formula result asks for; `sent` when it was a request
-    // (the result is then no value of the field).
+    // Composes the mail a formula result asks for; `sent` when it was a
+    // request (the result is then no value of the field).
     Status MailOfResult(const std::vector<uint8_t>& result, bool& sent) {
         std::string arguments;
         sent = MailRequestText(result.data(), static_cast<uint32_t>(result.size()), arguments);
         if (!sent) return kStatusOk;
-        const int r = SendMailFromFormula(t, document, arguments);
-        return r < 0 ? kMailRefused : static_cast<Status>(r);
+        PreparedMail mail;
+        if (const int r = PrepareMail(t, document, arguments, mail)) return r < 0 ? kMailRefused : static_cast<Status>(r);
+        mails.push_back(std::move(mail));
+        return kStatusOk;
+    }
+
+    // Sends the composed mail, in the order the formulas asked for it.
+    Status SendMails() {
+        for (PreparedMail& mail : mails)
+            if (const int r = DeliverMail(mail)) return r < 0 ? kMailRefused : static_cast<Status>(r);
+        mails.clear();
+        return kStatusOk;
     }
 
     Status WriteField(uint32_t i, const uint8_t* record) {
@@ -345,7 +359,9 @@ struct Writer {
         if (timeHalf) dateHalfPresent = false;
         if ((info.flags & kFieldHasFormulas) && info.validationLength && StartFieldFormula(info, kValidation)) {
             if (Status s = Evaluate(info.validationCompute, result)) return s;
-            if (!CheckValidationResult(info.Name(), result)) return kValidationRefused;
+            bool sent = false;
+            if (Status s = MailOfResult(result, sent)) return s;
+            if (!sent && !CheckValidationResult(info.Name(), result)) return kValidationRefused;
         }
         return kStatusOk;
     }
@@ -469,6 +485,10 @@ VLMR_EXPORT int InsertRecord(VorloTable* t, RecordBuffer* buffer, const char* fo
     uint32_t id = 0;
     if (!s) s = ClientEntry<DocSaveFn>(kSlotDocSave)(document, 0);
     if (!s) s = ClientEntry<DocGetHeaderFn>(kSlotDocGetHeader)(document, kHeaderId, &id);
+    // The mail goes once the record is written; mail that cannot be sent
+    // takes the new document back out, so that neither is left.
+    if (!s && (s = w.SendMails()) && ClientEntry<DocDeleteFn>(kSlotDocDelete)(c.database, id, 0))
+        ++c.documentChanges;
     if (!s) {
         bytes::Put32(record + 9 + 4 * t->head.fieldCount, id);
         bool added = false;
@@ -506,9 +526,16 @@ VLMR_EXPORT int ModifyRecord(VorloTable* t, RecordBuffer* buffer, SlotWord) {
     if (result == kOk) {
         Writer w{*t, document, false};
         Status s = w.WriteDocumentFields(record, formId);
+        // With mail to send, the document as stored is kept to be put back
+        // when the mail cannot go.
+        Handle stored = 0;
+        if (!s && !w.mails.empty())
+            s = ClientEntry<DocOpenFn>(kSlotDocOpen)(c.database, RecordIdAt(*t, record), 0, &stored);
         if (!s) s = ClientEntry<DocSaveFn>(kSlotDocSave)(document, 0);
         // A changed document may enter or leave views.
         if (!s) ++c.documentChanges;
+        if (!s && (s = w.SendMails())) ClientEntry<DocSaveFn>(kSlotDocSave)(stored, 0);
+        if (stored) ClientEntry<DocCloseFn>(kSlotDocClose)(stored);
         result = WriteResult(s);
     }
     // A refused write leaves the stored document as it was.

@@ -156,7 +156,7 @@ struct Writer {
     bool insert;
     // Mail the formulas asked for, composed as they ran and sent only once
     // the record is saved.
-    std::vector<PreparedMail> mails;
+    std::vector<PreparedMail> mails{};
     // The date half of a date-and-time field waits for its time half.
     bool dateHalfPresent = false;
     uint32_t dateHalfDay = 0;

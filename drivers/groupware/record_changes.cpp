@@ -323,6 +323,7 @@ struct Writer {
         }
         const bool timeHalf = (info.flags & kFieldTimeHalf) != 0;
         std::vector<uint8_t> result;
+        if (!v.present && !(timeHalf && dateHalfPresent) && KeptAsStored(info)) return Validate(info, result);
         if (!v.present && !(timeHalf && dateHalfPresent)) {
             if (info.defaultLength && (insert || (info.flags & kFieldDefaultOnChange)) &&
                 StartFieldFormula(info, kDefault)) {
@@ -357,6 +358,18 @@ struct Writer {
             }
         }
         if (timeHalf) dateHalfPresent = false;
+        return Validate(info, result);
+    }
+
+    // An edit through a view that gives no value to a form field the view
+    // does not show leaves its item as stored (the field read blank), unless
+    // the field is computed anew on every change.
+    bool KeptAsStored(const VorloFieldInfo& info) const {
+        if (insert || !(info.flags & kFieldNotShown)) return false;
+        return !((info.flags & kFieldComputed) && (info.flags & kFieldDefaultOnChange));
+    }
+
+    Status Validate(VorloFieldInfo& info, std::vector<uint8_t>& result) {
         if ((info.flags & kFieldHasFormulas) && info.validationLength && StartFieldFormula(info, kValidation)) {
             if (Status s = Evaluate(info.validationCompute, result)) return s;
             bool sent = false;

@@ -303,12 +303,16 @@ TEST_F(RecordChangesTest, ViewTablesInsertIntoTheNamedFormAndCountTheirDocuments
     } cases[] = {{"All contacts", kErrGeneral}, {"Nowhere", kErrNotFound}, {"Contact", 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.form);
-        std::vector<uint8_t> image = Image(view, {{"Name", std::string("dee")}});
+        std::vector<uint8_t> image = Image(view, {{"Name", std::string("dee")}, {"Amount_Contact", 4.0}});
         EXPECT_EQ(InsertRecord(view, reinterpret_cast<RecordBuffer*>(image.data()), k.form), k.result);
         if (k.result == 0) {
             const uint32_t id = IdOf(view, image);
             EXPECT_EQ(StoredText(id, "Form"), "Contact");
             EXPECT_EQ(Stored(id, "Name"), "");  // view columns are read-only: never written
+            // The form's fields through the view: given, defaulted, computed.
+            EXPECT_EQ(StoredNumber(id, "Amount"), 4.0);
+            EXPECT_EQ(StoredText(id, "Status"), "Open");
+            EXPECT_EQ(StoredNumber(id, "Total"), 8.0);
         }
     }
     EXPECT_EQ(DocumentCount(), "2");
@@ -320,6 +324,67 @@ TEST_F(RecordChangesTest, ViewTablesInsertIntoTheNamedFormAndCountTheirDocuments
     // The form's table, open all along, counts the new document too.
     ASSERT_EQ(RecordCount(t_, &count, 0), 0);
     EXPECT_EQ(count, 2);
+    CloseTable(view);
+}
+
+// A view offers the form's fields. Those whose items its entries carry read
+// their values; the others read blank, and an edit through the view leaves
+// their items as stored unless it gives them a value (a field computed on
+// every change is computed again).
+TEST_F(RecordChangesTest, AnEditThroughAViewLeavesTheFormItemsItDoesNotShowAsStored) {
+    std::vector<uint8_t> full = Image(t_, {{"Name", std::string("ada")},
+                                           {"Status", std::string("Won")},
+                                           {"Stage", std::string("Signed")},
+                                           {"Tags", std::string("x;y")},
+                                           {"Notes", std::string("kept")},
+                                           {"Amount", 5.0},
+                                           {"Due", Date{static_cast<uint32_t>(kDay)}},
+                                           {"Due_Time", Time{100}}});
+    ASSERT_EQ(InsertRecord(t_, reinterpret_cast<RecordBuffer*>(full.data()), nullptr), 0);
+    const uint32_t id = IdOf(t_, full);
+    std::map<std::string, std::string> before;
+    const char* const items[] = {"Status", "Stage", "Tags", "Notes", "Amount", "Total", "Due"};
+    for (const char* item : items) before[item] = Stored(id, item);
+
+    VorloTable* view = nullptr;
+    ASSERT_EQ(OpenTable(c_, "All contacts", &view, nullptr, 0), 0);
+    std::vector<uint8_t> space(64 * 1024);
+    int32_t count = 10;
+    ASSERT_EQ(ReadFirst(&view->head, 0, &count, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    std::vector<uint8_t> record;
+    for (const uint8_t* at = space.data(); count-- > 0; at += bytes::Get32(at))
+        if (IdOf(view, std::vector<uint8_t>(at, at + bytes::Get32(at))) == id) record.assign(at, at + bytes::Get32(at));
+    ASSERT_FALSE(record.empty());
+    // Name is a column of the view: its form field reads the value.
+    auto offsetOf = [&](const std::vector<uint8_t>& image, const char* field) {
+        return bytes::Get32(image.data() + 8 + 4 * view->head.fields[Field(view, field)].valueSlot);
+    };
+    ASSERT_NE(offsetOf(record, "Name_Contact"), 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + offsetOf(record, "Name_Contact")), "Ada");
+    for (const char* field : {"Status_Contact", "Amount_Contact", "Due_Contact"})
+        EXPECT_EQ(offsetOf(record, field), 0u) << field;
+
+    // The edit as the engine sends it: the record read, one field changed.
+    std::vector<uint8_t> edited = record;
+    const std::string name = "ada byron";
+    bytes::Put32(edited.data() + 8 + 4 * view->head.fields[Field(view, "Name_Contact")].valueSlot,
+                 static_cast<uint32_t>(edited.size()));
+    edited.insert(edited.end(), name.begin(), name.end());
+    edited.push_back(0);
+    bytes::Put32(edited.data(), static_cast<uint32_t>(edited.size()));
+    // (Any message box is answered, and fails the test.)
+    EXPECT_EQ(Shown([&] { EXPECT_EQ(ModifyRecord(view, reinterpret_cast<RecordBuffer*>(edited.data()), 0), 0); }), "");
+    EXPECT_EQ(StoredText(id, "Name"), "Ada Byron");
+    for (const char* item : items) EXPECT_EQ(Stored(id, item), before[item]) << item;
+
+    // A value given to a field the view does not show is written.
+    std::vector<uint8_t> given =
+        Image(view, {{"Name_Contact", std::string("Ada")}, {"Status_Contact", std::string("Lost")}}, id);
+    EXPECT_EQ(Shown([&] { EXPECT_EQ(ModifyRecord(view, reinterpret_cast<RecordBuffer*>(given.data()), 0), 0); }), "");
+    EXPECT_EQ(StoredText(id, "Status"), "Lost");
+    EXPECT_EQ(Stored(id, "Notes"), before["Notes"]);
     CloseTable(view);
 }
 

@@ -324,6 +324,7 @@ struct Writer {
         const bool timeHalf = (info.flags & kFieldTimeHalf) != 0;
         std::vector<uint8_t> result;
         if (!v.present && !(timeHalf && dateHalfPresent) && KeptAsStored(info)) return Validate(info, result);
+        if (v.present && CutTextUnchanged(i, v)) return Validate(info, result);
         if (!v.present && !(timeHalf && dateHalfPresent)) {
             if (info.defaultLength && (insert || (info.flags & kFieldDefaultOnChange)) &&
                 StartFieldFormula(info, kDefault)) {
@@ -367,6 +368,20 @@ struct Writer {
     bool KeptAsStored(const VorloFieldInfo& info) const {
         if (insert || !(info.flags & kFieldNotShown)) return false;
         return !((info.flags & kFieldComputed) && (info.flags & kFieldDefaultOnChange));
+    }
+
+    // A view reads a form field's text from its entries without the question
+    // a form table asks about a text longer than its field: such a text came
+    // cut, and an edit that leaves it as read keeps the item whole.
+    bool CutTextUnchanged(uint32_t i, const Value& v) const {
+        const FieldDescriptor& f = t.head.fields[i];
+        if (insert || t.designClass != kClassView || f.valueType != kFieldText) return false;
+        const char* name = t.fieldInfos[i]->Name();
+        std::vector<uint8_t> stored(FieldWidth(f) + 1, 0);
+        if (ReadFieldFromDocument(f, name, false, document, true, stored.data()) != -4) return false;
+        if (ReadFieldFromDocument(f, name, false, document, false, stored.data()) != 0 || (stored[0] & kBlankValue))
+            return false;
+        return std::strcmp(reinterpret_cast<const char*>(&stored[1]), reinterpret_cast<const char*>(v.image.data())) == 0;
     }
 
     Status Validate(VorloFieldInfo& info, std::vector<uint8_t>& result) {

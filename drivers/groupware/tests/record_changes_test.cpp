@@ -68,7 +68,9 @@ protected:
             {"Due", kTypeTime, 2, "", "", "", 2},
         };
         ASSERT_EQ(b.AddForm(db, "Contact", fields, id), 0);
-        ASSERT_EQ(b.AddView(db, "All contacts", "SELECT Form = \"Contact\"", {{"Name", kTypeText, true}}, id), 0);
+        ASSERT_EQ(b.AddView(db, "All contacts", "SELECT Form = \"Contact\"",
+                            {{"Name", kTypeText, true}, {"Notes", kTypeText}}, id),
+                  0);
         ASSERT_EQ(b.AddDocument(db, "Contact", {{"Name", std::string("Existing")}, {"Amount", 1.0}}, existing_), 0);
         b.CloseDatabase(db);
         char name[300], display[300];
@@ -330,13 +332,14 @@ TEST_F(RecordChangesTest, ViewTablesInsertIntoTheNamedFormAndCountTheirDocuments
 // A view offers the form's fields. Those whose items its entries carry read
 // their values; the others read blank, and an edit through the view leaves
 // their items as stored unless it gives them a value (a field computed on
-// every change is computed again).
+// every change is computed again). A text read cut to its field and left so
+// stays whole.
 TEST_F(RecordChangesTest, AnEditThroughAViewLeavesTheFormItemsItDoesNotShowAsStored) {
     std::vector<uint8_t> full = Image(t_, {{"Name", std::string("ada")},
                                            {"Status", std::string("Won")},
                                            {"Stage", std::string("Signed")},
                                            {"Tags", std::string("x;y")},
-                                           {"Notes", std::string("kept")},
+                                           {"Notes", std::string(300, 'n')},  // longer than its field
                                            {"Amount", 5.0},
                                            {"Due", Date{static_cast<uint32_t>(kDay)}},
                                            {"Due_Time", Time{100}}});
@@ -365,26 +368,39 @@ TEST_F(RecordChangesTest, AnEditThroughAViewLeavesTheFormItemsItDoesNotShowAsSto
     EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + offsetOf(record, "Name_Contact")), "Ada");
     for (const char* field : {"Status_Contact", "Amount_Contact", "Due_Contact"})
         EXPECT_EQ(offsetOf(record, field), 0u) << field;
+    // Notes is a column too, read cut to its field.
+    const uint32_t notesWidth = view->head.fields[Field(view, "Notes_Contact")].declaredLength;
+    ASSERT_LT(notesWidth, 300u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data() + offsetOf(record, "Notes_Contact"))),
+              std::string(notesWidth, 'n'));
 
-    // The edit as the engine sends it: the record read, one field changed.
-    std::vector<uint8_t> edited = record;
-    const std::string name = "ada byron";
-    bytes::Put32(edited.data() + 8 + 4 * view->head.fields[Field(view, "Name_Contact")].valueSlot,
-                 static_cast<uint32_t>(edited.size()));
-    edited.insert(edited.end(), name.begin(), name.end());
-    edited.push_back(0);
-    bytes::Put32(edited.data(), static_cast<uint32_t>(edited.size()));
+    // Edits as the engine sends them: the record read, a field changed.
+    auto changed = [&](std::vector<uint8_t> image, const char* field, const std::string& text) {
+        bytes::Put32(image.data() + 8 + 4 * view->head.fields[Field(view, field)].valueSlot,
+                     static_cast<uint32_t>(image.size()));
+        image.insert(image.end(), text.begin(), text.end());
+        image.push_back(0);
+        bytes::Put32(image.data(), static_cast<uint32_t>(image.size()));
+        return image;
+    };
+    std::vector<uint8_t> edited = changed(record, "Name_Contact", "ada byron");
     // (Any message box is answered, and fails the test.)
     EXPECT_EQ(Shown([&] { EXPECT_EQ(ModifyRecord(view, reinterpret_cast<RecordBuffer*>(edited.data()), 0), 0); }), "");
     EXPECT_EQ(StoredText(id, "Name"), "Ada Byron");
     for (const char* item : items) EXPECT_EQ(Stored(id, item), before[item]) << item;
 
     // A value given to a field the view does not show is written.
-    std::vector<uint8_t> given =
-        Image(view, {{"Name_Contact", std::string("Ada")}, {"Status_Contact", std::string("Lost")}}, id);
+    std::vector<uint8_t> given = changed(record, "Status_Contact", "Lost");
     EXPECT_EQ(Shown([&] { EXPECT_EQ(ModifyRecord(view, reinterpret_cast<RecordBuffer*>(given.data()), 0), 0); }), "");
     EXPECT_EQ(StoredText(id, "Status"), "Lost");
+    EXPECT_EQ(StoredText(id, "Name"), "Ada");
     EXPECT_EQ(Stored(id, "Notes"), before["Notes"]);
+    // A field the view shows, emptied, loses its item.
+    std::vector<uint8_t> emptied = record;
+    bytes::Put32(emptied.data() + 8 + 4 * view->head.fields[Field(view, "Notes_Contact")].valueSlot, 0);
+    EXPECT_EQ(Shown([&] { EXPECT_EQ(ModifyRecord(view, reinterpret_cast<RecordBuffer*>(emptied.data()), 0), 0); }), "");
+    EXPECT_EQ(Stored(id, "Notes"), "");
+    EXPECT_EQ(StoredText(id, "Status"), "Lost");
     CloseTable(view);
 }
 

@@ -58,7 +58,8 @@ protected:
         // The request comes from the document: Mail's default formula is
         // Request. A later field refuses orders for "refused"; a given
         // Notify asks for mail through its translation formula, with Who as
-        // the subject.
+        // the subject; Confirm's validation asks for Request's mail again
+        // for "confirm".
         ASSERT_EQ(b.AddForm(db, "Order",
                             {{"SendTo", kTypeText},
                              {"Who", kTypeText},
@@ -66,7 +67,8 @@ protected:
                              {"Mail", kTypeText, 2, "Request"},
                              {"Notify", kTypeText, 2, "", "\"%VlmMailSend%(Notify;;;Who)\""},
                              {"Check", kTypeText, 2, "", "",
-                              "@If(Who = \"refused\"; @Failure(\"not this one\"); @Success)"}},
+                              "@If(Who = \"refused\"; @Failure(\"not this one\"); @Success)"},
+                             {"Confirm", kTypeText, 2, "", "", "@If(Who = \"confirm\"; Request; @Success)"}},
                             id),
                   0);
         b.CloseDatabase(db);
@@ -284,8 +286,8 @@ TEST_F(MailSendingTest, BadRequestsSendNothing) {
 }
 
 // Mail goes only with a record that is written: a later field's validation
-// that refuses the record leaves its mail unsent, and a validation formula
-// may ask for mail itself.
+// that refuses the record leaves its mail unsent. A validation formula may
+// ask for mail itself.
 TEST_F(MailSendingTest, MailGoesOnlyWithARecordThatIsWritten) {
     const std::string shown = Answered(IDOK, [&] {
         EXPECT_EQ(Insert({{"Who", "refused"}, {"Request", "%VlmMailSend%(\"amy\";;;\"refused order\")"}}), -1);
@@ -299,6 +301,11 @@ TEST_F(MailSendingTest, MailGoesOnlyWithARecordThatIsWritten) {
     EXPECT_EQ(OrderCount(), "1");
     EXPECT_EQ(MemoCount(MailBox()), "1");
     EXPECT_EQ(Item(MailBox(), "Subject"), "order");
+    // A validation formula's mail request lets the record through and is sent with it.
+    ASSERT_EQ(Insert({{"Who", "confirm"}, {"Request", "%VlmMailSend%(Who;;;\"checked\")"}}), 0);
+    EXPECT_EQ(OrderCount(), "2");
+    EXPECT_EQ(MemoCount(MailBox()), "3");
+    EXPECT_EQ(Item(MailBox(), "Subject"), "order,checked,checked");
 }
 
 // A mail that cannot be saved into the user's mail file or into the mail

@@ -234,7 +234,7 @@ int AddFormFields(const VorloTable& t, const VorloDesignEntry& form, bool suffix
     for (const VorloFieldDefinition& d : form.fields) {
         PendingField f;
         std::string name = FromClient(d.name);
-        if (suffixed) name += "_" + FromClient(form.name);
+        if (suffixed) name += "_" + form.name;  // titles are in the system's character set already
         SetName(f.descriptor, name.substr(0, 32));
         f.item = d.name;
         f.formula = d.defaultFormula;

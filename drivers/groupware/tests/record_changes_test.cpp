@@ -349,6 +349,12 @@ TEST_F(RecordChangesTest, AnEditThroughAViewLeavesTheFormItemsItDoesNotShowAsSto
     const char* const items[] = {"Status", "Stage", "Tags", "Notes", "Amount", "Total", "Due"};
     for (const char* item : items) before[item] = Stored(id, item);
 
+    // A second form, its title beyond ASCII.
+    Builder b(Globals().procedures);
+    uint32_t formId = 0;
+    ASSERT_EQ(b.AddForm(c_->database, "R\xC3\xBCge", {{"Note", kTypeText}}, formId), 0);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+
     VorloTable* view = nullptr;
     ASSERT_EQ(OpenTable(c_, "All contacts", &view, nullptr, 0), 0);
     std::vector<uint8_t> space(64 * 1024);
@@ -360,6 +366,8 @@ TEST_F(RecordChangesTest, AnEditThroughAViewLeavesTheFormItemsItDoesNotShowAsSto
     for (const uint8_t* at = space.data(); count-- > 0; at += bytes::Get32(at))
         if (IdOf(view, std::vector<uint8_t>(at, at + bytes::Get32(at))) == id) record.assign(at, at + bytes::Get32(at));
     ASSERT_FALSE(record.empty());
+    // Every form's fields, named with the form's title (code page 1252).
+    EXPECT_EQ(view->fieldInfos[Field(view, "Note_R\xFCge")]->flags & kFieldNotShown, kFieldNotShown);
     // Name is a column of the view: its form field reads the value.
     auto offsetOf = [&](const std::vector<uint8_t>& image, const char* field) {
         return bytes::Get32(image.data() + 8 + 4 * view->head.fields[Field(view, field)].valueSlot);

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "byte_order.h"
@@ -17,9 +18,46 @@
 #include "vorlo_utilities.h"
 
 namespace lqvorlo {
-namespace {
 
 using namespace vorlo;
+
+// The memo being built and everything opened for it, closed on every path.
+struct MailRun {
+    std::string server;  // the mail server whose "mail.box" takes the memo
+    Handle mailDatabase = 0;
+    Handle mailBox = 0;
+    Handle memo = 0;
+    bool local = false;
+    std::vector<Handle> lists;
+
+    ~MailRun() {
+        for (Handle list : lists) ClientEntry<ListReleaseFn>(kSlotListRelease)(list);
+        if (memo) ClientEntry<DocCloseFn>(kSlotDocClose)(memo);
+        if (mailBox) ClientEntry<DbCloseFn>(kSlotDbClose)(mailBox);
+        if (mailDatabase) ClientEntry<MailCloseFn>(kSlotMailClose)(mailDatabase);
+    }
+
+    Status NewList(Handle& list) {
+        uint32_t size = 0;
+        if (Status s = ClientEntry<ListAllocateFn>(kSlotListAllocate)(0, 0, &list, &size)) return s;
+        lists.push_back(list);
+        return 0;
+    }
+    static Status Add(Handle list, const std::string& name) {
+        std::string converted;
+        if (!ToClientText(name, converted, 0xFFFF)) return kStatusBadText;
+        return ClientEntry<ListAppendFn>(kSlotListAppend)(list, 0, converted.data(),
+                                                          static_cast<uint16_t>(converted.size()));
+    }
+    Status SetText(uint16_t code, const std::string& text) {
+        std::string converted;
+        if (!ToClientText(text, converted, 0xFFFF)) return kStatusBadText;
+        return ClientEntry<MailSetItemFn>(kSlotMailSetItem)(memo, code, converted.data(),
+                                                            static_cast<uint16_t>(converted.size()));
+    }
+};
+
+namespace {
 
 constexpr size_t kResultRoom = 255;
 constexpr size_t kArgumentRoom = 4096 - 256;
@@ -177,41 +215,6 @@ std::vector<std::string> Names(const std::string& joined) {
     return names;
 }
 
-// The memo being built and everything opened for it, closed on every path.
-struct MailRun {
-    Handle mailDatabase = 0;
-    Handle mailBox = 0;
-    Handle memo = 0;
-    bool local = false;
-    std::vector<Handle> lists;
-
-    ~MailRun() {
-        for (Handle list : lists) ClientEntry<ListReleaseFn>(kSlotListRelease)(list);
-        if (memo) ClientEntry<DocCloseFn>(kSlotDocClose)(memo);
-        if (mailBox) ClientEntry<DbCloseFn>(kSlotDbClose)(mailBox);
-        if (mailDatabase) ClientEntry<MailCloseFn>(kSlotMailClose)(mailDatabase);
-    }
-
-    Status NewList(Handle& list) {
-        uint32_t size = 0;
-        if (Status s = ClientEntry<ListAllocateFn>(kSlotListAllocate)(0, 0, &list, &size)) return s;
-        lists.push_back(list);
-        return 0;
-    }
-    static Status Add(Handle list, const std::string& name) {
-        std::string converted;
-        if (!ToClientText(name, converted, 0xFFFF)) return kStatusBadText;
-        return ClientEntry<ListAppendFn>(kSlotListAppend)(list, 0, converted.data(),
-                                                          static_cast<uint16_t>(converted.size()));
-    }
-    Status SetText(uint16_t code, const std::string& text) {
-        std::string converted;
-        if (!ToClientText(text, converted, 0xFFFF)) return kStatusBadText;
-        return ClientEntry<MailSetItemFn>(kSlotMailSetItem)(memo, code, converted.data(),
-                                                            static_cast<uint16_t>(converted.size()));
-    }
-};
-
 // The user's mail database: on the mail server, or (when the server cannot
 // be reached and the user agrees) the local file of the same name.
 Status OpenMailDatabase(MailRun& run, const std::string& server, const std::string& file) {
@@ -290,28 +293,28 @@ bool ReadOptions(const MailArgument& argument, MailOptions& o) {
     return true;
 }
 
-// Puts the memo into the server's mail box under a new identity, then
-// back under its own into the mail database.
-Status Deliver(MailRun& run, const std::string& server) {
-    if (run.local) return ClientEntry<DocSaveFn>(kSlotDocSave)(run.memo, kSaveLocally);
-    char path[256] = {};
-    if (Status s = ClientEntry<NetPathFn>(kSlotNetPath)(server.c_str(), "mail.box", path)) return s;
-    if (Status s = ClientEntry<DbOpenFn>(kSlotDbOpen)(path, &run.mailBox)) return s;
-    uint32_t id = 0;
-    uint8_t unid[16] = {}, boxUnid[16] = {};
-    auto getHeader = ClientEntry<DocGetHeaderFn>(kSlotDocGetHeader);
-    auto setHeader = ClientEntry<DocSetHeaderFn>(kSlotDocSetHeader);
+// Keeps the memo in the user's mail database, then saves it under a new
+// identity into the server's mail box, from where it goes out. A mail box
+// that refuses it takes the kept copy back out of the mail database: a
+// failure leaves no trace of the mail, and no mail leaves without its copy.
+Status Deliver(MailRun& run) {
     auto save = ClientEntry<DocSaveFn>(kSlotDocSave);
-    Status s = getHeader(run.memo, kHeaderId, &id);
-    if (!s) s = getHeader(run.memo, kHeaderUnid, unid);
+    if (run.local) return save(run.memo, kSaveLocally);
+    char path[256] = {};
+    if (Status s = ClientEntry<NetPathFn>(kSlotNetPath)(run.server.c_str(), "mail.box", path)) return s;
+    if (Status s = ClientEntry<DbOpenFn>(kSlotDbOpen)(path, &run.mailBox)) return s;
+    if (Status s = save(run.memo, 0)) return s;
+    auto setHeader = ClientEntry<DocSetHeaderFn>(kSlotDocSetHeader);
+    uint32_t kept = 0;
+    const uint32_t none = 0;
+    uint8_t boxUnid[16] = {};
+    Status s = ClientEntry<DocGetHeaderFn>(kSlotDocGetHeader)(run.memo, kHeaderId, &kept);
     if (!s) s = ClientEntry<DbNewUnidFn>(kSlotDbNewUnid)(run.mailBox, boxUnid);
-    if (!s) s = setHeader(run.memo, kHeaderUnid, boxUnid);
     if (!s) s = setHeader(run.memo, kHeaderDatabase, &run.mailBox);
+    if (!s) s = setHeader(run.memo, kHeaderId, &none);
+    if (!s) s = setHeader(run.memo, kHeaderUnid, boxUnid);
     if (!s) s = save(run.memo, 0);
-    if (!s) s = setHeader(run.memo, kHeaderDatabase, &run.mailDatabase);
-    if (!s) s = setHeader(run.memo, kHeaderId, &id);
-    if (!s) s = setHeader(run.memo, kHeaderUnid, unid);
-    if (!s) s = save(run.memo, 0);
+    if (s && kept) ClientEntry<DocDeleteFn>(kSlotDocDelete)(run.mailDatabase, kept, 0);
     return s;
 }
 
@@ -375,6 +378,8 @@ int Compose(VorloTable& t, Handle document, const std::vector<MailArgument>& arg
 
 }  // namespace
 
+void MailRunDeleter::operator()(MailRun* run) const { delete run; }
+
 bool MailRequestText(const uint8_t* result, uint32_t length, std::string& arguments) {
     if (!result || length < 2) return false;
     const uint16_t type = static_cast<uint16_t>(bytes::Get16(result));
@@ -404,18 +409,35 @@ bool ParseMailArguments(std::string_view text, std::vector<MailArgument>& out) {
     return true;
 }
 
-int SendMailFromFormula(VorloTable& t, Handle document, const std::string& arguments) {
+int PrepareMail(VorloTable& t, Handle document, const std::string& arguments, PreparedMail& mail) {
+    mail.reset();
     std::vector<MailArgument> parsed;
     if (!arguments.empty() && !ParseMailArguments(arguments, parsed)) return kErrGeneral;
     char server[kSettingRoom] = {}, file[kSettingRoom] = {};
     auto environment = ClientEntry<EnvironmentFn>(kSlotEnvironment);
     if (environment("MailServer", server, sizeof server) == 0) return kStatusNoMailServer;
     if (environment("MailFile", file, sizeof file) == 0) return kStatusNoMailFile;
-    MailRun run;
-    if (Status s = OpenMailDatabase(run, server, file)) return s;
+    PreparedMail run(new (std::nothrow) MailRun());
+    if (!run) return kErrNoMemory;
+    run->server = server;
+    if (Status s = OpenMailDatabase(*run, server, file)) return s;
     Recipients to;
-    if (const int r = Compose(t, document, parsed, run, to)) return r;
-    return Deliver(run, server);
+    if (const int r = Compose(t, document, parsed, *run, to)) return r;
+    mail = std::move(run);
+    return kOk;
+}
+
+int DeliverMail(PreparedMail& mail) {
+    if (!mail) return kErrGeneral;
+    const Status s = Deliver(*mail);
+    mail.reset();
+    return s;
+}
+
+int SendMailFromFormula(VorloTable& t, Handle document, const std::string& arguments) {
+    PreparedMail mail;
+    if (const int r = PrepareMail(t, document, arguments, mail)) return r;
+    return DeliverMail(mail);
 }
 
 }  // namespace lqvorlo

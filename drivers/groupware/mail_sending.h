@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +38,25 @@ using MailArgument = std::vector<MailElement>;
 // quotes or brackets, stray characters, an argument too long).
 bool ParseMailArguments(std::string_view text, std::vector<MailArgument>& out);
 
-// Sends the mail the request asks for. Empty arguments mail the document
-// itself to the names of its SendTo item. 0, -1 (arguments that cannot be
-// read, or a document link from a form table) or a status for the status
-// routine; nothing is sent on a failure.
+// A memo composed for a request and not yet sent, with the mail databases
+// opened for it; dropping it discards the memo unsent.
+struct MailRun;
+struct MailRunDeleter {
+    void operator()(MailRun* run) const;
+};
+using PreparedMail = std::unique_ptr<MailRun, MailRunDeleter>;
+
+// Composes the mail the request asks for from the document as it is now.
+// Empty arguments mail the document itself to the names of its SendTo item.
+// 0, -1 (arguments that cannot be read, or a document link from a form
+// table) or a status for the status routine; nothing is kept or sent then.
+int PrepareMail(VorloTable& t, vorlo::Handle document, const std::string& arguments, PreparedMail& mail);
+// Sends a prepared memo: kept in the user's mail database and put into the
+// mail server's "mail.box" (or, when the server could not be reached and the
+// user agreed, kept in the local mail file). 0, or a status when nothing
+// went out and the mail database keeps no copy.
+int DeliverMail(PreparedMail& mail);
+// Both at once.
 int SendMailFromFormula(VorloTable& t, vorlo::Handle document, const std::string& arguments);
 
 }  // namespace lqvorlo

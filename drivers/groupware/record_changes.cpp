@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LQVR_ids.h"
@@ -153,6 +154,9 @@ struct Writer {
     VorloTable& t;
     Handle document;
     bool insert;
+    // Mail the formulas asked for, composed as they ran and sent only once
+    // the record is saved.
+    std::vector<PreparedMail> mails{};
     // The date half of a date-and-time field waits for its time half.
     bool dateHalfPresent = false;
     uint32_t dateHalfDay = 0;
@@ -286,14 +290,24 @@ struct Writer {
         return kStatusOk;
     }
 
-    // Sends the mail a formula result asks for; `sent` when it was a request
-    // (the result is then no value of the field).
+    // Composes the mail a formula result asks for; `sent` when it was a
+    // request (the result is then no value of the field).
     Status MailOfResult(const std::vector<uint8_t>& result, bool& sent) {
         std::string arguments;
         sent = MailRequestText(result.data(), static_cast<uint32_t>(result.size()), arguments);
         if (!sent) return kStatusOk;
-        const int r = SendMailFromFormula(t, document, arguments);
-        return r < 0 ? kMailRefused : static_cast<Status>(r);
+        PreparedMail mail;
+        if (const int r = PrepareMail(t, document, arguments, mail)) return r < 0 ? kMailRefused : static_cast<Status>(r);
+        mails.push_back(std::move(mail));
+        return kStatusOk;
+    }
+
+    // Sends the composed mail, in the order the formulas asked for it.
+    Status SendMails() {
+        for (PreparedMail& mail : mails)
+            if (const int r = DeliverMail(mail)) return r < 0 ? kMailRefused : static_cast<Status>(r);
+        mails.clear();
+        return kStatusOk;
     }
 
     Status WriteField(uint32_t i, const uint8_t* record) {
@@ -309,6 +323,8 @@ struct Writer {
         }
         const bool timeHalf = (info.flags & kFieldTimeHalf) != 0;
         std::vector<uint8_t> result;
+        if (!v.present && !(timeHalf && dateHalfPresent) && KeptAsStored(info)) return Validate(info, result);
+        if (v.present && CutTextUnchanged(i, v)) return Validate(info, result);
         if (!v.present && !(timeHalf && dateHalfPresent)) {
             if (info.defaultLength && (insert || (info.flags & kFieldDefaultOnChange)) &&
                 StartFieldFormula(info, kDefault)) {
@@ -343,9 +359,37 @@ struct Writer {
             }
         }
         if (timeHalf) dateHalfPresent = false;
+        return Validate(info, result);
+    }
+
+    // An edit through a view that gives no value to a form field the view
+    // does not show leaves its item as stored (the field read blank), unless
+    // the field is computed anew on every change.
+    bool KeptAsStored(const VorloFieldInfo& info) const {
+        if (insert || !(info.flags & kFieldNotShown)) return false;
+        return !((info.flags & kFieldComputed) && (info.flags & kFieldDefaultOnChange));
+    }
+
+    // A view reads a form field's text from its entries without the question
+    // a form table asks about a text longer than its field: such a text came
+    // cut, and an edit that leaves it as read keeps the item whole.
+    bool CutTextUnchanged(uint32_t i, const Value& v) const {
+        const FieldDescriptor& f = t.head.fields[i];
+        if (insert || t.designClass != kClassView || f.valueType != kFieldText) return false;
+        const char* name = t.fieldInfos[i]->Name();
+        std::vector<uint8_t> stored(FieldWidth(f) + 1, 0);
+        if (ReadFieldFromDocument(f, name, false, document, true, stored.data()) != -4) return false;
+        if (ReadFieldFromDocument(f, name, false, document, false, stored.data()) != 0 || (stored[0] & kBlankValue))
+            return false;
+        return std::strcmp(reinterpret_cast<const char*>(&stored[1]), reinterpret_cast<const char*>(v.image.data())) == 0;
+    }
+
+    Status Validate(VorloFieldInfo& info, std::vector<uint8_t>& result) {
         if ((info.flags & kFieldHasFormulas) && info.validationLength && StartFieldFormula(info, kValidation)) {
             if (Status s = Evaluate(info.validationCompute, result)) return s;
-            if (!CheckValidationResult(info.Name(), result)) return kValidationRefused;
+            bool sent = false;
+            if (Status s = MailOfResult(result, sent)) return s;
+            if (!sent && !CheckValidationResult(info.Name(), result)) return kValidationRefused;
         }
         return kStatusOk;
     }
@@ -469,6 +513,10 @@ VLMR_EXPORT int InsertRecord(VorloTable* t, RecordBuffer* buffer, const char* fo
     uint32_t id = 0;
     if (!s) s = ClientEntry<DocSaveFn>(kSlotDocSave)(document, 0);
     if (!s) s = ClientEntry<DocGetHeaderFn>(kSlotDocGetHeader)(document, kHeaderId, &id);
+    // The mail goes once the record is written; mail that cannot be sent
+    // takes the new document back out, so that neither is left.
+    if (!s && (s = w.SendMails()) && ClientEntry<DocDeleteFn>(kSlotDocDelete)(c.database, id, 0))
+        ++c.documentChanges;
     if (!s) {
         bytes::Put32(record + 9 + 4 * t->head.fieldCount, id);
         bool added = false;
@@ -506,9 +554,16 @@ VLMR_EXPORT int ModifyRecord(VorloTable* t, RecordBuffer* buffer, SlotWord) {
     if (result == kOk) {
         Writer w{*t, document, false};
         Status s = w.WriteDocumentFields(record, formId);
+        // With mail to send, the document as stored is kept to be put back
+        // when the mail cannot go.
+        Handle stored = 0;
+        if (!s && !w.mails.empty())
+            s = ClientEntry<DocOpenFn>(kSlotDocOpen)(c.database, RecordIdAt(*t, record), 0, &stored);
         if (!s) s = ClientEntry<DocSaveFn>(kSlotDocSave)(document, 0);
         // A changed document may enter or leave views.
         if (!s) ++c.documentChanges;
+        if (!s && (s = w.SendMails())) ClientEntry<DocSaveFn>(kSlotDocSave)(stored, 0);
+        if (stored) ClientEntry<DocCloseFn>(kSlotDocClose)(stored);
         result = WriteResult(s);
     }
     // A refused write leaves the stored document as it was.

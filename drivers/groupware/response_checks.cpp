@@ -93,7 +93,6 @@ bool ReadsCheckParents(const VorloTable& table, const VorloDocumentSet& set) {
 
 int CheckResponses(const VorloTable& table, VorloDocumentSet& set) {
     if ((set.kind & kSetParentsTested) || (table.flags & kTableFromReader)) return kOk;
-    set.kind |= kSetParentsTested;
     std::string text;
     if (set.formula) {
         char own[kSetFormulaRoom];
@@ -115,7 +114,11 @@ int CheckResponses(const VorloTable& table, VorloDocumentSet& set) {
     const Status s = ClientEntry<SearchFn>(vorlo::kSlotSearch)(table.connection->database, formula, nullptr, kResponseSearchFlags,
                                                         kClassDocument, nullptr, &VKBTableREFCallback, &context, until);
     ClientEntry<MemFreeFn>(kSlotMemFree)(formula);
-    return s ? MapClientStatus(s, 0) : kOk;
+    if (s) return MapClientStatus(s, 0);
+    // Only a search that ran to its end has tested the set's responses: a
+    // failed one leaves the set to be checked by its reads and the next count.
+    set.kind |= kSetParentsTested;
+    return kOk;
 }
 
 }  // namespace lqvorlo

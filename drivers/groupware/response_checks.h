@@ -25,7 +25,8 @@ bool ReadsCheckParents(const VorloTable& table, const VorloDocumentSet& set);
 
 // Runs the response search once per set while the table is still opening:
 // the set's responses whose parent fails the check are removed, and later
-// searches of the set test parents themselves. 0 or the mapped client status.
+// searches of the set test parents themselves. A search that fails leaves the
+// set unmarked, to be searched again. 0 or the mapped client status.
 int CheckResponses(const VorloTable& table, VorloDocumentSet& set);
 
 }  // namespace lqvorlo

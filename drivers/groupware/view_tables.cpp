@@ -227,24 +227,20 @@ int ViewFields(VorloTable& t, std::vector<PendingField>& fields) {
     return kOk;
 }
 
-// The fields of a form: the key field, then the form's field definitions.
-int FormFields(VorloTable& t, std::vector<PendingField>& fields) {
-    const int read = ReadFormFields(*t.connection);
-    const int number = DesignNumberByName(t.connection->designList, t.head.tableName);
-    const VorloDesignEntry* entry =
-        number < 0 ? nullptr : DesignEntryAt(t.connection->designList, static_cast<size_t>(number));
-    if (!entry) return kErrNotFound;
-    if (!entry->fieldsRead) return read != kOk ? read : kErrGeneral;  // another form's damage does not matter
-    fields.push_back(KeyField(false));
+// Appends the fields of a form's definitions: under their own names, or
+// (`suffixed`, for a view) each followed by "_" and the form's title.
+int AddFormFields(const VorloTable& t, const VorloDesignEntry& form, bool suffixed, std::vector<PendingField>& fields) {
     const bool writable = (t.flags & kTableComputedWritable) != 0;
-    for (const VorloFieldDefinition& d : entry->fields) {
+    for (const VorloFieldDefinition& d : form.fields) {
         PendingField f;
-        SetName(f.descriptor, FromClient(d.name).substr(0, 32));
+        std::string name = FromClient(d.name);
+        if (suffixed) name += "_" + form.name;  // titles are in the system's character set already
+        SetName(f.descriptor, name.substr(0, 32));
         f.item = d.name;
         f.formula = d.defaultFormula;
         f.translation = d.translationFormula;
         f.validation = d.validationFormula;
-        f.formId = t.designId;
+        f.formId = form.id;
         f.itemType = d.itemType;
         bool timeNeeded = false;
         if (!MapItemType(t, f.descriptor, d.itemType, static_cast<uint8_t>(d.dateTimeSelector), timeNeeded))
@@ -274,6 +270,51 @@ int FormFields(VorloTable& t, std::vector<PendingField>& fields) {
             half.descriptor.valueType = kFieldTime;
             half.infoFlags = (f.infoFlags & ~static_cast<uint32_t>(kFieldDateHalf)) | kFieldTimeHalf;
             fields.push_back(half);
+        }
+    }
+    return kOk;
+}
+
+// The fields of a form: the key field, then the form's field definitions.
+int FormFields(VorloTable& t, std::vector<PendingField>& fields) {
+    const int read = ReadFormFields(*t.connection);
+    const int number = DesignNumberByName(t.connection->designList, t.head.tableName);
+    const VorloDesignEntry* entry =
+        number < 0 ? nullptr : DesignEntryAt(t.connection->designList, static_cast<size_t>(number));
+    if (!entry) return kErrNotFound;
+    if (!entry->fieldsRead) return read != kOk ? read : kErrGeneral;  // another form's damage does not matter
+    fields.push_back(KeyField(false));
+    return AddFormFields(t, *entry, false, fields);
+}
+
+// True when the view's column shows an item as it is stored: a column of
+// the item whose formula is the item's name.
+bool ShowsItem(const PendingField& column, const std::string& item) {
+    if (strcasecmp(column.item.c_str(), item.c_str()) != 0) return false;
+    size_t first = 0, last = column.formula.size();
+    while (first < last && column.formula[first] == ' ') ++first;
+    while (last > first && column.formula[last - 1] == ' ') --last;
+    return last == first || strcasecmp(column.formula.substr(first, last - first).c_str(), item.c_str()) == 0;
+}
+
+// After a view's columns: every form's fields, named with the form's title
+// (writes through the view fill the named form's fields and run its
+// formulas). A field whose item no column shows as stored reads blank, and
+// an edit through the view leaves its item alone unless given a value. A
+// form whose body cannot be read offers no fields.
+int ViewFormFields(VorloTable& t, std::vector<PendingField>& fields) {
+    ReadFormFields(*t.connection);
+    const size_t columns = fields.size();
+    for (size_t number = 0; number < DesignCount(t.connection->designList); ++number) {
+        const VorloDesignEntry* form = DesignEntryAt(t.connection->designList, number);
+        if (!form || form->noteClass != kClassForm || !form->fieldsRead) continue;
+        const size_t first = fields.size();
+        if (const int r = AddFormFields(t, *form, true, fields)) return r;
+        for (size_t i = first; i < fields.size(); ++i) {
+            bool shown = false;
+            for (size_t c = 0; c < columns && !shown; ++c)
+                shown = (fields[c].infoFlags & kFieldInfoViewColumn) && ShowsItem(fields[c], fields[i].item);
+            if (!shown) fields[i].infoFlags |= kFieldNotShown;
         }
     }
     return kOk;
@@ -387,6 +428,10 @@ int BuildRecord(const VorloTable& t, uint32_t id, uint8_t* out, uint32_t room, R
 int BuildRecordFromSummary(const VorloTable& t, uint32_t id, const uint8_t* unid, const uint8_t* summary, uint8_t* out,
                            uint32_t room) {
     return BuildRecord(t, id, out, room, [&](uint32_t i, uint8_t* value) {
+        if (t.fieldInfos[i]->flags & kFieldNotShown) {
+            value[0] = kBlankValue;
+            return kOk;
+        }
         ReadFieldFromSummary(t.head.fields[i], FieldItemName(t, i), IsKeyField(t, i), summary, unid, value);
         return kOk;
     });
@@ -434,6 +479,7 @@ VLMR_EXPORT int OpenTable(VorloConnection* c, const char* name, VorloTable** out
     t->designHandle = design;
     std::vector<PendingField> fields;
     if (r == kOk && entry->noteClass == kClassView) r = ViewFields(*t, fields);
+    if (r == kOk && entry->noteClass == kClassView && !fields.empty()) r = ViewFormFields(*t, fields);
     if (r == kOk && entry->noteClass == kClassForm) r = FormFields(*t, fields);
     if (r == kOk) r = FinishFields(*t, fields);
     if (r == kOk && entry->noteClass == kClassForm) {

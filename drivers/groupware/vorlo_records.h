@@ -109,6 +109,10 @@ enum : uint32_t {
     kFieldNeverWritten = 0x20,
     kFieldNames = 0x40,
     kFieldDocumentKey = 0x80,
+    // A form's field offered by a view whose entries do not carry the item:
+    // it reads blank there, and an edit through the view that gives it no
+    // value leaves the item as stored.
+    kFieldNotShown = 0x100,
 };
 
 // The driver's description of one field: the fixed part, then the item name

@@ -290,8 +290,8 @@ private:
         }
         // A uuid column is no text at the source: it is compared as its
         // text, as it is read.
-        if (type == kValueText && SqlTypeOf(ref.fields[ref.index]) == SQL_GUID)
-            column = Format("CAST(%s AS VARCHAR(36))", column);
+        if (type == kValueText && IsUuidField(ref.fields[ref.index]))
+            column = UuidColumnAsText(column, d_.stringFunctions);
         Operand o{column, type};
         o.nullTest = plain + " IS NULL";
         if (type == kValueText && column == plain) {

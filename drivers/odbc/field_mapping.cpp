@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "odbc_types.h"
 
@@ -44,6 +45,15 @@ SourceTypes SourceTypesOf(const OdbcConnection& c) {
     if (c.typeRows[0]) t.textMaximum = c.typeRows[0]->precision;
     if (c.typeRows[1]) t.numericDataType = c.typeRows[1]->dataType;
     return t;
+}
+
+void UuidInSmallLetters(std::string& text) {
+    for (char& ch : text) ch = ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+std::string UuidColumnAsText(const std::string& column, uint32_t stringFunctions) {
+    const std::string text = "CAST(" + column + " AS VARCHAR(" + std::to_string(kGuidTextLength) + "))";
+    return (stringFunctions & SQL_FN_STR_LCASE) ? "{fn LCASE(" + text + ")}" : text;
 }
 
 bool IsSupportedSqlType(int sqlType, bool kelvo) {

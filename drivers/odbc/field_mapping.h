@@ -41,6 +41,15 @@ SourceTypes SourceTypesOf(const OdbcConnection& c);
 bool IsSupportedSqlType(int sqlType, bool kelvo);
 inline constexpr uint32_t kGuidTextLength = 36;
 
+// A uuid's text has no case of its own: the driver reads it in small letters
+// (some drivers give capitals), and finds and key searches compare the
+// column in that form, so that a uuid written in capitals finds its row.
+inline bool IsUuidField(const FieldDescriptor& f) { return f.valueType == kValueText && SqlTypeOf(f) == SQL_GUID; }
+void UuidInSmallLetters(std::string& text);
+// The column as that text, with the source's LCASE where it has one
+// (`stringFunctions`: the source's SQL_STRING_FUNCTIONS mask).
+std::string UuidColumnAsText(const std::string& column, uint32_t stringFunctions);
+
 // Case-insensitive test of a name's end, for names of at least `minimum`
 // characters.
 bool EndsWithSuffix(std::string_view name, std::string_view suffix, size_t minimum);

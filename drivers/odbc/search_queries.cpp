@@ -25,6 +25,12 @@ std::string ColumnReference(const OdbcTableRecord& t, size_t field, bool qualifi
                                           qualified ? std::string_view(t.alias) : std::string_view()));
 }
 
+// A key part's column as its values compare: a uuid as the text it reads as.
+std::string KeyPartColumn(const OdbcTableRecord& t, uint32_t field) {
+    const std::string column = ColumnReference(t, field, false);
+    return IsUuidField(t.fields[field]) ? UuidColumnAsText(column, t.connection->functionMasks[2]) : column;
+}
+
 std::string KeyColumnOf(const OdbcTableRecord& t, size_t key, bool qualified) {
     const std::string name = ToSourceText(*t.connection, QuoteIdentifier(t.keys[key].columnName, t.connection->quote));
     return qualified ? t.alias + "." + name : name;
@@ -87,6 +93,8 @@ bool EndsInBlank(const uint8_t* value, uint32_t length) {
 PaddedKey PaddedKeyOf(const OdbcConnection& c, const FieldDescriptor& f, std::string_view sign, const uint8_t* value,
                       uint32_t length) {
     if (f.valueType != kValueText || (value[0] & kBlankFlag)) return PaddedKey::kPlain;
+    // A uuid is never stored with blanks after it.
+    if (IsUuidField(f)) return PaddedKey::kPlain;
     if (strnlen(reinterpret_cast<const char*>(value + 1), length) == 0) return PaddedKey::kPlain;
     const int t = SqlTypeOf(f);
     if (t == SQL_BINARY || t == SQL_VARBINARY) return PaddedKey::kPlain;
@@ -306,7 +314,7 @@ std::string KeyComparison(const OdbcTableRecord& t, const std::vector<KeyPart>& 
     for (const KeyPart& p : parts) {
         const bool blank = (values[0] & kBlankFlag) != 0;
         const FieldDescriptor& f = t.fields[p.field];
-        std::string column = ColumnReference(t, p.field, false);
+        std::string column = KeyPartColumn(t, p.field);
         const char* sign = SignOf(kind, p.ascending != 0);
         std::string literal;
         if (!blank && (f.valueType == kValueDate || f.valueType == kValueTime)) {
@@ -369,11 +377,21 @@ int KeyParameters(const OdbcTableRecord& t, const std::vector<KeyPart>& parts, c
             s.flag = values[0];
             s.value = values + 1;
             s.valueLength = p.valueLength;
+            // A uuid key is compared as text in small letters (KeyPartColumn).
+            std::string uuid;
+            if (IsUuidField(f)) {
+                uuid.assign(reinterpret_cast<const char*>(values + 1),
+                            strnlen(reinterpret_cast<const char*>(values + 1), p.valueLength));
+                UuidInSmallLetters(uuid);
+                s.value = uuid.c_str();
+                s.valueLength = static_cast<uint32_t>(uuid.size() + 1);
+            }
             const PaddedKey form = kind < 0 ? PaddedKey::kPlain
                                             : PaddedKeyOf(c, f, SignOf(kind, p.ascending != 0), values, p.valueLength);
             s.keepTrailingBlanks = form == PaddedKey::kTrimmed;
             ParameterImage image;
             if (const int r = EncodeParameter(s, types, kelvo, encoding, image); r != kOk) return r;
+            if (IsUuidField(f)) image.sqlType = SQL_VARCHAR;
             if (image.bytes.empty()) image.bytes.push_back(0);
             out.push_back(std::move(image));
             if (form == PaddedKey::kRange || form == PaddedKey::kLike) {
@@ -411,7 +429,7 @@ std::string KeyOrderList(const OdbcTableRecord& t, const std::vector<KeyPart>& p
     std::vector<std::string> out;
     for (const KeyPart& p : parts) {
         const bool descending = backward ? p.ascending != 0 : p.ascending == 0;
-        std::string column = ColumnReference(t, p.field, false);
+        std::string column = KeyPartColumn(t, p.field);
         if (t.fields[p.field].valueType == kValueText)
             column = InByteOrder(SubjectOf(*t.connection), column, TextOrderOf(t, p.field));
         out.push_back(column + (descending ? " DESC" : ""));

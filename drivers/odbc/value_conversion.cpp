@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "field_mapping.h"
 #include "odbc_driver.h"
 #include "vlmrexpr.h"
 
@@ -199,8 +200,7 @@ ResultValue ConvertResultValue(const FieldDescriptor* fields, size_t count, size
         std::string raw = TrimText(bound, n, t);
         // A uuid reads as its usual text, in small letters, as the source's
         // own tools show it (some drivers give capitals).
-        if (t == SQL_GUID)
-            for (char& ch : raw) ch = ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch;
+        if (t == SQL_GUID) UuidInSmallLetters(raw);
         v.text = t == SQL_BINARY || t == SQL_VARBINARY ? raw : AnsiFromSourceText(raw, encoding, unmapped);
         // A source that does not hold to the column's width (SQLite) gives
         // no more than the field takes.

@@ -168,10 +168,15 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
     TableHandle* h = nullptr;
     OpenParameterBlock block{};
     ASSERT_EQ(XOpenTable(local, connection, "By name", &h, &block), 0);
-    ASSERT_EQ(h->fieldCount, 4u);
+    // The view's columns, then every form's fields named with the form's title.
+    ASSERT_EQ(h->fieldCount, 8u);
     EXPECT_STREQ(h->fields[0].name, "VR_key_name");
     EXPECT_STREQ(h->fields[1].name, "Name");
     EXPECT_EQ(h->fields[3].valueType, 0u);           // Visits, sampled as a number
+    std::vector<std::string> formFields;
+    for (uint32_t i = 4; i < h->fieldCount; ++i) formFields.push_back(h->fields[i].name);
+    std::sort(formFields.begin(), formFields.end());
+    EXPECT_EQ(formFields, (std::vector<std::string>{"City_Contact", "Name_A\"B", "Name_Contact", "Visits_Contact"}));
     EXPECT_EQ(XDBLogout(local, connection), -7020);  // a table is open
 
     std::vector<uint8_t> space(4096);
@@ -237,7 +242,7 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
               -1);
     // A buffer with room for one record only returns that one.
     count = 3;
-    ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), 120, buffers), 0);
+    ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), 200, buffers), 0);
     EXPECT_EQ(count, 1);
 
     ASSERT_EQ(XCloseTable(h), 0);

@@ -55,10 +55,20 @@ protected:
         path_ = folder_ + "/orders.vkb";
         std::filesystem::remove(path_);
         ASSERT_EQ(b.CreateDatabase(path_, "Orders", db), 0);
-        // The request comes from the document: Mail's default formula is Request.
+        // The request comes from the document: Mail's default formula is
+        // Request. A later field refuses orders for "refused"; a given
+        // Notify asks for mail through its translation formula, with Who as
+        // the subject; Confirm's validation asks for Request's mail again
+        // for "confirm".
         ASSERT_EQ(b.AddForm(db, "Order",
-                            {{"SendTo", kTypeText}, {"Who", kTypeText}, {"Request", kTypeText},
-                             {"Mail", kTypeText, 2, "Request"}},
+                            {{"SendTo", kTypeText},
+                             {"Who", kTypeText},
+                             {"Request", kTypeText},
+                             {"Mail", kTypeText, 2, "Request"},
+                             {"Notify", kTypeText, 2, "", "\"%VlmMailSend%(Notify;;;Who)\""},
+                             {"Check", kTypeText, 2, "", "",
+                              "@If(Who = \"refused\"; @Failure(\"not this one\"); @Success)"},
+                             {"Confirm", kTypeText, 2, "", "", "@If(Who = \"confirm\"; Request; @Success)"}},
                             id),
                   0);
         b.CloseDatabase(db);
@@ -88,10 +98,21 @@ protected:
             << (serverKnown ? "[Servers]\nHarbour=" + harbour_ + "\n" : std::string());
     }
     // Inserts an order with these texts (by field name); the insert's result.
-    int Insert(const std::vector<std::pair<std::string, std::string>>& values) {
+    int Insert(const std::vector<std::pair<std::string, std::string>>& values, uint32_t* id = nullptr) {
+        std::vector<uint8_t> image = Image(values, 0);
+        const int r = InsertRecord(t_, reinterpret_cast<RecordBuffer*>(image.data()), nullptr);
+        if (id) *id = bytes::Get32(image.data() + 9 + 4 * t_->head.fieldCount);
+        return r;
+    }
+    int Modify(uint32_t id, const std::vector<std::pair<std::string, std::string>>& values) {
+        std::vector<uint8_t> image = Image(values, id);
+        return ModifyRecord(t_, reinterpret_cast<RecordBuffer*>(image.data()), 0);
+    }
+    std::vector<uint8_t> Image(const std::vector<std::pair<std::string, std::string>>& values, uint32_t id) const {
         const uint32_t n = t_->head.fieldCount;
         std::vector<uint8_t> image(8 + 4 * n + 1 + 4, 0);
         bytes::Put16(image.data() + 6, n);
+        bytes::Put32(image.data() + 9 + 4 * n, id);
         for (const auto& [field, text] : values)
             for (uint32_t i = 0; i < n; ++i) {
                 if (field != t_->head.fields[i].name) continue;
@@ -100,7 +121,7 @@ protected:
                 image.push_back(0);
             }
         bytes::Put32(image.data(), static_cast<uint32_t>(image.size()));
-        return InsertRecord(t_, reinterpret_cast<RecordBuffer*>(image.data()), nullptr);
+        return image;
     }
     // What sqlite3 finds in a database file: per memo, its items' texts.
     std::string Query(const std::string& file, const std::string& sql) const {
@@ -108,6 +129,15 @@ protected:
         return Shell("sqlite3 '" + file + "' \"" + sql + "\" 2>&1");
     }
     std::string MailBox() const { return harbour_ + "/mail.box"; }
+    std::string MailFile() const { return harbour_ + "/mail/me.vkb"; }
+    std::string OrderCount() const { return Query(path_, "SELECT count(*) FROM notes WHERE class = 1"); }
+    // Makes sqlite3 refuse (or again take) every note saved into the file.
+    void RefuseNotes(const std::string& file, bool refuse) const {
+        EXPECT_EQ(Query(file, refuse ? "CREATE TRIGGER refuse BEFORE INSERT ON notes BEGIN "
+                                       "SELECT RAISE(ABORT, 'refused'); END;"
+                                     : "DROP TRIGGER refuse;"),
+                  "");
+    }
     std::string Item(const std::string& file, const std::string& name) const {
         return Query(file, "SELECT group_concat(replace(CAST(substr(value, 1) AS TEXT), char(0), '|'), ',') "
                            "FROM items WHERE name = '" + name + "'");
@@ -253,6 +283,60 @@ TEST_F(MailSendingTest, BadRequestsSendNothing) {
     EXPECT_EQ(MemoCount(MailBox()), "0");
     EXPECT_EQ(MemoCount(harbour_ + "/mail/me.vkb"), "0");
     EXPECT_EQ(Query(path_, "SELECT count(*) FROM notes WHERE class = 1"), "0");
+}
+
+// Mail goes only with a record that is written: a later field's validation
+// that refuses the record leaves its mail unsent. A validation formula may
+// ask for mail itself.
+TEST_F(MailSendingTest, MailGoesOnlyWithARecordThatIsWritten) {
+    const std::string shown = Answered(IDOK, [&] {
+        EXPECT_EQ(Insert({{"Who", "refused"}, {"Request", "%VlmMailSend%(\"amy\";;;\"refused order\")"}}), -1);
+    });
+    EXPECT_EQ(shown, "Check: not this one|");
+    EXPECT_EQ(OrderCount(), "0");
+    EXPECT_EQ(MemoCount(MailBox()), "0");
+    EXPECT_EQ(MemoCount(MailFile()), "0");
+
+    ASSERT_EQ(Insert({{"Who", "amy"}, {"Request", "%VlmMailSend%(Who;;;\"order\")"}}), 0);
+    EXPECT_EQ(OrderCount(), "1");
+    EXPECT_EQ(MemoCount(MailBox()), "1");
+    EXPECT_EQ(Item(MailBox(), "Subject"), "order");
+    // A validation formula's mail request lets the record through and is sent with it.
+    ASSERT_EQ(Insert({{"Who", "confirm"}, {"Request", "%VlmMailSend%(Who;;;\"checked\")"}}), 0);
+    EXPECT_EQ(OrderCount(), "2");
+    EXPECT_EQ(MemoCount(MailBox()), "3");
+    EXPECT_EQ(Item(MailBox(), "Subject"), "order,checked,checked");
+}
+
+// A mail that cannot be saved into the user's mail file or into the mail
+// box is told as a failure of the write: then nothing went out, the mail
+// file keeps no copy, and the record is not written (a new one) or stays as
+// it was (a changed one).
+TEST_F(MailSendingTest, AMailThatCannotBeSavedLeavesNothingAndNoRecordChange) {
+    uint32_t id = 0;
+    ASSERT_EQ(Insert({{"Who", "amy"}, {"Request", "%VlmMailSend%(\"amy\";;;\"first\")"}}, &id), 0);
+    ASSERT_EQ(MemoCount(MailBox()), "1");
+    ASSERT_EQ(MemoCount(MailFile()), "1");
+    for (const std::string& refusing : {MailFile(), MailBox()}) {
+        SCOPED_TRACE(refusing);
+        RefuseNotes(refusing, true);
+        Answered(IDOK, [&] {
+            EXPECT_EQ(Insert({{"Who", "bob"}, {"Request", "%VlmMailSend%(\"bob\";;;\"second\")"}}), -1);
+            EXPECT_EQ(Modify(id, {{"Who", "changed"}, {"Notify", "carl"}}), -1);
+        });
+        RefuseNotes(refusing, false);
+        EXPECT_EQ(MemoCount(MailBox()), "1");
+        EXPECT_EQ(MemoCount(MailFile()), "1");
+        EXPECT_EQ(OrderCount(), "1");
+        EXPECT_EQ(Item(path_, "Who"), "amy");
+        EXPECT_EQ(Item(path_, "Notify"), "");
+    }
+    // The change goes through with its mail once both files take it.
+    ASSERT_EQ(Modify(id, {{"Who", "changed"}, {"Notify", "carl"}}), 0);
+    EXPECT_EQ(Item(path_, "Who"), "changed");
+    EXPECT_EQ(MemoCount(MailBox()), "2");
+    EXPECT_EQ(MemoCount(MailFile()), "2");
+    EXPECT_EQ(Item(MailBox(), "Subject"), "first,changed");
 }
 
 // The bare marker mails the document itself to its SendTo names; without

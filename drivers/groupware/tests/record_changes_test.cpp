@@ -68,7 +68,9 @@ protected:
             {"Due", kTypeTime, 2, "", "", "", 2},
         };
         ASSERT_EQ(b.AddForm(db, "Contact", fields, id), 0);
-        ASSERT_EQ(b.AddView(db, "All contacts", "SELECT Form = \"Contact\"", {{"Name", kTypeText, true}}, id), 0);
+        ASSERT_EQ(b.AddView(db, "All contacts", "SELECT Form = \"Contact\"",
+                            {{"Name", kTypeText, true}, {"Notes", kTypeText}}, id),
+                  0);
         ASSERT_EQ(b.AddDocument(db, "Contact", {{"Name", std::string("Existing")}, {"Amount", 1.0}}, existing_), 0);
         b.CloseDatabase(db);
         char name[300], display[300];
@@ -303,12 +305,16 @@ TEST_F(RecordChangesTest, ViewTablesInsertIntoTheNamedFormAndCountTheirDocuments
     } cases[] = {{"All contacts", kErrGeneral}, {"Nowhere", kErrNotFound}, {"Contact", 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.form);
-        std::vector<uint8_t> image = Image(view, {{"Name", std::string("dee")}});
+        std::vector<uint8_t> image = Image(view, {{"Name", std::string("dee")}, {"Amount_Contact", 4.0}});
         EXPECT_EQ(InsertRecord(view, reinterpret_cast<RecordBuffer*>(image.data()), k.form), k.result);
         if (k.result == 0) {
             const uint32_t id = IdOf(view, image);
             EXPECT_EQ(StoredText(id, "Form"), "Contact");
             EXPECT_EQ(Stored(id, "Name"), "");  // view columns are read-only: never written
+            // The form's fields through the view: given, defaulted, computed.
+            EXPECT_EQ(StoredNumber(id, "Amount"), 4.0);
+            EXPECT_EQ(StoredText(id, "Status"), "Open");
+            EXPECT_EQ(StoredNumber(id, "Total"), 8.0);
         }
     }
     EXPECT_EQ(DocumentCount(), "2");
@@ -320,6 +326,89 @@ TEST_F(RecordChangesTest, ViewTablesInsertIntoTheNamedFormAndCountTheirDocuments
     // The form's table, open all along, counts the new document too.
     ASSERT_EQ(RecordCount(t_, &count, 0), 0);
     EXPECT_EQ(count, 2);
+    CloseTable(view);
+}
+
+// A view offers the form's fields. Those whose items its entries carry read
+// their values; the others read blank, and an edit through the view leaves
+// their items as stored unless it gives them a value (a field computed on
+// every change is computed again). A text read cut to its field and left so
+// stays whole.
+TEST_F(RecordChangesTest, AnEditThroughAViewLeavesTheFormItemsItDoesNotShowAsStored) {
+    std::vector<uint8_t> full = Image(t_, {{"Name", std::string("ada")},
+                                           {"Status", std::string("Won")},
+                                           {"Stage", std::string("Signed")},
+                                           {"Tags", std::string("x;y")},
+                                           {"Notes", std::string(300, 'n')},  // longer than its field
+                                           {"Amount", 5.0},
+                                           {"Due", Date{static_cast<uint32_t>(kDay)}},
+                                           {"Due_Time", Time{100}}});
+    ASSERT_EQ(InsertRecord(t_, reinterpret_cast<RecordBuffer*>(full.data()), nullptr), 0);
+    const uint32_t id = IdOf(t_, full);
+    std::map<std::string, std::string> before;
+    const char* const items[] = {"Status", "Stage", "Tags", "Notes", "Amount", "Total", "Due"};
+    for (const char* item : items) before[item] = Stored(id, item);
+
+    // A second form, its title beyond ASCII.
+    Builder b(Globals().procedures);
+    uint32_t formId = 0;
+    ASSERT_EQ(b.AddForm(c_->database, "R\xC3\xBCge", {{"Note", kTypeText}}, formId), 0);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+
+    VorloTable* view = nullptr;
+    ASSERT_EQ(OpenTable(c_, "All contacts", &view, nullptr, 0), 0);
+    std::vector<uint8_t> space(64 * 1024);
+    int32_t count = 10;
+    ASSERT_EQ(ReadFirst(&view->head, 0, &count, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    std::vector<uint8_t> record;
+    for (const uint8_t* at = space.data(); count-- > 0; at += bytes::Get32(at))
+        if (IdOf(view, std::vector<uint8_t>(at, at + bytes::Get32(at))) == id) record.assign(at, at + bytes::Get32(at));
+    ASSERT_FALSE(record.empty());
+    // Every form's fields, named with the form's title (code page 1252).
+    EXPECT_EQ(view->fieldInfos[Field(view, "Note_R\xFCge")]->flags & kFieldNotShown, kFieldNotShown);
+    // Name is a column of the view: its form field reads the value.
+    auto offsetOf = [&](const std::vector<uint8_t>& image, const char* field) {
+        return bytes::Get32(image.data() + 8 + 4 * view->head.fields[Field(view, field)].valueSlot);
+    };
+    ASSERT_NE(offsetOf(record, "Name_Contact"), 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + offsetOf(record, "Name_Contact")), "Ada");
+    for (const char* field : {"Status_Contact", "Amount_Contact", "Due_Contact"})
+        EXPECT_EQ(offsetOf(record, field), 0u) << field;
+    // Notes is a column too, read cut to its field.
+    const uint32_t notesWidth = view->head.fields[Field(view, "Notes_Contact")].declaredLength;
+    ASSERT_LT(notesWidth, 300u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data() + offsetOf(record, "Notes_Contact"))),
+              std::string(notesWidth, 'n'));
+
+    // Edits as the engine sends them: the record read, a field changed.
+    auto changed = [&](std::vector<uint8_t> image, const char* field, const std::string& text) {
+        bytes::Put32(image.data() + 8 + 4 * view->head.fields[Field(view, field)].valueSlot,
+                     static_cast<uint32_t>(image.size()));
+        image.insert(image.end(), text.begin(), text.end());
+        image.push_back(0);
+        bytes::Put32(image.data(), static_cast<uint32_t>(image.size()));
+        return image;
+    };
+    std::vector<uint8_t> edited = changed(record, "Name_Contact", "ada byron");
+    // (Any message box is answered, and fails the test.)
+    EXPECT_EQ(Shown([&] { EXPECT_EQ(ModifyRecord(view, reinterpret_cast<RecordBuffer*>(edited.data()), 0), 0); }), "");
+    EXPECT_EQ(StoredText(id, "Name"), "Ada Byron");
+    for (const char* item : items) EXPECT_EQ(Stored(id, item), before[item]) << item;
+
+    // A value given to a field the view does not show is written.
+    std::vector<uint8_t> given = changed(record, "Status_Contact", "Lost");
+    EXPECT_EQ(Shown([&] { EXPECT_EQ(ModifyRecord(view, reinterpret_cast<RecordBuffer*>(given.data()), 0), 0); }), "");
+    EXPECT_EQ(StoredText(id, "Status"), "Lost");
+    EXPECT_EQ(StoredText(id, "Name"), "Ada");
+    EXPECT_EQ(Stored(id, "Notes"), before["Notes"]);
+    // A field the view shows, emptied, loses its item.
+    std::vector<uint8_t> emptied = record;
+    bytes::Put32(emptied.data() + 8 + 4 * view->head.fields[Field(view, "Notes_Contact")].valueSlot, 0);
+    EXPECT_EQ(Shown([&] { EXPECT_EQ(ModifyRecord(view, reinterpret_cast<RecordBuffer*>(emptied.data()), 0), 0); }), "");
+    EXPECT_EQ(Stored(id, "Notes"), "");
+    EXPECT_EQ(StoredText(id, "Status"), "Lost");
     CloseTable(view);
 }
 

@@ -168,4 +168,46 @@ TEST_F(ResponseDocumentsTest, UntestedSetsAreCheckedWhenReadAndCounted) {
     EXPECT_EQ(count, 6);
 }
 
+// The client's search, failing the response search (the one not asking for
+// an id table) while `failResponseSearch` is set.
+SearchFn g_search = nullptr;
+bool g_failResponseSearch = false;
+constexpr uint16_t kSearchIdTableFlag = 0x10;
+constexpr uint16_t kNoMemory = 0xFC18;  // -1000 to the engine
+
+Status SearchFailingResponses(Handle database, Handle formula, const char* view, uint16_t flags, uint16_t noteClass,
+                              const uint8_t since[8], SearchCallback callback, void* context, uint8_t until[8]) {
+    if (g_failResponseSearch && !(flags & kSearchIdTableFlag)) return kNoMemory;
+    return g_search(database, formula, view, flags, noteClass, since, callback, context, until);
+}
+
+// A response search that fails leaves the set unmarked: the next count
+// searches again and leaves out the responses of parents the form does not
+// select.
+TEST_F(ResponseDocumentsTest, AFailedResponseSearchIsRunAgainByTheNextCount) {
+    t_->flags &= static_cast<uint16_t>(~kTableFromReader);
+    t_->documentSet->kind &= static_cast<uint16_t>(~kSetParentsTested);
+    uint32_t set = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &set, nullptr, nullptr), 0);
+    auto* slotSet = static_cast<VorloDocumentSet*>(SlotAt(*t_, set).documentSet);
+    bool added = false;
+    for (const char* orphan : {"re note", "lost"}) AddId(*slotSet, ids_[orphan], added);
+
+    ProcedureTable* loaded = Globals().procedures;
+    ProcedureTable failing = *loaded;
+    g_search = reinterpret_cast<SearchFn>(loaded->entries[vorlo::kSlotSearch]);
+    failing.entries[vorlo::kSlotSearch] = reinterpret_cast<Procedure>(&SearchFailingResponses);
+    Globals().procedures = &failing;
+    g_failResponseSearch = true;
+    int32_t count = 0;
+    EXPECT_EQ(SearchCount(t_, set, &count, 1), kErrNoMemory);
+    EXPECT_FALSE(slotSet->kind & kSetParentsTested);
+    g_failResponseSearch = false;
+    ASSERT_EQ(SearchCount(t_, set, &count, 1), 0);
+    Globals().procedures = loaded;
+    EXPECT_EQ(count, 4);
+    EXPECT_TRUE(slotSet->kind & kSetParentsTested);
+    EXPECT_EQ(Sorted(ReadAllRecordIds(t_, set)), Ids({"one", "two", "re one", "re re one"}));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -104,6 +105,33 @@ TEST_P(PushDown, UuidColumnsAreTextsReadFoundAndWritten) {
     code.Field(kValueText, 2).Text(b).Op(8);
     EXPECT_EQ(Find(code, nullptr, &status), "3");
     EXPECT_EQ(status, 0);
+    // A uuid in capitals: a find that ignores case finds its row, one where
+    // case counts finds what the engine's own comparison finds.
+    std::string upper = b;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (const bool caseSensitive : {true, false}) {
+        Code capitals(caseSensitive);
+        capitals.Field(kValueText, 2).Text(upper).Op(8);
+        EXPECT_EQ(Find(capitals), EngineFinds(capitals)) << caseSensitive;
+    }
+    EXPECT_EQ(EngineFinds(Code(false).Field(kValueText, 2).Text(upper).Op(8)), "3");
+    // Key searches over the uuid find it as read and, where the source holds
+    // a uuid (not SQLite's text as written), in capitals too.
+    const uint32_t width = table->fields[1].declaredLength + 1;
+    ListOwner tagKey{Code().Field(kValueText, 2).List(kValueText, width)};
+    int32_t byTag = 0;
+    ASSERT_EQ(Index(table, tagKey.list, &byTag), 0);
+    auto key = [&](const std::string& value) {
+        std::vector<uint8_t> image(1 + width, 0);
+        std::memcpy(image.data() + 1, value.data(), value.size());
+        return image;
+    };
+    EXPECT_EQ(Read(byTag, key(b).data(), 0), "3");
+    EXPECT_EQ(Read(byTag, key(a).data(), 1), "3");  // after a
+    if (pg) {
+        EXPECT_EQ(Read(byTag, key(upper).data(), 0), "3");
+        EXPECT_EQ(Read(byTag, key(upper).data(), 3), "1");  // before b
+    }
 
     const std::string c = "e4eaaaf2-d142-11e1-b3e4-080027620cdd";
     Record added(table);

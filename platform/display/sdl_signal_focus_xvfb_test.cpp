@@ -5,9 +5,11 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,20 +28,30 @@ using Clock = std::chrono::steady_clock;
 enum class Program { ClosesOnRequest, RefusesToClose, NoWindow };
 constexpr int kCleanExit = 7;
 
+// The waits below end on their event (a byte from the child, its exit); the
+// limits only bound a run that has already gone wrong, and are generous so
+// that a loaded machine does not make one.
+constexpr auto kEventLimit = std::chrono::seconds(30);
+
 bool refuseClose = false;
+int reportFd = -1;  // the child tells the test "r" (its loop runs) and "c" (a close was refused)
 
 LRESULT CALLBACK MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_CLOSE && refuseClose) return 0;
+    if (m == WM_CLOSE && refuseClose) {
+        if (write(reportFd, "c", 1) != 1) _exit(92);
+        return 0;
+    }
     if (m == WM_DESTROY) PostQuitMessage(kCleanExit);
     return DefWindowProcA(w, m, wp, lp);
 }
 
 // The child: an sdl program with a main window (or none) in its message loop.
-[[noreturn]] void RunProgram(Program program, int readyFd) {
+[[noreturn]] void RunProgram(Program program, int reports) {
     auto sdl = platform::display::MakeSdlBackend();
     if (!sdl) _exit(90);
     platform::display::UseBackend(std::move(sdl));
     refuseClose = program == Program::RefusesToClose;
+    reportFd = reports;
     if (program != Program::NoWindow) {
         WNDCLASSA wc{};
         wc.lpfnWndProc = MainProc;
@@ -49,21 +61,50 @@ LRESULT CALLBACK MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
                         nullptr, nullptr);
     }
     platform::PumpPendingMessages();
-    if (write(readyFd, "r", 1) != 1) _exit(91);
+    if (write(reportFd, "r", 1) != 1) _exit(91);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
     _exit(static_cast<int>(msg.wParam));
 }
 
-// The exit status, or 128 + the signal that ended it; nothing while it runs.
+// The exit status, or 128 + the signal that ended it; nothing while it runs
+// on after `limit`.
 std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-    for (auto end = Clock::now() + limit;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (Clock::now() > end) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));  // readable once it has ended
+    if (ended >= 0) {
+        pollfd p{ended, POLLIN, 0};
+        while (poll(&p, 1, static_cast<int>(limit.count())) < 0 && errno == EINTR) {
+        }
+        close(ended);
     }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return std::nullopt;
 }
+
+// Ends a child the test gave up on.
+void Kill(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// The next byte the child reports; 0 once it has ended (or after the limit).
+char NextReport(int reports) {
+    pollfd p{reports, POLLIN, 0};
+    char c = 0;
+    return poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kEventLimit).count())) == 1 &&
+                   read(reports, &c, 1) == 1
+               ? c
+               : 0;
+}
+
+struct Child {
+    pid_t pid = -1;
+    int reports = -1;  // the child's reports (kept open: the refusal comes later)
+    ~Child() {
+        if (reports >= 0) close(reports);
+    }
+};
 
 class SdlOnXvfb : public ::testing::Test {
 protected:
@@ -82,26 +123,23 @@ protected:
         if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
     }
-    // Starts the program and waits until its loop runs.
-    pid_t Start(Program program) {
+    // Starts the program and waits until its loop runs (pid -1 when it
+    // ended first).
+    static void Start(Program program, Child& child) {
         int fds[2];
-        if (pipe(fds) != 0) return -1;
-        pid_t pid = fork();
+        if (pipe(fds) != 0) return;
+        const pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
             RunProgram(program, fds[1]);
         }
         close(fds[1]);
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        bool ready = poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1;
-        close(fds[0]);
-        if (!ready && pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return -1;
+        child.reports = fds[0];
+        if (pid > 0 && NextReport(child.reports) != 'r') {
+            Kill(pid);
+            return;
         }
-        return pid;
+        child.pid = pid;
     }
     static platform::testing::XvfbServer* server;
 };
@@ -120,29 +158,28 @@ TEST_F(SdlOnXvfb, SignalsCloseTheWindowsOrTakeTheDefaultAction) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "signal " << c.signal << ", program " << static_cast<int>(c.program));
-        pid_t pid = Start(c.program);
-        ASSERT_GT(pid, 0) << "the program did not start";
-        kill(pid, c.signal);
-        auto status = WaitFor(pid, std::chrono::seconds(1));
-        if (!status) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        Child child;
+        Start(c.program, child);
+        ASSERT_GT(child.pid, 0) << "the program did not start";
+        kill(child.pid, c.signal);
+        auto status = WaitFor(child.pid, kEventLimit);
+        if (!status) Kill(child.pid);
         EXPECT_EQ(status, std::optional<int>(c.expected));
     }
 }
 
 TEST_F(SdlOnXvfb, ASecondSignalEndsAProgramThatKeepsItsWindow) {
-    pid_t pid = Start(Program::RefusesToClose);
-    ASSERT_GT(pid, 0) << "the program did not start";
-    kill(pid, SIGTERM);
-    EXPECT_EQ(WaitFor(pid, std::chrono::milliseconds(300)), std::nullopt) << "the refused close ended the program";
-    kill(pid, SIGTERM);
-    auto status = WaitFor(pid, std::chrono::seconds(1));
-    if (!status) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
+    Child child;
+    Start(Program::RefusesToClose, child);
+    ASSERT_GT(child.pid, 0) << "the program did not start";
+    // The second signal goes once the first has been taken (its close
+    // refused): sent sooner, both could be taken as one.
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(NextReport(child.reports), 'c') << "the first signal asked no window to close";
+    EXPECT_EQ(WaitFor(child.pid, std::chrono::milliseconds(0)), std::nullopt) << "the refused close ended the program";
+    kill(child.pid, SIGTERM);
+    auto status = WaitFor(child.pid, kEventLimit);
+    if (!status) Kill(child.pid);
     EXPECT_EQ(status, std::optional<int>(128 + SIGTERM));
 }
 
@@ -158,10 +195,11 @@ std::string FocusedWindowName(const std::string& display) {
     return name;
 }
 
-// Runs the queue until the focus settles on `name` (or a second passes).
+// Runs the queue until the focus settles on `name`. The X server tells no
+// one when the focus moves: its answer is asked for again and again.
 std::string FocusAfterPumping(const std::string& display, const std::string& name) {
     std::string focused;
-    for (auto end = Clock::now() + std::chrono::seconds(1); Clock::now() < end;) {
+    for (auto end = Clock::now() + kEventLimit; Clock::now() < end;) {
         platform::PumpPendingMessages();
         if ((focused = FocusedWindowName(display)) == name) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

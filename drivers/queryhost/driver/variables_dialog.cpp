@@ -162,8 +162,11 @@ void InstallVariablesDialog() {
 using lqkld_driver::KLDVariableDialogBlock;
 
 VLMR_EXPORT int DoKldVarResDlg(KLDVariableDialogBlock* block) {
-    // The class takes its cursors from the driver's bundle.
-    lbox::LboxRegister(lqkld_driver::Globals().language, "LBOX");
+    // The class takes its cursors from the driver's bundle. Its window
+    // procedure is this driver's code, so a class registered here lives only
+    // as long as the dialog: left behind, it would outlive the driver once
+    // the engine unloads it.
+    const bool registeredHere = lbox::LboxRegister(lqkld_driver::Globals().language, "LBOX") != 0;
     lqkld::AKccVariablePool& remembered = lqkld_driver::RememberedVariables();
     if (block && block->pool && remembered.Count() != 0) {
         for (size_t i = 1; i <= block->count && i <= block->pool->Count(); ++i) {
@@ -175,6 +178,7 @@ VLMR_EXPORT int DoKldVarResDlg(KLDVariableDialogBlock* block) {
     const INT_PTR result =
         DialogBoxParamA(lqkld_driver::Globals().language, MAKEINTRESOURCE(IDD_KLD_VARIABLES),
                         block ? block->owner : nullptr, lqkld_driver::VariablesDialogProc, reinterpret_cast<LPARAM>(block));
+    if (registeredHere) UnregisterClassA("LBOX", lqkld_driver::Globals().language);
     // A dialog that could not be shown is not a confirmation.
     if (result == 0 || result == -1) return 0;
     if (block && block->pool)

@@ -11,6 +11,8 @@
 
 #include "engine_fixture.h"
 #include "expr_types.h"
+#include "platform/win_user.h"
+#include "variables_dialog.h"
 
 namespace {
 
@@ -252,6 +254,39 @@ TEST_F(EngineTest, AHostFailureTextIsFetchedOnce) {
     Select(350, c, "STAFF_BY_DEPT", "04DEPT00009D01", &r);
     EXPECT_EQ(r, -2008);
     Get<decltype(&XDBLogout)>("XDBLogout")(TypeIndex(350), c);
+}
+
+// The variables dialog's grid class has its window procedure in the driver:
+// once the engine has unloaded the driver no such class may remain, or the
+// next grid made would call into unmapped code.
+TEST_F(EngineTest, TheGridClassDoesNotOutliveTheDriver) {
+    const std::string plugin = Path("engine/vellomar/lqkld.so");
+    auto showDialog = [&] {
+        void* driver = dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (!driver) return std::string("<driver not loaded>");
+        auto dialog = reinterpret_cast<decltype(&DoKldVarResDlg)>(dlsym(driver, "DoKldVarResDlg"));
+        bool grid = false;
+        platform::AnswerDialog(IDD_KLD_VARIABLES,
+                               {platform::DialogStep::Run([&](HWND d) { grid = GetDlgItem(d, IDC_KLD_VARIABLES_GRID); }),
+                                platform::DialogStep::Press(IDOK)});
+        lqkld_driver::KLDVariableDialogBlock block{nullptr, nullptr, 0, nullptr};
+        const int r = dialog ? dialog(&block) : -1;
+        dlclose(driver);
+        return std::to_string(r) + (grid ? " grid" : " no grid");
+    };
+    ASSERT_EQ(showDialog(), "1 grid");
+    Get<decltype(&XExit)>("XExit")();
+    started_ = false;
+    void* left = dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (left) dlclose(left);
+    EXPECT_EQ(left, nullptr) << "the engine keeps the driver loaded after its exit";
+    WNDCLASSA wc{};
+    EXPECT_FALSE(GetClassInfoA(nullptr, "LBOX", &wc)) << "the grid class outlived the driver";
+
+    // The driver loaded again makes its grid anew.
+    StartEngine();
+    SignIn(350);
+    EXPECT_EQ(showDialog(), "1 grid");
 }
 
 }  // namespace

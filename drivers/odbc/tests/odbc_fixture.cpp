@@ -8,10 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+
+#include "platform/testing/tool_session.h"
 
 namespace fs = std::filesystem;
 
@@ -51,23 +56,37 @@ int RunAsOwner(const std::string& command) {
 
 bool g_traceDriverManager = false;
 
-// Output of a command fed `input` on its standard input.
-std::string CommandAnswer(const std::string& command, const std::string& input) {
-    char name[] = "/tmp/lqodbc-input-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) return {};
-    const bool written = write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
-    close(fd);
-    chmod(name, 0644);
-    std::string out;
-    if (written)
-        if (FILE* p = popen((command + " < " + name + " 2>/dev/null").c_str(), "r")) {
-            char buffer[512];
-            while (fgets(buffer, sizeof buffer, p)) out += buffer;
-            pclose(p);
-        }
-    unlink(name);
-    return out;
+// The peers' own tools, each started once and kept for the test program
+// (a new session forgets what the last script set: it ends an open
+// transaction and, in psql, resets the session).
+std::unique_ptr<peer_tools::ToolSession> g_sqlite;
+std::unique_ptr<peer_tools::ToolSession> g_psql;
+
+peer_tools::ToolSession& SqliteSession() {
+    if (!g_sqlite)
+        g_sqlite = std::make_unique<peer_tools::ToolSession>(
+            std::vector<std::string>{"sqlite3", "-batch", Env().sqliteFile}, "ROLLBACK;\n");
+    return *g_sqlite;
+}
+
+// psql itself (not the wrapper script on PATH, which picks a cluster, with
+// shims in front of it), over TCP as the server's superuser: the server
+// trusts every local user, so no change of user is needed.
+peer_tools::ToolSession& PsqlSession() {
+    if (!g_psql)
+        g_psql = std::make_unique<peer_tools::ToolSession>(
+            std::vector<std::string>{PgBin() + "psql", "-X", "-q", "-At", "-h", "127.0.0.1", "-p",
+                                     std::to_string(Env().pgPort), "-U", "postgres", "-d", "postgres"},
+            "ROLLBACK;\nDISCARD ALL;\n");
+    return *g_psql;
+}
+
+// What the tool printed for `script`; a tool that did not answer fails the
+// running test, saying so.
+std::string ToolAnswer(peer_tools::ToolSession& tool, const std::string& script) {
+    peer_tools::ToolSession::Answer answer = tool.Run(script);
+    if (!answer.complete) ADD_FAILURE() << answer.failure << "; the script: " << script.substr(0, 400);
+    return answer.output;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -79,6 +98,8 @@ std::string ReadFile(const std::string& path) {
 
 void StopPostgres() {
     Fixture& f = Env();
+    g_sqlite.reset();
+    g_psql.reset();
     if (f.pgRunning) RunAsOwner(PgBin() + "pg_ctl stop -m fast -D " + f.folder + "/pg/data");
     f.pgRunning = false;
     std::error_code ec;
@@ -126,10 +147,8 @@ Fixture& Env() {
     setenv("ODBCSYSINI", f->folder.c_str(), 1);
     setenv("ODBCINI", (f->folder + "/user-odbc.ini").c_str(), 1);
     setenv("VELLOMAR_CONFIG_DIR", (f->folder + "/config").c_str(), 1);
-    std::system(("sqlite3 " + f->sqliteFile +
-                 " 'CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT); CREATE TABLE orders(id INTEGER);'")
-                    .c_str());
     std::atexit(StopPostgres);
+    SqliteSession().Run("CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT); CREATE TABLE orders(id INTEGER);");
     return *f;
 }
 
@@ -173,27 +192,21 @@ bool StartPostgres() {
 
 void RequestDriverManagerTrace() { g_traceDriverManager = true; }
 
-std::string SqliteQuery(const std::string& sql) {
-    return CommandAnswer("sqlite3 -batch " + Env().sqliteFile, sql);
-}
+std::string SqliteQuery(const std::string& sql) { return ToolAnswer(SqliteSession(), sql); }
 
-std::string PsqlQuery(const std::string& sql) {
-    // psql itself (not the wrapper script), over TCP: the server trusts every
-    // local user, so no change of user is needed.
-    const std::string cmd = PgBin() + "psql -X -q -At -h 127.0.0.1 -p " + std::to_string(Env().pgPort) +
-                            " -U postgres -d postgres";
-    return CommandAnswer(cmd, sql);
-}
+std::string PsqlQuery(const std::string& sql) { return ToolAnswer(PsqlSession(), sql); }
 
 std::string ReadTextFile(const std::string& path) { return ReadFile(path); }
 
 bool RunPsql(const std::string& sql) {
-    Fixture& f = Env();
-    // The server's own psql: the one on PATH may be a wrapper script that
-    // picks a cluster (and shims in front of it), several programs a call.
-    const std::string cmd = PgBin() + "psql -X -q -h " + f.folder + "/pg -p " + std::to_string(f.pgPort) +
-                            " -U postgres -d postgres -c \"" + sql + "\"";
-    return RunAsOwner(cmd) == 0;
+    // One transaction, as `psql -c` runs a script: all of it or nothing. The
+    // mark is printed only when no statement failed; ERROR tells whether the
+    // commit did.
+    const std::string applied = "script-applied";
+    const std::string out = ToolAnswer(PsqlSession(), "BEGIN;\n" + sql + "\n;\nSELECT '" + applied +
+                                                          "';\nCOMMIT;\n\\echo :ERROR\n");
+    return out.size() >= applied.size() + 7 && out.compare(out.size() - applied.size() - 7, std::string::npos,
+                                                             applied + "\nfalse\n") == 0;
 }
 
 bool EnsurePostgresSchema() {

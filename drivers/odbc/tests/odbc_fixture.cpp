@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -52,6 +53,46 @@ bool AsRoot() { return geteuid() == 0; }
 int RunAsOwner(const std::string& command) {
     const std::string full = AsRoot() ? "runuser -u postgres -- " + command : command;
     return std::system((full + " >/dev/null 2>&1").c_str());
+}
+
+constexpr char kInitdbOptions[] = "-A trust -E UTF8 -U postgres";
+
+// initdb costs two CPU-seconds and a dozen programs: the cluster it made is
+// kept in the build tree and copied for the next test program instead. The
+// name tells the server's binaries and the locale initdb took from the
+// environment apart; empty outside ctest.
+std::string KeptClusterPath(const std::string& bin) {
+    const char* build = std::getenv("VLMR_BUILD_DIR");
+    if (build == nullptr || *build == '\0') return {};
+    std::string key = bin + kInitdbOptions;
+    for (const char* name : {"LC_ALL", "LC_COLLATE", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        key += std::string("|") + (value ? value : "");
+    }
+    return std::string(build) + "/test-peers/postgres-cluster-" + std::to_string(std::hash<std::string>{}(key));
+}
+
+// Copies the folder `from` to `to` (which does not exist yet) with its
+// modes, everything in it owned by `owner` when one is given.
+bool CopyFolder(const std::string& from, const std::string& to, const passwd* owner) {
+    std::error_code ec;
+    fs::copy(from, to, fs::copy_options::recursive, ec);
+    if (ec) return false;
+    if (owner == nullptr) return true;
+    bool owned = chown(to.c_str(), owner->pw_uid, owner->pw_gid) == 0;
+    for (fs::recursive_directory_iterator it(to, ec), end; owned && !ec && it != end; it.increment(ec))
+        owned = lchown(it->path().c_str(), owner->pw_uid, owner->pw_gid) == 0;
+    return owned && !ec;
+}
+
+// Keeps a copy of the fresh cluster `data` at `kept`; a test program that
+// kept one first wins (the rename is all or nothing).
+void KeepCluster(const std::string& data, const std::string& kept) {
+    const std::string staging = kept + ".new-" + std::to_string(getpid());
+    std::error_code ec;
+    fs::create_directories(fs::path(kept).parent_path(), ec);
+    if (!CopyFolder(data, staging, nullptr) || std::rename(staging.c_str(), kept.c_str()) != 0)
+        fs::remove_all(staging, ec);
 }
 
 bool g_traceDriverManager = false;
@@ -174,9 +215,17 @@ bool StartPostgres() {
         }
     }
     const std::string log = dir + "/server.log";
-    if (RunAsOwner(bin + "initdb -A trust -E UTF8 -U postgres -D " + dir + "/data") != 0) {
-        f.pgLog = "initdb failed";
-        return false;
+    const std::string data = dir + "/data";
+    const std::string kept = KeptClusterPath(bin);
+    const passwd* owner = AsRoot() ? getpwnam("postgres") : nullptr;
+    std::error_code ec;
+    if (kept.empty() || !fs::exists(kept + "/PG_VERSION", ec) || !CopyFolder(kept, data, owner)) {
+        fs::remove_all(data, ec);
+        if (RunAsOwner(bin + "initdb " + kInitdbOptions + " -D " + data) != 0) {
+            f.pgLog = "initdb failed";
+            return false;
+        }
+        if (!kept.empty()) KeepCluster(data, kept);
     }
     const std::string options = "\"-p " + std::to_string(f.pgPort) + " -k " + dir +
                                 " -c listen_addresses=127.0.0.1 -c fsync=off\"";

@@ -104,9 +104,11 @@ std::unique_ptr<peer_tools::ToolSession> g_sqlite;
 std::unique_ptr<peer_tools::ToolSession> g_psql;
 
 peer_tools::ToolSession& SqliteSession() {
+    // The fixture first: setting it up makes its tables through this session.
+    const std::string& file = Env().sqliteFile;
     if (!g_sqlite)
-        g_sqlite = std::make_unique<peer_tools::ToolSession>(
-            std::vector<std::string>{"sqlite3", "-batch", Env().sqliteFile}, "ROLLBACK;\n");
+        g_sqlite = std::make_unique<peer_tools::ToolSession>(std::vector<std::string>{"sqlite3", "-batch", file},
+                                                             "ROLLBACK;\n");
     return *g_sqlite;
 }
 
@@ -114,10 +116,11 @@ peer_tools::ToolSession& SqliteSession() {
 // shims in front of it), over TCP as the server's superuser: the server
 // trusts every local user, so no change of user is needed.
 peer_tools::ToolSession& PsqlSession() {
+    const int port = Env().pgPort;
     if (!g_psql)
         g_psql = std::make_unique<peer_tools::ToolSession>(
             std::vector<std::string>{PgBin() + "psql", "-X", "-q", "-At", "-h", "127.0.0.1", "-p",
-                                     std::to_string(Env().pgPort), "-U", "postgres", "-d", "postgres"},
+                                     std::to_string(port), "-U", "postgres", "-d", "postgres"},
             "ROLLBACK;\nDISCARD ALL;\n");
     return *g_psql;
 }

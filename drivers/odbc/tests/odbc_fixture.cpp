@@ -1,6 +1,7 @@
 #include "odbc_fixture.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -90,9 +92,41 @@ bool CopyFolder(const std::string& from, const std::string& to, const passwd* ow
 void KeepCluster(const std::string& data, const std::string& kept) {
     const std::string staging = kept + ".new-" + std::to_string(getpid());
     std::error_code ec;
-    fs::create_directories(fs::path(kept).parent_path(), ec);
     if (!CopyFolder(data, staging, nullptr) || std::rename(staging.c_str(), kept.c_str()) != 0)
         fs::remove_all(staging, ec);
+}
+
+// A fresh cluster at `data`: a copy of the kept one, or one initdb makes
+// (and that is kept). One test program at a time runs initdb; the others
+// wait for it and copy what it kept.
+bool MakeCluster(const std::string& bin, const std::string& data) {
+    const std::string kept = KeptClusterPath(bin);
+    const passwd* owner = AsRoot() ? getpwnam("postgres") : nullptr;
+    std::error_code ec;
+    const auto copied = [&] {
+        if (kept.empty() || !fs::exists(kept + "/PG_VERSION", ec)) return false;
+        if (CopyFolder(kept, data, owner)) return true;
+        fs::remove_all(data, ec);
+        return false;
+    };
+    if (copied()) return true;
+    int lock = -1;
+    if (!kept.empty()) {
+        fs::create_directories(fs::path(kept).parent_path(), ec);
+        lock = open((kept + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        while (lock >= 0 && fcntl(lock, F_SETLKW, &whole) != 0 && errno == EINTR) {
+        }
+    }
+    bool made = copied();
+    if (!made) {
+        made = RunAsOwner(bin + "initdb " + kInitdbOptions + " -D " + data) == 0;
+        if (made && !kept.empty()) KeepCluster(data, kept);
+    }
+    if (lock >= 0) close(lock);
+    return made;
 }
 
 bool g_traceDriverManager = false;
@@ -219,16 +253,9 @@ bool StartPostgres() {
     }
     const std::string log = dir + "/server.log";
     const std::string data = dir + "/data";
-    const std::string kept = KeptClusterPath(bin);
-    const passwd* owner = AsRoot() ? getpwnam("postgres") : nullptr;
-    std::error_code ec;
-    if (kept.empty() || !fs::exists(kept + "/PG_VERSION", ec) || !CopyFolder(kept, data, owner)) {
-        fs::remove_all(data, ec);
-        if (RunAsOwner(bin + "initdb " + kInitdbOptions + " -D " + data) != 0) {
-            f.pgLog = "initdb failed";
-            return false;
-        }
-        if (!kept.empty()) KeepCluster(data, kept);
+    if (!MakeCluster(bin, data)) {
+        f.pgLog = "initdb failed";
+        return false;
     }
     const std::string options = "\"-p " + std::to_string(f.pgPort) + " -k " + dir +
                                 " -c listen_addresses=127.0.0.1 -c fsync=off\"";

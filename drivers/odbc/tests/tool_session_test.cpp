@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -73,17 +74,20 @@ TEST_F(ToolSessionTest, LongScriptsAndLongAnswersPass) {
 
 // A tool that never answers (an unterminated quote swallows the end mark) or
 // that ends fails its script, saying why; the next script has a new tool.
+// Only the script that cannot be answered gets a short patience.
 TEST_F(ToolSessionTest, AToolThatDoesNotAnswerFailsTheScriptAndStartsAgain) {
-    ToolSession tool({"sqlite3", "-batch", File()}, "ROLLBACK;\n", std::chrono::milliseconds(1000));
+    ToolSession tool({"sqlite3", "-batch", File()}, "ROLLBACK;\n");
     const struct {
         const char* script;
+        std::chrono::milliseconds patience;
         const char* reason;
     } cases[] = {
-        {"SELECT 'before';\nSELECT 'never closed;", "gave no answer within 1000 ms"},
-        {"SELECT 'before';\n.exit\n", "ended before it answered"},
+        {"SELECT 'before';\nSELECT 'never closed;", std::chrono::milliseconds(2000), "gave no answer within 2000 ms"},
+        {"SELECT 'before';\n.exit\n", std::chrono::seconds(60), "ended before it answered"},
     };
     for (const auto& c : cases) {
-        const ToolSession::Answer failed = tool.Run(c.script);
+        EXPECT_EQ(Run(tool, "SELECT 'started';").output, "started\n") << c.script;
+        const ToolSession::Answer failed = tool.Run(c.script, c.patience);
         EXPECT_FALSE(failed.complete) << c.script;
         EXPECT_EQ(failed.output, "before\n") << c.script;
         EXPECT_EQ(failed.failure, std::string("sqlite3 ") + c.reason) << c.script;

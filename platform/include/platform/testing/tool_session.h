@@ -50,7 +50,9 @@ public:
     ToolSession& operator=(const ToolSession&) = delete;
     ~ToolSession() { Stop(); }
 
-    Answer Run(const std::string& script) {
+    Answer Run(const std::string& script) { return Run(script, patience_); }
+    // With a patience of its own for this script.
+    Answer Run(const std::string& script, std::chrono::milliseconds patience) {
         const std::lock_guard<std::mutex> lock(mutex_);
         Answer answer;
         if (pid_ <= 0 && !Start()) {
@@ -61,7 +63,7 @@ public:
         // The lone semicolon ends a last statement the script left open.
         const std::string request = script + "\n;\n" + reset_ + "SELECT '" + marker + "';\n";
         const std::string ending = marker + "\n";
-        answer.failure = Exchange(request, ending, &answer.output);
+        answer.failure = Exchange(request, ending, patience, &answer.output);
         answer.complete = answer.failure.empty();
         if (answer.complete) answer.output.resize(answer.output.size() - ending.size());
         else Stop(true);
@@ -73,14 +75,15 @@ private:
     // answer would otherwise each wait on the other's pipe) until the output
     // ends with `ending` (after a last line the script left open, too); the
     // reason when it does not.
-    std::string Exchange(const std::string& request, const std::string& ending, std::string* output) {
-        const auto deadline = std::chrono::steady_clock::now() + patience_;
+    std::string Exchange(const std::string& request, const std::string& ending, std::chrono::milliseconds patience,
+                         std::string* output) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
         size_t sent = 0;
         char buffer[8192];
         while (!EndsWith(*output, ending)) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return Name() + " gave no answer within " + std::to_string(patience_.count()) + " ms";
+            if (left.count() <= 0) return Name() + " gave no answer within " + std::to_string(patience.count()) + " ms";
             pollfd fds[2] = {{from_, POLLIN, 0}, {to_, POLLOUT, 0}};
             const int ready = poll(fds, sent < request.size() ? 2 : 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
             if (ready < 0 && errno != EINTR) return "poll failed";

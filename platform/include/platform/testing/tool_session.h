@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +28,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "platform/testing/piped_child.h"
 
 namespace peer_tools {
 
@@ -110,33 +109,13 @@ private:
     std::string Name() const { return argv_.front().substr(argv_.front().rfind('/') + 1); }
 
     bool Start() {
-        // A tool that ended leaves a closed pipe: writing to it must fail
-        // the script, not end the test program.
-        signal(SIGPIPE, SIG_IGN);
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0) return false;
-        if (pipe2(out, O_CLOEXEC) != 0) {
-            close(in[0]), close(in[1]);
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         std::vector<char*> args;
         for (std::string& a : argv_) args.push_back(a.data());
-        args.push_back(nullptr);
-        const int rc = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]), close(out[1]);
-        if (rc != 0) {
-            close(in[1]), close(out[0]);
-            pid_ = -1;
-            return false;
-        }
-        to_ = in[1];
-        from_ = out[0];
+        piped_child::Child child;
+        if (!piped_child::Start(args, true, &child)) return false;
+        pid_ = child.pid;
+        to_ = child.to;
+        from_ = child.from;
         fcntl(to_, F_SETFL, fcntl(to_, F_GETFL) | O_NONBLOCK);
         fcntl(from_, F_SETFL, fcntl(from_, F_GETFL) | O_NONBLOCK);
         return true;

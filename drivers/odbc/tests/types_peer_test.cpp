@@ -106,17 +106,6 @@ void CreateHostileTables(PeerConnection& c, const std::string& suffix) {
     EXPECT_TRUE(Holds(c.Tables(), "keep" + suffix));
 }
 
-std::string SqliteAnswer(const std::string& sql) {
-    const std::string cmd = "sqlite3 -batch " + odbctest::Env().sqliteFile + " \"" + sql + "\"";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, p)) out += buffer;
-        pclose(p);
-    }
-    return out;
-}
-
 FieldDescriptor PeerField(uint32_t type, const char* name, uint32_t length, uint32_t mark, int sqlType) {
     FieldDescriptor f{};
     f.valueType = type;
@@ -206,7 +195,7 @@ TEST(PeerNames, HostileTableNamesOnSqlite) {
     CreateHostileTables(c, "");
     // The text went in with exactly two characters, as UTF-8.
     RoundTripValues(c, "vals");
-    EXPECT_EQ(SqliteAnswer("SELECT length(NAME), hex(CITY), PAID FROM vals"), "2|5AC3BC7269636820E282AC|0\n");
+    EXPECT_EQ(odbctest::SqliteQuery("SELECT length(NAME), hex(CITY), PAID FROM vals;"), "2|5AC3BC7269636820E282AC|0\n");
 }
 
 TEST(PeerNames, HostileTableNamesOnPostgres) {

@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +18,7 @@
 #include <vector>
 
 #include "platform/testing/debian_python.h"
-
-extern char** environ;
+#include "platform/testing/piped_child.h"
 
 namespace debian_python {
 
@@ -93,30 +91,13 @@ while True:
 )";
 
     bool Start() {
-        // An interpreter that died leaves a closed pipe: writing to it must
-        // fail the run, not end the test program.
-        signal(SIGPIPE, SIG_IGN);
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0) return false;
-        if (pipe2(out, O_CLOEXEC) != 0) {
-            close(in[0]), close(in[1]);
+        piped_child::Child child;
+        if (!piped_child::Start({const_cast<char*>(kPython), const_cast<char*>("-c"), const_cast<char*>(kServer)},
+                                false, &child))
             return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        char* args[] = {const_cast<char*>(kPython), const_cast<char*>("-c"), const_cast<char*>(kServer), nullptr};
-        const int rc = posix_spawn(&pid_, kPython, &actions, nullptr, args, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]), close(out[1]);
-        if (rc != 0) {
-            close(in[1]), close(out[0]);
-            pid_ = -1;
-            return false;
-        }
-        to_ = fdopen(in[1], "w");
-        from_ = fdopen(out[0], "r");
+        pid_ = child.pid;
+        to_ = fdopen(child.to, "w");
+        from_ = fdopen(child.from, "r");
         return to_ && from_;
     }
     void Stop() {

@@ -7,6 +7,7 @@
 #include "browse_state.h"
 #include "current_record.h"
 #include "edit_snapshot.h"
+#include "fieldedit/field_edit.h"
 #include "found_set_remove.h"
 #include "layout/view_instance.h"
 #include "neighbours.h"
@@ -30,13 +31,15 @@ constexpr uint16_t kNotBrowsing =
 
 // Another view made the current one while it reads its rows again (the rows
 // and browse code work on the current view); the writer's view comes back
-// afterwards. Nothing is drawn meanwhile: the view's window is invalidated.
+// afterwards. Nothing is drawn meanwhile: the view's pane is invalidated.
 class OtherViewCurrent {
 public:
     OtherViewCurrent(HGLOBAL handle, views::ViewInstance* v) : saved_(app::CurrentView()), layout_(v->layout) {
         app::CurrentViewContext& c = app::CurrentView();
         c = app::CurrentViewContext{};
-        c.window = v->pane;
+        // The instance names the document window; the pane inside it shows
+        // the rows (none for a view without a window).
+        c.window = v->pane ? views::ViewPaneOf(v) : nullptr;
         c.viewHandle = handle;
         c.view = v;
         c.layoutHandle = layout_;
@@ -129,7 +132,8 @@ void ShowWritten(TableRecord* written, const uint8_t* image, RecordWrite what,
     DocumentRecord* doc = CurrentDocument();
     Row* row = CurrentRow();
     if (!v || !doc || !row) return;
-    if (v->pane) InvalidateRect(v->pane, nullptr, TRUE);
+    HWND pane = app::CurrentView().window;
+    if (pane) InvalidateRect(pane, nullptr, TRUE);
     // An edit of its own stays as typed: its commit compares with the file.
     if (editing::EditSnapshotOf()) return;
     const uint16_t main = BrowseMainTable();
@@ -139,7 +143,7 @@ void ShowWritten(TableRecord* written, const uint8_t* image, RecordWrite what,
         LetDeletedGo(doc, row, main, written, image, id);
     // The rows are read again, the cached records with them.
     app::Neighbour().records->RowReload(row);
-    if (v->pane) ViewSyncRowsToWindow(true, true);
+    if (pane) ViewSyncRowsToWindow(true, true);
     SendToFieldObjects(views::OM_RELOADVALUE, kLoadFromRow, reinterpret_cast<LPARAM>(row));
 }
 

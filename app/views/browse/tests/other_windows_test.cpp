@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browse_fixture.h"
+#include "pane/tests/pane_host.h"
 
 namespace {
 
@@ -27,7 +28,14 @@ protected:
                   1);
         ASSERT_EQ(joins::JoinBuildMatrix(other_), 1);
         ASSERT_NE(app::DocLayoutRecPosFor(other_), nullptr);
-        otherInstance_ = views::ViewInstanceCreate(nullptr);
+        // Its document window holds its pane; both smaller than the form, so
+        // the pane has a scroll range to show.
+        ASSERT_TRUE(views::RegisterViewPaneClass());
+        owner_ = pane_test::CreateOwnerWindow("OtherWindowsOwner", 240, 120);
+        ASSERT_NE(owner_, nullptr);
+        pane_ = pane_test::CreatePaneIn(owner_);
+        ASSERT_NE(pane_, nullptr);
+        otherInstance_ = views::ViewInstanceCreate(owner_);
         otherLayout_ = views::LayoutCreate(other_, views::kKindForm, nullptr, true);
         ASSERT_NE(otherInstance_, nullptr);
         ASSERT_NE(otherLayout_, nullptr);
@@ -35,6 +43,7 @@ protected:
         otherView_->document = other_;
         otherView_->layout = otherLayout_;
         otherView_->mode = views::kViewModeData;
+        reader_.window = pane_;
         reader_.viewHandle = otherInstance_;
         reader_.view = otherView_;
         reader_.layoutHandle = otherLayout_;
@@ -61,6 +70,8 @@ protected:
             app::DocFreeRecPos(other_);
             docopen::DocCloseAndDestroy(other_);
         }
+        if (owner_ && IsWindow(owner_)) DestroyWindow(owner_);
+        UnregisterClassA(views::kViewPaneClassName, nullptr);
         BrowseTest::TearDown();
     }
 
@@ -97,6 +108,8 @@ protected:
     app::CurrentViewContext writer_;
     app::CurrentViewContext reader_;
     DocumentRecord* other_ = nullptr;
+    HWND owner_ = nullptr;
+    HWND pane_ = nullptr;
     HGLOBAL otherInstance_ = nullptr;
     HGLOBAL otherLayout_ = nullptr;
     views::ViewInstance* otherView_ = nullptr;
@@ -111,8 +124,20 @@ TEST_F(OtherWindowsTest, AChangeCommittedInOneWindowShowsInTheOther) {
     });
     ASSERT_EQ(OtherCurrent(), 1);
     ASSERT_EQ(OtherCity(), "Denver");
+    ValidateRect(pane_, nullptr);
+    int ownerLow = 0, ownerHigh = 0;
+    GetScrollRange(owner_, SB_VERT, &ownerLow, &ownerHigh);
     SetCity("Lisbon");
     EXPECT_EQ(OtherCity(), "Lisbon") << "the other window shows the record as it was";
+    // Its pane is painted again and keeps the scroll bar; the document
+    // window around it gets none.
+    RECT update{};
+    EXPECT_TRUE(GetUpdateRect(pane_, &update, FALSE)) << "the other window's pane is not painted again";
+    int low = 0, high = 0;
+    GetScrollRange(pane_, SB_VERT, &low, &high);
+    EXPECT_GT(high, 0);
+    GetScrollRange(owner_, SB_VERT, &low, &high);
+    EXPECT_EQ(high, ownerHigh) << "a scroll bar on the document window";
     ASSERT_EQ(browse::ViewNextRecord(), 1);
     SetCity("Oslo");
     EXPECT_EQ(OtherCity(), "Lisbon");

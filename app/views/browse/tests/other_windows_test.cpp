@@ -19,13 +19,8 @@ protected:
         writer_ = app::CurrentView();
         other_ = schema::DocCreate("other", 0);
         ASSERT_NE(other_, nullptr);
-        const std::string path = data_ + "/PEOPLE.DBF";
-        OpenParameterBlock block{};
-        TableHandle* h = nullptr;
-        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
-        ASSERT_EQ(docopen::TblAttach(other_, kPeople, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr,
-                                     nullptr, nullptr, {}, 0),
-                  1);
+        AttachPeople(other_);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(joins::JoinBuildMatrix(other_), 1);
         ASSERT_NE(app::DocLayoutRecPosFor(other_), nullptr);
         // Its document window holds its pane; both smaller than the form, so

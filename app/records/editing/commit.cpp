@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "alias_places.h"
 #include "auto_enter.h"
@@ -48,6 +49,7 @@ constexpr size_t kKeyTextLimit = 99;
 constexpr uint8_t kAddedRecord = 1;
 
 WriteFault g_fault = nullptr;
+RecordWrittenHandler g_written = nullptr;
 
 template <typename T>
 SlotWord W(T* p) {
@@ -80,11 +82,24 @@ struct CommitReport {
     bool escape = false;  // the lock was refused: Escape goes to the view, no message
 };
 
+// A record the walk wrote, told to the other windows once the walk is over.
+struct WrittenRecord {
+    uint16_t table;
+    std::vector<uint8_t> image;
+    RecordWrite what;
+};
+
 struct CommitWalk {
     EditSnapshot* s;
     Row* row;
     CommitReport report;
+    std::vector<WrittenRecord> written;
 };
+
+void TellWritten(DocumentRecord* doc, const std::vector<WrittenRecord>& written) {
+    if (!g_written || !doc) return;
+    for (const WrittenRecord& w : written) g_written(doc, w.table, w.image.data(), w.what);
+}
 
 void CopyImageInto(const DocumentRecord* doc, Row* row, uint16_t table, const TableEdit& e) {
     if (uint8_t* image = rows::RowImageAt(doc, row, table)) std::memcpy(image, e.image.data(), e.image.size());
@@ -361,6 +376,7 @@ int RowCommitWriteTable(uint16_t table, uint16_t, void* user) {
             CopyImageInto(doc, w->row, table, e);
             InsertUpkeep(w, table, t);
         }
+        w->written.push_back({table, e.image, RecordWrite::kAdded});
     } else {
         if (!(e.state & kEntryChanged)) {
             if (e.state & kEntryLocked) XUnlockRecord(t->engineTable);
@@ -399,6 +415,7 @@ int RowCommitWriteTable(uint16_t table, uint16_t, void* user) {
             if (!old.empty()) rows::RowCacheRecordChanged(old.data(), w->row, table);
         }
         if (t->currentRecord) *RecordStateOf(t->currentRecord) = kBufferEmpty;
+        w->written.push_back({table, e.image, RecordWrite::kChanged});
     }
     std::memcpy(e.baseline.data(), e.Record(), std::min(e.baseline.size(), static_cast<size_t>(e.Capacity())));
     RowMemoStamps(t, &e, 2);
@@ -500,6 +517,8 @@ void MarkOutOfFind(EditSnapshot* s) {
 
 void SetWriteFault(WriteFault fault) { g_fault = fault; }
 
+void SetRecordWrittenHandler(RecordWrittenHandler handler) { g_written = handler; }
+
 int RowCommit(Row* row, uint16_t* outFlags) {
     uint16_t ignored = 0;
     if (!outFlags) outFlags = &ignored;
@@ -508,7 +527,7 @@ int RowCommit(Row* row, uint16_t* outFlags) {
     if (!s || !AnyFilled(s)) return 1;
     if (!row) row = s->viewRow;
     const uint16_t main = app::CurrentMainTable();
-    CommitWalk walk{s, row, {}};
+    CommitWalk walk{s, row, {}, {}};
     MarkOutOfFind(s);
     // The view's summaries are computed again with the values written.
     foundsets::SumInvalidate(foundsets::CurrentDataState());
@@ -517,6 +536,7 @@ int RowCommit(Row* row, uint16_t* outFlags) {
     if (!walk.report.table) joins::JoinWalkTree(s->doc, main, main, 0, &RowCommitWriteTable, &walk);
     XExecEnd();
     app::EndWaitCursor();
+    DocumentRecord* doc = s->doc;
     if (walk.report.table && !ShowReport(&walk, outFlags)) {
         // Locks taken by the check step are let go; the edit stays to commit again.
         for (uint16_t t = 1; t <= s->doc->tableCount; ++t) {
@@ -524,12 +544,15 @@ int RowCommit(Row* row, uint16_t* outFlags) {
             if (e.state & kEntryLocked) XUnlockRecord(s->doc->tables[t - 1]->engineTable);
             e.state &= ~kEntryLocked;
         }
+        // The tables written before the failing one are written all the same.
+        TellWritten(doc, walk.written);
         return 0;
     }
     VariableCommitValues(s);
     EditSnapshotFree();
     ClearCalculatedMarks(app::CurrentView().document);
     ValueCacheFlush(row);
+    TellWritten(doc, walk.written);
     return 1;
 }
 
@@ -616,6 +639,7 @@ int RowDeleteTableRecord(Row* row, uint16_t table) {
     uint8_t* image = rows::RowImageAt(doc, row, table);
     if (!image || image[0] != rows::kStateLoaded) return 1;
     uint32_t id = RecordIdOf(t, reinterpret_cast<RecordBuffer*>(image + 1));
+    const std::vector<uint8_t> deleted(image, image + t->recordImageSize);
     int status = Fault("delete", table);
     if (status == 0) status = XDeleteRecord(t->engineTable, 1, reinterpret_cast<SlotWord>(&id));
     // Another program deleted it first: what was asked for is done.
@@ -639,6 +663,7 @@ int RowDeleteTableRecord(Row* row, uint16_t table) {
     if (state && state->doc == doc && state->foundSet && state->foundSet->mainTable == table &&
         !foundsets::FoundSetKeepDeleted::Active())
         foundsets::FoundSetRemoveMain(row, state->foundSet);
+    TellWritten(doc, {{table, deleted, RecordWrite::kDeleted}});
     return 1;
 }
 

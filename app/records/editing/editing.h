@@ -77,6 +77,15 @@ int RowDeleteRecord(Row* row, uint16_t table, bool report);
 // there; a failure unlocks the record, is reported and gives 0.
 int RowDeleteTableRecord(Row* row, uint16_t table);
 
+// A record the view's document wrote or deleted in a table's file, given as
+// the table's row image (state byte and record as written, or as it was
+// before the delete): the views of other windows over the same file show it
+// (installed by browse mode). Told after the commit or delete is done, with
+// the writing view current.
+enum class RecordWrite { kChanged, kAdded, kDeleted };
+using RecordWrittenHandler = void (*)(DocumentRecord* doc, uint16_t table, const uint8_t* image, RecordWrite what);
+void SetRecordWrittenHandler(RecordWrittenHandler handler);
+
 // The join option (on the related table's side) asking that related records
 // are deleted with their parent record.
 inline constexpr uint16_t kJoinDeleteRelated = 0x0004;

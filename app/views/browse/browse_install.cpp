@@ -26,6 +26,7 @@
 #include "view_context.h"
 #include "view_helpers.h"
 #include "neighbours.h"
+#include "other_windows.h"
 #include "view_data_state.h"
 
 namespace browse {
@@ -171,6 +172,7 @@ void InstallBrowse() {
     pane.fieldTakesFile = &FldTakesDroppedFile;
     pane.insertFile = [](const char* path) { return FldInsertFromFile(path) != 0; };
     views::InstallPaneServices(pane);
+    editing::SetRecordWrittenHandler(&ShowWrittenRecordElsewhere);
     views::TabMoveServices tabs = views::InstalledTabMoveServices();
     tabs.stepPanelRow = &PanelStepRow;
     tabs.stepRecord = &StepRecordForTab;

@@ -23,7 +23,6 @@ namespace {
 constexpr UINT kEditEnd = 0x84;
 constexpr UINT kEditEndFromCommand = 0x1084;
 constexpr UINT kEditGoOn = 128;
-constexpr WPARAM kLoadFromRow = 4096;
 constexpr int kEventExit = 106;
 constexpr int kEventValueChanged = 107;
 

@@ -50,6 +50,9 @@ views::ObjSlot* FieldInEditSlot();
 uint32_t FieldInEditBoundField();
 // Sends an object message to every field object of the current page.
 void SendToFieldObjects(UINT message, WPARAM wparam, LPARAM lparam);
+// Object message 66's word: the field objects take their values from the
+// row given.
+inline constexpr WPARAM kLoadFromRow = 4096;
 // Refreshes a status-bar pane through the views interface.
 void RefreshPane(int pane);
 

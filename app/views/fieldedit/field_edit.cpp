@@ -342,14 +342,15 @@ FieldEditTarget FieldEditTargetOf(ObjSlot* s, int lineHeight) {
     ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&t.fieldId));
     ObjSend(s, OM_GETRECT, 0x40 | 0x2, reinterpret_cast<LPARAM>(&t.valueBox));
     if (!ObjSend(s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&t.font))) t.font = s->font;
-    const FieldRecord* f = FieldOf(t.fieldId);
     const FldObjData* d = ObjSend(s, OM_GETTYPE) == kObjField ? FldData(s) : nullptr;
     if (d) {
         // The field object knows its field and how many lines its box holds.
+        // A memo shown one line high is a one-line field like any other:
+        // Enter there commits instead of breaking a line nobody would see.
         if (t.fieldId == kNoFieldId) t.fieldId = d->field;
-        t.oneLine = d->lineCount <= 1 && !(s->flags & kFldMemo);
+        t.oneLine = d->lineCount <= 1;
     } else {
-        t.oneLine = TypeOf(f) != kValueMemo && (lineHeight <= 0 || (t.valueBox.bottom - t.valueBox.top) < 2 * lineHeight);
+        t.oneLine = lineHeight <= 0 || (t.valueBox.bottom - t.valueBox.top) < 2 * lineHeight;
     }
     return t;
 }

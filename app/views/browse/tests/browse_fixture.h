@@ -155,13 +155,8 @@ protected:
         browse::InstallBrowse();
         doc_ = schema::DocCreate("browse", 0);
         ASSERT_NE(doc_, nullptr);
-        const std::string path = data_ + "/PEOPLE.DBF";
-        OpenParameterBlock block{};
-        TableHandle* h = nullptr;
-        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
-        ASSERT_EQ(docopen::TblAttach(doc_, kPeople, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr,
-                                     nullptr, nullptr, {}, 0),
-                  1);
+        AttachPeople(doc_);
+        if (HasFatalFailure()) return;
         AttachTables();
         if (HasFatalFailure()) return;
         ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);
@@ -208,6 +203,16 @@ protected:
 
     // Further tables of a fixture, attached before the joins are built.
     virtual void AttachTables() {}
+    // PEOPLE.DBF of the test's data folder opened as a document's table 1.
+    void AttachPeople(DocumentRecord* doc) {
+        const std::string path = data_ + "/PEOPLE.DBF";
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
+        ASSERT_EQ(docopen::TblAttach(doc, kPeople, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr,
+                                     nullptr, nullptr, {}, 0),
+                  1);
+    }
 
     uint32_t Id(const char* name) const {
         const TableRecord* t = doc_->tables[kPeople - 1];

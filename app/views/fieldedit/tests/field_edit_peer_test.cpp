@@ -135,7 +135,9 @@ protected:
         setup.mainTable = 1;
         rows::RowsAttachView(View(), setup);
         ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveFirst), 1);
-        for (const char* name : {"NAME", "CITY", "AGE", "PRICE", "NOTE"}) AddField(Id(name));
+        // NOTE's box holds three lines; the others one.
+        for (const char* name : {"NAME", "CITY", "AGE", "PRICE", "NOTE"})
+            AddField(Id(name), std::strcmp(name, "NOTE") == 0 ? 3 : 1);
     }
     void TearDown() override {
         if (doc_) {
@@ -197,12 +199,12 @@ protected:
     ViewInstance* View() { return static_cast<ViewInstance*>(GlobalLock(instance_)); }
     LayoutRecord* Layout() { return static_cast<LayoutRecord*>(GlobalLock(layout_)); }
     static int32_t Px(int n) { return n * 15 * 16; }
-    uint16_t AddField(uint32_t field) {
+    uint16_t AddField(uint32_t field, int lines) {
         ObjSlot t;
         ObjInitSlot(&t);
         ObjGetProc(kObjField, &t);
         const int k = static_cast<int>(objects_.size());
-        t.rect = LRect{Px(10), Px(10 + 30 * k), Px(200), Px(30 + 30 * k)};
+        t.rect = LRect{Px(10), Px(10 + 30 * k), Px(200), Px(10 + 30 * k + 20 * lines)};
         t.style = ObjStyleBlock{0, 0xFFFFFF, 0, kColourNone, 0, 0};
         t.font.height = 200;
         t.typeWords[0] = field;
@@ -455,6 +457,52 @@ TEST_F(FieldEditPeerTest, AMemoOpensMultiLineAndEnterBreaksItsLinesUnless817) {
     EXPECT_EQ(View()->fieldInEdit, Object("NAME"));
     EXPECT_EQ(Read("NAME NOTE")[1], "Bob~Lee|Two~lines~more");
     EXPECT_EQ(Read("NOTE")[0], "Likes tea");
+}
+
+namespace {
+// The Enter commands (3403) the pane was sent; the edit window's own
+// notifications come the same way.
+int& EnterCommands() {
+    static int count = 0;
+    return count;
+}
+bool RecordPaneCommand(UINT id, UINT, HWND) {
+    if (id == kCmdRunFind) ++EnterCommands();
+    return true;
+}
+}  // namespace
+
+// A memo shown one line high is a one-line field: Enter goes to the view
+// (which commits the record) instead of breaking the line and scrolling the
+// typed text out of the box; a one-line memo holding line breaks grows with
+// them and hands Enter on too.
+TEST_F(FieldEditPeerTest, AOneLineMemoHandsEnterToTheView) {
+    ObjSlot& note = Layout()->current.objects[Object("NOTE")];
+    note.rect.bottom = note.rect.top + Px(20);
+    EnterCommands() = 0;
+    PaneServices p = InstalledPaneServices();
+    p.browseCommand = &RecordPaneCommand;
+    InstallPaneServices(p);
+
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("NOTE"), false));
+    const auto style = static_cast<DWORD>(GetWindowLongA(EditOf(), GWL_STYLE));
+    EXPECT_TRUE(style & ES_AUTOHSCROLL);
+    EXPECT_FALSE(style & ES_AUTOVSCROLL);
+    Type(" and cake\r");
+    EXPECT_EQ(FldEditText(EditOf()), "Likes tea and cake") << "Enter broke the line";
+    EXPECT_EQ(SendMessageA(EditOf(), EM_GETLINECOUNT, 0, 0), 1);
+    EXPECT_EQ(EnterCommands(), 1) << "the view was not handed Enter";
+    ASSERT_TRUE(ViewEndFieldEdit());
+    uint16_t flags = 0;
+    ASSERT_EQ(editing::RowCommit(row_, &flags), 1);
+    EXPECT_EQ(Read("NOTE")[0], "Likes tea and cake");
+
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("NOTE"), false));
+    EXPECT_NE(GetPropA(EditOf(), app::PropName(kAtomAutoGrow)), nullptr);
+    SendMessageA(EditOf(), WM_CHAR, '\r', 0);
+    EXPECT_EQ(FldEditText(EditOf()), "Two\r\nlines");
+    EXPECT_EQ(EnterCommands(), 2);
 }
 
 TEST_F(FieldEditPeerTest, CommandsTheFieldInEditTakes) {

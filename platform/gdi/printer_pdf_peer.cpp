@@ -489,10 +489,6 @@ TEST_F(PdfPeer, PaintOverTextHidesItsEdges) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // A program reading the page back (GetPixel, a blit from the printer DC)
 // gets the colours it drew, next to printed text as well: everything drawn
 // here is grey, so no pixel read may have a blue of its own.

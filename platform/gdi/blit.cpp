@@ -5,6 +5,7 @@
 #include "dib_convert.h"
 #include "gdi_dc.h"
 #include "metafile_record.h"
+#include "printer_internal.h"
 #include "platform/win_error.h"
 #include "raster.h"
 
@@ -50,6 +51,7 @@ SourcePixels ReadSource(const Dc& src, const Bitmap& from, const RECT& box, cons
             int sx = box.left + x, sy = box.top + y;
             if (sx < 0 || sy < 0 || sx >= from.width || sy >= from.height) continue;
             uint32_t p = from.Pixels()[sy * from.Stride() + sx] & 0xffffff;
+            if (src.printer) p = DrawnColour(*src.printer, from, sx, sy, p);
             if (from.Mono() && !to.Mono())
                 p = p ? bg : fg;
             else if (!from.Mono() && to.Mono())

@@ -9,6 +9,7 @@
 #include "metafile_object.h"
 #include "platform/win_error.h"
 #include "platform/win_metafile.h"
+#include "printer_internal.h"
 
 namespace platform::gdi {
 
@@ -171,8 +172,10 @@ void RecordStretchBlt(MetafileRecorder& rec, int x, int y, int w, int h, Dc* src
     for (int row = 0; row < height; ++row)
         for (int col = 0; col < width; ++col) {
             int px = box.left + col, py = box.top + row;
-            if (px >= 0 && py >= 0 && px < from->width && py < from->height)
-                pixels[static_cast<size_t>(row) * width + col] = from->Pixels()[py * from->Stride() + px] & 0xffffff;
+            if (px < 0 || py < 0 || px >= from->width || py >= from->height) continue;
+            const uint32_t pixel = from->Pixels()[py * from->Stride() + px] & 0xffffff;
+            pixels[static_cast<size_t>(row) * width + col] =
+                src->printer ? DrawnColour(*src->printer, *from, px, py, pixel) : pixel;
         }
     std::vector<uint16_t> words;
     PushDword(words, rop);

@@ -176,5 +176,10 @@ void DropRaster(Dc& dc);
 void PrintGlyphs(Dc& dc, const DeviceFont& font, const char* text, const std::vector<int>& advances,
                  const std::function<void(cairo_t*)>& toTextSpace, int left, int baseline, const RECT* clip);
 void KeepPrintedText(Dc& dc, const RECT& box);
+// The colour the program drew at (x, y) of `raster`, whose pixel there is
+// `pixel`: KeepPrintedText's marks around printed text are left out, so
+// that reading the page back (GetPixel, a blit from the printer DC) gives
+// what was drawn.
+uint32_t DrawnColour(const PrintJob& job, const Bitmap& raster, int x, int y, uint32_t pixel);
 
 }  // namespace platform::gdi

@@ -524,4 +524,12 @@ void KeepPrintedText(Dc& dc, const RECT& box) {
     NoteShown(job, around);
 }
 
+uint32_t DrawnColour(const PrintJob& job, const Bitmap& raster, int x, int y, uint32_t pixel) {
+    if (job.pageBitmap.get() != &raster || job.shown.Empty() || x < 0 || y < 0 || x >= raster.width ||
+        y >= raster.height)
+        return pixel;
+    const uint32_t was = job.shown.Data()[static_cast<size_t>(y) * raster.width + x];
+    return (was & kNearText) && !Changed(pixel, was) ? pixel ^ kNudge : pixel;
+}
+
 }  // namespace platform::gdi

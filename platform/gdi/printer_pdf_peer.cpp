@@ -489,4 +489,48 @@ TEST_F(PdfPeer, PaintOverTextHidesItsEdges) {
     }
 }
 
+// A program reading the page back (GetPixel, a blit from the printer DC)
+// gets the colours it drew, next to printed text as well: everything drawn
+// here is grey, so no pixel read may have a blue of its own.
+TEST_F(PdfPeer, PixelsReadBackNearTextAreTheDrawnColours) {
+    std::string pdf = root + "/out/readback.pdf";
+    HDC dc = StartPdfJob(pdf, "Read back");
+    ASSERT_NE(dc, nullptr);
+    ASSERT_GT(StartPage(dc), 0);
+    HBRUSH grey = CreateSolidBrush(RGB(200, 200, 200));
+    RECT band{100, 100, 1300, 400};
+    FillRect(dc, &band, grey);
+    DeleteObject(grey);
+    SetBkMode(dc, TRANSPARENT);
+    HFONT font = CreateFontA(-90, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    TextOutA(dc, 200, 200, "Wavy fox", 8);
+    const RECT box{150, 150, 1000, 350};
+    const int width = box.right - box.left, height = box.bottom - box.top;
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP copy = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ oldCopy = SelectObject(memory, copy);
+    ASSERT_TRUE(BitBlt(memory, 0, 0, width, height, dc, box.left, box.top, SRCCOPY));
+    int tinted = 0, copiedTinted = 0, dark = 0;
+    auto tint = [](COLORREF c) { return GetRValue(c) != GetBValue(c) || GetGValue(c) != GetBValue(c); };
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+            const COLORREF read = GetPixel(dc, x, y);
+            tinted += tint(read) ? 1 : 0;
+            dark += GetRValue(read) < 100 ? 1 : 0;
+            copiedTinted += tint(GetPixel(memory, x - box.left, y - box.top)) ? 1 : 0;
+        }
+    EXPECT_GT(dark, 500) << "the text's pixels";
+    EXPECT_EQ(tinted, 0) << "pixels read with GetPixel";
+    EXPECT_EQ(copiedTinted, 0) << "pixels blitted from the page";
+    SelectObject(memory, oldCopy);
+    DeleteObject(copy);
+    DeleteDC(memory);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "gdi_dc.h"
 #include "metafile_record.h"
+#include "printer_internal.h"
 #include "platform/win_error.h"
 #include "shape_paint.h"
 
@@ -315,7 +316,9 @@ PLATFORM_API COLORREF GetPixel(HDC dc, int x, int y) {
     POINT p = TargetPixel(*d, x, y);
     if (!target || !d->EffectiveClip().Contains(p.x, p.y)) return CLR_INVALID;
     cairo_surface_flush(target->surface);
-    return ToColorRef(target->Pixels()[p.y * target->Stride() + p.x] & 0xffffff);
+    uint32_t pixel = target->Pixels()[p.y * target->Stride() + p.x] & 0xffffff;
+    if (d->printer) pixel = DrawnColour(*d->printer, *target, p.x, p.y, pixel);
+    return ToColorRef(pixel);
 }
 
 PLATFORM_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {

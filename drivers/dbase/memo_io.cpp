@@ -25,11 +25,6 @@ bool ReadBytesAt(HANDLE file, uint64_t offset, void* bytes, uint32_t size) {
     return ReadFile(file, bytes, size, &got, &at) && got == size;
 }
 
-uint64_t FileSizeOf(HANDLE file) {
-    LARGE_INTEGER size{};
-    return GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
-}
-
 uint64_t BlockOffset(const DbfTable* t, uint32_t block) { return static_cast<uint64_t>(block) * t->memoBlockSize; }
 
 int ReadFailure() {

@@ -37,6 +37,9 @@ inline uint64_t RecordOffset(const DbfTable* t, uint32_t n) {
     return t->headerLength + static_cast<uint64_t>(n - 1) * t->recordLength;
 }
 
+// The size of an open file; 0 when it cannot be had.
+uint64_t FileSizeOf(HANDLE file);
+
 // Writes size bytes at offset; true when all were written.
 bool WriteAt(HANDLE file, uint64_t offset, const void* bytes, uint32_t size);
 

@@ -1,4 +1,5 @@
 // Appending, rewriting and deleting records, and the slots behind them.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -90,6 +91,11 @@ int WriteHeaderCount(DbfTable* t, uint32_t count) {
     return WriteAt(t->file, 4, bytes, 4) ? 0 : kStatusWriteFailed;
 }
 
+uint64_t FileSizeOf(HANDLE file) {
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
 void RestoreTableEnd(DbfTable* t, uint32_t count) {
     LARGE_INTEGER end{};
     end.QuadPart = static_cast<LONGLONG>(RecordOffset(t, count + 1));
@@ -100,6 +106,20 @@ void RestoreTableEnd(DbfTable* t, uint32_t count) {
 }
 
 namespace {
+
+// The records a table file holds, at least in part, when that is fewer than
+// `counted`, the count its header states; the end mark is no record. A file
+// cut short (a copy broken off, a program that stopped between its header
+// and its records) counts records it lacks, and a record appended after them
+// would leave a run of never-written ones before it, which other programs
+// take for the end of the table or cannot read.
+uint32_t RecordsHeld(const DbfTable* t, uint32_t counted) {
+    const uint64_t size = FileSizeOf(t->file);
+    if (size < t->headerLength || t->recordLength < 2) return counted;   // no size to go by
+    const uint64_t bytes = size - t->headerLength;
+    const uint64_t held = bytes == 0 ? 0 : (bytes + t->recordLength - 2) / t->recordLength;
+    return static_cast<uint32_t>(std::min<uint64_t>(held, counted));
+}
 
 bool SameValue(const FieldValue& a, const FieldValue& b) {
     if (a.blank || b.blank) return a.blank == b.blank;
@@ -151,7 +171,8 @@ int AppendDbfRecord(DbfTable* t, uint32_t* n) {
         locks.Release(t);
         return kStatusNoCount;
     }
-    *n = static_cast<uint32_t>(count + 1);
+    // The bulk-insert cache holds records the file does not have yet.
+    *n = (CacheRunning(t) ? static_cast<uint32_t>(count) : RecordsHeld(t, static_cast<uint32_t>(count))) + 1;
     if (CacheRunning(t)) {
         r = CacheAppend(t, *n);
     } else {

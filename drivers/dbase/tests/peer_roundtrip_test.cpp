@@ -444,6 +444,69 @@ TEST_F(PeerRoundTrip, TablesPythonDbfWritesEditedHereReadBackInBothPeers) {
 
 namespace {
 
+constexpr char kNamesWriter[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], 'NAME C(6)', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+for name in ('Alice', 'Bob', 'Cleo', 'Dora'): t.append((name,))
+t.close()
+)";
+
+}  // namespace
+
+// A file cut short still counts in its header the records it lost; a record
+// added goes right after the ones the file holds, and the header then counts
+// what is there, so that the peers read every record and nothing between.
+TEST_F(PeerRoundTrip, RecordAddedToATableCutShortFollowsTheRecordsItHolds) {
+    if (!PeerPythonHas("dbf") || !PeerPythonHas("dbfread")) GTEST_SKIP() << "python3-dbf or python3-dbfread is missing";
+    folder_.WriteText("names.py", kNamesWriter);
+    constexpr uint32_t kRecordLength = 7;
+    struct Case {
+        const char* label;
+        uint32_t recordBytes;   // of the records, kept past the header
+        bool endMark;           // an end mark written after them
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"two whole records", 2 * kRecordLength, false, {" Alice", " Bob", " New"}},
+        {"two and the end mark", 2 * kRecordLength, true, {" Alice", " Bob", " New"}},
+        {"ends inside the third", 2 * kRecordLength + 4, false, {" Alice", " Bob", " Cle", " New"}},
+        {"no record left", 0, true, {" New"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string table = "cut.dbf";
+        int status = 0;
+        std::string out = RunPeerPython({folder_.File("names.py"), folder_.File(table)}, &status);
+        ASSERT_EQ(status, 0) << out;
+        std::string bytes = folder_.ReadText(table);
+        ASSERT_GT(bytes.size(), 12u);
+        const size_t headerLength = static_cast<uint8_t>(bytes[8]) | static_cast<uint8_t>(bytes[9]) << 8;
+        ASSERT_EQ(static_cast<uint8_t>(bytes[10]), kRecordLength);
+        bytes.resize(headerLength + c.recordBytes);
+        if (c.endMark) bytes += '\x1A';
+        folder_.WriteText(table, bytes);
+
+        TableHandle* h = nullptr;
+        ASSERT_EQ(Open(table, &h), 0);
+        open_.push_back(h);
+        Insert(h, {std::string("New")});
+        Close(h);
+
+        const std::string want = "NAME\n" + Joined(c.rows);
+        out = Read("dbf", table, &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out, want);
+        out = Read("dbfread", table, &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out, "NAMEC6\n" + Joined(c.rows));
+        const std::string after = folder_.ReadText(table);
+        EXPECT_EQ(after.size(), headerLength + c.rows.size() * kRecordLength + 1);
+        EXPECT_EQ(static_cast<uint8_t>(after[4]), c.rows.size());
+    }
+}
+
+namespace {
+
 constexpr char kAccentWriter[] = R"(
 import dbf, sys
 t = dbf.Table(sys.argv[2], 'NAME C(10); NOTE M', dbf_type='fp', codepage=sys.argv[1])

@@ -13,8 +13,11 @@ struct Atom {
     int references = 0;
 };
 
+// The atom and class tables are never destroyed: a component still loaded
+// when the process ends unregisters its classes from its unload code, which
+// runs after the exit handlers that would have destroyed them.
 std::map<ATOM, Atom>& Atoms() {
-    static std::map<ATOM, Atom> atoms;
+    static auto& atoms = *new std::map<ATOM, Atom>;
     return atoms;
 }
 
@@ -45,7 +48,7 @@ ATOM Lookup(LPCSTR name) {
 }
 
 std::map<std::string, std::shared_ptr<WindowClass>>& Classes() {
-    static std::map<std::string, std::shared_ptr<WindowClass>> classes;
+    static auto& classes = *new std::map<std::string, std::shared_ptr<WindowClass>>;
     return classes;
 }
 }  // namespace

@@ -133,18 +133,26 @@ TEST_F(Login, SyntaxErrorAndItsText) {
     ReleaseStatementSlot(slot);
 }
 
-// Threads of this process that are still alive; a joined thread the kernel
-// has not yet taken off the list shows as dead, or its entry is gone.
+// Threads of this process that may still run code of their own: a thread
+// that has begun to exit (the kernel's PF_EXITING flag, set before a joiner
+// is woken) or is dead no longer does, though the kernel may list it a
+// moment longer.
 size_t ThreadsOfThisProcess() {
+    constexpr unsigned long kExiting = 0x4;
     size_t n = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream stat(task.path() / "stat");
         std::string line;
         if (!std::getline(stat, line)) continue;
         const size_t end = line.rfind(')');
-        if (end == std::string::npos || end + 2 >= line.size()) continue;
-        const char state = line[end + 2];
-        if (state != 'X' && state != 'Z') ++n;
+        if (end == std::string::npos) continue;
+        std::istringstream fields(line.substr(end + 1));
+        std::string state, skipped;
+        unsigned long flags = 0;
+        fields >> state;
+        for (int i = 0; i < 5; ++i) fields >> skipped;  // ppid pgrp session tty_nr tpgid
+        if (!(fields >> flags)) continue;
+        if (state != "X" && state != "Z" && !(flags & kExiting)) ++n;
     }
     return n;
 }
@@ -156,7 +164,7 @@ TEST_F(Login, NoStatementWorkerOutlivesItsStatement) {
     LoginBuffers b("", "", "");
     ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0);
     const size_t before = ThreadsOfThisProcess();
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         OdbcStatementSlot* slot = GetFreeStatementSlot(b.connection);
         ASSERT_NE(slot, nullptr);
         slot->useMark = 1;

@@ -2,6 +2,10 @@
 // without harm), a set applied to a bar that docks in its owner's area,
 // icons walked, pressed and chosen by a click that reaches the program's
 // notify callback.
+#include <sys/wait.h>
+
+#include <cstdlib>
+
 #include "icon_bar_manager_fixture.h"
 
 namespace {
@@ -174,6 +178,19 @@ TEST_F(IconBarManager, ContextSetsFillTheSetMapAndTheBarFollowsTheContext) {
     Send(kIbmSelectContext, 3, nullptr);
     EXPECT_EQ(Send(kIbmTestIconState, bar, reinterpret_cast<const void*>(4322)) & 2, 2)
         << "the icon keeps the disabled state sent for it";
+}
+
+// The manager registers its class when it is loaded and unregisters it when
+// it is unloaded; a program that keeps it loaded to the end unregisters it
+// after its own exit handlers have run, which must not crash the exit.
+TEST(IconBarManagerLoading, LoadedToTheProcessEndExitsCleanly) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) std::exit(LoadLibraryA("qricnc90.dll") ? 0 : 3);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 
 }  // namespace

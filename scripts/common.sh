@@ -52,7 +52,20 @@ _children_cpu() {
   rm -f "$out"
 }
 
-# configure_and_build <build-dir> [extra cmake args...]
+# The switches of every build the README's commands make, so that a user's
+# build is the one CI built (cmake/Vellomar.cmake explains each):
+# precompiled standard headers (tests: with GoogleTest), unity batches of
+# eight sources, the tests of a folder in shared programs, lld as linker. The
+# release tree has no debug information and compiles test sources
+# unoptimised; the sanitizer tree has line tables only (file:line in its
+# reports).
+RELEASE_SWITCHES=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOMAR_DEBUG_INFO=none -DVELLOMAR_PCH=ON
+  "-DVELLOMAR_TEST_COMPILE_OPTIONS=-O0;-g0" -DVELLOMAR_LINKER=lld -DVELLOMAR_UNITY=ON
+  -DVELLOMAR_TEST_BATCHES=ON)
+SANITIZE_SWITCHES=(-DCMAKE_BUILD_TYPE=Debug -DVELLOMAR_SANITIZE=ON -DVELLOMAR_DEBUG_INFO=lines
+  -DVELLOMAR_PCH=ON -DVELLOMAR_LINKER=lld -DVELLOMAR_UNITY=ON -DVELLOMAR_TEST_BATCHES=ON)
+
+# configure_and_build <build-dir> [extra cmake args...] [-- build targets...]
 configure_and_build() {
   local dir=$1; shift
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
@@ -70,6 +83,10 @@ configure_and_build() {
   # build: 0.1 CPU-s a hit. (Any value of CCACHE_INODECACHE means on;
   # CCACHE_NOINODECACHE turns it off.)
   [ -n "${CCACHE_NOINODECACHE:-}" ] || export CCACHE_INODECACHE=1
-  timed_stage "configure $(basename "$dir")" cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
-  timed_stage "build $(basename "$dir")" cmake --build "$dir" -j "$(nproc)"
+  local args=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
+  [ $# -eq 0 ] || { shift; targets=("$@"); }
+  timed_stage "configure $(basename "$dir")" cmake -S "$ROOT" -B "$dir" -G Ninja "${args[@]}"
+  timed_stage "build $(basename "$dir")" cmake --build "$dir" -j "$(nproc)" \
+    ${targets[@]+--target "${targets[@]}"}
 }

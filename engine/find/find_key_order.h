@@ -4,6 +4,7 @@
 // memcmp instead of a comparison through the locale per character.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -368,6 +368,17 @@ function(vlmr_test name)
     return()
   endif()
   cmake_parse_arguments(A "NO_PCH;NO_BATCH" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEPENDS" ${ARGN})
+  # Window tests under Xvfb run in the release tree wherever they live.
+  _vlmr_test_left_out(left_out)
+  if(left_out AND NOT "gui" IN_LIST A_LABELS)
+    # Kept as a program nothing builds, so that what the folder says of it
+    # afterwards (definitions, options) still has a target; CTest never
+    # hears of it.
+    add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main pthread)
+    set_property(GLOBAL APPEND PROPERTY VLMR_TESTS_LEFT_OUT ${name})
+    return()
+  endif()
   add_executable(${name} ${A_SOURCES})
   _vlmr_share_sources_later(${name})
   if(VELLOMAR_PCH AND NOT A_NO_PCH)
@@ -413,6 +424,37 @@ function(vlmr_test name)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK vlmr_x_input)
   endif()
 endfunction()
+
+# Folders (paths from the top of the tree) whose vlmr_test() tests this tree
+# builds and runs none of, nor those of the folders below them (window tests
+# excepted). On a machine
+# of few cores CI leaves the tests of the code that reads outside bytes or
+# manages memory by hand out of the release tree and runs them in the
+# sanitizer tree only (scripts/test --scope). The names left out are written
+# to tests-left-out.txt in the build folder, where the sanitizer run checks
+# that it has every one of them.
+set(VELLOMAR_TESTS_LEAVE_OUT "" CACHE STRING "Folders whose tests this tree leaves out (see scripts/test --scope)")
+
+function(_vlmr_test_left_out out)
+  file(RELATIVE_PATH here ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(folder ${VELLOMAR_TESTS_LEAVE_OUT})
+    if(here STREQUAL folder OR here MATCHES "^${folder}/")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+function(_vlmr_write_tests_left_out)
+  get_property(names GLOBAL PROPERTY VLMR_TESTS_LEFT_OUT)
+  set(text "")
+  foreach(n ${names})
+    string(APPEND text "${n}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/tests-left-out.txt "${text}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _vlmr_write_tests_left_out)
 
 # Sources that several tests of one folder compile alike (fixtures, sandboxes,
 # fuzz entry points listed in each test's SOURCES) are compiled once: at the

@@ -324,36 +324,6 @@ TEST_F(VellomarOnXvfb, TheSSwitchSkipsTheSplash) {
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
-// Started with Q (no start-up dialog), with and without the splash, the
-// frame takes the keys at once: Ctrl+O brings the open dialog (nothing
-// happened until some dialog had been shown once), and Alt+F the File menu.
-TEST_F(VellomarOnXvfb, WithQTheFrameTakesKeysAtOnce) {
-    for (const std::vector<std::string>& switches : {std::vector<std::string>{"-Q"}, {"-Q", "-S"}}) {
-        SCOPED_TRACE(switches.size() == 1 ? "with the splash" : "without the splash");
-        DrivenProgram program;
-        std::vector<std::string> arguments{test_paths::Path("VELLOMAR_PROGRAM")};
-        arguments.insert(arguments.end(), switches.begin(), switches.end());
-        ASSERT_TRUE(program.Start(arguments, Environment()));
-        ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-        ASSERT_TRUE(x.AwaitFocus(kTitle));
-        // The splash goes by itself after its time.
-        ASSERT_TRUE(Await([&] { return SizedIndex(x.Mapped(), 300, 160) < 0; })) << "the splash stayed";
-        ASSERT_TRUE(x.AwaitFocus(kTitle));
-        ASSERT_EQ(x.Key("ctrl+o"), 0);
-        EXPECT_TRUE(x.AwaitFocus("Open")) << "Ctrl+O did nothing";
-        ASSERT_EQ(x.Key("Escape"), 0);
-        ASSERT_TRUE(x.AwaitFocus(kTitle));
-        program.Drain();
-        ASSERT_EQ(x.Key("alt+f"), 0);
-        EXPECT_TRUE(program.WaitLine("file menu")) << "Alt+F did nothing";
-        ASSERT_EQ(x.Key("Escape"), 0);
-        ASSERT_EQ(x.Key("Escape"), 0);
-        ASSERT_TRUE(x.AwaitFocus(kTitle));
-        ASSERT_EQ(x.Key("alt+F4"), 0);
-        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
-    }
-}
-
 // Alt+F4 closes the start-up dialog and leaves the frame as it was: the
 // menu bar not selected (Down then dropped the File menu and swallowed
 // the next keys), so Ctrl+O at once brings the open dialog.

@@ -32,14 +32,12 @@ HCURSOR BorderCursor(int hit) {
 // Alt or F10 pressed and released with no other key between selects the
 // menu bar.
 bool menuKeyAlone = false;
-unsigned menuKeyPress = 0;  // KeyPressCount() when the menu key went down
 
 void SystemKeyDown(HWND handle, WPARAM vk, LPARAM lParam) {
     bool repeat = lParam & (1 << 30);
     // With Ctrl or Shift held the key is part of a combination.
     bool menuKey = (vk == VK_MENU || vk == VK_F10) && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0;
     if (!repeat || !menuKey) menuKeyAlone = menuKey;
-    if (menuKey && !repeat) menuKeyPress = KeyPressCount();
     // Alt+F4 closes the top-level window, wherever in it the keyboard is
     // (a view, a control, an MDI child). The key message's Alt bit counts as
     // well as the live key state: a synthetic press may carry only the bit.
@@ -61,8 +59,7 @@ void SystemChar(HWND handle, Window* w, WPARAM ch) {
 }
 
 void SystemKeyUp(HWND handle, WPARAM vk) {
-    // A key that went down since, to whatever window, made it a combination.
-    bool alone = menuKeyAlone && KeyPressCount() == menuKeyPress;
+    bool alone = menuKeyAlone;
     menuKeyAlone = false;
     if (alone && (vk == VK_MENU || vk == VK_F10))
         SendMessageA(GetAncestor(handle, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);

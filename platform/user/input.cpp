@@ -221,15 +221,9 @@ void MouseButton(Window* top, POINT screen, int button, bool down) {
                   MAKELPARAM(screen.x, screen.y), hit);
 }
 
-unsigned& KeyPresses() {
-    static unsigned presses = 0;
-    return presses;
-}
-
 void KeyInput(int vk, bool down) {
     InputState& s = S();
     bool wasDown = s.keys[vk & 0xff] & 0x80;
-    if (down && !wasDown) ++KeyPresses();
     SetKey(vk, down);
     int neutral = vk;
     if (vk == VK_LSHIFT || vk == VK_RSHIFT) neutral = VK_SHIFT;
@@ -298,8 +292,6 @@ void DropFiles(Window* top, POINT screen, const std::vector<std::string>& files)
         Post(w->handle, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
 }
 }  // namespace
-
-unsigned KeyPressCount() { return KeyPresses(); }
 
 void RetrievedKeys(const KeyStates& keys) { S().retrieved = keys; }
 

@@ -256,29 +256,6 @@ TEST_F(MenuBarTest, AltF4WithTheBarStillSelectedClosesTheWindow) {
     EXPECT_TRUE(MenuScript().empty());
 }
 
-// A window that answers Alt+F4 itself (as a dialog closing on it may) never
-// passes F4 on; Alt let go afterwards was still taken as Alt alone and left
-// the menu bar selected.
-WNDPROC menuBarTestPrevious = nullptr;
-LRESULT CALLBACK SwallowAltF4(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SYSKEYDOWN && wParam == VK_F4) return 0;
-    return CallWindowProcA(menuBarTestPrevious, window, message, wParam, lParam);
-}
-
-TEST_F(MenuBarTest, AltWithAKeyAnotherWindowTookIsNoMenuKey) {
-    const int kAlt = VK_LMENU;
-    menuBarTestPrevious =
-        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SwallowAltF4)));
-    Reset();
-    Keys({{kAlt, true}, {VK_F4, true}, {VK_F4, false}, {kAlt, false}});
-    EXPECT_EQ(Notes(), Notes_{}) << "Alt released after F4 selected the menu bar";
-    SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(menuBarTestPrevious));
-    // Alt alone still selects it.
-    MenuScript().push_back([] { QueuePress(VK_ESCAPE); });
-    Keys({{kAlt, true}, {kAlt, false}});
-    EXPECT_EQ(Notes(), (Notes_{kKeyMenu, kEnter, kInit, Select(0), kDone, kExit}));
-}
-
 // A busy program reads Alt+E and the item's letter typed after it in one
 // go: Alt+E's character still comes first and opens the menu, and the
 // letter then picks its item.

@@ -31,10 +31,6 @@ void PostInputWithKeys(const MSG& msg, const KeyStates& keys);
 bool KeyedInputWaiting();
 void RetrievedKeys(const KeyStates& keys);
 inline bool KeyHeld(int key) { return GetKeyState(key) < 0; }
-// How many keys went down so far (repeats not counted), wherever they were
-// sent: Alt released alone selects the menu bar only when no key went down
-// since it did, even one another window took (Alt+F4 closing a dialog).
-unsigned KeyPressCount();
 void ForgetQueue();
 
 // Geometry.

@@ -324,27 +324,4 @@ TEST_F(VellomarOnXvfb, TheSSwitchSkipsTheSplash) {
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
-// Alt+F4 closes the start-up dialog and leaves the frame as it was: the
-// menu bar not selected (Down then dropped the File menu and swallowed
-// the next keys), so Ctrl+O at once brings the open dialog.
-TEST_F(VellomarOnXvfb, AltF4OnTheStartupDialogLeavesTheMenuBarAlone) {
-    DrivenProgram program;
-    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-S"}, Environment()));
-    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-    ASSERT_TRUE(x.AwaitFocus(kStartupTitle)) << "no start-up dialog";
-    ASSERT_EQ(x.Key("alt+F4"), 0);
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    EXPECT_FALSE(x.WindowRect(kStartupTitle)) << "Alt+F4 left the dialog";
-    program.Drain();
-    ASSERT_EQ(x.Key("Down"), 0);
-    ASSERT_EQ(x.Key("ctrl+o"), 0);
-    EXPECT_TRUE(x.AwaitFocus("Open")) << "the keys went to the menu bar";
-    program.Drain();
-    for (const std::string& line : program.seen()) EXPECT_FALSE(line.starts_with("file menu")) << line;
-    ASSERT_EQ(x.Key("Escape"), 0);
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    ASSERT_EQ(x.Key("alt+F4"), 0);
-    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
-}
-
 }  // namespace

@@ -182,6 +182,10 @@ void ASuperDialog::PumpPending() {
 
 INT_PTR ASuperDialog::DoModal() {
     HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : app::App().mainWindow;
+    // The window the user could reach past the dialog is the owner's top
+    // level one (the frame of a document window): disabled, its menus and
+    // its windows wait for the dialog.
+    if (owner) owner = ::GetAncestor(owner, GA_ROOT);
     const bool ownerWasEnabled = owner && ::IsWindowEnabled(owner);
     if (owner) {
         ::SendMessageA(owner, WM_CANCELMODE, 0, 0);

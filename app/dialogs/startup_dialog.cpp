@@ -10,6 +10,7 @@
 namespace {
 
 constexpr UINT kCommandNewDocument = 1002;
+constexpr UINT kCommandOpen = 1005;
 constexpr UINT kCommandSqlQuery = 2010;
 // The page's previous dialog procedure, kept while the colour procedure runs.
 constexpr int kPropPreviousDialogProc = 24;
@@ -122,6 +123,11 @@ BOOL AStartupRecentPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     if (id == IDC_STARTUP_OPEN_SQL && code == BN_CLICKED) {
         if (m_pDialog) m_pDialog->RunFrameCommand(kCommandSqlQuery);
+        return TRUE;
+    }
+    // A document or table that is not among the recent ones: File > Open.
+    if (id == IDC_STARTUP_OPEN && code == BN_CLICKED) {
+        if (m_pDialog) m_pDialog->RunFrameCommand(kCommandOpen);
         return TRUE;
     }
     if (id == IDC_STARTUP_LIST) {

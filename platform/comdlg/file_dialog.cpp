@@ -483,6 +483,12 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
         FileDialogs()[dialog] = fd;
         fd->created = true;
         InitFileDialog(*fd, dialog);
+        // The name edit takes the keys first, its proposed name selected, so
+        // that a name or path typed at once replaces it; typed into the
+        // folder box it would choose a folder instead.
+        HWND name = GetDlgItem(dialog, IDC_FILE_NAME);
+        SetFocus(name);
+        SendMessageA(name, EM_SETSEL, 0, -1);
         if (fd->explorer) {
             AddChild(*fd, dialog);
             fd->ready = true;
@@ -490,7 +496,7 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
         } else {
             CallFileHook(*fd, dialog, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(fd->ofn));
         }
-        return TRUE;
+        return FALSE;  // the focus is set
     }
     auto found = FileDialogs().find(dialog);
     if (found == FileDialogs().end()) return FALSE;

@@ -181,6 +181,31 @@ TEST_F(FileDialogTest, ChoosingInTheListFillsTheNameAndReportsFilterAndReadOnly)
     EXPECT_TRUE(ofn.Flags & OFN_READONLY);
 }
 
+// The dialog opens with the name edit taking the keys, its proposed name
+// selected (typed at once, a path or name replaces it; in "Look in" it
+// chose a folder). A new type chosen with the keyboard lists its files.
+TEST_F(FileDialogTest, TheNameTakesTheFirstKeysAndTheTypeChosenByKeysListsItsFiles) {
+    std::strcpy(file, "proposed.txt");
+    bool nameFocused = false;
+    DWORD selection = 0;
+    std::vector<std::string> before, after;
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([&](HWND d) {
+                                             nameFocused = GetFocus() == GetDlgItem(d, kName);
+                                             selection = static_cast<DWORD>(SendDlgItemMessageA(d, kName, EM_GETSEL, 0, 0));
+                                         }),
+                                         Capture(before),
+                                         DialogStep::Run([](HWND d) { SetFocus(GetDlgItem(d, kType)); }),
+                                         DialogStep::Key(VK_DOWN), DialogStep::Key(VK_DOWN), Capture(after),
+                                         DialogStep::Press(IDCANCEL)});
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_TRUE(nameFocused) << "the dialog opened with another control focused";
+    EXPECT_EQ(LOWORD(selection), 0);
+    EXPECT_EQ(HIWORD(selection), std::strlen("proposed.txt")) << "the proposed name is not selected";
+    EXPECT_EQ(before, (std::vector<std::string>{"[..]", "[Sub]", "Alpha.TXT", "beta.txt"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"[..]", "[Sub]", "Alpha.TXT", "beta.txt", "gamma.dat"}))
+        << "All files were chosen";
+}
+
 TEST_F(FileDialogTest, TheListOpensFoldersAndChoosesFilesByMouseAndKeys) {
     // Items: [..], [Sub], Alpha.TXT, beta.txt (the text filter).
     struct Case {

@@ -112,6 +112,7 @@
 #define IDA_MDI_KEYS 28992
 #define IDD_SPLASH 32722
 #define CMD_FILE_NEW 1002
+#define CMD_FILE_SAVE 1003
 #define CMD_FILE_OPEN 1005
 #define CMD_FILE_EXIT 1013
 #define CMD_FILE_CLOSE 1014
@@ -191,6 +192,9 @@
 // The open dialog of documents and data files.
 #define IDS_OPEN_TITLE 189
 #define IDS_OPEN_DOCUMENT_TYPES 257
+// A save that would replace a file the document did not open or write.
+#define IDS_MSG_SAVE_WOULD_REPLACE 33700
+#define IDS_MSG_SAVE_OPEN_ELSEWHERE 33701
 // Preference names read when a document is created.
 #define IDS_PREF_TEMPORARY_MODE 353
 #define IDS_PREF_DOC_OPTION_8000 354
@@ -292,6 +296,7 @@
 #define IDC_STARTUP_STATUS 108
 #define IDC_STARTUP_NEW 82
 #define IDC_STARTUP_OPEN_SQL 83
+#define IDC_STARTUP_OPEN 84
 #define IDC_STARTUP_LIST 95
 #define IDC_STARTUP_PREVIEW 100
 #define IDC_STARTUP_PREVIEW_FRAME 110

@@ -98,7 +98,8 @@ int FrameFileWindow(uint32_t id, const CommandContext& c, bool* listed) {
         return (c.Design() && q.SelectedCount(c.layout) == 0) || q.ObjQueryCommand(id, c.instance) != 0;
     case 857: case 1013: return ViewWithRecords(c) ? !c.Blocked() : 1;
     case 869: return c.view && c.layout && c.Embedded();
-    case 941: case 1011: case 1017:
+    // Print Again (1016) prints as 1011 does: only a view can be printed.
+    case 941: case 1011: case 1016: case 1017:
         if (!c.view || c.Find()) return 0;
         return !c.Grid() || !c.InPlace();
     case 942: case 1015: case 3403: return c.view;

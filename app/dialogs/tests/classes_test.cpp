@@ -208,6 +208,26 @@ TEST_F(ClassesTest, MissingTemplatesFailWithoutAWindow) {
     EXPECT_EQ(tabBox, nullptr);
 }
 
+// A tabbed dialog owned by a window inside a frame (a document window)
+// disables the frame while it runs, so that neither the frame's menus nor
+// its other windows can be reached past it; the frame comes back enabled.
+TEST_F(ClassesTest, ATabbedDialogOwnedByAChildWindowDisablesItsFrame) {
+    HWND frame = CreateWindowExA(0, "STATIC", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                 nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "STATIC", "child", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, frame, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(IsWindowEnabled(frame));
+    ASuperDialog bare(IDD_BARE, CWnd::FromHandle(child));
+    bool frameEnabled = true;
+    platform::AnswerDialog(IDD_BARE, {DialogStep::Run([&](HWND) { frameEnabled = IsWindowEnabled(frame) != FALSE; }),
+                                      DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(bare.DoModal(), IDCANCEL);
+    EXPECT_FALSE(frameEnabled) << "the frame took input while the dialog ran";
+    EXPECT_TRUE(IsWindowEnabled(frame)) << "the frame stayed disabled";
+    DestroyWindow(frame);
+}
+
 struct KeyCase {
     const char* name;
     Where from;

@@ -144,7 +144,9 @@ TEST_F(StartupDialogTest, ThePagesCommands) {
     };
     notify(IDC_STARTUP_NEW, BN_CLICKED);
     notify(IDC_STARTUP_OPEN_SQL, BN_CLICKED);
-    EXPECT_EQ(record.commands, (std::vector<UINT>{1002, 2010}));
+    ASSERT_NE(::GetDlgItem(page->m_hWnd, IDC_STARTUP_OPEN), nullptr) << "no Open button";
+    notify(IDC_STARTUP_OPEN, BN_CLICKED);
+    EXPECT_EQ(record.commands, (std::vector<UINT>{1002, 2010, 1005}));
     notify(IDC_STARTUP_LIST, LBN_SELCHANGE);
     EXPECT_EQ(record.selections.size(), 2u);
     notify(IDC_STARTUP_LIST, LBN_KILLFOCUS);

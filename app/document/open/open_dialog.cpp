@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 
 #include "app_state.h"
@@ -17,6 +16,7 @@
 #include "ole_helpers.h"
 #include "preferences.h"
 #include "save_commands.h"
+#include "startup_state.h"
 #include "template_catalog.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
@@ -67,15 +67,15 @@ void AddDriverFilter(std::string& filter, const char* text) {
 }
 
 // Where the dialog starts: the folder of the file opened last, else the
-// user's home folder.
+// folder the program was started in (the frame made its own folder
+// current since).
 std::string StartFolder() {
     char recent[MAX_PATH + 1] = {};
     app::PrefGetString(IDS_PREF_RECENT_1, "", recent, sizeof recent);
     const std::string last = recent;
     const size_t slash = last.find_last_of("\\/");
     if (slash != std::string::npos) return last.substr(0, slash + 1);
-    const char* home = std::getenv("HOME");
-    return home ? home : "";
+    return app::Startup().startFolder;
 }
 
 class OpenCommands : public app::CommandServices {

@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app_state.h"
 #include "calc_order.h"
@@ -12,6 +15,7 @@
 #include "message_box.h"
 #include "neighbours.h"
 #include "open_names.h"
+#include "preferences.h"
 #include "platform/afx/afxwin.h"
 #include "qengine.h"
 #include "rec_pos.h"
@@ -29,6 +33,14 @@ constexpr int kTypeDocument = -1;
 constexpr uint32_t kReaderRecordsOnly = 0x01;
 
 DocumentReader installedReader = nullptr;
+
+// Each document's claimed file (DocClaimFile).
+std::map<const DocumentRecord*, std::string>& Claims() {
+    static std::map<const DocumentRecord*, std::string> claims;
+    return claims;
+}
+
+bool FileThere(const char* path) { return path && *path && ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 std::vector<OpenDocument>& Registry() {
     static std::vector<OpenDocument> documents;
@@ -50,6 +62,7 @@ void WindowClosed(app::DocWindowData* data) {
     if (!doc) return;
     if (app::CurrentView().document == doc) app::CurrentView().document = nullptr;
     Forget(doc);
+    DocForgetFile(doc);
     if (app::TraceEnabled()) app::Trace("document closed %s", doc->name);
     app::DocFreeRecPos(doc);
     DocCloseAndDestroy(doc);
@@ -96,6 +109,27 @@ std::vector<std::string> TakenPaths() {
     return taken;
 }
 
+// The name of a new document over a data file: neither an open document's
+// nor an existing file's, so that its first save replaces nothing.
+std::string FreeDataDocumentPath(const char* base) {
+    std::vector<std::string> taken = TakenPaths();
+    std::string name = DataDocumentPath(base, taken);
+    while (FileThere(name.c_str())) {
+        taken.push_back(name);
+        name = DataDocumentPath(base, taken);
+    }
+    return name;
+}
+
+// Whether one of the document's tables is the data file at `path`.
+bool DocumentUsesFile(const DocumentRecord* doc, const char* path) {
+    for (uint16_t i = 0; i < doc->tableCount; ++i) {
+        const TableRecord* t = doc->tables[i];
+        if (t && t->fileName[0] && UtilSameFilePath(t->fileName, path)) return true;
+    }
+    return false;
+}
+
 // A data file as a new document: the document, its name and its table.
 DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
     const char* path = request.path.c_str();
@@ -105,10 +139,8 @@ DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
         return nullptr;
     }
     app::Neighbour().files->FileSetupDataDocument(doc, path, 0, typeIndex);
-    if (request.flags & kOpenNumberedName) {
-        const std::string name = DataDocumentPath(doc->name[0] ? doc->name : path, TakenPaths());
-        std::snprintf(doc->name, sizeof doc->name, "%s", name.c_str());
-    }
+    const std::string name = FreeDataDocumentPath(doc->name[0] ? doc->name : path);
+    std::snprintf(doc->name, sizeof doc->name, "%s", name.c_str());
     OpenParameterBlock block{};
     block.words[0] = kAccessNormal;
     TableHandle* handle = nullptr;
@@ -157,7 +189,34 @@ DocumentRecord* ReadDocumentFile(const OpenRequest& request) {
         DocCloseAndDestroy(doc);
         return nullptr;
     }
+    DocClaimFile(doc);
     return doc;
+}
+
+// The document beside a data file (its folder and name, the document
+// extension) when it uses that file: its open window is brought forward
+// and returned; otherwise it is read into *doc. A document there that is
+// about other tables, or cannot be read, leaves both null.
+HWND BesideDocument(const OpenRequest& request, DocumentRecord** doc) {
+    *doc = nullptr;
+    const std::string beside = DataDocumentPath(request.path.c_str(), {});
+    if (!FileThere(beside.c_str())) return nullptr;
+    for (const OpenDocument& d : Registry()) {
+        if (!d.isFile || !UtilSameFilePath(d.document->name, beside.c_str())) continue;
+        if (!DocumentUsesFile(d.document, request.path.c_str())) return nullptr;
+        return ActivateOpenDocument(d.document->name);
+    }
+    OpenRequest asDocument = request;
+    asDocument.path = beside;
+    DocumentRecord* read = ReadDocumentFile(asDocument);
+    if (!read) return nullptr;
+    if (!DocumentUsesFile(read, request.path.c_str())) {
+        DocForgetFile(read);
+        DocCloseAndDestroy(read);
+        return nullptr;
+    }
+    *doc = read;
+    return nullptr;
 }
 
 }  // namespace
@@ -178,6 +237,26 @@ DocumentReader SetDocumentReader(DocumentReader reader) {
 }
 
 const std::vector<OpenDocument>& OpenDocuments() { return Registry(); }
+
+const OpenDocument* OtherOpenDocumentAt(const DocumentRecord* doc, const char* path) {
+    if (!path || !*path) return nullptr;
+    for (const OpenDocument& d : Registry())
+        if (d.document != doc && d.document->name[0] && UtilSameFilePath(d.document->name, path))
+            return &d;
+    return nullptr;
+}
+
+void DocClaimFile(const DocumentRecord* doc) {
+    if (doc) Claims()[doc] = doc->name;
+}
+
+void DocForgetFile(const DocumentRecord* doc) { Claims().erase(doc); }
+
+bool DocMayWriteItsFile(const DocumentRecord* doc) {
+    if (!doc || !FileThere(doc->name)) return true;
+    const auto claim = Claims().find(doc);
+    return claim != Claims().end() && claim->second == doc->name;
+}
 
 const OpenDocument* DocFindOpenByPath(const DocumentRecord* doc) {
     if (!doc) return nullptr;
@@ -211,18 +290,26 @@ HWND OpenDocumentFile(const OpenRequest& request) {
     }
     if (!MainFrame()) return nullptr;
 
-    DocumentRecord* doc = typeIndex == kTypeDocument ? ReadDocumentFile(request) : BuildDataDocument(request, typeIndex);
+    bool isFile = typeIndex == kTypeDocument;
+    DocumentRecord* doc = nullptr;
+    if (!isFile) {
+        if (HWND open = BesideDocument(request, &doc)) return open;
+        isFile = doc != nullptr;
+        if (isFile) app::AppAddRecentFile(doc->name);
+    }
+    if (!doc) doc = isFile ? ReadDocumentFile(request) : BuildDataDocument(request, typeIndex);
     if (!doc) return nullptr;
     // The document's view window, with its instance; without one no
     // half-open document stays behind.
     HWND window = views::DocOpenViewWindow(doc, !(request.flags & kOpenHidden), doc->name);
     if (!window) {
+        DocForgetFile(doc);
         DocCloseAndDestroy(doc);
         return nullptr;
     }
     // The document's rows: image offsets and its own row buffer.
     app::DocLayoutRecPosFor(doc);
-    Registry().push_back({doc, window, typeIndex == kTypeDocument});
+    Registry().push_back({doc, window, isFile});
     app::DocWindowDataOf(window)->closed = &WindowClosed;
     app::CurrentView().document = doc;
     // The icon bar takes the opened view's context (its set, mode icons and
@@ -231,7 +318,7 @@ HWND OpenDocumentFile(const OpenRequest& request) {
     if (const void* view = app::CurrentView().view; view && views) views->IconBarSetContext(views->ViewModeWord(view));
     ::InvalidateRect(window, nullptr, TRUE);
     // A document read for its records only starts nothing.
-    if (typeIndex == kTypeDocument && !(ReaderFlagsFor(request.flags) & kReaderRecordsOnly)) DocRunStartupSteps(doc);
+    if (isFile && !(ReaderFlagsFor(request.flags) & kReaderRecordsOnly)) DocRunStartupSteps(doc);
     if (app::TraceEnabled()) {
         const TableRecord* t = doc->tableCount ? doc->tables[0] : nullptr;
         app::Trace("document open %s tables %u first %s records %d", doc->name, doc->tableCount,

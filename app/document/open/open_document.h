@@ -13,7 +13,7 @@
 namespace docopen {
 
 // Open flags.
-inline constexpr uint32_t kOpenNumberedName = 0x00020000;  // number the new document's name while taken
+inline constexpr uint32_t kOpenNumberedName = 0x00020000;  // callers' old request; new documents are always numbered
 inline constexpr uint32_t kOpenHidden = 0x00000001;         // no window on screen
 // Open flags that change how a document file is read (reader flags below).
 inline constexpr uint32_t kOpenNoIndexes = 0x00004000;       // records only; tables opened without index builds
@@ -44,7 +44,11 @@ struct OpenRequest {
 };
 
 // Opens the request in a new document window; the window, or null after
-// a failure (the message shown, no window left behind).
+// a failure (the message shown, no window left behind). A data file whose
+// document lies beside it (same name, document extension) and uses it opens
+// that document instead (or brings its window forward when open); a new
+// document over a data file is named so that it takes neither an open
+// document's name nor an existing file's.
 HWND OpenDocumentFile(const OpenRequest& request);
 // When a document file of that path is open, its window is activated (and
 // restored when iconic) and returned; null otherwise.
@@ -62,5 +66,16 @@ const std::vector<OpenDocument>& OpenDocuments();
 // The open document (of those read from files) whose path is the same
 // file as the given document's, or null.
 const OpenDocument* DocFindOpenByPath(const DocumentRecord* doc);
+// Another open document (than `doc`) whose path is the file at `path`, or
+// null.
+const OpenDocument* OtherOpenDocumentAt(const DocumentRecord* doc, const char* path);
+
+// The file a document may write over: the one it was read from or saved to
+// last. Claiming takes the document's present path; forgetting drops it.
+void DocClaimFile(const DocumentRecord* doc);
+void DocForgetFile(const DocumentRecord* doc);
+// True when a save under the document's path replaces nothing but its own
+// file: no file is there, or the document claimed that path.
+bool DocMayWriteItsFile(const DocumentRecord* doc);
 
 }  // namespace docopen

@@ -57,9 +57,20 @@ int SaveToItsFile(DocumentRecord* doc) {
         app::Neighbour().script->SaveIntoContainer(doc);
         return 0;
     }
+    // A file the document neither came from nor wrote (another document's,
+    // or one made since it opened) is never replaced unasked: the user
+    // names the file, and the save-as dialog asks before replacing.
+    if (!DocMayWriteItsFile(doc)) {
+        app::ShowMessageId(IDS_MSG_SAVE_WOULD_REPLACE, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(doc->name)});
+        return SaveUnderChosenPath(app::App().mainWindow, doc);
+    }
     const int result = docio::SaveDocument(doc, nullptr, nullptr);
     if (result != 0) return result;  // the failure was shown
     MarkSaved(doc);
+    DocClaimFile(doc);
+    // A document saved for the first time (one made over a table) is a
+    // recent file from now on, not from its next opening.
+    app::AppAddRecentFile(doc->name);
     app::Neighbour().script->ServerItemSaved(doc);
     return 0;
 }
@@ -88,6 +99,11 @@ int SaveUnderChosenPath(HWND owner, DocumentRecord* doc) {
         app::Neighbour().script->SaveIntoContainer(doc);
         return 0;
     }
+    // Another window's document: its own saves would replace this one's.
+    if (OtherOpenDocumentAt(doc, chosen.c_str())) {
+        app::ShowMessageId(IDS_MSG_SAVE_OPEN_ELSEWHERE, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(chosen.c_str())});
+        return kSaveCancelled;
+    }
     char previous[sizeof doc->name];
     std::memcpy(previous, doc->name, sizeof previous);
     std::snprintf(doc->name, sizeof doc->name, "%s", chosen.c_str());
@@ -98,6 +114,7 @@ int SaveUnderChosenPath(HWND owner, DocumentRecord* doc) {
         return result;
     }
     MarkSaved(doc);
+    DocClaimFile(doc);
     // The document's windows are captioned with its new file name.
     for (const OpenDocument& open : OpenDocuments())
         if (open.document == doc && open.window) app::WndSetTextIfChanged(open.window, app::ViewWindowTitle(doc, nullptr).c_str());

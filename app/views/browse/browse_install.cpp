@@ -3,6 +3,7 @@
 #include "blank_layout.h"
 #include "browse_commands.h"
 #include "browse_commit.h"
+#include "browse_more_commands.h"
 #include "browse_queries.h"
 #include "current_record.h"
 #include "insert_file.h"
@@ -149,6 +150,7 @@ int SwitchMode(uint16_t mode) {
 
 void InstallBrowse() {
     InstallBrowseCommandQueries();
+    InstallDefineFieldsKeepsRecord();
     views::PaneServices pane = views::InstalledPaneServices();
     pane.browseCommand = &PaneCommand;
     pane.designCommand = &ViewDesignCommand;

@@ -1,10 +1,14 @@
 #include "browse_more_commands.h"
 
 #include "app_services.h"
+#include "batch_reads.h"
 #include "browse_commit.h"
 #include "command_enabling.h"
 #include "current_record.h"
 #include "dispatcher.h"
+#include "find_record.h"
+#include "find_run.h"
+#include "forwarding_services.h"
 #include "insert_file.h"
 #include "layout/view_instance.h"
 #include "menu_services.h"
@@ -13,9 +17,12 @@
 #include "neighbours.h"
 #include "platform/vlmrsup.h"
 #include "platform/win_system.h"
+#include "rec_navigation.h"
 #include "record_commands.h"
+#include "schema.h"
 #include "view_activate.h"
 #include "view_context.h"
+#include "view_data_state.h"
 #include "view_helpers.h"
 
 namespace browse {
@@ -71,6 +78,85 @@ uint16_t ViewTogglePartLabels(UINT id) {
     return v->options;
 }
 
+namespace {
+
+// The key of the record of the main table a row shows ("" when none).
+std::string MainRecordKey(const Row* row) {
+    DocumentRecord* doc = CurrentDocument();
+    const uint16_t main = BrowseMainTable();
+    const TableRecord* table = schema::DocGetTable(doc, main);
+    const uint8_t* image = row && table ? app::RecPosImage(doc, row, main) : nullptr;
+    if (!image || image[0] != app::kRowLoaded || table->recordImageSize < 2) return {};
+    return rows::RecordKey(table, image + 1, table->recordImageSize - 1u);
+}
+
+// The main table's shape, to tell whether Define Fields changed it.
+struct TableShape {
+    uint32_t imageSize = 0, fields = 0;
+    bool operator==(const TableShape&) const = default;
+};
+TableShape MainTableShape() {
+    const TableRecord* table = schema::DocGetTable(CurrentDocument(), BrowseMainTable());
+    return table ? TableShape{table->recordImageSize, table->fieldCount} : TableShape{};
+}
+
+// The found set holds the records' images as the table was: made again
+// from the table (its find and its sort), or every later read and commit
+// would work on images of the old fields.
+void RefindAfterRestructure() {
+    const foundsets::ViewDataState* state = foundsets::ViewDataStateOf(app::CurrentView().view);
+    if (!state || !state->foundSet || !app::ViewEndRecordState()) return;
+    foundsets::FindRunForView(finds::kCurrentFind, nullptr, 0, nullptr);
+    app::ViewPrepareBrowse();
+    ViewSetPendingRecord(CurrentRow() && !app::RecIsMainEmpty(CurrentRow()) ? 1 : -1);
+}
+
+// While the fields change the view's rows are let go and browsing starts
+// again at the first record; the record that was shown is shown again.
+class DefineFieldsKeepsRecord : public app::ForwardingCommandServices {
+public:
+    void DefineFieldsCommand(DocumentRecord* doc, uint32_t fieldId) override {
+        const bool browsing = CurrentInstance() && !InFindMode() && !InPageView() && CurrentRow();
+        const std::string key = browsing ? CurrentRecordKey() : std::string();
+        const TableShape before = MainTableShape();
+        Next().DefineFieldsCommand(doc, fieldId);
+        if (key.empty()) return;
+        if (!(MainTableShape() == before)) RefindAfterRestructure();
+        ShowRecordAgain(key);
+    }
+};
+
+}  // namespace
+
+std::string CurrentRecordKey() { return MainRecordKey(CurrentRow()); }
+
+void ShowRecordAgain(const std::string& key) {
+    const uint16_t main = BrowseMainTable();
+    DocumentRecord* doc = CurrentDocument();
+    // Still on it: nothing changed, or it is the first.
+    if (key.empty() || !main || !doc || !CurrentRow() || MainRecordKey(CurrentRow()) == key) return;
+    Row* walk = app::RecPosAllocFor(doc, 0);
+    if (!walk) return;
+    int32_t n = 1;
+    for (int ok = app::RecMoveFirst(walk, main); ok; ok = app::RecMoveNext(walk, main, 1), ++n) {
+        if (MainRecordKey(walk) != key) continue;
+        if (LayoutIsForm()) ViewSetCurrentRow(walk, true);
+        else ViewShowRecord(walk, 0);
+        ViewSetPendingRecord(n);
+        break;
+    }
+    app::RecPosFree(walk);
+    if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
+    RefreshPane(kPaneRecordNumber);
+}
+
+void InstallDefineFieldsKeepsRecord() {
+    static DefineFieldsKeepsRecord* installed = nullptr;
+    if (installed) return;
+    installed = new DefineFieldsKeepsRecord();
+    installed->InstallInFront();
+}
+
 int DesignDefineFields(HWND pane) {
     views::ViewInstance* v = CurrentInstance();
     DocumentRecord* doc = CurrentDocument();
@@ -82,6 +168,8 @@ int DesignDefineFields(HWND pane) {
     }
     if (!app::ViewCheckDesignAccess(layout, 1)) return 0;
     const uint32_t field = FieldInEditBoundField();
+    const std::string shown = InFindMode() || InPageView() ? std::string() : CurrentRecordKey();
+    const TableShape before = MainTableShape();
     // A find being typed is given up; the record is committed and the rows
     // let go, since their layout follows the fields.
     if (InFindMode()) ViewRevertRecord();
@@ -96,6 +184,8 @@ int DesignDefineFields(HWND pane) {
     }
     app::ViewPrepareBrowse();
     if (CurrentRow()) ViewSetPendingRecord(1);
+    if (!(MainTableShape() == before)) RefindAfterRestructure();
+    ShowRecordAgain(shown);
     if (pane && IsWindow(pane)) InvalidateRect(pane, nullptr, TRUE);
     RefreshPane(kPaneFoundCounts);
     return 1;

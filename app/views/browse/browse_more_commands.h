@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win_types.h"
 
@@ -39,6 +40,17 @@ bool ViewMoreBrowseCommand(HWND pane, UINT id, HWND control, LRESULT* result);
 // browsing starts again afterwards; 0 when refused (message 55599 for a
 // shared read-only document or without design access).
 int DesignDefineFields(HWND pane);
+// Field definition from the frame's command (1009) while the current view
+// browses: answered by the services behind these, after which the view
+// shows the record it showed before, with its number (see
+// ShowRecordAgain). Installed in front of the command services.
+void InstallDefineFieldsKeepsRecord();
+// The record the current row shows (its main table's record id, empty
+// without one) and, after the fields changed and browsing started again,
+// that record made current again: found among the view's records by its
+// id, its number set; the view stays where it is when it is gone.
+std::string CurrentRecordKey();
+void ShowRecordAgain(const std::string& key);
 // The view copied to the clipboard (4203 without a field in edit).
 int ViewCopyToClipboard();
 // Part labels on or off (4343) or off (4345); the view's options after.

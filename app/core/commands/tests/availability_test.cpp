@@ -110,7 +110,8 @@ TEST_F(AvailabilityTest, WithoutAChildFrameCommandsStandAndViewCommandsFall) {
     struct Case {
         uint32_t id;
         int available;
-    } cases[] = {{5545, 1}, {1005, 1}, {799, 0}, {2008, 0}, {1030, 1}, {942, 0}, {4202, 0}, {1630, 1}, {4100, 1}};
+    } cases[] = {{5545, 1}, {1005, 1}, {799, 0}, {2008, 0}, {1030, 1}, {942, 0},
+                 {4202, 0}, {1630, 1}, {4100, 1}, {1011, 0}, {1016, 0}, {1017, 0}};
     for (const Case& c : cases) EXPECT_EQ(app::IsCommandAvailable(c.id), c.available) << c.id;
     // Machine switch 2 is answered as its own value.
     EXPECT_EQ(app::IsCommandAvailable(1996), 0);

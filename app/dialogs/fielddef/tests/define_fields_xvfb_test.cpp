@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "orders_on_xvfb.h"
 #include "platform/testing/test_paths.h"
@@ -86,6 +87,56 @@ TEST_F(DefineFieldsOnXvfb, TheGridShowsTheFieldsAndANewFieldReachesTheFile) {
     ASSERT_EQ(x.Key("n"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     EXPECT_EQ(ReadBack(), "ID CUSTOMER NOTE\n1|Customer 1|\n2|Customer 2|\n3|Customer 3|\n");
+}
+
+// Define Fields is modal: after a click on the frame beside it the frame's
+// menus do not open (Records > Define Fields opened a second dialog over
+// the same table); Escape closes it and the frame takes the keys again.
+TEST_F(DefineFieldsOnXvfb, WhileItIsOpenTheFrameTakesNoClicksNorMenuKeys) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
+    const auto ready = program.WaitLine("frame ready");
+    ASSERT_TRUE(ready) << "the frame did not come up";
+    std::istringstream in(ready->substr(std::string("frame ready").size()));
+    const ScreenRect frame = ParseRect(in);
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_TRUE(OpenDefineFields(program)) << "Define Fields did not open";
+    const auto dialog = x.WindowRect("Define Fields");
+    ASSERT_TRUE(dialog);
+    // Where in the stack (bottom first) the window of that rectangle lies.
+    const auto stackIndex = [&](const ScreenRect& r) {
+        const std::vector<ScreenRect> stacked = x.Mapped();
+        for (size_t i = stacked.size(); i-- > 0;)
+            if (stacked[i].left == r.left && stacked[i].top == r.top && stacked[i].width() == r.width()) return static_cast<long>(i);
+        return -1L;
+    };
+    const auto frameNow = x.WindowRect(kTitle);
+    ASSERT_TRUE(frameNow);
+    ASSERT_LT(stackIndex(*frameNow), stackIndex(*dialog));
+    // A point of the frame the dialog leaves free: left of it, or below.
+    const long clickX = dialog->left - frame.left > 30 ? frame.left + 15 : (frame.left + frame.right) / 2;
+    const long clickY = dialog->left - frame.left > 30 ? (frame.top + frame.bottom) / 2 : frame.bottom - 40;
+    program.Drain();
+    ASSERT_EQ(x.Click(clickX, clickY), 0);
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    EXPECT_FALSE(program.WaitLine("menu popup", std::chrono::seconds(2))) << "the frame's menu opened";
+    Run("DISPLAY=" + server.Display() + " timeout 10 import -window root definefields-modal.png");
+    ASSERT_TRUE(x.WindowRect("Define Fields")) << "Define Fields went";
+    // The dialog takes the keys again (the click may have raised the frame).
+    ASSERT_EQ(x.Click(dialog->left + dialog->width() / 2, dialog->top + 10), 0);
+    ASSERT_TRUE(x.AwaitFocus("Define Fields"));
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(Await([&] { return !x.WindowRect("Define Fields"); })) << "Escape did not close Define Fields";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    program.Drain();
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    EXPECT_TRUE(program.WaitLine("menu popup")) << "the frame's menus stayed shut after the dialog";
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 // Where the field grid stands in the dialog (pixels from the window's

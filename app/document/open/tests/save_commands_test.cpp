@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,7 @@ TEST_F(SaveCommands, SaveWritesTheDocumentFileAndClearsTheChange) {
     const std::string streams = Streams(file);
     EXPECT_NE(streams.find("DOCUMENT"), std::string::npos) << streams;
     EXPECT_EQ(doc->changedFlags, 0);
+    EXPECT_EQ(Recent(), file) << "the saved document is not a recent file yet";
     EXPECT_FALSE(app::Commands().IsCommandAvailable(app::kCmdSave)) << "nothing left to save";
 
     // Reopened, the document has its table and its renamed layout back.
@@ -244,6 +247,116 @@ TEST_F(SaveCommands, TheSaveQuestionNamesTheDocumentAsTheUserKnowsIt) {
         EXPECT_EQ(shown[0].first, IDS_MSG_SAVE_CHANGES) << c.what;
         EXPECT_EQ(shown[0].second, c.named) << c.what;
     }
+}
+
+// Saving never replaces a file the document did not read or write. A file
+// made at the document's path after it opened (another program's, or
+// another window's save) stays as it was: Save says so and asks for a name
+// through the save-as dialog, which asks before replacing.
+TEST_F(SaveCommands, SaveNeverReplacesAFileTheDocumentDidNotReadOrWrite) {
+    const std::string file = doc->name;
+    const auto contents = [&] {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    std::ofstream(file, std::ios::binary) << "someone else's";
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Press(IDCANCEL)});
+    Command(app::kCmdSave);
+    EXPECT_EQ(contents(), "someone else's") << "Save replaced another file";
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].first, IDS_MSG_SAVE_WOULD_REPLACE);
+    EXPECT_NE(doc->changedFlags, 0) << "still changed";
+
+    // In the save-as dialog the same name asks before replacing: No keeps
+    // the file, Yes replaces it, and from then on Save writes it unasked.
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDNO)});
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::SetText(edt1, file), platform::DialogStep::Press(IDOK),
+                                         platform::DialogStep::Press(IDCANCEL)});
+    Command(app::kCmdSave);
+    EXPECT_EQ(contents(), "someone else's") << "replaced without the user's Yes";
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDYES)});
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::SetText(edt1, file), platform::DialogStep::Press(IDOK)});
+    Command(app::kCmdSave);
+    EXPECT_NE(Streams(file).find("DOCUMENT"), std::string::npos) << "Yes replaces the file";
+    EXPECT_EQ(doc->changedFlags, 0);
+    shown.clear();
+    platform::ClearDialogAnswers();
+    doc->changedFlags |= 0x01;
+    Command(app::kCmdSave);
+    EXPECT_TRUE(shown.empty()) << "its own file is saved unasked";
+    EXPECT_EQ(doc->changedFlags, 0);
+}
+
+// A table whose document lies beside it opens that document, with its
+// views; opened again, the window already open comes forward. A document
+// beside a table that is about another table is left alone: the table
+// opens in a new document whose name is no existing file's.
+TEST_F(SaveCommands, ATableOpensTheDocumentBesideItAndANewDocumentTakesNoFilesName) {
+    const std::string file = doc->name;
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    ASSERT_NE(layout, nullptr);
+    std::snprintf(layout->name, sizeof layout->name, "Kept");
+    Command(app::kCmdSave);
+    ASSERT_EQ(access(file.c_str(), F_OK), 0);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    ASSERT_TRUE(OpenDocuments().empty());
+
+    const std::string table = data + "/a/ORDERS.DBF";
+    HWND reopened = OpenDocumentFromFrame(table.c_str(), 0);
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(OpenDocuments().size(), 1u);
+    EXPECT_TRUE(OpenDocuments()[0].isFile);
+    DocumentRecord* saved = OpenDocuments()[0].document;
+    EXPECT_EQ(std::string(saved->name), file);
+    ASSERT_GE(views::DocLayoutCount(saved), 1u);
+    const auto* kept = static_cast<const views::LayoutRecord*>(GlobalLock(views::DocLayoutAt(saved, 0)));
+    EXPECT_STREQ(kept->name, "Kept") << "the saved document's view";
+    GlobalUnlock(views::DocLayoutAt(saved, 0));
+    EXPECT_EQ(OpenDocumentFromFrame(table.c_str(), 0), reopened) << "the open document comes forward";
+    EXPECT_EQ(OpenDocuments().size(), 1u);
+
+    // b/ORDERS.VLM is the document of b/OTHER.DBF, saved under that name.
+    fs::copy_file(data + "/b/ORDERS.DBF", data + "/b/OTHER.DBF");
+    HWND other = OpenDocumentFromFrame((data + "/b/OTHER.DBF").c_str(), 0);
+    ASSERT_NE(other, nullptr);
+    SaveAsAnswering(data + "/b/ORDERS.VLM");
+    ASSERT_EQ(access((data + "/b/ORDERS.VLM").c_str(), F_OK), 0);
+    SendMessageA(other, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    ASSERT_EQ(OpenDocuments().size(), 1u);
+    HWND third = OpenDocumentFromFrame((data + "/b/ORDERS.DBF").c_str(), 0);
+    ASSERT_NE(third, nullptr);
+    ASSERT_EQ(OpenDocuments().size(), 2u);
+    EXPECT_FALSE(OpenDocuments()[1].isFile);
+    EXPECT_EQ(std::string(OpenDocuments()[1].document->name), data + "/b/1ORDERS.VLM");
+    EXPECT_EQ(std::string(OpenDocuments()[1].document->tables[0]->fileName), data + "/b/ORDERS.DBF");
+}
+
+// Two windows over one table (no document saved yet) get two names, and
+// neither may be saved under the other's: each save would replace the
+// other window's file.
+TEST_F(SaveCommands, TwoWindowsOverOneTableDoNotSaveOverEachOther) {
+    HWND second = OpenDocumentFromFrame((data + "/a/ORDERS.DBF").c_str(), 0);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, window);
+    ASSERT_EQ(OpenDocuments().size(), 2u);
+    DocumentRecord* other = OpenDocuments()[1].document;
+    EXPECT_EQ(std::string(other->name), data + "/a/1ORDERS.VLM");
+    other->changedFlags |= 0x01;
+    Command(app::kCmdSave);  // the second window is current
+    ASSERT_EQ(access(other->name, F_OK), 0);
+    EXPECT_NE(access(doc->name, F_OK), 0) << "the first window's name was written";
+
+    shown.clear();
+    const std::string first = doc->name;
+    SaveAsAnswering(first);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].first, IDS_MSG_SAVE_OPEN_ELSEWHERE);
+    EXPECT_EQ(std::string(other->name), data + "/a/1ORDERS.VLM") << "the document keeps its name";
+    EXPECT_NE(access(first.c_str(), F_OK), 0);
 }
 
 }  // namespace

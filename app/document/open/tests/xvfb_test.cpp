@@ -335,4 +335,86 @@ TEST_F(OpenOnXvfb, ATableSavedWithASecondViewReopensWithBothViewsShowingTheRecor
     EXPECT_EQ(last.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
+// The document saved over a table is what the table opens next time: a
+// second view added and Ctrl+S writes ORDERS.VLM; "vellomar ORDERS.DBF"
+// then opens that document (both views), not a new default one that
+// would replace it at its first save. A third view and Ctrl+S write the
+// same file again, and the document opened from it has all three. The
+// table itself is left as python3-dbf wrote it.
+TEST_F(OpenOnXvfb, ATableOpensItsSavedDocumentAndCtrlSSavesIntoIt) {
+    const fs::path document = home / "data" / "ORDERS.VLM";
+    const auto menuKeys = [&](DrivenProgram& program, const char* menu, const char* key) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        program.Drain();
+        ASSERT_EQ(x.Key(menu), 0);
+        ASSERT_TRUE(program.WaitLine("menu popup")) << menu << " did not drop";
+        ASSERT_EQ(x.Key(key), 0);
+    };
+    // View > Design, View > New View > New View, View > Browse.
+    const auto addView = [&](DrivenProgram& program) {
+        menuKeys(program, "alt+v", "d");
+        ASSERT_TRUE(program.WaitLine("icon bar context")) << "no design mode";
+        menuKeys(program, "alt+v", "n");
+        ASSERT_TRUE(program.WaitLine("menu popup")) << "the New View pop-up did not open";
+        ASSERT_EQ(x.Key("n"), 0);
+        ASSERT_TRUE(program.WaitLine("view command 4208 shows ")) << "New View showed no view";
+        menuKeys(program, "alt+v", "b");
+    };
+    const auto viewsListed = [&](DrivenProgram& program) {
+        EXPECT_TRUE(x.AwaitFocus(kTitle));
+        program.Drain();
+        EXPECT_EQ(x.Key("alt+w"), 0);
+        const auto popup = program.WaitLine("menu popup");
+        EXPECT_EQ(x.Key("Escape"), 0);
+        EXPECT_EQ(x.Key("Escape"), 0);
+        std::istringstream in(popup.value_or("menu popup -1 items").substr(std::string("menu popup ").size()));
+        int items = -1;
+        in >> items;
+        return items;
+    };
+    const auto ctrlS = [&](DrivenProgram& program) {
+        const auto before = fs::exists(document) ? fs::last_write_time(document) : fs::file_time_type{};
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        program.Drain();
+        ASSERT_EQ(x.Key("ctrl+s"), 0);
+        EXPECT_TRUE(Await([&] { return fs::exists(document) && fs::last_write_time(document) != before; }))
+            << "Ctrl+S wrote no document";
+    };
+    const auto quit = [&](DrivenProgram& program) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "a question held the exit";
+    };
+    {
+        DrivenProgram program;
+        ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
+        ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        ASSERT_TRUE(program.WaitLine("document open"));
+        addView(program);
+        ctrlS(program);
+        quit(program);
+    }
+    {
+        DrivenProgram program;
+        ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
+        ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        const auto opened = program.WaitLine("document open");
+        EXPECT_EQ(opened.value_or("<not opened>"), "document open " + document.string() + " tables 1 first ORDERS records 4");
+        EXPECT_EQ(viewsListed(program), 2) << "the table did not open its saved document";
+        Run("DISPLAY=" + server.Display() + " timeout 10 import -window root opendoc-xvfb-reopened.png");
+        addView(program);
+        ctrlS(program);
+        quit(program);
+    }
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", document.string()}, Environment()));
+    ASSERT_TRUE(program.WaitLine("document open"));
+    EXPECT_EQ(viewsListed(program), 3) << "the second save did not reach the document";
+    quit(program);
+    EXPECT_EQ(Run(std::string(debian_python::kPython) +
+                  " -c \"import dbf,sys; t=dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY); "
+                  "print(len(t), ' '.join(t.field_names)); t.close()\" " + table),
+              "4 id customer amount\n");
+}
+
 }  // namespace

@@ -269,4 +269,88 @@ TEST_F(BrowseOnXvfb, RecordsMenuDialogsPaintAndTakeEscape) {
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
+// Records > Define Fields with a field added, taken with OK while the form
+// shows record 5 of all records, then record 2 of a sorted found set: the
+// form shows that same record again (not the first), and a value typed
+// into CITY and Enter change that record, with no question about another
+// user. python3-dbfread reads the changes back.
+TEST_F(BrowseOnXvfb, AfterDefineFieldsTheFormShowsAndEditsTheRecordItWasOn) {
+    DrivenProgram program;
+    const ScreenRect pane = StartOnPeople(program);
+    ASSERT_GT(pane.width(), 0) << "the frame or its view pane did not come up";
+    const auto defineAField = [&](const char* name) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        program.Drain();
+        ASSERT_EQ(x.Key("alt+r"), 0);
+        ASSERT_EQ(x.Key("Up"), 0);  // the menu's last entry
+        ASSERT_EQ(x.Key("Return"), 0);
+        ASSERT_TRUE(program.WaitLine("field grid shows")) << "Define Fields did not open";
+        ASSERT_TRUE(x.AwaitFocus("Define Fields"));
+        // Down past the fields to the empty row, the name, Tab to the type.
+        for (int i = 0; i < 6; ++i) ASSERT_EQ(x.Key("Down"), 0);
+        ASSERT_EQ(x.Tool({"type", "--delay", "60", name}), 0);
+        ASSERT_EQ(x.Key("Tab"), 0);
+        const auto dialog = x.WindowRect("Define Fields");
+        ASSERT_TRUE(dialog);
+        ASSERT_EQ(x.Click(dialog->right - 49, dialog->top + 38), 0);  // OK
+        ASSERT_TRUE(Await([&] { return !x.WindowRect("Define Fields"); })) << "Define Fields did not close";
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+    };
+    const auto typeCity = [&](const char* city) {
+        program.Drain();
+        ASSERT_EQ(x.Click(pane.left + kCityX, pane.top + kCityY), 0);
+        ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of CITY";
+        ASSERT_EQ(x.Key("Home"), 0);
+        ASSERT_EQ(x.Key("shift+End"), 0);
+        ASSERT_EQ(x.Tool({"type", city}), 0);
+        const size_t windows = x.Mapped().size();
+        ASSERT_EQ(x.Key("Return"), 0);
+        EXPECT_EQ(Command(program, 3403), 1) << "Enter did not commit";
+        EXPECT_EQ(x.Mapped().size(), windows) << "the commit asked a question";
+    };
+
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(x.Key("ctrl+Down"), 0);
+        ASSERT_EQ(Command(program, 4409), 1);
+    }
+    ASSERT_EQ(NameShown(program, pane, "Person 05"), "Person 05");
+    defineAField("NOTE");
+    Shot("7-after-define-fields");
+    EXPECT_EQ(NameShown(program, pane, "Person 05"), "Person 05") << "the form left the record it was on";
+    typeCity("Lisbon");
+    std::string expected = Records();
+    {
+        std::istringstream in(expected);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 40u) << expected;
+        EXPECT_EQ(lines[4], "5|Lisbon") << "the edit went elsewhere";
+        EXPECT_EQ(lines[0], "1|Denver") << "record 1 changed";
+    }
+
+    // Sorted by AGE descending, record 2 of the sort; a field added again.
+    const std::vector<std::string> byAge = Sqlite("SELECT NAME FROM people ORDER BY AGE DESC, rowid");
+    program.Drain();
+    ASSERT_EQ(x.Click(pane.left + kAgeX, pane.top + kAgeY), 0);
+    ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of AGE";
+    ASSERT_EQ(x.Key("ctrl+shift+F9"), 0);
+    ASSERT_EQ(Command(program, 4398), 1) << "the sort did not run";
+    ASSERT_EQ(x.Key("ctrl+Down"), 0);
+    ASSERT_EQ(Command(program, 4409), 1);
+    ASSERT_EQ(NameShown(program, pane, byAge[1]), byAge[1]);
+    defineAField("MORE");
+    EXPECT_EQ(NameShown(program, pane, byAge[1]), byAge[1]) << "the sorted set's record is not shown";
+    typeCity("Porto");
+    const int id = std::stoi(byAge[1].substr(7));
+    EXPECT_NE(Records().find(std::to_string(id) + "|Porto\n"), std::string::npos) << Records();
+    Shot("8-sorted-after-define-fields");
+
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    const size_t windows = x.Mapped().size();
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    ASSERT_TRUE(Await([&] { return x.Mapped().size() > windows; })) << "closing the changed document asked nothing";
+    ASSERT_EQ(x.Key("n"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
 }  // namespace

@@ -253,6 +253,38 @@ TEST_F(OpenThroughEngine, ADelimitedFileOpensAfterTheDelimiterQuestionAsAReadOnl
     EXPECT_EQ(after, before) << "the file is only read";
 }
 
+// A document's delimited table opens again the same way: asked about, read
+// into a copy, read-only.
+TEST_F(OpenThroughEngine, ADocumentsDelimitedTableIsAskedAboutAndReadAgain) {
+    const std::string csv = data + "/PARTS.CSV";
+    std::ofstream(csv, std::ios::binary) << "Part;Qty\r\nbolt;4\r\nnut;10\r\n";
+    DocumentRecord* doc = schema::DocCreate("parts", 0);
+    ASSERT_NE(doc, nullptr);
+    TableRecord* t = doc->tables[0];
+    std::snprintf(t->fileName, sizeof t->fileName, "%s", csv.c_str());
+    t->dataSourceType = kTypeCodeDelimitedText;
+    bool proposedSemicolon = false;
+    platform::AnswerDialog(IDD_DELIMITER, {platform::DialogStep::Run([&](HWND d) {
+                                               proposedSemicolon =
+                                                   IsDlgButtonChecked(d, kDelimiterSemicolon) == BST_CHECKED;
+                                           }),
+                                           platform::DialogStep::Press(IDOK)});
+    OpenContext context;
+    context.documentPath = data + "/parts.VLM";
+    uint32_t access = 0;
+    int differs = 0;
+    ASSERT_EQ(DocOpenDocTable(doc, 1, &access, &differs, context, 0), 0);
+    EXPECT_TRUE(proposedSemicolon) << "the first line divides by semicolons";
+    EXPECT_TRUE(TableIsOpen(t));
+    EXPECT_EQ(t->recordCount, 2);
+    EXPECT_EQ(t->dataSourceType, kTypeCodeDelimitedText);
+    EXPECT_EQ(t->accessMarks & kMarkReadOnly, kMarkReadOnly);
+    ASSERT_EQ(t->fieldCount, 2);
+    EXPECT_STREQ(t->fields[0].name, "Part");
+    EXPECT_STREQ(t->fields[1].name, "Qty");
+    DocCloseAndDestroy(doc);
+}
+
 TEST_F(OpenThroughEngine, DisplayNamesOfOneTableTwiceAndOfTwoFilesOfOneName) {
     DocumentRecord* doc = schema::DocCreate("names", 0);
     ASSERT_NE(doc, nullptr);

@@ -115,7 +115,10 @@ TEST_F(SheetPeers, AnAllBlankRecordKeepsItsRowForUsAndForOtherReaders) {
                                                 "print(s.nrows, s.row_values(2))\" '" + path + "' 2>&1",
                                                 &status);
             // Like ssconvert, xlrd counts rows up to the last value.
-            if (status == 0) EXPECT_EQ(rows, "4 ['', '']\n") << "python3-xlrd sees the blank row";
+            if (rows.find("No module named") == std::string::npos) {
+                EXPECT_EQ(status, 0) << rows;
+                EXPECT_EQ(rows, "4 ['', '']\n") << "python3-xlrd sees the blank row";
+            }
         }
     }
 }

@@ -18,8 +18,13 @@ constexpr int kCanBeMonth = 1, kCanBeDay = 2, kCanBeYear = 4;
 
 struct DateNumbers {
     int value[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};  // as typed, leading zeros counted
     int count = 0;
 };
+
+// A year typed with three digits or more is the year itself ("0099" is 99,
+// never 1999); only one or two digits go through the two-digit-year window.
+constexpr int kWindowedDigits = 2;
 
 
 // Up to three numbers; any run of non-digits separates them, and a run at the
@@ -29,11 +34,13 @@ DateNumbers ReadNumbers(const char* text) {
     const char* p = text;
     while (*p && !IsDigit(*p)) ++p;
     while (*p && n.count < 3) {
-        int v = 0;
+        int v = 0, digits = 0;
         while (IsDigit(*p)) {
             if (v < 100000) v = v * 10 + (*p - '0');
+            ++digits;
             ++p;
         }
+        n.digits[n.count] = digits;
         n.value[n.count++] = v;
         if (!*p) break;
         while (*p && !IsDigit(*p)) ++p;
@@ -42,14 +49,16 @@ DateNumbers ReadNumbers(const char* text) {
     return n;
 }
 
-int ClassOf(int v) {
+int ClassOf(int v, int digits) {
+    if (digits > kWindowedDigits) return kCanBeYear;
     if (v <= 12) return kCanBeMonth | kCanBeDay | kCanBeYear;
     if (v <= 31) return kCanBeDay | kCanBeYear;
     return kCanBeYear;
 }
 
 int PossibleOrders(const DateNumbers& n) {
-    int a = ClassOf(n.value[0]), b = ClassOf(n.value[1]), c = ClassOf(n.value[2]);
+    int a = ClassOf(n.value[0], n.digits[0]), b = ClassOf(n.value[1], n.digits[1]),
+        c = ClassOf(n.value[2], n.digits[2]);
     bool mdy = (a & kCanBeMonth) && (b & kCanBeDay);
     bool dmy = (a & kCanBeDay) && (b & kCanBeMonth);
     bool ymd = mdy;  // with two numbers year-month-day reads month and day
@@ -93,13 +102,16 @@ VLMR_EXPORT uint32_t atodate(const char* text, int* error) {
         int order = ChooseOrder(PossibleOrders(n));
         int v0 = n.value[0], v1 = n.value[1], v2 = n.value[2];
         if (order == kDayMonthYear) std::swap(v0, v1);
+        int yearDigits = 0;
         if (order == kYearMonthDay && n.count == 3) {
             year = v0, month = v1, day = v2;
+            yearDigits = n.digits[0];
         } else {
             month = v0, day = v1;
-            if (n.count == 3) year = v2;
+            if (n.count == 3) year = v2, yearDigits = n.digits[2];
         }
-        if (n.count == 3 && year < 100) year = WindowedYear(year, currentYear, YearWindowRange());
+        if (n.count == 3 && year < 100 && yearDigits <= kWindowedDigits)
+            year = WindowedYear(year, currentYear, YearWindowRange());
     }
     uint32_t result = toDate(year, month, day);
     if (result == kInvalidDate) *error = 1;

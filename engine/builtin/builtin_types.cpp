@@ -68,7 +68,9 @@ char* TextBlock(const char* text, uint32_t size) {
 
 std::vector<BuiltInTypeDescriptor>& BuiltInTypeDescriptors() {
     static std::vector<BuiltInTypeDescriptor> table = {
-        {kTypeCodeDelimitedText, "Delimited Text", "ascii", 2, 0, "txt", IDS_FILTER_DELIMITED_TEXT, 0, true,
+        // Delimited files come as .txt, .csv and .tab; .txt stays the extension
+        // of the tables the source creates.
+        {kTypeCodeDelimitedText, "Delimited Text", "ascii", 2, 0, "txt;csv;tab", IDS_FILTER_DELIMITED_TEXT, 0, true,
          TextSlots(false)},
         {kTypeCodeFixedText, "Fixed Length Text", "ascii", 1, 0, "txt", IDS_FILTER_FIXED_TEXT, 0, true,
          TextSlots(true)},

@@ -19,6 +19,8 @@ namespace qengine::text {
 namespace {
 
 constexpr uint32_t kKeptCharacters = 256;   // characters of a field kept for its value
+constexpr uint32_t kUtf8BytesPerCharacter = 4;
+constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 constexpr uint32_t kLongestField = 255;
 constexpr uint32_t kNameLength = 32;
 
@@ -108,6 +110,7 @@ int ReadNames(TextTableHandle* t, std::vector<std::string>* names, std::vector<u
         position = f.more ? position + 1 : 0;
     }
     for (;;) {
+        if (t->utf8) Utf8ToAnsi(f.text);
         names->push_back(Truncated(f.text, kNameLength));
         columns->push_back(position);
         if (!f.more) break;
@@ -208,6 +211,24 @@ int WriteNamesLine(TextTableHandle* t) {
 }
 
 
+// Bytes of a field kept to make its value: a UTF-8 character takes up to four.
+uint32_t KeptBytes(const TextTableHandle* t) {
+    return t->utf8 ? kKeptCharacters * kUtf8BytesPerCharacter : kKeptCharacters;
+}
+
+// A file that begins with the UTF-8 byte-order mark is UTF-8 text (whatever
+// the OEM option says); its data starts after the mark.
+uint32_t SkipByteOrderMark(TextTableHandle* t) {
+    TextStream& s = t->stream;
+    SeekForReading(s, 0);
+    for (uint8_t expected : kByteOrderMark) {
+        if (NextChar(s) != expected) return 0;
+    }
+    t->utf8 = true;
+    t->oem = false;
+    return sizeof kByteOrderMark;
+}
+
 // Reads the records of one call: as many as wanted, while the space holds a
 // whole record and the data has not ended.
 int ReadRecords(TextTableHandle* t, int32_t* count, SlotWord space, RecordBuffer* buffers) {
@@ -228,7 +249,7 @@ int ReadRecords(TextTableHandle* t, int32_t* count, SlotWord space, RecordBuffer
             const bool here = field && field->nativePosition == position;
             const bool memo = here && field->valueType == kValueMemo;
             const uint32_t offset = Position(s);
-            ReadField(s, t->separator, here && !memo ? kKeptCharacters : 0, &f);
+            ReadField(s, t->separator, here && !memo ? KeptBytes(t) : 0, &f);
             if (first && IsEmptyField(f) && !f.more && f.atEnd) {
                 stop = true;
                 break;
@@ -240,6 +261,10 @@ int ReadRecords(TextTableHandle* t, int32_t* count, SlotWord space, RecordBuffer
                     bytes::Put32(word, offset);
                     if (DataBuffSetValue(field, record, static_cast<uint32_t>(left), word) != 0) return kRecordSpace;
                 } else if (!memo && !IsEmptyField(f)) {
+                    if (t->utf8) {
+                        Utf8ToAnsi(f.text);
+                        if (f.text.size() > kKeptCharacters) f.text.resize(kKeptCharacters);
+                    }
                     if (const int r = StoreTextValue(t, *field, f.text, record, static_cast<uint32_t>(left))) return r;
                 }
                 ++next;
@@ -271,10 +296,11 @@ int DelimitedOpen(SlotWord, const char* name, TableHandle** handleVar, SlotWord*
         t->namesLine = options.namesLine;
         t->appendAtEnd = true;
         t->memoAllowed = true;
-        SeekForReading(t->stream, 0);
+        t->firstDataOffset = SkipByteOrderMark(t);
+        SeekForReading(t->stream, t->firstDataOffset);
         r = DescribeFields(t);
     }
-    if (r == 0 && !SeekForReading(t->stream, 0)) r = kReadFailed;
+    if (r == 0 && !SeekForReading(t->stream, t->firstDataOffset)) r = kReadFailed;
     if (r != 0) {
         FreeHandle(t);
         return r;
@@ -398,7 +424,8 @@ int DelimitedReadMemo(TableHandle* h, SlotWord, SlotWord, const uint8_t* referen
         c = NextChar(memo);
     }
     SetFilePointer(t->stream.file, static_cast<LONG>(t->stream.nextOffset), nullptr, FILE_BEGIN);
-    if (t->oem) OemToAnsi(text);
+    if (t->utf8) Utf8ToAnsi(text);
+    else if (t->oem) OemToAnsi(text);
     const uint32_t count = static_cast<uint32_t>(text.size()) + 1;
     if (!buffer || *capacity < count) {
         *capacity = 0;

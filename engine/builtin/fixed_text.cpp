@@ -186,8 +186,12 @@ int ReadFixedRecords(TextTableHandle* t, int32_t* count, SlotWord space, RecordB
     return 0;
 }
 
+// A value in its columns: cut or padded with blanks to the width. A line
+// break inside it (a memo of several lines) becomes a blank, or the rest of
+// the record would start a line of its own and every later record shift.
 std::string Fitted(std::string text, uint32_t width) {
     text.resize(width, ' ');
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return text;
 }
 

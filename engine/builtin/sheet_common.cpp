@@ -206,6 +206,12 @@ int ReadRows(const TableHandle& head, const RowCursor& at, const NextCellsFn& ne
                     const FieldDescriptor& f = head.fields[i];
                     const bool timeHalf = f.nativePosition == (c.column | kTimeHalf);
                     if (f.nativePosition != c.column && !timeHalf) continue;
+                    // A blank cell keeps its row: a record written with no value at
+                    // all is a blank cell in its file, and other readers show the row.
+                    if (c.blank) {
+                        stored = true;
+                        continue;
+                    }
                     if (const int e = StoreCell(f, valueOf(c, f), record, static_cast<uint32_t>(left))) return e;
                     if (DataBuffGetValuePtr(&f, record)) stored = true;
                 }

@@ -117,6 +117,7 @@ struct SheetCell {
     CellValue value;
     bool registers = true;     // false: a cell without a value or a type (an error value)
     bool label = false;        // a label cell, which may name its column
+    bool blank = false;        // a blank cell: no value, but its row is a record
 };
 
 // Hands out the cells of the next record: 1 with the cells (maybe none),
@@ -136,7 +137,7 @@ struct RowCursor {
 // Reads rows into consecutive record buffers while they are wanted and the
 // space holds a record: a row's cells follow one another, the first cell of
 // another row ends the record (the reader moves back to it), a row without a
-// stored value is passed over.
+// stored value and without a blank cell in a field's column is passed over.
 int ReadRows(const TableHandle& head, const RowCursor& at, const NextCellsFn& next, const CellValueFn& valueOf,
              int32_t* count, SlotWord space, RecordBuffer* buffers);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "../core/record_buffer_layout.h"
@@ -218,6 +219,22 @@ void OemToAnsi(std::string& text) {
 
 void AnsiToOem(std::string& text) {
     if (!text.empty()) CharToOemBuffA(text.data(), text.data(), static_cast<DWORD>(text.size()));
+}
+
+void Utf8ToAnsi(std::string& text) {
+    if (text.empty()) return;
+    const int n = static_cast<int>(text.size());
+    std::vector<WCHAR> wide(text.size());
+    const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), n, wide.data(), n);
+    if (count <= 0) {
+        text.assign(text.size(), '?');
+        return;
+    }
+    std::string out(static_cast<size_t>(count), '\0');
+    const int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), count, out.data(), count, "?",
+                                            nullptr);
+    out.resize(written > 0 ? static_cast<size_t>(written) : 0);
+    text = std::move(out);
 }
 
 }  // namespace qengine::text

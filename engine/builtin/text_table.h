@@ -50,6 +50,7 @@ struct TextTableHandle {
     bool written;                // an insert filled the buffer; close writes it out
     bool appendAtEnd;
     bool oem;                    // the file's text is in the OEM code page
+    bool utf8;                   // delimited: the file begins with the UTF-8 byte-order mark
     bool namesLine;
     bool lineEndSeen;            // fixed-length: the file has line ends
     char separator;
@@ -112,6 +113,9 @@ bool MemoTextOf(const FieldDescriptor& f, RecordBuffer* record, std::string* out
 // Turns text from the OEM code page into ANSI and back.
 void OemToAnsi(std::string& text);
 void AnsiToOem(std::string& text);
+// Turns UTF-8 text into ANSI; a character ANSI lacks, or a byte that is not
+// UTF-8, becomes a question mark.
+void Utf8ToAnsi(std::string& text);
 
 inline TextTableHandle* AsText(TableHandle* h) { return reinterpret_cast<TextTableHandle*>(h); }
 

@@ -34,12 +34,15 @@ constexpr uint16_t kRefMode = 0x000F, kCodePage = 0x0042;
 constexpr uint16_t kFormat3 = 0x001E, kFormat45 = 0x041E;
 constexpr uint16_t kCellFormat5 = 0x00E0, kCellFormat3 = 0x0243, kCellFormat4 = 0x0443;
 constexpr uint16_t kDimensions = 0x0200;
-constexpr uint16_t kBookNumber = 0x0203, kCompact = 0x027E, kMultiCompact = 0x00BD, kBookLabel = 0x0204;
+constexpr uint16_t kBookBlank = 0x0201, kBookNumber = 0x0203, kCompact = 0x027E, kMultiCompact = 0x00BD, kBookLabel = 0x0204;
 constexpr uint16_t kBoolErr = 0x0205, kFormula5 = 0x0006, kBookFormula3 = 0x0206, kFormula4 = 0x0406;
 constexpr uint16_t kString = 0x0207, kRichString = 0x00D6;
 constexpr uint16_t kAnsiCodePage = 0x8001;
 constexpr DWORD kCompoundMode = 0x10040;   // transacted, deny none
 constexpr DWORD kStreamMode = 0x10;
+// The version word of a version-5 beginning record that marks the later
+// format (Excel 97 and after), whose stream is named "Workbook".
+constexpr uint16_t kLaterFormatVersion = 0x0600;
 
 
 bool IsBof(uint16_t type) { return type == kBof3 || type == kBof4 || type == kBof5; }
@@ -127,7 +130,11 @@ int TakeSettingsRecord(WorkbookHandle* b, const SheetRecord& r, uint32_t* format
         case kBofOldest: return sheet::kBadFormat;
         case kBof3: b->version = 3; break;
         case kBof4: b->version = 4; break;
-        case kBof5: b->version = 5; break;
+        case kBof5:
+            // The later format shares the record type; its version word says so.
+            if (p.size() >= 2 && bytes::Get16(p.data()) >= kLaterFormatVersion) return sheet::kBadFormat;
+            b->version = 5;
+            break;
         case kRefMode:
             if (p.size() < 2) return sheet::kReadFailed;
             b->columnNumbers = bytes::Get16(p.data()) == 0;
@@ -185,6 +192,12 @@ int NextBookCells(WorkbookHandle* b, std::vector<Cell>* cells, uint32_t* start, 
     switch (r.type) {
         case kBookEof: return 0;
         case kBofOldest: return sheet::kBadFormat;
+        case kBookBlank:
+            if (!head(6, &c)) return sheet::kReadFailed;
+            c.registers = false;
+            c.blank = true;
+            cells->push_back(c);
+            break;
         case kBookNumber:
             if (!head(14, &c)) return sheet::kReadFailed;
             c.value.type = kValueNumber;
@@ -353,8 +366,16 @@ int LoadBook(WorkbookHandle* b, const char* name) {
     if (FAILED(hr)) return MapCompoundError(hr);
     IStream* book = nullptr;
     hr = storage->OpenStream("Book", nullptr, kStreamMode, 0, &book);
+    if (FAILED(hr)) {
+        // A "Workbook" stream is the later format, which this source does not
+        // read: the file's format version is the reason, not the file.
+        IStream* later = nullptr;
+        const bool laterFormat = SUCCEEDED(storage->OpenStream("Workbook", nullptr, kStreamMode, 0, &later));
+        if (later) later->Release();
+        storage->Release();
+        return laterFormat ? sheet::kBadFormat : MapCompoundError(hr);
+    }
     storage->Release();
-    if (FAILED(hr)) return MapCompoundError(hr);
     IStream* copy = nullptr;
     hr = AnsCreateStreamOnHGlobal(nullptr, FALSE, &copy);
     if (FAILED(hr)) {

@@ -24,7 +24,8 @@ using sheet::SheetCell;
 using sheet::SheetRecord;
 using sheet::kNoType;
 
-constexpr uint16_t kBof = 0, kEof = 1, kInteger = 13, kNumberRecord = 14, kLabel = 15, kFormula = 16, kTextRecord = 81;
+constexpr uint16_t kBof = 0, kEof = 1, kBlank = 12, kInteger = 13, kNumberRecord = 14, kLabel = 15, kFormula = 16,
+                   kTextRecord = 81;
 constexpr uint16_t kColumnWidths = 150;
 
 
@@ -82,10 +83,13 @@ std::string TextToAnsi(uint32_t format, const std::string& text) {
 }
 
 std::string TextFromAnsi(const std::string& text) {
+    // A character the file's set lacks (the euro sign, control characters)
+    // is written as a question mark: 0x7F would read back as a control byte.
+    constexpr char kSubstitute = '?';
     std::string out = text;
     for (char& c : out) {
         const uint8_t mapped = WritingTable()[static_cast<uint8_t>(c)];
-        c = static_cast<char>(mapped ? mapped : 0x7F);
+        c = mapped ? static_cast<char>(mapped) : kSubstitute;
     }
     return out;
 }
@@ -156,6 +160,11 @@ int NextSheetCells(WorksheetHandle* w, std::vector<SheetCell>* cells, uint32_t* 
     };
     switch (r.type) {
         case kEof: return 0;
+        case kBlank:
+            if (!head(5)) return sheet::kReadFailed;
+            c.registers = false;
+            c.blank = true;
+            break;
         case kInteger:
             if (!head(7)) return sheet::kReadFailed;
             c.value = NumberValue(d[0], static_cast<int16_t>(bytes::Get16(d + 5)));

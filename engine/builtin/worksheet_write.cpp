@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint8_t kPlainFormat = 0xFF, kDateFormat = 0xF9, kTimeFormat = 0xFB;
 constexpr uint8_t kLabelPrefix = 0x27;
+constexpr uint16_t kBlankCell = 12;
 constexpr uint32_t kLongestLabel = 239;
 constexpr int32_t kRowLimit = 8192;
 constexpr uint32_t kLastRowOffset = 16;     // last row of the range record
@@ -205,10 +206,18 @@ int Insert(TableHandle* h, RecordBuffer* record, SlotWord) {
     const int32_t row = w->currentRow + 1;
     if (row + 1 > kRowLimit) return sheet::kTooManyRows;
     w->currentRow = row;
+    bool written = false;
     for (uint32_t i = 0; i < w->head.fieldCount; ++i) {
         sheet::CellValue v;
         if (!sheet::ValueOfField(w->head.fields[i], record, &v)) continue;
         if (const int r = WriteCell(w->file, static_cast<uint16_t>(i), static_cast<uint16_t>(row), v)) return r;
+        written = true;
+    }
+    // A record without any value is a blank cell in its first column, so
+    // that the row is read back as a record and not passed over.
+    if (!written) {
+        const std::vector<uint8_t> blank = CellHead(kPlainFormat, 0, static_cast<uint16_t>(row));
+        return sheet::WriteRecord(w->file, kBlankCell, blank.data(), static_cast<uint16_t>(blank.size()));
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "expr_types.h"
 #include "sheet_fixture.h"
@@ -65,6 +66,61 @@ TEST_F(SheetPeers, GnumericWorkbookReadThroughTheEngine) {
     EXPECT_EQ(ReadAll(t), (std::vector<Row>{{C("apple"), C("3"), C("730120"), C("0"), C("true")},
                                             {C("kiwi"), C("2.25"), C("730151"), C("0"), C("false")},
                                             {C("fig"), C("-7"), kNone, kNone, kNone}}));
+}
+
+TEST_F(SheetPeers, LaterFormatWorkbookIsRefusedForItsFormatVersion) {
+    // What ssconvert writes by default (the Excel 97 and later format) is
+    // not read; the status says it is the format version, not a file that
+    // cannot be opened.
+    if (!Have("ssconvert")) GTEST_SKIP() << "ssconvert is not installed";
+    const std::string csv = Path("for_later.csv");
+    WriteFile(csv, "Name,Qty\r\napple,3\r\n");
+    const std::string xls = Path("later.xls");
+    int status = 0;
+    RunCommand("ssconvert -T Gnumeric_Excel:excel_biff8 '" + csv + "' '" + xls + "' 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(OpenSheet(kTypeCodeWorkbook, xls, true, &status), nullptr);
+    EXPECT_EQ(status, -5005);
+}
+
+TEST_F(SheetPeers, AnAllBlankRecordKeepsItsRowForUsAndForOtherReaders) {
+    for (const auto& [code, name] : {std::pair{kTypeCodeWorkbook, "blank.xls"}, std::pair{kTypeCodeWorksheet, "blank.wk1"}}) {
+        SCOPED_TRACE(name);
+        const std::string path = Path(name);
+        int status = 0;
+        TableHandle* t = CreateSheet(code, path, {WithType("Name", kValueText, 20), WithType("Qty", kValueNumber, 0)},
+                                     true, &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(Insert(t, {C("apple"), C("1")}), 0);
+        ASSERT_EQ(Insert(t, {kNone, kNone}), 0);
+        ASSERT_EQ(Insert(t, {C("kiwi"), C("2")}), 0);
+        ASSERT_EQ(Insert(t, {kNone, kNone}), 0);
+        open_.clear();
+        ASSERT_EQ(api_.XCloseTable(t), 0);
+
+        TableHandle* back = OpenSheet(code, path, true, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(ReadAll(back), (std::vector<Row>{{C("apple"), C("1")}, {kNone, kNone}, {C("kiwi"), C("2")},
+                                                   {kNone, kNone}}));
+        if (Have("ssconvert")) {
+            const std::string csv = Path(std::string(name) + ".csv");
+            RunCommand("ssconvert -T Gnumeric_stf:stf_csv '" + path + "' '" + csv + "' 2>&1", &status);
+            ASSERT_EQ(status, 0);
+            // Its text export leaves out blank rows at the end only.
+            EXPECT_EQ(ReadFile(csv), "Name,Qty\napple,1\n,\nkiwi,2\n");
+        }
+        if (code == kTypeCodeWorkbook) {
+            const std::string rows = RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+                                                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                                "print(s.nrows, s.row_values(2))\" '" + path + "' 2>&1",
+                                                &status);
+            // Like ssconvert, xlrd counts rows up to the last value.
+            if (rows.find("No module named") == std::string::npos) {
+                EXPECT_EQ(status, 0) << rows;
+                EXPECT_EQ(rows, "4 ['', '']\n") << "python3-xlrd sees the blank row";
+            }
+        }
+    }
 }
 
 TEST_F(SheetPeers, OurWorkbookReadByGnumericAndXlrd) {

@@ -2,6 +2,7 @@
 // module and by gnumeric's ssconvert, and their CSV read by us.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "expr_types.h"
@@ -53,6 +54,18 @@ rows = [['Name', 'Qty', 'Note'],
         ['line\r\nbreak', '', 'trailing  '],
         ['  padded', '-7.25', '']]
 with open(sys.argv[1], 'w', newline='', encoding='latin-1') as f:
+    csv.writer(f).writerows(rows)
+)";
+
+// Python's csv module writing UTF-8 with the byte-order mark, as spreadsheet
+// programs save "CSV UTF-8": accents, the euro sign and a character code
+// page 1252 lacks, in a name and in values (the last column becomes a memo).
+const char* kPythonUtf8Writer = R"(
+import csv, sys
+rows = [['Name', 'Caf\u00e9', 'Note'],
+        ['Jos\u00e9', '\u20ac 5', 'M\u00fcnchen \u03a9'],
+        ['plain', '', 'x']]
+with open(sys.argv[1], 'w', newline='', encoding='utf-8-sig') as f:
     csv.writer(f).writerows(rows)
 )";
 
@@ -109,6 +122,52 @@ TEST_F(TextPeer, PythonsCsvReadsAsATable) {
         {C("padded"), C("-7.25"), std::nullopt},
     };
     EXPECT_EQ(ReadAll(t), expected);
+}
+
+TEST_F(TextPeer, Utf8CsvWithTheByteOrderMarkReadsAsUtf8) {
+    const std::string path = Path("python_utf8.csv");
+    const std::string script = Path("utf8_writer.py");
+    WriteFile(script, kPythonUtf8Writer);
+    int status = 0;
+    RunCommand("/usr/bin/python3 " + script + " " + path, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ReadFile(path).substr(0, 3), "\xEF\xBB\xBF");
+
+    TableHandle* t = OpenDelimited(path, ',', true, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(t->fieldCount, 3u);
+    EXPECT_STREQ(t->fields[0].name, "Name") << "the mark is not part of the first name";
+    EXPECT_STREQ(t->fields[1].name, "Caf\xE9");
+    EXPECT_EQ(ReadAll(t), (std::vector<Row>{{C("Jos\xE9"), C("\x80 5"), C("M\xFCnchen ?")},
+                                            {C("plain"), std::nullopt, C("x")}}));
+
+    // The memo of a UTF-8 file is fetched as 1252 text too.
+    FieldDescriptor memo = Field("", kValueMemo, 10);
+    memo.nativePosition = 2;
+    ASSERT_EQ(api_.XAlterTable(&t, 1, reinterpret_cast<SlotWord>(&memo)), 0);
+    std::vector<uint8_t> area(t->recordSize + 16);
+    int32_t count = 1;
+    ASSERT_EQ(api_.XReadFirst(t, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(area.size()),
+                              reinterpret_cast<SlotWord>(area.data())),
+              0);
+    ASSERT_EQ(count, 1);
+    const void* offset = api_.DataBuffGetValuePtr(&t->fields[2], reinterpret_cast<RecordBuffer*>(area.data()));
+    ASSERT_NE(offset, nullptr);
+    uint8_t reference[5] = {0};
+    std::memcpy(reference + 1, offset, 4);
+    char text[64] = {};
+    uint32_t capacity = sizeof text, needed = 0;
+    ASSERT_EQ(api_.XReadMemo(t, 0, 2, reinterpret_cast<SlotWord>(reference), reinterpret_cast<SlotWord>(&capacity),
+                             reinterpret_cast<SlotWord>(text), reinterpret_cast<SlotWord>(&needed), 0),
+              0);
+    EXPECT_STREQ(text, "M\xFCnchen ?");
+
+    // Without a names line the mark does not reach the first value either.
+    TableHandle* plain = OpenDelimited(path, ',', false, &status);
+    ASSERT_EQ(status, 0);
+    const std::vector<Row> rows = ReadAll(plain);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0][0], C("Name"));
 }
 
 TEST_F(TextPeer, GnumericReadsOurCsvAndWeReadItsCsv) {

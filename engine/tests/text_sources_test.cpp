@@ -31,10 +31,13 @@ TEST_F(TextSources, TypesAreRegisteredWithTheirSlots) {
     struct Expected {
         int type;
         uint32_t code, fileKind;
-        const char *display, *filter;
+        const char *display, *filter, *extensions;
     };
-    for (const Expected& e : {Expected{textType_, 4, 2, "Delimited Text", "Text - Delimited (*.TXT)|*.TXT|"},
-                              Expected{fixedType_, 13, 1, "Fixed Length Text", "Text - Fixed-Length (*.TXT)|*.TXT|"}}) {
+    // Delimited files are found by the extensions they come with.
+    for (const Expected& e :
+         {Expected{textType_, 4, 2, "Delimited Text", "Text - Delimited (*.TXT;*.CSV;*.TAB)|*.TXT;*.CSV;*.TAB|",
+                   "txt;csv;tab"},
+          Expected{fixedType_, 13, 1, "Fixed Length Text", "Text - Fixed-Length (*.TXT)|*.TXT|", "txt"}}) {
         const DataSourceTypeRecord& r = types_[e.type];
         SCOPED_TRACE(e.display);
         EXPECT_EQ(r.typeCode, e.code);
@@ -42,7 +45,7 @@ TEST_F(TextSources, TypesAreRegisteredWithTheirSlots) {
         EXPECT_STREQ(r.displayName, e.display);
         EXPECT_STREQ(r.openFilter, e.filter);
         EXPECT_STREQ(r.libraryName, "ascii");
-        EXPECT_STREQ(r.extensions, "txt");
+        EXPECT_STREQ(r.extensions, e.extensions);
         EXPECT_EQ(r.library, kBuiltInLibrary);
         EXPECT_EQ(r.libraryKind, kLibraryKindBuiltIn);
         EXPECT_EQ(r.openCount, 0u);
@@ -458,6 +461,34 @@ TEST_F(TextSources, FixedWritingPadsCutsAndReadsBack) {
     EXPECT_EQ(back->fields[1].valueType, kValueText);
     EXPECT_EQ(back->fields[1].declaredLength, 8u);
     EXPECT_EQ(back->fields[0].declaredLength, 6u);
+}
+
+TEST_F(TextSources, FixedLineBreaksInsideAFieldAreWrittenAsBlanks) {
+    // A memo or text of several lines keeps its record on one line, so the
+    // records after it are read where they were written.
+    const std::string path = Path("fixedbreaks.txt");
+    const std::vector<FieldDescriptor> fields = {Field("Name", kValueText, 6, 0, 1),
+                                                 Field("Note", kValueMemo, 12, 0, 7),
+                                                 Field("Qty", kValueNumber, 4, 0, 19)};
+    int status = 0;
+    TableHandle* t = CreateFixed(path, fields, false, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Insert(t, {C("one"), C("a\r\nb\nc\rd"), C("1")}), 0);
+    EXPECT_EQ(Insert(t, {C("tw\no"), C("plain"), C("2")}), 0);
+    EXPECT_EQ(Insert(t, {C("three"), C("x"), C("3")}), 0);
+    open_.clear();
+    ASSERT_EQ(api_.XCloseTable(t), 0);
+    EXPECT_EQ(ReadFile(path), std::string("one   ") + "a  b c d    " + "1   \r\n" +
+                                  "tw o  " + "plain       " + "2   \r\n" +
+                                  "three " + "x           " + "3   \r\n");
+
+    const std::vector<FixedLengthFieldRecord> layout = {
+        Layout("Name", kValueText, 1, 6), Layout("Note", kValueText, 7, 12), Layout("Qty", kValueNumber, 19, 4)};
+    TableHandle* back = OpenFixed(path, layout, false, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ReadAll(back), (std::vector<Row>{{C("one"), C("a  b c d"), C("1")},
+                                               {C("tw o"), C("plain"), C("2")},
+                                               {C("three"), C("x"), C("3")}}));
 }
 
 }  // namespace

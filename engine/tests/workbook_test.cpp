@@ -126,6 +126,11 @@ TEST_F(Workbooks, DamagedAndForeignFilesGiveClearErrors) {
         {"label longer than its record",
          Start({"General"}).Add(0x0204, CellHead(0, 0, 0) + U16(40) + "short").Add(0x000A, "").bytes, -4101},
         {"no cells", Start({"General"}).Add(0x000A, "").bytes, -1025},
+        // The later format's beginning record: a version, not a damage.
+        {"later format version",
+         RecordBytes().Add(0x0809, U16(0x0600) + U16(0x0005) + U16(0) + U16(0)).Add(0x0203, BookNumber(0, 0, 0, 1))
+             .Add(0x000A, "").bytes,
+         -5005},
     };
     for (const Case& c : cases) {
         const std::string path = Path("damaged.xls");
@@ -177,8 +182,14 @@ TEST_F(Workbooks, CompoundFileReadsItsBookStreamFirstSheetWithCells) {
     EXPECT_EQ(FieldsOf(t), "When:2:8 At:3:8");
     EXPECT_EQ(ReadAll(t), (std::vector<Row>{{C("730120"), C("2160000")}}));
 
+    // A "Workbook" stream is the later format: refused for its format
+    // version; a compound file with neither stream cannot be opened.
+    const std::string later = Path("later.xls");
+    writeCompound(later, "Workbook", globals + sheet);
+    EXPECT_EQ(OpenSheet(kTypeCodeWorkbook, later, true, &status), nullptr);
+    EXPECT_EQ(status, -5005);
     const std::string other = Path("other.xls");
-    writeCompound(other, "Workbook", globals + sheet);
+    writeCompound(other, "Sheets", globals + sheet);
     EXPECT_EQ(OpenSheet(kTypeCodeWorkbook, other, true, &status), nullptr);
     EXPECT_EQ(status, -5009);
     const std::string unfinished = Path("unfinished.xls");

@@ -132,13 +132,17 @@ TEST_F(Worksheets, WrittenFileHeaderRowsAndReadBack) {
     EXPECT_NE(bytes.find(Label(0, 1, std::string(239, 'L'))), std::string::npos) << "labels keep 239 characters";
     EXPECT_NE(bytes.find(Number(2, 1, 36526, 0xF9)), std::string::npos);
     EXPECT_NE(bytes.find(Number(3, 1, 0.5, 0xFB)), std::string::npos);
+    // The euro sign has no place in the file's character set: a question
+    // mark, never the control byte 0x7F.
+    EXPECT_NE(bytes.find(Label(0, 2, "Caf\xE9 \xA8 ?")), std::string::npos);
+    EXPECT_EQ(bytes.find(Label(0, 2, "Caf\xE9 \xA8 \x7F")), std::string::npos);
 
     TableHandle* back = OpenSheet(kTypeCodeWorksheet, path, true, &status);
     ASSERT_EQ(status, 0);
     const std::vector<Row> rows = ReadAll(back);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (Row{C(std::string(239, 'L').c_str()), C("1.5"), C("730120"), C("4320000"), C("Yes")}));
-    EXPECT_EQ(rows[1], (Row{C("Caf\xE9 \xA4 \x7F"), kNone, C("693655"), kNone, C("No")}));
+    EXPECT_EQ(rows[1], (Row{C("Caf\xE9 \xA4 ?"), kNone, C("693655"), kNone, C("No")}));
     EXPECT_EQ(rows[2], (Row{kNone, C("-3"), kNone, kNone, kNone}));
 }
 

@@ -182,6 +182,12 @@
 #define IDS_STANDARD_MENU 309
 #define IDS_MSG_NORMTABLE_MISSING 33632
 #define IDS_MSG_NO_DRIVER 55540
+// A data file of a format version its source does not read.
+#define IDS_MSG_FORMAT_VERSION 33640
+// The delimiter dialog of delimited text files (its controls are numbered in
+// delimited_open.h) and its refusal of the double quote.
+#define IDD_DELIMITER 32736
+#define IDS_MSG_DELIMITER_REFUSED 32950
 #define IDS_MSG_HELP_FILE_MISSING 33276
 // Deleting a document with its tables.
 #define IDS_MSG_DELETE_FILE_IN_USE 32940

@@ -125,6 +125,9 @@ int ErrorMessageForStatus(const ErrorReportRecord& r, int tableTypeCode, bool ha
         case -901: case -902: case -910: case -911:
             return In(caller, 32976, 32981) ? ConversionMessage(status, caller) : caller;
         case -6: return caller == -9995 ? -9895 : -6;
+        // Refused at open: the file's format version is one the source
+        // does not read (its own message is the one for a create).
+        case -5005: return caller == -9995 ? IDS_MSG_FORMAT_VERSION : -5005;
         default: break;
     }
     if (InRanges(status, std::begin(kOwnMessage), std::end(kOwnMessage))) return caller == -9890 ? caller : status;
@@ -175,6 +178,7 @@ const Present kRows[] = {
     {-9856, -9856, 0x10, kPlain, "sd", {kTableOrFile, kStatus}, {}},
     {-6047, -6047, 0x10, kPlain, "sd", {kTableOrFile, kStatus}, {}},
     {-5008, -5008, 0x10, kPlain, "sd", {kTableOrFile, kStatus}, {}},
+    {IDS_MSG_FORMAT_VERSION, IDS_MSG_FORMAT_VERSION, 0x10, kPlain, "ssd", {kTableOrFile, kTypeName, kStatus}, {}},
     {-1043, -1043, 0x10, kPlain, "sd", {kTableOrFile, kStatus}, {}},
     {-1003, -1003, 0x10, kPlain, "sd", {kTableOrFile, kStatus}, {}},
     {-6, -6, 0x10, kPlain, "sd", {kTableOrFile, kStatus}, {}},

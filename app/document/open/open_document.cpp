@@ -10,6 +10,7 @@
 #include "app_state.h"
 #include "calc_order.h"
 #include "child_window.h"
+#include "delimited_open.h"
 #include "document_startup.h"
 #include "error_report.h"
 #include "message_box.h"
@@ -144,7 +145,8 @@ DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
     OpenParameterBlock block{};
     block.words[0] = kAccessNormal;
     TableHandle* handle = nullptr;
-    const int status = XOpenTable(typeIndex, 0, path, &handle, &block);
+    const int status = IsDelimitedTextType(typeIndex) ? OpenDelimitedAsked(path, typeIndex, &handle, &block)
+                                                      : XOpenTable(typeIndex, 0, path, &handle, &block);
     if (status != 0 || !handle) {
         // A missing file names the table; any other refusal is -9995 with
         // the engine's status.

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "conn_open.h"
+#include "delimited_open.h"
 #include "document_io.h"
 #include "revision.h"
 #include "error_report.h"
@@ -367,6 +369,21 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
                                                                         context.documentPath.c_str());
     const std::string& first = moved ? inFolder : stored;
     const std::string& second = moved ? stored : inFolder;
+
+    // A delimited text file is asked about and read into a scratch copy, as
+    // when it was first opened.
+    if (IsDelimitedTextType(static_cast<int>(typeIndex))) {
+        const std::string& at = std::ifstream(first).good() || second == first ? first : second;
+        TableHandle* handle = nullptr;
+        OpenParameterBlock block{};
+        const int status = OpenDelimitedAsked(at.c_str(), static_cast<int>(typeIndex), &handle, &block);
+        if (status != 0) return status;
+        if (at != stored) {
+            std::snprintf(t->fileName, sizeof t->fileName, "%s", at.c_str());
+            if (pathDiffers) *pathDiffers = 1;
+        }
+        return FinishTableOpen(doc, n, handle, block, restricted, access);
+    }
 
     TableHandle* handle = nullptr;
     OpenParameterBlock block{};

@@ -85,6 +85,9 @@ TEST_F(ErrorReportTest, StatusRules) {
         {4, 0, 0, 0, nullptr, -5002},       {53, 0, 0, 0, nullptr, 32975},     {200, 0, 0, 0, nullptr, 32946},
         {200, 33005, 0, 0, nullptr, 33005}, {-4242, 0, 0, 0, nullptr, 32769},  {-4242, 33006, 0, 0, nullptr, 33006},
         {32608, 32608, 0, 0, nullptr, 32608},
+        // A file of a format version the source does not read, refused at
+        // open, says so; the create message stays the status's own.
+        {-5005, -9995, 0, 0, nullptr, IDS_MSG_FORMAT_VERSION}, {-5005, 0, 0, 0, nullptr, -5005},
     };
     for (const Case& c : cases) {
         ErrorReportRecord r = Record(c.status, c.caller);
@@ -126,6 +129,8 @@ TEST_F(ErrorReportTest, PresentationRows) {
          {"text:C:\\data\\cust.dbf", "number:-1002"}},
         {"table or file", -5008, 0, 1, 0, 0, 0, nullptr, -5008, 0x10, {"text:Customers", "number:-5008"}},
         {"table or file, neither", -5008, 0, 0, 0, 0, 0, nullptr, 32769, 0x10, {"number:-5008"}},
+        {"format version at open", -5005, -9995, 0, 0, 0, 0, "/data/book.xls", IDS_MSG_FORMAT_VERSION, 0x10,
+         {"text:/data/book.xls", "text:dBASE IV", "number:-5005"}},
         {"record message with table", -9983, -9983, 1, 0, 0, 0, nullptr, -9983, 0x11,
          {"text:Customers", "number:-9983"}},
         {"-6110 shown as -6109", -6110, 0, 1, 0, 0, 0, nullptr, -6109, 0x11, {"text:Customers", "number:-6110"}},

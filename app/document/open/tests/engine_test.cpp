@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,10 @@
 #include "open_names.h"
 #include "platform/mempool.h"
 #include "vlmrexpr.h"
+#include "VLMRES_ids.h"
 #include "conn_open.h"
 #include "conn_record.h"
+#include "delimited_open.h"
 #include "display_order.h"
 #include "document_io.h"
 #include "document_loader.h"
@@ -163,6 +166,123 @@ TEST_F(OpenThroughEngine, ARefusedTableIsReportedWithTheDriversReason) {
     shown.clear();
     EXPECT_EQ(OpenDocumentFromFrame((data + "/gone/VFP.DBF").c_str(), 0), nullptr);
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+// Delimited text files as Python's csv module writes them: .csv, .txt and
+// .tab open after the delimiter question as a table that can be counted and
+// read, and that refuses edits (the file is only read); Cancel opens nothing.
+TEST_F(OpenThroughEngine, ADelimitedFileOpensAfterTheDelimiterQuestionAsAReadOnlyTable) {
+    std::ofstream(data + "/contacts.py")
+        << "import csv, sys\n"
+           "rows = [['Name', 'City', 'Phone'], ['Smith, Jo', 'Lisbon', '555 1234'],\n"
+           "        ['Ann \"Nan\" Lee', 'Oslo', ''], ['Bo', 'Rome', '12']]\n"
+           "for name, delimiter in (('CONTACTS.CSV', ','), ('CONTACTS.TXT', ','), ('CONTACTS.TAB', '\\t')):\n"
+           "    with open(sys.argv[1] + '/' + name, 'w', newline='', encoding='cp1252') as f:\n"
+           "        csv.writer(f, delimiter=delimiter).writerows(rows)\n";
+    ASSERT_EQ(std::system((std::string(kPython) + " " + data + "/contacts.py " + data).c_str()), 0);
+    const std::string csv = data + "/CONTACTS.CSV";
+    const std::string before = [&] {
+        std::ifstream in(csv, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+
+    for (const char* name : {"CONTACTS.CSV", "CONTACTS.TXT", "CONTACTS.TAB"}) {
+        SCOPED_TRACE(name);
+        shown.clear();
+        const bool tab = std::string(name).ends_with(".TAB");
+        bool proposedTab = false, proposedComma = false, proposedNames = false;
+        platform::AnswerDialog(IDD_DELIMITER, {platform::DialogStep::Run([&](HWND d) {
+                                                   proposedTab = IsDlgButtonChecked(d, kDelimiterTab) == BST_CHECKED;
+                                                   proposedComma = IsDlgButtonChecked(d, kDelimiterComma) == BST_CHECKED;
+                                                   proposedNames = IsDlgButtonChecked(d, kDelimiterNamesLine) == BST_CHECKED;
+                                               }),
+                                               platform::DialogStep::Press(IDOK)});
+        HWND window = OpenDocumentFromFrame((data + "/" + name).c_str(), 0);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(shown.empty()) << shown[0].first;
+        EXPECT_EQ(proposedTab, tab);
+        EXPECT_EQ(proposedComma, !tab);
+        EXPECT_TRUE(proposedNames);
+        ASSERT_EQ(OpenDocuments().size(), 1u);
+        const TableRecord* t = OpenDocuments()[0].document->tables[0];
+        EXPECT_EQ(t->dataSourceType, kTypeCodeDelimitedText);
+        EXPECT_EQ(t->recordCount, 3) << "counted, not left unknown";
+        EXPECT_EQ(t->accessMarks & kMarkReadOnly, kMarkReadOnly) << "edits are refused up front";
+        ASSERT_EQ(t->fieldCount, 3);
+        EXPECT_STREQ(t->fields[0].name, "Name");
+        EXPECT_STREQ(t->fields[1].name, "City");
+        EXPECT_STREQ(t->fields[2].name, "Phone");
+        // The records, read as the views read them: the last one first.
+        std::vector<uint8_t> area(t->engineTable->recordSize * 4 + 16);
+        int32_t count = 4;
+        ASSERT_EQ(XReadLast(t->engineTable, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(area.size()),
+                            reinterpret_cast<SlotWord>(area.data())),
+                  0);
+        ASSERT_GE(count, 1);
+        auto* last = reinterpret_cast<RecordBuffer*>(area.data());
+        const char* city = static_cast<const char*>(DataBuffGetValuePtr(&t->engineTable->fields[1], last));
+        ASSERT_NE(city, nullptr);
+        EXPECT_STREQ(city, "Rome");
+        count = 1;
+        ASSERT_EQ(XReadFirst(t->engineTable, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(area.size()),
+                             reinterpret_cast<SlotWord>(area.data())),
+                  0);
+        ASSERT_EQ(count, 1);
+        auto* firstRecord = reinterpret_cast<RecordBuffer*>(area.data());
+        const char* first = static_cast<const char*>(DataBuffGetValuePtr(&t->engineTable->fields[0], firstRecord));
+        ASSERT_NE(first, nullptr);
+        EXPECT_STREQ(first, "Smith, Jo");
+        SendMessageA(window, WM_CLOSE, 0, 0);
+        platform::PumpPendingMessages();
+        EXPECT_TRUE(OpenDocuments().empty());
+    }
+
+    // The double quote cannot divide fields; Cancel opens nothing and says nothing.
+    shown.clear();
+    platform::AnswerDialog(IDD_DELIMITER, {platform::DialogStep::SetText(kDelimiterOtherText, "\""),
+                                           platform::DialogStep::Press(IDOK), platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(OpenDocumentFromFrame(csv.c_str(), 0), nullptr);
+    platform::PumpPendingMessages();
+    EXPECT_EQ(ChildCount(), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, IDS_MSG_DELIMITER_REFUSED);
+    const std::string after = [&] {
+        std::ifstream in(csv, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_EQ(after, before) << "the file is only read";
+}
+
+// A document's delimited table opens again the same way: asked about, read
+// into a copy, read-only.
+TEST_F(OpenThroughEngine, ADocumentsDelimitedTableIsAskedAboutAndReadAgain) {
+    const std::string csv = data + "/PARTS.CSV";
+    std::ofstream(csv, std::ios::binary) << "Part;Qty\r\nbolt;4\r\nnut;10\r\n";
+    DocumentRecord* doc = schema::DocCreate("parts", 0);
+    ASSERT_NE(doc, nullptr);
+    TableRecord* t = doc->tables[0];
+    std::snprintf(t->fileName, sizeof t->fileName, "%s", csv.c_str());
+    t->dataSourceType = kTypeCodeDelimitedText;
+    bool proposedSemicolon = false;
+    platform::AnswerDialog(IDD_DELIMITER, {platform::DialogStep::Run([&](HWND d) {
+                                               proposedSemicolon =
+                                                   IsDlgButtonChecked(d, kDelimiterSemicolon) == BST_CHECKED;
+                                           }),
+                                           platform::DialogStep::Press(IDOK)});
+    OpenContext context;
+    context.documentPath = data + "/parts.VLM";
+    uint32_t access = 0;
+    int differs = 0;
+    ASSERT_EQ(DocOpenDocTable(doc, 1, &access, &differs, context, 0), 0);
+    EXPECT_TRUE(proposedSemicolon) << "the first line divides by semicolons";
+    EXPECT_TRUE(TableIsOpen(t));
+    EXPECT_EQ(t->recordCount, 2);
+    EXPECT_EQ(t->dataSourceType, kTypeCodeDelimitedText);
+    EXPECT_EQ(t->accessMarks & kMarkReadOnly, kMarkReadOnly);
+    ASSERT_EQ(t->fieldCount, 2);
+    EXPECT_STREQ(t->fields[0].name, "Part");
+    EXPECT_STREQ(t->fields[1].name, "Qty");
+    DocCloseAndDestroy(doc);
 }
 
 TEST_F(OpenThroughEngine, DisplayNamesOfOneTableTwiceAndOfTwoFilesOfOneName) {

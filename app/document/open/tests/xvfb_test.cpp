@@ -7,7 +7,9 @@
 // the same way. With Q, a table another process holds locked, whose lock
 // question is cancelled, leaves an empty frame and no start-up dialog. A
 // table opened, given a second view and saved from the menus reopens with
-// both views, each showing the table's records.
+// both views, each showing the table's records. A .CSV chosen in File >
+// Open asks how its fields are divided, opens as a table whose records are
+// counted and stepped through, refuses an edit, and is left as it was.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
@@ -44,6 +47,23 @@ t.open(dbf.READ_WRITE)
 for i in range(4):
     t.append((i + 1, 'Customer %d' % (i + 1), 10.5 * (i + 1)))
 t.close()
+)";
+
+// Contacts as Python's csv module writes them (a names line, a quoted
+// comma, a doubled quote, an accent in 1252).
+constexpr char kContactsWriter[] = R"(
+import csv, sys
+rows = [['Name', 'City', 'Phone'], ['Smith, Jo', 'Lisbon', '555 1234'],
+        ['Ann "Nan" Lee', 'M\u00fcnchen', ''], ['Bo', 'Rome', '12']]
+with open(sys.argv[1], 'w', newline='', encoding='cp1252') as f:
+    csv.writer(f).writerows(rows)
+)";
+// The file read back by Python's csv module, one row a line, cells by '|'.
+constexpr char kContactsReader[] = R"(
+import csv, sys
+with open(sys.argv[1], newline='', encoding='cp1252') as f:
+    for row in csv.reader(f):
+        print('|'.join(row))
 )";
 
 class OpenOnXvfb : public ProgramOnXvfb {
@@ -415,6 +435,79 @@ TEST_F(OpenOnXvfb, ATableOpensItsSavedDocumentAndCtrlSSavesIntoIt) {
                   " -c \"import dbf,sys; t=dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY); "
                   "print(len(t), ' '.join(t.field_names)); t.close()\" " + table),
               "4 id customer amount\n");
+}
+
+TEST_F(OpenOnXvfb, FileOpenAsksAboutADelimitedFileThatThenReadsCountsAndStaysAsItWas) {
+    const fs::path csv = home / "data" / "CONTACTS.CSV";
+    ASSERT_EQ(RunPython("contacts.py", kContactsWriter, csv.string()), 0);
+    std::ofstream(home / "reader.py") << kContactsReader;
+    const std::string reader = std::string(debian_python::kPython) + " " + (home / "reader.py").string() + " " +
+                               csv.string();
+    const std::string before = Run(reader);
+    ASSERT_EQ(before, "Name|City|Phone\nSmith, Jo|Lisbon|555 1234\nAnn \"Nan\" Lee|M\xC3\xBCnchen|\nBo|Rome|12\n");
+    const auto shot = [&](const std::string& name) {
+        Run("DISPLAY=" + server.Display() + " timeout 10 import -window root docopen-xvfb-" + name + ".png");
+    };
+
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-S"}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    ASSERT_TRUE(x.AwaitFocus("Welcome to Vellomar")) << "no start-up dialog";
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("ctrl+o"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Open")) << "no open dialog";
+    auto dialog = x.WindowRect("Open");
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(x.Click(dialog->left + 204, dialog->top + 207), 0);
+    ASSERT_EQ(x.Tool({"type", "--delay", "5", csv.string()}), 0);
+    ASSERT_EQ(x.Key("Return"), 0);
+
+    // The question: comma and a names line proposed; Enter takes them.
+    ASSERT_TRUE(x.AwaitFocus("Text Options")) << "no question about the delimiter";
+    shot("1-delimiter-question");
+    ASSERT_EQ(x.Key("Return"), 0);
+    auto opened = program.WaitLine("document open");
+    ASSERT_TRUE(opened) << "the file did not open";
+    EXPECT_EQ(*opened, "document open " + (home / "data" / "CONTACTS.VLM").string() +
+                           " tables 1 first CONTACTS records 3");
+    auto painted = program.WaitLine("view pane painted");
+    ASSERT_TRUE(painted) << "the records were not shown";
+    while (auto again = program.WaitLine("view pane painted", std::chrono::seconds(2))) painted = again;
+    std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
+    const ScreenRect pane = ParseRect(paneLine);
+    shot("2-first-record");
+
+    // The records are stepped through: last, first.
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    for (const auto& [key, command] : {std::pair{"ctrl+End", 4412}, std::pair{"ctrl+Home", 4411}}) {
+        ASSERT_EQ(x.Key(key), 0);
+        EXPECT_TRUE(program.WaitLine("browse command " + std::to_string(command) + " result 1")) << key;
+    }
+    shot("3-stepped");
+
+    // An edit of City is refused: the table is the file, which is only read.
+    const auto box = [&] {
+        for (const ScreenRect& r : x.Mapped())
+            if (r.width() > 100 && r.width() < pane.width() && r.height() < pane.height()) return true;
+        return false;
+    };
+    ASSERT_EQ(x.Click(pane.left + 150, pane.top + 32), 0);
+    if (!Await(box, std::chrono::seconds(3))) {
+        ASSERT_EQ(x.Tool({"type", "--delay", "5", "Porto"}), 0);
+        ASSERT_EQ(x.Key("Return"), 0);
+    }
+    EXPECT_TRUE(Await(box)) << "the edit was not refused";
+    shot("4-edit-refused");
+    ASSERT_EQ(x.Key("Return"), 0);  // OK
+    ASSERT_TRUE(Await([&] { return !box(); })) << "the refusal stayed";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("Escape"), 0);  // the typed text is given up
+    shot("5-edit-given-up");
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    EXPECT_EQ(Run(reader), before) << "Python's csv module reads the file as it was";
 }
 
 }  // namespace

@@ -368,19 +368,20 @@ function(vlmr_test name)
     return()
   endif()
   cmake_parse_arguments(A "NO_PCH;NO_BATCH" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEPENDS" ${ARGN})
-  # Window tests under Xvfb run in the release tree wherever they live.
+  # Window tests under Xvfb run in the release tree wherever they live. A
+  # test left out stays a program nothing builds, made as the others are, so
+  # that what the folder says of it afterwards still has a target and the
+  # header check sees its compile; CTest never hears of it.
   _vlmr_test_left_out(left_out)
-  if(left_out AND NOT "gui" IN_LIST A_LABELS)
-    # Kept as a program nothing builds, so that what the folder says of it
-    # afterwards (definitions, options) still has a target; CTest never
-    # hears of it.
-    add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
-    target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main pthread)
-    set_property(GLOBAL APPEND PROPERTY VLMR_TESTS_LEFT_OUT ${name})
-    return()
+  if("gui" IN_LIST A_LABELS)
+    set(left_out FALSE)
   endif()
-  add_executable(${name} ${A_SOURCES})
-  _vlmr_share_sources_later(${name})
+  if(left_out)
+    add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+  else()
+    add_executable(${name} ${A_SOURCES})
+    _vlmr_share_sources_later(${name})
+  endif()
   if(VELLOMAR_PCH AND NOT A_NO_PCH)
     target_precompile_headers(${name} REUSE_FROM vlmr_pch_test)
     target_compile_options(${name} PRIVATE ${VLMR_PCH_TEST_OPTIONS})
@@ -396,6 +397,10 @@ function(vlmr_test name)
     INSTALL_RPATH "$ORIGIN/../../lib;$ORIGIN/../../lib/vellomar")
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
+  endif()
+  if(left_out)
+    set_property(GLOBAL APPEND PROPERTY VLMR_TESTS_LEFT_OUT ${name})
+    return()
   endif()
   if(NOT A_LABELS)
     set(A_LABELS unit)

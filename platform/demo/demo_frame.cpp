@@ -12,6 +12,7 @@
 #include "platform/win_hooks.h"
 #include "platform/win_mdi.h"
 #include "platform/win_menus.h"
+#include "platform/win_user.h"
 
 namespace demo {
 namespace {
@@ -143,7 +144,12 @@ LRESULT CALLBACK FocusWatch(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// Announced once drawn: the frame and its child are painted and presented
+// before the line goes out, so that a driver reading the screen after it
+// finds them there and not what lay under the window when it was mapped.
 void AnnounceFrame(HWND frame) {
+    RedrawWindow(frame, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    platform::PresentWindows();
     RECT r;
     GetWindowRect(frame, &r);
     if (FILE* out = S().options.layout) {

@@ -3,6 +3,8 @@
 // children, and the frame's image shows the menu bar and the children.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -104,7 +106,7 @@ protected:
         platform::ClearDialogAnswers();
         bundle = platform::LoadLanguageBundle((std::string(build) + "/lib/vellomar").c_str(), "PDEMO", "EN");
         ASSERT_NE(bundle, nullptr);
-        frame = demo::StartDemo(bundle, demo::Options{});
+        frame = demo::StartDemo(bundle, options);
         ASSERT_NE(frame, nullptr);
         client = demo::DemoClient();
         ASSERT_TRUE(demo::PumpDemo());
@@ -152,6 +154,7 @@ protected:
     fs::path temp;
     HMODULE bundle = nullptr;
     HWND frame = nullptr, client = nullptr;
+    demo::Options options;  // what StartDemo is given
 };
 
 TEST_F(DemoTest, AcceleratorRunsTheDialogAndEveryControlReportsBack) {
@@ -396,6 +399,56 @@ TEST_F(DemoTest, FrameImageShowsTheMenuBarAndTheChildren) {
     RECT all{0, 0, width, height};
     EXPECT_GT(CountColour(pixels, width, all, RGB(192, 0, 0)), 500) << "child 1 not drawn";
     EXPECT_GT(CountColour(pixels, width, all, RGB(0, 144, 0)), 500) << "child 2 not drawn";
+}
+
+}  // namespace
+
+namespace {
+
+// What the screen showed of the frame when "frame ready" went out: the red
+// pixels of child 1's shape in the frame's last presented image.
+struct Announcement {
+    std::string text;
+    int redAtReady = -1;
+};
+
+ssize_t WatchLayout(void* cookie, const char* data, size_t size) {
+    auto* seen = static_cast<Announcement*>(cookie);
+    seen->text.append(data, size);
+    if (seen->redAtReady < 0 && seen->text.find("frame ready") != std::string::npos) {
+        const uint32_t frame = platform::DisplayWindowId(GetParent(demo::DemoClient()));
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        if (platform::display::CurrentBackend().ReadImage(frame, pixels, width, height))
+            seen->redAtReady = CountColour(pixels, width, RECT{0, 0, width, height}, RGB(192, 0, 0));
+    }
+    return static_cast<ssize_t>(size);
+}
+
+// The demo writing its layout lines into an Announcement.
+class AnnouncedDemo : public DemoTest {
+protected:
+    void SetUp() override {
+        cookie_io_functions_t io{nullptr, WatchLayout, nullptr, nullptr};
+        layout = fopencookie(&seen, "w", io);
+        ASSERT_NE(layout, nullptr);
+        setvbuf(layout, nullptr, _IONBF, 0);
+        options.layout = layout;
+        DemoTest::SetUp();
+    }
+    void TearDown() override {
+        DemoTest::TearDown();
+        if (layout) fclose(layout);
+    }
+    Announcement seen;
+    FILE* layout = nullptr;
+};
+
+// A driver reads the screen once the frame is announced: by then the frame
+// and its first child are drawn on it, not what lay under the window.
+TEST_F(AnnouncedDemo, TheFrameIsAnnouncedOnceItIsOnTheScreen) {
+    ASSERT_NE(seen.text.find("frame ready"), std::string::npos) << seen.text;
+    EXPECT_GT(seen.redAtReady, 500) << "the frame was announced before child 1 was on the screen";
 }
 
 }  // namespace

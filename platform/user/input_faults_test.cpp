@@ -360,3 +360,55 @@ TEST_F(InputFaultsTest, KeysReadLateSeeTheModifiersOfTheirOwnMoment) {
     EXPECT_GE(GetKeyState(VK_SHIFT), 0);
     DestroyWindow(reader);
 }
+
+// A window that hands the keyboard to its first child on the first
+// character it gets (as a grid opens a cell's editor), and notes the
+// window each character reached.
+namespace {
+std::vector<std::pair<HWND, WPARAM>>& CharsSeen() {
+    static std::vector<std::pair<HWND, WPARAM>> seen;
+    return seen;
+}
+
+LRESULT CALLBACK OpensEditorProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_CHAR) {
+        CharsSeen().push_back({w, wp});
+        if (HWND editor = GetWindow(w, GW_CHILD); editor && GetFocus() != editor) SetFocus(editor);
+        return 0;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+}  // namespace
+
+// Keys typed ahead, all waiting before the first is read, follow the focus
+// the first one moved: they reach the editor it opened, not the window that
+// had the focus when they came.
+TEST_F(InputFaultsTest, KeysTypedAheadGoToTheFocusAnEarlierKeyMoved) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = OpensEditorProc;
+    wc.lpszClassName = "OpensEditor";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND grid = CreateWindowExA(0, "OpensEditor", "Grid", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(grid, nullptr);
+    HWND editor = CreateWindowExA(0, "OpensEditor", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, grid, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_NE(editor, nullptr);
+    SetFocus(grid);
+    platform::PumpPendingMessages();
+    CharsSeen().clear();
+    for (const char* typed : {"N", "O", "T"}) {
+        platform::display::Event e{};
+        e.window = platform::DisplayWindowId(grid);
+        e.virtualKey = typed[0];
+        for (Kind kind : {Kind::KeyDown, Kind::Text, Kind::KeyUp}) {
+            e.kind = kind;
+            e.text = kind == Kind::Text ? typed : "";
+            platform::display::InjectEvent(e);
+        }
+    }
+    platform::PumpPendingMessages();
+    const std::vector<std::pair<HWND, WPARAM>> expected = {{grid, 'N'}, {editor, 'O'}, {editor, 'T'}};
+    EXPECT_EQ(CharsSeen(), expected);
+    DestroyWindow(grid);
+}

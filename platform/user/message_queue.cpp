@@ -60,12 +60,25 @@ bool WindowMatches(HWND filter, HWND target) {
     return f && t && IsAncestor(f, t);
 }
 
+// Typed keys go to the window that has the focus when they are taken from
+// the queue, not when they arrived: a key that moves the focus (a first
+// character opening a cell's editor, Enter opening a dialog) sends the keys
+// typed after it, already waiting, on to the new focus. The characters a
+// key makes (TranslateMessage) stay with the window that took the key.
+HWND InputTarget(const Posted& p) {
+    if (!p.keyed || p.msg.message < WM_KEYFIRST || p.msg.message > WM_KEYLAST) return p.msg.hwnd;
+    HWND focus = GetFocus();
+    return focus ? focus : p.msg.hwnd;
+}
+
 bool TakePosted(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
     Queue& q = Q();
     std::lock_guard guard(q.lock);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-        if (!InRange(it->msg.message, first, last) || !WindowMatches(filter, it->msg.hwnd)) continue;
+        const HWND target = InputTarget(*it);
+        if (!InRange(it->msg.message, first, last) || !WindowMatches(filter, target)) continue;
         out = it->msg;
+        out.hwnd = target;
         if (remove) {
             if (it->keyed) {
                 RetrievedKeys(it->keys);

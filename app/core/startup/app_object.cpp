@@ -267,6 +267,12 @@ bool CApp::RunFilters(MSG* msg) {
 
 BOOL CApp::PreTranslateMessage(MSG* msg) {
     if (EngineCalls().execEnd) EngineCalls().execEnd();
+    // The view's menu bar is rebuilt when the queue runs dry; a menu key
+    // typed before that (Alt+letter right after a document opened) would
+    // open the bar the frame had before. The mouse waits for the new bar
+    // (the frame's WM_NCHITTEST); the keyboard gets it built now.
+    const bool menuKey = msg->message == WM_SYSKEYDOWN || msg->message == WM_SYSKEYUP || msg->message == WM_SYSCHAR;
+    if (menuKey && App().idle.menuBar) Loop().RestoreLayoutMenu();
     if (scriptEngineBusy && Loop().ScriptEngineExists()) ReadScriptEngineState();
     if (msg->message == WM_INPUTLANGCHANGEREQUEST && App().mainWindow && msg->hwnd != App().mainWindow) {
         char name[16] = {};

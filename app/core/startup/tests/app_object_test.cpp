@@ -144,6 +144,30 @@ TEST_F(AppObject, InPlaceObjectGetsKeysBeforeTheMacroQueueButNotOtherMessages) {
     EXPECT_EQ(std::count(loop.log.begin(), loop.log.end(), "in-place"), 0);
 }
 
+// A menu key read before the idle time that rebuilds the view's menu bar
+// (right after a document opened) gets the new bar first; other input waits.
+TEST_F(AppObject, AMenuKeyGetsAPendingMenuBarBuiltFirst) {
+    struct Case {
+        UINT message;
+        WPARAM key;
+        bool rebuilt;
+    } cases[] = {{WM_SYSKEYDOWN, 'W', true}, {WM_SYSCHAR, 'w', true}, {WM_SYSKEYUP, VK_MENU, true},
+                 {WM_KEYDOWN, 'W', false},   {WM_CHAR, 'w', false},   {WM_LBUTTONDOWN, 0, false}};
+    for (const Case& c : cases) {
+        loop.log.clear();
+        app::App().idle.menuBar = true;
+        MSG msg{nullptr, c.message, c.key, 0, 0, {}};
+        theApp.PreTranslateMessage(&msg);
+        EXPECT_EQ(std::count(loop.log.begin(), loop.log.end(), "3 menu"), c.rebuilt ? 1 : 0) << c.message;
+        EXPECT_EQ(app::App().idle.menuBar, !c.rebuilt) << c.message;
+    }
+    loop.log.clear();
+    app::App().idle.menuBar = false;
+    MSG key{nullptr, WM_SYSKEYDOWN, 'W', 0, 0, {}};
+    theApp.PreTranslateMessage(&key);
+    EXPECT_EQ(std::count(loop.log.begin(), loop.log.end(), "3 menu"), 0) << "a bar that is current is left alone";
+}
+
 TEST_F(AppObject, OneIdleTaskPerCallInTheTablesOrder) {
     app::IdleFlags& f = app::App().idle;
     f.oleServerItem = f.oleContainer = f.iconBarSecondState = f.fieldPicker = f.iconBarAgain = true;

@@ -614,13 +614,16 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
         }
         case WM_RBUTTONDOWN: {
             const bool pageView = (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
-            if (pageView && !ViewIsMinZoom(v->scale)) {
-                const POINT p = ClientToLogical(pane, static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam)));
-                ViewZoomAtPoint(ViewZoomOut(v->scale), p);
+            if (pageView) {
+                if (!ViewIsMinZoom(v->scale)) {
+                    const POINT p = ClientToLogical(pane, static_cast<int16_t>(LOWORD(lparam)),
+                                                    static_cast<int16_t>(HIWORD(lparam)));
+                    ViewZoomAtPoint(ViewZoomOut(v->scale), p);
+                }
                 return 1;
             }
-            // Where it does not zoom, the right button shows the view's
-            // context menu.
+            // Outside page view (where it zooms) the right button shows the
+            // view's context menu.
             if (Services().showContextMenu) Services().showContextMenu(pane);
             return 1;
         }

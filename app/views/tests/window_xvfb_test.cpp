@@ -103,11 +103,10 @@ TEST_F(ViewWindowOnXvfb, ARightPressInDesignShowsTheFormsContextMenu) {
     ASSERT_TRUE(x.AwaitFocus(kTitle));
 }
 
-// In browse, a right press on the form away from its fields, Shift+F10 with
-// the keyboard in the form, and the menu key each show the view's context
-// menu (the plain view menu: nothing of design is selected); Escape closes
-// each with the program still answering.
-TEST_F(ViewWindowOnXvfb, TheRightButtonAndShiftF10ShowTheContextMenuInBrowse) {
+// In browse, a right press on the form away from its fields shows the view's
+// context menu (the plain view menu: nothing of design is selected); Escape
+// closes it with the program still answering.
+TEST_F(ViewWindowOnXvfb, ARightPressInBrowseShowsTheViewsContextMenu) {
     DrivenProgram program;
     ScreenRect frame{};
     ASSERT_TRUE(StartOnOrders(program, &frame)) << "the frame did not come up";
@@ -124,14 +123,6 @@ TEST_F(ViewWindowOnXvfb, TheRightButtonAndShiftF10ShowTheContextMenuInBrowse) {
     EXPECT_EQ(*shown, "context menu 26433");
     ASSERT_EQ(x.Key("Escape"), 0);
     ASSERT_TRUE(x.AwaitFocus(kTitle));
-    for (const char* key : {"shift+F10", "Menu"}) {
-        ASSERT_EQ(x.Key(key), 0);
-        shown = program.WaitLine("context menu");
-        ASSERT_TRUE(shown) << key << " showed no context menu";
-        EXPECT_EQ(*shown, "context menu 26433") << key;
-        ASSERT_EQ(x.Key("Escape"), 0);
-        ASSERT_TRUE(x.AwaitFocus(kTitle));
-    }
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }

@@ -123,6 +123,7 @@ struct DbfTable {
     uint32_t memoBlockSize = 0;
     bool hasMemoFields = false;
     bool memoMissing = false;
+    bool countBeyondFile = false;   // at open the header counted records the file lacks
     uint32_t typeCode = kTypeDbase3;
     bool memoWritten = false;
 

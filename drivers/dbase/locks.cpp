@@ -1,11 +1,14 @@
 #include "locks.h"
 
+#include <algorithm>
+
 #include "byte_order.h"
 #include "diag_log.h"
 #include "driver_state.h"
 #include "platform/win_files.h"
 #include "platform/win_system.h"
 #include "qengine_index.h"
+#include "record_io.h"
 
 namespace lqdbf {
 namespace {
@@ -375,9 +378,7 @@ int ReadWithRetry(HANDLE file, uint64_t offset, void* buffer, uint32_t size, uin
     }
 }
 
-int64_t ReadRecordCount(DbfTable* t) {
-    if (t->recordCount >= 0 && !t->shared && !t->sharedAtOpen) return t->recordCount;
-    if (t->bulkAppendCached && t->recordCount >= 0) return t->recordCount;
+int64_t ReadStatedCount(DbfTable* t) {
     uint8_t bytes[4];
     for (;;) {
         uint32_t got = 0;
@@ -386,7 +387,22 @@ int64_t ReadRecordCount(DbfTable* t) {
         const auto ask = Driver().host.askRetryLocked;
         if (r != kEngineLocked || !ask || !ask(t->head.tableName)) return -1;
     }
-    t->recordCount = bytes::Get32(bytes);
+    return bytes::Get32(bytes);
+}
+
+uint32_t RecordsTheFileHolds(const DbfTable* t, uint32_t stated) {
+    const uint64_t size = FileSizeOf(t->file);
+    if (size < t->headerLength || t->recordLength == 0) return stated;   // no size to go by
+    const uint64_t whole = (size - t->headerLength) / t->recordLength;
+    return static_cast<uint32_t>(std::min<uint64_t>(whole, stated));
+}
+
+int64_t ReadRecordCount(DbfTable* t) {
+    if (t->recordCount >= 0 && !t->shared && !t->sharedAtOpen) return t->recordCount;
+    if (t->bulkAppendCached && t->recordCount >= 0) return t->recordCount;
+    const int64_t stated = ReadStatedCount(t);
+    if (stated < 0) return -1;
+    t->recordCount = RecordsTheFileHolds(t, static_cast<uint32_t>(stated));
     return t->recordCount;
 }
 

@@ -55,7 +55,16 @@ int UnlockSequence();
 // another's lock, -5 for any other failure.
 int ReadWithRetry(HANDLE file, uint64_t offset, void* buffer, uint32_t size, uint32_t* read);
 
-// The record count from the header (asking the host on a lock conflict), or -1.
+// The record count the header states (asking the host on a lock conflict), or -1.
+int64_t ReadStatedCount(DbfTable* t);
+
+// `stated` records, or fewer when the file ends before them: the whole
+// records it holds. A file cut short (a copy broken off, a program that
+// stopped between its header and its records) counts records it lacks.
+uint32_t RecordsTheFileHolds(const DbfTable* t, uint32_t stated);
+
+// The records of the table: the header's count, no more than the file holds
+// (-1 when the header cannot be read).
 int64_t ReadRecordCount(DbfTable* t);
 
 }  // namespace lqdbf

@@ -11,7 +11,6 @@
 #include "field_values.h"
 #include "index_hooks.h"
 #include "locks.h"
-#include "memo_io.h"
 #include "platform/win_files.h"
 #include "platform/win_system.h"
 #include "qengine.h"
@@ -171,8 +170,15 @@ int AppendDbfRecord(DbfTable* t, uint32_t* n) {
         locks.Release(t);
         return kStatusNoCount;
     }
-    // The bulk-insert cache holds records the file does not have yet.
-    *n = (CacheRunning(t) ? static_cast<uint32_t>(count) : RecordsHeld(t, static_cast<uint32_t>(count))) + 1;
+    // The bulk-insert cache holds records the file does not have yet. Else
+    // the new record follows what the file holds of the records its header
+    // states, a record cut in two included.
+    if (CacheRunning(t)) {
+        *n = static_cast<uint32_t>(count) + 1;
+    } else {
+        const int64_t stated = ReadStatedCount(t);
+        *n = RecordsHeld(t, static_cast<uint32_t>(std::max<int64_t>(stated, count))) + 1;
+    }
     if (CacheRunning(t)) {
         r = CacheAppend(t, *n);
     } else {
@@ -225,46 +231,18 @@ int WriteDbfRecord(DbfTable* t, uint32_t n, bool lockHeld, bool keepLock) {
     return 0;
 }
 
-namespace {
-
-// Gives back the memo values of the record in the image and blanks the fields.
-// Blanks, not zeros: both mean no value, but other programs that show deleted
-// records (python3-dbf) fail on a zero block number.
-int FreeMemoValues(DbfTable* t) {
-    if (!t->hasMemoFields || t->memoMissing) return 0;
-    if (OpenMemoFile(t) != 0 || t->memoReadOnly) return 0;
-    if (t->shared) {
-        const int r = dlockDB(false);
-        if (r != 0) return r;
-    }
-    int r = 0;
-    for (const DbfField& f : t->layout) {
-        if (!IsMemoField(f)) continue;
-        uint8_t* bytes = t->image.data() + f.offset;
-        const FieldValue v = DbfFieldToValue(f, bytes, 0);
-        if (v.blank) continue;
-        uint32_t none = 0;
-        r = WriteMemoValue(t, v.word, &none, nullptr, 0, f.valueType == kValPicture);
-        if (r != 0) break;
-        std::memset(bytes, ' ', f.storedWidth);
-    }
-    if (t->shared) dunlockDB();
-    return r;
-}
-
-}  // namespace
-
 int DeleteDbfRecord(DbfTable* t, uint32_t n, bool lockHeld) {
     if (!t) return kStatusNoTable;
     int r = ReadDbfRecord(t, n, true, lockHeld);
     if (r != 0) return r;
     const bool lockedHere = t->shared && !lockHeld;
-    if (t->image[0] == '*') r = kStatusNoRecord;
-    if (r == 0) r = FreeMemoValues(t);
-    if (r != 0) {
+    if (t->image[0] == '*') {
         if (lockedHere) dunlockRec(n);
-        return r;
+        return kStatusNoRecord;
     }
+    // A deleted record keeps its memo references and the memo file their
+    // values: a record recalled (here or by another program) has its memos
+    // back. Compacting the table leaves them out of the fresh memo file.
     t->image[0] = '*';
     return WriteDbfRecord(t, n, true, false);
 }

@@ -153,7 +153,7 @@ VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord flags) {
     const int r = ReadWithRetry(t->file, 4, bytes, sizeof bytes, &got);
     if (r == kShortRead) return kStatusBadHeader;
     if (r != 0) return r;
-    const uint32_t records = bytes::Get32(bytes);
+    const uint32_t records = RecordsTheFileHolds(t, bytes::Get32(bytes));
     t->recordCount = records;
     uint32_t deleted = 0;
     if (!KeptDeletedCount(t, records, &deleted)) {

@@ -11,6 +11,8 @@ namespace lqdbf {
 inline constexpr SlotWord kOpenFlagReadOnly = 0x01;
 inline constexpr SlotWord kOpenFlagMemoMissing = 0x02;
 inline constexpr SlotWord kOpenFlagConvertOldIndex = 0x08;
+// Answered: the header counts records the file lacks (the table shows those it holds).
+inline constexpr SlotWord kOpenFlagCountBeyondFile = 0x1000;
 inline constexpr SlotWord kOpenFlagNoIndexCreate = 0x10;
 inline constexpr SlotWord kCreateFlagOem = 0x40;
 

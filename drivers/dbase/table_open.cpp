@@ -140,6 +140,18 @@ void NoteRefusal(DbfTable* t, int status) {
     Driver().lastErrorText = text;
 }
 
+// A header that counts records the file lacks: the table opens with the
+// records the file holds and the opener is told once, here.
+void NoteCountBeyondFile(DbfTable* t) {
+    const int64_t stated = ReadStatedCount(t);
+    if (stated <= 0) return;
+    const uint32_t held = RecordsTheFileHolds(t, static_cast<uint32_t>(stated));
+    if (held >= stated) return;
+    t->countBeyondFile = true;
+    LogWrite(t, kLogNoCategory, "The header counts %lu records, the file holds %lu",
+             static_cast<unsigned long>(stated), static_cast<unsigned long>(held));
+}
+
 }  // namespace
 
 int OpenDbfFile(DbfTable* t, bool readOnly, const PasswordValue* given, bool askPassword) {
@@ -160,6 +172,7 @@ int OpenDbfFile(DbfTable* t, bool readOnly, const PasswordValue* given, bool ask
     if (r == 0) r = didxVersionChk(t);
     if (r == 0) {
         SetUpState(t);
+        NoteCountBeyondFile(t);
         t->fileSlot = Pool().Acquire(t, kSlotTableFile, &t->file);
         if (t->fileSlot < 0) r = t->fileSlot;
     }
@@ -222,7 +235,8 @@ VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, S
         Driver().current = nullptr;
         return r;
     }
-    block[0] = (t->readOnly ? kOpenFlagReadOnly : 0) | (t->memoMissing ? kOpenFlagMemoMissing : 0);
+    block[0] = (t->readOnly ? kOpenFlagReadOnly : 0) | (t->memoMissing ? kOpenFlagMemoMissing : 0) |
+               (t->countBeyondFile ? kOpenFlagCountBeyondFile : 0);
     block[1] = t->typeCode;
     LogWrite(t.get(), kLogNoCategory, "Open(net type=%u, local share=%u)", Driver().lockScheme,
              Driver().localSharing ? 1u : 0u);

@@ -10,6 +10,8 @@
 namespace platform::comdlg {
 namespace {
 
+constexpr WORD kNoPage = 0xFFFF;
+
 struct PrintDialog {
     PRINTDLGA* pd = nullptr;
     PrinterChoice working;
@@ -66,8 +68,9 @@ void InitPrintDialog(PrintDialog& p, HWND dialog) {
     for (int id : {IDC_PRINT_PAGES, IDC_PRINT_FROM, IDC_PRINT_TO, IDC_PRINT_FROM_LABEL, IDC_PRINT_TO_LABEL})
         EnableItem(dialog, id, !(pd.Flags & PD_NOPAGENUMS));
     if (!(pd.Flags & PD_NOPAGENUMS)) {
-        SetDlgItemInt(dialog, IDC_PRINT_FROM, pd.nFromPage, FALSE);
-        SetDlgItemInt(dialog, IDC_PRINT_TO, pd.nToPage, FALSE);
+        // 0xFFFF is "no page given": the field stays empty for the user.
+        if (pd.nFromPage != kNoPage) SetDlgItemInt(dialog, IDC_PRINT_FROM, pd.nFromPage, FALSE);
+        if (pd.nToPage != kNoPage) SetDlgItemInt(dialog, IDC_PRINT_TO, pd.nToPage, FALSE);
     }
     int copies = (pd.Flags & PD_USEDEVMODECOPIES) ? p.working.mode.dmCopies : pd.nCopies;
     SetDlgItemInt(dialog, IDC_PRINT_COPIES, static_cast<UINT>(std::max(1, copies)), FALSE);

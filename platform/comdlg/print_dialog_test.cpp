@@ -176,6 +176,32 @@ TEST_F(PrintDialogTest, PageRangeAndCopiesAreChecked) {
     EXPECT_EQ(pd.Flags & (PD_PAGENUMS | PD_SELECTION), 0u);
 }
 
+// A caller that gives no page range (0xFFFF, as the program does) gets
+// empty page fields, not "65535" the dialog then refuses; the pages the user
+// types are taken.
+TEST_F(PrintDialogTest, NoGivenPagesLeaveThePageFieldsEmpty) {
+    pd.nMaxPage = 32767;
+    pd.nFromPage = pd.nToPage = 0xFFFF;
+    std::string from = "?", to = "?";
+    int warnings = 0;
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {DialogStep::Run([&](HWND) { ++warnings; }), DialogStep::Press(IDOK)});
+    platform::AnswerDialog(PRINTDLGORD, {DialogStep::Run([&](HWND d) {
+                                             char text[32] = {};
+                                             GetDlgItemTextA(d, kFrom, text, sizeof text);
+                                             from = text;
+                                             GetDlgItemTextA(d, kTo, text, sizeof text);
+                                             to = text;
+                                         }),
+                                         DialogStep::Press(kPages), DialogStep::SetText(kFrom, "2"),
+                                         DialogStep::SetText(kTo, "4"), DialogStep::Press(IDOK)});
+    ASSERT_TRUE(PrintDlgA(&pd));
+    EXPECT_EQ(from, "");
+    EXPECT_EQ(to, "");
+    EXPECT_EQ(warnings, 0);
+    EXPECT_EQ(pd.nFromPage, 2);
+    EXPECT_EQ(pd.nToPage, 4);
+}
+
 TEST_F(PrintDialogTest, PrintToFileGivesTheFilePortAndAPrinterDc) {
     pd.Flags = PD_RETURNDC;
     platform::AnswerDialog(PRINTDLGORD, {DialogStep::Check(kToFile, BST_CHECKED), DialogStep::Press(IDOK)});

@@ -39,6 +39,7 @@ const KeyMap kKeys[] = {
     {SDLK_MINUS, 0xBD},    {SDLK_EQUALS, 0xBB},   {SDLK_COMMA, 0xBC},     {SDLK_PERIOD, 0xBE},
     {SDLK_SLASH, 0xBF},    {SDLK_SEMICOLON, 0xBA}, {SDLK_QUOTE, 0xDE},    {SDLK_LEFTBRACKET, 0xDB},
     {SDLK_RIGHTBRACKET, 0xDD}, {SDLK_BACKSLASH, 0xDC}, {SDLK_BACKQUOTE, 0xC0},
+    {SDLK_APPLICATION, 0x5D},   // the context-menu key
 };
 
 int VirtualKey(SDL_Keycode key) {

@@ -58,9 +58,21 @@ void SystemChar(HWND handle, Window* w, WPARAM ch) {
         SendMessageA(handle, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(ch));
 }
 
+// Shift+F10 and the context-menu key ask the window with the keyboard for
+// its context menu, with no point (-1): the window places the menu itself.
+bool ContextMenuKey(WPARAM vk) {
+    return vk == VK_APPS || (vk == VK_F10 && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0);
+}
+
+void AskContextMenu(HWND handle) { SendMessageA(handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle), -1); }
+
 void SystemKeyUp(HWND handle, WPARAM vk) {
     bool alone = menuKeyAlone;
     menuKeyAlone = false;
+    if (ContextMenuKey(vk)) {
+        AskContextMenu(handle);
+        return;
+    }
     if (alone && (vk == VK_MENU || vk == VK_F10))
         SendMessageA(GetAncestor(handle, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
 }
@@ -244,6 +256,9 @@ extern "C" PLATFORM_API LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM
         return 0;
     case WM_SYSKEYDOWN: SystemKeyDown(handle, wParam, lParam); return 0;
     case WM_KEYDOWN: menuKeyAlone = false; return 0;
+    case WM_KEYUP:
+        if (ContextMenuKey(wParam)) AskContextMenu(handle);
+        return 0;
     case WM_SYSKEYUP: SystemKeyUp(handle, wParam); return 0;
     case WM_SYSCHAR: SystemChar(handle, w, wParam); return 0;
     case WM_CANCELMODE:

@@ -170,6 +170,47 @@ TEST_F(InputFaultsTest, AltLetterIsASystemCharacterAndNeverTyped) {
     EXPECT_STREQ(text, "@");
 }
 
+// Shift+F10 and the context-menu key ask for a context menu (no point:
+// lParam -1) where the keyboard is; a window that does not answer hands the
+// request to its parent, an edit control too. Neither opens the menu bar.
+TEST_F(InputFaultsTest, ShiftF10AndTheMenuKeyAskForAContextMenu) {
+    HWND child = Control("KeepMenuKeys", "", 1, 0, RECT{0, 0, 50, 30});
+    HWND edit = Control("EDIT", "", 2, WS_BORDER, RECT{0, 40, 200, 60});
+    struct Case {
+        const char* what;
+        HWND focus;
+        std::vector<int> held;
+        int key;
+        int asked;  // WM_CONTEXTMENU messages logged: the child's, then the top window's
+    } cases[] = {
+        {"Shift+F10", child, {VK_LSHIFT}, VK_F10, 2},
+        {"menu key", child, {}, VK_APPS, 2},
+        {"Shift+F10 in an edit", edit, {VK_LSHIFT}, VK_F10, 1},
+        {"F10 alone", child, {}, VK_F10, 0},
+        {"Ctrl+Shift+F10", child, {VK_LCONTROL, VK_LSHIFT}, VK_F10, 0},
+    };
+    for (const Case& c : cases) {
+        SetFocus(c.focus);
+        platform::PumpPendingMessages();
+        Log().clear();
+        for (int vk : c.held) Key(vk, true);
+        Key(c.key, true);
+        Key(c.key, false);
+        for (auto vk = c.held.rbegin(); vk != c.held.rend(); ++vk) Key(*vk, false);
+        int asked = 0, menuKeys = 0;
+        for (const Logged& l : Log()) {
+            if (l.message == WM_CONTEXTMENU) {
+                ++asked;
+                EXPECT_EQ(l.lParam, -1) << c.what;
+                EXPECT_EQ(reinterpret_cast<HWND>(l.wParam), c.focus) << c.what;
+            }
+            if (l.message == WM_SYSCOMMAND && (l.wParam & 0xFFF0) == SC_KEYMENU) ++menuKeys;
+        }
+        EXPECT_EQ(asked, c.asked) << c.what;
+        EXPECT_EQ(menuKeys, c.key == VK_F10 && c.held.empty() ? 1 : 0) << c.what;
+    }
+}
+
 TEST_F(InputFaultsTest, ClicksPassThroughGroupBoxesToWhatLiesUnder) {
     // The group box comes first, so it is above the controls it frames.
     HWND group = Control("BUTTON", "Group", 10, BS_GROUPBOX, RECT{5, 5, 200, 120});

@@ -217,6 +217,15 @@ bool CopiesTheView(const CommandContext& c) {
 }  // namespace
 
 std::string AMenuCommand::Label() const {
+    std::string label = LabelText();
+    // A label made for the view keeps the key the stored name shows after
+    // its tab (Ctrl+F beside "Find in Form" as beside "Find").
+    const size_t tab = name_.find('\t');
+    if (tab != std::string::npos && label.find('\t') == std::string::npos) label += name_.substr(tab);
+    return label;
+}
+
+std::string AMenuCommand::LabelText() const {
     const CommandContext c = MakeCommandContext();
     DocumentRecord* document = c.document;
     const bool embedded = c.Embedded();

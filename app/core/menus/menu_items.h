@@ -121,9 +121,13 @@ public:
     uint16_t Key() const { return key_; }
 
 protected:
-    // The text a few commands show instead of their name.
+    // The text a few commands show instead of their name, with the key
+    // their name shows after a tab.
     std::string Label() const;
     uint16_t key_;
+
+private:
+    std::string LabelText() const;
 };
 
 class AMacroCommand : public AMenuCommand {

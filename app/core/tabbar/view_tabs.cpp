@@ -63,6 +63,12 @@ void OnStripCommand(HWND bar, HWND strip, UINT code, LPARAM lParam) {
         return;
     }
     case TBXN_TABDROPPED: app::ViewListDrop(strip, POINT{LOWORD(lParam), 1}); return;
+    case TBXN_RBUTTONDOWN:
+        // The right button on the tabs: the context menu of the window's view.
+        app::MdiActivateView(::GetParent(bar), false, true);
+        if (HWND view = app::CurrentView().window)
+            ::SendMessageA(view, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(strip), -1);
+        return;
     default: return;
     }
 }

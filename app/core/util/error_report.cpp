@@ -185,6 +185,10 @@ const Present kRows[] = {
     {32952, 32952, 0x10, kPlain, "sd", {kTableOrFile, kStatus}, {}},
     {32968, 32968, 0x10, kPlain, "sd", {kTableOrFile, kStatus}, {}},
     {33020, 33020, 0x10, kPlain, "sd", {kTableOrFile, kStatus}, {}},
+    {41902, 41904, 0x10, kPlain, "sd", {kTableOrFile, kStatus}, {}},
+    {41905, 41905, 0x10, kPlain, "", {}, {}},
+    {41906, 41906, 0x10, kPlain, "s", {kTableOrFile}, {}},
+    {41907, 41907, 0x10, kPlain, "sd", {kTableOrFile, kStatus}, {}},
     {-9995, -9995, 0x10, kPlain, "sd", {kTableFileOrArg1, kStatus}, {}},
     {-9992, -9992, 0x10, kPlain, "sd", {kTableFileOrArg1, kStatus}, {}},
     {-9976, -9974, 0x10, kPlain, "sd", {kTableFileOrArg1, kStatus}, {}},
@@ -204,6 +208,7 @@ const Present kRows[] = {
     {32934, 32934, 0x10, kPlain, "sd", {kTableFileOrArg1, kStatus}, {}},
     {-9900, -9899, 0x40, kPlain, "sd", {kTableFileOrArg1, kStatus}, {}},
     {-9820, -9820, 0x40, kPlain, "sd", {kTableFileOrArg1, kStatus}, {}},
+    {-9816, -9816, 0x30, kPlain, "s", {kTableFileOrArg1}, {}},
     {32963, 32963, 0x40, kPlain, "sd", {kTableFileOrArg1, kStatus}, {}},
     {-9983, -9978, 0x11, kNeedsTableName, "sd", {kTableNameOrPath, kStatus}, {}},
     {-1036, -1036, 0x11, kNeedsTableName, "sd", {kTableNameOrPath, kStatus}, {}},
@@ -214,7 +219,7 @@ const Present kRows[] = {
     {-9973, -9973, 0x11, kNeedsField, "s", {kFieldName}, {}},
     {-4005, -4005, 0x11, kNeedsField, "s", {kFieldName}, {}},
     {32979, 32983, 0x11, kNeedsField, "s", {kFieldName}, {}},
-    {32985, 32987, 0x11, kNeedsField, "s", {kFieldName}, {}},
+    {32985, 32988, 0x11, kNeedsField, "s", {kFieldName}, {}},
     {33014, 33014, 0x11, kNeedsField, "s", {kFieldName}, {}},
     {33016, 33016, 0x11, kNeedsField, "s", {kFieldName}, {}},
     {32976, 32978, 0x11, kFieldVariant, "sd", {kFieldName, kFieldSizeByType}, {}},
@@ -270,6 +275,8 @@ const Present kRows[] = {
     {33224, 33224, 0x10, kPlain, "d", {kConst}, {19}},
     {33219, 33219, 0x10, kPlain, "d", {kConst}, {16}},
     {33225, 33225, 0x10, kPlain, "d", {kConst}, {16}},
+    {-10000, -10000, 0x10, kPlain, "s", {kArg1}, {}},
+    {-9999, -9999, 0x10, kPlain, "", {}, {}},
     {-9998, -9998, 0x10, kPlain, "s", {kArg1}, {}},
     {-5506, -5506, 0x10, kPlain, "s", {kArg1}, {}},
     {32936, 32937, 0x10, kPlain, "s", {kArg1}, {}},
@@ -353,6 +360,18 @@ uint32_t EntryValue(const Context& c, bool a) {
     if (!t || c.r->number >= 8) return 0;
     const TypeCapability& cap = t->capabilities[c.r->number];
     return a ? cap.defineLimit : cap.maxLength;
+}
+
+// The limit a refused typed value went past, as the user counts it: the
+// integer digits of a number field (its width; the storage size is the
+// double's), the characters of a text field (the storage size counts the
+// ending zero). Fields without a width fall back to the storage size.
+uint32_t TypedLimit(const FieldRecord& f) {
+    const uint32_t type = f.dataType & 0xFFFF;
+    const bool hasWidth = f.width != 0 && f.width <= 0xFFFF;
+    if (type == 0) return hasWidth ? f.width : f.storageSize;
+    if (type == 1) return hasWidth ? f.width : f.storageSize > 0 ? f.storageSize - 1u : 0u;
+    return 0;
 }
 
 MsgArg TextArg(Context& c, int slot, const char* text) {
@@ -460,11 +479,7 @@ int ShowByPresentation(Context& c, int id) {
                 }
                 break;
             case kFieldName: a = TextArg(c, i, c.field ? c.field->name : ""); break;
-            case kFieldSizeByType: {
-                const uint32_t type = c.field->dataType & 0xFFFF;
-                a = MsgArg::Number(type <= 1 ? c.field->storageSize : 0);
-                break;
-            }
+            case kFieldSizeByType: a = MsgArg::Number(TypedLimit(*c.field)); break;
             case kArg1: a = r.msgArg1; break;
             case kArg2: a = r.msgArg2; break;
             case kArg3: a = r.msgArg3; break;

@@ -48,6 +48,7 @@ constexpr int kErrDamaged = 2;
 constexpr int kErrQuiet = 3;
 constexpr int kErrTooNew = 4;
 constexpr int kErrLogin = 5;
+constexpr int kErrUnreadable = -1;  // not a document file, or one damaged past reading
 constexpr int kErrNoDesignRight = 33042;
 
 constexpr uint16_t kOptionReading = 0x2000;
@@ -93,10 +94,11 @@ int MessageFor(int error) {
         case kErrNoDesignRight: return 33042;
         case -9985: return -9985;
         case -2: return -9999;
-        case -1: return -10000;
+        case kErrUnreadable: return -10000;
         case kErrQuiet: return 0;  // shown already, or cancelled
-        // Any other status of a damaged file: its message rather than silence.
-        default: return 32769;
+        // Any other status of the file's reading (a record cut short): the
+        // file is no document or a damaged one, and the message says so.
+        default: return -10000;
     }
 }
 
@@ -522,7 +524,9 @@ int OpenTables(LoadState& st) {
 void ShowFailure(DocumentRecord* doc, int error, const char* path) {
     const int message = MessageFor(error);
     if (message == 0) return;
-    DocGetIoHooks().showMessage(message, doc, error == kErrTooNew ? path : nullptr, 0);
+    // The file's own fault: the message names it.
+    const bool namesFile = error == kErrTooNew || message == MessageFor(kErrUnreadable);
+    DocGetIoHooks().showMessage(message, doc, namesFile ? path : nullptr, 0);
 }
 
 }  // namespace

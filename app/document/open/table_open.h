@@ -19,6 +19,10 @@ inline constexpr int kOpenGaveUp = 3;
 // Message shown when a NORMTABLE table's file is missing.
 inline constexpr int kMsgNormTableMissing = 33632;
 inline constexpr int kMsgNoWriteAccess = -9820;
+// The table file ends before the records its header counts (shown once, at open).
+inline constexpr int kMsgCountBeyondFile = -9816;
+// Open answer bit: the driver found the header counting records the file lacks.
+inline constexpr uint32_t kAnswerCountBeyondFile = 0x1000;
 
 // Reader flags (of the document load) that DocOpenDocTable reads.
 inline constexpr uint32_t kReaderNoIndexCreate = 0x10;

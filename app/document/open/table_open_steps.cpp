@@ -19,14 +19,16 @@ const uint8_t* Stored(const TableRecord* t, int which) {
     return t->storedPasswordLength[which] ? t->storedPasswords[which] : nullptr;
 }
 
-void ReportNoWriteAccess(DocumentRecord* doc, uint16_t n) {
+void ReportTableMessage(DocumentRecord* doc, uint16_t n, int message) {
     app::ErrorReportRecord report;
-    report.messageId = kMsgNoWriteAccess;
-    report.status = kMsgNoWriteAccess;
+    report.messageId = message;
+    report.status = message;
     report.document = doc;
     report.tableId = n;
     app::ReportError(&report);
 }
+
+void ReportNoWriteAccess(DocumentRecord* doc, uint16_t n) { ReportTableMessage(doc, n, kMsgNoWriteAccess); }
 
 }  // namespace
 
@@ -62,6 +64,7 @@ int FinishTableOpen(DocumentRecord* doc, uint16_t n, TableHandle* handle, const 
     if (answer & 0x02) t->accessMarks |= kMarkMemoMissing;
     if (answer & 0x04) t->accessMarks |= kMarkState;
     if (answer & 0x0400) ReportNoWriteAccess(doc, n);
+    if (answer & kAnswerCountBeyondFile) ReportTableMessage(doc, n, kMsgCountBeyondFile);
     if (block.words[1]) t->dataSourceType = static_cast<uint32_t>(block.words[1]);
     if (t->dataSourceType == 16) t->connection = nullptr;
     int32_t records = -1;

@@ -1,7 +1,10 @@
 // Typed text as field values and value comparisons.
 #include "field_values.h"
 
+#include <strings.h>
+
 #include <cstring>
+#include <string_view>
 
 #include "qengine.h"
 #include "vlmrexpr.h"
@@ -20,6 +23,40 @@ const FieldDescriptor* FldDescriptor(const TableRecord* table, const FieldRecord
     if (table && table->fields && field >= table->fields && field < table->fields + table->fieldCount)
         scratch->valueSlot = static_cast<uint32_t>(field - table->fields);
     return scratch;
+}
+
+namespace {
+
+// Whether `typed` is a beginning of `word` (not empty, case ignored).
+bool BeginsWord(std::string_view typed, std::string_view word) {
+    return !typed.empty() && typed.size() <= word.size() && strncasecmp(typed.data(), word.data(), typed.size()) == 0;
+}
+
+std::string_view Trimmed(const char* text) {
+    std::string_view t = text ? text : "";
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+}
+
+std::string_view Word(const char* text, uint32_t length) {
+    return text ? std::string_view(text, strnlen(text, length)) : std::string_view();
+}
+
+}  // namespace
+
+bool ParseLogicalText(const char* text, int16_t* value) {
+    const std::string_view t = Trimmed(text);
+    BooleanTexts locale{};
+    exprGetValue(kValueText, &locale);
+    const std::string_view yes = Word(locale.yesText, locale.yesLength);
+    const std::string_view no = Word(locale.noText, locale.noLength);
+    const bool isTrue = t == "1" || BeginsWord(t, yes) || BeginsWord(t, "yes") || BeginsWord(t, "true");
+    const bool isFalse = t == "0" || BeginsWord(t, no) || BeginsWord(t, "no") || BeginsWord(t, "false");
+    // A beginning both words share (none in English) says nothing.
+    if (isTrue == isFalse) return false;
+    *value = isTrue ? 1 : 0;
+    return true;
 }
 
 int FldParseInputText(const TableRecord* table, const FieldRecord* field, const char* text, uint8_t* value) {
@@ -61,7 +98,8 @@ int FldParseInputText(const TableRecord* table, const FieldRecord* field, const 
             return 0;
         }
         case kTypeBoolean: {
-            const uint16_t b = atobool(text) ? 1 : 0;
+            int16_t b = 0;
+            if (!ParseLogicalText(text, &b)) return kParseNotLogical;
             std::memcpy(value + 1, &b, sizeof b);
             return 0;
         }

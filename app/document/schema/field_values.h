@@ -26,10 +26,17 @@ inline constexpr int kParseTextTooLong = 32977;
 inline constexpr int kParseNotNumber = 32979;
 inline constexpr int kParseNotDate = 32980;
 inline constexpr int kParseNotTime = 32981;
+inline constexpr int kParseNotLogical = 32988;
 
 // The engine's descriptor of an open table's field, or one built from the
 // field record (type, width, decimals) into scratch.
 const FieldDescriptor* FldDescriptor(const TableRecord* table, const FieldRecord* field, FieldDescriptor* scratch);
+
+// Reads a typed logical value: the locale's Yes or No word, "Yes", "No",
+// "True" or "False", or a beginning of one of them (letter case ignored,
+// blanks around it allowed), or "1" or "0". False, *value untouched, for any
+// other text: "maybe" is no logical value.
+bool ParseLogicalText(const char* text, int16_t* value);
 
 // Parses typed text as a value of the field into value (kValueCapacity
 // bytes). Empty text gives the empty value. 0 or a parse status.

@@ -26,8 +26,8 @@ constexpr int kAnswerCancel = 2;
 
 // Statuses of the parser that are messages of their own.
 bool IsOwnMessage(int status) {
-    return status == 32976 || (status >= 32979 && status <= 32981) || (status >= 33010 && status <= 33014) ||
-           status == 33016 || status == 33019;
+    return status == 32976 || (status >= 32979 && status <= 32981) || status == 32988 ||
+           (status >= 33010 && status <= 33014) || status == 33016 || status == 33019;
 }
 
 bool IsBlank(const char* text) {

@@ -1,8 +1,6 @@
 // Typed text converted to a field's type.
 #include "input_text.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 #include "dialog_formats.h"
@@ -45,15 +43,6 @@ bool TimeInRange(const char* text) {
         parts[run++] = value;
     }
     return toTime(parts[0], parts[1], parts[2], parts[3]) != kInvalidTime;
-}
-
-// The false words: the locale's No text (and "0"), and "False" or its
-// first letters, as the tables' own logical letter F is typed.
-bool FalseWord(const char* text) {
-    static constexpr char kFalse[] = "false";
-    const size_t n = std::strlen(text);
-    if (n <= std::strlen(kFalse) && strncasecmp(text, kFalse, n) == 0) return true;
-    return !atobool(text);
 }
 
 bool Blank(const uint8_t* buffer) { return (buffer[0] & kValueBlankFlag) != 0; }
@@ -185,7 +174,8 @@ int FldParseInputText(uint8_t* buffer, const char* text, const TableRecord* tabl
             return 0;
         }
         default: {
-            const int16_t flag = FalseWord(text) ? 0 : 1;
+            int16_t flag = 0;
+            if (!schema::ParseLogicalText(text, &flag)) return kMsgNotLogical;
             Store(buffer, &flag, sizeof flag, changed);
             return 0;
         }

@@ -13,6 +13,7 @@ inline constexpr int kMsgNotNumber = 32979;
 inline constexpr int kMsgDoesNotFit = 32976;
 inline constexpr int kMsgNotDate = 32980;
 inline constexpr int kMsgNotTime = 32981;
+inline constexpr int kMsgNotLogical = 32988;
 inline constexpr int kMsgCannotType = 32769;
 
 // The bytes a work buffer of the field needs (flag byte included).

@@ -7,6 +7,8 @@
 #include "VLMRES_ids.h"
 #include "layout/view_instance.h"
 #include "message_box.h"
+#include "msg_args.h"
+#include "neighbours.h"
 #include "pane/view_pane.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_controls.h"
@@ -101,7 +103,22 @@ std::pair<size_t, size_t> Selection(HWND edit) {
 
 size_t TextLength(HWND edit) { return static_cast<size_t>(CallBase(edit, WM_GETTEXTLENGTH, 0, 0)); }
 
-void FieldFull(HWND edit) { app::BeepThenShowMessage(edit, kMsgFieldFull, MB_OK | MB_ICONEXCLAMATION, {FieldNameOf(edit)}); }
+// A full field refuses each character with a beep; from the third refusal
+// on its message stands for a while in the main window's caption. A message
+// box would take the keys typed next: a letter could press one of its
+// buttons, and the characters would be lost.
+void FieldFull(HWND edit) {
+    const LPCSTR prop = app::PropName(app::kAtomBeepCounter);
+    const uintptr_t count = reinterpret_cast<uintptr_t>(GetPropA(edit, prop)) + 1;
+    SetPropA(edit, prop, reinterpret_cast<HANDLE>(count));
+    app::UtilBeep(MB_ICONEXCLAMATION);
+    if (count <= 2 || !app::Neighbour().dialogs) return;
+    char format[256] = {};
+    if (app::UtilLoadString(kMsgFieldFull, format, sizeof format) == 0) return;
+    char text[512] = {};
+    app::FormatMessageText(text, sizeof text, format, {app::MsgArg::Text(FieldNameOf(edit))});
+    app::Neighbour().dialogs->StatusShowHelpTimed(kMsgFieldFull, text);
+}
 
 bool RefuseTyped(HWND edit, WPARAM c) {
     if (!Prop(edit, kAtomMaxChars) || c < 0x20 || c == 0x7F) return false;
@@ -387,6 +404,14 @@ LRESULT CALLBACK FldEditWndProc(HWND edit, UINT message, WPARAM wparam, LPARAM l
         case WM_MOUSEMOVE:
             RaiseMouseEvent(edit, kEventMouseMove, lparam, wparam);
             break;
+        case WM_RBUTTONUP: {
+            // A right click on the field asks for the view's context menu,
+            // which the pane under the field shows.
+            POINT at{static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam))};
+            ClientToScreen(edit, &at);
+            SendMessageA(edit, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit), MAKELPARAM(at.x, at.y));
+            return 0;
+        }
         case WM_PASTE:
             if (HandlePaste(edit)) return 0;
             break;

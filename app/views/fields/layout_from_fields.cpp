@@ -58,6 +58,14 @@ bool ResourceBytes(int id, const uint8_t** data, size_t* size) {
     return *data != nullptr;
 }
 
+// A new field object made `lines` text lines high (never lower).
+void GrowToLines(ObjSlot* t, uint8_t lines) {
+    FldObjData* d = FldData(t);
+    if (!d || d->lineHeight <= 0 || lines <= d->lineCount) return;
+    t->rect.bottom += (lines - d->lineCount) * d->lineHeight;
+    FldObjLayoutLabel(t, true);
+}
+
 // A field object for one field at (x, y), not yet in the layout.
 bool MakeFieldTemplate(ObjSlot* t, DocumentRecord* doc, uint32_t field, int32_t x, int32_t y,
                        const PlaceOptions& o) {
@@ -74,6 +82,7 @@ bool MakeFieldTemplate(ObjSlot* t, DocumentRecord* doc, uint32_t field, int32_t 
     FldInitTemplate(t);
     if (!ObjSend(t, OM_CREATE, chars, reinterpret_cast<LPARAM>(&p))) return false;
     if (o.labelOffFrame) ObjSend(t, kFldMsgLabelOffFrame, kOmSet, 1);
+    if (memo && o.vertical && !o.columnar) GrowToLines(t, o.memoLines);
     return true;
 }
 

@@ -46,6 +46,9 @@ struct PlaceOptions {
     uint16_t memoWidth = 30;
     uint16_t widestField = 29;
     bool fixedLabels = false;       // columnar headings five pixels high
+    // Text lines a memo's value box shows in a form (not in columns): more
+    // than one, so that Enter breaks its lines.
+    uint8_t memoLines = 4;
 };
 int LayoutPlaceFields(LayoutRecord* layout, const std::vector<uint32_t>& fields, const PlaceOptions& options);
 

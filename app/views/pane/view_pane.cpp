@@ -614,10 +614,17 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
         }
         case WM_RBUTTONDOWN: {
             const bool pageView = (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
-            if (pageView && !ViewIsMinZoom(v->scale)) {
-                const POINT p = ClientToLogical(pane, static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam)));
-                ViewZoomAtPoint(ViewZoomOut(v->scale), p);
+            if (pageView) {
+                if (!ViewIsMinZoom(v->scale)) {
+                    const POINT p = ClientToLogical(pane, static_cast<int16_t>(LOWORD(lparam)),
+                                                    static_cast<int16_t>(HIWORD(lparam)));
+                    ViewZoomAtPoint(ViewZoomOut(v->scale), p);
+                }
+                return 1;
             }
+            // Outside page view (where it zooms) the right button shows the
+            // view's context menu.
+            if (Services().showContextMenu) Services().showContextMenu(pane);
             return 1;
         }
         case kMsgSetRedraw:
@@ -723,6 +730,14 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
                 const auto value = reinterpret_cast<LRESULT>(RemovePropA(pane, kRenderingProp));
                 restore();
                 return value;
+            }
+            break;
+        case WM_CONTEXTMENU:
+            // Shift+F10, the menu key, or a right click on the field in edit.
+            if (ctx.window == pane && ctx.view && Services().showContextMenu) {
+                Services().showContextMenu(pane);
+                restore();
+                return 0;
             }
             break;
         case kMsgPaneShow:

@@ -103,6 +103,30 @@ TEST_F(ViewWindowOnXvfb, ARightPressInDesignShowsTheFormsContextMenu) {
     ASSERT_TRUE(x.AwaitFocus(kTitle));
 }
 
+// In browse, a right press on the form away from its fields shows the view's
+// context menu (the plain view menu: nothing of design is selected); Escape
+// closes it with the program still answering.
+TEST_F(ViewWindowOnXvfb, ARightPressInBrowseShowsTheViewsContextMenu) {
+    DrivenProgram program;
+    ScreenRect frame{};
+    ASSERT_TRUE(StartOnOrders(program, &frame)) << "the frame did not come up";
+    ASSERT_TRUE(program.WaitLine("document open"));
+    auto painted = program.WaitLine("view pane painted");
+    ASSERT_TRUE(painted) << "the form was not painted";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    const ScreenRect pane = RectOf(*painted, "view pane painted");
+    const long px = pane.right - 40, py = pane.bottom - 30;
+    ASSERT_TRUE(frame.Contains(px, py));
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(px), std::to_string(py), "click", "3"}), 0);
+    auto shown = program.WaitLine("context menu");
+    ASSERT_TRUE(shown) << "a right press on the form showed no context menu";
+    EXPECT_EQ(*shown, "context menu 26433");
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
 // In design the View menu's Zoom pop-up offers the six zoom steps; choosing
 // 200% with the keyboard zooms the view about its centre, so the pane is
 // painted again scrolled down from the top.

@@ -85,16 +85,20 @@ TEST_F(MemoValues, Dbase4FreeRunsAreReused) {
     EXPECT_EQ(dbt.size(), 6u * 512);   // nothing appended
     EXPECT_EQ(Memo(h, 1, 1), Filler(2 * 512 - 8, 'g'));
     EXPECT_EQ(Memo(h, second, 1), Filler(3 * 512 - 8, 'h'));
-    // Deleting the record gives its blocks back and blanks the field.
+    // Deleting the record keeps its memo until the table is compacted: the
+    // blocks stay taken and the field still names them, so that a record
+    // recalled has its memo back.
+    const std::vector<uint8_t> before = folder_.Read("notes.dbf");
+    const size_t at = (before[8] | before[9] << 8) + 1 + 8;
+    const std::string reference(before.begin() + at, before.begin() + at + 10);
+    ASSERT_NE(reference, std::string(10, ' '));
     const uint32_t one = 1;
     ASSERT_EQ(DeleteRecord(h, 1, &one), 0);
-    dbt = folder_.Read("notes.dbt");
-    EXPECT_EQ(MemoU32(dbt, 0), 1u);
-    EXPECT_EQ(MemoU32(dbt, 512 + 4), 2u);
+    EXPECT_EQ(folder_.Read("notes.dbt"), dbt);
     Close(h);
     const std::vector<uint8_t> table = folder_.Read("notes.dbf");
-    const size_t at = (table[8] | table[9] << 8) + 1 + 8;
-    EXPECT_EQ(std::string(table.begin() + at, table.begin() + at + 10), std::string(10, ' '));
+    EXPECT_EQ(table[at - 9], '*');
+    EXPECT_EQ(std::string(table.begin() + at, table.begin() + at + 10), reference);
 }
 
 TEST_F(MemoValues, FoxValuesThatGrowMoveToTheEnd) {

@@ -87,7 +87,8 @@ protected:
     }
 
     // Four records of every field type the engine writes; the second deleted
-    // with its memo, the third all blank but its name.
+    // (its memo kept until the table is compacted), the third all blank but
+    // its name.
     void FillSweep(const std::string& name, uint32_t typeCode) {
         TableHandle* h = Create(name, typeCode, {Field(1, 10, 0, "CustomerId"), Field(0, 6, 2, "Amount"), Field(0, 5, 0, "Units"),
                                                  Field(2, 8, 0, "Due"), Field(5, 1, 0, "Paid"), Field(4, 10, 0, "Note")});
@@ -111,7 +112,7 @@ std::vector<std::string> SweepRows(uint32_t typeCode) {
     // 0x8D 0x0A, which peers hand on as text (cp437 0x8D is U+00EC).
     const std::string wide = typeCode == 9 ? Escaped(kWideLine)
                                            : std::string(65, 'q') + "\\xec\\n" + std::string(35, 'q') + "\\r\\nend";
-    return {" Alice|12.5|3|2024-02-29|T|" + wide, "*Gone|-1|-7|2000-01-01|F|-", " Zed|-3.25|-|-|-|-",
+    return {" Alice|12.5|3|2024-02-29|T|" + wide, "*Gone|-1|-7|2000-01-01|F|deleted memo", " Zed|-3.25|-|-|-|-",
             " Long|-0.5|0|1999-12-31|F|" + Escaped(LongMemo())};
 }
 

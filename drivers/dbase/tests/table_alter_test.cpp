@@ -269,7 +269,7 @@ TEST_F(AlterTest, ConvertsEveryRecordAndKeepsDeletedOnesInPlace) {
         EXPECT_EQ(h->fieldCount, 6u);
         const std::vector<std::vector<std::string>> want = {
             {"a     ", "*****", "T", "The first ", "Y", "    "},
-            {"b     ", "234.6", "F", "          ", "N", "    "},   // deleting freed its memo value
+            {"b     ", "234.6", "F", "Second    ", "N", "    "},   // a deleted record keeps its memo value
             {"c     ", "  1.0", " ", "          ", "Y", "    "},
         };
         const char* names[] = {"NAME", "AMOUNT", "FLAG", "NOTE", "OK", "EXTRA"};

@@ -1,9 +1,12 @@
 // Opening, creating and closing table files.
+#include <cstddef>
 #include <filesystem>
+#include <vector>
 
 #include "dbf_header.h"
 #include "byte_order.h"
 #include "driver_fixture.h"
+#include "table_files.h"
 
 using namespace lqdbf;
 
@@ -54,20 +57,45 @@ TEST_F(TableFiles, OpenFlagsMemoKindAndRefusals) {
     EXPECT_EQ(Open("cut.dbf", &h), -1002);
 }
 
-TEST_F(TableFiles, TruncatedRecordsGiveAnError) {
+// A header that counts records the file lacks (a copy broken off, a count
+// damaged) is checked against the file's size at open: the opener is told
+// once, the table shows the whole records the file holds, reads past them
+// report nothing, and the file is not changed.
+TEST_F(TableFiles, AHeaderCountingRecordsTheFileLacksIsCheckedAtOpen) {
     DbfImage image;
     image.fields = {{"A", 'C', 10}};
-    image.records = {Record(image, {"one"}), Record(image, {"two"})};
-    std::vector<uint8_t> bytes = image.Bytes();
-    bytes.resize(bytes.size() - 6);
-    folder_.Write("trunc.dbf", bytes);
-    TableHandle* h = nullptr;
-    ASSERT_EQ(Open("trunc.dbf", &h), 0);
-    int32_t count = 5;
-    space_.assign(h->recordSize * 5, 0);
-    EXPECT_EQ(ReadFirst(h, 0, &count, h->recordSize * 5, Buffers()), -1002);
-    EXPECT_EQ(count, 1);
-    CloseTable(h);
+    image.records = {Record(image, {"one"}), Record(image, {"two"}), Record(image, {"three"})};
+    const std::vector<uint8_t> whole = image.Bytes();
+    struct Case {
+        const char* what;
+        uint32_t stated;   // the header's count
+        size_t cut;        // bytes taken off the end
+        int32_t held;
+        bool told;
+    } cases[] = {
+        {"whole file", 3, 0, 3, false},
+        {"end mark missing", 3, 1, 3, false},
+        {"third record cut", 3, 7, 2, true},
+        {"a million claimed", 1000000, 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(c.cut));
+        bytes::Put32(bytes.data() + 4, c.stated);
+        folder_.Write("short.dbf", bytes);
+        TableHandle* h = nullptr;
+        ASSERT_EQ(Open("short.dbf", &h), 0);
+        EXPECT_EQ((block_[0] & kOpenFlagCountBeyondFile) != 0, c.told);
+        int32_t count = -1;
+        ASSERT_EQ(RecordCount(h, &count, 0), 0);
+        EXPECT_EQ(count, c.held);
+        int32_t wanted = 5;
+        space_.assign(h->recordSize * 5, 0);
+        EXPECT_EQ(ReadFirst(h, 0, &wanted, h->recordSize * 5, Buffers()), 0);
+        EXPECT_EQ(wanted, c.held);
+        CloseTable(h);
+        EXPECT_EQ(folder_.Read("short.dbf"), bytes);
+    }
 }
 
 TEST_F(TableFiles, TimeAndPictureSuffixesAndOemNames) {

@@ -441,6 +441,7 @@ DECLARE_PLATFORM_HANDLE(HDROP);
 #define VK_DECIMAL 0x6E
 #define VK_DIVIDE 0x6F
 #define VK_OEM_MINUS 0xBD
+#define VK_APPS 0x5D
 #define VK_F1 0x70
 #define VK_F2 0x71
 #define VK_F3 0x72

@@ -600,6 +600,48 @@ TEST_F(MenuFrame, WithoutAnInstalledReferenceTheLayoutRecordNamesTheMenu) {
 // availability table has a place in the standard menu bar; left out are the
 // aliases of placed commands, requests that carry a record, the entries the
 // Views and flow menus fill at run time, and the chart engine's commands.
+// The frame's keys show beside their items in both standard menus, and a
+// label the item makes for the view keeps its key.
+TEST_F(MenuFrame, TheFramesKeysShowBesideTheirItems) {
+    const std::pair<UINT, const char*> keys[] = {
+        {1005, "Ctrl+O"},    {1011, "Ctrl+P"},      {4405, "Ctrl+E"},   {4406, "Ctrl+D"},   {4413, "Ctrl+G"},
+        {4401, "Ctrl+F"},    {4403, "Ctrl+J"},      {4409, "Ctrl+Down"}, {4410, "Ctrl+Up"}, {4411, "Ctrl+Home"},
+        {4412, "Ctrl+End"},
+    };
+    std::function<const app::AMenuItem*(const app::AMenuList*, UINT)> find = [&](const app::AMenuList* list, UINT id) {
+        for (int i = 0; i < list->Count(); ++i) {
+            const app::AMenuItem* item = list->At(i);
+            if (item->RecordType() == app::kRecSubMenu) {
+                if (const app::AMenuItem* inner = find(static_cast<const app::ASubMenu*>(item)->List(), id)) return inner;
+            } else if (item->GetValue() == id) {
+                return item;
+            }
+        }
+        return static_cast<const app::AMenuItem*>(nullptr);
+    };
+    for (const char* name : {"Standard", "Reduced"}) {
+        const app::AMenuList* list = app::MenuGetStandardMap()->at(name);
+        ASSERT_NE(list, nullptr) << name;
+        for (const auto& [id, key] : keys) {
+            const app::AMenuItem* item = find(list, id);
+            if (!item) continue;   // the reduced menu lacks some
+            EXPECT_NE(item->Name().find(std::string("\t") + key), std::string::npos) << name << ": " << item->Name();
+        }
+        ASSERT_NE(find(list, 1005), nullptr) << name;
+    }
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    FieldQueries queries;
+    app::InstallCommandQueries(&queries);
+    app::AMenuCommand find4401("&Find\tCtrl+F", 4401);
+    HMENU popup = CreatePopupMenu();
+    find4401.AppendTo(popup);
+    char text[100] = {};
+    GetMenuStringA(popup, 0, text, sizeof text, MF_BYPOSITION);
+    DestroyMenu(popup);
+    EXPECT_STREQ(text, "&Find in Form\tCtrl+F");
+    app::InstallCommandQueries(nullptr);
+}
+
 TEST_F(MenuFrame, EveryCommandHasAPlaceInTheStandardMenu) {
     constexpr std::pair<UINT, UINT> kCommands[] = {
         {941, 942},     {1001, 1005},   {1008, 1017},   {1020, 1020},   {1029, 1030},   {1032, 1037},

@@ -3,6 +3,7 @@
 // and every authored message against the argument kinds it declares.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core_fixture.h"
 #include "document_records.h"
@@ -145,6 +146,10 @@ TEST_F(ErrorReportTest, PresentationRows) {
         {"field message under -903", -903, -9973, 1, 0x00010001, 0, 0, nullptr, -9973, 0x10, {"text:Amount"}},
         {"memo check on a number field", -4005, 0, 1, 0x00010001, 0, 0, nullptr, -9973, 0x11, {"text:Amount"}},
         {"number by kind", -902, 32976, 0, 0, 1, 40, nullptr, 33001, 0x10, {"number:40"}},
+        {"delete refused on a read-only table", 41906, 41906, 1, 0, 0, 0, nullptr, 41906, 0x10, {"text:Customers"}},
+        {"record not deleted", -1006, 41904, 1, 0, 0, 0, nullptr, 41904, 0x10, {"text:Customers", "number:-1006"}},
+        {"file that is no document", 0, -10000, 0, 0, 0, 0, "C:\\data\\NOISE.VLM", -10000, 0x10,
+         {"text:C:\\data\\NOISE.VLM"}},
         {"status is its own message", 32608, 32608, 0, 0, 0, 0, "sales.vlm", 32608, 0x34, {"text:sales.vlm"}},
         {"generic", -2003, 0, 0, 0, 0, 0, nullptr, 32769, 0x10, {"number:-2003"}},
         {"retry box", -5101, 0, 0, 0, 0, 0, nullptr, -5101, 0x15, {}},
@@ -197,6 +202,39 @@ TEST_F(ErrorReportTest, NothingShownCases) {
         EndWaitCursor();
         EXPECT_TRUE(shown.empty()) << c.what;
         EXPECT_TRUE(platform::DialogsShown().empty()) << c.what;
+    }
+}
+
+// A typed value that does not fit names the limit the user typed past: the
+// integer digits of a number field (N(10,2) holds 7), the characters of a
+// text field, never the bytes the value takes in a record buffer.
+TEST_F(ErrorReportTest, TheDoesNotFitMessageNamesTheLimitTypedPast) {
+    struct Case {
+        const char* what;
+        uint32_t type, width;
+        int32_t decimals;
+        uint16_t storageSize;
+        int caller, id;
+        std::string limit;
+    } cases[] = {
+        {"N(10,2)", 0, 7, 2, 8, 32976, 32978, "number:7"},
+        {"N(5,0)", 0, 5, 0, 8, 32976, 32978, "number:5"},
+        {"C(10)", 1, 10, 0, 11, 32976, 32977, "number:10"},
+        {"N(10,2), keep it anyway", 0, 7, 2, 8, -910, 32755, "number:7"},
+    };
+    for (const Case& c : cases) {
+        field_.dataType = c.type;
+        field_.width = c.width;
+        field_.decimals = c.decimals;
+        field_.storageSize = c.storageSize;
+        shown.clear();
+        ErrorReportRecord r = c.caller == -910 ? Record(-910, 32976) : Record(c.caller, c.caller);
+        r.tableId = 1;
+        r.fieldId = 0x00010001;
+        ReportError(&r);
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0].id, c.id) << c.what;
+        EXPECT_EQ(shown[0].ArgTexts(), (Args{"text:Amount", c.limit})) << c.what;
     }
 }
 

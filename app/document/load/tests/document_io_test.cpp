@@ -1,5 +1,10 @@
 // Saving documents and reading them back: the round trip, the refusals of
 // damaged, older and newer files, and a save that fails part way.
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "load_fixture.h"
 
 #include "docinfo.h"
@@ -181,6 +186,38 @@ TEST_F(DocumentIo, DamagedSectionedFileShowsItsMessage) {
         EXPECT_EQ(Load(copy), nullptr) << c.removed;
         ASSERT_EQ(shown.size(), 1u) << c.removed;
         EXPECT_EQ(shown[0].id, c.message) << c.removed;
+    }
+}
+
+// Bytes that are no document (a file renamed, a download broken off) are
+// refused with the message that says so and names the file, in place of an
+// internal error.
+TEST_F(DocumentIo, BytesThatAreNoDocumentAreRefusedByName) {
+    std::mt19937 random(90);
+    struct Case {
+        const char* what;
+        size_t size;
+    } cases[] = {{"random bytes", 4096}, {"a few bytes", 5}};
+    for (const Case& c : cases) {
+        std::vector<char> bytes(c.size);
+        for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+        const std::string path = (dir_ / "NOISE.VLM").string();
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        shown.clear();
+        // As File > Open reads it: not a compound file, so a plain one.
+        docio::DocOpenRequest request;
+        ASSERT_EQ(docio::DocPrepareOpenRequest(path.c_str(), false, &request), 0) << c.what;
+        DocumentRecord* doc = nullptr;
+        void* view = nullptr;
+        uint16_t find = 0;
+        EXPECT_FALSE(docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, &view, &find, &doc, nullptr)) << c.what;
+        EXPECT_EQ(doc, nullptr) << c.what;
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0].id, -10000) << c.what;
+        EXPECT_EQ(shown[0].text, path) << c.what;
     }
 }
 

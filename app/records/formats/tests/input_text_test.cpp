@@ -118,20 +118,35 @@ TEST_F(InputText, ValuesOfEachType) {
     EXPECT_EQ(WordIn(b), toTime(13, 5, 9, 0));
 }
 
-TEST_F(InputText, FalseWordsAndClearing) {
+// A logical field takes the Yes and No words, True and False, a beginning
+// of any of them, 1 and 0; any other text is refused with the field's
+// message and the value it held stays.
+TEST_F(InputText, LogicalWordsRefusalsAndClearing) {
     const FieldRecord flag = Field(kValueBoolean);
     struct Case {
         const char* text;
-        int16_t value;
-    } cases[] = {{"0", 0}, {"N", 0}, {"no", 0}, {"NO", 0}, {"n", 0}, {"Yes", 1}, {"1", 1}, {"x", 1}, {"Nay", 1}, {"nope", 0},
-                   {"F", 0},  {"f", 0}, {"False", 0}, {"FALSE", 0}, {"T", 1},   {"Y", 1}, {"Fred", 1}, {"falsely", 1}};
+        int16_t value;  // -1: refused
+    } cases[] = {{"0", 0},     {"N", 0},      {"no", 0},      {"NO", 0},     {"n", 0},     {"Yes", 1},
+                 {"1", 1},     {"F", 0},      {"f", 0},       {"False", 0},  {"FALSE", 0}, {"T", 1},
+                 {"Y", 1},     {"ye", 1},     {"tr", 1},      {" Yes ", 1},  {"x", -1},    {"Nay", -1},
+                 {"nope", -1}, {"maybe", -1}, {"Fred", -1},   {"falsely", -1}, {"2", -1},  {"yes no", -1}};
     for (const Case& c : cases) {
         std::vector<uint8_t> b = Empty(flag);
+        b[0] = 0;
+        const int16_t held = 1;
+        std::memcpy(b.data() + 1, &held, 2);
         int changed = 0;
-        ASSERT_EQ(FldParseInputText(b.data(), c.text, nullptr, &flag, &changed), 0) << c.text;
+        const int status = FldParseInputText(b.data(), c.text, nullptr, &flag, &changed);
         int16_t stored = -1;
         std::memcpy(&stored, b.data() + 1, 2);
-        EXPECT_EQ(stored, c.value) << c.text;
+        if (c.value < 0) {
+            EXPECT_EQ(status, kMsgNotLogical) << c.text;
+            EXPECT_EQ(stored, held) << c.text;
+            EXPECT_EQ(changed, 0) << c.text;
+        } else {
+            ASSERT_EQ(status, 0) << c.text;
+            EXPECT_EQ(stored, c.value) << c.text;
+        }
     }
     // Clearing a field that holds a value stores no value; an empty field
     // cleared again changes nothing.

@@ -17,6 +17,7 @@
 #include "platform/display.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_controls.h"
+#include "neighbours.h"
 #include "prop_atoms.h"
 
 using namespace views;
@@ -25,21 +26,32 @@ using fieldedit_test::PaneFixture;
 namespace {
 
 struct PaneCalls {
-    int next = 0, previous = 0, revert = 0;
+    int next = 0, previous = 0, revert = 0, menus = 0;
     std::vector<UINT> commands;
     uint32_t pref817 = 0;
 } calls;
+
+// The caption help texts shown, in place of the program's status bar.
+struct CaptionRecorder : app::DialogKitServices {
+    std::vector<std::string> texts;
+    void StatusShowHelpTimed(int, const char* text) override { texts.push_back(text ? text : ""); }
+};
 
 class EditWindowTest : public PaneFixture {
 protected:
     void SetUp() override {
         PaneFixture::SetUp();
+        saved_ = app::Neighbour();
+        app::Neighbours n = app::Neighbour();
+        n.dialogs = &caption_;
+        app::InstallNeighbours(n);
         if (HasFatalFailure()) return;
         calls = PaneCalls{};
         PaneServices s = InstalledPaneServices();
         s.tabToNextField = [] { ++calls.next; };
         s.tabToPrevField = [] { ++calls.previous; };
         s.revertRecord = [] { ++calls.revert; };
+        s.showContextMenu = [](HWND) { ++calls.menus; };
         s.browseCommand = [](UINT id, UINT, HWND control) {
             if (!control) calls.commands.push_back(id);   // not the edit's notifications
             return true;
@@ -60,6 +72,14 @@ protected:
     }
     void Type(HWND e, const std::string& text) {
         for (char c : text) SendMessageA(e, WM_CHAR, static_cast<unsigned char>(c), 0);
+    }
+    void Key(int vk, bool down) {
+        platform::display::Event e{};
+        e.kind = down ? platform::display::Event::KeyDown : platform::display::Event::KeyUp;
+        e.virtualKey = vk;
+        e.window = platform::DisplayWindowId(owner_);
+        platform::display::InjectEvent(e);
+        platform::PumpPendingMessages();
     }
     void Control(bool down) {
         platform::display::Event e{};
@@ -83,6 +103,12 @@ protected:
         SetClipboardData(CF_TEXT, block);
         CloseClipboard();
     }
+    void TearDown() override {
+        app::InstallNeighbours(saved_);
+        PaneFixture::TearDown();
+    }
+    CaptionRecorder caption_;
+    app::Neighbours saved_{};
 };
 
 }  // namespace
@@ -98,12 +124,19 @@ TEST_F(EditWindowTest, ANumberOfWidthFiveWithTwoDecimalsTakesEightCharacters) {
     Type(e, "8");
     EXPECT_EQ(FldEditText(e), "12345.67") << "the ninth character is refused";
     EXPECT_EQ(app::BeepCount(), beeps + 1);
-    EXPECT_EQ(Shown(kMsgFieldFull), 0);
+    EXPECT_TRUE(caption_.texts.empty());
     Type(e, "9");
-    EXPECT_EQ(Shown(kMsgFieldFull), 0) << "the second refusal only beeps";
+    EXPECT_TRUE(caption_.texts.empty()) << "the second refusal only beeps";
     Type(e, "0");
-    ASSERT_EQ(Shown(kMsgFieldFull), 1) << "the third shows the message";
-    EXPECT_EQ(shown.back().args, std::vector<std::string>{"text:PRICE"});
+    // The third tells why in the caption, with no box to take the keys
+    // typed next (a letter pressed its Help button).
+    EXPECT_EQ(caption_.texts, std::vector<std::string>{"The field PRICE is full: it cannot take more characters."});
+    EXPECT_EQ(Shown(kMsgFieldFull), 0);
+    EXPECT_TRUE(platform::DialogsShown().empty());
+    EXPECT_EQ(app::BeepCount(), beeps + 3);
+    Type(e, "h");
+    EXPECT_EQ(FldEditText(e), "12345.67");
+    EXPECT_EQ(caption_.texts.size(), 2u);
     // Backspace and a typed replacement of a selection still work.
     SendMessageA(e, WM_CHAR, 8, 0);
     EXPECT_EQ(FldEditText(e), "12345.6");
@@ -477,4 +510,25 @@ TEST_F(EditWindowTest, NoMixOfKeysAndPastesOverfillsAField) {
         }
         ASSERT_LE(FldEditText(e).size(), 8u) << "step " << step;
     }
+}
+
+// The view's context menu: a right press on the form, a right click on the
+// field in edit, and Shift+F10 or the menu key with the keyboard in it.
+TEST_F(EditWindowTest, TheRightButtonAndShiftF10ShowTheViewsContextMenu) {
+    HWND e = Edit(true);
+    SendMessageA(pane_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 150));
+    EXPECT_EQ(calls.menus, 1) << "a right press on the form";
+    SendMessageA(e, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+    SendMessageA(e, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(calls.menus, 2) << "a right click on the field";
+    SetFocus(e);
+    Key(VK_LSHIFT, true);
+    Key(VK_F10, true);
+    Key(VK_F10, false);
+    Key(VK_LSHIFT, false);
+    EXPECT_EQ(calls.menus, 3) << "Shift+F10";
+    Key(VK_APPS, true);
+    Key(VK_APPS, false);
+    EXPECT_EQ(calls.menus, 4) << "the menu key";
+    EXPECT_EQ(FldEditText(e), "") << "no key typed into the field";
 }

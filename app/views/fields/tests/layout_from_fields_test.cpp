@@ -125,6 +125,12 @@ TEST_F(FieldsTest, TheDefaultFormPlacesEveryFieldDownTheBodyWithLabelsOnTheLeft)
     EXPECT_EQ(fields, (std::vector<uint32_t>{kName, kAge, kBorn, kActive, kNotes}));
     for (size_t i = 1; i < objects.size(); ++i) EXPECT_GT(objects[i]->rect.top, objects[i - 1]->rect.bottom);
     EXPECT_EQ(l->root->rect.bottom, objects.back()->rect.bottom) << "the body ends at the lowest object";
+    // The memo's box shows several lines (Enter breaks its lines there); the
+    // other fields one.
+    for (ObjSlot* s : objects) {
+        const bool memo = FldData(s)->field == kNotes;
+        EXPECT_EQ(FldData(s)->lineCount, memo ? PlaceOptions{}.memoLines : 1) << FldData(s)->label;
+    }
     EXPECT_EQ(l->kind, kKindForm);
     EXPECT_TRUE(shown.empty());
     GlobalUnlock(form);

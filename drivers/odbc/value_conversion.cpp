@@ -2,13 +2,25 @@
 #include "value_conversion.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <system_error>
 
 #include "field_mapping.h"
 #include "odbc_driver.h"
 #include "vlmrexpr.h"
 
 namespace lqodbc {
+
+std::string ExactNumberText(double d) {
+    char text[400];
+    const bool plain = d == 0 || (std::fabs(d) >= 1e-6 && std::fabs(d) < 1e21);
+    const auto r = plain ? std::to_chars(text, text + sizeof text, d, std::chars_format::fixed)
+                         : std::to_chars(text, text + sizeof text, d);
+    return std::string(text, r.ec == std::errc() ? r.ptr : text);
+}
+
 namespace {
 
 template <class T>
@@ -77,15 +89,7 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
                        s.valueType == kValuePicture;
 
     if (blank) {
-        if (s.valueType == kValueBoolean && types.bit) {
-            // A blank boolean on a bit column is false, never NULL.
-            out.cType = SQL_C_BIT;
-            out.sqlType = SQL_BIT;
-            out.bytes = {0};
-            out.indicator = 1;
-            out.booleanCleared = true;
-            return 0;
-        }
+        // A blank stays blank: NULL, a boolean too.
         out.cType = BlankCType(s.valueType, types);
         out.indicator = SQL_NULL_DATA;
         if (out.sqlType == 0) out.sqlType = SQL_VARCHAR;
@@ -96,6 +100,15 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
     case kValueNumber: {
         double d = 0;
         std::memcpy(&d, s.value, sizeof d);
+        if (out.sqlType == SQL_NUMERIC || out.sqlType == SQL_DECIMAL) {
+            // As the shortest text that reads back as the same double: a
+            // driver's own conversion of a double may keep fewer digits.
+            const std::string text = ExactNumberText(d);
+            out.cType = SQL_C_CHAR;
+            out.bytes.assign(text.begin(), text.end());
+            out.columnSize = std::max<SQLULEN>(out.columnSize, text.size());
+            break;
+        }
         out.cType = SQL_C_DOUBLE;
         PutStruct(out.bytes, d);
         break;
@@ -115,6 +128,11 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
                                     static_cast<SQLUINTEGER>(cs) * 10000000u};
             out.cType = SQL_C_TIMESTAMP;
             PutStruct(out.bytes, ts);
+            // Some drivers write only as much of the time as the column size
+            // describes (SQLite's drops the seconds below 17 characters, the
+            // fractions below 20): the size of a value with seconds and
+            // fractions, so every part of the time travels.
+            out.columnSize = std::max<SQLULEN>(out.columnSize, kTimestampTextLength);
         } else {
             SQL_DATE_STRUCT ds{static_cast<SQLSMALLINT>(y), static_cast<SQLUSMALLINT>(m), static_cast<SQLUSMALLINT>(d)};
             out.cType = SQL_C_DATE;
@@ -138,13 +156,13 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
     case kValueBoolean: {
         int16_t b = 0;
         std::memcpy(&b, s.value, sizeof b);
-        if (types.bit) {
+        if (types.bit && !ReadFromTextColumn(f)) {
             out.cType = SQL_C_BIT;
             out.sqlType = SQL_BIT;
             out.bytes = {static_cast<uint8_t>(b != 0)};
         } else {
             out.cType = SQL_C_CHAR;
-            out.sqlType = SQL_CHAR;
+            out.sqlType = ReadFromTextColumn(f) ? static_cast<SQLSMALLINT>(SqlTypeOf(f)) : SQLSMALLINT(SQL_CHAR);
             out.bytes = {static_cast<uint8_t>(b != 0 ? '1' : '0'), 0};
             out.indicator = 1;
             return 0;

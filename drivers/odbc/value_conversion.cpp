@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -27,6 +28,14 @@ template <class T>
 void PutStruct(std::vector<uint8_t>& bytes, const T& value) {
     bytes.resize(sizeof value);
     std::memcpy(bytes.data(), &value, sizeof value);
+}
+
+// A value sent as text to the field's own text column.
+void PutText(ParameterImage& out, const std::string& text) {
+    out.cType = SQL_C_CHAR;
+    out.bytes.assign(text.begin(), text.end());
+    out.indicator = static_cast<SQLLEN>(text.size());
+    out.columnSize = std::max<SQLULEN>(out.columnSize, text.size());
 }
 
 uint32_t ReadU32(const void* p) {
@@ -119,6 +128,14 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
     case kValueDate: {
         int y = 0, m = 0, d = 0;
         convDate(ReadU32(s.value), &y, &m, &d);
+        if (ReadFromTextColumn(f)) {
+            // A text column takes the text the read understands; not every
+            // driver turns a date structure into text.
+            char text[16];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+            PutText(out, text);
+            return 0;
+        }
         if (s.pair) {
             int hh = 0, mi = 0, ss = 0, cs = 0;
             if (s.partnerTime) convTime(ReadU32(s.partnerTime), &hh, &mi, &ss, &cs);
@@ -144,6 +161,12 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
     case kValueTime: {
         int hh = 0, mi = 0, ss = 0, cs = 0;
         convTime(ReadU32(s.value), &hh, &mi, &ss, &cs);
+        if (ReadFromTextColumn(f)) {
+            char text[24];
+            std::snprintf(text, sizeof text, cs ? "%02d:%02d:%02d.%02d" : "%02d:%02d:%02d", hh, mi, ss, cs);
+            PutText(out, text);
+            return 0;
+        }
         SQL_TIME_STRUCT t{static_cast<SQLUSMALLINT>(hh), static_cast<SQLUSMALLINT>(mi), static_cast<SQLUSMALLINT>(ss)};
         out.cType = SQL_C_TIME;
         PutStruct(out.bytes, t);

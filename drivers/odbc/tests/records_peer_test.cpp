@@ -672,15 +672,16 @@ TEST_P(Records, SuffixColumnsAreReadAndWrittenUnderTheirStoredNames) {
     const bool pg = GetParam();
     source->Make("suffixed",
                  "k INT PRIMARY KEY, paid_LOGIC9 VARCHAR(1), start_TIME9 VARCHAR(16), due_DATE9 TIMESTAMP,"
-                 " amount_NUM9 VARCHAR(20)",
-                 "(1, '1', '10:20:30', '2024-03-05 00:00:00', '12.5'), (2, '0', NULL, NULL, NULL)");
+                 " amount_NUM9 VARCHAR(20), opened_DATE9 VARCHAR(13)",
+                 "(1, '1', '10:20:30', '2024-03-05 00:00:00', '12.5', '2020-02-29'), (2, '0', NULL, NULL, NULL, NULL)");
     OdbcTableRecord* t = Open("suffixed");
     ASSERT_NE(t, nullptr);
-    ASSERT_EQ(t->head.fieldCount, 5u);
+    ASSERT_EQ(t->head.fieldCount, 6u);
     EXPECT_EQ(t->fields[1].valueType, static_cast<uint32_t>(kValueBoolean));
     EXPECT_EQ(t->fields[2].valueType, static_cast<uint32_t>(kValueTime));
     EXPECT_EQ(t->fields[3].valueType, static_cast<uint32_t>(kValueDate));
     EXPECT_EQ(t->fields[4].valueType, static_cast<uint32_t>(kValueNumber));
+    EXPECT_EQ(t->fields[5].valueType, static_cast<uint32_t>(kValueDate));
     std::vector<std::vector<uint8_t>> ids;
     std::vector<uint8_t> area(t->head.recordSize * 8);
     SlotWord cursor = 0;
@@ -690,7 +691,7 @@ TEST_P(Records, SuffixColumnsAreReadAndWrittenUnderTheirStoredNames) {
     SeqClose(t, cursor);
     std::vector<std::string> rows;
     Collect(t, area.data(), count, rows, &ids);
-    EXPECT_EQ(Sorted(rows), (std::vector<std::string>{"100|t||2024-03-05|1250", "200|f|||"}));
+    EXPECT_EQ(Sorted(rows), (std::vector<std::string>{"100|t||2024-03-05|1250|2020-02-29", "200|f||||"}));
     const uint8_t* first = area.data();
     if (bytes::Get32(ids[0].data() + 4) != 1) first += Used(area.data());
     const void* start = DataBuffGetValuePtr(&t->head.fields[2], reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(first)));
@@ -700,16 +701,16 @@ TEST_P(Records, SuffixColumnsAreReadAndWrittenUnderTheirStoredNames) {
     // A change and a new row reach the suffix columns.
     Record r(t);
     std::memcpy(r.bytes.data(), first, Used(first));
-    r.Boolean(1, false).Number(4, 7.25);
+    r.Boolean(1, false).Time(2, 11, 22, 33, 45).Number(4, 7.25);
     ASSERT_EQ(ModifyRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
     Record n(t);
-    n.Number(0, 3).Boolean(1, true).Date(3, 2025, 1, 31).Number(4, -2);
+    n.Number(0, 3).Boolean(1, true).Date(3, 2025, 1, 31).Number(4, -2).Date(5, 2019, 12, 24);
     ASSERT_EQ(InsertRecord(t, n.Buffer(), 0), 0) << TakeLastErrorText();
     const std::string check = "SELECT k, paid_LOGIC9, coalesce(start_TIME9, '-'), coalesce(substr(CAST(due_DATE9 AS "
-                              "VARCHAR(30)), 1, 10), '-'), CAST(amount_NUM9 AS DOUBLE PRECISION) * 4 FROM " +
+                              "VARCHAR(30)), 1, 10), '-'), CAST(amount_NUM9 AS DOUBLE PRECISION) * 4, opened_DATE9 FROM " +
                               source->T("suffixed") + " WHERE k <> 2 ORDER BY k;";
-    EXPECT_EQ(source->Tool(check), pg ? "1|0|10:20:30|2024-03-05|29\n3|1|-|2025-01-31|-8\n"
-                                      : "1|0|10:20:30|2024-03-05|29.0\n3|1|-|2025-01-31|-8.0\n");
+    EXPECT_EQ(source->Tool(check), pg ? "1|0|11:22:33.45|2024-03-05|29|2020-02-29\n3|1|-|2025-01-31|-8|2019-12-24\n"
+                                      : "1|0|11:22:33.45|2024-03-05|29.0|2020-02-29\n3|1|-|2025-01-31|-8.0|2019-12-24\n");
 }
 
 // Blanks stay blank both ways: a blank logical is written as NULL, not

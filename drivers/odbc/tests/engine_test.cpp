@@ -443,6 +443,39 @@ void UseMemos(EngineSandbox& box, int type, SlotWord connection, bool postgres) 
     EXPECT_EQ(close(h), 0);
 }
 
+// A table with suffix columns another program made, read through the
+// engine: its rows as the tool has them. A read the data source refuses
+// (the table dropped under the open handle) delivers no record.
+void UseSuffixColumns(EngineSandbox& box, int type, SlotWord connection, bool postgres) {
+    auto tool = [&](const std::string& sql) { return postgres ? PsqlQuery(sql) : SqliteQuery(sql); };
+    const std::string table = postgres ? "postgres.marked" : "marked";
+    tool("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table +
+         " (id INTEGER PRIMARY KEY, who VARCHAR(10), paid_LOGIC9 VARCHAR(1), amount_NUM9 VARCHAR(20)); INSERT INTO " +
+         table + " VALUES (1, 'ann', '1', '2.5'), (2, 'bob', '0', '-1');");
+    auto open = box.Get<decltype(&XOpenTable)>("XOpenTable");
+    auto close = box.Get<decltype(&XCloseTable)>("XCloseTable");
+    auto first = box.Get<decltype(&XReadFirst)>("XReadFirst");
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(open(type, connection, "marked", &h, &block), 0);
+    ASSERT_EQ(h->fieldCount, 4u);
+    std::vector<std::string> rows = EngineReadAll(box, h, nullptr);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"100|ann||250", "200|bob||-100"}));
+    EXPECT_EQ(close(h), 0);
+
+    h = nullptr;
+    ASSERT_EQ(open(type, connection, "marked", &h, &block), 0);
+    tool("DROP TABLE " + table + ";");
+    std::vector<uint8_t> area(static_cast<size_t>(h->recordSize) * 2 + 8, 0);
+    int32_t count = 2;
+    const int r = first(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(area.size()),
+                        reinterpret_cast<SlotWord>(area.data()));
+    EXPECT_LT(r, 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(close(h), 0);
+}
+
 // The engine's field question: every field of the condition belongs to the
 // ODBC table behind the cache (its number is the id's low word less one).
 int LedgerField(uint32_t fieldId, TableHandle** table, uint32_t* field, void* context) {
@@ -612,6 +645,7 @@ TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
     UseFinds(box, sqlite, s.connection, false);
     UseSelects(box, sqlite, s.connection, false);
     UseMemos(box, sqlite, s.connection, false);
+    UseSuffixColumns(box, sqlite, s.connection, false);
     EXPECT_EQ(logout(sqlite, s.connection), 0);
 
     if (!StartPostgres()) GTEST_SKIP() << "PostgreSQL server did not start: " << Env().pgLog;
@@ -629,6 +663,7 @@ TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
     UseFinds(box, pgType, p.connection, true);
     UseSelects(box, pgType, p.connection, true);
     UseMemos(box, pgType, p.connection, true);
+    UseSuffixColumns(box, pgType, p.connection, true);
     EXPECT_EQ(logout(pgType, p.connection), 0);
 }
 

@@ -686,8 +686,10 @@ TEST_P(Records, SuffixColumnsAreReadAndWrittenUnderTheirStoredNames) {
     std::vector<uint8_t> area(t->head.recordSize * 8);
     SlotWord cursor = 0;
     int32_t count = -1;
-    ASSERT_EQ(SeqReadStart(t, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data())), 0)
-        << TakeLastErrorText();
+    const int started = SeqReadStart(t, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data()));
+    // A select that fails delivers nothing.
+    if (started != 0) EXPECT_EQ(count, 0);
+    ASSERT_EQ(started, 0) << TakeLastErrorText();
     SeqClose(t, cursor);
     std::vector<std::string> rows;
     Collect(t, area.data(), count, rows, &ids);

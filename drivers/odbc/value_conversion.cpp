@@ -2,25 +2,15 @@
 #include "value_conversion.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
+#include <string>
 
 #include "field_mapping.h"
 #include "odbc_driver.h"
 #include "vlmrexpr.h"
 
 namespace lqodbc {
-
-std::string ExactNumberText(double d) {
-    char text[400];
-    const bool plain = d == 0 || (std::fabs(d) >= 1e-6 && std::fabs(d) < 1e21);
-    const auto r = plain ? std::to_chars(text, text + sizeof text, d, std::chars_format::fixed)
-                         : std::to_chars(text, text + sizeof text, d);
-    return std::string(text, r.ec == std::errc() ? r.ptr : text);
-}
 
 namespace {
 
@@ -109,15 +99,6 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
     case kValueNumber: {
         double d = 0;
         std::memcpy(&d, s.value, sizeof d);
-        if (out.sqlType == SQL_NUMERIC || out.sqlType == SQL_DECIMAL) {
-            // As the shortest text that reads back as the same double: a
-            // driver's own conversion of a double may keep fewer digits.
-            const std::string text = ExactNumberText(d);
-            out.cType = SQL_C_CHAR;
-            out.bytes.assign(text.begin(), text.end());
-            out.columnSize = std::max<SQLULEN>(out.columnSize, text.size());
-            break;
-        }
         out.cType = SQL_C_DOUBLE;
         PutStruct(out.bytes, d);
         break;

@@ -44,10 +44,6 @@ struct ParameterSource {
 // "YYYY-MM-DD HH:MM:SS.fff": the column size of a timestamp parameter.
 inline constexpr SQLULEN kTimestampTextLength = 23;
 
-// A number as the shortest text that reads back as the same double, in
-// plain digits where that is not absurdly long.
-std::string ExactNumberText(double d);
-
 // Returns 0 or -1038 for a value type outside 0 to 6.
 int EncodeParameter(const ParameterSource& source, const SourceTypes& types, bool kelvo, SourceEncoding encoding,
                      ParameterImage& out);

@@ -11,7 +11,6 @@
 #include "vlmrexpr.h"
 
 namespace lqodbc {
-
 namespace {
 
 template <class T>

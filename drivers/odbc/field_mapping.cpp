@@ -177,26 +177,49 @@ StoredColumn Suffixed(const char* name, const char* suffix) {
     return {name, s};
 }
 
+// Whether the column a field was read from is a suffix column: a number,
+// date, time or boolean stored as text, or a lone date or time stored as a
+// timestamp. A table made elsewhere may hold one where this data source
+// has the native type. Unknown (no column read yet, as for a field of a
+// table being made): the data source's types decide.
+enum class SuffixColumn { kNo, kYes, kUnknown };
+
+SuffixColumn ColumnIsSuffixed(const FieldDescriptor& f) {
+    const int t = SqlTypeOf(f);
+    if (t == 0) return SuffixColumn::kUnknown;
+    if (IsCharacter(t)) return SuffixColumn::kYes;
+    if (t == SQL_TIMESTAMP && (f.valueType == kValueDate || f.valueType == kValueTime)) return SuffixColumn::kYes;
+    return SuffixColumn::kNo;
+}
+
+StoredColumn SuffixedWhen(const FieldDescriptor& f, bool byTypes, const char* suffix) {
+    const SuffixColumn read = ColumnIsSuffixed(f);
+    const bool suffixed = read == SuffixColumn::kUnknown ? byTypes : read == SuffixColumn::kYes;
+    return suffixed ? Suffixed(f.name, suffix) : StoredColumn{f.name, ""};
+}
+
 }  // namespace
+
+bool ReadFromTextColumn(const FieldDescriptor& f) {
+    return f.valueType != kValueText && f.valueType != kValueMemo && IsCharacter(SqlTypeOf(f));
+}
 
 StoredColumn StoredColumnOf(const FieldDescriptor* fields, size_t count, size_t index, const SourceTypes& types) {
     const FieldDescriptor& f = fields[index];
     switch (f.valueType) {
     case kValueNumber:
-        if (types.numericDataType == SQL_CHAR || types.numericDataType == SQL_VARCHAR) return Suffixed(f.name, "_NUM9");
-        return {f.name, ""};
+        return SuffixedWhen(f, types.numericDataType == SQL_CHAR || types.numericDataType == SQL_VARCHAR, "_NUM9");
     case kValueText:
     case kValueMemo:
         return {f.name, ""};
     case kValueDate:
-        if (IsPairDate(fields, count, index) || types.date) return {f.name, ""};
-        return Suffixed(f.name, "_DATE9");
+        if (IsPairDate(fields, count, index)) return {f.name, ""};
+        return SuffixedWhen(f, !types.date, "_DATE9");
     case kValueTime:
         if (IsPairTime(fields, count, index)) return {fields[index - 1].name, ""};
-        if (types.time) return {f.name, ""};
-        return Suffixed(f.name, "_TIME9");
+        return SuffixedWhen(f, !types.time, "_TIME9");
     case kValueBoolean:
-        return Suffixed(f.name, types.bit ? "" : "_LOGIC9");
+        return SuffixedWhen(f, !types.bit, "_LOGIC9");
     case kValuePicture:
         return Suffixed(f.name, "_PICT9");
     default:
@@ -216,15 +239,17 @@ ResultBinding ResultBindingOf(const FieldDescriptor* fields, size_t count, size_
         // the column's width; the value is cut to the width once converted.
         return {SQL_C_CHAR, kUtf8BytesPerCharacter * f.declaredLength + 1};
     }
+    // A text column is read as its text, whatever types the source has.
     case kValueDate:
-        if (IsPairDate(fields, count, index) || types.date || types.timestamp) return {SQL_C_TIMESTAMP, 16};
+        if (IsPairDate(fields, count, index)) return {SQL_C_TIMESTAMP, 16};
+        if (!ReadFromTextColumn(f) && (types.date || types.timestamp)) return {SQL_C_TIMESTAMP, 16};
         return {SQL_C_CHAR, 13};
     case kValueTime:
         if (IsPairTime(fields, count, index)) return {SQL_C_TIMESTAMP, 0};  // shares the date half's slot
-        if (types.time || types.timestamp) return {SQL_C_TIMESTAMP, 16};
+        if (!ReadFromTextColumn(f) && (types.time || types.timestamp)) return {SQL_C_TIMESTAMP, 16};
         return {SQL_C_CHAR, 16};
     case kValueBoolean:
-        return types.bit ? ResultBinding{SQL_C_BIT, 1} : ResultBinding{SQL_C_CHAR, 2};
+        return types.bit && !ReadFromTextColumn(f) ? ResultBinding{SQL_C_BIT, 1} : ResultBinding{SQL_C_CHAR, 2};
     default:
         return {SQL_C_CHAR, 0};
     }

@@ -84,6 +84,10 @@ struct StoredColumn {
 };
 StoredColumn StoredColumnOf(const FieldDescriptor* fields, size_t count, size_t index, const SourceTypes& types);
 
+// Whether a number, date, time or boolean field was read from a text column
+// (a suffix column): its value travels as text both ways.
+bool ReadFromTextColumn(const FieldDescriptor& f);
+
 // The most bytes a character takes in UTF-8.
 inline constexpr uint32_t kUtf8BytesPerCharacter = 4;
 

@@ -63,6 +63,14 @@ std::vector<size_t> WritePieces(size_t n) {
 namespace {
 
 
+// The characters UTF-8 bytes hold: every byte but the continuation bytes
+// starts one (a piece cut inside a character counts it once).
+size_t Utf8Characters(const uint8_t* bytes, size_t n) {
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i) count += (bytes[i] & 0xC0) != 0x80;
+    return count;
+}
+
 uint32_t MaximumLength(const OdbcConnection& c, bool picture) {
     const auto& row = c.typeRows[picture ? 6 : 7];
     if (!row || row->precision <= 0) return 1000000000u;
@@ -100,6 +108,10 @@ int ReadStoredValue(OdbcTableRecord& t, OdbcStatementSlot* slot, size_t field, c
     if (!SQL_SUCCEEDED(e)) return StatementFailure(e, st, kErrFetch);
     const SQLSMALLINT cType = picture ? SQL_C_BINARY : SQL_C_CHAR;
     const uint32_t maximum = MaximumLength(*t.connection, picture);
+    // The limit of a text counts characters; a UTF-8 source may take several
+    // bytes for one.
+    const bool utf8 = !picture && !t.connection->plainAnsiText;
+    size_t characters = 0;
     // A text piece ends with a NUL the driver adds.
     uint8_t piece[kMemoReadPiece + 1];
     const SQLLEN room = picture ? static_cast<SQLLEN>(kMemoReadPiece) : static_cast<SQLLEN>(kMemoReadPiece + 1);
@@ -118,7 +130,8 @@ int ReadStoredValue(OdbcTableRecord& t, OdbcStatementSlot* slot, size_t field, c
                          : static_cast<size_t>(indicator);
         if (!picture) got = strnlen(reinterpret_cast<const char*>(piece), got);
         value.insert(value.end(), piece, piece + got);
-        if (value.size() > maximum) return kErrMemoTooLong;
+        characters += utf8 ? Utf8Characters(piece, got) : got;
+        if (characters > maximum) return kErrMemoTooLong;
         if (e == SQL_SUCCESS) break;
     }
     if (IsInformix(SubjectOf(*t.connection)) && value.empty()) blank = true;
@@ -226,7 +239,7 @@ VLMR_EXPORT int ReadMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, 
 }
 
 VLMR_EXPORT int WriteMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag,
-                          const uint8_t* value, SlotWord length) {
+                          SlotWord length, const uint8_t* value) {
     if (!t || !id) return kErrBadArgument;
     if (ReadOnlySetting() || t->readOnly) return kErrNotAllowed;
     if (t->longFieldCount == 0) return kErrNoMemoFields;

@@ -78,7 +78,7 @@ VLMR_EXPORT int EndInsert(OdbcTableRecord* t);
 VLMR_EXPORT int ReadMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag, uint32_t* length,
                          uint8_t* buffer, uint32_t* information, uint8_t* stamp);
 VLMR_EXPORT int WriteMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag,
-                          const uint8_t* value, SlotWord length);
+                          SlotWord length, const uint8_t* value);
 
 // Restructuring: fields added or removed.
 VLMR_EXPORT int AlterTable(OdbcTableRecord** handleVar, SlotWord count, const FieldDescriptor* changes);

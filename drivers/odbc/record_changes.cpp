@@ -180,10 +180,6 @@ int CollectRecordParameters(OdbcTableRecord& t, RecordBuffer* buffer, uint32_t m
         if (const int r = EncodeParameter(s, types, kelvo, encoding, image); r != kOk) return r;
         // The record keeps what the row will hold.
         if (image.timeLowered && buffer) DataBuffSetValue(&f, buffer, t.head.recordSize, &image.loweredTime);
-        if (image.booleanCleared && buffer) {
-            const int16_t no = 0;
-            DataBuffSetValue(&f, buffer, t.head.recordSize, &no);
-        }
         if (image.bytes.empty()) image.bytes.push_back(0);  // never a null value pointer
         if (columns) columns->push_back(BoundColumnName(t, i, types));
         t.parameters.push_back(std::move(image));
@@ -233,11 +229,11 @@ int ModifyRecordWith(OdbcTableRecord& t, RecordBuffer* buffer, const uint8_t* ch
     OdbcStatementSlot* slot = ChangeSlot(t, borrowed);
     if (!slot) return kErrInvalidHandle;
     const SQLHSTMT st = slot->statement;
-    // A text the row holds longer than its field is written only when the
-    // user changed what was shown.
-    std::vector<uint8_t> keepingCutTexts;
-    int r = KeepCutTextsStored(t, slot, buffer, changeMap, keepingCutTexts);
-    if (!keepingCutTexts.empty()) changeMap = keepingCutTexts.data();
+    // Only the fields the user changed are written: the others keep what the
+    // row holds, also what their fields cannot show.
+    std::vector<uint8_t> touched;
+    int r = KeepUntouchedFieldsStored(t, slot, buffer, changeMap, touched);
+    if (!touched.empty()) changeMap = touched.data();
     std::vector<std::string> columns;
     if (r == kOk) r = CollectRecordParameters(t, buffer, 2, changeMap, &columns);
     if (r == kOk && columns.empty()) {
@@ -360,9 +356,8 @@ VLMR_EXPORT int InsertRecord(OdbcTableRecord* t, RecordBuffer* buffer, SlotWord)
 }
 
 VLMR_EXPORT int ModifyRecord(OdbcTableRecord* t, RecordBuffer* buffer, SlotWord) {
-    // The engine passes the buffer's size here, never a change map: every
-    // field is written but the texts the row holds longer than shown and the
-    // user left as they were.
+    // The engine passes the buffer's size here, never a change map: the
+    // fields whose values differ from the row as stored now are written.
     if (!t || !buffer) return kErrBadArgument;
     return ModifyRecordWith(*t, buffer, nullptr);
 }

@@ -61,5 +61,5 @@ VLMR_EXPORT int WriteSelectMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord 
                                 SlotWord length, const uint8_t* value) {
     if (!t) return kErrBadArgument;
     if (!Updatable(t)) return -6;
-    return WriteMemo(t, id, field, flag, value, length);
+    return WriteMemo(t, id, field, flag, length, value);
 }

@@ -2,7 +2,9 @@
 #include "value_conversion.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "field_mapping.h"
 #include "odbc_driver.h"
@@ -15,6 +17,14 @@ template <class T>
 void PutStruct(std::vector<uint8_t>& bytes, const T& value) {
     bytes.resize(sizeof value);
     std::memcpy(bytes.data(), &value, sizeof value);
+}
+
+// A value sent as text to the field's own text column.
+void PutText(ParameterImage& out, const std::string& text) {
+    out.cType = SQL_C_CHAR;
+    out.bytes.assign(text.begin(), text.end());
+    out.indicator = static_cast<SQLLEN>(text.size());
+    out.columnSize = std::max<SQLULEN>(out.columnSize, text.size());
 }
 
 uint32_t ReadU32(const void* p) {
@@ -77,15 +87,7 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
                        s.valueType == kValuePicture;
 
     if (blank) {
-        if (s.valueType == kValueBoolean && types.bit) {
-            // A blank boolean on a bit column is false, never NULL.
-            out.cType = SQL_C_BIT;
-            out.sqlType = SQL_BIT;
-            out.bytes = {0};
-            out.indicator = 1;
-            out.booleanCleared = true;
-            return 0;
-        }
+        // A blank stays blank: NULL, a boolean too.
         out.cType = BlankCType(s.valueType, types);
         out.indicator = SQL_NULL_DATA;
         if (out.sqlType == 0) out.sqlType = SQL_VARCHAR;
@@ -106,6 +108,14 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
     case kValueDate: {
         int y = 0, m = 0, d = 0;
         convDate(ReadU32(s.value), &y, &m, &d);
+        if (ReadFromTextColumn(f)) {
+            // A text column takes the text the read understands; not every
+            // driver turns a date structure into text.
+            char text[16];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+            PutText(out, text);
+            return 0;
+        }
         if (s.pair) {
             int hh = 0, mi = 0, ss = 0, cs = 0;
             if (s.partnerTime) convTime(ReadU32(s.partnerTime), &hh, &mi, &ss, &cs);
@@ -115,6 +125,11 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
                                     static_cast<SQLUINTEGER>(cs) * 10000000u};
             out.cType = SQL_C_TIMESTAMP;
             PutStruct(out.bytes, ts);
+            // Some drivers write only as much of the time as the column size
+            // describes (SQLite's drops the seconds below 17 characters, the
+            // fractions below 20): the size of a value with seconds and
+            // fractions, so every part of the time travels.
+            out.columnSize = std::max<SQLULEN>(out.columnSize, kTimestampTextLength);
         } else {
             SQL_DATE_STRUCT ds{static_cast<SQLSMALLINT>(y), static_cast<SQLUSMALLINT>(m), static_cast<SQLUSMALLINT>(d)};
             out.cType = SQL_C_DATE;
@@ -126,6 +141,12 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
     case kValueTime: {
         int hh = 0, mi = 0, ss = 0, cs = 0;
         convTime(ReadU32(s.value), &hh, &mi, &ss, &cs);
+        if (ReadFromTextColumn(f)) {
+            char text[24];
+            std::snprintf(text, sizeof text, cs ? "%02d:%02d:%02d.%02d" : "%02d:%02d:%02d", hh, mi, ss, cs);
+            PutText(out, text);
+            return 0;
+        }
         SQL_TIME_STRUCT t{static_cast<SQLUSMALLINT>(hh), static_cast<SQLUSMALLINT>(mi), static_cast<SQLUSMALLINT>(ss)};
         out.cType = SQL_C_TIME;
         PutStruct(out.bytes, t);
@@ -138,13 +159,13 @@ int EncodeParameter(const ParameterSource& s, const SourceTypes& types, bool kel
     case kValueBoolean: {
         int16_t b = 0;
         std::memcpy(&b, s.value, sizeof b);
-        if (types.bit) {
+        if (types.bit && !ReadFromTextColumn(f)) {
             out.cType = SQL_C_BIT;
             out.sqlType = SQL_BIT;
             out.bytes = {static_cast<uint8_t>(b != 0)};
         } else {
             out.cType = SQL_C_CHAR;
-            out.sqlType = SQL_CHAR;
+            out.sqlType = ReadFromTextColumn(f) ? static_cast<SQLSMALLINT>(SqlTypeOf(f)) : SQLSMALLINT(SQL_CHAR);
             out.bytes = {static_cast<uint8_t>(b != 0 ? '1' : '0'), 0};
             out.indicator = 1;
             return 0;

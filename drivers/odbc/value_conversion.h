@@ -28,9 +28,6 @@ struct ParameterImage {
     // A time sent in whole seconds: the value the record must now hold.
     bool timeLowered = false;
     uint32_t loweredTime = 0;
-    // A blank boolean sent to a bit column as false: the record's value
-    // must become false too.
-    bool booleanCleared = false;
 };
 
 struct ParameterSource {
@@ -43,6 +40,9 @@ struct ParameterSource {
     const void* partnerTime = nullptr;  // the pair's time value (hundredths), or none
     bool keepTrailingBlanks = false;    // a text compared, not stored: sent as it is
 };
+
+// "YYYY-MM-DD HH:MM:SS.fff": the column size of a timestamp parameter.
+inline constexpr SQLULEN kTimestampTextLength = 23;
 
 // Returns 0 or -1038 for a value type outside 0 to 6.
 int EncodeParameter(const ParameterSource& source, const SourceTypes& types, bool kelvo, SourceEncoding encoding,

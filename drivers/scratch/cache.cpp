@@ -322,7 +322,10 @@ VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWo
         const int32_t wanted = index == 0 ? -1 : static_cast<int32_t>(index);
         if (t->lastFullRead != wanted) {
             const int r = StartRead(t, static_cast<int32_t>(index), *count);
-            if (r < 0 && r != kEngineCancelled) return r;
+            if (r < 0 && r != kEngineCancelled) {
+                *count = 0;  // a read that failed delivers no record
+                return r;
+            }
         }
         // The chain holds the source's order.
         return ReadFirstLocal(t, 0, count, space, buffers);

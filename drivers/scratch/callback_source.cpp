@@ -28,7 +28,7 @@ int CopyMemosFromBuffer(ScratchTable* t, RecordBuffer* b) {
         uint32_t length = 0;
         if (!GetMemoValue(&t->fields[i], b, &data, &length)) continue;
         uint8_t reference[5];
-        r = WriteMemo(&t->head, id, static_cast<SlotWord>(i), reference, data, length);
+        r = WriteMemo(&t->head, id, static_cast<SlotWord>(i), reference, length, data);
     }
     t->copyingIn = copying;
     return r;

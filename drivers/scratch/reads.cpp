@@ -148,6 +148,12 @@ int KeyOfRecord(ScratchTable* t, IndexSlot* s, uint32_t position, std::vector<ui
     return RecordKey(t, s, t->image.data(), key);
 }
 
+// A read that failed before its first record: it delivers none.
+int NoRecords(int32_t* count, int status) {
+    *count = 0;
+    return status;
+}
+
 int ReadFrom(ScratchTable* t, SlotWord index, const uint8_t* current, bool forward, int32_t* count, uint32_t space,
              RecordBuffer* buffers) {
     if (*count == 0) return 0;
@@ -157,18 +163,15 @@ int ReadFrom(ScratchTable* t, SlotWord index, const uint8_t* current, bool forwa
     int r;
     if (index != 0 && !Attached(t)) {
         r = MakeIndexCurrent(t, static_cast<int32_t>(index), true, &s);
-        if (r != 0) return r;
+        if (r != 0) return NoRecords(count, r);
         std::vector<uint8_t> key;
         r = KeyOfRecord(t, s, position, &key);
         if (r == 0) r = PositionAfter(t, s, key.data(), position, forward, &c);
     } else {
         r = ChainStep(t, position, forward, &c);
     }
-    if (IsEnd(r)) {
-        *count = 0;
-        return 0;
-    }
-    if (r != 0) return r;
+    if (IsEnd(r)) return NoRecords(count, 0);
+    if (r != 0) return NoRecords(count, r);
     return ReadBatch(t, s, c, forward, count, space, buffers);
 }
 
@@ -303,24 +306,21 @@ int FirstOrLast(ScratchTable* t, SlotWord index, bool first, int32_t* count, uin
     if (index != 0 && !Attached(t)) {
         IndexSlot* s = nullptr;
         int r = MakeIndexCurrent(t, static_cast<int32_t>(index), true, &s);
-        if (r != 0) return r;
+        if (r != 0) return NoRecords(count, r);
         void* data = nullptr;
         r = first ? dtop_index(&s->bt, &data) : dbottom_index(&s->bt, &data);
-        if (IsEnd(r)) {
-            *count = 0;
-            return 0;
-        }
-        if (r != 0) return r;
+        if (IsEnd(r)) return NoRecords(count, 0);
+        if (r != 0) return NoRecords(count, r);
         return ReadBatch(t, s, FromData(data), first, count, space, buffers);
     }
     Storage* st = t->st.get();
     if (!first && CanFetch(t)) {
         const int r = FillCache(t);
-        if (r != 0 && r != kEngineCancelled) return r;
+        if (r != 0 && r != kEngineCancelled) return NoRecords(count, r);
     }
     if (first && st->first == kNone && CanFetch(t)) {
         const int r = FetchMore(t);
-        if (r < 0 && r != kEngineCancelled) return r;
+        if (r < 0 && r != kEngineCancelled) return NoRecords(count, r);
     }
     const uint32_t start = first ? st->first : st->last;
     if (start == kNone) {

@@ -137,15 +137,15 @@ VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids)
     return DropSiblingCopies(t, count, resolved.data(), idSize);
 }
 
-VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord field, uint8_t* reference, const uint8_t* data,
-                          SlotWord length) {
+VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord field, uint8_t* reference, SlotWord length,
+                          const uint8_t* data) {
     ScratchTable* t = AsTable(h);
     if (field < 0 || static_cast<size_t>(field) >= t->fields.size() || !IsMemoType(t->fields[field].valueType))
         return kEngineBadArgument;
     if (t->companion && IsCompanionId(IdPosition(t, id))) {
         std::vector<uint8_t> own(id, id + t->head.recordIdSize);
         bytes::Put32(own.data() + t->sourceIdSize, IdPosition(t, id) & ~kCompanionBit);
-        return WriteMemo(&t->companion->head, own.data(), field, reference, data, length);
+        return WriteMemo(&t->companion->head, own.data(), field, reference, length, data);
     }
     std::vector<uint8_t> ownId(id, id + t->head.recordIdSize);
     int r = ResolveRecordId(t, ownId.data());
@@ -158,7 +158,7 @@ VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord field, uin
             break;
         case Route::kSource:
             r = XWriteMemo(t->source, reinterpret_cast<SlotWord>(ownId.data()), field,
-                           reinterpret_cast<SlotWord>(reference), reinterpret_cast<SlotWord>(data), length);
+                           reinterpret_cast<SlotWord>(reference), length, reinterpret_cast<SlotWord>(data));
             if (r != 0) return r;
             break;
         case Route::kLocal: break;
@@ -228,7 +228,7 @@ VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord field, cons
         const bool copying = t->copyingIn, detached = t->detached;
         t->copyingIn = t->detached = true;
         uint8_t newRef[5];
-        const int w = WriteMemo(h, ownId.data(), field, newRef, value.data(), got);
+        const int w = WriteMemo(h, ownId.data(), field, newRef, got, value.data());
         t->copyingIn = copying;
         t->detached = detached;
         if (w != 0) return w;

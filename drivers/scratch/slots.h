@@ -37,7 +37,7 @@ VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids)
 VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord field, const uint8_t* reference, uint32_t* size,
                          uint8_t* buffer, uint32_t* length, uint8_t* extra);
 VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord field, uint8_t* reference,
-                          const uint8_t* data, SlotWord length);
+                          SlotWord length, const uint8_t* data);
 
 // Reading.
 VLMR_EXPORT int ReadRecord(TableHandle* h, const int32_t* count, const uint8_t* ids, SlotWord space, RecordBuffer* buffers,

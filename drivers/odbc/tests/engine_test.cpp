@@ -398,6 +398,84 @@ void UseRecords(EngineSandbox& box, int type, SlotWord connection, bool postgres
     EXPECT_EQ(close(cached), 0);
 }
 
+// Memo values written and read through the engine, as the program's save
+// does: the cache over the ODBC table passes the value on to the data
+// source, where the tool reads it; a value the tool wrote reads back.
+void UseMemos(EngineSandbox& box, int type, SlotWord connection, bool postgres) {
+    auto tool = [&](const std::string& sql) { return postgres ? PsqlQuery(sql) : SqliteQuery(sql); };
+    const std::string table = postgres ? "postgres.notes" : "notes";
+    tool("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, body TEXT);" +
+         " INSERT INTO " + table + " VALUES (1, 'tool text'), (2, NULL);");
+    auto open = box.Get<decltype(&XOpenTable)>("XOpenTable");
+    auto close = box.Get<decltype(&XCloseTable)>("XCloseTable");
+    auto writeMemo = box.Get<decltype(&XWriteMemo)>("XWriteMemo");
+    auto readMemo = box.Get<decltype(&XReadMemo)>("XReadMemo");
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(open(type, connection, "notes", &h, &block), 0);
+    ASSERT_EQ(h->fieldCount, 2u);
+    ASSERT_EQ(h->fields[1].valueType, static_cast<uint32_t>(kValueMemo));
+    std::vector<std::vector<uint8_t>> records;
+    EngineReadAll(box, h, &records);
+    ASSERT_EQ(records.size(), 2u);
+    const auto idOf = [&](size_t i) { return reinterpret_cast<SlotWord>(records[i].data() + 9 + 4 * h->fieldCount); };
+    const size_t first = EngineRowText(box, h, records[0].data()).rfind("100|", 0) == 0 ? 0 : 1;
+    const auto read = [&](size_t i) {
+        uint8_t reference[5] = {0, 0, 0, 0, 0};
+        std::vector<char> text(256, 0);
+        uint32_t size = static_cast<uint32_t>(text.size()), needed = 0;
+        const int r = readMemo(h, idOf(i), 1, reinterpret_cast<SlotWord>(reference), reinterpret_cast<SlotWord>(&size),
+                               reinterpret_cast<SlotWord>(text.data()), reinterpret_cast<SlotWord>(&needed), 0);
+        return r != 0 ? "status " + std::to_string(r) : reference[0] & 0x80 ? std::string("(none)") : std::string(text.data());
+    };
+    EXPECT_EQ(read(first), "tool text");
+    const auto write = [&](size_t i, const std::string& text) {
+        uint8_t reference[5] = {0x80, 0, 0, 0, 0};
+        return writeMemo(h, idOf(i), 1, reinterpret_cast<SlotWord>(reference),
+                         static_cast<SlotWord>(text.empty() ? 0 : text.size() + 1),
+                         reinterpret_cast<SlotWord>(text.c_str()));
+    };
+    ASSERT_EQ(write(1 - first, "written through the engine"), 0);
+    EXPECT_EQ(tool("SELECT body FROM " + table + " WHERE id = 2;"), "written through the engine\n");
+    EXPECT_EQ(read(1 - first), "written through the engine");
+    ASSERT_EQ(write(first, ""), 0);
+    EXPECT_EQ(tool("SELECT coalesce(body, '(null)') FROM " + table + " WHERE id = 1;"), "(null)\n");
+    EXPECT_EQ(close(h), 0);
+}
+
+// A table with suffix columns another program made, read through the
+// engine: its rows as the tool has them. A read the data source refuses
+// (the table dropped under the open handle) delivers no record.
+void UseSuffixColumns(EngineSandbox& box, int type, SlotWord connection, bool postgres) {
+    auto tool = [&](const std::string& sql) { return postgres ? PsqlQuery(sql) : SqliteQuery(sql); };
+    const std::string table = postgres ? "postgres.marked" : "marked";
+    tool("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table +
+         " (id INTEGER PRIMARY KEY, who VARCHAR(10), paid_LOGIC9 VARCHAR(1), amount_NUM9 VARCHAR(20)); INSERT INTO " +
+         table + " VALUES (1, 'ann', '1', '2.5'), (2, 'bob', '0', '-1');");
+    auto open = box.Get<decltype(&XOpenTable)>("XOpenTable");
+    auto close = box.Get<decltype(&XCloseTable)>("XCloseTable");
+    auto first = box.Get<decltype(&XReadFirst)>("XReadFirst");
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(open(type, connection, "marked", &h, &block), 0);
+    ASSERT_EQ(h->fieldCount, 4u);
+    std::vector<std::string> rows = EngineReadAll(box, h, nullptr);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"100|ann||250", "200|bob||-100"}));
+    EXPECT_EQ(close(h), 0);
+
+    h = nullptr;
+    ASSERT_EQ(open(type, connection, "marked", &h, &block), 0);
+    tool("DROP TABLE " + table + ";");
+    std::vector<uint8_t> area(static_cast<size_t>(h->recordSize) * 2 + 8, 0);
+    int32_t count = 2;
+    const int r = first(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(area.size()),
+                        reinterpret_cast<SlotWord>(area.data()));
+    EXPECT_LT(r, 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(close(h), 0);
+}
+
 // The engine's field question: every field of the condition belongs to the
 // ODBC table behind the cache (its number is the id's low word less one).
 int LedgerField(uint32_t fieldId, TableHandle** table, uint32_t* field, void* context) {
@@ -566,6 +644,8 @@ TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
     UseRecords(box, sqlite, s.connection, false);
     UseFinds(box, sqlite, s.connection, false);
     UseSelects(box, sqlite, s.connection, false);
+    UseMemos(box, sqlite, s.connection, false);
+    UseSuffixColumns(box, sqlite, s.connection, false);
     EXPECT_EQ(logout(sqlite, s.connection), 0);
 
     if (!StartPostgres()) GTEST_SKIP() << "PostgreSQL server did not start: " << Env().pgLog;
@@ -582,6 +662,8 @@ TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
     UseRecords(box, pgType, p.connection, true);
     UseFinds(box, pgType, p.connection, true);
     UseSelects(box, pgType, p.connection, true);
+    UseMemos(box, pgType, p.connection, true);
+    UseSuffixColumns(box, pgType, p.connection, true);
     EXPECT_EQ(logout(pgType, p.connection), 0);
 }
 

@@ -66,8 +66,8 @@ TEST(NoTotal, LongValuesReadWholeAndTellTheirLength) {
     std::string text;
     for (int i = 0; text.size() < 20000; ++i) text += "Zeile " + std::to_string(i) + " \xe9t\xe9\n";
     uint8_t flag[4] = {};
-    ASSERT_EQ(WriteMemo(t, id.data(), 1, flag, reinterpret_cast<const uint8_t*>(text.c_str()),
-                        static_cast<SlotWord>(text.size() + 1)),
+    ASSERT_EQ(WriteMemo(t, id.data(), 1, flag, static_cast<SlotWord>(text.size() + 1),
+                        reinterpret_cast<const uint8_t*>(text.c_str())),
               0)
         << TakeLastErrorText();
     g_withoutTotal = 0;
@@ -90,7 +90,7 @@ TEST(NoTotal, LongValuesReadWholeAndTellTheirLength) {
     // A picture of 40,000 bytes behind its stamp.
     std::vector<uint8_t> picture(40000);
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
-    ASSERT_EQ(WriteMemo(t, id.data(), 2, flag, picture.data(), 40000), 0) << TakeLastErrorText();
+    ASSERT_EQ(WriteMemo(t, id.data(), 2, flag, 40000, picture.data()), 0) << TakeLastErrorText();
     g_withoutTotal = 0;
     m = ReadValue(t, id.data(), 2, 50000);
     ASSERT_EQ(m.status, 0);

@@ -30,6 +30,10 @@ struct Record {
         const uint32_t day = toDate(y, m, d);
         return Set(field, &day);
     }
+    Record& Time(int field, int h, int m, int s, int hundredths) {
+        const uint32_t time = toTime(h, m, s, hundredths);
+        return Set(field, &time);
+    }
 
 private:
     Record& Set(int field, const void* v) {

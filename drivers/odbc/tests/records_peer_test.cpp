@@ -275,7 +275,7 @@ TEST_P(Records, InsertChangeAndDeleteReachTheTool) {
     EXPECT_EQ(RowText(t, area.data()), "900|neu|1275|2023-07-14");
     EXPECT_EQ(ToolRows(*source, "items"), "100|alpha|250|2024-03-05\n900|neu|1275|2023-07-14\n");
 
-    // A change writes every field; a key change moves the record id along.
+    // A change writes the fields it changed; a key change moves the record id along.
     r.Text(1, "ge\xe4ndert").Number(0, 10);
     ASSERT_EQ(ModifyRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
     EXPECT_EQ(ToolRows(*source, "items"), "100|alpha|250|2024-03-05\n1000|geändert|1275|2023-07-14\n");
@@ -560,8 +560,8 @@ TEST_P(Records, MemosAndPicturesTravelBothWays) {
     std::string text;
     for (int i = 0; text.size() < 7000; ++i) text += "Zeile " + std::to_string(i) + " \xe9t\xe9\n";
     uint8_t flag[4] = {9, 9, 9, 9};
-    ASSERT_EQ(WriteMemo(t, ids[1].data(), 1, flag, reinterpret_cast<const uint8_t*>(text.c_str()),
-                        static_cast<SlotWord>(text.size() + 1)),
+    ASSERT_EQ(WriteMemo(t, ids[1].data(), 1, flag, static_cast<SlotWord>(text.size() + 1),
+                        reinterpret_cast<const uint8_t*>(text.c_str())),
               0)
         << TakeLastErrorText();
     EXPECT_EQ(flag[0], 0);
@@ -580,7 +580,7 @@ TEST_P(Records, MemosAndPicturesTravelBothWays) {
     // without it.
     std::vector<uint8_t> picture(40000);
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
-    ASSERT_EQ(WriteMemo(t, ids[0].data(), 2, flag, picture.data(), 40000), 0) << TakeLastErrorText();
+    ASSERT_EQ(WriteMemo(t, ids[0].data(), 2, flag, 40000, picture.data()), 0) << TakeLastErrorText();
     EXPECT_EQ(source->Tool(std::string("SELECT ") + (GetParam() ? "octet_length" : "length") + "(photo_pict9) FROM " +
                            source->T("docs") + " WHERE k = 1;"),
               "40016\n");
@@ -594,16 +594,149 @@ TEST_P(Records, MemosAndPicturesTravelBothWays) {
     EXPECT_EQ(m.information, 40000u);
 
     // An empty value makes the column NULL.
-    ASSERT_EQ(WriteMemo(t, ids[0].data(), 1, flag, nullptr, 0), 0);
+    ASSERT_EQ(WriteMemo(t, ids[0].data(), 1, flag, 0, nullptr), 0);
     EXPECT_EQ(flag[0], kBlankFlag);
     EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("docs") + " WHERE note IS NULL;"), "1\n");
     // A record another user deleted takes no value.
     source->Tool("DELETE FROM " + source->T("docs") + " WHERE k = 3;");
-    EXPECT_EQ(WriteMemo(t, ids[2].data(), 1, flag, reinterpret_cast<const uint8_t*>("x"), 2), -1013);
+    EXPECT_EQ(WriteMemo(t, ids[2].data(), 1, flag, 2, reinterpret_cast<const uint8_t*>("x")), -1013);
     EXPECT_EQ(ReadValue(t, ids[2].data(), 1, 100).flag, kBlankFlag);
-    EXPECT_EQ(WriteMemo(t, ids[0].data(), 0, flag, reinterpret_cast<const uint8_t*>("x"), 2), -2008);
+    EXPECT_EQ(WriteMemo(t, ids[0].data(), 0, flag, 2, reinterpret_cast<const uint8_t*>("x")), -2008);
 }
 
+
+// A change writes only the fields it touched: what the other columns hold
+// and their fields cannot show (fractions of a second, digits beyond a
+// double's, trailing blanks) stays as the tool wrote it. A field the change
+// touched is written whole: seconds and hundredths, every digit of the
+// number.
+TEST_P(Records, AChangeWritesOnlyTheFieldsItTouched) {
+    const bool pg = GetParam();
+    source->Make("kept", "k INT PRIMARY KEY, name VARCHAR(20), at TIMESTAMP, price NUMERIC(18,4), code VARCHAR(10)",
+                 "(1, 'a', '2024-03-05 10:20:30.123', 12345678901234.5678, 'pad  '),"
+                 " (2, 'b', '2023-01-02 03:04:05', 1.5, 'x')");
+    OdbcTableRecord* t = Open("kept");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->head.fieldCount, 6u);  // the timestamp is a date and a time field
+    const std::string others = pg ? "SELECT at, price, '[' || code || ']' FROM postgres.kept WHERE k = 1;"
+                                  : "SELECT at, price, typeof(price), '[' || code || ']' FROM kept WHERE k = 1;";
+    const std::string before = source->Tool(others);
+    ASSERT_NE(before, "");
+    std::vector<std::vector<uint8_t>> ids;
+    ReadAll(t, -1, t->head.recordSize * 4, &ids);
+    ASSERT_EQ(ids.size(), 2u);
+    const auto readBack = [&](int key, Record& r) {
+        for (const auto& id : ids) {
+            if (bytes::Get32(id.data() + 4) != static_cast<uint32_t>(key)) continue;
+            std::vector<uint8_t> area(t->head.recordSize * 2);
+            int32_t count = 1;
+            ASSERT_EQ(Read(t, count, id.data(), area, 0, &count), 0) << TakeLastErrorText();
+            std::memcpy(r.bytes.data(), area.data(), Used(area.data()));
+            return;
+        }
+        FAIL() << "no record " << key;
+    };
+    Record r(t);
+    readBack(1, r);
+    r.Text(1, "changed");
+    ASSERT_EQ(ModifyRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool("SELECT name FROM " + source->T("kept") + " WHERE k = 1;"), "changed\n");
+    EXPECT_EQ(source->Tool(others), before);
+    // Nothing changed: nothing is written.
+    ASSERT_EQ(ModifyRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool(others), before);
+
+    // The time and the number of row 2 changed: written with their seconds,
+    // hundredths and every digit.
+    Record s(t);
+    readBack(2, s);
+    s.Time(3, 11, 22, 33, 45).Number(4, 123456789012.3456);
+    ASSERT_EQ(ModifyRecord(t, s.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool(pg ? "SELECT at, price, code FROM postgres.kept WHERE k = 2;"
+                              : "SELECT at, printf('%.4f', price), code FROM kept WHERE k = 2;"),
+              pg ? "2023-01-02 11:22:33.45|123456789012.3456|x\n" : "2023-01-02 11:22:33.450|123456789012.3456|x\n");
+
+    // A new row keeps its seconds too.
+    Record n(t);
+    n.Number(0, 3).Text(1, "new").Date(2, 2022, 12, 31).Time(3, 23, 59, 58, 0).Number(4, 987654321098.7654);
+    ASSERT_EQ(InsertRecord(t, n.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool(pg ? "SELECT at, price FROM postgres.kept WHERE k = 3;"
+                              : "SELECT substr(at, 1, 19), printf('%.4f', price) FROM kept WHERE k = 3;"),
+              "2022-12-31 23:59:58|987654321098.7654\n");
+}
+
+// Columns with the suffix of a host value type the data source lacked when
+// another program made them: read and written under their stored names,
+// also where this data source has the type.
+TEST_P(Records, SuffixColumnsAreReadAndWrittenUnderTheirStoredNames) {
+    const bool pg = GetParam();
+    source->Make("suffixed",
+                 "k INT PRIMARY KEY, paid_LOGIC9 VARCHAR(1), start_TIME9 VARCHAR(16), due_DATE9 TIMESTAMP,"
+                 " amount_NUM9 VARCHAR(20), opened_DATE9 VARCHAR(13)",
+                 "(1, '1', '10:20:30', '2024-03-05 00:00:00', '12.5', '2020-02-29'), (2, '0', NULL, NULL, NULL, NULL)");
+    OdbcTableRecord* t = Open("suffixed");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->head.fieldCount, 6u);
+    EXPECT_EQ(t->fields[1].valueType, static_cast<uint32_t>(kValueBoolean));
+    EXPECT_EQ(t->fields[2].valueType, static_cast<uint32_t>(kValueTime));
+    EXPECT_EQ(t->fields[3].valueType, static_cast<uint32_t>(kValueDate));
+    EXPECT_EQ(t->fields[4].valueType, static_cast<uint32_t>(kValueNumber));
+    EXPECT_EQ(t->fields[5].valueType, static_cast<uint32_t>(kValueDate));
+    std::vector<std::vector<uint8_t>> ids;
+    std::vector<uint8_t> area(t->head.recordSize * 8);
+    SlotWord cursor = 0;
+    int32_t count = -1;
+    const int started = SeqReadStart(t, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data()));
+    // A select that fails delivers nothing.
+    if (started != 0) EXPECT_EQ(count, 0);
+    ASSERT_EQ(started, 0) << TakeLastErrorText();
+    SeqClose(t, cursor);
+    std::vector<std::string> rows;
+    Collect(t, area.data(), count, rows, &ids);
+    EXPECT_EQ(Sorted(rows), (std::vector<std::string>{"100|t||2024-03-05|1250|2020-02-29", "200|f||||"}));
+    const uint8_t* first = area.data();
+    if (bytes::Get32(ids[0].data() + 4) != 1) first += Used(area.data());
+    const void* start = DataBuffGetValuePtr(&t->head.fields[2], reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(first)));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(bytes::Get32(static_cast<const uint8_t*>(start)), toTime(10, 20, 30, 0));
+
+    // A change and a new row reach the suffix columns.
+    Record r(t);
+    std::memcpy(r.bytes.data(), first, Used(first));
+    r.Boolean(1, false).Time(2, 11, 22, 33, 45).Number(4, 7.25);
+    ASSERT_EQ(ModifyRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+    Record n(t);
+    n.Number(0, 3).Boolean(1, true).Date(3, 2025, 1, 31).Number(4, -2).Date(5, 2019, 12, 24);
+    ASSERT_EQ(InsertRecord(t, n.Buffer(), 0), 0) << TakeLastErrorText();
+    const std::string check = "SELECT k, paid_LOGIC9, coalesce(start_TIME9, '-'), coalesce(substr(CAST(due_DATE9 AS "
+                              "VARCHAR(30)), 1, 10), '-'), CAST(amount_NUM9 AS DOUBLE PRECISION) * 4, opened_DATE9 FROM " +
+                              source->T("suffixed") + " WHERE k <> 2 ORDER BY k;";
+    EXPECT_EQ(source->Tool(check), pg ? "1|0|11:22:33.45|2024-03-05|29|2020-02-29\n3|1|-|2025-01-31|-8|2019-12-24\n"
+                                      : "1|0|11:22:33.45|2024-03-05|29.0|2020-02-29\n3|1|-|2025-01-31|-8.0|2019-12-24\n");
+}
+
+// Blanks stay blank both ways: a blank logical is written as NULL, not
+// false.
+TEST_P(Records, ABlankLogicalIsWrittenBlank) {
+    source->Make("flags", std::string("k INT PRIMARY KEY, paid ") + (GetParam() ? "BOOLEAN" : "BIT"), "(1, NULL)");
+    OdbcTableRecord* t = Open("flags");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->fields[1].valueType, static_cast<uint32_t>(kValueBoolean));
+    Record n(t);
+    n.Number(0, 2);
+    ASSERT_EQ(InsertRecord(t, n.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(DataBuffGetValuePtr(&t->head.fields[1], n.Buffer()), nullptr);
+    n.Boolean(1, true);
+    ASSERT_EQ(ModifyRecord(t, n.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("flags") + " WHERE paid IS NULL;"), "1\n");
+    Record blank(t);
+    blank.Number(0, 2);
+    std::memcpy(blank.Id(), n.Id(), t->head.recordIdSize);
+    ASSERT_EQ(ModifyRecord(t, blank.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("flags") + " WHERE paid IS NULL;"), "2\n");
+    const std::vector<std::string> rows = ReadAll(t, -1, t->head.recordSize * 4);
+    EXPECT_EQ(Sorted(rows), (std::vector<std::string>{"100|", "200|"}));
+}
 
 TEST_P(Records, CancelWhileTheFirstRowsComeKeepsTheCursor) {
     std::string rows;
@@ -838,6 +971,40 @@ INSTANTIATE_TEST_SUITE_P(Sources, Records, ::testing::Values(false, true),
 // PostgreSQL only: a statement that runs long, and a server that ends the
 // driver's connections under it.
 class PgRecords : public Records {};
+
+// PostgreSQL's text limit of the driver counts characters: a memo of 8,190
+// characters of two UTF-8 bytes each is read and written; one more is too
+// long.
+TEST_P(PgRecords, MemoLimitCountsCharactersNotBytes) {
+    source->Make("long_notes", "k INT PRIMARY KEY, body TEXT",
+                 "(1, repeat('ü', 8190)), (2, repeat('ü', 8191)), (3, NULL)");
+    OdbcTableRecord* t = Open("long_notes");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->fields[1].valueType, static_cast<uint32_t>(kValueMemo));
+    std::vector<std::vector<uint8_t>> ids;
+    ReadAll(t, -1, t->head.recordSize * 4, &ids);
+    ASSERT_EQ(ids.size(), 3u);
+    std::sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) {
+        return bytes::Get32(a.data() + 4) < bytes::Get32(b.data() + 4);
+    });
+    MemoRead m = ReadValue(t, ids[0].data(), 1, 9000);
+    ASSERT_EQ(m.status, 0) << TakeLastErrorText();
+    EXPECT_EQ(m.length, 8191u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.bytes.data())), std::string(8190, '\xfc'));
+    EXPECT_EQ(ReadValue(t, ids[1].data(), 1, 9000).status, -4005);
+    TakeLastErrorText();
+    // 6,160 characters, 9,240 bytes at the data source.
+    const std::string text = std::string(3080, '\xfc') + std::string(3080, 'a');
+    uint8_t flag[4] = {};
+    ASSERT_EQ(WriteMemo(t, ids[2].data(), 1, flag, static_cast<SlotWord>(text.size() + 1),
+                        reinterpret_cast<const uint8_t*>(text.c_str())),
+              0)
+        << TakeLastErrorText();
+    EXPECT_EQ(PsqlQuery("SELECT length(body), octet_length(body) FROM postgres.long_notes WHERE k = 3;"), "6160|9240\n");
+    m = ReadValue(t, ids[2].data(), 1, 9000);
+    ASSERT_EQ(m.status, 0) << TakeLastErrorText();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.bytes.data())), text);
+}
 
 TEST_P(PgRecords, CancelWhileTheStatementRunsLeavesNoCursor) {
     RunPsql("DROP VIEW IF EXISTS postgres.slow; CREATE VIEW postgres.slow AS SELECT g AS k FROM "

@@ -156,7 +156,7 @@ void RoundTripValues(PeerConnection& c, const std::string& table) {
             << i;
     }
     EXPECT_TRUE(images[1].timeLowered);
-    EXPECT_TRUE(images[2].booleanCleared);
+    EXPECT_EQ(images[2].indicator, SQL_NULL_DATA);
     ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(s)));
     SQLFreeHandle(SQL_HANDLE_STMT, s);
 
@@ -179,8 +179,8 @@ void RoundTripValues(PeerConnection& c, const std::string& table) {
     };
     EXPECT_EQ(value(0).text, "ab");
     EXPECT_EQ(value(1).time, toTime(10, 15, 30, 0));
-    EXPECT_FALSE(value(2).blank);
-    EXPECT_EQ(value(2).boolean, 0);
+    // The blank boolean came back blank.
+    EXPECT_TRUE(value(2).blank);
     const ResultValue pair = value(3);
     EXPECT_EQ(pair.day, day);
     EXPECT_EQ(pair.time, ordered);
@@ -195,7 +195,7 @@ TEST(PeerNames, HostileTableNamesOnSqlite) {
     CreateHostileTables(c, "");
     // The text went in with exactly two characters, as UTF-8.
     RoundTripValues(c, "vals");
-    EXPECT_EQ(odbctest::SqliteQuery("SELECT length(NAME), hex(CITY), PAID FROM vals;"), "2|5AC3BC7269636820E282AC|0\n");
+    EXPECT_EQ(odbctest::SqliteQuery("SELECT length(NAME), hex(CITY), coalesce(PAID, '(null)') FROM vals;"), "2|5AC3BC7269636820E282AC|(null)\n");
 }
 
 TEST(PeerNames, HostileTableNamesOnPostgres) {
@@ -204,4 +204,5 @@ TEST(PeerNames, HostileTableNamesOnPostgres) {
     EXPECT_EQ(c.MaxTableName(), 63);
     CreateHostileTables(c, "_pg");
     RoundTripValues(c, "vals");
+    EXPECT_EQ(odbctest::PsqlQuery("SELECT length(name), coalesce(CAST(paid AS text), '(null)') FROM vals;"), "2|(null)\n");
 }

@@ -342,11 +342,10 @@ TEST(ParameterImages, ValuesAsTheyTravel) {
     EXPECT_EQ(ti.loweredTime, toTime(10, 15, 30, 0));
 
     const FieldDescriptor flag = Field(kValueBoolean, "PAID", 1, 0, SQL_BIT);
+    // A blank boolean stays blank: NULL, never false.
     ParameterImage blank = Encode(kValueBoolean, flag, nullptr, 0, {}, kBlankFlag);
     EXPECT_EQ(blank.cType, SQL_C_BIT);
-    EXPECT_EQ(blank.indicator, 1);
-    EXPECT_EQ(blank.bytes, std::vector<uint8_t>{0});
-    EXPECT_TRUE(blank.booleanCleared);
+    EXPECT_EQ(blank.indicator, SQL_NULL_DATA);
     SourceTypes noBit;
     noBit.bit = false;
     const int16_t yes = 1;

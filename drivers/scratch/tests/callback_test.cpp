@@ -220,8 +220,8 @@ TEST_F(CallbackTest, ChangesReachTheCallbacksBeforeTheCopy) {
     EXPECT_EQ(select_.rows[2].name, "changed");
     uint8_t ref[5];
     const std::string text = "a new memo";
-    ASSERT_EQ(WriteMemo(h, all.ids[0].data(), 4, ref, reinterpret_cast<const uint8_t*>(text.c_str()),
-                        static_cast<SlotWord>(text.size() + 1)),
+    ASSERT_EQ(WriteMemo(h, all.ids[0].data(), 4, ref, static_cast<SlotWord>(text.size() + 1),
+                        reinterpret_cast<const uint8_t*>(text.c_str())),
               0);
     EXPECT_EQ(select_.writeMemo, 1);
     EXPECT_EQ(select_.memos[1], text);

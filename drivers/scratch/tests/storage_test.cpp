@@ -233,7 +233,7 @@ TEST_F(StorageTest, MemoValuesGrowIntoNewRunsAndFreedRunsAreReused) {
     const auto id = Insert(h, {"m", {}, {}, {}});
     uint8_t ref[5];
     const std::string text50(50, 'q');
-    ASSERT_EQ(WriteMemo(h, id.data(), 4, ref, reinterpret_cast<const uint8_t*>(text50.c_str()), 51), 0);
+    ASSERT_EQ(WriteMemo(h, id.data(), 4, ref, 51, reinterpret_cast<const uint8_t*>(text50.c_str())), 0);
     EXPECT_EQ(ref[0], 0);
     const uint32_t firstRun = bytes::Get32(ref + 1);
     EXPECT_EQ(firstRun, 0u);
@@ -252,12 +252,12 @@ TEST_F(StorageTest, MemoValuesGrowIntoNewRunsAndFreedRunsAreReused) {
 
     // 100 bytes longer: a new run; the old one (2 blocks) is free.
     const std::string text150(150, 'r');
-    ASSERT_EQ(WriteMemo(h, id.data(), 4, ref, reinterpret_cast<const uint8_t*>(text150.c_str()), 151), 0);
+    ASSERT_EQ(WriteMemo(h, id.data(), 4, ref, 151, reinterpret_cast<const uint8_t*>(text150.c_str())), 0);
     const uint32_t secondRun = bytes::Get32(ref + 1);
     EXPECT_NE(secondRun, firstRun);
     const auto other = Insert(h, {"n", {}, {}, {}});
     const std::string small(20, 's');
-    ASSERT_EQ(WriteMemo(h, other.data(), 4, ref, reinterpret_cast<const uint8_t*>(small.c_str()), 21), 0);
+    ASSERT_EQ(WriteMemo(h, other.data(), 4, ref, 21, reinterpret_cast<const uint8_t*>(small.c_str())), 0);
     EXPECT_EQ(bytes::Get32(ref + 1), firstRun + 1);  // the last block of the freed two-block run
 
     // Both memos read back through the stored records.
@@ -269,10 +269,10 @@ TEST_F(StorageTest, MemoValuesGrowIntoNewRunsAndFreedRunsAreReused) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data())), small);
 
     // Freeing the run at block 0's neighbour and writing again keeps the rest.
-    ASSERT_EQ(WriteMemo(h, other.data(), 4, ref, nullptr, 0), 0);
+    ASSERT_EQ(WriteMemo(h, other.data(), 4, ref, 0, nullptr), 0);
     EXPECT_EQ(ref[0], 0x80);
     const auto third = Insert(h, {"o", {}, {}, {}});
-    ASSERT_EQ(WriteMemo(h, third.data(), 4, ref, reinterpret_cast<const uint8_t*>("tiny"), 5), 0);
+    ASSERT_EQ(WriteMemo(h, third.data(), 4, ref, 5, reinterpret_cast<const uint8_t*>("tiny")), 0);
     size = 200;
     ASSERT_EQ(ReadMemo(h, id.data(), 4, nullptr, &size, out.data(), &length, nullptr), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data())), text150);
@@ -291,12 +291,12 @@ TEST_F(StorageTest, FreeingTheRunAtBlockZeroKeepsOtherMemos) {
     const auto a = Insert(h, {"a", {}, {}, {}});
     const auto b = Insert(h, {"b", {}, {}, {}});
     uint8_t ref[5];
-    ASSERT_EQ(WriteMemo(h, a.data(), 4, ref, reinterpret_cast<const uint8_t*>("alpha"), 6), 0);
+    ASSERT_EQ(WriteMemo(h, a.data(), 4, ref, 6, reinterpret_cast<const uint8_t*>("alpha")), 0);
     ASSERT_EQ(bytes::Get32(ref + 1), 0u);
-    ASSERT_EQ(WriteMemo(h, b.data(), 4, ref, reinterpret_cast<const uint8_t*>("beta"), 5), 0);
-    ASSERT_EQ(WriteMemo(h, a.data(), 4, ref, nullptr, 0), 0);
+    ASSERT_EQ(WriteMemo(h, b.data(), 4, ref, 5, reinterpret_cast<const uint8_t*>("beta")), 0);
+    ASSERT_EQ(WriteMemo(h, a.data(), 4, ref, 0, nullptr), 0);
     const auto c = Insert(h, {"c", {}, {}, {}});
-    ASSERT_EQ(WriteMemo(h, c.data(), 4, ref, reinterpret_cast<const uint8_t*>("gamma"), 6), 0);
+    ASSERT_EQ(WriteMemo(h, c.data(), 4, ref, 6, reinterpret_cast<const uint8_t*>("gamma")), 0);
     EXPECT_EQ(bytes::Get32(ref + 1), 0u);
     std::vector<uint8_t> out(64);
     uint32_t size = 64, length = 0;

@@ -291,7 +291,7 @@ int ReadMemo(TableHandle*, const uint8_t* id, SlotWord, const uint8_t*, uint32_t
     return 0;
 }
 
-int WriteMemo(TableHandle*, const uint8_t* id, SlotWord, uint8_t* reference, const uint8_t* data, SlotWord length) {
+int WriteMemo(TableHandle*, const uint8_t* id, SlotWord, uint8_t* reference, SlotWord length, const uint8_t* data) {
     ++g_counters.writeMemo;
     const auto it = g_records.find(bytes::Get32(id));
     if (it == g_records.end()) return -1013;

@@ -9,6 +9,7 @@
 #include "doc_layout.h"
 #include "document_io.h"
 #include "find_section.h"
+#include "macro_old_table.h"
 #include "message_box.h"
 #include "platform/win_memory.h"
 #include "schema.h"
@@ -25,6 +26,7 @@ constexpr uint32_t kVersionCurrentLists = 0x800000FFu;  // above: expression lis
 constexpr uint32_t kVersionFindText = 0x80000119u;      // before: Find steps keep a text
 constexpr uint32_t kVersionSkippedFirst = 0x80000100u;  // macro records of these versions are skipped
 constexpr uint32_t kVersionSkippedLast = 0x80000102u;
+constexpr uint32_t kVersionWholeOldTable = 0x80000004u;  // before: the older table in one record
 
 constexpr uint32_t kTextKept = 254;       // characters kept of a step's text
 constexpr uint32_t kCustomTextMax = 260;  // a Print step's custom text, with its count
@@ -40,9 +42,7 @@ int WriteText(const std::optional<std::string>& text) { return DocWriteString(te
 
 uint32_t Placeholder(bool present) { return present ? 1u : 0u; }
 
-// Whether the current record still holds n bytes; reads are checked
-// before they are made, so that damage is the macro's own to report.
-bool Has(uint32_t n) { return DocContext().remaining >= 0 && static_cast<uint32_t>(DocContext().remaining) >= n; }
+bool Has(uint32_t n) { return MacRecordHas(n); }
 
 int ReadU16(uint16_t* v) { return Has(2) ? DocReadU16(v) : kDamaged; }
 int ReadU32(uint32_t* v) { return Has(4) ? DocReadU32(v) : kDamaged; }
@@ -69,9 +69,9 @@ int ReadText(std::optional<std::string>* out, uint32_t keep) {
     return s;
 }
 
-// A stored expression list: the current form as it stands, older forms
-// through the expression library's conversion.
-int ReadListRecord(ListPtr* out, uint32_t version) {
+}  // namespace
+
+int MacReadListRecord(ListPtr* out, uint32_t version) {
     ExpressionList* list = nullptr;
     if (version > kVersionCurrentLists) {
         const int s = finds::ListBlockRead(&list);
@@ -89,6 +89,12 @@ int ReadListRecord(ListPtr* out, uint32_t version) {
     out->reset(list);
     return kDocOk;
 }
+
+bool MacRecordHas(uint32_t n) {
+    return DocContext().remaining >= 0 && static_cast<uint32_t>(DocContext().remaining) >= n;
+}
+
+namespace {
 
 // ---- Print settings ----
 
@@ -244,7 +250,7 @@ int ReadStepData(MacStep* step, uint32_t version) {
             if (int s = ReadU32(&step->extra)) return s;
             if (step->extra == 0) return kDocOk;
             step->extra = 0;
-            return ReadListRecord(&step->list, version);
+            return MacReadListRecord(&step->list, version);
         }
         default:
             return kDocOk;
@@ -299,6 +305,13 @@ int ReadOwner(DocumentRecord* doc, uint16_t type, uint32_t length, uint32_t vers
 }
 
 int WriteSendKeysOwner(DocumentRecord* doc, bool sectioned) { return MacSendKeysWriteAll(doc, sectioned); }
+
+int FinishOwner(DocumentRecord* doc, uint32_t version) { return MacFinishLoad(doc, version); }
+
+void FreeDocumentMacros(DocumentRecord* doc) {
+    MacOldTableFree(doc);
+    MacFreeDocumentLists(doc);
+}
 
 }  // namespace
 
@@ -487,17 +500,17 @@ int MacReadOwnerRecord(DocumentRecord* doc, uint16_t type, uint32_t, uint32_t ve
     if (type == kRecSendKey) return ReadSendKeysRecord(doc);
     if (type != kRecMacro && type != kRecOlderMacro && type != kRecOldMacro) return kDocOk;
     if (version >= kVersionSkippedFirst && version <= kVersionSkippedLast) return kDocOk;
-    // Older macro tables are not read: the record is left as it is.
-    if (version < docfile::kVersionOldMacros) return kDocOk;
+    if (version < kVersionWholeOldTable) return MacOldTableReadAll(doc, doc->oldMacroCount, version);
+    if (version < docfile::kVersionOldMacros) return MacOldRecordRead(doc, type, version);
     return ReadMacroRecord(doc, version);
 }
 
 void MacInstallSections() {
-    static const docio::DocSectionOwner macroOwner{&WriteOwner, &ReadOwner};
+    static const docio::DocSectionOwner macroOwner{&WriteOwner, &ReadOwner, &FinishOwner};
     static const docio::DocSectionOwner sendKeysOwner{&WriteSendKeysOwner, &ReadOwner};
     docio::DocSetSectionOwner(docfile::kMacro, &macroOwner);
     docio::DocSetSectionOwner(docfile::kSendKey, &sendKeysOwner);
-    schema::DocSetMacrosFree(&MacFreeDocumentLists);
+    schema::DocSetMacrosFree(&FreeDocumentMacros);
 }
 
 void MacUninstallSections() {

@@ -49,6 +49,12 @@ int MacStepRead(MacStep* step, uint32_t version);
 // Reads a macro's header and steps; the first failing status.
 int MacReadBody(Macro30* macro, uint32_t version);
 int MacSendKeysRead(MacSendKeys* keys);
+// Whether the current record still holds n bytes (reads are checked before
+// they are made, so that damage is the macro's own to report).
+bool MacRecordHas(uint32_t n);
+// A stored expression list (a sort, an older find): the current form as it
+// stands, older forms converted; null for none.
+int MacReadListRecord(ListPtr* out, uint32_t version);
 
 // A record of the MACRO or SENDKEY section as the document reader hands it
 // over. A record that cannot be read adds nothing; the load goes on after

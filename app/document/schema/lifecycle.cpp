@@ -181,7 +181,7 @@ int DocDestroy(DocumentRecord* doc, int freeSegment) {
     const uint16_t segment = doc->segment;
     if (doc->nameMap && nameMapFree) nameMapFree(doc);
     if (doc->findArray && findListFree) findListFree(doc);
-    if ((doc->macros || doc->sendKeys) && macrosFree) macrosFree(doc);
+    if ((doc->macros || doc->sendKeys || doc->oldMacroTable) && macrosFree) macrosFree(doc);
     FreeJoins(doc);
     FreeTables(doc);
     CalcInstanceFreeList(doc);

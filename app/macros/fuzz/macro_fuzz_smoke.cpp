@@ -89,12 +89,43 @@ Bytes Seed() {
     return docfuzz::FinishMemoryFile(file);
 }
 
+// Two records of an older macro table (type 14), each with a condition
+// formula and a next macro.
+Bytes OlderSeed() {
+    ILockBytes* file = docfuzz::BeginMemoryFile();
+    EXPECT_NE(file, nullptr);
+    EXPECT_EQ(DocWriteVersion(DocContext().root, 0x80000010u), 0);
+    EXPECT_EQ(CreateSectionStorages(), 0);
+    EXPECT_EQ(DocOpenSectionStorage(docfile::kMacro), 0);
+    DocContext().fileVersion = 0x80000010u;
+    FormulaPtr condition = Formula("1 < 2");
+    for (uint16_t i = 0; i < 2; ++i) {
+        Bytes r(126, 0);
+        bytes::Put16(r.data() + 4, 0x1 | 0x80);
+        bytes::Put16(r.data() + 8, static_cast<uint16_t>(3 - i));
+        bytes::Put16(r.data() + 12, 3);
+        std::memcpy(r.data() + 14, i ? "Old2" : "Old1", 4);
+        uint32_t id = 0;
+        EXPECT_EQ(DocAddDirEntry(&id, static_cast<uint16_t>(i + 1)), 0);
+        // Files of this age keep a formula as the image of its block.
+        const uint16_t image = static_cast<uint16_t>(kFormulaHeadSize + bytes::Get16(condition.get() + kFormulaCodeLengthAt));
+        EXPECT_EQ(DocBeginRecord(static_cast<uint32_t>(r.size()) + 2 + image, 14), 0);
+        EXPECT_EQ(DocWriteBytes(r.data(), static_cast<uint32_t>(r.size())), 0);
+        EXPECT_EQ(DocWriteU16(image), 0);
+        EXPECT_EQ(DocWriteBytes(condition.get(), image), 0);
+    }
+    return docfuzz::FinishMemoryFile(file);
+}
+
 TEST(MacroFuzzSmoke, DamagedMacroSectionsGiveStatuses) {
-    const std::vector<Bytes> seeds = {Seed()};
+    const std::vector<Bytes> seeds = {Seed(), OlderSeed()};
     ASSERT_FALSE(seeds[0].empty());
+    ASSERT_FALSE(seeds[1].empty());
     LLVMFuzzerTestOneInput(seeds[0].data(), seeds[0].size());
     EXPECT_EQ(macrofuzz::lastMacros, 2);
     EXPECT_EQ(macrofuzz::lastSendKeys, 2);
+    LLVMFuzzerTestOneInput(seeds[1].data(), seeds[1].size());
+    EXPECT_EQ(macrofuzz::lastMacros, 2) << "the older table converted";
     macrofuzz::macrosRead = macrofuzz::recordsOffered = 0;
     docfuzz::RunDamaged(seeds, 3000, 4, &LLVMFuzzerTestOneInput);
     // Most damage lands in the records, not in the file around them.

@@ -10,6 +10,7 @@
 #include "doc_layout.h"
 #include "document_io.h"
 #include "macro_model.h"
+#include "macro_old_table.h"
 #include "macro_storage.h"
 #include "platform/storage.h"
 #include "schema.h"
@@ -51,6 +52,7 @@ void ReadMacros(IStorage* root) {
     if (doc) {
         ReadSection(doc, docfile::kMacro, version);
         ReadSection(doc, docfile::kSendKey, version);
+        macros::MacFinishLoad(doc, version);
     }
     DocCloseFile(1, nullptr);
     if (!doc) return;

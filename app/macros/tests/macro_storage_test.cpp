@@ -15,7 +15,10 @@
 #include "doc_layout.h"
 #include "find_section.h"
 #include "load_fixture.h"
+#include "app_state.h"
 #include "macro_model.h"
+#include "macro_old_table.h"
+#include "platform/win_resources.h"
 #include "macro_storage.h"
 #include "platform/storage.h"
 #include "schema.h"
@@ -472,6 +475,156 @@ TEST_F(MacroRecords, StepsAfterStoredExportParametersAreKeptAsReadAndWrittenBack
     const std::vector<Bytes> again = Records(MacroSection({&m}), docfile::kMacro);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(Payload(again[0]), raw);
+}
+
+// ---- Older macro tables ----
+
+// An older record of type 14 (126 bytes) with its command list block.
+Bytes OlderRecord(const char* name, uint16_t flags, int16_t stored, int16_t alt, int16_t next,
+                  const std::vector<uint32_t>& commands) {
+    Bytes r(126, 0);
+    bytes::Put16(r.data() + 4, flags);
+    bytes::Put16(r.data() + 8, static_cast<uint16_t>(stored));
+    bytes::Put16(r.data() + 10, static_cast<uint16_t>(alt));
+    bytes::Put16(r.data() + 12, static_cast<uint16_t>(next));
+    std::memcpy(r.data() + 14, name, std::strlen(name));
+    std::memcpy(r.data() + 44, "Orders", 6);
+    if (flags & kOldCommands) {
+        Bytes block(4 + 4 * (commands.size() + 1), 0);
+        bytes::Put32(block.data(), static_cast<uint32_t>(4 * (commands.size() + 1)));
+        for (size_t i = 0; i < commands.size(); ++i) bytes::Put32(block.data() + 4 + 4 * i, commands[i]);
+        r.insert(r.end(), block.begin(), block.end());
+    }
+    return r;
+}
+
+class OlderMacros : public MacroRecords {
+protected:
+    void SetUp() override {
+        MacroRecords::SetUp();
+        const char* build = getenv("VLMR_BUILD_DIR");
+        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+    }
+    void TearDown() override {
+        app::App().resources = nullptr;
+        MacOldTableFree(doc_);
+        MacroRecords::TearDown();
+    }
+    static std::vector<int16_t> Types(const Macro30& m) {
+        std::vector<int16_t> out;
+        for (const MacStep& s : m.steps) out.push_back(s.type);
+        return out;
+    }
+};
+
+TEST_F(OlderMacros, FlagsBecomeStepsInTheirOrder) {
+    MacOldRecord r;
+    std::strcpy(r.name, "Cond");
+    r.flags = kOldCondition | kOldElseMacro | kOldFind;
+    r.altMacro = 300;
+    r.findId = -1;
+    ASSERT_EQ(MacConvertOldRecord(doc_, r), 0);
+    const Macro30& m = *MacArray(doc_)->At(0);
+    ASSERT_EQ(Types(m), (std::vector<int16_t>{kStepRun, kStepFind}));
+    EXPECT_EQ(m.steps[0].Option2(), kRunContinue);
+    EXPECT_EQ(m.steps[0].Option1(), kRunNoReturn);
+    EXPECT_EQ(static_cast<int16_t>(m.steps[0].Value2()), kNoMacro) << "300 lies outside 1 to 254";
+    EXPECT_EQ(m.steps[1].option, 540u);
+
+    MacOldRecord all;
+    std::strcpy(all.name, "All");
+    all.flags = kOldView | kOldFind | kOldBackToStart | kOldSet | kOldCommands | kOldNextMacro | kOldHidden;
+    all.findId = 3;
+    std::strcpy(all.viewName, "Orders");
+    all.setTarget = 0x00010002;
+    all.nextMacro = 4;
+    all.commands = {4409, 1017, 9999, 4351};
+    all.functionKey = 2;
+    ASSERT_EQ(MacConvertOldRecord(doc_, all), 1);
+    const Macro30& a = *MacArray(doc_)->At(1);
+    EXPECT_EQ(a.flags, kMacroHiddenFromMenu);
+    EXPECT_EQ(a.functionKey, 2);
+    ASSERT_EQ(Types(a), (std::vector<int16_t>{kStepView, kStepFind, kStepRecords, kStepSet, kStepRecords, kStepPrint,
+                                              kStepZoom, kStepRun}));
+    EXPECT_EQ(a.steps[0].valueText, "Orders");
+    EXPECT_EQ(a.steps[1].Option1(), kFindRunNamed);
+    EXPECT_EQ(a.steps[1].Option2(), 3);
+    EXPECT_EQ(a.steps[2].option, 530u);
+    EXPECT_EQ(a.steps[3].value, 0x00010002u);
+    EXPECT_EQ(a.steps[4].option, 510u);
+    EXPECT_EQ(a.steps[5].option, 1u) << "print without the dialog keeps settings";
+    ASSERT_NE(a.steps[5].print, nullptr);
+    EXPECT_EQ(a.steps[5].print->flags & 1u, 1u);
+    EXPECT_EQ(a.steps[6].option, 1u);
+    EXPECT_EQ(a.steps[7].Value1(), 4);
+    EXPECT_EQ(a.steps[7].option, 0u);
+}
+
+TEST_F(OlderMacros, OlderRecordsAreReadRenumberedAndConvertedAfterTheLoad) {
+    // Stored numbers 5 and 0: the second record's next macro (5) is the
+    // first record, now number 0.
+    const uint32_t version = 0x8000000Bu;
+    const Bytes a = OlderRecord("  First ", kOldCommands, 5, 0, 0, {3409});
+    const Bytes b = OlderRecord("Second", kOldNextMacro, 0, 0, 5, {});
+    const Bytes file = Section(docfile::kMacro, [&] {
+        uint32_t id = 0;
+        uint16_t n = 0;
+        for (const Bytes* r : {&a, &b}) {
+            ASSERT_EQ(DocAddDirEntry(&id, ++n), 0);
+            ASSERT_EQ(DocBeginRecord(static_cast<uint32_t>(r->size()), kRecOlderMacro), 0);
+            ASSERT_EQ(DocWriteBytes(r->data(), static_cast<uint32_t>(r->size())), 0);
+        }
+    }, version);
+    ReadSection(file, docfile::kMacro, version);
+    ASSERT_NE(MacOldTableOf(doc_), nullptr);
+    EXPECT_EQ(MacGetCount(doc_), 0) << "converted only once every record is in";
+    ASSERT_EQ(MacFinishLoad(doc_, version), 0);
+    EXPECT_EQ(MacOldTableOf(doc_), nullptr);
+    ASSERT_EQ(MacGetCount(doc_), 2);
+    const Macro30& first = *MacArray(doc_)->At(0);
+    EXPECT_EQ(first.name, "First");
+    ASSERT_EQ(Types(first), std::vector<int16_t>{kStepRecords}) << "3409 of older files is 4409";
+    EXPECT_EQ(first.steps[0].option, 510u);
+    const Macro30& second = *MacArray(doc_)->At(1);
+    ASSERT_EQ(Types(second), std::vector<int16_t>{kStepRun});
+    EXPECT_EQ(second.steps[0].Value1(), 0);
+    EXPECT_TRUE(shown_.empty());
+    // A record of type 14 in a file of 0x80000101 is skipped.
+    MacFreeDocumentLists(doc_);
+    const Bytes skipped = Section(docfile::kMacro, [&] {
+        uint32_t id = 0;
+        ASSERT_EQ(DocAddDirEntry(&id, 1), 0);
+        ASSERT_EQ(DocBeginRecord(static_cast<uint32_t>(b.size()), kRecOlderMacro), 0);
+        ASSERT_EQ(DocWriteBytes(b.data(), static_cast<uint32_t>(b.size())), 0);
+    }, 0x80000101u);
+    ReadSection(skipped, docfile::kMacro, 0x80000101u);
+    EXPECT_EQ(MacOldTableOf(doc_), nullptr);
+    EXPECT_EQ(MacGetCount(doc_), 0);
+}
+
+TEST_F(OlderMacros, ADamagedOlderRecordIsLeftOutWithOneMessage) {
+    const uint32_t version = 0x80000010u;
+    Bytes bad = OlderRecord("Broken", kOldCommands, 1, 0, 0, {4409});
+    bytes::Put32(bad.data() + 126, 4000);  // a command block past the record
+    const Bytes good = OlderRecord("Good", kOldBackToStart, 0, 0, 0, {});
+    const Bytes file = Section(docfile::kMacro, [&] {
+        uint32_t id = 0;
+        uint16_t n = 0;
+        for (const Bytes* r : {static_cast<const Bytes*>(&bad), &good}) {
+            ASSERT_EQ(DocAddDirEntry(&id, ++n), 0);
+            ASSERT_EQ(DocBeginRecord(static_cast<uint32_t>(r->size()), kRecOlderMacro), 0);
+            ASSERT_EQ(DocWriteBytes(r->data(), static_cast<uint32_t>(r->size())), 0);
+        }
+    }, version);
+    ReadSection(file, docfile::kMacro, version);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].id, kMsgMacroUnreadable);
+    EXPECT_EQ(shown_[0].text, "Broken");
+    ASSERT_EQ(MacFinishLoad(doc_, version), 0);
+    ASSERT_EQ(MacGetCount(doc_), 1);
+    EXPECT_EQ(MacArray(doc_)->At(0)->name, "Good");
 }
 
 // ---- Through the document file ----

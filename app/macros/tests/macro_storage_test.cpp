@@ -671,4 +671,30 @@ TEST_F(MacroDocument, MacrosAndSendKeysSurviveSaveAndReopen) {
     load_test::ExpectSameButRevision(first, load_test::FileStreams(path_));
 }
 
+// The reader hands the document to every owner's finish once all records
+// are in (the macros convert older tables there).
+TEST_F(MacroDocument, OwnersFinishOnceEveryRecordIsIn) {
+    static int calls = 0;
+    static uint32_t version = 0;
+    static int macrosThen = -1;
+    calls = 0;
+    docio::DocSectionOwner probe;
+    probe.finish = [](DocumentRecord* d, uint32_t v) {
+        ++calls;
+        version = v;
+        macrosThen = MacGetCount(d);
+        return 0;
+    };
+    docio::DocSetSectionOwner(docfile::kFont, &probe);
+    DocumentRecord* doc = BuildDocument();
+    MacArrayEnsure(doc)->Append(std::make_unique<Macro30>());
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    EXPECT_EQ(calls, 0) << "a save finishes nothing";
+    ASSERT_NE(Load(path_), nullptr);
+    docio::DocSetSectionOwner(docfile::kFont, nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(version, docfile::kVersionCurrent);
+    EXPECT_EQ(macrosThen, 1) << "the MACRO section was read before";
+}
+
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "byte_order.h"
 #include "formula_block.h"
-#include "platform/win_memory.h"
+#include "sort_list.h"
 #include "message_box.h"
 #include "str_helpers.h"
 #include "vlmrexpr.h"
@@ -28,24 +28,7 @@ FormulaPtr CopyFormula(const uint8_t* block) {
     return FormulaPtr(copy);
 }
 
-ListPtr CopyList(const ExpressionList* list) {
-    if (!list) return nullptr;
-    // The block's byte size is kept at offset 4; its handle at offset 0 is
-    // the block's own and is given anew.
-    uint32_t n = 0;
-    std::memcpy(&n, reinterpret_cast<const uint8_t*>(list) + 4, 4);
-    if (n < 8) return nullptr;
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n);
-    auto* bytesOut = handle ? static_cast<uint8_t*>(GlobalLock(handle)) : nullptr;
-    if (!bytesOut) {
-        if (handle) GlobalFree(handle);
-        return nullptr;
-    }
-    std::memcpy(bytesOut, list, n);
-    const uint32_t self = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle));
-    std::memcpy(bytesOut, &self, 4);
-    return ListPtr(reinterpret_cast<ExpressionList*>(bytesOut));
-}
+ListPtr CopyList(const ExpressionList* list) { return ListPtr(list ? sorts::SortListCopy(list) : nullptr); }
 
 // ---- Steps ---------------------------------------------------------------------
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "macro_model.h"
+#include "find_section.h"
 #include "macro_references.h"
+#include "vlmrexpr.h"
 #include "schema.h"
 
 namespace {
@@ -53,8 +55,21 @@ TEST(MacroModel, CopiesOwnTheirDataAndMacrosCopyDeeply) {
     msg.message = std::make_unique<MacMessageData>();
     msg.message->button1 = "Go";
     m.steps.push_back(msg);
+    MacStep sort(kStepSort);
+    uint8_t code[16];
+    uint32_t length = sizeof code, errorAt = 0;
+    ASSERT_EQ(exprParse("7", &length, code, nullptr, nullptr, &errorAt, nullptr), 0);
+    ExpressionList* keys = nullptr;
+    ASSERT_EQ(exprCreateS(&keys), 0);
+    ASSERT_EQ(exprAddS(code, length, kValueNumber, 8, 1, &keys), 0);
+    sort.list.reset(keys);
+    m.steps.push_back(sort);
     Macro30 copy = m;
     copy.steps[0].message->button1 = "Changed";
+    ASSERT_NE(copy.steps[1].list, nullptr);
+    EXPECT_NE(copy.steps[1].list.get(), m.steps[1].list.get());
+    EXPECT_EQ(finds::ListBytes(copy.steps[1].list.get()), finds::ListBytes(m.steps[1].list.get()));
+    EXPECT_EQ(exprCountS(copy.steps[1].list.get()), 1u);
     EXPECT_EQ(m.steps[0].message->button1, "Go");
     EXPECT_NE(copy.steps[0].message.get(), m.steps[0].message.get());
 }

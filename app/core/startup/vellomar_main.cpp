@@ -58,6 +58,7 @@
 #include "window/view_switching.h"
 #include "find_combo.h"
 #include "layout/views_services.h"
+#include "macro_storage.h"
 #include "icon_bar_manager.h"
 #include "smart_butt_bar.h"
 #include "status_bar.h"
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
     // InstallSubsystems installed): the FIND section read and written with the
     // document, finds freed with it.
     finds::InstallFindSupport();
+    // Documents keep their macros and send-keys definitions: the MACRO and
+    // SENDKEY sections read and written with the document.
+    macros::MacInstallSections();
     // Views keep their found sets in their data states; the find code and the
     // found-set binding read them there.
     foundsets::InstallFoundSetServices();

@@ -283,6 +283,7 @@ const Present kRows[] = {
     {32939, 32939, 0x10, kPlain, "s", {kArg1}, {}},
     {32975, 32975, 0x10, kPlain, "s", {kArg1}, {}},
     {33605, 33605, 0x10, kPlain, "s", {kArg1}, {}},
+    {33102, 33103, 0x10, kPlain, "s", {kArg1}, {}},
     {-9990, -9990, 0x24, kPlain, "s", {kArg1}, {}},
     {-9987, -9987, 0x24, kPlain, "s", {kArg1}, {}},
     {32918, 32918, 0x24, kPlain, "s", {kArg1}, {}},

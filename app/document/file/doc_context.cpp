@@ -38,6 +38,8 @@ DocFileContext& DocContext() { return context; }
 
 void DocSetRecordReporter(DocRecordReporter r) { reporter = r ? r : ReportThroughCore; }
 
+DocRecordReporter DocGetRecordReporter() { return reporter; }
+
 void DocReportToOutside(int messageId, uint32_t count) { reporter(messageId, count); }
 
 void DocReleaseMemoryCopy() {

@@ -69,6 +69,9 @@ void DocResetContext();
 // ReportError unless a test or tool installs its own reporter.
 using DocRecordReporter = void (*)(int messageId, uint32_t count);
 void DocSetRecordReporter(DocRecordReporter reporter);
+// The reporter installed now (a reader that reports a damaged record its own
+// way silences the record checks for a while and puts this one back).
+DocRecordReporter DocGetRecordReporter();
 
 // ---- Opening the file ---------------------------------------------------------
 // The root storage for reading (share deny write) or writing (exclusive): 0,

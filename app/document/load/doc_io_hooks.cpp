@@ -66,6 +66,13 @@ const DocSectionOwner* DocGetSectionOwner(const char* section) {
     return it == Owners().end() ? nullptr : &it->second;
 }
 
+int DocFinishSectionOwners(DocumentRecord* doc, uint32_t version) {
+    for (const auto& entry : Owners())
+        if (entry.second.finish)
+            if (int s = entry.second.finish(doc, version)) return s;
+    return 0;
+}
+
 void DocFreeStoredConnections(DocumentRecord* doc) {
     if (!doc || !doc->connectionList) return;
     auto* list = static_cast<docrecords::StoredConnection*>(doc->connectionList);

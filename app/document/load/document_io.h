@@ -96,10 +96,15 @@ struct DocSectionOwner {
     // Reads one record (its header read) of a file of `version`.
     int (*read)(DocumentRecord* doc, uint16_t type, uint32_t payloadLength, uint32_t version, uint32_t recordId,
                 uint32_t changeCount) = nullptr;
+    // Once every record of the file is in (a successful read only): what
+    // the owner builds from records of several sections.
+    int (*finish)(DocumentRecord* doc, uint32_t version) = nullptr;
 };
 // section: one of the section names; null owner uninstalls.
 void DocSetSectionOwner(const char* section, const DocSectionOwner* owner);
 const DocSectionOwner* DocGetSectionOwner(const char* section);
+// Calls every installed owner's finish; the first nonzero status.
+int DocFinishSectionOwners(DocumentRecord* doc, uint32_t version);
 
 // Destroys a document a load made, with everything the load attached to it
 // (stored connections, users list, kept directories, formats) and its

@@ -626,6 +626,7 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
     releaseSource();  // what the context did not take
     doc->optionBits &= static_cast<uint16_t>(~kOptionReading);
     if (error == 0 && !st.docInfoSeen) error = kErrDamaged;
+    if (error == 0) error = DocFinishSectionOwners(doc, st.version);
     if (error == 0) error = SetFormulaBaseTables(doc);
     if (error == 0 && st.root) error = Login(doc, st.root, openFlags, login);
     if (error == 0 && st.root && st.version > kVersionMaRevision) {

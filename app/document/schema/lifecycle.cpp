@@ -161,6 +161,7 @@ namespace {
 void (*nameMapFree)(DocumentRecord*) = nullptr;
 void (*layoutsFree)(DocumentRecord*) = nullptr;
 void (*findListFree)(DocumentRecord*) = nullptr;
+void (*macrosFree)(DocumentRecord*) = nullptr;
 void (*tableClosing)(TableHandle*) = nullptr;
 }
 
@@ -168,6 +169,7 @@ void DocSetNameMapNew(int (*newMap)(DocumentRecord*)) { nameMapNew = newMap; }
 void DocSetNameMapFree(void (*freeMap)(DocumentRecord*)) { nameMapFree = freeMap; }
 void DocSetLayoutsFree(void (*freeLayouts)(DocumentRecord*)) { layoutsFree = freeLayouts; }
 void DocSetFindListFree(void (*freeList)(DocumentRecord*)) { findListFree = freeList; }
+void DocSetMacrosFree(void (*freeLists)(DocumentRecord*)) { macrosFree = freeLists; }
 void DocSetTableClosingHook(void (*closing)(TableHandle*)) { tableClosing = closing; }
 
 void TblBeforeClose(TableHandle* table) {
@@ -179,6 +181,7 @@ int DocDestroy(DocumentRecord* doc, int freeSegment) {
     const uint16_t segment = doc->segment;
     if (doc->nameMap && nameMapFree) nameMapFree(doc);
     if (doc->findArray && findListFree) findListFree(doc);
+    if ((doc->macros || doc->sendKeys || doc->oldMacroTable) && macrosFree) macrosFree(doc);
     FreeJoins(doc);
     FreeTables(doc);
     CalcInstanceFreeList(doc);

@@ -69,6 +69,9 @@ void DocSetLayoutsFree(void (*freeLayouts)(DocumentRecord*));
 // Frees a document's finds when the document goes; installed by the finds
 // (null: the find records are left to the segment).
 void DocSetFindListFree(void (*freeList)(DocumentRecord*));
+// Frees the document's macros, send-keys definitions and older macro
+// table (their owner installs it); called by DocDestroy when it has any.
+void DocSetMacrosFree(void (*freeLists)(DocumentRecord*));
 // Called with a document's engine table before it is closed or deleted:
 // what still reads from it (find results the views have not read to the
 // end) is settled first. Installed by the found sets (null: nothing to do).

@@ -49,7 +49,9 @@ bool ListWhole(const uint8_t* bytes, uint32_t n) {
     return true;
 }
 
-int ReadList(ExpressionList** list) {
+}  // namespace
+
+int ListBlockRead(ExpressionList** list) {
     *list = nullptr;
     uint32_t n = 0;
     if (int s = DocReadU32(&n)) return s;
@@ -77,6 +79,8 @@ int ReadList(ExpressionList** list) {
     *list = reinterpret_cast<ExpressionList*>(bytes);
     return 0;
 }
+
+namespace {
 
 // ---- the condition field list ----
 
@@ -202,10 +206,10 @@ int ReadBody(DocumentRecord* doc, FindRecord* f, uint32_t v) {
     }
     if (v >= kSpecialKind) {
         if ((s = DocReadU16(&f->specialKind)) != 0) return s;
-        if (f->specialKind && (s = ReadList(&f->specialKeys)) != 0) return s;
+        if (f->specialKind && (s = ListBlockRead(&f->specialKeys)) != 0) return s;
     }
     if (v < kPackedForm) return 0;
-    if ((s = ReadList(&f->sort)) != 0) return s;
+    if ((s = ListBlockRead(&f->sort)) != 0) return s;
     if ((s = DocReadString(f->name, kFindNameSize)) != 0) return s;
     if (v >= kLayoutName && (s = DocReadString(f->layoutName, kFindNameSize)) != 0) return s;
     if (v < kAssistantItem) return 0;
@@ -221,7 +225,7 @@ int ReadBody(DocumentRecord* doc, FindRecord* f, uint32_t v) {
     } else {
         s = DocReadU16(&f->topCount);
     }
-    return s == 0 ? ReadList(&f->topKey) : s;
+    return s == 0 ? ListBlockRead(&f->topKey) : s;
 }
 
 // ---- the section with the document file ----

@@ -20,6 +20,10 @@ struct FindRecord;
 uint32_t ListBytes(const ExpressionList* list);
 uint32_t ListBlockSize(const ExpressionList* list);
 int ListBlockWrite(const ExpressionList* list);
+// Reads a stored list of the current form into a new moveable block (its
+// handle and size set); *list is null for none. 0, a read status, or 2 for
+// a block that is not a whole list.
+int ListBlockRead(ExpressionList** list);
 
 inline constexpr uint16_t kFindRecordType = 10;
 

@@ -582,7 +582,8 @@ VLMR_EXPORT int ReadMemo(lqvorlo::VorloTable* t, const uint32_t* id, SlotWord fi
     if (field >= t->head.fieldCount) return kErrNotSupported;
     *valueLength = 0;
     if (*nullFlag & kBlankValue) return kOk;
-    return ReadMemoValue(*t, SlotRecordNumber(id), static_cast<uint32_t>(field), nullFlag, bufferSize, buffer, valueLength, locator);
+    return ReadMemoValue(*t, SlotRecordNumber(id), static_cast<uint32_t>(field), nullFlag, bufferSize, buffer,
+                         valueLength, locator);
 }
 
 VLMR_EXPORT int WriteMemo(lqvorlo::VorloTable* t, const uint32_t* id, SlotWord field, uint8_t* nullFlag,

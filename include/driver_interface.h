@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine_errors.h"
 #include "platform/win_types.h"
@@ -26,6 +27,16 @@ inline constexpr uint32_t kNoDriverRow = 0xffff;
 // passed as intptr_t. A driver may declare its slot parameters with its own
 // pointer or integer types of that size.
 using SlotWord = intptr_t;
+
+// A record id travels to a slot by the address of its bytes (the table's
+// record-id size of them, as they stand in a record buffer), whatever its
+// size; a driver whose ids are record numbers reads the number from there.
+// The address need not be aligned.
+inline uint32_t SlotRecordNumber(const void* id) {
+    uint32_t n = 0;
+    if (id) std::memcpy(&n, id, sizeof n);
+    return n;
+}
 
 // A slot as stored; the engine casts it to the call's arity before calling.
 using DriverSlot = void (*)(void);

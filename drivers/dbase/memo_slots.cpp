@@ -62,11 +62,12 @@ int CurrentBlock(DbfTable* t, uint32_t id, const DbfField& f, uint8_t* reference
 
 using namespace lqdbf;
 
-VLMR_EXPORT int ReadMemo(TableHandle* h, uint32_t id, SlotWord fieldIndex, uint8_t* reference, uint32_t* length,
+VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* idBytes, SlotWord fieldIndex, uint8_t* reference, uint32_t* length,
                          uint8_t* buffer, uint32_t* needed, uint8_t* signature) {
     DbfTable* t = SelectTable(h);
     const DbfField* f = MemoField(t, fieldIndex);
     if (!f || !reference || !length) return kEngineBadArgument;
+    const uint32_t id = SlotRecordNumber(idBytes);
     const uint32_t capacity = *length;
     *length = 0;
     if (needed) *needed = 0;
@@ -95,12 +96,13 @@ VLMR_EXPORT int ReadMemo(TableHandle* h, uint32_t id, SlotWord fieldIndex, uint8
     return 0;
 }
 
-VLMR_EXPORT int WriteMemo(TableHandle* h, uint32_t id, SlotWord fieldIndex, uint8_t* reference, uint32_t length,
+VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* idBytes, SlotWord fieldIndex, uint8_t* reference, uint32_t length,
                           const uint8_t* data) {
     DbfTable* t = SelectTable(h);
     const DbfField* f = MemoField(t, fieldIndex);
     if (!f || (length && !data)) return kEngineBadArgument;
     if (t->readOnly) return kEngineAccessDenied;
+    const uint32_t id = SlotRecordNumber(idBytes);
     int r = OpenMemoFile(t);
     if (r != 0) return r;
     if (t->memoReadOnly) return kEngineAccessDenied;

@@ -74,7 +74,7 @@ VLMR_EXPORT int BeginInsert(TableHandle* h);
 VLMR_EXPORT int EndInsert(TableHandle* h);
 
 // Memo and picture values.
-VLMR_EXPORT int ReadMemo(TableHandle* h, uint32_t id, SlotWord fieldIndex, uint8_t* reference, uint32_t* length,
+VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* idBytes, SlotWord fieldIndex, uint8_t* reference, uint32_t* length,
                          uint8_t* buffer, uint32_t* needed, uint8_t* signature);
-VLMR_EXPORT int WriteMemo(TableHandle* h, uint32_t id, SlotWord fieldIndex, uint8_t* reference, uint32_t length,
+VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* idBytes, SlotWord fieldIndex, uint8_t* reference, uint32_t length,
                           const uint8_t* data);

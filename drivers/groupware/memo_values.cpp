@@ -582,12 +582,13 @@ VLMR_EXPORT int ReadMemo(lqvorlo::VorloTable* t, const uint32_t* id, SlotWord fi
     if (field >= t->head.fieldCount) return kErrNotSupported;
     *valueLength = 0;
     if (*nullFlag & kBlankValue) return kOk;
-    return ReadMemoValue(*t, *id, static_cast<uint32_t>(field), nullFlag, bufferSize, buffer, valueLength, locator);
+    return ReadMemoValue(*t, SlotRecordNumber(id), static_cast<uint32_t>(field), nullFlag, bufferSize, buffer,
+                         valueLength, locator);
 }
 
 VLMR_EXPORT int WriteMemo(lqvorlo::VorloTable* t, const uint32_t* id, SlotWord field, uint8_t* nullFlag,
                           uint32_t length, const uint8_t* data) {
     if (!t || !id || !nullFlag) return kErrBadArgument;
     if (field >= t->head.fieldCount) return kErrNotSupported;
-    return WriteMemoValue(*t, *id, static_cast<uint32_t>(field), nullFlag, length, data);
+    return WriteMemoValue(*t, SlotRecordNumber(id), static_cast<uint32_t>(field), nullFlag, length, data);
 }

@@ -170,10 +170,8 @@ void Evaluator::MemoValue(const TableHandle* h, uint16_t table, uint32_t fieldNu
             SetText(out, m.text.c_str());
             return;
         }
-    // Drivers with record ids of up to four bytes take the id itself, others its address.
-    uint32_t shortId = 0;
-    std::memcpy(&shortId, idBytes, std::min<size_t>(h->recordIdSize, 4));
-    const SlotWord idWord = h->recordIdSize <= 4 ? static_cast<SlotWord>(shortId) : reinterpret_cast<SlotWord>(idBytes);
+    // Every driver takes a record id by the address of its bytes.
+    const SlotWord idWord = reinterpret_cast<SlotWord>(idBytes);
     // The buffer holds the driver's u32 reference; the driver takes it after
     // a flag byte (0x80: no memo), and may write it back.
     uint32_t stored = 0;

@@ -42,13 +42,12 @@ bool ReadSourceMemo(ResultState& s, uint8_t* record, uint16_t index0, std::vecto
     // The driver takes the reference as a flag byte and the value's block word.
     uint8_t reference[5] = {0};
     std::memcpy(reference + 1, value, 4);
-    uint32_t id = 0;
-    std::memcpy(&id, record + IdOffset(s.source->fieldCount), std::min<uint32_t>(4, s.sourceIdSize));
+    const uint8_t* id = record + IdOffset(s.source->fieldCount);
     out.assign(kMemoChunk, 0);
     for (int tries = 0; tries < 4; ++tries) {
         uint32_t length = static_cast<uint32_t>(out.size()), needed = 0;
         uint8_t signature[16];
-        const int r = XReadMemo(s.source, id, index0, reinterpret_cast<SlotWord>(reference),
+        const int r = XReadMemo(s.source, reinterpret_cast<SlotWord>(id), index0, reinterpret_cast<SlotWord>(reference),
                                 reinterpret_cast<SlotWord>(&length), reinterpret_cast<SlotWord>(out.data()),
                                 reinterpret_cast<SlotWord>(&needed), reinterpret_cast<SlotWord>(signature));
         if (r != 0) return false;
@@ -496,9 +495,8 @@ int WriteMemoRow(TableHandle*, SlotWord context, const uint8_t* id, SlotWord fie
     if (plain < 0 || !(flags == 0 || (flags & 2))) return kEngineAccessDenied;
     if (int r = ReadById(s, id); r != 0) return r;
     uint8_t reference[8] = {kValueBlankFlag};
-    uint32_t recordNumber = 0;
-    std::memcpy(&recordNumber, id, std::min<uint32_t>(4, s.sourceIdSize));
-    return XWriteMemo(s.source, recordNumber, plain, reinterpret_cast<SlotWord>(reference), length,
+    // The source's record id is the front of the result row's.
+    return XWriteMemo(s.source, reinterpret_cast<SlotWord>(id), plain, reinterpret_cast<SlotWord>(reference), length,
                       reinterpret_cast<SlotWord>(data));
 }
 

@@ -102,6 +102,12 @@ int FindSandbox::TypeIndex(const std::string& displayName) const {
     return -1;
 }
 
+int FindSandbox::TypeIndexOfCode(uint32_t typeCode) const {
+    for (uint32_t i = 0; i < typeCount_; ++i)
+        if (types_[i].typeCode == typeCode) return static_cast<int>(i);
+    return -1;
+}
+
 TestDocument::TestDocument(FindApi& api) : api_(api) {
     segment_ = api_.AllocSubSeg(0, 10240);
     doc_ = static_cast<DocumentRecord*>(api_.SubAlloc(0x40, sizeof(DocumentRecord), segment_));

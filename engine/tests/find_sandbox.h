@@ -18,7 +18,8 @@
     X(FndAllocVal) X(FndAddExpr) X(FndAddTblPtr) X(FndGetExpr) X(FndGetTableId) X(FndTblChngId) X(FndDelUndef) \
     X(FndCopyList) X(FndFree) X(FndFindField) X(FndParse) X(FndDisplay) X(FndEvalAll) X(FndExecStart)       \
     X(FndExecMore) X(FndExecCount) X(FndResultFree) X(ReadSort) X(dsortFree) X(exprDelS) X(FndGetToken) X(exprDisplay) X(exprEvalS) X(exprCreateS) X(exprAddS) \
-    X(DataBuffInit) X(DataBuffSetValue) X(FndNewFormula) X(exprParse) X(FndFoundRecord) X(XReadRecord) X(XDBLogin) X(XDBLogout) X(exprSizeS) X(DataBuffGetValuePtr)
+    X(DataBuffInit) X(DataBuffSetValue) X(FndNewFormula) X(exprParse) X(FndFoundRecord) X(XReadRecord) X(XDBLogin) X(XDBLogout) X(exprSizeS) X(DataBuffGetValuePtr) \
+    X(XReadMemo) X(XWriteMemo) X(XReadFirst) X(XReadNext) X(XCreateTable) X(XInsertRecord)
 
 struct FindApi {
 #define FIND_API_MEMBER(name) decltype(&::name) name = nullptr;
@@ -44,6 +45,8 @@ public:
     int QueryType() const { return queryType_; }
     // The index of the data-source type of that display name, or -1.
     int TypeIndex(const std::string& displayName) const;
+    // The index of the first data-source type with that type code, or -1.
+    int TypeIndexOfCode(uint32_t typeCode) const;
     const std::string& folder() const { return folder_; }
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
     FindApi api;

@@ -116,7 +116,7 @@ void ShowInRows(EditSnapshot* s, Row* row, uint16_t table, const TableEdit& e) {
 int ReadStoredMemo(TableRecord* t, uint16_t i, const FieldDescriptor* d, RecordBuffer* record,
                    std::vector<uint8_t>* value, uint8_t* stamp) {
     std::vector<uint8_t> ref = MemoReference(d, record);
-    const uint32_t id = RecordIdOf(t, record);
+    const SlotWord id = RecordIdAddress(record);
     const SlotWord field = static_cast<SlotWord>(t->fields[i].engineFieldNumber);
     uint32_t length = 0, needed = 0;
     int status = XReadMemo(t->engineTable, id, field, W(ref.data()), W(&length), 0, W(&needed), W(stamp));
@@ -181,7 +181,7 @@ int RowWriteMemos(TableRecord* t, uint16_t table, TableEdit* e, CommitReport* re
         if (type == 4 && length && f.value.back() == 0) --length;
         int status = Fault("memo", table);
         if (status == 0)
-            status = XWriteMemo(t->engineTable, RecordIdOf(t, e->Record()), t->fields[i].engineFieldNumber, W(reference.data()), length,
+            status = XWriteMemo(t->engineTable, RecordIdAddress(e->Record()), t->fields[i].engineFieldNumber, W(reference.data()), length,
                                 W(f.hasValue ? f.value.data() : nullptr));
         if (status != 0) {
             report->status = status;
@@ -230,7 +230,7 @@ void RestoreStoredMemos(TableRecord* t, TableEdit* e, const std::vector<KeptMemo
         const FieldDescriptor* d = schema::FldDescriptor(t, &t->fields[m.field], &scratch);
         if (!d) continue;
         std::vector<uint8_t> reference = MemoReference(d, e->Record());
-        if (XWriteMemo(t->engineTable, RecordIdOf(t, e->Record()), t->fields[m.field].engineFieldNumber,
+        if (XWriteMemo(t->engineTable, RecordIdAddress(e->Record()), t->fields[m.field].engineFieldNumber,
                        W(reference.data()), static_cast<uint32_t>(m.value.size()),
                        W(m.value.empty() ? nullptr : m.value.data())) == 0)
             StoreMemoReference(d, e->Record(), e->Capacity(), reference);

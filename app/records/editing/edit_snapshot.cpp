@@ -54,6 +54,8 @@ uint32_t RecordIdOf(const TableRecord* table, const RecordBuffer* record) {
     return id;
 }
 
+SlotWord RecordIdAddress(RecordBuffer* record) { return reinterpret_cast<SlotWord>(RecordStateOf(record) + 1); }
+
 uint8_t* RecordStateOf(RecordBuffer* record) {
     auto* b = reinterpret_cast<uint8_t*>(record);
     const uint16_t fieldCount = static_cast<uint16_t>(b[6] | (b[7] << 8));

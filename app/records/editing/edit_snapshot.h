@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commit_checks.h"
+#include "driver_interface.h"
 #include "document_records.h"
 #include "validation.h"
 
@@ -91,6 +92,8 @@ void EditSnapshotFreeFor(const void* view);
 
 // The record id of a table's record buffer (0 for none).
 uint32_t RecordIdOf(const TableRecord* table, const RecordBuffer* record);
+// The address of a record buffer's record id, as the engine's memo slots take it.
+SlotWord RecordIdAddress(RecordBuffer* record);
 // The record-state byte of a record buffer.
 uint8_t* RecordStateOf(RecordBuffer* record);
 

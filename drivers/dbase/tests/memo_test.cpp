@@ -3,6 +3,12 @@
 
 namespace {
 
+// The record id of the first record, as the memo slots take it.
+const uint8_t* RecordOne() {
+    static const uint32_t one = 1;
+    return reinterpret_cast<const uint8_t*>(&one);
+}
+
 uint32_t MemoU32(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
 uint32_t Big32(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]; }
 
@@ -133,12 +139,12 @@ TEST_F(MemoValues, PicturesSignaturesAndShortBuffers) {
         ReadDbfBlock(h, 1, 1, reference);
         uint32_t length = 100, needed = 0;
         std::vector<uint8_t> buffer(100);
-        ASSERT_EQ(ReadMemo(h, 1, 2, reference, &length, buffer.data(), &needed, signature), 0);
+        ASSERT_EQ(ReadMemo(h, RecordOne(), 2, reference, &length, buffer.data(), &needed, signature), 0);
         EXPECT_EQ(needed, 0u);
         EXPECT_EQ(std::vector<uint8_t>(signature, signature + 16), std::vector<uint8_t>(16, 0));
         // One byte too small: nothing copied, the needed length and the signature told.
         length = 17;
-        ASSERT_EQ(ReadMemo(h, 1, 1, reference, &length, buffer.data(), &needed, signature), 0);
+        ASSERT_EQ(ReadMemo(h, RecordOne(), 1, reference, &length, buffer.data(), &needed, signature), 0);
         EXPECT_EQ(length, 0u);
         EXPECT_EQ(needed, 18u);
         std::vector<uint8_t> want(15, 1);
@@ -173,7 +179,7 @@ TEST_F(MemoValues, BlockSizeZeroHeaders) {
     uint8_t reference[5] = {0, 8, 0, 0, 0};
     uint32_t length = 10, needed = 0;
     uint8_t buffer[10];
-    EXPECT_EQ(ReadMemo(h, 1, 1, reference, &length, buffer, &needed, nullptr), -1037);
+    EXPECT_EQ(ReadMemo(h, RecordOne(), 1, reference, &length, buffer, &needed, nullptr), -1037);
 }
 
 TEST_F(MemoValues, WriteThatFailsMidwayKeepsTheOldValue) {

@@ -80,8 +80,9 @@ protected:
             EXPECT_EQ(insert(h, reinterpret_cast<SlotWord>(rb), 0), 0);
             uint8_t reference[5] = {};
             const std::string note = i == 0 ? kLongNote : "note " + std::to_string(i);
-            EXPECT_EQ(writeMemo(h, i + 1, 4, reinterpret_cast<SlotWord>(reference), static_cast<SlotWord>(note.size()),
-                                reinterpret_cast<SlotWord>(note.data())), 0);
+            const uint32_t id = static_cast<uint32_t>(i + 1);  // the slots take a record id by its address
+            EXPECT_EQ(writeMemo(h, reinterpret_cast<SlotWord>(&id), 4, reinterpret_cast<SlotWord>(reference),
+                                static_cast<SlotWord>(note.size()), reinterpret_cast<SlotWord>(note.data())), 0);
         }
         const uint32_t gone = 2;
         EXPECT_EQ(box_.Get<decltype(&XDeleteRecord)>("XDeleteRecord")(h, 1, reinterpret_cast<SlotWord>(&gone)), 0);
@@ -160,7 +161,8 @@ TEST_F(PeerWrite, MemosWrittenByPythonDbfReadThroughTheEngine) {
             std::memcpy(reference + 1, &block, 4);
             std::vector<char> text(2000);
             uint32_t length = static_cast<uint32_t>(text.size()), needed = 0;
-            ASSERT_EQ(readMemo(h, id, 1, reinterpret_cast<SlotWord>(reference), reinterpret_cast<SlotWord>(&length),
+            ASSERT_EQ(readMemo(h, reinterpret_cast<SlotWord>(&id), 1, reinterpret_cast<SlotWord>(reference),
+                               reinterpret_cast<SlotWord>(&length),
                                reinterpret_cast<SlotWord>(text.data()), reinterpret_cast<SlotWord>(&needed), 0), 0);
             EXPECT_EQ(std::string(text.data()), want[id - 1]);
         }

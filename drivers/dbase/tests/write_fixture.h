@@ -147,7 +147,7 @@ protected:
         std::vector<uint8_t> buffer(200000);
         uint32_t length = static_cast<uint32_t>(buffer.size()), needed = 0;
         ReadDbfBlock(h, id, f, reference);
-        const int r = ReadMemo(h, id, f, reference, &length, buffer.data(), &needed, signature);
+        const int r = ReadMemo(h, reinterpret_cast<const uint8_t*>(&id), f, reference, &length, buffer.data(), &needed, signature);
         if (r != 0) return "error " + std::to_string(r);
         if (needed == 0) return "-";
         const bool text = h->fields[f].valueType == 4;
@@ -166,7 +166,7 @@ protected:
 
     int PutMemo(TableHandle* h, uint32_t id, uint32_t f, const std::string& value) {
         uint8_t reference[5] = {};
-        return WriteMemo(h, id, f, reference, static_cast<uint32_t>(value.size()),
+        return WriteMemo(h, reinterpret_cast<const uint8_t*>(&id), f, reference, static_cast<uint32_t>(value.size()),
                          reinterpret_cast<const uint8_t*>(value.data()));
     }
 

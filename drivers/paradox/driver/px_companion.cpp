@@ -69,6 +69,8 @@ int CompanionCreate(PxTableHandle* t, const std::string& path) {
     bytes::Put16(file.data(), kCompanionVersion);
     bytes::Put16(file.data() + 4, static_cast<uint16_t>(t->fields.size()));
     LanguageCode(file.data() + kLanguageAt);
+    // The character set the table's header named, kept from now on.
+    if (t->ansiText) bytes::Put32(file.data() + kCompanionFlagsAt, kCompanionAnsiBit);
     const std::vector<uint8_t> descriptors = TableDescriptors(*t);
     file.insert(file.end(), descriptors.begin(), descriptors.end());
     file.insert(file.end(), t->fields.size() * kSequenceEntryBytes, 0xFF);

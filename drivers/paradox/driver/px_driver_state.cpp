@@ -33,6 +33,9 @@ int PxMapStatus(int status) {
         case -10: return -1022;
         case -9: return -3004;
         case -4: case -5: case -8: return -1013;
+        // A file the engine layer cannot read as a table is damaged: passed on
+        // as it stands, its -3 would read as "locked by another user".
+        case -3: return kErrBadFile;
         default: return status;
     }
 }

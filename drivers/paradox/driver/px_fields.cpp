@@ -42,7 +42,7 @@ Value Decode(const PxTableHandle& t, const FieldDescriptor& d, const PxColumn& c
     bool wasBlank = false;
     switch (c.type) {
         case kTypeAlpha: {
-            const std::string s = GetAlphaValue(p, static_cast<size_t>(c.width), t.ansiText);
+            const std::string s = GetAlphaValue(p, static_cast<size_t>(c.width), t.ansiText, t.oemPage);
             if (d.valueType == kValueTime) {
                 if (s.empty()) break;
                 v.word = ParseTimeText(s);
@@ -106,8 +106,8 @@ Value Decode(const PxTableHandle& t, const FieldDescriptor& d, const PxColumn& c
             break;
         }
         case kTypeBytes:
-            v.text.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(c.width));
-            v.blank = false;
+            // All zero bytes are a blank field, as for every other type.
+            v.blank = !GetBytesField(p, static_cast<size_t>(c.width), &v.text);
             break;
         case kTypeMemo: case kTypeBinary: case kTypeFormatted: case kTypeOle: case kTypeGraphic:
             // The value itself travels through the memo slots; the record

@@ -103,7 +103,7 @@ std::vector<uint8_t> ToCaller(const PxTableHandle& t, const PxColumn& c, std::ve
     if (c.type == kTypeFormatted) FormattedText(&stored);
     if (IsText(c) && !t.ansiText && !stored.empty()) {
         char* p = reinterpret_cast<char*>(stored.data());
-        OemToCharBuffA(p, p, static_cast<DWORD>(stored.size()));
+        platform::OemPageToAnsi(p, p, stored.size(), t.oemPage);
     }
     if (!IsPicture(c) || stored.empty()) return stored;
     std::vector<uint8_t> out(memo_header::kSize + stored.size());
@@ -124,7 +124,7 @@ std::vector<uint8_t> FromCaller(const PxTableHandle& t, const PxColumn& c, const
         v.erase(std::find(v.begin(), v.end(), uint8_t{0}), v.end());
         if (!t.ansiText && !v.empty()) {
             char* p = reinterpret_cast<char*>(v.data());
-            CharToOemBuffA(p, p, static_cast<DWORD>(v.size()));
+            platform::AnsiToOemPage(p, p, v.size(), t.oemPage);
         }
     }
     if (c.type == kTypeFormatted && !v.empty()) {
@@ -268,17 +268,13 @@ VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex,
     const std::vector<uint8_t> value = ToCaller(*t, *c, std::move(stored));
     if (value.empty()) return 0;
     SetReference(reference, false);
-    uint32_t size = static_cast<uint32_t>(value.size());
+    // A text needs room for its terminating NUL too: the length the caller
+    // is told counts it, so a buffer of that size gets the whole text.
+    const uint32_t size = static_cast<uint32_t>(value.size()) + (IsText(*c) ? 1 : 0);
     if (length) *length = size;
     if (room < size || !buffer) return 0;  // the needed length tells the caller how much room to give
     std::copy(value.begin(), value.end(), buffer);
-    if (IsText(*c)) {
-        // Texts end with a NUL: after the value when there is room, else in
-        // place of its last byte.
-        if (room > size) ++size;
-        buffer[size - 1] = 0;
-        if (length) *length = size;
-    }
+    if (IsText(*c)) buffer[value.size()] = 0;
     *capacity = size;
     return 0;
 }

@@ -52,7 +52,7 @@ int Encode(const PxTableHandle& t, const FieldDescriptor& d, const PxColumn& c, 
                 PutTextField(BooleanOf(v) ? "1" : "0", width, p);
             } else {
                 const char* s = reinterpret_cast<const char*>(v);
-                PutAlphaValue(std::string(s, strnlen(s, d.declaredLength + 1)), width, t.ansiText, p);
+                PutAlphaValue(std::string(s, strnlen(s, d.declaredLength + 1)), width, t.ansiText, p, t.oemPage);
             }
             return 0;
         case kTypeShort: {

@@ -72,6 +72,7 @@ struct PxTableHandle {
     bool shared = false;
     PxShareState* share = nullptr;  // the sharing state of a shared table
     bool ansiText = false;        // text and column names in the Windows code page
+    uint16_t oemPage = 0;         // else the OEM page of the text (0: the chosen one)
     bool encrypted = false;       // the table file is protected by a Paradox password
     int companionFd = -1;         // open only during one companion operation
     bool companionReadOnly = false;

@@ -28,6 +28,7 @@ namespace {
 constexpr int kCacheBlocks = 16;
 constexpr int kErrBlobKey = -3005;
 constexpr int kErrPassword = -18;
+constexpr uint16_t kAnsiCodePage = 1252;  // the Windows page the engine keeps text in
 
 // The table's path with the extension ".DB" (an extension given is replaced).
 std::string TableFilePath(const char* name) {
@@ -240,10 +241,14 @@ int PxAttachTable(PxTableHandle* t, SlotWord* block) {
     CompanionClose(t);
     t->companionVerified = false;
     t->companionReadOnly = false;
+    // Text is stored in the code page the header names: the Windows page, or
+    // one of the OEM pages; a header that names none is read as OEM. The
+    // companion file, once made, keeps the choice (the user may change it).
+    const uint16_t headerPage = t->data->h.codePage;
+    t->oemPage = headerPage == 437 || headerPage == 850 ? headerPage : 0;
+    t->ansiText = headerPage == kAnsiCodePage;
     int r = CompanionOpen(t);
-    if (r == kErrNoCompanion) {
-        t->ansiText = false;
-    } else if (r == 0 && block) {
+    if (r == 0 && block) {
         r = ApplyPasswordLevels(t, readOnlyWanted, block);
     }
     CompanionClose(t);

@@ -1,6 +1,9 @@
 // Positions in a keyed table through the data chain and the index tree.
 #include "px_walk.h"
 
+#include <vector>
+
+#include "px_files.h"
 #include "px_status.h"
 #include "px_tree.h"
 
@@ -11,7 +14,22 @@ int Load(PxTableHandle* t, uint16_t block, const PxBlockDesc** desc) {
     const int r = PxReadDataBlock(t->data, kOrdinalUnknown, block, 0);
     if (r != 0) return r;
     *desc = PxCurrentDesc(t->data);
-    return *desc ? 0 : kPxBadFile;
+    if (!*desc) return kPxBadFile;
+    // A block of a table with records that lies past the end of the file
+    // reads empty: the chain that names it is damaged.
+    if ((*desc)->count == 0 && t->data->h.recordCount > 0) {
+        const int64_t size = PxFileSize(t->data->file);
+        if (size >= 0 && t->data->h.BlockOffset(block) >= size) return kPxBadFile;
+    }
+    return 0;
+}
+
+// Along a keyed table's chain every record's key is above the one before:
+// a link that leads back to lower keys (a chain that loops) is damage.
+bool InKeyOrder(PxTableHandle* t, const uint8_t* before, const uint8_t* after, int step) {
+    if (!before || !after) return true;
+    const int cmp = t->order.Compare(before, after);
+    return step > 0 ? cmp < 0 : cmp > 0;
 }
 
 // The first record not below `key`, walking the chain from the start.
@@ -92,8 +110,17 @@ int PxStep(PxTableHandle* t, PxCursor* c, int step) {
         const PxBlockHead head = PxReadBlockHead(d->buffer);
         const uint16_t next = step > 0 ? head.next : head.prev;
         if (next == 0) return kWalkEnd;
+        // The record the step leaves, kept to test the order across the link.
+        std::vector<uint8_t> left;
+        if (d->count > 0) {
+            const uint8_t* edge = t->data->Record(*d, step > 0 ? d->count - 1 : 0);
+            left.assign(edge, edge + h.recordSize);
+        }
         const int r = Load(t, next, &d);
         if (r != 0) return r;
+        if (d->count > 0 && !left.empty() &&
+            !InKeyOrder(t, left.data(), t->data->Record(*d, step > 0 ? 0 : d->count - 1), step))
+            return kPxBadFile;
         c->block = next;
         c->slot = step > 0 ? -1 : d->count;
     }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "byte_order.h"
+#include "platform/win_text.h"
 #include "px_cipher.h"
 #include "px_collate.h"
 #include "px_files.h"
@@ -16,6 +18,7 @@ namespace lqpdx {
 namespace {
 
 constexpr size_t kHeaderBuffer = 10240;
+constexpr size_t kNameArea = 79;  // the header's table-name area of the versions made here
 
 uint8_t OnesComplementSum(std::initializer_list<unsigned> values) {
     unsigned sum = 0;
@@ -168,7 +171,11 @@ int PxCreateTableFile(const PxCreateRequest& r) {
     const bool secondary = tree || indexData;
     if (!secondary && r.count < 1) return PxFail(16302, kPxBadArgument);
     if (r.count > 255) return PxFail(16303, kPxBadArgument);
-    if (r.path.size() >= 80) return PxFail(16317, kPxBadName);
+    // The header's name area holds the table's file name, not its folders:
+    // a table in a deep folder is still made.
+    const size_t slash = r.path.find_last_of("/\\");
+    const std::string fileName = r.path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (fileName.empty() || fileName.size() >= kNameArea) return PxFail(16317, kPxBadName);
     // Primary indexes and tree files carry neither field names nor the
     // header extension.
     const bool isIndex = kind == kKindPrimaryIndex || tree;
@@ -198,9 +205,9 @@ int PxCreateTableFile(const PxCreateRequest& r) {
         head[at++] = d.size;
     }
     at += 4 + (isIndex ? 0 : 4u * descriptors.size());
-    for (size_t i = 0; i < r.path.size(); ++i)
-        head[at + i] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(r.path[i])));
-    at += 79;
+    for (size_t i = 0; i < fileName.size(); ++i)
+        head[at + i] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(fileName[i])));
+    at += kNameArea;
     size_t namesLength = 0;
     if (!isIndex) {
         for (const std::string& name : names) {
@@ -277,7 +284,8 @@ int PxCreateTableFile(const PxCreateRequest& r) {
         bytes::Put16(head + 100, static_cast<uint32_t>(descriptors.size() + 1));
         bytes::Put16(head + 102, static_cast<uint32_t>(fieldNumbers - 88));
         bytes::Put16(head + 104, static_cast<uint32_t>(indexName == 0 ? 0 : indexName - 88));
-        bytes::Put16(head + 106, static_cast<uint32_t>(PxCodePage()));
+        // The OEM page the driver stores a new table's text in.
+        bytes::Put16(head + hdr::kCodePage, platform::GetOemCodePage());
         head[108] = 1;
         head[109] = 1;
         bytes::Put16(head + 110, static_cast<uint32_t>(sortName - 88));

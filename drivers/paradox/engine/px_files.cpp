@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -245,12 +244,6 @@ bool PxTempFileName(const std::string& reference, std::string* name) {
         }
     }
     return false;
-}
-
-int PxCodePage() {
-    const char* locale = std::setlocale(LC_CTYPE, nullptr);
-    const char* dot = locale ? std::strchr(locale, '.') : nullptr;
-    return dot ? std::atoi(dot + 1) : 0;
 }
 
 bool PxIsBlankName(const char* text) {

@@ -9,7 +9,7 @@
 
 namespace lqpdx {
 
-inline constexpr int kMaxTablePath = 85;
+inline constexpr int kMaxTablePath = 260;  // the longest table name a table handle holds
 inline constexpr unsigned kCreateTruncate = 128;   // PxCreateFile / PxMemberFileName mode
 inline constexpr unsigned kOpenShared = 1;
 inline constexpr unsigned kOpenForReading = 2;  // PxOpenFile: reading only
@@ -55,7 +55,6 @@ int PxPublishFile(const std::string& from, const std::string& to);
 // The next free numbered file name in the directory of `reference`; false
 // after a full round of the 16-bit counter without a free one.
 bool PxTempFileName(const std::string& reference, std::string* name);
-int PxCodePage();
 bool PxIsBlankName(const char* text);
 unsigned PxParseUnsigned(const char* text);
 std::string PxFormatNumber(long value, int radix);

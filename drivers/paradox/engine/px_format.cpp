@@ -103,6 +103,7 @@ int PxParseHeader(const uint8_t* d, size_t size, PxHeader* out) {
         h.protection = bytes::Get32(d + PxProtectionOffset(d));
         h.secondCounter = bytes::Get32(d + hdr::kSecondCounter);
         h.changeCounter = bytes::Get32(d + hdr::kChangeCounter);
+        if (h.IsDataTable()) h.codePage = bytes::Get16(d + hdr::kCodePage);
     } else {
         h.protection = bytes::Get32(d + hdr::kOldProtection);
         h.changeCounter = h.counter73;

@@ -40,7 +40,7 @@ inline constexpr size_t kRecordSize = 0, kHeaderSize = 2, kKind = 4, kBlockSize 
                         kIndexLevels = 32, kFieldCount = 33, kKeyFields = 35, kOldProtection = 37, kSortOrder = 41,
                         kChangeMarks = 44, kWriteProtected = 56, kVersion = 57, kTotalBlocksCopy = 58,
                         kCounter73 = 73, kFirstFree = 77, kCaseInsensitive = 85, kExtLength = 86,
-                        kNewProtection = 92, kSecondCounter = 112, kChangeCounter = 116;
+                        kNewProtection = 92, kCodePage = 106, kSecondCounter = 112, kChangeCounter = 116;
 inline constexpr size_t kFixedSize = 88;     // the fixed header of every file
 inline constexpr size_t kRefreshSize = 120;  // what a flush or a refresh rewrites
 }  // namespace hdr
@@ -75,6 +75,7 @@ struct PxHeader {
     uint8_t changeMarks[4] = {};
     uint32_t counter73 = 0, secondCounter = 0, changeCounter = 0;
     uint16_t firstFree = 0, extLength = 0;
+    uint16_t codePage = 0;   // the code page a new-form data table names for its text (0: none)
     std::vector<PxField> fields;
     int autoIncField = -1;   // the last + field
     int unknownField = -1;   // first field whose type code is unknown

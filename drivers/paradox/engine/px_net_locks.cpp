@@ -30,16 +30,20 @@ int PxUnlockByte(HANDLE file, uint32_t offset, uint32_t length) {
 void PxWaitMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 int PxLockWithRetries(HANDLE file, uint32_t offset, unsigned mode) {
-    uint32_t pause = 30;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
+    // Another user holds the byte for one change, a few milliseconds: it is
+    // tried again every millisecond (after a short spin), not after pauses
+    // of up to 60 ms that left two users writing at once waiting most of the
+    // time. The wait still ends after as long as 1000 such pauses took.
+    constexpr auto kWaitBound = std::chrono::seconds(30);
+    const auto start = std::chrono::steady_clock::now();
+    for (unsigned spins = 0;; ++spins) {
         const int r = PxLockByte(file, offset);
         if (r == 0) return 0;
         if (r != kLockViolation) return kPxLockFailed;
         if (!(mode & kWaitMode)) return kPxBusy;
-        PxWaitMs(pause);
-        pause = pause > 1 ? pause - 1 : 60;
+        if (std::chrono::steady_clock::now() - start >= kWaitBound) return kPxBusy;
+        if (spins > 64) PxWaitMs(1);
     }
-    return kPxBusy;
 }
 
 int PxLockGuardByte(HANDLE file, uint32_t offset) {

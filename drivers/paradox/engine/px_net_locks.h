@@ -21,9 +21,9 @@ int PxLockByte(HANDLE file, uint32_t offset, uint32_t length = 1);
 int PxUnlockByte(HANDLE file, uint32_t offset, uint32_t length = 1);
 void PxWaitMs(uint32_t ms);
 
-// Locks one byte by the retry rule: up to 1000 attempts with pauses of 30 ms
-// down to 1 ms, then 60 ms down again. 0, -29 for another lock error, -27
-// when still locked after the last attempt or at once without waiting mode.
+// Locks one byte, tried again every millisecond while another user holds it
+// (in waiting mode) for up to 30 s. 0, -29 for another lock error, -27 when
+// still locked at the end of the wait or at once without waiting mode.
 int PxLockWithRetries(HANDLE file, uint32_t offset, unsigned mode);
 
 // Locks one byte that guards a short read or change of a shared file (byte 0

@@ -83,19 +83,19 @@ std::string GetTextField(const uint8_t* p, size_t width) {
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-void PutAlphaValue(const std::string& text, size_t width, bool ansiTable, uint8_t* p) {
+void PutAlphaValue(const std::string& text, size_t width, bool ansiTable, uint8_t* p, unsigned oemPage) {
     if (ansiTable || text.empty()) {
         PutTextField(text, width, p);
         return;
     }
     std::string oem(text.size(), '\0');
-    CharToOemBuffA(text.data(), oem.data(), static_cast<DWORD>(text.size()));
+    platform::AnsiToOemPage(text.data(), oem.data(), text.size(), oemPage);
     PutTextField(oem, width, p);
 }
 
-std::string GetAlphaValue(const uint8_t* p, size_t width, bool ansiTable) {
+std::string GetAlphaValue(const uint8_t* p, size_t width, bool ansiTable, unsigned oemPage) {
     std::string text = GetTextField(p, width);
-    if (!ansiTable && !text.empty()) OemToCharBuffA(text.data(), text.data(), static_cast<DWORD>(text.size()));
+    if (!ansiTable && !text.empty()) platform::OemPageToAnsi(text.data(), text.data(), text.size(), oemPage);
     return text;
 }
 

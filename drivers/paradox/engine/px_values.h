@@ -42,10 +42,11 @@ void PutTextField(const std::string& text, size_t width, uint8_t* p);
 std::string GetTextField(const uint8_t* p, size_t width);
 
 // Alpha values between the engine's ANSI text and the table's code page:
-// OEM (437) unless the table marks its text as ANSI. Characters without an
-// OEM equivalent do not survive the round trip.
-void PutAlphaValue(const std::string& text, size_t width, bool ansiTable, uint8_t* p);
-std::string GetAlphaValue(const uint8_t* p, size_t width, bool ansiTable);
+// the OEM page `oemPage` (437 or 850; 0 or another: the chosen OEM page)
+// unless the table marks its text as ANSI. Characters without an OEM
+// equivalent do not survive the round trip.
+void PutAlphaValue(const std::string& text, size_t width, bool ansiTable, uint8_t* p, unsigned oemPage = 0);
+std::string GetAlphaValue(const uint8_t* p, size_t width, bool ansiTable, unsigned oemPage = 0);
 
 // Time columns kept in alpha fields of width 8: "HHMMSSCC" from hundredths of
 // a second (hours above 23 written as 23) and back.

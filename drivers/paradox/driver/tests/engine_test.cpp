@@ -374,8 +374,8 @@ std::string PxlibEncodedRecord(pxdoc_t* doc, int i) {
     if (i % 4 != 1) PX_put_data_long(doc, at(12), 4, (i * 3671 % 86400) * 1000 + i * 10);
     if (i % 6 != 2) PX_put_data_double(doc, at(13), 8, (730000.0 + i) * 86400000.0 + i * 1000.0);
     PX_put_data_long(doc, at(14), 4, i + 1);
-    char raw[6] = {static_cast<char>(i), 0, '\xFF', 'a', static_cast<char>(i * 7), 1};
-    std::memcpy(at(15), raw, 6);
+    char raw[6] = {'r', static_cast<char>(i), '\xFF', 'a', static_cast<char>(i * 7), 1};
+    if (i % 5 != 4) std::memcpy(at(15), raw, 6);
     return r;
 }
 
@@ -433,7 +433,9 @@ std::string PxlibText(pxdoc_t* doc, const TypedColumn& c, char* p) {
         case pxfLogical:
             if (PX_get_data_byte(doc, p, 1, &b) > 0) out = b ? "1" : "0";
             break;
-        case pxfBytes: out.assign(p, static_cast<size_t>(c.length)); break;
+        case pxfBytes:
+            if (PX_get_data_bytes(doc, p, c.length, &str) > 0 && str) out.assign(str, static_cast<size_t>(c.length));
+            break;
         default: break;
     }
     if (str) doc->free(doc, str);

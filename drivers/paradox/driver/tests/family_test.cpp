@@ -285,6 +285,41 @@ TEST_F(PxFamily, CreateMakesAKeyedTablePxlibReads) {
     EXPECT_EQ(count, 1);
 }
 
+// A table in a deep folder: the full path is longer than the header's name
+// area, which holds the file name alone. The family is made, takes a record
+// and a memo, and pxlib reads it.
+TEST_F(PxFamily, CreateInADeepFolder) {
+    std::string folder = folder_.path();
+    while (folder.size() < 200) folder += "/a long folder name";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/DEEP.DB";
+    std::vector<FieldDescriptor> fields = {FamilyField("ID", 0, 0, true), FamilyField("NOTE", 4, 20)};
+    SlotWord block[2] = {0, 0};
+    TableHandle* h = nullptr;
+    ASSERT_EQ(CreateTable(0, path.c_str(), 2, fields.data(), &h, block, nullptr), 0);
+    h_ = h;
+    const uint32_t n = h_->fieldCount, idAt = 8 + 4 * n + 1, valueAt = idAt + h_->recordIdSize;
+    std::vector<uint8_t> b(valueAt + 8, 0);
+    bytes::Put16(b.data() + 6, n);
+    const double id = 3;
+    std::memcpy(b.data() + valueAt, &id, 8);
+    bytes::Put32(b.data() + 8, valueAt);
+    bytes::Put32(b.data(), static_cast<uint32_t>(b.size()));
+    ASSERT_EQ(InsertRecord(h_, reinterpret_cast<RecordBuffer*>(b.data()), 0), 0);
+    const std::string note(300, 'd');
+    uint8_t reference[5];
+    ASSERT_EQ(WriteMemo(h_, b.data() + idAt, 1, reference, 300, reinterpret_cast<const uint8_t*>(note.data())), 0);
+    EXPECT_EQ(CloseTable(h_), 0);
+    h_ = nullptr;
+    int keys = 0;
+    const std::vector<PeerColumn> columns = PeerColumns(path, &keys);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(keys, 1);
+    std::string value;
+    ASSERT_TRUE(PxlibBlobValue(folder + "/DEEP", 0, columns[0].length, columns[1].length, &value));
+    EXPECT_EQ(value, note);
+}
+
 TEST_F(PxFamily, CompatibilityModeCreatesAnOldFormatTableWithItsDbq) {
     struct Compatibility {
         Compatibility() { Driver().compatibility = true; }

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -99,14 +100,15 @@ protected:
         if (flags) *flags = reference[0];
         return r;
     }
-    // The value with room for `room` bytes (default: one more than needed).
+    // The value with room for `room` bytes (default: the length the driver
+    // asked for, as the program's own callers size their buffers).
     std::string Get(int id, MemoField f, int* status = nullptr, int64_t room = -1, uint32_t* capacity = nullptr,
                     uint32_t* length = nullptr) {
         uint8_t reference[5] = {};
         uint32_t cap = 0, len = 0;
         const std::vector<uint8_t> key = LongIdKey(id);
         int r = ReadMemo(h_, key.data(), f, reference, &cap, nullptr, &len, nullptr);
-        std::vector<uint8_t> buffer(room >= 0 ? static_cast<size_t>(room) : len + 1, 0xCC);
+        std::vector<uint8_t> buffer(room >= 0 ? static_cast<size_t>(room) : len, 0xCC);
         cap = static_cast<uint32_t>(buffer.size());
         if (r == 0) r = ReadMemo(h_, key.data(), f, reference, &cap, buffer.data(), &len, nullptr);
         if (status) *status = r;
@@ -202,9 +204,9 @@ TEST_F(PxMemoSlots, ReadMemoFillsWhatTheBufferHolds) {
         uint32_t capacity, length;
     };
     const Case cases[] = {
+        {14, WithNul("hello world!"), 13, 13},
         {13, WithNul("hello world!"), 13, 13},
-        {12, WithNul("hello world"), 12, 12},
-        {11, "", 0, 12},  // too small: nothing read, the needed length
+        {12, "", 0, 13},  // too small for the terminator: nothing read, the needed length
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.room);
@@ -298,6 +300,29 @@ TEST_F(PxMemoSlots, TextsAreStoredInTheTablesCodePage) {
     EXPECT_EQ(Peer(0, kNote), oem);
     // A formatted memo: no runs, then the terminated text.
     EXPECT_EQ(Peer(1, kFmt), std::string(2, '\0') + WithNul("formatted text"));
+}
+
+// The header names the code page of the table's text: text of a 1252 table
+// is read and written as it stands, that of an 850 table through page 850
+// (not the chosen 437), whoever wrote it.
+TEST_F(PxMemoSlots, TextsFollowTheCodePageTheHeaderNames) {
+    std::string ansi;
+    while (ansi.size() < 60) ansi += "M\xFCller \xD8rsted ";  // longer than the leader
+    for (const uint16_t page : {1252, 850}) {
+        SCOPED_TRACE(page);
+        std::string stored = ansi;
+        if (page == 850) platform::AnsiToOemPage(stored.data(), stored.data(), stored.size(), 850);
+        std::filesystem::remove(folder_.File("T.VMX"));  // no choice kept from the last round
+        Write(2, {{0, kNote, stored}});
+        std::vector<uint8_t> header = folder_.Read("T.DB");
+        bytes::Put16(header.data() + 106, page);
+        folder_.Write("T.DB", header);
+        Open();
+        EXPECT_EQ(Get(1, kNote), WithNul(ansi));
+        ASSERT_EQ(Put(2, kNote, ansi), 0);
+        Close();
+        EXPECT_EQ(Peer(1, kNote), stored);
+    }
 }
 
 TEST_F(PxMemoSlots, FreedSpaceIsReused) {

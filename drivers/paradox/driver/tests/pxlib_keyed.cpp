@@ -89,6 +89,8 @@ bool WriteKeyedTableWithBlobs(const std::string& stem, const std::vector<KeyedFi
         return false;
     }
     PX_set_value(doc, "numprimkeys", static_cast<float>(keyFields));
+    // Text in the OEM page, as DOS tables hold it (pxlib names 1252 unless told).
+    doc->px_head->px_doscodepage = 437;
     if (version9) doc->px_head->px_fileversion = 40;
     if (!password.empty()) PX_set_parameter(doc, "password", password.c_str());
     bool ok = true;

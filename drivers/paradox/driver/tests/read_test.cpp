@@ -14,9 +14,11 @@ extern "C" {
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "byte_order.h"
 #include "px_driver_state.h"
 #include "px_share.h"
 #include "px_fixture.h"
@@ -498,7 +500,7 @@ TEST_F(PxReadSlots, ForeignSortOrderAndShortenedTable) {
         int32_t count = 16;
         const int r = call == 0 ? ReadFirst(h_, 0, &count, Space(), Out())
                                 : ReadNext(h_, 0, nullptr, id.data(), &count, Space(), Out());
-        ASSERT_TRUE(r == 0 || r == -1002 || r == -3) << r;
+        ASSERT_TRUE(r == 0 || r == -1002) << r;
         if (r != 0 || count == 0) break;
         walked += count;
         const uint8_t* p = space_.data();
@@ -515,8 +517,61 @@ TEST_F(PxReadSlots, ForeignSortOrderAndShortenedTable) {
         const std::vector<uint8_t> key = Key(k);
         int32_t count = 1;
         const int r = ReadRecord(h_, &count, key.data(), Space(), Out(), 0);
-        EXPECT_TRUE(r == 0 || r == -1013 || r == -1002 || r == -3) << k << " " << r;
+        EXPECT_TRUE(r == 0 || r == -1013 || r == -1002) << k << " " << r;
     }
+}
+
+// Damaged files answer "damaged" (-1002) and never hang: a chain whose
+// last block leads back to the first, a chain that leads past the end of the
+// file, and a file too short for its header (which must never read as locked
+// by another user, or the user is asked to retry for ever).
+TEST_F(PxReadSlots, DamagedChainsAndShortFilesAnswerDamaged) {
+    Write(kRecords, 0);
+    const std::vector<uint8_t> good = folder_.Read("T.DB");
+    const size_t headerSize = good[2] | good[3] << 8, blockSize = size_t{good[5]} * 1024;
+    const uint16_t lastBlock = static_cast<uint16_t>(good[16] | good[17] << 8);
+    const uint16_t totalBlocks = static_cast<uint16_t>(good[12] | good[13] << 8);
+    const size_t lastAt = headerSize + (lastBlock - 1u) * blockSize;
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        {"loop", [&](std::vector<uint8_t>& db) { bytes::Put16(db.data() + lastAt, 1); }},
+        {"past the end",
+         [&](std::vector<uint8_t>& db) {
+             bytes::Put16(db.data() + lastAt, static_cast<uint16_t>(totalBlocks + 1));
+             bytes::Put16(db.data() + 12, static_cast<uint16_t>(totalBlocks + 1));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> db = good;
+        c.damage(db);
+        folder_.Write("T.DB", db);
+        Open();
+        int32_t walked = 0;
+        int status = 0;
+        std::vector<uint8_t> id;
+        for (int call = 0; call < 1000 && status == 0; ++call) {
+            int32_t count = 16;
+            status = call == 0 ? ReadFirst(h_, 0, &count, Space(), Out())
+                               : ReadNext(h_, 0, nullptr, id.data(), &count, Space(), Out());
+            if (status != 0 || count == 0) break;
+            walked += count;
+            const std::vector<int> ids = Ids(count);
+            id = Key(ids.back());
+        }
+        EXPECT_EQ(status, -1002);
+        EXPECT_LE(walked, kRecords);
+        EXPECT_EQ(CloseTable(h_), 0);
+        h_ = nullptr;
+    }
+    folder_.Write("T.DB", std::vector<uint8_t>(good.begin(), good.begin() + 60));
+    SlotWord block[2] = {0, 0};
+    TableHandle* h = nullptr;
+    EXPECT_EQ(OpenTable(0, (stem_ + ".DB").c_str(), &h, block, nullptr), -1002);
+    EXPECT_EQ(h, nullptr);
 }
 
 // A field name of 25 characters opens; one of 26 is refused with -2.

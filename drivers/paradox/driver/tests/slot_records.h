@@ -11,7 +11,7 @@ struct RecordBuffer;
 
 inline std::vector<uint8_t> LongIdKey(int id) {
     std::vector<uint8_t> k(4);
-    PutLongField(id, k.data());
+    lqpdx::PutLongField(id, k.data());
     return k;
 }
 

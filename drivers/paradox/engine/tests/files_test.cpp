@@ -25,7 +25,8 @@ TEST(PxFiles, MemberNames) {
     EXPECT_EQ(PxMemberFileName("T.DB", "MB", 0, &name), kPxBadName);
     EXPECT_EQ(PxMemberFileName("T.DB", "MB", 0, &name, kCreateTruncate), 0);
     EXPECT_EQ(name, "T.MB");
-    EXPECT_EQ(PxMemberFileName(std::string(86, 'a'), "DB", 0, &name), kPxBadName);
+    EXPECT_EQ(PxMemberFileName(std::string(261, 'a'), "DB", 0, &name), kPxBadName);
+    EXPECT_EQ(PxMemberFileName(std::string(200, 'a'), "DB", 0, &name), 0);  // a table in a deep folder
     EXPECT_EQ(PxIndexNumberFromExt("0A"), 10);
     EXPECT_EQ(PxIndexNumberFromExt("l0"), 336);
     EXPECT_EQ(PxIndexNumberFromExt("0G"), -1);

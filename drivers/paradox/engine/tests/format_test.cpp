@@ -199,7 +199,10 @@ TEST(PxFormat, IndexHeadersKeepTheirProtectionAt37) {
     const std::vector<uint8_t> secret = folder.Read("P.PX");
     ASSERT_EQ(PxParseHeader(secret.data(), secret.size(), &h), 0);
     EXPECT_NE(h.protection, 0u);
-    // The descriptor and the start of the name stay as in the plain index.
-    EXPECT_EQ(std::vector<uint8_t>(secret.begin() + 88, secret.begin() + 100),
-              std::vector<uint8_t>(plain.begin() + 88, plain.begin() + 100));
+    // The descriptor stays as in the plain index; the name area holds each
+    // file's own name, without its folders.
+    EXPECT_EQ(std::vector<uint8_t>(secret.begin() + 88, secret.begin() + 94),
+              std::vector<uint8_t>(plain.begin() + 88, plain.begin() + 94));
+    EXPECT_STREQ(reinterpret_cast<const char*>(&secret[94]), "P.PX");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&plain[94]), "T.PX");
 }

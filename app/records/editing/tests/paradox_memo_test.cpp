@@ -1,0 +1,133 @@
+// A keyed Paradox table as pxlib writes it, keyed on one Long field (a
+// record id of four bytes) with a memo: the program's own paint and commit
+// paths read and write the memo through the engine and the Paradox plug-in,
+// and pxlib reads the saved memo back.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <paradox.h>
+}
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "edit_snapshot.h"
+#include "editing.h"
+#include "frame_fixture.h"
+#include "joins.h"
+#include "linked_engine.h"
+#include "neighbours.h"
+#include "program_engine.h"
+#include "px_values.h"
+#include "pxlib_keyed.h"
+#include "rec_pos.h"
+#include "rows.h"
+#include "schema.h"
+#include "table_open.h"
+#include "view_rows.h"
+
+namespace {
+
+constexpr uint16_t kNotes = 1;
+constexpr uint32_t kParadoxTypeCode = 2;
+const std::vector<KeyedField> kFields = {{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 10}, {"NOTE", pxfMemoBLOb, 20}};
+constexpr size_t kRecordSize = 4 + 10 + 20;
+
+class ParadoxMemoEditing : public commands_test::FrameFixture {
+protected:
+    static void SetUpTestSuite() { startStatus_ = schema_test::StartProgramEngine(&host_, &dbaseType_); }
+    static void TearDownTestSuite() { schema_test::StopProgramEngine(startStatus_); }
+
+    void SetUp() override {
+        ASSERT_EQ(startStatus_, 0);
+        for (uint32_t i = 0; i < app::Engine().typeCount; ++i)
+            if (app::Engine().types[i].typeCode == kParadoxTypeCode) paradoxType_ = static_cast<int>(i);
+        ASSERT_GE(paradoxType_, 0);
+        FrameFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(MakeFrame());
+        rows::InstallRowsServices();
+        stem_ = root + "/NOTES";
+        std::vector<std::string> records;
+        for (int id = 1; id <= 3; ++id) {
+            std::string r(kRecordSize, '\0');
+            lqpdx::PutLongField(id * 10, reinterpret_cast<uint8_t*>(r.data()));
+            lqpdx::PutAlphaValue("name " + std::to_string(id), 10, false, reinterpret_cast<uint8_t*>(r.data()) + 4);
+            records.push_back(r);
+        }
+        ASSERT_TRUE(WriteKeyedTableWithBlobs(stem_, kFields, 1, records, {{0, 2, kPxlibNote}}, true));
+        doc_ = schema::DocCreate("notes", 0);
+        ASSERT_NE(doc_, nullptr);
+        const std::string path = stem_ + ".DB";
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        ASSERT_EQ(XOpenTable(paradoxType_, 0, path.c_str(), &h, &block), 0);
+        ASSERT_EQ(h->recordIdSize, 4u);
+        ASSERT_EQ(docopen::TblAttach(doc_, kNotes, path.c_str(), h, static_cast<uint32_t>(paradoxType_), nullptr,
+                                     nullptr, nullptr, {}, 0),
+                  1);
+        ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);
+        ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+        app::CurrentView().document = doc_;
+        app::CurrentView().view = &viewToken_;
+        rows::ViewRowsSetup setup;
+        setup.mainTable = kNotes;
+        rows::RowsAttachView(&viewToken_, setup);
+        row_ = app::RecPosAllocFor(doc_, 0);
+        ASSERT_NE(row_, nullptr);
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, kNotes, rows::kMoveFirst), 1);
+    }
+    void TearDown() override {
+        if (doc_) {
+            editing::EditSnapshotFreeFor(&viewToken_);
+            rows::RowsDetachView(&viewToken_);
+            app::RecPosFree(row_);
+            app::DocFreeRecPos(doc_);
+            docopen::DocCloseAndDestroy(doc_);
+        }
+        app::InstallNeighbours(app::Neighbours{});
+        FrameFixture::TearDown();
+    }
+
+    uint32_t Note() const { return MakeFieldId(kNotes, 3); }
+    // The memo as the form paints it.
+    std::string Painted() {
+        std::string text;
+        EXPECT_TRUE(editing::RowGetLongText(row_, Note(), &text));
+        return text;
+    }
+    int Commit() {
+        uint16_t flags = 0;
+        return editing::RowCommit(row_, &flags);
+    }
+
+    static inline const std::string kPxlibNote = "a note pxlib wrote, longer than the leader";
+    static inline HostCallbackTable host_{};
+    static inline int startStatus_ = -1;
+    static inline int dbaseType_ = -1;
+    int paradoxType_ = -1;
+    std::string stem_;
+    DocumentRecord* doc_ = nullptr;
+    app::RecPosBuffer* row_ = nullptr;
+    int viewToken_ = 0;
+};
+
+TEST_F(ParadoxMemoEditing, TheFirstRecordsMemoPaintsAndAnEditIsSaved) {
+    EXPECT_EQ(Painted(), kPxlibNote);
+    // A memo one byte longer than the program's first guess is kept whole.
+    std::string text(8191, 'x');
+    text += "!";
+    ASSERT_EQ(editing::FldSetTextHandle(Note(), row_, text.c_str(), static_cast<int32_t>(text.size() + 1)), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Painted(), text);
+    std::string stored;
+    ASSERT_TRUE(PxlibBlobValue(stem_, 0, 14, 20, &stored));
+    EXPECT_EQ(stored, text);
+    // The next record, never read before, paints its blank memo.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kNotes, rows::kMoveNext), 1);
+    EXPECT_EQ(Painted(), "");
+}
+
+}  // namespace

@@ -209,10 +209,9 @@ TEST_F(MemoEveryDriver, Dbase) {
     Check(Made(Box().DbaseType(), path), Box().DbaseType(), path, true);
 }
 
-// Reads only: the scratch driver's memo writes are mended apart.
 TEST_F(MemoEveryDriver, Scratch) {
     const int type = Box().TypeIndexOfCode(kTypeCodeScratch);
-    Check(Made(type, ""), type, "scratch", false);
+    Check(Made(type, ""), type, "scratch", true);
 }
 
 // The key is one 4-byte field: the record id is as short as a dBASE record
@@ -223,11 +222,10 @@ TEST_F(MemoEveryDriver, ParadoxKeyedOnALongField) {
     Check(Paradox(), type, path, true);
 }
 
-// Reads only: the source's memo writes are mended apart, and so are finds
-// on a source's memo columns.
+// Finds on a source's memo column are left out: they find nothing yet.
 TEST_F(MemoEveryDriver, OdbcOverSqlite) {
     TableHandle* h = Sqlite("memo at the source, " + std::string(9000, 's') + " end");
-    Check(h, sqlite_, "mnotes", false, false);
+    Check(h, sqlite_, "mnotes", true, false);
 }
 
 }  // namespace

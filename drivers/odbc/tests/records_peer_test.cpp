@@ -688,7 +688,9 @@ TEST_P(Records, SuffixColumnsAreReadAndWrittenUnderTheirStoredNames) {
     int32_t count = -1;
     const int started = SeqReadStart(t, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data()));
     // A select that fails delivers nothing.
-    if (started != 0) EXPECT_EQ(count, 0);
+    if (started != 0) {
+        EXPECT_EQ(count, 0);
+    }
     ASSERT_EQ(started, 0) << TakeLastErrorText();
     SeqClose(t, cursor);
     std::vector<std::string> rows;

@@ -2,6 +2,7 @@
 // references (0-based), ascending unless `descending` names a part.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -107,6 +107,7 @@ struct DbfTable {
     int fileSlot = -1;
     uint32_t lockFlags = 0;
     int64_t recordCount = -1;    // -1 until read
+    int64_t statedBeyondFile = -1;  // the header's count at open when the file held fewer records
     uint32_t headerLength = 0;
 
     // Own index file: kept closed until the index file support opens it.

@@ -402,7 +402,19 @@ int64_t ReadRecordCount(DbfTable* t) {
     if (t->bulkAppendCached && t->recordCount >= 0) return t->recordCount;
     const int64_t stated = ReadStatedCount(t);
     if (stated < 0) return -1;
-    t->recordCount = RecordsTheFileHolds(t, static_cast<uint32_t>(stated));
+    // A header that counts records its file lacks is taken at open for what
+    // the file holds, and so is that same count read again later. A table
+    // cut by another program while it is open keeps its stated count: its
+    // lost records read as damage where they are asked for.
+    if (t->recordCount < 0) {
+        const uint32_t held = RecordsTheFileHolds(t, static_cast<uint32_t>(stated));
+        if (held < stated) t->statedBeyondFile = stated;
+        t->recordCount = held;
+    } else if (stated == t->statedBeyondFile) {
+        t->recordCount = RecordsTheFileHolds(t, static_cast<uint32_t>(stated));
+    } else {
+        t->recordCount = stated;
+    }
     return t->recordCount;
 }
 

@@ -332,8 +332,8 @@ TEST_F(BrowseCommandsTest, DefiningFieldsCommitsFirstAndBrowsesAgainAfter) {
     EXPECT_EQ(asked, doc_);
     ASSERT_GE(fileDuringDialog.size(), 3u);
     EXPECT_EQ(fileDuringDialog[2], "3|Person 03|Quito|69") << "committed before";
-    EXPECT_EQ(Current(), 1) << "browsing starts again at the first record";
-    EXPECT_EQ(browse::ViewPendingRecord(), 1);
+    EXPECT_EQ(Current(), 3) << "browsing goes on at the record that was shown";
+    EXPECT_EQ(browse::ViewPendingRecord(), 3);
 
     // A shared read-only document is refused before anything happens.
     asked = nullptr;

@@ -148,7 +148,12 @@ protected:
 
     // How many records a find with `condition` on the memo field finds.
     int Found(TableHandle* h, int type, const std::string& path, const char* condition) {
-        const uint16_t table = doc_->AddOpenTable(h, path, type, "notes");
+        // The document closes its tables once each: the table joins it once.
+        if (added_ != h) {
+            table_ = doc_->AddOpenTable(h, path, type, "notes");
+            added_ = h;
+        }
+        const uint16_t table = table_;
         EngineFind* f = api().FndAlloc(1, doc_->doc()->tableCount + 2);
         int first = -1;
         EXPECT_EQ(api().FndParse(condition, &f, table, static_cast<uint16_t>(MemoField(h)), &first, doc_->doc()), 0);
@@ -200,6 +205,8 @@ protected:
 
     PxTempFolder folder_;
     std::unique_ptr<TestDocument> doc_;
+    TableHandle* added_ = nullptr;
+    uint16_t table_ = 0;
     int sqlite_ = -1;
     SlotWord connection_ = 0;
 };

@@ -356,6 +356,10 @@ bool RowGetLongText(Row* row, uint32_t fieldId, std::string* out) {
         // What the user now sees of the memo: an edit of the record compares with it.
         ShownMemoRemember(doc, table, RecordIdOf(t, record), static_cast<uint16_t>(index - 1), stamp);
     }
+    if (value.empty()) {   // a blank memo: nothing read
+        out->clear();
+        return true;
+    }
     out->assign(reinterpret_cast<const char*>(value.data()), strnlen(reinterpret_cast<const char*>(value.data()), value.size()));
     return true;
 }

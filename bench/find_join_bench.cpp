@@ -489,7 +489,10 @@ int main(int argc, char** argv) {
     if (options.Runs("sql")) {
         SqlRun sql;
         if (!sql.Prepare(run.box.DbaseType(), run.box.folder())) return 1;
-        for (const auto& [statement, file] : kSelects) {
+        for (const auto& select : kSelects) {
+            // Plain names: a lambda cannot capture a structured binding in C++20.
+            const char* statement = select[0];
+            const char* file = select[1];
             uint32_t ours = 0, theirs = 0;
             const auto [engine, peer] = bench::RepeatInTurn(
                 options.runs, [&] { return sql.Once(statement, file, &ours); },

@@ -1,6 +1,7 @@
 #include "icon_lists.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "VLMRES_ids.h"
 #include "app_state.h"

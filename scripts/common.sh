@@ -59,11 +59,27 @@ _children_cpu() {
 # release tree has no debug information and compiles test sources
 # unoptimised; the sanitizer tree has line tables only (file:line in its
 # reports).
-RELEASE_SWITCHES=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOMAR_DEBUG_INFO=none -DVELLOMAR_PCH=ON
+# Both trees compile with clang: it builds the tests, most of the tree's
+# compile time, about three times cheaper than GCC (a test batch: 12 CPU-s
+# against 35). On six cores or more .ci/run also builds the program with GCC
+# (GCC_SWITCHES), whose warnings the tree keeps clear of too.
+RELEASE_SWITCHES=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOMAR_DEBUG_INFO=none -DVELLOMAR_PCH=ON
   "-DVELLOMAR_TEST_COMPILE_OPTIONS=-O0;-g0" -DVELLOMAR_LINKER=lld -DVELLOMAR_UNITY=ON
   -DVELLOMAR_TEST_BATCHES=ON)
+GCC_SWITCHES=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DVELLOMAR_DEBUG_INFO=none -DVELLOMAR_PCH=ON -DVELLOMAR_LINKER=lld -DVELLOMAR_UNITY=ON
+  -DVELLOMAR_TESTS=OFF -DVELLOMAR_BENCH=OFF -DVELLOMAR_DEMOS=OFF)
 SANITIZE_SWITCHES=(-DCMAKE_BUILD_TYPE=Debug -DVELLOMAR_SANITIZE=ON -DVELLOMAR_DEBUG_INFO=lines
   -DVELLOMAR_PCH=ON -DVELLOMAR_LINKER=lld -DVELLOMAR_UNITY=ON -DVELLOMAR_TEST_BATCHES=ON)
+
+# with_huge_pages <command...>: runs the command with malloc asking for
+# transparent huge pages. clang keeps its parse in malloc'd memory: with huge
+# pages it takes a third less CPU (fewer page faults and TLB misses); GCC's
+# own allocator is unaffected. Only for compilers, never for the tests.
+with_huge_pages() {
+  GLIBC_TUNABLES=${GLIBC_TUNABLES:-glibc.malloc.hugetlb=1} "$@"
+}
 
 # configure_and_build <build-dir> [extra cmake args...] [-- build targets...]
 configure_and_build() {
@@ -83,10 +99,14 @@ configure_and_build() {
   # build: 0.1 CPU-s a hit. (Any value of CCACHE_INODECACHE means on;
   # CCACHE_NOINODECACHE turns it off.)
   [ -n "${CCACHE_NOINODECACHE:-}" ] || export CCACHE_INODECACHE=1
+  # On a miss ccache takes the headers from the compiler's own dependency
+  # file instead of running the preprocessor first: a cold build (CI's
+  # fresh machine) then costs what it costs without the cache.
+  export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
   local args=() targets=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
   [ $# -eq 0 ] || { shift; targets=("$@"); }
   timed_stage "configure $(basename "$dir")" cmake -S "$ROOT" -B "$dir" -G Ninja "${args[@]}"
-  timed_stage "build $(basename "$dir")" cmake --build "$dir" -j "$(nproc)" \
+  timed_stage "build $(basename "$dir")" with_huge_pages cmake --build "$dir" -j "$(nproc)" \
     ${targets[@]+--target "${targets[@]}"}
 }

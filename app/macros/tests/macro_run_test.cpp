@@ -24,6 +24,7 @@
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
 #include "formulas.h"
+#include "macro_dialog.h"
 #include "macro_files.h"
 #include "macro_model.h"
 #include "macro_run.h"
@@ -34,6 +35,7 @@
 #include "preferences.h"
 #include "progress_dialog.h"
 #include "tab_moves.h"
+#include "window/view_list_commands.h"
 #include "VLMRES_ids.h"
 
 namespace {
@@ -542,6 +544,106 @@ TEST_F(MacroFilesTest, AnExecutableReachedThroughRecordDataIsNotStarted) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], tool + "\n");
     EXPECT_NE(access((root + "/ran").c_str(), F_OK), 0);
+}
+
+// The Macros dialog through command 1210, answered as a user would: a
+// selection of entries, the buttons, the menu check box.
+class MacrosDialogTest : public MacroRunTest {
+protected:
+    // Selects the entries at these list positions (the others cleared).
+    static platform::DialogStep SelectEntries(std::vector<int> positions) {
+        return platform::DialogStep::Run([positions](HWND dialog) {
+            SendDlgItemMessageA(dialog, 560, LB_SETSEL, FALSE, -1);
+            for (int p : positions) SendDlgItemMessageA(dialog, 560, LB_SETSEL, TRUE, p);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(560, LBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, 560)));
+        });
+    }
+    void Open(std::vector<platform::DialogStep> steps) {
+        steps.push_back(platform::DialogStep::Press(IDOK));
+        platform::AnswerDialog(kMacrosDialog, std::move(steps));
+        bool handled = false;
+        app::FrameDispatchCommand(frameWindow, app::kCmdMacros, 0, 0, &handled);
+        EXPECT_TRUE(handled);
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& m : array_->macros) names.push_back(m->name);
+        return names;
+    }
+};
+
+TEST_F(MacrosDialogTest, DeletingSelectedMacrosGoesFromTheHighestDown) {
+    for (const char* name : {"A", "B", "C", "D", "E"}) Add(name, {Records(550)});
+    array_->At(0)->steps = {Run(4, false)};
+    array_->At(3)->steps = {Run(0, true)};
+    Answer(IDD_MSGBOX_YESNO, IDYES);
+    Open({SelectEntries({1, 4, 2}), platform::DialogStep::Press(550)});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "D"}));
+    EXPECT_EQ(Shown(32814), 1) << "E is run by A: the question says so";
+    EXPECT_EQ(static_cast<int16_t>(array_->At(0)->steps[0].Value1()), kNoMacro);
+    EXPECT_EQ(array_->At(1)->steps[0].Value1(), 0u);
+    EXPECT_EQ(doc_->changedFlags & 0x01, 0x01);
+    // Nothing refers to D: the plain question, answered No.
+    Answer(IDD_MSGBOX_YESNO, IDNO);
+    Open({SelectEntries({1}), platform::DialogStep::Press(550)});
+    EXPECT_EQ(Shown(33093), 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "D"}));
+}
+
+TEST_F(MacrosDialogTest, RunQueuesTheOneSelectedMacroAndTheBoxFollowsTheSelection) {
+    Add("First", {Records(550)});
+    Add("Next", {Records(kRecordsNext)});
+    array_->At(1)->flags = kMacroHiddenFromMenu;
+    UINT mixed = 0, after = 0;
+    // Two selected: Run closes the dialog and runs nothing; the box shows
+    // the mix, and a click puts both into the menu.
+    Open({SelectEntries({0, 1}), platform::DialogStep::Run([&](HWND d) { mixed = IsDlgButtonChecked(d, 160); }),
+          platform::DialogStep::Press(160), platform::DialogStep::Run([&](HWND d) { after = IsDlgButtonChecked(d, 160); }),
+          platform::DialogStep::Press(570)});
+    EXPECT_EQ(mixed, static_cast<UINT>(BST_INDETERMINATE));
+    EXPECT_EQ(after, static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(array_->At(1)->flags & kMacroHiddenFromMenu, 0);
+    EXPECT_TRUE(array_->queue.empty());
+    // One selected: it is queued and runs at the loop's next turn.
+    Open({SelectEntries({1}), platform::DialogStep::Press(570)});
+    ASSERT_EQ(array_->queue.size(), 1u);
+    EXPECT_EQ(array_->queue.front().macro, 1);
+    MacProcessRunQueue(pane_);
+    EXPECT_EQ(Current(), 2);
+    // The menus list the macros the document has.
+    app::MenuServices menus;
+    const auto entries = menus.DocumentMacros(doc_);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].name, "Next");
+    EXPECT_FALSE(entries[1].hidden);
+}
+
+TEST_F(MacrosDialogTest, NewIsRefusedPastTheMacroLimit) {
+    for (int i = 0; i < 8000; ++i) array_->Append(std::make_unique<Macro30>());
+    Open({platform::DialogStep::Press(520)});
+    EXPECT_EQ(Shown(32818), 1);
+    array_->macros.pop_back();
+    Open({platform::DialogStep::Press(520)});
+    EXPECT_EQ(Shown(32818), 1);
+}
+
+TEST_F(MacroRunTest, DeletingAViewThatMacrosSwitchToSaysSo) {
+    // Two more views, so that the current one may go.
+    ASSERT_NE(views::LayoutCreate(doc_, views::kKindForm, nullptr), nullptr);
+    ASSERT_NE(views::LayoutCreate(doc_, views::kKindForm, nullptr), nullptr);
+    const std::string name = static_cast<const views::LayoutRecord*>(app::CurrentView().layout)->name;
+    ASSERT_FALSE(name.empty());
+    LRESULT result = 0;
+    Answer(IDD_MSGBOX_YESNO, IDNO);
+    ASSERT_TRUE(views::ViewListCommand(pane_, views::kCmdDeleteView, &result));
+    EXPECT_EQ(Shown(IDS_MSG_DELETE_VIEW), 1);
+    MacStep view(kStepView);
+    view.valueText = name;
+    Add("Go", {view});
+    ASSERT_TRUE(views::ViewListCommand(pane_, views::kCmdDeleteView, &result));
+    EXPECT_EQ(Shown(IDS_MSG_DELETE_VIEW_IN_MACROS), 1);
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace

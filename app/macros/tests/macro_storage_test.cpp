@@ -695,3 +695,46 @@ TEST_F(MacroDocument, OwnersFinishOnceEveryRecordIsIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document's scripts (the SCRIPT storage, kept by the script host) go
+// through a save unchanged when the program has no script host: the save
+// used to drop them.
+TEST_F(MacroDocument, ScriptsSurviveASaveWithoutTheScriptHost) {
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    // The scripts another program wrote into the file.
+    IStorage* root = nullptr;
+    ASSERT_TRUE(SUCCEEDED(AnsStgOpenStorage(path_.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                            &root)));
+    IStorage* script = nullptr;
+    IStorage* object = nullptr;
+    IStream* text = nullptr;
+    ASSERT_TRUE(SUCCEEDED(root->CreateStorage(docfile::kScriptStorage, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                              0, 0, &script)));
+    ASSERT_TRUE(SUCCEEDED(script->CreateStorage("Doc", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &object)));
+    ASSERT_TRUE(SUCCEEDED(object->CreateStream("Main", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &text)));
+    const std::string body = "Sub Main\r\n  Beep\r\nEnd Sub\r\n";
+    ULONG written = 0;
+    ASSERT_TRUE(SUCCEEDED(text->Write(body.data(), static_cast<ULONG>(body.size()), &written)));
+    text->Release();
+    object->Release();
+    script->Release();
+    root->Commit(0);
+    root->Release();
+    const load_test::Streams before = load_test::FileStreams(path_);
+    ASSERT_EQ(before.count("SCRIPT/Doc/Main"), 1u);
+
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
+    const load_test::Streams after = load_test::FileStreams(path_);
+    ASSERT_EQ(after.count("SCRIPT/Doc/Main"), 1u);
+    EXPECT_EQ(std::string(after.at("SCRIPT/Doc/Main").begin(), after.at("SCRIPT/Doc/Main").end()), body);
+    // Saved again, the file is the same.
+    ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
+    load_test::ExpectSameButRevision(after, load_test::FileStreams(path_));
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 // the macro menu.
 #pragma once
 
+#include <vector>
+
 #include "document_records.h"
 #include "macro_model.h"
 

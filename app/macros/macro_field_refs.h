@@ -3,7 +3,10 @@
 // value in a record.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document_records.h"
 #include "rec_pos.h"

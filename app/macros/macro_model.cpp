@@ -18,6 +18,15 @@ namespace macros {
 void FormulaDeleter::operator()(uint8_t* block) const { dfreeGFixed(block); }
 void ListDeleter::operator()(ExpressionList* list) const { exprDelS(list); }
 
+FormulaPtr MacFormulaFromCode(const uint8_t* code, uint32_t length) {
+    if (length > 0xFFFF) return nullptr;
+    auto* block = static_cast<uint8_t*>(dallocGFixed(kFormulaHeadSize + length + 4));
+    if (!block) return nullptr;
+    bytes::Put16(block + kFormulaCodeLengthAt, static_cast<uint16_t>(length));
+    if (length) std::memcpy(block + kFormulaHeadSize, code, length);
+    return FormulaPtr(block);
+}
+
 FormulaPtr CopyFormula(const uint8_t* block) {
     if (!block) return nullptr;
     const uint32_t size = schema::FormulaBlockSize(block);

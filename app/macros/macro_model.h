@@ -14,6 +14,9 @@
 #include "document_records.h"
 
 struct ExpressionList;
+namespace app {
+struct RecPosBufferData;
+}
 
 namespace macros {
 
@@ -119,6 +122,9 @@ struct ListDeleter {
 using ListPtr = std::unique_ptr<ExpressionList, ListDeleter>;
 
 FormulaPtr CopyFormula(const uint8_t* block);
+// A formula block for a step made from compiled byte code (the head holds
+// only the code length); null when out of memory.
+FormulaPtr MacFormulaFromCode(const uint8_t* code, uint32_t length);
 ListPtr CopyList(const ExpressionList* list);
 
 // One step. Numbers live in the three slots; the objects a step owns live
@@ -195,12 +201,18 @@ struct MacSendKeys {
 };
 using MacSendKeysArray = std::vector<MacSendKeys>;
 
+// A record key (a copy of a record position) owned by a run or a request.
+struct RecPosFreeer {
+    void operator()(app::RecPosBufferData* key) const;
+};
+using RecKey = std::unique_ptr<app::RecPosBufferData, RecPosFreeer>;
+
 // A request to run a macro (or a return point of a running one).
 struct MacRunRequest {
     int16_t macro = kNoMacro;
     int16_t resumeStep = 0;
-    std::vector<uint8_t> key;  // a copy of a record position, empty for none
-    bool hasKey = false;
+    RecKey key;  // null for none
+    bool startupCode = false;  // queued while its document was opening
 };
 
 // A document's macro list.
@@ -209,6 +221,10 @@ public:
     std::vector<std::unique_ptr<Macro30>> macros;
     std::deque<MacRunRequest> queue;
     std::vector<std::string> procedures;  // entry n answers to macro number 8001 + n
+    // Memory only: the user trusts the document's start-up code for this
+    // session; requests queued while `opening` come from the start-up.
+    bool trusted = false;
+    bool opening = false;
 
     int Count() const { return static_cast<int>(macros.size()); }
     Macro30* At(int n) const { return n >= 0 && n < Count() ? macros[static_cast<size_t>(n)].get() : nullptr; }

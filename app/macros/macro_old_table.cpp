@@ -10,6 +10,7 @@
 #include "byte_order.h"
 #include "doc_file.h"
 #include "doc_layout.h"
+#include "macro_run.h"
 #include "document_io.h"
 #include "error_report.h"
 #include "find_record.h"
@@ -27,7 +28,6 @@ constexpr uint32_t kVersionWholeTable = 0x80000004u;      // before: the table i
 constexpr uint32_t kVersionCommandIds = 0x8000000Cu;      // up to: command ids rewritten
 constexpr uint32_t kVersionFindStepText = 0x80000119u;  // before: Find steps keep their find's name
 constexpr uint32_t kEarliestRecordSize = 140;
-constexpr uint16_t kStepCommandBase = 870;
 
 // A command list: a global block of u32 ids ended by 0.
 int ReadCommands(MacOldRecord* r, uint32_t version) {

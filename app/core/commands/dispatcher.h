@@ -40,6 +40,7 @@ inline constexpr UINT kCmdOpenDataSource = 1034;
 inline constexpr UINT kCmdRouteNext = 1035;
 inline constexpr UINT kCmdRecentFirst = 1050;
 inline constexpr UINT kCmdRecentLast = 1059;
+inline constexpr UINT kCmdMacros = 1210;
 inline constexpr UINT kCmdClickThenPropbox = 1539;
 // The active view's rulers on and off (either id).
 inline constexpr UINT kCmdRulers = 1330;

@@ -12,6 +12,20 @@ MenuServices* installed = nullptr;
 
 bool MenuServices::RecorderRecording() { return Neighbour().macros->MacRecorderIsRecording(); }
 int MenuServices::ContextMenuResourceId() { return Neighbour().objects->ContextMenuResourceId(); }
+std::vector<MenuServices::MacroEntry> MenuServices::DocumentMacros(DocumentRecord* document) {
+    constexpr uint16_t kNotInMenu = 0x400;
+    std::vector<MacroEntry> entries;
+    MacroEntry entry;
+    int functionKey = 0;
+    uint16_t flags = 0;
+    while (document && Neighbour().macros->MacListEntry(document, static_cast<int>(entries.size()), &entry.name,
+                                                        &functionKey, &flags)) {
+        entry.functionKey = functionKey;
+        entry.hidden = (flags & kNotInMenu) != 0;
+        entries.push_back(entry);
+    }
+    return entries;
+}
 HMENU MenuServices::DocFlowBuildMenu(DocumentRecord* document) { return DocInfoBuildFlowMenu(document); }
 
 MenuServices& Menus() {

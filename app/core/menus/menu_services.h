@@ -27,7 +27,8 @@ public:
     };
     // The document's views in view-list order and its macro array.
     virtual std::vector<ViewEntry> DocumentViews(DocumentRecord*) { return {}; }
-    virtual std::vector<MacroEntry> DocumentMacros(DocumentRecord*) { return {}; }
+    // By default the macros subsystem's list.
+    virtual std::vector<MacroEntry> DocumentMacros(DocumentRecord*);
     // Whether the view of that name is the current layout.
     virtual bool IsCurrentView(const std::string& /*name*/) { return false; }
     virtual std::string ContainerName(DocumentRecord*) { return {}; }

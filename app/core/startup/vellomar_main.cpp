@@ -58,7 +58,7 @@
 #include "window/view_switching.h"
 #include "find_combo.h"
 #include "layout/views_services.h"
-#include "macro_storage.h"
+#include "macro_services.h"
 #include "icon_bar_manager.h"
 #include "smart_butt_bar.h"
 #include "status_bar.h"
@@ -97,9 +97,6 @@ int main(int argc, char** argv) {
     // InstallSubsystems installed): the FIND section read and written with the
     // document, finds freed with it.
     finds::InstallFindSupport();
-    // Documents keep their macros and send-keys definitions: the MACRO and
-    // SENDKEY sections read and written with the document.
-    macros::MacInstallSections();
     // Views keep their found sets in their data states; the find code and the
     // found-set binding read them there.
     foundsets::InstallFoundSetServices();
@@ -179,6 +176,10 @@ int main(int argc, char** argv) {
     browse::InstallBrowse();
     // The status bar reads the layout, the record and the counts of browse mode.
     browse::InstallStatusViewSource();
+    // Documents keep their macros and send-keys definitions (the MACRO and
+    // SENDKEY sections read and written with the document); macros run from
+    // the queue the message loop drains, from menus, buttons and view events.
+    macros::InstallMacros();
     // Fields are edited in place and Tab follows the tab order (after the
     // field objects' own procedure is registered: it wraps that one).
     views::InstallFieldEditing();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
@@ -107,6 +108,19 @@ public:
     // The view-macro command (5956): the user picks a macro of the current
     // view's document and it runs for the view; false when nothing ran.
     virtual bool MacRunViewMacro() { return false; }
+    // The Macros dialog (command 1210) on the document's macros, macro n
+    // opened for editing at once (-1 none); its result, 0 when not shown.
+    virtual int MacOpenMacrosDialog(DocumentRecord*, int /*n*/) { return 0; }
+    // Whether a step of the document's macros refers to a thing: mode 1 a
+    // view by name (the text), 2 a custom menu by name, 3 a macro by number,
+    // 8 a named find by number. 0 without macros.
+    virtual int MacFindReferences(DocumentRecord*, int /*mode*/, const char* /*name*/, int /*number*/) { return 0; }
+    // Entry `index` of the document's macro list (name, function key 0-12
+    // and flags); false past the end.
+    virtual bool MacListEntry(DocumentRecord*, int /*index*/, std::string* /*name*/, int* /*functionKey*/,
+                              uint16_t* /*flags*/) {
+        return false;
+    }
     virtual int SendKeyReadRecord(DocumentRecord*) { return 0; }
     virtual int SendKeyWriteSection(DocumentRecord*) { return 0; }
 };

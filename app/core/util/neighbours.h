@@ -17,6 +17,7 @@
 #include "platform/win_user.h"
 
 struct DocumentRecord;
+struct IStorage;
 struct ExpressionList;
 class APrivileges;
 namespace vorlo {
@@ -195,6 +196,12 @@ public:
     virtual void ModalStateSave(ModalState*, int /*templateId*/, HWND /*parent*/) {}
     virtual void ModalStateRestore(ModalState*) {}
     virtual void OleSetBusy(int /*on*/) {}
+    // The document's script storage "SCRIPT": handed over from the file's
+    // root as the document is read, written into the new file's root as it
+    // is saved. False: not taken (without the script host the document
+    // code keeps the storage as read and writes it back unchanged).
+    virtual bool ScriptStorageLoad(DocumentRecord*, IStorage* /*root*/) { return false; }
+    virtual bool ScriptStorageSave(DocumentRecord*, IStorage* /*root*/, int* /*status*/) { return false; }
     // The window's in-place frame record (created on first use); null
     // without the OLE subsystem.
     virtual OleInPlaceFrameRecord* InPlaceFrameRecord(HWND) { return nullptr; }

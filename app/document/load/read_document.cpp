@@ -32,6 +32,7 @@
 #include "schema.h"
 #include "table_files.h"
 #include "table_helpers.h"
+#include "script_storage.h"
 #include "table_record.h"
 #include "view_list.h"
 #include "vlmrexpr.h"
@@ -629,6 +630,7 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
     if (error == 0) error = DocFinishSectionOwners(doc, st.version);
     if (error == 0) error = SetFormulaBaseTables(doc);
     if (error == 0 && st.root) error = Login(doc, st.root, openFlags, login);
+    if (error == 0 && st.root) DocLoadScriptStorage(doc, st.root);
     if (error == 0 && st.root && st.version > kVersionMaRevision) {
         const int64_t shared = DocReadMaRevision(st.root);
         doc->sharedRevision = shared > 0 ? static_cast<uint32_t>(shared) : 0;

@@ -32,6 +32,7 @@
 #include "revision.h"
 #include "save_document.h"
 #include "table_files.h"
+#include "script_storage.h"
 #include "table_record.h"
 #include "view_list.h"
 #include "VLMRES_ids.h"
@@ -259,6 +260,8 @@ int ComposeOnce(DocumentRecord* doc, IStorage* target, char* tempName, bool inMe
     int s = flat ? CreateDocFile12E(doc, tempName, target, inMemory) : CreateDocFile136(doc, tempName, target, inMemory);
     if (s != 0) return s;
     s = flat ? WriteFlat(doc) : WriteSections(doc, calcEntries);
+    // The scripts go with the document: a save never drops them.
+    if (s == 0) s = DocSaveScriptStorage(doc, DocContext().root);
     if (s == 0 && (doc->optionBits & kDocOptionTablesKept)) s = WriteDataStorage(doc);
     if (s == 0) WriteQuickView(doc);
     if (s == 0 && DocPrivileges(doc)) s = DocPrivileges(doc)->Save(DocContext().root);

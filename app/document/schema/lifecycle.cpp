@@ -162,6 +162,7 @@ void (*nameMapFree)(DocumentRecord*) = nullptr;
 void (*layoutsFree)(DocumentRecord*) = nullptr;
 void (*findListFree)(DocumentRecord*) = nullptr;
 void (*macrosFree)(DocumentRecord*) = nullptr;
+void (*keptStorageFree)(DocumentRecord*) = nullptr;
 void (*tableClosing)(TableHandle*) = nullptr;
 }
 
@@ -170,6 +171,7 @@ void DocSetNameMapFree(void (*freeMap)(DocumentRecord*)) { nameMapFree = freeMap
 void DocSetLayoutsFree(void (*freeLayouts)(DocumentRecord*)) { layoutsFree = freeLayouts; }
 void DocSetFindListFree(void (*freeList)(DocumentRecord*)) { findListFree = freeList; }
 void DocSetMacrosFree(void (*freeLists)(DocumentRecord*)) { macrosFree = freeLists; }
+void DocSetKeptStorageFree(void (*freeKept)(DocumentRecord*)) { keptStorageFree = freeKept; }
 void DocSetTableClosingHook(void (*closing)(TableHandle*)) { tableClosing = closing; }
 
 void TblBeforeClose(TableHandle* table) {
@@ -182,6 +184,7 @@ int DocDestroy(DocumentRecord* doc, int freeSegment) {
     if (doc->nameMap && nameMapFree) nameMapFree(doc);
     if (doc->findArray && findListFree) findListFree(doc);
     if ((doc->macros || doc->sendKeys || doc->oldMacroTable) && macrosFree) macrosFree(doc);
+    if (keptStorageFree) keptStorageFree(doc);
     FreeJoins(doc);
     FreeTables(doc);
     CalcInstanceFreeList(doc);

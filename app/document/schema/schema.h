@@ -72,6 +72,9 @@ void DocSetFindListFree(void (*freeList)(DocumentRecord*));
 // Frees the document's macros, send-keys definitions and older macro
 // table (their owner installs it); called by DocDestroy when it has any.
 void DocSetMacrosFree(void (*freeLists)(DocumentRecord*));
+// Called by DocDestroy for every document: what the document code keeps of
+// its file beside the record (the script storage as read) goes with it.
+void DocSetKeptStorageFree(void (*freeKept)(DocumentRecord*));
 // Called with a document's engine table before it is closed or deleted:
 // what still reads from it (find results the views have not read to the
 // end) is settled first. Installed by the found sets (null: nothing to do).

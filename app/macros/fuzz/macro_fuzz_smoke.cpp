@@ -34,10 +34,7 @@ FormulaPtr Formula(const char* text) {
     uint8_t code[64];
     uint32_t length = sizeof code, errorAt = 0;
     EXPECT_EQ(exprParse(text, &length, code, nullptr, nullptr, &errorAt, nullptr), 0);
-    auto* block = static_cast<uint8_t*>(dallocGFixed(kFormulaHeadSize + length + 4));
-    bytes::Put16(block + kFormulaCodeLengthAt, static_cast<uint16_t>(length));
-    std::memcpy(block + kFormulaHeadSize, code, length);
-    return FormulaPtr(block);
+    return MacFormulaFromCode(code, length);
 }
 
 Bytes Seed() {

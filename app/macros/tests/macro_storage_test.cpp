@@ -34,10 +34,7 @@ FormulaPtr Formula(const char* text) {
     uint8_t code[256];
     uint32_t length = sizeof code, errorAt = 0;
     EXPECT_EQ(exprParse(text, &length, code, nullptr, nullptr, &errorAt, nullptr), 0);
-    auto* block = static_cast<uint8_t*>(dallocGFixed(kFormulaHeadSize + length + 4));
-    bytes::Put16(block + kFormulaCodeLengthAt, static_cast<uint16_t>(length));
-    std::memcpy(block + kFormulaHeadSize, code, length);
-    return FormulaPtr(block);
+    return MacFormulaFromCode(code, length);
 }
 
 ListPtr SortOn(const char* text) {
@@ -695,6 +692,49 @@ TEST_F(MacroDocument, OwnersFinishOnceEveryRecordIsIn) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(version, docfile::kVersionCurrent);
     EXPECT_EQ(macrosThen, 1) << "the MACRO section was read before";
+}
+
+}  // namespace
+
+namespace {
+
+// A document's scripts (the SCRIPT storage, kept by the script host) go
+// through a save unchanged when the program has no script host: the save
+// used to drop them.
+TEST_F(MacroDocument, ScriptsSurviveASaveWithoutTheScriptHost) {
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    // The scripts another program wrote into the file.
+    IStorage* root = nullptr;
+    ASSERT_TRUE(SUCCEEDED(AnsStgOpenStorage(path_.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                            &root)));
+    IStorage* script = nullptr;
+    IStorage* object = nullptr;
+    IStream* text = nullptr;
+    ASSERT_TRUE(SUCCEEDED(root->CreateStorage(docfile::kScriptStorage, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                              0, 0, &script)));
+    ASSERT_TRUE(SUCCEEDED(script->CreateStorage("Doc", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &object)));
+    ASSERT_TRUE(SUCCEEDED(object->CreateStream("Main", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &text)));
+    const std::string body = "Sub Main\r\n  Beep\r\nEnd Sub\r\n";
+    ULONG written = 0;
+    ASSERT_TRUE(SUCCEEDED(text->Write(body.data(), static_cast<ULONG>(body.size()), &written)));
+    text->Release();
+    object->Release();
+    script->Release();
+    root->Commit(0);
+    root->Release();
+    const load_test::Streams before = load_test::FileStreams(path_);
+    ASSERT_EQ(before.count("SCRIPT/Doc/Main"), 1u);
+
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
+    const load_test::Streams after = load_test::FileStreams(path_);
+    ASSERT_EQ(after.count("SCRIPT/Doc/Main"), 1u);
+    EXPECT_EQ(std::string(after.at("SCRIPT/Doc/Main").begin(), after.at("SCRIPT/Doc/Main").end()), body);
+    // Saved again, the file is the same.
+    ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
+    load_test::ExpectSameButRevision(after, load_test::FileStreams(path_));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "message_box.h"
+#include "neighbours.h"
 #include "objects/obj_default.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
@@ -43,9 +44,12 @@ int ViewDeleteCurrent() {
     auto* layout = static_cast<LayoutRecord*>(c.layout);
     if (!layout || DocLayoutCount(c.document) < 2) return 0;
     ObjDeselectAll(layout);
-    // No macro store in this program refers to views by name: the plain
-    // question, never the one naming macro references.
-    if (app::ShowMessageId(IDS_MSG_DELETE_VIEW, MB_YESNO | MB_ICONQUESTION, {}) != IDYES) return 0;
+    // A view that macro steps switch to gets the question that says so.
+    constexpr int kFindViewReference = 1;
+    const bool referenced =
+        app::Neighbour().macros->MacFindReferences(c.document, kFindViewReference, layout->name, 0) != 0;
+    const int question = referenced ? IDS_MSG_DELETE_VIEW_IN_MACROS : IDS_MSG_DELETE_VIEW;
+    if (app::ShowMessageId(question, MB_YESNO | MB_ICONQUESTION, {}) != IDYES) return 0;
     DocumentRecord* doc = c.document;
     if (!LayoutDeleteCurrent()) return 0;
     doc->changedFlags |= 0x01;

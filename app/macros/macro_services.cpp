@@ -1,0 +1,78 @@
+#include "macro_services.h"
+
+#include <string>
+
+#include "loop_services.h"
+#include "macro_dialog.h"
+#include "macro_model.h"
+#include "macro_references.h"
+#include "macro_run.h"
+#include "macro_storage.h"
+#include "neighbours.h"
+#include "rec_pos.h"
+
+namespace macros {
+namespace {
+
+constexpr char kStartupMacroName[] = "Open";
+
+class Services : public app::MacroServices {
+public:
+    void MacQueueRun(DocumentRecord* doc, int n, void* key) override {
+        macros::MacQueueRun(doc, n, static_cast<const app::RecPosBuffer*>(key));
+    }
+    int MacProcessRunQueue(HWND window) override { return macros::MacProcessRunQueue(window); }
+    void MacRunForView(int n) override { macros::MacRunForView(n); }
+    int MacStartupIndex(DocumentRecord* doc) override { return macros::MacStartupIndex(doc); }
+    int MacOpenMacrosDialog(DocumentRecord* doc, int n) override { return macros::MacOpenMacrosDialog(doc, n); }
+    int MacFindReferences(DocumentRecord* doc, int mode, const char* name, int number) override {
+        MacReferenceArgument argument;
+        argument.name = name ? name : "";
+        argument.number = number;
+        AMacroArray* array = MacArray(doc);
+        return array ? macros::MacFindReferences(array, mode, argument) : 0;
+    }
+    bool MacListEntry(DocumentRecord* doc, int index, std::string* name, int* functionKey,
+                      uint16_t* flags) override {
+        const AMacroArray* array = MacArray(doc);
+        const Macro30* macro = array ? array->At(index) : nullptr;
+        if (!macro) return false;
+        *name = macro->name;
+        *functionKey = macro->functionKey;
+        *flags = macro->flags;
+        return true;
+    }
+};
+
+// The message filter's turn for the run queue: it never claims the
+// message.
+class QueueLoop : public app::ForwardingLoopServices {
+public:
+    using ForwardingLoopServices::ForwardingLoopServices;
+    bool MacroRunQueue(MSG* m) override {
+        if (m) macros::MacProcessRunQueue(m->hwnd);
+        return next_->MacroRunQueue(m);
+    }
+};
+
+}  // namespace
+
+int MacStartupIndex(DocumentRecord* doc) {
+    AMacroArray* array = MacArray(doc);
+    const int n = array ? array->FindByName(kStartupMacroName) : -1;
+    if (n < 0) return -1;
+    array->opening = true;
+    return n;
+}
+
+void InstallMacros() {
+    MacInstallSections();
+    static Services services;
+    app::Neighbours n = app::Neighbour();
+    n.macros = &services;
+    app::InstallNeighbours(n);
+    static QueueLoop loop(&app::Loop());
+    app::InstallLoopServices(&loop);
+}
+
+}  // namespace macros

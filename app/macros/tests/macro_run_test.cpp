@@ -1,0 +1,649 @@
+// Macros run on PEOPLE.DBF (python3-dbf) in a view window of the frame's MDI
+// client, every command going through the frame's dispatcher to the view as
+// a user's would: the step-command table, records steps and calls with and
+// without return, the queue, Message and Set steps, a 100-move Tab step
+// stopped midway, the start-up trust gate, and Open and Delete steps with
+// hostile field values against a recording xdg-open and program on PATH.
+// What a Set step stored is read back by python3-dbfread.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "browse_fixture.h"
+#include "command_enabling.h"
+#include "command_handlers.h"
+#include "dispatcher.h"
+#include "field_edit.h"
+#include "fieldedit_install.h"
+#include "fields/field_objects.h"
+#include "fields/layout_from_fields.h"
+#include "formulas.h"
+#include "macro_dialog.h"
+#include "macro_files.h"
+#include "macro_model.h"
+#include "macro_run.h"
+#include "macro_services.h"
+#include "macro_trust.h"
+#include "menu_services.h"
+#include "platform/win_mdi.h"
+#include "preferences.h"
+#include "progress_dialog.h"
+#include "tab_moves.h"
+#include "window/view_list_commands.h"
+#include "VLMRES_ids.h"
+
+namespace {
+
+using namespace browse_test;
+using namespace macros;
+
+// The document window: commands the frame hands it go to its view pane, as
+// the program's document child does; with `recording` it only notes them.
+std::vector<UINT>* recorded = nullptr;
+HWND paneOfChild = nullptr;
+LRESULT CALLBACK ChildProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND && recorded) {
+        recorded->push_back(LOWORD(wp));
+        return 1;
+    }
+    if (m == WM_COMMAND && paneOfChild) return SendMessageA(paneOfChild, m, wp, lp);
+    return DefMDIChildProcA(w, m, wp, lp);
+}
+
+// Answers 1 to every candidate of a tab move, counting them; asks the run
+// to stop at the tenth, as a click on the stop button would.
+int tabCandidates = 0;
+bool CountingEditable(uint32_t) {
+    if (++tabCandidates == 10) DlgStopFlag() = true;
+    return true;
+}
+
+class MacroRunTest : public BrowseTest {
+protected:
+    void SetUp() override {
+        BrowseTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        InstallMacros();
+        app::InstallCommandPath(&path_);
+        MakeViewWindow();
+        if (HasFatalFailure()) return;
+        array_ = MacArrayEnsure(doc_);
+        ASSERT_NE(array_, nullptr);
+        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs& args) {
+            shown.push_back(id);
+            if (!args.empty() && args[0].kind == app::MsgArg::kText && args[0].text) shownFirstArg.push_back(args[0].text);
+        });
+    }
+    void TearDown() override {
+        recorded = nullptr;
+        paneOfChild = nullptr;
+        DlgStopFlag() = false;
+        views::InstallTabMoveServices(views::TabMoveServices{});
+        if (pane_ && IsWindow(pane_)) views::ViewCancelFieldEdit();
+        if (owner_ && IsWindow(owner_)) {
+            RemovePropA(owner_, views::kInstanceProp);
+            SendMessageA(frame->m_hWndMDIClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(owner_), 0);
+        }
+        BrowseTest::TearDown();
+    }
+
+    void MakeViewWindow() {
+        views::RegisterViewPaneClass();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &ChildProc;
+        wc.lpszClassName = "MacroRunChild";
+        RegisterClassA(&wc);
+        MDICREATESTRUCTA create{};
+        create.szClass = wc.lpszClassName;
+        create.szTitle = "PEOPLE";
+        create.cx = 600;
+        create.cy = 400;
+        owner_ = reinterpret_cast<HWND>(
+            SendMessageA(frame->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+        ASSERT_NE(owner_, nullptr);
+        SetPropA(owner_, views::kInstanceProp, instance_);
+        pane_ = CreateWindowExA(0, views::kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 580, 380, owner_,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        ASSERT_NE(pane_, nullptr);
+        SetPropA(pane_, views::kPaneOwnerProp, owner_);
+        paneOfChild = pane_;
+        view_->pane = pane_;
+        app::ViewMakeCurrent(pane_);
+        ASSERT_EQ(app::CurrentView().view, view_);
+    }
+
+    // A macro appended to the document's list; its number.
+    int Add(const char* name, std::vector<MacStep> steps) {
+        auto m = std::make_unique<Macro30>();
+        m->name = name;
+        m->steps = std::move(steps);
+        return array_->Append(std::move(m));
+    }
+    static MacStep Records(uint16_t option) {
+        MacStep s(kStepRecords);
+        s.option = option;
+        return s;
+    }
+    // Runs macro n (or m) unconditionally, with or without coming back.
+    static MacStep Run(int n, bool comeBack) {
+        MacStep s(kStepRun);
+        s.SetValueHalves(static_cast<uint16_t>(n), 0);
+        s.option = comeBack ? 1 : 0;
+        return s;
+    }
+    MacStep Set(uint32_t field, const char* formula) {
+        MacStep s(kStepSet);
+        s.value = field;
+        uint8_t* block = nullptr;
+        EXPECT_EQ(schema::FormulaCompile(formula, doc_, kPeople, 0, &block), 0) << formula;
+        s.formula = CopyFormula(block);
+        schema::FormulaFree(block);
+        return s;
+    }
+    static MacStep Message(const std::string& title, const std::string& text) {
+        MacStep s(kStepMessage);
+        s.valueText = title;
+        s.optionText = text;
+        return s;
+    }
+    std::string Ref(const char* field) {
+        char text[32];
+        std::snprintf(text, sizeof text, "<<%X>>", Id(field));
+        return text;
+    }
+    int RunByName(const char* name) { return MacRunInDoc(doc_, array_->FindByName(name), nullptr); }
+    int Shown(int id) const { return static_cast<int>(std::count(shown.begin(), shown.end(), id)); }
+
+    app::ProgramCommandPath path_{nullptr};
+    AMacroArray* array_ = nullptr;
+    HWND owner_ = nullptr;
+    HWND pane_ = nullptr;
+    std::vector<std::string> shownFirstArg;
+};
+
+TEST_F(MacroRunTest, EveryCommandOfTheStepTableReachesItsHandler) {
+    const auto& table = MacBuildCommandTable();
+    ASSERT_FALSE(table.empty());
+    std::vector<UINT> seen;
+    recorded = &seen;
+    for (const auto& [step, command] : table) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(app::CommandHasHandler(command)) << command;
+        EXPECT_EQ(MacStepCommand(step - kStepCommandBase), command);
+        // Exit and Close end the frame and the window; the dispatcher's
+        // own cases for them are not run here.
+        if (command == app::kCmdExit || command == app::kCmdCloseView) continue;
+        seen.clear();
+        bool handled = false;
+        app::FrameDispatchCommand(frameWindow, command, 0, 0, &handled);
+        EXPECT_TRUE(handled) << command;
+        // A command the view does not enable now is dropped on the way.
+        if (app::IsCommandEnabled(command)) {
+            EXPECT_EQ(seen, std::vector<UINT>{command});
+        }
+    }
+    recorded = nullptr;
+    // The Macros command has its handler.
+    EXPECT_TRUE(app::CommandHasHandler(app::kCmdMacros));
+}
+
+TEST_F(MacroRunTest, RecordsStepsWalkAndCallsComeBackOrNot) {
+    // "Walk" steps to the next record and runs itself again: at the last
+    // record Records next ends the macro quietly.
+    const int walk = Add("Walk", {Records(kRecordsNext), Run(0, false)});
+    ASSERT_EQ(walk, 0);
+    EXPECT_EQ(RunByName("Walk"), 0);
+    EXPECT_EQ(Current(), kPeopleCount);
+    // "Outer" calls "Last" and comes back to go to the first record; "Tail"
+    // calls "Last" as its last step with return, which pushes nothing.
+    Add("Last", {Records(560)});
+    Add("Outer", {Run(1, true), Records(550), Records(kRecordsNext)});
+    Add("Tail", {Records(550), Run(1, true)});
+    EXPECT_EQ(RunByName("Outer"), 0);
+    EXPECT_EQ(Current(), 2);
+    EXPECT_EQ(RunByName("Tail"), 0);
+    EXPECT_EQ(Current(), kPeopleCount);
+    EXPECT_TRUE(array_->queue.empty());
+    // A Run step naming no macro reports 32815 and ends with -2.
+    Add("Broken", {Run(77, false), Records(550)});
+    EXPECT_EQ(RunByName("Broken"), kRunNotFound);
+    EXPECT_EQ(Shown(32815), 1);
+    EXPECT_EQ(Current(), kPeopleCount);
+}
+
+TEST_F(MacroRunTest, TheQueueRunsRequestsAndDropsThoseOfDeletedMacros) {
+    Add("First", {Records(550)});
+    Add("Next", {Records(kRecordsNext)});
+    Add("Gone", {Records(560)});
+    // Queued from the head: First, then Next twice; a request for a macro
+    // removed meanwhile does nothing.
+    MacQueueRun(doc_, 0, nullptr);
+    MacQueueRun(doc_, 1, nullptr);
+    MacQueueRun(doc_, 2, nullptr);
+    MacQueueRun(doc_, 1, nullptr);
+    array_->RemoveMacro(2);
+    // The first run takes up the requests queued behind it as it ends.
+    EXPECT_EQ(MacProcessRunQueue(pane_), 1);
+    EXPECT_TRUE(array_->queue.empty());
+    EXPECT_EQ(Current(), 3);
+    // In find mode nothing is queued; with queueing off neither.
+    const bool before = MacSetQueueEnabled(doc_, false);
+    MacQueueRun(doc_, 0, nullptr);
+    EXPECT_TRUE(array_->queue.empty());
+    MacSetQueueEnabled(doc_, before);
+    // A request queued while a macro runs is taken up when it ends.
+    Add("Queue", {Records(550), Records(kRecordsNext)});
+    MacQueueRun(doc_, 1, nullptr);
+    EXPECT_EQ(RunByName("Queue"), 0);
+    EXPECT_EQ(Current(), 3);
+    // A run in design mode does nothing.
+    view_->mode = views::kViewModeDesign;
+    EXPECT_EQ(RunByName("First"), 0);
+    view_->mode = views::kViewModeData;
+    EXPECT_EQ(Current(), 3);
+}
+
+TEST_F(MacroRunTest, MessageStepsShowTheRecordsValuesAndTheirButtonsSteerTheRun) {
+    std::vector<std::string> texts;
+    const auto read = platform::DialogStep::Run([&](HWND box) {
+        char text[512] = {};
+        GetDlgItemTextA(box, IDC_MSGBOX_TEXT, text, sizeof text);
+        texts.push_back(text);
+    });
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+        platform::AnswerDialog(box, {read, platform::DialogStep::Press(IDOK)});
+    Add("Hello", {Message("City", "Hello " + Ref("NAME") + " of " + Ref("CITY")), Records(kRecordsNext)});
+    EXPECT_EQ(RunByName("Hello"), 0);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "Hello Person 01 of Denver");
+    EXPECT_EQ(Current(), 2);
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+        platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+
+    // A reference to no field: 32828 and the step does nothing more.
+    Add("Bad", {Message("x", "<<7777>>"), Records(kRecordsNext)});
+    EXPECT_EQ(RunByName("Bad"), 0);
+    EXPECT_EQ(Shown(32828), 1);
+    EXPECT_EQ(texts.size(), 1u);
+    EXPECT_EQ(Current(), 3);
+
+    // A box whose button runs 32558 stops at the next step's stop check;
+    // with nothing after it the run completes.
+    for (const bool stepAfter : {true, false}) {
+        MacStep ask = Message("Stop", "Stop now?");
+        ask.message = std::make_unique<MacMessageData>();
+        ask.message->button1 = "Stop";
+        ask.message->macro1 = kMessageStopMacro;
+        std::vector<MacStep> steps{ask};
+        if (stepAfter) steps.push_back(Records(kRecordsNext));
+        const std::string name = stepAfter ? "StopThen" : "StopLast";
+        Add(name.c_str(), std::move(steps));
+        platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+        const int before = Current();
+        EXPECT_EQ(RunByName(name.c_str()), stepAfter ? kRunStopped : 0) << name;
+        EXPECT_EQ(Current(), before) << name;
+        DlgStopFlag() = false;
+    }
+}
+
+TEST_F(MacroRunTest, SetStepsStoreTheirValueAndRefuseCalculatedTargets) {
+    // The value is stored and written with the record when the run moves on.
+    Add("Rename", {Set(Id("CITY"), "'Lisbon'"), Records(kRecordsNext)});
+    EXPECT_EQ(RunByName("Rename"), 0);
+    EXPECT_EQ(Current(), 2);
+    const std::vector<std::string> rows = Read();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "1|Person 01|Lisbon|35");
+    // A target in the calculated pseudo-table: 32822; Yes goes on, No ends
+    // the run with -5.
+    Add("Calc", {Set(0x7FFF0001u, "1"), Records(kRecordsNext)});
+    Answer(IDD_MSGBOX_YESNO, IDYES);
+    EXPECT_EQ(RunByName("Calc"), 0);
+    EXPECT_EQ(Shown(32822), 1);
+    EXPECT_EQ(Current(), 3);
+    Answer(IDD_MSGBOX_YESNO, IDNO);
+    EXPECT_EQ(RunByName("Calc"), kRunSetFailed);
+    EXPECT_EQ(Shown(32822), 2);
+}
+
+TEST_F(MacroRunTest, AStopDuringATabStepStillLeavesEveryMoveDone) {
+    views::InstallFieldObjects();
+    views::InstallFieldEditing();
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    ASSERT_EQ(views::LayoutPlaceFields(layout, {Id("NAME"), Id("CITY"), Id("AGE")}, views::DefaultFormOptions()), 3);
+    views::TabMoveServices counting;
+    counting.fieldEditable = &CountingEditable;
+    views::InstallTabMoveServices(counting);
+    tabCandidates = 0;
+    MacStep tab(kStepTab);
+    tab.value = 100;
+    Add("Tabs", {tab, Records(kRecordsNext)});
+    EXPECT_EQ(RunByName("Tabs"), kRunStopped);
+    EXPECT_EQ(tabCandidates, 100);
+}
+
+// The trust gate as one table: the setting, a trusted folder (named, or
+// reached through a symbolic link), the answer, the step and whether the
+// run is the document's start-up code.
+TEST_F(MacroRunTest, StartUpCodeReachesOutsideOnlyWhenTheDocumentIsTrusted) {
+    std::snprintf(doc_->name, sizeof doc_->name, "%s/PEOPLE.vlm", data_.c_str());
+    const std::string link = root + "/linked";
+    ASSERT_EQ(symlink(data_.c_str(), link.c_str()), 0);
+    std::ofstream(doc_->name) << "";
+    const std::string elsewhere = root + "/config";
+    const struct Case {
+        const char* what;
+        const char* setting;
+        const char* folders;
+        int answer;  // the question's answer, 0 when none is asked
+        bool startup;
+        bool done;
+    } cases[] = {
+        {"Ask, answered No", "Ask", "", IDNO, true, false},
+        {"Ask, Esc", "Ask", "", IDCANCEL, true, false},
+        {"Ask, answered Yes", "Ask", "", IDYES, true, true},
+        {"by default, another folder trusted", "", elsewhere.c_str(), IDNO, true, false},
+        {"the document's folder", "Ask", data_.c_str(), 0, true, true},
+        {"its folder through a link", "ask", link.c_str(), 0, true, true},
+        {"Never", "Never", data_.c_str(), 0, true, false},
+        {"Always", "Always", "", 0, true, true},
+        {"the user's own run", "Never", "", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        for (const int16_t type : {kStepDelete, kStepExport}) {
+            SCOPED_TRACE(std::string(c.what) + (type == kStepDelete ? " delete" : " export"));
+            app::RegWriteStringById(IDS_PREFS_KEY, "RunDocumentCode", c.setting);
+            app::RegWriteStringById(IDS_PREFS_KEY, "TrustedFolders", c.folders);
+            array_->trusted = false;
+            array_->macros.clear();
+            const std::string file = data_ + "/victim.txt";
+            std::ofstream(file) << "x";
+            MacStep step(type);
+            if (type == kStepDelete) {
+                step.valueText = "victim.txt";
+                step.option = 2 | 4;
+            }
+            Add("Open", {step, Records(kRecordsNext)});
+            if (c.answer == IDCANCEL)
+                platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Key(VK_ESCAPE)});
+            else if (c.answer)
+                Answer(IDD_MSGBOX_YESNO, c.answer);
+            shown.clear();
+            const int before = Current();
+            if (c.startup) {
+                ASSERT_EQ(MacStartupIndex(doc_), 0);
+                MacQueueRun(doc_, 0, nullptr);
+                MacProcessRunQueue(pane_);
+            } else {
+                RunByName("Open");
+            }
+            EXPECT_EQ(Shown(kMsgTrustQuestion), c.answer ? 1 : 0);
+            if (type == kStepDelete) {
+                EXPECT_EQ(access(file.c_str(), F_OK) != 0, c.done);
+                EXPECT_EQ(Current(), c.done ? before + 1 : before);
+            } else {
+                // Export is not in the program: its refusal ends the run.
+                EXPECT_EQ(Shown(55605), c.done ? 1 : 0);
+                EXPECT_EQ(Current(), before);
+            }
+            platform::ClearDialogAnswers();
+            for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+                platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+        }
+    }
+    // Yes is remembered for the session.
+    app::RegWriteStringById(IDS_PREFS_KEY, "RunDocumentCode", "Ask");
+    app::RegWriteStringById(IDS_PREFS_KEY, "TrustedFolders", "");
+    array_->trusted = false;
+    Answer(IDD_MSGBOX_YESNO, IDYES);
+    shown.clear();
+    for (int i = 0; i < 2; ++i) {
+        MacStartupIndex(doc_);
+        MacQueueRun(doc_, 0, nullptr);
+        MacProcessRunQueue(pane_);
+    }
+    EXPECT_EQ(Shown(kMsgTrustQuestion), 1);
+}
+
+// Open and Delete steps with hostile values in the record: a value stays
+// one argument, never becomes the program or an option, and never leads a
+// deletion out of the document's folder. The xdg-open and the program the
+// steps reach are recording stand-ins put first on PATH.
+class MacroFilesTest : public MacroRunTest {
+protected:
+    void SetUp() override {
+        MacroRunTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        std::snprintf(doc_->name, sizeof doc_->name, "%s/PEOPLE.vlm", data_.c_str());
+        bin_ = root + "/bin";
+        logs_ = root + "/logs";
+        std::filesystem::create_directories(bin_);
+        std::filesystem::create_directories(logs_);
+        for (const char* program : {"xdg-open", "recorder"}) {
+            const std::string path = bin_ + "/" + program;
+            std::ofstream(path) << "#!/bin/sh\n"
+                                   "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" << logs_ << "/" << program
+                                << ".tmp.$$\"\n"
+                                   "mv \"" << logs_ << "/" << program << ".tmp.$$\" \"" << logs_ << "/" << program << ".$$\"\n";
+            chmod(path.c_str(), 0755);
+        }
+        const char* oldPath = getenv("PATH");
+        savedPath_ = oldPath ? oldPath : "";
+        setenv("PATH", (bin_ + ":" + savedPath_).c_str(), 1);
+        app::RegWriteStringById(IDS_PREFS_KEY, "RunDocumentCode", "Always");
+    }
+    void TearDown() override {
+        if (!savedPath_.empty()) setenv("PATH", savedPath_.c_str(), 1);
+        MacroRunTest::TearDown();
+    }
+    // The argument lists the stand-ins were started with, in no order;
+    // waits up to ten seconds for `count` of them.
+    std::vector<std::string> Started(const char* program, size_t count) {
+        std::vector<std::string> lists;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (true) {
+            lists.clear();
+            for (const auto& e : std::filesystem::directory_iterator(logs_)) {
+                const std::string name = e.path().filename().string();
+                if (name.rfind(std::string(program) + ".", 0) != 0 || name.find(".tmp.") != std::string::npos) continue;
+                std::ifstream in(e.path());
+                std::stringstream text;
+                text << in.rdbuf();
+                lists.push_back(text.str());
+            }
+            if (lists.size() >= count || std::chrono::steady_clock::now() > deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return lists;
+    }
+    void ClearLogs() {
+        std::filesystem::remove_all(logs_);
+        std::filesystem::create_directories(logs_);
+    }
+    MacStep Open(const std::string& text) {
+        MacStep s(kStepOpen);
+        s.valueText = text;
+        s.option = 1;
+        return s;
+    }
+    MacStep Delete(const std::string& text) {
+        MacStep s(kStepDelete);
+        s.valueText = text;
+        s.option = 2 | 4;
+        return s;
+    }
+    std::string bin_, logs_, savedPath_;
+};
+
+TEST_F(MacroFilesTest, HostileValuesStayInsideTheirArgumentAndTheFolder) {
+    const struct Case {
+        const char* value;
+        const char* openedAs;  // what xdg-open gets for the value alone
+        bool deletable;        // the Delete step takes "<value>.txt" of the folder
+    } cases[] = {
+        {";rm x", nullptr, true},
+        {"a b", nullptr, true},
+        {"../x", nullptr, false},
+        {"/etc/passwd", "/etc/passwd", false},
+        {"-n", nullptr, true},
+    };
+    const std::string name = Ref("NAME");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ClearLogs();
+        shown.clear();
+        array_->macros.clear();
+        const std::string victim = data_ + "/" + c.value + ".txt";
+        if (c.deletable) std::ofstream(victim) << "x";
+        const std::string outside = root + "/x.txt";
+        std::ofstream(outside) << "x";
+        Add("Hostile", {Set(Id("NAME"), ("'" + std::string(c.value) + "'").c_str()),
+                        Open("recorder \"" + name + "\" tail"), Open(name), Open(name + " arg"), Delete(name + ".txt")});
+        EXPECT_EQ(RunByName("Hostile"), 0);
+        // The program got the value as one argument.
+        const std::vector<std::string> recorder = Started("recorder", 1);
+        ASSERT_EQ(recorder.size(), 1u);
+        EXPECT_EQ(recorder[0], std::string(c.value) + "\ntail\n");
+        // xdg-open got one argument: a path, never an option.
+        const std::vector<std::string> opened = Started("xdg-open", 1);
+        ASSERT_EQ(opened.size(), 1u);
+        const std::string expected = c.openedAs ? c.openedAs : data_ + "/" + c.value;
+        EXPECT_EQ(opened[0], expected + "\n");
+        // A program named by the record's data is refused.
+        EXPECT_EQ(Shown(kMsgOpenFailed), 1);
+        // Deletion stays in the folder; a value that would leave it is refused.
+        EXPECT_EQ(Shown(kMsgFieldRefFailedForOpen), c.deletable ? 0 : 1);
+        if (c.deletable) {
+            EXPECT_NE(access(victim.c_str(), F_OK), 0);
+        }
+        EXPECT_EQ(access(outside.c_str(), F_OK), 0);
+        EXPECT_EQ(access("/etc/passwd", F_OK), 0);
+    }
+    // The program's current folder never changed.
+    char here[PATH_MAX];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    EXPECT_NE(std::string(here), data_);
+}
+
+TEST_F(MacroFilesTest, AnExecutableReachedThroughRecordDataIsNotStarted) {
+    const std::string tool = data_ + "/tool.sh";
+    std::ofstream(tool) << "#!/bin/sh\ntouch " << root << "/ran\n";
+    chmod(tool.c_str(), 0755);
+    Add("Tool", {Set(Id("NAME"), "'tool.sh'"), Open(Ref("NAME")), Open("tool.sh")});
+    EXPECT_EQ(RunByName("Tool"), 0);
+    EXPECT_EQ(Shown(kMsgOpenFailed), 1);
+    // Written in the step itself, the name is the macro author's: xdg-open
+    // gets it.
+    const std::vector<std::string> opened = Started("xdg-open", 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], tool + "\n");
+    EXPECT_NE(access((root + "/ran").c_str(), F_OK), 0);
+}
+
+// The Macros dialog through command 1210, answered as a user would: a
+// selection of entries, the buttons, the menu check box.
+class MacrosDialogTest : public MacroRunTest {
+protected:
+    // Selects the entries at these list positions (the others cleared).
+    static platform::DialogStep SelectEntries(std::vector<int> positions) {
+        return platform::DialogStep::Run([positions](HWND dialog) {
+            SendDlgItemMessageA(dialog, 560, LB_SETSEL, FALSE, -1);
+            for (int p : positions) SendDlgItemMessageA(dialog, 560, LB_SETSEL, TRUE, p);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(560, LBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, 560)));
+        });
+    }
+    void Open(std::vector<platform::DialogStep> steps) {
+        steps.push_back(platform::DialogStep::Press(IDOK));
+        platform::AnswerDialog(kMacrosDialog, std::move(steps));
+        bool handled = false;
+        app::FrameDispatchCommand(frameWindow, app::kCmdMacros, 0, 0, &handled);
+        EXPECT_TRUE(handled);
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& m : array_->macros) names.push_back(m->name);
+        return names;
+    }
+};
+
+TEST_F(MacrosDialogTest, DeletingSelectedMacrosGoesFromTheHighestDown) {
+    for (const char* name : {"A", "B", "C", "D", "E"}) Add(name, {Records(550)});
+    array_->At(0)->steps = {Run(4, false)};
+    array_->At(3)->steps = {Run(0, true)};
+    Answer(IDD_MSGBOX_YESNO, IDYES);
+    Open({SelectEntries({1, 4, 2}), platform::DialogStep::Press(550)});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "D"}));
+    EXPECT_EQ(Shown(32814), 1) << "E is run by A: the question says so";
+    EXPECT_EQ(static_cast<int16_t>(array_->At(0)->steps[0].Value1()), kNoMacro);
+    EXPECT_EQ(array_->At(1)->steps[0].Value1(), 0u);
+    EXPECT_EQ(doc_->changedFlags & 0x01, 0x01);
+    // Nothing refers to D: the plain question, answered No.
+    Answer(IDD_MSGBOX_YESNO, IDNO);
+    Open({SelectEntries({1}), platform::DialogStep::Press(550)});
+    EXPECT_EQ(Shown(33093), 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "D"}));
+}
+
+TEST_F(MacrosDialogTest, RunQueuesTheOneSelectedMacroAndTheBoxFollowsTheSelection) {
+    Add("First", {Records(550)});
+    Add("Next", {Records(kRecordsNext)});
+    array_->At(1)->flags = kMacroHiddenFromMenu;
+    UINT mixed = 0, after = 0;
+    // Two selected: Run closes the dialog and runs nothing; the box shows
+    // the mix, and a click puts both into the menu.
+    Open({SelectEntries({0, 1}), platform::DialogStep::Run([&](HWND d) { mixed = IsDlgButtonChecked(d, 160); }),
+          platform::DialogStep::Press(160), platform::DialogStep::Run([&](HWND d) { after = IsDlgButtonChecked(d, 160); }),
+          platform::DialogStep::Press(570)});
+    EXPECT_EQ(mixed, static_cast<UINT>(BST_INDETERMINATE));
+    EXPECT_EQ(after, static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(array_->At(1)->flags & kMacroHiddenFromMenu, 0);
+    EXPECT_TRUE(array_->queue.empty());
+    // One selected: it is queued and runs at the loop's next turn.
+    Open({SelectEntries({1}), platform::DialogStep::Press(570)});
+    ASSERT_EQ(array_->queue.size(), 1u);
+    EXPECT_EQ(array_->queue.front().macro, 1);
+    MacProcessRunQueue(pane_);
+    EXPECT_EQ(Current(), 2);
+    // The menus list the macros the document has.
+    app::MenuServices menus;
+    const auto entries = menus.DocumentMacros(doc_);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].name, "Next");
+    EXPECT_FALSE(entries[1].hidden);
+}
+
+TEST_F(MacrosDialogTest, NewIsRefusedPastTheMacroLimit) {
+    for (int i = 0; i < 8000; ++i) array_->Append(std::make_unique<Macro30>());
+    Open({platform::DialogStep::Press(520)});
+    EXPECT_EQ(Shown(32818), 1);
+    array_->macros.pop_back();
+    Open({platform::DialogStep::Press(520)});
+    EXPECT_EQ(Shown(32818), 1);
+}
+
+TEST_F(MacroRunTest, DeletingAViewThatMacrosSwitchToSaysSo) {
+    // Two more views, so that the current one may go.
+    ASSERT_NE(views::LayoutCreate(doc_, views::kKindForm, nullptr), nullptr);
+    ASSERT_NE(views::LayoutCreate(doc_, views::kKindForm, nullptr), nullptr);
+    const std::string name = static_cast<const views::LayoutRecord*>(app::CurrentView().layout)->name;
+    ASSERT_FALSE(name.empty());
+    LRESULT result = 0;
+    Answer(IDD_MSGBOX_YESNO, IDNO);
+    ASSERT_TRUE(views::ViewListCommand(pane_, views::kCmdDeleteView, &result));
+    EXPECT_EQ(Shown(IDS_MSG_DELETE_VIEW), 1);
+    MacStep view(kStepView);
+    view.valueText = name;
+    Add("Go", {view});
+    ASSERT_TRUE(views::ViewListCommand(pane_, views::kCmdDeleteView, &result));
+    EXPECT_EQ(Shown(IDS_MSG_DELETE_VIEW_IN_MACROS), 1);
+    EXPECT_EQ(result, 0);
+}
+
+}  // namespace

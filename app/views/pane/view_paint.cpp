@@ -551,17 +551,23 @@ void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool m
     for (auto& [page, list] : table->rows) {
         if (!list) continue;
         const int32_t rowTop = (page - 1) * pageHeight;
-        for (const PageEntry& e : list->entries) {
+        for (size_t index = 0; index < list->entries.size(); ++index) {
+            const PageEntry& e = list->entries[index];
+            // Each entry shows its own record; a page without them (not
+            // built by the page builder) shows the current one.
+            const void* record = index < list->records.size() && list->records[index].record
+                                     ? static_cast<const void*>(list->records[index].record.get())
+                                     : v->recordState;
             const LRect rect{e.left, e.top + rowTop, e.right, e.bottom + rowTop};
             const LRect logical = ToLogical(rect);
             if (!(flags & kPaintNoStop) && logical.bottom < update.top) continue;
             if (flags & kPaintMarkPass) {
-                const bool marked = RowSource().rowMarked && RowSource().rowMarked(v->recordState);
+                const bool marked = RowSource().rowMarked && RowSource().rowMarked(record);
                 if (draw && marked) (RowSource().drawRowMark ? RowSource().drawRowMark : DefaultRowMark)(dc, logical);
             } else {
                 RowPos row{page, 1, e.left, e.top + rowTop};
                 const uint32_t group = (e.flags & 2) ? kPaintGroupStart : 0;
-                if (!ViewPaintPanelRows(v->recordState, l->root, row, update, e.bandMask, flags | group, filter)) return;
+                if (!ViewPaintPanelRows(record, l->root, row, update, e.bandMask, flags | group, filter)) return;
             }
             // Rows below the update rectangle are not walked.
             if (!(flags & kPaintNoStop) && logical.bottom > update.bottom && (l->repeatColumns == 0 || (l->kind & 4)))

@@ -42,6 +42,7 @@
 #include "neighbours.h"
 #include "open_document.h"
 #include "page_build.h"
+#include "pending_services.h"
 #include "page_printing.h"
 #include "print_bands.h"
 #include "print_sliding.h"
@@ -437,7 +438,7 @@ protected:
             for (size_t i = 0; i < list->entries.size(); ++i) {
                 const views::PageEntry& e = list->entries[i];
                 const auto* row = list->records.at(i).record.get();
-                page.push_back(BuiltEntry{row ? static_cast<int>(app::RecPosRecordId(row, kPeople)) : 0, e.bandMask,
+                page.push_back(BuiltEntry{RecordOf(row), e.bandMask,
                                           list->records[i].split, e.top, e.left});
             }
             std::stable_sort(page.begin(), page.end(), [](const BuiltEntry& a, const BuiltEntry& b) {
@@ -446,6 +447,25 @@ protected:
             pages.push_back(std::move(page));
         }
         return pages;
+    }
+    // A row's record as its file position: its NAME among the records
+    // python3-dbfread read (0 for none).
+    int RecordOf(const app::RecPosBufferData* row) {
+        if (!row) return 0;
+        app::RecordsServices* records = app::Neighbour().records;
+        const uint32_t id = Id("NAME");
+        const auto* flagged = static_cast<const uint8_t*>(
+            records->RowGetFieldValue(id, const_cast<app::RecPosBufferData*>(row)));
+        const FieldRecord* field = app::FldGetById(doc_, id);
+        if (!flagged || !field) return 0;
+        char text[256] = {};
+        const int n = records->FmtFormatValue(text, sizeof text - 1, flagged + 1, field, 0);
+        std::string name(text, static_cast<size_t>(std::clamp(n, 0, 255)));
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        const std::vector<Person>& people = People();
+        for (size_t i = 0; i < people.size(); ++i)
+            if (people[i].name == name) return static_cast<int>(i) + 1;
+        return 0;
     }
     static std::vector<std::vector<int>> RecordsOf(const std::vector<std::vector<BuiltEntry>>& pages) {
         std::vector<std::vector<int>> records;
@@ -766,6 +786,19 @@ TEST_F(PrintPagesPeer, ARecordTallerThanThePageContinuesOnTheNextSheet) {
         EXPECT_EQ(pages[2 * n + 1].find("Person"), std::string::npos) << pages[2 * n + 1];
         EXPECT_NE(pages[2 * n + 1].find(p.city), std::string::npos) << "the rest on the next sheet\n" << pages[2 * n + 1];
     }
+    // The screen's pages: each record's second page continues it at the
+    // split offset, raised by what the page before showed.
+    const auto built = BuiltPages();
+    ASSERT_EQ(built.size(), 8u);
+    for (size_t n = 0; n < boston.size(); ++n) {
+        ASSERT_EQ(built[2 * n].size(), 1u);
+        ASSERT_EQ(built[2 * n + 1].size(), 1u);
+        EXPECT_EQ(built[2 * n][0].record, boston[n]);
+        EXPECT_EQ(built[2 * n][0].split, 0);
+        EXPECT_EQ(built[2 * n + 1][0].record, boston[n]);
+        EXPECT_EQ(built[2 * n + 1][0].split, views::ViewPrintRoom(*l));
+        EXPECT_EQ(built[2 * n + 1][0].top, l->root->rect.top - views::ViewPrintRoom(*l));
+    }
 }
 
 // CITY of a record of a page sticking out of the room into an empty footer:
@@ -1026,8 +1059,7 @@ TEST_F(PrintPagesPeer, PagesSpilledToTheirTemporaryFileComeBackAndFailuresAreRep
         for (int p = 1; p <= kPeopleCount + 1; ++p) {
             const views::PageRowList* list = views::ViewBuildPage(static_cast<uint16_t>(p), true, false);
             if (!list) break;
-            firsts.push_back(list->records.empty() ? 0
-                                                   : static_cast<int>(app::RecPosRecordId(list->records[0].record.get(), kPeople)));
+            firsts.push_back(list->records.empty() ? 0 : RecordOf(list->records[0].record.get()));
         }
         return firsts;
     };
@@ -1050,7 +1082,7 @@ TEST_F(PrintPagesPeer, PagesSpilledToTheirTemporaryFileComeBackAndFailuresAreRep
     const views::PageRowList* page15 = views::ViewBuildPage(15, true, false);
     ASSERT_NE(page15, nullptr);
     ASSERT_FALSE(page15->records.empty());
-    EXPECT_EQ(app::RecPosRecordId(page15->records[0].record.get(), kPeople), 15u);
+    EXPECT_EQ(RecordOf(page15->records[0].record.get()), 15);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), IDS_MSG_PAGE_SPILL_FAILED), 1) << "reported once";
     EXPECT_EQ(buildAll(), Span(1, kPeopleCount));
 

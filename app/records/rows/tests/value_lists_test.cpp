@@ -2,12 +2,16 @@
 // and dBASE plug-in, over a table python3-dbf writes: the list equals
 // sqlite3's SELECT DISTINCT ... ORDER BY over the same rows (values whose
 // order the two agree on), nulls left out; read in pages of 100; a typed
-// value starts the list at its place. The test starts itself again with a
-// private copy of the engine.
+// value starts the list at its place. And the crosstab value tables of
+// summary maps filled from the records the engine reads: every cell equals
+// sqlite3's GROUP BY over the same rows. The test starts itself again with
+// a private copy of the engine.
 #include <gtest/gtest.h>
 #include <strings.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,13 +31,15 @@
 #include "table_helpers.h"
 #include "table_open.h"
 #include "value_lists.h"
+#include "value_table.h"
+#include "field_values.h"
 #include "view_context.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using debian_python::kPython;
-constexpr uint16_t kWords = 1, kOther = 2;
+constexpr uint16_t kWords = 1, kOther = 2, kSales = 3;
 
 // 250 distinct codes W000, W002, ... W498, most of them twice, and five
 // rows without a code; NUM repeats in runs of three.
@@ -54,6 +60,18 @@ with open(folder + '/words.csv', 'w', newline='') as f:
         t.append(r)
         w.writerow(r)
 t.close()
+regions = ['North', 'South', 'East', 'West']
+s = dbf.Table(folder + '/SALES.DBF', 'REGION C(8); YEAR N(4,0); AMOUNT N(8,2)', dbf_type='db3', codepage='cp437')
+s.open(dbf.READ_WRITE)
+with open(folder + '/sales.csv', 'w', newline='') as f:
+    w = csv.writer(f)
+    for n in range(300):
+        r = (regions[(n * 7) % 4], 2000 + (n * 5) % 6 if n % 37 else 2003, round((n * 13) % 97 + 0.25, 2))
+        if n % 11 == 0 and n % 4 == 0:
+            continue    # some region and year pairs stay rare
+        s.append(r)
+        w.writerow(r)
+s.close()
 o = dbf.Table(folder + '/OTHER.DBF', 'LABEL C(10)', dbf_type='db3', codepage='cp437')
 o.open(dbf.READ_WRITE)
 o.append(('x',))
@@ -63,6 +81,8 @@ o.close()
 constexpr char kSchema[] = R"(
 CREATE TABLE words (CODE TEXT, NUM INTEGER);
 .import --csv words.csv words
+CREATE TABLE sales (REGION TEXT, YEAR INTEGER, AMOUNT REAL);
+.import --csv sales.csv sales
 )";
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
@@ -92,13 +112,15 @@ protected:
         schema::SetPreferenceReader(&NoPreference);
         data_ = root + "/data";
         fs::create_directories(data_);
-        for (const char* name : {"WORDS.DBF", "OTHER.DBF"}) fs::copy_file(folder_ + "/" + name, data_ + "/" + name);
+        for (const char* name : {"WORDS.DBF", "OTHER.DBF", "SALES.DBF"})
+            fs::copy_file(folder_ + "/" + name, data_ + "/" + name);
         ASSERT_TRUE(MakeFrame());
         rows::InstallRowsServices();
         doc_ = schema::DocCreate("values", 0);
         ASSERT_NE(doc_, nullptr);
         ASSERT_TRUE(Attach(kWords, "WORDS.DBF"));
         ASSERT_TRUE(Attach(schema::DocAppendTable(doc_)->tableId, "OTHER.DBF"));
+        ASSERT_TRUE(Attach(schema::DocAppendTable(doc_)->tableId, "SALES.DBF"));
         app::CurrentView().document = doc_;
     }
     void TearDown() override {
@@ -241,6 +263,123 @@ TEST_F(ValueLists, AnIndexTheEngineLacksIsBuiltAndTheListRead) {
     const std::vector<std::string> codes = rows::ValueListTexts(doc_, code, &status);
     EXPECT_EQ(codes.size(), 250u) << status;
     EXPECT_NE(field->indexHandle, 77u);
+}
+
+
+// The SALES records as the engine reads them, one after another, feeding
+// the one pass.
+struct SalesFeed {
+    TableRecord* table = nullptr;
+    DocumentRecord* doc = nullptr;
+    bool first = true;
+    uint32_t last = 0;
+    int failAfter = -1;   // an engine status after this many records
+    int read = 0;
+
+    const void* Value(uint32_t id) {
+        FieldRecord* field = schema::FldGetById(doc, id);
+        FieldDescriptor scratch;
+        const FieldDescriptor* d = schema::FldDescriptor(table, field, &scratch);
+        return d ? DataBuffGetValuePtr(d, table->currentRecord) : nullptr;
+    }
+    static int Next(void* user) {
+        auto* f = static_cast<SalesFeed*>(user);
+        if (f->failAfter >= 0 && f->read >= f->failAfter) return -1043;
+        int32_t count = 1;
+        const SlotWord room = static_cast<SlotWord>(f->table->recordBufferSize);
+        const SlotWord into = reinterpret_cast<SlotWord>(f->table->currentRecord);
+        const int r = f->first ? XReadFirst(f->table->engineTable, 0, reinterpret_cast<SlotWord>(&count), room, into)
+                               : XReadNext(f->table->engineTable, 0, 0, reinterpret_cast<SlotWord>(&f->last),
+                                           reinterpret_cast<SlotWord>(&count), room, into);
+        f->first = false;
+        if (r != 0) return r;
+        if (count == 0) return 0;
+        std::memcpy(&f->last, reinterpret_cast<const uint8_t*>(f->table->currentRecord) + 8 + 4 * f->table->fieldCount + 1, 4);
+        ++f->read;
+        return 1;
+    }
+    static summaries::KeyValue Key(uint32_t id, void* user) {
+        auto* f = static_cast<SalesFeed*>(user);
+        const FieldRecord* field = schema::FldGetById(f->doc, id);
+        const void* v = f->Value(id);
+        if (!v || !field) return summaries::KeyValue::Blank();
+        if ((field->dataType & 0xFFFF) == kValueText) {
+            std::string text(static_cast<const char*>(v));
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            return text.empty() ? summaries::KeyValue::Blank() : summaries::KeyValue::Text(text);
+        }
+        double n = 0;
+        std::memcpy(&n, v, sizeof n);
+        return summaries::KeyValue::Number(n);
+    }
+    static bool Number(uint32_t id, double* out, void* user) {
+        const void* v = static_cast<SalesFeed*>(user)->Value(id);
+        if (!v) return false;
+        std::memcpy(out, v, sizeof *out);
+        return true;
+    }
+};
+
+// Region by year: the sums, counts and averages of AMOUNT in every cell
+// equal sqlite3's GROUP BY REGION, YEAR (a combination that never occurred
+// has no cell); the region totals rolled up from the finer table equal
+// GROUP BY REGION; headers are each value once, ascending. A read that
+// fails half way leaves no table at all.
+TEST_F(ValueLists, CrosstabCellsEqualGroupByOverTheSameRows) {
+    const uint32_t region = Id(kSales, "REGION"), year = Id(kSales, "YEAR"), amount = Id(kSales, "AMOUNT");
+    summaries::SummaryMaps maps;
+    maps.maps.push_back(std::make_unique<summaries::SummaryMap>());
+    maps.maps.push_back(std::make_unique<summaries::SummaryMap>());
+    maps.maps.push_back(std::make_unique<summaries::SummaryMap>());
+    summaries::ValueTable* sums = summaries::SumMapMakeValueTable(maps.maps[0].get(), {region, year}, {amount},
+                                                                  {summaries::kSumTotal});
+    summaries::ValueTable* counts = summaries::SumMapMakeValueTable(maps.maps[1].get(), {region, year}, {amount},
+                                                                    {summaries::kSumAverage});
+    summaries::ValueTable* totals = summaries::SumMapMakeValueTable(maps.maps[2].get(), {region}, {amount},
+                                                                    {summaries::kSumTotal});
+    totals->rollsUp = true;
+    SalesFeed feed{doc_->tables[kSales - 1], doc_};
+    ASSERT_EQ(summaries::SumBuildAllOnePass(&maps, {&SalesFeed::Next, &SalesFeed::Key, &SalesFeed::Number, &feed}), 0);
+    EXPECT_GT(feed.read, 250);
+
+    const auto cents = [](double v) { return static_cast<long long>(v * 100 + (v < 0 ? -0.5 : 0.5)); };
+    std::vector<std::string> ours;
+    for (size_t r = 0; r < summaries::SumHeaderCount(*sums, 0); ++r) {
+        for (size_t y = 0; y < summaries::SumHeaderCount(*sums, 1); ++y) {
+            double sum = 0, average = 0;
+            if (!summaries::SumCellValue(*sums, amount, {r, y}, &sum)) continue;
+            ASSERT_EQ(summaries::SumCellValue(*counts, amount, {r, y}, &average), 1);
+            ours.push_back(summaries::SumHeaderValue(*sums, 0, r)->string + "|" +
+                           std::to_string(static_cast<int>(summaries::SumHeaderValue(*sums, 1, y)->number)) + "|" +
+                           std::to_string(cents(sum)) + "|" + std::to_string(cents(average)));
+        }
+    }
+    const std::vector<std::string> groups = Sqlite(
+        "SELECT REGION || '|' || YEAR || '|' || CAST(ROUND(SUM(AMOUNT) * 100) AS INTEGER) || '|' || "
+        "CAST(ROUND(AVG(AMOUNT) * 100) AS INTEGER) FROM sales GROUP BY REGION, YEAR ORDER BY REGION, YEAR");
+    EXPECT_EQ(ours, groups);
+    EXPECT_LT(ours.size(), summaries::SumHeaderCount(*sums, 0) * summaries::SumHeaderCount(*sums, 1))
+        << "some combinations never occur";
+
+    std::vector<std::string> rolled;
+    for (size_t r = 0; r < summaries::SumHeaderCount(*totals, 0); ++r) {
+        double sum = 0;
+        ASSERT_EQ(summaries::SumCellValue(*totals, amount, {r}, &sum), 1);
+        rolled.push_back(summaries::SumHeaderValue(*totals, 0, r)->string + "|" + std::to_string(cents(sum)));
+    }
+    EXPECT_EQ(rolled, Sqlite("SELECT REGION || '|' || CAST(ROUND(SUM(AMOUNT) * 100) AS INTEGER) FROM sales "
+                             "GROUP BY REGION ORDER BY REGION"));
+    std::vector<std::string> years;
+    for (size_t y = 0; y < summaries::SumHeaderCount(*sums, 1); ++y)
+        years.push_back(std::to_string(static_cast<int>(summaries::SumHeaderValue(*sums, 1, y)->number)));
+    EXPECT_EQ(years, Sqlite("SELECT DISTINCT YEAR FROM sales ORDER BY YEAR"));
+
+    SalesFeed failing{doc_->tables[kSales - 1], doc_};
+    failing.failAfter = 100;
+    EXPECT_EQ(summaries::SumBuildAllOnePass(&maps, {&SalesFeed::Next, &SalesFeed::Key, &SalesFeed::Number, &failing}),
+              -1043);
+    EXPECT_TRUE(sums->rows.empty() && totals->rows.empty()) << "no partial table";
+    EXPECT_EQ(summaries::SumHeaderCount(*sums, 0), 0u);
 }
 
 }  // namespace

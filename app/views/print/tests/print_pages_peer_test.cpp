@@ -44,6 +44,7 @@
 #include "page_build.h"
 #include "pending_services.h"
 #include "page_printing.h"
+#include "render_pages.h"
 #include "print_bands.h"
 #include "print_sliding.h"
 #include "pane/fonts.h"
@@ -1097,6 +1098,29 @@ TEST_F(PrintPagesPeer, PagesSpilledToTheirTemporaryFileComeBackAndFailuresAreRep
     views::ViewFreePages(view_);
     EXPECT_FALSE(!second.empty() && fs::exists(second)) << "the file goes with the pages";
     views::RowCacheSetMemoryLimit(old);
+}
+
+
+// Every page of a report rendered as rich text and plain text: the text
+// holds each record once, in order, page after page as the page table
+// builds them; the rich text one page break fewer than pages. At most the
+// pages asked for are rendered; a form renders nothing.
+TEST_F(PrintPagesPeer, AReportRendersEveryPageAsRichTextAndText) {
+    OpenView(views::kKindReport);
+    const auto built = BuiltPages();
+    ASSERT_GT(built.size(), 1u);
+    std::string rtf, text;
+    ASSERT_EQ(views::ViewRenderAllPages(&rtf, &text, 0), 1);
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+    EXPECT_EQ(static_cast<size_t>(Count(rtf, "\\page\n")), built.size() - 1);
+    EXPECT_EQ(RecordsOn(text, People()), Span(1, kPeopleCount)) << text;
+    for (const Person& p : People()) EXPECT_EQ(Count(text, p.name), 1) << p.name;
+    EXPECT_EQ(view_->scale, 16u);
+
+    ASSERT_EQ(views::ViewRenderAllPages(&rtf, &text, 0, 1), 1);
+    EXPECT_EQ(RecordsOn(text, People()), RecordsOf(built)[0]) << "the first page only";
+    EXPECT_EQ(Count(rtf, "\\page\n"), 0);
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

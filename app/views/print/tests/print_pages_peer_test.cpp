@@ -1025,6 +1025,20 @@ TEST_F(PrintPagesPeer, PagesEndExactlyAtTheFoundSetsEndAndANewPageBandAtAPageTop
     EXPECT_EQ(views::ViewBuildPage(5, false, false), nullptr) << "page last+1 does not exist";
     EXPECT_EQ(RecordsOf(BuiltPages()), (std::vector<std::vector<int>>{Span(1, 5), Span(6, 10), Span(11, 15),
                                                                       Span(16, 20)}));
+    // A record's entry and place on its page; not on another page.
+    const views::PageRowList* second = views::ViewBuildPage(2, false, true);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->records.size(), 5u);
+    const app::RecPosBufferData* eighth = second->records[2].record.get();
+    EXPECT_EQ(views::PageEntryForRecord(2, eighth), 2);
+    EXPECT_EQ(views::PageEntryForRecord(1, eighth), -1);
+    views::RowPos at{2, 1, 0, 0};
+    views::LRect extent{};
+    ASSERT_TRUE(views::ViewLocateRecordRow(&at, &extent, eighth));
+    EXPECT_EQ(extent.top, l->root->rect.top + 2 * bodyHeight);
+    EXPECT_EQ(extent.bottom - extent.top, bodyHeight);
+    views::RowPos elsewhere{3, 1, 0, 0};
+    EXPECT_FALSE(views::ViewLocateRecordRow(&elsewhere, &extent, eighth));
 
     const int32_t bandSize = kInch / 2;
     AddLeadingBand(views::kBandBreakField | views::kBandNewPage, Id("CITY"), bandSize);

@@ -542,6 +542,8 @@
 #define IDS_MSG_PRINT_PAPER_UNSUPPORTED 33109
 #define IDS_MSG_PRINT_PAPER_LENGTH_REFUSED 55643   // -9893
 #define IDS_MSG_PRINT_JOB_FAILED 41960
+// A list view's pages could not be kept in their temporary file (its name).
+#define IDS_MSG_PAGE_SPILL_FAILED 41961
 // Help: the missing help feature, dialog titles the help command knows, and
 // the context-to-window table (RCDATA of 32-bit pairs: context, window 0
 // "Steps" or 1 "Overview"; ended by -1).

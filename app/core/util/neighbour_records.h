@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "neighbour_rows.h"
 #include "platform/win_memory.h"
@@ -109,6 +111,9 @@ public:
                                int /*flags*/) {
         return 0;
     }
+    // The distinct values of a field read from its index, as display texts
+    // in the index's order (a field's drop-down list).
+    virtual std::vector<std::string> ValueListItems(DocumentRecord*, uint32_t /*sourceField*/) { return {}; }
     virtual void FoundSetFree(FoundSetData*) {}
     virtual FoundSetData* FoundSetConvert(FoundSetData*, void* /*layout*/) { return nullptr; }
     virtual bool JoinPathContains(uint16_t /*root*/, uint16_t /*a*/, uint16_t /*b*/) { return false; }

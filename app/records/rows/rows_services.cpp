@@ -1,4 +1,7 @@
 // The rows behind the application core's records and grid interfaces.
+#include <string>
+#include <vector>
+
 #include "doc_utils.h"
 #include "editing.h"
 #include "recalc.h"
@@ -12,6 +15,7 @@
 #include "neighbours.h"
 #include "rows.h"
 #include "table_sharing.h"
+#include "value_lists.h"
 #include "view_context.h"
 #include "view_rows.h"
 
@@ -35,6 +39,9 @@ public:
         return setup ? (setup->detailTable ? setup->detailTable : setup->mainTable) : 0;
     }
     uint32_t RowBufferSize(int kind) override { return rows::RowBufferSize(kind); }
+    std::vector<std::string> ValueListItems(DocumentRecord* doc, uint32_t source) override {
+        return rows::ValueListTexts(doc, source);
+    }
     // The pending edit of the current view.
     int RowCommit(uint16_t* result) override { return editing::RowCommit(nullptr, result); }
     void RowCancelEdit(int, int) override { editing::RowCancelEdit(nullptr, nullptr); }

@@ -16,6 +16,8 @@ struct ExpressionList;
 
 namespace summaries {
 
+struct ValueTable;
+
 // Cell bits of the offset arrays.
 inline constexpr uint32_t kFirstOfGroup = 0x40000000;
 inline constexpr uint32_t kLastOfGroup = 0x80000000;
@@ -108,6 +110,8 @@ struct SummaryMap {
     SummaryMap* nextByDepth = nullptr;
     SummaryMap* nextAccumulated = nullptr;
     SummaryMap* nextOfLevel = nullptr;
+    // The map's value table (crosstabs), when it has one.
+    std::shared_ptr<ValueTable> valueTable;
 };
 
 // An offset array where its owner keeps it: the cells (malloc'ed,

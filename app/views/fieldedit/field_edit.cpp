@@ -168,6 +168,12 @@ intptr_t BeginList(ObjSlot* s, WPARAM w, ViewInstance* v, HWND pane, const RECT&
         return 0;
     }
     SetPropA(list, kIsFieldObjectProp, app::PropValue(v->fieldInEdit));
+    // An object without a list of its own borrows its definition's for the
+    // edit; the list is given back when the edit ends.
+    if (FldObjData* d = FldData(s); d && !d->valueList) {
+        d->valueList = FieldListBlock(items);
+        if (d->valueList) SetPropA(list, kFldLentListProp, reinterpret_cast<HANDLE>(1));
+    }
     if (font) SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     v->editWindow = list;
     SetFocus(list);
@@ -229,6 +235,8 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
 
 void DestroyEdit(ObjSlot* s, ViewInstance* v) {
     HWND edit = v->editWindow;
+    if (RemovePropA(edit, kFldLentListProp))
+        if (FldObjData* d = FldData(s); d && d->valueList) GlobalFree(d->valueList), d->valueList = nullptr;
     FldScrollBarLinkEdit(s, nullptr);
     RemoveEditProps(edit);
     auto font = reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0));

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "neighbours.h"
+#include "platform/win_memory.h"
 #include "view_context.h"
 #include "design/drag_tracking.h"
 #include "fields/field_objects.h"
@@ -84,7 +86,30 @@ std::vector<std::string> FieldListItems(const FieldRecord* field) {
     const schema::ValueList* list = v ? v->members : nullptr;
     for (uint16_t i = 0; list && i < list->count; ++i)
         if (const char* item = schema::ArrStrideItem(list, i)) items.emplace_back(item, strnlen(item, list->itemSize));
+    // A lookup rule offers the values its field holds, read from its index.
+    if (items.empty() && v && v->lookupField != 0 && v->lookupField != kNoFieldId)
+        if (app::RecordsServices* records = app::Neighbour().records)
+            items = records->ValueListItems(app::CurrentView().document, v->lookupField);
     return items;
+}
+
+HGLOBAL FieldListBlock(const std::vector<std::string>& items) {
+    size_t width = 1;
+    for (const std::string& item : items) width = std::max(width, item.size() + 1);
+    const size_t count = std::min<size_t>(items.size(), 0xFFFF);
+    width = std::min<size_t>(width, 0xFFFF);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4 + count * width);
+    auto* bytes = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr;
+    if (!bytes) {
+        if (block) GlobalFree(block);
+        return nullptr;
+    }
+    const uint16_t head[2] = {static_cast<uint16_t>(count), static_cast<uint16_t>(width)};
+    std::memcpy(bytes, head, sizeof head);
+    for (size_t i = 0; i < count; ++i)
+        std::memcpy(bytes + 4 + i * width, items[i].data(), std::min(items[i].size(), width - 1));
+    GlobalUnlock(block);
+    return block;
 }
 
 bool FldListShownInView() {

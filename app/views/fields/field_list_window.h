@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "objects/obj_default.h"
+#include "platform/win_types.h"
 
 struct FieldRecord;
 
@@ -20,9 +21,17 @@ inline constexpr UINT kFldMsgListChosen = 127;
 // The list window's property naming its field object (index in the page).
 inline constexpr char kFldListObjectProp[] = "pObjProp";
 
-// The items of a field's own value list (its validation's member list);
-// empty when it has none.
+// The items of a field definition's value list: its validation's member
+// list, else the values its lookup field holds (read from that field's
+// index); empty when it has none.
 std::vector<std::string> FieldListItems(const FieldRecord* field);
+// A list block of items (u16 count, u16 item size, then the items, each
+// zero-padded to the size): what a definition lends a field object for the
+// time of an edit. Null when out of memory.
+HGLOBAL FieldListBlock(const std::vector<std::string>& items);
+// The list window property marking a definition's list lent to the object
+// in edit (given back when the edit ends).
+inline constexpr char kFldLentListProp[] = "XBR14Validation";
 
 // Whether the view shows data outside design mode and preview, where the
 // in-place list stands.

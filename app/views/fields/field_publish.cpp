@@ -44,6 +44,9 @@ intptr_t PublishAddFieldItem(ObjSlot* s, UINT, WPARAM w, LPARAM l) {
     }
     const ViewInstance* v = ObjCurrentView();
     const int32_t none[2] = {0, 0};
+    // Where the walk draws the object for this record (its row or page).
+    const POINT at = ObjDrawing().offset;
+    r.left += at.x, r.right += at.x, r.top += at.y, r.bottom += at.y;
     item.rect = ViewLayoutToWindowRect(r, v ? v->origin : none, v && v->scale ? v->scale : kScale100);
     PublishAddItem(std::move(item), (w & kPublishHtml) != 0);
     return 0;

@@ -29,6 +29,11 @@ BrowseViewHooks& Hooks() {
     return hooks;
 }
 
+PageTableHooks& PageHooks() {
+    static PageTableHooks hooks;
+    return hooks;
+}
+
 using PaneRefresher = void (*)(int pane);
 PaneRefresher& Refresher() {
     static PaneRefresher refresher = nullptr;
@@ -102,6 +107,12 @@ public:
     }
     void ViewRepaintRows(void* view) override {
         if (Hooks().redrawRows) Hooks().redrawRows(view);
+    }
+    void ViewBuildPage(void* view) override {
+        if (PageHooks().build) PageHooks().build(view);
+    }
+    void ViewFreePageCache(void* view) override {
+        if (PageHooks().free) PageHooks().free(view);
     }
     app::FoundSetData* ViewFoundSet(const void* view) override {
         return Hooks().foundSet ? Hooks().foundSet(view) : nullptr;
@@ -324,6 +335,8 @@ void InstallStatusPaneRefresher(void (*refresh)(int pane)) { Refresher() = refre
 void InstallFrameModeHooks(const FrameModeHooks& hooks) { ModeHooks() = hooks; }
 
 void InstallProgramPaletteSource(HPALETTE (*source)()) { PaletteSource() = source; }
+
+void InstallPageTableHooks(const PageTableHooks& hooks) { PageHooks() = hooks; }
 
 void InstallViewsServices() {
     static Views views;

@@ -46,6 +46,16 @@ struct BrowseViewHooks {
 };
 void InstallBrowseViewHooks(const BrowseViewHooks& hooks);
 
+// The page table of list views as the core reaches it (the page builder
+// lies above this library): the first page built when a view is prepared
+// for browsing, and the table freed (with its spill file) before. Null
+// members do nothing.
+struct PageTableHooks {
+    void (*build)(void* view) = nullptr;
+    void (*free)(void* view) = nullptr;
+};
+void InstallPageTableHooks(const PageTableHooks& hooks);
+
 // Redraws a pane of the status bar (which lies above the views) when the
 // core asks; null redraws nothing.
 void InstallStatusPaneRefresher(void (*refresh)(int pane));

@@ -100,6 +100,9 @@ int PublishAddTextItem(ObjSlot* s, const char* text, bool html) {
     if (!s || PublishSkipsObject(s)) return 0;
     LRect r{};
     ObjSend(s, OM_GETRECT, 0x20, reinterpret_cast<LPARAM>(&r));
+    // Where the walk draws the object for this record (its row or page).
+    const POINT at = ObjDrawing().offset;
+    r.left += at.x, r.right += at.x, r.top += at.y, r.bottom += at.y;
     const ViewInstance* v = ObjCurrentView();
     const int32_t none[2] = {0, 0};
     PublishItem item;
@@ -133,6 +136,8 @@ int PublishColourNumber(uint32_t colour) {
 }
 
 void PublishResetColours() { Pages().colours.clear(); }
+
+const std::vector<uint32_t>& PublishColours() { return Pages().colours; }
 
 bool PublishTextPage(std::string* out) {
     const std::vector<PublishItem>& items = Pages().items;

@@ -58,6 +58,8 @@ void PublishResetPage(bool clearGrid);
 // the table's 256 colours are taken; PublishResetColours empties it.
 int PublishColourNumber(uint32_t colour);
 void PublishResetColours();
+// The colour table in number order (colour 1 first).
+const std::vector<uint32_t>& PublishColours();
 
 // The page as plain text: the items' texts each followed by a tab, a line
 // end before every item whose top differs from the one before and after

@@ -8,6 +8,8 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/draw_state.h"
+#include "platform/win_files.h"
+#include "rec_pos.h"
 
 namespace views {
 
@@ -345,6 +347,12 @@ POINT LayoutToLogicalPoint(int32_t x, int32_t y) {
     const uint32_t scale = v && v->scale ? v->scale : 16;
     const int32_t ox = v ? v->origin[0] : 0, oy = v ? v->origin[1] : 0;
     return POINT{ViewLayoutToWindow(x, ox, scale), ViewLayoutToWindow(y, oy, scale)};
+}
+
+void PageRecordFree::operator()(app::RecPosBufferData* row) const { app::RecPosFree(row); }
+
+PageTable::~PageTable() {
+    if (spillPath[0]) DeleteFileA(spillPath);
 }
 
 uint32_t PageTableCapacity(int32_t records) {

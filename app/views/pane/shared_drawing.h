@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/view_records.h"
 #include "platform/win_gdi.h"
+
+namespace app {
+struct RecPosBufferData;
+}  // namespace app
 
 namespace views {
 
@@ -80,22 +85,62 @@ bool DocReadPoint(POINT* out, uint32_t version);
 POINT LayoutToLogicalPoint(int32_t x, int32_t y);
 
 // ---- The page table ---------------------------------------------------------------------------
+// A row of the view kept by the page table (freed with it).
+struct PageRecordFree {
+    void operator()(app::RecPosBufferData* row) const;
+};
+using PageRecord = std::unique_ptr<app::RecPosBufferData, PageRecordFree>;
+
 struct PageEntry {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
-    uint8_t bandMask = 0;
-    uint8_t flags = 0;   // 2: the record starts a group
+    uint32_t bandMask = 0;   // bit i: band i of the body shows with the record
+    uint8_t flags = 0;       // 2: the record starts a group
+};
+// What each entry of a built page shows: the record (copy) and where the
+// flow put it: its column, the part of it the pages before already showed
+// (`split`), and whether it goes on past the page's room.
+struct PageEntryRecord {
+    PageRecord record;
+    uint16_t column = 0;
+    int32_t split = 0;
+    bool continues = false;
+};
+// Where a page's flow starts (its row-cache entry): its first record (none
+// past the found set's end), the part of that record the page before
+// already showed, the label copies of it already placed, its 0-based place
+// in the found set and the break texts of the record before it (the bands
+// it shows depend on them).
+struct PageStart {
+    PageRecord record;
+    int32_t split = 0;
+    uint16_t copiesUsed = 0;
+    int32_t ordinal = 0;
+    bool hasPrevious = false;
+    std::vector<std::string> previousKeys;
 };
 struct PageRowList {
     uint16_t page = 0;
-    std::vector<PageEntry> entries;   // grows by 10
+    std::vector<PageEntry> entries;         // grows by 10
+    std::vector<PageEntryRecord> records;   // one per entry
+    bool built = false;                     // entries and records laid out
+    bool held = false;                      // kept in memory (shown rows)
+    bool startKnown = false;                // `start` is set (in memory or spilled)
+    bool startSpilled = false;              // `start` lives in the spill file
+    PageStart start;
 };
 struct PageTable {
+    PageTable() = default;
+    PageTable(const PageTable&) = delete;
+    PageTable& operator=(const PageTable&) = delete;
+    ~PageTable();   // the spill file goes with the table
     uint32_t capacity = 0;
     int32_t recordCount = 0;
-    uint16_t nextPage = 3;
-    uint16_t lastPage = 0;
-    uint16_t entrySize = 0;
-    bool spilled = false;
+    uint16_t nextPage = 1;   // pages 1 .. nextPage-1 are built
+    uint16_t lastPage = 0;   // 0 until a build meets the found set's end
+    uint16_t entrySize = 0;  // bytes of one spilled entry
+    bool spilled = false;    // the spill file was made
+    bool spillFailed = false;   // a read or write failed (reported once; no more spilling)
+    char spillPath[260] = {};
     std::map<uint16_t, std::unique_ptr<PageRowList>> rows;
 };
 // The capacity of a table for a found set of n records: the smallest power

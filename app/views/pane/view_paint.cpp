@@ -488,6 +488,13 @@ int PaintPages(const LRect& update, uint32_t flags, PaintFilter filter, const Pa
 
 }  // namespace
 
+POINT ViewEntryOffset(const PageEntry& entry, int32_t rowTop) {
+    LayoutRecord* l = ObjCurrentLayout();
+    if (!l || !l->root) return POINT{0, 0};
+    const LRect base = PartBandRect(l, l->root, kPartPanel, entry.bandMask);
+    return POINT{entry.left - base.left, entry.top + rowTop - base.top};
+}
+
 LRect ViewClientLogical() {
     LRect r{};
     HWND w = app::CurrentView().window;
@@ -551,17 +558,29 @@ void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool m
     for (auto& [page, list] : table->rows) {
         if (!list) continue;
         const int32_t rowTop = (page - 1) * pageHeight;
-        for (const PageEntry& e : list->entries) {
+        for (size_t index = 0; index < list->entries.size(); ++index) {
+            const PageEntry& e = list->entries[index];
+            // Each entry shows its own record; a page without them (not
+            // built by the page builder) shows the current one.
+            const void* record = index < list->records.size() && list->records[index].record
+                                     ? static_cast<const void*>(list->records[index].record.get())
+                                     : v->recordState;
             const LRect rect{e.left, e.top + rowTop, e.right, e.bottom + rowTop};
             const LRect logical = ToLogical(rect);
             if (!(flags & kPaintNoStop) && logical.bottom < update.top) continue;
             if (flags & kPaintMarkPass) {
-                const bool marked = RowSource().rowMarked && RowSource().rowMarked(v->recordState);
+                const bool marked = RowSource().rowMarked && RowSource().rowMarked(record);
                 if (draw && marked) (RowSource().drawRowMark ? RowSource().drawRowMark : DefaultRowMark)(dc, logical);
             } else {
                 RowPos row{page, 1, e.left, e.top + rowTop};
                 const uint32_t group = (e.flags & 2) ? kPaintGroupStart : 0;
-                if (!ViewPaintPanelRows(v->recordState, l->root, row, update, e.bandMask, flags | group, filter)) return;
+                // The body is laid out at its designed place: the entry's
+                // record is drawn moved to where the page puts it.
+                const POINT shift = ViewEntryOffset(e, rowTop);
+                v->origin[0] -= shift.x, v->origin[1] -= shift.y;
+                const int go = ViewPaintPanelRows(record, l->root, row, update, e.bandMask, flags | group, filter);
+                v->origin[0] += shift.x, v->origin[1] += shift.y;
+                if (!go) return;
             }
             // Rows below the update rectangle are not walked.
             if (!(flags & kPaintNoStop) && logical.bottom > update.bottom && (l->repeatColumns == 0 || (l->kind & 4)))

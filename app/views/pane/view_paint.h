@@ -83,6 +83,11 @@ void InstallPaneRowSource(const PaneRowSource& source);
 int ViewEraseBackground(HWND pane, HDC dc);
 // The WM_PAINT work of a pane: palette, the walk, the editor repaint.
 void ViewOnPaint(HWND pane);
+// Where the body of a page entry is drawn from its designed place (layout
+// units): the entry's left and top (on page row `rowTop` down) less the
+// body block's for the entry's bands.
+struct PageEntry;
+POINT ViewEntryOffset(const PageEntry& entry, int32_t rowTop);
 // The current view window's client rectangle in logical units (twips).
 LRect ViewClientLogical();
 // Paints the current view for an update rectangle in logical units.

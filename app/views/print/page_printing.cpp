@@ -14,6 +14,7 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/draw_state.h"
+#include "pane/shared_drawing.h"
 #include "pane/view_paint.h"
 #include "pane/view_pane.h"
 #include "expr_types.h"
@@ -24,6 +25,7 @@
 #include "print_bands.h"
 #include "print_dialogs.h"
 #include "print_flow.h"
+#include "page_build.h"
 #include "layout_printing.h"
 #include "print_refresh.h"
 #include "print_sliding.h"
@@ -37,7 +39,6 @@ namespace {
 // The whole printed page in logical units: nothing is left out by the walk.
 constexpr LRect kWholePage{-0x7FFF, -0x7FFF, 0x7FFF, 0x7FFF};
 constexpr uint32_t kPrintFlags = kPaintDraw | kPaintNoStop;
-constexpr int kKeyTextSize = 256;
 // Root panel kind bit: the body's records are clipped to its part.
 constexpr uint32_t kPanelClipsToPart = 0x400;
 
@@ -119,11 +120,6 @@ int32_t RowsPerColumn(const LayoutRecord& l) {
     return std::max<int32_t>(1, room / rowHeight);
 }
 
-// Where column c of a printed page lies from the first (layout units).
-int32_t ColumnOffset(const LayoutRecord& l, int column) {
-    return column > 0 ? l.columnStarts[column] - l.columnStarts[0] : 0;
-}
-
 // One printed page: started, painted once per band of the printer (the
 // whole page at once for a printer without bands), ended. False when the
 // page could not be started or ended, or the job was stopped.
@@ -145,21 +141,9 @@ bool PrintPage(HDC dc, Paint paint) {
     return EndPage(dc) > 0;
 }
 
-// A row of the current view moved to the first record of its found set.
-browse::Row* FirstRecordRow() {
-    browse::Row* row = browse::CopyCurrentRow();
-    if (!row) return nullptr;
-    const int body = browse::BrowseBodyPanel();
-    if (!app::RecMoveFirst(row, browse::BrowseMainTable()) || (body && !app::RecMoveFirstForPanel(row, body))) {
-        app::RecPosFree(row);
-        return nullptr;
-    }
-    return row;
-}
+browse::Row* FirstRecordRow() { return PageFirstRecordRow(); }
 
 bool NextRecord(browse::Row* row) { return app::RecMoveNextForPanel(row, browse::BrowseBodyPanel()) != 0; }
-
-browse::Row* Duplicate(const browse::Row* row) { return app::RecPosDuplicateFor(browse::CurrentDocument(), row); }
 
 // Forms: each record on a page of its own, once per form page and copy;
 // objects that slide or size themselves print at their place for it.
@@ -196,34 +180,9 @@ int PrintFormRecords(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRa
     return failed;
 }
 
-// The text of each band's break field for a record (empty for others).
-BandRecordKeys KeysOf(const browse::Row* row, const PartRecord& panel, int32_t ordinal, bool last) {
-    BandRecordKeys keys;
-    keys.ordinal = ordinal;
-    keys.last = last;
-    app::RecordsServices* records = app::Neighbour().records;
-    const DocumentRecord* doc = browse::CurrentDocument();
-    for (int i = 0; i < std::min<int>(panel.bandCount, kMaxBands); ++i) {
-        const BandEntry& band = panel.bands[i];
-        std::string key;
-        if ((band.flags & kBandGroupKinds) == kBandBreakField && records && row) {
-            const FieldRecord* field = app::FldGetById(doc, band.breakValue);
-            const auto* flagged = static_cast<const uint8_t*>(
-                records->RowGetFieldValue(band.breakValue, const_cast<browse::Row*>(row)));
-            if (field && flagged && !(flagged[0] & kValueBlankFlag)) {
-                char text[kKeyTextSize] = {};
-                const int n = records->FmtFormatValue(text, kKeyTextSize - 1, flagged + 1, field, 0);
-                key.assign(text, static_cast<size_t>(std::clamp(n, 0, kKeyTextSize - 1)));
-            }
-        }
-        keys.keys.push_back(std::move(key));
-    }
-    return keys;
-}
-
 // One record (copy) of a printed page of a list layout.
 struct PageItem {
-    browse::Row* record = nullptr;
+    const browse::Row* record = nullptr;
     FlowPlace place;
     BandChoice bands;
     std::shared_ptr<const RecordPlacements> placements;
@@ -240,8 +199,49 @@ public:
         pageAcross_ = v->pageAcross;
     }
 
-    // Prints one page of records `copies` times, each page across in turn;
+    // Prints one built page `copies` times, each page across in turn;
     // false when a page failed or the job was stopped.
+    bool Print(const PageRowList& list, int32_t page, int copies) { return Print(ItemsOf(list), page, copies); }
+
+private:
+    // The page's entries as the painter places them; the objects of each
+    // record measured and slid once for it and its band mask.
+    std::vector<PageItem> ItemsOf(const PageRowList& list) {
+        std::vector<PageItem> items;
+        const PartRecord& root = *l_->root;
+        std::shared_ptr<const RecordPlacements> placed;
+        const browse::Row* placedFor = nullptr;
+        uint32_t placedMask = 0;
+        for (size_t i = 0; i < list.entries.size() && i < list.records.size(); ++i) {
+            const PageEntry& e = list.entries[i];
+            const PageEntryRecord& r = list.records[i];
+            PageItem item;
+            item.record = r.record.get();
+            item.place.page = list.page;
+            item.place.column = r.column;
+            item.place.split = r.split;
+            item.place.continues = r.continues;
+            item.place.top = e.top - root.rect.top + r.split;
+            item.bands.mask = e.bandMask;
+            item.bands.groupStart = (e.flags & 2) != 0;
+            if (!placed || placedFor != item.record || placedMask != e.bandMask) {
+                RecordPlacements p;
+                if (item.record) {
+                    p = PrintPlaceRecord(item.record, l_->root, e.bandMask);
+                } else {
+                    const LRect body = PartBandRect(l_, l_->root, kPartPanel, 0);
+                    p.bodyHeight = body.bottom - body.top;
+                }
+                placed = std::make_shared<const RecordPlacements>(std::move(p));
+                placedFor = item.record;
+                placedMask = e.bandMask;
+            }
+            item.placements = placed;
+            items.push_back(std::move(item));
+        }
+        return items;
+    }
+
     bool Print(const std::vector<PageItem>& items, int32_t page, int copies) {
         for (int c = 0; c <= across_; ++c) {
             const auto paint = [&] { Paint(items, page, c); };
@@ -253,7 +253,6 @@ public:
         return true;
     }
 
-private:
     void Place(int32_t dx, int32_t dy) {
         v_->origin[0] = baseX_ - dx;
         v_->origin[1] = baseY_ - dy;
@@ -280,7 +279,7 @@ private:
     // that clips to its part).
     void PaintItem(const PageItem& item, const RowPos& at, int32_t ax) {
         PartRecord* root = l_->root;
-        const int32_t dx = ColumnOffset(*l_, item.place.column) - ax;
+        const int32_t dx = PageColumnOffset(*l_, item.place.column) - ax;
         const bool clip = item.place.IsPiece() || (root->kind & kPanelClipsToPart);
         const int saved = clip ? ClipToRoom(dx) : 0;
         PaintRecord(item, at, dx);
@@ -360,87 +359,30 @@ private:
     uint16_t pageAcross_ = 0;
 };
 
-void FreeItems(std::vector<PageItem>* items) {
-    for (PageItem& item : *items)
-        if (item.record) app::RecPosFree(item.record);
-    items->clear();
-}
-
-// List layouts: the found set flowed over pages (each record at its
-// printed height with the summary bands its place in its group shows,
-// label copies, columns), pages from..to printed with the header and
-// footer areas, each page across and each copy.
+// List layouts: the view's pages as its page table builds them (records
+// at their printed heights with the summary bands their groups show, label
+// copies, columns), pages from..to printed with the header and footer
+// areas, each page across and each copy. The current record alone or the
+// blank record flows over pages of their own.
 int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRange& asked) {
-    // The current record alone, or the blank record, flows from page 1.
     const bool single = asked.blank || (asked.from == 0 && asked.to == 0);
-    ViewPrintRange range = asked;
-    if (single) range.from = 1, range.to = kPrintAllPages;
-    browse::Row* current = asked.blank ? nullptr : single ? browse::CopyCurrentRow() : FirstRecordRow();
-    if (!current && !asked.blank) return 0;
-    bool blankPending = asked.blank;
-    PrintClearStartingIndicator();
-    PartRecord& root = *l->root;
-    FlowGeometry geometry;
-    geometry.room = ViewPrintRoom(*l);
-    geometry.columns = ViewPrintColumns(*l);
-    geometry.acrossFirst = (l->kind & kKindAcrossFirst) != 0;
-    geometry.copies = (l->kind & kKindLabelLike) ? ViewLabelCopies(v) : 1;
-    PrintFlow flow(geometry);
     ListPagePrinter printer(dc, v, l);
-    std::vector<PageItem> items;
-    int32_t page = 1;
-    int failed = 0;
-    const auto flush = [&] {
-        if (!failed && page >= range.from && page <= range.to && !items.empty() &&
-            !printer.Print(items, page, range.copies))
-            failed = 1;
-        FreeItems(&items);
-    };
-    BandRecordKeys previous, following;
-    bool havePrevious = false, haveFollowing = false;
-    for (int32_t ordinal = 0; (current || blankPending) && !failed && page <= range.to; ++ordinal) {
-        blankPending = false;
-        browse::Row* next = single ? nullptr : Duplicate(current);
-        if (next && !NextRecord(next)) {
-            app::RecPosFree(next);
-            next = nullptr;
-        }
-        // The record's keys were read as the one after the record before.
-        BandRecordKeys keys = haveFollowing ? std::move(following) : KeysOf(current, root, ordinal, false);
-        keys.ordinal = ordinal;
-        keys.last = next == nullptr;
-        following = next ? KeysOf(next, root, ordinal + 1, false) : BandRecordKeys{};
-        haveFollowing = next != nullptr;
-        const BandChoice bands = PrintBandsFor(root, havePrevious ? &previous : nullptr, keys, next ? &following : nullptr);
-        RecordPlacements placed;
-        if (current) {
-            placed = PrintPlaceRecord(current, &root, bands.mask);
-        } else {
-            const LRect body = PartBandRect(l, &root, kPartPanel, 0);
-            placed.bodyHeight = body.bottom - body.top;
-        }
-        auto placements = std::make_shared<const RecordPlacements>(std::move(placed));
-        FlowRecord record;
-        record.height = PrintRecordHeight(root, bands.mask, placements->bodyHeight, placements->bandHeights);
-        record.newPageBefore = bands.newPageBefore;
-        record.breakAfter = bands.breakAfter;
-        for (const FlowPlace& place : flow.Place(record)) {
-            while (place.page > page) {
-                flush();
-                ++page;
-            }
-            if (page > range.to || failed) break;
-            items.push_back(PageItem{current ? Duplicate(current) : nullptr, place, bands, placements});
-        }
-        previous = std::move(keys);
-        havePrevious = true;
+    if (single) {
+        browse::Row* current = asked.blank ? nullptr : browse::CopyCurrentRow();
+        if (!current && !asked.blank) return 0;
+        PrintClearStartingIndicator();
+        const TransientPages pages = ViewBuildSingleRecordPages(current, asked.blank);
         if (current) app::RecPosFree(current);
-        current = next;
+        for (const auto& list : pages.pages)
+            if (!list->entries.empty() && !printer.Print(*list, list->page, asked.copies)) return 1;
+        return 0;
     }
-    if (current) app::RecPosFree(current);
-    if (page <= range.to) flush();
-    FreeItems(&items);
-    return failed;
+    for (int32_t page = 1; page <= asked.to && page <= kMaxBuiltPages; ++page) {
+        PageRowList* list = ViewBuildPage(static_cast<uint16_t>(page), true, false);
+        if (!list) break;
+        if (page >= asked.from && !list->entries.empty() && !printer.Print(*list, page, asked.copies)) return 1;
+    }
+    return 0;
 }
 
 LayoutRecord* AsLayout(void* layout) { return static_cast<LayoutRecord*>(layout); }
@@ -468,6 +410,8 @@ int ViewLabelCopies(const ViewInstance* view) {
 
 void ViewSetLabelCopies(const ViewInstance* view, int copies) {
     if (!view) return;
+    // The pages hold each label's copies: laid out again.
+    if (std::max(1, std::min(copies, kMaxLabelCopies)) != ViewLabelCopies(view)) ViewFreePages(view);
     if (copies <= 1) LabelCopies().erase(view);
     else LabelCopies()[view] = std::min(copies, kMaxLabelCopies);
 }
@@ -599,6 +543,7 @@ void InstallViewPrinting() {
     static ViewPrinting printing;
     app::InstallPrintLayoutServices(&printing);
     InstallPanePagePrinter(&ViewPrintOnPane);
+    InstallPageBuilder();
 }
 
 }  // namespace views

@@ -27,7 +27,7 @@ void PrintFlow::NextSlot() {
     }
 }
 
-void PrintFlow::PlaceOne(int32_t height, int copy, std::vector<FlowPlace>* places) {
+void PrintFlow::PlaceOne(int32_t height, int copy, int32_t shown, std::vector<FlowPlace>* places) {
     height = std::max<int32_t>(0, height);
     if (g_.acrossFirst && g_.columns > 1) {
         // Across first: the row's columns in turn, then one row lower. A
@@ -47,8 +47,8 @@ void PrintFlow::PlaceOne(int32_t height, int copy, std::vector<FlowPlace>* place
     // Down first: the column until the record no longer fits, then the
     // next column, then a new page. Only a record at the top of its column
     // is split: one below it goes to the next column first.
-    if (top_ > 0 && top_ + height > g_.room) NextSlot();
-    int32_t shown = 0;
+    shown = std::clamp<int32_t>(shown, 0, height);
+    if (top_ > 0 && top_ + height - shown > g_.room) NextSlot();
     while (height - shown > g_.room - top_) {
         places->push_back(FlowPlace{page_, column_, top_, copy, shown, true});
         shown += g_.room - top_;
@@ -58,14 +58,18 @@ void PrintFlow::PlaceOne(int32_t height, int copy, std::vector<FlowPlace>* place
     top_ += height - shown;
 }
 
-std::vector<FlowPlace> PrintFlow::Place(const FlowRecord& record) {
+std::vector<FlowPlace> PrintFlow::Place(const FlowRecord& record) { return PlaceFrom(record, 0, 0); }
+
+std::vector<FlowPlace> PrintFlow::PlaceFrom(const FlowRecord& record, int firstCopy, int32_t shown) {
     if (breakPending_ || (record.newPageBefore && !AtPageTop())) {
         if (!AtPageTop()) NewPage();
     }
     breakPending_ = false;
     std::vector<FlowPlace> places;
     places.reserve(static_cast<size_t>(g_.copies));
-    for (int copy = 0; copy < g_.copies; ++copy) PlaceOne(record.height, copy, &places);
+    for (int copy = std::max(0, firstCopy); copy < g_.copies; ++copy) {
+        PlaceOne(record.height, copy, copy == firstCopy ? shown : 0, &places);
+    }
     breakPending_ = record.breakAfter;
     return places;
 }

@@ -50,11 +50,15 @@ public:
     // Places every copy of a record and returns where they go (the pieces
     // of a copy taller than the room in their order).
     std::vector<FlowPlace> Place(const FlowRecord& record);
+    // The same for the first record of a page built on its own: the copies
+    // before `firstCopy` are on the pages before, and of that copy the
+    // part `shown` from its top too; the rest starts at the page's top.
+    std::vector<FlowPlace> PlaceFrom(const FlowRecord& record, int firstCopy, int32_t shown);
     // The page the next record would start on (before any break it asks).
     int32_t Page() const { return page_; }
 
 private:
-    void PlaceOne(int32_t height, int copy, std::vector<FlowPlace>* places);
+    void PlaceOne(int32_t height, int copy, int32_t shown, std::vector<FlowPlace>* places);
     void NextSlot();
     void NewPage();
     bool AtPageTop() const { return column_ == 0 && top_ == 0 && rowHeight_ == 0; }

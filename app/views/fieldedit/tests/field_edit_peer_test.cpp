@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -470,6 +471,68 @@ bool RecordPaneCommand(UINT id, UINT, HWND) {
     if (id == kCmdRunFind) ++EnterCommands();
     return true;
 }
+
+// A lookup rule on CITY naming CITY itself: the drop-down lists the cities
+// the table holds, read from the field's index, once each and in order; a
+// city chosen is stored and python3-dbfread reads it back, and the list
+// opened again no longer holds the city no record has now. The field
+// borrows its definition's list for the edit (its list window marked) and
+// has none of its own after.
+TEST_F(FieldEditPeerTest, ALookupFieldsDropDownListsTheValuesTheTableHolds) {
+    InstallFieldObjects();
+    InstallFieldEditing();
+    LayoutRecord* l = Layout();
+    TabOrderClear(l);
+    schema::ValidationRecord* rule = schema::ValidationNew(doc_->segment);
+    rule->lookupField = Id("CITY");
+    TableRecord* people = doc_->tables[0];
+    ASSERT_EQ(schema::ValidationCheckBounds(people, rule, &people->fields[FieldIdIndex(Id("CITY")) - 1]), 0);
+    const LRect below{0, Px(160), Px(580), Px(380)};
+    PlaceOptions options = DefaultFormOptions();
+    options.target = &below;
+    ASSERT_EQ(LayoutPlaceFields(l, {Id("CITY"), Id("AGE")}, options), 2);
+    const uint16_t city = static_cast<uint16_t>(objects_.back() + 1);
+    ObjSlot* object = &l->current.objects[city];
+    ASSERT_NE(FldData(object), nullptr);
+    object->flags = static_cast<uint16_t>((object->flags & ~kFldListMask) | kFldListDropDown);
+    const auto cities = [&] {
+        std::set<std::string> held;
+        for (const std::string& line : Read()) {
+            const size_t a = line.find('|'), b = line.find('|', a + 1);
+            held.insert(line.substr(a + 1, b - a - 1));
+        }
+        return std::vector<std::string>(held.begin(), held.end());
+    };
+    const auto listed = [](HWND list) {
+        std::vector<std::string> items;
+        for (LRESULT i = 0; i < SendMessageA(list, CB_GETCOUNT, 0, 0); ++i) {
+            char text[256] = {};
+            SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            std::string item = text;
+            while (!item.empty() && item.back() == ' ') item.pop_back();
+            items.push_back(item);
+        }
+        return items;
+    };
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    HWND list = EditOf();
+    ASSERT_TRUE(IsFieldListWindow(list));
+    EXPECT_EQ(listed(list), cities());
+    EXPECT_NE(GetPropA(list, kFldLentListProp), nullptr) << "the definition's list is lent";
+    EXPECT_NE(FldData(object)->valueList, nullptr);
+    SendMessageA(list, CB_SETCURSEL, 0, 0);   // Austin
+    ASSERT_TRUE(ViewEndFieldEdit());
+    EXPECT_EQ(FldData(object)->valueList, nullptr) << "and given back";
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Austin|31|1.5");
+
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    EXPECT_EQ(listed(EditOf()), cities());
+    EXPECT_EQ(listed(EditOf()), (std::vector<std::string>{"Austin", "Denver"})) << "Boston is no record's now";
+    ViewCancelFieldEdit();
+    EXPECT_EQ(FldData(object)->valueList, nullptr);
+}
+
 }  // namespace
 
 // A memo shown one line high is a one-line field: Enter goes to the view

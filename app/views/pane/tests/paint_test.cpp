@@ -197,8 +197,13 @@ TEST_F(PaneTest, ReportRowsStopBelowTheUpdateAndMarksComeAfterTheObjects) {
     ViewPaint(LRect{0, 0, 6000, 25 * 15}, &Record, kPaintDraw, true);
     EXPECT_EQ(log, (std::vector<std::string>{o, o, "mark", "mark"})) << "two rows, then their marks";
     log.clear();
-    ViewPaint(LRect{0, 0, 6000, 25 * 15}, &Record, kPaintNoStop, false);
+    // Each row is drawn where its entry lies: with every object asked (8)
+    // flag 0x80 shows that every row is walked, below the update too.
+    ViewPaint(LRect{0, 0, 6000, 25 * 15}, &Record, kPaintNoStop | kPaintEveryObject, false);
     EXPECT_EQ(log.size(), 4u) << "flag 0x80 walks every row";
+    log.clear();
+    ViewPaint(LRect{0, 0, 6000, 25 * 15}, &Record, kPaintNoStop, false);
+    EXPECT_EQ(log.size(), 2u) << "the objects of rows 3 and 4 lie below the update";
     walkLog = nullptr;
     ReleaseDC(pane_, dc);
     app::CurrentView().drawDC = nullptr;

@@ -100,6 +100,57 @@ TEST(PrintFlow, ARecordTallerThanTheRoomContinuesWhereTheLastPieceEnded) {
     for (const auto& c : cases) EXPECT_EQ(pieces(c.geometry, c.records), c.expected) << c.what;
 }
 
+// A page laid out on its own from where the page before ended places the
+// same pieces as the flow over every page from the first: each page's
+// first place (its copy and split) resumed on a fresh flow gives that
+// page's places again.
+TEST(PrintFlow, APageResumedFromItsStartPlacesWhatTheWholeFlowPlacedThere) {
+    using Place = std::tuple<int, int, int, int, int, bool>;   // page, column, top, copy, split, continues
+    const struct {
+        const char* what;
+        FlowGeometry geometry;
+        std::vector<FlowRecord> records;
+    } cases[] = {
+        {"a record over three pages", {10, 1, false, 1}, {Tall(4), Tall(25), Tall(3), Tall(9)}},
+        {"three label copies across pages", {10, 1, false, 3}, {Tall(4), Tall(4), Tall(4)}},
+        {"labels continued in the next column", {10, 2, false, 2}, {Tall(15), Tall(4), Tall(8), Tall(7)}},
+        {"bands that start and end pages", {10, 1, false, 1},
+         {Tall(3), {3, true, false}, {2, false, true}, Tall(12), {4, true, false}}},
+    };
+    for (const auto& c : cases) {
+        // The whole flow, record by record.
+        std::vector<std::vector<Place>> whole;
+        {
+            views::PrintFlow flow(c.geometry);
+            for (const FlowRecord& r : c.records) {
+                whole.emplace_back();
+                for (const FlowPlace& p : flow.Place(r))
+                    whole.back().emplace_back(p.page, p.column, p.top, p.copy, p.split, p.continues);
+            }
+        }
+        // Each page again from its first place.
+        int checkedPages = 0;
+        for (size_t r = 0; r < whole.size(); ++r) {
+            for (size_t k = 0; k < whole[r].size(); ++k) {
+                const auto [page, column, top, copy, split, continues] = whole[r][k];
+                const bool startsPage = column == 0 && top == 0 && (r > 0 || k > 0) &&
+                                        (k > 0 ? std::get<0>(whole[r][k - 1]) : std::get<0>(whole[r - 1].back())) < page;
+                if (!startsPage) continue;
+                views::PrintFlow resumed(c.geometry);
+                std::vector<Place> expected, got;
+                for (size_t rr = r; rr < whole.size(); ++rr) {
+                    const auto placed = rr == r ? resumed.PlaceFrom(c.records[rr], copy, split) : resumed.Place(c.records[rr]);
+                    for (const FlowPlace& p : placed) got.emplace_back(p.page + page - 1, p.column, p.top, p.copy, p.split, p.continues);
+                    for (size_t kk = rr == r ? k : 0; kk < whole[rr].size(); ++kk) expected.push_back(whole[rr][kk]);
+                }
+                EXPECT_EQ(got, expected) << c.what << ", page " << page;
+                ++checkedPages;
+            }
+        }
+        EXPECT_GT(checkedPages, 0) << c.what;
+    }
+}
+
 // Bands: 0 leading on a field with a new page, 1 trailing on the field,
 // 2 leading grand summary, 3 trailing grand summary ending the page, 4
 // leading every 2 records, 5 a band without a group (never shown).

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -40,11 +41,15 @@
 #include "message_box.h"
 #include "neighbours.h"
 #include "open_document.h"
+#include "page_build.h"
+#include "pending_services.h"
 #include "page_printing.h"
+#include "render_pages.h"
 #include "print_bands.h"
 #include "print_sliding.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
+#include "platform/file_fault.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_print.h"
 #include "print_dialogs.h"
@@ -56,6 +61,7 @@
 #include "record_commands.h"
 #include "record_moves.h"
 #include "rows.h"
+#include "rec_pos.h"
 #include "schema.h"
 #include "table_open.h"
 #include "view_activate.h"
@@ -411,6 +417,84 @@ protected:
         return 0;
     }
 
+    // The pages the page builder lays out for the screen: each entry's
+    // record (its file position), in reading order (top to bottom, then
+    // left to right), with its band mask and split offset; at most `limit`
+    // pages.
+    struct BuiltEntry {
+        int record = 0;
+        uint32_t mask = 0;
+        int32_t split = 0;
+        int32_t top = 0, left = 0;
+    };
+    // The layout was changed in place: its pages are laid out afresh, as
+    // when the view comes back to browsing from design mode.
+    std::vector<std::vector<BuiltEntry>> BuiltPages(int limit = 200) {
+        views::ViewFreePages(view_);
+        std::vector<std::vector<BuiltEntry>> pages;
+        for (int p = 1; p <= limit; ++p) {
+            const views::PageRowList* list = views::ViewBuildPage(static_cast<uint16_t>(p), false, true);
+            if (!list) break;
+            std::vector<BuiltEntry> page;
+            for (size_t i = 0; i < list->entries.size(); ++i) {
+                const views::PageEntry& e = list->entries[i];
+                const auto* row = list->records.at(i).record.get();
+                page.push_back(BuiltEntry{RecordOf(row), e.bandMask,
+                                          list->records[i].split, e.top, e.left});
+            }
+            std::stable_sort(page.begin(), page.end(), [](const BuiltEntry& a, const BuiltEntry& b) {
+                return a.top != b.top ? a.top < b.top : a.left < b.left;
+            });
+            pages.push_back(std::move(page));
+        }
+        return pages;
+    }
+    // A row's record as its file position: its NAME among the records
+    // python3-dbfread read (0 for none).
+    int RecordOf(const app::RecPosBufferData* row) {
+        if (!row) return 0;
+        app::RecordsServices* records = app::Neighbour().records;
+        const uint32_t id = Id("NAME");
+        const auto* flagged = static_cast<const uint8_t*>(
+            records->RowGetFieldValue(id, const_cast<app::RecPosBufferData*>(row)));
+        const FieldRecord* field = app::FldGetById(doc_, id);
+        if (!flagged || !field) return 0;
+        char text[256] = {};
+        const int n = records->FmtFormatValue(text, sizeof text - 1, flagged + 1, field, 0);
+        std::string name(text, static_cast<size_t>(std::clamp(n, 0, 255)));
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        const std::vector<Person>& people = People();
+        for (size_t i = 0; i < people.size(); ++i)
+            if (people[i].name == name) return static_cast<int>(i) + 1;
+        return 0;
+    }
+    static std::vector<std::vector<int>> RecordsOf(const std::vector<std::vector<BuiltEntry>>& pages) {
+        std::vector<std::vector<int>> records;
+        for (const auto& page : pages) {
+            records.emplace_back();
+            for (const BuiltEntry& e : page) records.back().push_back(e.record);
+        }
+        return records;
+    }
+    // A leading band of the body (the body's objects move below it); its
+    // part code.
+    uint16_t AddLeadingBand(uint16_t flags, uint32_t breakValue, int32_t size) {
+        auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+        views::BandEntry band;
+        views::BandInit(&band);
+        band.flags = static_cast<uint16_t>(views::kBandTop | flags);
+        band.size = size;
+        band.breakValue = breakValue;
+        views::PartRef ref{views::kPartPanel, l->root};
+        if (views::PartInsertBand(l, &ref, &band) != 1) ADD_FAILURE() << "band";
+        for (uint16_t i = l->current.firstObject; i; i = l->current.objects[i].next) {
+            views::ObjSlot& s = l->current.objects[i];
+            if (s.part.part == l->root && s.part.code == views::kPartPanel)
+                s.rect.top += band.size, s.rect.bottom += band.size;
+        }
+        return ref.code;
+    }
+
     static inline HostCallbackTable host_{};
     static inline std::string folder_;
     static inline std::vector<Person> people_;
@@ -703,6 +787,19 @@ TEST_F(PrintPagesPeer, ARecordTallerThanThePageContinuesOnTheNextSheet) {
         EXPECT_EQ(pages[2 * n + 1].find("Person"), std::string::npos) << pages[2 * n + 1];
         EXPECT_NE(pages[2 * n + 1].find(p.city), std::string::npos) << "the rest on the next sheet\n" << pages[2 * n + 1];
     }
+    // The screen's pages: each record's second page continues it at the
+    // split offset, raised by what the page before showed.
+    const auto built = BuiltPages();
+    ASSERT_EQ(built.size(), 8u);
+    for (size_t n = 0; n < boston.size(); ++n) {
+        ASSERT_EQ(built[2 * n].size(), 1u);
+        ASSERT_EQ(built[2 * n + 1].size(), 1u);
+        EXPECT_EQ(built[2 * n][0].record, boston[n]);
+        EXPECT_EQ(built[2 * n][0].split, 0);
+        EXPECT_EQ(built[2 * n + 1][0].record, boston[n]);
+        EXPECT_EQ(built[2 * n + 1][0].split, views::ViewPrintRoom(*l));
+        EXPECT_EQ(built[2 * n + 1][0].top, l->root->rect.top - views::ViewPrintRoom(*l));
+    }
 }
 
 // CITY of a record of a page sticking out of the room into an empty footer:
@@ -841,6 +938,203 @@ TEST_F(PrintPagesPeer, AnotherWindowsJobPrintsItsOwnCopiesBesideACurrentView) {
     EXPECT_EQ(print_test::Pane().printRequests, 2);
     EXPECT_EQ(PageCount(file), 2);
     DestroyWindow(other);
+}
+
+
+// A report grouped on two levels (CITY, and every two records), pages
+// breaking inside groups: the pages the screen shows hold the records the
+// printed sheets hold, and each page's CITY bands (shown where the band
+// mask says) are the ones printed on that sheet.
+TEST_F(PrintPagesPeer, TheScreensPagesOfATwoLevelReportAreThePrintedPages) {
+    OpenView(views::kKindReport);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const uint16_t cityBand = AddLeadingBand(views::kBandBreakField, Id("CITY"), kInch / 2);
+    AddLeadingBand(views::kBandEveryN, 2, kInch / 4);
+    const views::LRect bandRect = views::PartBandRect(l, l->root, cityBand, 0);
+    PlaceField("CITY", views::LRect{bandRect.left + 4 * kInch, bandRect.top + kInch / 8, bandRect.left + 6 * kInch,
+                                    bandRect.top + 3 * kInch / 8},
+               views::PartRef{cityBand, l->root});
+    const auto built = BuiltPages();
+    const std::string file = AnswerOutputFile("levels.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    ASSERT_GT(built.size(), 1u) << "the groups fill more than one page";
+    EXPECT_EQ(RecordsOf(built), PrintedRecords(file));
+    const std::vector<Person>& people = People();
+    const std::vector<std::string> pages = Pages(file);
+    ASSERT_EQ(pages.size(), built.size());
+    int cityBands = 0;
+    for (size_t p = 0; p < built.size(); ++p) {
+        std::map<std::string, int> expected;
+        for (const BuiltEntry& e : built[p]) {
+            const std::string& city = people.at(static_cast<size_t>(e.record - 1)).city;
+            expected[city] += 1 + ((e.mask & 1u) ? 1 : 0);
+            cityBands += (e.mask & 1u) ? 1 : 0;
+        }
+        for (const auto& [city, n] : expected) EXPECT_EQ(Count(pages[p], city), n) << city << "\n" << pages[p];
+    }
+    EXPECT_EQ(cityBands, 5) << "one CITY band per run of a city";
+}
+
+// Mailing labels three columns across, three copies of each: the screen's
+// pages hold each label where the sheet prints it (read row by row).
+TEST_F(PrintPagesPeer, TheScreensPagesOfAThreeColumnLabelSheetAreThePrintedPages) {
+    OpenView(views::kKindLabels);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    views::LayoutSetColumns(l, 2);
+    ASSERT_EQ(views::ViewPrintColumns(*l), 3);
+    views::ViewSetLabelCopies(view_, 3);
+    const auto built = BuiltPages();
+    const std::string file = AnswerOutputFile("sheet.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    const std::vector<Person>& people = People();
+    std::vector<std::vector<int>> printed;
+    for (const std::string& page : Pages(file)) printed.push_back(AllRecordsOn(page, people));
+    EXPECT_EQ(RecordsOf(built), printed);
+    int labels = 0;
+    for (const auto& page : built) labels += static_cast<int>(page.size());
+    EXPECT_EQ(labels, 3 * kPeopleCount) << "each record three times";
+    views::ViewSetLabelCopies(view_, 1);
+}
+
+TEST_F(PrintPagesPeer, TheScreensPagesOfAFormLetterAreThePrintedPages) {
+    OpenView(views::kKindFormLetter);
+    const auto built = BuiltPages();
+    const std::string file = AnswerOutputFile("letter.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    EXPECT_EQ(RecordsOf(built), OnePerPage(Span(1, kPeopleCount)));
+    EXPECT_EQ(RecordsOf(built), PrintedRecords(file));
+}
+
+// The room holds exactly five bodies: the twenty records end exactly at
+// the fourth page's bottom, which is the last page; and a CITY band with
+// the new-page flag, the room holding the band and four bodies, starts
+// each group at a page's top without an extra page.
+TEST_F(PrintPagesPeer, PagesEndExactlyAtTheFoundSetsEndAndANewPageBandAtAPageTopAddsNone) {
+    OpenView(views::kKindReport);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const views::LRect body = views::PartBandRect(l, l->root, views::kPartPanel, 0);
+    const int32_t bodyHeight = body.bottom - body.top;
+    ASSERT_GT(bodyHeight, 0);
+    views::LRect& footer = l->areas[views::kPartAreaFooter - 1];
+    footer.top = l->root->rect.top + 5 * bodyHeight;
+    footer.bottom = std::max(footer.bottom, footer.top + kInch / 4);
+    ASSERT_EQ(views::ViewPrintRoom(*l), 5 * bodyHeight);
+    views::ViewFreePages(view_);
+    ASSERT_NE(views::ViewBuildPage(4, false, false), nullptr);
+    EXPECT_EQ(views::PageTableOf(view_)->lastPage, 4) << "the end met on page 4 makes it the last";
+    EXPECT_EQ(views::ViewBuildPage(5, false, false), nullptr) << "page last+1 does not exist";
+    EXPECT_EQ(RecordsOf(BuiltPages()), (std::vector<std::vector<int>>{Span(1, 5), Span(6, 10), Span(11, 15),
+                                                                      Span(16, 20)}));
+    // A record's entry and place on its page; not on another page.
+    const views::PageRowList* second = views::ViewBuildPage(2, false, true);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->records.size(), 5u);
+    const app::RecPosBufferData* eighth = second->records[2].record.get();
+    EXPECT_EQ(views::PageEntryForRecord(2, eighth), 2);
+    EXPECT_EQ(views::PageEntryForRecord(1, eighth), -1);
+    views::RowPos at{2, 1, 0, 0};
+    views::LRect extent{};
+    ASSERT_TRUE(views::ViewLocateRecordRow(&at, &extent, eighth));
+    EXPECT_EQ(extent.top, l->root->rect.top + 2 * bodyHeight);
+    EXPECT_EQ(extent.bottom - extent.top, bodyHeight);
+    views::RowPos elsewhere{3, 1, 0, 0};
+    EXPECT_FALSE(views::ViewLocateRecordRow(&elsewhere, &extent, eighth));
+
+    const int32_t bandSize = kInch / 2;
+    AddLeadingBand(views::kBandBreakField | views::kBandNewPage, Id("CITY"), bandSize);
+    footer.top = l->root->rect.top + 4 * bodyHeight + bandSize;
+    footer.bottom = std::max(footer.bottom, footer.top + kInch / 4);
+    views::ViewFreePages(view_);
+    const auto built = BuiltPages();
+    EXPECT_EQ(RecordsOf(built), (std::vector<std::vector<int>>{Span(1, 4), Span(5, 8), Span(9, 12), Span(13, 16),
+                                                               Span(17, 20)}));
+    for (const auto& page : built) {
+        ASSERT_FALSE(page.empty());
+        EXPECT_EQ(page.front().top, l->root->rect.top) << "each group at its page's top";
+        EXPECT_EQ(page.front().mask & 1u, 1u);
+    }
+    const std::string file = AnswerOutputFile("exact.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    EXPECT_EQ(PrintedRecords(file), RecordsOf(built));
+}
+
+// One record per page: with two page starts kept in memory the rest go to
+// the spill file, made in the temporary folder for the user alone; pages
+// built again read their starts back. A spill file removed, or a disk that
+// fills, is reported and the pages are laid out from the page before: the
+// same records, never garbage. The file goes with the view's pages.
+TEST_F(PrintPagesPeer, PagesSpilledToTheirTemporaryFileComeBackAndFailuresAreReported) {
+    OpenView(views::kKindReport);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    l->root->rect.bottom = l->root->rect.top + views::ViewPrintRoom(*l) - kInch / 8;
+    const int old = views::RowCacheSetMemoryLimit(2);
+    views::ViewFreePages(view_);
+    const auto buildAll = [&] {
+        std::vector<int> firsts;
+        for (int p = 1; p <= kPeopleCount + 1; ++p) {
+            const views::PageRowList* list = views::ViewBuildPage(static_cast<uint16_t>(p), true, false);
+            if (!list) break;
+            firsts.push_back(list->records.empty() ? 0 : RecordOf(list->records[0].record.get()));
+        }
+        return firsts;
+    };
+    EXPECT_EQ(buildAll(), Span(1, kPeopleCount));
+    views::PageTable* t = views::PageTableOf(view_);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->spilled);
+    const std::string spill = t->spillPath;
+    EXPECT_EQ(fs::path(spill).parent_path(), fs::path(fs::temp_directory_path()));
+    EXPECT_EQ(fs::path(spill).filename().string().rfind("PAR", 0), 0u) << "the temporary-file routine's prefix " << spill;
+    ASSERT_TRUE(fs::exists(spill));
+    EXPECT_EQ(fs::status(spill).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    int spilled = 0;
+    for (auto& [page, list] : t->rows) spilled += list && list->startSpilled;
+    EXPECT_GT(spilled, 5);
+    EXPECT_EQ(buildAll(), Span(1, kPeopleCount)) << "built again from the spilled starts";
+    EXPECT_TRUE(messages.empty());
+
+    fs::remove(spill);
+    const views::PageRowList* page15 = views::ViewBuildPage(15, true, false);
+    ASSERT_NE(page15, nullptr);
+    ASSERT_FALSE(page15->records.empty());
+    EXPECT_EQ(RecordOf(page15->records[0].record.get()), 15);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), IDS_MSG_PAGE_SPILL_FAILED), 1) << "reported once";
+    EXPECT_EQ(buildAll(), Span(1, kPeopleCount));
+
+    views::ViewFreePages(view_);
+    messages.clear();
+    platform::SetWriteFaultAfter(0);
+    const std::vector<int> full = buildAll();
+    platform::SetWriteFaultAfter(-1);
+    EXPECT_EQ(full, Span(1, kPeopleCount)) << "a full disk keeps the starts in memory";
+    EXPECT_FALSE(messages.empty()) << "and says so";
+    const std::string second = views::PageTableOf(view_)->spillPath;
+    views::ViewFreePages(view_);
+    EXPECT_FALSE(!second.empty() && fs::exists(second)) << "the file goes with the pages";
+    views::RowCacheSetMemoryLimit(old);
+}
+
+
+// Every page of a report rendered as rich text and plain text: the text
+// holds each record once, in order, page after page as the page table
+// builds them; the rich text one page break fewer than pages. At most the
+// pages asked for are rendered; a form renders nothing.
+TEST_F(PrintPagesPeer, AReportRendersEveryPageAsRichTextAndText) {
+    OpenView(views::kKindReport);
+    const auto built = BuiltPages();
+    ASSERT_GT(built.size(), 1u);
+    std::string rtf, text;
+    ASSERT_EQ(views::ViewRenderAllPages(&rtf, &text, 0), 1);
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+    EXPECT_EQ(static_cast<size_t>(Count(rtf, "\\page\n")), built.size() - 1);
+    EXPECT_EQ(RecordsOn(text, People()), Span(1, kPeopleCount)) << text;
+    for (const Person& p : People()) EXPECT_EQ(Count(text, p.name), 1) << p.name;
+    EXPECT_EQ(view_->scale, 16u);
+
+    ASSERT_EQ(views::ViewRenderAllPages(&rtf, &text, 0, 1), 1);
+    EXPECT_EQ(RecordsOn(text, People()), RecordsOf(built)[0]) << "the first page only";
+    EXPECT_EQ(Count(rtf, "\\page\n"), 0);
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

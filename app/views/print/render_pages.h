@@ -1,0 +1,34 @@
+// Every page of a list view rendered as rich text and plain text (for
+// publishing and sending a view): the pages the page table builds, each
+// page across, header, records and footer, each object describing itself
+// as a publishing item.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "objects/publish_items.h"
+
+namespace views {
+
+// Rendering stops after this many pages (the page counter is 16 bits).
+inline constexpr int kMaxRenderedPages = 32000;
+// Shown when a view renders no rich text at all.
+inline constexpr int kMsgNothingRendered = 33459;
+
+// The RTF of one page's items: each item a paragraph in its font size,
+// bold, italic, underline and colour (numbered in the publishing colour
+// table); a page break before every page but the first.
+void RtfWritePage(const std::vector<PublishItem>& items, bool first, std::string* out);
+// The RTF document around the pages: header with the font table and the
+// colour table the pages used, and the closing brace.
+std::string RtfComplete(const std::string& pages);
+
+// Renders every page of the current view (at most `maxPages`) into `rtf`
+// and `text`: 1 when rich text was produced; 0 for forms (both empty) and
+// when nothing was produced (message 33459 shown). The view's scale,
+// origin, page view and current page are as before afterwards.
+int ViewRenderAllPages(std::string* rtf, std::string* text, uint32_t flags, int maxPages = kMaxRenderedPages);
+
+}  // namespace views

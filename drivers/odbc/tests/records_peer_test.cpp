@@ -605,6 +605,63 @@ TEST_P(Records, MemosAndPicturesTravelBothWays) {
 }
 
 
+// Which memo and picture values a record holds, as the engine sees them
+// before it reads any: the key, then 1 or 0 for each long field.
+std::string LongValuesHeld(const OdbcTableRecord* t, uint8_t* record) {
+    double key = 0;
+    if (const void* v = DataBuffGetValuePtr(&t->head.fields[0], reinterpret_cast<RecordBuffer*>(record)))
+        std::memcpy(&key, v, sizeof key);
+    std::string out = std::to_string(static_cast<int>(key)) + "|";
+    for (uint32_t i = 1; i < t->head.fieldCount; ++i)
+        if (IsLongField(t->head.fields[i]))
+            out += DataBuffGetValuePtr(&t->head.fields[i], reinterpret_cast<RecordBuffer*>(record)) ? "1" : "0";
+    return out;
+}
+
+// A NULL or empty memo and picture is blank in the record, read in a batch
+// or by its id; a value written makes it held, a blank written blank again.
+TEST_P(Records, BlankMemosAndPicturesStayBlankInTheRecord) {
+    source->Make("blanks", "k INT PRIMARY KEY, note TEXT, photo_pict9 " + source->Blob(),
+                 std::string("(1, 'abc', NULL), (2, NULL, NULL), (3, '', ") + (GetParam() ? "'\\x'" : "x''") + ")");
+    OdbcTableRecord* t = Open("blanks");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->fields[2].valueType, static_cast<uint32_t>(kValuePicture));
+    const auto held = [&](std::vector<std::vector<uint8_t>>* ids) {
+        std::vector<uint8_t> area(t->head.recordSize * 10);
+        SlotWord cursor = 0;
+        int32_t count = -1;
+        EXPECT_EQ(SeqReadStart(t, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data())), 0)
+            << TakeLastErrorText();
+        std::vector<std::string> out;
+        uint8_t* p = area.data();
+        for (int32_t i = 0; i < count; ++i, p += Used(p)) {
+            out.push_back(LongValuesHeld(t, p));
+            if (ids) ids->emplace_back(IdOf(t, p), IdOf(t, p) + t->head.recordIdSize);
+        }
+        SeqClose(t, cursor);
+        return Sorted(out);
+    };
+    std::vector<std::vector<uint8_t>> ids;
+    EXPECT_EQ(held(&ids), (std::vector<std::string>{"1|10", "2|00", "3|00"}));
+    ASSERT_EQ(ids.size(), 3u);
+    std::sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) {
+        return bytes::Get32(a.data() + 4) < bytes::Get32(b.data() + 4);
+    });
+    std::vector<uint8_t> area(t->head.recordSize * 4);
+    int32_t delivered = 0;
+    ASSERT_EQ(Read(t, 1, ids[1].data(), area, 0, &delivered), 0);
+    EXPECT_EQ(LongValuesHeld(t, area.data()), "2|00");
+
+    uint8_t flag[4] = {};
+    const uint8_t picture[3] = {7, 8, 9};
+    ASSERT_EQ(WriteMemo(t, ids[1].data(), 2, flag, 3, picture), 0) << TakeLastErrorText();
+    ASSERT_EQ(WriteMemo(t, ids[0].data(), 1, flag, 0, nullptr), 0) << TakeLastErrorText();
+    EXPECT_EQ(held(nullptr), (std::vector<std::string>{"1|00", "2|01", "3|00"}));
+    ASSERT_EQ(Read(t, 1, ids[1].data(), area, 0, &delivered), 0);
+    EXPECT_EQ(LongValuesHeld(t, area.data()), "2|01");
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("blanks") + " WHERE note IS NULL;"), "2\n");
+}
+
 // A change writes only the fields it touched: what the other columns hold
 // and their fields cannot show (fractions of a second, digits beyond a
 // double's, trailing blanks) stays as the tool wrote it. A field the change

@@ -207,10 +207,11 @@ TEST(Columns, PostgresDeclaredTypesGiveFittingFields) {
         {"DECIMAL(12,3)", kValueNumber, 12},   {"BIGINT", kValueNumber, 0},        {"VARCHAR(20)", kValueText, 20},
         {"CHAR(5)", kValueText, 5},            {"TEXT", kValueMemo, 0},            {"TIMESTAMP", kValueDate, 0},
         {"DATE", kValueDate, 0},               {"BYTEA", kNone, 0},                {"BOOLEAN", kValueBoolean, 0},
-        {"UUID", kValueText, kGuidTextLength}, {"DECIMAL", kValueNumber, 0},
-        // More digits declared than a double holds: the column's text, sign
-        // and point included.
-        {"NUMERIC(20,4)", kValueText, 22},
+        {"UUID", kValueText, kGuidTextLength},
+        // More digits than a double holds (the driver gives 28 for a NUMERIC
+        // declared without them, which holds any number of digits): the
+        // column's text, sign and point included.
+        {"NUMERIC(20,4)", kValueText, 22},     {"DECIMAL", kValueText, 0},
     };
     LoginBuffers b("", "", std::string("!!DSN=") + kPgDsn);
     ASSERT_EQ(b.Login(TypeCodeOf(kPgDriver)), 0) << TakeLastErrorText();

@@ -108,7 +108,15 @@ int64_t PxFileSize(HANDLE file) {
     return GetFileSizeEx(file, &size) ? size.QuadPart : -1;
 }
 
-int PxCommitFile(HANDLE file) { return FlushFileBuffers(file) ? 0 : -1; }
+namespace {
+uint64_t g_commits = 0;
+}  // namespace
+
+int PxCommitFile(HANDLE file) {
+    ++g_commits;
+    return FlushFileBuffers(file) ? 0 : -1;
+}
+uint64_t PxCommitCount() { return g_commits; }
 
 bool PxTruncateFile(HANDLE file, int64_t size) {
     LARGE_INTEGER to;

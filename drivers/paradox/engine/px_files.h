@@ -29,6 +29,9 @@ int PxDeleteFile(const std::string& path);
 bool PxFileExists(const std::string& path);
 int64_t PxFileSize(HANDLE file);
 int PxCommitFile(HANDLE file);
+// Syncs made so far by this process (PxCommitFile calls): what the tests
+// and the benchmark count.
+uint64_t PxCommitCount();
 // Cuts the file (or lengthens it with zeros) to `size` bytes.
 bool PxTruncateFile(HANDLE file, int64_t size);
 uint32_t PxFileStamp(HANDLE file);

@@ -119,6 +119,12 @@ int MapColumnToFields(const ColumnInfo& column, MapContext context, const Source
     default:
         break;
     }
+    if (IsWideExactNumber(t, size)) {
+        // Room for the sign and the decimal point; written as text in the
+        // column's own type, which the source converts without a double.
+        out.push_back(MakeField(kValueText, size + 2, kVariableMark, cut(name), scale, t));
+        return 1;
+    }
     if (IsInexact(t)) return add(kValueNumber, size, kVariableMark, name);
     if (IsCharacter(t)) {
         const uint32_t mark = IsVaryingCharacter(t) ? kVariableMark : 0;

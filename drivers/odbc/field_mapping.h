@@ -62,6 +62,14 @@ struct ColumnInfo {
 };
 enum class MapContext { kSelect, kTable };
 
+// Digits a double holds exactly; an exact number column of more digits
+// (NUMERIC, DECIMAL) is a text field, read and written as the column's text,
+// so that every digit survives a read and a write.
+inline constexpr uint32_t kDoubleDigits = 15;
+inline bool IsWideExactNumber(int sqlType, uint32_t size) {
+    return (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) && size > kDoubleDigits;
+}
+
 // Appends the fields of one column (none, one, or a timestamp pair) and gives
 // how many it appended; a select refuses an unsupported column with -9851.
 // `maxNameLength` is the data source's column-name limit (tables only).

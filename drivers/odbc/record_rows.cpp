@@ -2,6 +2,7 @@
 #include "record_rows.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "byte_order.h"
 #include "key_columns.h"
@@ -49,7 +50,41 @@ void MarkCut(OdbcTableRecord& t, size_t i, std::vector<uint8_t>* cut) {
     (*cut)[i] = 1;
 }
 
+// The column reference of field i, as select lists write it.
+std::string ColumnOf(const OdbcTableRecord& t, size_t i, bool qualified) {
+    const OdbcConnection& c = *t.connection;
+    return ToSourceText(c, FieldColumnRef(t.fields.data(), t.fields.size(), i, SourceTypesOf(c), c.quote, true,
+                                          qualified ? std::string_view(t.alias) : std::string_view()));
+}
+
+// Whether field i is a memo or picture with a presence item in a select list.
+bool HasPresenceItem(const OdbcTableRecord& t, size_t i) {
+    return IsLongField(t.fields[i]) && SelectsField(t, i, true) && !ColumnOf(t, i, false).empty();
+}
+
+// The function that measures a value's length on the connection's product,
+// for text and bytes alike (empty when the product is not known here).
+std::string LengthFunction(const OdbcConnection& c) {
+    if (ContainsNoCase(c.dbmsName, "PostgreSQL")) return "octet_length";
+    if (ContainsNoCase(c.dbmsName, "SQLite")) return "length";
+    return {};
+}
+
 }  // namespace
+
+std::string PresenceTest(const OdbcConnection& c, const std::string& column) {
+    std::string out = "CASE WHEN " + column + " IS NULL THEN 0 ";
+    const std::string length = LengthFunction(c);
+    if (!length.empty()) out += "WHEN " + length + "(" + column + ") = 0 THEN 0 ";
+    return out + "ELSE 1 END";
+}
+
+std::vector<std::string> PresenceTests(const OdbcTableRecord& t, bool qualified) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < t.fields.size(); ++i)
+        if (HasPresenceItem(t, i)) out.push_back(PresenceTest(*t.connection, ColumnOf(t, i, qualified)));
+    return out;
+}
 
 std::string KeyOnlySelectList(const OdbcTableRecord& t) { return KeyColumnList(t); }
 
@@ -64,6 +99,8 @@ std::string FullSelectList(const OdbcTableRecord& t, bool withMemos) {
         if (!out.empty()) out += ",";
         out += ToSourceText(c, ref);
     }
+    if (!withMemos)
+        for (const std::string& test : PresenceTests(t, false)) out += (out.empty() ? "" : ",") + test;
     return out;
 }
 
@@ -82,7 +119,7 @@ int PrepareText(OdbcStatementSlot* slot, const std::string& text, bool* warned) 
 }
 
 int BindColumnsAt(OdbcTableRecord& t, OdbcStatementSlot* slot, const std::vector<SQLUSMALLINT>& columns,
-                  bool keysOnly) {
+                  bool keysOnly, bool presence) {
     const SourceTypes types = SourceTypesOf(*t.connection);
     const size_t idSize = t.head.recordIdSize, keyCount = t.keys.size(), n = t.fields.size();
     slot->fieldOffsets.assign(n, UINT32_MAX);
@@ -92,7 +129,9 @@ int BindColumnsAt(OdbcTableRecord& t, OdbcStatementSlot* slot, const std::vector
     std::vector<ResultBinding> bindings(n);
     for (size_t i = 0; i < n && !keysOnly; ++i) {
         if (i >= columns.size() || columns[i] == 0) continue;
-        bindings[i] = ResultBindingOf(t.fields.data(), n, i, types);
+        const bool longField = IsLongField(t.fields[i]);
+        if (longField && !presence) continue;
+        bindings[i] = longField ? ResultBinding{SQL_C_SLONG, 4} : ResultBindingOf(t.fields.data(), n, i, types);
         if (bindings[i].size == 0) continue;
         slot->fieldOffsets[i] = static_cast<uint32_t>(size);
         size += (bindings[i].size + 7) & ~uint32_t{7};
@@ -133,7 +172,10 @@ int BindRecordColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, bool keysOnly
         if (ResultBindingOf(t.fields.data(), n, i, types).size == 0) continue;
         columns[i] = ++column;
     }
-    return BindColumnsAt(t, slot, columns, keysOnly);
+    // The presence items of memos and pictures come after every other column.
+    for (size_t i = 0; i < n; ++i)
+        if (HasPresenceItem(t, i)) columns[i] = ++column;
+    return BindColumnsAt(t, slot, columns, keysOnly, true);
 }
 
 uint32_t RowToRecordBuffer(OdbcTableRecord& t, OdbcStatementSlot* slot, uint8_t* out, uint32_t room,
@@ -155,13 +197,19 @@ uint32_t RowToRecordBuffer(OdbcTableRecord& t, OdbcStatementSlot* slot, uint8_t*
     static const uint32_t kPlaceholder = 0;
     for (size_t i = 0; i < n; ++i) {
         const FieldDescriptor& f = fields[i];
+        const uint32_t at = slot->fieldOffsets[i];
         if (IsLongField(f)) {
-            // Memo and picture contents are read on demand; the record only
-            // holds an empty placeholder.
-            if (DataBuffSetValue(&f, b, room, &kPlaceholder) != 0) return 0;
+            // Memo and picture contents are read on demand; the record holds
+            // an empty placeholder for a value the presence item says is
+            // there (a select without the item takes every value as there).
+            int32_t present = 1;
+            if (at != UINT32_MAX) {
+                std::memcpy(&present, slot->rowBuffer.data() + at, sizeof present);
+                if (slot->indicators[keyCount + i] == SQL_NULL_DATA) present = 0;
+            }
+            if (present && DataBuffSetValue(&f, b, room, &kPlaceholder) != 0) return 0;
             continue;
         }
-        const uint32_t at = slot->fieldOffsets[i];
         if (at == UINT32_MAX) continue;
         const ResultValue v = ConvertResultValue(fields, n, i, slot->indicators[keyCount + i],
                                                  slot->rowBuffer.data() + at, types, encoding, &unmapped);

@@ -28,6 +28,15 @@ inline constexpr int kErrValueRange = -4103;
 // picture fields only when asked; a timestamp pair once), comma-separated.
 std::string FullSelectList(const OdbcTableRecord& t, bool withMemos);
 
+// Whether a memo or picture column holds a value, as a select-list item
+// over the column reference given: 1, or 0 for NULL and (where the source is
+// known to measure a value's length) for an empty value. The contents are
+// read on demand; this item tells the record which of them are blank.
+std::string PresenceTest(const OdbcConnection& c, const std::string& column);
+// The presence items of the table's memo and picture fields, in field
+// order, after every other column of a record's select list.
+std::vector<std::string> PresenceTests(const OdbcTableRecord& t, bool qualified);
+
 // The key columns alone, comma-separated and quoted.
 std::string KeyOnlySelectList(const OdbcTableRecord& t);
 
@@ -35,9 +44,10 @@ std::string KeyOnlySelectList(const OdbcTableRecord& t);
 // keysOnly) every field that has a column, from the column after them on.
 int BindRecordColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, bool keysOnly);
 // The same with the result column of each field given (0: not bound); the
-// key columns are columns 1 and on.
+// key columns are columns 1 and on. With `presence` the columns of memo and
+// picture fields are their presence items (PresenceTest).
 int BindColumnsAt(OdbcTableRecord& t, OdbcStatementSlot* slot, const std::vector<SQLUSMALLINT>& columns,
-                  bool keysOnly);
+                  bool keysOnly, bool presence = false);
 
 // Builds the engine record of the slot's current row in `out` (room bytes);
 // returns its used length, or 0 when it does not fit. A text longer than its

@@ -46,6 +46,7 @@ std::vector<std::string> QualifiedColumns(const OdbcTableRecord& t) {
         std::string ref = ColumnReference(t, i, true);
         if (!ref.empty()) out.push_back(std::move(ref));
     }
+    for (std::string& test : PresenceTests(t, true)) out.push_back(std::move(test));
     return out;
 }
 

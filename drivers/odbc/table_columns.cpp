@@ -60,6 +60,10 @@ int16_t SqliteColumnType(int16_t sqlType, const char* typeName) {
     // not knowing the name, reports a text column.
     if ((sqlType == SQL_CHAR || sqlType == SQL_VARCHAR) && EqualNoCase(std::string(typeName).substr(0, 7), "DECIMAL"))
         return SQL_DOUBLE;
+    // It keeps NUMERIC and DECIMAL values as doubles (or integers) itself, of
+    // whatever precision they were declared: a double reads every digit
+    // it holds, where its text form would give 15.
+    if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) return SQL_DOUBLE;
     return sqlType;
 }
 

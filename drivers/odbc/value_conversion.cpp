@@ -60,6 +60,8 @@ void EncodeText(const ParameterSource& s, bool kelvo, SourceEncoding encoding, P
         out.cType = SQL_C_CHAR;
         if (kelvo && (column == -95 || column == -96))
             out.sqlType = static_cast<SQLSMALLINT>(column);
+        else if (IsWideExactNumber(column, f.declaredLength > 2 ? f.declaredLength - 2 : 0))
+            out.sqlType = static_cast<SQLSMALLINT>(column);  // the digits as text, into the number column
         else
             out.sqlType = variable ? SQL_VARCHAR : SQL_CHAR;
         // Graphic columns take double-byte blanks up to their size.

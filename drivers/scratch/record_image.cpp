@@ -48,10 +48,12 @@ int PackRecord(ScratchTable* t, RecordBuffer* b, bool newRecord, bool memosAtSou
         const FieldDescriptor& f = t->fields[i];
         if (IsMemoType(f.valueType)) {
             if (memosAtSource) {
-                SetMemoWord(t, static_cast<uint32_t>(i), kMemoAtSource);
+                // A memo the source holds no value for stays blank.
+                void* word = DataBuffGetValuePtr(&f, b);
+                SetMemoWord(t, static_cast<uint32_t>(i), word ? kMemoAtSource : kNoMemo);
                 // The buffer's own word is replaced only in place: buffers of a
                 // batch stand back to back and must not grow.
-                if (void* word = DataBuffGetValuePtr(&f, b)) bytes::Put32(static_cast<uint8_t*>(word), kMemoAtSource);
+                if (word) bytes::Put32(static_cast<uint8_t*>(word), kMemoAtSource);
             } else if (newRecord) {
                 SetMemoWord(t, static_cast<uint32_t>(i), kNoMemo);
             }

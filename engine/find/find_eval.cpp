@@ -173,11 +173,11 @@ void Evaluator::MemoValue(const TableHandle* h, uint16_t table, uint32_t fieldNu
     // Every driver takes a record id by the address of its bytes.
     const SlotWord idWord = reinterpret_cast<SlotWord>(idBytes);
     // The buffer holds the driver's u32 reference; the driver takes it after
-    // a flag byte (0x80: no memo), and may write it back.
-    uint32_t stored = 0;
-    std::memcpy(&stored, reference, 4);
-    uint8_t ref[5] = {static_cast<uint8_t>(stored ? 0 : 0x80)};
-    std::memcpy(ref + 1, &stored, 4);
+    // a flag byte (0x80: no memo), and may write it back. The record holds a
+    // value here, so the flag says there is one whatever the word: 0 is a
+    // block like any other to a driver that counts its blocks from 0.
+    uint8_t ref[5] = {0};
+    std::memcpy(ref + 1, reference, 4);
     std::string& text = memoRead_;
     if (text.size() < kMemoFirstRead) text.assign(kMemoFirstRead, '\0');
     uint32_t length = 0;

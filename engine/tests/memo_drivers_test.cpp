@@ -216,11 +216,9 @@ TEST_F(MemoEveryDriver, Dbase) {
     Check(Made(Box().DbaseType(), path), Box().DbaseType(), path, true);
 }
 
-// Reads only: a memo written to a scratch table of its own is not yet read
-// back through the engine (open).
 TEST_F(MemoEveryDriver, Scratch) {
     const int type = Box().TypeIndexOfCode(kTypeCodeScratch);
-    Check(Made(type, ""), type, "scratch", false);
+    Check(Made(type, ""), type, "scratch", true);
 }
 
 // The key is one 4-byte field: the record id is as short as a dBASE record
@@ -231,10 +229,9 @@ TEST_F(MemoEveryDriver, ParadoxKeyedOnALongField) {
     Check(Paradox(), type, path, true);
 }
 
-// Finds on a source's memo column are left out: they find nothing yet.
 TEST_F(MemoEveryDriver, OdbcOverSqlite) {
     TableHandle* h = Sqlite("memo at the source, " + std::string(9000, 's') + " end");
-    Check(h, sqlite_, "mnotes", true, false);
+    Check(h, sqlite_, "mnotes", true);
 }
 
 }  // namespace

@@ -20,10 +20,11 @@ uint32_t RecordCapacity(const TableRecord* t) {
     return size + 16u;
 }
 
-int ReadLocked(TableRecord* t, uint32_t id, std::vector<uint8_t>* stored) {
+int ReadLocked(TableRecord* t, const std::string& id, std::vector<uint8_t>* stored) {
     stored->assign(RecordCapacity(t), 0);
+    if (id.size() < t->engineTable->recordIdSize) return -1;
     uint32_t count = 1;
-    return XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(&id),
+    return XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(id.data()),
                        static_cast<SlotWord>(stored->size()), reinterpret_cast<SlotWord>(stored->data()), 1);
 }
 
@@ -61,7 +62,7 @@ bool LongValuesMoved(const TableHandle* table, RecordBuffer* a, RecordBuffer* b)
 
 }  // namespace
 
-LockOutcome RowLockAndCompare(TableRecord* t, uint32_t id, RecordBuffer* baseline, bool compare, bool memoChanged,
+LockOutcome RowLockAndCompare(TableRecord* t, const std::string& id, RecordBuffer* baseline, bool compare, bool memoChanged,
                               std::vector<uint8_t>* stored, int* status) {
     int ignored = 0;
     if (!status) status = &ignored;

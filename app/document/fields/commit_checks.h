@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "document_records.h"
@@ -39,11 +40,12 @@ enum class LockOutcome {
     kFailed,     // any other read failure (status in *status)
 };
 
-// The record `id` of the table read again with a lock into `stored`; with
+// The record `id` (its record-id bytes, the table's id size of them) of the
+// table read again with a lock into `stored`; with
 // `compare` it is compared with `baseline` (the record as the edit began,
 // and `memoChanged` when a memo stamp differs). A difference releases the
 // lock and asks the changed-by-another-user question naming the table.
-LockOutcome RowLockAndCompare(TableRecord* table, uint32_t id, RecordBuffer* baseline, bool compare, bool memoChanged,
+LockOutcome RowLockAndCompare(TableRecord* table, const std::string& id, RecordBuffer* baseline, bool compare, bool memoChanged,
                               std::vector<uint8_t>* stored, int* status);
 
 // A change buffer: u16 used length, then entries of a u16 entry size, the

@@ -12,11 +12,11 @@ namespace editing {
 namespace {
 
 // Whether the image is the table's stored record `id`.
-bool ShowsRecord(const TableRecord* t, const uint8_t* image, uint32_t id) {
+bool ShowsRecord(const TableRecord* t, const uint8_t* image, const RecordId& id) {
     return image && image[0] == rows::kStateLoaded && RecordIdOf(t, reinterpret_cast<const RecordBuffer*>(image + 1)) == id;
 }
 
-void CopyIntoRow(DocumentRecord* doc, Row* row, uint16_t other, uint32_t id, const TableEdit& e, bool cached) {
+void CopyIntoRow(DocumentRecord* doc, Row* row, uint16_t other, const RecordId& id, const TableEdit& e, bool cached) {
     const TableRecord* o = doc->tables[other - 1];
     uint8_t* image = rows::RowImageAt(doc, row, other);
     if (!ShowsRecord(o, image, id)) return;
@@ -34,7 +34,7 @@ void ShowInAliasPlaces(EditSnapshot* s, Row* row, uint16_t table, const TableEdi
     const TableRecord* t = doc->tables[table - 1];
     const uint8_t group = AliasGroup(t);
     if (!group) return;
-    const uint32_t id = RecordIdOf(t, reinterpret_cast<const RecordBuffer*>(e.image.data() + 1));
+    const RecordId id = RecordIdOf(t, reinterpret_cast<const RecordBuffer*>(e.image.data() + 1));
     for (uint16_t other = 1; other <= doc->tableCount; ++other) {
         const TableRecord* o = doc->tables[other - 1];
         if (other == table || AliasGroup(o) != group || o->recordImageSize != e.image.size()) continue;

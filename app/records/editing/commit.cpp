@@ -359,10 +359,10 @@ int RowCommitWriteTable(uint16_t table, uint16_t, void* user) {
         CommitReport memo;
         if (RowWriteMemos(t, table, &e, &memo) != 0) {
             // The record without its memo is taken out again: nothing half-written stays.
-            const uint32_t id = RecordIdOf(t, e.Record());
+            const RecordId id = RecordIdOf(t, e.Record());
             std::vector<uint8_t> back;
             ReadRecordInto(t, id, &back);
-            XDeleteRecord(t->engineTable, 1, reinterpret_cast<SlotWord>(&id));
+            XDeleteRecord(t->engineTable, 1, IdAddress(id));
             *RecordStateOf(e.Record()) = kBufferNew;
             std::memset(RecordStateOf(e.Record()) + 1, 0, t->engineTable->recordIdSize);
             for (FieldEdit& f : e.fields)
@@ -638,10 +638,10 @@ int RowDeleteTableRecord(Row* row, uint16_t table) {
     TableRecord* t = doc->tables[table - 1];
     uint8_t* image = rows::RowImageAt(doc, row, table);
     if (!image || image[0] != rows::kStateLoaded) return 1;
-    uint32_t id = RecordIdOf(t, reinterpret_cast<RecordBuffer*>(image + 1));
+    const RecordId id = RecordIdOf(t, reinterpret_cast<RecordBuffer*>(image + 1));
     const std::vector<uint8_t> deleted(image, image + t->recordImageSize);
     int status = Fault("delete", table);
-    if (status == 0) status = XDeleteRecord(t->engineTable, 1, reinterpret_cast<SlotWord>(&id));
+    if (status == 0) status = XDeleteRecord(t->engineTable, 1, IdAddress(id));
     // Another program deleted it first: what was asked for is done.
     if (status == fields::kStatusRecordGone) status = 0;
     if (status != 0) {

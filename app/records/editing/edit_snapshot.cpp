@@ -1,5 +1,6 @@
 #include "edit_snapshot.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -45,13 +46,16 @@ uint16_t EntryIndex(const DocumentRecord* doc, uint16_t table) {
 
 }  // namespace
 
-uint32_t RecordIdOf(const TableRecord* table, const RecordBuffer* record) {
-    if (!table || !record) return 0;
+bool IsStoredId(const RecordId& id) {
+    return std::any_of(id.begin(), id.end(), [](char c) { return c != 0; });
+}
+
+RecordId RecordIdOf(const TableRecord* table, const RecordBuffer* record) {
+    if (!table || !record) return RecordId();
     const auto* b = reinterpret_cast<const uint8_t*>(record);
     const uint16_t fieldCount = static_cast<uint16_t>(b[6] | (b[7] << 8));
-    uint32_t id = 0;
-    std::memcpy(&id, b + 8 + 4u * fieldCount + 1, std::min<uint32_t>(4, IdSize(table)));
-    return id;
+    const auto* id = reinterpret_cast<const char*>(b + 8 + 4u * fieldCount + 1);
+    return RecordId(id, IdSize(table));
 }
 
 SlotWord RecordIdAddress(RecordBuffer* record) { return reinterpret_cast<SlotWord>(RecordStateOf(record) + 1); }

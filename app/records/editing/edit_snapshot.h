@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "commit_checks.h"
@@ -90,8 +91,16 @@ void EditSnapshotFree();
 // Frees the snapshot of a view that goes away.
 void EditSnapshotFreeFor(const void* view);
 
-// The record id of a table's record buffer (0 for none).
-uint32_t RecordIdOf(const TableRecord* table, const RecordBuffer* record);
+// A record's id: the table's record-id bytes as they stand in its record
+// buffer (a record number, a key of any width, a scratch id), whole, so that
+// two records never share one and the engine gets every byte it reads.
+using RecordId = std::string;
+// Whether an id names a stored record (a new record's id is all zeros).
+bool IsStoredId(const RecordId& id);
+// The record id of a table's record buffer (empty for none).
+RecordId RecordIdOf(const TableRecord* table, const RecordBuffer* record);
+// The address the engine's record-id slots take for an id.
+inline SlotWord IdAddress(const RecordId& id) { return reinterpret_cast<SlotWord>(id.data()); }
 // The address of a record buffer's record id, as the engine's memo slots take it.
 SlotWord RecordIdAddress(RecordBuffer* record);
 // The record-state byte of a record buffer.
@@ -102,16 +111,16 @@ uint8_t* RecordStateOf(RecordBuffer* record);
 class OwnRecordRow {
 public:
     OwnRecordRow(const TableRecord* table, const RecordBuffer* record, bool stored)
-        : id_(stored ? RecordIdOf(table, record) : 0) {
-        row_.recordId = reinterpret_cast<const uint8_t*>(&id_);
-        row_.recordIdSize = sizeof id_;
+        : id_(stored ? RecordIdOf(table, record) : RecordId()) {
+        row_.recordId = reinterpret_cast<const uint8_t*>(id_.data());
+        row_.recordIdSize = static_cast<uint32_t>(id_.size());
     }
     OwnRecordRow(const OwnRecordRow&) = delete;
     OwnRecordRow& operator=(const OwnRecordRow&) = delete;
-    const schema::ValidationRow* get() const { return id_ ? &row_ : nullptr; }
+    const schema::ValidationRow* get() const { return IsStoredId(id_) ? &row_ : nullptr; }
 
 private:
-    uint32_t id_;
+    RecordId id_;
     schema::ValidationRow row_;
 };
 

@@ -20,7 +20,7 @@ uint64_t StoredValueCount();
 void VariableCommitValues(EditSnapshot* s);
 
 // Reads one record (no lock) into `out`: 0 or the engine's status.
-int ReadRecordInto(TableRecord* t, uint32_t id, std::vector<uint8_t>* out);
+int ReadRecordInto(TableRecord* t, const RecordId& id, std::vector<uint8_t>* out);
 // Whether any table takes part in the edit.
 bool AnyFilled(const EditSnapshot* s);
 // Whether the row shows the records the snapshot edits.

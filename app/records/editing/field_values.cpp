@@ -100,19 +100,19 @@ const uint8_t* CalculatedValue(DocumentRecord* doc, FieldRecord* f, uint32_t fie
     const bool cacheable = row && at != main && at >= 1 && at <= doc->tableCount &&
                            !(f->optionFlags & joins::kFieldChangeMark) && (f->dataType & 0xFFFF) != kValueMemo &&
                            !RowLinkedTableData(at, row);
-    // The record the value belongs to: 0 while the row has not read it.
-    const auto recordOf = [&]() -> uint32_t {
+    // The record the value belongs to: none while the row has not read it.
+    const auto recordOf = [&]() -> RecordId {
         const uint8_t* image = rows::RowImageAt(doc, row, at);
-        if (!image || image[0] != rows::kStateLoaded) return 0;
+        if (!image || image[0] != rows::kStateLoaded) return RecordId();
         return RecordIdOf(doc->tables[at - 1], reinterpret_cast<const RecordBuffer*>(image + 1));
     };
-    if (const uint32_t recordId = cacheable ? recordOf() : 0)
+    if (const RecordId recordId = cacheable ? recordOf() : RecordId(); IsStoredId(recordId))
         if (const std::vector<uint8_t>* hit = ValueCacheFind(at, recordId, fieldId)) {
             a = *hit;
             return a.data();
         }
     if (records::CalcEvalIntoBuffer(f->formula, row, a.data(), size) == 1 && cacheable)
-        if (const uint32_t recordId = recordOf())
+        if (const RecordId recordId = recordOf(); IsStoredId(recordId))
             ValueCacheStore(at, recordId, fieldId, a.data(), static_cast<uint32_t>(a.size()));
     return a.data();
 }
@@ -249,12 +249,12 @@ void VariableCommitValues(EditSnapshot* s) {
     std::memcpy(t->currentRecord, e.Record(), t->recordBufferSize);
 }
 
-int ReadRecordInto(TableRecord* t, uint32_t id, std::vector<uint8_t>* out) {
-    if (!TableIsOpen(t)) return -1;
+int ReadRecordInto(TableRecord* t, const RecordId& id, std::vector<uint8_t>* out) {
+    if (!TableIsOpen(t) || id.size() < t->engineTable->recordIdSize) return -1;
     uint32_t size = std::max(t->recordBufferSize, t->engineTable->recordSize) + 16u;
     out->assign(size, 0);
     uint32_t count = 1;
-    return XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(&id),
+    return XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), IdAddress(id),
                        static_cast<SlotWord>(out->size()), reinterpret_cast<SlotWord>(out->data()), 0);
 }
 
@@ -371,7 +371,7 @@ void RowSyncAliasTables(uint32_t fieldId, const uint8_t* image, const void* valu
     if (!s || !doc || !image || image[0] == rows::kStateNone || image[0] == rows::kStateNew) return;
     TableRecord* t = schema::DocGetTable(doc, table);
     if (!t || table > doc->tableCount || !AliasGroup(t)) return;
-    const uint32_t id = RecordIdOf(t, reinterpret_cast<const RecordBuffer*>(image + 1));
+    const RecordId id = RecordIdOf(t, reinterpret_cast<const RecordBuffer*>(image + 1));
     for (uint16_t other = AliasGroup(t); other <= doc->tableCount; ++other) {
         if (other == table || AliasGroup(doc->tables[other - 1]) != AliasGroup(t)) continue;
         TableEdit& e = s->tables[other - 1];

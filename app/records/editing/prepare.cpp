@@ -34,7 +34,7 @@ bool g_lockOnStart = false;
 bool ReadBaseline(DocumentRecord* doc, uint16_t table, const uint8_t* rowImage, TableEdit* e) {
     TableRecord* t = doc->tables[table - 1];
     auto* rowRecord = reinterpret_cast<const RecordBuffer*>(rowImage + 1);
-    const uint32_t id = RecordIdOf(t, rowRecord);
+    const RecordId id = RecordIdOf(t, rowRecord);
     std::vector<uint8_t> stored;
     int status = ReadRecordInto(t, id, &stored);
     bool locked = false;

@@ -91,9 +91,9 @@ inline constexpr size_t kValueCacheLimit = 4096;
 // Stores a computed value (null-flag byte and value bytes) of a field for a
 // record of a table: 1, or 0 when the cache is full even after dropping that
 // record's other values.
-int ValueCacheStore(uint16_t table, uint32_t recordId, uint32_t fieldId, const uint8_t* value, uint32_t size);
+int ValueCacheStore(uint16_t table, const RecordId& recordId, uint32_t fieldId, const uint8_t* value, uint32_t size);
 // The active cached value, null when none.
-const std::vector<uint8_t>* ValueCacheFind(uint16_t table, uint32_t recordId, uint32_t fieldId);
+const std::vector<uint8_t>* ValueCacheFind(uint16_t table, const RecordId& recordId, uint32_t fieldId);
 // Deactivates every cached value of a field that carries the change mark.
 void ValueCacheInvalidate(DocumentRecord* doc);
 // Drops the cached values of the records the row shows.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 #include <tuple>
 
 #include "editing_internal.h"
@@ -18,7 +19,7 @@ constexpr size_t kShownLimit = 1024;
 
 struct ShownKey {
     uint16_t place;  // the alias group (0x8000 | group) or the table
-    uint32_t recordId;
+    RecordId recordId;
     uint16_t field;
     auto operator<=>(const ShownKey&) const = default;
 };
@@ -62,9 +63,9 @@ ViewStamps* CurrentStamps(const DocumentRecord* doc, bool create) {
 
 }  // namespace
 
-void ShownMemoRemember(const DocumentRecord* doc, uint16_t table, uint32_t recordId, uint16_t field,
+void ShownMemoRemember(const DocumentRecord* doc, uint16_t table, const RecordId& recordId, uint16_t field,
                        const uint8_t* stamp) {
-    ViewStamps* v = recordId ? CurrentStamps(doc, true) : nullptr;
+    ViewStamps* v = IsStoredId(recordId) ? CurrentStamps(doc, true) : nullptr;
     if (!v || !stamp) return;
     if (v->stamps.size() >= kShownLimit) v->stamps.clear();
     ShownStamp& s = v->stamps[ShownKey{PlaceOf(doc, table), recordId, field}];
@@ -75,14 +76,14 @@ void ShownMemoStampsInto(const DocumentRecord* doc, uint16_t table, TableEdit* e
     ViewStamps* v = CurrentStamps(doc, false);
     if (!v || !e || table == 0 || table > doc->tableCount) return;
     const TableRecord* t = doc->tables[table - 1];
-    const uint32_t recordId = RecordIdOf(t, e->Record());
+    const RecordId recordId = RecordIdOf(t, e->Record());
     for (uint16_t i = 0; i < t->fieldCount && i < e->fields.size(); ++i) {
         auto it = v->stamps.find(ShownKey{PlaceOf(doc, table), recordId, i});
         if (it != v->stamps.end()) std::memcpy(e->fields[i].stamp, it->second.bytes, sizeof it->second.bytes);
     }
 }
 
-void ShownMemoForget(const DocumentRecord* doc, uint16_t table, uint32_t recordId) {
+void ShownMemoForget(const DocumentRecord* doc, uint16_t table, const RecordId& recordId) {
     const uint16_t place = PlaceOf(doc, table);
     for (auto& [view, v] : Views()) {
         if (v.doc != doc) continue;

@@ -12,14 +12,14 @@ namespace editing {
 
 // Remembers the stamp (16 bytes; zeros for no value) of the memo field
 // (0-based) of a table's record, as the current view showed it.
-void ShownMemoRemember(const DocumentRecord* doc, uint16_t table, uint32_t recordId, uint16_t field,
+void ShownMemoRemember(const DocumentRecord* doc, uint16_t table, const RecordId& recordId, uint16_t field,
                        const uint8_t* stamp);
 // The entry of an existing record takes the stamps of the memo values the
 // current view showed of that record, in place of the stamps just read.
 void ShownMemoStampsInto(const DocumentRecord* doc, uint16_t table, TableEdit* e);
 // Forgets what every view showed of the record (its values were written or
 // read again): the next edit compares with the values stored then.
-void ShownMemoForget(const DocumentRecord* doc, uint16_t table, uint32_t recordId);
+void ShownMemoForget(const DocumentRecord* doc, uint16_t table, const RecordId& recordId);
 // Drops a view's stamps when the view goes.
 void ShownMemoFreeFor(const void* view);
 

@@ -3,6 +3,7 @@
 // until a field it depends on changes or its record is shown afresh.
 #include <compare>
 #include <map>
+#include <string>
 
 #include "joins.h"
 #include "recalc.h"
@@ -16,7 +17,7 @@ namespace {
 
 struct CacheKey {
     uint16_t table;
-    uint32_t recordId;
+    RecordId recordId;
     uint32_t fieldId;
     auto operator<=>(const CacheKey&) const = default;
 };
@@ -50,7 +51,7 @@ ValueCache* CurrentCache(bool create) {
     return &made.values;
 }
 
-void DropRecord(ValueCache* cache, uint16_t table, uint32_t recordId) {
+void DropRecord(ValueCache* cache, uint16_t table, const RecordId& recordId) {
     auto it = cache->lower_bound(CacheKey{table, recordId, 0});
     while (it != cache->end() && it->first.table == table && it->first.recordId == recordId) it = cache->erase(it);
 }
@@ -61,7 +62,7 @@ void DropInactive(ValueCache* cache) {
 
 }  // namespace
 
-int ValueCacheStore(uint16_t table, uint32_t recordId, uint32_t fieldId, const uint8_t* value, uint32_t size) {
+int ValueCacheStore(uint16_t table, const RecordId& recordId, uint32_t fieldId, const uint8_t* value, uint32_t size) {
     ValueCache* cache = CurrentCache(true);
     if (!cache || !value) return 0;
     const CacheKey key{table, recordId, fieldId};
@@ -76,7 +77,7 @@ int ValueCacheStore(uint16_t table, uint32_t recordId, uint32_t fieldId, const u
     return 1;
 }
 
-const std::vector<uint8_t>* ValueCacheFind(uint16_t table, uint32_t recordId, uint32_t fieldId) {
+const std::vector<uint8_t>* ValueCacheFind(uint16_t table, const RecordId& recordId, uint32_t fieldId) {
     ValueCache* cache = CurrentCache(false);
     if (!cache) return nullptr;
     auto it = cache->find(CacheKey{table, recordId, fieldId});

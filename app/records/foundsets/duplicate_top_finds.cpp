@@ -35,6 +35,13 @@ struct Unit {
     std::vector<uint8_t> group;  // its group's break value (top or lowest within groups)
 };
 
+// A record's whole id, as the engine's reads by id take it.
+std::string WholeId(const Run* run, const uint8_t* image) {
+    std::string id = rows::RecordKey(run->table, image + 1, run->table->recordImageSize - 1u);
+    if (id.size() < run->table->engineTable->recordIdSize) id.resize(run->table->engineTable->recordIdSize, '\0');
+    return id;
+}
+
 // Walks the entry's sorted file unit by unit; each unit's record is read
 // again from the table (a record another program deleted meanwhile is left
 // out, one it changed counts with its new values) and keyed.
@@ -53,7 +60,7 @@ public:
                 if (Stopped(run_)) return kStopped;
             }
             pending_ = false;
-            const uint32_t id = ImageId(run_, image_.data());
+            const std::string id = WholeId(run_, image_.data());
             const int fresh = ReadFresh(id);
             if (fresh < 0) return fresh;
             // Further rows of the same record belong to the unit.
@@ -61,7 +68,7 @@ public:
             while (next_ <= work_->count) {
                 if (const int s = ReadSort(work_->sortFile, next_++, image_.data())) return s;
                 if (Stopped(run_)) return kStopped;
-                if (ImageId(run_, image_.data()) != id) {
+                if (WholeId(run_, image_.data()) != id) {
                     pending_ = true;
                     break;
                 }
@@ -89,7 +96,7 @@ private:
     // 1 read, 0 the record no longer exists. The records of the next ids of
     // the sorted file are read ahead in batches; one the batch lacks is
     // read on its own.
-    int ReadFresh(uint32_t id) {
+    int ReadFresh(const std::string& id) {
         if (!requested_.count(id)) ReadAhead(id);
         const auto at = held_.find(id);
         if (at == held_.end()) return ReadOne(id);
@@ -102,41 +109,43 @@ private:
 
     // Reads the records of `id` and of the next ids of the sorted file (up
     // to a batch) into ahead_.
-    void ReadAhead(uint32_t id) {
+    void ReadAhead(const std::string& id) {
         requested_.clear();
         held_.clear();
-        std::vector<uint32_t> ids{id};
+        std::string ids = id;   // the ids one after the other
+        size_t idCount = 1;
         requested_.insert(id);
         std::vector<uint8_t> probe(run_->imageSize);
-        for (uint32_t n = next_; n <= work_->count && ids.size() < kBatch; ++n) {
+        for (uint32_t n = next_; n <= work_->count && idCount < kBatch; ++n) {
             if (ReadSort(work_->sortFile, n, probe.data()) != 0) break;
-            const uint32_t more = ImageId(run_, probe.data());
-            if (requested_.insert(more).second) ids.push_back(more);
+            std::string more = WholeId(run_, probe.data());
+            if (more.size() != id.size() || !requested_.insert(more).second) continue;
+            ids += more;
+            ++idCount;
         }
-        ahead_.resize(ids.size() * record_.size());
-        uint32_t count = static_cast<uint32_t>(ids.size());
+        ahead_.resize(idCount * record_.size());
+        uint32_t count = static_cast<uint32_t>(idCount);
         if (XReadRecord(run_->table->engineTable, reinterpret_cast<SlotWord>(&count),
                         reinterpret_cast<SlotWord>(ids.data()), static_cast<SlotWord>(ahead_.size()),
                         reinterpret_cast<SlotWord>(ahead_.data()), 0) != 0)
             return;
         // Each buffer carries its id: the table's record key.
         size_t at = 0;
-        for (uint32_t i = 0; i < std::min<uint32_t>(count, static_cast<uint32_t>(ids.size())); ++i) {
+        for (uint32_t i = 0; i < std::min<uint32_t>(count, static_cast<uint32_t>(idCount)); ++i) {
             uint32_t used = 0;
             std::memcpy(&used, ahead_.data() + at, 4);
             if (used < 8 || used > run_->table->recordImageSize - 1u || at + used > ahead_.size()) break;
-            const std::string key = rows::RecordKey(run_->table, ahead_.data() + at, used);
-            uint32_t got = 0;
-            std::memcpy(&got, key.data(), std::min<size_t>(4, key.size()));
-            held_.emplace(got, at);
+            std::string got = rows::RecordKey(run_->table, ahead_.data() + at, used);
+            got.resize(id.size(), '\0');
+            held_.emplace(std::move(got), at);
             at += used;
         }
     }
 
-    int ReadOne(uint32_t id) {
+    int ReadOne(const std::string& id) {
         uint32_t count = 1;
         const int s = XReadRecord(run_->table->engineTable, reinterpret_cast<SlotWord>(&count),
-                                  reinterpret_cast<SlotWord>(&id), static_cast<SlotWord>(record_.size()),
+                                  reinterpret_cast<SlotWord>(id.data()), static_cast<SlotWord>(record_.size()),
                                   reinterpret_cast<SlotWord>(record_.data()), 0);
         if (s != 0 || count == 0) return 0;
         uint32_t used = 0;
@@ -164,8 +173,8 @@ private:
     std::vector<uint8_t> image_;
     std::vector<uint8_t> record_;
     static constexpr size_t kBatch = 50;
-    std::unordered_set<uint32_t> requested_;       // ids of the batch read ahead
-    std::unordered_map<uint32_t, size_t> held_;    // id -> its record in ahead_
+    std::unordered_set<std::string> requested_;       // ids of the batch read ahead
+    std::unordered_map<std::string, size_t> held_;    // id -> its record in ahead_
     std::vector<uint8_t> ahead_;
     uint32_t next_ = 1;
     bool pending_ = false;   // image_ holds the first row of the next unit

@@ -199,11 +199,11 @@ int FindRecordCallback(const void* recordId, const void** entry, void* context) 
         *entry = cb->image.data();
         return 0;
     }
-    uint32_t id = LoadU32(static_cast<const uint8_t*>(recordId));
+    // The engine's id, whole (a key may be wider than a record number).
     uint32_t count = 1;
     std::vector<uint8_t>& record = cb->record;
     record.resize(std::max(t->recordBufferSize, t->engineTable->recordSize) + 16u);
-    int status = XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(&id),
+    int status = XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(recordId),
                              static_cast<SlotWord>(record.size()), reinterpret_cast<SlotWord>(record.data()), 0);
     // Another program deleted the record after the find chose it.
     if (status == kRecordGone) return kFindLeaveOut;

@@ -46,9 +46,12 @@ uint32_t RecordSizeOf(const TableRecord* t) {
     return std::max<uint32_t>(size, 16);
 }
 
-uint32_t IdOfKey(const std::string* key) {
-    uint32_t id = 0;
-    if (key) std::memcpy(&id, key->data(), std::min<size_t>(4, key->size()));
+// The record-id bytes an engine read starts from: the key's bytes, the
+// table's whole id size of them (the engine reads that many from the
+// address, whatever the key's width).
+std::vector<uint8_t> IdOfKey(const TableRecord* t, const std::string* key) {
+    std::vector<uint8_t> id(std::max<size_t>(t->engineTable->recordIdSize, 4), 0);
+    if (key) std::memcpy(id.data(), key->data(), std::min(id.size(), key->size()));
     return id;
 }
 
@@ -123,7 +126,7 @@ void AppendNumberKey(std::string* key, double value) {
 // where its bytes lie in the pass's one buffer of records.
 struct Pending {
     std::string key;
-    uint32_t id = 0;
+    std::string id;
     uint32_t size = 0;
     size_t at = 0;
 };
@@ -147,7 +150,7 @@ int BuildRelatedIndex(RecCache* cache, CacheTable& ct) {
             last = RecordKey(t, r.bytes, r.size);
             std::string join = JoinKeyOf(cache->doc, ct.table, ct.parent, r.bytes);
             if (join.empty()) continue;
-            pending.push_back(Pending{std::move(join), IdOfKey(&last), r.size, records.size()});
+            pending.push_back(Pending{std::move(join), last, r.size, records.size()});
             records.insert(records.end(), r.bytes, r.bytes + r.size);
         }
         if (batch.atEnd || batch.records.empty()) break;
@@ -183,7 +186,7 @@ int BuildRelatedIndex(RecCache* cache, CacheTable& ct) {
             index.runs.push_back(RelatedRun{static_cast<uint32_t>(i), 0});
         }
         ++index.runs.back().count;
-        index.entries.push_back(RelatedEntry{offset, p.size, p.id});
+        index.entries.push_back(RelatedEntry{offset, p.size, std::move(p.id)});
         chunk.insert(chunk.end(), records.begin() + static_cast<ptrdiff_t>(p.at),
                      records.begin() + static_cast<ptrdiff_t>(p.at + p.size));
         offset += p.size;
@@ -266,8 +269,8 @@ int ReadTableBatch(TableRecord* t, const BatchRequest& request, BatchResult* out
     const SlotWord into = reinterpret_cast<SlotWord>(area.data());
     int32_t count = perBatch;
     const SlotWord countAt = reinterpret_cast<SlotWord>(&count);
-    uint32_t id = IdOfKey(request.referenceKey);
-    const SlotWord idAt = reinterpret_cast<SlotWord>(&id);
+    std::vector<uint8_t> id = IdOfKey(t, request.referenceKey);
+    const SlotWord idAt = reinterpret_cast<SlotWord>(id.data());
     TableHandle* h = t->engineTable;
     int status = 0;
     int32_t distance = request.distance;
@@ -339,9 +342,8 @@ int32_t RelatedOrdinal(RecCache* cache, CacheTable& ct, CacheNode* parent, const
     if (!ct.related.built && BuildRelatedIndex(cache, ct) != 0) return kOrdinalUnknown;
     const RelatedRun* run = RunOf(cache, ct, parent);
     if (!run) return kOrdinalUnknown;
-    const uint32_t id = IdOfKey(&key);
     for (uint32_t i = 0; i < run->count; ++i)
-        if (ct.related.entries[run->first + i].id == id) return static_cast<int32_t>(i + 1);
+        if (ct.related.entries[run->first + i].id == key) return static_cast<int32_t>(i + 1);
     return kOrdinalUnknown;
 }
 

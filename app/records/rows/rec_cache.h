@@ -61,7 +61,7 @@ struct CacheNode {
 struct RelatedEntry {
     uint64_t offset = 0;   // in the file
     uint32_t size = 0;
-    uint32_t id = 0;
+    std::string id;        // the record's id bytes (RecordKey)
 };
 struct RelatedRun {
     uint32_t first = 0;    // index into the entries

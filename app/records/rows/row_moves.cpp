@@ -418,12 +418,12 @@ int RecPosRefreshFromSort(Row* row) {
     }
     // The record must still be there: read it again, without a lock.
     if (!TableIsOpen(t)) return 1;
-    const std::string key = RecordKey(t, image + 1, t->recordImageSize - 1u);
-    uint32_t id = 0;
-    std::memcpy(&id, key.data(), std::min<size_t>(4, key.size()));
+    // The engine takes the whole id, whatever its width (a key, a scratch id).
+    std::string id = RecordKey(t, image + 1, t->recordImageSize - 1u);
+    if (id.size() < t->engineTable->recordIdSize) id.resize(t->engineTable->recordIdSize, '\0');
     uint32_t count = 1;
     std::vector<uint8_t> record(std::max(t->recordBufferSize, t->engineTable->recordSize) + 16u);
-    const int status = XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(&id),
+    const int status = XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(id.data()),
                                    static_cast<SlotWord>(record.size()), reinterpret_cast<SlotWord>(record.data()), 0);
     uint32_t used = 0;
     std::memcpy(&used, record.data(), 4);

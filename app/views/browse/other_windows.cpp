@@ -70,18 +70,18 @@ std::vector<uint16_t> TablesOverFile(DocumentRecord* doc, TableRecord* written) 
     return tables;
 }
 
-// The stored record an image shows (0 when none).
-uint32_t ShownId(const TableRecord* t, const uint8_t* image) {
+// The stored record an image shows (empty when none).
+editing::RecordId ShownId(const TableRecord* t, const uint8_t* image) {
     return image && image[0] == rows::kStateLoaded
                ? editing::RecordIdOf(t, reinterpret_cast<const RecordBuffer*>(image + 1))
-               : 0;
+               : editing::RecordId();
 }
 
 // A deleted main record leaves the current view's cache and found set; when
 // the row shows it, the row shows the next record (else the previous one,
 // else none).
 void LetDeletedGo(DocumentRecord* doc, Row* row, uint16_t main, const TableRecord* written, const uint8_t* image,
-                  uint32_t id) {
+                  const editing::RecordId& id) {
     const TableRecord* t = doc->tables[main - 1];
     uint8_t* shown = rows::RowImageAt(doc, row, main);
     const bool showsIt = ShownId(t, shown) == id;
@@ -138,7 +138,7 @@ void ShowWritten(TableRecord* written, const uint8_t* image, RecordWrite what,
     if (editing::EditSnapshotOf()) return;
     const uint16_t main = BrowseMainTable();
     if (!main || main > doc->tableCount) return;
-    const uint32_t id = ShownId(written, image);
+    const editing::RecordId id = ShownId(written, image);
     if (what == RecordWrite::kDeleted && std::find(tables.begin(), tables.end(), main) != tables.end())
         LetDeletedGo(doc, row, main, written, image, id);
     // The rows are read again, the cached records with them.

@@ -204,10 +204,14 @@ TEST(Columns, PostgresDeclaredTypesGiveFittingFields) {
     SKIP_WITHOUT_POSTGRES();
     const std::vector<DeclaredCase> cases = {
         {"DOUBLE PRECISION", kValueNumber, 0}, {"REAL", kValueNumber, 0},         {"NUMERIC(10,2)", kValueNumber, 10},
-        {"DECIMAL", kValueNumber, 0},          {"DECIMAL(12,3)", kValueNumber, 12}, {"BIGINT", kValueNumber, 0},
-        {"VARCHAR(20)", kValueText, 20},       {"CHAR(5)", kValueText, 5},        {"TEXT", kValueMemo, 0},
-        {"TIMESTAMP", kValueDate, 0},          {"DATE", kValueDate, 0},           {"BYTEA", kNone, 0},
-        {"BOOLEAN", kValueBoolean, 0},         {"UUID", kValueText, kGuidTextLength},
+        {"DECIMAL(12,3)", kValueNumber, 12},   {"BIGINT", kValueNumber, 0},        {"VARCHAR(20)", kValueText, 20},
+        {"CHAR(5)", kValueText, 5},            {"TEXT", kValueMemo, 0},            {"TIMESTAMP", kValueDate, 0},
+        {"DATE", kValueDate, 0},               {"BYTEA", kNone, 0},                {"BOOLEAN", kValueBoolean, 0},
+        {"UUID", kValueText, kGuidTextLength},
+        // More digits than a double holds (the driver gives 28 for a NUMERIC
+        // declared without them, which holds any number of digits): the
+        // column's text, sign and point included.
+        {"NUMERIC(20,4)", kValueText, 22},     {"DECIMAL", kValueText, 0},
     };
     LoginBuffers b("", "", std::string("!!DSN=") + kPgDsn);
     ASSERT_EQ(b.Login(TypeCodeOf(kPgDriver)), 0) << TakeLastErrorText();

@@ -420,6 +420,18 @@ void UseMemos(EngineSandbox& box, int type, SlotWord connection, bool postgres) 
     ASSERT_EQ(records.size(), 2u);
     const auto idOf = [&](size_t i) { return reinterpret_cast<SlotWord>(records[i].data() + 9 + 4 * h->fieldCount); };
     const size_t first = EngineRowText(box, h, records[0].data()).rfind("100|", 0) == 0 ? 0 : 1;
+    // Which records hold a memo before any is read: the NULL one is blank.
+    auto value = box.Get<decltype(&DataBuffGetValuePtr)>("DataBuffGetValuePtr");
+    const auto held = [&]() {
+        std::vector<std::vector<uint8_t>> now;
+        std::vector<std::string> rows;
+        for (const std::string& row : EngineReadAll(box, h, &now)) rows.push_back(row);
+        std::string out;
+        for (size_t i = 0; i < now.size(); ++i)
+            out += rows[i] + (value(&h->fields[1], reinterpret_cast<RecordBuffer*>(now[i].data())) ? "memo" : "") + " ";
+        return out;
+    };
+    EXPECT_EQ(held(), first == 0 ? "100|memo 200| " : "200| 100|memo ");
     const auto read = [&](size_t i) {
         uint8_t reference[5] = {0, 0, 0, 0, 0};
         std::vector<char> text(256, 0);
@@ -440,6 +452,7 @@ void UseMemos(EngineSandbox& box, int type, SlotWord connection, bool postgres) 
     EXPECT_EQ(read(1 - first), "written through the engine");
     ASSERT_EQ(write(first, ""), 0);
     EXPECT_EQ(tool("SELECT coalesce(body, '(null)') FROM " + table + " WHERE id = 1;"), "(null)\n");
+    EXPECT_EQ(held(), first == 0 ? "100| 200|memo " : "200|memo 100| ");
     EXPECT_EQ(close(h), 0);
 }
 

@@ -605,6 +605,63 @@ TEST_P(Records, MemosAndPicturesTravelBothWays) {
 }
 
 
+// Which memo and picture values a record holds, as the engine sees them
+// before it reads any: the key, then 1 or 0 for each long field.
+std::string LongValuesHeld(const OdbcTableRecord* t, uint8_t* record) {
+    double key = 0;
+    if (const void* v = DataBuffGetValuePtr(&t->head.fields[0], reinterpret_cast<RecordBuffer*>(record)))
+        std::memcpy(&key, v, sizeof key);
+    std::string out = std::to_string(static_cast<int>(key)) + "|";
+    for (uint32_t i = 1; i < t->head.fieldCount; ++i)
+        if (IsLongField(t->head.fields[i]))
+            out += DataBuffGetValuePtr(&t->head.fields[i], reinterpret_cast<RecordBuffer*>(record)) ? "1" : "0";
+    return out;
+}
+
+// A NULL or empty memo and picture is blank in the record, read in a batch
+// or by its id; a value written makes it held, a blank written blank again.
+TEST_P(Records, BlankMemosAndPicturesStayBlankInTheRecord) {
+    source->Make("blanks", "k INT PRIMARY KEY, note TEXT, photo_pict9 " + source->Blob(),
+                 std::string("(1, 'abc', NULL), (2, NULL, NULL), (3, '', ") + (GetParam() ? "'\\x'" : "x''") + ")");
+    OdbcTableRecord* t = Open("blanks");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->fields[2].valueType, static_cast<uint32_t>(kValuePicture));
+    const auto held = [&](std::vector<std::vector<uint8_t>>* ids) {
+        std::vector<uint8_t> area(t->head.recordSize * 10);
+        SlotWord cursor = 0;
+        int32_t count = -1;
+        EXPECT_EQ(SeqReadStart(t, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data())), 0)
+            << TakeLastErrorText();
+        std::vector<std::string> out;
+        uint8_t* p = area.data();
+        for (int32_t i = 0; i < count; ++i, p += Used(p)) {
+            out.push_back(LongValuesHeld(t, p));
+            if (ids) ids->emplace_back(IdOf(t, p), IdOf(t, p) + t->head.recordIdSize);
+        }
+        SeqClose(t, cursor);
+        return Sorted(out);
+    };
+    std::vector<std::vector<uint8_t>> ids;
+    EXPECT_EQ(held(&ids), (std::vector<std::string>{"1|10", "2|00", "3|00"}));
+    ASSERT_EQ(ids.size(), 3u);
+    std::sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) {
+        return bytes::Get32(a.data() + 4) < bytes::Get32(b.data() + 4);
+    });
+    std::vector<uint8_t> area(t->head.recordSize * 4);
+    int32_t delivered = 0;
+    ASSERT_EQ(Read(t, 1, ids[1].data(), area, 0, &delivered), 0);
+    EXPECT_EQ(LongValuesHeld(t, area.data()), "2|00");
+
+    uint8_t flag[4] = {};
+    const uint8_t picture[3] = {7, 8, 9};
+    ASSERT_EQ(WriteMemo(t, ids[1].data(), 2, flag, 3, picture), 0) << TakeLastErrorText();
+    ASSERT_EQ(WriteMemo(t, ids[0].data(), 1, flag, 0, nullptr), 0) << TakeLastErrorText();
+    EXPECT_EQ(held(nullptr), (std::vector<std::string>{"1|00", "2|01", "3|00"}));
+    ASSERT_EQ(Read(t, 1, ids[1].data(), area, 0, &delivered), 0);
+    EXPECT_EQ(LongValuesHeld(t, area.data()), "2|01");
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("blanks") + " WHERE note IS NULL;"), "2\n");
+}
+
 // A change writes only the fields it touched: what the other columns hold
 // and their fields cannot show (fractions of a second, digits beyond a
 // double's, trailing blanks) stays as the tool wrote it. A field the change
@@ -650,7 +707,8 @@ TEST_P(Records, AChangeWritesOnlyTheFieldsItTouched) {
     // hundredths and every digit.
     Record s(t);
     readBack(2, s);
-    s.Time(3, 11, 22, 33, 45).Number(4, 123456789012.3456);
+    if (pg) s.Time(3, 11, 22, 33, 45).Text(4, "123456789012.3456");  // 18 digits: a text field
+    else s.Time(3, 11, 22, 33, 45).Number(4, 123456789012.3456);     // SQLite keeps doubles
     ASSERT_EQ(ModifyRecord(t, s.Buffer(), 0), 0) << TakeLastErrorText();
     EXPECT_EQ(source->Tool(pg ? "SELECT at, price, code FROM postgres.kept WHERE k = 2;"
                               : "SELECT at, printf('%.4f', price), code FROM kept WHERE k = 2;"),
@@ -658,11 +716,59 @@ TEST_P(Records, AChangeWritesOnlyTheFieldsItTouched) {
 
     // A new row keeps its seconds too.
     Record n(t);
-    n.Number(0, 3).Text(1, "new").Date(2, 2022, 12, 31).Time(3, 23, 59, 58, 0).Number(4, 987654321098.7654);
+    n.Number(0, 3).Text(1, "new").Date(2, 2022, 12, 31).Time(3, 23, 59, 58, 0);
+    if (pg) n.Text(4, "987654321098.7654");
+    else n.Number(4, 987654321098.7654);
     ASSERT_EQ(InsertRecord(t, n.Buffer(), 0), 0) << TakeLastErrorText();
     EXPECT_EQ(source->Tool(pg ? "SELECT at, price FROM postgres.kept WHERE k = 3;"
                               : "SELECT substr(at, 1, 19), printf('%.4f', price) FROM kept WHERE k = 3;"),
               "2022-12-31 23:59:58|987654321098.7654\n");
+}
+
+// Exact numbers of more digits than a double holds are read as the column's
+// text and written back so: every digit survives a read, an unchanged write
+// and a changed one.
+TEST_P(Records, WideExactNumbersKeepEveryDigit) {
+    // SQLite itself keeps a NUMERIC value as a double: there it stays a number.
+    if (!GetParam()) GTEST_SKIP() << "SQLite keeps no exact numbers";
+    source->Make("wide_sums", "k INT PRIMARY KEY, name VARCHAR(10), total NUMERIC(20,4)",
+                 "(1, 'a', '1234567890123456.7891'), (2, 'b', NULL)");
+    OdbcTableRecord* t = Open("wide_sums");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->head.fieldCount, 3u);
+    EXPECT_EQ(t->fields[2].valueType, static_cast<uint32_t>(kValueText));
+    std::vector<std::vector<uint8_t>> ids;
+    EXPECT_EQ(Sorted(ReadAll(t, -1, t->head.recordSize * 4, &ids)),
+              (std::vector<std::string>{"100|a|1234567890123456.7891", "200|b|"}));
+    ASSERT_EQ(ids.size(), 2u);
+    const std::string total = "SELECT k, total FROM " + source->T("wide_sums") + " ORDER BY k;";
+    const std::string before = source->Tool(total);
+    ASSERT_EQ(before, "1|1234567890123456.7891\n2|\n");
+    for (const auto& id : ids) {
+        const int key = static_cast<int>(bytes::Get32(id.data() + 4));
+        std::vector<uint8_t> area(t->head.recordSize * 2);
+        int32_t count = 1;
+        ASSERT_EQ(Read(t, count, id.data(), area, 0, &count), 0) << TakeLastErrorText();
+        Record r(t);
+        std::memcpy(r.bytes.data(), area.data(), Used(area.data()));
+        if (key == 1) {
+            // Another field changed: the number stays as it was.
+            r.Text(1, "changed");
+            ASSERT_EQ(ModifyRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+            EXPECT_EQ(source->Tool(total), before);
+        } else {
+            r.Text(2, "-9876543210987654.3219");
+            ASSERT_EQ(ModifyRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+        }
+    }
+    Record n(t);
+    n.Number(0, 3).Text(1, "new").Text(2, "1000000000000000.0001");
+    ASSERT_EQ(InsertRecord(t, n.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool(total),
+              "1|1234567890123456.7891\n2|-9876543210987654.3219\n3|1000000000000000.0001\n");
+    EXPECT_EQ(Sorted(ReadAll(t, -1, t->head.recordSize * 4)),
+              (std::vector<std::string>{"100|changed|1234567890123456.7891", "200|b|-9876543210987654.3219",
+                                        "300|new|1000000000000000.0001"}));
 }
 
 // Columns with the suffix of a host value type the data source lacked when

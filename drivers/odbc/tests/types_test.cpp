@@ -85,6 +85,14 @@ TEST(FieldMapping, LengthsMarksAndRecordedTypes) {
     EXPECT_EQ(ScaleOf(split[1]), 0);
 
     EXPECT_EQ(SqlTypeOf(Map("PRICE", SQL_DECIMAL, 10, MapContext::kTable)[0]), SQL_DOUBLE);
+    // Exact numbers of more than 15 digits are their text, in their own type.
+    for (const int type : {SQL_NUMERIC, SQL_DECIMAL}) {
+        const FieldDescriptor wide = Map("TOTAL", type, 20, MapContext::kTable)[0];
+        EXPECT_EQ(wide.valueType, static_cast<uint32_t>(kValueText));
+        EXPECT_EQ(wide.declaredLength, 22u);
+        EXPECT_EQ(SqlTypeOf(wide), type);
+        EXPECT_EQ(Map("TOTAL", type, 15, MapContext::kTable)[0].valueType, static_cast<uint32_t>(kValueNumber));
+    }
     EXPECT_EQ(SqlTypeOf(Map("PRICE", SQL_DECIMAL, 10, MapContext::kSelect)[0]), SQL_DECIMAL);
     EXPECT_EQ(VariableMarkOf(Map("PRICE", SQL_DECIMAL, 10, MapContext::kSelect)[0]), kVariableMark);
     EXPECT_EQ(VariableMarkOf(Map("N", SQL_INTEGER, 10, MapContext::kSelect)[0]), 0u);
@@ -269,6 +277,9 @@ TEST(FieldMapping, SqliteDeclaredTypes) {
         {SQL_CHAR, "DECIMAL(5)", SQL_DOUBLE},   {SQL_VARCHAR, "VARCHAR(20)", SQL_VARCHAR},
         {SQL_VARCHAR, "DEC", SQL_VARCHAR},      {SQL_DOUBLE, "NUMERIC(10,2)", SQL_DOUBLE},
         {SQL_LONGVARCHAR, "DECIMAL_TEXT", SQL_LONGVARCHAR},
+        // SQLite keeps its numbers as doubles, whatever their declared digits.
+        {SQL_VARCHAR, "DECIMAL(20,4)", SQL_DOUBLE}, {SQL_NUMERIC, "NUMERIC(20,4)", SQL_DOUBLE},
+        {SQL_DECIMAL, "DECIMAL(18,2)", SQL_DOUBLE},
     };
     for (const auto& c : cases) EXPECT_EQ(SqliteColumnType(c.reported, c.typeName), c.read) << c.typeName;
 }

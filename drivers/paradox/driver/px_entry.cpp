@@ -11,6 +11,7 @@
 #include "platform/win_resources.h"
 #include "px_driver_state.h"
 #include "px_index_upkeep.h"
+#include "px_journal.h"
 #include "px_net_control.h"
 #include "px_write_safety.h"
 #include "px_slots.h"
@@ -205,7 +206,12 @@ VLMR_EXPORT int ExecEnd(void) {
     int kept = 0;
     for (PxTableHandle* t = Driver().openTables; t; t = t->next) {
         PxRetryRollback(t);
-        if (!t->changed) continue;
+        if (!t->changed) {
+            // Shared changes ended already; their files are synced now.
+            const int r = PxJournalSyncPending(t->journal);
+            if (r != 0 && kept == 0) kept = PxMapStatus(r);
+            continue;
+        }
         const int r = PxSettleTable(t);
         if (r != 0 && kept == 0) kept = r;
         t->changed = false;

@@ -235,6 +235,9 @@ VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex,
     if (length) *length = 0;
     if (stamp) std::memset(stamp, 0, 16);
     SetReference(reference, true);
+    // A binary BLOB holds bytes no field of the engine shows: it reads blank
+    // (its value stays in the memo file, and writes still store one).
+    if (t->memoMode == 2 && c->type == kTypeBinary) return 0;
     std::vector<uint8_t> image;
     if (const int r = StoredRecord(t, id, &image)) return r;
     if (t->memoMode == 1) {

@@ -7,6 +7,7 @@
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_index_upkeep.h"
+#include "px_journal.h"
 #include "px_lock_entries.h"
 #include "px_memo_slots.h"
 #include "px_net_control.h"
@@ -219,7 +220,7 @@ int PxShareBeginChange(PxTableHandle* t, int mode, const uint8_t* key) {
     if (const int r = PxShareHold(t); r != 0) return r;
     // A journal left beside the table belongs to a user that died while
     // changing it (a live one holds the lock file): its unit goes back.
-    if (PxFileExists(PxJournalPath(t->head.tableName))) PxRecoverFamily(t->head.tableName);
+    if (PxOwnFileExists(PxJournalPath(t->head.tableName))) PxRecoverFamily(t->head.tableName);
     int r = PxShareRefresh(t);
     t->share->changeRecord = 0;
     // Record numbers matter only to record locks and position entries: the
@@ -275,7 +276,12 @@ void ShiftForInsertOrChange(PxTableHandle* t, int mode, const uint8_t* key, uint
 
 int PxShareEndChange(PxTableHandle* t, int mode, int status, const uint8_t* key, const uint8_t* movedTo) {
     if (status == 0) {
+        // Each shared change is a unit of its own, ended here so that the
+        // other users see it; its syncs wait for the end of the command
+        // (ExecEnd) or the close (see PxJournalDeferSyncs).
+        PxJournalDeferSyncs(t->journal, true);
         status = PxSettleTable(t);
+        PxJournalDeferSyncs(t->journal, false);
         t->changed = false;
     }
     if (status == 0 && HasRecordEntries(Image())) {

@@ -78,6 +78,8 @@ int PxSettleTable(PxTableHandle* t) {
     if (r == 0) r = PxFlushIndexes(t);
     if (PxJournalFailed(t->journal)) return Abandon(t);
     if (r == 0 && t->journal) r = PxJournalCommit(t->journal);
+    // Outside a deferral the files written by earlier units are synced too.
+    if (r == 0 && !PxJournalDefersSyncs(t->journal)) r = PxJournalSyncPending(t->journal);
     return r == 0 ? 0 : PxMapStatus(r);
 }
 

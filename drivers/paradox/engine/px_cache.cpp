@@ -365,7 +365,7 @@ int PxFlushTable(PxFileContext* ctx) {
     bytes::Put16(head + hdr::kFirstFree, h.firstFree);
     if (PxWriteAt(ctx->file, 0, head, static_cast<uint32_t>(size)) != static_cast<int64_t>(size))
         return PxFail(1104, kPxIoError);
-    PxCommitFile(ctx->file);
+    PxJournalSyncFile(ctx->file);
     ctx->headerDirty = false;
     RememberCounters(ctx, head);
     return kPxOk;

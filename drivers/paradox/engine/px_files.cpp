@@ -1,9 +1,12 @@
 #include "px_files.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/file_locks.h"
@@ -108,7 +111,23 @@ int64_t PxFileSize(HANDLE file) {
     return GetFileSizeEx(file, &size) ? size.QuadPart : -1;
 }
 
-int PxCommitFile(HANDLE file) { return FlushFileBuffers(file) ? 0 : -1; }
+namespace {
+uint64_t g_commits = 0;
+}  // namespace
+
+int PxCommitFile(HANDLE file) {
+    ++g_commits;
+    return FlushFileBuffers(file) ? 0 : -1;
+}
+uint64_t PxCommitCount() { return g_commits; }
+
+bool PxOwnFileExists(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return true;
+    // Only a plain host path is answered by one look-up.
+    if (path.empty() || path[0] != '/' || path.find('\\') != std::string::npos) return PxFileExists(path);
+    return false;
+}
 
 bool PxTruncateFile(HANDLE file, int64_t size) {
     LARGE_INTEGER to;

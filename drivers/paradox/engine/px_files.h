@@ -29,6 +29,13 @@ int PxDeleteFile(const std::string& path);
 bool PxFileExists(const std::string& path);
 int64_t PxFileSize(HANDLE file);
 int PxCommitFile(HANDLE file);
+// Whether a file this driver names itself exists (the journal beside a
+// table, asked about at every shared change): a host path is looked up
+// once, where PxFileExists searches its folder for the name in any case.
+bool PxOwnFileExists(const std::string& path);
+// Syncs made so far by this process (PxCommitFile calls): what the tests
+// and the benchmark count.
+uint64_t PxCommitCount();
 // Cuts the file (or lengthens it with zeros) to `size` bytes.
 bool PxTruncateFile(HANDLE file, int64_t size);
 uint32_t PxFileStamp(HANDLE file);

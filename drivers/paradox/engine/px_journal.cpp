@@ -23,6 +23,8 @@ struct PxJournal {
     bool failed = false;
     bool appendFailed = false;  // the journal file may end in a torn record: no more writes this unit
     bool unsynced = false;      // saves not yet synced
+    bool deferSyncs = false;    // see PxJournalDeferSyncs
+    std::set<HANDLE> pendingSync;  // guarded files written since their last sync
     struct Guarded {
         uint32_t id = 0;
         std::string path;
@@ -135,6 +137,7 @@ PxJournal* PxJournalCreate(const std::string& path) {
 
 void PxJournalDestroy(PxJournal* journal) {
     if (!journal) return;
+    PxJournalSyncPending(journal);
     auto& all = Journals();
     all.erase(std::remove(all.begin(), all.end(), journal), all.end());
     if (journal->file) PxCloseFile(journal->file);
@@ -155,8 +158,12 @@ bool PxJournalFailed(const PxJournal* journal) { return journal && journal->fail
 int PxJournalCommit(PxJournal* journal) {
     if (!journal || journal->failed) return journal ? PxFail(23701, kPxIoError) : kPxOk;
     if (!journal->file) return kPxOk;
-    for (auto& [file, g] : journal->guarded)
-        if (g.sized && PxCommitFile(file) != 0) return PxFail(23702, kPxIoError);
+    for (auto& [file, g] : journal->guarded) {
+        if (!g.sized) continue;
+        if (journal->deferSyncs) journal->pendingSync.insert(file);
+        else if (PxCommitFile(file) != 0) return PxFail(23702, kPxIoError);
+    }
+    journal->unsynced = false;
     PxCloseFile(journal->file);
     journal->file = nullptr;
     PxDeleteFile(journal->path);
@@ -183,7 +190,7 @@ int Save(HANDLE file, int64_t offset, uint32_t size, bool sync) {
     }
     // Bytes past the size the unit began with go with the truncation.
     if (offset >= g->size || g->saved.count({offset, size})) {
-        if (sync && j->unsynced) {
+        if (sync && j->unsynced && !j->deferSyncs) {
             if (PxCommitFile(j->file) != 0) {
                 if (!g->soft) j->failed = true;
                 return PxFail(23706, kPxIoError);
@@ -200,11 +207,11 @@ int Save(HANDLE file, int64_t offset, uint32_t size, bool sync) {
     const size_t at = r.size();
     r.resize(at + length);
     if (PxReadAt(file, offset, r.data() + at, length) != static_cast<int64_t>(length) || !Append(j, r) ||
-        (sync && PxCommitFile(j->file) != 0)) {
+        (sync && !j->deferSyncs && PxCommitFile(j->file) != 0)) {
         if (!g->soft) j->failed = true;
         return PxFail(23705, kPxIoError);
     }
-    j->unsynced = !sync;
+    j->unsynced = !sync || j->deferSyncs;
     g->saved.insert({offset, size});
     return kPxOk;
 }
@@ -218,7 +225,7 @@ int PxJournalPrepare(HANDLE file, int64_t offset, uint32_t size) { return Save(f
 int PxJournalSync(HANDLE file) {
     PxJournal::Guarded* g = nullptr;
     PxJournal* j = JournalOf(file, &g);
-    if (!j || !j->unsynced) return kPxOk;
+    if (!j || !j->unsynced || j->deferSyncs) return kPxOk;
     if (PxCommitFile(j->file) != 0) {
         if (!g->soft) j->failed = true;
         return PxFail(23707, kPxIoError);
@@ -234,7 +241,35 @@ void PxJournalWriteFailed(HANDLE file) {
 }
 
 void PxJournalForget(HANDLE file) {
-    for (PxJournal* j : Journals()) j->guarded.erase(file);
+    for (PxJournal* j : Journals()) {
+        if (j->pendingSync.erase(file)) PxCommitFile(file);  // closed: its writes go to disk first
+        j->guarded.erase(file);
+    }
+}
+
+void PxJournalDeferSyncs(PxJournal* journal, bool defer) {
+    if (journal) journal->deferSyncs = defer;
+}
+
+bool PxJournalDefersSyncs(const PxJournal* journal) { return journal && journal->deferSyncs; }
+
+int PxJournalSyncPending(PxJournal* journal) {
+    if (!journal) return kPxOk;
+    int status = kPxOk;
+    for (HANDLE file : journal->pendingSync)
+        if (PxCommitFile(file) != 0) status = PxFail(23708, kPxIoError);
+    journal->pendingSync.clear();
+    return status;
+}
+
+int PxJournalSyncFile(HANDLE file) {
+    PxJournal::Guarded* g = nullptr;
+    PxJournal* j = JournalOf(file, &g);
+    if (j && j->deferSyncs) {
+        j->pendingSync.insert(file);
+        return kPxOk;
+    }
+    return PxCommitFile(file) == 0 ? kPxOk : PxFail(23709, kPxIoError);
 }
 
 int PxJournalRecover(const std::string& path) {

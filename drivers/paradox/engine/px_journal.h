@@ -32,6 +32,22 @@ void PxJournalGuard(PxJournal* journal, HANDLE file, const std::string& path, bo
 bool PxJournalFailed(const PxJournal* journal);
 // Ends the unit: the guarded files synced, the journal file deleted.
 int PxJournalCommit(PxJournal* journal);
+
+// Syncs put off. The order of a unit's writes is what a crashed writer's
+// rollback needs (what a write overwrites is in the journal before the
+// write, the journal goes only after the unit's last write), and a process
+// sees every write another made before it in that order, synced or not.
+// Syncs add safety against the machine itself stopping: while deferred, a
+// unit's syncs (of the journal before its writes, of the files before the
+// journal goes) are not made; the files written wait for
+// PxJournalSyncPending, which the driver calls where the caller's work ends
+// (the engine's end of a command, the table's close).
+void PxJournalDeferSyncs(PxJournal* journal, bool defer);
+bool PxJournalDefersSyncs(const PxJournal* journal);
+int PxJournalSyncPending(PxJournal* journal);
+// Syncs a file after its writes, or (guarded by a journal that defers
+// syncs) marks it for PxJournalSyncPending.
+int PxJournalSyncFile(HANDLE file);
 // Applies and deletes the journal file at `path` when there is one: 0 when
 // there was none or every file is back, else a negative status (the file
 // stays for a later attempt).

@@ -505,8 +505,9 @@ TEST_F(EditingTest, AFailedDeleteKeepsTheRecordAndReleasesItsLock) {
     UnlockFile(other, headerLength, 0, recordLength, 0);
 
     // The engine holds record 1 when its delete fails.
-    uint32_t id = editing::RecordIdOf(customers, reinterpret_cast<const RecordBuffer*>(
-                                                     rows::RowImageAt(doc_, row_, kCustomers) + 1));
+    const editing::RecordId shownId = editing::RecordIdOf(
+        customers, reinterpret_cast<const RecordBuffer*>(rows::RowImageAt(doc_, row_, kCustomers) + 1));
+    const uint32_t id = SlotRecordNumber(shownId.data());
     ASSERT_EQ(id, 1u);
     std::vector<uint8_t> stored(customers->recordBufferSize + 4096u);
     uint32_t one = 1;
@@ -1493,30 +1494,34 @@ TEST_F(RecalcTest, AKeyChangedByAModificationValueAsksFirst) {
 // The value cache when full, and its flush of the records a row shows.
 TEST_F(RecalcTest, TheValueCacheMakesRoomAndFlushesTheRowsRecords) {
     Calculated({{"ORD10", "ORDNO * 10"}});
+    // The ids of dBASE records: their record numbers' four bytes.
+    const auto Id = [](uint32_t number) {
+        return editing::RecordId(reinterpret_cast<const char*>(&number), sizeof number);
+    };
     const uint8_t value[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     const uint32_t a = MakeFieldId(kTableCalculated, 1), b = MakeFieldId(kTableCalculated, 2);
     for (uint32_t record = 1; record <= editing::kValueCacheLimit; ++record)
-        ASSERT_EQ(editing::ValueCacheStore(kOrders, 1000 + record, a, value, sizeof value), 1);
+        ASSERT_EQ(editing::ValueCacheStore(kOrders, Id(1000 + record), a, value, sizeof value), 1);
     // Full: a record's other values make room for its new one ...
-    EXPECT_EQ(editing::ValueCacheStore(kOrders, 1001, b, value, sizeof value), 1);
-    EXPECT_EQ(editing::ValueCacheFind(kOrders, 1001, a), nullptr);
-    ASSERT_NE(editing::ValueCacheFind(kOrders, 1001, b), nullptr);
-    EXPECT_EQ(*editing::ValueCacheFind(kOrders, 1001, b), std::vector<uint8_t>(value, value + sizeof value));
+    EXPECT_EQ(editing::ValueCacheStore(kOrders, Id(1001), b, value, sizeof value), 1);
+    EXPECT_EQ(editing::ValueCacheFind(kOrders, Id(1001), a), nullptr);
+    ASSERT_NE(editing::ValueCacheFind(kOrders, Id(1001), b), nullptr);
+    EXPECT_EQ(*editing::ValueCacheFind(kOrders, Id(1001), b), std::vector<uint8_t>(value, value + sizeof value));
     // ... a record without values there finds none while every value is active ...
-    EXPECT_EQ(editing::ValueCacheStore(kOrders, 9999, a, value, sizeof value), 0);
+    EXPECT_EQ(editing::ValueCacheStore(kOrders, Id(9999), a, value, sizeof value), 0);
     // ... and takes the place of inactive ones.
     doc_->calcTable->fields[0].optionFlags |= 0x8000;
     editing::ValueCacheInvalidate(doc_);
     doc_->calcTable->fields[0].optionFlags &= ~0x8000u;
     EXPECT_EQ(editing::ValueCacheActiveCount(), 0u);  // field b is no field of the document: inactive too
-    EXPECT_EQ(editing::ValueCacheStore(kOrders, 9999, a, value, sizeof value), 1);
+    EXPECT_EQ(editing::ValueCacheStore(kOrders, Id(9999), a, value, sizeof value), 1);
     EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);
     // A flush drops the values of the records the row shows, and only those.
     EXPECT_EQ(Number(a), 30);
     EXPECT_EQ(editing::ValueCacheActiveCount(), 2u);
     editing::ValueCacheFlush(row_);
     EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);
-    EXPECT_NE(editing::ValueCacheFind(kOrders, 9999, a), nullptr);
+    EXPECT_NE(editing::ValueCacheFind(kOrders, Id(9999), a), nullptr);
 }
 
 }  // namespace

@@ -215,8 +215,10 @@ TEST_F(OutOfFind, ARecordAnotherProgramDeletedCountsAsDeleted) {
     std::vector<int> found = Walk();
     ASSERT_GE(found.size(), 2u);
     ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
-    const uint32_t id = editing::RecordIdOf(doc_->tables[kOrdersTable - 1], reinterpret_cast<const RecordBuffer*>(
-                                                                                  rows::RowImageAt(doc_, row_, kOrdersTable) + 1));
+    const uint32_t id = SlotRecordNumber(
+        editing::RecordIdOf(doc_->tables[kOrdersTable - 1],
+                            reinterpret_cast<const RecordBuffer*>(rows::RowImageAt(doc_, row_, kOrdersTable) + 1))
+            .data());
     ChangeOrdersBy("dbf.delete(t[int(sys.argv[2]) - 1])\n", {static_cast<int>(id)});
     ASSERT_EQ(PeerAmounts().count(found.front()), 0u);
     reported_.clear();

@@ -1,7 +1,7 @@
-// A keyed Paradox table as pxlib writes it, keyed on one Long field (a
-// record id of four bytes) with a memo: the program's own paint and commit
-// paths read and write the memo through the engine and the Paradox plug-in,
-// and pxlib reads the saved memo back.
+// A keyed Paradox table as pxlib writes it, keyed on one field (a Long: a
+// record id of four bytes; an Alpha or a Number: wider ids) with a memo: the
+// program's own paint and commit paths read and write the memo through the
+// engine and the Paradox plug-in, and pxlib reads the saved memo back.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -10,6 +10,7 @@ extern "C" {
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,28 @@ namespace {
 
 constexpr uint16_t kNotes = 1;
 constexpr uint32_t kParadoxTypeCode = 2;
-const std::vector<KeyedField> kFields = {{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 10}, {"NOTE", pxfMemoBLOb, 20}};
-constexpr size_t kRecordSize = 4 + 10 + 20;
+// The key field of a case: its pxlib type and width.
+struct KeyKind {
+    const char* name;
+    char type;
+    int width;
+};
 
-class ParadoxMemoEditing : public commands_test::FrameFixture {
+void PrintTo(const KeyKind& key, std::ostream* os) { *os << key.name << " key"; }
+
+// The key of record `n` (1-based) in the key field's stored form. Alpha keys
+// share their first four characters, so a record id cut to four bytes
+// names another record.
+std::string KeyBytes(const KeyKind& key, int n) {
+    std::string bytes(static_cast<size_t>(key.width), '\0');
+    auto* p = reinterpret_cast<uint8_t*>(bytes.data());
+    if (key.type == pxfLong) lqpdx::PutLongField(n * 10, p);
+    else if (key.type == pxfNumber) lqpdx::PutNumberField(n * 10.5, p);
+    else lqpdx::PutAlphaValue("KEY-" + std::to_string(n), static_cast<size_t>(key.width), false, p);
+    return bytes;
+}
+
+class ParadoxMemoEditing : public commands_test::FrameFixture, public ::testing::WithParamInterface<KeyKind> {
 protected:
     static void SetUpTestSuite() { startStatus_ = schema_test::StartProgramEngine(&host_, &dbaseType_); }
     static void TearDownTestSuite() { schema_test::StopProgramEngine(startStatus_); }
@@ -50,21 +69,25 @@ protected:
         ASSERT_TRUE(MakeFrame());
         rows::InstallRowsServices();
         stem_ = root + "/NOTES";
+        const KeyKind& key = GetParam();
+        const std::vector<KeyedField> fields = {{"ID", key.type, key.width}, {"NAME", pxfAlpha, 10},
+                                                {"NOTE", pxfMemoBLOb, 20}};
+        noteOffset_ = key.width + 10;
         std::vector<std::string> records;
         for (int id = 1; id <= 3; ++id) {
-            std::string r(kRecordSize, '\0');
-            lqpdx::PutLongField(id * 10, reinterpret_cast<uint8_t*>(r.data()));
-            lqpdx::PutAlphaValue("name " + std::to_string(id), 10, false, reinterpret_cast<uint8_t*>(r.data()) + 4);
+            std::string r = KeyBytes(key, id) + std::string(30, '\0');
+            lqpdx::PutAlphaValue("name " + std::to_string(id), 10, false,
+                                 reinterpret_cast<uint8_t*>(r.data()) + key.width);
             records.push_back(r);
         }
-        ASSERT_TRUE(WriteKeyedTableWithBlobs(stem_, kFields, 1, records, {{0, 2, kPxlibNote}}, true));
+        ASSERT_TRUE(WriteKeyedTableWithBlobs(stem_, fields, 1, records, {{0, 2, kPxlibNote}}, true));
         doc_ = schema::DocCreate("notes", 0);
         ASSERT_NE(doc_, nullptr);
         const std::string path = stem_ + ".DB";
         OpenParameterBlock block{};
         TableHandle* h = nullptr;
         ASSERT_EQ(XOpenTable(paradoxType_, 0, path.c_str(), &h, &block), 0);
-        ASSERT_EQ(h->recordIdSize, 4u);
+        ASSERT_EQ(h->recordIdSize, static_cast<uint32_t>(key.width));
         ASSERT_EQ(docopen::TblAttach(doc_, kNotes, path.c_str(), h, static_cast<uint32_t>(paradoxType_), nullptr,
                                      nullptr, nullptr, {}, 0),
                   1);
@@ -92,6 +115,12 @@ protected:
     }
 
     uint32_t Note() const { return MakeFieldId(kNotes, 3); }
+    // The record's name as the form paints it (empty when the row holds none).
+    std::string Name() {
+        const uint8_t* value = editing::RowGetFieldValue(MakeFieldId(kNotes, 2), row_);
+        if (!value || (value[0] & 0x80)) return std::string();
+        return std::string(reinterpret_cast<const char*>(value + 1));
+    }
     // The memo as the form paints it.
     std::string Painted() {
         std::string text;
@@ -108,13 +137,15 @@ protected:
     static inline int startStatus_ = -1;
     static inline int dbaseType_ = -1;
     int paradoxType_ = -1;
+    int noteOffset_ = 0;
     std::string stem_;
     DocumentRecord* doc_ = nullptr;
     app::RecPosBuffer* row_ = nullptr;
     int viewToken_ = 0;
 };
 
-TEST_F(ParadoxMemoEditing, TheFirstRecordsMemoPaintsAndAnEditIsSaved) {
+TEST_P(ParadoxMemoEditing, TheFirstRecordsMemoPaintsAndAnEditIsSaved) {
+    EXPECT_EQ(Name(), "name 1");
     EXPECT_EQ(Painted(), kPxlibNote);
     // A memo one byte longer than the program's first guess is kept whole.
     std::string text(8191, 'x');
@@ -123,11 +154,33 @@ TEST_F(ParadoxMemoEditing, TheFirstRecordsMemoPaintsAndAnEditIsSaved) {
     ASSERT_EQ(Commit(), 1);
     EXPECT_EQ(Painted(), text);
     std::string stored;
-    ASSERT_TRUE(PxlibBlobValue(stem_, 0, 14, 20, &stored));
+    ASSERT_TRUE(PxlibBlobValue(stem_, 0, noteOffset_, 20, &stored));
     EXPECT_EQ(stored, text);
     // The next record, never read before, paints its blank memo.
     ASSERT_EQ(rows::RowMoveTableRecord(row_, kNotes, rows::kMoveNext), 1);
+    EXPECT_EQ(Name(), "name 2");
     EXPECT_EQ(Painted(), "");
 }
+
+// The window's first paint after the open reads the shown record again by
+// its record id; every record, stepped to and read again, stays itself.
+TEST_P(ParadoxMemoEditing, RecordsReadAgainByTheirIdsPaintThemselves) {
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        if (n > 1) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, kNotes, rows::kMoveNext), 1);
+        }
+        ASSERT_EQ(rows::RowReload(row_), 1);
+        EXPECT_EQ(Name(), "name " + std::to_string(n));
+        EXPECT_EQ(Painted(), n == 1 ? kPxlibNote : "");
+    }
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kNotes, rows::kMovePrev), 1);
+    EXPECT_EQ(Name(), "name 2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ParadoxMemoEditing,
+                         ::testing::Values(KeyKind{"Long", pxfLong, 4}, KeyKind{"Alpha", pxfAlpha, 8},
+                                           KeyKind{"Number", pxfNumber, 8}),
+                         [](const ::testing::TestParamInfo<KeyKind>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -563,6 +563,10 @@ TEST_F(ThroughEngine, EveryFieldTypePxlibWritesReadsAsPxlibReadsIt) {
             case pxfMemoBLOb: EXPECT_EQ(ours, theirs + std::string(1, '\0')); break;
             case pxfFmtMemoBLOb: EXPECT_EQ(ours, theirs.substr(2, theirs.size() - 3) + std::string(1, '\0')); break;
             case pxfOLE: case pxfGraphic: EXPECT_EQ(ours.substr(23), theirs); break;
+            case pxfBLOb:   // a binary BLOB reads blank
+                EXPECT_EQ(ours, "");
+                EXPECT_EQ(reference[0], 0x80);
+                break;
             default: EXPECT_EQ(ours, theirs); break;
         }
     }

@@ -901,6 +901,30 @@ TEST_P(PxShareForms, LocksFollowTheirRecordsWhenAnotherRecordMoves) {
     EXPECT_EQ(ExitCode(b), 0);
 }
 
+// A shared change ends its unit at once (no journal stays, the other users
+// see it) without a sync; the end of the command syncs what it wrote.
+TEST_F(PxShare, ASharedChangeSyncsAtTheEndOfTheCommand) {
+    User u;
+    ASSERT_EQ(u.Login("alice", net_.path()), 0);
+    ASSERT_EQ(u.Open(stem_), 0);
+    const uint64_t before = PxCommitCount();
+    for (int id = 1000; id < 1010; ++id) ASSERT_EQ(u.Insert(id, "n" + std::to_string(id)), 0);
+    ASSERT_EQ(u.Modify(1000, "changed"), 0);
+    EXPECT_EQ(PxCommitCount(), before);
+    EXPECT_FALSE(PxFileExists(stem_ + ".VLJ"));
+    // Every change is in the file meanwhile: pxlib reads it.
+    std::vector<std::string> read;
+    ASSERT_TRUE(PxlibRecords(stem_ + ".DB", &read));
+    EXPECT_EQ(read.size(), 30u);
+    EXPECT_TRUE(std::find(read.begin(), read.end(), ShareStored(1000, "changed")) != read.end());
+    EXPECT_EQ(ExecEnd(), 0);
+    // The table and its primary index, once each.
+    EXPECT_EQ(PxCommitCount(), before + 2);
+    EXPECT_EQ(ExecEnd(), 0);
+    EXPECT_EQ(PxCommitCount(), before + 2);
+    u.Leave();
+}
+
 TEST_F(PxShare, TwoInsertingProcessesLoseNothing) {
     // A maintained secondary index on NAME, made before sharing.
     {

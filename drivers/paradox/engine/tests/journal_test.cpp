@@ -78,6 +78,35 @@ TEST_F(PxJournalTest, CommitEndsTheUnit) {
     EXPECT_EQ(folder_.Read("T.DB"), changed);
 }
 
+// With syncs deferred a unit keeps its order (saves before the writes, the
+// journal until the unit ends) and syncs nothing; the files it wrote are
+// synced when the pending syncs are asked for, once.
+TEST_F(PxJournalTest, DeferredSyncsKeepTheUnitsOrderAndWaitToBeAskedFor) {
+    PxJournalDeferSyncs(journal_, true);
+    uint64_t before = PxCommitCount();
+    Change();
+    EXPECT_EQ(PxCommitCount(), before);
+    ASSERT_EQ(PxJournalSyncFile(file_), 0);
+    EXPECT_EQ(PxCommitCount(), before);
+    const std::vector<uint8_t> changed = folder_.Read("T.DB");
+    ASSERT_EQ(PxJournalCommit(journal_), 0);
+    EXPECT_EQ(PxCommitCount(), before);
+    EXPECT_FALSE(PxFileExists(folder_.File("T.VLJ")));
+    ASSERT_EQ(PxJournalSyncPending(journal_), 0);
+    EXPECT_EQ(PxCommitCount(), before + 1);
+    ASSERT_EQ(PxJournalSyncPending(journal_), 0);
+    EXPECT_EQ(PxCommitCount(), before + 1);
+    EXPECT_EQ(folder_.Read("T.DB"), changed);
+
+    // A writer that dies inside a deferred unit is rolled back as ever.
+    before = PxCommitCount();
+    Change();
+    EXPECT_EQ(PxCommitCount(), before);
+    Crash();
+    ASSERT_EQ(PxJournalRecover(folder_.File("T.VLJ")), 0);
+    EXPECT_EQ(folder_.Read("T.DB"), changed);
+}
+
 TEST_F(PxJournalTest, AJournalCutAnywhereRestoresWhatItHoldsWhole) {
     Change();
     Crash();

@@ -104,10 +104,12 @@ struct Channel {
         close(fd[1]);
     }
     void Say() const { (void)!write(fd[1], "x", 1); }
+    // The limit only stops a child that hangs: a sanitized build on a busy
+    // machine took more than 20 s for one round of 120 appends.
     bool Hear() const {
         pollfd p{fd[0], POLLIN, 0};
         char c;
-        return poll(&p, 1, 20000) == 1 && read(fd[0], &c, 1) == 1;
+        return poll(&p, 1, 120000) == 1 && read(fd[0], &c, 1) == 1;
     }
 };
 

@@ -178,7 +178,10 @@ BOOL CFrame::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContex
         if (newline >= 0) title = title.Left(newline);
     }
     RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    // Not the window system's small default size: a frame that fits the
+    // screen it opens on.
     RECT rect = rectDefault;
+    if (screen.right > 0 && screen.bottom > 0) rect = DefaultPlacement(screen);
     if (auto stored = StoredPlacement(screen)) rect = *stored;
     HINSTANCE resources = AfxGetResourceHandle();
     m_hAccelTable = LoadAcceleratorsA(resources, MAKEINTRESOURCE(resourceId));

@@ -242,6 +242,11 @@ ScreenRect Shifted(const ScreenRect& r, long dx, long dy) {
 // shows its picture pixel for pixel outside the lines of text; it goes
 // after about two seconds and the start-up dialog follows.
 TEST_F(VellomarOnXvfb, GreetsWithItsSplashInFrontOfTheFrame) {
+    // Decoded before the program starts: ImageMagick can take longer than the
+    // splash stays on a busy machine.
+    constexpr long kSplashWidth = 300, kSplashHeight = 160;
+    const std::vector<uint32_t> picture = DecodedSplash(home, kSplashWidth, kSplashHeight);
+    ASSERT_FALSE(picture.empty()) << "ImageMagick did not decode " << test_paths::Path("SPLASH_PICTURE");
     DrivenProgram program;
     ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM")}, Environment()));
     auto ready = program.WaitLine("splash ready");
@@ -249,7 +254,7 @@ TEST_F(VellomarOnXvfb, GreetsWithItsSplashInFrontOfTheFrame) {
     const auto shown = Clock::now();
     const ScreenRect made = TracedRect(*ready, "splash ready");
     EXPECT_EQ(std::vector<long>({made.left, made.top, made.width(), made.height()}),
-              std::vector<long>({(1024 - 300) / 2, (768 - 160) / 2, 300, 160}));
+              std::vector<long>({(1024 - kSplashWidth) / 2, (768 - kSplashHeight) / 2, kSplashWidth, kSplashHeight}));
     auto frameLine = program.WaitLine("frame ready");
     ASSERT_TRUE(frameLine) << "the frame did not come up";
     const ScreenRect frame = TracedRect(*frameLine, "frame ready");
@@ -275,8 +280,6 @@ TEST_F(VellomarOnXvfb, GreetsWithItsSplashInFrontOfTheFrame) {
         return splashAt >= 0 && frameAt >= 0 && splashAt > frameAt;
     })) << "splash at " << splashAt << ", frame at " << frameAt << " (bottom first)";
 
-    const std::vector<uint32_t> picture = DecodedSplash(home, made.width(), made.height());
-    ASSERT_FALSE(picture.empty()) << "ImageMagick did not decode " << test_paths::Path("SPLASH_PICTURE");
     long differing = -1, texted = -1;
     // Polled until drawn, where it lies now; a splash that went first has failed.
     Await([&] {

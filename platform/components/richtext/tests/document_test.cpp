@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win_gdi.h"
 #include "rich_text_bytes.h"
 #include "rich_text_reader.h"
 #include "text_document.h"

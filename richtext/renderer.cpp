@@ -107,7 +107,9 @@ std::string LibraryPath(const char* programFolder, const char* windowsName) {
 }
 
 HWND EnsureControl(HWND& holder) {
-    if (holder) return holder;
+    if (holder && IsWindow(holder)) return holder;
+    // A control destroyed with its parent is made again rather than used.
+    holder = nullptr;
     Module& m = M();
     HWND frame = HostData<HWND>(kMainFrame);
     HDC dc = GetDC(frame);

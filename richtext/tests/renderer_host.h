@@ -214,25 +214,27 @@ inline std::string BinFolder() {
 // With `headless` false the process's backend is left as the caller set it.
 inline bool BindRenderer(bool headless = true) {
     Shared& s = S();
-    if (s.library) return true;
-    if (headless) {
-        setenv("VELLOMAR_DISPLAY", "headless", 1);
-        platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+    if (!s.library) {
+        if (headless) {
+            setenv("VELLOMAR_DISPLAY", "headless", 1);
+            platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+        }
+        s.library = LoadLibraryA((BinFolder() + "../lib/libvlmrtext.so").c_str());
+        if (!s.library) return false;
+        s.init = reinterpret_cast<InitRXFn>(GetProcAddress(s.library, kInitRX));
+        if (!s.init) return false;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "RendererTestWindow";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        RegisterClassA(&wc);
     }
-    s.library = LoadLibraryA((BinFolder() + "../lib/libvlmrtext.so").c_str());
-    if (!s.library) return false;
-    s.init = reinterpret_cast<InitRXFn>(GetProcAddress(s.library, kInitRX));
-    if (!s.init) return false;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "RendererTestWindow";
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    RegisterClassA(&wc);
-    s.frame = CreateWindowExA(0, wc.lpszClassName, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                              900, 600, nullptr, nullptr, nullptr, nullptr);
-    s.view = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 10, 10, 860, 540, s.frame, nullptr,
+    if (s.frame && IsWindow(s.frame)) return true;
+    s.frame = CreateWindowExA(0, "RendererTestWindow", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                              0, 900, 600, nullptr, nullptr, nullptr, nullptr);
+    s.view = CreateWindowExA(0, "RendererTestWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 860, 540, s.frame, nullptr,
                              nullptr, nullptr);
-    s.pane = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD, 0, 0, 5, 5, s.view,
+    s.pane = CreateWindowExA(0, "RendererTestWindow", "", WS_CHILD, 0, 0, 5, 5, s.view,
                              reinterpret_cast<HMENU>(static_cast<intptr_t>(21)), nullptr, nullptr);
     if (!s.frame || !s.view || !s.pane) return false;
     HostValues& v = Values();
@@ -246,6 +248,19 @@ inline bool BindRenderer(bool headless = true) {
     if (s.init(&table, &s.entries) != 1) return false;
     platform::PumpPendingMessages();
     return true;
+}
+
+// Destroys the frame with the view and the controls the renderer keeps under
+// it (their state is freed with them); the next BindRenderer makes new ones
+// and the renderer makes its controls again.
+inline void ReleaseWindows() {
+    Shared& s = S();
+    if (!s.frame || !IsWindow(s.frame)) return;
+    ReleaseDC(s.view, Values().viewDC);
+    Values().viewDC = Values().currentDC = nullptr;
+    DestroyWindow(s.frame);
+    s.frame = s.view = s.pane = nullptr;
+    platform::PumpPendingMessages();
 }
 
 // A point of the view window in the frame's image (which holds its frame).

@@ -35,6 +35,7 @@ std::string CommandOutput(const std::string& command) {
 
 class RendererPeer : public ::testing::Test {
 protected:
+    static void TearDownTestSuite() { ReleaseWindows(); }
     void SetUp() override {
         ASSERT_TRUE(BindRenderer());
         dir_ = fs::temp_directory_path() / ("rtext-peer-" + std::to_string(getpid()));

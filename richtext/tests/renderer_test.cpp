@@ -68,6 +68,7 @@ void RecordControls() {
 class Renderer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(BindRenderer()); }
+    static void TearDownTestSuite() { ReleaseWindows(); }
     void SetUp() override {
         Shared& s = S();
         s.instance.scale = 16;
@@ -309,7 +310,7 @@ TEST_F(Renderer, InPlaceActivationEndsMovesAndBegins) {
     EXPECT_EQ(dirty.left, placed.left);
     EXPECT_EQ(dirty.top, placed.top);
     platform::PumpPendingMessages();
-    Pre(3, 0, 0, &result, &handled);
+    Post(Pre(3, 0, 0, &result, &handled), 3, 0);
     EXPECT_EQ(handled, 0);
 
     EXPECT_EQ(Post(Pre(15, 1), 15, 1), 1);

@@ -150,6 +150,7 @@ TEST(RendererOnXvfb, DrawnValueShowsBothWordsAndADragCopiesOneWord) {
     S().entries.postProcess(&object.slot, 15, 4, reinterpret_cast<LPARAM>(&record), nullptr, 0);
     GlobalFree(value);
     // SDL lets go of the display before the server stops.
+    ReleaseWindows();
     platform::ResetWindowManager();
     platform::display::UseBackend(platform::display::MakeHeadlessBackend());
 }

@@ -1,6 +1,8 @@
 // A host for the rich-text renderer in tests: a main frame with a view
-// window under the headless backend, the host table made of thin adapters
-// over the program's landed unit conversions and the platform's calls, a
+// window under the headless backend, the host table made of the program's
+// landed services (the unit conversions of entries 19 and 20 through thin
+// adapters to the table's form, DrawPixelsToMillimetres as it stands) and the
+// platform's calls, a
 // picture-plus object whose procedure records what it is asked, and values
 // in the groupware's stored form.
 #pragma once
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "layout/units.h"
+#include "pane/draw_state.h"
 #include "platform/display.h"
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
@@ -68,15 +71,6 @@ inline HGLOBAL FieldValue(uint32_t field, void* record, uint32_t* size) {
     if (size) *size = Values().fieldValue ? static_cast<uint32_t>(GlobalSize(Values().fieldValue)) : 0;
     return Values().fieldValue;
 }
-// Pixels of a DC to millimetres at a zoom: mm = px x 25.4 / dpi x 100 / zoom, rounded.
-inline HDC PixelsToMillimetres(HDC dc, POINT* points, int count, int zoom) {
-    const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
-    for (int i = 0; i < count && dpiX > 0 && dpiY > 0 && zoom > 0; ++i) {
-        points[i].x = static_cast<LONG>((int64_t{points[i].x} * 2540 * 100 / (dpiX * zoom) + 50) / 100);
-        points[i].y = static_cast<LONG>((int64_t{points[i].y} * 2540 * 100 / (dpiY * zoom) + 50) / 100);
-    }
-    return dc;
-}
 // Selects the object's fill as the current DC's brush.
 inline void SelectPens(const views::ObjStyleBlock* style, uint32_t) {
     Values().stylesSelected.push_back(*style);
@@ -119,7 +113,7 @@ inline RichTextHostTable MakeHostTable() {
     t.entries[kPartRect] = fn(&Unused);
     t.entries[kDrawingFlag] = &v.drawingFlag;
     t.entries[kMetafileExtent] = v.metafileExtent;
-    t.entries[kPixelsToMillimetres] = fn(&PixelsToMillimetres);
+    t.entries[kPixelsToMillimetres] = fn(&views::DrawPixelsToMillimetres);
     t.entries[kSelectObjectPens] = fn(&SelectPens);
     t.entries[kLanguageCode] = v.language;
     t.entries[kCurrentDC] = &v.currentDC;

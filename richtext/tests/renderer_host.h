@@ -1,10 +1,10 @@
 // A host for the rich-text renderer in tests: a main frame with a view
 // window under the headless backend, the host table made of the program's
-// landed services (the unit conversions of entries 19 and 20 through thin
-// adapters to the table's form, DrawPixelsToMillimetres as it stands) and the
-// platform's calls, a
-// picture-plus object whose procedure records what it is asked, and values
-// in the groupware's stored form.
+// landed services (UtilMapWindowPoints and DrawPixelsToMillimetres as they
+// stand; the unit conversions of entries 19 and 20 and DrawSelectObjectPens
+// through thin adapters to the table's form) and counting stand-ins for the
+// program folder, field values and memory; a picture-plus object whose
+// procedure records what it is asked; values in the groupware's stored form.
 #pragma once
 
 #include <algorithm>
@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "layout/units.h"
+#include "app_services.h"
 #include "pane/draw_state.h"
+#include "view_context.h"
 #include "platform/display.h"
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
@@ -57,9 +59,6 @@ inline HostValues& Values() {
     return values;
 }
 
-inline BOOL MapPoints(HWND from, HWND to, POINT* points, UINT count) {
-    return MapWindowPoints(from, to, points, count) != 0 || count == 0;
-}
 inline char* ModuleFolder(char* buffer, size_t size) {
     ++Values().folderCalls;
     std::snprintf(buffer, size, "%s", Values().programFolder.c_str());
@@ -71,14 +70,16 @@ inline HGLOBAL FieldValue(uint32_t field, void* record, uint32_t* size) {
     if (size) *size = Values().fieldValue ? static_cast<uint32_t>(GlobalSize(Values().fieldValue)) : 0;
     return Values().fieldValue;
 }
-// Selects the object's fill as the current DC's brush.
-inline void SelectPens(const views::ObjStyleBlock* style, uint32_t) {
+// The program's DrawSelectObjectPens on the DC of entry 10, which the
+// program keeps as the current view's drawing DC (its cache reset when that
+// DC changes, as the program does).
+inline void SelectPens(const views::ObjStyleBlock* style, uint32_t flags) {
     Values().stylesSelected.push_back(*style);
-    static HBRUSH brush = nullptr;
-    HBRUSH next = CreateSolidBrush(style->fillColour & views::kColourMask);
-    SelectObject(Values().currentDC, next);
-    if (brush) DeleteObject(brush);
-    brush = next;
+    if (app::CurrentView().drawDC != Values().currentDC) {
+        views::DrawResetGdiCache();
+        app::CurrentView().drawDC = Values().currentDC;
+    }
+    views::DrawSelectObjectPens(views::StyleOfPart(*style), flags);
 }
 inline void* AllocZeroed(size_t n) {
     ++Values().liveBlocks;
@@ -106,7 +107,7 @@ inline RichTextHostTable MakeHostTable() {
     HostValues& v = Values();
     RichTextHostTable t;
     auto fn = [](auto f) { return reinterpret_cast<void*>(f); };
-    t.entries[kMapWindowPoints] = fn(&MapPoints);
+    t.entries[kMapWindowPoints] = fn(&app::UtilMapWindowPoints);
     t.entries[kPartFromPoint] = fn(&Unused);
     t.entries[kModuleFolder] = fn(&ModuleFolder);
     t.entries[kFieldValue] = fn(&FieldValue);

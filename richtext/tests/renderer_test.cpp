@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/vlmrchtx.h"
+#include "platform/win_clipboard.h"
 #include "renderer_host.h"
 
 namespace {
@@ -125,6 +126,17 @@ protected:
     void* recordTarget_ = reinterpret_cast<void*>(0x5150);
     void* record_ = recordTarget_;
 };
+
+std::string ClipboardText() {
+    std::string text;
+    if (!OpenClipboard(S().frame)) return "<no clipboard>";
+    if (HGLOBAL h = reinterpret_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+        if (const char* p = static_cast<const char*>(GlobalLock(h))) text = p;
+        GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return text;
+}
 
 TEST_F(Renderer, InitRXNeedsEveryHostEntryAndFillsTheEntryTable) {
     RichTextHostTable table = MakeHostTable();
@@ -252,6 +264,9 @@ TEST_F(Renderer, StyleMessageAlwaysClearsTheHeldBit) {
         }
         EXPECT_EQ(Post(r, 83, w), 1) << "the record's answer";
     }
+    object_.slot.flags = 0x1;
+    EXPECT_EQ(Post(Pre(40, 0), 40, 0, 5), 5);
+    EXPECT_EQ(object_.slot.flags, 0) << "cleared after the host's own processing";
     EXPECT_EQ(Values().liveBlocks, 1) << "every result record freed";
 }
 
@@ -298,6 +313,18 @@ TEST_F(Renderer, InPlaceActivationEndsMovesAndBegins) {
     RichTextResult* paint = Pre(3, 0, 0, &result, &handled);
     EXPECT_EQ(handled, 1) << "the host does not paint under the control";
     EXPECT_EQ(Post(paint, 3, 0, 9), 0);
+    // The program's copy command reaches the in-place control; others are swallowed.
+    ASSERT_TRUE(OpenClipboard(S().frame));
+    EmptyClipboard();
+    CloseClipboard();
+    int32_t all[2] = {0, -1};
+    SendMessageA(active, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+    for (WPARAM command : {WPARAM{770}, WPARAM{769}}) {
+        RichTextResult* r = Pre(33, command, 0, &result, &handled);
+        EXPECT_EQ(handled, 1) << command;
+        Post(r, 33, command);
+    }
+    EXPECT_EQ(ClipboardText(), "Heavy light");
 
     RecordControls();
     ValidateRect(S().view, nullptr);

@@ -237,6 +237,23 @@ TEST_F(Renderer, TheScreenRoadChangesOnlyTheValuesPixels) {
     EXPECT_GT(inside, 0);
 }
 
+TEST_F(Renderer, AControlThatCannotBeMadeIsTriedAgainOnTheNextRequest) {
+    Draw();
+    ReleaseWindows();  // the controls go with the frame
+    Logs().clear();
+    ASSERT_TRUE(BindRenderer());
+    Prepare(object_);
+    const HWND frame = S().frame;
+    Values().mainFrame = reinterpret_cast<HWND>(static_cast<intptr_t>(0x7FFF0001));  // no window
+    Draw();
+    EXPECT_EQ(Values().drawingFlag, 0);
+    EXPECT_TRUE(Controls().empty()) << "nothing made, nothing drawn";
+    EXPECT_EQ(Post(Pre(15, 1), 15, 1, 42), 0) << "begin fails";
+    Values().mainFrame = frame;
+    Draw();
+    EXPECT_EQ(Controls().size(), 1u) << "made on the next request";
+}
+
 TEST_F(Renderer, NoValueLeavesTheDrawingFlagClearAndDrawsNothing) {
     Draw();
     RecordControls();

@@ -57,6 +57,11 @@ void DrawResetGdiCache();
 void DrawSelectObjectPens(const StyleWithFont& style, uint32_t flags);
 // The same with black line and text, no fill and no shadow.
 void DrawSelectPensNoFill(const StyleWithFont& style, uint32_t flags);
+// Converts points of a DC's pixels in place to millimetres: at a zoom other
+// than 100 % each coordinate is first brought to 100 % (x 100 / zoom), then
+// x x 25.4 / the DC's horizontal and y / its vertical pixels per inch, each
+// rounded. Returns the DC.
+HDC DrawPixelsToMillimetres(HDC dc, POINT* points, int count, int zoom);
 // The outline of a layout rectangle in window coordinates: solid blue,
 // one drawing unit, no brush.
 void DrawMarkFrame(const LRect& rect);

@@ -1,0 +1,220 @@
+// The text control shows a converted document, selects with the mouse and
+// the keys, copies the selection to the clipboard, clears it, zooms, and
+// answers the messages the renderer relies on; the converter's documents
+// stop loading once freed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/vlmrchtx.h"
+#include "platform/vlmtxvrs.h"
+#include "platform/win_clipboard.h"
+#include "platform/win_memory.h"
+#include "platform/win_module.h"
+#include "rich_text_bytes.h"
+
+namespace {
+
+using namespace rtext_test;
+using Kind = platform::display::Event::Kind;
+
+class TextControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+        control_ = LoadLibraryA("vlmrchtx.so");
+        converter_ = LoadLibraryA("vlmtxvrs.so");
+        ASSERT_TRUE(control_ && converter_);
+        create_ = Entry<CreateTextControlIndirectFn>(control_, kCreateTextControlIndirect);
+        error_ = Entry<GetErrorCodeFn>(control_, kGetErrorCode);
+        locale_ = Entry<VrsSetLocaleFn>(converter_, kVrsSetLocale);
+        convert_ = Entry<CreateDBVDOCFn>(converter_, kCreateDBVDOC);
+        free_ = Entry<FreeDBVDOCFn>(converter_, kFreeDBVDOC);
+        ASSERT_TRUE(create_ && error_ && locale_ && convert_ && free_);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "TextControlHost";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOW + 1));
+        RegisterClassA(&wc);
+        host_ = CreateWindowExA(0, "TextControlHost", "Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 500, 300,
+                                nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(host_, nullptr);
+    }
+    void TearDown() override {
+        platform::ResetWindowManager();
+        FreeLibrary(converter_);
+        FreeLibrary(control_);
+    }
+    template <typename F>
+    static F Entry(HMODULE m, const char* name) {
+        return reinterpret_cast<F>(GetProcAddress(m, name));
+    }
+    HWND MakeControl(RECT rect) {
+        TextControlCreateBlock block{host_, 11111, &rect, 1};
+        return create_(&block);
+    }
+    // A document of a bold and a plain run, as the groupware stores them.
+    uint32_t Convert(const std::vector<uint8_t>& head, const std::vector<uint8_t>& body, HWND control) {
+        VrsBytes b{body.data(), static_cast<uint32_t>(body.size())};
+        VrsBytes h{head.data(), static_cast<uint32_t>(head.size())};
+        return convert_(0x12345678, 0, 0x9ABC, 0, "Body", control, &b, 1, &h, 1);
+    }
+    uint32_t BoldAndPlain(HWND control) {
+        return Convert(Head({}), Body({ParagraphRecord(), RunRecord(FontId(1, 1, 0, 14), "Heavy"),
+                                       RunRecord(FontId(1, 0, 0, 14), " light words")}),
+                       control);
+    }
+    std::string Clipboard() {
+        std::string text;
+        if (!OpenClipboard(host_)) return "<no clipboard>";
+        if (HGLOBAL h = reinterpret_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+            if (const char* p = static_cast<const char*>(GlobalLock(h))) text = p;
+            GlobalUnlock(h);
+        }
+        CloseClipboard();
+        return text;
+    }
+    void ClearClipboard() {
+        ASSERT_TRUE(OpenClipboard(host_));
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    std::pair<int32_t, int32_t> Selection(HWND control) {
+        int32_t range[2] = {-9, -9};
+        SendMessageA(control, kTextGetSelection, 0, reinterpret_cast<LPARAM>(range));
+        return {range[0], range[1]};
+    }
+    void Inject(Kind kind, int x, int y, int key = 0) {
+        platform::display::Event e{};
+        e.kind = kind;
+        e.window = platform::DisplayWindowId(host_);
+        e.x = x;
+        e.y = y;
+        e.button = 1;
+        e.virtualKey = key;
+        ASSERT_TRUE(platform::display::InjectEvent(e));
+        platform::PumpPendingMessages();
+    }
+    void Key(int key) {
+        Inject(Kind::KeyDown, 0, 0, key);
+        Inject(Kind::KeyUp, 0, 0, key);
+    }
+    HMODULE control_ = nullptr, converter_ = nullptr;
+    HWND host_ = nullptr;
+    CreateTextControlIndirectFn create_ = nullptr;
+    GetErrorCodeFn error_ = nullptr;
+    VrsSetLocaleFn locale_ = nullptr;
+    CreateDBVDOCFn convert_ = nullptr;
+    FreeDBVDOCFn free_ = nullptr;
+};
+
+TEST_F(TextControl, CreationMakesAHiddenChildAndReportsWhyItFailed) {
+    EXPECT_EQ(create_(nullptr), nullptr);
+    EXPECT_EQ(error_(), kTextErrorBadBlock);
+    TextControlCreateBlock noRect{host_, 11111, nullptr, 1};
+    EXPECT_EQ(create_(&noRect), nullptr);
+    HWND control = MakeControl(RECT{10, 20, 210, 120});
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(error_(), kTextErrorNone);
+    EXPECT_EQ(GetParent(control), host_);
+    EXPECT_EQ(GetDlgCtrlID(control), 11111);
+    EXPECT_FALSE(IsWindowVisible(control));
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, host_, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.bottom - r.top, 100);
+    EXPECT_EQ(locale_("EN"), 1);
+    EXPECT_EQ(locale_(nullptr), 0);
+}
+
+TEST_F(TextControl, LoadsConvertedDocumentsUntilTheyAreFreed) {
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    const uint32_t doc = BoldAndPlain(control);
+    ASSERT_NE(doc, 0u);
+    const char tag[] = "VLMTXVRS.DLL";
+    EXPECT_EQ(SendMessageA(control, kTextLoadDocument, doc, reinterpret_cast<LPARAM>(tag)), 1);
+    const LRESULT extent = SendMessageA(control, kTextGetExtent, 0, 0);
+    EXPECT_GT(extent & 0xFFFF, 50);
+    EXPECT_GT(extent >> 16, 10);
+    EXPECT_EQ(free_(doc), 1);
+    EXPECT_EQ(free_(doc), 0) << "freed once only";
+    EXPECT_EQ(free_(0), 0);
+    EXPECT_EQ(SendMessageA(control, kTextLoadDocument, doc, reinterpret_cast<LPARAM>(tag)), 0);
+    EXPECT_EQ(SendMessageA(control, kTextGetExtent, 0, 0), 0) << "a freed document shows nothing";
+    EXPECT_EQ(Convert(Head({}), {1}, control), 0u) << "a body without records after its type word is refused";
+}
+
+TEST_F(TextControl, ZoomScalesTheExtentAndOptionsAreKept) {
+    HWND control = MakeControl(RECT{0, 0, 2000, 400});
+    SendMessageA(control, kTextLoadDocument, BoldAndPlain(control), 0);
+    const LRESULT at100 = SendMessageA(control, kTextGetExtent, 0, 0);
+    EXPECT_EQ(SendMessageA(control, kTextSetZoom, 200, 0), 1);
+    const LRESULT at200 = SendMessageA(control, kTextGetExtent, 0, 0);
+    EXPECT_NEAR(static_cast<double>(at200 & 0xFFFF) / (at100 & 0xFFFF), 2.0, 0.15);
+    EXPECT_NEAR(static_cast<double>(at200 >> 16) / (at100 >> 16), 2.0, 0.2);
+    SendMessageA(control, kTextSetOptions, 65, 0);
+    EXPECT_EQ(SendMessageA(control, kTextGetOptions, 0, 0), 65);
+}
+
+TEST_F(TextControl, SelectAllCopyAndClear) {
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    SendMessageA(control, kTextLoadDocument, BoldAndPlain(control), 0);
+    ClearClipboard();
+    int32_t part[2] = {6, 11};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(part));
+    SendMessageA(control, WM_COPY, 0, 0);
+    EXPECT_EQ(Clipboard(), "light");
+    int32_t all[2] = {0, -1};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+    EXPECT_EQ(Selection(control), std::make_pair(0, 17));
+    SendMessageA(control, WM_CLEAR, 0, 0);
+    EXPECT_EQ(SendMessageA(control, kTextGetExtent, 0, 0) & 0xFFFF, 0) << "cleared: an empty line is left";
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+    EXPECT_EQ(Selection(control), std::make_pair(0, 0));
+    SendMessageA(control, WM_COPY, 0, 0);
+    EXPECT_EQ(Clipboard(), "light") << "an empty selection copies nothing";
+}
+
+TEST_F(TextControl, MouseDragAndShiftArrowsSelectAndCtrlCCopies) {
+    HWND control = MakeControl(RECT{0, 0, 400, 100});
+    SendMessageA(control, kTextLoadDocument, BoldAndPlain(control), 0);
+    SendMessageA(control, kTextSetOptions, 1, 0);
+    ShowWindow(control, SW_SHOW);
+    UpdateWindow(control);
+    ClearClipboard();
+    POINT origin{0, 0};
+    ClientToScreen(host_, &origin);
+    RECT frame{};
+    GetWindowRect(host_, &frame);
+    const int dx = origin.x - frame.left, dy = origin.y - frame.top;
+    // From the left edge into the middle of the bold word.
+    Inject(Kind::ButtonDown, dx + 1, dy + 8);
+    Inject(Kind::MouseMove, dx + 200, dy + 8);
+    Inject(Kind::ButtonUp, dx + 200, dy + 8);
+    auto [start, end] = Selection(control);
+    EXPECT_EQ(start, 0);
+    EXPECT_GT(end, 5) << "the drag reached past the first word";
+    EXPECT_EQ(GetFocus(), control);
+    Key(VK_HOME);
+    EXPECT_EQ(Selection(control), std::make_pair(0, 0));
+    Inject(Kind::KeyDown, 0, 0, VK_SHIFT);
+    for (int i = 0; i < 5; ++i) Key(VK_RIGHT);
+    Key(VK_LEFT);
+    Inject(Kind::KeyUp, 0, 0, VK_SHIFT);
+    EXPECT_EQ(Selection(control), std::make_pair(0, 4));
+    Inject(Kind::KeyDown, 0, 0, VK_CONTROL);
+    Key('C');
+    Inject(Kind::KeyUp, 0, 0, VK_CONTROL);
+    EXPECT_EQ(Clipboard(), "Heav");
+    Inject(Kind::KeyDown, 0, 0, VK_CONTROL);
+    Key('A');
+    Inject(Kind::KeyUp, 0, 0, VK_CONTROL);
+    EXPECT_EQ(Selection(control), std::make_pair(0, 17));
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// The text control's window: content, selection by mouse and keys, the
+// clipboard, and drawing into other DCs for printing and metafiles.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/vlmrchtx.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_clipboard.h"
+#include "platform/win_memory.h"
+#include "text_document.h"
+#include "text_layout.h"
+
+namespace rtext {
+namespace {
+
+LONG g_lastError = kTextErrorNone;
+
+struct ControlState {
+    TextDocument document;
+    std::unique_ptr<TextLayout> screen;  // laid out for the window, null when stale
+    uint32_t options = 0;
+    int zoom = 100;
+    WPARAM showState = kTextHidden;
+    size_t anchor = 0;
+    size_t caret = 0;
+};
+
+ControlState* StateOf(HWND window) {
+    return reinterpret_cast<ControlState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+size_t SelectionStart(const ControlState& s) { return std::min(s.anchor, s.caret); }
+size_t SelectionEnd(const ControlState& s) { return std::max(s.anchor, s.caret); }
+
+int ScreenPixelsPerInch() {
+    HDC dc = GetDC(nullptr);
+    const int ppi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc) ReleaseDC(nullptr, dc);
+    return ppi > 0 ? ppi : 96;
+}
+
+// The layout for the window's own painting, built on demand.
+TextLayout& ScreenLayout(HWND window, ControlState& s, HDC dc) {
+    if (!s.screen) {
+        s.screen = std::make_unique<TextLayout>();
+        RECT client{};
+        GetClientRect(window, &client);
+        s.screen->Build(dc, s.document, LayoutMetrics{ScreenPixelsPerInch(), s.zoom, client.right - client.left});
+    }
+    return *s.screen;
+}
+
+template <typename F>
+auto WithWindowDC(HWND window, F&& f) {
+    HDC dc = GetDC(window);
+    auto result = f(dc);
+    ReleaseDC(window, dc);
+    return result;
+}
+
+void Changed(HWND window, ControlState& s, bool layout) {
+    if (layout) s.screen.reset();
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void Paint(HWND window, ControlState& s) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    const bool drawOnly = (s.options & kTextOptionDrawOnly) != 0;
+    if (!drawOnly) {
+        RECT client{};
+        GetClientRect(window, &client);
+        HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+        FillRect(dc, &client, back);
+        DeleteObject(back);
+    }
+    TextLayout& layout = ScreenLayout(window, s, dc);
+    layout.Draw(dc, s.document, 0, 0, drawOnly ? 0 : SelectionStart(s), drawOnly ? 0 : SelectionEnd(s));
+    EndPaint(window, &ps);
+}
+
+void CopySelection(HWND window, const ControlState& s) {
+    const std::string text = s.document.Text(SelectionStart(s), SelectionEnd(s));
+    if (text.empty() || !OpenClipboard(window)) return;
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
+    if (char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr) {
+        std::memcpy(p, text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        if (!SetClipboardData(CF_TEXT, block)) GlobalFree(block);
+    }
+    CloseClipboard();
+}
+
+void MoveCaret(HWND window, ControlState& s, size_t to, bool extend) {
+    s.caret = std::min(to, s.document.Length());
+    if (!extend) s.anchor = s.caret;
+    Changed(window, s, false);
+}
+
+void KeyDown(HWND window, ControlState& s, WPARAM key) {
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    if (control && key == 'A') {
+        s.anchor = 0;
+        MoveCaret(window, s, s.document.Length(), true);
+        return;
+    }
+    if (control && (key == 'C' || key == VK_INSERT)) {
+        CopySelection(window, s);
+        return;
+    }
+    const size_t length = s.document.Length();
+    switch (key) {
+    case VK_LEFT: MoveCaret(window, s, s.caret > 0 ? s.caret - 1 : 0, shift); return;
+    case VK_RIGHT: MoveCaret(window, s, std::min(s.caret + 1, length), shift); return;
+    case VK_HOME:
+    case VK_END:
+    case VK_UP:
+    case VK_DOWN: break;
+    default: return;
+    }
+    WithWindowDC(window, [&](HDC dc) {
+        TextLayout& layout = ScreenLayout(window, s, dc);
+        if (layout.Lines().empty()) return 0;
+        const size_t li = layout.LineOf(s.caret);
+        const Line& line = layout.Lines()[li];
+        size_t to = s.caret;
+        if (key == VK_HOME) to = control ? 0 : line.start;
+        if (key == VK_END) to = control ? length : line.end;
+        if (key == VK_UP || key == VK_DOWN) {
+            const size_t target = key == VK_UP ? (li > 0 ? li - 1 : li) : std::min(li + 1, layout.Lines().size() - 1);
+            if (target != li) {
+                const Line& other = layout.Lines()[target];
+                to = layout.HitTest(dc, s.document, layout.XOf(dc, s.document, s.caret), other.top);
+            }
+        }
+        MoveCaret(window, s, to, shift);
+        return 0;
+    });
+}
+
+size_t HitAt(HWND window, ControlState& s, LPARAM point) {
+    return WithWindowDC(window, [&](HDC dc) {
+        TextLayout& layout = ScreenLayout(window, s, dc);
+        return layout.HitTest(dc, s.document, GET_X_LPARAM(point), GET_Y_LPARAM(point));
+    });
+}
+
+void LoadDocument(HWND window, ControlState& s, uint32_t handle, LRESULT& result) {
+    const TextDocument* document = FindDocument(handle);
+    s.document = document ? *document : TextDocument{};
+    s.anchor = s.caret = 0;
+    result = document ? 1 : 0;
+    Changed(window, s, true);
+}
+
+// Draws the content into another DC at `origin`, laid out on `measure` at
+// `ppi` with the given wrapping width (both in that DC's units).
+void RenderInto(HDC target, HDC measure, const TextDocument& document, int ppi, int zoom, int wrap, POINT origin) {
+    TextLayout layout;
+    layout.Build(measure, document, LayoutMetrics{ppi, zoom, wrap});
+    layout.Draw(target, document, origin.x, origin.y, 0, 0);
+}
+
+LRESULT Print(ControlState& s, HDC dc, const TextControlPrintBlock* block) {
+    if (!dc || !block) return 0;
+    const int ppiX = GetDeviceCaps(dc, LOGPIXELSX), ppiY = GetDeviceCaps(dc, LOGPIXELSY);
+    if (ppiX <= 0 || ppiY <= 0) return 0;
+    // Millimetres to the printer's pixels.
+    const int wrap = static_cast<int>((int64_t{block->rect.right - block->rect.left} * ppiX * 10 + 127) / 254);
+    const int saved = SaveDC(dc);
+    SetMapMode(dc, MM_TEXT);
+    RenderInto(dc, dc, s.document, ppiY, 100, wrap, POINT{0, 0});
+    RestoreDC(dc, saved);
+    return 1;
+}
+
+LRESULT RenderMetafile(ControlState& s, HDC dc, const TextControlMetafileBlock* block) {
+    if (!dc || !block) return 0;
+    HDC screen = GetDC(nullptr);
+    RenderInto(dc, screen, s.document, ScreenPixelsPerInch(), s.zoom, block->rect.right - block->rect.left,
+               POINT{block->rect.left, block->rect.top});
+    ReleaseDC(nullptr, screen);
+    return 1;
+}
+
+LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new ControlState));
+    ControlState* s = StateOf(window);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        delete s;
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    if (!s) return DefWindowProcA(window, message, wParam, lParam);
+    LRESULT result = 0;
+    switch (message) {
+    case WM_PAINT: Paint(window, *s); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SIZE: Changed(window, *s, true); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN: {
+        SetFocus(window);
+        SetCapture(window);
+        MoveCaret(window, *s, HitAt(window, *s, lParam), (wParam & MK_SHIFT) != 0);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (GetCapture() == window && (wParam & MK_LBUTTON)) MoveCaret(window, *s, HitAt(window, *s, lParam), true);
+        return 0;
+    case WM_LBUTTONUP:
+        if (GetCapture() == window) ReleaseCapture();
+        return 0;
+    case WM_KEYDOWN: KeyDown(window, *s, wParam); return 0;
+    case WM_COPY: CopySelection(window, *s); return 0;
+    case WM_CLEAR: {
+        s->document.Erase(SelectionStart(*s), SelectionEnd(*s));
+        s->anchor = s->caret = SelectionStart(*s);
+        Changed(window, *s, true);
+        return 0;
+    }
+    case kTextGetOptions: return static_cast<LRESULT>(s->options);
+    case kTextSetOptions:
+        s->options = static_cast<uint32_t>(wParam);
+        Changed(window, *s, false);
+        return 1;
+    case kTextGetExtent:
+        return WithWindowDC(window, [&](HDC dc) {
+            TextLayout& layout = ScreenLayout(window, *s, dc);
+            const auto w = static_cast<uint32_t>(std::clamp(layout.Width(), 0, 0xFFFF));
+            const auto h = static_cast<uint32_t>(std::clamp(layout.Height(), 0, 0xFFFF));
+            return static_cast<LRESULT>(w | (h << 16));
+        });
+    case kTextSetSelection: {
+        const auto* range = reinterpret_cast<const int32_t*>(lParam);
+        if (!range) return 0;
+        const size_t length = s->document.Length();
+        auto at = [&](int32_t v) { return v < 0 ? length : std::min<size_t>(static_cast<size_t>(v), length); };
+        s->anchor = at(range[0]);
+        s->caret = at(range[1]);
+        Changed(window, *s, false);
+        return 1;
+    }
+    case kTextGetSelection: {
+        auto* range = reinterpret_cast<int32_t*>(lParam);
+        if (!range) return 0;
+        range[0] = static_cast<int32_t>(SelectionStart(*s));
+        range[1] = static_cast<int32_t>(SelectionEnd(*s));
+        return 1;
+    }
+    case kTextSetShowState: s->showState = wParam; return 1;
+    case kTextLoadDocument: LoadDocument(window, *s, static_cast<uint32_t>(wParam), result); return result;
+    case kTextSetZoom:
+        if (wParam < 1 || wParam > 4000) return 0;
+        s->zoom = static_cast<int>(wParam);
+        Changed(window, *s, true);
+        return 1;
+    case kTextPrint:
+        return Print(*s, reinterpret_cast<HDC>(wParam), reinterpret_cast<const TextControlPrintBlock*>(lParam));
+    case kTextRenderMetafile:
+        return RenderMetafile(*s, reinterpret_cast<HDC>(wParam),
+                              reinterpret_cast<const TextControlMetafileBlock*>(lParam));
+    default: return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+bool ControlClass() {
+    WNDCLASSA wc{};
+    if (GetClassInfoA(nullptr, kTextControlClass, &wc)) return true;
+    wc.lpfnWndProc = ControlProc;
+    wc.lpszClassName = kTextControlClass;
+    wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
+    return RegisterClassA(&wc) != 0;
+}
+
+}  // namespace
+}  // namespace rtext
+
+extern "C" {
+
+PLATFORM_API HWND CreateTextControlIndirect(const TextControlCreateBlock* block) {
+    if (!block || !block->rect || !block->parent || !IsWindow(block->parent)) {
+        rtext::g_lastError = kTextErrorBadBlock;
+        return nullptr;
+    }
+    if (!rtext::ControlClass()) {
+        rtext::g_lastError = kTextErrorClass;
+        return nullptr;
+    }
+    const RECT& r = *block->rect;
+    HWND window = CreateWindowExA(0, kTextControlClass, "", WS_CHILD, r.left, r.top, r.right - r.left,
+                                  r.bottom - r.top, block->parent,
+                                  reinterpret_cast<HMENU>(static_cast<uintptr_t>(block->id)), nullptr, nullptr);
+    rtext::g_lastError = window ? kTextErrorNone : kTextErrorWindow;
+    return window;
+}
+
+PLATFORM_API LONG GetErrorCode() { return rtext::g_lastError; }
+
+}  // extern "C"

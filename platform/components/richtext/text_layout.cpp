@@ -1,0 +1,215 @@
+#include "text_layout.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace rtext {
+namespace {
+
+int Scale(int64_t value, int pixelsPerInch, int zoom, int64_t per) {
+    const int64_t n = value * pixelsPerInch * zoom;
+    const int64_t d = per * 100;
+    return static_cast<int>(n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d));
+}
+
+const Run* RunOf(const TextDocument& document, const Piece& piece) {
+    return &document.paragraphs[piece.paragraph].runs[piece.run];
+}
+
+// Word tokens: a word with the spaces after it.
+std::vector<std::pair<size_t, size_t>> Words(const std::string& text) {
+    std::vector<std::pair<size_t, size_t>> words;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = at;
+        while (end < text.size() && text[end] != ' ') ++end;
+        while (end < text.size() && text[end] == ' ') ++end;
+        words.emplace_back(at, end);
+        at = end;
+    }
+    return words;
+}
+
+int TextWidth(HDC dc, const char* text, size_t count) {
+    SIZE size{0, 0};
+    if (count) GetTextExtentPoint32A(dc, text, static_cast<int>(count), &size);
+    return size.cx;
+}
+
+}  // namespace
+
+FontSet::~FontSet() {
+    for (auto& [key, font] : fonts_) DeleteObject(font);
+}
+
+HFONT FontSet::For(const CharFormat& format, int pixelsPerInch, int zoom) {
+    const int height = std::max(1, Scale(format.halfPoints, pixelsPerInch, zoom, 144));
+    const Key key{format.face, height, format.attributes};
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    HFONT font = CreateFontA(-height, 0, 0, 0, (format.attributes & kBold) ? FW_BOLD : FW_NORMAL,
+                             (format.attributes & kItalic) ? 1 : 0, (format.attributes & kUnderline) ? 1 : 0,
+                             (format.attributes & kStrikeOut) ? 1 : 0, ANSI_CHARSET, 0, 0, 0, 0,
+                             format.face.c_str());
+    fonts_[key] = font;
+    return font;
+}
+
+void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics& metrics) {
+    metrics_ = metrics;
+    lines_.clear();
+    const int ppi = metrics.pixelsPerInch, zoom = metrics.zoom;
+    HGDIOBJ oldFont = SelectObject(dc, fonts_.For(CharFormat{}, ppi, zoom));
+    int y = 0;
+    size_t paragraphStart = 0;
+    for (size_t pi = 0; pi < document.paragraphs.size(); ++pi) {
+        const Paragraph& p = document.paragraphs[pi];
+        const int left = Scale(p.leftIndent, ppi, zoom, 1440);
+        const int firstLeft = left + Scale(p.firstIndent, ppi, zoom, 1440);
+        const int limit = metrics.wrapWidth > 0 ? metrics.wrapWidth - Scale(p.rightIndent, ppi, zoom, 1440) : INT_MAX;
+        Line line;
+        int descent = 0;
+        auto startLine = [&](int x) {
+            line = Line{};
+            line.top = y;
+            line.left = x;
+            line.width = x;
+            descent = 0;
+        };
+        auto measure = [&](const CharFormat& format) {
+            SelectObject(dc, fonts_.For(format, ppi, zoom));
+            TEXTMETRICA tm{};
+            GetTextMetricsA(dc, &tm);
+            line.ascent = std::max<int>(line.ascent, tm.tmAscent);
+            descent = std::max<int>(descent, tm.tmDescent);
+        };
+        auto finishLine = [&](size_t fallbackPosition) {
+            if (line.pieces.empty()) {
+                measure(p.runs.empty() ? CharFormat{} : p.runs.back().format);
+                line.start = line.end = fallbackPosition;
+            } else {
+                line.start = line.pieces.front().position;
+                const Piece& last = line.pieces.back();
+                line.end = last.position + (last.end - last.begin);
+            }
+            line.height = line.ascent + descent;
+            y += line.height;
+            lines_.push_back(std::move(line));
+        };
+        startLine(firstLeft);
+        size_t runStart = paragraphStart;
+        for (size_t ri = 0; ri < p.runs.size(); ++ri) {
+            const Run& run = p.runs[ri];
+            SelectObject(dc, fonts_.For(run.format, ppi, zoom));
+            for (auto [b, e] : Words(run.text)) {
+                size_t visible = e;
+                while (visible > b && run.text[visible - 1] == ' ') --visible;
+                const int inkWidth = TextWidth(dc, run.text.data() + b, visible - b);
+                if (!line.pieces.empty() && line.width + inkWidth > limit) {
+                    finishLine(runStart + b);
+                    startLine(left);
+                    SelectObject(dc, fonts_.For(run.format, ppi, zoom));
+                }
+                const int width = TextWidth(dc, run.text.data() + b, e - b);
+                if (!line.pieces.empty() && line.pieces.back().paragraph == pi && line.pieces.back().run == ri &&
+                    line.pieces.back().end == b) {
+                    line.pieces.back().end = e;
+                    line.pieces.back().width += width;
+                } else {
+                    line.pieces.push_back(Piece{pi, ri, b, e, runStart + b, line.width, width});
+                    measure(run.format);
+                }
+                line.width += width;
+            }
+            runStart += run.text.size();
+        }
+        finishLine(paragraphStart);
+        paragraphStart += p.Length() + 1;
+    }
+    SelectObject(dc, oldFont);
+}
+
+int TextLayout::Width() const {
+    int w = 0;
+    for (const Line& l : lines_) w = std::max(w, l.width);
+    return w;
+}
+
+int TextLayout::Height() const { return lines_.empty() ? 0 : lines_.back().top + lines_.back().height; }
+
+int TextLayout::PrefixWidth(HDC dc, const TextDocument& document, const Piece& piece, size_t count) {
+    const Run* run = RunOf(document, piece);
+    HGDIOBJ old = SelectObject(dc, fonts_.For(run->format, metrics_.pixelsPerInch, metrics_.zoom));
+    const int w = TextWidth(dc, run->text.data() + piece.begin, count);
+    SelectObject(dc, old);
+    return w;
+}
+
+void TextLayout::Draw(HDC dc, const TextDocument& document, int x, int y, size_t selStart, size_t selEnd) {
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    const COLORREF oldColour = GetTextColor(dc);
+    HGDIOBJ oldFont = nullptr;
+    for (const Line& line : lines_) {
+        for (const Piece& piece : line.pieces) {
+            const Run* run = RunOf(document, piece);
+            HGDIOBJ previous = SelectObject(dc, fonts_.For(run->format, metrics_.pixelsPerInch, metrics_.zoom));
+            if (!oldFont) oldFont = previous;
+            SetTextColor(dc, run->format.colour);
+            TextOutA(dc, x + piece.x, y + line.top + line.ascent, run->text.data() + piece.begin,
+                     static_cast<int>(piece.end - piece.begin));
+        }
+    }
+    if (oldFont) SelectObject(dc, oldFont);
+    SetTextColor(dc, oldColour);
+    SetTextAlign(dc, oldAlign);
+    SetBkMode(dc, oldMode);
+    if (selStart >= selEnd) return;
+    for (const Line& line : lines_) {
+        for (const Piece& piece : line.pieces) {
+            const size_t length = piece.end - piece.begin;
+            const size_t from = std::clamp(selStart, piece.position, piece.position + length) - piece.position;
+            const size_t to = std::clamp(selEnd, piece.position, piece.position + length) - piece.position;
+            if (from >= to) continue;
+            const RECT r{x + piece.x + PrefixWidth(dc, document, piece, from), y + line.top,
+                         x + piece.x + PrefixWidth(dc, document, piece, to), y + line.top + line.height};
+            InvertRect(dc, &r);
+        }
+    }
+}
+
+size_t TextLayout::HitTest(HDC dc, const TextDocument& document, int x, int y) {
+    if (lines_.empty()) return 0;
+    size_t li = 0;
+    while (li + 1 < lines_.size() && y >= lines_[li].top + lines_[li].height) ++li;
+    const Line& line = lines_[li];
+    for (const Piece& piece : line.pieces) {
+        if (x >= piece.x + piece.width) continue;
+        if (x < piece.x) return piece.position;
+        int before = 0;
+        for (size_t k = 1; k <= piece.end - piece.begin; ++k) {
+            const int w = PrefixWidth(dc, document, piece, k);
+            if (x - piece.x < (before + w) / 2) return piece.position + k - 1;
+            before = w;
+        }
+        return piece.position + (piece.end - piece.begin);
+    }
+    return line.end;
+}
+
+size_t TextLayout::LineOf(size_t position) const {
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (position <= lines_[i].end) return i;
+    return lines_.empty() ? 0 : lines_.size() - 1;
+}
+
+int TextLayout::XOf(HDC dc, const TextDocument& document, size_t position) {
+    if (lines_.empty()) return 0;
+    const Line& line = lines_[LineOf(position)];
+    for (const Piece& piece : line.pieces)
+        if (position >= piece.position && position <= piece.position + (piece.end - piece.begin))
+            return piece.x + PrefixWidth(dc, document, piece, position - piece.position);
+    return line.pieces.empty() ? line.left : line.width;
+}
+
+}  // namespace rtext

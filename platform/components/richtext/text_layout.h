@@ -1,0 +1,87 @@
+// Lines of a document laid out for one DC: runs cut into words that wrap
+// at a width, measured through the platform's fonts. Units are the DC's
+// logical units; `pixelsPerInch` and the zoom give the font heights.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/win_gdi.h"
+#include "text_document.h"
+
+namespace rtext {
+
+struct Piece {
+    size_t paragraph = 0;
+    size_t run = 0;
+    size_t begin = 0;  // characters of the run's text
+    size_t end = 0;
+    size_t position = 0;  // document position of `begin`
+    int x = 0;
+    int width = 0;
+};
+
+struct Line {
+    int top = 0;
+    int height = 0;
+    int ascent = 0;
+    int left = 0;  // where an empty line's caret stands
+    int width = 0;
+    size_t start = 0;  // document positions
+    size_t end = 0;
+    std::vector<Piece> pieces;
+};
+
+struct LayoutMetrics {
+    int pixelsPerInch = 96;
+    int zoom = 100;
+    int wrapWidth = 0;  // 0 or less: no wrapping
+};
+
+// Fonts made for a layout, one per format, deleted with it.
+class FontSet {
+public:
+    FontSet() = default;
+    FontSet(const FontSet&) = delete;
+    FontSet& operator=(const FontSet&) = delete;
+    ~FontSet();
+    HFONT For(const CharFormat& format, int pixelsPerInch, int zoom);
+
+private:
+    struct Key {
+        std::string face;
+        int height;
+        uint16_t attributes;
+        bool operator<(const Key& o) const {
+            return std::tie(face, height, attributes) < std::tie(o.face, o.height, o.attributes);
+        }
+    };
+    std::map<Key, HFONT> fonts_;
+};
+
+class TextLayout {
+public:
+    void Build(HDC dc, const TextDocument& document, const LayoutMetrics& metrics);
+    const std::vector<Line>& Lines() const { return lines_; }
+    int Width() const;
+    int Height() const;
+    // Draws at (x, y); characters in [selStart, selEnd) are shown inverted.
+    void Draw(HDC dc, const TextDocument& document, int x, int y, size_t selStart, size_t selEnd);
+    // The document position nearest to a point relative to the origin.
+    size_t HitTest(HDC dc, const TextDocument& document, int x, int y);
+    // The line holding a position (the last one for the end).
+    size_t LineOf(size_t position) const;
+    int XOf(HDC dc, const TextDocument& document, size_t position);
+
+private:
+    int PrefixWidth(HDC dc, const TextDocument& document, const Piece& piece, size_t count);
+    FontSet fonts_;
+    LayoutMetrics metrics_;
+    std::vector<Line> lines_;
+};
+
+}  // namespace rtext

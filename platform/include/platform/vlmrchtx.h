@@ -1,0 +1,72 @@
+// The program's text control (vlmrchtx.so): a child window that shows
+// formatted text (paragraphs of runs, each run with its face, size,
+// attributes and colour), lets the user select with the mouse and the keys
+// and copy to the clipboard, and draws its content into any DC. The
+// converter library vlmtxvrs.so turns stored rich-text values into documents
+// the control loads (message kTextLoadDocument).
+//
+// Entries are bound by name: CreateTextControlIndirect, GetErrorCode.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_gdi.h"
+#include "platform/win_user.h"
+
+// Creation block. The control is made hidden, as a child of `parent`.
+struct TextControlCreateBlock {
+    HWND parent = nullptr;
+    uint16_t id = 0;
+    const RECT* rect = nullptr;  // client coordinates of the parent
+    uint16_t style = 0;          // 1: plain child control (the only kind)
+};
+
+// The print block of kTextPrint: content and page rectangles in millimetres.
+struct TextControlPrintBlock {
+    RECT rect{};
+    RECT page{};
+    uint16_t kind = 0;  // 2: the rectangles are millimetres
+};
+
+// The metafile block of kTextRenderMetafile: the picture's extent and the
+// object's rectangle in logical units of the metafile DC.
+struct TextControlMetafileBlock {
+    int32_t width = 0;
+    int32_t height = 0;
+    RECT rect{};
+};
+
+using CreateTextControlIndirectFn = HWND (*)(const TextControlCreateBlock* block);
+using GetErrorCodeFn = LONG (*)();
+
+inline constexpr const char kCreateTextControlIndirect[] = "CreateTextControlIndirect";
+inline constexpr const char kGetErrorCode[] = "GetErrorCode";
+inline constexpr const char kTextControlClass[] = "VlmrTextControl";
+
+// Error codes of GetErrorCode (the last failure of CreateTextControlIndirect).
+inline constexpr LONG kTextErrorNone = 0;
+inline constexpr LONG kTextErrorBadBlock = 1;
+inline constexpr LONG kTextErrorClass = 2;
+inline constexpr LONG kTextErrorWindow = 3;
+
+// Messages.
+inline constexpr UINT kTextGetOptions = 1130;       // returns the option bits
+inline constexpr UINT kTextGetExtent = 1134;        // width | height << 16, pixels at the current zoom
+inline constexpr UINT kTextSetOptions = 1157;       // wParam: option bits
+inline constexpr UINT kTextSetSelection = 1158;     // lParam: int32_t[2] start, end (-1: the end)
+inline constexpr UINT kTextSetShowState = 1169;     // wParam: kTextShowing or kTextHidden
+inline constexpr UINT kTextLoadDocument = 1185;     // wParam: document handle; returns 1 when loaded
+inline constexpr UINT kTextPrint = 2028;            // wParam: DC, lParam: TextControlPrintBlock*
+inline constexpr UINT kTextSetZoom = 2030;          // wParam: percent
+inline constexpr UINT kTextRenderMetafile = 2034;   // wParam: DC, lParam: TextControlMetafileBlock*
+// Ours, for tests and the program: the current selection into int32_t[2].
+inline constexpr UINT kTextGetSelection = 1159;
+
+// Option bits.
+inline constexpr uint32_t kTextOptionReadOnly = 0x1;
+inline constexpr uint32_t kTextOptionNoBorder = 0x40;
+// While set the control paints only its text: no background, no selection.
+inline constexpr uint32_t kTextOptionDrawOnly = 0x8000;
+
+inline constexpr WPARAM kTextShowing = 1;
+inline constexpr WPARAM kTextHidden = 0x8000;

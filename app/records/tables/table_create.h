@@ -1,0 +1,58 @@
+// Making the engine table a table record describes, and the small table
+// operations around it: new table records, deleting a table's data, and
+// qualified field names.
+#pragma once
+
+#include <cstdint>
+
+#include "document_records.h"
+
+namespace tables {
+
+// The 20-byte options block handed to the engine with a new table.
+struct CreateOptions {
+    uint32_t words[5] = {};
+};
+// Bit of the first options word: field names are checked as the type
+// record or the user's preference asks.
+inline constexpr uint32_t kCreateCheckNames = 0x40;
+
+inline constexpr int kMsgCannotCreateTable = 32952;
+inline constexpr int kMsgNoMemory = 32769;
+inline constexpr int kStatusNoMemory = -1000;
+inline constexpr int kStatusNoFieldList = -1;
+// Engine statuses after which the user may keep a table that was created.
+inline constexpr int kKeepableFirst = -5536;
+inline constexpr int kKeepableLast = -5516;
+
+// Makes the engine table of `tableId` from its named fields: names fitted
+// to the data source (cut, repaired, made unique with "_2", "_3" ...),
+// types fitted (a picture is left out of a delimited text file and becomes
+// a memo elsewhere; a number of a temporary copy becomes type 7), the
+// table created (a failure is reported; the user may retry, or keep a table
+// the engine made), then its field list loaded back. 0, the engine's
+// status, -1000 without memory, or -1 when the field list cannot be loaded
+// (the new table is deleted). On failure the table record has no engine
+// table and its fields are as they were.
+int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateOptions* options, bool temporary);
+
+// A new zero-filled table record at the end of the document's table array;
+// its id, or 0 when memory runs out (the array keeps its size).
+uint16_t TblAppendNew(DocumentRecord* doc);
+// Gives the table an empty one-record field array (field count 0) and a
+// display name unique in the document; the array, or null without memory.
+FieldRecord* TblInitFields(DocumentRecord* doc, uint16_t tableId);
+// Deletes the table's data: a saved-query table its file (the file error
+// returned), any other its engine table (the handle cleared and the
+// connection released). 0 or the error.
+int TblDelete(TableRecord* table);
+
+// Reads a field name, alone or after a table name and a full stop, either
+// in double quotes (a doubled quote inside stands for one), at *cursor
+// (moved past it). The field id; -1 syntax error, -3 no such table, -2 no
+// such field. Without a table part the name is looked up among the
+// calculated and variable fields, then in `defaultTable` (when not 0).
+int64_t ParseQualifiedFieldName(const char** cursor, DocumentRecord* doc, uint16_t defaultTable, char* tableName,
+                                uint32_t tableNameSize, char* fieldName, uint32_t fieldNameSize);
+
+}  // namespace tables

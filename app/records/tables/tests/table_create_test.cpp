@@ -17,6 +17,7 @@
 #include "platform/win_files.h"
 #include "schema.h"
 #include "schema_test_support.h"
+#include "table_compaction.h"
 #include "table_create.h"
 #include "table_helpers.h"
 #include "table_names.h"
@@ -238,6 +239,80 @@ TEST(TableNames, SanitisedNames) {
     char name[] = "a b'c<d>e=f+g-h/i*j(k)l,m.n\to\"p";
     tables::TblSanitizeName(name);
     EXPECT_STREQ(name, "a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p");
+}
+
+}  // namespace
+
+namespace {
+
+// Closing the gaps of closed tables: the links first, then the move.
+class Compaction : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc = schema::DocCreate("compact", 0);
+        ASSERT_NE(doc, nullptr);
+    }
+    void TearDown() override {
+        for (uint16_t t = 1; doc && t <= doc->tableCount; ++t) doc->tables[t - 1]->engineTable = nullptr;
+        if (doc) schema::DocDestroy(doc, 1);
+    }
+    // Tables 1..n, open where the pattern says 'O' (a stand-in handle that
+    // is never called), each with two fields and its letter as its name.
+    void Make(const std::string& pattern) {
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            if (i) ASSERT_NE(schema::DocAppendTable(doc), nullptr);
+            TableRecord* t = doc->tables[i];
+            std::snprintf(t->displayName, sizeof t->displayName, "%c", static_cast<char>('A' + i));
+            dfreeGFixed(t->fields);
+            t->fields = static_cast<FieldRecord*>(dallocGFixed(2 * sizeof(FieldRecord)));
+            t->fieldCount = 2;
+            std::snprintf(t->fields[0].name, sizeof t->fields[0].name, "one");
+            std::snprintf(t->fields[1].name, sizeof t->fields[1].name, "two");
+            t->engineTable = pattern[i] == 'O' ? reinterpret_cast<TableHandle*>(&standIn_) : nullptr;
+        }
+    }
+    DocumentRecord* doc = nullptr;
+
+private:
+    int standIn_ = 0;
+};
+
+TEST_F(Compaction, LastOpenTablesFillTheGaps) {
+    struct Case {
+        const char* pattern;
+        std::vector<uint32_t> links;
+        std::string after;  // the display names in their new order
+    } cases[] = {
+        {"OCO", {1, 0, 2}, "AC"},        // table 3 of 3 becomes 2
+        {"OCCOO", {1, 0, 0, 3, 2}, "AED"},
+        {"CO", {0, 1}, "B"},
+        {"OO", {1, 2}, "AB"},
+        {"OOC", {1, 2, 0}, "AB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        TearDown();
+        SetUp();
+        Make(c.pattern);
+        doc->flags |= 0x20;
+        tables::TblCompactLinks(doc);
+        EXPECT_EQ(doc->flags & 0x20, 0u);
+        std::vector<uint32_t> links;
+        for (uint16_t t = 1; t <= doc->tableCount; ++t) links.push_back(doc->tables[t - 1]->counter);
+        EXPECT_EQ(links, c.links);
+        // Each field links to its place in the table's new place.
+        for (uint16_t t = 1; t <= doc->tableCount; ++t) {
+            const uint16_t link = static_cast<uint16_t>(c.links[t - 1]);
+            EXPECT_EQ(doc->tables[t - 1]->fields[1].remapId, link ? MakeFieldId(link, 2) : 0u) << t;
+        }
+        tables::TblApplyCompaction(doc);
+        std::string after;
+        for (uint16_t t = 1; t <= doc->tableCount; ++t) {
+            after += doc->tables[t - 1]->displayName;
+            EXPECT_EQ(doc->tables[t - 1]->tableId, t);
+        }
+        EXPECT_EQ(after, c.after);
+    }
 }
 
 }  // namespace

@@ -271,6 +271,36 @@ int TblDelete(TableRecord* table) {
     return status;
 }
 
+bool TblHasKeySupport(DocumentRecord* doc, uint16_t tableId) {
+    const TableRecord* t = schema::DocGetTable(doc, tableId);
+    if (!t) return false;
+    if (IsGroupware(t->dataSourceType)) return true;
+    SlotWord answer = 0;
+    return XGetPKProperty(static_cast<int>(t->typeIndex), 1, 0, reinterpret_cast<SlotWord>(&answer)) == 0;
+}
+
+bool TblHasNoNamedFields(DocumentRecord* doc, uint16_t tableId) {
+    const TableRecord* t = schema::DocGetTable(doc, tableId);
+    for (uint16_t i = 0; t && t->fields && i < t->fieldCount; ++i)
+        if (t->fields[i].name[0]) return false;
+    return true;
+}
+
+int TblGetEngineIds(DocumentRecord* doc, uint16_t tableId, uint32_t* a, uint32_t* b) {
+    const TableRecord* t = schema::DocGetTable(doc, tableId);
+    if (!t) return -1;
+    if (a) *a = t->storedEngineWords[0];
+    if (b) *b = t->storedEngineWords[1];
+    return 0;
+}
+
+void TblSetEngineWords(DocumentRecord* doc, uint16_t tableId, uint32_t a, uint32_t b) {
+    TableRecord* t = schema::DocGetTable(doc, tableId);
+    if (!t) return;
+    t->storedEngineWords[0] = a;
+    t->storedEngineWords[1] = b;
+}
+
 int64_t ParseQualifiedFieldName(const char** cursor, DocumentRecord* doc, uint16_t defaultTable, char* tableName,
                                 uint32_t tableNameSize, char* fieldName, uint32_t fieldNameSize) {
     if (!cursor || !*cursor || !doc || !fieldName || fieldNameSize == 0) return -1;

@@ -47,6 +47,15 @@ FieldRecord* TblInitFields(DocumentRecord* doc, uint16_t tableId);
 // connection released). 0 or the error.
 int TblDelete(TableRecord* table);
 
+// Small questions about a table. Keys: the groupware types always, others
+// when the engine answers the type's primary-key property 1.
+bool TblHasKeySupport(DocumentRecord* doc, uint16_t tableId);
+// No field of the table has a name (true for a missing table).
+bool TblHasNoNamedFields(DocumentRecord* doc, uint16_t tableId);
+// The two leading words of the table's engine block; -1 for a missing table.
+int TblGetEngineIds(DocumentRecord* doc, uint16_t tableId, uint32_t* a, uint32_t* b);
+void TblSetEngineWords(DocumentRecord* doc, uint16_t tableId, uint32_t a, uint32_t b);
+
 // Reads a field name, alone or after a table name and a full stop, either
 // in double quotes (a doubled quote inside stands for one), at *cursor
 // (moved past it). The field id; -1 syntax error, -3 no such table, -2 no

@@ -316,3 +316,30 @@ TEST_F(Compaction, LastOpenTablesFillTheGaps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableCreate, SmallTableQuestions) {
+    Define(1, data + "/Q.DBF", kTypeCodeDbase3, {{"", kValueText, 10, -1}});
+    EXPECT_TRUE(tables::TblHasNoNamedFields(doc, 1));
+    EXPECT_TRUE(tables::TblHasNoNamedFields(doc, 9));
+    std::snprintf(doc->tables[0]->fields[0].name, sizeof doc->tables[0]->fields[0].name, "Name");
+    EXPECT_FALSE(tables::TblHasNoNamedFields(doc, 1));
+
+    uint32_t typeIndex = 0;
+    ASSERT_TRUE(schema::DsTypeFindIndex(&typeIndex, kTypeCodeDbase3));
+    doc->tables[0]->typeIndex = typeIndex;
+    EXPECT_FALSE(tables::TblHasKeySupport(doc, 1));  // dBASE files have no primary keys
+    doc->tables[0]->dataSourceType = kTypeCodeGroupware1;
+    EXPECT_TRUE(tables::TblHasKeySupport(doc, 1));
+    EXPECT_FALSE(tables::TblHasKeySupport(doc, 9));
+
+    uint32_t a = 1, b = 2;
+    EXPECT_EQ(tables::TblGetEngineIds(doc, 9, &a, &b), -1);
+    tables::TblSetEngineWords(doc, 1, 0x11, 0x22);
+    EXPECT_EQ(tables::TblGetEngineIds(doc, 1, &a, &b), 0);
+    EXPECT_EQ(a, 0x11u);
+    EXPECT_EQ(b, 0x22u);
+}
+
+}  // namespace

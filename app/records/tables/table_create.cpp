@@ -176,28 +176,42 @@ int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateO
     t->typeIndex = typeIndex;
 
     CreateOptions block = options ? *options : CreateOptions{};
-    if (!temporary && type->textFileKind != 1 && (type->dbaseCap376 & 1)) block.words[0] |= kCreateCheckNames;
+    const bool textFile = type->textFileKind != 0;
+    if (!options && type->textFileKind == 2) {
+        auto* bytes = reinterpret_cast<uint8_t*>(block.words);
+        bytes[0] = ',';
+        bytes[5] = 1;
+    }
+    // A text file's options are its format, not flags.
+    if (!temporary && !textFile && (type->dbaseCap376 & 1)) block.words[0] |= kCreateCheckNames;
 
     std::vector<FieldDescriptor> descriptors;
     descriptors.reserve(static_cast<size_t>(t->fieldCount) + 1);
-    std::vector<uint16_t> sourceField;
+    std::vector<uint16_t> sourceField, leftOut;
     for (uint16_t i = 0; t->fields && i < t->fieldCount; ++i) {
         if (!t->fields[i].name[0]) continue;
         FieldDescriptor d;
-        if (!Describe(t->fields[i], *type, temporary, &d)) continue;
+        if (!Describe(t->fields[i], *type, temporary, &d)) {
+            leftOut.push_back(i);
+            continue;
+        }
         descriptors.push_back(d);
         sourceField.push_back(i);
     }
     const NameFitting fitting{static_cast<int>(typeIndex), reinterpret_cast<SlotWord>(t->connection),
-                              block.words[0] & kCreateCheckNames};
+                              textFile ? 0 : block.words[0] & kCreateCheckNames};
     for (size_t i = 0; i < descriptors.size(); ++i) FitName(fitting, descriptors, i);
 
     TableHandle* handle = nullptr;
     int status = 0;
     for (;;) {
         OpenParameterBlock engineBlock{};
-        for (int w = 0; w < 5; ++w) engineBlock.words[w] = block.words[w];
-        engineBlock.words[1] = t->dataSourceType;
+        if (textFile) {
+            std::memcpy(engineBlock.words, block.words, sizeof block.words);
+        } else {
+            for (int w = 0; w < 5; ++w) engineBlock.words[w] = block.words[w];
+            engineBlock.words[1] = t->dataSourceType;
+        }
         handle = nullptr;
         status = XCreateTable(static_cast<int>(typeIndex), reinterpret_cast<SlotWord>(t->connection), t->fileName,
                               static_cast<SlotWord>(descriptors.size()),
@@ -219,9 +233,12 @@ int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateO
         if (answer != kAnswerRetry) return status;
     }
 
-    // The fitted names are the fields' names from now on.
+    // The fitted names are the fields' names from now on; a field the file
+    // could not take is no field of the table (its place stays, so that the
+    // other fields keep their ids).
     for (size_t i = 0; i < descriptors.size(); ++i)
         std::memcpy(t->fields[sourceField[i]].name, descriptors[i].name, sizeof t->fields[0].name);
+    for (uint16_t i : leftOut) t->fields[i].name[0] = '\0';
     t->engineTable = handle;
     if (const char* made = XTableName(handle); made && *made)
         std::snprintf(t->fileName, sizeof t->fileName, "%s", made);

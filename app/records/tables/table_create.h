@@ -9,7 +9,10 @@
 
 namespace tables {
 
-// The 20-byte options block handed to the engine with a new table.
+// The 20-byte options block handed to the engine with a new table. For a
+// delimited text file its bytes are the separator (byte 0), the OEM flag
+// (bytes 1-4) and the names-line flag (bytes 5-8); without a block such a
+// file gets commas and a names line.
 struct CreateOptions {
     uint32_t words[5] = {};
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,32 @@ TEST_F(TableCreate, SmallTableQuestions) {
     EXPECT_EQ(tables::TblGetEngineIds(doc, 1, &a, &b), 0);
     EXPECT_EQ(a, 0x11u);
     EXPECT_EQ(b, 0x22u);
+}
+
+}  // namespace
+
+namespace {
+
+// A delimited text file made from a definition, as Python's csv reads it:
+// a names line with the fields asked for, the picture left out (of the file
+// and of the table).
+TEST_F(TableCreate, DelimitedTextFromDefinitionReadByPythonCsv) {
+    Define(1, data + "/PARTS.CSV", kTypeCodeDelimitedText,
+           {{"Part", kValueText, 20, -1}, {"Photo", kValuePicture, 10, -1}, {"Qty", kValueNumber, 5, 0}});
+    ASSERT_EQ(tables::TblCreateFromDefinition(doc, 1, nullptr, false), 0);
+    TableRecord* t = schema::DocGetTable(doc, 1);
+    // The picture's place stays, unnamed: Qty keeps its id.
+    EXPECT_EQ(FieldNames(1), (std::vector<std::string>{"Part", "", "Qty"}));
+    EXPECT_EQ(t->fields[2].engineFieldNumber, 1u);
+    const std::string path = t->fileName;
+    XCloseTable(t->engineTable);
+    t->engineTable = nullptr;
+    const std::string command = std::string(kPython) +
+                                " -c \"import csv,sys; print(next(csv.reader(open(sys.argv[1], newline=''))))\" " + path;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char line[256] = {};
+    ASSERT_NE(fgets(line, sizeof line, pipe.get()), nullptr);
+    EXPECT_STREQ(line, "['Part', 'Qty']\n");
 }
 
 }  // namespace

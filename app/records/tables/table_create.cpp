@@ -235,7 +235,9 @@ int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateO
 
     // The fitted names are the fields' names from now on; a field the file
     // could not take is no field of the table (its place stays, so that the
-    // other fields keep their ids).
+    // other fields keep their ids). The old names come back on failure.
+    std::vector<std::string> oldNames;
+    for (uint16_t i = 0; t->fields && i < t->fieldCount; ++i) oldNames.emplace_back(t->fields[i].name);
     for (size_t i = 0; i < descriptors.size(); ++i)
         std::memcpy(t->fields[sourceField[i]].name, descriptors[i].name, sizeof t->fields[0].name);
     for (uint16_t i : leftOut) t->fields[i].name[0] = '\0';
@@ -246,6 +248,8 @@ int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateO
     if (!docopen::TblLoadFieldList(t, 1) || !schema::TblAllocRecordBuffer(t)) {
         app::ShowMessageId(kMsgNoMemory, MB_ICONHAND, {});
         DropEngineTable(t);
+        for (uint16_t i = 0; t->fields && i < t->fieldCount && i < oldNames.size(); ++i)
+            std::snprintf(t->fields[i].name, sizeof t->fields[i].name, "%s", oldNames[i].c_str());
         return kStatusNoFieldList;
     }
     t->recordCount = 0;

@@ -22,7 +22,6 @@ inline constexpr uint32_t kCreateCheckNames = 0x40;
 
 inline constexpr int kMsgCannotCreateTable = 32952;
 inline constexpr int kMsgNoMemory = 32769;
-inline constexpr int kStatusNoMemory = -1000;
 inline constexpr int kStatusNoFieldList = -1;
 // Engine statuses after which the user may keep a table that was created.
 inline constexpr int kKeepableFirst = -5536;
@@ -34,9 +33,9 @@ inline constexpr int kKeepableLast = -5516;
 // a memo elsewhere; a number of a temporary copy becomes type 7), the
 // table created (a failure is reported; the user may retry, or keep a table
 // the engine made), then its field list loaded back. 0, the engine's
-// status, -1000 without memory, or -1 when the field list cannot be loaded
-// (the new table is deleted). On failure the table record has no engine
-// table and its fields are as they were.
+// status, or -1 when the field list cannot be loaded (the new table is
+// deleted). On failure the table record has no engine table and its
+// fields keep their names. (The primary-key question is not asked yet.)
 int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateOptions* options, bool temporary);
 
 // A new zero-filled table record at the end of the document's table array;

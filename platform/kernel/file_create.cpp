@@ -110,7 +110,9 @@ extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dw
         return INVALID_HANDLE_VALUE;
 
     const int extraFlags = O_CLOEXEC | ((dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH) ? O_DSYNC : 0);
-    const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    // A temporary file is its user's own: no one else may read it.
+    const mode_t open = (dwFlagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600 : 0666;
+    const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? (open & 0444) : open;
     OpenedFile opened;
     if (!OpenForDisposition(path, dwCreationDisposition, rights.write, extraFlags, mode, opened)) {
         SetFileError(errno, path);

@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/text_edge.h"
 #include "platform/win_files.h"
+#include "platform/win_openfile.h"
 
 using namespace platform::detail;
 
@@ -168,6 +169,37 @@ extern "C" BOOL DeleteFileA(LPCSTR lpFileName)
     if (::unlink(path.c_str()) != 0)
         return FailFor(errno, path);
     return TRUE;
+}
+
+extern "C" HFILE OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle)
+{
+    if (!lpFileName || !lpReOpenBuff) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return HFILE_ERROR;
+    }
+    OFSTRUCT& of = *lpReOpenBuff;
+    of = OFSTRUCT{};
+    of.cBytes = static_cast<BYTE>(sizeof of);
+    of.fFixedDisk = 1;
+    const DWORD n = GetFullPathNameA(lpFileName, sizeof of.szPathName, of.szPathName, nullptr);
+    if (n == 0 || n >= sizeof of.szPathName)
+        of.szPathName[0] = '\0';
+    const auto fail = [&of]() {
+        of.nErrCode = static_cast<WORD>(GetLastError());
+        return HFILE_ERROR;
+    };
+    if (uStyle == OF_EXIST) {
+        HANDLE h = CreateFileA(lpFileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return fail();
+        CloseHandle(h);
+        return 1;
+    }
+    if (uStyle == OF_DELETE)
+        return DeleteFileA(lpFileName) ? 1 : fail();
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return fail();
 }
 
 extern "C" BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "file_test_support.h"
+#include "platform/win_openfile.h"
 
 namespace {
 
@@ -117,6 +118,32 @@ TEST_F(FileTest, DeleteNeedsShareDelete)
     CloseHandle(b);
     EXPECT_TRUE(DeleteFileA(Path("a.dat").c_str()));
     EXPECT_FALSE(Exists("a.dat"));
+}
+
+TEST_F(FileTest, OpenFileTestsExistenceAndDeletes)
+{
+    WriteText("a.dat", "x");
+    OFSTRUCT of{};
+    EXPECT_EQ(OpenFile(Path("a.dat").c_str(), &of, OF_EXIST), 1);
+    EXPECT_EQ(of.nErrCode, 0);
+    EXPECT_EQ(std::string(of.szPathName), Path("a.dat"));
+    EXPECT_EQ(OpenFile(Path("none.dat").c_str(), &of, OF_EXIST), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, WORD(ERROR_FILE_NOT_FOUND));
+
+    // A handle that does not share deleting keeps the file.
+    HANDLE held = Open("a.dat", kRead, kShareAll);
+    EXPECT_EQ(OpenFile(Path("a.dat").c_str(), &of, OF_DELETE), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, WORD(ERROR_SHARING_VIOLATION));
+    EXPECT_TRUE(Exists("a.dat"));
+    CloseHandle(held);
+    EXPECT_EQ(OpenFile(Path("a.dat").c_str(), &of, OF_DELETE), 1);
+    EXPECT_FALSE(Exists("a.dat"));
+    EXPECT_EQ(OpenFile(Path("a.dat").c_str(), &of, OF_DELETE), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, WORD(ERROR_FILE_NOT_FOUND));
+    // Other actions are not offered.
+    WriteText("b.dat", "x");
+    EXPECT_EQ(OpenFile(Path("b.dat").c_str(), &of, 0), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, WORD(ERROR_INVALID_PARAMETER));
 }
 
 struct DispositionCase {

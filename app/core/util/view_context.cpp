@@ -1,5 +1,6 @@
 #include "view_context.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app_services.h"
@@ -7,8 +8,10 @@
 #include "document_records.h"
 #include "handle_list.h"
 #include "pending_services.h"
+#include "screen_units.h"
 #include "message_box.h"
 #include "neighbours.h"
+#include "platform/win_gdi.h"
 #include "platform/win_mdi.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
@@ -59,6 +62,11 @@ void RefreshReferenceDC(CurrentViewContext& c) {
 
 }  // namespace
 
+int& ScreenTwipsPerPixel() {
+    static int twips = 15;  // 96 pixels an inch
+    return twips;
+}
+
 CurrentViewContext& CurrentView() {
     static CurrentViewContext context;
     return context;
@@ -95,6 +103,8 @@ int ViewMakeCurrent(HWND window) {
         }
         c.window = window;
         c.paintDC = c.drawDC = GetDC(window);
+        if (const int dpi = c.drawDC ? GetDeviceCaps(c.drawDC, LOGPIXELSX) : 0; dpi > 0)
+            ScreenTwipsPerPixel() = std::max(1, 1440 / dpi);
         if (c.layout && c.view) LayoutSelectPart(c.layout, c.view);
         RefreshReferenceDC(c);
     }

@@ -11,10 +11,12 @@
 #include "platform/win_user.h"
 #include "schema.h"
 #include "table_helpers.h"
+#include "table_names.h"
 #include "view_context.h"
 
 IMPLEMENT_DYNAMIC(AFieldIDArray, CDWordArray)
 IMPLEMENT_DYNAMIC(AFieldDataArray, AFieldIDArray)
+IMPLEMENT_DYNAMIC(ATableIDArray, CWordArray)
 
 namespace {
 
@@ -243,4 +245,33 @@ void AFieldDataArray::FillListCtrl(HWND listCtrl, DocumentRecord* doc, uint32_t 
         item.lParam = PackItem(CDWordArray::GetAt(i), i < m_data.GetSize() ? m_data.GetAt(i) : 0);
         SendMessageA(listCtrl, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
     }
+}
+
+ATableIDArray::ATableIDArray(const ATableIDArray& other) : CWordArray() {
+    for (int i = other.GetSize() - 1; i >= 0; --i) SetAtGrow(i, other.GetAt(i));
+}
+
+ATableIDArray& ATableIDArray::operator=(const ATableIDArray& other) {
+    if (&other == this) return *this;
+    CWordArray::RemoveAll();
+    for (int i = other.GetSize() - 1; i >= 0; --i) SetAtGrow(i, other.GetAt(i));
+    return *this;
+}
+
+void ATableIDArray::FillComboBox(HWND comboBox, DocumentRecord* doc) const {
+    if (!doc) doc = app::CurrentView().document;
+    SendMessageA(comboBox, CB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < GetSize(); ++i) {
+        const uint16_t id = GetAt(i);
+        const char* name = tables::TblGetName(doc, id);
+        const LRESULT item = SendMessageA(comboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name ? name : ""));
+        if (item < 0) continue;
+        SendMessageA(comboBox, CB_SETITEMDATA, static_cast<WPARAM>(item), static_cast<LPARAM>(uint32_t{id} << 16));
+    }
+}
+
+int ATableIDArray::IndexOf(uint16_t id, int start) const {
+    for (int i = std::max(start, 0); i < GetSize(); ++i)
+        if (GetAt(i) == id) return i;
+    return -1;
 }

@@ -1,7 +1,8 @@
 // Lists of fields handed between dialogs, assistants, sorts and new views:
 // field ids alone, or field ids each with one 32-bit datum (a sort
 // direction, a column width). They fill themselves from list controls and
-// fill list controls with field names.
+// fill list controls with field names. Lists of tables the user picks among
+// are table ids.
 #pragma once
 
 #include <cstdint>
@@ -67,4 +68,23 @@ public:
 
 private:
     CUIntArray m_data;
+};
+
+// Table ids (1-based; 0x7FFF and 0x7FFE allowed) the user picks among.
+class ATableIDArray : public CWordArray {
+    DECLARE_DYNAMIC(ATableIDArray)
+public:
+    ATableIDArray() = default;
+    // Copies the ids from the last to the first.
+    ATableIDArray(const ATableIDArray& other);
+    ATableIDArray& operator=(const ATableIDArray& other);
+    ~ATableIDArray() override = default;
+
+    // Empties the combo box and adds each table's display name (empty for a
+    // table that no longer exists) with the item data id << 16; a null
+    // document stands for the current one.
+    void FillComboBox(HWND comboBox, DocumentRecord* doc) const;
+    // Index of the first element at or after start equal to id; -1 when
+    // none or start is not below the size.
+    int IndexOf(uint16_t id, int start = 0) const;
 };

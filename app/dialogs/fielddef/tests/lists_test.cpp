@@ -188,6 +188,36 @@ TEST_F(ListsTest, FieldIdArraysFindLoadAndMask) {
     EXPECT_EQ(marked.GetAt(2), F(kTableVariable, 1));
 }
 
+TEST_F(ListsTest, TableIdArraysCopySearchAndFillCombos) {
+    ATableIDArray ids;
+    for (uint16_t id : {1, 0x7FFF, 1, 9}) ids.Add(id);
+    struct Find {
+        uint16_t id;
+        int start, want;
+    };
+    for (const Find& f : {Find{1, 0, 0}, Find{1, 1, 2}, Find{0x7FFF, 2, -1}, Find{9, 4, -1}, Find{9, 5, -1},
+                          Find{2, 0, -1}})
+        EXPECT_EQ(ids.IndexOf(f.id, f.start), f.want) << f.id << " from " << f.start;
+
+    ATableIDArray copy(ids);
+    ASSERT_EQ(copy.GetSize(), 4);
+    EXPECT_EQ(copy.GetAt(3), 9);
+    const ATableIDArray& same = copy;
+    copy = same;
+    EXPECT_EQ(copy.GetSize(), 4);
+    ATableIDArray empty, fromEmpty(empty);
+    EXPECT_EQ(fromEmpty.GetSize(), 0);
+    copy = empty;
+    EXPECT_EQ(copy.GetSize(), 0);
+
+    // The combo starts over; table 9 does not exist and shows no name.
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("left over"));
+    ATableIDArray shown;
+    for (uint16_t id : {1, 9}) shown.Add(id);
+    shown.FillComboBox(combo, doc);
+    EXPECT_EQ(Items(combo), (std::vector<Item>{{"People", LPARAM{1} << 16}, {"", LPARAM{9} << 16}}));
+}
+
 TEST_F(ListsTest, FieldDataArraysKeepPairsThroughAListControl) {
     AFieldDataArray pairs;
     EXPECT_EQ(pairs.Add(F(1, 2), 120), 0);

@@ -1,0 +1,357 @@
+#include "table_create.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calc_order.h"
+#include "engine_errors.h"
+#include "error_report.h"
+#include "field_lines.h"
+#include "message_box.h"
+#include "names.h"
+#include "open_names.h"
+#include "platform/win_files.h"
+#include "platform/win_memory.h"
+#include "platform/win_openfile.h"
+#include "qengine.h"
+#include "schema.h"
+#include "table_helpers.h"
+#include "table_open.h"
+#include "vlmrexpr.h"
+
+namespace tables {
+
+namespace {
+
+constexpr uint32_t kReportSubCodeTable = 13;
+constexpr int kAnswerRetry = 4;
+constexpr int kAnswerYes = 6;
+constexpr uint32_t kNumberOfTemporaryCopy = 7;
+
+const DataSourceTypeRecord* TypeOf(uint32_t typeIndex) {
+    const app::EngineLink& link = app::Engine();
+    return link.types && typeIndex < link.typeCount ? &link.types[typeIndex] : nullptr;
+}
+
+bool IsGroupware(uint32_t typeCode) { return typeCode == kTypeCodeGroupware1 || typeCode == kTypeCodeGroupware2; }
+
+// The name checks of one table's data source, with the options block's
+// name bit.
+struct NameFitting {
+    int typeIndex;
+    SlotWord connection;
+    uint32_t checkFlags;
+
+    int Check(char* name, uint32_t valueType) const {
+        return XChkFldName(typeIndex, connection, 0, name, valueType, checkFlags);
+    }
+    bool Same(const char* a, const char* b) const {
+        const int r = XCmpFldNm(typeIndex, connection, a, b);
+        return r == 1 || (r != 0 && strcasecmp(a, b) == 0);
+    }
+    // The longest name the data source takes for the type (at most a field
+    // record's), found by shortening a name it calls too long.
+    size_t MaxLength(uint32_t valueType) const {
+        size_t length = sizeof FieldRecord::name - 1;
+        for (; length > 1; --length) {
+            char probe[sizeof FieldRecord::name] = {};
+            std::memset(probe, 'N', length);
+            if (Check(probe, valueType) != kEngineNameTooLong) break;
+        }
+        return length;
+    }
+};
+
+NameFitting* currentFitting = nullptr;
+int FittingConvert(int, char* name) { return currentFitting ? XFldNmConvert(currentFitting->typeIndex, currentFitting->connection, name) : 0; }
+int FittingCheck(int, char* name, uint32_t type) { return currentFitting ? currentFitting->Check(name, type) : 0; }
+bool FittingCanCreate(int, uint32_t) { return true; }
+
+// Fits descriptor i's name: cut, converted, repaired while refused, then
+// made unique among the descriptors before it.
+void FitName(const NameFitting& fitting, std::vector<FieldDescriptor>& d, size_t i) {
+    char name[sizeof FieldRecord::name] = {};
+    std::memcpy(name, d[i].name, sizeof name - 1);
+    const size_t max = fitting.MaxLength(d[i].valueType);
+    name[max] = '\0';
+    XFldNmConvert(fitting.typeIndex, fitting.connection, name);
+    if (fitting.Check(name, d[i].valueType) != 0) {
+        currentFitting = const_cast<NameFitting*>(&fitting);
+        const fields::FieldNameRules rules{&FittingConvert, &FittingCheck, &FittingCanCreate};
+        fields::FieldNameRepair(name, d[i].valueType, fitting.typeIndex, rules);
+        currentFitting = nullptr;
+    }
+    const auto taken = [&](const char* candidate) {
+        for (size_t j = 0; j < i; ++j)
+            if (fitting.Same(d[j].name, candidate)) return true;
+        return false;
+    };
+    const std::string base = name;
+    for (int n = 2; taken(name) && n < 10000; ++n) {
+        const std::string suffix = "_" + std::to_string(n);
+        const size_t keep = std::min(base.size(), max > suffix.size() ? max - suffix.size() : 0);
+        std::snprintf(name, sizeof name, "%s%s", base.substr(0, keep).c_str(), suffix.c_str());
+    }
+    std::memcpy(d[i].name, name, sizeof d[i].name);
+}
+
+// The descriptor of a field as the new table gets it; false when the
+// field is left out.
+bool Describe(const FieldRecord& f, const DataSourceTypeRecord& type, bool temporary, FieldDescriptor* d) {
+    *d = FieldDescriptor{};
+    d->valueType = f.dataType & 0xFFFF;
+    d->declaredLength = f.width;
+    d->decimals = f.decimals > 0 ? static_cast<uint32_t>(f.decimals) : 0;
+    std::memcpy(d->name, f.name, sizeof d->name);
+    d->name[sizeof d->name - 1] = '\0';
+    if (d->valueType == kValueNumber && temporary) d->valueType = kNumberOfTemporaryCopy;
+    if (d->valueType == kValueText && !temporary && type.textFileKind == 1) {
+        const uint32_t widest = type.capabilities[kValueText].maxLength;
+        if (widest && d->declaredLength > widest) d->declaredLength = widest;
+    }
+    if (d->valueType == kValuePicture) {
+        if (type.textFileKind == 2) return false;
+        if (!IsGroupware(type.typeCode)) d->valueType = kValueMemo;
+    }
+    return true;
+}
+
+void ReportCreateFailure(DocumentRecord* doc, uint16_t tableId, const TableRecord* t, int status, int* answer) {
+    app::ErrorReportRecord r;
+    r.subCode = kReportSubCodeTable;
+    r.status = status;
+    r.messageId = kMsgCannotCreateTable;
+    r.document = doc;
+    r.tableId = tableId;
+    r.typeIndex = t->typeIndex;
+    r.msgArg1 = app::MsgArg::Text(t->fileName);
+    *answer = app::ReportError(&r);
+}
+
+void DropEngineTable(TableRecord* t) {
+    if (TableIsOpen(t)) XDeleteTable(t->engineTable);
+    t->engineTable = nullptr;
+}
+
+// One name at *at, quoted or plain, into `out`; false for an empty name,
+// an unclosed quote or one that does not fit.
+bool ReadNameToken(const char** at, char* out, uint32_t size) {
+    const char* p = *at;
+    while (*p == ' ' || *p == '\t') ++p;
+    std::string name;
+    if (*p == '"') {
+        for (++p;; ++p) {
+            if (!*p) return false;
+            if (*p == '"') {
+                if (p[1] != '"') break;
+                ++p;
+            }
+            name += *p;
+        }
+        ++p;
+    } else {
+        while (*p && !std::strchr(" \t.\",;()", *p)) name += *p++;
+    }
+    if (name.empty() || name.size() >= size) return false;
+    std::memcpy(out, name.c_str(), name.size() + 1);
+    *at = p;
+    return true;
+}
+
+}  // namespace
+
+int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateOptions* options, bool temporary) {
+    TableRecord* t = schema::DocGetTable(doc, tableId);
+    if (!t || tableId > doc->tableCount) return kStatusNoFieldList;
+    t->engineTable = nullptr;
+    uint32_t typeIndex = 0;
+    if (!schema::DsTypeFindIndex(&typeIndex, t->dataSourceType)) return -9996;
+    const DataSourceTypeRecord* type = TypeOf(typeIndex);
+    if (!type) return -9996;
+    t->typeIndex = typeIndex;
+
+    CreateOptions block = options ? *options : CreateOptions{};
+    const bool textFile = type->textFileKind != 0;
+    if (!options && type->textFileKind == 2) {
+        auto* bytes = reinterpret_cast<uint8_t*>(block.words);
+        bytes[0] = ',';
+        bytes[5] = 1;
+    }
+    // A text file's options are its format, not flags.
+    if (!temporary && !textFile && (type->dbaseCap376 & 1)) block.words[0] |= kCreateCheckNames;
+
+    std::vector<FieldDescriptor> descriptors;
+    descriptors.reserve(static_cast<size_t>(t->fieldCount) + 1);
+    std::vector<uint16_t> sourceField, leftOut;
+    for (uint16_t i = 0; t->fields && i < t->fieldCount; ++i) {
+        if (!t->fields[i].name[0]) continue;
+        FieldDescriptor d;
+        if (!Describe(t->fields[i], *type, temporary, &d)) {
+            leftOut.push_back(i);
+            continue;
+        }
+        descriptors.push_back(d);
+        sourceField.push_back(i);
+    }
+    const NameFitting fitting{static_cast<int>(typeIndex), reinterpret_cast<SlotWord>(t->connection),
+                              textFile ? 0 : block.words[0] & kCreateCheckNames};
+    for (size_t i = 0; i < descriptors.size(); ++i) FitName(fitting, descriptors, i);
+
+    TableHandle* handle = nullptr;
+    int status = 0;
+    for (;;) {
+        OpenParameterBlock engineBlock{};
+        if (textFile) {
+            std::memcpy(engineBlock.words, block.words, sizeof block.words);
+        } else {
+            for (int w = 0; w < 5; ++w) engineBlock.words[w] = block.words[w];
+            engineBlock.words[1] = t->dataSourceType;
+        }
+        handle = nullptr;
+        status = XCreateTable(static_cast<int>(typeIndex), reinterpret_cast<SlotWord>(t->connection), t->fileName,
+                              static_cast<SlotWord>(descriptors.size()),
+                              reinterpret_cast<SlotWord>(descriptors.data()), &handle, &engineBlock);
+        if (status == 0 && handle) break;
+        if (status == 0) status = -1001;
+        int answer = 0;
+        ReportCreateFailure(doc, tableId, t, status, &answer);
+        if (status >= kKeepableFirst && status <= kKeepableLast) {
+            if (answer == kAnswerYes && handle) {
+                status = 0;
+                break;
+            }
+            if (handle) XDeleteTable(handle);
+            return status;
+        }
+        if (handle) XDeleteTable(handle);
+        handle = nullptr;
+        if (answer != kAnswerRetry) return status;
+    }
+
+    // The fitted names are the fields' names from now on; a field the file
+    // could not take is no field of the table (its place stays, so that the
+    // other fields keep their ids). The old names come back on failure.
+    std::vector<std::string> oldNames;
+    for (uint16_t i = 0; t->fields && i < t->fieldCount; ++i) oldNames.emplace_back(t->fields[i].name);
+    for (size_t i = 0; i < descriptors.size(); ++i)
+        std::memcpy(t->fields[sourceField[i]].name, descriptors[i].name, sizeof t->fields[0].name);
+    for (uint16_t i : leftOut) t->fields[i].name[0] = '\0';
+    t->engineTable = handle;
+    if (const char* made = XTableName(handle); made && *made)
+        std::snprintf(t->fileName, sizeof t->fileName, "%s", made);
+    if (temporary) t->tableFlags |= schema::kTableTemporary;
+    if (!docopen::TblLoadFieldList(t, 1) || !schema::TblAllocRecordBuffer(t)) {
+        app::ShowMessageId(kMsgNoMemory, MB_ICONHAND, {});
+        DropEngineTable(t);
+        for (uint16_t i = 0; t->fields && i < t->fieldCount && i < oldNames.size(); ++i)
+            std::snprintf(t->fields[i].name, sizeof t->fields[i].name, "%s", oldNames[i].c_str());
+        return kStatusNoFieldList;
+    }
+    t->recordCount = 0;
+    fields::TblRebuildFieldInfo(doc, tableId);
+    return 0;
+}
+
+uint16_t TblAppendNew(DocumentRecord* doc) {
+    TableRecord* t = doc ? schema::DocAppendTable(doc) : nullptr;
+    return t ? t->tableId : 0;
+}
+
+FieldRecord* TblInitFields(DocumentRecord* doc, uint16_t tableId) {
+    TableRecord* t = schema::DocGetTable(doc, tableId);
+    if (!t) return nullptr;
+    auto* fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord)));
+    if (!fields) return nullptr;
+    if (t->fields) {
+        for (uint16_t i = 0; i < t->fieldCount; ++i) schema::FldFreeContents(&t->fields[i]);
+        dfreeGFixed(t->fields);
+    }
+    t->fields = fields;
+    t->fieldCount = 0;
+    docopen::TblMakeUniqueName(doc, tableId);
+    return fields;
+}
+
+int TblDelete(TableRecord* table) {
+    if (!table) return 0;
+    if (table->dataSourceType == kTypeCodeSavedQuery) {
+        const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+        OFSTRUCT of{};
+        const HFILE r = OpenFile(table->fileName, &of, OF_DELETE);
+        SetErrorMode(oldMode);
+        return r == HFILE_ERROR ? of.nErrCode : 0;
+    }
+    if (!TableIsOpen(table)) return 0;
+    const int status = XDeleteTable(table->engineTable);
+    if (status == 0) table->engineTable = nullptr;
+    return status;
+}
+
+bool TblHasKeySupport(DocumentRecord* doc, uint16_t tableId) {
+    const TableRecord* t = schema::DocGetTable(doc, tableId);
+    if (!t) return false;
+    if (IsGroupware(t->dataSourceType)) return true;
+    SlotWord answer = 0;
+    return XGetPKProperty(static_cast<int>(t->typeIndex), 1, 0, reinterpret_cast<SlotWord>(&answer)) == 0;
+}
+
+bool TblHasNoNamedFields(DocumentRecord* doc, uint16_t tableId) {
+    const TableRecord* t = schema::DocGetTable(doc, tableId);
+    for (uint16_t i = 0; t && t->fields && i < t->fieldCount; ++i)
+        if (t->fields[i].name[0]) return false;
+    return true;
+}
+
+int TblGetEngineIds(DocumentRecord* doc, uint16_t tableId, uint32_t* a, uint32_t* b) {
+    const TableRecord* t = schema::DocGetTable(doc, tableId);
+    if (!t) return -1;
+    if (a) *a = t->storedEngineWords[0];
+    if (b) *b = t->storedEngineWords[1];
+    return 0;
+}
+
+void TblSetEngineWords(DocumentRecord* doc, uint16_t tableId, uint32_t a, uint32_t b) {
+    TableRecord* t = schema::DocGetTable(doc, tableId);
+    if (!t) return;
+    t->storedEngineWords[0] = a;
+    t->storedEngineWords[1] = b;
+}
+
+int64_t ParseQualifiedFieldName(const char** cursor, DocumentRecord* doc, uint16_t defaultTable, char* tableName,
+                                uint32_t tableNameSize, char* fieldName, uint32_t fieldNameSize) {
+    if (!cursor || !*cursor || !doc || !fieldName || fieldNameSize == 0) return -1;
+    const char* at = *cursor;
+    char first[sizeof TableRecord::displayName] = {};
+    if (!ReadNameToken(&at, first, sizeof first)) return -1;
+    if (tableName && tableNameSize) tableName[0] = '\0';
+    uint32_t id = 0;
+    if (*at == '.') {
+        ++at;
+        if (!ReadNameToken(&at, fieldName, fieldNameSize)) return -1;
+        if (tableName && tableNameSize) std::snprintf(tableName, tableNameSize, "%s", first);
+        // The table's display name as it stands (it may hold quotes the
+        // name rules would refuse in a typed name).
+        uint16_t table = 0;
+        for (uint16_t n = 1; n <= doc->tableCount && !table; ++n) {
+            const TableRecord* candidate = schema::DocGetTable(doc, n);
+            if (candidate && schema::EqualNoCase(candidate->displayName, first)) table = n;
+        }
+        if (!table) return -3;
+        id = schema::FldFindByName(doc, fieldName, table);
+    } else {
+        if (std::strlen(first) >= fieldNameSize) return -1;
+        std::memcpy(fieldName, first, std::strlen(first) + 1);
+        id = schema::FldFindByName(doc, fieldName, schema::kCalcAndVariableTables);
+        if (!id && defaultTable) id = schema::FldFindByName(doc, fieldName, defaultTable);
+    }
+    if (!id) return -2;
+    *cursor = at;
+    return id;
+}
+
+}  // namespace tables

@@ -1,0 +1,69 @@
+// Making the engine table a table record describes, and the small table
+// operations around it: new table records, deleting a table's data, and
+// qualified field names.
+#pragma once
+
+#include <cstdint>
+
+#include "document_records.h"
+
+namespace tables {
+
+// The 20-byte options block handed to the engine with a new table. For a
+// delimited text file its bytes are the separator (byte 0), the OEM flag
+// (bytes 1-4) and the names-line flag (bytes 5-8); without a block such a
+// file gets commas and a names line.
+struct CreateOptions {
+    uint32_t words[5] = {};
+};
+// Bit of the first options word: field names are checked as the type
+// record or the user's preference asks.
+inline constexpr uint32_t kCreateCheckNames = 0x40;
+
+inline constexpr int kMsgCannotCreateTable = 32952;
+inline constexpr int kMsgNoMemory = 32769;
+inline constexpr int kStatusNoFieldList = -1;
+// Engine statuses after which the user may keep a table that was created.
+inline constexpr int kKeepableFirst = -5536;
+inline constexpr int kKeepableLast = -5516;
+
+// Makes the engine table of `tableId` from its named fields: names fitted
+// to the data source (cut, repaired, made unique with "_2", "_3" ...),
+// types fitted (a picture is left out of a delimited text file and becomes
+// a memo elsewhere; a number of a temporary copy becomes type 7), the
+// table created (a failure is reported; the user may retry, or keep a table
+// the engine made), then its field list loaded back. 0, the engine's
+// status, or -1 when the field list cannot be loaded (the new table is
+// deleted). On failure the table record has no engine table and its
+// fields keep their names. (The primary-key question is not asked yet.)
+int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateOptions* options, bool temporary);
+
+// A new zero-filled table record at the end of the document's table array;
+// its id, or 0 when memory runs out (the array keeps its size).
+uint16_t TblAppendNew(DocumentRecord* doc);
+// Gives the table an empty one-record field array (field count 0) and a
+// display name unique in the document; the array, or null without memory.
+FieldRecord* TblInitFields(DocumentRecord* doc, uint16_t tableId);
+// Deletes the table's data: a saved-query table its file (the file error
+// returned), any other its engine table (the handle cleared and the
+// connection released). 0 or the error.
+int TblDelete(TableRecord* table);
+
+// Small questions about a table. Keys: the groupware types always, others
+// when the engine answers the type's primary-key property 1.
+bool TblHasKeySupport(DocumentRecord* doc, uint16_t tableId);
+// No field of the table has a name (true for a missing table).
+bool TblHasNoNamedFields(DocumentRecord* doc, uint16_t tableId);
+// The two leading words of the table's engine block; -1 for a missing table.
+int TblGetEngineIds(DocumentRecord* doc, uint16_t tableId, uint32_t* a, uint32_t* b);
+void TblSetEngineWords(DocumentRecord* doc, uint16_t tableId, uint32_t a, uint32_t b);
+
+// Reads a field name, alone or after a table name and a full stop, either
+// in double quotes (a doubled quote inside stands for one), at *cursor
+// (moved past it). The field id; -1 syntax error, -3 no such table, -2 no
+// such field. Without a table part the name is looked up among the
+// calculated and variable fields, then in `defaultTable` (when not 0).
+int64_t ParseQualifiedFieldName(const char** cursor, DocumentRecord* doc, uint16_t defaultTable, char* tableName,
+                                uint32_t tableNameSize, char* fieldName, uint32_t fieldNameSize);
+
+}  // namespace tables

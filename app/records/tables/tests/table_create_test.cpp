@@ -1,0 +1,372 @@
+// Tables made from their definitions through the real engine and dBASE
+// plug-in, read back with python3-dbfread; new, deleted and temporary
+// tables; qualified field names.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "platform/win_files.h"
+#include "schema.h"
+#include "schema_test_support.h"
+#include "table_compaction.h"
+#include "table_create.h"
+#include "table_helpers.h"
+#include "table_names.h"
+#include "vlmrexpr.h"
+
+namespace {
+
+using namespace docopen_test;
+namespace fs = std::filesystem;
+
+struct FieldSpec {
+    const char* name;
+    uint32_t type;
+    uint32_t width;
+    int32_t decimals;
+};
+
+class TableCreate : public OpenThroughEngine {
+protected:
+    void SetUp() override {
+        OpenThroughEngine::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        doc = schema::DocCreate("made", 0);
+        ASSERT_NE(doc, nullptr);
+    }
+    void TearDown() override {
+        if (doc) {
+            for (uint16_t t = 1; t <= doc->tableCount; ++t)
+                if (TableIsOpen(doc->tables[t - 1])) XCloseTable(doc->tables[t - 1]->engineTable), doc->tables[t - 1]->engineTable = nullptr;
+            schema::DocDestroy(doc, 1);
+        }
+        OpenThroughEngine::TearDown();
+    }
+    // Table t described by the fields, to be made at path as typeCode.
+    void Define(uint16_t t, const std::string& path, uint32_t typeCode, std::initializer_list<FieldSpec> specs) {
+        TableRecord* table = schema::DocGetTable(doc, t);
+        ASSERT_NE(table, nullptr);
+        std::snprintf(table->fileName, sizeof table->fileName, "%s", path.c_str());
+        table->dataSourceType = typeCode;
+        ASSERT_NE(tables::TblInitFields(doc, t), nullptr);
+        auto* fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * specs.size())));
+        ASSERT_NE(fields, nullptr);
+        size_t i = 0;
+        for (const FieldSpec& s : specs) {
+            FieldRecord& f = fields[i++];
+            f.dataType = s.type;
+            f.width = s.width;
+            f.decimals = s.decimals;
+            std::snprintf(f.name, sizeof f.name, "%s", s.name);
+        }
+        dfreeGFixed(table->fields);
+        table->fields = fields;
+        table->fieldCount = static_cast<uint16_t>(specs.size());
+    }
+    std::vector<std::string> FieldNames(uint16_t t) {
+        std::vector<std::string> names;
+        const TableRecord* table = schema::DocGetTable(doc, t);
+        for (uint16_t i = 0; i < table->fieldCount; ++i) names.push_back(table->fields[i].name);
+        return names;
+    }
+    DocumentRecord* doc = nullptr;
+};
+
+// dBASE III and IV files as a peer reads them, with the types asked for: a
+// number as wide as python3-dbf's N(8,2) reads back as N(8,2), a picture is
+// kept as a memo, and two names the data source takes for one ("Amount",
+// "amount") keep the first and give the second "_2". Long names stay with
+// the open table; the file holds the driver's short forms.
+TEST_F(TableCreate, DbaseTablesFromDefinitionsReadBackByDbfread) {
+    // The width the engine gives python3-dbf's N(8,2).
+    TableHandle* orders = OpenRaw(data + "/a/ORDERS.DBF");
+    ASSERT_NE(orders, nullptr);
+    uint32_t count = 0;
+    FieldDescriptor* given = nullptr;
+    ASSERT_EQ(XFieldList(orders, &count, &given), 0);
+    ASSERT_EQ(count, 3u);
+    const uint32_t amountWidth = given[2].declaredLength;
+    XCloseTable(orders);
+
+    struct Case {
+        uint32_t typeCode;
+        const char* file;
+        const char* version;
+    } cases[] = {{kTypeCodeDbase3, "MADE3.DBF", "131"}, {7, "MADE4.DBF", "139"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const uint16_t t = tables::TblAppendNew(doc);
+        ASSERT_NE(t, 0);
+        Define(t, data + "/" + c.file, c.typeCode,
+               {{"Customer Name", kValueText, 20, -1},
+                {"Customer Number", kValueText, 8, -1},
+                {"Amount", kValueNumber, amountWidth, 2},
+                {"amount", kValueNumber, amountWidth, 2},
+                {"Born", kValueDate, 8, -1},
+                {"Notes", kValueMemo, 10, -1},
+                {"Photo", kValuePicture, 10, -1}});
+        ASSERT_EQ(tables::TblCreateFromDefinition(doc, t, nullptr, false), 0);
+        TableRecord* table = schema::DocGetTable(doc, t);
+        EXPECT_TRUE(TableIsOpen(table));
+        EXPECT_EQ(table->recordCount, 0);
+        EXPECT_EQ(FieldNames(t), (std::vector<std::string>{"Customer Name", "Customer Number", "Amount", "amount_2",
+                                                           "Born", "Notes", "Photo"}));
+        EXPECT_EQ(table->fields[6].dataType & 0xFFFF, static_cast<uint32_t>(kValueMemo));
+        const std::string path = table->fileName;
+        XCloseTable(table->engineTable);
+        table->engineTable = nullptr;
+        EXPECT_EQ(schema_ops_test::DbfRead(path, "print(t.header.dbversion); print(' '.join('%s:%s:%d:%d' % (f.name, "
+                                                 "f.type, f.length, f.decimal_count) for f in t.fields)); print(len(t))"),
+                  std::string(c.version) + "\n" +
+                      "CUSTOMER_N:C:20:0 CUSTOMER_2:C:8:0 AMOUNT:N:8:2 AMOUNT_2:N:8:2 BORN:D:8:0 NOTES:M:10:0 "
+                      "PHOTO:M:10:0\n0\n");
+    }
+}
+
+// A table that cannot be made is reported (32952, with the file named), the
+// record keeps its fields and no engine table, and nothing is left behind.
+TEST_F(TableCreate, AFailedCreationIsReportedAndLeavesNothing) {
+    const std::string path = data + "/missing/folder/LOST.DBF";
+    Define(1, path, kTypeCodeDbase3, {{"Name", kValueText, 10, -1}});
+    const int status = tables::TblCreateFromDefinition(doc, 1, nullptr, false);
+    EXPECT_NE(status, 0);
+    EXPECT_FALSE(TableIsOpen(schema::DocGetTable(doc, 1)));
+    EXPECT_EQ(FieldNames(1), std::vector<std::string>{"Name"});
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().first, tables::kMsgCannotCreateTable);
+    EXPECT_NE(shown.front().second.find("LOST"), std::string::npos) << shown.front().second;
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// Deleting a made table removes its file; a saved-query table's file goes
+// through the file routine, its error given back.
+TEST_F(TableCreate, DeletedTablesLeaveNoFile) {
+    const std::string path = data + "/GONE.DBF";
+    Define(1, path, kTypeCodeDbase3, {{"Name", kValueText, 10, -1}});
+    ASSERT_EQ(tables::TblCreateFromDefinition(doc, 1, nullptr, false), 0);
+    const std::string made = schema::DocGetTable(doc, 1)->fileName;
+    ASSERT_TRUE(fs::exists(made)) << made;
+    EXPECT_EQ(tables::TblDelete(schema::DocGetTable(doc, 1)), 0);
+    EXPECT_FALSE(TableIsOpen(schema::DocGetTable(doc, 1)));
+    EXPECT_FALSE(fs::exists(made));
+
+    TableRecord query{};
+    query.dataSourceType = kTypeCodeSavedQuery;
+    std::snprintf(query.fileName, sizeof query.fileName, "%s/SAVED.QRY", data.c_str());
+    std::ofstream(query.fileName) << "SELECT 1";
+    EXPECT_EQ(tables::TblDelete(&query), 0);
+    EXPECT_FALSE(fs::exists(query.fileName));
+    EXPECT_EQ(tables::TblDelete(&query), static_cast<int>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(TableCreate, QualifiedFieldNames) {
+    Define(1, data + "/A.DBF", kTypeCodeDbase3, {{"Name", kValueText, 10, -1}, {"Town", kValueText, 10, -1}});
+    std::snprintf(doc->tables[0]->displayName, sizeof doc->tables[0]->displayName, "%s", "Bob\"s");
+    struct Case {
+        const char* text;
+        int64_t want;
+        const char* rest;
+    } cases[] = {
+        {"\"Bob\"\"s\".Town, more", MakeFieldId(1, 2), ", more"},
+        {"\"Bob\"\"s\".\"Name\"", MakeFieldId(1, 1), ""},
+        {"Town", MakeFieldId(1, 2), ""},        // the default table
+        {"Nobody.Town", -3, nullptr},
+        {"\"Bob\"\"s\".Street", -2, nullptr},
+        {"Street", -2, nullptr},
+        {"\"Bob.Town", -1, nullptr},           // the quote is never closed
+        {"\"Bob\"\"s\".", -1, nullptr},
+        {"", -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* cursor = c.text;
+        char table[260] = {}, field[40] = {};
+        EXPECT_EQ(tables::ParseQualifiedFieldName(&cursor, doc, 1, table, sizeof table, field, sizeof field), c.want)
+            << c.text;
+        if (c.rest) EXPECT_STREQ(cursor, c.rest) << c.text;
+        else EXPECT_EQ(cursor, c.text) << c.text;
+    }
+}
+
+// New file names in the temporary folder: the base name made safe, the
+// file claimed for the user alone, a taken name replaced by the engine's.
+TEST_F(TableCreate, TemporaryPathsAreSafeAndClaimed) {
+    const std::string folder = data + "/tmp";
+    fs::create_directories(folder);
+    const char* oldTmp = getenv("TMPDIR");
+    const std::string kept = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", folder.c_str(), 1);
+    struct Case {
+        const char* base;
+        const char* name;
+    } cases[] = {{"my table.x", "my_table.DBF"}, {"../etc/passwd", "___etc_p.DBF"}, {"a:b|c?d", "a_b_c_d.DBF"}};
+    for (const Case& c : cases) {
+        char path[300] = {};
+        ASSERT_EQ(tables::TblTempPath(path, sizeof path, c.base, true), 0) << c.base;
+        EXPECT_EQ(std::string(path), folder + "/" + c.name);
+        struct stat st {};
+        ASSERT_EQ(::stat(path, &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+    // Taken: the engine's name from the first four characters.
+    char path[300] = {};
+    ASSERT_EQ(tables::TblTempPath(path, sizeof path, "my table.x", true), 0);
+    const std::string made = fs::path(path).filename().string();
+    EXPECT_EQ(made.rfind("my_t", 0), 0u) << made;
+    EXPECT_NE(made, "my_table.DBF");
+    EXPECT_EQ(fs::path(path).parent_path().string(), folder);
+    // Outside the temporary folder the buffer names the folder.
+    std::snprintf(path, sizeof path, "%s", data.c_str());
+    ASSERT_EQ(tables::TblTempPath(path, sizeof path, "Orders 2", false), 0);
+    EXPECT_EQ(std::string(path), data + "/Orders_2.DBF");
+    // A path that cannot fit leaves the buffer alone.
+    char small[8] = "keep";
+    EXPECT_EQ(tables::TblTempPath(small, sizeof small, "long name", true), -1);
+    EXPECT_STREQ(small, "keep");
+    if (oldTmp) setenv("TMPDIR", kept.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
+TEST(TableNames, SanitisedNames) {
+    char name[] = "a b'c<d>e=f+g-h/i*j(k)l,m.n\to\"p";
+    tables::TblSanitizeName(name);
+    EXPECT_STREQ(name, "a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p");
+}
+
+}  // namespace
+
+namespace {
+
+// Closing the gaps of closed tables: the links first, then the move.
+class Compaction : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc = schema::DocCreate("compact", 0);
+        ASSERT_NE(doc, nullptr);
+    }
+    void TearDown() override {
+        for (uint16_t t = 1; doc && t <= doc->tableCount; ++t) doc->tables[t - 1]->engineTable = nullptr;
+        if (doc) schema::DocDestroy(doc, 1);
+    }
+    // Tables 1..n, open where the pattern says 'O' (a stand-in handle that
+    // is never called), each with two fields and its letter as its name.
+    void Make(const std::string& pattern) {
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            if (i) ASSERT_NE(schema::DocAppendTable(doc), nullptr);
+            TableRecord* t = doc->tables[i];
+            std::snprintf(t->displayName, sizeof t->displayName, "%c", static_cast<char>('A' + i));
+            dfreeGFixed(t->fields);
+            t->fields = static_cast<FieldRecord*>(dallocGFixed(2 * sizeof(FieldRecord)));
+            t->fieldCount = 2;
+            std::snprintf(t->fields[0].name, sizeof t->fields[0].name, "one");
+            std::snprintf(t->fields[1].name, sizeof t->fields[1].name, "two");
+            t->engineTable = pattern[i] == 'O' ? reinterpret_cast<TableHandle*>(&standIn_) : nullptr;
+        }
+    }
+    DocumentRecord* doc = nullptr;
+
+private:
+    int standIn_ = 0;
+};
+
+TEST_F(Compaction, LastOpenTablesFillTheGaps) {
+    struct Case {
+        const char* pattern;
+        std::vector<uint32_t> links;
+        std::string after;  // the display names in their new order
+    } cases[] = {
+        {"OCO", {1, 0, 2}, "AC"},        // table 3 of 3 becomes 2
+        {"OCCOO", {1, 0, 0, 3, 2}, "AED"},
+        {"CO", {0, 1}, "B"},
+        {"OO", {1, 2}, "AB"},
+        {"OOC", {1, 2, 0}, "AB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        TearDown();
+        SetUp();
+        Make(c.pattern);
+        doc->flags |= 0x20;
+        tables::TblCompactLinks(doc);
+        EXPECT_EQ(doc->flags & 0x20, 0u);
+        std::vector<uint32_t> links;
+        for (uint16_t t = 1; t <= doc->tableCount; ++t) links.push_back(doc->tables[t - 1]->counter);
+        EXPECT_EQ(links, c.links);
+        // Each field links to its place in the table's new place.
+        for (uint16_t t = 1; t <= doc->tableCount; ++t) {
+            const uint16_t link = static_cast<uint16_t>(c.links[t - 1]);
+            EXPECT_EQ(doc->tables[t - 1]->fields[1].remapId, link ? MakeFieldId(link, 2) : 0u) << t;
+        }
+        tables::TblApplyCompaction(doc);
+        std::string after;
+        for (uint16_t t = 1; t <= doc->tableCount; ++t) {
+            after += doc->tables[t - 1]->displayName;
+            EXPECT_EQ(doc->tables[t - 1]->tableId, t);
+        }
+        EXPECT_EQ(after, c.after);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableCreate, SmallTableQuestions) {
+    Define(1, data + "/Q.DBF", kTypeCodeDbase3, {{"", kValueText, 10, -1}});
+    EXPECT_TRUE(tables::TblHasNoNamedFields(doc, 1));
+    EXPECT_TRUE(tables::TblHasNoNamedFields(doc, 9));
+    std::snprintf(doc->tables[0]->fields[0].name, sizeof doc->tables[0]->fields[0].name, "Name");
+    EXPECT_FALSE(tables::TblHasNoNamedFields(doc, 1));
+
+    uint32_t typeIndex = 0;
+    ASSERT_TRUE(schema::DsTypeFindIndex(&typeIndex, kTypeCodeDbase3));
+    doc->tables[0]->typeIndex = typeIndex;
+    EXPECT_FALSE(tables::TblHasKeySupport(doc, 1));  // dBASE files have no primary keys
+    doc->tables[0]->dataSourceType = kTypeCodeGroupware1;
+    EXPECT_TRUE(tables::TblHasKeySupport(doc, 1));
+    EXPECT_FALSE(tables::TblHasKeySupport(doc, 9));
+
+    uint32_t a = 1, b = 2;
+    EXPECT_EQ(tables::TblGetEngineIds(doc, 9, &a, &b), -1);
+    tables::TblSetEngineWords(doc, 1, 0x11, 0x22);
+    EXPECT_EQ(tables::TblGetEngineIds(doc, 1, &a, &b), 0);
+    EXPECT_EQ(a, 0x11u);
+    EXPECT_EQ(b, 0x22u);
+}
+
+}  // namespace
+
+namespace {
+
+// A delimited text file made from a definition, as Python's csv reads it:
+// a names line with the fields asked for, the picture left out (of the file
+// and of the table).
+TEST_F(TableCreate, DelimitedTextFromDefinitionReadByPythonCsv) {
+    Define(1, data + "/PARTS.CSV", kTypeCodeDelimitedText,
+           {{"Part", kValueText, 20, -1}, {"Photo", kValuePicture, 10, -1}, {"Qty", kValueNumber, 5, 0}});
+    ASSERT_EQ(tables::TblCreateFromDefinition(doc, 1, nullptr, false), 0);
+    TableRecord* t = schema::DocGetTable(doc, 1);
+    // The picture's place stays, unnamed: Qty keeps its id.
+    EXPECT_EQ(FieldNames(1), (std::vector<std::string>{"Part", "", "Qty"}));
+    EXPECT_EQ(t->fields[2].engineFieldNumber, 1u);
+    const std::string path = t->fileName;
+    XCloseTable(t->engineTable);
+    t->engineTable = nullptr;
+    const std::string command = std::string(kPython) +
+                                " -c \"import csv,sys; print(next(csv.reader(open(sys.argv[1], newline=''))))\" " + path;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char line[256] = {};
+    ASSERT_NE(fgets(line, sizeof line, pipe.get()), nullptr);
+    EXPECT_STREQ(line, "['Part', 'Qty']\n");
+}
+
+}  // namespace

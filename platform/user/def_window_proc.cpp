@@ -66,10 +66,23 @@ bool ContextMenuKey(WPARAM vk) {
 
 void AskContextMenu(HWND handle) { SendMessageA(handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle), -1); }
 
+// The key pressed as a context-menu key: Shift may be let go before F10
+// comes up, so the combination is judged when the key goes down.
+WPARAM contextKeyDown = 0;
+
+void NoteKeyDown(WPARAM vk) { contextKeyDown = ContextMenuKey(vk) ? vk : 0; }
+
+// On the key's release: whether it went down as a context-menu key.
+bool ContextKeyUp(WPARAM vk) {
+    const bool asked = vk == contextKeyDown;
+    if (asked) contextKeyDown = 0;
+    return asked;
+}
+
 void SystemKeyUp(HWND handle, WPARAM vk) {
     bool alone = menuKeyAlone;
     menuKeyAlone = false;
-    if (ContextMenuKey(vk)) {
+    if (ContextKeyUp(vk)) {
         AskContextMenu(handle);
         return;
     }
@@ -254,10 +267,16 @@ extern "C" PLATFORM_API LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM
         else if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
             ShowWindow(handle, w->zoomed ? SW_RESTORE : SW_MAXIMIZE);
         return 0;
-    case WM_SYSKEYDOWN: SystemKeyDown(handle, wParam, lParam); return 0;
-    case WM_KEYDOWN: menuKeyAlone = false; return 0;
+    case WM_SYSKEYDOWN:
+        NoteKeyDown(wParam);
+        SystemKeyDown(handle, wParam, lParam);
+        return 0;
+    case WM_KEYDOWN:
+        NoteKeyDown(wParam);
+        menuKeyAlone = false;
+        return 0;
     case WM_KEYUP:
-        if (ContextMenuKey(wParam)) AskContextMenu(handle);
+        if (ContextKeyUp(wParam)) AskContextMenu(handle);
         return 0;
     case WM_SYSKEYUP: SystemKeyUp(handle, wParam); return 0;
     case WM_SYSCHAR: SystemChar(handle, w, wParam); return 0;

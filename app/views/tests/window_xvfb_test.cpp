@@ -127,6 +127,27 @@ TEST_F(ViewWindowOnXvfb, ARightPressInBrowseShowsTheViewsContextMenu) {
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
+// In browse, with the keyboard on the document window as it opens,
+// Shift+F10 and the menu key show the view's context menu too.
+TEST_F(ViewWindowOnXvfb, ShiftF10AndTheMenuKeyShowTheViewsContextMenu) {
+    DrivenProgram program;
+    ScreenRect frame{};
+    ASSERT_TRUE(StartOnOrders(program, &frame)) << "the frame did not come up";
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(program.WaitLine("view pane painted")) << "the form was not painted";
+    for (const char* key : {"shift+F10", "Menu"}) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key(key), 0);
+        auto shown = program.WaitLine("context menu");
+        ASSERT_TRUE(shown) << key << " showed no context menu";
+        EXPECT_EQ(*shown, "context menu 26433") << key;
+        ASSERT_EQ(x.Key("Escape"), 0);
+    }
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
 // In design the View menu's Zoom pop-up offers the six zoom steps; choosing
 // 200% with the keyboard zooms the view about its centre, so the pane is
 // painted again scrolled down from the top.

@@ -70,8 +70,10 @@ struct PaperMargins {
     double left = 0, bottom = 0, right = 0, top = 0;
 };
 // The margins the printer's PPD (in CUPS's folder) states for the device
-// mode's paper; nothing for the PDF printer, a missing or unreadable PPD,
-// or values that make no sense.
+// mode's paper (the PDF printer's own margin for it); nothing for a missing
+// or unreadable PPD, or values that make no sense.
+// The built-in PDF printer's margin on every side, in points.
+inline constexpr double kPdfMarginPoints = 18.0;
 std::optional<PaperMargins> PrinterMargins(const std::string& printer, const DEVMODEA& devmode);
 // The PPD's margins for `ppdPaper` ("A4", "Letter"; empty: a custom size),
 // on paper of the given size in points.

@@ -104,7 +104,11 @@ std::optional<PaperMargins> MarginsFromPpd(const std::string& ppd, const std::st
 }
 
 std::optional<PaperMargins> PrinterMargins(const std::string& printer, const DEVMODEA& devmode) {
-    if (IsPdfPrinter(printer) || !PlainPrinterName(printer)) return std::nullopt;
+    // The built-in PDF printer keeps the quarter inch round the sheet that
+    // office printers keep, so what is laid out for it does not start on
+    // the paper's very edge and prints alike on paper.
+    if (IsPdfPrinter(printer)) return PaperMargins{kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints};
+    if (!PlainPrinterName(printer)) return std::nullopt;
     auto ppd = ReadPpd(printer);
     if (!ppd) return std::nullopt;
     // The paper upright, as the PPD measures it.

@@ -91,13 +91,14 @@ TEST_F(PdfPeer, PagesSizesAndTextAsPopplerReadsThem) {
         EXPECT_NE(first.find("First page Caf\xc3\xa9"), std::string::npos) << first;
         EXPECT_EQ(first.find("Second"), std::string::npos) << first;
         EXPECT_NE(second.find("Second page"), std::string::npos) << second;
-        // The text's top left corner is one inch (72 points) from the page's.
+        // The text's top left corner is one inch (72 points) from the
+        // printable area's, which lies a quarter inch (18 points) in.
         std::string words = Output("/usr/bin/pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(words, m, std::regex("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>First<")))
             << words;
-        EXPECT_NEAR(std::stod(m[1]), 72.0, 2.0);
-        EXPECT_NEAR(std::stod(m[2]), 72.0, 6.0);
+        EXPECT_NEAR(std::stod(m[1]), 72.0 + 18, 2.0);
+        EXPECT_NEAR(std::stod(m[2]), 72.0 + 18, 6.0);
         std::filesystem::remove(pdf);
     }
 }
@@ -109,7 +110,25 @@ struct GreyPage {
     bool Dark(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] < 64; }
 };
 
-GreyPage RenderPage(const std::string& pdf, const std::string& stem, int page, int dpi) {
+// The built-in PDF printer's margin round the sheet, in points.
+constexpr double kPdfMarginPoints = 18.0;
+
+// The rendered sheet less the border `marginPoints` wide: device pixels
+// count from the printable area's corner.
+GreyPage Printable(const GreyPage& sheet, int dpi, double marginPoints) {
+    const int margin = static_cast<int>(std::lround(marginPoints * dpi / 72.0));
+    GreyPage area;
+    area.width = std::max(0, sheet.width - margin);
+    area.height = std::max(0, sheet.height - margin);
+    for (int y = margin; y < sheet.height; ++y)
+        area.pixels.insert(area.pixels.end(), sheet.pixels.begin() + static_cast<long>(y) * sheet.width + margin,
+                           sheet.pixels.begin() + static_cast<long>(y + 1) * sheet.width);
+    return area;
+}
+
+// A page of a job on the PDF printer as pdftoppm renders it, from the
+// printable area's corner (the whole sheet with `wholeSheet`).
+GreyPage RenderPage(const std::string& pdf, const std::string& stem, int page, int dpi, bool wholeSheet = false) {
     std::string number = std::to_string(page);
     Output("/usr/bin/pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " -f " + number + " -l " + number + " '" +
            pdf + "' '" + stem + "'");
@@ -121,13 +140,13 @@ GreyPage RenderPage(const std::string& pdf, const std::string& stem, int page, i
     in.get();
     grey.pixels.resize(static_cast<size_t>(grey.width) * grey.height);
     in.read(reinterpret_cast<char*>(grey.pixels.data()), static_cast<std::streamsize>(grey.pixels.size()));
-    return grey;
+    return wholeSheet ? grey : Printable(grey, dpi, kPdfMarginPoints);
 }
 
 // The first dark pixel's column and row, from row `top` down, of a page
 // rendered at 300 dpi.
 POINT FirstDarkPixel(const std::string& pdf, const std::string& stem, int top) {
-    GreyPage page = RenderPage(pdf, stem, 1, 300);
+    GreyPage page = RenderPage(pdf, stem, 1, 300, true);
     POINT first{page.width, page.height};
     for (int y = top; y < page.height; ++y)
         for (int x = 0; x < page.width; ++x)
@@ -188,8 +207,8 @@ TEST_F(PdfPeer, EachPageShowsOnlyWhatItDrew) {
     }
     ASSERT_EQ(EndDoc(dc), 1);
     DeleteDC(dc);
-    // At 30 dpi the boxes' middles are at (60,60) and (180,60) (the PDF
-    // printer's printable area is the whole paper).
+    // At 30 dpi the boxes' middles are at (60,60) and (180,60) of the
+    // printable area.
     for (size_t i = 0; i < pages.size(); ++i) {
         GreyPage page = RenderPage(pdf, root + "/out/page", static_cast<int>(i) + 1, 30);
         ASSERT_GT(page.width, 200) << "page " << i + 1;
@@ -349,12 +368,12 @@ TEST_F(PdfPeer, SinglePixelMarksAllReachThePdf) {
         SetPixel(dc, dot(i).x, dot(i).y, RGB(0, 0, 0));
         Flush(dc);
     }
-    for (int i = 0; i < 60; ++i) {  // across: rows 100 to 513; down: columns 2000 to 2413
+    for (int i = 0; i < 60; ++i) {  // across: rows 100 to 513; down: columns 1940 to 2294
         MoveToEx(dc, 100, 100 + i * 7, nullptr);
         LineTo(dc, 1900, 100 + i * 7);
         Flush(dc);
-        MoveToEx(dc, 2000 + i * 7, 100, nullptr);
-        LineTo(dc, 2000 + i * 7, 1500);
+        MoveToEx(dc, 1940 + i * 6, 100, nullptr);
+        LineTo(dc, 1940 + i * 6, 1500);
         Flush(dc);
     }
     // Strips two pixels high of alternate pixels, one row offset from the
@@ -370,14 +389,14 @@ TEST_F(PdfPeer, SinglePixelMarksAllReachThePdf) {
     DeleteDC(dc);
 
     GreyPage page = RenderPage(pdf, root + "/out/pixels", 1, 300);
-    ASSERT_GT(page.width, 2400);
+    ASSERT_GT(page.width, 2300);
     int dots = 0;
     for (int i = 0; i < 700; ++i) dots += page.Dark(dot(i).x, dot(i).y) ? 0 : 1;
     EXPECT_EQ(dots, 0) << "dots missing of 700";
     int across = 0, down = 0;
     for (int i = 0; i < 60; ++i) {
         across += DarkIn(page, RECT{100, 100 + i * 7, 1900, 101 + i * 7}) == 1800 ? 0 : 1;
-        down += DarkIn(page, RECT{2000 + i * 7, 100, 2001 + i * 7, 1500}) == 1400 ? 0 : 1;
+        down += DarkIn(page, RECT{1940 + i * 6, 100, 1941 + i * 6, 1500}) == 1400 ? 0 : 1;
     }
     EXPECT_EQ(across, 0) << "lines across missing of 60";
     EXPECT_EQ(down, 0) << "lines down missing of 60";
@@ -469,7 +488,7 @@ TEST_F(PdfPeer, PaintOverTextHidesItsEdges) {
     EXPECT_EQ(differ, 0) << "pixels inside the frame that differ from the text alone";
 
     GreyPage page = RenderPage(pdf, root + "/out/cover", 1, 300);
-    ASSERT_GT(page.width, 2400);
+    ASSERT_GT(page.width, 2300);
     for (size_t i = 0; i < std::size(cases); ++i) {
         for (int part = 0; part < 2; ++part) {
             const RECT& box = covers[i * 2 + part];

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/win_error.h"
@@ -49,6 +50,10 @@ TEST_F(PrinterTest, DeviceCapsFollowPaperOrientationAndResolution) {
         {"custom 100 x 200 mm", custom, 300, 1181, 2362, 100, 200},
     };
     for (const Case& c : cases) {
+        // The PDF printer keeps a quarter inch round the sheet, as office
+        // printers do: the printable area is the paper less that margin.
+        const int margin = c.dpi / 4;
+        const auto millimetres = [&](int pixels) { return static_cast<int>(std::lround(pixels * 25.4 / c.dpi)); };
         for (bool information : {false, true}) {
             HDC dc = information ? CreateICA("WINSPOOL", platform::kPdfPrinterName, nullptr, &c.mode)
                                  : CreateDCA(nullptr, platform::kPdfPrinterName, nullptr, &c.mode);
@@ -56,13 +61,16 @@ TEST_F(PrinterTest, DeviceCapsFollowPaperOrientationAndResolution) {
             EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER) << c.what;
             EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), c.dpi) << c.what;
             EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), c.dpi) << c.what;
-            EXPECT_EQ(GetDeviceCaps(dc, HORZRES), c.width) << c.what;
-            EXPECT_EQ(GetDeviceCaps(dc, VERTRES), c.height) << c.what;
+            EXPECT_EQ(GetDeviceCaps(dc, HORZRES), c.width - 2 * margin) << c.what;
+            EXPECT_EQ(GetDeviceCaps(dc, VERTRES), c.height - 2 * margin) << c.what;
             EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), c.width) << c.what;
             EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), c.height) << c.what;
-            EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), 0) << c.what;
-            EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), c.widthMm) << c.what;
-            EXPECT_EQ(GetDeviceCaps(dc, VERTSIZE), c.heightMm) << c.what;
+            EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), margin) << c.what;
+            EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETY), margin) << c.what;
+            EXPECT_EQ(millimetres(c.width), c.widthMm) << c.what;
+            EXPECT_EQ(millimetres(c.height), c.heightMm) << c.what;
+            EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), millimetres(c.width - 2 * margin)) << c.what;
+            EXPECT_EQ(GetDeviceCaps(dc, VERTSIZE), millimetres(c.height - 2 * margin)) << c.what;
             EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES), 24) << c.what;
             EXPECT_NE(GetDeviceCaps(dc, RASTERCAPS) & RC_STRETCHBLT, 0) << c.what;
             EXPECT_TRUE(DeleteDC(dc));
@@ -95,7 +103,8 @@ TEST_F(PrinterTest, PpdMarginsGiveThePrintableArea) {
         {"unreadable numbers", "office-laser", Mode(DMPAPER_A4, DMORIENT_PORTRAIT), 0, 0, 2480, 3508},
         {"margins past a third of the paper", "office-laser", Mode(DMPAPER_LEGAL, DMORIENT_PORTRAIT), 0, 0, 2550, 4200},
         {"no PPD", "no-ppd", Mode(DMPAPER_LETTER, DMORIENT_PORTRAIT), 0, 0, 2550, 3300},
-        {"the PDF printer", platform::kPdfPrinterName, Mode(DMPAPER_LETTER, DMORIENT_PORTRAIT), 0, 0, 2550, 3300},
+        {"the PDF printer: a quarter inch round", platform::kPdfPrinterName, Mode(DMPAPER_LETTER, DMORIENT_PORTRAIT),
+         75, 75, 2400, 3150},
     };
     for (const Case& c : cases) {
         HDC dc = CreateDCA("WINSPOOL", c.printer, nullptr, &c.mode);
@@ -441,7 +450,9 @@ TEST_F(PrinterTest, BandLoopHandsOutTheWholePageOnce) {
     EXPECT_GT(Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset), 0);
     EXPECT_EQ(size.x, GetDeviceCaps(dc, PHYSICALWIDTH));
     EXPECT_EQ(size.y, GetDeviceCaps(dc, PHYSICALHEIGHT));
-    EXPECT_EQ(offset.x, 0);
+    EXPECT_EQ(offset.x, GetDeviceCaps(dc, PHYSICALOFFSETX));
+    EXPECT_EQ(offset.y, GetDeviceCaps(dc, PHYSICALOFFSETY));
+    EXPECT_GT(offset.x, 0) << "the PDF printer's margin";
     ASSERT_GT(StartDocA(dc, &doc), 0);
     for (int page = 0; page < 2; ++page) {
         ASSERT_GT(StartPage(dc), 0);
@@ -449,8 +460,9 @@ TEST_F(PrinterTest, BandLoopHandsOutTheWholePageOnce) {
         std::vector<RECT> bands;
         while (Escape(dc, NEXTBAND, 0, nullptr, &band) > 0 && !IsRectEmpty(&band)) bands.push_back(band);
         ASSERT_EQ(bands.size(), 1u);
-        EXPECT_EQ(bands[0].right, size.x);
-        EXPECT_EQ(bands[0].bottom, size.y);
+        // The band is the printable area.
+        EXPECT_EQ(bands[0].right, GetDeviceCaps(dc, HORZRES));
+        EXPECT_EQ(bands[0].bottom, GetDeviceCaps(dc, VERTRES));
         EXPECT_GT(EndPage(dc), 0) << "the empty band ended the page already";
     }
     EXPECT_EQ(EndDoc(dc), 1);

@@ -58,18 +58,22 @@ void SystemChar(HWND handle, Window* w, WPARAM ch) {
         SendMessageA(handle, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(ch));
 }
 
-// Shift+F10 and the context-menu key ask the window with the keyboard for
-// its context menu, with no point (-1): the window places the menu itself.
-bool ContextMenuKey(WPARAM vk) {
-    return vk == VK_APPS || (vk == VK_F10 && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0);
-}
-
 void AskContextMenu(HWND handle) { SendMessageA(handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle), -1); }
+
+// The key that went down as a context-menu key, until it comes up.
+WPARAM contextKeyDown = 0;
+
+// On the key's release: whether it went down as a context-menu key.
+bool ContextKeyUp(WPARAM vk) {
+    const bool asked = vk != 0 && vk == contextKeyDown;
+    if (asked) contextKeyDown = 0;
+    return asked;
+}
 
 void SystemKeyUp(HWND handle, WPARAM vk) {
     bool alone = menuKeyAlone;
     menuKeyAlone = false;
-    if (ContextMenuKey(vk)) {
+    if (ContextKeyUp(vk)) {
         AskContextMenu(handle);
         return;
     }
@@ -122,6 +126,18 @@ void ReleaseWindowExtras(HWND handle) {
     IconsByWindow().erase(handle);
 }
 }  // namespace
+
+// Shift+F10 and the context-menu key ask the window with the keyboard for
+// its context menu, with no point (-1): the window places the menu itself.
+// Shift may be let go before F10 comes up, so the combination is judged as
+// the key goes down, when it is taken from the queue: a window that handles
+// its key-downs itself and passes on only the releases still gets its menu.
+void NoteRetrievedKey(UINT message, WPARAM vk, const KeyStates& keys) {
+    if (message != WM_KEYDOWN && message != WM_SYSKEYDOWN) return;
+    const bool shift = keys[VK_SHIFT] & 0x80, control = keys[VK_CONTROL] & 0x80;
+    const bool contextKey = vk == VK_APPS || (vk == VK_F10 && shift && !control);
+    contextKeyDown = contextKey ? vk : 0;
+}
 }  // namespace platform::user
 
 using namespace platform::user;
@@ -257,7 +273,7 @@ extern "C" PLATFORM_API LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM
     case WM_SYSKEYDOWN: SystemKeyDown(handle, wParam, lParam); return 0;
     case WM_KEYDOWN: menuKeyAlone = false; return 0;
     case WM_KEYUP:
-        if (ContextMenuKey(wParam)) AskContextMenu(handle);
+        if (ContextKeyUp(wParam)) AskContextMenu(handle);
         return 0;
     case WM_SYSKEYUP: SystemKeyUp(handle, wParam); return 0;
     case WM_SYSCHAR: SystemChar(handle, w, wParam); return 0;

@@ -182,8 +182,10 @@ TEST_F(InputFaultsTest, ShiftF10AndTheMenuKeyAskForAContextMenu) {
         std::vector<int> held;
         int key;
         int asked;  // WM_CONTEXTMENU messages logged: the child's, then the top window's
+        bool heldLetGoFirst = false;  // Shift up before F10 comes up (as xdotool sends it)
     } cases[] = {
         {"Shift+F10", child, {VK_LSHIFT}, VK_F10, 2},
+        {"Shift+F10, Shift let go first", child, {VK_LSHIFT}, VK_F10, 2, true},
         {"menu key", child, {}, VK_APPS, 2},
         {"Shift+F10 in an edit", edit, {VK_LSHIFT}, VK_F10, 1},
         {"F10 alone", child, {}, VK_F10, 0},
@@ -195,8 +197,9 @@ TEST_F(InputFaultsTest, ShiftF10AndTheMenuKeyAskForAContextMenu) {
         Log().clear();
         for (int vk : c.held) Key(vk, true);
         Key(c.key, true);
-        Key(c.key, false);
+        if (!c.heldLetGoFirst) Key(c.key, false);
         for (auto vk = c.held.rbegin(); vk != c.held.rend(); ++vk) Key(*vk, false);
+        if (c.heldLetGoFirst) Key(c.key, false);
         int asked = 0, menuKeys = 0;
         for (const Logged& l : Log()) {
             if (l.message == WM_CONTEXTMENU) {

@@ -82,6 +82,7 @@ bool TakePosted(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
         if (remove) {
             if (it->keyed) {
                 RetrievedKeys(it->keys);
+                NoteRetrievedKey(it->msg.message, it->msg.wParam, it->keys);
                 --q.keyedWaiting;
             }
             q.posted.erase(it);

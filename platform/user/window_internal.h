@@ -30,6 +30,9 @@ using KeyStates = std::array<BYTE, 256>;
 void PostInputWithKeys(const MSG& msg, const KeyStates& keys);
 bool KeyedInputWaiting();
 void RetrievedKeys(const KeyStates& keys);
+// A key message taken from the queue with the key state it came with: a
+// context-menu key is recognised as it goes down (def_window_proc.cpp).
+void NoteRetrievedKey(UINT message, WPARAM vk, const KeyStates& keys);
 inline bool KeyHeld(int key) { return GetKeyState(key) < 0; }
 void ForgetQueue();
 

@@ -201,6 +201,18 @@ LRESULT CChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgInternetOpen:
         if (CWnd* frame = GetMDIFrame()) return ::SendMessageA(frame->m_hWnd, message, wParam, lParam);
         break;
+    case WM_CONTEXTMENU:
+        // Shift+F10 or the menu key with the keyboard on the document
+        // window: the context menu is its view's. A request the pane passed
+        // up unanswered goes no further.
+        if (pane && !askingPane_ && reinterpret_cast<HWND>(wParam) != pane &&
+            !::IsChild(pane, reinterpret_cast<HWND>(wParam))) {
+            askingPane_ = true;
+            ::SendMessageA(pane, message, wParam, lParam);
+            askingPane_ = false;
+            return 0;
+        }
+        break;
     case kMsgViewSetRedraw:
         if (pane) ::SendMessageA(pane, message, wParam, lParam);
         return 1;

@@ -83,6 +83,7 @@ public:
 private:
     void LayoutPane();
     LRESULT OnChildCommand(WPARAM wParam, LPARAM lParam);
+    bool askingPane_ = false;
 };
 
 // A view's window off screen: the pane as a hidden 10x10 child of the MDI

@@ -31,6 +31,13 @@ std::optional<RECT> StoredPlacement(const RECT& screen) {
     return UsablePlacement(stored, screen);
 }
 
+RECT DefaultPlacement(const RECT& screen) {
+    const LONG width = (screen.right - screen.left) * 3 / 4, height = (screen.bottom - screen.top) * 3 / 4;
+    const LONG left = screen.left + (screen.right - screen.left - width) / 2;
+    const LONG top = screen.top + (screen.bottom - screen.top - height) / 2;
+    return RECT{left, top, left + width, top + height};
+}
+
 void StorePlacement(const RECT& normal, bool maximized) {
     PrefSetInt(IDS_PREF_FRAME_LEFT, static_cast<DWORD>(normal.left));
     PrefSetInt(IDS_PREF_FRAME_TOP, static_cast<DWORD>(normal.top));

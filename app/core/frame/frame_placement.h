@@ -15,6 +15,9 @@ namespace app {
 // the screen (a frame stored off-screen falls back to the default).
 std::optional<RECT> UsablePlacement(const RECT& stored, const RECT& screen);
 std::optional<RECT> StoredPlacement(const RECT& screen);
+// Where the frame first opens (nothing stored, or nothing usable): three
+// quarters of the screen each way, centred on it.
+RECT DefaultPlacement(const RECT& screen);
 void StorePlacement(const RECT& normal, bool maximized);
 bool StoredMaximized();
 

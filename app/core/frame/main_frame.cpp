@@ -178,7 +178,10 @@ BOOL CFrame::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContex
         if (newline >= 0) title = title.Left(newline);
     }
     RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    // Not the window system's small default size: a frame that fits the
+    // screen it opens on.
     RECT rect = rectDefault;
+    if (screen.right > 0 && screen.bottom > 0) rect = DefaultPlacement(screen);
     if (auto stored = StoredPlacement(screen)) rect = *stored;
     HINSTANCE resources = AfxGetResourceHandle();
     m_hAccelTable = LoadAcceleratorsA(resources, MAKEINTRESOURCE(resourceId));
@@ -422,6 +425,7 @@ void CFrame::OnStartupArgs() {
     // The program's first activation went to the splash when there was one:
     // the frame's menus are built now that it takes over.
     AppRequestMenuRefresh();
+    Trace("start-up handled");
 }
 
 LRESULT CFrame::OnOpenRequest(WPARAM wParam, LPARAM lParam) {
@@ -556,6 +560,11 @@ void CFrame::SettingsChanged(UINT message, const char* section) {
 }
 
 void CFrame::OnEnableFrame(BOOL enabled) {
+    // Disabling the frame took the keyboard from it (the splash's end does
+    // so until the start-up is handed over). Enabled again while it is the
+    // active window and nothing has the keyboard, it takes it back: without
+    // a dialog to close, nothing else would give it.
+    if (enabled && ::GetActiveWindow() == m_hWnd && !::GetFocus()) ::SetFocus(m_hWnd);
     if (enabled && settingsPending_ && !Neighbour().views->DesignSelectionActive())
         PostMessage(WM_WININICHANGE, 0, 0);
 }

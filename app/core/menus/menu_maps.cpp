@@ -246,14 +246,12 @@ HMENU ContextMenuPrepare(AMenuList* list) {
     return popup;
 }
 
-void LayoutShowContextMenu(HWND owner) {
+void LayoutShowContextMenu(HWND owner, POINT screen) {
     if (!ViewCheckDesignAccess(CurrentView().layout, 0)) return;
     AMenuList* list = ContextMenuBuild(true);
     if (!list) return;
     HMENU popup = ContextMenuPrepare(list);
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    TrackPopupMenu(popup, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, owner ? owner : App().mainWindow, nullptr);
+    TrackPopupMenu(popup, TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner ? owner : App().mainWindow, nullptr);
     delete list;
 }
 

@@ -50,9 +50,10 @@ AMenuList* LayoutGetMenuList(const void* layout);
 // A copy of the context menu for the current view and selection; the
 // caller deletes it. Null when the resource could not be read.
 AMenuList* ContextMenuBuild(bool withTitle);
-// Right button on the design surface: the context menu with the clipboard
-// commands, tracked at the cursor.
-void LayoutShowContextMenu(HWND owner);
+// The view's context menu with the clipboard commands, tracked from
+// `screen` (the pointer for the right button, the field or the pane for
+// Shift+F10 and the menu key).
+void LayoutShowContextMenu(HWND owner, POINT screen);
 // The context menu, built into a pop-up with its items' states and the
 // clipboard commands on top when it has no window commands (the caller
 // destroys the pop-up with the list).

@@ -64,11 +64,16 @@ void OnStripCommand(HWND bar, HWND strip, UINT code, LPARAM lParam) {
     }
     case TBXN_TABDROPPED: app::ViewListDrop(strip, POINT{LOWORD(lParam), 1}); return;
     case TBXN_RBUTTONDOWN:
-        // The right button on the tabs: the context menu of the window's view.
+    {
+        // The right button on the tabs: the context menu of the window's
+        // view, where the pointer is.
         app::MdiActivateView(::GetParent(bar), false, true);
+        POINT pointer{};
+        ::GetCursorPos(&pointer);
         if (HWND view = app::CurrentView().window)
-            ::SendMessageA(view, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(strip), -1);
+            ::SendMessageA(view, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(strip), MAKELPARAM(pointer.x, pointer.y));
         return;
+    }
     default: return;
     }
 }

@@ -104,9 +104,11 @@ void InstallFieldObjectsInProgram() {
     InstallDesignSurface();
     PaneServices s = InstalledPaneServices();
     if (!s.switchMode) s.switchMode = &ViewFormSwitchMode;
-    s.showContextMenu = [](HWND) {
-        if (app::TraceEnabled()) app::Trace("context menu %d", app::Neighbour().objects->ContextMenuResourceId());
-        app::LayoutShowContextMenu(nullptr);
+    s.showContextMenu = [](HWND, POINT screen) {
+        if (app::TraceEnabled())
+            app::Trace("context menu %d at %ld %ld", app::Neighbour().objects->ContextMenuResourceId(),
+                       static_cast<long>(screen.x), static_cast<long>(screen.y));
+        app::LayoutShowContextMenu(nullptr, screen);
     };
     InstallPaneServices(s);
 }

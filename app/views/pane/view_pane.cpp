@@ -109,6 +109,27 @@ void Press(HWND pane, uint16_t i) {
 
 bool DataReady(const ViewInstance* v) { return v && (v->options & kViewOptDataReady); }
 
+// Where a context menu asked for opens: at the point of a mouse request;
+// for Shift+F10 or the menu key (no point), below the field in edit when
+// the keyboard is in one, else at the pane's top-left corner, never outside
+// the pane's visible part.
+POINT ContextMenuPoint(HWND pane, LPARAM lparam) {
+    if (lparam != -1) return POINT{static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam))};
+    RECT area{};
+    GetClientRect(pane, &area);
+    MapWindowPoints(pane, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    POINT at{area.left, area.top};
+    HWND focus = GetFocus();
+    if (focus && IsChild(pane, focus)) {
+        RECT field{};
+        GetWindowRect(focus, &field);
+        at = POINT{field.left, field.bottom};
+    }
+    at.x = std::clamp(at.x, area.left, std::max(area.left, area.right - 1));
+    at.y = std::clamp(at.y, area.top, std::max(area.top, area.bottom - 1));
+    return at;
+}
+
 void ZoomBy(HWND pane, bool in) {
     ViewInstance* v = ObjCurrentView();
     if (!v) return;
@@ -624,7 +645,11 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
             }
             // Outside page view (where it zooms) the right button shows the
             // view's context menu.
-            if (Services().showContextMenu) Services().showContextMenu(pane);
+            if (Services().showContextMenu) {
+                POINT at{static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam))};
+                ClientToScreen(pane, &at);
+                Services().showContextMenu(pane, at);
+            }
             return 1;
         }
         case kMsgSetRedraw:
@@ -735,7 +760,7 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
         case WM_CONTEXTMENU:
             // Shift+F10, the menu key, or a right click on the field in edit.
             if (ctx.window == pane && ctx.view && Services().showContextMenu) {
-                Services().showContextMenu(pane);
+                Services().showContextMenu(pane, ContextMenuPoint(pane, lparam));
                 restore();
                 return 0;
             }

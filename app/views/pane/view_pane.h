@@ -71,8 +71,9 @@ struct PaneServices {
     // Paints the design surface's decorations (selection handles) over the
     // objects, on the paint DC, in design mode.
     void (*designPainted)() = nullptr;
-    // Shows the design context menu of the current view and selection.
-    void (*showContextMenu)(HWND pane) = nullptr;
+    // Shows the context menu of the current view and selection from a
+    // point on the screen.
+    void (*showContextMenu)(HWND pane, POINT screen) = nullptr;
     // An object's script event (event, x, y relative to the object, keys).
     void (*raiseObjectEvent)(uint16_t object, int event, int32_t x, int32_t y, uint32_t keys) = nullptr;
     // Whether the document lists a handler for an object's event.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "orders_on_xvfb.h"
 #include "platform/testing/test_paths.h"
@@ -31,6 +32,15 @@ protected:
     static ScreenRect RectOf(const std::string& line, const char* words) {
         std::istringstream in(line.substr(std::string(words).size()));
         return ParseRect(in);
+    }
+    // The menu a "context menu" line names, and where it opened.
+    static std::pair<std::string, std::pair<long, long>> MenuShown(const std::string& line) {
+        const size_t at = line.find(" at ");
+        if (at == std::string::npos) return {line, {-1, -1}};
+        std::istringstream in(line.substr(at + 4));
+        long px = -1, py = -1;
+        in >> px >> py;
+        return {line.substr(0, at), {px, py}};
     }
     // Starts the program on the table; false when its frame does not come up.
     bool StartOnOrders(DrivenProgram& program, ScreenRect* frame) {
@@ -98,7 +108,7 @@ TEST_F(ViewWindowOnXvfb, ARightPressInDesignShowsTheFormsContextMenu) {
     ASSERT_EQ(x.Tool({"mousemove", std::to_string(px), std::to_string(py), "click", "3"}), 0);
     auto shown = program.WaitLine("context menu");
     ASSERT_TRUE(shown) << "a right press in design showed no context menu";
-    EXPECT_EQ(*shown, "context menu 26448");
+    EXPECT_EQ(MenuShown(*shown), std::pair(std::string("context menu 26448"), std::pair(px, py)));
     ASSERT_EQ(x.Key("Escape"), 0);
     ASSERT_TRUE(x.AwaitFocus(kTitle));
 }
@@ -120,8 +130,39 @@ TEST_F(ViewWindowOnXvfb, ARightPressInBrowseShowsTheViewsContextMenu) {
     ASSERT_EQ(x.Tool({"mousemove", std::to_string(px), std::to_string(py), "click", "3"}), 0);
     auto shown = program.WaitLine("context menu");
     ASSERT_TRUE(shown) << "a right press on the form showed no context menu";
-    EXPECT_EQ(*shown, "context menu 26433");
+    EXPECT_EQ(MenuShown(*shown), std::pair(std::string("context menu 26433"), std::pair(px, py)));
     ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// In browse, with the keyboard on the document window as it opens,
+// Shift+F10 and the menu key show the view's context menu too, at the
+// pane's top-left corner wherever the pointer is.
+TEST_F(ViewWindowOnXvfb, ShiftF10AndTheMenuKeyShowTheViewsContextMenu) {
+    DrivenProgram program;
+    ScreenRect frame{};
+    ASSERT_TRUE(StartOnOrders(program, &frame)) << "the frame did not come up";
+    ASSERT_TRUE(program.WaitLine("document open"));
+    auto painted = program.WaitLine("view pane painted");
+    ASSERT_TRUE(painted) << "the form was not painted";
+    while (auto again = program.WaitLine("view pane painted", std::chrono::seconds(2))) painted = again;
+    const ScreenRect pane = RectOf(*painted, "view pane painted");
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(pane.right - 10), std::to_string(pane.bottom - 10)}), 0);
+    for (const char* key : {"shift+F10", "Menu"}) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key(key), 0);
+        auto shown = program.WaitLine("context menu");
+        ASSERT_TRUE(shown) << key << " showed no context menu";
+        const auto [menu, at] = MenuShown(*shown);
+        EXPECT_EQ(menu, "context menu 26433") << key;
+        EXPECT_TRUE(pane.Contains(at.first, at.second)) << key << ": " << *shown;
+        // The pane's client corner: its window's corner inside a border.
+        EXPECT_LE(at.first - pane.left, 4) << key << ": not at the pane's corner: " << *shown;
+        EXPECT_LE(at.second - pane.top, 4) << key << ": not at the pane's corner: " << *shown;
+        ASSERT_EQ(x.Key("Escape"), 0);
+    }
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));

@@ -620,6 +620,9 @@ TEST_F(FrameTest, PlacementIsStoredAndAnOffScreenOneFallsBack) {
     GetWindowRect(frame->m_hWnd, &r);
     EXPECT_LT(r.left, 1024);
     EXPECT_LT(r.top, 768);
+    // The default place fills three quarters of the screen.
+    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN) * 3 / 4);
+    EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN) * 3 / 4);
 }
 
 // Neighbours that answer the frame's questions about the view state and
@@ -957,6 +960,14 @@ TEST_F(FrameTest, ADoubleClickOnAMaximisedDocumentsIconInTheBarClosesTheView) {
     EXPECT_TRUE(commands.commands.empty()) << "a double click on a menu title";
     doubleClick(centre(0));
     EXPECT_EQ(commands.commands, std::vector<UINT>{CMD_FILE_CLOSE});
+}
+
+TEST(FramePlacement, TheDefaultIsThreeQuartersOfTheScreenCentred) {
+    const RECT r = app::DefaultPlacement(RECT{0, 0, 1280, 800});
+    EXPECT_EQ(r.left, 160);
+    EXPECT_EQ(r.top, 100);
+    EXPECT_EQ(r.right, 1120);
+    EXPECT_EQ(r.bottom, 700);
 }
 
 TEST(FramePlacement, UsableRectangles) {

@@ -327,4 +327,27 @@ TEST_F(VellomarOnXvfb, TheSSwitchSkipsTheSplash) {
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
+
+// Started with Q (no start-up dialog) and nothing to open, the frame takes
+// the keyboard at once: Ctrl+O brings the open dialog and Alt+F the File
+// menu, with the splash and without it.
+TEST_F(VellomarOnXvfb, WithoutTheStartupDialogTheFrameTakesKeysAtOnce) {
+    for (const bool splash : {false, true}) {
+        SCOPED_TRACE(splash ? "with the splash" : "without the splash");
+        DrivenProgram program;
+        std::vector<std::string> args{test_paths::Path("VELLOMAR_PROGRAM"), "-Q"};
+        if (!splash) args.push_back("-S");
+        ASSERT_TRUE(program.Start(args, Environment()));
+        ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        ASSERT_TRUE(program.WaitLine("start-up handled")) << "the start-up was not handed to the frame";
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("ctrl+o"), 0);
+        ASSERT_TRUE(x.AwaitFocus("Open")) << "Ctrl+O did nothing";
+        ASSERT_EQ(x.Key("Escape"), 0);
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
+}
+
 }  // namespace

@@ -126,6 +126,23 @@ TEST_F(CaptionHelpTest, TitlesFindTheirHelpByNameOnABarWithFewerTitles) {
     DestroyMenu(reduced);
 }
 
+// The items a user meets first (File, Edit, Records, Window) each have a
+// prompt: a highlighted item never shows a blank bar over the title.
+TEST_F(CaptionHelpTest, TheCommonMenuCommandsHavePrompts) {
+    constexpr int kCommands[] = {
+        1002, 1001, 1005, 1034, 1014, 942, 1003, 1004, 1011, 1016, 941, 1017, 1012, 1013,   // File
+        4201, 4202, 4203, 4204, 4212, 4206, 4211, 4205, 4216, 4415, 4609, 4614, 4613,      // Edit
+        4322, 4321, 4324, 4326, 4328, 4325, 4323, 4626, 4625,                              // View
+        4405, 4416, 4406, 4407, 3403, 4413, 4411, 4410, 4409, 4412, 4401, 4414, 4403,      // Records
+        4419, 4404, 4399, 4398, 4408, 4417,
+        1901, 2015, 2016,                                                                  // Window
+    };
+    for (int id : kCommands) {
+        const std::string prompt = StatusCommandHelpText(id, nullptr);
+        EXPECT_GT(prompt.size(), 3u) << "command " << id << ": \"" << prompt << "\"";
+    }
+}
+
 TEST_F(CaptionHelpTest, HelpIsPaintedIntoTheCaptionUntilCleared) {
     const COLORREF before = CaptionPixel();
     EXPECT_EQ(StatusShowCommandHelp(8010, nullptr), 1);

@@ -29,10 +29,14 @@ for r in dbfread.DBF(sys.argv[1], encoding='cp437'):
     print('%d|%s' % (r['ID'], r['CITY'].strip()))
 )";
 
+// The default form starts inside the page's margin: the default printer of
+// the tests' homes is the built-in PDF printer, which keeps a quarter inch
+// round the sheet (24 pixels on the 96-dpi screens).
+inline constexpr int kFormMargin = 24;
 // Offsets of the default form's NAME, CITY and AGE values from the pane's
 // top-left corner (one field a line, labels on the left).
-inline constexpr int kNameX = 150, kNameY = 32;
-inline constexpr int kCityX = 135, kCityY = 55;
-inline constexpr int kAgeX = 80, kAgeY = 78;
+inline constexpr int kNameX = kFormMargin + 150, kNameY = kFormMargin + 32;
+inline constexpr int kCityX = kFormMargin + 135, kCityY = kFormMargin + 55;
+inline constexpr int kAgeX = kFormMargin + 80, kAgeY = kFormMargin + 78;
 
 }  // namespace people_program

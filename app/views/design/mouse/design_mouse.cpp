@@ -287,7 +287,11 @@ void DesignRightButton(HWND pane, int32_t x, int32_t y, uint32_t keys) {
     const LPARAM at = MAKELPARAM(static_cast<int16_t>(x), static_cast<int16_t>(y));
     SendMessageA(pane, WM_LBUTTONDOWN, keys | MK_RBUTTON, at);
     SendMessageA(pane, WM_LBUTTONUP, keys | MK_RBUTTON, at);
-    if (const PaneServices& s = InstalledPaneServices(); s.showContextMenu) s.showContextMenu(pane);
+    if (const PaneServices& s = InstalledPaneServices(); s.showContextMenu) {
+        POINT screen{x, y};
+        ClientToScreen(pane, &screen);
+        s.showContextMenu(pane, screen);
+    }
 }
 
 void DesignRightDoubleClick(HWND pane, int32_t x, int32_t y) {

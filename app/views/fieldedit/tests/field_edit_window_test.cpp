@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ namespace {
 
 struct PaneCalls {
     int next = 0, previous = 0, revert = 0, menus = 0;
+    POINT menuAt{};  // where the last context menu opened, on the screen
     std::vector<UINT> commands;
     uint32_t pref817 = 0;
 } calls;
@@ -51,7 +53,10 @@ protected:
         s.tabToNextField = [] { ++calls.next; };
         s.tabToPrevField = [] { ++calls.previous; };
         s.revertRecord = [] { ++calls.revert; };
-        s.showContextMenu = [](HWND) { ++calls.menus; };
+        s.showContextMenu = [](HWND, POINT at) {
+            ++calls.menus;
+            calls.menuAt = at;
+        };
         s.browseCommand = [](UINT id, UINT, HWND control) {
             if (!control) calls.commands.push_back(id);   // not the edit's notifications
             return true;
@@ -512,23 +517,41 @@ TEST_F(EditWindowTest, NoMixOfKeysAndPastesOverfillsAField) {
     }
 }
 
-// The view's context menu: a right press on the form, a right click on the
-// field in edit, and Shift+F10 or the menu key with the keyboard in it.
+// The view's context menu: a right press on the form and a right click on
+// the field in edit open it at the pointer; Shift+F10 or the menu key open
+// it below the field with the keyboard in it, or at the pane's corner.
 TEST_F(EditWindowTest, TheRightButtonAndShiftF10ShowTheViewsContextMenu) {
     HWND e = Edit(true);
+    const auto onScreen = [](HWND w, POINT p) {
+        ClientToScreen(w, &p);
+        return std::pair{p.x, p.y};
+    };
+    const auto opened = [] { return std::pair{calls.menuAt.x, calls.menuAt.y}; };
+    RECT field{};
+    GetWindowRect(e, &field);
     SendMessageA(pane_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 150));
     EXPECT_EQ(calls.menus, 1) << "a right press on the form";
+    EXPECT_EQ(opened(), onScreen(pane_, POINT{300, 150})) << "a right press on the form";
     SendMessageA(e, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
     SendMessageA(e, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
     EXPECT_EQ(calls.menus, 2) << "a right click on the field";
+    EXPECT_EQ(opened(), onScreen(e, POINT{5, 5})) << "a right click on the field";
+    SetCursorPos(0, 0);  // the pointer away from the field: the keys do not use it
     SetFocus(e);
     Key(VK_LSHIFT, true);
     Key(VK_F10, true);
     Key(VK_F10, false);
     Key(VK_LSHIFT, false);
     EXPECT_EQ(calls.menus, 3) << "Shift+F10";
+    EXPECT_EQ(opened(), std::pair(field.left, field.bottom)) << "Shift+F10 in the field";
     Key(VK_APPS, true);
     Key(VK_APPS, false);
     EXPECT_EQ(calls.menus, 4) << "the menu key";
+    EXPECT_EQ(opened(), std::pair(field.left, field.bottom)) << "the menu key in the field";
     EXPECT_EQ(FldEditText(e), "") << "no key typed into the field";
+    SetFocus(pane_);
+    Key(VK_APPS, true);
+    Key(VK_APPS, false);
+    EXPECT_EQ(calls.menus, 5) << "the menu key on the form";
+    EXPECT_EQ(opened(), onScreen(pane_, POINT{0, 0})) << "the menu key on the form";
 }

@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 using namespace platform::testing;
 
 constexpr char kTitle[] = "Quarn Vellomar";
+// The default form starts inside the page's margin: the built-in PDF
+// printer, the default in the test's home, keeps a quarter inch round the
+// sheet (24 pixels on the 96-dpi screen).
+constexpr int kFormMargin = 24;
 using debian_python::kPython;
 constexpr char kWriter[] = R"(
 import dbf, sys
@@ -84,7 +88,7 @@ TEST_F(FieldEditOnXvfb, AValueTypedIntoAFieldIsCommittedWhenTabLeavesTheRecord) 
     ASSERT_NO_FATAL_FAILURE(StartOnTable(program, &pane));
 
     // The default form's first field (NAME) holds the top of the pane.
-    ASSERT_EQ(x.Click(pane.left + 150, pane.top + 9), 0);
+    ASSERT_EQ(x.Click(pane.left + kFormMargin + 150, pane.top + kFormMargin + 9), 0);
     const int name = Begun(program);
     ASSERT_NE(name, 0) << "no field edit began after a click into the first field";
     ASSERT_EQ(x.Key("Tab"), 0);
@@ -138,7 +142,7 @@ t.close()
     };
 
     // BORN is the default form's second field, one line below NAME.
-    ASSERT_EQ(x.Click(pane.left + 150, pane.top + 32), 0);
+    ASSERT_EQ(x.Click(pane.left + kFormMargin + 150, pane.top + kFormMargin + 32), 0);
     ASSERT_NE(Begun(program), 0) << "no edit of BORN";
     ASSERT_EQ(x.Key("Home"), 0);
     ASSERT_EQ(x.Key("shift+End"), 0);

@@ -26,7 +26,9 @@
 #include "pane/view_pane.h"
 #include "pane/view_section.h"
 #include "platform/display.h"
+#include "platform/win_gdi.h"
 #include "platform/win_memory.h"
+#include "platform/win_print.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "view_context.h"
@@ -116,6 +118,11 @@ int main(int argc, char** argv) {
     views::InstallViewSectionOwners();
     views::InstallFieldObjects();
     views::FontBuildFaceTable();
+    // The form is measured on the default printer, as in the program: its
+    // page margins place the form on the page.
+    char printer[256] = {};
+    DWORD size = sizeof printer;
+    if (GetDefaultPrinterA(printer, &size)) app::App().printerDC = CreateICA("WINSPOOL", printer, nullptr, nullptr);
     docio::DocOpenRequest request;
     std::snprintf(request.path, sizeof request.path, "%s", argv[1]);
     if (docio::DocPrepareOpenRequest(argv[1], false, &request) != 0) return kLoad;

@@ -53,6 +53,27 @@ protected:
             test_paths::Path("ADD_FORM") + " " + document + " " + (home / "headless.txt").string() + FormArguments();
         ASSERT_EQ(std::system(add.c_str()), 0) << "the form was not added";
     }
+    // The frame stored at 640 x 480: the program started once without a
+    // document, its frame sized by the window manager's request and closed.
+    // The zoom's centre then lies where this test's geometry expects it,
+    // whatever size a first frame takes.
+    void StoreSmallFrame() {
+        DrivenProgram program;
+        ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", "-S"}, Environment()));
+        ASSERT_TRUE(program.WaitLine("start-up handled")) << "the frame did not come up";
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        const Window frame = x.Named(kTitle);
+        ASSERT_NE(frame, 0u);
+        ASSERT_EQ(x.Tool({"windowsize", std::to_string(frame), "640", "480"}), 0);
+        ASSERT_TRUE(Await([&] {
+            auto r = x.WindowRect(kTitle);
+            return r && r->width() == 640 && r->height() == 480;
+        })) << "the frame was not sized";
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        auto placement = program.WaitLine("placement");
+        ASSERT_TRUE(placement) << "the frame did not store its placement";
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
     // Further arguments of the form writer.
     virtual std::string FormArguments() const { return ""; }
 
@@ -136,6 +157,8 @@ TEST_F(PaneOnXvfb, TheSavedFormLooksAsOnTheHeadlessDisplayAndScrolls) {
 // with the headless display's picture.
 TEST_F(PaneOnXvfb, ZoomInDoublesTheObjectAndTheSavedDocumentReopensAlike) {
     const std::string copy = (home / "data" / "COPY.VLM").string();
+    StoreSmallFrame();
+    if (HasFatalFailure()) return;
     {
         DrivenProgram program;
         Shown shown;

@@ -144,7 +144,7 @@ TEST_F(DesignMouseTest, ARightPressSelectsUnderThePointerAndShowsTheContextMenu)
     static ObjSlot* watched = nullptr;
     shown.clear();
     PaneServices s = InstalledPaneServices();
-    s.showContextMenu = [](HWND) { shown.push_back(watched && watched->selected); };
+    s.showContextMenu = [](HWND, POINT) { shown.push_back(watched && watched->selected); };
     InstallPaneServices(s);
     const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
     const uint16_t b = AddRect(LRect{Px(120), Px(20), Px(180), Px(60)});

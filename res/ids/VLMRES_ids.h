@@ -370,6 +370,22 @@
 #define VPANE_STR_EDIT_VERB 208
 #define VPANE_STR_OLD_STYLE_NAME 318
 #define VPANE_STR_LABEL_FACE 8201
+// The design surface's part labels: band labels (a base, its field form at
+// base + 1, the grand-summary text at base + 2; summaries at 84, columns at
+// 87), a child panel, the body and, at 595 + code, the areas and the page.
+#define VDES_STR_SUMMARY_BAND 84
+#define VDES_STR_SUMMARY_BAND_BY 85
+#define VDES_STR_GRAND_SUMMARY 86
+#define VDES_STR_COLUMN_BAND 87
+#define VDES_STR_COLUMN_BAND_BY 88
+#define VDES_STR_COLUMN_SUMMARY 89
+#define VDES_STR_PANEL 592
+#define VDES_STR_BODY 595
+#define VDES_STR_HEADER 596
+#define VDES_STR_FOOTER 597
+#define VDES_STR_HEADER2 598
+#define VDES_STR_FOOTER2 599
+#define VDES_STR_PAGE 600
 // ---- end of view pane ----
 // ---- drawn objects (res/en/vlmres/shapes.rc) ----
 // The default label of a button, the default on and off texts of check

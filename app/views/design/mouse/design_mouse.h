@@ -26,6 +26,21 @@ void DesignRightButton(HWND pane, int32_t x, int32_t y, uint32_t keys);
 // and the frame asked for its properties (1504).
 void DesignRightDoubleClick(HWND pane, int32_t x, int32_t y);
 
+// A key on the design surface: the arrows nudge the selection by one screen
+// pixel (when it stays on parts other than the page), Delete deletes it.
+void DesignKey(HWND pane, UINT key, bool down);
+// Deletes the active part, else the selected objects (nothing while the
+// mouse is captured).
+void DesignDeleteSelection(HWND pane);
+// Deletes a band, a child panel (with their objects) or the contents of an
+// area (which keeps no height); 1 when deleted.
+int DesignDeletePart(LayoutRecord* layout, const PartRef& ref);
+// The layout point of the last press on the design surface; 0 when none.
+int DesignLastPressPoint(POINT* out);
+// The selection's bounding rectangle, else the active part's (layout
+// units); false when there is neither.
+bool DesignSelectionBounds(LRect* out);
+
 // The drawing tool (an object type; 4 the selection tool).
 uint16_t DesignCurrentTool();
 void DesignSetTool(uint16_t type);

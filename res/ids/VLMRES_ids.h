@@ -386,6 +386,22 @@
 #define VDES_STR_HEADER2 598
 #define VDES_STR_FOOTER2 599
 #define VDES_STR_PAGE 600
+// Cursors of the design surface (a move, the format painter, one per drawing
+// tool) and the preview's zoom cursor.
+#define VDES_CUR_MOVE 2
+#define VPANE_CUR_ZOOM 15
+#define VDES_CUR_FORMAT_PAINTER 18
+#define VDES_CUR_BUTTON 22
+#define VDES_CUR_CHECK_BOX 23
+#define VDES_CUR_ELLIPSE 24
+#define VDES_CUR_FIELD 25
+#define VDES_CUR_LINE 26
+#define VDES_CUR_PICTURE 27
+#define VDES_CUR_RADIO 28
+#define VDES_CUR_RECTANGLE 29
+#define VDES_CUR_ROUND_RECT 30
+#define VDES_CUR_TEXT 31
+#define VDES_CUR_CHART 32
 // ---- end of view pane ----
 // ---- drawn objects (res/en/vlmres/shapes.rc) ----
 // The default label of a button, the default on and off texts of check

@@ -21,6 +21,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "view_context.h"
+#include "VLMRES_ids.h"
 
 namespace views {
 namespace {
@@ -52,7 +53,9 @@ struct PressState {
     // The drawing offset before a drag took the one of the copy pressed.
     POINT savedOffset{0, 0};
     bool offsetTaken = false;
-    // The layout point of the last press.
+    // The pointer's last place (device units) and the layout point of the
+    // last press.
+    POINT lastMouse{0, 0};
     POINT lastPress{0, 0};
     bool havePress = false;
 };
@@ -497,6 +500,49 @@ void AutoScroll(HWND pane) {
 
 }  // namespace
 
+int DesignToolCursor(uint16_t tool) {
+    switch (tool) {
+        case kObjText: return VDES_CUR_TEXT;
+        case kObjRect:
+        case kObjOleControl: return VDES_CUR_RECTANGLE;
+        case kObjEllipse: return VDES_CUR_ELLIPSE;
+        case kObjRoundRect: return VDES_CUR_ROUND_RECT;
+        case kObjLine: return VDES_CUR_LINE;
+        case kObjChart: return VDES_CUR_CHART;
+        case kObjField: return VDES_CUR_FIELD;
+        case kObjCheckBox: return VDES_CUR_CHECK_BOX;
+        case kObjPictPlus: return VDES_CUR_PICTURE;
+        case kObjButton: return VDES_CUR_BUTTON;
+        case kObjRadio: return VDES_CUR_RADIO;
+        default: return 0;
+    }
+}
+
+int DesignSetCursor(HWND pane) {
+    LayoutRecord* l = Layout();
+    const char* system = IDC_ARROW;
+    int own = 0;
+    if (Press().busy) {
+        system = IDC_WAIT;
+    } else if (Press().tool != kObjSelectTool && l && !(l->kind & (kKindGrid | kKindCrosstabBit))) {
+        own = DesignToolCursor(Press().tool);
+    } else if (l) {
+        const POINT at = DesignDeviceToLayout(Press().lastMouse.x, Press().lastMouse.y);
+        const POINT window = DeviceToWindow(pane, Press().lastMouse.x, Press().lastMouse.y);
+        int handle = 0;
+        if (const int edge = PartEdgeAtPoint(l, at)) {
+            system = edge == kEdgeTop || edge == kEdgeBottom ? IDC_SIZENS : IDC_SIZEWE;
+        } else if (ViewHandleAt(window, &handle)) {
+            system = handle == 1 || handle == 4 ? IDC_SIZENWSE : handle == 5 ? IDC_SIZEWE : IDC_SIZENESW;
+        } else if (const uint16_t i = ViewObjectAt(window.x, window.y); i && ObjCurrentSlot(i)->selected) {
+            own = VDES_CUR_MOVE;
+        }
+    }
+    HCURSOR cursor = own ? LoadCursorA(app::App().resources, MAKEINTRESOURCE(own)) : nullptr;
+    SetCursor(cursor ? cursor : LoadCursorA(nullptr, system));
+    return 1;
+}
+
 bool DesignSelectionBounds(LRect* out) {
     LayoutRecord* l = Layout();
     if (!l || !out) return false;
@@ -601,7 +647,12 @@ namespace {
 bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
     const auto x = static_cast<int16_t>(LOWORD(lparam)), y = static_cast<int16_t>(HIWORD(lparam));
     const ViewInstance* v = ObjCurrentView();
+    if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK) Press().lastMouse = POINT{x, y};
     switch (message) {
+        case WM_SETCURSOR:
+            if (LOWORD(lparam) != HTCLIENT) return false;
+            DesignSetCursor(pane);
+            return true;
         case WM_LBUTTONDOWN:
             // The tab-order display takes presses of its own.
             if (v && (v->mode & kViewModeTabOrder)) return false;

@@ -41,6 +41,13 @@ int DesignLastPressPoint(POINT* out);
 // units); false when there is neither.
 bool DesignSelectionBounds(LRect* out);
 
+// WM_SETCURSOR over the client area: the wait cursor while busy, a drawing
+// tool's own, the sizing arrows over an edge bar or a handle, the move
+// cursor over a selected object, else the arrow. Returns 1.
+int DesignSetCursor(HWND pane);
+// The resource cursor of a drawing tool (an object type), 0 for none.
+int DesignToolCursor(uint16_t tool);
+
 // The drawing tool (an object type; 4 the selection tool).
 uint16_t DesignCurrentTool();
 void DesignSetTool(uint16_t type);

@@ -946,3 +946,40 @@ TEST_F(DesignMouseTest, DraggingTheBodysBottomEdgeResizesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cursor follows what lies under the pointer and the tool in hand.
+TEST_F(DesignMouseTest, TheCursorShowsWhatAPressWouldDo) {
+    LayoutRecord* l = Layout();
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    auto cursorAt = [&](int x, int y) {
+        Send(WM_MOUSEMOVE, x, y, 0);
+        SendMessageA(pane_, WM_SETCURSOR, reinterpret_cast<WPARAM>(pane_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    EXPECT_EQ(cursorAt(200, 200), arrow) << "the empty surface";
+    EXPECT_EQ(cursorAt(50, 40), arrow) << "an object not selected";
+    Slot(a)->selected = 1;
+    l->selectedCount = 1;
+    HCURSOR move = cursorAt(50, 40);
+    EXPECT_NE(move, arrow) << "a selected object: the move cursor";
+    EXPECT_NE(move, nullptr);
+    EXPECT_EQ(cursorAt(80, 60), LoadCursorA(nullptr, IDC_SIZENWSE)) << "the bottom-right handle";
+    EXPECT_EQ(cursorAt(80, 20), LoadCursorA(nullptr, IDC_SIZENESW)) << "the top-right handle";
+    // A form's body, active: its bottom edge bar.
+    LayoutEnsureActivePart(l, nullptr, true);
+    EXPECT_EQ(cursorAt(190, 278), LoadCursorA(nullptr, IDC_SIZENS));
+    EXPECT_EQ(cursorAt(378, 150), LoadCursorA(nullptr, IDC_SIZEWE));
+    DesignSetTool(kObjEllipse);
+    HCURSOR ellipse = cursorAt(200, 200);
+    EXPECT_NE(ellipse, arrow) << "a drawing tool's own cursor";
+    EXPECT_NE(ellipse, nullptr);
+    EXPECT_EQ(DesignToolCursor(kObjEllipse), 24);
+    EXPECT_EQ(DesignToolCursor(kObjButton), 22);
+    EXPECT_EQ(DesignToolCursor(kObjOleControl), 29);
+    DesignSetTool(kObjSelectTool);
+}
+
+}  // namespace

@@ -420,6 +420,24 @@ void DesignRightButton(HWND pane, int32_t x, int32_t y, uint32_t keys) {
     if (const PaneServices& s = InstalledPaneServices(); s.showContextMenu) s.showContextMenu(pane);
 }
 
+void DesignDoubleClick(HWND pane, int32_t x, int32_t y) {
+    const ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = Layout();
+    if (!l || !v || (v->mode & kViewModeTabOrder) || v->fieldInEdit) return;
+    const POINT window = DeviceToWindow(pane, x, y);
+    if (const uint16_t i = ViewObjectAt(window.x, window.y)) {
+        ObjDeselectAll(l);
+        ObjSelect(l, i, 0);
+        // The object opens itself (its properties, or its text for editing).
+        ObjSend(ObjCurrentSlot(i), OM_ACTIVATE, 8, MAKELPARAM(static_cast<int16_t>(window.x), static_cast<int16_t>(window.y)));
+        ObjInvalidateWithHandles(ObjCurrentSlot(i));
+        LayoutMarkChanged(l);
+        return;
+    }
+    if (HWND frame = app::App().mainWindow) PostMessageA(frame, WM_COMMAND, kCmdPropboxNotify, 0);
+    DesignRightDoubleClick(pane, x, y);
+}
+
 void DesignRightDoubleClick(HWND pane, int32_t x, int32_t y) {
     const ViewInstance* v = ObjCurrentView();
     LayoutRecord* l = Layout();
@@ -688,6 +706,9 @@ bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
             return true;
         case WM_RBUTTONDBLCLK:
             DesignRightDoubleClick(pane, x, y);
+            return true;
+        case WM_LBUTTONDBLCLK:
+            DesignDoubleClick(pane, x, y);
             return true;
         default:
             return false;

@@ -25,6 +25,10 @@ void DesignRightButton(HWND pane, int32_t x, int32_t y, uint32_t keys);
 // asked for its properties (4509); any other part but the page is activated
 // and the frame asked for its properties (1504).
 void DesignRightDoubleClick(HWND pane, int32_t x, int32_t y);
+// A double click: on an object it is selected alone and asked to open
+// (object message 22 with 8); on the empty surface the part is handled as
+// by a right double click.
+void DesignDoubleClick(HWND pane, int32_t x, int32_t y);
 
 // A key on the design surface: the arrows nudge the selection by one screen
 // pixel (when it stays on parts other than the page), Delete deletes it.

@@ -983,3 +983,51 @@ TEST_F(DesignMouseTest, TheCursorShowsWhatAPressWouldDo) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<WPARAM> activations;
+
+intptr_t OpeningProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    if ((m & 0xFFFF) == OM_ACTIVATE) activations.push_back(w);
+    return ObjDefaultProc(s, m, w, l);
+}
+
+// A double click selects the object alone and asks it to open; Delete with
+// nothing selected deletes the active band and its objects.
+TEST_F(DesignMouseTest, DoubleClicksOpenObjectsAndDeleteRemovesTheActiveBand) {
+    activations.clear();
+    LayoutRecord* l = Layout();
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    const uint16_t b = AddRect(LRect{Px(120), Px(20), Px(180), Px(60)});
+    Slot(a)->proc = OpeningProc;
+    Slot(b)->selected = 1;
+    l->selectedCount = 1;
+    Send(WM_LBUTTONDBLCLK, 50, 40, MK_LBUTTON);
+    EXPECT_EQ(activations, (std::vector<WPARAM>{8}));
+    EXPECT_TRUE(Slot(a)->selected);
+    EXPECT_FALSE(Slot(b)->selected);
+    // A band of the body with an object in it.
+    l->kind = kKindReport;
+    BandEntry band;
+    BandInit(&band);
+    band.flags = kBandBottom;
+    band.size = Px(40);
+    PartRef ref{kPartPanel, l->root};
+    ASSERT_EQ(PartInsertBand(l, &ref, &band), 1);
+    LayoutRecalcParts(l, View()->mode);
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = ObjDefaultProc;
+    t.rect = LayoutGetPartRefRect(l, ref);
+    const uint16_t inBand = ObjCreateFromTemplate(l, &t, kCreateUnregistered, ref);
+    ObjDeselectAll(l);
+    LayoutSetActivePart(l, LayoutPartIndexOf(l, ref), true);
+    SendMessageA(pane_, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(l->root->bandCount, 0) << "the band is gone";
+    EXPECT_EQ(Slot(inBand)->proc, nullptr) << "with its object";
+    EXPECT_NE(Slot(a)->proc, nullptr) << "the body's objects stay";
+    EXPECT_EQ(l->activePart, 0);
+}
+
+}  // namespace

@@ -120,6 +120,10 @@ int SelGetBits42(LayoutRecord* l, uint32_t* bits, uint32_t* mask, uint16_t start
     return MergeSelection(l, start, bits, mask, [](ObjSlot& s) { return AskBits(s, kObjMsgLabelBits, 0xE0); });
 }
 
+int SelGetOption96(LayoutRecord* l, uint32_t* bits, uint32_t* mask, uint16_t start) {
+    return MergeSelection(l, start, bits, mask, [](ObjSlot& s) { return AskBits(s, kObjMsgOption96, 0x2); });
+}
+
 int SelGetCommonStyleRef(LayoutRecord* l, uint32_t* styleRef) {
     bool first = true, differ = false;
     uint32_t common = kAllBits;
@@ -203,6 +207,34 @@ void SelSetStyleRef(LayoutRecord* l, uint32_t styleRef) {
         ObjSend(&s, OM_STYLEREF, kOmSet, static_cast<LPARAM>(styleRef));
         Changed(l, s);
     }
+}
+
+void SelSetBits42(LayoutRecord* l, uint32_t bits, uint32_t mask, uint16_t start) {
+    const WPARAM set = kOmSet | (static_cast<WPARAM>((mask & 0xFF) / 32) << 21);
+    ForSelected(l, start, [&](ObjSlot& s) {
+        ObjSend(&s, kObjMsgLabelBits, set, static_cast<LPARAM>(bits & 0xE0));
+        Changed(l, s);
+    });
+}
+
+void SelSetOption96(LayoutRecord* l, uint32_t bits, uint32_t flags, uint16_t start) {
+    const WPARAM set = (flags & 2) ? 0x22000 : kOmSet;
+    ForSelected(l, start, [&](ObjSlot& s) {
+        ObjSend(&s, kObjMsgOption96, set, static_cast<LPARAM>(bits & 2));
+        Changed(l, s);
+    });
+}
+
+void SelSetValue72(LayoutRecord* l, uint32_t value, uint16_t start) {
+    SelSendSetMessage(l, value, 0, start, kObjMsgValue72);
+}
+
+void SelSendSetMessage(LayoutRecord* l, uint32_t value, uint32_t flags, uint16_t start, UINT message) {
+    const WPARAM set = kOmSet | (static_cast<WPARAM>(flags) << 16);
+    ForSelected(l, start, [&](ObjSlot& s) {
+        ObjSend(&s, message, set, static_cast<LPARAM>(value));
+        Changed(l, s);
+    });
 }
 
 void ObjSetSelectionFont(LayoutRecord* l, const ObjFontPart& font, bool onlyGiven, uint16_t start) {

@@ -1031,3 +1031,59 @@ TEST_F(DesignMouseTest, DoubleClicksOpenObjectsAndDeleteRemovesTheActiveBand) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Sent {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    bool operator==(const Sent&) const = default;
+};
+std::vector<Sent> sentToObjects;
+
+intptr_t RecordingProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    const UINT message = m & 0xFFFF;
+    if (message == kObjMsgLabelBits || message == kObjMsgOption96 || message == kObjMsgValue72) {
+        if (w & kOmQuery) {
+            if (l) *reinterpret_cast<uint32_t*>(l) = message == kObjMsgOption96 ? (s->flags32 & 2) : (s->flags & 0xE0);
+            return 1;
+        }
+        sentToObjects.push_back(Sent{message, w, l});
+        return 1;
+    }
+    return ObjDefaultProc(s, m, w, l);
+}
+
+// The setters' forms: the label bits' mask in the high word, message 96's
+// extended set, a plain value.
+TEST_F(DesignMouseTest, SettersSendTheirMessageForms) {
+    sentToObjects.clear();
+    LayoutRecord* l = Layout();
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    const uint16_t b = AddRect(LRect{Px(120), Px(20), Px(180), Px(60)});
+    Slot(a)->proc = Slot(b)->proc = RecordingProc;
+    Slot(a)->selected = 1;
+    l->selectedCount = 1;
+    SelSetBits42(l, 0xFF, 0xE0);
+    SelSetOption96(l, 0x3, 2);
+    SelSetOption96(l, 0x0, 0);
+    SelSetValue72(l, 7);
+    const std::vector<Sent> want{{kObjMsgLabelBits, kOmSet | (WPARAM{7} << 21), 0xE0},
+                                 {kObjMsgOption96, 0x22000, 2},
+                                 {kObjMsgOption96, kOmSet, 0},
+                                 {kObjMsgValue72, kOmSet, 7}};
+    EXPECT_EQ(sentToObjects, want) << "only the selected object, each form once";
+    // Message 96 merged: objects differing on bit 2 agree on nothing.
+    Slot(b)->selected = 1;
+    Slot(a)->flags32 = 2;
+    Slot(b)->flags32 = 0;
+    uint32_t bits = 0, mask = 0;
+    ASSERT_EQ(SelGetOption96(l, &bits, &mask), 1);
+    EXPECT_EQ(mask, 0u);
+    Slot(b)->flags32 = 2;
+    SelGetOption96(l, &bits, &mask);
+    EXPECT_EQ(bits & mask, 2u);
+}
+
+}  // namespace

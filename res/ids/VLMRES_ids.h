@@ -370,6 +370,38 @@
 #define VPANE_STR_EDIT_VERB 208
 #define VPANE_STR_OLD_STYLE_NAME 318
 #define VPANE_STR_LABEL_FACE 8201
+// The design surface's part labels: band labels (a base, its field form at
+// base + 1, the grand-summary text at base + 2; summaries at 84, columns at
+// 87), a child panel, the body and, at 595 + code, the areas and the page.
+#define VDES_STR_SUMMARY_BAND 84
+#define VDES_STR_SUMMARY_BAND_BY 85
+#define VDES_STR_GRAND_SUMMARY 86
+#define VDES_STR_COLUMN_BAND 87
+#define VDES_STR_COLUMN_BAND_BY 88
+#define VDES_STR_COLUMN_SUMMARY 89
+#define VDES_STR_PANEL 592
+#define VDES_STR_BODY 595
+#define VDES_STR_HEADER 596
+#define VDES_STR_FOOTER 597
+#define VDES_STR_HEADER2 598
+#define VDES_STR_FOOTER2 599
+#define VDES_STR_PAGE 600
+// Cursors of the design surface (a move, the format painter, one per drawing
+// tool) and the preview's zoom cursor.
+#define VDES_CUR_MOVE 2
+#define VPANE_CUR_ZOOM 15
+#define VDES_CUR_FORMAT_PAINTER 18
+#define VDES_CUR_BUTTON 22
+#define VDES_CUR_CHECK_BOX 23
+#define VDES_CUR_ELLIPSE 24
+#define VDES_CUR_FIELD 25
+#define VDES_CUR_LINE 26
+#define VDES_CUR_PICTURE 27
+#define VDES_CUR_RADIO 28
+#define VDES_CUR_RECTANGLE 29
+#define VDES_CUR_ROUND_RECT 30
+#define VDES_CUR_TEXT 31
+#define VDES_CUR_CHART 32
 // ---- end of view pane ----
 // ---- drawn objects (res/en/vlmres/shapes.rc) ----
 // The default label of a button, the default on and off texts of check

@@ -18,6 +18,7 @@
 #include "panel_scroll.h"
 #include "rec_navigation.h"
 #include "rows.h"
+#include "status_bar.h"
 #include "scroll_position.h"
 #include "fieldedit/tab_moves.h"
 #include "fields/view_form.h"
@@ -173,6 +174,7 @@ void InstallBrowse() {
     pane.switchMode = &SwitchMode;
     pane.fieldTakesFile = &FldTakesDroppedFile;
     pane.insertFile = [](const char* path) { return FldInsertFromFile(path) != 0; };
+    pane.showObjectBounds = &status::StatusShowObjectBounds;
     views::InstallPaneServices(pane);
     editing::SetRecordWrittenHandler(&ShowWrittenRecordElsewhere);
     views::TabMoveServices tabs = views::InstalledTabMoveServices();

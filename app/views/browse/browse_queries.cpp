@@ -7,6 +7,7 @@
 #include "layout/layouts.h"
 #include "neighbours.h"
 #include "objects/obj_slots.h"
+#include "pane/layout_services.h"
 #include "rec_navigation.h"
 #include "schema.h"
 #include "view_context.h"
@@ -16,6 +17,7 @@ namespace browse {
 namespace {
 
 const views::ViewInstance* AsView(const void* view) { return static_cast<const views::ViewInstance*>(view); }
+const views::LayoutRecord* AsLayout(const void* layout) { return static_cast<const views::LayoutRecord*>(layout); }
 
 // The queries name the current view's instance.
 views::ObjSlot* FieldObject(const void* view) { return view == app::CurrentView().view ? FieldInEditSlot() : nullptr; }
@@ -48,6 +50,11 @@ public:
     bool HasCurrentRecord(const void* view) override {
         const auto* row = view ? static_cast<const Row*>(AsView(view)->recordState) : nullptr;
         return row && !app::RecIsMainEmpty(row);
+    }
+    bool ObjAnySelectedInBody(const void* layout) override { return views::ObjAnySelectedInBody(AsLayout(layout)); }
+    bool ObjSelectionHasGroup(const void* layout) override { return views::ObjSelectionHasGroup(AsLayout(layout)); }
+    bool ObjSelectionIsFieldsOnly(const void* layout) override {
+        return views::SelAllTextOrFields(const_cast<views::LayoutRecord*>(AsLayout(layout)), 0) != 0;
     }
     bool IsCurrentViewNumber(DocumentRecord* document, uint32_t n) override {
         HGLOBAL layout = app::CurrentView().layoutHandle;

@@ -72,30 +72,6 @@ void ObjDeselectAll(LayoutRecord* l) {
     l->selectedCount = 0;
 }
 
-void SelectInRect(LayoutRecord* l, const LRect& rect) {
-    if (!l || !l->current.objects) return;
-    for (uint16_t i = l->current.lastObject; i && i < l->current.capacity; i = l->current.objects[i].previous) {
-        ObjSlot& s = l->current.objects[i];
-        if (s.proc && ObjSend(&s, OM_INTERSECTS, 2, reinterpret_cast<LPARAM>(&rect))) ObjSelect(l, i, MK_SHIFT);
-    }
-}
-
-uint16_t HandleUnderPoint(LayoutRecord* l, int32_t x, int32_t y, int* handle) {
-    if (handle) *handle = 0;
-    if (!l || !l->current.objects) return 0;
-    const LPARAM point = static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
-                                             static_cast<uint16_t>(x));
-    for (uint16_t i = l->current.lastObject; i && i < l->current.capacity; i = l->current.objects[i].previous) {
-        ObjSlot& s = l->current.objects[i];
-        if (!s.selected || !s.proc) continue;
-        if (const auto h = static_cast<int>(ObjSend(&s, OM_HITHANDLE, 0, point))) {
-            if (handle) *handle = h;
-            return i;
-        }
-    }
-    return 0;
-}
-
 void DesignShowHandles(LayoutRecord* l) {
     if (!l || !l->current.objects || !app::CurrentView().drawDC) return;
     for (uint16_t i = l->current.lastObject; i && i < l->current.capacity; i = l->current.objects[i].previous) {

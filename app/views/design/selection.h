@@ -1,5 +1,7 @@
-// The selection of the design surface: selecting by press, by rectangle,
-// clearing it, and the handles the selected objects show.
+// The selection of the design surface: selecting by press, clearing it, and
+// making room for the handles the selected objects show (the rubber band,
+// the handles themselves and the hit tests go through the paint walk, as
+// every row shows its copy: pane/view_queries.h).
 #pragma once
 
 #include <cstdint>
@@ -14,17 +16,12 @@ namespace views {
 int ObjSelect(LayoutRecord* layout, uint16_t index, uint32_t keys);
 // Clears the selection of the current page (worksheets keep theirs).
 void ObjDeselectAll(LayoutRecord* layout);
-// Toggles every object lying wholly inside the rectangle (drawing
-// coordinates) into the selection.
-void SelectInRect(LayoutRecord* layout, const LRect& rect);
 // The number of selected objects of the current page.
 int SelCount(const LayoutRecord* layout);
-// The selected object whose handle lies under a window point, and the
-// handle (1-4) in *handle; 0 when none.
-uint16_t HandleUnderPoint(LayoutRecord* layout, int32_t x, int32_t y, int* handle);
+// Draws the handles of every selected object once, on the current drawing
+// DC (the blank layout shows each object once).
+void DesignShowHandles(LayoutRecord* layout);
 // Invalidates the object with room for its handles.
 void ObjInvalidateWithHandles(const ObjSlot* slot);
-// Draws the handles of every selected object on the current drawing DC.
-void DesignShowHandles(LayoutRecord* layout);
 
 }  // namespace views

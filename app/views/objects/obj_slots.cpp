@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "objects/obj_default.h"
+#include "objects/pages_across.h"
 
 namespace views {
 
@@ -143,16 +144,26 @@ uint16_t DesignToolObjType(int command, bool worksheetMode) {
     }
 }
 
-void ObjSetRectFromDraw(ObjSlot* slot, const LRect& r) {
+void ObjSetRectFromDraw(ObjSlot* slot, const LRect& drawn) {
     const POINT o = ObjDrawing().offset;
+    const LRect r = ObjDrawing().pagesAcrossShown && !ObjDrawing().pageAcross
+                        ? DisplayToLayoutRect(ObjCurrentLayout(), drawn)
+                        : drawn;
     slot->rect = LRect{static_cast<int32_t>(r.left - o.x), static_cast<int32_t>(r.top - o.y),
                        static_cast<int32_t>(r.right - o.x), static_cast<int32_t>(r.bottom - o.y)};
 }
 
 LRect ObjGetDrawRect(const ObjSlot* slot) {
-    const POINT o = ObjDrawing().offset;
-    return LRect{static_cast<int32_t>(slot->rect.left + o.x), static_cast<int32_t>(slot->rect.top + o.y),
-                 static_cast<int32_t>(slot->rect.right + o.x), static_cast<int32_t>(slot->rect.bottom + o.y)};
+    const ObjDrawState& d = ObjDrawing();
+    const POINT o = d.offset;
+    const LRect r{static_cast<int32_t>(slot->rect.left + o.x), static_cast<int32_t>(slot->rect.top + o.y),
+                  static_cast<int32_t>(slot->rect.right + o.x), static_cast<int32_t>(slot->rect.bottom + o.y)};
+    if (d.pageAcross) {
+        const bool spans = ObjSend(const_cast<ObjSlot*>(slot), kObjMsgSpansPages) != 0;
+        return ObjPlaceInPageAcross(ObjCurrentLayout(), ObjCurrentView(), r, d.pageAcross, spans);
+    }
+    if (d.pagesAcrossShown) return LayoutToDisplayRect(ObjCurrentLayout(), r);
+    return r;
 }
 
 }  // namespace views

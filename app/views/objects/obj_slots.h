@@ -19,11 +19,15 @@ inline constexpr uint32_t kObjShownInPageView = 0x80000000;
 
 // The drawing state the object procedures share: the drawing offset (the
 // origin of the part being drawn), one device pixel in window logical
-// units, and the switch that turns hit testing off.
+// units, and the switch that turns hit testing off; while a layout wider
+// than its page is drawn, the page across being drawn (1-based, 0 none) or
+// whether its pages are shown side by side.
 struct ObjDrawState {
     POINT offset{0, 0};
     int32_t pixel = 15;
     bool hitTestOff = false;
+    uint16_t pageAcross = 0;
+    bool pagesAcrossShown = false;
 };
 ObjDrawState& ObjDrawing();
 
@@ -53,9 +57,11 @@ const char* ObjDefaultName(ObjSlot* slot);
 // The object type a design tool command makes (4: the selection tool).
 uint16_t DesignToolObjType(int command, bool worksheetMode);
 
-// Sets the rectangle from a drawn one, less the drawing offset.
+// Sets the rectangle from a drawn one, less the drawing offset (and taken
+// back from the pages shown side by side).
 void ObjSetRectFromDraw(ObjSlot* slot, const LRect& r);
-// The rectangle where the object is drawn (plus the drawing offset).
+// The rectangle where the object is drawn: plus the drawing offset, then
+// placed in the page across being drawn or on the pages shown side by side.
 LRect ObjGetDrawRect(const ObjSlot* slot);
 
 // An object script: bytes appended by message 34 and read back by 35.

@@ -90,6 +90,37 @@ int SelAllTextOrFields(LayoutRecord* layout, uint16_t start) {
     return any ? 1 : 0;
 }
 
+bool ObjAnySelectedInBody(const LayoutRecord* layout) {
+    if (!layout || !layout->current.objects) return false;
+    const LayoutPageEntry& page = layout->current;
+    for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next)
+        if (page.objects[i].selected && page.objects[i].proc && page.objects[i].part.code == kPartPanel) return true;
+    return false;
+}
+
+bool ObjSelectionHasGroup(const LayoutRecord* layout) {
+    if (!layout || !layout->current.objects) return false;
+    const LayoutPageEntry& page = layout->current;
+    for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next)
+        if (page.objects[i].selected && ObjIsGroup(&page.objects[i])) return true;
+    return false;
+}
+
+uint32_t ObjGetSingleSelectedField(const LayoutRecord* layout) {
+    constexpr uint32_t kNoField = 0xAAAAAAAA;
+    if (!layout || !layout->current.objects) return kNoField;
+    const LayoutPageEntry& page = layout->current;
+    ObjSlot* only = nullptr;
+    for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next) {
+        if (!page.objects[i].selected || !page.objects[i].proc) continue;
+        if (only) return kNoField;
+        only = &page.objects[i];
+    }
+    uint32_t field = kNoField;
+    if (!only || ObjSend(only, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field)) == 0) return kNoField;
+    return field;
+}
+
 int SelGetCommonPart(LayoutRecord* layout, PartRef* out) {
     PartRef common;
     bool first = true;

@@ -30,6 +30,14 @@ const char* StrSkipFields(const char* text, int n, char separator);
 // Selection queries over the current page of a layout.
 // 1 when every selected object from `start` on is a text (6) or field (13).
 int SelAllTextOrFields(LayoutRecord* layout, uint16_t start);
+// Whether a selected object belongs to a panel's own objects (not to an
+// area or a band).
+bool ObjAnySelectedInBody(const LayoutRecord* layout);
+// Whether a group is among the selected objects.
+bool ObjSelectionHasGroup(const LayoutRecord* layout);
+// The field the one selected object shows; 0xAAAAAAAA when not exactly one
+// object is selected or it shows none.
+uint32_t ObjGetSingleSelectedField(const LayoutRecord* layout);
 // The part shared by all selected objects (code 0 when they differ); 1 when
 // the code is not 0.
 int SelGetCommonPart(LayoutRecord* layout, PartRef* out);

@@ -14,15 +14,6 @@ void FillPart(HDC dc, const LRect& clip, int32_t left, int32_t top, int32_t righ
 
 }  // namespace
 
-int32_t LayoutPageWidth(const LayoutRecord* layout) {
-    return std::max<int32_t>(1, layout->page.right - layout->page.left);
-}
-
-int LayoutPagesAcross(const LayoutRecord* layout) {
-    if (!layout) return 0;
-    return std::max(0, (layout->areas[0].right - layout->content.right) / LayoutPageWidth(layout));
-}
-
 void ViewDrawPageFrame(HDC dc, const LRect& clip, const LRect& page, POINT surface, bool fillRight, bool fillBottom,
                        int32_t pixel) {
     if (!dc || clip.right <= clip.left || clip.bottom <= clip.top) return;

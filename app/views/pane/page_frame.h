@@ -3,14 +3,10 @@
 #pragma once
 
 #include "model/view_records.h"
+#include "objects/pages_across.h"
 #include "platform/win_gdi.h"
 
 namespace views {
-
-// The width of one page (at least 1) and the pages across beyond the first
-// (0: one page) of a layout wider than its page.
-int32_t LayoutPageWidth(const LayoutRecord* layout);
-int LayoutPagesAcross(const LayoutRecord* layout);
 
 // Draws the frame of one page (logical units) within the clip rectangle.
 // The surface beside the page reaches `surface` (the layout's surface

@@ -10,6 +10,7 @@
 #include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
+#include "objects/pages_across.h"
 #include "pane/colours.h"
 #include "pane/draw_state.h"
 #include "pane/page_frame.h"
@@ -367,6 +368,7 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
             bf.partCode = band.code;
             bf.rect = br;
             bf.style = &band.style;
+            if ((flags & kPaintVisit) && (flags & kPaintBandFrames) && !filter(0, bf)) return 0;
             if (!WalkObjects(panel, band.code, bf, update, flags, filter)) return 0;
         }
         // Repeating panels inside this one, on the page shown.
@@ -510,10 +512,29 @@ LRect ViewClientLogical() {
                  c.bottom * kTwipsPerInch / dpiY};
 }
 
+namespace {
+
+// While the design of a layout wider than its page is walked, its pages
+// are shown side by side.
+class PagesAcrossShown {
+public:
+    explicit PagesAcrossShown(const LayoutRecord* l)
+        : previous_(ViewSetPagesAcrossDisplay(LayoutPagesAcross(l) > 0 || ObjDrawing().pagesAcrossShown)) {}
+    ~PagesAcrossShown() { ViewSetPagesAcrossDisplay(previous_); }
+    PagesAcrossShown(const PagesAcrossShown&) = delete;
+    PagesAcrossShown& operator=(const PagesAcrossShown&) = delete;
+
+private:
+    bool previous_;
+};
+
+}  // namespace
+
 void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool markPass) {
     LayoutRecord* l = ObjCurrentLayout();
     ViewInstance* v = ObjCurrentView();
     if (!l || !v || !filter) return;
+    const PagesAcrossShown across(l);
     // The page table of the view (records come from the rows of the view).
     PageTable* table = PageTableOf(v);
     if (!table) table = PageTableEnsure(v, 0);
@@ -692,9 +713,14 @@ void ViewOnPaint(HWND pane) {
     const ViewInstance* v = ObjCurrentView();
     const bool pageView = v && (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
     const bool design = v && (v->mode & kViewModeDesign);
-    ViewPaint(LRect{p[0].x, p[0].y, p[1].x, p[1].y}, pageView ? &PaintFilterPageView : &PaintFilterNormal, kPaintDraw,
-              !design);
-    if (design && InstalledPaneServices().designPainted) InstalledPaneServices().designPainted();
+    const LRect update{p[0].x, p[0].y, p[1].x, p[1].y};
+    const PaneServices& services = InstalledPaneServices();
+    if (design && (v->options & kViewOptBlankLayout) && services.designPaint) {
+        services.designPaint(update);
+    } else {
+        ViewPaint(update, pageView ? &PaintFilterPageView : &PaintFilterNormal, kPaintDraw, !design);
+        if (design && services.designPainted) services.designPainted();
+    }
     DrawResetGdiCache();
     if (oldPalette) SelectPalette(dc, oldPalette, FALSE);
     ctx.drawDC = previous;
@@ -802,7 +828,5 @@ uint16_t ViewHitTestRecordObject(int32_t x, int32_t y, HitRecord* hit, uint16_t 
     }
     return 0;
 }
-
-uint16_t ViewObjectAt(int32_t x, int32_t y) { return ViewHitTestRecordObject(x, y, nullptr, 0); }
 
 }  // namespace views

@@ -45,6 +45,7 @@ inline constexpr uint32_t kPaintGroupStart = 0x400;
 inline constexpr uint32_t kPaintAreasAlways = 0x800;
 inline constexpr uint32_t kPaintHtml = 0x1000;
 inline constexpr uint32_t kPaintHtml2 = 0x2000;
+inline constexpr uint32_t kPaintBandFrames = 0x4000;    // with visit: each band's frame too
 
 // (object index, frame): 0 stops the walk. In visit mode the index is 0.
 using PaintFilter = int (*)(uint16_t object, const PaintFrame& frame);
@@ -145,7 +146,5 @@ struct HitRecord {
 // object of a repeating panel is tested on every row the panel shows; the
 // hit's record is then that row's record (kept until the next hit test).
 uint16_t ViewHitTestRecordObject(int32_t x, int32_t y, HitRecord* hit, uint16_t after = 0);
-// The object under a point in page view (any area).
-uint16_t ViewObjectAt(int32_t x, int32_t y);
 
 }  // namespace views

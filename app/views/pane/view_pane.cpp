@@ -12,6 +12,7 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
+#include "pane/view_queries.h"
 #include "pane/view_section.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"

@@ -71,6 +71,12 @@ struct PaneServices {
     // Paints the design surface's decorations (selection handles) over the
     // objects, on the paint DC, in design mode.
     void (*designPainted)() = nullptr;
+    // Paints the design surface itself in place of the walk (the blank
+    // layout), for an update rectangle in logical units.
+    void (*designPaint)(const LRect& update) = nullptr;
+    // Shows a rectangle (layout units) in the status bar's position panes;
+    // null only redraws them.
+    void (*showObjectBounds)(const RECT* layoutRect) = nullptr;
     // Shows the context menu of the current view and selection from a
     // point on the screen.
     void (*showContextMenu)(HWND pane, POINT screen) = nullptr;

@@ -7,7 +7,9 @@
 
 #include "layout/layouts.h"
 #include "message_box.h"
+#include "objects/obj_default.h"
 #include "objects/obj_slots.h"
+#include "objects/pages_across.h"
 #include "page_build.h"
 #include "pane/draw_state.h"
 #include "pane/fonts.h"

@@ -3,18 +3,25 @@
 #include <algorithm>
 
 #include "app_state.h"
+#include "design/columns.h"
 #include "design/drag_tracking.h"
+#include "design/mouse/design_paint.h"
+#include "design/mouse/part_edges.h"
+#include "design/part_geometry.h"
 #include "design/parts.h"
 #include "design/selection.h"
 #include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
+#include "objects/pages_across.h"
 #include "pane/view_paint.h"
+#include "pane/view_queries.h"
 #include "pane/view_pane.h"
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "view_context.h"
+#include "VLMRES_ids.h"
 
 namespace views {
 namespace {
@@ -27,6 +34,12 @@ constexpr uint32_t kCreateGrouped = 4096;
 constexpr UINT kCmdBandDoubleClick = 4507;
 constexpr UINT kCmdChildPanelProperties = 4509;
 constexpr UINT kCmdPartProperties = 1504;
+// The Propbox hears of a change of the selection (command 1540).
+constexpr UINT kCmdPropboxNotify = 1540;
+constexpr WORD kNotifyNudged = 0xFFFF;
+// While a drag lasts the view's timer scrolls the surface.
+constexpr UINT_PTR kDragTimer = 1234;
+constexpr UINT kDragTimerMs = 100;
 
 // What a press started: the drag state lives in the drag record; this keeps
 // the tracking record the trackers read, the drawing tool's template and the
@@ -37,6 +50,14 @@ struct PressState {
     PartRef part;
     uint16_t tool = kObjSelectTool;
     bool busy = false;
+    // The drawing offset before a drag took the one of the copy pressed.
+    POINT savedOffset{0, 0};
+    bool offsetTaken = false;
+    // The pointer's last place (device units) and the layout point of the
+    // last press.
+    POINT lastMouse{0, 0};
+    POINT lastPress{0, 0};
+    bool havePress = false;
 };
 
 PressState& Press() {
@@ -45,6 +66,16 @@ PressState& Press() {
 }
 
 LayoutRecord* Layout() { return ObjCurrentLayout(); }
+
+// Whether columns are edited as wholes.
+bool Columnar() {
+    const ViewInstance* v = ObjCurrentView();
+    return v && (v->options & kViewOptColumnar);
+}
+
+uint16_t SlotIndex(const LayoutRecord* l, const ObjSlot* s) {
+    return static_cast<uint16_t>(s - l->current.objects);
+}
 
 // A device point in the window units objects answer hit tests in.
 POINT DeviceToWindow(HWND pane, int32_t x, int32_t y) {
@@ -77,12 +108,32 @@ bool SelectionBounds(LayoutRecord* l, LRect* out) {
     return any;
 }
 
+// The status bar's position panes show a rectangle (layout units).
+void ShowBounds(const LRect& r) {
+    const PaneServices& services = InstalledPaneServices();
+    if (!services.showObjectBounds) return;
+    const RECT shown{r.left, r.top, r.right, r.bottom};
+    services.showObjectBounds(&shown);
+}
+
 // The group move's outline: one blue pixel, drawn by inversion.
 void DrawGroupOutline(const LRect& r) {
     FeedbackDC feedback;
     HDC dc = feedback.dc();
     if (!dc) return;
     HPEN pen = CreatePen(PS_SOLID, 0, kGroupOutline);
+    HGDIOBJ old = SelectObject(dc, pen);
+    RectDrawCallback(r, nullptr);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+// The rubber band: a dashed line one pixel wide, drawn by inversion.
+void DrawDashedBand(const LRect& r, void*) {
+    HDC dc = app::CurrentView().drawDC;
+    if (!dc) return;
+    SetBkMode(dc, TRANSPARENT);
+    HPEN pen = CreatePen(PS_DASH, 0, 0x000000);
     HGDIOBJ old = SelectObject(dc, pen);
     RectDrawCallback(r, nullptr);
     SelectObject(dc, old);
@@ -100,11 +151,45 @@ void MoveObjectBy(LayoutRecord* l, ObjSlot* s, int32_t dx, int32_t dy) {
     LayoutMarkChanged(l);
 }
 
+// With nothing selected the part under a point becomes the active one
+// (never the page, nor a form's body, which is active when none is).
+void ActivatePartAt(HWND pane, LayoutRecord* l, POINT at) {
+    PartRef ref;
+    const int entry = LayoutPartFromPoint(l, ObjCurrentView(), at.x, at.y, &ref);
+    if (!entry || ref.code == kPartPage || ((l->kind & kKindFormLike) && ref.part == l->root)) return;
+    if (l->activePart == entry) return;
+    LayoutSetActivePart(l, entry - 1, true);
+    InvalidateRect(pane, nullptr, TRUE);
+}
+
+// A drag works on the copy of the object that was pressed: a list view or a
+// repeating panel shows the object on every row.
+void TakeHitCopyOffset() {
+    PressState& press = Press();
+    if (press.offsetTaken) return;
+    press.savedOffset = ObjDrawing().offset;
+    press.offsetTaken = true;
+    ObjDrawing().offset = ViewQuery().origin;
+}
+
+void RestoreOffset() {
+    PressState& press = Press();
+    if (!press.offsetTaken) return;
+    ObjDrawing().offset = press.savedOffset;
+    press.offsetTaken = false;
+}
+
 void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT windowPoint, uint32_t keys) {
     DesignDragRecord& d = DesignDrag();
     DragTrack& t = Press().track;
+    // An edge bar of the active part: the part's edge follows the pointer.
+    if (const int edge = PartEdgeAtPoint(l, layoutPoint); edge && PartEdgeBegin(l, edge, layoutPoint)) {
+        SetCapture(pane);
+        return;
+    }
     int handle = 0;
-    if (const uint16_t i = HandleUnderPoint(l, windowPoint.x, windowPoint.y, &handle)) {
+    if (const uint16_t i = ViewHandleAt(windowPoint, &handle)) {
+        TakeHitCopyOffset();
         d.state = kDragResizeObject;
         d.object = ObjCurrentSlot(i);
         d.handle = handle;
@@ -113,10 +198,23 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
         return;
     }
     if (const uint16_t i = ViewObjectAt(windowPoint.x, windowPoint.y)) {
+        if (Columnar() && ColumnMember(ObjCurrentSlot(i))) {
+            // A column is selected and dragged as a whole by the pressed member.
+            ColumnSelect(l, i, keys);
+            TakeHitCopyOffset();
+            d.bounds = l->page;
+            d.haveBounds = true;
+            d.state = kDragMoveObject;
+            d.object = ObjCurrentSlot(i);
+            ObjSend(d.object, OM_MOUSE, kTrackBegin, reinterpret_cast<LPARAM>(&t));
+            SetCapture(pane);
+            return;
+        }
         if (!ObjSelect(l, i, keys)) return;   // toggled off: nothing to drag
         d.bounds = l->page;
         d.haveBounds = true;
         if (SelCount(l) < 2) {
+            TakeHitCopyOffset();
             d.state = kDragMoveObject;
             d.object = ObjCurrentSlot(i);
             ObjSend(d.object, OM_MOUSE, kTrackBegin, reinterpret_cast<LPARAM>(&t));
@@ -130,12 +228,18 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
         SetCapture(pane);
         return;
     }
-    // The empty surface: a rubber band, unless Shift keeps the selection.
+    // The empty surface: a form's body becomes the active part when none
+    // is; then a rubber band, unless Shift keeps the selection.
+    if (l->kind & kKindFormLike) {
+        const uint16_t before = l->activePart;
+        LayoutEnsureActivePart(l, nullptr, true);
+        if (before != l->activePart) InvalidateRect(pane, nullptr, TRUE);
+    }
     if (keys & MK_SHIFT) return;
     ObjDeselectAll(l);
     d.state = kDragRubberBand;
     t.rect = l->page;
-    ObjTrackDrag(&RectDrawCallback, nullptr, nullptr, &t, kTrackBegin);
+    ObjTrackDrag(&DrawDashedBand, nullptr, nullptr, &t, kTrackBegin);
     SetCapture(pane);
 }
 
@@ -186,6 +290,9 @@ void DesignMouseDown(HWND pane, int32_t x, int32_t y, uint32_t keys) {
     d = DesignDragRecord{};
     SetTrack(x, y, keys);
     const POINT layoutPoint = DesignDeviceToLayout(x, y);
+    Press().lastPress = layoutPoint;
+    Press().havePress = true;
+    SetTimer(pane, kDragTimer, kDragTimerMs, nullptr);
     if (Press().tool == kObjSelectTool || (l->kind & (kKindGrid | kKindCrosstabBit)))
         BeginSelectionPress(pane, l, layoutPoint, DeviceToWindow(pane, x, y), keys);
     else
@@ -194,7 +301,11 @@ void DesignMouseDown(HWND pane, int32_t x, int32_t y, uint32_t keys) {
 
 void DesignMouseMove(HWND, int32_t x, int32_t y, uint32_t keys) {
     DesignDragRecord& d = DesignDrag();
-    if (d.state == kDragNone) return;
+    if (d.state == kDragNone) {
+        LRect bounds{};
+        if (DesignSelectionBounds(&bounds)) ShowBounds(bounds);
+        return;
+    }
     SetTrack(x, y, keys);
     DragTrack* track = &Press().track;
     switch (d.state) {
@@ -205,7 +316,10 @@ void DesignMouseMove(HWND, int32_t x, int32_t y, uint32_t keys) {
             ObjSend(d.object, OM_DRAGHANDLE, kTrackMove, reinterpret_cast<LPARAM>(track));
             break;
         case kDragRubberBand:
-            ObjTrackDrag(&RectDrawCallback, nullptr, nullptr, track, kTrackMove);
+            ObjTrackDrag(&DrawDashedBand, nullptr, nullptr, track, kTrackMove);
+            break;
+        case kDragPartEdge:
+            PartEdgeMove(Layout(), DesignDeviceToLayout(x, y));
             break;
         case kDragMoveGroup:
             if (d.tracking == 2) DrawGroupOutline(d.hit);
@@ -217,9 +331,12 @@ void DesignMouseMove(HWND, int32_t x, int32_t y, uint32_t keys) {
             ObjSend(&Press().templ, OM_DRAG, kTrackMove, reinterpret_cast<LPARAM>(track));
             break;
     }
+    // The rectangle being dragged, as the status bar shows it.
+    ShowBounds(d.state == kDragMoveGroup ? d.hit : DesignDrag().hit);
 }
 
 void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
+    KillTimer(pane, kDragTimer);
     DesignDragRecord& d = DesignDrag();
     LayoutRecord* l = Layout();
     if (d.state == kDragNone || !l) {
@@ -233,8 +350,13 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
         case kDragMoveObject: {
             const LRect before = d.original;
             if (const auto* moved = reinterpret_cast<const LRect*>(
-                    ObjSend(d.object, OM_MOUSE, kTrackEnd, reinterpret_cast<LPARAM>(track))))
-                MoveObjectBy(l, d.object, moved->left - before.left, moved->top - before.top);
+                    ObjSend(d.object, OM_MOUSE, kTrackEnd, reinterpret_cast<LPARAM>(track)))) {
+                // A column moves as a whole, the others making room.
+                if (Columnar() && ColumnMember(d.object))
+                    ColumnUpdate(l, kColumnMoved, SlotIndex(l, d.object), *moved);
+                else
+                    MoveObjectBy(l, d.object, moved->left - before.left, moved->top - before.top);
+            }
             break;
         }
         case kDragResizeObject: {
@@ -243,17 +365,24 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
                 ObjInvalidateWithHandles(d.object);
                 const POINT offset = ObjDrawing().offset;
                 LRect r{sized->left - offset.x, sized->top - offset.y, sized->right - offset.x, sized->bottom - offset.y};
-                ObjSend(d.object, OM_SETRECT, 0x108, reinterpret_cast<LPARAM>(&r));
+                if (Columnar() && ColumnMember(d.object))
+                    ColumnUpdate(l, kColumnResized, SlotIndex(l, d.object), r);
+                else
+                    ObjSend(d.object, OM_SETRECT, 0x108, reinterpret_cast<LPARAM>(&r));
                 ObjInvalidateWithHandles(d.object);
                 LayoutMarkChanged(l);
             }
             break;
         }
         case kDragRubberBand: {
-            const LRect r = ObjTrackDrag(&RectDrawCallback, nullptr, nullptr, track, kTrackEnd);
-            if (r.left != r.right && r.top != r.bottom) SelectInRect(l, r);
+            const LRect r = ObjTrackDrag(&DrawDashedBand, nullptr, nullptr, track, kTrackEnd);
+            if (r.left != r.right && r.top != r.bottom) ViewSelectInRect(r);
+            if (!SelCount(l)) ActivatePartAt(pane, l, DesignDeviceToLayout(x, y));
             break;
         }
+        case kDragPartEdge:
+            PartEdgeEnd(l, DesignDeviceToLayout(x, y));
+            break;
         case kDragMoveGroup: {
             if (d.tracking == 2) DrawGroupOutline(d.hit);
             const LRect moved = DesignDragMovedRect(DesignDeviceToLayout(x, y));
@@ -267,6 +396,7 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
             EndToolDrag(l);
             break;
     }
+    RestoreOffset();
     d = DesignDragRecord{};
     if (GetCapture() == pane) ReleaseCapture();
     Press().busy = false;
@@ -292,6 +422,24 @@ void DesignRightButton(HWND pane, int32_t x, int32_t y, uint32_t keys) {
         ClientToScreen(pane, &screen);
         s.showContextMenu(pane, screen);
     }
+}
+
+void DesignDoubleClick(HWND pane, int32_t x, int32_t y) {
+    const ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = Layout();
+    if (!l || !v || (v->mode & kViewModeTabOrder) || v->fieldInEdit) return;
+    const POINT window = DeviceToWindow(pane, x, y);
+    if (const uint16_t i = ViewObjectAt(window.x, window.y)) {
+        ObjDeselectAll(l);
+        ObjSelect(l, i, 0);
+        // The object opens itself (its properties, or its text for editing).
+        ObjSend(ObjCurrentSlot(i), OM_ACTIVATE, 8, MAKELPARAM(static_cast<int16_t>(window.x), static_cast<int16_t>(window.y)));
+        ObjInvalidateWithHandles(ObjCurrentSlot(i));
+        LayoutMarkChanged(l);
+        return;
+    }
+    if (HWND frame = app::App().mainWindow) PostMessageA(frame, WM_COMMAND, kCmdPropboxNotify, 0);
+    DesignRightDoubleClick(pane, x, y);
 }
 
 void DesignRightDoubleClick(HWND pane, int32_t x, int32_t y) {
@@ -320,11 +468,213 @@ void DesignRightDoubleClick(HWND pane, int32_t x, int32_t y) {
     }
 }
 
-bool DesignWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
-    *result = 0;
+namespace {
+
+// Objects of a part (and of the parts inside a panel), selected alone.
+void SelectObjectsOf(LayoutRecord* l, const PartRef& ref) {
+    ObjDeselectAll(l);
+    if (!l->current.objects) return;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+        ObjSlot& s = l->current.objects[i];
+        if (!s.proc) continue;
+        bool inside = false;
+        if (PartCodeIsBand(ref.code) || (ref.code >= kPartAreaHeader && ref.code <= kPartAreaFooter2)) {
+            inside = s.part.code == ref.code && (PartCodeIsBand(ref.code) ? s.part.part == ref.part : true);
+        } else {
+            for (const PartRecord* p = s.part.part; p && !inside; p = p->parent) inside = p == ref.part;
+        }
+        if (inside && !s.selected) {
+            s.selected = 1;
+            ++l->selectedCount;
+        }
+    }
+}
+
+// Takes a panel out of its parent's list of children.
+void UnlinkPanel(PartRecord* panel) {
+    PartRecord* parent = panel->parent;
+    if (!parent) return;
+    int at = 0;
+    while (at < parent->childCount && parent->children[at] != panel) ++at;
+    if (at == parent->childCount) return;
+    for (int i = at; i + 1 < parent->childCount; ++i) parent->children[i] = parent->children[i + 1];
+    parent->children[--parent->childCount] = nullptr;
+    panel->parent = nullptr;
+}
+
+// The pointer outside the window during a drag scrolls the surface a line
+// towards it, and the drag follows.
+void AutoScroll(HWND pane) {
+    if (DesignDrag().state == kDragNone) return;
+    POINT p{};
+    GetCursorPos(&p);
+    ScreenToClient(pane, &p);
+    RECT client{};
+    GetClientRect(pane, &client);
+    InflateRect(&client, -2, -2);
+    bool scrolled = false;
+    if (p.y < client.top) SendMessageA(pane, WM_VSCROLL, SB_LINEUP, 0), scrolled = true;
+    else if (p.y > client.bottom) SendMessageA(pane, WM_VSCROLL, SB_LINEDOWN, 0), scrolled = true;
+    if (p.x < client.left) SendMessageA(pane, WM_HSCROLL, SB_LINEUP, 0), scrolled = true;
+    else if (p.x > client.right) SendMessageA(pane, WM_HSCROLL, SB_LINEDOWN, 0), scrolled = true;
+    if (scrolled) DesignMouseMove(pane, p.x, p.y, Press().track.keys);
+}
+
+}  // namespace
+
+int DesignToolCursor(uint16_t tool) {
+    switch (tool) {
+        case kObjText: return VDES_CUR_TEXT;
+        case kObjRect:
+        case kObjOleControl: return VDES_CUR_RECTANGLE;
+        case kObjEllipse: return VDES_CUR_ELLIPSE;
+        case kObjRoundRect: return VDES_CUR_ROUND_RECT;
+        case kObjLine: return VDES_CUR_LINE;
+        case kObjChart: return VDES_CUR_CHART;
+        case kObjField: return VDES_CUR_FIELD;
+        case kObjCheckBox: return VDES_CUR_CHECK_BOX;
+        case kObjPictPlus: return VDES_CUR_PICTURE;
+        case kObjButton: return VDES_CUR_BUTTON;
+        case kObjRadio: return VDES_CUR_RADIO;
+        default: return 0;
+    }
+}
+
+int DesignSetCursor(HWND pane) {
+    LayoutRecord* l = Layout();
+    const char* system = IDC_ARROW;
+    int own = 0;
+    if (Press().busy) {
+        system = IDC_WAIT;
+    } else if (Press().tool != kObjSelectTool && l && !(l->kind & (kKindGrid | kKindCrosstabBit))) {
+        own = DesignToolCursor(Press().tool);
+    } else if (l) {
+        const POINT at = DesignDeviceToLayout(Press().lastMouse.x, Press().lastMouse.y);
+        const POINT window = DeviceToWindow(pane, Press().lastMouse.x, Press().lastMouse.y);
+        int handle = 0;
+        if (const int edge = PartEdgeAtPoint(l, at)) {
+            system = edge == kEdgeTop || edge == kEdgeBottom ? IDC_SIZENS : IDC_SIZEWE;
+        } else if (ViewHandleAt(window, &handle)) {
+            system = handle == 1 || handle == 4 ? IDC_SIZENWSE : handle == 5 ? IDC_SIZEWE : IDC_SIZENESW;
+        } else if (const uint16_t i = ViewObjectAt(window.x, window.y); i && ObjCurrentSlot(i)->selected) {
+            own = VDES_CUR_MOVE;
+        }
+    }
+    HCURSOR cursor = own ? LoadCursorA(app::App().resources, MAKEINTRESOURCE(own)) : nullptr;
+    SetCursor(cursor ? cursor : LoadCursorA(nullptr, system));
+    return 1;
+}
+
+bool DesignSelectionBounds(LRect* out) {
+    LayoutRecord* l = Layout();
+    if (!l || !out) return false;
+    if (l->current.objects && SelectionBounds(l, out)) return true;
+    if (!l->activePart) return false;
+    *out = LayoutGetPartRefRect(l, LayoutGetActivePart(l));
+    return true;
+}
+
+int DesignLastPressPoint(POINT* out) {
+    if (!Press().havePress) return 0;
+    if (out) *out = Press().lastPress;
+    return 1;
+}
+
+void DesignKey(HWND pane, UINT key, bool down) {
+    LayoutRecord* l = Layout();
+    if (!l) return;
+    const bool arrow = key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
+    if (!down) {
+        if (arrow && app::App().mainWindow)
+            PostMessageA(app::App().mainWindow, WM_COMMAND, MAKEWPARAM(kCmdPropboxNotify, kNotifyNudged), 0);
+        return;
+    }
+    if (key == VK_DELETE) {
+        DesignDeleteSelection(pane);
+        return;
+    }
+    if (!arrow || !l->current.objects) return;
+    LRect bounds{};
+    if (!SelectionBounds(l, &bounds)) return;
+    // One screen pixel in layout units.
+    const POINT origin = DesignDeviceToLayout(0, 0), one = DesignDeviceToLayout(1, 1);
+    const int32_t dx = key == VK_LEFT ? -(one.x - origin.x) : key == VK_RIGHT ? one.x - origin.x : 0;
+    const int32_t dy = key == VK_UP ? -(one.y - origin.y) : key == VK_DOWN ? one.y - origin.y : 0;
+    // Both corners of the moved selection must stay on parts other than
+    // the page.
+    const ViewInstance* v = ObjCurrentView();
+    for (const POINT corner : {POINT{bounds.left + dx, bounds.top + dy}, POINT{bounds.right + dx, bounds.bottom + dy}}) {
+        PartRef ref;
+        if (!LayoutPartFromPoint(l, v, corner.x, corner.y, &ref) || ref.code == kPartPage) return;
+    }
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        if (l->current.objects[i].selected) MoveObjectBy(l, &l->current.objects[i], dx, dy);
+    LayoutMarkChanged(l);
+}
+
+int DesignDeletePart(LayoutRecord* l, const PartRef& ref) {
+    if (!l || l != Layout()) return 0;
+    const ViewInstance* v = ObjCurrentView();
+    HWND window = app::CurrentView().window;
+    if (PartCodeIsBand(ref.code) && ref.part) {
+        SelectObjectsOf(l, ref);
+        SelDeleteAll(l, false);
+        PartRef band = ref;
+        if (!PartRemoveBand(&band)) return 0;
+    } else if ((ref.code == kPartPanel || ref.code == kPartRepeatBlock) && ref.part && ref.part->parent) {
+        SelectObjectsOf(l, PartRef{kPartPanel, ref.part});
+        SelDeleteAll(l, false);
+        UnlinkPanel(ref.part);
+        PartFree(ref.part);
+    } else if (ref.code >= kPartAreaHeader && ref.code <= kPartAreaFooter2) {
+        ObjDeselectAll(l);
+        if (l->kind & kKindReportLike) {
+            SelectObjectsOf(l, ref);
+            SelDeleteAll(l, false);
+        }
+        LRect r = l->areas[ref.code - 1];
+        // Headers keep their top, footers their bottom.
+        if (ref.code == kPartAreaHeader || ref.code == kPartAreaHeader2) r.bottom = r.top;
+        else r.top = r.bottom;
+        l->activePart = 0;
+        LayoutSetPartRefRect(l, ref, &r);
+        return 1;
+    } else {
+        return 0;
+    }
+    l->activePart = 0;
+    LayoutRecalcParts(l, v ? v->mode : 0);
+    LayoutMarkChanged(l);
+    if (window) InvalidateRect(window, nullptr, TRUE);
+    return 1;
+}
+
+void DesignDeleteSelection(HWND pane) {
+    LayoutRecord* l = Layout();
+    if (!l || (pane && GetCapture() == pane)) return;
+    // Selected objects go first: a part is deleted only when none is.
+    if (!SelCount(l)) {
+        if (l->activePart) DesignDeletePart(l, LayoutGetActivePart(l));
+        return;
+    }
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        if (l->current.objects[i].selected) ObjInvalidateWithHandles(&l->current.objects[i]);
+    SelDeleteAll(l, false);
+    LayoutMarkChanged(l);
+    if (app::App().mainWindow) PostMessageA(app::App().mainWindow, WM_COMMAND, MAKEWPARAM(kCmdPropboxNotify, 1), 0);
+}
+
+namespace {
+
+bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
     const auto x = static_cast<int16_t>(LOWORD(lparam)), y = static_cast<int16_t>(HIWORD(lparam));
     const ViewInstance* v = ObjCurrentView();
+    if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK) Press().lastMouse = POINT{x, y};
     switch (message) {
+        case WM_SETCURSOR:
+            if (LOWORD(lparam) != HTCLIENT) return false;
+            DesignSetCursor(pane);
+            return true;
         case WM_LBUTTONDOWN:
             // The tab-order display takes presses of its own.
             if (v && (v->mode & kViewModeTabOrder)) return false;
@@ -339,23 +689,62 @@ bool DesignWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lpara
         case WM_CANCELMODE:
             DesignCancelMode(pane);
             return true;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+            if (Press().busy) return true;
+            DesignKey(pane, static_cast<UINT>(wparam), message == WM_KEYDOWN);
+            return true;
+        case WM_CHAR:
+            // Backspace and the period delete the selection too.
+            if (wparam != 8 && wparam != '.') return false;
+            if (!Press().busy) DesignDeleteSelection(pane);
+            return true;
+        case WM_COMMAND:
+            return ColumnCommand(LOWORD(wparam));
+        case WM_TIMER:
+            if (wparam != kDragTimer) return false;
+            AutoScroll(pane);
+            return true;
         case WM_RBUTTONDOWN:
             DesignRightButton(pane, x, y, static_cast<uint32_t>(wparam));
             return true;
         case WM_RBUTTONDBLCLK:
             DesignRightDoubleClick(pane, x, y);
             return true;
+        case WM_LBUTTONDBLCLK:
+            DesignDoubleClick(pane, x, y);
+            return true;
         default:
             return false;
     }
 }
 
-void DesignPaintDecorations() { DesignShowHandles(Layout()); }
+}  // namespace
+
+bool DesignWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+    *result = 0;
+    // The pointer meets the pages of a wide layout where they are shown.
+    const bool across = ViewSetPagesAcrossDisplay(LayoutPagesAcross(Layout()) > 0);
+    const bool taken = HandleMessage(pane, message, wparam, lparam);
+    ViewSetPagesAcrossDisplay(across);
+    return taken;
+}
+
+void DesignPaintDecorations() {
+    const ViewInstance* v = ObjCurrentView();
+    const LayoutRecord* l = Layout();
+    if (v && l && (v->options & kViewOptPartLabels) && !(v->options & kViewOptHideFrames) &&
+        (l->kind & kLayoutKindMask) == kKindReport)
+        DesignDrawPartLabels(ViewClientLogical(), nullptr, nullptr);
+    ViewDrawHandles(0);
+    DesignRedrawActiveFrame();
+}
 
 void InstallDesignSurface() {
     PaneServices s = InstalledPaneServices();
     s.designMessage = &DesignWndHandleMessage;
     s.designPainted = &DesignPaintDecorations;
+    s.designPaint = &DesignPaint;
     InstallPaneServices(s);
 }
 

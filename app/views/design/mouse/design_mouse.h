@@ -25,6 +25,32 @@ void DesignRightButton(HWND pane, int32_t x, int32_t y, uint32_t keys);
 // asked for its properties (4509); any other part but the page is activated
 // and the frame asked for its properties (1504).
 void DesignRightDoubleClick(HWND pane, int32_t x, int32_t y);
+// A double click: on an object it is selected alone and asked to open
+// (object message 22 with 8); on the empty surface the part is handled as
+// by a right double click.
+void DesignDoubleClick(HWND pane, int32_t x, int32_t y);
+
+// A key on the design surface: the arrows nudge the selection by one screen
+// pixel (when it stays on parts other than the page), Delete deletes it.
+void DesignKey(HWND pane, UINT key, bool down);
+// Deletes the active part, else the selected objects (nothing while the
+// mouse is captured).
+void DesignDeleteSelection(HWND pane);
+// Deletes a band, a child panel (with their objects) or the contents of an
+// area (which keeps no height); 1 when deleted.
+int DesignDeletePart(LayoutRecord* layout, const PartRef& ref);
+// The layout point of the last press on the design surface; 0 when none.
+int DesignLastPressPoint(POINT* out);
+// The selection's bounding rectangle, else the active part's (layout
+// units); false when there is neither.
+bool DesignSelectionBounds(LRect* out);
+
+// WM_SETCURSOR over the client area: the wait cursor while busy, a drawing
+// tool's own, the sizing arrows over an edge bar or a handle, the move
+// cursor over a selected object, else the arrow. Returns 1.
+int DesignSetCursor(HWND pane);
+// The resource cursor of a drawing tool (an object type), 0 for none.
+int DesignToolCursor(uint16_t tool);
 
 // The drawing tool (an object type; 4 the selection tool).
 uint16_t DesignCurrentTool();

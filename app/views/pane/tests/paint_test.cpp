@@ -28,6 +28,8 @@
 #include "pane/shared_drawing.h"
 #include "pane/tests/pane_host.h"
 #include "pane/view_paint.h"
+#include "pane/view_queries.h"
+#include "objects/pages_across.h"
 #include "pane/view_pane.h"
 #include "platform/display.h"
 #include "platform/win_memory.h"
@@ -1015,6 +1017,187 @@ TEST_F(PaneTest, AFileDroppedOnAPictureFieldGoesIntoIt) {
     EXPECT_EQ(drops.answers, (std::vector<LRESULT>{1, 0, 0, 0})) << "design mode";
     EXPECT_EQ(drops.inserted.size(), 1u);
     app::App().mainWindow = savedMain;
+}
+
+}  // namespace
+
+namespace {
+
+// A browsed report shows its body once per record: the walk's hit test meets
+// every copy, and of two overlapping objects the one drawn later wins on
+// each of them; the hit remembers where its copy is drawn.
+TEST_F(PaneTest, HitTestsMeetEveryRecordsCopyOfAReportBody) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->page = LRect{0, 0, Px(400), Px(3000)};
+    l->root->rect = LRect{0, 0, Px(400), Px(20)};
+    const uint16_t a = AddObject(LRect{Px(10), Px(2), Px(50), Px(18)}, 0xFF, PartRef{kPartPanel, l->root});
+    const uint16_t b = AddObject(LRect{Px(30), Px(4), Px(70), Px(16)}, 0xFF00, PartRef{kPartPanel, l->root});
+    l->current.objects[a].proc = ButtonProc;
+    l->current.objects[b].proc = ButtonProc;
+    PageTableEnsure(View(), 10);
+    PageRowList* rows = PageRowListGet(View(), 1);
+    for (int i = 0; i < 3; ++i) rows->entries.push_back(PageEntry{0, Px(20 * i), Px(400), Px(20 * i + 20), 0, 0});
+    struct Probe {
+        int x, y;
+        uint16_t want;
+        int row;
+    };
+    const Probe probes[] = {
+        {40, 10, b, 0}, {40, 30, b, 1}, {40, 50, b, 2},   // the overlap: the later object
+        {15, 50, a, 2}, {65, 30, b, 1},                    // one object alone
+        {40, 19, 0, -1}, {80, 50, 0, -1},                  // between the objects' copies, beside them
+    };
+    for (const Probe& p : probes) {
+        EXPECT_EQ(ViewObjectAt(p.x * 15, p.y * 15), p.want) << p.x << "," << p.y;
+        if (!p.want) continue;
+        // The copy hit is the row's: its drawing offset draws it there.
+        const LRect drawn = ViewHitFrameRect(&l->current.objects[p.want]);
+        EXPECT_EQ(drawn.top - l->current.objects[p.want].rect.top, Px(20 * p.row)) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(ViewObjectAtWithRecord(POINT{40 * 15, 30 * 15}, l->root), b);
+    EXPECT_EQ(ViewQuery().partCode, kPartPanel);
+    EXPECT_EQ(ViewObjectAtWithRecord(POINT{40 * 15, 30 * 15}, nullptr), b);
+}
+
+// A layout two pages across shows its pages side by side with a gap: the
+// content is 10000 wide and the pages stand 14800 apart.
+TEST_F(PaneTest, PagesAcrossAreShownSideBySide) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->page = LRect{0, 0, 10000, 15000};
+    l->content = LRect{0, 0, 10000, 15000};
+    l->areas[0] = LRect{0, 0, 20000, 500};   // two pages wide
+    l->surfaceExtent[0] = 14800;
+    ASSERT_EQ(LayoutPagesAcross(l), 1);
+    struct Case {
+        int32_t layoutX, shownX;
+    };
+    for (const Case& c : {Case{0, 0}, Case{5000, 5000}, Case{9999, 9999}, Case{10000, 14800}, Case{12000, 16800},
+                          Case{19999, 24799}}) {
+        EXPECT_EQ(LayoutToDisplayRect(l, LRect{c.layoutX, 0, c.layoutX, 0}).left, c.shownX) << c.layoutX;
+        EXPECT_EQ(DisplayToLayoutRect(l, LRect{c.shownX, 0, c.shownX, 0}).right, c.layoutX) << c.shownX;
+    }
+    // Points in the gap between the shown pages are the previous page's
+    // right edge; a point is first raised to the content's left.
+    for (int32_t gap : {10000, 12000, 14799})
+        EXPECT_EQ(DisplayToLayoutRect(l, LRect{gap, 0, gap, 0}).left, 10000) << gap;
+    l->content.left = 720;
+    EXPECT_EQ(DisplayToLayoutRect(l, LRect{14800 + 100, 0, 0, 0}).left, 10000) << "left of the content on page 2";
+    EXPECT_EQ(LayoutToDisplayPoint(l, POINT{100, 7}).x, 720);
+    l->content.left = 0;
+
+    // Page 2 being drawn: an object on it moves by one gap, one on page 1
+    // goes out of sight above the view, one spanning every page by a pitch.
+    View()->origin[1] = 300;
+    const LRect onSecond = ObjPlaceInPageAcross(l, View(), LRect{12000, 100, 13000, 200}, 2, false);
+    EXPECT_EQ(onSecond.left, 16800);
+    const LRect onFirst = ObjPlaceInPageAcross(l, View(), LRect{1000, 100, 2000, 200}, 2, false);
+    EXPECT_EQ(onFirst.bottom, -300);
+    EXPECT_EQ(onFirst.left, 1000);
+    EXPECT_EQ(ObjPlaceInPageAcross(l, View(), LRect{1000, 100, 2000, 200}, 2, true).left, 15800);
+    EXPECT_EQ(ObjPlaceInPageAcross(l, View(), LRect{1000, 100, 2000, 200}, 0, false).left, 1000) << "no page";
+
+    // Objects are drawn on the shown pages in design mode only, and a drawn
+    // rectangle goes back to the layout's place.
+    const uint16_t o = AddObject(LRect{12000, 600, 13000, 900}, 0xFF, PartRef{kPartPanel, l->root});
+    ObjSlot* s = &l->current.objects[o];
+    EXPECT_FALSE(ViewSetPagesAcrossDisplay(true));
+    EXPECT_EQ(ObjGetDrawRect(s).left, 12000) << "browsing: no pages shown side by side";
+    View()->mode = kViewModeDesign;
+    ViewSetPagesAcrossDisplay(true);
+    EXPECT_EQ(ObjGetDrawRect(s).left, 16800);
+    ObjSetRectFromDraw(s, LRect{17800, 600, 18800, 900});
+    EXPECT_EQ(s->rect.left, 13000);
+    EXPECT_EQ(s->rect.right, 14000);
+    EXPECT_TRUE(ViewSetPagesAcrossDisplay(false));
+    EXPECT_EQ(ObjGetDrawRect(s).left, 13000);
+    View()->options |= kViewOptBlankLayout;
+    ViewSetPagesAcrossDisplay(true);
+    EXPECT_EQ(ObjGetDrawRect(s).left, 13000) << "the blank layout shows the layout as it is";
+    ViewSetPagesAcrossDisplay(false);
+    View()->options &= static_cast<uint16_t>(~kViewOptBlankLayout);
+
+    // A text tool's drag may reach over every page; a line's stops at the
+    // object's own edge.
+    const LRect page{0, 0, 10000, 15000};
+    EXPECT_EQ(DragBoundsForTool(page, kObjText, 0, nullptr).right, 30000);
+    const LRect line{3000, 10, 6000, 20};
+    EXPECT_EQ(DragBoundsForTool(page, kObjLine, 1, &line).right, 6000);
+    EXPECT_EQ(DragBoundsForTool(page, kObjLine, 2, &line).left, 3000);
+    EXPECT_EQ(DragBoundsForTool(page, kObjRect, 1, &line).right, 10000);
+}
+
+// A repeating panel in design shows its objects on every row: handles,
+// selection by rectangle and the part under a point see each copy.
+TEST_F(PaneTest, DesignQueriesSeeTheRowsOfARepeatingPanel) {
+    LayoutRecord* l = Layout();
+    View()->mode = kViewModeDesign;
+    l->root->rect = LRect{0, 0, Px(300), Px(200)};
+    // Two rows of 20 pixels.
+    const LRect childRect{Px(10), Px(100), Px(200), Px(140)};
+    PartRecord* child = PartCreate(2, kPartKindRepeated | 2, l->root, &childRect);
+    ASSERT_NE(child, nullptr);
+    LayoutRecalcParts(l, View()->mode);
+    const uint16_t c = AddObject(LRect{Px(20), Px(102), Px(60), Px(118)}, 0xFF, PartRef{kPartPanel, child});
+    ObjSlot* s = &l->current.objects[c];
+    // The second row's copy (20 pixels lower) inside the band.
+    EXPECT_EQ(ViewSelectInRect(LRect{Px(15), Px(115), Px(70), Px(145)}), 1);
+    EXPECT_TRUE(s->selected);
+    EXPECT_EQ(l->selectedCount, 1);
+    EXPECT_EQ(ViewSelectInRect(LRect{Px(15), Px(95), Px(70), Px(145)}), 0) << "already selected: counted once";
+    EXPECT_EQ(l->selectedCount, 1);
+    // The bottom-right handle of the second copy.
+    int handle = 0;
+    EXPECT_EQ(ViewHandleAt(POINT{61 * 15, 139 * 15}, &handle), c);
+    EXPECT_EQ(handle, 4);
+    EXPECT_EQ(ViewHitFrameRect(s).top, Px(122));
+    EXPECT_EQ(ViewHandleAt(POINT{61 * 15, 160 * 15}, &handle), 0);
+    EXPECT_EQ(handle, 0);
+    // Parts: the second row of the panel, the root beside it.
+    PartRef ref;
+    const int rowPart = ViewPartAt(POINT{150 * 15, 130 * 15}, &ref);
+    EXPECT_EQ(ref, (PartRef{kPartPanel, child}));
+    EXPECT_EQ(rowPart, LayoutPartIndexOf(l, ref) + 1);
+    EXPECT_GT(ViewPartAt(POINT{250 * 15, 130 * 15}, &ref), 0);
+    EXPECT_EQ(ref, (PartRef{kPartPanel, l->root}));
+    LRect shown{};
+    EXPECT_EQ(ViewPartRect(PartRef{kPartPanel, child}, nullptr, &shown), 1);
+    EXPECT_EQ(shown.top, 100 * 15) << "the first copy";
+}
+
+// The band highlight inverts the column the copies of an object cover;
+// drawn twice it restores the screen.
+TEST_F(PaneTest, TheBandHighlightDrawnTwiceRestoresTheScreen) {
+    LayoutRecord* l = Layout();
+    View()->mode = kViewModeDesign;
+    l->root->rect = LRect{0, 0, Px(300), Px(200)};
+    // Two rows of 20 pixels.
+    const LRect childRect{Px(10), Px(100), Px(200), Px(140)};
+    PartRecord* child = PartCreate(2, kPartKindRepeated | 2, l->root, &childRect);
+    ASSERT_NE(child, nullptr);
+    const uint16_t c = AddObject(LRect{Px(20), Px(102), Px(60), Px(118)}, 0xFF, PartRef{kPartPanel, child});
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    const uint32_t before = Pixel(40, 130);
+    HDC dc = GetDC(pane_);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 1440, 1440, nullptr);
+    SetViewportExtEx(dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), nullptr);
+    app::CurrentView().drawDC = dc;
+    LRect band{};
+    ASSERT_EQ(ViewHighlightBand(c, nullptr, &band), 1);
+    EXPECT_EQ(band.top, 102 * 15);
+    EXPECT_EQ(band.bottom, 138 * 15) << "down to the second row's copy";
+    EXPECT_EQ(Pixel(40, 130), ~before & 0xFFFFFFu) << "inverted";
+    const POINT inside{40 * 15, 125 * 15}, outside{100 * 15, 125 * 15};
+    EXPECT_EQ(ViewHighlightBand(c, &inside, nullptr), 1);
+    EXPECT_EQ(ViewHighlightBand(c, &outside, nullptr), 0);
+    EXPECT_EQ(Pixel(40, 130), ~before & 0xFFFFFFu) << "a probe draws nothing";
+    ViewHighlightBand(c, nullptr, nullptr);
+    EXPECT_EQ(Pixel(40, 130), before) << "restored";
+    app::CurrentView().drawDC = nullptr;
+    ReleaseDC(pane_, dc);
 }
 
 }  // namespace

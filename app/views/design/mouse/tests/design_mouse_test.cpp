@@ -3,6 +3,7 @@
 // grid and the constraint keys, the rubber band and a drawing tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app_state.h"
@@ -10,8 +11,16 @@
 #include "design/drag_tracking.h"
 #include "document_records.h"
 #include "design/mouse/design_mouse.h"
+#include "design/mouse/design_paint.h"
+#include "design/mouse/part_edges.h"
+#include "pane/view_queries.h"
+#include "pane/layout_services.h"
 #include "design/parts.h"
 #include "design/selection.h"
+#include "design/selection_attributes.h"
+#include "design/columns.h"
+#include "objects/pages_across.h"
+#include "design/part_geometry.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
@@ -425,6 +434,656 @@ TEST_F(DesignMouseTest, ConstraintKeysLockAnAxisOrTheDiagonal) {
     const LRect r = ObjTrackDrag(nullptr, nullptr, nullptr, &t, kTrackEnd);
     EXPECT_EQ(r.left, r.right);
     EXPECT_EQ(r.top, r.bottom);
+}
+
+}  // namespace
+
+namespace {
+
+// A repeating panel shows its objects on every row: a press on a lower
+// row's copy drags that copy (its outline where it is drawn), handles and
+// the rubber band meet the copies too.
+TEST_F(DesignMouseTest, PressesAndBandsMeetTheCopiesOfARepeatingPanel) {
+    LayoutRecord* l = Layout();
+    // Three rows of 20 pixels.
+    const LRect childRect{Px(10), Px(100), Px(200), Px(160)};
+    PartRecord* child = PartCreate(2, kPartKindRepeated | 3, l->root, &childRect);
+    ASSERT_NE(child, nullptr);
+    LayoutRecalcParts(l, View()->mode);
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = ObjDefaultProc;
+    t.rect = LRect{Px(20), Px(102), Px(60), Px(118)};
+    t.style = ObjStyleBlock{0x000000, 0x0000FF, 0, kColourNone, 16, 0};
+    const uint16_t c = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, child});
+    UpdateWindow(pane_);
+    const uint32_t background = Pixel(150, 60);
+    // The third row's copy: 40 pixels below the object's own place.
+    Send(WM_LBUTTONDOWN, 40, 150, MK_LBUTTON);
+    ASSERT_TRUE(Slot(c)->selected) << "the press met the third row's copy";
+    EXPECT_EQ(DesignDrag().state, kDragMoveObject);
+    Send(WM_MOUSEMOVE, 70, 150, MK_LBUTTON);
+    EXPECT_EQ(Pixel(80, 142), ~background & 0xFFFFFFu) << "the outline's top edge on the third row, moved right";
+    Send(WM_LBUTTONUP, 70, 150);
+    ExpectRect(Slot(c)->rect, LRect{Px(50), Px(102), Px(90), Px(118)}, "moved across, still in its panel's row");
+    EXPECT_EQ(ObjDrawing().offset.y, 0) << "the copy's offset is given back";
+    // The bottom-right handle of the second row's copy resizes the object.
+    UpdateWindow(pane_);
+    Send(WM_LBUTTONDOWN, 90, 138, MK_LBUTTON);
+    EXPECT_EQ(DesignDrag().state, kDragResizeObject);
+    Send(WM_MOUSEMOVE, 110, 138, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 110, 138);
+    ExpectRect(Slot(c)->rect, LRect{Px(50), Px(102), Px(110), Px(118)}, "the corner where the pointer left it");
+    // A band around the second row's copy alone selects the object.
+    Send(WM_LBUTTONDOWN, 250, 5, MK_LBUTTON);
+    EXPECT_FALSE(Slot(c)->selected);
+    Send(WM_MOUSEMOVE, 100, 145, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 100, 145);
+    EXPECT_FALSE(Slot(c)->selected) << "no copy wholly inside";
+    Send(WM_LBUTTONDOWN, 45, 121, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 120, 139, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 120, 139);
+    EXPECT_TRUE(Slot(c)->selected) << "the second row's copy lay inside the band";
+    // Its handles are drawn on every copy: the third row's too.
+    UpdateWindow(pane_);
+    const pane_test::PaneImage shown = pane_test::CapturePane(owner_, pane_);
+    Slot(c)->selected = 0;
+    Layout()->selectedCount = 0;
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    const pane_test::PaneImage plain = pane_test::CapturePane(owner_, pane_);
+    int inverted = 0;
+    for (int y = 154; y < 165; ++y)
+        for (int x = 106; x < 117; ++x) inverted += shown.At(x, y) == (~plain.At(x, y) & 0xFFFFFFu);
+    EXPECT_GE(inverted, 9) << "a handle at the third row's copy's corner";
+}
+
+}  // namespace
+
+namespace {
+
+// The blank layout paints the design surface: the part fill, the grid's
+// dots every step from the page's corner (none for a step of 1), objects
+// over them.
+TEST_F(DesignMouseTest, TheBlankLayoutShowsTheGridUnderTheObjects) {
+    View()->options |= kViewOptBlankLayout | kViewOptDesignGrid;
+    View()->gridStep[0] = View()->gridStep[1] = static_cast<uint32_t>(Px(10));
+    AddRect(LRect{Px(100), Px(100), Px(160), Px(140)});
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    const uint32_t face = Pixel(15, 15);
+    EXPECT_EQ(Pixel(20, 20), 0x000000u) << "a grid dot";
+    EXPECT_EQ(Pixel(30, 50), 0x000000u) << "a grid dot";
+    EXPECT_NE(face, 0x000000u) << "between the dots";
+    EXPECT_EQ(Pixel(21, 20), face);
+    EXPECT_EQ(Pixel(120, 120), 0xFF0000u) << "the object covers the dots";
+    View()->gridStep[0] = 1;
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_EQ(Pixel(20, 20), face) << "a step of 1 draws no grid";
+    View()->gridStep[0] = static_cast<uint32_t>(Px(10));
+    View()->options &= static_cast<uint16_t>(~kViewOptDesignGrid);
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_EQ(Pixel(20, 20), face) << "the grid switched off";
+}
+
+// The active part's frame: bars of edges that may be dragged are grey,
+// others black; its drag feedback drawn twice gives the screen back; the
+// rubber band is dashed.
+TEST_F(DesignMouseTest, TheActiveFrameAndTheFeedbackOfDrags) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->areas[0] = LRect{0, 0, Px(380), Px(40)};
+    l->areas[1] = LRect{0, Px(240), Px(380), Px(280)};
+    l->root->rect = LRect{0, Px(40), Px(380), Px(150)};
+    View()->options |= kViewOptBlankLayout;
+    LayoutRecalcParts(l, View()->mode);
+    const int root = LayoutPartIndexOf(l, PartRef{kPartPanel, l->root});
+    LayoutSetActivePart(l, root, true);
+    ASSERT_EQ(l->partTable[root].sides, 2) << "a report's body: its bottom alone";
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_EQ(Pixel(190, 41), 0x000000u) << "the top may not be dragged: black";
+    EXPECT_EQ(Pixel(190, 148), 0xC0C0C0u) << "the bottom may: grey";
+    const int header = LayoutPartIndexOf(l, PartRef{kPartAreaHeader, nullptr});
+    LayoutSetActivePart(l, header, true);
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_EQ(Pixel(190, 38), 0xC0C0C0u) << "the header's bottom";
+    // The strips of the header's frame, 4 pixels wide, along its bottom.
+    auto strip = [&] {
+        std::vector<uint32_t> row;
+        for (int x = 100; x < 116; ++x) row.push_back(Pixel(x, 38));
+        row.push_back(Pixel(100, 20));   // inside the frame
+        return row;
+    };
+    const std::vector<uint32_t> before = strip();
+    {
+        FeedbackDC feedback;
+        const LRect frame{0, 0, Px(380), Px(40)};
+        DesignDrawActiveFrame(&frame, kFrameFeedback);
+        const std::vector<uint32_t> hatched = strip();
+        int changed = 0;
+        for (size_t i = 0; i + 1 < before.size(); ++i) changed += hatched[i] != before[i];
+        EXPECT_GE(changed, 2) << "the hatch inverted the strips";
+        EXPECT_LT(changed, 16) << "a hatch, not a solid bar";
+        EXPECT_EQ(hatched.back(), before.back()) << "inside the strips: untouched";
+        DesignDrawActiveFrame(&frame, kFrameFeedback);
+    }
+    EXPECT_EQ(strip(), before) << "drawn twice: the screen as it was";
+    // Erasing the frame ends the active part.
+    {
+        FeedbackDC feedback;
+        DesignDrawActiveFrame(nullptr, kFrameErase);
+    }
+    EXPECT_EQ(l->activePart, 0);
+    // The rubber band: dashes of inverted pixels along its edge.
+    const uint32_t plain = Pixel(200, 180);
+    Send(WM_LBUTTONDOWN, 100, 170, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 300, 230, MK_LBUTTON);
+    int inverted = 0, kept = 0;
+    for (int x = 110; x < 290; ++x) (Pixel(x, 170) == plain ? kept : inverted)++;
+    EXPECT_GT(inverted, 20) << "dashes";
+    EXPECT_GT(kept, 20) << "gaps";
+    Send(WM_LBUTTONUP, 300, 230);
+    EXPECT_EQ(Pixel(150, 170), plain) << "the band taken away";
+}
+
+// The labels of a report's parts: the body's at its top-left corner; a
+// point on it finds the part.
+TEST_F(DesignMouseTest, PartLabelsNameThePartsOfAReport) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->areas[0] = LRect{0, 0, Px(380), Px(40)};
+    l->areas[1] = LRect{0, Px(240), Px(380), Px(280)};
+    l->root->rect = LRect{0, Px(40), Px(380), Px(150)};
+    LayoutRecalcParts(l, View()->mode);
+    char text[81];
+    PartLabelText(l, PartRef{kPartPanel, l->root}, text, sizeof text);
+    EXPECT_STREQ(text, "Body");
+    PartLabelText(l, PartRef{kPartAreaFooter, nullptr}, text, sizeof text);
+    EXPECT_STREQ(text, "Footer");
+    const LRect child{Px(10), Px(60), Px(100), Px(80)};
+    PartRecord* panel = PartCreate(2, 0, l->root, &child);
+    PartLabelText(l, PartRef{kPartPanel, panel}, text, sizeof text);
+    EXPECT_STREQ(text, "Repeating panel");
+    PartRef hit;
+    const POINT onBody{6 * 15, 46 * 15}, below{6 * 15, 100 * 15};
+    EXPECT_EQ(DesignDrawPartLabels(ViewClientLogical(), &onBody, &hit), 1);
+    EXPECT_EQ(hit, (PartRef{kPartPanel, l->root}));
+    EXPECT_EQ(DesignDrawPartLabels(ViewClientLogical(), &below, &hit), 0);
+    View()->options |= kViewOptPartLabels;
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    const pane_test::PaneImage image = pane_test::CapturePane(owner_, pane_);
+    int yellow = 0;
+    for (int y = 42; y < 58; ++y)
+        for (int x = 2; x < 60; ++x) yellow += image.At(x, y) == 0xFFFF80u;
+    EXPECT_GT(yellow, 30) << "the body's label box";
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<LRect> shownBounds;
+
+// Keys on the design surface: an arrow nudges the selection by one screen
+// pixel while it stays on a part; the period, Backspace and Delete delete
+// it; the status bar follows a drag.
+TEST_F(DesignMouseTest, KeysNudgeAndDeleteTheSelection) {
+    LayoutRecord* l = Layout();
+    l->root->rect = LRect{Px(10), Px(10), Px(300), Px(200)};
+    LayoutRecalcParts(l, View()->mode);
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 50, 40);
+    ASSERT_TRUE(Slot(a)->selected);
+    struct Nudge {
+        UINT key;
+        LRect want;
+    };
+    for (const Nudge& n : {Nudge{VK_RIGHT, LRect{Px(21), Px(20), Px(81), Px(60)}},
+                           Nudge{VK_DOWN, LRect{Px(21), Px(21), Px(81), Px(61)}},
+                           Nudge{VK_LEFT, LRect{Px(20), Px(21), Px(80), Px(61)}},
+                           Nudge{VK_UP, LRect{Px(20), Px(20), Px(80), Px(60)}}}) {
+        Send(WM_KEYDOWN, 0, 0, n.key);
+        Send(WM_KEYUP, 0, 0, n.key);
+        ExpectRect(Slot(a)->rect, n.want, "nudged");
+    }
+    // At the body's left edge a nudge to the left would leave every part.
+    Slot(a)->rect = LRect{Px(10), Px(20), Px(70), Px(60)};
+    SendMessageA(pane_, WM_KEYDOWN, VK_LEFT, 0);
+    ExpectRect(Slot(a)->rect, LRect{Px(10), Px(20), Px(70), Px(60)}, "off every part: not moved");
+    SendMessageA(pane_, WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(Slot(a)->rect.left, Px(11)) << "back onto the body";
+    // The period, Backspace and Delete each delete the selection.
+    for (WPARAM key : {WPARAM{'.'}, WPARAM{8}}) {
+        const uint16_t b = AddRect(LRect{Px(120), Px(20), Px(180), Px(60)});
+        Slot(b)->selected = 1;
+        l->selectedCount = 1;
+        for (uint16_t i = l->current.firstObject; i; i = l->current.objects[i].next)
+            if (i != b) Slot(i)->selected = 0;
+        SendMessageA(pane_, WM_CHAR, key, 0);
+        EXPECT_EQ(Slot(b)->proc, nullptr) << "deleted by " << key;
+        EXPECT_NE(Slot(a)->proc, nullptr) << "the unselected object stays";
+    }
+    SendMessageA(pane_, WM_CHAR, 'x', 0);
+    EXPECT_NE(Slot(a)->proc, nullptr) << "other characters delete nothing";
+    Slot(a)->selected = 1;
+    l->selectedCount = 1;
+    SendMessageA(pane_, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(Slot(a)->proc, nullptr);
+}
+
+TEST_F(DesignMouseTest, TheStatusBarShowsTheBoundsDuringADrag) {
+    PaneServices s = InstalledPaneServices();
+    s.showObjectBounds = [](const RECT* r) { shownBounds.push_back(LRect{r->left, r->top, r->right, r->bottom}); };
+    InstallPaneServices(s);
+    shownBounds.clear();
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 60, 50, MK_LBUTTON);
+    ASSERT_FALSE(shownBounds.empty());
+    ExpectRect(shownBounds.back(), LRect{Px(30), Px(30), Px(90), Px(70)}, "the dragged rectangle");
+    Send(WM_LBUTTONUP, 60, 50);
+    ExpectRect(Slot(a)->rect, LRect{Px(30), Px(30), Px(90), Px(70)}, "moved");
+    shownBounds.clear();
+    Send(WM_MOUSEMOVE, 200, 200, 0);
+    ASSERT_EQ(shownBounds.size(), 1u) << "without a drag: the selection's bounds";
+    ExpectRect(shownBounds.back(), Slot(a)->rect, "the selection");
+    POINT press{};
+    ASSERT_EQ(DesignLastPressPoint(&press), 1);
+    EXPECT_EQ(press.x, Px(50));
+}
+
+// The command queries: objects of a panel, groups, the one selected field.
+TEST_F(DesignMouseTest, SelectionQueriesOfTheCommandTables) {
+    LayoutRecord* l = Layout();
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    EXPECT_FALSE(ObjAnySelectedInBody(l));
+    EXPECT_EQ(ObjGetSingleSelectedField(l), 0xAAAAAAAAu);
+    Slot(a)->selected = 1;
+    EXPECT_TRUE(ObjAnySelectedInBody(l));
+    EXPECT_FALSE(ObjSelectionHasGroup(l));
+    Slot(a)->part = PartRef{kPartAreaHeader, nullptr};
+    EXPECT_FALSE(ObjAnySelectedInBody(l)) << "an area's object";
+}
+
+}  // namespace
+
+namespace {
+
+// An object answering message 41 (border sides) from the low five bits of
+// its flags word, as field objects do.
+intptr_t BorderedProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    if ((m & 0xFFFF) == kObjMsgBorderSides) {
+        auto* bits = reinterpret_cast<uint32_t*>(l);
+        if (!bits) return 0;
+        const uint16_t mask = static_cast<uint16_t>((w >> 16) ? (w >> 16) & 0x1F : 0x1F);
+        if (w & kOmSet) s->flags = static_cast<uint16_t>((s->flags & ~mask) | (*bits & mask));
+        else if (w & kOmQuery) *bits = s->flags & 0x1F;
+        return 1;
+    }
+    return ObjDefaultProc(s, m, w, l);
+}
+
+// The attributes of the selection merge into one value and the mask of the
+// bits every object agrees on.
+TEST_F(DesignMouseTest, AttributesOfTheSelectionMergeIntoAgreeingBits) {
+    struct Case {
+        uint32_t a, b, bits, mask;
+    };
+    for (const Case& c : {Case{0x5, 0x1, 0x5, 0x1B}, Case{0x3, 0x3, 0x3, 0x1F}, Case{0x1F, 0x0, 0x1F, 0x0}}) {
+        uint32_t v = 0, m = 0;
+        MergeAgreeingBits(&v, &m, c.a, 0x1F, true);
+        MergeAgreeingBits(&v, &m, c.b, 0x1F, false);
+        EXPECT_EQ(v, c.bits) << c.a << " " << c.b;
+        EXPECT_EQ(m, c.mask) << c.a << " " << c.b;
+    }
+    LayoutRecord* l = Layout();
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    const uint16_t b = AddRect(LRect{Px(120), Px(20), Px(180), Px(60)});
+    Slot(a)->proc = Slot(b)->proc = BorderedProc;
+    Slot(a)->flags = 0x5;
+    Slot(b)->flags = 0x1;
+    Slot(a)->selected = Slot(b)->selected = 1;
+    l->selectedCount = 2;
+    uint32_t bits = 0, mask = 0;
+    ASSERT_EQ(SelGetBorderSides(l, &bits, &mask), 1);
+    EXPECT_EQ(bits & mask, 0x1u) << "the left side (4) not agreed";
+    EXPECT_EQ(mask, 0x1Bu);
+    SelSetBorderSides(l, 0x8, 0xC);
+    EXPECT_EQ(Slot(a)->flags & 0x1F, 0x9);
+    EXPECT_EQ(Slot(b)->flags & 0x1F, 0x9);
+    // Styles: one reference when all agree, -1 when two differ.
+    Slot(a)->styleRef = StyleRef{3, 1};
+    Slot(b)->styleRef = StyleRef{3, 1};
+    uint32_t style = 0;
+    ASSERT_EQ(SelGetCommonStyleRef(l, &style), 1);
+    EXPECT_EQ(style, StyleRefWord(StyleRef{3, 1}));
+    Slot(b)->styleRef = StyleRef{4, 1};
+    SelGetCommonStyleRef(l, &style);
+    EXPECT_EQ(style, 0xFFFFFFFFu);
+    // Fonts: the common size; a change of size alone keeps faces and styles.
+    Slot(a)->font = ObjFontPart{240, 2, 0x400};
+    Slot(b)->font = ObjFontPart{240, 3, 0x700};
+    ObjFontPart font;
+    ASSERT_EQ(ObjGetSelectionFont(l, &font), 1);
+    EXPECT_EQ(font.height, 240);
+    EXPECT_EQ(font.face, 0xFFFF);
+    EXPECT_EQ(font.style, 0xFFFF);
+    ObjSetSelectionFont(l, ObjFontPart{360, 0xFFFF, 0xFFFF}, true);
+    EXPECT_EQ(Slot(a)->font.height, 360);
+    EXPECT_EQ(Slot(a)->font.face, 2);
+    EXPECT_EQ(Slot(b)->font.face, 3);
+    EXPECT_EQ(Slot(b)->font.style, 0x700);
+    // Nothing selected: the sides go to the active part, and without one
+    // nothing changes.
+    Slot(a)->selected = Slot(b)->selected = 0;
+    l->selectedCount = 0;
+    l->root->frameFlags = 0;
+    SelSetBorderSides(l, 0x2, 0x2);
+    EXPECT_EQ(l->root->frameFlags, 0) << "no active part";
+    EXPECT_EQ(SelGetBorderSides(l, &bits, &mask), 0);
+    LayoutSetActivePart(l, LayoutPartIndexOf(l, PartRef{kPartPanel, l->root}), true);
+    SelSetBorderSides(l, 0x2, 0x2);
+    EXPECT_EQ(l->root->frameFlags, 0x2);
+    ASSERT_EQ(SelGetBorderSides(l, &bits, &mask), 1);
+    EXPECT_EQ(bits, 0x2u);
+    EXPECT_EQ(mask, 15u);
+}
+
+}  // namespace
+
+namespace {
+
+// An object right of a part that was narrowed moves back to end at the
+// part's right edge (one wider than the part to its left edge); objects
+// inside stay.
+TEST_F(DesignMouseTest, ObjectsBeyondANarrowedPartMoveBack) {
+    LayoutRecord* l = Layout();
+    const LRect childRect{Px(10), Px(100), Px(300), Px(200)};
+    PartRecord* child = PartCreate(2, 0, l->root, &childRect);
+    ASSERT_NE(child, nullptr);
+    LayoutRecalcParts(l, View()->mode);
+    auto add = [&](LRect r) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = ObjDefaultProc;
+        t.rect = r;
+        return ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, child});
+    };
+    const uint16_t right = add(LRect{Px(250), Px(110), Px(290), Px(130)});
+    const uint16_t inside = add(LRect{Px(20), Px(110), Px(60), Px(130)});
+    const uint16_t wide = add(LRect{Px(200), Px(140), Px(400), Px(150)});
+    const LRect narrower{Px(10), Px(100), Px(150), Px(200)};
+    LayoutSetPartRefRect(l, PartRef{kPartPanel, child}, &narrower);
+    ExpectRect(Slot(right)->rect, LRect{Px(110), Px(110), Px(150), Px(130)}, "ends at the part's right edge");
+    ExpectRect(Slot(inside)->rect, LRect{Px(20), Px(110), Px(60), Px(130)}, "inside: stays");
+    EXPECT_EQ(Slot(wide)->rect.left, Px(10)) << "wider than the part: to its left edge";
+    EXPECT_EQ(LayoutKeepObjectsInParts(l), 0) << "nothing more to move";
+}
+
+}  // namespace
+
+namespace {
+
+// A columnar report: fields side by side in the body, a heading over each.
+class ColumnTest : public DesignMouseTest {
+protected:
+    void SetUp() override {
+        DesignMouseTest::SetUp();
+        LayoutRecord* l = Layout();
+        l->kind = kKindReport;
+        l->page = LRect{0, 0, 12000, 15000};
+        l->content = LRect{0, 0, 12000, 15000};
+        l->areas[0] = LRect{0, 0, 12000, 1000};
+        l->areas[1] = LRect{0, 14000, 12000, 15000};
+        l->root->rect = LRect{0, 1000, 12000, 3000};
+        LayoutRecalcParts(l, View()->mode);
+        View()->options |= kViewOptColumnar;
+    }
+    uint16_t Add(LRect r, PartRef part) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = ObjDefaultProc;
+        t.rect = r;
+        return ObjCreateFromTemplate(Layout(), &t, kCreateUnregistered, part);
+    }
+    uint16_t Field(int32_t left, int32_t right) { return Add(LRect{left, 1200, right, 1500}, PartRef{kPartPanel, Layout()->root}); }
+    uint16_t Heading(int32_t left, int32_t right) { return Add(LRect{left, 200, right, 500}, PartRef{kPartAreaHeader, nullptr}); }
+};
+
+TEST_F(ColumnTest, AHeadingBelongsToItsFieldsColumnWithin640Units) {
+    const uint16_t field = Field(1000, 3000);
+    const uint16_t near = Heading(1640, 3000);
+    const uint16_t far = Heading(5641, 7000);
+    Field(5000, 6000);
+    Slot(far)->flags |= kObjColumnMember;
+    const ColumnList list = ColumnBuildList(Layout(), false);
+    std::vector<uint16_t> members;
+    for (const ColumnEntry& e : list) members.push_back(e.object);
+    EXPECT_NE(std::find(members.begin(), members.end(), near), members.end()) << "640 off: in the column";
+    EXPECT_EQ(std::find(members.begin(), members.end(), far), members.end()) << "641 off: not";
+    EXPECT_FALSE(Slot(far)->flags & kObjColumnMember) << "and it loses the member flag";
+    EXPECT_TRUE(Slot(near)->flags & kObjColumnMember);
+    EXPECT_EQ(list.front().object, field);
+    View()->options &= static_cast<uint16_t>(~kViewOptColumnar);
+    EXPECT_TRUE(ColumnBuildList(Layout(), false).empty()) << "the option off: no list";
+}
+
+TEST_F(ColumnTest, AWiderColumnMovesTheOthersAndMayAddAPageWidth) {
+    const uint16_t a = Field(0, 3000), ah = Heading(0, 3000);
+    const uint16_t b = Field(3000, 6000), bh = Heading(3000, 6000);
+    const uint16_t c = Field(6000, 11000);
+    ColumnUpdate(Layout(), kColumnResized, a, LRect{0, 1200, 4000, 1500});
+    EXPECT_EQ(Slot(a)->rect.right, 4000);
+    EXPECT_EQ(Slot(ah)->rect.right, 4000) << "the heading with its field";
+    EXPECT_EQ(Slot(b)->rect.left, 4000);
+    EXPECT_EQ(Slot(bh)->rect.left, 4000);
+    EXPECT_EQ(Slot(c)->rect.right, 12000);
+    EXPECT_EQ(Layout()->root->rect.right, 12000) << "still on the page";
+    ColumnUpdate(Layout(), kColumnResized, a, LRect{0, 1200, 5000, 1500});
+    EXPECT_EQ(Slot(c)->rect.right, 13000);
+    EXPECT_EQ(Layout()->root->rect.right, 24000) << "a page width added";
+    EXPECT_EQ(LayoutPagesAcross(Layout()), 1);
+}
+
+TEST_F(ColumnTest, MovingAColumnPastItsNeighbourSwapsThem) {
+    const uint16_t a = Field(0, 2000), ah = Heading(0, 2000);
+    const uint16_t b = Field(2000, 5000);
+    const uint16_t c = Field(5000, 6000);
+    ColumnUpdate(Layout(), kColumnMoved, a, LRect{300, 1200, 2300, 1500});
+    EXPECT_EQ(Slot(a)->rect.left, 0) << "onto its own place: nothing changes";
+    EXPECT_EQ(Slot(b)->rect.left, 2000);
+    ColumnUpdate(Layout(), kColumnMoved, a, LRect{4000, 1200, 6000, 1500});
+    EXPECT_EQ(Slot(b)->rect.left, 0) << "the neighbour takes the first place";
+    EXPECT_EQ(Slot(a)->rect.left, 3000);
+    EXPECT_EQ(Slot(ah)->rect.left, 3000) << "the heading moves with its field";
+    EXPECT_EQ(Slot(c)->rect.left, 5000) << "the column after stays";
+    // Shift-clicking a field two columns right selects the columns between.
+    ColumnSelect(Layout(), b, 0);
+    EXPECT_TRUE(Slot(b)->selected);
+    EXPECT_FALSE(Slot(a)->selected);
+    ColumnSelect(Layout(), c, MK_SHIFT);
+    EXPECT_TRUE(Slot(b)->selected && Slot(a)->selected && Slot(ah)->selected && Slot(c)->selected);
+    EXPECT_EQ(Layout()->selectedCount, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The active part's bottom edge dragged: the part follows, never shorter
+// than 1280 units outside the batch layout; a band of a panel that filled
+// it is rescaled with it when the header moves the body.
+TEST_F(DesignMouseTest, DraggingTheBodysBottomEdgeResizesIt) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->areas[0] = LRect{0, 0, Px(380), Px(40)};
+    l->areas[1] = LRect{0, Px(240), Px(380), Px(280)};
+    l->root->rect = LRect{0, Px(40), Px(380), Px(150)};
+    LayoutRecalcParts(l, View()->mode);
+    // A press on the empty body and its release activate it.
+    Send(WM_LBUTTONDOWN, 190, 100, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 190, 100);
+    ASSERT_EQ(LayoutGetActivePart(l), (PartRef{kPartPanel, l->root}));
+    Send(WM_LBUTTONDOWN, 190, 148, MK_LBUTTON);
+    EXPECT_EQ(DesignDrag().state, kDragPartEdge);
+    Send(WM_MOUSEMOVE, 190, 200, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 190, 200);
+    EXPECT_EQ(l->root->rect.bottom, Px(200));
+    EXPECT_EQ(DesignDrag().state, kDragNone);
+    // Above its top: stopped there, then given its least height.
+    LayoutSetActivePart(l, LayoutPartIndexOf(l, PartRef{kPartPanel, l->root}), true);
+    Send(WM_LBUTTONDOWN, 190, 198, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 190, 10, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 190, 10);
+    EXPECT_EQ(l->root->rect.bottom, Px(40) + kPartMinimumHeight);
+    EXPECT_EQ(l->root->rect.top, Px(40));
+}
+
+}  // namespace
+
+namespace {
+
+// The cursor follows what lies under the pointer and the tool in hand.
+TEST_F(DesignMouseTest, TheCursorShowsWhatAPressWouldDo) {
+    LayoutRecord* l = Layout();
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    auto cursorAt = [&](int x, int y) {
+        Send(WM_MOUSEMOVE, x, y, 0);
+        SendMessageA(pane_, WM_SETCURSOR, reinterpret_cast<WPARAM>(pane_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    EXPECT_EQ(cursorAt(200, 200), arrow) << "the empty surface";
+    EXPECT_EQ(cursorAt(50, 40), arrow) << "an object not selected";
+    Slot(a)->selected = 1;
+    l->selectedCount = 1;
+    HCURSOR move = cursorAt(50, 40);
+    EXPECT_NE(move, arrow) << "a selected object: the move cursor";
+    EXPECT_NE(move, nullptr);
+    EXPECT_EQ(cursorAt(80, 60), LoadCursorA(nullptr, IDC_SIZENWSE)) << "the bottom-right handle";
+    EXPECT_EQ(cursorAt(80, 20), LoadCursorA(nullptr, IDC_SIZENESW)) << "the top-right handle";
+    // A form's body, active: its bottom edge bar.
+    LayoutEnsureActivePart(l, nullptr, true);
+    EXPECT_EQ(cursorAt(190, 278), LoadCursorA(nullptr, IDC_SIZENS));
+    EXPECT_EQ(cursorAt(378, 150), LoadCursorA(nullptr, IDC_SIZEWE));
+    DesignSetTool(kObjEllipse);
+    HCURSOR ellipse = cursorAt(200, 200);
+    EXPECT_NE(ellipse, arrow) << "a drawing tool's own cursor";
+    EXPECT_NE(ellipse, nullptr);
+    EXPECT_EQ(DesignToolCursor(kObjEllipse), 24);
+    EXPECT_EQ(DesignToolCursor(kObjButton), 22);
+    EXPECT_EQ(DesignToolCursor(kObjOleControl), 29);
+    DesignSetTool(kObjSelectTool);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<WPARAM> activations;
+
+intptr_t OpeningProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    if ((m & 0xFFFF) == OM_ACTIVATE) activations.push_back(w);
+    return ObjDefaultProc(s, m, w, l);
+}
+
+// A double click selects the object alone and asks it to open; Delete with
+// nothing selected deletes the active band and its objects.
+TEST_F(DesignMouseTest, DoubleClicksOpenObjectsAndDeleteRemovesTheActiveBand) {
+    activations.clear();
+    LayoutRecord* l = Layout();
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    const uint16_t b = AddRect(LRect{Px(120), Px(20), Px(180), Px(60)});
+    Slot(a)->proc = OpeningProc;
+    Slot(b)->selected = 1;
+    l->selectedCount = 1;
+    Send(WM_LBUTTONDBLCLK, 50, 40, MK_LBUTTON);
+    EXPECT_EQ(activations, (std::vector<WPARAM>{8}));
+    EXPECT_TRUE(Slot(a)->selected);
+    EXPECT_FALSE(Slot(b)->selected);
+    // A band of the body with an object in it.
+    l->kind = kKindReport;
+    BandEntry band;
+    BandInit(&band);
+    band.flags = kBandBottom;
+    band.size = Px(40);
+    PartRef ref{kPartPanel, l->root};
+    ASSERT_EQ(PartInsertBand(l, &ref, &band), 1);
+    LayoutRecalcParts(l, View()->mode);
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = ObjDefaultProc;
+    t.rect = LayoutGetPartRefRect(l, ref);
+    const uint16_t inBand = ObjCreateFromTemplate(l, &t, kCreateUnregistered, ref);
+    ObjDeselectAll(l);
+    LayoutSetActivePart(l, LayoutPartIndexOf(l, ref), true);
+    SendMessageA(pane_, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(l->root->bandCount, 0) << "the band is gone";
+    EXPECT_EQ(Slot(inBand)->proc, nullptr) << "with its object";
+    EXPECT_NE(Slot(a)->proc, nullptr) << "the body's objects stay";
+    EXPECT_EQ(l->activePart, 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct Sent {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    bool operator==(const Sent&) const = default;
+};
+std::vector<Sent> sentToObjects;
+
+intptr_t RecordingProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    const UINT message = m & 0xFFFF;
+    if (message == kObjMsgLabelBits || message == kObjMsgOption96 || message == kObjMsgValue72) {
+        if (w & kOmQuery) {
+            if (l) *reinterpret_cast<uint32_t*>(l) = message == kObjMsgOption96 ? (s->flags32 & 2) : (s->flags & 0xE0);
+            return 1;
+        }
+        sentToObjects.push_back(Sent{message, w, l});
+        return 1;
+    }
+    return ObjDefaultProc(s, m, w, l);
+}
+
+// The setters' forms: the label bits' mask in the high word, message 96's
+// extended set, a plain value.
+TEST_F(DesignMouseTest, SettersSendTheirMessageForms) {
+    sentToObjects.clear();
+    LayoutRecord* l = Layout();
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    const uint16_t b = AddRect(LRect{Px(120), Px(20), Px(180), Px(60)});
+    Slot(a)->proc = Slot(b)->proc = RecordingProc;
+    Slot(a)->selected = 1;
+    l->selectedCount = 1;
+    SelSetBits42(l, 0xFF, 0xE0);
+    SelSetOption96(l, 0x3, 2);
+    SelSetOption96(l, 0x0, 0);
+    SelSetValue72(l, 7);
+    const std::vector<Sent> want{{kObjMsgLabelBits, kOmSet | (WPARAM{7} << 21), 0xE0},
+                                 {kObjMsgOption96, 0x22000, 2},
+                                 {kObjMsgOption96, kOmSet, 0},
+                                 {kObjMsgValue72, kOmSet, 7}};
+    EXPECT_EQ(sentToObjects, want) << "only the selected object, each form once";
+    // Message 96 merged: objects differing on bit 2 agree on nothing.
+    Slot(b)->selected = 1;
+    Slot(a)->flags32 = 2;
+    Slot(b)->flags32 = 0;
+    uint32_t bits = 0, mask = 0;
+    ASSERT_EQ(SelGetOption96(l, &bits, &mask), 1);
+    EXPECT_EQ(mask, 0u);
+    Slot(b)->flags32 = 2;
+    SelGetOption96(l, &bits, &mask);
+    EXPECT_EQ(bits & mask, 2u);
 }
 
 }  // namespace

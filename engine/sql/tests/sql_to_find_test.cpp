@@ -11,6 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "../../find/find_block.h"
 #include "platform/testing/debian_python.h"
 #include "sql_sandbox.h"
 
@@ -221,6 +222,21 @@ protected:
         return names;
     }
 
+    // Runs the find request `text` on field `field` (from 0) of table
+    // `table`: a find that reads its index range to the end, which makes
+    // the field's index on a small table.
+    void IndexByFind(uint16_t table, uint16_t field, const char* text) {
+        EngineFind* f = box_->api.FndAlloc(1, 3);
+        int first = -1;
+        ASSERT_EQ(box_->api.FndParse(text, &f, table, field, &first, document_->doc()), 0);
+        qengine::find::Part(f, qengine::find::PartCount(f) - 1)->connector = qengine::find::kConnectLastRequest;
+        box_->api.FndAddTblPtr(&f, 0, table, static_cast<uint16_t>(first));
+        int ran = -1;
+        Found(f, table, &ran);
+        EXPECT_EQ(ran, kFindIndexRange) << text;
+        box_->api.FndFree(f);
+    }
+
     static SqlSandbox* box_;
     std::unique_ptr<Document> document_;
     sqlite3* db_ = nullptr;
@@ -269,6 +285,9 @@ TEST_F(SqlToFind, WhereConditionsFindWhatSqliteSelects) {
 // an index range of their field; the whole condition is still tested.
 TEST_F(SqlToFind, NumberComparisonsReadAnIndexRange) {
     constexpr uint16_t kAmounts = 3;
+    // A statement's find gives its range up for a scan when the range is
+    // large, so it never makes an index: it reads one that exists.
+    IndexByFind(kAmounts, 1, ">0");
     const std::pair<const char*, int> cases[] = {
         {"amount > 470", kFindIndexRange},
         {"470 <= amount", kFindIndexRange},

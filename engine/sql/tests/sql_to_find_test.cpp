@@ -314,6 +314,39 @@ TEST_F(SqlToFind, NumberComparisonsReadAnIndexRange) {
     }
 }
 
+// Text equality, LIKE with a literal beginning and IN lists narrow the find
+// to index ranges as find requests do; the whole condition is still tested.
+TEST_F(SqlToFind, TextConditionsAndListsReadAnIndexRange) {
+    constexpr uint16_t kAmounts = 3;
+    IndexByFind(kAmounts, 0, "L");
+    IndexByFind(kAmounts, 1, ">0");
+    const std::pair<const char*, int> cases[] = {
+        {"label = 'L1234'", kFindIndexRange},
+        {"'L0042' = label", kFindIndexRange},
+        {"label like 'l12%'", kFindIndexRange},  // LIKE ignores case, as the index does
+        {"label like 'L12_5'", kFindIndexRange},
+        {"label in ('L0005', 'L1999', 'L0777')", kFindIndexRange},
+        {"label = 'L1234' and num > 5", kFindIndexRange},
+        {"amount in (0, 15.5, 400)", kFindIndexRange},
+        {"label in ('L0005', 'L1999') and label like 'L1%'", kFindIndexRange},
+        {"label like 'L1%'", kFindScan},  // half the table: the scan is cheaper
+        {"label like '%12'", kFindScan},
+        {"label = 'L1234' or num = 3", kFindScan},
+        {"label <> 'L1234'", kFindScan},
+        {"label = 'L1234 '", kFindScan},  // a padded literal is left to the scan
+        {"label not in ('L0005', 'L1999')", kFindScan},
+    };
+    for (const auto& [where, strategy] : cases) {
+        const std::string statement = std::string("select * from amounts where ") + where;
+        EngineFind* f = nullptr;
+        ASSERT_EQ(box_->api.SQLToFnd(document_->doc(), statement.c_str(), kAmounts, &f), 0) << statement;
+        int ran = -1;
+        EXPECT_EQ(Found(f, kAmounts, &ran), Sqlite(statement)) << statement;
+        EXPECT_EQ(ran, strategy) << statement;
+        box_->api.FndFree(f);
+    }
+}
+
 // Rows of an index range, and found rows read by id in batches, come in the
 // statement's order, as SQLite gives them.
 TEST_F(SqlToFind, OrderedResultsOfAnIndexRange) {

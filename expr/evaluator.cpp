@@ -12,6 +12,20 @@ namespace expr {
 namespace {
 
 constexpr uint32_t kMaxMemoLength = 65535;
+constexpr uint32_t kNoReportedLength = 0xFFFFFFFFu;
+
+// The length the running field callback reported (exprFieldTextLength).
+uint32_t g_reportedLength = kNoReportedLength;
+
+// The reported length when it fits the slot and ends at the text's end, else
+// the counted one; the report is used up either way (a nested evaluation in
+// the callback reports for its own fields).
+uint32_t FetchedLength(const char* text, uint32_t room) {
+    const uint32_t reported = g_reportedLength;
+    g_reportedLength = kNoReportedLength;
+    if (reported <= room && text[reported] == '\0') return reported;
+    return static_cast<uint32_t>(std::strlen(text));
+}
 
 int FetchText(ValueCell& cell, uint32_t id, uint16_t length, ExprFieldFn callback, uint32_t* blank, void* user) {
     const int slot = TakeTextSlot(static_cast<size_t>(length) + 1);
@@ -23,9 +37,10 @@ int FetchText(ValueCell& cell, uint32_t id, uint16_t length, ExprFieldFn callbac
     cell.value.text.text = buffer;
     cell.value.text.length = length;
     cell.type = kValueText;
+    g_reportedLength = kNoReportedLength;
     if (callback(id, TextSlotPointer(slot), blank, user) != 0) return kExprUnknownName;
     cell.value.text.text = TextSlot(slot);
-    cell.value.text.length = static_cast<uint32_t>(std::strlen(cell.value.text.text));
+    cell.value.text.length = FetchedLength(cell.value.text.text, length);
     cell.blank = (*blank || cell.value.text.length == 0) ? 1 : 0;
     return kExprOk;
 }
@@ -179,3 +194,5 @@ VLMR_EXPORT int exprSetCase(uint8_t* code, ExprCaseQueryFn callback, void* userV
     code[0] = sensitive ? kOpCaseSensitive : kOpCaseInsensitive;
     return 0;
 }
+
+VLMR_EXPORT void exprFieldTextLength(uint32_t length) { expr::g_reportedLength = length; }

@@ -229,5 +229,23 @@ int main(int argc, char** argv) {
         }
         same &= Compare(run, sqlite, options, c.name, c.where);
     }
+    // The same statements once CITY has an index on both sides: ours made
+    // by finds of CITY alone (the second builds it on a large table),
+    // SQLite's for its = (binary) and its LIKE (no case).
+    if (options.Runs("indexed")) {
+        uint32_t found = 0;
+        if (!run.OneCondition() || run.Once(&found) < 0 || run.Once(&found) < 0 || !run.IndexFileBeside()) {
+            std::fprintf(stderr, "no index of CITY\n");
+            return 1;
+        }
+        if (sqlite3_exec(sqlite.db, "CREATE INDEX t_city ON t(city); CREATE INDEX t_city_nocase ON t(city COLLATE NOCASE)",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            return 1;
+        for (const StatementCase& c : kStatements) {
+            if (!run.Statement(c.where)) return 1;
+            const std::string name = std::string("indexed ") + c.name;
+            same &= Compare(run, sqlite, options, name.c_str(), c.where);
+        }
+    }
     return same ? 0 : 1;
 }

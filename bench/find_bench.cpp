@@ -5,7 +5,8 @@
 // and their ratios are printed. The first find on a freshly opened table
 // (no index file beside it) is timed on its own: each run opens the table
 // anew. Small size with --small (CI), --rows N; --syscalls for strace -c
-// (the first find); --only NAME runs one of them.
+// (the first find; index-prepare/index-find: a begins-with find through
+// the index); --only NAME runs one of them.
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -198,6 +199,16 @@ int main(int argc, char** argv) {
     uint32_t engineFound = 0;
     // Under strace -c: "prepare" stops here, "find" adds one find; the
     // difference is the find's own system calls.
+    // "index-prepare" makes the index of CITY by two finds of "paris" on it
+    // alone (the first scans); "index-find" adds a third, which reads the
+    // index: the difference is one begins-with find through the index.
+    if (options.syscalls == "index-prepare" || options.syscalls == "index-find") {
+        const int finds = options.syscalls == "index-find" ? 3 : 2;
+        if (!run.OneCondition()) return 1;
+        for (int i = 0; i < finds; ++i)
+            if (run.Once(&engineFound) < 0) return 1;
+        return 0;
+    }
     if (!options.syscalls.empty()) return options.syscalls == "find" && run.Once(&engineFound) < 0 ? 1 : 0;
     // For a profiler: only our finds, --runs times.
     if (options.profile) {
@@ -218,6 +229,18 @@ int main(int argc, char** argv) {
         same &= CompareFirst(run, sqlite, options, "first find, two conditions", true,
                              "city LIKE 'paris%' AND amount > 100");
         same &= CompareFirst(run, sqlite, options, "first find, one condition", false, "city LIKE 'paris%'");
+    }
+    // A begins-with find of CITY alone through its index (made by the two
+    // finds before), beside SQLite with an index for its LIKE.
+    if (options.Runs("index")) {
+        uint32_t found = 0;
+        if (!run.OneCondition() || run.Once(&found) < 0 || run.Once(&found) < 0 || !run.IndexFileBeside()) return 1;
+        sqlite3_exec(sqlite.db, "CREATE INDEX IF NOT EXISTS t_city_nocase ON t(city COLLATE NOCASE)", nullptr, nullptr,
+                     nullptr);
+        same &= Compare(run, sqlite, options, "begins-with, index", "city LIKE 'paris%'");
+        sqlite3_exec(sqlite.db, "DROP INDEX t_city_nocase", nullptr, nullptr, nullptr);
+        run.Reopen();
+        same &= run.TwoConditions();
     }
     if (options.Runs("two"))
         same &= Compare(run, sqlite, options, "two conditions", "city LIKE 'paris%' AND amount > 100");

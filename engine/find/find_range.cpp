@@ -678,9 +678,11 @@ int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32
         if (!ChooseKeyCell(request, chains[c], &keys[c], &otherParts)) return kNoUsableRange;
         exact = exact && !otherParts && keys[c].cell.exact;
     }
+    // Each chain's field is asked (and so marked as searched) even after one said no.
     const bool readsToEnd = exact && !request.sortList;
-    for (KeyCell& key : keys)
-        if (!MayIndexField(t, key.field, *key.descriptor, readsToEnd, records)) return kNoUsableRange;
+    bool mayIndex = true;
+    for (KeyCell& key : keys) mayIndex = MayIndexField(t, key.field, *key.descriptor, readsToEnd, records) && mayIndex;
+    if (!mayIndex) return kNoUsableRange;
     std::vector<bool> inSet;  // by record number
     for (KeyCell& key : keys) {
         uint32_t index = 0;

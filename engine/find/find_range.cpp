@@ -364,14 +364,31 @@ public:
         const uint32_t entrySize = 4 + keySize_;
         entries_.resize(std::max(kEntryBufferBytes, entrySize));
         capacity_ = static_cast<int32_t>(entries_.size() / entrySize);
+        const bool dedupe = ranges.size() > 1 && !DistinctValues(ranges);
         for (const KeyRange& range : ranges)
-            if (const int rc = ReadRange(range, ranges.size() > 1); rc != 0) return rc;
+            if (const int rc = ReadRange(range, dedupe); rc != 0) return rc;
         return 0;
     }
 
     std::vector<uint32_t> ids_;
 
 private:
+    static bool SingleValue(const KeyRange& r) {
+        return r.prefix.empty() && r.lowerKind == kBoundGreaterEqual && r.upperKind == kBoundLessEqual;
+    }
+
+    // Ranges of one value each, no two the same (an IN list, "a, b"): no id
+    // can come from two of them, so none needs remembering.
+    bool DistinctValues(const std::vector<KeyRange>& ranges) const {
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            if (!SingleValue(ranges[i]) || CmpValues(ranges[i].lower.data(), ranges[i].upper.data(), type_, 0) != 0)
+                return false;
+            for (size_t j = 0; j < i; ++j)
+                if (CmpValues(ranges[i].lower.data(), ranges[j].lower.data(), type_, 0) == 0) return false;
+        }
+        return true;
+    }
+
     int ReadRange(const KeyRange& range, bool dedupe) {
         std::vector<uint8_t> start;
         int mode = kSearchFromFirst;

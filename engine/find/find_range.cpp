@@ -257,18 +257,19 @@ bool IndexExists(const FieldRecord& field, const std::vector<uint8_t>& driverInd
 }  // namespace
 
 bool MayIndexField(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, bool readsToEnd, int32_t records) {
-    if (HeldIndex(*field) || IndexExists(*field, DriverIndexes(t->engineTable))) return true;
-    // A find that may give its ranges up for a scan would leave behind an
-    // index nobody used.
-    if (!readsToEnd) return false;
-    if (records >= 0 && records <= kSmallTableRecords) return true;
+    if (HeldIndex(*field)) return true;
     // On a large table the first find of a field scans (a seventh of what
     // building the index costs); its compiled key list marks the field as
     // searched, and a second find of it builds the index the finds to come
-    // then use.
+    // then use. (Where the answer is yes anyway the driver is not asked.)
     const bool searchedBefore = field->keyList != nullptr;
-    if (!searchedBefore) CompileKeyList(field, d);
-    return searchedBefore;
+    if (readsToEnd && (searchedBefore || (records >= 0 && records <= kSmallTableRecords))) return true;
+    if (IndexExists(*field, DriverIndexes(t->engineTable))) return true;
+    // A find that may give its ranges up for a scan would leave behind an
+    // index nobody used.
+    if (!readsToEnd) return false;
+    CompileKeyList(field, d);
+    return false;
 }
 
 int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uint32_t* index) {

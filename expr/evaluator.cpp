@@ -14,16 +14,20 @@ namespace {
 constexpr uint32_t kMaxMemoLength = 65535;
 constexpr uint32_t kNoReportedLength = 0xFFFFFFFFu;
 
-// The length the running field callback reported (exprFieldTextLength).
+// The length a field callback reported (exprFieldTextLength) and the text it
+// reported it for.
+const void* g_reportedText = nullptr;
 uint32_t g_reportedLength = kNoReportedLength;
 
-// The reported length when it fits the slot and ends at the text's end, else
-// the counted one; the report is used up either way (a nested evaluation in
-// the callback reports for its own fields).
+// The reported length when it was reported for this slot's text, fits the
+// slot and ends at a NUL, else the counted one; the report is used up either
+// way (a report for another place, such as a nested evaluation's, is ignored).
 uint32_t FetchedLength(const char* text, uint32_t room) {
     const uint32_t reported = g_reportedLength;
+    const bool mine = g_reportedText == text;
+    g_reportedText = nullptr;
     g_reportedLength = kNoReportedLength;
-    if (reported <= room && text[reported] == '\0') return reported;
+    if (mine && reported <= room && text[reported] == '\0') return reported;
     return static_cast<uint32_t>(std::strlen(text));
 }
 
@@ -37,7 +41,7 @@ int FetchText(ValueCell& cell, uint32_t id, uint16_t length, ExprFieldFn callbac
     cell.value.text.text = buffer;
     cell.value.text.length = length;
     cell.type = kValueText;
-    g_reportedLength = kNoReportedLength;
+    g_reportedText = nullptr;
     if (callback(id, TextSlotPointer(slot), blank, user) != 0) return kExprUnknownName;
     cell.value.text.text = TextSlot(slot);
     cell.value.text.length = FetchedLength(cell.value.text.text, length);
@@ -195,4 +199,7 @@ VLMR_EXPORT int exprSetCase(uint8_t* code, ExprCaseQueryFn callback, void* userV
     return 0;
 }
 
-VLMR_EXPORT void exprFieldTextLength(uint32_t length) { expr::g_reportedLength = length; }
+VLMR_EXPORT void exprFieldTextLength(const void* text, uint32_t length) {
+    expr::g_reportedText = text;
+    expr::g_reportedLength = length;
+}

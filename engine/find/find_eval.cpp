@@ -523,7 +523,7 @@ int Evaluator::FormulaField(uint32_t fieldId, void* destination, uint32_t* blank
             if (length) std::memmove(target, text, length);
         }
         static_cast<char*>(target)[length] = '\0';
-        exprFieldTextLength(static_cast<uint32_t>(length));
+        exprFieldTextLength(target, static_cast<uint32_t>(length));
         return 0;
     }
     if (!v.empty) {

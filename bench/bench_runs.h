@@ -95,7 +95,8 @@ inline void PrintLine(const char* what, const Figures& ours, const char* peer, c
 // Command-line options every benchmark takes: --small (CI size), --runs N,
 // --syscalls PHASE (do only that much of our side, once, for strace -c),
 // --unshared (dBASE tables opened for one user, where a benchmark offers it),
-// --only PART (one part of a benchmark of several, where it offers that).
+// --only PART (one part of a benchmark of several, where it offers that),
+// --rows N (the table's size, where a benchmark offers it; 0: its own).
 struct Options {
     bool small = false;
     int runs = 5;
@@ -103,6 +104,7 @@ struct Options {
     bool profile = false;  // only our side, --runs times (for perf)
     bool unshared = false;
     std::string only;  // empty: every part
+    uint32_t rows = 0;  // 0: the benchmark's own size
 
     bool Runs(const char* part) const { return only.empty() || only == part; }
 
@@ -114,6 +116,8 @@ struct Options {
             else if (std::strcmp(argv[i], "--unshared") == 0) unshared = true;
             else if (std::strcmp(argv[i], "--syscalls") == 0 && i + 1 < argc) syscalls = argv[++i];
             else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+            else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
+                rows = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
             // --benchmark_* and other options are accepted and ignored
         }
     }

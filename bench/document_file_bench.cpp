@@ -1,6 +1,8 @@
 // Saving and reading a large document (50 tables of 100 fields, 3,000
-// calculated fields) beside python3-olefile reading every stream of the
-// same file; min and median of several runs and their ratios.
+// calculated fields) beside python3-olefile on the same file: a save beside
+// olefile writing every stream (the same bytes, in place), a read beside
+// olefile reading every stream; min and median of several runs and their
+// ratios.
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,22 +65,39 @@ DocumentRecord* Build(const std::string& path, int tables, int fields, int calcu
     return doc;
 }
 
-// python3-olefile opening the file and reading every stream; the seconds
-// it reports for that (interpreter start left out), negative on failure.
-double OlefileSeconds(const std::string& path) {
-    const std::string script =
-        "import sys, time, olefile\n"
-        "t = time.perf_counter()\n"
-        "ole = olefile.OleFileIO(sys.argv[1])\n"
-        "n = sum(len(ole.openstream(e).read()) for e in ole.listdir(streams=True, storages=False))\n"
-        "print(time.perf_counter() - t, n)\n";
-    const std::string command = "/usr/bin/python3 -c '" + script + "' " + path;
+// A python3-olefile script over the file (sys, time and olefile imported);
+// it prints the seconds it measured and the bytes, which come back.
+double OlefileRun(const std::string& path, const std::string& body) {
+    const std::string command = "/usr/bin/python3 -c 'import sys, time, olefile\n" + body + "' " + path;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return -1;
     double seconds = -1;
     long bytes = 0;
     if (std::fscanf(p, "%lf %ld", &seconds, &bytes) != 2) seconds = -1;
     return pclose(p) == 0 ? seconds : -1;
+}
+
+// python3-olefile opening the file and reading every stream; the seconds
+// it reports for that (interpreter start left out), negative on failure.
+double OlefileSeconds(const std::string& path) {
+    return OlefileRun(path,
+                      "t = time.perf_counter()\n"
+                      "ole = olefile.OleFileIO(sys.argv[1])\n"
+                      "n = sum(len(ole.openstream(e).read()) for e in ole.listdir(streams=True, storages=False))\n"
+                      "print(time.perf_counter() - t, n)\n");
+}
+
+// python3-olefile writing every stream of the file back in place (olefile
+// writes non-empty streams of an unchanged size only, of a file it opened
+// for writing and read first); the seconds cover the writes and the close.
+double OlefileWriteSeconds(const std::string& path) {
+    return OlefileRun(path,
+                      "ole = olefile.OleFileIO(sys.argv[1], write_mode=True)\n"
+                      "s = [(e, ole.openstream(e).read()) for e in ole.listdir(streams=True, storages=False)]\n"
+                      "t = time.perf_counter()\n"
+                      "for e, d in [x for x in s if x[1]]: ole.write_stream(e, d)\n"
+                      "ole.close()\n"
+                      "print(time.perf_counter() - t, sum(len(d) for e, d in s))\n");
 }
 
 }  // namespace
@@ -124,13 +143,13 @@ int main(int argc, char** argv) {
     const uint64_t loadAllocations = bench::g_allocations.load() - before;
     std::printf("document: %d tables x %d fields, %d calculated fields, %ju bytes\n", tables, fields, calculated,
                 static_cast<uintmax_t>(std::filesystem::file_size(path)));
-    const auto [saved, peerForSave] = bench::RepeatInTurn(options.runs, save, [&] { return OlefileSeconds(path); });
+    const auto [saved, peerForSave] = bench::RepeatInTurn(options.runs, save, [&] { return OlefileWriteSeconds(path); });
     const auto [loaded, peerForLoad] = bench::RepeatInTurn(options.runs, load, [&] { return OlefileSeconds(path); });
-    bench::PrintLine("SaveDocument", saved, "olefile reads every stream", peerForSave);
+    bench::PrintLine("SaveDocument", saved, "olefile writes every stream", peerForSave);
     bench::PrintLine("ReadDocument", loaded, "olefile reads every stream", peerForLoad);
     std::printf("allocations per field record read: %.2f\n",
                 static_cast<double>(loadAllocations) / (tables * fields + calculated));
     docio::DocDiscard(doc);
     std::filesystem::remove_all(dir);
-    return saved.ok() && loaded.ok() ? 0 : 1;
+    return saved.ok() && loaded.ok() && peerForSave.ok() && peerForLoad.ok() ? 0 : 1;
 }

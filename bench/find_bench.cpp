@@ -2,8 +2,11 @@
 // the same rows (the sqlite3 library from Debian, in this process): a find
 // with two conditions, and statements' WHERE conditions made into finds
 // (a text, LIKE, IN, an OR across fields). Min and median over several runs
-// and their ratios are printed. Small size with --small (CI); --syscalls
-// for strace -c (the first find); --only NAME runs one of them.
+// and their ratios are printed. The first find on a freshly opened table
+// (no index file beside it) is timed on its own: each run opens the table
+// anew. Small size with --small (CI), --rows N; --syscalls for strace -c
+// (the first find; index-prepare/index-find: a begins-with find through
+// the index); --only NAME runs one of them.
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -59,8 +62,36 @@ struct FindRun {
         return TwoConditions();
     }
 
+    // Closes the table, removes any index file the engine left beside it
+    // and opens it again: the next find is a first find.
+    bool Reopen() {
+        if (find) box.api.FndFree(find);
+        find = nullptr;
+        doc.reset();
+        for (const char* name : {"rows.VDX", "rows.OYZ"}) std::filesystem::remove(box.File(name));
+        doc = std::make_unique<TestDocument>(box.api);
+        table = doc->AddDbfTable(box.File("rows.dbf"), box.DbaseType(), "rows");
+        return true;
+    }
+
+    bool IndexFileBeside() {
+        return std::filesystem::exists(box.File("rows.VDX")) || std::filesystem::exists(box.File("rows.OYZ"));
+    }
+
+    // "paris" on CITY alone.
+    bool OneCondition() {
+        if (find) box.api.FndFree(find);
+        find = box.api.FndAlloc(1, 3);
+        int first = -1;
+        if (box.api.FndParse("paris", &find, table, doc->FieldIndex(table, "CITY"), &first, doc->doc()) != 0) return false;
+        qengine::find::Part(find, qengine::find::PartCount(find) - 1)->connector = qengine::find::kConnectLastRequest;
+        box.api.FndAddTblPtr(&find, 0, table, static_cast<uint16_t>(first));
+        return true;
+    }
+
     // "paris" on CITY and ">100" on AMOUNT, both to hold.
     bool TwoConditions() {
+        if (find) box.api.FndFree(find);
         find = box.api.FndAlloc(1, 3);
         int first = -1, second = -1;
         if (box.api.FndParse("paris", &find, table, doc->FieldIndex(table, "CITY"), &first, doc->doc()) != 0) return false;
@@ -128,9 +159,33 @@ bool Compare(FindRun& run, bench::SqliteCityRun& sqlite, const bench::Options& o
     return engine.ok() && peer.ok() && engineFound == sqliteFound;
 }
 
+// The first find after a fresh open beside SQLite's query without an index;
+// prints whether an index file was left beside the table.
+bool CompareFirst(FindRun& run, bench::SqliteCityRun& sqlite, const bench::Options& options, const char* name,
+                  bool two, const char* where) {
+    uint32_t engineFound = 0, sqliteFound = 0;
+    bool leftIndex = false;
+    const auto [engine, peer] = bench::RepeatInTurn(
+        options.runs,
+        [&] {
+            if (!run.Reopen() || !(two ? run.TwoConditions() : run.OneCondition())) return -1.0;
+            const double s = run.Once(&engineFound);
+            leftIndex = leftIndex || run.IndexFileBeside();
+            return s;
+        },
+        [&] { return sqlite.Once(where, &sqliteFound); });
+    std::printf("%s: %s; found %u (engine) and %u (sqlite3); index file left beside the table: %s\n", name, where,
+                engineFound, sqliteFound, leftIndex ? "yes" : "no");
+    bench::PrintLine(name, engine, "sqlite3 WHERE, no index", peer);
+    const bool same = engine.ok() && peer.ok() && engineFound == sqliteFound;
+    run.Reopen();
+    return same && run.TwoConditions();
+}
+
 int main(int argc, char** argv) {
     const bench::Options options(argc, argv);
     if (options.small) g_rows = 20'000;
+    if (options.rows) g_rows = options.rows;
     if (!getenv("VLMR_BUILD_DIR")) {
         // bin/bench/find_bench -> the build tree.
         const std::string exe = std::filesystem::canonical("/proc/self/exe").string();
@@ -144,6 +199,16 @@ int main(int argc, char** argv) {
     uint32_t engineFound = 0;
     // Under strace -c: "prepare" stops here, "find" adds one find; the
     // difference is the find's own system calls.
+    // "index-prepare" makes the index of CITY by two finds of "paris" on it
+    // alone (the first scans); "index-find" adds a third, which reads the
+    // index: the difference is one begins-with find through the index.
+    if (options.syscalls == "index-prepare" || options.syscalls == "index-find") {
+        const int finds = options.syscalls == "index-find" ? 3 : 2;
+        if (!run.OneCondition()) return 1;
+        for (int i = 0; i < finds; ++i)
+            if (run.Once(&engineFound) < 0) return 1;
+        return 0;
+    }
     if (!options.syscalls.empty()) return options.syscalls == "find" && run.Once(&engineFound) < 0 ? 1 : 0;
     // For a profiler: only our finds, --runs times.
     if (options.profile) {
@@ -160,6 +225,23 @@ int main(int argc, char** argv) {
     }
     std::printf("rows %u (%s), %d runs\n", g_rows, options.unshared ? "unshared" : "shared", options.runs);
     bool same = true;
+    if (options.Runs("first")) {
+        same &= CompareFirst(run, sqlite, options, "first find, two conditions", true,
+                             "city LIKE 'paris%' AND amount > 100");
+        same &= CompareFirst(run, sqlite, options, "first find, one condition", false, "city LIKE 'paris%'");
+    }
+    // A begins-with find of CITY alone through its index (made by the two
+    // finds before), beside SQLite with an index for its LIKE.
+    if (options.Runs("index")) {
+        uint32_t found = 0;
+        if (!run.OneCondition() || run.Once(&found) < 0 || run.Once(&found) < 0 || !run.IndexFileBeside()) return 1;
+        sqlite3_exec(sqlite.db, "CREATE INDEX IF NOT EXISTS t_city_nocase ON t(city COLLATE NOCASE)", nullptr, nullptr,
+                     nullptr);
+        same &= Compare(run, sqlite, options, "begins-with, index", "city LIKE 'paris%'");
+        sqlite3_exec(sqlite.db, "DROP INDEX t_city_nocase", nullptr, nullptr, nullptr);
+        run.Reopen();
+        same &= run.TwoConditions();
+    }
     if (options.Runs("two"))
         same &= Compare(run, sqlite, options, "two conditions", "city LIKE 'paris%' AND amount > 100");
     for (const StatementCase& c : kStatements) {
@@ -169,6 +251,24 @@ int main(int argc, char** argv) {
             return 1;
         }
         same &= Compare(run, sqlite, options, c.name, c.where);
+    }
+    // The same statements once CITY has an index on both sides: ours made
+    // by finds of CITY alone (the second builds it on a large table),
+    // SQLite's for its = (binary) and its LIKE (no case).
+    if (options.Runs("indexed")) {
+        uint32_t found = 0;
+        if (!run.OneCondition() || run.Once(&found) < 0 || run.Once(&found) < 0 || !run.IndexFileBeside()) {
+            std::fprintf(stderr, "no index of CITY\n");
+            return 1;
+        }
+        if (sqlite3_exec(sqlite.db, "CREATE INDEX t_city ON t(city); CREATE INDEX t_city_nocase ON t(city COLLATE NOCASE)",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            return 1;
+        for (const StatementCase& c : kStatements) {
+            if (!run.Statement(c.where)) return 1;
+            const std::string name = std::string("indexed ") + c.name;
+            same &= Compare(run, sqlite, options, name.c_str(), c.where);
+        }
     }
     return same ? 0 : 1;
 }

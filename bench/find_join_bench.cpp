@@ -341,10 +341,14 @@ int main(int argc, char** argv) {
     EngineFind* joined = run.Make(run.customers, "CITY", "oslo");
     EngineFind* range = run.Make(run.orders, "AMOUNT", ">100 & <102");
     if (!joined || !range) return 1;
-    // First runs: the indexes of the join key and of the range's field are built.
+    // First runs: the indexes of the join key and of the range's field are
+    // built (on a table of more than 10,000 records a field's first find
+    // scans and its second builds the index).
     uint32_t joinFound = 0, rangeFound = 0;
     int joinStrategy = -1, rangeStrategy = -1;
-    if (run.Once(joined, &joinFound, &joinStrategy) < 0 || run.Once(range, &rangeFound, &rangeStrategy) < 0) return 1;
+    if (run.Once(joined, &joinFound, &joinStrategy) < 0 || run.Once(range, &rangeFound, &rangeStrategy) < 0 ||
+        run.Once(range, &rangeFound, &rangeStrategy) < 0)
+        return 1;
     // The scan looking up each order's customer (strategy 4).
     EngineFind* emptyCity = run.Make(run.customers, "CITY", "=");
     EngineFind* emptyZone = run.Make(run.regions, "ZONE", "=");

@@ -1,6 +1,8 @@
 // A find pushed down to the data source through the ODBC driver over
-// sqlite3odbc, beside the same WHERE run by the sqlite3 library and beside
-// the engine's way without push-down: every record read through the
+// sqlite3odbc, beside the very statement the driver sends run in a bare
+// ODBC loop (SQLExecDirect, bound columns, SQLFetch: what the driver adds
+// is the difference), beside the same WHERE run by the sqlite3 library and
+// beside the engine's way without push-down: every record read through the
 // driver's sequential cursor and the find evaluated on it. Min and median
 // over several runs, their ratios and allocations per found record are
 // printed. Small size with --small (CI).
@@ -14,7 +16,9 @@
 #include "bench_runs.h"
 #include "byte_order.h"
 #include "driver_session.h"
+#include "odbc_api.h"  // the ODBC headers beside the platform's types
 #include "pushdown_query.h"
+#include "search_queries.h"
 #include "platform/win_module.h"
 #include "qengine.h"
 #include "vlmrexpr.h"
@@ -84,7 +88,7 @@ double SqliteFind(const std::string& file, uint64_t* rows) {
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return -1;
     const auto start = std::chrono::steady_clock::now();
     sqlite3_stmt* st = nullptr;
-    const std::string text = std::string("SELECT k,name,amount FROM finds WHERE ") + kWhere + " ORDER BY k";
+    const std::string text = std::string("SELECT k,name,amount FROM finds WHERE ") + kWhere;
     sqlite3_prepare_v2(db, text.c_str(), -1, &st, nullptr);
     *rows = 0;
     double sum = 0;
@@ -97,6 +101,60 @@ double SqliteFind(const std::string& file, uint64_t* rows) {
     sqlite3_close(db);
     return sum >= 0 ? s : -1;
 }
+
+// The statement in a bare ODBC loop of its own connection: every row
+// fetched into bound columns, as an application would read it.
+struct BareOdbc {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+
+    bool Connect() {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return false;
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) return false;
+        const std::string in = std::string("DSN=") + kSqliteDsn;
+        return SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in.c_str())),
+                                              SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+    }
+    ~BareOdbc() {
+        if (dbc != SQL_NULL_HDBC) {
+            SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        }
+        if (env != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+
+    // Every column of each row bound by its position, numbers as numbers.
+    double Run(const std::string& text, uint64_t* rows) {
+        const auto start = std::chrono::steady_clock::now();
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) return -1;
+        bool ok = SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS));
+        SQLSMALLINT columns = 0;
+        ok = ok && SQL_SUCCEEDED(SQLNumResultCols(st, &columns));
+        std::vector<std::vector<char>> values(static_cast<size_t>(std::max<SQLSMALLINT>(columns, 0)),
+                                              std::vector<char>(256));
+        std::vector<SQLLEN> lengths(values.size());
+        for (SQLUSMALLINT c = 0; ok && c < values.size(); ++c) {
+            SQLCHAR name[128];
+            SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            ok = SQL_SUCCEEDED(SQLDescribeCol(st, c + 1, name, sizeof name, &nameLength, &type, &size, &digits, &nullable));
+            const bool integer = type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_BIGINT || type == SQL_TINYINT;
+            const bool real = type == SQL_DOUBLE || type == SQL_FLOAT || type == SQL_REAL || type == SQL_NUMERIC ||
+                              type == SQL_DECIMAL;
+            const SQLSMALLINT as = integer ? SQL_C_SBIGINT : real ? SQL_C_DOUBLE : SQL_C_CHAR;
+            ok = ok && SQL_SUCCEEDED(SQLBindCol(st, c + 1, as, values[c].data(), static_cast<SQLLEN>(values[c].size()),
+                                                &lengths[c]));
+        }
+        *rows = 0;
+        SQLRETURN r = SQL_SUCCESS;
+        while (ok && SQL_SUCCEEDED(r = SQLFetch(st))) ++*rows;
+        ok = ok && r == SQL_NO_DATA;
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return ok ? bench::Seconds(start) : -1;
+    }
+};
 
 struct RecordContext {
     const OdbcTableRecord* table;
@@ -146,6 +204,16 @@ struct Ours {
         }
         SeqClose(table, cursor);
         return true;
+    }
+    // The statement the driver sends for the pushed-down find.
+    std::string Statement() {
+        int32_t handle = 0;
+        if (ExtCreate(table, nullptr, &handle, nullptr, nullptr) != 0 || ExtAddExpr(table, handle, condition) != 0)
+            return {};
+        const PushDownQuery* q = FindPushDown(handle);
+        std::string text = q ? PushDownSearchText(*table, *q) : std::string();
+        DeleteIndex(table, handle);
+        return text;
     }
     double PushedDown(uint64_t* found) {
         const uint64_t before = bench::g_allocations.load();
@@ -205,21 +273,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open the data source: %s\n", TakeLastErrorText().c_str());
         return 1;
     }
-    uint64_t pushed = 0, evaluated = 0, library = 0;
+    const std::string statement = ours.Statement();
+    BareOdbc bare;
+    if (statement.empty() || !bare.Connect()) {
+        std::fprintf(stderr, "no statement or no bare connection\n");
+        return 1;
+    }
+    uint64_t pushed = 0, evaluated = 0, library = 0, fetched = 0;
+    const auto [driver, loop] = bench::RepeatInTurn(
+        options.runs, [&] { return ours.PushedDown(&pushed); }, [&] { return bare.Run(statement, &fetched); });
     const auto [find, sqlite] = bench::RepeatInTurn(
         options.runs, [&] { return ours.PushedDown(&pushed); }, [&] { return SqliteFind(file, &library); });
     const uint64_t findAllocations = ours.allocations;
     const bench::Figures scan = bench::Repeat(options.runs, [&] { return ours.Evaluated(&evaluated); });
-    if (!find.ok() || !sqlite.ok() || !scan.ok()) {
+    if (!find.ok() || !sqlite.ok() || !scan.ok() || !driver.ok() || !loop.ok()) {
         std::fprintf(stderr, "a run failed: %s\n", TakeLastErrorText().c_str());
         return 1;
     }
-    std::printf("rows %u, found: pushed down %llu, sqlite3 %llu, evaluated %llu, %d runs\n", g_rows,
-                static_cast<unsigned long long>(pushed), static_cast<unsigned long long>(library),
-                static_cast<unsigned long long>(evaluated), options.runs);
+    std::printf("rows %u, found: pushed down %llu, bare ODBC %llu, sqlite3 %llu, evaluated %llu, %d runs\n", g_rows,
+                static_cast<unsigned long long>(pushed), static_cast<unsigned long long>(fetched),
+                static_cast<unsigned long long>(library), static_cast<unsigned long long>(evaluated), options.runs);
+    std::printf("statement: %s\n", statement.c_str());
+    bench::PrintLine("find pushed down", driver, "same statement, bare ODBC", loop);
     bench::PrintLine("find pushed down", find, "sqlite3 library WHERE", sqlite);
     bench::PrintLine("find pushed down", find, "scan, find evaluated", scan);
     std::printf("allocations per found record: %.2f\n",
                 pushed ? static_cast<double>(findAllocations) / static_cast<double>(pushed) : 0.0);
-    return pushed == library && pushed == evaluated && pushed > 0 ? 0 : 1;
+    return pushed == library && pushed == evaluated && pushed == fetched && pushed > 0 ? 0 : 1;
 }

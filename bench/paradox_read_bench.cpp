@@ -20,6 +20,7 @@ extern "C" {
 #include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench_runs.h"
@@ -218,24 +219,26 @@ int main(int argc, char** argv) {
                 status = 1;
         }
     } else {
-        const bench::Figures walk = bench::Repeat(options.runs, [&] { return run.Walk(); });
-        const bench::Figures reads = bench::Repeat(options.runs, [&] { return run.Reads(keys); });
         uint64_t pxlibRead = 0, sqliteWalked = 0;
-        const bench::Figures peerWalk = bench::Repeat(options.runs, [&] { return PxlibWalk(run.stem + ".DB", &pxlibRead); });
         SqliteRun sqlite;
         if (!sqlite.Prepare(folder.data())) {
             std::fprintf(stderr, "sqlite3 could not load the rows\n");
             status = 1;
         } else {
-            const bench::Figures peerReads = bench::Repeat(options.runs, [&] { return sqlite.Reads(keys); });
-            const bench::Figures sqliteWalk = bench::Repeat(options.runs, [&] { return sqlite.Walk(&sqliteWalked); });
+            // Each side in turn with its peer, so that both see the same load.
+            const auto pxlibWalk = [&] { return PxlibWalk(run.stem + ".DB", &pxlibRead); };
+            const auto [walk, peerWalk] = bench::RepeatInTurn(options.runs, [&] { return run.Walk(); }, pxlibWalk);
+            const auto [walkAgain, sqliteWalk] = bench::RepeatInTurn(
+                options.runs, [&] { return run.Walk(); }, [&] { return sqlite.Walk(&sqliteWalked); });
+            const auto [reads, peerReads] = bench::RepeatInTurn(
+                options.runs, [&] { return run.Reads(keys); }, [&] { return sqlite.Reads(keys); });
             std::printf("rows %u, keyed reads %u, %d runs; walked %llu (driver), %llu (pxlib), %llu (sqlite3); "
                         "found %llu (driver), %llu (sqlite3)\n",
                         g_rows, g_reads, options.runs, static_cast<unsigned long long>(run.walked),
                         static_cast<unsigned long long>(pxlibRead), static_cast<unsigned long long>(sqliteWalked),
                         static_cast<unsigned long long>(run.found), static_cast<unsigned long long>(sqlite.found));
             bench::PrintLine("walk in key order", walk, "pxlib record by record", peerWalk);
-            bench::PrintLine("walk in key order", walk, "sqlite3 ORDER BY id", sqliteWalk);
+            bench::PrintLine("walk in key order", walkAgain, "sqlite3 ORDER BY id", sqliteWalk);
             bench::PrintLine("keyed reads", reads, "sqlite3 indexed lookups", peerReads);
             PrintReadCalls("walk in key order", g_rows, [&] { run.Walk(); });
             PrintReadCalls("keyed reads", g_reads, [&] { run.Reads(keys); });
@@ -254,11 +257,17 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "the shared table could not be opened\n");
                 status = 1;
             } else {
-                sharedWalk = bench::Repeat(options.runs, [&] { return run.Walk(); });
-                sharedReads = bench::Repeat(options.runs, [&] { return run.Reads(keys); });
+                // The shared table beside its peers in turn; beside the
+                // unshared figures above (the login cannot alternate).
+                bench::Figures pxlibAgain, sqliteReads;
+                std::tie(sharedWalk, pxlibAgain) =
+                    bench::RepeatInTurn(options.runs, [&] { return run.Walk(); }, pxlibWalk);
+                std::tie(sharedReads, sqliteReads) = bench::RepeatInTurn(
+                    options.runs, [&] { return run.Reads(keys); }, [&] { return sqlite.Reads(keys); });
                 bench::PrintLine("walk logged in (shared)", sharedWalk, "walk unshared", walk);
-                bench::PrintLine("walk logged in (shared)", sharedWalk, "pxlib record by record", peerWalk);
+                bench::PrintLine("walk logged in (shared)", sharedWalk, "pxlib record by record", pxlibAgain);
                 bench::PrintLine("keyed reads logged in", sharedReads, "keyed reads unshared", reads);
+                bench::PrintLine("keyed reads logged in", sharedReads, "sqlite3 indexed lookups", sqliteReads);
                 if (!sharedWalk.ok() || !sharedReads.ok() || run.walked != g_rows || run.found != g_reads) status = 1;
             }
             if (!walk.ok() || !reads.ok() || !peerWalk.ok() || !peerReads.ok() || run.walked != g_rows ||

@@ -12,6 +12,24 @@ namespace expr {
 namespace {
 
 constexpr uint32_t kMaxMemoLength = 65535;
+constexpr uint32_t kNoReportedLength = 0xFFFFFFFFu;
+
+// The length a field callback reported (exprFieldTextLength) and the text it
+// reported it for.
+const void* g_reportedText = nullptr;
+uint32_t g_reportedLength = kNoReportedLength;
+
+// The reported length when it was reported for this slot's text, fits the
+// slot and ends at a NUL, else the counted one; the report is used up either
+// way (a report for another place, such as a nested evaluation's, is ignored).
+uint32_t FetchedLength(const char* text, uint32_t room) {
+    const uint32_t reported = g_reportedLength;
+    const bool mine = g_reportedText == text;
+    g_reportedText = nullptr;
+    g_reportedLength = kNoReportedLength;
+    if (mine && reported <= room && text[reported] == '\0') return reported;
+    return static_cast<uint32_t>(std::strlen(text));
+}
 
 int FetchText(ValueCell& cell, uint32_t id, uint16_t length, ExprFieldFn callback, uint32_t* blank, void* user) {
     const int slot = TakeTextSlot(static_cast<size_t>(length) + 1);
@@ -23,9 +41,10 @@ int FetchText(ValueCell& cell, uint32_t id, uint16_t length, ExprFieldFn callbac
     cell.value.text.text = buffer;
     cell.value.text.length = length;
     cell.type = kValueText;
+    g_reportedText = nullptr;
     if (callback(id, TextSlotPointer(slot), blank, user) != 0) return kExprUnknownName;
     cell.value.text.text = TextSlot(slot);
-    cell.value.text.length = static_cast<uint32_t>(std::strlen(cell.value.text.text));
+    cell.value.text.length = FetchedLength(cell.value.text.text, length);
     cell.blank = (*blank || cell.value.text.length == 0) ? 1 : 0;
     return kExprOk;
 }
@@ -178,4 +197,9 @@ VLMR_EXPORT int exprSetCase(uint8_t* code, ExprCaseQueryFn callback, void* userV
     }
     code[0] = sensitive ? kOpCaseSensitive : kOpCaseInsensitive;
     return 0;
+}
+
+VLMR_EXPORT void exprFieldTextLength(const void* text, uint32_t length) {
+    expr::g_reportedText = text;
+    expr::g_reportedLength = length;
 }

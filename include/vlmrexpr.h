@@ -70,6 +70,10 @@ VLMR_EXPORT int exprParse(const char* text, uint32_t* codeLength, uint8_t* code,
 // Runs byte code for one record; the result is written only on success.
 VLMR_EXPORT int exprEval(const uint8_t* code, ExprResult* result, ExprFieldFn fieldCallback, void* summaryState,
                          void* userData);
+// A field callback that wrote a text value at `text` (the place it was
+// given) may tell its length here before it returns: the evaluator then
+// takes it instead of counting the text again.
+VLMR_EXPORT void exprFieldTextLength(const void* text, uint32_t length);
 VLMR_EXPORT int exprIsCaseSens(const uint8_t* code);
 VLMR_EXPORT int exprSetCase(uint8_t* code, ExprCaseQueryFn callback, void* userValue);
 

@@ -64,6 +64,8 @@ VLMR_EXPORT int Index(TableHandle* h, const ExpressionList* key, int32_t* indexN
 VLMR_EXPORT int GetIndexes(TableHandle* h, uint8_t* kinds) {
     DbfTable* t = SelectTable(h);
     std::memset(kinds, 0, t->fields.size());
+    // Asking leaves no index file behind where none was.
+    if (t->indexFile == INVALID_HANDLE_VALUE && !IndexFileOnDisk(t)) return 0;
     const int r = Prepare(t);
     if (r == kStatusNoIndexFile) return 0;
     if (r != 0) return r;

@@ -14,12 +14,13 @@
 #include "table_names.h"
 
 namespace lqdbf {
-namespace {
 
 bool IndexFileOnDisk(DbfTable* t) {
     return FileExists(WithExtension(t->head.tableName, ".VDX")) ||
            FileExists(WithExtension(t->head.tableName, ".OYZ"));
 }
+
+namespace {
 
 // The language the text keys were ordered for; another one drops every index.
 int LanguageCheck(DbfTable* t, TableIndexes& ti) {

@@ -11,6 +11,8 @@ namespace lqdbf {
 // Opens (or makes) the own index file; the first call after the table's open
 // also runs the open-time checks (language, field list).
 int IndexesAtUse(DbfTable* t);
+// Whether an index file lies beside the table (nothing is opened or made).
+bool IndexFileOnDisk(DbfTable* t);
 
 int IdxBeginWrite(DbfTable* t);
 void IdxEndWrite(DbfTable* t);

@@ -512,11 +512,18 @@ int Evaluator::FormulaField(uint32_t fieldId, void* destination, uint32_t* blank
         return 0;
     }
     if (TextLike(type)) {
+        // The text is counted once, no further than the room it has, and
+        // its length handed on with it.
         const size_t room = f->storageSize;
-        const std::string_view text = v.empty ? std::string_view() : v.Text().substr(0, room);
-        // A blank value's view may have no storage at all.
-        if (!text.empty()) std::memmove(target, text.data(), text.size());
-        static_cast<char*>(target)[text.size()] = '\0';
+        size_t length = 0;
+        if (!v.empty) {
+            const auto* text = static_cast<const char*>(v.value);
+            length = strnlen(text, room);
+            // A blank value may have no storage at all.
+            if (length) std::memmove(target, text, length);
+        }
+        static_cast<char*>(target)[length] = '\0';
+        exprFieldTextLength(target, static_cast<uint32_t>(length));
         return 0;
     }
     if (!v.empty) {

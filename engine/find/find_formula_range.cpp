@@ -1,13 +1,16 @@
 // Reading a compiled formula (postfix byte code) into a tree, and taking
-// the number comparisons every found record must meet as condition parts.
+// the comparisons every found record must meet as condition parts: number
+// comparisons, and text equality, LIKE with a literal beginning and IN lists.
 #include "find/find_formula_range.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/engine_internal.h"
+#include "find/find_block.h"
 #include "find/find_document.h"
 #include "qengine_find.h"
 
@@ -22,6 +25,9 @@ enum CodeOp : uint8_t {
     kCodeCaseSensitive = 24, kCodeCaseInsensitive = 25, kCodeDate = 27, kCodeTime = 28,
 };
 constexpr int kFunctionIsBlank = 24;
+constexpr int kFunctionInList = 106;
+constexpr int kFunctionSqlLike = 108;
+constexpr size_t kMaxListAlternatives = 30;  // more OR alternatives than an index range reads
 constexpr int kSummaryFirst = 61;   // summary functions carry state bytes
 constexpr int kSummaryLast = 68;
 constexpr size_t kMaxNodes = 4096;
@@ -32,6 +38,7 @@ struct RangeNode {
     uint16_t function = 0;
     uint32_t fieldId = 0;
     double number = 0;
+    std::string text;  // a text literal's characters
     std::vector<size_t> children;
 };
 
@@ -89,6 +96,8 @@ bool ReadTree(const uint8_t* code, size_t size, std::vector<RangeNode>* nodes, s
         } else if (op == kCodeText) {
             if (size - at < 2) return false;
             length = static_cast<size_t>(code[at + 1]) + 3;
+            if (length > size - at) return false;
+            n.text.assign(reinterpret_cast<const char*>(code + at + 2), code[at + 1]);
             ok = take(n, 0);
         } else if (op == kCodeDate || op == kCodeTime) {
             length = 5;
@@ -121,7 +130,24 @@ uint8_t FindOpFor(uint8_t codeOp, bool numberFirst) {
 struct Comparison {
     uint8_t op;
     double number;
+    std::string text;  // a text operand (number: empty)
 };
+
+// A field's parts: all must hold, or with `anyOf` (an IN list) one of them.
+struct FieldParts {
+    std::vector<Comparison> parts;
+    bool anyOf = false;
+};
+
+// A text literal an index range may stand for: printable ASCII without
+// spaces at either end (the index's key order and the formula's text
+// comparison agree on those; a blank or padded literal is left to the scan).
+bool RangeText(const std::string& text) {
+    if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+    for (const char c : text)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
 
 class Narrowing {
 public:
@@ -147,18 +173,26 @@ public:
             notBlank_.push_back(field);
             return;
         }
+        if (n.op == kCodeFunction) {
+            CollectFunction(n);
+            return;
+        }
         if (n.children.size() != 2) return;
         const RangeNode& a = nodes_[n.children[0]];
         const RangeNode& b = nodes_[n.children[1]];
+        if (n.op == kCodeEqual && (a.op == kCodeText || b.op == kCodeText)) {
+            CollectTextEqual(a.op == kCodeField ? a : b, a.op == kCodeText ? a : b);
+            return;
+        }
         const bool numberFirst = a.op == kCodeNumber && b.op == kCodeField;
         if (!numberFirst && !(a.op == kCodeField && b.op == kCodeNumber)) return;
         const uint8_t op = FindOpFor(n.op, numberFirst);
         if (op == kOpUndefined) return;
         const uint32_t fieldId = ResolvePlaced(doc_, numberFirst ? b.fieldId : a.fieldId);
-        const FieldRecord* field = FieldById(doc_, fieldId);
-        if (!field || (field->dataType & 0xFFFF) != kValueNumber) return;
-        std::vector<Comparison>& parts = byField_[fieldId];
-        if (parts.size() < kMaxPartsPerField) parts.push_back({op, numberFirst ? a.number : b.number});
+        if (!FieldOfType(fieldId, kValueNumber)) return;
+        FieldParts& field = byField_[fieldId];
+        if (field.anyOf) return;
+        if (field.parts.size() < kMaxPartsPerField) field.parts.push_back({op, numberFirst ? a.number : b.number, {}});
         // A blank value is unequal to a number and below it: these
         // comparisons need no not-blank test of their own.
         if (op == kOpEqual || op == kOpGreater || op == kOpGreaterEqual) notBlank_.push_back(fieldId);
@@ -170,18 +204,31 @@ public:
     EngineFind* MakeFind() const {
         EngineFind* f = nullptr;
         int first = -1, last = -1;  // part numbers: the block moves as it grows
-        for (const auto& [fieldId, parts] : byField_) {
+        for (const auto& [fieldId, field] : byField_) {
             if (std::find(notBlank_.begin(), notBlank_.end(), fieldId) == notBlank_.end()) continue;
+            const std::vector<Comparison>& parts = field.parts;
             if (!f && !(f = FndAlloc(1, 1))) return nullptr;
             const auto fieldIndex = static_cast<uint16_t>(FieldIdIndex(fieldId) - 1);
             for (size_t i = 0; i < parts.size(); ++i) {
                 FindOperand value{};
-                value.type = kValueNumber;
-                std::memcpy(value.value, &parts[i].number, sizeof(double));
+                if (parts[i].text.empty()) {
+                    value.type = kValueNumber;
+                    std::memcpy(value.value, &parts[i].number, sizeof(double));
+                } else {
+                    const uint32_t at = StoreText(&f, parts[i].text.c_str(), false);
+                    if (!at) {
+                        FndFree(f);
+                        return nullptr;
+                    }
+                    value.type = kValueText;
+                    SetOperandWord(value, at);
+                }
                 FindOperand none{};
                 none.type = kOperandNone;
                 int n = -1;
-                if (last >= 0) Part(f, static_cast<uint32_t>(last))->connector = i == 0 ? kConnectNextCell : kConnectAnd;
+                if (last >= 0)
+                    Part(f, static_cast<uint32_t>(last))->connector =
+                        i == 0 ? kConnectNextCell : field.anyOf ? kConnectOr : kConnectAnd;
                 if (FndAddExpr(&n, parts[i].op, table_, fieldIndex, &value, &none, 0, &f) != 0) {
                     FndFree(f);
                     return nullptr;
@@ -200,6 +247,59 @@ public:
     }
 
 private:
+    // The table's own field of `fieldId` when it holds values of `type`, else 0.
+    uint32_t FieldOfType(uint32_t fieldId, uint32_t type) const {
+        const FieldRecord* field = FieldById(doc_, fieldId);
+        return field && (field->dataType & 0xFFFF) == type ? fieldId : 0;
+    }
+
+    // "text field = literal": no blank text equals a literal that is not blank.
+    void CollectTextEqual(const RangeNode& column, const RangeNode& literal) {
+        if (column.op != kCodeField || literal.op != kCodeText || !RangeText(literal.text)) return;
+        const uint32_t fieldId = FieldOfType(ResolvePlaced(doc_, column.fieldId), kValueText);
+        if (!fieldId) return;
+        FieldParts& field = byField_[fieldId];
+        if (field.anyOf || field.parts.size() >= kMaxPartsPerField) return;
+        field.parts.push_back({kOpEqual, 0, literal.text});
+        notBlank_.push_back(fieldId);
+    }
+
+    // LIKE with a literal beginning (the keys that begin with it, in any
+    // case), and IN lists of literals of the field's type (one alternative
+    // each). Neither holds for a blank field.
+    void CollectFunction(const RangeNode& n) {
+        if (n.children.size() < 2 || nodes_[n.children[0]].op != kCodeField) return;
+        const uint32_t column = ResolvePlaced(doc_, nodes_[n.children[0]].fieldId);
+        if (n.function == kFunctionSqlLike && n.children.size() == 2) {
+            const RangeNode& pattern = nodes_[n.children[1]];
+            if (pattern.op != kCodeText) return;
+            const std::string prefix = pattern.text.substr(0, pattern.text.find_first_of("%_"));
+            const uint32_t fieldId = FieldOfType(column, kValueText);
+            if (!fieldId || !RangeText(prefix)) return;
+            FieldParts& field = byField_[fieldId];
+            if (field.anyOf || field.parts.size() >= kMaxPartsPerField) return;
+            field.parts.push_back({kOpBeginsWith, 0, prefix});
+            notBlank_.push_back(fieldId);
+            return;
+        }
+        if (n.function != kFunctionInList || n.children.size() - 1 > kMaxListAlternatives) return;
+        const bool texts = nodes_[n.children[1]].op == kCodeText;
+        const uint32_t fieldId = FieldOfType(column, texts ? kValueText : kValueNumber);
+        if (!fieldId) return;
+        FieldParts list;
+        list.anyOf = true;
+        for (size_t i = 1; i < n.children.size(); ++i) {
+            const RangeNode& item = nodes_[n.children[i]];
+            if (texts ? item.op != kCodeText || !RangeText(item.text) : item.op != kCodeNumber) return;
+            list.parts.push_back({kOpEqual, item.number, texts ? item.text : std::string()});
+        }
+        // A list alone narrows its field: its alternatives do not combine with other parts.
+        FieldParts& field = byField_[fieldId];
+        if (!field.parts.empty()) return;
+        field = std::move(list);
+        notBlank_.push_back(fieldId);
+    }
+
     // The field of a "not blank" test (NOT ISBLANK(field)), else 0.
     uint32_t NotBlankField(const RangeNode& n) const {
         if (n.op != kCodeNot || n.children.size() != 1) return 0;
@@ -212,7 +312,7 @@ private:
     const std::vector<RangeNode>& nodes_;
     uint16_t table_;
     const DocumentRecord* doc_;
-    std::map<uint32_t, std::vector<Comparison>> byField_;  // ordered: the cells come out alike every time
+    std::map<uint32_t, FieldParts> byField_;  // ordered: the cells come out alike every time
     std::vector<uint32_t> notBlank_;
 };
 

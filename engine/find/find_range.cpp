@@ -221,23 +221,63 @@ CellRanges RangesOfCell(const EngineFind* f, uint32_t first, uint32_t type, uint
     return cell;
 }
 
+namespace {
+
+// The field's key list in its key cache, compiled on first use.
+int CompileKeyList(FieldRecord* field, const FieldDescriptor& d) {
+    if (field->keyList) return 0;
+    ExpressionList* list = nullptr;
+    if (exprCreateS(&list) != 0) return kEngineOutOfMemory;
+    if (AppendFieldKeyPart(d, field->engineFieldNumber, &list) != 0) {
+        exprDelS(list);
+        return kNoUsableRange;
+    }
+    field->keyList = list;
+    field->keySize = static_cast<uint16_t>(exprSizeS(list));
+    return 0;
+}
+
+// The handle is trusted only beside the key list the engine wrote with it
+// (a copied field record keeps the handle of another table's open).
+bool HeldIndex(const FieldRecord& field) { return field.keyIndex != 0 && field.keyList; }
+
+// The fields of the table with an index the driver already keeps (by
+// engine field number); empty when the driver cannot tell.
+std::vector<uint8_t> DriverIndexes(TableHandle* h) {
+    std::vector<uint8_t> kinds(h->fieldCount, 0);
+    if (XGetIndexes(h, reinterpret_cast<SlotWord>(kinds.data())) != 0) kinds.clear();
+    return kinds;
+}
+
+bool IndexExists(const FieldRecord& field, const std::vector<uint8_t>& driverIndexes) {
+    return HeldIndex(field) ||
+           (field.engineFieldNumber < driverIndexes.size() && driverIndexes[field.engineFieldNumber] != 0);
+}
+
+}  // namespace
+
+bool MayIndexField(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, bool readsToEnd, int32_t records) {
+    if (HeldIndex(*field)) return true;
+    // On a large table the first find of a field scans (a seventh of what
+    // building the index costs); its compiled key list marks the field as
+    // searched, and a second find of it builds the index the finds to come
+    // then use. (Where the answer is yes anyway the driver is not asked.)
+    const bool searchedBefore = field->keyList != nullptr;
+    if (readsToEnd && (searchedBefore || (records >= 0 && records <= kSmallTableRecords))) return true;
+    if (IndexExists(*field, DriverIndexes(t->engineTable))) return true;
+    // A find that may give its ranges up for a scan would leave behind an
+    // index nobody used.
+    if (!readsToEnd) return false;
+    CompileKeyList(field, d);
+    return false;
+}
+
 int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uint32_t* index) {
-    // The handle is trusted only beside the key list the engine wrote with it
-    // (a copied field record keeps the handle of another table's open).
-    if (field->keyIndex != 0 && field->keyList) {
+    if (HeldIndex(*field)) {
         *index = field->keyIndex;
         return 0;
     }
-    if (!field->keyList) {
-        ExpressionList* list = nullptr;
-        if (exprCreateS(&list) != 0) return kEngineOutOfMemory;
-        if (AppendFieldKeyPart(d, field->engineFieldNumber, &list) != 0) {
-            exprDelS(list);
-            return kNoUsableRange;
-        }
-        field->keyList = list;
-        field->keySize = static_cast<uint16_t>(exprSizeS(list));
-    }
+    if (const int r = CompileKeyList(field, d); r != 0) return r;
     const HostCallbackTable& host = Engine().host;
     if (host.beginWaitCursor) host.beginWaitCursor();
     int32_t handle = 0;
@@ -294,10 +334,18 @@ bool ChooseKeyCell(const ScanRequest& r, uint32_t first, KeyCell* chosen, bool* 
     }
     const KeyCell* pick = nullptr;
     for (const KeyCell& k : cells)
-        if (k.field->keyIndex != 0 && k.field->keyList) {
+        if (HeldIndex(*k.field)) {
             pick = &k;
             break;
         }
+    if (!pick && cells.size() > 1) {
+        const std::vector<uint8_t> driverIndexes = DriverIndexes(t->engineTable);
+        for (const KeyCell& k : cells)
+            if (IndexExists(*k.field, driverIndexes)) {
+                pick = &k;
+                break;
+            }
+    }
     if (!pick && !cells.empty()) pick = &cells.front();
     if (!pick) return false;
     *chosen = *pick;
@@ -317,14 +365,31 @@ public:
         const uint32_t entrySize = 4 + keySize_;
         entries_.resize(std::max(kEntryBufferBytes, entrySize));
         capacity_ = static_cast<int32_t>(entries_.size() / entrySize);
+        const bool dedupe = ranges.size() > 1 && !DistinctValues(ranges);
         for (const KeyRange& range : ranges)
-            if (const int rc = ReadRange(range, ranges.size() > 1); rc != 0) return rc;
+            if (const int rc = ReadRange(range, dedupe); rc != 0) return rc;
         return 0;
     }
 
     std::vector<uint32_t> ids_;
 
 private:
+    static bool SingleValue(const KeyRange& r) {
+        return r.prefix.empty() && r.lowerKind == kBoundGreaterEqual && r.upperKind == kBoundLessEqual;
+    }
+
+    // Ranges of one value each, no two the same (an IN list, "a, b"): no id
+    // can come from two of them, so none needs remembering.
+    bool DistinctValues(const std::vector<KeyRange>& ranges) const {
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            if (!SingleValue(ranges[i]) || CmpValues(ranges[i].lower.data(), ranges[i].upper.data(), type_, 0) != 0)
+                return false;
+            for (size_t j = 0; j < i; ++j)
+                if (CmpValues(ranges[i].lower.data(), ranges[j].lower.data(), type_, 0) == 0) return false;
+        }
+        return true;
+    }
+
     int ReadRange(const KeyRange& range, bool dedupe) {
         std::vector<uint8_t> start;
         int mode = kSearchFromFirst;
@@ -534,11 +599,14 @@ int DeliverIds(const ScanRequest& request, TableHandle* h, const std::vector<uin
 
 namespace {
 
-// The index of the key cell's field (made on demand), the cell's ranges over
-// its keys and the table's record count (-1: unknown), with the progress
-// total set. 0, kNoUsableRange or -999.
-int PrepareKeyCell(const ScanRequest& r, KeyCell* key, uint32_t* index, int32_t* records) {
+// The index of the key cell's field (made on demand where MayIndexField
+// lets it: `readsToEnd` tells that the find reads every range to its end),
+// the cell's ranges over its keys and the table's record count (-1:
+// unknown), with the progress total set. 0, kNoUsableRange or -999.
+int PrepareKeyCell(const ScanRequest& r, KeyCell* key, bool readsToEnd, uint32_t* index, int32_t* records) {
     TableRecord* t = TableById(r.doc, r.table);
+    if (XRecordCount(t->engineTable, reinterpret_cast<SlotWord>(records), 0) != 0) *records = -1;
+    if (!MayIndexField(t, key->field, *key->descriptor, readsToEnd, *records)) return kNoUsableRange;
     const int made = FieldIndex(t, key->field, *key->descriptor, index);
     if (made == kEngineCancelled) return made;
     if (made != 0) return kNoUsableRange;
@@ -546,7 +614,6 @@ int PrepareKeyCell(const ScanRequest& r, KeyCell* key, uint32_t* index, int32_t*
     key->cell = RangesOfCell(r.find, key->first, key->descriptor->valueType, key->descriptor->declaredLength,
                              key->field->keySize, caseSensitive, r.doc);
     if (!key->cell.usable) return kNoUsableRange;
-    if (XRecordCount(t->engineTable, reinterpret_cast<SlotWord>(records), 0) != 0) *records = -1;
     if (Engine().host.progressSetTotal)
         Engine().host.progressSetTotal(*records >= 0 ? std::max<int32_t>(10, *records / 50) : 50);
     return 0;
@@ -565,13 +632,13 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     bool otherParts = false;
     if (!ChooseKeyCell(request, first, &key, &otherParts)) return kNoUsableRange;
     TableHandle* h = t->engineTable;
-    uint32_t index = 0;
-    int32_t records = -1;
-    if (const int rc = PrepareKeyCell(request, &key, &index, &records); rc != 0) return rc;
     // Reading records one by one in key order costs more than reading them
     // all in file order once the ranges hold a large share of the table:
     // the gathering stops there and the table is scanned.
     const bool readRecords = otherParts || !key.cell.exact || request.sortList != nullptr;
+    uint32_t index = 0;
+    int32_t records = -1;
+    if (const int rc = PrepareKeyCell(request, &key, !readRecords, &index, &records); rc != 0) return rc;
     const size_t limit = readRecords && records > 0 ? static_cast<size_t>(records) / kScanShare : SIZE_MAX;
     RangeReader reader(request, h, index, key.descriptor->valueType, key.field->keySize);
     if (const int rc = reader.Gather(key.cell.ranges, limit); rc != 0) return rc;
@@ -590,7 +657,7 @@ int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* fou
     TableHandle* h = t->engineTable;
     uint32_t index = 0;
     int32_t records = -1;
-    if (const int rc = PrepareKeyCell(keys, &key, &index, &records); rc != 0) return rc;
+    if (const int rc = PrepareKeyCell(keys, &key, false, &index, &records); rc != 0) return rc;
     const size_t limit = records > 0 ? static_cast<size_t>(records) / kScanShare : SIZE_MAX;
     RangeReader reader(keys, h, index, key.descriptor->valueType, key.field->keySize);
     if (const int rc = reader.Gather(key.cell.ranges, limit); rc != 0) return rc;
@@ -620,12 +687,22 @@ int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32
     if (Engine().host.progressSetTotal)
         Engine().host.progressSetTotal(std::max<int32_t>(1, records >= 0 ? records / 100 : 50) *
                                        static_cast<int32_t>(chains.size()));
-    std::vector<bool> inSet;  // by record number
+    // Every chain's key cell first: whether the set needs its records read
+    // (and may then be given up for a scan) decides which indexes may be made.
+    std::vector<KeyCell> keys(chains.size());
     bool exact = true;
-    for (const uint32_t first : chains) {
-        KeyCell key;
+    for (size_t c = 0; c < chains.size(); ++c) {
         bool otherParts = false;
-        if (!ChooseKeyCell(request, first, &key, &otherParts)) return kNoUsableRange;
+        if (!ChooseKeyCell(request, chains[c], &keys[c], &otherParts)) return kNoUsableRange;
+        exact = exact && !otherParts && keys[c].cell.exact;
+    }
+    // Each chain's field is asked (and so marked as searched) even after one said no.
+    const bool readsToEnd = exact && !request.sortList;
+    bool mayIndex = true;
+    for (KeyCell& key : keys) mayIndex = MayIndexField(t, key.field, *key.descriptor, readsToEnd, records) && mayIndex;
+    if (!mayIndex) return kNoUsableRange;
+    std::vector<bool> inSet;  // by record number
+    for (KeyCell& key : keys) {
         uint32_t index = 0;
         const int made = FieldIndex(t, key.field, *key.descriptor, &index);
         if (made == kEngineCancelled) return made;
@@ -633,7 +710,7 @@ int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32
         key.cell = RangesOfCell(f, key.first, key.descriptor->valueType, key.descriptor->declaredLength,
                                 key.field->keySize, caseSensitive, request.doc);
         if (!key.cell.usable) return kNoUsableRange;
-        exact = exact && !otherParts && key.cell.exact;
+        exact = exact && key.cell.exact;
         RangeReader reader(request, h, index, key.descriptor->valueType, key.field->keySize);
         if (const int rc = reader.Gather(key.cell.ranges); rc != 0) return rc;
         for (const uint32_t id : reader.ids_) {

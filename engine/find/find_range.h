@@ -55,6 +55,15 @@ CellRanges RangesOfCell(const EngineFind* f, uint32_t first, uint32_t type, uint
 // the driver's failure.
 int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uint32_t* index);
 
+// Whether a find may read the field through an index: one the engine holds
+// or the driver keeps is always taken. A new one is made only for a find
+// that reads its ranges to the end (`readsToEnd`: one that may give them
+// up for a scan would leave an index nobody used), and then on a table of
+// at most kSmallTableRecords records (-1: unknown) or for a field searched
+// before since the table's open. No index file is made by asking.
+inline constexpr int32_t kSmallTableRecords = 10000;
+bool MayIndexField(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, bool readsToEnd, int32_t records);
+
 // The ids of records of the request's table as the record source of the
 // caller's sort file (or only handed to the record callback). Each record is
 // read (when `readRecords`) and tested by the chain at part `first`, or not

@@ -17,6 +17,7 @@
 
 #include "platform/testing/debian_python.h"
 #include "find/find_block.h"
+#include "find/find_range.h"
 #include "find_progress_step.h"
 #include "find_sandbox.h"
 #include "vlmrexpr.h"
@@ -426,6 +427,17 @@ protected:
         return RunFindIds(api(), f, table, doc_->doc(), ids, strategy);
     }
 
+    // Runs the find request `text` on `field` alone: it reads its index
+    // range to the end, which makes the field's index on a small table.
+    void IndexByFind(const char* field, const char* text) {
+        EngineFind* f = Compile({{{field, text}}}, main_);
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(Run(f, main_, &got, &strategy), 0) << text;
+        EXPECT_EQ(strategy, kFindIndexRange) << text;
+        api().FndFree(f);
+    }
+
     static constexpr int kRows = 3000;
     std::string table_;
     uint16_t main_ = 0;
@@ -619,6 +631,10 @@ TEST_F(DbfFinds, IndexRangesFindTheFilteredRecords) {
         {{{{"CITY", "<>"}, {"AMOUNT", "100...120"}}}, kFindIndexRange,
          [](const FindRow& r) { return !r.city.empty() && r.amount >= 100 && r.amount <= 120; }},
     };
+    // Ranges whose records must be read may be given up for a scan, so
+    // they never make an index: they read the ones these finds made.
+    for (const auto& [field, text] : {std::pair{"AMOUNT", ">0"}, {"CITY", "oslo"}, {"NAME", "N"}, {"BORN", ">1/1/2000"}})
+        IndexByFind(field, text);
     for (const auto& c : cases) {
         const char* text = c.requests[0].back().second;
         std::vector<uint32_t> want;
@@ -642,6 +658,64 @@ TEST_F(DbfFinds, IndexRangesFindTheFilteredRecords) {
         EXPECT_EQ(sorted, want) << text;
         api().FndFree(f);
     }
+}
+
+// Index files appear beside a table only for finds that read the index: a
+// find that may give its ranges up for a scan makes none, a find that reads
+// its range to the end makes one on a small table, and on a large table at
+// the field's second find (the first scans).
+TEST_F(DbfFinds, IndexFilesOnlyForFindsThatReadThem) {
+    const auto fresh = [&](const char* name, int rows) {
+        const std::string path = box_.File(name);
+        if (rows == kRows) std::filesystem::copy_file(table_, path, std::filesystem::copy_options::overwrite_existing);
+        else WriteTable(name, rows);
+        for (const char* extension : {".OYZ", ".VDX"})
+            std::filesystem::remove(std::filesystem::path(path).replace_extension(extension));
+        return std::pair{path, doc_->AddDbfTable(path, box_.DbaseType(), name)};
+    };
+    const auto indexBeside = [](const std::string& path) {
+        return std::filesystem::exists(std::filesystem::path(path).replace_extension(".OYZ")) ||
+               std::filesystem::exists(std::filesystem::path(path).replace_extension(".VDX"));
+    };
+    const auto run = [&](uint16_t table, const std::vector<FindRequest>& requests, int rows,
+                         const std::function<bool(const FindRow&)>& want) {
+        std::vector<uint32_t> expected;
+        for (int i = 1; i <= rows; ++i)
+            if (want(MakeRow(i))) expected.push_back(static_cast<uint32_t>(i));
+        EngineFind* f = Compile(requests, table);
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        EXPECT_EQ(Run(f, table, &got, &strategy), 0);
+        api().FndFree(f);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected);
+        return strategy;
+    };
+    const auto paris = [](const FindRow& r) { return FindLower(r.city) == "paris" && r.amount > 100; };
+    const auto oslo = [](const FindRow& r) { return r.city == "Oslo"; };
+
+    const auto [small, smallId] = fresh("small.dbf", kRows);
+    EXPECT_EQ(run(smallId, {{{"CITY", "paris"}, {"AMOUNT", ">100"}}}, kRows, paris), kFindScan);
+    EXPECT_EQ(run(smallId, {{{"CITY", "!Oslo"}}}, kRows, oslo), kFindScan);
+    EXPECT_EQ(run(smallId, {{{"CITY", "paris"}}, {{"CITY", "oslo"}, {"AMOUNT", ">100"}}}, kRows,
+                  [](const FindRow& r) { return FindLower(r.city) == "paris" || (r.city == "Oslo" && r.amount > 100); }),
+              kFindScan);
+    EXPECT_FALSE(indexBeside(small));
+    EXPECT_EQ(run(smallId, {{{"CITY", "oslo"}}}, kRows, oslo), kFindIndexRange);
+    EXPECT_TRUE(indexBeside(small));
+    // An index that exists serves a find with a second condition, also in
+    // the second cell.
+    EXPECT_EQ(run(smallId, {{{"AMOUNT", ">790"}}}, kRows, [](const FindRow& r) { return r.amount > 790; }),
+              kFindIndexRange);
+    EXPECT_EQ(run(smallId, {{{"NAME", "n0"}, {"AMOUNT", "<-190"}}}, kRows, [](const FindRow& r) { return r.amount < -190; }),
+              kFindIndexRange);
+
+    constexpr int kLargeRows = kSmallTableRecords + 2000;
+    const auto [large, largeId] = fresh("large.dbf", kLargeRows);
+    EXPECT_EQ(run(largeId, {{{"CITY", "oslo"}}}, kLargeRows, oslo), kFindScan);
+    EXPECT_FALSE(indexBeside(large));
+    EXPECT_EQ(run(largeId, {{{"CITY", "oslo"}}}, kLargeRows, oslo), kFindIndexRange);
+    EXPECT_TRUE(indexBeside(large));
 }
 
 // Several requests on one table: the ids of every request's indexed cell

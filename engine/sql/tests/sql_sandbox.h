@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qengine.h"
+#include "qengine_find.h"
 #include "qengine_sql.h"
 #include "../../conn/connections.h"
 #include "vlmrexpr.h"
@@ -18,7 +19,7 @@
     X(GetConnectionList) X(FindConnectionDrive) X(DoConnectDlg) X(SQLToFnd) X(FndExecStart) X(FndFree)          \
     X(FndResultFree) X(AllocSubSeg) X(SubAlloc) X(DisposeSubSeg) X(FindChar) X(FindLastChar) X(FindAnyChar)     \
     X(FindCharOutsideQuotes) X(FindLastCharOutsideQuotes) X(FindTextNoCase) X(FindLastText) X(HasLowercase)      \
-    X(DefaultTextIsAnsi) X(TableTextIsAnsi)
+    X(DefaultTextIsAnsi) X(TableTextIsAnsi) X(FndAlloc) X(FndParse) X(FndAddTblPtr)
 
 struct SqlApi {
 #define SQL_API_MEMBER(name) decltype(&::name) name = nullptr;

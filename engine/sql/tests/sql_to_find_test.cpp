@@ -11,6 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "../../find/find_block.h"
 #include "platform/testing/debian_python.h"
 #include "sql_sandbox.h"
 
@@ -221,6 +222,21 @@ protected:
         return names;
     }
 
+    // Runs the find request `text` on field `field` (from 0) of table
+    // `table`: a find that reads its index range to the end, which makes
+    // the field's index on a small table.
+    void IndexByFind(uint16_t table, uint16_t field, const char* text) {
+        EngineFind* f = box_->api.FndAlloc(1, 3);
+        int first = -1;
+        ASSERT_EQ(box_->api.FndParse(text, &f, table, field, &first, document_->doc()), 0);
+        qengine::find::Part(f, qengine::find::PartCount(f) - 1)->connector = qengine::find::kConnectLastRequest;
+        box_->api.FndAddTblPtr(&f, 0, table, static_cast<uint16_t>(first));
+        int ran = -1;
+        Found(f, table, &ran);
+        EXPECT_EQ(ran, kFindIndexRange) << text;
+        box_->api.FndFree(f);
+    }
+
     static SqlSandbox* box_;
     std::unique_ptr<Document> document_;
     sqlite3* db_ = nullptr;
@@ -269,6 +285,9 @@ TEST_F(SqlToFind, WhereConditionsFindWhatSqliteSelects) {
 // an index range of their field; the whole condition is still tested.
 TEST_F(SqlToFind, NumberComparisonsReadAnIndexRange) {
     constexpr uint16_t kAmounts = 3;
+    // A statement's find gives its range up for a scan when the range is
+    // large, so it never makes an index: it reads one that exists.
+    IndexByFind(kAmounts, 1, ">0");
     const std::pair<const char*, int> cases[] = {
         {"amount > 470", kFindIndexRange},
         {"470 <= amount", kFindIndexRange},
@@ -283,6 +302,39 @@ TEST_F(SqlToFind, NumberComparisonsReadAnIndexRange) {
         {"amount > 100", kFindScan},  // too much of the table for reads by id
         {"-amount < -470", kFindScan},
         {"amount is null or num = 3", kFindScan},
+    };
+    for (const auto& [where, strategy] : cases) {
+        const std::string statement = std::string("select * from amounts where ") + where;
+        EngineFind* f = nullptr;
+        ASSERT_EQ(box_->api.SQLToFnd(document_->doc(), statement.c_str(), kAmounts, &f), 0) << statement;
+        int ran = -1;
+        EXPECT_EQ(Found(f, kAmounts, &ran), Sqlite(statement)) << statement;
+        EXPECT_EQ(ran, strategy) << statement;
+        box_->api.FndFree(f);
+    }
+}
+
+// Text equality, LIKE with a literal beginning and IN lists narrow the find
+// to index ranges as find requests do; the whole condition is still tested.
+TEST_F(SqlToFind, TextConditionsAndListsReadAnIndexRange) {
+    constexpr uint16_t kAmounts = 3;
+    IndexByFind(kAmounts, 0, "L");
+    IndexByFind(kAmounts, 1, ">0");
+    const std::pair<const char*, int> cases[] = {
+        {"label = 'L1234'", kFindIndexRange},
+        {"'L0042' = label", kFindIndexRange},
+        {"label like 'l12%'", kFindIndexRange},  // LIKE ignores case, as the index does
+        {"label like 'L12_5'", kFindIndexRange},
+        {"label in ('L0005', 'L1999', 'L0777')", kFindIndexRange},
+        {"label = 'L1234' and num > 5", kFindIndexRange},
+        {"amount in (0, 15.5, 400)", kFindIndexRange},
+        {"label in ('L0005', 'L1999') and label like 'L1%'", kFindIndexRange},
+        {"label like 'L1%'", kFindScan},  // half the table: the scan is cheaper
+        {"label like '%12'", kFindScan},
+        {"label = 'L1234' or num = 3", kFindScan},
+        {"label <> 'L1234'", kFindScan},
+        {"label = 'L1234 '", kFindScan},  // a padded literal is left to the scan
+        {"label not in ('L0005', 'L1999')", kFindScan},
     };
     for (const auto& [where, strategy] : cases) {
         const std::string statement = std::string("select * from amounts where ") + where;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dialogs/passwords.h"
 #include "document_records.h"
 #include "error_report.h"
 #include "groupware_files.h"
@@ -37,6 +38,12 @@ int FilesSubsystem::FileSplitDataSourcePath(int type, const char* path, char* ca
     char reserved[kLocationNameMax + 1] = {};
     return files::FileSplitDataSourcePath(type, path, reserved, category, name);
 }
+
+uint8_t* FilesSubsystem::AccessEncodePassword(const char* text) { return files::AccessEncodePassword(text); }
+
+uint8_t* FilesSubsystem::PasswordDialogGetEncoded() { return files::PasswordDialogGetEncoded(); }
+
+bool FilesSubsystem::PasswordDialogVerify(const char* expected) { return files::PasswordDialogVerify(expected) == 1; }
 
 const vorlo::ProcedureTable* FilesSubsystem::GroupwareProcedureTable() { return docfile::VorloTable(); }
 

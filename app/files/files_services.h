@@ -20,6 +20,9 @@ public:
     int TblCheckFileName(char* name, int ignored, int typeIndex) override;
     int DataSourceTypeOfPath(const char* path) override;
     int FileSplitDataSourcePath(int type, const char* path, char* category, char* name) override;
+    uint8_t* AccessEncodePassword(const char* text) override;
+    uint8_t* PasswordDialogGetEncoded() override;
+    bool PasswordDialogVerify(const char* expected) override;
 
     const vorlo::ProcedureTable* GroupwareProcedureTable() override;
     int GroupwareClientKind() override;

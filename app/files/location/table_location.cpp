@@ -76,7 +76,7 @@ bool IsFolderSeparator(char c) { return c == '\\' || c == '/'; }
 int CompleteFileName(const char* name, char* out) {
     if (IsFolderSeparator(name[0]) || (name[0] && name[1] == ':')) {
         if (std::strlen(name) > kLocationNameMax) {
-            app::ShowMessageId(kMsgNameTooLong, kExclamation, {app::MsgArg(name), app::MsgArg(-1)});
+            app::ShowMessageId(kMsgNameTooLong, kExclamation, {app::MsgArg(name)});
             return kLocationFailed;
         }
         Copy(out, name);
@@ -92,7 +92,7 @@ int CompleteFileName(const char* name, char* out) {
     full += name;
     if (full.size() > kLocationNameMax) {
         // Cutting would name another file: refused.
-        app::ShowMessageId(kMsgNameTooLong, kExclamation, {app::MsgArg(full.c_str()), app::MsgArg(-1)});
+        app::ShowMessageId(kMsgNameTooLong, kExclamation, {app::MsgArg(full.c_str())});
         return kLocationFailed;
     }
     Copy(out, full);

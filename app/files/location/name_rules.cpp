@@ -40,8 +40,10 @@ int CheckExtension(const std::string& stem, int typeIndex) {
     if (typeIndex <= 0 || !link.types || static_cast<uint32_t>(typeIndex) >= link.typeCount) return 0;
     const DataSourceTypeRecord* type = &link.types[typeIndex];
     if (!type->extensionCheck) return 0;
+    // A bare name passes: the driver gives it the type's extension.
     const size_t dot = stem.rfind('.');
-    const std::string extension = dot == std::string::npos ? "" : stem.substr(dot + 1);
+    if (dot == std::string::npos) return 0;
+    const std::string extension = stem.substr(dot + 1);
     if (StrListHasItem(TypeExtensions(*type), extension.c_str())) return 0;
     return extension.size() > 3 ? kNameExtensionTooLong : kNameExtensionNotOfType;
 }

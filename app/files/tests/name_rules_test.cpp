@@ -82,7 +82,7 @@ TEST_F(TypedNames, ExtensionChecksLookAfterTheLastPeriod) {
     EXPECT_EQ(Check("budget.v2.wk4", nullptr, 4), 0);
     EXPECT_EQ(Check("budget.wk4.bak", nullptr, 4), -5503);
     EXPECT_EQ(Check("budget.backup", nullptr, 4), -5501);
-    EXPECT_EQ(Check("budget", nullptr, 4), -5503);
+    EXPECT_EQ(Check("budget", nullptr, 4), 0);  // the driver adds the extension
     // Without the extension-check flag, or with type 0, no extension rule.
     EXPECT_EQ(Check("budget.backup", nullptr, 3), 0);
     EXPECT_EQ(Check("budget.backup", nullptr, 0), 0);

@@ -199,7 +199,11 @@ int FileMakeTablePath(const char* name, int typeSelector, EngineConnectionRecord
             if (engine.openCategory(spec->typeIndex, driver, 0, reinterpret_cast<SlotWord>(server)) != 0)
                 return kLocationUnreachable;
         } else {
-            engine.currentCategory(spec->typeIndex, driver, kLocationNameMax, reinterpret_cast<SlotWord>(server));
+            // The driver takes the buffer's length by address.
+            uint32_t length = kLocationNameMax;
+            engine.currentCategory(spec->typeIndex, driver, reinterpret_cast<SlotWord>(&length),
+                                   reinterpret_cast<SlotWord>(server));
+            server[kLocationNameMax] = '\0';
         }
         std::string full = object;
         if (server[0] && !std::strstr(object, server)) full = std::string(server) + "\\" + object;

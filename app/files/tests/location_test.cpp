@@ -47,6 +47,12 @@ int FakeProperty(int, SlotWord property, SlotWord, SlotWord buffer) {
     return 0;
 }
 int FakeCategory(int, SlotWord, SlotWord, SlotWord) { return 0; }
+// The current category as a driver gives it: the length by address.
+int FakeCurrentCategory(int, SlotWord, SlotWord length, SlotWord buffer) {
+    const uint32_t room = *reinterpret_cast<uint32_t*>(length);
+    std::snprintf(reinterpret_cast<char*>(buffer), room, "%s", "CAT");
+    return 0;
+}
 EngineConnectionRecord* FakeConnect(int, EngineConnectionRecord*) { return nullptr; }
 int FakeUse(EngineConnectionRecord*) { return ++fake->uses; }
 
@@ -69,7 +75,7 @@ protected:
         app::Engine().types = types;
         app::Engine().typeCount = std::size(kCodes);
         previousCalls = files::LocationEngineCalls();
-        files::LocationEngineCalls() = files::LocationEngine{FakeOpen,     FakeCategory, FakeCategory, FakeProperty,
+        files::LocationEngineCalls() = files::LocationEngine{FakeOpen,     FakeCategory, FakeCurrentCategory, FakeProperty,
                                                              FakeConnect,  nullptr,      FakeUse,      FakeUse};
         fake = &engine;
         char here[512] = {};
@@ -214,6 +220,23 @@ TEST_F(LocationTest, ServerTypeWithoutConnectionOpensNothing) {
     EXPECT_TRUE(engine.opened.empty());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].id, files::kMsgNoConnection);
+}
+
+// A server table named without its catalog is opened in the connection's
+// current one, and the location counts one use of the connection.
+TEST_F(LocationTest, ServerTableThroughAConnection) {
+    EngineConnectionRecord connection{};
+    connection.handle = 9;
+    connection.typeIndex = 4;
+    EngineConnectionRecord* given = &connection;
+    OpenParameterBlock params{};
+    schema::ATableSpec spec{};
+    ASSERT_EQ(files::FileMakeTablePath("orders", 5, &given, &params, &spec, 0), files::kLocationOpened);
+    EXPECT_STREQ(spec.name, "CAT\\orders");
+    EXPECT_EQ(engine.opened.back(), "orders");  // the driver gets the object part
+    EXPECT_EQ(spec.connection, &connection);
+    EXPECT_EQ(engine.uses, 1);
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(LocationTest, PlainFileOpensAndMissingOneIsNotFound) {

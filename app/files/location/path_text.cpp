@@ -1,5 +1,6 @@
 #include "path_text.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -66,6 +67,52 @@ bool PathJoin(const char* folder, const char* name, char* output) {
     return Put(output, joined);
 }
 
+char* PathSplitLast(char* path, char** name) {
+    if (!path) return nullptr;
+    char* cut = nullptr;
+    for (char* p = path; *p; ++p)
+        if (IsSeparator(*p)) cut = p;
+    if (!cut) return nullptr;
+    *cut = '\0';
+    if (name) *name = cut + 1;
+    return cut;
+}
+
+bool PathCutToExisting(const char* path, char* output) {
+    if (!output) return false;
+    output[0] = '\0';
+    if (!path || std::strlen(path) >= kPathBuffer) return false;
+    std::string rest = path;
+    while (!rest.empty() && !IsFolder(rest)) {
+        const size_t cut = rest.find_last_of("\\/");
+        if (cut == std::string::npos) rest.clear();
+        else rest.erase(cut == 0 ? 1 : cut);  // the root stays a folder
+        if (rest == "/" && !IsFolder(rest)) rest.clear();
+    }
+    return Put(output, rest);
+}
+
+bool FileExistsAsFile(const char* path) {
+    struct stat st {};
+    return path && *path && stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool FolderExists(const char* path) { return path && IsFolder(path); }
+
+bool FolderHasEntries(const char* folder) {
+    DIR* dir = folder ? opendir(folder) : nullptr;
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
 const char* NameLastDot(const char* name) { return name ? std::strrchr(name, '.') : nullptr; }
 
 bool TempFolder(char* buffer) {
@@ -84,5 +131,20 @@ bool DesktopFolder(char* buffer) {
     if (IsFolder(desktop)) return Put(buffer, desktop);
     return Put(buffer, homeFolder);
 }
+
+bool DesktopFolderName(char* buffer) {
+    if (!buffer) return false;
+    char desktop[kPathBuffer] = {};
+    if (!DesktopFolder(desktop)) {
+        buffer[0] = '\0';
+        return false;
+    }
+    std::string path = desktop;
+    while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+    const size_t cut = path.find_last_of("\\/");
+    return Put(buffer, cut == std::string::npos ? path : path.substr(cut + 1));
+}
+
+size_t TempFolderCopy(char* buffer) { return TempFolder(buffer) ? std::strlen(buffer) : 0; }
 
 }  // namespace files

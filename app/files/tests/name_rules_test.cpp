@@ -149,6 +149,38 @@ TEST(NameRules, PathHelpers) {
     EXPECT_EQ(out[std::strlen(out) - 1], '/');
 }
 
+TEST(NameRules, FoldersAndFiles) {
+    char folder[] = "/tmp/files-paths-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string root = folder;
+    EXPECT_TRUE(files::FolderExists(root.c_str()));
+    EXPECT_FALSE(files::FolderHasEntries(root.c_str()));
+    EXPECT_FALSE(files::FileExistsAsFile(root.c_str()));
+    const std::string file = root + "/t.dbf";
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(files::FolderHasEntries(root.c_str()));
+    EXPECT_TRUE(files::FileExistsAsFile(file.c_str()));
+    EXPECT_FALSE(files::FolderExists(file.c_str()));
+    char out[files::kPathBuffer] = {};
+    EXPECT_TRUE(files::PathCutToExisting((root + "/gone/deeper/x.dbf").c_str(), out));
+    EXPECT_EQ(std::string(out), root);
+    EXPECT_TRUE(files::PathCutToExisting("relative-nowhere/x", out) == false);
+    EXPECT_STREQ(out, "");
+    char path[files::kPathBuffer] = "/data/sub/t.dbf";
+    char* name = nullptr;
+    ASSERT_NE(files::PathSplitLast(path, &name), nullptr);
+    EXPECT_STREQ(path, "/data/sub");
+    EXPECT_STREQ(name, "t.dbf");
+    char bare[files::kPathBuffer] = "t.dbf";
+    EXPECT_EQ(files::PathSplitLast(bare, &name), nullptr);
+    EXPECT_STREQ(bare, "t.dbf");
+    EXPECT_EQ(files::TempFolderCopy(out), std::strlen(out));
+    std::remove(file.c_str());
+    std::remove(root.c_str());
+}
+
 TEST(NameRules, DesktopIsTheXdgFolderElseHome) {
     char folder[] = "/tmp/files-desktop-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -167,6 +199,8 @@ TEST(NameRules, DesktopIsTheXdgFolderElseHome) {
     std::fclose(f);
     EXPECT_TRUE(files::DesktopFolder(out));
     EXPECT_EQ(std::string(out), home + "/Schreibtisch");
+    EXPECT_TRUE(files::DesktopFolderName(out));
+    EXPECT_STREQ(out, "Schreibtisch");
     setenv("HOME", savedHome.c_str(), 1);
     ASSERT_EQ(system(("rm -rf " + home).c_str()), 0);
 }

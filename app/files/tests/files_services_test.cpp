@@ -3,6 +3,7 @@
 
 #include "core_fixture.h"
 #include "driver_interface.h"
+#include "error_report.h"
 #include "files_services.h"
 #include "host_services.h"
 
@@ -24,6 +25,27 @@ TEST_F(HostSlot, CheckTableNameThroughTheInstalledSubsystem) {
     char fine[] = " \"orders\" ";
     EXPECT_EQ(table.checkTableName(fine, 0, 0), 0);
     EXPECT_STREQ(fine, "orders");
+}
+
+// The data-source type of a path: a document by the program's document
+// extensions, else the type that takes the extension.
+TEST_F(HostSlot, DataSourceTypeOfPath) {
+    DataSourceTypeRecord types[2]{};
+    types[0].typeCode = 7;
+    types[0].extensions = const_cast<char*>("dbf");
+    types[1].typeCode = 4;
+    types[1].extensions = const_cast<char*>("txt;csv");
+    const app::EngineLink previous = app::Engine();
+    app::Engine().types = types;
+    app::Engine().typeCount = 2;
+    files::InstallFilesServices();
+    app::FilesServices& f = *app::Neighbour().files;
+    EXPECT_EQ(f.DataSourceTypeOfPath("/d/orders.DBF"), 0);
+    EXPECT_EQ(f.DataSourceTypeOfPath("/d/list.csv"), 1);
+    EXPECT_EQ(f.DataSourceTypeOfPath("/d/sales.vlm"), -1);
+    EXPECT_EQ(f.DataSourceTypeOfPath("/d/picture.png"), -2);
+    EXPECT_EQ(f.DataSourceTypeOfPath("/d/noextension"), -2);
+    app::Engine() = previous;
 }
 
 }  // namespace

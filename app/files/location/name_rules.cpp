@@ -102,6 +102,30 @@ int FileTypeIndexByExtension(const char* path, uint32_t typeCount, const DataSou
     return 0;
 }
 
+bool FileParseSpreadsheetRange(const char* reference, char* file, char* range) {
+    if (file) file[0] = '\0';
+    if (range) range[0] = '\0';
+    if (!reference || !file || !range) return false;
+    std::string text = reference;
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // The text is upper-cased first, so the extensions are looked for so.
+    for (const char* extension : {".TABRA", ".WK4", ".WK3", ".WK1", ".WKS"}) {
+        const size_t at = text.find(extension);
+        if (at == std::string::npos || at == 0) continue;
+        const size_t bang = at + std::strlen(extension);
+        if (bang >= text.size() || text[bang] != '!') continue;
+        const size_t tail = text.find(":RANGE", bang + 1);
+        if (tail == std::string::npos || tail == bang + 1) continue;
+        const std::string filePart = text.substr(0, bang);
+        const std::string rangePart = text.substr(bang + 1, tail - bang - 1);
+        if (filePart.size() > kNameMax || rangePart.size() > kNameMax) return false;
+        std::memcpy(file, filePart.c_str(), filePart.size() + 1);
+        std::memcpy(range, rangePart.c_str(), rangePart.size() + 1);
+        return true;
+    }
+    return false;
+}
+
 int32_t FileTimeToDayNumber(time_t seconds) {
     tzset();
     struct tm local {};

@@ -33,6 +33,12 @@ bool StrListHasItem(const char* list, const char* text);
 int FileTypeIndexByExtension(const char* path, uint32_t typeCount, const DataSourceTypeRecord* types,
                              const char* const* extraLists, size_t extraCount);
 
+// Splits a spreadsheet range reference file, extension, "!", range name,
+// ":RANGE" (compared without case) into the file with its extension and the
+// range name, both upper-cased; false when it has no such form (the outputs
+// are then empty). Each output holds 261 characters.
+bool FileParseSpreadsheetRange(const char* reference, char* file, char* range);
+
 // The expression library's day number (1970-01-01 is 719163) and time of
 // day in hundredths of a second of an instant, in the platform's local time.
 int32_t FileTimeToDayNumber(time_t seconds);

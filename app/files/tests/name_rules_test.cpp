@@ -122,6 +122,30 @@ TEST(NameRules, DayNumbersInLocalTime) {
     tzset();
 }
 
+TEST(NameRules, SpreadsheetRanges) {
+    struct Case {
+        const char* reference;
+        bool parsed;
+        const char* file;
+        const char* range;
+    };
+    const Case cases[] = {
+        {"/data/budget.wk4!totals:RANGE", true, "/DATA/BUDGET.WK4", "TOTALS"},
+        {"sales.Tabra!Q1:range", true, "SALES.TABRA", "Q1"},
+        {"old.wks!A:RANGE", true, "OLD.WKS", "A"},
+        {"budget.wk4:RANGE", false, "", ""},
+        {"budget.xls!totals:RANGE", false, "", ""},
+        {"budget.wk4!totals", false, "", ""},
+        {"budget.wk4!:RANGE", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        char file[261] = "x", range[261] = "x";
+        EXPECT_EQ(files::FileParseSpreadsheetRange(c.reference, file, range), c.parsed) << c.reference;
+        EXPECT_STREQ(file, c.file) << c.reference;
+        EXPECT_STREQ(range, c.range) << c.reference;
+    }
+}
+
 TEST(NameRules, HexadecimalTexts) {
     struct Case {
         const char* text;

@@ -16,6 +16,7 @@
 #include "prop_atoms.h"
 #include "app_state.h"
 #include "qengine_conn.h"
+#include "qengine_sql.h"
 #include "source_path.h"
 #include "view_context.h"
 

@@ -11,6 +11,7 @@
 #include "error_report.h"
 #include "files_services.h"
 #include "prop_atoms.h"
+#include "qengine_sql.h"
 #include "source_path.h"
 #include "table_location.h"
 #include "VLMRES_ids.h"

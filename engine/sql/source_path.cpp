@@ -83,7 +83,10 @@ SplitPath Groupware(const std::string& path, const std::string& catalog) {
         }
         return out;
     }
-    const size_t ext = FindLastNoCase(path, ".vkb");
+    // The first ".vkb", else the first ".VKB", ends the database part; a
+    // database name in any other mix of cases is left whole as the object.
+    size_t ext = path.find(".vkb");
+    if (ext == std::string::npos) ext = path.find(".VKB");
     if (ext == std::string::npos) {
         out.object = path;
         return out;

@@ -726,3 +726,13 @@
 #define VSTA_HELP_CLOSE_WINDOW 1014
 #define VSTA_HELP_RECENT_FILE 1050
 // ---- end of status bar ----
+// The files subsystem: a server table named without a connection, and the
+// password dialogs (edit 101 of 16 characters, check box 105) and their
+// mismatch message.
+#define IDS_MSG_NO_CONNECTION 32931
+#define IDD_PASSWORD_VERIFY 32696
+#define IDD_PASSWORD_NEW 32712
+#define IDD_PASSWORD_OPTION 32735
+#define IDC_PASSWORD_EDIT 101
+#define IDC_PASSWORD_OPTION 105
+#define IDS_MSG_PASSWORD_MISMATCH 32943

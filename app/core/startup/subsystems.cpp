@@ -2,7 +2,7 @@
 
 #include "archived_classes.h"
 #include "field_text_objects.h"
-#include "groupware_files.h"
+#include "files_services.h"
 #include "layout/views_services.h"
 #include "privileges.h"
 #include "rows.h"
@@ -15,8 +15,9 @@ void InstallSubsystems() {
     installed = true;
     // The document file's users and privileges.
     ::InstallDocumentPrivileges();
-    // The groupware client's table and a served document's exchange flows.
-    docfile::InstallGroupwareFiles();
+    // The files subsystem: table names, data-source paths, stored passwords,
+    // the groupware client's table and a served document's exchange flows.
+    files::InstallFilesServices();
     // The core's archived classes, for the object reader of documents.
     RegisterCoreArchiveClasses();
     // The views: view instances and layout records behind the core's view interface.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document_records.h"
+#include "neighbours.h"
 #include "ole_helpers.h"
 #include "platform/win_memory.h"
 #include "platform/win_module.h"
@@ -119,17 +120,6 @@ int DocInfoGetFlowEntry(DocumentRecord* document, int index, uint32_t* value) {
     }
     GlobalUnlock(block);
     return found;
-}
-
-HGLOBAL GroupwareFiles::DocInfoFlowListBlock(void* serverItem) {
-    return serverItem ? app::Neighbour().script->ServerItemExchangeBlock(serverItem) : nullptr;
-}
-
-void InstallGroupwareFiles() {
-    static GroupwareFiles files;
-    app::Neighbours n = app::Neighbour();
-    n.files = &files;
-    app::InstallNeighbours(n);
 }
 
 }  // namespace docfile

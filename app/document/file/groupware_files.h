@@ -1,13 +1,12 @@
 // The main program's own link to the groupware client: loading the client
 // and its thunk library (which fills the program's procedure table), the
 // client's version from the table, and the exchange flows of a document the
-// program serves to the groupware's document-exchange side. Installed as
-// the core's files interface for these calls.
+// program serves to the groupware's document-exchange side. The files
+// subsystem answers the core's files interface through these.
 #pragma once
 
 #include <cstdint>
 
-#include "neighbours.h"
 #include "platform/vorlo_client.h"
 
 struct DocumentRecord;
@@ -28,18 +27,5 @@ int VorloClientVersion();
 // Whether flow entry `index` of a served document's exchange block exists;
 // its first four bytes go to `value` (0 when it does not).
 int DocInfoGetFlowEntry(DocumentRecord* document, int index, uint32_t* value);
-
-class GroupwareFiles : public app::FilesServices {
-public:
-    const vorlo::ProcedureTable* GroupwareProcedureTable() override { return VorloTable(); }
-    int GroupwareClientKind() override { return VorloClientVersion(); }
-    HGLOBAL DocInfoFlowListBlock(void* serverItem) override;
-    int DocInfoGetFlowEntry(DocumentRecord* document) override {
-        return docfile::DocInfoGetFlowEntry(document, 0, nullptr);
-    }
-};
-
-// Installs GroupwareFiles as the core's files interface.
-void InstallGroupwareFiles();
 
 }  // namespace docfile

@@ -53,12 +53,7 @@ uint8_t PasswordMask() {
 }
 
 void PasswordStoredForm(const char* text, uint8_t out[kStoredPasswordSize]) {
-    std::memset(out, 0, kStoredPasswordSize);
-    const uint8_t mask = PasswordMask();
-    size_t n = 0;
-    for (; text && text[n] && n < kStoredPasswordSize - 1; ++n)
-        out[n + 1] = static_cast<uint8_t>(static_cast<uint8_t>(UpperOne(text[n])) ^ mask);
-    out[0] = static_cast<uint8_t>(n);
+    ::PasswordStoredForm(text, PasswordMask(), out);
 }
 
 int PasswordsEqual(const uint8_t* a, const uint8_t* b) {

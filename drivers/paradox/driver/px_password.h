@@ -8,6 +8,7 @@
 #include <string>
 
 #include "LQPX_ids.h"
+#include "password_mask.h"
 #include "platform/win_types.h"
 #include "vlmr_export.h"
 
@@ -15,7 +16,7 @@ namespace lqpdx {
 
 struct PxTableHandle;
 
-inline constexpr size_t kStoredPasswordSize = 17;  // count byte and 16 characters
+inline constexpr size_t kStoredPasswordSize = kPasswordStoredSize;
 inline constexpr size_t kMaxTablePassword = 15;
 
 // Dialog 20000's controls.
@@ -25,7 +26,7 @@ inline constexpr int kPasswordEdit = IDC_PX_PASSWORD, kPasswordTableName = IDC_P
 
 // The mask of stored passwords: the setting, else the shared default.
 uint8_t PasswordMask();
-// Count byte, then each character (at most 16) upper-cased and masked.
+// The shared stored form under the mask setting.
 void PasswordStoredForm(const char* text, uint8_t out[kStoredPasswordSize]);
 // 1 when both stored forms hold the same characters regardless of case.
 int PasswordsEqual(const uint8_t* a, const uint8_t* b);

@@ -516,6 +516,9 @@ TEST(SourcePath, SplitByTheRulesOfEachType) {
         {18, "C:\\mail\\sales.VKB", "", "C:\\mail\\sales.VKB", ""},
         {19, "Server1\\sales\\View", "server1\\SALES", "server1\\SALES", "View"},
         {17, "plain view", "", "", "plain view"},
+        // Only ".vkb" or ".VKB" ends a database name; the first one does.
+        {17, "mail\\names.Vkb", "", "", "mail\\names.Vkb"},
+        {17, "a.vkb\\b.vkb", "", "a.vkb", "b.vkb"},
         {14, "<<C:\\books\\a.wk3>>\\Sheet A\"", "", "C:\\books\\a.wk3", "Sheet A"},
         {14, "\\Sheet1", "", "", "Sheet1"},
         {14, "C:\\books\\b.wk1", "", "C:\\books", "b.wk1"},

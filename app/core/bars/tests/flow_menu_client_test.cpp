@@ -10,6 +10,7 @@
 
 #include "document_records.h"
 #include "flow_menu.h"
+#include "files_services.h"
 #include "groupware_files.h"
 #include "neighbours.h"
 #include "platform/vorlo_client.h"
@@ -34,7 +35,7 @@ protected:
         ASSERT_EQ(docfile::VorloLoadClient(), 1) << "the client stand-in did not load";
         table = docfile::VorloTable();
         previous = app::Neighbour();
-        docfile::InstallGroupwareFiles();
+        files::InstallFilesServices();
         app::Neighbours n = app::Neighbour();
         n.script = &host;
         app::InstallNeighbours(n);

@@ -1,0 +1,67 @@
+#include "files_services.h"
+
+#include <string>
+
+#include "dialogs/passwords.h"
+#include "document_records.h"
+#include "error_report.h"
+#include "groupware_files.h"
+#include "location/name_rules.h"
+#include "location/table_location.h"
+#include "message_box.h"
+
+namespace files {
+namespace {
+
+constexpr int kStringDocumentExtensions = 162;
+constexpr int kDocumentFile = -1;
+constexpr int kNoType = -2;
+
+}  // namespace
+
+int FilesSubsystem::TblCheckFileName(char* name, int ignored, int typeIndex) {
+    return FileCheckTableName(name, ignored, typeIndex);
+}
+
+int FilesSubsystem::DataSourceTypeOfPath(const char* path) {
+    if (!path) return kNoType;
+    char documents[80] = {};
+    const char* extra[] = {documents};
+    const size_t extraCount = app::UtilLoadString(kStringDocumentExtensions, documents, sizeof documents) > 0 ? 1 : 0;
+    const app::EngineLink& link = app::Engine();
+    const int found = FileTypeIndexByExtension(path, link.typeCount, link.types, extra, extraCount);
+    if (found > 0) return found - 1;
+    return found < 0 ? kDocumentFile : kNoType;
+}
+
+int FilesSubsystem::FileSplitDataSourcePath(int type, const char* path, char* category, char* name) {
+    char reserved[kLocationNameMax + 1] = {};
+    return files::FileSplitDataSourcePath(type, path, reserved, category, name);
+}
+
+uint8_t* FilesSubsystem::AccessEncodePassword(const char* text) { return files::AccessEncodePassword(text); }
+
+uint8_t* FilesSubsystem::PasswordDialogGetEncoded() { return files::PasswordDialogGetEncoded(); }
+
+bool FilesSubsystem::PasswordDialogVerify(const char* expected) { return files::PasswordDialogVerify(expected) == 1; }
+
+const vorlo::ProcedureTable* FilesSubsystem::GroupwareProcedureTable() { return docfile::VorloTable(); }
+
+int FilesSubsystem::GroupwareClientKind() { return docfile::VorloClientVersion(); }
+
+HGLOBAL FilesSubsystem::DocInfoFlowListBlock(void* serverItem) {
+    return serverItem ? app::Neighbour().script->ServerItemExchangeBlock(serverItem) : nullptr;
+}
+
+int FilesSubsystem::DocInfoGetFlowEntry(DocumentRecord* document) {
+    return docfile::DocInfoGetFlowEntry(document, 0, nullptr);
+}
+
+void InstallFilesServices() {
+    static FilesSubsystem files;
+    app::Neighbours n = app::Neighbour();
+    n.files = &files;
+    app::InstallNeighbours(n);
+}
+
+}  // namespace files

@@ -1,0 +1,36 @@
+// The files subsystem behind the core's files interface: table name checks
+// for the engine, data-source types of paths, the split of data-source
+// paths, stored passwords, and the groupware client's table and a served
+// document's exchange flows. The one object installed as the core's files
+// interface.
+#pragma once
+
+#include <cstdint>
+
+#include "neighbours.h"
+#include "platform/vorlo_client.h"
+
+struct DocumentRecord;
+
+namespace files {
+
+class FilesSubsystem : public app::FilesServices {
+public:
+    bool OffersTableNameCheck() const override { return true; }
+    int TblCheckFileName(char* name, int ignored, int typeIndex) override;
+    int DataSourceTypeOfPath(const char* path) override;
+    int FileSplitDataSourcePath(int type, const char* path, char* category, char* name) override;
+    uint8_t* AccessEncodePassword(const char* text) override;
+    uint8_t* PasswordDialogGetEncoded() override;
+    bool PasswordDialogVerify(const char* expected) override;
+
+    const vorlo::ProcedureTable* GroupwareProcedureTable() override;
+    int GroupwareClientKind() override;
+    HGLOBAL DocInfoFlowListBlock(void* serverItem) override;
+    int DocInfoGetFlowEntry(DocumentRecord* document) override;
+};
+
+// Installs the files subsystem as the core's files interface.
+void InstallFilesServices();
+
+}  // namespace files

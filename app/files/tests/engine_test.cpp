@@ -1,0 +1,105 @@
+// Table locations and the name check through the real engine and the
+// dBASE plug-in, over a table python3-dbf writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "error_report.h"
+#include "files_services.h"
+#include "host_services.h"
+#include "linked_engine.h"
+#include "platform/testing/debian_python.h"
+#include "qengine.h"
+#include "table_location.h"
+#include "table_source.h"
+
+namespace {
+
+constexpr char kWriter[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1] + '/orders.dbf', 'ITEM C(10); QTY N(4,0)', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+for r in [('pen', 3), ('ink', 12)]:
+    t.append(r)
+t.close()
+)";
+
+class FilesEngine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        haveDbf_ = std::filesystem::exists(debian_python::kPython) && debian_python::PythonModuleAvailable("dbf");
+        files::InstallFilesServices();
+        app::FillInstalledHostServices(host_);
+        DataSourceTypeRecord* types = nullptr;
+        uint32_t count = 0;
+        start_ = XInit(&types, &count, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
+        if (start_ != 0) return;
+        app::Engine().types = types;
+        app::Engine().typeCount = count;
+        for (uint32_t i = 0; i < count; ++i)
+            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf") type_ = int(i);
+    }
+    static void TearDownTestSuite() {
+        if (start_ == 0) XExit();
+        app::Engine() = app::EngineLink{};
+    }
+    void SetUp() override {
+        ASSERT_EQ(start_, 0);
+        ASSERT_GE(type_, 0);
+        folder_ = schema_test::EngineFolder() + "/data";
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        char here[1024] = {};
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        previous_ = here;
+    }
+    void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
+
+    static inline HostCallbackTable host_{};
+    static inline int start_ = -1;
+    static inline int type_ = -1;
+    static inline bool haveDbf_ = false;
+    std::string folder_;
+    std::string previous_;
+};
+
+TEST_F(FilesEngine, RelativeTableNameOpensInTheCurrentFolder) {
+    if (!haveDbf_) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+    std::ofstream(folder_ + "/writer.py") << kWriter;
+    ASSERT_EQ(std::system((std::string(debian_python::kPython) + " " + folder_ + "/writer.py " + folder_).c_str()), 0);
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    OpenParameterBlock params{};
+    schema::ATableSpec spec{};
+    ASSERT_EQ(files::FileMakeTablePath("orders.dbf", type_ + 1, nullptr, &params, &spec, 1), files::kLocationOpened);
+    EXPECT_EQ(std::string(spec.name), folder_ + "/orders.dbf");
+    ASSERT_NE(spec.table, nullptr);
+    EXPECT_EQ(spec.readOnly, 1);
+    uint32_t count = 0;
+    EXPECT_EQ(XRecordCount(spec.table, reinterpret_cast<SlotWord>(&count), 0), 0);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(schema::TblCloseSource(&spec), 0);
+    EXPECT_EQ(spec.table, nullptr);
+
+    schema::ATableSpec missing{};
+    EXPECT_EQ(files::FileMakeTablePath("missing.dbf", type_ + 1, nullptr, &params, &missing, 0),
+              files::kLocationNotFound);
+    EXPECT_EQ(missing.table, nullptr);
+}
+
+// The dBASE plug-in asks the program's name check (host service 0).
+TEST_F(FilesEngine, DbasePluginRefusesNamesThroughTheProgramsCheck) {
+    constexpr SlotWord kTableNameCheck = 0xFFFF;
+    char bad[] = "A:B";
+    EXPECT_EQ(XChkFldName(type_, 0, 0, bad, kTableNameCheck, 0), -5506);
+    char device[] = "nul";
+    EXPECT_EQ(XChkFldName(type_, 0, 0, device, kTableNameCheck, 0), -5505);
+    char fine[] = " \"orders\" ";
+    EXPECT_EQ(XChkFldName(type_, 0, 0, fine, kTableNameCheck, 0), 0);
+    EXPECT_STREQ(fine, "orders");
+}
+
+}  // namespace

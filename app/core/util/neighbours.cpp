@@ -9,6 +9,7 @@
 #include "document_records.h"
 #include "error_report.h"
 #include "message_box.h"
+#include "str_helpers.h"
 #include "view_context.h"
 
 namespace app {
@@ -41,15 +42,6 @@ namespace {
 
 constexpr int kStringDocumentExtensions = 162;
 
-// The extension of the path's file name (after its last dot), or "".
-std::string ExtensionOf(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    const char* dot = std::strrchr(name, '.');
-    return dot ? dot + 1 : "";
-}
-
 // Whether a ';'-separated list holds the extension (without regard to case).
 bool ListHolds(const char* list, const std::string& extension) {
     std::string item;
@@ -80,7 +72,7 @@ void FilesServices::FileSetupDataDocument(DocumentRecord* doc, const char* path,
 
 int FilesServices::DataSourceTypeOfPath(const char* path) {
     if (!path) return -2;
-    const std::string extension = ExtensionOf(path);
+    const std::string extension = app::UtilFileExtensionText(path);
     if (extension.empty()) return -2;
     char documents[80] = {};
     if (UtilLoadString(kStringDocumentExtensions, documents, sizeof documents) > 0 && ListHolds(documents, extension))

@@ -183,6 +183,11 @@ const char* UtilFileNamePart(const char* path) {
     return cut ? cut + 1 : path;
 }
 
+std::string UtilFileExtensionText(const char* path) {
+    const char* dot = StrFindLastChar(UtilFileNamePart(path), '.');
+    return dot ? dot + 1 : "";
+}
+
 void UtilShortenPath(char* path, int maximum) {
     if (!path) return;
     char* slash = StrRPbrkMb(path, "\\:");

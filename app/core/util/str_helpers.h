@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace app {
 
@@ -43,6 +44,8 @@ char* UtilGetModuleFolder(char* buffer, size_t size);
 int AppGetProgramFolder(char* buffer);
 // The file-name part of `path`: the text after its last '\\', '/' or ':'.
 const char* UtilFileNamePart(const char* path);
+// The text after the last dot of the file-name part, or "" when it has none.
+std::string UtilFileExtensionText(const char* path);
 // Shortens a path for display to at most `maximum` characters.
 void UtilShortenPath(char* path, int maximum);
 

@@ -22,6 +22,7 @@
 #include "platform/win_user.h"
 #include "qengine.h"
 #include "qengine_text.h"
+#include "str_helpers.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -32,13 +33,6 @@ constexpr size_t kFirstLineProbe = 4096;
 constexpr uint32_t kTextFileDelimited = 2;   // the type record's text-file kind
 constexpr SlotWord kAnsweredReadOnly = 0x01;
 constexpr int32_t kRecordsPerRead = 64;
-
-std::string ExtensionOf(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return path.substr(dot + 1);
-}
 
 // The separator the line divides by most often, outside double quotes.
 char MostUsedSeparator(const std::string& line) {
@@ -190,7 +184,7 @@ int ScratchTypeIndex() {
 
 DelimitedChoice ProposedDelimitedChoice(const std::string& path) {
     DelimitedChoice choice;
-    if (strcasecmp(ExtensionOf(path).c_str(), "tab") == 0) {
+    if (strcasecmp(app::UtilFileExtensionText(path.c_str()).c_str(), "tab") == 0) {
         choice.separator = '\t';
         return choice;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "error_report.h"
+#include "str_helpers.h"
 
 namespace files {
 namespace {
@@ -21,15 +22,6 @@ const char* const kDeviceNames[] = {"CON", "AUX", "PRN", "NUL", "COM1", "COM2", 
 constexpr const char* kForbidden = "*+=[]:;?|/<> \"\t\\";
 
 bool IsTrimmed(char c) { return c == '"' || std::isspace(static_cast<unsigned char>(c)); }
-
-// The text after the path's last period in its file-name part, or "".
-std::string ExtensionOf(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    const char* dot = std::strrchr(name, '.');
-    return dot ? dot + 1 : "";
-}
 
 const char* TypeExtensions(const DataSourceTypeRecord& type) {
     return type.extensions ? type.extensions : type.inlineExtension;
@@ -86,7 +78,7 @@ bool StrListHasItem(const char* list, const char* text) {
 int FileTypeIndexByExtension(const char* path, uint32_t typeCount, const DataSourceTypeRecord* types,
                              const char* const* extraLists, size_t extraCount) {
     if (!path) return 0;
-    const std::string extension = ExtensionOf(path);
+    const std::string extension = app::UtilFileExtensionText(path);
     if (extension.empty()) return 0;
     const auto firstOfCode = [&](uint32_t code) {
         for (uint32_t i = 0; types && i < typeCount; ++i)

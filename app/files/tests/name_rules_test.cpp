@@ -200,7 +200,9 @@ TEST(NameRules, FoldersAndFiles) {
     char bare[files::kPathBuffer] = "t.dbf";
     EXPECT_EQ(files::PathSplitLast(bare, &name), nullptr);
     EXPECT_STREQ(bare, "t.dbf");
-    EXPECT_EQ(files::TempFolderCopy(out), std::strlen(out));
+    const size_t tempLength = files::TempFolderCopy(out);
+    EXPECT_GT(tempLength, 0u);
+    EXPECT_EQ(tempLength, std::strlen(out));
     std::remove(file.c_str());
     std::remove(root.c_str());
 }

@@ -131,6 +131,16 @@ TEST(StringHelpers, FileNamePart) {
     EXPECT_STREQ(UtilFileNamePart(nullptr), "");
 }
 
+// The extension is taken from the file-name part only: a dot in a folder
+// name is not one.
+TEST(StringHelpers, FileExtensionText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/tmp/data/ORDERS.DBF", "DBF"}, {"/tmp/v1.2/ORDERS", ""},  {"C:\\a.b\\list.tab", "tab"},
+        {"archive.tar.gz", "gz"},        {"trailing.", ""},         {"", ""},
+    };
+    for (auto [path, extension] : cases) EXPECT_EQ(UtilFileExtensionText(path), extension) << path;
+}
+
 TEST(DialogNumbers, ParseItemInt) {
     struct Case {
         const char* text;

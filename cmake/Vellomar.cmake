@@ -188,6 +188,16 @@ if(VELLOMAR_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(VLMR_NO_UNDEFINED)
 endif()
 
+# Makes cmake/pch/<header> the precompiled header of <target>, included by
+# its path relative to the file CMake writes to include it (by default that
+# file names it by absolute path): a fresh clone then writes the same bytes,
+# and the compiler cache finds what another clone compiled.
+function(_vlmr_pch_header target header)
+  file(RELATIVE_PATH path ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir
+    ${PROJECT_SOURCE_DIR}/cmake/pch/${header})
+  target_precompile_headers(${target} PRIVATE "\"${path}\"")
+endfunction()
+
 # The target whose precompiled header every test reuses. It is an
 # executable, so that it is compiled with the tests' -fPIE, and it is made in
 # the top folder, so that it carries no definitions the tests lack.
@@ -199,9 +209,9 @@ function(vlmr_pch_donors)
   # sources are (-fPIC, and no <target>_EXPORTS definition, which GCC would
   # want at every use), one as a program's (-fPIE).
   add_library(vlmr_pch_lib OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
-  target_precompile_headers(vlmr_pch_lib PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/std.h)
+  _vlmr_pch_header(vlmr_pch_lib std.h)
   add_executable(vlmr_pch_exe EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor_main.cpp)
-  target_precompile_headers(vlmr_pch_exe PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/std.h)
+  _vlmr_pch_header(vlmr_pch_exe std.h)
   _vlmr_pch_without_timestamps(vlmr_pch_lib vlmr_pch_exe)
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _vlmr_pch_for_all)
   if(NOT VELLOMAR_TESTS)
@@ -209,7 +219,7 @@ function(vlmr_pch_donors)
   endif()
   add_executable(vlmr_pch_test EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
   target_link_libraries(vlmr_pch_test PRIVATE GTest::gtest GTest::gtest_main pthread)
-  target_precompile_headers(vlmr_pch_test PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/test.h)
+  _vlmr_pch_header(vlmr_pch_test test.h)
   target_compile_options(vlmr_pch_test PRIVATE ${VLMR_PCH_TEST_OPTIONS} ${VELLOMAR_TEST_COMPILE_OPTIONS})
   _vlmr_pch_without_timestamps(vlmr_pch_test)
 endfunction()

@@ -1,0 +1,349 @@
+// The grid model over a table of records: the rows a record position steps
+// through (records and summary rows), estimates corrected by comparison,
+// the record part's count estimate, extents flowing back, crosstab axes
+// built from field lists, odometer stepping and heading overrides.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cell_format.h"
+#include "grid_env.h"
+#include "grid_parts.h"
+#include "grid_pos.h"
+#include "grid_spec.h"
+#include "screen_units.h"
+
+using namespace grid;
+
+namespace {
+
+// Records 0..n-1 in order; a summary map breaks after the records listed.
+struct TableSource : GridRecordSource {
+    int32_t n = 0;
+    int32_t known = -1;
+    std::map<uint32_t, std::set<uint64_t>> breaks;
+    bool MoveFirst(GridRow* r) override {
+        if (n == 0) return false;
+        r->record = 0;
+        return true;
+    }
+    bool MoveNext(GridRow* r) override {
+        if (static_cast<int32_t>(r->record) + 1 >= n) return false;
+        ++r->record;
+        return true;
+    }
+    bool MovePrev(GridRow* r) override {
+        if (r->record == 0) return false;
+        --r->record;
+        return true;
+    }
+    bool MoveLast(GridRow* r) override {
+        if (n == 0) return false;
+        r->record = static_cast<uint64_t>(n - 1);
+        return true;
+    }
+    int32_t Skip(GridRow* r, int32_t k) override {
+        const int64_t to = std::clamp<int64_t>(static_cast<int64_t>(r->record) + k, 0, n - 1);
+        const int32_t done = static_cast<int32_t>(to - static_cast<int64_t>(r->record));
+        r->record = static_cast<uint64_t>(to);
+        return done;
+    }
+    int CompareMain(const GridRow& later, const GridRow& earlier) override {
+        return static_cast<int>(static_cast<int64_t>(later.record) - static_cast<int64_t>(earlier.record));
+    }
+    bool IsGroupBoundary(const GridRow& r, uint32_t map) override { return breaks[map].count(r.record) != 0; }
+    int32_t KnownCount() override { return known; }
+};
+
+class GridModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedTwips_ = app::ScreenTwipsPerPixel();
+        app::ScreenTwipsPerPixel() = 15;
+    }
+    void TearDown() override {
+        app::ScreenTwipsPerPixel() = savedTwips_;
+        ViewOptions() = GridViewOptions();
+        FieldServices() = GridFieldServices();
+    }
+    int savedTwips_ = 15;
+};
+
+// "r3" for record 3, "s3.1" for the summary row of part 1 after record 3.
+std::string RowName(const RecordPos& p) {
+    std::string s = p.OnSummaryRow() ? "s" : "r";
+    s += std::to_string(p.row ? p.row->record : 999);
+    if (p.OnSummaryRow()) s += "." + std::to_string(p.summaryPart);
+    return s;
+}
+
+TEST_F(GridModel, SummaryRowsSteppedBothWays) {
+    TableSource src;
+    src.n = 3;
+    src.breaks[7] = {0, 2};
+    src.breaks[8] = {0};
+    GridRecordPart part(225, &src);
+    part.summaryMaps = {7, 8};
+    RecordPos* p = static_cast<RecordPos*>(part.First());
+    std::vector<std::string> forward;
+    for (int guard = 0; guard < 20 && !p->AtEnd(); ++guard) {
+        forward.push_back(RowName(*p) + "@" + std::to_string(p->index));
+        p->Next();
+    }
+    EXPECT_EQ(forward, (std::vector<std::string>{"r0@0", "s0.0@1", "s0.1@2", "r1@3", "r2@4", "s2.0@5"}));
+    // Back from the last row visits the same rows in reverse.
+    RecordPos back(*p);
+    back.flags &= static_cast<uint16_t>(~kPosAtEnd);
+    std::vector<std::string> reverse;
+    reverse.push_back(RowName(back));
+    for (int guard = 0; guard < 20 && !back.AtStart(); ++guard) {
+        back.Prev();
+        reverse.push_back(RowName(back) + "@" + std::to_string(back.index));
+    }
+    EXPECT_EQ(reverse, (std::vector<std::string>{"s2.0", "r2@4", "r1@3", "s0.1@2", "s0.0@1", "r0@0"}));
+    EXPECT_TRUE(back.AtStart());
+}
+
+TEST_F(GridModel, EstimateCorrectedByCompareAndPrevFromSecondRow) {
+    TableSource src;
+    src.n = 10;
+    GridRecordPart part(225, &src);
+    part.SetRecordCount(10);
+    RecordPos placed(&part);
+    GridRow seven{7};
+    placed.SetRow(&seven);  // no record number known: half the count, estimated
+    EXPECT_EQ(placed.index, 5u);
+    EXPECT_TRUE(placed.flags & kPosEstimate);
+    RecordPos exact(&part);
+    GridRow two{2};
+    exact.SetRow(&two);
+    exact.flags &= static_cast<uint16_t>(~kPosEstimate);
+    exact.index = exact.recordIndex = 2;
+    EXPECT_GT(placed.Compare(exact), 0);
+    EXPECT_EQ(placed.index, 7u);
+    EXPECT_FALSE(placed.flags & kPosEstimate);
+
+    RecordPos* p = static_cast<RecordPos*>(part.First());
+    p->Next();
+    ASSERT_EQ(p->index, 1u);
+    p->Prev();
+    EXPECT_EQ(p->index, 0u);
+    EXPECT_TRUE(p->AtStart());
+}
+
+TEST_F(GridModel, GoLastOnEmptyFoundSet) {
+    TableSource src;
+    GridRecordPart part(225, &src);
+    part.SetRecordCount(0);
+    RecordPos p(&part);
+    p.GoLast();
+    EXPECT_EQ(p.index, 0u);
+    EXPECT_EQ(p.flags & (kPosAtStart | kPosSetEnd), kPosAtStart | kPosSetEnd);
+}
+
+TEST_F(GridModel, CountEstimateGrowsThenBecomesExact) {
+    TableSource src;
+    src.n = 732;
+    GridRecordPart part(225, &src);
+    RecordPos p(&part);
+    GridRow at{400};
+    p.row = std::make_unique<GridRow>(at);
+    p.index = 400;
+    p.flags = 0;
+    part.ItemAt(p);
+    EXPECT_EQ(part.Count(), 600u);
+    EXPECT_FALSE(part.CountIsKnown());
+    GridRow last{731};
+    *p.row = last;
+    p.index = 731;
+    part.ItemAt(p);
+    EXPECT_EQ(part.Count(), 732u);
+    EXPECT_TRUE(part.CountIsKnown());
+    p.index = 100;
+    part.ItemAt(p);
+    EXPECT_EQ(part.Count(), 732u);
+}
+
+TEST_F(GridModel, NegativeExtentFlowsBack) {
+    GridListPart part;
+    for (uint32_t w : {1000u, 800u, 500u}) part.items.push_back(new FieldColumnItem(1, "c", w));
+    ListPos third(&part);
+    third.GoFirst();
+    third.Next();
+    third.Next();
+    part.SetExtent(third, -1200);
+    EXPECT_EQ(part.ItemAtIndex(0)->Extent(), 600u);
+    EXPECT_EQ(part.ItemAtIndex(1)->Extent(), 0u);
+    EXPECT_EQ(part.ItemAtIndex(2)->Extent(), 0u);
+}
+
+TEST_F(GridModel, ExtentsOnPixelsAndInGridLayouts) {
+    FieldColumnItem item(1, "c", 1000);
+    EXPECT_EQ(item.GetExtent(), 1005u);
+    ViewOptions().exactSizes = true;
+    EXPECT_EQ(item.GetExtent(), 1000u);
+}
+
+TEST_F(GridModel, WorksheetRowHeightAndColumnWidths) {
+    FieldServices().displayName = [](uint32_t id, std::string& name) {
+        if (id == 99) return false;
+        name = "F" + std::to_string(id);
+        return true;
+    };
+    ColumnMeasure m;
+    m.textHeight = 195;
+    m.fieldWidth = [](uint32_t) { return 900; };
+    GridSpec spec({1, 99, 2}, m);
+    auto* rows = dynamic_cast<GridRecordPart*>(spec.second);
+    auto* columns = dynamic_cast<GridListPart*>(spec.first);
+    ASSERT_TRUE(rows && columns);
+    EXPECT_EQ(rows->rowItem.Extent(), 225u);
+    ASSERT_EQ(columns->Count(), 2u);  // the field without a name is left out
+    EXPECT_EQ(columns->ItemAtIndex(0)->Extent(), 990u);
+    ASSERT_NE(spec.cells, nullptr);
+    for (CrosstabCell* c : *spec.cells) EXPECT_EQ(c, nullptr);
+    EXPECT_FALSE(spec.IsCrosstab());
+    EXPECT_EQ(spec.SetFieldColumns(1, 5), 0);
+}
+
+TEST_F(GridModel, FormulaColumnShowsErrorUntilItCompiles) {
+    FieldServices().makeCalculatedField = [](const std::string& text) -> uint32_t { return text == "A+1" ? 77 : 0; };
+    FieldColumnItem column(kNoField, "", 1000);
+    EXPECT_TRUE(column.TakeFormula("A+"));
+    EXPECT_TRUE(column.ShowsError());
+    EXPECT_FALSE(column.TakeFormula("A+"));  // the same text changes nothing
+    EXPECT_TRUE(column.TakeFormula("A+1"));
+    EXPECT_FALSE(column.ShowsError());
+    EXPECT_EQ(column.fieldId, 77u);
+    EXPECT_FALSE(column.flags & kItemNoField);
+}
+
+TEST_F(GridModel, CrosstabAxisLevelsFromFieldLists) {
+    FieldServices().fieldType = [](uint32_t id) { return id == 5 ? -1 : 1; };
+    CrosstabAxis axis({1, 2, 3}, {10, 11}, false, nullptr, nullptr, -1);
+    EXPECT_EQ(axis.levelCount, 4);
+    EXPECT_EQ(axis.summaryLevelFlag, 1);
+    EXPECT_EQ(axis.Level(0)->Count(), 2u);
+    CrosstabAxis missing({1, 2, 3}, {10, 5}, false, nullptr, nullptr, -1);
+    EXPECT_EQ(missing.levelCount, 3);
+}
+
+TEST_F(GridModel, OdometerCarriesAndPrevFromFirstLeaf) {
+    FieldServices().fieldType = [](uint32_t) { return 1; };
+    CrosstabAxis axis({1, 2}, {}, false, nullptr, nullptr, -1);
+    ASSERT_EQ(axis.levelCount, 2);
+    // Level 0 (the last field): two headings spanning 1; level 1 (the
+    // outer, first field): one heading spanning 3.
+    axis.Level(0)->items.push_back(new CrosstabHeading(*static_cast<CrosstabHeading*>(axis.Level(0)->ItemAtIndex(0))));
+    static_cast<CrosstabHeading*>(axis.Level(1)->ItemAtIndex(0))->valueCount = 3;
+    CrosstabPosition& p = *static_cast<CrosstabPosition*>(axis.First());
+    std::vector<std::string> seen;
+    for (int guard = 0; guard < 20 && !p.AtEnd(); ++guard) {
+        seen.push_back(std::to_string(p.levels[1].steps) + "/" + std::to_string(p.levels[0].pos->index));
+        p.Next();
+    }
+    // The inner wheel of two headings turns three times per outer heading.
+    EXPECT_EQ(seen, (std::vector<std::string>{"0/0", "0/1", "1/0", "1/1", "2/0", "2/1"}));
+    CrosstabPosition first(&axis);
+    first.GoFirst();
+    first.Next();
+    first.Prev();
+    first.Prev();
+    EXPECT_TRUE(first.AtStart());
+    EXPECT_EQ(first.index, 0u);
+}
+
+TEST_F(GridModel, TotalHeadingAndOverrides) {
+    CrosstabAxis axis;
+    std::unique_ptr<CrosstabHeading> total = axis.MakeTotalHeading("Sum");
+    EXPECT_EQ(*total->title, "Sum");
+    EXPECT_EQ(total->flags & kItemTotal, kItemTotal);
+    EXPECT_EQ(total->headingFormat->fontStyle, axis.headingFormat.fontStyle | 0x2);
+    total->summaryKind = 2;
+    const uint16_t before = total->summaryKind;
+    total->SetSummaryKind(1, true);
+    total->SetSummaryKind(0, true);
+    EXPECT_EQ(total->summaryKind, before);
+
+    FieldColumnItem source(4, "Year", 1000);
+    CrosstabHeading group(source, 0, -1);
+    group.caption = "1999";
+    group.SetExtentForCaption(1500, 1);
+    group.caption = "2000";
+    group.SetExtentForCaption(1500, 1);
+    EXPECT_EQ(group.Extent(), 1000u);  // the heading's own extent is left alone
+    EXPECT_EQ(group.overrides.size(), 2u);
+    EXPECT_EQ(group.overrides["1999"]->formatA, nullptr);
+    group.valueCount = 2;
+    group.UpdateCommonValues();
+    EXPECT_EQ(group.Extent(), 1500u);
+    EXPECT_EQ(group.mixed & 1, 0);
+    group.valueCount = 3;
+    group.SetExtent(1000);
+    group.UpdateCommonValues();
+    EXPECT_EQ(group.mixed & 1, 1);
+    EXPECT_EQ(group.Extent(), 1000u);
+}
+
+TEST_F(GridModel, SummaryFormulaQuotesTheFieldName) {
+    struct Case {
+        const char* name;
+        bool made;
+        const char* formula;
+    } cases[] = {
+        {"Amount", true, "Sum(Amount)"},
+        {"Net amount", true, "Sum(\"Net amount\")"},
+        {"a)+Evil(b", true, "Sum(\"a)+Evil(b\")"},
+        {"x\")+Evil(\"", false, ""},
+        {"2024", true, "Sum(\"2024\")"},
+    };
+    for (const Case& c : cases) {
+        std::string formula;
+        EXPECT_EQ(SummaryFormulaText("Sum", c.name, &formula), c.made) << c.name;
+        if (c.made) {
+            EXPECT_EQ(formula, c.formula);
+        }
+    }
+}
+
+TEST_F(GridModel, SummaryHeadingKindsAndFormats) {
+    FieldServices().fieldType = [](uint32_t id) { return id == 1 ? 0 : 1; };
+    FieldColumnItem number(1, "N", 1000), text(2, "T", 1000);
+    EXPECT_EQ(CrosstabHeading(number, kItemSummaryValue, -1).summaryKind, 2);
+    EXPECT_EQ(CrosstabHeading(text, kItemSummaryValue, -1).summaryKind, 1);
+
+    CellFormat target, source;
+    source.fillColour = kNoColour;
+    source.lineColour = kNoColour;
+    const uint32_t fill = target.fillColour;
+    target.ApplyChange(source, FontMask{}, kChangeFill | kChangeLine, 1);
+    EXPECT_EQ(target.fillColour, fill);
+    EXPECT_EQ(target.lineColour, kNoColour);
+    for (const CellBorder& b : target.borders) EXPECT_EQ(b.colour, kNoColour);
+
+    StampedCellFormat mine, older;
+    mine.stamps.fill(5);
+    older.stamps.fill(5);
+    older.fillColour = 0x123;
+    mine.MergeNewer(older);
+    EXPECT_EQ(mine.fillColour, 0xFFFFFFu);
+    older.stamps[kStampFill] = 6;
+    mine.MergeNewer(older);
+    EXPECT_EQ(mine.fillColour, 0x123u);
+}
+
+TEST_F(GridModel, DefaultFontHeightFollowsTheLayout) {
+    CurrentCellFormatDefaults().layoutCurrent = false;
+    EXPECT_EQ(CellFormat().fontHeight, 160);
+    CurrentCellFormatDefaults().layoutCurrent = true;
+    EXPECT_EQ(CellFormat().fontHeight, 200);
+    CurrentCellFormatDefaults() = CellFormatDefaults();
+}
+
+}  // namespace

@@ -283,7 +283,7 @@ TEST_F(GridStream, OldNineByNineTable) {
     stream.append(AxisBytes(1)).append(AxisBytes(1)).u16(265).u16(277);
     for (int r = 0; r < 9; ++r)
         for (int c = 0; c < 9; ++c) {
-            if ((r == 1 && c == 2) || (r == 7 && c == 0)) stream.u16(276).u16(1).u32(40 + r).u16(3);
+            if ((r == 1 && c == 2) || (r == 1 && c == 7) || (r == 7 && c == 0)) stream.u16(276).u16(1).u32(40 + r).u16(3);
             else stream.u16(0);
         }
     stream.u16(0).u16(0).u8(0);
@@ -296,7 +296,7 @@ TEST_F(GridStream, OldNineByNineTable) {
     ASSERT_NE(back->cells, nullptr);
     int present = 0;
     for (size_t i = 0; i < 36; ++i) present += (*back->cells)[i] != nullptr;
-    EXPECT_EQ(present, 1);  // the cell of row 7 has no place
+    EXPECT_EQ(present, 1);  // the cells of row 7 and column 7 have no place
     ASSERT_NE((*back->cells)[6 * 1 + 2], nullptr);
     EXPECT_EQ((*back->cells)[8]->fieldIds, std::vector<uint32_t>{41});
     EXPECT_EQ((*back->cells)[8]->summaryReference, 3u);

@@ -6,17 +6,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app_state.h"
 #include "cell_format.h"
 #include "grid_env.h"
 #include "grid_parts.h"
 #include "grid_pos.h"
 #include "grid_spec.h"
+#include "platform/win_module.h"
+#include "platform/win_resources.h"
 #include "screen_units.h"
 
 using namespace grid;
@@ -265,6 +269,17 @@ TEST_F(GridModel, TotalHeadingAndOverrides) {
     EXPECT_EQ(*total->title, "Sum");
     EXPECT_EQ(total->flags & kItemTotal, kItemTotal);
     EXPECT_EQ(total->headingFormat->fontStyle, axis.headingFormat.fontStyle | 0x2);
+    // Without a title the heading takes the program's text for totals.
+    {
+        const char* build = std::getenv("VLMR_BUILD_DIR");
+        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+        HINSTANCE saved = app::App().resources;
+        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+        EXPECT_EQ(axis.MakeTotalHeading(nullptr)->title.value_or(""), "Total");
+        FreeLibrary(app::App().resources);
+        app::App().resources = saved;
+    }
     total->summaryKind = 2;
     const uint16_t before = total->summaryKind;
     total->SetSummaryKind(1, true);

@@ -1,0 +1,84 @@
+#include "document_fields.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "calc_fields.h"
+#include "expr_types.h"
+#include "formulas.h"
+#include "grid_items.h"
+#include "names.h"
+#include "table_helpers.h"
+
+namespace grid {
+
+namespace {
+
+// Calculated and variable fields, for FldFindByName.
+constexpr uint16_t kCalculatedFields = 0x7F00;
+// Formulas of grid columns and headings read the document's first table.
+constexpr uint16_t kContextTable = 1;
+constexpr uint32_t kNoType = 0xFFFF;
+// Calculated fields have names of at most 32 characters.
+constexpr int kMaxNameTries = 9999;
+
+struct Bound {
+    DocumentRecord* doc = nullptr;
+    const ExpressionSettingsRecord* settings = nullptr;
+};
+Bound& Current() {
+    static Bound bound;
+    return bound;
+}
+
+int FieldType(uint32_t fieldId) {
+    const uint32_t type = schema::FldGetType(Current().doc, fieldId);
+    return type == kNoType ? -1 : static_cast<int>(type);
+}
+
+bool DisplayName(uint32_t fieldId, std::string& name) {
+    char buffer[256] = {};
+    const uint32_t n = schema::FldGetDisplayName(Current().doc, fieldId, buffer, sizeof buffer, schema::kNameNeverPrefix);
+    if (n == 0 || !buffer[0]) return false;
+    name = buffer;
+    return true;
+}
+
+bool FunctionName(int index, std::string& name) {
+    const ExpressionSettingsRecord* s = Current().settings;
+    if (!s || index < 0 || index >= kBuiltinFunctionCount || !s->functionNames[index]) return false;
+    name = s->functionNames[index];
+    return true;
+}
+
+uint32_t MakeCalculatedField(const std::string& formula) {
+    DocumentRecord* doc = Current().doc;
+    uint8_t* block = nullptr;
+    if (schema::FormulaCompile(formula.c_str(), doc, kContextTable, 0, &block) != 0 || !block) return 0;
+    char name[33] = {};
+    for (int n = 1; n <= kMaxNameTries; ++n) {
+        std::snprintf(name, sizeof name, "Grid formula %d", n);
+        if (schema::FldFindByName(doc, name, kCalculatedFields) == 0) break;
+    }
+    const uint32_t id = schemaops::CalcFieldCreate(doc, name, block, 0);
+    if (!id) schema::FormulaFree(block);  // the document did not take it
+    return id;
+}
+
+}  // namespace
+
+void InstallDocumentFieldServices(DocumentRecord* doc, const ExpressionSettingsRecord* settings) {
+    Current() = {doc, settings};
+    GridFieldServices& s = FieldServices();
+    if (!doc) {
+        s = GridFieldServices();
+        return;
+    }
+    s.fieldType = FieldType;
+    s.displayName = DisplayName;
+    s.makeCalculatedField = MakeCalculatedField;
+    s.functionName = settings ? FunctionName : nullptr;
+}
+
+}  // namespace grid

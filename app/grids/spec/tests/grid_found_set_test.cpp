@@ -4,13 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "archive.h"
+#include "doc_file.h"
+#include "document_fields.h"
+#include "expr_types.h"
 #include "found_set_source.h"
 #include "found_sets_fixture.h"
 #include "grid_parts.h"
+#include "grid_spec.h"
+#include "platform/vlmrans1.h"
+#include "platform/win_memory.h"
 #include "platform/testing/tool_session.h"
 
 namespace findtest {
@@ -76,6 +85,90 @@ TEST_F(GridFoundSet, RecordPositionsVisitTheRowsInSqliteOrder) {
     EXPECT_EQ(back, std::vector<int>(want.rend() - 8, want.rend()));
     EXPECT_EQ(skip.index, 0u);
     FindRelease(doc_, n);
+}
+
+// The bytes a specification writes, and the specification read back from
+// them under a document format version.
+std::vector<uint8_t> WriteSpec(const grid::GridSpec& spec) {
+    IStream* stream = nullptr;
+    EXPECT_EQ(AnsCreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    {
+        AArchive a;
+        a.AttachStream(stream);
+        EXPECT_EQ(a.WriteTagged(&spec, kArcGridDefinition), 0);
+        EXPECT_EQ(a.Flush(true), 0);
+    }
+    HGLOBAL h = nullptr;
+    GetHGlobalFromStream(stream, &h);
+    STATSTG st{};
+    stream->Stat(&st, STATFLAG_NONAME);
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
+    std::vector<uint8_t> bytes(p, p + st.cbSize.QuadPart);
+    GlobalUnlock(h);
+    stream->Release();
+    return bytes;
+}
+
+std::unique_ptr<grid::GridSpec> ReadSpec(const std::vector<uint8_t>& bytes, uint32_t version) {
+    IStream* stream = nullptr;
+    EXPECT_EQ(AnsCreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    ULONG put = 0;
+    stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &put);
+    LARGE_INTEGER zero{};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    const uint32_t saved = DocContext().fileVersion;
+    DocContext().fileVersion = version;
+    grid::GridRegisterArchiveClasses();
+    std::unique_ptr<grid::GridSpec> spec;
+    {
+        AArchive a;
+        a.AttachStream(stream);
+        AArchivable* object = a.ReadObject();
+        spec.reset(dynamic_cast<grid::GridSpec*>(object));
+        if (!spec) delete object;
+    }
+    DocContext().fileVersion = saved;
+    stream->Release();
+    return spec;
+}
+
+TEST_F(GridFoundSet, SpecificationsOfTheOrdersSurviveTheirStream) {
+    ExpressionSettingsRecord settings{};
+    settings.functionNames[62] = "Count";
+    settings.functionNames[63] = "Sum";
+    grid::InstallDocumentFieldServices(doc_, &settings);
+    const uint32_t ordno = Id(kOrdersTable, "ORDNO"), custno = Id(kOrdersTable, "CUSTNO"),
+                   item = Id(kOrdersTable, "ITEM"), amount = Id(kOrdersTable, "AMOUNT");
+    grid::ColumnMeasure measure;
+    grid::GridSpec worksheet({ordno, custno, item, amount}, measure);
+    worksheet.name = "Orders";
+    ASSERT_EQ(static_cast<grid::GridListPart*>(worksheet.first)->Count(), 4u);
+
+    grid::CrosstabAxisSpec columns, rows;
+    columns.groupFields = {item};
+    columns.totals = true;
+    columns.totalTitle = "All items";
+    rows.groupFields = {custno};
+    rows.summaryFields = {amount};
+    auto crosstab = grid::GridSpec::InitCrosstab(columns, rows);
+    crosstab->BuildCellFieldList(0, 0, false, false);
+    auto* rowAxis = static_cast<grid::CrosstabAxis*>(crosstab->second);
+    ASSERT_EQ(rowAxis->levelCount, 2);
+    auto* sum = dynamic_cast<grid::CrosstabHeading*>(rowAxis->Level(0)->ItemAtIndex(0));
+    ASSERT_TRUE(sum);
+    EXPECT_NE(sum->fieldId, amount);  // the heading shows its summary field
+    EXPECT_EQ(sum->baseField, amount);
+    EXPECT_EQ((*crosstab->cells)[0]->fieldIds, (std::vector<uint32_t>{custno, item}));
+
+    for (const grid::GridSpec* spec : {&worksheet, crosstab.get()}) {
+        const std::vector<uint8_t> bytes = WriteSpec(*spec);
+        for (uint32_t version : {0x8000012Eu, 0x80000136u}) {
+            auto back = ReadSpec(bytes, version);
+            ASSERT_TRUE(back) << std::hex << version;
+            EXPECT_EQ(WriteSpec(*back), bytes) << std::hex << version;
+        }
+    }
+    grid::InstallDocumentFieldServices(nullptr, nullptr);
 }
 
 }  // namespace

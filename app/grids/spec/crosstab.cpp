@@ -8,6 +8,7 @@
 #include "doc_file.h"
 #include "grid_parts.h"
 #include "message_box.h"
+#include "platform/vlmrsup.h"
 
 namespace grid {
 
@@ -148,8 +149,10 @@ int CrosstabAxis::Read(AArchive& a) {
         uint16_t code = 0;
         if ((s = a.ReadU16(&code)) != 0) return s;
         if (code == 0) {
-            // A missing level ends the levels the axis keeps; the stored
-            // ones after it are still read so the stream stays in step.
+            // A missing level is an impossible state: reported, and it ends
+            // the levels the axis keeps; the stored ones after it are still
+            // read so that the stream stays in step.
+            if (!ended) VlmrSupInternalError();
             ended = true;
             continue;
         }

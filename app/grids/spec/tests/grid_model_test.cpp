@@ -353,6 +353,28 @@ TEST_F(GridModel, SummaryHeadingKindsAndFormats) {
     EXPECT_EQ(mine.fillColour, 0x123u);
 }
 
+TEST_F(GridModel, GatheringMarksDifferingValuesMixed) {
+    struct Case {
+        uint16_t firstAlign, secondAlign;
+        bool alignmentCommon;
+    } cases[] = {{0x10, 0x40, false}, {0x10, 0x10, true}, {0x20, 0x20, true}};
+    for (const Case& c : cases) {
+        CellFormat a, b, common;
+        a.fontStyle = c.firstAlign;
+        b.fontStyle = c.secondAlign;
+        b.fillColour = 0x00FF00;
+        FontMask mask;
+        uint16_t types = 0;
+        uint16_t change = kChangeFirst | kChangeFont | kChangeFill;
+        a.GatherCommon(common, mask, types, &change, -1, -1);
+        EXPECT_EQ(change & kChangeFirst, 0);
+        b.GatherCommon(common, mask, types, &change, -1, -1);
+        EXPECT_EQ((mask.styleCommon & 0x70) != 0, c.alignmentCommon) << c.firstAlign << " " << c.secondAlign;
+        EXPECT_EQ(common.fillColour, kNoColour);  // white and green are mixed
+        EXPECT_TRUE(mask.heightCommon);
+    }
+}
+
 TEST_F(GridModel, DefaultFontHeightFollowsTheLayout) {
     CurrentCellFormatDefaults().layoutCurrent = false;
     EXPECT_EQ(CellFormat().fontHeight, 160);

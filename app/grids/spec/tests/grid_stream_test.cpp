@@ -16,6 +16,7 @@
 #include "grid_parts.h"
 #include "grid_spec.h"
 #include "platform/vlmrans1.h"
+#include "platform/vlmrsup.h"
 #include "platform/win_memory.h"
 
 using namespace grid;
@@ -267,6 +268,40 @@ TEST_F(GridStream, AxisLevelsKeptAtFive) {
         EXPECT_EQ(axis->levelCount, c.kept);
         for (auto& level : axis->levels) EXPECT_TRUE(level && level->IsEmpty());
     }
+}
+
+TEST_F(GridStream, NullLevelEndsTheAxisAndIsReported) {
+    Out axis;
+    axis.u16(262).append(ListHeading()).append(Body()).u16(3).u16(0).u16(3);
+    axis.append(LevelBytes()).u16(0).append(LevelBytes());
+    Out stream;
+    stream.append(axis.b).u16(0).u16(0).u16(0).u16(0).u16(0).u8(1).text("y");
+    const unsigned long before = platform::InternalErrorCount();
+    int status = 1;
+    size_t rest = 9;
+    auto back = Read(stream.b, &status, &rest);
+    ASSERT_TRUE(back) << status;
+    EXPECT_EQ(rest, 0u);
+    EXPECT_EQ(back->name, "y");
+    EXPECT_EQ(static_cast<CrosstabAxis*>(back->first)->levelCount, 1);
+    EXPECT_EQ(platform::InternalErrorCount(), before + 1);
+}
+
+TEST_F(GridStream, LineStyleKeepsItsLowHalf) {
+    auto* item = new FieldColumnItem(kNoField, "T", 900);
+    item->bodyFormat = std::make_unique<StampedCellFormat>();
+    item->bodyFormat->lineStyle = 0x00050003;
+    static_cast<StampedCellFormat*>(item->bodyFormat.get())->stamps[kStampFill] = 9;
+    const std::unique_ptr<CellFormat> copy = item->bodyFormat->Clone();
+    EXPECT_EQ(copy->lineStyle, 0x00050003u);  // a copy keeps all of it
+    auto spec = Worksheet({item}, 225, false);
+    int status = 1;
+    auto back = Read(Written(*spec), &status);
+    ASSERT_TRUE(back) << status;
+    const CellFormat* read = static_cast<GridListPart*>(back->first)->ItemAtIndex(0)->bodyFormat.get();
+    ASSERT_TRUE(read && read->IsStamped());
+    EXPECT_EQ(read->lineStyle, 0x0003u);
+    EXPECT_EQ(static_cast<const StampedCellFormat*>(read)->stamps[kStampFill], 9);
 }
 
 TEST_F(GridStream, UnknownItemCodeFailsTheRead) {

@@ -77,6 +77,9 @@ protected:
     GridPart* owner_;
 };
 
+// A copy of any position form (null for none).
+inline std::unique_ptr<VPos> VPosClone(const VPos* position) { return position ? position->Clone() : nullptr; }
+
 class ListPos : public VPos {
 public:
     using Node = std::list<GridItem*>::iterator;

@@ -21,10 +21,7 @@ constexpr uint32_t kVersionWideReference = 0x800000FFu;
 constexpr int kOldTableSide = 9;
 constexpr int kTableSide = 6;
 
-VPos* CloneOrNull(const app::GridSubObject* p) {
-    const auto* pos = static_cast<const VPos*>(p);
-    return pos ? pos->Clone().release() : nullptr;
-}
+VPos* CloneOrNull(const app::GridSubObject* p) { return VPosClone(static_cast<const VPos*>(p)).release(); }
 
 uint32_t ReadingVersion() { return DocContext().fileVersion; }
 

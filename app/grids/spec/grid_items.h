@@ -51,6 +51,9 @@ struct GridFieldServices {
     // The summary function name at entry `index` of the expression
     // library's function-name table.
     bool (*functionName)(int index, std::string& name) = nullptr;
+    // The entry of the current view's summary table over exactly these
+    // grouping fields (depth and summary mode stored into it), 0 for none.
+    uint32_t (*findSummary)(const std::vector<uint32_t>& fieldIds, int depth, int summaryMode) = nullptr;
 };
 GridFieldServices& FieldServices();
 int FieldTypeOf(uint32_t fieldId);

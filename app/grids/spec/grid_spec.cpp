@@ -1,5 +1,6 @@
 #include "grid_spec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -274,7 +275,7 @@ void GridSpec::ClearCells() {
     }
 }
 
-void GridSpec::ForEachField(void (*callback)(uint32_t, const std::vector<uint32_t>*, void*), void* context) const {
+void GridSpec::ForEachField(void (*callback)(uint32_t, const std::vector<uint32_t>*, void*), void* context) {
     if (!IsCrosstab()) {
         auto* list = dynamic_cast<GridListPart*>(first);
         if (!list) return;
@@ -287,6 +288,7 @@ void GridSpec::ForEachField(void (*callback)(uint32_t, const std::vector<uint32_
     auto* columns = dynamic_cast<CrosstabAxis*>(first);
     auto* rows = dynamic_cast<CrosstabAxis*>(second);
     if (!columns || !rows || !cells) return;
+    RebuildCells();
     for (int r = rows->levelCount; r >= 0; --r) {
         for (int c = columns->levelCount; c >= 0; --c) {
             if (r >= kTableSide || c >= kTableSide) continue;
@@ -301,6 +303,7 @@ void GridSpec::ForEachField(void (*callback)(uint32_t, const std::vector<uint32_
     }
     if (!rows->summaryLevelFlag && !columns->summaryLevelFlag && (*cells)[0])
         callback(kNoField, &(*cells)[0]->fieldIds, context);
+    BindCellSummaries();
 }
 
 int GridSpec::SetFieldColumns(uint32_t fieldId, uint16_t value) {
@@ -345,6 +348,57 @@ void GridSpec::BuildCellFieldList(int a, int b, bool rowTotal, bool columnTotal)
     delete slot;
     slot = new CrosstabCell();
     slot->fieldIds = std::move(ids);
+}
+
+namespace {
+
+// The first heading of a level whose role bits (0x1000 | 0x2000) are `role`.
+CrosstabHeading* FirstHeadingWith(CrosstabAxis* axis, int level, uint16_t role) {
+    for (GridItem* item : axis->Level(level)->items) {
+        auto* h = dynamic_cast<CrosstabHeading*>(item);
+        if (h && h->Role() == role) return h;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void GridSpec::RebuildCells() {
+    auto* columns = dynamic_cast<CrosstabAxis*>(first);
+    auto* rows = dynamic_cast<CrosstabAxis*>(second);
+    if (!columns || !rows || !cells) return;
+    const int r0 = rows->summaryLevelFlag && rows->levelCount > 1 ? 1 : 0;
+    const int c0 = columns->summaryLevelFlag && columns->levelCount > 1 ? 1 : 0;
+    ClearCells();
+    for (int i = rows->levelCount - 1; i >= r0; --i) {
+        const bool rowTotal = FirstHeadingWith(rows, i, kItemTotal) != nullptr;
+        for (int j = columns->levelCount - 1; j >= c0; --j) {
+            const bool columnTotal = FirstHeadingWith(columns, j, kItemTotal) != nullptr;
+            if ((rowTotal && (columnTotal || j == c0)) || (columnTotal && i == r0) || (i == r0 && j == c0)) {
+                BuildCellFieldList(rowTotal ? i : 0, columnTotal ? j : 0, rowTotal, columnTotal);
+                if (rowTotal && columnTotal) {
+                    BuildCellFieldList(i, 0, true, false);
+                    BuildCellFieldList(0, j, false, true);
+                }
+            }
+        }
+    }
+    if (!(*cells)[0]) BuildCellFieldList(0, 0, false, false);
+}
+
+void GridSpec::BindCellSummaries() {
+    auto* rows = dynamic_cast<CrosstabAxis*>(second);
+    if (!cells || !rows) return;
+    const auto find = FieldServices().findSummary;
+    const int mode = (optionB >> 8) & 0x3;
+    for (int r = 0; r < kTableSide; ++r) {
+        for (int c = 0; c < kTableSide; ++c) {
+            CrosstabCell* cell = (*cells)[static_cast<size_t>(kTableSide * r + c)];
+            if (!cell) continue;
+            const int depth = std::max(rows->levelCount - r, 0);
+            cell->summaryReference = find ? find(cell->fieldIds, depth, mode) : 0;
+        }
+    }
 }
 
 int GridSpec::Write(AArchive& a) const {

@@ -116,16 +116,23 @@ public:
 
     bool IsCrosstab() const;
     void ClearCells();
-    // Calls back for every field the grid shows (a worksheet's columns in
-    // order; 0 and the no-field id skipped).
+    // Calls back for every field the grid shows: a worksheet's columns in
+    // order (0 and the no-field id skipped); a crosstab's summary headings
+    // with the field list of each cell, after the cells were rebuilt (and
+    // bound again afterwards).
     void ForEachField(void (*callback)(uint32_t fieldId, const std::vector<uint32_t>* cellIds, void* context),
-                      void* context) const;
+                      void* context);
     // Sets the display format of every crosstab heading over the field; 0
     // for worksheets.
     int SetFieldColumns(uint32_t fieldId, uint16_t value);
     // Builds the cell of totals a (rows) and b (columns): the fields its
     // summary is broken down by.
     void BuildCellFieldList(int a, int b, bool rowTotal, bool columnTotal);
+    // Builds every cell the axes' total headings call for, and the detail cell.
+    void RebuildCells();
+    // Binds each cell to the view's summary over its field list (none until
+    // the view's summaries answer).
+    void BindCellSummaries();
 
     uint16_t ArchiveCode() const override { return kCodeGridSpec; }
     int SerializeFirst(AArchive& a) const override { return Write(a); }

@@ -238,6 +238,46 @@ TEST_F(GridModel, CrosstabAxisLevelsFromFieldLists) {
     EXPECT_EQ(missing.levelCount, 3);
 }
 
+TEST_F(GridModel, CellsFollowTheTotalHeadings) {
+    FieldServices().fieldType = [](uint32_t) { return 1; };
+    // Columns: fields 1 (outer) and 2 (inner), each level with a total;
+    // rows: field 3 over the summary of field 4.
+    CrosstabAxisSpec columns, rows;
+    columns.groupFields = {1, 2};
+    columns.totals = true;
+    columns.totalTitle = "All";
+    rows.groupFields = {3};
+    rows.summaryFields = {4};
+    auto spec = GridSpec::InitCrosstab(columns, rows);
+    ASSERT_TRUE(spec->IsCrosstab());
+    static std::vector<std::pair<std::vector<uint32_t>, int>> asked;
+    asked.clear();
+    FieldServices().findSummary = [](const std::vector<uint32_t>& ids, int depth, int mode) -> uint32_t {
+        asked.push_back({ids, depth});
+        EXPECT_EQ(mode, 1);  // a crosstab starts with summary mode 1
+        return 100 + static_cast<uint32_t>(ids.size());
+    };
+    std::vector<uint32_t> shown;
+    spec->ForEachField([](uint32_t id, const std::vector<uint32_t>*, void* out) {
+        static_cast<std::vector<uint32_t>*>(out)->push_back(id);
+    }, &shown);
+    std::map<int, std::vector<uint32_t>> cells;
+    for (int i = 0; i < 36; ++i)
+        if (CrosstabCell* c = (*spec->cells)[static_cast<size_t>(i)]) cells[i] = c->fieldIds;
+    // The detail cell: every level's group field, rows first, outermost first;
+    // the column totals of the inner and outer level break down by less.
+    EXPECT_EQ(cells, (std::map<int, std::vector<uint32_t>>{{0, {3, 1, 2}}, {1, {3, 1}}, {2, {3}}}));
+    EXPECT_EQ((*spec->cells)[0]->summaryReference, 103u);
+    EXPECT_EQ(asked.size(), 3u);
+    for (const auto& [ids, depth] : asked) EXPECT_EQ(depth, 2);  // all cells are on row 0
+    // The summary heading's field is passed once per cell.
+    EXPECT_EQ(shown.size(), 3u);
+
+    auto copy = GridSpec::Copy(*spec);
+    ASSERT_NE(copy->cells, spec->cells);
+    EXPECT_EQ((*copy->cells)[1]->fieldIds, (std::vector<uint32_t>{3, 1}));
+}
+
 TEST_F(GridModel, OdometerCarriesAndPrevFromFirstLeaf) {
     FieldServices().fieldType = [](uint32_t) { return 1; };
     CrosstabAxis axis({1, 2}, {}, false, nullptr, nullptr, -1);

@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "calc_fields.h"
 #include "expr_types.h"
+#include "field_info.h"
 #include "formulas.h"
 #include "grid_items.h"
 #include "names.h"
@@ -79,6 +83,23 @@ void InstallDocumentFieldServices(DocumentRecord* doc, const ExpressionSettingsR
     s.displayName = DisplayName;
     s.makeCalculatedField = MakeCalculatedField;
     s.functionName = settings ? FunctionName : nullptr;
+}
+
+std::unique_ptr<GridSpec> GridSpecFromFieldList(DocumentRecord* doc, const std::vector<uint32_t>* fieldIds,
+                                                const ColumnMeasure& measure) {
+    std::vector<std::pair<uint32_t, std::string>> columns;
+    schema::FieldInfo info{};
+    if (fieldIds) {
+        for (uint32_t id : *fieldIds) {
+            if (schema::FldGetType(doc, id) == kNoType) break;
+            schema::FldGetInfo(doc, id, &info);
+            columns.emplace_back(id, info.name);
+        }
+    } else {
+        for (int start = 1; schema::FldNextForLayout(doc, start, &info) == 1; start = 0)
+            columns.emplace_back(info.id, info.name);
+    }
+    return std::make_unique<GridSpec>(columns, measure);
 }
 
 }  // namespace grid

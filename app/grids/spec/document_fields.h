@@ -3,6 +3,12 @@
 // calculated fields (formula columns, summary headings).
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "grid_spec.h"
+
 struct DocumentRecord;
 struct ExpressionSettingsRecord;
 
@@ -11,5 +17,11 @@ namespace grid {
 // Makes the grids ask `doc` (function names from `settings`); null for
 // either leaves no document to ask.
 void InstallDocumentFieldServices(DocumentRecord* doc, const ExpressionSettingsRecord* settings);
+
+// A worksheet over a field list (up to the first id the document does not
+// know) or, without one, over every field offered for a new layout; each
+// column titled with its field's name.
+std::unique_ptr<GridSpec> GridSpecFromFieldList(DocumentRecord* doc, const std::vector<uint32_t>* fieldIds,
+                                                const ColumnMeasure& measure);
 
 }  // namespace grid

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive.h"
@@ -163,14 +164,29 @@ GridStyleSet::GridStyleSet(const CellFormat* a, const CellFormat* b, const CellF
 
 GridSpec::GridSpec() = default;
 
-GridSpec::GridSpec(const std::vector<uint32_t>& fieldIds, const ColumnMeasure& measure, GridRecordSource* source) {
+namespace {
+
+std::vector<std::pair<uint32_t, std::string>> NamedColumns(const std::vector<uint32_t>& fieldIds) {
+    std::vector<std::pair<uint32_t, std::string>> columns;
+    for (uint32_t id : fieldIds) {
+        std::string title;
+        if (FieldServices().displayName && FieldServices().displayName(id, title)) columns.emplace_back(id, title);
+    }
+    return columns;
+}
+
+}  // namespace
+
+GridSpec::GridSpec(const std::vector<uint32_t>& fieldIds, const ColumnMeasure& measure, GridRecordSource* source)
+    : GridSpec(NamedColumns(fieldIds), measure, source) {}
+
+GridSpec::GridSpec(const std::vector<std::pair<uint32_t, std::string>>& named, const ColumnMeasure& measure,
+                   GridRecordSource* source) {
     const int32_t u = std::max(1, app::ScreenTwipsPerPixel());
     const int32_t n = (measure.textHeight + measure.externalLeading - 1) / u;
     auto records = std::make_unique<GridRecordPart>(static_cast<uint32_t>((n + 3) * u), source);
     auto columns = std::make_unique<GridListPart>();
-    for (uint32_t id : fieldIds) {
-        std::string title;
-        if (!FieldServices().displayName || !FieldServices().displayName(id, title)) continue;
+    for (const auto& [id, title] : named) {
         const int32_t width = measure.fieldWidth ? measure.fieldWidth(id) : 0;
         columns->items.push_back(new FieldColumnItem(id, title, static_cast<uint32_t>(width + 6 * u)));
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid_parts.h"
@@ -100,8 +101,12 @@ class GridSpec : public GridPartBase {
 public:
     // No parts, not owning.
     GridSpec();
-    // A worksheet from field ids, measured with `measure`.
+    // A worksheet from field ids, measured with `measure`; a field without
+    // a display name is left out.
     GridSpec(const std::vector<uint32_t>& fieldIds, const ColumnMeasure& measure,
+             GridRecordSource* source = nullptr);
+    // A worksheet of the given columns (field id and title) in order.
+    GridSpec(const std::vector<std::pair<uint32_t, std::string>>& columns, const ColumnMeasure& measure,
              GridRecordSource* source = nullptr);
     ~GridSpec() override;
     GridSpec(const GridSpec&) = delete;

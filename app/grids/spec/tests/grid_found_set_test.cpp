@@ -3,6 +3,7 @@
 // record part, in the order sqlite3 gives for the same rows and sort.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -143,6 +144,21 @@ TEST_F(GridFoundSet, SpecificationsOfTheOrdersSurviveTheirStream) {
     grid::GridSpec worksheet({ordno, custno, item, amount}, measure);
     worksheet.name = "Orders";
     ASSERT_EQ(static_cast<grid::GridListPart*>(worksheet.first)->Count(), 4u);
+
+    // From a field list, up to the first id the document does not know; and
+    // from every field offered for a new layout.
+    const std::vector<uint32_t> listed{item, 0x00630001u, ordno};  // table 99 does not exist
+    auto fromList = grid::GridSpecFromFieldList(doc_, &listed, measure);
+    auto* listedColumns = static_cast<grid::GridListPart*>(fromList->first);
+    ASSERT_EQ(listedColumns->Count(), 1u);
+    EXPECT_EQ(listedColumns->ItemAtIndex(0)->GetFieldId(), item);
+    EXPECT_EQ(listedColumns->ItemAtIndex(0)->GetTitle()->value_or(""), "ITEM");
+    auto offered = grid::GridSpecFromFieldList(doc_, nullptr, measure);
+    std::vector<std::string> titles;
+    for (grid::GridItem* column : static_cast<grid::GridListPart*>(offered->first)->items)
+        titles.push_back(column->GetTitle()->value_or(""));
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "AMOUNT"), titles.end());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "CUSTNO"), titles.end());
 
     grid::CrosstabAxisSpec columns, rows;
     columns.groupFields = {item};

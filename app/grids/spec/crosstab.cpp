@@ -237,7 +237,8 @@ void CrosstabPosition::GoFirst() {
     }
     depth = 0;
     index = 0;
-    flags = static_cast<uint16_t>(kPosAtStart | (AtEnd() ? kPosAtEnd : 0));
+    const bool empty = axis->levelCount == 0 || axis->IsEmpty(0);
+    flags = static_cast<uint16_t>(kPosAtStart | (empty ? kPosAtEnd : 0));
     RecomputeSummaryLevel();
 }
 

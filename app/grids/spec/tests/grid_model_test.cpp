@@ -216,6 +216,25 @@ TEST_F(GridModel, WorksheetRowHeightAndColumnWidths) {
     EXPECT_EQ(spec.SetFieldColumns(1, 5), 0);
 }
 
+TEST_F(GridModel, ShallowSpecificationsLeaveTheirPartsAlone) {
+    auto owner = GridSpec::InitCrosstab({}, {});
+    (*owner->cells)[3] = new CrosstabCell();
+    {
+        GridSpec over;
+        over.AssignShallow(*owner);
+        EXPECT_EQ(over.ownsParts, 0u);
+        EXPECT_EQ(over.first, owner->first);
+        EXPECT_TRUE(over.IsCrosstab());
+    }
+    GridSpec only;
+    only.Assemble(new CrosstabAxis(), nullptr, nullptr, nullptr, true);
+    EXPECT_FALSE(only.IsCrosstab());  // one part, even an axis, is no crosstab
+    // The owner's parts and cells are still whole (the sanitizer build
+    // would see a use after free).
+    EXPECT_NE((*owner->cells)[3], nullptr);
+    EXPECT_EQ(owner->first->TypeCode(), kCodeCrosstabAxis);
+}
+
 TEST_F(GridModel, FormulaColumnShowsErrorUntilItCompiles) {
     FieldServices().makeCalculatedField = [](const std::string& text) -> uint32_t { return text == "A+1" ? 77 : 0; };
     FieldColumnItem column(kNoField, "", 1000);
@@ -294,6 +313,10 @@ TEST_F(GridModel, OdometerCarriesAndPrevFromFirstLeaf) {
     }
     // The inner wheel of two headings turns three times per outer heading.
     EXPECT_EQ(seen, (std::vector<std::string>{"0/0", "0/1", "1/0", "1/1", "2/0", "2/1"}));
+    // Back to the first leaf after the end.
+    p.GoFirst();
+    EXPECT_FALSE(p.AtEnd());
+    EXPECT_EQ(p.levels[0].pos->index, 0u);
     CrosstabPosition first(&axis);
     first.GoFirst();
     first.Next();

@@ -9,6 +9,7 @@
 #include "grid_parts.h"
 #include "message_box.h"
 #include "platform/vlmrsup.h"
+#include "screen_units.h"
 
 namespace grid {
 
@@ -98,6 +99,65 @@ std::unique_ptr<CrosstabHeading> CrosstabAxis::MakeTotalHeading(const char* titl
     heading->headingFormat = std::make_unique<CellFormat>(headingFormat);
     heading->headingFormat->fontStyle |= 0x2;
     return heading;
+}
+
+namespace {
+
+constexpr int32_t kEmptyAxisPixels = 22;
+
+// The first heading of a level that is neither a total nor (unless
+// `summaryCounts`) a summary value.
+const CrosstabHeading* FirstPlainHeading(const GridListPart& level, bool summaryCounts) {
+    for (const GridItem* item : level.items) {
+        const auto* h = dynamic_cast<const CrosstabHeading*>(item);
+        if (!h || (h->flags & kItemTotal)) continue;
+        if (!(h->flags & kItemSummaryValue) || summaryCounts) return h;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+uint32_t CrosstabAxis::MaxHeadingDepth() const {
+    if (levelCount == 0 || IsEmpty(0)) return static_cast<uint32_t>(kEmptyAxisPixels * std::max(1, app::ScreenTwipsPerPixel()));
+    uint32_t total = 0;
+    bool firstCounted = true;
+    for (int level = 0; level < levelCount; ++level) {
+        if (level == 0 && summaryLevelFlag && !(partFlags & 0x1)) continue;
+        if (const CrosstabHeading* h = FirstPlainHeading(*levels[static_cast<size_t>(level)], firstCounted))
+            total += h->depth;
+        firstCounted = false;
+    }
+    return total;
+}
+
+uint32_t CrosstabAxis::DefaultExtent(int level) const {
+    if (level == 0) return MaxHeadingDepth();
+    if (level < 0 || level >= kMaxLevels) return 0;
+    const CrosstabHeading* h = FirstPlainHeading(*levels[static_cast<size_t>(level)], level == 1);
+    return h ? h->depth : 0;
+}
+
+void CrosstabAxis::SetHeadingDepth(const CrosstabPosition& position, int32_t newDepth) {
+    if (position.depth == 0) return;
+    const CrosstabHeading* at = position.HeadingAt(position.depth - 1);
+    if (!at) return;
+    int32_t delta = newDepth - static_cast<int32_t>(at->depth);
+    int target = position.depth - 1;
+    if (at->flags & kItemTotal) target = summaryLevelFlag ? 1 : 0;
+    if (target >= kMaxLevels) return;
+    GridListPart& level = *levels[static_cast<size_t>(target)];
+    for (const GridItem* item : level.items)
+        if (item && static_cast<int32_t>(item->depth) + delta < 1) delta = 1 - static_cast<int32_t>(item->depth);
+    auto move = [delta](GridItem* item) {
+        item->depth = static_cast<uint16_t>(std::clamp<int32_t>(item->depth + delta, 0, 0xFFFF));
+        item->flags |= kItemExplicitDepth;
+    };
+    for (GridItem* item : level.items)
+        if (item) move(item);
+    for (int inner = target - 1; inner >= 0; --inner)
+        for (GridItem* item : levels[static_cast<size_t>(inner)]->items)
+            if (item && (item->flags & kItemFollowsLevel)) move(item);
 }
 
 bool CrosstabAxis::IsEmpty(int level) const {

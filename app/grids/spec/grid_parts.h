@@ -201,6 +201,13 @@ public:
     int Read(AArchive& a);
 
     std::unique_ptr<CrosstabHeading> MakeTotalHeading(const char* title) const;
+    // The depth of the heading band: the first plain heading's depth of
+    // every level in use (22 pixels for an empty axis).
+    uint32_t MaxHeadingDepth() const;
+    uint32_t DefaultExtent(int level) const;
+    // Resizes the band of the level the position stands on (no heading of
+    // it below 1 twip); deeper headings marked to follow move along.
+    void SetHeadingDepth(const CrosstabPosition& position, int32_t depth);
 
     CrosstabPosition position;
     uint16_t levelCount = 0;

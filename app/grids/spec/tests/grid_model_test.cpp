@@ -326,6 +326,37 @@ TEST_F(GridModel, OdometerCarriesAndPrevFromFirstLeaf) {
     EXPECT_EQ(first.index, 0u);
 }
 
+TEST_F(GridModel, HeadingDepthsOfAnAxis) {
+    FieldServices().fieldType = [](uint32_t) { return 1; };
+    CrosstabAxis empty;
+    EXPECT_EQ(empty.MaxHeadingDepth(), 22u * 15);
+    // Level 0 summaries (skipped), level 1 field 2, level 2 field 1.
+    CrosstabAxis axis({1, 2}, {5}, false, nullptr, nullptr, -1);
+    ASSERT_EQ(axis.levelCount, 3);
+    axis.Level(0)->ItemAtIndex(0)->depth = 100;
+    axis.Level(1)->ItemAtIndex(0)->depth = 300;
+    axis.Level(2)->ItemAtIndex(0)->depth = 400;
+    EXPECT_EQ(axis.MaxHeadingDepth(), 700u);
+    axis.partFlags |= 0x1;  // the summary level counts too
+    EXPECT_EQ(axis.MaxHeadingDepth(), 800u);
+    EXPECT_EQ(axis.DefaultExtent(2), 400u);
+
+    // A second heading on level 1 at 250; shrinking the band by 280 stops
+    // where the smaller heading keeps 1 twip; level 0's following heading moves too.
+    axis.Level(1)->items.push_back(new CrosstabHeading(*static_cast<CrosstabHeading*>(axis.Level(1)->ItemAtIndex(0))));
+    axis.Level(1)->ItemAtIndex(1)->depth = 250;
+    axis.Level(0)->ItemAtIndex(0)->flags |= kItemFollowsLevel;
+    CrosstabPosition p(&axis);
+    p.GoFirst();
+    p.SetDepth(2);  // on level 1
+    axis.SetHeadingDepth(p, 20);
+    EXPECT_EQ(axis.Level(1)->ItemAtIndex(0)->depth, 51);
+    EXPECT_EQ(axis.Level(1)->ItemAtIndex(1)->depth, 1);
+    EXPECT_EQ(axis.Level(0)->ItemAtIndex(0)->depth, 0);  // moved by -249 too, kept at 0
+    EXPECT_TRUE(axis.Level(1)->ItemAtIndex(1)->flags & kItemExplicitDepth);
+    EXPECT_EQ(axis.Level(2)->ItemAtIndex(0)->depth, 400);  // outer levels stay
+}
+
 TEST_F(GridModel, TotalHeadingAndOverrides) {
     CrosstabAxis axis;
     std::unique_ptr<CrosstabHeading> total = axis.MakeTotalHeading("Sum");

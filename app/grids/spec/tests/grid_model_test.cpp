@@ -326,6 +326,39 @@ TEST_F(GridModel, OdometerCarriesAndPrevFromFirstLeaf) {
     EXPECT_EQ(first.index, 0u);
 }
 
+TEST_F(GridModel, CrosstabPositionsCompareLevelWise) {
+    FieldServices().fieldType = [](uint32_t) { return 1; };
+    CrosstabAxis axis({1, 2}, {}, false, nullptr, nullptr, -1);
+    // Level 1 (outer): headings X and Y; level 0: headings a and b.
+    for (int level : {0, 1})
+        axis.Level(level)->items.push_back(
+            new CrosstabHeading(*static_cast<CrosstabHeading*>(axis.Level(level)->ItemAtIndex(0))));
+    CrosstabPosition a(&axis), b(&axis);
+    a.GoFirst();
+    b.GoFirst();
+    b.Next();
+    b.Next();  // Y, a
+    EXPECT_TRUE(a.Less(b));
+    EXPECT_TRUE(b.Greater(a));
+    EXPECT_FALSE(a.Equal(b));
+    EXPECT_EQ(b.index, 2u);
+    // A heading position on Y (depth 2, level 1) against leaves: after the
+    // leaves under X, equal (level-wise) to the leaves under Y.
+    CrosstabPosition y(b);
+    y.SetDepth(2);
+    EXPECT_TRUE(y.Greater(a));
+    EXPECT_FALSE(y.Less(a));
+    EXPECT_TRUE(y.Equal(b));
+    EXPECT_TRUE(y.LessOrEqual(b) && y.GreaterOrEqual(b));
+    // Two heading positions of different non-zero depths never compare.
+    CrosstabPosition x(a);
+    x.SetDepth(1);
+    EXPECT_FALSE(y.Equal(x) || y.Less(x) || y.Greater(x));
+    // A heading position steps from heading to heading of its level.
+    y.Next();
+    EXPECT_TRUE(y.AtEnd());
+}
+
 TEST_F(GridModel, HeadingDepthsOfAnAxis) {
     FieldServices().fieldType = [](uint32_t) { return 1; };
     CrosstabAxis empty;

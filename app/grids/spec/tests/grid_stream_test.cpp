@@ -378,6 +378,48 @@ TEST_F(GridStream, HeadingCacheMaskAndOldHeadings) {
     for (uint32_t c : h->cache) EXPECT_EQ(c, 0u);
 }
 
+// A crosstab with something of every kind: headings with overrides and
+// formats of both kinds, a cache, a total, cells with ids, a name.
+std::unique_ptr<GridSpec> RichCrosstab() {
+    auto spec = GridSpec::InitCrosstab({}, {});
+    auto* columns = static_cast<CrosstabAxis*>(spec->first);
+    FieldColumnItem source(4, "Year", 1000);
+    auto* heading = new CrosstabHeading(source, 0, -1);
+    heading->cache[3] = 0x33;
+    heading->summaryKind = 3;
+    auto* over = new CrosstabHeadingOverride();
+    over->formatA = std::make_unique<StampedCellFormat>();
+    over->formatB = std::make_unique<CellFormat>();
+    over->extent = 1500;
+    heading->overrides["1999"].reset(over);
+    heading->overrides["2000"] = std::make_unique<CrosstabHeadingOverride>();
+    heading->headingFormat = std::make_unique<CellFormat>(true);
+    columns->Level(0)->items.push_back(heading);
+    columns->Level(1)->items.push_back(columns->MakeTotalHeading("All").release());
+    columns->levelCount = 2;
+    auto* settings = new FieldEditSettings();
+    settings->listBlock = Bytes{9, 8, 7, 6};
+    auto* column = new FieldColumnItem(7, "Seven", 800);
+    column->editSettings.reset(settings);
+    columns->Level(1)->items.push_back(column);
+    (*spec->cells)[7] = new CrosstabCell();
+    (*spec->cells)[7]->fieldIds = {4, 5};
+    (*spec->cells)[7]->summaryReference = 0x1234;
+    spec->name = "Rich";
+    return spec;
+}
+
+TEST_F(GridStream, RichCrosstabRoundTrip) {
+    auto spec = RichCrosstab();
+    const Bytes bytes = Written(*spec);
+    int status = 1;
+    auto back = Read(bytes, &status);
+    ASSERT_TRUE(back) << status;
+    EXPECT_EQ(Written(*back), bytes);
+    auto copy = GridSpec::Copy(*back);
+    EXPECT_EQ(Written(*copy), bytes);  // a deep copy writes the same
+}
+
 // Every specification of these tests, cut at every length, fails with a
 // status and leaves nothing behind.
 TEST_F(GridStream, CutStreamsFail) {
@@ -388,7 +430,8 @@ TEST_F(GridStream, CutStreamsFail) {
     auto* settings = new FieldEditSettings();
     settings->listBlock = Bytes{1, 2, 3};
     static_cast<FieldColumnItem*>(static_cast<GridListPart*>(sheet->first)->ItemAtIndex(1))->editSettings.reset(settings);
-    for (const GridSpec* spec : {crosstab.get(), sheet.get()}) {
+    auto rich = RichCrosstab();
+    for (const GridSpec* spec : {crosstab.get(), sheet.get(), rich.get()}) {
         const Bytes full = Written(*spec);
         for (size_t n = 0; n < full.size(); ++n) {
             int status = 0;
@@ -418,8 +461,9 @@ TEST_F(GridStream, FixedSeedFuzzSmoke) {
     auto crosstab = GridSpec::InitCrosstab({}, {});
     (*crosstab->cells)[0] = new CrosstabCell();
     auto sheet = Worksheet({new FieldColumnItem(kNoField, "T", 900)}, 225, true);
+    auto rich = RichCrosstab();
     std::mt19937 random(20261216);
-    for (const GridSpec* spec : {crosstab.get(), sheet.get()}) {
+    for (const GridSpec* spec : {crosstab.get(), sheet.get(), rich.get()}) {
         const Bytes full = Written(*spec);
         for (int round = 0; round < 3000; ++round) {
             Bytes bytes = full;

@@ -160,6 +160,12 @@ void CrosstabAxis::SetHeadingDepth(const CrosstabPosition& position, int32_t new
             if (item && (item->flags & kItemFollowsLevel)) move(item);
 }
 
+bool CrosstabAxis::InSelection(VPos* p) {
+    if (selection.Empty() || !selection.end) return false;
+    if (selection.start->GetDepth() == 0 && selection.end->GetDepth() == 0) return true;
+    return GridPart::InSelection(p);
+}
+
 bool CrosstabAxis::IsEmpty(int level) const {
     const int i = level > 0 ? level - 1 : 0;
     return i >= kMaxLevels || levels[static_cast<size_t>(i)]->IsEmpty(0);

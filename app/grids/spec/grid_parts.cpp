@@ -193,6 +193,16 @@ bool GridListPart::FindItemByTitle(const char* title, ListPos* position) {
     return false;
 }
 
+void GridListPart::SelectedFieldIds(std::vector<uint32_t>* ids) {
+    if (selection.Empty() || !selection.end) return;
+    std::unique_ptr<VPos> walk = VPosClone(selection.start.get());
+    for (size_t guard = 0; guard <= items.size() && !walk->AtEnd(); ++guard) {
+        if (GridItem* item = ItemAt(*walk)) ids->push_back(item->GetFieldId());
+        if (walk->Equal(*selection.end)) break;
+        walk->Next();
+    }
+}
+
 void GridListPart::RemapIds(int k, uint32_t (*mapId)(uint32_t), uint16_t (*mapFormat)(uint16_t)) {
     for (GridItem* item : items)
         if (item) item->RemapIds(k, mapId, mapFormat);

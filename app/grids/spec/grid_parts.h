@@ -96,6 +96,9 @@ public:
     VPos* AddTail(GridItem* item);
     void DeleteItems();
     bool FindItemByTitle(const char* title, ListPos* position);
+    // Appends the field ids of the selected items (start to end) to `ids`;
+    // nothing selected leaves it as it is.
+    void SelectedFieldIds(std::vector<uint32_t>* ids);
     GridItem* ItemAtIndex(size_t i);
 
     std::list<GridItem*> items;  // owned
@@ -188,6 +191,9 @@ public:
     ~CrosstabAxis() override;
 
     uint16_t TypeCode() const override { return kCodeCrosstabAxis; }
+    // A selection whose two ends stand on leaves (depth 0) takes in every
+    // position; otherwise the ends decide.
+    bool InSelection(VPos* position) override;
     bool IsEmpty(int level = 0) const override;
     int LevelCount() const override { return levelCount; }
     GridPart* LevelPart(int level) override;

@@ -187,6 +187,30 @@ TEST_F(GridModel, NegativeExtentFlowsBack) {
     EXPECT_EQ(part.ItemAtIndex(2)->Extent(), 0u);
 }
 
+TEST_F(GridModel, SelectedColumnsShareAResizeAndTheirFieldIds) {
+    GridListPart part;
+    for (uint32_t id : {11u, 12u, 13u, 14u}) part.items.push_back(new FieldColumnItem(id, "c", 1000));
+    std::vector<uint32_t> ids{99};
+    part.SelectedFieldIds(&ids);
+    EXPECT_EQ(ids, std::vector<uint32_t>{99});  // nothing selected
+    ListPos from(&part), to(&part);
+    from.GoFirst();
+    from.Next();
+    to.GoFirst();
+    to.SkipForward(2);
+    part.selection.Set(&from, &to);
+    part.SelectedFieldIds(&ids);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{99, 12, 13}));
+    // Resizing one selected column resizes the selected range alike.
+    ListPos third(to);
+    part.SetExtent(third, 700);
+    EXPECT_EQ(part.ItemAtIndex(0)->Extent(), 1000u);
+    EXPECT_EQ(part.ItemAtIndex(1)->Extent(), 700u);
+    EXPECT_EQ(part.ItemAtIndex(2)->Extent(), 700u);
+    EXPECT_EQ(part.ItemAtIndex(3)->Extent(), 1000u);
+    EXPECT_TRUE(part.ItemAtIndex(1)->flags & kItemExplicitExtent);
+}
+
 TEST_F(GridModel, ExtentsOnPixelsAndInGridLayouts) {
     FieldColumnItem item(1, "c", 1000);
     EXPECT_EQ(item.GetExtent(), 1005u);
@@ -354,6 +378,14 @@ TEST_F(GridModel, CrosstabPositionsCompareLevelWise) {
     CrosstabPosition x(a);
     x.SetDepth(1);
     EXPECT_FALSE(y.Equal(x) || y.Less(x) || y.Greater(x));
+    // A selection between two leaves takes in every position of the axis;
+    // one ending on a heading position is decided by its ends.
+    axis.selection.Set(&a, &a);
+    EXPECT_TRUE(axis.InSelection(&b));
+    axis.selection.Set(&a, &x);
+    EXPECT_FALSE(axis.InSelection(&y));
+    axis.selection.Set(nullptr, nullptr);
+    EXPECT_FALSE(axis.InSelection(&b));
     // A heading position steps from heading to heading of its level.
     y.Next();
     EXPECT_TRUE(y.AtEnd());

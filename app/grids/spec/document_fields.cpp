@@ -14,6 +14,7 @@
 #include "grid_items.h"
 #include "names.h"
 #include "table_helpers.h"
+#include "view_context.h"
 
 namespace grid {
 
@@ -27,9 +28,19 @@ constexpr uint32_t kNoType = 0xFFFF;
 // Calculated fields have names of at most 32 characters.
 constexpr int kMaxNameTries = 9999;
 
+// The document and settings the services answer for: fixed ones, or the
+// current view's document and the settings source's answer at each question.
 struct Bound {
-    DocumentRecord* doc = nullptr;
-    const ExpressionSettingsRecord* settings = nullptr;
+    DocumentRecord* fixedDoc = nullptr;
+    const ExpressionSettingsRecord* fixedSettings = nullptr;
+    bool followCurrentView = false;
+    ExpressionSettingsSource settingsSource = nullptr;
+
+    DocumentRecord* Doc() const { return followCurrentView ? app::CurrentView().document : fixedDoc; }
+    const ExpressionSettingsRecord* Settings() const {
+        if (!followCurrentView) return fixedSettings;
+        return settingsSource ? settingsSource() : nullptr;
+    }
 };
 Bound& Current() {
     static Bound bound;
@@ -37,27 +48,32 @@ Bound& Current() {
 }
 
 int FieldType(uint32_t fieldId) {
-    const uint32_t type = schema::FldGetType(Current().doc, fieldId);
+    DocumentRecord* doc = Current().Doc();
+    if (!doc) return -1;
+    const uint32_t type = schema::FldGetType(doc, fieldId);
     return type == kNoType ? -1 : static_cast<int>(type);
 }
 
 bool DisplayName(uint32_t fieldId, std::string& name) {
+    DocumentRecord* doc = Current().Doc();
+    if (!doc) return false;
     char buffer[256] = {};
-    const uint32_t n = schema::FldGetDisplayName(Current().doc, fieldId, buffer, sizeof buffer, schema::kNameNeverPrefix);
+    const uint32_t n = schema::FldGetDisplayName(doc, fieldId, buffer, sizeof buffer, schema::kNameNeverPrefix);
     if (n == 0 || !buffer[0]) return false;
     name = buffer;
     return true;
 }
 
 bool FunctionName(int index, std::string& name) {
-    const ExpressionSettingsRecord* s = Current().settings;
+    const ExpressionSettingsRecord* s = Current().Settings();
     if (!s || index < 0 || index >= kBuiltinFunctionCount || !s->functionNames[index]) return false;
     name = s->functionNames[index];
     return true;
 }
 
 uint32_t MakeCalculatedField(const std::string& formula) {
-    DocumentRecord* doc = Current().doc;
+    DocumentRecord* doc = Current().Doc();
+    if (!doc) return 0;
     uint8_t* block = nullptr;
     if (schema::FormulaCompile(formula.c_str(), doc, kContextTable, 0, &block) != 0 || !block) return 0;
     char name[33] = {};
@@ -73,7 +89,7 @@ uint32_t MakeCalculatedField(const std::string& formula) {
 }  // namespace
 
 void InstallDocumentFieldServices(DocumentRecord* doc, const ExpressionSettingsRecord* settings) {
-    Current() = {doc, settings};
+    Current() = Bound{doc, settings, false, nullptr};
     GridFieldServices& s = FieldServices();
     if (!doc) {
         s = GridFieldServices();
@@ -83,6 +99,15 @@ void InstallDocumentFieldServices(DocumentRecord* doc, const ExpressionSettingsR
     s.displayName = DisplayName;
     s.makeCalculatedField = MakeCalculatedField;
     s.functionName = settings ? FunctionName : nullptr;
+}
+
+void InstallDocumentFieldServices(ExpressionSettingsSource settings) {
+    Current() = Bound{nullptr, nullptr, true, settings};
+    GridFieldServices& s = FieldServices();
+    s.fieldType = FieldType;
+    s.displayName = DisplayName;
+    s.makeCalculatedField = MakeCalculatedField;
+    s.functionName = FunctionName;
 }
 
 std::unique_ptr<GridSpec> GridSpecFromFieldList(DocumentRecord* doc, const std::vector<uint32_t>* fieldIds,

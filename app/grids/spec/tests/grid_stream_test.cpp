@@ -420,6 +420,145 @@ TEST_F(GridStream, RichCrosstabRoundTrip) {
     EXPECT_EQ(Written(*copy), bytes);  // a deep copy writes the same
 }
 
+// ---- Every format gate: old streams read, then written and read again ----------
+
+// A worksheet and a crosstab holding what each format version can hold: the
+// option words and name from 0x80000038, heading summary kinds and caches
+// after 0x80000046, column edit settings after 0x80000108.
+std::unique_ptr<GridSpec> GateWorksheet(uint32_t version) {
+    auto* plain = new FieldColumnItem(12, "Alpha", 900);
+    auto* edited = new FieldColumnItem(13, "Beta", 1100);
+    if (version > 0x80000108u) {
+        auto* settings = new FieldEditSettings();
+        settings->flags = 5;
+        settings->listBlock = Bytes{4, 3, 2};
+        edited->editSettings.reset(settings);
+    }
+    auto spec = Worksheet({plain, edited}, 225, false);
+    if (version >= 0x80000038u) {
+        spec->optionA = 7;
+        spec->optionB = 0x0104;
+        spec->name = "Sheet";
+    }
+    return spec;
+}
+
+std::unique_ptr<GridSpec> GateCrosstab(uint32_t version) {
+    auto spec = GridSpec::InitCrosstab({}, {});
+    auto* columns = static_cast<CrosstabAxis*>(spec->first);
+    FieldColumnItem source(4, "Year", 1000);
+    auto* heading = new CrosstabHeading(source, 0, -1);
+    heading->summaryKind = 0xFFFF;
+    if (version > 0x80000046u) {
+        heading->summaryKind = 3;
+        heading->cache[0] = 0x11;
+    }
+    columns->Level(0)->items.push_back(heading);
+    columns->levelCount = 1;
+    (*spec->cells)[6 * 1 + 2] = new CrosstabCell();
+    (*spec->cells)[6 * 1 + 2]->fieldIds = {41};
+    (*spec->cells)[6 * 1 + 2]->summaryReference = 3;
+    spec->optionB = 0;  // older formats hold no option words: they read as 0
+    if (version >= 0x80000038u) {
+        spec->optionA = 2;
+        spec->optionB = 0x0100;
+        spec->name = "Cross";
+    }
+    return spec;
+}
+
+// The stream a document of `version` holds for what `b` (the current form of
+// `spec`) holds, built from the format's rules independently of the reader.
+Bytes OldForm(Bytes b, const GridSpec& spec, uint32_t version) {
+    auto find = [&b](const Bytes& what) {
+        const auto at = std::search(b.begin(), b.end(), what.begin(), what.end());
+        EXPECT_NE(at, b.end());
+        return at;
+    };
+    if (version < 0x80000038u) b.resize(b.size() - 5 - spec.name.size());  // options and name
+    if (version <= 0x80000108u) {
+        // No edit-settings word after each column's substitute text.
+        for (const char* title : {"Alpha", "Beta", "Year"}) {
+            const Bytes t(title, title + std::strlen(title));
+            if (std::search(b.begin(), b.end(), t.begin(), t.end()) == b.end()) continue;
+            auto at = find(t) + static_cast<std::ptrdiff_t>(t.size());
+            const uint16_t sub = static_cast<uint16_t>(at[0] | at[1] << 8);
+            at += sub == 1 ? 4 + (at[2] | at[3] << 8) : 2;
+            EXPECT_EQ(at[0] | at[1] << 8, 0);
+            b.erase(at, at + 2);
+        }
+    }
+    if (version <= 0x800000FFu) {
+        // Narrow summary references.
+        const Bytes cell = Out().u16(276).u16(1).u32(41).u32(3).b;
+        if (std::search(b.begin(), b.end(), cell.begin(), cell.end()) != b.end()) {
+            const auto at = find(cell);
+            if (at != b.end()) b.erase(at + 10, at + 12);
+        }
+    }
+    if (version < 0x80000055u && spec.cells) {
+        // A 9 x 9 table: the 36 cells go to their rows and columns of 81.
+        const Bytes marker = Out().u16(265).u16(277).b;
+        auto start = find(marker);
+        if (start == b.end()) return b;
+        start += 4;
+        auto at = start;
+        std::vector<Bytes> cells;
+        const size_t reference = version <= 0x800000FFu ? 2 : 4;
+        for (int i = 0; i < 36; ++i) {
+            size_t length = 2;
+            if ((at[0] | at[1] << 8) == 276) length = 4 + 4 * static_cast<size_t>(at[2] | at[3] << 8) + reference;
+            cells.emplace_back(at, at + static_cast<std::ptrdiff_t>(length));
+            at += static_cast<std::ptrdiff_t>(length);
+        }
+        Out old;
+        for (int r = 0; r < 9; ++r)
+            for (int c = 0; c < 9; ++c) {
+                if (r < 6 && c < 6) old.append(cells[static_cast<size_t>(6 * r + c)]);
+                else old.u16(0);
+            }
+        const auto offset = start - b.begin();
+        b.erase(start, at);
+        b.insert(b.begin() + offset, old.b.begin(), old.b.end());
+    }
+    if (version <= 0x80000046u && spec.IsCrosstab()) {
+        // The heading ends after its base field: no kind, mask or cache.
+        const auto* axis = static_cast<const CrosstabAxis*>(spec.first);
+        const auto* heading = static_cast<const CrosstabHeading*>(axis->levels[0]->items.front());
+        const Bytes tail = Out().u16(0).u32(heading->baseField).u16(0xFFFF).u16(0).b;
+        const auto at = find(tail);
+        if (at != b.end()) b.erase(at + 6, at + 10);
+    }
+    return b;
+}
+
+TEST_F(GridStream, EveryFormatGateReadsAndWritesAgainTheSame) {
+    const uint32_t gates[] = {0x80000037u, 0x80000038u, 0x80000046u, 0x80000047u, 0x80000054u, 0x80000055u,
+                              0x800000FFu, 0x80000100u, 0x80000108u, 0x80000109u, 0x8000012Eu, 0x80000136u};
+    for (uint32_t version : gates) {
+        for (int kind = 0; kind < 2; ++kind) {
+            SCOPED_TRACE(::testing::Message() << std::hex << version << (kind ? " crosstab" : " worksheet"));
+            auto spec = kind ? GateCrosstab(version) : GateWorksheet(version);
+            const Bytes current = Written(*spec);
+            const Bytes old = OldForm(current, *spec, version);
+
+            DocContext().fileVersion = version;
+            int status = 1;
+            size_t rest = 9;
+            auto back = Read(old, &status, &rest);
+            ASSERT_TRUE(back) << status;
+            EXPECT_EQ(rest, 0u);
+            const Bytes first = Written(*back);
+            EXPECT_EQ(first, current);  // nothing the old version held is lost
+
+            DocContext().fileVersion = 0x80000136u;
+            auto again = Read(first, &status);
+            ASSERT_TRUE(again) << status;
+            EXPECT_EQ(Written(*again), first);
+        }
+    }
+}
+
 // Every specification of these tests, cut at every length, fails with a
 // status and leaves nothing behind.
 TEST_F(GridStream, CutStreamsFail) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -291,14 +292,12 @@ void GridSpec::ClearCells() {
     }
 }
 
-void GridSpec::ForEachField(void (*callback)(uint32_t, const std::vector<uint32_t>*, void*), void* context) {
+void GridSpec::WalkFieldItems(const std::function<void(GridItem*, const std::vector<uint32_t>*)>& visit) {
     if (!IsCrosstab()) {
         auto* list = dynamic_cast<GridListPart*>(first);
         if (!list) return;
-        for (GridItem* item : list->items) {
-            const uint32_t id = item ? item->GetFieldId() : 0;
-            if (id != 0 && id != kNoField) callback(id, nullptr, context);
-        }
+        for (GridItem* item : list->items)
+            if (item) visit(item, nullptr);
         return;
     }
     auto* columns = dynamic_cast<CrosstabAxis*>(first);
@@ -313,13 +312,44 @@ void GridSpec::ForEachField(void (*callback)(uint32_t, const std::vector<uint32_
             for (GridListPart* level : {rows->Level(r < 2 ? 0 : r - 1), columns->Level(c < 2 ? 0 : c - 1)})
                 for (GridItem* item : level->items) {
                     auto* h = dynamic_cast<CrosstabHeading*>(item);
-                    if (h && (h->flags & kItemSummaryValue)) callback(h->fieldId, &cell->fieldIds, context);
+                    if (h && (h->flags & kItemSummaryValue)) visit(h, &cell->fieldIds);
                 }
         }
     }
-    if (!rows->summaryLevelFlag && !columns->summaryLevelFlag && (*cells)[0])
-        callback(kNoField, &(*cells)[0]->fieldIds, context);
+    if (!rows->summaryLevelFlag && !columns->summaryLevelFlag && (*cells)[0]) visit(nullptr, &(*cells)[0]->fieldIds);
     BindCellSummaries();
+}
+
+void GridSpec::ForEachField(FieldCallback callback, void* context) {
+    WalkFieldItems([&](GridItem* item, const std::vector<uint32_t>* cellIds) {
+        if (!item) {
+            callback(kNoField, cellIds, context);  // the detail cell
+        } else if (auto* h = dynamic_cast<CrosstabHeading*>(item); h && cellIds) {
+            callback(h->fieldId, cellIds, context);  // the stored field
+        } else {
+            const uint32_t id = item->GetFieldId();
+            if (id != 0 && id != kNoField) callback(id, cellIds, context);
+        }
+    });
+}
+
+void GridSpec::ForEachFieldValue(FieldCallback callback, void* context) {
+    WalkFieldItems([&](GridItem* item, const std::vector<uint32_t>* cellIds) {
+        if (!item) {
+            callback(kNoField, cellIds, context);
+        } else if (auto* h = dynamic_cast<CrosstabHeading*>(item); h && cellIds) {
+            callback(h->FieldForKind(-1), cellIds, context);
+        } else {
+            const uint32_t id = item->GetFieldId();
+            if (id != 0 && id != kNoField) callback(id, cellIds, context);
+        }
+    });
+}
+
+void GridSpec::ReplaceFieldReference(uint32_t key, uint32_t replacement) {
+    WalkFieldItems([&](GridItem* item, const std::vector<uint32_t>*) {
+        if (item && item->GetFieldId() == key) item->SetFieldId(replacement);
+    });
 }
 
 int GridSpec::SetFieldColumns(uint32_t fieldId, uint16_t value) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -125,8 +126,20 @@ public:
     // order (0 and the no-field id skipped); a crosstab's summary headings
     // with the field list of each cell, after the cells were rebuilt (and
     // bound again afterwards).
-    void ForEachField(void (*callback)(uint32_t fieldId, const std::vector<uint32_t>* cellIds, void* context),
-                      void* context);
+    using FieldCallback = void (*)(uint32_t fieldId, const std::vector<uint32_t>* cellIds, void* context);
+    void ForEachField(FieldCallback callback, void* context);
+    // The same walk passing each field as its item answers it now: a
+    // summary heading's field for its current summary kind.
+    void ForEachFieldValue(FieldCallback callback, void* context);
+    // The same walk, pointing every walked item whose field is `key` at
+    // `replacement`; the cell summaries are bound again at the end.
+    void ReplaceFieldReference(uint32_t key, uint32_t replacement);
+    // The walk the three above share: a worksheet's items in order (no cell
+    // list), or a crosstab's summary-value headings once per cell with the
+    // cell's field list and then the detail cell (null item) when no axis
+    // holds summaries; a crosstab's cells are rebuilt before and their
+    // summaries bound again after.
+    void WalkFieldItems(const std::function<void(GridItem* item, const std::vector<uint32_t>* cellIds)>& visit);
     // Sets the display format of every crosstab heading over the field; 0
     // for worksheets.
     int SetFieldColumns(uint32_t fieldId, uint16_t value);

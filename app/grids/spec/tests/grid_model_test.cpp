@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,58 @@ TEST_F(GridModel, CellsFollowTheTotalHeadings) {
     auto copy = GridSpec::Copy(*spec);
     ASSERT_NE(copy->cells, spec->cells);
     EXPECT_EQ((*copy->cells)[1]->fieldIds, (std::vector<uint32_t>{3, 1}));
+}
+
+using FieldVisits = std::vector<std::pair<uint32_t, std::vector<uint32_t>>>;
+void RecordVisit(uint32_t id, const std::vector<uint32_t>* cellIds, void* out) {
+    static_cast<FieldVisits*>(out)->push_back({id, cellIds ? *cellIds : std::vector<uint32_t>{}});
+}
+
+TEST_F(GridModel, FieldWalksAndReplacedReferences) {
+    FieldServices().fieldType = [](uint32_t id) { return id == 20 ? 0 : 1; };
+    // A worksheet: its columns in order, the nameless one left out.
+    GridSpec sheet({{12, "A"}, {kNoField, ""}, {13, "B"}}, ColumnMeasure());
+    auto* list = static_cast<GridListPart*>(sheet.first);
+    list->items.push_back(new FieldColumnItem(kNoField, "Free", 900));
+    FieldVisits seen;
+    sheet.ForEachField(RecordVisit, &seen);
+    EXPECT_EQ(seen, (FieldVisits{{12, {}}, {13, {}}}));
+    sheet.ReplaceFieldReference(13, 20);
+    seen.clear();
+    sheet.ForEachFieldValue(RecordVisit, &seen);
+    EXPECT_EQ(seen, (FieldVisits{{12, {}}, {20, {}}}));
+    auto* replaced = static_cast<FieldColumnItem*>(list->ItemAtIndex(2));
+    EXPECT_EQ(replaced->fieldId, 20u);
+    EXPECT_EQ(replaced->flags & kItemKindBits, KindBitsForType(0));  // the new field's kind
+
+    // A crosstab: the summary heading once per cell with the cell's list;
+    // replacing its field rebinds the cell summaries.
+    CrosstabAxisSpec columns, rows;
+    columns.groupFields = {1};
+    columns.totals = true;
+    columns.totalTitle = "All";
+    rows.groupFields = {3};
+    rows.summaryFields = {4};
+    auto spec = GridSpec::InitCrosstab(columns, rows);
+    static int binds = 0;
+    binds = 0;
+    FieldServices().findSummary = [](const std::vector<uint32_t>&, int, int) -> uint32_t { return ++binds; };
+    seen.clear();
+    spec->ForEachField(RecordVisit, &seen);
+    ASSERT_EQ(seen.size(), 2u);  // the column total, then the detail cell
+    const uint32_t summary = seen[0].first;
+    EXPECT_EQ(seen, (FieldVisits{{summary, {3}}, {summary, {3, 1}}}));
+    const int before = binds;
+    spec->ReplaceFieldReference(summary, 90);
+    EXPECT_EQ(binds, before + 2);
+    seen.clear();
+    spec->ForEachFieldValue(RecordVisit, &seen);
+    EXPECT_EQ(seen, (FieldVisits{{90, {3}}, {90, {3, 1}}}));
+    // Other references stay: replacing a field no walked item holds changes nothing.
+    spec->ReplaceFieldReference(12345, 91);
+    seen.clear();
+    spec->ForEachField(RecordVisit, &seen);
+    EXPECT_EQ(seen, (FieldVisits{{90, {3}}, {90, {3, 1}}}));
 }
 
 TEST_F(GridModel, OdometerCarriesAndPrevFromFirstLeaf) {

@@ -59,6 +59,12 @@ public:
     virtual void RemapIds(int kind, uint32_t (*mapId)(uint32_t), uint16_t (*mapFormat)(uint16_t));
     virtual bool CountIsKnown() const { return true; }
     virtual int Write(AArchive& a) const { return WriteHead(a); }
+    // Sizes the rows to the fonts of the cells they cross (the columns of
+    // `columns`); only a record part has rows to size.
+    virtual void AutoFit(GridPart* /*columns*/) {}
+    // The largest line height of the part's heading format and of the
+    // items' own heading formats, in twips.
+    virtual uint32_t HeadingLineHeight() const;
 
     uint16_t ArchiveCode() const override { return TypeCode(); }
     int SerializeGridPart(AArchive& a) const override { return Write(a); }
@@ -100,6 +106,11 @@ public:
     // nothing selected leaves it as it is.
     void SelectedFieldIds(std::vector<uint32_t>* ids);
     GridItem* ItemAtIndex(size_t i);
+    uint32_t HeadingLineHeight() const override;
+    // Sizes every item to its title in the part's heading font plus 6
+    // pixels: with `alongTitles`, the title width becomes the extent and the
+    // heading line height the depth; without, the other way round.
+    void AutoWidth(bool alongTitles);
 
     std::list<GridItem*> items;  // owned
     ListPos cursor;
@@ -117,6 +128,7 @@ public:
     VPos* Last() override;
     GridItem* ItemAt(VPos& position) override;
     void SetExtent(VPos& position, int32_t twips) override;
+    void AutoFit(GridPart* columns) override;
     std::unique_ptr<GridPart> Clone() const override { return std::make_unique<GridRecordPart>(*this); }
     bool CountIsKnown() const override { return countKnown != 0; }
     int Write(AArchive& a) const override;

@@ -17,6 +17,7 @@
 #include "app_state.h"
 #include "cell_format.h"
 #include "grid_env.h"
+#include "grid_measure.h"
 #include "grid_parts.h"
 #include "grid_pos.h"
 #include "grid_spec.h"
@@ -372,6 +373,88 @@ TEST_F(GridModel, FieldWalksAndReplacedReferences) {
     seen.clear();
     spec->ForEachField(RecordVisit, &seen);
     EXPECT_EQ(seen, (FieldVisits{{90, {3}}, {90, {3, 1}}}));
+}
+
+// A measure of whole numbers: the line height is the font height plus a
+// fifth, each character of a title is 100 twips wide.
+int32_t FakeLine(const CellFormat& f) { return f.fontHeight + f.fontHeight / 5; }
+int32_t FakeWidth(const CellFormat&, const std::string& text) { return 100 * static_cast<int32_t>(text.size()); }
+
+TEST_F(GridModel, HeadingLinesTitleWidthsAndRowHeights) {
+    const GridTextMetrics saved = TextMetrics();
+    TextMetrics() = {FakeLine, FakeWidth};
+    GridListPart columns;
+    auto* a = new FieldColumnItem(1, "Name", 900);
+    auto* b = new FieldColumnItem(2, "Amount due", 900);
+    b->headingFormat = std::make_unique<CellFormat>();
+    b->headingFormat->fontHeight = 240;  // a larger title font on one column
+    b->flags |= kItemExplicitExtent | kItemExplicitDepth;
+    columns.items = {a, b};
+    columns.headingFormat.fontHeight = 160;
+    EXPECT_EQ(columns.HeadingLineHeight(), 288u);  // the larger of 192 and 288
+
+    // Titles in the part's heading font plus 6 pixels (15 twips each).
+    columns.AutoWidth(true);
+    EXPECT_EQ(a->Extent(), 490u);
+    EXPECT_EQ(b->Extent(), 1090u);
+    EXPECT_EQ(a->depth, 288);
+    EXPECT_FALSE(b->flags & (kItemExplicitExtent | kItemExplicitDepth));
+    columns.AutoWidth(false);
+    EXPECT_EQ(b->depth, 1090);
+    EXPECT_EQ(b->Extent(), 288u);
+
+    // Rows: one pixel x (((line - 1) div one pixel) + 3) of the tallest
+    // cell; the column's body format first, then the row's, then the part's.
+    GridRecordPart rows(225);
+    rows.bodyFormat.fontHeight = 160;  // line 192: 15 x (12 + 3) = 225
+    rows.AutoFit(&columns);
+    EXPECT_EQ(rows.rowItem.Extent(), 225u);
+    rows.rowItem.bodyFormat = std::make_unique<CellFormat>();
+    rows.rowItem.bodyFormat->fontHeight = 200;  // line 240: 15 x (15 + 3) = 270
+    rows.AutoFit(&columns);
+    EXPECT_EQ(rows.rowItem.Extent(), 270u);
+    b->bodyFormat = std::make_unique<CellFormat>();
+    b->bodyFormat->fontHeight = 400;  // line 480: 15 x (31 + 3) = 510
+    rows.AutoFit(&columns);
+    EXPECT_EQ(rows.rowItem.Extent(), 510u);
+    GridListPart none;
+    rows.AutoFit(&none);
+    EXPECT_EQ(rows.rowItem.Extent(), 0u);
+    // A row height set by hand stays.
+    rows.rowItem.SetExtent(700);
+    rows.rowItem.flags |= kItemExplicitExtent;
+    rows.AutoFit(&columns);
+    EXPECT_EQ(rows.rowItem.Extent(), 700u);
+    // The column part has no rows to size.
+    columns.AutoFit(&columns);
+    EXPECT_EQ(a->Extent(), 288u);
+    TextMetrics() = saved;
+}
+
+// The platform's own text metrics on a memory device context: a larger font
+// measures taller and wider, and rows follow it on whole pixels.
+TEST_F(GridModel, PlatformMetricsFollowTheFont) {
+    CellFormat small, large;
+    small.fontHeight = 160;
+    large.fontHeight = 480;
+    const int32_t smallLine = PlatformLineHeight(small), largeLine = PlatformLineHeight(large);
+    EXPECT_GE(smallLine, 160);
+    EXPECT_GT(largeLine, 2 * smallLine);
+    EXPECT_EQ(smallLine % 15, 0);
+    const int32_t smallWidth = PlatformTextWidth(small, "Amount due"), largeWidth = PlatformTextWidth(large, "Amount due");
+    EXPECT_GT(smallWidth, PlatformTextWidth(small, "Amount"));
+    EXPECT_GT(largeWidth, 2 * smallWidth);
+    EXPECT_EQ(PlatformTextWidth(small, ""), 0);
+
+    GridListPart columns;
+    columns.items = {new FieldColumnItem(1, "Amount due", 900)};
+    GridRecordPart rows(225);
+    rows.bodyFormat.fontHeight = large.fontHeight;
+    rows.AutoFit(&columns);
+    EXPECT_EQ(rows.rowItem.Extent(), static_cast<uint32_t>(15 * ((largeLine - 1) / 15 + 3)));
+    columns.headingFormat.fontHeight = small.fontHeight;
+    columns.AutoWidth(true);
+    EXPECT_EQ(columns.items.front()->Extent(), static_cast<uint32_t>(smallWidth + 90));
 }
 
 TEST_F(GridModel, OdometerCarriesAndPrevFromFirstLeaf) {

@@ -1,8 +1,11 @@
 #include "subsystems.h"
 
 #include "archived_classes.h"
+#include "document_fields.h"
+#include "engine_start.h"
 #include "field_text_objects.h"
 #include "files_services.h"
+#include "grid_spec.h"
 #include "layout/views_services.h"
 #include "privileges.h"
 #include "rows.h"
@@ -30,6 +33,13 @@ void InstallSubsystems() {
     // The core's object messages reach the objects' own procedures (over the
     // field texts just installed).
     views::InstallObjectMessages();
+    // Worksheet and crosstab specifications stored in documents read back,
+    // and the grids ask the current view's document about its fields, with
+    // the function names of the engine's expression settings.
+    grid::GridRegisterArchiveClasses();
+    grid::InstallDocumentFieldServices([]() -> const ExpressionSettingsRecord* {
+        return static_cast<const ExpressionSettingsRecord*>(EngineStarted().exprSettings);
+    });
 }
 
 }  // namespace app

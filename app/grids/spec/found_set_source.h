@@ -1,0 +1,38 @@
+// The records a record position walks, read from a view's found set
+// through a row: a record is named by its place in the found set (0 the
+// first), and the row is moved there whenever a step starts from a record.
+#pragma once
+
+#include <cstdint>
+
+#include "grid_pos.h"
+#include "rows.h"
+
+namespace grid {
+
+class FoundSetRecordSource : public GridRecordSource {
+public:
+    // `row` (not owned) is moved through `table`'s records of the found set.
+    FoundSetRecordSource(rows::Row* row, uint16_t table) : row_(row), table_(table) {}
+
+    // Puts the row on the record; false when the found set has no such record.
+    bool Show(const GridRow& record);
+
+    bool MoveFirst(GridRow* record) override;
+    bool MoveNext(GridRow* record) override;
+    bool MovePrev(GridRow* record) override;
+    bool MoveLast(GridRow* record) override;
+    int32_t Skip(GridRow* record, int32_t n) override;
+    int CompareMain(const GridRow& later, const GridRow& earlier) override;
+    bool IsGroupBoundary(const GridRow&, uint32_t) override { return false; }
+    int32_t KnownCount() override { return -1; }
+
+private:
+    bool Step(GridRow* record, int mode, int delta);
+
+    rows::Row* row_;
+    uint16_t table_;
+    int64_t at_ = -1;  // the place the row shows, -1 unknown
+};
+
+}  // namespace grid

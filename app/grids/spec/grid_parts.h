@@ -1,0 +1,246 @@
+// The axis parts of a grid: the common base with its two formats and
+// selection, the list part whose entries are items, the record part whose
+// entries are the rows of the found set, and the crosstab axis of up to
+// five levels with the position that steps through them like an odometer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "cell_format.h"
+#include "grid_items.h"
+#include "grid_part_base.h"
+#include "grid_pos.h"
+
+namespace grid {
+
+inline constexpr uint16_t kCodeListPart = 260;
+inline constexpr uint16_t kCodeRecordPart = 261;
+inline constexpr uint16_t kCodeCrosstabAxis = 262;
+inline constexpr int kMaxLevels = 5;
+
+// Two owned positions: the start and end of a range.
+struct PositionPair {
+    PositionPair() = default;
+    PositionPair(const PositionPair& o);
+    PositionPair& operator=(const PositionPair&) = delete;
+    // Assigns into the held positions (cloning where none is held); with
+    // null, drops both.
+    void Set(const VPos* start, const VPos* end);
+    bool Empty() const { return !start; }
+    std::unique_ptr<VPos> start, end;
+};
+
+class GridPart : public GridPartBase {
+public:
+    GridPart();
+    GridPart(const GridPart& other);
+    GridPart& operator=(const GridPart&) = delete;
+    ~GridPart() override = default;
+
+    virtual uint16_t TypeCode() const { return 0; }
+    virtual uint32_t Count() const { return 0; }
+    virtual bool IsEmpty(int /*level*/ = 0) const { return true; }
+    virtual int LevelCount() const { return 1; }
+    virtual GridPart* LevelPart(int level) { return level == 0 ? this : nullptr; }
+    virtual VPos* First() { return nullptr; }
+    virtual VPos* Last() { return nullptr; }
+    virtual GridItem* NextItem(VPos&) { return nullptr; }
+    virtual GridItem* PrevItem(VPos&) { return nullptr; }
+    virtual GridItem* ItemAt(VPos&) { return nullptr; }
+    // Sets an entry's extent; a negative extent flows back onto the entries
+    // before it; a selected entry sizes the whole selected range.
+    virtual void SetExtent(VPos& position, int32_t twips);
+    virtual bool InSelection(VPos* position);
+    virtual std::unique_ptr<GridPart> Clone() const { return nullptr; }
+    virtual void RemapIds(int kind, uint32_t (*mapId)(uint32_t), uint16_t (*mapFormat)(uint16_t));
+    virtual bool CountIsKnown() const { return true; }
+    virtual int Write(AArchive& a) const { return WriteHead(a); }
+    // Sizes the rows to the fonts of the cells they cross (the columns of
+    // `columns`); only a record part has rows to size.
+    virtual void AutoFit(GridPart* /*columns*/) {}
+    // The largest line height of the part's heading format and of the
+    // items' own heading formats, in twips.
+    virtual uint32_t HeadingLineHeight() const;
+
+    uint16_t ArchiveCode() const override { return TypeCode(); }
+    int SerializeGridPart(AArchive& a) const override { return Write(a); }
+
+    int WriteHead(AArchive& a) const;
+    int ReadHead(AArchive& a);
+
+    CellFormat headingFormat;  // format A
+    CellFormat bodyFormat;     // format B
+    PositionPair selection;
+    uint16_t partFlags = 0;
+    std::unique_ptr<VPos> savedPosition;
+};
+
+class GridListPart : public GridPart {
+public:
+    GridListPart();
+    GridListPart(const GridListPart& other);
+    ~GridListPart() override;
+
+    uint16_t TypeCode() const override { return kCodeListPart; }
+    uint32_t Count() const override { return static_cast<uint32_t>(items.size()); }
+    bool IsEmpty(int = 0) const override { return items.empty(); }
+    VPos* First() override;
+    VPos* Last() override;
+    GridItem* NextItem(VPos& position) override;
+    GridItem* PrevItem(VPos& position) override;
+    GridItem* ItemAt(VPos& position) override;
+    std::unique_ptr<GridPart> Clone() const override { return std::make_unique<GridListPart>(*this); }
+    void RemapIds(int kind, uint32_t (*mapId)(uint32_t), uint16_t (*mapFormat)(uint16_t)) override;
+    int Write(AArchive& a) const override;
+    int Read(AArchive& a);
+
+    // Takes ownership of the item.
+    VPos* AddTail(GridItem* item);
+    void DeleteItems();
+    bool FindItemByTitle(const char* title, ListPos* position);
+    // Appends the field ids of the selected items (start to end) to `ids`;
+    // nothing selected leaves it as it is.
+    void SelectedFieldIds(std::vector<uint32_t>* ids);
+    GridItem* ItemAtIndex(size_t i);
+    uint32_t HeadingLineHeight() const override;
+    // Sizes every item to its title in the part's heading font plus 6
+    // pixels: with `alongTitles`, the title width becomes the extent and the
+    // heading line height the depth; without, the other way round.
+    void AutoWidth(bool alongTitles);
+
+    std::list<GridItem*> items;  // owned
+    ListPos cursor;
+};
+
+class GridRecordPart : public GridPart {
+public:
+    explicit GridRecordPart(uint32_t rowHeight = 0, GridRecordSource* source = nullptr);
+    GridRecordPart(const GridRecordPart& other);
+
+    uint16_t TypeCode() const override { return kCodeRecordPart; }
+    uint32_t Count() const override { return estimate; }
+    bool IsEmpty(int = 0) const override { return false; }
+    VPos* First() override;
+    VPos* Last() override;
+    GridItem* ItemAt(VPos& position) override;
+    void SetExtent(VPos& position, int32_t twips) override;
+    void AutoFit(GridPart* columns) override;
+    std::unique_ptr<GridPart> Clone() const override { return std::make_unique<GridRecordPart>(*this); }
+    bool CountIsKnown() const override { return countKnown != 0; }
+    int Write(AArchive& a) const override;
+    int Read(AArchive& a);
+
+    // -1: unknown again (100); otherwise the exact count.
+    void SetRecordCount(int32_t count);
+    // Runs the count estimate for a position the grid reached.
+    void NotePosition(const RecordPos& position);
+    uint32_t RowExtent() const { return rowItem.GetExtent(); }
+
+    uint32_t estimate = 100;
+    uint32_t countKnown = 0;
+    RecordPos position;
+    GridItem rowItem;
+    std::vector<uint32_t> summaryMaps;  // one map id per summary part
+    GridRecordSource* source;            // not owned
+};
+
+class CrosstabAxis;
+
+class CrosstabPosition : public VPos {
+public:
+    explicit CrosstabPosition(CrosstabAxis* owner);
+    CrosstabPosition(const CrosstabPosition& other);
+    VPos* Assign(const VPos& other) override;
+    std::unique_ptr<VPos> Clone() const override { return std::make_unique<CrosstabPosition>(*this); }
+    bool IsKind(uint16_t code) const override { return code == 262; }
+    bool Equal(const VPos& other) override;
+    bool Less(const VPos& other) override;
+    bool Greater(const VPos& other) override;
+    bool LessOrEqual(const VPos& other) override;
+    bool GreaterOrEqual(const VPos& other) override;
+    void Recount() override;
+    void Next() override;
+    void Prev() override;
+    bool Descend() override;
+    uint16_t GetDepth() const override { return depth; }
+    void SetDepth(uint16_t d) override { depth = d; }
+    void GoFirst() override;
+    void GoLast() override;
+    bool AtEnd() const override;
+    CrosstabAxis* Axis() const;
+    // The heading the position stands in at a level.
+    CrosstabHeading* HeadingAt(int level) const;
+
+    struct Slot {
+        std::unique_ptr<ListPos> pos;
+        uint32_t steps = 0;
+    };
+    std::array<Slot, kMaxLevels> levels;
+    uint16_t depth = 0;
+    int32_t summaryLevel = -1;
+
+private:
+    uint32_t SpanAt(int level) const;
+    void RecomputeSummaryLevel();
+    int LevelDifference(const CrosstabPosition& other) const;
+    int CompareLevel(const CrosstabPosition& other, int level) const;
+    enum class Test { kEqual, kLess, kGreater, kLessOrEqual, kGreaterOrEqual };
+    bool Check(const VPos& other, Test test);
+};
+
+class CrosstabAxis : public GridPart {
+public:
+    CrosstabAxis();
+    CrosstabAxis(const CrosstabAxis& other);
+    // An axis from field lists: grouping fields (outermost first), summary
+    // fields, whether totals are shown, summary codes, total title.
+    CrosstabAxis(const std::vector<uint32_t>& groupFields, const std::vector<uint32_t>& summaryFields, bool totals,
+                 const std::vector<int>* summaryCodes, const char* totalTitle, int summaryDisplay);
+    ~CrosstabAxis() override;
+
+    uint16_t TypeCode() const override { return kCodeCrosstabAxis; }
+    // A selection whose two ends stand on leaves (depth 0) takes in every
+    // position; otherwise the ends decide.
+    bool InSelection(VPos* position) override;
+    bool IsEmpty(int level = 0) const override;
+    int LevelCount() const override { return levelCount; }
+    GridPart* LevelPart(int level) override;
+    GridListPart* Level(int level) { return levels[static_cast<size_t>(level)].get(); }
+    const GridListPart* Level(int level) const { return levels[static_cast<size_t>(level)].get(); }
+    VPos* First() override;
+    VPos* Last() override;
+    std::unique_ptr<GridPart> Clone() const override { return std::make_unique<CrosstabAxis>(*this); }
+    void RemapIds(int kind, uint32_t (*mapId)(uint32_t), uint16_t (*mapFormat)(uint16_t)) override;
+    int Write(AArchive& a) const override;
+    int Read(AArchive& a);
+
+    std::unique_ptr<CrosstabHeading> MakeTotalHeading(const char* title) const;
+    // The depth of the heading band: the first plain heading's depth of
+    // every level in use (22 pixels for an empty axis).
+    uint32_t MaxHeadingDepth() const;
+    uint32_t DefaultExtent(int level) const;
+    // Resizes the band of the level the position stands on (no heading of
+    // it below 1 twip); deeper headings marked to follow move along.
+    void SetHeadingDepth(const CrosstabPosition& position, int32_t depth);
+
+    CrosstabPosition position;
+    uint16_t levelCount = 0;
+    uint16_t summaryLevelFlag = 0;
+    uint16_t axisMode = 3;
+    std::array<std::unique_ptr<GridListPart>, kMaxLevels> levels;
+    int32_t summaryReference = -1;
+    int32_t currentLevel = -1;
+};
+
+// Heading formats of list parts and axes: button-face fill, raised borders.
+void SetRaisedHeading(CellFormat& heading);
+
+// Reads one tagged item of a list part (273, 274, 275, 279 or the null
+// word); an unknown code fails the read.
+int ReadTaggedItem(AArchive& a, uint32_t formatVersion, std::unique_ptr<GridPartBase>* out);
+
+}  // namespace grid

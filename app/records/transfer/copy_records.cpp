@@ -1,0 +1,348 @@
+#include "copy_records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine_errors.h"
+#include "error_report.h"
+#include "field_values.h"
+#include "message_box.h"
+#include "msg_args.h"
+#include "neighbours.h"
+#include "platform/win_user.h"
+#include "qengine.h"
+#include "schema.h"
+#include "table_helpers.h"
+#include "transfer_messages.h"
+#include "view_context.h"
+#include "vlmrexpr.h"
+
+namespace transfer {
+
+namespace {
+
+uint32_t TypeOf(const FieldRecord& f) { return f.dataType & 0xFFFF; }
+
+bool IsMemoOrPicture(uint32_t type) { return type == kValueMemo || type == kValuePicture; }
+
+}  // namespace
+
+int CopyKindFor(const FieldRecord& source, const FieldRecord& target, bool memosInRecord, uint16_t* memoCode) {
+    *memoCode = 0;
+    const uint32_t st = TypeOf(source), tt = TypeOf(target);
+    if (IsMemoOrPicture(tt)) {
+        if (st == tt) {
+            if (memosInRecord && tt == kValueMemo) {
+                *memoCode = kMemoInRecord;
+                return kCopyMemoInRecord;
+            }
+            *memoCode = kMemoCopy;
+            return kCopyMemoLater;
+        }
+        if (tt == kValuePicture) return kNoCopyEntry;
+        *memoCode = kMemoFromValue;
+        return kCopyMemoLater;
+    }
+    if (st == tt) {
+        switch (st) {
+            case kValueNumber:
+                if (source.width == target.width && source.decimals == target.decimals) return kCopyValue;
+                break;
+            case kValueText:
+                if (target.width >= source.width) return kCopyValue;
+                break;
+            case kValueDate:
+            case kValueTime:
+            case kValueBoolean: return kCopyValue;
+            default: break;
+        }
+    }
+    return kCopyConvert;
+}
+
+void CopyPlanBuild(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc,
+                   const schemaops::FieldIdMap& map, bool memosInRecord, CopyPlan* plan) {
+    *plan = CopyPlan{};
+    plan->entries.push_back(CopyPlanEntry{});
+    for (uint16_t i = 0; map.entries && i < map.count; ++i) {
+        const schemaops::FieldIdMapEntry& e = map.entries[i];
+        if (!(e.flags & schemaops::kEntryUsed) || e.sourceId == kNoFieldId || e.targetId == kNoFieldId) continue;
+        if (FieldIdTable(e.targetId) != targetTable) continue;
+        FieldRecord* target = schema::FldGetById(targetDoc, e.targetId);
+        FieldRecord* source = schema::FldGetById(sourceDoc, e.sourceId);
+        if (!target || !source) continue;
+        target->remapId = 1;  // fed by the copy
+        uint16_t memoCode = 0;
+        const int kind = CopyKindFor(*source, *target, memosInRecord, &memoCode);
+        if (kind == kNoCopyEntry) continue;
+        const bool key = (e.flags & schemaops::kEntryKey) != 0;
+        plan->entries.push_back(CopyPlanEntry{static_cast<uint8_t>(kind), static_cast<uint8_t>(key ? kCopyKeyField : 0),
+                                              e.sourceId, e.targetId, target, source});
+        if (memoCode) plan->memos.push_back(CopyMemoEntry{memoCode, key, e.sourceId, e.targetId, target, source});
+    }
+    // Fields the map does not feed that fill themselves in.
+    const TableRecord* t = schema::DocGetTable(targetDoc, targetTable);
+    for (uint16_t n = 0; t && t->fields && n < t->fieldCount; ++n) {
+        FieldRecord* f = &t->fields[n];
+        if (!f->autoEnter || f->remapId != 0) continue;
+        CopyPlanEntry entry{kCopyAutoEnter, 0, kNoFieldId, MakeFieldId(targetTable, static_cast<uint16_t>(n + 1)), f,
+                            nullptr};
+        const uint8_t autoKind = *static_cast<const uint8_t*>(f->autoEnter);
+        if (!plan->memos.empty() && autoKind >= 6 && autoKind <= 9) plan->postInsert.push_back(entry);
+        else plan->entries.push_back(entry);
+    }
+}
+
+namespace {
+
+// Where a record buffer keeps its record id: after the field offsets and
+// the state byte.
+uint8_t* RecordIdOf(RecordBuffer* record) {
+    auto* b = reinterpret_cast<uint8_t*>(record);
+    const uint16_t fieldCount = static_cast<uint16_t>(b[6] | (b[7] << 8));
+    return b + 8 + 4u * fieldCount + 1;
+}
+
+// One open table's side of a copy: its handle and the descriptors of its fields.
+struct Side {
+    DocumentRecord* doc = nullptr;
+    uint16_t table = 0;
+    TableRecord* record = nullptr;
+    TableHandle* handle = nullptr;
+
+    const FieldDescriptor* Descriptor(const FieldRecord* f, FieldDescriptor* scratch) const {
+        return schema::FldDescriptor(record, f, scratch);
+    }
+};
+
+// The target record being built and its buffer.
+struct TargetImage {
+    std::vector<uint8_t> bytes;
+    bool set = false;  // a value was stored (state 1); else empty (state 2)
+    RecordBuffer* Record() { return reinterpret_cast<RecordBuffer*>(bytes.data()); }
+    uint32_t Capacity() const { return static_cast<uint32_t>(bytes.size()); }
+};
+
+// The stored text of a memo of the source record, at most the first 255
+// characters; empty when it has none or cannot be read.
+std::string MemoText(const Side& source, const FieldRecord* f, const FieldDescriptor* d, RecordBuffer* record) {
+    const void* reference = DataBuffGetValuePtr(d, record);
+    if (!reference) return {};
+    const uint32_t size = DataBuffValueSz(d, reference);
+    std::vector<uint8_t> ref(static_cast<const uint8_t*>(reference), static_cast<const uint8_t*>(reference) + size);
+    const auto id = reinterpret_cast<SlotWord>(RecordIdOf(record));
+    const auto field = static_cast<SlotWord>(f->engineFieldNumber);
+    uint32_t length = 0, needed = 0;
+    uint8_t stamp[16] = {};
+    auto W = [](auto* p) { return reinterpret_cast<SlotWord>(p); };
+    if (XReadMemo(source.handle, id, field, W(ref.data()), W(&length), 0, W(&needed), W(stamp)) != 0 || needed == 0)
+        return {};
+    std::vector<char> text(needed + 1, 0);
+    length = needed;
+    if (XReadMemo(source.handle, id, field, W(ref.data()), W(&length), W(text.data()), W(&needed), W(stamp)) != 0)
+        return {};
+    const size_t n = strnlen(text.data(), std::min<size_t>(length, text.size() - 1));
+    return std::string(text.data(), std::min<size_t>(n, kMemoTextKept));
+}
+
+// Stores the value of one entry into the target image.
+void ApplyEntry(const CopyPlanEntry& e, const Side& source, RecordBuffer* sourceRecord, const Side& target,
+                TargetImage* image) {
+    FieldDescriptor sourceScratch{}, targetScratch{};
+    const FieldDescriptor* sd = source.Descriptor(e.source, &sourceScratch);
+    const FieldDescriptor* td = target.Descriptor(e.target, &targetScratch);
+    if (!sd || !td) return;
+    if (e.kind == kCopyValue) {
+        const void* value = DataBuffGetValuePtr(sd, sourceRecord);
+        if (!value) return;
+        if (DataBuffSetValue(td, image->Record(), image->Capacity(), value) == 0) image->set = true;
+        return;
+    }
+    // Converted: a memo is read as text first.
+    uint32_t sourceType = TypeOf(*e.source);
+    std::string memo;
+    const void* value = nullptr;
+    if (sourceType == kValueMemo) {
+        memo = MemoText(source, e.source, sd, sourceRecord);
+        if (memo.empty()) return;
+        value = memo.c_str();
+        sourceType = kValueText;
+    } else {
+        value = DataBuffGetValuePtr(sd, sourceRecord);
+    }
+    if (!value) return;
+    const ConversionTarget to{TypeOf(*e.target), e.target->width, static_cast<uint32_t>(std::max(e.target->decimals, 0))};
+    std::vector<uint8_t> converted(std::max<size_t>(e.target->width + 16u, 64u), 0);
+    int error = 0;
+    ConvertVal(sourceType, 0, value, &to, &error, converted.data());
+    if (error) return;
+    if (DataBuffSetValue(td, image->Record(), image->Capacity(), converted.data()) == 0) image->set = true;
+}
+
+// Builds the target record of one source record. Key entries are left out
+// when an existing record is updated.
+void CopyPlanApply(const CopyPlan& plan, const Side& source, RecordBuffer* sourceRecord, const Side& target,
+                   TargetImage* image, bool inserting) {
+    for (const CopyPlanEntry& e : plan.entries) {
+        if (!inserting && (e.flags & kCopyKeyField)) continue;
+        switch (e.kind) {
+            case kCopyInit:
+                if (!inserting) break;
+                std::fill(image->bytes.begin(), image->bytes.end(), 0);
+                DataBuffInit(target.handle->fieldCount, target.handle->recordIdSize, image->Record());
+                image->set = false;
+                break;
+            case kCopyValue:
+            case kCopyConvert: ApplyEntry(e, source, sourceRecord, target, image); break;
+            default: break;  // memos and auto-enter values are not part of the image
+        }
+    }
+}
+
+// The bytes each record of a batch takes (its leading u32).
+uint32_t RecordLength(const uint8_t* at) {
+    uint32_t n = 0;
+    std::memcpy(&n, at, sizeof n);
+    return n;
+}
+
+enum class Answer { kGoOn, kSkip, kStop };
+
+// An empty target record: interactive copies ask (stop, skip, skip all).
+Answer AskEmptyRecord(CopyQuestions* q) {
+    if (!q->interactive) return Answer::kGoOn;
+    if (q->skipEmptySilently) return Answer::kSkip;
+    const int b = app::ShowThreeButtonMessage(kMsgEmptyRecord, kButtonStop, kButtonGoOn, kButtonGoOnAll, {});
+    if (b == 3) q->skipEmptySilently = true;
+    return b == 2 || b == 3 ? Answer::kSkip : Answer::kStop;
+}
+
+// A record whose key is taken: interactive copies ask (stop, go on, go on
+// without asking); others ask once whether to go on.
+Answer AskTakenKey(CopyQuestions* q, const char* tableName) {
+    if (q->interactive) {
+        if (q->skipTakenKeysSilently) return Answer::kSkip;
+        const int b = app::ShowThreeButtonMessage(kMsgKeyTaken, kButtonStop, kButtonGoOn, kButtonGoOnAll,
+                                                  {app::MsgArg::Text(tableName)});
+        if (b == 3) q->skipTakenKeysSilently = true;
+        return b == 2 || b == 3 ? Answer::kSkip : Answer::kStop;
+    }
+    if (q->askedTakenKeysOnce) return Answer::kSkip;
+    q->askedTakenKeysOnce = true;
+    const int b = app::ShowMessageId(kMsgKeysTakenGoOn, MB_OKCANCEL | MB_ICONEXCLAMATION, {});
+    return b == IDOK ? Answer::kSkip : Answer::kStop;
+}
+
+void ReportCopyError(int status, int messageId, const Side& target) {
+    app::ErrorReportRecord r;
+    r.subCode = 13;
+    r.status = status;
+    r.messageId = messageId;
+    r.document = target.doc;
+    r.tableId = target.table;
+    app::ReportError(&r);
+}
+
+bool EndInsertSucceeded(int status) {
+    return status == 0 || status == kEngineNotSupported || status == kEngineBadArgument;
+}
+
+}  // namespace
+
+int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc,
+                   uint16_t sourceTable, bool interactive, const schemaops::FieldIdMap& map, CopyCounts* counts) {
+    CopyCounts local;
+    if (!counts) counts = &local;
+    *counts = CopyCounts{};
+    Side source{sourceDoc, sourceTable, schema::DocGetTable(sourceDoc, sourceTable), nullptr};
+    Side target{targetDoc, targetTable, schema::DocGetTable(targetDoc, targetTable), nullptr};
+    if (!TableIsOpen(source.record) || !TableIsOpen(target.record)) return 0;
+    source.handle = source.record->engineTable;
+    target.handle = target.record->engineTable;
+
+    schema::DocResetTableCounters(targetDoc);
+    CopyPlan plan;
+    CopyPlanBuild(targetDoc, targetTable, sourceDoc, map, false, &plan);
+    schema::DocResetTableCounters(targetDoc);
+
+    app::BeginWaitCursor();
+    // The source is read 32 KB of records at a time (more when one record
+    // needs it); the target record has room for its largest values.
+    std::vector<uint8_t> area(std::max<size_t>(32768, static_cast<size_t>(source.handle->recordSize) * 2 + 64));
+    TargetImage image;
+    image.bytes.assign(static_cast<size_t>(target.handle->recordSize) + 4096, 0);
+    CopyQuestions questions;
+    questions.interactive = interactive;
+
+    int status = XBeginInsert(target.handle);
+    bool stopped = status != 0 && status != kEngineNotSupported;
+    if (stopped) ReportCopyError(status, kMsgCopyFailed, target);
+    // The id of the last record read: the next batch starts after it.
+    std::vector<uint8_t> lastId(std::max<uint32_t>(source.handle->recordIdSize, 4), 0);
+    for (bool first = true; !stopped; first = false) {
+        int32_t count = static_cast<int32_t>(area.size() / std::max<uint32_t>(source.handle->recordSize, 1));
+        const auto countAt = reinterpret_cast<SlotWord>(&count);
+        const auto space = static_cast<SlotWord>(area.size());
+        const auto into = reinterpret_cast<SlotWord>(area.data());
+        const int r = first ? XReadFirst(source.handle, 0, countAt, space, into)
+                            : XReadNext(source.handle, 0, 0, reinterpret_cast<SlotWord>(lastId.data()), countAt, space, into);
+        if (r != 0) {
+            ReportCopyError(r, kMsgCopyFailed, source);
+            stopped = true;
+            break;
+        }
+        if (count <= 0) break;
+        const uint8_t* at = area.data();
+        for (int32_t i = 0; i < count && !stopped; ++i) {
+            auto* record = reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(at));
+            const uint32_t used = RecordLength(at);
+            if (used == 0 || at + used > area.data() + area.size()) {
+                ReportCopyError(kEngineOutOfMemory, kMsgCopyFailed, source);
+                stopped = true;
+                break;
+            }
+            at += used;
+            std::memcpy(lastId.data(), RecordIdOf(record), source.handle->recordIdSize);
+            ++counts->read;
+            if (app::Neighbour().dialogs->DlgProgressStep()) {
+                stopped = true;
+                break;
+            }
+            CopyPlanApply(plan, source, record, target, &image, true);
+            if (!image.set && interactive) {
+                const Answer a = AskEmptyRecord(&questions);
+                if (a == Answer::kStop) stopped = true;
+                if (a != Answer::kGoOn) {
+                    ++counts->skipped;
+                    continue;
+                }
+            }
+            const int s = XInsertRecord(target.handle, reinterpret_cast<SlotWord>(image.Record()),
+                                        static_cast<SlotWord>(image.Capacity()));
+            if (s == 0) {
+                ++counts->inserted;
+                if (target.record->recordCount != -1) ++target.record->recordCount;
+            } else if (s == kEngineDuplicateKey) {
+                ++counts->skipped;
+                if (AskTakenKey(&questions, target.record->displayName) == Answer::kStop) stopped = true;
+            } else {
+                ReportCopyError(s, kMsgCopyFailed, target);
+                stopped = true;
+            }
+        }
+    }
+    const int end = XEndInsert(target.handle);
+    if (!EndInsertSucceeded(end)) {
+        if (end == kEngineDuplicateKey) {
+            if (AskTakenKey(&questions, target.record->displayName) == Answer::kStop) stopped = true;
+        } else if (!stopped) {
+            ReportCopyError(end, kMsgCopyFailed, target);
+            stopped = true;
+        }
+    }
+    app::EndWaitCursor();
+    return stopped ? 0 : 1;
+}
+
+}  // namespace transfer

@@ -13,6 +13,12 @@ inline constexpr int kButtonGoOn = IDS_BUTTON_COPY_GO_ON;
 inline constexpr int kButtonGoOnAll = IDS_BUTTON_COPY_GO_ON_ALL;
 inline constexpr int kMsgImportIntoItself = IDS_MSG_IMPORT_INTO_ITSELF;
 inline constexpr int kMsgImportFieldsLost = IDS_MSG_IMPORT_FIELDS_LOST;
+inline constexpr int kMsgTableReadOnly = 55632;  // table name, status
+// Macro step kinds of recorded exports and imports.
+inline constexpr int kStepKindExport = 8;
+inline constexpr int kStepKindImport = 12;
+// An export's old target that cannot be removed (file name, status).
+inline constexpr int kMsgCannotReplace = -9975;
 // Reported through ReportError: a record that could not be written by a
 // copy (-9979) or by a matching update (-9978).
 inline constexpr int kMsgCopyFailed = -9979;

@@ -1,0 +1,223 @@
+// Imports and exports through the real engine, its delimited text source
+// and the dBASE plug-in, checked against peers: a CSV written by Python's
+// csv module imported into a dBASE table reads in python3-dbfread as the
+// rows sqlite3's .import gives; an exported dBASE table reads the same in
+// python3-dbfread and shapelib's dbfdump; a stored import whose file lost
+// a field stops before any record.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "import_export.h"
+#include "platform/win_dialogs.h"
+#include "schema.h"
+#include "schema_test_support.h"
+#include "table_create.h"
+#include "transfer_messages.h"
+#include "vlmrexpr.h"
+
+namespace {
+
+using namespace docopen_test;
+using namespace transfer;
+
+constexpr uint32_t kDelimitedCode = 4;
+constexpr uint32_t kDbase4Code = 7;
+
+struct FieldSpec {
+    const char* name;
+    uint32_t type;
+    uint32_t width;
+    int32_t decimals;
+};
+
+std::string Shell(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
+    std::string out;
+    std::array<char, 512> buffer{};
+    while (pipe && fgets(buffer.data(), buffer.size(), pipe.get())) out += buffer.data();
+    return out;
+}
+
+// Python's csv module: quotes inside values, separators and line breaks in
+// quoted values, month-first dates and decimals.
+constexpr char kCsvWriter[] = R"(
+import csv, sys
+rows = [('NAME', 'CITY', 'AMOUNT', 'BORN'),
+        ('Ann "Quick" Lee', 'Paris, France', '12.50', '03/05/2024'),
+        ('Bob', 'Line one\nLine two', '-3.25', '12/31/1999'),
+        ('Cy', '', '1000.01', '01/01/2000'),
+        ('D, the fourth', 'Oslo', '0.5', '07/04/1976')]
+with open(sys.argv[1], 'w', newline='') as f:
+    csv.writer(f, quoting=csv.QUOTE_MINIMAL, lineterminator='\r\n').writerows(rows)
+)";
+
+class ImportExport : public OpenThroughEngine {
+protected:
+    void SetUp() override {
+        OpenThroughEngine::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        doc = schema::DocCreate("people", 0);
+        ASSERT_NE(doc, nullptr);
+        app::CurrentView().document = doc;
+    }
+    void TearDown() override {
+        app::CurrentView().document = nullptr;
+        if (doc) {
+            Close(doc);
+            schema::DocDestroy(doc, 1);
+        }
+        platform::ClearDialogAnswers();
+        OpenThroughEngine::TearDown();
+    }
+    static void Close(DocumentRecord* d) {
+        for (uint16_t t = 1; t <= d->tableCount; ++t)
+            if (TableIsOpen(d->tables[t - 1])) {
+                XCloseTable(d->tables[t - 1]->engineTable);
+                d->tables[t - 1]->engineTable = nullptr;
+            }
+    }
+    void Make(const std::string& file, std::initializer_list<FieldSpec> specs) {
+        TableRecord* table = schema::DocGetTable(doc, 1);
+        std::snprintf(table->fileName, sizeof table->fileName, "%s", (data + "/" + file).c_str());
+        table->dataSourceType = kDbase4Code;
+        ASSERT_NE(tables::TblInitFields(doc, 1), nullptr);
+        auto* fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * specs.size())));
+        size_t i = 0;
+        for (const FieldSpec& s : specs) {
+            FieldRecord& f = fields[i++];
+            f.dataType = s.type;
+            f.width = s.width;
+            f.decimals = s.decimals;
+            std::snprintf(f.name, sizeof f.name, "%s", s.name);
+        }
+        dfreeGFixed(table->fields);
+        table->fields = fields;
+        table->fieldCount = static_cast<uint16_t>(specs.size());
+        ASSERT_EQ(tables::TblCreateFromDefinition(doc, 1, nullptr, false), 0);
+    }
+    std::string WriteCsv() {
+        const std::string path = data + "/people.csv";
+        std::ofstream(data + "/writer.py") << kCsvWriter;
+        EXPECT_EQ(Shell(std::string(kPython) + " " + data + "/writer.py " + path), "");
+        return path;
+    }
+    // A stored import of the CSV: field k of the file into field k of table 1,
+    // with the file's schema as it was recorded.
+    std::unique_ptr<ImportParams> CsvImport(const std::string& path, std::initializer_list<const char*> names) {
+        auto p = ImportParamsCreate(doc->segment);
+        std::snprintf(p->source.spec.name, sizeof p->source.spec.name, "%s", path.c_str());
+        p->source.typeCode = kDelimitedCode;
+        p->format.separator = ',';
+        p->format.textWord1 = 0;
+        p->format.textWord2 = 1;
+        p->map.options = 1;
+        p->map.count = static_cast<uint16_t>(names.size());
+        p->map.entries = schemaops::FieldMapAlloc(p->map.count);
+        TableRecord recorded{};
+        std::vector<FieldRecord> fields(names.size());
+        uint16_t k = 0;
+        for (const char* n : names) {
+            std::snprintf(fields[k].name, sizeof fields[k].name, "%s", n);
+            fields[k].dataType = kValueText;
+            fields[k].width = 255;
+            ++k;
+            p->map.entries[k - 1] = {schemaops::kEntryUsed, MakeFieldId(1, k), MakeFieldId(1, k)};
+        }
+        recorded.fields = fields.data();
+        recorded.fieldCount = k;
+        EXPECT_TRUE(ImportParamsSetTable(p.get(), recorded));
+        return p;
+    }
+
+    DocumentRecord* doc = nullptr;
+};
+
+// The rows python3-dbfread reads from the imported table are the rows
+// sqlite3's .import makes of the same CSV.
+TEST_F(ImportExport, ACsvFromPythonImportsAsSqliteReadsIt) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
+                        {"BORN", kValueDate, 8, -1}});
+    const std::string csv = WriteCsv();
+    auto params = CsvImport(csv, {"NAME", "CITY", "AMOUNT", "BORN"});
+    CopyCounts counts;
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0, &counts), 1);
+    EXPECT_EQ(counts.inserted, 4u);
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+
+    const std::string fromSqlite = Shell(
+        "sqlite3 :memory: -cmd '.import --csv " + csv + " p' "
+        "\"select NAME||'|'||replace(CITY, char(10), '~')||'|'||printf('%.2f', AMOUNT)||'|'||"
+        "substr(BORN,7,4)||'-'||substr(BORN,1,2)||'-'||substr(BORN,4,2) from p\"");
+    const std::string fromDbf = schema_ops_test::DbfRead(
+        dbf, "print(chr(10).join('%s|%s|%.2f|%s' % (r['NAME'], r['CITY'].replace(chr(10), '~'), r['AMOUNT'], "
+             "r['BORN']) for r in t))");
+    EXPECT_EQ(fromDbf, fromSqlite);
+    EXPECT_NE(fromSqlite.find("Ann \"Quick\" Lee|Paris, France|12.50|2024-03-05"), std::string::npos) << fromSqlite;
+}
+
+// A stored import whose file no longer has a mapped field says so and
+// reads no record.
+TEST_F(ImportExport, AStoredImportWhoseFileLostAFieldStopsFirst) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}});
+    const std::string csv = WriteCsv();
+    auto params = CsvImport(csv, {"NAME", "TOWN"});
+    CopyCounts counts;
+    EXPECT_EQ(ImportRecords(doc, params.get(), 0, &counts), kImportFieldsLost);
+    EXPECT_EQ(counts.read, 0u);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().first, kMsgImportFieldsLost);
+    EXPECT_NE(shown.back().second.find("people.csv"), std::string::npos);
+    // Run as a stored step through the installed services: the same.
+    InstallTransfer();
+    EXPECT_EQ(records::TblImport(params.get(), 0), kImportFieldsLost);
+    records::InstallTransferServices(nullptr);
+}
+
+// A table exported into a new dBASE file (an older file of that name
+// replaced) reads the same in python3-dbfread and shapelib's dbfdump.
+TEST_F(ImportExport, AnExportedDbaseTableReadsInBothPeers) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
+                        {"BORN", kValueDate, 8, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT", "BORN"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+
+    const std::string out = data + "/OUT.DBF";
+    std::ofstream(out) << "an older file";
+    auto exported = ExportParamsCreate();
+    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    exported->target->typeCode = kDbase4Code;
+    exported->map.options = 0;
+    exported->map.count = 3;
+    exported->map.entries = schemaops::FieldMapAlloc(3);
+    // Reordered: amount, name, born.
+    exported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 3), kNoFieldId};
+    exported->map.entries[1] = {schemaops::kEntryUsed, MakeFieldId(1, 1), kNoFieldId};
+    exported->map.entries[2] = {schemaops::kEntryUsed, MakeFieldId(1, 4), kNoFieldId};
+    InstallTransfer();
+    EXPECT_EQ(records::TblExport(exported.get(), 1), 1);
+    records::InstallTransferServices(nullptr);
+
+    EXPECT_EQ(schema_ops_test::DbfRead(out, "print(' '.join(f.name for f in t.fields)); "
+                                            "print(chr(10).join('%.2f|%s|%s' % (r['AMOUNT'], r['NAME'], r['BORN']) for r in t))"),
+              "AMOUNT NAME BORN\n12.50|Ann \"Quick\" Lee|2024-03-05\n-3.25|Bob|1999-12-31\n1000.01|Cy|2000-01-01\n"
+              "0.50|D, the fourth|1976-07-04\n");
+    const std::string dump = Shell("dbfdump " + out);
+    EXPECT_NE(dump.find("Ann \"Quick\" Lee"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("1000.01"), std::string::npos) << dump;
+    // dbfdump leaves date values out; the columns come in the exported order.
+    EXPECT_LT(dump.find("AMOUNT"), dump.find("NAME")) << dump;
+    ExportParamsFree(std::move(exported));
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "names.h"
 #include "neighbours.h"
 #include "open_names.h"
+#include "platform/win_files.h"
 #include "platform/win_user.h"
 #include "qengine.h"
 #include "qengine_text.h"
@@ -18,6 +19,7 @@
 #include "table_helpers.h"
 #include "table_open.h"
 #include "transfer_messages.h"
+#include "table_location.h"
 #include "view_context.h"
 #include "vlmrexpr.h"
 
@@ -30,6 +32,8 @@ constexpr uint32_t kDocShared = 0x200;
 constexpr uint32_t kDocSharedDesignOpen = 0x1000;
 constexpr uint16_t kAccessReadOnly = 0x8000;
 constexpr uint16_t kTableReadOnlyFlag = 0x0001;
+// The old target of an export is open elsewhere.
+constexpr int kFileInUse = 32;
 
 void Report(int status, int messageId, DocumentRecord* doc, uint16_t table, const char* path) {
     if (status == kEngineCancelled) return;
@@ -205,6 +209,34 @@ int ImportRecords(DocumentRecord* doc, ImportParams* params, int mode, CopyCount
     return result;
 }
 
+namespace {
+
+// The export replaces a table or file of the same name: a table of the
+// target's type is deleted through its driver (with its memo and index
+// files), anything else as a plain file. 0 when nothing is in the way.
+int RemoveOldTarget(const TransferLocation& target, int32_t typeIndex, DocumentRecord* doc) {
+    const char* path = target.spec.name;
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 0;
+    schema::ATableSpec spec{};
+    std::memcpy(spec.name, path, sizeof spec.name);
+    spec.typeIndex = schema::kSourceNoType;
+    OpenParameterBlock block{};
+    TableHandle* handle = nullptr;
+    if (XOpenTable(typeIndex, reinterpret_cast<SlotWord>(target.spec.connection), path, &handle, &block) == 0 && handle) {
+        spec.typeIndex = typeIndex;
+        spec.table = handle;
+    }
+    const int status = files::FileDeleteTable(&spec);
+    if (status == kFileInUse) {
+        app::ShowMessageId(IDS_MSG_DELETE_FILE_IN_USE, MB_ICONHAND, {app::MsgArg::Text(path)});
+    } else if (status != 0) {
+        Report(status, kMsgCannotReplace, doc, 0, path);
+    }
+    return status;
+}
+
+}  // namespace
+
 bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params) {
     TableRecord* t = schema::DocGetTable(targetDoc, 1);
     if (!t) return false;
@@ -270,14 +302,7 @@ int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* param
         t->dataSourceType = params->target->typeCode;
         t->typeIndex = static_cast<uint32_t>(typeIndex);
         t->connection = params->target->spec.connection;
-        // The export replaces a file of the same name.
-        if (FILE* existing = std::fopen(path, "rb")) {
-            std::fclose(existing);
-            if (std::remove(path) != 0) {
-                Report(-1, kMsgCannotReplace, doc, 0, path);
-                break;
-            }
-        }
+        if (RemoveOldTarget(*params->target, typeIndex, doc) != 0) break;
         tables::CreateOptions options;
         OpenParameterBlock block{};
         if (params->format) {

@@ -76,6 +76,26 @@ void FormatOptionsToOpenBlock(const FormatOptions& options, uint32_t typeCode, O
     }
 }
 
+void FormatOptionsToCreateOptions(const FormatOptions& options, uint32_t typeCode, tables::CreateOptions* out) {
+    *out = tables::CreateOptions{};
+    auto* bytes = reinterpret_cast<uint8_t*>(out->words);
+    switch (FormatFormOf(typeCode)) {
+        case FormatForm::kTextOptions:
+            bytes[0] = options.separator ? options.separator : static_cast<uint8_t>(',');
+            std::memcpy(bytes + 1, &options.textWord1, 4);
+            std::memcpy(bytes + 5, &options.textWord2, 4);
+            break;
+        case FormatForm::kFixedLength:
+            out->words[kFixedOemWord] = options.fixedOem;
+            out->words[kFixedNamesWord] = options.fixedFromFirstLine;
+            break;
+        case FormatForm::kTwoWords:
+            out->words[0] = options.words[0];
+            out->words[1] = options.words[1];
+            break;
+    }
+}
+
 DocumentRecord* OpenSourceDocument(const TransferLocation& where, const FormatOptions& format, int* status) {
     *status = 0;
     const int32_t typeIndex = TypeIndexOf(where.typeCode);
@@ -304,11 +324,7 @@ int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* param
         t->connection = params->target->spec.connection;
         if (RemoveOldTarget(*params->target, typeIndex, doc) != 0) break;
         tables::CreateOptions options;
-        OpenParameterBlock block{};
-        if (params->format) {
-            FormatOptionsToOpenBlock(*params->format, params->target->typeCode, &block);
-            for (int w = 0; w < 5; ++w) options.words[w] = static_cast<uint32_t>(block.words[w]);
-        }
+        if (params->format) FormatOptionsToCreateOptions(*params->format, params->target->typeCode, &options);
         const int created = tables::TblCreateFromDefinition(targetDoc, 1, params->format ? &options : nullptr, false);
         if (created != 0) {
             result = created;

@@ -8,6 +8,7 @@
 
 #include "copy_records.h"
 #include "document_records.h"
+#include "table_create.h"
 #include "table_transfer.h"
 #include "transfer_params.h"
 
@@ -18,6 +19,8 @@ inline constexpr int kImportFieldsLost = -9907;
 
 // The open-parameter words of a location's format options.
 void FormatOptionsToOpenBlock(const FormatOptions& options, uint32_t typeCode, OpenParameterBlock* block);
+// The 20-byte options block a new table of the type is created with.
+void FormatOptionsToCreateOptions(const FormatOptions& options, uint32_t typeCode, tables::CreateOptions* out);
 
 // Opens the file a location names as table 1 of a new throw-away document
 // (source fields loaded, record count read). Null when it cannot be opened

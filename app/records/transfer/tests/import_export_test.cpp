@@ -220,4 +220,27 @@ TEST_F(ImportExport, AnExportedDbaseTableReadsInBothPeers) {
     ExportParamsFree(std::move(exported));
 }
 
+// A table exported to delimited text reads in sqlite3's .import as the
+// rows of the table, in their order.
+TEST_F(ImportExport, AnExportedCsvImportsIntoSqliteInOrder) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+
+    const std::string out = data + "/out.csv";
+    auto exported = ExportParamsCreate();
+    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    exported->target->typeCode = kDelimitedCode;
+    exported->format->separator = ',';
+    exported->format->textWord2 = 1;
+    exported->map.count = 3;
+    exported->map.entries = schemaops::FieldMapAlloc(3);
+    for (uint16_t k = 1; k <= 3; ++k) exported->map.entries[k - 1] = {schemaops::kEntryUsed, MakeFieldId(1, k), kNoFieldId};
+    ASSERT_EQ(ExportRecords(doc, 1, exported.get()), 1);
+    ExportParamsFree(std::move(exported));
+    EXPECT_EQ(Shell("sqlite3 :memory: -cmd '.import --csv " + out +
+                    " p' \"select NAME||'|'||replace(CITY, char(10), '~')||'|'||AMOUNT from p\""),
+              "Ann \"Quick\" Lee|Paris, France|12.5\nBob|Line one~Line two|-3.25\nCy||1000.01\nD, the fourth|Oslo|0.5\n");
+}
+
 }  // namespace

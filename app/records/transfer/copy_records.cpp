@@ -207,6 +207,60 @@ uint32_t RecordLength(const uint8_t* at) {
     return n;
 }
 
+// Reads a table in stored order, 32 KB of records at a time (more when one
+// record needs it), and hands them out one by one.
+class BatchReader {
+public:
+    explicit BatchReader(TableHandle* handle)
+        : handle_(handle),
+          area_(std::max<size_t>(32768, static_cast<size_t>(handle->recordSize) * 2 + 64)),
+          lastId_(std::max<uint32_t>(handle->recordIdSize, 4), 0) {}
+
+    // The next record, or null at the end or on an error (*status).
+    RecordBuffer* Next(int* status) {
+        *status = 0;
+        if (left_ == 0 && !Fill(status)) return nullptr;
+        auto* record = reinterpret_cast<RecordBuffer*>(at_);
+        const uint32_t used = RecordLength(at_);
+        if (used == 0 || at_ + used > area_.data() + area_.size()) {
+            *status = kEngineOutOfMemory;
+            return nullptr;
+        }
+        at_ += used;
+        --left_;
+        std::memcpy(lastId_.data(), RecordIdOf(record), handle_->recordIdSize);
+        return record;
+    }
+
+private:
+    bool Fill(int* status) {
+        if (ended_) return false;
+        int32_t count = static_cast<int32_t>(area_.size() / std::max<uint32_t>(handle_->recordSize, 1));
+        const auto countAt = reinterpret_cast<SlotWord>(&count);
+        const auto space = static_cast<SlotWord>(area_.size());
+        const auto into = reinterpret_cast<SlotWord>(area_.data());
+        const int r = first_ ? XReadFirst(handle_, 0, countAt, space, into)
+                             : XReadNext(handle_, 0, 0, reinterpret_cast<SlotWord>(lastId_.data()), countAt, space, into);
+        first_ = false;
+        if (r != 0) *status = r;
+        if (r != 0 || count <= 0) {
+            ended_ = true;
+            return false;
+        }
+        left_ = count;
+        at_ = area_.data();
+        return true;
+    }
+
+    TableHandle* handle_;
+    std::vector<uint8_t> area_;
+    std::vector<uint8_t> lastId_;  // the next batch starts after this record
+    uint8_t* at_ = nullptr;
+    int32_t left_ = 0;
+    bool first_ = true;
+    bool ended_ = false;
+};
+
 enum class Answer { kGoOn, kSkip, kStop };
 
 // An empty target record: interactive copies ask (stop, skip, skip all).
@@ -267,9 +321,7 @@ int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentReco
     schema::DocResetTableCounters(targetDoc);
 
     app::BeginWaitCursor();
-    // The source is read 32 KB of records at a time (more when one record
-    // needs it); the target record has room for its largest values.
-    std::vector<uint8_t> area(std::max<size_t>(32768, static_cast<size_t>(source.handle->recordSize) * 2 + 64));
+    BatchReader reader(source.handle);
     TargetImage image;
     image.bytes.assign(static_cast<size_t>(target.handle->recordSize) + 4096, 0);
     CopyQuestions questions;
@@ -278,58 +330,41 @@ int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentReco
     int status = XBeginInsert(target.handle);
     bool stopped = status != 0 && status != kEngineNotSupported;
     if (stopped) ReportCopyError(status, kMsgCopyFailed, target);
-    // The id of the last record read: the next batch starts after it.
-    std::vector<uint8_t> lastId(std::max<uint32_t>(source.handle->recordIdSize, 4), 0);
-    for (bool first = true; !stopped; first = false) {
-        int32_t count = static_cast<int32_t>(area.size() / std::max<uint32_t>(source.handle->recordSize, 1));
-        const auto countAt = reinterpret_cast<SlotWord>(&count);
-        const auto space = static_cast<SlotWord>(area.size());
-        const auto into = reinterpret_cast<SlotWord>(area.data());
-        const int r = first ? XReadFirst(source.handle, 0, countAt, space, into)
-                            : XReadNext(source.handle, 0, 0, reinterpret_cast<SlotWord>(lastId.data()), countAt, space, into);
-        if (r != 0) {
-            ReportCopyError(r, kMsgCopyFailed, source);
+    while (!stopped) {
+        int readStatus = 0;
+        RecordBuffer* record = reader.Next(&readStatus);
+        if (!record) {
+            if (readStatus != 0) {
+                ReportCopyError(readStatus, kMsgCopyFailed, source);
+                stopped = true;
+            }
+            break;
+        }
+        ++counts->read;
+        if (app::Neighbour().dialogs->DlgProgressStep()) {
             stopped = true;
             break;
         }
-        if (count <= 0) break;
-        const uint8_t* at = area.data();
-        for (int32_t i = 0; i < count && !stopped; ++i) {
-            auto* record = reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(at));
-            const uint32_t used = RecordLength(at);
-            if (used == 0 || at + used > area.data() + area.size()) {
-                ReportCopyError(kEngineOutOfMemory, kMsgCopyFailed, source);
-                stopped = true;
-                break;
-            }
-            at += used;
-            std::memcpy(lastId.data(), RecordIdOf(record), source.handle->recordIdSize);
-            ++counts->read;
-            if (app::Neighbour().dialogs->DlgProgressStep()) {
-                stopped = true;
-                break;
-            }
-            CopyPlanApply(plan, source, record, target, &image, true);
-            if (!image.set && interactive) {
-                const Answer a = AskEmptyRecord(&questions);
-                if (a == Answer::kStop) stopped = true;
-                if (a != Answer::kGoOn) {
-                    ++counts->skipped;
-                    continue;
-                }
-            }
-            const int s = XInsertRecord(target.handle, reinterpret_cast<SlotWord>(image.Record()),
-                                        static_cast<SlotWord>(image.Capacity()));
-            if (s == 0) {
-                ++counts->inserted;
-                if (target.record->recordCount != -1) ++target.record->recordCount;
-            } else if (s == kEngineDuplicateKey) {
+        CopyPlanApply(plan, source, record, target, &image, true);
+        if (!image.set && interactive) {
+            const Answer a = AskEmptyRecord(&questions);
+            if (a == Answer::kStop) stopped = true;
+            if (a != Answer::kGoOn) {
                 ++counts->skipped;
-                if (AskTakenKey(&questions, target.record->displayName) == Answer::kStop) stopped = true;
-            } else {
-                ReportCopyError(s, kMsgCopyFailed, target);
-                stopped = true;
+                continue;
             }
+        }
+        const int s = XInsertRecord(target.handle, reinterpret_cast<SlotWord>(image.Record()),
+                                    static_cast<SlotWord>(image.Capacity()));
+        if (s == 0) {
+            ++counts->inserted;
+            if (target.record->recordCount != -1) ++target.record->recordCount;
+        } else if (s == kEngineDuplicateKey) {
+            ++counts->skipped;
+            if (AskTakenKey(&questions, target.record->displayName) == Answer::kStop) stopped = true;
+        } else {
+            ReportCopyError(s, kMsgCopyFailed, target);
+            stopped = true;
         }
     }
     const int end = XEndInsert(target.handle);
@@ -338,6 +373,167 @@ int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentReco
             if (AskTakenKey(&questions, target.record->displayName) == Answer::kStop) stopped = true;
         } else if (!stopped) {
             ReportCopyError(end, kMsgCopyFailed, target);
+            stopped = true;
+        }
+    }
+    app::EndWaitCursor();
+    return stopped ? 0 : 1;
+}
+
+namespace {
+
+// One record kept for the merge: its bytes, and for a source record its key
+// values already converted into the target's key fields.
+struct KeptRecord {
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> key;  // a target image holding only the key fields
+    // The engine's comparisons take non-const buffers; they only read them.
+    RecordBuffer* Record() const { return reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(bytes.data())); }
+    RecordBuffer* Key() const { return reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(key.data())); }
+};
+
+// The key entries of a plan, in map order.
+std::vector<CopyPlanEntry> KeyEntries(const CopyPlan& plan) {
+    std::vector<CopyPlanEntry> keys;
+    for (const CopyPlanEntry& e : plan.entries)
+        if ((e.flags & kCopyKeyField) && (e.kind == kCopyValue || e.kind == kCopyConvert)) keys.push_back(e);
+    return keys;
+}
+
+// Orders two target-shaped records on the key fields: blanks first.
+int CompareKeys(const std::vector<CopyPlanEntry>& keys, const Side& target, RecordBuffer* a, RecordBuffer* b) {
+    for (const CopyPlanEntry& e : keys) {
+        FieldDescriptor scratch{};
+        const FieldDescriptor* d = target.Descriptor(e.target, &scratch);
+        if (!d) continue;
+        const void* va = DataBuffGetValuePtr(d, a);
+        const void* vb = DataBuffGetValuePtr(d, b);
+        if (!va || !vb) {
+            if (va != vb) return va ? 1 : -1;
+            continue;
+        }
+        const int c = DataBuffCmpValues(d, va, vb, 0);
+        if (c != 0) return c < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int TblUpdateMatchingRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc,
+                             uint16_t sourceTable, const schemaops::FieldIdMap& map, CopyCounts* counts) {
+    CopyCounts local;
+    if (!counts) counts = &local;
+    *counts = CopyCounts{};
+    Side source{sourceDoc, sourceTable, schema::DocGetTable(sourceDoc, sourceTable), nullptr};
+    Side target{targetDoc, targetTable, schema::DocGetTable(targetDoc, targetTable), nullptr};
+    if (!TableIsOpen(source.record) || !TableIsOpen(target.record)) return 0;
+    source.handle = source.record->engineTable;
+    target.handle = target.record->engineTable;
+
+    schema::DocResetTableCounters(targetDoc);
+    CopyPlan plan;
+    CopyPlanBuild(targetDoc, targetTable, sourceDoc, map, false, &plan);
+    schema::DocResetTableCounters(targetDoc);
+    const std::vector<CopyPlanEntry> keys = KeyEntries(plan);
+    const bool keyMode = map.keyCount != 0 && !keys.empty();
+    const bool addUnmatched = (map.options & 0x4) != 0;
+    const size_t imageSize = static_cast<size_t>(target.handle->recordSize) + 4096;
+
+    app::BeginWaitCursor();
+    // Both sides in stored order, then (key mode) each sorted on its key,
+    // records of one key staying in stored order.
+    std::vector<KeptRecord> sources, targets;
+    int status = 0;
+    for (BatchReader reader(source.handle); RecordBuffer* r = reader.Next(&status);) {
+        KeptRecord k;
+        k.bytes.assign(reinterpret_cast<uint8_t*>(r), reinterpret_cast<uint8_t*>(r) + RecordLength(reinterpret_cast<uint8_t*>(r)));
+        if (keyMode) {
+            CopyPlan keyPlan;
+            keyPlan.entries.push_back(CopyPlanEntry{});
+            keyPlan.entries.insert(keyPlan.entries.end(), keys.begin(), keys.end());
+            TargetImage image;
+            image.bytes.assign(imageSize, 0);
+            CopyPlanApply(keyPlan, source, k.Record(), target, &image, true);
+            k.key = std::move(image.bytes);
+        }
+        sources.push_back(std::move(k));
+    }
+    if (status == 0) {
+        for (BatchReader reader(target.handle); RecordBuffer* r = reader.Next(&status);) {
+            KeptRecord k;
+            k.bytes.assign(reinterpret_cast<uint8_t*>(r), reinterpret_cast<uint8_t*>(r) + RecordLength(reinterpret_cast<uint8_t*>(r)));
+            k.bytes.resize(std::max(k.bytes.size(), imageSize), 0);
+            targets.push_back(std::move(k));
+        }
+    }
+    if (status != 0) {
+        ReportCopyError(status, kMsgUpdateFailed, target);
+        app::EndWaitCursor();
+        return 0;
+    }
+    if (keyMode) {
+        std::stable_sort(sources.begin(), sources.end(), [&](const KeptRecord& a, const KeptRecord& b) {
+            return CompareKeys(keys, target, a.Key(), b.Key()) < 0;
+        });
+        std::stable_sort(targets.begin(), targets.end(), [&](const KeptRecord& a, const KeptRecord& b) {
+            return CompareKeys(keys, target, a.Record(), b.Record()) < 0;
+        });
+    }
+
+    bool stopped = false;
+    TargetImage image;
+    image.bytes.assign(imageSize, 0);
+    // Writes source s into target t (the stored record read again with a lock).
+    auto update = [&](KeptRecord& s, KeptRecord& t) {
+        uint32_t one = 1;
+        std::vector<uint8_t> locked(imageSize, 0);
+        int r = XReadRecord(target.handle, reinterpret_cast<SlotWord>(&one), reinterpret_cast<SlotWord>(RecordIdOf(t.Record())),
+                            static_cast<SlotWord>(locked.size()), reinterpret_cast<SlotWord>(locked.data()), 1);
+        if (r != 0) return r;
+        image.bytes = locked;
+        CopyPlanApply(plan, source, s.Record(), target, &image, false);
+        if (image.bytes == locked) return XUnlockRecord(target.handle);
+        r = XModifyRecord(target.handle, reinterpret_cast<SlotWord>(image.Record()), static_cast<SlotWord>(image.Capacity()));
+        if (r == 0) ++counts->inserted;
+        return r;
+    };
+    auto insert = [&](KeptRecord& s) {
+        CopyPlanApply(plan, source, s.Record(), target, &image, true);
+        const int r = XInsertRecord(target.handle, reinterpret_cast<SlotWord>(image.Record()),
+                                    static_cast<SlotWord>(image.Capacity()));
+        if (r == 0 && target.record->recordCount != -1) ++target.record->recordCount;
+        if (r == 0) ++counts->added;
+        return r;
+    };
+    size_t t = 0;
+    for (size_t i = 0; i < sources.size() && !stopped; ++i) {
+        ++counts->read;
+        if (app::Neighbour().dialogs->DlgProgressStep()) {
+            stopped = true;
+            break;
+        }
+        KeptRecord& s = sources[i];
+        int r = 0;
+        if (!keyMode) {
+            r = t < targets.size() ? update(s, targets[t++]) : addUnmatched ? insert(s) : 0;
+        } else {
+            while (t < targets.size() && CompareKeys(keys, target, targets[t].Record(), s.Key()) < 0) ++t;
+            const bool matched = t < targets.size() && CompareKeys(keys, target, targets[t].Record(), s.Key()) == 0;
+            const bool lastOfKey =
+                i + 1 == sources.size() || CompareKeys(keys, target, sources[i + 1].Key(), s.Key()) != 0;
+            if (!matched) {
+                if (addUnmatched) r = insert(s);
+            } else if (!lastOfKey) {
+                r = update(s, targets[t++]);
+            } else {
+                // The last source record of its key updates every target left with that key.
+                while (r == 0 && t < targets.size() && CompareKeys(keys, target, targets[t].Record(), s.Key()) == 0)
+                    r = update(s, targets[t++]);
+            }
+        }
+        if (r != 0) {
+            if (r != -1) ReportCopyError(r, kMsgUpdateFailed, target);
             stopped = true;
         }
     }

@@ -78,8 +78,9 @@ struct CopyQuestions {
 // Result of a copy.
 struct CopyCounts {
     uint32_t read = 0;      // source records read
-    uint32_t inserted = 0;  // target records written
+    uint32_t inserted = 0;  // target records written (a matching update: records changed)
     uint32_t skipped = 0;   // empty records and taken keys passed over
+    uint32_t added = 0;     // matching update: unmatched source records added
 };
 
 // Appends every record of source table `sourceTable` of sourceDoc to table
@@ -90,5 +91,16 @@ struct CopyCounts {
 int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc,
                    uint16_t sourceTable, bool interactive, const schemaops::FieldIdMap& map,
                    CopyCounts* counts = nullptr);
+
+// Writes source values into the target records that match them: with key
+// entries in the map, records are matched on their key values (converted to
+// the target's types); the last source record of a key updates every target
+// record left with that key, earlier ones pair with the target records of the
+// key in stored order. Without keys the n-th source record updates the n-th
+// target record. Unmatched source records are added when the map's option
+// bit 2 asks. Each target record is read with a lock and written only when
+// something changed. 1 on success, 0 after an error (reported) or a stop.
+int TblUpdateMatchingRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc,
+                             uint16_t sourceTable, const schemaops::FieldIdMap& map, CopyCounts* counts = nullptr);
 
 }  // namespace transfer

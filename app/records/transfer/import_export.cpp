@@ -219,9 +219,8 @@ int ImportRecords(DocumentRecord* doc, ImportParams* params, int mode, CopyCount
         if (RefuseImport(doc, target, source) != 0) break;
         RecordImportStep(*params);
         app::BeginWaitCursor();
-        if (params->map.options & 0x1) {
-            result = TblCopyRecords(doc, target, source, 1, true, params->map, counts);
-        }
+        if (params->map.options & 0x1) result = TblCopyRecords(doc, target, source, 1, true, params->map, counts);
+        else result = TblUpdateMatchingRecords(doc, target, source, 1, params->map, counts);
         app::EndWaitCursor();
     } while (false);
     schema::DocDestroy(source, 1);

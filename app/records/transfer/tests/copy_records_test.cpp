@@ -208,4 +208,51 @@ TEST_F(CopyRecords, AnEmptyRecordIsAskedAboutOnceWhenTheThirdButtonIsPressed) {
     EXPECT_EQ(TargetRows(), "[(None,), (None,), (None,)]\n");
 }
 
+// Matching updates on a key: the last source record of a key updates every
+// target record left with that key; earlier ones pair with the target
+// records in stored order; unmatched source records are added only when the
+// map's option asks; without keys the n-th source record updates the n-th
+// target record.
+TEST_F(CopyRecords, AKeyGroupUpdatesEveryRemainingTargetFromItsLastSource) {
+    struct Case {
+        const char* what;
+        uint32_t options;
+        bool keyed;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"keys, unmatched left out", 0x1, true, "[('A', 10), ('B', 20), ('B', 21), ('B', 21), ('C', 5)]\n"},
+        {"keys, unmatched added", 0x5, true,
+         "[('A', 10), ('B', 20), ('B', 21), ('B', 21), ('C', 5), ('D', 40)]\n"},
+        {"no keys: record by record", 0x1, false, "[('A', 10), ('B', 20), ('B', 21), ('D', 40), ('C', 5)]\n"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Close(source);
+        Close(target);
+        const std::string n = std::to_string(++round);
+        Make(source, "NEW" + n + ".DBF", {{"CODE", kValueText, 4, -1}, {"VALUE", kValueNumber, 6, 0}});
+        Make(target, "OLD" + n + ".DBF", {{"CODE", kValueText, 4, -1}, {"VALUE", kValueNumber, 6, 0}});
+        for (auto [code, value] : {std::pair{"B", 20.0}, {"A", 10.0}, {"B", 21.0}, {"D", 40.0}}) Add(source, {code, value});
+        for (auto [code, value] : {std::pair{"A", 1.0}, {"B", 2.0}, {"B", 3.0}, {"B", 4.0}, {"C", 5.0}}) Add(target, {code, value});
+        // Without keys the stored orders pair up: make the sources come in key order.
+        if (!c.keyed) {
+            Close(source);
+            Make(source, "SEQ" + n + ".DBF", {{"CODE", kValueText, 4, -1}, {"VALUE", kValueNumber, 6, 0}});
+            for (auto [code, value] : {std::pair{"A", 10.0}, {"B", 20.0}, {"B", 21.0}, {"D", 40.0}}) Add(source, {code, value});
+        }
+        schemaops::FieldIdMap map = Map({{1, 1}, {2, 2}});
+        map.options = c.options;
+        if (c.keyed) {
+            map.keyCount = 1;
+            map.entries[0].flags |= schemaops::kEntryKey;
+        }
+        CopyCounts counts;
+        EXPECT_EQ(TblUpdateMatchingRecords(target, 1, source, 1, map, &counts), 1);
+        EXPECT_EQ(counts.read, 4u);
+        EXPECT_EQ(TargetRows(), c.rows);
+    }
+}
+
 }  // namespace

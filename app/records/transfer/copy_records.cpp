@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine_errors.h"
+#include "editing_internal.h"
 #include "error_report.h"
 #include "field_values.h"
 #include "message_box.h"
@@ -124,26 +125,21 @@ struct TargetImage {
     uint32_t Capacity() const { return static_cast<uint32_t>(bytes.size()); }
 };
 
-// The stored text of a memo of the source record, at most the first 255
-// characters; empty when it has none or cannot be read.
-std::string MemoText(const Side& source, const FieldRecord* f, const FieldDescriptor* d, RecordBuffer* record) {
-    const void* reference = DataBuffGetValuePtr(d, record);
-    if (!reference) return {};
-    const uint32_t size = DataBuffValueSz(d, reference);
-    std::vector<uint8_t> ref(static_cast<const uint8_t*>(reference), static_cast<const uint8_t*>(reference) + size);
-    const auto id = reinterpret_cast<SlotWord>(RecordIdOf(record));
-    const auto field = static_cast<SlotWord>(f->engineFieldNumber);
-    uint32_t length = 0, needed = 0;
+// The stored bytes of a memo or picture of the source record (empty when
+// it has none or cannot be read).
+std::vector<uint8_t> StoredMemo(const Side& source, uint32_t fieldId, const FieldDescriptor* d, RecordBuffer* record) {
+    std::vector<uint8_t> value;
+    if (!DataBuffGetValuePtr(d, record)) return value;
     uint8_t stamp[16] = {};
-    auto W = [](auto* p) { return reinterpret_cast<SlotWord>(p); };
-    if (XReadMemo(source.handle, id, field, W(ref.data()), W(&length), 0, W(&needed), W(stamp)) != 0 || needed == 0)
-        return {};
-    std::vector<char> text(needed + 1, 0);
-    length = needed;
-    if (XReadMemo(source.handle, id, field, W(ref.data()), W(&length), W(text.data()), W(&needed), W(stamp)) != 0)
-        return {};
-    const size_t n = strnlen(text.data(), std::min<size_t>(length, text.size() - 1));
-    return std::string(text.data(), std::min<size_t>(n, kMemoTextKept));
+    editing::ReadStoredMemo(source.record, static_cast<uint16_t>(FieldIdIndex(fieldId) - 1), d, record, &value, stamp);
+    return value;
+}
+
+// The text of a memo of the source record, at most its first 255 characters.
+std::string MemoText(const Side& source, uint32_t fieldId, const FieldDescriptor* d, RecordBuffer* record) {
+    const std::vector<uint8_t> value = StoredMemo(source, fieldId, d, record);
+    const size_t n = strnlen(reinterpret_cast<const char*>(value.data()), value.size());
+    return std::string(reinterpret_cast<const char*>(value.data()), std::min<size_t>(n, kMemoTextKept));
 }
 
 // Stores the value of one entry into the target image.
@@ -164,7 +160,7 @@ void ApplyEntry(const CopyPlanEntry& e, const Side& source, RecordBuffer* source
     std::string memo;
     const void* value = nullptr;
     if (sourceType == kValueMemo) {
-        memo = MemoText(source, e.source, sd, sourceRecord);
+        memo = MemoText(source, e.sourceId, sd, sourceRecord);
         if (memo.empty()) return;
         value = memo.c_str();
         sourceType = kValueText;
@@ -260,6 +256,42 @@ private:
     bool first_ = true;
     bool ended_ = false;
 };
+
+// Writes the memos and pictures of a record just inserted: a memo or picture
+// copied whole, a value of another type as memo text (at most 255
+// characters). 0 or the engine's status.
+int CopyPlanWriteMemos(const CopyPlan& plan, const Side& source, RecordBuffer* sourceRecord, const Side& target,
+                       TargetImage* image) {
+    for (const CopyMemoEntry& m : plan.memos) {
+        FieldDescriptor sourceScratch{}, targetScratch{};
+        const FieldDescriptor* sd = source.Descriptor(m.source, &sourceScratch);
+        const FieldDescriptor* td = target.Descriptor(m.target, &targetScratch);
+        if (!sd || !td) continue;
+        std::vector<uint8_t> data;
+        if (m.code == kMemoCopy) {
+            data = StoredMemo(source, m.sourceId, sd, sourceRecord);
+            // A memo text goes to the file without its terminating zero.
+            if (TypeOf(*m.target) == kValueMemo) data.resize(strnlen(reinterpret_cast<const char*>(data.data()), data.size()));
+        } else if (m.code == kMemoFromValue) {
+            const void* value = DataBuffGetValuePtr(sd, sourceRecord);
+            if (!value) continue;
+            const ConversionTarget to{kValueText, kMemoTextKept, 0};
+            char text[kMemoTextKept + 16] = {};
+            int error = 0;
+            ConvertVal(TypeOf(*m.source), 0, value, &to, &error, text);
+            if (error) continue;
+            data.assign(text, text + strnlen(text, kMemoTextKept));
+        }
+        if (data.empty()) continue;
+        std::vector<uint8_t> reference = editing::MemoReference(td, image->Record());
+        const int r = XWriteMemo(target.handle, reinterpret_cast<SlotWord>(RecordIdOf(image->Record())),
+                                 static_cast<SlotWord>(m.target->engineFieldNumber), reinterpret_cast<SlotWord>(reference.data()),
+                                 static_cast<SlotWord>(data.size()), reinterpret_cast<SlotWord>(data.data()));
+        if (r != 0) return r;
+        editing::StoreMemoReference(td, image->Record(), image->Capacity(), reference);
+    }
+    return 0;
+}
 
 enum class Answer { kGoOn, kSkip, kStop };
 
@@ -359,6 +391,10 @@ int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentReco
         if (s == 0) {
             ++counts->inserted;
             if (target.record->recordCount != -1) ++target.record->recordCount;
+            if (const int m = CopyPlanWriteMemos(plan, source, record, target, &image)) {
+                ReportCopyError(m, kMsgCopyFailed, target);
+                stopped = true;
+            }
         } else if (s == kEngineDuplicateKey) {
             ++counts->skipped;
             if (AskTakenKey(&questions, target.record->displayName) == Answer::kStop) stopped = true;
@@ -493,6 +529,13 @@ int TblUpdateMatchingRecords(DocumentRecord* targetDoc, uint16_t targetTable, Do
         if (r != 0) return r;
         image.bytes = locked;
         CopyPlanApply(plan, source, s.Record(), target, &image, false);
+        CopyPlan memos;
+        for (const CopyMemoEntry& m : plan.memos)
+            if (!m.key) memos.memos.push_back(m);
+        if (const int m = CopyPlanWriteMemos(memos, source, s.Record(), target, &image)) {
+            XUnlockRecord(target.handle);
+            return m;
+        }
         if (image.bytes == locked) return XUnlockRecord(target.handle);
         r = XModifyRecord(target.handle, reinterpret_cast<SlotWord>(image.Record()), static_cast<SlotWord>(image.Capacity()));
         if (r == 0) ++counts->inserted;
@@ -502,9 +545,10 @@ int TblUpdateMatchingRecords(DocumentRecord* targetDoc, uint16_t targetTable, Do
         CopyPlanApply(plan, source, s.Record(), target, &image, true);
         const int r = XInsertRecord(target.handle, reinterpret_cast<SlotWord>(image.Record()),
                                     static_cast<SlotWord>(image.Capacity()));
-        if (r == 0 && target.record->recordCount != -1) ++target.record->recordCount;
-        if (r == 0) ++counts->added;
-        return r;
+        if (r != 0) return r;
+        if (target.record->recordCount != -1) ++target.record->recordCount;
+        ++counts->added;
+        return CopyPlanWriteMemos(plan, source, s.Record(), target, &image);
     };
     size_t t = 0;
     for (size_t i = 0; i < sources.size() && !stopped; ++i) {

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "copy_records.h"
+#include "editing_internal.h"
 #include "engine_fixture.h"
+#include "field_values.h"
 #include "platform/win_dialogs.h"
 #include "schema.h"
 #include "schema_test_support.h"
@@ -138,6 +140,24 @@ protected:
         }
         ASSERT_EQ(XInsertRecord(h, reinterpret_cast<SlotWord>(record), static_cast<SlotWord>(work.size())), 0);
     }
+    // Gives field `field` (0-based) of stored record n a memo value.
+    static void SetMemo(TableRecord* t, uint32_t n, uint16_t field, const std::string& text) {
+        TableHandle* h = t->engineTable;
+        auto W = [](auto* p) { return reinterpret_cast<SlotWord>(p); };
+        std::vector<uint8_t> work(h->recordSize + 4096);
+        auto* record = reinterpret_cast<RecordBuffer*>(work.data());
+        uint32_t one = 1, id = n;
+        ASSERT_EQ(XReadRecord(h, W(&one), W(&id), static_cast<SlotWord>(work.size()), W(record), 1), 0);
+        FieldDescriptor scratch{};
+        const FieldDescriptor* d = schema::FldDescriptor(t, &t->fields[field], &scratch);
+        std::vector<uint8_t> reference = editing::MemoReference(d, record);
+        uint8_t* idAt = work.data() + 8 + 4u * h->fieldCount + 1;
+        ASSERT_EQ(XWriteMemo(h, W(idAt), static_cast<SlotWord>(t->fields[field].engineFieldNumber), W(reference.data()),
+                             static_cast<SlotWord>(text.size()), W(text.data())),
+                  0);
+        editing::StoreMemoReference(d, record, static_cast<uint32_t>(work.size()), reference);
+        ASSERT_EQ(XModifyRecord(h, W(record), static_cast<SlotWord>(work.size())), 0);
+    }
     // A map pairing source field s with target field t, all used.
     schemaops::FieldIdMap Map(std::initializer_list<std::pair<uint16_t, uint16_t>> pairs) {
         schemaops::FieldIdMap map;
@@ -253,6 +273,29 @@ TEST_F(CopyRecords, AKeyGroupUpdatesEveryRemainingTargetFromItsLastSource) {
         EXPECT_EQ(counts.read, 4u);
         EXPECT_EQ(TargetRows(), c.rows);
     }
+}
+
+// Memos go with their records: a memo copied whole into a memo, its first
+// characters into a text field, and a number written as memo text.
+TEST_F(CopyRecords, MemosAreWrittenAfterTheirRecords) {
+    Make(source, "NOTES.DBF", {{"NAME", kValueText, 10, -1}, {"NOTES", kValueMemo, 10, -1}, {"AMOUNT", kValueNumber, 8, 2}});
+    Make(target, "COPY.DBF", {{"NAME", kValueText, 10, -1}, {"NOTES", kValueMemo, 10, -1}, {"FIRST", kValueText, 12, -1},
+                              {"SAID", kValueMemo, 10, -1}});
+    // Memos are written through the engine once the record is there.
+    Add(source, {"Ann", std::monostate{}, 12.5});
+    Add(source, {"Bob", std::monostate{}, std::monostate{}});
+    const std::string longText(300, 'x');
+    SetMemo(source->tables[0], 1, 1, "The first line\nand a second one, " + longText);
+    CopyCounts counts;
+    ASSERT_EQ(TblCopyRecords(target, 1, source, 1, false, Map({{1, 1}, {2, 2}, {2, 3}, {3, 4}}), &counts), 1);
+    EXPECT_EQ(counts.inserted, 2u);
+    Close(target);
+    // The dBASE driver keeps memo lines at 65 characters with soft returns
+    // (0x8D 0x0A) and pads the last block with zeros: both left out here.
+    const std::string rows = schema_ops_test::DbfRead(
+        std::string(data + "/COPY.DBF"), "memo=lambda m: (m or '').replace(chr(0xec)+chr(10), '').rstrip(chr(0)); print(chr(10).join('%s|%d|%s|%s|%s' % (r['NAME'], len(memo(r['NOTES'])), "
+                                         "(r['NOTES'] or '')[:14], r['FIRST'], r['SAID']) for r in t))");
+    EXPECT_EQ(rows, "Ann|" + std::to_string(33 + 300) + "|The first line|The first li|12.5\nBob|0|||None\n");
 }
 
 }  // namespace

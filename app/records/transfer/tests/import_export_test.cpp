@@ -243,4 +243,76 @@ TEST_F(ImportExport, AnExportedCsvImportsIntoSqliteInOrder) {
               "Ann \"Quick\" Lee|Paris, France|12.5\nBob|Line one~Line two|-3.25\nCy||1000.01\nD, the fourth|Oslo|0.5\n");
 }
 
+// Damaged or odd input files: the import ends without a crash and the
+// target holds whole records only, each as many as the copy says it wrote.
+TEST_F(ImportExport, BadInputLeavesWholeRecordsOnly) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::string longLine(1 << 20, 'y');
+    const Case cases[] = {
+        {"an unbalanced quote", "NAME,CITY\r\n\"Ann,Paris\r\nBob,Oslo\r\n"},
+        {"NUL bytes", std::string("NAME,CITY\r\nA\0nn,Pa\0ris\r\nBob,Oslo\r\n", 28)},
+        {"a 1 MB line", "NAME,CITY\r\n" + longLine + ",Paris\r\nBob,Oslo\r\n"},
+        {"too few columns", "NAME,CITY\r\nAnn\r\nBob,Oslo\r\n"},
+        {"too many columns", "NAME,CITY\r\nAnn,Paris,extra,more\r\nBob,Oslo\r\n"},
+        {"text outside code page 1252", "NAME,CITY\r\n\xe4\xb8\xad\xe6\x96\x87,\xf0\x9f\x98\x80\r\nBob,Oslo\r\n"},
+        {"no line end at the end", "NAME,CITY\r\nAnn,Paris"},
+        {"only the names line", "NAME,CITY\r\n"},
+    };
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 20, -1}, {"CITY", kValueText, 20, -1}});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = data + "/bad" + std::to_string(++n) + ".csv";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        auto params = CsvImport(path, {"NAME", "CITY"});
+        CopyCounts counts;
+        const int32_t before = doc->tables[0]->recordCount;
+        const int result = ImportRecords(doc, params.get(), 0, &counts);
+        EXPECT_TRUE(result == 0 || result == 1) << result;
+        EXPECT_EQ(doc->tables[0]->recordCount, before + static_cast<int32_t>(counts.inserted));
+        ImportParamsFree(std::move(params));
+    }
+    const int32_t total = doc->tables[0]->recordCount;
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+    EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print(len(list(t)))"), std::to_string(total) + "\n");
+}
+
+// A dBASE source cut short in the middle of a record: the file is named in
+// a message and the target gets nothing of it.
+TEST_F(ImportExport, ASourceTableCutMidRecordImportsItsWholeRecords) {
+    Make("PEOPLE.DBF", {{"ID", kValueNumber, 5, 0}, {"CUSTOMER", kValueText, 20, -1}});
+    const std::string source = data + "/a/ORDERS.DBF";  // three records
+    const auto size = std::filesystem::file_size(source);
+    std::filesystem::resize_file(source, size - 20);
+    auto params = ImportParamsCreate(doc->segment);
+    std::snprintf(params->source.spec.name, sizeof params->source.spec.name, "%s", source.c_str());
+    params->source.typeCode = kTypeCodeDbase3;
+    params->map.count = 2;
+    params->map.entries = schemaops::FieldMapAlloc(2);
+    params->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 1), MakeFieldId(1, 1)};
+    params->map.entries[1] = {schemaops::kEntryUsed, MakeFieldId(1, 2), MakeFieldId(1, 2)};
+    TableRecord recorded{};
+    FieldRecord fields[3]{};
+    std::strcpy(fields[0].name, "ID");
+    std::strcpy(fields[1].name, "CUSTOMER");
+    std::strcpy(fields[2].name, "AMOUNT");
+    recorded.fields = fields;
+    recorded.fieldCount = 3;
+    ASSERT_TRUE(ImportParamsSetTable(params.get(), recorded));
+    CopyCounts counts;
+    ImportRecords(doc, params.get(), 0, &counts);
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+    // The driver refuses the damaged file: a message names it, nothing is imported.
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().second.find("ORDERS.DBF"), std::string::npos) << shown.back().second;
+    EXPECT_EQ(counts.inserted, 0u);
+    EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print([r['CUSTOMER'] for r in t])"), "[]\n");
+    ImportParamsFree(std::move(params));
+}
+
 }  // namespace

@@ -239,9 +239,13 @@ int RemoveOldTarget(const TransferLocation& target, int32_t typeIndex, DocumentR
     schema::ATableSpec spec{};
     std::memcpy(spec.name, path, sizeof spec.name);
     spec.typeIndex = schema::kSourceNoType;
+    // The engine's own file sources (text, worksheets) are single files.
+    const DataSourceTypeRecord* type = TypeOfCode(target.typeCode);
+    const bool singleFile = type && type->libraryKind == kLibraryKindBuiltIn;
     OpenParameterBlock block{};
     TableHandle* handle = nullptr;
-    if (XOpenTable(typeIndex, reinterpret_cast<SlotWord>(target.spec.connection), path, &handle, &block) == 0 && handle) {
+    if (!singleFile &&
+        XOpenTable(typeIndex, reinterpret_cast<SlotWord>(target.spec.connection), path, &handle, &block) == 0 && handle) {
         spec.typeIndex = typeIndex;
         spec.table = handle;
     }

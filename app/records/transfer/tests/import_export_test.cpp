@@ -236,6 +236,8 @@ TEST_F(ImportExport, AnExportedCsvImportsIntoSqliteInOrder) {
     exported->map.count = 3;
     exported->map.entries = schemaops::FieldMapAlloc(3);
     for (uint16_t k = 1; k <= 3; ++k) exported->map.entries[k - 1] = {schemaops::kEntryUsed, MakeFieldId(1, k), kNoFieldId};
+    // Run twice: the second replaces the first file.
+    ASSERT_EQ(ExportRecords(doc, 1, exported.get()), 1);
     ASSERT_EQ(ExportRecords(doc, 1, exported.get()), 1);
     ExportParamsFree(std::move(exported));
     EXPECT_EQ(Shell("sqlite3 :memory: -cmd '.import --csv " + out +

@@ -201,15 +201,27 @@ void RecordImportStep(const ImportParams& params) {
 
 }  // namespace
 
-int ImportRecords(DocumentRecord* doc, ImportParams* params, int mode, CopyCounts* counts) {
-    if (!doc || !params) return 0;
+int ImportRecords(DocumentRecord* doc, ImportParams* given, int mode, CopyCounts* counts) {
+    if (!doc || !given) return 0;
+    // A working copy: resolving the source ids by name must not change the
+    // stored step, whose ids name the fields of the schema it recorded.
+    auto params = ImportParamsCreate(given->segment);
+    if (!ImportParamsCopy(params.get(), *given)) {
+        ImportParamsFree(std::move(params));
+        app::FatalMessageBox(3);
+        return 0;
+    }
     schema::DocResetTableCounters(doc);
     int status = 0;
     DocumentRecord* source = OpenSourceDocument(params->source, params->format, &status);
-    if (!source) return 0;
+    if (!source) {
+        ImportParamsFree(std::move(params));
+        return 0;
+    }
     int result = 0;
     do {
-        if (mode == 0 && ImportMapResolveByName(source, 1, params) != 0) {
+        RecordImportStep(*params);
+        if (mode == 0 && ImportMapResolveByName(source, 1, params.get()) != 0) {
             app::ShowMessageId(kMsgImportFieldsLost, MB_ICONHAND, {app::MsgArg::Text(params->source.spec.name)});
             result = kImportFieldsLost;
             break;
@@ -217,7 +229,6 @@ int ImportRecords(DocumentRecord* doc, ImportParams* params, int mode, CopyCount
         const uint16_t target = ImportTargetTable(params->map);
         if (target == 0 || target > doc->tableCount) break;
         if (RefuseImport(doc, target, source) != 0) break;
-        RecordImportStep(*params);
         app::BeginWaitCursor();
         if (params->map.options & 0x1) result = TblCopyRecords(doc, target, source, 1, true, params->map, counts);
         else result = TblUpdateMatchingRecords(doc, target, source, 1, params->map, counts);
@@ -225,6 +236,7 @@ int ImportRecords(DocumentRecord* doc, ImportParams* params, int mode, CopyCount
     } while (false);
     schema::DocDestroy(source, 1);
     schema::DocResetTableCounters(doc);
+    ImportParamsFree(std::move(params));
     return result;
 }
 

@@ -317,4 +317,20 @@ TEST_F(ImportExport, ASourceTableCutMidRecordImportsItsWholeRecords) {
     ImportParamsFree(std::move(params));
 }
 
+// A stored import whose file has its columns in another order than when
+// it was recorded finds each field by name, on every run.
+TEST_F(ImportExport, AStoredImportFollowsItsFieldsByNameEveryRun) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}});
+    const std::string csv = data + "/moved.csv";
+    std::ofstream(csv, std::ios::binary) << "CITY,NAME\r\nParis,Ann\r\n";
+    // Recorded when the file held NAME, CITY: field 1 into NAME, 2 into CITY.
+    auto params = CsvImport(csv, {"NAME", "CITY"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+    EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print([(r['NAME'], r['CITY']) for r in t])"),
+              "[('Ann', 'Paris'), ('Ann', 'Paris')]\n");
+}
+
 }  // namespace

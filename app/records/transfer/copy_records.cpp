@@ -138,6 +138,7 @@ std::vector<uint8_t> StoredMemo(const Side& source, uint32_t fieldId, const Fiel
 // The text of a memo of the source record, at most its first 255 characters.
 std::string MemoText(const Side& source, uint32_t fieldId, const FieldDescriptor* d, RecordBuffer* record) {
     const std::vector<uint8_t> value = StoredMemo(source, fieldId, d, record);
+    if (value.empty()) return {};
     const size_t n = strnlen(reinterpret_cast<const char*>(value.data()), value.size());
     return std::string(reinterpret_cast<const char*>(value.data()), std::min<size_t>(n, kMemoTextKept));
 }
@@ -210,7 +211,7 @@ public:
     explicit BatchReader(TableHandle* handle)
         : handle_(handle),
           area_(std::max<size_t>(32768, static_cast<size_t>(handle->recordSize) * 2 + 64)),
-          lastId_(std::max<uint32_t>(handle->recordIdSize, 4), 0) {}
+          lastId_((std::max<uint32_t>(handle->recordIdSize, 4) + 3) / 4, 0) {}
 
     // The next record, or null at the end or on an error (*status).
     RecordBuffer* Next(int* status) {
@@ -250,7 +251,7 @@ private:
 
     TableHandle* handle_;
     std::vector<uint8_t> area_;
-    std::vector<uint8_t> lastId_;  // the next batch starts after this record
+    std::vector<uint32_t> lastId_;  // the next batch starts after this record (aligned for the driver)
     uint8_t* at_ = nullptr;
     int32_t left_ = 0;
     bool first_ = true;
@@ -271,7 +272,7 @@ int CopyPlanWriteMemos(const CopyPlan& plan, const Side& source, RecordBuffer* s
         if (m.code == kMemoCopy) {
             data = StoredMemo(source, m.sourceId, sd, sourceRecord);
             // A memo text goes to the file without its terminating zero.
-            if (TypeOf(*m.target) == kValueMemo) data.resize(strnlen(reinterpret_cast<const char*>(data.data()), data.size()));
+            if (TypeOf(*m.target) == kValueMemo && !data.empty()) data.resize(strnlen(reinterpret_cast<const char*>(data.data()), data.size()));
         } else if (m.code == kMemoFromValue) {
             const void* value = DataBuffGetValuePtr(sd, sourceRecord);
             if (!value) continue;
@@ -524,7 +525,10 @@ int TblUpdateMatchingRecords(DocumentRecord* targetDoc, uint16_t targetTable, Do
     auto update = [&](KeptRecord& s, KeptRecord& t) {
         uint32_t one = 1;
         std::vector<uint8_t> locked(imageSize, 0);
-        int r = XReadRecord(target.handle, reinterpret_cast<SlotWord>(&one), reinterpret_cast<SlotWord>(RecordIdOf(t.Record())),
+        // The driver reads the id as words: an aligned copy of it.
+        std::vector<uint32_t> id((target.handle->recordIdSize + 3) / 4 + 1, 0);
+        std::memcpy(id.data(), RecordIdOf(t.Record()), target.handle->recordIdSize);
+        int r = XReadRecord(target.handle, reinterpret_cast<SlotWord>(&one), reinterpret_cast<SlotWord>(id.data()),
                             static_cast<SlotWord>(locked.size()), reinterpret_cast<SlotWord>(locked.data()), 1);
         if (r != 0) return r;
         image.bytes = locked;

@@ -310,11 +310,16 @@ int ReadFixedEntries(FormatOptions* options, uint32_t count) {
     options->fixedCount = count;
     for (uint32_t i = 0; i < count; ++i) {
         FixedLengthFieldRecord& f = options->fixedFields[i];
+        // The entries are packed: their words are read into aligned ones.
+        uint32_t type = 0, start = 0, width = 0;
         int s = ReadCounted(f.name, sizeof f.name);
-        if (s == 0) s = DocReadU32(&f.valueType);
-        if (s == 0) s = DocReadU32(&f.startColumn);
-        if (s == 0) s = DocReadU32(&f.width);
+        if (s == 0) s = DocReadU32(&type);
+        if (s == 0) s = DocReadU32(&start);
+        if (s == 0) s = DocReadU32(&width);
         if (s != 0) return s;
+        f.valueType = type;
+        f.startColumn = start;
+        f.width = width;
     }
     return 0;
 }

@@ -275,8 +275,10 @@ TEST_F(TransferParamsTest, FixedLengthEntriesAreStoredOneByOneAndReadIntoAFreshA
     ASSERT_EQ(back->format->fixedCount, 2u);
     EXPECT_NE(back->format->fixedFields, p->format->fixedFields);
     EXPECT_STREQ(back->format->fixedFields[1].name, "PRICE");
-    EXPECT_EQ(back->format->fixedFields[1].startColumn, 5u);
-    EXPECT_EQ(back->format->fixedFields[1].width, 8u);
+    // Packed entries: their words copied out before they are compared.
+    const uint32_t start = back->format->fixedFields[1].startColumn, width = back->format->fixedFields[1].width;
+    EXPECT_EQ(start, 5u);
+    EXPECT_EQ(width, 8u);
 
     // A copy has entries of its own as well.
     auto copy = ExportParamsCreate();

@@ -18,6 +18,7 @@
 
 #include "engine_fixture.h"
 #include "import_export.h"
+#include "neighbours.h"
 #include "platform/win_dialogs.h"
 #include "schema.h"
 #include "schema_test_support.h"
@@ -331,6 +332,45 @@ TEST_F(ImportExport, AStoredImportFollowsItsFieldsByNameEveryRun) {
     Close(doc);
     EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print([(r['NAME'], r['CITY']) for r in t])"),
               "[('Ann', 'Paris'), ('Ann', 'Paris')]\n");
+}
+
+// With the macro recorder on, an import and an export each hand the
+// recorder a copy of their record as an Import (12) or Export (8) step.
+TEST_F(ImportExport, RecordedStepsGetACopyOfTheirRecord) {
+    struct Recorder : app::MacroServices {
+        bool MacRecorderIsRecording() override { return true; }
+        void MacRecorderAddStep(int kind, const void* value, const char*) override { steps.push_back({kind, value}); }
+        std::vector<std::pair<int, const void*>> steps;
+    } recorder;
+    app::MacroServices* before = app::Neighbour().macros;
+    app::Neighbour().macros = &recorder;
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY"});
+    EXPECT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    auto exported = ExportParamsCreate();
+    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", (data + "/rec.csv").c_str());
+    exported->target->typeCode = kDelimitedCode;
+    exported->map.count = 1;
+    exported->map.entries = schemaops::FieldMapAlloc(1);
+    exported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 1), kNoFieldId};
+    EXPECT_EQ(ExportRecords(doc, 1, exported.get()), 1);
+    app::Neighbour().macros = before;
+
+    ASSERT_EQ(recorder.steps.size(), 2u);
+    EXPECT_EQ(recorder.steps[0].first, kStepKindImport);
+    EXPECT_EQ(recorder.steps[1].first, kStepKindExport);
+    std::unique_ptr<ImportParams> stepImport(static_cast<ImportParams*>(const_cast<void*>(recorder.steps[0].second)));
+    std::unique_ptr<ExportParams> stepExport(static_cast<ExportParams*>(const_cast<void*>(recorder.steps[1].second)));
+    ASSERT_NE(stepImport, nullptr);
+    EXPECT_NE(stepImport.get(), params.get());
+    EXPECT_STREQ(ImportParamsPath(stepImport.get()), ImportParamsPath(params.get()));
+    ASSERT_EQ(stepImport->map.count, 2);
+    EXPECT_NE(stepImport->map.entries, params->map.entries) << "entries of its own";
+    EXPECT_EQ(stepImport->sourceTable.fieldCount, 2);
+    EXPECT_STREQ(ExportParamsPath(stepExport.get()), ExportParamsPath(exported.get()));
+    ImportParamsFree(std::move(stepImport));
+    ExportParamsFree(std::move(stepExport));
+    ExportParamsFree(std::move(exported));
 }
 
 }  // namespace

@@ -47,14 +47,14 @@ void Report(int status, int messageId, DocumentRecord* doc, uint16_t table, cons
     app::ReportError(&r);
 }
 
+}  // namespace
+
 int32_t TypeIndexOf(uint32_t typeCode) {
     const app::EngineLink& link = app::Engine();
     for (uint32_t i = 0; link.types && i < link.typeCount; ++i)
         if (link.types[i].typeCode == typeCode) return static_cast<int32_t>(i);
     return -1;
 }
-
-}  // namespace
 
 void FormatOptionsToOpenBlock(const FormatOptions& options, uint32_t typeCode, OpenParameterBlock* block) {
     *block = OpenParameterBlock{};
@@ -305,7 +305,7 @@ bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, Expo
     return true;
 }
 
-int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* params, CopyCounts* counts) {
+int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* params, CopyCounts* counts, bool recordStep) {
     if (!doc || !params || !params->target) return 0;
     const char* path = params->target->spec.name;
     const int32_t typeIndex = TypeIndexOf(params->target->typeCode);
@@ -325,7 +325,8 @@ int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* param
             app::FatalMessageBox(3);
             break;
         }
-        if (app::MacroServices* macros = app::Neighbour().macros; macros && macros->MacRecorderIsRecording()) {
+        if (app::MacroServices* macros = app::Neighbour().macros;
+            recordStep && macros && macros->MacRecorderIsRecording()) {
             auto step = ExportParamsCreate();
             if (ExportParamsCopy(step.get(), *params)) macros->MacRecorderAddStep(kStepKindExport, step.release(), nullptr);
             else ExportParamsFree(std::move(step));

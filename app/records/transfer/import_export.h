@@ -47,7 +47,13 @@ bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, Expo
 // file the record names (an existing file of that name is replaced). 1 on
 // success, 0 when refused or failed (reported; a partly written new file is
 // deleted), or the engine's status of the creation.
-int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* params, CopyCounts* counts = nullptr);
+// recordStep false keeps the export out of a running macro recording (a
+// lookup table's own copy).
+int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* params, CopyCounts* counts = nullptr,
+                  bool recordStep = true);
+
+// Row of the engine's type table of a type code; -1 when no installed type has it.
+int32_t TypeIndexOf(uint32_t typeCode);
 
 // The services the Import and Export commands and the macro runner call.
 class TransferServicesImpl : public records::TransferServices {

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "document_io.h"
 #include "engine_fixture.h"
 #include "field_id_map.h"
 #include "import_export.h"
 #include "joins.h"
 #include "lookup_table.h"
 #include "platform/testing/python_session.h"
+#include "platform/vlmrans1.h"
 #include "platform/win_dialogs.h"
 #include "schema.h"
 #include "table_create.h"
@@ -186,6 +188,41 @@ TEST_F(LookupTables, ARefreshFillsTheFileFromItsTableAgain) {
     EXPECT_TRUE(TableIsOpen(schema::DocGetTable(doc, id)));
     // A table that is no lookup table is left alone.
     EXPECT_EQ(TblRefreshLookupTable(doc, 1), 0);
+}
+
+// Saved and opened again, the document still knows the table as a lookup
+// table of table 1 with its sources, and keeps its join.
+TEST_F(LookupTables, TheLookupInformationSurvivesSaveAndReopen) {
+    const uint16_t id = Make({MakeFieldId(1, 1), MakeFieldId(1, 3), MakeFieldId(1, 2)});
+    ASSERT_EQ(id, 2);
+    const std::string path = data + "/people.vlm";
+    std::snprintf(doc->name, sizeof doc->name, "%s", path.c_str());
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+
+    docio::DocOpenRequest request;
+    std::snprintf(request.path, sizeof request.path, "%s", path.c_str());
+    ASSERT_TRUE(SUCCEEDED(AnsStgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
+                                            &request.root)));
+    DocumentRecord* back = nullptr;
+    void* view = nullptr;
+    uint16_t find = 0;
+    ASSERT_TRUE(docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, &view, &find, &back, nullptr));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->tableCount, 2);
+    const TableRecord* t = back->tables[1];
+    EXPECT_STREQ(t->displayName, "CITY");
+    EXPECT_STREQ(t->fileName, doc->tables[1]->fileName);
+    EXPECT_EQ(t->tableFlags & 0xFF, kLookupReadOnly | kLookupTable);
+    const auto* block = static_cast<const uint8_t*>(t->temporaryBlock);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(bytes::Get16(block), id);
+    EXPECT_EQ(bytes::Get16(block + 2), 1);
+    EXPECT_EQ(bytes::Get32(block + 4), MakeFieldId(1, 3));
+    EXPECT_EQ(bytes::Get32(block + 8), MakeFieldId(1, 2));
+    uint32_t a = 0, b = 0;
+    EXPECT_EQ(joins::JoinGetFieldPair(back, 1, 1, &a, &b), 0);
+    EXPECT_EQ(b, MakeFieldId(id, 1));
+    schema::DocDestroy(back, 1);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine_errors.h"
 #include "editing_internal.h"
 #include "error_report.h"
 #include "field_values.h"
+#include "found_set.h"
 #include "message_box.h"
 #include "msg_args.h"
 #include "neighbours.h"
@@ -337,8 +339,13 @@ bool EndInsertSucceeded(int status) {
 
 }  // namespace
 
-int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc,
-                   uint16_t sourceTable, bool interactive, const schemaops::FieldIdMap& map, CopyCounts* counts) {
+namespace {
+
+// The next source record, or null at the end or on an error (*status).
+using SourceReader = std::function<RecordBuffer*(int* status)>;
+
+int CopyFrom(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc, uint16_t sourceTable,
+             bool interactive, const schemaops::FieldIdMap& map, CopyCounts* counts, const SourceReader* given) {
     CopyCounts local;
     if (!counts) counts = &local;
     *counts = CopyCounts{};
@@ -354,7 +361,9 @@ int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentReco
     schema::DocResetTableCounters(targetDoc);
 
     app::BeginWaitCursor();
-    BatchReader reader(source.handle);
+    BatchReader batches(source.handle);
+    const SourceReader stored = [&batches](int* status) { return batches.Next(status); };
+    const SourceReader& reader = given ? *given : stored;
     TargetImage image;
     image.bytes.assign(static_cast<size_t>(target.handle->recordSize) + 4096, 0);
     CopyQuestions questions;
@@ -365,7 +374,7 @@ int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentReco
     if (stopped) ReportCopyError(status, kMsgCopyFailed, target);
     while (!stopped) {
         int readStatus = 0;
-        RecordBuffer* record = reader.Next(&readStatus);
+        RecordBuffer* record = reader(&readStatus);
         if (!record) {
             if (readStatus != 0) {
                 ReportCopyError(readStatus, kMsgCopyFailed, source);
@@ -415,6 +424,53 @@ int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentReco
     }
     app::EndWaitCursor();
     return stopped ? 0 : 1;
+}
+
+// Serves the records of a found set's table in the set's order: each image
+// read from the set's sort file (a row state byte, then the record as the
+// engine gave it), the record moved to the start of an aligned buffer.
+class FoundSetReader {
+public:
+    FoundSetReader(foundsets::FoundSet* set, uint16_t table, uint32_t imageSize)
+        : set_(set), table_(table), image_((imageSize + 3) / 4 + 1, 0) {}
+    RecordBuffer* Next(int* status) {
+        *status = 0;
+        const int32_t count = set_->recordCount;
+        if (count >= 0 && n_ >= static_cast<uint32_t>(count)) return nullptr;
+        const int s = foundsets::FoundSetReadImage(set_, table_, n_ + 1, reinterpret_cast<uint8_t*>(image_.data()));
+        if (s != 0) {
+            // With the count still open, the first image past the end ends the walk.
+            if (count >= 0) *status = s;
+            return nullptr;
+        }
+        ++n_;
+        // The image is the row state byte, then the record.
+        auto* bytes = reinterpret_cast<uint8_t*>(image_.data());
+        std::memmove(bytes, bytes + 1, image_.size() * 4 - 1);
+        return reinterpret_cast<RecordBuffer*>(image_.data());
+    }
+
+private:
+    foundsets::FoundSet* set_;
+    uint16_t table_;
+    std::vector<uint32_t> image_;  // aligned for the driver
+    uint32_t n_ = 0;
+};
+
+}  // namespace
+
+int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc,
+                   uint16_t sourceTable, bool interactive, const schemaops::FieldIdMap& map, CopyCounts* counts) {
+    return CopyFrom(targetDoc, targetTable, sourceDoc, sourceTable, interactive, map, counts, nullptr);
+}
+
+int TblCopyFoundSet(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc,
+                    app::FoundSetData* set, const schemaops::FieldIdMap& map, CopyCounts* counts) {
+    if (!set || !sourceDoc) return 0;
+    const uint16_t table = set->mainTable;
+    FoundSetReader walk(set, table, foundsets::FoundSetImageSize(sourceDoc, table));
+    const SourceReader reader = [&walk](int* status) { return walk.Next(status); };
+    return CopyFrom(targetDoc, targetTable, sourceDoc, table, false, map, counts, &reader);
 }
 
 namespace {

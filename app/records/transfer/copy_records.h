@@ -10,6 +10,10 @@
 #include "document_records.h"
 #include "field_id_map.h"
 
+namespace app {
+struct FoundSetData;
+}  // namespace app
+
 namespace transfer {
 
 // What a plan entry does for its target field.
@@ -91,6 +95,12 @@ struct CopyCounts {
 int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc,
                    uint16_t sourceTable, bool interactive, const schemaops::FieldIdMap& map,
                    CopyCounts* counts = nullptr);
+
+// Appends the records of a view's found set, in the set's order, to table
+// `targetTable` of targetDoc (not interactive); the set's main table of
+// sourceDoc is the source. Results as TblCopyRecords.
+int TblCopyFoundSet(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc,
+                    app::FoundSetData* set, const schemaops::FieldIdMap& map, CopyCounts* counts = nullptr);
 
 // Writes source values into the target records that match them: with key
 // entries in the map, records are matched on their key values (converted to

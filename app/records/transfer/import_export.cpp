@@ -5,6 +5,7 @@
 
 #include "engine_errors.h"
 #include "error_report.h"
+#include "found_set.h"
 #include "message_box.h"
 #include "msg_args.h"
 #include "names.h"
@@ -21,6 +22,7 @@
 #include "transfer_messages.h"
 #include "table_location.h"
 #include "view_context.h"
+#include "view_data_state.h"
 #include "vlmrexpr.h"
 
 namespace transfer {
@@ -346,7 +348,14 @@ int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* param
             result = created;
             break;
         }
-        result = TblCopyRecords(targetDoc, 1, doc, sourceTable, false, params->map, counts);
+        // A found set is written in its order; without one the view shows
+        // its whole table, read in stored order.
+        foundsets::ViewDataState* state = foundsets::CurrentDataState();
+        foundsets::FoundSet* set = state && state->doc == doc ? state->foundSet : nullptr;
+        if ((params->options & kExportFoundSet) && set && set->mainTable == sourceTable)
+            result = TblCopyFoundSet(targetDoc, 1, doc, set, params->map, counts);
+        else
+            result = TblCopyRecords(targetDoc, 1, doc, sourceTable, false, params->map, counts);
         if (result != 1) {
             // What was written of a new file goes with it.
             tables::TblDelete(t);

@@ -43,8 +43,9 @@ int ImportRecords(DocumentRecord* doc, ImportParams* params, int mode, CopyCount
 // becomes the new field. False without memory.
 bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params);
 
-// Exports every record of table `sourceTable` of the document into the new
-// file the record names (an existing file of that name is replaced). 1 on
+// Exports every record of table `sourceTable` of the document (with the
+// found-set option: the current view's found set of that table, in its
+// order) into the new file the record names (an existing file of that name is replaced). 1 on
 // success, 0 when refused or failed (reported; a partly written new file is
 // deleted), or the engine's status of the creation.
 // recordStep false keeps the export out of a running macro recording (a

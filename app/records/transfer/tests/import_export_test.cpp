@@ -17,13 +17,21 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "expression_parts.h"
+#include "find_run.h"
+#include "formulas.h"
+#include "found_set_services.h"
 #include "import_export.h"
 #include "neighbours.h"
 #include "platform/win_dialogs.h"
+#include "rec_pos.h"
+#include "rows.h"
 #include "schema.h"
 #include "schema_test_support.h"
 #include "table_create.h"
 #include "transfer_messages.h"
+#include "view_context.h"
+#include "view_data_state.h"
 #include "vlmrexpr.h"
 
 namespace {
@@ -244,6 +252,52 @@ TEST_F(ImportExport, AnExportedCsvImportsIntoSqliteInOrder) {
     EXPECT_EQ(Shell("sqlite3 :memory: -cmd '.import --csv " + out +
                     " p' \"select NAME||'|'||replace(CITY, char(10), '~')||'|'||AMOUNT from p\""),
               "Ann \"Quick\" Lee|Paris, France|12.5\nBob|Line one~Line two|-3.25\nCy||1000.01\nD, the fourth|Oslo|0.5\n");
+}
+
+// A view's found set, sorted on a field, is exported in the set's order
+// (not the table's): sqlite3's .import of the file gives the rows so.
+TEST_F(ImportExport, AnExportedFoundSetKeepsTheSetsOrder) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+
+    rows::InstallRowsServices();
+    foundsets::InstallFoundSetServices();
+    int view = 0;
+    app::CurrentView().view = &view;
+    ASSERT_NE(app::DocLayoutRecPosFor(doc), nullptr);  // as opening the view does
+    ASSERT_NE(foundsets::ViewDataStateCreate(&view, doc, 1, 0), nullptr);
+    // Sorted on the amount, highest first.
+    uint8_t* block = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("AMOUNT", doc, 1, 0, &block), 0);
+    ExpressionList* one = nullptr;
+    ASSERT_EQ(viewbind::ListAppendBlock(&one, block), 0);
+    schema::FormulaFree(block);
+    viewbind::ListPart part = viewbind::ListPartAt(one, 0);
+    part.ascending = 0;
+    ExpressionList* sort = nullptr;
+    ASSERT_EQ(viewbind::ListAppendPart(&sort, part), 0);
+    exprDelS(one);
+    ASSERT_EQ(foundsets::FindRunForView(0, sort, 0, nullptr), 0);
+    exprDelS(sort);
+
+    const std::string out = data + "/found.csv";
+    auto exported = ExportParamsCreate();
+    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    exported->target->typeCode = kDelimitedCode;
+    exported->options = kExportFoundSet;
+    exported->format->separator = ',';
+    exported->format->textWord2 = 1;
+    exported->map.count = 3;
+    exported->map.entries = schemaops::FieldMapAlloc(3);
+    for (uint16_t k = 1; k <= 3; ++k) exported->map.entries[k - 1] = {schemaops::kEntryUsed, MakeFieldId(1, k), kNoFieldId};
+    const int result = ExportRecords(doc, 1, exported.get());
+    ExportParamsFree(std::move(exported));
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView().view = nullptr;
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(Shell("sqlite3 :memory: -cmd '.import --csv " + out + " p' \"select NAME||'|'||AMOUNT from p\""),
+              "Cy|1000.01\nAnn \"Quick\" Lee|12.5\nD, the fourth|0.5\nBob|-3.25\n");
 }
 
 // Damaged or odd input files: the import ends without a crash and the

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine_errors.h"
 #include "error_report.h"
+#include "fast_import.h"
 #include "found_set.h"
 #include "message_box.h"
 #include "msg_args.h"
@@ -232,8 +234,17 @@ int ImportRecords(DocumentRecord* doc, ImportParams* given, int mode, CopyCounts
         if (target == 0 || target > doc->tableCount) break;
         if (RefuseImport(doc, target, source) != 0) break;
         app::BeginWaitCursor();
+        // Fast mode: the indexes go while the records come in; each one the
+        // engine reports is noted first and made again afterwards.
+        std::vector<NotedIndex> indexes;
+        const bool fast = FastImportAllowed(doc, target, source->tables[0]->recordCount) &&
+                          NoteIndexes(doc, target, &indexes) && TblDropIndexes(doc, target) == 0;
         if (params->map.options & 0x1) result = TblCopyRecords(doc, target, source, 1, true, params->map, counts);
         else result = TblUpdateMatchingRecords(doc, target, source, 1, params->map, counts);
+        if (fast) {
+            if (const int s = RebuildIndexes(doc, target, indexes); s != 0)
+                Report(s, 0, doc, target, schema::DocGetTable(doc, target)->fileName);
+        }
         app::EndWaitCursor();
     } while (false);
     schema::DocDestroy(source, 1);

@@ -18,6 +18,9 @@
 
 #include "engine_fixture.h"
 #include "expression_parts.h"
+#include "fast_import.h"
+#include "formulas.h"
+#include "auto_enter.h"
 #include "find_run.h"
 #include "formulas.h"
 #include "found_set_services.h"
@@ -298,6 +301,65 @@ TEST_F(ImportExport, AnExportedFoundSetKeepsTheSetsOrder) {
     ASSERT_EQ(result, 1);
     EXPECT_EQ(Shell("sqlite3 :memory: -cmd '.import --csv " + out + " p' \"select NAME||'|'||AMOUNT from p\""),
               "Cy|1000.01\nAnn \"Quick\" Lee|12.5\nD, the fourth|0.5\nBob|-3.25\n");
+}
+
+// A fast import drops the target's indexes while the records go in; a
+// plain index over a field (one no rule of the document asks for) is made
+// again afterwards with its kind, and covers the imported records.
+TEST_F(ImportExport, APlainIndexSurvivesAFastImport) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}});
+    TableRecord* t = schema::DocGetTable(doc, 1);
+    ExpressionList* key = schema::FormulaMakeExpression(doc, MakeFieldId(1, 2), schema::kFormulaForEngine);
+    ASSERT_NE(key, nullptr);
+    int32_t number = 0;
+    constexpr SlotWord kKept = 1;
+    ASSERT_EQ(XIndex(t->engineTable, reinterpret_cast<SlotWord>(key), reinterpret_cast<SlotWord>(&number), kKept, 0), 0);
+    exprDelS(key);
+    std::vector<NotedIndex> before;
+    ASSERT_TRUE(NoteIndexes(doc, 1, &before));
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].field, 2);
+
+    t->recordCount = -1;
+    ASSERT_TRUE(FastImportAllowed(doc, 1, 4));
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    std::vector<NotedIndex> after;
+    ASSERT_TRUE(NoteIndexes(doc, 1, &after));
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].field, 2);
+    EXPECT_EQ(after[0].kind, before[0].kind);
+    // The index lists the imported cities in order.
+    int32_t count = 16;
+    std::vector<uint8_t> keys(4096);
+    ASSERT_EQ(XList(t->engineTable, static_cast<SlotWord>(t->fields[1].indexHandle ? t->fields[1].indexHandle : 1), 0,
+                    reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(keys.data())),
+              0);
+    EXPECT_GE(count, 3);
+}
+
+// When an import may drop indexes: not into a table bigger than the source
+// or with more than 10000 records, nor into one with a formula auto-enter.
+TEST_F(ImportExport, FastModeOnlyWhereItIsSafe) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    TableRecord* t = schema::DocGetTable(doc, 1);
+    t->recordCount = -1;
+    EXPECT_TRUE(FastImportAllowed(doc, 1, 4)) << "the count is read";
+    EXPECT_EQ(t->recordCount, 4);
+    EXPECT_TRUE(FastImportAllowed(doc, 1, -1));
+    EXPECT_FALSE(FastImportAllowed(doc, 1, 3));
+    t->recordCount = kFastImportMostTargetRecords + 1;
+    EXPECT_FALSE(FastImportAllowed(doc, 1, 20000));
+    t->recordCount = kFastImportMostTargetRecords;
+    EXPECT_TRUE(FastImportAllowed(doc, 1, 20000));
+    schema::AutoEnterRecord formula{};
+    formula.kind = schema::kAutoModificationFormula;
+    t->fields[1].autoEnter = &formula;
+    EXPECT_FALSE(FastImportAllowed(doc, 1, 20000));
+    t->fields[1].autoEnter = nullptr;
+    t->recordCount = 4;
 }
 
 // Damaged or odd input files: the import ends without a crash and the

@@ -376,6 +376,52 @@ int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* param
     return result;
 }
 
+DocumentRecord* ConvertDataFileRecords(DocumentRecord* doc, const TransferLocation& target, int* status) {
+    *status = 0;
+    TableRecord* from = schema::DocGetTable(doc, 1);
+    const int32_t typeIndex = TypeIndexOf(target.typeCode);
+    if (!TableIsOpen(from) || typeIndex < 0) {
+        *status = typeIndex < 0 ? kParamsUnknownType : kEngineNotFound;
+        return nullptr;
+    }
+    DocumentRecord* copy = schema::DocCopySchema(doc, 0, 1);
+    if (!copy || copy->tableCount < 1) {
+        if (copy) schema::DocDestroy(copy, 1);
+        app::ShowMessageId(tables::kMsgNoMemory, MB_ICONHAND, {});
+        *status = kEngineOutOfMemory;
+        return nullptr;
+    }
+    TableRecord* t = copy->tables[0];
+    for (uint16_t i = 0; i < copy->tableCount; ++i) copy->tables[i]->engineTable = nullptr;
+    const size_t pathLength = strnlen(target.spec.name, sizeof t->fileName - 1);
+    std::memcpy(t->fileName, target.spec.name, pathLength);
+    t->fileName[pathLength] = 0;
+    t->dataSourceType = target.typeCode;
+    t->typeIndex = static_cast<uint32_t>(typeIndex);
+    t->connection = target.spec.connection;
+    t->recordCount = 0;
+    if ((*status = RemoveOldTarget(target, typeIndex, doc)) != 0 ||
+        (*status = tables::TblCreateFromDefinition(copy, 1, nullptr, false)) != 0) {
+        schema::DocDestroy(copy, 1);
+        return nullptr;
+    }
+    // Fields pair by position: the new table was made from the same list.
+    schemaops::FieldIdMap map;
+    if (schemaops::DocMapFieldIdsByPosition(copy, 1, doc, 1, &map.entries, &map.count) == -1000) {
+        *status = kEngineOutOfMemory;
+    } else if (TblCopyRecords(copy, 1, doc, 1, false, map) != 1) {
+        *status = kMsgCopyFailed;
+    }
+    schemaops::FieldMapFree(map.entries);
+    map.entries = nullptr;
+    if (*status != 0) {
+        tables::TblDelete(t);
+        schema::DocDestroy(copy, 1);
+        return nullptr;
+    }
+    return copy;
+}
+
 int TransferServicesImpl::TblImport(void* importRecord, int mode) {
     // The dialogs of the interactive command and of the step editor belong
     // to the files interface; a stored step runs here without them.

@@ -56,6 +56,14 @@ int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* param
 // Row of the engine's type table of a type code; -1 when no installed type has it.
 int32_t TypeIndexOf(uint32_t typeCode);
 
+// The records part of turning a document opened directly on a data file
+// into one on a new file of another type: a copy of the document's schema
+// whose table 1 is made as the target (an existing file of that name is
+// replaced) and filled with every record of table 1, fields by position.
+// The copy (owning its open table), or null with *status set (a partly
+// written target deleted).
+DocumentRecord* ConvertDataFileRecords(DocumentRecord* doc, const TransferLocation& target, int* status);
+
 // The services the Import and Export commands and the macro runner call.
 class TransferServicesImpl : public records::TransferServices {
 public:

@@ -362,6 +362,33 @@ TEST_F(ImportExport, FastModeOnlyWhereItIsSafe) {
     t->recordCount = 4;
 }
 
+// A document on a data file turned into one on a new file: the copy's
+// table is the new file (an older file of that name replaced) and holds
+// every record, fields by position, as python3-dbfread reads them.
+TEST_F(ImportExport, ADataFileConvertsIntoANewFile) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    const std::string out = data + "/NEWPEOP.DBF";
+    std::ofstream(out) << "an older file";
+    TransferLocation where;
+    std::snprintf(where.spec.name, sizeof where.spec.name, "%s", out.c_str());
+    where.typeCode = kDbase4Code;
+    int status = -1;
+    DocumentRecord* copy = ConvertDataFileRecords(doc, where, &status);
+    ASSERT_NE(copy, nullptr) << status;
+    EXPECT_EQ(status, 0);
+    // The driver gives the new file its own spelling of the extension.
+    EXPECT_STRCASEEQ(copy->tables[0]->fileName, out.c_str());
+    EXPECT_TRUE(TableIsOpen(copy->tables[0]));
+    Close(copy);
+    schema::DocDestroy(copy, 1);
+    EXPECT_EQ(schema_ops_test::DbfRead(out, "print(chr(10).join('%s|%s|%.2f' % (r['NAME'], r['CITY'], r['AMOUNT']) for r in t))"),
+              "Ann \"Quick\" Lee|Paris, France|12.50\nBob|Line one\nLine two|-3.25\nCy||1000.01\nD, the fourth|Oslo|0.50\n");
+    // The source is untouched and still open.
+    EXPECT_TRUE(TableIsOpen(doc->tables[0]));
+}
+
 // Damaged or odd input files: the import ends without a crash and the
 // target holds whole records only, each as many as the copy says it wrote.
 TEST_F(ImportExport, BadInputLeavesWholeRecordsOnly) {

@@ -117,11 +117,18 @@ uint16_t MakeLookupTable(DocumentRecord* doc, ExportParams* params, bool inTemp,
         if (used[k]->flags & schemaops::kEntryUsed) sources.push_back(used[k]->sourceId);
 
     const std::string name = UniqueTableName(doc, base);
-    const uint16_t id = tables::TblAppendNew(doc);
-    TableHandle* handle = id ? OpenDbase(path, typeIndex) : nullptr;
-    if (!handle || !docopen::TblAttach(doc, id, path, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr,
-                                       nullptr, docopen::AttachOptions{}, 0)) {
+    // The file is opened before the table record is made, so that a file
+    // that cannot be opened leaves the document as it was.
+    TableHandle* handle = OpenDbase(path, typeIndex);
+    const uint16_t id = handle ? tables::TblAppendNew(doc) : 0;
+    if (id == 0) {
         if (handle) XCloseTable(handle);
+        app::FatalMessageBox(3);
+        return 0;
+    }
+    // TblAttach closes the handle itself when it fails.
+    if (!docopen::TblAttach(doc, id, path, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr, nullptr,
+                            docopen::AttachOptions{}, 0)) {
         app::FatalMessageBox(3);
         return 0;
     }

@@ -3,7 +3,8 @@
 // csv module imported into a dBASE table reads in python3-dbfread as the
 // rows sqlite3's .import gives; an exported dBASE table reads the same in
 // python3-dbfread and shapelib's dbfdump; a stored import whose file lost
-// a field stops before any record.
+// a field stops before any record; a found set is exported in its order; a
+// fast import keeps every index; a data file converts into a new file.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,11 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "auto_enter.h"
 #include "engine_fixture.h"
 #include "expression_parts.h"
 #include "fast_import.h"
-#include "formulas.h"
-#include "auto_enter.h"
 #include "find_run.h"
 #include "formulas.h"
 #include "found_set_services.h"

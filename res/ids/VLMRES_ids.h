@@ -737,3 +737,18 @@
 #define IDC_PASSWORD_OPTION 105
 #define IDS_MSG_PASSWORD_MISMATCH 32943
 #define IDS_GRID_TOTAL_TITLE 8789
+// Moving records between tables: the questions of a copy (three buttons
+// 55568-55570), the refusals and failures of imports, exports and lookup
+// tables.
+#define IDS_MSG_COPY_KEY_TAKEN 55571        // table name
+#define IDS_MSG_COPY_KEYS_TAKEN_GO_ON 55572
+#define IDS_MSG_COPY_EMPTY_RECORD 55574
+#define IDS_BUTTON_COPY_STOP 55568
+#define IDS_BUTTON_COPY_GO_ON 55569
+#define IDS_BUTTON_COPY_GO_ON_ALL 55570
+#define IDS_MSG_IMPORT_INTO_ITSELF 55591
+#define IDS_MSG_IMPORT_FIELDS_LOST 55629    // file name
+#define IDS_MSG_QUERY_FILE_NOT_WRITTEN 32967  // file name, status
+#define IDS_MSG_LOOKUP_TABLE_MADE 33006     // table name
+#define IDS_MSG_LOOKUP_TABLE_NOT_REFILLED 33007  // table name
+#define IDS_STR_LOOKUP_TABLE_TITLE 182

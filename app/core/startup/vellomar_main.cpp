@@ -27,6 +27,7 @@
 #include "program_steps.h"
 #include "rec_navigation.h"
 #include "records_finds.h"
+#include "import_export.h"
 #include "anim_channel.h"
 #include "anim_link.h"
 #include "design/named_objects.h"
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
     // Views keep their found sets in their data states; the find code and the
     // found-set binding read them there.
     foundsets::InstallFoundSetServices();
+    // Import and Export steps and commands move records between tables.
+    transfer::InstallTransfer();
     // File > Open runs the open dialog of documents and data files.
     docopen::InstallOpenCommands();
     // Printing: the default printer and the reference DC in twips, the print

@@ -40,22 +40,6 @@
 
 namespace editing {
 
-namespace {
-
-constexpr int kEventRecordInserted = 55505;
-constexpr UINT kCommandRecordInserted = 2023;
-constexpr size_t kKeyTextLimit = 99;
-// The status of a record the view added, in its record tree.
-constexpr uint8_t kAddedRecord = 1;
-
-WriteFault g_fault = nullptr;
-RecordWrittenHandler g_written = nullptr;
-
-template <typename T>
-SlotWord W(T* p) {
-    return reinterpret_cast<SlotWord>(p);
-}
-
 // A memo field's reference as the driver takes it: a flag byte (0x80 no
 // value) and the stored value's bytes (its block).
 std::vector<uint8_t> MemoReference(const FieldDescriptor* d, RecordBuffer* record) {
@@ -70,6 +54,22 @@ std::vector<uint8_t> MemoReference(const FieldDescriptor* d, RecordBuffer* recor
 void StoreMemoReference(const FieldDescriptor* d, RecordBuffer* record, uint32_t capacity,
                         const std::vector<uint8_t>& reference) {
     DataBuffSetValue(d, record, capacity, reference[0] & 0x80 ? nullptr : reference.data() + 1);
+}
+
+namespace {
+
+constexpr int kEventRecordInserted = 55505;
+constexpr UINT kCommandRecordInserted = 2023;
+constexpr size_t kKeyTextLimit = 99;
+// The status of a record the view added, in its record tree.
+constexpr uint8_t kAddedRecord = 1;
+
+WriteFault g_fault = nullptr;
+RecordWrittenHandler g_written = nullptr;
+
+template <typename T>
+SlotWord W(T* p) {
+    return reinterpret_cast<SlotWord>(p);
 }
 
 int Fault(const char* step, uint16_t table) { return g_fault ? g_fault(step, table) : 0; }

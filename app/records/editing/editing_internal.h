@@ -34,6 +34,13 @@ const FieldDescriptor* DescriptorOf(DocumentRecord* doc, uint32_t fieldId, Field
 int ReadStoredMemo(TableRecord* t, uint16_t i, const FieldDescriptor* d, RecordBuffer* record,
                    std::vector<uint8_t>* value, uint8_t* stamp);
 
+// A memo field's reference as the driver takes it (a flag byte, 0x80 for
+// no value, then the stored value's bytes), and the reference put back
+// into the record after a write.
+std::vector<uint8_t> MemoReference(const FieldDescriptor* d, RecordBuffer* record);
+void StoreMemoReference(const FieldDescriptor* d, RecordBuffer* record, uint32_t capacity,
+                        const std::vector<uint8_t>& reference);
+
 // Memo stamps of a table's edit: mode 1 compares the stored values' stamps
 // with the entry's (a difference marks the field changed), mode 2 stores
 // them, mode 3 also loads the stored values into the entry.

@@ -269,6 +269,26 @@ void DocLinkMappedFields(DocumentRecord* x, DocumentRecord* y, const FieldIdMap&
     }
 }
 
+void DocDeriveTableLinks(DocumentRecord* x, DocumentRecord* y) {
+    if (!x || !y) return;
+    for (uint16_t t = 1; t <= x->tableCount; ++t) {
+        TableRecord* table = schema::DocGetTable(x, t);
+        if (!table) continue;
+        std::vector<uint32_t> votes(y->tableCount + 1u, 0);
+        for (uint16_t i = 0; table->fields && i < table->fieldCount; ++i) {
+            const uint32_t link = table->fields[i].remapId;
+            const uint16_t into = FieldIdTable(link);
+            if (link != 0 && link != kNoFieldId && into >= 1 && into <= y->tableCount) ++votes[into];
+        }
+        uint16_t best = 1;
+        for (uint16_t k = 2; k <= y->tableCount; ++k)
+            if (votes[k] > votes[best]) best = k;
+        table->counter = best;
+    }
+    if (x->calcTable) x->calcTable->counter = kTableCalculated;
+    if (x->variableTable) x->variableTable->counter = kTableVariable;
+}
+
 int DocMapFieldIdsByPosition(DocumentRecord* a, uint16_t ta, DocumentRecord* b, uint16_t tb, FieldIdMapEntry** out,
                              uint16_t* count) {
     if (!a || !b || !out || !count) return kMapNoMemory;

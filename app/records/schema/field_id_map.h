@@ -82,5 +82,10 @@ int FieldMapFromLinks(DocumentRecord* x, DocumentRecord* y, FieldIdMapEntry** en
 // Clears the links of both documents, then links the two fields of every
 // used entry to each other (the source field to the target id and back).
 void DocLinkMappedFields(DocumentRecord* x, DocumentRecord* y, const FieldIdMap& map);
+// After DocLinkMappedFields: each table of x links (its counter) to the
+// table of y its fields link into most often, the lower table winning a
+// tie, or to 1 when none of its fields links anywhere. The calculated and
+// variable tables link to themselves.
+void DocDeriveTableLinks(DocumentRecord* x, DocumentRecord* y);
 
 }  // namespace schemaops

@@ -187,6 +187,33 @@ TEST_F(FieldIdMapTest, CalculatedAndVariableFieldsAndLinks) {
     EXPECT_EQ(DbaseShortName("1st name of the customer"), "_ST_NAME_O");
 }
 
+// Tables follow the fields that link them: each table of A links to the B
+// table most of its fields come from, the lower one on a tie, and to 1
+// when nothing links.
+TEST_F(FieldIdMapTest, TablesLinkWhereMostOfTheirFieldsGo) {
+    DocumentRecord* a = Doc({{"orders", {{"ID", kValueNumber}, {"NAME", kValueText}, {"CITY", kValueText}}},
+                             {"lines", {{"QTY", kValueNumber}, {"ITEM", kValueText}}},
+                             {"empty", {{"X", kValueText}}}});
+    DocumentRecord* b = Doc({{"one", {{"A", kValueText}}}, {"two", {{"B", kValueText}, {"C", kValueText}}},
+                             {"three", {{"D", kValueText}}}});
+    FieldIdMap map;
+    map.count = 4;
+    map.entries = FieldMapAlloc(4);
+    map.entries[0] = {kEntryUsed, F(2, 1), F(1, 1)};  // orders: two from table 2, one from table 3
+    map.entries[1] = {kEntryUsed, F(2, 2), F(1, 2)};
+    map.entries[2] = {kEntryUsed, F(3, 1), F(1, 3)};
+    map.entries[3] = {kEntryUsed, F(1, 1), F(2, 1)};  // lines: one from 1 ...
+    DocLinkMappedFields(a, b, map);
+    schema::FldGetById(a, F(2, 2))->remapId = F(3, 1);  // ... and one from 3: the tie goes to 1
+    DocDeriveTableLinks(a, b);
+    EXPECT_EQ(a->tables[0]->counter, 2u);
+    EXPECT_EQ(a->tables[1]->counter, 1u);
+    EXPECT_EQ(a->tables[2]->counter, 1u) << "no links";
+    EXPECT_EQ(a->calcTable->counter, static_cast<uint32_t>(kTableCalculated));
+    EXPECT_EQ(a->variableTable->counter, static_cast<uint32_t>(kTableVariable));
+    FieldMapFree(map.entries);
+}
+
 // The stored form, written and read back through a record of the document
 // file: the bytes as laid down, and a record cut short.
 class StoredMap : public docfile_test::DocFileTest {};

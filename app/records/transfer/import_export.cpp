@@ -1,0 +1,446 @@
+#include "import_export.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine_errors.h"
+#include "error_report.h"
+#include "fast_import.h"
+#include "found_set.h"
+#include "message_box.h"
+#include "msg_args.h"
+#include "names.h"
+#include "neighbours.h"
+#include "open_names.h"
+#include "platform/win_files.h"
+#include "platform/win_user.h"
+#include "qengine.h"
+#include "qengine_text.h"
+#include "schema.h"
+#include "table_create.h"
+#include "table_helpers.h"
+#include "table_open.h"
+#include "transfer_messages.h"
+#include "table_location.h"
+#include "view_context.h"
+#include "view_data_state.h"
+#include "vlmrexpr.h"
+
+namespace transfer {
+
+namespace {
+
+// Document flags: the design is locked while the document is shared.
+constexpr uint32_t kDocShared = 0x200;
+constexpr uint32_t kDocSharedDesignOpen = 0x1000;
+constexpr uint16_t kAccessReadOnly = 0x8000;
+constexpr uint16_t kTableReadOnlyFlag = 0x0001;
+// The old target of an export is open elsewhere.
+constexpr int kFileInUse = 32;
+
+void Report(int status, int messageId, DocumentRecord* doc, uint16_t table, const char* path) {
+    if (status == kEngineCancelled) return;
+    app::ErrorReportRecord r;
+    r.subCode = 12;
+    r.status = status;
+    r.messageId = messageId;
+    r.document = doc;
+    r.tableId = table;
+    if (path) r.msgArg1 = app::MsgArg::Text(path);
+    app::ReportError(&r);
+}
+
+}  // namespace
+
+int32_t TypeIndexOf(uint32_t typeCode) {
+    const app::EngineLink& link = app::Engine();
+    for (uint32_t i = 0; link.types && i < link.typeCount; ++i)
+        if (link.types[i].typeCode == typeCode) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void FormatOptionsToOpenBlock(const FormatOptions& options, uint32_t typeCode, OpenParameterBlock* block) {
+    *block = OpenParameterBlock{};
+    switch (FormatFormOf(typeCode)) {
+        case FormatForm::kTextOptions:
+            SetDelimitedOptions(block, static_cast<char>(options.separator ? options.separator : ','),
+                                options.textWord1 != 0, options.textWord2 != 0);
+            break;
+        case FormatForm::kFixedLength:
+            block->words[kFixedLayoutWord] = reinterpret_cast<SlotWord>(options.fixedFields);
+            block->words[kFixedCountWord] = options.fixedCount;
+            block->words[kFixedOemWord] = options.fixedOem;
+            block->words[kFixedNamesWord] = options.fixedFromFirstLine;
+            break;
+        case FormatForm::kTwoWords:
+            block->words[0] = options.words[0];
+            block->words[1] = options.words[1];
+            break;
+    }
+}
+
+void FormatOptionsToCreateOptions(const FormatOptions& options, uint32_t typeCode, tables::CreateOptions* out) {
+    *out = tables::CreateOptions{};
+    auto* bytes = reinterpret_cast<uint8_t*>(out->words);
+    switch (FormatFormOf(typeCode)) {
+        case FormatForm::kTextOptions:
+            bytes[0] = options.separator ? options.separator : static_cast<uint8_t>(',');
+            std::memcpy(bytes + 1, &options.textWord1, 4);
+            std::memcpy(bytes + 5, &options.textWord2, 4);
+            break;
+        case FormatForm::kFixedLength:
+            out->words[kFixedOemWord] = options.fixedOem;
+            out->words[kFixedNamesWord] = options.fixedFromFirstLine;
+            break;
+        case FormatForm::kTwoWords:
+            out->words[0] = options.words[0];
+            out->words[1] = options.words[1];
+            break;
+    }
+}
+
+DocumentRecord* OpenSourceDocument(const TransferLocation& where, const FormatOptions& format, int* status) {
+    *status = 0;
+    const int32_t typeIndex = TypeIndexOf(where.typeCode);
+    if (typeIndex < 0) {
+        *status = kParamsUnknownType;
+        Report(*status, 0, nullptr, 0, where.spec.name);
+        return nullptr;
+    }
+    OpenParameterBlock block{};
+    FormatOptionsToOpenBlock(format, where.typeCode, &block);
+    TableHandle* handle = nullptr;
+    *status = XOpenTable(typeIndex, reinterpret_cast<SlotWord>(where.spec.connection), where.spec.name, &handle, &block);
+    if (*status != 0 || !handle) {
+        if (*status == 0) *status = kEngineNotFound;
+        Report(*status, 0, nullptr, 0, where.spec.name);
+        return nullptr;
+    }
+    DocumentRecord* source = schema::DocCreate("import", 0);
+    if (!source) {
+        XCloseTable(handle);
+        *status = kEngineOutOfMemory;
+        app::FatalMessageBox(3);
+        return nullptr;
+    }
+    if (!docopen::TblAttach(source, 1, where.spec.name, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr,
+                            nullptr, docopen::AttachOptions{}, 0)) {
+        schema::DocDestroy(source, 1);
+        *status = kEngineOutOfMemory;
+        return nullptr;
+    }
+    return source;
+}
+
+int ImportMapResolveByName(DocumentRecord* sourceDoc, uint16_t sourceTable, ImportParams* params) {
+    const TableRecord& recorded = params->sourceTable;
+    for (uint16_t i = 0; params->map.entries && i < params->map.count; ++i) {
+        schemaops::FieldIdMapEntry& e = params->map.entries[i];
+        if (e.sourceId == kNoFieldId || e.sourceId == 0) continue;
+        const uint16_t n = FieldIdIndex(e.sourceId);
+        uint32_t found = 0;
+        if (recorded.fields && n >= 1 && n <= recorded.fieldCount && recorded.fields[n - 1].name[0]) {
+            char quoted[80] = {};
+            std::snprintf(quoted, sizeof quoted, "%s", recorded.fields[n - 1].name);
+            schema::NameQuoteIfNeeded(quoted, sizeof quoted);
+            found = schema::FldFindByName(sourceDoc, quoted, sourceTable);
+            if (FieldIdTable(found) != sourceTable) found = 0;
+        }
+        if (found) {
+            e.sourceId = found;
+        } else if (e.flags & schemaops::kEntryUsed) {
+            return 1;
+        } else {
+            e.sourceId = 0;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+// The document's table the first entry with a target id names, 0 for none.
+uint16_t ImportTargetTable(const schemaops::FieldIdMap& map) {
+    for (uint16_t i = 0; map.entries && i < map.count; ++i)
+        if (map.entries[i].targetId != kNoFieldId && map.entries[i].targetId != 0)
+            return FieldIdTable(map.entries[i].targetId);
+    return 0;
+}
+
+// Why the import into the table is refused (a message shown), or 0.
+int RefuseImport(DocumentRecord* doc, uint16_t target, DocumentRecord* sourceDoc) {
+    if ((doc->flags & kDocShared) && !(doc->flags & kDocSharedDesignOpen)) {
+        app::ShowMessageId(IDS_MSG_DESIGN_LOCKED, MB_ICONHAND, {});
+        return IDS_MSG_DESIGN_LOCKED;
+    }
+    TableRecord* t = schema::DocGetTable(doc, target);
+    const TableRecord* s = schema::DocGetTable(sourceDoc, 1);
+    if (!TableIsOpen(t)) return -1;
+    const bool same = (TableIsOpen(s) && XIsSameTable(t->engineTable, s->engineTable) == 1) ||
+                      (s && docopen::UtilSameFilePath(t->fileName, s->fileName));
+    if (same) {
+        app::ShowMessageId(kMsgImportIntoItself, MB_ICONHAND, {});
+        return kMsgImportIntoItself;
+    }
+    if ((t->accessMarks & kAccessReadOnly) || (t->tableFlags & kTableReadOnlyFlag)) {
+        app::ShowMessageId(kMsgTableReadOnly, MB_ICONHAND, {app::MsgArg::Text(t->displayName), app::MsgArg::Number(0)});
+        return kMsgTableReadOnly;
+    }
+    return 0;
+}
+
+// A copy of the record for the macro recorder.
+void RecordImportStep(const ImportParams& params) {
+    app::MacroServices* macros = app::Neighbour().macros;
+    if (!macros || !macros->MacRecorderIsRecording()) return;
+    auto step = ImportParamsCreate(params.segment);
+    if (!ImportParamsCopy(step.get(), params)) {
+        ImportParamsFree(std::move(step));
+        return;
+    }
+    // The recorder takes the record over as the step's data.
+    macros->MacRecorderAddStep(kStepKindImport, step.release(), nullptr);
+}
+
+}  // namespace
+
+int ImportRecords(DocumentRecord* doc, ImportParams* given, int mode, CopyCounts* counts) {
+    if (!doc || !given) return 0;
+    // A working copy: resolving the source ids by name must not change the
+    // stored step, whose ids name the fields of the schema it recorded.
+    auto params = ImportParamsCreate(given->segment);
+    if (!ImportParamsCopy(params.get(), *given)) {
+        ImportParamsFree(std::move(params));
+        app::FatalMessageBox(3);
+        return 0;
+    }
+    schema::DocResetTableCounters(doc);
+    int status = 0;
+    DocumentRecord* source = OpenSourceDocument(params->source, params->format, &status);
+    if (!source) {
+        ImportParamsFree(std::move(params));
+        return 0;
+    }
+    int result = 0;
+    do {
+        RecordImportStep(*params);
+        if (mode == 0 && ImportMapResolveByName(source, 1, params.get()) != 0) {
+            app::ShowMessageId(kMsgImportFieldsLost, MB_ICONHAND, {app::MsgArg::Text(params->source.spec.name)});
+            result = kImportFieldsLost;
+            break;
+        }
+        const uint16_t target = ImportTargetTable(params->map);
+        if (target == 0 || target > doc->tableCount) break;
+        if (RefuseImport(doc, target, source) != 0) break;
+        app::BeginWaitCursor();
+        // Fast mode: the indexes go while the records come in; each one the
+        // engine reports is noted first and made again afterwards.
+        std::vector<NotedIndex> indexes;
+        const bool fast = FastImportAllowed(doc, target, source->tables[0]->recordCount) &&
+                          NoteIndexes(doc, target, &indexes) && TblDropIndexes(doc, target) == 0;
+        if (params->map.options & 0x1) result = TblCopyRecords(doc, target, source, 1, true, params->map, counts);
+        else result = TblUpdateMatchingRecords(doc, target, source, 1, params->map, counts);
+        if (fast) {
+            if (const int s = RebuildIndexes(doc, target, indexes); s != 0)
+                Report(s, 0, doc, target, schema::DocGetTable(doc, target)->fileName);
+        }
+        app::EndWaitCursor();
+    } while (false);
+    schema::DocDestroy(source, 1);
+    schema::DocResetTableCounters(doc);
+    ImportParamsFree(std::move(params));
+    return result;
+}
+
+namespace {
+
+// The export replaces a table or file of the same name: a table of the
+// target's type is deleted through its driver (with its memo and index
+// files), anything else as a plain file. 0 when nothing is in the way.
+int RemoveOldTarget(const TransferLocation& target, int32_t typeIndex, DocumentRecord* doc) {
+    const char* path = target.spec.name;
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 0;
+    schema::ATableSpec spec{};
+    std::memcpy(spec.name, path, sizeof spec.name);
+    spec.typeIndex = schema::kSourceNoType;
+    // The engine's own file sources (text, worksheets) are single files.
+    const DataSourceTypeRecord* type = TypeOfCode(target.typeCode);
+    const bool singleFile = type && type->libraryKind == kLibraryKindBuiltIn;
+    OpenParameterBlock block{};
+    TableHandle* handle = nullptr;
+    if (!singleFile &&
+        XOpenTable(typeIndex, reinterpret_cast<SlotWord>(target.spec.connection), path, &handle, &block) == 0 && handle) {
+        spec.typeIndex = typeIndex;
+        spec.table = handle;
+    }
+    const int status = files::FileDeleteTable(&spec);
+    if (status == kFileInUse) {
+        app::ShowMessageId(IDS_MSG_DELETE_FILE_IN_USE, MB_ICONHAND, {app::MsgArg::Text(path)});
+    } else if (status != 0) {
+        Report(status, kMsgCannotReplace, doc, 0, path);
+    }
+    return status;
+}
+
+}  // namespace
+
+bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params) {
+    TableRecord* t = schema::DocGetTable(targetDoc, 1);
+    if (!t) return false;
+    const DataSourceTypeRecord* type = TypeOfCode(params->target->typeCode);
+    const uint16_t n = params->map.entries ? params->map.count : 0;
+    auto* fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * (n + 1u))));
+    if (!fields) return false;
+    std::memset(static_cast<void*>(fields), 0, sizeof(FieldRecord) * (n + 1u));
+    uint16_t made = 0;
+    for (uint16_t i = 0; i < n; ++i) {
+        schemaops::FieldIdMapEntry& e = params->map.entries[i];
+        if (!(e.flags & schemaops::kEntryUsed)) continue;
+        const FieldRecord* f = schema::FldGetById(doc, e.sourceId);
+        const uint32_t valueType = f ? f->dataType & 0xFFFF : 0;
+        // A type the target cannot store leaves the field out.
+        if (!f || (type && valueType < 8 && type->capabilities[valueType].storable == 0)) {
+            e.flags &= ~schemaops::kEntryUsed;
+            e.targetId = kNoFieldId;
+            continue;
+        }
+        FieldRecord& g = fields[made++];
+        g.dataType = f->dataType & 0xFFFF;
+        g.width = f->width;
+        g.decimals = f->decimals;
+        std::memcpy(g.name, f->name, sizeof g.name);
+        e.targetId = MakeFieldId(1, made);
+    }
+    dfreeGFixed(t->fields);
+    t->fields = fields;
+    t->fieldCount = made;
+    return true;
+}
+
+int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* params, CopyCounts* counts, bool recordStep) {
+    if (!doc || !params || !params->target) return 0;
+    const char* path = params->target->spec.name;
+    const int32_t typeIndex = TypeIndexOf(params->target->typeCode);
+    if (typeIndex < 0) {
+        Report(kParamsUnknownType, 0, nullptr, 0, path);
+        return 0;
+    }
+    DocumentRecord* targetDoc = schema::DocCreate("export", 0);
+    if (!targetDoc || !tables::TblInitFields(targetDoc, 1)) {
+        if (targetDoc) schema::DocDestroy(targetDoc, 1);
+        app::ShowMessageId(tables::kMsgNoMemory, MB_ICONHAND, {});
+        return 0;
+    }
+    int result = 0;
+    do {
+        if (!ExportBuildTargetTable(doc, targetDoc, params)) {
+            app::FatalMessageBox(3);
+            break;
+        }
+        if (app::MacroServices* macros = app::Neighbour().macros;
+            recordStep && macros && macros->MacRecorderIsRecording()) {
+            auto step = ExportParamsCreate();
+            if (ExportParamsCopy(step.get(), *params)) macros->MacRecorderAddStep(kStepKindExport, step.release(), nullptr);
+            else ExportParamsFree(std::move(step));
+        }
+        TableRecord* t = targetDoc->tables[0];
+        const size_t pathLength = strnlen(path, sizeof t->fileName - 1);
+        std::memcpy(t->fileName, path, pathLength);
+        t->fileName[pathLength] = 0;
+        t->dataSourceType = params->target->typeCode;
+        t->typeIndex = static_cast<uint32_t>(typeIndex);
+        t->connection = params->target->spec.connection;
+        if (RemoveOldTarget(*params->target, typeIndex, doc) != 0) break;
+        tables::CreateOptions options;
+        if (params->format) FormatOptionsToCreateOptions(*params->format, params->target->typeCode, &options);
+        const int created = tables::TblCreateFromDefinition(targetDoc, 1, params->format ? &options : nullptr, false);
+        if (created != 0) {
+            result = created;
+            break;
+        }
+        // A found set is written in its order; without one the view shows
+        // its whole table, read in stored order.
+        foundsets::ViewDataState* state = foundsets::CurrentDataState();
+        foundsets::FoundSet* set = state && state->doc == doc ? state->foundSet : nullptr;
+        if ((params->options & kExportFoundSet) && set && set->mainTable == sourceTable)
+            result = TblCopyFoundSet(targetDoc, 1, doc, set, params->map, counts);
+        else
+            result = TblCopyRecords(targetDoc, 1, doc, sourceTable, false, params->map, counts);
+        if (result != 1) {
+            // What was written of a new file goes with it.
+            tables::TblDelete(t);
+        }
+    } while (false);
+    schema::DocDestroy(targetDoc, 1);
+    return result;
+}
+
+DocumentRecord* ConvertDataFileRecords(DocumentRecord* doc, const TransferLocation& target, int* status) {
+    *status = 0;
+    TableRecord* from = schema::DocGetTable(doc, 1);
+    const int32_t typeIndex = TypeIndexOf(target.typeCode);
+    if (!TableIsOpen(from) || typeIndex < 0) {
+        *status = typeIndex < 0 ? kParamsUnknownType : kEngineNotFound;
+        return nullptr;
+    }
+    DocumentRecord* copy = schema::DocCopySchema(doc, 0, 1);
+    if (!copy || copy->tableCount < 1) {
+        if (copy) schema::DocDestroy(copy, 1);
+        app::ShowMessageId(tables::kMsgNoMemory, MB_ICONHAND, {});
+        *status = kEngineOutOfMemory;
+        return nullptr;
+    }
+    TableRecord* t = copy->tables[0];
+    for (uint16_t i = 0; i < copy->tableCount; ++i) copy->tables[i]->engineTable = nullptr;
+    const size_t pathLength = strnlen(target.spec.name, sizeof t->fileName - 1);
+    std::memcpy(t->fileName, target.spec.name, pathLength);
+    t->fileName[pathLength] = 0;
+    t->dataSourceType = target.typeCode;
+    t->typeIndex = static_cast<uint32_t>(typeIndex);
+    t->connection = target.spec.connection;
+    t->recordCount = 0;
+    if ((*status = RemoveOldTarget(target, typeIndex, doc)) != 0 ||
+        (*status = tables::TblCreateFromDefinition(copy, 1, nullptr, false)) != 0) {
+        schema::DocDestroy(copy, 1);
+        return nullptr;
+    }
+    // Fields pair by position: the new table was made from the same list.
+    schemaops::FieldIdMap map;
+    if (schemaops::DocMapFieldIdsByPosition(copy, 1, doc, 1, &map.entries, &map.count) == -1000) {
+        *status = kEngineOutOfMemory;
+    } else if (TblCopyRecords(copy, 1, doc, 1, false, map) != 1) {
+        *status = kMsgCopyFailed;
+    }
+    schemaops::FieldMapFree(map.entries);
+    map.entries = nullptr;
+    if (*status != 0) {
+        tables::TblDelete(t);
+        schema::DocDestroy(copy, 1);
+        return nullptr;
+    }
+    return copy;
+}
+
+int TransferServicesImpl::TblImport(void* importRecord, int mode) {
+    // The dialogs of the interactive command and of the step editor belong
+    // to the files interface; a stored step runs here without them.
+    if (!importRecord || mode != 0) return 0;
+    return ImportRecords(app::CurrentView().document, static_cast<ImportParams*>(importRecord), mode);
+}
+
+int TransferServicesImpl::TblExport(void* exportRecord, int withoutDialog) {
+    auto* params = static_cast<ExportParams*>(exportRecord);
+    if (!params || !withoutDialog || !params->target || !params->target->spec.name[0]) return 0;
+    DocumentRecord* doc = app::CurrentView().document;
+    const uint16_t main = FieldIdTable(params->map.count && params->map.entries ? params->map.entries[0].sourceId : 0);
+    if (!doc || main == 0 || main > doc->tableCount) return 0;
+    return ExportRecords(doc, main, params);
+}
+
+void InstallTransfer() {
+    static TransferServicesImpl services;
+    records::InstallTransferServices(&services);
+}
+
+}  // namespace transfer

@@ -1,0 +1,75 @@
+// Importing the records of another file into a table of a document, and
+// exporting a document table's records into a new file of any type the
+// engine can create. Both run from a parameter record: the Import and Export
+// commands fill one through their dialogs, a stored step hands one back.
+#pragma once
+
+#include <cstdint>
+
+#include "copy_records.h"
+#include "document_records.h"
+#include "table_create.h"
+#include "table_transfer.h"
+#include "transfer_params.h"
+
+namespace transfer {
+
+// Result of a stored import whose source no longer has a mapped field.
+inline constexpr int kImportFieldsLost = -9907;
+
+// The open-parameter words of a location's format options.
+void FormatOptionsToOpenBlock(const FormatOptions& options, uint32_t typeCode, OpenParameterBlock* block);
+// The 20-byte options block a new table of the type is created with.
+void FormatOptionsToCreateOptions(const FormatOptions& options, uint32_t typeCode, tables::CreateOptions* out);
+
+// Opens the file a location names as table 1 of a new throw-away document
+// (source fields loaded, record count read). Null when it cannot be opened
+// (the engine's status in *status, reported unless the user cancelled).
+DocumentRecord* OpenSourceDocument(const TransferLocation& where, const FormatOptions& format, int* status);
+
+// Replaces the stored source ids of the record's map by the fields of the
+// same names in the source table now open. 0, or 1 when a used entry's field
+// is no longer there (an unused one gets source id 0).
+int ImportMapResolveByName(DocumentRecord* sourceDoc, uint16_t sourceTable, ImportParams* params);
+
+// Imports as the record says into the document (mode 0: a stored step, the
+// source ids resolved by name). 1 when the records were imported, 0 when
+// refused, stopped or failed (reported), kImportFieldsLost.
+int ImportRecords(DocumentRecord* doc, ImportParams* params, int mode, CopyCounts* counts = nullptr);
+
+// Builds table 1 of `targetDoc` from the used map entries: each source field
+// of the document copied into a new field whose type the target type
+// supports (others left out, their entries unused); the entry's target id
+// becomes the new field. False without memory.
+bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params);
+
+// Exports every record of table `sourceTable` of the document (with the
+// found-set option: the current view's found set of that table, in its
+// order) into the new file the record names (an existing file of that name is replaced). 1 on
+// success, 0 when refused or failed (reported; a partly written new file is
+// deleted), or the engine's status of the creation.
+// recordStep false keeps the export out of a running macro recording (a
+// lookup table's own copy).
+int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* params, CopyCounts* counts = nullptr,
+                  bool recordStep = true);
+
+// Row of the engine's type table of a type code; -1 when no installed type has it.
+int32_t TypeIndexOf(uint32_t typeCode);
+
+// The records part of turning a document opened directly on a data file
+// into one on a new file of another type: a copy of the document's schema
+// whose table 1 is made as the target (an existing file of that name is
+// replaced) and filled with every record of table 1, fields by position.
+// The copy (owning its open table), or null with *status set (a partly
+// written target deleted).
+DocumentRecord* ConvertDataFileRecords(DocumentRecord* doc, const TransferLocation& target, int* status);
+
+// The services the Import and Export commands and the macro runner call.
+class TransferServicesImpl : public records::TransferServices {
+public:
+    int TblImport(void* importRecord, int mode) override;
+    int TblExport(void* exportRecord, int withoutDialog) override;
+};
+void InstallTransfer();
+
+}  // namespace transfer

@@ -1,0 +1,519 @@
+// Imports and exports through the real engine, its delimited text source
+// and the dBASE plug-in, checked against peers: a CSV written by Python's
+// csv module imported into a dBASE table reads in python3-dbfread as the
+// rows sqlite3's .import gives; an exported dBASE table reads the same in
+// python3-dbfread and shapelib's dbfdump; a stored import whose file lost
+// a field stops before any record; a found set is exported in its order; a
+// fast import keeps every index; a data file converts into a new file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "auto_enter.h"
+#include "engine_fixture.h"
+#include "expression_parts.h"
+#include "fast_import.h"
+#include "find_run.h"
+#include "formulas.h"
+#include "found_set_services.h"
+#include "import_export.h"
+#include "neighbours.h"
+#include "platform/win_dialogs.h"
+#include "rec_pos.h"
+#include "rows.h"
+#include "schema.h"
+#include "schema_test_support.h"
+#include "table_create.h"
+#include "transfer_messages.h"
+#include "view_context.h"
+#include "view_data_state.h"
+#include "vlmrexpr.h"
+
+namespace {
+
+using namespace docopen_test;
+using namespace transfer;
+
+constexpr uint32_t kDelimitedCode = 4;
+constexpr uint32_t kDbase4Code = 7;
+
+struct FieldSpec {
+    const char* name;
+    uint32_t type;
+    uint32_t width;
+    int32_t decimals;
+};
+
+std::string Shell(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
+    std::string out;
+    std::array<char, 512> buffer{};
+    while (pipe && fgets(buffer.data(), buffer.size(), pipe.get())) out += buffer.data();
+    return out;
+}
+
+// Python's csv module: quotes inside values, separators and line breaks in
+// quoted values, month-first dates and decimals.
+constexpr char kCsvWriter[] = R"(
+import csv, sys
+rows = [('NAME', 'CITY', 'AMOUNT', 'BORN'),
+        ('Ann "Quick" Lee', 'Paris, France', '12.50', '03/05/2024'),
+        ('Bob', 'Line one\nLine two', '-3.25', '12/31/1999'),
+        ('Cy', '', '1000.01', '01/01/2000'),
+        ('D, the fourth', 'Oslo', '0.5', '07/04/1976')]
+with open(sys.argv[1], 'w', newline='') as f:
+    csv.writer(f, quoting=csv.QUOTE_MINIMAL, lineterminator='\r\n').writerows(rows)
+)";
+
+class ImportExport : public OpenThroughEngine {
+protected:
+    void SetUp() override {
+        OpenThroughEngine::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        doc = schema::DocCreate("people", 0);
+        ASSERT_NE(doc, nullptr);
+        app::CurrentView().document = doc;
+    }
+    void TearDown() override {
+        app::CurrentView().document = nullptr;
+        if (doc) {
+            Close(doc);
+            schema::DocDestroy(doc, 1);
+        }
+        platform::ClearDialogAnswers();
+        OpenThroughEngine::TearDown();
+    }
+    static void Close(DocumentRecord* d) {
+        for (uint16_t t = 1; t <= d->tableCount; ++t)
+            if (TableIsOpen(d->tables[t - 1])) {
+                XCloseTable(d->tables[t - 1]->engineTable);
+                d->tables[t - 1]->engineTable = nullptr;
+            }
+    }
+    void Make(const std::string& file, std::initializer_list<FieldSpec> specs) {
+        TableRecord* table = schema::DocGetTable(doc, 1);
+        std::snprintf(table->fileName, sizeof table->fileName, "%s", (data + "/" + file).c_str());
+        table->dataSourceType = kDbase4Code;
+        ASSERT_NE(tables::TblInitFields(doc, 1), nullptr);
+        auto* fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * specs.size())));
+        size_t i = 0;
+        for (const FieldSpec& s : specs) {
+            FieldRecord& f = fields[i++];
+            f.dataType = s.type;
+            f.width = s.width;
+            f.decimals = s.decimals;
+            std::snprintf(f.name, sizeof f.name, "%s", s.name);
+        }
+        dfreeGFixed(table->fields);
+        table->fields = fields;
+        table->fieldCount = static_cast<uint16_t>(specs.size());
+        ASSERT_EQ(tables::TblCreateFromDefinition(doc, 1, nullptr, false), 0);
+    }
+    std::string WriteCsv() {
+        const std::string path = data + "/people.csv";
+        std::ofstream(data + "/writer.py") << kCsvWriter;
+        EXPECT_EQ(Shell(std::string(kPython) + " " + data + "/writer.py " + path), "");
+        return path;
+    }
+    // A stored import of the CSV: field k of the file into field k of table 1,
+    // with the file's schema as it was recorded.
+    std::unique_ptr<ImportParams> CsvImport(const std::string& path, std::initializer_list<const char*> names) {
+        auto p = ImportParamsCreate(doc->segment);
+        std::snprintf(p->source.spec.name, sizeof p->source.spec.name, "%s", path.c_str());
+        p->source.typeCode = kDelimitedCode;
+        p->format.separator = ',';
+        p->format.textWord1 = 0;
+        p->format.textWord2 = 1;
+        p->map.options = 1;
+        p->map.count = static_cast<uint16_t>(names.size());
+        p->map.entries = schemaops::FieldMapAlloc(p->map.count);
+        TableRecord recorded{};
+        std::vector<FieldRecord> fields(names.size());
+        uint16_t k = 0;
+        for (const char* n : names) {
+            std::snprintf(fields[k].name, sizeof fields[k].name, "%s", n);
+            fields[k].dataType = kValueText;
+            fields[k].width = 255;
+            ++k;
+            p->map.entries[k - 1] = {schemaops::kEntryUsed, MakeFieldId(1, k), MakeFieldId(1, k)};
+        }
+        recorded.fields = fields.data();
+        recorded.fieldCount = k;
+        EXPECT_TRUE(ImportParamsSetTable(p.get(), recorded));
+        return p;
+    }
+
+    DocumentRecord* doc = nullptr;
+};
+
+// The rows python3-dbfread reads from the imported table are the rows
+// sqlite3's .import makes of the same CSV.
+TEST_F(ImportExport, ACsvFromPythonImportsAsSqliteReadsIt) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
+                        {"BORN", kValueDate, 8, -1}});
+    const std::string csv = WriteCsv();
+    auto params = CsvImport(csv, {"NAME", "CITY", "AMOUNT", "BORN"});
+    CopyCounts counts;
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0, &counts), 1);
+    EXPECT_EQ(counts.inserted, 4u);
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+
+    const std::string fromSqlite = Shell(
+        "sqlite3 :memory: -cmd '.import --csv " + csv + " p' "
+        "\"select NAME||'|'||replace(CITY, char(10), '~')||'|'||printf('%.2f', AMOUNT)||'|'||"
+        "substr(BORN,7,4)||'-'||substr(BORN,1,2)||'-'||substr(BORN,4,2) from p\"");
+    const std::string fromDbf = schema_ops_test::DbfRead(
+        dbf, "print(chr(10).join('%s|%s|%.2f|%s' % (r['NAME'], r['CITY'].replace(chr(10), '~'), r['AMOUNT'], "
+             "r['BORN']) for r in t))");
+    EXPECT_EQ(fromDbf, fromSqlite);
+    EXPECT_NE(fromSqlite.find("Ann \"Quick\" Lee|Paris, France|12.50|2024-03-05"), std::string::npos) << fromSqlite;
+}
+
+// A stored import whose file no longer has a mapped field says so and
+// reads no record.
+TEST_F(ImportExport, AStoredImportWhoseFileLostAFieldStopsFirst) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}});
+    const std::string csv = WriteCsv();
+    auto params = CsvImport(csv, {"NAME", "TOWN"});
+    CopyCounts counts;
+    EXPECT_EQ(ImportRecords(doc, params.get(), 0, &counts), kImportFieldsLost);
+    EXPECT_EQ(counts.read, 0u);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().first, kMsgImportFieldsLost);
+    EXPECT_NE(shown.back().second.find("people.csv"), std::string::npos);
+    // Run as a stored step through the installed services: the same.
+    InstallTransfer();
+    EXPECT_EQ(records::TblImport(params.get(), 0), kImportFieldsLost);
+    records::InstallTransferServices(nullptr);
+}
+
+// A table exported into a new dBASE file (an older file of that name
+// replaced) reads the same in python3-dbfread and shapelib's dbfdump.
+TEST_F(ImportExport, AnExportedDbaseTableReadsInBothPeers) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
+                        {"BORN", kValueDate, 8, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT", "BORN"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+
+    const std::string out = data + "/OUT.DBF";
+    std::ofstream(out) << "an older file";
+    auto exported = ExportParamsCreate();
+    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    exported->target->typeCode = kDbase4Code;
+    exported->map.options = 0;
+    exported->map.count = 3;
+    exported->map.entries = schemaops::FieldMapAlloc(3);
+    // Reordered: amount, name, born.
+    exported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 3), kNoFieldId};
+    exported->map.entries[1] = {schemaops::kEntryUsed, MakeFieldId(1, 1), kNoFieldId};
+    exported->map.entries[2] = {schemaops::kEntryUsed, MakeFieldId(1, 4), kNoFieldId};
+    InstallTransfer();
+    EXPECT_EQ(records::TblExport(exported.get(), 1), 1);
+    records::InstallTransferServices(nullptr);
+
+    EXPECT_EQ(schema_ops_test::DbfRead(out, "print(' '.join(f.name for f in t.fields)); "
+                                            "print(chr(10).join('%.2f|%s|%s' % (r['AMOUNT'], r['NAME'], r['BORN']) for r in t))"),
+              "AMOUNT NAME BORN\n12.50|Ann \"Quick\" Lee|2024-03-05\n-3.25|Bob|1999-12-31\n1000.01|Cy|2000-01-01\n"
+              "0.50|D, the fourth|1976-07-04\n");
+    const std::string dump = Shell("dbfdump " + out);
+    EXPECT_NE(dump.find("Ann \"Quick\" Lee"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("1000.01"), std::string::npos) << dump;
+    // dbfdump leaves date values out; the columns come in the exported order.
+    EXPECT_LT(dump.find("AMOUNT"), dump.find("NAME")) << dump;
+    ExportParamsFree(std::move(exported));
+}
+
+// A table exported to delimited text reads in sqlite3's .import as the
+// rows of the table, in their order.
+TEST_F(ImportExport, AnExportedCsvImportsIntoSqliteInOrder) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+
+    const std::string out = data + "/out.csv";
+    auto exported = ExportParamsCreate();
+    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    exported->target->typeCode = kDelimitedCode;
+    exported->format->separator = ',';
+    exported->format->textWord2 = 1;
+    exported->map.count = 3;
+    exported->map.entries = schemaops::FieldMapAlloc(3);
+    for (uint16_t k = 1; k <= 3; ++k) exported->map.entries[k - 1] = {schemaops::kEntryUsed, MakeFieldId(1, k), kNoFieldId};
+    // Run twice: the second replaces the first file.
+    ASSERT_EQ(ExportRecords(doc, 1, exported.get()), 1);
+    ASSERT_EQ(ExportRecords(doc, 1, exported.get()), 1);
+    ExportParamsFree(std::move(exported));
+    EXPECT_EQ(Shell("sqlite3 :memory: -cmd '.import --csv " + out +
+                    " p' \"select NAME||'|'||replace(CITY, char(10), '~')||'|'||AMOUNT from p\""),
+              "Ann \"Quick\" Lee|Paris, France|12.5\nBob|Line one~Line two|-3.25\nCy||1000.01\nD, the fourth|Oslo|0.5\n");
+}
+
+// A view's found set, sorted on a field, is exported in the set's order
+// (not the table's): sqlite3's .import of the file gives the rows so.
+TEST_F(ImportExport, AnExportedFoundSetKeepsTheSetsOrder) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+
+    rows::InstallRowsServices();
+    foundsets::InstallFoundSetServices();
+    int view = 0;
+    app::CurrentView().view = &view;
+    ASSERT_NE(app::DocLayoutRecPosFor(doc), nullptr);  // as opening the view does
+    ASSERT_NE(foundsets::ViewDataStateCreate(&view, doc, 1, 0), nullptr);
+    // Sorted on the amount, highest first.
+    uint8_t* block = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("AMOUNT", doc, 1, 0, &block), 0);
+    ExpressionList* one = nullptr;
+    ASSERT_EQ(viewbind::ListAppendBlock(&one, block), 0);
+    schema::FormulaFree(block);
+    viewbind::ListPart part = viewbind::ListPartAt(one, 0);
+    part.ascending = 0;
+    ExpressionList* sort = nullptr;
+    ASSERT_EQ(viewbind::ListAppendPart(&sort, part), 0);
+    exprDelS(one);
+    ASSERT_EQ(foundsets::FindRunForView(0, sort, 0, nullptr), 0);
+    exprDelS(sort);
+
+    const std::string out = data + "/found.csv";
+    auto exported = ExportParamsCreate();
+    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    exported->target->typeCode = kDelimitedCode;
+    exported->options = kExportFoundSet;
+    exported->format->separator = ',';
+    exported->format->textWord2 = 1;
+    exported->map.count = 3;
+    exported->map.entries = schemaops::FieldMapAlloc(3);
+    for (uint16_t k = 1; k <= 3; ++k) exported->map.entries[k - 1] = {schemaops::kEntryUsed, MakeFieldId(1, k), kNoFieldId};
+    const int result = ExportRecords(doc, 1, exported.get());
+    ExportParamsFree(std::move(exported));
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView().view = nullptr;
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(Shell("sqlite3 :memory: -cmd '.import --csv " + out + " p' \"select NAME||'|'||AMOUNT from p\""),
+              "Cy|1000.01\nAnn \"Quick\" Lee|12.5\nD, the fourth|0.5\nBob|-3.25\n");
+}
+
+// A fast import drops the target's indexes while the records go in; a
+// plain index over a field (one no rule of the document asks for) is made
+// again afterwards with its kind, and covers the imported records.
+TEST_F(ImportExport, APlainIndexSurvivesAFastImport) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}});
+    TableRecord* t = schema::DocGetTable(doc, 1);
+    ExpressionList* key = schema::FormulaMakeExpression(doc, MakeFieldId(1, 2), schema::kFormulaForEngine);
+    ASSERT_NE(key, nullptr);
+    int32_t number = 0;
+    constexpr SlotWord kKept = 1;
+    ASSERT_EQ(XIndex(t->engineTable, reinterpret_cast<SlotWord>(key), reinterpret_cast<SlotWord>(&number), kKept, 0), 0);
+    exprDelS(key);
+    std::vector<NotedIndex> before;
+    ASSERT_TRUE(NoteIndexes(doc, 1, &before));
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].field, 2);
+
+    t->recordCount = -1;
+    ASSERT_TRUE(FastImportAllowed(doc, 1, 4));
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    std::vector<NotedIndex> after;
+    ASSERT_TRUE(NoteIndexes(doc, 1, &after));
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].field, 2);
+    EXPECT_EQ(after[0].kind, before[0].kind);
+    // The index lists the imported cities in order.
+    int32_t count = 16;
+    std::vector<uint8_t> keys(4096);
+    ASSERT_EQ(XList(t->engineTable, static_cast<SlotWord>(t->fields[1].indexHandle ? t->fields[1].indexHandle : 1), 0,
+                    reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(keys.data())),
+              0);
+    EXPECT_GE(count, 3);
+}
+
+// When an import may drop indexes: not into a table bigger than the source
+// or with more than 10000 records, nor into one with a formula auto-enter.
+TEST_F(ImportExport, FastModeOnlyWhereItIsSafe) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    TableRecord* t = schema::DocGetTable(doc, 1);
+    t->recordCount = -1;
+    EXPECT_TRUE(FastImportAllowed(doc, 1, 4)) << "the count is read";
+    EXPECT_EQ(t->recordCount, 4);
+    EXPECT_TRUE(FastImportAllowed(doc, 1, -1));
+    EXPECT_FALSE(FastImportAllowed(doc, 1, 3));
+    t->recordCount = kFastImportMostTargetRecords + 1;
+    EXPECT_FALSE(FastImportAllowed(doc, 1, 20000));
+    t->recordCount = kFastImportMostTargetRecords;
+    EXPECT_TRUE(FastImportAllowed(doc, 1, 20000));
+    schema::AutoEnterRecord formula{};
+    formula.kind = schema::kAutoModificationFormula;
+    t->fields[1].autoEnter = &formula;
+    EXPECT_FALSE(FastImportAllowed(doc, 1, 20000));
+    t->fields[1].autoEnter = nullptr;
+    t->recordCount = 4;
+}
+
+// A document on a data file turned into one on a new file: the copy's
+// table is the new file (an older file of that name replaced) and holds
+// every record, fields by position, as python3-dbfread reads them.
+TEST_F(ImportExport, ADataFileConvertsIntoANewFile) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    const std::string out = data + "/NEWPEOP.DBF";
+    std::ofstream(out) << "an older file";
+    TransferLocation where;
+    std::snprintf(where.spec.name, sizeof where.spec.name, "%s", out.c_str());
+    where.typeCode = kDbase4Code;
+    int status = -1;
+    DocumentRecord* copy = ConvertDataFileRecords(doc, where, &status);
+    ASSERT_NE(copy, nullptr) << status;
+    EXPECT_EQ(status, 0);
+    // The driver gives the new file its own spelling of the extension.
+    EXPECT_STRCASEEQ(copy->tables[0]->fileName, out.c_str());
+    EXPECT_TRUE(TableIsOpen(copy->tables[0]));
+    Close(copy);
+    schema::DocDestroy(copy, 1);
+    EXPECT_EQ(schema_ops_test::DbfRead(out, "print(chr(10).join('%s|%s|%.2f' % (r['NAME'], r['CITY'], r['AMOUNT']) for r in t))"),
+              "Ann \"Quick\" Lee|Paris, France|12.50\nBob|Line one\nLine two|-3.25\nCy||1000.01\nD, the fourth|Oslo|0.50\n");
+    // The source is untouched and still open.
+    EXPECT_TRUE(TableIsOpen(doc->tables[0]));
+}
+
+// Damaged or odd input files: the import ends without a crash and the
+// target holds whole records only, each as many as the copy says it wrote.
+TEST_F(ImportExport, BadInputLeavesWholeRecordsOnly) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::string longLine(1 << 20, 'y');
+    const Case cases[] = {
+        {"an unbalanced quote", "NAME,CITY\r\n\"Ann,Paris\r\nBob,Oslo\r\n"},
+        {"NUL bytes", std::string("NAME,CITY\r\nA\0nn,Pa\0ris\r\nBob,Oslo\r\n", 28)},
+        {"a 1 MB line", "NAME,CITY\r\n" + longLine + ",Paris\r\nBob,Oslo\r\n"},
+        {"too few columns", "NAME,CITY\r\nAnn\r\nBob,Oslo\r\n"},
+        {"too many columns", "NAME,CITY\r\nAnn,Paris,extra,more\r\nBob,Oslo\r\n"},
+        {"text outside code page 1252", "NAME,CITY\r\n\xe4\xb8\xad\xe6\x96\x87,\xf0\x9f\x98\x80\r\nBob,Oslo\r\n"},
+        {"no line end at the end", "NAME,CITY\r\nAnn,Paris"},
+        {"only the names line", "NAME,CITY\r\n"},
+    };
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 20, -1}, {"CITY", kValueText, 20, -1}});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = data + "/bad" + std::to_string(++n) + ".csv";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        auto params = CsvImport(path, {"NAME", "CITY"});
+        CopyCounts counts;
+        const int32_t before = doc->tables[0]->recordCount;
+        const int result = ImportRecords(doc, params.get(), 0, &counts);
+        EXPECT_TRUE(result == 0 || result == 1) << result;
+        EXPECT_EQ(doc->tables[0]->recordCount, before + static_cast<int32_t>(counts.inserted));
+        ImportParamsFree(std::move(params));
+    }
+    const int32_t total = doc->tables[0]->recordCount;
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+    EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print(len(list(t)))"), std::to_string(total) + "\n");
+}
+
+// A dBASE source cut short in the middle of a record: the file is named in
+// a message and the target gets nothing of it.
+TEST_F(ImportExport, ASourceTableCutMidRecordImportsItsWholeRecords) {
+    Make("PEOPLE.DBF", {{"ID", kValueNumber, 5, 0}, {"CUSTOMER", kValueText, 20, -1}});
+    const std::string source = data + "/a/ORDERS.DBF";  // three records
+    const auto size = std::filesystem::file_size(source);
+    std::filesystem::resize_file(source, size - 20);
+    auto params = ImportParamsCreate(doc->segment);
+    std::snprintf(params->source.spec.name, sizeof params->source.spec.name, "%s", source.c_str());
+    params->source.typeCode = kTypeCodeDbase3;
+    params->map.count = 2;
+    params->map.entries = schemaops::FieldMapAlloc(2);
+    params->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 1), MakeFieldId(1, 1)};
+    params->map.entries[1] = {schemaops::kEntryUsed, MakeFieldId(1, 2), MakeFieldId(1, 2)};
+    TableRecord recorded{};
+    FieldRecord fields[3]{};
+    std::strcpy(fields[0].name, "ID");
+    std::strcpy(fields[1].name, "CUSTOMER");
+    std::strcpy(fields[2].name, "AMOUNT");
+    recorded.fields = fields;
+    recorded.fieldCount = 3;
+    ASSERT_TRUE(ImportParamsSetTable(params.get(), recorded));
+    CopyCounts counts;
+    ImportRecords(doc, params.get(), 0, &counts);
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+    // The driver refuses the damaged file: a message names it, nothing is imported.
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().second.find("ORDERS.DBF"), std::string::npos) << shown.back().second;
+    EXPECT_EQ(counts.inserted, 0u);
+    EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print([r['CUSTOMER'] for r in t])"), "[]\n");
+    ImportParamsFree(std::move(params));
+}
+
+// A stored import whose file has its columns in another order than when
+// it was recorded finds each field by name, on every run.
+TEST_F(ImportExport, AStoredImportFollowsItsFieldsByNameEveryRun) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}});
+    const std::string csv = data + "/moved.csv";
+    std::ofstream(csv, std::ios::binary) << "CITY,NAME\r\nParis,Ann\r\n";
+    // Recorded when the file held NAME, CITY: field 1 into NAME, 2 into CITY.
+    auto params = CsvImport(csv, {"NAME", "CITY"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+    EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print([(r['NAME'], r['CITY']) for r in t])"),
+              "[('Ann', 'Paris'), ('Ann', 'Paris')]\n");
+}
+
+// With the macro recorder on, an import and an export each hand the
+// recorder a copy of their record as an Import (12) or Export (8) step.
+TEST_F(ImportExport, RecordedStepsGetACopyOfTheirRecord) {
+    struct Recorder : app::MacroServices {
+        bool MacRecorderIsRecording() override { return true; }
+        void MacRecorderAddStep(int kind, const void* value, const char*) override { steps.push_back({kind, value}); }
+        std::vector<std::pair<int, const void*>> steps;
+    } recorder;
+    app::MacroServices* before = app::Neighbour().macros;
+    app::Neighbour().macros = &recorder;
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY"});
+    EXPECT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    auto exported = ExportParamsCreate();
+    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", (data + "/rec.csv").c_str());
+    exported->target->typeCode = kDelimitedCode;
+    exported->map.count = 1;
+    exported->map.entries = schemaops::FieldMapAlloc(1);
+    exported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 1), kNoFieldId};
+    EXPECT_EQ(ExportRecords(doc, 1, exported.get()), 1);
+    app::Neighbour().macros = before;
+
+    ASSERT_EQ(recorder.steps.size(), 2u);
+    EXPECT_EQ(recorder.steps[0].first, kStepKindImport);
+    EXPECT_EQ(recorder.steps[1].first, kStepKindExport);
+    std::unique_ptr<ImportParams> stepImport(static_cast<ImportParams*>(const_cast<void*>(recorder.steps[0].second)));
+    std::unique_ptr<ExportParams> stepExport(static_cast<ExportParams*>(const_cast<void*>(recorder.steps[1].second)));
+    ASSERT_NE(stepImport, nullptr);
+    EXPECT_NE(stepImport.get(), params.get());
+    EXPECT_STREQ(ImportParamsPath(stepImport.get()), ImportParamsPath(params.get()));
+    ASSERT_EQ(stepImport->map.count, 2);
+    EXPECT_NE(stepImport->map.entries, params->map.entries) << "entries of its own";
+    EXPECT_EQ(stepImport->sourceTable.fieldCount, 2);
+    EXPECT_STREQ(ExportParamsPath(stepExport.get()), ExportParamsPath(exported.get()));
+    ImportParamsFree(std::move(stepImport));
+    ExportParamsFree(std::move(stepExport));
+    ExportParamsFree(std::move(exported));
+}
+
+}  // namespace

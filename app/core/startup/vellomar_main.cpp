@@ -153,6 +153,8 @@ int main(int argc, char** argv) {
     });
     // Renumbered fields: the views' objects follow their fields.
     schemaops::SetViewsRemapPass(&views::ViewsRemapFieldIds);
+    // Moved tables: the layouts' panels list their tables' new ids.
+    schemaops::SetViewsTableRemapPass(&views::ViewsRemapTableIds);
     // Once the document has its new fields, the views refresh their objects.
     schemaops::SetViewsFixPass(&views::ViewsFixAfterRemap);
     app::InstallCommandPath(&commandPath);

@@ -15,13 +15,22 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "find/find_block.h"
+#include "find_compile.h"
+#include "find_record.h"
+#include "formulas.h"
+#include "joins.h"
 #include "platform/win_files.h"
+#include "qengine_find.h"
+#include "remap_ids.h"
 #include "schema.h"
 #include "schema_test_support.h"
 #include "table_compaction.h"
 #include "table_create.h"
 #include "table_helpers.h"
 #include "table_names.h"
+#include "view_context.h"
+#include "view_data_state.h"
 #include "vlmrexpr.h"
 
 namespace {
@@ -367,6 +376,144 @@ TEST_F(TableCreate, DelimitedTextFromDefinitionReadByPythonCsv) {
     char line[256] = {};
     ASSERT_NE(fgets(line, sizeof line, pipe.get()), nullptr);
     EXPECT_STREQ(line, "['Part', 'Qty']\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Deleting tables and closing the gaps: three dBASE tables A, B, C with a
+// join A-B, a join A-C, a find on C's city sorted by it and a view whose
+// main table is C and whose detail table is B.
+class SchemaRebuild : public TableCreate {
+protected:
+    void MakeTables(std::initializer_list<const char*> files) {
+        uint16_t t = 1;
+        for (const char* file : files) {
+            if (t > 1) ASSERT_EQ(tables::TblAppendNew(doc), t);
+            Define(t, data + "/" + file, kTypeCodeDbase3, {{"Id", kValueText, 6, -1}, {"City", kValueText, 12, -1}});
+            ASSERT_EQ(tables::TblCreateFromDefinition(doc, t, nullptr, false), 0) << file;
+            ++t;
+        }
+    }
+    void Join(uint16_t a, uint16_t b) {
+        const uint32_t n = joins::JoinNew(doc);
+        ASSERT_NE(n, 0u);
+        ASSERT_EQ(joins::JoinSetTables(doc, static_cast<uint16_t>(n), a, 0, b, 0), 0);
+        ASSERT_EQ(joins::JoinAddFieldPair(doc, static_cast<uint16_t>(n), MakeFieldId(a, 1), MakeFieldId(b, 1)), 0);
+    }
+    // A find of one request: City = value on table t, sorted by that
+    // field, its field list naming the field and `alsoListed`.
+    finds::FindRecord* FindOnCity(uint16_t t, const char* value, uint32_t alsoListed) {
+        const uint32_t city = MakeFieldId(t, 2);
+        finds::FindRecord* find = schema_ops_test::FindOnFields(doc, {city, alsoListed});
+        if (!find) return nullptr;
+        EngineFind* f = FndAlloc(1, 1);
+        int first = -1;
+        EXPECT_EQ(FndParse(value, &f, t, 1, &first, doc), 0);
+        EXPECT_EQ(FndAddTblPtr(&f, 0, t, static_cast<uint16_t>(first)), 0);
+        qengine::find::Part(f, qengine::find::PartCount(f) - 1u)->connector = finds::kLinkEndColumn;
+        find->engineFind = f;
+        find->sortTable = t;
+        uint8_t* block = nullptr;
+        EXPECT_EQ(schema::FormulaCompile((std::string(schema::DocGetTable(doc, t)->displayName) + ".City").c_str(), doc, 1,
+                                         0, &block),
+                  0);
+        if (block) {
+            EXPECT_EQ(exprCreateS(&find->sort), 0);
+            EXPECT_EQ(exprAddS(FormulaCode(block), block[kFormulaCodeLengthAt] | (block[kFormulaCodeLengthAt + 1] << 8),
+                               kValueText, 12, 1, &find->sort),
+                      0);
+            schema::FormulaFree(block);
+        }
+        return find;
+    }
+    std::string Names() {
+        std::string names;
+        for (uint16_t t = 1; t <= doc->tableCount; ++t) names += std::string(t > 1 ? "," : "") + doc->tables[t - 1]->displayName;
+        return names;
+    }
+    std::vector<std::pair<uint16_t, uint16_t>> JoinedTables() {
+        std::vector<std::pair<uint16_t, uint16_t>> joined;
+        for (const JoinRecord* j = doc->joins; j; j = j->next) joined.emplace_back(j->sideA.tableId, j->sideB.tableId);
+        return joined;
+    }
+    int view_ = 0;
+};
+
+// Table 2 of 3 deleted and the gaps closed: table 3 becomes 2 and its join,
+// find, sort and the view's tables follow; the join to the deleted table is
+// dropped with a message naming it.
+TEST_F(SchemaRebuild, DeletingTableTwoOfThreeMovesTheThirdEverywhere) {
+    MakeTables({"A.DBF", "B.DBF", "C.DBF"});
+    ASSERT_EQ(Names(), "A,B,C");
+    Join(1, 2);
+    Join(1, 3);
+    ASSERT_EQ(doc->joinCount, 2);
+    finds::FindRecord* find = FindOnCity(3, "Oslo", MakeFieldId(2, 1));
+    ASSERT_NE(find, nullptr);
+    ASSERT_NE(find->sort, nullptr);
+    foundsets::ViewDataState* state = foundsets::ViewDataStateCreate(&view_, doc, 3, 2);
+    ASSERT_NE(state, nullptr);
+    const app::CurrentViewContext saved = app::CurrentView();
+    app::CurrentView().view = &view_;
+
+    const std::string bFile = schema::DocGetTable(doc, 2)->fileName;
+    ASSERT_EQ(tables::TblDelete(schema::DocGetTable(doc, 2)), 0);
+    shown.clear();
+    tables::DocRebuildAfterSchemaChange(doc);
+    app::CurrentView() = saved;
+
+    EXPECT_EQ(Names(), "A,C");
+    EXPECT_FALSE(fs::exists(bFile));
+    // Joins: A-C is now A-2 on the same fields; A-B is gone, and said so.
+    EXPECT_EQ(JoinedTables(), (std::vector<std::pair<uint16_t, uint16_t>>{{1, 2}}));
+    EXPECT_EQ(doc->joinCount, 1);
+    uint32_t idA = 0, idB = 0;
+    EXPECT_EQ(joins::JoinGetFieldPair(doc, 1, 1, &idA, &idB), 0);
+    EXPECT_EQ(idA, MakeFieldId(1, 1));
+    EXPECT_EQ(idB, MakeFieldId(2, 1));
+    EXPECT_NE(joins::DocGetJoinEntry(doc, 1, 2), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, schemaops::kMsgJoinTableGone);
+    EXPECT_NE(shown[0].second.find("B"), std::string::npos) << shown[0].second;
+    // The find: its condition on C's city is on table 2 now, its row too;
+    // its sort and field list follow, the field of B leaves the list.
+    ASSERT_NE(find->engineFind, nullptr);
+    EXPECT_EQ(FndGetTableId(find->engineFind, 0), 2);
+    EXPECT_EQ(FndGetTableId(find->engineFind, 1), qengine::find::kFreeRow);
+    const FindPart* part = qengine::find::Part(find->engineFind, 0);
+    EXPECT_EQ(part->tableId, 2);
+    EXPECT_EQ(part->fieldIndex, 1);
+    EXPECT_EQ(schema_ops_test::ListedFields(find), std::vector<uint32_t>{MakeFieldId(2, 2)});
+    uint32_t sortField = 0;
+    ASSERT_NE(find->sort, nullptr);
+    EXPECT_EQ(GetSortField(find->sort, &sortField, nullptr, 0), 0);
+    EXPECT_EQ(sortField, MakeFieldId(2, 2));
+    EXPECT_EQ(find->sortTable, 2);
+    // The view's data state: main table C is 2; the detail table went, so
+    // the main table is listed.
+    EXPECT_EQ(state->mainTable, 2);
+    EXPECT_EQ(state->detailTable, 2);
+    foundsets::ViewDataStateRelease(&view_);
+}
+
+// An alias group of two tables on one file loses one: the survivor moves
+// into the gap, loses its group mark and the ":2" of its name.
+TEST_F(SchemaRebuild, AnAliasSurvivorLosesItsMarkAndSuffix) {
+    MakeTables({"P.DBF", "Q.DBF", "R.DBF"});
+    TableRecord* first = schema::DocGetTable(doc, 1);
+    TableRecord* third = schema::DocGetTable(doc, 3);
+    first->tableFlags |= 1 << 8;
+    third->tableFlags |= 1 << 8;
+    std::snprintf(first->displayName, sizeof first->displayName, "P:1");
+    std::snprintf(third->displayName, sizeof third->displayName, "P:2");
+    ASSERT_EQ(tables::TblDelete(first), 0);
+    tables::DocRebuildAfterSchemaChange(doc);
+    ASSERT_EQ(doc->tableCount, 2);
+    EXPECT_EQ(Names(), "P,Q");
+    EXPECT_EQ(doc->tables[0]->tableFlags >> 8, 0);
+    EXPECT_EQ(doc->tables[0]->tableId, 1);
 }
 
 }  // namespace

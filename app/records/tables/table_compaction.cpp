@@ -95,13 +95,19 @@ void LinkSpecialTablesToThemselves(DocumentRecord* doc) {
 }
 
 // The current view's data state: its tables and its found set's sort
-// follow; a detail table that went leaves the main table to list. The
+// follow; a detail table that went leaves the main table to list, a main
+// table that went the first table. The
 // found set holds records by their old tables, so it is marked to be made
 // again.
 void DataStateRemap(DocumentRecord* doc) {
     foundsets::ViewDataState* state = foundsets::CurrentDataState();
     if (!state || (state->doc && state->doc != doc)) return;
-    const uint16_t main = schemaops::TblRemapId(doc, state->mainTable);
+    uint16_t main = schemaops::TblRemapId(doc, state->mainTable);
+    // A main table that went leaves the view on the first table, as the
+    // views' clean-up leaves the body of its layout.
+    bool tablesRemain = false;
+    for (uint16_t t = 1; t <= doc->tableCount; ++t) tablesRemain = tablesRemain || (doc->tables[t - 1] && doc->tables[t - 1]->counter);
+    if (main == kTableUnused && state->mainTable != kTableUnused && tablesRemain) main = 1;
     state->mainTable = main;
     const uint16_t detail = state->detailTable ? schemaops::TblRemapId(doc, state->detailTable) : 0;
     state->detailTable = detail == kTableUnused ? (main == kTableUnused ? 0 : main) : detail;

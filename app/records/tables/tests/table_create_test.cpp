@@ -498,6 +498,30 @@ TEST_F(SchemaRebuild, DeletingTableTwoOfThreeMovesTheThirdEverywhere) {
     foundsets::ViewDataStateRelease(&view_);
 }
 
+// The view's main table goes: the view lists the first table, the joins to
+// the table that went are dropped.
+TEST_F(SchemaRebuild, AViewWhoseMainTableWentListsTheFirstTable) {
+    MakeTables({"A.DBF", "B.DBF", "C.DBF"});
+    Join(1, 3);
+    Join(2, 3);
+    foundsets::ViewDataState* state = foundsets::ViewDataStateCreate(&view_, doc, 3, 0);
+    ASSERT_NE(state, nullptr);
+    const app::CurrentViewContext saved = app::CurrentView();
+    app::CurrentView().view = &view_;
+    ASSERT_EQ(tables::TblDelete(schema::DocGetTable(doc, 3)), 0);
+    shown.clear();
+    tables::DocRebuildAfterSchemaChange(doc);
+    app::CurrentView() = saved;
+    EXPECT_EQ(Names(), "A,B");
+    EXPECT_EQ(doc->joins, nullptr);
+    EXPECT_EQ(doc->joinCount, 0);
+    ASSERT_EQ(shown.size(), 1u) << "the table is named once for its two joins";
+    EXPECT_NE(shown[0].second.find("C"), std::string::npos) << shown[0].second;
+    EXPECT_EQ(state->mainTable, 1);
+    EXPECT_EQ(state->detailTable, 1);
+    foundsets::ViewDataStateRelease(&view_);
+}
+
 // An alias group of two tables on one file loses one: the survivor moves
 // into the gap, loses its group mark and the ":2" of its name.
 TEST_F(SchemaRebuild, AnAliasSurvivorLosesItsMarkAndSuffix) {

@@ -38,6 +38,16 @@ namespace {
 using namespace docopen_test;
 namespace fs = std::filesystem;
 
+// What a python3 program prints for the file (sys.argv[1]).
+std::string RunPython(const std::string& program, const std::string& path) {
+    const std::string command = std::string(kPython) + " -c \"" + program + "\" " + path + " 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+    return out;
+}
+
 struct FieldSpec {
     const char* name;
     uint32_t type;
@@ -254,6 +264,67 @@ TEST(TableNames, SanitisedNames) {
 }  // namespace
 
 namespace {
+
+// A private temporary copy of a table: a dBASE IV file in the temporary
+// folder, the user's alone, with the table's fields (python3-dbfread reads
+// it), outside the document's table array; freed, it leaves no file. With
+// no temporary folder to write to, no copy and no file.
+TEST_F(TableCreate, TemporaryCopiesAreLocalDbaseFilesThatGoWithTheirRecord) {
+    const std::string folder = data + "/tmp";
+    fs::create_directories(folder);
+    struct TmpDirRestored {
+        const char* old = getenv("TMPDIR");
+        std::string kept = old ? old : "";
+        ~TmpDirRestored() {
+            if (old) setenv("TMPDIR", kept.c_str(), 1);
+            else unsetenv("TMPDIR");
+        }
+    } restored;
+    setenv("TMPDIR", folder.c_str(), 1);
+    Define(1, data + "/ORIGIN.DBF", kTypeCodeDbase3,
+           {{"Name", kValueText, 10, -1}, {"Qty", kValueNumber, 8, 2}, {"Born", kValueDate, 8, -1}, {"Notes", kValueMemo, 10, -1}});
+    ASSERT_EQ(tables::TblCreateFromDefinition(doc, 1, nullptr, false), 0);
+    std::snprintf(doc->tables[0]->displayName, sizeof doc->tables[0]->displayName, "Orders of May");
+
+    int status = 1;
+    TableRecord* copy = tables::TblCreateTempCopy(doc, 1, &status);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(TableIsOpen(copy));
+    EXPECT_EQ(copy->tableId, 1);
+    EXPECT_EQ(doc->tableCount, 1);
+    EXPECT_NE(copy, doc->tables[0]);
+    const std::string path = copy->fileName;
+    EXPECT_EQ(fs::path(path).parent_path().string(), folder) << path;
+    EXPECT_EQ(fs::path(path).filename().string(), "ORDERS_O.DBF") << path;
+    struct stat st {};
+    std::string listed;
+    for (const auto& e : fs::directory_iterator(folder)) listed += e.path().filename().string() + " ";
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path << " among " << listed;
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The header as a dBASE reader sees it (the temporary number type is
+    // the engine's own, which python3-dbfread does not know): version,
+    // names and type letters.
+    const std::string header = RunPython(
+        "import sys; d=open(sys.argv[1],'rb').read(); n=(int.from_bytes(d[8:10],'little')-33)//32; "
+        "print(d[0], [d[32+32*i:43+32*i].split(bytes(1))[0].decode().lower()+chr(d[43+32*i]) for i in range(n)], "
+        "int.from_bytes(d[4:8],'little'))",
+        path);
+    EXPECT_EQ(header.substr(0, header.find(']') + 1), "139 ['nameC', 'qtyX', 'bornD', 'notesM']") << header;
+    EXPECT_EQ(header.substr(header.find(']') + 1), " 0\n") << header;
+    // The document's own table is untouched.
+    EXPECT_TRUE(TableIsOpen(doc->tables[0]));
+    EXPECT_EQ(FieldNames(1), (std::vector<std::string>{"Name", "Qty", "Born", "Notes"}));
+
+    tables::TblFreeTempCopy(doc, copy);
+    EXPECT_TRUE(fs::is_empty(folder)) << "the table and its memo file are gone";
+
+    setenv("TMPDIR", (data + "/no/such/folder").c_str(), 1);
+    status = 0;
+    EXPECT_EQ(tables::TblCreateTempCopy(doc, 1, &status), nullptr);
+    EXPECT_NE(status, 0);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
 
 // Closing the gaps of closed tables: the links first, then the move.
 class Compaction : public ::testing::Test {

@@ -20,7 +20,13 @@
 #include "find_record.h"
 #include "formulas.h"
 #include "joins.h"
+#include "batch_reads.h"
+#include "editing_internal.h"
+#include "field_values.h"
 #include "platform/win_files.h"
+#include "private_fill.h"
+#include "rec_pos.h"
+#include "table_open.h"
 #include "qengine_find.h"
 #include "remap_ids.h"
 #include "schema.h"
@@ -324,6 +330,109 @@ TEST_F(TableCreate, TemporaryCopiesAreLocalDbaseFilesThatGoWithTheirRecord) {
     EXPECT_EQ(tables::TblCreateTempCopy(doc, 1, &status), nullptr);
     EXPECT_NE(status, 0);
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A view's private copy filled from its table: 120 records in batches of
+// 50, 50 and 20, a record the view already holds not copied again, memo
+// values written into the copy's own memo file; a close of the view that
+// arrives while the fill pumps messages waits until the fill is over.
+struct HeldDuringFill {
+    std::string heldKey;
+    const void* view = nullptr;
+    int seen = 0;
+    int releasedAt = 0;
+    bool releaseAnswer = true;
+};
+
+bool HeldAndCloseOnce(const std::string& key, void* context) {
+    auto* c = static_cast<HeldDuringFill*>(context);
+    if (++c->seen == 60) {
+        c->releasedAt = c->seen;
+        c->releaseAnswer = foundsets::ViewDataStateRelease(c->view);
+    }
+    return key == c->heldKey;
+}
+
+TEST_F(TableCreate, PrivateCopiesAreFilledInBatchesWithTheirMemos) {
+    const std::string path = data + "/REMOTE.DBF";
+    const std::string program =
+        "import dbf,sys; t=dbf.Table(sys.argv[1], 'NAME C(10); QTY N(8,2); NOTES M', dbf_type='db3'); "
+        "t.open(dbf.READ_WRITE); [t.append(('N%03d' % k, k, ('memo %d' % k) if k % 10 == 0 else '')) for k in range(1, 121)]; "
+        "t.close()";
+    ASSERT_EQ(std::system((std::string(kPython) + " -c \"" + program + "\" " + path).c_str()), 0);
+    ASSERT_EQ(TblAttach(doc, 1, path.c_str(), OpenRaw(path), static_cast<uint32_t>(DbaseType()), nullptr, nullptr,
+                        nullptr, {}, 0),
+              1);
+    TableRecord* source = doc->tables[0];
+    ASSERT_TRUE(TableIsOpen(source));
+    // The rows lay out the table's record image, as for a view.
+    ASSERT_NE(app::DocLayoutRecPosFor(doc), nullptr);
+    ASSERT_GT(source->recordImageSize, 1);
+    // The view already holds the seventh record.
+    rows::BatchResult firstBatch;
+    ASSERT_EQ(rows::ReadTableBatch(source, rows::BatchRequest{}, &firstBatch), 0);
+    ASSERT_GE(firstBatch.records.size(), 7u);
+    HeldDuringFill context;
+    context.heldKey = rows::RecordKey(source, firstBatch.records[6].bytes, firstBatch.records[6].size);
+    int view = 0;
+    context.view = &view;
+    ASSERT_NE(foundsets::ViewDataStateCreate(&view, doc, 1, 0), nullptr);
+    const app::CurrentViewContext saved = app::CurrentView();
+    app::CurrentView().view = &view;
+
+    int status = 1;
+    TableRecord* copy = tables::TblCreateTempCopy(doc, 1, &status);
+    ASSERT_NE(copy, nullptr) << status;
+    tables::PrivateFillReport report;
+    EXPECT_EQ(tables::PrivateSetFill(source, copy, &HeldAndCloseOnce, &context, &report), 0);
+    app::CurrentView() = saved;
+    EXPECT_EQ(report.batches, (std::vector<int>{50, 50, 20}));
+    EXPECT_EQ(report.copied, 119);
+    EXPECT_EQ(report.skipped, 1);
+    EXPECT_EQ(context.releasedAt, 60);
+    EXPECT_FALSE(context.releaseAnswer) << "the close waited for the fill";
+    EXPECT_EQ(foundsets::ViewDataStateOf(&view), nullptr) << "and happened once it was over";
+
+    // The copy: every record but the held one, in order, memos included
+    // (read as the rows read it once it is swapped in and laid out).
+    ASSERT_TRUE(schema::TblAllocRecordBuffer(copy));
+    copy->recordImageSize = static_cast<uint16_t>(1 + copy->recordBufferSize);
+    std::vector<std::string> names;
+    std::vector<std::string> memos;
+    rows::BatchRequest request;
+    std::string last;
+    for (bool more = true; more;) {
+        rows::BatchResult batch;
+        ASSERT_EQ(rows::ReadTableBatch(copy, request, &batch), 0);
+        for (const rows::BatchRecord& r : batch.records) {
+            auto* record = reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(r.bytes));
+            FieldDescriptor scratch{};
+            const FieldDescriptor* name = schema::FldDescriptor(copy, &copy->fields[0], &scratch);
+            const void* value = DataBuffGetValuePtr(name, record);
+            names.emplace_back(value ? static_cast<const char*>(value) : "");
+            FieldDescriptor memoScratch{};
+            const FieldDescriptor* notes = schema::FldDescriptor(copy, &copy->fields[2], &memoScratch);
+            std::vector<uint8_t> memo;
+            uint8_t stamp[16];
+            if (DataBuffGetValuePtr(notes, record)) editing::ReadStoredMemo(copy, 2, notes, record, &memo, stamp);
+            if (!memo.empty()) memos.emplace_back(reinterpret_cast<const char*>(memo.data()), strnlen(reinterpret_cast<const char*>(memo.data()), memo.size()));
+        }
+        more = !batch.atEnd && !batch.records.empty();
+        if (more) last = rows::RecordKey(copy, batch.records.back().bytes, batch.records.back().size);
+        request.type = 1;
+        request.referenceKey = &last;
+    }
+    ASSERT_EQ(names.size(), 119u);
+    EXPECT_EQ(names[0], "N001");
+    EXPECT_EQ(names[5], "N006");
+    EXPECT_EQ(names[6], "N008") << "N007 was held";
+    EXPECT_EQ(names.back(), "N120");
+    ASSERT_EQ(memos.size(), 12u);
+    EXPECT_EQ(memos.front(), "memo 10");
+    EXPECT_EQ(memos.back(), "memo 120");
+    const std::string copyPath = copy->fileName;
+    tables::TblFreeTempCopy(doc, copy);
+    EXPECT_FALSE(fs::exists(copyPath));
 }
 
 // Closing the gaps of closed tables: the links first, then the move.

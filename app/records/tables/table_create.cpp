@@ -305,8 +305,8 @@ TableRecord* TblCreateTempCopy(DocumentRecord* doc, uint16_t tableId, int* statu
     }
     std::snprintf(copy->fileName, sizeof copy->fileName, "%s", path);
     result = CreateFromDefinition(doc, tableId, copy, nullptr, true);
-    // The driver writes the file it was given; the name it answers may
-    // differ in the case of its extension.
+    // The driver names its file "X.dbf"; the file layer finds the claimed
+    // "X.DBF" under that name, so the claimed path is the file on disk.
     if (result == 0) std::snprintf(copy->fileName, sizeof copy->fileName, "%s", path);
     if (result != 0) {
         // The claimed name goes with the failed copy.

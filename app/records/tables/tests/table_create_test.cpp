@@ -21,6 +21,7 @@
 #include "formulas.h"
 #include "joins.h"
 #include "batch_reads.h"
+#include "document_io.h"
 #include "editing_internal.h"
 #include "field_values.h"
 #include "platform/win_files.h"
@@ -700,6 +701,40 @@ TEST_F(SchemaRebuild, AViewWhoseMainTableWentListsTheFirstTable) {
     EXPECT_EQ(state->mainTable, 1);
     EXPECT_EQ(state->detailTable, 1);
     foundsets::ViewDataStateRelease(&view_);
+}
+
+// The compacted document saved: python3-olefile, through the schema
+// sections' own parser, finds the two tables that are left and the join
+// between them on their new ids; nothing names the deleted table.
+TEST_F(SchemaRebuild, ACompactedDocumentSavedNamesOnlyItsTables) {
+    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile is needed";
+    MakeTables({"A.DBF", "B.DBF", "C.DBF"});
+    Join(1, 2);
+    Join(1, 3);
+    // The files as the driver made them.
+    const std::string aFile = doc->tables[0]->fileName, bFile = doc->tables[1]->fileName, cFile = doc->tables[2]->fileName;
+    ASSERT_TRUE(fs::exists(aFile) && fs::exists(bFile) && fs::exists(cFile));
+    ASSERT_EQ(tables::TblDelete(schema::DocGetTable(doc, 2)), 0);
+    tables::DocRebuildAfterSchemaChange(doc);
+    const std::string path = data + "/compacted.vdb";
+    std::snprintf(doc->name, sizeof doc->name, "%s", path.c_str());
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    const char* source = std::getenv("VLMR_SOURCE_DIR");
+    const std::string checker =
+        std::string(source ? source : "../..") + "/app/document/records/tests/peer/schema_sections.py";
+    const std::string out = RunPython("import runpy,sys; sys.argv=sys.argv[1:]; runpy.run_path(sys.argv[0], run_name='__main__')",
+                                      checker + " " + path);
+    std::vector<std::string> tablesSaved, joinsSaved;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.rfind("TABLE ", 0) == 0) tablesSaved.push_back(line.substr(0, line.find(" code=")));
+        if (line.rfind("JOIN ", 0) == 0) joinsSaved.push_back(line);
+        at = end == std::string::npos ? out.size() : end + 1;
+    }
+    EXPECT_EQ(tablesSaved, (std::vector<std::string>{"TABLE 1 path=" + aFile, "TABLE 2 path=" + cFile})) << out;
+    EXPECT_EQ(joinsSaved, std::vector<std::string>{"JOIN 1: 1(0) 2(0) 10001=20001"}) << out;
+    EXPECT_EQ(out.find(fs::path(bFile).filename().string()), std::string::npos) << out;
 }
 
 // An alias group of two tables on one file loses one: the survivor moves

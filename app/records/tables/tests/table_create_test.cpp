@@ -26,6 +26,7 @@
 #include "field_values.h"
 #include "platform/win_files.h"
 #include "private_fill.h"
+#include "private_set.h"
 #include "rec_pos.h"
 #include "table_open.h"
 #include "qengine_find.h"
@@ -434,6 +435,64 @@ TEST_F(TableCreate, PrivateCopiesAreFilledInBatchesWithTheirMemos) {
     const std::string copyPath = copy->fileName;
     tables::TblFreeTempCopy(doc, copy);
     EXPECT_FALSE(fs::exists(copyPath));
+}
+
+// A view's private table set: never for a local dBASE table; made, it holds
+// a filled copy in the main table's slot, swaps in and out of the
+// document's place, and goes (with its file) when the view lets it go or
+// its data state is released.
+TEST_F(TableCreate, PrivateTableSetsSwapAndLeaveNoFile) {
+    const std::string path = data + "/SHOP.DBF";
+    const std::string program =
+        "import dbf,sys; t=dbf.Table(sys.argv[1], 'NAME C(10)', dbf_type='db3'); "
+        "t.open(dbf.READ_WRITE); [t.append(('S%d' % k,)) for k in range(1, 8)]; t.close()";
+    ASSERT_EQ(std::system((std::string(kPython) + " -c \"" + program + "\" " + path).c_str()), 0);
+    ASSERT_EQ(TblAttach(doc, 1, path.c_str(), OpenRaw(path), static_cast<uint32_t>(DbaseType()), nullptr, nullptr,
+                        nullptr, {}, 0),
+              1);
+    ASSERT_NE(app::DocLayoutRecPosFor(doc), nullptr);
+    TableRecord* own = doc->tables[0];
+    tables::InstallPrivateTableSets();
+    int view = 0;
+    foundsets::ViewDataState* state = foundsets::ViewDataStateCreate(&view, doc, 1, 0);
+    ASSERT_NE(state, nullptr);
+    const app::CurrentViewContext saved = app::CurrentView();
+    app::CurrentView().view = &view;
+
+    // A dBASE file gets no private set, also when the driver shares it and
+    // answers that it is not local: the view's edits stay on the file.
+    EXPECT_EQ(tables::ViewUseTempMainTable(2), 1);
+    EXPECT_EQ(state->privateTables, nullptr) << "local: " << XIsLocal(own->engineTable);
+
+    tables::PrivateFillReport report;
+    ASSERT_EQ(tables::PrivateSetMake(state, &report), 0);
+    auto* set = static_cast<tables::PrivateTableSet*>(state->privateTables);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(report.copied, 7);
+    EXPECT_EQ(state->flags & foundsets::kStatePrivateTables, foundsets::kStatePrivateTables);
+    const std::string copyFile = set->copy->fileName;
+    EXPECT_TRUE(fs::exists(copyFile));
+    EXPECT_TRUE(tables::ViewSwapTableSet(state, 1));
+    EXPECT_EQ(doc->tables[0], set->copy);
+    EXPECT_FALSE(tables::ViewSwapTableSet(state, 1)) << "already in";
+    EXPECT_TRUE(tables::ViewSwapTableSet(state, 2));
+    EXPECT_EQ(doc->tables[0], own);
+    // Mode 1 drops the set with its file.
+    EXPECT_EQ(tables::ViewUseTempMainTable(1), 1);
+    EXPECT_EQ(state->privateTables, nullptr);
+    EXPECT_EQ(state->flags & foundsets::kStatePrivateTables, 0);
+    EXPECT_FALSE(fs::exists(copyFile));
+    // A set still swapped in when the view's state goes: the document gets
+    // its own tables back and the copy's file goes.
+    ASSERT_EQ(tables::PrivateSetMake(state, nullptr), 0);
+    set = static_cast<tables::PrivateTableSet*>(state->privateTables);
+    const std::string secondFile = set->copy->fileName;
+    ASSERT_TRUE(tables::ViewSwapTableSet(state, 1));
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView() = saved;
+    EXPECT_EQ(doc->tables[0], own);
+    EXPECT_FALSE(fs::exists(secondFile));
+    foundsets::SetPrivateTablesFree(nullptr);
 }
 
 // Closing the gaps of closed tables: the links first, then the move.

@@ -1,7 +1,6 @@
 #include "remap_ids.h"
 
 #include <cstring>
-
 #include <vector>
 
 #include "find/find_block.h"

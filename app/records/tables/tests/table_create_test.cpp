@@ -27,6 +27,11 @@
 #include "platform/win_files.h"
 #include "private_fill.h"
 #include "private_set.h"
+#include "neighbours.h"
+#include "platform/afx/afxcoll.h"
+#include "platform/win_controls.h"
+#include "platform/win_user.h"
+#include "rows.h"
 #include "rec_pos.h"
 #include "table_open.h"
 #include "qengine_find.h"
@@ -194,6 +199,45 @@ TEST_F(TableCreate, DeletedTablesLeaveNoFile) {
     EXPECT_EQ(tables::TblDelete(&query), 0);
     EXPECT_FALSE(fs::exists(query.fileName));
     EXPECT_EQ(tables::TblDelete(&query), static_cast<int>(ERROR_FILE_NOT_FOUND));
+}
+
+// The records subsystem's services reach the table operations: a table is
+// made and deleted through the interface, and its names read through it.
+TEST_F(TableCreate, TheRecordsInterfaceReachesTheTableOperations) {
+    const app::Neighbours saved = app::Neighbour();
+    rows::InstallRowsServices();
+    app::RecordsServices* records = app::Neighbour().records;
+    ASSERT_NE(records, nullptr);
+    const std::string path = data + "/ROUTED.DBF";
+    Define(1, path, kTypeCodeDbase3, {{"Name", kValueText, 10, -1}});
+    EXPECT_EQ(records->TblHasNoNamedField(doc, 1), 0);
+    EXPECT_EQ(records->TblCreateFile(doc, 1), 0);
+    TableRecord* table = schema::DocGetTable(doc, 1);
+    const std::string made = table->fileName;
+    EXPECT_TRUE(TableIsOpen(table));
+    EXPECT_TRUE(fs::exists(made)) << made;
+    EXPECT_STREQ(records->TblGetName(doc, 1), table->displayName);
+    EXPECT_STREQ(records->TblGetName(doc, 9), "");
+
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 120, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("left over"));
+    CWordArray ids;
+    for (uint16_t id : {9, 1}) ids.Add(id);
+    EXPECT_EQ(records->TableIdArrayFillCombo(&ids, combo, doc), 1);
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 2);
+    char text[64] = {};
+    SendMessageA(combo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, table->displayName);
+    EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 0, 0), LPARAM{9} << 16);
+    EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 1, 0), LPARAM{1} << 16);
+    DestroyWindow(combo);
+
+    EXPECT_EQ(records->TblDelete(table), 0);
+    EXPECT_FALSE(TableIsOpen(table));
+    EXPECT_FALSE(fs::exists(made));
+    app::InstallNeighbours(saved);
 }
 
 TEST_F(TableCreate, QualifiedFieldNames) {

@@ -2,6 +2,7 @@
 // plug-in, read back with python3-dbfread; new, deleted and temporary
 // tables; qualified field names.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -32,6 +33,9 @@
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
 #include "rows.h"
+#include "app_state.h"
+#include "view_walk.h"
+#include <map>
 #include "rec_pos.h"
 #include "table_open.h"
 #include "qengine_find.h"
@@ -238,6 +242,77 @@ TEST_F(TableCreate, TheRecordsInterfaceReachesTheTableOperations) {
     EXPECT_FALSE(TableIsOpen(table));
     EXPECT_FALSE(fs::exists(made));
     app::InstallNeighbours(saved);
+}
+
+// Views that answer for windows made here: each window's state names its
+// document; redrawing switched off and on is recorded.
+class WindowViews : public app::ViewsServices {
+public:
+    HGLOBAL ViewGetWindowState(HWND w) override { return states.count(w) ? states[w] : nullptr; }
+    DocumentRecord* ViewDocument(const void* view) override { return *static_cast<DocumentRecord* const*>(view); }
+    void ViewSetRedraw(HWND w, bool on) override { redraw.emplace_back(w, on); }
+    bool ViewRedrawDeferred(HWND w) override { return w == alreadyDeferred; }
+    void Add(HWND w, DocumentRecord* d) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof d);
+        *static_cast<DocumentRecord**>(GlobalLock(h)) = d;
+        GlobalUnlock(h);
+        states[w] = h;
+    }
+    ~WindowViews() override {
+        for (auto& [w, h] : states) GlobalFree(h);
+    }
+    std::map<HWND, HGLOBAL> states;
+    std::vector<std::pair<HWND, bool>> redraw;
+    HWND alreadyDeferred = nullptr;
+};
+
+// Every window of the document is visited with its view current and its
+// redrawing held (unless it was held already); another document's window
+// is passed over; the view current before is current again.
+TEST_F(TableCreate, EveryViewOfTheDocumentIsVisitedAsTheCurrentView) {
+    const app::Neighbours saved = app::Neighbour();
+    const HWND savedClient = app::App().mdiClient;
+    WindowViews views;
+    app::Neighbours n = saved;
+    n.views = &views;
+    app::InstallNeighbours(n);
+    DocumentRecord* other = schema::DocCreate("other", 0);
+    ASSERT_NE(other, nullptr);
+    HWND client = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(client, nullptr);
+    app::App().mdiClient = client;
+    auto child = [&] {
+        return CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, client, nullptr, nullptr, nullptr);
+    };
+    HWND a = child(), b = child(), c = child(), outside = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 50, 50,
+                                                                          nullptr, nullptr, nullptr, nullptr);
+    views.Add(a, doc);
+    views.Add(b, other);
+    views.Add(c, doc);
+    views.Add(outside, other);
+    views.alreadyDeferred = c;
+    app::ViewMakeCurrent(outside);
+    ASSERT_EQ(app::CurrentView().document, other);
+
+    std::vector<HWND> seen;
+    EXPECT_EQ(schemaops::DocForEachView(doc, [&] {
+                  EXPECT_EQ(app::CurrentView().document, doc);
+                  seen.push_back(app::CurrentView().window);
+              }),
+              2);
+    std::sort(seen.begin(), seen.end());
+    std::vector<HWND> want{a, c};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(views.redraw, (std::vector<std::pair<HWND, bool>>{{a, false}, {a, true}}));
+    EXPECT_EQ(app::CurrentView().window, outside);
+    EXPECT_EQ(app::CurrentView().document, other);
+
+    app::ViewMakeCurrent(nullptr);
+    for (HWND w : {a, b, c, outside, client}) DestroyWindow(w);
+    app::App().mdiClient = savedClient;
+    app::InstallNeighbours(saved);
+    schema::DocDestroy(other, 1);
 }
 
 TEST_F(TableCreate, QualifiedFieldNames) {

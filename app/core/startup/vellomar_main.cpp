@@ -48,6 +48,7 @@
 #include "find_shared.h"
 #include "remap_ids.h"
 #include "remap_modes.h"
+#include "private_set.h"
 #include "layout_printing.h"
 #include "print_commands.h"
 #include "page_printing.h"
@@ -156,6 +157,10 @@ int main(int argc, char** argv) {
     });
     // Renumbered fields: the views' objects follow their fields.
     schemaops::SetViewsRemapPass(&views::ViewsRemapFieldIds);
+    // Moved tables: the layouts' panels list their tables' new ids.
+    schemaops::SetViewsTableRemapPass(&views::ViewsRemapTableIds);
+    // A view's private table set goes with its data state.
+    tables::InstallPrivateTableSets();
     // Once the document has its new fields, the views refresh their objects.
     schemaops::SetViewsFixPass(&views::ViewsFixAfterRemap);
     app::InstallCommandPath(&commandPath);

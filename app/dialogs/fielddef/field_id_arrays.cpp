@@ -259,15 +259,7 @@ ATableIDArray& ATableIDArray::operator=(const ATableIDArray& other) {
 }
 
 void ATableIDArray::FillComboBox(HWND comboBox, DocumentRecord* doc) const {
-    if (!doc) doc = app::CurrentView().document;
-    SendMessageA(comboBox, CB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < GetSize(); ++i) {
-        const uint16_t id = GetAt(i);
-        const char* name = tables::TblGetName(doc, id);
-        const LRESULT item = SendMessageA(comboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name ? name : ""));
-        if (item < 0) continue;
-        SendMessageA(comboBox, CB_SETITEMDATA, static_cast<WPARAM>(item), static_cast<LPARAM>(uint32_t{id} << 16));
-    }
+    tables::TblFillNameCombo(GetData(), GetSize(), comboBox, doc ? doc : app::CurrentView().document);
 }
 
 int ATableIDArray::IndexOf(uint16_t id, int start) const {

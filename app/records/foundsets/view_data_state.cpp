@@ -81,8 +81,14 @@ void BindRows(Holder& h) {
     rows::RowsAttachView(h.state.view, setup);
 }
 
+PrivateTablesFree& PrivateFree() {
+    static PrivateTablesFree free = nullptr;
+    return free;
+}
+
 void FreeAll(Holder& h) {
     ViewDataState* s = &h.state;
+    if (s->privateTables && PrivateFree()) PrivateFree()(s);
     viewbind::ViewFreeFoundSetBinding(&h.words, s->doc);
     if (h.words.savedRow) app::RecPosFree(h.words.savedRow);
     h.words.savedRow = nullptr;
@@ -113,6 +119,8 @@ ViewDataState* ViewDataStateCreate(const void* view, DocumentRecord* doc, uint16
     BindRows(*slot);
     return &slot->state;
 }
+
+void SetPrivateTablesFree(PrivateTablesFree free) { PrivateFree() = free; }
 
 ViewDataState* ViewDataStateOf(const void* view) {
     auto it = States().find(view);

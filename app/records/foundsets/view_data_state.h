@@ -124,6 +124,12 @@ viewbind::DataStateWords* ViewBindWordsOf(ViewDataState* state);
 // (FoundSetSettleOpen).
 void FoundSetsSettleTable(TableHandle* table);
 
+// Frees a state's private table set (the view's private copy of its main
+// table); installed by the table operations, called when the state is
+// released.
+using PrivateTablesFree = void (*)(ViewDataState* state);
+void SetPrivateTablesFree(PrivateTablesFree free);
+
 // The main table of a view's data state, 0 without one.
 uint16_t ViewGetMainTableId(const void* view);
 

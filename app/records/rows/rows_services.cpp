@@ -12,6 +12,7 @@
 #include "records_finds.h"
 #include "records_schema.h"
 #include "records_sorts.h"
+#include "records_tables.h"
 #include "neighbours.h"
 #include "rows.h"
 #include "table_sharing.h"
@@ -27,8 +28,8 @@ namespace {
 // calculated fields, the find records, the sorts, the schema operations
 // and the rows of a view.
 class RowsRecords
-    : public schemaops::SchemaRecordsServices<
-          sorts::SortRecordsServices<finds::FindRecordsServices<records::FormatServices>>> {
+    : public tables::TableRecordsServices<schemaops::SchemaRecordsServices<
+          sorts::SortRecordsServices<finds::FindRecordsServices<records::FormatServices>>>> {
 public:
     uint16_t DataStateMainTable(const void* view) override {
         const ViewRowsSetup* setup = RowsSetupOf(view);

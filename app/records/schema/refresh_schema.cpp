@@ -71,6 +71,26 @@ bool Plan(TableRecord* t, const FieldIdMap* map, TablePlan* plan) {
     return true;
 }
 
+// The first field that something of the document uses (a join side, a
+// lookup) and that the new field list leaves without a partner; null when
+// every used field has one.
+const FieldRecord* FirstUsedFieldLost(DocumentRecord* doc, const std::vector<TablePlan>& plans, const TableRecord** table) {
+    for (const TablePlan& plan : plans) {
+        const TableRecord* t = doc->tables[plan.table - 1];
+        std::vector<bool> kept(t->fieldCount, false);
+        for (uint32_t j : plan.oldOf)
+            if (j != kNoMatch && j < kept.size()) kept[j] = true;
+        for (uint16_t j = 0; j < t->fieldCount; ++j) {
+            const FieldRecord& f = t->fields[j];
+            if (f.name[0] && (f.optionFlags & kOptionInUse) && !kept[j]) {
+                *table = t;
+                return &f;
+            }
+        }
+    }
+    return nullptr;
+}
+
 void LinkAll(TableRecord* t, bool toItself) {
     for (uint16_t i = 0; t && t->fields && i < t->fieldCount; ++i)
         t->fields[i].remapId = toItself && t->fields[i].name[0] ? MakeFieldId(t->tableId, static_cast<uint16_t>(i + 1)) : 0;
@@ -123,6 +143,11 @@ int DocRefreshSchemaMapped(DocumentRecord* doc, const FieldIdMap* map, uint16_t 
     // No field mapping dialog is offered here: Yes and No both go on
     // with the fields that still match by name.
     if (lost && app::ShowMessageId(kMsgFieldsNoLongerMatch, MB_YESNOCANCEL | MB_ICONQUESTION, {}) == IDCANCEL) return 0;
+    // A used field that loses its partner is named, so that the user knows
+    // which join or lookup stops working.
+    const TableRecord* lostIn = nullptr;
+    if (const FieldRecord* used = lost ? FirstUsedFieldLost(doc, plans, &lostIn) : nullptr)
+        app::ShowMessageId(kMsgUsedFieldLost, MB_ICONSTOP | MB_OK, {used->name, used->name, lostIn->displayName});
 
     // Links: unchanged tables and the calculated and variable tables keep
     // their ids; fields of a reorganised table go to their new place.

@@ -17,6 +17,9 @@ namespace schemaops {
 // Question when fields of the tables no longer match the document
 // (Yes, No, Cancel).
 inline constexpr int kMsgFieldsNoLongerMatch = -9906;
+// A field the document uses (a join side) has no partner in its table's
+// new field list: its name (twice) and its table's.
+inline constexpr int kMsgUsedFieldLost = 33136;
 
 // 1 on success (also when nothing changed), 0 when the user cancelled or a
 // field list cannot be read (the document is then unchanged).

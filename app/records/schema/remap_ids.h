@@ -18,11 +18,23 @@ inline constexpr uint32_t kPassFinds = 0x04;         // conditions, field lists,
 inline constexpr uint32_t kPassJoins = 0x08;         // both sides of every join
 inline constexpr uint32_t kPassViews = 0x10;         // the field objects of the views (installed)
 inline constexpr uint32_t kPassAll = 0xFF;
+// Table ids follow the source's table links too (joins, finds, alias
+// groups, the views' panels). Only callers that gave every table of the
+// source a link ask for it; the others renumber fields within their tables.
+inline constexpr uint32_t kPassTableIds = 0x100;
+
+// Message naming a table whose joins were dropped because it went.
+inline constexpr int kMsgJoinTableGone = 33137;
 
 // The new id of a field of `source`; 0xAAAAAAAA when it has none.
 // 0xAAAAAAAA stays. A deleted field (no name) whose link names another
 // field of the source follows that field's link.
 uint32_t FldRemapId(const DocumentRecord* source, uint32_t fieldId);
+
+// The new id of table `tableId` of `source` (its link); 0xAAAA when the
+// table has no link. 0xAAAA and 0x7FFD stay, as does every id while the
+// calculated fields are renumbered.
+uint16_t TblRemapId(const DocumentRecord* source, uint16_t tableId);
 
 // While set, FldRemapId keeps every id outside the calculated and placed
 // tables as it is (the calculated fields alone are being renumbered).
@@ -39,6 +51,11 @@ void DocRemapWithLinks(DocumentRecord* doc, const DocumentRecord* source, uint32
 using FieldIdMapper = uint32_t (*)(uint32_t fieldId, void* context);
 using ViewsRemapPass = void (*)(DocumentRecord* doc, FieldIdMapper map, void* context);
 ViewsRemapPass SetViewsRemapPass(ViewsRemapPass pass);
+
+// The views' pass over table ids: the tables the layouts' panels list.
+using TableIdMapper = uint16_t (*)(uint16_t tableId, void* context);
+using ViewsTableRemapPass = void (*)(DocumentRecord* doc, TableIdMapper map, void* context);
+ViewsTableRemapPass SetViewsTableRemapPass(ViewsTableRemapPass pass);
 
 // Maps the field ids of compiled byte code (a formula's code) in place;
 // false when a reference was dropped.

@@ -21,4 +21,15 @@ void TblCompactLinks(DocumentRecord* doc);
 // every stored id are the caller's to renumber (first, from the links).
 void TblApplyCompaction(DocumentRecord* doc);
 
+// An alias group left with one table is no group: the table loses its
+// group mark and the ":n" ending of its name (made unique again).
+void TblDissolveLoneAliasGroups(DocumentRecord* doc);
+
+// After tables went (deleted or closed): the open tables close the gaps and
+// every stored table and field id follows them (joins, finds, alias
+// groups, views, the current view's data state), then what no longer
+// resolves is cleaned up. Joins to a table that went are dropped with a
+// message naming it. 1 when a view window had to be replaced, else 0.
+int DocRebuildAfterSchemaChange(DocumentRecord* doc);
+
 }  // namespace tables

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +22,7 @@
 #include "qengine.h"
 #include "schema.h"
 #include "table_helpers.h"
+#include "table_names.h"
 #include "table_open.h"
 #include "vlmrexpr.h"
 
@@ -165,9 +167,12 @@ bool ReadNameToken(const char** at, char* out, uint32_t size) {
 
 }  // namespace
 
-int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateOptions* options, bool temporary) {
-    TableRecord* t = schema::DocGetTable(doc, tableId);
-    if (!t || tableId > doc->tableCount) return kStatusNoFieldList;
+namespace {
+
+// Makes the engine table of the record `t` (failures reported as table
+// `tableId` of the document).
+int CreateFromDefinition(DocumentRecord* doc, uint16_t tableId, TableRecord* t, const CreateOptions* options,
+                         bool temporary) {
     t->engineTable = nullptr;
     uint32_t typeIndex = 0;
     if (!schema::DsTypeFindIndex(&typeIndex, t->dataSourceType)) return -9996;
@@ -253,8 +258,73 @@ int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateO
         return kStatusNoFieldList;
     }
     t->recordCount = 0;
+    return 0;
+}
+
+}  // namespace
+
+int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateOptions* options, bool temporary) {
+    TableRecord* t = schema::DocGetTable(doc, tableId);
+    if (!t || tableId > doc->tableCount) return kStatusNoFieldList;
+    if (const int status = CreateFromDefinition(doc, tableId, t, options, temporary)) return status;
     fields::TblRebuildFieldInfo(doc, tableId);
     return 0;
+}
+
+TableRecord* TblCreateTempCopy(DocumentRecord* doc, uint16_t tableId, int* status) {
+    int ignored = 0;
+    int& result = status ? *status : ignored;
+    result = kStatusNoMemory;
+    const TableRecord* source = schema::DocGetTable(doc, tableId);
+    if (!source || tableId > doc->tableCount) {
+        result = kStatusNoFieldList;
+        return nullptr;
+    }
+    auto* copy = static_cast<TableRecord*>(SubAlloc(schema::kZeroFill, sizeof(TableRecord), doc->segment));
+    if (!copy) return nullptr;
+    copy->tableId = tableId;
+    if (schema::TblCopyDefinition(source, copy, doc->segment, 0) != 0) {
+        schema::TblFreeRecord(doc, copy);
+        schema::DocHeapFree(copy);
+        return nullptr;
+    }
+    // Only the fields travel: no alias group, no stored query, a local file.
+    copy->tableFlags = 0;
+    copy->connection = nullptr;
+    copy->connectionNumber = 0;
+    copy->dataSourceType = kTypeCodeDbase4;
+    // Named in capitals, as dBASE files are.
+    std::string base = source->displayName[0] ? source->displayName : "TEMP";
+    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    char path[MAX_PATH] = {};
+    if (TblTempPath(path, sizeof path, base.c_str(), true) != 0) {
+        result = -1;
+        schema::TblFreeRecord(doc, copy);
+        schema::DocHeapFree(copy);
+        return nullptr;
+    }
+    std::snprintf(copy->fileName, sizeof copy->fileName, "%s", path);
+    result = CreateFromDefinition(doc, tableId, copy, nullptr, true);
+    // The driver names its file "X.dbf"; the file layer finds the claimed
+    // "X.DBF" under that name, so the claimed path is the file on disk.
+    if (result == 0) std::snprintf(copy->fileName, sizeof copy->fileName, "%s", path);
+    if (result != 0) {
+        // The claimed name goes with the failed copy.
+        DeleteFileA(path);
+        schema::TblFreeRecord(doc, copy);
+        schema::DocHeapFree(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+void TblFreeTempCopy(DocumentRecord* doc, TableRecord* copy) {
+    if (!copy) return;
+    const std::string path = copy->fileName;
+    // A temporary table's engine table is deleted with its record.
+    schema::TblFreeRecord(doc, copy);
+    schema::DocHeapFree(copy);
+    if (!path.empty()) DeleteFileA(path.c_str());
 }
 
 uint16_t TblAppendNew(DocumentRecord* doc) {

@@ -38,6 +38,20 @@ inline constexpr int kKeepableLast = -5516;
 // fields keep their names. (The primary-key question is not asked yet.)
 int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateOptions* options, bool temporary);
 
+// dBASE IV's type code: the type of the temporary copies.
+inline constexpr uint32_t kTypeCodeDbase4 = 7;
+inline constexpr int kStatusNoMemory = -1000;
+
+// A private temporary copy of table `tableId`: a table record outside the
+// document's table array with the table's definition and id, whose engine
+// table is a new empty dBASE IV file in the system's temporary folder
+// (readable only by the user; numbers given the temporary number type). Null on
+// failure, with the status in *status (the engine's, -1000 without memory,
+// -1 without a free name); no file is left behind then.
+TableRecord* TblCreateTempCopy(DocumentRecord* doc, uint16_t tableId, int* status);
+// Frees such a copy: its engine table and file are deleted.
+void TblFreeTempCopy(DocumentRecord* doc, TableRecord* copy);
+
 // A new zero-filled table record at the end of the document's table array;
 // its id, or 0 when memory runs out (the array keeps its size).
 uint16_t TblAppendNew(DocumentRecord* doc);

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "document_records.h"
+#include "platform/win_controls.h"
 #include "platform/win_files.h"
 #include "platform/win_openfile.h"
+#include "platform/win_user.h"
 #include "qengine_sort.h"
 #include "schema.h"
 
@@ -99,6 +101,16 @@ int TblTempPath(char* buffer, size_t size, const char* baseName, bool inTemp) {
         return 0;
     }
     return -1;
+}
+
+void TblFillNameCombo(const uint16_t* ids, int count, HWND combo, DocumentRecord* doc) {
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        const char* name = TblGetName(doc, ids[i]);
+        const LRESULT item = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name ? name : ""));
+        if (item < 0) continue;
+        SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(item), static_cast<LPARAM>(uint32_t{ids[i]} << 16));
+    }
 }
 
 }  // namespace tables

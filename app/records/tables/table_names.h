@@ -6,12 +6,19 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win_types.h"
+
 struct DocumentRecord;
 
 namespace tables {
 
 // The table's display name; null when the document has no such table.
 const char* TblGetName(DocumentRecord* doc, uint16_t tableId);
+
+// Fills a combo box with the display names of the tables `ids` lists, in
+// that order ("" for a table the document no longer has); each item's data
+// is the table id << 16. The combo's old items go first.
+void TblFillNameCombo(const uint16_t* ids, int count, HWND combo, DocumentRecord* doc);
 
 // Every blank, apostrophe, < > = + - / *, parenthesis, comma, full stop,
 // tab and double quote becomes "_" (in place).

@@ -1,5 +1,7 @@
 #include "fields/views_remap.h"
 
+#include <utility>
+
 #include "fields/field_objects.h"
 #include "layout/layouts.h"
 #include "objects/obj_slots.h"
@@ -60,9 +62,29 @@ void RemapLayout(LayoutRecord* l) {
     });
     RemapBreakFields(l->root);
     for (PartRecord& area : l->areaParts) RemapBreakFields(&area);
+    // The fields the layout keeps out of data entry; a field that went leaves the list.
+    if (l->fieldList) {
+        LayoutFieldList kept;
+        for (uint32_t id : *l->fieldList)
+            if (const uint32_t mapped = MapThroughPass(id); mapped != kNoField) kept.push_back(mapped);
+        *l->fieldList = std::move(kept);
+    }
+}
+
+// The body's table and the tables of the repeating panels below it.
+void RemapPanelTables(PartRecord* part, bool isRoot, ViewTableIdMapper map, void* context) {
+    if (!part) return;
+    // Table ids are below 256 (the join matrix holds no more tables).
+    if ((isRoot || (part->kind & kPartKindRepeated)) && part->code >= 1 && part->code < 256)
+        part->code = map(part->code, context);
+    for (uint16_t c = 0; c < part->childCount && c < kMaxChildPanels; ++c)
+        RemapPanelTables(part->children[c], false, map, context);
 }
 
 void FixLayout(DocumentRecord* doc, LayoutRecord* l) {
+    // A body whose table went lists the document's first table, as a new
+    // layout's body does; its objects on the old table already show none.
+    if (l->root && l->root->code == kTableUnused && !(l->kind & kKindCrosstabBit)) l->root->code = doc->tableCount ? 1 : 0;
     ForEachObject(l, [doc](ObjSlot* s) {
         if (ObjSend(s, OM_GETTYPE) != kObjField) return;
         const auto id = static_cast<uint32_t>(ObjSend(s, OM_GETFIELD, kOmQuery, 0));
@@ -104,6 +126,19 @@ void ViewsRemapFieldIds(DocumentRecord* doc, ViewFieldIdMapper map, void* contex
         GlobalUnlock(handle);
     }
     Mapping() = PassMapping{};
+}
+
+void ViewsRemapTableIds(DocumentRecord* doc, ViewTableIdMapper map, void* context) {
+    if (!doc || !map) return;
+    const uint32_t count = DocLayoutCount(doc);
+    for (uint32_t n = 0; n < count; ++n) {
+        HGLOBAL handle = DocLayoutAt(doc, n);
+        auto* l = handle ? static_cast<LayoutRecord*>(GlobalLock(handle)) : nullptr;
+        if (!l) continue;
+        // A crosstab's body lists its own rows, not a table.
+        if (!(l->kind & kKindCrosstabBit)) RemapPanelTables(l->root, true, map, context);
+        GlobalUnlock(handle);
+    }
 }
 
 }  // namespace views

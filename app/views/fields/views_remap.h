@@ -16,6 +16,14 @@ using ViewFieldIdMapper = uint32_t (*)(uint32_t fieldId, void* context);
 // its new fields. Calls do not nest.
 void ViewsRemapFieldIds(DocumentRecord* doc, ViewFieldIdMapper map, void* context);
 
+// The new id of a table (0xAAAA: the table is gone).
+using ViewTableIdMapper = uint16_t (*)(uint16_t tableId, void* context);
+
+// The views' pass over table ids, run with the field pass when tables move:
+// the table a layout's body lists and the tables of its repeating panels
+// take their new ids (0xAAAA for a table that went).
+void ViewsRemapTableIds(DocumentRecord* doc, ViewTableIdMapper map, void* context);
+
 // The views' part of the clean-up after the document took its new fields:
 // every field object is bound to its field again (what it keeps of the
 // field's type follows the field) and an object whose field is gone shows

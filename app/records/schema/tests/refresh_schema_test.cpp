@@ -117,4 +117,36 @@ TEST_F(RefreshSchema, CancelLeavesTheDocumentAndAnUnchangedFileChangesNothing) {
     EXPECT_EQ(doc->changedFlags, 0);
 }
 
+// A field a join uses that went outside is named with its table once the
+// user chose to go on; a used field that is still there, or a deleted
+// field nothing uses, is not.
+TEST_F(RefreshSchema, AUsedFieldThatWentIsNamed) {
+    struct Case {
+        const char* change;
+        uint16_t usedField;  // 1-based
+        bool named;
+    } cases[] = {
+        {"delete_fields('customer')", 2, true},
+        {"delete_fields('customer')", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change + std::string(" used ") + std::to_string(c.usedField));
+        TearDown();
+        SetUp();
+        platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(IDNO)});
+        doc->tables[0]->fields[c.usedField - 1].optionFlags |= 0x0020;
+        ChangeFile(c.change);
+        shown.clear();
+        EXPECT_EQ(schemaops::DocRefreshSchema(doc), 1);
+        std::string named;
+        for (const auto& [id, args] : shown)
+            if (id == schemaops::kMsgUsedFieldLost) named = args;
+        EXPECT_EQ(!named.empty(), c.named) << named;
+        if (c.named) {
+            EXPECT_NE(named.find("CUSTOMER"), std::string::npos) << named;
+            EXPECT_NE(named.find(doc->tables[0]->displayName), std::string::npos) << named;
+        }
+    }
+}
+
 }  // namespace

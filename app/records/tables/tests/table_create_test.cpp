@@ -2,6 +2,7 @@
 // plug-in, read back with python3-dbfread; new, deleted and temporary
 // tables; qualified field names.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -15,19 +16,54 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "find/find_block.h"
+#include "find_compile.h"
+#include "find_record.h"
+#include "formulas.h"
+#include "joins.h"
+#include "batch_reads.h"
+#include "document_io.h"
+#include "editing_internal.h"
+#include "field_values.h"
 #include "platform/win_files.h"
+#include "private_fill.h"
+#include "private_set.h"
+#include "neighbours.h"
+#include "platform/afx/afxcoll.h"
+#include "platform/win_controls.h"
+#include "platform/win_user.h"
+#include "rows.h"
+#include "app_state.h"
+#include "view_walk.h"
+#include <map>
+#include "rec_pos.h"
+#include "table_open.h"
+#include "qengine_find.h"
+#include "remap_ids.h"
 #include "schema.h"
 #include "schema_test_support.h"
 #include "table_compaction.h"
 #include "table_create.h"
 #include "table_helpers.h"
 #include "table_names.h"
+#include "view_context.h"
+#include "view_data_state.h"
 #include "vlmrexpr.h"
 
 namespace {
 
 using namespace docopen_test;
 namespace fs = std::filesystem;
+
+// What a python3 program prints for the file (sys.argv[1]).
+std::string RunPython(const std::string& program, const std::string& path) {
+    const std::string command = std::string(kPython) + " -c \"" + program + "\" " + path + " 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+    return out;
+}
 
 struct FieldSpec {
     const char* name;
@@ -169,6 +205,116 @@ TEST_F(TableCreate, DeletedTablesLeaveNoFile) {
     EXPECT_EQ(tables::TblDelete(&query), static_cast<int>(ERROR_FILE_NOT_FOUND));
 }
 
+// The records subsystem's services reach the table operations: a table is
+// made and deleted through the interface, and its names read through it.
+TEST_F(TableCreate, TheRecordsInterfaceReachesTheTableOperations) {
+    const app::Neighbours saved = app::Neighbour();
+    rows::InstallRowsServices();
+    app::RecordsServices* records = app::Neighbour().records;
+    ASSERT_NE(records, nullptr);
+    const std::string path = data + "/ROUTED.DBF";
+    Define(1, path, kTypeCodeDbase3, {{"Name", kValueText, 10, -1}});
+    EXPECT_EQ(records->TblHasNoNamedField(doc, 1), 0);
+    EXPECT_EQ(records->TblCreateFile(doc, 1), 0);
+    TableRecord* table = schema::DocGetTable(doc, 1);
+    const std::string made = table->fileName;
+    EXPECT_TRUE(TableIsOpen(table));
+    EXPECT_TRUE(fs::exists(made)) << made;
+    EXPECT_STREQ(records->TblGetName(doc, 1), table->displayName);
+    EXPECT_STREQ(records->TblGetName(doc, 9), "");
+
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 120, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("left over"));
+    CWordArray ids;
+    for (uint16_t id : {9, 1}) ids.Add(id);
+    EXPECT_EQ(records->TableIdArrayFillCombo(&ids, combo, doc), 1);
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 2);
+    char text[64] = {};
+    SendMessageA(combo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, table->displayName);
+    EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 0, 0), LPARAM{9} << 16);
+    EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 1, 0), LPARAM{1} << 16);
+    DestroyWindow(combo);
+
+    EXPECT_EQ(records->TblDelete(table), 0);
+    EXPECT_FALSE(TableIsOpen(table));
+    EXPECT_FALSE(fs::exists(made));
+    app::InstallNeighbours(saved);
+}
+
+// Views that answer for windows made here: each window's state names its
+// document; redrawing switched off and on is recorded.
+class WindowViews : public app::ViewsServices {
+public:
+    HGLOBAL ViewGetWindowState(HWND w) override { return states.count(w) ? states[w] : nullptr; }
+    DocumentRecord* ViewDocument(const void* view) override { return *static_cast<DocumentRecord* const*>(view); }
+    void ViewSetRedraw(HWND w, bool on) override { redraw.emplace_back(w, on); }
+    bool ViewRedrawDeferred(HWND w) override { return w == alreadyDeferred; }
+    void Add(HWND w, DocumentRecord* d) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof d);
+        *static_cast<DocumentRecord**>(GlobalLock(h)) = d;
+        GlobalUnlock(h);
+        states[w] = h;
+    }
+    ~WindowViews() override {
+        for (auto& [w, h] : states) GlobalFree(h);
+    }
+    std::map<HWND, HGLOBAL> states;
+    std::vector<std::pair<HWND, bool>> redraw;
+    HWND alreadyDeferred = nullptr;
+};
+
+// Every window of the document is visited with its view current and its
+// redrawing held (unless it was held already); another document's window
+// is passed over; the view current before is current again.
+TEST_F(TableCreate, EveryViewOfTheDocumentIsVisitedAsTheCurrentView) {
+    const app::Neighbours saved = app::Neighbour();
+    const HWND savedClient = app::App().mdiClient;
+    WindowViews views;
+    app::Neighbours n = saved;
+    n.views = &views;
+    app::InstallNeighbours(n);
+    DocumentRecord* other = schema::DocCreate("other", 0);
+    ASSERT_NE(other, nullptr);
+    HWND client = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(client, nullptr);
+    app::App().mdiClient = client;
+    auto child = [&] {
+        return CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, client, nullptr, nullptr, nullptr);
+    };
+    HWND a = child(), b = child(), c = child(), outside = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 50, 50,
+                                                                          nullptr, nullptr, nullptr, nullptr);
+    views.Add(a, doc);
+    views.Add(b, other);
+    views.Add(c, doc);
+    views.Add(outside, other);
+    views.alreadyDeferred = c;
+    app::ViewMakeCurrent(outside);
+    ASSERT_EQ(app::CurrentView().document, other);
+
+    std::vector<HWND> seen;
+    EXPECT_EQ(schemaops::DocForEachView(doc, [&] {
+                  EXPECT_EQ(app::CurrentView().document, doc);
+                  seen.push_back(app::CurrentView().window);
+              }),
+              2);
+    std::sort(seen.begin(), seen.end());
+    std::vector<HWND> want{a, c};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(views.redraw, (std::vector<std::pair<HWND, bool>>{{a, false}, {a, true}}));
+    EXPECT_EQ(app::CurrentView().window, outside);
+    EXPECT_EQ(app::CurrentView().document, other);
+
+    app::ViewMakeCurrent(nullptr);
+    for (HWND w : {a, b, c, outside, client}) DestroyWindow(w);
+    app::App().mdiClient = savedClient;
+    app::InstallNeighbours(saved);
+    schema::DocDestroy(other, 1);
+}
+
 TEST_F(TableCreate, QualifiedFieldNames) {
     Define(1, data + "/A.DBF", kTypeCodeDbase3, {{"Name", kValueText, 10, -1}, {"Town", kValueText, 10, -1}});
     std::snprintf(doc->tables[0]->displayName, sizeof doc->tables[0]->displayName, "%s", "Bob\"s");
@@ -245,6 +391,228 @@ TEST(TableNames, SanitisedNames) {
 }  // namespace
 
 namespace {
+
+// A private temporary copy of a table: a dBASE IV file in the temporary
+// folder, the user's alone, with the table's fields (python3-dbfread reads
+// it), outside the document's table array; freed, it leaves no file. With
+// no temporary folder to write to, no copy and no file.
+TEST_F(TableCreate, TemporaryCopiesAreLocalDbaseFilesThatGoWithTheirRecord) {
+    const std::string folder = data + "/tmp";
+    fs::create_directories(folder);
+    struct TmpDirRestored {
+        const char* old = getenv("TMPDIR");
+        std::string kept = old ? old : "";
+        ~TmpDirRestored() {
+            if (old) setenv("TMPDIR", kept.c_str(), 1);
+            else unsetenv("TMPDIR");
+        }
+    } restored;
+    setenv("TMPDIR", folder.c_str(), 1);
+    Define(1, data + "/ORIGIN.DBF", kTypeCodeDbase3,
+           {{"Name", kValueText, 10, -1}, {"Qty", kValueNumber, 8, 2}, {"Born", kValueDate, 8, -1}, {"Notes", kValueMemo, 10, -1}});
+    ASSERT_EQ(tables::TblCreateFromDefinition(doc, 1, nullptr, false), 0);
+    std::snprintf(doc->tables[0]->displayName, sizeof doc->tables[0]->displayName, "Orders of May");
+
+    int status = 1;
+    TableRecord* copy = tables::TblCreateTempCopy(doc, 1, &status);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(TableIsOpen(copy));
+    EXPECT_EQ(copy->tableId, 1);
+    EXPECT_EQ(doc->tableCount, 1);
+    EXPECT_NE(copy, doc->tables[0]);
+    const std::string path = copy->fileName;
+    EXPECT_EQ(fs::path(path).parent_path().string(), folder) << path;
+    EXPECT_EQ(fs::path(path).filename().string(), "ORDERS_O.DBF") << path;
+    struct stat st {};
+    std::string listed;
+    for (const auto& e : fs::directory_iterator(folder)) listed += e.path().filename().string() + " ";
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path << " among " << listed;
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The header as a dBASE reader sees it (the temporary number type is
+    // the engine's own, which python3-dbfread does not know): version,
+    // names and type letters.
+    const std::string header = RunPython(
+        "import sys; d=open(sys.argv[1],'rb').read(); n=(int.from_bytes(d[8:10],'little')-33)//32; "
+        "print(d[0], [d[32+32*i:43+32*i].split(bytes(1))[0].decode().lower()+chr(d[43+32*i]) for i in range(n)], "
+        "int.from_bytes(d[4:8],'little'))",
+        path);
+    EXPECT_EQ(header.substr(0, header.find(']') + 1), "139 ['nameC', 'qtyX', 'bornD', 'notesM']") << header;
+    EXPECT_EQ(header.substr(header.find(']') + 1), " 0\n") << header;
+    // The document's own table is untouched.
+    EXPECT_TRUE(TableIsOpen(doc->tables[0]));
+    EXPECT_EQ(FieldNames(1), (std::vector<std::string>{"Name", "Qty", "Born", "Notes"}));
+
+    tables::TblFreeTempCopy(doc, copy);
+    EXPECT_TRUE(fs::is_empty(folder)) << "the table and its memo file are gone";
+
+    setenv("TMPDIR", (data + "/no/such/folder").c_str(), 1);
+    status = 0;
+    EXPECT_EQ(tables::TblCreateTempCopy(doc, 1, &status), nullptr);
+    EXPECT_NE(status, 0);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A view's private copy filled from its table: 120 records in batches of
+// 50, 50 and 20, a record the view already holds not copied again, memo
+// values written into the copy's own memo file; a close of the view that
+// arrives while the fill pumps messages waits until the fill is over.
+struct HeldDuringFill {
+    std::string heldKey;
+    const void* view = nullptr;
+    int seen = 0;
+    int releasedAt = 0;
+    bool releaseAnswer = true;
+};
+
+bool HeldAndCloseOnce(const std::string& key, void* context) {
+    auto* c = static_cast<HeldDuringFill*>(context);
+    if (++c->seen == 60) {
+        c->releasedAt = c->seen;
+        c->releaseAnswer = foundsets::ViewDataStateRelease(c->view);
+    }
+    return key == c->heldKey;
+}
+
+TEST_F(TableCreate, PrivateCopiesAreFilledInBatchesWithTheirMemos) {
+    const std::string path = data + "/REMOTE.DBF";
+    const std::string program =
+        "import dbf,sys; t=dbf.Table(sys.argv[1], 'NAME C(10); QTY N(8,2); NOTES M', dbf_type='db3'); "
+        "t.open(dbf.READ_WRITE); [t.append(('N%03d' % k, k, ('memo %d' % k) if k % 10 == 0 else '')) for k in range(1, 121)]; "
+        "t.close()";
+    ASSERT_EQ(std::system((std::string(kPython) + " -c \"" + program + "\" " + path).c_str()), 0);
+    ASSERT_EQ(TblAttach(doc, 1, path.c_str(), OpenRaw(path), static_cast<uint32_t>(DbaseType()), nullptr, nullptr,
+                        nullptr, {}, 0),
+              1);
+    TableRecord* source = doc->tables[0];
+    ASSERT_TRUE(TableIsOpen(source));
+    // The rows lay out the table's record image, as for a view.
+    ASSERT_NE(app::DocLayoutRecPosFor(doc), nullptr);
+    ASSERT_GT(source->recordImageSize, 1);
+    // The view already holds the seventh record.
+    rows::BatchResult firstBatch;
+    ASSERT_EQ(rows::ReadTableBatch(source, rows::BatchRequest{}, &firstBatch), 0);
+    ASSERT_GE(firstBatch.records.size(), 7u);
+    HeldDuringFill context;
+    context.heldKey = rows::RecordKey(source, firstBatch.records[6].bytes, firstBatch.records[6].size);
+    int view = 0;
+    context.view = &view;
+    ASSERT_NE(foundsets::ViewDataStateCreate(&view, doc, 1, 0), nullptr);
+    const app::CurrentViewContext saved = app::CurrentView();
+    app::CurrentView().view = &view;
+
+    int status = 1;
+    TableRecord* copy = tables::TblCreateTempCopy(doc, 1, &status);
+    ASSERT_NE(copy, nullptr) << status;
+    tables::PrivateFillReport report;
+    EXPECT_EQ(tables::PrivateSetFill(source, copy, &HeldAndCloseOnce, &context, &report), 0);
+    app::CurrentView() = saved;
+    EXPECT_EQ(report.batches, (std::vector<int>{50, 50, 20}));
+    EXPECT_EQ(report.copied, 119);
+    EXPECT_EQ(report.skipped, 1);
+    EXPECT_EQ(context.releasedAt, 60);
+    EXPECT_FALSE(context.releaseAnswer) << "the close waited for the fill";
+    EXPECT_EQ(foundsets::ViewDataStateOf(&view), nullptr) << "and happened once it was over";
+
+    // The copy: every record but the held one, in order, memos included
+    // (read as the rows read it once it is swapped in and laid out).
+    ASSERT_TRUE(schema::TblAllocRecordBuffer(copy));
+    copy->recordImageSize = static_cast<uint16_t>(1 + copy->recordBufferSize);
+    std::vector<std::string> names;
+    std::vector<std::string> memos;
+    rows::BatchRequest request;
+    std::string last;
+    for (bool more = true; more;) {
+        rows::BatchResult batch;
+        ASSERT_EQ(rows::ReadTableBatch(copy, request, &batch), 0);
+        for (const rows::BatchRecord& r : batch.records) {
+            auto* record = reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(r.bytes));
+            FieldDescriptor scratch{};
+            const FieldDescriptor* name = schema::FldDescriptor(copy, &copy->fields[0], &scratch);
+            const void* value = DataBuffGetValuePtr(name, record);
+            names.emplace_back(value ? static_cast<const char*>(value) : "");
+            FieldDescriptor memoScratch{};
+            const FieldDescriptor* notes = schema::FldDescriptor(copy, &copy->fields[2], &memoScratch);
+            std::vector<uint8_t> memo;
+            uint8_t stamp[16];
+            if (DataBuffGetValuePtr(notes, record)) editing::ReadStoredMemo(copy, 2, notes, record, &memo, stamp);
+            if (!memo.empty()) memos.emplace_back(reinterpret_cast<const char*>(memo.data()), strnlen(reinterpret_cast<const char*>(memo.data()), memo.size()));
+        }
+        more = !batch.atEnd && !batch.records.empty();
+        if (more) last = rows::RecordKey(copy, batch.records.back().bytes, batch.records.back().size);
+        request.type = 1;
+        request.referenceKey = &last;
+    }
+    ASSERT_EQ(names.size(), 119u);
+    EXPECT_EQ(names[0], "N001");
+    EXPECT_EQ(names[5], "N006");
+    EXPECT_EQ(names[6], "N008") << "N007 was held";
+    EXPECT_EQ(names.back(), "N120");
+    ASSERT_EQ(memos.size(), 12u);
+    EXPECT_EQ(memos.front(), "memo 10");
+    EXPECT_EQ(memos.back(), "memo 120");
+    const std::string copyPath = copy->fileName;
+    tables::TblFreeTempCopy(doc, copy);
+    EXPECT_FALSE(fs::exists(copyPath));
+}
+
+// A view's private table set: never for a local dBASE table; made, it holds
+// a filled copy in the main table's slot, swaps in and out of the
+// document's place, and goes (with its file) when the view lets it go or
+// its data state is released.
+TEST_F(TableCreate, PrivateTableSetsSwapAndLeaveNoFile) {
+    const std::string path = data + "/SHOP.DBF";
+    const std::string program =
+        "import dbf,sys; t=dbf.Table(sys.argv[1], 'NAME C(10)', dbf_type='db3'); "
+        "t.open(dbf.READ_WRITE); [t.append(('S%d' % k,)) for k in range(1, 8)]; t.close()";
+    ASSERT_EQ(std::system((std::string(kPython) + " -c \"" + program + "\" " + path).c_str()), 0);
+    ASSERT_EQ(TblAttach(doc, 1, path.c_str(), OpenRaw(path), static_cast<uint32_t>(DbaseType()), nullptr, nullptr,
+                        nullptr, {}, 0),
+              1);
+    ASSERT_NE(app::DocLayoutRecPosFor(doc), nullptr);
+    TableRecord* own = doc->tables[0];
+    tables::InstallPrivateTableSets();
+    int view = 0;
+    foundsets::ViewDataState* state = foundsets::ViewDataStateCreate(&view, doc, 1, 0);
+    ASSERT_NE(state, nullptr);
+    const app::CurrentViewContext saved = app::CurrentView();
+    app::CurrentView().view = &view;
+
+    // A dBASE file gets no private set, also when the driver shares it and
+    // answers that it is not local: the view's edits stay on the file.
+    EXPECT_EQ(tables::ViewUseTempMainTable(2), 1);
+    EXPECT_EQ(state->privateTables, nullptr) << "local: " << XIsLocal(own->engineTable);
+
+    tables::PrivateFillReport report;
+    ASSERT_EQ(tables::PrivateSetMake(state, &report), 0);
+    auto* set = static_cast<tables::PrivateTableSet*>(state->privateTables);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(report.copied, 7);
+    EXPECT_EQ(state->flags & foundsets::kStatePrivateTables, foundsets::kStatePrivateTables);
+    const std::string copyFile = set->copy->fileName;
+    EXPECT_TRUE(fs::exists(copyFile));
+    EXPECT_TRUE(tables::ViewSwapTableSet(state, 1));
+    EXPECT_EQ(doc->tables[0], set->copy);
+    EXPECT_FALSE(tables::ViewSwapTableSet(state, 1)) << "already in";
+    EXPECT_TRUE(tables::ViewSwapTableSet(state, 2));
+    EXPECT_EQ(doc->tables[0], own);
+    // Mode 1 drops the set with its file.
+    EXPECT_EQ(tables::ViewUseTempMainTable(1), 1);
+    EXPECT_EQ(state->privateTables, nullptr);
+    EXPECT_EQ(state->flags & foundsets::kStatePrivateTables, 0);
+    EXPECT_FALSE(fs::exists(copyFile));
+    // A set still swapped in when the view's state goes: the document gets
+    // its own tables back and the copy's file goes.
+    ASSERT_EQ(tables::PrivateSetMake(state, nullptr), 0);
+    set = static_cast<tables::PrivateTableSet*>(state->privateTables);
+    const std::string secondFile = set->copy->fileName;
+    ASSERT_TRUE(tables::ViewSwapTableSet(state, 1));
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView() = saved;
+    EXPECT_EQ(doc->tables[0], own);
+    EXPECT_FALSE(fs::exists(secondFile));
+    foundsets::SetPrivateTablesFree(nullptr);
+}
 
 // Closing the gaps of closed tables: the links first, then the move.
 class Compaction : public ::testing::Test {
@@ -367,6 +735,202 @@ TEST_F(TableCreate, DelimitedTextFromDefinitionReadByPythonCsv) {
     char line[256] = {};
     ASSERT_NE(fgets(line, sizeof line, pipe.get()), nullptr);
     EXPECT_STREQ(line, "['Part', 'Qty']\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Deleting tables and closing the gaps: three dBASE tables A, B, C with a
+// join A-B, a join A-C, a find on C's city sorted by it and a view whose
+// main table is C and whose detail table is B.
+class SchemaRebuild : public TableCreate {
+protected:
+    void MakeTables(std::initializer_list<const char*> files) {
+        uint16_t t = 1;
+        for (const char* file : files) {
+            if (t > 1) ASSERT_EQ(tables::TblAppendNew(doc), t);
+            Define(t, data + "/" + file, kTypeCodeDbase3, {{"Id", kValueText, 6, -1}, {"City", kValueText, 12, -1}});
+            ASSERT_EQ(tables::TblCreateFromDefinition(doc, t, nullptr, false), 0) << file;
+            ++t;
+        }
+    }
+    void Join(uint16_t a, uint16_t b) {
+        const uint32_t n = joins::JoinNew(doc);
+        ASSERT_NE(n, 0u);
+        ASSERT_EQ(joins::JoinSetTables(doc, static_cast<uint16_t>(n), a, 0, b, 0), 0);
+        ASSERT_EQ(joins::JoinAddFieldPair(doc, static_cast<uint16_t>(n), MakeFieldId(a, 1), MakeFieldId(b, 1)), 0);
+    }
+    // A find of one request: City = value on table t, sorted by that
+    // field, its field list naming the field and `alsoListed`.
+    finds::FindRecord* FindOnCity(uint16_t t, const char* value, uint32_t alsoListed) {
+        const uint32_t city = MakeFieldId(t, 2);
+        finds::FindRecord* find = schema_ops_test::FindOnFields(doc, {city, alsoListed});
+        if (!find) return nullptr;
+        EngineFind* f = FndAlloc(1, 1);
+        int first = -1;
+        EXPECT_EQ(FndParse(value, &f, t, 1, &first, doc), 0);
+        EXPECT_EQ(FndAddTblPtr(&f, 0, t, static_cast<uint16_t>(first)), 0);
+        qengine::find::Part(f, qengine::find::PartCount(f) - 1u)->connector = finds::kLinkEndColumn;
+        find->engineFind = f;
+        find->sortTable = t;
+        uint8_t* block = nullptr;
+        EXPECT_EQ(schema::FormulaCompile((std::string(schema::DocGetTable(doc, t)->displayName) + ".City").c_str(), doc, 1,
+                                         0, &block),
+                  0);
+        if (block) {
+            EXPECT_EQ(exprCreateS(&find->sort), 0);
+            EXPECT_EQ(exprAddS(FormulaCode(block), block[kFormulaCodeLengthAt] | (block[kFormulaCodeLengthAt + 1] << 8),
+                               kValueText, 12, 1, &find->sort),
+                      0);
+            schema::FormulaFree(block);
+        }
+        return find;
+    }
+    std::string Names() {
+        std::string names;
+        for (uint16_t t = 1; t <= doc->tableCount; ++t) names += std::string(t > 1 ? "," : "") + doc->tables[t - 1]->displayName;
+        return names;
+    }
+    std::vector<std::pair<uint16_t, uint16_t>> JoinedTables() {
+        std::vector<std::pair<uint16_t, uint16_t>> joined;
+        for (const JoinRecord* j = doc->joins; j; j = j->next) joined.emplace_back(j->sideA.tableId, j->sideB.tableId);
+        return joined;
+    }
+    int view_ = 0;
+};
+
+// Table 2 of 3 deleted and the gaps closed: table 3 becomes 2 and its join,
+// find, sort and the view's tables follow; the join to the deleted table is
+// dropped with a message naming it.
+TEST_F(SchemaRebuild, DeletingTableTwoOfThreeMovesTheThirdEverywhere) {
+    MakeTables({"A.DBF", "B.DBF", "C.DBF"});
+    ASSERT_EQ(Names(), "A,B,C");
+    Join(1, 2);
+    Join(1, 3);
+    ASSERT_EQ(doc->joinCount, 2);
+    finds::FindRecord* find = FindOnCity(3, "Oslo", MakeFieldId(2, 1));
+    ASSERT_NE(find, nullptr);
+    ASSERT_NE(find->sort, nullptr);
+    foundsets::ViewDataState* state = foundsets::ViewDataStateCreate(&view_, doc, 3, 2);
+    ASSERT_NE(state, nullptr);
+    const app::CurrentViewContext saved = app::CurrentView();
+    app::CurrentView().view = &view_;
+
+    const std::string bFile = schema::DocGetTable(doc, 2)->fileName;
+    ASSERT_EQ(tables::TblDelete(schema::DocGetTable(doc, 2)), 0);
+    shown.clear();
+    tables::DocRebuildAfterSchemaChange(doc);
+    app::CurrentView() = saved;
+
+    EXPECT_EQ(Names(), "A,C");
+    EXPECT_FALSE(fs::exists(bFile));
+    // Joins: A-C is now A-2 on the same fields; A-B is gone, and said so.
+    EXPECT_EQ(JoinedTables(), (std::vector<std::pair<uint16_t, uint16_t>>{{1, 2}}));
+    EXPECT_EQ(doc->joinCount, 1);
+    uint32_t idA = 0, idB = 0;
+    EXPECT_EQ(joins::JoinGetFieldPair(doc, 1, 1, &idA, &idB), 0);
+    EXPECT_EQ(idA, MakeFieldId(1, 1));
+    EXPECT_EQ(idB, MakeFieldId(2, 1));
+    EXPECT_NE(joins::DocGetJoinEntry(doc, 1, 2), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, schemaops::kMsgJoinTableGone);
+    EXPECT_NE(shown[0].second.find("B"), std::string::npos) << shown[0].second;
+    // The find: its condition on C's city is on table 2 now, its row too;
+    // its sort and field list follow, the field of B leaves the list.
+    ASSERT_NE(find->engineFind, nullptr);
+    EXPECT_EQ(FndGetTableId(find->engineFind, 0), 2);
+    EXPECT_EQ(FndGetTableId(find->engineFind, 1), qengine::find::kFreeRow);
+    const FindPart* part = qengine::find::Part(find->engineFind, 0);
+    EXPECT_EQ(part->tableId, 2);
+    EXPECT_EQ(part->fieldIndex, 1);
+    EXPECT_EQ(schema_ops_test::ListedFields(find), std::vector<uint32_t>{MakeFieldId(2, 2)});
+    uint32_t sortField = 0;
+    ASSERT_NE(find->sort, nullptr);
+    EXPECT_EQ(GetSortField(find->sort, &sortField, nullptr, 0), 0);
+    EXPECT_EQ(sortField, MakeFieldId(2, 2));
+    EXPECT_EQ(find->sortTable, 2);
+    // The view's data state: main table C is 2; the detail table went, so
+    // the main table is listed.
+    EXPECT_EQ(state->mainTable, 2);
+    EXPECT_EQ(state->detailTable, 2);
+    foundsets::ViewDataStateRelease(&view_);
+}
+
+// The view's main table goes: the view lists the first table, the joins to
+// the table that went are dropped.
+TEST_F(SchemaRebuild, AViewWhoseMainTableWentListsTheFirstTable) {
+    MakeTables({"A.DBF", "B.DBF", "C.DBF"});
+    Join(1, 3);
+    Join(2, 3);
+    foundsets::ViewDataState* state = foundsets::ViewDataStateCreate(&view_, doc, 3, 0);
+    ASSERT_NE(state, nullptr);
+    const app::CurrentViewContext saved = app::CurrentView();
+    app::CurrentView().view = &view_;
+    ASSERT_EQ(tables::TblDelete(schema::DocGetTable(doc, 3)), 0);
+    shown.clear();
+    tables::DocRebuildAfterSchemaChange(doc);
+    app::CurrentView() = saved;
+    EXPECT_EQ(Names(), "A,B");
+    EXPECT_EQ(doc->joins, nullptr);
+    EXPECT_EQ(doc->joinCount, 0);
+    ASSERT_EQ(shown.size(), 1u) << "the table is named once for its two joins";
+    EXPECT_NE(shown[0].second.find("C"), std::string::npos) << shown[0].second;
+    EXPECT_EQ(state->mainTable, 1);
+    EXPECT_EQ(state->detailTable, 1);
+    foundsets::ViewDataStateRelease(&view_);
+}
+
+// The compacted document saved: python3-olefile, through the schema
+// sections' own parser, finds the two tables that are left and the join
+// between them on their new ids; nothing names the deleted table.
+TEST_F(SchemaRebuild, ACompactedDocumentSavedNamesOnlyItsTables) {
+    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile is needed";
+    MakeTables({"A.DBF", "B.DBF", "C.DBF"});
+    Join(1, 2);
+    Join(1, 3);
+    // The files as the driver made them.
+    const std::string aFile = doc->tables[0]->fileName, bFile = doc->tables[1]->fileName, cFile = doc->tables[2]->fileName;
+    ASSERT_TRUE(fs::exists(aFile) && fs::exists(bFile) && fs::exists(cFile));
+    ASSERT_EQ(tables::TblDelete(schema::DocGetTable(doc, 2)), 0);
+    tables::DocRebuildAfterSchemaChange(doc);
+    const std::string path = data + "/compacted.vdb";
+    std::snprintf(doc->name, sizeof doc->name, "%s", path.c_str());
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    const char* source = std::getenv("VLMR_SOURCE_DIR");
+    const std::string checker =
+        std::string(source ? source : "../..") + "/app/document/records/tests/peer/schema_sections.py";
+    const std::string out = RunPython("import runpy,sys; sys.argv=sys.argv[1:]; runpy.run_path(sys.argv[0], run_name='__main__')",
+                                      checker + " " + path);
+    std::vector<std::string> tablesSaved, joinsSaved;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.rfind("TABLE ", 0) == 0) tablesSaved.push_back(line.substr(0, line.find(" code=")));
+        if (line.rfind("JOIN ", 0) == 0) joinsSaved.push_back(line);
+        at = end == std::string::npos ? out.size() : end + 1;
+    }
+    EXPECT_EQ(tablesSaved, (std::vector<std::string>{"TABLE 1 path=" + aFile, "TABLE 2 path=" + cFile})) << out;
+    EXPECT_EQ(joinsSaved, std::vector<std::string>{"JOIN 1: 1(0) 2(0) 10001=20001"}) << out;
+    EXPECT_EQ(out.find(fs::path(bFile).filename().string()), std::string::npos) << out;
+}
+
+// An alias group of two tables on one file loses one: the survivor moves
+// into the gap, loses its group mark and the ":2" of its name.
+TEST_F(SchemaRebuild, AnAliasSurvivorLosesItsMarkAndSuffix) {
+    MakeTables({"P.DBF", "Q.DBF", "R.DBF"});
+    TableRecord* first = schema::DocGetTable(doc, 1);
+    TableRecord* third = schema::DocGetTable(doc, 3);
+    first->tableFlags |= 1 << 8;
+    third->tableFlags |= 1 << 8;
+    std::snprintf(first->displayName, sizeof first->displayName, "P:1");
+    std::snprintf(third->displayName, sizeof third->displayName, "P:2");
+    ASSERT_EQ(tables::TblDelete(first), 0);
+    tables::DocRebuildAfterSchemaChange(doc);
+    ASSERT_EQ(doc->tableCount, 2);
+    EXPECT_EQ(Names(), "P,Q");
+    EXPECT_EQ(doc->tables[0]->tableFlags >> 8, 0);
+    EXPECT_EQ(doc->tables[0]->tableId, 1);
 }
 
 }  // namespace

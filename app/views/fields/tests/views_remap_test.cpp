@@ -200,5 +200,54 @@ TEST_F(ViewsRemapTest, FixingTheViewsRebindsObjects) {
     EXPECT_EQ(MemoMarks(), 0);
 }
 
+uint16_t MapTables(uint16_t id, void* context) {
+    const auto& table = *static_cast<const std::map<uint16_t, uint16_t>*>(context);
+    const auto it = table.find(id);
+    return it == table.end() ? 0xAAAA : it->second;
+}
+
+// Tables moving (table 3 becomes 2, table 2 goes): the body's table and the
+// repeating panels' tables follow through the installed table pass, a
+// plain panel's code is no table and stays, and the layout's list of
+// fields kept out of data entry loses the field of the table that went.
+TEST_F(ViewsRemapTest, PanelsListTheirTablesNewIds) {
+    LayoutRecord* l = Form();
+    PartRecord listsOne, listsTwo, plain;
+    listsOne.code = 1;
+    listsOne.kind = kPartKindRepeated | 3;
+    listsTwo.code = 2;
+    listsTwo.kind = kPartKindRepeated | 3;
+    plain.code = kPartPanel;
+    const uint16_t children = l->root->childCount;
+    ASSERT_LE(children + 3, kMaxChildPanels);
+    for (PartRecord* p : {&listsOne, &listsTwo, &plain}) {
+        p->parent = l->root;
+        l->root->children[l->root->childCount++] = p;
+    }
+    l->root->code = 3;
+    LayoutFieldList* kept = l->fieldList;
+    LayoutFieldList list{MakeFieldId(2, 1), MakeFieldId(3, 2)};
+    l->fieldList = &list;
+
+    std::map<uint16_t, uint16_t> tables{{1, 1}, {3, 2}};
+    std::map<uint32_t, uint32_t> fields{{MakeFieldId(3, 2), MakeFieldId(2, 2)}};
+    ViewsRemapTableIds(doc_, &MapTables, &tables);
+    ViewsRemapFieldIds(doc_, &MapByTable, &fields);
+
+    EXPECT_EQ(l->root->code, 2);
+    EXPECT_EQ(listsOne.code, 1);
+    EXPECT_EQ(listsTwo.code, 0xAAAA);
+    EXPECT_EQ(plain.code, kPartPanel);
+    EXPECT_EQ(list, (LayoutFieldList{MakeFieldId(2, 2)}));
+    // The body's table goes too: the clean-up gives the body the first table.
+    std::map<uint16_t, uint16_t> none;
+    ViewsRemapTableIds(doc_, &MapTables, &none);
+    EXPECT_EQ(l->root->code, 0xAAAA);
+    ViewsFixAfterRemap(doc_);
+    EXPECT_EQ(l->root->code, 1);
+    l->root->childCount = children;
+    l->fieldList = kept;
+}
+
 }  // namespace
 }  // namespace fieldtest

@@ -1,0 +1,15 @@
+#include "objects_install.h"
+
+#include "group_object.h"
+#include "objects/obj_slots.h"
+#include "picture_object.h"
+
+namespace objects {
+
+void InstallObjects() {
+    views::ObjRegisterProc(views::kObjPicture, PictureObjProc);
+    views::ObjRegisterProc(views::kObjGroup, GroupObjProc);
+    views::ObjRegisterProc(views::kObjCheckGroup, GroupObjProc);
+}
+
+}  // namespace objects

@@ -131,7 +131,7 @@ TEST_F(FiltersTest, DecodingStopsAboveTheSizeLimitAndOutsideTheImage) {
         int status;
     } cases[] = {
         {3000, 2000, kTooLarge},     // 18,000,000 bytes of rows
-        {60000, 60000, kTooLarge},   // beyond 32 bits of bytes
+        {65536, 21846, kTooLarge},   // 2^32 + 131,072 bytes: 131,072 in 32 bits
         {2000, 2000, kOk},           // 12,000,000 bytes
     };
     for (const Case& c : cases) {

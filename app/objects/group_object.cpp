@@ -6,6 +6,7 @@
 #include "design/selection_attributes.h"
 #include "doc_file.h"
 #include "model/byte_io.h"
+#include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
@@ -405,6 +406,18 @@ intptr_t GroupObjProc(ObjSlot* g, UINT message, WPARAM w, LPARAM l) {
             }
             ToMembers(g, message, w, l);
             return 1;
+        case views::OM_DRAG: {
+            // A group drawn with the tool keeps its flags word and no members.
+            const uint16_t flags = g->flags;
+            const intptr_t made = views::ObjDefaultProc(g, message, w, l);
+            g->flags = flags;
+            g->typeData = nullptr;
+            g->flags32 = 0;
+            if ((w & 0x04) && made && (flags & kGroupCheck) && app::Neighbour().panels &&
+                app::Neighbour().panels->CheckGroupDefine(views::ObjCurrentLayout(), g))
+                if (views::ViewInstance* view = views::ObjCurrentView()) view->options &= ~views::kViewOptPlacementList;
+            return made;
+        }
         case views::OM_DRAGHANDLE:
             if ((w & 0x04) && (g->flags & kGroupCheck)) {
                 const auto* track = reinterpret_cast<const views::DragTrack*>(l);

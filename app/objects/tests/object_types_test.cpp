@@ -19,6 +19,7 @@
 #include "objects/obj_default.h"
 #include "objects_install.h"
 #include "pane/view_section.h"
+#include "picture_draw.h"
 #include "picture_object.h"
 #include "picture_value.h"
 #include "platform/win_memory.h"

@@ -14,7 +14,7 @@ TEST(FontSpec, StartsWithTheSlotsFontPartAndInitialisesEveryField) {
     static_assert(offsetof(FontSpec, font) == 0, "message 48's first eight bytes are the slot's font part");
     static_assert(sizeof(views::ObjFontPart) == 8);
     FontSpec spec;
-    std::memset(&spec, 0x5A, sizeof spec);
+    std::memset(static_cast<void*>(&spec), 0x5A, sizeof spec);
     FontSpecInit(&spec);
     EXPECT_EQ(spec.font.height, 0);
     EXPECT_EQ(spec.font.face, 0xFFFF);

@@ -145,7 +145,9 @@ TEST_F(FiltersTest, DecodingStopsAboveTheSizeLimitAndOutsideTheImage) {
         HGLOBAL dib = ImgGetDIB(image, false, nullptr);
         EXPECT_EQ(dib != nullptr, c.status == kOk) << c.width;
         EXPECT_EQ(ImgStatus(), c.status) << c.width;
-        if (c.status != kOk) EXPECT_NE(std::string(ImgErrorText()).find("too large"), std::string::npos);
+        if (c.status != kOk) {
+            EXPECT_NE(std::string(ImgErrorText()).find("too large"), std::string::npos);
+        }
         ImgClose(image);
     }
     const std::vector<uint8_t> file = Bmp24(40, 30);

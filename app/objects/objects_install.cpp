@@ -1,5 +1,6 @@
 #include "objects_install.h"
 
+#include "field_column.h"
 #include "group_object.h"
 #include "objects/obj_slots.h"
 #include "picture_object.h"
@@ -10,6 +11,7 @@ void InstallObjects() {
     views::ObjRegisterProc(views::kObjPicture, PictureObjProc);
     views::ObjRegisterProc(views::kObjGroup, GroupObjProc);
     views::ObjRegisterProc(views::kObjCheckGroup, GroupObjProc);
+    views::ObjRegisterProc(views::kObjColumnField, FieldColumnObjProc);
 }
 
 }  // namespace objects

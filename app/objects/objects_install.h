@@ -3,7 +3,8 @@
 
 namespace objects {
 
-// Pictures (100), groups (102) and check groups (103).
+// Pictures (100), groups (102), check groups (103) and the field columns
+// of table objects (105).
 void InstallObjects();
 
 }  // namespace objects

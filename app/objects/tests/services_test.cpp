@@ -5,6 +5,7 @@
 
 #include "font_spec.h"
 #include "obj_array.h"
+#include "small_services.h"
 #include "objects/obj_list.h"
 
 namespace objects {
@@ -46,6 +47,25 @@ TEST(ObjArrayNextIndex, AdvancesGrowsByWhatItRecordsAndStopsAtThePageLimit) {
     EXPECT_FALSE(ObjArrayNextIndex(&page, &index));
     EXPECT_EQ(index, views::kMaxPageObjects);
     views::LayoutPageFreeTable(&page);
+}
+
+}  // namespace
+}  // namespace objects
+
+namespace objects {
+namespace {
+
+struct Step {
+    Step* next = nullptr;
+    Step* Next() { return next; }
+};
+
+TEST(PositionAdvance, StepsUpToNAndStopsAtTheLast) {
+    Step c, b{&c}, a{&b};
+    EXPECT_EQ(PositionAdvance(&a, 0), &a);
+    EXPECT_EQ(PositionAdvance(&a, 1), &b);
+    EXPECT_EQ(PositionAdvance(&a, 5), &c) << "stops at the last position";
+    EXPECT_EQ(PositionAdvance<Step>(nullptr, 3), nullptr);
 }
 
 }  // namespace

@@ -184,11 +184,17 @@ HGLOBAL PictFromBitmap(HBITMAP bitmap, DWORD compression, WORD bits) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(total));
     if (!block) return nullptr;
     auto* p = static_cast<uint8_t*>(GlobalLock(block));
-    std::memcpy(p + 37, &info, sizeof info);
+    // The header sits at an odd offset in the value: the bitmap is read
+    // into aligned memory and copied there.
+    std::vector<uint32_t> header((sizeof info + palette + 3) / 4);
+    std::vector<uint32_t> rowsOut(static_cast<size_t>((image + 3) / 4));
+    std::memcpy(header.data(), &info, sizeof info);
     HDC screen = GetDC(nullptr);
-    const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(bm.bmHeight), p + 37 + sizeof info + palette,
-                               reinterpret_cast<BITMAPINFO*>(p + 37), DIB_RGB_COLORS);
+    const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(bm.bmHeight), rowsOut.data(),
+                               reinterpret_cast<BITMAPINFO*>(header.data()), DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
+    std::memcpy(p + 37, header.data(), sizeof info + palette);
+    std::memcpy(p + 37 + sizeof info + palette, rowsOut.data(), static_cast<size_t>(image));
     if (rows == 0) {
         GlobalUnlock(block);
         GlobalFree(block);

@@ -6,6 +6,7 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/draw_state.h"
+#include "picture_bitmap.h"
 #include "picture_draw.h"
 #include "picture_value.h"
 #include "platform/win_memory.h"
@@ -88,6 +89,15 @@ intptr_t Paint(ObjSlot* s, WPARAM w) {
     if (p) GlobalUnlock(PictureValueOf(s));
     if (!sound) return 0;
     const RECT frame = views::ShapeWindowRect(s);
+    if (!PictIsMetafileTag(h.tag) && (w & 0x20) && dc != view.paintDC) {
+        // Printing: through a device bitmap, without shadow or frame.
+        views::DrawSelectObjectPens(views::StyleOfSlot(s), 0);
+        if (HBITMAP bitmap = PictToBitmap(PictureValueOf(s), s)) {
+            BitmapDraw(bitmap, dc, frame, false);
+            DeleteObject(bitmap);
+        }
+        return 0;
+    }
     views::DrawSelectObjectPens(views::StyleOfSlot(s), 0);
     views::ShapeShadow(dc, s, frame, Rectangle, views::ShapeScale());
     views::DrawShapeStyled(dc, frame.left, frame.top, frame.right, frame.bottom, s->style);

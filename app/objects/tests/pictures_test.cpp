@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "picture_bitmap.h"
 #include "picture_draw.h"
 #include "picture_value.h"
 #include "platform/win_memory.h"
@@ -380,6 +381,50 @@ TEST(PictureDrawing, AMetafileFillsItsFittedPlaceInAMemoryDC) {
     SelectObject(dc, old);
     DeleteObject(target);
     DeleteDC(dc);
+    GlobalFree(value);
+}
+
+}  // namespace
+}  // namespace objects
+
+namespace objects {
+namespace {
+
+TEST(PictureBitmaps, AFileKindBecomesADeviceBitmapDrawnExactOrStretched) {
+    // An 8 x 4 bitmap file: red left half, blue right half (100 bytes at least).
+    std::vector<uint8_t> file(54 + 4 * 24 + 20, 0);
+    file[0] = 'B', file[1] = 'M';
+    bytes::Put32(file.data() + 10, 54);
+    bytes::Put32(file.data() + 14, 40);
+    bytes::Put32(file.data() + 18, 8);
+    bytes::Put32(file.data() + 22, 4);
+    bytes::Put16(file.data() + 26, 1);
+    bytes::Put16(file.data() + 28, 24);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) file[54 + y * 24 + 3 * x + (x < 4 ? 2 : 0)] = 255;
+    HGLOBAL value = PictFromBytes(file.data(), file.size(), "BMP");
+    HBITMAP bitmap = PictToBitmap(value, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 40, 40);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, target);
+    PatBlt(dc, 0, 0, 40, 40, WHITENESS);
+    BitmapDraw(bitmap, dc, RECT{2, 2, 10, 6}, false);      // 8 x 4: unscaled
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 9, 5), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, 10, 6), RGB(255, 255, 255));
+    BitmapDraw(bitmap, dc, RECT{0, 20, 16, 28}, false);    // doubled
+    EXPECT_EQ(GetPixel(dc, 7, 27), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 8, 20), RGB(0, 0, 255));
+    BitmapDraw(bitmap, dc, RECT{20, 20, 36, 28}, true);    // exact: not stretched
+    EXPECT_EQ(GetPixel(dc, 28, 20), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 24, 20), RGB(0, 0, 255));
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
     GlobalFree(value);
 }
 

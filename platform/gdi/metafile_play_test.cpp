@@ -170,3 +170,36 @@ TEST(MetafilePlayRecords, RecordsThatLieAboutTheirSizeEndThePlay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MetafilePlayRecords, FixedSeedDamageNeverReadsPastTheRecords) {
+    Wmf w;
+    RectRegion(w, 2, 2, 20, 20);
+    RedBrush(w);
+    w.Record(0x00F7, {0x0300, 2, 0x00FF, 0x0000, 0xFF00, 0x0000})
+        .Record(0x012C, {0})
+        .Record(0x012D, {1})
+        .Record(0x0410, {1, 2, 1, 2})
+        .Record(0x0922, {0x0020, 0x00CC, 0, 0, 2, 16, 3, 5, 0, 16, 2, 2, 0x0101, 0x0000, 0xFFFF})
+        .Record(0x0B23, {0x0020, 0x00CC, 1, 1, 0, 0, 8, 8, 10, 10, 0, 1, 1, 4, 0x1801, 0x0000, 0x00FF})
+        .Record(0x0D33, {0, 1, 0, 0, 0, 1, 2, 2, 1, 40, 0, 2, 0, 1, 0, 1, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                         0x0000, 0x00FF, 0x0000, 0x0000})
+        .Record(0x0228, {0, 1})
+        .Record(0x0429, {0, 1, 2, 2});
+    const std::vector<uint8_t> sound = w.Bytes(3);
+    uint32_t state = 100;
+    auto next = [&state]() { return state = state * 1103515245u + 12345u, (state >> 8) & 0xFFFF; };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes = sound;
+        for (int k = 0; k < 6; ++k) bytes[18 + next() % (bytes.size() - 18)] = static_cast<uint8_t>(next());
+        if (round % 4 == 0) bytes.resize(18 + next() % (bytes.size() - 18));
+        TestCanvas c(24, 24);
+        if (HMETAFILE mf = SetMetaFileBitsEx(static_cast<UINT>(bytes.size()), bytes.data())) {
+            PlayMetaFile(c.dc, mf);
+            DeleteMetaFile(mf);
+        }
+    }
+}
+
+}  // namespace

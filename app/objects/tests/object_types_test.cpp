@@ -352,6 +352,39 @@ TEST_F(PageForms, PagesOfGroupsAndPicturesInEveryStoredForm) {
     }
 }
 
+TEST_F(PageForms, FixedSeedDamageToAPageOfAPictureAndAGroup) {
+    const uint32_t v = 0x80000130;
+    const std::vector<uint8_t> value = TrailingDeletesValue();
+    std::vector<uint8_t> sound;
+    PutU16(&sound, 4);
+    PutU16(&sound, 2);
+    PutU16(&sound, 66);
+    PutCountedText(&sound, "Page");
+    PutHead(&sound, v, kObjPicture);
+    PutU32(&sound, static_cast<uint32_t>(value.size()));
+    sound.insert(sound.end(), value.begin(), value.end());
+    PutCommon(&sound, v, LRect{0, 0, 16000, 16000});
+    PutHead(&sound, v, kObjGroup);
+    PutCommon(&sound, v, LRect{0, 20000, 9000, 30000});
+    PutU16(&sound, 2);
+    for (int k = 0; k < 2; ++k) {
+        PutHead(&sound, v, kObjRect);
+        PutCommon(&sound, v, LRect{0, 20000 + 5000 * k, 9000, 24000 + 5000 * k});
+    }
+    srand(100);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = sound;
+        for (int k = 0; k < 4; ++k) bytes[static_cast<size_t>(rand()) % bytes.size()] = static_cast<uint8_t>(rand());
+        if (round % 3 == 0) bytes.resize(static_cast<size_t>(rand()) % bytes.size() + 1);
+        ReadPage(bytes, v);
+        for (uint16_t i = 1; i < layout.current.capacity; ++i)
+            if (At(i).proc) ObjRemoveFromLayout(&layout, i, false, true);
+        layout.current.firstObject = layout.current.lastObject = 0;
+        std::free(layout.current.pageName);
+        layout.current.pageName = nullptr;
+    }
+}
+
 TEST_F(PageForms, CountsAndLengthsBeyondTheRecordAreRefused) {
     const uint32_t v = 0x80000130;
     std::vector<uint8_t> r;

@@ -341,6 +341,23 @@ intptr_t Load(ObjSlot* g, UINT message, WPARAM w, LPARAM l) {
     return 1;
 }
 
+// Each member goes to the part under it; one that lies in none is tried
+// again at the group's top-left, and then goes to the body.
+intptr_t Rehome(ObjSlot* g, UINT message, WPARAM w, LPARAM l) {
+    const intptr_t placed = views::ObjDefaultProc(g, message, w, l);
+    LayoutRecord* layout = views::ObjCurrentLayout();
+    for (uint16_t m : GroupMembers(*g)) {
+        ObjSlot* s = Slot(m);
+        if (!views::ObjSend(s, message, 0, 0)) {
+            const int32_t dx = g->rect.left - s->rect.left, dy = g->rect.top - s->rect.top;
+            s->rect = LRect{s->rect.left + dx, s->rect.top + dy, s->rect.right + dx, s->rect.bottom + dy};
+            if (!views::ObjSend(s, message, 0, 0) && layout) s->part = views::PartRef{views::kPartPanel, layout->root};
+        }
+        s->selected = 1;
+    }
+    return placed;
+}
+
 intptr_t Attribute(ObjSlot* g, UINT message, WPARAM w, LPARAM l) {
     if (w & views::kOmSet) {
         ToMembers(g, message, w, l);
@@ -443,6 +460,9 @@ intptr_t GroupObjProc(ObjSlot* g, UINT message, WPARAM w, LPARAM l) {
             return ToMembers(g, message, w, l) ? 1 : 0;
         case views::OM_GETTYPE:
             return views::kObjGroup;
+        case views::OM_REHOME:
+            if (w != 0) return views::ObjDefaultProc(g, message, w, l);
+            return Rehome(g, message, w, l);
         case views::OM_READ:
             return Read(g, message, w, l);
         case views::OM_WRITE:

@@ -237,6 +237,26 @@ TEST_F(ObjectTypes, UngroupingPutsTheMembersBackAfterTheGroup) {
     EXPECT_EQ(At(g).proc, nullptr) << "the group itself is gone";
 }
 
+TEST_F(ObjectTypes, MembersOutsideEveryPartAreBroughtToTheGroup) {
+    const uint16_t inside = Add(kObjRect, LRect{1000, 1000, 2000, 2000});
+    const uint16_t outside = Add(kObjRect, LRect{500000, 500000, 501000, 501000});
+    const uint16_t g = Group({inside, outside});
+    At(g).rect = LRect{3000, 3000, 9000, 9000};
+    At(inside).part = At(outside).part = PartRef{};
+    At(inside).selected = At(outside).selected = 0;
+    ASSERT_TRUE(LayoutPartTableInit(&layout));
+    LayoutRecalcParts(&layout, kViewModeDesign);
+    EXPECT_EQ(ObjSend(&At(g), OM_REHOME, 0, 0), 1);
+    EXPECT_EQ(At(inside).rect.left, 1000) << "a member inside a part stays";
+    EXPECT_EQ(At(inside).part.code, kPartPanel);
+    EXPECT_EQ(At(outside).rect.left, 3000) << "moved to the group's top-left";
+    EXPECT_EQ(At(outside).rect.right, 4000);
+    EXPECT_EQ(At(outside).part.code, kPartPanel);
+    EXPECT_EQ(At(inside).selected, 1u);
+    EXPECT_EQ(At(outside).selected, 1u);
+    LayoutPartTableFree(&layout);
+}
+
 // ---- Pages read in every stored form ---------------------------------------------------------
 
 // The common part of an object as a document of `version` stores it.

@@ -1,8 +1,11 @@
 #include "group_object.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "design/drag_tracking.h"
+#include "design/parts.h"
 #include "design/selection_attributes.h"
 #include "doc_file.h"
 #include "model/byte_io.h"
@@ -341,6 +344,58 @@ intptr_t Load(ObjSlot* g, UINT message, WPARAM w, LPARAM l) {
     return 1;
 }
 
+// Arranges the members one below the other in columns inside the part
+// under the first member, half a row apart; a column full to the part's
+// bottom ends at its widest member and the next starts to its right.
+intptr_t Arrange(ObjSlot* g) {
+    LayoutRecord* layout = views::ObjCurrentLayout();
+    const std::vector<uint16_t> members = GroupMembers(*g);
+    if (!layout) return 0;
+    const LRect start = members.empty() ? g->rect : Slot(members.front())->rect;
+    const int32_t pitch = start.bottom - start.top;
+    views::PartRef part;
+    if (!views::LayoutPartFromPoint(layout, views::ObjCurrentView(), start.left, start.top, &part) || !part.part)
+        return 0;
+    const LRect bounds = part.part->rect;
+    int32_t columnLeft = start.left, columnTop = start.top, widest = 0, previousBottom = 0;
+    std::vector<uint16_t> column;
+    LRect placed{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    auto closeColumn = [&]() {
+        for (uint16_t m : column) {
+            LRect r = Slot(m)->rect;
+            r.right = columnLeft + widest;
+            views::ObjSend(Slot(m), views::OM_SETRECT, 0, reinterpret_cast<LPARAM>(&r));
+            placed.right = std::max(placed.right, r.right);
+        }
+        columnLeft += widest;
+        column.clear();
+        widest = 0;
+    };
+    for (uint16_t m : members) {
+        ObjSlot* s = Slot(m);
+        const int32_t width = s->rect.right - s->rect.left, height = s->rect.bottom - s->rect.top;
+        int32_t top = column.empty() ? columnTop : previousBottom + pitch / 2;
+        if (!column.empty() && top + height > bounds.bottom) {
+            closeColumn();
+            top = columnTop;
+        }
+        if (columnLeft - start.left >= bounds.right - bounds.left) break;   // as wide as the part
+        LRect r{columnLeft, top, columnLeft + width, top + height};
+        views::ObjSend(s, views::OM_PART, views::kOmSet, reinterpret_cast<LPARAM>(&part));
+        views::ObjSend(s, views::OM_SETRECT, 0, reinterpret_cast<LPARAM>(&r));
+        column.push_back(m);
+        widest = std::max(widest, width);
+        previousBottom = r.bottom;
+        placed.left = std::min(placed.left, r.left);
+        placed.top = std::min(placed.top, r.top);
+        placed.right = std::max(placed.right, r.right);
+        placed.bottom = std::max(placed.bottom, r.bottom);
+    }
+    if (!column.empty()) closeColumn();
+    if (placed.left <= placed.right) g->rect = placed;
+    return 1;
+}
+
 // Each member goes to the part under it; one that lies in none is tried
 // again at the group's top-left, and then goes to the body.
 intptr_t Rehome(ObjSlot* g, UINT message, WPARAM w, LPARAM l) {
@@ -460,6 +515,8 @@ intptr_t GroupObjProc(ObjSlot* g, UINT message, WPARAM w, LPARAM l) {
             return ToMembers(g, message, w, l) ? 1 : 0;
         case views::OM_GETTYPE:
             return views::kObjGroup;
+        case kObjMsgArrange:
+            return Arrange(g);
         case views::OM_REHOME:
             if (w != 0) return views::ObjDefaultProc(g, message, w, l);
             return Rehome(g, message, w, l);

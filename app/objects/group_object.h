@@ -27,6 +27,9 @@ inline constexpr UINT kObjMsgGroup = 32;
 inline constexpr WPARAM kGroupExpand = 0x10;
 inline constexpr WPARAM kGroupCollapse = 0x08;
 
+// Message 76: the members arranged in columns inside their part.
+inline constexpr UINT kObjMsgArrange = 76;
+
 // Message 14 with wparam 0x0100 lays the members out in the new rectangle
 // (0x0008 added: in a grid of 3000 x 4000 cells, column by column).
 inline constexpr WPARAM kGroupLayoutMembers = 0x0100;

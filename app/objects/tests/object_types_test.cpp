@@ -257,6 +257,30 @@ TEST_F(ObjectTypes, MembersOutsideEveryPartAreBroughtToTheGroup) {
     LayoutPartTableFree(&layout);
 }
 
+TEST_F(ObjectTypes, ArrangingFillsColumnsDownThePart) {
+    // Three members 2000 high: the first column holds two (0..2000, 3000..5000,
+    // the third would end at 8000, below the part's 7000).
+    std::vector<uint16_t> members;
+    const int32_t widths[] = {4000, 6000, 3000};
+    for (int k = 0; k < 3; ++k) members.push_back(Add(kObjRect, LRect{0, k * 500, widths[k], k * 500 + 2000}));
+    const uint16_t g = Group(members);
+    layout.root->rect = LRect{0, 0, 100000, 7000};
+    ASSERT_TRUE(LayoutPartTableInit(&layout));
+    LayoutRecalcParts(&layout, kViewModeDesign);
+    EXPECT_EQ(ObjSend(&At(g), kObjMsgArrange), 1);
+    const LRect expected[] = {{0, 0, 6000, 2000}, {0, 3000, 6000, 5000}, {6000, 0, 9000, 2000}};
+    for (int k = 0; k < 3; ++k) {
+        const LRect& r = At(members[static_cast<size_t>(k)]).rect;
+        EXPECT_EQ(r.left, expected[k].left) << k;
+        EXPECT_EQ(r.top, expected[k].top) << k;
+        EXPECT_EQ(r.right, expected[k].right) << k << ": a column ends at its widest member";
+        EXPECT_EQ(r.bottom, expected[k].bottom) << k;
+    }
+    EXPECT_EQ(At(g).rect.right, 9000);
+    EXPECT_EQ(At(g).rect.bottom, 5000);
+    LayoutPartTableFree(&layout);
+}
+
 // ---- Pages read in every stored form ---------------------------------------------------------
 
 // The common part of an object as a document of `version` stores it.

@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,21 @@ void Silent(j_common_ptr, int) {}
 
 bool Recognise(const uint8_t* head, size_t size) { return size >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF; }
 
+// A photograph whose full-size rows would pass the decode limit is read at
+// the largest of libjpeg's reduced scales (1/2, 1/4, 1/8) that keeps within
+// it, so that it can still be imported; past 1/8 it stays full size and the
+// manager refuses it.
+void ChooseScale(jpeg_decompress_struct* c) {
+    for (unsigned denominator : {1u, 2u, 4u, 8u}) {
+        c->scale_num = 1;
+        c->scale_denom = denominator;
+        jpeg_calc_output_dimensions(c);
+        if (static_cast<uint64_t>(Rows24Bytes(c->output_width)) * c->output_height <= kMaxImageBytes) return;
+    }
+    c->scale_denom = 1;
+    jpeg_calc_output_dimensions(c);
+}
+
 // Reads the header (and, with `rows`, the image).
 int Run(const uint8_t* d, size_t size, ImgInfo* out, uint8_t* rows, size_t rowBytes) {
     jpeg_decompress_struct c;
@@ -41,9 +57,10 @@ int Run(const uint8_t* d, size_t size, ImgInfo* out, uint8_t* rows, size_t rowBy
     jpeg_mem_src(&c, d, static_cast<unsigned long>(size));
     jpeg_read_header(&c, TRUE);
     const bool isCmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
+    ChooseScale(&c);
     if (!rows) {
-        out->width = c.image_width;
-        out->height = c.image_height;
+        out->width = c.output_width;
+        out->height = c.output_height;
         jpeg_destroy_decompress(&c);
         return kOk;
     }

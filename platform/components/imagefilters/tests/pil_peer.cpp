@@ -64,6 +64,17 @@ for name, picture, fmt, options in variants:
     with open(path + '.rgb', 'wb') as f:
         f.write(back.convert('RGB').tobytes())
     print(name, back.size[0], back.size[1])
+# A photograph too large to decode whole within the limit: read at half
+# scale, as libjpeg's reduced decode (PIL's draft) gives it.
+ramp = Image.linear_gradient('L')
+photo = Image.merge('RGB', (ramp.resize((4000, 3000)), ramp.rotate(90).resize((4000, 3000)),
+                            Image.new('L', (4000, 3000), 90)))
+photo.save(folder + '/large.jpg', 'JPEG', quality=90)
+back = Image.open(folder + '/large.jpg')
+back.draft('RGB', (2000, 1500))
+with open(folder + '/large.jpg.rgb', 'wb') as f:
+    f.write(back.convert('RGB').tobytes())
+print('large.jpg', back.size[0], back.size[1])
 )";
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -84,7 +95,7 @@ TEST(ImageFiltersPeer, DecodesWhatPilWritesAsPilReadsIt) {
     const std::string out = python.Run({folder + "/writer.py", folder}, &status, true);
     ASSERT_EQ(status, 0) << out;
     const auto lines = debian_python::OutputLines(out);
-    ASSERT_EQ(lines.size(), 15u) << out;
+    ASSERT_EQ(lines.size(), 16u) << out;
     for (const std::string& line : lines) {
         const std::string name = line.substr(0, line.find(' '));
         const std::vector<uint8_t> file = ReadFile(folder + "/" + name);
@@ -101,6 +112,7 @@ TEST(ImageFiltersPeer, DecodesWhatPilWritesAsPilReadsIt) {
         BITMAPINFOHEADER h;
         std::memcpy(&h, p, sizeof h);
         ASSERT_EQ(static_cast<size_t>(h.biWidth) * h.biHeight * 3, expected.size()) << name;
+        EXPECT_EQ(std::to_string(h.biWidth) + " " + std::to_string(h.biHeight), line.substr(line.find(' ') + 1)) << name;
         const int tolerance = extension == "jpg" ? 2 : 0;
         const size_t row = Rows24Bytes(static_cast<uint32_t>(h.biWidth));
         int worst = 0;

@@ -1,4 +1,6 @@
 // Playing metafile records into a DC.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -144,6 +146,128 @@ void DibBitBltRecord(HDC dc, const Params& p) {
     StretchDIBits(dc, x, y, w, h, sx, sy, w, h, dib.bits, dib.info, DIB_RGB_COLORS, rop);
 }
 
+
+// Old device-dependent bitmaps (BITMAP16 after the record's own words):
+// type, width, height, bytes a row, planes, bits a pixel, then the rows,
+// top row first. One-bit (black and white) and 24-bit ones are drawn.
+struct Bitmap16 {
+    std::vector<uint8_t> bytes;   // BITMAPINFOHEADER, two colours, rows
+    const BITMAPINFO* info = nullptr;
+    const void* bits = nullptr;
+    int width = 0, height = 0;
+    bool Load(const Params& p, size_t at) {
+        if (p.ByteCount(at) < 10) return false;
+        const uint8_t* b = p.Bytes(at);
+        width = static_cast<int16_t>(b[2] | b[3] << 8);
+        height = static_cast<int16_t>(b[4] | b[5] << 8);
+        const int rowBytes = static_cast<int16_t>(b[6] | b[7] << 8);
+        const int planes = b[8], depth = b[9];
+        if (width <= 0 || height <= 0 || rowBytes <= 0 || planes != 1 || (depth != 1 && depth != 24)) return false;
+        if (static_cast<uint64_t>(rowBytes) * height > p.ByteCount(at) - 10 ||
+            static_cast<uint64_t>(width) * depth > static_cast<uint64_t>(rowBytes) * 8)
+            return false;
+        const size_t stride = ((static_cast<size_t>(width) * depth + 31) / 32) * 4;
+        const size_t head = sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD);
+        bytes.assign(head + stride * static_cast<size_t>(height), 0);
+        BITMAPINFOHEADER h{};
+        h.biSize = sizeof h;
+        h.biWidth = width;
+        h.biHeight = -height;   // top row first
+        h.biPlanes = 1;
+        h.biBitCount = static_cast<WORD>(depth);
+        h.biClrUsed = depth == 1 ? 2 : 0;
+        std::memcpy(bytes.data(), &h, sizeof h);
+        const RGBQUAD white{255, 255, 255, 0};
+        std::memcpy(bytes.data() + sizeof h + sizeof(RGBQUAD), &white, sizeof white);
+        const size_t copy = std::min<size_t>(stride, static_cast<size_t>(rowBytes));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(bytes.data() + (depth == 1 ? head : sizeof h) + y * stride, b + 10 + static_cast<size_t>(y) * rowBytes, copy);
+        info = reinterpret_cast<const BITMAPINFO*>(bytes.data());
+        bits = bytes.data() + (depth == 1 ? head : sizeof h);
+        return true;
+    }
+};
+
+// META_BITBLT and META_STRETCHBLT: without a bitmap they are pattern blits.
+void OldBlitRecord(HDC dc, const Params& p, bool stretch) {
+    const DWORD rop = p.D(0);
+    const size_t plain = stretch ? 11 : 9;   // words of the form without a bitmap
+    if (p.count <= plain) {
+        const size_t d = stretch ? 6 : 4;
+        PatBlt(dc, p.S(d + 3), p.S(d + 2), p.S(d + 1), p.S(d), rop);
+        return;
+    }
+    int sh, sw, sy, sx, h, w, y, x;
+    size_t at;
+    if (stretch) {
+        sh = p.S(2), sw = p.S(3), sy = p.S(4), sx = p.S(5), h = p.S(6), w = p.S(7), y = p.S(8), x = p.S(9), at = 10;
+    } else {
+        sy = p.S(2), sx = p.S(3), h = p.S(4), w = p.S(5), y = p.S(6), x = p.S(7), at = 8;
+        sh = h, sw = w;
+    }
+    Bitmap16 bitmap;
+    if (!bitmap.Load(p, at)) {
+        PatBlt(dc, x, y, w, h, rop);
+        return;
+    }
+    StretchDIBits(dc, x, y, w, h, sx, sy, sw, sh, bitmap.bits, bitmap.info, DIB_RGB_COLORS, rop);
+}
+
+// META_SETDIBTODEV: a DIB's scans drawn unscaled.
+void SetDibToDevRecord(HDC dc, const Params& p) {
+    const UINT usage = p.U(0);
+    PackedDib dib;
+    if (!dib.Load(p.Bytes(9), p.ByteCount(9), usage)) return;
+    SetDIBitsToDevice(dc, p.S(8), p.S(7), static_cast<DWORD>(p.S(6)), static_cast<DWORD>(p.S(5)), p.S(4), p.S(3),
+                      p.U(2), p.U(1), dib.bits, dib.info, usage);
+}
+
+HPALETTE PaletteRecord(const Params& p) {
+    const size_t entries = p.U(1);
+    if (entries == 0 || entries > 1024 || p.ByteCount(2) < entries * 4) return nullptr;
+    std::vector<uint8_t> block(sizeof(LOGPALETTE) + entries * sizeof(PALETTEENTRY));
+    auto* log = reinterpret_cast<LOGPALETTE*>(block.data());
+    log->palVersion = 0x300;
+    log->palNumEntries = static_cast<WORD>(entries);
+    std::memcpy(log->palPalEntry, p.Bytes(2), entries * 4);
+    return CreatePalette(log);
+}
+
+// META_CREATEREGION: the union of its scans' rectangles.
+HRGN RegionRecord(const Params& p) {
+    const int scans = p.S(5);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    size_t at = 11;
+    for (int k = 0; k < scans && at + 3 <= p.count; ++k) {
+        const size_t xs = p.U(at);
+        const int top = p.S(at + 1), bottom = p.S(at + 2);
+        if (xs % 2 || at + 3 + xs + 1 > p.count) break;
+        for (size_t i = 0; i + 1 < xs; i += 2) {
+            HRGN part = CreateRectRgn(p.S(at + 3 + i), top, p.S(at + 4 + i), bottom);
+            CombineRgn(region, region, part, RGN_OR);
+            DeleteObject(part);
+        }
+        at += 3 + xs + 1;
+    }
+    return region;
+}
+
+HGDIOBJ TableObject(const HANDLETABLE* table, UINT objects, UINT i) {
+    return table && i < objects ? table->objectHandle[i] : nullptr;
+}
+
+void ScaleExtents(HDC dc, const Params& p, bool window) {
+    SIZE extent{};
+    if (window) GetWindowExtEx(dc, &extent);
+    else GetViewportExtEx(dc, &extent);
+    const int yDenom = p.S(0), yNum = p.S(1), xDenom = p.S(2), xNum = p.S(3);
+    if (!xDenom || !yDenom) return;
+    const int x = static_cast<int>(static_cast<int64_t>(extent.cx) * xNum / xDenom);
+    const int y = static_cast<int>(static_cast<int64_t>(extent.cy) * yNum / yDenom);
+    if (window) SetWindowExtEx(dc, x, y, nullptr);
+    else SetViewportExtEx(dc, x, y, nullptr);
+}
+
 bool ForEachRecord(const std::vector<uint8_t>& bytes, const std::function<bool(std::vector<uint16_t>&)>& fn) {
     size_t offset = 18;
     while (offset + 6 <= bytes.size()) {
@@ -261,6 +385,50 @@ PLATFORM_API BOOL PlayMetaFileRecord(HDC dc, LPHANDLETABLE table, LPMETARECORD r
         break;
     case META_DIBCREATEPATTERNBRUSH:
         if (table) Store(table, objects, PatternBrush(p));
+        break;
+    case 0x020F: OffsetWindowOrgEx(dc, p.S(1), p.S(0), nullptr); break;     // META_OFFSETWINDOWORG
+    case 0x0211: OffsetViewportOrgEx(dc, p.S(1), p.S(0), nullptr); break;   // META_OFFSETVIEWPORTORG
+    case 0x0410: ScaleExtents(dc, p, true); break;                          // META_SCALEWINDOWEXT
+    case 0x0412: ScaleExtents(dc, p, false); break;                         // META_SCALEVIEWPORTEXT
+    case 0x0626: break;                                                     // META_ESCAPE: nothing to draw
+    case 0x0922: OldBlitRecord(dc, p, false); break;                        // META_BITBLT
+    case 0x0B23: OldBlitRecord(dc, p, true); break;                         // META_STRETCHBLT
+    case 0x0D33: SetDibToDevRecord(dc, p); break;                           // META_SETDIBTODEV
+    case 0x00F7:                                                            // META_CREATEPALETTE
+        if (table) {
+            if (HPALETTE palette = PaletteRecord(p)) Store(table, objects, palette);
+            else Store(table, objects, CreateRectRgn(0, 0, 0, 0));   // keeps the object numbering
+        }
+        break;
+    case 0x0234:                                                            // META_SELECTPALETTE
+        if (HGDIOBJ palette = TableObject(table, objects, p.U(0)); palette && GetObjectType(palette) == OBJ_PAL)
+            SelectPalette(dc, reinterpret_cast<HPALETTE>(palette), FALSE);
+        break;
+    case 0x0035: RealizePalette(dc); break;                                 // META_REALIZEPALETTE
+    case 0x0037: case 0x0436: case 0x0139: break;                           // palette entries: the colours drawn carry their own
+    case 0x06FF:                                                            // META_CREATEREGION
+        if (table) Store(table, objects, RegionRecord(p));
+        break;
+    case 0x012C: {                                                          // META_SELECTCLIPREGION
+        HGDIOBJ region = TableObject(table, objects, p.U(0));
+        SelectClipRgn(dc, region && GetObjectType(region) == OBJ_REGION ? reinterpret_cast<HRGN>(region) : nullptr);
+        break;
+    }
+    case 0x0228: {                                                          // META_FILLREGION
+        HGDIOBJ region = TableObject(table, objects, p.U(0)), brush = TableObject(table, objects, p.U(1));
+        if (region && brush) FillRgn(dc, reinterpret_cast<HRGN>(region), reinterpret_cast<HBRUSH>(brush));
+        break;
+    }
+    case 0x0429: {                                                          // META_FRAMEREGION
+        HGDIOBJ region = TableObject(table, objects, p.U(0)), brush = TableObject(table, objects, p.U(1));
+        if (region && brush) FrameRgn(dc, reinterpret_cast<HRGN>(region), reinterpret_cast<HBRUSH>(brush), p.S(3), p.S(2));
+        break;
+    }
+    case 0x012A:                                                            // META_INVERTREGION
+        if (HGDIOBJ region = TableObject(table, objects, p.U(0))) InvertRgn(dc, reinterpret_cast<HRGN>(region));
+        break;
+    case 0x012B:                                                            // META_PAINTREGION
+        if (HGDIOBJ region = TableObject(table, objects, p.U(0))) PaintRgn(dc, reinterpret_cast<HRGN>(region));
         break;
     default: return FALSE;  // records this player does not draw
     }

@@ -21,6 +21,7 @@
 #include "open_dialog.h"
 #include "shapes/check_box.h"
 #include "shapes/install.h"
+#include "objects_install.h"
 #include "sort_fields_dialog.h"
 #include "page_text.h"
 #include "find_services.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
     app::InstallSubsystems();
     // Rectangles, ellipses, lines, buttons, check boxes and text objects draw.
     views::InstallShapeObjects();
+    // Pictures, groups and check groups.
+    objects::InstallObjects();
     // Documents keep their finds (the find list is part of the records object
     // InstallSubsystems installed): the FIND section read and written with the
     // document, finds freed with it.

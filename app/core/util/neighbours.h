@@ -180,6 +180,10 @@ public:
     // The status bar's font pane: marks the Propbox as opened from the
     // status bar, then opens it when closed, else refreshes it.
     virtual void PbxOpenFromStatusBar() {}
+    // The dialog that binds a check group just drawn to a field and its
+    // choices; true when the user confirmed it. Without the dialog the
+    // group stays plain.
+    virtual bool CheckGroupDefine(void* /*layout*/, void* /*groupSlot*/) { return false; }
 };
 
 // Script host, object model and OLE.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "doc_utils.h"
+#include "draw_window.h"
 #include "editing.h"
 #include "recalc.h"
 #include "find_run.h"
@@ -122,6 +123,7 @@ public:
     int RowStepTablePosition(Row* row, uint16_t table, int mode) override {
         return rows::RowStepTablePosition(row, table, mode);
     }
+    int ViewSetDrawWindow(HWND window) override { return objects::ViewSetDrawWindow(window); }
 };
 
 }  // namespace

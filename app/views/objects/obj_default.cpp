@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "app_state.h"
@@ -173,18 +174,32 @@ struct StyleAndFont {
     ObjFontPart font;
 };
 
+// The name blocks handed out by ObjNameBlockNew and not yet adopted.
+std::unordered_set<char*>& LooseNameBlocks() {
+    static std::unordered_set<char*> blocks;
+    return blocks;
+}
+
+char* CopyName(const char* text) {
+    char* block = static_cast<char*>(std::calloc(kBlockTextSize, 1));
+    if (block && text) std::strncpy(block, text, kBlockTextSize - 1);
+    return block;
+}
+
 intptr_t Name(ObjSlot* s, WPARAM w, LPARAM l) {
     if (!(w & kOmSet)) return reinterpret_cast<intptr_t>(s->name);
-    std::free(s->name);
-    s->name = nullptr;
-    if (w & 0x8000) {
-        if (l) {
-            s->name = static_cast<char*>(std::calloc(kBlockTextSize, 1));
-            if (s->name) std::strncpy(s->name, reinterpret_cast<const char*>(l), kBlockTextSize - 1);
-        }
-    } else {
-        s->name = reinterpret_cast<char*>(l);
+    char* given = reinterpret_cast<char*>(l);
+    if (given && given == s->name) return 1;   // already its name
+    char* name = nullptr;
+    if (given) {
+        // Only a block of the object model's allocator is adopted; any other
+        // text (a literal, a caller's buffer) is copied, since the object
+        // later frees its name with free.
+        if (!(w & 0x8000) && LooseNameBlocks().erase(given)) name = given;
+        else name = CopyName(given);
     }
+    std::free(s->name);
+    s->name = name;
     return 1;
 }
 
@@ -466,6 +481,16 @@ TabLabelHandler& LabelHandler() {
 }
 
 void ObjSetTabLabelHandler(TabLabelHandler handler) { LabelHandler() = handler; }
+
+char* ObjNameBlockNew(const char* text) {
+    char* block = CopyName(text);
+    if (block) LooseNameBlocks().insert(block);
+    return block;
+}
+
+void ObjNameBlockFree(char* block) {
+    if (block && LooseNameBlocks().erase(block)) std::free(block);
+}
 
 LayoutRecord* ObjCurrentLayout() { return static_cast<LayoutRecord*>(app::CurrentView().layout); }
 ViewInstance* ObjCurrentView() { return static_cast<ViewInstance*>(app::CurrentView().view); }

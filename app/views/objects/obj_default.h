@@ -7,6 +7,13 @@ namespace views {
 
 intptr_t ObjDefaultProc(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
 
+// A name block of the object model (kBlockTextSize bytes, holding `text`
+// cut to fit): message 120 without 0x8000 adopts only such blocks and
+// copies any other text, so that a name is freed once and by its owner.
+char* ObjNameBlockNew(const char* text);
+// Frees a block made by ObjNameBlockNew that no object adopted.
+void ObjNameBlockFree(char* block);
+
 inline constexpr int32_t kNoEndPoint = INT32_MIN;
 
 // Creation block of message 1: the rectangle first, the style reference in

@@ -77,6 +77,8 @@ bool Valid(const LayoutRecord* l, uint16_t index) {
 
 bool LayoutPageEnsureTable(LayoutPageEntry* page) { return page->objectTable || GrowTable(page); }
 
+bool LayoutPageGrowTable(LayoutPageEntry* page) { return GrowTable(page); }
+
 void LayoutPageFreeTable(LayoutPageEntry* page) {
     if (page->objectTable) {
         GlobalUnlock(page->objectTable);

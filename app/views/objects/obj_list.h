@@ -9,6 +9,9 @@ namespace views {
 // Makes the page's object table (slot 0 unused) when it has none.
 bool LayoutPageEnsureTable(LayoutPageEntry* page);
 void LayoutPageFreeTable(LayoutPageEntry* page);
+// Grows the page's object table by kObjectTableGrowth zero-filled slots;
+// false (table unchanged and locked again) when memory is short.
+bool LayoutPageGrowTable(LayoutPageEntry* page);
 
 uint16_t ObjFindFreeSlot(LayoutRecord* layout);
 // Flags: 0x80 paint at once, 0x1000 not registered with the tab order and

@@ -86,12 +86,13 @@ void ForMembers(LayoutRecord* l, uint16_t i, const std::function<void(uint16_t)>
     ObjSlot* s = PageSlot(l, i);
     if (!s) return;
     if (ObjIsGroup(s) && depth < 16) {
+        // The members are chained through their list links from the first to the last.
         const uint16_t last = GroupLastMember(*s);
-        for (uint16_t m = GroupFirstMember(*s); m && m <= last && m < l->current.capacity; ++m) {
-            if (m == i) continue;
-            ForMembers(l, m, f, depth + 1);
-            // A nested group's members were visited with it.
-            if (ObjIsGroup(PageSlot(l, m)) && GroupLastMember(*PageSlot(l, m)) > m) m = GroupLastMember(*PageSlot(l, m));
+        uint16_t seen = 0;
+        for (uint16_t m = GroupFirstMember(*s); m && m < l->current.capacity && seen < kMaxPageObjects;
+             m = l->current.objects[m].next, ++seen) {
+            if (m != i && l->current.objects[m].proc) ForMembers(l, m, f, depth + 1);
+            if (m == last) break;
         }
         return;
     }

@@ -42,7 +42,7 @@ void ObjRegisterProc(uint16_t type, ObjProc proc);
 // Sends a message to the procedure stored in the slot.
 intptr_t ObjSend(ObjSlot* slot, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
 // A group keeps its first and last member in the low and high word of its
-// type-data word; members are consecutive slots.
+// type-data word; the members are chained through their list links.
 bool ObjIsGroup(ObjSlot* slot);
 uint16_t GroupFirstMember(const ObjSlot& group);
 uint16_t GroupLastMember(const ObjSlot& group);

@@ -44,6 +44,8 @@ constexpr uint32_t kFmtStyleSheets = 0x8000004A;       // from: only the unit co
 constexpr uint32_t kFmtPartTreeU16 = 0x8000004C;       // above: part tree record as u16
 constexpr uint32_t kFmtPartTreeU32 = 0x800000FF;       // above: as u32
 constexpr uint32_t kFmtWorksheetName = 0x80000104;
+constexpr uint32_t kFmtPageName = 0x80000117;           // above: pages have names
+constexpr uint32_t kFmtShortObjectHeads = 0x80000006;   // up to: object heads of type and tab only
 constexpr uint32_t kFmtPaperCode = 0x80000107;
 constexpr uint32_t kFmtFormName = 0x80000124;
 constexpr uint32_t kFmtPreferenceStyle = 0x80000009;   // below: default style from preferences
@@ -300,6 +302,9 @@ const docio::DocSectionOwner kFontOwner{&FontWriteSection, &ReadFontRecord};
 
 }  // namespace
 
+uint16_t ObjTabPosition(const LayoutPageEntry& page, uint16_t index) { return TabPosition(page, index); }
+uint16_t ObjPartNumber(const LayoutRecord* layout, const ObjSlot& slot) { return PartNumber(layout, slot); }
+
 uint32_t LayoutRecordLength(const LayoutRecord* l) {
     uint32_t n = kFixedLength + TextLength(l->name) + TextLength(l->formName) + 12;
     for (const PartRecord& a : l->areaParts) n += TextLength(a.text);
@@ -418,21 +423,24 @@ int LayoutReadPageObjects(LayoutRecord* l, uint16_t pageNumber, uint32_t /*lengt
     if (!LayoutSelectPage(l, pageNumber)) return kDocNoMemory;
     LayoutPageEntry& page = l->current;
     Reader in;
-    const uint16_t format = in.U16();
+    // The page header: its length, then the object count; whatever else it
+    // holds is not read.
+    const uint16_t headerLength = in.U16();
+    if (!in.ok || headerLength < 2) return kViewBadRecord;
     const uint16_t count = in.U16();
-    const uint16_t headSize = in.U16();
-    if (!in.ok || format != kPageRecordFormat || headSize != kObjectHeadSize || count > kMaxPageObjects)
-        return kViewBadRecord;
+    in.Skip(headerLength - 2u);
+    if (!in.ok || count > kMaxPageObjects) return kViewBadRecord;
     std::free(page.pageName);
     page.pageName = nullptr;
-    in.ok = CountedText(in.r, &page.pageName);
+    if (version > kFmtPageName) in.ok = CountedText(in.r, &page.pageName);
     ObjReadContext context;
     context.version = version;
+    const bool partsStored = version > kFmtShortObjectHeads;
     for (uint16_t k = 0; in.ok && k < count; ++k) {
         const uint16_t type = in.U16();
         const uint16_t tab = in.U16();
-        const uint16_t part = in.U16();
-        const uint16_t area = in.U16();
+        const uint16_t part = partsStored ? in.U16() : 0;
+        const uint16_t area = partsStored ? in.U16() : 0;
         if (!in.ok) break;
         const uint16_t index = ObjFindFreeSlot(l);
         if (!index) return kDocNoMemory;

@@ -41,6 +41,12 @@ int LayoutReadRecord(DocumentRecord* document, uint32_t payloadLength, uint32_t 
 // Reads one type-4 record (head read) into page n of the layout.
 int LayoutReadPageObjects(LayoutRecord* layout, uint16_t page, uint32_t payloadLength, uint32_t version);
 
+// What a page record stores of an object beside its own data: its place in
+// the tab order (1-based, 0 outside it) and the number of its part in the
+// layout's part tree (0 for the layout's areas).
+uint16_t ObjTabPosition(const LayoutPageEntry& page, uint16_t index);
+uint16_t ObjPartNumber(const LayoutRecord* layout, const ObjSlot& slot);
+
 // Label gaps of files that did not store them: vertical from the content
 // and label heights, horizontal from the repeat columns.
 void LayoutComputeLabelGaps(LayoutRecord* layout);

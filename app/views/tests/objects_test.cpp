@@ -136,6 +136,34 @@ TEST_F(ObjectsTest, AttributeMessages) {
     EXPECT_EQ(s.name, nullptr);
 }
 
+TEST_F(ObjectsTest, NameWithoutCopyFlagAdoptsOnlyObjectModelBlocks) {
+    ObjSlot s;
+    ObjInitSlot(&s);
+    s.proc = ObjDefaultProc;
+    // A caller's own buffer is copied: the object later frees its name.
+    char buffer[16] = "Caller";
+    ObjSend(&s, OM_NAME, kOmSet, reinterpret_cast<LPARAM>(buffer));
+    ASSERT_NE(s.name, buffer);
+    EXPECT_STREQ(s.name, "Caller");
+    // A block of the object model is taken over as it is.
+    char* block = ObjNameBlockNew("Adopted");
+    ObjSend(&s, OM_NAME, kOmSet, reinterpret_cast<LPARAM>(block));
+    EXPECT_EQ(s.name, block);
+    // Setting the name it already holds keeps it (nothing freed under it).
+    ObjSend(&s, OM_NAME, kOmSet, reinterpret_cast<LPARAM>(block));
+    EXPECT_EQ(s.name, block);
+    EXPECT_STREQ(s.name, "Adopted");
+    // An adopted block is the object's: a second object given it copies it.
+    ObjSlot other;
+    ObjInitSlot(&other);
+    other.proc = ObjDefaultProc;
+    ObjSend(&other, OM_NAME, kOmSet, reinterpret_cast<LPARAM>(block));
+    EXPECT_NE(other.name, block);
+    ObjSend(&other, OM_DESTROY);
+    ObjSend(&s, OM_DESTROY);
+    EXPECT_EQ(s.name, nullptr);
+}
+
 TEST_F(ObjectsTest, CreationStoresTheRectangleLessTheDrawingOffsetAndAStyle) {
     ObjSlot s;
     ObjInitSlot(&s);

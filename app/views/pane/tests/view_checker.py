@@ -286,10 +286,15 @@ def common_object(v, left, top, right, bottom, fill):
 def page(v):
     objects = [(40 * UNIT, 40 * UNIT, 160 * UNIT, 100 * UNIT, 0x0000FF),
                (200 * UNIT, 40 * UNIT, 260 * UNIT, 180 * UNIT, 0xFF0000)]
-    p = put16(4) + put16(len(objects)) + put16(66) + counted("")
+    p = put16(4) + put16(len(objects)) + put16(66)
+    if v > 0x80000117:
+        p += counted("")                                      # page name
     for o in objects:
-        # Type 7 (rectangle), not in the tab order, part 1 (the root), code 16.
-        p += put16(7) + put16(0) + put16(1) + put16(16)
+        # Type 7 (rectangle), not in the tab order; above 0x80000006 the
+        # head also holds part 1 (the root) and code 16.
+        p += put16(7) + put16(0)
+        if v > 0x80000006:
+            p += put16(1) + put16(16)
         p += common_object(v, *o)
     return record(4, p)
 

@@ -1,0 +1,17 @@
+#include "objects_install.h"
+
+#include "field_column.h"
+#include "group_object.h"
+#include "objects/obj_slots.h"
+#include "picture_object.h"
+
+namespace objects {
+
+void InstallObjects() {
+    views::ObjRegisterProc(views::kObjPicture, PictureObjProc);
+    views::ObjRegisterProc(views::kObjGroup, GroupObjProc);
+    views::ObjRegisterProc(views::kObjCheckGroup, GroupObjProc);
+    views::ObjRegisterProc(views::kObjColumnField, FieldColumnObjProc);
+}
+
+}  // namespace objects

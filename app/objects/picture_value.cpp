@@ -19,6 +19,7 @@
 #include "picture_stream.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
+#include "str_helpers.h"
 
 namespace objects {
 
@@ -89,13 +90,6 @@ HMETAFILE MetafileOf(const uint8_t* p, const PictHeader& h, METAFILEPICT* out) {
         out->hMF = mf;
     }
     return mf;
-}
-
-std::string Extension(const char* path) {
-    const char* dot = std::strrchr(path, '.');
-    const char* slash = std::strrchr(path, '/');
-    if (!dot || (slash && slash > dot)) return {};
-    return dot + 1;
 }
 
 std::vector<uint8_t> ReadWhole(const char* path, bool* ok) {
@@ -268,7 +262,7 @@ bool PictTypeImportable(const char* tag) { return PictIsMetafileTag(tag) || imgf
 
 HGLOBAL PictFromFile(const char* path) {
     if (!path) return nullptr;
-    const std::string tag = Extension(path);
+    const std::string tag = app::UtilFileExtensionText(path);
     if (tag.empty() || tag.size() >= memo_header::kTagSize || !PictTypeImportable(tag.c_str())) return nullptr;
     bool ok = false;
     const std::vector<uint8_t> bytes = ReadWhole(path, &ok);

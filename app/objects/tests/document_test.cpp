@@ -94,8 +94,11 @@ TEST_F(PictureDocument, PicturesAndGroupsComeBackWithTheirData) {
 
     ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
     Streams second = FileStreams(path_);
-    for (const auto& [name, data] : first)
-        if (name.rfind("VIEW", 0) == 0) EXPECT_EQ(second[name], data) << name;
+    for (const auto& [name, data] : first) {
+        if (name.rfind("VIEW", 0) == 0) {
+            EXPECT_EQ(second[name], data) << name;
+        }
+    }
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ std::vector<uint8_t> Number(double v) {
     return b;
 }
 std::vector<uint8_t> Text(const char* t) {
-    std::vector<uint8_t> b(1, 0);
-    b.insert(b.end(), t, t + std::strlen(t) + 1);
+    const size_t length = std::strlen(t);
+    std::vector<uint8_t> b(length + 2, 0);
+    std::memcpy(b.data() + 1, t, length);
     return b;
 }
 std::vector<uint8_t> Blank() { return std::vector<uint8_t>(9, kValueBlankFlag); }

@@ -629,7 +629,9 @@ protected:
     // is never called), each with two fields and its letter as its name.
     void Make(const std::string& pattern) {
         for (size_t i = 0; i < pattern.size(); ++i) {
-            if (i) ASSERT_NE(schema::DocAppendTable(doc), nullptr);
+            if (i) {
+                ASSERT_NE(schema::DocAppendTable(doc), nullptr);
+            }
             TableRecord* t = doc->tables[i];
             std::snprintf(t->displayName, sizeof t->displayName, "%c", static_cast<char>('A' + i));
             dfreeGFixed(t->fields);
@@ -749,7 +751,9 @@ protected:
     void MakeTables(std::initializer_list<const char*> files) {
         uint16_t t = 1;
         for (const char* file : files) {
-            if (t > 1) ASSERT_EQ(tables::TblAppendNew(doc), t);
+            if (t > 1) {
+                ASSERT_EQ(tables::TblAppendNew(doc), t);
+            }
             Define(t, data + "/" + file, kTypeCodeDbase3, {{"Id", kValueText, 6, -1}, {"City", kValueText, 12, -1}});
             ASSERT_EQ(tables::TblCreateFromDefinition(doc, t, nullptr, false), 0) << file;
             ++t;

@@ -250,6 +250,11 @@ intptr_t Read(ObjSlot* g, UINT message, WPARAM w, LPARAM l) {
         uint16_t type = 0, tab = 0, part = 0, code = 0;
         if (DocReadU16(&type) != 0 || DocReadU16(&tab) != 0) return 0;
         if (version > kFmtShortMemberHeads && (DocReadU16(&part) != 0 || DocReadU16(&code) != 0)) return 0;
+        // A member without its own reader leaves the rest of the page unreadable.
+        if (!views::ObjTypeRegistered(type)) {
+            views::LayoutReportUnreadableObject(layout, type);
+            return 0;
+        }
         const uint16_t index = views::ObjFindFreeSlot(layout);
         if (!index) return 0;
         ObjSlot* s = Slot(index);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,9 @@
 #include "design_surface.h"
 #include "doc_file.h"
 #include "group_object.h"
+#include "VLMRES_ids.h"
+#include "app_state.h"
+#include "message_box.h"
 #include "model/byte_io.h"
 #include "objects/obj_default.h"
 #include "objects_install.h"
@@ -22,8 +26,12 @@
 #include "picture_draw.h"
 #include "picture_object.h"
 #include "picture_value.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_memory.h"
+#include "platform/win_module.h"
+#include "platform/win_resources.h"
 #include "platform/win_user.h"
+#include "shapes/install.h"
 
 namespace objects {
 namespace {
@@ -63,6 +71,7 @@ class ObjectTypes : public DesignSurface {
 protected:
     void SetUp() override {
         DesignSurface::SetUp();
+        InstallShapeObjects();
         InstallObjects();
         ObjRegisterProc(kObjCheckBox, FakeCheckBox);
     }
@@ -328,8 +337,31 @@ std::vector<uint8_t> TrailingDeletesValue() {
     return value;
 }
 
+// A message as the program's message path received it.
+struct ShownMessage {
+    int id;
+    std::vector<std::string> args;
+};
+
 class PageForms : public ObjectTypes {
 protected:
+    // A page refused for an object without a reader says so through the
+    // program's message box: the language bundle is loaded and every box is
+    // answered with OK.
+    void SetUp() override {
+        ObjectTypes::SetUp();
+        const char* build = getenv("VLMR_BUILD_DIR");
+        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    }
+    void TearDown() override {
+        platform::ClearDialogAnswers();
+        FreeLibrary(app::App().resources);
+        app::App().resources = nullptr;
+        ObjectTypes::TearDown();
+    }
     // Reads `record` as page 1 of the layout at `version`.
     int ReadPage(const std::vector<uint8_t>& record, uint32_t version) {
         // A damaged record is reported to nobody here.
@@ -441,6 +473,54 @@ TEST_F(PageForms, CountsAndLengthsBeyondTheRecordAreRefused) {
     EXPECT_NE(ReadPage(r, v), 0);
     for (uint16_t i : List()) EXPECT_EQ(At(i).typeData, nullptr);
     for (uint16_t i : List()) ObjRemoveFromLayout(&layout, i, false, true);
+}
+
+TEST_F(PageForms, AnObjectOfATypeWithoutAReaderRefusesThePageWithAMessage) {
+    const uint32_t v = 0x80000130;
+    std::vector<ShownMessage> shown;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& args) {
+        std::vector<std::string> texts;
+        for (const app::MsgArg& a : args) texts.push_back(a.Describe());
+        shown.push_back({id, texts});
+    });
+    std::snprintf(layout.name, sizeof layout.name, "%s", "Orders");
+    // On the page itself, and as a group's member: the stored data of a
+    // type without a reader has no known length.
+    for (const bool asMember : {false, true}) {
+        SCOPED_TRACE(asMember ? "member" : "page");
+        shown.clear();
+        std::vector<uint8_t> r;
+        PutU16(&r, 4);
+        PutU16(&r, asMember ? 2 : 3);
+        PutU16(&r, 66);
+        PutCountedText(&r, nullptr);
+        PutHead(&r, v, kObjRect);
+        PutCommon(&r, v, LRect{0, 0, 1000, 1000});
+        if (asMember) {
+            PutHead(&r, v, kObjGroup);
+            PutCommon(&r, v, LRect{0, 2000, 9000, 9000});
+            PutU16(&r, 2);
+            PutHead(&r, v, kObjRect);
+            PutCommon(&r, v, LRect{0, 2000, 1000, 3000});
+        }
+        PutHead(&r, v, kObjOle);
+        PutCommon(&r, v, LRect{0, 4000, 1000, 5000});
+        for (int k = 0; k < 12; ++k) PutU32(&r, 0x00030000);   // data only an OLE reader knows
+        if (!asMember) {
+            PutHead(&r, v, kObjRect);
+            PutCommon(&r, v, LRect{0, 6000, 1000, 7000});
+        }
+        const int status = ReadPage(r, v);
+        EXPECT_NE(status, 0);
+        if (!asMember) EXPECT_EQ(status, kViewUnreadableObject);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].id, kMsgUnreadableObject);
+        EXPECT_EQ(shown[0].args, (std::vector<std::string>{"text:Orders", "number:101"}));
+        for (uint16_t i = 1; i < layout.current.capacity; ++i)
+            if (At(i).proc) ObjRemoveFromLayout(&layout, i, false, true);
+        layout.current.firstObject = layout.current.lastObject = 0;
+    }
+    app::SetMessageObserver(nullptr);
 }
 
 TEST_F(ObjectTypes, APngInsertedFromItsFileIsSavedAndReadBackUnchanged) {

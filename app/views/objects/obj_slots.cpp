@@ -53,6 +53,8 @@ void ObjRegisterProc(uint16_t type, ObjProc proc) {
     if (type < kTypeCodes) registered[type] = proc;
 }
 
+bool ObjTypeRegistered(uint16_t type) { return type < kTypeCodes && registered[type] != nullptr; }
+
 void ObjGetProc(uint16_t type, ObjSlot* slot) {
     ObjProc p = type < kTypeCodes ? registered[type] : nullptr;
     slot->proc = p ? p : ObjDefaultProc;

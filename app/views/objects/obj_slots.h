@@ -39,6 +39,9 @@ void ObjCopyTemplate(ObjSlot* destination, const ObjSlot* templ);
 // flags word.
 void ObjGetProc(uint16_t type, ObjSlot* slot);
 void ObjRegisterProc(uint16_t type, ObjProc proc);
+// Whether the type has its own registered procedure: only those read their
+// objects' stored data whole.
+bool ObjTypeRegistered(uint16_t type);
 // Sends a message to the procedure stored in the slot.
 intptr_t ObjSend(ObjSlot* slot, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
 // A group keeps its first and last member in the low and high word of its

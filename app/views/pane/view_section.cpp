@@ -15,6 +15,7 @@
 #include "layout/layouts.h"
 #include "layout/page_metrics.h"
 #include "layout/units.h"
+#include "message_box.h"
 #include "model/byte_io.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
@@ -419,6 +420,11 @@ void LayoutComputeLabelGaps(LayoutRecord* l) {
     l->labelGaps[0] = m < 2 ? 0 : (W - (m + 1) * w) / m;
 }
 
+int LayoutReportUnreadableObject(const LayoutRecord* l, uint16_t type) {
+    app::ShowMessageId(kMsgUnreadableObject, MB_ICONSTOP, {app::MsgArg(l ? l->name : ""), app::MsgArg(static_cast<int>(type))});
+    return kViewUnreadableObject;
+}
+
 int LayoutReadPageObjects(LayoutRecord* l, uint16_t pageNumber, uint32_t /*length*/, uint32_t version) {
     if (!LayoutSelectPage(l, pageNumber)) return kDocNoMemory;
     LayoutPageEntry& page = l->current;
@@ -442,6 +448,9 @@ int LayoutReadPageObjects(LayoutRecord* l, uint16_t pageNumber, uint32_t /*lengt
         const uint16_t part = partsStored ? in.U16() : 0;
         const uint16_t area = partsStored ? in.U16() : 0;
         if (!in.ok) break;
+        // The data of a type without its own reader has no known length:
+        // the whole page is refused rather than every object after it misread.
+        if (!ObjTypeRegistered(type)) return LayoutReportUnreadableObject(l, type);
         const uint16_t index = ObjFindFreeSlot(l);
         if (!index) return kDocNoMemory;
         LayoutPageEntry& p = l->current;   // the table may have moved

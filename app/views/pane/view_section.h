@@ -20,6 +20,9 @@ inline constexpr uint32_t kDocSingleLayout = 0x800;   // the document's flag: on
 
 // Statuses of the readers (besides the document file's own).
 inline constexpr int kViewBadRecord = -2;
+// A page holds an object of a type this program cannot read (message shown).
+inline constexpr int kViewUnreadableObject = -3;
+inline constexpr int kMsgUnreadableObject = 33622;
 
 // Payload length of a layout's type-3 record.
 uint32_t LayoutRecordLength(const LayoutRecord* layout);
@@ -40,6 +43,9 @@ int LayoutReadRecord(DocumentRecord* document, uint32_t payloadLength, uint32_t 
                      uint32_t changeCount);
 // Reads one type-4 record (head read) into page n of the layout.
 int LayoutReadPageObjects(LayoutRecord* layout, uint16_t page, uint32_t payloadLength, uint32_t version);
+// Shows that the layout holds an object of `type`, which has no reader here;
+// kViewUnreadableObject.
+int LayoutReportUnreadableObject(const LayoutRecord* layout, uint16_t type);
 
 // What a page record stores of an object beside its own data: its place in
 // the tab order (1-based, 0 outside it) and the number of its part in the

@@ -20,7 +20,6 @@
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
-#include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
@@ -54,7 +53,7 @@ HMODULE LoadBundle() {
 uint16_t AddObject(views::LayoutRecord* l, views::LRect r, uint32_t fill) {
     views::ObjSlot t;
     views::ObjInitSlot(&t);
-    t.proc = views::ObjDefaultProc;
+    views::ObjGetProc(views::kObjRect, &t);
     t.rect = r;
     t.style = views::ObjStyleBlock{0x000000, fill, 0, views::kColourNone, 320, 0};
     t.flags = 0xF;

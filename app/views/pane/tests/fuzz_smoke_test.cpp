@@ -26,8 +26,10 @@ protected:
         LoadTest::SetUp();
         InstallViewSectionOwners();
         FontBuildFaceTable();
+        ObjRegisterProc(0, ObjDefaultProc);   // the plain objects of the seed form
     }
     void TearDown() override {
+        ObjRegisterProc(0, nullptr);
         UninstallViewSectionOwners();
         app::CurrentView() = app::CurrentViewContext{};
         LoadTest::TearDown();

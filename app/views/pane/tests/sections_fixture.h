@@ -15,6 +15,7 @@
 #include "pane/fonts.h"
 #include "pane/view_section.h"
 #include "platform/win_memory.h"
+#include "shapes/drawing_objects.h"
 #include "view_context.h"
 #include "view_list.h"
 
@@ -62,10 +63,15 @@ protected:
         LoadTest::SetUp();
         InstallViewSectionOwners();
         FontBuildFaceTable();
+        // Text in a kind of its own, the program's rectangles (the older
+        // files' objects); the plain objects these tests place (type 0) carry
+        // only the common part, which the default procedure reads.
         ObjRegisterProc(kObjText, FontedProc);
+        ObjRegisterProc(kObjRect, RectObjProc);
+        ObjRegisterProc(0, ObjDefaultProc);
     }
     void TearDown() override {
-        ObjRegisterProc(kObjText, nullptr);
+        for (uint16_t type : {uint16_t{0}, kObjText, kObjRect}) ObjRegisterProc(type, nullptr);
         UninstallViewSectionOwners();
         app::CurrentView() = app::CurrentViewContext{};
         LoadTest::TearDown();

@@ -6,6 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "VLMRES_ids.h"
+#include "platform/win_dialogs.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern uint32_t viewFuzzLayoutsRead;
 
@@ -37,6 +40,9 @@ struct DamagedLoads {
 // The undamaged records first; then, for every format, the undamaged records
 // and rounds - 1 mutations of them.
 inline DamagedLoads RunDamagedLoads(const std::vector<uint8_t>& seed, unsigned rngSeed, int rounds) {
+    // A damaged type word can name an object kind without a reader: the page
+    // is refused with a message, which OK closes.
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
     DamagedLoads result;
     std::vector<uint8_t> good{kWritingFormat};
     good.insert(good.end(), seed.begin(), seed.end());
@@ -53,6 +59,7 @@ inline DamagedLoads RunDamagedLoads(const std::vector<uint8_t>& seed, unsigned r
             LLVMFuzzerTestOneInput(input.data(), input.size());
             ++result.loads;
         }
+    platform::ClearDialogAnswers();
     return result;
 }
 

@@ -1,6 +1,8 @@
 // BitBlt, StretchBlt, PatBlt with ternary raster operations, and DIBs.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "dib_convert.h"
 #include "gdi_dc.h"
@@ -33,33 +35,35 @@ void SyncToDib(Bitmap& b) {
 // Pixels of a source rectangle (target coordinates), converted for the
 // destination: mono sources take the destination's text (0) and background
 // (1) colours; colour sources going to a mono destination become white where
-// they match the source DC's background colour.
-struct SourcePixels {
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-};
+// they match the source DC's background colour. Pixels are read only where
+// the destination needs them: a damaged or huge source extent costs nothing
+// beyond the visible destination.
+class SourcePixels {
+public:
+    SourcePixels(const Dc& src, const Bitmap& from, const RECT& box, const Dc& dest, const Bitmap& to)
+        : src_(src), from_(from), to_(to), box_(box) {
+        fg_ = ToPixel(ResolveColor(dest.state.textColor));
+        bg_ = ToPixel(ResolveColor(dest.state.bkColor));
+        srcBk_ = ToPixel(ResolveColor(src.state.bkColor));
+    }
+    // The pixel at (x, y) from the box's top left; black outside the bitmap.
+    uint32_t At(int x, int y) const {
+        const int sx = box_.left + x, sy = box_.top + y;
+        if (sx < 0 || sy < 0 || sx >= from_.width || sy >= from_.height) return 0;
+        uint32_t p = from_.Pixels()[sy * from_.Stride() + sx] & 0xffffff;
+        if (src_.printer) p = DrawnColour(*src_.printer, from_, sx, sy, p);
+        if (from_.Mono() && !to_.Mono()) return p ? bg_ : fg_;
+        if (!from_.Mono() && to_.Mono()) return p == srcBk_ ? 0xffffff : 0;
+        return p;
+    }
 
-SourcePixels ReadSource(const Dc& src, const Bitmap& from, const RECT& box, const Dc& dest, const Bitmap& to) {
-    SourcePixels out;
-    out.width = box.right - box.left;
-    out.height = box.bottom - box.top;
-    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 0);
-    uint32_t fg = ToPixel(ResolveColor(dest.state.textColor)), bg = ToPixel(ResolveColor(dest.state.bkColor));
-    uint32_t srcBk = ToPixel(ResolveColor(src.state.bkColor));
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-            int sx = box.left + x, sy = box.top + y;
-            if (sx < 0 || sy < 0 || sx >= from.width || sy >= from.height) continue;
-            uint32_t p = from.Pixels()[sy * from.Stride() + sx] & 0xffffff;
-            if (src.printer) p = DrawnColour(*src.printer, from, sx, sy, p);
-            if (from.Mono() && !to.Mono())
-                p = p ? bg : fg;
-            else if (!from.Mono() && to.Mono())
-                p = p == srcBk ? 0xffffff : 0;
-            out.pixels[static_cast<size_t>(y) * out.width + x] = p;
-        }
-    return out;
-}
+private:
+    const Dc& src_;
+    const Bitmap& from_;
+    const Bitmap& to_;
+    RECT box_;
+    uint32_t fg_ = 0, bg_ = 0, srcBk_ = 0;
+};
 
 // A negative extent runs leftwards (upwards) from the start pixel, which is
 // included, as mirrored blits expect.
@@ -79,12 +83,11 @@ bool Blit(Dc& dest, int dx, int dy, int dw, int dh, Dc* src, int sx, int sy, int
     auto target = dest.SurfaceToDraw(box);
     if (!target) return dest.informationOnly ? false : true;
     std::shared_ptr<Bitmap> from;
-    SourcePixels source;
+    std::optional<SourcePixels> source;
     bool useSource = RopUsesSource(code);
     if (useSource) {
         if (!src || !(from = src->SurfaceToRead())) return false;
-        RECT sbox = ExtentBox(sx, sy, sw, sh);
-        source = ReadSource(*src, *from, sbox, dest, *target);
+        source.emplace(*src, *from, ExtentBox(sx, sy, sw, sh), dest, *target);
     }
     PaintSource pattern = PaintSource::FromBrush(dest, dest.state.brush);
     int adw = std::abs(dw), adh = std::abs(dh), asw = std::abs(sw), ash = std::abs(sh);
@@ -95,11 +98,11 @@ bool Blit(Dc& dest, int dx, int dy, int dw, int dh, Dc* src, int sx, int sy, int
             uint32_t s = 0;
             if (useSource) {
                 // Nearest source pixel; a negative extent on either side mirrors.
-                int ix = (x - box.left) * asw / std::max(1, adw);
-                int iy = (y - box.top) * ash / std::max(1, adh);
+                int ix = static_cast<int>(int64_t{x - box.left} * asw / std::max(1, adw));
+                int iy = static_cast<int>(int64_t{y - box.top} * ash / std::max(1, adh));
                 if ((dw < 0) != (sw < 0)) ix = asw - 1 - ix;
                 if ((dh < 0) != (sh < 0)) iy = ash - 1 - iy;
-                s = source.pixels[static_cast<size_t>(iy) * source.width + ix];
+                s = source->At(ix, iy);
             }
             bool transparent = false;
             uint32_t p = RopUsesPattern(code) ? TargetColor(*target, pattern.At(x, y, transparent)) : 0;

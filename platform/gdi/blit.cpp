@@ -1,8 +1,10 @@
 // BitBlt, StretchBlt, PatBlt with ternary raster operations, and DIBs.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "dib_convert.h"
 #include "gdi_dc.h"
@@ -36,8 +38,10 @@ void SyncToDib(Bitmap& b) {
 // destination: mono sources take the destination's text (0) and background
 // (1) colours; colour sources going to a mono destination become white where
 // they match the source DC's background colour. Pixels are read only where
-// the destination needs them: a damaged or huge source extent costs nothing
-// beyond the visible destination.
+// the destination needs them, so a damaged or huge source extent costs
+// nothing beyond the visible destination; a blit within one bitmap (a
+// scroll) reads from a copy of the part of the box the bitmap holds, taken
+// before any pixel is written.
 class SourcePixels {
 public:
     SourcePixels(const Dc& src, const Bitmap& from, const RECT& box, const Dc& dest, const Bitmap& to)
@@ -45,12 +49,13 @@ public:
         fg_ = ToPixel(ResolveColor(dest.state.textColor));
         bg_ = ToPixel(ResolveColor(dest.state.bkColor));
         srcBk_ = ToPixel(ResolveColor(src.state.bkColor));
+        if (from.Pixels() == to.Pixels()) KeepCopy();
     }
     // The pixel at (x, y) from the box's top left; black outside the bitmap.
     uint32_t At(int x, int y) const {
         const int sx = box_.left + x, sy = box_.top + y;
         if (sx < 0 || sy < 0 || sx >= from_.width || sy >= from_.height) return 0;
-        uint32_t p = from_.Pixels()[sy * from_.Stride() + sx] & 0xffffff;
+        uint32_t p = Raw(sx, sy) & 0xffffff;
         if (src_.printer) p = DrawnColour(*src_.printer, from_, sx, sy, p);
         if (from_.Mono() && !to_.Mono()) return p ? bg_ : fg_;
         if (!from_.Mono() && to_.Mono()) return p == srcBk_ ? 0xffffff : 0;
@@ -58,10 +63,28 @@ public:
     }
 
 private:
+    void KeepCopy() {
+        kept_ = RECT{std::max<LONG>(box_.left, 0), std::max<LONG>(box_.top, 0), std::min<LONG>(box_.right, from_.width),
+                     std::min<LONG>(box_.bottom, from_.height)};
+        if (kept_.right <= kept_.left || kept_.bottom <= kept_.top) return;
+        const int w = kept_.right - kept_.left;
+        copy_.resize(static_cast<size_t>(w) * (kept_.bottom - kept_.top));
+        for (int y = kept_.top; y < kept_.bottom; ++y)
+            std::memcpy(&copy_[static_cast<size_t>(y - kept_.top) * w], from_.Pixels() + y * from_.Stride() + kept_.left,
+                        w * 4u);
+    }
+    uint32_t Raw(int sx, int sy) const {
+        if (copy_.empty()) return from_.Pixels()[sy * from_.Stride() + sx];
+        if (sx < kept_.left || sy < kept_.top || sx >= kept_.right || sy >= kept_.bottom) return 0;
+        return copy_[static_cast<size_t>(sy - kept_.top) * (kept_.right - kept_.left) + (sx - kept_.left)];
+    }
+
     const Dc& src_;
     const Bitmap& from_;
     const Bitmap& to_;
     RECT box_;
+    RECT kept_{};
+    std::vector<uint32_t> copy_;
     uint32_t fg_ = 0, bg_ = 0, srcBk_ = 0;
 };
 

@@ -175,4 +175,27 @@ TEST(RasterOps, StretchBltMirrorsWithNegativeExtent) {
     EXPECT_EQ(GetPixel(dst.dc, 0, 0), RGB(0, 0, 255));
     EXPECT_EQ(GetPixel(dst.dc, 3, 0), RGB(255, 0, 0));
 }
+
+// A blit within one bitmap, as scrolling does: the overlapping source is
+// read as it was before the copy wrote over it, in either direction.
+TEST(RasterOps, OverlappingBlitWithinOneBitmapMovesTheOldPixels) {
+    for (const int shift : {2, -2}) {
+        SCOPED_TRACE(shift);
+        MemDc dc(8, 1, RGB(0, 0, 0));
+        for (int x = 0; x < 8; ++x) SetPixel(dc.dc, x, 0, RGB(x * 30, 0, 0));
+        const int from = shift > 0 ? 0 : 2, to = from + shift;
+        ASSERT_TRUE(BitBlt(dc.dc, to, 0, 6, 1, dc.dc, from, 0, SRCCOPY));
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(GetPixel(dc.dc, to + x, 0), RGB((from + x) * 30, 0, 0)) << x;
+    }
+}
+
+// A source extent far beyond a small destination (a damaged picture) paints
+// the visible pixels from the source's corner and nothing else.
+TEST(RasterOps, HugeSourceExtentPaintsOnlyTheVisibleDestination) {
+    MemDc src(2, 2, RGB(0, 200, 0));
+    MemDc dst(4, 4, RGB(0, 0, 0));
+    ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 30000, 30000, src.dc, 0, 0, 30000, 30000, SRCCOPY));
+    EXPECT_EQ(GetPixel(dst.dc, 1, 1), RGB(0, 200, 0));
+    EXPECT_EQ(GetPixel(dst.dc, 3, 3), RGB(0, 0, 0)) << "outside the source bitmap the source is black";
+}
 }  // namespace

@@ -11,6 +11,12 @@ bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
+FormString FormTrimmed(FormString text) {
+    text.TrimLeft();
+    text.TrimRight();
+    return text;
+}
+
 bool IsFormBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 FormString::FormString(const char* text, size_t n) {

@@ -55,6 +55,9 @@ private:
     std::string text_;
 };
 
+// The text without white space at either end.
+FormString FormTrimmed(FormString text);
+
 // A blank of the driver's additions: space, tab or line feed.
 bool IsFormBlank(char c);
 

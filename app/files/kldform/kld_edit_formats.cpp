@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "byte_order.h"
 #include "display_format.h"
+#include "format_list.h"
 #include "format_templates.h"
 #include "locale_settings.h"
 #include "platform/win_gdi.h"
@@ -45,6 +47,31 @@ void FmtFromEditCode(const kldform::FormColumn& column, uint8_t* blob) {
         break;
     default: break;
     }
+}
+
+uint16_t FmtLocaleTime(DocumentRecord* doc) {
+    const app::LocaleRecord& locale = app::Locale();
+    const std::string am = std::string(" ") + locale.amText;
+    const std::string pm = locale.clock24 ? std::string(" ") : std::string(" ") + locale.pmText;
+    const std::string separator(1, locale.timeSep);
+    std::vector<uint8_t> blob(records::kFormatBlobMax, 0);
+    if (!doc || !records::FmtCompileTemplateFormula(blob.data(), 1, locale.clock24 ? 1 : 0, am.c_str(), pm.c_str(),
+                                                    separator.c_str()))
+        return 0;
+    return records::FmtFindOrAdd(doc, blob.data());
+}
+
+uint16_t FmtLocaleShortDate(DocumentRecord* doc) {
+    char pattern[kDateTemplateMax + 1] = {};
+    char templateText[kTemplateMax] = {};
+    if (!doc || app::LocaleShortDateFormat(pattern, sizeof pattern, true) <= 0 ||
+        app::LoadStringLocalized(records::kStringDateFormatTemplate, templateText, kDateTemplateMax + 1) <= 0)
+        return 0;
+    for (char* p = pattern; *p; ++p)
+        if (*p == '\'') *p = '"';
+    std::vector<uint8_t> blob(records::kFormatBlobMax, 0);
+    if (!records::FmtCompileArgFormula(templateText, blob.data(), pattern)) return 0;
+    return records::FmtFindOrAdd(doc, blob.data());
 }
 
 SIZE TextExtentFixedFont(HDC dc, int pointSize, const char* face, int weight, const char* text) {

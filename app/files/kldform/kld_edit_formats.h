@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "document_records.h"
 #include "form_column.h"
 #include "form_edit_codes.h"
 #include "platform/win_types.h"
@@ -18,6 +19,11 @@ kldform::FormNumberSeparators LocaleNumberSeparators();
 // column's edit code; its first word is 0 when there is none (a missing
 // template, a type without formats).
 void FmtFromEditCode(const kldform::FormColumn& column, uint8_t* blob);
+
+// Format ids, in the document's format list, of the locale's time format
+// and of its short date format; 0 when they cannot be made.
+uint16_t FmtLocaleTime(DocumentRecord* doc);
+uint16_t FmtLocaleShortDate(DocumentRecord* doc);
 
 // Width and height of the text in a fixed-pitch font of the point size, face
 // and weight, on the reference context `dc` (twips: 20 a point).

@@ -13,6 +13,7 @@
 #include "form_samples.h"
 #include "format_fixture.h"
 #include "formulas.h"
+#include "kld_convert.h"
 #include "kld_form_services.h"
 
 namespace {
@@ -102,6 +103,22 @@ TEST_F(KldDocument, ColumnsSummariesAndDefinitionsBecomeFieldsOfTheDocument) {
     kldform::TranslateFormExpression(form, again2, services);
     EXPECT_EQ(doc_->calcTable->fieldCount, calcs) << "the summary field is found again";
     EXPECT_EQ(sum.Text(), again2.Text() + " + " + again2.Text());
+}
+
+TEST_F(KldDocument, TheImportsConversionWithoutVariablesAsksNothing) {
+    ColumnSample name{"CHAR", "NAME", "", 0, 20, "", 1};
+    ColumnSample pay{"NUMERIC", "PAY", "", 0, 12, "", 2, "DEFAULT", "DEFAULT", "", "&2 * 3"};
+    std::istringstream in(TableLine(1110, 2) + "\n" + ColumnRow(name) + "\n" + ColumnRow(pay) + "\n" +
+                          TableLine(1310, 1) + "\n" +
+                          TextRow(1, "LEFT", "Page &PAGE of &DATE") + "\n");
+    kldform::AKcfForm form;
+    form.Load(in);
+    const kldform::FormConversion c = kldimport::KldConvertForm(form, doc_, Settings());
+    EXPECT_EQ(form.pageFooting.lines[0]->text.Text(), "Page &PAGE of &DATE");
+    ASSERT_EQ(c.reportFieldIds.size(), 2u);
+    EXPECT_EQ(c.reportFieldIds[0], MakeFieldId(1, 1));
+    EXPECT_EQ(FieldIdTable(c.reportFieldIds[1]), kTableCalculated);
+    EXPECT_EQ(c.reportKind, 1);
 }
 
 TEST_F(KldDocument, TheTimeSuffixComesFromTheDriversStrings) {

@@ -93,6 +93,23 @@ TEST_F(KldFormats, NumbersDatesAndTimesMatchPython) {
     }
 }
 
+TEST_F(KldFormats, TheLocalesDateAndTimeFormats) {
+    const std::vector<std::string> expected =
+        Python("import datetime\nd = datetime.date(2026, 3, 9)\nprint(f'{d.month}/{d.day}/{d.year}')\n");
+    if (expected.empty()) GTEST_SKIP() << "python3 is not installed";
+    const uint16_t date = kldimport::FmtLocaleShortDate(doc_);
+    ASSERT_NE(date, 0);
+    EXPECT_EQ(kldimport::FmtLocaleShortDate(doc_), date) << "found again, not added twice";
+    char text[64] = {};
+    FmtFormatDate(text, sizeof text, toDate(2026, 3, 9), date);
+    EXPECT_EQ(std::string(text), expected[0]) << "the locale's M/d/yyyy";
+    const uint16_t time = kldimport::FmtLocaleTime(doc_);
+    ASSERT_NE(time, 0);
+    EXPECT_NE(time, date);
+    FmtFormatTime(text, sizeof text, ((14 * 60 + 5) * 60 + 9) * 100, time);
+    EXPECT_NE(std::string(text).find("PM"), std::string::npos) << text << ": the 12-hour clock shows its PM text";
+}
+
 TEST_F(KldFormats, TypesWithoutFormatsAndMeasuring) {
     const kldform::FormColumn text(1, "H", kldform::kFormChar, "", 0, 10, "C", 1, "DEFAULT", "DEFAULT", 0);
     std::vector<uint8_t> blob(kFormatBlobMax, 0xEE);

@@ -24,10 +24,8 @@ void CheckBlock(const kldform::FormTextBlock& block, size_t size) {
     Check(block.lines.size() <= size && total <= size);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+void ReadBoth(const std::string& text) {
+    const size_t size = text.size();
     std::istringstream in(text);
     kldform::AKcfForm form;
     form.Load(in);
@@ -40,5 +38,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream again(text);
     const kldform::AKcfStripDownForm stripped(again);
     for (size_t i = 0; i < stripped.Count(); ++i) Check(stripped.Columns()[i].definition.Length() <= 50);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    ReadBoth(text);
+    // The same records without line feeds, and after a line of more than
+    // 100,000 characters made of the input itself: shapes a short fuzz run
+    // seldom reaches on its own.
+    std::string flat;
+    for (const char c : text)
+        if (c != '\n') flat += c;
+    ReadBoth(flat);
+    if (size > 0 && size % 8 == 0) {
+        std::string longLine;
+        while (longLine.size() <= 100000) longLine += flat.empty() ? std::string(1, 'V') : flat;
+        ReadBoth(longLine + "\n" + text);
+    }
     return 0;
 }

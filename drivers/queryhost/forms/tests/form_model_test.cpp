@@ -2,8 +2,10 @@
 // column layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,6 +232,15 @@ TEST(FormModel, QuicksortAndBlocks) {
     std::vector<int> values{5, 1, 4, 1, 9, 2, 6, 5, 3};
     FormSort(values, [](int a, int b) { return a - b; });
     EXPECT_EQ(values, (std::vector<int>{1, 1, 2, 3, 4, 5, 5, 6, 9}));
+    std::mt19937 random(7);
+    for (int run = 0; run < 50; ++run) {
+        std::vector<int> many(static_cast<size_t>(random() % 300));
+        for (int& v : many) v = static_cast<int>(random() % 20);
+        std::vector<int> wanted = many;
+        std::sort(wanted.begin(), wanted.end());
+        FormSort(many, [](int a, int b) { return a - b; });
+        EXPECT_EQ(many, wanted);
+    }
     std::vector<int> one{3};
     FormSort(one, [](int a, int b) { return a - b; });
     EXPECT_EQ(one, std::vector<int>{3});

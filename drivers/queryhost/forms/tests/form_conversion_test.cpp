@@ -156,7 +156,9 @@ TEST(FormSummaries, UsagesToEntries) {
         AddFormSummary(form, c.usage, lists, 0x10003, column, document);
         ASSERT_EQ(lists.fieldData.size(), c.added ? 1u : 0u) << c.usage;
         ASSERT_EQ(lists.columns.size(), lists.fieldData.size());
-        if (c.added) EXPECT_EQ(lists.fieldData[0], c.entry) << c.usage << " " << c.editCode;
+        if (c.added) {
+            EXPECT_EQ(lists.fieldData[0], c.entry) << c.usage << " " << c.editCode;
+        }
     }
     EXPECT_EQ(document.calcs[0], "&3 * 2") << "column 3 is not in the form: its token stays";
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "format_fixture.h"
@@ -65,6 +66,10 @@ TEST_F(KldFormats, NumbersDatesAndTimesMatchPython) {
         "    print(sign(x, f'${abs(x):,.2f}'))\n"   // D2
         "    print(sign(x, f'{abs(x):,.0f}'))\n"    // K0
         "    print(sign(x, f'{abs(x):,.2f}%'))\n"   // P2 (the field is divided by 100 first)
+        "    print(sign(x, f'{abs(x):07.2f}'))\n"   // I2 on 8 places: zeros in front, a minus sign
+        "    print(f'{abs(x):05.0f}')\n"             // J0 on 5 places: zeros in front, no sign
+        "    print(sign(x, f'{abs(x):.0f}') if x < 0 else ' ' + f'{x:.0f}')\n"  // L: a blank for the plus
+        "    print(sign(x, (lambda m, e: m.rstrip('0').rstrip('.') + 'e' + e)(*f'{abs(x):.8e}'.split('e'))))\n"  // E3 on 12
         "d = datetime.date(2026, 3, 9)\n"
         "print(d.strftime('%Y-%m-%d'))\n"           // TDY-
         "print(d.strftime('%m/%d/%y'))\n"           // TDMA/
@@ -74,12 +79,14 @@ TEST_F(KldFormats, NumbersDatesAndTimesMatchPython) {
         "print(t.strftime('%-I:%M%p'))\n";         // TTU: hours without a leading zero, "AM"/"PM" as they stand
     const std::vector<std::string> expected = Python(program);
     if (expected.empty()) GTEST_SKIP() << "python3 is not installed";
-    ASSERT_EQ(expected.size(), 11u);
+    ASSERT_EQ(expected.size(), 19u);
     size_t at = 0;
     for (const double x : numbers)
-        for (const char* code : {"D2", "K0", "P2"}) {
+        for (const auto& [code, width] : {std::pair{"D2", 12}, {"K0", 12}, {"P2", 12}, {"I2", 8}, {"J0", 5},
+                                          {"L", 8}, {"E3", 12}}) {
             const double shown = code[0] == 'P' ? x / 100 : x;
-            EXPECT_EQ(Ours(kldform::kFormNumeric, code, 12, kValueNumber, &shown), expected[at++]) << code << " " << x;
+            EXPECT_EQ(Ours(kldform::kFormNumeric, code, width, kValueNumber, &shown), expected[at++])
+                << code << " " << x;
         }
     const uint32_t day = toDate(2026, 3, 9);
     for (const char* code : {"TDY-", "TDMA/", "TDD."})

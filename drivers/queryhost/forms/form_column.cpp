@@ -3,15 +3,6 @@
 #include <cctype>
 
 namespace kldform {
-namespace {
-
-FormString Trimmed(FormString text) {
-    text.TrimLeft();
-    text.TrimRight();
-    return text;
-}
-
-}  // namespace
 
 int FormDataTypeOf(const FormString& keyword) {
     const std::string& k = keyword.Text();
@@ -55,22 +46,41 @@ long FormFieldNumber(const FormString& line, size_t position, size_t width) {
 }
 
 FormColumn::FormColumn(int columnNumber, const FormString& row) : number(columnNumber) {
-    dataType = FormDataTypeOf(Trimmed(row.Substring(3, 7)));
-    heading = Trimmed(row.Substring(11, 40));
+    dataType = FormDataTypeOf(FormTrimmed(row.Substring(3, 7)));
+    heading = FormTrimmed(row.Substring(11, 40));
     heading.ReplaceCharacter('_', ' ');
-    usage = Trimmed(row.Substring(52, 7));
+    usage = FormTrimmed(row.Substring(52, 7));
     indent = static_cast<int>(FormFieldNumber(row, 60, 6));
     width = static_cast<int>(FormFieldNumber(row, 67, 5));
     editCode = row.Substring(73, 5);
     editCode.TrimRight();
     sequence = static_cast<int>(FormFieldNumber(row, 79, 3));
-    headingAlign = FormAlignmentOf(Trimmed(row.Substring(83, 8)));
-    dataAlign = FormAlignmentOf(Trimmed(row.Substring(92, 8)));
+    headingAlign = FormAlignmentOf(FormTrimmed(row.Substring(83, 8)));
+    dataAlign = FormAlignmentOf(FormTrimmed(row.Substring(92, 8)));
     FormString yes = row.Substring(101, 6);
     flag = yes.TrimRight().Text() == "YES" ? 1 : 0;
     // The definition is taken as it stands, as far as the row goes.
     definition = row.Length() >= 108 ? FormString(row.Text().substr(107, 50)) : FormString();
     ComputeSortKey();
+}
+
+FormColumn::FormColumn(int columnNumber, const FormString& columnHeading, int type, const FormString& columnUsage,
+                       int columnIndent, int columnWidth, const FormString& code, int columnSequence,
+                       const FormString& headingAlignment, const FormString& dataAlignment, int columnFlag)
+    : number(columnNumber), heading(columnHeading), dataType(type), usage(columnUsage), indent(columnIndent),
+      width(columnWidth), editCode(code), sequence(columnSequence),
+      headingAlign(FormAlignmentOf(FormTrimmed(headingAlignment))),
+      dataAlign(FormAlignmentOf(FormTrimmed(dataAlignment))), flag(columnFlag) {
+    ComputeSortKey();
+}
+
+const char* FormColumn::HeadingAlignText() const {
+    return headingAlign == kAlignDefault ? "RIGHT" : FormAlignmentKeyword(headingAlign);
+}
+
+const char* FormColumn::DataAlignText() const {
+    if (dataAlign != kAlignDefault) return FormAlignmentKeyword(dataAlign);
+    return dataType == kFormChar ? "RIGHT" : "LEFT";
 }
 
 bool FormColumn::IsBreak() const { return usage.Text().compare(0, 5, "BREAK") == 0; }

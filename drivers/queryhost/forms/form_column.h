@@ -25,6 +25,10 @@ struct FormColumn {
     FormColumn() = default;
     // Makes the column numbered `number` from its row of table 1110.
     FormColumn(int number, const FormString& row);
+    // Makes a column from values; the alignments are keywords.
+    FormColumn(int number, const FormString& heading, int dataType, const FormString& usage, int indent, int width,
+               const FormString& editCode, int sequence, const FormString& headingAlign,
+               const FormString& dataAlign, int flag);
 
     int number = 0;
     FormString heading;
@@ -45,6 +49,9 @@ struct FormColumn {
     int BreakLevel() const;
     bool IsAggregate() const;
     void ComputeSortKey();
+    // The alignment keywords, "DEFAULT" given as the side the host prints.
+    const char* HeadingAlignText() const;
+    const char* DataAlignText() const;
 };
 
 }  // namespace kldform

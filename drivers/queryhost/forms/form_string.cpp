@@ -11,6 +11,34 @@ bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
+FormString FormTrimmed(FormString text) {
+    text.TrimLeft();
+    text.TrimRight();
+    return text;
+}
+
+FormString& FormReplaceToken(FormString& text, const FormString& token, const FormString& with,
+                             const char* delimiters) {
+    if (token.Empty()) return text;
+    const std::string& in = text.Text();
+    const std::string ends(delimiters);
+    std::string out;
+    size_t copied = 0;
+    for (size_t at = in.find(token.Text()); at != std::string::npos; at = in.find(token.Text(), at)) {
+        const size_t end = at + token.Length();
+        if (end < in.size() && ends.find(in[end]) == std::string::npos) {
+            ++at;  // only the start of a longer token
+            continue;
+        }
+        out.append(in, copied, at - copied);
+        out += with.Text();
+        copied = at = end;
+    }
+    out.append(in, copied, std::string::npos);
+    text = FormString(std::move(out));
+    return text;
+}
+
 bool IsFormBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 FormString::FormString(const char* text, size_t n) {

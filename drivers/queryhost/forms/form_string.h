@@ -55,6 +55,14 @@ private:
     std::string text_;
 };
 
+// The text without white space at either end.
+FormString FormTrimmed(FormString text);
+
+// Replaces every occurrence of `token` that ends where a delimiter
+// follows or the text ends, so that "&A" leaves "&AB" alone.
+FormString& FormReplaceToken(FormString& text, const FormString& token, const FormString& with,
+                             const char* delimiters);
+
 // A blank of the driver's additions: space, tab or line feed.
 bool IsFormBlank(char c);
 

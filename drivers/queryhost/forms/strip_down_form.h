@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "form_column.h"
+#include "form_line_reader.h"
 
 namespace kldform {
 
@@ -18,12 +19,11 @@ public:
     const std::vector<FormColumn>& Columns() const { return columns_; }
     size_t Count() const { return columns_.size(); }
 
-    static constexpr size_t kLineBuffer = 7290;  // a line holds at most 7,289 characters
+    static constexpr size_t kLineBuffer = FormLineReader::kLineBuffer;
     static constexpr int kColumnTable = 1110;
 
 private:
-    bool ReadLine(std::istream& in, FormString& line);
-    void ReadTable(std::istream& in, const FormString& record);
+    void ReadTable(FormLineReader& reader, const FormString& record);
 
     std::vector<FormColumn> columns_;
 };

@@ -427,4 +427,83 @@ TEST_F(CalcFields, AliasesShareTheirUseMarksWithTheirBase) {
     EXPECT_EQ(doc->tables[0]->fields[0].optionFlags, 0);
 }
 
+// Fields made for imports: equal formulas share one field, names follow the
+// base field and stay free within 32 characters.
+TEST_F(CalcFields, ImportedFieldsAreSharedAndNamedFree) {
+    char text[64] = "Price * 3";
+    const uint32_t price = MakeFieldId(1, 1);
+    const uint32_t first = CalcFindOrCreateFromText(doc, text, sizeof text, price, 0);
+    ASSERT_NE(first, 0u);
+    EXPECT_STREQ(text, "Calc_Price");
+    std::strcpy(text, "Price  *  3");
+    EXPECT_EQ(CalcFindOrCreateFromText(doc, text, sizeof text, price, 0), first) << "the same compiled formula";
+    EXPECT_STREQ(text, "Calc_Price");
+    std::strcpy(text, "Price * 4");
+    EXPECT_NE(CalcFindOrCreateFromText(doc, text, sizeof text, price, 0), first);
+    EXPECT_STREQ(text, "Calc_Price_2");
+    std::strcpy(text, "Price * 5");
+    CalcFindOrCreateFromText(doc, text, sizeof text, price, 0);
+    EXPECT_STREQ(text, "Calc_Price_3");
+    std::strcpy(text, "Price * 3");
+    const uint32_t always = CalcFindOrCreateFromText(doc, text, sizeof text, price, 1);
+    EXPECT_NE(always, first) << "flag 1 always makes a field";
+    EXPECT_STREQ(text, "Calc");
+    std::strcpy(text, "Price *");
+    EXPECT_EQ(CalcFindOrCreateFromText(doc, text, sizeof text, price, 0), 0u);
+    const uint16_t count = doc->calcTable->fieldCount;
+    std::strcpy(text, "Price * 3");
+    EXPECT_EQ(CalcFindOrCreateFromText(doc, text, sizeof text, price, 0), first) << "after the rebuild too";
+    EXPECT_EQ(doc->calcTable->fieldCount, count);
+
+    // A name field of the document that another calculated field has taken
+    // in other case is taken too.
+    Make("calc_PRICE_4", "Price + 4");
+    std::strcpy(text, "Price * 6");
+    CalcFindOrCreateFromText(doc, text, sizeof text, price, 0);
+    EXPECT_STREQ(text, "Calc_Price_5");
+
+    // Names at the 32-character limit.
+    char name[kCalcNameSize] = {};
+    const std::string long27(27, 'L'), long24(24, 'M');
+    std::strcpy(doc->tables[0]->fields[0].name, long27.c_str());
+    Make(("Calc_" + long27).c_str(), "27 + 1");
+    CalcMakeImportName(doc, price, name);
+    EXPECT_EQ(std::string(name), "Calc_" + long27.substr(0, 24) + "_2") << "29 characters and \"_2\"";
+    std::strcpy(doc->tables[0]->fields[0].name, long24.c_str());
+    Make(("Calc_" + long24).c_str(), "24 + 1");
+    CalcMakeImportName(doc, price, name);
+    EXPECT_EQ(std::string(name), "Calc_" + long24 + "_2");
+    CalcMakeImportName(doc, MakeFieldId(1, 9), name);
+    EXPECT_STREQ(name, "Calc_2") << "no base field: the pattern alone, taken by the flag-1 field";
+}
+
+TEST_F(CalcFields, SummariesAndPercentagesAreReused) {
+    ExpressionSettingsRecord settings{};
+    settings.functionNames[61] = "Average";
+    settings.functionNames[63] = "Sum";
+    const uint32_t price = MakeFieldId(1, 1);
+    const uint32_t total = CalcFindOrCreateSummary(doc, &settings, 4427, price, 0);
+    ASSERT_NE(total, 0u);
+    EXPECT_EQ(CalcFindOrCreateSummary(doc, &settings, 4427, price, 0), total);
+    EXPECT_NE(CalcFindOrCreateSummary(doc, &settings, 4427, price, 1), total) << "ungrouped makes its own";
+    const uint32_t average = CalcFindOrCreateSummary(doc, &settings, 4425, price, 0);
+    EXPECT_NE(average, total);
+    EXPECT_EQ(CalcFindOrCreateSummary(doc, &settings, 4426, price, 0), 0u) << "no name for the function";
+    uint8_t* sum = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Sum(Price)", doc, 1, 0, &sum), 0);
+    EXPECT_TRUE(CalcFormulasSame(schema::FldGetById(doc, total)->formula, sum));
+    schema::FormulaFree(sum);
+
+    const uint32_t percent = CalcMakePercentOf(doc, price);
+    ASSERT_NE(percent, 0u);
+    EXPECT_EQ(CalcMakePercentOf(doc, price), percent);
+    uint8_t* hundredth = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Price / 100", doc, 1, 0, &hundredth), 0);
+    EXPECT_TRUE(CalcFormulasSame(schema::FldGetById(doc, percent)->formula, hundredth));
+    EXPECT_FALSE(CalcFormulasSame(schema::FldGetById(doc, total)->formula, hundredth));
+    EXPECT_FALSE(CalcFormulasSame(nullptr, hundredth));
+    EXPECT_TRUE(CalcFormulasSame(nullptr, nullptr));
+    schema::FormulaFree(hundredth);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "field_descriptors.h"
+#include "form_samples.h"
 #include "form_string.h"
 #include "lqkld_driver.h"
 #include "lqkld_slots.h"
@@ -105,10 +106,11 @@ TEST(FormString, Operations) {
 }
 
 std::string ColumnRow(const char* type, const char* heading, int width) {
-    char row[200];
-    std::snprintf(row, sizeof row, "R %-7s %-40s %-7s %6d %5d %-5s %3d %-8s %-8s %-6s %s", type, heading, "", 0,
-                  width, "", 1, "DEFAULT", "DEFAULT", "", "");
-    return row;
+    kldform_samples::ColumnSample column;
+    column.type = type;
+    column.heading = heading;
+    column.width = width;
+    return kldform_samples::ColumnRow(column);
 }
 
 TEST(StripDownForm, ReadsOnlyTheColumnTable) {

@@ -3,12 +3,18 @@
 // what the dialog returned. With "--host CONNECT OWNER QUERY PROMPT" it signs
 // in to the query host instead (the login dialog answered with OK) and runs
 // the saved query, whose prompt for a variable the dialog answers; it prints
-// the rows the run gave and the values the dialog remembered.
+// the rows the run gave and the values the dialog remembered. With "--form
+// CONNECT OWNER FORM" it fetches the host's report form, reads it whole and
+// converts it, the form's variables answered in the dialog; it prints the
+// page footing and the report fields the conversion gave.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "LQKLD_ids.h"
+#include "fake_services.h"
+#include "form_conversion.h"
+#include "form_variables.h"
 #include "lbox.h"
 #include "lqkld_slots.h"
 #include "platform/win_dialogs.h"
@@ -84,6 +90,43 @@ int RunHostQuery(const char* connect, const char* owner, const char* query, cons
     return 0;
 }
 
+// A report form of the host: fetched, read, its variables asked, converted.
+int ConvertHostForm(const char* connect, const char* owner, const char* name) {
+    platform::AnswerDialog(IDD_KLD_LOGIN, {platform::DialogStep::Press(IDOK)});
+    char user[16] = {}, text[128] = {}, shown[128] = {};
+    std::snprintf(text, sizeof text, "%s", connect);
+    LqkldConnectionRecord* connection = nullptr;
+    if (DBLogin(352, user, 0, text, shown, &connection, 0, nullptr) != 0) return 3;
+    LqkldTableRecord* table = nullptr;
+    int status = OpenCategory(connection, 0, owner);
+    if (status == 0) status = OpenTable(connection, name, &table, nullptr, 0);
+    if (status != 0) {
+        std::printf("result %d\n", status);
+        DBLogout(connection);
+        return 0;
+    }
+    kldform::AKcfForm form;
+    form.Load(std::string(table->fetchedFile));
+    kldform_samples::FakeDocument document;
+    int confirmed = -1;
+    const kldform::FormConversion converted = kldform::ConvertForm(form, document, [&](kldform::AKcfForm& f) {
+        kldform::ResolveFormVariables(f, document, [&](const auto& names, auto& values) {
+            lqkld::AKccVariablePool pool;
+            for (const auto& n : names) pool.Set(n, "", "");
+            lqkld_driver::KLDVariableDialogBlock block{nullptr, g_frame, pool.Count(), &pool};
+            confirmed = DoKldVarResDlg(&block);
+            for (size_t i = 1; i <= pool.Count(); ++i) values[pool.Variable(i).name] = pool.Variable(i).value;
+            return confirmed != 0;
+        });
+    });
+    const std::string footing = form.pageFooting.lines.empty() ? "" : form.pageFooting.lines[0]->text.Text();
+    std::printf("result %d footing \"%s\" fields %zu summaries %zu\n", confirmed, footing.c_str(),
+                converted.reportFieldIds.size(), converted.summaries.fieldData.size());
+    CloseTable(table);
+    DBLogout(connection);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,7 +143,10 @@ int main(int argc, char** argv) {
     // The modal loop runs the frame's timer, which reports the dialog.
     SetTimer(g_frame, 1, 20, nullptr);
     const bool onHost = argc == 6 && std::strcmp(argv[1], "--host") == 0;
-    const int code = onHost ? RunHostQuery(argv[2], argv[3], argv[4], argv[5]) : AskForA();
+    const bool aForm = argc == 5 && std::strcmp(argv[1], "--form") == 0;
+    const int code = onHost  ? RunHostQuery(argv[2], argv[3], argv[4], argv[5])
+                     : aForm ? ConvertHostForm(argv[2], argv[3], argv[4])
+                             : AskForA();
     std::fflush(stdout);
     ExitDB(0);
     DestroyWindow(g_frame);

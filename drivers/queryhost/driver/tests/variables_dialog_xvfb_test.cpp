@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "form_samples.h"
 #include "host_fixture.h"
 #include "platform/testing/test_paths.h"
 #include "xvfb_driver.h"
@@ -76,6 +77,35 @@ TEST_F(HostPromptOnXvfb, TheUserAnswersAHostPromptDuringARun) {
     auto result = program.WaitLine("result");
     ASSERT_TRUE(result) << "the run did not end";
     EXPECT_EQ(*result, "result 0 rows 1 MINID=2");
+    EXPECT_EQ(program.Exit(kXWait), std::optional<int>(0));
+}
+
+// A report form saved in kldhost's catalogue names a variable in its page
+// footing: fetched through lqkld and read whole, the form's variable is
+// asked in the driver's dialog, where the user types the value; the footing
+// then holds it and the conversion gives the form's report fields.
+TEST_F(HostPromptOnXvfb, AFormsVariableIsAnsweredInTheDriversDialog) {
+    if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing (scripts/packages.txt)";
+    using namespace kldform_samples;
+    std::string form = TableLine(1110, 2, 11) + "\n" + ColumnRow({"CHAR", "NAME", "", 0, 20, "", 1}) + "\n" +
+                       ColumnRow({"NUMERIC", "SALARY", "SUM", 0, 12, "D2", 2}) + "\n" + TableLine(1310, 1) + "\n" +
+                       TextRow(1, "LEFT", "Staff of &REGION") + "\n";
+    StartHost("--catalogue", MakeCatalogue({"INSERT INTO kld_objects VALUES('SALES','STAFF_FORM','FORM','FORM','N',"
+                                            "NULL,NULL,NULL,'Staff','" + form + "');"}));
+    XvfbServer server;
+    ASSERT_TRUE(server.Start(185, "1024x768x24")) << "Xvfb did not start";
+    XSide x;
+    ASSERT_TRUE(x.Open(server.Display()));
+    DrivenProgram program;
+    std::vector<std::string> environment = DemoEnvironment(server);
+    environment.push_back("VELLOMAR_CONFIG_DIR=" + dir_);
+    ASSERT_TRUE(program.Start({test_paths::Path("DEMO_PROGRAM"), "--form", "SRVR=DEMO;DB=SALES", "SALES", "STAFF_FORM"},
+                              environment));
+    AnswerTheFirstVariable(x, program, "North");
+    auto result = program.WaitLine("result");
+    ASSERT_TRUE(result) << "the conversion did not end";
+    EXPECT_EQ(*result, "result 1 footing \"Staff of North\" fields 2 summaries 1");
     EXPECT_EQ(program.Exit(kXWait), std::optional<int>(0));
 }
 

@@ -4,6 +4,7 @@
 #include "group_object.h"
 #include "objects/obj_slots.h"
 #include "picture_object.h"
+#include "text_object_ops.h"
 
 namespace objects {
 
@@ -12,6 +13,7 @@ void InstallObjects() {
     views::ObjRegisterProc(views::kObjGroup, GroupObjProc);
     views::ObjRegisterProc(views::kObjCheckGroup, GroupObjProc);
     views::ObjRegisterProc(views::kObjColumnField, FieldColumnObjProc);
+    InstallRichTextOps();
 }
 
 }  // namespace objects

@@ -198,6 +198,7 @@ intptr_t Read(ObjSlot* s, WPARAM w, LPARAM l) {
     s->typeData = block ? block : TextBlockMake(nullptr);
     const auto* ctx = reinterpret_cast<const ObjReadContext*>(l);
     const uint32_t version = ctx ? ctx->version : ObjReadContext{}.version;
+    TextOps().TextStreamRead(s, version);
     for (uint32_t format : kTextUpgradeFormats) {
         if (version >= format) continue;
         if (format == kTextShadowNoneBelow) s->style.shadowColour = kColourNone;

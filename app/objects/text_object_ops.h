@@ -1,0 +1,54 @@
+// The text operations of the design objects: text blocks with field
+// references, plain or formatted, read from every document format, drawn
+// with the references replaced by the record's values (or by the fields'
+// names in design mode).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shapes/text_operations.h"
+#include "text_tokens.h"
+
+struct DocumentRecord;
+
+namespace objects {
+
+// The fields of a document and the record being drawn (none: no values).
+class DocumentTextFields : public TextFieldSource {
+public:
+    DocumentTextFields(DocumentRecord* doc, const void* record, int page) : doc_(doc), record_(record), page_(page) {}
+    bool FieldExists(uint32_t id) override;
+    std::string DisplayName(uint32_t id) override;
+    uint32_t IdOfName(const std::string& name) override;
+    std::string Value(uint32_t id, uint16_t format) override;
+    int PageNumber() override { return page_; }
+
+private:
+    DocumentRecord* doc_;
+    const void* record_;
+    int page_;
+};
+
+// The text of a block: a plain body, or the text of a formatted stream
+// (empty when the stream is damaged).
+std::string TextBlockText(const void* block);
+
+class RichTextOps : public views::TextObjectOps {
+public:
+    intptr_t TextObjPaint(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    intptr_t TextObjGetText(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    intptr_t TextObjFieldRef(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    intptr_t TextObjHtml(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    void TextStreamRead(views::ObjSlot* slot, uint32_t version) override;
+    void TextUpgradeStep(views::ObjSlot* slot, uint32_t format) override;
+
+    // The text as it is shown: values for a record outside design mode,
+    // the fields' names otherwise.
+    static std::string ShownText(views::ObjSlot* slot, const std::string& stored, WPARAM w, LPARAM l);
+};
+
+// Installs the operations for the program's text objects.
+void InstallRichTextOps();
+
+}  // namespace objects

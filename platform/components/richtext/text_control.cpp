@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vlmrchtx.h"
 #include "platform/win_dialogs.h"
@@ -11,6 +12,7 @@
 #include "platform/win_memory.h"
 #include "text_document.h"
 #include "text_layout.h"
+#include "text_stream_codec.h"
 
 namespace rtext {
 namespace {
@@ -187,6 +189,41 @@ LRESULT RenderMetafile(ControlState& s, HDC dc, const TextControlMetafileBlock* 
     return 1;
 }
 
+// The format typed text takes at `at`: the character's before it, else the
+// first character's.
+CharFormat FormatAt(const TextDocument& document, size_t at) {
+    const FlatText flat = Flatten(document);
+    if (flat.formats.empty()) return CharFormat{};
+    return flat.formats[at > 0 ? std::min(at - 1, flat.formats.size() - 1) : 0];
+}
+
+void ReplaceSelection(HWND window, ControlState& s, const char* text) {
+    if (!text) text = "";
+    const size_t start = SelectionStart(s);
+    ReplaceRange(&s.document, start, SelectionEnd(s), text, FormatAt(s.document, start));
+    s.anchor = s.caret = start + std::count_if(text, text + std::strlen(text), [](char c) { return c != '\r'; });
+    Changed(window, s, true);
+}
+
+LRESULT SetStream(HWND window, ControlState& s, const uint8_t* bytes, size_t size) {
+    TextDocument inserted;
+    if (!ReadStream(bytes, size, &inserted)) return 0;
+    const size_t start = SelectionStart(s);
+    ReplaceRangeWith(&s.document, start, SelectionEnd(s), inserted);
+    s.anchor = s.caret = start + inserted.Length();
+    Changed(window, s, true);
+    return 1;
+}
+
+LRESULT GetText(const ControlState& s, size_t capacity, char* out) {
+    const std::string text = Flatten(s.document).text;
+    if (!out || capacity == 0) return 0;
+    const size_t n = std::min(text.size(), capacity - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
 LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new ControlState));
     ControlState* s = StateOf(window);
@@ -222,6 +259,30 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         Changed(window, *s, true);
         return 0;
     }
+    case WM_SETTEXT: {
+        s->document = TextDocument{};
+        s->anchor = s->caret = 0;
+        ReplaceRange(&s->document, 0, 0, lParam ? reinterpret_cast<const char*>(lParam) : "", CharFormat{});
+        s->anchor = s->caret = 0;
+        Changed(window, *s, true);
+        return 1;
+    }
+    case WM_GETTEXT: return GetText(*s, static_cast<size_t>(wParam), reinterpret_cast<char*>(lParam));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(Flatten(s->document).text.size());
+    case kTextReplaceSelection:
+        ReplaceSelection(window, *s, reinterpret_cast<const char*>(lParam));
+        return 1;
+    case kTextGetSel:
+        return static_cast<LRESULT>((s->anchor & 0xFFFF) | ((s->caret & 0xFFFF) << 16));
+    case kTextGetStreamSize: return static_cast<LRESULT>(WriteStream(s->document).size());
+    case kTextGetStream: {
+        if (!lParam) return 0;
+        const std::vector<uint8_t> stream = WriteStream(s->document);
+        std::memcpy(reinterpret_cast<void*>(lParam), stream.data(), stream.size());
+        return static_cast<LRESULT>(stream.size());
+    }
+    case kTextSetStream:
+        return SetStream(window, *s, reinterpret_cast<const uint8_t*>(lParam), static_cast<size_t>(wParam));
     case kTextGetOptions: return static_cast<LRESULT>(s->options);
     case kTextSetOptions:
         s->options = static_cast<uint32_t>(wParam);
@@ -296,6 +357,11 @@ PLATFORM_API HWND CreateTextControlIndirect(const TextControlCreateBlock* block)
                                   reinterpret_cast<HMENU>(static_cast<uintptr_t>(block->id)), nullptr, nullptr);
     rtext::g_lastError = window ? kTextErrorNone : kTextErrorWindow;
     return window;
+}
+
+PLATFORM_API HWND CreateTextControl(HWND parent, int id, const RECT* rect, DWORD, LPARAM) {
+    const TextControlCreateBlock block{parent, static_cast<uint16_t>(id), rect, 1};
+    return CreateTextControlIndirect(&block);
 }
 
 PLATFORM_API LONG GetErrorCode() { return rtext::g_lastError; }

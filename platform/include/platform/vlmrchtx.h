@@ -37,10 +37,13 @@ struct TextControlMetafileBlock {
 };
 
 using CreateTextControlIndirectFn = HWND (*)(const TextControlCreateBlock* block);
+// (parent, id, rectangle in the parent's client coordinates, style, 0).
+using CreateTextControlFn = HWND (*)(HWND parent, int id, const RECT* rect, DWORD style, LPARAM reserved);
 using GetErrorCodeFn = LONG (*)();
 
 inline constexpr const char kCreateTextControlIndirect[] = "CreateTextControlIndirect";
 inline constexpr const char kGetErrorCode[] = "GetErrorCode";
+inline constexpr const char kCreateTextControl[] = "CreateTextControl";
 inline constexpr const char kTextControlClass[] = "VlmrTextControl";
 
 // Error codes of GetErrorCode (the last failure of CreateTextControlIndirect).
@@ -59,6 +62,12 @@ inline constexpr UINT kTextLoadDocument = 1185;     // wParam: document handle; 
 inline constexpr UINT kTextPrint = 2028;            // wParam: DC, lParam: TextControlPrintBlock*
 inline constexpr UINT kTextSetZoom = 2030;          // wParam: percent
 inline constexpr UINT kTextRenderMetafile = 2034;   // wParam: DC, lParam: TextControlMetafileBlock*
+inline constexpr UINT kTextGetSel = 1132;           // one end | other end << 16
+inline constexpr UINT kTextReplaceSelection = 1193; // lParam: text ('\n' breaks); the selection's format
+inline constexpr UINT kTextGetStream = 2024;        // lParam: buffer of kTextGetStreamSize bytes
+inline constexpr UINT kTextGetStreamSize = 2025;
+inline constexpr UINT kTextSetStream = 2027;        // wParam: the stream's byte size, lParam: the stream;
+                                                    // inserted in place of the selection; 0 when refused
 // Ours, for tests and the program: the current selection into int32_t[2].
 inline constexpr UINT kTextGetSelection = 1159;
 

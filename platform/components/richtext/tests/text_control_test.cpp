@@ -218,3 +218,76 @@ TEST_F(TextControl, MouseDragAndShiftArrowsSelectAndCtrlCCopies) {
 }
 
 }  // namespace
+
+// The stream: written from the content, read back into another control,
+// refused when its counts or sizes do not fit; typed text replaces the
+// selection in the format before it.
+TEST_F(TextControl, StreamsRoundTripAndReplacingTheSelectionKeepsTheFormat) {
+    auto make = Entry<CreateTextControlFn>(control_, kCreateTextControl);
+    ASSERT_NE(make, nullptr);
+    const RECT r{0, 0, 300, 100};
+    HWND a = make(host_, 11111, &r, 0, 0);
+    HWND b = make(host_, 11112, &r, 0, 0);
+    ASSERT_TRUE(a && b);
+    const uint32_t doc = BoldAndPlain(a);
+    ASSERT_EQ(SendMessageA(a, kTextLoadDocument, doc, 0), 1);
+    free_(doc);
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(a, kTextGetStreamSize, 0, 0)));
+    ASSERT_GT(stream.size(), 24u);
+    EXPECT_EQ(SendMessageA(a, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data())),
+              static_cast<LRESULT>(stream.size()));
+    auto u16 = [&](size_t at) { return stream[at] | (stream[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | (u16(at + 2) << 16)); };
+    const std::string text = "Heavy light words";
+    EXPECT_EQ(u16(0), 301);
+    EXPECT_EQ(u32(2), text.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data()) + 6), text);
+    const size_t area = 6 + text.size() + 1;
+    EXPECT_EQ(u16(area + 4), 2) << "a bold and a plain run";
+    EXPECT_EQ(u32(area), stream.size() - area - 4) << "the size field counts the records and 20";
+    EXPECT_EQ(u16(area + 24) & 1, 1) << "the first run is bold";
+    EXPECT_EQ(u16(area + 24 + 4), 5);
+
+    // Into the second control, and out again unchanged.
+    EXPECT_EQ(SendMessageA(b, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data())), 1);
+    char got[64] = {};
+    EXPECT_EQ(SendMessageA(b, WM_GETTEXT, sizeof got, reinterpret_cast<LPARAM>(got)), 17);
+    EXPECT_EQ(std::string(got), text);
+    std::vector<uint8_t> again(static_cast<size_t>(SendMessageA(b, kTextGetStreamSize, 0, 0)));
+    SendMessageA(b, kTextGetStream, 0, reinterpret_cast<LPARAM>(again.data()));
+    EXPECT_EQ(again, stream);
+
+    // Damaged streams change nothing.
+    std::vector<uint8_t> runsPast = stream;
+    runsPast[area + 4] = 0xFF;
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>* bytes;
+        size_t size;
+    } refused[] = {{"one byte short", &stream, stream.size() - 1}, {"runs past the stream", &runsPast, runsPast.size()},
+                   {"no stream", &stream, 0}};
+    for (const auto& c : refused)
+        EXPECT_EQ(SendMessageA(b, kTextSetStream, c.size, reinterpret_cast<LPARAM>(c.bytes->data())), 0) << c.what;
+    EXPECT_EQ(SendMessageA(b, WM_GETTEXTLENGTH, 0, 0), 17);
+
+    // "light" replaced takes the plain format of the space before it;
+    // "Heavy" replaced keeps bold.
+    int32_t light[2] = {6, 11};
+    SendMessageA(b, kTextSetSelection, 0, reinterpret_cast<LPARAM>(light));
+    SendMessageA(b, kTextReplaceSelection, 0, reinterpret_cast<LPARAM>("1001"));
+    int32_t heavy[2] = {0, 5};
+    SendMessageA(b, kTextSetSelection, 0, reinterpret_cast<LPARAM>(heavy));
+    SendMessageA(b, kTextReplaceSelection, 0, reinterpret_cast<LPARAM>("Dear\nX"));
+    SendMessageA(b, WM_GETTEXT, sizeof got, reinterpret_cast<LPARAM>(got));
+    EXPECT_EQ(std::string(got), "Dear\nX 1001 words");
+    EXPECT_EQ(SendMessageA(b, kTextGetSel, 0, 0), 6 | (6 << 16)) << "the caret after the typed text";
+    std::vector<uint8_t> edited(static_cast<size_t>(SendMessageA(b, kTextGetStreamSize, 0, 0)));
+    SendMessageA(b, kTextGetStream, 0, reinterpret_cast<LPARAM>(edited.data()));
+    const size_t at = 6 + 17 + 1;
+    ASSERT_EQ(edited[at + 4], 2) << "bold \"Dear\\nX\", then plain";
+    EXPECT_EQ(edited[at + 24] & 1, 1);
+    EXPECT_EQ(edited[at + 24 + 4], 6);
+    EXPECT_EQ(edited[at + 12], 2) << "two paragraphs";
+    SendMessageA(b, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("a\r\nb"));
+    EXPECT_EQ(SendMessageA(b, WM_GETTEXTLENGTH, 0, 0), 3);
+}

@@ -4,6 +4,7 @@
 #include "group_object.h"
 #include "objects/obj_slots.h"
 #include "picture_object.h"
+#include "rich_text_binding.h"
 #include "text_object_ops.h"
 
 namespace objects {
@@ -14,6 +15,7 @@ void InstallObjects() {
     views::ObjRegisterProc(views::kObjCheckGroup, GroupObjProc);
     views::ObjRegisterProc(views::kObjColumnField, FieldColumnObjProc);
     InstallRichTextOps();
+    InstallRichTextServices();
 }
 
 }  // namespace objects

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app_state.h"
 #include "expr_types.h"
@@ -16,7 +18,10 @@
 #include "pane/draw_state.h"
 #include "pane/shared_drawing.h"
 #include "pane/view_paint.h"
+#include "platform/vlmrchtx.h"
+#include "platform/win_gdi.h"
 #include "platform/win_memory.h"
+#include "rich_text_binding.h"
 #include "schema.h"
 #include "shapes/object_common.h"
 #include "text_stream.h"
@@ -85,6 +90,35 @@ void StreamSeparatorsInPlace(void* block) {
     TextRewriteTokens(text, kRewriteLegacySeparators, nullptr, nullptr, 0, &rewritten);
     if (rewritten.size() != text.size() || kTextBlockHeadSize + 6 + text.size() > size) return;
     std::memcpy(static_cast<uint8_t*>(block) + kTextBlockHeadSize + 6, rewritten.data(), rewritten.size());
+}
+
+// The stored references in the converter replaced by what is shown, from
+// the last to the first so that earlier positions stay; the control keeps
+// the formatting around each.
+void RewriteInControl(HWND control, int operation, TextFieldSource* fields) {
+    const auto length = static_cast<size_t>(SendMessageA(control, WM_GETTEXTLENGTH, 0, 0));
+    std::string text(length + 1, '\0');
+    SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+    std::vector<std::pair<size_t, size_t>> tokens;
+    const char *s, *e;
+    for (const char* p = text.c_str(); TextScanToken(p, &s, &e, TokenForm::Stored) != kTokenNone; p = e)
+        tokens.emplace_back(static_cast<size_t>(s - text.c_str()), static_cast<size_t>(e - text.c_str()));
+    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
+        const std::string token = text.substr(it->first, it->second - it->first);
+        std::string shown;
+        if (!(TextRewriteTokens(token, operation, fields, nullptr, 0, &shown) & kRewriteConverted)) continue;
+        int32_t range[2] = {static_cast<int32_t>(it->first), static_cast<int32_t>(it->second)};
+        SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(range));
+        if (shown.empty()) SendMessageA(control, WM_CLEAR, 0, 0);
+        else SendMessageA(control, kTextReplaceSelection, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+    }
+}
+
+void EmptyConverter(HWND control) {
+    int32_t all[2] = {0, -1};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+    SendMessageA(control, WM_CLEAR, 0, 0);
 }
 
 }  // namespace
@@ -166,9 +200,47 @@ std::string RichTextOps::ShownText(ObjSlot*, const std::string& stored, WPARAM w
     return shown;
 }
 
+bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
+    const size_t size = views::TypeDataSize(s->typeData);
+    if (!dc || !(BlockFlags(s->typeData) & kTextFlagStream) || size <= kTextBlockHeadSize) return false;
+    HWND control = RichTextGetModule(true, true);
+    if (!control) return false;
+    const auto* stream = static_cast<const uint8_t*>(s->typeData) + kTextBlockHeadSize;
+    if (!SendMessageA(control, kTextSetStream, size - kTextBlockHeadSize, reinterpret_cast<LPARAM>(stream))) {
+        EmptyConverter(control);
+        return false;
+    }
+    const auto* frame = (w & kPaintWithFrame) ? reinterpret_cast<const views::PaintFrame*>(l) : nullptr;
+    const bool values = frame && frame->record && !InDesign();
+    const views::ViewInstance* v = views::ObjCurrentView();
+    DocumentTextFields fields(CurrentDocument(), values ? frame->record : nullptr, v ? v->currentPage : 1);
+    RewriteInControl(control, values ? kRewriteStoredToValues : kRewriteStoredToDisplay, &fields);
+
+    views::LRect r;
+    views::ObjSend(s, views::OM_GETRECT, 2 | 0x40, reinterpret_cast<LPARAM>(&r));
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    LPtoDP(dc, corners, 2);
+    const int ppi = std::max(GetDeviceCaps(dc, LOGPIXELSX), 1);
+    auto millimetres = [&](LONG pixels) { return static_cast<LONG>(int64_t{pixels} * 254 / (10 * ppi)); };
+    TextControlPrintBlock block;
+    block.rect = RECT{0, 0, millimetres(corners[1].x - corners[0].x), millimetres(corners[1].y - corners[0].y)};
+    block.page = block.rect;
+    block.kind = 2;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    SetMapMode(dc, MM_TEXT);
+    SetViewportOrgEx(dc, corners[0].x, corners[0].y, nullptr);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SendMessageA(control, kTextPrint, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&block));
+    RestoreDC(dc, saved);
+    EmptyConverter(control);
+    return true;
+}
+
 intptr_t RichTextOps::TextObjPaint(ObjSlot* s, WPARAM w, LPARAM l) {
     views::ObjDefaultProc(s, views::OM_PAINT, w, l);
     HDC dc = app::CurrentView().drawDC;
+    if (DrawThroughConverter(s, dc, w, l)) return 1;
     const std::string text = ShownText(s, TextBlockText(s->typeData), w, l);
     if (!dc || text.empty()) return 1;
     views::DrawSelectObjectPens(views::StyleOfSlot(s), 1);

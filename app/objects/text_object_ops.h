@@ -43,6 +43,9 @@ public:
     void TextStreamRead(views::ObjSlot* slot, uint32_t version) override;
     void TextUpgradeStep(views::ObjSlot* slot, uint32_t format) override;
 
+    // A formatted text drawn by the converter control; false when there is
+    // none (the text is then painted plain).
+    static bool DrawThroughConverter(views::ObjSlot* slot, HDC dc, WPARAM w, LPARAM l);
     // The text as it is shown: values for a record outside design mode,
     // the fields' names otherwise.
     static std::string ShownText(views::ObjSlot* slot, const std::string& stored, WPARAM w, LPARAM l);

@@ -10,6 +10,9 @@
 
 #include "doc_file.h"
 #include "objects_install.h"
+#include "pane/view_paint.h"
+#include "platform/vlmrchtx.h"
+#include "rich_text_binding.h"
 #include "shapes/object_common.h"
 #include "shapes/text_operations.h"
 #include "text_object_ops.h"
@@ -40,6 +43,32 @@ Raw Stream211(const char* text, uint16_t flags) {
     return b;
 }
 
+// A current stream of `text` in one run of Arial 12 pt, bold or not.
+Raw Stream301(const char* text, bool bold) {
+    Raw b(16, 0);
+    b[0] = 1;
+    b[2] = 0x10;
+    b.insert(b.end(), {0x2D, 0x01});
+    const uint32_t n = static_cast<uint32_t>(std::strlen(text));
+    Put32(b, n);
+    b.insert(b.end(), text, text + n + 1);
+    Put32(b, 20 + 61 + 66 + 20);
+    b.insert(b.end(), {1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+    b.insert(b.end(), 8, 0);
+    b.insert(b.end(), {static_cast<uint8_t>(bold ? 1 : 0), 0, 0, 0, static_cast<uint8_t>(n), 0});
+    Put32(b, 0);
+    Put32(b, 0);
+    b.insert(b.end(), {1, 0, 0, 0, 0, 0});
+    Put32(b, 24);
+    b.insert(b.end(), 24, 0);
+    char face[32] = "Arial";
+    b.insert(b.end(), face, face + 32);
+    b.push_back(0);
+    b.insert(b.end(), 24, 0);
+    for (uint32_t i = 1; i <= 14; ++i) b.insert(b.end(), {1, static_cast<uint8_t>(720 * i), static_cast<uint8_t>((720 * i) >> 8)});
+    return b;
+}
+
 void* BlockOf(const Raw& bytes) {
     void* block = TypeDataAlloc(bytes.size());
     std::memcpy(block, bytes.data(), bytes.size());
@@ -51,10 +80,16 @@ protected:
     void SetUp() override {
         ShapesTest::SetUp();
         objects::InstallObjects();
+        objects::RichTextUseLibraryPath("/nonexistent/vlmrchtx.so");
         std::snprintf(app::App().textKeywords.page, sizeof app::App().textKeywords.page, "Page");
         file_ = std::string(root_) + "/text.bin";
     }
     void TearDown() override {
+        // Controls go before their library.
+        if (frame_) DestroyWindow(frame_);
+        app::App().mainWindow = nullptr;
+        objects::RichTextFreeLibrary();
+        objects::RichTextUseLibraryPath("");
         InstallTextObjectOps(nullptr);
         ShapesTest::TearDown();
     }
@@ -98,7 +133,39 @@ protected:
                 if ((Pixel(x, y) & 0xFF) < 0x80) ++n;
         return n;
     }
+    // The library of the build and a main frame for the converter.
+    void UseTheControlLibrary() {
+        const char* build = getenv("VLMR_BUILD_DIR");
+        objects::RichTextUseLibraryPath(std::string(build ? build : "..") + "/lib/vellomar/vlmrchtx.so");
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "TextOpsFrame";
+        RegisterClassA(&wc);
+        frame_ = CreateWindowExA(0, "TextOpsFrame", "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                 nullptr, nullptr);
+        app::App().mainWindow = frame_;
+    }
+    // The picture's pixels after painting `stream` as a text object.
+    std::vector<COLORREF> Painted(const Raw& stream, WPARAM w = 0, LPARAM l = 0) {
+        ObjSlot s = Make(kObjText, 0, 0, 200, 50);
+        TypeDataFree(s.typeData);
+        s.typeData = BlockOf(stream);
+        s.style = Style(kWhite, kWhite);
+        Clear(kWhite);
+        ObjSend(&s, OM_PAINT, w, l);
+        ObjSend(&s, OM_DESTROY);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 220; ++x) pixels.push_back(Pixel(x, y));
+        return pixels;
+    }
+    static int InkOf(const std::vector<COLORREF>& pixels) {
+        int n = 0;
+        for (COLORREF c : pixels) n += (c & 0xFF) < 0x80;
+        return n;
+    }
     std::string file_;
+    HWND frame_ = nullptr;
 };
 
 TEST_F(TextObjectOpsTest, AStreamReadFromAnOldDocumentIsMadeCurrent) {
@@ -173,6 +240,53 @@ TEST_F(TextObjectOpsTest, Message17AppendsAFieldReferenceToAPlainText) {
     EXPECT_EQ(ObjSend(&s, 17, 0x4040, 0), 1);
     EXPECT_EQ(ObjSend(&s, 17, 0, 0x1A), 0) << "neither adding nor asking";
     ObjSend(&s, OM_DESTROY);
+}
+
+TEST_F(TextObjectOpsTest, TheLibraryIsLoadedOnceAndItsConverterMadeOnFirstUse) {
+    EXPECT_FALSE(objects::RichTextLoadLibraryAsync()) << "no library where it is looked for";
+    EXPECT_EQ(objects::RichTextGetModule(true, true), nullptr);
+    EXPECT_EQ(objects::RichTextFreeLibrary(), 0);
+    UseTheControlLibrary();
+    EXPECT_TRUE(app::Neighbour().objects->RichTextLibLoad()) << "installed as the start-up service";
+    EXPECT_EQ(objects::RichTextGetModule(false, false), nullptr) << "no converter before first use";
+    HWND converter = objects::RichTextGetModule(true, true);
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(GetParent(converter), frame_);
+    EXPECT_EQ(GetDlgCtrlID(converter), objects::kConverterControlId);
+    EXPECT_EQ(SendMessageA(converter, kTextGetOptions, 0, 0), 65);
+    EXPECT_NE(objects::RichTextConverterProc(), nullptr);
+    EXPECT_TRUE(objects::RichTextLoadLibraryAsync()) << "at once when the converter exists";
+    const RECT r{0, 0, 100, 40};
+    HWND made = objects::RichTextCreateControl(frame_, 7, &r, 0);
+    EXPECT_NE(made, nullptr);
+    DestroyWindow(made);
+    EXPECT_EQ(objects::RichTextCreateControl(nullptr, 7, &r, 0), nullptr) << "tried twice, refused twice";
+    EXPECT_EQ(objects::RichTextErrorCode(), kTextErrorBadBlock);
+    app::Neighbour().objects->RichTextLibFree();
+    EXPECT_FALSE(objects::RichTextLibraryLoaded());
+    EXPECT_FALSE(IsWindow(converter)) << "the converter goes with the library";
+}
+
+TEST_F(TextObjectOpsTest, AFormattedTextIsDrawnThroughTheConverterWithItsReferencesReplaced) {
+    const auto plainWithoutControl = Painted(Stream301("WWW 7", false));
+    UseTheControlLibrary();
+    const auto plain = Painted(Stream301("WWW 7", false));
+    const auto bold = Painted(Stream301("WWW 7", true));
+    EXPECT_GT(InkOf(plain), 20);
+    EXPECT_GT(InkOf(bold), InkOf(plain) + 10) << "the bold run is drawn bold";
+    EXPECT_NE(plainWithoutControl, plain) << "the converter draws, not the plain painter";
+    // The page reference shows the page for a record outside design mode.
+    ViewInstance view;
+    view.currentPage = 7;
+    app::CurrentView().view = &view;
+    PaintFrame frame;
+    int record = 0;
+    frame.record = &record;
+    EXPECT_EQ(Painted(Stream301("WWW <<#>>", false), 0x10, reinterpret_cast<LPARAM>(&frame)), plain);
+    app::CurrentView().view = nullptr;
+    HWND converter = objects::RichTextGetModule(false, false);
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(SendMessageA(converter, WM_GETTEXTLENGTH, 0, 0), 0) << "left empty";
 }
 
 }  // namespace

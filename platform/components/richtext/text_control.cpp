@@ -330,7 +330,12 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 bool ControlClass() {
     WNDCLASSA wc{};
-    if (GetClassInfoA(nullptr, kTextControlClass, &wc)) return true;
+    if (GetClassInfoA(nullptr, kTextControlClass, &wc)) {
+        if (wc.lpfnWndProc == ControlProc) return true;
+        // Registered by an earlier load of this library, whose code is gone.
+        UnregisterClassA(kTextControlClass, nullptr);
+        wc = WNDCLASSA{};
+    }
     wc.lpfnWndProc = ControlProc;
     wc.lpszClassName = kTextControlClass;
     wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);

@@ -10,6 +10,7 @@
 #include "expr_types.h"
 #include "field_info.h"
 #include "field_values.h"
+#include "layout/units.h"
 #include "names.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
@@ -38,6 +39,8 @@ constexpr uint32_t kDisplayNameFlags = 9;
 constexpr WPARAM kPaintWithFrame = 0x10;
 constexpr WPARAM kAddFieldRef = 0x1;
 constexpr WPARAM kAskFieldRefs = 0x4040;
+// The view scale of 400 % (views::kScale100 is 100 %).
+constexpr uint32_t kScale400 = 4;
 
 uint16_t BlockFlags(const void* block) {
     if (views::TypeDataSize(block) < kTextBlockHeadSize) return 0;
@@ -205,8 +208,16 @@ bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
     if (!dc || !(BlockFlags(s->typeData) & kTextFlagStream) || size <= kTextBlockHeadSize) return false;
     HWND control = RichTextGetModule(true, true);
     if (!control) return false;
-    const auto* stream = static_cast<const uint8_t*>(s->typeData) + kTextBlockHeadSize;
+    // At 400 % the fonts are drawn four times their size (a copy of the
+    // stream; the stored one stays); at other scales but 100 % the
+    // converter zooms.
+    const uint32_t scale = views::ObjCurrentScale();
+    std::vector<uint8_t> copy(static_cast<const uint8_t*>(s->typeData), static_cast<const uint8_t*>(s->typeData) + size);
+    if (scale == kScale400) TextScaleStreamFonts(copy.data(), copy.size(), kScale400, views::kScale100);
+    else if (scale != views::kScale100 && scale != 0) SendMessageA(control, kTextSetZoom, 1600 / scale, 0);
+    const uint8_t* stream = copy.data() + kTextBlockHeadSize;
     if (!SendMessageA(control, kTextSetStream, size - kTextBlockHeadSize, reinterpret_cast<LPARAM>(stream))) {
+        SendMessageA(control, kTextSetZoom, 100, 0);
         EmptyConverter(control);
         return false;
     }
@@ -234,6 +245,7 @@ bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
     SendMessageA(control, kTextPrint, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&block));
     RestoreDC(dc, saved);
     EmptyConverter(control);
+    SendMessageA(control, kTextSetZoom, 100, 0);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "text_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "shapes/object_common.h"
@@ -256,6 +257,29 @@ int TextStreamConvert(const uint8_t* block, size_t size, StreamLayout from, uint
     if (!TakesVersion(from, version)) return kStreamRefused;
     if (from == StreamLayout::A && !TextStreamIsLayoutA(block, size)) return kStreamDone;
     return Rebuild(block, size, from, n, out);
+}
+
+bool TextScaleStreamFonts(uint8_t* block, size_t size, uint32_t from, uint32_t to) {
+    uint32_t n = 0;
+    if (!block || size < kTextBlockHeadSize || !(Flags(block) & kTextFlagStream) || from == 0 ||
+        U16(block + kTextBlockHeadSize) != kTextStreamVersion || !StoredTextFits(block, size, &n))
+        return false;
+    const size_t area = kTextAt + n + 1;
+    const LayoutSizes s = SizesOf(StreamLayout::Current);
+    if (size - area < s.header) return false;
+    const Counts c = CountsAt(block + area, s);
+    if (RecordBytes(c, s) > size - area - s.header || U32(block + area) != RecordBytes(c, s) + s.header - 4) return false;
+    if (from == to) return true;
+    uint8_t* font = block + area + s.header + size_t{c.runs} * s.run;
+    for (uint32_t i = 0; i < c.fonts; ++i, font += s.font) {
+        const uint64_t scaled = uint64_t{U32(font)} * to / from;
+        const auto v = static_cast<uint32_t>(std::min<uint64_t>(scaled, 0xFFFFFFFF));
+        font[0] = static_cast<uint8_t>(v);
+        font[1] = static_cast<uint8_t>(v >> 8);
+        font[2] = static_cast<uint8_t>(v >> 16);
+        font[3] = static_cast<uint8_t>(v >> 24);
+    }
+    return true;
 }
 
 namespace {

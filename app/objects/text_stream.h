@@ -75,6 +75,11 @@ int TextStreamUpgradeA(void** block, uint32_t docFormat);
 int TextStreamUpgradeB(void** block, uint32_t docFormat);
 int TextStreamRepair(void** block, uint32_t docFormat);
 
+// Multiplies the size (the first 32-bit value) of every font record of the
+// current stream in `block` by to / from; false when the block holds no
+// consistent current stream.
+bool TextScaleStreamFonts(uint8_t* block, size_t size, uint32_t from, uint32_t to);
+
 // The first three read-time steps of a text block: the stream made current
 // (or the block replaced by an empty text when it cannot be).
 void TextStreamUpgradeOnRead(void** block, uint32_t docFormat);

@@ -159,6 +159,17 @@ protected:
             for (int x = 0; x < 220; ++x) pixels.push_back(Pixel(x, y));
         return pixels;
     }
+    // Rows from the first to the last with ink.
+    static int InkHeight(const std::vector<COLORREF>& pixels) {
+        int first = -1, last = -1;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            if ((pixels[i] & 0xFF) < 0x80) {
+                const int y = static_cast<int>(i / 220);
+                if (first < 0) first = y;
+                last = y;
+            }
+        return first < 0 ? 0 : last - first + 1;
+    }
     static int InkOf(const std::vector<COLORREF>& pixels) {
         int n = 0;
         for (COLORREF c : pixels) n += (c & 0xFF) < 0x80;
@@ -287,6 +298,60 @@ TEST_F(TextObjectOpsTest, AFormattedTextIsDrawnThroughTheConverterWithItsReferen
     HWND converter = objects::RichTextGetModule(false, false);
     ASSERT_NE(converter, nullptr);
     EXPECT_EQ(SendMessageA(converter, WM_GETTEXTLENGTH, 0, 0), 0) << "left empty";
+}
+
+// The zooms the converter is given.
+std::vector<WPARAM> zooms;
+LRESULT CALLBACK ZoomRecorder(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == kTextSetZoom) zooms.push_back(w);
+    return CallWindowProcA(objects::RichTextConverterProc(), window, message, w, l);
+}
+
+TEST_F(TextObjectOpsTest, At400PercentTheFontsGrowFourTimesAndTheStoredSizesStay) {
+    UseTheControlLibrary();
+    HWND converter = objects::RichTextGetModule(true, true);
+    ASSERT_NE(converter, nullptr);
+    SetWindowLongPtrA(converter, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ZoomRecorder));
+    ViewInstance view;
+    app::CurrentView().view = &view;
+    const Raw stream = Stream301("W", false);
+    auto heightAt = [&](uint32_t scale) {
+        view.scale = scale;
+        zooms.clear();
+        return InkHeight(Painted(stream));
+    };
+    const int normal = heightAt(16);
+    ASSERT_GT(normal, 5);
+    const struct {
+        uint32_t scale;
+        int times;
+    } cases[] = {{4, 4}, {8, 2}, {16, 1}};
+    for (const auto& c : cases) {
+        const int h = heightAt(c.scale);
+        // The converter zooms only between 100 % and 400 %, and is set back.
+        const std::vector<WPARAM> expected =
+            c.scale == 8 ? std::vector<WPARAM>{200, 100} : std::vector<WPARAM>{100};
+        EXPECT_EQ(zooms, expected) << c.scale;
+        EXPECT_GE(h * 10, normal * c.times * 8) << c.scale;
+        EXPECT_LE(h * 10, normal * c.times * 12) << c.scale;
+    }
+    // The stored stream keeps its sizes.
+    ObjSlot s = Make(kObjText, 0, 0, 200, 50);
+    TypeDataFree(s.typeData);
+    s.typeData = BlockOf(stream);
+    view.scale = 4;
+    ObjSend(&s, OM_PAINT, 0, 0);
+    const auto* b = static_cast<const uint8_t*>(s.typeData);
+    EXPECT_EQ(Raw(b, b + TypeDataSize(s.typeData)), stream);
+    ObjSend(&s, OM_DESTROY);
+    app::CurrentView().view = nullptr;
+    // Scaling a stream's fonts, and refusing a damaged one.
+    Raw scaled = stream;
+    ASSERT_TRUE(objects::TextScaleStreamFonts(scaled.data(), scaled.size(), 4, 16));
+    const size_t font = 16 + 6 + 2 + 24 + 20;
+    EXPECT_EQ(scaled[font], 96);
+    scaled.pop_back();
+    EXPECT_FALSE(objects::TextScaleStreamFonts(scaled.data(), scaled.size(), 4, 16));
 }
 
 }  // namespace

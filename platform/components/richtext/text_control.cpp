@@ -175,7 +175,7 @@ LRESULT Print(ControlState& s, HDC dc, const TextControlPrintBlock* block) {
     const int wrap = static_cast<int>((int64_t{block->rect.right - block->rect.left} * ppiX * 10 + 127) / 254);
     const int saved = SaveDC(dc);
     SetMapMode(dc, MM_TEXT);
-    RenderInto(dc, dc, s.document, ppiY, 100, wrap, POINT{0, 0});
+    RenderInto(dc, dc, s.document, ppiY, s.zoom, wrap, POINT{0, 0});
     RestoreDC(dc, saved);
     return 1;
 }

@@ -16,6 +16,7 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "objects/publish_items.h"
+#include "prop_atoms.h"
 #include "pane/draw_state.h"
 #include "pane/shared_drawing.h"
 #include "pane/view_paint.h"
@@ -39,6 +40,7 @@ constexpr uint32_t kDisplayNameFlags = 9;
 constexpr WPARAM kPaintWithFrame = 0x10;
 constexpr WPARAM kAddFieldRef = 0x1;
 constexpr WPARAM kAskFieldRefs = 0x4040;
+constexpr uint32_t kEditorOptions = 73;
 // The view scale of 400 % (views::kScale100 is 100 %).
 constexpr uint32_t kScale400 = 4;
 
@@ -98,24 +100,29 @@ void StreamSeparatorsInPlace(void* block) {
 // The stored references in the converter replaced by what is shown, from
 // the last to the first so that earlier positions stay; the control keeps
 // the formatting around each.
-void RewriteInControl(HWND control, int operation, TextFieldSource* fields) {
+uint32_t RewriteInControl(HWND control, int operation, TextFieldSource* fields, const FieldRefTable* table = nullptr) {
     const auto length = static_cast<size_t>(SendMessageA(control, WM_GETTEXTLENGTH, 0, 0));
     std::string text(length + 1, '\0');
     SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(length);
     std::vector<std::pair<size_t, size_t>> tokens;
     const char *s, *e;
-    for (const char* p = text.c_str(); TextScanToken(p, &s, &e, TokenForm::Stored) != kTokenNone; p = e)
+    const TokenForm form = operation == kRewriteDisplayToStored ? TokenForm::Display : TokenForm::Stored;
+    for (const char* p = text.c_str(); TextScanToken(p, &s, &e, form) != kTokenNone; p = e)
         tokens.emplace_back(static_cast<size_t>(s - text.c_str()), static_cast<size_t>(e - text.c_str()));
+    uint32_t flags = 0;
     for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
         const std::string token = text.substr(it->first, it->second - it->first);
         std::string shown;
-        if (!(TextRewriteTokens(token, operation, fields, nullptr, 0, &shown) & kRewriteConverted)) continue;
+        const uint32_t result = TextRewriteTokens(token, operation, fields, table, 0, &shown);
+        flags |= result;
+        if (!(result & kRewriteConverted)) continue;
         int32_t range[2] = {static_cast<int32_t>(it->first), static_cast<int32_t>(it->second)};
         SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(range));
         if (shown.empty()) SendMessageA(control, WM_CLEAR, 0, 0);
         else SendMessageA(control, kTextReplaceSelection, 0, reinterpret_cast<LPARAM>(shown.c_str()));
     }
+    return flags;
 }
 
 void EmptyConverter(HWND control) {
@@ -125,6 +132,193 @@ void EmptyConverter(HWND control) {
 }
 
 }  // namespace
+
+namespace {
+
+// The field reference table as an object's type data while it is edited:
+// 10-byte entries {id, instance, uses, format}.
+constexpr size_t kFieldRefEntry = 10;
+
+void* TableBlock(const FieldRefTable& table) {
+    auto* b = static_cast<uint8_t*>(views::TypeDataAlloc(std::max<size_t>(table.size(), 1) * kFieldRefEntry));
+    if (!b) return nullptr;
+    uint8_t* p = b;
+    for (const FieldRef& r : table) {
+        const uint16_t words[] = {static_cast<uint16_t>(r.id), static_cast<uint16_t>(r.id >> 16), r.instance, r.uses,
+                                  r.format};
+        for (uint16_t word : words) {
+            *p++ = static_cast<uint8_t>(word);
+            *p++ = static_cast<uint8_t>(word >> 8);
+        }
+    }
+    return b;
+}
+
+FieldRefTable TableOf(const void* block) {
+    FieldRefTable table;
+    const auto* b = static_cast<const uint8_t*>(block);
+    const size_t n = views::TypeDataSize(block) / kFieldRefEntry;
+    for (size_t i = 0; i < n; ++i, b += kFieldRefEntry) {
+        auto word = [&](int k) { return static_cast<uint16_t>(b[2 * k] | (b[2 * k + 1] << 8)); };
+        const FieldRef r{static_cast<uint32_t>(word(0) | (word(1) << 16)), word(2), word(3), word(4)};
+        if (r.uses) table.push_back(r);
+    }
+    return table;
+}
+
+// The flags a stream earns: 0x4 a tab in its text, 0x1 more than one run,
+// font, first-kind record or paragraph, 0x8 a paragraph other than the
+// default one.
+uint16_t StreamFlags(const std::vector<uint8_t>& stream) {
+    if (stream.size() < 6) return 0;
+    const uint32_t n = static_cast<uint32_t>(stream[2] | (stream[3] << 8) | (stream[4] << 16) |
+                                             (static_cast<uint32_t>(stream[5]) << 24));
+    const size_t area = 6 + size_t{n} + 1;
+    if (area + kStreamHeaderSize > stream.size()) return 0;
+    uint16_t flags = std::memchr(stream.data() + 6, '\t', n) ? kTextFlagTab : 0;
+    const uint8_t* h = stream.data() + area;
+    auto u16 = [](const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); };
+    const uint16_t runs = u16(h + 4), fonts = u16(h + 6), pairs1 = u16(h + 8), pairs2 = u16(h + 10),
+                   paragraphs = u16(h + 12);
+    if (runs > 1 || fonts > 1 || pairs1 > 1 || paragraphs > 1) flags |= kTextFlagManyFormats;
+    const size_t first = area + kStreamHeaderSize + size_t{runs} * kStreamRunSize + size_t{fonts} * kStreamFontSize +
+                         (size_t{pairs1} + pairs2) * kStreamPairSize;
+    for (uint16_t i = 0; i < paragraphs && first + (i + 1) * kStreamParagraphSize <= stream.size(); ++i) {
+        const uint8_t* p = stream.data() + first + size_t{i} * kStreamParagraphSize;
+        bool differs = u16(p) != u16(stream.data() + first) || u16(p) == 0xC000;
+        for (int k = 0; k < 20 && !differs; ++k) differs = p[2 + k] != 0;
+        for (uint32_t t = 0; t < 14 && !differs; ++t) {
+            const uint8_t* stop = p + 24 + 3 * t;
+            differs = stop[0] != 1 || u16(stop + 1) != 720 * (t + 1);
+        }
+        if (differs) flags |= kTextFlagParagraphs;
+    }
+    return flags;
+}
+
+// The drawing origin kept on an editor.
+void KeepOrigin(HWND editor, const views::ViewInstance* v) {
+    const auto x = static_cast<uint32_t>(v->origin[0]), y = static_cast<uint32_t>(v->origin[1]);
+    SetPropA(editor, app::PropName(app::kAtomEditorOriginXLow), app::PropValue(x & 0xFFFF));
+    SetPropA(editor, app::PropName(app::kAtomEditorOriginXHigh), app::PropValue(x >> 16));
+    SetPropA(editor, app::PropName(app::kAtomEditorOriginYLow), app::PropValue(y & 0xFFFF));
+    SetPropA(editor, app::PropName(app::kAtomEditorOriginYHigh), app::PropValue(y >> 16));
+}
+
+void DropProperties(HWND editor) {
+    for (int atom : {app::kAtomEditorOriginXLow, app::kAtomEditorOriginXHigh, app::kAtomEditorOriginYLow,
+                     app::kAtomEditorOriginYHigh})
+        RemovePropA(editor, app::PropName(atom));
+    RemovePropA(editor, "SCL");
+    RemovePropA(editor, "IsFSObject");
+}
+
+}  // namespace
+
+intptr_t RichTextOps::TextObjEdit(ObjSlot* s, WPARAM w, LPARAM l) {
+    auto* v = l ? reinterpret_cast<views::ViewInstance*>(l) : views::ObjCurrentView();
+    if ((w & 0x10) || !v || !(v->mode & views::kViewModeDesign)) return 0;
+    if (w & 0x1) return BeginEdit(s, v);
+    if (w & 0x4) return EndEdit(s, v);
+    if ((w & 0x80) && v->editWindow) {
+        InvalidateRect(v->editWindow, nullptr, TRUE);
+        UpdateWindow(v->editWindow);
+        return 1;
+    }
+    return 0;
+}
+
+intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
+    HWND view = app::CurrentView().window;
+    if (!view || v->editWindow || !RichTextLoadLibraryAsync()) return 0;
+    HDC screen = GetDC(nullptr);
+    const RECT start{0, 0, static_cast<LONG>(int64_t{GetDeviceCaps(screen, LOGPIXELSX)} * 3200000 / 144000), 32000};
+    ReleaseDC(nullptr, screen);
+    HWND editor = RichTextCreateControl(view, kConverterControlId, &start, 0);
+    if (!editor) {
+        RichTextErrorCode();
+        return 0;
+    }
+    KeepOrigin(editor, v);
+    const uint16_t flags = BlockFlags(s->typeData);
+    const std::string stored = TextBlockText(s->typeData);
+    const size_t size = views::TypeDataSize(s->typeData);
+    if (flags & kTextFlagStream) {
+        SendMessageA(editor, kTextSetStream, size - kTextBlockHeadSize,
+                     reinterpret_cast<LPARAM>(static_cast<const uint8_t*>(s->typeData) + kTextBlockHeadSize));
+    } else if (!stored.empty()) {
+        SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(stored.c_str()));
+    }
+    DocumentTextFields fields(CurrentDocument(), nullptr, v->currentPage);
+    if (stored.find("<<") != std::string::npos) RewriteInControl(editor, kRewriteStoredToDisplay, &fields);
+
+    // Over the object, at least as large as its content.
+    views::LRect r;
+    views::ObjSend(s, views::OM_GETRECT, 2 | 0x40, reinterpret_cast<LPARAM>(&r));
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    if (HDC dc = app::CurrentView().paintDC ? app::CurrentView().paintDC : app::CurrentView().drawDC) LPtoDP(dc, corners, 2);
+    const uint32_t scale = v->scale ? v->scale : views::kScale100;
+    if (scale != views::kScale100) SendMessageA(editor, kTextSetZoom, 1600 / scale, 0);
+    const auto extent = static_cast<uint32_t>(SendMessageA(editor, kTextGetExtent, 0, 0));
+    const int width = std::max<int>(corners[1].x - corners[0].x, static_cast<int>(extent & 0xFFFF));
+    const int height = std::max<int>(corners[1].y - corners[0].y, static_cast<int>(extent >> 16));
+    MoveWindow(editor, corners[0].x, corners[0].y, width, height, FALSE);
+    SendMessageA(editor, kTextSetOptions, kEditorOptions, MAKELPARAM(width, height));
+    ShowWindow(editor, SW_SHOW);
+    UpdateWindow(editor);
+    SetPropA(editor, "IsFSObject", app::PropValue(views::ShapeSlotIndex(s)));
+    SetPropA(editor, "SCL", app::PropValue(scale));
+
+    // While edited the object keeps its field reference table.
+    void* table = TableBlock(FieldRefTableBuild(stored.c_str()));
+    if (table) {
+        views::TypeDataFree(s->typeData);
+        s->typeData = table;
+    }
+    v->editWindow = editor;
+    v->fieldInEdit = views::ShapeSlotIndex(s);
+    int32_t caret[2] = {0, 0};
+    SendMessageA(editor, kTextSetSelection, 0, reinterpret_cast<LPARAM>(caret));
+    SetFocus(editor);
+    return 1;
+}
+
+intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
+    HWND editor = v->editWindow;
+    if (!editor || !IsWindow(editor)) return 0;
+    ShowWindow(editor, SW_HIDE);
+    SendMessageA(editor, kTextSetZoom, 100, 0);
+    const FieldRefTable table = TableOf(s->typeData);
+    DocumentTextFields fields(CurrentDocument(), nullptr, v->currentPage);
+    uint16_t flags = static_cast<uint16_t>(RewriteInControl(editor, kRewriteDisplayToStored, &fields, &table));
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(editor, kTextGetStreamSize, 0, 0)));
+    if (!stream.empty()) SendMessageA(editor, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+    flags |= StreamFlags(stream);
+    const auto length = static_cast<size_t>(SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0));
+    std::string text(length + 1, '\0');
+    SendMessageA(editor, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+
+    constexpr uint16_t kNeedsStream = kTextFlagManyFormats | kTextFlagFieldRefs | kTextFlagTab | kTextFlagParagraphs |
+                                      kTextFlagVertical;
+    void* block = nullptr;
+    if (!(flags & kNeedsStream) || stream.empty()) {
+        block = PlainBlock(nullptr, text, flags & ~kTextFlagStream, 1);
+    } else if ((block = views::TypeDataAlloc(kTextBlockHeadSize + stream.size()))) {
+        auto* b = static_cast<uint8_t*>(block);
+        flags |= kTextFlagStream;
+        b[0] = 1;
+        b[2] = static_cast<uint8_t>(flags);
+        b[3] = static_cast<uint8_t>(flags >> 8);
+        std::memcpy(b + kTextBlockHeadSize, stream.data(), stream.size());
+    }
+    if (block) ReplaceBlock(s, block);
+    v->editWindow = nullptr;
+    v->fieldInEdit = 0;
+    DropProperties(editor);
+    DestroyWindow(editor);
+    return static_cast<intptr_t>(length);
+}
 
 bool DocumentTextFields::FieldExists(uint32_t id) { return doc_ && schema::FldGetById(doc_, id) != nullptr; }
 

@@ -37,12 +37,18 @@ std::string TextBlockText(const void* block);
 class RichTextOps : public views::TextObjectOps {
 public:
     intptr_t TextObjPaint(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 15: 0x1 opens the in-place editor over the object, 0x4 ends
+    // the edit and stores the text (plain unless it needs a stream), 0x80
+    // repaints the editor. Only in design mode.
+    intptr_t TextObjEdit(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     intptr_t TextObjGetText(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     intptr_t TextObjFieldRef(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     intptr_t TextObjHtml(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     void TextStreamRead(views::ObjSlot* slot, uint32_t version) override;
     void TextUpgradeStep(views::ObjSlot* slot, uint32_t format) override;
 
+    static intptr_t BeginEdit(views::ObjSlot* slot, views::ViewInstance* view);
+    static intptr_t EndEdit(views::ObjSlot* slot, views::ViewInstance* view);
     // A formatted text drawn by the converter control; false when there is
     // none (the text is then painted plain).
     static bool DrawThroughConverter(views::ObjSlot* slot, HDC dc, WPARAM w, LPARAM l);

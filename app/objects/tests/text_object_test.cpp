@@ -307,6 +307,60 @@ LRESULT CALLBACK ZoomRecorder(HWND window, UINT message, WPARAM w, LPARAM l) {
     return CallWindowProcA(objects::RichTextConverterProc(), window, message, w, l);
 }
 
+TEST_F(TextObjectOpsTest, EditingInPlaceStoresPlainTextUntilATabOrAReferenceNeedsAStream) {
+    ObjCreateParams p;
+    p.rect = LRect{0, 0, 3200, 800};
+    p.text = "Hello";
+    ObjSlot s = Make(kObjText, 0, 0, 0, 0, &p);
+    ViewInstance view;
+    view.mode = kViewModeDesign;
+    app::CurrentView().view = &view;
+    EXPECT_EQ(ObjSend(&s, OM_EDIT, 1, reinterpret_cast<LPARAM>(&view)), 0) << "no editor without the library";
+    EXPECT_EQ(Text(&s), "Hello");
+    UseTheControlLibrary();
+    app::CurrentView().window = frame_;
+    auto type = [&](const char* keys) {
+        for (const char* k = keys; *k; ++k) SendMessageA(view.editWindow, WM_CHAR, static_cast<uint8_t>(*k), 0);
+    };
+    auto flags = [&] { return static_cast<const uint8_t*>(s.typeData)[2]; };
+
+    ASSERT_EQ(ObjSend(&s, OM_EDIT, 1, reinterpret_cast<LPARAM>(&view)), 1);
+    HWND editor = view.editWindow;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(GetWindowLongA(editor, GWL_STYLE) & WS_VISIBLE) << "shown";
+    EXPECT_EQ(GetParent(editor), frame_);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(editor, "SCL")), 16u);
+    EXPECT_EQ(ObjSend(&s, OM_EDIT, 1, reinterpret_cast<LPARAM>(&view)), 0) << "one editor at a time";
+    type("Dear ");
+    EXPECT_EQ(ObjSend(&s, OM_EDIT, 4, reinterpret_cast<LPARAM>(&view)), 10);
+    EXPECT_EQ(view.editWindow, nullptr);
+    EXPECT_FALSE(IsWindow(editor)) << "the editor is destroyed";
+    EXPECT_EQ(Text(&s), "Dear Hello");
+    EXPECT_EQ(flags() & objects::kTextFlagStream, 0) << "one font, no tab, no reference: plain";
+
+    ASSERT_EQ(ObjSend(&s, OM_EDIT, 1, reinterpret_cast<LPARAM>(&view)), 1);
+    type("\t");
+    ObjSend(&s, OM_EDIT, 4, reinterpret_cast<LPARAM>(&view));
+    EXPECT_EQ(Text(&s), "\tDear Hello");
+    EXPECT_EQ(flags() & (objects::kTextFlagStream | objects::kTextFlagTab), objects::kTextFlagStream | objects::kTextFlagTab);
+
+    // A page reference is edited as its keyword and stored back as "#".
+    ObjSend(&s, 88, 0, reinterpret_cast<LPARAM>("p. <<#>>"));
+    ASSERT_EQ(ObjSend(&s, OM_EDIT, 1, reinterpret_cast<LPARAM>(&view)), 1);
+    char shown[40] = {};
+    SendMessageA(view.editWindow, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    EXPECT_STREQ(shown, "p. <<Page>>");
+    ObjSend(&s, OM_EDIT, 4, reinterpret_cast<LPARAM>(&view));
+    EXPECT_EQ(Text(&s), "p. <<#>>");
+    EXPECT_EQ(flags() & 0x32, 0x32) << "a stream with references";
+
+    view.mode = kViewModeData;
+    EXPECT_EQ(ObjSend(&s, OM_EDIT, 1, reinterpret_cast<LPARAM>(&view)), 0) << "only in design mode";
+    app::CurrentView().view = nullptr;
+    app::CurrentView().window = nullptr;
+    ObjSend(&s, OM_DESTROY);
+}
+
 TEST_F(TextObjectOpsTest, At400PercentTheFontsGrowFourTimesAndTheStoredSizesStay) {
     UseTheControlLibrary();
     HWND converter = objects::RichTextGetModule(true, true);

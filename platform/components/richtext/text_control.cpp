@@ -251,7 +251,27 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_LBUTTONUP:
         if (GetCapture() == window) ReleaseCapture();
         return 0;
-    case WM_KEYDOWN: KeyDown(window, *s, wParam); return 0;
+    case WM_KEYDOWN:
+        if ((wParam == VK_BACK || wParam == VK_DELETE) && (s->options & kTextOptionEditor)) {
+            // A key with nothing selected takes the character before or after the caret.
+            if (SelectionStart(*s) == SelectionEnd(*s)) {
+                if (wParam == VK_BACK && s->caret > 0) s->anchor = s->caret - 1;
+                if (wParam == VK_DELETE) s->caret = std::min(s->caret + 1, s->document.Length());
+            }
+            ReplaceSelection(window, *s, "");
+            return 0;
+        }
+        KeyDown(window, *s, wParam);
+        return 0;
+    case WM_CHAR: {
+        // Typed characters, a tab and a paragraph break (Enter) go in; other
+        // control characters do not.
+        const auto c = static_cast<unsigned char>(wParam);
+        if (!(s->options & kTextOptionEditor) || (c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) return 0;
+        const char text[2] = {c == '\r' ? '\n' : static_cast<char>(c), 0};
+        ReplaceSelection(window, *s, text);
+        return 0;
+    }
     case WM_COPY: CopySelection(window, *s); return 0;
     case WM_CLEAR: {
         s->document.Erase(SelectionStart(*s), SelectionEnd(*s));

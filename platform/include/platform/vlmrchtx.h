@@ -73,6 +73,9 @@ inline constexpr UINT kTextGetSelection = 1159;
 
 // Option bits.
 inline constexpr uint32_t kTextOptionReadOnly = 0x1;
+// An editor: the keyboard types into it; lParam of kTextSetOptions gives
+// the page size (width low, height high 16 bits, pixels).
+inline constexpr uint32_t kTextOptionEditor = 0x8;
 inline constexpr uint32_t kTextOptionNoBorder = 0x40;
 // While set the control paints only its text: no background, no selection.
 inline constexpr uint32_t kTextOptionDrawOnly = 0x8000;

@@ -291,3 +291,28 @@ TEST_F(TextControl, StreamsRoundTripAndReplacingTheSelectionKeepsTheFormat) {
     SendMessageA(b, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("a\r\nb"));
     EXPECT_EQ(SendMessageA(b, WM_GETTEXTLENGTH, 0, 0), 3);
 }
+
+// Typing goes into editors only (option 0x8); shown texts stay as they are.
+TEST_F(TextControl, OnlyAnEditorTakesTypedKeys) {
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab"));
+    auto text = [&] {
+        char got[32] = {};
+        SendMessageA(control, WM_GETTEXT, sizeof got, reinterpret_cast<LPARAM>(got));
+        return std::string(got);
+    };
+    const struct {
+        uint32_t options;
+        const char* after;
+    } cases[] = {{1, "ab"}, {65, "ab"}, {73, "x\ty\nab"}};
+    for (const auto& c : cases) {
+        SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab"));
+        SendMessageA(control, kTextSetOptions, c.options, 0);
+        for (char k : {'x', '\t', 'y', '\r', '\x01'}) SendMessageA(control, WM_CHAR, static_cast<uint8_t>(k), 0);
+        EXPECT_EQ(text(), c.after) << c.options;
+    }
+    // Backspace takes the character before the caret, Delete the one after.
+    SendMessageA(control, WM_KEYDOWN, VK_BACK, 0);
+    SendMessageA(control, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(text(), "x\tyb");
+}

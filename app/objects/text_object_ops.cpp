@@ -423,6 +423,18 @@ bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
 
     views::LRect r;
     views::ObjSend(s, views::OM_GETRECT, 2 | 0x40, reinterpret_cast<LPARAM>(&r));
+    if (GetObjectType(dc) == OBJ_METADC) {
+        // A metafile being recorded: the control records its drawing at the
+        // object's rectangle in the metafile's own units.
+        TextControlMetafileBlock meta;
+        meta.width = r.right - r.left;
+        meta.height = r.bottom - r.top;
+        meta.rect = RECT{r.left, r.top, r.right, r.bottom};
+        SendMessageA(control, kTextRenderMetafile, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&meta));
+        EmptyConverter(control);
+        SendMessageA(control, kTextSetZoom, 100, 0);
+        return true;
+    }
     POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
     LPtoDP(dc, corners, 2);
     const int ppi = std::max(GetDeviceCaps(dc, LOGPIXELSX), 1);

@@ -21,6 +21,7 @@
 #include "pane/shared_drawing.h"
 #include "pane/view_paint.h"
 #include "platform/vlmrchtx.h"
+#include "platform/win_clipboard.h"
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "rich_text_binding.h"
@@ -41,6 +42,10 @@ constexpr WPARAM kPaintWithFrame = 0x10;
 constexpr WPARAM kAddFieldRef = 0x1;
 constexpr WPARAM kAskFieldRefs = 0x4040;
 constexpr uint32_t kEditorOptions = 73;
+// Commands that put a reference in at the editor's selection.
+constexpr WPARAM kCmdInsertPage = 4608;
+constexpr WPARAM kCmdInsertDate = 4609;
+constexpr WPARAM kCmdInsertTime = 4614;
 // The view scale of 400 % (views::kScale100 is 100 %).
 constexpr uint32_t kScale400 = 4;
 
@@ -318,6 +323,73 @@ intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
     DropProperties(editor);
     DestroyWindow(editor);
     return static_cast<intptr_t>(length);
+}
+
+namespace {
+
+// The editor of `s` when it is the object in edit.
+HWND EditorOf(const ObjSlot* s, const views::ViewInstance* v) {
+    if (!v || !v->editWindow || !IsWindow(v->editWindow) || v->fieldInEdit != views::ShapeSlotIndex(s)) return nullptr;
+    return v->editWindow;
+}
+
+}  // namespace
+
+intptr_t RichTextOps::TextObjSetText(ObjSlot* s, WPARAM w, LPARAM l) {
+    const views::ViewInstance* v = views::ObjCurrentView();
+    HWND editor = EditorOf(s, v);
+    if (!editor) return TextObjectOps::TextObjSetText(s, w, l);
+    // A field (or the date or time) put in at the selection: a new use in
+    // the table, shown by its display token.
+    FieldRefTable table = TableOf(s->typeData);
+    StoredRef ref;
+    ref.id = static_cast<uint32_t>(w);
+    ref.instance = FieldRefAdd(&table, ref.id, 0);
+    DocumentTextFields fields(CurrentDocument(), nullptr, v->currentPage);
+    std::string token;
+    if (!(TextRewriteTokens(FormatStoredRef(ref), kRewriteStoredToDisplay, &fields, nullptr, 0, &token) &
+          kRewriteConverted))
+        return 0;
+    if (void* block = TableBlock(table)) ReplaceBlock(s, block);
+    SendMessageA(editor, kTextReplaceSelection, 1, reinterpret_cast<LPARAM>(token.c_str()));
+    return 1;
+}
+
+intptr_t RichTextOps::TextObjTabs(ObjSlot* s, WPARAM w, LPARAM) {
+    HWND editor = EditorOf(s, views::ObjCurrentView());
+    if (!editor) return 0;
+    switch (w) {
+    case kCmdInsertPage: {
+        const std::string token = std::string("<<") + app::App().textKeywords.page + ">>";
+        SendMessageA(editor, kTextReplaceSelection, 1, reinterpret_cast<LPARAM>(token.c_str()));
+        return 1;
+    }
+    case kCmdInsertDate: return views::ObjSend(s, 93, kDateFieldId, 0);
+    case kCmdInsertTime: return views::ObjSend(s, 93, kTimeFieldId, 0);
+    default: return 0;
+    }
+}
+
+intptr_t RichTextOps::TextObjCmdEnabled(ObjSlot* s, WPARAM w, LPARAM l) {
+    const auto* record = reinterpret_cast<const views::ViewInstance*>(l);
+    HWND editor = record ? EditorOf(s, record) : nullptr;
+    switch (w) {
+    case 853: case 4800: return record ? 0 : 1;
+    case 854: case 5056: case 5538: return 1;
+    case 855: case 5528: case 5543: return 0;
+    case kCmdInsertPage: case kCmdInsertDate: case 4610: case kCmdInsertTime: return record ? 1 : 0;
+    case 4202: case 4203:  // cut, copy
+        if (!editor) break;
+        return LOWORD(SendMessageA(editor, kTextGetSel, 0, 0)) != HIWORD(SendMessageA(editor, kTextGetSel, 0, 0));
+    case 4204:  // paste
+        if (!editor) break;
+        return IsClipboardFormatAvailable(CF_TEXT) ? 1 : 0;
+    case 4205:  // select all
+        if (!editor) break;
+        return SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0) > 0 ? 1 : 0;
+    default: break;
+    }
+    return views::ObjDefaultProc(s, views::OM_CMDENABLED, w, l);
 }
 
 bool DocumentTextFields::FieldExists(uint32_t id) { return doc_ && schema::FldGetById(doc_, id) != nullptr; }

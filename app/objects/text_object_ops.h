@@ -42,6 +42,14 @@ public:
     // repaints the editor. Only in design mode.
     intptr_t TextObjEdit(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     intptr_t TextObjGetText(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 93: while edited, a use of field `w` added and its display
+    // token put in at the editor's selection; otherwise the text set.
+    intptr_t TextObjSetText(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 43: the page keyword, the date or the time put in (4608,
+    // 4609, 4614).
+    intptr_t TextObjTabs(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 39: whether an editing command applies.
+    intptr_t TextObjCmdEnabled(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     intptr_t TextObjFieldRef(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     intptr_t TextObjHtml(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     void TextStreamRead(views::ObjSlot* slot, uint32_t version) override;

@@ -205,6 +205,48 @@ TEST_F(TextObjectOpsTest, EditingInPlaceStoresPlainTextUntilATabOrAReferenceNeed
     ObjSend(&s, OM_DESTROY);
 }
 
+TEST_F(TextObjectOpsTest, ReferencesGoInAtTheEditorsSelectionAndCommandsFollowIt) {
+    std::snprintf(app::App().textKeywords.date, sizeof app::App().textKeywords.date, "Date");
+    std::snprintf(app::App().textKeywords.time, sizeof app::App().textKeywords.time, "Time");
+    UseTheControlLibrary();
+    app::CurrentView().window = frame_;
+    ViewInstance view;
+    view.mode = kViewModeDesign;
+    app::CurrentView().view = &view;
+    ObjCreateParams p;
+    p.rect = LRect{0, 0, 3200, 800};
+    p.text = "On ";
+    ObjSlot s = Make(kObjText, 0, 0, 0, 0, &p);
+    const LPARAM record = reinterpret_cast<LPARAM>(&view);
+    EXPECT_EQ(ObjSend(&s, 43, 4608), 0) << "nothing to insert into outside an edit";
+    EXPECT_EQ(ObjSend(&s, OM_CMDENABLED, 853, 0), 1);
+    EXPECT_EQ(ObjSend(&s, OM_CMDENABLED, 4609, 0), 0);
+    ASSERT_EQ(ObjSend(&s, OM_EDIT, 1, record), 1);
+    int32_t end[2] = {3, 3};
+    SendMessageA(view.editWindow, kTextSetSelection, 0, reinterpret_cast<LPARAM>(end));
+    EXPECT_EQ(ObjSend(&s, 43, 4609), 1);
+    EXPECT_EQ(ObjSend(&s, 43, 4608), 1);
+    EXPECT_EQ(ObjSend(&s, 43, 4614), 1);
+    char shown[64] = {};
+    SendMessageA(view.editWindow, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    EXPECT_STREQ(shown, "On <<Date>><<Page>><<Time>>");
+    const struct {
+        WPARAM command;
+        LPARAM record;
+        intptr_t applies;
+    } cases[] = {{853, record, 0}, {854, record, 1}, {855, record, 0}, {4203, record, 0},
+                 {4205, record, 1}, {4609, record, 1}, {4610, record, 1}};
+    for (const auto& c : cases) EXPECT_EQ(ObjSend(&s, OM_CMDENABLED, c.command, c.record), c.applies) << c.command;
+    int32_t all[2] = {0, -1};
+    SendMessageA(view.editWindow, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+    EXPECT_EQ(ObjSend(&s, OM_CMDENABLED, 4203, record), 1) << "copy with a selection";
+    ObjSend(&s, OM_EDIT, 4, record);
+    EXPECT_EQ(Text(&s), "On <<7eee0000\t1\t0>><<#>><<7eef0000\t1\t0>>");
+    app::CurrentView().view = nullptr;
+    app::CurrentView().window = nullptr;
+    ObjSend(&s, OM_DESTROY);
+}
+
 TEST_F(TextObjectOpsTest, At400PercentTheFontsGrowFourTimesAndTheStoredSizesStay) {
     UseTheControlLibrary();
     HWND converter = objects::RichTextGetModule(true, true);

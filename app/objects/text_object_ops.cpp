@@ -10,6 +10,7 @@
 #include "expr_types.h"
 #include "field_info.h"
 #include "field_values.h"
+#include "font_spec.h"
 #include "layout/units.h"
 #include "names.h"
 #include "neighbours.h"
@@ -390,6 +391,100 @@ intptr_t RichTextOps::TextObjCmdEnabled(ObjSlot* s, WPARAM w, LPARAM l) {
     default: break;
     }
     return views::ObjDefaultProc(s, views::OM_CMDENABLED, w, l);
+}
+
+namespace {
+
+// The style word's alignment bits and the control's codes.
+constexpr uint16_t kAlignLeft = 0x10, kAlignCentre = 0x20, kAlignRight = 0x40, kAlignJustified = 0x2000;
+constexpr uint16_t kAlignBits = kAlignLeft | kAlignCentre | kAlignRight | kAlignJustified;
+
+WPARAM AlignmentCode(uint16_t style) {
+    if (style & kAlignJustified) return 4;
+    if (style & kAlignCentre) return 3;
+    if (style & kAlignRight) return 2;
+    return 1;
+}
+
+// The style word's attribute bits as the control's.
+WPARAM ControlAttributes(uint16_t style) {
+    WPARAM bits = 0;
+    if (((style >> 7) & 0xF) >= 7) bits |= kTextAttrBold;
+    if (style & 0x2) bits |= kTextAttrItalic;
+    if (style & 0x4) bits |= kTextAttrUnderline;
+    if (style & 0x8) bits |= kTextAttrStrikeOut;
+    return bits;
+}
+
+}  // namespace
+
+intptr_t RichTextOps::TextObjFont(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (w & 0x400) return 0;
+    auto* spec = reinterpret_cast<FontSpec*>(l);
+    if (!spec) return 0;
+    if (w & views::kOmQuery) {
+        FontSpecInit(spec);
+        spec->font = s->font;
+        spec->sizeGiven = s->font.height > 0 ? 1 : 0;
+        spec->faceGiven = static_cast<int16_t>(s->font.face) >= 0 ? 1 : 0;
+        spec->styleMask = 0xFFFF;
+        return 2;
+    }
+    if (w & views::kOmSet) TextSetFont(s, *spec);
+    return 1;
+}
+
+void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& spec) {
+    views::ObjFontPart font = s->font;
+    if (spec.faceGiven) font.face = spec.font.face;
+    if (spec.sizeGiven) font.height = spec.font.height;
+    font.style = static_cast<uint16_t>((font.style & ~spec.styleMask) | (spec.font.style & spec.styleMask));
+    views::ObjDefaultProc(s, views::OM_FONT, views::kOmSet, reinterpret_cast<LPARAM>(&font));
+
+    // A plain text keeps its block unless it needs a stream: justified
+    // paragraphs or a line spacing.
+    const uint16_t flags = BlockFlags(s->typeData);
+    const bool stream = (flags & kTextFlagStream) != 0;
+    const bool justify = (spec.styleMask & kAlignJustified) && (font.style & kAlignJustified);
+    if (!stream && !justify && spec.lineSpacing == 0) return;
+    HWND control = RichTextGetModule(true, true);
+    if (!control) return;
+    const size_t size = views::TypeDataSize(s->typeData);
+    if (stream) {
+        SendMessageA(control, kTextSetStream, size - kTextBlockHeadSize,
+                     reinterpret_cast<LPARAM>(static_cast<const uint8_t*>(s->typeData) + kTextBlockHeadSize));
+    }
+    int32_t all[2] = {0, -1};
+    if (!stream) {
+        // A plain text takes the object's attributes in the stream.
+        const std::string text = TextBlockText(s->typeData);
+        SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+        const WPARAM own = ControlAttributes(s->font.style);
+        SendMessageA(control, kTextSetAttributes, own ? own : kTextAttrAllOff, 0);
+    }
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+    const WPARAM off = ControlAttributes(static_cast<uint16_t>(~spec.font.style & spec.styleMask)) &
+                       ControlAttributes(0xFFFF);
+    const WPARAM on = ControlAttributes(static_cast<uint16_t>(spec.font.style & spec.styleMask));
+    if (stream && off) SendMessageA(control, kTextSetAttributes, off | kTextAttrSwitchOff, 0);
+    if (stream && on) SendMessageA(control, kTextSetAttributes, on, 0);
+    if ((spec.styleMask & kAlignBits) == kAlignBits) SendMessageA(control, kTextSetAlignment, AlignmentCode(font.style), 0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+    if (!bytes.empty()) SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(bytes.data()));
+    EmptyConverter(control);
+    if (bytes.empty()) return;
+    auto* block = static_cast<uint8_t*>(views::TypeDataAlloc(kTextBlockHeadSize + bytes.size()));
+    if (!block) return;
+    const uint16_t kept = flags & (kTextFlagFieldRefs | kTextFlagAnyRefs | kTextFlagVertical);
+    const uint16_t newFlags = static_cast<uint16_t>(kept | kTextFlagStream | StreamFlags(bytes));
+    std::memcpy(block, s->typeData, std::min(size, kTextBlockHeadSize));
+    block[0] = 1;
+    block[1] = 0;
+    block[2] = static_cast<uint8_t>(newFlags);
+    block[3] = static_cast<uint8_t>(newFlags >> 8);
+    std::memcpy(block + kTextBlockHeadSize, bytes.data(), bytes.size());
+    ReplaceBlock(s, block);
 }
 
 bool DocumentTextFields::FieldExists(uint32_t id) { return doc_ && schema::FldGetById(doc_, id) != nullptr; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "font_spec.h"
 #include "shapes/text_operations.h"
 #include "text_tokens.h"
 
@@ -48,6 +49,13 @@ public:
     // Message 43: the page keyword, the date or the time put in (4608,
     // 4609, 4614).
     intptr_t TextObjTabs(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 48: 0x4000 the object's font (result 2), 0x2000 a font set
+    // (`TextSetFont`).
+    intptr_t TextObjFont(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // The style takes the given parts; a plain text stays plain unless it
+    // is justified or given a line spacing, which make it a stream; a
+    // stream's attributes and alignment change through the converter.
+    static void TextSetFont(views::ObjSlot* slot, const FontSpec& spec);
     // Message 39: whether an editing command applies.
     intptr_t TextObjCmdEnabled(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     intptr_t TextObjFieldRef(views::ObjSlot* slot, WPARAM w, LPARAM l) override;

@@ -15,6 +15,7 @@
 #include "rich_text_binding.h"
 #include "shapes/object_common.h"
 #include "shapes/text_operations.h"
+#include "font_spec.h"
 #include "text_object_ops.h"
 #include "text_stream.h"
 #include "text_tokens.h"
@@ -244,6 +245,43 @@ TEST_F(TextObjectOpsTest, ReferencesGoInAtTheEditorsSelectionAndCommandsFollowIt
     EXPECT_EQ(Text(&s), "On <<7eee0000\t1\t0>><<#>><<7eef0000\t1\t0>>");
     app::CurrentView().view = nullptr;
     app::CurrentView().window = nullptr;
+    ObjSend(&s, OM_DESTROY);
+}
+
+TEST_F(TextObjectOpsTest, BoldKeepsAPlainTextPlainAndJustifyingMakesItAStream) {
+    UseTheControlLibrary();
+    ObjCreateParams p;
+    p.rect = LRect{0, 0, 3200, 800};
+    p.text = "Hello";
+    ObjSlot s = Make(kObjText, 0, 0, 0, 0, &p);
+    auto flags = [&] { return static_cast<const uint8_t*>(s.typeData)[2]; };
+    objects::FontSpec bold;
+    objects::FontSpecInit(&bold);
+    bold.sizeGiven = bold.faceGiven = 0;
+    bold.font.style = 7 << 7;
+    bold.styleMask = 0x780;
+    EXPECT_EQ(ObjSend(&s, OM_FONT, kOmSet, reinterpret_cast<LPARAM>(&bold)), 1);
+    EXPECT_EQ((s.font.style >> 7) & 0xF, 7);
+    EXPECT_EQ(flags() & objects::kTextFlagStream, 0) << "bold is the object's style";
+    objects::FontSpec justify = bold;
+    justify.font.style = 0x2000;
+    justify.styleMask = 0x2070;
+    ObjSend(&s, OM_FONT, kOmSet, reinterpret_cast<LPARAM>(&justify));
+    EXPECT_EQ(s.font.style & 0x2070, 0x2000);
+    ASSERT_EQ(flags() & objects::kTextFlagStream, objects::kTextFlagStream) << "justified paragraphs need a stream";
+    EXPECT_EQ(flags() & objects::kTextFlagParagraphs, objects::kTextFlagParagraphs);
+    EXPECT_EQ(Text(&s), "Hello");
+    // The stream's paragraph is justified and its run bold.
+    const auto* b = static_cast<const uint8_t*>(s.typeData);
+    const size_t area = 16 + 6 + 5 + 1, runs = b[area + 4], fonts = b[area + 6];
+    const size_t paragraph = area + 24 + runs * 20 + fonts * 61;
+    ASSERT_LE(paragraph + 66, TypeDataSize(s.typeData));
+    EXPECT_EQ(b[paragraph + 1], 0xC0);
+    EXPECT_EQ(b[area + 24] & 1, 1) << "the object's bold went into the stream";
+    objects::FontSpec got;
+    EXPECT_EQ(ObjSend(&s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&got)), 2);
+    EXPECT_EQ(got.font.style & 0x2000, 0x2000);
+    EXPECT_EQ(ObjSend(&s, OM_FONT, kOmQuery | 0x400, reinterpret_cast<LPARAM>(&got)), 0);
     ObjSend(&s, OM_DESTROY);
 }
 

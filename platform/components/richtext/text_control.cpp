@@ -1,6 +1,9 @@
 // The text control's window: content, selection by mouse and keys, the
 // clipboard, and drawing into other DCs for printing and metafiles.
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <utility>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -209,10 +212,84 @@ LRESULT SetStream(HWND window, ControlState& s, const uint8_t* bytes, size_t siz
     TextDocument inserted;
     if (!ReadStream(bytes, size, &inserted)) return 0;
     const size_t start = SelectionStart(s);
-    ReplaceRangeWith(&s.document, start, SelectionEnd(s), inserted);
+    ReplaceRangeWith(&s.document, start, SelectionEnd(s), inserted, true);
     s.anchor = s.caret = start + inserted.Length();
     Changed(window, s, true);
     return 1;
+}
+
+// The paragraphs [first, last] the selection touches.
+std::pair<size_t, size_t> SelectedParagraphs(const FlatText& flat, const ControlState& s) {
+    auto breaksBefore = [&](size_t at) {
+        return static_cast<size_t>(std::count(flat.text.begin(), flat.text.begin() + static_cast<ptrdiff_t>(std::min(at, flat.text.size())), '\n'));
+    };
+    return {breaksBefore(SelectionStart(s)), breaksBefore(SelectionEnd(s))};
+}
+
+constexpr uint16_t kAlignWords[] = {0, 0x4000, 0x8000, 0xC000};  // left, right, centre, justified
+
+LRESULT SetAlignment(HWND window, ControlState& s, WPARAM code) {
+    if (code < 1 || code > 4) return 0;
+    FlatText flat = Flatten(s.document);
+    if (flat.paragraphs.empty()) flat.paragraphs.push_back(Paragraph{});
+    const auto [first, last] = SelectedParagraphs(flat, s);
+    for (size_t i = first; i <= last && i < flat.paragraphs.size(); ++i) flat.paragraphs[i].alignment = kAlignWords[code - 1];
+    s.document = Unflatten(flat);
+    Changed(window, s, true);
+    return 1;
+}
+
+LRESULT GetAlignment(const ControlState& s) {
+    const FlatText flat = Flatten(s.document);
+    if (flat.paragraphs.empty()) return 1;
+    const auto [first, last] = SelectedParagraphs(flat, s);
+    LRESULT code = 0;
+    for (size_t i = first; i <= last && i < flat.paragraphs.size(); ++i) {
+        const LRESULT c = static_cast<LRESULT>(std::find(std::begin(kAlignWords), std::end(kAlignWords),
+                                                         flat.paragraphs[i].alignment) - std::begin(kAlignWords)) + 1;
+        if (code && c != code) return 5;
+        code = c;
+    }
+    return code ? code : 1;
+}
+
+// Control attribute bits to the model's and back.
+constexpr struct {
+    WPARAM control;
+    uint16_t model;
+} kAttributeBits[] = {{kTextAttrBold, kBold}, {kTextAttrItalic, kItalic}, {kTextAttrUnderline, kUnderline},
+                      {kTextAttrStrikeOut, kStrikeOut}};
+
+LRESULT SetAttributes(HWND window, ControlState& s, WPARAM bits) {
+    FlatText flat = Flatten(s.document);
+    uint16_t model = 0;
+    for (const auto& b : kAttributeBits)
+        if (bits & b.control) model |= b.model;
+    for (size_t i = SelectionStart(s); i < SelectionEnd(s) && i < flat.formats.size(); ++i) {
+        uint16_t& a = flat.formats[i].attributes;
+        if (bits == kTextAttrAllOff) a = 0;
+        else if (bits & kTextAttrSwitchOff) a = static_cast<uint16_t>(a & ~model);
+        else a = static_cast<uint16_t>(a | model);
+    }
+    s.document = Unflatten(flat);
+    Changed(window, s, true);
+    return 1;
+}
+
+LRESULT GetAttributes(const ControlState& s) {
+    const FlatText flat = Flatten(s.document);
+    const size_t start = SelectionStart(s), end = std::max(SelectionEnd(s), start + 1);
+    int common = -1;
+    for (size_t i = start; i < end && i < flat.formats.size(); ++i) {
+        if (flat.text[i] == '\n') continue;
+        const int a = flat.formats[i].attributes;
+        if (common >= 0 && a != common) return 1;
+        common = a;
+    }
+    LRESULT bits = 0;
+    for (const auto& b : kAttributeBits)
+        if (common > 0 && (common & b.model)) bits |= static_cast<LRESULT>(b.control);
+    return bits;
 }
 
 LRESULT GetText(const ControlState& s, size_t capacity, char* out) {
@@ -292,6 +369,10 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kTextReplaceSelection:
         ReplaceSelection(window, *s, reinterpret_cast<const char*>(lParam));
         return 1;
+    case kTextSetAlignment: return SetAlignment(window, *s, wParam);
+    case kTextGetAlignment: return GetAlignment(*s);
+    case kTextSetAttributes: return SetAttributes(window, *s, wParam);
+    case kTextGetAttributes: return GetAttributes(*s);
     case kTextGetSel:
         return static_cast<LRESULT>((s->anchor & 0xFFFF) | ((s->caret & 0xFFFF) << 16));
     case kTextGetStreamSize: return static_cast<LRESULT>(WriteStream(s->document).size());

@@ -28,6 +28,7 @@ Paragraph IndentsOf(const Paragraph& p) {
     q.leftIndent = p.leftIndent;
     q.firstIndent = p.firstIndent;
     q.rightIndent = p.rightIndent;
+    q.alignment = p.alignment;
     return q;
 }
 
@@ -73,7 +74,7 @@ TextDocument Unflatten(const FlatText& flat) {
     return document;
 }
 
-void ReplaceRangeWith(TextDocument* document, size_t at, size_t end, const TextDocument& insert) {
+void ReplaceRangeWith(TextDocument* document, size_t at, size_t end, const TextDocument& insert, bool ownParagraphs) {
     FlatText flat = Flatten(*document);
     const FlatText add = Flatten(insert);
     at = std::min(at, flat.text.size());
@@ -88,6 +89,14 @@ void ReplaceRangeWith(TextDocument* document, size_t at, size_t end, const TextD
     const Paragraph host = flat.paragraphs[static_cast<size_t>(before)];
     flat.paragraphs.erase(flat.paragraphs.begin() + before + 1, flat.paragraphs.begin() + before + 1 + removed);
     flat.paragraphs.insert(flat.paragraphs.begin() + before + 1, static_cast<size_t>(added), host);
+    if (ownParagraphs) {
+        // The inserted paragraphs keep their records; the first one too when
+        // it starts the paragraph it lands in.
+        for (ptrdiff_t i = 1; i <= added && static_cast<size_t>(i) < add.paragraphs.size(); ++i)
+            flat.paragraphs[static_cast<size_t>(before + i)] = add.paragraphs[static_cast<size_t>(i)];
+        const bool startsParagraph = at == 0 || flat.text[at - 1] == '\n';
+        if (startsParagraph && !add.paragraphs.empty()) flat.paragraphs[static_cast<size_t>(before)] = add.paragraphs[0];
+    }
     flat.text.replace(at, end - at, add.text);
     flat.formats.erase(flat.formats.begin() + static_cast<ptrdiff_t>(at), flat.formats.begin() + static_cast<ptrdiff_t>(end));
     flat.formats.insert(flat.formats.begin() + static_cast<ptrdiff_t>(at), add.formats.begin(), add.formats.end());
@@ -107,7 +116,7 @@ void ReplaceRange(TextDocument* document, size_t start, size_t end, const std::s
         if (runs.empty()) runs.push_back(Run{format, {}});
         runs.back().text += c;
     }
-    ReplaceRangeWith(document, start, end, insert);
+    ReplaceRangeWith(document, start, end, insert, false);
 }
 
 std::vector<uint8_t> WriteStream(const TextDocument& document) {
@@ -165,7 +174,7 @@ std::vector<uint8_t> WriteStream(const TextDocument& document) {
         out.push_back(0);
     }
     for (const Paragraph& p : flat.paragraphs) {
-        Put16(out, 0);
+        Put16(out, p.alignment);
         Put32(out, static_cast<uint32_t>(p.leftIndent));
         Put32(out, static_cast<uint32_t>(p.firstIndent));
         Put32(out, static_cast<uint32_t>(p.rightIndent));
@@ -226,6 +235,7 @@ bool ReadStream(const uint8_t* bytes, size_t size, TextDocument* document) {
     const uint8_t* p = f + fonts * kFontSize + pairs * kPairSize;
     for (size_t i = 0; i < paragraphs; ++i, p += kParagraphSize) {
         Paragraph q;
+        q.alignment = Get16(p) & 0xC000;
         q.leftIndent = static_cast<int32_t>(Get32(p + 2));
         q.firstIndent = static_cast<int32_t>(Get32(p + 6));
         q.rightIndent = static_cast<int32_t>(Get32(p + 10));

@@ -38,8 +38,10 @@ TextDocument Unflatten(const FlatText& flat);
 // Replaces [start, end) of the content by `text` ('\n' breaks a paragraph)
 // in `format`; the new paragraphs take the indents of the one they split.
 void ReplaceRange(TextDocument* document, size_t start, size_t end, const std::string& text, const CharFormat& format);
-// Inserts `insert` at `at` (in place of [at, end)).
-void ReplaceRangeWith(TextDocument* document, size_t at, size_t end, const TextDocument& insert);
+// Inserts `insert` at `at` (in place of [at, end)); with `ownParagraphs`
+// its paragraphs keep their indents and alignment, else new paragraphs take
+// those of the paragraph they split.
+void ReplaceRangeWith(TextDocument* document, size_t at, size_t end, const TextDocument& insert, bool ownParagraphs);
 
 // The content as a stream.
 std::vector<uint8_t> WriteStream(const TextDocument& document);

@@ -62,6 +62,10 @@ inline constexpr UINT kTextLoadDocument = 1185;     // wParam: document handle; 
 inline constexpr UINT kTextPrint = 2028;            // wParam: DC, lParam: TextControlPrintBlock*
 inline constexpr UINT kTextSetZoom = 2030;          // wParam: percent
 inline constexpr UINT kTextRenderMetafile = 2034;   // wParam: DC, lParam: TextControlMetafileBlock*
+inline constexpr UINT kTextGetAttributes = 1126;    // the selection's attribute bits (kTextAttr...), 1 mixed
+inline constexpr UINT kTextGetAlignment = 1127;     // 1 left, 2 right, 3 centre, 4 justified, 5 mixed
+inline constexpr UINT kTextSetAttributes = 1154;    // wParam: bits to switch on (with 0x200: off; 2: all off)
+inline constexpr UINT kTextSetAlignment = 1155;     // wParam: 1 to 4 for the selection's paragraphs
 inline constexpr UINT kTextGetSel = 1132;           // one end | other end << 16
 inline constexpr UINT kTextReplaceSelection = 1193; // lParam: text ('\n' breaks); the selection's format
 inline constexpr UINT kTextGetStream = 2024;        // lParam: buffer of kTextGetStreamSize bytes
@@ -70,6 +74,14 @@ inline constexpr UINT kTextSetStream = 2027;        // wParam: the stream's byte
                                                     // inserted in place of the selection; 0 when refused
 // Ours, for tests and the program: the current selection into int32_t[2].
 inline constexpr UINT kTextGetSelection = 1159;
+
+// Attribute bits of kTextGetAttributes and kTextSetAttributes.
+inline constexpr WPARAM kTextAttrBold = 0x4;
+inline constexpr WPARAM kTextAttrItalic = 0x8;
+inline constexpr WPARAM kTextAttrUnderline = 0x10;
+inline constexpr WPARAM kTextAttrStrikeOut = 0x20;
+inline constexpr WPARAM kTextAttrSwitchOff = 0x200;
+inline constexpr WPARAM kTextAttrAllOff = 0x2;
 
 // Option bits.
 inline constexpr uint32_t kTextOptionReadOnly = 0x1;

@@ -316,3 +316,39 @@ TEST_F(TextControl, OnlyAnEditorTakesTypedKeys) {
     SendMessageA(control, WM_KEYDOWN, VK_DELETE, 0);
     EXPECT_EQ(text(), "x\tyb");
 }
+
+// Attributes and alignment of the selection, kept in the stream.
+TEST_F(TextControl, AttributesAndAlignmentFollowTheSelectionIntoTheStream) {
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab\ncd"));
+    auto select = [&](int32_t from, int32_t to) {
+        int32_t range[2] = {from, to};
+        SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(range));
+    };
+    select(0, 1);
+    SendMessageA(control, kTextSetAttributes, kTextAttrBold | kTextAttrItalic, 0);
+    EXPECT_EQ(SendMessageA(control, kTextGetAttributes, 0, 0), kTextAttrBold | kTextAttrItalic);
+    select(0, -1);
+    EXPECT_EQ(SendMessageA(control, kTextGetAttributes, 0, 0), 1) << "mixed";
+    select(0, 1);
+    SendMessageA(control, kTextSetAttributes, kTextAttrItalic | kTextAttrSwitchOff, 0);
+    EXPECT_EQ(SendMessageA(control, kTextGetAttributes, 0, 0), kTextAttrBold);
+    select(4, 4);
+    EXPECT_EQ(SendMessageA(control, kTextSetAlignment, 3, 0), 1);
+    EXPECT_EQ(SendMessageA(control, kTextSetAlignment, 6, 0), 0);
+    EXPECT_EQ(SendMessageA(control, kTextGetAlignment, 0, 0), 3);
+    select(0, -1);
+    EXPECT_EQ(SendMessageA(control, kTextGetAlignment, 0, 0), 5) << "mixed";
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+    SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+    const size_t area = 6 + 5 + 1;
+    const size_t runs = stream[area + 4], fonts = stream[area + 6];
+    ASSERT_EQ(stream[area + 12], 2);
+    const size_t second = area + 24 + runs * 20 + fonts * 61 + 66;
+    EXPECT_EQ(stream[second] | (stream[second + 1] << 8), 0x8000) << "centred";
+    EXPECT_EQ(stream[area + 24] & 0xF, 1) << "the first run bold only";
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    EXPECT_EQ(SendMessageA(control, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data())), 1);
+    select(4, 4);
+    EXPECT_EQ(SendMessageA(control, kTextGetAlignment, 0, 0), 3) << "read back from the stream";
+}

@@ -10,6 +10,7 @@
 #include "expr_types.h"
 #include "field_info.h"
 #include "field_values.h"
+#include "fields/field_objects.h"
 #include "font_spec.h"
 #include "layout/units.h"
 #include "names.h"
@@ -485,6 +486,24 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& spec) {
     block[3] = static_cast<uint8_t>(newFlags >> 8);
     std::memcpy(block + kTextBlockHeadSize, bytes.data(), bytes.size());
     ReplaceBlock(s, block);
+}
+
+intptr_t RichTextOps::TextObjInsertField(ObjSlot* s, WPARAM, LPARAM l) {
+    // Message 21: whether a record change touches a field the text shows.
+    const auto* q = reinterpret_cast<const views::ObjRefreshQuery*>(l);
+    const views::FldNeedsRefreshTest test = views::FieldRefreshTest();
+    if (!q || !test) return 0;
+    const std::string text = TextBlockText(s->typeData);
+    const char *start, *end;
+    for (const char* p = text.c_str(); p; p = end) {
+        const int kind = TextScanToken(p, &start, &end, TokenForm::Stored);
+        if (kind == kTokenNone) break;
+        StoredRef ref;
+        if (kind == kTokenField && ParseStoredRef(std::string(start + 2, end - 2), &ref) &&
+            test(ref.id, q->row, q->table))
+            return 1;
+    }
+    return 0;
 }
 
 bool DocumentTextFields::FieldExists(uint32_t id) { return doc_ && schema::FldGetById(doc_, id) != nullptr; }

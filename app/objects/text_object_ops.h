@@ -56,6 +56,9 @@ public:
     // is justified or given a line spacing, which make it a stream; a
     // stream's attributes and alignment change through the converter.
     static void TextSetFont(views::ObjSlot* slot, const FontSpec& spec);
+    // Message 21: 1 when a stored reference names a field the record
+    // change makes stale.
+    intptr_t TextObjInsertField(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     // Message 39: whether an editing command applies.
     intptr_t TextObjCmdEnabled(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     intptr_t TextObjFieldRef(views::ObjSlot* slot, WPARAM w, LPARAM l) override;

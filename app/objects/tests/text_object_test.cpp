@@ -15,6 +15,7 @@
 #include "rich_text_binding.h"
 #include "shapes/object_common.h"
 #include "shapes/text_operations.h"
+#include "fields/field_objects.h"
 #include "font_spec.h"
 #include "text_object_ops.h"
 #include "text_stream.h"
@@ -282,6 +283,34 @@ TEST_F(TextObjectOpsTest, BoldKeepsAPlainTextPlainAndJustifyingMakesItAStream) {
     EXPECT_EQ(ObjSend(&s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&got)), 2);
     EXPECT_EQ(got.font.style & 0x2000, 0x2000);
     EXPECT_EQ(ObjSend(&s, OM_FONT, kOmQuery | 0x400, reinterpret_cast<LPARAM>(&got)), 0);
+    ObjSend(&s, OM_DESTROY);
+}
+
+int StaleField12(uint32_t field, const void*, int) { return field == 0x12; }
+
+TEST_F(TextObjectOpsTest, ARecordChangeRedrawsTheTextsThatShowTheChangedField) {
+    ObjSlot s = Make(kObjText, 0, 0, 200, 50);
+    ObjRefreshQuery q;
+    int row = 0;
+    q.row = &row;
+    const struct {
+        Raw block;
+        intptr_t shows;
+    } cases[] = {
+        {Stream211("x", 0), 0},
+        {Stream301("No <<13\t1\t0>> <<12\t2\t4>>", false), 1},
+        {Stream301("No <<13\t1\t0>> <<#>>", false), 0},
+    };
+    EXPECT_EQ(ObjSend(&s, 21, 0, reinterpret_cast<LPARAM>(&q)), 0) << "no test installed";
+    views::InstallFieldRefreshTest(StaleField12);
+    for (const auto& c : cases) {
+        TypeDataFree(s.typeData);
+        s.typeData = BlockOf(c.block);
+        EXPECT_EQ(ObjSend(&s, 21, 0, reinterpret_cast<LPARAM>(&q)), c.shows);
+    }
+    ObjSend(&s, 88, 0, reinterpret_cast<LPARAM>("plain <<12\t1\t0>>"));
+    EXPECT_EQ(ObjSend(&s, 21, 0, reinterpret_cast<LPARAM>(&q)), 1);
+    views::InstallFieldRefreshTest(nullptr);
     ObjSend(&s, OM_DESTROY);
 }
 

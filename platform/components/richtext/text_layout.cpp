@@ -93,6 +93,15 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
                 line.end = last.position + (last.end - last.begin);
             }
             line.height = line.ascent + descent;
+            // Right and centred paragraphs move their lines into the room
+            // left at the wrapping width.
+            const bool right = p.alignment == 0x4000, centre = p.alignment == 0x8000;
+            if ((right || centre) && limit != INT_MAX && line.width < limit) {
+                const int shift = right ? limit - line.width : (limit - line.width) / 2;
+                for (Piece& piece : line.pieces) piece.x += shift;
+                line.left += shift;
+                line.width += shift;
+            }
             y += line.height;
             lines_.push_back(std::move(line));
         };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -351,4 +352,48 @@ TEST_F(TextControl, AttributesAndAlignmentFollowTheSelectionIntoTheStream) {
     EXPECT_EQ(SendMessageA(control, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data())), 1);
     select(4, 4);
     EXPECT_EQ(SendMessageA(control, kTextGetAlignment, 0, 0), 3) << "read back from the stream";
+}
+
+// Right and centred paragraphs are drawn in the room the wrapping width leaves.
+TEST_F(TextControl, AlignedParagraphsAreDrawnInTheRoomLeft) {
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("WW"));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 60);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    // The first and last columns with ink after printing 80 mm wide.
+    auto inkColumns = [&](WPARAM alignment) {
+        int32_t all[2] = {0, -1};
+        SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+        SendMessageA(control, kTextSetAlignment, alignment, 0);
+        const RECT white{0, 0, 400, 60};
+        HBRUSH b = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &white, b);
+        DeleteObject(b);
+        TextControlPrintBlock block;
+        block.rect = RECT{0, 0, 80, 10};
+        block.page = block.rect;
+        block.kind = 2;
+        SendMessageA(control, kTextPrint, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&block));
+        int first = -1, last = -1;
+        for (int x = 0; x < 400; ++x)
+            for (int y = 0; y < 60; ++y)
+                if ((GetPixel(dc, x, y) & 0xFF) < 0x80) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        return std::make_pair(first, last);
+    };
+    const auto left = inkColumns(1), right = inkColumns(2), centre = inkColumns(3);
+    ASSERT_GE(left.first, 0);
+    const int wrap = 80 * GetDeviceCaps(dc, LOGPIXELSX) * 10 / 254;
+    EXPECT_LT(left.first, 5);
+    EXPECT_GT(right.second, wrap - 8) << "right: ends at the wrapping width";
+    EXPECT_NEAR(centre.first, (left.first + right.first) / 2, 3);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }

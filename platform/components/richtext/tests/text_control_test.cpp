@@ -397,3 +397,44 @@ TEST_F(TextControl, AlignedParagraphsAreDrawnInTheRoomLeft) {
     DeleteObject(bitmap);
     DeleteDC(dc);
 }
+
+// A tab moves the text after it to the next half-inch stop and draws nothing.
+TEST_F(TextControl, ATabMovesTheTextToTheNextHalfInchStop) {
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 60);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    auto inkRuns = [&](const char* text) {
+        SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        const RECT white{0, 0, 400, 60};
+        HBRUSH b = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &white, b);
+        DeleteObject(b);
+        TextControlPrintBlock block;
+        block.rect = RECT{0, 0, 100, 10};
+        block.page = block.rect;
+        block.kind = 2;
+        SendMessageA(control, kTextPrint, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&block));
+        // The starting columns of the inked stretches.
+        std::vector<int> starts;
+        bool inked = false;
+        for (int x = 0; x < 400; ++x) {
+            bool any = false;
+            for (int y = 0; y < 60 && !any; ++y) any = (GetPixel(dc, x, y) & 0xFF) < 0x80;
+            if (any && !inked) starts.push_back(x);
+            inked = any;
+        }
+        return starts;
+    };
+    const int stop = GetDeviceCaps(dc, LOGPIXELSX) / 2;
+    const auto one = inkRuns("I\tI"), two = inkRuns("I\t\tI");
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_NEAR(one[1], stop, 3);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_NEAR(two[1], 2 * stop, 3);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}

@@ -516,13 +516,11 @@ std::string DocumentTextFields::DisplayName(uint32_t id) {
 
 uint32_t DocumentTextFields::IdOfName(const std::string& name) {
     if (!doc_ || name.empty()) return 0;
-    // A qualified name "table.field" names the field of that table.
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) {
-        if (const uint16_t table = schema::DocFindTableByName(doc_, name.substr(0, dot).c_str()))
-            if (const uint32_t id = schema::FldFindByName(doc_, name.substr(dot + 1).c_str(), table)) return id;
-    }
-    return schema::FldFindByName(doc_, name.c_str(), 1);
+    const char* cursor = name.c_str();
+    char table[64] = {}, field[64] = {};
+    const int64_t id = schema::ParseQualifiedFieldName(&cursor, doc_, 1, table, sizeof table, field, sizeof field);
+    // The whole text must be the name; ids -1 to -3 are refusals.
+    return id > 0 && *cursor == '\0' ? static_cast<uint32_t>(id) : 0;
 }
 
 std::string DocumentTextFields::Value(uint32_t id, uint16_t format) {

@@ -30,6 +30,7 @@ struct ControlState {
     WPARAM showState = kTextHidden;
     size_t anchor = 0;
     size_t caret = 0;
+    HWND next = nullptr;  // where text that does not fit continues
 };
 
 ControlState* StateOf(HWND window) {
@@ -65,9 +66,12 @@ auto WithWindowDC(HWND window, F&& f) {
     return result;
 }
 
+void Flow(HWND window, ControlState& s);
+
 void Changed(HWND window, ControlState& s, bool layout) {
     if (layout) s.screen.reset();
     InvalidateRect(window, nullptr, FALSE);
+    if (layout && s.next) Flow(window, s);
 }
 
 void Paint(HWND window, ControlState& s) {
@@ -192,6 +196,43 @@ LRESULT RenderMetafile(ControlState& s, HDC dc, const TextControlMetafileBlock* 
     return 1;
 }
 
+// The state of another control of this class (null for other windows).
+ControlState* ControlOf(HWND window);
+
+// Text below the window's bottom moves to the front of the linked control
+// (from the first line that does not fit whole; the first line always
+// stays), and on from there.
+void Flow(HWND window, ControlState& s) {
+    ControlState* next = ControlOf(s.next);
+    if (!next || next == &s) return;
+    RECT client{};
+    GetClientRect(window, &client);
+    const size_t cut = WithWindowDC(window, [&](HDC dc) {
+        const std::vector<Line>& lines = ScreenLayout(window, s, dc).Lines();
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].top + lines[i].height > client.bottom - client.top) return lines[i].start;
+        return s.document.Length();
+    });
+    const size_t length = s.document.Length();
+    if (cut >= length) return;
+    const FlatText flat = Flatten(s.document);
+    // A cut at a paragraph's start takes the break before it along.
+    const bool atBreak = cut > 0 && flat.text[cut - 1] == '\n';
+    TextDocument tail = s.document;
+    tail.Erase(0, cut);
+    s.document.Erase(atBreak ? cut - 1 : cut, length);
+    s.anchor = std::min(s.anchor, s.document.Length());
+    s.caret = std::min(s.caret, s.document.Length());
+    s.screen.reset();
+    if (next->document.Length() > 0) {
+        TextDocument breakAfter;
+        breakAfter.paragraphs.resize(2);
+        ReplaceRangeWith(&next->document, 0, 0, breakAfter, false);
+    }
+    ReplaceRangeWith(&next->document, 0, 0, tail, true);
+    Changed(s.next, *next, true);
+}
+
 // The format typed text takes at `at`: the character's before it, else the
 // first character's.
 CharFormat FormatAt(const TextDocument& document, size_t at) {
@@ -301,6 +342,16 @@ LRESULT GetText(const ControlState& s, size_t capacity, char* out) {
     return static_cast<LRESULT>(n);
 }
 
+LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+ControlState* ControlOf(HWND window) {
+    char name[32] = {};
+    if (!window || !IsWindow(window) || !GetClassNameA(window, name, sizeof name) ||
+        std::strcmp(name, kTextControlClass) != 0)
+        return nullptr;
+    return StateOf(window);
+}
+
 LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new ControlState));
     ControlState* s = StateOf(window);
@@ -368,6 +419,10 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(Flatten(s->document).text.size());
     case kTextReplaceSelection:
         ReplaceSelection(window, *s, reinterpret_cast<const char*>(lParam));
+        return 1;
+    case kTextLink:
+        s->next = reinterpret_cast<HWND>(wParam);
+        Changed(window, *s, true);
         return 1;
     case kTextSetAlignment: return SetAlignment(window, *s, wParam);
     case kTextGetAlignment: return GetAlignment(*s);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -437,4 +438,33 @@ TEST_F(TextControl, ATabMovesTheTextToTheNextHalfInchStop) {
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+}
+
+// Linked controls: what does not fit in one continues at the front of the next.
+TEST_F(TextControl, TextThatDoesNotFitContinuesInTheLinkedControl) {
+    HWND first = MakeControl(RECT{0, 0, 300, 40});
+    HWND second = MakeControl(RECT{0, 50, 300, 90});
+    HWND third = MakeControl(RECT{0, 100, 300, 500});
+    ASSERT_TRUE(first && second && third);
+    EXPECT_EQ(SendMessageA(first, kTextLink, reinterpret_cast<WPARAM>(second), 0), 1);
+    SendMessageA(second, kTextLink, reinterpret_cast<WPARAM>(third), 0);
+    SendMessageA(first, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("one\ntwo\nthree\nfour\nfive\nsix\nseven"));
+    auto text = [](HWND control) {
+        char got[64] = {};
+        SendMessageA(control, WM_GETTEXT, sizeof got, reinterpret_cast<LPARAM>(got));
+        return std::string(got);
+    };
+    const std::string a = text(first), b = text(second), c = text(third);
+    EXPECT_FALSE(a.empty());
+    EXPECT_FALSE(b.empty());
+    EXPECT_FALSE(c.empty());
+    EXPECT_EQ(a + "\n" + b + "\n" + c, "one\ntwo\nthree\nfour\nfive\nsix\nseven") << "nothing lost, in order";
+    const int lineHeight = static_cast<int>(SendMessageA(third, kTextGetExtent, 0, 0) >> 16) /
+                           static_cast<int>(std::count(c.begin(), c.end(), '\n') + 1);
+    EXPECT_LE(static_cast<int>(SendMessageA(first, kTextGetExtent, 0, 0) >> 16), 40) << "the first keeps what fits";
+    EXPECT_GT(static_cast<int>(std::count(a.begin(), a.end(), '\n') + 1), 40 / lineHeight - 1);
+    // An unlinked control keeps everything.
+    SendMessageA(first, kTextLink, 0, 0);
+    SendMessageA(first, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("one\ntwo\nthree\nfour"));
+    EXPECT_EQ(text(first), "one\ntwo\nthree\nfour");
 }

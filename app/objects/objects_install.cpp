@@ -2,8 +2,11 @@
 
 #include "field_column.h"
 #include "group_object.h"
+#include "letter_body.h"
 #include "objects/obj_slots.h"
 #include "picture_object.h"
+#include "rich_text_binding.h"
+#include "text_object_ops.h"
 
 namespace objects {
 
@@ -12,6 +15,9 @@ void InstallObjects() {
     views::ObjRegisterProc(views::kObjGroup, GroupObjProc);
     views::ObjRegisterProc(views::kObjCheckGroup, GroupObjProc);
     views::ObjRegisterProc(views::kObjColumnField, FieldColumnObjProc);
+    views::ObjRegisterProc(views::kObjRichText, RichTextObjProc);
+    InstallRichTextOps();
+    InstallRichTextServices();
 }
 
 }  // namespace objects

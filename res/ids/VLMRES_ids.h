@@ -83,9 +83,9 @@
 #define IDS_PREF_OBJECT_DEFAULT 339
 #define IDS_PREF_FRAME_MAXIMIZED 368
 #define IDS_PREF_STARTUP_DIALOG 591
-#define IDS_START_TEXT_A 640
-#define IDS_START_TEXT_B 641
-#define IDS_START_TEXT_C 642
+#define IDS_KEYWORD_DATE 640         // the date, page-number and time references of texts
+#define IDS_KEYWORD_PAGE 641
+#define IDS_KEYWORD_TIME 642
 #define IDS_PREF_FRAME_SETTING 840
 #define IDS_SOUND_START 9300             // sound events 9300..9302
 #define IDS_SOUND_EXIT 9301

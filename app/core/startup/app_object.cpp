@@ -220,9 +220,7 @@ BOOL CApp::InitInstance() {
     frameAccel_ = LoadAcceleratorsA(App().resources, MAKEINTRESOURCE(IDA_MAINFRAME));
     frameAccelCopy_ = frameAccel_;
     mdiAccel_ = LoadAcceleratorsA(App().resources, MAKEINTRESOURCE(IDA_MDI_KEYS));
-    UtilLoadString(IDS_START_TEXT_B, startTexts_[0], 16);
-    UtilLoadString(IDS_START_TEXT_A, startTexts_[1], 16);
-    UtilLoadString(IDS_START_TEXT_C, startTexts_[2], 16);
+    LoadTextKeywords(&App().textKeywords);
     return TRUE;
 }
 

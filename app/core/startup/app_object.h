@@ -63,7 +63,6 @@ private:
     HGLOBAL expressionBlock_ = nullptr;
     uint8_t* expressions_ = nullptr;
     int oneShot_ = 0;
-    char startTexts_[3][16] = {};
     void* openDocuments_ = nullptr;
 };
 

@@ -29,6 +29,15 @@ struct IdleFlags {
     HWND windowToClose = nullptr;    // 13 sent WM_CLOSE
 };
 
+// The keywords of the date, page-number and time references in texts, as
+// the language bundle gives them (at most 15 characters each).
+inline constexpr int kTextKeywordCapacity = 16;
+struct TextKeywords {
+    char date[kTextKeywordCapacity] = {};
+    char page[kTextKeywordCapacity] = {};
+    char time[kTextKeywordCapacity] = {};
+};
+
 struct AppState {
     HINSTANCE resources = nullptr;   // the language bundle VLMRES
     HWND mainWindow = nullptr;
@@ -43,6 +52,7 @@ struct AppState {
     bool scriptOutcomeB = false;
     HDC printerDC = nullptr;         // reference DC of the default printer
     bool printerIsTty = false;       // default printer driver "TTY"
+    TextKeywords textKeywords;       // loaded by the application object
 };
 
 AppState& App();

@@ -266,6 +266,24 @@ int UtilLoadString(int id, char* buffer, int size) {
     return 0;
 }
 
+namespace {
+
+void LoadKeyword(int id, char (&buffer)[kTextKeywordCapacity]) {
+    char text[260] = {};
+    UtilLoadString(id, text, sizeof text);
+    const size_t n = strnlen(text, kTextKeywordCapacity - 1);
+    std::memcpy(buffer, text, n);
+    buffer[n] = 0;
+}
+
+}  // namespace
+
+void LoadTextKeywords(TextKeywords* keywords) {
+    LoadKeyword(IDS_KEYWORD_DATE, keywords->date);
+    LoadKeyword(IDS_KEYWORD_PAGE, keywords->page);
+    LoadKeyword(IDS_KEYWORD_TIME, keywords->time);
+}
+
 std::string UtilLoadText(int id) {
     char text[260] = {};
     UtilLoadString(id, text, sizeof text);

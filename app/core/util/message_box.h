@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app_state.h"
 #include "msg_args.h"
 #include "platform/win_dialogs.h"
 
@@ -16,6 +17,9 @@ namespace app {
 // Loads string `id` of the language bundle (a negative id names string
 // id & 0xFFFF); the length, or 0 after reporting the missing string.
 int UtilLoadString(int id, char* buffer, int size);
+// The three reference keywords of texts from the language bundle, each cut
+// to its buffer.
+void LoadTextKeywords(TextKeywords* keywords);
 // String `id` as UtilLoadString loads it (at most 259 characters; empty
 // when missing).
 std::string UtilLoadText(int id);

@@ -17,6 +17,12 @@ enum PropAtom : int {
     kAtomFrameSetting = 13,      // frame setting from preference 840
     kAtomMessageBoxIcon = 16,    // icon shown by the message box
     kAtomMessageBoxHelpId = 17,  // help id of the message box
+    // On a text editor: the drawing origin when it was placed (x low and
+    // high 16 bits, y low and high).
+    kAtomEditorOriginXLow = 16,
+    kAtomEditorOriginXHigh = 17,
+    kAtomEditorOriginYLow = 18,
+    kAtomEditorOriginYHigh = 19,
     kAtomWaitCursorMarker = 33,  // another component drives the wait cursor
     kPropAtomCount = 35,
 };

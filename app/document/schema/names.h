@@ -59,6 +59,13 @@ const char* StrFindLastCharOutsideQuotes(const char* text, char c);
 // Field id of a name in a table (or 0x7F00 for the calculated and variable
 // fields), 0 when none.
 uint32_t FldFindByName(DocumentRecord* doc, const char* name, uint16_t tableId);
+// Reads a field name, alone or after a table name and a full stop, either
+// in double quotes (a doubled quote inside stands for one), at *cursor
+// (moved past it). The field id; -1 syntax error, -3 no such table, -2 no
+// such field. Without a table part the name is looked up among the
+// calculated and variable fields, then in `defaultTable` (when not 0).
+int64_t ParseQualifiedFieldName(const char** cursor, DocumentRecord* doc, uint16_t defaultTable, char* tableName,
+                                uint32_t tableNameSize, char* fieldName, uint32_t fieldNameSize);
 // 1-based id of the first table whose display name equals name without
 // case (after the name rules unquote it); 0 when none.
 uint16_t DocFindTableByName(DocumentRecord* doc, const char* name);

@@ -140,34 +140,6 @@ void DropEngineTable(TableRecord* t) {
     t->engineTable = nullptr;
 }
 
-// One name at *at, quoted or plain, into `out`; false for an empty name,
-// an unclosed quote or one that does not fit.
-bool ReadNameToken(const char** at, char* out, uint32_t size) {
-    const char* p = *at;
-    while (*p == ' ' || *p == '\t') ++p;
-    std::string name;
-    if (*p == '"') {
-        for (++p;; ++p) {
-            if (!*p) return false;
-            if (*p == '"') {
-                if (p[1] != '"') break;
-                ++p;
-            }
-            name += *p;
-        }
-        ++p;
-    } else {
-        while (*p && !std::strchr(" \t.\",;()", *p)) name += *p++;
-    }
-    if (name.empty() || name.size() >= size) return false;
-    std::memcpy(out, name.c_str(), name.size() + 1);
-    *at = p;
-    return true;
-}
-
-}  // namespace
-
-namespace {
 
 // Makes the engine table of the record `t` (failures reported as table
 // `tableId` of the document).
@@ -392,36 +364,5 @@ void TblSetEngineWords(DocumentRecord* doc, uint16_t tableId, uint32_t a, uint32
     t->storedEngineWords[1] = b;
 }
 
-int64_t ParseQualifiedFieldName(const char** cursor, DocumentRecord* doc, uint16_t defaultTable, char* tableName,
-                                uint32_t tableNameSize, char* fieldName, uint32_t fieldNameSize) {
-    if (!cursor || !*cursor || !doc || !fieldName || fieldNameSize == 0) return -1;
-    const char* at = *cursor;
-    char first[sizeof TableRecord::displayName] = {};
-    if (!ReadNameToken(&at, first, sizeof first)) return -1;
-    if (tableName && tableNameSize) tableName[0] = '\0';
-    uint32_t id = 0;
-    if (*at == '.') {
-        ++at;
-        if (!ReadNameToken(&at, fieldName, fieldNameSize)) return -1;
-        if (tableName && tableNameSize) std::snprintf(tableName, tableNameSize, "%s", first);
-        // The table's display name as it stands (it may hold quotes the
-        // name rules would refuse in a typed name).
-        uint16_t table = 0;
-        for (uint16_t n = 1; n <= doc->tableCount && !table; ++n) {
-            const TableRecord* candidate = schema::DocGetTable(doc, n);
-            if (candidate && schema::EqualNoCase(candidate->displayName, first)) table = n;
-        }
-        if (!table) return -3;
-        id = schema::FldFindByName(doc, fieldName, table);
-    } else {
-        if (std::strlen(first) >= fieldNameSize) return -1;
-        std::memcpy(fieldName, first, std::strlen(first) + 1);
-        id = schema::FldFindByName(doc, fieldName, schema::kCalcAndVariableTables);
-        if (!id && defaultTable) id = schema::FldFindByName(doc, fieldName, defaultTable);
-    }
-    if (!id) return -2;
-    *cursor = at;
-    return id;
-}
 
 }  // namespace tables

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "document_records.h"
+#include "names.h"
 
 namespace tables {
 
@@ -77,7 +78,12 @@ void TblSetEngineWords(DocumentRecord* doc, uint16_t tableId, uint32_t a, uint32
 // (moved past it). The field id; -1 syntax error, -3 no such table, -2 no
 // such field. Without a table part the name is looked up among the
 // calculated and variable fields, then in `defaultTable` (when not 0).
-int64_t ParseQualifiedFieldName(const char** cursor, DocumentRecord* doc, uint16_t defaultTable, char* tableName,
-                                uint32_t tableNameSize, char* fieldName, uint32_t fieldNameSize);
+// (schema::ParseQualifiedFieldName, shared with the design objects.)
+inline int64_t ParseQualifiedFieldName(const char** cursor, DocumentRecord* doc, uint16_t defaultTable,
+                                       char* tableName, uint32_t tableNameSize, char* fieldName,
+                                       uint32_t fieldNameSize) {
+    return schema::ParseQualifiedFieldName(cursor, doc, defaultTable, tableName, tableNameSize, fieldName,
+                                           fieldNameSize);
+}
 
 }  // namespace tables

@@ -107,6 +107,8 @@ HWND TypingWindow(HWND edit) {
 }  // namespace
 
 void InstallFieldRefreshTest(FldNeedsRefreshTest test) { RefreshTest() = test; }
+
+FldNeedsRefreshTest FieldRefreshTest() { return RefreshTest(); }
 void InstallFieldHtmlWriter(FldHtmlWriter writer) { HtmlWriter() = writer; }
 
 intptr_t FldObjCreateByTool(ObjSlot* s, WPARAM w, LPARAM l) {

@@ -52,6 +52,8 @@ using FldRefreshQuery = ObjRefreshQuery;
 using FldNeedsRefreshTest = int (*)(uint32_t field, const void* row, int table);
 // The records' answer to message 21 (none: nothing is stale).
 void InstallFieldRefreshTest(FldNeedsRefreshTest test);
+// The installed answer (null when none).
+FldNeedsRefreshTest FieldRefreshTest();
 
 // The publisher's object writer that message 119 hands the label (wparam
 // with 0x400) and the value to (the publishing items unless another is

@@ -197,16 +197,20 @@ intptr_t Read(ObjSlot* s, WPARAM w, LPARAM l) {
     TypeDataFree(s->typeData);
     s->typeData = block ? block : TextBlockMake(nullptr);
     const auto* ctx = reinterpret_cast<const ObjReadContext*>(l);
-    const uint32_t version = ctx ? ctx->version : ObjReadContext{}.version;
+    TextReadUpgrades(s, ctx ? ctx->version : ObjReadContext{}.version);
+    return 1;
+}
+
+}  // namespace
+
+void TextReadUpgrades(ObjSlot* s, uint32_t version) {
+    TextOps().TextStreamRead(s, version);
     for (uint32_t format : kTextUpgradeFormats) {
         if (version >= format) continue;
         if (format == kTextShadowNoneBelow) s->style.shadowColour = kColourNone;
         TextOps().TextUpgradeStep(s, format);
     }
-    return 1;
 }
-
-}  // namespace
 
 bool TypeBlockWrite(const void* block) {
     const size_t n = std::min<size_t>(TypeDataSize(block), 0xFFFF);

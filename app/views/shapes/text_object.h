@@ -20,5 +20,8 @@ bool TypeBlockRead(void** block);
 void TypeBlockSave(const void* block, MemBuf* buf);
 // False when the script ends first.
 bool TypeBlockLoad(void** block, MemBuf* buf);
+// The steps that bring a text block read from a page of format `version`
+// up to date (stream versions first, then the plain-text steps).
+void TextReadUpgrades(ObjSlot* slot, uint32_t version);
 
 }  // namespace views

@@ -48,6 +48,9 @@ public:
     virtual intptr_t TextObjHtml(ObjSlot* slot, WPARAM w, LPARAM l);
     virtual intptr_t TextParaFromStyle(ObjSlot*, WPARAM, LPARAM) { return 0; }
     virtual intptr_t TextObjAlign(ObjSlot* slot, WPARAM w, LPARAM l);
+    // The block just read from a document of format `version`, before the
+    // upgrade steps: a formatted text's stream made current.
+    virtual void TextStreamRead(ObjSlot*, uint32_t /*version*/) {}
     // The upgrade step of a block read from a document older than `format`
     // (one of kTextUpgradeFormats).
     virtual void TextUpgradeStep(ObjSlot*, uint32_t /*format*/) {}

@@ -1,9 +1,13 @@
 // The text control's window: content, selection by mouse and keys, the
 // clipboard, and drawing into other DCs for printing and metafiles.
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <utility>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vlmrchtx.h"
 #include "platform/win_dialogs.h"
@@ -11,6 +15,7 @@
 #include "platform/win_memory.h"
 #include "text_document.h"
 #include "text_layout.h"
+#include "text_stream_codec.h"
 
 namespace rtext {
 namespace {
@@ -25,6 +30,7 @@ struct ControlState {
     WPARAM showState = kTextHidden;
     size_t anchor = 0;
     size_t caret = 0;
+    HWND next = nullptr;  // where text that does not fit continues
 };
 
 ControlState* StateOf(HWND window) {
@@ -60,9 +66,12 @@ auto WithWindowDC(HWND window, F&& f) {
     return result;
 }
 
+void Flow(HWND window, ControlState& s);
+
 void Changed(HWND window, ControlState& s, bool layout) {
     if (layout) s.screen.reset();
     InvalidateRect(window, nullptr, FALSE);
+    if (layout && s.next) Flow(window, s);
 }
 
 void Paint(HWND window, ControlState& s) {
@@ -173,7 +182,7 @@ LRESULT Print(ControlState& s, HDC dc, const TextControlPrintBlock* block) {
     const int wrap = static_cast<int>((int64_t{block->rect.right - block->rect.left} * ppiX * 10 + 127) / 254);
     const int saved = SaveDC(dc);
     SetMapMode(dc, MM_TEXT);
-    RenderInto(dc, dc, s.document, ppiY, 100, wrap, POINT{0, 0});
+    RenderInto(dc, dc, s.document, ppiY, s.zoom, wrap, POINT{0, 0});
     RestoreDC(dc, saved);
     return 1;
 }
@@ -185,6 +194,162 @@ LRESULT RenderMetafile(ControlState& s, HDC dc, const TextControlMetafileBlock* 
                POINT{block->rect.left, block->rect.top});
     ReleaseDC(nullptr, screen);
     return 1;
+}
+
+// The state of another control of this class (null for other windows).
+ControlState* ControlOf(HWND window);
+
+// Text below the window's bottom moves to the front of the linked control
+// (from the first line that does not fit whole; the first line always
+// stays), and on from there.
+void Flow(HWND window, ControlState& s) {
+    ControlState* next = ControlOf(s.next);
+    if (!next || next == &s) return;
+    RECT client{};
+    GetClientRect(window, &client);
+    const size_t cut = WithWindowDC(window, [&](HDC dc) {
+        const std::vector<Line>& lines = ScreenLayout(window, s, dc).Lines();
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].top + lines[i].height > client.bottom - client.top) return lines[i].start;
+        return s.document.Length();
+    });
+    const size_t length = s.document.Length();
+    if (cut >= length) return;
+    const FlatText flat = Flatten(s.document);
+    // A cut at a paragraph's start takes the break before it along.
+    const bool atBreak = cut > 0 && flat.text[cut - 1] == '\n';
+    TextDocument tail = s.document;
+    tail.Erase(0, cut);
+    s.document.Erase(atBreak ? cut - 1 : cut, length);
+    s.anchor = std::min(s.anchor, s.document.Length());
+    s.caret = std::min(s.caret, s.document.Length());
+    s.screen.reset();
+    if (next->document.Length() > 0) {
+        TextDocument breakAfter;
+        breakAfter.paragraphs.resize(2);
+        ReplaceRangeWith(&next->document, 0, 0, breakAfter, false);
+    }
+    ReplaceRangeWith(&next->document, 0, 0, tail, true);
+    Changed(s.next, *next, true);
+}
+
+// The format typed text takes at `at`: the character's before it, else the
+// first character's.
+CharFormat FormatAt(const TextDocument& document, size_t at) {
+    const FlatText flat = Flatten(document);
+    if (flat.formats.empty()) return CharFormat{};
+    return flat.formats[at > 0 ? std::min(at - 1, flat.formats.size() - 1) : 0];
+}
+
+void ReplaceSelection(HWND window, ControlState& s, const char* text) {
+    if (!text) text = "";
+    const size_t start = SelectionStart(s);
+    ReplaceRange(&s.document, start, SelectionEnd(s), text, FormatAt(s.document, start));
+    s.anchor = s.caret = start + std::count_if(text, text + std::strlen(text), [](char c) { return c != '\r'; });
+    Changed(window, s, true);
+}
+
+LRESULT SetStream(HWND window, ControlState& s, const uint8_t* bytes, size_t size) {
+    TextDocument inserted;
+    if (!ReadStream(bytes, size, &inserted)) return 0;
+    const size_t start = SelectionStart(s);
+    ReplaceRangeWith(&s.document, start, SelectionEnd(s), inserted, true);
+    s.anchor = s.caret = start + inserted.Length();
+    Changed(window, s, true);
+    return 1;
+}
+
+// The paragraphs [first, last] the selection touches.
+std::pair<size_t, size_t> SelectedParagraphs(const FlatText& flat, const ControlState& s) {
+    auto breaksBefore = [&](size_t at) {
+        return static_cast<size_t>(std::count(flat.text.begin(), flat.text.begin() + static_cast<ptrdiff_t>(std::min(at, flat.text.size())), '\n'));
+    };
+    return {breaksBefore(SelectionStart(s)), breaksBefore(SelectionEnd(s))};
+}
+
+constexpr uint16_t kAlignWords[] = {0, 0x4000, 0x8000, 0xC000};  // left, right, centre, justified
+
+LRESULT SetAlignment(HWND window, ControlState& s, WPARAM code) {
+    if (code < 1 || code > 4) return 0;
+    FlatText flat = Flatten(s.document);
+    if (flat.paragraphs.empty()) flat.paragraphs.push_back(Paragraph{});
+    const auto [first, last] = SelectedParagraphs(flat, s);
+    for (size_t i = first; i <= last && i < flat.paragraphs.size(); ++i) flat.paragraphs[i].alignment = kAlignWords[code - 1];
+    s.document = Unflatten(flat);
+    Changed(window, s, true);
+    return 1;
+}
+
+LRESULT GetAlignment(const ControlState& s) {
+    const FlatText flat = Flatten(s.document);
+    if (flat.paragraphs.empty()) return 1;
+    const auto [first, last] = SelectedParagraphs(flat, s);
+    LRESULT code = 0;
+    for (size_t i = first; i <= last && i < flat.paragraphs.size(); ++i) {
+        const LRESULT c = static_cast<LRESULT>(std::find(std::begin(kAlignWords), std::end(kAlignWords),
+                                                         flat.paragraphs[i].alignment) - std::begin(kAlignWords)) + 1;
+        if (code && c != code) return 5;
+        code = c;
+    }
+    return code ? code : 1;
+}
+
+// Control attribute bits to the model's and back.
+constexpr struct {
+    WPARAM control;
+    uint16_t model;
+} kAttributeBits[] = {{kTextAttrBold, kBold}, {kTextAttrItalic, kItalic}, {kTextAttrUnderline, kUnderline},
+                      {kTextAttrStrikeOut, kStrikeOut}};
+
+LRESULT SetAttributes(HWND window, ControlState& s, WPARAM bits) {
+    FlatText flat = Flatten(s.document);
+    uint16_t model = 0;
+    for (const auto& b : kAttributeBits)
+        if (bits & b.control) model |= b.model;
+    for (size_t i = SelectionStart(s); i < SelectionEnd(s) && i < flat.formats.size(); ++i) {
+        uint16_t& a = flat.formats[i].attributes;
+        if (bits == kTextAttrAllOff) a = 0;
+        else if (bits & kTextAttrSwitchOff) a = static_cast<uint16_t>(a & ~model);
+        else a = static_cast<uint16_t>(a | model);
+    }
+    s.document = Unflatten(flat);
+    Changed(window, s, true);
+    return 1;
+}
+
+LRESULT GetAttributes(const ControlState& s) {
+    const FlatText flat = Flatten(s.document);
+    const size_t start = SelectionStart(s), end = std::max(SelectionEnd(s), start + 1);
+    int common = -1;
+    for (size_t i = start; i < end && i < flat.formats.size(); ++i) {
+        if (flat.text[i] == '\n') continue;
+        const int a = flat.formats[i].attributes;
+        if (common >= 0 && a != common) return 1;
+        common = a;
+    }
+    LRESULT bits = 0;
+    for (const auto& b : kAttributeBits)
+        if (common > 0 && (common & b.model)) bits |= static_cast<LRESULT>(b.control);
+    return bits;
+}
+
+LRESULT GetText(const ControlState& s, size_t capacity, char* out) {
+    const std::string text = Flatten(s.document).text;
+    if (!out || capacity == 0) return 0;
+    const size_t n = std::min(text.size(), capacity - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+ControlState* ControlOf(HWND window) {
+    char name[32] = {};
+    if (!window || !IsWindow(window) || !GetClassNameA(window, name, sizeof name) ||
+        std::strcmp(name, kTextControlClass) != 0)
+        return nullptr;
+    return StateOf(window);
 }
 
 LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -214,7 +379,27 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_LBUTTONUP:
         if (GetCapture() == window) ReleaseCapture();
         return 0;
-    case WM_KEYDOWN: KeyDown(window, *s, wParam); return 0;
+    case WM_KEYDOWN:
+        if ((wParam == VK_BACK || wParam == VK_DELETE) && (s->options & kTextOptionEditor)) {
+            // A key with nothing selected takes the character before or after the caret.
+            if (SelectionStart(*s) == SelectionEnd(*s)) {
+                if (wParam == VK_BACK && s->caret > 0) s->anchor = s->caret - 1;
+                if (wParam == VK_DELETE) s->caret = std::min(s->caret + 1, s->document.Length());
+            }
+            ReplaceSelection(window, *s, "");
+            return 0;
+        }
+        KeyDown(window, *s, wParam);
+        return 0;
+    case WM_CHAR: {
+        // Typed characters, a tab and a paragraph break (Enter) go in; other
+        // control characters do not.
+        const auto c = static_cast<unsigned char>(wParam);
+        if (!(s->options & kTextOptionEditor) || (c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) return 0;
+        const char text[2] = {c == '\r' ? '\n' : static_cast<char>(c), 0};
+        ReplaceSelection(window, *s, text);
+        return 0;
+    }
     case WM_COPY: CopySelection(window, *s); return 0;
     case WM_CLEAR: {
         s->document.Erase(SelectionStart(*s), SelectionEnd(*s));
@@ -222,6 +407,38 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         Changed(window, *s, true);
         return 0;
     }
+    case WM_SETTEXT: {
+        s->document = TextDocument{};
+        s->anchor = s->caret = 0;
+        ReplaceRange(&s->document, 0, 0, lParam ? reinterpret_cast<const char*>(lParam) : "", CharFormat{});
+        s->anchor = s->caret = 0;
+        Changed(window, *s, true);
+        return 1;
+    }
+    case WM_GETTEXT: return GetText(*s, static_cast<size_t>(wParam), reinterpret_cast<char*>(lParam));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(Flatten(s->document).text.size());
+    case kTextReplaceSelection:
+        ReplaceSelection(window, *s, reinterpret_cast<const char*>(lParam));
+        return 1;
+    case kTextLink:
+        s->next = reinterpret_cast<HWND>(wParam);
+        Changed(window, *s, true);
+        return 1;
+    case kTextSetAlignment: return SetAlignment(window, *s, wParam);
+    case kTextGetAlignment: return GetAlignment(*s);
+    case kTextSetAttributes: return SetAttributes(window, *s, wParam);
+    case kTextGetAttributes: return GetAttributes(*s);
+    case kTextGetSel:
+        return static_cast<LRESULT>((s->anchor & 0xFFFF) | ((s->caret & 0xFFFF) << 16));
+    case kTextGetStreamSize: return static_cast<LRESULT>(WriteStream(s->document).size());
+    case kTextGetStream: {
+        if (!lParam) return 0;
+        const std::vector<uint8_t> stream = WriteStream(s->document);
+        std::memcpy(reinterpret_cast<void*>(lParam), stream.data(), stream.size());
+        return static_cast<LRESULT>(stream.size());
+    }
+    case kTextSetStream:
+        return SetStream(window, *s, reinterpret_cast<const uint8_t*>(lParam), static_cast<size_t>(wParam));
     case kTextGetOptions: return static_cast<LRESULT>(s->options);
     case kTextSetOptions:
         s->options = static_cast<uint32_t>(wParam);
@@ -269,7 +486,12 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 bool ControlClass() {
     WNDCLASSA wc{};
-    if (GetClassInfoA(nullptr, kTextControlClass, &wc)) return true;
+    if (GetClassInfoA(nullptr, kTextControlClass, &wc)) {
+        if (wc.lpfnWndProc == ControlProc) return true;
+        // Registered by an earlier load of this library, whose code is gone.
+        UnregisterClassA(kTextControlClass, nullptr);
+        wc = WNDCLASSA{};
+    }
     wc.lpfnWndProc = ControlProc;
     wc.lpszClassName = kTextControlClass;
     wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
@@ -296,6 +518,11 @@ PLATFORM_API HWND CreateTextControlIndirect(const TextControlCreateBlock* block)
                                   reinterpret_cast<HMENU>(static_cast<uintptr_t>(block->id)), nullptr, nullptr);
     rtext::g_lastError = window ? kTextErrorNone : kTextErrorWindow;
     return window;
+}
+
+PLATFORM_API HWND CreateTextControl(HWND parent, int id, const RECT* rect, DWORD, LPARAM) {
+    const TextControlCreateBlock block{parent, static_cast<uint16_t>(id), rect, 1};
+    return CreateTextControlIndirect(&block);
 }
 
 PLATFORM_API LONG GetErrorCode() { return rtext::g_lastError; }

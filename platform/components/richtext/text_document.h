@@ -37,6 +37,7 @@ struct Paragraph {
     int32_t leftIndent = 0;   // twips
     int32_t firstIndent = 0;  // twips, from the left indent
     int32_t rightIndent = 0;  // twips
+    uint16_t alignment = 0;   // 0 left, 0x4000 right, 0x8000 centre, 0xC000 justified
     std::vector<Run> runs;
     size_t Length() const;
 };

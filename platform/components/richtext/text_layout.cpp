@@ -21,8 +21,14 @@ std::vector<std::pair<size_t, size_t>> Words(const std::string& text) {
     std::vector<std::pair<size_t, size_t>> words;
     size_t at = 0;
     while (at < text.size()) {
+        // A tab is a word of its own.
+        if (text[at] == '\t') {
+            words.emplace_back(at, at + 1);
+            ++at;
+            continue;
+        }
         size_t end = at;
-        while (end < text.size() && text[end] != ' ') ++end;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
         while (end < text.size() && text[end] == ' ') ++end;
         words.emplace_back(at, end);
         at = end;
@@ -93,6 +99,15 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
                 line.end = last.position + (last.end - last.begin);
             }
             line.height = line.ascent + descent;
+            // Right and centred paragraphs move their lines into the room
+            // left at the wrapping width.
+            const bool right = p.alignment == 0x4000, centre = p.alignment == 0x8000;
+            if ((right || centre) && limit != INT_MAX && line.width < limit) {
+                const int shift = right ? limit - line.width : (limit - line.width) / 2;
+                for (Piece& piece : line.pieces) piece.x += shift;
+                line.left += shift;
+                line.width += shift;
+            }
             y += line.height;
             lines_.push_back(std::move(line));
         };
@@ -102,6 +117,24 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
             const Run& run = p.runs[ri];
             SelectObject(dc, fonts_.For(run.format, ppi, zoom));
             for (auto [b, e] : Words(run.text)) {
+                if (run.text[b] == '\t') {
+                    // To the next default stop (every half inch from the
+                    // paragraph's left), on a new line when none is left.
+                    const int step = std::max(Scale(720, ppi, zoom, 1440), 1);
+                    int stop = left + ((line.width - left) / step + 1) * step;
+                    if (!line.pieces.empty() && stop > limit) {
+                        finishLine(runStart + b);
+                        startLine(left);
+                        SelectObject(dc, fonts_.For(run.format, ppi, zoom));
+                        stop = left + step;
+                    }
+                    Piece tab{pi, ri, b, e, runStart + b, line.width, stop - line.width};
+                    tab.tab = true;
+                    line.pieces.push_back(tab);
+                    measure(run.format);
+                    line.width = stop;
+                    continue;
+                }
                 size_t visible = e;
                 while (visible > b && run.text[visible - 1] == ' ') --visible;
                 const int inkWidth = TextWidth(dc, run.text.data() + b, visible - b);
@@ -111,8 +144,8 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
                     SelectObject(dc, fonts_.For(run.format, ppi, zoom));
                 }
                 const int width = TextWidth(dc, run.text.data() + b, e - b);
-                if (!line.pieces.empty() && line.pieces.back().paragraph == pi && line.pieces.back().run == ri &&
-                    line.pieces.back().end == b) {
+                if (!line.pieces.empty() && !line.pieces.back().tab && line.pieces.back().paragraph == pi &&
+                    line.pieces.back().run == ri && line.pieces.back().end == b) {
                     line.pieces.back().end = e;
                     line.pieces.back().width += width;
                 } else {
@@ -138,6 +171,7 @@ int TextLayout::Width() const {
 int TextLayout::Height() const { return lines_.empty() ? 0 : lines_.back().top + lines_.back().height; }
 
 int TextLayout::PrefixWidth(HDC dc, const TextDocument& document, const Piece& piece, size_t count) {
+    if (piece.tab) return count ? piece.width : 0;
     const Run* run = RunOf(document, piece);
     HGDIOBJ old = SelectObject(dc, fonts_.For(run->format, metrics_.pixelsPerInch, metrics_.zoom));
     const int w = TextWidth(dc, run->text.data() + piece.begin, count);
@@ -152,6 +186,7 @@ void TextLayout::Draw(HDC dc, const TextDocument& document, int x, int y, size_t
     HGDIOBJ oldFont = nullptr;
     for (const Line& line : lines_) {
         for (const Piece& piece : line.pieces) {
+            if (piece.tab) continue;
             const Run* run = RunOf(document, piece);
             HGDIOBJ previous = SelectObject(dc, fonts_.For(run->format, metrics_.pixelsPerInch, metrics_.zoom));
             if (!oldFont) oldFont = previous;

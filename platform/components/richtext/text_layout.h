@@ -23,6 +23,7 @@ struct Piece {
     size_t position = 0;  // document position of `begin`
     int x = 0;
     int width = 0;
+    bool tab = false;  // a tab character: room to the next stop, nothing drawn
 };
 
 struct Line {

@@ -37,10 +37,13 @@ struct TextControlMetafileBlock {
 };
 
 using CreateTextControlIndirectFn = HWND (*)(const TextControlCreateBlock* block);
+// (parent, id, rectangle in the parent's client coordinates, style, 0).
+using CreateTextControlFn = HWND (*)(HWND parent, int id, const RECT* rect, DWORD style, LPARAM reserved);
 using GetErrorCodeFn = LONG (*)();
 
 inline constexpr const char kCreateTextControlIndirect[] = "CreateTextControlIndirect";
 inline constexpr const char kGetErrorCode[] = "GetErrorCode";
+inline constexpr const char kCreateTextControl[] = "CreateTextControl";
 inline constexpr const char kTextControlClass[] = "VlmrTextControl";
 
 // Error codes of GetErrorCode (the last failure of CreateTextControlIndirect).
@@ -59,11 +62,33 @@ inline constexpr UINT kTextLoadDocument = 1185;     // wParam: document handle; 
 inline constexpr UINT kTextPrint = 2028;            // wParam: DC, lParam: TextControlPrintBlock*
 inline constexpr UINT kTextSetZoom = 2030;          // wParam: percent
 inline constexpr UINT kTextRenderMetafile = 2034;   // wParam: DC, lParam: TextControlMetafileBlock*
+inline constexpr UINT kTextGetAttributes = 1126;    // the selection's attribute bits (kTextAttr...), 1 mixed
+inline constexpr UINT kTextGetAlignment = 1127;     // 1 left, 2 right, 3 centre, 4 justified, 5 mixed
+inline constexpr UINT kTextSetAttributes = 1154;    // wParam: bits to switch on (with 0x200: off; 2: all off)
+inline constexpr UINT kTextSetAlignment = 1155;     // wParam: 1 to 4 for the selection's paragraphs
+inline constexpr UINT kTextGetSel = 1132;
+inline constexpr UINT kTextLink = 1166;             // wParam: the control text that does not fit moves to           // one end | other end << 16
+inline constexpr UINT kTextReplaceSelection = 1193; // lParam: text ('\n' breaks); the selection's format
+inline constexpr UINT kTextGetStream = 2024;        // lParam: buffer of kTextGetStreamSize bytes
+inline constexpr UINT kTextGetStreamSize = 2025;
+inline constexpr UINT kTextSetStream = 2027;        // wParam: the stream's byte size, lParam: the stream;
+                                                    // inserted in place of the selection; 0 when refused
 // Ours, for tests and the program: the current selection into int32_t[2].
 inline constexpr UINT kTextGetSelection = 1159;
 
+// Attribute bits of kTextGetAttributes and kTextSetAttributes.
+inline constexpr WPARAM kTextAttrBold = 0x4;
+inline constexpr WPARAM kTextAttrItalic = 0x8;
+inline constexpr WPARAM kTextAttrUnderline = 0x10;
+inline constexpr WPARAM kTextAttrStrikeOut = 0x20;
+inline constexpr WPARAM kTextAttrSwitchOff = 0x200;
+inline constexpr WPARAM kTextAttrAllOff = 0x2;
+
 // Option bits.
 inline constexpr uint32_t kTextOptionReadOnly = 0x1;
+// An editor: the keyboard types into it; lParam of kTextSetOptions gives
+// the page size (width low, height high 16 bits, pixels).
+inline constexpr uint32_t kTextOptionEditor = 0x8;
 inline constexpr uint32_t kTextOptionNoBorder = 0x40;
 // While set the control paints only its text: no background, no selection.
 inline constexpr uint32_t kTextOptionDrawOnly = 0x8000;

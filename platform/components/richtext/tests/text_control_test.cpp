@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -218,3 +220,251 @@ TEST_F(TextControl, MouseDragAndShiftArrowsSelectAndCtrlCCopies) {
 }
 
 }  // namespace
+
+// The stream: written from the content, read back into another control,
+// refused when its counts or sizes do not fit; typed text replaces the
+// selection in the format before it.
+TEST_F(TextControl, StreamsRoundTripAndReplacingTheSelectionKeepsTheFormat) {
+    auto make = Entry<CreateTextControlFn>(control_, kCreateTextControl);
+    ASSERT_NE(make, nullptr);
+    const RECT r{0, 0, 300, 100};
+    HWND a = make(host_, 11111, &r, 0, 0);
+    HWND b = make(host_, 11112, &r, 0, 0);
+    ASSERT_TRUE(a && b);
+    const uint32_t doc = BoldAndPlain(a);
+    ASSERT_EQ(SendMessageA(a, kTextLoadDocument, doc, 0), 1);
+    free_(doc);
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(a, kTextGetStreamSize, 0, 0)));
+    ASSERT_GT(stream.size(), 24u);
+    EXPECT_EQ(SendMessageA(a, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data())),
+              static_cast<LRESULT>(stream.size()));
+    auto u16 = [&](size_t at) { return stream[at] | (stream[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | (u16(at + 2) << 16)); };
+    const std::string text = "Heavy light words";
+    EXPECT_EQ(u16(0), 301);
+    EXPECT_EQ(u32(2), text.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data()) + 6), text);
+    const size_t area = 6 + text.size() + 1;
+    EXPECT_EQ(u16(area + 4), 2) << "a bold and a plain run";
+    EXPECT_EQ(u32(area), stream.size() - area - 4) << "the size field counts the records and 20";
+    EXPECT_EQ(u16(area + 24) & 1, 1) << "the first run is bold";
+    EXPECT_EQ(u16(area + 24 + 4), 5);
+
+    // Into the second control, and out again unchanged.
+    EXPECT_EQ(SendMessageA(b, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data())), 1);
+    char got[64] = {};
+    EXPECT_EQ(SendMessageA(b, WM_GETTEXT, sizeof got, reinterpret_cast<LPARAM>(got)), 17);
+    EXPECT_EQ(std::string(got), text);
+    std::vector<uint8_t> again(static_cast<size_t>(SendMessageA(b, kTextGetStreamSize, 0, 0)));
+    SendMessageA(b, kTextGetStream, 0, reinterpret_cast<LPARAM>(again.data()));
+    EXPECT_EQ(again, stream);
+
+    // Damaged streams change nothing.
+    std::vector<uint8_t> runsPast = stream;
+    runsPast[area + 4] = 0xFF;
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>* bytes;
+        size_t size;
+    } refused[] = {{"one byte short", &stream, stream.size() - 1}, {"runs past the stream", &runsPast, runsPast.size()},
+                   {"no stream", &stream, 0}};
+    for (const auto& c : refused)
+        EXPECT_EQ(SendMessageA(b, kTextSetStream, c.size, reinterpret_cast<LPARAM>(c.bytes->data())), 0) << c.what;
+    EXPECT_EQ(SendMessageA(b, WM_GETTEXTLENGTH, 0, 0), 17);
+
+    // "light" replaced takes the plain format of the space before it;
+    // "Heavy" replaced keeps bold.
+    int32_t light[2] = {6, 11};
+    SendMessageA(b, kTextSetSelection, 0, reinterpret_cast<LPARAM>(light));
+    SendMessageA(b, kTextReplaceSelection, 0, reinterpret_cast<LPARAM>("1001"));
+    int32_t heavy[2] = {0, 5};
+    SendMessageA(b, kTextSetSelection, 0, reinterpret_cast<LPARAM>(heavy));
+    SendMessageA(b, kTextReplaceSelection, 0, reinterpret_cast<LPARAM>("Dear\nX"));
+    SendMessageA(b, WM_GETTEXT, sizeof got, reinterpret_cast<LPARAM>(got));
+    EXPECT_EQ(std::string(got), "Dear\nX 1001 words");
+    EXPECT_EQ(SendMessageA(b, kTextGetSel, 0, 0), 6 | (6 << 16)) << "the caret after the typed text";
+    std::vector<uint8_t> edited(static_cast<size_t>(SendMessageA(b, kTextGetStreamSize, 0, 0)));
+    SendMessageA(b, kTextGetStream, 0, reinterpret_cast<LPARAM>(edited.data()));
+    const size_t at = 6 + 17 + 1;
+    ASSERT_EQ(edited[at + 4], 2) << "bold \"Dear\\nX\", then plain";
+    EXPECT_EQ(edited[at + 24] & 1, 1);
+    EXPECT_EQ(edited[at + 24 + 4], 6);
+    EXPECT_EQ(edited[at + 12], 2) << "two paragraphs";
+    SendMessageA(b, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("a\r\nb"));
+    EXPECT_EQ(SendMessageA(b, WM_GETTEXTLENGTH, 0, 0), 3);
+}
+
+// Typing goes into editors only (option 0x8); shown texts stay as they are.
+TEST_F(TextControl, OnlyAnEditorTakesTypedKeys) {
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab"));
+    auto text = [&] {
+        char got[32] = {};
+        SendMessageA(control, WM_GETTEXT, sizeof got, reinterpret_cast<LPARAM>(got));
+        return std::string(got);
+    };
+    const struct {
+        uint32_t options;
+        const char* after;
+    } cases[] = {{1, "ab"}, {65, "ab"}, {73, "x\ty\nab"}};
+    for (const auto& c : cases) {
+        SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab"));
+        SendMessageA(control, kTextSetOptions, c.options, 0);
+        for (char k : {'x', '\t', 'y', '\r', '\x01'}) SendMessageA(control, WM_CHAR, static_cast<uint8_t>(k), 0);
+        EXPECT_EQ(text(), c.after) << c.options;
+    }
+    // Backspace takes the character before the caret, Delete the one after.
+    SendMessageA(control, WM_KEYDOWN, VK_BACK, 0);
+    SendMessageA(control, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(text(), "x\tyb");
+}
+
+// Attributes and alignment of the selection, kept in the stream.
+TEST_F(TextControl, AttributesAndAlignmentFollowTheSelectionIntoTheStream) {
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab\ncd"));
+    auto select = [&](int32_t from, int32_t to) {
+        int32_t range[2] = {from, to};
+        SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(range));
+    };
+    select(0, 1);
+    SendMessageA(control, kTextSetAttributes, kTextAttrBold | kTextAttrItalic, 0);
+    EXPECT_EQ(SendMessageA(control, kTextGetAttributes, 0, 0), kTextAttrBold | kTextAttrItalic);
+    select(0, -1);
+    EXPECT_EQ(SendMessageA(control, kTextGetAttributes, 0, 0), 1) << "mixed";
+    select(0, 1);
+    SendMessageA(control, kTextSetAttributes, kTextAttrItalic | kTextAttrSwitchOff, 0);
+    EXPECT_EQ(SendMessageA(control, kTextGetAttributes, 0, 0), kTextAttrBold);
+    select(4, 4);
+    EXPECT_EQ(SendMessageA(control, kTextSetAlignment, 3, 0), 1);
+    EXPECT_EQ(SendMessageA(control, kTextSetAlignment, 6, 0), 0);
+    EXPECT_EQ(SendMessageA(control, kTextGetAlignment, 0, 0), 3);
+    select(0, -1);
+    EXPECT_EQ(SendMessageA(control, kTextGetAlignment, 0, 0), 5) << "mixed";
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+    SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+    const size_t area = 6 + 5 + 1;
+    const size_t runs = stream[area + 4], fonts = stream[area + 6];
+    ASSERT_EQ(stream[area + 12], 2);
+    const size_t second = area + 24 + runs * 20 + fonts * 61 + 66;
+    EXPECT_EQ(stream[second] | (stream[second + 1] << 8), 0x8000) << "centred";
+    EXPECT_EQ(stream[area + 24] & 0xF, 1) << "the first run bold only";
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    EXPECT_EQ(SendMessageA(control, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data())), 1);
+    select(4, 4);
+    EXPECT_EQ(SendMessageA(control, kTextGetAlignment, 0, 0), 3) << "read back from the stream";
+}
+
+// Right and centred paragraphs are drawn in the room the wrapping width leaves.
+TEST_F(TextControl, AlignedParagraphsAreDrawnInTheRoomLeft) {
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("WW"));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 60);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    // The first and last columns with ink after printing 80 mm wide.
+    auto inkColumns = [&](WPARAM alignment) {
+        int32_t all[2] = {0, -1};
+        SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+        SendMessageA(control, kTextSetAlignment, alignment, 0);
+        const RECT white{0, 0, 400, 60};
+        HBRUSH b = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &white, b);
+        DeleteObject(b);
+        TextControlPrintBlock block;
+        block.rect = RECT{0, 0, 80, 10};
+        block.page = block.rect;
+        block.kind = 2;
+        SendMessageA(control, kTextPrint, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&block));
+        int first = -1, last = -1;
+        for (int x = 0; x < 400; ++x)
+            for (int y = 0; y < 60; ++y)
+                if ((GetPixel(dc, x, y) & 0xFF) < 0x80) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        return std::make_pair(first, last);
+    };
+    const auto left = inkColumns(1), right = inkColumns(2), centre = inkColumns(3);
+    ASSERT_GE(left.first, 0);
+    const int wrap = 80 * GetDeviceCaps(dc, LOGPIXELSX) * 10 / 254;
+    EXPECT_LT(left.first, 5);
+    EXPECT_GT(right.second, wrap - 8) << "right: ends at the wrapping width";
+    EXPECT_NEAR(centre.first, (left.first + right.first) / 2, 3);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+// A tab moves the text after it to the next half-inch stop and draws nothing.
+TEST_F(TextControl, ATabMovesTheTextToTheNextHalfInchStop) {
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 60);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    auto inkRuns = [&](const char* text) {
+        SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        const RECT white{0, 0, 400, 60};
+        HBRUSH b = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &white, b);
+        DeleteObject(b);
+        TextControlPrintBlock block;
+        block.rect = RECT{0, 0, 100, 10};
+        block.page = block.rect;
+        block.kind = 2;
+        SendMessageA(control, kTextPrint, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&block));
+        // The starting columns of the inked stretches.
+        std::vector<int> starts;
+        bool inked = false;
+        for (int x = 0; x < 400; ++x) {
+            bool any = false;
+            for (int y = 0; y < 60 && !any; ++y) any = (GetPixel(dc, x, y) & 0xFF) < 0x80;
+            if (any && !inked) starts.push_back(x);
+            inked = any;
+        }
+        return starts;
+    };
+    const int stop = GetDeviceCaps(dc, LOGPIXELSX) / 2;
+    const auto one = inkRuns("I\tI"), two = inkRuns("I\t\tI");
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_NEAR(one[1], stop, 3);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_NEAR(two[1], 2 * stop, 3);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+// Linked controls: what does not fit in one continues at the front of the next.
+TEST_F(TextControl, TextThatDoesNotFitContinuesInTheLinkedControl) {
+    HWND first = MakeControl(RECT{0, 0, 300, 40});
+    HWND second = MakeControl(RECT{0, 50, 300, 90});
+    HWND third = MakeControl(RECT{0, 100, 300, 500});
+    ASSERT_TRUE(first && second && third);
+    EXPECT_EQ(SendMessageA(first, kTextLink, reinterpret_cast<WPARAM>(second), 0), 1);
+    SendMessageA(second, kTextLink, reinterpret_cast<WPARAM>(third), 0);
+    SendMessageA(first, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("one\ntwo\nthree\nfour\nfive\nsix\nseven"));
+    auto text = [](HWND control) {
+        char got[64] = {};
+        SendMessageA(control, WM_GETTEXT, sizeof got, reinterpret_cast<LPARAM>(got));
+        return std::string(got);
+    };
+    const std::string a = text(first), b = text(second), c = text(third);
+    EXPECT_FALSE(a.empty());
+    EXPECT_FALSE(b.empty());
+    EXPECT_FALSE(c.empty());
+    EXPECT_EQ(a + "\n" + b + "\n" + c, "one\ntwo\nthree\nfour\nfive\nsix\nseven") << "nothing lost, in order";
+    const int lineHeight = static_cast<int>(SendMessageA(third, kTextGetExtent, 0, 0) >> 16) /
+                           static_cast<int>(std::count(c.begin(), c.end(), '\n') + 1);
+    EXPECT_LE(static_cast<int>(SendMessageA(first, kTextGetExtent, 0, 0) >> 16), 40) << "the first keeps what fits";
+    EXPECT_GT(static_cast<int>(std::count(a.begin(), a.end(), '\n') + 1), 40 / lineHeight - 1);
+    // An unlinked control keeps everything.
+    SendMessageA(first, kTextLink, 0, 0);
+    SendMessageA(first, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("one\ntwo\nthree\nfour"));
+    EXPECT_EQ(text(first), "one\ntwo\nthree\nfour");
+}

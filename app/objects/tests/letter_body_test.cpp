@@ -1,0 +1,253 @@
+// Letter bodies: the stored form, the chain of linked controls and the
+// pages a letter's text makes exist.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "design_surface.h"
+#include "doc_file.h"
+#include "letter_body.h"
+#include "objects/obj_default.h"
+#include "objects_install.h"
+#include "platform/win_files.h"
+#include "platform/win_user.h"
+#include "rich_text_binding.h"
+#include "shapes/object_common.h"
+#include "shapes/text_operations.h"
+#include "text_object_ops.h"
+
+namespace objects {
+namespace {
+
+using namespace views;
+
+class LetterBodyTest : public DesignSurface {
+protected:
+    void SetUp() override {
+        DesignSurface::SetUp();
+        InstallObjects();
+        layout.currentPage = 1;
+        layout.pageCount = kLetterPages;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "LetterBodyView";
+        RegisterClassA(&wc);
+        window_ = CreateWindowExA(0, "LetterBodyView", "View", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                  nullptr, nullptr);
+        app::CurrentView().window = window_;
+        file_ = (std::filesystem::temp_directory_path() / ("letter_body_" + std::to_string(getpid()) + ".bin")).string();
+    }
+    void TearDown() override {
+        DesignSurface::TearDown();   // the objects, with their controls, go first
+        DestroyWindow(window_);
+        RichTextFreeLibrary();
+        RichTextUseLibraryPath("");
+        std::filesystem::remove(file_);
+    }
+    void UseTheControlLibrary(bool use) {
+        const char* build = getenv("VLMR_BUILD_DIR");
+        RichTextUseLibraryPath(use ? std::string(build ? build : "..") + "/lib/vellomar/vlmrchtx.so"
+                                   : "/nonexistent/vlmrchtx.so");
+    }
+    // A letter-body object on the current page holding `text` (none: the
+    // object of a later page).
+    uint16_t Add(const char* text) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        ObjGetProc(kObjRichText, &t);
+        ObjCreateParams p;
+        p.rect = LRect{0, 0, 40000, 20000};
+        EXPECT_EQ(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+        const uint16_t i = ObjCreateFromTemplate(&layout, &t, kCreateUnregistered, PartRef{kPartPanel, layout.root});
+        ObjSlot& s = layout.current.objects[i];
+        TypeDataFree(s.typeData);
+        s.typeData = text ? TextBlockMake(text) : nullptr;
+        return i;
+    }
+    // The object's page record as written.
+    std::vector<uint8_t> Written(ObjSlot* s) {
+        DocResetContext();
+        DocContext().flatFile = CreateFileA(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        const uint32_t size = static_cast<uint32_t>(ObjSend(s, OM_WRITESIZE));
+        EXPECT_EQ(DocBeginRecord(size, 99), 0);
+        EXPECT_EQ(ObjSend(s, OM_WRITE), 1);
+        EXPECT_EQ(DocContext().remaining, 0) << "the size answered is the size written";
+        CloseHandle(DocContext().flatFile);
+        DocResetContext();
+        std::vector<uint8_t> record;
+        ReadRecord([&](uint32_t length) {
+            record.resize(length);
+            EXPECT_EQ(DocReadAll(record.data(), length), 0);
+        });
+        return record;
+    }
+    // Writes `record` as a record and reads it into `out` as a letter body.
+    void Read(ObjSlot* out, const std::vector<uint8_t>& record) {
+        DocResetContext();
+        DocContext().flatFile = CreateFileA(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_EQ(DocBeginRecord(static_cast<uint32_t>(record.size()), 99), 0);
+        ASSERT_EQ(DocWriteBytes(record.data(), static_cast<uint32_t>(record.size())), 0);
+        CloseHandle(DocContext().flatFile);
+        DocResetContext();
+        ReadRecord([&](uint32_t) {
+            ObjInitSlot(out);
+            ObjGetProc(kObjRichText, out);
+            ObjReadContext ctx;
+            EXPECT_EQ(ObjSend(out, OM_READ, 0, reinterpret_cast<LPARAM>(&ctx)), 1);
+            remainingAfterRead_ = DocContext().remaining;
+        });
+    }
+    template <typename F>
+    void ReadRecord(F f) {
+        DocContext().flatFile = CreateFileA(file_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        uint32_t length = 0;
+        uint16_t type = 0;
+        ASSERT_EQ(DocReadRecordHeader(&length, &type), 0);
+        f(length);
+        CloseHandle(DocContext().flatFile);
+        DocResetContext();
+    }
+    static std::string Text(const ObjSlot& s) { return s.typeData ? TextBlockText(s.typeData) : "<none>"; }
+
+    HWND window_ = nullptr;
+    std::string file_;
+    int32_t remainingAfterRead_ = -1;
+};
+
+TEST_F(LetterBodyTest, TheProgramKnowsTheType) {
+    UseTheControlLibrary(false);
+    ObjSlot t;
+    ObjInitSlot(&t);
+    ObjGetProc(kObjRichText, &t);
+    EXPECT_EQ(t.proc, &RichTextObjProc);
+    EXPECT_EQ(ObjSend(&t, OM_GETTYPE), kObjRichText);
+    EXPECT_EQ(ObjSend(&t, OM_HANDLES), 1);
+    EXPECT_EQ(ObjSend(&t, OM_ISTRANSPARENT), 0);
+}
+
+TEST_F(LetterBodyTest, TheTextIsStoredFirstAndReadBackWithItsBody) {
+    UseTheControlLibrary(false);
+    const uint16_t first = Add("Dear <<#>>,\nthank you.");
+    const uint16_t later = Add(nullptr);
+    ObjSlot& page1 = layout.current.objects[first];
+    page1.rect = LRect{100, 200, 30100, 9200};
+    const std::vector<uint8_t> record = Written(&page1);
+    const size_t blockSize = TypeDataSize(page1.typeData);
+    ASSERT_GT(record.size(), blockSize + 2);
+    EXPECT_EQ(record[0] | record[1] << 8, static_cast<int>(blockSize)) << "the text block leads the record";
+    EXPECT_EQ(std::memcmp(record.data() + 2, page1.typeData, blockSize), 0);
+
+    ObjSlot back;
+    Read(&back, record);
+    EXPECT_EQ(remainingAfterRead_, 0);
+    EXPECT_EQ(Text(back), "Dear <<#>>,\nthank you.");
+    EXPECT_EQ(back.rect.left, 100);
+    EXPECT_EQ(back.rect.bottom, 9200);
+    EXPECT_NE(LetterBodyOf(&back), nullptr) << "the page-1 object has the body";
+    ObjSend(&back, OM_DESTROY);
+
+    const std::vector<uint8_t> empty = Written(&layout.current.objects[later]);
+    EXPECT_EQ(empty[0] | empty[1] << 8, 0);
+    Read(&back, empty);
+    EXPECT_EQ(remainingAfterRead_, 0);
+    EXPECT_EQ(back.typeData, nullptr) << "a later page's object keeps no text";
+    EXPECT_EQ(LetterBodyOf(&back), nullptr);
+    ObjSend(&back, OM_DESTROY);
+}
+
+TEST_F(LetterBodyTest, ADamagedRecordIsNotReadPastAndLeavesAnEmptyText) {
+    UseTheControlLibrary(false);
+    const uint16_t i = Add("Dear reader");
+    const std::vector<uint8_t> whole = Written(&layout.current.objects[i]);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> record;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a length past the record", whole});
+    cases.back().record[0] = 0xFF, cases.back().record[1] = 0x7F;
+    cases.push_back({"cut inside the text", std::vector<uint8_t>(whole.begin(), whole.begin() + 6)});
+    cases.push_back({"only half the length", std::vector<uint8_t>(whole.begin(), whole.begin() + 1)});
+    static int reports = 0;
+    DocSetRecordReporter([](int, uint32_t) { ++reports; });
+    for (const Case& c : cases) {
+        reports = 0;
+        ObjSlot back;
+        Read(&back, c.record);
+        EXPECT_GT(reports, 0) << c.what << ": the damage is reported";
+        EXPECT_EQ(remainingAfterRead_, 0) << c.what;
+        EXPECT_EQ(Text(back), "") << c.what;
+        ObjSend(&back, OM_DESTROY);
+    }
+    DocSetRecordReporter(nullptr);
+}
+
+TEST_F(LetterBodyTest, SixLinkedControlsCarryTheTextOverThePages) {
+    UseTheControlLibrary(true);
+    const uint16_t first = Add("Dear reader");
+    LetterBody* body = LetterBodyOf(&layout.current.objects[first]);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->state, kBodyValuesLoaded);
+    for (int k = 0; k < kLetterControls; ++k) {
+        ASSERT_NE(body->controls[k], nullptr);
+        EXPECT_EQ(GetDlgCtrlID(body->controls[k]), 11111 - k);
+        EXPECT_EQ(GetParent(body->controls[k]), window_);
+        EXPECT_EQ(LetterBodyControl(k + 1), body->controls[k]);
+    }
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "line " + std::to_string(i) + "\n";
+    SendMessageA(body->controls[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lines.c_str()));
+    EXPECT_GT(LetterBodyPageTextLength(2), 0) << "what page 1 cannot hold continues on page 2";
+    EXPECT_EQ(LetterBodyPageTextLength(0), 1 + [&] {
+        int32_t sum = 0;
+        for (int k = 1; k <= kLetterControls; ++k) sum += LetterBodyPageTextLength(k);
+        return sum;
+    }());
+    EXPECT_EQ(LetterBodyPageTextLength(7), 0);
+}
+
+TEST_F(LetterBodyTest, PagesWithoutTextDoNotExistInALetter) {
+    UseTheControlLibrary(true);
+    const uint16_t i = Add("Dear reader");
+    LetterBody* body = LetterBodyOf(&layout.current.objects[i]);
+    ASSERT_NE(body, nullptr);
+    SendMessageA(body->controls[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>("One"));
+    SendMessageA(body->controls[1], WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Two"));
+    struct Case {
+        uint32_t options;
+        std::vector<bool> exists;   // pages 0 to 6
+        int count;
+    };
+    const Case cases[] = {
+        {0x10 | 0x100, {false, true, true, false, false, false, false}, 2},
+        {0x10, {true, true, true, true, true, true, true}, 5},
+        {0x100, {true, true, true, true, true, true, true}, 5},
+    };
+    for (const Case& c : cases) {
+        layout.options = c.options;
+        for (int n = 0; n <= 6; ++n) EXPECT_EQ(FormPageExists(n), c.exists[n]) << c.options << " page " << n;
+        EXPECT_EQ(FormPageCount(), c.count) << c.options;
+    }
+}
+
+TEST_F(LetterBodyTest, WithoutABodyOnThePageOnlyPageOneExists) {
+    UseTheControlLibrary(false);
+    layout.options = 0x10 | 0x100;
+    EXPECT_TRUE(FormPageExists(1));
+    EXPECT_FALSE(FormPageExists(2));
+    EXPECT_EQ(FormPageCount(), 1);
+    // Without the library there are no controls, and the body's text still
+    // makes page 1 exist.
+    Add("Dear reader");
+    EXPECT_EQ(LetterBodyControl(1), nullptr);
+    EXPECT_TRUE(FormPageExists(1));
+    EXPECT_FALSE(FormPageExists(2));
+}
+
+}  // namespace
+}  // namespace objects

@@ -1,0 +1,736 @@
+#include "text_object_ops.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app_state.h"
+#include "expr_types.h"
+#include "field_info.h"
+#include "field_values.h"
+#include "fields/field_objects.h"
+#include "font_spec.h"
+#include "layout/units.h"
+#include "names.h"
+#include "neighbours.h"
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "objects/publish_items.h"
+#include "prop_atoms.h"
+#include "pane/draw_state.h"
+#include "pane/shared_drawing.h"
+#include "pane/view_paint.h"
+#include "platform/vlmrchtx.h"
+#include "platform/win_clipboard.h"
+#include "platform/win_gdi.h"
+#include "platform/win_memory.h"
+#include "rich_text_binding.h"
+#include "schema.h"
+#include "shapes/object_common.h"
+#include "text_stream.h"
+#include "view_context.h"
+
+namespace objects {
+
+namespace {
+
+using views::ObjSlot;
+
+constexpr size_t kValueTextSize = 256;
+constexpr uint32_t kDisplayNameFlags = 9;
+constexpr WPARAM kPaintWithFrame = 0x10;
+constexpr WPARAM kAddFieldRef = 0x1;
+constexpr WPARAM kAskFieldRefs = 0x4040;
+constexpr uint32_t kEditorOptions = 73;
+// Commands that put a reference in at the editor's selection.
+constexpr WPARAM kCmdInsertPage = 4608;
+constexpr WPARAM kCmdInsertDate = 4609;
+constexpr WPARAM kCmdInsertTime = 4614;
+// The view scale of 400 % (views::kScale100 is 100 %).
+constexpr uint32_t kScale400 = 4;
+
+uint16_t BlockFlags(const void* block) {
+    if (views::TypeDataSize(block) < kTextBlockHeadSize) return 0;
+    const auto* b = static_cast<const uint8_t*>(block);
+    return static_cast<uint16_t>(b[2] | (b[3] << 8));
+}
+
+DocumentRecord* CurrentDocument() {
+    if (const views::LayoutRecord* l = views::ObjCurrentLayout(); l && l->document) return l->document;
+    return app::CurrentView().document;
+}
+
+bool InDesign() {
+    const views::ViewInstance* v = views::ObjCurrentView();
+    return v && (v->mode & views::kViewModeDesign);
+}
+
+// A plain block of `text` with the old block's head and `flags`.
+void* PlainBlock(const void* old, const std::string& text, uint16_t flags, uint16_t firstWord) {
+    auto* b = static_cast<uint8_t*>(views::TypeDataAlloc(kTextBlockHeadSize + text.size() + 1));
+    if (!b) return nullptr;
+    if (old && views::TypeDataSize(old) >= kTextBlockHeadSize) std::memcpy(b, old, kTextBlockHeadSize);
+    b[0] = static_cast<uint8_t>(firstWord);
+    b[1] = static_cast<uint8_t>(firstWord >> 8);
+    b[2] = static_cast<uint8_t>(flags);
+    b[3] = static_cast<uint8_t>(flags >> 8);
+    std::memcpy(b + kTextBlockHeadSize, text.data(), text.size());
+    return b;
+}
+
+void ReplaceBlock(ObjSlot* s, void* fresh) {
+    if (!fresh) return;
+    views::TypeDataFree(s->typeData);
+    s->typeData = fresh;
+}
+
+uint16_t FirstWord(const void* block) {
+    if (views::TypeDataSize(block) < 2) return 0;
+    const auto* b = static_cast<const uint8_t*>(block);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+// The stream's text, rewritten in place where the length stays: "-" to TAB
+// inside stored tokens.
+void StreamSeparatorsInPlace(void* block) {
+    const size_t size = views::TypeDataSize(block);
+    std::string text = TextBlockText(block);
+    if (text.empty()) return;
+    std::string rewritten;
+    TextRewriteTokens(text, kRewriteLegacySeparators, nullptr, nullptr, 0, &rewritten);
+    if (rewritten.size() != text.size() || kTextBlockHeadSize + 6 + text.size() > size) return;
+    std::memcpy(static_cast<uint8_t*>(block) + kTextBlockHeadSize + 6, rewritten.data(), rewritten.size());
+}
+
+// The stored references in the converter replaced by what is shown, from
+// the last to the first so that earlier positions stay; the control keeps
+// the formatting around each.
+uint32_t RewriteInControl(HWND control, int operation, TextFieldSource* fields, const FieldRefTable* table = nullptr) {
+    const auto length = static_cast<size_t>(SendMessageA(control, WM_GETTEXTLENGTH, 0, 0));
+    std::string text(length + 1, '\0');
+    SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+    std::vector<std::pair<size_t, size_t>> tokens;
+    const char *s, *e;
+    const TokenForm form = operation == kRewriteDisplayToStored ? TokenForm::Display : TokenForm::Stored;
+    for (const char* p = text.c_str(); TextScanToken(p, &s, &e, form) != kTokenNone; p = e)
+        tokens.emplace_back(static_cast<size_t>(s - text.c_str()), static_cast<size_t>(e - text.c_str()));
+    uint32_t flags = 0;
+    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
+        const std::string token = text.substr(it->first, it->second - it->first);
+        std::string shown;
+        const uint32_t result = TextRewriteTokens(token, operation, fields, table, 0, &shown);
+        flags |= result;
+        if (!(result & kRewriteConverted)) continue;
+        int32_t range[2] = {static_cast<int32_t>(it->first), static_cast<int32_t>(it->second)};
+        SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(range));
+        if (shown.empty()) SendMessageA(control, WM_CLEAR, 0, 0);
+        else SendMessageA(control, kTextReplaceSelection, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+    }
+    return flags;
+}
+
+void EmptyConverter(HWND control) {
+    int32_t all[2] = {0, -1};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+    SendMessageA(control, WM_CLEAR, 0, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The field reference table as an object's type data while it is edited:
+// 10-byte entries {id, instance, uses, format}.
+constexpr size_t kFieldRefEntry = 10;
+
+void* TableBlock(const FieldRefTable& table) {
+    auto* b = static_cast<uint8_t*>(views::TypeDataAlloc(std::max<size_t>(table.size(), 1) * kFieldRefEntry));
+    if (!b) return nullptr;
+    uint8_t* p = b;
+    for (const FieldRef& r : table) {
+        const uint16_t words[] = {static_cast<uint16_t>(r.id), static_cast<uint16_t>(r.id >> 16), r.instance, r.uses,
+                                  r.format};
+        for (uint16_t word : words) {
+            *p++ = static_cast<uint8_t>(word);
+            *p++ = static_cast<uint8_t>(word >> 8);
+        }
+    }
+    return b;
+}
+
+FieldRefTable TableOf(const void* block) {
+    FieldRefTable table;
+    const auto* b = static_cast<const uint8_t*>(block);
+    const size_t n = views::TypeDataSize(block) / kFieldRefEntry;
+    for (size_t i = 0; i < n; ++i, b += kFieldRefEntry) {
+        auto word = [&](int k) { return static_cast<uint16_t>(b[2 * k] | (b[2 * k + 1] << 8)); };
+        const FieldRef r{static_cast<uint32_t>(word(0) | (word(1) << 16)), word(2), word(3), word(4)};
+        if (r.uses) table.push_back(r);
+    }
+    return table;
+}
+
+// The flags a stream earns: 0x4 a tab in its text, 0x1 more than one run,
+// font, first-kind record or paragraph, 0x8 a paragraph other than the
+// default one.
+uint16_t StreamFlags(const std::vector<uint8_t>& stream) {
+    if (stream.size() < 6) return 0;
+    const uint32_t n = static_cast<uint32_t>(stream[2] | (stream[3] << 8) | (stream[4] << 16) |
+                                             (static_cast<uint32_t>(stream[5]) << 24));
+    const size_t area = 6 + size_t{n} + 1;
+    if (area + kStreamHeaderSize > stream.size()) return 0;
+    uint16_t flags = std::memchr(stream.data() + 6, '\t', n) ? kTextFlagTab : 0;
+    const uint8_t* h = stream.data() + area;
+    auto u16 = [](const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); };
+    const uint16_t runs = u16(h + 4), fonts = u16(h + 6), pairs1 = u16(h + 8), pairs2 = u16(h + 10),
+                   paragraphs = u16(h + 12);
+    if (runs > 1 || fonts > 1 || pairs1 > 1 || paragraphs > 1) flags |= kTextFlagManyFormats;
+    const size_t first = area + kStreamHeaderSize + size_t{runs} * kStreamRunSize + size_t{fonts} * kStreamFontSize +
+                         (size_t{pairs1} + pairs2) * kStreamPairSize;
+    for (uint16_t i = 0; i < paragraphs && first + (i + 1) * kStreamParagraphSize <= stream.size(); ++i) {
+        const uint8_t* p = stream.data() + first + size_t{i} * kStreamParagraphSize;
+        bool differs = u16(p) != u16(stream.data() + first) || u16(p) == 0xC000;
+        for (int k = 0; k < 20 && !differs; ++k) differs = p[2 + k] != 0;
+        for (uint32_t t = 0; t < 14 && !differs; ++t) {
+            const uint8_t* stop = p + 24 + 3 * t;
+            differs = stop[0] != 1 || u16(stop + 1) != 720 * (t + 1);
+        }
+        if (differs) flags |= kTextFlagParagraphs;
+    }
+    return flags;
+}
+
+// The drawing origin kept on an editor.
+void KeepOrigin(HWND editor, const views::ViewInstance* v) {
+    const auto x = static_cast<uint32_t>(v->origin[0]), y = static_cast<uint32_t>(v->origin[1]);
+    SetPropA(editor, app::PropName(app::kAtomEditorOriginXLow), app::PropValue(x & 0xFFFF));
+    SetPropA(editor, app::PropName(app::kAtomEditorOriginXHigh), app::PropValue(x >> 16));
+    SetPropA(editor, app::PropName(app::kAtomEditorOriginYLow), app::PropValue(y & 0xFFFF));
+    SetPropA(editor, app::PropName(app::kAtomEditorOriginYHigh), app::PropValue(y >> 16));
+}
+
+void DropProperties(HWND editor) {
+    for (int atom : {app::kAtomEditorOriginXLow, app::kAtomEditorOriginXHigh, app::kAtomEditorOriginYLow,
+                     app::kAtomEditorOriginYHigh})
+        RemovePropA(editor, app::PropName(atom));
+    RemovePropA(editor, "SCL");
+    RemovePropA(editor, "IsFSObject");
+}
+
+}  // namespace
+
+intptr_t RichTextOps::TextObjEdit(ObjSlot* s, WPARAM w, LPARAM l) {
+    auto* v = l ? reinterpret_cast<views::ViewInstance*>(l) : views::ObjCurrentView();
+    if ((w & 0x10) || !v || !(v->mode & views::kViewModeDesign)) return 0;
+    if (w & 0x1) return BeginEdit(s, v);
+    if (w & 0x4) return EndEdit(s, v);
+    if ((w & 0x80) && v->editWindow) {
+        InvalidateRect(v->editWindow, nullptr, TRUE);
+        UpdateWindow(v->editWindow);
+        return 1;
+    }
+    return 0;
+}
+
+intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
+    HWND view = app::CurrentView().window;
+    if (!view || v->editWindow || !RichTextLoadLibraryAsync()) return 0;
+    HDC screen = GetDC(nullptr);
+    const RECT start{0, 0, static_cast<LONG>(int64_t{GetDeviceCaps(screen, LOGPIXELSX)} * 3200000 / 144000), 32000};
+    ReleaseDC(nullptr, screen);
+    HWND editor = RichTextCreateControl(view, kConverterControlId, &start, 0);
+    if (!editor) {
+        RichTextErrorCode();
+        return 0;
+    }
+    KeepOrigin(editor, v);
+    const uint16_t flags = BlockFlags(s->typeData);
+    const std::string stored = TextBlockText(s->typeData);
+    const size_t size = views::TypeDataSize(s->typeData);
+    if (flags & kTextFlagStream) {
+        SendMessageA(editor, kTextSetStream, size - kTextBlockHeadSize,
+                     reinterpret_cast<LPARAM>(static_cast<const uint8_t*>(s->typeData) + kTextBlockHeadSize));
+    } else if (!stored.empty()) {
+        SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(stored.c_str()));
+    }
+    DocumentTextFields fields(CurrentDocument(), nullptr, v->currentPage);
+    if (stored.find("<<") != std::string::npos) RewriteInControl(editor, kRewriteStoredToDisplay, &fields);
+
+    // Over the object, at least as large as its content.
+    views::LRect r;
+    views::ObjSend(s, views::OM_GETRECT, 2 | 0x40, reinterpret_cast<LPARAM>(&r));
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    if (HDC dc = app::CurrentView().paintDC ? app::CurrentView().paintDC : app::CurrentView().drawDC) LPtoDP(dc, corners, 2);
+    const uint32_t scale = v->scale ? v->scale : views::kScale100;
+    if (scale != views::kScale100) SendMessageA(editor, kTextSetZoom, 1600 / scale, 0);
+    const auto extent = static_cast<uint32_t>(SendMessageA(editor, kTextGetExtent, 0, 0));
+    const int width = std::max<int>(corners[1].x - corners[0].x, static_cast<int>(extent & 0xFFFF));
+    const int height = std::max<int>(corners[1].y - corners[0].y, static_cast<int>(extent >> 16));
+    MoveWindow(editor, corners[0].x, corners[0].y, width, height, FALSE);
+    SendMessageA(editor, kTextSetOptions, kEditorOptions, MAKELPARAM(width, height));
+    ShowWindow(editor, SW_SHOW);
+    UpdateWindow(editor);
+    SetPropA(editor, "IsFSObject", app::PropValue(views::ShapeSlotIndex(s)));
+    SetPropA(editor, "SCL", app::PropValue(scale));
+
+    // While edited the object keeps its field reference table.
+    void* table = TableBlock(FieldRefTableBuild(stored.c_str()));
+    if (table) {
+        views::TypeDataFree(s->typeData);
+        s->typeData = table;
+    }
+    v->editWindow = editor;
+    v->fieldInEdit = views::ShapeSlotIndex(s);
+    int32_t caret[2] = {0, 0};
+    SendMessageA(editor, kTextSetSelection, 0, reinterpret_cast<LPARAM>(caret));
+    SetFocus(editor);
+    return 1;
+}
+
+intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
+    HWND editor = v->editWindow;
+    if (!editor || !IsWindow(editor)) return 0;
+    ShowWindow(editor, SW_HIDE);
+    SendMessageA(editor, kTextSetZoom, 100, 0);
+    const FieldRefTable table = TableOf(s->typeData);
+    DocumentTextFields fields(CurrentDocument(), nullptr, v->currentPage);
+    uint16_t flags = static_cast<uint16_t>(RewriteInControl(editor, kRewriteDisplayToStored, &fields, &table));
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(editor, kTextGetStreamSize, 0, 0)));
+    if (!stream.empty()) SendMessageA(editor, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+    flags |= StreamFlags(stream);
+    const auto length = static_cast<size_t>(SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0));
+    std::string text(length + 1, '\0');
+    SendMessageA(editor, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+
+    constexpr uint16_t kNeedsStream = kTextFlagManyFormats | kTextFlagFieldRefs | kTextFlagTab | kTextFlagParagraphs |
+                                      kTextFlagVertical;
+    void* block = nullptr;
+    if (!(flags & kNeedsStream) || stream.empty()) {
+        block = PlainBlock(nullptr, text, flags & ~kTextFlagStream, 1);
+    } else if ((block = views::TypeDataAlloc(kTextBlockHeadSize + stream.size()))) {
+        auto* b = static_cast<uint8_t*>(block);
+        flags |= kTextFlagStream;
+        b[0] = 1;
+        b[2] = static_cast<uint8_t>(flags);
+        b[3] = static_cast<uint8_t>(flags >> 8);
+        std::memcpy(b + kTextBlockHeadSize, stream.data(), stream.size());
+    }
+    if (block) ReplaceBlock(s, block);
+    v->editWindow = nullptr;
+    v->fieldInEdit = 0;
+    DropProperties(editor);
+    DestroyWindow(editor);
+    return static_cast<intptr_t>(length);
+}
+
+namespace {
+
+// The editor of `s` when it is the object in edit.
+HWND EditorOf(const ObjSlot* s, const views::ViewInstance* v) {
+    if (!v || !v->editWindow || !IsWindow(v->editWindow) || v->fieldInEdit != views::ShapeSlotIndex(s)) return nullptr;
+    return v->editWindow;
+}
+
+}  // namespace
+
+intptr_t RichTextOps::TextObjSetText(ObjSlot* s, WPARAM w, LPARAM l) {
+    const views::ViewInstance* v = views::ObjCurrentView();
+    HWND editor = EditorOf(s, v);
+    if (!editor) return TextObjectOps::TextObjSetText(s, w, l);
+    // A field (or the date or time) put in at the selection: a new use in
+    // the table, shown by its display token.
+    FieldRefTable table = TableOf(s->typeData);
+    StoredRef ref;
+    ref.id = static_cast<uint32_t>(w);
+    ref.instance = FieldRefAdd(&table, ref.id, 0);
+    DocumentTextFields fields(CurrentDocument(), nullptr, v->currentPage);
+    std::string token;
+    if (!(TextRewriteTokens(FormatStoredRef(ref), kRewriteStoredToDisplay, &fields, nullptr, 0, &token) &
+          kRewriteConverted))
+        return 0;
+    if (void* block = TableBlock(table)) ReplaceBlock(s, block);
+    SendMessageA(editor, kTextReplaceSelection, 1, reinterpret_cast<LPARAM>(token.c_str()));
+    return 1;
+}
+
+intptr_t RichTextOps::TextObjTabs(ObjSlot* s, WPARAM w, LPARAM) {
+    HWND editor = EditorOf(s, views::ObjCurrentView());
+    if (!editor) return 0;
+    switch (w) {
+    case kCmdInsertPage: {
+        const std::string token = std::string("<<") + app::App().textKeywords.page + ">>";
+        SendMessageA(editor, kTextReplaceSelection, 1, reinterpret_cast<LPARAM>(token.c_str()));
+        return 1;
+    }
+    case kCmdInsertDate: return views::ObjSend(s, 93, kDateFieldId, 0);
+    case kCmdInsertTime: return views::ObjSend(s, 93, kTimeFieldId, 0);
+    default: return 0;
+    }
+}
+
+intptr_t RichTextOps::TextObjCmdEnabled(ObjSlot* s, WPARAM w, LPARAM l) {
+    const auto* record = reinterpret_cast<const views::ViewInstance*>(l);
+    HWND editor = record ? EditorOf(s, record) : nullptr;
+    switch (w) {
+    case 853: case 4800: return record ? 0 : 1;
+    case 854: case 5056: case 5538: return 1;
+    case 855: case 5528: case 5543: return 0;
+    case kCmdInsertPage: case kCmdInsertDate: case 4610: case kCmdInsertTime: return record ? 1 : 0;
+    case 4202: case 4203:  // cut, copy
+        if (!editor) break;
+        return LOWORD(SendMessageA(editor, kTextGetSel, 0, 0)) != HIWORD(SendMessageA(editor, kTextGetSel, 0, 0));
+    case 4204:  // paste
+        if (!editor) break;
+        return IsClipboardFormatAvailable(CF_TEXT) ? 1 : 0;
+    case 4205:  // select all
+        if (!editor) break;
+        return SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0) > 0 ? 1 : 0;
+    default: break;
+    }
+    return views::ObjDefaultProc(s, views::OM_CMDENABLED, w, l);
+}
+
+namespace {
+
+// The style word's alignment bits and the control's codes.
+constexpr uint16_t kAlignLeft = 0x10, kAlignCentre = 0x20, kAlignRight = 0x40, kAlignJustified = 0x2000;
+constexpr uint16_t kAlignBits = kAlignLeft | kAlignCentre | kAlignRight | kAlignJustified;
+
+WPARAM AlignmentCode(uint16_t style) {
+    if (style & kAlignJustified) return 4;
+    if (style & kAlignCentre) return 3;
+    if (style & kAlignRight) return 2;
+    return 1;
+}
+
+// The style word's attribute bits as the control's.
+WPARAM ControlAttributes(uint16_t style) {
+    WPARAM bits = 0;
+    if (((style >> 7) & 0xF) >= 7) bits |= kTextAttrBold;
+    if (style & 0x2) bits |= kTextAttrItalic;
+    if (style & 0x4) bits |= kTextAttrUnderline;
+    if (style & 0x8) bits |= kTextAttrStrikeOut;
+    return bits;
+}
+
+}  // namespace
+
+intptr_t RichTextOps::TextObjFont(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (w & 0x400) return 0;
+    auto* spec = reinterpret_cast<FontSpec*>(l);
+    if (!spec) return 0;
+    if (w & views::kOmQuery) {
+        FontSpecInit(spec);
+        spec->font = s->font;
+        spec->sizeGiven = s->font.height > 0 ? 1 : 0;
+        spec->faceGiven = static_cast<int16_t>(s->font.face) >= 0 ? 1 : 0;
+        spec->styleMask = 0xFFFF;
+        return 2;
+    }
+    if (w & views::kOmSet) TextSetFont(s, *spec);
+    return 1;
+}
+
+void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& spec) {
+    views::ObjFontPart font = s->font;
+    if (spec.faceGiven) font.face = spec.font.face;
+    if (spec.sizeGiven) font.height = spec.font.height;
+    font.style = static_cast<uint16_t>((font.style & ~spec.styleMask) | (spec.font.style & spec.styleMask));
+    views::ObjDefaultProc(s, views::OM_FONT, views::kOmSet, reinterpret_cast<LPARAM>(&font));
+
+    // A plain text keeps its block unless it needs a stream: justified
+    // paragraphs or a line spacing.
+    const uint16_t flags = BlockFlags(s->typeData);
+    const bool stream = (flags & kTextFlagStream) != 0;
+    const bool justify = (spec.styleMask & kAlignJustified) && (font.style & kAlignJustified);
+    if (!stream && !justify && spec.lineSpacing == 0) return;
+    HWND control = RichTextGetModule(true, true);
+    if (!control) return;
+    const size_t size = views::TypeDataSize(s->typeData);
+    if (stream) {
+        SendMessageA(control, kTextSetStream, size - kTextBlockHeadSize,
+                     reinterpret_cast<LPARAM>(static_cast<const uint8_t*>(s->typeData) + kTextBlockHeadSize));
+    }
+    int32_t all[2] = {0, -1};
+    if (!stream) {
+        // A plain text takes the object's attributes in the stream.
+        const std::string text = TextBlockText(s->typeData);
+        SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+        const WPARAM own = ControlAttributes(s->font.style);
+        SendMessageA(control, kTextSetAttributes, own ? own : kTextAttrAllOff, 0);
+    }
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+    const WPARAM off = ControlAttributes(static_cast<uint16_t>(~spec.font.style & spec.styleMask)) &
+                       ControlAttributes(0xFFFF);
+    const WPARAM on = ControlAttributes(static_cast<uint16_t>(spec.font.style & spec.styleMask));
+    if (stream && off) SendMessageA(control, kTextSetAttributes, off | kTextAttrSwitchOff, 0);
+    if (stream && on) SendMessageA(control, kTextSetAttributes, on, 0);
+    if ((spec.styleMask & kAlignBits) == kAlignBits) SendMessageA(control, kTextSetAlignment, AlignmentCode(font.style), 0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+    if (!bytes.empty()) SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(bytes.data()));
+    EmptyConverter(control);
+    if (bytes.empty()) return;
+    auto* block = static_cast<uint8_t*>(views::TypeDataAlloc(kTextBlockHeadSize + bytes.size()));
+    if (!block) return;
+    const uint16_t kept = flags & (kTextFlagFieldRefs | kTextFlagAnyRefs | kTextFlagVertical);
+    const uint16_t newFlags = static_cast<uint16_t>(kept | kTextFlagStream | StreamFlags(bytes));
+    std::memcpy(block, s->typeData, std::min(size, kTextBlockHeadSize));
+    block[0] = 1;
+    block[1] = 0;
+    block[2] = static_cast<uint8_t>(newFlags);
+    block[3] = static_cast<uint8_t>(newFlags >> 8);
+    std::memcpy(block + kTextBlockHeadSize, bytes.data(), bytes.size());
+    ReplaceBlock(s, block);
+}
+
+intptr_t RichTextOps::TextObjInsertField(ObjSlot* s, WPARAM, LPARAM l) {
+    // Message 21: whether a record change touches a field the text shows.
+    const auto* q = reinterpret_cast<const views::ObjRefreshQuery*>(l);
+    const views::FldNeedsRefreshTest test = views::FieldRefreshTest();
+    if (!q || !test) return 0;
+    const std::string text = TextBlockText(s->typeData);
+    const char *start, *end;
+    for (const char* p = text.c_str(); p; p = end) {
+        const int kind = TextScanToken(p, &start, &end, TokenForm::Stored);
+        if (kind == kTokenNone) break;
+        StoredRef ref;
+        if (kind == kTokenField && ParseStoredRef(std::string(start + 2, end - 2), &ref) &&
+            test(ref.id, q->row, q->table))
+            return 1;
+    }
+    return 0;
+}
+
+bool DocumentTextFields::FieldExists(uint32_t id) { return doc_ && schema::FldGetById(doc_, id) != nullptr; }
+
+std::string DocumentTextFields::DisplayName(uint32_t id) {
+    char name[kValueTextSize] = {};
+    if (doc_) schema::FldGetDisplayName(doc_, id, name, sizeof name, kDisplayNameFlags);
+    return name;
+}
+
+uint32_t DocumentTextFields::IdOfName(const std::string& name) {
+    if (!doc_ || name.empty()) return 0;
+    const char* cursor = name.c_str();
+    char table[64] = {}, field[64] = {};
+    const int64_t id = schema::ParseQualifiedFieldName(&cursor, doc_, 1, table, sizeof table, field, sizeof field);
+    // The whole text must be the name; ids -1 to -3 are refusals.
+    return id > 0 && *cursor == '\0' ? static_cast<uint32_t>(id) : 0;
+}
+
+std::string DocumentTextFields::Value(uint32_t id, uint16_t format) {
+    if (id == kDateFieldId || id == kTimeFieldId) {
+        // The view's date and time are not reachable from here yet: the
+        // keyword stands in their place.
+        const app::TextKeywords& k = app::App().textKeywords;
+        return std::string("<<") + (id == kDateFieldId ? k.date : k.time) + ">>";
+    }
+    FieldRecord* field = doc_ ? schema::FldGetById(doc_, id) : nullptr;
+    if (!field || !record_ || !app::Neighbour().records) return {};
+    auto* row = const_cast<void*>(record_);
+    schema::FieldInfo info{};
+    if (schema::FldGetInfo(doc_, id, &info) && (info.type & 0xFFFF) == schema::kTypeMemo && app::Neighbour().objects) {
+        uint32_t length = 0;
+        if (HGLOBAL h = app::Neighbour().objects->FldGetTextHandle(id, row, &length)) {
+            std::string text;
+            if (const auto* p = static_cast<const char*>(GlobalLock(h))) text.assign(p, strnlen(p, GlobalSize(h)));
+            GlobalUnlock(h);
+            GlobalFree(h);
+            return text;
+        }
+    }
+    const auto* flagged = static_cast<const uint8_t*>(app::Neighbour().records->RowGetFieldValue(id, row));
+    if (!flagged) return {};
+    const void* value = (flagged[0] & kValueBlankFlag) ? nullptr : flagged + 1;
+    char text[kValueTextSize] = {};
+    const int n = app::Neighbour().records->FmtFormatValue(text, sizeof text - 1, value, field, format);
+    text[std::clamp<int>(n, 0, sizeof text - 1)] = 0;
+    return text;
+}
+
+std::string TextBlockText(const void* block) {
+    const size_t size = views::TypeDataSize(block);
+    if (size <= kTextBlockHeadSize) return {};
+    const auto* b = static_cast<const char*>(block);
+    if (!(BlockFlags(block) & kTextFlagStream)) {
+        const char* body = b + kTextBlockHeadSize;
+        return std::string(body, strnlen(body, size - kTextBlockHeadSize));
+    }
+    // Only a stream whose text is intact shows it.
+    const size_t textAt = kTextBlockHeadSize + 6;
+    if (size <= textAt) return {};
+    const auto* u = static_cast<const uint8_t*>(block);
+    const uint32_t n = static_cast<uint32_t>(u[18] | (u[19] << 8) | (u[20] << 16) | (static_cast<uint32_t>(u[21]) << 24));
+    if (n >= size - textAt || b[textAt + n] != 0 || std::memchr(b + textAt, 0, n)) return {};
+    return std::string(b + textAt, n);
+}
+
+std::string RichTextOps::ShownText(ObjSlot*, const std::string& stored, WPARAM w, LPARAM l) {
+    if (stored.find("<<") == std::string::npos) return stored;
+    const auto* frame = (w & kPaintWithFrame) ? reinterpret_cast<const views::PaintFrame*>(l) : nullptr;
+    const views::ViewInstance* v = views::ObjCurrentView();
+    const bool values = frame && frame->record && !InDesign();
+    DocumentTextFields fields(CurrentDocument(), values ? frame->record : nullptr, v ? v->currentPage : 1);
+    std::string shown;
+    TextRewriteTokens(stored, values ? kRewriteStoredToValues : kRewriteStoredToDisplay, &fields, nullptr, 0, &shown);
+    return shown;
+}
+
+bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
+    const size_t size = views::TypeDataSize(s->typeData);
+    if (!dc || !(BlockFlags(s->typeData) & kTextFlagStream) || size <= kTextBlockHeadSize) return false;
+    HWND control = RichTextGetModule(true, true);
+    if (!control) return false;
+    // At 400 % the fonts are drawn four times their size (a copy of the
+    // stream; the stored one stays); at other scales but 100 % the
+    // converter zooms.
+    const uint32_t scale = views::ObjCurrentScale();
+    std::vector<uint8_t> copy(static_cast<const uint8_t*>(s->typeData), static_cast<const uint8_t*>(s->typeData) + size);
+    if (scale == kScale400) TextScaleStreamFonts(copy.data(), copy.size(), kScale400, views::kScale100);
+    else if (scale != views::kScale100 && scale != 0) SendMessageA(control, kTextSetZoom, 1600 / scale, 0);
+    const uint8_t* stream = copy.data() + kTextBlockHeadSize;
+    if (!SendMessageA(control, kTextSetStream, size - kTextBlockHeadSize, reinterpret_cast<LPARAM>(stream))) {
+        SendMessageA(control, kTextSetZoom, 100, 0);
+        EmptyConverter(control);
+        return false;
+    }
+    const auto* frame = (w & kPaintWithFrame) ? reinterpret_cast<const views::PaintFrame*>(l) : nullptr;
+    const bool values = frame && frame->record && !InDesign();
+    const views::ViewInstance* v = views::ObjCurrentView();
+    DocumentTextFields fields(CurrentDocument(), values ? frame->record : nullptr, v ? v->currentPage : 1);
+    RewriteInControl(control, values ? kRewriteStoredToValues : kRewriteStoredToDisplay, &fields);
+
+    views::LRect r;
+    views::ObjSend(s, views::OM_GETRECT, 2 | 0x40, reinterpret_cast<LPARAM>(&r));
+    if (GetObjectType(dc) == OBJ_METADC) {
+        // A metafile being recorded: the control records its drawing at the
+        // object's rectangle in the metafile's own units.
+        TextControlMetafileBlock meta;
+        meta.width = r.right - r.left;
+        meta.height = r.bottom - r.top;
+        meta.rect = RECT{r.left, r.top, r.right, r.bottom};
+        SendMessageA(control, kTextRenderMetafile, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&meta));
+        EmptyConverter(control);
+        SendMessageA(control, kTextSetZoom, 100, 0);
+        return true;
+    }
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    LPtoDP(dc, corners, 2);
+    const int ppi = std::max(GetDeviceCaps(dc, LOGPIXELSX), 1);
+    auto millimetres = [&](LONG pixels) { return static_cast<LONG>(int64_t{pixels} * 254 / (10 * ppi)); };
+    TextControlPrintBlock block;
+    block.rect = RECT{0, 0, millimetres(corners[1].x - corners[0].x), millimetres(corners[1].y - corners[0].y)};
+    block.page = block.rect;
+    block.kind = 2;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    SetMapMode(dc, MM_TEXT);
+    SetViewportOrgEx(dc, corners[0].x, corners[0].y, nullptr);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SendMessageA(control, kTextPrint, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&block));
+    RestoreDC(dc, saved);
+    EmptyConverter(control);
+    SendMessageA(control, kTextSetZoom, 100, 0);
+    return true;
+}
+
+intptr_t RichTextOps::TextObjPaint(ObjSlot* s, WPARAM w, LPARAM l) {
+    views::ObjDefaultProc(s, views::OM_PAINT, w, l);
+    HDC dc = app::CurrentView().drawDC;
+    if (DrawThroughConverter(s, dc, w, l)) return 1;
+    const std::string text = ShownText(s, TextBlockText(s->typeData), w, l);
+    if (!dc || text.empty()) return 1;
+    views::DrawSelectObjectPens(views::StyleOfSlot(s), 1);
+    views::LRect r;
+    views::ObjSend(s, views::OM_GETRECT, 2 | 0x40, reinterpret_cast<LPARAM>(&r));
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    views::TextDrawWrapped(dc, text.c_str(), RECT{r.left, r.top, r.right, r.bottom}, nullptr, views::kWrapNoPlaceholder,
+                           views::kTextLeft, 0);
+    SetBkMode(dc, oldMode);
+    return 1;
+}
+
+intptr_t RichTextOps::TextObjGetText(ObjSlot* s, WPARAM w, LPARAM l) {
+    const std::string text = TextBlockText(s->typeData);
+    if (auto* out = reinterpret_cast<char*>(l); out && w > 0) {
+        const size_t k = std::min<size_t>(text.size(), w - 1);
+        std::memcpy(out, text.data(), k);
+        out[k] = 0;
+    }
+    return static_cast<intptr_t>(text.size());
+}
+
+intptr_t RichTextOps::TextObjFieldRef(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (!s->typeData) return 0;
+    if (w == kAskFieldRefs) return (BlockFlags(s->typeData) & kTextFlagFieldRefs) ? 1 : 0;
+    if (!(w & kAddFieldRef) || (BlockFlags(s->typeData) & kTextFlagStream)) return 0;
+    StoredRef ref;
+    ref.id = static_cast<uint32_t>(l);
+    ref.instance = 1;
+    const std::string text = TextBlockText(s->typeData) + FormatStoredRef(ref) + "\n";
+    const uint16_t flags = BlockFlags(s->typeData) | kTextFlagFieldRefs | kTextFlagAnyRefs;
+    void* fresh = PlainBlock(s->typeData, text, flags, FirstWord(s->typeData));
+    if (!fresh) return 0;
+    ReplaceBlock(s, fresh);
+    return 1;
+}
+
+intptr_t RichTextOps::TextObjHtml(ObjSlot* s, WPARAM w, LPARAM l) {
+    std::string text = TextBlockText(s->typeData);
+    if (text.find("<<") != std::string::npos) {
+        DocumentTextFields fields(CurrentDocument(), InDesign() ? nullptr : reinterpret_cast<const void*>(l), 1);
+        TextRewriteTokens(text, l && !InDesign() ? kRewriteStoredToValues : kRewriteStoredToDisplay, &fields, nullptr,
+                          0, &text);
+    }
+    views::PublishAddTextItem(s, text.c_str(), (w & views::kPublishHtml) != 0);
+    return 1;
+}
+
+void RichTextOps::TextStreamRead(ObjSlot* s, uint32_t version) { TextStreamUpgradeOnRead(&s->typeData, version); }
+
+void RichTextOps::TextUpgradeStep(ObjSlot* s, uint32_t format) {
+    const bool stream = (BlockFlags(s->typeData) & kTextFlagStream) != 0;
+    switch (format) {
+    case 0x80000014: {  // old plain text: LF line ends, the flags it earns
+        if (stream || !s->typeData) return;
+        const std::string text = TextRemoveCarriageReturns(TextBlockText(s->typeData));
+        ReplaceBlock(s, PlainBlock(s->typeData, text, TextPlainFlags(text.c_str()), 1));
+        return;
+    }
+    case 0x80000017: {  // "DATE" tokens become stored dates in the object's date format
+        if (stream || !s->typeData) return;
+        const auto dateFormat = static_cast<uint16_t>(views::ObjSend(s, 113, views::kOmQuery, 0));
+        std::string text;
+        if (TextRewriteTokens(TextBlockText(s->typeData), kRewriteLegacyDates, nullptr, nullptr, dateFormat, &text) &
+            kRewriteConverted)
+            ReplaceBlock(s, PlainBlock(s->typeData, text, BlockFlags(s->typeData) | kTextFlagAnyRefs,
+                                       FirstWord(s->typeData)));
+        return;
+    }
+    case 0x8000004F: {  // "-" separators become TAB; a missing block an empty text
+        if (!s->typeData) {
+            s->typeData = views::TextBlockMake(nullptr);
+            return;
+        }
+        if (stream) return StreamSeparatorsInPlace(s->typeData);
+        std::string text;
+        if (TextRewriteTokens(TextBlockText(s->typeData), kRewriteLegacySeparators, nullptr, nullptr, 0, &text) &
+            kRewriteConverted)
+            ReplaceBlock(s, PlainBlock(s->typeData, text, BlockFlags(s->typeData), FirstWord(s->typeData)));
+        return;
+    }
+    default: return;
+    }
+}
+
+void InstallRichTextOps() {
+    static RichTextOps ops;
+    views::InstallTextObjectOps(&ops);
+}
+
+}  // namespace objects

@@ -1,0 +1,82 @@
+// The text operations of the design objects: text blocks with field
+// references, plain or formatted, read from every document format, drawn
+// with the references replaced by the record's values (or by the fields'
+// names in design mode).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "font_spec.h"
+#include "shapes/text_operations.h"
+#include "text_tokens.h"
+
+struct DocumentRecord;
+
+namespace objects {
+
+// The fields of a document and the record being drawn (none: no values).
+class DocumentTextFields : public TextFieldSource {
+public:
+    DocumentTextFields(DocumentRecord* doc, const void* record, int page) : doc_(doc), record_(record), page_(page) {}
+    bool FieldExists(uint32_t id) override;
+    std::string DisplayName(uint32_t id) override;
+    uint32_t IdOfName(const std::string& name) override;
+    std::string Value(uint32_t id, uint16_t format) override;
+    int PageNumber() override { return page_; }
+
+private:
+    DocumentRecord* doc_;
+    const void* record_;
+    int page_;
+};
+
+// The text of a block: a plain body, or the text of a formatted stream
+// (empty when the stream is damaged).
+std::string TextBlockText(const void* block);
+
+class RichTextOps : public views::TextObjectOps {
+public:
+    intptr_t TextObjPaint(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 15: 0x1 opens the in-place editor over the object, 0x4 ends
+    // the edit and stores the text (plain unless it needs a stream), 0x80
+    // repaints the editor. Only in design mode.
+    intptr_t TextObjEdit(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    intptr_t TextObjGetText(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 93: while edited, a use of field `w` added and its display
+    // token put in at the editor's selection; otherwise the text set.
+    intptr_t TextObjSetText(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 43: the page keyword, the date or the time put in (4608,
+    // 4609, 4614).
+    intptr_t TextObjTabs(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 48: 0x4000 the object's font (result 2), 0x2000 a font set
+    // (`TextSetFont`).
+    intptr_t TextObjFont(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // The style takes the given parts; a plain text stays plain unless it
+    // is justified or given a line spacing, which make it a stream; a
+    // stream's attributes and alignment change through the converter.
+    static void TextSetFont(views::ObjSlot* slot, const FontSpec& spec);
+    // Message 21: 1 when a stored reference names a field the record
+    // change makes stale.
+    intptr_t TextObjInsertField(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 39: whether an editing command applies.
+    intptr_t TextObjCmdEnabled(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    intptr_t TextObjFieldRef(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    intptr_t TextObjHtml(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    void TextStreamRead(views::ObjSlot* slot, uint32_t version) override;
+    void TextUpgradeStep(views::ObjSlot* slot, uint32_t format) override;
+
+    static intptr_t BeginEdit(views::ObjSlot* slot, views::ViewInstance* view);
+    static intptr_t EndEdit(views::ObjSlot* slot, views::ViewInstance* view);
+    // A formatted text drawn by the converter control; false when there is
+    // none (the text is then painted plain).
+    static bool DrawThroughConverter(views::ObjSlot* slot, HDC dc, WPARAM w, LPARAM l);
+    // The text as it is shown: values for a record outside design mode,
+    // the fields' names otherwise.
+    static std::string ShownText(views::ObjSlot* slot, const std::string& stored, WPARAM w, LPARAM l);
+};
+
+// Installs the operations for the program's text objects.
+void InstallRichTextOps();
+
+}  // namespace objects

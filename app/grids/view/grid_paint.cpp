@@ -89,16 +89,14 @@ int GridHostView::Input(PaneMessage& message) {
 }
 
 bool GridHostRegisterClass() {
-    static bool registered = false;
-    if (registered) return true;
     WNDCLASSA wc{};
+    if (GetClassInfoA(nullptr, kGridHostClass, &wc)) return true;
     wc.style = CS_CLASSDC | CS_DBLCLKS;
     wc.lpfnWndProc = GridHostWndProc;
     wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
     wc.lpszClassName = kGridHostClass;
-    registered = RegisterClassA(&wc) != 0;
-    return registered;
+    return RegisterClassA(&wc) != 0;
 }
 
 GridView* GridFromWindow(HWND window) {

@@ -38,6 +38,7 @@ void AddDefaultWorksheet(DocumentRecord* doc, const char* title) {
         return;
     }
     if (auto* l = static_cast<LayoutRecord*>(GlobalLock(sheet))) {
+        l->name[0] = '\0';
         LayoutMakeUniqueName(doc, kKindWorksheet, l->name);
         l->modified = 0;
         GlobalUnlock(sheet);

@@ -31,12 +31,12 @@ TEST_F(ViewsMenuOnXvfb, TheViewsMenuListsTheWindowsViewAndShowsIt) {
     ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
     ASSERT_TRUE(program.WaitLine("document open"));
     ASSERT_TRUE(x.AwaitFocus(kTitle));
-    // Alt+W drops the Views menu; its first entry is the window's view,
-    // checked as the one shown.
+    // Alt+W drops the Views menu: the window's form, checked as the one
+    // shown, and the worksheet made beside it.
     ASSERT_EQ(x.Key("alt+w"), 0);
     const auto popup = program.WaitLine("menu popup");
-    EXPECT_EQ(popup.value_or("<no pop-up>"), "menu popup 1 items checked 4701");
-    ASSERT_EQ(x.Key("Down"), 0);
+    EXPECT_EQ(popup.value_or("<no pop-up>"), "menu popup 2 items checked 4701");
+    // The menu opens on the form: Return takes it.
     ASSERT_EQ(x.Key("Return"), 0);
     auto shown = program.WaitLine("view command");
     ASSERT_TRUE(shown) << "the Views menu offered no view";

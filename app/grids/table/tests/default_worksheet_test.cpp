@@ -9,6 +9,7 @@
 #include "archive.h"
 #include "fields/view_form.h"
 #include "grid_layouts.h"
+#include "grid_view_window.h"
 #include "grid_spec.h"
 #include "table_object.h"
 #include "window/view_window.h"
@@ -70,6 +71,22 @@ TEST_F(DefaultWorksheet, ATableGetsAFormAndAWorksheetOfItsFieldsWithoutCountingA
         ids.push_back(item->GetFieldId());
     EXPECT_EQ(ids, (std::vector<uint32_t>{kName, kAge, kBorn, kActive, kNotes}));
     GlobalUnlock(sheet);
+
+    // Shown in a view pane, the worksheet's grid answers the pane's messages.
+    app::ViewReleaseCurrent();
+    View()->layout = sheet;
+    GlobalUnlock(instance_);
+    app::ViewMakeCurrent(pane_);
+    LRESULT result = 0;
+    RECT client{};
+    GetClientRect(pane_, &client);
+    gridtable::ViewGridHandleMessage(pane_, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom), &result);
+    InvalidateRect(pane_, nullptr, TRUE);
+    EXPECT_NE(gridtable::ViewGridHandleMessage(pane_, WM_PAINT, 0, 0, &result), 0);
+    gridtable::ViewGridHandleMessage(pane_, WM_DESTROY, 0, 0, &result);
+    app::ViewReleaseCurrent();
+    View()->layout = layout_;
+    GlobalUnlock(instance_);
     LayoutFree(sheet);
     LayoutFree(form);
 }

@@ -165,6 +165,8 @@ int GridHeaderPane::PaintSelf(HDC dc) {
         grid::GridItem* item = axis_->ItemAt(*at);
         if (!item) break;
         const int extent = std::max(0, static_cast<int>(item->GetExtent()));
+        // Rows share one height: at 0 the rest takes no room either.
+        if (extent == 0 && axis_->TypeCode() == grid::kCodeRecordPart) break;
         if (extent > 0) {
             RECT cell = orientation_ == 1 ? RECT{offset, 0, offset + extent, depth} : RECT{0, offset, depth, offset + extent};
             if (orientation_ == 1) {
@@ -241,6 +243,7 @@ int GridBodyPane::PaintSelf(HDC dc) {
         grid::GridItem* rowItem = rows->ItemAt(*row);
         if (!rowItem) break;
         const int height = std::max(0, static_cast<int>(rowItem->GetExtent()));
+        if (height == 0 && rows->TypeCode() == grid::kCodeRecordPart) break;
         if (form && top + height > limitB) break;
         owner_->state |= kStatePaintPass;
         std::unique_ptr<grid::VPos> column = columns_->FirstVisible()->Clone();

@@ -35,7 +35,9 @@ struct TableSource : grid::GridRecordSource {
         r->record = 0;
         return true;
     }
+    int nexts = 0;
     bool MoveNext(grid::GridRow* r) override {
+        ++nexts;
         if (static_cast<int32_t>(r->record) + 1 >= n) return false;
         ++r->record;
         return true;
@@ -377,6 +379,24 @@ TEST_F(GridViewTest, CellsArePaintedAtTheirColumnsAndRowsAndZeroWidthColumnsTake
     const int visibleRows = static_cast<int>(view->PaneAt(kBodyTopLeft)->Rect().bottom -
                                              view->PaneAt(kBodyTopLeft)->Rect().top) * 15 / rowHeight;
     EXPECT_FALSE(at.count("1:" + std::to_string(visibleRows + 2)));
+}
+
+TEST_F(GridViewTest, RowsOfHeightZeroEndThePaintInsteadOfWalkingEveryRecord) {
+    source.n = 100000;
+    auto spec = Worksheet(&source, {1500});
+    static_cast<grid::GridRecordPart*>(spec->second)->rowItem.SetExtent(0);
+    GridView* view = Host(*spec, 300, 200);
+    ASSERT_NE(view, nullptr);
+    TableCells cells;
+    view->SetCellTextSource(&cells);
+    source.nexts = 0;
+    HDC mf = CreateMetaFileA(nullptr);
+    SetTwipsMapping(mf);
+    view->PaintAsObject(mf);
+    DeleteMetaFile(CloseMetaFile(mf));
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    EXPECT_LT(source.nexts, 10) << "the painters stop at a row that takes no room";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "shapes/check_box.h"
 #include "shapes/install.h"
 #include "grid_layouts.h"
+#include "grid_view_window.h"
 #include "objects_install.h"
 #include "sort_fields_dialog.h"
 #include "page_text.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     // fields get one.
     gridtable::InstallTableObject();
     gridtable::InstallGridLayoutBuilder();
+    gridtable::InstallViewGrids();
     // Documents keep their finds (the find list is part of the records object
     // InstallSubsystems installed): the FIND section read and written with the
     // document, finds freed with it.

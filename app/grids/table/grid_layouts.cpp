@@ -2,10 +2,13 @@
 // worksheet of the fields as a stored table object over the layout's page.
 #include "grid_layouts.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "document_fields.h"
+#include "field_info.h"
 #include "fields/layout_from_fields.h"
 #include "layout/current_layout.h"
 #include "neighbours.h"
@@ -16,11 +19,29 @@
 namespace gridtable {
 namespace {
 
+// Columns are as wide as their field's display width or its name, in
+// characters of the sheet's default font (about 100 twips each).
+constexpr int32_t kCharTwips = 100;
+DocumentRecord*& MeasuredDocument() {
+    static DocumentRecord* doc = nullptr;
+    return doc;
+}
+int32_t FieldColumnWidth(uint32_t fieldId) {
+    schema::FieldInfo info{};
+    const uint32_t width = schema::FldGetInfo(MeasuredDocument(), fieldId, &info);
+    const size_t chars = std::max<size_t>(width, std::strlen(info.name));
+    return static_cast<int32_t>(std::max<size_t>(chars, 4)) * kCharTwips;
+}
+
 bool BuildWorksheet(HGLOBAL handle, uint16_t kind, const views::ViewDefinition* definition) {
     auto* layout = handle ? static_cast<views::LayoutRecord*>(GlobalLock(handle)) : nullptr;
     if (!layout) return false;
     const std::vector<uint32_t>* fields = definition && !definition->fields.empty() ? &definition->fields : nullptr;
-    std::unique_ptr<grid::GridSpec> spec = grid::GridSpecFromFieldList(layout->document, fields, grid::ColumnMeasure{});
+    grid::ColumnMeasure measure;
+    measure.fieldWidth = &FieldColumnWidth;
+    MeasuredDocument() = layout->document;
+    std::unique_ptr<grid::GridSpec> spec = grid::GridSpecFromFieldList(layout->document, fields, measure);
+    MeasuredDocument() = nullptr;
     bool built = false;
     if (spec && spec->first && spec->first->Count() != 0) {
         views::CurrentLayout current(handle, layout);

@@ -40,6 +40,7 @@ private:
 // destruction or a change of layout deletes).
 struct PaneGrid {
     const void* layout = nullptr;
+    bool building = false;
     std::unique_ptr<gridview::GridView> view;
     app::RecPosBuffer* row = nullptr;
     std::unique_ptr<grid::FoundSetRecordSource> source;
@@ -83,9 +84,15 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     made->cells = std::make_unique<FoundSetCells>(made->source.get(), made->row);
     std::unique_ptr<grid::GridSpec> spec = grid::GridSpec::Copy(*stored);
     if (auto* records = dynamic_cast<grid::GridRecordPart*>(spec->second)) records->source = made->source.get();
-    made->view = std::make_unique<gridview::GridView>(pane, std::move(spec), false);
-    made->view->SetCellTextSource(made->cells.get());
-    return (grids[pane] = std::move(made)).get();
+    // Laying the grid out makes its scroll bars, whose creation the pane
+    // hears about: the grid is known (and busy) before that.
+    PaneGrid* grid = (grids[pane] = std::move(made)).get();
+    grid->building = true;
+    grid->view = std::make_unique<gridview::GridView>(pane, std::move(spec), true);
+    grid->view->SetCellTextSource(grid->cells.get());
+    grid->view->SetSpec(*grid->view->SavedSpec());
+    grid->building = false;
+    return grid;
 }
 
 class ViewGrids : public app::GridServices {
@@ -113,7 +120,7 @@ int ViewGridHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam,
     auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
     if (!pane || !layout || !(layout->kind & views::kKindGrid)) return 0;
     PaneGrid* grid = GridFor(pane, layout);
-    if (!grid) return 0;
+    if (!grid || grid->building || !grid->view) return 0;
     if (message == WM_SIZE) {
         RECT client{};
         GetClientRect(pane, &client);

@@ -25,7 +25,11 @@ uint32_t PartHeaderExtent(grid::GridPart& part, int pixel) {
         uint32_t deepest = 0;
         for (const grid::GridItem* item : static_cast<grid::GridListPart&>(part).items)
             if (item) deepest = std::max<uint32_t>(deepest, item->depth);
-        return deepest ? deepest : part.HeadingLineHeight();
+        if (deepest) return deepest;
+        // Without a measured line, one line of the heading font and a margin.
+        const uint32_t line = part.HeadingLineHeight();
+        const uint32_t font = static_cast<uint32_t>(std::max(0, part.headingFormat.fontHeight) + 4 * pixel);
+        return std::max(line, font);
     }
     default:
         return static_cast<uint32_t>(kHeaderPixels * pixel);

@@ -9,6 +9,7 @@
 #include "layout/units.h"
 #include "layout/view_instance.h"
 #include "neighbours.h"
+#include "trace.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
@@ -686,8 +687,16 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
         if (v && l) {
             LRESULT result = 0;
             int taken = 0;
-            if (v->mode & kViewModeGrid) {
-                taken = 0;   // worksheet grids answer through their own windows
+            // Worksheet and crosstab layouts show their grid outside design
+            // and find; what the grid leaves goes the usual way.
+            const bool gridShown = (v->mode & kViewModeGrid) ||
+                                   ((l->kind & kKindGrid) && !(v->mode & (kViewModeDesign | kViewModeFind)));
+            if (gridShown) {
+                taken = app::Neighbour().grids->ViewGridHandleMessage(pane, message, wparam, lparam, &result) ? 1 : 0;
+                if (taken && message == WM_PAINT && app::TraceEnabled()) app::Trace("view pane painted grid");
+            }
+            if (taken || (v->mode & kViewModeGrid)) {
+                // answered by the grid
             } else if (v->mode & kViewModeDesign) {
                 if (message == WM_PAINT) {
                     ViewOnPaint(pane);

@@ -72,7 +72,9 @@ TEST_F(DefaultWorksheet, ATableGetsAFormAndAWorksheetOfItsFieldsWithoutCountingA
     EXPECT_EQ(ids, (std::vector<uint32_t>{kName, kAge, kBorn, kActive, kNotes}));
     GlobalUnlock(sheet);
 
-    // Shown in a view pane, the worksheet's grid answers the pane's messages.
+    // Shown in a view pane, the worksheet's grid answers the pane's messages;
+    // the pane hears of the grid's scroll bars while the grid is being made.
+    gridtable::InstallViewGrids();
     app::ViewReleaseCurrent();
     View()->layout = sheet;
     GlobalUnlock(instance_);
@@ -83,6 +85,9 @@ TEST_F(DefaultWorksheet, ATableGetsAFormAndAWorksheetOfItsFieldsWithoutCountingA
     gridtable::ViewGridHandleMessage(pane_, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom), &result);
     InvalidateRect(pane_, nullptr, TRUE);
     EXPECT_NE(gridtable::ViewGridHandleMessage(pane_, WM_PAINT, 0, 0, &result), 0);
+    HWND bar = GetDlgItem(pane_, 0);
+    ASSERT_NE(bar, nullptr) << "the grid's scroll bars are children of the pane";
+    EXPECT_NE(GetWindowLongPtrA(bar, GWL_STYLE) & WS_VISIBLE, 0);
     gridtable::ViewGridHandleMessage(pane_, WM_DESTROY, 0, 0, &result);
     app::ViewReleaseCurrent();
     View()->layout = layout_;

@@ -206,4 +206,36 @@ TEST_F(ModeIconsOnXvfb, PrintPreviewShowsTheFormOnItsPageWhereBrowseFillsTheWind
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
+// Choosing the worksheet from the Views menu shows its grid in the pane in
+// place of the form, with the grid's own scroll bars only: the pane's bars
+// give way while the grid is shown.
+TEST_F(ViewsMenuOnXvfb, TheWorksheetShowsItsGridInPlaceOfTheFormWithoutThePanesScrollBars) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    ASSERT_TRUE(program.WaitLine("document open"));
+    const ScreenRect client = PaneClient(program);
+    ASSERT_GT(client.width(), 100);
+    ASSERT_GT(client.height(), 100);
+    const std::vector<uint32_t> form = x.Grab(client);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+w"), 0);
+    ASSERT_TRUE(program.WaitLine("menu popup"));
+    ASSERT_EQ(x.Key("Down"), 0);
+    ASSERT_EQ(x.Key("Return"), 0);
+    const auto shown = program.WaitLine("view command");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->rfind("view command 4702 shows ", 0), 0u) << *shown;
+    auto grid = program.WaitLine("view pane painted grid");
+    ASSERT_TRUE(grid) << "the worksheet was not painted";
+    while (auto later = program.WaitLine("view pane painted grid", std::chrono::milliseconds(700))) grid = later;
+    EXPECT_NE(grid->find("pane bars 0 0"), std::string::npos) << *grid;
+    std::vector<uint32_t> now;
+    EXPECT_TRUE(Await([&] { return DifferingPixels(form, now = x.Grab(client), client) > client.width() * 4; }))
+        << "the pane still shows the form";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
 }  // namespace

@@ -208,7 +208,7 @@ TEST_F(ModeIconsOnXvfb, PrintPreviewShowsTheFormOnItsPageWhereBrowseFillsTheWind
 
 // Choosing the worksheet from the Views menu shows its grid in the pane in
 // place of the form, with the grid's own scroll bars only: the pane's bars
-// give way while the grid is shown.
+// give way while the grid is shown, and come back with the form.
 TEST_F(ViewsMenuOnXvfb, TheWorksheetShowsItsGridInPlaceOfTheFormWithoutThePanesScrollBars) {
     DrivenProgram program;
     ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
@@ -230,9 +230,21 @@ TEST_F(ViewsMenuOnXvfb, TheWorksheetShowsItsGridInPlaceOfTheFormWithoutThePanesS
     ASSERT_TRUE(grid) << "the worksheet was not painted";
     while (auto later = program.WaitLine("view pane painted grid", std::chrono::milliseconds(700))) grid = later;
     EXPECT_NE(grid->find("pane bars 0 0"), std::string::npos) << *grid;
-    std::vector<uint32_t> now;
-    EXPECT_TRUE(Await([&] { return DifferingPixels(form, now = x.Grab(client), client) > client.width() * 4; }))
+    EXPECT_TRUE(Await([&] { return DifferingPixels(form, x.Grab(client), client) > client.width() * 4; }))
         << "the pane still shows the form";
+    // The menu opens on its first item, the form: back on it, the pane shows
+    // the form as it was, its bars back and the grid's gone.
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+w"), 0);
+    const auto popup = program.WaitLine("menu popup");
+    EXPECT_EQ(popup.value_or("<no pop-up>"), "menu popup 2 items checked 4702");
+    ASSERT_EQ(x.Key("Return"), 0);
+    const auto back = program.WaitLine("view command");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rfind("view command 4701 shows ", 0), 0u) << *back;
+    long left = -1;
+    EXPECT_TRUE(Await([&] { return (left = DifferingPixels(form, x.Grab(client), client)) == 0; }))
+        << left << " pixels differ from the form";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));

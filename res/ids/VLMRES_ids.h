@@ -737,6 +737,9 @@
 #define IDC_PASSWORD_OPTION 105
 #define IDS_MSG_PASSWORD_MISMATCH 32943
 #define IDS_GRID_TOTAL_TITLE 8789
+#define IDS_PREF_GRID_MOVE_WORKSHEET_SELECTION 8798  // a new worksheet selection may be dragged away
+#define IDS_PREF_GRID_MOVE_CROSSTAB_SELECTION 8799   // the same for crosstabs
+#define IDS_GRID_ERROR_MARK 33585                    // painted in the cells of a failed formula column
 // Moving records between tables: the questions of a copy (three buttons
 // 55568-55570), the refusals and failures of imports, exports and lookup
 // tables.

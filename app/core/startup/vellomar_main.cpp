@@ -21,6 +21,8 @@
 #include "open_dialog.h"
 #include "shapes/check_box.h"
 #include "shapes/install.h"
+#include "grid_layouts.h"
+#include "grid_view_window.h"
 #include "objects_install.h"
 #include "sort_fields_dialog.h"
 #include "page_text.h"
@@ -34,6 +36,7 @@
 #include "design/named_objects.h"
 #include "startup_dlg.h"
 #include "subsystems.h"
+#include "table_object.h"
 #include "tv_grid.h"
 #include "view_tabs.h"
 #include "status_install.h"
@@ -98,6 +101,11 @@ int main(int argc, char** argv) {
     views::InstallShapeObjects();
     // Pictures, groups and check groups.
     objects::InstallObjects();
+    // Table objects carry worksheets on forms; worksheet layouts built from
+    // fields get one.
+    gridtable::InstallTableObject();
+    gridtable::InstallGridLayoutBuilder();
+    gridtable::InstallViewGrids();
     // Documents keep their finds (the find list is part of the records object
     // InstallSubsystems installed): the FIND section read and written with the
     // document, finds freed with it.

@@ -97,6 +97,12 @@ public:
     virtual int ViewSetDrawWindow(HWND) { return 0; }
     // Shows the hourglass again while the wait cursor is raised.
     virtual void WaitCursorReshow() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
+    // Hands a view pane's message to the grid of the worksheet or crosstab
+    // layout it shows: nonzero when the grid took it (its answer in
+    // *result); 0 when the layout has no grid.
+    virtual int ViewGridHandleMessage(HWND /*pane*/, UINT /*message*/, WPARAM, LPARAM, LRESULT* /*result*/) {
+        return 0;
+    }
 };
 
 // Dialog kit and shared dialogs.

@@ -8,6 +8,7 @@
 #include "field_info.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
+#include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "menu_maps.h"
 #include "neighbours.h"
@@ -16,6 +17,7 @@
 #include "platform/win_user.h"
 #include "rec_pos.h"
 #include "trace.h"
+#include "view_list.h"
 #include "view_context.h"
 #include "window/view_window.h"
 
@@ -26,8 +28,27 @@ constexpr int kRowKindView = 0;
 constexpr int kMoveFirst = 0;
 constexpr int kAllRecords = 0;   // a find index of 0 runs no find
 
-// The default form is the document's own until the user changes it: it does
-// not make the document count as changed.
+// A worksheet of the document's fields beside the default form, named
+// uniquely. Without a worksheet builder nothing is added.
+void AddDefaultWorksheet(DocumentRecord* doc, const char* title) {
+    HGLOBAL sheet = LayoutCreate(doc, kKindWorksheet, nullptr, true);
+    if (!sheet) return;
+    if (LayoutBuildFromFields(sheet, kKindWorksheet, 0, nullptr, title) != 0) {
+        LayoutFree(sheet);
+        return;
+    }
+    if (auto* l = static_cast<LayoutRecord*>(GlobalLock(sheet))) {
+        l->name[0] = '\0';
+        LayoutMakeUniqueName(doc, kKindWorksheet, l->name);
+        l->modified = 0;
+        GlobalUnlock(sheet);
+    }
+    if (docsupport::DocAddLayout(doc, sheet) < 0) LayoutFree(sheet);
+}
+
+// The default form, and the worksheet beside it, are the document's own
+// until the user changes them: they do not make the document count as
+// changed.
 HGLOBAL BuildDefaultForm(DocumentRecord* doc, const char* title) {
     // A document without fields (a new, empty one) keeps no view.
     schema::FieldInfo first{};
@@ -38,6 +59,7 @@ HGLOBAL BuildDefaultForm(DocumentRecord* doc, const char* title) {
         l->modified = 0;
         GlobalUnlock(layout);
     }
+    if (layout) AddDefaultWorksheet(doc, title);
     doc->changedFlags = changed;
     return layout;
 }

@@ -9,6 +9,7 @@
 #include "layout/units.h"
 #include "layout/view_instance.h"
 #include "neighbours.h"
+#include "trace.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
@@ -242,6 +243,17 @@ bool ViewCommand(HWND pane, UINT id, LRESULT* result, LPARAM lparam) {
     }
 }
 
+// Worksheet and crosstab layouts show their grid outside design and find.
+bool GridShown(const ViewInstance* v, const LayoutRecord* l) {
+    return (v->mode & kViewModeGrid) || ((l->kind & kKindGrid) && !(v->mode & (kViewModeDesign | kViewModeFind)));
+}
+
+void HidePaneScrollBars(HWND pane) {
+    SetScrollRange(pane, SB_HORZ, 0, 0, FALSE);
+    SetScrollRange(pane, SB_VERT, 0, 0, FALSE);
+    ShowScrollBar(pane, SB_BOTH, FALSE);
+}
+
 }  // namespace
 
 void FormGotoPage(HWND pane, uint16_t page) {
@@ -308,6 +320,10 @@ void ViewUpdateScrollBars(HWND pane) {
     ViewInstance* v = ObjCurrentView();
     const LayoutRecord* l = ObjCurrentLayout();
     if (!v || !l || !pane) return;
+    if (GridShown(v, l)) {
+        HidePaneScrollBars(pane);
+        return;
+    }
     auto points = [](int32_t units) { return (units + kUnitsPerPoint / 2) / kUnitsPerPoint; };
     // A range can show or hide a bar, and so change the window the limits
     // were measured for: measure again until the window stays (one bar
@@ -686,8 +702,24 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
         if (v && l) {
             LRESULT result = 0;
             int taken = 0;
-            if (v->mode & kViewModeGrid) {
-                taken = 0;   // worksheet grids answer through their own windows
+            // What the grid leaves goes the usual way.
+            const bool gridShown = GridShown(v, l);
+            if (gridShown) {
+                // The grid has scroll bars of its own: the pane's give way
+                // (a form's view brings them back).
+                if (GetWindowLongA(pane, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) HidePaneScrollBars(pane);
+                taken = app::Neighbour().grids->ViewGridHandleMessage(pane, message, wparam, lparam, &result) ? 1 : 0;
+                if (taken && message == WM_PAINT && app::TraceEnabled()) {
+                    RECT w{};
+                    GetWindowRect(pane, &w);
+                    const LONG style = GetWindowLongA(pane, GWL_STYLE);
+                    app::Trace("view pane painted grid %ld %ld %ld %ld pane bars %d %d", static_cast<long>(w.left),
+                               static_cast<long>(w.top), static_cast<long>(w.right), static_cast<long>(w.bottom),
+                               (style & WS_HSCROLL) ? 1 : 0, (style & WS_VSCROLL) ? 1 : 0);
+                }
+            }
+            if (taken || (v->mode & kViewModeGrid)) {
+                // answered by the grid
             } else if (v->mode & kViewModeDesign) {
                 if (message == WM_PAINT) {
                     ViewOnPaint(pane);

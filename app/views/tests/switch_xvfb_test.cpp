@@ -31,12 +31,12 @@ TEST_F(ViewsMenuOnXvfb, TheViewsMenuListsTheWindowsViewAndShowsIt) {
     ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
     ASSERT_TRUE(program.WaitLine("document open"));
     ASSERT_TRUE(x.AwaitFocus(kTitle));
-    // Alt+W drops the Views menu; its first entry is the window's view,
-    // checked as the one shown.
+    // Alt+W drops the Views menu: the window's form, checked as the one
+    // shown, and the worksheet made beside it.
     ASSERT_EQ(x.Key("alt+w"), 0);
     const auto popup = program.WaitLine("menu popup");
-    EXPECT_EQ(popup.value_or("<no pop-up>"), "menu popup 1 items checked 4701");
-    ASSERT_EQ(x.Key("Down"), 0);
+    EXPECT_EQ(popup.value_or("<no pop-up>"), "menu popup 2 items checked 4701");
+    // The menu opens on the form: Return takes it.
     ASSERT_EQ(x.Key("Return"), 0);
     auto shown = program.WaitLine("view command");
     ASSERT_TRUE(shown) << "the Views menu offered no view";
@@ -201,6 +201,50 @@ TEST_F(ModeIconsOnXvfb, PrintPreviewShowsTheFormOnItsPageWhereBrowseFillsTheWind
     ASSERT_EQ(x.Key("v"), 0);
     ASSERT_TRUE(program.WaitLine("browse command 4349 result 1"));
     EXPECT_TRUE(Await([&] { return ColourRuns(x.Grab(bottom)) == std::vector<uint32_t>{face}; }));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// Choosing the worksheet from the Views menu shows its grid in the pane in
+// place of the form, with the grid's own scroll bars only: the pane's bars
+// give way while the grid is shown, and come back with the form.
+TEST_F(ViewsMenuOnXvfb, TheWorksheetShowsItsGridInPlaceOfTheFormWithoutThePanesScrollBars) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    ASSERT_TRUE(program.WaitLine("document open"));
+    const ScreenRect client = PaneClient(program);
+    ASSERT_GT(client.width(), 100);
+    ASSERT_GT(client.height(), 100);
+    const std::vector<uint32_t> form = x.Grab(client);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+w"), 0);
+    ASSERT_TRUE(program.WaitLine("menu popup"));
+    ASSERT_EQ(x.Key("Down"), 0);
+    ASSERT_EQ(x.Key("Return"), 0);
+    const auto shown = program.WaitLine("view command");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->rfind("view command 4702 shows ", 0), 0u) << *shown;
+    auto grid = program.WaitLine("view pane painted grid");
+    ASSERT_TRUE(grid) << "the worksheet was not painted";
+    while (auto later = program.WaitLine("view pane painted grid", std::chrono::milliseconds(700))) grid = later;
+    EXPECT_NE(grid->find("pane bars 0 0"), std::string::npos) << *grid;
+    EXPECT_TRUE(Await([&] { return DifferingPixels(form, x.Grab(client), client) > client.width() * 4; }))
+        << "the pane still shows the form";
+    // The menu opens on its first item, the form: back on it, the pane shows
+    // the form as it was, its bars back and the grid's gone.
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+w"), 0);
+    const auto popup = program.WaitLine("menu popup");
+    EXPECT_EQ(popup.value_or("<no pop-up>"), "menu popup 2 items checked 4702");
+    ASSERT_EQ(x.Key("Return"), 0);
+    const auto back = program.WaitLine("view command");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rfind("view command 4701 shows ", 0), 0u) << *back;
+    long left = -1;
+    EXPECT_TRUE(Await([&] { return (left = DifferingPixels(form, x.Grab(client), client)) == 0; }))
+        << left << " pixels differ from the form";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));

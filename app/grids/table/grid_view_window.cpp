@@ -1,0 +1,144 @@
+// Worksheet views: one grid view per view pane, over a copy of the layout's
+// worksheet, its rows read from the view's found set through a row of its own.
+#include "grid_view_window.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "field_text_objects.h"
+#include "found_set_source.h"
+#include "grid_view.h"
+#include "model/view_records.h"
+#include "neighbours.h"
+#include "objects/obj_slots.h"
+#include "rec_pos.h"
+#include "table_object.h"
+#include "view_context.h"
+
+namespace gridtable {
+namespace {
+
+// Texts of the found set's records as the view formats them.
+class FoundSetCells : public gridview::CellTextSource {
+public:
+    FoundSetCells(grid::FoundSetRecordSource* source, app::RecPosBuffer* row) : source_(source), row_(row) {}
+    bool CellText(uint32_t field, const grid::GridRow& record, std::string* text) override {
+        if (!source_->Show(record)) return false;
+        char buffer[257] = {};
+        const int n = rows::FldGetValueText(buffer, sizeof buffer, field, 0, row_);
+        text->assign(buffer, static_cast<size_t>(n > 0 ? n : 0));
+        return true;
+    }
+
+private:
+    grid::FoundSetRecordSource* source_;
+    app::RecPosBuffer* row_;
+};
+
+// What a pane's grid owns besides the grid view (which its pane's
+// destruction or a change of layout deletes).
+struct PaneGrid {
+    const void* layout = nullptr;
+    bool building = false;
+    std::unique_ptr<gridview::GridView> view;
+    app::RecPosBuffer* row = nullptr;
+    std::unique_ptr<grid::FoundSetRecordSource> source;
+    std::unique_ptr<FoundSetCells> cells;
+    ~PaneGrid() {
+        view.reset();
+        if (row) app::RecPosFree(row);
+    }
+};
+
+std::map<HWND, std::unique_ptr<PaneGrid>>& PaneGrids() {
+    static std::map<HWND, std::unique_ptr<PaneGrid>> grids;
+    return grids;
+}
+
+const grid::GridSpec* WorksheetOf(views::LayoutRecord* layout) {
+    for (uint16_t i = layout->current.firstObject; i && i < layout->current.capacity;
+         i = layout->current.objects[i].next)
+        if (const grid::GridSpec* spec = TableStoredSpec(&layout->current.objects[i])) return spec;
+    return nullptr;
+}
+
+uint16_t MainTable(const DocumentRecord* doc) {
+    return doc && doc->tableCount && doc->tables && doc->tables[0] ? doc->tables[0]->tableId : 0;
+}
+
+PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
+    auto& grids = PaneGrids();
+    auto it = grids.find(pane);
+    if (it != grids.end() && it->second->layout == layout) return it->second.get();
+    if (it != grids.end()) grids.erase(it);
+    const grid::GridSpec* stored = WorksheetOf(layout);
+    DocumentRecord* doc = layout->document;
+    const uint16_t table = MainTable(doc);
+    if (!stored || !doc || !table) return nullptr;
+    auto made = std::make_unique<PaneGrid>();
+    made->layout = layout;
+    made->row = app::RecPosAllocFor(doc, 0);
+    if (!made->row) return nullptr;
+    made->source = std::make_unique<grid::FoundSetRecordSource>(made->row, table);
+    made->cells = std::make_unique<FoundSetCells>(made->source.get(), made->row);
+    std::unique_ptr<grid::GridSpec> spec = grid::GridSpec::Copy(*stored);
+    if (auto* records = dynamic_cast<grid::GridRecordPart*>(spec->second)) records->source = made->source.get();
+    // Laying the grid out makes its scroll bars, whose creation the pane
+    // hears about: the grid is known (and busy) before that.
+    PaneGrid* grid = (grids[pane] = std::move(made)).get();
+    grid->building = true;
+    grid->view = std::make_unique<gridview::GridView>(pane, std::move(spec), true);
+    grid->view->SetCellTextSource(grid->cells.get());
+    grid->view->SetSpec(*grid->view->SavedSpec());
+    grid->building = false;
+    return grid;
+}
+
+class ViewGrids : public app::GridServices {
+public:
+    app::GridServices* next = nullptr;
+    int RowStepTablePosition(app::RecPosBufferData* row, uint16_t table, int mode) override {
+        return next->RowStepTablePosition(row, table, mode);
+    }
+    int GridCommit(HWND view, int mode) override { return next->GridCommit(view, mode); }
+    void GridSetRecordCount(HWND view, int32_t count) override { next->GridSetRecordCount(view, count); }
+    int ViewSetDrawWindow(HWND window) override { return next->ViewSetDrawWindow(window); }
+    void WaitCursorReshow() override { next->WaitCursorReshow(); }
+    int ViewGridHandleMessage(HWND pane, UINT message, WPARAM w, LPARAM l, LRESULT* result) override {
+        return gridtable::ViewGridHandleMessage(pane, message, w, l, result);
+    }
+};
+
+}  // namespace
+
+int ViewGridHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+    if (message == WM_DESTROY) {
+        PaneGrids().erase(pane);
+        return 0;
+    }
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    if (!pane || !layout || !(layout->kind & views::kKindGrid)) return 0;
+    PaneGrid* grid = GridFor(pane, layout);
+    if (!grid || grid->building || !grid->view) return 0;
+    if (message == WM_SIZE) {
+        RECT client{};
+        GetClientRect(pane, &client);
+        lparam = MAKELPARAM(client.right, client.bottom);
+    }
+    gridview::PaneMessage record{lparam, wparam, message, pane};
+    const int answer = grid->view->Input(record);
+    if (result) *result = answer;
+    return answer != 0 || message == WM_PAINT ? 1 : 0;
+}
+
+void InstallViewGrids() {
+    static ViewGrids grids;
+    app::Neighbours n = app::Neighbour();
+    if (n.grids == &grids) return;
+    grids.next = n.grids;
+    n.grids = &grids;
+    app::InstallNeighbours(n);
+}
+
+}  // namespace gridtable

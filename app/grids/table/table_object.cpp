@@ -1,0 +1,263 @@
+// The table object's procedure: creation, storing before the common part,
+// reading back, painting through its own or the shared grid window, and the
+// messages it answers from its grid.
+#include "table_object.h"
+
+#include <map>
+#include <memory>
+
+#include "archive.h"
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "shapes/object_common.h"
+#include "view_context.h"
+
+namespace gridtable {
+namespace {
+
+using views::ObjSlot;
+
+constexpr uint32_t kFirstGridFormat = 0x80000027;
+constexpr UINT kMsgEveryField = 85;
+constexpr UINT kMsgPrintAsGrowing = 90;
+constexpr UINT kMsgForEachField = 129;
+constexpr UINT kMsgReplaceField = 130;
+
+bool IsLive(const ObjSlot* s) { return (s->flags & kTableLive) == kTableLive; }
+
+// The archive a size message leaves for the write of the same object.
+std::map<const ObjSlot*, std::unique_ptr<AArchive>>& PendingArchives() {
+    static std::map<const ObjSlot*, std::unique_ptr<AArchive>> archives;
+    return archives;
+}
+
+HWND& SharedWindow() {
+    static HWND window = nullptr;
+    return window;
+}
+
+HWND ParkingWindow() {
+    static const char kClass[] = "VlmrTableParking";
+    WNDCLASSA wc{};
+    if (!GetClassInfoA(nullptr, kClass, &wc)) {
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = kClass;
+        RegisterClassA(&wc);
+    }
+    static HWND parking = nullptr;
+    if (!parking || !IsWindow(parking))
+        parking = CreateWindowExA(0, kClass, "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    return parking;
+}
+
+// What a message works on: the live grid's parts laid over a non-owning
+// specification, or the stored specification itself.
+class WorkingSpec {
+public:
+    explicit WorkingSpec(ObjSlot* s) {
+        if (!IsLive(s)) {
+            spec_ = static_cast<grid::GridSpec*>(s->typeData);
+            return;
+        }
+        gridview::GridView* view = TableLiveGrid(s);
+        if (view && view->ColumnAxis() && view->RowAxis()) {
+            laid_.Assemble(view->ColumnAxis(), view->RowAxis(), view->GridBodyPart(), nullptr, false);
+            laid_.name = view->Name();
+            spec_ = &laid_;
+        } else if (view) {
+            spec_ = view->SavedSpec();
+        }
+    }
+    grid::GridSpec* get() const { return spec_; }
+
+private:
+    grid::GridSpec laid_;
+    grid::GridSpec* spec_ = nullptr;
+};
+
+int WriteSpec(AArchive& a, ObjSlot* s) {
+    WorkingSpec spec(s);
+    return spec.get() ? a.WriteTagged(spec.get(), grid::kCodeGridSpec) : a.WriteU16(0);
+}
+
+intptr_t Create(ObjSlot* s, WPARAM w, LPARAM l) {
+    s->rect = views::LRect{};
+    s->flags = 0;
+    s->flags32 = 0;
+    s->typeData = nullptr;
+    if (w & 0x8) {
+        if (const auto* params = reinterpret_cast<const views::ObjCreateParams*>(l)) views::ObjSetRectFromDraw(s, params->rect);
+        return 1;
+    }
+    s->typeData = reinterpret_cast<void*>(l);
+    s->flags = (w & kTableGivenGrid) ? kTableLive : kTableStored;
+    return 1;
+}
+
+void Destroy(ObjSlot* s) {
+    PendingArchives().erase(s);
+    if (IsLive(s)) {
+        if (gridview::GridView* view = TableLiveGrid(s)) DestroyWindow(view->HostWindow());
+    } else {
+        delete static_cast<grid::GridSpec*>(s->typeData);
+    }
+    s->typeData = nullptr;
+}
+
+intptr_t Read(ObjSlot* s, WPARAM w, LPARAM l) {
+    const auto* context = reinterpret_cast<const views::ObjReadContext*>(l);
+    if (context && context->version < kFirstGridFormat) return 0;
+    AArchive a;
+    AArchivable* object = a.ReadObject();
+    auto* spec = dynamic_cast<grid::GridSpec*>(object);
+    if (!spec) {
+        if (object && object != kArchiveEndMarker) delete object;
+        return 0;
+    }
+    s->typeData = spec;
+    s->flags = static_cast<uint16_t>((s->flags & ~kTableLive) | kTableStored);
+    return views::ObjDefaultProc(s, views::OM_READ, w, l);
+}
+
+intptr_t Write(ObjSlot* s, WPARAM w, LPARAM l) {
+    auto it = PendingArchives().find(s);
+    std::unique_ptr<AArchive> archive;
+    if (it != PendingArchives().end()) {
+        archive = std::move(it->second);
+        PendingArchives().erase(it);
+    } else {
+        archive = std::make_unique<AArchive>(true);
+        if (WriteSpec(*archive, s) != 0) return 0;
+    }
+    if (archive->Flush(true) != 0) return 0;
+    archive.reset();
+    return views::ObjDefaultProc(s, views::OM_WRITE, w, l);
+}
+
+intptr_t WriteSize(ObjSlot* s, WPARAM w, LPARAM l) {
+    auto archive = std::make_unique<AArchive>(true);
+    if (WriteSpec(*archive, s) != 0) return 0;
+    const intptr_t bytes = archive->count;
+    PendingArchives()[s] = std::move(archive);
+    return bytes + views::ObjDefaultProc(s, views::OM_WRITESIZE, w, l);
+}
+
+intptr_t Paint(ObjSlot* s, WPARAM w) {
+    app::CurrentViewContext& view = app::CurrentView();
+    HDC dc = view.drawDC;
+    if (!dc || (w & 0x100) || views::ShapePaintSkipped(s, w)) return 0;
+    gridview::GridView* grid = TableLiveGrid(s);
+    if (!grid) {
+        auto* spec = TableStoredSpec(s);
+        if (!spec) return 0;
+        if (!TableSharedGrid()) {
+            if (gridview::GridView* made = gridview::GridHostCreate(ParkingWindow(), *spec))
+                SharedWindow() = made->HostWindow();
+        }
+        grid = TableSharedGrid();
+        if (!grid) return 0;
+        grid->SetSpec(*spec);
+    }
+    if (!grid->GridBodyPart()) return 0;
+    const RECT frame = views::ShapeWindowRect(s);
+    POINT corners[2] = {{frame.left, frame.top}, {frame.right, frame.bottom}};
+    LPtoDP(dc, corners, 2);
+    SetWindowPos(grid->HostWindow(), nullptr, 0, 0, corners[1].x - corners[0].x, corners[1].y - corners[0].y,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
+    grid->Layout();
+    const int saved = SaveDC(dc);
+    gridview::SetTwipsMapping(dc);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetViewportOrgEx(dc, corners[0].x, corners[0].y, nullptr);
+    grid->PaintAsObject(dc);
+    RestoreDC(dc, saved);
+    return 0;
+}
+
+// Which commands a live grid enables; a stored object or a grid without
+// parts enables none.
+intptr_t CommandEnabled(ObjSlot* s, WPARAM command) {
+    gridview::GridView* grid = TableLiveGrid(s);
+    if (!grid || !grid->ColumnAxis() || !grid->RowAxis() || !grid->GridBodyPart()) return 0;
+    switch (command) {
+    case 4253:
+    case 4398:
+    case 4399:
+        return grid->ColumnAxis()->selection.Empty() ? 0 : (grid->IsCrosstab() && command != 4253 ? 0 : 1);
+    case 10000: {
+        grid::GridPart* first = grid->ColumnAxis();
+        grid::GridPart* second = grid->RowAxis();
+        return grid->IsCrosstab() && first->LevelCount() > 0 && first->Count() < 30 && second->Count() < 512 ? 1 : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+gridview::GridView* TableLiveGrid(const views::ObjSlot* s) {
+    return s && IsLive(s) ? static_cast<gridview::GridView*>(s->typeData) : nullptr;
+}
+
+grid::GridSpec* TableStoredSpec(const views::ObjSlot* s) {
+    return s && !IsLive(s) ? static_cast<grid::GridSpec*>(s->typeData) : nullptr;
+}
+
+gridview::GridView* TableSharedGrid() {
+    HWND window = SharedWindow();
+    return window && IsWindow(window) ? gridview::GridFromWindow(window) : nullptr;
+}
+
+void TableSharedGridRelease() {
+    if (SharedWindow() && IsWindow(SharedWindow())) DestroyWindow(SharedWindow());
+    SharedWindow() = nullptr;
+}
+
+intptr_t TableObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    switch (message & 0xFFFF) {
+    case views::OM_CREATE:
+        return Create(s, w, l);
+    case views::OM_DESTROY:
+        Destroy(s);
+        return views::ObjDefaultProc(s, message, w, l);
+    case views::OM_PAINT:
+        return Paint(s, w);
+    case views::OM_INVALIDATE:
+    case views::OM_HANDLES:
+        return IsLive(s) ? 0 : views::ObjDefaultProc(s, message, w, l);
+    case views::OM_GETTYPE:
+        return views::kObjTable;
+    case views::OM_READ:
+        return Read(s, w, l);
+    case views::OM_WRITE:
+        return Write(s, w, l);
+    case views::OM_WRITESIZE:
+        return WriteSize(s, w, l);
+    case views::OM_CMDENABLED:
+        return CommandEnabled(s, w);
+    case kMsgPrintAsGrowing:
+        return s->flags & kTableStored;
+    case kMsgEveryField:
+    case kMsgForEachField: {
+        WorkingSpec spec(s);
+        auto callback = reinterpret_cast<grid::GridSpec::FieldCallback>(l);
+        if (!spec.get() || !callback) return 0;
+        if ((message & 0xFFFF) == kMsgEveryField) spec.get()->ForEachFieldValue(callback, reinterpret_cast<void*>(w));
+        else spec.get()->ForEachField(callback, reinterpret_cast<void*>(w));
+        return 1;
+    }
+    case kMsgReplaceField: {
+        WorkingSpec spec(s);
+        if (!spec.get()) return 0;
+        spec.get()->ReplaceFieldReference(static_cast<uint32_t>(w), static_cast<uint32_t>(l));
+        return 1;
+    }
+    default:
+        return views::ObjDefaultProc(s, message, w, l);
+    }
+}
+
+void InstallTableObject() { views::ObjRegisterProc(views::kObjTable, TableObjProc); }
+
+}  // namespace gridtable

@@ -1,0 +1,199 @@
+// Table objects: a stored grid specification written before the object's
+// common part, each object's own grid when several are sized before they are
+// written, reading back and refusing a damaged record, and stored objects
+// painted one after the other through the one shared grid window.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "archive.h"
+#include "doc_file.h"
+#include "grid_spec.h"
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "platform/display.h"
+#include "platform/vlmrans1.h"
+#include "platform/win_com.h"
+#include "platform/win_memory.h"
+#include "platform/win_gdi.h"
+#include "platform/win_module.h"
+#include "platform/win_resources.h"
+#include "platform/win_user.h"
+#include "screen_units.h"
+#include "table_object.h"
+#include "view_context.h"
+
+using namespace gridtable;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::unique_ptr<grid::GridSpec> Sheet(std::vector<std::string> titles) {
+    std::vector<std::pair<uint32_t, std::string>> columns;
+    uint32_t id = 1;
+    for (const std::string& t : titles) columns.emplace_back(id++, t);
+    return std::make_unique<grid::GridSpec>(columns, grid::ColumnMeasure{});
+}
+
+std::vector<std::string> Titles(const grid::GridPart* part) {
+    std::vector<std::string> titles;
+    for (const grid::GridItem* item : static_cast<const grid::GridListPart*>(part)->items)
+        titles.push_back(item->GetTitle() && *item->GetTitle() ? **item->GetTitle() : "");
+    return titles;
+}
+
+class TableObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+        const char* build = std::getenv("VLMR_BUILD_DIR");
+        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+        saved_ = app::App().resources;
+        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+        grid::GridRegisterArchiveClasses();
+        InstallTableObject();
+    }
+    void TearDown() override {
+        for (views::ObjSlot& s : slots_) views::ObjSend(&s, views::OM_DESTROY);
+        TableSharedGridRelease();
+        views::ObjRegisterProc(views::kObjTable, nullptr);
+        app::CurrentView() = app::CurrentViewContext{};
+        platform::ResetWindowManager();
+        FreeLibrary(app::App().resources);
+        app::App().resources = saved_;
+    }
+    views::ObjSlot& Stored(std::unique_ptr<grid::GridSpec> spec, views::LRect rect = {0, 0, 6400 * 16, 2400 * 16}) {
+        slots_.emplace_back();
+        views::ObjSlot& s = slots_.back();
+        views::ObjInitSlot(&s);
+        views::ObjGetProc(views::kObjTable, &s);
+        EXPECT_EQ(views::ObjSend(&s, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(spec.release())), 1);
+        s.rect = rect;
+        return s;
+    }
+    // What `write` puts into the current record.
+    Bytes Written(const std::function<void()>& write) {
+        IStream* stream = nullptr;
+        EXPECT_EQ(AnsCreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+        DocFileContext& c = DocContext();
+        c.recordStream = stream;
+        c.remaining = 1 << 20;
+        write();
+        c.recordStream = nullptr;
+        c.remaining = 0;
+        HGLOBAL h = nullptr;
+        GetHGlobalFromStream(stream, &h);
+        STATSTG stat{};
+        stream->Stat(&stat, 1);
+        const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
+        Bytes out(p, p + stat.cbSize.QuadPart);
+        GlobalUnlock(h);
+        stream->Release();
+        return out;
+    }
+    // Reads `bytes` as the current record into a new table object.
+    static int& Reports() {
+        static int reports = 0;
+        return reports;
+    }
+    intptr_t ReadInto(views::ObjSlot& s, const Bytes& bytes, uint32_t version = 0x80000130) {
+        // A damaged record is counted here instead of shown to the user.
+        DocSetRecordReporter([](int, uint32_t) { ++Reports(); });
+        DocFileContext& c = DocContext();
+        c.memStart = c.memCursor = bytes.data();
+        c.memEnd = bytes.data() + bytes.size();
+        c.remaining = static_cast<int32_t>(bytes.size());
+        views::ObjReadContext context{version};
+        const intptr_t result = views::ObjSend(&s, views::OM_READ, 0, reinterpret_cast<LPARAM>(&context));
+        c.memStart = c.memCursor = c.memEnd = nullptr;
+        c.remaining = 0;
+        DocSetRecordReporter(nullptr);
+        return result;
+    }
+
+    std::list<views::ObjSlot> slots_;
+    HINSTANCE saved_ = nullptr;
+};
+
+TEST_F(TableObjectTest, EachObjectSizedBeforeWritingStoresItsOwnGridBeforeItsCommonPart) {
+    views::ObjSlot& a = Stored(Sheet({"NAME", "CITY"}));
+    views::ObjSlot& b = Stored(Sheet({"AMOUNT"}));
+    EXPECT_EQ(views::ObjSend(&a, views::OM_GETTYPE), views::kObjTable);
+    // A layout sizes all its objects first, then writes them.
+    const intptr_t sizeA = views::ObjSend(&a, views::OM_WRITESIZE);
+    const intptr_t sizeB = views::ObjSend(&b, views::OM_WRITESIZE);
+    const Bytes recordA = Written([&] { views::ObjSend(&a, views::OM_WRITE); });
+    const Bytes recordB = Written([&] { views::ObjSend(&b, views::OM_WRITE); });
+    EXPECT_EQ(static_cast<size_t>(sizeA), recordA.size());
+    EXPECT_EQ(static_cast<size_t>(sizeB), recordB.size());
+    ASSERT_GE(recordA.size(), 2u);
+    EXPECT_EQ(recordA[0] | recordA[1] << 8, grid::kCodeGridSpec) << "the specification comes first";
+
+    views::ObjSlot& backA = Stored(nullptr);
+    views::ObjSlot& backB = Stored(nullptr);
+    ASSERT_NE(ReadInto(backA, recordA), 0);
+    ASSERT_NE(ReadInto(backB, recordB), 0);
+    ASSERT_NE(TableStoredSpec(&backA), nullptr);
+    ASSERT_NE(TableStoredSpec(&backB), nullptr);
+    EXPECT_EQ(Titles(TableStoredSpec(&backA)->first), (std::vector<std::string>{"NAME", "CITY"}));
+    EXPECT_EQ(Titles(TableStoredSpec(&backB)->first), (std::vector<std::string>{"AMOUNT"}));
+    EXPECT_EQ(backA.rect.right, a.rect.right) << "the common part follows";
+    // Written again, the object gives the same bytes.
+    EXPECT_EQ(Written([&] { views::ObjSend(&backA, views::OM_WRITE); }), recordA);
+}
+
+TEST_F(TableObjectTest, ADamagedOrOldRecordIsRefusedWithoutHarm) {
+    views::ObjSlot& a = Stored(Sheet({"NAME"}));
+    const Bytes record = Written([&] { views::ObjSend(&a, views::OM_WRITE); });
+    views::ObjSlot& old = Stored(nullptr);
+    EXPECT_EQ(ReadInto(old, record, 0x80000026), 0) << "older documents hold no grid";
+    for (size_t cut : {size_t{1}, size_t{3}, record.size() / 2}) {
+        Reports() = 0;
+        views::ObjSlot& s = Stored(nullptr);
+        EXPECT_EQ(ReadInto(s, Bytes(record.begin(), record.begin() + static_cast<long>(cut))), 0) << cut;
+        EXPECT_EQ(TableStoredSpec(&s), nullptr) << cut;
+        EXPECT_GT(Reports(), 0) << "the short record is reported: " << cut;
+    }
+    Bytes wrongCode = record;
+    wrongCode[0] = 0x02;  // names a text, not a specification
+    views::ObjSlot& s = Stored(nullptr);
+    EXPECT_EQ(ReadInto(s, wrongCode), 0);
+}
+
+TEST_F(TableObjectTest, StoredObjectsArePaintedOneAfterTheOtherThroughOneSharedGridWindow) {
+    views::ObjSlot& a = Stored(Sheet({"NAME", "CITY"}));
+    views::ObjSlot& b = Stored(Sheet({"AMOUNT"}));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 500, 300);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    app::CurrentView().drawDC = dc;
+    app::CurrentView().paintDC = dc;
+    EXPECT_EQ(TableSharedGrid(), nullptr);
+    views::ObjSend(&a, views::OM_PAINT);
+    gridview::GridView* shared = TableSharedGrid();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(Titles(shared->ColumnAxis()), (std::vector<std::string>{"NAME", "CITY"}));
+    views::ObjSend(&b, views::OM_PAINT);
+    EXPECT_EQ(TableSharedGrid(), shared) << "the same window";
+    EXPECT_EQ(Titles(shared->ColumnAxis()), (std::vector<std::string>{"AMOUNT"})) << "given the second object's grid";
+    EXPECT_FALSE(IsWindowVisible(shared->HostWindow())) << "the grid window is never shown";
+    EXPECT_EQ(shared->state & gridview::kStateForm, 0);
+    app::CurrentView() = app::CurrentViewContext{};
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+}
+
+}  // namespace

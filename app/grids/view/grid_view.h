@@ -1,0 +1,262 @@
+// The grid view of worksheets and crosstabs: a root pane over a window that
+// owns two column headers, two row headers, four body panes (the quadrants
+// of a split grid), a corner box and four scroll bars; it holds the grid
+// specification it shows, lays its panes out and paints them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "grid_parts.h"
+#include "grid_spec.h"
+#include "neighbour_grids.h"
+#include "panes.h"
+
+namespace gridview {
+
+class GridView;
+class GridHeaderPane;
+class GridBodyPane;
+
+// Messages, timers, preferences and state bits of the grid view.
+inline constexpr UINT kGridSelectionChanged = 2100;  // wParam 1 rows, 2 columns, 3 both
+inline constexpr UINT kGridApplySavedSpec = 799;      // WM_COMMAND, lParam 1
+inline constexpr UINT_PTR kAutoScrollDelayTimer = 4321;
+inline constexpr UINT_PTR kAutoScrollTimer = 4322;
+inline constexpr int kAutoScrollEdge = 11;  // pixels
+inline constexpr int kGridPrefSnap = 8798;
+inline constexpr int kGridPrefTips = 8799;
+inline constexpr int kMetafileLimit = 0x3FFF;  // twips
+
+enum GridState : uint16_t {
+    kStateForm = 0x0001,
+    kStateMetafile = 0x0002,
+    kStateEveryRow = 0x0004,
+    kStateRepaint = 0x0010,
+    kStateNoDecorations = 0x0020,
+    kStatePaintPass = 0x0800,
+    kStateRebuildPending = 0x1000,
+    kStateRebuildCommand = 0x2000,
+    kStateNoSizeLayout = 0x4000,
+};
+
+enum PaneIndex {
+    kColumnHeader0, kColumnHeader1, kRowHeader0, kRowHeader1,
+    kBodyTopLeft, kBodyTopRight, kBodyBottomLeft, kBodyBottomRight,
+    kCurrentBody, kEditor, kCornerBox,
+    kHScroll0, kHScroll1, kVScroll0, kVScroll1,
+    kPaneCount
+};
+
+// Where a worksheet's cells take their texts. The program answers from the
+// view's found set; tests answer from a table.
+class CellTextSource {
+public:
+    virtual ~CellTextSource() = default;
+    // The formatted value of the field for the record; false when there is none.
+    virtual bool CellText(uint32_t fieldId, const grid::GridRow& record, std::string* text) = 0;
+    // Whether values of the field are numbers (drawn right-aligned by default).
+    virtual bool IsNumberField(uint32_t /*fieldId*/) { return false; }
+    // A memo field's text may hold line breaks and is drawn on several lines.
+    virtual bool IsMemoField(uint32_t /*fieldId*/) { return false; }
+};
+
+// What every pane of a grid shares: its grid view and its mouse mode.
+class GridPaneBase : public mmChildWin, public app::GridPane {
+public:
+    GridPaneBase(GridView* owner, RECT* rect);
+    int PaneKind() const override { return 0; }
+    int DefaultInput(PaneMessage& message) override;
+    virtual int IsHeader() const { return 0; }
+    virtual int IsBody() const { return 0; }
+    virtual int Orientation() const { return 0; }
+    // Which edges of the visible area a point (twips, relative to the pane)
+    // lies beyond: 1 above, 2 below, 4 left, 8 right.
+    virtual int EdgeTest(POINT) { return 0; }
+    virtual void Reposition() {}
+    virtual void SelectionChanged(int /*which*/) {}
+    GridView* Owner() const { return owner_; }
+    uint16_t mode = 0;
+
+protected:
+    GridView* owner_;
+};
+
+class GridHeaderPane : public GridPaneBase {
+public:
+    GridHeaderPane(GridView* owner, RECT* rect, int orientation);
+    // The type code of the axis part it shows (260 list, 261 records, 262 crosstab).
+    int PaneKind() const override { return axis_ ? axis_->TypeCode() : 0; }
+    int IsHeader() const override { return 1; }
+    int Orientation() const override { return orientation_; }
+    int DefaultInput(PaneMessage& message) override;
+    int PaintSelf(HDC dc) override;
+    void SelectionChanged(int which) override;
+    // Takes clones of a position of its axis as first visible, iteration and
+    // press position; the position's part becomes the axis.
+    void SetAxis(const grid::VPos* position);
+    grid::GridPart* Axis() const { return axis_; }
+    grid::VPos* FirstVisible() const { return firstVisible_.get(); }
+    void LinkBodies(GridBodyPane* a, GridBodyPane* b) { bodies_ = {a, b}; }
+    void DrawEmptyArea(HDC dc);
+    void DrawDropButton(HDC dc, const RECT& rect);
+    int selectionRepaints = 0;  // how often SelectionChanged repainted
+
+private:
+    int orientation_;
+    grid::GridPart* axis_ = nullptr;
+    std::unique_ptr<grid::VPos> firstVisible_, iteration_, press_;
+    std::array<GridBodyPane*, 2> bodies_{};
+};
+
+class GridCornerBox : public GridPaneBase {
+public:
+    using GridPaneBase::GridPaneBase;
+    int PaintSelf(HDC dc) override;
+    uint32_t state = 0;
+    void* extra = nullptr;
+};
+
+class GridBodyPane : public GridPaneBase {
+public:
+    GridBodyPane(GridView* owner, RECT* rect, GridHeaderPane* columns, GridHeaderPane* rows);
+    int PaneKind() const override;
+    int IsBody() const override { return 1; }
+    int DefaultInput(PaneMessage& message) override;
+    int PaintSelf(HDC dc) override;
+    void SelectionChanged(int which) override;
+    void SetActive(bool active) { active_ = active; }
+    bool Active() const { return active_; }
+    GridHeaderPane* ColumnHeader() const { return columns_; }
+    GridHeaderPane* RowHeader() const { return rows_; }
+    int selectionRepaints = 0;
+
+private:
+    GridHeaderPane* columns_;
+    GridHeaderPane* rows_;
+    bool active_ = false;
+};
+
+// The split, scroll-bar and header geometry one Layout computes, in pixels.
+struct GridGeometry {
+    RECT corner{};
+    std::array<RECT, 2> columnHeaders{}, rowHeaders{};
+    std::array<RECT, 4> bodies{};
+    std::array<RECT, 4> scrollBars{};  // horizontal 0, 1; vertical 0, 1
+};
+
+// The pane geometry of a grid window of the given client size.
+struct GridLayoutInput {
+    int right = 0, bottom = 0;        // client size
+    int headerWidth = 0, headerHeight = 0;
+    int splitX = 0, splitY = 0;       // 0 when not split
+    int scrollBarWidth = 0, scrollBarHeight = 0, splitterBox = 6;
+    bool scrollBarsShown = true;
+};
+GridGeometry ComputeGridGeometry(const GridLayoutInput& in);
+
+class GridView : public mmTopWin, public app::GridWorksheet {
+public:
+    // With `adopt` the specification is kept to be applied later (command
+    // 799 applies it); otherwise it is applied at once.
+    GridView(HWND window, std::unique_ptr<grid::GridSpec> spec, bool adopt);
+    explicit GridView(HWND window);
+    ~GridView() override;
+
+    // The column header [0] and the row header [2]: a crosstab's answer kind 262.
+    const app::GridPane* PairPane(int which) const override;
+    bool IsCrosstab() const { return app::GridHasPaneKind262(this) != 0; }
+
+    int Input(PaneMessage& message) override;
+    int PaintSelf(HDC dc) override;
+    int Paint(HDC dc, RECT clip) override;
+    virtual int IsControlGrid() const { return 0; }
+    virtual int PaintAsObject(HDC dc);
+    virtual int ShowHeaderHighlight(HDC dc);
+    virtual int NoGridLines() const { return 0; }
+
+    // Applies a specification: clones of its axes and body.
+    void SetSpec(const grid::GridSpec& spec);
+    int Layout();
+    void UpdateScrollBars(bool reset, bool redraw);
+    // Header extents in twips.
+    uint16_t ColumnHeaderHeight() const;
+    uint16_t RowHeaderWidth() const;
+    // Twips in one device pixel of the window's context (at least 1).
+    int PixelTwips() const;
+
+    mmBaseWin* PaneAt(int i) const { return panes_.at(static_cast<size_t>(i)); }
+    GridHeaderPane* Header(int i) const { return static_cast<GridHeaderPane*>(PaneAt(i)); }
+    GridBodyPane* Body(int i) const { return static_cast<GridBodyPane*>(PaneAt(i)); }
+    HWND ScrollBar(int i) const;
+    grid::GridPart* ColumnAxis() const { return columns_.get(); }
+    grid::GridPart* RowAxis() const { return rows_.get(); }
+    grid::GridBody* GridBodyPart() const { return body_.get(); }
+    grid::GridSpec* SavedSpec() const { return saved_.get(); }
+    const std::string& Name() const { return name_; }
+
+    void SetCellTextSource(CellTextSource* source) { cells_ = source; }
+    CellTextSource* Cells() const { return cells_; }
+    void SetSplit(int x, int y) { splitX = x; splitY = y; }
+    // Draws one worksheet cell at (x, y) twips.
+    void DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& row, grid::GridItem& rowItem,
+                               grid::GridItem& columnItem);
+    // The format a body cell is drawn with.
+    const grid::CellFormat& EffectiveFormat(grid::GridItem& columnItem, grid::GridItem& rowItem,
+                                            grid::CellFormat& scratch) const;
+
+    uint16_t dragState = 0;
+    int32_t splitX = 0, splitY = 0;
+    uint32_t controlStyle = 0;
+    uint16_t options = 0;
+    uint16_t options2 = 0;
+    uint32_t scrollBarsShown = 1;
+    uint16_t state = 0;
+    uint16_t splitterBox = 6;
+    int32_t scrollBarHeight = 0, scrollBarWidth = 0;
+    bool frameDrawing = true;
+    bool highlightShown = false;
+    HDC renderDC = nullptr;  // the form's context while drawing as an object
+    RECT clip{};             // the clip of the paint running (twips)
+
+protected:
+    void BuildPanes();
+    void PrepareDC(HDC dc) override;
+
+private:
+    std::array<mmBaseWin*, kPaneCount> panes_{};
+    std::unique_ptr<grid::GridSpec> saved_;
+    std::unique_ptr<grid::GridPart> columns_, rows_;
+    std::unique_ptr<grid::GridBody> body_;
+    std::string name_;
+    uint16_t specWordA_ = 0, specWordB_ = 0;
+    CellTextSource* cells_ = nullptr;
+};
+
+// The grid of a form's table object in a hidden "tvu" window: no grid lines.
+class GridHostView : public GridView {
+public:
+    using GridView::GridView;
+    int Input(PaneMessage& message) override;
+    int NoGridLines() const override { return 1; }
+};
+
+// The window class of grid windows and its procedure: window long 0 holds
+// the grid view (pointer-sized).
+inline constexpr char kGridHostClass[] = "tvu";
+bool GridHostRegisterClass();
+LRESULT CALLBACK GridHostWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A hidden child "tvu" window of `parent` showing a copy of `spec`; the grid
+// view it holds, null when it could not be made.
+GridView* GridHostCreate(HWND parent, const grid::GridSpec& spec);
+GridView* GridFromWindow(HWND window);
+// Maps a context to twips: one logical unit is 1/1440 inch.
+void SetTwipsMapping(HDC dc);
+
+// A grid view for a worksheet layout's window: from a specification to adopt
+// (kind flag 0x1000) or a field list to build one from.
+GridView* GridViewCreate(HWND window, std::unique_ptr<grid::GridSpec> spec);
+
+}  // namespace gridview

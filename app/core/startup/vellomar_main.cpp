@@ -22,6 +22,7 @@
 #include "shapes/check_box.h"
 #include "shapes/install.h"
 #include "objects_install.h"
+#include "style_stream.h"
 #include "sort_fields_dialog.h"
 #include "page_text.h"
 #include "find_services.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
     views::InstallShapeObjects();
     // Pictures, groups and check groups.
     objects::InstallObjects();
+    // Documents keep their named styles in the STYLE section.
+    styles::InstallStyleSection();
     // Documents keep their finds (the find list is part of the records object
     // InstallSubsystems installed): the FIND section read and written with the
     // document, finds freed with it.

@@ -5,6 +5,7 @@
 
 #include "archive.h"
 #include "byte_order.h"
+#include "neighbours.h"
 #include "style_stream.h"
 
 using namespace load_test;
@@ -114,6 +115,19 @@ TEST_F(StyleDocument, ADocumentWithoutStylesWritesNoRecord) {
     DocumentRecord* back = Load(path_);
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(StyleArraysOf(back));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StyleDocument, TheCoreReachesTheDocumentsStyles) {
+    DocumentRecord* doc = BuildDocument();
+    AddStyles(doc);
+    app::ObjectsServices* objects = app::Neighbour().objects;
+    ASSERT_TRUE(objects);
+    EXPECT_EQ(objects->StyleGetArray(1, doc, 0), StyleArraysOf(doc)->At(1));
+    EXPECT_EQ(objects->StyleGetArray(0, doc, 0), nullptr) << "the standard styles are made only when asked to";
 }
 
 }  // namespace

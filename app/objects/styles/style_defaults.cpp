@@ -199,3 +199,49 @@ AStyleArray* StyleGetArray(int kind, DocumentRecord* doc, bool create) {
 }
 
 }  // namespace styles
+
+namespace styles {
+
+std::string StyleFormatName(DocumentRecord* doc, StyleRef ref) {
+    if (ref.kind == 0xFFFF) return {};
+    const AStyleArray* array = StyleGetArray(ref.kind, doc, true);
+    std::string prefix;
+    if (ref.kind == 0) prefix = ":";
+    else if (ref.kind != 1) prefix = (array ? array->name : std::string()) + ":";
+    const AStyleSheet* style = array ? array->StyleAt(ref.index) : nullptr;
+    return style ? prefix + style->name : prefix;
+}
+
+StyleRef StyleResolveName(DocumentRecord* doc, const std::string& name) {
+    const StyleRef none{0xFFFF, 0xFFFF};
+    const size_t colon = name.find(':');
+    const AStyleArray* array = nullptr;
+    std::string wanted = name;
+    if (colon == std::string::npos) {
+        array = StyleGetArray(1, doc, true);
+    } else {
+        wanted = name.substr(colon + 1);
+        if (colon == 0) {
+            array = StyleGetArray(0, doc, true);
+        } else if (const AStyleArrayArray* arrays = StyleArraysOf(doc)) {
+            array = arrays->FindArrayByName(name.substr(0, colon));
+        }
+    }
+    if (!array) return none;
+    const int i = array->FindByName(wanted);
+    return i < 0 ? none : StyleRef{static_cast<uint16_t>(i), array->kind};
+}
+
+std::unique_ptr<AStyleArrayArray> StyleArraysCopy(const AStyleArrayArray* arrays) {
+    if (!arrays) return nullptr;
+    auto copy = std::make_unique<AStyleArrayArray>();
+    copy->arrays.resize(arrays->arrays.size());
+    for (size_t kind = 0; kind < arrays->arrays.size(); ++kind) {
+        if (!arrays->arrays[kind]) continue;
+        copy->arrays[kind] = std::make_unique<AStyleArray>(*arrays->arrays[kind]);
+        copy->arrays[kind]->kind = static_cast<uint16_t>(kind);
+    }
+    return copy;
+}
+
+}  // namespace styles

@@ -51,3 +51,16 @@ bool StyleSaveDefaultsToPrefs(DocumentRecord* doc);
 AStyleArray* StyleGetArray(int kind, DocumentRecord* doc, bool create);
 
 }  // namespace styles
+
+namespace styles {
+
+// A style's name as scripts write it: ":" + name for the standard styles,
+// the name alone for the document's, array name + ":" + name otherwise;
+// empty for no style.
+std::string StyleFormatName(DocumentRecord* doc, StyleRef ref);
+// The reverse; (-1, -1) when there is no such style.
+StyleRef StyleResolveName(DocumentRecord* doc, const std::string& name);
+// A deep copy of a document's arrays (none for none).
+std::unique_ptr<AStyleArrayArray> StyleArraysCopy(const AStyleArrayArray* arrays);
+
+}  // namespace styles

@@ -105,3 +105,39 @@ TEST_F(StyleDefaults, ArraysAreMadeOnFirstUse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StyleDefaults, QualifiedNames) {
+    AStyleArray* own = StyleGetArray(1, &doc_, true);
+    AStyleArray* standard = StyleGetArray(0, &doc_, true);
+    AStyleSheet s;
+    s.name = "Plain";
+    standard->AddStyle(s);
+    s.name = "Title";
+    standard->AddStyle(s);
+    own->AddStyle(s);  // index 1 beside the default style
+    struct Case {
+        const char* name;
+        StyleRef want;
+    } cases[] = {
+        {":Title", StyleRef{1, 0}},
+        {"Title", StyleRef{1, 1}},
+        {"Default", StyleRef{0, 1}},
+        {":Nope", StyleRef{}},
+        {"Elsewhere:Title", StyleRef{}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StyleResolveName(&doc_, c.name), c.want) << c.name;
+    EXPECT_EQ(StyleFormatName(&doc_, StyleRef{1, 0}), ":Title");
+    EXPECT_EQ(StyleFormatName(&doc_, StyleRef{1, 1}), "Title");
+    EXPECT_EQ(StyleFormatName(&doc_, StyleRef{}), "");
+    EXPECT_EQ(StyleFormatName(&doc_, StyleRef{9, 0}), ":");
+
+    auto copy = StyleArraysCopy(StyleArraysOf(&doc_));
+    ASSERT_TRUE(copy && copy->At(1) && copy->At(0));
+    EXPECT_NE(copy->At(1), own);
+    EXPECT_EQ(copy->At(1)->StyleAt(1)->name, "Title");
+    EXPECT_FALSE(StyleArraysCopy(nullptr));
+}
+
+}  // namespace

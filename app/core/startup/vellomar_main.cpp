@@ -24,6 +24,7 @@
 #include "grid_layouts.h"
 #include "grid_view_window.h"
 #include "objects_install.h"
+#include "style_stream.h"
 #include "sort_fields_dialog.h"
 #include "page_text.h"
 #include "find_services.h"
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
     gridtable::InstallTableObject();
     gridtable::InstallGridLayoutBuilder();
     gridtable::InstallViewGrids();
+    // Documents keep their named styles in the STYLE section.
+    styles::InstallStyleSection();
     // Documents keep their finds (the find list is part of the records object
     // InstallSubsystems installed): the FIND section read and written with the
     // document, finds freed with it.

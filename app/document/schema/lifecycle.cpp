@@ -163,6 +163,7 @@ void (*layoutsFree)(DocumentRecord*) = nullptr;
 void (*findListFree)(DocumentRecord*) = nullptr;
 void (*macrosFree)(DocumentRecord*) = nullptr;
 void (*keptStorageFree)(DocumentRecord*) = nullptr;
+void (*stylesFree)(DocumentRecord*) = nullptr;
 void (*tableClosing)(TableHandle*) = nullptr;
 }
 
@@ -172,6 +173,7 @@ void DocSetLayoutsFree(void (*freeLayouts)(DocumentRecord*)) { layoutsFree = fre
 void DocSetFindListFree(void (*freeList)(DocumentRecord*)) { findListFree = freeList; }
 void DocSetMacrosFree(void (*freeLists)(DocumentRecord*)) { macrosFree = freeLists; }
 void DocSetKeptStorageFree(void (*freeKept)(DocumentRecord*)) { keptStorageFree = freeKept; }
+void DocSetStylesFree(void (*freeStyles)(DocumentRecord*)) { stylesFree = freeStyles; }
 void DocSetTableClosingHook(void (*closing)(TableHandle*)) { tableClosing = closing; }
 
 void TblBeforeClose(TableHandle* table) {
@@ -185,6 +187,7 @@ int DocDestroy(DocumentRecord* doc, int freeSegment) {
     if (doc->findArray && findListFree) findListFree(doc);
     if ((doc->macros || doc->sendKeys || doc->oldMacroTable) && macrosFree) macrosFree(doc);
     if (keptStorageFree) keptStorageFree(doc);
+    if (doc->styleArrays && stylesFree) stylesFree(doc);
     FreeJoins(doc);
     FreeTables(doc);
     CalcInstanceFreeList(doc);

@@ -72,6 +72,8 @@ void DocSetFindListFree(void (*freeList)(DocumentRecord*));
 // Frees the document's macros, send-keys definitions and older macro
 // table (their owner installs it); called by DocDestroy when it has any.
 void DocSetMacrosFree(void (*freeLists)(DocumentRecord*));
+// Frees the document's named styles (doc->styleArrays) when it is destroyed.
+void DocSetStylesFree(void (*freeStyles)(DocumentRecord*));
 // Called by DocDestroy for every document: what the document code keeps of
 // its file beside the record (the script storage as read) goes with it.
 void DocSetKeptStorageFree(void (*freeKept)(DocumentRecord*));

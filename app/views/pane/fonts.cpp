@@ -212,6 +212,35 @@ int FontDefaultFace() {
     return arial >= 0 ? arial : 0;
 }
 
+namespace {
+
+// The language strings naming the faces tried, in order, for a family when
+// a stored face is missing: swiss, roman and modern.
+struct FamilyFaces {
+    int family;
+    int strings[3];
+};
+constexpr FamilyFaces kFamilyFaces[] = {
+    {0x20, {8200, 8201, 8202}},
+    {0x10, {8210, 8211, 8212}},
+    {0x30, {8214, 8215, 8216}},
+};
+
+int FontFindFamilySubstitute(int pitchAndFamily) {
+    for (const FamilyFaces& f : kFamilyFaces) {
+        if (f.family != (pitchAndFamily & 0xF0)) continue;
+        for (int id : f.strings) {
+            char name[81] = {};
+            if (LoadStringA(app::App().resources, static_cast<UINT>(id), name, sizeof name) <= 0) continue;
+            const int i = FontFindFace(name);
+            if (i >= 0) return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
 int FontMatchFace(const char* face, int charset, int pitchAndFamily) {
     if (face && *face) {
         int i = FontFindFace(face);
@@ -223,8 +252,10 @@ int FontMatchFace(const char* face, int charset, int pitchAndFamily) {
             if (i >= 0) return i;
         }
     }
-    const int byFamily = FontFindByCharset(pitchAndFamily, 1);
-    return byFamily >= 0 ? byFamily : FontDefaultFace();
+    int i = FontFindByCharset(pitchAndFamily, charset);
+    if (i < 0) i = FontFindFamilySubstitute(pitchAndFamily);
+    if (i < 0) i = FontFindByCharset(pitchAndFamily, 1);
+    return i >= 0 ? i : FontDefaultFace();
 }
 
 std::vector<std::string> FontFaceNames() {

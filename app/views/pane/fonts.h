@@ -41,9 +41,11 @@ unsigned FontSystemCodePage();
 // A nonzero charset returns unchanged; else by the code page: 1250 " CE"
 // 238, 1251 " Cyr" 204, 1253 " Greek" 161, others 0. face holds 32 bytes.
 int FontAddCharsetSuffix(char* face, int charset, unsigned codePage);
-// The index of the face that matches a stored face: by name, then by the
-// name with its charset suffix, then by pitch and family; the default face
-// when nothing matches.
+// The index of the face that matches a stored face: by name (also with its
+// charset suffix), then the first face of the same pitch and family and
+// character set, then the family's substitute faces (language strings
+// 8200-8202 swiss, 8210-8212 roman, 8214-8216 modern), then by pitch and
+// family in any character set; the default face when nothing matches.
 int FontMatchFace(const char* face, int charset, int pitchAndFamily);
 // The program's default face (language string 280's face, else entry 0).
 int FontDefaultFace();

@@ -72,6 +72,44 @@ TEST_F(FaceTable, EnumerationSkipsRasterFontsAndKnownFaces) {
     EXPECT_EQ(FontEnumProc(&lf, nullptr, TRUETYPE_FONTTYPE, 1), 0);
 }
 
+// A stored face missing from the table: the same pitch, family and set,
+// then the family's substitutes from the language strings, then the family
+// in any set.
+class FaceMatching : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        FontFreeAll();
+        FontAddFace("Old Roman", 0, 0x12);
+        FontAddFace("DejaVu Serif", 0, 0x12);
+        FontAddFace("Zed Sans", 0, 0x22);
+        FontAddFace("Liberation Sans", 0, 0x22);
+        FontAddFace("Liberation Mono", 0, 0x31);
+        FontAddFace("Arial Cyr", 204, 0x22);
+        FontAddFace("Comic", 0, 0x42);
+    }
+    void TearDown() override {
+        FontFreeAll();
+        CoreTest::TearDown();
+    }
+};
+
+TEST_F(FaceMatching, StepsInOrder) {
+    struct Case {
+        const char* face;
+        int charset, pitchAndFamily, want;
+    } cases[] = {
+        {"liberation mono", 0, 0x12, 4},  // by name first
+        {"Helvetica", 204, 0x22, 5},      // same pitch, family and set
+        {"Helvetica", 0, 0x2A, 3},        // swiss: the first of 8200-8202 in the table
+        {"Times", 0, 0x1A, 1},            // roman: 8211 when 8210 is missing
+        {"Courier", 0, 0x3A, 4},          // modern
+        {"Brush", 77, 0x42, 6},           // no substitutes: the family in any set
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FontMatchFace(c.face, c.charset, c.pitchAndFamily), c.want) << c.face << " " << c.pitchAndFamily;
+}
+
 TEST(FontSuffix, ByTheSystemCodePage) {
     struct Case {
         int charset;

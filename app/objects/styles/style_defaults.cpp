@@ -1,0 +1,247 @@
+#include "style_defaults.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "VLMRES_ids.h"
+#include "app_state.h"
+#include "pane/fonts.h"
+#include "platform/win_resources.h"
+#include "preferences.h"
+#include "style_stream.h"
+
+namespace styles {
+namespace {
+
+constexpr uint32_t kNoColour = 0xFF000000u;
+
+std::string LoadText(int id) {
+    char text[256] = {};
+    const int n = LoadStringA(app::App().resources, static_cast<UINT>(id), text, sizeof text);
+    return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
+}
+
+std::string PrefText(int id) {
+    char text[261] = {};
+    app::PrefGetString(id, "", text, sizeof text);
+    return text;
+}
+
+int32_t FaceByName(const std::string& name) {
+    const int i = name.empty() ? -1 : views::FontFindFace(name.c_str());
+    return i >= 0 ? i : views::FontDefaultFace();
+}
+
+uint32_t Colour(int id, uint32_t fallback) { return app::PrefGetIntApp(id, fallback); }
+uint32_t Number(int id, uint32_t fallback) { return app::GetPreference(id, fallback); }
+
+uint32_t StateValue(ThreeState s) { return s.Undetermined() ? 2 : s.On() ? 1 : 0; }
+
+uint32_t PictureBits(const AStyleSheet& s) {
+    return (s.pictureOption.On() ? 0x01u : 0u) | (s.shrinkPicture.On() ? 0x04u : 0u) |
+           (s.enlargePicture.On() ? 0x08u : 0u) | s.picturePos.Bits();
+}
+
+}  // namespace
+
+uint32_t FontCompactBits(const AFont& font) {
+    uint32_t bits = 0;
+    if (font.style.Italic()) bits |= 0x02;
+    if (font.underline.On()) bits |= 0x04;
+    if (font.strike.On()) bits |= 0x08;
+    bits |= ((font.style.weight / 100u) & 0x0F) << 7;
+    if (font.align.Defined()) {
+        static constexpr uint32_t kAlign[4] = {0x10, 0x20, 0x40, 0x2000};
+        bits |= font.align.value < 4 ? kAlign[font.align.value] : 0x10;
+    }
+    if (font.effect.Defined()) bits |= font.effect.value == 1 ? 0x4000 : font.effect.value == 2 ? 0x8000 : 0;
+    return bits;
+}
+
+AObjectStyle ObjectStyleFromValues(uint32_t fill, uint32_t lineColour, uint32_t shadow, uint16_t lineWidth,
+                                   uint16_t borders, uint32_t lineStyle, uint32_t text, uint32_t labelText,
+                                   ThreeState option96, ThreeState textOption) {
+    AObjectStyle s;
+    s.flags = 0x7F;
+    s.fill = fill;
+    s.lineColour = lineColour;
+    s.shadow = shadow;
+    s.line = ABorderWidth{lineStyle, lineWidth};
+    s.borders.bits = static_cast<uint16_t>(borders & 0x1F);
+    s.text = text;
+    s.labelText = labelText;
+    s.option96 = option96;
+    s.textOption = textOption;
+    return s;
+}
+
+AStyleSheet StyleFromValues(const StyleValues& v) {
+    AStyleSheet s;
+    s.parent = v.parent;
+    s.name = v.name;
+    s.description = v.description;
+    s.fieldOption = v.fieldOption;
+    s.shrinkPicture = (v.pictureBits & 0x04) ? 1 : 0;
+    s.enlargePicture = (v.pictureBits & 0x08) ? 1 : 0;
+    s.pictureOption = (v.pictureBits & 0x01) ? 1 : 0;
+    s.picturePos = APicturePos::FromBits(v.pictureBits & 0xF0);
+    s.label = ALabelPos::FromBits(v.labelBits & 0xE0);
+    s.font = AFont(v.face, v.size, v.bits);
+    s.labelFont = AFont(v.labelFace, v.labelSize, v.labelFontBits);
+    s.objectStyle = v.objectStyle;
+    s.partStyle = v.partStyle;
+    s.flags |= kDefPicturePos | kDefLabel;
+    if (s.font.face == -1) s.font.face = FaceByName(v.faceName);
+    if (s.labelFont.face == -1) s.labelFont.face = FaceByName(v.labelFaceName);
+    if (s.font.size < 1 || s.font.size > 400) s.font.size = 12;
+    if (s.labelFont.size < 1 || s.labelFont.size > 400) s.labelFont.size = 10;
+    return s;
+}
+
+ThreeState PrefState(uint32_t stored) {
+    // What StyleSaveDefaultsToPrefs writes for an undetermined state.
+    return stored == 2 ? ThreeState(-1) : ThreeState(static_cast<int32_t>(stored));
+}
+
+std::unique_ptr<AStyleArray> StyleBuildDocumentDefaults() {
+    const uint32_t line = Colour(VFLD_PREF_LINE_COLOUR, 0);
+    const uint32_t text = Colour(VFLD_PREF_TEXT_COLOUR, line);
+    const uint32_t labelText = Colour(STYLE_PREF_LABEL_TEXT_COLOUR, line);
+    const ThreeState option96 = PrefState(Number(STYLE_PREF_OPTION_96, 1));
+    const ThreeState textOption = PrefState(Number(STYLE_PREF_TEXT_OPTION, 2));
+    StyleValues v;
+    v.name = LoadText(STYLE_STR_DEFAULT_NAME);
+    v.description = LoadText(STYLE_STR_DEFAULT_DESCRIPTION);
+    v.objectStyle = ObjectStyleFromValues(
+        Colour(VFLD_PREF_FILL_COLOUR, 0xFFFFFF), line, Colour(VFLD_PREF_SHADOW_COLOUR, kNoColour),
+        static_cast<uint16_t>(Number(IDS_PREF_OBJECT_DEFAULT, 320)), static_cast<uint16_t>(Number(VFLD_PREF_OBJECT_WORD_1, 15)),
+        Number(STYLE_PREF_LINE_STYLE, 2), text, labelText, option96, textOption);
+    v.partStyle = ObjectStyleFromValues(
+        Colour(STYLE_PREF_PART_FILL_COLOUR, 0xC0C0C0), Colour(STYLE_PREF_PART_LINE_COLOUR, 0),
+        Colour(STYLE_PREF_PART_SHADOW_COLOUR, kNoColour), static_cast<uint16_t>(Number(STYLE_PREF_PART_LINE_WIDTH, 320)),
+        static_cast<uint16_t>(Number(STYLE_PREF_PART_BORDERS, 0)), Number(STYLE_PREF_PART_LINE_STYLE, 0), text,
+        labelText, option96, textOption);
+    v.fieldOption = ThreeState(static_cast<int32_t>(Number(VFLD_PREF_OBJECT_WORD_6, 0)));
+    v.size = static_cast<int32_t>(Number(VFLD_PREF_FONT_SIZE, 10));
+    v.bits = Number(VFLD_PREF_FONT_STYLE, 16);
+    v.labelBits = Number(VFLD_PREF_OBJECT_WORD_2, 32);
+    v.labelSize = static_cast<int32_t>(Number(VFLD_PREF_SECOND_FONT_SIZE, 8));
+    v.labelFontBits = Number(VFLD_PREF_SECOND_FONT_STYLE, 16);
+    v.pictureBits = Number(VFLD_PREF_OBJECT_WORD_4, 4);
+    v.faceName = PrefText(VFLD_PREF_FONT_FACE);
+    v.labelFaceName = PrefText(VFLD_PREF_SECOND_FONT_FACE);
+    auto array = std::make_unique<AStyleArray>();
+    array->kind = 1;
+    array->entries.push_back(std::make_unique<AStyleSheet>(StyleFromValues(v)));
+    return array;
+}
+
+bool StyleSaveDefaultsToPrefs(DocumentRecord* doc) {
+    const AStyleArray* own = StyleGetArray(1, doc, true);
+    const AStyleSheet* s = own ? own->StyleAt(0) : nullptr;
+    if (!s) return false;
+    const AObjectStyle& o = s->objectStyle;
+    const AObjectStyle& p = s->partStyle;
+    app::PrefSetIntApp(VFLD_PREF_FILL_COLOUR, o.fill);
+    app::PrefSetIntApp(VFLD_PREF_LINE_COLOUR, o.lineColour);
+    app::PrefSetIntApp(VFLD_PREF_SHADOW_COLOUR, o.shadow);
+    app::PrefSetInt(IDS_PREF_OBJECT_DEFAULT, o.line.width);
+    app::PrefSetInt(STYLE_PREF_LINE_STYLE, o.line.style);
+    const char* face = views::FontFaceName(s->font.face);
+    app::PrefSetString(VFLD_PREF_FONT_FACE, face ? face : "");
+    app::PrefSetInt(VFLD_PREF_FONT_STYLE, FontCompactBits(s->font));
+    app::PrefSetInt(VFLD_PREF_FONT_SIZE, static_cast<uint32_t>(s->font.size));
+    app::PrefSetIntApp(VFLD_PREF_TEXT_COLOUR, o.text);
+    const char* labelFace = views::FontFaceName(s->labelFont.face);
+    app::PrefSetString(VFLD_PREF_SECOND_FONT_FACE, labelFace ? labelFace : "");
+    app::PrefSetInt(VFLD_PREF_SECOND_FONT_STYLE, FontCompactBits(s->labelFont));
+    app::PrefSetInt(VFLD_PREF_SECOND_FONT_SIZE, static_cast<uint32_t>(s->labelFont.size));
+    app::PrefSetIntApp(STYLE_PREF_LABEL_TEXT_COLOUR, o.labelText);
+    app::PrefSetIntApp(VFLD_PREF_OBJECT_WORD_1, o.borders.bits & 0x1Fu);
+    app::PrefSetIntApp(VFLD_PREF_OBJECT_WORD_2, s->label.Bits());
+    app::PrefSetIntApp(VFLD_PREF_OBJECT_WORD_4, PictureBits(*s));
+    app::PrefSetIntApp(VFLD_PREF_OBJECT_WORD_6, s->fieldOption.On() ? 1 : 0);
+    app::PrefSetInt(STYLE_PREF_OPTION_96, StateValue(o.option96));
+    app::PrefSetInt(STYLE_PREF_TEXT_OPTION, StateValue(o.textOption));
+    app::PrefSetInt(STYLE_PREF_PART_LINE_WIDTH, p.line.width);
+    app::PrefSetInt(STYLE_PREF_PART_LINE_STYLE, p.line.style);
+    app::PrefSetIntApp(STYLE_PREF_PART_FILL_COLOUR, p.fill);
+    app::PrefSetIntApp(STYLE_PREF_PART_LINE_COLOUR, p.lineColour);
+    app::PrefSetIntApp(STYLE_PREF_PART_SHADOW_COLOUR, p.shadow);
+    app::PrefSetInt(STYLE_PREF_PART_BORDERS, p.borders.bits & 0x1Fu);
+    return true;
+}
+
+AStyleArray* StyleGetArray(int kind, DocumentRecord* doc, bool create) {
+    if (!doc) return nullptr;
+    AStyleArrayArray* arrays = StyleArraysOf(doc);
+    if (!arrays) {
+        auto made = std::make_unique<AStyleArrayArray>();
+        made->arrays.resize(2);
+        arrays = made.get();
+        StyleArraysSet(doc, std::move(made));
+    }
+    const int wanted = kind == 0 ? 0 : 1;
+    if (AStyleArray* a = arrays->At(wanted)) return a;
+    if (!create) return nullptr;
+    std::unique_ptr<AStyleArray> built;
+    if (wanted == 1) {
+        built = StyleBuildDocumentDefaults();
+    } else {
+        built = std::make_unique<AStyleArray>();
+        built->kind = 0;
+    }
+    AStyleArray* result = built.get();
+    arrays->SetAt(wanted, std::move(built));
+    return result;
+}
+
+}  // namespace styles
+
+namespace styles {
+
+std::string StyleFormatName(DocumentRecord* doc, StyleRef ref) {
+    if (ref.kind == 0xFFFF) return {};
+    const AStyleArray* array = StyleGetArray(ref.kind, doc, true);
+    std::string prefix;
+    if (ref.kind == 0) prefix = ":";
+    else if (ref.kind != 1) prefix = (array ? array->name : std::string()) + ":";
+    const AStyleSheet* style = array ? array->StyleAt(ref.index) : nullptr;
+    return style ? prefix + style->name : prefix;
+}
+
+StyleRef StyleResolveName(DocumentRecord* doc, const std::string& name) {
+    const StyleRef none{0xFFFF, 0xFFFF};
+    const size_t colon = name.find(':');
+    const AStyleArray* array = nullptr;
+    std::string wanted = name;
+    if (colon == std::string::npos) {
+        array = StyleGetArray(1, doc, true);
+    } else {
+        wanted = name.substr(colon + 1);
+        if (colon == 0) {
+            array = StyleGetArray(0, doc, true);
+        } else if (const AStyleArrayArray* arrays = StyleArraysOf(doc)) {
+            array = arrays->FindArrayByName(name.substr(0, colon));
+        }
+    }
+    if (!array) return none;
+    const int i = array->FindByName(wanted);
+    return i < 0 ? none : StyleRef{static_cast<uint16_t>(i), array->kind};
+}
+
+std::unique_ptr<AStyleArrayArray> StyleArraysCopy(const AStyleArrayArray* arrays) {
+    if (!arrays) return nullptr;
+    auto copy = std::make_unique<AStyleArrayArray>();
+    copy->arrays.resize(arrays->arrays.size());
+    for (size_t kind = 0; kind < arrays->arrays.size(); ++kind) {
+        if (!arrays->arrays[kind]) continue;
+        copy->arrays[kind] = std::make_unique<AStyleArray>(*arrays->arrays[kind]);
+        copy->arrays[kind]->kind = static_cast<uint16_t>(kind);
+    }
+    return copy;
+}
+
+}  // namespace styles

@@ -1,0 +1,196 @@
+// Styles applied to objects played by a fake procedure and to part style
+// blocks: only what still shows the old style's value changes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "model/view_records.h"
+#include "objects/obj_slots.h"
+#include "style_apply.h"
+
+using namespace styles;
+using views::kOmSet;
+
+namespace {
+
+// An object's attributes as its messages show them.
+struct FakeObject {
+    uint32_t colours[16] = {};  // by the low four bits of the colour wparam
+    bool answersColours = true;
+    views::ObjStyleBlock line{};
+    uint16_t borders = 0;
+    intptr_t option96 = 0;
+    intptr_t textOption = 0;
+    views::ObjFontPart font{200, 1, 0x10 | (4u << 7)};
+    uint32_t label = 0x20;
+    int sets = 0;
+};
+FakeObject* fake = nullptr;
+
+intptr_t FakeProc(views::ObjSlot*, UINT m, WPARAM w, LPARAM l) {
+    FakeObject& o = *fake;
+    const bool set = (w & kOmSet) != 0;
+    if (set) ++o.sets;
+    switch (m) {
+        case views::OM_COLORS:
+            if (!o.answersColours) return 2;
+            if (set) o.colours[w & 0xF] = static_cast<uint32_t>(l);
+            else *reinterpret_cast<uint32_t*>(l) = o.colours[w & 0xF];
+            return set ? 0 : 1;
+        case views::OM_LINE:
+            if (set) o.line = *reinterpret_cast<views::ObjStyleBlock*>(l);
+            else *reinterpret_cast<views::ObjStyleBlock*>(l) = o.line;
+            return set ? 0 : 1;
+        case kMsgBorders:
+            if (set) o.borders = *reinterpret_cast<uint16_t*>(l);
+            else *reinterpret_cast<uint16_t*>(l) = o.borders;
+            return 1;
+        case kMsgOption96:
+            if (set) o.option96 = l ? 2 : 0;
+            return o.option96;
+        case kMsgTextOption:
+            if (set) o.textOption = l;
+            return o.textOption;
+        case kMsgFont: {
+            if (w & 0x400) return 0;
+            auto* spec = reinterpret_cast<objects::FontSpec*>(l);
+            if (set) o.font = spec->font;
+            else spec->font = o.font;
+            return 1;
+        }
+        case kMsgLabel:
+            if (set) o.label = static_cast<uint32_t>(l);
+            else *reinterpret_cast<uint32_t*>(l) = o.label;
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+class StyleApply : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake = &object_;
+        views::ObjInitSlot(&slot_);
+        slot_.proc = FakeProc;
+    }
+    void TearDown() override { fake = nullptr; }
+    FakeObject object_;
+    views::ObjSlot slot_{};
+};
+
+AObjectStyle Colours(uint16_t flags, uint32_t fill, uint32_t line, uint32_t text) {
+    AObjectStyle s;
+    s.flags = flags;
+    s.fill = fill;
+    s.lineColour = line;
+    s.text = text;
+    return s;
+}
+
+TEST_F(StyleApply, OnlyColoursStillShowingTheOldStyleChange) {
+    object_.colours[1] = 0xAAAAAA;  // fill as the old style
+    object_.colours[2] = 0x123456;  // line colour the user set
+    object_.colours[4] = 0x000000;  // text: the old style does not define it
+    const AObjectStyle old = Colours(kDefFill | kDefLineColour, 0xAAAAAA, 0x000000, 0);
+    const AObjectStyle now = Colours(kDefFill | kDefLineColour | kDefText, 0xBBBBBB, 0xCCCCCC, 0x000000);
+    ObjectStyleApplyToObject(now, &slot_, old);
+    EXPECT_EQ(object_.colours[1], 0xBBBBBBu);
+    EXPECT_EQ(object_.colours[2], 0x123456u) << "the user's line colour stays";
+    EXPECT_EQ(object_.colours[4], 0x000000u);
+}
+
+TEST_F(StyleApply, ColoursTheObjectDoesNotAnswerAreLeftAlone) {
+    object_.answersColours = false;
+    const AObjectStyle read = ObjectStyleFromObject(&slot_);
+    EXPECT_EQ(read.flags & (kDefFill | kDefLineColour | kDefShadow | kDefText | kDefLabelText), 0);
+    object_.sets = 0;
+    ObjectStyleApplyToObject(Colours(kDefFill, 1, 0, 0), &slot_, Colours(kDefFill, 0, 0, 0));
+    EXPECT_EQ(object_.sets, 0 + 1) << "only the border word is written back";
+}
+
+TEST_F(StyleApply, LinesBordersAndOptions) {
+    object_.line.lineWidth = 320;
+    object_.line.lineKind = 0;
+    object_.borders = 0x0F;
+    object_.option96 = 2;
+    AObjectStyle old, now;
+    old.flags = now.flags = kDefLine | kDefBorders;
+    old.line = ABorderWidth{0, 320};
+    now.line = ABorderWidth{3, 640};
+    old.borders.bits = 0x0F;
+    now.borders.bits = 0x05;
+    old.option96 = 1;
+    now.option96 = 0;
+    old.textOption = now.textOption = -1;
+    ObjectStyleApplyToObject(now, &slot_, old);
+    EXPECT_EQ(object_.line.lineKind, 3u);
+    EXPECT_EQ(object_.line.lineWidth, 640);
+    EXPECT_EQ(object_.borders, 0x05);
+    EXPECT_EQ(object_.option96, 0);
+}
+
+TEST(StyleApplyPart, PartKeepsWhatTheUserChanged) {
+    views::ObjStyleBlock block{};
+    block.fillColour = 0xC0C0C0;
+    block.lineColour = 0x112233;  // the user's
+    block.lineWidth = 320;
+    uint16_t borders = 0x03;
+    AObjectStyle old = ObjectStyleFromBlock(views::ObjStyleBlock{0, 0xC0C0C0, 0, 0, 320, 0}, 0x03);
+    AObjectStyle now = old;
+    now.fill = 0xFFFFCC;
+    now.lineColour = 0x445566;
+    now.line = ABorderWidth{0, 960};
+    now.borders.bits = 0x0F;
+    ObjectStyleApplyToBlock(now, &block, &borders, old);
+    EXPECT_EQ(block.fillColour, 0xFFFFCCu);
+    EXPECT_EQ(block.lineColour, 0x112233u);
+    EXPECT_EQ(block.lineWidth, 960);
+    EXPECT_EQ(borders, 0x0F);
+    EXPECT_EQ(old.flags & (kDefText | kDefLabelText), 0) << "a part's style never carries text colours";
+}
+
+TEST_F(StyleApply, FontsMergeAndMovedLabelsStay) {
+    AStyleSheet old = StyleFromObject(&slot_);  // size 10, weight 400
+    EXPECT_EQ(old.font.size, 10);
+    AStyleSheet now = old;
+    now.font.size = 14;
+    now.font.style.SetWeight(700);
+    now.label = ALabelPos::FromBits(0x20 | 0x40);
+    object_.font.style |= 0x04;   // the user underlined it
+    object_.label = 0x20 | 0x80;  // and moved the label
+    StyleApplyToObject(now, &slot_, old);
+    EXPECT_EQ(object_.font.height, 14 * 20);
+    EXPECT_EQ((object_.font.style >> 7) & 0xF, 7);
+    EXPECT_TRUE(object_.font.style & 0x04) << "the user's underline stays";
+    EXPECT_EQ(object_.label, 0x20u | 0x80u) << "the moved label stays";
+    object_.label = 0x20;
+    StyleApplyToObject(now, &slot_, old);
+    EXPECT_EQ(object_.label, 0x60u);
+}
+
+TEST(StyleFontSpec, Conversions) {
+    objects::FontSpec spec;
+    objects::FontSpecInit(&spec);
+    spec.styleMask = 0x01;
+    spec.font.style = 0x02;  // italic, weight field 0
+    const AFont f = FontFromSpec(spec);
+    EXPECT_FALSE(f.style.Italic());
+    EXPECT_EQ(f.style.weight, 400);
+    EXPECT_TRUE(f.underline.Undetermined());
+    EXPECT_FALSE(f.align.Defined());
+
+    objects::FontSpec target;
+    objects::FontSpecInit(&target);
+    target.styleMask = 0xC000;
+    target.font.style = 0x4000;
+    AFont noEffect(-1, 12, 0);
+    noEffect.effect = AFlagged{};
+    FontToSpec(noEffect, &target, true);
+    EXPECT_EQ(target.styleMask & 0xC000, 0xC000);
+    EXPECT_EQ(target.font.style & 0xC000, 0x4000);
+    EXPECT_EQ(target.font.height, 240);
+    EXPECT_FALSE(target.faceGiven);
+}
+
+}  // namespace

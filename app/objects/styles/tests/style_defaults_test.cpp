@@ -1,0 +1,143 @@
+// The document default style built from the preferences, stored back into
+// them, and the arrays a document gets on first use.
+#include "core_fixture.h"
+
+#include "VLMRES_ids.h"
+#include "document_records.h"
+#include "pane/fonts.h"
+#include "preferences.h"
+#include "style_defaults.h"
+#include "style_stream.h"
+
+using namespace styles;
+
+namespace {
+
+class StyleDefaults : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        views::FontBuildFaceTable();
+    }
+    void TearDown() override {
+        StyleArraysFree(&doc_);
+        CoreTest::TearDown();
+    }
+    DocumentRecord doc_{};
+};
+
+TEST_F(StyleDefaults, WithoutPreferences) {
+    auto array = StyleBuildDocumentDefaults();
+    ASSERT_EQ(array->entries.size(), 1u);
+    const AStyleSheet& s = *array->entries[0];
+    EXPECT_EQ(s.name, "Default");
+    EXPECT_FALSE(s.description.empty());
+    EXPECT_TRUE(s.parent.None());
+    const AObjectStyle& o = s.objectStyle;
+    EXPECT_EQ(o.flags, 0x7F);
+    EXPECT_EQ(o.fill, 0xFFFFFFu);
+    EXPECT_EQ(o.lineColour, 0u);
+    EXPECT_EQ(o.text, 0u);
+    EXPECT_EQ(o.shadow, 0xFF000000u) << "no shadow";
+    EXPECT_EQ(o.line.width, 320);
+    EXPECT_EQ(o.line.style, 2u);
+    EXPECT_EQ(o.borders.bits, 0x0F);
+    EXPECT_TRUE(o.option96.On());
+    EXPECT_TRUE(o.textOption.Undetermined());
+    EXPECT_EQ(s.partStyle.fill, 0xC0C0C0u);
+    EXPECT_EQ(s.font.size, 10);
+    EXPECT_EQ(s.labelFont.size, 8);
+    EXPECT_TRUE(s.label.shown.On());
+    EXPECT_EQ(s.label.Bits(), 0x20u) << "shown above the field";
+    EXPECT_TRUE(s.shrinkPicture.On());
+    EXPECT_FALSE(s.enlargePicture.On());
+    EXPECT_EQ(s.font.face, views::FontDefaultFace());
+}
+
+TEST_F(StyleDefaults, SizesOutOfRangeAreReplaced) {
+    for (int size : {0, 500}) {
+        StyleValues v;
+        v.size = size;
+        v.labelSize = size;
+        const AStyleSheet s = StyleFromValues(v);
+        EXPECT_EQ(s.font.size, 12) << size;
+        EXPECT_EQ(s.labelFont.size, 10) << size;
+    }
+}
+
+TEST_F(StyleDefaults, SavedDefaultsReadBackTheSame) {
+    AStyleArray* own = StyleGetArray(1, &doc_, true);
+    ASSERT_TRUE(own);
+    AStyleSheet* s = own->StyleAt(0);
+    ASSERT_TRUE(s);
+    s->objectStyle.fill = 0x123456;
+    // Undetermined states survive the round; the part style shares the
+    // object style's options in the preferences.
+    s->objectStyle.option96 = s->partStyle.option96 = -1;
+    s->objectStyle.textOption = s->partStyle.textOption = 0;
+    s->partStyle.line = ABorderWidth{4, 640};
+    s->font.size = 17;
+    s->font.underline = 1;
+    s->label = ALabelPos::FromBits(0x80 | 0x20);
+    s->enlargePicture = 1;
+    ASSERT_TRUE(StyleSaveDefaultsToPrefs(&doc_));
+    const AStyleSheet saved = *s;
+
+    auto again = StyleBuildDocumentDefaults();
+    const AStyleSheet& back = *again->entries[0];
+    EXPECT_TRUE(back.objectStyle.option96.Undetermined());
+    EXPECT_EQ(back.objectStyle.textOption, ThreeState(0));
+    EXPECT_TRUE(back.Equals(saved)) << "saving the defaults does not change the style";
+    EXPECT_EQ(back.font.size, 17);
+    EXPECT_EQ(back.partStyle.line.width, 640);
+}
+
+TEST_F(StyleDefaults, ArraysAreMadeOnFirstUse) {
+    EXPECT_FALSE(StyleGetArray(1, &doc_, false));
+    AStyleArray* own = StyleGetArray(-1, &doc_, true);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->kind, 1);
+    EXPECT_EQ(StyleGetArray(1, &doc_, false), own);
+    AStyleArray* standard = StyleGetArray(0, &doc_, true);
+    ASSERT_TRUE(standard);
+    EXPECT_EQ(standard->kind, 0);
+    EXPECT_NE(standard, own);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StyleDefaults, QualifiedNames) {
+    AStyleArray* own = StyleGetArray(1, &doc_, true);
+    AStyleArray* standard = StyleGetArray(0, &doc_, true);
+    AStyleSheet s;
+    s.name = "Plain";
+    standard->AddStyle(s);
+    s.name = "Title";
+    standard->AddStyle(s);
+    own->AddStyle(s);  // index 1 beside the default style
+    struct Case {
+        const char* name;
+        StyleRef want;
+    } cases[] = {
+        {":Title", StyleRef{1, 0}},
+        {"Title", StyleRef{1, 1}},
+        {"Default", StyleRef{0, 1}},
+        {":Nope", StyleRef{}},
+        {"Elsewhere:Title", StyleRef{}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StyleResolveName(&doc_, c.name), c.want) << c.name;
+    EXPECT_EQ(StyleFormatName(&doc_, StyleRef{1, 0}), ":Title");
+    EXPECT_EQ(StyleFormatName(&doc_, StyleRef{1, 1}), "Title");
+    EXPECT_EQ(StyleFormatName(&doc_, StyleRef{}), "");
+    EXPECT_EQ(StyleFormatName(&doc_, StyleRef{9, 0}), ":");
+
+    auto copy = StyleArraysCopy(StyleArraysOf(&doc_));
+    ASSERT_TRUE(copy && copy->At(1) && copy->At(0));
+    EXPECT_NE(copy->At(1), own);
+    EXPECT_EQ(copy->At(1)->StyleAt(1)->name, "Title");
+    EXPECT_FALSE(StyleArraysCopy(nullptr));
+}
+
+}  // namespace

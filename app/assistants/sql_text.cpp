@@ -125,6 +125,126 @@ std::string SqlQuoteIdentPartsWith(const std::string& text, const std::string& q
     return Join(parts, ".");
 }
 
+// ---- Tables and columns ------------------------------------------------------------------
+
+namespace {
+
+std::string QuoteOf(const SqlTableFacts& t) { return t.quote.value_or("\""); }
+
+bool StartsWithFirst(const std::string& text, const std::string& quote) {
+    return !text.empty() && !quote.empty() && text.front() == quote.front();
+}
+bool EndsWithLast(const std::string& text, const std::string& quote) {
+    return !text.empty() && !quote.empty() && text.back() == quote.back();
+}
+bool OracleNeedsQuotes(const SqlTableFacts& t, const std::string& text) {
+    return t.oracleOrKelvo && (HasLower(text) || !SqlIdentIsPlain(text));
+}
+
+}  // namespace
+
+std::string SqlTablePathToName(const SqlTableFacts& t) {
+    std::string name = t.storedPath;
+    if (t.access) {
+        if (t.typeCode == 299) return name;
+        const size_t slash = name.find_last_of("\\/");
+        if (slash != std::string::npos) name[slash] = '.';
+        return name;
+    }
+    if (t.driverName) return *t.driverName;
+    for (char& c : name)
+        if (c == '\\' || c == '/') c = '.';
+    return name;
+}
+
+std::string SqlTableReference(const SqlTableFacts& t) {
+    const std::string q = QuoteOf(t);
+    const std::string n = SqlTablePathToName(t);
+    std::string out;
+    if (OracleNeedsQuotes(t, n)) out = SqlQuoteIdentParts(n);
+    else if (t.access) out = SqlQuoteIdentPartsWith(n, q);
+    else if (SqlIdentIsPlain(n) || q.empty() || StartsWithFirst(n, q)) out = n;
+    else out = q + n + q;
+    if (t.alias) {
+        const std::string a = t.shortName;
+        out += " " + (SqlIsKeyword(a.c_str()) && !q.empty() ? q + a + q : a);
+    }
+    return out;
+}
+
+std::string SqlColumnReference(const SqlTableFacts& t, const std::string* column) {
+    const std::string q = QuoteOf(t);
+    const std::string name = t.alias ? t.shortName : t.speaksSql ? SqlTablePathToName(t) : t.displayName;
+    if (!column) {
+        if (OracleNeedsQuotes(t, name)) return SqlQuoteIdentParts(name);
+        if (t.access) return SqlQuoteIdentPartsWith(name, q);
+        return SqlIdentIsPlain(name) || q.empty() ? name : q + name + q;
+    }
+    std::string qualifier;
+    if (t.access) {
+        const size_t dot = name.rfind('.');
+        qualifier = t.alias || dot == std::string::npos ? name : name.substr(dot + 1);
+    } else if (t.speaksSql || SqlIdentIsPlain(name) || name.empty() || q.empty() || StartsWithFirst(name, q) ||
+               EndsWithLast(name, q)) {
+        qualifier = name;
+    } else {
+        qualifier = q + name + q;
+    }
+    std::string r = qualifier;
+    if (!qualifier.empty()) r += ".";
+    r += SqlIdentIsPlain(*column) || q.empty() ? *column : q + *column + q;
+    if (OracleNeedsQuotes(t, r)) return SqlQuoteIdentParts(r);
+    if (!q.empty()) return SqlQuoteIdentPartsWith(r, q);
+    return r;
+}
+
+std::optional<std::string> AsstFromList(const std::vector<SqlTableFacts>& tables, const std::vector<AsstJoinText>& joins) {
+    if (tables.empty()) return std::nullopt;
+    const bool sql = tables.front().speaksSql;
+    auto inOuterJoin = [&](size_t i) {
+        for (const AsstJoinText& j : joins)
+            if ((j.kind == 2 || j.kind == 3) && (j.a == i || j.b == i)) return true;
+        return false;
+    };
+    std::string out;
+    bool any = false;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        if (inOuterJoin(i)) continue;
+        const SqlTableFacts& t = tables[i];
+        if (any) out += ",";
+        any = true;
+        if (sql) {
+            out += SqlTableReference(t);
+            continue;
+        }
+        const std::string q = t.quote.value_or("\"");
+        out += q.empty() ? t.storedPath : q + t.storedPath + q;
+        out += " ";
+        out += SqlIdentIsPlain(t.displayName) || q.empty() ? t.displayName : q + t.displayName + q;
+    }
+    for (const AsstJoinText& j : joins) {
+        if (j.kind != 2 && j.kind != 3) continue;
+        if (j.a >= tables.size() || j.b >= tables.size()) continue;
+        const bool reversed = j.kind == 3;
+        const SqlTableFacts& left = tables[reversed ? j.b : j.a];
+        const SqlTableFacts& right = tables[reversed ? j.a : j.b];
+        if (any) out += ",";
+        any = true;
+        out += " {oj " + SqlTableReference(left) + " LEFT OUTER JOIN " + SqlTableReference(right) + " ON (";
+        bool firstPair = true;
+        for (const auto& [fieldA, fieldB] : j.pairs) {
+            if (fieldA.empty() || fieldB.empty()) continue;
+            const std::string& leftField = reversed ? fieldB : fieldA;
+            const std::string& rightField = reversed ? fieldA : fieldB;
+            out += (firstPair ? "" : " AND ") + SqlColumnReference(left, &leftField) + " = " +
+                   SqlColumnReference(right, &rightField);
+            firstPair = false;
+        }
+        out += ") }";
+    }
+    return out;
+}
+
 // ---- Literals ---------------------------------------------------------------------------
 
 std::string SqlDoubleApostrophes(const std::string& text) {

@@ -41,6 +41,39 @@ std::string SqlQuoteIdentParts(const std::string& text);
 // The same with the source's quote, the name split at its last dot only.
 std::string SqlQuoteIdentPartsWith(const std::string& text, const std::string& quote);
 
+// What the names of one chosen table are made from: its records and the
+// driver's answers.
+struct SqlTableFacts {
+    std::string storedPath;                 // the table's stored path
+    std::string displayName;
+    std::string shortName;                  // the short form of the display name
+    bool alias = false;                     // a second instance (alias word's high byte)
+    bool speaksSql = false;                 // its source speaks its own SQL
+    bool access = false;                    // source kind names ACCESS
+    bool oracleOrKelvo = false;             // source kind names ORACLE or Kelvo
+    uint32_t typeCode = 0;
+    std::optional<std::string> quote;       // the source's identifier quote (property 7)
+    std::optional<std::string> driverName;  // the driver's qualified name (table property 23)
+};
+
+// The stored path as written in SQL.
+std::string SqlTablePathToName(const SqlTableFacts& t);
+// The table in a FROM list of a source that speaks SQL (or an outer join).
+std::string SqlTableReference(const SqlTableFacts& t);
+// The qualified column; without a column, the table qualifier alone.
+std::string SqlColumnReference(const SqlTableFacts& t, const std::string* column);
+
+// A chosen table of the FROM list, and a join between two of them (its
+// field pairs as the plain names of side A's and side B's fields).
+struct AsstJoinText {
+    int kind = 1;                           // 1 inner, 2 left outer, 3 right outer
+    size_t a = 0, b = 0;                    // indexes into the tables
+    std::vector<std::pair<std::string, std::string>> pairs;
+};
+// The FROM list: tables outside outer joins, then one escape per outer
+// join (kind 3 writes side B first); null without tables.
+std::optional<std::string> AsstFromList(const std::vector<SqlTableFacts>& tables, const std::vector<AsstJoinText>& joins);
+
 // ---- Literals ---------------------------------------------------------------------------
 
 // The text with every apostrophe doubled (SQL and formula literals).

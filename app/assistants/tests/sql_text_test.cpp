@@ -258,6 +258,56 @@ TEST(ConditionText, ATypedStatementStaysOneLiteral) {
     EXPECT_EQ(rows, "2\n3");
 }
 
+SqlTableFacts DbaseTable(std::string path, std::string name) {
+    SqlTableFacts t;
+    t.storedPath = std::move(path);
+    t.displayName = std::move(name);
+    t.shortName = t.displayName;
+    return t;
+}
+
+TEST(SqlNames, TablesAndColumnsOfFileSourcesAndSqlSources) {
+    const SqlTableFacts customers = DbaseTable("/data/customers.dbf", "Customers");
+    const std::string name = "Name";
+    EXPECT_EQ(AsstFromList({customers}, {}).value(), "\"/data/customers.dbf\" Customers");
+    EXPECT_EQ(SqlColumnReference(customers, &name), "\"Customers\".\"Name\"");
+    EXPECT_EQ(SqlColumnReference(customers, nullptr), "Customers");
+    EXPECT_FALSE(AsstFromList({}, {}).has_value());
+
+    SqlTableFacts odbc;
+    odbc.speaksSql = true;
+    odbc.storedPath = "SALES/ORDERS";
+    odbc.displayName = "ORDERS";
+    const std::string total = "TOTAL";
+    EXPECT_EQ(SqlTablePathToName(odbc), "SALES.ORDERS");
+    EXPECT_EQ(SqlTableReference(odbc), "SALES.ORDERS");
+    EXPECT_EQ(SqlColumnReference(odbc, &total), "SALES.ORDERS.TOTAL");
+    odbc.driverName = "\"sales\".\"Orders\"";
+    EXPECT_EQ(SqlTableReference(odbc), "\"sales\".\"Orders\"");
+    // A second instance is written with its short name, quoted when a keyword.
+    SqlTableFacts second = odbc;
+    second.driverName.reset();
+    second.alias = true;
+    second.shortName = "ORDER";
+    EXPECT_EQ(SqlTableReference(second), "SALES.ORDERS \"ORDER\"");
+}
+
+TEST(SqlNames, OuterJoinsAreWrittenOnlyInsideTheirEscape) {
+    std::vector<SqlTableFacts> tables = {DbaseTable("A", "A"), DbaseTable("B", "B"), DbaseTable("C", "C")};
+    for (SqlTableFacts& t : tables) t.speaksSql = true;
+    AsstJoinText join;
+    join.kind = 3;  // B first
+    join.a = 0;
+    join.b = 1;
+    join.pairs = {{"ID", "A_ID"}, {"", "X"}};
+    EXPECT_EQ(AsstFromList(tables, {join}).value(),
+              "C, {oj B LEFT OUTER JOIN A ON (B.A_ID = A.ID) }");
+    join.kind = 2;
+    EXPECT_EQ(AsstFromList(tables, {join}).value(), "C, {oj A LEFT OUTER JOIN B ON (A.ID = B.A_ID) }");
+    join.kind = 1;
+    EXPECT_EQ(AsstFromList(tables, {join}).value(), "A,B,C");
+}
+
 TEST(Statement, ClausesAssembleInTheirPlaces) {
     const std::string crlf = "\r\n";
     AsstClauses one;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/win_memory.h"
+#include "qengine.h"
 #include "qengine_sql.h"
 #include "vlmrexpr.h"
 
@@ -579,4 +580,34 @@ std::string AsstBuildSqlText(const AsstClauses& clauses) {
     }
     if (clauses.sort) out += "ORDER BY " + *clauses.sort + crlf;
     return out;
+}
+
+// ---- The chosen table's source through the engine ------------------------------------------
+
+namespace {
+int EngineFieldProperty(TableHandle* table, intptr_t field, intptr_t property, intptr_t value) {
+    return XGetFieldProperty(table, field, property, value);
+}
+}  // namespace
+
+AsstEngineCondSource::AsstEngineCondSource(TableHandle* table, bool speaksSql, uint32_t fieldNumber, PropertyCall call)
+    : table_(table), speaksSql_(speaksSql), fieldNumber_(fieldNumber), call_(call ? call : &EngineFieldProperty) {}
+
+bool AsstEngineCondSource::Rewrite(uint32_t field, int property, std::string* text) {
+    if (!table_ || text->size() >= kPropertyText) return false;
+    std::vector<char> buffer(kPropertyText + 1, '\0');
+    std::memcpy(buffer.data(), text->data(), text->size());
+    if (call_(table_, field, property, reinterpret_cast<intptr_t>(buffer.data())) != 0) return false;
+    const size_t n = strnlen(buffer.data(), kPropertyText);
+    if (n + 1 >= kPropertyText) return false;
+    text->assign(buffer.data(), n);
+    return true;
+}
+
+bool AsstEngineCondSource::SourceNumber(int property, uint32_t* value) {
+    if (!table_) return false;
+    uint32_t answer[2] = {0, 0};  // room for a driver that answers a wider word
+    if (call_(table_, 0, property, reinterpret_cast<intptr_t>(answer)) != 0) return false;
+    *value = answer[0];
+    return true;
 }

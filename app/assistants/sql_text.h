@@ -155,3 +155,29 @@ struct AsstClauses {
 };
 // SELECT ... FROM ... [WHERE ...] [ORDER BY ...], each line ending CR LF.
 std::string AsstBuildSqlText(const AsstClauses& clauses);
+
+// ---- The chosen table's source through the engine ------------------------------------------
+
+struct TableHandle;
+
+// The driver's property answers for one field of an open table. Texts are
+// exchanged in the drivers' 256-byte property buffer: a text that does not
+// fit, or an answer that fills it (and may have been cut), is no answer.
+class AsstEngineCondSource : public AsstCondSource {
+public:
+    using PropertyCall = int (*)(TableHandle*, intptr_t field, intptr_t property, intptr_t value);
+    AsstEngineCondSource(TableHandle* table, bool speaksSql, uint32_t fieldNumber, PropertyCall call = nullptr);
+    bool SpeaksSql() const override { return speaksSql_; }
+    bool SourceText(int property, std::string* text) override { return Rewrite(0, property, text); }
+    bool FieldText(int property, std::string* text) override { return Rewrite(fieldNumber_, property, text); }
+    bool SourceNumber(int property, uint32_t* value) override;
+
+    static constexpr size_t kPropertyText = 256;
+
+private:
+    bool Rewrite(uint32_t field, int property, std::string* text);
+    TableHandle* table_;
+    bool speaksSql_;
+    uint32_t fieldNumber_;
+    PropertyCall call_;
+};

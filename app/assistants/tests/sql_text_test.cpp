@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -185,6 +187,36 @@ TEST(ConditionText, YesNoFollowsTheSourcesNumberAnswer) {
     EXPECT_EQ(AsstCondSqlFromValue(yesNo, "No", quoted).text, "(" + kColumn + " = '0')");
     EXPECT_EQ(AsstCondSqlFromValue(yesNo, "Yes", quoted).text, "(" + kColumn + " = '1')");
     EXPECT_EQ(AsstCondSqlFromValue(yesNo, "No", bare).text, "(" + kColumn + " = 0)");
+}
+
+// A driver that wraps the text it is given in F(...) within its 256-byte
+// property buffer, as the drivers copy their answers.
+int WrappingDriver(TableHandle*, intptr_t, intptr_t, intptr_t value) {
+    auto* text = reinterpret_cast<char*>(value);
+    const std::string answer = "F(" + std::string(text, strnlen(text, AsstEngineCondSource::kPropertyText)) + ")";
+    const size_t n = std::min(answer.size(), AsstEngineCondSource::kPropertyText - 1);
+    std::memcpy(text, answer.data(), n);
+    text[n] = '\0';
+    return 0;
+}
+
+TEST(ConditionText, DriverRewritesThatDoNotFitLeaveTheConditionNotReady) {
+    auto* table = reinterpret_cast<TableHandle*>(uintptr_t{0x1000});
+    AsstEngineCondSource source(table, true, 3, &WrappingDriver);
+    std::string fits(200, 'c');
+    ASSERT_TRUE(source.FieldText(2, &fits));
+    EXPECT_EQ(fits, "F(" + std::string(200, 'c') + ")");
+    std::string cut(253, 'c');  // the answer would fill the buffer
+    EXPECT_FALSE(source.FieldText(2, &cut));
+    std::string tooLong(300, 'c');
+    EXPECT_FALSE(source.FieldText(2, &tooLong));
+    EXPECT_EQ(tooLong, std::string(300, 'c'));
+    // Through a condition: a long date column leaves the panel not ready.
+    auto on = Cond(kDateField, asstop::kDateFirst, "%1 = %2");
+    on.column = std::string(260, 'k');
+    EXPECT_FALSE(AsstCondSqlFromValue(on, "2026-12-24", source).ready);
+    on.column = "k";
+    EXPECT_EQ(AsstCondSqlFromValue(on, "2026-12-24", source).text, "(F(k) = F({d '2026-12-24'}))");
 }
 
 // Runs one query through sqlite3; its output without the line end.

@@ -15,6 +15,7 @@ struct TableRecord;
 struct FieldRecord;
 struct JoinRecord;
 struct DocDirectoryEntry;  // a section directory entry (document file)
+class AsstQueryItem;      // an assistant's saved input (query_items.h)
 
 // Table ids (the high word of a FieldId).
 inline constexpr uint16_t kTableNone = 0;
@@ -165,6 +166,9 @@ struct TableRecord {
     // import or export pairs it with while it runs (fields keep theirs in
     // their remap id). Cleared with DocResetTableCounters.
     uint32_t counter;
+    // The SQL assistant's saved input for a SQL query table (owned; null
+    // for none), kept with the query text.
+    AsstQueryItem* queryItem;
 };
 
 inline bool TableIsOpen(const TableRecord* t) {

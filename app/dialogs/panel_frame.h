@@ -20,7 +20,7 @@
 #define IDC_PANEL_BACK 520
 
 class ASqlAssPanelFrame;
-struct AsstQueryItem;  // the SQL assistant's stored panel state
+class AsstQueryItem;  // the SQL assistant's stored panel state
 
 class ASqlAssPanel : public ASubDialog {
 public:

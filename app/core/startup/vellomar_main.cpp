@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "assistant_services.h"
 #include "app_object.h"
 #include "browse_install.h"
 #include "dispatcher.h"
@@ -116,6 +117,9 @@ int main(int argc, char** argv) {
     // Views keep their found sets in their data states; the find code and the
     // found-set binding read them there.
     foundsets::InstallFoundSetServices();
+    // The assistants' saved query items are reached through the assistants'
+    // services as well as by the table and find records.
+    asst::InstallAssistantServices();
     // Import and Export steps and commands move records between tables.
     transfer::InstallTransfer();
     // File > Open runs the open dialog of documents and data files.

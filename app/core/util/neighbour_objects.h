@@ -67,8 +67,16 @@ public:
     virtual void NamedFindSortDialogRun() {}
     virtual void AsstOpenSqlAssistant() {}
     virtual void AsstRunFindAssistant() {}
+    // Assistant query items in the current document-file record. Without
+    // the assistants nothing is written and nothing can be read (status 2).
     virtual int AsstQueryItemWrite(const void* /*item*/) { return 0; }
     virtual uint32_t AsstQueryItemGetSize(const void* /*item*/) { return 0; }
+    virtual int AsstQueryItemRead(void** item) {
+        if (item) *item = nullptr;
+        return 2;
+    }
+    virtual void* AsstQueryItemClone(const void* /*item*/) { return nullptr; }
+    virtual void AsstQueryItemFree(void* /*item*/) {}
     // 0 when nothing was created.
     virtual int AsstRunForViewKind(DocumentRecord*, int /*kind*/) { return 0; }
     // WM_COMMAND with the control's id and window.

@@ -12,6 +12,7 @@
 #include "field_definition.h"
 #include "ghost_table.h"
 #include "qengine.h"
+#include "query_items.h"
 #include "schema.h"
 #include "table_helpers.h"
 #include "view_list.h"
@@ -106,7 +107,7 @@ uint32_t RecordSize(TableRecord* t, FieldLayout layout, uint32_t pkLength) {
     if (CarriesTypeName(t->dataSourceType)) size += DocStringSize(EngineTypeName(t->dataSourceType));
     size += FieldOrderLength(t) * 4u + 4;
     const uint32_t sql = QueryTextLength(t);
-    size += sql ? sql + 2 + 4 : 2;
+    size += sql ? sql + 2 + 4 + AsstQueryItemGetSize(t->queryItem) : 2;
     size += SortOrderBlockSize(t);
     size += t->storedPasswordLength[0] + t->storedPasswordLength[1];
     return size + pkLength;
@@ -124,8 +125,9 @@ int WriteBody(TableRecord* t, FieldLayout layout, const std::vector<uint8_t>& pk
     const uint32_t sql = QueryTextLength(t);
     if (s == 0) s = sql > 0xFFFF ? kDocWriteError : DocWriteU16(static_cast<uint16_t>(sql));
     if (s == 0 && sql) s = DocWriteBytes(t->queryText, sql);
-    // The query assistant's item is not kept with the table: none follows.
-    if (s == 0 && sql) s = DocWriteU32(0);
+    // The SQL assistant's item follows the text: a presence word, then the item.
+    if (s == 0 && sql) s = DocWriteU32(t->queryItem ? 1 : 0);
+    if (s == 0 && sql) s = AsstQueryItemWrite(t->queryItem);
     for (uint16_t i = 0; s == 0 && t->fields && i < t->fieldCount; ++i)
         s = docrecords::FldWriteRecord(&t->fields[i], i, layout);
     if (s == 0 && CarriesTypeName(t->dataSourceType)) s = DocWriteString(EngineTypeName(t->dataSourceType));
@@ -165,9 +167,10 @@ int ReadQueryText(DocumentRecord* doc, TableRecord* t) {
     if (int s = ReadExact(text, n)) return s;
     uint32_t itemFlag = 0;
     if (int s = DocReadU32(&itemFlag)) return s;
-    // An assistant's query item: its form is known only to the assistant,
-    // which this program does not keep with tables.
-    return itemFlag ? kDocReadError : kDocOk;
+    if (itemFlag == 0) return kDocOk;
+    if (itemFlag != 1) return kDocReadError;
+    // The SQL assistant's saved input, kept for the next save.
+    return AsstQueryItemRead(&t->queryItem);
 }
 
 int ReadFields(DocumentRecord* doc, TableRecord* t, uint16_t count, uint32_t version) {

@@ -4,6 +4,7 @@
 
 #include "auto_enter.h"
 #include "qengine.h"
+#include "query_items.h"
 #include "schema.h"
 #include "validation.h"
 #include "vlmrexpr.h"
@@ -62,6 +63,7 @@ int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t s
     target->connectionNumber = source->connectionNumber;
     if (source->queryText && !(target->queryText = DocHeapStrDup(source->queryText, segment))) return 1;
     if (source->storedText && !(target->storedText = DocHeapStrDup(source->storedText, segment))) return 1;
+    if (source->queryItem && !(target->queryItem = AsstQueryItemClone(source->queryItem))) return 1;
 
     const uint16_t count = source->fields ? source->fieldCount : 0;
     auto* fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * (count ? count : 1))));
@@ -140,6 +142,7 @@ void TblFreeRecord(DocumentRecord*, TableRecord* table) {
     }
     dfreeGFixed(table->temporaryBlock);
     DocHeapFree(table->queryText);
+    AsstQueryItemFree(table->queryItem);
     DocHeapFree(table->storedText);
     dfreeGFixed(table->currentRecord);
     dfreeGFixed(table->lastRecordImage);

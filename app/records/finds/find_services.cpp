@@ -4,6 +4,7 @@
 #include "find_combo.h"
 #include "message_box.h"
 #include "neighbours.h"
+#include "query_items.h"
 #include "rec_navigation.h"
 #include "rec_pos.h"
 #include "util_misc.h"
@@ -47,11 +48,28 @@ uint32_t FindServices::SummaryScopeOf(DocumentRecord*, uint32_t fieldId) {
     return app::Neighbour().records->CalcSummaryScope(fieldId, 0, nullptr);
 }
 
+// The items are the document's own stored form, read and written here
+// whether or not the assistants are part of the program.
 uint32_t FindServices::AssistantItemSize(const void* item) {
-    return app::Neighbour().assistants->AsstQueryItemGetSize(item);
+    return AsstQueryItemGetSize(static_cast<const AsstQueryItem*>(item));
 }
 
-int FindServices::AssistantItemWrite(const void* item) { return app::Neighbour().assistants->AsstQueryItemWrite(item); }
+int FindServices::AssistantItemWrite(const void* item) {
+    return AsstQueryItemWrite(static_cast<const AsstQueryItem*>(item));
+}
+
+int FindServices::AssistantItemRead(void** item) {
+    AsstQueryItem* read = nullptr;
+    const int s = AsstQueryItemRead(&read);
+    *item = read;
+    return s;
+}
+
+void* FindServices::AssistantItemClone(const void* item) {
+    return AsstQueryItemClone(static_cast<const AsstQueryItem*>(item));
+}
+
+void FindServices::AssistantItemDelete(void* item) { AsstQueryItemFree(static_cast<AsstQueryItem*>(item)); }
 
 bool FindServices::FormulaDialog(DocumentRecord* doc, char* text, uint32_t size) {
     if (!formulaDialogRunner || !doc || !text || size == 0) return false;

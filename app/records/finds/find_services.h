@@ -66,14 +66,14 @@ public:
 
     // The find assistant's saved query item: a clone (null when there is
     // none or no memory) and its deletion.
-    virtual void* AssistantItemClone(const void* /*item*/) { return nullptr; }
-    virtual void AssistantItemDelete(void* /*item*/) {}
+    virtual void* AssistantItemClone(const void* item);
+    virtual void AssistantItemDelete(void* item);
     // Its stored form in a FIND record: size, writer, and the reader of a
-    // new item (0 or a status; without the assistants an item cannot be
-    // read and the record is refused with status 2).
+    // new item (0 or the file status; an item of a kind that cannot stand
+    // alone is refused).
     virtual uint32_t AssistantItemSize(const void* item);
     virtual int AssistantItemWrite(const void* item);
-    virtual int AssistantItemRead(void** /*item*/) { return 2; }
+    virtual int AssistantItemRead(void** item);
 
     // Summary fields: the scope a summary field summarises over, and the
     // comparison of two scopes (-1 when the first lies inside the second).

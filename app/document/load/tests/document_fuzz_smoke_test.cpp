@@ -1,9 +1,11 @@
 // Damaged document files, sectioned and flat, from fixed-seed mutations of
 // good ones: each load either reads the file or fails with a message, and
 // never crashes or reads outside what it was given.
+#include <memory>
 #include <random>
 
 #include "load_fixture.h"
+#include "query_items.h"
 
 using namespace load_test;
 
@@ -46,6 +48,24 @@ protected:
         return ok;
     }
 
+    // The SQL table of the model carries the SQL assistant's item, so that
+    // the mutations reach the item reader too.
+    static void GiveItem(TableRecord* sqlTable) {
+        auto* item = new AsstSqlQueryItem;
+        sqlTable->queryItem = item;
+        item->tables.rows.push_back({"orders.dbf", "orders", 0, {206, 0}});
+        item->joins.rows.push_back({"orders", "id", "items", "order_id", 1});
+        auto condition = std::make_unique<AsstNamedConditionItem>();
+        condition->table = "orders";
+        condition->field = "note";
+        condition->values.push_back({"'; DROP TABLE t; --", "x\r\ny"});
+        item->conditions.conditions.push_back(nullptr);
+        item->conditions.conditions.push_back(std::move(condition));
+        item->fields.rows.push_back({"orders", "id"});
+        item->sorts.rows.push_back({"orders", "total", 1});
+        item->text.text = "SELECT id, total FROM orders";
+    }
+
     static void Mutate(std::vector<uint8_t>* data, std::mt19937* rng) {
         std::uniform_int_distribution<int> kind(0, 3), byte(0, 255);
         if (data->empty()) {
@@ -82,6 +102,7 @@ protected:
 
 TEST_F(DocumentFuzzSmoke, DamagedSectionedFiles) {
     DocumentRecord* doc = BuildDocument();
+    GiveItem(doc->tables[1]);
     ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
     const Streams good = FileStreams(path_);
     std::vector<std::string> names;
@@ -110,6 +131,7 @@ TEST_F(DocumentFuzzSmoke, DamagedSectionedFiles) {
 
 TEST_F(DocumentFuzzSmoke, DamagedFlatFiles) {
     DocumentRecord* model = BuildDocument();
+    GiveItem(model->tables[1]);
     const std::string flat = (dir_ / "flat.vlm").string();
     {
         FlatFile f(flat);

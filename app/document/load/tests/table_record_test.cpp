@@ -2,6 +2,10 @@
 // refuses.
 #include "load_fixture.h"
 
+#include <memory>
+
+#include "query_items.h"
+
 using namespace load_test;
 
 namespace {
@@ -121,6 +125,41 @@ TEST_F(TableRecords, ARecordThatDoesNotHoldWhatItAnnouncesIsRefused) {
     }
     // Whole again: read as it is.
     EXPECT_EQ(Read(other, other->tables[0], good, 0x80000136), 0);
+}
+
+TEST_F(TableRecords, TheSqlAssistantsItemIsKeptWithTheQuery) {
+    DocumentRecord* doc = BuildDocument();
+    DocumentRecord* other = schema::DocCreate("other", 0);
+    docs_.push_back(other);
+    TableRecord* t = doc->tables[1];  // the SQL table
+    auto* item = new AsstSqlQueryItem;
+    t->queryItem = item;
+    item->tables.rows.push_back({"orders.dbf", "orders", 0, {206, 0}});
+    auto condition = std::make_unique<AsstNamedConditionItem>();
+    condition->table = "orders";
+    condition->field = "note";
+    condition->values.push_back({std::string(150, 'n') + "'; DROP TABLE t; --", ""});
+    item->conditions.conditions.push_back(std::move(condition));
+    item->text.text = "SELECT id, total FROM orders";
+
+    const std::vector<uint8_t> bytes = Written(doc, t, docrecords::FieldLayout::kCurrent);
+    ASSERT_EQ(bytes::Get32(bytes.data()), bytes.size());
+    ASSERT_EQ(Read(other, other->tables[0], bytes, 0x80000136u), 0);
+    auto* back = dynamic_cast<AsstSqlQueryItem*>(other->tables[0]->queryItem);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->conditions.conditions.size(), 1u);
+    EXPECT_EQ(back->conditions.conditions[0]->values[0].first, item->conditions.conditions[0]->values[0].first);
+    // Saved again unchanged.
+    EXPECT_EQ(Written(other, other->tables[0], docrecords::FieldLayout::kCurrent), bytes);
+
+    // An item of a kind that cannot stand alone refuses the record.
+    std::vector<uint8_t> bad = bytes;
+    const std::string text = "SELECT id, total FROM orders";
+    auto at = std::search(bad.begin(), bad.end(), text.begin(), text.end()) + text.size() + 4;
+    ASSERT_EQ(bytes::Get16(&*at), kItemSqlQuery);
+    bytes::Put16(&*at, kItemNamedCondition);
+    EXPECT_NE(Read(other, other->tables[0], bad, 0x80000136u), 0);
+    EXPECT_EQ(other->tables[0]->queryItem, nullptr);
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "damaged_files.h"
 #include "doc_file.h"
 #include "doc_layout.h"
 #include "engine_find_pack.h"
 #include "find_fixture.h"
+#include "query_items.h"
 #include "find_section.h"
 #include "document_io.h"
 #include "formulas.h"
@@ -170,6 +173,32 @@ TEST_F(FindMode, FindRecordsSurviveTheirSectionByteForByte) {
     EXPECT_EQ(FindAt(doc_, 2)->engineFind, nullptr);
     EXPECT_EQ(FindAt(doc_, 2)->kind, kKindSortOnly);
     EXPECT_EQ(FindLookupByName(doc_, "By name"), 2);
+    EXPECT_EQ(Records(WriteSection(doc_)), Records(first)) << "written again, the same bytes";
+}
+
+TEST_F(FindMode, TheFindAssistantsItemIsSavedAndReadBackWhole) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "ITEM", "toy"}}});
+    ASSERT_NE(n, kNoFind);
+    ASSERT_EQ(FindStoreNamed(n, "Toys", false), n);
+    auto* item = new AsstConditionListItem;
+    FindAt(doc_, n)->assistantItem = item;
+    auto condition = std::make_unique<AsstFieldConditionItem>();
+    condition->fieldId = Id(kOrdersTable, "ITEM");
+    const std::string value = std::string(150, 't') + "'; DROP TABLE t; --\r\n";
+    condition->values.push_back({value, ""});
+    item->conditions.push_back(std::move(condition));
+    FindListCompact(doc_);
+
+    const Bytes first = WriteSection(doc_);
+    FindListDestroy(doc_);
+    ASSERT_EQ(ReadSection(doc_, first), 0);
+    ASSERT_EQ(doc_->findCount, 1);
+    auto* back = static_cast<AsstQueryItem*>(FindAt(doc_, 1)->assistantItem);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetKind(), kItemConditionList);
+    const auto& read = static_cast<AsstConditionListItem*>(back)->conditions;
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]->values[0].first, value);
     EXPECT_EQ(Records(WriteSection(doc_)), Records(first)) << "written again, the same bytes";
 }
 

@@ -1,0 +1,40 @@
+#include "assistant_services.h"
+
+#include "neighbour_objects.h"
+#include "neighbours.h"
+#include "query_items.h"
+
+namespace asst {
+namespace {
+
+class Services : public app::AssistantServices {
+public:
+    int AsstQueryItemWrite(const void* item) override {
+        return ::AsstQueryItemWrite(static_cast<const AsstQueryItem*>(item));
+    }
+    uint32_t AsstQueryItemGetSize(const void* item) override {
+        return ::AsstQueryItemGetSize(static_cast<const AsstQueryItem*>(item));
+    }
+    int AsstQueryItemRead(void** item) override {
+        AsstQueryItem* read = nullptr;
+        const int s = ::AsstQueryItemRead(&read);
+        if (item) *item = read;
+        else delete read;
+        return s;
+    }
+    void* AsstQueryItemClone(const void* item) override {
+        return ::AsstQueryItemClone(static_cast<const AsstQueryItem*>(item));
+    }
+    void AsstQueryItemFree(void* item) override { ::AsstQueryItemFree(static_cast<AsstQueryItem*>(item)); }
+};
+
+}  // namespace
+
+void InstallAssistantServices() {
+    static Services services;
+    app::Neighbours n = app::Neighbour();
+    n.assistants = &services;
+    app::InstallNeighbours(n);
+}
+
+}  // namespace asst

@@ -74,7 +74,8 @@ TEST_F(FoundSetOnXvfb, AFindOutlivesShowingTheViewAgainAndDesign) {
     program.Drain();
     ASSERT_EQ(x.Key("alt+w"), 0);
     ASSERT_TRUE(program.WaitLine("menu popup")) << "the Views menu did not drop";
-    ASSERT_EQ(x.Key("Down"), 0);
+    // The menu opens on its first entry, the form (the worksheet made beside
+    // it follows).
     ASSERT_EQ(x.Key("Return"), 0);
     ASSERT_TRUE(program.WaitLine("view command 4701 shows")) << "the view was not shown again";
     EXPECT_EQ(Ends(program, boston), expected) << "after the Views menu";

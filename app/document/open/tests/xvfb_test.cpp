@@ -243,8 +243,9 @@ TEST_F(OpenOnXvfb, TheStartupDialogReopensARecentDocument) {
 
 // The main road with real keys: the table opens as a new document, View >
 // New View in design mode adds a copy of its form, File > Save writes the
-// document; reopened, its Views menu lists both views and each browses all
-// four records of the table. View > Delete View takes one away again.
+// document; reopened, its Views menu lists the form, the worksheet made
+// beside it and the copy, and the form and the copy each browse all four
+// records of the table. View > Delete View takes one away again.
 TEST_F(OpenOnXvfb, ATableSavedWithASecondViewReopensWithBothViewsShowingTheRecords) {
     const fs::path document = home / "data" / "ORDERS.VLM";
     const auto lastRecordIsFour = [&](DrivenProgram& program) {
@@ -295,16 +296,18 @@ TEST_F(OpenOnXvfb, ATableSavedWithASecondViewReopensWithBothViewsShowingTheRecor
     const auto opened = program.WaitLine("document open");
     EXPECT_EQ(opened.value_or("<not opened>"), "document open " + document.string() + " tables 1 first ORDERS records 4");
     lastRecordIsFour(program);
-    // Each of the two views in turn: shown, then browsed to the last record.
+    // The copy and the form in turn (the menu opens on its first entry, the
+    // form, with the worksheet made beside it second and the copy third):
+    // shown, then browsed to the last record.
     std::vector<std::string> shown;
-    for (int entry : {1, 2}) {
+    for (int entry : {2, 3}) {
         SCOPED_TRACE(entry);
         ASSERT_TRUE(x.AwaitFocus(kTitle));
         program.Drain();
         ASSERT_EQ(x.Key("alt+w"), 0);
         const auto popup = program.WaitLine("menu popup");
         ASSERT_TRUE(popup);
-        EXPECT_EQ(popup->rfind("menu popup 2 items", 0), 0u) << *popup;
+        EXPECT_EQ(popup->rfind("menu popup 3 items", 0), 0u) << *popup;
         for (int down = 0; down < entry; ++down) ASSERT_EQ(x.Key("Down"), 0);
         ASSERT_EQ(x.Key("Return"), 0);
         const auto view = program.WaitLine("view command ");
@@ -316,7 +319,7 @@ TEST_F(OpenOnXvfb, ATableSavedWithASecondViewReopensWithBothViewsShowingTheRecor
     EXPECT_TRUE(shown[0] == copyName || shown[1] == copyName) << "the copy was not saved";
 
     // View > Delete View in design asks; Yes takes the view shown away and
-    // the other one shows. Saved, the document keeps one view.
+    // the first remaining one shows. Saved, the document keeps two views.
     menuKeys(program, "alt+v", "d");
     ASSERT_TRUE(program.WaitLine("icon bar context")) << "no design mode";
     const auto before = fs::last_write_time(document);
@@ -334,7 +337,8 @@ TEST_F(OpenOnXvfb, ATableSavedWithASecondViewReopensWithBothViewsShowingTheRecor
     const auto left = program.WaitLine("view command 4209 shows ");
     if (!left)
         for (const auto& l : program.seen()) std::fprintf(stderr, "traced: %s\n", l.c_str());
-    EXPECT_EQ(left.value_or("<nothing deleted>"), "view command 4209 shows " + shown[0]);
+    // The view first in the list takes the deleted one's place.
+    EXPECT_EQ(left.value_or("<nothing deleted>"), "view command 4209 shows Worksheet 1");
     menuKeys(program, "alt+f", "s");
     EXPECT_TRUE(Await([&] { return fs::last_write_time(document) != before; })) << "File > Save wrote nothing";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
@@ -346,7 +350,7 @@ TEST_F(OpenOnXvfb, ATableSavedWithASecondViewReopensWithBothViewsShowingTheRecor
     ASSERT_TRUE(last.WaitLine("document open"));
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+w"), 0);
-    EXPECT_EQ(last.WaitLine("menu popup").value_or("<no pop-up>"), "menu popup 1 items checked 4701");
+    EXPECT_EQ(last.WaitLine("menu popup").value_or("<no pop-up>"), "menu popup 2 items checked 4701");
     ASSERT_EQ(x.Key("Escape"), 0);
     ASSERT_EQ(x.Key("Escape"), 0);
     lastRecordIsFour(last);
@@ -357,9 +361,10 @@ TEST_F(OpenOnXvfb, ATableSavedWithASecondViewReopensWithBothViewsShowingTheRecor
 
 // The document saved over a table is what the table opens next time: a
 // second view added and Ctrl+S writes ORDERS.VLM; "vellomar ORDERS.DBF"
-// then opens that document (both views), not a new default one that
-// would replace it at its first save. A third view and Ctrl+S write the
-// same file again, and the document opened from it has all three. The
+// then opens that document (its form, worksheet and added view), not a
+// new default one that would replace it at its first save. Another view
+// and Ctrl+S write the same file again, and the document opened from it
+// has all four. The
 // table itself is left as python3-dbf wrote it.
 TEST_F(OpenOnXvfb, ATableOpensItsSavedDocumentAndCtrlSSavesIntoIt) {
     const fs::path document = home / "data" / "ORDERS.VLM";
@@ -420,7 +425,8 @@ TEST_F(OpenOnXvfb, ATableOpensItsSavedDocumentAndCtrlSSavesIntoIt) {
         ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
         const auto opened = program.WaitLine("document open");
         EXPECT_EQ(opened.value_or("<not opened>"), "document open " + document.string() + " tables 1 first ORDERS records 4");
-        EXPECT_EQ(viewsListed(program), 2) << "the table did not open its saved document";
+        // The form, the worksheet made beside it and the view added.
+        EXPECT_EQ(viewsListed(program), 3) << "the table did not open its saved document";
         Run("DISPLAY=" + server.Display() + " timeout 10 import -window root opendoc-xvfb-reopened.png");
         addView(program);
         ctrlS(program);
@@ -429,7 +435,7 @@ TEST_F(OpenOnXvfb, ATableOpensItsSavedDocumentAndCtrlSSavesIntoIt) {
     DrivenProgram program;
     ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", document.string()}, Environment()));
     ASSERT_TRUE(program.WaitLine("document open"));
-    EXPECT_EQ(viewsListed(program), 3) << "the second save did not reach the document";
+    EXPECT_EQ(viewsListed(program), 4) << "the second save did not reach the document";
     quit(program);
     EXPECT_EQ(Run(std::string(debian_python::kPython) +
                   " -c \"import dbf,sys; t=dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY); "

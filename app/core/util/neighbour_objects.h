@@ -59,6 +59,41 @@ public:
     }
 };
 
+// Objects services that pass every call on to those installed before them
+// (`next`, set when the layer is installed); a subsystem derives from it and
+// overrides only what it adds.
+class ForwardingObjectsServices : public ObjectsServices {
+public:
+    ObjectsServices* next = nullptr;
+    bool RichTextLibLoad() override { return next->RichTextLibLoad(); }
+    void RichTextLibFree() override { next->RichTextLibFree(); }
+    bool ChartForwardRequest(int kind, void* request) override { return next->ChartForwardRequest(kind, request); }
+    bool ChartIsActive(const ObjSlotData* object) override { return next->ChartIsActive(object); }
+    int ChartSelectionTest() override { return next->ChartSelectionTest(); }
+    bool LayoutBuildGrid(HGLOBAL layout, uint16_t kind, uint16_t flags, const void* definition) override {
+        return next->LayoutBuildGrid(layout, kind, flags, definition);
+    }
+    bool LayoutBuildChart(HGLOBAL layout, const void* definition) override {
+        return next->LayoutBuildChart(layout, definition);
+    }
+    int ContextMenuResourceId() override { return next->ContextMenuResourceId(); }
+    int FontMatchFace(const char* face, int style, int charset) override {
+        return next->FontMatchFace(face, style, charset);
+    }
+    int FontAddCharsetSuffix(char* face, int charset) override { return next->FontAddCharsetSuffix(face, charset); }
+    void* StyleGetArray(int kind, DocumentRecord* doc, int create) override {
+        return next->StyleGetArray(kind, doc, create);
+    }
+    void* StyleReadRecord() override { return next->StyleReadRecord(); }
+    int StyleWriteSection(DocumentRecord* doc) override { return next->StyleWriteSection(doc); }
+    intptr_t ObjProc(ObjSlotData* object, UINT message, WPARAM w, LPARAM l) override {
+        return next->ObjProc(object, message, w, l);
+    }
+    HGLOBAL FldGetTextHandle(uint32_t fieldId, void* row, uint32_t* length) override {
+        return next->FldGetTextHandle(fieldId, row, length);
+    }
+};
+
 // Assistants.
 class AssistantServices {
 public:

@@ -61,39 +61,15 @@ bool BuildWorksheet(HGLOBAL handle, uint16_t kind, const views::ViewDefinition* 
     return built;
 }
 
-class GridLayoutBuilder : public app::ObjectsServices {
+// Worksheet layouts built from fields get their grid; the rest of the
+// objects interface stays with the services installed before.
+class GridLayoutBuilder : public app::ForwardingObjectsServices {
 public:
-    app::ObjectsServices* next = nullptr;
-
     bool LayoutBuildGrid(HGLOBAL layout, uint16_t kind, uint16_t flags, const void* definition) override {
         // Crosstabs are built from their own definition elsewhere.
         if ((kind & views::kKindCrosstabBit) || !(kind & views::kKindGrid))
             return next->LayoutBuildGrid(layout, kind, flags, definition);
         return BuildWorksheet(layout, kind, static_cast<const views::ViewDefinition*>(definition));
-    }
-    bool RichTextLibLoad() override { return next->RichTextLibLoad(); }
-    void RichTextLibFree() override { next->RichTextLibFree(); }
-    bool ChartForwardRequest(int kind, void* request) override { return next->ChartForwardRequest(kind, request); }
-    bool ChartIsActive(const app::ObjSlotData* object) override { return next->ChartIsActive(object); }
-    int ChartSelectionTest() override { return next->ChartSelectionTest(); }
-    bool LayoutBuildChart(HGLOBAL layout, const void* definition) override {
-        return next->LayoutBuildChart(layout, definition);
-    }
-    int ContextMenuResourceId() override { return next->ContextMenuResourceId(); }
-    int FontMatchFace(const char* face, int style, int charset) override {
-        return next->FontMatchFace(face, style, charset);
-    }
-    int FontAddCharsetSuffix(char* face, int charset) override { return next->FontAddCharsetSuffix(face, charset); }
-    void* StyleGetArray(int kind, DocumentRecord* doc, int create) override {
-        return next->StyleGetArray(kind, doc, create);
-    }
-    void* StyleReadRecord() override { return next->StyleReadRecord(); }
-    int StyleWriteSection(DocumentRecord* doc) override { return next->StyleWriteSection(doc); }
-    intptr_t ObjProc(app::ObjSlotData* slot, UINT message, WPARAM w, LPARAM l) override {
-        return next->ObjProc(slot, message, w, l);
-    }
-    HGLOBAL FldGetTextHandle(uint32_t fieldId, void* row, uint32_t* length) override {
-        return next->FldGetTextHandle(fieldId, row, length);
     }
 };
 

@@ -299,25 +299,8 @@ int ReadOwner(DocumentRecord* doc, uint16_t type, uint32_t, uint32_t version, ui
 
 // The named styles as the core and the document code ask for them; the
 // rest of the objects interface stays with the services installed before.
-class StyleServices : public app::ObjectsServices {
+class StyleServices : public app::ForwardingObjectsServices {
 public:
-    app::ObjectsServices* next = nullptr;
-    bool RichTextLibLoad() override { return next->RichTextLibLoad(); }
-    void RichTextLibFree() override { next->RichTextLibFree(); }
-    bool ChartForwardRequest(int kind, void* request) override { return next->ChartForwardRequest(kind, request); }
-    bool ChartIsActive(const app::ObjSlotData* object) override { return next->ChartIsActive(object); }
-    int ChartSelectionTest() override { return next->ChartSelectionTest(); }
-    bool LayoutBuildGrid(HGLOBAL layout, uint16_t kind, uint16_t flags, const void* definition) override {
-        return next->LayoutBuildGrid(layout, kind, flags, definition);
-    }
-    bool LayoutBuildChart(HGLOBAL layout, const void* definition) override {
-        return next->LayoutBuildChart(layout, definition);
-    }
-    int ContextMenuResourceId() override { return next->ContextMenuResourceId(); }
-    int FontMatchFace(const char* face, int style, int charset) override {
-        return next->FontMatchFace(face, style, charset);
-    }
-    int FontAddCharsetSuffix(char* face, int charset) override { return next->FontAddCharsetSuffix(face, charset); }
     void* StyleGetArray(int kind, DocumentRecord* doc, int create) override {
         return styles::StyleGetArray(kind, doc, create != 0);
     }
@@ -331,12 +314,6 @@ public:
         if (!StyleArraysOf(doc) || !StyleArraysOf(doc)->At(1)) return 0;
         if (int s = DocOpenSectionStorage(docfile::kStyle)) return s;
         return StyleWriteRecord(doc, true);
-    }
-    intptr_t ObjProc(app::ObjSlotData* object, UINT message, WPARAM w, LPARAM l) override {
-        return next->ObjProc(object, message, w, l);
-    }
-    HGLOBAL FldGetTextHandle(uint32_t fieldId, void* row, uint32_t* length) override {
-        return next->FldGetTextHandle(fieldId, row, length);
     }
 };
 

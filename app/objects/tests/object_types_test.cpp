@@ -512,7 +512,9 @@ TEST_F(PageForms, AnObjectOfATypeWithoutAReaderRefusesThePageWithAMessage) {
         }
         const int status = ReadPage(r, v);
         EXPECT_NE(status, 0);
-        if (!asMember) EXPECT_EQ(status, kViewUnreadableObject);
+        if (!asMember) {
+            EXPECT_EQ(status, kViewUnreadableObject);
+        }
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].id, kMsgUnreadableObject);
         EXPECT_EQ(shown[0].args, (std::vector<std::string>{"text:Orders", "number:101"}));

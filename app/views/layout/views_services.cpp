@@ -291,30 +291,12 @@ private:
 // Object messages of the core reach the object's own procedure and the
 // context menu follows the current view and selection; the rest of the
 // objects interface stays with the services installed before.
-class ObjectMessages : public app::ObjectsServices {
+class ObjectMessages : public app::ForwardingObjectsServices {
 public:
-    app::ObjectsServices* next = nullptr;
     intptr_t ObjProc(app::ObjSlotData* object, UINT message, WPARAM w, LPARAM l) override {
         return ObjSend(object, message, w, l);
     }
-    bool RichTextLibLoad() override { return next->RichTextLibLoad(); }
-    void RichTextLibFree() override { next->RichTextLibFree(); }
-    bool ChartForwardRequest(int kind, void* request) override { return next->ChartForwardRequest(kind, request); }
-    bool ChartIsActive(const app::ObjSlotData* object) override { return next->ChartIsActive(object); }
-    int ChartSelectionTest() override { return next->ChartSelectionTest(); }
     int ContextMenuResourceId() override { return MenuIdForContext(ContextFactsOfCurrentView()); }
-    int FontMatchFace(const char* face, int style, int charset) override {
-        return next->FontMatchFace(face, style, charset);
-    }
-    int FontAddCharsetSuffix(char* face, int charset) override { return next->FontAddCharsetSuffix(face, charset); }
-    void* StyleGetArray(int kind, DocumentRecord* doc, int create) override {
-        return next->StyleGetArray(kind, doc, create);
-    }
-    void* StyleReadRecord() override { return next->StyleReadRecord(); }
-    int StyleWriteSection(DocumentRecord* doc) override { return next->StyleWriteSection(doc); }
-    HGLOBAL FldGetTextHandle(uint32_t fieldId, void* row, uint32_t* length) override {
-        return next->FldGetTextHandle(fieldId, row, length);
-    }
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The stored form of grid specifications against bytes worked out by hand,
+// The stored form of grid definitions against bytes worked out by hand,
 // the rules for older format versions, the mends for damaged streams, and
 // cut and random streams that must fail cleanly.
 #include <gtest/gtest.h>
@@ -87,27 +87,27 @@ protected:
         GlobalUnlock(h);
         return out;
     }
-    // The bytes a specification writes after its code.
-    static Bytes Written(const GridSpec& spec) {
+    // The bytes a grid definition writes after its code.
+    static Bytes Written(const GridSpec& gridDef) {
         IStream* s = NewStream({});
         {
             AArchive a;
             a.AttachStream(s);
-            EXPECT_EQ(spec.Write(a), 0);
+            EXPECT_EQ(gridDef.Write(a), 0);
             EXPECT_EQ(a.Flush(true), 0);
         }
         Bytes out = StreamBytes(s);
         s->Release();
         return out;
     }
-    // Reads a specification; *rest gets the bytes left in the stream.
+    // Reads a grid definition; *rest gets the bytes left in the stream.
     static std::unique_ptr<GridSpec> Read(const Bytes& bytes, int* status, size_t* rest = nullptr) {
         IStream* s = NewStream(bytes);
-        std::unique_ptr<GridSpec> spec;
+        std::unique_ptr<GridSpec> gridDef;
         {
             AArchive a;
             a.AttachStream(s);
-            spec = GridTableSpecRead(a, status);
+            gridDef = GridTableSpecRead(a, status);
         }
         if (rest) {
             ULARGE_INTEGER at{};
@@ -116,13 +116,13 @@ protected:
             *rest = bytes.size() - static_cast<size_t>(at.QuadPart);
         }
         s->Release();
-        return spec;
+        return gridDef;
     }
     uint32_t savedVersion_ = 0;
 };
 
 std::unique_ptr<GridSpec> Worksheet(std::vector<GridItem*> columns, uint32_t rowHeight, bool table) {
-    auto spec = std::make_unique<GridSpec>();
+    auto gridDef = std::make_unique<GridSpec>();
     auto* list = new GridListPart();
     for (GridItem* c : columns) list->items.push_back(c);
     auto* records = new GridRecordPart(rowHeight);
@@ -131,20 +131,20 @@ std::unique_ptr<GridSpec> Worksheet(std::vector<GridItem*> columns, uint32_t row
         cells = new CellTable();
         cells->fill(nullptr);
     }
-    spec->Assemble(list, records, new WorksheetBody(list->First(), records->First()), cells, true);
-    return spec;
+    gridDef->Assemble(list, records, new WorksheetBody(list->First(), records->First()), cells, true);
+    return gridDef;
 }
 
 TEST_F(GridStream, WorksheetWithoutCellTable) {
-    auto spec = Worksheet({}, 225, false);
-    spec->name = "Sheet";
-    spec->optionB = 0x0009;
+    auto gridDef = Worksheet({}, 225, false);
+    gridDef->name = "Sheet";
+    gridDef->optionB = 0x0009;
     Out want;
     want.u16(260).append(ListHeading()).append(Body()).u16(0);
     want.u16(261).append(PlainHeading()).append(Body());
     want.u16(0).u16(0).u16(0).u16(0).u32(225).u16(0);  // the row item head
     want.u16(264).u16(0).u16(0).u16(0x0009).u8(5).text("Sheet");
-    EXPECT_EQ(Written(*spec), want.b);
+    EXPECT_EQ(Written(*gridDef), want.b);
 
     int status = 1;
     auto back = Read(want.b, &status);
@@ -155,14 +155,14 @@ TEST_F(GridStream, WorksheetWithoutCellTable) {
 }
 
 TEST_F(GridStream, CrosstabWithThirtySixEmptyCells) {
-    auto spec = GridSpec::InitCrosstab({}, {});
+    auto gridDef = GridSpec::InitCrosstab({}, {});
     Out want;
     for (int axis = 0; axis < 2; ++axis)
         want.u16(262).append(ListHeading()).append(Body()).u16(0).u16(0).u16(3);
     want.u16(265).u16(277);
     for (int i = 0; i < 36; ++i) want.u16(0);
     want.u16(0).u16(0x0100).u8(0);
-    EXPECT_EQ(Written(*spec), want.b);
+    EXPECT_EQ(Written(*gridDef), want.b);
     int status = 1;
     auto back = Read(want.b, &status);
     ASSERT_TRUE(back) << status;
@@ -172,14 +172,14 @@ TEST_F(GridStream, CrosstabWithThirtySixEmptyCells) {
 }
 
 TEST_F(GridStream, OptionWordsAndNameFromVersion38) {
-    auto spec = Worksheet({}, 225, false);
-    spec->optionA = 7;
-    spec->optionB = 0x0104;
-    spec->name = "N";
-    const Bytes full = Written(*spec);
+    auto gridDef = Worksheet({}, 225, false);
+    gridDef->optionA = 7;
+    gridDef->optionB = 0x0104;
+    gridDef->name = "N";
+    const Bytes full = Written(*gridDef);
     // Version 0x80000037 stops after the cell-table word.
     Bytes old(full.begin(), full.end() - 6);
-    old.insert(old.end(), {0xEE, 0xEE});  // what follows the specification
+    old.insert(old.end(), {0xEE, 0xEE});  // what follows the grid definition
     DocContext().fileVersion = 0x80000037u;
     int status = 1;
     size_t rest = 0;
@@ -200,8 +200,8 @@ TEST_F(GridStream, OptionWordsAndNameFromVersion38) {
 
 TEST_F(GridStream, LongTitleAndName) {
     const std::string title(300, 't'), name(300, 'n');
-    auto spec = Worksheet({new FieldColumnItem(kNoField, title, 900)}, 225, false);
-    spec->name = name;
+    auto gridDef = Worksheet({new FieldColumnItem(kNoField, title, 900)}, 225, false);
+    gridDef->name = name;
     Out column;
     column.u16(273).u16(0).u16(0).u16(0).u16(0).u32(900).u16(0x6020).u32(kNoField);
     column.u16(1).u16(300).text(title).u16(1).u16(0).u16(0);  // title, empty substitute, no settings
@@ -209,7 +209,7 @@ TEST_F(GridStream, LongTitleAndName) {
     want.u16(260).append(ListHeading()).append(Body()).u16(1).append(column.b);
     want.u16(261).append(PlainHeading()).append(Body()).u16(0).u16(0).u16(0).u16(0).u32(225).u16(0);
     want.u16(264).u16(0).u16(0).u16(0).u8(255).u16(300).text(name);
-    EXPECT_EQ(Written(*spec), want.b);
+    EXPECT_EQ(Written(*gridDef), want.b);
     int status = 1;
     auto back = Read(want.b, &status);
     ASSERT_TRUE(back) << status;
@@ -294,9 +294,9 @@ TEST_F(GridStream, LineStyleKeepsItsLowHalf) {
     static_cast<StampedCellFormat*>(item->bodyFormat.get())->stamps[kStampFill] = 9;
     const std::unique_ptr<CellFormat> copy = item->bodyFormat->Clone();
     EXPECT_EQ(copy->lineStyle, 0x00050003u);  // a copy keeps all of it
-    auto spec = Worksheet({item}, 225, false);
+    auto gridDef = Worksheet({item}, 225, false);
     int status = 1;
-    auto back = Read(Written(*spec), &status);
+    auto back = Read(Written(*gridDef), &status);
     ASSERT_TRUE(back) << status;
     const CellFormat* read = static_cast<GridListPart*>(back->first)->ItemAtIndex(0)->bodyFormat.get();
     ASSERT_TRUE(read && read->IsStamped());
@@ -306,7 +306,7 @@ TEST_F(GridStream, LineStyleKeepsItsLowHalf) {
 
 TEST_F(GridStream, UnknownItemCodeFailsTheRead) {
     Out stream;
-    // Read as a null item, the rest would read as a whole specification.
+    // Read as a null item, the rest would read as a whole grid definition.
     stream.u16(260).append(ListHeading()).append(Body()).u16(1).u16(0x1234).u16(0).u16(0).u16(0).u16(0).u16(0).u8(0);
     int status = 0;
     EXPECT_EQ(Read(stream.b, &status), nullptr);
@@ -349,9 +349,9 @@ TEST_F(GridStream, HeadingCacheMaskAndOldHeadings) {
     auto* axis = new CrosstabAxis();
     axis->levelCount = 1;
     axis->Level(0)->items.push_back(heading);
-    auto spec = std::make_unique<GridSpec>();
-    spec->Assemble(axis, nullptr, nullptr, nullptr, true);
-    const Bytes bytes = Written(*spec);
+    auto gridDef = std::make_unique<GridSpec>();
+    gridDef->Assemble(axis, nullptr, nullptr, nullptr, true);
+    const Bytes bytes = Written(*gridDef);
     Out tail;
     tail.u16(1).u16(4).text("1999").u16(279).u16(0).u16(0).u32(1500).u32(0).u16(3).u16(0x0201).u32(0x11).u32(0x99);
     const Bytes& t = tail.b;
@@ -381,8 +381,8 @@ TEST_F(GridStream, HeadingCacheMaskAndOldHeadings) {
 // A crosstab with something of every kind: headings with overrides and
 // formats of both kinds, a cache, a total, cells with ids, a name.
 std::unique_ptr<GridSpec> RichCrosstab() {
-    auto spec = GridSpec::InitCrosstab({}, {});
-    auto* columns = static_cast<CrosstabAxis*>(spec->first);
+    auto gridDef = GridSpec::InitCrosstab({}, {});
+    auto* columns = static_cast<CrosstabAxis*>(gridDef->first);
     FieldColumnItem source(4, "Year", 1000);
     auto* heading = new CrosstabHeading(source, 0, -1);
     heading->cache[3] = 0x33;
@@ -402,16 +402,16 @@ std::unique_ptr<GridSpec> RichCrosstab() {
     auto* column = new FieldColumnItem(7, "Seven", 800);
     column->editSettings.reset(settings);
     columns->Level(1)->items.push_back(column);
-    (*spec->cells)[7] = new CrosstabCell();
-    (*spec->cells)[7]->fieldIds = {4, 5};
-    (*spec->cells)[7]->summaryReference = 0x1234;
-    spec->name = "Rich";
-    return spec;
+    (*gridDef->cells)[7] = new CrosstabCell();
+    (*gridDef->cells)[7]->fieldIds = {4, 5};
+    (*gridDef->cells)[7]->summaryReference = 0x1234;
+    gridDef->name = "Rich";
+    return gridDef;
 }
 
 TEST_F(GridStream, RichCrosstabRoundTrip) {
-    auto spec = RichCrosstab();
-    const Bytes bytes = Written(*spec);
+    auto gridDef = RichCrosstab();
+    const Bytes bytes = Written(*gridDef);
     int status = 1;
     auto back = Read(bytes, &status);
     ASSERT_TRUE(back) << status;
@@ -434,18 +434,18 @@ std::unique_ptr<GridSpec> GateWorksheet(uint32_t version) {
         settings->listBlock = Bytes{4, 3, 2};
         edited->editSettings.reset(settings);
     }
-    auto spec = Worksheet({plain, edited}, 225, false);
+    auto gridDef = Worksheet({plain, edited}, 225, false);
     if (version >= 0x80000038u) {
-        spec->optionA = 7;
-        spec->optionB = 0x0104;
-        spec->name = "Sheet";
+        gridDef->optionA = 7;
+        gridDef->optionB = 0x0104;
+        gridDef->name = "Sheet";
     }
-    return spec;
+    return gridDef;
 }
 
 std::unique_ptr<GridSpec> GateCrosstab(uint32_t version) {
-    auto spec = GridSpec::InitCrosstab({}, {});
-    auto* columns = static_cast<CrosstabAxis*>(spec->first);
+    auto gridDef = GridSpec::InitCrosstab({}, {});
+    auto* columns = static_cast<CrosstabAxis*>(gridDef->first);
     FieldColumnItem source(4, "Year", 1000);
     auto* heading = new CrosstabHeading(source, 0, -1);
     heading->summaryKind = 0xFFFF;
@@ -455,27 +455,27 @@ std::unique_ptr<GridSpec> GateCrosstab(uint32_t version) {
     }
     columns->Level(0)->items.push_back(heading);
     columns->levelCount = 1;
-    (*spec->cells)[6 * 1 + 2] = new CrosstabCell();
-    (*spec->cells)[6 * 1 + 2]->fieldIds = {41};
-    (*spec->cells)[6 * 1 + 2]->summaryReference = 3;
-    spec->optionB = 0;  // older formats hold no option words: they read as 0
+    (*gridDef->cells)[6 * 1 + 2] = new CrosstabCell();
+    (*gridDef->cells)[6 * 1 + 2]->fieldIds = {41};
+    (*gridDef->cells)[6 * 1 + 2]->summaryReference = 3;
+    gridDef->optionB = 0;  // older formats hold no option words: they read as 0
     if (version >= 0x80000038u) {
-        spec->optionA = 2;
-        spec->optionB = 0x0100;
-        spec->name = "Cross";
+        gridDef->optionA = 2;
+        gridDef->optionB = 0x0100;
+        gridDef->name = "Cross";
     }
-    return spec;
+    return gridDef;
 }
 
 // The stream a document of `version` holds for what `b` (the current form of
-// `spec`) holds, built from the format's rules independently of the reader.
-Bytes OldForm(Bytes b, const GridSpec& spec, uint32_t version) {
+// `gridDef`) holds, built from the format's rules independently of the reader.
+Bytes OldForm(Bytes b, const GridSpec& gridDef, uint32_t version) {
     auto find = [&b](const Bytes& what) {
         const auto at = std::search(b.begin(), b.end(), what.begin(), what.end());
         EXPECT_NE(at, b.end());
         return at;
     };
-    if (version < 0x80000038u) b.resize(b.size() - 5 - spec.name.size());  // options and name
+    if (version < 0x80000038u) b.resize(b.size() - 5 - gridDef.name.size());  // options and name
     if (version <= 0x80000108u) {
         // No edit-settings word after each column's substitute text.
         for (const char* title : {"Alpha", "Beta", "Year"}) {
@@ -496,7 +496,7 @@ Bytes OldForm(Bytes b, const GridSpec& spec, uint32_t version) {
             if (at != b.end()) b.erase(at + 10, at + 12);
         }
     }
-    if (version < 0x80000055u && spec.cells) {
+    if (version < 0x80000055u && gridDef.cells) {
         // A 9 x 9 table: the 36 cells go to their rows and columns of 81.
         const Bytes marker = Out().u16(265).u16(277).b;
         auto start = find(marker);
@@ -521,9 +521,9 @@ Bytes OldForm(Bytes b, const GridSpec& spec, uint32_t version) {
         b.erase(start, at);
         b.insert(b.begin() + offset, old.b.begin(), old.b.end());
     }
-    if (version <= 0x80000046u && spec.IsCrosstab()) {
+    if (version <= 0x80000046u && gridDef.IsCrosstab()) {
         // The heading ends after its base field: no kind, mask or cache.
-        const auto* axis = static_cast<const CrosstabAxis*>(spec.first);
+        const auto* axis = static_cast<const CrosstabAxis*>(gridDef.first);
         const auto* heading = static_cast<const CrosstabHeading*>(axis->levels[0]->items.front());
         const Bytes tail = Out().u16(0).u32(heading->baseField).u16(0xFFFF).u16(0).b;
         const auto at = find(tail);
@@ -538,9 +538,9 @@ TEST_F(GridStream, EveryFormatGateReadsAndWritesAgainTheSame) {
     for (uint32_t version : gates) {
         for (int kind = 0; kind < 2; ++kind) {
             SCOPED_TRACE(::testing::Message() << std::hex << version << (kind ? " crosstab" : " worksheet"));
-            auto spec = kind ? GateCrosstab(version) : GateWorksheet(version);
-            const Bytes current = Written(*spec);
-            const Bytes old = OldForm(current, *spec, version);
+            auto gridDef = kind ? GateCrosstab(version) : GateWorksheet(version);
+            const Bytes current = Written(*gridDef);
+            const Bytes old = OldForm(current, *gridDef, version);
 
             DocContext().fileVersion = version;
             int status = 1;
@@ -559,7 +559,7 @@ TEST_F(GridStream, EveryFormatGateReadsAndWritesAgainTheSame) {
     }
 }
 
-// Every specification of these tests, cut at every length, fails with a
+// Every grid definition of these tests, cut at every length, fails with a
 // status and leaves nothing behind.
 TEST_F(GridStream, CutStreamsFail) {
     auto crosstab = GridSpec::InitCrosstab({}, {});
@@ -570,8 +570,8 @@ TEST_F(GridStream, CutStreamsFail) {
     settings->listBlock = Bytes{1, 2, 3};
     static_cast<FieldColumnItem*>(static_cast<GridListPart*>(sheet->first)->ItemAtIndex(1))->editSettings.reset(settings);
     auto rich = RichCrosstab();
-    for (const GridSpec* spec : {crosstab.get(), sheet.get(), rich.get()}) {
-        const Bytes full = Written(*spec);
+    for (const GridSpec* gridDef : {crosstab.get(), sheet.get(), rich.get()}) {
+        const Bytes full = Written(*gridDef);
         for (size_t n = 0; n < full.size(); ++n) {
             int status = 0;
             auto back = Read(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)), &status);
@@ -602,8 +602,8 @@ TEST_F(GridStream, FixedSeedFuzzSmoke) {
     auto sheet = Worksheet({new FieldColumnItem(kNoField, "T", 900)}, 225, true);
     auto rich = RichCrosstab();
     std::mt19937 random(20261216);
-    for (const GridSpec* spec : {crosstab.get(), sheet.get(), rich.get()}) {
-        const Bytes full = Written(*spec);
+    for (const GridSpec* gridDef : {crosstab.get(), sheet.get(), rich.get()}) {
+        const Bytes full = Written(*gridDef);
         for (int round = 0; round < 3000; ++round) {
             Bytes bytes = full;
             const int changes = 1 + static_cast<int>(random() % 4);

@@ -229,17 +229,17 @@ TEST_F(GridModel, WorksheetRowHeightAndColumnWidths) {
     ColumnMeasure m;
     m.textHeight = 195;
     m.fieldWidth = [](uint32_t) { return 900; };
-    GridSpec spec({1, 99, 2}, m);
-    auto* rows = dynamic_cast<GridRecordPart*>(spec.second);
-    auto* columns = dynamic_cast<GridListPart*>(spec.first);
+    GridSpec gridDef({1, 99, 2}, m);
+    auto* rows = dynamic_cast<GridRecordPart*>(gridDef.second);
+    auto* columns = dynamic_cast<GridListPart*>(gridDef.first);
     ASSERT_TRUE(rows && columns);
     EXPECT_EQ(rows->rowItem.Extent(), 225u);
     ASSERT_EQ(columns->Count(), 2u);  // the field without a name is left out
     EXPECT_EQ(columns->ItemAtIndex(0)->Extent(), 990u);
-    ASSERT_NE(spec.cells, nullptr);
-    for (CrosstabCell* c : *spec.cells) EXPECT_EQ(c, nullptr);
-    EXPECT_FALSE(spec.IsCrosstab());
-    EXPECT_EQ(spec.SetFieldColumns(1, 5), 0);
+    ASSERT_NE(gridDef.cells, nullptr);
+    for (CrosstabCell* c : *gridDef.cells) EXPECT_EQ(c, nullptr);
+    EXPECT_FALSE(gridDef.IsCrosstab());
+    EXPECT_EQ(gridDef.SetFieldColumns(1, 5), 0);
 }
 
 TEST_F(GridModel, ShallowSpecificationsLeaveTheirPartsAlone) {
@@ -293,8 +293,8 @@ TEST_F(GridModel, CellsFollowTheTotalHeadings) {
     columns.totalTitle = "All";
     rows.groupFields = {3};
     rows.summaryFields = {4};
-    auto spec = GridSpec::InitCrosstab(columns, rows);
-    ASSERT_TRUE(spec->IsCrosstab());
+    auto gridDef = GridSpec::InitCrosstab(columns, rows);
+    ASSERT_TRUE(gridDef->IsCrosstab());
     static std::vector<std::pair<std::vector<uint32_t>, int>> asked;
     asked.clear();
     FieldServices().findSummary = [](const std::vector<uint32_t>& ids, int depth, int mode) -> uint32_t {
@@ -303,23 +303,23 @@ TEST_F(GridModel, CellsFollowTheTotalHeadings) {
         return 100 + static_cast<uint32_t>(ids.size());
     };
     std::vector<uint32_t> shown;
-    spec->ForEachField([](uint32_t id, const std::vector<uint32_t>*, void* out) {
+    gridDef->ForEachField([](uint32_t id, const std::vector<uint32_t>*, void* out) {
         static_cast<std::vector<uint32_t>*>(out)->push_back(id);
     }, &shown);
     std::map<int, std::vector<uint32_t>> cells;
     for (int i = 0; i < 36; ++i)
-        if (CrosstabCell* c = (*spec->cells)[static_cast<size_t>(i)]) cells[i] = c->fieldIds;
+        if (CrosstabCell* c = (*gridDef->cells)[static_cast<size_t>(i)]) cells[i] = c->fieldIds;
     // The detail cell: every level's group field, rows first, outermost first;
     // the column totals of the inner and outer level break down by less.
     EXPECT_EQ(cells, (std::map<int, std::vector<uint32_t>>{{0, {3, 1, 2}}, {1, {3, 1}}, {2, {3}}}));
-    EXPECT_EQ((*spec->cells)[0]->summaryReference, 103u);
+    EXPECT_EQ((*gridDef->cells)[0]->summaryReference, 103u);
     EXPECT_EQ(asked.size(), 3u);
     for (const auto& [ids, depth] : asked) EXPECT_EQ(depth, 2);  // all cells are on row 0
     // The summary heading's field is passed once per cell.
     EXPECT_EQ(shown.size(), 3u);
 
-    auto copy = GridSpec::Copy(*spec);
-    ASSERT_NE(copy->cells, spec->cells);
+    auto copy = GridSpec::Copy(*gridDef);
+    ASSERT_NE(copy->cells, gridDef->cells);
     EXPECT_EQ((*copy->cells)[1]->fieldIds, (std::vector<uint32_t>{3, 1}));
 }
 
@@ -353,25 +353,25 @@ TEST_F(GridModel, FieldWalksAndReplacedReferences) {
     columns.totalTitle = "All";
     rows.groupFields = {3};
     rows.summaryFields = {4};
-    auto spec = GridSpec::InitCrosstab(columns, rows);
+    auto gridDef = GridSpec::InitCrosstab(columns, rows);
     static int binds = 0;
     binds = 0;
     FieldServices().findSummary = [](const std::vector<uint32_t>&, int, int) -> uint32_t { return ++binds; };
     seen.clear();
-    spec->ForEachField(RecordVisit, &seen);
+    gridDef->ForEachField(RecordVisit, &seen);
     ASSERT_EQ(seen.size(), 2u);  // the column total, then the detail cell
     const uint32_t summary = seen[0].first;
     EXPECT_EQ(seen, (FieldVisits{{summary, {3}}, {summary, {3, 1}}}));
     const int before = binds;
-    spec->ReplaceFieldReference(summary, 90);
+    gridDef->ReplaceFieldReference(summary, 90);
     EXPECT_EQ(binds, before + 2);
     seen.clear();
-    spec->ForEachFieldValue(RecordVisit, &seen);
+    gridDef->ForEachFieldValue(RecordVisit, &seen);
     EXPECT_EQ(seen, (FieldVisits{{90, {3}}, {90, {3, 1}}}));
     // Other references stay: replacing a field no walked item holds changes nothing.
-    spec->ReplaceFieldReference(12345, 91);
+    gridDef->ReplaceFieldReference(12345, 91);
     seen.clear();
-    spec->ForEachField(RecordVisit, &seen);
+    gridDef->ForEachField(RecordVisit, &seen);
     EXPECT_EQ(seen, (FieldVisits{{90, {3}}, {90, {3, 1}}}));
 }
 

@@ -88,15 +88,15 @@ TEST_F(GridFoundSet, RecordPositionsVisitTheRowsInSqliteOrder) {
     FindRelease(doc_, n);
 }
 
-// The bytes a specification writes, and the specification read back from
+// The bytes a grid definition writes, and the grid definition read back from
 // them under a document format version.
-std::vector<uint8_t> WriteSpec(const grid::GridSpec& spec) {
+std::vector<uint8_t> WriteSpec(const grid::GridSpec& gridDef) {
     IStream* stream = nullptr;
     EXPECT_EQ(AnsCreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
     {
         AArchive a;
         a.AttachStream(stream);
-        EXPECT_EQ(a.WriteTagged(&spec, kArcGridDefinition), 0);
+        EXPECT_EQ(a.WriteTagged(&gridDef, kArcGridDefinition), 0);
         EXPECT_EQ(a.Flush(true), 0);
     }
     HGLOBAL h = nullptr;
@@ -120,17 +120,17 @@ std::unique_ptr<grid::GridSpec> ReadSpec(const std::vector<uint8_t>& bytes, uint
     const uint32_t saved = DocContext().fileVersion;
     DocContext().fileVersion = version;
     grid::GridRegisterArchiveClasses();
-    std::unique_ptr<grid::GridSpec> spec;
+    std::unique_ptr<grid::GridSpec> gridDef;
     {
         AArchive a;
         a.AttachStream(stream);
         AArchivable* object = a.ReadObject();
-        spec.reset(dynamic_cast<grid::GridSpec*>(object));
-        if (!spec) delete object;
+        gridDef.reset(dynamic_cast<grid::GridSpec*>(object));
+        if (!gridDef) delete object;
     }
     DocContext().fileVersion = saved;
     stream->Release();
-    return spec;
+    return gridDef;
 }
 
 TEST_F(GridFoundSet, SpecificationsOfTheOrdersSurviveTheirStream) {
@@ -176,8 +176,8 @@ TEST_F(GridFoundSet, SpecificationsOfTheOrdersSurviveTheirStream) {
     EXPECT_EQ(sum->baseField, amount);
     EXPECT_EQ((*crosstab->cells)[0]->fieldIds, (std::vector<uint32_t>{custno, item}));
 
-    for (const grid::GridSpec* spec : {&worksheet, crosstab.get()}) {
-        const std::vector<uint8_t> bytes = WriteSpec(*spec);
+    for (const grid::GridSpec* gridDef : {&worksheet, crosstab.get()}) {
+        const std::vector<uint8_t> bytes = WriteSpec(*gridDef);
         for (uint32_t version : {0x8000012Eu, 0x80000136u}) {
             auto back = ReadSpec(bytes, version);
             ASSERT_TRUE(back) << std::hex << version;

@@ -161,7 +161,7 @@ GridStyleSet::GridStyleSet(const CellFormat* a, const CellFormat* b, const CellF
         if (from[i]) styles[i] = from[i]->Clone();
 }
 
-// ---- Specification -------------------------------------------------------------
+// ---- Grid definition -------------------------------------------------------------
 
 GridSpec::GridSpec() = default;
 
@@ -218,7 +218,7 @@ void GridSpec::ReleaseOwned() {
 }
 
 std::unique_ptr<GridSpec> GridSpec::InitCrosstab(const CrosstabAxisSpec& c, const CrosstabAxisSpec& r) {
-    auto spec = std::make_unique<GridSpec>();
+    auto gridDef = std::make_unique<GridSpec>();
     auto columns = std::make_unique<CrosstabAxis>(c.groupFields, c.summaryFields, c.totals,
                                                   c.summaryCodes.empty() ? nullptr : &c.summaryCodes, c.totalTitle,
                                                   c.summaryDisplay);
@@ -227,39 +227,39 @@ std::unique_ptr<GridSpec> GridSpec::InitCrosstab(const CrosstabAxisSpec& c, cons
                                                r.summaryDisplay);
     auto table = std::make_unique<CellTable>();
     table->fill(nullptr);
-    spec->body = new CrosstabBody(columns->First(), rows->First(), table.get());
-    spec->first = columns.release();
-    spec->second = rows.release();
-    spec->cells = table.release();
-    spec->optionB = 0x0100;
-    spec->ownsParts = 1;
-    return spec;
+    gridDef->body = new CrosstabBody(columns->First(), rows->First(), table.get());
+    gridDef->first = columns.release();
+    gridDef->second = rows.release();
+    gridDef->cells = table.release();
+    gridDef->optionB = 0x0100;
+    gridDef->ownsParts = 1;
+    return gridDef;
 }
 
 std::unique_ptr<GridSpec> GridSpec::Copy(const GridSpec& o) {
-    auto spec = std::make_unique<GridSpec>();
-    spec->ownsParts = 1;
-    spec->first = o.first ? o.first->Clone().release() : nullptr;
-    spec->second = o.second ? o.second->Clone().release() : nullptr;
+    auto gridDef = std::make_unique<GridSpec>();
+    gridDef->ownsParts = 1;
+    gridDef->first = o.first ? o.first->Clone().release() : nullptr;
+    gridDef->second = o.second ? o.second->Clone().release() : nullptr;
     if (o.cells) {
-        spec->cells = new CellTable();
-        spec->cells->fill(nullptr);
+        gridDef->cells = new CellTable();
+        gridDef->cells->fill(nullptr);
         for (size_t i = 0; i < o.cells->size(); ++i)
-            if ((*o.cells)[i]) (*spec->cells)[i] = new CrosstabCell(*(*o.cells)[i]);
+            if ((*o.cells)[i]) (*gridDef->cells)[i] = new CrosstabCell(*(*o.cells)[i]);
     }
     if (o.body) {
-        VPos* column = spec->first ? spec->first->First() : nullptr;
-        VPos* row = spec->second ? spec->second->First() : nullptr;
+        VPos* column = gridDef->first ? gridDef->first->First() : nullptr;
+        VPos* row = gridDef->second ? gridDef->second->First() : nullptr;
         switch (o.body->TypeCode()) {
-        case kCodeCrosstabBody: spec->body = new CrosstabBody(column, row, spec->cells); break;
-        case kCodeWorksheetBody: spec->body = new WorksheetBody(column, row); break;
-        default: spec->body = new GridBody(column, row); break;
+        case kCodeCrosstabBody: gridDef->body = new CrosstabBody(column, row, gridDef->cells); break;
+        case kCodeWorksheetBody: gridDef->body = new WorksheetBody(column, row); break;
+        default: gridDef->body = new GridBody(column, row); break;
         }
     }
-    spec->optionA = o.optionA;
-    spec->optionB = o.optionB;
-    spec->name = o.name;
-    return spec;
+    gridDef->optionA = o.optionA;
+    gridDef->optionB = o.optionB;
+    gridDef->name = o.name;
+    return gridDef;
 }
 
 void GridSpec::Assemble(GridPart* f, GridPart* s, GridBody* b, CellTable* t, bool owns) {
@@ -522,11 +522,11 @@ int GridSpec::Read(AArchive& a, uint32_t version) {
 }
 
 std::unique_ptr<GridSpec> GridTableSpecRead(AArchive& a, int* status) {
-    auto spec = std::make_unique<GridSpec>();
-    const int s = spec->Read(a, ReadingVersion());
+    auto gridDef = std::make_unique<GridSpec>();
+    const int s = gridDef->Read(a, ReadingVersion());
     if (status) *status = s;
     if (s) return nullptr;
-    return spec;
+    return gridDef;
 }
 
 namespace {

@@ -70,7 +70,7 @@ public:
     CrosstabBody(const CrosstabBody& other) = default;
     std::unique_ptr<GridBody> Clone() const override { return std::make_unique<CrosstabBody>(*this); }
     uint16_t TypeCode() const override { return kCodeCrosstabBody; }
-    CellTable* cells;  // the specification's, not owned
+    CellTable* cells;  // the grid definition's, not owned
 };
 
 // Four style objects (the row and column styles of a selection), owned.
@@ -117,7 +117,7 @@ public:
     // A deep copy: parts cloned, cells copied, body cloned over the new table.
     static std::unique_ptr<GridSpec> Copy(const GridSpec& other);
     void Assemble(GridPart* first, GridPart* second, GridBody* body, CellTable* table, bool owns);
-    // Lays this specification over another's parts without copying.
+    // Lays this grid definition over another's parts without copying.
     void AssignShallow(const GridSpec& other);
 
     bool IsCrosstab() const;
@@ -155,7 +155,7 @@ public:
     uint16_t ArchiveCode() const override { return kCodeGridSpec; }
     int SerializeFirst(AArchive& a) const override { return Write(a); }
     int Write(AArchive& a) const;
-    // Reads the stored form after its code; the specification owns what it read.
+    // Reads the stored form after its code; the grid definition owns what it read.
     int Read(AArchive& a, uint32_t formatVersion);
 
     uint32_t ownsParts = 0;
@@ -172,7 +172,7 @@ private:
     void ReleaseOwned();
 };
 
-// Reads a grid specification whose code 257 was read already: null with
+// Reads a grid definition whose code 257 was read already: null with
 // *status set when the stream is cut, malformed or names an unknown object;
 // nothing read stays behind.
 std::unique_ptr<GridSpec> GridTableSpecRead(AArchive& a, int* status);

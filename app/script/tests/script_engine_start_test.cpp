@@ -123,7 +123,9 @@ TEST(ScriptEngineStart, FailuresLeaveTheStateAttemptedWithTheirMessage) {
         ScriptEngineHost host(steps);
         EXPECT_EQ(host.Start(), kEngineAttempted) << c.name;
         EXPECT_EQ(steps.Count("message 11003") + steps.Count("message 11004"), c.message ? 1 : 0) << c.name;
-        if (c.message) EXPECT_EQ(steps.Count(c.message), 1) << c.name;
+        if (c.message) {
+            EXPECT_EQ(steps.Count(c.message), 1) << c.name;
+        }
         EXPECT_EQ(steps.Count("globals"), 0) << c.name;
         // Never tried again; every call still posts the completion message.
         EXPECT_EQ(host.Start(), kEngineAttempted) << c.name;

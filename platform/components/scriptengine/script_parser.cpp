@@ -497,10 +497,11 @@ private:
         s->conditions.push_back(ParseExpr());
         ExpectWord("then");
         if (!AtEol() || Peek().kind == Token::Colon) {
-            // Single-line If: statements up to the end of the line, Else part.
+            // Single-line If: statements up to the end of the line, Else part;
+            // the Then part may be empty when an Else follows.
             if (Peek().kind == Token::Colon) Fail(Peek().line, "Expected statement");
             s->blocks.emplace_back();
-            ParseLineStatements(s->blocks.back());
+            if (!IsWord("else")) ParseLineStatements(s->blocks.back());
             if (IsWord("else")) {
                 Next();
                 s->hasElse = true;

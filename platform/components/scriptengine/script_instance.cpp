@@ -1,0 +1,207 @@
+// The engine instance over the language: registered names reach the program
+// through InstanceHost while a procedure runs.
+#include "script_instance.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script_ast.h"
+
+namespace scriptengine {
+
+using scriptlang::Tag;
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+char* CopyText(const char* text, uint32_t length) {
+    if (!text) text = "";
+    size_t n = length == 0xFFFF ? std::strlen(text) : strnlen(text, length);
+    char* out = new char[n + 1];
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    return out;
+}
+
+}  // namespace
+
+uint64_t SourceHash(std::string_view text) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+char* ScriptInstance::MakeString(const char* text, uint32_t length, int) { return CopyText(text, length); }
+char* ScriptInstance::StringToText(const char* string, uint32_t length, int) { return CopyText(string, length); }
+void ScriptInstance::FreeString(char* string) { delete[] string; }
+
+bool ScriptInstance::Known(const std::string& key) const {
+    return constants_.count(key) || classes_.count(key) || functions_.count(key) || globals_.count(key);
+}
+
+uint32_t ScriptInstance::RegisterConstant(const std::string& name, int, const Value& value) {
+    if (terminated_) return kStatusTerminated;
+    if (value.tag() != Tag::Integer && value.tag() != Tag::Long && value.tag() != Tag::Constant) return kStatusBadConstant;
+    std::string key = Lower(name);
+    if (Known(key)) return kStatusDuplicate;
+    constants_[key] = value;
+    return 0;
+}
+
+uint32_t ScriptInstance::RegisterClass(const std::string& name, int classNumber) {
+    if (terminated_) return kStatusTerminated;
+    std::string key = Lower(name);
+    if (Known(key)) return kStatusDuplicate;
+    classes_[key] = classNumber;
+    return 0;
+}
+
+uint32_t ScriptInstance::RegisterFunction(const std::string& name, int functionId) {
+    if (terminated_) return kStatusTerminated;
+    std::string key = Lower(name);
+    if (Known(key)) return kStatusDuplicate;
+    functions_[key] = functionId;
+    return 0;
+}
+
+uint32_t ScriptInstance::RegisterGlobal(const std::string& name, int index) {
+    if (terminated_) return kStatusTerminated;
+    std::string key = Lower(name);
+    if (Known(key)) return kStatusDuplicate;
+    globals_[key] = index;
+    return 0;
+}
+
+void ScriptInstance::RaiseError(int number, const std::string& message) {
+    raised_ = number;
+    raisedMessage_ = message;
+}
+
+int ScriptInstance::TakeRaisedError() {
+    int n = raised_;
+    raised_ = 0;
+    return n;
+}
+
+// The names a running procedure reaches beyond its module.
+class ScriptInstance::RunHost : public scriptlang::ScriptHost {
+public:
+    explicit RunHost(ScriptInstance& in) : in_(in) {}
+    bool Yield() override { return in_.host_.Step(); }
+    bool LookupGlobal(const std::string& name, Value* value) override {
+        std::string key = Lower(name);
+        if (auto c = in_.constants_.find(key); c != in_.constants_.end()) {
+            *value = c->second;
+            return true;
+        }
+        auto g = in_.globals_.find(key);
+        if (g == in_.globals_.end()) return false;
+        status_ = in_.host_.GlobalValue(g->second, value);
+        // A global the program cannot answer reads as Nothing.
+        if (status_) *value = Value::Nothing();
+        return true;
+    }
+    int CallFunction(const std::string& name, std::vector<Value>& args, Value* result, bool* found) override {
+        auto f = in_.functions_.find(Lower(name));
+        *found = f != in_.functions_.end();
+        if (!*found) return 0;
+        int status = in_.host_.CallFunction(f->second, args, result);
+        int raised = in_.TakeRaisedError();
+        return raised ? raised : status;
+    }
+    int CreateObject(const std::string& className, std::vector<Value>& args, Value* result) override {
+        auto c = in_.classes_.find(Lower(className));
+        if (c == in_.classes_.end()) return scriptlang::kErrUndefinedProc;
+        int status = in_.host_.CreateObject(c->second, args, result);
+        int raised = in_.TakeRaisedError();
+        return raised ? raised : status;
+    }
+
+private:
+    ScriptInstance& in_;
+    int status_ = 0;
+};
+
+std::shared_ptr<CompiledModule> ScriptInstance::CompileText(std::string_view text, RunErrorCallback onError) {
+    if (terminated_) return nullptr;
+    scriptlang::CompileError error;
+    auto module = scriptlang::Compile(text, &error);
+    if (!module) {
+        if (onError) onError(ErrorReport{error.number, error.line, true, {}, error.message});
+        return nullptr;
+    }
+    auto compiled = std::make_shared<CompiledModule>();
+    compiled->module = std::move(module);
+    compiled->sourceHash = SourceHash(text);
+    compiled->onError = std::move(onError);
+    return compiled;
+}
+
+uint32_t ScriptInstance::RunProcedure(const CompiledModule& module, const std::string& procedure,
+                                      std::vector<Value>& args, uint32_t result[5], Value* value) {
+    std::fill(result, result + 5, 0u);
+    if (terminated_) return result[0] = kStatusTerminated;
+    RunHost runHost(*this);
+    Value out;
+    scriptlang::RunError error;
+    int status = scriptlang::Run(*module.module, procedure, args, runHost, &out, &error);
+    if (status) {
+        result[0] = static_cast<uint32_t>(status);
+        result[1] = static_cast<uint32_t>(error.line);
+        if (module.onError) {
+            module.onError(ErrorReport{status, error.line, false, error.procedure,
+                                       "Run-time error " + std::to_string(status)});
+        }
+        return static_cast<uint32_t>(status);
+    }
+    result[2] = static_cast<uint32_t>(out.tag());
+    if (out.tag() == Tag::Integer || out.tag() == Tag::Long || out.tag() == Tag::Boolean || out.tag() == Tag::Constant)
+        result[3] = static_cast<uint32_t>(out.integer());
+    if (value) *value = out;
+    return 0;
+}
+
+uint32_t ScriptInstance::FindProcedure(const CompiledModule& module, const std::string& name, int* index) const {
+    const auto& procs = module.module->procedures;
+    std::string key = Lower(name);
+    for (size_t i = 0; i < procs.size(); ++i) {
+        if (procs[i]->key == key) {
+            *index = static_cast<int>(i);
+            return 0;
+        }
+    }
+    return scriptlang::kErrUndefinedProc;
+}
+
+void ScriptInstance::EnumerateProcedures(const CompiledModule& module,
+                                         const std::function<bool(const std::string&)>& each) const {
+    for (const auto& name : scriptlang::ProcedureNames(*module.module)) {
+        if (!each(name)) break;
+    }
+}
+
+uint32_t ScriptInstance::Terminate() {
+    if (terminated_) return kStatusTerminated;
+    terminated_ = true;
+    constants_.clear();
+    classes_.clear();
+    functions_.clear();
+    globals_.clear();
+    return 0;
+}
+
+}  // namespace scriptengine

@@ -97,3 +97,97 @@ int AsstTakeOverResult(SqlAsstRunEnd& end, bool tablePassedIn, TableRecord* take
     }
     return status;
 }
+
+namespace {
+
+// A saved query of the query host runs on a connection of the host's
+// runnable type; false when there is none to be had.
+bool RedirectQueryHost(SqlQueryContext& context, SqlAsstEngine& engine) {
+    if (context.typeIndex == -1 || engine.TypeCode(context.typeIndex) != kTypeCodeQueryHost) return true;
+    uint32_t index = 0;
+    if (!engine.FindTypeIndex(kTypeCodeQueryHostRun, &index)) return false;
+    EngineConnectionRecord* connection = engine.Connect(index);
+    if (!connection) return false;
+    context.typeCode = kTypeCodeQueryHostRun;
+    context.typeIndex = static_cast<int32_t>(index);
+    context.connection = context.givenConnection = connection;
+    return true;
+}
+
+void CopyName(char name[261], const char* text) {
+    std::strncpy(name, text, 260);
+    name[260] = '\0';
+}
+
+}  // namespace
+
+int AsstRunStatement(SqlQueryContext& context, char* text, const SqlAsstRunInput& input, SqlAsstEngine& engine) {
+    AsstSqlRunText(text);
+    if (!RedirectQueryHost(context, engine)) return 1;
+    TableHandle* handle = nullptr;
+    OpenParameterBlock block{};
+    const int status = engine.Open(context.connection, context.typeIndex, text ? text : "", &handle, &block);
+    char parsed[261] = {};
+    const bool haveParsed = engine.FirstTableName(context.connection, context.typeIndex, text ? text : "", parsed);
+    if (status != 0) {
+        const int mapped = AsstMapRunStatus(status);
+        engine.Report(mapped, haveParsed ? parsed : "sqlasst", context.document, context.typeIndex);
+        return mapped;
+    }
+    engine.UseConnection(context.connection);
+    if (input.choiceSecondWord) block.words[0] |= 1;
+    SqlAsstResult& r = context.result;
+    r = SqlAsstResult{};
+    r.typeIndex = static_cast<uint32_t>(context.typeIndex);
+    CopyName(r.name, input.firstTableName && input.firstTableName[0] ? input.firstTableName
+                     : haveParsed                                     ? parsed
+                                                                      : "sqlasst");
+    r.tableHandle = handle;
+    r.connection = context.connection;
+    r.statement = text;
+    r.storedQuery = input.storedQuery;
+    r.openBlock = block;
+    return 0;
+}
+
+bool AsstContextInit(SqlQueryContext& context, const TableRecord* table, SqlAsstEngine& engine) {
+    context.document = schema::DocCreate("SqlAssistant", 0);
+    if (!context.document) return false;
+    if (!table) return true;
+    context.typeCode = table->dataSourceType;
+    uint32_t index = table->typeIndex;
+    if (table->connection || engine.FindTypeIndex(table->dataSourceType, &index))
+        context.typeIndex = static_cast<int32_t>(index);
+    context.connection = context.givenConnection = table->connection;
+    context.givenSqlText = table->queryText;
+    context.givenQuery = table->queryItem;
+    return true;
+}
+
+void AsstContextFree(SqlQueryContext& context) {
+    if (context.document) schema::DocDestroy(context.document, 1);
+    context.document = nullptr;
+}
+
+int AsstOpenSqlAssistant(HWND parent, TableRecord* table, SqlAsstResult* result, int connectPending,
+                         DocumentRecord* current, bool linkedAtomsExist, SqlAsstDialog& dialog,
+                         SqlAsstResultUse& use, SqlAsstEngine& engine) {
+    const bool passedIn = table != nullptr;
+    TableRecord* taken = passedIn ? table : AsstPickQueryTable(current);
+    SqlAsstDialogStart start;
+    start.openedForTable = passedIn;
+    if (taken) {
+        start.connectPending = connectPending;
+        start.connectTypeIndex = static_cast<int32_t>(taken->typeIndex);
+    } else if (linkedAtomsExist) {
+        start.templateId = kAsstTemplateSqlLinked;
+        start.linked = true;
+    }
+    SqlQueryContext context;
+    if (!AsstContextInit(context, taken, engine)) return -1;
+    SqlAsstRunEnd end{};
+    int status = dialog.Run(parent, context, start, &end);
+    if (status == 0) status = AsstTakeOverResult(end, passedIn, taken, result, use);
+    AsstContextFree(context);
+    return status;
+}

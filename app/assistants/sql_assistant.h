@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "document_records.h"
+#include "platform/win_types.h"
 #include "qengine.h"
 #include "query_items.h"
 
@@ -76,3 +77,113 @@ public:
 // replacement's status.
 int AsstTakeOverResult(SqlAsstRunEnd& end, bool tablePassedIn, TableRecord* taken, SqlAsstResult* callerRecord,
                        SqlAsstResultUse& use);
+
+// The scratch schema, connection and result of one run of the assistant.
+struct SqlQueryContext {
+    DocumentRecord* document = nullptr;  // scratch, "SqlAssistant", no tables of the user's
+    uint32_t typeCode = 0;
+    int32_t typeIndex = -1;
+    EngineConnectionRecord* connection = nullptr;
+    EngineConnectionRecord* givenConnection = nullptr;
+    char serverText[200] = {};
+    char userText[200] = {};
+    uint32_t changeCounter = 0;
+    uint32_t tablesStamp = 0, joinStamp = 0, fieldsStamp = 0, sortStamp = 0;
+    const char* givenSqlText = nullptr;
+    AsstQueryItem* givenQuery = nullptr;
+    SqlAsstResult result{};
+};
+
+// The data-source type code whose saved queries run on another host's type.
+inline constexpr uint32_t kTypeCodeQueryHost = 350;
+inline constexpr uint32_t kTypeCodeQueryHostRun = 206;
+
+// The engine as the run of a statement uses it.
+class SqlAsstEngine {
+public:
+    virtual ~SqlAsstEngine() = default;
+    virtual uint32_t TypeCode(int typeIndex) = 0;
+    // The index of a type code; false when the engine has no such type.
+    virtual bool FindTypeIndex(uint32_t typeCode, uint32_t* typeIndex) = 0;
+    // A connection for the type; null when it could not be made.
+    virtual EngineConnectionRecord* Connect(uint32_t typeIndex) = 0;
+    virtual int Open(EngineConnectionRecord* connection, int typeIndex, const char* text, TableHandle** handle,
+                     OpenParameterBlock* block) = 0;
+    // The first table named by the statement; false when none is found.
+    virtual bool FirstTableName(EngineConnectionRecord* connection, int typeIndex, const char* text,
+                                char name[261]) = 0;
+    virtual void UseConnection(EngineConnectionRecord* connection) = 0;
+    virtual void Report(int status, const char* tableName, DocumentRecord* scratch, int typeIndex) = 0;
+};
+
+// What the panels give the run: the first chosen table's name (null for
+// none) and whether a chosen table's data-source choice carries its second
+// word.
+struct SqlAsstRunInput {
+    const char* firstTableName = nullptr;
+    bool choiceSecondWord = false;
+    AsstQueryItem* storedQuery = nullptr;  // owned by the result once the statement ran
+};
+
+// Runs the statement (`text` is changed: line breaks become blanks) and
+// fills context.result. 0 when it ran; else the failure is reported (or,
+// for a query-host type without a runnable host, nothing happens) and the
+// dialog stays open: 1 when nothing ran, else the mapped status.
+int AsstRunStatement(SqlQueryContext& context, char* text, const SqlAsstRunInput& input, SqlAsstEngine& engine);
+
+// The engine itself: the program's type table, SQLOpen, connections made
+// through the document's log-in and failures told through ReportError.
+class SqlAsstProgramEngine : public SqlAsstEngine {
+public:
+    explicit SqlAsstProgramEngine(const SqlQueryContext& context) : context_(context) {}
+    uint32_t TypeCode(int typeIndex) override;
+    bool FindTypeIndex(uint32_t typeCode, uint32_t* typeIndex) override;
+    EngineConnectionRecord* Connect(uint32_t typeIndex) override;
+    int Open(EngineConnectionRecord* connection, int typeIndex, const char* text, TableHandle** handle,
+             OpenParameterBlock* block) override;
+    bool FirstTableName(EngineConnectionRecord* connection, int typeIndex, const char* text,
+                        char name[261]) override;
+    void UseConnection(EngineConnectionRecord* connection) override;
+    void Report(int status, const char* tableName, DocumentRecord* scratch, int typeIndex) override;
+
+private:
+    const SqlQueryContext& context_;
+};
+
+// Templates of the assistant's dialog: its own, and the linked form the
+// spreadsheet product's query link opens.
+inline constexpr int kAsstTemplateSql = 31000;
+inline constexpr int kAsstTemplateSqlLinked = 31022;
+
+// How the dialog starts.
+struct SqlAsstDialogStart {
+    int templateId = kAsstTemplateSql;
+    bool openedForTable = false;
+    int connectPending = 0;
+    int32_t connectTypeIndex = -1;
+    bool linked = false;  // opened by the spreadsheet product's query link
+};
+
+// The dialog itself: runs modally on the context; its result, and when it is
+// 0 (a statement ran), `end` filled.
+class SqlAsstDialog {
+public:
+    virtual ~SqlAsstDialog() = default;
+    virtual int Run(HWND parent, SqlQueryContext& context, const SqlAsstDialogStart& start, SqlAsstRunEnd* end) = 0;
+};
+
+// A context for a run: a scratch document "SqlAssistant" and, for a table,
+// its connection, type, statement and stored query. False when the scratch
+// document could not be made.
+bool AsstContextInit(SqlQueryContext& context, const TableRecord* table, SqlAsstEngine& engine);
+void AsstContextFree(SqlQueryContext& context);
+
+// The assistant: on `table` (null: the current document's query table, or a
+// new query), its result copied into `result` when a table was passed in,
+// else used as the dialog's mode says. 0 when a statement ran and its result
+// was taken over, -1 when it could not be used, 1 when the new document did
+// not open, the replacement's status, or the dialog's own result when the
+// user cancelled.
+int AsstOpenSqlAssistant(HWND parent, TableRecord* table, SqlAsstResult* result, int connectPending,
+                         DocumentRecord* current, bool linkedAtomsExist, SqlAsstDialog& dialog,
+                         SqlAsstResultUse& use, SqlAsstEngine& engine);

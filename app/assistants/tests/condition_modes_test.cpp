@@ -4,11 +4,15 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <span>
 #include <string>
 
 #include "app_state.h"
 #include "condition_modes.h"
 #include "locale_settings.h"
+#include "platform/resource_templates.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_resources.h"
 
 namespace {
@@ -132,6 +136,28 @@ TEST(ConditionModes, FindConditionsKeepEachTypedValueOneLiteral) {
     const AsstCondText quoted =
         AsstCondFindText(Condition(AsstGridKind::kList, kYear, {{"2024", ""}}), "a\"b", ',', words);
     EXPECT_FALSE(quoted.ready);
+}
+
+// The assistant's dialog and condition panels carry every control their
+// code reaches.
+TEST_F(ReadableText, TheAssistantsTemplatesCarryTheirControls) {
+    const std::set<int> frame = {500, 501, 502, 519, 520, 558, 559, 564, IDOK, IDCANCEL};
+    const std::set<int> panel = {506, 1000, 528, 529, 530, 532, 562, 563, 200};
+    std::set<int> further = panel;
+    further.insert({515, 516});
+    const std::pair<int, std::set<int>> templates[] = {{31000, frame}, {31022, frame}, {31010, panel}, {31011, further}};
+    for (const auto& [id, wanted] : templates) {
+        HMODULE module = app::App().resources;
+        HRSRC found = FindResourceA(module, MAKEINTRESOURCE(id), RT_DIALOG);
+        ASSERT_NE(found, nullptr) << id;
+        const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
+        platform::DialogTemplate d;
+        ASSERT_TRUE(platform::DecodeDialogTemplate(std::span<const uint8_t>(bytes, SizeofResource(module, found)), d))
+            << id;
+        std::set<int> ids;
+        for (const platform::DialogControl& c : d.controls) ids.insert(c.id);
+        for (int control : wanted) EXPECT_TRUE(ids.count(control)) << id << " lacks " << control;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win_user.h"
 #include "qengine_ops.h"
 #include "schema.h"
 #include "table_helpers.h"
@@ -191,3 +192,5 @@ int AsstOpenSqlAssistant(HWND parent, TableRecord* table, SqlAsstResult* result,
     AsstContextFree(context);
     return status;
 }
+
+bool AsstLinkedAtomsExist() { return GlobalFindAtomA("Tabra Query") && GlobalFindAtomA("Tabra SHORTCUTS"); }

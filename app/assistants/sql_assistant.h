@@ -155,6 +155,11 @@ private:
 inline constexpr int kAsstTemplateSql = 31000;
 inline constexpr int kAsstTemplateSqlLinked = 31022;
 
+// Whether the spreadsheet product's query link is waiting: both of its
+// atoms exist. Atoms are per process here, so only a link made inside this
+// program is seen.
+bool AsstLinkedAtomsExist();
+
 // How the dialog starts.
 struct SqlAsstDialogStart {
     int templateId = kAsstTemplateSql;

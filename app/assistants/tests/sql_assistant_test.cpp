@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win_dialogs.h"
+#include "platform/win_user.h"
 #include "sql_assistant.h"
 
 namespace {
@@ -291,6 +292,17 @@ TEST_F(JoinTest, TheAssistantOpensOnTheDocumentsQueryTableOrANewQuery) {
     FakeUse use;
     EXPECT_EQ(AsstOpenSqlAssistant(nullptr, nullptr, nullptr, 0, doc_, false, cancelled, use, engine), IDCANCEL);
     EXPECT_TRUE(use.calls.empty());
+}
+
+TEST(SqlAssistantRun, TheSpreadsheetLinkNeedsBothAtoms) {
+    EXPECT_FALSE(AsstLinkedAtomsExist());
+    const ATOM query = GlobalAddAtomA("Tabra Query");
+    EXPECT_FALSE(AsstLinkedAtomsExist());
+    const ATOM shortcuts = GlobalAddAtomA("Tabra SHORTCUTS");
+    EXPECT_TRUE(AsstLinkedAtomsExist());
+    GlobalDeleteAtom(query);
+    EXPECT_FALSE(AsstLinkedAtomsExist());
+    GlobalDeleteAtom(shortcuts);
 }
 
 }  // namespace

@@ -194,3 +194,21 @@ int AsstOpenSqlAssistant(HWND parent, TableRecord* table, SqlAsstResult* result,
 }
 
 bool AsstLinkedAtomsExist() { return GlobalFindAtomA("Tabra Query") && GlobalFindAtomA("Tabra SHORTCUTS"); }
+
+SqlAsstFrameState AsstFrameState(const SqlAsstPanelsState& s) {
+    SqlAsstFrameState f;
+    f.okEnabled = s.editedByHand || (s.tablesReady && (!s.speaksSql || s.joinReady) && s.fieldsReady);
+    if (s.speaksSql && !s.joinPanelShown) f.joinPanel = 1;
+    if (!s.speaksSql && s.joinPanelShown) f.joinPanel = -1;
+    f.removeCondition = s.conditionPanels >= 2 && s.currentIsCondition;
+    f.regenerate = s.currentIsSqlText && s.editedByHand && !s.newQueryOffered;
+    if (s.editedByHand) {
+        f.sqlTextTabOnly = true;
+        f.tablesTab = !s.newQueryOffered;
+    } else {
+        f.allTabs = s.tablesReady;
+        f.tablesTab = true;
+    }
+    f.storedQueryMode = s.firstTableIsQueryResult;
+    return f;
+}

@@ -192,3 +192,26 @@ void AsstContextFree(SqlQueryContext& context);
 int AsstOpenSqlAssistant(HWND parent, TableRecord* table, SqlAsstResult* result, int connectPending,
                          DocumentRecord* current, bool linkedAtomsExist, SqlAsstDialog& dialog,
                          SqlAsstResultUse& use, SqlAsstEngine& engine);
+
+// What the dialog's state update decides from its panels.
+struct SqlAsstPanelsState {
+    bool tablesReady = false, joinReady = false, fieldsReady = false;
+    bool speaksSql = false;          // the first chosen table's source speaks its own SQL
+    bool editedByHand = false;       // the SQL text panel's text
+    bool newQueryOffered = false;    // button 564 enabled
+    int conditionPanels = 1;
+    bool currentIsCondition = false, currentIsSqlText = false;
+    bool joinPanelShown = false;     // panel 1 is the join panel
+    bool firstTableIsQueryResult = false;  // the current document's first table carries option 4
+};
+struct SqlAsstFrameState {
+    bool okEnabled = false;
+    int joinPanel = 0;                // +1 insert at position 1, -1 take out, 0 leave
+    bool removeCondition = false;     // 559 enabled and shown
+    bool regenerate = false;          // 558 enabled and shown
+    bool allTabs = false;             // every tab enabled
+    bool sqlTextTabOnly = false;      // only the SQL text tab (and the tables tab when tablesTab)
+    bool tablesTab = true;
+    bool storedQueryMode = false;     // tables panel in stored-query mode, 560/508/509 disabled
+};
+SqlAsstFrameState AsstFrameState(const SqlAsstPanelsState& s);

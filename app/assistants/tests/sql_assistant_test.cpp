@@ -305,4 +305,44 @@ TEST(SqlAssistantRun, TheSpreadsheetLinkNeedsBothAtoms) {
     GlobalDeleteAtom(shortcuts);
 }
 
+TEST(SqlAssistantRun, TheFrameFollowsItsPanels) {
+    SqlAsstPanelsState s;
+    s.tablesReady = s.fieldsReady = true;
+    EXPECT_TRUE(AsstFrameState(s).okEnabled);
+    EXPECT_TRUE(AsstFrameState(s).allTabs);
+    // A source that speaks SQL brings the join panel, and OK waits for it.
+    s.speaksSql = true;
+    EXPECT_EQ(AsstFrameState(s).joinPanel, 1);
+    EXPECT_FALSE(AsstFrameState(s).okEnabled);
+    s.joinReady = s.joinPanelShown = true;
+    EXPECT_EQ(AsstFrameState(s).joinPanel, 0);
+    EXPECT_TRUE(AsstFrameState(s).okEnabled);
+    s.speaksSql = false;
+    EXPECT_EQ(AsstFrameState(s).joinPanel, -1);
+    // One condition panel cannot be removed; with two the current one can.
+    s.currentIsCondition = true;
+    EXPECT_FALSE(AsstFrameState(s).removeCondition);
+    s.conditionPanels = 2;
+    EXPECT_TRUE(AsstFrameState(s).removeCondition);
+    // A statement edited by hand runs whatever the panels say; only its tab
+    // (and the tables tab unless a new query is offered) stays open.
+    SqlAsstPanelsState edited;
+    edited.editedByHand = edited.currentIsSqlText = true;
+    SqlAsstFrameState f = AsstFrameState(edited);
+    EXPECT_TRUE(f.okEnabled);
+    EXPECT_TRUE(f.sqlTextTabOnly);
+    EXPECT_TRUE(f.tablesTab);
+    EXPECT_TRUE(f.regenerate);
+    edited.newQueryOffered = true;
+    f = AsstFrameState(edited);
+    EXPECT_FALSE(f.tablesTab);
+    EXPECT_FALSE(f.regenerate);
+    // Tables not ready: only the tables tab.
+    SqlAsstPanelsState empty;
+    f = AsstFrameState(empty);
+    EXPECT_FALSE(f.okEnabled);
+    EXPECT_FALSE(f.allTabs);
+    EXPECT_TRUE(f.tablesTab);
+}
+
 }  // namespace

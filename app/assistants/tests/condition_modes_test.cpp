@@ -160,4 +160,17 @@ TEST_F(ReadableText, TheAssistantsTemplatesCarryTheirControls) {
     }
 }
 
+TEST(ConditionModes, FindConditionsNameTheExpressionLibrarysFunctions) {
+    const char* build = std::getenv("VLMR_BUILD_DIR");
+    const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+    HMODULE library = platform::LoadLanguageBundle(folder.c_str(), "EXPSTR", "EN");
+    ASSERT_NE(library, nullptr) << "run through ctest";
+    const AsstFormulaWords read = AsstReadFormulaWords(library);
+    EXPECT_EQ(read.today, "Today");
+    EXPECT_EQ(read.lastMonth, "LastMonth");
+    EXPECT_EQ(read.inMonth, "InMonth");
+    // Without the bundle the names keep their English form.
+    EXPECT_EQ(AsstReadFormulaWords(nullptr).inMonth, "InMonth");
+}
+
 }  // namespace

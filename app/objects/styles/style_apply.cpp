@@ -145,8 +145,7 @@ void ObjectStyleApplyToObject(const AObjectStyle& now, ObjSlot* slot, const AObj
         uint16_t bits = 0;
         ObjSend(slot, kMsgBorders, kOmQuery, reinterpret_cast<LPARAM>(&bits));
         if ((bits & 0x1F) == (old.borders.bits & 0x1F)) {
-            uint16_t set = now.borders.bits & 0x1F;
-            ObjSend(slot, kMsgBorders, kOmSet, reinterpret_cast<LPARAM>(&set));
+            ObjSend(slot, kMsgBorders, kOmSet, static_cast<LPARAM>(now.borders.bits & 0x1F));
         }
     }
     ApplyOption(slot, kMsgOption96, now.option96, old.option96, 2);

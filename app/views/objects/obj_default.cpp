@@ -533,6 +533,17 @@ void TabOrderRemoveObject(LayoutPageEntry* page, uint16_t index) {
     s.tabPrevious = 0xFFFF;
 }
 
+intptr_t ObjBorderBits(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (w & kOmSet) {
+        uint16_t mask = static_cast<uint16_t>((w >> 16) & kObjBorderBits);
+        if (!mask) mask = kObjBorderBits;
+        s->flags = static_cast<uint16_t>((s->flags & ~mask) | (static_cast<uint16_t>(l) & mask));
+    } else if ((w & kOmQuery) && l) {
+        *reinterpret_cast<uint16_t*>(l) = s->flags & kObjBorderBits;
+    }
+    return 1;
+}
+
 intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     switch (message & 0xFFFF) {
         case OM_CREATE: {

@@ -6,6 +6,9 @@
 
 #include "model/view_records.h"
 #include "objects/obj_slots.h"
+#include "shapes/object_common.h"
+#include "shapes/text_object.h"
+#include "shapes/text_operations.h"
 #include "style_apply.h"
 
 using namespace styles;
@@ -42,7 +45,7 @@ intptr_t FakeProc(views::ObjSlot*, UINT m, WPARAM w, LPARAM l) {
             else *reinterpret_cast<views::ObjStyleBlock*>(l) = o.line;
             return set ? 0 : 1;
         case kMsgBorders:
-            if (set) o.borders = *reinterpret_cast<uint16_t*>(l);
+            if (set) o.borders = static_cast<uint16_t>(l);
             else *reinterpret_cast<uint16_t*>(l) = o.borders;
             return 1;
         case kMsgOption96:
@@ -128,6 +131,32 @@ TEST_F(StyleApply, LinesBordersAndOptions) {
     EXPECT_EQ(object_.line.lineWidth, 640);
     EXPECT_EQ(object_.borders, 0x05);
     EXPECT_EQ(object_.option96, 0);
+}
+
+// A real text object: its message-41 word is its border bits, and the
+// alignment of its text travels with the font, so a style that changes the
+// borders leaves an alignment the user set where it is.
+TEST(StyleApplyText, BordersFollowAndTheUsersAlignmentStays) {
+    views::ObjSlot s{};
+    views::ObjInitSlot(&s);
+    s.proc = views::TextObjProc;
+    s.typeData = views::TextBlockMake("Total");
+    s.flags = 0x0800;
+    s.font = views::ObjFontPart{240, 0, 0x10 | (4u << 7)};  // left-aligned
+    const AStyleSheet old = StyleFromObject(&s);
+    ASSERT_TRUE(old.objectStyle.flags & kDefBorders) << "a text object answers its border bits";
+    ASSERT_TRUE(old.font.align.Defined());
+    EXPECT_EQ(old.font.align.value, 0u);
+    s.font.style = 0x40 | (4u << 7);  // the user right-aligns the text
+    AStyleSheet now = old;
+    now.objectStyle.borders.bits = 0x0F;
+    now.font.align.value = 1;  // the new style centres
+    StyleApplyToObject(now, &s, old);
+    EXPECT_EQ(s.flags & 0x1F, 0x0F) << "borders still showing the old style follow the new one";
+    EXPECT_EQ(s.flags & ~0x1F, 0x0800) << "the other flags stay";
+    EXPECT_EQ(s.font.style & 0x2070, 0x40) << "the user's alignment stays";
+    EXPECT_STREQ(views::TextBlockBody(s.typeData), "Total");
+    views::TypeDataFree(s.typeData);
 }
 
 TEST(StyleApplyPart, PartKeepsWhatTheUserChanged) {

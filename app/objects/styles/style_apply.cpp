@@ -3,8 +3,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "model/view_records.h"
+#include "style_defaults.h"
+#include "style_stream.h"
+#include "view_context.h"
 
 namespace styles {
 namespace {
@@ -23,6 +27,39 @@ constexpr ColourMessage kColourMessages[] = {
     {kDefShadow, &AObjectStyle::shadow, 0x0008},  {kDefText, &AObjectStyle::text, 0x0004},
     {kDefLabelText, &AObjectStyle::labelText, 0x0404},
 };
+
+constexpr uint32_t kFollowsPart = 0x4000;
+constexpr uint32_t kNoStyleWord = 0xFFFFFFFF;
+
+// The style a reference word names in the current document; bit 0x4000 of
+// the kind (the object follows its part) does not take part.
+const AStyleSheet* NamedStyle(uint32_t word) {
+    const AStyleArrayArray* arrays = StyleArraysOf(app::CurrentView().document);
+    const StyleRef raw{static_cast<uint16_t>(word & 0xFFFF), static_cast<uint16_t>(word >> 16)};
+    if (!arrays || raw.None()) return nullptr;
+    return arrays->StyleAt(StyleRef{raw.index, static_cast<uint16_t>(raw.kind & ~kFollowsPart)});
+}
+
+// The style a reference word names, the document's arrays made when
+// missing.
+const AStyleSheet* NamedStyleMade(uint32_t word) {
+    const StyleRef raw{static_cast<uint16_t>(word & 0xFFFF), static_cast<uint16_t>(word >> 16)};
+    if (raw.None() || (raw.index & 0x8000)) return nullptr;
+    const int kind = raw.kind & ~kFollowsPart;
+    const AStyleArray* array = StyleGetArray(kind, app::CurrentView().document, true);
+    return array ? array->StyleAt(raw.index) : nullptr;
+}
+
+// A part's or band's style block under the style `word`; the old style is
+// the one the target names, else the one its record shows.
+void ApplyToBlock(uint32_t word, views::ObjStyleBlock* block, uint16_t* borders, views::StyleRef* ref) {
+    if (const AStyleSheet* now = NamedStyleMade(word)) {
+        const AStyleSheet* named = ref->kind < 0 ? nullptr : NamedStyle(views::StyleRefWord(*ref));
+        const AObjectStyle old = named ? named->partStyle : ObjectStyleFromBlock(*block, *borders);
+        ObjectStyleApplyToBlock(now->partStyle, block, borders, old);
+    }
+    *ref = views::StyleRefFromWord(word);
+}
 
 ThreeState OnWhen(intptr_t answer, intptr_t on) { return ThreeState(answer == on ? 1 : 0); }
 
@@ -259,5 +296,31 @@ void StyleApplyToObject(const AStyleSheet& now, ObjSlot* slot, const AStyleSheet
         ObjSend(slot, kMsgFont, (get & 0x0400) | kOmSet, reinterpret_cast<LPARAM>(&spec));
     }
 }
+
+intptr_t ObjApplyNamedStyle(ObjSlot* slot, WPARAM w, LPARAM l) {
+    const bool given = static_cast<uint32_t>(w) == kNoStyleWord;
+    const AStyleSheet* now = given ? reinterpret_cast<const AStyleSheet*>(l) : NamedStyle(static_cast<uint32_t>(w));
+    if (!now) return 0;
+    const AStyleSheet* named = given ? nullptr : NamedStyle(static_cast<uint32_t>(ObjSend(slot, views::OM_STYLEREF, kOmQuery, 0)));
+    const AStyleSheet old = named ? *named : StyleFromObject(slot);
+    StyleApplyToObject(*now, slot, old);
+    return 1;
+}
+
+void StyleApplyToPart(uint32_t ref, views::PartRecord* part) {
+    if (part) ApplyToBlock(ref, &part->style, &part->frameFlags, &part->styleRef);
+}
+
+void StyleApplyToBand(uint32_t ref, views::BandEntry* band) {
+    if (band) ApplyToBlock(ref, &band->style, &band->frameFlags, &band->styleRef);
+}
+
+void StyleRefSet(views::StyleRef* place, int index, int kind) {
+    if (place) *place = views::StyleRef{static_cast<int16_t>(index), static_cast<int16_t>(kind)};
+}
+
+void InstallObjectStyles() { views::ObjSetStyleApplier(&ObjApplyNamedStyle); }
+
+void UninstallObjectStyles() { views::ObjSetStyleApplier(nullptr); }
 
 }  // namespace styles

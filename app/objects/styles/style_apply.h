@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "font_spec.h"
+#include "model/view_records.h"
 #include "style_classes.h"
 #include "view_objects.h"
 
@@ -42,5 +43,24 @@ void ObjectStyleApplyToBlock(const AObjectStyle& now, ObjStyleBlock* block, uint
 
 AStyleSheet StyleFromObject(ObjSlot* slot);
 void StyleApplyToObject(const AStyleSheet& now, ObjSlot* slot, const AStyleSheet& old);
+
+// Message 105 of every object: wparam a style reference of the current
+// document (kind in the high half), or -1 with the style in lparam. The
+// style the object names is the old one; an object naming none (or a style
+// the document lacks) gives its present attributes. 0 when there is no
+// such style.
+intptr_t ObjApplyNamedStyle(ObjSlot* slot, WPARAM wparam, LPARAM lparam);
+// Applies the named style `ref` (kind << 16 | index) of the current
+// document to a part record or a band entry (its style block and border
+// word), changing only what still shows the target's old style, and stores
+// the reference (also the reference of no style).
+void StyleApplyToPart(uint32_t ref, views::PartRecord* part);
+void StyleApplyToBand(uint32_t ref, views::BandEntry* band);
+// Index and kind -1 and -1 make the reference of no style.
+void StyleRefSet(views::StyleRef* place, int index, int kind);
+
+// Objects apply named styles when their reference is set.
+void InstallObjectStyles();
+void UninstallObjectStyles();
 
 }  // namespace styles

@@ -482,6 +482,15 @@ TabLabelHandler& LabelHandler() {
 
 void ObjSetTabLabelHandler(TabLabelHandler handler) { LabelHandler() = handler; }
 
+namespace {
+StyleApplier& Applier() {
+    static StyleApplier applier = nullptr;
+    return applier;
+}
+}  // namespace
+
+void ObjSetStyleApplier(StyleApplier applier) { Applier() = applier; }
+
 char* ObjNameBlockNew(const char* text) {
     char* block = CopyName(text);
     if (block) LooseNameBlocks().insert(block);
@@ -724,8 +733,14 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
                 else if (l) s->styleRef = StyleRef{};
                 return 0;
             }
-            if (w & kOmSet) s->styleRef = StyleRefFromWord(static_cast<uint32_t>(l));
+            if (w & kOmSet) {
+                // Applied while the object still names its old style.
+                if (Applier()) ObjSend(s, OM_APPLYSTYLE, static_cast<WPARAM>(static_cast<uint32_t>(l)), 0);
+                s->styleRef = StyleRefFromWord(static_cast<uint32_t>(l));
+            }
             return StyleRefWord(s->styleRef);
+        case OM_APPLYSTYLE:
+            return Applier() ? Applier()(s, w, l) : 0;
         case OM_COLORS:
             return Colours(s, w, l);
         case OM_LINE: {

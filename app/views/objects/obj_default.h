@@ -79,6 +79,13 @@ void TabOrderRemoveObject(LayoutPageEntry* page, uint16_t index);
 using TabLabelHandler = intptr_t (*)(ObjSlot* slot, WPARAM wparam, LPARAM lparam);
 void ObjSetTabLabelHandler(TabLabelHandler handler);
 
+// Who applies named styles (message 105: wparam a style reference with
+// the kind in its high half, or -1 with the style object in lparam). With
+// one installed, setting an object's style reference (message 77) applies
+// the style first; with none the reference is only stored.
+using StyleApplier = intptr_t (*)(ObjSlot* slot, WPARAM wparam, LPARAM lparam);
+void ObjSetStyleApplier(StyleApplier applier);
+
 // The current layout and view as the object procedures see them.
 LayoutRecord* ObjCurrentLayout();
 ViewInstance* ObjCurrentView();

@@ -2,9 +2,12 @@
 // them, and the arrays a document gets on first use.
 #include "core_fixture.h"
 
+#include <vector>
+
 #include "VLMRES_ids.h"
 #include "document_records.h"
 #include "pane/fonts.h"
+#include "platform/win_resources.h"
 #include "preferences.h"
 #include "style_defaults.h"
 #include "style_stream.h"
@@ -111,6 +114,7 @@ namespace {
 TEST_F(StyleDefaults, QualifiedNames) {
     AStyleArray* own = StyleGetArray(1, &doc_, true);
     AStyleArray* standard = StyleGetArray(0, &doc_, true);
+    standard->entries.clear();  // two standard styles of the test's own
     AStyleSheet s;
     s.name = "Plain";
     standard->AddStyle(s);
@@ -138,6 +142,70 @@ TEST_F(StyleDefaults, QualifiedNames) {
     EXPECT_NE(copy->At(1), own);
     EXPECT_EQ(copy->At(1)->StyleAt(1)->name, "Title");
     EXPECT_FALSE(StyleArraysCopy(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// The standard styles come from the bundle's table: the "Default" record
+// is the document's default style based on it, the grid print layout's
+// title, date and page number styles are where it looks for them.
+TEST_F(StyleDefaults, StandardStylesFromTheBundle) {
+    const AStyleArray* standard = StyleGetArray(0, &doc_, true);
+    ASSERT_TRUE(standard);
+    ASSERT_EQ(standard->entries.size(), 113u);
+    const AStyleSheet* base = StyleGetArray(1, &doc_, false)->StyleAt(0);
+    const AStyleSheet* copy = standard->StyleAt(0);
+    EXPECT_EQ(copy->name, base->name);
+    EXPECT_EQ(copy->parent, (StyleRef{0, 1}));
+    AStyleSheet same = *copy;
+    same.parent = base->parent;
+    EXPECT_TRUE(same.Equals(*base)) << "the default style's values";
+    struct Case {
+        int index;
+        const char* name;
+        uint32_t align;
+        int32_t size;
+        uint16_t weight;
+    } cases[] = {{40, "Report title", 1, 18, 700}, {55, "Print date", 2, 10, 400}, {56, "Print page number", 1, 10, 400}};
+    for (const Case& c : cases) {
+        const AStyleSheet* s = standard->StyleAt(c.index);
+        ASSERT_TRUE(s) << c.index;
+        EXPECT_EQ(s->name, c.name);
+        EXPECT_EQ(s->font.align.value, c.align) << c.name;
+        EXPECT_TRUE(s->font.align.Defined()) << c.name;
+        EXPECT_EQ(s->font.size, c.size) << c.name;
+        EXPECT_EQ(s->font.style.weight, c.weight) << c.name;
+        EXPECT_GE(s->font.face, 0) << "a face of the table matched: " << c.name;
+        EXPECT_EQ(s->parent, (StyleRef{0, 1})) << c.name;
+        EXPECT_EQ(s->partStyle.fill, 0xC0C0C0u) << c.name;
+    }
+    EXPECT_EQ(standard->StyleAt(111)->name, "Mailing label field");
+}
+
+// A table cut inside a record, without its end record, or with a parent
+// past its styles: whole records only, stray parents dropped.
+TEST_F(StyleDefaults, DamagedStandardTables) {
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    HRSRC found = FindResourceA(app::App().resources, MAKEINTRESOURCE(kStandardStylesId), MAKEINTRESOURCE(kStandardStylesType));
+    ASSERT_TRUE(found);
+    bytes = static_cast<const uint8_t*>(LockResource(LoadResource(app::App().resources, found)));
+    size = SizeofResource(app::App().resources, found);
+    ASSERT_EQ(size, 113 * kStandardStyleRecord + 30);
+    std::vector<uint8_t> table(bytes + kStandardStyleRecord, bytes + 4 * kStandardStyleRecord);  // styles 1 to 3
+    table[kStandardStyleRecord + 184] = 77;     // parent past the table
+    table[2 * kStandardStyleRecord + 184] = 1;  // based on standard style 1
+    for (size_t cut : {size_t{0}, size_t{185}, size_t{186}, size_t{2 * 186 + 100}, table.size()}) {
+        AStyleArray array;
+        array.kind = 0;
+        StyleAddStandardStyles(table.data(), cut, &doc_, &array);
+        EXPECT_EQ(array.entries.size(), cut / kStandardStyleRecord) << cut;
+        if (array.entries.size() >= 2) EXPECT_TRUE(array.StyleAt(1)->parent.None()) << "parent 77 dropped";
+        if (array.entries.size() == 3) EXPECT_EQ(array.StyleAt(2)->parent, (StyleRef{1, 0}));
+    }
+    StyleAddStandardStyles(nullptr, 186, &doc_, nullptr);
 }
 
 }  // namespace

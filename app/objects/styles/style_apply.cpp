@@ -1,8 +1,10 @@
 #include "style_apply.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
+#include "design/parts.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "model/view_records.h"
@@ -305,6 +307,43 @@ intptr_t ObjApplyNamedStyle(ObjSlot* slot, WPARAM w, LPARAM l) {
     const AStyleSheet old = named ? *named : StyleFromObject(slot);
     StyleApplyToObject(*now, slot, old);
     return 1;
+}
+
+AStyleSheet StyleFromPart(const views::PartRecord& part) {
+    AStyleSheet s;
+    s.parent = StyleRef{static_cast<uint16_t>(part.styleRef.index), static_cast<uint16_t>(part.styleRef.kind)};
+    s.fieldOption = s.shrinkPicture = s.enlargePicture = s.pictureOption = 0;
+    s.picturePos = APicturePos::FromBits(0);
+    s.label = ALabelPos::FromBits(0x20);
+    s.font = s.labelFont = AFont(-1, -1, 0);
+    s.partStyle = ObjectStyleFromBlock(part.style, part.frameFlags);
+    return s;
+}
+
+namespace {
+
+int AddNamedStyle(DocumentRecord* doc, AStyleSheet style, const std::string& name) {
+    AStyleArray* own = StyleGetArray(1, doc, true);
+    if (!own) return -1;
+    if (int status = own->CheckNewName(name)) return status;
+    style.name = name;
+    own->AddStyle(style);
+    return 0;
+}
+
+}  // namespace
+
+int StyleCreateFromObject(DocumentRecord* doc, ObjSlot* slot, const std::string& name) {
+    if (!slot) return -1;
+    return AddNamedStyle(doc, StyleFromObject(slot), name);
+}
+
+int StyleCreateFromPart(DocumentRecord* doc, views::LayoutRecord* layout, const views::PartRef& ref,
+                        const std::string& name) {
+    views::PartRecord part;
+    views::PartInit(&part);
+    if (!layout || !views::PartGetStyle(layout, ref, &part)) return -1;
+    return AddNamedStyle(doc, StyleFromPart(part), name);
 }
 
 void StyleApplyToPart(uint32_t ref, views::PartRecord* part) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "font_spec.h"
 #include "model/view_records.h"
@@ -58,6 +59,16 @@ void StyleApplyToPart(uint32_t ref, views::PartRecord* part);
 void StyleApplyToBand(uint32_t ref, views::BandEntry* band);
 // Index and kind -1 and -1 make the reference of no style.
 void StyleRefSet(views::StyleRef* place, int index, int kind);
+
+// The style a part record or band entry shows: its reference as parent,
+// only the part style defined (from the style block and border word).
+AStyleSheet StyleFromPart(const views::PartRecord& part);
+// A new document style read from an object, or from the part, band or
+// area a reference of `layout` names, called `name`: 0, or the message id
+// of a name error; -1 when the reference names no record.
+int StyleCreateFromObject(DocumentRecord* doc, ObjSlot* slot, const std::string& name);
+int StyleCreateFromPart(DocumentRecord* doc, views::LayoutRecord* layout, const views::PartRef& ref,
+                        const std::string& name);
 
 // Objects apply named styles when their reference is set.
 void InstallObjectStyles();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "model/view_records.h"
 #include "objects/obj_slots.h"
@@ -273,6 +274,42 @@ TEST_F(NamedStyles, PartsAndBandsTakeAStyleAndKeepTheUsersColours) {
     views::StyleRef ref;
     StyleRefSet(&ref, 4, 1);
     EXPECT_EQ(views::StyleRefWord(ref), 0x00010004u);
+}
+
+TEST_F(NamedStyles, StylesDefinedFromAnObjectAndAPart) {
+    views::ObjSlot& s = NewText();
+    ObjSend(&s, views::OM_COLORS, 0x2001, 0x00FFFF);
+    EXPECT_EQ(StyleCreateFromObject(&doc_, &s, "Yellow"), 0);
+    EXPECT_EQ(StyleCreateFromObject(&doc_, &s, "Yellow"), kMsgNameExists);
+    EXPECT_EQ(StyleCreateFromObject(&doc_, &s, "A:B"), kMsgNameHasColon);
+    const AStyleArray* own = StyleArraysOf(&doc_)->At(1);
+    ASSERT_EQ(own->entries.size(), 3u);
+    const AStyleSheet* made = own->StyleAt(2);
+    EXPECT_EQ(made->name, "Yellow");
+    EXPECT_EQ(made->objectStyle.fill, 0x00FFFFu);
+    EXPECT_EQ(made->parent, (StyleRef{0, 1})) << "based on the style the object named";
+
+    auto layout = std::make_unique<views::LayoutRecord>();
+    views::PartRecord root;
+    root.style = views::ObjStyleBlock{0x010101, 0x808080, 0, 0xFF000000u, 640, 0};
+    root.frameFlags = 0x05;
+    root.bandCount = 1;
+    root.bands[0].code = 257;
+    root.bands[0].style.fillColour = 0x404040;
+    layout->root = &root;
+    EXPECT_EQ(StyleCreateFromPart(&doc_, layout.get(), views::PartRef{views::kPartPage, nullptr}, "Body"), 0);
+    EXPECT_EQ(StyleCreateFromPart(&doc_, layout.get(), views::PartRef{257, &root}, "Band"), 0);
+    EXPECT_EQ(StyleCreateFromPart(&doc_, layout.get(), views::PartRef{258, &root}, "None"), -1);
+    const AStyleSheet* body = own->StyleAt(3);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->partStyle.fill, 0x808080u);
+    EXPECT_EQ(body->partStyle.lineColour, 0x010101u);
+    EXPECT_EQ(body->partStyle.line.width, 640);
+    EXPECT_EQ(body->partStyle.borders.bits, 0x05);
+    EXPECT_EQ(body->objectStyle.flags, 0) << "a part defines no object attributes";
+    EXPECT_TRUE(body->parent.None());
+    EXPECT_EQ(own->StyleAt(4)->partStyle.fill, 0x404040u);
+    layout->root = nullptr;
 }
 
 TEST(StyleApplyPart, PartKeepsWhatTheUserChanged) {

@@ -2,15 +2,21 @@
 // them, and the arrays a document gets on first use.
 #include "core_fixture.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "VLMRES_ids.h"
 #include "document_records.h"
 #include "pane/fonts.h"
+#include "platform/win_controls.h"
 #include "platform/win_resources.h"
+#include "platform/win_user.h"
 #include "preferences.h"
 #include "style_defaults.h"
+#include "style_lists.h"
 #include "style_stream.h"
+#include "view_context.h"
 
 using namespace styles;
 
@@ -206,6 +212,52 @@ TEST_F(StyleDefaults, DamagedStandardTables) {
         if (array.entries.size() == 3) EXPECT_EQ(array.StyleAt(2)->parent, (StyleRef{1, 0}));
     }
     StyleAddStandardStyles(nullptr, 186, &doc_, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The current document's styles in list and combo controls: names with
+// kind << 16 | index, empty entries and deleted styles left out, "(none)"
+// after them on request.
+TEST_F(StyleDefaults, StyleListsInControls) {
+    app::CurrentView().document = &doc_;
+    AStyleArray* own = StyleGetArray(1, &doc_, true);
+    AStyleSheet s;
+    s.name = "Zebra";
+    own->AddStyle(s);
+    s.name = "";  // a deleted style
+    own->AddStyle(s);
+    own->entries.push_back(nullptr);
+    s.name = "Apple";
+    own->entries.push_back(std::make_unique<AStyleSheet>(s));
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_POPUP, 0, 0, 200, 120, nullptr, nullptr, nullptr, nullptr);
+    HWND combo = CreateWindowExA(0, "ComboBox", "", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 120, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HWND button = CreateWindowExA(0, "BUTTON", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(list && combo && button);
+    EXPECT_EQ(StyleFillListControl(list, -1), 3);
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+    std::vector<LRESULT> data;
+    for (int i = 0; i < 3; ++i) data.push_back(SendMessageA(list, LB_GETITEMDATA, i, 0));
+    std::sort(data.begin(), data.end());
+    EXPECT_EQ(data, (std::vector<LRESULT>{0x10000, 0x10001, 0x10004}));
+    EXPECT_EQ(StyleFillListControl(combo, kStyleListWithNone | 1), 3) << "the none entry is not counted";
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 4);
+    char text[32] = {};
+    SendMessageA(combo, CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "(none)");
+    EXPECT_EQ(static_cast<int32_t>(SendMessageA(combo, CB_GETITEMDATA, 3, 0)), -1);
+    EXPECT_EQ(StyleFillListControl(list, 0), 113) << "the standard styles";
+    EXPECT_EQ(SendMessageA(list, LB_GETITEMDATA, 40, 0), 40) << "kind 0";
+    EXPECT_EQ(StyleFillListControl(button, 1), -1);
+    own->entries.clear();
+    EXPECT_EQ(StyleFillListControl(list, 1), -1);
+    DestroyWindow(list);
+    DestroyWindow(combo);
+    DestroyWindow(button);
+    app::CurrentView().document = nullptr;
 }
 
 }  // namespace

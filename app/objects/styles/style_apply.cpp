@@ -5,9 +5,12 @@
 #include <utility>
 
 #include "design/parts.h"
+#include "document_records.h"
+#include "field_info.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "model/view_records.h"
+#include "schema.h"
 #include "style_defaults.h"
 #include "style_stream.h"
 #include "view_context.h"
@@ -344,6 +347,36 @@ int StyleCreateFromPart(DocumentRecord* doc, views::LayoutRecord* layout, const 
     views::PartInit(&part);
     if (!layout || !views::PartGetStyle(layout, ref, &part)) return -1;
     return AddNamedStyle(doc, StyleFromPart(part), name);
+}
+
+uint32_t ObjectFieldType(ObjSlot* slot) {
+    const auto id = static_cast<uint32_t>(ObjSend(slot, views::OM_GETFIELD, kOmQuery, 0));
+    DocumentRecord* doc = app::CurrentView().document;
+    const FieldRecord* field = id && doc ? schema::FldGetById(doc, id) : nullptr;
+    if (!field) return AFastFormatTempStyle::kNoFieldType;
+    schema::FieldInfo info{};
+    schema::FldGetInfo(doc, id, &info);
+    return info.type;
+}
+
+AFastFormatTempStyle PainterFromObject(ObjSlot* slot) {
+    AFastFormatTempStyle p;
+    static_cast<AStyleSheet&>(p) = StyleFromObject(slot);
+    p.fieldType = ObjectFieldType(slot);
+    p.displayFormat = static_cast<uint32_t>(ObjSend(slot, kMsgDisplayFormat, 0x24008, 0));
+    return p;
+}
+
+AFastFormatTempStyle PainterFromPart(const views::PartRecord& part) {
+    AFastFormatTempStyle p;
+    static_cast<AStyleSheet&>(p) = StyleFromPart(part);
+    return p;
+}
+
+void PainterApplyToObject(const AFastFormatTempStyle& now, ObjSlot* slot, const AFastFormatTempStyle& old) {
+    StyleApplyToObject(now, slot, old);
+    if (now.fieldType != AFastFormatTempStyle::kNoFieldType && ObjectFieldType(slot) == now.fieldType)
+        ObjSend(slot, kMsgDisplayFormat, kOmSet, static_cast<LPARAM>(now.displayFormat));
 }
 
 void StyleApplyToPart(uint32_t ref, views::PartRecord* part) {

@@ -70,6 +70,25 @@ int StyleCreateFromObject(DocumentRecord* doc, ObjSlot* slot, const std::string&
 int StyleCreateFromPart(DocumentRecord* doc, views::LayoutRecord* layout, const views::PartRef& ref,
                         const std::string& name);
 
+// The format painter's style: what a named style carries, picked up from
+// one object (or part), with the value type of the source's field and its
+// display format. A painter picked from a part matches no field type.
+struct AFastFormatTempStyle : AStyleSheet {
+    uint32_t fieldType = kNoFieldType;
+    uint32_t displayFormat = 0;
+    static constexpr uint32_t kNoFieldType = 0xFFFFFFFF;
+};
+inline constexpr UINT kMsgDisplayFormat = 46;
+AFastFormatTempStyle PainterFromObject(ObjSlot* slot);
+AFastFormatTempStyle PainterFromPart(const views::PartRecord& part);
+// The value type of the field an object is bound to in the current
+// document; kNoFieldType when none.
+uint32_t ObjectFieldType(ObjSlot* slot);
+// Applies the painter over `old` (the target's attributes picked up the
+// same way); the display format goes along only to a field of the source
+// field's value type.
+void PainterApplyToObject(const AFastFormatTempStyle& now, ObjSlot* slot, const AFastFormatTempStyle& old);
+
 // Objects apply named styles when their reference is set.
 void InstallObjectStyles();
 void UninstallObjectStyles();

@@ -1,7 +1,9 @@
 #include "style_apply.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "design/parts.h"
@@ -306,6 +308,10 @@ intptr_t ObjApplyNamedStyle(ObjSlot* slot, WPARAM w, LPARAM l) {
     const bool given = static_cast<uint32_t>(w) == kNoStyleWord;
     const AStyleSheet* now = given ? reinterpret_cast<const AStyleSheet*>(l) : NamedStyle(static_cast<uint32_t>(w));
     if (!now) return 0;
+    if (given && StyleIsPainter(now)) {
+        PainterApplyToObject(*static_cast<const AFastFormatTempStyle*>(now), slot, PainterFromObject(slot));
+        return 1;
+    }
     const AStyleSheet* named = given ? nullptr : NamedStyle(static_cast<uint32_t>(ObjSend(slot, views::OM_STYLEREF, kOmQuery, 0)));
     const AStyleSheet old = named ? *named : StyleFromObject(slot);
     StyleApplyToObject(*now, slot, old);
@@ -347,6 +353,32 @@ int StyleCreateFromPart(DocumentRecord* doc, views::LayoutRecord* layout, const 
     views::PartInit(&part);
     if (!layout || !views::PartGetStyle(layout, ref, &part)) return -1;
     return AddNamedStyle(doc, StyleFromPart(part), name);
+}
+
+namespace {
+
+std::vector<const AStyleSheet*>& LivePainters() {
+    static std::vector<const AStyleSheet*> painters;
+    return painters;
+}
+
+}  // namespace
+
+AFastFormatTempStyle::AFastFormatTempStyle() { LivePainters().push_back(this); }
+
+AFastFormatTempStyle::AFastFormatTempStyle(const AFastFormatTempStyle& o)
+    : AStyleSheet(o), fieldType(o.fieldType), displayFormat(o.displayFormat) {
+    LivePainters().push_back(this);
+}
+
+AFastFormatTempStyle::~AFastFormatTempStyle() {
+    auto& live = LivePainters();
+    live.erase(std::remove(live.begin(), live.end(), static_cast<const AStyleSheet*>(this)), live.end());
+}
+
+bool StyleIsPainter(const AStyleSheet* style) {
+    const auto& live = LivePainters();
+    return style && std::find(live.begin(), live.end(), style) != live.end();
 }
 
 uint32_t ObjectFieldType(ObjSlot* slot) {

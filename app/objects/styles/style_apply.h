@@ -74,10 +74,19 @@ int StyleCreateFromPart(DocumentRecord* doc, views::LayoutRecord* layout, const 
 // one object (or part), with the value type of the source's field and its
 // display format. A painter picked from a part matches no field type.
 struct AFastFormatTempStyle : AStyleSheet {
+    static constexpr uint32_t kNoFieldType = 0xFFFFFFFF;
     uint32_t fieldType = kNoFieldType;
     uint32_t displayFormat = 0;
-    static constexpr uint32_t kNoFieldType = 0xFFFFFFFF;
+
+    // Every painter style is known while it lives, so that a style handed
+    // to an object (message 105 with wparam -1) can be told to be one.
+    AFastFormatTempStyle();
+    AFastFormatTempStyle(const AFastFormatTempStyle& o);
+    AFastFormatTempStyle& operator=(const AFastFormatTempStyle& o) = default;
+    ~AFastFormatTempStyle();
 };
+// Whether a style is a live painter style.
+bool StyleIsPainter(const AStyleSheet* style);
 inline constexpr UINT kMsgDisplayFormat = 46;
 AFastFormatTempStyle PainterFromObject(ObjSlot* slot);
 AFastFormatTempStyle PainterFromPart(const views::PartRecord& part);

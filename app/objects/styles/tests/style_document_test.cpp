@@ -6,6 +6,7 @@
 #include "archive.h"
 #include "byte_order.h"
 #include "neighbours.h"
+#include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "schema.h"
 #include "style_apply.h"
@@ -159,6 +160,7 @@ intptr_t PaintedProc(views::ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
             if (w & views::kOmSet) o.fill = static_cast<uint32_t>(l);
             else *reinterpret_cast<uint32_t*>(l) = o.fill;
             return (w & views::kOmSet) ? 0 : 1;
+        case views::OM_APPLYSTYLE: return views::ObjDefaultProc(s, m, w, l);
         default: return 0;
     }
 }
@@ -197,6 +199,17 @@ TEST_F(StyleDocument, ThePainterCarriesADateFormatOnlyToDateFields) {
     fields[1].format = 0x0001;
     PainterApplyToObject(fromPart, &slots[1], PainterFromObject(&slots[1]));
     EXPECT_EQ(fields[1].format, 0x0001u) << "a part carries no display format";
+    // A click with the painter: message 105 with the painter style.
+    fields[1].format = fields[2].format = 0x0007;
+    for (int target : {1, 2})
+        EXPECT_EQ(ObjSend(&slots[target], views::OM_APPLYSTYLE, static_cast<WPARAM>(0xFFFFFFFFu),
+                          reinterpret_cast<LPARAM>(&painter)), 1);
+    EXPECT_EQ(fields[1].format, 0x0123u) << "the painter through the object's message";
+    EXPECT_EQ(fields[2].format, 0x0007u);
+    AStyleSheet plain = painter;
+    fields[1].format = 0x0007;
+    ObjSend(&slots[1], views::OM_APPLYSTYLE, static_cast<WPARAM>(0xFFFFFFFFu), reinterpret_cast<LPARAM>(&plain));
+    EXPECT_EQ(fields[1].format, 0x0007u) << "a plain style carries no display format";
     painted = nullptr;
     app::CurrentView().document = nullptr;
 }

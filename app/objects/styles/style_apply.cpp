@@ -1,10 +1,21 @@
 #include "style_apply.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 #include <utility>
 
+#include "design/parts.h"
+#include "document_records.h"
+#include "field_info.h"
+#include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "model/view_records.h"
+#include "schema.h"
+#include "style_defaults.h"
+#include "style_stream.h"
+#include "view_context.h"
 
 namespace styles {
 namespace {
@@ -23,6 +34,39 @@ constexpr ColourMessage kColourMessages[] = {
     {kDefShadow, &AObjectStyle::shadow, 0x0008},  {kDefText, &AObjectStyle::text, 0x0004},
     {kDefLabelText, &AObjectStyle::labelText, 0x0404},
 };
+
+constexpr uint32_t kFollowsPart = 0x4000;
+constexpr uint32_t kNoStyleWord = 0xFFFFFFFF;
+
+// The style a reference word names in the current document; bit 0x4000 of
+// the kind (the object follows its part) does not take part.
+const AStyleSheet* NamedStyle(uint32_t word) {
+    const AStyleArrayArray* arrays = StyleArraysOf(app::CurrentView().document);
+    const StyleRef raw{static_cast<uint16_t>(word & 0xFFFF), static_cast<uint16_t>(word >> 16)};
+    if (!arrays || raw.None()) return nullptr;
+    return arrays->StyleAt(StyleRef{raw.index, static_cast<uint16_t>(raw.kind & ~kFollowsPart)});
+}
+
+// The style a reference word names, the document's arrays made when
+// missing.
+const AStyleSheet* NamedStyleMade(uint32_t word) {
+    const StyleRef raw{static_cast<uint16_t>(word & 0xFFFF), static_cast<uint16_t>(word >> 16)};
+    if (raw.None() || (raw.index & 0x8000)) return nullptr;
+    const int kind = raw.kind & ~kFollowsPart;
+    const AStyleArray* array = StyleGetArray(kind, app::CurrentView().document, true);
+    return array ? array->StyleAt(raw.index) : nullptr;
+}
+
+// A part's or band's style block under the style `word`; the old style is
+// the one the target names, else the one its record shows.
+void ApplyToBlock(uint32_t word, views::ObjStyleBlock* block, uint16_t* borders, views::StyleRef* ref) {
+    if (const AStyleSheet* now = NamedStyleMade(word)) {
+        const AStyleSheet* named = ref->kind < 0 ? nullptr : NamedStyle(views::StyleRefWord(*ref));
+        const AObjectStyle old = named ? named->partStyle : ObjectStyleFromBlock(*block, *borders);
+        ObjectStyleApplyToBlock(now->partStyle, block, borders, old);
+    }
+    *ref = views::StyleRefFromWord(word);
+}
 
 ThreeState OnWhen(intptr_t answer, intptr_t on) { return ThreeState(answer == on ? 1 : 0); }
 
@@ -145,8 +189,7 @@ void ObjectStyleApplyToObject(const AObjectStyle& now, ObjSlot* slot, const AObj
         uint16_t bits = 0;
         ObjSend(slot, kMsgBorders, kOmQuery, reinterpret_cast<LPARAM>(&bits));
         if ((bits & 0x1F) == (old.borders.bits & 0x1F)) {
-            uint16_t set = now.borders.bits & 0x1F;
-            ObjSend(slot, kMsgBorders, kOmSet, reinterpret_cast<LPARAM>(&set));
+            ObjSend(slot, kMsgBorders, kOmSet, static_cast<LPARAM>(now.borders.bits & 0x1F));
         }
     }
     ApplyOption(slot, kMsgOption96, now.option96, old.option96, 2);
@@ -260,5 +303,128 @@ void StyleApplyToObject(const AStyleSheet& now, ObjSlot* slot, const AStyleSheet
         ObjSend(slot, kMsgFont, (get & 0x0400) | kOmSet, reinterpret_cast<LPARAM>(&spec));
     }
 }
+
+intptr_t ObjApplyNamedStyle(ObjSlot* slot, WPARAM w, LPARAM l) {
+    const bool given = static_cast<uint32_t>(w) == kNoStyleWord;
+    const AStyleSheet* now = given ? reinterpret_cast<const AStyleSheet*>(l) : NamedStyle(static_cast<uint32_t>(w));
+    if (!now) return 0;
+    if (given && StyleIsPainter(now)) {
+        PainterApplyToObject(*static_cast<const AFastFormatTempStyle*>(now), slot, PainterFromObject(slot));
+        return 1;
+    }
+    const AStyleSheet* named = given ? nullptr : NamedStyle(static_cast<uint32_t>(ObjSend(slot, views::OM_STYLEREF, kOmQuery, 0)));
+    const AStyleSheet old = named ? *named : StyleFromObject(slot);
+    StyleApplyToObject(*now, slot, old);
+    return 1;
+}
+
+AStyleSheet StyleFromPart(const views::PartRecord& part) {
+    AStyleSheet s;
+    s.parent = StyleRef{static_cast<uint16_t>(part.styleRef.index), static_cast<uint16_t>(part.styleRef.kind)};
+    s.fieldOption = s.shrinkPicture = s.enlargePicture = s.pictureOption = 0;
+    s.picturePos = APicturePos::FromBits(0);
+    s.label = ALabelPos::FromBits(0x20);
+    s.font = s.labelFont = AFont(-1, -1, 0);
+    s.partStyle = ObjectStyleFromBlock(part.style, part.frameFlags);
+    return s;
+}
+
+namespace {
+
+int AddNamedStyle(DocumentRecord* doc, AStyleSheet style, const std::string& name) {
+    AStyleArray* own = StyleGetArray(1, doc, true);
+    if (!own) return -1;
+    if (int status = own->CheckNewName(name)) return status;
+    style.name = name;
+    own->AddStyle(style);
+    return 0;
+}
+
+}  // namespace
+
+int StyleCreateFromObject(DocumentRecord* doc, ObjSlot* slot, const std::string& name) {
+    if (!slot) return -1;
+    return AddNamedStyle(doc, StyleFromObject(slot), name);
+}
+
+int StyleCreateFromPart(DocumentRecord* doc, views::LayoutRecord* layout, const views::PartRef& ref,
+                        const std::string& name) {
+    views::PartRecord part;
+    views::PartInit(&part);
+    if (!layout || !views::PartGetStyle(layout, ref, &part)) return -1;
+    return AddNamedStyle(doc, StyleFromPart(part), name);
+}
+
+namespace {
+
+std::vector<const AStyleSheet*>& LivePainters() {
+    static std::vector<const AStyleSheet*> painters;
+    return painters;
+}
+
+}  // namespace
+
+AFastFormatTempStyle::AFastFormatTempStyle() { LivePainters().push_back(this); }
+
+AFastFormatTempStyle::AFastFormatTempStyle(const AFastFormatTempStyle& o)
+    : AStyleSheet(o), fieldType(o.fieldType), displayFormat(o.displayFormat) {
+    LivePainters().push_back(this);
+}
+
+AFastFormatTempStyle::~AFastFormatTempStyle() {
+    auto& live = LivePainters();
+    live.erase(std::remove(live.begin(), live.end(), static_cast<const AStyleSheet*>(this)), live.end());
+}
+
+bool StyleIsPainter(const AStyleSheet* style) {
+    const auto& live = LivePainters();
+    return style && std::find(live.begin(), live.end(), style) != live.end();
+}
+
+uint32_t ObjectFieldType(ObjSlot* slot) {
+    const auto id = static_cast<uint32_t>(ObjSend(slot, views::OM_GETFIELD, kOmQuery, 0));
+    DocumentRecord* doc = app::CurrentView().document;
+    const FieldRecord* field = id && doc ? schema::FldGetById(doc, id) : nullptr;
+    if (!field) return AFastFormatTempStyle::kNoFieldType;
+    schema::FieldInfo info{};
+    schema::FldGetInfo(doc, id, &info);
+    return info.type;
+}
+
+AFastFormatTempStyle PainterFromObject(ObjSlot* slot) {
+    AFastFormatTempStyle p;
+    static_cast<AStyleSheet&>(p) = StyleFromObject(slot);
+    p.fieldType = ObjectFieldType(slot);
+    p.displayFormat = static_cast<uint32_t>(ObjSend(slot, kMsgDisplayFormat, 0x24008, 0));
+    return p;
+}
+
+AFastFormatTempStyle PainterFromPart(const views::PartRecord& part) {
+    AFastFormatTempStyle p;
+    static_cast<AStyleSheet&>(p) = StyleFromPart(part);
+    return p;
+}
+
+void PainterApplyToObject(const AFastFormatTempStyle& now, ObjSlot* slot, const AFastFormatTempStyle& old) {
+    StyleApplyToObject(now, slot, old);
+    if (now.fieldType != AFastFormatTempStyle::kNoFieldType && ObjectFieldType(slot) == now.fieldType)
+        ObjSend(slot, kMsgDisplayFormat, kOmSet, static_cast<LPARAM>(now.displayFormat));
+}
+
+void StyleApplyToPart(uint32_t ref, views::PartRecord* part) {
+    if (part) ApplyToBlock(ref, &part->style, &part->frameFlags, &part->styleRef);
+}
+
+void StyleApplyToBand(uint32_t ref, views::BandEntry* band) {
+    if (band) ApplyToBlock(ref, &band->style, &band->frameFlags, &band->styleRef);
+}
+
+void StyleRefSet(views::StyleRef* place, int index, int kind) {
+    if (place) *place = views::StyleRef{static_cast<int16_t>(index), static_cast<int16_t>(kind)};
+}
+
+void InstallObjectStyles() { views::ObjSetStyleApplier(&ObjApplyNamedStyle); }
+
+void UninstallObjectStyles() { views::ObjSetStyleApplier(nullptr); }
 
 }  // namespace styles

@@ -1,12 +1,14 @@
 #include "style_defaults.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
+#include "own_classes.h"
 #include "pane/fonts.h"
 #include "platform/win_resources.h"
 #include "preferences.h"
@@ -105,6 +107,102 @@ ThreeState PrefState(uint32_t stored) {
     return stored == 2 ? ThreeState(-1) : ThreeState(static_cast<int32_t>(stored));
 }
 
+namespace {
+
+// One record of the standard-style table, read in place.
+struct StandardRecord {
+    const uint8_t* p;
+    uint16_t Word(size_t at) const { return static_cast<uint16_t>(p[at] | (p[at + 1] << 8)); }
+    int16_t Short(size_t at) const { return static_cast<int16_t>(Word(at)); }
+    uint32_t Long(size_t at) const { return Word(at) | (uint32_t{Word(at + 2)} << 16); }
+    std::string Text(size_t at) const {
+        const char* t = reinterpret_cast<const char*>(p + at);
+        return std::string(t, strnlen(t, 30));
+    }
+    // The face index of the face at `at` (pitch-and-family at +30,
+    // character set at +32); -1 for no face.
+    int32_t Face(size_t at) const {
+        char face[32] = {};
+        const std::string name = Text(at).substr(0, 29);
+        if (name.empty()) return -1;
+        std::memcpy(face, name.data(), name.size());
+        const int charset = views::FontAddCharsetSuffix(face, p[at + 32], views::FontSystemCodePage());
+        return views::FontMatchFace(face, charset, p[at + 30]);
+    }
+};
+
+AStyleSheet StandardStyle(const StandardRecord& r) {
+    const uint32_t line = Colour(VFLD_PREF_LINE_COLOUR, 0);
+    const uint32_t text = Colour(VFLD_PREF_TEXT_COLOUR, line);
+    const uint32_t labelText = Colour(STYLE_PREF_LABEL_TEXT_COLOUR, line);
+    const ThreeState option96 = PrefState(Number(STYLE_PREF_OPTION_96, 1));
+    const ThreeState textOption = PrefState(Number(STYLE_PREF_TEXT_OPTION, 2));
+    StyleValues v;
+    v.name = r.Text(0);
+    const int16_t parent = r.Short(184);
+    if (parent == 0) v.parent = StyleRef{0, 1};
+    else if (parent > 0) v.parent = StyleRef{static_cast<uint16_t>(parent), 0};
+    v.objectStyle = ObjectStyleFromValues(r.Long(170), r.Long(166), r.Long(162), r.Word(160), r.Word(156), r.Word(158),
+                                          r.Long(76), r.Long(126), ThreeState(r.Short(174)), textOption);
+    v.partStyle = ObjectStyleFromValues(r.Long(152), r.Long(148), r.Long(144), r.Word(142), r.Word(138), r.Word(140), text,
+                                        labelText, option96, textOption);
+    v.fieldOption = ThreeState(r.Short(176));
+    v.face = r.Face(30);
+    v.size = r.Short(64);
+    v.bits = uint32_t{r.Word(66)} | r.Word(72);
+    v.labelBits = r.Word(132);
+    v.labelFace = r.Face(80);
+    v.labelSize = r.Short(114);
+    v.labelFontBits = uint32_t{r.Word(116)} | r.Word(122);
+    v.pictureBits = Number(VFLD_PREF_OBJECT_WORD_4, 4);
+    AStyleSheet s = StyleFromValues(v);
+    // A record without a face leaves the face to the object.
+    s.font.face = v.face;
+    s.labelFont.face = v.labelFace;
+    s.font.align = AFlagged::AlignFromBits(r.Word(70));
+    s.font.style.SetWeight(r.Word(68));
+    s.labelFont.align = AFlagged::AlignFromBits(r.Word(120));
+    s.labelFont.style.SetWeight(r.Word(118));
+    s.shrinkPicture = ThreeState(r.Short(178));
+    s.enlargePicture = ThreeState(r.Short(180));
+    s.pictureOption = ThreeState(r.Short(182));
+    return s;
+}
+
+std::unique_ptr<AStyleArray> StyleBuildStandardStyles(DocumentRecord* doc) {
+    auto array = std::make_unique<AStyleArray>();
+    array->kind = 0;
+    try {
+        app::ARCData table(MAKEINTRESOURCE(kStandardStylesId), MAKEINTRESOURCE(kStandardStylesType));
+        StyleAddStandardStyles(static_cast<const uint8_t*>(table.GetData()), table.Size(), doc, array.get());
+    } catch (app::AException*) {
+        // No table in the bundle: no standard styles.
+    }
+    return array;
+}
+
+}  // namespace
+
+void StyleAddStandardStyles(const uint8_t* table, size_t size, DocumentRecord* doc, AStyleArray* array) {
+    if (!table || !array) return;
+    for (size_t at = 0; at + kStandardStyleRecord <= size; at += kStandardStyleRecord) {
+        const StandardRecord r{table + at};
+        if (r.p[0] == 0) break;
+        if (r.Text(0) == "Default") {
+            const AStyleArray* own = StyleGetArray(1, doc, true);
+            const AStyleSheet* base = own ? own->StyleAt(0) : nullptr;
+            if (!base) continue;
+            AStyleSheet copy = *base;
+            copy.parent = StyleRef{0, 1};
+            array->AddStyle(copy);
+            continue;
+        }
+        array->AddStyle(StandardStyle(r));
+    }
+    // Parents past the table's styles, or closing a loop, name nothing.
+    array->CutBadParents();
+}
+
 std::unique_ptr<AStyleArray> StyleBuildDocumentDefaults() {
     const uint32_t line = Colour(VFLD_PREF_LINE_COLOUR, 0);
     const uint32_t text = Colour(VFLD_PREF_TEXT_COLOUR, line);
@@ -190,8 +288,7 @@ AStyleArray* StyleGetArray(int kind, DocumentRecord* doc, bool create) {
     if (wanted == 1) {
         built = StyleBuildDocumentDefaults();
     } else {
-        built = std::make_unique<AStyleArray>();
-        built->kind = 0;
+        built = StyleBuildStandardStyles(doc);
     }
     AStyleArray* result = built.get();
     arrays->SetAt(wanted, std::move(built));

@@ -3,6 +3,7 @@
 // style arrays made on first use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,8 +47,17 @@ std::unique_ptr<AStyleArray> StyleBuildDocumentDefaults();
 // preferences; false when the document has none.
 bool StyleSaveDefaultsToPrefs(DocumentRecord* doc);
 
+// The standard styles from a table of 186-byte records (the language
+// bundle's resource 26300 of type 858), added to `array`: reading stops at
+// a record with an empty name or one the table cannot hold whole. The
+// record named "Default" adds a copy of the document's default style based
+// on it; parents that lie outside the array are dropped.
+void StyleAddStandardStyles(const uint8_t* table, size_t size, DocumentRecord* doc, AStyleArray* array);
+inline constexpr int kStandardStylesId = 26300, kStandardStylesType = 858;
+inline constexpr size_t kStandardStyleRecord = 186;
+
 // The array of a kind (0 standard, any other the document's own); with
-// create a missing one is built. The standard styles start empty.
+// create a missing one is built (kind 0 from the bundle's table).
 AStyleArray* StyleGetArray(int kind, DocumentRecord* doc, bool create);
 
 }  // namespace styles

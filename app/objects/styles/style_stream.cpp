@@ -12,6 +12,7 @@
 #include "document_records.h"
 #include "neighbours.h"
 #include "schema.h"
+#include "style_apply.h"
 #include "style_defaults.h"
 
 namespace styles {
@@ -430,6 +431,7 @@ void InstallStyleSection() {
     static const docio::DocSectionOwner owner{&WriteOwner, &ReadOwner};
     docio::DocSetSectionOwner(docfile::kStyle, &owner);
     schema::DocSetStylesFree(&StyleArraysFree);
+    InstallObjectStyles();
     app::Neighbours n = app::Neighbour();
     if (n.objects != &Services()) {
         Services().next = n.objects;
@@ -443,6 +445,7 @@ void UninstallStyleSection() {
     ArchiveRegisterClass(kArcStyleArrayArray, nullptr);
     docio::DocSetSectionOwner(docfile::kStyle, nullptr);
     schema::DocSetStylesFree(nullptr);
+    UninstallObjectStyles();
     app::Neighbours n = app::Neighbour();
     if (n.objects == &Services() && Services().next) {
         n.objects = Services().next;

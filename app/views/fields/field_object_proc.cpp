@@ -16,6 +16,7 @@
 #include "layout/units.h"
 #include "model/byte_io.h"
 #include "neighbours.h"
+#include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/layout_services.h"
 #include "platform/win_memory.h"
@@ -745,16 +746,8 @@ intptr_t FieldObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             if ((w & (kOmSet | kOmClear)) && (s->flags & kFldListMask) != kFldListInPlace) FldObjDropList(s);
             return s->flags;
         }
-        case kFldMsgBorders: {
-            if (w & kOmSet) {
-                uint16_t mask = static_cast<uint16_t>((w >> 16) & 0x1F);
-                if (!mask) mask = 0x1F;
-                s->flags = static_cast<uint16_t>((s->flags & ~mask) | (static_cast<uint16_t>(l) & mask));
-            } else if ((w & kOmQuery) && l) {
-                *reinterpret_cast<uint16_t*>(l) = s->flags & 0x1F;
-            }
-            return 1;
-        }
+        case kFldMsgBorders:
+            return ObjBorderBits(s, w, l);
         case kFldMsgLabelBits: {
             const intptr_t r = FldObjProcCommon(s, message, w, l);
             if (w & kOmSet) FldObjLayoutLabel(s, true);

@@ -482,6 +482,15 @@ TabLabelHandler& LabelHandler() {
 
 void ObjSetTabLabelHandler(TabLabelHandler handler) { LabelHandler() = handler; }
 
+namespace {
+StyleApplier& Applier() {
+    static StyleApplier applier = nullptr;
+    return applier;
+}
+}  // namespace
+
+void ObjSetStyleApplier(StyleApplier applier) { Applier() = applier; }
+
 char* ObjNameBlockNew(const char* text) {
     char* block = CopyName(text);
     if (block) LooseNameBlocks().insert(block);
@@ -531,6 +540,17 @@ void TabOrderRemoveObject(LayoutPageEntry* page, uint16_t index) {
     if (page->tabLast == index) page->tabLast = static_cast<int16_t>(s.tabPrevious);
     s.tabNext = 0;
     s.tabPrevious = 0xFFFF;
+}
+
+intptr_t ObjBorderBits(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (w & kOmSet) {
+        uint16_t mask = static_cast<uint16_t>((w >> 16) & kObjBorderBits);
+        if (!mask) mask = kObjBorderBits;
+        s->flags = static_cast<uint16_t>((s->flags & ~mask) | (static_cast<uint16_t>(l) & mask));
+    } else if ((w & kOmQuery) && l) {
+        *reinterpret_cast<uint16_t*>(l) = s->flags & kObjBorderBits;
+    }
+    return 1;
 }
 
 intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
@@ -713,8 +733,14 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
                 else if (l) s->styleRef = StyleRef{};
                 return 0;
             }
-            if (w & kOmSet) s->styleRef = StyleRefFromWord(static_cast<uint32_t>(l));
+            if (w & kOmSet) {
+                // Applied while the object still names its old style.
+                if (Applier()) ObjSend(s, OM_APPLYSTYLE, static_cast<WPARAM>(static_cast<uint32_t>(l)), 0);
+                s->styleRef = StyleRefFromWord(static_cast<uint32_t>(l));
+            }
             return StyleRefWord(s->styleRef);
+        case OM_APPLYSTYLE:
+            return Applier() ? Applier()(s, w, l) : 0;
         case OM_COLORS:
             return Colours(s, w, l);
         case OM_LINE: {

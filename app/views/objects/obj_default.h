@@ -7,6 +7,13 @@ namespace views {
 
 intptr_t ObjDefaultProc(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
 
+// Message 41 of field and text objects: the five border bits kept in the
+// low bits of the flags word. Set takes the value in lparam under the mask
+// in wparam's high half (0 means all five); get writes them to the u16
+// lparam points to. Answers 1.
+intptr_t ObjBorderBits(ObjSlot* slot, WPARAM wparam, LPARAM lparam);
+inline constexpr uint16_t kObjBorderBits = 0x1F;
+
 // A name block of the object model (kBlockTextSize bytes, holding `text`
 // cut to fit): message 120 without 0x8000 adopts only such blocks and
 // copies any other text, so that a name is freed once and by its owner.
@@ -71,6 +78,13 @@ void TabOrderRemoveObject(LayoutPageEntry* page, uint16_t index);
 // null leaves only that answer.
 using TabLabelHandler = intptr_t (*)(ObjSlot* slot, WPARAM wparam, LPARAM lparam);
 void ObjSetTabLabelHandler(TabLabelHandler handler);
+
+// Who applies named styles (message 105: wparam a style reference with
+// the kind in its high half, or -1 with the style object in lparam). With
+// one installed, setting an object's style reference (message 77) applies
+// the style first; with none the reference is only stored.
+using StyleApplier = intptr_t (*)(ObjSlot* slot, WPARAM wparam, LPARAM lparam);
+void ObjSetStyleApplier(StyleApplier applier);
 
 // The current layout and view as the object procedures see them.
 LayoutRecord* ObjCurrentLayout();

@@ -50,6 +50,8 @@ const char* TextBlockBody(const void* block) {
 intptr_t TextObjectOps::TextObjCreate(ObjSlot* s, WPARAM w, LPARAM l) {
     const auto* p = reinterpret_cast<const ObjCreateParams*>(l);
     const intptr_t created = ObjDefaultProc(s, OM_CREATE, w, l);
+    // New texts start with their four sides on.
+    ObjBorderBits(s, kOmSet, 15);
     TypeDataFree(s->typeData);
     s->typeData = TextBlockMake(p ? p->text : nullptr);
     return s->typeData ? created : 0;
@@ -102,7 +104,9 @@ intptr_t TextObjectOps::TextObjSetText(ObjSlot* s, WPARAM, LPARAM l) {
     return 1;
 }
 
-intptr_t TextObjectOps::TextObjAlign(ObjSlot*, WPARAM, LPARAM) { return 0; }
+// A text object's "alignment" word is its border bits; the alignment of
+// its text travels with the font (message 48).
+intptr_t TextObjectOps::TextObjAlign(ObjSlot* s, WPARAM w, LPARAM l) { return ObjBorderBits(s, w, l); }
 
 intptr_t TextObjectOps::TextObjHtml(ObjSlot* s, WPARAM w, LPARAM) {
     PublishAddTextItem(s, TextBlockBody(s->typeData), (w & kPublishHtml) != 0);

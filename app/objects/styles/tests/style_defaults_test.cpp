@@ -2,12 +2,21 @@
 // them, and the arrays a document gets on first use.
 #include "core_fixture.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "VLMRES_ids.h"
 #include "document_records.h"
 #include "pane/fonts.h"
+#include "platform/win_controls.h"
+#include "platform/win_resources.h"
+#include "platform/win_user.h"
 #include "preferences.h"
 #include "style_defaults.h"
+#include "style_lists.h"
 #include "style_stream.h"
+#include "view_context.h"
 
 using namespace styles;
 
@@ -111,6 +120,7 @@ namespace {
 TEST_F(StyleDefaults, QualifiedNames) {
     AStyleArray* own = StyleGetArray(1, &doc_, true);
     AStyleArray* standard = StyleGetArray(0, &doc_, true);
+    standard->entries.clear();  // two standard styles of the test's own
     AStyleSheet s;
     s.name = "Plain";
     standard->AddStyle(s);
@@ -138,6 +148,116 @@ TEST_F(StyleDefaults, QualifiedNames) {
     EXPECT_NE(copy->At(1), own);
     EXPECT_EQ(copy->At(1)->StyleAt(1)->name, "Title");
     EXPECT_FALSE(StyleArraysCopy(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// The standard styles come from the bundle's table: the "Default" record
+// is the document's default style based on it, the grid print layout's
+// title, date and page number styles are where it looks for them.
+TEST_F(StyleDefaults, StandardStylesFromTheBundle) {
+    const AStyleArray* standard = StyleGetArray(0, &doc_, true);
+    ASSERT_TRUE(standard);
+    ASSERT_EQ(standard->entries.size(), 113u);
+    const AStyleSheet* base = StyleGetArray(1, &doc_, false)->StyleAt(0);
+    const AStyleSheet* copy = standard->StyleAt(0);
+    EXPECT_EQ(copy->name, base->name);
+    EXPECT_EQ(copy->parent, (StyleRef{0, 1}));
+    AStyleSheet same = *copy;
+    same.parent = base->parent;
+    EXPECT_TRUE(same.Equals(*base)) << "the default style's values";
+    struct Case {
+        int index;
+        const char* name;
+        uint32_t align;
+        int32_t size;
+        uint16_t weight;
+    } cases[] = {{40, "Report title", 1, 18, 700}, {55, "Print date", 2, 10, 400}, {56, "Print page number", 1, 10, 400}};
+    for (const Case& c : cases) {
+        const AStyleSheet* s = standard->StyleAt(c.index);
+        ASSERT_TRUE(s) << c.index;
+        EXPECT_EQ(s->name, c.name);
+        EXPECT_EQ(s->font.align.value, c.align) << c.name;
+        EXPECT_TRUE(s->font.align.Defined()) << c.name;
+        EXPECT_EQ(s->font.size, c.size) << c.name;
+        EXPECT_EQ(s->font.style.weight, c.weight) << c.name;
+        EXPECT_GE(s->font.face, 0) << "a face of the table matched: " << c.name;
+        EXPECT_EQ(s->parent, (StyleRef{0, 1})) << c.name;
+        EXPECT_EQ(s->partStyle.fill, 0xC0C0C0u) << c.name;
+    }
+    EXPECT_EQ(standard->StyleAt(111)->name, "Mailing label field");
+}
+
+// A table cut inside a record, without its end record, or with a parent
+// past its styles: whole records only, stray parents dropped.
+TEST_F(StyleDefaults, DamagedStandardTables) {
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    HRSRC found = FindResourceA(app::App().resources, MAKEINTRESOURCE(kStandardStylesId), MAKEINTRESOURCE(kStandardStylesType));
+    ASSERT_TRUE(found);
+    bytes = static_cast<const uint8_t*>(LockResource(LoadResource(app::App().resources, found)));
+    size = SizeofResource(app::App().resources, found);
+    ASSERT_EQ(size, 113 * kStandardStyleRecord + 30);
+    std::vector<uint8_t> table(bytes + kStandardStyleRecord, bytes + 4 * kStandardStyleRecord);  // styles 1 to 3
+    table[kStandardStyleRecord + 184] = 77;     // parent past the table
+    table[2 * kStandardStyleRecord + 184] = 1;  // based on standard style 1
+    for (size_t cut : {size_t{0}, size_t{185}, size_t{186}, size_t{2 * 186 + 100}, table.size()}) {
+        AStyleArray array;
+        array.kind = 0;
+        StyleAddStandardStyles(table.data(), cut, &doc_, &array);
+        EXPECT_EQ(array.entries.size(), cut / kStandardStyleRecord) << cut;
+        if (array.entries.size() >= 2) EXPECT_TRUE(array.StyleAt(1)->parent.None()) << "parent 77 dropped";
+        if (array.entries.size() == 3) EXPECT_EQ(array.StyleAt(2)->parent, (StyleRef{1, 0}));
+    }
+    StyleAddStandardStyles(nullptr, 186, &doc_, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The current document's styles in list and combo controls: names with
+// kind << 16 | index, empty entries and deleted styles left out, "(none)"
+// after them on request.
+TEST_F(StyleDefaults, StyleListsInControls) {
+    app::CurrentView().document = &doc_;
+    AStyleArray* own = StyleGetArray(1, &doc_, true);
+    AStyleSheet s;
+    s.name = "Zebra";
+    own->AddStyle(s);
+    s.name = "";  // a deleted style
+    own->AddStyle(s);
+    own->entries.push_back(nullptr);
+    s.name = "Apple";
+    own->entries.push_back(std::make_unique<AStyleSheet>(s));
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_POPUP, 0, 0, 200, 120, nullptr, nullptr, nullptr, nullptr);
+    HWND combo = CreateWindowExA(0, "ComboBox", "", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 120, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HWND button = CreateWindowExA(0, "BUTTON", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(list && combo && button);
+    EXPECT_EQ(StyleFillListControl(list, -1), 3);
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+    std::vector<LRESULT> data;
+    for (int i = 0; i < 3; ++i) data.push_back(SendMessageA(list, LB_GETITEMDATA, i, 0));
+    std::sort(data.begin(), data.end());
+    EXPECT_EQ(data, (std::vector<LRESULT>{0x10000, 0x10001, 0x10004}));
+    EXPECT_EQ(StyleFillListControl(combo, kStyleListWithNone | 1), 3) << "the none entry is not counted";
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 4);
+    char text[32] = {};
+    SendMessageA(combo, CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "(none)");
+    EXPECT_EQ(static_cast<int32_t>(SendMessageA(combo, CB_GETITEMDATA, 3, 0)), -1);
+    EXPECT_EQ(StyleFillListControl(list, 0), 113) << "the standard styles";
+    EXPECT_EQ(SendMessageA(list, LB_GETITEMDATA, 40, 0), 40) << "kind 0";
+    EXPECT_EQ(StyleFillListControl(button, 1), -1);
+    own->entries.clear();
+    EXPECT_EQ(StyleFillListControl(list, 1), -1);
+    DestroyWindow(list);
+    DestroyWindow(combo);
+    DestroyWindow(button);
+    app::CurrentView().document = nullptr;
 }
 
 }  // namespace

@@ -183,6 +183,24 @@ TEST_F(TextObjects, StyleGoesThroughSevenOrNinetyFive) {
     ObjSend(&s, OM_DESTROY);
 }
 
+// Message 41 of a text object is its border word, kept in the low five
+// bits of the flags; a new text starts with its four sides on.
+TEST_F(ShapesTest, TextBordersAreTheLowFlagBits) {
+    ObjCreateParams p;
+    p.rect = LRect{320, 320, 3200, 800};
+    p.text = "Hello";
+    ObjSlot s = Make(kObjText, 0, 0, 0, 0, &p);
+    uint16_t bits = 0;
+    EXPECT_EQ(ObjSend(&s, OM_ALIGN, kOmQuery, reinterpret_cast<LPARAM>(&bits)), 1);
+    EXPECT_EQ(bits, 15);
+    s.flags |= 0x0800;
+    ObjSend(&s, OM_ALIGN, kOmSet | (0x10u << 16), 0x1F);
+    EXPECT_EQ(s.flags, 0x081F) << "only the masked bit changes";
+    ObjSend(&s, OM_ALIGN, kOmSet, 0x02);
+    EXPECT_EQ(s.flags, 0x0802);
+    ObjSend(&s, OM_DESTROY);
+}
+
 TEST_F(ShapesTest, ButtonsTakeTheDefaultLabelAndGrowToIt) {
     ObjCreateParams p;
     p.rect = LRect{320, 320, 352, 352};   // 2 x 2 pixels

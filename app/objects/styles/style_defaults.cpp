@@ -109,6 +109,16 @@ ThreeState PrefState(uint32_t stored) {
 
 namespace {
 
+// The preference values both the standard styles and the document's
+// default style take: line and text colours and the two option states.
+struct PreferredLook {
+    uint32_t line = Colour(VFLD_PREF_LINE_COLOUR, 0);
+    uint32_t text = Colour(VFLD_PREF_TEXT_COLOUR, line);
+    uint32_t labelText = Colour(STYLE_PREF_LABEL_TEXT_COLOUR, line);
+    ThreeState option96 = PrefState(Number(STYLE_PREF_OPTION_96, 1));
+    ThreeState textOption = PrefState(Number(STYLE_PREF_TEXT_OPTION, 2));
+};
+
 // One record of the standard-style table, read in place.
 struct StandardRecord {
     const uint8_t* p;
@@ -132,20 +142,16 @@ struct StandardRecord {
 };
 
 AStyleSheet StandardStyle(const StandardRecord& r) {
-    const uint32_t line = Colour(VFLD_PREF_LINE_COLOUR, 0);
-    const uint32_t text = Colour(VFLD_PREF_TEXT_COLOUR, line);
-    const uint32_t labelText = Colour(STYLE_PREF_LABEL_TEXT_COLOUR, line);
-    const ThreeState option96 = PrefState(Number(STYLE_PREF_OPTION_96, 1));
-    const ThreeState textOption = PrefState(Number(STYLE_PREF_TEXT_OPTION, 2));
+    const PreferredLook look;
     StyleValues v;
     v.name = r.Text(0);
     const int16_t parent = r.Short(184);
     if (parent == 0) v.parent = StyleRef{0, 1};
     else if (parent > 0) v.parent = StyleRef{static_cast<uint16_t>(parent), 0};
     v.objectStyle = ObjectStyleFromValues(r.Long(170), r.Long(166), r.Long(162), r.Word(160), r.Word(156), r.Word(158),
-                                          r.Long(76), r.Long(126), ThreeState(r.Short(174)), textOption);
-    v.partStyle = ObjectStyleFromValues(r.Long(152), r.Long(148), r.Long(144), r.Word(142), r.Word(138), r.Word(140), text,
-                                        labelText, option96, textOption);
+                                          r.Long(76), r.Long(126), ThreeState(r.Short(174)), look.textOption);
+    v.partStyle = ObjectStyleFromValues(r.Long(152), r.Long(148), r.Long(144), r.Word(142), r.Word(138), r.Word(140), look.text,
+                                        look.labelText, look.option96, look.textOption);
     v.fieldOption = ThreeState(r.Short(176));
     v.face = r.Face(30);
     v.size = r.Short(64);
@@ -204,23 +210,19 @@ void StyleAddStandardStyles(const uint8_t* table, size_t size, DocumentRecord* d
 }
 
 std::unique_ptr<AStyleArray> StyleBuildDocumentDefaults() {
-    const uint32_t line = Colour(VFLD_PREF_LINE_COLOUR, 0);
-    const uint32_t text = Colour(VFLD_PREF_TEXT_COLOUR, line);
-    const uint32_t labelText = Colour(STYLE_PREF_LABEL_TEXT_COLOUR, line);
-    const ThreeState option96 = PrefState(Number(STYLE_PREF_OPTION_96, 1));
-    const ThreeState textOption = PrefState(Number(STYLE_PREF_TEXT_OPTION, 2));
+    const PreferredLook look;
     StyleValues v;
     v.name = LoadText(STYLE_STR_DEFAULT_NAME);
     v.description = LoadText(STYLE_STR_DEFAULT_DESCRIPTION);
     v.objectStyle = ObjectStyleFromValues(
-        Colour(VFLD_PREF_FILL_COLOUR, 0xFFFFFF), line, Colour(VFLD_PREF_SHADOW_COLOUR, kNoColour),
+        Colour(VFLD_PREF_FILL_COLOUR, 0xFFFFFF), look.line, Colour(VFLD_PREF_SHADOW_COLOUR, kNoColour),
         static_cast<uint16_t>(Number(IDS_PREF_OBJECT_DEFAULT, 320)), static_cast<uint16_t>(Number(VFLD_PREF_OBJECT_WORD_1, 15)),
-        Number(STYLE_PREF_LINE_STYLE, 2), text, labelText, option96, textOption);
+        Number(STYLE_PREF_LINE_STYLE, 2), look.text, look.labelText, look.option96, look.textOption);
     v.partStyle = ObjectStyleFromValues(
         Colour(STYLE_PREF_PART_FILL_COLOUR, 0xC0C0C0), Colour(STYLE_PREF_PART_LINE_COLOUR, 0),
         Colour(STYLE_PREF_PART_SHADOW_COLOUR, kNoColour), static_cast<uint16_t>(Number(STYLE_PREF_PART_LINE_WIDTH, 320)),
-        static_cast<uint16_t>(Number(STYLE_PREF_PART_BORDERS, 0)), Number(STYLE_PREF_PART_LINE_STYLE, 0), text,
-        labelText, option96, textOption);
+        static_cast<uint16_t>(Number(STYLE_PREF_PART_BORDERS, 0)), Number(STYLE_PREF_PART_LINE_STYLE, 0), look.text,
+        look.labelText, look.option96, look.textOption);
     v.fieldOption = ThreeState(static_cast<int32_t>(Number(VFLD_PREF_OBJECT_WORD_6, 0)));
     v.size = static_cast<int32_t>(Number(VFLD_PREF_FONT_SIZE, 10));
     v.bits = Number(VFLD_PREF_FONT_STYLE, 16);

@@ -47,12 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadBoth(text);
     // The same records without line feeds, and after a line of more than
     // 100,000 characters made of the input itself: shapes a short fuzz run
-    // seldom reaches on its own.
+    // seldom reaches on its own. The long line costs a hundred short inputs,
+    // so one call in 16 gets it.
+    static unsigned calls = 0;
     std::string flat;
     for (const char c : text)
         if (c != '\n') flat += c;
     ReadBoth(flat);
-    if (size > 0 && size % 8 == 0) {
+    if (++calls % 16 == 0) {
         std::string longLine;
         while (longLine.size() <= 100000) longLine += flat.empty() ? std::string(1, 'V') : flat;
         ReadBoth(longLine + "\n" + text);

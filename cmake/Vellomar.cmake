@@ -418,6 +418,12 @@ function(vlmr_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  # The sanitizers make a run several times slower, most of all where it
+  # allocates (fuzz and smoke runs); on a busy machine a test that takes a
+  # minute alone would reach a limit set for the release tree.
+  if(VELLOMAR_SANITIZE)
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 5 / 2")
+  endif()
   # The program and options are read when the build files are written: with
   # VELLOMAR_TEST_BATCHES the folder's end may move the test's sources into a
   # program it shares with other tests of the folder (_vlmr_batch_tests).

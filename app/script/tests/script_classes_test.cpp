@@ -1,0 +1,147 @@
+// The class list the engine is told of: numbers, names, kinds, bases before
+// their classes, the registration stopping at a refusal, the identifiers
+// and the host module's name; the constant lists of the language bundle.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "script_classes.h"
+#include "script_constants.h"
+
+namespace {
+
+using namespace app::script;
+
+TEST(ScriptClasses, NumbersNamesKindsAndHelp) {
+    const auto& classes = ScriptClasses();
+    std::set<std::string> names;
+    std::set<uint32_t> helps;
+    for (int c = 1; c <= kScriptClassCount; ++c) {
+        const ScriptClassInfo& info = classes[static_cast<size_t>(c - 1)];
+        EXPECT_EQ(info.number, c);
+        EXPECT_EQ(ScriptClassByNumber(c), &info);
+        names.insert(info.name);
+        helps.insert(info.help);
+        EXPECT_GE(info.help, 62000u) << info.name;
+        EXPECT_LE(info.help, 62049u) << info.name;
+        EXPECT_LT(info.base, c == 28 ? 36 : c) << info.name;  // Collection derives from BaseCollection
+    }
+    EXPECT_EQ(names.size(), 47u);
+    EXPECT_EQ(helps.size(), 47u);
+    EXPECT_EQ(ScriptClassByNumber(0), nullptr);
+    EXPECT_EQ(ScriptClassByNumber(48), nullptr);
+
+    struct Expect {
+        int number;
+        const char* name;
+        uint16_t kind;
+        uint32_t flags40;
+    };
+    const Expect cases[] = {
+        {4, "View", 0, 0},         {30, "Color", 0, 0x801},       {31, "Background", 0, 0x801},
+        {32, "Border", 0, 0x801},  {33, "Font", 0, 0x801},        {34, "LineStyle", 0, 0x801},
+        {28, "Collection", 1, 0x801}, {35, "BaseCollection", 1, 0x801}, {26, "Application", 2, 0},
+        {27, "Document", 2, 0},    {47, "FindTopLowest", 2, 0},   {2, "DocWindow", 2, 0},
+    };
+    int special = 0;
+    for (const Expect& e : cases) {
+        const ScriptClassInfo* info = ScriptClassByNumber(e.number);
+        ASSERT_TRUE(info);
+        EXPECT_STREQ(info->name, e.name);
+        EXPECT_EQ(info->kind, e.kind) << e.name;
+        EXPECT_EQ(info->flags40, e.flags40) << e.name;
+    }
+    for (const auto& info : classes) special += info.kind != 2 || info.flags40 != 0;
+    EXPECT_EQ(special, 8);  // only the eight above differ from the common words
+}
+
+TEST(ScriptClasses, RegistrationOrderAndRefusal) {
+    std::vector<int> seen;
+    EXPECT_EQ(RegisterScriptClasses([&](const ScriptClassInfo& c) {
+                  seen.push_back(c.number);
+                  return 0x50000u;  // high bits alone are no failure
+              }),
+              0u);
+    ASSERT_EQ(seen.size(), 47u);
+    EXPECT_EQ(std::set<int>(seen.begin(), seen.end()).size(), 47u);
+    EXPECT_EQ((std::vector<int>(seen.begin(), seen.begin() + 3)), (std::vector<int>{27, 26, 29}));
+    // Every base is known to the engine before a class built on it.
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const int base = ScriptClassByNumber(seen[i])->base;
+        if (!base) continue;
+        const auto at = std::find(seen.begin(), seen.end(), base);
+        EXPECT_LT(at - seen.begin(), static_cast<long>(i)) << ScriptClassByNumber(seen[i])->name;
+    }
+
+    std::vector<int> until;
+    EXPECT_EQ(RegisterScriptClasses([&](const ScriptClassInfo& c) {
+                  until.push_back(c.number);
+                  return c.number == 9 ? 0x1000Au : 0u;
+              }),
+              0x1000Au);
+    EXPECT_EQ(until.back(), 9);
+    EXPECT_EQ(until.size(), 9u);  // TextBox is the ninth
+}
+
+TEST(ScriptClasses, IdentifiersAndTheHostModule) {
+    const auto& table = ScrClassIdTable();
+    const ScriptClassId zero{};
+    EXPECT_EQ(std::memcmp(table[0], &zero, sizeof zero), 0);
+    const uint32_t first = table[1]->first;
+    for (int c = 1; c <= 47; ++c) {
+        const ScriptClassId& id = *table[static_cast<size_t>(c)];
+        EXPECT_EQ(id.first - first, c == 47 ? 47u : static_cast<uint32_t>(c - 1)) << c;
+        EXPECT_EQ(std::memcmp(id.rest, table[1]->rest, sizeof id.rest), 0) << c;
+        EXPECT_EQ(ScriptClassOfId(id), c);
+    }
+    const ScriptClassId family = ScriptClassFamilyId();
+    EXPECT_EQ(family.first, first + 46);
+    EXPECT_EQ(ScriptClassOfId(family), 0);
+    EXPECT_EQ(ScriptClassOfId(zero), 0);
+    ScriptClassId otherTail = *table[5];
+    otherTail.rest[11] ^= 1;
+    EXPECT_EQ(ScriptClassOfId(otherTail), 0);
+
+    for (const char* yes : {"vellomar.exe", "Vellomar.exe", "VELLOMAR.EXE", "vElLoMaR.eXe"})
+        EXPECT_TRUE(IsHostModuleName(yes)) << yes;
+    for (const char* no : {"vellomar", "vellomar.exe ", "xvellomar.exe", "c:\\vellomar.exe", "", static_cast<const char*>(nullptr)})
+        EXPECT_FALSE(IsHostModuleName(no)) << (no ? no : "(null)");
+}
+
+std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> b) { return b; }
+
+TEST(ScriptConstants, ListsUpToTheirMarker) {
+    // 16-bit: 5 "A", -2 "Bc", end 12321 (0x3021), then bytes never read.
+    const auto shortList = Bytes({5, 0, 'A', 0, 0xFE, 0xFF, 'B', 'c', 0, 0x21, 0x30, 9, 0, 'X', 0});
+    auto got = ReadConstantList(shortList.data(), shortList.size(), 2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].name, "A");
+    EXPECT_EQ(got[0].value, 5);
+    EXPECT_EQ(got[1].name, "Bc");
+    EXPECT_EQ(got[1].value, -2);
+
+    // 32-bit: 0x3F0000A2 "Up", end 1234321 (0x0012D591).
+    const auto longList = Bytes({0xA2, 0, 0, 0x3F, 'U', 'p', 0, 0x91, 0xD5, 0x12, 0, 7, 0, 0, 0, 'Z', 0});
+    got = ReadConstantList(longList.data(), longList.size(), 4);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].name, "Up");
+    EXPECT_EQ(got[0].value, 0x3F0000A2);
+
+    // Cut short: a name without its terminator, a value without its name,
+    // no marker at all, no data.
+    const auto cut = Bytes({1, 0, 'O', 'k', 0, 2, 0, 'N', 'o'});
+    got = ReadConstantList(cut.data(), cut.size(), 2);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].name, "Ok");
+    const auto half = Bytes({1, 0, 0, 0, 'a', 0, 3, 0});
+    EXPECT_EQ(ReadConstantList(half.data(), half.size(), 4).size(), 1u);
+    EXPECT_TRUE(ReadConstantList(nullptr, 0, 4).empty());
+}
+
+}  // namespace

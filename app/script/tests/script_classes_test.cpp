@@ -3,6 +3,8 @@
 // and the host module's name; the constant lists of the language bundle.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <climits>
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "script_classes.h"
 #include "script_constants.h"
+#include "script_members.h"
 
 namespace {
 
@@ -145,3 +148,89 @@ TEST(ScriptConstants, ListsUpToTheirMarker) {
 }
 
 }  // namespace
+
+namespace members {
+
+using namespace app::script;
+
+// Member counts and id ranges of the classes whose tables are written, as
+// the class list gives them (events are not named yet).
+TEST(ScriptMembers, CountsAndIdRangesOfTheWrittenClasses) {
+    struct Expect {
+        int number;
+        size_t properties, methods;
+        uint32_t firstProperty, lastProperty, firstMethod, lastMethod;
+    };
+    const Expect cases[] = {
+        {1, 0, 5, 0, 0, 55001, 55006},       {2, 14, 33, 55500, 55513, 55501, 55533},
+        {3, 2, 5, 56000, 56001, 55000, 56002}, {4, 10, 0, 30000, 30009, 0, 0},
+        {14, 6, 3, 30010, 0x04007727, 30500, 30502}, {17, 4, 6, 33000, 33003, 33000, 33005},
+        {26, 19, 9, 50000, 50020, 50000, 50008}, {27, 27, 10, 40000, 40026, 40000, 40009},
+        {43, 1, 5, 7600, 7600, 7600, 7604},   {44, 1, 4, 7700, 7700, 7700, 7703},
+        {45, 0, 4, 0, 0, 7800, 7803},         {46, 0, 4, 0, 0, 7900, 7903},
+        {47, 0, 2, 0, 0, 58000, 58001},
+    };
+    for (const Expect& e : cases) {
+        ASSERT_TRUE(ScriptClassMembersKnown(e.number)) << e.number;
+        size_t properties = 0, methods = 0;
+        uint32_t pLow = UINT32_MAX, pHigh = 0, mLow = UINT32_MAX, mHigh = 0;
+        std::set<std::string> names;
+        for (const ScriptMember& m : ScriptClassMembers(e.number)) {
+            if (m.kind == MemberKind::Property) {
+                ++properties;
+                pLow = std::min(pLow, m.id), pHigh = std::max(pHigh, m.id);
+            } else if (m.kind == MemberKind::Method) {
+                ++methods;
+                const uint32_t number = m.id & ~kMethodMark;
+                mLow = std::min(mLow, number), mHigh = std::max(mHigh, number);
+                EXPECT_EQ(m.id & kMethodMark, kMethodMark) << m.name;
+                // A constructor is named NEW, flagged, and answers its own class.
+                EXPECT_EQ(std::string(m.name) == "NEW", (m.flags & kMemberConstructor) != 0) << m.name;
+                if (m.flags & kMemberConstructor) {
+                    EXPECT_EQ(m.objectClass, e.number) << m.name;
+                }
+            }
+            std::string key = m.name;
+            for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_TRUE(names.insert(key + (m.kind == MemberKind::Method ? "()" : "")).second) << m.name;
+        }
+        EXPECT_EQ(properties, e.properties) << e.number;
+        EXPECT_EQ(methods, e.methods) << e.number;
+        if (e.properties) {
+            EXPECT_EQ(pLow, e.firstProperty) << e.number;
+            EXPECT_EQ(pHigh, e.lastProperty) << e.number;
+        }
+        if (e.methods) {
+            EXPECT_EQ(mLow, e.firstMethod) << e.number;
+            EXPECT_EQ(mHigh, e.lastMethod) << e.number;
+        }
+    }
+    EXPECT_FALSE(ScriptClassMembersKnown(33));
+}
+
+TEST(ScriptMembers, LookupByNameWalksTheBases) {
+    struct Case {
+        int number;
+        const char* name;
+        uint32_t id;  // 0: none
+    };
+    const Case cases[] = {
+        {2, "close", kMethodMark | 55001},      // Window's, reached from DocWindow
+        {3, "CLOSE", kMethodMark | 55001},      // and from ApplicationWindow
+        {3, "DoMenuCommand", kMethodMark | 56000},
+        {2, "DoMenuCommand", 0},                // not a document window's
+        {14, "Type", 30009},                    // View's, reached from Form
+        {14, "CurrentPageNum", 30500},
+        {4, "CurrentPageNum", 0},
+        {28, "Count", 0},                       // table not written: nothing
+        {26, "activedocument", 50000},
+        {0, "Close", 0},
+        {99, "Close", 0},
+    };
+    for (const Case& c : cases) {
+        const ScriptMember* m = FindScriptMember(c.number, c.name);
+        EXPECT_EQ(m ? m->id : 0u, c.id) << c.number << " " << c.name;
+    }
+}
+
+}  // namespace members

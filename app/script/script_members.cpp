@@ -23,7 +23,7 @@ constexpr uint32_t Id(uint32_t number) { return kMethodMark | number; }
 // Class numbers of object results.
 constexpr uint16_t kWindow = 2, kAppWindow = 3, kApplication = 26, kDocument = 27, kCollection = 28,
                    kTable = 29, kBaseCollection = 35, kFind = 43, kFindDuplicate = 44, kFindDistinct = 45,
-                   kSort = 46, kFindTopLowest = 47, kForm = 14, kWorksheet = 17, kView = 4;
+                   kSort = 46, kFindTopLowest = 47, kForm = 14, kWorksheet = 17, kView = 4, kColor = 30;
 
 constexpr ScriptMember kWindowMembers[] = {
     {M, Id(55001), "Close", 0, 0},     {M, Id(55002), "Maximize", 0, 0},  {M, Id(55003), "Minimize", 0, 0},
@@ -199,6 +199,128 @@ constexpr ScriptMember kWorksheetMembers[] = {
     {M, Id(33005), "SetText", 0, 0},
 };
 
+constexpr ScriptMember kDisplayMembers[] = {
+    {P, 100, "Height", 0, 0},        {P, 101, "Left", 0, 0},          {P, 102, "MacroTabIn", 0, 0},
+    {P, 103, "MacroTabOut", 0, 0},   {P, 104, "Name", 0, 0},          {P, 105, "NonPrinting", 0, 0},
+    {P, 106, "Page", 0, RO},         {P, 107, "Parent", 0, RO},       {P, 108, "ShowInPreview", 0, 0},
+    {P, 109, "SlideLeft", 0, 0},     {P, 110, "SlideUp", 0, 0},       {P, 111, "TabOrder", 0, 0},
+    {P, 112, "TabStop", 0, 0},       {P, 113, "Top", 0, 0},           {P, 114, "Type", 0, RO},
+    {P, 115, "Visible", 0, 0},       {P, 116, "Width", 0, 0},
+    {M, Id(100), "Refresh", 0, 0},   {M, Id(101), "SetFocus", 0, 0},  {M, Id(102), "BringToFront", 0, 0},
+    {M, Id(103), "SendToBack", 0, 0}, {M, Id(104), "InsertAFter", 0, 0}, {M, Id(105), "MakeNamedStyle", 0, 0},
+};
+
+constexpr ScriptMember kReportMembers[] = {
+    {P, 30010, "ObjectList", kCollection, RO},
+    {P, 32500, "KeepRecsTogether", 0, 0},
+    {P, 32501, "NumColumns", 0, 0},
+    {M, Id(32500), "NEW", 15, NEW},
+};
+
+constexpr ScriptMember kChartViewMembers[] = {
+    {M, Id(8000), "NEW", 16, NEW},
+};
+
+constexpr ScriptMember kCrosstabMembers[] = {
+    {P, 33000, "Title", 0, 0},         {P, 33001, "PrintTitle", 0, 0},  {P, 33002, "PrintDate", 0, 0},
+    {P, 33003, "PrintPageNum", 0, 0},  {P, 33004, "ApplyFoundSet", 0, 0}, {P, 33005, "ShowRelated", 0, 0},
+    {P, 33006, "DrillDownView", 0, 0},
+    {M, Id(33500), "NEW", 18, NEW},
+};
+
+constexpr ScriptMember kPanelMembers[] = {
+    {P, 20000, "Background", 31, 0}, {P, 20001, "Border", 32, 0},     {P, 20002, "Parent", 0, RO},
+    {P, 20003, "Height", 0, 0},      {P, 20004, "NamedStyle", 0, 0},  {P, 20005, "Type", 0, RO},
+    {M, Id(20000), "MakeNamedStyle", 0, 0},
+};
+
+constexpr ScriptMember kHeaderFooterPanelMembers[] = {
+    {P, 20500, "Name", 0, 0},
+};
+
+constexpr ScriptMember kRepeatingPanelMembers[] = {
+    {P, 21000, "Page", 0, RO},        {P, 21001, "Name", 0, 0},        {P, 21002, "AlternateColors", 0, 0},
+    {P, 21003, "NumLines", 0, 0},     {P, 21004, "MainTable", 0, 0},   {P, 20006, "Top", 0, 0},
+    {P, 20007, "Left", 0, 0},         {P, 20008, "Width", 0, 0},
+    {M, Id(21000), "NEW", 23, NEW},
+};
+
+constexpr ScriptMember kSummaryPanelMembers[] = {
+    {P, 22000, "Reduce", 0, 0},        {P, 22001, "Name", 0, 0},           {P, 22002, "Expand", 0, 0},
+    {P, 22003, "PageBreak", 0, 0},     {P, 22004, "GroupByDataTable", 0, 0}, {P, 22005, "GroupByDataField", 0, 0},
+    {P, 22006, "GroupByEvery", 0, 0},  {P, 22007, "Alignment", 0, 0},      {P, 22008, "Location", 0, 0},
+    {P, 20008, "Width", 0, 0},
+    {M, Id(22000), "NEW", 24, NEW},
+};
+
+constexpr ScriptMember kBodyPanelMembers[] = {
+    {P, 21500, "Reduce", 0, 0}, {P, 21501, "Expand", 0, 0}, {P, 21502, "Name", 0, 0},
+};
+
+constexpr ScriptMember kCollectionMembers[] = {
+    {M, Id(15500), "NEW", kCollection, NEW}, {M, Id(15501), "Add", 0, 0},   {M, Id(15502), "Remove", 0, 0},
+    {M, Id(15503), "SetAt", 0, 0},           {M, Id(15504), "Merge", 0, 0},
+};
+
+constexpr ScriptMember kBaseCollectionMembers[] = {
+    {P, 15000, "Count", 0, RO},
+    {M, Id(15000), "IsEmpty", 0, 0},
+};
+
+constexpr ScriptMember kTableMembers[] = {
+    {P, 45000, "FileName", 0, RO},    {P, 45001, "TableName", 0, RO},   {P, 45002, "NumFields", 0, RO},
+    {P, 45003, "NumRecords", 0, RO},  {P, 45004, "FieldNames", 0, RO},  {P, 45005, "Parent", kDocument, RO},
+    {P, 45006, "Path", 0, RO},        {P, 45007, "FullName", 0, RO},
+    {M, Id(45000), "CreateResultSet", 0, 0},   {M, Id(45001), "ReplaceWithResultSet", 0, 0},
+    {M, Id(45002), "GetFieldType", 0, 0},      {M, Id(45003), "GetFieldSize", 0, 0},
+    {M, Id(45004), "GetFieldOptions", 0, 0},   {M, Id(45005), "GetFieldFormula", 0, 0},
+    {M, Id(45006), "GetIMEState", 0, 0},       {M, Id(45007), "GetIMEMode", 0, 0},
+    {M, Id(45008), "GetFuriganaMode", 0, 0},   {M, Id(45009), "GetFuriganaField", 0, 0},
+    {M, Id(45010), "SetIME", 0, 0},            {M, Id(45011), "SetFurigana", 0, 0},
+    {M, Id(45012), "CreateField", 0, 0},       {M, Id(45013), "ModifyField", 0, 0},
+    {M, Id(45014), "DeleteField", 0, 0},       {M, Id(45015), "GetDefaultValue", 0, 0},
+    {M, Id(45016), "SetDefaultValue", 0, 0},   {M, Id(45017), "AddValidation", 0, 0},
+    {M, Id(45018), "DeleteValidation", 0, 0},  {M, Id(45019), "PrintFields", 0, 0},
+};
+
+constexpr ScriptMember kColorMembers[] = {
+    {P, 10000, "Black", 0, RO},   {P, 10001, "Blue", 0, RO},    {P, 10002, "Cyan", 0, RO},
+    {P, 10003, "Green", 0, RO},   {P, 10004, "Index", 0, RO},   {P, 10005, "Magenta", 0, RO},
+    {P, 10006, "Red", 0, RO},     {P, 10007, "Source", 0, RO},  {P, 10008, "Yellow", 0, RO},
+    {P, 10009, "Transparent", 0, RO},
+    {M, Id(10000), "SameColor", 0, 0}, {M, Id(10001), "NEW", kColor, NEW},
+    {M, Id(10002), "GetRGB", 0, 0},    {M, Id(10003), "SetRGB", 0, 0},
+};
+
+constexpr ScriptMember kBackgroundMembers[] = {
+    {P, 10500, "BackColor", kColor, 0}, {P, 10501, "Color", kColor, 0}, {P, 10502, "Pattern", 0, 0},
+    {M, Id(10500), "RevertToStyle", 0, 0},
+};
+
+constexpr ScriptMember kBorderMembers[] = {
+    {P, 11000, "Width", 0, 0},     {P, 11001, "Color", kColor, 0},  {P, 11002, "Pattern", 0, 0},
+    {P, 11003, "Left", 0, 0},      {P, 11004, "Right", 0, 0},       {P, 11005, "Top", 0, 0},
+    {P, 11006, "Bottom", 0, 0},    {P, 11007, "Baseline", 0, 0},    {P, 11008, "EncloseLabel", 0, 0},
+    {P, 11009, "Style", 0, H},
+    {M, Id(11000), "RevertToStyle", 0, 0},
+};
+
+// The named members in id order are alphabetical, Relief last.
+constexpr ScriptMember kFontMembers[] = {
+    {P, 11500, "Bold", 0, 0},            {P, 11501, "Case", 0, H},             {P, 11502, "Color", kColor, 0},
+    {P, 11503, "DoubleUnderline", 0, H}, {P, 11504, "FontName", 0, 0},         {P, 11505, "Italic", 0, 0},
+    {P, 11506, "Overstrike", 0, H},      {P, 11507, "Size", 0, 0},             {P, 11508, "SmallCaps", 0, H},
+    {P, 11509, "Strikethrough", 0, 0},   {P, 11510, "Subscript", 0, H},        {P, 11511, "Superscript", 0, H},
+    {P, 11512, "TextTightness", 0, H},   {P, 11513, "Underline", 0, 0},        {P, 11514, "WordDoubleUnderline", 0, H},
+    {P, 11515, "WordUnderline", 0, H},   {P, 11516, "Relief", 0, 0},
+    {M, Id(11500), "RevertToStyle", 0, 0},
+};
+
+constexpr ScriptMember kLineStyleMembers[] = {
+    {P, 12500, "Width", 0, 0}, {P, 12501, "Color", kColor, 0}, {P, 12502, "Pattern", 0, 0},
+    {M, Id(12500), "RevertToStyle", 0, 0},
+};
+
 constexpr ScriptMember kFindMembers[] = {
     {P, 7600, "FindSpecial", 0, 0},
     {M, Id(7600), "NEW", kFind, NEW},
@@ -241,11 +363,16 @@ struct ClassTable {
 };
 
 constexpr ClassTable kTables[] = {
-    {1, kWindowMembers},       {2, kDocWindowMembers},      {3, kAppWindowMembers},
-    {4, kViewMembers},         {14, kFormMembers},          {17, kWorksheetMembers},
-    {26, kApplicationMembers},
-    {27, kDocumentMembers},    {43, kFindMembers},          {44, kFindDuplicateMembers},
-    {45, kFindDistinctMembers}, {46, kSortMembers},         {47, kFindTopLowestMembers},
+    {1, kWindowMembers},          {2, kDocWindowMembers},        {3, kAppWindowMembers},
+    {4, kViewMembers},            {5, kDisplayMembers},          {14, kFormMembers},
+    {15, kReportMembers},         {16, kChartViewMembers},       {17, kWorksheetMembers},
+    {18, kCrosstabMembers},       {21, kPanelMembers},           {22, kHeaderFooterPanelMembers},
+    {23, kRepeatingPanelMembers}, {24, kSummaryPanelMembers},    {25, kBodyPanelMembers},
+    {26, kApplicationMembers},    {27, kDocumentMembers},        {28, kCollectionMembers},
+    {29, kTableMembers},          {30, kColorMembers},           {31, kBackgroundMembers},
+    {32, kBorderMembers},         {33, kFontMembers},            {34, kLineStyleMembers},
+    {35, kBaseCollectionMembers}, {43, kFindMembers},            {44, kFindDuplicateMembers},
+    {45, kFindDistinctMembers},   {46, kSortMembers},            {47, kFindTopLowestMembers},
 };
 
 const ClassTable* TableOf(int classNumber) {

@@ -168,7 +168,15 @@ TEST(ScriptMembers, CountsAndIdRangesOfTheWrittenClasses) {
         {26, 19, 9, 50000, 50020, 50000, 50008}, {27, 27, 10, 40000, 40026, 40000, 40009},
         {43, 1, 5, 7600, 7600, 7600, 7604},   {44, 1, 4, 7700, 7700, 7700, 7703},
         {45, 0, 4, 0, 0, 7800, 7803},         {46, 0, 4, 0, 0, 7900, 7903},
-        {47, 0, 2, 0, 0, 58000, 58001},
+        {47, 0, 2, 0, 0, 58000, 58001},       {5, 17, 6, 100, 116, 100, 105},
+        {15, 3, 1, 30010, 32501, 32500, 32500}, {16, 0, 1, 0, 0, 8000, 8000},
+        {18, 7, 1, 33000, 33006, 33500, 33500}, {21, 6, 1, 20000, 20005, 20000, 20000},
+        {22, 1, 0, 20500, 20500, 0, 0},       {23, 8, 1, 20006, 21004, 21000, 21000},
+        {24, 10, 1, 20008, 22008, 22000, 22000}, {25, 3, 0, 21500, 21502, 0, 0},
+        {28, 0, 5, 0, 0, 15500, 15504},       {29, 8, 20, 45000, 45007, 45000, 45019},
+        {30, 10, 4, 10000, 10009, 10000, 10003}, {31, 3, 1, 10500, 10502, 10500, 10500},
+        {32, 10, 1, 11000, 11009, 11000, 11000}, {33, 17, 1, 11500, 11516, 11500, 11500},
+        {34, 3, 1, 12500, 12502, 12500, 12500}, {35, 1, 1, 15000, 15000, 15000, 15000},
     };
     for (const Expect& e : cases) {
         ASSERT_TRUE(ScriptClassMembersKnown(e.number)) << e.number;
@@ -205,7 +213,7 @@ TEST(ScriptMembers, CountsAndIdRangesOfTheWrittenClasses) {
             EXPECT_EQ(mHigh, e.lastMethod) << e.number;
         }
     }
-    EXPECT_FALSE(ScriptClassMembersKnown(33));
+    EXPECT_FALSE(ScriptClassMembersKnown(7));  // the field boxes' tables are not written yet
 }
 
 TEST(ScriptMembers, LookupByNameWalksTheBases) {
@@ -222,7 +230,8 @@ TEST(ScriptMembers, LookupByNameWalksTheBases) {
         {14, "Type", 30009},                    // View's, reached from Form
         {14, "CurrentPageNum", 30500},
         {4, "CurrentPageNum", 0},
-        {28, "Count", 0},                       // table not written: nothing
+        {28, "Count", 15000},                   // BaseCollection's, reached from Collection
+        {7, "Height", 100},                     // Display's, reached from FieldBox
         {26, "activedocument", 50000},
         {0, "Close", 0},
         {99, "Close", 0},

@@ -274,7 +274,7 @@ TEST(ScriptCorpus, UndeclaredMembersClassesAndConstantsAreFound) {
         {"CurrentApplication.ApplicationWindow.DoMenuComand(IDM_FIND)", "CurrentApplication.ApplicationWindow.DoMenuComand"},
         {"CurrentApplication.ApplicationWindow.DoMenuCommand(IDM_FINDX)", "IDM_FINDX"},
         {"CurrentDocument.Window.DoMenuCommand(IDM_FIND)", "CurrentDocument.Window.DoMenuCommand"},
-        {"Dim f as new Color", "New Color"},
+        {"Dim f as new Background", "New Background"},
         {"CurrentWindow.FindSort QrnSortSideways", "QrnSortSideways"},
     };
     for (const Case& c : cases) {

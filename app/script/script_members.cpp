@@ -23,7 +23,8 @@ constexpr uint32_t Id(uint32_t number) { return kMethodMark | number; }
 // Class numbers of object results.
 constexpr uint16_t kWindow = 2, kAppWindow = 3, kApplication = 26, kDocument = 27, kCollection = 28,
                    kTable = 29, kBaseCollection = 35, kFind = 43, kFindDuplicate = 44, kFindDistinct = 45,
-                   kSort = 46, kFindTopLowest = 47, kForm = 14, kWorksheet = 17, kView = 4, kColor = 30;
+                   kSort = 46, kFindTopLowest = 47, kForm = 14, kWorksheet = 17, kView = 4, kColor = 30,
+                   kBackground = 31, kBorder = 32, kFont = 33, kLineStyle = 34;
 
 constexpr ScriptMember kWindowMembers[] = {
     {M, Id(55001), "Close", 0, 0},     {M, Id(55002), "Maximize", 0, 0},  {M, Id(55003), "Minimize", 0, 0},
@@ -321,6 +322,118 @@ constexpr ScriptMember kLineStyleMembers[] = {
     {M, Id(12500), "RevertToStyle", 0, 0},
 };
 
+// The drawn objects. Members shared by several classes keep one id: 117
+// to 125 (Background, Border, ShadowColor, NamedStyle, DataTable,
+// DataField, ReadOnly, MacroClick, MacroDataChange) and the blocks of the
+// text (4000s), field box (5000s) and check box (5500s) members.
+#define VLM_BACKGROUND {P, 117, "Background", kBackground, 0}
+#define VLM_BORDER {P, 118, "Border", kBorder, 0}
+#define VLM_SHADOW {P, 119, "ShadowColor", kColor, 0}
+#define VLM_NAMEDSTYLE {P, 120, "NamedStyle", 0, 0}
+#define VLM_DATATABLE {P, 121, "DataTable", 0, 0}
+#define VLM_DATAFIELD {P, 122, "DataField", 0, 0}
+#define VLM_READONLY {P, 123, "ReadOnly", 0, 0}
+#define VLM_MACROCLICK {P, 124, "MacroClick", 0, 0}
+#define VLM_MACROCHANGE {P, 125, "MacroDataChange", 0, 0}
+#define VLM_ALIGNMENT {P, 4000, "Alignment", 0, 0}
+#define VLM_FONT {P, 4001, "Font", kFont, 0}
+#define VLM_LABELS(text)                                                                                   \
+    {P, 5003, "LabelPosition", 0, 0}, {P, 5004, "LabelAlignment", 0, 0}, {P, 5005, "LabelFont", kFont, 0}, \
+        {P, text, "LabelText", 0, 0}
+
+constexpr ScriptMember kLineObjectMembers[] = {
+    VLM_BACKGROUND, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK,
+    {P, 1000, "Orientation", 0, 0}, {P, 1001, "LineStyle", kLineStyle, 0},
+    {M, Id(1000), "NEW", 6, NEW},
+};
+
+constexpr ScriptMember kRectangleMembers[] = {
+    VLM_BACKGROUND, VLM_BORDER, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK, {M, Id(1500), "NEW", 36, NEW},
+};
+constexpr ScriptMember kRoundRectMembers[] = {
+    VLM_BACKGROUND, VLM_BORDER, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK, {M, Id(2000), "NEW", 37, NEW},
+};
+constexpr ScriptMember kEllipseMembers[] = {
+    VLM_BACKGROUND, VLM_BORDER, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK, {M, Id(2500), "NEW", 38, NEW},
+};
+
+constexpr ScriptMember kTextBoxMembers[] = {
+    VLM_ALIGNMENT, VLM_BACKGROUND, VLM_BORDER, VLM_FONT, {P, 4002, "LineSpacing", 0, 0}, VLM_MACROCLICK,
+    VLM_NAMEDSTYLE, VLM_SHADOW, {P, 4003, "Text", 0, 0}, {P, 4004, "Vertical", 0, 0},
+    {M, Id(4000), "NEW", 9, NEW},
+};
+
+constexpr ScriptMember kButtonMembers[] = {
+    {P, 4500, "Enabled", 0, 0}, VLM_FONT, VLM_MACROCLICK, VLM_NAMEDSTYLE, VLM_SHADOW, {P, 4003, "Text", 0, 0},
+    {M, Id(4500), "NEW", 10, NEW},
+};
+
+constexpr ScriptMember kPictureMembers[] = {
+    VLM_BACKGROUND, VLM_MACROCLICK, VLM_NAMEDSTYLE, VLM_SHADOW,
+    {M, Id(3000), "NEW", 12, NEW}, {M, Id(3001), "SetPicture", 0, 0},
+};
+
+constexpr ScriptMember kPicturePlusMembers[] = {
+    {P, 3500, "AllowDrawing", 0, 0}, VLM_BACKGROUND, VLM_BORDER, {P, 3502, "Display", 0, 0}, VLM_DATAFIELD,
+    VLM_DATATABLE, VLM_MACROCHANGE, VLM_NAMEDSTYLE, {P, 3503, "Position", 0, 0}, VLM_READONLY, VLM_SHADOW,
+    {P, 3501, "Stretch", 0, 0},
+    {M, Id(3500), "NEW", 13, NEW},
+};
+
+constexpr ScriptMember kFieldBoxMembers[] = {
+    VLM_ALIGNMENT, VLM_BACKGROUND, VLM_BORDER, VLM_DATAFIELD, VLM_DATATABLE, {P, 5001, "Expand", 0, 0}, VLM_FONT,
+    VLM_LABELS(5006), VLM_MACROCHANGE, VLM_NAMEDSTYLE, VLM_READONLY, {P, 5002, "Reduce", 0, 0}, VLM_SHADOW,
+    {P, 5000, "Text", 0, 0},
+    {M, Id(5000), "NEW", 7, NEW},
+};
+
+constexpr ScriptMember kListBoxMembers[] = {
+    VLM_BACKGROUND, VLM_BORDER, VLM_FONT, VLM_LABELS(5006), VLM_DATATABLE, VLM_DATAFIELD, VLM_MACROCHANGE,
+    VLM_NAMEDSTYLE, VLM_READONLY, VLM_SHADOW, {P, 5000, "Text", 0, 0}, {P, 6501, "Count", 0, RO},
+    {P, 6503, "CurrentSelection", 0, 0},
+    {M, Id(6500), "NEW", 39, NEW}, {M, Id(5001), "SetList", 0, 0}, {M, Id(5002), "SetFieldList", 0, 0},
+    {M, Id(5003), "AddListItem", 0, 0}, {M, Id(5004), "RemoveListItem", 0, 0},
+};
+
+constexpr ScriptMember kDropdownBoxMembers[] = {
+    VLM_ALIGNMENT, VLM_BACKGROUND, VLM_BORDER, {P, 7003, "Editable", 0, 0}, VLM_FONT, VLM_LABELS(5006),
+    VLM_DATATABLE, VLM_DATAFIELD, VLM_MACROCHANGE, VLM_NAMEDSTYLE, VLM_READONLY, VLM_SHADOW,
+    {P, 7004, "ShowArrow", 0, 0}, {P, 5000, "Text", 0, 0},
+    {M, Id(7000), "NEW", 40, NEW}, {M, Id(5001), "SetList", 0, 0}, {M, Id(5002), "SetFieldList", 0, 0},
+};
+
+constexpr ScriptMember kCheckBoxMembers[] = {
+    VLM_BACKGROUND, {P, 5501, "CheckedValue", 0, 0}, VLM_DATAFIELD, VLM_DATATABLE, {P, 5503, "IsChecked", 0, RO},
+    VLM_LABELS(5500), VLM_MACROCHANGE, VLM_NAMEDSTYLE, VLM_READONLY, {P, 5505, "Relief", 0, 0}, VLM_SHADOW,
+    {P, 5502, "UncheckedValue", 0, 0}, {P, 5504, "Value", 0, RO},
+    {M, Id(5500), "NEW", 11, NEW}, {M, Id(5501), "SetState", 0, 0},
+};
+
+constexpr ScriptMember kRadioButtonMembers[] = {
+    VLM_BACKGROUND, {P, 5501, "ClickedValue", 0, 0}, VLM_DATAFIELD, VLM_DATATABLE, {P, 5503, "IsClicked", 0, RO},
+    VLM_LABELS(5500), VLM_MACROCHANGE, VLM_NAMEDSTYLE, VLM_READONLY, {P, 5505, "Relief", 0, 0}, VLM_SHADOW,
+    {P, 5504, "Value", 0, 0},
+    {M, Id(6000), "NEW", 41, NEW}, {M, Id(6001), "SetState", 0, 0},
+};
+
+constexpr ScriptMember kOleObjectMembers[] = {
+    {P, 7500, "Dispatch", 0, RO}, {P, 7501, "LPObject", 0, RO}, VLM_MACROCLICK,
+    {M, Id(7500), "DoVerb", 0, 0},
+};
+
+#undef VLM_BACKGROUND
+#undef VLM_BORDER
+#undef VLM_SHADOW
+#undef VLM_NAMEDSTYLE
+#undef VLM_DATATABLE
+#undef VLM_DATAFIELD
+#undef VLM_READONLY
+#undef VLM_MACROCLICK
+#undef VLM_MACROCHANGE
+#undef VLM_ALIGNMENT
+#undef VLM_FONT
+#undef VLM_LABELS
+
 constexpr ScriptMember kFindMembers[] = {
     {P, 7600, "FindSpecial", 0, 0},
     {M, Id(7600), "NEW", kFind, NEW},
@@ -364,7 +477,12 @@ struct ClassTable {
 
 constexpr ClassTable kTables[] = {
     {1, kWindowMembers},          {2, kDocWindowMembers},        {3, kAppWindowMembers},
-    {4, kViewMembers},            {5, kDisplayMembers},          {14, kFormMembers},
+    {4, kViewMembers},            {5, kDisplayMembers},          {6, kLineObjectMembers},
+    {7, kFieldBoxMembers},        {8, kOleObjectMembers},        {9, kTextBoxMembers},
+    {10, kButtonMembers},         {11, kCheckBoxMembers},        {12, kPictureMembers},
+    {13, kPicturePlusMembers},    {36, kRectangleMembers},       {37, kRoundRectMembers},
+    {38, kEllipseMembers},        {39, kListBoxMembers},         {40, kDropdownBoxMembers},
+    {41, kRadioButtonMembers},    {14, kFormMembers},
     {15, kReportMembers},         {16, kChartViewMembers},       {17, kWorksheetMembers},
     {18, kCrosstabMembers},       {21, kPanelMembers},           {22, kHeaderFooterPanelMembers},
     {23, kRepeatingPanelMembers}, {24, kSummaryPanelMembers},    {25, kBodyPanelMembers},

@@ -177,6 +177,13 @@ TEST(ScriptMembers, CountsAndIdRangesOfTheWrittenClasses) {
         {30, 10, 4, 10000, 10009, 10000, 10003}, {31, 3, 1, 10500, 10502, 10500, 10500},
         {32, 10, 1, 11000, 11009, 11000, 11000}, {33, 17, 1, 11500, 11516, 11500, 11500},
         {34, 3, 1, 12500, 12502, 12500, 12500}, {35, 1, 1, 15000, 15000, 15000, 15000},
+        {6, 6, 1, 117, 1001, 1000, 1000},     {7, 17, 1, 117, 5006, 5000, 5000},
+        {8, 3, 1, 124, 7501, 7500, 7500},     {9, 10, 1, 117, 4004, 4000, 4000},
+        {10, 6, 1, 119, 4500, 4500, 4500},    {11, 16, 2, 117, 5505, 5500, 5501},
+        {12, 4, 2, 117, 124, 3000, 3001},     {13, 12, 1, 117, 3503, 3500, 3500},
+        {36, 5, 1, 117, 124, 1500, 1500},     {37, 5, 1, 117, 124, 2000, 2000},
+        {38, 5, 1, 117, 124, 2500, 2500},     {39, 16, 5, 117, 6503, 5001, 6500},
+        {40, 17, 3, 117, 7004, 5001, 7000},   {41, 15, 2, 117, 5505, 6000, 6001},
     };
     for (const Expect& e : cases) {
         ASSERT_TRUE(ScriptClassMembersKnown(e.number)) << e.number;
@@ -213,7 +220,15 @@ TEST(ScriptMembers, CountsAndIdRangesOfTheWrittenClasses) {
             EXPECT_EQ(mHigh, e.lastMethod) << e.number;
         }
     }
-    EXPECT_FALSE(ScriptClassMembersKnown(7));  // the field boxes' tables are not written yet
+    // Every class but three views with a subset of Form's members has a table;
+    // 28 classes have a constructor.
+    int written = 0, constructors = 0;
+    for (int c = 1; c <= kScriptClassCount; ++c) {
+        written += ScriptClassMembersKnown(c);
+        for (const ScriptMember& m : ScriptClassMembers(c)) constructors += (m.flags & kMemberConstructor) != 0;
+    }
+    EXPECT_EQ(written, 44);
+    EXPECT_EQ(constructors, 28);
 }
 
 TEST(ScriptMembers, LookupByNameWalksTheBases) {

@@ -15,6 +15,7 @@ namespace app::script {
 namespace {
 constexpr MemberKind P = MemberKind::Property;
 constexpr MemberKind M = MemberKind::Method;
+constexpr MemberKind E = MemberKind::Event;
 constexpr uint16_t RO = kMemberReadOnly;
 constexpr uint16_t H = kMemberHidden;
 constexpr uint16_t NEW = kMemberConstructor;
@@ -173,6 +174,7 @@ constexpr ScriptMember kViewMembers[] = {
     {P, 30007, "OnSwitchToMacro", 0, 0},
     {P, 30008, "OnSwitchFromMacro", 0, 0},
     {P, 30009, "Type", 0, RO},
+    {E, 30000, "SwitchTo", 0, 0}, {E, 30001, "SwitchFrom", 0, 0}, {E, 30002, "UserTimer", 0, 0},
 };
 
 constexpr ScriptMember kFormMembers[] = {
@@ -185,6 +187,7 @@ constexpr ScriptMember kFormMembers[] = {
     {M, Id(30500), "NEW", kForm, NEW},
     {M, Id(30501), "NewPage", 0, 0},
     {M, Id(30502), "DeletePage", 0, 0},
+    {E, 30500, "PageSwitch", 0, 0},
 };
 
 constexpr ScriptMember kWorksheetMembers[] = {
@@ -198,6 +201,7 @@ constexpr ScriptMember kWorksheetMembers[] = {
     {M, Id(33003), "RemoveColumn", 0, 0},
     {M, Id(33004), "SetCellFocus", 0, 0},
     {M, Id(33005), "SetText", 0, 0},
+    {E, 33000, "CellDataChange", 0, 0}, {E, 33001, "CellGetFocus", 0, 0}, {E, 33002, "CellLostFocus", 0, 0}, {E, 33003, "SelectColumn", 0, 0},
 };
 
 constexpr ScriptMember kDisplayMembers[] = {
@@ -337,6 +341,10 @@ constexpr ScriptMember kLineStyleMembers[] = {
 #define VLM_MACROCHANGE {P, 125, "MacroDataChange", 0, 0}
 #define VLM_ALIGNMENT {P, 4000, "Alignment", 0, 0}
 #define VLM_FONT {P, 4001, "Font", kFont, 0}
+#define VLM_MOUSE_EVENTS                                                                             \
+    {E, 100, "click", 0, 0}, {E, 101, "doubleclick", 0, 0}, {E, 102, "mousedown", 0, 0},                \
+        {E, 103, "mouseup", 0, 0}, {E, 104, "mousemove", 0, 0}
+#define VLM_FOCUS_EVENTS {E, 105, "gotfocus", 0, 0}, {E, 106, "lostfocus", 0, 0}, {E, 107, "Change", 0, 0}
 #define VLM_LABELS(text)                                                                                   \
     {P, 5003, "LabelPosition", 0, 0}, {P, 5004, "LabelAlignment", 0, 0}, {P, 5005, "LabelFont", kFont, 0}, \
         {P, text, "LabelText", 0, 0}
@@ -345,32 +353,39 @@ constexpr ScriptMember kLineObjectMembers[] = {
     VLM_BACKGROUND, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK,
     {P, 1000, "Orientation", 0, 0}, {P, 1001, "LineStyle", kLineStyle, 0},
     {M, Id(1000), "NEW", 6, NEW},
+    VLM_MOUSE_EVENTS,
 };
 
 constexpr ScriptMember kRectangleMembers[] = {
     VLM_BACKGROUND, VLM_BORDER, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK, {M, Id(1500), "NEW", 36, NEW},
+    VLM_MOUSE_EVENTS,
 };
 constexpr ScriptMember kRoundRectMembers[] = {
     VLM_BACKGROUND, VLM_BORDER, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK, {M, Id(2000), "NEW", 37, NEW},
+    VLM_MOUSE_EVENTS,
 };
 constexpr ScriptMember kEllipseMembers[] = {
     VLM_BACKGROUND, VLM_BORDER, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK, {M, Id(2500), "NEW", 38, NEW},
+    VLM_MOUSE_EVENTS,
 };
 
 constexpr ScriptMember kTextBoxMembers[] = {
     VLM_ALIGNMENT, VLM_BACKGROUND, VLM_BORDER, VLM_FONT, {P, 4002, "LineSpacing", 0, 0}, VLM_MACROCLICK,
     VLM_NAMEDSTYLE, VLM_SHADOW, {P, 4003, "Text", 0, 0}, {P, 4004, "Vertical", 0, 0},
     {M, Id(4000), "NEW", 9, NEW},
+    VLM_MOUSE_EVENTS,
 };
 
 constexpr ScriptMember kButtonMembers[] = {
     {P, 4500, "Enabled", 0, 0}, VLM_FONT, VLM_MACROCLICK, VLM_NAMEDSTYLE, VLM_SHADOW, {P, 4003, "Text", 0, 0},
     {M, Id(4500), "NEW", 10, NEW},
+    VLM_MOUSE_EVENTS,
 };
 
 constexpr ScriptMember kPictureMembers[] = {
     VLM_BACKGROUND, VLM_MACROCLICK, VLM_NAMEDSTYLE, VLM_SHADOW,
     {M, Id(3000), "NEW", 12, NEW}, {M, Id(3001), "SetPicture", 0, 0},
+    VLM_MOUSE_EVENTS,
 };
 
 constexpr ScriptMember kPicturePlusMembers[] = {
@@ -378,6 +393,7 @@ constexpr ScriptMember kPicturePlusMembers[] = {
     VLM_DATATABLE, VLM_MACROCHANGE, VLM_NAMEDSTYLE, {P, 3503, "Position", 0, 0}, VLM_READONLY, VLM_SHADOW,
     {P, 3501, "Stretch", 0, 0},
     {M, Id(3500), "NEW", 13, NEW},
+    VLM_MOUSE_EVENTS,
 };
 
 constexpr ScriptMember kFieldBoxMembers[] = {
@@ -385,6 +401,7 @@ constexpr ScriptMember kFieldBoxMembers[] = {
     VLM_LABELS(5006), VLM_MACROCHANGE, VLM_NAMEDSTYLE, VLM_READONLY, {P, 5002, "Reduce", 0, 0}, VLM_SHADOW,
     {P, 5000, "Text", 0, 0},
     {M, Id(5000), "NEW", 7, NEW},
+    VLM_FOCUS_EVENTS, VLM_MOUSE_EVENTS, {E, 108, "KeyDown", 0, 0}, {E, 109, "KeyPress", 0, 0}, {E, 110, "KeyUp", 0, 0},
 };
 
 constexpr ScriptMember kListBoxMembers[] = {
@@ -393,6 +410,7 @@ constexpr ScriptMember kListBoxMembers[] = {
     {P, 6503, "CurrentSelection", 0, 0},
     {M, Id(6500), "NEW", 39, NEW}, {M, Id(5001), "SetList", 0, 0}, {M, Id(5002), "SetFieldList", 0, 0},
     {M, Id(5003), "AddListItem", 0, 0}, {M, Id(5004), "RemoveListItem", 0, 0},
+    VLM_FOCUS_EVENTS, {E, 100, "click", 0, 0}, {E, 101, "doubleclick", 0, 0}, {E, 111, "SelectionChange", 0, 0},
 };
 
 constexpr ScriptMember kDropdownBoxMembers[] = {
@@ -400,6 +418,7 @@ constexpr ScriptMember kDropdownBoxMembers[] = {
     VLM_DATATABLE, VLM_DATAFIELD, VLM_MACROCHANGE, VLM_NAMEDSTYLE, VLM_READONLY, VLM_SHADOW,
     {P, 7004, "ShowArrow", 0, 0}, {P, 5000, "Text", 0, 0},
     {M, Id(7000), "NEW", 40, NEW}, {M, Id(5001), "SetList", 0, 0}, {M, Id(5002), "SetFieldList", 0, 0},
+    VLM_FOCUS_EVENTS,
 };
 
 constexpr ScriptMember kCheckBoxMembers[] = {
@@ -407,6 +426,7 @@ constexpr ScriptMember kCheckBoxMembers[] = {
     VLM_LABELS(5500), VLM_MACROCHANGE, VLM_NAMEDSTYLE, VLM_READONLY, {P, 5505, "Relief", 0, 0}, VLM_SHADOW,
     {P, 5502, "UncheckedValue", 0, 0}, {P, 5504, "Value", 0, RO},
     {M, Id(5500), "NEW", 11, NEW}, {M, Id(5501), "SetState", 0, 0},
+    VLM_FOCUS_EVENTS, VLM_MOUSE_EVENTS,
 };
 
 constexpr ScriptMember kRadioButtonMembers[] = {
@@ -414,11 +434,13 @@ constexpr ScriptMember kRadioButtonMembers[] = {
     VLM_LABELS(5500), VLM_MACROCHANGE, VLM_NAMEDSTYLE, VLM_READONLY, {P, 5505, "Relief", 0, 0}, VLM_SHADOW,
     {P, 5504, "Value", 0, 0},
     {M, Id(6000), "NEW", 41, NEW}, {M, Id(6001), "SetState", 0, 0},
+    VLM_FOCUS_EVENTS, VLM_MOUSE_EVENTS,
 };
 
 constexpr ScriptMember kOleObjectMembers[] = {
     {P, 7500, "Dispatch", 0, RO}, {P, 7501, "LPObject", 0, RO}, VLM_MACROCLICK,
     {M, Id(7500), "DoVerb", 0, 0},
+    VLM_MOUSE_EVENTS,
 };
 
 #undef VLM_BACKGROUND
@@ -433,6 +455,8 @@ constexpr ScriptMember kOleObjectMembers[] = {
 #undef VLM_ALIGNMENT
 #undef VLM_FONT
 #undef VLM_LABELS
+#undef VLM_MOUSE_EVENTS
+#undef VLM_FOCUS_EVENTS
 
 constexpr ScriptMember kFindMembers[] = {
     {P, 7600, "FindSpecial", 0, 0},
@@ -515,7 +539,7 @@ const ScriptMember* FindScriptMember(int classNumber, std::string_view name) {
     // A class and its bases: at most two levels here, guarded all the same.
     for (int c = classNumber, depth = 0; c && depth < kScriptClassCount; ++depth) {
         for (const ScriptMember& m : ScriptClassMembers(c))
-            if (SameName(name, m.name)) return &m;
+            if (m.kind != MemberKind::Event && SameName(name, m.name)) return &m;
         const ScriptClassInfo* info = ScriptClassByNumber(c);
         c = info ? info->base : 0;
     }

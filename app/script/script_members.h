@@ -1,7 +1,8 @@
 // The members of the script classes as the engine learns them: kind, id
 // (a method's carries 0x04000000), name, the class of an object it answers,
-// and flags (read-only, hidden, constructor). Written so far for the window,
-// application, document, view and find classes; events are named later.
+// and flags (read-only, hidden, constructor). Every class has its table but
+// MailingLabels, FormLetter and Envelope (which take a part of Form's), and
+// the events of Application and DocWindow are not named yet.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +34,8 @@ struct ScriptMember {
 std::span<const ScriptMember> ScriptClassMembers(int classNumber);
 bool ScriptClassMembersKnown(int classNumber);
 
-// A member by name, without regard to case, in the class or its bases;
-// null when none.
+// A property or method by name, without regard to case, in the class or
+// its bases; null when none (events are not reached by name).
 const ScriptMember* FindScriptMember(int classNumber, std::string_view name);
 
 // Whether an object of the class answers names it does not declare by

@@ -231,6 +231,36 @@ TEST(ScriptMembers, CountsAndIdRangesOfTheWrittenClasses) {
     EXPECT_EQ(constructors, 28);
 }
 
+TEST(ScriptMembers, EventCountsAndIds) {
+    struct Expect {
+        int number;
+        size_t events;
+        uint32_t first, last;
+    };
+    const Expect cases[] = {
+        {4, 3, 30000, 30002},  {14, 1, 30500, 30500}, {17, 4, 33000, 33003}, {6, 5, 100, 104},
+        {7, 11, 100, 110},     {8, 5, 100, 104},      {9, 5, 100, 104},      {10, 5, 100, 104},
+        {11, 8, 100, 107},     {12, 5, 100, 104},     {13, 5, 100, 104},     {36, 5, 100, 104},
+        {37, 5, 100, 104},     {38, 5, 100, 104},     {39, 6, 100, 111},     {40, 3, 105, 107},
+        {41, 8, 100, 107},     {1, 0, 0, 0},          {29, 0, 0, 0},
+    };
+    for (const Expect& e : cases) {
+        size_t events = 0;
+        uint32_t low = UINT32_MAX, high = 0;
+        for (const ScriptMember& m : ScriptClassMembers(e.number)) {
+            if (m.kind != MemberKind::Event) continue;
+            ++events;
+            EXPECT_EQ(m.id & kMethodMark, 0u) << m.name;
+            low = std::min(low, m.id), high = std::max(high, m.id);
+        }
+        EXPECT_EQ(events, e.events) << e.number;
+        if (e.events) {
+            EXPECT_EQ(low, e.first) << e.number;
+            EXPECT_EQ(high, e.last) << e.number;
+        }
+    }
+}
+
 TEST(ScriptMembers, LookupByNameWalksTheBases) {
     struct Case {
         int number;
@@ -248,6 +278,7 @@ TEST(ScriptMembers, LookupByNameWalksTheBases) {
         {28, "Count", 15000},                   // BaseCollection's, reached from Collection
         {7, "Height", 100},                     // Display's, reached from FieldBox
         {26, "activedocument", 50000},
+        {7, "click", 0},                        // an event, not a member a script reaches
         {0, "Close", 0},
         {99, "Close", 0},
     };

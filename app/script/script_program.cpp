@@ -1,5 +1,6 @@
 #include "script_program.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <fstream>
@@ -23,9 +24,11 @@
 #include "script_classes.h"
 #include "script_constants.h"
 #include "script_engine_start.h"
+#include "shared_components.h"
 #include "startup_state.h"
 #include "str_helpers.h"
 #include "trace.h"
+#include "qvs_services.h"
 
 // The window system's name for RegisterClassA would rename the engine's
 // class registration; this file calls RegisterClassA by its own name.
@@ -57,7 +60,15 @@ public:
 
     // The window class and the menus belong to the main thread: a start on
     // the worker finds them made before it began.
+    // The service library is looked for on the main thread: a missing one
+    // is reported with a message box.
+    void LoadServiceLibrary() {
+        if (servicesLoadTried_ || !OnMainThread()) return;
+        servicesLoadTried_ = true;
+        services_ = LoadSharedComponent(kServiceComponent);
+    }
     void PrepareWindowSide() {
+        LoadServiceLibrary();
         if (windowSideReady_) return;
         WNDCLASSA wc{};
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_CLASSDC;
@@ -82,7 +93,23 @@ public:
         if (OnMainThread()) ShowMessageId(id, MB_OK | MB_ICONSTOP, {});
         else pendingMessage_ = id;
     }
-    bool BindServices() override { return true; }  // the engine is linked into the program
+    // The service manager library: its three entries and the services by
+    // tag; every one but "MEM " is needed.
+    bool BindServices() override {
+        LoadServiceLibrary();
+        if (!services_) return false;
+        serviceInit_ = reinterpret_cast<QvsServiceInitFn>(GetProcAddress(services_, "QVSServiceInit"));
+        serviceTerm_ = reinterpret_cast<QvsServiceTermFn>(GetProcAddress(services_, "QVSServiceTerm"));
+        extensionProc_ = reinterpret_cast<QvsQsxGetMsgProcFn>(GetProcAddress(services_, "QVSQSXGetMsgProc"));
+        if (!serviceInit_ || !serviceTerm_ || !extensionProc_) return false;
+        bool all = true;
+        for (size_t i = 0; i < kServiceTags.size(); ++i) {
+            serviceByTag_[i] = serviceInit_(kServiceTags[i]);
+            if (!serviceByTag_[i] && kServiceTags[i] != QvsTag("MEM ")) all = false;
+        }
+        if (QvsService* classes = Service(QvsTag("CLS ")); classes && classes->start) classes->start(classes, 0);
+        return all;
+    }
     uint32_t CreateInstance() override {
         startedOnMainThread_ = OnMainThread();
         instance_ = std::make_unique<ScriptInstance>(static_cast<scriptengine::InstanceHost&>(*this));
@@ -167,7 +194,24 @@ public:
     }
     void ClearRegistry() override {}
     void FreeEditorLibrary() override {}
-    void EndServices() override {}
+    void EndServices() override {
+        if (serviceTerm_) {
+            for (uint32_t tag : kServiceStopOrder) serviceTerm_(tag);
+        }
+        serviceByTag_.fill(nullptr);
+        serviceInit_ = nullptr;
+        serviceTerm_ = nullptr;
+        extensionProc_ = nullptr;
+        if (services_) FreeLibrary(services_);
+        services_ = nullptr;
+        servicesLoadTried_ = false;
+    }
+    // The service bound under `tag`, or null.
+    QvsService* Service(uint32_t tag) const {
+        for (size_t i = 0; i < kServiceTags.size(); ++i)
+            if (kServiceTags[i] == tag) return serviceByTag_[i];
+        return nullptr;
+    }
 
 private:
     int GlobalValue(int, Value* value) override {
@@ -193,6 +237,18 @@ private:
         }
     }
 
+    static constexpr std::array<uint32_t, 8> kServiceTags = {QvsTag("MEM "), QvsTag("SAM "), QvsTag("DLIB"),
+                                                             QvsTag("CLS "), QvsTag("ESTR"), QvsTag("IPC "),
+                                                             QvsTag("PLAT"), QvsTag("FILE")};
+    static constexpr std::array<uint32_t, 8> kServiceStopOrder = {QvsTag("IPC "), QvsTag("ESTR"), QvsTag("CLS "),
+                                                                  QvsTag("FILE"), QvsTag("PLAT"), QvsTag("DLIB"),
+                                                                  QvsTag("SAM "), QvsTag("MEM ")};
+    HMODULE services_ = nullptr;
+    bool servicesLoadTried_ = false;
+    QvsServiceInitFn serviceInit_ = nullptr;
+    QvsServiceTermFn serviceTerm_ = nullptr;
+    QvsQsxGetMsgProcFn extensionProc_ = nullptr;
+    std::array<QvsService*, 8> serviceByTag_{};
     std::thread::id mainThread_;
     bool startedOnMainThread_ = false;
     bool windowSideReady_ = false;

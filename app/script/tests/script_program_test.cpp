@@ -15,6 +15,7 @@
 #include "script_classes.h"
 #include "script_constants.h"
 #include "script_program.h"
+#include "shared_components.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ protected:
         const char* build = std::getenv("VLMR_BUILD_DIR");
         const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
         app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        // The engine's service library is found beside the bundle.
+        app::SetSharedComponentFolder(folder.c_str());
         InstallScriptHost();
         started = ScrEnsureEngine();
     }

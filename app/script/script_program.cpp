@@ -1,18 +1,17 @@
 #include "script_program.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app_object.h"
 #include "app_state.h"
 #include "loop_services.h"
+#include "main_thread_messages.h"
 #include "message_box.h"
 #include "platform/keyio.h"
 #include "platform/win_files.h"
@@ -55,8 +54,8 @@ LRESULT CALLBACK ScriptFrameProc(HWND window, UINT message, WPARAM wParam, LPARA
 // The program's side of the start and the stop, over the engine linked in.
 class ProgramScriptSteps final : public ScriptEngineSteps, private scriptengine::InstanceHost {
 public:
-    void NoteMainThread() { mainThread_ = std::this_thread::get_id(); }
-    bool OnMainThread() const { return std::this_thread::get_id() == mainThread_; }
+    void NoteMainThread() { messages_.NoteMainThread(); }
+    bool OnMainThread() const { return messages_.OnMainThread(); }
 
     // The window class and the menus belong to the main thread: a start on
     // the worker finds them made before it began.
@@ -83,16 +82,13 @@ public:
         debugMenu_ = LoadMenuA(App().resources, "IDMENU_SCRIPT_RIGHT_DEBUG_MENU");
         windowSideReady_ = true;
     }
-    // A message the worker could not show; 0 when none.
-    int TakePendingMessage() { return pendingMessage_.exchange(0); }
+    // A message the worker could not show, shown now on the main thread.
+    void ShowPendingMessage() { messages_.ShowPending(); }
     ScriptInstance* instance() const { return instance_.get(); }
     // Where the instance was made (read once the start is over).
     bool startedOnMainThread() const { return startedOnMainThread_; }
 
-    void ShowMessage(int id) override {
-        if (OnMainThread()) ShowMessageId(id, MB_OK | MB_ICONSTOP, {});
-        else pendingMessage_ = id;
-    }
+    void ShowMessage(int id) override { messages_.Report(id); }
     // The service manager library: its three entries and the services by
     // tag; every one but "MEM " is needed.
     bool BindServices() override {
@@ -249,11 +245,10 @@ private:
     QvsServiceTermFn serviceTerm_ = nullptr;
     QvsQsxGetMsgProcFn extensionProc_ = nullptr;
     std::array<QvsService*, 8> serviceByTag_{};
-    std::thread::id mainThread_;
+    MainThreadMessages messages_{[](int id) { ShowMessageId(id, MB_OK | MB_ICONSTOP, {}); }};
     bool startedOnMainThread_ = false;
     bool windowSideReady_ = false;
     HMENU editMenu_ = nullptr, debugMenu_ = nullptr;
-    std::atomic<int> pendingMessage_{0};
     std::unique_ptr<ScriptInstance> instance_;
     bool workspace_ = false;
     std::string libraryPath_;
@@ -285,7 +280,7 @@ public:
             told_ = true;
             Trace("script engine started on the %s thread", Steps().startedOnMainThread() ? "main" : "worker");
         }
-        if (const int id = Steps().TakePendingMessage()) ShowMessageId(id, MB_OK | MB_ICONSTOP, {});
+        Steps().ShowPendingMessage();
     }
     int ScriptEngineStartState() override { return Host().state(); }
 

@@ -47,6 +47,7 @@ constexpr int kFunctionRunMacro = 21, kFunctionDial = 22;
 constexpr int kErrCannotCreateObject = 429;
 constexpr int kErrInvalidCall = 5;
 
+// The editor's frame windows: plain windows until the script editor comes.
 LRESULT CALLBACK ScriptFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -57,8 +58,6 @@ public:
     void NoteMainThread() { messages_.NoteMainThread(); }
     bool OnMainThread() const { return messages_.OnMainThread(); }
 
-    // The window class and the menus belong to the main thread: a start on
-    // the worker finds them made before it began.
     // The service library is looked for on the main thread: a missing one
     // is reported with a message box.
     void LoadServiceLibrary() {
@@ -66,6 +65,8 @@ public:
         servicesLoadTried_ = true;
         services_ = LoadSharedComponent(kServiceComponent);
     }
+    // The window class and the menus belong to the main thread too: a
+    // start on the worker finds them made before it began.
     void PrepareWindowSide() {
         LoadServiceLibrary();
         if (windowSideReady_) return;

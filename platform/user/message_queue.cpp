@@ -283,12 +283,16 @@ PLATFORM_API BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM 
         for (Window* t : TopLevels()) PostMessageA(t->handle, message, wParam, lParam);
         return TRUE;
     }
-    if (window && !Find(window)) {
+    // Another thread (a worker telling the window it is done) must not
+    // read the window table or the input state the window thread is
+    // changing: its message is checked when it is taken from the queue.
+    const bool windowThread = OnWindowThread();
+    if (windowThread && window && !Find(window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     POINT pt{};
-    GetCursorPos(&pt);
+    if (windowThread) GetCursorPos(&pt);
     {
         std::lock_guard guard(q.lock);
         q.posted.push_back(Posted{MSG{window, message, wParam, lParam, static_cast<DWORD>(Now()), pt}});

@@ -1,5 +1,9 @@
 // The queue: posted against sent order, filters, quit, timers on a fake
 // clock, and nested message loops.
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "user_test_support.h"
 
 namespace {
@@ -39,6 +43,46 @@ TEST_F(WindowTest, PeekFiltersAndRemoveFlags) {
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_USER, WM_USER + 100, PM_REMOVE));
     EXPECT_EQ(msg.hwnd, child);
     EXPECT_FALSE(PostMessageA(reinterpret_cast<HWND>(0x1234), WM_USER, 0, 0));
+}
+
+// A worker thread posts while this thread makes and destroys windows
+// (growing and shrinking the window table): every post arrives in order,
+// and the worker never reads the table while it changes.
+TEST_F(WindowTest, PostsFromAnotherThreadArriveWhileWindowsAreMade) {
+    HWND w = Top();
+    platform::PumpPendingMessages();
+    Log().clear();
+    constexpr int kPosts = 3000;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < kPosts; ++i) PostMessageA(w, WM_USER + 7, static_cast<WPARAM>(i), 0);
+        done = true;
+    });
+    std::vector<HWND> made;
+    while (!done) {
+        for (int i = 0; i < 300; ++i) made.push_back(Child(w, i, 0, 0, 5, 5, WS_CHILD));
+        for (HWND c : made) DestroyWindow(c);
+        made.clear();
+    }
+    worker.join();
+    platform::PumpPendingMessages();
+    std::vector<WPARAM> got;
+    for (const Logged& l : Log())
+        if (l.message == WM_USER + 7) got.push_back(l.wParam);
+    ASSERT_EQ(got.size(), static_cast<size_t>(kPosts));
+    for (int i = 0; i < kPosts; ++i) EXPECT_EQ(got[static_cast<size_t>(i)], static_cast<WPARAM>(i));
+
+    // Another thread's post is taken without a look at the windows: one for
+    // a window that is gone by then is dropped when the queue hands it out.
+    HWND gone = Top();
+    DestroyWindow(gone);
+    platform::PumpPendingMessages();
+    Log().clear();
+    BOOL posted = FALSE;
+    std::thread([&] { posted = PostMessageA(gone, WM_USER + 8, 0, 0); }).join();
+    EXPECT_TRUE(posted);
+    platform::PumpPendingMessages();
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(WindowTest, QuitComesAfterPostedMessagesAndEndsGetMessage) {

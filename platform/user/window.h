@@ -68,6 +68,11 @@ struct Window {
     bool presentPending = false;
 };
 
+// Windows are made, changed and looked up on one thread, the first one to
+// make a window; other threads may only post. True on that thread (and
+// before any window exists).
+bool OnWindowThread();
+
 // Lookup; null for a handle that is not a live window.
 Window* Find(HWND handle);
 Window* Need(HWND handle);  // also sets ERROR_INVALID_WINDOW_HANDLE

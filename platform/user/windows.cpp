@@ -1,7 +1,9 @@
 // Window records: creation and destruction with their message sequences,
 // the window tree, window words, properties and text.
+#include <atomic>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 #include <unordered_map>
 
 #include "clipboard_internal.h"
@@ -33,6 +35,15 @@ WindowTable& Windows() {
 int& SendDepth() {
     static int depth = 0;
     return depth;
+}
+
+namespace {
+std::atomic<pid_t> windowThread{0};
+}
+
+bool OnWindowThread() {
+    const pid_t owner = windowThread.load(std::memory_order_relaxed);
+    return owner == 0 || owner == gettid();
 }
 
 Window* Find(HWND handle) {
@@ -168,6 +179,8 @@ extern "C" {
 PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                                   int width, int height, HWND parentHandle, HMENU menu, HINSTANCE instance,
                                   LPVOID param) {
+    pid_t none = 0;
+    windowThread.compare_exchange_strong(none, gettid(), std::memory_order_relaxed);
     auto cls = FindClass(className, instance);
     if (!cls) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);

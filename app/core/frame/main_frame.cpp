@@ -18,6 +18,7 @@
 #include "engine_start.h"
 #include "icon_bar_manager.h"
 #include "locale_settings.h"
+#include "loop_services.h"
 #include "message_box.h"
 #include "name_maps.h"
 #include "neighbours.h"
@@ -379,6 +380,7 @@ void CFrame::OnDestroyFrame() {
     if (Startup().machineSwitches & 2) AppQuitHelpEngine();
     DestroyChildrenWithoutOwner(m_hWndMDIClient, false);
     FatalMessageBox(4);
+    Loop().StopScriptEngine();
     PostQuitMessage(0);
     if (clientProc_ && ::IsWindow(m_hWndMDIClient))
         ::SetWindowLongPtrA(m_hWndMDIClient, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(clientProc_));
@@ -690,6 +692,11 @@ LRESULT CFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (registered.oleDialogEntry && message == registered.oleDialogEntry)
         SetPropA(m_hWnd, kOleUiDialogProp, reinterpret_cast<HANDLE>(1));
     if (registered.oleDialogExit && message == registered.oleDialogExit) RemovePropA(m_hWnd, kOleUiDialogProp);
+    if (registered.scriptInitComplete && message == registered.scriptInitComplete) {
+        Loop().ScriptEngineStartAnswered();
+        Trace("script engine start %d", Loop().ScriptEngineStartState());
+        return 0;
+    }
     switch (message) {
     case WM_CREATE: {
         const LRESULT created = CMDIFrameWnd::WindowProc(message, wParam, lParam);

@@ -30,6 +30,16 @@ public:
     virtual bool ScriptEngineExists() { return false; }
     virtual int ScriptEngineState() { return 0; }
     virtual void RunScriptEvents() {}
+    // Starting the engine at program start, in the background or at once
+    // (false fails the start-up; without a script host there is nothing to
+    // start); stopping it when the main frame goes; the frame, on the main
+    // thread, hearing that a start attempt is over (a message the start
+    // could not show on its worker thread is shown then), and the start
+    // state (0 not started, 1 started, 2 attempted or failed).
+    virtual bool StartScriptEngine(bool /*background*/) { return true; }
+    virtual void StopScriptEngine() {}
+    virtual void ScriptEngineStartAnswered() {}
+    virtual int ScriptEngineStartState() { return 0; }
 
     // Work of the idle tasks. Tasks 3, 4, 5, 7 and 11 clear their own flag.
     virtual void RelayoutViewTabBar() {}
@@ -69,6 +79,10 @@ public:
     bool ScriptEngineExists() override { return next_->ScriptEngineExists(); }
     int ScriptEngineState() override { return next_->ScriptEngineState(); }
     void RunScriptEvents() override { next_->RunScriptEvents(); }
+    bool StartScriptEngine(bool background) override { return next_->StartScriptEngine(background); }
+    void StopScriptEngine() override { next_->StopScriptEngine(); }
+    void ScriptEngineStartAnswered() override { next_->ScriptEngineStartAnswered(); }
+    int ScriptEngineStartState() override { return next_->ScriptEngineStartState(); }
     void RelayoutViewTabBar() override { next_->RelayoutViewTabBar(); }
     void PropboxSyncSelection() override { next_->PropboxSyncSelection(); }
     void RestoreLayoutMenu() override { next_->RestoreLayoutMenu(); }

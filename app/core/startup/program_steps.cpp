@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "broadcast.h"
 #include "engine_start.h"
+#include "loop_services.h"
 #include "main_frame.h"
 #include "message_box.h"
 #include "neighbours.h"
@@ -73,6 +74,15 @@ void ProgramSteps::NoLanguageBundle() {
 
 void ProgramSteps::ReadPreference339() {
     if (App().resources) Startup().preference339 = static_cast<uint16_t>(GetPreference(IDS_PREF_OBJECT_DEFAULT, 320));
+}
+
+// In the background when started normally, or for embedding beside the
+// spreadsheet product; at once when a client is waiting for the program's
+// objects.
+bool ProgramSteps::StartScriptEngine() {
+    const StartupState& s = Startup();
+    const bool background = s.startedNormally || (s.startedForEmbedding && GlobalFindAtomA("Tabra QUERY"));
+    return Loop().StartScriptEngine(background);
 }
 
 bool ProgramSteps::InitWinApp() {

@@ -28,7 +28,7 @@ public:
     void PlayEventSound(int id) override;
     bool InitApplication() override;
     bool InitInstance() override;
-    bool StartScriptEngine() override { return true; }
+    bool StartScriptEngine() override;
     void CreateScriptQueue() override {}
     bool FrameWasMaximized() override;
     void ShowFrame(int showCommand, bool noStartupDialog) override;

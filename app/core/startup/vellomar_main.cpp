@@ -30,6 +30,7 @@
 #include "page_text.h"
 #include "find_services.h"
 #include "program_steps.h"
+#include "script_program.h"
 #include "rec_navigation.h"
 #include "records_finds.h"
 #include "import_export.h"
@@ -223,6 +224,8 @@ int main(int argc, char** argv) {
                                   }});
     // The frame realises the palette the views paint with.
     views::InstallProgramPaletteSource(&views::ProgramPalette);
+    // The script engine starts with the program and stops with its frame.
+    app::script::InstallScriptHost();
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

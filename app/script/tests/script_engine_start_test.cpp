@@ -3,18 +3,38 @@
 // that arrives while the worker thread is still starting.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include "script_engine_start.h"
 
 namespace {
 
 using namespace app::script;
+
+// Waits until thread `id` of this process sleeps (state S in its stat
+// line: blocked on a lock or a condition); false when it ended instead.
+bool WaitUntilBlocked(const std::atomic<pid_t>& id) {
+    while (id == 0) std::this_thread::yield();
+    const std::string path = "/proc/self/task/" + std::to_string(id.load()) + "/stat";
+    for (;;) {
+        std::ifstream in(path);
+        std::string line;
+        if (!std::getline(in, line)) return false;
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S') return true;
+        std::this_thread::yield();
+    }
+}
 
 class RecordingSteps : public ScriptEngineSteps {
 public:
@@ -186,8 +206,14 @@ TEST(ScriptEngineStart, StopWaitsForAStartOnTheWorkerThread) {
     // Wait until the worker is inside the start, then stop from here.
     while (steps.Count("instance") == 0) std::this_thread::yield();
     EXPECT_EQ(host.state(), kEngineAttempted);
-    std::thread stopper([&] { host.Stop(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<pid_t> stopperId{0};
+    std::thread stopper([&] {
+        stopperId = static_cast<pid_t>(syscall(SYS_gettid));
+        host.Stop();
+    });
+    // Hold the start until the stop is blocked (a stop that did not wait
+    // would have run its steps by then).
+    ASSERT_TRUE(WaitUntilBlocked(stopperId));
     EXPECT_EQ(steps.Count("end services"), 0);  // still waiting
     release.set_value();
     stopper.join();

@@ -14,6 +14,8 @@
 #include "app_state.h"
 #include "engine_start.h"
 #include "loop_services.h"
+#include "program_steps.h"
+#include "startup_state.h"
 #include "platform/display.h"
 #include "platform/win_resources.h"
 
@@ -238,6 +240,45 @@ TEST_F(AppObject, ScriptEngineStateSetsTheFlags) {
         EXPECT_EQ(theApp.scriptEngineBusy, c.busy) << c.state;
         EXPECT_EQ(theApp.scriptEventsAllowed, c.allowed) << c.state;
     }
+}
+
+// The script engine starts in the background when the program was started
+// normally or for embedding beside the spreadsheet product, else at once;
+// the start-up step answers what the start answered.
+TEST_F(AppObject, ScriptEngineStartsInTheBackgroundOrAtOnce) {
+    struct StartLoop : RecordingLoop {
+        std::vector<bool> calls;
+        bool answer = true;
+        bool StartScriptEngine(bool background) override {
+            calls.push_back(background);
+            return answer;
+        }
+    } script;
+    app::InstallLoopServices(&script);
+    struct Case {
+        int normally, embedding, automation;
+        bool atom, background;
+    } cases[] = {
+        {1, 0, 0, false, true}, {0, 1, 0, false, false}, {0, 2, 0, true, true}, {0, 1, 0, true, true},
+        {0, 0, 1, false, false}, {0, 0, 1, true, false},
+    };
+    app::StartupState& s = app::Startup();
+    const app::StartupState saved = s;
+    app::ProgramSteps steps(theApp);
+    for (const Case& c : cases) {
+        s.startedNormally = c.normally;
+        s.startedForEmbedding = c.embedding;
+        s.startedForAutomation = c.automation;
+        const ATOM atom = c.atom ? GlobalAddAtomA("Tabra QUERY") : 0;
+        for (bool answer : {true, false}) {
+            script.calls.clear();
+            script.answer = answer;
+            EXPECT_EQ(steps.StartScriptEngine(), answer);
+            EXPECT_EQ(script.calls, std::vector<bool>{c.background}) << c.normally << c.embedding << c.automation << c.atom;
+        }
+        if (atom) GlobalDeleteAtom(atom);
+    }
+    s = saved;
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// The members of the script classes as the engine learns them: kind, id
+// (a method's carries 0x04000000), name, the class of an object it answers,
+// and flags (read-only, hidden, constructor). Every class has its table but
+// MailingLabels, FormLetter and Envelope (which take a part of Form's), and
+// the events of Application and DocWindow are not named yet.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace app::script {
+
+enum class MemberKind : uint8_t { Property, Method, Event };
+
+constexpr uint32_t kMethodMark = 0x04000000;
+constexpr uint16_t kMemberReadOnly = 0x0001;
+constexpr uint16_t kMemberConstructor = 0x0010;
+constexpr uint16_t kMemberHidden = 0x8000;
+
+struct ScriptMember {
+    MemberKind kind;
+    uint32_t id;
+    const char* name;
+    // The class of the object it answers (for a variant member that answers
+    // objects, the class they all derive from); 0: a value.
+    uint16_t objectClass;
+    uint16_t flags;
+};
+
+// The members a class declares itself; empty for a class whose table is
+// not written yet (see ScriptClassMembersKnown).
+std::span<const ScriptMember> ScriptClassMembers(int classNumber);
+bool ScriptClassMembersKnown(int classNumber);
+
+// A property or method by name, without regard to case, in the class or
+// its bases; null when none (events are not reached by name).
+const ScriptMember* FindScriptMember(int classNumber, std::string_view name);
+
+// Whether an object of the class answers names it does not declare by
+// looking them up at run time (a document its views, a view its panels
+// and objects, the application its documents).
+bool ScriptClassFindsChildrenByName(int classNumber);
+
+}  // namespace app::script

@@ -1,0 +1,26 @@
+// The script engine of the running program: the engine stand-in linked
+// into it, started by the start-up (on a worker thread or at once) and
+// stopped when the main frame goes; what the application object and the
+// frame ask of it comes through the loop services this installs.
+#pragma once
+
+#include "script_instance.h"
+
+namespace app::script {
+
+// Installs the script host over the loop services installed before it.
+// Call once, on the main thread, before the start-up.
+void InstallScriptHost();
+
+// The start on a worker thread of the lowest priority (answers at once);
+// the start on this thread (true when the engine runs); the stop.
+bool ScrStartEngineThread();
+bool ScrEnsureEngine();
+void StopScriptEngine();
+
+// 0 not started, 1 started, 2 attempted or failed.
+int ScriptEngineStartState();
+// The engine instance once the start succeeded, else null.
+scriptengine::ScriptInstance* ScriptEngineInstance();
+
+}  // namespace app::script

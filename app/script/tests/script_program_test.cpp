@@ -1,0 +1,137 @@
+// The program's engine start over the language bundle: the classes,
+// functions, globals and constants a script reaches after it, and the
+// stop. Names are checked the way scripts meet them: by compiling and
+// running procedures that use them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "dispatcher.h"
+#include "platform/win_resources.h"
+#include "script_classes.h"
+#include "script_constants.h"
+#include "script_program.h"
+#include "shared_components.h"
+
+namespace {
+
+using namespace app::script;
+using scriptengine::Value;
+
+class ScriptProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* build = std::getenv("VLMR_BUILD_DIR");
+        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        // The engine's service library is found beside the bundle.
+        app::SetSharedComponentFolder(folder.c_str());
+        InstallScriptHost();
+        started = ScrEnsureEngine();
+    }
+
+    // Runs Function T of a module made of `body`: the error number (0 when
+    // it ran) and T's result.
+    static int Run(const std::string& body, Value* result = nullptr) {
+        scriptengine::ScriptInstance* instance = ScriptEngineInstance();
+        if (!instance) return -1;
+        auto module = instance->CompileText("Function T()\n" + body + "\nEnd Function\n", nullptr);
+        if (!module) return -2;
+        std::vector<Value> args;
+        uint32_t block[5];
+        Value out;
+        const int status = static_cast<int>(instance->RunProcedure(*module, "T", args, block, &out));
+        if (result) *result = out;
+        return status;
+    }
+    static bool started;
+};
+bool ScriptProgram::started = false;
+
+TEST_F(ScriptProgram, StartsAndRegistersEveryClass) {
+    ASSERT_TRUE(app::App().resources) << "no language bundle";
+    ASSERT_TRUE(started);
+    EXPECT_EQ(ScriptEngineStartState(), 1);
+    // A class the engine knows reaches the program, which makes no objects
+    // yet (429); a name that is no class is an undefined procedure (35).
+    for (const ScriptClassInfo& c : ScriptClasses())
+        EXPECT_EQ(Run(std::string("Set o = New ") + c.name), 429) << c.name;
+    EXPECT_EQ(Run("Set o = New Vellomar"), 35);
+    EXPECT_EQ(Run("Set o = New findtoplowest"), 429);  // names in any case
+}
+
+TEST_F(ScriptProgram, GlobalFunctionsAndGlobals) {
+    ASSERT_TRUE(started);
+    EXPECT_EQ(Run("RunVellomarMacro \"Startup\""), 5);
+    EXPECT_EQ(Run("VellomarDial \"555 0100\""), 5);
+    EXPECT_EQ(Run("VellomarRing \"555 0100\""), 35);
+    for (const char* global : {"CurrentApplication", "CurrentDocument", "CurrentWindow", "CurrentView"}) {
+        Value v;
+        EXPECT_EQ(Run(std::string("T = ") + global + " Is Nothing", &v), 0) << global;
+        EXPECT_EQ(v.tag(), scriptlang::Tag::Boolean) << global;
+        EXPECT_NE(v.integer(), 0) << global;
+    }
+    Value v;
+    EXPECT_EQ(Run("T = IsEmpty(CurrentTable)", &v), 0);
+    EXPECT_NE(v.integer(), 0);
+}
+
+TEST_F(ScriptProgram, ConstantsOfTheBundle) {
+    ASSERT_TRUE(started);
+    // Every entry of the three lists reads as its value.
+    struct List {
+        int id, type, bytes;
+        size_t atLeast;
+    };
+    size_t total = 0;
+    for (const List& list : {List{kConstantsShort, kConstantsShortType, 2, 25}, List{kConstantsLong, kConstantsLongType, 4, 0},
+                             List{kConstantsEnumerated, kConstantsEnumeratedType, 4, 116}}) {
+        HMODULE bundle = app::App().resources;
+        HRSRC found = FindResourceA(bundle, MAKEINTRESOURCE(list.id), MAKEINTRESOURCE(list.type));
+        ASSERT_TRUE(found) << list.id;
+        const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(bundle, found)));
+        const auto entries = ReadConstantList(data, SizeofResource(bundle, found), list.bytes);
+        EXPECT_GE(entries.size(), list.atLeast) << list.id;
+        for (const ScriptConstant& c : entries) {
+            Value v;
+            ASSERT_EQ(Run("T = " + c.name, &v), 0) << c.name;
+            EXPECT_EQ(v.integer(), c.value) << c.name;
+        }
+        total += entries.size();
+    }
+    EXPECT_GE(total, 141u);
+
+    // The names converted macros write, with the values the program and
+    // the find and sort classes take.
+    struct Named {
+        const char* name;
+        int64_t value;
+    };
+    const Named names[] = {
+        {"QrnSortAscending", 0x3F0000A2},   {"QrnSortDescending", 0x3F0000A3}, {"VlmFindTop", 0x3F100240},
+        {"VlmFindTopPercent", 0x3F100241},  {"VlmFindLowest", 0x3F100242},     {"VlmFindLowestPercent", 0x3F100243},
+        {"$VlmWorkSheet", 0x3F100124},      {"VlmForm", 0x3F100120},           {"IDM_OPEN", app::kCmdOpen},
+        {"IDM_SAVEAS", app::kCmdSaveAs},    {"IDM_CLOSEANDDISC", app::kCmdCloseAndDisconnect},
+        {"IDM_FINDASSISTANT", app::kCmdFindAssistant},
+        {"idm_find", 4401},                 {"IDM_SORT", 4408},                 {"IDM_ZOOMOUT", 4328},
+    };
+    for (const Named& n : names) {
+        Value v;
+        ASSERT_EQ(Run(std::string("T = ") + n.name, &v), 0) << n.name;
+        EXPECT_EQ(v.integer(), n.value) << n.name;
+    }
+}
+
+// Last: the stop ends the instance.
+TEST_F(ScriptProgram, ZzStopEndsTheInstance) {
+    ASSERT_TRUE(started);
+    StopScriptEngine();
+    EXPECT_EQ(ScriptEngineInstance(), nullptr);
+    EXPECT_EQ(Run("T = 1"), -1);
+}
+
+}  // namespace

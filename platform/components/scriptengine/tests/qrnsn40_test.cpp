@@ -1,0 +1,70 @@
+// The service manager library as the program loads it: its four entries by
+// name, the eight services by tag with their use counts, the class
+// service's start and the library callbacks of "DLIB".
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/win_module.h"
+#include "qvs_services.h"
+
+namespace {
+
+void* LoadCallback(const char*, uintptr_t, uintptr_t, void*, uintptr_t) { return nullptr; }
+void FreeCallback(uintptr_t, uintptr_t, uintptr_t) {}
+void* GetProcCallback(uintptr_t, uint32_t, uintptr_t, uint32_t, uintptr_t) { return nullptr; }
+
+TEST(ServiceManager, ServicesByTagAndTheirUses) {
+    const char* build = std::getenv("VLMR_BUILD_DIR");
+    const std::string path = std::string(build ? build : "..") + "/lib/vellomar/qrnsn40.dll";
+    HMODULE library = LoadLibraryA(path.c_str());
+    ASSERT_TRUE(library) << path;
+    auto managerInit = reinterpret_cast<QvsSrvMgrInitFn>(GetProcAddress(library, "QVSSrvMgrInit"));
+    auto init = reinterpret_cast<QvsServiceInitFn>(GetProcAddress(library, "QVSServiceInit"));
+    auto term = reinterpret_cast<QvsServiceTermFn>(GetProcAddress(library, "QVSServiceTerm"));
+    auto extension = reinterpret_cast<QvsQsxGetMsgProcFn>(GetProcAddress(library, "QVSQSXGetMsgProc"));
+    ASSERT_TRUE(managerInit && init && term && extension);
+    EXPECT_TRUE(managerInit());
+    EXPECT_EQ(managerInit(), managerInit());
+
+    for (const char* tag : {"MEM ", "SAM ", "DLIB", "CLS ", "ESTR", "IPC ", "PLAT", "FILE"}) {
+        const uint32_t value = static_cast<uint32_t>(tag[0]) | static_cast<uint32_t>(tag[1]) << 8 |
+                               static_cast<uint32_t>(tag[2]) << 16 | static_cast<uint32_t>(tag[3]) << 24;
+        QvsService* s = init(value);
+        ASSERT_TRUE(s) << tag;
+        EXPECT_EQ(s->tag, value) << tag;
+        EXPECT_EQ(s->uses, 1) << tag;
+    }
+    EXPECT_EQ(init(QvsTag("QSI ")), nullptr);
+    EXPECT_EQ(init(QvsTag("cls ")), nullptr);  // tags are exact
+
+    QvsService* classes = init(QvsTag("CLS "));
+    ASSERT_TRUE(classes && classes->start);
+    EXPECT_EQ(classes->uses, 2);
+    EXPECT_EQ(classes->start(classes, 0), 0u);
+
+    QvsService* libraries = init(QvsTag("DLIB"));
+    ASSERT_TRUE(libraries && libraries->setLoad && libraries->setFree && libraries->setGetProc);
+    libraries->setLoad(libraries, &LoadCallback);
+    libraries->setFree(libraries, &FreeCallback);
+    libraries->setGetProc(libraries, &GetProcCallback);
+    EXPECT_EQ(libraries->load, &LoadCallback);
+    EXPECT_EQ(libraries->getProc, &GetProcCallback);
+    // The callbacks stay until the last use ends.
+    term(QvsTag("DLIB"));
+    EXPECT_EQ(libraries->load, &LoadCallback);
+    term(QvsTag("DLIB"));
+    EXPECT_EQ(libraries->uses, 0);
+    EXPECT_EQ(libraries->load, nullptr);
+    term(QvsTag("DLIB"));  // one end too many changes nothing
+    EXPECT_EQ(libraries->uses, 0);
+
+    void* data = &data;
+    EXPECT_EQ(extension("/opt/vellomar/qsxdata.qsx", &data), nullptr);
+    EXPECT_EQ(data, nullptr);
+    FreeLibrary(library);
+}
+
+}  // namespace

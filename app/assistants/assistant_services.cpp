@@ -9,6 +9,10 @@ namespace {
 
 class Services : public app::AssistantServices {
 public:
+    SqlAssistantOpener openSql = nullptr;
+    void AsstOpenSqlAssistant() override {
+        if (openSql) openSql();
+    }
     int AsstQueryItemWrite(const void* item) override {
         return ::AsstQueryItemWrite(static_cast<const AsstQueryItem*>(item));
     }
@@ -30,8 +34,9 @@ public:
 
 }  // namespace
 
-void InstallAssistantServices() {
+void InstallAssistantServices(SqlAssistantOpener openSql) {
     static Services services;
+    services.openSql = openSql;
     app::Neighbours n = app::Neighbour();
     n.assistants = &services;
     app::InstallNeighbours(n);

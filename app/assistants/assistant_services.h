@@ -4,7 +4,11 @@
 
 namespace asst {
 
-// Installs the assistants' services into the program's neighbours.
-void InstallAssistantServices();
+// Opens the SQL assistant on the current document (Tools > SQL Assistant…).
+using SqlAssistantOpener = void (*)();
+
+// Installs the assistants' services into the program's neighbours; the SQL
+// assistant opens through `openSql` (without one the command does nothing).
+void InstallAssistantServices(SqlAssistantOpener openSql = nullptr);
 
 }  // namespace asst

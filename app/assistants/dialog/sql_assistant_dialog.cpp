@@ -339,4 +339,22 @@ void OpenSqlAssistantForCurrentDocument() {
                          engine);
 }
 
+int OpenSqlAssistantForTable(DocumentRecord* doc, uint16_t tableId, int connectPending) {
+    TableRecord* table = schema::DocGetTable(doc, tableId);
+    if (!table) return 1;
+    const SqlQueryContext none;
+    SqlAsstProgramEngine engine(none);
+    SqlAsstWindowDialog dialog;
+    SqlAsstProgramUse use(doc);
+    SqlAsstResult record{};
+    const int status = AsstOpenSqlAssistant(app::App().mainWindow, table, &record, connectPending, doc,
+                                            AsstLinkedAtomsExist(), dialog, use, engine);
+    if (status != 0) return status;
+    docopen::QueryResultTable described = Described(record);
+    HandedOver(&record);
+    const int replaced = docopen::DocReplaceTableWithQuery(doc, tableId, described);
+    use.FreeStatement(record.statement);
+    return replaced;
+}
+
 }  // namespace asst

@@ -121,4 +121,9 @@ namespace asst {
 // table, or a new query).
 void OpenSqlAssistantForCurrentDocument();
 
+// A query table of `doc` whose statement could not be opened: the assistant
+// on that table; when the user runs a statement, the table takes over its
+// result (statement and stored query with it). 0 when it did.
+int OpenSqlAssistantForTable(DocumentRecord* doc, uint16_t tableId, int connectPending);
+
 }  // namespace asst

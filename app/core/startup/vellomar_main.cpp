@@ -120,8 +120,9 @@ int main(int argc, char** argv) {
     foundsets::InstallFoundSetServices();
     // The assistants' saved query items are reached through the assistants'
     // services as well as by the table and find records; Tools > SQL
-    // Assistant… opens the SQL assistant on the current document.
-    asst::InstallAssistantServices(&asst::OpenSqlAssistantForCurrentDocument);
+    // Assistant… opens the SQL assistant on the current document, and a query
+    // table whose statement fails to open offers it on that table.
+    asst::InstallAssistantServices(&asst::OpenSqlAssistantForCurrentDocument, &asst::OpenSqlAssistantForTable);
     // Import and Export steps and commands move records between tables.
     transfer::InstallTransfer();
     // File > Open runs the open dialog of documents and data files.

@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "assistant_services.h"
 #include "dialog_kit.h"
+#include "document_io.h"
 #include "engine_fixture.h"
 #include "open_document.h"
 #include "qengine_ops.h"
 #include "qengine_sql.h"
+#include "table_open.h"
 #include "query_items.h"
 #include "query_table.h"
 #include "schema.h"
@@ -260,6 +263,65 @@ TEST_F(SqlAssistantWindow, AStoredQueryKeepsWhatItsOtherPanelsHeld) {
     EXPECT_EQ(now->sorts.rows[0].descending, 1u);
     EXPECT_EQ(now->text.text, "SELECT AMOUNT " + From());
     EXPECT_EQ(ReadAll(t->engineTable), Sqlite("SELECT AMOUNT FROM orders"));
+}
+
+TEST_F(SqlAssistantWindow, AQueryTableThatFailsToOpenIsMendedInTheAssistantAndSavedWithItsItem) {
+    asst::InstallAssistantServices(nullptr, &asst::OpenSqlAssistantForTable);
+    MakeQueryTable("SELECT ID " + From());
+    TableRecord* t = doc->tables[0];
+    // The stored statement names a column the table does not have, and the
+    // table is closed as a document read from its file leaves it.
+    XCloseTable(t->engineTable);
+    t->engineTable = nullptr;
+    schema::DocHeapFree(t->queryText);
+    const std::string broken = "SELECT NOSUCH " + From();
+    t->queryText = schema::DocHeapStrDup(broken.c_str(), doc->segment);
+    const std::string typed = "SELECT ID, CUSTOMER " + From() + " WHERE AMOUNT < 30";
+    std::string offered;
+    platform::AnswerDialog(kAsstTemplateSql, {DialogStep::Run([&](HWND dialog) {
+                                                  offered = EditText(dialog);
+                                                  Type(dialog, typed);
+                                              }),
+                                              DialogStep::Press(IDOK)});
+    uint32_t access = 0;
+    int differs = 0;
+    OpenContext context;
+    EXPECT_EQ(DocOpenDocTable(doc, 1, &access, &differs, context, 0), 0) << "the assistant's result opened it";
+    EXPECT_EQ(offered, broken);
+    ASSERT_TRUE(TableIsOpen(t));
+    EXPECT_EQ(ReadAll(t->engineTable), Sqlite("SELECT ID, CUSTOMER FROM orders WHERE AMOUNT < 30"));
+    EXPECT_EQ(std::string(t->queryText), typed);
+
+    // Saved, the table keeps the statement and the stored query.
+    const std::string path = data + "/QUERY.VLM";
+    std::snprintf(doc->name, sizeof doc->name, "%s", path.c_str());
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    docio::DocOpenRequest request;
+    std::snprintf(request.path, sizeof request.path, "%s", path.c_str());
+    ASSERT_EQ(docio::DocPrepareOpenRequest(path.c_str(), true, &request), 0);
+    DocumentRecord* back = nullptr;
+    void* view = nullptr;
+    uint16_t find = 0;
+    ASSERT_TRUE(docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, &view, &find, &back, nullptr));
+    const TableRecord* saved = back->tables[0];
+    ASSERT_NE(saved->queryText, nullptr);
+    EXPECT_EQ(std::string(saved->queryText), typed);
+    const auto* stored = static_cast<const AsstSqlQueryItem*>(saved->queryItem);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->GetKind(), kItemSqlQuery);
+    EXPECT_EQ(stored->text.text, typed);
+    docio::DocDiscard(back);
+
+    // Cancelled, the open fails as it did and the table stays as it was.
+    schema::DocHeapFree(t->queryText);
+    t->queryText = schema::DocHeapStrDup(broken.c_str(), doc->segment);
+    XCloseTable(t->engineTable);
+    t->engineTable = nullptr;
+    platform::AnswerDialog(kAsstTemplateSql, {DialogStep::Press(IDCANCEL)});
+    EXPECT_NE(DocOpenDocTable(doc, 1, &access, &differs, context, 0), 0);
+    EXPECT_FALSE(TableIsOpen(t));
+    EXPECT_EQ(std::string(t->queryText), broken);
+    asst::InstallAssistantServices();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "rec_navigation.h"
 #include "schema.h"
 #include "sql_text.h"
+#include "trace.h"
 #include "view_activate.h"
 #include "view_context.h"
 #include "view_data_state.h"
@@ -335,8 +336,9 @@ void OpenSqlAssistantForCurrentDocument() {
     SqlAsstProgramEngine engine(none);
     SqlAsstWindowDialog dialog;
     SqlAsstProgramUse use(current);
-    AsstOpenSqlAssistant(app::App().mainWindow, nullptr, nullptr, 0, current, AsstLinkedAtomsExist(), dialog, use,
-                         engine);
+    const int status = AsstOpenSqlAssistant(app::App().mainWindow, nullptr, nullptr, 0, current,
+                                            AsstLinkedAtomsExist(), dialog, use, engine);
+    if (app::TraceEnabled()) app::Trace("sql assistant %d", status);
 }
 
 int OpenSqlAssistantForTable(DocumentRecord* doc, uint16_t tableId, int connectPending) {

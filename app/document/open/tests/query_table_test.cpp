@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine_fixture.h"
+#include "open_document.h"
+#include "platform/win_user.h"
 #include "qengine_sql.h"
 #include "query_items.h"
 #include "query_table.h"

@@ -11,11 +11,25 @@
 namespace docopen {
 namespace {
 
+constexpr uint32_t kNoColumn = 0xFFFFFFFFu;
+
 void DropResult(QueryResultTable& result) {
     if (result.tableHandle && result.tableHandle != kNoEngineTable) XCloseTable(result.tableHandle);
     result.tableHandle = nullptr;
     AsstQueryItemFree(result.storedQuery);
     result.storedQuery = nullptr;
+}
+
+// A field the result has no column of the same name for keeps its place
+// (its id) but reads no column: not the one that now has its old number.
+void ForgetLostColumns(TableRecord* t) {
+    const TableHandle* h = t->engineTable;
+    for (uint16_t i = 0; i < t->fieldCount; ++i) {
+        FieldRecord& f = t->fields[i];
+        const uint32_t n = f.engineFieldNumber & 0xFFFF;
+        if (n < h->fieldCount && TblSameFieldName(t, f.name, h->fields[n].name)) continue;
+        f.engineFieldNumber = kNoColumn;
+    }
 }
 
 }  // namespace
@@ -52,6 +66,7 @@ int DocReplaceTableWithQuery(DocumentRecord* doc, uint16_t tableId, QueryResultT
     block.words[1] = 0;
     const int status = FinishTableOpen(doc, tableId, handle, block, false, nullptr);
     if (status != 0) return status;
+    ForgetLostColumns(t);
     return fields::DocRebuildFieldInfo(doc) ? 0 : kQueryNoMemory;
 }
 

@@ -12,6 +12,7 @@
 #include "qengine_sql.h"
 #include "query_items.h"
 #include "query_table.h"
+#include "field_values.h"
 #include "schema.h"
 
 namespace {
@@ -89,6 +90,12 @@ TEST_F(QueryTables, AReplacedTableKeepsItsIdNameAndFieldsOfTheSameName) {
         if (std::strcmp(t->fields[i].name, "AMOUNT") == 0) amount = static_cast<uint16_t>(i + 1);
     ASSERT_NE(amount, 0);
     EXPECT_EQ(t->fields[amount - 1].entryOptions, amountOptions) << "paired by name";
+    // CUSTOMER keeps its place but the result has no such column: it reads
+    // none (its old number now belongs to AMOUNT).
+    ASSERT_STREQ(t->fields[1].name, "CUSTOMER");
+    FieldDescriptor scratch{};
+    EXPECT_STREQ(schema::FldDescriptor(t, &t->fields[1], &scratch)->name, "CUSTOMER");
+    EXPECT_EQ(schema::FldDescriptor(t, &t->fields[1], &scratch), &scratch);
 
     // A second replacement gives up the first result, its text and item.
     QueryResultTable second = Result("WHERE ID = 3");

@@ -9,6 +9,14 @@ namespace {
 
 class Services : public app::AssistantServices {
 public:
+    SqlAssistantOpener openSql = nullptr;
+    SqlAssistantTableOpener openForTable = nullptr;
+    void AsstOpenSqlAssistant() override {
+        if (openSql) openSql();
+    }
+    int AsstOpenSqlAssistantForTable(DocumentRecord* doc, uint16_t tableId, int connectPending) override {
+        return openForTable ? openForTable(doc, tableId, connectPending) : 1;
+    }
     int AsstQueryItemWrite(const void* item) override {
         return ::AsstQueryItemWrite(static_cast<const AsstQueryItem*>(item));
     }
@@ -30,8 +38,10 @@ public:
 
 }  // namespace
 
-void InstallAssistantServices() {
+void InstallAssistantServices(SqlAssistantOpener openSql, SqlAssistantTableOpener openForTable) {
     static Services services;
+    services.openSql = openSql;
+    services.openForTable = openForTable;
     app::Neighbours n = app::Neighbour();
     n.assistants = &services;
     app::InstallNeighbours(n);

@@ -2,9 +2,21 @@
 // (app::AssistantServices): the saved query items of tables and finds.
 #pragma once
 
+#include <cstdint>
+
+#include "document_records.h"
+
 namespace asst {
 
-// Installs the assistants' services into the program's neighbours.
-void InstallAssistantServices();
+// Opens the SQL assistant on the current document (Tools > SQL Assistant…).
+using SqlAssistantOpener = void (*)();
+// Opens it on a query table whose statement could not be opened: 0 when the
+// table now holds the result of what the user ran.
+using SqlAssistantTableOpener = int (*)(DocumentRecord* doc, uint16_t tableId, int connectPending);
+
+// Installs the assistants' services into the program's neighbours; the SQL
+// assistant opens through `openSql` and `openForTable` (without them the
+// command does nothing and a failed query table stays closed).
+void InstallAssistantServices(SqlAssistantOpener openSql = nullptr, SqlAssistantTableOpener openForTable = nullptr);
 
 }  // namespace asst

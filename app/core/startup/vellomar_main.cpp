@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "assistant_services.h"
+#include "sql_assistant_dialog.h"
 #include "app_object.h"
 #include "browse_install.h"
 #include "dispatcher.h"
@@ -119,8 +120,10 @@ int main(int argc, char** argv) {
     // found-set binding read them there.
     foundsets::InstallFoundSetServices();
     // The assistants' saved query items are reached through the assistants'
-    // services as well as by the table and find records.
-    asst::InstallAssistantServices();
+    // services as well as by the table and find records; Tools > SQL
+    // Assistant… opens the SQL assistant on the current document, and a query
+    // table whose statement fails to open offers it on that table.
+    asst::InstallAssistantServices(&asst::OpenSqlAssistantForCurrentDocument, &asst::OpenSqlAssistantForTable);
     // Import and Export steps and commands move records between tables.
     transfer::InstallTransfer();
     // File > Open runs the open dialog of documents and data files.

@@ -101,6 +101,12 @@ public:
     virtual void JoinDialogRun() {}
     virtual void NamedFindSortDialogRun() {}
     virtual void AsstOpenSqlAssistant() {}
+    // The SQL assistant on a query table whose statement could not be opened:
+    // 0 when the user ran a statement and the table now holds its result,
+    // else nothing changed (without the assistants: 1).
+    virtual int AsstOpenSqlAssistantForTable(DocumentRecord*, uint16_t /*tableId*/, int /*connectPending*/) {
+        return 1;
+    }
     virtual void AsstRunFindAssistant() {}
     // Assistant query items in the current document-file record. Without
     // the assistants nothing is written and nothing can be read (status 2).

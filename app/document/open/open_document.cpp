@@ -17,6 +17,8 @@
 #include "neighbours.h"
 #include "open_names.h"
 #include "preferences.h"
+#include "query_items.h"
+#include "query_table.h"
 #include "platform/afx/afxwin.h"
 #include "qengine.h"
 #include "rec_pos.h"
@@ -221,6 +223,72 @@ HWND BesideDocument(const OpenRequest& request, DocumentRecord** doc) {
     return nullptr;
 }
 
+// A document just read or built, in its view window (with its instance)
+// and among the open documents; without a window no half-open document
+// stays behind.
+HWND ShowNewDocument(DocumentRecord* doc, uint32_t flags, bool isFile) {
+    HWND window = views::DocOpenViewWindow(doc, !(flags & kOpenHidden), doc->name);
+    if (!window) {
+        DocForgetFile(doc);
+        DocCloseAndDestroy(doc);
+        return nullptr;
+    }
+    // The document's rows: image offsets and its own row buffer.
+    app::DocLayoutRecPosFor(doc);
+    Registry().push_back({doc, window, isFile});
+    app::DocWindowDataOf(window)->closed = &WindowClosed;
+    app::CurrentView().document = doc;
+    // The icon bar takes the opened view's context (its set, mode icons and
+    // the icons' enabled states).
+    app::ViewsServices* views = app::Neighbour().views;
+    if (const void* view = app::CurrentView().view; view && views) views->IconBarSetContext(views->ViewModeWord(view));
+    ::InvalidateRect(window, nullptr, TRUE);
+    return window;
+}
+
+// The new document over a statement's result: its table, named after the
+// result, with the statement and the stored query.
+DocumentRecord* BuildQueryDocument(QueryResultTable& result) {
+    const char* name = result.name && result.name[0] ? result.name : "sqlasst";
+    char* statement = nullptr;
+    DocumentRecord* doc = schema::DocCreate(nullptr, 0);
+    if (doc) statement = schema::DocHeapStrDup(result.statement ? result.statement : "", doc->segment);
+    if (!doc || !statement) {
+        if (result.tableHandle && result.tableHandle != kNoEngineTable) XCloseTable(result.tableHandle);
+        AsstQueryItemFree(result.storedQuery);
+        result = QueryResultTable{};
+        if (doc) DocCloseAndDestroy(doc);
+        app::ShowMessageId(kMsgOutOfMemory, MB_ICONHAND, {});
+        return nullptr;
+    }
+    const std::string path = FreeDataDocumentPath(name);
+    std::snprintf(doc->name, sizeof doc->name, "%s", path.c_str());
+    AsstQueryItem* stored = result.storedQuery;
+    TableHandle* handle = result.tableHandle;
+    result.tableHandle = nullptr;
+    result.storedQuery = nullptr;
+    const AttachOptions options{static_cast<uint16_t>(result.openBlock.words[0] & kAccessReadOnly), 0};
+    if (!TblAttach(doc, 1, name, handle, result.typeIndex, result.connection, statement, nullptr, options, 0)) {
+        AsstQueryItemFree(stored);
+        ReportStatus(kOpenNoFieldList, name, nullptr, 0);
+        DocCloseAndDestroy(doc);
+        return nullptr;
+    }
+    schema::DocGetTable(doc, 1)->queryItem = stored;
+    if (!fields::DocRebuildFieldInfo(doc)) {
+        app::ShowMessageId(kMsgOutOfMemory, MB_ICONHAND, {});
+        DocCloseAndDestroy(doc);
+        return nullptr;
+    }
+    app::RecordsServices* records = app::Neighbour().records;
+    records->DocCheckTablesAndJoins(doc);
+    if (!records->DocRefreshSchema(doc, 0)) {
+        DocCloseAndDestroy(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
 }  // namespace
 
 uint32_t ReaderFlagsFor(uint32_t openFlags) {
@@ -301,24 +369,8 @@ HWND OpenDocumentFile(const OpenRequest& request) {
     }
     if (!doc) doc = isFile ? ReadDocumentFile(request) : BuildDataDocument(request, typeIndex);
     if (!doc) return nullptr;
-    // The document's view window, with its instance; without one no
-    // half-open document stays behind.
-    HWND window = views::DocOpenViewWindow(doc, !(request.flags & kOpenHidden), doc->name);
-    if (!window) {
-        DocForgetFile(doc);
-        DocCloseAndDestroy(doc);
-        return nullptr;
-    }
-    // The document's rows: image offsets and its own row buffer.
-    app::DocLayoutRecPosFor(doc);
-    Registry().push_back({doc, window, isFile});
-    app::DocWindowDataOf(window)->closed = &WindowClosed;
-    app::CurrentView().document = doc;
-    // The icon bar takes the opened view's context (its set, mode icons and
-    // the icons' enabled states).
-    app::ViewsServices* views = app::Neighbour().views;
-    if (const void* view = app::CurrentView().view; view && views) views->IconBarSetContext(views->ViewModeWord(view));
-    ::InvalidateRect(window, nullptr, TRUE);
+    HWND window = ShowNewDocument(doc, request.flags, isFile);
+    if (!window) return nullptr;
     // A document read for its records only starts nothing.
     if (isFile && !(ReaderFlagsFor(request.flags) & kReaderRecordsOnly)) DocRunStartupSteps(doc);
     if (app::TraceEnabled()) {
@@ -327,6 +379,17 @@ HWND OpenDocumentFile(const OpenRequest& request) {
                    t ? t->displayName : "-", t ? t->recordCount : -1);
     }
     return window;
+}
+
+HWND OpenQueryDocument(QueryResultTable& result, uint32_t flags) {
+    if (!MainFrame()) {
+        if (result.tableHandle && result.tableHandle != kNoEngineTable) XCloseTable(result.tableHandle);
+        AsstQueryItemFree(result.storedQuery);
+        result = QueryResultTable{};
+        return nullptr;
+    }
+    DocumentRecord* doc = BuildQueryDocument(result);
+    return doc ? ShowNewDocument(doc, flags, false) : nullptr;
 }
 
 HWND OpenDocumentFromFrame(const char* path, UINT flags) {

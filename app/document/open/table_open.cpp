@@ -16,6 +16,8 @@
 #include "error_report.h"
 #include "message_box.h"
 #include "formulas.h"
+#include "neighbour_objects.h"
+#include "neighbours.h"
 #include "normtable.h"
 #include "open_names.h"
 #include "platform/mempool.h"
@@ -340,7 +342,15 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
         if (!t->connection) t->connection = OpenInDocumentFolder(doc, stored, typeIndex, context.documentPath);
         if (!t->connection) return kOpenNotFound;
     }
-    if (t->queryText && t->queryText[0]) return OpenSqlTable(doc, n, context, readOnly, access);
+    if (t->queryText && t->queryText[0]) {
+        const int status = OpenSqlTable(doc, n, context, readOnly, access);
+        if (status == 0 || (context.readerFlags & kReaderNoSql)) return status;
+        // The user may mend the statement in the SQL assistant; what it ran
+        // becomes the table. Otherwise the open fails as it did.
+        app::AssistantServices* assistants = app::Neighbour().assistants;
+        if (assistants && assistants->AsstOpenSqlAssistantForTable(doc, n, 0) == 0 && TableIsOpen(t)) return 0;
+        return status;
+    }
 
     bool restricted = false;
     const uint32_t accessFlags = TableAccessFlags(doc, t, context, readOnly, &restricted);

@@ -145,7 +145,9 @@ int TblAllocRecordBuffer(TableRecord* table) {
     table->recordBufferSize = bufferSize;
     SetStatus(table->currentRecord, fieldCount, engine ? kStatusEngine : kStatusInMemory);
     if (engine) {
-        table->defaultValues = NewBuffer(recordSize, fieldCount, idSize);
+        // The head holds every field of the table, also those the engine
+        // table has no column for (a file or statement that lost them).
+        table->defaultValues = NewBuffer(bufferSize, fieldCount, idSize);
         if (!table->defaultValues) return ShortOfMemory();
         SetStatus(table->defaultValues, fieldCount, kStatusEngine);
     }

@@ -6,6 +6,7 @@
 // refused records; a saved document's records parsed by a separate Python
 // reader through python3-olefile, and records that reader writes, packed by
 // gsf, read back.
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "doc_layout.h"
 #include "engine_find_pack.h"
 #include "find_fixture.h"
+#include "condition_modes.h"
 #include "query_items.h"
 #include "find_section.h"
 #include "document_io.h"
@@ -292,6 +294,8 @@ namespace {
 constexpr char kChecker[] = R"(
 import olefile, os, struct, sys
 
+items = []
+
 def check(path):
     o = olefile.OleFileIO(path)
     names = [e for e in o.listdir() if e[0] == 'FIND' and e[1] != 'HEADER']
@@ -338,7 +342,18 @@ def check(path):
         if special: block()
         sort = block()
         name = string(); layout = string()
-        item, = take('B'); assert item == 0
+        item, = take('B'); assert item in (0, 1)
+        if item:
+            # The find assistant's conditions: kind 0, a count, kind-14 members.
+            kind, count = take('HH'); assert kind == 0
+            members = []
+            for _ in range(count):
+                member, connective, field, op, pairs = take('HHIHH'); assert member == 14
+                values = []
+                for _ in range(2 * pairs):
+                    n, = take('H'); values.append(data[at[0]:at[0] + n].hex()); at[0] += n
+                members.append('%d:%d:%d:%s' % (connective, field, op, ','.join(values)))
+            items.append(name + '=' + ';'.join(members))
         top, = take('B')
         if top:
             count, = take('H'); block()
@@ -376,6 +391,11 @@ def write(root, form):
 
 if sys.argv[1] == 'check':
     check(sys.argv[2])
+elif sys.argv[1] == 'items':
+    sys.stdout = open(os.devnull, 'w')
+    check(sys.argv[2])
+    sys.stdout = sys.__stdout__
+    print('|'.join(items))
 else:
     write(sys.argv[2], sys.argv[3])
 )";
@@ -433,6 +453,93 @@ TEST_F(FindMode, ASavedDocumentKeepsItsFindsAndAnotherReaderParsesThem) {
     EXPECT_EQ(FindAt(back, 1)->refCount, 1) << "only its name holds it until a view runs it";
     docio::DocDiscard(back);
 
+    docio::DocSetSectionOwner(docfile::kFind, nullptr);
+    schema::DocSetFindListFree(nullptr);
+    app::InstallNeighbours({});
+}
+
+// The hexadecimal form of a text, as the reader prints the bytes it finds.
+std::string Hex(const std::string& text) {
+    std::string out;
+    char b[3];
+    for (unsigned char c : text) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        out += b;
+    }
+    return out;
+}
+
+// The condition panels' items (mode 2) kept with a named find: another
+// reader finds in the saved file exactly the bytes of their encoding (kind
+// 0, its count, each kind-14 member with its connective, field, operator and
+// counted value pairs, nothing after them but the record's last byte), and
+// the document read back holds the same conditions.
+TEST_F(FindMode, ThePanelsConditionItemsAreSavedAsTheirEncodingAndReadBackEqual) {
+    InstallFindRecords();
+    docio::DocInstallFieldCodecs();
+    const uint16_t n = TypeFind({{{kOrdersTable, "ITEM", "toy"}}});
+    ASSERT_EQ(FindStoreNamed(n, "Toys", false), n);
+    const std::string awkward = "O'Brien, Ltd...\r\n" + std::string(150, 'x');
+    AsstPanelCondition list;  // the first panel: no connective
+    list.grid = AsstGridKind::kList;
+    list.fieldId = Id(kOrdersTable, "ITEM");
+    list.op = 8;  // text "equals"
+    list.rows = {{"toy", ""}, {"", ""}, {awkward, ""}};
+    AsstPanelCondition range;  // a further panel joined with OR
+    range.grid = AsstGridKind::kRange;
+    range.fieldId = Id(kOrdersTable, "AMOUNT");
+    range.op = 26;  // number "is between"
+    range.rows = {{"100", "400"}};
+    auto* item = new AsstConditionListItem;
+    FindAt(doc_, n)->assistantItem = item;
+    item->conditions.push_back(AsstCondFieldItem(list));
+    auto further = AsstCondFieldItem(range);
+    ASSERT_NE(further, nullptr);
+    further->connective = 2;
+    item->conditions.push_back(std::move(further));
+    ASSERT_EQ(item->conditions[0]->values.size(), 2u) << "the empty row is no value";
+
+    const std::string path = folder_ + "/ITEMS.VLM";
+    std::remove(path.c_str());
+    std::snprintf(doc_->name, sizeof doc_->name, "%s", path.c_str());
+    ASSERT_EQ(docio::SaveDocument(doc_, nullptr, nullptr), 0);
+
+    if (std::system((std::string(kPython) + " -c 'import olefile' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "python3-olefile is not installed";
+    std::ofstream(folder_ + "/find_checker.py") << kChecker;
+    FILE* p = popen((std::string(kPython) + " " + folder_ + "/find_checker.py items " + path).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string line(4096, '\0');
+    const bool read = fgets(line.data(), static_cast<int>(line.size()), p) != nullptr;
+    EXPECT_EQ(pclose(p), 0);
+    ASSERT_TRUE(read);
+    line.resize(std::strlen(line.c_str()));
+    const std::string expected = "Toys=0:" + std::to_string(list.fieldId) + ":8:" + Hex("toy") + "," + Hex("") + "," +
+                                 Hex(awkward) + "," + Hex("") + ";2:" + std::to_string(range.fieldId) + ":26:" +
+                                 Hex("100") + "," + Hex("400") + "\n";
+    EXPECT_EQ(line, expected);
+
+    docio::DocOpenRequest request;
+    std::snprintf(request.path, sizeof request.path, "%s", path.c_str());
+    ASSERT_EQ(docio::DocPrepareOpenRequest(path.c_str(), true, &request), 0);
+    DocumentRecord* back = nullptr;
+    void* view = nullptr;
+    uint16_t find = 0;
+    ASSERT_TRUE(docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, &view, &find, &back, nullptr));
+    const uint16_t named = FindLookupByName(back, "Toys");
+    ASSERT_NE(named, kNoFind);
+    const auto* again = static_cast<const AsstQueryItem*>(FindAt(back, named)->assistantItem);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->GetKind(), kItemConditionList);
+    const auto& conditions = static_cast<const AsstConditionListItem*>(again)->conditions;
+    ASSERT_EQ(conditions.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(conditions[i]->connective, item->conditions[i]->connective) << i;
+        EXPECT_EQ(conditions[i]->fieldId, item->conditions[i]->fieldId) << i;
+        EXPECT_EQ(conditions[i]->op, item->conditions[i]->op) << i;
+        EXPECT_EQ(conditions[i]->values, item->conditions[i]->values) << i;
+    }
+    docio::DocDiscard(back);
     docio::DocSetSectionOwner(docfile::kFind, nullptr);
     schema::DocSetFindListFree(nullptr);
     app::InstallNeighbours({});

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "design_surface.h"
@@ -209,6 +210,48 @@ TEST_F(LetterBodyTest, SixLinkedControlsCarryTheTextOverThePages) {
         return sum;
     }());
     EXPECT_EQ(LetterBodyPageTextLength(7), 0);
+}
+
+// A letter copied through its object script (as layouts and the design
+// clipboard copy objects) gets a body and controls of its own: destroying
+// either object, in either order, leaves the other's controls standing.
+TEST_F(LetterBodyTest, ACopyHasControlsOfItsOwnAndEitherMayGoFirst) {
+    UseTheControlLibrary(true);
+    for (const bool copyFirst : {true, false}) {
+        SCOPED_TRACE(copyFirst ? "the copy destroyed first" : "the original destroyed first");
+        ObjSlot original;
+        ObjInitSlot(&original);
+        ObjGetProc(kObjRichText, &original);
+        ObjCreateParams p;
+        p.rect = LRect{0, 0, 40000, 20000};
+        ASSERT_EQ(ObjSend(&original, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+        TypeDataFree(original.typeData);
+        original.typeData = TextBlockMake("Dear reader");
+        MemBuf script;
+        ASSERT_EQ(ObjSend(&original, OM_SAVE, 0, reinterpret_cast<LPARAM>(&script)), 1);
+        ObjSlot copy;
+        ObjInitSlot(&copy);
+        copy.proc = original.proc;
+        ASSERT_EQ(ObjSend(&copy, OM_LOAD, 0, reinterpret_cast<LPARAM>(&script)), 1);
+        EXPECT_EQ(Text(copy), "Dear reader");
+
+        const LetterBody* bodies[2] = {LetterBodyOf(&original), LetterBodyOf(&copy)};
+        ASSERT_NE(bodies[0], nullptr);
+        ASSERT_NE(bodies[1], nullptr);
+        ASSERT_NE(bodies[0], bodies[1]);
+        std::vector<HWND> controls[2];
+        for (int k = 0; k < 2; ++k) controls[k].assign(bodies[k]->controls, bodies[k]->controls + kLetterControls);
+        EXPECT_NE(controls[0][0], controls[1][0]);
+        ObjSlot* order[2] = {&copy, &original};
+        if (!copyFirst) std::swap(order[0], order[1]);
+        const int survivor = copyFirst ? 0 : 1;
+        ObjSend(order[0], OM_DESTROY);
+        for (HWND c : controls[survivor]) EXPECT_TRUE(IsWindow(c));
+        for (HWND c : controls[1 - survivor]) EXPECT_FALSE(IsWindow(c));
+        EXPECT_EQ(LetterBodyOf(order[1]), bodies[survivor]);
+        ObjSend(order[1], OM_DESTROY);
+        for (HWND c : controls[survivor]) EXPECT_FALSE(IsWindow(c));
+    }
 }
 
 TEST_F(LetterBodyTest, PagesWithoutTextDoNotExistInALetter) {

@@ -237,6 +237,13 @@ void DropProperties(HWND editor) {
 
 }  // namespace
 
+uint32_t TextRewriteInControl(HWND control, int operation, TextFieldSource* fields, const FieldRefTable* table) {
+    return RewriteInControl(control, operation, fields, table);
+}
+void* TextFieldRefTableBlock(const FieldRefTable& table) { return TableBlock(table); }
+FieldRefTable TextFieldRefTableOf(const void* block) { return TableOf(block); }
+uint16_t TextStreamFlags(const std::vector<uint8_t>& stream) { return StreamFlags(stream); }
+
 intptr_t RichTextOps::TextObjEdit(ObjSlot* s, WPARAM w, LPARAM l) {
     auto* v = l ? reinterpret_cast<views::ViewInstance*>(l) : views::ObjCurrentView();
     if ((w & 0x10) || !v || !(v->mode & views::kViewModeDesign)) return 0;

@@ -4,12 +4,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app_state.h"
 #include "design_surface.h"
 #include "doc_file.h"
 #include "letter_body.h"
@@ -21,6 +23,7 @@
 #include "shapes/object_common.h"
 #include "shapes/text_operations.h"
 #include "text_object_ops.h"
+#include "text_stream.h"
 
 namespace objects {
 namespace {
@@ -252,6 +255,40 @@ TEST_F(LetterBodyTest, ACopyHasControlsOfItsOwnAndEitherMayGoFirst) {
         ObjSend(order[1], OM_DESTROY);
         for (HWND c : controls[survivor]) EXPECT_FALSE(IsWindow(c));
     }
+}
+
+// Editing a letter: the chain shows the display form over its pages, and
+// the end of the edit stores one stream for the whole chain, the pages
+// joined by line feeds and the references in stored form again.
+TEST_F(LetterBodyTest, EditingStoresOneStreamForTheWholeChain) {
+    UseTheControlLibrary(true);
+    std::snprintf(app::App().textKeywords.date, sizeof app::App().textKeywords.date, "Date");
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\n";
+    text += "dated <<7eee0000\t1\t0>>";
+    const uint16_t i = Add(text.c_str());
+    ObjSlot* s = &layout.current.objects[i];
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+    EXPECT_EQ(view.editWindow, LetterBodyControl(1));
+    EXPECT_EQ(view.fieldInEdit, i);
+    EXPECT_GT(LetterBodyPageTextLength(2), 0) << "the text flows on to page 2";
+    std::string shown;
+    for (int k = 1; k <= kLetterControls; ++k) {
+        char page[2000] = {};
+        if (HWND c = LetterBodyControl(k)) SendMessageA(c, WM_GETTEXT, sizeof page, reinterpret_cast<LPARAM>(page));
+        shown += page;
+    }
+    EXPECT_NE(shown.find("dated <<Date>>"), std::string::npos) << "the display form: " << shown;
+    // Typed at the start of page 1.
+    SendMessageA(LetterBodyControl(1), WM_CHAR, 'A', 0);
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 1);
+    EXPECT_EQ(view.editWindow, nullptr);
+    EXPECT_EQ(view.fieldInEdit, 0);
+    ASSERT_NE(s->typeData, nullptr);
+    EXPECT_TRUE(static_cast<const uint8_t*>(s->typeData)[2] & kTextFlagStream);
+    EXPECT_EQ(TextBlockText(s->typeData), "A" + text);
+    // Without the library's controls nothing is edited.
+    EXPECT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 0) << "no edit to end";
 }
 
 TEST_F(LetterBodyTest, PagesWithoutTextDoNotExistInALetter) {

@@ -262,6 +262,30 @@ intptr_t ThroughControl(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             if (!control) return 0;
             SendMessageA(control, kTextReplaceSelection, 0, l);
             return 1;
+        case 93: {
+            // A field (or the date or time) put in at the selection while the
+            // letter is edited: a new use in the page-1 table, shown by its
+            // display token.
+            ObjSlot* first = LetterBodyFind(1);
+            const LetterBody* body = LetterBodyOf(first);
+            if (!control || !body || body->state != kBodyEditing) return 0;
+            FieldRefTable table = TextFieldRefTableOf(first->typeData);
+            StoredRef ref;
+            ref.id = static_cast<uint32_t>(w);
+            ref.instance = FieldRefAdd(&table, ref.id, 0);
+            DocumentTextFields fields(layout->document ? layout->document : app::CurrentView().document, nullptr,
+                                      layout->currentPage);
+            std::string token;
+            if (!(TextRewriteTokens(FormatStoredRef(ref), kRewriteStoredToDisplay, &fields, nullptr, 0, &token) &
+                  kRewriteConverted))
+                return 0;
+            void* block = TextFieldRefTableBlock(table);
+            if (!block) return 0;
+            views::TypeDataFree(first->typeData);
+            first->typeData = block;
+            SendMessageA(control, kTextReplaceSelection, 1, reinterpret_cast<LPARAM>(token.c_str()));
+            return 1;
+        }
         default: return 0;
     }
 }
@@ -348,7 +372,7 @@ intptr_t RichTextObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             return views::TextObjProc(s, message, w, l);
         case views::OM_HANDLES: return 1;
         case views::OM_EDIT: return Edit(s, w, l);
-        case views::OM_FOCUSOUT: case 24: case 86: return ThroughControl(s, message, w, l);
+        case views::OM_FOCUSOUT: case 24: case 86: case 93: return ThroughControl(s, message, w, l);
         case views::OM_GETTYPE: return views::kObjRichText;
         case views::OM_READ: return Read(s, w, l);
         case views::OM_WRITE:

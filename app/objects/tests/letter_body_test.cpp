@@ -279,14 +279,19 @@ TEST_F(LetterBodyTest, EditingStoresOneStreamForTheWholeChain) {
         shown += page;
     }
     EXPECT_NE(shown.find("dated <<Date>>"), std::string::npos) << "the display form: " << shown;
-    // Typed at the start of page 1.
+    // Typed at the start of page 1, then the date put in after it.
     SendMessageA(LetterBodyControl(1), WM_CHAR, 'A', 0);
+    ASSERT_EQ(ObjSend(s, 93, kDateFieldId), 1);
+    char start[32] = {};
+    SendMessageA(LetterBodyControl(1), WM_GETTEXT, sizeof start, reinterpret_cast<LPARAM>(start));
+    EXPECT_EQ(std::string(start).substr(0, 9), "A<<Date>>");
     ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 1);
     EXPECT_EQ(view.editWindow, nullptr);
     EXPECT_EQ(view.fieldInEdit, 0);
     ASSERT_NE(s->typeData, nullptr);
     EXPECT_TRUE(static_cast<const uint8_t*>(s->typeData)[2] & kTextFlagStream);
-    EXPECT_EQ(TextBlockText(s->typeData), "A" + text);
+    EXPECT_EQ(TextBlockText(s->typeData), "A<<7eee0000\t1\t0>>" + text) << "a second use of the date's format";
+    EXPECT_EQ(ObjSend(s, 93, kDateFieldId), 0) << "outside an edit";
     // Without the library's controls nothing is edited.
     EXPECT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 0) << "no edit to end";
 }

@@ -9,8 +9,6 @@
 // "plain"), then its text on the next line.
 // Tests drive the program over such documents. Exit code 0, or the step
 // that failed.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +31,7 @@
 #include "platform/display.h"
 #include "platform/win_memory.h"
 #include "platform/win_print.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_resources.h"
 #include "shapes/install.h"
 #include "shapes/object_common.h"
@@ -49,16 +48,6 @@ namespace {
 enum Failure { kUsage = 2, kResources, kLoad, kLayout, kSave, kNoText };
 
 constexpr int32_t kPixel = 15 * 16;   // layout units of one pixel at 96 dpi
-
-HMODULE LoadBundle() {
-    char exe[1024] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return nullptr;
-    std::string folder(exe, static_cast<size_t>(n));
-    folder.erase(folder.find_last_of('/'));
-    folder += "/../../lib/vellomar";
-    return platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
-}
 
 DocumentRecord* Read(const char* path) {
     docio::DocOpenRequest request;
@@ -170,7 +159,7 @@ int main(int argc, char** argv) {
         return kUsage;
     }
     platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
-    app::App().resources = LoadBundle();
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
     if (!app::App().resources) return kResources;
     views::InstallViewSectionOwners();
     views::InstallFieldObjects();

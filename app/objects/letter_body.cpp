@@ -1,17 +1,28 @@
 #include "letter_body.h"
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "app_state.h"
+#include "design/drag_tracking.h"
+#include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "platform/vlmrchtx.h"
+#include "prop_atoms.h"
 #include "platform/win_user.h"
 #include "rich_text_binding.h"
 #include "shapes/object_common.h"
 #include "shapes/text_object.h"
 #include "shapes/text_operations.h"
+#include "text_document.h"
+#include "text_object_ops.h"
+#include "text_stream.h"
+#include "text_stream_codec.h"
+#include "text_tokens.h"
 #include "view_context.h"
 
 namespace objects {
@@ -95,7 +106,208 @@ const views::LayoutPageEntry* PageEntry(const views::LayoutRecord& l, uint16_t p
     return p.objects ? &p : nullptr;
 }
 
+constexpr int kChainControlId = 11101;   // the temporary control that joins the chain
+constexpr uint32_t kTemporaryOptions = 1;
+
+int32_t TextLength(HWND c) { return c ? static_cast<int32_t>(SendMessageA(c, WM_GETTEXTLENGTH, 0, 0)) : 0; }
+
+std::vector<uint8_t> StreamOf(HWND c) {
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(c, kTextGetStreamSize, 0, 0)));
+    if (!stream.empty()) SendMessageA(c, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+    return stream;
+}
+
+// `stream` with its references rewritten by `operation` in a temporary
+// control; the rewrite's flags added to `flags`. Empty when no control
+// could be made or the stream is not one.
+std::vector<uint8_t> Rewritten(const std::vector<uint8_t>& stream, int operation, const FieldRefTable* table,
+                               uint32_t* flags) {
+    const RECT start{0, 0, 100, 100};
+    HWND temporary = RichTextCreateControl(app::CurrentView().window, kChainControlId, &start, 0);
+    if (!temporary) return {};
+    std::vector<uint8_t> out;
+    SendMessageA(temporary, kTextSetOptions, kTemporaryOptions, 0);
+    if (SendMessageA(temporary, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data()))) {
+        const views::LayoutRecord* l = views::ObjCurrentLayout();
+        DocumentTextFields fields(l && l->document ? l->document : app::CurrentView().document, nullptr, 1);
+        const uint32_t result = TextRewriteInControl(temporary, operation, &fields, table);
+        if (flags) *flags |= result;
+        out = StreamOf(temporary);
+    }
+    DestroyWindow(temporary);
+    return out;
+}
+
+// The stream of a plain text block or the stream a block holds.
+std::vector<uint8_t> BlockStream(const void* block) {
+    const size_t size = views::TypeDataSize(block);
+    if (size < kTextBlockHeadSize) return {};
+    const auto* b = static_cast<const uint8_t*>(block);
+    if (b[2] & kTextFlagStream) return std::vector<uint8_t>(b + kTextBlockHeadSize, b + size);
+    rtext::TextDocument document;
+    rtext::ReplaceRange(&document, 0, 0, TextBlockText(block), rtext::CharFormat{});
+    return rtext::WriteStream(document);
+}
+
+// The chain shows the page-1 text in display form: the six controls
+// emptied, the text put into the first and flowing on.
+bool LoadDisplayForm(const ObjSlot* first, LetterBody* body) {
+    if (!body->controls[0] || !first->typeData) return false;
+    const std::vector<uint8_t> shown = Rewritten(BlockStream(first->typeData), kRewriteStoredToDisplay, nullptr, nullptr);
+    if (shown.empty()) return false;
+    for (int k = kLetterControls - 1; k >= 0; --k)
+        if (body->controls[k]) SendMessageA(body->controls[k], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    SendMessageA(body->controls[0], kTextSetStream, shown.size(), reinterpret_cast<LPARAM>(shown.data()));
+    body->state = kBodyDisplayLoaded;
+    return true;
+}
+
+// Where the current page's control stands: over the object, in the view
+// window's pixels.
+void PlaceOver(HWND control, const ObjSlot* s) {
+    views::LRect layout;
+    views::ObjSend(const_cast<ObjSlot*>(s), views::OM_GETRECT, 2, reinterpret_cast<LPARAM>(&layout));
+    const RECT r = views::DesignLayoutToDevice(layout);
+    MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+}
+
+intptr_t BeginEdit(ObjSlot* s, views::ViewInstance* v) {
+    views::LayoutRecord* l = views::ObjCurrentLayout();
+    ObjSlot* first = LetterBodyFind(1);
+    LetterBody* body = LetterBodyOf(first);
+    HWND control = l ? LetterBodyControl(l->currentPage) : nullptr;
+    if (!body || !control || v->editWindow) return 0;
+    if (body->state != kBodyEditing) {
+        if (body->state != kBodyDisplayLoaded && !LoadDisplayForm(first, body)) return 0;
+        void* table = TextFieldRefTableBlock(FieldRefTableBuild(TextBlockText(first->typeData).c_str()));
+        if (!table) return 0;
+        views::TypeDataFree(first->typeData);
+        first->typeData = table;
+        body->state = kBodyEditing;
+    }
+    PlaceOver(control, s);
+    ShowWindow(control, SW_SHOW);
+    SetPropA(control, "IsFSObject", app::PropValue(views::ShapeSlotIndex(s)));
+    SetPropA(control, "SCL", app::PropValue(v->scale ? v->scale : views::kScale100));
+    v->editWindow = control;
+    v->fieldInEdit = views::ShapeSlotIndex(s);
+    views::LayoutMarkChanged(l);
+    int32_t caret[2] = {0, 0};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(caret));
+    SetFocus(control);
+    return 1;
+}
+
+intptr_t EndEdit(views::ViewInstance* v) {
+    ObjSlot* first = LetterBodyFind(1);
+    LetterBody* body = LetterBodyOf(first);
+    if (!body || !body->controls[0] || body->state != kBodyEditing) return 0;
+    if (v->editWindow) ShowWindow(v->editWindow, SW_HIDE);
+    const FieldRefTable table = TextFieldRefTableOf(first->typeData);
+    uint32_t flags = kTextFlagStream;
+    const std::vector<uint8_t> stream = Rewritten(LetterBodyChainStream(), kRewriteDisplayToStored, &table, &flags);
+    if (stream.empty()) return 0;
+    flags |= TextStreamFlags(stream);
+    auto* block = static_cast<uint8_t*>(views::TypeDataAlloc(kTextBlockHeadSize + stream.size()));
+    if (!block) return 0;
+    block[0] = 1;
+    block[2] = static_cast<uint8_t>(flags);
+    block[3] = static_cast<uint8_t>(flags >> 8);
+    std::memcpy(block + kTextBlockHeadSize, stream.data(), stream.size());
+    views::TypeDataFree(first->typeData);
+    first->typeData = block;
+    body->state = kBodyDisplayLoaded;
+    if (HWND editor = v->editWindow) {
+        RemovePropA(editor, "IsFSObject");
+        RemovePropA(editor, "SCL");
+        if (HWND focus = GetFocus(); !focus || focus == editor) SetFocus(GetParent(editor));
+    }
+    v->editWindow = nullptr;
+    v->fieldInEdit = 0;
+    return 1;
+}
+
+intptr_t Edit(ObjSlot* s, WPARAM w, LPARAM l) {
+    auto* v = l ? reinterpret_cast<views::ViewInstance*>(l) : views::ObjCurrentView();
+    const views::LayoutRecord* layout = views::ObjCurrentLayout();
+    HWND control = layout ? LetterBodyControl(layout->currentPage) : nullptr;
+    if (!v || !control || (w & 0x10)) return 0;
+    if (w & 0x80) {
+        InvalidateRect(control, nullptr, TRUE);
+        UpdateWindow(control);
+    }
+    if (w & 0x1) return BeginEdit(s, v);
+    if (w & 0x4) return EndEdit(v);
+    return 1;
+}
+
+// Messages that work through the current page's control: 0 without one.
+intptr_t ThroughControl(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    const views::LayoutRecord* layout = views::ObjCurrentLayout();
+    HWND control = layout ? LetterBodyControl(layout->currentPage) : nullptr;
+    switch (message & 0xFFFF) {
+        case views::OM_FOCUSOUT:
+            if (!control) return 0;
+            SetFocus(control);
+            return 1;
+        case 24:
+            if (w != 4205) return views::ObjDefaultProc(s, message, w, l);
+            if (!control) return 0;
+            {
+                int32_t all[2] = {0, 0xFFFF};
+                SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+            }
+            return 1;
+        case 86:
+            if (!control) return 0;
+            SendMessageA(control, kTextReplaceSelection, 0, l);
+            return 1;
+        case 93: {
+            // A field (or the date or time) put in at the selection while the
+            // letter is edited: a new use in the page-1 table, shown by its
+            // display token.
+            ObjSlot* first = LetterBodyFind(1);
+            const LetterBody* body = LetterBodyOf(first);
+            if (!control || !body || body->state != kBodyEditing) return 0;
+            FieldRefTable table = TextFieldRefTableOf(first->typeData);
+            StoredRef ref;
+            ref.id = static_cast<uint32_t>(w);
+            ref.instance = FieldRefAdd(&table, ref.id, 0);
+            DocumentTextFields fields(layout->document ? layout->document : app::CurrentView().document, nullptr,
+                                      layout->currentPage);
+            std::string token;
+            if (!(TextRewriteTokens(FormatStoredRef(ref), kRewriteStoredToDisplay, &fields, nullptr, 0, &token) &
+                  kRewriteConverted))
+                return 0;
+            void* block = TextFieldRefTableBlock(table);
+            if (!block) return 0;
+            views::TypeDataFree(first->typeData);
+            first->typeData = block;
+            SendMessageA(control, kTextReplaceSelection, 1, reinterpret_cast<LPARAM>(token.c_str()));
+            return 1;
+        }
+        default: return 0;
+    }
+}
+
 }  // namespace
+
+std::vector<uint8_t> LetterBodyChainStream() {
+    const LetterBody* body = LetterBodyBlock();
+    if (!body || !body->controls[0]) return {};
+    rtext::TextDocument whole;
+    bool first = true;
+    for (HWND c : body->controls) {
+        if (!c || (!first && TextLength(c) == 0)) continue;
+        const std::vector<uint8_t> stream = StreamOf(c);
+        rtext::TextDocument page;
+        if (!rtext::ReadStream(stream.data(), stream.size(), &page)) return {};
+        if (!first) rtext::ReplaceRange(&whole, whole.Length(), whole.Length(), "\n", rtext::CharFormat{});
+        rtext::ReplaceRangeWith(&whole, whole.Length(), whole.Length(), page, true);
+        first = false;
+    }
+    return rtext::WriteStream(whole);
+}
 
 LetterBody* LetterBodyOf(const ObjSlot* s) {
     if (!IsLetterBody(s) || !s->typeWords[0]) return nullptr;
@@ -159,6 +371,8 @@ intptr_t RichTextObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             FreeBody(s);
             return views::TextObjProc(s, message, w, l);
         case views::OM_HANDLES: return 1;
+        case views::OM_EDIT: return Edit(s, w, l);
+        case views::OM_FOCUSOUT: case 24: case 86: case 93: return ThroughControl(s, message, w, l);
         case views::OM_GETTYPE: return views::kObjRichText;
         case views::OM_READ: return Read(s, w, l);
         case views::OM_WRITE:

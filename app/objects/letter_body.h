@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/view_records.h"
 #include "platform/win_types.h"
@@ -49,6 +50,10 @@ HWND LetterBodyControl(int page);
 // 1 to 6: that control's text length; 0: the sum over all controls + 1;
 // other values 0.
 int32_t LetterBodyPageTextLength(int index);
+
+// The whole chain as one current stream: the controls that hold text (the
+// first always), each later one after a line feed; empty without a body.
+std::vector<uint8_t> LetterBodyChainStream();
 
 // Whether page n of the current form is shown, and how many pages are.
 bool FormPageExists(int page);

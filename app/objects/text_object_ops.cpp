@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app_state.h"
+#include "design/drag_tracking.h"
 #include "expr_types.h"
 #include "field_info.h"
 #include "field_values.h"
@@ -30,6 +32,7 @@
 #include "schema.h"
 #include "shapes/object_common.h"
 #include "text_stream.h"
+#include "trace.h"
 #include "view_context.h"
 
 namespace objects {
@@ -212,6 +215,18 @@ void KeepOrigin(HWND editor, const views::ViewInstance* v) {
     SetPropA(editor, app::PropName(app::kAtomEditorOriginYHigh), app::PropValue(y >> 16));
 }
 
+// The block each editor's object had when its edit began: the end tells the
+// layout of a change only when the block it stores differs.
+std::map<HWND, std::vector<uint8_t>>& BlocksBeforeEdit() {
+    static std::map<HWND, std::vector<uint8_t>> blocks;
+    return blocks;
+}
+
+std::vector<uint8_t> BlockBytes(const void* block) {
+    const auto* b = static_cast<const uint8_t*>(block);
+    return b ? std::vector<uint8_t>(b, b + views::TypeDataSize(block)) : std::vector<uint8_t>();
+}
+
 void DropProperties(HWND editor) {
     for (int atom : {app::kAtomEditorOriginXLow, app::kAtomEditorOriginXHigh, app::kAtomEditorOriginYLow,
                      app::kAtomEditorOriginYHigh})
@@ -221,6 +236,13 @@ void DropProperties(HWND editor) {
 }
 
 }  // namespace
+
+uint32_t TextRewriteInControl(HWND control, int operation, TextFieldSource* fields, const FieldRefTable* table) {
+    return RewriteInControl(control, operation, fields, table);
+}
+void* TextFieldRefTableBlock(const FieldRefTable& table) { return TableBlock(table); }
+FieldRefTable TextFieldRefTableOf(const void* block) { return TableOf(block); }
+uint16_t TextStreamFlags(const std::vector<uint8_t>& stream) { return StreamFlags(stream); }
 
 intptr_t RichTextOps::TextObjEdit(ObjSlot* s, WPARAM w, LPARAM l) {
     auto* v = l ? reinterpret_cast<views::ViewInstance*>(l) : views::ObjCurrentView();
@@ -263,7 +285,17 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     views::LRect r;
     views::ObjSend(s, views::OM_GETRECT, 2 | 0x40, reinterpret_cast<LPARAM>(&r));
     POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-    if (HDC dc = app::CurrentView().paintDC ? app::CurrentView().paintDC : app::CurrentView().drawDC) LPtoDP(dc, corners, 2);
+    HDC mapped = app::CurrentView().paintDC ? app::CurrentView().paintDC : app::CurrentView().drawDC;
+    if (mapped && GetMapMode(mapped) != MM_TEXT) {
+        LPtoDP(mapped, corners, 2);
+    } else {
+        // A press outside painting: the window's pixels by its resolution.
+        views::LRect layout;
+        views::ObjSend(s, views::OM_GETRECT, 2, reinterpret_cast<LPARAM>(&layout));
+        const RECT device = views::DesignLayoutToDevice(layout);
+        corners[0] = POINT{device.left, device.top};
+        corners[1] = POINT{device.right, device.bottom};
+    }
     const uint32_t scale = v->scale ? v->scale : views::kScale100;
     if (scale != views::kScale100) SendMessageA(editor, kTextSetZoom, 1600 / scale, 0);
     const auto extent = static_cast<uint32_t>(SendMessageA(editor, kTextGetExtent, 0, 0));
@@ -278,6 +310,7 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
 
     // While edited the object keeps its field reference table.
     void* table = TableBlock(FieldRefTableBuild(stored.c_str()));
+    BlocksBeforeEdit()[editor] = BlockBytes(s->typeData);
     if (table) {
         views::TypeDataFree(s->typeData);
         s->typeData = table;
@@ -287,6 +320,12 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     int32_t caret[2] = {0, 0};
     SendMessageA(editor, kTextSetSelection, 0, reinterpret_cast<LPARAM>(caret));
     SetFocus(editor);
+    if (app::TraceEnabled()) {
+        RECT w{};
+        GetWindowRect(editor, &w);
+        app::Trace("text editor open %ld %ld %ld %ld", static_cast<long>(w.left), static_cast<long>(w.top),
+                   static_cast<long>(w.right), static_cast<long>(w.bottom));
+    }
     return 1;
 }
 
@@ -319,11 +358,25 @@ intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
         b[3] = static_cast<uint8_t>(flags >> 8);
         std::memcpy(b + kTextBlockHeadSize, stream.data(), stream.size());
     }
+    const auto before = BlocksBeforeEdit().find(editor);
+    if (block && (before == BlocksBeforeEdit().end() || before->second != BlockBytes(block)))
+        if (views::LayoutRecord* l = views::ObjCurrentLayout()) views::LayoutMarkChanged(l);
+    if (before != BlocksBeforeEdit().end()) BlocksBeforeEdit().erase(before);
     if (block) ReplaceBlock(s, block);
     v->editWindow = nullptr;
     v->fieldInEdit = 0;
     DropProperties(editor);
+    // The view keeps the keyboard, and shows again what the editor covered
+    // and the object with its new text.
+    HWND view = GetParent(editor);
+    RECT covered{};
+    GetWindowRect(editor, &covered);
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&covered), 2);
+    if (HWND focus = GetFocus(); view && (!focus || focus == editor)) SetFocus(view);
     DestroyWindow(editor);
+    if (view) InvalidateRect(view, &covered, TRUE);
+    views::ObjSend(s, views::OM_INVALIDATE, 0x140);
+    if (app::TraceEnabled()) app::Trace("text editor closed %zu", length);
     return static_cast<intptr_t>(length);
 }
 

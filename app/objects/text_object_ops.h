@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "font_spec.h"
 #include "shapes/text_operations.h"
@@ -34,6 +35,19 @@ private:
 // The text of a block: a plain body, or the text of a formatted stream
 // (empty when the stream is damaged).
 std::string TextBlockText(const void* block);
+
+// The references in a control's text rewritten by `operation` (display to
+// stored with the formats of `table`), the control keeping the formatting
+// around each; the rewrite's result flags.
+uint32_t TextRewriteInControl(HWND control, int operation, TextFieldSource* fields, const FieldRefTable* table);
+// The field reference table as an object's type data while it is edited
+// (10-byte entries), and back.
+void* TextFieldRefTableBlock(const FieldRefTable& table);
+FieldRefTable TextFieldRefTableOf(const void* block);
+// The block flags a current stream earns: 0x4 a tab, 0x1 more than one
+// run, font, first-kind record or paragraph, 0x8 a paragraph other than
+// the default one.
+uint16_t TextStreamFlags(const std::vector<uint8_t>& stream);
 
 class RichTextOps : public views::TextObjectOps {
 public:

@@ -32,10 +32,9 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {2017, 2019},   // script files of the program folder
     {2022, 2024},   // script file, container update, suite overview
     {3405, 3405},   // columnar selection
-    {3410, 3419},   // design tool buttons
-    {3424, 3425},
+    {3424, 3424},   // chart tool
     {4217, 4218},   // object properties, insert a control
-    {4240, 4250},   // design tools
+    {4250, 4250},   // chart tool
     {4252, 4253},   // replace with formula, worksheet ungroup
     {4256, 4256},   // worksheet refresh
     {4261, 4277},   // text style, rotation, alignment of the selection

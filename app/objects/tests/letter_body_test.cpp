@@ -4,11 +4,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app_state.h"
 #include "design_surface.h"
 #include "doc_file.h"
 #include "letter_body.h"
@@ -20,6 +23,7 @@
 #include "shapes/object_common.h"
 #include "shapes/text_operations.h"
 #include "text_object_ops.h"
+#include "text_stream.h"
 
 namespace objects {
 namespace {
@@ -209,6 +213,87 @@ TEST_F(LetterBodyTest, SixLinkedControlsCarryTheTextOverThePages) {
         return sum;
     }());
     EXPECT_EQ(LetterBodyPageTextLength(7), 0);
+}
+
+// A letter copied through its object script (as layouts and the design
+// clipboard copy objects) gets a body and controls of its own: destroying
+// either object, in either order, leaves the other's controls standing.
+TEST_F(LetterBodyTest, ACopyHasControlsOfItsOwnAndEitherMayGoFirst) {
+    UseTheControlLibrary(true);
+    for (const bool copyFirst : {true, false}) {
+        SCOPED_TRACE(copyFirst ? "the copy destroyed first" : "the original destroyed first");
+        ObjSlot original;
+        ObjInitSlot(&original);
+        ObjGetProc(kObjRichText, &original);
+        ObjCreateParams p;
+        p.rect = LRect{0, 0, 40000, 20000};
+        ASSERT_EQ(ObjSend(&original, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+        TypeDataFree(original.typeData);
+        original.typeData = TextBlockMake("Dear reader");
+        MemBuf script;
+        ASSERT_EQ(ObjSend(&original, OM_SAVE, 0, reinterpret_cast<LPARAM>(&script)), 1);
+        ObjSlot copy;
+        ObjInitSlot(&copy);
+        copy.proc = original.proc;
+        ASSERT_EQ(ObjSend(&copy, OM_LOAD, 0, reinterpret_cast<LPARAM>(&script)), 1);
+        EXPECT_EQ(Text(copy), "Dear reader");
+
+        const LetterBody* bodies[2] = {LetterBodyOf(&original), LetterBodyOf(&copy)};
+        ASSERT_NE(bodies[0], nullptr);
+        ASSERT_NE(bodies[1], nullptr);
+        ASSERT_NE(bodies[0], bodies[1]);
+        std::vector<HWND> controls[2];
+        for (int k = 0; k < 2; ++k) controls[k].assign(bodies[k]->controls, bodies[k]->controls + kLetterControls);
+        EXPECT_NE(controls[0][0], controls[1][0]);
+        ObjSlot* order[2] = {&copy, &original};
+        if (!copyFirst) std::swap(order[0], order[1]);
+        const int survivor = copyFirst ? 0 : 1;
+        ObjSend(order[0], OM_DESTROY);
+        for (HWND c : controls[survivor]) EXPECT_TRUE(IsWindow(c));
+        for (HWND c : controls[1 - survivor]) EXPECT_FALSE(IsWindow(c));
+        EXPECT_EQ(LetterBodyOf(order[1]), bodies[survivor]);
+        ObjSend(order[1], OM_DESTROY);
+        for (HWND c : controls[survivor]) EXPECT_FALSE(IsWindow(c));
+    }
+}
+
+// Editing a letter: the chain shows the display form over its pages, and
+// the end of the edit stores one stream for the whole chain, the pages
+// joined by line feeds and the references in stored form again.
+TEST_F(LetterBodyTest, EditingStoresOneStreamForTheWholeChain) {
+    UseTheControlLibrary(true);
+    std::snprintf(app::App().textKeywords.date, sizeof app::App().textKeywords.date, "Date");
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\n";
+    text += "dated <<7eee0000\t1\t0>>";
+    const uint16_t i = Add(text.c_str());
+    ObjSlot* s = &layout.current.objects[i];
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+    EXPECT_EQ(view.editWindow, LetterBodyControl(1));
+    EXPECT_EQ(view.fieldInEdit, i);
+    EXPECT_GT(LetterBodyPageTextLength(2), 0) << "the text flows on to page 2";
+    std::string shown;
+    for (int k = 1; k <= kLetterControls; ++k) {
+        char page[2000] = {};
+        if (HWND c = LetterBodyControl(k)) SendMessageA(c, WM_GETTEXT, sizeof page, reinterpret_cast<LPARAM>(page));
+        shown += page;
+    }
+    EXPECT_NE(shown.find("dated <<Date>>"), std::string::npos) << "the display form: " << shown;
+    // Typed at the start of page 1, then the date put in after it.
+    SendMessageA(LetterBodyControl(1), WM_CHAR, 'A', 0);
+    ASSERT_EQ(ObjSend(s, 93, kDateFieldId), 1);
+    char start[32] = {};
+    SendMessageA(LetterBodyControl(1), WM_GETTEXT, sizeof start, reinterpret_cast<LPARAM>(start));
+    EXPECT_EQ(std::string(start).substr(0, 9), "A<<Date>>");
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 1);
+    EXPECT_EQ(view.editWindow, nullptr);
+    EXPECT_EQ(view.fieldInEdit, 0);
+    ASSERT_NE(s->typeData, nullptr);
+    EXPECT_TRUE(static_cast<const uint8_t*>(s->typeData)[2] & kTextFlagStream);
+    EXPECT_EQ(TextBlockText(s->typeData), "A<<7eee0000\t1\t0>>" + text) << "a second use of the date's format";
+    EXPECT_EQ(ObjSend(s, 93, kDateFieldId), 0) << "outside an edit";
+    // Without the library's controls nothing is edited.
+    EXPECT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 0) << "no edit to end";
 }
 
 TEST_F(LetterBodyTest, PagesWithoutTextDoNotExistInALetter) {

@@ -70,6 +70,8 @@ void InstallFieldEditing() {
     services.tabToNextField = &ViewTabToNextField;
     services.tabToPrevField = &ViewTabToPrevField;
     services.beginFieldEdit = &BeginFromPane;
+    services.beginObjectEdit = &ObjBeginEdit;
+    services.endObjectEdit = &ObjEndEdit;
     if (!services.refreshRecord) services.refreshRecord = &ViewEndFieldEdit;
     InstallPaneServices(services);
     ViewWindowServices window = InstalledViewWindowServices();

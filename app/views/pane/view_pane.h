@@ -105,6 +105,11 @@ struct PaneServices {
     // into the field in edit (true when it was taken).
     bool (*fieldTakesFile)(uint32_t field) = nullptr;
     bool (*insertFile)(const char* path) = nullptr;
+    // Design mode's in-place editing of an object (a text object opened by
+    // the text tool): begin gives 1 when the object opened, end stores and
+    // closes the object in edit (its index, 0 when none was ended).
+    int (*beginObjectEdit)(uint16_t object) = nullptr;
+    uint16_t (*endObjectEdit)() = nullptr;
 };
 void InstallPaneServices(const PaneServices& services);
 const PaneServices& InstalledPaneServices();

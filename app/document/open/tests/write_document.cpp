@@ -3,16 +3,14 @@
 // beside the table (TABLE's base name with ".VLM"). Tests use it to have a
 // document file the program then opens. Exit code 0, or the step that
 // failed.
-#include <unistd.h>
-
 #include <cstdio>
-#include <string>
 
 #include "app_state.h"
 #include "error_report.h"
 #include "document_io.h"
 #include "document_loader.h"
 #include "neighbours.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_resources.h"
 #include "qengine.h"
 #include "schema.h"
@@ -21,17 +19,6 @@
 namespace {
 
 enum Failure { kUsage = 2, kEngine, kNoType, kOpen, kAttach, kSave, kResources };
-
-// The language bundle of the build tree this tool lies in (bin/tests).
-HMODULE LoadBundle() {
-    char exe[1024] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return nullptr;
-    std::string folder(exe, static_cast<size_t>(n));
-    folder.erase(folder.find_last_of('/'));
-    folder += "/../../lib/vellomar";
-    return platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
-}
 
 int Write(const char* table) {
     const int typeIndex = app::Neighbour().files->DataSourceTypeOfPath(table);
@@ -64,7 +51,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: docopen_write_document TABLE\n");
         return kUsage;
     }
-    app::App().resources = LoadBundle();
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
     if (!app::App().resources) return kResources;
     DataSourceTypeRecord* types = nullptr;
     uint32_t count = 0;

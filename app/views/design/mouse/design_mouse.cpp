@@ -278,6 +278,37 @@ void EndToolDrag(LayoutRecord* l) {
     press.tool = kObjSelectTool;
 }
 
+// A press on the surface (the editor takes its own) or another tool ends
+// the edit of the object in edit.
+void EndObjectEdit() {
+    const ViewInstance* v = ObjCurrentView();
+    if (v && v->fieldInEdit)
+        if (const auto end = InstalledPaneServices().endObjectEdit) end();
+}
+
+// The text tool pressed on a text object opens it for editing in place
+// instead of drawing; the selection tool is current again.
+bool OpenTextUnderPoint(HWND pane, int32_t x, int32_t y) {
+    const auto begin = InstalledPaneServices().beginObjectEdit;
+    const POINT at = DeviceToWindow(pane, x, y);
+    const uint16_t i = ViewObjectAt(at.x, at.y);
+    if (!begin || !i || ObjSend(ObjCurrentSlot(i), OM_GETTYPE) != kObjText) return false;
+    Press().tool = kObjSelectTool;
+    return begin(i) != 0;
+}
+
+// The tool commands: the tool buttons (3410 the selection tool) and the
+// Tools menu's entries, which stand for buttons.
+bool ToolCommand(UINT id) {
+    static constexpr UINT kMenuTools[] = {3415, 3411, 3413, 3412, 3414, 3416, 3425, 3417, 3419, 3418};
+    if (id >= 4240 && id <= 4249) id = kMenuTools[id - 4240];
+    if (!((id >= 3410 && id <= 3419) || id == 3425)) return false;
+    EndObjectEdit();
+    const ViewInstance* v = ObjCurrentView();
+    DesignSetTool(DesignToolObjType(static_cast<int>(id), v && (v->mode & kViewModeGrid)));
+    return true;
+}
+
 }  // namespace
 
 uint16_t DesignCurrentTool() { return Press().tool; }
@@ -286,6 +317,8 @@ void DesignSetTool(uint16_t type) { Press().tool = type ? type : kObjSelectTool;
 void DesignMouseDown(HWND pane, int32_t x, int32_t y, uint32_t keys) {
     LayoutRecord* l = Layout();
     if (!l || Press().busy || DesignDrag().state != kDragNone) return;
+    EndObjectEdit();
+    if (Press().tool == kObjText && OpenTextUnderPoint(pane, x, y)) return;
     DesignDragRecord& d = DesignDrag();
     d = DesignDragRecord{};
     SetTrack(x, y, keys);
@@ -671,6 +704,11 @@ bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
     const ViewInstance* v = ObjCurrentView();
     if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK) Press().lastMouse = POINT{x, y};
     switch (message) {
+        case WM_SETFOCUS:
+            // The object in edit takes the focus on to its editor.
+            if (!v || !v->fieldInEdit) return false;
+            ObjSend(ObjCurrentSlot(v->fieldInEdit), OM_FOCUSOUT);
+            return true;
         case WM_SETCURSOR:
             if (LOWORD(lparam) != HTCLIENT) return false;
             DesignSetCursor(pane);
@@ -700,7 +738,7 @@ bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
             if (!Press().busy) DesignDeleteSelection(pane);
             return true;
         case WM_COMMAND:
-            return ColumnCommand(LOWORD(wparam));
+            return ToolCommand(LOWORD(wparam)) || ColumnCommand(LOWORD(wparam));
         case WM_TIMER:
             if (wparam != kDragTimer) return false;
             AutoScroll(pane);

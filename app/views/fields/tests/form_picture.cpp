@@ -5,12 +5,9 @@
 // area from its top-left corner to just past the lowest and widest object.
 // Tests compare the program's window on a real display with it.
 // Exit code 0, or the step that failed.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <string>
 #include <vector>
 
 #include "app_state.h"
@@ -29,6 +26,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "platform/win_print.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "view_context.h"
@@ -40,16 +38,6 @@ enum Failure { kUsage = 2, kResources, kLoad, kLayout, kSave, kRender };
 
 constexpr int32_t kPixel = 15 * 16;   // layout units of one pixel at 96 dpi
 constexpr int kMargin = 4;            // pixels past the objects
-
-HMODULE LoadBundle() {
-    char exe[1024] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return nullptr;
-    std::string folder(exe, static_cast<size_t>(n));
-    folder.erase(folder.find_last_of('/'));
-    folder += "/../../lib/vellomar";
-    return platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
-}
 
 // The default form as the document's first view; the far corner of its
 // objects in pixels.
@@ -113,7 +101,7 @@ int main(int argc, char** argv) {
         return kUsage;
     }
     platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
-    app::App().resources = LoadBundle();
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
     if (!app::App().resources) return kResources;
     views::InstallViewSectionOwners();
     views::InstallFieldObjects();

@@ -6,8 +6,6 @@
 // with it. With "drawn" the red object is a rectangle with a raised frame
 // and a shadow holding an ellipse, a line and a check box.
 // Exit code 0, or the step that failed.
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -29,6 +27,7 @@
 #include "shapes/install.h"
 #include "platform/display.h"
 #include "platform/win_memory.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "view_context.h"
@@ -39,16 +38,6 @@ namespace {
 enum Failure { kUsage = 2, kResources, kLoad, kLayout, kSave, kRender, kWrite };
 
 constexpr int32_t kPixel = 15 * 16;   // layout units of one pixel at 96 dpi
-
-HMODULE LoadBundle() {
-    char exe[1024] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return nullptr;
-    std::string folder(exe, static_cast<size_t>(n));
-    folder.erase(folder.find_last_of('/'));
-    folder += "/../../lib/vellomar";
-    return platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
-}
 
 uint16_t AddObject(views::LayoutRecord* l, views::LRect r, uint32_t fill) {
     views::ObjSlot t;
@@ -160,7 +149,7 @@ int main(int argc, char** argv) {
         return kUsage;
     }
     platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
-    app::App().resources = LoadBundle();
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
     if (!app::App().resources) return kResources;
     views::InstallViewSectionOwners();
     views::FontBuildFaceTable();

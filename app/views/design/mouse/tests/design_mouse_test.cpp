@@ -384,6 +384,74 @@ TEST_F(DesignMouseTest, DrawingToolMakesTheDraggedObject) {
     EXPECT_EQ(Layout()->current.lastObject, before);
 }
 
+// What the field-edit services were asked by the surface.
+std::vector<uint16_t>& EditsBegun() {
+    static std::vector<uint16_t> begun;
+    return begun;
+}
+int& EditsEnded() {
+    static int ended = 0;
+    return ended;
+}
+
+intptr_t TextLikeProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    if ((message & 0xFFFF) == OM_GETTYPE) return kObjText;
+    return ObjDefaultProc(s, message, w, l);
+}
+
+// The tool commands choose a tool (the Tools menu's entries stand for
+// buttons); the text tool pressed on a text object opens it for editing
+// instead of drawing; a press ends the edit of the object in edit.
+TEST_F(DesignMouseTest, ToolCommandsAndTheTextToolPressedOnAText) {
+    const struct {
+        UINT command;
+        uint16_t tool;
+    } tools[] = {{3411, kObjText}, {4241, kObjText}, {4240, kObjLine}, {4243, kObjRect}, {3416, kObjField},
+                 {4249, kObjButton}, {3410, kObjSelectTool}};
+    for (const auto& t : tools) {
+        DesignSetTool(kObjEllipse);
+        SendMessageA(pane_, WM_COMMAND, t.command, 0);
+        EXPECT_EQ(DesignCurrentTool(), t.tool) << t.command;
+    }
+    DesignSetTool(kObjEllipse);
+    SendMessageA(pane_, WM_COMMAND, 4250, 0);
+    EXPECT_EQ(DesignCurrentTool(), kObjEllipse) << "the chart tool is not taken";
+
+    EditsBegun().clear();
+    EditsEnded() = 0;
+    PaneServices services = InstalledPaneServices();
+    services.beginObjectEdit = [](uint16_t i) {
+        EditsBegun().push_back(i);
+        return 1;
+    };
+    services.endObjectEdit = []() -> uint16_t { return static_cast<uint16_t>(++EditsEnded()); };
+    InstallPaneServices(services);
+    const uint16_t rect = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    const uint16_t text = AddRect(LRect{Px(120), Px(20), Px(200), Px(60)});
+    ASSERT_NE(rect, 0);
+    ASSERT_NE(text, 0);
+    Slot(text)->proc = &TextLikeProc;
+    const uint16_t last = Layout()->current.lastObject;
+    // The text tool on the rectangle draws as any tool; on the text it opens.
+    SendMessageA(pane_, WM_COMMAND, 4241, 0);
+    Send(WM_LBUTTONDOWN, 150, 40, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 150, 40);
+    EXPECT_EQ(EditsBegun(), std::vector<uint16_t>{text});
+    EXPECT_EQ(Layout()->current.lastObject, last) << "nothing drawn";
+    EXPECT_EQ(DesignCurrentTool(), kObjSelectTool);
+    SendMessageA(pane_, WM_COMMAND, 3411, 0);
+    Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 50, 40);
+    EXPECT_EQ(EditsBegun().size(), 1u) << "a rectangle is not opened";
+    EXPECT_EQ(EditsEnded(), 0) << "nothing was in edit";
+    // With the text in edit a press anywhere on the surface ends the edit.
+    View()->fieldInEdit = text;
+    Send(WM_LBUTTONDOWN, 300, 200, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 300, 200);
+    EXPECT_EQ(EditsEnded(), 1);
+    View()->fieldInEdit = 0;
+}
+
 TEST_F(DesignMouseTest, GridSnapsToTheNearestLine) {
     View()->options |= kViewOptSnapToGrid;
     View()->gridStep[0] = View()->gridStep[1] = 1920;

@@ -1,0 +1,184 @@
+// The program on a private Xvfb server with real X input, over a document
+// on python3-dbf's ORDERS whose form holds a text object with a bold word
+// and a reference to ORDNO: browse mode shows each record's number in
+// place of the reference (tesseract reads it, record 1, then record 2 after
+// Ctrl+Down); in design mode the text tool pressed on the object opens its
+// editor, typed words and a Tab go in, a click beside it ends the edit,
+// Ctrl+S saves, and the saved object holds the words as a formatted
+// stream that a reopened program shows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing/test_paths.h"
+#include "program_on_xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::testing;
+
+constexpr char kTitle[] = "Quarn Vellomar";
+constexpr char kWriter[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], 'ORDNO N(6,0); ITEM C(10)', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+for row in ((731, 'Lamp'), (732, 'Desk'), (733, 'Chair')):
+    t.append(row)
+t.close()
+)";
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WritePpm(const fs::path& path, const std::vector<uint32_t>& pixels, long width, long height) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (uint32_t p : pixels) {
+        const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
+        out.write(rgb, 3);
+    }
+}
+
+class TextObjectOnXvfb : public ProgramOnXvfb {
+protected:
+    TextObjectOnXvfb() : ProgramOnXvfb("text", 191, "dbf") {}
+
+    void SetUp() override {
+        ProgramOnXvfb::SetUp();
+        if (SetUpStopped()) return;
+        ASSERT_EQ(access("/usr/bin/tesseract", X_OK), 0) << "tesseract is missing (scripts/packages.txt)";
+        const std::string table = (home / "data" / "ORDERS.DBF").string();
+        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
+        const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + table + " > /dev/null";
+        ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
+        document = home / "data" / "ORDERS.VLM";
+        const std::string add = test_paths::Path("TEXT_FORM") + " add " + document.string() +
+                                " 'Order <<ORDNO>> ships'";
+        std::istringstream place(Output(add));
+        std::string word;
+        place >> word >> text.left >> text.top >> text.right >> text.bottom;
+        ASSERT_EQ(word, "text") << "the text object was not added";
+    }
+    // What a command prints; "<failed>" when it fails.
+    std::string Output(const std::string& command) {
+        const fs::path out = home / "out.txt";
+        if (std::system((command + " > " + out.string()).c_str()) != 0) return "<failed>";
+        return Slurp(out);
+    }
+    // Starts the program on the document; the pane's screen rectangle.
+    ScreenRect Open(DrivenProgram& program) {
+        EXPECT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), document.string()}, Environment()));
+        EXPECT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        EXPECT_TRUE(x.AwaitFocus(kTitle));
+        auto painted = program.WaitLine("view pane painted");
+        EXPECT_TRUE(painted) << "the view pane did not paint";
+        if (!painted) return ScreenRect{};
+        for (int i = 0; i < 8; ++i)
+            if (auto later = program.WaitLine("view pane painted", std::chrono::milliseconds(700))) painted = later;
+            else break;
+        std::istringstream line(painted->substr(std::string("view pane painted").size()));
+        return ParseRect(line);
+    }
+    // The text object's place on the screen (the form drawn from the
+    // pane's corner at 100 %), a little widened.
+    ScreenRect TextOn(const ScreenRect& pane) const {
+        return ScreenRect{pane.left + text.left - 4, pane.top + text.top - 4, pane.left + text.right + 4,
+                          pane.top + text.bottom + 4};
+    }
+    // What tesseract reads in a rectangle of the screen, scaled up three
+    // times in black and white; the shot is kept as `name`.ppm.
+    std::string Read(const ScreenRect& r, const std::string& name) {
+        const fs::path shot = home / (name + ".ppm"), gray = home / (name + "-gray.ppm");
+        WritePpm(shot, x.Grab(r), r.width(), r.height());
+        if (const char* keep = std::getenv("VLMR_KEEP_SHOTS")) fs::copy_file(shot, fs::path(keep) / shot.filename(),
+                                                                            fs::copy_options::overwrite_existing);
+        const std::string convert = "/usr/bin/convert " + shot.string() +
+                                    " -colorspace Gray -threshold 60% -scale 300% " + gray.string();
+        if (std::system(convert.c_str()) != 0) return std::string();
+        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + gray.string() + " " +
+                                (home / "ocr").string() + " --psm 7 > /dev/null 2>&1";
+        return std::system(run.c_str()) == 0 ? Slurp(home / "ocr.txt") : std::string();
+    }
+    bool Shows(const ScreenRect& r, const std::string& name, const std::string& wanted, std::string* read) {
+        return Await([&] { return (*read = Read(r, name)).find(wanted) != std::string::npos; },
+                     std::chrono::seconds(20));
+    }
+    void Menu(const char* alt, std::initializer_list<const char*> keys) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key(alt), 0);
+        for (const char* k : keys) ASSERT_EQ(x.Key(k), 0);
+    }
+    void Quit(DrivenProgram& program) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
+
+    fs::path document;
+    ScreenRect text;
+};
+
+TEST_F(TextObjectOnXvfb, ReferencesShowEachRecordsValueAndTheTextToolEditsInPlace) {
+    DrivenProgram program;
+    const ScreenRect pane = Open(program);
+    const ScreenRect object = TextOn(pane);
+    std::string read;
+    EXPECT_TRUE(Shows(object, "record1", "Order 731 ships", &read)) << "record 1 read as: " << read;
+    ASSERT_EQ(x.Key("ctrl+Down"), 0);
+    EXPECT_TRUE(Shows(object, "record2", "Order 732 ships", &read)) << "record 2 read as: " << read;
+
+    // Design mode shows the reference by the field's name.
+    Menu("alt+v", {"d"});
+    EXPECT_TRUE(Shows(object, "design", "ORDERS", &read)) << "design read as: " << read;
+    // Layout > Tools > Text, then a press on the object: its editor opens.
+    Menu("alt+l", {"o", "t"});
+    ASSERT_EQ(x.Click(object.left + 8, object.top + 10), 0);
+    const auto opened = program.WaitLine("text editor open");
+    ASSERT_TRUE(opened) << "no editor opened";
+    std::istringstream line(opened->substr(std::string("text editor open").size()));
+    const ScreenRect editor = ParseRect(line);
+    ASSERT_GT(editor.width(), 0);
+    const ScreenRect shown{editor.left, editor.top, editor.left + std::min<long>(editor.width(), 400),
+                           editor.top + std::min<long>(editor.height(), 40)};
+    std::vector<uint32_t> before = x.Grab(shown);
+    ASSERT_EQ(x.Tool({"type", "Dear"}), 0);
+    EXPECT_TRUE(Await([&] { return x.Grab(shown) != before; })) << "the typed word did not show";
+    before = x.Grab(shown);
+    ASSERT_EQ(x.Key("Tab"), 0);
+    EXPECT_TRUE(Await([&] { return x.Grab(shown) != before; })) << "the Tab did not move the text";
+    // A click beside the object ends the edit and stores the text.
+    ASSERT_EQ(x.Click(pane.left + text.right + 60, object.top + 10), 0);
+    const auto closed = program.WaitLine("text editor closed");
+    ASSERT_TRUE(closed) << "the edit did not end";
+    EXPECT_EQ(*closed, "text editor closed " + std::to_string(std::string("Dear\tOrder <<10001\t1\t0>> ships").size()))
+        << "the stored text's length";
+    const auto written = fs::last_write_time(document);
+    Menu("ctrl+s", {});
+    EXPECT_TRUE(Await([&] { return fs::last_write_time(document) != written; })) << "nothing was saved";
+    Quit(program);
+
+    // The stored block: a current stream holding the words, the tab and the
+    // reference in its stored form.
+    EXPECT_EQ(Output(test_paths::Path("TEXT_FORM") + " show " + document.string()),
+              "stream\nDear\tOrder <<10001\t1\t0>> ships\n");
+
+    DrivenProgram again;
+    const ScreenRect pane2 = Open(again);
+    const ScreenRect wider{pane2.left + text.left - 4, pane2.top + text.top - 4, pane2.left + text.right + 200,
+                           pane2.top + text.bottom + 4};
+    EXPECT_TRUE(Shows(wider, "reopened", "Dear", &read)) << "reopened read as: " << read;
+    EXPECT_NE(read.find("731"), std::string::npos) << read;
+    Quit(again);
+}
+
+}  // namespace

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "field_text_objects.h"
+#include "field_values.h"
 #include "found_set_source.h"
 #include "grid_view.h"
 #include "model/view_records.h"
 #include "neighbours.h"
 #include "objects/obj_slots.h"
 #include "rec_pos.h"
+#include "table_helpers.h"
 #include "table_object.h"
 #include "view_context.h"
 
@@ -22,7 +24,8 @@ namespace {
 // Texts of the found set's records as the view formats them.
 class FoundSetCells : public gridview::CellTextSource {
 public:
-    FoundSetCells(grid::FoundSetRecordSource* source, app::RecPosBuffer* row) : source_(source), row_(row) {}
+    FoundSetCells(DocumentRecord* doc, grid::FoundSetRecordSource* source, app::RecPosBuffer* row)
+        : doc_(doc), source_(source), row_(row) {}
     bool CellText(uint32_t field, const grid::GridRow& record, std::string* text) override {
         if (!source_->Show(record)) return false;
         char buffer[257] = {};
@@ -30,8 +33,11 @@ public:
         text->assign(buffer, static_cast<size_t>(n > 0 ? n : 0));
         return true;
     }
+    bool IsNumberField(uint32_t field) override { return schema::FldGetType(doc_, field) == schema::kTypeNumber; }
+    bool IsMemoField(uint32_t field) override { return schema::FldGetType(doc_, field) == schema::kTypeMemo; }
 
 private:
+    DocumentRecord* doc_;
     grid::FoundSetRecordSource* source_;
     app::RecPosBuffer* row_;
 };
@@ -81,7 +87,7 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     made->row = app::RecPosAllocFor(doc, 0);
     if (!made->row) return nullptr;
     made->source = std::make_unique<grid::FoundSetRecordSource>(made->row, table);
-    made->cells = std::make_unique<FoundSetCells>(made->source.get(), made->row);
+    made->cells = std::make_unique<FoundSetCells>(doc, made->source.get(), made->row);
     std::unique_ptr<grid::GridSpec> spec = grid::GridSpec::Copy(*stored);
     if (auto* records = dynamic_cast<grid::GridRecordPart*>(spec->second)) records->source = made->source.get();
     // Laying the grid out makes its scroll bars, whose creation the pane

@@ -77,6 +77,7 @@ struct TableCells : CellTextSource {
 struct TextRecord {
     int x, y;
     std::string text;
+    int fontHeight;  // of the font created last before the text
 };
 
 // The ExtTextOut records of a memory metafile, in order, at their place in
@@ -86,7 +87,7 @@ std::vector<TextRecord> TextsOf(HMETAFILE mf) {
     GetMetaFileBitsEx(mf, static_cast<UINT>(bytes.size()), bytes.data());
     auto word = [&](size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); };
     std::vector<TextRecord> texts;
-    int originX = 0, originY = 0;
+    int originX = 0, originY = 0, fontHeight = 0;
     size_t at = 18;
     while (at + 6 <= bytes.size()) {
         const uint32_t size = word(at) | static_cast<uint32_t>(word(at + 2)) << 16;
@@ -97,12 +98,15 @@ std::vector<TextRecord> TextsOf(HMETAFILE mf) {
             originX = function == META_SETWINDOWORG ? x : originX + x;  // 0x020F offsets it
             originY = function == META_SETWINDOWORG ? y : originY + y;
         }
+        if (function == META_CREATEFONTINDIRECT) fontHeight = static_cast<int16_t>(word(at + 6));
         if (function == META_EXTTEXTOUT) {
             const size_t p = at + 6;
             const int y = static_cast<int16_t>(word(p)), x = static_cast<int16_t>(word(p + 2));
             const uint16_t count = word(p + 4), options = word(p + 6);
             const size_t text = p + 8 + ((options & (ETO_CLIPPED | ETO_OPAQUE)) ? 8 : 0);
-            if (count) texts.push_back({x - originX, y - originY, std::string(reinterpret_cast<const char*>(&bytes[text]), count)});
+            if (count)
+                texts.push_back({x - originX, y - originY, std::string(reinterpret_cast<const char*>(&bytes[text]), count),
+                                 fontHeight});
         }
         at += size * 2;
     }
@@ -379,6 +383,83 @@ TEST_F(GridViewTest, CellsArePaintedAtTheirColumnsAndRowsAndZeroWidthColumnsTake
     const int visibleRows = static_cast<int>(view->PaneAt(kBodyTopLeft)->Rect().bottom -
                                              view->PaneAt(kBodyTopLeft)->Rect().top) * 15 / rowHeight;
     EXPECT_FALSE(at.count("1:" + std::to_string(visibleRows + 2)));
+}
+
+// Column titles are drawn in the heading format's font (twips, as every
+// font of the grid: the context's own font is a few twips high there), and
+// a column made over a number field is right-aligned even when the cell
+// source does not say so.
+TEST_F(GridViewTest, TitlesTakeTheHeadingFontAndNumberColumnsAlignRight) {
+    auto spec = Worksheet(&source, {1500, 900});
+    spec->first->headingFormat.fontHeight = 240;
+    static_cast<grid::GridListPart*>(spec->first)->ItemAtIndex(1)->flags |= grid::kItemKindNumber;
+    GridView* view = Host(*spec, 400, 120);
+    ASSERT_NE(view, nullptr);
+    TableCells cells;
+    view->SetCellTextSource(&cells);
+    HDC mf = CreateMetaFileA(nullptr);
+    ASSERT_NE(mf, nullptr);
+    SetTwipsMapping(mf);
+    view->PaintAsObject(mf);
+    HMETAFILE picture = CloseMetaFile(mf);
+    ASSERT_NE(picture, nullptr);
+    std::map<std::string, TextRecord> at;
+    for (const TextRecord& t : TextsOf(picture)) at.emplace(t.text, t);
+    DeleteMetaFile(picture);
+
+    const int left = 22 * 15, headerHeight = view->ColumnHeaderHeight();
+    for (const char* title : {"F1", "F2"}) {
+        SCOPED_TRACE(title);
+        ASSERT_TRUE(at.count(title)) << "no title drawn";
+        EXPECT_EQ(std::abs(at[title].fontHeight), 240) << "the heading font";
+        EXPECT_GE(at[title].y, 0);
+        EXPECT_LT(at[title].y, headerHeight) << "inside the column header";
+    }
+    EXPECT_EQ(at["F1"].x, left + 3 * 15) << "titles start 3 pixels in";
+    EXPECT_EQ(at["F2"].x, left + 1500 + 3 * 15);
+    ASSERT_TRUE(at.count("2:0"));
+    ASSERT_TRUE(at.count("1:0"));
+    EXPECT_EQ(at["1:0"].x, left + 3 * 15) << "text left-aligned";
+    EXPECT_GT(at["2:0"].x, left + 1500 + 3 * 15) << "a number column is right-aligned";
+    EXPECT_EQ(std::abs(at["1:0"].fontHeight), 160) << "cells keep the body format's font";
+}
+
+// The header's empty area carries a groove (a highlight and a shadow line
+// along it); the column headings cover it.
+TEST_F(GridViewTest, HeadingsCoverTheEmptyAreasGroove) {
+    auto spec = Worksheet(&source, {1500, 900});
+    GridView* view = Host(*spec, 400, 200);
+    ASSERT_NE(view, nullptr);
+    TableCells cells;
+    view->SetCellTextSource(&cells);
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    RECT frame{};
+    GetWindowRect(parent, &frame);
+    const uint32_t light = GetSysColor(COLOR_BTNHIGHLIGHT) & 0xFFFFFFu;
+    // Highlight pixels in a rectangle of the grid window (pixels, either
+    // byte order).
+    auto lights = [&](const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const uint32_t p =
+                    pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] & 0xFFFFFFu;
+                const uint32_t swapped = (p & 0xFF) << 16 | (p & 0xFF00) | p >> 16;
+                n += p == light || swapped == light;
+            }
+        return n;
+    };
+    const RECT columns = view->PaneAt(kColumnHeader0)->Rect();
+    const int headings = (1500 + 900) / 15;
+    ASSERT_GT(columns.right, columns.left + headings + 20);
+    EXPECT_EQ(lights(RECT{columns.left, columns.top, columns.left + headings, columns.bottom}), 0) << "the headings";
+    EXPECT_GT(lights(RECT{columns.left + headings + 1, columns.top, columns.right, columns.bottom}), 0) << "the empty area";
 }
 
 TEST_F(GridViewTest, RowsOfHeightZeroEndThePaintInsteadOfWalkingEveryRecord) {

@@ -9,6 +9,9 @@
 #include "field_text_objects.h"
 #include "field_values.h"
 #include "found_set_source.h"
+#include "grid_items.h"
+#include "grid_parts.h"
+#include "grid_pos.h"
 #include "grid_view.h"
 #include "model/view_records.h"
 #include "neighbours.h"
@@ -16,6 +19,7 @@
 #include "rec_pos.h"
 #include "table_helpers.h"
 #include "table_object.h"
+#include "trace.h"
 #include "view_context.h"
 
 namespace gridtable {
@@ -101,6 +105,45 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     return grid;
 }
 
+// Where the worksheet shows its cells, on the screen: the pane, the top-left body,
+// the row height, the edges of the visible columns and the two first scroll
+// bars (for the trace that window tests read).
+void TraceWorksheetPlaces(HWND pane, gridview::GridView& view) {
+    auto* body = static_cast<gridview::GridBodyPane*>(view.PaneAt(gridview::kBodyTopLeft));
+    grid::GridPart* columns = view.ColumnAxis();
+    grid::GridPart* rows = view.RowAxis();
+    const grid::VPos* firstColumn = body->ColumnHeader()->FirstVisible();
+    grid::VPos* firstRow = body->RowHeader()->FirstVisible();
+    if (!columns || !rows || !firstColumn || !firstRow) return;
+    const int px = view.PixelTwips();
+    RECT r = body->Rect();
+    MapWindowPoints(pane, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    RECT w{};
+    GetWindowRect(pane, &w);
+    grid::GridItem* rowItem = rows->ItemAt(*firstRow);
+    std::string text = "worksheet painted pane " + std::to_string(w.left) + " " + std::to_string(w.top) + " " +
+                       std::to_string(w.right) + " " + std::to_string(w.bottom) + " body " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                       std::to_string(r.right) + " " + std::to_string(r.bottom) + " row " +
+                       std::to_string(rowItem ? rowItem->GetExtent() / px : 0) + " columns";
+    int offset = 0;
+    std::unique_ptr<grid::VPos> at = firstColumn->Clone();
+    for (int n = 0; n < 64 && !at->AtEnd() && r.left + offset / px < r.right; ++n, at->Next()) {
+        grid::GridItem* item = columns->ItemAt(*at);
+        if (!item) break;
+        if (n == 0) text += " " + std::to_string(r.left);
+        offset += static_cast<int>(item->GetExtent());
+        text += " " + std::to_string(r.left + offset / px);
+    }
+    for (int bar : {0, 2}) {
+        RECT b{};
+        HWND h = view.ScrollBar(bar);
+        if (h && IsWindowVisible(h)) GetWindowRect(h, &b);
+        text += (bar == 0 ? " hbar " : " vbar ") + std::to_string(b.left) + " " + std::to_string(b.top) + " " +
+                std::to_string(b.right) + " " + std::to_string(b.bottom);
+    }
+    app::Trace("%s", text.c_str());
+}
+
 class ViewGrids : public app::GridServices {
 public:
     app::GridServices* next = nullptr;
@@ -134,6 +177,7 @@ int ViewGridHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam,
     }
     gridview::PaneMessage record{lparam, wparam, message, pane};
     const int answer = grid->view->Input(record);
+    if (message == WM_PAINT && app::TraceEnabled()) TraceWorksheetPlaces(pane, *grid->view);
     if (result) *result = answer;
     return answer != 0 || message == WM_PAINT ? 1 : 0;
 }

@@ -104,7 +104,12 @@ int FrameFileWindow(uint32_t id, const CommandContext& c, bool* listed) {
         return !c.Grid() || !c.InPlace();
     case 942: case 1015: case 3403: return c.view;
     case 1001: case 1002: return ViewWithRecords(c) ? !c.Embedded() && !c.Find() : 1;
-    case 1003: return c.view && !c.Find() && (q.DocumentChanged(c.document) || (c.Records() && c.Embedded()));
+    // A document made over a table counts as unchanged until it is changed
+    // (closing it asks nothing), but it has no file yet: Save writes one.
+    case 1003:
+        return c.view && !c.Find() &&
+               (q.DocumentChanged(c.document) || (c.document && !q.DocumentOnDisk(c.document)) ||
+                (c.Records() && c.Embedded()));
     case 1004: return c.view && !c.Find();
     case 1005: return ViewWithRecords(c) && (c.Find() || c.Embedded()) ? 0 : 1;
     case 1008: return c.view && !c.Blocked() && !c.Find() && (!c.InPlace() || q.LaunchState() == 2);

@@ -107,6 +107,7 @@ int CommandQueries::ViewCount(DocumentRecord* d) {
     return HandleListCount(static_cast<AHandleList*>(d->viewList));
 }
 bool CommandQueries::DocumentChanged(DocumentRecord* d) { return d && (d->changedFlags || d->calcTableChanged); }
+bool CommandQueries::DocumentOnDisk(DocumentRecord* d) { return d && d->knownOnDisk; }
 bool CommandQueries::HasMacroTable(DocumentRecord* d) { return d && (d->macros || d->oldMacroTable); }
 bool CommandQueries::MacroListEmpty(DocumentRecord* d) { return !d || !d->macros; }
 bool CommandQueries::RoutingHasNextStep(DocumentRecord* d) { return Neighbour().files->DocRoutingHasNextStep(d) != 0; }

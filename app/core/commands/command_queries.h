@@ -140,6 +140,8 @@ public:
     virtual bool UserHasDesignRight(DocumentRecord*, const void* layout);
     virtual int ViewCount(DocumentRecord*);
     virtual bool DocumentChanged(DocumentRecord*);
+    // The document has been read from or written to its file.
+    virtual bool DocumentOnDisk(DocumentRecord*);
     virtual bool HasMacroTable(DocumentRecord*);
     virtual bool MacroListEmpty(DocumentRecord*);
     virtual uint32_t DocSecondFlags(DocumentRecord*) { return 0; }

@@ -103,6 +103,11 @@ bool HasDesignRight(const DocumentRecord* doc) {
     return !list || PrivHasDesignRight(list, false);
 }
 
+// The document opens again on the view its window shows now.
+void TakeShownView(DocumentRecord* doc) {
+    if (const uint32_t shown = docsupport::DocShownViewNumber(doc)) doc->currentViewNumber = static_cast<uint16_t>(shown);
+}
+
 docrecords::DocInfo DocInfoOf(const DocumentRecord* doc, uint16_t connections) {
     docrecords::DocInfo info{};
     std::snprintf(info.path, sizeof info.path, "%s", doc->name);
@@ -158,6 +163,7 @@ int WriteSections(DocumentRecord* doc, std::vector<DocDirectoryEntry>* calcEntri
     if (s == 0) s = DocAddDirEntry(&id, 1);
     const uint16_t connections = DocGetSectionOwner(kConnection) ? 0 : doc->connectionCount;
     if (s == 0) {
+        TakeShownView(doc);
         docrecords::DocInfo info = DocInfoOf(doc, connections);
         s = docrecords::DocInfoWrite(info);
         std::memset(info.password, 0, sizeof info.password);
@@ -191,6 +197,7 @@ int WriteFlat(DocumentRecord* doc) {
     if (s == 0) s = DocWriteU32(kVersionFlatWritten);
     const DocSectionOwner* connections = DocGetSectionOwner(kConnection);
     if (s == 0) {
+        TakeShownView(doc);
         docrecords::DocInfo info = DocInfoOf(doc, connections ? 0 : doc->connectionCount);
         s = docrecords::DocInfoWrite(info);
         std::memset(info.password, 0, sizeof info.password);

@@ -88,6 +88,12 @@ HGLOBAL DocGetNthView(DocumentRecord* doc, uint32_t n) {
     return HandleOf(handle);
 }
 
+uint32_t DocShownViewNumber(DocumentRecord* doc) {
+    const app::CurrentViewContext& current = app::CurrentView();
+    if (!doc || current.document != doc || !current.layoutHandle) return 0;
+    return SavedViewNumber(doc, HandleValue(current.layoutHandle));
+}
+
 uint32_t DocViewNumber(DocumentRecord* doc, uint32_t layout) {
     app::AHandleList* list = doc && layout ? ViewList(doc) : nullptr;
     if (!list) return 0;

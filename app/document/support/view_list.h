@@ -18,6 +18,9 @@ HGLOBAL DocGetNthView(DocumentRecord* doc, uint32_t n);
 // The 1-based number of the layout (its handle's value) in the view list,
 // or 0.
 uint32_t DocViewNumber(DocumentRecord* doc, uint32_t layout);
+// The number the file being written gives the view the current window
+// shows of this document; 0 when the current window shows none of its views.
+uint32_t DocShownViewNumber(DocumentRecord* doc);
 // Frees the document's view list (not the layouts).
 void DocFreeViewList(DocumentRecord* doc);
 

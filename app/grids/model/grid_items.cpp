@@ -50,9 +50,9 @@ int FieldTypeOf(uint32_t fieldId) {
 
 uint16_t KindBitsForType(int valueType) {
     switch (valueType) {
-    case 0: return 0x100;
-    case 4: return 0x200;
-    case 6: return 0x300;
+    case 0: return kItemKindNumber;
+    case 4: return kItemKindMemo;
+    case 6: return kItemKindPicture;
     default: return 0;
     }
 }

@@ -29,7 +29,10 @@ enum : uint16_t {
     kItemFollowsLevel = 0x0010,
     kItemNoField = 0x0020,
     kItemExplicitDepth = 0x0040,
-    kItemKindBits = 0x0300,
+    kItemKindBits = 0x0300,  // the field's kind: number, memo or picture
+    kItemKindNumber = 0x0100,
+    kItemKindMemo = 0x0200,
+    kItemKindPicture = 0x0300,
     kItemTotal = 0x1000,
     kItemSummaryValue = 0x2000,
     kItemOption2 = 0x4000,

@@ -7,13 +7,19 @@
 #include <string>
 
 #include "field_text_objects.h"
+#include "field_values.h"
 #include "found_set_source.h"
+#include "grid_items.h"
+#include "grid_parts.h"
+#include "grid_pos.h"
 #include "grid_view.h"
 #include "model/view_records.h"
 #include "neighbours.h"
 #include "objects/obj_slots.h"
 #include "rec_pos.h"
+#include "table_helpers.h"
 #include "table_object.h"
+#include "trace.h"
 #include "view_context.h"
 
 namespace gridtable {
@@ -22,7 +28,8 @@ namespace {
 // Texts of the found set's records as the view formats them.
 class FoundSetCells : public gridview::CellTextSource {
 public:
-    FoundSetCells(grid::FoundSetRecordSource* source, app::RecPosBuffer* row) : source_(source), row_(row) {}
+    FoundSetCells(DocumentRecord* doc, grid::FoundSetRecordSource* source, app::RecPosBuffer* row)
+        : doc_(doc), source_(source), row_(row) {}
     bool CellText(uint32_t field, const grid::GridRow& record, std::string* text) override {
         if (!source_->Show(record)) return false;
         char buffer[257] = {};
@@ -30,8 +37,11 @@ public:
         text->assign(buffer, static_cast<size_t>(n > 0 ? n : 0));
         return true;
     }
+    bool IsNumberField(uint32_t field) override { return schema::FldGetType(doc_, field) == schema::kTypeNumber; }
+    bool IsMemoField(uint32_t field) override { return schema::FldGetType(doc_, field) == schema::kTypeMemo; }
 
 private:
+    DocumentRecord* doc_;
     grid::FoundSetRecordSource* source_;
     app::RecPosBuffer* row_;
 };
@@ -81,7 +91,7 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     made->row = app::RecPosAllocFor(doc, 0);
     if (!made->row) return nullptr;
     made->source = std::make_unique<grid::FoundSetRecordSource>(made->row, table);
-    made->cells = std::make_unique<FoundSetCells>(made->source.get(), made->row);
+    made->cells = std::make_unique<FoundSetCells>(doc, made->source.get(), made->row);
     std::unique_ptr<grid::GridSpec> spec = grid::GridSpec::Copy(*stored);
     if (auto* records = dynamic_cast<grid::GridRecordPart*>(spec->second)) records->source = made->source.get();
     // Laying the grid out makes its scroll bars, whose creation the pane
@@ -93,6 +103,45 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     grid->view->SetSpec(*grid->view->SavedSpec());
     grid->building = false;
     return grid;
+}
+
+// Where the worksheet shows its cells, on the screen: the pane, the top-left body,
+// the row height, the edges of the visible columns and the two first scroll
+// bars (for the trace that window tests read).
+void TraceWorksheetPlaces(HWND pane, gridview::GridView& view) {
+    auto* body = static_cast<gridview::GridBodyPane*>(view.PaneAt(gridview::kBodyTopLeft));
+    grid::GridPart* columns = view.ColumnAxis();
+    grid::GridPart* rows = view.RowAxis();
+    const grid::VPos* firstColumn = body->ColumnHeader()->FirstVisible();
+    grid::VPos* firstRow = body->RowHeader()->FirstVisible();
+    if (!columns || !rows || !firstColumn || !firstRow) return;
+    const int px = view.PixelTwips();
+    RECT r = body->Rect();
+    MapWindowPoints(pane, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    RECT w{};
+    GetWindowRect(pane, &w);
+    grid::GridItem* rowItem = rows->ItemAt(*firstRow);
+    std::string text = "worksheet painted pane " + std::to_string(w.left) + " " + std::to_string(w.top) + " " +
+                       std::to_string(w.right) + " " + std::to_string(w.bottom) + " body " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                       std::to_string(r.right) + " " + std::to_string(r.bottom) + " row " +
+                       std::to_string(rowItem ? rowItem->GetExtent() / px : 0) + " columns";
+    int offset = 0;
+    std::unique_ptr<grid::VPos> at = firstColumn->Clone();
+    for (int n = 0; n < 64 && !at->AtEnd() && r.left + offset / px < r.right; ++n, at->Next()) {
+        grid::GridItem* item = columns->ItemAt(*at);
+        if (!item) break;
+        if (n == 0) text += " " + std::to_string(r.left);
+        offset += static_cast<int>(item->GetExtent());
+        text += " " + std::to_string(r.left + offset / px);
+    }
+    for (int bar : {0, 2}) {
+        RECT b{};
+        HWND h = view.ScrollBar(bar);
+        if (h && IsWindowVisible(h)) GetWindowRect(h, &b);
+        text += (bar == 0 ? " hbar " : " vbar ") + std::to_string(b.left) + " " + std::to_string(b.top) + " " +
+                std::to_string(b.right) + " " + std::to_string(b.bottom);
+    }
+    app::Trace("%s", text.c_str());
 }
 
 class ViewGrids : public app::GridServices {
@@ -128,6 +177,7 @@ int ViewGridHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam,
     }
     gridview::PaneMessage record{lparam, wparam, message, pane};
     const int answer = grid->view->Input(record);
+    if (message == WM_PAINT && app::TraceEnabled()) TraceWorksheetPlaces(pane, *grid->view);
     if (result) *result = answer;
     return answer != 0 || message == WM_PAINT ? 1 : 0;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "cell_format.h"
+#include "grid_items.h"
 #include "grid_view.h"
 #include "message_box.h"
 
@@ -23,6 +25,43 @@ int PanePixel(HDC dc) {
 
 void FillTwips(HDC dc, const RECT& r, HBRUSH brush) {
     if (r.right > r.left && r.bottom > r.top) FillRect(dc, &r, brush);
+}
+
+// The font of a cell format; its height is in twips, the unit of the grid's
+// contexts (the context's own font would be a few twips high there).
+HFONT CreateFormatFont(const grid::CellFormat& format) {
+    return CreateFontA(-std::max(1, static_cast<int>(format.fontHeight)), 0, 0, 0,
+                       (format.fontStyle & 0x1) ? FW_BOLD : FW_NORMAL, (format.fontStyle & 0x2) ? 1 : 0,
+                       (format.fontStyle & 0x4) ? 1 : 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+}
+
+int TextWidth(HDC dc, const std::string& text) {
+    RECT measure{0, 0, 0, 0};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &measure, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    return measure.right - measure.left;
+}
+
+// A column title on one line in its heading format: left 3 pixels in,
+// centred or 3 pixels from the right; at the top, the middle or the bottom.
+void DrawHeadingTitle(HDC dc, const RECT& cell, const std::string& title, const grid::CellFormat& format, int px) {
+    HFONT font = CreateFormatFont(format);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetTextColor(dc, grid::IsColour(format.textColour) ? Plain(format.textColour) : GetSysColor(COLOR_BTNTEXT));
+    const int horizontal = format.fontStyle & 0x70;
+    int x = cell.left + 3 * px;
+    if (horizontal == 0x20 || horizontal == 0x40) {
+        const int width = TextWidth(dc, title);
+        x = horizontal == 0x20 ? cell.left + (cell.right - cell.left - width + 1) / 2 : cell.right - 3 * px - width;
+    }
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    const int lineHeight = tm.tmHeight + tm.tmExternalLeading;
+    int y = cell.top;
+    if (format.fontStyle & 0x0800) y = (cell.top + cell.bottom) / 2 - tm.tmHeight / 2 - px;
+    else if (format.fontStyle & 0x1000) y = cell.bottom - px * ((lineHeight - 1) / px + 2);
+    ExtTextOutA(dc, x, y, ETO_CLIPPED, &cell, title.c_str(), static_cast<UINT>(title.size()), nullptr);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
 }
 
 }  // namespace
@@ -158,6 +197,7 @@ int GridHeaderPane::PaintSelf(HDC dc) {
     std::unique_ptr<grid::VPos> at = firstVisible_->Clone();
     HPEN shadow = CreatePen(PS_SOLID, 0, GetSysColor(COLOR_BTNSHADOW));
     HGDIOBJ oldPen = SelectObject(dc, shadow);
+    HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     int offset = 0;
@@ -169,12 +209,17 @@ int GridHeaderPane::PaintSelf(HDC dc) {
         if (extent == 0 && axis_->TypeCode() == grid::kCodeRecordPart) break;
         if (extent > 0) {
             RECT cell = orientation_ == 1 ? RECT{offset, 0, offset + extent, depth} : RECT{0, offset, depth, offset + extent};
+            // A heading covers the empty area's groove; the header's outer
+            // shadow edge stays.
+            FillTwips(dc, orientation_ == 1 ? RECT{cell.left, cell.top, cell.right, cell.bottom - px}
+                                            : RECT{cell.left, cell.top, cell.right - px, cell.bottom},
+                      face);
             if (orientation_ == 1) {
                 MoveToEx(dc, cell.right - px, 0, nullptr);
                 LineTo(dc, cell.right - px, depth);
                 if (const auto* title = item->GetTitle(); title && *title) {
-                    RECT text{cell.left + 3 * px, cell.top, cell.right - 3 * px, cell.bottom};
-                    DrawTextA(dc, (*title)->c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+                    const RECT text{cell.left, cell.top, cell.right - px, cell.bottom};
+                    DrawHeadingTitle(dc, text, **title, *item->HeadingFormatFor(axis_->headingFormat), px);
                 }
             } else {
                 MoveToEx(dc, 0, cell.bottom - px, nullptr);
@@ -312,8 +357,11 @@ void GridView::DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& row, grid
         number = true;
         if (!column->substitute->empty()) text = app::UtilLoadText(kErrorMarkString).substr(0, 3);
     } else if (cells_ && field) {
-        number = cells_->IsNumberField(field);
-        memo = cells_->IsMemoField(field);
+        // A column knows its field's kind from when it was made; the source
+        // answers for the field as it is now.
+        const uint16_t kind = columnItem.flags & grid::kItemKindBits;
+        number = kind == grid::kItemKindNumber || cells_->IsNumberField(field);
+        memo = kind == grid::kItemKindMemo || cells_->IsMemoField(field);
         if (const grid::RecordPos* record = row.AsRecordPosition(); record && record->row)
             cells_->CellText(field, *record->row, &text);
     }
@@ -322,9 +370,7 @@ void GridView::DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& row, grid
     uint16_t align = number ? 0x3040 : 0x3010;
     if (format.flags & 0x10) align = static_cast<uint16_t>((format.fontStyle & 0x70) | (format.fontStyle & 0x1800) | 0x2000);
 
-    HFONT font = CreateFontA(-std::max(1, static_cast<int>(format.fontHeight)), 0, 0, 0,
-                             (format.fontStyle & 0x1) ? FW_BOLD : FW_NORMAL, (format.fontStyle & 0x2) ? 1 : 0,
-                             (format.fontStyle & 0x4) ? 1 : 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    HFONT font = CreateFormatFont(format);
     HGDIOBJ oldFont = SelectObject(dc, font);
     SetTextColor(dc, grid::IsColour(format.textColour) ? Plain(format.textColour) : 0);
     const bool fill = grid::IsColour(format.fillColour);
@@ -337,9 +383,7 @@ void GridView::DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& row, grid
     if (singleLine) {
         int tx = x + 3 * px;
         if (horizontal != 0x10 && !text.empty()) {
-            RECT measure{0, 0, 0, 0};
-            DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &measure, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-            const int textWidth = measure.right - measure.left;
+            const int textWidth = TextWidth(dc, text);
             tx = horizontal == 0x20 ? x + (cell.right - cell.left - textWidth + 1) / 2 : cell.right - 3 * px - textWidth;
         }
         TEXTMETRICA tm{};

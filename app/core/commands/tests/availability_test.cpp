@@ -192,6 +192,31 @@ TEST_F(AvailabilityTest, RowsFollowTheViewsModeKindAndDocument) {
     document.flags = 0;
 }
 
+// Save: a changed document, or one made over a table that has no file yet
+// (it counts as unchanged, so that closing it asks nothing); never in find.
+TEST_F(AvailabilityTest, SaveWritesAChangedDocumentAndOneWithoutAFile) {
+    ASSERT_TRUE(MakeViewChild(kBrowse));
+    const struct {
+        const char* what;
+        uint32_t mode;
+        uint8_t onDisk, changed;
+        int available;
+    } cases[] = {
+        {"read from its file, unchanged", kBrowse, 1, 0, 0},
+        {"read from its file, changed", kBrowse, 1, 1, 1},
+        {"made over a table, unchanged", kBrowse, 0, 0, 1},
+        {"made over a table, in find", kFind, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        views.SetMode(c.mode);
+        document.knownOnDisk = c.onDisk;
+        document.changedFlags = c.changed;
+        EXPECT_EQ(app::IsCommandAvailable(1003), c.available) << c.what;
+    }
+    document.knownOnDisk = 0;
+    document.changedFlags = 0;
+}
+
 TEST_F(AvailabilityTest, DefiningUsersNeedsTheDesignRightOfTheUsersList) {
     ASSERT_TRUE(MakeViewChild(kBrowse));
     EXPECT_EQ(app::IsCommandAvailable(1029), 0) << "a users list without the design right";

@@ -20,6 +20,8 @@
 #include "save_document.h"
 #include "table_files.h"
 #include "table_record.h"
+#include "view_context.h"
+#include "view_list.h"
 
 using namespace load_test;
 using docio::SaveDocument;
@@ -106,6 +108,44 @@ TEST_F(DocumentIo, PreviousVersionSavedFlat) {
     EXPECT_EQ(back->connectionCount, 1);
     ASSERT_EQ(SaveDocument(back, nullptr, nullptr), 0);
     EXPECT_EQ(FileStreams(path_), first);
+}
+
+// A saved document opens again on the view its window showed when it was
+// saved, in either file form; a save from another document's window keeps
+// the view the document had.
+TEST_F(DocumentIo, TheDocumentOpensAgainOnTheViewItsWindowShowed) {
+    const auto handle = [](uintptr_t v) { return reinterpret_cast<HGLOBAL>(v); };
+    DocumentRecord other{};
+    struct Case {
+        const char* what;
+        uint32_t version;
+        DocumentRecord* shownDocument;
+        uintptr_t shownLayout;
+        uint16_t reopensOn;
+    } cases[] = {
+        {"the second view shown", 0x80000136, nullptr, 9, 2},
+        {"the third view shown", 0x80000136, nullptr, 4, 3},
+        {"the flat form", 0x8000012E, nullptr, 9, 2},
+        {"another document's window", 0x80000136, &other, 9, 1},
+        {"a layout the document does not hold", 0x80000136, nullptr, 5, 1},
+        {"no view shown", 0x80000136, nullptr, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentRecord* doc = BuildDocument();
+        doc->formatVersion = c.version;
+        for (uintptr_t layout : {7, 9, 4}) ASSERT_GE(docsupport::DocAddLayout(doc, handle(layout)), 0);
+        app::CurrentViewContext& current = app::CurrentView();
+        current = app::CurrentViewContext{};
+        current.document = c.shownDocument ? c.shownDocument : doc;
+        current.layoutHandle = handle(c.shownLayout);
+        ASSERT_EQ(SaveDocument(doc, nullptr, nullptr), 0);
+        app::CurrentView() = app::CurrentViewContext{};
+        DocumentRecord* back = Load(path_);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->currentViewNumber, c.reopensOn);
+        docsupport::DocFreeViewList(doc);
+    }
 }
 
 // A path is opened as a compound file or as a flat one by what it holds.

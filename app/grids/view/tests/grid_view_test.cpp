@@ -14,6 +14,7 @@
 
 #include "app_state.h"
 #include "grid_view.h"
+#include "grid_view_fixture.h"
 #include "platform/display.h"
 #include "platform/win_gdi.h"
 #include "platform/win_metafile.h"
@@ -24,147 +25,9 @@
 #include "view_context.h"
 
 using namespace gridview;
+using namespace gridview_test;
 
 namespace {
-
-// Records 0..n-1 in order.
-struct TableSource : grid::GridRecordSource {
-    int32_t n = 0;
-    bool MoveFirst(grid::GridRow* r) override {
-        if (n == 0) return false;
-        r->record = 0;
-        return true;
-    }
-    int nexts = 0;
-    bool MoveNext(grid::GridRow* r) override {
-        ++nexts;
-        if (static_cast<int32_t>(r->record) + 1 >= n) return false;
-        ++r->record;
-        return true;
-    }
-    bool MovePrev(grid::GridRow* r) override {
-        if (r->record == 0) return false;
-        --r->record;
-        return true;
-    }
-    bool MoveLast(grid::GridRow* r) override {
-        if (n == 0) return false;
-        r->record = static_cast<uint64_t>(n - 1);
-        return true;
-    }
-    int32_t Skip(grid::GridRow* r, int32_t k) override {
-        const int64_t to = std::clamp<int64_t>(static_cast<int64_t>(r->record) + k, 0, n - 1);
-        const int32_t done = static_cast<int32_t>(to - static_cast<int64_t>(r->record));
-        r->record = static_cast<uint64_t>(to);
-        return done;
-    }
-    int CompareMain(const grid::GridRow& later, const grid::GridRow& earlier) override {
-        return static_cast<int>(static_cast<int64_t>(later.record) - static_cast<int64_t>(earlier.record));
-    }
-    bool IsGroupBoundary(const grid::GridRow&, uint32_t) override { return false; }
-    int32_t KnownCount() override { return n; }
-};
-
-// Field f of record r reads "f:r"; field 3 holds numbers.
-struct TableCells : CellTextSource {
-    bool CellText(uint32_t field, const grid::GridRow& record, std::string* text) override {
-        *text = std::to_string(field) + ":" + std::to_string(record.record);
-        return true;
-    }
-    bool IsNumberField(uint32_t field) override { return field == 3; }
-};
-
-struct TextRecord {
-    int x, y;
-    std::string text;
-};
-
-// The ExtTextOut records of a memory metafile, in order, at their place in
-// the picture (the window origin the records moved taken off).
-std::vector<TextRecord> TextsOf(HMETAFILE mf) {
-    std::vector<uint8_t> bytes(GetMetaFileBitsEx(mf, 0, nullptr));
-    GetMetaFileBitsEx(mf, static_cast<UINT>(bytes.size()), bytes.data());
-    auto word = [&](size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); };
-    std::vector<TextRecord> texts;
-    int originX = 0, originY = 0;
-    size_t at = 18;
-    while (at + 6 <= bytes.size()) {
-        const uint32_t size = word(at) | static_cast<uint32_t>(word(at + 2)) << 16;
-        const uint16_t function = word(at + 4);
-        if (size < 3) break;
-        if (function == META_SETWINDOWORG || function == 0x020F) {
-            const int y = static_cast<int16_t>(word(at + 6)), x = static_cast<int16_t>(word(at + 8));
-            originX = function == META_SETWINDOWORG ? x : originX + x;  // 0x020F offsets it
-            originY = function == META_SETWINDOWORG ? y : originY + y;
-        }
-        if (function == META_EXTTEXTOUT) {
-            const size_t p = at + 6;
-            const int y = static_cast<int16_t>(word(p)), x = static_cast<int16_t>(word(p + 2));
-            const uint16_t count = word(p + 4), options = word(p + 6);
-            const size_t text = p + 8 + ((options & (ETO_CLIPPED | ETO_OPAQUE)) ? 8 : 0);
-            if (count) texts.push_back({x - originX, y - originY, std::string(reinterpret_cast<const char*>(&bytes[text]), count)});
-        }
-        at += size * 2;
-    }
-    return texts;
-}
-
-std::unique_ptr<grid::GridSpec> Worksheet(TableSource* source, std::vector<uint32_t> widths) {
-    std::vector<std::pair<uint32_t, std::string>> columns;
-    for (size_t i = 0; i < widths.size(); ++i) columns.emplace_back(static_cast<uint32_t>(i + 1), "F" + std::to_string(i + 1));
-    grid::ColumnMeasure measure;
-    auto spec = std::make_unique<grid::GridSpec>(columns, measure, source);
-    auto* list = static_cast<grid::GridListPart*>(spec->first);
-    size_t i = 0;
-    for (grid::GridItem* item : list->items) item->SetExtent(widths[i++]);
-    return spec;
-}
-
-class GridViewTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("VELLOMAR_DISPLAY", "headless", 1);
-        platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
-        savedTwips_ = app::ScreenTwipsPerPixel();
-        app::ScreenTwipsPerPixel() = 15;
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "GridViewTestParent";
-        RegisterClassA(&wc);
-        parent = CreateWindowExA(0, "GridViewTestParent", "grid", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 500,
-                                 nullptr, nullptr, nullptr, nullptr);
-        source.n = 40;
-        // The grids read their preferences by names in the language bundle.
-        const char* build = std::getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        savedResources_ = app::App().resources;
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
-        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
-    }
-    void TearDown() override {
-        if (app::App().resources) FreeLibrary(app::App().resources);
-        app::App().resources = savedResources_;
-        platform::SetMessageClock(nullptr);
-        platform::ResetWindowManager();
-        app::ScreenTwipsPerPixel() = savedTwips_;
-    }
-    // A grid window of the given client size showing `spec`.
-    GridView* Host(const grid::GridSpec& spec, int width = 400, int height = 300) {
-        GridView* view = GridHostCreate(parent, spec);
-        if (!view) return nullptr;
-        window = view->HostWindow();
-        SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
-        ShowWindow(window, SW_SHOW);
-        platform::PumpPendingMessages();
-        return view;
-    }
-    static RECT R(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
-
-    HWND parent = nullptr, window = nullptr;
-    TableSource source;
-    int savedTwips_ = 15;
-    HINSTANCE savedResources_ = nullptr;
-};
 
 bool Same(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -379,6 +242,83 @@ TEST_F(GridViewTest, CellsArePaintedAtTheirColumnsAndRowsAndZeroWidthColumnsTake
     const int visibleRows = static_cast<int>(view->PaneAt(kBodyTopLeft)->Rect().bottom -
                                              view->PaneAt(kBodyTopLeft)->Rect().top) * 15 / rowHeight;
     EXPECT_FALSE(at.count("1:" + std::to_string(visibleRows + 2)));
+}
+
+// Column titles are drawn in the heading format's font (twips, as every
+// font of the grid: the context's own font is a few twips high there), and
+// a column made over a number field is right-aligned even when the cell
+// source does not say so.
+TEST_F(GridViewTest, TitlesTakeTheHeadingFontAndNumberColumnsAlignRight) {
+    auto spec = Worksheet(&source, {1500, 900});
+    spec->first->headingFormat.fontHeight = 240;
+    static_cast<grid::GridListPart*>(spec->first)->ItemAtIndex(1)->flags |= grid::kItemKindNumber;
+    GridView* view = Host(*spec, 400, 120);
+    ASSERT_NE(view, nullptr);
+    TableCells cells;
+    view->SetCellTextSource(&cells);
+    HDC mf = CreateMetaFileA(nullptr);
+    ASSERT_NE(mf, nullptr);
+    SetTwipsMapping(mf);
+    view->PaintAsObject(mf);
+    HMETAFILE picture = CloseMetaFile(mf);
+    ASSERT_NE(picture, nullptr);
+    std::map<std::string, TextRecord> at;
+    for (const TextRecord& t : TextsOf(picture)) at.emplace(t.text, t);
+    DeleteMetaFile(picture);
+
+    const int left = 22 * 15, headerHeight = view->ColumnHeaderHeight();
+    for (const char* title : {"F1", "F2"}) {
+        SCOPED_TRACE(title);
+        ASSERT_TRUE(at.count(title)) << "no title drawn";
+        EXPECT_EQ(std::abs(at[title].fontHeight), 240) << "the heading font";
+        EXPECT_GE(at[title].y, 0);
+        EXPECT_LT(at[title].y, headerHeight) << "inside the column header";
+    }
+    EXPECT_EQ(at["F1"].x, left + 3 * 15) << "titles start 3 pixels in";
+    EXPECT_EQ(at["F2"].x, left + 1500 + 3 * 15);
+    ASSERT_TRUE(at.count("2:0"));
+    ASSERT_TRUE(at.count("1:0"));
+    EXPECT_EQ(at["1:0"].x, left + 3 * 15) << "text left-aligned";
+    EXPECT_GT(at["2:0"].x, left + 1500 + 3 * 15) << "a number column is right-aligned";
+    EXPECT_EQ(std::abs(at["1:0"].fontHeight), 160) << "cells keep the body format's font";
+}
+
+// The header's empty area carries a groove (a highlight and a shadow line
+// along it); the column headings cover it.
+TEST_F(GridViewTest, HeadingsCoverTheEmptyAreasGroove) {
+    auto spec = Worksheet(&source, {1500, 900});
+    GridView* view = Host(*spec, 400, 200);
+    ASSERT_NE(view, nullptr);
+    TableCells cells;
+    view->SetCellTextSource(&cells);
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    RECT frame{};
+    GetWindowRect(parent, &frame);
+    const uint32_t light = GetSysColor(COLOR_BTNHIGHLIGHT) & 0xFFFFFFu;
+    // Highlight pixels in a rectangle of the grid window (pixels, either
+    // byte order).
+    auto lights = [&](const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const uint32_t p =
+                    pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] & 0xFFFFFFu;
+                const uint32_t swapped = (p & 0xFF) << 16 | (p & 0xFF00) | p >> 16;
+                n += p == light || swapped == light;
+            }
+        return n;
+    };
+    const RECT columns = view->PaneAt(kColumnHeader0)->Rect();
+    const int headings = (1500 + 900) / 15;
+    ASSERT_GT(columns.right, columns.left + headings + 20);
+    EXPECT_EQ(lights(RECT{columns.left, columns.top, columns.left + headings, columns.bottom}), 0) << "the headings";
+    EXPECT_GT(lights(RECT{columns.left + headings + 1, columns.top, columns.right, columns.bottom}), 0) << "the empty area";
 }
 
 TEST_F(GridViewTest, RowsOfHeightZeroEndThePaintInsteadOfWalkingEveryRecord) {

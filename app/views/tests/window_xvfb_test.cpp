@@ -4,6 +4,7 @@
 // frame) and Alt+F4 then ends the program with 0.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +164,54 @@ TEST_F(ViewWindowOnXvfb, ShiftF10AndTheMenuKeyShowTheViewsContextMenu) {
         EXPECT_LE(at.second - pane.top, 4) << key << ": not at the pane's corner: " << *shown;
         ASSERT_EQ(x.Key("Escape"), 0);
     }
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// A right click on the status bar or on the icon bar shows the menu of the
+// bars, where a letter hides or shows a bar; the View menu's Bars pop-up
+// does the same.
+TEST_F(ViewWindowOnXvfb, TheBarsMenuOfTheStatusBarAndTheIconBarHidesAndShowsThem) {
+    DrivenProgram program;
+    ScreenRect frame{};
+    ASSERT_TRUE(StartOnOrders(program, &frame)) << "the frame did not come up";
+    const auto iconBarLine = program.WaitLine("icon bar at");
+    ASSERT_TRUE(iconBarLine) << "no icon bar";
+    ScreenRect iconBar{};
+    ASSERT_EQ(std::sscanf(iconBarLine->c_str(), "icon bar at %ld %ld %ld %ld", &iconBar.left, &iconBar.top,
+                          &iconBar.right, &iconBar.bottom), 4);
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(program.WaitLine("view pane painted"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    // The status bar runs along the frame's bottom, inside its border; the
+    // icon bar's right end is past its icons.
+    const std::pair<long, long> onStatusBar{(frame.left + frame.right) / 2, frame.bottom - 10};
+    const std::pair<long, long> onIconBar{iconBar.right - 20, (iconBar.top + iconBar.bottom) / 2};
+    const struct {
+        std::pair<long, long> at;
+        const char* key;
+        const char* answer;
+    } steps[] = {
+        {onStatusBar, "i", "icon bar hidden"},
+        {onStatusBar, "i", "icon bar shown"},
+        {onIconBar, "s", "status bar hidden"},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        program.Drain();
+        const auto [px, py] = step.at;
+        ASSERT_EQ(x.Tool({"mousemove", std::to_string(px), std::to_string(py), "click", "3"}), 0);
+        auto shown = program.WaitLine("context menu");
+        ASSERT_TRUE(shown) << "no menu at " << px << " " << py << " before " << step.answer;
+        EXPECT_EQ(MenuShown(*shown), std::pair(std::string("context menu 26412"), std::pair(px, py)));
+        ASSERT_EQ(x.Key(step.key), 0);
+        EXPECT_TRUE(program.WaitLine(step.answer)) << step.answer;
+    }
+    // The View menu's Bars pop-up is live too: the status bar comes back.
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    for (const char* key : {"alt+v", "a", "s"}) ASSERT_EQ(x.Key(key), 0);
+    EXPECT_TRUE(program.WaitLine("status bar shown")) << "View > Bars > Status Bar did nothing";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));

@@ -4,6 +4,7 @@
 // frame) and Alt+F4 then ends the program with 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "orders_on_xvfb.h"
 #include "platform/testing/test_paths.h"
@@ -212,6 +214,57 @@ TEST_F(ViewWindowOnXvfb, TheBarsMenuOfTheStatusBarAndTheIconBarHidesAndShowsThem
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     for (const char* key : {"alt+v", "a", "s"}) ASSERT_EQ(x.Key(key), 0);
     EXPECT_TRUE(program.WaitLine("status bar shown")) << "View > Bars > Status Bar did nothing";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// Two tables open in two cascaded document windows of one size. The first,
+// made current again by a click on its title, shows its view tab bar above
+// its form as the other does (its bar was laid out only while another
+// window was current, so its form filled the window and the tabs never
+// showed).
+TEST_F(ViewWindowOnXvfb, AWindowMadeCurrentAgainShowsItsViewTabs) {
+    const std::string second = (home / "data" / "OTHER.DBF").string();
+    ASSERT_EQ(RunPython("second.py", kOrdersWriter, second), 0);
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table, second}, Environment()));
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    // The last pane painted is the second window's (current); the last one
+    // painted elsewhere is the first window's, where the frame settled.
+    // (Forms only: a worksheet's grid paints too, traced with "grid".)
+    std::vector<ScreenRect> panes;
+    while (auto line = program.WaitLine("view pane painted", std::chrono::seconds(panes.empty() ? 20 : 2)))
+        if (line->find(" grid ") == std::string::npos) panes.push_back(RectOf(*line, "view pane painted"));
+    ASSERT_FALSE(panes.empty()) << "nothing painted";
+    // Cascaded: the first window lies left of the second.
+    const long firstLeft = std::min_element(panes.begin(), panes.end(), [](const ScreenRect& a, const ScreenRect& b) {
+                               return a.left < b.left;
+                           })->left;
+    const auto last = [&](bool first) {
+        return *std::find_if(panes.rbegin(), panes.rend(), [&](const ScreenRect& r) { return (r.left == firstLeft) == first; });
+    };
+    ASSERT_TRUE(std::any_of(panes.begin(), panes.end(), [&](const ScreenRect& r) { return r.left != firstLeft; }));
+    const ScreenRect firstPane = last(true);
+    const long withTabs = last(false).height();
+    // The first window's title bar lies just above its pane, clear of the
+    // second window cascaded below it.
+    const long px = firstPane.left + 60, py = firstPane.top - 8;
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(px), std::to_string(py), "click", "1"}), 0);
+    long first = -1;
+    std::string seen;
+    while (auto line = program.WaitLine("view pane painted", std::chrono::seconds(5))) {
+        seen += *line + "\n";
+        if (line->find(" grid ") != std::string::npos) continue;
+        const ScreenRect pane = RectOf(*line, "view pane painted");
+        if (pane.left != firstPane.left) continue;  // the second window's
+        first = pane.height();
+        if (first == withTabs) break;
+    }
+    EXPECT_EQ(first, withTabs) << "the first window's form lies over its tab bar; clicked " << px << " " << py
+                               << ", painted:\n" << seen;
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));

@@ -11,6 +11,7 @@
 #include "standard_menu_names.h"
 #include "status_source.h"
 #include "status_state.h"
+#include "view_modes.h"
 
 namespace status {
 
@@ -64,6 +65,8 @@ std::string StatusCommandHelpText(int id, const char* given) {
         StatusString(kRecentFormat, format, sizeof format);
         app::PrefGetString(id - kRecentPrefOffset, "", file, sizeof file);
         std::snprintf(text, sizeof text, format, file);
+    } else if (id >= static_cast<int>(app::kCmdFirstViewNumber) && id <= static_cast<int>(app::kCmdLastViewNumber)) {
+        StatusString(static_cast<int>(app::kCmdFirstViewNumber), text, sizeof text);  // one prompt for every view
     } else {
         StatusString(id, text, sizeof text);
     }

@@ -136,6 +136,7 @@ TEST_F(CaptionHelpTest, TheCommonMenuCommandsHavePrompts) {
         4405, 4416, 4406, 4407, 3403, 4413, 4411, 4410, 4409, 4412, 4401, 4414, 4403,      // Records
         4419, 4404, 4399, 4398, 4408, 4417,
         1901, 2015, 2016,                                                                  // Window
+        4701, 4702, 4799,                                                                  // Views
     };
     for (int id : kCommands) {
         const std::string prompt = StatusCommandHelpText(id, nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app_state.h"
+#include "flow_menu.h"
 #include "platform/win_gdi.h"
 #include "platform/win_mdi.h"
 #include "preferences.h"
@@ -67,6 +68,8 @@ std::string StatusCommandHelpText(int id, const char* given) {
         std::snprintf(text, sizeof text, format, file);
     } else if (id >= static_cast<int>(app::kCmdFirstViewNumber) && id <= static_cast<int>(app::kCmdLastViewNumber)) {
         StatusString(static_cast<int>(app::kCmdFirstViewNumber), text, sizeof text);  // one prompt for every view
+    } else if (id >= app::kFlowMenuFirstCommand && id < app::kFlowMenuFirstCommand + app::kFlowMenuMaxItems) {
+        StatusString(app::kFlowMenuFirstCommand, text, sizeof text);  // one prompt for every exchange flow
     } else {
         StatusString(id, text, sizeof text);
     }

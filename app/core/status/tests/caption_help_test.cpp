@@ -137,6 +137,7 @@ TEST_F(CaptionHelpTest, TheCommonMenuCommandsHavePrompts) {
         4419, 4404, 4399, 4398, 4408, 4417,
         1901, 2015, 2016,                                                                  // Window
         4701, 4702, 4799,                                                                  // Views
+        4650, 4651, 4689,                                                                  // exchange flows
     };
     for (int id : kCommands) {
         const std::string prompt = StatusCommandHelpText(id, nullptr);

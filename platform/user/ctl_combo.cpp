@@ -101,8 +101,8 @@ void Create(HWND w, Combo& c, const CREATESTRUCTA& cs) {
 
 // A drop-down combo is only as high as its face: the height its owner gives
 // it on a move or resize is the face and the dropped list together, and the
-// list takes the rest (a window left that high would stand, unpainted, over
-// whatever lies below the face and drop its list far below it).
+// list takes the rest (a combo left that high drops its list far below its
+// face).
 void KeepFaceHeight(Combo& c, WINDOWPOS& pos) {
     if (pos.flags & SWP_NOSIZE || c.faceHeight <= 0 || pos.cy == c.faceHeight) return;
     if (pos.cy > c.faceHeight) c.droppedHeight = std::max(pos.cy - c.faceHeight, c.minDroppedHeight);

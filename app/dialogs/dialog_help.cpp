@@ -57,6 +57,8 @@ public:
     void DlgProgressClose() override { ::DlgProgressClose(); }
     // The status bar along the bottom of the main window.
     int StatusBarGetHeight() override { return status::StatusBarGetHeight(); }
+    bool StatusBarShown() override { return status::StatusBarShown(); }
+    void StatusBarSetShown(bool shown) override { status::StatusBarSetShown(shown); }
     void StatusBarSysColorChange() override { status::StatusBarSysColorChange(); }
     // Menu and icon-bar help in the main window's caption.
     int StatusCaptionHelpClear() override { return status::StatusCaptionHelpClear(); }

@@ -438,6 +438,30 @@ private:
         return keysDown_.insert(code).second || key.repeat;
     }
 
+    // A window closed while it had the keyboard (Alt+F4 on a dialog): SDL
+    // lets go of the keys held then, in that window's name, and presses them
+    // again for the window that gets the keyboard next. Those presses are the
+    // same held keys, not new ones: an Alt let go after F4 must not read as
+    // Alt pressed and released alone (the menu bar selected).
+    void NoteKeyForReplay(const SDL_KeyboardEvent& key, Event& out) {
+        const SDL_Scancode code = key.keysym.scancode;
+        if (key.type == SDL_KEYUP) {
+            if (key.windowID && !windows_.count(key.windowID)) {
+                releasedByClose_.insert(code);
+            } else {
+                releasedByClose_.clear();
+                replaying_ = false;
+            }
+            return;
+        }
+        if (replaying_ && !key.repeat && releasedByClose_.erase(code)) {
+            out.held = true;
+            return;
+        }
+        releasedByClose_.clear();
+        replaying_ = false;
+    }
+
     static void Draw(Window& w) {
         SDL_RenderClear(w.renderer);
         SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
@@ -468,6 +492,7 @@ private:
             return out.wheel != 0;
         case SDL_KEYDOWN: case SDL_KEYUP:
             if (!TrackKey(e.key)) return false;
+            NoteKeyForReplay(e.key, out);
             out.kind = e.type == SDL_KEYDOWN ? Event::KeyDown : Event::KeyUp;
             out.window = e.key.windowID;
             out.virtualKey = VirtualKey(e.key.keysym.sym);
@@ -504,6 +529,7 @@ private:
                     return false;
                 }
                 if (Overtaken(out.window, true)) return false;
+                replaying_ = !releasedByClose_.empty();
                 out.kind = Event::FocusGained;
                 desktopFocus_ = out.window;
                 return true;
@@ -527,6 +553,8 @@ private:
 
     std::map<uint32_t, Window> windows_;
     std::set<SDL_Scancode> keysDown_;
+    std::set<SDL_Scancode> releasedByClose_;  // let go by SDL as their window closed
+    bool replaying_ = false;  // a window just got the keyboard after such a close
     std::set<uint32_t> passive_;  // shown by ShowInactive: never given the keyboard
     std::vector<uint32_t> topmost_;  // kept in front of the others, bottom first
     std::map<int, SDL_Cursor*> cursors_;  // system shapes by IDC_* id, and pictures

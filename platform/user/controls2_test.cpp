@@ -533,4 +533,33 @@ TEST_F(ComboKeysTest, DroppedWidthWidensTheList) {
     EXPECT_EQ(SendMessageA(c, CB_SETDROPPEDWIDTH, 50, 0), 200);  // never narrower than the combo
 }
 
+// A tool bar places its combo with the face and the list's height together,
+// as it did at creation: the combo stays as high as its face and its list
+// drops right below it, as high as the rest.
+TEST_F(ComboKeysTest, AHeightGivenLaterIsTheFaceAndTheDroppedList) {
+    for (DWORD style : {CBS_DROPDOWNLIST, CBS_DROPDOWN}) {
+        HWND c = MakeCombo(style);
+        RECT face;
+        GetWindowRect(c, &face);
+        const int faceHeight = face.bottom - face.top;
+        ASSERT_LT(faceHeight, 60) << style;
+        for (int height : {300, 160}) {
+            SetWindowPos(c, nullptr, 20, 12, 220, height, SWP_NOZORDER | SWP_NOACTIVATE);
+            RECT r;
+            GetWindowRect(c, &r);
+            EXPECT_EQ(r.bottom - r.top, faceHeight) << style << " " << height;
+            EXPECT_EQ(r.right - r.left, 220) << style;
+            SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+            HWND list = FindWindowExA(nullptr, nullptr, "LISTBOX", nullptr);
+            ASSERT_NE(list, nullptr);
+            RECT lr;
+            GetWindowRect(list, &lr);
+            EXPECT_EQ(lr.top, r.bottom) << style << " " << height;
+            EXPECT_EQ(lr.bottom - lr.top, height - faceHeight) << style << " " << height;
+            SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
+        }
+        DestroyWindow(c);
+    }
+}
+
 }  // namespace

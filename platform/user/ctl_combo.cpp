@@ -22,6 +22,7 @@ struct Combo {
     HWND list = nullptr;
     int faceHeight = 0;
     int droppedHeight = 0;
+    int minDroppedHeight = 0;
     bool dropped = false;
     int selectionWhenDropped = -1;
     bool announced = false;  // CBN_SELCHANGE already sent during this drop-down
@@ -79,7 +80,8 @@ void Create(HWND w, Combo& c, const CREATESTRUCTA& cs) {
     if (old) SelectObject(dc, old);
     ReleaseDC(w, dc);
     c.faceHeight = tm.tmHeight + 8;
-    c.droppedHeight = std::max(cs.cy - c.faceHeight, tm.tmHeight * 4);
+    c.minDroppedHeight = tm.tmHeight * 4;
+    c.droppedHeight = std::max(cs.cy - c.faceHeight, c.minDroppedHeight);
     auto id = [](int n) { return reinterpret_cast<HMENU>(static_cast<intptr_t>(n)); };
     if (HasEdit(w))
         c.edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 2, 2, cs.cx - 4 - (ComboKind(w) == CBS_SIMPLE ? 0 : c.faceHeight),
@@ -95,6 +97,16 @@ void Create(HWND w, Combo& c, const CREATESTRUCTA& cs) {
         SetReportTarget(c.list, w);
         SetWindowPos(w, nullptr, 0, 0, cs.cx, c.faceHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+// A drop-down combo is only as high as its face: the height its owner gives
+// it on a move or resize is the face and the dropped list together, and the
+// list takes the rest (a combo left that high drops its list far below its
+// face).
+void KeepFaceHeight(Combo& c, WINDOWPOS& pos) {
+    if (pos.flags & SWP_NOSIZE || c.faceHeight <= 0 || pos.cy == c.faceHeight) return;
+    if (pos.cy > c.faceHeight) c.droppedHeight = std::max(pos.cy - c.faceHeight, c.minDroppedHeight);
+    pos.cy = c.faceHeight;
 }
 
 void DropList(HWND w, Combo& c, bool show) {
@@ -454,6 +466,9 @@ LRESULT CALLBACK ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
         char buffer[1024];
         return GetComboText(*c, sizeof buffer, buffer);
     }
+    case WM_WINDOWPOSCHANGING:
+        if (ComboKind(w) != CBS_SIMPLE) KeepFaceHeight(*c, *reinterpret_cast<WINDOWPOS*>(lParam));
+        return DefWindowProcA(w, message, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: PaintCombo(w, *c); return 0;
     default: return ComboMessage(w, *c, message, wParam, lParam);

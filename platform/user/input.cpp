@@ -221,9 +221,9 @@ void MouseButton(Window* top, POINT screen, int button, bool down) {
                   MAKELPARAM(screen.x, screen.y), hit);
 }
 
-void KeyInput(int vk, bool down) {
+void KeyInput(int vk, bool down, bool held) {
     InputState& s = S();
-    bool wasDown = s.keys[vk & 0xff] & 0x80;
+    bool wasDown = (s.keys[vk & 0xff] & 0x80) || (down && held);
     SetKey(vk, down);
     int neutral = vk;
     if (vk == VK_LSHIFT || vk == VK_RSHIFT) neutral = VK_SHIFT;
@@ -320,7 +320,7 @@ void DeliverDisplayEvent(const display::Event& e) {
                       MAKELPARAM(screen.x, screen.y), HTCLIENT);
         break;
     }
-    case Event::KeyDown: case Event::KeyUp: KeyInput(e.virtualKey, e.kind == Event::KeyDown); break;
+    case Event::KeyDown: case Event::KeyUp: KeyInput(e.virtualKey, e.kind == Event::KeyDown, e.held); break;
     case Event::Text: TextInput(e.text); break;
     case Event::Resized:
         if (top)

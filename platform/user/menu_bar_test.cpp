@@ -229,6 +229,13 @@ TEST_F(MenuBarTest, KeyboardSelectsTheBarAndOpensItsMenus) {
     Reset();
     Keys({{VK_LCONTROL, true}, {kAlt, true}, {kAlt, false}, {VK_LCONTROL, false}});
     EXPECT_EQ(Notes(), Notes_{});
+    // An Alt given again as held (the window that had the keyboard closed
+    // during Alt+F4), then let go, is no menu key either.
+    Reset();
+    QueueKey(kAlt, true, top, true);
+    platform::PumpPendingMessages();
+    Keys({{kAlt, false}});
+    EXPECT_EQ(Notes(), Notes_{});
 }
 
 // Escape closes the File menu and leaves the bar selected; Alt pressed

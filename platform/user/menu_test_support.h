@@ -30,11 +30,13 @@ inline bool RunMenuScript(UINT message, WPARAM wParam) {
     return true;
 }
 
-// Input as the display would give it, not yet delivered.
-inline void QueueKey(int vk, bool down, HWND top = GetActiveWindow()) {
+// Input as the display would give it, not yet delivered; `held`: a key
+// given again to a window that just got the keyboard.
+inline void QueueKey(int vk, bool down, HWND top = GetActiveWindow(), bool held = false) {
     platform::display::Event e;
     e.kind = down ? platform::display::Event::KeyDown : platform::display::Event::KeyUp;
     e.virtualKey = vk;
+    e.held = held;
     e.window = platform::DisplayWindowId(top);
     platform::display::InjectEvent(e);
 }

@@ -444,6 +444,20 @@ LONG IconBarMakeUserBar() {
     return bar;
 }
 
+bool IconBarIsMainBarVisible() {
+    IconBarManager* m = IconBars();
+    return m && m->mainBar && BarVisible(m->windows[kIconMain], m->mainBar);
+}
+
+void IconBarSetMainWanted(bool wanted) {
+    PrefSetInt(kPrefIconBar, wanted ? 1 : 0);
+    IconBarManager* m = IconBars();
+    if (!m || !m->mainBar || !m->windows[kIconMain]) return;
+    // Showing takes the current context's set; hiding only hides.
+    if (wanted && m->contextCode != 0) IconBarSelectContext(CurrentMode());
+    else if (!wanted) Send(m->windows[kIconMain], kIbmHideBar, static_cast<WPARAM>(m->mainBar));
+}
+
 bool IconBarIsBarVisible(int which) {
     IconBarManager* m = IconBars();
     if (!m) return false;

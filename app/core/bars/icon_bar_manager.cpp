@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app_services.h"
 #include "app_state.h"
@@ -182,7 +183,20 @@ LONG FillSetNames(SetNames* names) {
 
 IconBarManager* IconBars() { return Record().get(); }
 
-void IconBarSetDockArea(const RECT& area) { FrameDockArea() = DockArea{true, area}; }
+void IconBarSetDockArea(const RECT& area) {
+    const DockArea before = FrameDockArea();
+    FrameDockArea() = DockArea{true, area};
+    if (before.set && std::memcmp(&before.rect, &area, sizeof area) == 0) return;
+    // Docked bars span the area: a wider or narrower frame stretches them.
+    IconBarManager* m = IconBars();
+    if (!m || !m->windows[kIconMain]) return;
+    HWND main = m->windows[kIconMain];
+    std::vector<LONG> bars;
+    if (m->mainBar) bars.push_back(m->mainBar);
+    for (const ExtraIconBar& e : m->extraBars) bars.push_back(e.bar);
+    for (LONG bar : bars)
+        if (iconbar::BarVisible(main, bar)) Send(main, kIbmBarApplied, static_cast<WPARAM>(bar));
+}
 
 bool IconBarManagerCreate() {
     if (Record()) return true;

@@ -139,6 +139,10 @@ void IconBarNextSet();
 void IconBarToggleDrawing();
 void IconBarShowPendingDrawing();
 bool IconBarIsBarVisible(int which);
+// Whether the main icon bar is shown; whether the user wants it (kept in the
+// preferences), the bar following at once.
+bool IconBarIsMainBarVisible();
+void IconBarSetMainWanted(bool wanted);
 void IconBarAdjustClientRect(RECT* rect);
 // The same for the main bar when it is shown docked (the frame's layout
 // leaves it its room as it does the extra bars').

@@ -178,6 +178,9 @@ LRESULT CChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MDIACTIVATE: {
         const bool activated = reinterpret_cast<HWND>(lParam) == m_hWnd;
+        // The tab bar is laid out for the current view only: a window that
+        // becomes current gets its bar shown and placed at the next idle time.
+        if (activated && ::GetDlgItem(m_hWnd, kViewTabBarId)) App().idle.viewTabBar = true;
         if (CWnd* frame = GetMDIFrame())
             ::SendMessageA(frame->m_hWnd, WM_USER + 1, 0, reinterpret_cast<LPARAM>(activated ? m_hWnd : nullptr));
         break;

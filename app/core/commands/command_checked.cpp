@@ -76,12 +76,12 @@ int IsCommandChecked(uint32_t id) {
     case 1046: return DockedAt(CBRS_ALIGN_BOTTOM);
     case 1047: return q.ToolBarFloating();
     case 1330: return RecordViewInDesign(c) && c.Option(0x0001);
-    case 1529: return c.document ? c.DocFlag(0x0040) : q.StatusBarShown();
-    case 1530:
-        if (!q.ToolBarVisible()) return 0;
-        return c.document ? (q.DocSecondFlags(c.document) & 0x0002) != 0 : 1;
+    // The bars are the program's, shown or hidden for every document: the
+    // check is what the user sees.
+    case 1529: return q.StatusBarShown();
+    case 1530: return q.ToolBarVisible();
     case 1531: return c.view && c.instance && c.document && !c.DocFlag(0x0100);
-    case 1538: return q.IconBarIsUserBarVisible();
+    case 1538: return q.IconBarIsMainBarVisible();
     case 1542: return q.IconBarIsBarVisible(0);
     case 1543: return q.IconBarIsBarVisible(1);
     case 3405: return RecordViewInDesign(c) && c.Option(0x0080);

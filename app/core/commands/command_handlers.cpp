@@ -22,8 +22,8 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {1279, 1279},   // script editor
     {1359, 1359},   // script debugger
     {1504, 1504},   // property panel window
-    {1529, 1533},   // status bar, button bar, view tabs, all bars
-    {1538, 1542},   // icon bar, property panel, icon-bar manager
+    {1531, 1533},   // view tabs, all bars
+    {1539, 1542},   // property panel, icon-bar manager
     {1616, 1617},   // groupware database
     {1620, 1620},   // open an in-place document in its own window
     {2005, 2005},   // help of the suite

@@ -42,6 +42,8 @@ void InstallCommandQueries(CommandQueries* queries) { installedQueries = queries
 
 bool CommandQueries::IconBarIsBarVisible(int which) { return app::IconBarIsBarVisible(which); }
 bool CommandQueries::IconBarIsUserBarVisible() { return app::IconBarIsUserBarVisible(); }
+bool CommandQueries::IconBarIsMainBarVisible() { return app::IconBarIsMainBarVisible(); }
+bool CommandQueries::StatusBarShown() { return Neighbour().dialogs->StatusBarShown(); }
 
 uint32_t CommandQueries::ToolBarAlignment() {
     const ASmartButtBar* bar = MainToolBar();

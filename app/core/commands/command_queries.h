@@ -165,11 +165,12 @@ public:
     virtual uint32_t ToolBarAlignment();
     virtual bool ToolBarFloating();
     virtual bool ToolBarVisible();
-    virtual bool StatusBarShown() { return false; }
+    virtual bool StatusBarShown();
     virtual int StatusBarFlags() { return 0; }
     // The icon bars (none without the icon-bar manager).
     virtual bool IconBarIsBarVisible(int which);
     virtual bool IconBarIsUserBarVisible();
+    virtual bool IconBarIsMainBarVisible();
 };
 
 CommandQueries& CmdQueries();

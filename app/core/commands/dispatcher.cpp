@@ -8,6 +8,8 @@
 #include "app_state.h"
 #include "child_window.h"
 #include "command_enabling.h"
+#include "command_queries.h"
+#include "find_combo.h"
 #include "icon_bar_manager.h"
 #include "message_box.h"
 #include "name_maps.h"
@@ -24,6 +26,7 @@
 #include "preferences.h"
 #include "prop_atoms.h"
 #include "recent_menu.h"
+#include "smart_butt_bar.h"
 #include "startup_state.h"
 #include "trace.h"
 #include "util_misc.h"
@@ -215,6 +218,14 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdRulersToo: ToggleRulers(child); return true;
     case kCmdDrawingBar:
     case kCmdDrawingBarToo: IconBarToggleDrawing(); return true;
+    case kCmdStatusBar: Neighbour().dialogs->StatusBarSetShown(!CmdQueries().StatusBarShown()); return true;
+    case kCmdButtonBar:
+        if (ASmartButtBar* bar = MainToolBar(); bar && bar->m_hWnd) bar->ToggleVisible();
+        return true;
+    case kCmdIconBar:
+        IconBarSetMainWanted(!IconBarIsMainBarVisible());
+        if (TraceEnabled()) Trace("icon bar %s", IconBarIsMainBarVisible() ? "shown" : "hidden");
+        return true;
     case kCmdStartupDialog:
         if (GetPropA(frame, kNoStartupDialogProp)) RemovePropA(frame, kNoStartupDialogProp);
         else if (Startup().startedNormally && !Startup().startedForAutomation) services.AppShowStartupDialog(frame);

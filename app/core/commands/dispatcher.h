@@ -47,6 +47,7 @@ inline constexpr UINT kCmdRulers = 1330;
 inline constexpr UINT kCmdRulersToo = 4347;
 inline constexpr UINT kCmdPropbox = 1540;
 inline constexpr UINT kCmdDrawingBar = 1543;
+inline constexpr UINT kCmdStatusBar = 1529, kCmdButtonBar = 1530, kCmdIconBar = 1538;
 inline constexpr UINT kCmdDrawingBarToo = 1544;
 inline constexpr UINT kCmdStartupDialog = 1550;
 inline constexpr UINT kCmdCompanionFirst = 1630;

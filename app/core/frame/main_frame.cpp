@@ -607,6 +607,34 @@ bool CFrame::RealizeProgramPalette(bool background) {
     return realized;
 }
 
+bool CFrame::OnBarContextMenu(HWND source, LPARAM point) {
+    HWND client = App().mdiClient;
+    if (!source || source == m_hWnd || !::IsChild(m_hWnd, source)) return false;
+    if (client && (source == client || ::IsChild(client, source))) return false;
+    HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCE(VBAR_BARS_MENU));
+    HMENU popup = menu ? ::GetSubMenu(menu, 0) : nullptr;
+    if (!popup) {
+        if (menu) ::DestroyMenu(menu);
+        return false;
+    }
+    for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
+        const UINT id = ::GetMenuItemID(popup, i);
+        ::EnableMenuItem(popup, id, MF_BYCOMMAND | (Commands().IsCommandEnabled(id) ? MF_ENABLED : MF_GRAYED));
+        ::CheckMenuItem(popup, id, MF_BYCOMMAND | (Commands().IsCommandChecked(id) ? MF_CHECKED : MF_UNCHECKED));
+    }
+    // Asked with the keyboard: at the bar's corner.
+    POINT at{GET_X_LPARAM(point), GET_Y_LPARAM(point)};
+    if (point == -1) {
+        RECT r{};
+        ::GetWindowRect(source, &r);
+        at = POINT{r.left, r.top};
+    }
+    if (TraceEnabled()) Trace("context menu %d at %ld %ld", VBAR_BARS_MENU, static_cast<long>(at.x), static_cast<long>(at.y));
+    ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
+    ::DestroyMenu(menu);
+    return true;
+}
+
 bool CFrame::OnMenuBarDoubleClick(POINT screen) {
     BOOL maximized = FALSE;
     HWND child = m_hWndMDIClient ? reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0,
@@ -735,6 +763,9 @@ LRESULT CFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCDESTROY: RemovePropA(m_hWnd, PropName(kAtomFrameClosing)); break;
     case WM_ENABLE: OnEnableFrame(static_cast<BOOL>(wParam)); break;
+    case WM_CONTEXTMENU:
+        if (OnBarContextMenu(reinterpret_cast<HWND>(wParam), lParam)) return 0;
+        break;
     case WM_ACTIVATEAPP:
         AppForwardActivateApp(static_cast<BOOL>(wParam), static_cast<DWORD>(lParam));
         if (wParam) {

@@ -133,6 +133,10 @@ private:
     // A double click on the icon of the maximised document window in the
     // menu bar closes that view; false when the point is elsewhere.
     bool OnMenuBarDoubleClick(POINT screen);
+    // A context menu asked on one of the frame's bars (the status bar, an
+    // icon bar): the bars to show or hide. False for a window of the
+    // documents, which answer their own.
+    bool OnBarContextMenu(HWND source, LPARAM point);
     LRESULT OnNotify(const NMHDR* header);
     LRESULT OnLayoutRequest(RECT* rect);
     HWND ActiveChild() const;

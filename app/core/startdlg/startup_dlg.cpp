@@ -166,17 +166,24 @@ void StartupDlg::LayOut() {
     HWND headline = Item(m_hWnd, IDC_STARTUP_HEADLINE), sub = Item(m_hWnd, IDC_STARTUP_SUBHEADLINE);
     if (!status || !caption) return;
     const RECT around = RectIn(m_hWnd, caption);
-    RECT line = RectIn(m_hWnd, status);
-    line.right = around.right - 2;
-    line.bottom = around.bottom - 2;
-    Place(status, line);
-    Place(frame, RECT{line.left - 1, line.top - 1, line.right + 1, line.bottom + 1});
     RECT head = RectIn(m_hWnd, headline);
     RECT subRect = RectIn(m_hWnd, sub);
     head.left += 8;
     head.right -= 8;
     subRect.left += 8;
     subRect.right -= 8;
+    // The status line sits at the band's foot, under the headlines and no
+    // wider than they are.
+    RECT line = RectIn(m_hWnd, status);
+    if (headline) {
+        line.left = head.left;
+        line.right = head.right;
+    } else {
+        line.right = around.right - 2;
+    }
+    line.bottom = around.bottom - 2;
+    Place(status, line);
+    Place(frame, RECT{line.left - 1, line.top - 1, line.right + 1, line.bottom + 1});
     subRect.bottom = std::max(subRect.top, line.top);
     if (headline) Place(headline, head);
     if (sub) Place(sub, subRect);

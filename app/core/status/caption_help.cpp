@@ -5,12 +5,14 @@
 #include <string>
 
 #include "app_state.h"
+#include "flow_menu.h"
 #include "platform/win_gdi.h"
 #include "platform/win_mdi.h"
 #include "preferences.h"
 #include "standard_menu_names.h"
 #include "status_source.h"
 #include "status_state.h"
+#include "view_modes.h"
 
 namespace status {
 
@@ -64,6 +66,10 @@ std::string StatusCommandHelpText(int id, const char* given) {
         StatusString(kRecentFormat, format, sizeof format);
         app::PrefGetString(id - kRecentPrefOffset, "", file, sizeof file);
         std::snprintf(text, sizeof text, format, file);
+    } else if (id >= static_cast<int>(app::kCmdFirstViewNumber) && id <= static_cast<int>(app::kCmdLastViewNumber)) {
+        StatusString(static_cast<int>(app::kCmdFirstViewNumber), text, sizeof text);  // one prompt for every view
+    } else if (id >= app::kFlowMenuFirstCommand && id < app::kFlowMenuFirstCommand + app::kFlowMenuMaxItems) {
+        StatusString(app::kFlowMenuFirstCommand, text, sizeof text);  // one prompt for every exchange flow
     } else {
         StatusString(id, text, sizeof text);
     }

@@ -278,6 +278,20 @@ int StatusBarShow(int what) {
     }
 }
 
+bool StatusBarShown() {
+    HWND bar = ActiveBarOf(System());
+    return Bound() && bar && IsWindowVisible(bar);
+}
+
+void StatusBarSetShown(bool shown) {
+    if (!Bound()) return;
+    app::PrefSetInt(kPrefStatusShown, shown ? 1 : 0);
+    if (shown == StatusBarShown()) return;
+    StatusBarShow(shown ? 1 : 0);
+    if (HWND parent = BarWindowParent(ActiveBarOf(System()))) SendMessageA(parent, WM_SIZE, SIZE_RESTORED, 0);
+    if (app::TraceEnabled()) app::Trace("status bar %s", shown ? "shown" : "hidden");
+}
+
 int StatusBarGetHeight() {
     StatusSystem& s = System();
     HWND bar = ActiveBarOf(s);

@@ -43,6 +43,10 @@ int StatusBarCreateInPlace(HWND frameWindow);
 int StatusBarInPlaceMoved();
 void StatusBarDestroy();
 int StatusBarShow(int what);
+// Whether the active bar is shown. Showing or hiding it is kept in the
+// preferences for the next start, and the bar's window is laid out again.
+bool StatusBarShown();
+void StatusBarSetShown(bool shown);
 int StatusBarGetHeight();
 void StatusBarLayout();
 void StatusBarRebuild();

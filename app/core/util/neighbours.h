@@ -133,6 +133,10 @@ public:
     virtual void DlgProgressClose() {}
     // The status bar's height, 0 when it is hidden or missing.
     virtual int StatusBarGetHeight() { return 0; }
+    // Whether the status bar is shown; showing or hiding it (the main
+    // window's layout follows).
+    virtual bool StatusBarShown() { return false; }
+    virtual void StatusBarSetShown(bool /*shown*/) {}
     // Ends the command help shown in the main window's caption.
     virtual int StatusCaptionHelpClear() { return 1; }
     // The caption help of a command (1 when painted), of an icon-bar hint

@@ -9,6 +9,7 @@
 #include "pane/view_pane.h"
 #include "status_bar.h"
 #include "view_context.h"
+#include "view_objects.h"
 
 namespace browse {
 
@@ -38,6 +39,11 @@ uint32_t CurrentRecordId() {
 std::string BrowseStatusSource::LayoutName() {
     const views::LayoutRecord* layout = CurrentLayout();
     return layout ? std::string(layout->name) : std::string();
+}
+
+bool BrowseStatusSource::RecordBeingEdited() {
+    const views::ViewInstance* view = CurrentInstance();
+    return (view && view->editWindow) || StatusViewSource::RecordBeingEdited();
 }
 
 int32_t BrowseStatusSource::FoundCount() { return CurrentInstance() ? BrowseFoundCount() : -1; }

@@ -28,6 +28,9 @@ public:
     // The zoom of the status bar's list.
     void SetScale(int scale) override;
     bool CommitCurrentRecord() override;
+    // A field in edit counts as an edit of the record before any of its
+    // text reaches the record.
+    bool RecordBeingEdited() override;
 };
 
 // Installs the browse source into the status bar and lets the views'

@@ -104,12 +104,12 @@ TEST_F(ModeIconsOnXvfb, TheIconBarShowsEnabledFacesAndTheSetOfEachContext) {
     const long printerLeft = bar.left + 3 + 24 * 5;
     const std::vector<uint32_t> printer = x.Grab(ScreenRect{printerLeft, bar.top + 3, printerLeft + 24, bar.top + 25});
     EXPECT_EQ(ContextAfter(program, {"alt+v", "d"}), "icon bar context 12 set 7") << "design";
-    // The button-bar icon takes the sixth place, greyed (its grey face has
-    // no navy): the program has no button bar to switch yet.
+    // The button-bar icon takes the sixth place, enabled (its face has navy;
+    // greyed it has none): the button bar can be shown and hidden.
     EXPECT_TRUE(Await([&] {
         return x.Grab(ScreenRect{printerLeft, bar.top + 3, printerLeft + 24, bar.top + 25}) != printer;
     })) << "design's set has its own icon in the sixth place";
-    EXPECT_TRUE(Await([&] { return inIcon(5, kNavy) == 0; })) << "the button-bar icon is greyed";
+    EXPECT_TRUE(Await([&] { return inIcon(5, kNavy) > 0; })) << "the button-bar icon is greyed";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));

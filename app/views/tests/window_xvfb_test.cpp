@@ -4,6 +4,8 @@
 // frame) and Alt+F4 then ends the program with 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "orders_on_xvfb.h"
 #include "platform/testing/test_paths.h"
@@ -163,6 +166,105 @@ TEST_F(ViewWindowOnXvfb, ShiftF10AndTheMenuKeyShowTheViewsContextMenu) {
         EXPECT_LE(at.second - pane.top, 4) << key << ": not at the pane's corner: " << *shown;
         ASSERT_EQ(x.Key("Escape"), 0);
     }
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// A right click on the status bar or on the icon bar shows the menu of the
+// bars, where a letter hides or shows a bar; the View menu's Bars pop-up
+// does the same.
+TEST_F(ViewWindowOnXvfb, TheBarsMenuOfTheStatusBarAndTheIconBarHidesAndShowsThem) {
+    DrivenProgram program;
+    ScreenRect frame{};
+    ASSERT_TRUE(StartOnOrders(program, &frame)) << "the frame did not come up";
+    const auto iconBarLine = program.WaitLine("icon bar at");
+    ASSERT_TRUE(iconBarLine) << "no icon bar";
+    ScreenRect iconBar{};
+    ASSERT_EQ(std::sscanf(iconBarLine->c_str(), "icon bar at %ld %ld %ld %ld", &iconBar.left, &iconBar.top,
+                          &iconBar.right, &iconBar.bottom), 4);
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(program.WaitLine("view pane painted"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    // The status bar runs along the frame's bottom, inside its border; the
+    // icon bar's right end is past its icons.
+    const std::pair<long, long> onStatusBar{(frame.left + frame.right) / 2, frame.bottom - 10};
+    const std::pair<long, long> onIconBar{iconBar.right - 20, (iconBar.top + iconBar.bottom) / 2};
+    const struct {
+        std::pair<long, long> at;
+        const char* key;
+        const char* answer;
+    } steps[] = {
+        {onStatusBar, "i", "icon bar hidden"},
+        {onStatusBar, "i", "icon bar shown"},
+        {onIconBar, "s", "status bar hidden"},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        program.Drain();
+        const auto [px, py] = step.at;
+        ASSERT_EQ(x.Tool({"mousemove", std::to_string(px), std::to_string(py), "click", "3"}), 0);
+        auto shown = program.WaitLine("context menu");
+        ASSERT_TRUE(shown) << "no menu at " << px << " " << py << " before " << step.answer;
+        EXPECT_EQ(MenuShown(*shown), std::pair(std::string("context menu 26412"), std::pair(px, py)));
+        ASSERT_EQ(x.Key(step.key), 0);
+        EXPECT_TRUE(program.WaitLine(step.answer)) << step.answer;
+    }
+    // The View menu's Bars pop-up is live too: the status bar comes back.
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    for (const char* key : {"alt+v", "a", "s"}) ASSERT_EQ(x.Key(key), 0);
+    EXPECT_TRUE(program.WaitLine("status bar shown")) << "View > Bars > Status Bar did nothing";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// Two tables open in two cascaded document windows of one size. The first,
+// made current again by a click on its title, shows its view tab bar above
+// its form as the other does (its bar was laid out only while another
+// window was current, so its form filled the window and the tabs never
+// showed).
+TEST_F(ViewWindowOnXvfb, AWindowMadeCurrentAgainShowsItsViewTabs) {
+    const std::string second = (home / "data" / "OTHER.DBF").string();
+    ASSERT_EQ(RunPython("second.py", kOrdersWriter, second), 0);
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table, second}, Environment()));
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    // The last pane painted is the second window's (current); the last one
+    // painted elsewhere is the first window's, where the frame settled.
+    // (Forms only: a worksheet's grid paints too, traced with "grid".)
+    std::vector<ScreenRect> panes;
+    while (auto line = program.WaitLine("view pane painted", std::chrono::seconds(panes.empty() ? 20 : 2)))
+        if (line->find(" grid ") == std::string::npos) panes.push_back(RectOf(*line, "view pane painted"));
+    ASSERT_FALSE(panes.empty()) << "nothing painted";
+    // Cascaded: the first window lies left of the second.
+    const long firstLeft = std::min_element(panes.begin(), panes.end(), [](const ScreenRect& a, const ScreenRect& b) {
+                               return a.left < b.left;
+                           })->left;
+    const auto last = [&](bool first) {
+        return *std::find_if(panes.rbegin(), panes.rend(), [&](const ScreenRect& r) { return (r.left == firstLeft) == first; });
+    };
+    ASSERT_TRUE(std::any_of(panes.begin(), panes.end(), [&](const ScreenRect& r) { return r.left != firstLeft; }));
+    const ScreenRect firstPane = last(true);
+    const long withTabs = last(false).height();
+    // The first window's title bar lies just above its pane, clear of the
+    // second window cascaded below it.
+    const long px = firstPane.left + 60, py = firstPane.top - 8;
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(px), std::to_string(py), "click", "1"}), 0);
+    long first = -1;
+    std::string seen;
+    while (auto line = program.WaitLine("view pane painted", std::chrono::seconds(5))) {
+        seen += *line + "\n";
+        if (line->find(" grid ") != std::string::npos) continue;
+        const ScreenRect pane = RectOf(*line, "view pane painted");
+        if (pane.left != firstPane.left) continue;  // the second window's
+        first = pane.height();
+        if (first == withTabs) break;
+    }
+    EXPECT_EQ(first, withTabs) << "the first window's form lies over its tab bar; clicked " << px << " " << py
+                               << ", painted:\n" << seen;
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));

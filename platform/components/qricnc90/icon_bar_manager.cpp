@@ -340,6 +340,7 @@ void Paint(HWND window, Manager& m, const Bar& b) {
 struct BarRef {
     HWND manager;
     LONG bar;
+    int hovered = -1;  // the icon under the pointer, whose help was asked
 };
 
 LRESULT CALLBACK BarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -361,6 +362,29 @@ LRESULT CALLBACK BarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         m->walkIcon = i;
         const bool again = b->icons[static_cast<size_t>(i)].pressed;
         Notify(ref->manager, *m, b->id, again ? kIbnRepeated : kIbnChosen, 0, nullptr);
+        return 0;
+    }
+    case WM_MOUSEMOVE: {
+        // Resting on another icon asks its help (the program shows it in the
+        // caption for a while); leaving the icons ends it.
+        if (!b || !m->bubbles) break;
+        const int i = IconAt(*b, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        if (i == ref->hovered) break;
+        ref->hovered = i;
+        if (i < 0) {
+            Notify(ref->manager, *m, b->id, kIbnHelpEnd, 0, nullptr);
+            break;
+        }
+        m->walkBar = static_cast<int>(b - m->bars.data());
+        m->walkIcon = i;
+        Notify(ref->manager, *m, b->id, kIbnHelp, 0, nullptr);
+        break;
+    }
+    case WM_RBUTTONUP: {
+        // The owner's menu for the bar, as a right click asks it.
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ClientToScreen(window, &at);
+        SendMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(at.x, at.y));
         return 0;
     }
     case WM_NCDESTROY:
@@ -397,7 +421,7 @@ void Place(HWND manager, Manager& m, Bar& b) {
         b.window = CreateWindowExA(floating ? WS_EX_TOOLWINDOW : 0, kBarClass, "", style, 0, 0, size.cx, size.cy,
                                    b.owner, nullptr, nullptr, nullptr);
         if (!b.window) return;
-        SetWindowLongPtrA(b.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new BarRef{manager, b.id}));
+        SetWindowLongPtrA(b.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new BarRef{manager, b.id, -1}));
     }
     if (floating) {
         if (b.floatRect.right <= b.floatRect.left) {

@@ -66,6 +66,29 @@ TEST_F(IconBarManager, ASetAppliedToABarDocksItAndAClickChoosesAnIcon) {
     EXPECT_EQ(Notes()[0].code, kIbnChosen);
     EXPECT_EQ(Notes()[1].code, kIbnRepeated);
     EXPECT_EQ(Send(kIbmIconId, 0, nullptr), 4322);
+    // Resting on an icon asks its help once, with that icon current; leaving
+    // the icons ends it.
+    Notes().clear();
+    SendMessageA(strip, WM_MOUSEMOVE, 0, MAKELPARAM(2 + 12, 2 + 10));
+    SendMessageA(strip, WM_MOUSEMOVE, 0, MAKELPARAM(2 + 14, 2 + 11));
+    ASSERT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(Notes()[0].code, kIbnHelp);
+    EXPECT_EQ(Send(kIbmIconId, 0, nullptr), 4321);
+    SendMessageA(strip, WM_MOUSEMOVE, 0, MAKELPARAM(2 + 3 * 24 + 40, 2 + 10));
+    ASSERT_EQ(Notes().size(), 2u);
+    EXPECT_EQ(Notes()[1].code, kIbnHelpEnd);
+    // A right click asks the owner for its context menu at the screen point.
+    static std::vector<LPARAM> menus;
+    menus.clear();
+    SetWindowLongPtrA(owner_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m != WM_CONTEXTMENU) return DefWindowProcA(w, m, wp, lp);
+        menus.push_back(lp);
+        return 0;
+    }));
+    SendMessageA(strip, WM_RBUTTONUP, 0, MAKELPARAM(40, 8));
+    POINT pressed{40, 8};
+    ClientToScreen(strip, &pressed);
+    EXPECT_EQ(menus, std::vector<LPARAM>{MAKELPARAM(pressed.x, pressed.y)});
     // A disabled bar takes no clicks.
     Send(kIbmDisableBar, bar, nullptr);
     EXPECT_EQ(Send(kIbmBarEnabled, bar, nullptr), 0);

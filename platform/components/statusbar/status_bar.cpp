@@ -230,6 +230,13 @@ LRESULT CALLBACK BarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONDBLCLK:
         Click(window, *bar, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
         return 0;
+    case WM_RBUTTONUP: {
+        // The owner's menu for the bar, as a right click asks it.
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ClientToScreen(window, &at);
+        SendMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(at.x, at.y));
+        return 0;
+    }
     case WM_NCDESTROY: {
         for (QrnbPane* p : bar->panes) Forget(p);
         Bars().erase(window);

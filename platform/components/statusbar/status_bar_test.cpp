@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -161,6 +162,30 @@ TEST_F(StatusBarLibrary, TextWidthGrowsWithTheText) {
     EXPECT_GT(one, 0);
     EXPECT_GT(two, one);
     EXPECT_EQ(Entry<QrnbTextWidthFn>(8)(nullptr, "x"), 0);
+}
+
+// A right click on the bar asks its parent for a context menu at the
+// click's screen point, as the system's default does for a window.
+std::vector<std::pair<WPARAM, LPARAM>> menusAsked;
+LRESULT CALLBACK MenuHost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CONTEXTMENU) {
+        menusAsked.emplace_back(wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(StatusBarLibrary, ARightClickAsksTheParentForAContextMenu) {
+    menusAsked.clear();
+    SetWindowLongPtrA(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MenuHost));
+    SendMessageA(bar_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(30, 5));
+    EXPECT_TRUE(menusAsked.empty()) << "the press alone asks nothing";
+    SendMessageA(bar_, WM_RBUTTONUP, 0, MAKELPARAM(30, 5));
+    POINT at{30, 5};
+    ClientToScreen(bar_, &at);
+    ASSERT_EQ(menusAsked.size(), 1u);
+    EXPECT_EQ(menusAsked[0].first, reinterpret_cast<WPARAM>(bar_));
+    EXPECT_EQ(menusAsked[0].second, MAKELPARAM(at.x, at.y));
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ struct Event {
     int button = 0;             // 1 left, 2 middle, 3 right
     int wheel = 0;              // notches, positive away from the user
     int virtualKey = 0;         // Windows virtual-key code
+    // KeyDown: the key was already held when the window got the keyboard
+    // (given again, not pressed).
+    bool held = false;
     int width = 0, height = 0;  // Resized
     std::string text;           // Text: UTF-8
     std::vector<std::string> files;  // FilesDropped: UTF-8 paths

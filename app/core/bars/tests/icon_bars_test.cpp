@@ -388,6 +388,29 @@ TEST_F(IconBars, ExtraBarVisibilityAndRoomIgnoreTheMainBar) {
     EXPECT_FALSE(app::IconBarIsUserBarVisible());
 }
 
+// The main bar spans the docking area the frame gives it, again each time
+// the frame's size changes the area; the user hides and shows it, and the
+// choice is kept for the next start.
+TEST_F(IconBars, TheMainBarStretchesWithTheDockAreaAndTheUserHidesAndShowsIt) {
+    Select(0x2);
+    HWND main = m->windows[app::kIconMain];
+    ASSERT_TRUE(app::IconBarIsMainBarVisible());
+    for (LONG width : {600, 300, 650}) {
+        app::IconBarSetDockArea(RECT{0, 30, width, 400});
+        RECT bar{};
+        ::SendMessageA(main, kIbmBarRect, static_cast<WPARAM>(m->mainBar), reinterpret_cast<LPARAM>(&bar));
+        EXPECT_EQ(bar.right - bar.left, width);
+    }
+    app::IconBarSetMainWanted(false);
+    EXPECT_FALSE(app::IconBarIsMainBarVisible());
+    EXPECT_EQ(app::GetPreference(590, 1), 0u);
+    Select(0x1);
+    EXPECT_FALSE(app::IconBarIsMainBarVisible()) << "a view change leaves it hidden";
+    app::IconBarSetMainWanted(true);
+    EXPECT_TRUE(app::IconBarIsMainBarVisible());
+    EXPECT_EQ(app::GetPreference(590, 0), 1u);
+}
+
 TEST_F(IconBars, SetsAreListedAndShownByNameAndHelpRequestsKeepTheModeCommand) {
     Select(0x2);
     app::IconBarSetList sets;

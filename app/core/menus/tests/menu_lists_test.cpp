@@ -20,6 +20,7 @@
 #include "document_records.h"
 #include "fake_views.h"
 #include "frame_fixture.h"
+#include "menu_items.h"
 #include "menu_list.h"
 #include "menu_maps.h"
 #include "menu_names.h"
@@ -27,6 +28,7 @@
 #include "loop_services.h"
 #include "app_state.h"
 #include "menu_services.h"
+#include "caption_help.h"
 #include "neighbours.h"
 #include "platform/win_memory.h"
 #include "platform/win_controls.h"
@@ -676,6 +678,37 @@ TEST_F(MenuFrame, EveryCommandHasAPlaceInTheStandardMenu) {
     EXPECT_GT(placed, 250);
 }
 
+// Every command of the standard and the reduced bar, nested pop-ups
+// included, shows a prompt in the caption while it is highlighted: a
+// blank dark bar tells the user nothing.
+TEST_F(MenuFrame, EveryCommandOfTheBarsHasAPrompt) {
+    std::map<UINT, std::string> blank;
+    std::function<void(const app::AMenuList&, const std::string&)> walk = [&](const app::AMenuList& list,
+                                                                             const std::string& where) {
+        for (int i = 0; i < list.Count(); ++i) {
+            const app::AMenuItem* item = list.At(i);
+            if (const auto* sub = dynamic_cast<const app::ASubMenu*>(item)) {
+                if (sub->List()) walk(*sub->List(), where + " > " + item->Name());
+            } else if (dynamic_cast<const app::AMenuCommand*>(item) && item->GetValue() != 0 &&
+                       item->GetValue() != app::kCmdMacroPlaceholder &&  // stands for the macros, never shown
+                       status::StatusCommandHelpText(static_cast<int>(item->GetValue()), nullptr).size() < 2) {
+                blank.emplace(item->GetValue(), where + " > " + item->Name());
+            }
+        }
+    };
+    int commands = 0;
+    for (const char* name : {"Standard", "Reduced"}) {
+        const app::AMenuList* bar = app::MenuGetStandardMap()->at(name);
+        ASSERT_NE(bar, nullptr) << name;
+        walk(*bar, name);
+        commands += bar->Count();
+    }
+    std::string all;
+    for (const auto& [id, where] : blank) all += std::to_string(id) + " " + where + "\n";
+    EXPECT_TRUE(blank.empty()) << blank.size() << " commands without a prompt:\n" << all;
+    EXPECT_GT(commands, 10);
+}
+
 // A command whose handler this program lacks is greyed wherever its item
 // shows, even where its availability row would offer it; the menu bar's
 // items follow, in browse and in design.
@@ -684,7 +717,7 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         UINT id;
         bool handled;
     } table[] = {
-        {4601, false}, {4605, false}, {1540, false}, {1504, false}, {4208, true},  {4209, true},  {1529, false},
+        {4601, false}, {4605, false}, {1540, false}, {1504, false}, {4208, true},  {4209, true},  {1529, true},  {1531, false},
         {1008, false}, {4342, false}, {5545, false}, {4622, false}, {10000, false}, {4650, false}, {1010, false},
         {4401, true},  {4403, true},  {1011, true},  {1003, true},  {4321, true},  {4322, true},  {4609, true},
         {4326, true},  {1330, true},  {1543, true},  {3800, true},  {4625, true},  {5700, true},  {1999, true},

@@ -246,6 +246,8 @@ TEST_F(StartupDlgTest, TheColouredBannerStaysAboveThePanels) {
     EXPECT_EQ(frame.right, line.right + 1);
     EXPECT_EQ(frame.bottom, line.bottom + 1);
     EXPECT_EQ(at[IDC_STARTUP_SUBHEADLINE].bottom, line.top) << "the sub-headline reaches down to the status line";
+    EXPECT_EQ(line.left, at[IDC_STARTUP_HEADLINE].left) << "the status line starts under the headline";
+    EXPECT_EQ(line.right, at[IDC_STARTUP_HEADLINE].right) << "the status line reaches past the headline";
     for (int id : {IDC_STARTUP_HEADLINE, IDC_STARTUP_SUBHEADLINE, IDC_STARTUP_FRAME, IDC_STARTUP_STATUS, IDC_PANEL_CAPTION}) {
         RECT overlap{};
         EXPECT_FALSE(IntersectRect(&overlap, &at[id], &at[IDC_PANEL_STRIP])) << id << " covers the tab strip";

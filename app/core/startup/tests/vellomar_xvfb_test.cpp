@@ -200,6 +200,38 @@ TEST_F(VellomarOnXvfb, GreetsWithTheStartupDialogOverItsFrame) {
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
+// Alt+F4 closes the start-up dialog and leaves the frame's menu bar alone,
+// also when Alt is let go before F4: Ctrl+O then brings the open dialog at
+// once (with the bar selected, Down dropped the File menu and Ctrl+O did
+// nothing).
+TEST_F(VellomarOnXvfb, AltF4OnTheStartupDialogLeavesTheMenuBarAlone) {
+    const std::vector<std::vector<std::string>> orders = {
+        {"keydown", "alt", "keydown", "F4", "keyup", "F4", "keyup", "alt"},
+        {"keydown", "alt", "keydown", "F4", "keyup", "alt", "keyup", "F4"},
+    };
+    for (const std::vector<std::string>& keys : orders) {
+        SCOPED_TRACE(keys[5] == "F4" ? "F4 let go first" : "Alt let go first");
+        DrivenProgram program;
+        ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-S"}, Environment()));
+        ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        ASSERT_TRUE(x.AwaitFocus(kStartupTitle)) << "no start-up dialog";
+        ASSERT_EQ(x.Tool(keys), 0);
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        EXPECT_FALSE(x.WindowRect(kStartupTitle)) << "the dialog is still there";
+        ASSERT_EQ(x.Key("Down"), 0);
+        ASSERT_EQ(x.Key("ctrl+o"), 0);
+        EXPECT_TRUE(x.AwaitFocus("Open")) << "the menu bar took the keys";
+        ASSERT_EQ(x.Key("Escape"), 0);
+        if (!x.AwaitFocus(kTitle)) {
+            // Out of the menus the test left open.
+            for (int i = 0; i < 3; ++i) ASSERT_EQ(x.Key("Escape"), 0);
+            ASSERT_TRUE(x.AwaitFocus(kTitle));
+        }
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
+}
+
 // The splash picture as ImageMagick decodes it, 0x00RRGGBB top row first;
 // empty when it cannot be decoded to `width` x `height`.
 std::vector<uint32_t> DecodedSplash(const fs::path& folder, long width, long height) {

@@ -26,6 +26,7 @@
 #include "platform/display.h"
 #include "platform/mempool.h"
 #include "privileges.h"
+#include "startup_state.h"
 #include "table_helpers.h"
 #include "table_open_steps.h"
 #include "template_catalog.h"
@@ -367,6 +368,23 @@ TEST_F(ReadDocument, AnOpenDocumentIsOnlyBroughtForward) {
 }
 
 TEST_F(ReadDocument, FileOpenOpensWhatTheOpenDialogGives) {
+    app::ProgramCommandPath path(&OpenDocumentFromFrame);
+    app::InstallCommandPath(&path);
+    InstallOpenCommands();
+    // Before any file was opened, the dialog starts in the folder the
+    // program was started in: a bare name is found there.
+    app::PrefSetString(IDS_PREF_RECENT_1, "");
+    const std::string startedIn = app::Startup().startFolder;
+    app::Startup().startFolder = data + "/b/";
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::SetText(edt1, "ORDERS.DBF"), platform::DialogStep::Press(IDOK)});
+    Command(app::kCmdOpen);
+    app::Startup().startFolder = startedIn;
+    ASSERT_EQ(OpenDocuments().size(), 1u) << "the start folder's table did not open";
+    EXPECT_EQ(std::string(OpenDocuments()[0].document->tables[0]->fileName), data + "/b/ORDERS.DBF");
+    SendMessageA(OpenDocuments()[0].window, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    ASSERT_TRUE(OpenDocuments().empty());
+
     const std::string document = WriteOrdersDocument();
     ASSERT_FALSE(document.empty());
     const std::string filter = OpenDialogFilter();
@@ -375,9 +393,6 @@ TEST_F(ReadDocument, FileOpenOpensWhatTheOpenDialogGives) {
     EXPECT_NE(filter.find("dBASE III+ (*.DBF)\0*.DBF\0"s), std::string::npos);
     EXPECT_EQ(filter.substr(filter.size() - 2), std::string(2, '\0'));
 
-    app::ProgramCommandPath path(&OpenDocumentFromFrame);
-    app::InstallCommandPath(&path);
-    InstallOpenCommands();
     platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Press(IDCANCEL)});
     Command(app::kCmdOpen);
     platform::PumpPendingMessages();

@@ -513,6 +513,12 @@ TEST_F(BrowseTest, TheStatusSourceFollowsMovesFindsAndShowAll) {
 TEST_F(BrowseTest, TheStatusSourceSeesTheEditAndTheFormsPages) {
     browse::BrowseStatusSource source;
     EXPECT_FALSE(source.RecordBeingEdited());
+    views::ViewInstance* view = browse::CurrentInstance();
+    ASSERT_NE(view, nullptr);
+    view->editWindow = GetDesktopWindow();  // what a field edit leaves while it lasts
+    EXPECT_TRUE(source.RecordBeingEdited()) << "a field in edit, nothing typed yet";
+    view->editWindow = nullptr;
+    EXPECT_FALSE(source.RecordBeingEdited());
     int flags = 0;
     ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Lisbon", &flags), 1);
     EXPECT_TRUE(source.RecordBeingEdited()) << "the main table's entry of the edit snapshot is changed";

@@ -133,6 +133,23 @@ bool DocumentUsesFile(const DocumentRecord* doc, const char* path) {
     return false;
 }
 
+// The last steps of a document made around one table: its field
+// information, joins and schema. The document, or null (it is destroyed).
+DocumentRecord* FinishTableDocument(DocumentRecord* doc) {
+    if (!fields::DocRebuildFieldInfo(doc)) {
+        app::ShowMessageId(kMsgOutOfMemory, MB_ICONHAND, {});
+        DocCloseAndDestroy(doc);
+        return nullptr;
+    }
+    app::RecordsServices* records = app::Neighbour().records;
+    records->DocCheckTablesAndJoins(doc);
+    if (!records->DocRefreshSchema(doc, 0)) {
+        DocCloseAndDestroy(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
 // A data file as a new document: the document, its name and its table.
 DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
     const char* path = request.path.c_str();
@@ -168,18 +185,7 @@ DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
     }
     // The table's field information: its calculation order (stored fields
     // in their own order until formulas are defined).
-    if (!fields::DocRebuildFieldInfo(doc)) {
-        app::ShowMessageId(kMsgOutOfMemory, MB_ICONHAND, {});
-        DocCloseAndDestroy(doc);
-        return nullptr;
-    }
-    app::RecordsServices* records = app::Neighbour().records;
-    records->DocCheckTablesAndJoins(doc);
-    if (!records->DocRefreshSchema(doc, 0)) {
-        DocCloseAndDestroy(doc);
-        return nullptr;
-    }
-    return doc;
+    return FinishTableDocument(doc);
 }
 
 DocumentRecord* ReadDocumentFile(const OpenRequest& request) {
@@ -275,18 +281,7 @@ DocumentRecord* BuildQueryDocument(QueryResultTable& result) {
         return nullptr;
     }
     schema::DocGetTable(doc, 1)->queryItem = stored;
-    if (!fields::DocRebuildFieldInfo(doc)) {
-        app::ShowMessageId(kMsgOutOfMemory, MB_ICONHAND, {});
-        DocCloseAndDestroy(doc);
-        return nullptr;
-    }
-    app::RecordsServices* records = app::Neighbour().records;
-    records->DocCheckTablesAndJoins(doc);
-    if (!records->DocRefreshSchema(doc, 0)) {
-        DocCloseAndDestroy(doc);
-        return nullptr;
-    }
-    return doc;
+    return FinishTableDocument(doc);
 }
 
 }  // namespace

@@ -474,33 +474,33 @@ WPARAM ControlAttributes(uint16_t style) {
 
 intptr_t RichTextOps::TextObjFont(ObjSlot* s, WPARAM w, LPARAM l) {
     if (w & 0x400) return 0;
-    auto* spec = reinterpret_cast<FontSpec*>(l);
-    if (!spec) return 0;
+    auto* wanted = reinterpret_cast<FontSpec*>(l);
+    if (!wanted) return 0;
     if (w & views::kOmQuery) {
-        FontSpecInit(spec);
-        spec->font = s->font;
-        spec->sizeGiven = s->font.height > 0 ? 1 : 0;
-        spec->faceGiven = static_cast<int16_t>(s->font.face) >= 0 ? 1 : 0;
-        spec->styleMask = 0xFFFF;
+        FontSpecInit(wanted);
+        wanted->font = s->font;
+        wanted->sizeGiven = s->font.height > 0 ? 1 : 0;
+        wanted->faceGiven = static_cast<int16_t>(s->font.face) >= 0 ? 1 : 0;
+        wanted->styleMask = 0xFFFF;
         return 2;
     }
-    if (w & views::kOmSet) TextSetFont(s, *spec);
+    if (w & views::kOmSet) TextSetFont(s, *wanted);
     return 1;
 }
 
-void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& spec) {
+void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted) {
     views::ObjFontPart font = s->font;
-    if (spec.faceGiven) font.face = spec.font.face;
-    if (spec.sizeGiven) font.height = spec.font.height;
-    font.style = static_cast<uint16_t>((font.style & ~spec.styleMask) | (spec.font.style & spec.styleMask));
+    if (wanted.faceGiven) font.face = wanted.font.face;
+    if (wanted.sizeGiven) font.height = wanted.font.height;
+    font.style = static_cast<uint16_t>((font.style & ~wanted.styleMask) | (wanted.font.style & wanted.styleMask));
     views::ObjDefaultProc(s, views::OM_FONT, views::kOmSet, reinterpret_cast<LPARAM>(&font));
 
     // A plain text keeps its block unless it needs a stream: justified
     // paragraphs or a line spacing.
     const uint16_t flags = BlockFlags(s->typeData);
     const bool stream = (flags & kTextFlagStream) != 0;
-    const bool justify = (spec.styleMask & kAlignJustified) && (font.style & kAlignJustified);
-    if (!stream && !justify && spec.lineSpacing == 0) return;
+    const bool justify = (wanted.styleMask & kAlignJustified) && (font.style & kAlignJustified);
+    if (!stream && !justify && wanted.lineSpacing == 0) return;
     HWND control = RichTextGetModule(true, true);
     if (!control) return;
     const size_t size = views::TypeDataSize(s->typeData);
@@ -518,12 +518,12 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& spec) {
         SendMessageA(control, kTextSetAttributes, own ? own : kTextAttrAllOff, 0);
     }
     SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
-    const WPARAM off = ControlAttributes(static_cast<uint16_t>(~spec.font.style & spec.styleMask)) &
+    const WPARAM off = ControlAttributes(static_cast<uint16_t>(~wanted.font.style & wanted.styleMask)) &
                        ControlAttributes(0xFFFF);
-    const WPARAM on = ControlAttributes(static_cast<uint16_t>(spec.font.style & spec.styleMask));
+    const WPARAM on = ControlAttributes(static_cast<uint16_t>(wanted.font.style & wanted.styleMask));
     if (stream && off) SendMessageA(control, kTextSetAttributes, off | kTextAttrSwitchOff, 0);
     if (stream && on) SendMessageA(control, kTextSetAttributes, on, 0);
-    if ((spec.styleMask & kAlignBits) == kAlignBits) SendMessageA(control, kTextSetAlignment, AlignmentCode(font.style), 0);
+    if ((wanted.styleMask & kAlignBits) == kAlignBits) SendMessageA(control, kTextSetAlignment, AlignmentCode(font.style), 0);
     std::vector<uint8_t> bytes(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
     if (!bytes.empty()) SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(bytes.data()));
     EmptyConverter(control);

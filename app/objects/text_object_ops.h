@@ -69,7 +69,7 @@ public:
     // The style takes the given parts; a plain text stays plain unless it
     // is justified or given a line spacing, which make it a stream; a
     // stream's attributes and alignment change through the converter.
-    static void TextSetFont(views::ObjSlot* slot, const FontSpec& spec);
+    static void TextSetFont(views::ObjSlot* slot, const FontSpec& wanted);
     // Message 21: 1 when a stored reference names a field the record
     // change makes stale.
     intptr_t TextObjInsertField(views::ObjSlot* slot, WPARAM w, LPARAM l) override;

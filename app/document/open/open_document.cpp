@@ -134,7 +134,9 @@ bool DocumentUsesFile(const DocumentRecord* doc, const char* path) {
 }
 
 // The last steps of a document made around one table: its field
-// information, joins and schema. The document, or null (it is destroyed).
+// information (the calculation order: stored fields in their own order
+// until formulas are defined), joins and schema. The document, or null (it
+// is destroyed).
 DocumentRecord* FinishTableDocument(DocumentRecord* doc) {
     if (!fields::DocRebuildFieldInfo(doc)) {
         app::ShowMessageId(kMsgOutOfMemory, MB_ICONHAND, {});
@@ -183,8 +185,6 @@ DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
         DocCloseAndDestroy(doc);
         return nullptr;
     }
-    // The table's field information: its calculation order (stored fields
-    // in their own order until formulas are defined).
     return FinishTableDocument(doc);
 }
 

@@ -69,7 +69,7 @@ std::map<HWND, std::unique_ptr<PaneGrid>>& PaneGrids() {
 const grid::GridSpec* WorksheetOf(views::LayoutRecord* layout) {
     for (uint16_t i = layout->current.firstObject; i && i < layout->current.capacity;
          i = layout->current.objects[i].next)
-        if (const grid::GridSpec* spec = TableStoredSpec(&layout->current.objects[i])) return spec;
+        if (const grid::GridSpec* definition = TableStoredSpec(&layout->current.objects[i])) return definition;
     return nullptr;
 }
 
@@ -92,13 +92,13 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     if (!made->row) return nullptr;
     made->source = std::make_unique<grid::FoundSetRecordSource>(made->row, table);
     made->cells = std::make_unique<FoundSetCells>(doc, made->source.get(), made->row);
-    std::unique_ptr<grid::GridSpec> spec = grid::GridSpec::Copy(*stored);
-    if (auto* records = dynamic_cast<grid::GridRecordPart*>(spec->second)) records->source = made->source.get();
+    std::unique_ptr<grid::GridSpec> definition = grid::GridSpec::Copy(*stored);
+    if (auto* records = dynamic_cast<grid::GridRecordPart*>(definition->second)) records->source = made->source.get();
     // Laying the grid out makes its scroll bars, whose creation the pane
     // hears about: the grid is known (and busy) before that.
     PaneGrid* grid = (grids[pane] = std::move(made)).get();
     grid->building = true;
-    grid->view = std::make_unique<gridview::GridView>(pane, std::move(spec), true);
+    grid->view = std::make_unique<gridview::GridView>(pane, std::move(definition), true);
     grid->view->SetCellTextSource(grid->cells.get());
     grid->view->SetSpec(*grid->view->SavedSpec());
     grid->building = false;

@@ -120,11 +120,11 @@ inline std::unique_ptr<grid::GridSpec> Worksheet(TableSource* source, std::vecto
     std::vector<std::pair<uint32_t, std::string>> columns;
     for (size_t i = 0; i < widths.size(); ++i) columns.emplace_back(static_cast<uint32_t>(i + 1), "F" + std::to_string(i + 1));
     grid::ColumnMeasure measure;
-    auto spec = std::make_unique<grid::GridSpec>(columns, measure, source);
-    auto* list = static_cast<grid::GridListPart*>(spec->first);
+    auto definition = std::make_unique<grid::GridSpec>(columns, measure, source);
+    auto* list = static_cast<grid::GridListPart*>(definition->first);
     size_t i = 0;
     for (grid::GridItem* item : list->items) item->SetExtent(widths[i++]);
-    return spec;
+    return definition;
 }
 
 class GridViewTest : public ::testing::Test {
@@ -155,9 +155,9 @@ protected:
         platform::ResetWindowManager();
         app::ScreenTwipsPerPixel() = savedTwips_;
     }
-    // A grid window of the given client size showing `spec`.
-    GridView* Host(const grid::GridSpec& spec, int width = 400, int height = 300) {
-        GridView* view = GridHostCreate(parent, spec);
+    // A grid window of the given client size showing `definition`.
+    GridView* Host(const grid::GridSpec& definition, int width = 400, int height = 300) {
+        GridView* view = GridHostCreate(parent, definition);
         if (!view) return nullptr;
         window = view->HostWindow();
         SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);

@@ -80,8 +80,8 @@ TEST(GridGeometryTest, SplitsScrollBarsAndTheSplitterBox) {
 }
 
 TEST_F(GridViewTest, AWorksheetLaysOutItsPanesAndScrollBarsAndFollowsTheWindowSize) {
-    auto spec = Worksheet(&source, {1500, 900, 600});
-    GridView* view = Host(*spec);
+    auto definition = Worksheet(&source, {1500, 900, 600});
+    GridView* view = Host(*definition);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(GridFromWindow(window), view);
     EXPECT_EQ(app::GridHasPaneKind262(view), 0);
@@ -136,8 +136,8 @@ TEST_F(GridViewTest, WithoutAxesBothHeadersAre22PixelsAndACrosstabAnswersKind262
 }
 
 TEST_F(GridViewTest, SelectionMessagesRepaintTheHeadersOfTheirKind) {
-    auto spec = Worksheet(&source, {1500, 900});
-    GridView* view = Host(*spec);
+    auto definition = Worksheet(&source, {1500, 900});
+    GridView* view = Host(*definition);
     ASSERT_NE(view, nullptr);
     struct Case {
         WPARAM which;
@@ -170,8 +170,8 @@ public:
 TEST_F(GridViewTest, AutoScrollWaitsFiftyMillisecondsAndWorksOnlyInTheEdgeZone) {
     uint64_t now = 1000;
     platform::SetMessageClock([&] { return now; });
-    auto spec = Worksheet(&source, {1500});
-    GridView* view = Host(*spec);
+    auto definition = Worksheet(&source, {1500});
+    GridView* view = Host(*definition);
     ASSERT_NE(view, nullptr);
     auto* pane = new EdgePane(view, new RECT{100, 100, 200, 200});
     view->dragState = 0x2;
@@ -207,11 +207,11 @@ TEST_F(GridViewTest, AutoScrollWaitsFiftyMillisecondsAndWorksOnlyInTheEdgeZone) 
 }
 
 TEST_F(GridViewTest, CellsArePaintedAtTheirColumnsAndRowsAndZeroWidthColumnsTakeNoSpace) {
-    auto spec = Worksheet(&source, {1500, 0, 900});
-    auto* numbers = static_cast<grid::GridListPart*>(spec->first)->ItemAtIndex(2);
+    auto definition = Worksheet(&source, {1500, 0, 900});
+    auto* numbers = static_cast<grid::GridListPart*>(definition->first)->ItemAtIndex(2);
     static_cast<grid::FieldColumnItem*>(numbers)->SetFieldId(3);
     // The second column's format: right-aligned text, its own alignment.
-    GridView* view = Host(*spec, 400, 120);
+    GridView* view = Host(*definition, 400, 120);
     ASSERT_NE(view, nullptr);
     TableCells cells;
     view->SetCellTextSource(&cells);
@@ -249,10 +249,10 @@ TEST_F(GridViewTest, CellsArePaintedAtTheirColumnsAndRowsAndZeroWidthColumnsTake
 // a column made over a number field is right-aligned even when the cell
 // source does not say so.
 TEST_F(GridViewTest, TitlesTakeTheHeadingFontAndNumberColumnsAlignRight) {
-    auto spec = Worksheet(&source, {1500, 900});
-    spec->first->headingFormat.fontHeight = 240;
-    static_cast<grid::GridListPart*>(spec->first)->ItemAtIndex(1)->flags |= grid::kItemKindNumber;
-    GridView* view = Host(*spec, 400, 120);
+    auto definition = Worksheet(&source, {1500, 900});
+    definition->first->headingFormat.fontHeight = 240;
+    static_cast<grid::GridListPart*>(definition->first)->ItemAtIndex(1)->flags |= grid::kItemKindNumber;
+    GridView* view = Host(*definition, 400, 120);
     ASSERT_NE(view, nullptr);
     TableCells cells;
     view->SetCellTextSource(&cells);
@@ -286,8 +286,8 @@ TEST_F(GridViewTest, TitlesTakeTheHeadingFontAndNumberColumnsAlignRight) {
 // The header's empty area carries a groove (a highlight and a shadow line
 // along it); the column headings cover it.
 TEST_F(GridViewTest, HeadingsCoverTheEmptyAreasGroove) {
-    auto spec = Worksheet(&source, {1500, 900});
-    GridView* view = Host(*spec, 400, 200);
+    auto definition = Worksheet(&source, {1500, 900});
+    GridView* view = Host(*definition, 400, 200);
     ASSERT_NE(view, nullptr);
     TableCells cells;
     view->SetCellTextSource(&cells);
@@ -323,9 +323,9 @@ TEST_F(GridViewTest, HeadingsCoverTheEmptyAreasGroove) {
 
 TEST_F(GridViewTest, RowsOfHeightZeroEndThePaintInsteadOfWalkingEveryRecord) {
     source.n = 100000;
-    auto spec = Worksheet(&source, {1500});
-    static_cast<grid::GridRecordPart*>(spec->second)->rowItem.SetExtent(0);
-    GridView* view = Host(*spec, 300, 200);
+    auto definition = Worksheet(&source, {1500});
+    static_cast<grid::GridRecordPart*>(definition->second)->rowItem.SetExtent(0);
+    GridView* view = Host(*definition, 300, 200);
     ASSERT_NE(view, nullptr);
     TableCells cells;
     view->SetCellTextSource(&cells);

@@ -40,11 +40,11 @@ std::vector<SvgText> SvgTexts(const std::string& svg) {
 TEST_F(GridViewTest, Wmf2svgReadsTheWorksheetsTitlesAndRecordsRowByRow) {
     if (access("/usr/bin/wmf2svg", X_OK) != 0) GTEST_SKIP() << "wmf2svg (libwmf-bin) is not installed";
     source.n = 200;
-    auto spec = Worksheet(&source, {1500, 900});
+    auto definition = Worksheet(&source, {1500, 900});
     // The second column holds field 3, numbers.
-    static_cast<grid::FieldColumnItem*>(static_cast<grid::GridListPart*>(spec->first)->ItemAtIndex(1))->SetFieldId(3);
+    static_cast<grid::FieldColumnItem*>(static_cast<grid::GridListPart*>(definition->first)->ItemAtIndex(1))->SetFieldId(3);
     constexpr int kWidth = 300, kHeight = 500;
-    GridView* view = Host(*spec, kWidth, kHeight);
+    GridView* view = Host(*definition, kWidth, kHeight);
     ASSERT_NE(view, nullptr);
     TableCells cells;
     view->SetCellTextSource(&cells);

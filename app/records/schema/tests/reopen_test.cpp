@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -217,12 +218,14 @@ TEST_F(Reopen, AMapPairsAFieldTheNewFileNamesOtherwise) {
     map.count = 3;
     map.entries = schemaops::FieldMapAlloc(3);
     for (uint16_t i = 1; i <= 3; ++i) map.entries[i - 1] = {schemaops::kEntryUsed, F(1, i), F(1, i)};
-    int asked = 0;
+    // The answers stay registered after the test (the close at tear-down
+    // may be asked too): the count lives as long as they do.
+    const auto asked = std::make_shared<int>(0);
     platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL,
-                           {platform::DialogStep::Run([&](HWND) { ++asked; }), platform::DialogStep::Press(IDCANCEL)});
+                           {platform::DialogStep::Run([asked](HWND) { ++*asked; }), platform::DialogStep::Press(IDCANCEL)});
     EXPECT_EQ(schemaops::TblChangeSource(doc, 1, 0, other.c_str(), &map), 1);
     schemaops::FieldMapFree(map.entries);
-    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(*asked, 0);
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"ID", "CLIENT", "AMOUNT"}));
     EXPECT_EQ(FormShows(doc), (std::vector<std::string>{"ID", "CLIENT", "AMOUNT"}));
     EXPECT_EQ(NamesOf(doc, schema_ops_test::ListedFields(TheFind(doc))), (std::vector<std::string>{"CLIENT", "AMOUNT"}));
@@ -230,11 +233,11 @@ TEST_F(Reopen, AMapPairsAFieldTheNewFileNamesOtherwise) {
 
     // By name the same file loses CUSTOMER: the user is asked, and Cancel
     // keeps the source as it was.
-    asked = 0;
+    *asked = 0;
     platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL,
-                           {platform::DialogStep::Run([&](HWND) { ++asked; }), platform::DialogStep::Press(IDCANCEL)});
+                           {platform::DialogStep::Run([asked](HWND) { ++*asked; }), platform::DialogStep::Press(IDCANCEL)});
     EXPECT_EQ(schemaops::TblChangeSource(doc, 1, 0, table.c_str(), nullptr), 0);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(*asked, 1);
     EXPECT_EQ(std::string(doc->tables[0]->fileName), other);
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"ID", "CLIENT", "AMOUNT"}));
 }

@@ -5,7 +5,7 @@
 #include "engine_start.h"
 #include "field_text_objects.h"
 #include "files_services.h"
-#include "grid_spec.h"
+#include "grid_definition.h"
 #include "layout/views_services.h"
 #include "privileges.h"
 #include "rows.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "grid_spec.h"
+#include "grid_definition.h"
 
 struct DocumentRecord;
 struct ExpressionSettingsRecord;

@@ -40,16 +40,16 @@ bool BuildWorksheet(HGLOBAL handle, uint16_t kind, const views::ViewDefinition* 
     grid::ColumnMeasure measure;
     measure.fieldWidth = &FieldColumnWidth;
     MeasuredDocument() = layout->document;
-    std::unique_ptr<grid::GridSpec> spec = grid::GridSpecFromFieldList(layout->document, fields, measure);
+    std::unique_ptr<grid::GridSpec> made = grid::GridSpecFromFieldList(layout->document, fields, measure);
     MeasuredDocument() = nullptr;
     bool built = false;
-    if (spec && spec->first && spec->first->Count() != 0) {
+    if (made && made->first && made->first->Count() != 0) {
         views::CurrentLayout current(handle, layout);
         views::ObjSlot table;
         views::ObjInitSlot(&table);
         views::ObjGetProc(views::kObjTable, &table);
-        if (views::ObjSend(&table, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(spec.get())) == 1) {
-            spec.release();
+        if (views::ObjSend(&table, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(made.get())) == 1) {
+            made.release();
             table.rect = layout->printable;
             built = views::ObjCreateFromTemplate(layout, &table, views::kCreateUnregistered,
                                                  views::PartRef{views::kPartPanel, layout->root}) != 0;

@@ -51,7 +51,7 @@ HWND ParkingWindow() {
 }
 
 // What a message works on: the live grid's parts laid over a non-owning
-// specification, or the stored specification itself.
+// definition, or the stored definition itself.
 class WorkingSpec {
 public:
     explicit WorkingSpec(ObjSlot* s) {
@@ -76,8 +76,8 @@ private:
 };
 
 int WriteSpec(AArchive& a, ObjSlot* s) {
-    WorkingSpec spec(s);
-    return spec.get() ? a.WriteTagged(spec.get(), grid::kCodeGridSpec) : a.WriteU16(0);
+    WorkingSpec definition(s);
+    return definition.get() ? a.WriteTagged(definition.get(), grid::kCodeGridSpec) : a.WriteU16(0);
 }
 
 intptr_t Create(ObjSlot* s, WPARAM w, LPARAM l) {
@@ -109,12 +109,12 @@ intptr_t Read(ObjSlot* s, WPARAM w, LPARAM l) {
     if (context && context->version < kFirstGridFormat) return 0;
     AArchive a;
     AArchivable* object = a.ReadObject();
-    auto* spec = dynamic_cast<grid::GridSpec*>(object);
-    if (!spec) {
+    auto* definition = dynamic_cast<grid::GridSpec*>(object);
+    if (!definition) {
         if (object && object != kArchiveEndMarker) delete object;
         return 0;
     }
-    s->typeData = spec;
+    s->typeData = definition;
     s->flags = static_cast<uint16_t>((s->flags & ~kTableLive) | kTableStored);
     return views::ObjDefaultProc(s, views::OM_READ, w, l);
 }
@@ -148,15 +148,15 @@ intptr_t Paint(ObjSlot* s, WPARAM w) {
     if (!dc || (w & 0x100) || views::ShapePaintSkipped(s, w)) return 0;
     gridview::GridView* grid = TableLiveGrid(s);
     if (!grid) {
-        auto* spec = TableStoredSpec(s);
-        if (!spec) return 0;
+        auto* definition = TableStoredSpec(s);
+        if (!definition) return 0;
         if (!TableSharedGrid()) {
-            if (gridview::GridView* made = gridview::GridHostCreate(ParkingWindow(), *spec))
+            if (gridview::GridView* made = gridview::GridHostCreate(ParkingWindow(), *definition))
                 SharedWindow() = made->HostWindow();
         }
         grid = TableSharedGrid();
         if (!grid) return 0;
-        grid->SetSpec(*spec);
+        grid->SetSpec(*definition);
     }
     if (!grid->GridBodyPart()) return 0;
     const RECT frame = views::ShapeWindowRect(s);
@@ -240,17 +240,17 @@ intptr_t TableObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         return s->flags & kTableStored;
     case kMsgEveryField:
     case kMsgForEachField: {
-        WorkingSpec spec(s);
+        WorkingSpec definition(s);
         auto callback = reinterpret_cast<grid::GridSpec::FieldCallback>(l);
-        if (!spec.get() || !callback) return 0;
-        if ((message & 0xFFFF) == kMsgEveryField) spec.get()->ForEachFieldValue(callback, reinterpret_cast<void*>(w));
-        else spec.get()->ForEachField(callback, reinterpret_cast<void*>(w));
+        if (!definition.get() || !callback) return 0;
+        if ((message & 0xFFFF) == kMsgEveryField) definition.get()->ForEachFieldValue(callback, reinterpret_cast<void*>(w));
+        else definition.get()->ForEachField(callback, reinterpret_cast<void*>(w));
         return 1;
     }
     case kMsgReplaceField: {
-        WorkingSpec spec(s);
-        if (!spec.get()) return 0;
-        spec.get()->ReplaceFieldReference(static_cast<uint32_t>(w), static_cast<uint32_t>(l));
+        WorkingSpec definition(s);
+        if (!definition.get()) return 0;
+        definition.get()->ReplaceFieldReference(static_cast<uint32_t>(w), static_cast<uint32_t>(l));
         return 1;
     }
     default:

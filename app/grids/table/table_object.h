@@ -1,11 +1,11 @@
 // The table object: a worksheet or crosstab grid on a form. A live object
-// holds its grid view; a stored one holds only the grid specification and is
+// holds its grid view; a stored one holds only the grid definition and is
 // painted through one grid window that all stored table objects share.
 #pragma once
 
 #include <cstdint>
 
-#include "grid_spec.h"
+#include "grid_definition.h"
 #include "grid_view.h"
 #include "model/view_records.h"
 
@@ -20,7 +20,7 @@ void InstallTableObject();
 
 // The grid view a live object holds; null for a stored one.
 gridview::GridView* TableLiveGrid(const views::ObjSlot* slot);
-// The specification a stored object holds; null for a live one.
+// The definition a stored object holds; null for a live one.
 grid::GridSpec* TableStoredSpec(const views::ObjSlot* slot);
 // The one grid window stored objects are painted through (null until the
 // first stored object was painted).

@@ -116,8 +116,8 @@ LRESULT CALLBACK GridHostWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     }
     if (message == WM_CREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        const auto* spec = create ? static_cast<const grid::GridSpec*>(create->lpCreateParams) : nullptr;
-        auto copy = spec ? grid::GridSpec::Copy(*spec) : nullptr;
+        const auto* definition = create ? static_cast<const grid::GridSpec*>(create->lpCreateParams) : nullptr;
+        auto copy = definition ? grid::GridSpec::Copy(*definition) : nullptr;
         auto* view = new (std::nothrow) GridHostView(window, std::move(copy), false);
         if (!view) return -1;
         view->frameDrawing = false;
@@ -127,15 +127,15 @@ LRESULT CALLBACK GridHostWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-GridView* GridHostCreate(HWND parent, const grid::GridSpec& spec) {
+GridView* GridHostCreate(HWND parent, const grid::GridSpec& definition) {
     if (!GridHostRegisterClass()) return nullptr;
     HWND window = CreateWindowExA(0, kGridHostClass, "", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr,
-                                  const_cast<grid::GridSpec*>(&spec));
+                                  const_cast<grid::GridSpec*>(&definition));
     return GridFromWindow(window);
 }
 
-GridView* GridViewCreate(HWND window, std::unique_ptr<grid::GridSpec> spec) {
-    auto* view = new (std::nothrow) GridView(window, std::move(spec), true);
+GridView* GridViewCreate(HWND window, std::unique_ptr<grid::GridSpec> definition) {
+    auto* view = new (std::nothrow) GridView(window, std::move(definition), true);
     if (view && window) PostMessageA(window, WM_COMMAND, kGridApplySavedSpec, 1);
     return view;
 }

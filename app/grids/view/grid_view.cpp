@@ -1,4 +1,4 @@
-// The grid view: construction, the specification it shows, the layout of its
+// The grid view: construction, the definition it shows, the layout of its
 // panes and scroll bars, and its input.
 #include "grid_view.h"
 
@@ -92,14 +92,14 @@ GridGeometry ComputeGridGeometry(const GridLayoutInput& in) {
 
 GridView::GridView(HWND window) : mmTopWin(window) { BuildPanes(); }
 
-GridView::GridView(HWND window, std::unique_ptr<grid::GridSpec> spec, bool adopt) : mmTopWin(window) {
+GridView::GridView(HWND window, std::unique_ptr<grid::GridSpec> definition, bool adopt) : mmTopWin(window) {
     BuildPanes();
-    if (!spec) return;
+    if (!definition) return;
     if (adopt) {
-        saved_ = std::move(spec);
+        saved_ = std::move(definition);
     } else {
-        SetSpec(*spec);
-        saved_ = std::move(spec);
+        SetSpec(*definition);
+        saved_ = std::move(definition);
     }
 }
 
@@ -191,23 +191,23 @@ uint16_t GridView::RowHeaderWidth() const {
     return static_cast<uint16_t>(PartHeaderExtent(*rows_, pixel));
 }
 
-void GridView::SetSpec(const grid::GridSpec& spec) {
+void GridView::SetSpec(const grid::GridSpec& definition) {
     // The panes hold positions of the old axes: they let go first.
     for (int i : {kColumnHeader0, kColumnHeader1, kRowHeader0, kRowHeader1}) Header(i)->SetAxis(nullptr);
     body_.reset();
-    columns_ = spec.first ? spec.first->Clone() : nullptr;
-    rows_ = spec.second ? spec.second->Clone() : nullptr;
+    columns_ = definition.first ? definition.first->Clone() : nullptr;
+    rows_ = definition.second ? definition.second->Clone() : nullptr;
     if (columns_ && rows_) {
         // The body is made over the new axes: the stored current cell is not
-        // carried over (it names positions of the specification's parts).
-        if (spec.IsCrosstab())
+        // carried over (it names positions of the definition's parts).
+        if (definition.IsCrosstab())
             body_ = std::make_unique<grid::CrosstabBody>(columns_->First(), rows_->First(), nullptr);
         else
             body_ = std::make_unique<grid::WorksheetBody>(columns_->First(), rows_->First());
     }
-    specWordA_ = spec.optionA;
-    specWordB_ = spec.optionB;
-    name_ = spec.name;
+    specWordA_ = definition.optionA;
+    specWordB_ = definition.optionB;
+    name_ = definition.name;
     for (int i : {kColumnHeader0, kColumnHeader1})
         Header(i)->SetAxis(columns_ ? columns_->First() : nullptr);
     for (int i : {kRowHeader0, kRowHeader1}) Header(i)->SetAxis(rows_ ? rows_->First() : nullptr);

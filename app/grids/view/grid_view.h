@@ -1,7 +1,7 @@
 // The grid view of worksheets and crosstabs: a root pane over a window that
 // owns two column headers, two row headers, four body panes (the quadrants
 // of a split grid), a corner box and four scroll bars; it holds the grid
-// specification it shows, lays its panes out and paints them.
+// definition it shows, lays its panes out and paints them.
 #pragma once
 
 #include <array>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "grid_parts.h"
-#include "grid_spec.h"
+#include "grid_definition.h"
 #include "neighbour_grids.h"
 #include "panes.h"
 
@@ -159,9 +159,9 @@ GridGeometry ComputeGridGeometry(const GridLayoutInput& in);
 
 class GridView : public mmTopWin, public app::GridWorksheet {
 public:
-    // With `adopt` the specification is kept to be applied later (command
+    // With `adopt` the definition is kept to be applied later (command
     // 799 applies it); otherwise it is applied at once.
-    GridView(HWND window, std::unique_ptr<grid::GridSpec> spec, bool adopt);
+    GridView(HWND window, std::unique_ptr<grid::GridSpec> definition, bool adopt);
     explicit GridView(HWND window);
     ~GridView() override;
 
@@ -177,8 +177,8 @@ public:
     virtual int ShowHeaderHighlight(HDC dc);
     virtual int NoGridLines() const { return 0; }
 
-    // Applies a specification: clones of its axes and body.
-    void SetSpec(const grid::GridSpec& spec);
+    // Applies a definition: clones of its axes and body.
+    void SetSpec(const grid::GridSpec& definition);
     int Layout();
     void UpdateScrollBars(bool reset, bool redraw);
     // Header extents in twips.
@@ -248,15 +248,15 @@ public:
 inline constexpr char kGridHostClass[] = "tvu";
 bool GridHostRegisterClass();
 LRESULT CALLBACK GridHostWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// A hidden child "tvu" window of `parent` showing a copy of `spec`; the grid
+// A hidden child "tvu" window of `parent` showing a copy of `definition`; the grid
 // view it holds, null when it could not be made.
-GridView* GridHostCreate(HWND parent, const grid::GridSpec& spec);
+GridView* GridHostCreate(HWND parent, const grid::GridSpec& definition);
 GridView* GridFromWindow(HWND window);
 // Maps a context to twips: one logical unit is 1/1440 inch.
 void SetTwipsMapping(HDC dc);
 
-// A grid view for a worksheet layout's window: from a specification to adopt
+// A grid view for a worksheet layout's window: from a definition to adopt
 // (kind flag 0x1000) or a field list to build one from.
-GridView* GridViewCreate(HWND window, std::unique_ptr<grid::GridSpec> spec);
+GridView* GridViewCreate(HWND window, std::unique_ptr<grid::GridSpec> definition);
 
 }  // namespace gridview

@@ -80,31 +80,31 @@ void ApplyOption(ObjSlot* slot, UINT message, ThreeState now, ThreeState old, in
 
 }  // namespace
 
-AFont FontFromSpec(const objects::FontSpec& spec) {
+AFont FontFromSpec(const objects::FontSpec& wanted) {
     AFont f;
     f.strike = 0;
     f.underline = 0;
     f.style = AFontStyle(0, 400);
-    f.face = spec.faceGiven ? static_cast<int16_t>(spec.font.face) : -1;
-    f.size = spec.sizeGiven ? spec.font.height / 20 : -1;
-    const uint32_t bits = spec.font.style;
-    if (spec.styleMask & 0x01) {
+    f.face = wanted.faceGiven ? static_cast<int16_t>(wanted.font.face) : -1;
+    f.size = wanted.sizeGiven ? wanted.font.height / 20 : -1;
+    const uint32_t bits = wanted.font.style;
+    if (wanted.styleMask & 0x01) {
         f.style = AFontStyle((bits & 0x02) ? 1 : 0, 400);
         f.style.SetWeight(static_cast<int>(((bits >> 7) & 0x0F) * 100));
     } else {
         f.style.flags = 0;
     }
-    f.underline = (spec.styleMask & 0x04) ? ThreeState((bits & 0x04) ? 1 : 0) : ThreeState(-1);
-    f.strike = (spec.styleMask & 0x08) ? ThreeState((bits & 0x08) ? 1 : 0) : ThreeState(-1);
-    f.align = (spec.styleMask & 0x2070) ? AFlagged::AlignFromBits(bits) : AFlagged{};
-    f.effect = (spec.styleMask & 0xC000) ? AFlagged::EffectFromBits(bits) : AFlagged{};
+    f.underline = (wanted.styleMask & 0x04) ? ThreeState((bits & 0x04) ? 1 : 0) : ThreeState(-1);
+    f.strike = (wanted.styleMask & 0x08) ? ThreeState((bits & 0x08) ? 1 : 0) : ThreeState(-1);
+    f.align = (wanted.styleMask & 0x2070) ? AFlagged::AlignFromBits(bits) : AFlagged{};
+    f.effect = (wanted.styleMask & 0xC000) ? AFlagged::EffectFromBits(bits) : AFlagged{};
     return f;
 }
 
-void FontToSpec(const AFont& font, objects::FontSpec* spec, bool given) {
-    uint32_t bits = spec->font.style;
-    spec->font.face = static_cast<uint16_t>(font.face);
-    if (font.size >= 0) spec->font.height = font.size * 20;
+void FontToSpec(const AFont& font, objects::FontSpec* wanted, bool given) {
+    uint32_t bits = wanted->font.style;
+    wanted->font.face = static_cast<uint16_t>(font.face);
+    if (font.size >= 0) wanted->font.height = font.size * 20;
     if (font.style.Defined()) {
         bits &= ~(0x0001u | 0x0002u | 0x0780u);
         bits |= (font.style.Italic() ? 0x02u : 0u) | (((font.style.weight / 100u) & 0x0F) << 7);
@@ -120,17 +120,17 @@ void FontToSpec(const AFont& font, objects::FontSpec* spec, bool given) {
         bits &= ~0xC000u;
         bits |= font.effect.value == 1 ? 0x4000u : font.effect.value == 2 ? 0x8000u : 0u;
     }
-    spec->font.style = static_cast<uint16_t>(bits);
+    wanted->font.style = static_cast<uint16_t>(bits);
     if (!given) return;
-    spec->faceGiven = font.face != -1;
-    spec->sizeGiven = font.size != -1;
-    uint16_t mask = spec->styleMask & 0xD800;
+    wanted->faceGiven = font.face != -1;
+    wanted->sizeGiven = font.size != -1;
+    uint16_t mask = wanted->styleMask & 0xD800;
     if (font.style.Defined()) mask |= 0x03;
     if (!font.underline.Undetermined()) mask |= 0x04;
     if (!font.strike.Undetermined()) mask |= 0x08;
     if (font.align.Defined()) mask |= 0x2070;
     if (font.effect.Defined()) mask |= 0xC000;
-    spec->styleMask = mask;
+    wanted->styleMask = mask;
 }
 
 AObjectStyle ObjectStyleFromObject(ObjSlot* slot) {
@@ -238,10 +238,10 @@ AStyleSheet StyleFromObject(ObjSlot* slot) {
         s.label.shown = -1;
     }
     for (auto [which, font] : {std::pair{WPARAM{0x4000}, &AStyleSheet::font}, std::pair{WPARAM{0x4400}, &AStyleSheet::labelFont}}) {
-        objects::FontSpec spec;
-        objects::FontSpecInit(&spec);
+        objects::FontSpec wanted;
+        objects::FontSpecInit(&wanted);
         s.*font = AFont(-1, -1, 0);
-        if (ObjSend(slot, kMsgFont, which, reinterpret_cast<LPARAM>(&spec)) != 0) s.*font = FontFromSpec(spec);
+        if (ObjSend(slot, kMsgFont, which, reinterpret_cast<LPARAM>(&wanted)) != 0) s.*font = FontFromSpec(wanted);
     }
     uint32_t picture = 0;
     if (ObjSend(slot, kMsgPicturePos, kOmQuery, reinterpret_cast<LPARAM>(&picture)) != 0) {
@@ -293,14 +293,14 @@ void StyleApplyToObject(const AStyleSheet& now, ObjSlot* slot, const AStyleSheet
         ObjSend(slot, kMsgLabel, kOmSet, static_cast<LPARAM>(now.label.Bits()));
     ObjectStyleApplyToObject(now.objectStyle, slot, old.objectStyle);
     for (auto [get, font] : {std::pair{WPARAM{0x4000}, &AStyleSheet::font}, std::pair{WPARAM{0x4400}, &AStyleSheet::labelFont}}) {
-        objects::FontSpec spec;
-        objects::FontSpecInit(&spec);
-        if (ObjSend(slot, kMsgFont, get, reinterpret_cast<LPARAM>(&spec)) == 0) continue;
-        const AFont shown = FontFromSpec(spec);
+        objects::FontSpec wanted;
+        objects::FontSpecInit(&wanted);
+        if (ObjSend(slot, kMsgFont, get, reinterpret_cast<LPARAM>(&wanted)) == 0) continue;
+        const AFont shown = FontFromSpec(wanted);
         AFont result(-1, -1, 0);
         result.Merge3(old.*font, now.*font, shown);
-        FontToSpec(result, &spec, true);
-        ObjSend(slot, kMsgFont, (get & 0x0400) | kOmSet, reinterpret_cast<LPARAM>(&spec));
+        FontToSpec(result, &wanted, true);
+        ObjSend(slot, kMsgFont, (get & 0x0400) | kOmSet, reinterpret_cast<LPARAM>(&wanted));
     }
 }
 

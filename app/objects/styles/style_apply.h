@@ -30,10 +30,10 @@ inline constexpr UINT kMsgPictureOption = 83;
 inline constexpr UINT kMsgOption96 = 96;
 inline constexpr UINT kMsgTextOption = 103;
 
-AFont FontFromSpec(const objects::FontSpec& spec);
-// Fills the spec in place; with `given` the given flags and mask follow
+AFont FontFromSpec(const objects::FontSpec& wanted);
+// Fills the wanted in place; with `given` the given flags and mask follow
 // what the font defines.
-void FontToSpec(const AFont& font, objects::FontSpec* spec, bool given);
+void FontToSpec(const AFont& font, objects::FontSpec* wanted, bool given);
 
 AObjectStyle ObjectStyleFromObject(ObjSlot* slot);
 AObjectStyle ObjectStyleFromBlock(const ObjStyleBlock& block, uint16_t borders);

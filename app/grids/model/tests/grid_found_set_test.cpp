@@ -18,7 +18,7 @@
 #include "found_set_source.h"
 #include "found_sets_fixture.h"
 #include "grid_parts.h"
-#include "grid_spec.h"
+#include "grid_definition.h"
 #include "platform/vlmrans1.h"
 #include "platform/win_memory.h"
 #include "platform/testing/tool_session.h"

@@ -20,7 +20,7 @@
 #include "grid_measure.h"
 #include "grid_parts.h"
 #include "grid_pos.h"
-#include "grid_spec.h"
+#include "grid_definition.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "screen_units.h"

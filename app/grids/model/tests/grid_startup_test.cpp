@@ -10,7 +10,7 @@
 #include "engine_start.h"
 #include "expr_types.h"
 #include "grid_items.h"
-#include "grid_spec.h"
+#include "grid_definition.h"
 #include "subsystems.h"
 #include "view_context.h"
 

@@ -14,7 +14,7 @@
 #include "archive.h"
 #include "doc_file.h"
 #include "grid_parts.h"
-#include "grid_spec.h"
+#include "grid_definition.h"
 #include "platform/vlmrans1.h"
 #include "platform/vlmrsup.h"
 #include "platform/win_memory.h"

@@ -10,7 +10,7 @@
 #include "fields/view_form.h"
 #include "grid_layouts.h"
 #include "grid_view_window.h"
-#include "grid_spec.h"
+#include "grid_definition.h"
 #include "table_object.h"
 #include "window/view_window.h"
 
@@ -64,10 +64,10 @@ TEST_F(DefaultWorksheet, ATableGetsAFormAndAWorksheetOfItsFieldsWithoutCountingA
     const std::vector<ObjSlot*> objects = Objects(w);
     ASSERT_EQ(objects.size(), 1u) << "one table object over the page";
     EXPECT_EQ(ObjSend(objects[0], OM_GETTYPE), kObjTable);
-    const grid::GridSpec* spec = gridtable::TableStoredSpec(objects[0]);
-    ASSERT_NE(spec, nullptr);
+    const grid::GridSpec* definition = gridtable::TableStoredSpec(objects[0]);
+    ASSERT_NE(definition, nullptr);
     std::vector<uint32_t> ids;
-    for (const grid::GridItem* item : static_cast<const grid::GridListPart*>(spec->first)->items)
+    for (const grid::GridItem* item : static_cast<const grid::GridListPart*>(definition->first)->items)
         ids.push_back(item->GetFieldId());
     EXPECT_EQ(ids, (std::vector<uint32_t>{kName, kAge, kBorn, kActive, kNotes}));
     GlobalUnlock(sheet);

@@ -1,4 +1,4 @@
-// Table objects: a stored grid specification written before the object's
+// Table objects: a stored grid definition written before the object's
 // common part, each object's own grid when several are sized before they are
 // written, reading back and refusing a damaged record, and stored objects
 // painted one after the other through the one shared grid window.
@@ -15,7 +15,7 @@
 #include "app_state.h"
 #include "archive.h"
 #include "doc_file.h"
-#include "grid_spec.h"
+#include "grid_definition.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "platform/display.h"
@@ -72,12 +72,12 @@ protected:
         FreeLibrary(app::App().resources);
         app::App().resources = saved_;
     }
-    views::ObjSlot& Stored(std::unique_ptr<grid::GridSpec> spec, views::LRect rect = {0, 0, 6400 * 16, 2400 * 16}) {
+    views::ObjSlot& Stored(std::unique_ptr<grid::GridSpec> definition, views::LRect rect = {0, 0, 6400 * 16, 2400 * 16}) {
         slots_.emplace_back();
         views::ObjSlot& s = slots_.back();
         views::ObjInitSlot(&s);
         views::ObjGetProc(views::kObjTable, &s);
-        EXPECT_EQ(views::ObjSend(&s, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(spec.release())), 1);
+        EXPECT_EQ(views::ObjSend(&s, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(definition.release())), 1);
         s.rect = rect;
         return s;
     }
@@ -137,7 +137,7 @@ TEST_F(TableObjectTest, EachObjectSizedBeforeWritingStoresItsOwnGridBeforeItsCom
     EXPECT_EQ(static_cast<size_t>(sizeA), recordA.size());
     EXPECT_EQ(static_cast<size_t>(sizeB), recordB.size());
     ASSERT_GE(recordA.size(), 2u);
-    EXPECT_EQ(recordA[0] | recordA[1] << 8, grid::kCodeGridSpec) << "the specification comes first";
+    EXPECT_EQ(recordA[0] | recordA[1] << 8, grid::kCodeGridSpec) << "the definition comes first";
 
     views::ObjSlot& backA = Stored(nullptr);
     views::ObjSlot& backB = Stored(nullptr);
@@ -165,7 +165,7 @@ TEST_F(TableObjectTest, ADamagedOrOldRecordIsRefusedWithoutHarm) {
         EXPECT_GT(Reports(), 0) << "the short record is reported: " << cut;
     }
     Bytes wrongCode = record;
-    wrongCode[0] = 0x02;  // names a text, not a specification
+    wrongCode[0] = 0x02;  // names a text, not a definition
     views::ObjSlot& s = Stored(nullptr);
     EXPECT_EQ(ReadInto(s, wrongCode), 0);
 }

@@ -16,7 +16,7 @@
 
 #include "app_state.h"
 #include "grid_parts.h"
-#include "grid_spec.h"
+#include "grid_definition.h"
 #include "grid_view.h"
 #include "platform/display.h"
 #include "platform/win_gdi.h"

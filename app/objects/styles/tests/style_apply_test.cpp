@@ -61,9 +61,9 @@ intptr_t FakeProc(views::ObjSlot*, UINT m, WPARAM w, LPARAM l) {
             return o.textOption;
         case kMsgFont: {
             if (w & 0x400) return 0;
-            auto* spec = reinterpret_cast<objects::FontSpec*>(l);
-            if (set) o.font = spec->font;
-            else spec->font = o.font;
+            auto* wanted = reinterpret_cast<objects::FontSpec*>(l);
+            if (set) o.font = wanted->font;
+            else wanted->font = o.font;
             return 1;
         }
         case kMsgLabel:
@@ -352,11 +352,11 @@ TEST_F(StyleApply, FontsMergeAndMovedLabelsStay) {
 }
 
 TEST(StyleFontSpec, Conversions) {
-    objects::FontSpec spec;
-    objects::FontSpecInit(&spec);
-    spec.styleMask = 0x01;
-    spec.font.style = 0x02;  // italic, weight field 0
-    const AFont f = FontFromSpec(spec);
+    objects::FontSpec wanted;
+    objects::FontSpecInit(&wanted);
+    wanted.styleMask = 0x01;
+    wanted.font.style = 0x02;  // italic, weight field 0
+    const AFont f = FontFromSpec(wanted);
     EXPECT_FALSE(f.style.Italic());
     EXPECT_EQ(f.style.weight, 400);
     EXPECT_TRUE(f.underline.Undetermined());

@@ -1,4 +1,4 @@
-#include "grid_spec.h"
+#include "grid_definition.h"
 
 #include <algorithm>
 #include <array>

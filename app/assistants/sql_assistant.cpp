@@ -1,5 +1,6 @@
 #include "sql_assistant.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -116,8 +117,7 @@ bool RedirectQueryHost(SqlQueryContext& context, SqlAsstEngine& engine) {
 }
 
 void CopyName(char name[261], const char* text) {
-    std::strncpy(name, text, 260);
-    name[260] = '\0';
+    std::snprintf(name, 261, "%s", text);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 
 #include "conn_open.h"
 #include "conn_record.h"
@@ -23,8 +23,8 @@ EngineConnectionRecord* SqlAsstProgramEngine::Connect(uint32_t typeIndex) {
     // A new connection of the type, offered the server and user last chosen.
     docrecords::StoredConnection record{};
     record.typeCode = TypeCode(static_cast<int>(typeIndex));
-    std::strncpy(record.server, context_.serverText, sizeof record.server - 1);
-    std::strncpy(record.user, context_.userText, sizeof record.user - 1);
+    std::snprintf(record.server, sizeof record.server, "%s", context_.serverText);
+    std::snprintf(record.user, sizeof record.user, "%s", context_.userText);
     return docrecords::ConnOpen(context_.document, &record, typeIndex);
 }
 

@@ -13,4 +13,16 @@ namespace platform::display {
 // errors arrive) and again after, in case SDL installed its own.
 void IgnoreErrorsOfClosedWindows();
 
+// Xlib ends the program (exit status 1) from the call that finds the
+// connection to the X server broken: the server has gone away. The exit runs
+// the backend's destructor, and closing SDL's windows there would wait for
+// the dead server's answer for ever. This notes the loss first (for
+// DisplayLost) and then hands over to the handler there was before, which
+// ends the program. Called before SDL starts and again after, in case SDL
+// installed its own handler.
+void WatchForLostDisplay();
+
+// True once the connection to the X server has broken.
+bool DisplayLost();
+
 }  // namespace platform::display

@@ -1,7 +1,8 @@
 // The sdl backend on a private Xvfb server: SIGTERM and SIGINT close a
-// program's windows the normal way, a program whose server goes away ends,
-// and activating a window gives it the X keyboard focus with no window
-// manager running.
+// program's windows the normal way, X errors about closed windows go by
+// while others end the program, a program whose server goes away ends, and
+// activating a window gives it the X keyboard focus with no window manager
+// running.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -22,6 +23,9 @@
 #include "platform/display.h"
 #include "platform/win_user.h"
 #include "xvfb_test_server.h"
+
+// Last: Xlib's macros (None, Status) clash with the names above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -210,6 +214,42 @@ TEST_F(SdlOnXvfb, AProgramWhoseServerGoesAwayEnds) {
         auto status = WaitFor(child.pid, kEventLimit);
         if (!status) Kill(child.pid);
         ASSERT_EQ(status, std::optional<int>(1));
+    }
+}
+
+// The child: an sdl program that makes one bad request on a connection of
+// its own and then ends with kCleanExit.
+[[noreturn]] void MakeXError(bool aboutAWindow) {
+    auto sdl = platform::display::MakeSdlBackend();
+    if (!sdl) _exit(90);
+    platform::display::UseBackend(std::move(sdl));
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) _exit(94);
+    constexpr XID kNoSuchThing = 0x1FFFFF;
+    if (aboutAWindow)
+        XDestroyWindow(display, kNoSuchThing);
+    else
+        XFreePixmap(display, kNoSuchThing);
+    XSync(display, False);
+    _exit(kCleanExit);
+}
+
+// An error about a window that no longer exists goes by; any other ends the
+// program as Xlib's handler does (and is not passed for ever between SDL's
+// handler and ours, each handing errors to the one it found).
+TEST_F(SdlOnXvfb, XErrorsAboutClosedWindowsGoByOthersEndTheProgram) {
+    const struct {
+        bool aboutAWindow;
+        int expected;
+    } cases[] = {{true, kCleanExit}, {false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.aboutAWindow ? "a window" : "a pixmap");
+        const pid_t pid = fork();
+        if (pid == 0) MakeXError(c.aboutAWindow);
+        ASSERT_GT(pid, 0);
+        auto status = WaitFor(pid, kEventLimit);
+        if (!status) Kill(pid);
+        EXPECT_EQ(status, std::optional<int>(c.expected));
     }
 }
 

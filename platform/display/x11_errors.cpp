@@ -7,6 +7,10 @@
 namespace platform::display {
 
 namespace {
+// The handlers there were when ours first went in (Xlib's own). SDL puts
+// in handlers of its own that hand over to the ones they found, ours: the
+// handler ours replace later is never taken as the one before, or an error
+// would pass between the two for ever.
 XErrorHandler previousHandler = nullptr;
 XIOErrorHandler previousIOHandler = nullptr;
 std::atomic<bool> displayLost{false};
@@ -17,21 +21,19 @@ int FilterErrors(Display* display, XErrorEvent* error) {
 }
 
 int NoteLostDisplay(Display* display) {
-    // A handler installed over ours that hands back to it brings the same
-    // loss here a second time: it has been handed on already.
-    if (displayLost.exchange(true)) return 0;
+    displayLost = true;
     return previousIOHandler ? previousIOHandler(display) : 0;
 }
 }  // namespace
 
 void IgnoreErrorsOfClosedWindows() {
     XErrorHandler current = XSetErrorHandler(FilterErrors);
-    if (current != FilterErrors) previousHandler = current;
+    if (!previousHandler && current != FilterErrors) previousHandler = current;
 }
 
 void WatchForLostDisplay() {
     XIOErrorHandler current = XSetIOErrorHandler(NoteLostDisplay);
-    if (current != NoteLostDisplay) previousIOHandler = current;
+    if (!previousIOHandler && current != NoteLostDisplay) previousIOHandler = current;
 }
 
 bool DisplayLost() { return displayLost.load(); }

@@ -85,8 +85,10 @@ public:
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         IgnoreErrorsOfClosedWindows();
+        WatchForLostDisplay();
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
         IgnoreErrorsOfClosedWindows();
+        WatchForLostDisplay();
         wakeEvent_ = SDL_RegisterEvents(1);
         signals_.Start([this](int signal) { PushSignal(signal); });
         SDL_StartTextInput();
@@ -99,6 +101,10 @@ public:
 
     ~Sdl() override {
         signals_.Stop();
+        // The exit Xlib began when the server went away: the windows and
+        // cursors went with the server, and closing them would wait for its
+        // answer for ever.
+        if (DisplayLost()) return;
         for (auto& [id, w] : windows_) Close(w);
         for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
         SDL_Quit();

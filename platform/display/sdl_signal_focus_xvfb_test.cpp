@@ -1,6 +1,8 @@
 // The sdl backend on a private Xvfb server: SIGTERM and SIGINT close a
-// program's windows the normal way, and activating a window gives it the X
-// keyboard focus with no window manager running.
+// program's windows the normal way, X errors about closed windows go by
+// while others end the program, a program whose server goes away ends, and
+// activating a window gives it the X keyboard focus with no window manager
+// running.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -9,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,11 +24,16 @@
 #include "platform/win_user.h"
 #include "xvfb_test_server.h"
 
+// Last: Xlib's macros (None, Status) clash with the names above.
+#include <X11/Xlib.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Program { ClosesOnRequest, RefusesToClose, NoWindow };
+// SeveralWindows: a main window and three shown pop-ups, as a program with a
+// document and its palettes open.
+enum class Program { ClosesOnRequest, RefusesToClose, NoWindow, SeveralWindows };
 constexpr int kCleanExit = 7;
 
 // The waits below end on their event (a byte from the child, its exit); the
@@ -59,6 +67,9 @@ LRESULT CALLBACK MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         RegisterClassA(&wc);
         CreateWindowExA(0, "Main", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 120, nullptr, nullptr,
                         nullptr, nullptr);
+        for (int i = 0; program == Program::SeveralWindows && i < 3; ++i)
+            CreateWindowExA(0, "Main", "Other", WS_POPUP | WS_VISIBLE, 240, 10 + 50 * i, 100, 40, nullptr, nullptr,
+                            nullptr, nullptr);
     }
     platform::PumpPendingMessages();
     if (write(reportFd, "r", 1) != 1) _exit(91);
@@ -181,6 +192,65 @@ TEST_F(SdlOnXvfb, ASecondSignalEndsAProgramThatKeepsItsWindow) {
     auto status = WaitFor(child.pid, kEventLimit);
     if (!status) Kill(child.pid);
     EXPECT_EQ(status, std::optional<int>(128 + SIGTERM));
+}
+
+// Xlib ends a program whose X server has gone away (exit status 1) from the
+// call that finds the connection broken; the exit must not wait on that
+// connection. Whether closing a window there waits depends on a value SDL
+// takes from the failed request for its state (whatever the stack held):
+// several windows and rounds make a wait all but certain.
+TEST_F(SdlOnXvfb, AProgramWhoseServerGoesAwayEnds) {
+    const std::string shared = server->Display();
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        platform::testing::XvfbServer own;
+        ASSERT_TRUE(own.Start(67, "640x480x24")) << "a second Xvfb did not start";  // the suite's number is taken
+        setenv("DISPLAY", own.Display().c_str(), 1);
+        Child child;
+        Start(Program::SeveralWindows, child);
+        setenv("DISPLAY", shared.c_str(), 1);
+        ASSERT_GT(child.pid, 0) << "the program did not start";
+        own.Stop();
+        auto status = WaitFor(child.pid, kEventLimit);
+        if (!status) Kill(child.pid);
+        ASSERT_EQ(status, std::optional<int>(1));
+    }
+}
+
+// The child: an sdl program that makes one bad request on a connection of
+// its own and then ends with kCleanExit.
+[[noreturn]] void MakeXError(bool aboutAWindow) {
+    auto sdl = platform::display::MakeSdlBackend();
+    if (!sdl) _exit(90);
+    platform::display::UseBackend(std::move(sdl));
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) _exit(94);
+    constexpr XID kNoSuchThing = 0x1FFFFF;
+    if (aboutAWindow)
+        XDestroyWindow(display, kNoSuchThing);
+    else
+        XFreePixmap(display, kNoSuchThing);
+    XSync(display, False);
+    _exit(kCleanExit);
+}
+
+// An error about a window that no longer exists goes by; any other ends the
+// program as Xlib's handler does (and is not passed for ever between SDL's
+// handler and ours, each handing errors to the one it found).
+TEST_F(SdlOnXvfb, XErrorsAboutClosedWindowsGoByOthersEndTheProgram) {
+    const struct {
+        bool aboutAWindow;
+        int expected;
+    } cases[] = {{true, kCleanExit}, {false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.aboutAWindow ? "a window" : "a pixmap");
+        const pid_t pid = fork();
+        if (pid == 0) MakeXError(c.aboutAWindow);
+        ASSERT_GT(pid, 0);
+        auto status = WaitFor(pid, kEventLimit);
+        if (!status) Kill(pid);
+        EXPECT_EQ(status, std::optional<int>(c.expected));
+    }
 }
 
 // The name of the window that has the X keyboard focus.

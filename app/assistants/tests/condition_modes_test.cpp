@@ -12,6 +12,7 @@
 #include "condition_modes.h"
 #include "locale_settings.h"
 #include "platform/resource_templates.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_resources.h"
 
@@ -55,9 +56,7 @@ class ReadableText : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("LC_ALL", "C", 1);
-        const char* build = std::getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         app::LocaleReset();
         app::LocaleLoadSettings(nullptr);
@@ -161,9 +160,7 @@ TEST_F(ReadableText, TheAssistantsTemplatesCarryTheirControls) {
 }
 
 TEST(ConditionModes, FindConditionsNameTheExpressionLibrarysFunctions) {
-    const char* build = std::getenv("VLMR_BUILD_DIR");
-    const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-    HMODULE library = platform::LoadLanguageBundle(folder.c_str(), "EXPSTR", "EN");
+    HMODULE library = platform::testing::LoadBuildTreeBundle("EXPSTR");
     ASSERT_NE(library, nullptr) << "run through ctest";
     const AsstFormulaWords read = AsstReadFormulaWords(library);
     EXPECT_EQ(read.today, "Today");

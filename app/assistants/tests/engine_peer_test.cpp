@@ -20,6 +20,7 @@
 #include "condition_operators.h"
 #include "linked_engine.h"
 #include "odbc_fixture.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/testing/debian_python.h"
 #include "platform/win_resources.h"
 #include "qengine.h"
@@ -77,9 +78,7 @@ for row in db.execute(sys.stdin.read()):
 
 HMODULE Bundle() {
     static HMODULE bundle = [] {
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        return platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        return platform::testing::LoadBuildTreeBundle();
     }();
     return bundle;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "condition_operators.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_resources.h"
 #include "sql_text.h"
 
@@ -19,9 +20,7 @@ namespace {
 
 HMODULE Bundle() {
     static HMODULE bundle = [] {
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        return platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        return platform::testing::LoadBuildTreeBundle();
     }();
     return bundle;
 }

@@ -13,6 +13,7 @@
 #include "platform/afx/afxstr.h"
 #include "platform/afx/afxwin.h"
 #include "platform/display.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/testing/test_paths.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_module.h"
@@ -36,9 +37,7 @@ protected:
         setenv("VELLOMAR_DISPLAY", "headless", 1);
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
         app::App() = app::AppState{};
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         tests = platform::LoadLanguageBundle(test_paths::Path("DLGKIT_TESTDATA_DIR").c_str(), "DLGKIT", "EN");
         ASSERT_NE(tests, nullptr);

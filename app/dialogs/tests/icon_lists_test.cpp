@@ -14,6 +14,7 @@
 #include "icon_lists.h"
 #include "platform/afx/afxwin.h"
 #include "platform/display.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "VLMRES_ids.h"
@@ -56,9 +57,7 @@ protected:
         setenv("VELLOMAR_DISPLAY", "headless", 1);
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
         app::App() = app::AppState{};
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         AfxSetResourceHandle(app::App().resources);
         ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,

@@ -18,6 +18,7 @@
 #include "app_state.h"
 #include "macro_model.h"
 #include "macro_old_table.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_resources.h"
 #include "macro_storage.h"
 #include "platform/storage.h"
@@ -499,9 +500,7 @@ class OlderMacros : public MacroRecords {
 protected:
     void SetUp() override {
         MacroRecords::SetUp();
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
     }
     void TearDown() override {

@@ -26,6 +26,7 @@
 #include "picture_draw.h"
 #include "picture_object.h"
 #include "picture_value.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_memory.h"
 #include "platform/win_module.h"
@@ -350,9 +351,7 @@ protected:
     // answered with OK.
     void SetUp() override {
         ObjectTypes::SetUp();
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
     }

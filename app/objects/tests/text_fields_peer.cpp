@@ -16,6 +16,7 @@
 #include "objects_install.h"
 #include "pane/view_paint.h"
 #include "platform/win_print.h"
+#include "printed_pdf_check.h"
 #include "rich_text_binding.h"
 #include "shapes/install.h"
 #include "shapes/object_common.h"
@@ -28,17 +29,6 @@
 namespace {
 
 using namespace fieldtest;
-
-std::string CommandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
 
 class TextFieldsPeer : public FieldsTest {
 protected:
@@ -128,19 +118,9 @@ TEST_F(TextFieldsPeer, ThreeRecordsPrintedReadBackThroughPdftotextAndPdffonts) {
     app::CurrentView().drawDC = screen;
     ObjSend(&s, OM_DESTROY);
 
-    const std::string text = CommandOutput("pdftotext '" + pdf + "' - 2>/dev/null");
-    size_t at = 0;
-    for (const auto& person : people) {
-        for (const char* value : {person.name, person.age}) {
-            const size_t found = text.find(value, at);
-            EXPECT_NE(found, std::string::npos) << value << " in order\n" << text;
-            if (found != std::string::npos) at = found;
-        }
-    }
-    EXPECT_EQ(text.find("<<"), std::string::npos) << "no reference left unreplaced\n" << text;
-    const std::string fonts = CommandOutput("pdffonts '" + pdf + "' 2>/dev/null");
-    EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
-    EXPECT_NE(fonts.find("Italic"), std::string::npos) << fonts;
+    std::vector<std::string> wanted;
+    for (const auto& person : people) wanted.insert(wanted.end(), {person.name, person.age});
+    printed_pdf::ExpectInOrderWithBoldAndItalic(pdf, wanted);
     std::filesystem::remove_all(dir);
 }
 

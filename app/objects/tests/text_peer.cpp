@@ -13,6 +13,7 @@
 #include "picture_value.h"
 #include "platform/win_memory.h"
 #include "platform/win_print.h"
+#include "printed_pdf_check.h"
 
 using namespace text_object_test;
 
@@ -53,17 +54,6 @@ TEST_F(TextObjectOpsTest, Wmf2SvgReadsTheWordsOfATextObjectRecordedByTheControl)
     EXPECT_LT(heavy, light);
     EXPECT_NE(page, std::string::npos) << "the page reference shown by its keyword outside a record\n" << out;
     std::filesystem::remove_all(dir);
-}
-
-std::string CommandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
 }
 
 // A current stream of a bold run, an italic run, a tab and two page
@@ -137,17 +127,7 @@ TEST_F(TextObjectOpsTest, PrintedPagesReadBackThroughPdftotextAndPdffonts) {
     app::CurrentView().drawDC = dc_;
     app::CurrentView().view = nullptr;
     ObjSend(&s, OM_DESTROY);
-    const std::string text = CommandOutput("pdftotext -layout '" + pdf + "' - 2>/dev/null");
-    size_t at = 0;
-    for (const char* page : {"7 of 7", "8 of 8", "9 of 9"}) {
-        const size_t found = text.find(page, at);
-        EXPECT_NE(found, std::string::npos) << page << "\n" << text;
-        if (found != std::string::npos) at = found;
-    }
-    EXPECT_EQ(text.find("<<"), std::string::npos) << "no reference left unreplaced\n" << text;
-    const std::string fonts = CommandOutput("pdffonts '" + pdf + "' 2>/dev/null");
-    EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
-    EXPECT_NE(fonts.find("Italic"), std::string::npos) << fonts;
+    printed_pdf::ExpectInOrderWithBoldAndItalic(pdf, {"7 of 7", "8 of 8", "9 of 9"}, "-layout");
     std::filesystem::remove_all(dir);
 }
 

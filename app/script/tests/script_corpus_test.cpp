@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/build_bundle.h"
 #include "platform/win_resources.h"
 #include "script_classes.h"
 #include "script_constants.h"
@@ -130,9 +131,7 @@ private:
 };
 
 std::map<std::string, int32_t> BundleConstants() {
-    const char* build = std::getenv("VLMR_BUILD_DIR");
-    const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-    HMODULE bundle = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+    HMODULE bundle = platform::testing::LoadBuildTreeBundle();
     std::map<std::string, int32_t> out;
     const int lists[][3] = {{kConstantsShort, kConstantsShortType, 2},
                             {kConstantsLong, kConstantsLongType, 4},

@@ -11,6 +11,7 @@
 
 #include "app_state.h"
 #include "dispatcher.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_resources.h"
 #include "script_classes.h"
 #include "script_constants.h"
@@ -25,8 +26,7 @@ using scriptengine::Value;
 class ScriptProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const char* build = std::getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+        const std::string folder = platform::testing::BuildTreeBundleFolder();
         app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
         // The engine's service library is found beside the bundle.
         app::SetSharedComponentFolder(folder.c_str());

@@ -7,6 +7,7 @@
 
 #include "platform/afx/afxwin.h"
 #include "platform/display.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_resources.h"
 
 namespace bars_test {
@@ -16,9 +17,7 @@ namespace bars_test {
 inline HMODULE StartWithProgramBundle() {
     setenv("VELLOMAR_DISPLAY", "headless", 1);
     platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-    const char* build = getenv("VLMR_BUILD_DIR");
-    const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-    HMODULE bundle = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+    HMODULE bundle = platform::testing::LoadBuildTreeBundle();
     AfxSetResourceHandle(bundle);
     return bundle;
 }

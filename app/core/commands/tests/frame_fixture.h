@@ -15,6 +15,7 @@
 #include "main_frame.h"
 #include "message_box.h"
 #include "platform/display.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_mdi.h"
 #include "platform/win_resources.h"
@@ -38,9 +39,7 @@ protected:
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
         app::App() = app::AppState{};
         app::Startup() = app::StartupState{};
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         AfxSetResourceHandle(app::App().resources);
         app::App().atoms = app::AppAddPropAtoms();

@@ -25,6 +25,7 @@
 #include "message_box.h"
 #include "name_maps.h"
 #include "neighbours.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_profile.h"
 #include "view_context.h"
@@ -83,9 +84,7 @@ protected:
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
         app::App() = app::AppState{};
         app::Startup() = app::StartupState{};
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         AfxSetResourceHandle(app::App().resources);
         app::App().atoms = app::AppAddPropAtoms();

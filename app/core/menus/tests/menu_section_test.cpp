@@ -10,6 +10,7 @@
 #include "load_fixture.h"
 #include "menu_list.h"
 #include "menu_maps.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/vlmrans1.h"
 #include "platform/win_resources.h"
 
@@ -22,9 +23,7 @@ class MenuSection : public load_test::LoadTest {
 protected:
     void SetUp() override {
         LoadTest::SetUp();
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         app::MenuInstallSectionOwner();
     }

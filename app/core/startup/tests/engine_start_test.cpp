@@ -19,6 +19,7 @@
 #include "error_report.h"
 #include "name_maps.h"
 #include "platform/keyio.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_registry.h"
 #include "platform/display.h"
 #include "platform/win_dialogs.h"
@@ -36,9 +37,7 @@ protected:
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
         app::App() = app::AppState{};
         app::Startup() = app::StartupState{};
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         setenv("TMPDIR", "/tmp", 1);
         box = std::make_unique<EngineSandbox>();

@@ -17,6 +17,7 @@
 #include "platform/win_resources.h"
 #include "shared_components.h"
 #include "VLMRES_ids.h"
+#include "platform/testing/build_bundle.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ protected:
         setenv("VELLOMAR_CONFIG_DIR", root_.c_str(), 1);
         setenv("VELLOMAR_DISPLAY", "headless", 1);
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string dir = build ? build : "..";
-        app::App().resources = platform::LoadLanguageBundle((dir + "/lib/vellomar").c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         app::SetSharedComponentFolder(root_.c_str());  // nothing beside the "program"
         app::SetMessageObserver([this](int id, UINT, const app::MsgArgs& args) {

@@ -25,6 +25,7 @@
 #include "shared_components.h"
 #include "startup_state.h"
 #include "VLMRES_ids.h"
+#include "platform/testing/build_bundle.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
         const char* build = getenv("VLMR_BUILD_DIR");
         build_ = build ? build : "..";
-        app::App().resources = platform::LoadLanguageBundle((build_ + "/lib/vellomar").c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         app::SetSharedComponentFolder(root_.c_str());
         app::SetMessageObserver([this](int id, UINT, const app::MsgArgs& args) {

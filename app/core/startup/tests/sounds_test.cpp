@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app_state.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_profile.h"
 #include "platform/win_registry.h"
 #include "platform/win_resources.h"
@@ -27,9 +28,7 @@ protected:
         root_ = pattern;
         setenv("VELLOMAR_CONFIG_DIR", root_.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
     }
     void TearDown() override {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/testing/test_paths.h"
 #include "platform/win_resources.h"
 #include "preferences.h"
@@ -78,10 +79,8 @@ protected:
 // The preferences the program wrote, read through the settings store.
 std::vector<long> StoredPlacement(const fs::path& home) {
     setenv("VELLOMAR_CONFIG_DIR", home.c_str(), 1);
-    const char* build = getenv("VLMR_BUILD_DIR");
-    const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
     app::AppSettingsClose();
-    app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
     std::vector<long> values;
     for (int id : {IDS_PREF_FRAME_LEFT, IDS_PREF_FRAME_TOP, IDS_PREF_FRAME_RIGHT, IDS_PREF_FRAME_BOTTOM,
                    IDS_PREF_FRAME_MAXIMIZED})

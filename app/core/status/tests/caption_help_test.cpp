@@ -16,6 +16,7 @@
 #include "platform/win_resources.h"
 #include "preferences.h"
 #include "status_source.h"
+#include "platform/testing/build_bundle.h"
 
 namespace fs = std::filesystem;
 
@@ -39,9 +40,7 @@ protected:
         root_ = pattern;
         setenv("VELLOMAR_CONFIG_DIR", root_.c_str(), 1);
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
-        const char* build = getenv("VLMR_BUILD_DIR");
-        app::App().resources =
-            platform::LoadLanguageBundle((std::string(build ? build : "..") + "/lib/vellomar").c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         InstallStatusSource(&view);
         StatusCaptionHelpReset();

@@ -24,6 +24,7 @@
 #include "status_bar.h"
 #include "status_source.h"
 #include "status_state.h"
+#include "platform/testing/build_bundle.h"
 
 namespace fs = std::filesystem;
 
@@ -124,9 +125,8 @@ protected:
         setenv("VELLOMAR_CONFIG_DIR", root_.c_str(), 1);
         setenv("VELLOMAR_DISPLAY", "headless", 1);
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
-        const char* build = getenv("VLMR_BUILD_DIR");
-        components_ = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(components_.c_str(), "VLMRES", "EN");
+        components_ = platform::testing::BuildTreeBundleFolder();
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         app::SetSharedComponentFolder(components_.c_str());
         app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });

@@ -12,6 +12,7 @@
 #include "document_records.h"
 #include "platform/afx/afxwin.h"
 #include "platform/display.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_controls.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
@@ -48,9 +49,7 @@ protected:
         setenv("VELLOMAR_DISPLAY", "headless", 1);
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
         app::App() = app::AppState{};
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string bundles = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(bundles.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         AfxSetResourceHandle(app::App().resources);
         ASSERT_TRUE(DlgRegisterClasses(nullptr));

@@ -13,6 +13,7 @@
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/display.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
@@ -39,9 +40,7 @@ protected:
         setenv("VELLOMAR_DISPLAY", "headless", 1);
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1600, 1200));
         app::App() = app::AppState{};
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         app::App().atoms = app::AppAddPropAtoms();
         ASSERT_EQ(app::FatalMessageBox(1), 0);

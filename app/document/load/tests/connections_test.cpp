@@ -14,6 +14,7 @@
 #include "load_fixture.h"
 #include "message_box.h"
 #include "platform/display.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "preferences.h"
@@ -70,9 +71,7 @@ protected:
         setenv("VELLOMAR_DISPLAY", "headless", 1);
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1600, 1200));
         app::App() = app::AppState{};
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         ASSERT_EQ(app::FatalMessageBox(1), 0);
         for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})

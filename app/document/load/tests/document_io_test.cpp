@@ -12,6 +12,7 @@
 #include "neighbours.h"
 #include "conn_record.h"
 #include "neighbour_records.h"
+#include "platform/testing/build_bundle.h"
 #include "privileges.h"
 #include "platform/file_fault.h"
 #include "platform/win_files.h"
@@ -631,9 +632,7 @@ TEST_F(DocumentIo, MacroStepsFollowTheSavedConnectionNumbers) {
 // A document that keeps its tables inside is stored under the document
 // extension the language library names; a failed save keeps the old path.
 TEST_F(DocumentIo, KeptTablesTakeTheDocumentExtension) {
-    const char* build = getenv("VLMR_BUILD_DIR");
-    const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-    app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
     ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
     const std::string base = dir_.string() + "/cust";
     std::ofstream(base + ".DBF") << "dbf bytes";

@@ -15,6 +15,7 @@
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/display.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
@@ -245,9 +246,7 @@ protected:
         NormTables::SetUp();
         setenv("VELLOMAR_DISPLAY", "headless", 1);
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1600, 1200));
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         platform::ClearDialogAnswers();
     }

@@ -16,6 +16,7 @@
 #include "formulas.h"
 #include "layout_refs.h"
 #include "neighbours.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_resources.h"
 #include "names.h"
 #include "platform/mempool.h"
@@ -642,9 +643,7 @@ TEST_F(Rules, DataTypesTextsVariablesAndOptionRecords) {
 
 // The strings the schema shows come from the program's language bundle.
 TEST(SchemaStrings, TheLanguageBundleHoldsTheSchemasTexts) {
-    const char* build = getenv("VLMR_BUILD_DIR");
-    const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-    app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
     ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
     SetStringReader(nullptr);
     for (int id : {165, 166, 241, 274, 275, 276, 305, 306, 10300, 32888, 33057, -9910, -9913, -9914, -9915, -9916,

@@ -21,6 +21,7 @@
 #include "grid_parts.h"
 #include "grid_pos.h"
 #include "grid_definition.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "screen_units.h"
@@ -566,10 +567,8 @@ TEST_F(GridModel, TotalHeadingAndOverrides) {
     EXPECT_EQ(total->headingFormat->fontStyle, axis.headingFormat.fontStyle | 0x2);
     // Without a title the heading takes the program's text for totals.
     {
-        const char* build = std::getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
         HINSTANCE saved = app::App().resources;
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         EXPECT_EQ(axis.MakeTotalHeading(nullptr)->title.value_or(""), "Total");
         FreeLibrary(app::App().resources);

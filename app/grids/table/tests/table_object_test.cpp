@@ -19,6 +19,7 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "platform/display.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/vlmrans1.h"
 #include "platform/win_com.h"
 #include "platform/win_memory.h"
@@ -55,10 +56,8 @@ protected:
     void SetUp() override {
         setenv("VELLOMAR_DISPLAY", "headless", 1);
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
-        const char* build = std::getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
         saved_ = app::App().resources;
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         grid::GridRegisterArchiveClasses();
         InstallTableObject();

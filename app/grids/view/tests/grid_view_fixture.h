@@ -19,6 +19,7 @@
 #include "grid_definition.h"
 #include "grid_view.h"
 #include "platform/display.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_gdi.h"
 #include "platform/win_metafile.h"
 #include "platform/win_module.h"
@@ -142,10 +143,8 @@ protected:
                                  nullptr, nullptr, nullptr, nullptr);
         source.n = 40;
         // The grids read their preferences by names in the language bundle.
-        const char* build = std::getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
         savedResources_ = app::App().resources;
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
     }
     void TearDown() override {

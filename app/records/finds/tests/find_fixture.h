@@ -32,6 +32,7 @@
 #include "message_box.h"
 #include "names.h"
 #include "platform/display.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
@@ -124,9 +125,7 @@ protected:
         ASSERT_TRUE(schema_test::PeerTables::Ready());
         setenv("VELLOMAR_DISPLAY", "headless", 1);
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1600, 1200));
-        const char* build = std::getenv("VLMR_BUILD_DIR");
-        const std::string bundles = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(bundles.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         platform::ClearDialogAnswers();
         platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Key(VK_RETURN)});

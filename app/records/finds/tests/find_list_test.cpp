@@ -15,6 +15,7 @@
 #include "find_names.h"
 #include "find_record.h"
 #include "find_services.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "qengine.h"
@@ -80,9 +81,7 @@ public:
 class FindList : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* build = std::getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         schema::SetPreferenceReader(&NoPreference);
         doc_ = schema::DocCreate("finds", 0);

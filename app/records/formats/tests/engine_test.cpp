@@ -15,6 +15,7 @@
 #include "linked_engine.h"
 #include "locale_settings.h"
 #include "neighbours.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_resources.h"
 #include "qengine.h"
 #include "qengine_find.h"
@@ -58,9 +59,7 @@ protected:
             unsetenv("LC_TIME");
             setenv("LANG", "de_DE.UTF-8", 1);
         }
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         DataSourceTypeRecord* types = nullptr;
         uint32_t count = 0;
         void* settings = nullptr;

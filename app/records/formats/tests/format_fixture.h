@@ -14,6 +14,7 @@
 #include "document_records.h"
 #include "format_templates.h"
 #include "locale_settings.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_module.h"
 #include "platform/win_profile.h"
 #include "platform/win_resources.h"
@@ -31,9 +32,7 @@ protected:
         Root() = root;
         setenv("VELLOMAR_CONFIG_DIR", (root + "/config").c_str(), 1);
         std::filesystem::create_directories(root + "/config");
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         ASSERT_EQ(ExprInit(LoadLibraryA("QENGRSEN.DLL"), &Settings(), &Callbacks(), 1, "EN"), 0);
     }

@@ -11,6 +11,7 @@
 #include "display_format.h"
 #include "input_text.h"
 #include "locale_settings.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "vlmrexpr.h"
@@ -41,9 +42,7 @@ TEST(GermanLocale, DatesAndNumbersInGermanForms) {
     unsetenv("LC_NUMERIC");
     unsetenv("LC_TIME");
     setenv("LANG", "de_DE.UTF-8", 1);
-    const char* build = getenv("VLMR_BUILD_DIR");
-    const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-    app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
     ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
     ExpressionSettingsRecord* settings = nullptr;
     ExpressionCallbackTable* callbacks = nullptr;

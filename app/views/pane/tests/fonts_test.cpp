@@ -14,6 +14,7 @@
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
 #include "pane/layout_services.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_gdi.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
@@ -242,9 +243,7 @@ TEST_F(ColourBundle, ThePaletteAndColourListOfTheLanguageLibrary) {
 
 TEST_F(ColourBundle, MissingResourcesShowTheMessageAndPaintingGoesOn) {
     // The engine's message bundle holds neither resource.
-    const char* build = getenv("VLMR_BUILD_DIR");
-    const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-    HMODULE other = platform::LoadLanguageBundle(folder.c_str(), "EXPSTR", "EN");
+    HMODULE other = platform::testing::LoadBuildTreeBundle("EXPSTR");
     ASSERT_NE(other, nullptr);
     for (int i = 0; i < 2; ++i) platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
     EXPECT_EQ(LoadColorMapPalette(other), nullptr);

@@ -17,6 +17,7 @@
 #include "pane/fonts.h"
 #include "pane/view_section.h"
 #include "platform/display.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_files.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
@@ -40,9 +41,7 @@ void Prepare() {
     done = true;
     if (!app::App().resources) {
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
     }
     views::FontBuildFaceTable();
     views::InstallFieldObjects();

@@ -1,0 +1,42 @@
+// A text object printed to the "PDF file" printer, read back by poppler:
+// pdftotext for the words and their order, pdffonts for the faces.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace printed_pdf {
+
+inline std::string CommandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// pdftotext (with `options`) finds each of `wanted` after the one before
+// it and no reference left unreplaced; pdffonts names a bold and an italic
+// face.
+inline void ExpectInOrderWithBoldAndItalic(const std::string& pdf, const std::vector<std::string>& wanted,
+                                           const std::string& options = "") {
+    const std::string text = CommandOutput("pdftotext " + options + " '" + pdf + "' - 2>/dev/null");
+    size_t at = 0;
+    for (const std::string& value : wanted) {
+        const size_t found = text.find(value, at);
+        EXPECT_NE(found, std::string::npos) << value << " in order\n" << text;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(text.find("<<"), std::string::npos) << "no reference left unreplaced\n" << text;
+    const std::string fonts = CommandOutput("pdffonts '" + pdf + "' 2>/dev/null");
+    EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("Italic"), std::string::npos) << fonts;
+}
+
+}  // namespace printed_pdf

@@ -1,5 +1,6 @@
 #include "letter_body.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
+#include "pane/view_pane.h"
 #include "platform/vlmrchtx.h"
 #include "prop_atoms.h"
 #include "platform/win_user.h"
@@ -44,6 +46,45 @@ uint32_t& NextBodyId() {
 
 bool IsLetterBody(const ObjSlot* s) { return s && s->proc == RichTextObjProc; }
 
+constexpr uint16_t kBodyPageSwitch = 0x4;   // body flag: the edit is moving to another page
+
+// A paste into a letter's chain: where in the whole letter it began and,
+// once its length is known, where it ended.
+struct PasteTracking {
+    bool on = false;
+    int32_t position = 0;
+};
+PasteTracking& Tracking() {
+    static PasteTracking tracking;
+    return tracking;
+}
+
+// The text control's own procedure, behind the letter's.
+WNDPROC& ControlBaseProc() {
+    static WNDPROC base = nullptr;
+    return base;
+}
+
+// The caret's place in the whole letter: the text of the pages before the
+// control's and the smaller end of its selection.
+int32_t LetterPosition(HWND control) {
+    const LetterBody* body = LetterBodyBlock();
+    int32_t position = 0;
+    for (int k = 0; body && k < kLetterControls && body->controls[k] != control; ++k)
+        position += LetterBodyPageTextLength(k + 1);
+    int32_t range[2] = {};
+    SendMessageA(control, kTextGetSelection, 0, reinterpret_cast<LPARAM>(range));
+    return position + std::min(range[0], range[1]);
+}
+
+// The letter's controls remember where a paste begins; the control's
+// notifications carry it on (`RichTextNotify`).
+LRESULT CALLBACK LetterControlProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_PASTE) Tracking() = PasteTracking{true, LetterPosition(window)};
+    WNDPROC base = ControlBaseProc();
+    return base ? CallWindowProcA(base, window, message, w, l) : DefWindowProcA(window, message, w, l);
+}
+
 // The six controls, each linked to the next so that what does not fit on
 // one page continues on the next. Without the library none is made.
 void MakeControls(LetterBody* body) {
@@ -55,6 +96,9 @@ void MakeControls(LetterBody* body) {
         HWND c = RichTextCreateControl(parent, kLetterFirstControlId - k, &start, WS_CLIPSIBLINGS);
         if (!c) break;
         SendMessageA(c, kTextSetOptions, kLetterControlOptions, 0);
+        const auto own = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(c, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LetterControlProc)));
+        if (own && own != &LetterControlProc) ControlBaseProc() = own;
         if (previous) SendMessageA(previous, kTextLink, reinterpret_cast<WPARAM>(c), 0);
         body->controls[k] = c;
         previous = c;
@@ -290,7 +334,87 @@ intptr_t ThroughControl(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     }
 }
 
+bool IsTextControl(HWND window) {
+    char name[32] = {};
+    return window && GetClassNameA(window, name, sizeof name) && std::strcmp(name, kTextControlClass) == 0;
+}
+
+// The edit of the letter moves to another page: the chain stays in edit,
+// the page's own control takes the keyboard.
+bool MoveEditToPage(HWND view, int page) {
+    views::ViewInstance* v = views::ObjCurrentView();
+    views::LayoutRecord* l = views::ObjCurrentLayout();
+    LetterBody* body = LetterBodyBlock();
+    if (!v || !l || !body || page < 1 || page > std::min<int>(l->pageCount, kLetterPages) || page == l->currentPage)
+        return false;
+    body->flags |= kBodyPageSwitch;
+    if (HWND editor = v->editWindow) {
+        ShowWindow(editor, SW_HIDE);
+        RemovePropA(editor, "IsFSObject");
+        RemovePropA(editor, "SCL");
+    }
+    v->editWindow = nullptr;
+    v->fieldInEdit = 0;
+    views::FormGotoPage(view, static_cast<uint16_t>(page));
+    ObjSlot* s = LetterBodyFind(static_cast<uint16_t>(page));
+    const bool begun = s && views::ObjSend(s, views::OM_EDIT, 0x1, reinterpret_cast<LPARAM>(v)) != 0;
+    body->flags = static_cast<uint16_t>(body->flags & ~kBodyPageSwitch);
+    return begun;
+}
+
+// A paste is complete: the edit goes on where it ended.
+void PasteDone(HWND view) {
+    const views::LayoutRecord* l = views::ObjCurrentLayout();
+    if (!Tracking().on || !l || !(l->options & 0x100)) {
+        Tracking().on = false;
+        return;
+    }
+    Tracking().on = false;
+    const int page = LetterBodyLandingPage(Tracking().position);
+    if (page != l->currentPage) MoveEditToPage(view, page);
+}
+
 }  // namespace
+
+int LetterBodyLandingPage(int32_t position) {
+    int32_t sum = 0;
+    for (int page = 1; page <= kLetterPages; ++page) {
+        sum += LetterBodyPageTextLength(page);
+        if (sum >= position) return page;
+    }
+    return kLetterPages;
+}
+
+bool RichTextNotify(HWND view, HWND control, UINT code) {
+    if (!IsTextControl(control)) return false;
+    const views::LayoutRecord* l = views::ObjCurrentLayout();
+    switch (code) {
+        // Scroll requests of an editor at the view's edge.
+        case 1792: SendMessageA(view, WM_HSCROLL, SB_PAGELEFT, 0); return true;
+        case 1793: SendMessageA(view, WM_VSCROLL, SB_LINEUP, 0); return true;
+        case 1794: SendMessageA(view, WM_HSCROLL, SB_PAGERIGHT, 0); return true;
+        case 1795: SendMessageA(view, WM_VSCROLL, SB_LINEDOWN, 0); return true;
+        case 1798: RichTextErrorCode(); return true;
+        case 1816: case 1817:
+            if (!l) return true;
+            if (MoveEditToPage(view, l->currentPage + (code == 1816 ? 1 : -1)))
+                SendMessageA(view, WM_VSCROLL, code == 1816 ? SB_TOP : SB_BOTTOM, 0);
+            return true;
+        case kTextNotifyPastedLength:
+            if (Tracking().on && l && (l->options & 0x100))
+                Tracking().position += static_cast<int32_t>(SendMessageA(control, kTextGetPasted, 0, 0));
+            return true;
+        case kTextNotifyPasteDone: PasteDone(view); return true;
+        case 1826: case 1827:
+            // While set, a request to end the object's edit leaves it open.
+            if (HWND main = app::App().mainWindow) {
+                if (code == 1826) SetPropA(main, app::PropName(app::kAtomKeepEdits), app::PropValue(1));
+                else RemovePropA(main, app::PropName(app::kAtomKeepEdits));
+            }
+            return true;
+        default: return false;
+    }
+}
 
 std::vector<uint8_t> LetterBodyChainStream() {
     const LetterBody* body = LetterBodyBlock();

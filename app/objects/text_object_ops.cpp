@@ -47,6 +47,7 @@ constexpr WPARAM kPaintWithFrame = 0x10;
 constexpr WPARAM kAddFieldRef = 0x1;
 constexpr WPARAM kAskFieldRefs = 0x4040;
 constexpr uint32_t kEditorOptions = 73;
+constexpr WPARAM kVerticalRotation = 2700;   // tenths of a degree
 // Commands that put a reference in at the editor's selection.
 constexpr WPARAM kCmdInsertPage = 4608;
 constexpr WPARAM kCmdInsertDate = 4609;
@@ -270,6 +271,7 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     }
     KeepOrigin(editor, v);
     const uint16_t flags = BlockFlags(s->typeData);
+    SendMessageA(editor, kTextSetRotation, (flags & kTextFlagVertical) ? kVerticalRotation : 0, 0);
     const std::string stored = TextBlockText(s->typeData);
     const size_t size = views::TypeDataSize(s->typeData);
     if (flags & kTextFlagStream) {
@@ -340,6 +342,9 @@ intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
     std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(editor, kTextGetStreamSize, 0, 0)));
     if (!stream.empty()) SendMessageA(editor, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
     flags |= StreamFlags(stream);
+    // Vertical text is told by the editor's rotation: the block it had is
+    // the field table while the edit lasts.
+    if (SendMessageA(editor, kTextGetRotation, 0, 0) % 1800 == 900) flags |= kTextFlagVertical;
     const auto length = static_cast<size_t>(SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0));
     std::string text(length + 1, '\0');
     SendMessageA(editor, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));

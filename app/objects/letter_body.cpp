@@ -12,6 +12,7 @@
 #include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
+#include "pane/view_paint.h"
 #include "pane/view_pane.h"
 #include "platform/vlmrchtx.h"
 #include "prop_atoms.h"
@@ -165,7 +166,7 @@ std::vector<uint8_t> StreamOf(HWND c) {
 // control; the rewrite's flags added to `flags`. Empty when no control
 // could be made or the stream is not one.
 std::vector<uint8_t> Rewritten(const std::vector<uint8_t>& stream, int operation, const FieldRefTable* table,
-                               uint32_t* flags) {
+                               uint32_t* flags, const void* record = nullptr, int page = 1) {
     const RECT start{0, 0, 100, 100};
     HWND temporary = RichTextCreateControl(app::CurrentView().window, kChainControlId, &start, 0);
     if (!temporary) return {};
@@ -173,7 +174,7 @@ std::vector<uint8_t> Rewritten(const std::vector<uint8_t>& stream, int operation
     SendMessageA(temporary, kTextSetOptions, kTemporaryOptions, 0);
     if (SendMessageA(temporary, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data()))) {
         const views::LayoutRecord* l = views::ObjCurrentLayout();
-        DocumentTextFields fields(l && l->document ? l->document : app::CurrentView().document, nullptr, 1);
+        DocumentTextFields fields(l && l->document ? l->document : app::CurrentView().document, record, page);
         const uint32_t result = TextRewriteInControl(temporary, operation, &fields, table);
         if (flags) *flags |= result;
         out = StreamOf(temporary);
@@ -193,19 +194,6 @@ std::vector<uint8_t> BlockStream(const void* block) {
     return rtext::WriteStream(document);
 }
 
-// The chain shows the page-1 text in display form: the six controls
-// emptied, the text put into the first and flowing on.
-bool LoadDisplayForm(const ObjSlot* first, LetterBody* body) {
-    if (!body->controls[0] || !first->typeData) return false;
-    const std::vector<uint8_t> shown = Rewritten(BlockStream(first->typeData), kRewriteStoredToDisplay, nullptr, nullptr);
-    if (shown.empty()) return false;
-    for (int k = kLetterControls - 1; k >= 0; --k)
-        if (body->controls[k]) SendMessageA(body->controls[k], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
-    SendMessageA(body->controls[0], kTextSetStream, shown.size(), reinterpret_cast<LPARAM>(shown.data()));
-    body->state = kBodyDisplayLoaded;
-    return true;
-}
-
 // Where the current page's control stands: over the object, in the view
 // window's pixels.
 void PlaceOver(HWND control, const ObjSlot* s) {
@@ -213,6 +201,62 @@ void PlaceOver(HWND control, const ObjSlot* s) {
     views::ObjSend(const_cast<ObjSlot*>(s), views::OM_GETRECT, 2, reinterpret_cast<LPARAM>(&layout));
     const RECT r = views::DesignLayoutToDevice(layout);
     MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+}
+
+constexpr uint16_t kBodyPlaced = 0x8;   // body flag: the pages' controls stand over the object
+
+// The chain shows the page-1 text with its references in display form, or
+// with the values of `record`: the pages' controls sized as the object
+// (once), the six emptied from the last, the text put into the first and
+// flowing on.
+bool LoadChain(const ObjSlot* first, LetterBody* body, int operation, const void* record) {
+    if (!body->controls[0] || !first->typeData) return false;
+    const views::ViewInstance* v = views::ObjCurrentView();
+    const std::vector<uint8_t> shown =
+        Rewritten(BlockStream(first->typeData), operation, nullptr, nullptr, record, v ? v->currentPage : 1);
+    if (shown.empty()) return false;
+    if (!(body->flags & kBodyPlaced)) {
+        const uint32_t scale = v && v->scale ? v->scale : views::kScale100;
+        for (int k = 0; k < kLetterPages; ++k) {
+            if (!body->controls[k]) continue;
+            if (scale != views::kScale100) SendMessageA(body->controls[k], kTextSetZoom, 1600 / scale, 0);
+            PlaceOver(body->controls[k], first);
+        }
+        body->flags |= kBodyPlaced;
+    }
+    for (int k = kLetterControls - 1; k >= 0; --k)
+        if (body->controls[k]) SendMessageA(body->controls[k], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    SendMessageA(body->controls[0], kTextSetStream, shown.size(), reinterpret_cast<LPARAM>(shown.data()));
+    body->state = operation == kRewriteStoredToValues ? kBodyValuesLoaded : kBodyDisplayLoaded;
+    return true;
+}
+
+bool LoadDisplayForm(const ObjSlot* first, LetterBody* body) {
+    return LoadChain(first, body, kRewriteStoredToDisplay, nullptr);
+}
+
+// The current page's share of the letter, drawn from its control: in
+// design the fields' names, otherwise the values of the record drawn (read
+// again for every drawing, as the record's values may have changed). While
+// the letter is edited in this view its controls show themselves.
+intptr_t Paint(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (views::ShapePaintSkipped(s, w)) return 0;
+    views::ObjDefaultProc(s, views::OM_PAINT, w, l);
+    const views::ViewInstance* v = views::ObjCurrentView();
+    const views::LayoutRecord* layout = views::ObjCurrentLayout();
+    const bool design = v && (v->mode & views::kViewModeDesign);
+    HDC dc = app::CurrentView().drawDC;
+    ObjSlot* first = LetterBodyFind(1);
+    LetterBody* body = LetterBodyOf(first);
+    HWND control = layout ? LetterBodyControl(layout->currentPage) : nullptr;
+    if (!dc || !body || !control || (design && v->fieldInEdit)) return 1;
+    if (body->state != kBodyEditing) {
+        const auto* frame = (w & 0x10) ? reinterpret_cast<const views::PaintFrame*>(l) : nullptr;
+        if (!design && frame && frame->record) LoadChain(first, body, kRewriteStoredToValues, frame->record);
+        else if (body->state != kBodyDisplayLoaded) LoadDisplayForm(first, body);
+    }
+    TextDrawThroughControl(control, s, dc);
+    return 1;
 }
 
 intptr_t BeginEdit(ObjSlot* s, views::ViewInstance* v) {
@@ -495,6 +539,7 @@ intptr_t RichTextObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             FreeBody(s);
             return views::TextObjProc(s, message, w, l);
         case views::OM_HANDLES: return 1;
+        case views::OM_PAINT: return Paint(s, w, l);
         case views::OM_EDIT: return Edit(s, w, l);
         case views::OM_FOCUSOUT: case 24: case 86: case 93: return ThroughControl(s, message, w, l);
         case views::OM_GETTYPE: return views::kObjRichText;

@@ -663,6 +663,13 @@ bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
     DocumentTextFields fields(CurrentDocument(), values ? frame->record : nullptr, v ? v->currentPage : 1);
     RewriteInControl(control, values ? kRewriteStoredToValues : kRewriteStoredToDisplay, &fields);
 
+    TextDrawThroughControl(control, s, dc);
+    EmptyConverter(control);
+    SendMessageA(control, kTextSetZoom, 100, 0);
+    return true;
+}
+
+void TextDrawThroughControl(HWND control, ObjSlot* s, HDC dc) {
     views::LRect r;
     views::ObjSend(s, views::OM_GETRECT, 2 | 0x40, reinterpret_cast<LPARAM>(&r));
     if (GetObjectType(dc) == OBJ_METADC) {
@@ -673,9 +680,7 @@ bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
         meta.height = r.bottom - r.top;
         meta.rect = RECT{r.left, r.top, r.right, r.bottom};
         SendMessageA(control, kTextRenderMetafile, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&meta));
-        EmptyConverter(control);
-        SendMessageA(control, kTextSetZoom, 100, 0);
-        return true;
+        return;
     }
     POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
     LPtoDP(dc, corners, 2);
@@ -692,9 +697,6 @@ bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
     SetWindowOrgEx(dc, 0, 0, nullptr);
     SendMessageA(control, kTextPrint, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&block));
     RestoreDC(dc, saved);
-    EmptyConverter(control);
-    SendMessageA(control, kTextSetZoom, 100, 0);
-    return true;
 }
 
 intptr_t RichTextOps::TextObjPaint(ObjSlot* s, WPARAM w, LPARAM l) {

@@ -49,6 +49,10 @@ FieldRefTable TextFieldRefTableOf(const void* block);
 // the default one.
 uint16_t TextStreamFlags(const std::vector<uint8_t>& stream);
 
+// Draws a control's content into `dc` over the object's framed rectangle
+// (recorded in the metafile's units when `dc` records one).
+void TextDrawThroughControl(HWND control, views::ObjSlot* slot, HDC dc);
+
 class RichTextOps : public views::TextObjectOps {
 public:
     intptr_t TextObjPaint(views::ObjSlot* slot, WPARAM w, LPARAM l) override;

@@ -21,6 +21,7 @@
 #include "objects_install.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_files.h"
+#include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "rich_text_binding.h"
@@ -336,6 +337,76 @@ TEST_F(LetterBodyTest, WithoutABodyOnThePageOnlyPageOneExists) {
     EXPECT_EQ(LetterBodyControl(1), nullptr);
     EXPECT_TRUE(FormPageExists(1));
     EXPECT_FALSE(FormPageExists(2));
+}
+
+// Dark pixels a page's letter object paints inside its frame, in a
+// 400 x 200 picture of its rectangle.
+int PaintedInk(ObjSlot* s) {
+    s->style = ObjStyleBlock{0xFFFFFF, 0xFFFFFF, 0x000000, kColourNone, 16, 0};   // white on white, black text
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, 400, 200);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, picture);
+    RECT all{0, 0, 400, 200};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, white);
+    DeleteObject(white);
+    LRect framed;
+    ObjSend(s, OM_GETRECT, 2 | 0x40, reinterpret_cast<LPARAM>(&framed));
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, framed.right + framed.left, framed.bottom + framed.top, nullptr);
+    SetViewportExtEx(dc, 400, 200, nullptr);
+    app::CurrentView().drawDC = dc;
+    ObjSend(s, OM_PAINT, 0, 0);
+    app::CurrentView().drawDC = nullptr;
+    SetMapMode(dc, MM_TEXT);
+    int ink = 0;
+    for (int y = 4; y < 196; ++y)   // inside the object's frame
+        for (int x = 4; x < 396; ++x) ink += (GetPixel(dc, x, y) & 0xFF) < 0x80;
+    SelectObject(dc, old);
+    DeleteObject(picture);
+    DeleteDC(dc);
+    return ink;
+}
+
+// Each page's object draws its page's share of the letter: what page 1
+// cannot hold shows on page 2; a short letter leaves page 2 as bare as a
+// letter without the library, which draws no text and does not fail.
+TEST_F(LetterBodyTest, EachPageDrawsItsShareOfTheLetter) {
+    std::string longText;
+    for (int i = 0; i < 40; ++i) longText += "line " + std::to_string(i) + "\n";
+    const struct {
+        bool library;
+        std::string text;
+    } cases[] = {{true, longText}, {true, "Dear reader"}, {false, longText}};
+    int ink[3][2] = {};
+    for (int n = 0; n < 3; ++n) {
+        const auto& c = cases[n];
+        UseTheControlLibrary(c.library);
+        const uint16_t first = Add(c.text.c_str());
+        ASSERT_TRUE(LayoutSelectPage(&layout, 2));
+        const uint16_t second = Add(nullptr);
+        ASSERT_TRUE(LayoutSelectPage(&layout, 1));
+        view.currentPage = 1;
+        ink[n][0] = PaintedInk(&layout.current.objects[first]);
+        ASSERT_TRUE(LayoutSelectPage(&layout, 2));
+        view.currentPage = 2;
+        ink[n][1] = PaintedInk(&layout.current.objects[second]);
+        ObjRemoveFromLayout(&layout, second, false, true);
+        LayoutPageFreeTable(&layout.current);
+        ASSERT_TRUE(LayoutSelectPage(&layout, 1));
+        view.currentPage = 1;
+        ObjRemoveFromLayout(&layout, first, false, true);
+        RichTextFreeLibrary();
+    }
+    const int bare = ink[2][0];
+    EXPECT_EQ(ink[2][1], bare);
+    EXPECT_GT(ink[0][0], bare + 100) << "page 1 of the long letter";
+    EXPECT_GT(ink[0][1], bare + 100) << "page 2 of the long letter";
+    EXPECT_GT(ink[1][0], bare + 50) << "page 1 of the short letter";
+    EXPECT_EQ(ink[1][1], bare) << "page 2 of the short letter";
+    EXPECT_GT(ink[0][0], ink[1][0]) << "page 1 full, not the one line";
 }
 
 LRESULT CALLBACK NotifiedView(HWND window, UINT message, WPARAM w, LPARAM l) {

@@ -22,6 +22,7 @@
 #include "objects/publish_items.h"
 #include "prop_atoms.h"
 #include "pane/draw_state.h"
+#include "pane/fonts.h"
 #include "pane/shared_drawing.h"
 #include "pane/view_paint.h"
 #include "platform/vlmrchtx.h"
@@ -499,6 +500,12 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted) {
     if (wanted.sizeGiven) font.height = wanted.font.height;
     font.style = static_cast<uint16_t>((font.style & ~wanted.styleMask) | (wanted.font.style & wanted.styleMask));
     views::ObjDefaultProc(s, views::OM_FONT, views::kOmSet, reinterpret_cast<LPARAM>(&font));
+    // While edited the text is the editor's (the block is the field table):
+    // the change goes to its selection, or waits at its caret.
+    if (HWND editor = EditorOf(s, views::ObjCurrentView())) {
+        ApplyFontToControl(editor, wanted, font.style);
+        return;
+    }
 
     // A plain text keeps its block unless it needs a stream: justified
     // paragraphs or a line spacing.
@@ -544,6 +551,18 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted) {
     block[3] = static_cast<uint8_t>(newFlags >> 8);
     std::memcpy(block + kTextBlockHeadSize, bytes.data(), bytes.size());
     ReplaceBlock(s, block);
+}
+
+void ApplyFontToControl(HWND control, const FontSpec& wanted, uint16_t style) {
+    const char* face = wanted.faceGiven ? views::FontFaceName(static_cast<int16_t>(wanted.font.face)) : nullptr;
+    const WPARAM points = wanted.sizeGiven && wanted.font.height > 0 ? static_cast<WPARAM>(wanted.font.height / 20) : 0;
+    if (points || (face && *face)) SendMessageA(control, kTextSetFont, points, reinterpret_cast<LPARAM>(face));
+    const WPARAM off = ControlAttributes(static_cast<uint16_t>(~wanted.font.style & wanted.styleMask)) &
+                       ControlAttributes(0xFFFF);
+    const WPARAM on = ControlAttributes(static_cast<uint16_t>(wanted.font.style & wanted.styleMask));
+    if (off) SendMessageA(control, kTextSetAttributes, off | kTextAttrSwitchOff, 0);
+    if (on) SendMessageA(control, kTextSetAttributes, on, 0);
+    if ((wanted.styleMask & kAlignBits) == kAlignBits) SendMessageA(control, kTextSetAlignment, AlignmentCode(style), 0);
 }
 
 intptr_t RichTextOps::TextObjInsertField(ObjSlot* s, WPARAM, LPARAM l) {

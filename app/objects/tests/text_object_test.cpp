@@ -343,6 +343,51 @@ TEST_F(TextObjectOpsTest, AVerticalTextStaysVerticalAndTheEditingCommandsReachTh
     ObjSend(&s, OM_DESTROY);
 }
 
+// A font chosen while the text is edited goes to the editor's selection;
+// the field table the object holds meanwhile is left alone, and the ended
+// edit stores the sizes in a stream.
+TEST_F(TextObjectOpsTest, AFontChosenWhileEditingChangesTheSelectedText) {
+    UseTheControlLibrary();
+    app::CurrentView().window = frame_;
+    ViewInstance view;
+    view.mode = kViewModeDesign;
+    app::CurrentView().view = &view;
+    ObjCreateParams p;
+    p.rect = LRect{0, 0, 3200, 800};
+    p.text = "Big <<#>> small";
+    ObjSlot s = Make(kObjText, 0, 0, 0, 0, &p);
+    const LPARAM record = reinterpret_cast<LPARAM>(&view);
+    ASSERT_EQ(ObjSend(&s, OM_EDIT, 1, record), 1);
+    const std::vector<uint8_t> table(static_cast<const uint8_t*>(s.typeData),
+                                     static_cast<const uint8_t*>(s.typeData) + TypeDataSize(s.typeData));
+    int32_t word[2] = {0, 3};
+    SendMessageA(view.editWindow, kTextSetSelection, 0, reinterpret_cast<LPARAM>(word));
+    objects::FontSpec wanted;
+    objects::FontSpecInit(&wanted);
+    wanted.faceGiven = 0;
+    wanted.sizeGiven = 1;
+    wanted.font.height = 18 * 20;
+    wanted.styleMask = 0x780;
+    wanted.font.style = 7 << 7;   // bold
+    EXPECT_EQ(ObjSend(&s, OM_FONT, kOmSet, reinterpret_cast<LPARAM>(&wanted)), 1);
+    EXPECT_EQ(SendMessageA(view.editWindow, kTextGetFont, 0, 0), 18);
+    EXPECT_EQ(SendMessageA(view.editWindow, kTextGetAttributes, 0, 0) & kTextAttrBold, kTextAttrBold);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(s.typeData),
+                                   static_cast<const uint8_t*>(s.typeData) + TypeDataSize(s.typeData)),
+              table)
+        << "the field table stays while the edit lasts";
+    int32_t rest[2] = {10, -1};
+    SendMessageA(view.editWindow, kTextSetSelection, 0, reinterpret_cast<LPARAM>(rest));
+    EXPECT_EQ(SendMessageA(view.editWindow, kTextGetFont, 0, 0), 10) << "the rest keeps its size";
+    ObjSend(&s, OM_EDIT, 4, record);
+    EXPECT_EQ(Text(&s), "Big <<#>> small");
+    EXPECT_TRUE(static_cast<const uint8_t*>(s.typeData)[2] & objects::kTextFlagStream);
+    EXPECT_TRUE(static_cast<const uint8_t*>(s.typeData)[2] & objects::kTextFlagManyFormats);
+    app::CurrentView().view = nullptr;
+    app::CurrentView().window = nullptr;
+    ObjSend(&s, OM_DESTROY);
+}
+
 int StaleField12(uint32_t field, const void*, int) { return field == 0x12; }
 
 TEST_F(TextObjectOpsTest, ARecordChangeRedrawsTheTextsThatShowTheChangedField) {

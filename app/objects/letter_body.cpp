@@ -1,5 +1,6 @@
 #include "letter_body.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
+#include "pane/view_paint.h"
+#include "pane/view_pane.h"
 #include "platform/vlmrchtx.h"
 #include "prop_atoms.h"
 #include "platform/win_user.h"
@@ -44,6 +47,45 @@ uint32_t& NextBodyId() {
 
 bool IsLetterBody(const ObjSlot* s) { return s && s->proc == RichTextObjProc; }
 
+constexpr uint16_t kBodyPageSwitch = 0x4;   // body flag: the edit is moving to another page
+
+// A paste into a letter's chain: where in the whole letter it began and,
+// once its length is known, where it ended.
+struct PasteTracking {
+    bool on = false;
+    int32_t position = 0;
+};
+PasteTracking& Tracking() {
+    static PasteTracking tracking;
+    return tracking;
+}
+
+// The text control's own procedure, behind the letter's.
+WNDPROC& ControlBaseProc() {
+    static WNDPROC base = nullptr;
+    return base;
+}
+
+// The caret's place in the whole letter: the text of the pages before the
+// control's and the smaller end of its selection.
+int32_t LetterPosition(HWND control) {
+    const LetterBody* body = LetterBodyBlock();
+    int32_t position = 0;
+    for (int k = 0; body && k < kLetterControls && body->controls[k] != control; ++k)
+        position += LetterBodyPageTextLength(k + 1);
+    int32_t range[2] = {};
+    SendMessageA(control, kTextGetSelection, 0, reinterpret_cast<LPARAM>(range));
+    return position + std::min(range[0], range[1]);
+}
+
+// The letter's controls remember where a paste begins; the control's
+// notifications carry it on (`RichTextNotify`).
+LRESULT CALLBACK LetterControlProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_PASTE) Tracking() = PasteTracking{true, LetterPosition(window)};
+    WNDPROC base = ControlBaseProc();
+    return base ? CallWindowProcA(base, window, message, w, l) : DefWindowProcA(window, message, w, l);
+}
+
 // The six controls, each linked to the next so that what does not fit on
 // one page continues on the next. Without the library none is made.
 void MakeControls(LetterBody* body) {
@@ -55,6 +97,9 @@ void MakeControls(LetterBody* body) {
         HWND c = RichTextCreateControl(parent, kLetterFirstControlId - k, &start, WS_CLIPSIBLINGS);
         if (!c) break;
         SendMessageA(c, kTextSetOptions, kLetterControlOptions, 0);
+        const auto own = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(c, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LetterControlProc)));
+        if (own && own != &LetterControlProc) ControlBaseProc() = own;
         if (previous) SendMessageA(previous, kTextLink, reinterpret_cast<WPARAM>(c), 0);
         body->controls[k] = c;
         previous = c;
@@ -121,7 +166,7 @@ std::vector<uint8_t> StreamOf(HWND c) {
 // control; the rewrite's flags added to `flags`. Empty when no control
 // could be made or the stream is not one.
 std::vector<uint8_t> Rewritten(const std::vector<uint8_t>& stream, int operation, const FieldRefTable* table,
-                               uint32_t* flags) {
+                               uint32_t* flags, const void* record = nullptr, int page = 1) {
     const RECT start{0, 0, 100, 100};
     HWND temporary = RichTextCreateControl(app::CurrentView().window, kChainControlId, &start, 0);
     if (!temporary) return {};
@@ -129,7 +174,7 @@ std::vector<uint8_t> Rewritten(const std::vector<uint8_t>& stream, int operation
     SendMessageA(temporary, kTextSetOptions, kTemporaryOptions, 0);
     if (SendMessageA(temporary, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data()))) {
         const views::LayoutRecord* l = views::ObjCurrentLayout();
-        DocumentTextFields fields(l && l->document ? l->document : app::CurrentView().document, nullptr, 1);
+        DocumentTextFields fields(l && l->document ? l->document : app::CurrentView().document, record, page);
         const uint32_t result = TextRewriteInControl(temporary, operation, &fields, table);
         if (flags) *flags |= result;
         out = StreamOf(temporary);
@@ -149,19 +194,6 @@ std::vector<uint8_t> BlockStream(const void* block) {
     return rtext::WriteStream(document);
 }
 
-// The chain shows the page-1 text in display form: the six controls
-// emptied, the text put into the first and flowing on.
-bool LoadDisplayForm(const ObjSlot* first, LetterBody* body) {
-    if (!body->controls[0] || !first->typeData) return false;
-    const std::vector<uint8_t> shown = Rewritten(BlockStream(first->typeData), kRewriteStoredToDisplay, nullptr, nullptr);
-    if (shown.empty()) return false;
-    for (int k = kLetterControls - 1; k >= 0; --k)
-        if (body->controls[k]) SendMessageA(body->controls[k], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
-    SendMessageA(body->controls[0], kTextSetStream, shown.size(), reinterpret_cast<LPARAM>(shown.data()));
-    body->state = kBodyDisplayLoaded;
-    return true;
-}
-
 // Where the current page's control stands: over the object, in the view
 // window's pixels.
 void PlaceOver(HWND control, const ObjSlot* s) {
@@ -169,6 +201,62 @@ void PlaceOver(HWND control, const ObjSlot* s) {
     views::ObjSend(const_cast<ObjSlot*>(s), views::OM_GETRECT, 2, reinterpret_cast<LPARAM>(&layout));
     const RECT r = views::DesignLayoutToDevice(layout);
     MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+}
+
+constexpr uint16_t kBodyPlaced = 0x8;   // body flag: the pages' controls stand over the object
+
+// The chain shows the page-1 text with its references in display form, or
+// with the values of `record`: the pages' controls sized as the object
+// (once), the six emptied from the last, the text put into the first and
+// flowing on.
+bool LoadChain(const ObjSlot* first, LetterBody* body, int operation, const void* record) {
+    if (!body->controls[0] || !first->typeData) return false;
+    const views::ViewInstance* v = views::ObjCurrentView();
+    const std::vector<uint8_t> shown =
+        Rewritten(BlockStream(first->typeData), operation, nullptr, nullptr, record, v ? v->currentPage : 1);
+    if (shown.empty()) return false;
+    if (!(body->flags & kBodyPlaced)) {
+        const uint32_t scale = v && v->scale ? v->scale : views::kScale100;
+        for (int k = 0; k < kLetterPages; ++k) {
+            if (!body->controls[k]) continue;
+            if (scale != views::kScale100) SendMessageA(body->controls[k], kTextSetZoom, 1600 / scale, 0);
+            PlaceOver(body->controls[k], first);
+        }
+        body->flags |= kBodyPlaced;
+    }
+    for (int k = kLetterControls - 1; k >= 0; --k)
+        if (body->controls[k]) SendMessageA(body->controls[k], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    SendMessageA(body->controls[0], kTextSetStream, shown.size(), reinterpret_cast<LPARAM>(shown.data()));
+    body->state = operation == kRewriteStoredToValues ? kBodyValuesLoaded : kBodyDisplayLoaded;
+    return true;
+}
+
+bool LoadDisplayForm(const ObjSlot* first, LetterBody* body) {
+    return LoadChain(first, body, kRewriteStoredToDisplay, nullptr);
+}
+
+// The current page's share of the letter, drawn from its control: in
+// design the fields' names, otherwise the values of the record drawn (read
+// again for every drawing, as the record's values may have changed). While
+// the letter is edited in this view its controls show themselves.
+intptr_t Paint(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (views::ShapePaintSkipped(s, w)) return 0;
+    views::ObjDefaultProc(s, views::OM_PAINT, w, l);
+    const views::ViewInstance* v = views::ObjCurrentView();
+    const views::LayoutRecord* layout = views::ObjCurrentLayout();
+    const bool design = v && (v->mode & views::kViewModeDesign);
+    HDC dc = app::CurrentView().drawDC;
+    ObjSlot* first = LetterBodyFind(1);
+    LetterBody* body = LetterBodyOf(first);
+    HWND control = layout ? LetterBodyControl(layout->currentPage) : nullptr;
+    if (!dc || !body || !control || (design && v->fieldInEdit)) return 1;
+    if (body->state != kBodyEditing) {
+        const auto* frame = (w & 0x10) ? reinterpret_cast<const views::PaintFrame*>(l) : nullptr;
+        if (!design && frame && frame->record) LoadChain(first, body, kRewriteStoredToValues, frame->record);
+        else if (body->state != kBodyDisplayLoaded) LoadDisplayForm(first, body);
+    }
+    TextDrawThroughControl(control, s, dc);
+    return 1;
 }
 
 intptr_t BeginEdit(ObjSlot* s, views::ViewInstance* v) {
@@ -290,7 +378,87 @@ intptr_t ThroughControl(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     }
 }
 
+bool IsTextControl(HWND window) {
+    char name[32] = {};
+    return window && GetClassNameA(window, name, sizeof name) && std::strcmp(name, kTextControlClass) == 0;
+}
+
+// The edit of the letter moves to another page: the chain stays in edit,
+// the page's own control takes the keyboard.
+bool MoveEditToPage(HWND view, int page) {
+    views::ViewInstance* v = views::ObjCurrentView();
+    views::LayoutRecord* l = views::ObjCurrentLayout();
+    LetterBody* body = LetterBodyBlock();
+    if (!v || !l || !body || page < 1 || page > std::min<int>(l->pageCount, kLetterPages) || page == l->currentPage)
+        return false;
+    body->flags |= kBodyPageSwitch;
+    if (HWND editor = v->editWindow) {
+        ShowWindow(editor, SW_HIDE);
+        RemovePropA(editor, "IsFSObject");
+        RemovePropA(editor, "SCL");
+    }
+    v->editWindow = nullptr;
+    v->fieldInEdit = 0;
+    views::FormGotoPage(view, static_cast<uint16_t>(page));
+    ObjSlot* s = LetterBodyFind(static_cast<uint16_t>(page));
+    const bool begun = s && views::ObjSend(s, views::OM_EDIT, 0x1, reinterpret_cast<LPARAM>(v)) != 0;
+    body->flags = static_cast<uint16_t>(body->flags & ~kBodyPageSwitch);
+    return begun;
+}
+
+// A paste is complete: the edit goes on where it ended.
+void PasteDone(HWND view) {
+    const views::LayoutRecord* l = views::ObjCurrentLayout();
+    if (!Tracking().on || !l || !(l->options & 0x100)) {
+        Tracking().on = false;
+        return;
+    }
+    Tracking().on = false;
+    const int page = LetterBodyLandingPage(Tracking().position);
+    if (page != l->currentPage) MoveEditToPage(view, page);
+}
+
 }  // namespace
+
+int LetterBodyLandingPage(int32_t position) {
+    int32_t sum = 0;
+    for (int page = 1; page <= kLetterPages; ++page) {
+        sum += LetterBodyPageTextLength(page);
+        if (sum >= position) return page;
+    }
+    return kLetterPages;
+}
+
+bool RichTextNotify(HWND view, HWND control, UINT code) {
+    if (!IsTextControl(control)) return false;
+    const views::LayoutRecord* l = views::ObjCurrentLayout();
+    switch (code) {
+        // Scroll requests of an editor at the view's edge.
+        case 1792: SendMessageA(view, WM_HSCROLL, SB_PAGELEFT, 0); return true;
+        case 1793: SendMessageA(view, WM_VSCROLL, SB_LINEUP, 0); return true;
+        case 1794: SendMessageA(view, WM_HSCROLL, SB_PAGERIGHT, 0); return true;
+        case 1795: SendMessageA(view, WM_VSCROLL, SB_LINEDOWN, 0); return true;
+        case 1798: RichTextErrorCode(); return true;
+        case 1816: case 1817:
+            if (!l) return true;
+            if (MoveEditToPage(view, l->currentPage + (code == 1816 ? 1 : -1)))
+                SendMessageA(view, WM_VSCROLL, code == 1816 ? SB_TOP : SB_BOTTOM, 0);
+            return true;
+        case kTextNotifyPastedLength:
+            if (Tracking().on && l && (l->options & 0x100))
+                Tracking().position += static_cast<int32_t>(SendMessageA(control, kTextGetPasted, 0, 0));
+            return true;
+        case kTextNotifyPasteDone: PasteDone(view); return true;
+        case 1826: case 1827:
+            // While set, a request to end the object's edit leaves it open.
+            if (HWND main = app::App().mainWindow) {
+                if (code == 1826) SetPropA(main, app::PropName(app::kAtomKeepEdits), app::PropValue(1));
+                else RemovePropA(main, app::PropName(app::kAtomKeepEdits));
+            }
+            return true;
+        default: return false;
+    }
+}
 
 std::vector<uint8_t> LetterBodyChainStream() {
     const LetterBody* body = LetterBodyBlock();
@@ -371,6 +539,7 @@ intptr_t RichTextObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             FreeBody(s);
             return views::TextObjProc(s, message, w, l);
         case views::OM_HANDLES: return 1;
+        case views::OM_PAINT: return Paint(s, w, l);
         case views::OM_EDIT: return Edit(s, w, l);
         case views::OM_FOCUSOUT: case 24: case 86: case 93: return ThroughControl(s, message, w, l);
         case views::OM_GETTYPE: return views::kObjRichText;

@@ -55,6 +55,16 @@ int32_t LetterBodyPageTextLength(int index);
 // first always), each later one after a line feed; empty without a body.
 std::vector<uint8_t> LetterBodyChainStream();
 
+// The page of the letter on which the text up to `position` (counted over
+// the pages' texts) ends: the first whose text, added to the pages' before
+// it, reaches it; the last page when none does.
+int LetterBodyLandingPage(int32_t position);
+// A notification of a text control on the view (`code`, 1792 to 1827):
+// scroll requests, page moves while a letter is edited, paste tracking (a
+// paste into a letter's chain takes the edit to the page where it ended),
+// the marker that keeps an edit open. False for other windows and codes.
+bool RichTextNotify(HWND view, HWND control, UINT code);
+
 // Whether page n of the current form is shown, and how many pages are.
 bool FormPageExists(int page);
 int FormPageCount();

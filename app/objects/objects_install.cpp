@@ -4,6 +4,7 @@
 #include "group_object.h"
 #include "letter_body.h"
 #include "objects/obj_slots.h"
+#include "pane/view_pane.h"
 #include "picture_object.h"
 #include "rich_text_binding.h"
 #include "text_object_ops.h"
@@ -18,6 +19,9 @@ void InstallObjects() {
     views::ObjRegisterProc(views::kObjRichText, RichTextObjProc);
     InstallRichTextOps();
     InstallRichTextServices();
+    views::PaneServices pane = views::InstalledPaneServices();
+    pane.controlNotify = &RichTextNotify;
+    views::InstallPaneServices(pane);
 }
 
 }  // namespace objects

@@ -22,6 +22,7 @@
 #include "objects/publish_items.h"
 #include "prop_atoms.h"
 #include "pane/draw_state.h"
+#include "pane/fonts.h"
 #include "pane/shared_drawing.h"
 #include "pane/view_paint.h"
 #include "platform/vlmrchtx.h"
@@ -47,6 +48,7 @@ constexpr WPARAM kPaintWithFrame = 0x10;
 constexpr WPARAM kAddFieldRef = 0x1;
 constexpr WPARAM kAskFieldRefs = 0x4040;
 constexpr uint32_t kEditorOptions = 73;
+constexpr WPARAM kVerticalRotation = 2700;   // tenths of a degree
 // Commands that put a reference in at the editor's selection.
 constexpr WPARAM kCmdInsertPage = 4608;
 constexpr WPARAM kCmdInsertDate = 4609;
@@ -270,6 +272,7 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     }
     KeepOrigin(editor, v);
     const uint16_t flags = BlockFlags(s->typeData);
+    SendMessageA(editor, kTextSetRotation, (flags & kTextFlagVertical) ? kVerticalRotation : 0, 0);
     const std::string stored = TextBlockText(s->typeData);
     const size_t size = views::TypeDataSize(s->typeData);
     if (flags & kTextFlagStream) {
@@ -340,6 +343,9 @@ intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
     std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(editor, kTextGetStreamSize, 0, 0)));
     if (!stream.empty()) SendMessageA(editor, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
     flags |= StreamFlags(stream);
+    // Vertical text is told by the editor's rotation: the block it had is
+    // the field table while the edit lasts.
+    if (SendMessageA(editor, kTextGetRotation, 0, 0) % 1800 == 900) flags |= kTextFlagVertical;
     const auto length = static_cast<size_t>(SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0));
     std::string text(length + 1, '\0');
     SendMessageA(editor, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
@@ -494,6 +500,12 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted) {
     if (wanted.sizeGiven) font.height = wanted.font.height;
     font.style = static_cast<uint16_t>((font.style & ~wanted.styleMask) | (wanted.font.style & wanted.styleMask));
     views::ObjDefaultProc(s, views::OM_FONT, views::kOmSet, reinterpret_cast<LPARAM>(&font));
+    // While edited the text is the editor's (the block is the field table):
+    // the change goes to its selection, or waits at its caret.
+    if (HWND editor = EditorOf(s, views::ObjCurrentView())) {
+        ApplyFontToControl(editor, wanted, font.style);
+        return;
+    }
 
     // A plain text keeps its block unless it needs a stream: justified
     // paragraphs or a line spacing.
@@ -539,6 +551,18 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted) {
     block[3] = static_cast<uint8_t>(newFlags >> 8);
     std::memcpy(block + kTextBlockHeadSize, bytes.data(), bytes.size());
     ReplaceBlock(s, block);
+}
+
+void ApplyFontToControl(HWND control, const FontSpec& wanted, uint16_t style) {
+    const char* face = wanted.faceGiven ? views::FontFaceName(static_cast<int16_t>(wanted.font.face)) : nullptr;
+    const WPARAM points = wanted.sizeGiven && wanted.font.height > 0 ? static_cast<WPARAM>(wanted.font.height / 20) : 0;
+    if (points || (face && *face)) SendMessageA(control, kTextSetFont, points, reinterpret_cast<LPARAM>(face));
+    const WPARAM off = ControlAttributes(static_cast<uint16_t>(~wanted.font.style & wanted.styleMask)) &
+                       ControlAttributes(0xFFFF);
+    const WPARAM on = ControlAttributes(static_cast<uint16_t>(wanted.font.style & wanted.styleMask));
+    if (off) SendMessageA(control, kTextSetAttributes, off | kTextAttrSwitchOff, 0);
+    if (on) SendMessageA(control, kTextSetAttributes, on, 0);
+    if ((wanted.styleMask & kAlignBits) == kAlignBits) SendMessageA(control, kTextSetAlignment, AlignmentCode(style), 0);
 }
 
 intptr_t RichTextOps::TextObjInsertField(ObjSlot* s, WPARAM, LPARAM l) {
@@ -658,6 +682,13 @@ bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
     DocumentTextFields fields(CurrentDocument(), values ? frame->record : nullptr, v ? v->currentPage : 1);
     RewriteInControl(control, values ? kRewriteStoredToValues : kRewriteStoredToDisplay, &fields);
 
+    TextDrawThroughControl(control, s, dc);
+    EmptyConverter(control);
+    SendMessageA(control, kTextSetZoom, 100, 0);
+    return true;
+}
+
+void TextDrawThroughControl(HWND control, ObjSlot* s, HDC dc) {
     views::LRect r;
     views::ObjSend(s, views::OM_GETRECT, 2 | 0x40, reinterpret_cast<LPARAM>(&r));
     if (GetObjectType(dc) == OBJ_METADC) {
@@ -668,9 +699,7 @@ bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
         meta.height = r.bottom - r.top;
         meta.rect = RECT{r.left, r.top, r.right, r.bottom};
         SendMessageA(control, kTextRenderMetafile, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&meta));
-        EmptyConverter(control);
-        SendMessageA(control, kTextSetZoom, 100, 0);
-        return true;
+        return;
     }
     POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
     LPtoDP(dc, corners, 2);
@@ -687,9 +716,6 @@ bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
     SetWindowOrgEx(dc, 0, 0, nullptr);
     SendMessageA(control, kTextPrint, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&block));
     RestoreDC(dc, saved);
-    EmptyConverter(control);
-    SendMessageA(control, kTextSetZoom, 100, 0);
-    return true;
 }
 
 intptr_t RichTextOps::TextObjPaint(ObjSlot* s, WPARAM w, LPARAM l) {

@@ -49,6 +49,15 @@ FieldRefTable TextFieldRefTableOf(const void* block);
 // the default one.
 uint16_t TextStreamFlags(const std::vector<uint8_t>& stream);
 
+// Draws a control's content into `dc` over the object's framed rectangle
+// (recorded in the metafile's units when `dc` records one).
+void TextDrawThroughControl(HWND control, views::ObjSlot* slot, HDC dc);
+
+// The parts of `wanted` set on a control's selection (or at its caret):
+// size and face, the attribute bits of the mask, the alignment of `style`
+// when the mask holds all its bits.
+void ApplyFontToControl(HWND control, const FontSpec& wanted, uint16_t style);
+
 class RichTextOps : public views::TextObjectOps {
 public:
     intptr_t TextObjPaint(views::ObjSlot* slot, WPARAM w, LPARAM l) override;

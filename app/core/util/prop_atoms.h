@@ -15,6 +15,7 @@ enum PropAtom : int {
     kAtomFrameClosing = 10,      // set on the frame while it closes
     kAtomHelpContext = 12,       // current help context / modal dialog template
     kAtomFrameSetting = 13,      // frame setting from preference 840
+    kAtomKeepEdits = 14,         // on the frame: an object's edit stays open when asked to end
     kAtomMessageBoxIcon = 16,    // icon shown by the message box
     kAtomMessageBoxHelpId = 17,  // help id of the message box
     // On a text editor: the drawing origin when it was placed (x low and

@@ -14,10 +14,15 @@
 #include "app_state.h"
 #include "design_surface.h"
 #include "doc_file.h"
+#include "layout/layouts.h"
 #include "letter_body.h"
 #include "objects/obj_default.h"
+#include "objects/obj_list.h"
 #include "objects_install.h"
+#include "platform/win_clipboard.h"
 #include "platform/win_files.h"
+#include "platform/win_gdi.h"
+#include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "rich_text_binding.h"
 #include "shapes/object_common.h"
@@ -332,6 +337,141 @@ TEST_F(LetterBodyTest, WithoutABodyOnThePageOnlyPageOneExists) {
     EXPECT_EQ(LetterBodyControl(1), nullptr);
     EXPECT_TRUE(FormPageExists(1));
     EXPECT_FALSE(FormPageExists(2));
+}
+
+// Dark pixels a page's letter object paints inside its frame, in a
+// 400 x 200 picture of its rectangle.
+int PaintedInk(ObjSlot* s) {
+    s->style = ObjStyleBlock{0xFFFFFF, 0xFFFFFF, 0x000000, kColourNone, 16, 0};   // white on white, black text
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, 400, 200);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, picture);
+    RECT all{0, 0, 400, 200};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, white);
+    DeleteObject(white);
+    LRect framed;
+    ObjSend(s, OM_GETRECT, 2 | 0x40, reinterpret_cast<LPARAM>(&framed));
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, framed.right + framed.left, framed.bottom + framed.top, nullptr);
+    SetViewportExtEx(dc, 400, 200, nullptr);
+    app::CurrentView().drawDC = dc;
+    ObjSend(s, OM_PAINT, 0, 0);
+    app::CurrentView().drawDC = nullptr;
+    SetMapMode(dc, MM_TEXT);
+    int ink = 0;
+    for (int y = 4; y < 196; ++y)   // inside the object's frame
+        for (int x = 4; x < 396; ++x) ink += (GetPixel(dc, x, y) & 0xFF) < 0x80;
+    SelectObject(dc, old);
+    DeleteObject(picture);
+    DeleteDC(dc);
+    return ink;
+}
+
+// Each page's object draws its page's share of the letter: what page 1
+// cannot hold shows on page 2; a short letter leaves page 2 as bare as a
+// letter without the library, which draws no text and does not fail.
+TEST_F(LetterBodyTest, EachPageDrawsItsShareOfTheLetter) {
+    std::string longText;
+    for (int i = 0; i < 40; ++i) longText += "line " + std::to_string(i) + "\n";
+    const struct {
+        bool library;
+        std::string text;
+    } cases[] = {{true, longText}, {true, "Dear reader"}, {false, longText}};
+    int ink[3][2] = {};
+    for (int n = 0; n < 3; ++n) {
+        const auto& c = cases[n];
+        UseTheControlLibrary(c.library);
+        const uint16_t first = Add(c.text.c_str());
+        ASSERT_TRUE(LayoutSelectPage(&layout, 2));
+        const uint16_t second = Add(nullptr);
+        ASSERT_TRUE(LayoutSelectPage(&layout, 1));
+        view.currentPage = 1;
+        ink[n][0] = PaintedInk(&layout.current.objects[first]);
+        ASSERT_TRUE(LayoutSelectPage(&layout, 2));
+        view.currentPage = 2;
+        ink[n][1] = PaintedInk(&layout.current.objects[second]);
+        ObjRemoveFromLayout(&layout, second, false, true);
+        LayoutPageFreeTable(&layout.current);
+        ASSERT_TRUE(LayoutSelectPage(&layout, 1));
+        view.currentPage = 1;
+        ObjRemoveFromLayout(&layout, first, false, true);
+        RichTextFreeLibrary();
+    }
+    const int bare = ink[2][0];
+    EXPECT_EQ(ink[2][1], bare);
+    EXPECT_GT(ink[0][0], bare + 100) << "page 1 of the long letter";
+    EXPECT_GT(ink[0][1], bare + 100) << "page 2 of the long letter";
+    EXPECT_GT(ink[1][0], bare + 50) << "page 1 of the short letter";
+    EXPECT_EQ(ink[1][1], bare) << "page 2 of the short letter";
+    EXPECT_GT(ink[0][0], ink[1][0]) << "page 1 full, not the one line";
+}
+
+LRESULT CALLBACK NotifiedView(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_COMMAND && l && RichTextNotify(window, reinterpret_cast<HWND>(l), HIWORD(w))) return 0;
+    return DefWindowProcA(window, message, w, l);
+}
+
+// A paste into page 1 that runs on to page 2 takes the edit to page 2,
+// where the pasted text ends (its length counts what flowed on); without
+// the letter's page options the edit stays.
+TEST_F(LetterBodyTest, APasteTakesTheEditToThePageWhereItEnds) {
+    UseTheControlLibrary(true);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = NotifiedView;
+    wc.lpszClassName = "LetterNotifiedView";
+    RegisterClassA(&wc);
+    HWND notified = CreateWindowExA(0, "LetterNotifiedView", "View", WS_OVERLAPPEDWINDOW, 0, 0, 400, 600, nullptr,
+                                    nullptr, nullptr, nullptr);
+    app::CurrentView().window = notified;
+    std::string lines;
+    for (int i = 1; i <= 6; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    lines += "the end";
+    ASSERT_TRUE(OpenClipboard(notified));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, lines.size() + 1);
+    std::memcpy(GlobalLock(block), lines.c_str(), lines.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+
+    for (const uint32_t options : {0x10u | 0x100u, 0u}) {
+        SCOPED_TRACE(options);
+        layout.options = options;
+        const uint16_t first = Add("Dear reader");
+        ASSERT_TRUE(LayoutSelectPage(&layout, 2));
+        const uint16_t second = Add(nullptr);
+        ASSERT_TRUE(LayoutSelectPage(&layout, 1));
+        view.currentPage = 1;
+        ASSERT_EQ(ObjSend(&layout.current.objects[first], OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+        SendMessageA(LetterBodyControl(1), WM_PASTE, 0, 0);
+        char page2[400] = {};
+        SendMessageA(LetterBodyControl(2), WM_GETTEXT, sizeof page2, reinterpret_cast<LPARAM>(page2));
+        ASSERT_NE(std::string(page2).find("the end"), std::string::npos) << "the paste ran on to page 2: " << page2;
+        ASSERT_EQ(LetterBodyPageTextLength(3), 0);
+        const int wanted = options ? 2 : 1;
+        EXPECT_EQ(layout.currentPage, wanted);
+        EXPECT_EQ(view.currentPage, wanted);
+        EXPECT_EQ(view.editWindow, LetterBodyControl(wanted));
+        EXPECT_EQ(view.fieldInEdit, options ? second : first);
+        EXPECT_EQ(LetterBodyBlock()->state, kBodyEditing) << "the letter is still in edit";
+        // The edit ends from page 2 with the whole letter stored on page 1.
+        ObjSend(&layout.current.objects[options ? second : first], OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view));
+        const ObjSlot* stored = LetterBodyFind(1);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(TextBlockText(stored->typeData), "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nthe endDear reader");
+        // The objects of page 2 go before the surface's own tear-down.
+        ASSERT_TRUE(LayoutSelectPage(&layout, 2));
+        ObjRemoveFromLayout(&layout, second, false, true);
+        LayoutPageFreeTable(&layout.current);
+        ASSERT_TRUE(LayoutSelectPage(&layout, 1));
+        ObjRemoveFromLayout(&layout, first, false, true);
+    }
+    EXPECT_EQ(LetterBodyLandingPage(1 << 30), kLetterPages) << "past the text: the last page";
+    app::CurrentView().window = window_;
+    DestroyWindow(notified);
 }
 
 }  // namespace

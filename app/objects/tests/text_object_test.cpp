@@ -12,6 +12,8 @@
 #include "objects_install.h"
 #include "pane/view_paint.h"
 #include "platform/vlmrchtx.h"
+#include "platform/win_clipboard.h"
+#include "platform/win_memory.h"
 #include "rich_text_binding.h"
 #include "shapes/object_common.h"
 #include "shapes/text_operations.h"
@@ -283,6 +285,106 @@ TEST_F(TextObjectOpsTest, BoldKeepsAPlainTextPlainAndJustifyingMakesItAStream) {
     EXPECT_EQ(ObjSend(&s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&got)), 2);
     EXPECT_EQ(got.font.style & 0x2000, 0x2000);
     EXPECT_EQ(ObjSend(&s, OM_FONT, kOmQuery | 0x400, reinterpret_cast<LPARAM>(&got)), 0);
+    ObjSend(&s, OM_DESTROY);
+}
+
+// A vertical text is edited turned and stays vertical; the editing
+// commands (paste, clear, select all) reach the object's editor.
+TEST_F(TextObjectOpsTest, AVerticalTextStaysVerticalAndTheEditingCommandsReachTheEditor) {
+    UseTheControlLibrary();
+    app::CurrentView().window = frame_;
+    ViewInstance view;
+    view.mode = kViewModeDesign;
+    app::CurrentView().view = &view;
+    ObjCreateParams p;
+    p.rect = LRect{0, 0, 3200, 800};
+    p.text = "Up";
+    ObjSlot s = Make(kObjText, 0, 0, 0, 0, &p);
+    static_cast<uint8_t*>(s.typeData)[2] |= objects::kTextFlagVertical;
+    auto flags = [&] { return static_cast<const uint8_t*>(s.typeData)[2]; };
+    const LPARAM record = reinterpret_cast<LPARAM>(&view);
+
+    ASSERT_EQ(ObjSend(&s, OM_EDIT, 1, record), 1);
+    EXPECT_EQ(SendMessageA(view.editWindow, kTextGetRotation, 0, 0), 2700);
+    SendMessageA(view.editWindow, WM_CHAR, 'x', 0);
+    ObjSend(&s, OM_EDIT, 4, record);
+    EXPECT_EQ(Text(&s), "xUp");
+    EXPECT_EQ(flags() & (objects::kTextFlagVertical | objects::kTextFlagStream),
+              objects::kTextFlagVertical | objects::kTextFlagStream)
+        << "still vertical, which needs a stream";
+    ASSERT_EQ(ObjSend(&s, OM_EDIT, 1, record), 1);
+    EXPECT_EQ(SendMessageA(view.editWindow, kTextGetRotation, 0, 0), 2700) << "a stream turned again";
+    ObjSend(&s, OM_EDIT, 4, record);
+    EXPECT_EQ(flags() & objects::kTextFlagVertical, objects::kTextFlagVertical);
+
+    // The clipboard's text goes in at the caret; select all and clear empty it.
+    ASSERT_TRUE(OpenClipboard(frame_));
+    EmptyClipboard();
+    HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 8);
+    std::memcpy(GlobalLock(text), "pasted ", 8);
+    GlobalUnlock(text);
+    SetClipboardData(CF_TEXT, text);
+    CloseClipboard();
+    ASSERT_EQ(ObjSend(&s, OM_EDIT, 1, record), 1);
+    EXPECT_EQ(ObjSend(&s, OM_EDITCMD, 0x302), 1);
+    EXPECT_EQ(SendMessageA(view.editWindow, kTextGetPasted, 0, 0), 7);
+    char shown[40] = {};
+    SendMessageA(view.editWindow, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    EXPECT_STREQ(shown, "pasted xUp");
+    ObjSend(&s, 24, 4205);
+    int32_t selected[2] = {};
+    SendMessageA(view.editWindow, kTextGetSelection, 0, reinterpret_cast<LPARAM>(selected));
+    EXPECT_EQ(selected[1] - selected[0], 10) << "everything selected";
+    EXPECT_EQ(ObjSend(&s, OM_EDITCMD, 0x303), 1);
+    ObjSend(&s, OM_EDIT, 4, record);
+    EXPECT_EQ(Text(&s), "");
+    app::CurrentView().view = nullptr;
+    app::CurrentView().window = nullptr;
+    ObjSend(&s, OM_DESTROY);
+}
+
+// A font chosen while the text is edited goes to the editor's selection;
+// the field table the object holds meanwhile is left alone, and the ended
+// edit stores the sizes in a stream.
+TEST_F(TextObjectOpsTest, AFontChosenWhileEditingChangesTheSelectedText) {
+    UseTheControlLibrary();
+    app::CurrentView().window = frame_;
+    ViewInstance view;
+    view.mode = kViewModeDesign;
+    app::CurrentView().view = &view;
+    ObjCreateParams p;
+    p.rect = LRect{0, 0, 3200, 800};
+    p.text = "Big <<#>> small";
+    ObjSlot s = Make(kObjText, 0, 0, 0, 0, &p);
+    const LPARAM record = reinterpret_cast<LPARAM>(&view);
+    ASSERT_EQ(ObjSend(&s, OM_EDIT, 1, record), 1);
+    const std::vector<uint8_t> table(static_cast<const uint8_t*>(s.typeData),
+                                     static_cast<const uint8_t*>(s.typeData) + TypeDataSize(s.typeData));
+    int32_t word[2] = {0, 3};
+    SendMessageA(view.editWindow, kTextSetSelection, 0, reinterpret_cast<LPARAM>(word));
+    objects::FontSpec wanted;
+    objects::FontSpecInit(&wanted);
+    wanted.faceGiven = 0;
+    wanted.sizeGiven = 1;
+    wanted.font.height = 18 * 20;
+    wanted.styleMask = 0x780;
+    wanted.font.style = 7 << 7;   // bold
+    EXPECT_EQ(ObjSend(&s, OM_FONT, kOmSet, reinterpret_cast<LPARAM>(&wanted)), 1);
+    EXPECT_EQ(SendMessageA(view.editWindow, kTextGetFont, 0, 0), 18);
+    EXPECT_EQ(SendMessageA(view.editWindow, kTextGetAttributes, 0, 0) & kTextAttrBold, kTextAttrBold);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(s.typeData),
+                                   static_cast<const uint8_t*>(s.typeData) + TypeDataSize(s.typeData)),
+              table)
+        << "the field table stays while the edit lasts";
+    int32_t rest[2] = {10, -1};
+    SendMessageA(view.editWindow, kTextSetSelection, 0, reinterpret_cast<LPARAM>(rest));
+    EXPECT_EQ(SendMessageA(view.editWindow, kTextGetFont, 0, 0), 10) << "the rest keeps its size";
+    ObjSend(&s, OM_EDIT, 4, record);
+    EXPECT_EQ(Text(&s), "Big <<#>> small");
+    EXPECT_TRUE(static_cast<const uint8_t*>(s.typeData)[2] & objects::kTextFlagStream);
+    EXPECT_TRUE(static_cast<const uint8_t*>(s.typeData)[2] & objects::kTextFlagManyFormats);
+    app::CurrentView().view = nullptr;
+    app::CurrentView().window = nullptr;
     ObjSend(&s, OM_DESTROY);
 }
 

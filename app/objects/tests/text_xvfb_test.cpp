@@ -140,9 +140,10 @@ TEST_F(TextObjectOnXvfb, ReferencesShowEachRecordsValueAndTheTextToolEditsInPlac
     // Design mode shows the reference by the field's name.
     Menu("alt+v", {"d"});
     EXPECT_TRUE(Shows(object, "design", "ORDERS", &read)) << "design read as: " << read;
-    // Layout > Tools > Text, then a press on the object: its editor opens.
+    // Layout > Tools > Text, then a press on the object: its editor opens
+    // with the caret where the press was, here before the first letter.
     Menu("alt+l", {"o", "t"});
-    ASSERT_EQ(x.Click(object.left + 8, object.top + 10), 0);
+    ASSERT_EQ(x.Click(object.left + 5, object.top + 10), 0);
     const auto opened = program.WaitLine("text editor open");
     ASSERT_TRUE(opened) << "no editor opened";
     std::istringstream line(opened->substr(std::string("text editor open").size()));

@@ -34,7 +34,6 @@ namespace views {
 namespace {
 
 constexpr int kLongTextSize = 256;
-constexpr int kAtomKeepEdits = 14;
 
 // What a refused store hands back: the view's error record (its address is
 // the answer of message 15; the messages were shown by the store itself).
@@ -554,7 +553,7 @@ uint16_t ObjEndEdit() {
         if (page.objects[i].selected && ObjSend(&page.objects[i], OM_GETTYPE) == kObjChart)
             ObjSend(&page.objects[i], OM_EDIT, kEditEnd, reinterpret_cast<LPARAM>(v));
     // The main window asks that edits stay open for now.
-    if (HWND main = app::App().mainWindow; main && GetPropA(main, app::PropName(kAtomKeepEdits))) return 0;
+    if (HWND main = app::App().mainWindow; main && GetPropA(main, app::PropName(app::kAtomKeepEdits))) return 0;
     uint16_t result = 0;
     const uint16_t index = v->fieldInEdit;
     if (index && index < page.capacity) {

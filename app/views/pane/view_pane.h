@@ -110,6 +110,9 @@ struct PaneServices {
     // closes the object in edit (its index, 0 when none was ended).
     int (*beginObjectEdit)(uint16_t object) = nullptr;
     uint16_t (*endObjectEdit)() = nullptr;
+    // A notification of a text control on the pane (its code); true when
+    // it was taken.
+    bool (*controlNotify)(HWND pane, HWND control, UINT code) = nullptr;
 };
 void InstallPaneServices(const PaneServices& services);
 const PaneServices& InstalledPaneServices();

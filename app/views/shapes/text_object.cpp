@@ -1,6 +1,7 @@
 #include "shapes/text_object.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "model/byte_io.h"
 #include "objects/obj_default.h"
 #include "pane/draw_state.h"
+#include "platform/vlmrchtx.h"
 #include "shapes/object_common.h"
 #include "shapes/text_operations.h"
 #include "view_context.h"
@@ -24,7 +26,6 @@ constexpr uint16_t kLow12 = 0x0FFF;
 
 // Messages of the edit window.
 constexpr UINT kEditParagraph = 1152;
-constexpr UINT kEditSelectAll = 1158;
 constexpr UINT kEditTakeText = 1193;
 constexpr WPARAM kCmdSelectAll = 4205;
 constexpr WPARAM kCmdFieldFormat = 5544;
@@ -108,15 +109,19 @@ intptr_t ForwardMouse(LPARAM l) {
 
 intptr_t EditCommand(ObjSlot* s, WPARAM w) {
     HWND edit = EditWindow();
-    if (w == kCmdSelectAll) return edit ? SendMessageA(edit, kEditSelectAll, 0, -1) : 0;
+    if (w == kCmdSelectAll) {
+        if (!edit) return 0;
+        int32_t all[2] = {0, -1};
+        return SendMessageA(edit, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+    }
     if (w == kCmdFieldFormat) return TextOps().FmtEditFieldFormat(s, edit);
     return 0;
 }
 
 intptr_t ClipboardCommand(WPARAM w) {
-    static const UINT messages[3] = {WM_CUT, WM_COPY, WM_PASTE};
+    static const UINT messages[4] = {WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR};
     HWND edit = EditWindow();
-    if (w < 0x300 || w > 0x302 || !edit) return 0;
+    if (w < 0x300 || w > 0x303 || !edit) return 0;
     SendMessageA(edit, messages[w - 0x300], 0, 0);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct ControlState {
     size_t anchor = 0;
     size_t caret = 0;
     HWND next = nullptr;  // where text that does not fit continues
+    // A font or colour chosen with nothing selected: what is typed next
+    // takes it; the caret moving elsewhere forgets it.
+    std::optional<CharFormat> caretFormat;
+    int rotation = 0;    // tenths of a degree, kept for the caller
+    size_t pasted = 0;   // characters the last paste put in
 };
 
 ControlState* StateOf(HWND window) {
@@ -104,6 +110,7 @@ void CopySelection(HWND window, const ControlState& s) {
 }
 
 void MoveCaret(HWND window, ControlState& s, size_t to, bool extend) {
+    s.caretFormat.reset();
     s.caret = std::min(to, s.document.Length());
     if (!extend) s.anchor = s.caret;
     Changed(window, s, false);
@@ -119,6 +126,17 @@ void KeyDown(HWND window, ControlState& s, WPARAM key) {
     }
     if (control && (key == 'C' || key == VK_INSERT)) {
         CopySelection(window, s);
+        return;
+    }
+    // The clipboard keys go through the messages, so that a procedure
+    // standing in front of the control sees them.
+    const bool editor = (s.options & kTextOptionEditor) != 0;
+    if (editor && ((control && key == 'V') || (shift && key == VK_INSERT))) {
+        SendMessageA(window, WM_PASTE, 0, 0);
+        return;
+    }
+    if (editor && ((control && key == 'X') || (shift && key == VK_DELETE))) {
+        SendMessageA(window, WM_CUT, 0, 0);
         return;
     }
     const size_t length = s.document.Length();
@@ -241,11 +259,111 @@ CharFormat FormatAt(const TextDocument& document, size_t at) {
     return flat.formats[at > 0 ? std::min(at - 1, flat.formats.size() - 1) : 0];
 }
 
+// The characters `text` puts in: carriage returns are dropped.
+size_t InsertedLength(const char* text) {
+    return static_cast<size_t>(std::count_if(text, text + std::strlen(text), [](char c) { return c != '\r'; }));
+}
+
 void ReplaceSelection(HWND window, ControlState& s, const char* text) {
     if (!text) text = "";
     const size_t start = SelectionStart(s);
-    ReplaceRange(&s.document, start, SelectionEnd(s), text, FormatAt(s.document, start));
-    s.anchor = s.caret = start + std::count_if(text, text + std::strlen(text), [](char c) { return c != '\r'; });
+    const bool atCaret = start == SelectionEnd(s) && s.caretFormat;
+    ReplaceRange(&s.document, start, SelectionEnd(s), text, atCaret ? *s.caretFormat : FormatAt(s.document, start));
+    s.anchor = s.caret = start + InsertedLength(text);
+    if (*text) s.caretFormat.reset();
+    Changed(window, s, true);
+}
+
+// The formats of the selected characters (paragraph breaks left out); with
+// nothing selected, the one typed text would take at the caret.
+std::vector<CharFormat> SelectedFormats(const ControlState& s) {
+    if (SelectionStart(s) == SelectionEnd(s)) return {s.caretFormat ? *s.caretFormat : FormatAt(s.document, s.caret)};
+    const FlatText flat = Flatten(s.document);
+    std::vector<CharFormat> formats;
+    for (size_t i = SelectionStart(s); i < SelectionEnd(s) && i < flat.formats.size(); ++i)
+        if (flat.text[i] != '\n') formats.push_back(flat.formats[i]);
+    if (formats.empty()) formats.push_back(FormatAt(s.document, SelectionStart(s)));
+    return formats;
+}
+
+// Changes the selection's formats by `change`; with nothing selected the
+// change waits at the caret for what is typed there.
+template <typename F>
+LRESULT ChangeFormats(HWND window, ControlState& s, F&& change) {
+    if (SelectionStart(s) == SelectionEnd(s)) {
+        CharFormat at = SelectedFormats(s).front();
+        change(at);
+        s.caretFormat = at;
+        return 1;
+    }
+    FlatText flat = Flatten(s.document);
+    for (size_t i = SelectionStart(s); i < SelectionEnd(s) && i < flat.formats.size(); ++i) change(flat.formats[i]);
+    s.document = Unflatten(flat);
+    Changed(window, s, true);
+    return 1;
+}
+
+LRESULT SetFont(HWND window, ControlState& s, WPARAM points, const char* face) {
+    if (points > 1638) return 0;   // half points must fit 16 bits
+    std::string wanted = face ? std::string(face, strnlen(face, LF_FACESIZE - 1)) : std::string();
+    return ChangeFormats(window, s, [&](CharFormat& f) {
+        if (points) f.halfPoints = static_cast<uint16_t>(points * 2);
+        if (!wanted.empty()) f.face = wanted;
+    });
+}
+
+LRESULT GetFont(const ControlState& s, char* face) {
+    const std::vector<CharFormat> formats = SelectedFormats(s);
+    const auto differs = [&](auto member) {
+        return std::any_of(formats.begin(), formats.end(), [&](const CharFormat& f) { return f.*member != formats.front().*member; });
+    };
+    if (face) {
+        const std::string common = differs(&CharFormat::face) ? std::string() : formats.front().face;
+        const size_t n = std::min(common.size(), size_t{LF_FACESIZE - 1});
+        std::memcpy(face, common.data(), n);
+        face[n] = 0;
+    }
+    return differs(&CharFormat::halfPoints) ? 0 : static_cast<LRESULT>(formats.front().halfPoints / 2);
+}
+
+LRESULT GetColour(const ControlState& s, COLORREF* out) {
+    const std::vector<CharFormat> formats = SelectedFormats(s);
+    if (out) *out = formats.front().colour;
+    return std::all_of(formats.begin(), formats.end(), [&](const CharFormat& f) { return f.colour == formats.front().colour; });
+}
+
+void Notify(HWND window, UINT code) {
+    if (HWND parent = GetParent(window))
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), code), reinterpret_cast<LPARAM>(window));
+}
+
+std::string ClipboardText(HWND window) {
+    std::string text;
+    if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(window)) return text;
+    if (HGLOBAL block = reinterpret_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+        if (const char* p = static_cast<const char*>(GlobalLock(block))) text.assign(p, strnlen(p, GlobalSize(block)));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return text;
+}
+
+// The clipboard's text in place of the selection. Its length is what it
+// put in, known before the text flows on to a linked control (which would
+// make any measure of this control's own text wrong); the parent hears the
+// length, then that the paste is complete.
+void Paste(HWND window, ControlState& s) {
+    const std::string text = ClipboardText(window);
+    if (text.empty()) return;
+    s.pasted = InsertedLength(text.c_str());
+    ReplaceSelection(window, s, text.c_str());
+    Notify(window, kTextNotifyPastedLength);
+    Notify(window, kTextNotifyPasteDone);
+}
+
+void ClearSelection(HWND window, ControlState& s) {
+    s.document.Erase(SelectionStart(s), SelectionEnd(s));
+    s.anchor = s.caret = SelectionStart(s);
     Changed(window, s, true);
 }
 
@@ -380,7 +498,8 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (GetCapture() == window) ReleaseCapture();
         return 0;
     case WM_KEYDOWN:
-        if ((wParam == VK_BACK || wParam == VK_DELETE) && (s->options & kTextOptionEditor)) {
+        if ((wParam == VK_BACK || wParam == VK_DELETE) && (s->options & kTextOptionEditor) &&
+            !(wParam == VK_DELETE && GetKeyState(VK_SHIFT) < 0)) {
             // A key with nothing selected takes the character before or after the caret.
             if (SelectionStart(*s) == SelectionEnd(*s)) {
                 if (wParam == VK_BACK && s->caret > 0) s->anchor = s->caret - 1;
@@ -401,15 +520,29 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     }
     case WM_COPY: CopySelection(window, *s); return 0;
-    case WM_CLEAR: {
-        s->document.Erase(SelectionStart(*s), SelectionEnd(*s));
-        s->anchor = s->caret = SelectionStart(*s);
-        Changed(window, *s, true);
+    case WM_CLEAR: ClearSelection(window, *s); return 0;
+    case WM_CUT:
+        if (SelectionStart(*s) == SelectionEnd(*s)) return 0;
+        CopySelection(window, *s);
+        ClearSelection(window, *s);
         return 0;
-    }
+    case WM_PASTE: Paste(window, *s); return 0;
+    case kTextGetPasted: return static_cast<LRESULT>(s->pasted);
+    case kTextGetContent: return s->document.Length() > 0 ? 1 : 0;
+    case kTextSetFont: return SetFont(window, *s, wParam, reinterpret_cast<const char*>(lParam));
+    case kTextGetFont: return GetFont(*s, reinterpret_cast<char*>(lParam));
+    case kTextSetColour:
+        return ChangeFormats(window, *s, [&](CharFormat& f) { f.colour = static_cast<COLORREF>(lParam); });
+    case kTextGetColour: return GetColour(*s, reinterpret_cast<COLORREF*>(lParam));
+    case kTextSetRotation:
+        if (wParam > 3599) return 0;
+        s->rotation = static_cast<int>(wParam);
+        return 1;
+    case kTextGetRotation: return s->rotation;
     case WM_SETTEXT: {
         s->document = TextDocument{};
         s->anchor = s->caret = 0;
+        s->caretFormat.reset();
         ReplaceRange(&s->document, 0, 0, lParam ? reinterpret_cast<const char*>(lParam) : "", CharFormat{});
         s->anchor = s->caret = 0;
         Changed(window, *s, true);
@@ -458,6 +591,7 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         auto at = [&](int32_t v) { return v < 0 ? length : std::min<size_t>(static_cast<size_t>(v), length); };
         s->anchor = at(range[0]);
         s->caret = at(range[1]);
+        s->caretFormat.reset();
         Changed(window, *s, false);
         return 1;
     }

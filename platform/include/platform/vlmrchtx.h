@@ -73,6 +73,24 @@ inline constexpr UINT kTextGetStream = 2024;        // lParam: buffer of kTextGe
 inline constexpr UINT kTextGetStreamSize = 2025;
 inline constexpr UINT kTextSetStream = 2027;        // wParam: the stream's byte size, lParam: the stream;
                                                     // inserted in place of the selection; 0 when refused
+inline constexpr UINT kTextGetContent = 1136;      // 1 when the control holds text, else 0
+// The selection's face into lParam (LF_FACESIZE bytes; empty when the faces
+// differ); the size in points, 0 when the sizes differ. With nothing
+// selected: the format typed text takes at the caret.
+inline constexpr UINT kTextGetFont = 1145;
+inline constexpr UINT kTextGetRotation = 1146;     // tenths of a degree
+inline constexpr UINT kTextGetColour = 1150;       // lParam: COLORREF* out; 0 when the colours differ
+inline constexpr UINT kTextSetFont = 1164;         // wParam: points (0 keeps), lParam: face (null or "" keeps)
+inline constexpr UINT kTextSetRotation = 1165;     // wParam: 0 to 3599 tenths of a degree
+inline constexpr UINT kTextSetColour = 1168;       // lParam: COLORREF
+inline constexpr UINT kTextGetPasted = 2039;       // characters the last paste put in
+
+// Notifications (WM_COMMAND to the parent, the code in the high word, the
+// control in lParam): after a paste, its length is known (kTextGetPasted),
+// then the paste is complete and the text has flowed on.
+inline constexpr UINT kTextNotifyPastedLength = 1825;
+inline constexpr UINT kTextNotifyPasteDone = 1824;
+
 // Ours, for tests and the program: the current selection into int32_t[2].
 inline constexpr UINT kTextGetSelection = 1159;
 

@@ -294,7 +294,43 @@ bool OpenTextUnderPoint(HWND pane, int32_t x, int32_t y) {
     const uint16_t i = ViewObjectAt(at.x, at.y);
     if (!begin || !i || ObjSend(ObjCurrentSlot(i), OM_GETTYPE) != kObjText) return false;
     Press().tool = kObjSelectTool;
-    return begin(i) != 0;
+    if (!begin(i)) return false;
+    // The press goes on to the editor, which puts the caret where it was;
+    // the release with it, so that the editor does not keep the mouse and
+    // the next press outside reaches the surface and ends the edit.
+    const ViewInstance* v = ObjCurrentView();
+    if (HWND editor = v ? v->editWindow : nullptr; editor && IsWindow(editor)) {
+        POINT at{x, y};
+        MapWindowPoints(pane, editor, &at, 1);
+        SendMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        SendMessageA(editor, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        if (GetCapture() == editor) ReleaseCapture();
+    }
+    return true;
+}
+
+// The editing commands of the Edit menu while an object is edited in
+// place: the clipboard commands and Clear go to the object as editing
+// commands, Select All as its own command.
+bool EditorCommand(UINT id) {
+    static constexpr struct {
+        UINT command;
+        WPARAM editing;
+    } kEditing[] = {{4202, 0x300}, {4203, 0x301}, {4204, 0x302}, {4211, 0x303}};
+    const ViewInstance* v = ObjCurrentView();
+    if (!v || !v->fieldInEdit || !v->editWindow) return false;
+    ObjSlot* s = ObjCurrentSlot(v->fieldInEdit);
+    if (!s) return false;
+    if (id == 4205) {
+        ObjSend(s, 24, id);
+        return true;
+    }
+    for (const auto& e : kEditing)
+        if (e.command == id) {
+            ObjSend(s, OM_EDITCMD, e.editing);
+            return true;
+        }
+    return false;
 }
 
 // The tool commands: the tool buttons (3410 the selection tool) and the
@@ -738,7 +774,10 @@ bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
             if (!Press().busy) DesignDeleteSelection(pane);
             return true;
         case WM_COMMAND:
-            return ToolCommand(LOWORD(wparam)) || ColumnCommand(LOWORD(wparam));
+            if (lparam && InstalledPaneServices().controlNotify &&
+                InstalledPaneServices().controlNotify(pane, reinterpret_cast<HWND>(lparam), HIWORD(wparam)))
+                return true;
+            return ToolCommand(LOWORD(wparam)) || ColumnCommand(LOWORD(wparam)) || EditorCommand(LOWORD(wparam));
         case WM_TIMER:
             if (wparam != kDragTimer) return false;
             AutoScroll(pane);

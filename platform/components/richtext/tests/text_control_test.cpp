@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -467,4 +468,192 @@ TEST_F(TextControl, TextThatDoesNotFitContinuesInTheLinkedControl) {
     SendMessageA(first, kTextLink, 0, 0);
     SendMessageA(first, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("one\ntwo\nthree\nfour"));
     EXPECT_EQ(text(first), "one\ntwo\nthree\nfour");
+}
+
+namespace {
+
+// The notifications a host hears from its controls: (code, control).
+std::vector<std::pair<UINT, HWND>>& Heard() {
+    static std::vector<std::pair<UINT, HWND>> heard;
+    return heard;
+}
+// The pasted length each notification found at the moment it came.
+std::vector<LRESULT>& PastedWhenHeard() {
+    static std::vector<LRESULT> pasted;
+    return pasted;
+}
+
+LRESULT CALLBACK ListeningHost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && lParam) {
+        Heard().emplace_back(HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        PastedWhenHeard().push_back(SendMessageA(reinterpret_cast<HWND>(lParam), kTextGetPasted, 0, 0));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::string TextOf(HWND control) {
+    std::string got(static_cast<size_t>(SendMessageA(control, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+    got.resize(static_cast<size_t>(SendMessageA(control, WM_GETTEXT, got.size(), reinterpret_cast<LPARAM>(got.data()))));
+    return got;
+}
+
+void Select(HWND control, int32_t from, int32_t to) {
+    int32_t range[2] = {from, to};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(range));
+}
+
+struct FontAnswer {
+    LRESULT points;
+    std::string face;
+};
+FontAnswer FontOf(HWND control) {
+    char face[LF_FACESIZE] = "unchanged";
+    const LRESULT points = SendMessageA(control, kTextGetFont, 0, reinterpret_cast<LPARAM>(face));
+    return {points, face};
+}
+
+}  // namespace
+
+// Font, size and colour of the selection; with nothing selected they wait
+// at the caret for the next typed character; kept in the stream.
+TEST_F(TextControl, FontSizeAndColourFollowTheSelectionOrTheCaret) {
+    HWND control = MakeControl(RECT{0, 0, 400, 100});
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("plain words"));
+    SendMessageA(control, kTextSetOptions, 73, 0);
+    Select(control, 0, 5);
+    EXPECT_EQ(SendMessageA(control, kTextSetFont, 14, reinterpret_cast<LPARAM>("Liberation Serif")), 1);
+    EXPECT_EQ(FontOf(control).points, 14);
+    EXPECT_EQ(FontOf(control).face, "Liberation Serif");
+    Select(control, 6, 11);
+    EXPECT_EQ(FontOf(control).points, 10) << "the rest keeps the default";
+    EXPECT_EQ(FontOf(control).face, "Arial");
+    SendMessageA(control, kTextSetColour, 0, static_cast<LPARAM>(RGB(200, 0, 0)));
+    COLORREF colour = 0;
+    EXPECT_EQ(SendMessageA(control, kTextGetColour, 0, reinterpret_cast<LPARAM>(&colour)), 1);
+    EXPECT_EQ(colour, RGB(200, 0, 0));
+    Select(control, 0, -1);
+    EXPECT_EQ(FontOf(control).points, 0) << "mixed sizes";
+    EXPECT_EQ(FontOf(control).face, "") << "mixed faces";
+    EXPECT_EQ(SendMessageA(control, kTextGetColour, 0, reinterpret_cast<LPARAM>(&colour)), 0) << "mixed colours";
+    SendMessageA(control, kTextSetFont, 0, reinterpret_cast<LPARAM>("Liberation Mono"));
+    EXPECT_EQ(FontOf(control).face, "Liberation Mono") << "a face alone keeps the sizes";
+    EXPECT_EQ(FontOf(control).points, 0);
+
+    // A size chosen at the caret changes nothing until typed text takes it.
+    const std::vector<uint8_t> before = [&] {
+        std::vector<uint8_t> b(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+        SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(b.data()));
+        return b;
+    }();
+    Select(control, 11, 11);
+    SendMessageA(control, kTextSetFont, 20, 0);
+    EXPECT_EQ(FontOf(control).points, 20) << "answered for the caret";
+    EXPECT_EQ(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)), before.size());
+    SendMessageA(control, WM_CHAR, '!', 0);
+    Select(control, 11, 12);
+    EXPECT_EQ(FontOf(control).points, 20);
+    Select(control, 10, 11);
+    EXPECT_EQ(FontOf(control).points, 10);
+    // The caret moving on forgets a waiting size.
+    Select(control, 12, 12);
+    SendMessageA(control, kTextSetFont, 30, 0);
+    SendMessageA(control, WM_KEYDOWN, VK_LEFT, 0);
+    SendMessageA(control, WM_KEYDOWN, VK_RIGHT, 0);
+    SendMessageA(control, WM_CHAR, '?', 0);
+    Select(control, 12, 13);
+    EXPECT_EQ(FontOf(control).points, 20) << "takes the character before it";
+
+    // The stream carries faces, sizes and colours to another control.
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+    SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+    HWND other = MakeControl(RECT{0, 0, 400, 100});
+    ASSERT_EQ(SendMessageA(other, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data())), 1);
+    Select(other, 0, 5);
+    EXPECT_EQ(FontOf(other).points, 14);
+    EXPECT_EQ(FontOf(other).face, "Liberation Mono");
+    Select(other, 6, 11);
+    EXPECT_EQ(SendMessageA(other, kTextGetColour, 0, reinterpret_cast<LPARAM>(&colour)), 1);
+    EXPECT_EQ(colour, RGB(200, 0, 0));
+    EXPECT_EQ(SendMessageA(other, kTextSetFont, 2000, 0), 0) << "a size past the stream's half points is refused";
+}
+
+TEST_F(TextControl, RotationIsKeptAndAnswered) {
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    EXPECT_EQ(SendMessageA(control, kTextGetRotation, 0, 0), 0);
+    const struct {
+        WPARAM set;
+        LRESULT result, after;
+    } cases[] = {{2700, 1, 2700}, {3600, 0, 2700}, {900, 1, 900}, {3599, 1, 3599}, {0, 1, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SendMessageA(control, kTextSetRotation, c.set, 0), c.result) << c.set;
+        EXPECT_EQ(SendMessageA(control, kTextGetRotation, 0, 0), c.after) << c.set;
+    }
+}
+
+// Cut and paste, by message and by key; a paste tells its length and then
+// that it is complete, and the length counts what went in even when most
+// of it flowed on into the linked control.
+TEST_F(TextControl, CutAndPasteTellTheParentThePastedLength) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ListeningHost;
+    wc.lpszClassName = "ListeningHost";
+    RegisterClassA(&wc);
+    HWND listener = CreateWindowExA(0, "ListeningHost", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr,
+                                    nullptr, nullptr, nullptr);
+    RECT r1{0, 0, 300, 40}, r2{0, 50, 300, 390};
+    TextControlCreateBlock b1{listener, 11111, &r1, 1}, b2{listener, 11110, &r2, 1};
+    HWND first = create_(&b1), second = create_(&b2);
+    ASSERT_TRUE(first && second);
+    SendMessageA(first, kTextLink, reinterpret_cast<WPARAM>(second), 0);
+    SendMessageA(first, kTextSetOptions, 73, 0);
+    SendMessageA(first, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("head tail"));
+    Heard().clear();
+    PastedWhenHeard().clear();
+
+    Select(first, 5, 9);
+    SendMessageA(first, WM_CUT, 0, 0);
+    EXPECT_EQ(Clipboard(), "tail");
+    EXPECT_EQ(TextOf(first), "head ");
+    EXPECT_TRUE(Heard().empty()) << "a cut is no paste";
+
+    // A paste of many lines: most of it moves on to the second control.
+    std::string lines;
+    for (int i = 1; i <= 12; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(OpenClipboard(host_));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, lines.size() + 1);
+    std::memcpy(GlobalLock(block), lines.c_str(), lines.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    Select(first, 0, 0);
+    SendMessageA(first, WM_PASTE, 0, 0);
+    const LRESULT wanted = static_cast<LRESULT>(lines.size() - 12);   // without the carriage returns
+    EXPECT_EQ(SendMessageA(first, kTextGetPasted, 0, 0), wanted);
+    EXPECT_NE(TextOf(second), "") << "the paste overflowed";
+    EXPECT_LT(static_cast<LRESULT>(TextOf(first).size()), wanted);
+    const std::vector<std::pair<UINT, HWND>> order{{kTextNotifyPastedLength, first}, {kTextNotifyPasteDone, first}};
+    EXPECT_EQ(Heard(), order);
+    EXPECT_EQ(PastedWhenHeard(), (std::vector<LRESULT>{wanted, wanted}));
+    EXPECT_EQ(TextOf(first) + "\n" + TextOf(second), "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8\n"
+                                                     "line 9\nline 10\nline 11\nline 12\nhead ");
+
+    // The keys of an editor: Ctrl+X cuts, Ctrl+V pastes; a control that is
+    // no editor takes neither.
+    HWND plain = MakeControl(RECT{0, 0, 300, 100}), editor = MakeControl(RECT{0, 0, 300, 100});
+    SendMessageA(editor, kTextSetOptions, 73, 0);
+    for (HWND c : {plain, editor}) {
+        SendMessageA(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("abc"));
+        ShowWindow(c, SW_SHOW);
+        SetFocus(c);
+        ASSERT_EQ(GetFocus(), c);
+        Select(c, 0, 1);
+        Inject(Kind::KeyDown, 0, 0, VK_CONTROL);
+        Key('X');
+        Select(c, -1, -1);
+        Key('V');
+        Inject(Kind::KeyUp, 0, 0, VK_CONTROL);
+        EXPECT_EQ(TextOf(c), c == plain ? "abc" : "bca");
+    }
 }

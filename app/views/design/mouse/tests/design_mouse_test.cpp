@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <utility>
 
 #include "app_state.h"
 #include "core_fixture.h"
@@ -450,6 +451,84 @@ TEST_F(DesignMouseTest, ToolCommandsAndTheTextToolPressedOnAText) {
     Send(WM_LBUTTONUP, 300, 200);
     EXPECT_EQ(EditsEnded(), 1);
     View()->fieldInEdit = 0;
+}
+
+// What the stand-in editor and text object were sent.
+struct EditorTrace {
+    HWND pane = nullptr, editor = nullptr;
+    ViewInstance* view = nullptr;
+    std::vector<std::pair<UINT, LPARAM>> presses;   // button message, point
+    std::vector<std::pair<UINT, WPARAM>> commands;  // object message, its command
+};
+EditorTrace& Traced() {
+    static EditorTrace trace;
+    return trace;
+}
+
+// Takes the mouse on a press and lets it go on the release, as the text
+// control does.
+LRESULT CALLBACK StandInEditorProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
+        Traced().presses.emplace_back(message, l);
+        if (message == WM_LBUTTONDOWN) SetCapture(window);
+        else if (GetCapture() == window) ReleaseCapture();
+        return 0;
+    }
+    return DefWindowProcA(window, message, w, l);
+}
+
+intptr_t EditedTextProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    const UINT m = message & 0xFFFF;
+    if (m == OM_GETTYPE) return kObjText;
+    if (m == OM_EDITCMD || m == 24) {
+        Traced().commands.emplace_back(m, w);
+        return 1;
+    }
+    return ObjDefaultProc(s, message, w, l);
+}
+
+// The text tool's press goes on to the editor it opens (the caret goes
+// where the press was) with its release, so that the editor does not keep
+// the mouse; the Edit menu's commands go to the object in edit.
+TEST_F(DesignMouseTest, TheOpeningPressReachesTheEditorAndEditCommandsTheObject) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = StandInEditorProc;
+    wc.lpszClassName = "StandInEditor";
+    RegisterClassA(&wc);
+    Traced() = EditorTrace{};
+    Traced().pane = pane_;
+    Traced().view = View();
+    PaneServices services = InstalledPaneServices();
+    services.beginObjectEdit = [](uint16_t i) {
+        Traced().editor = CreateWindowExA(0, "StandInEditor", "", WS_CHILD | WS_VISIBLE, 110, 10, 100, 50,
+                                          Traced().pane, nullptr, nullptr, nullptr);
+        Traced().view->editWindow = Traced().editor;
+        Traced().view->fieldInEdit = i;
+        return 1;
+    };
+    InstallPaneServices(services);
+    const uint16_t text = AddRect(LRect{Px(120), Px(20), Px(200), Px(60)});
+    ASSERT_NE(text, 0);
+    Slot(text)->proc = &EditedTextProc;
+
+    SendMessageA(pane_, WM_COMMAND, 4204, 0);
+    EXPECT_TRUE(Traced().commands.empty()) << "no object in edit: nothing to paste into";
+    SendMessageA(pane_, WM_COMMAND, 4241, 0);
+    Send(WM_LBUTTONDOWN, 150, 40, MK_LBUTTON);
+    ASSERT_NE(Traced().editor, nullptr);
+    const std::vector<std::pair<UINT, LPARAM>> presses{{WM_LBUTTONDOWN, MAKELPARAM(40, 30)},
+                                                       {WM_LBUTTONUP, MAKELPARAM(40, 30)}};
+    EXPECT_EQ(Traced().presses, presses) << "at the press, in the editor's own coordinates";
+    EXPECT_NE(GetCapture(), Traced().editor) << "the editor let the mouse go";
+    EXPECT_NE(GetCapture(), pane_);
+    Send(WM_LBUTTONUP, 150, 40);
+
+    for (UINT command : {4202u, 4203u, 4204u, 4211u, 4205u}) SendMessageA(pane_, WM_COMMAND, command, 0);
+    const std::vector<std::pair<UINT, WPARAM>> commands{
+        {OM_EDITCMD, 0x300}, {OM_EDITCMD, 0x301}, {OM_EDITCMD, 0x302}, {OM_EDITCMD, 0x303}, {24, 4205}};
+    EXPECT_EQ(Traced().commands, commands);
+    View()->fieldInEdit = 0;
+    View()->editWindow = nullptr;
 }
 
 TEST_F(DesignMouseTest, GridSnapsToTheNearestLine) {

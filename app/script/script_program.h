@@ -4,7 +4,7 @@
 // frame ask of it comes through the loop services this installs.
 #pragma once
 
-#include "script_instance.h"
+#include "engine_instance.h"
 
 namespace app::script {
 
@@ -21,6 +21,8 @@ void StopScriptEngine();
 // 0 not started, 1 started, 2 attempted or failed.
 int ScriptEngineStartState();
 // The engine instance once the start succeeded, else null.
-scriptengine::ScriptInstance* ScriptEngineInstance();
+scriptengine::EngineInstance* ScriptEngineInstance();
+// The script editor's workspace once the start succeeded, else null.
+void* ScriptEditorWorkspace();
 
 }  // namespace app::script

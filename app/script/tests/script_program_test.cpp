@@ -37,7 +37,7 @@ protected:
     // Runs Function T of a module made of `body`: the error number (0 when
     // it ran) and T's result.
     static int Run(const std::string& body, Value* result = nullptr) {
-        scriptengine::ScriptInstance* instance = ScriptEngineInstance();
+        scriptengine::EngineInstance* instance = ScriptEngineInstance();
         if (!instance) return -1;
         auto module = instance->CompileText("Function T()\n" + body + "\nEnd Function\n", nullptr);
         if (!module) return -2;

@@ -11,7 +11,9 @@
 
 #include "app_state.h"
 #include "dispatcher.h"
+#include "platform/win_module.h"
 #include "platform/win_resources.h"
+#include "qvs_services.h"
 #include "script_classes.h"
 #include "script_constants.h"
 #include "script_program.h"
@@ -126,12 +128,56 @@ TEST_F(ScriptProgram, ConstantsOfTheBundle) {
     }
 }
 
+// The registry of the service manager as the program left it: whether the
+// instance service is bound, and which library "ADPT" names.
+struct RegistryView {
+    bool instanceServiceBound = false;
+    std::string adapterLibrary;
+};
+RegistryView ReadRegistry() {
+    RegistryView view;
+    HMODULE library = LoadLibraryA("qrnsn40.dll");
+    if (!library) return view;
+    auto init = reinterpret_cast<QvsSrvMgrInitFn>(GetProcAddress(library, "QVSSrvMgrInit"));
+    QvsManager* manager = init ? init() : nullptr;
+    if (manager) {
+        QvsRegistry* registry = manager->registry(manager);
+        if (QvsComponentService* s = registry->find(registry, QvsTag("QSI "))) {
+            view.instanceServiceBound = true;
+            s->release(s);
+        }
+        if (const char* adapter = registry->libraryOf(registry, QvsTag("ADPT"))) view.adapterLibrary = adapter;
+        manager->release(manager);
+    }
+    FreeLibrary(library);
+    return view;
+}
+
+TEST_F(ScriptProgram, InstanceAndWorkspaceComeFromTheEngineLibraries) {
+    ASSERT_TRUE(started);
+    const RegistryView view = ReadRegistry();
+    EXPECT_TRUE(view.instanceServiceBound);
+    EXPECT_EQ(view.adapterLibrary, "qrlrn40.dll");
+    EXPECT_TRUE(ScriptEditorWorkspace());
+    scriptengine::EngineInstance* instance = ScriptEngineInstance();
+    ASSERT_TRUE(instance);
+    EXPECT_TRUE(instance->workspaceOpened());
+    EXPECT_EQ(instance->languageMode(), 1);
+    // The program's folder and the editor library's folder.
+    EXPECT_NE(instance->modulePath().find(';'), std::string::npos) << instance->modulePath();
+}
+
 // Last: the stop ends the instance.
 TEST_F(ScriptProgram, ZzStopEndsTheInstance) {
     ASSERT_TRUE(started);
     StopScriptEngine();
     EXPECT_EQ(ScriptEngineInstance(), nullptr);
+    EXPECT_EQ(ScriptEditorWorkspace(), nullptr);
     EXPECT_EQ(Run("T = 1"), -1);
+    // The manager's last use ended with the instance: nothing stays bound.
+    const RegistryView view = ReadRegistry();
+    EXPECT_FALSE(view.instanceServiceBound);
+    EXPECT_EQ(view.adapterLibrary, "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // instance service, whose create makes engine instances over the language.
 // One service per process; the instances it made end with its last
 // reference, so a program that releases the service may free the library.
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,8 +50,16 @@ int32_t Release(QvsComponentService* self) {
 }
 
 // Extensions are loaded by file name alone: the platform looks for plain
-// names in the program's plug-in folder only.
-void* LoadExtensionLibrary(const std::string& baseName) { return LoadLibraryA(baseName.c_str()); }
+// names in the program's library folders only. An installed "name.qsx" is
+// the plug-in library "name.so", which the platform finds as "name.dll".
+void* LoadExtensionLibrary(const std::string& baseName) {
+    if (HMODULE library = LoadLibraryA(baseName.c_str())) return library;
+    const size_t dot = baseName.rfind('.');
+    if (dot == std::string::npos || dot == 0) return nullptr;
+    std::string extension = baseName.substr(dot);
+    for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".qsx" ? LoadLibraryA((baseName.substr(0, dot) + ".dll").c_str()) : nullptr;
+}
 void FreeExtensionLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
 uint32_t Create(QsiService* self, const char* application, const char*, InstanceHost* callback, const char*, uint32_t,

@@ -18,6 +18,7 @@
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
+#include "script_class_procs.h"
 #include "script_classes.h"
 #include "script_constants.h"
 #include "script_engine_start.h"
@@ -132,6 +133,7 @@ public:
     std::string LanguageCode() override { return Startup().languageCode; }
     void SetLanguageMode(int mode) override { instance_->SetLanguageMode(mode); }
     uint32_t RegisterClasses() override {
+        ScrBindLibraryCallbacks(Service(QvsTag("DLIB")));
         return RegisterScriptClasses(
             [this](const ScriptClassInfo& c) { return instance_->RegisterClass(c.name, c.number); });
     }

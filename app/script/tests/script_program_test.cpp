@@ -14,6 +14,7 @@
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "qvs_services.h"
+#include "script_class_procs.h"
 #include "script_classes.h"
 #include "script_constants.h"
 #include "script_program.h"
@@ -165,6 +166,28 @@ TEST_F(ScriptProgram, InstanceAndWorkspaceComeFromTheEngineLibraries) {
     EXPECT_EQ(instance->languageMode(), 1);
     // The program's folder and the editor library's folder.
     EXPECT_NE(instance->modulePath().find(';'), std::string::npos) << instance->modulePath();
+}
+
+// The engine reaches the class procedures through the callbacks the start
+// gave its "DLIB" service: the program by its module name, then procedure n.
+TEST_F(ScriptProgram, EngineFindsClassProceduresThroughTheLibraryService) {
+    ASSERT_TRUE(started);
+    HMODULE library = LoadLibraryA("qrnsn40.dll");
+    ASSERT_TRUE(library);
+    auto init = reinterpret_cast<QvsServiceInitFn>(GetProcAddress(library, "QVSServiceInit"));
+    auto term = reinterpret_cast<QvsServiceTermFn>(GetProcAddress(library, "QVSServiceTerm"));
+    ASSERT_TRUE(init && term);
+    QvsService* libraries = init(QvsTag("DLIB"));
+    ASSERT_TRUE(libraries && libraries->classProcedure);
+    for (int number : {1, 26, 27, 47})
+        EXPECT_EQ(libraries->classProcedure(libraries, "VELLOMAR.EXE", number),
+                  reinterpret_cast<void*>(ScrClassProcTable()[number - 1]))
+            << number;
+    EXPECT_EQ(libraries->classProcedure(libraries, "Vellomar.exe", 48), nullptr);
+    // Another module is loaded as a library; it has no class procedures.
+    EXPECT_EQ(libraries->classProcedure(libraries, "nosuchmodule.dll", 26), nullptr);
+    term(QvsTag("DLIB"));
+    FreeLibrary(library);
 }
 
 // Last: the stop ends the instance.

@@ -24,6 +24,27 @@ void SetLoad(QvsService* self, QvsDlibLoad load) { self->load = load; }
 void SetFree(QvsService* self, QvsDlibFree free) { self->free = free; }
 void SetGetProc(QvsService* self, QvsDlibGetProc getProc) { self->getProc = getProc; }
 
+// The program's own module as the loader answers it: a token only the
+// engine compares, never a library.
+char g_hostModule;
+
+void* HostModule(QvsLoader*, uintptr_t, uint32_t key, uint32_t request, uint32_t, uintptr_t) {
+    return key == kQvsHostKey && request == kQvsClassProcRequest ? &g_hostModule : nullptr;
+}
+
+void* LoadByName(QvsLoader*, const char* name, uintptr_t, uintptr_t, uint32_t, uintptr_t, uint32_t) {
+    return name ? LoadLibraryA(name) : nullptr;
+}
+
+QvsLoader g_loader{&HostModule, &LoadByName};
+
+void* ClassProcedure(QvsService* self, const char* module, uint32_t classNumber) {
+    if (!self->load || !self->getProc || !module) return nullptr;
+    void* handle = self->load(module, 0, 0, self->loader, 0);
+    return handle ? self->getProc(0, kQvsClassProcRequest, reinterpret_cast<uintptr_t>(handle), classNumber, 0)
+                  : nullptr;
+}
+
 struct Bound {
     QvsComponentService* service = nullptr;
     void* library = nullptr;
@@ -140,6 +161,8 @@ Manager::Manager() {
     dlib.setLoad = &SetLoad;
     dlib.setFree = &SetFree;
     dlib.setGetProc = &SetGetProc;
+    dlib.loader = &g_loader;
+    dlib.classProcedure = &ClassProcedure;
     registry = QvsRegistry{&RegisterLibrary, &LibraryOf, &FindBound, &Bind, &FreeBound};
     face = QvsManager{this, [](QvsManager*) { return &TheManager().registry; }, &AddManagerUse, &ReleaseManager,
                       &LoadEngineLibrary, &LibraryEntry, &FreeEngineLibrary};

@@ -21,6 +21,17 @@ constexpr uint32_t QvsTag(const char (&text)[5]) {
 
 struct QvsService;
 
+// The engine's loader record that the "DLIB" load callback answers through:
+// hostModule gives the module of the program itself (the key and request
+// are the engine's: 52429 and 1034); load loads any other library by name.
+struct QvsLoader {
+    void* (*hostModule)(QvsLoader* self, uintptr_t zero, uint32_t key, uint32_t request, uint32_t one, uintptr_t c);
+    void* (*load)(QvsLoader* self, const char* name, uintptr_t a, uintptr_t b, uint32_t one, uintptr_t c,
+                  uint32_t alsoOne);
+};
+constexpr uint32_t kQvsHostKey = 52429;
+constexpr uint32_t kQvsClassProcRequest = 1034;
+
 // The library callbacks of the "DLIB" service: load a module by name, free
 // it, and give procedure number `index` of request `request`.
 using QvsDlibLoad = void* (*)(const char* module, uintptr_t a, uintptr_t b, void* loader, uintptr_t c);
@@ -41,6 +52,12 @@ struct QvsService {
     QvsDlibLoad load;
     QvsDlibFree free;
     QvsDlibGetProc getProc;
+    // "DLIB": the engine's own loader record, and how the engine reaches a
+    // module's class procedure: the module through the load callback, then
+    // procedure `classNumber` of request 1034 through the get-procedure
+    // callback. Null when a callback is missing or answers null.
+    QvsLoader* loader;
+    void* (*classProcedure)(QvsService* self, const char* module, uint32_t classNumber);
 };
 
 // A script extension module's message procedure: (message, instance,

@@ -190,6 +190,23 @@ constexpr ScriptMember kFormMembers[] = {
     {E, 30500, "PageSwitch", 0, 0},
 };
 
+// The letter shares Form's page members; labels and envelopes are one
+// page each, so of Form's they keep the selection, the margins and the
+// objects of every page.
+constexpr ScriptMember kFormLetterMembers[] = {
+    {P, 30500, "CurrentPageNum", 0, 0},
+    {P, 30501, "NumPages", 0, RO},
+    {P, 30502, "Selection", 0, RO},
+    {P, 30503, "HideMargins", 0, 0},
+    {P, 0x04007727, "ObjectListAll", kCollection, RO},
+};
+
+constexpr ScriptMember kSinglePageViewMembers[] = {
+    {P, 30502, "Selection", 0, RO},
+    {P, 30503, "HideMargins", 0, 0},
+    {P, 0x04007727, "ObjectListAll", kCollection, RO},
+};
+
 constexpr ScriptMember kWorksheetMembers[] = {
     {P, 33000, "Title", 0, 0},
     {P, 33001, "PrintTitle", 0, 0},
@@ -506,7 +523,8 @@ constexpr ClassTable kTables[] = {
     {10, kButtonMembers},         {11, kCheckBoxMembers},        {12, kPictureMembers},
     {13, kPicturePlusMembers},    {36, kRectangleMembers},       {37, kRoundRectMembers},
     {38, kEllipseMembers},        {39, kListBoxMembers},         {40, kDropdownBoxMembers},
-    {41, kRadioButtonMembers},    {14, kFormMembers},
+    {41, kRadioButtonMembers},    {14, kFormMembers},            {19, kSinglePageViewMembers},
+    {20, kFormLetterMembers},     {42, kSinglePageViewMembers},
     {15, kReportMembers},         {16, kChartViewMembers},       {17, kWorksheetMembers},
     {18, kCrosstabMembers},       {21, kPanelMembers},           {22, kHeaderFooterPanelMembers},
     {23, kRepeatingPanelMembers}, {24, kSummaryPanelMembers},    {25, kBodyPanelMembers},

@@ -11,7 +11,9 @@
 
 #include "app_state.h"
 #include "dispatcher.h"
+#include "platform/win_menus.h"
 #include "platform/win_module.h"
+#include "platform/win_user.h"
 #include "platform/win_resources.h"
 #include "qvs_services.h"
 #include "script_class_procs.h"
@@ -166,6 +168,36 @@ TEST_F(ScriptProgram, InstanceAndWorkspaceComeFromTheEngineLibraries) {
     EXPECT_EQ(instance->languageMode(), 1);
     // The program's folder and the editor library's folder.
     EXPECT_NE(instance->modulePath().find(';'), std::string::npos) << instance->modulePath();
+}
+
+// The editor's frame class carries icon 29987; the two context menus come
+// from the bundle, the debug one with the commands whose texts the editor
+// sets at positions 6 to 9.
+TEST_F(ScriptProgram, EditorFrameClassIconAndContextMenus) {
+    ASSERT_TRUE(started);
+    WNDCLASSA wc{};
+    ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), "ScrFrameWindow", &wc));
+    EXPECT_EQ(wc.cbWndExtra, 12);
+    EXPECT_TRUE(wc.hIcon);
+    EXPECT_TRUE(LoadIconA(app::App().resources, MAKEINTRESOURCE(29987)));
+    struct Expect {
+        const char* name;
+        int position;
+        UINT command;
+    };
+    for (const Expect& e : {Expect{"IDMENU_SCRIPT_RIGHT_EDIT_MENU", 10, 1321},
+                            Expect{"IDMENU_SCRIPT_RIGHT_EDIT_MENU", 11, 1322},
+                            Expect{"IDMENU_SCRIPT_RIGHT_DEBUG_MENU", 6, 1345},
+                            Expect{"IDMENU_SCRIPT_RIGHT_DEBUG_MENU", 7, 1347},
+                            Expect{"IDMENU_SCRIPT_RIGHT_DEBUG_MENU", 8, 1349},
+                            Expect{"IDMENU_SCRIPT_RIGHT_DEBUG_MENU", 9, 1350}}) {
+        HMENU menu = LoadMenuA(app::App().resources, e.name);
+        ASSERT_TRUE(menu) << e.name;
+        HMENU first = GetSubMenu(menu, 0);
+        ASSERT_TRUE(first) << e.name;
+        EXPECT_EQ(GetMenuItemID(first, e.position), e.command) << e.name << " " << e.position;
+        DestroyMenu(menu);
+    }
 }
 
 // The engine reaches the class procedures through the callbacks the start

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/win_user.h"
 #include "script_class_procs.h"
 #include "script_classes.h"
+#include "script_descriptors.h"
 #include "script_constants.h"
 #include "script_engine_start.h"
 #include "shared_components.h"
@@ -134,8 +136,12 @@ public:
     void SetLanguageMode(int mode) override { instance_->SetLanguageMode(mode); }
     uint32_t RegisterClasses() override {
         ScrBindLibraryCallbacks(Service(QvsTag("DLIB")));
-        return RegisterScriptClasses(
-            [this](const ScriptClassInfo& c) { return instance_->RegisterClass(c.name, c.number); });
+        std::snprintf(helpStem_, sizeof helpStem_, "QVSN60%s", LanguageCode().c_str());
+        return RegisterScriptClasses([this](const ScriptClassInfo& c) {
+            scriptengine::ScrClassDescriptor& descriptor = ScrClassDescriptors()[c.number - 1];
+            descriptor.helpStem = helpStem_;
+            return instance_->RegisterClass("vellomar.exe", c.number, ScrClassIdTable().data(), &descriptor);
+        });
     }
     void RegisterGlobalFunctions() override {
         instance_->RegisterFunction("RunVellomarMacro", kFunctionRunMacro);
@@ -378,6 +384,9 @@ private:
     void* workspace_ = nullptr;
     void* endingWorkspace_ = nullptr;
     std::string libraryPath_;
+    // "QVSN60" and the language code; the descriptors point at it for the
+    // life of the process.
+    char helpStem_[200] = {};
 };
 
 ProgramScriptSteps& Steps() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "qvs_services.h"
 #include "script_class_procs.h"
 #include "script_classes.h"
+#include "script_descriptors.h"
 #include "script_constants.h"
 #include "script_program.h"
 #include "shared_components.h"
@@ -166,6 +168,18 @@ TEST_F(ScriptProgram, InstanceAndWorkspaceComeFromTheEngineLibraries) {
     ASSERT_TRUE(instance);
     EXPECT_TRUE(instance->workspaceOpened());
     EXPECT_EQ(instance->languageMode(), 1);
+    // The classes came with their descriptors: members by name through the
+    // bases, and the help stem written into each.
+    EXPECT_EQ(instance->MemberId(19, "objectlistall"), 0x04007727u);  // MailingLabels
+    EXPECT_EQ(instance->MemberId(15, "ObjectList"), 30010u);          // Report, its own
+    EXPECT_EQ(instance->MemberId(23, "Height"), 20003u);  // RepeatingPanel through its base Panel
+    EXPECT_EQ(instance->MemberId(46, "NEW"), 0x04000000u | 7900);
+    EXPECT_EQ(instance->MemberId(46, "Visible"), 0u);
+    for (const auto& d : ScrClassDescriptors()) {
+        ASSERT_TRUE(d.helpStem) << d.name;
+        EXPECT_EQ(std::string(d.helpStem).substr(0, 6), "QVSN60");
+        EXPECT_EQ(std::strlen(d.helpStem), 8u) << d.helpStem;
+    }
     // The program's folder and the editor library's folder.
     EXPECT_NE(instance->modulePath().find(';'), std::string::npos) << instance->modulePath();
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "class_descriptor.h"
 #include "script_lang.h"
 
 namespace scriptengine {
@@ -75,7 +76,10 @@ public:
     virtual void FreeString(char* string) = 0;
     // Constants keep Integer, Long and registered enumerated values.
     virtual uint32_t RegisterConstant(const std::string& name, int kind, const Value& value) = 0;
-    virtual uint32_t RegisterClass(const std::string& name, int classNumber) = 0;
+    // A class of the host module by its descriptor: the engine learns its
+    // name and members. Status 5 for a descriptor that is not the class's.
+    virtual uint32_t RegisterClass(const char* hostModule, int classNumber, const void* classIdTable,
+                                   const ScrClassDescriptor* descriptor) = 0;
     // 0 and the object when the value holds one (the identifier is zeros:
     // this engine keeps classes by number, not by identifier).
     virtual uint32_t ValueToObject(const Value& value, scriptlang::ScriptObject** object, uint8_t classId[16]) = 0;
@@ -115,6 +119,9 @@ public:
     virtual const std::string& modulePath() const = 0;
     virtual bool workspaceOpened() const = 0;
     virtual bool terminated() const = 0;
+    // The id of a registered class's property or method (not an event) by
+    // name, in the class or its bases; 0 when it has none.
+    virtual uint32_t MemberId(int classNumber, const std::string& name) const = 0;
 
 protected:
     ~EngineInstance() = default;

@@ -175,11 +175,33 @@ uint32_t ScriptInstance::RegisterConstant(const std::string& name, int, const Va
     return 0;
 }
 
-uint32_t ScriptInstance::RegisterClass(const std::string& name, int classNumber) {
+uint32_t ScriptInstance::RegisterClass(const char*, int classNumber, const void*,
+                                      const ScrClassDescriptor* descriptor) {
     if (terminated_) return kStatusTerminated;
-    std::string key = Lower(name);
-    if (Known(key)) return kStatusDuplicate;
+    if (!descriptor || !descriptor->name || descriptor->number != classNumber || classNumber <= 0)
+        return kStatusInvalidCall;
+    std::string key = Lower(descriptor->name);
+    if (Known(key) || classMembers_.count(classNumber)) return kStatusDuplicate;
+    ClassMembers members;
+    members.base = descriptor->base;
+    for (uint16_t i = 0; i < descriptor->propertyCount; ++i)
+        members.ids.emplace(Lower(descriptor->properties[i].name), descriptor->properties[i].id);
+    for (uint16_t i = 0; i < descriptor->methodCount; ++i)
+        members.ids.emplace(Lower(descriptor->methods[i].name), descriptor->methods[i].id);
     classes_[key] = classNumber;
+    classMembers_[classNumber] = std::move(members);
+    return 0;
+}
+
+uint32_t ScriptInstance::MemberId(int classNumber, const std::string& name) const {
+    const std::string key = Lower(name);
+    // A base is registered before its classes; the walk is bounded all the same.
+    for (size_t depth = 0; classNumber && depth <= classMembers_.size(); ++depth) {
+        auto c = classMembers_.find(classNumber);
+        if (c == classMembers_.end()) return 0;
+        if (auto m = c->second.ids.find(key); m != c->second.ids.end()) return m->second;
+        classNumber = c->second.base;
+    }
     return 0;
 }
 
@@ -314,6 +336,7 @@ uint32_t ScriptInstance::Terminate() {
     classes_.clear();
     functions_.clear();
     globals_.clear();
+    classMembers_.clear();
     return 0;
 }
 

@@ -30,7 +30,8 @@ public:
     char* StringToText(const char* string, uint32_t length, int flags) override;
     void FreeString(char* string) override;
     uint32_t RegisterConstant(const std::string& name, int kind, const Value& value) override;
-    uint32_t RegisterClass(const std::string& name, int classNumber) override;
+    uint32_t RegisterClass(const char* hostModule, int classNumber, const void* classIdTable,
+                           const ScrClassDescriptor* descriptor) override;
     uint32_t ValueToObject(const Value& value, scriptlang::ScriptObject** object, uint8_t classId[16]) override;
     uint32_t MakeArray(const ArrayDescription& description, Value* array) override;
     void DateToSerial(const uint16_t date[3], double* days) override;
@@ -58,6 +59,7 @@ public:
     const std::string& modulePath() const override { return modulePath_; }
     bool workspaceOpened() const override { return workspaceOpened_; }
     bool terminated() const override { return terminated_; }
+    uint32_t MemberId(int classNumber, const std::string& name) const override;
 
     // Loads an extension's library by its file name: the instance library
     // sets it (tests leave it null, and nothing loads).
@@ -75,6 +77,11 @@ private:
     InstanceHost& host_;
     std::map<std::string, Value> constants_;
     std::map<std::string, int> classes_, functions_, globals_;
+    struct ClassMembers {
+        int base = 0;
+        std::map<std::string, uint32_t> ids;  // lower-case names of properties and methods
+    };
+    std::map<int, ClassMembers> classMembers_;
     int languageMode_ = 1;
     std::string modulePath_;
     int raised_ = 0;

@@ -80,6 +80,11 @@ constexpr ScriptMember kDocWindowMembers[] = {
     {M, Id(55531), "SaveChanges", 0, 0},
     {M, Id(55532), "CountRecords", 0, 0},
     {M, Id(55533), "SaveViewAsJavaDocument", 0, 0},
+    // Named for where the program raises them: after a command or a move to
+    // another record, on leaving a view, as a view window closes, after a
+    // record was added; 55503 and 55504 as the window gains and loses focus.
+    {E, 55500, "Change", 0, 0},        {E, 55501, "ViewSwitch", 0, 0},  {E, 55502, "Close", 0, 0},
+    {E, 55503, "Activate", 0, 0},      {E, 55504, "Deactivate", 0, 0},  {E, 55505, "RecordAdded", 0, 0},
 };
 
 constexpr ScriptMember kAppWindowMembers[] = {
@@ -121,6 +126,11 @@ constexpr ScriptMember kApplicationMembers[] = {
     {M, Id(50006), "RunProcedure", 0, 0},
     {M, Id(50007), "CreateTable", 0, 0},
     {M, Id(50008), "DeleteTable", 0, 0},
+    // Closing the program, a document opened, a view window closing, mail
+    // arriving, read and sent, another instance's broadcast; 50003 is unused.
+    {E, 50000, "Close", 0, 0},         {E, 50001, "DocumentOpen", 0, 0}, {E, 50002, "WindowClose", 0, 0},
+    {E, 50004, "NewMail", 0, 0},       {E, 50005, "MailRead", 0, 0},     {E, 50006, "MailSent", 0, 0},
+    {E, 50007, "Broadcast", 0, 0},
 };
 
 constexpr ScriptMember kDocumentMembers[] = {

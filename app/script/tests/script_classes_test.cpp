@@ -153,8 +153,7 @@ namespace members {
 
 using namespace app::script;
 
-// Member counts and id ranges of the classes whose tables are written, as
-// the class list gives them (events are not named yet).
+// Member counts and id ranges of the classes, as the class list gives them.
 TEST(ScriptMembers, CountsAndIdRangesOfTheWrittenClasses) {
     struct Expect {
         int number;
@@ -243,7 +242,8 @@ TEST(ScriptMembers, EventCountsAndIds) {
         {7, 11, 100, 110},     {8, 5, 100, 104},      {9, 5, 100, 104},      {10, 5, 100, 104},
         {11, 8, 100, 107},     {12, 5, 100, 104},     {13, 5, 100, 104},     {36, 5, 100, 104},
         {37, 5, 100, 104},     {38, 5, 100, 104},     {39, 6, 100, 111},     {40, 3, 105, 107},
-        {41, 8, 100, 107},     {1, 0, 0, 0},          {29, 0, 0, 0},
+        {41, 8, 100, 107},     {1, 0, 0, 0},          {29, 0, 0, 0},         {26, 7, 50000, 50007},
+        {2, 6, 55500, 55505},
     };
     for (const Expect& e : cases) {
         size_t events = 0;

@@ -59,7 +59,7 @@ LRESULT CALLBACK ScriptFrameProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// The program's side of the start and the stop, over the engine linked in.
+// The program's side of the start and the stop, over the engine's libraries.
 class ProgramScriptSteps final : public ScriptEngineSteps, private scriptengine::InstanceHost {
 public:
     void NoteMainThread() { messages_.NoteMainThread(); }
@@ -127,10 +127,20 @@ public:
         registry->registerLibrary(registry, QvsTag("ADPT"), "qrlrn40.dll");
         auto* found = registry->find(registry, QvsTag("QSI "));
         instanceService_ = found ? reinterpret_cast<QsiService*>(found) : LoadInstanceService(*registry);
-        if (!instanceService_) return kStatusNoInstanceService;
-        return instanceService_->create(instanceService_, "Vellomar", "VellomarDoc",
-                                        static_cast<scriptengine::InstanceHost*>(this), LanguageCode().c_str(), 1,
-                                        768, 0, &instance_, nullptr, 1);
+        uint32_t status = kStatusNoInstanceService;
+        if (instanceService_) {
+            status = instanceService_->create(instanceService_, "Vellomar", "VellomarDoc",
+                                              static_cast<scriptengine::InstanceHost*>(this),
+                                              LanguageCode().c_str(), 1, 768, 0, &instance_, nullptr, 1);
+        }
+        // Without an instance the stop has nothing to release: what was
+        // taken for it goes now.
+        if ((status & 0xFFFF) || !instance_) {
+            instance_ = nullptr;
+            ReleaseEngineLibraries();
+            if (!(status & 0xFFFF)) status = kStatusNoInstanceService;
+        }
+        return status;
     }
     std::string LanguageCode() override { return Startup().languageCode; }
     void SetLanguageMode(int mode) override { instance_->SetLanguageMode(mode); }
@@ -248,6 +258,9 @@ public:
     void ReleaseInstance() override {
         instance_->Terminate();
         instance_ = nullptr;
+        ReleaseEngineLibraries();
+    }
+    void ReleaseEngineLibraries() {
         if (instanceService_) instanceService_->base.release(&instanceService_->base);
         instanceService_ = nullptr;
         if (manager_) manager_->release(manager_);

@@ -1,5 +1,6 @@
-// The script engine of the running program: the engine stand-in linked
-// into it, started by the start-up (on a worker thread or at once) and
+// The script engine of the running program: its instance and editor
+// workspace made through the engine's libraries, started by the start-up
+// (on a worker thread or at once) and
 // stopped when the main frame goes; what the application object and the
 // frame ask of it comes through the loop services this installs.
 #pragma once

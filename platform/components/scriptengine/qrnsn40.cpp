@@ -41,8 +41,12 @@ QvsLoader g_loader{&HostModule, &LoadByName};
 void* ClassProcedure(QvsService* self, const char* module, uint32_t classNumber) {
     if (!self->load || !self->getProc || !module) return nullptr;
     void* handle = self->load(module, 0, 0, self->loader, 0);
-    return handle ? self->getProc(0, kQvsClassProcRequest, reinterpret_cast<uintptr_t>(handle), classNumber, 0)
-                  : nullptr;
+    if (!handle) return nullptr;
+    void* procedure = self->getProc(0, kQvsClassProcRequest, reinterpret_cast<uintptr_t>(handle), classNumber, 0);
+    // A library that gave no procedure is not kept; one that did stays
+    // loaded while its procedure may be called.
+    if (!procedure && handle != &g_hostModule) FreeLibrary(static_cast<HMODULE>(handle));
+    return procedure;
 }
 
 struct Bound {

@@ -93,8 +93,12 @@ TEST(ScriptDescriptors, ConstructorsAndTheObjectsOwnType) {
     // Object-valued properties name their class; the font size has its own code.
     const ScrClassDescriptor& font = ScrClassDescriptors()[32];
     for (uint16_t i = 0; i < font.propertyCount; ++i) {
-        if (std::strcmp(font.properties[i].name, "Size") == 0) EXPECT_EQ(font.properties[i].type, kTypeFontSize);
-        if (std::strcmp(font.properties[i].name, "Color") == 0) EXPECT_EQ(font.properties[i].type, ObjectType(30));
+        if (std::strcmp(font.properties[i].name, "Size") == 0) {
+            EXPECT_EQ(font.properties[i].type, kTypeFontSize);
+        }
+        if (std::strcmp(font.properties[i].name, "Color") == 0) {
+            EXPECT_EQ(font.properties[i].type, ObjectType(30));
+        }
     }
 }
 

@@ -80,6 +80,11 @@ constexpr ScriptMember kDocWindowMembers[] = {
     {M, Id(55531), "SaveChanges", 0, 0},
     {M, Id(55532), "CountRecords", 0, 0},
     {M, Id(55533), "SaveViewAsJavaDocument", 0, 0},
+    // Named for where the program raises them: after a command or a move to
+    // another record, on leaving a view, as a view window closes, after a
+    // record was added; 55503 and 55504 as the window gains and loses focus.
+    {E, 55500, "Change", 0, 0},        {E, 55501, "ViewSwitch", 0, 0},  {E, 55502, "Close", 0, 0},
+    {E, 55503, "Activate", 0, 0},      {E, 55504, "Deactivate", 0, 0},  {E, 55505, "RecordAdded", 0, 0},
 };
 
 constexpr ScriptMember kAppWindowMembers[] = {
@@ -121,6 +126,11 @@ constexpr ScriptMember kApplicationMembers[] = {
     {M, Id(50006), "RunProcedure", 0, 0},
     {M, Id(50007), "CreateTable", 0, 0},
     {M, Id(50008), "DeleteTable", 0, 0},
+    // Closing the program, a document opened, a view window closing, mail
+    // arriving, read and sent, another instance's broadcast; 50003 is unused.
+    {E, 50000, "Close", 0, 0},         {E, 50001, "DocumentOpen", 0, 0}, {E, 50002, "WindowClose", 0, 0},
+    {E, 50004, "NewMail", 0, 0},       {E, 50005, "MailRead", 0, 0},     {E, 50006, "MailSent", 0, 0},
+    {E, 50007, "Broadcast", 0, 0},
 };
 
 constexpr ScriptMember kDocumentMembers[] = {
@@ -188,6 +198,23 @@ constexpr ScriptMember kFormMembers[] = {
     {M, Id(30501), "NewPage", 0, 0},
     {M, Id(30502), "DeletePage", 0, 0},
     {E, 30500, "PageSwitch", 0, 0},
+};
+
+// The letter shares Form's page members; labels and envelopes are one
+// page each, so of Form's they keep the selection, the margins and the
+// objects of every page.
+constexpr ScriptMember kFormLetterMembers[] = {
+    {P, 30500, "CurrentPageNum", 0, 0},
+    {P, 30501, "NumPages", 0, RO},
+    {P, 30502, "Selection", 0, RO},
+    {P, 30503, "HideMargins", 0, 0},
+    {P, 0x04007727, "ObjectListAll", kCollection, RO},
+};
+
+constexpr ScriptMember kSinglePageViewMembers[] = {
+    {P, 30502, "Selection", 0, RO},
+    {P, 30503, "HideMargins", 0, 0},
+    {P, 0x04007727, "ObjectListAll", kCollection, RO},
 };
 
 constexpr ScriptMember kWorksheetMembers[] = {
@@ -506,7 +533,8 @@ constexpr ClassTable kTables[] = {
     {10, kButtonMembers},         {11, kCheckBoxMembers},        {12, kPictureMembers},
     {13, kPicturePlusMembers},    {36, kRectangleMembers},       {37, kRoundRectMembers},
     {38, kEllipseMembers},        {39, kListBoxMembers},         {40, kDropdownBoxMembers},
-    {41, kRadioButtonMembers},    {14, kFormMembers},
+    {41, kRadioButtonMembers},    {14, kFormMembers},            {19, kSinglePageViewMembers},
+    {20, kFormLetterMembers},     {42, kSinglePageViewMembers},
     {15, kReportMembers},         {16, kChartViewMembers},       {17, kWorksheetMembers},
     {18, kCrosstabMembers},       {21, kPanelMembers},           {22, kHeaderFooterPanelMembers},
     {23, kRepeatingPanelMembers}, {24, kSummaryPanelMembers},    {25, kBodyPanelMembers},

@@ -1,8 +1,7 @@
 // The members of the script classes as the engine learns them: kind, id
 // (a method's carries 0x04000000), name, the class of an object it answers,
-// and flags (read-only, hidden, constructor). Every class has its table but
-// MailingLabels, FormLetter and Envelope (which take a part of Form's), and
-// the events of Application and DocWindow are not named yet.
+// and flags (read-only, hidden, constructor). MailingLabels, FormLetter and
+// Envelope take a part of Form's members.
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,14 +19,18 @@
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
+#include "script_class_procs.h"
 #include "script_classes.h"
+#include "script_descriptors.h"
 #include "script_constants.h"
 #include "script_engine_start.h"
 #include "shared_components.h"
 #include "startup_state.h"
 #include "str_helpers.h"
 #include "trace.h"
+#include "qsi_service.h"
 #include "qvs_services.h"
+#include "script_editor_table.h"
 
 // The window system's name for RegisterClassA would rename the engine's
 // class registration; this file calls RegisterClassA by its own name.
@@ -36,10 +39,14 @@
 namespace app::script {
 
 namespace {
-using scriptengine::ScriptInstance;
+using scriptengine::EngineInstance;
 using scriptengine::Value;
 
 constexpr int kServiceComponent = 12;
+constexpr int kEditorComponent = 13;
+// Statuses of the instance's making when a library or service is missing.
+constexpr uint32_t kStatusNoServiceManager = 15;
+constexpr uint32_t kStatusNoInstanceService = 27;
 constexpr int kFrameIcon = 29987;
 constexpr int kFrameWindowBytes = 12;
 constexpr int kFunctionRunMacro = 21, kFunctionDial = 22;
@@ -52,7 +59,7 @@ LRESULT CALLBACK ScriptFrameProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// The program's side of the start and the stop, over the engine linked in.
+// The program's side of the start and the stop, over the engine's libraries.
 class ProgramScriptSteps final : public ScriptEngineSteps, private scriptengine::InstanceHost {
 public:
     void NoteMainThread() { messages_.NoteMainThread(); }
@@ -69,6 +76,7 @@ public:
     // start on the worker finds them made before it began.
     void PrepareWindowSide() {
         LoadServiceLibrary();
+        LoadEditorLibrary();
         if (windowSideReady_) return;
         WNDCLASSA wc{};
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_CLASSDC;
@@ -85,7 +93,8 @@ public:
     }
     // A message the worker could not show, shown now on the main thread.
     void ShowPendingMessage() { messages_.ShowPending(); }
-    ScriptInstance* instance() const { return instance_.get(); }
+    EngineInstance* instance() const { return instance_; }
+    void* workspace() const { return workspace_; }
     // Where the instance was made (read once the start is over).
     bool startedOnMainThread() const { return startedOnMainThread_; }
 
@@ -107,16 +116,42 @@ public:
         if (QvsService* classes = Service(QvsTag("CLS ")); classes && classes->start) classes->start(classes, 0);
         return all;
     }
+    // The instance comes from the instance service that the service
+    // manager's registry binds, loading the instance library when needed.
     uint32_t CreateInstance() override {
         startedOnMainThread_ = OnMainThread();
-        instance_ = std::make_unique<ScriptInstance>(static_cast<scriptengine::InstanceHost&>(*this));
-        return 0;
+        if (!LoadServiceManager()) return kStatusNoServiceManager;
+        QvsRegistry* registry = manager_->registry(manager_);
+        if (!registry) return kStatusNoServiceManager;
+        registry->registerLibrary(registry, QvsTag("QSI "), "qrnin40.dll");
+        registry->registerLibrary(registry, QvsTag("ADPT"), "qrlrn40.dll");
+        auto* found = registry->find(registry, QvsTag("QSI "));
+        instanceService_ = found ? reinterpret_cast<QsiService*>(found) : LoadInstanceService(*registry);
+        uint32_t status = kStatusNoInstanceService;
+        if (instanceService_) {
+            status = instanceService_->create(instanceService_, "Vellomar", "VellomarDoc",
+                                              static_cast<scriptengine::InstanceHost*>(this),
+                                              LanguageCode().c_str(), 1, 768, 0, &instance_, nullptr, 1);
+        }
+        // Without an instance the stop has nothing to release: what was
+        // taken for it goes now.
+        if ((status & 0xFFFF) || !instance_) {
+            instance_ = nullptr;
+            ReleaseEngineLibraries();
+            if (!(status & 0xFFFF)) status = kStatusNoInstanceService;
+        }
+        return status;
     }
     std::string LanguageCode() override { return Startup().languageCode; }
     void SetLanguageMode(int mode) override { instance_->SetLanguageMode(mode); }
     uint32_t RegisterClasses() override {
-        return RegisterScriptClasses(
-            [this](const ScriptClassInfo& c) { return instance_->RegisterClass(c.name, c.number); });
+        ScrBindLibraryCallbacks(Service(QvsTag("DLIB")));
+        std::snprintf(helpStem_, sizeof helpStem_, "QVSN60%s", LanguageCode().c_str());
+        return RegisterScriptClasses([this](const ScriptClassInfo& c) {
+            scriptengine::ScrClassDescriptor& descriptor = ScrClassDescriptors()[c.number - 1];
+            descriptor.helpStem = helpStem_;
+            return instance_->RegisterClass("vellomar.exe", c.number, ScrClassIdTable().data(), &descriptor);
+        });
     }
     void RegisterGlobalFunctions() override {
         instance_->RegisterFunction("RunVellomarMacro", kFunctionRunMacro);
@@ -125,7 +160,21 @@ public:
     void RegisterFrameClassAndMenus() override {
         if (OnMainThread()) PrepareWindowSide();
     }
-    bool BindEditorTable() override { return true; }
+    // The editor library's 89 entries and its notification, by the names
+    // that carry their ordinals; every one is needed.
+    bool BindEditorTable() override {
+        LoadEditorLibrary();
+        if (!editor_) return false;
+        char name[16];
+        for (int i = 0; i < scriptengine::kEditorEntryCount; ++i) {
+            scriptengine::EditorEntryName(scriptengine::kEditorOrdinals[i], name);
+            editorTable_[i] = reinterpret_cast<void*>(GetProcAddress(editor_, name));
+            if (!editorTable_[i]) return false;
+        }
+        scriptengine::EditorEntryName(scriptengine::kNotifyWorkspaceOrdinal, name);
+        notifyWorkspace_ = reinterpret_cast<void*>(GetProcAddress(editor_, name));
+        return notifyWorkspace_ != nullptr;
+    }
     std::string ProgramFolder() override {
         char folder[261] = {};
         return AppGetProgramFolder(folder) ? folder : "";
@@ -141,20 +190,30 @@ public:
     }
     bool CreateWorkspace(const std::string& libraryPath) override {
         libraryPath_ = libraryPath;
-        sharedProcedures_.reset();
-        // The shared procedures' library, when there is one, is source text.
-        if (FileExists(libraryPath)) {
-            std::ifstream in(libraryPath, std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            sharedProcedures_ = instance_->CompileText(text, [](const scriptengine::ErrorReport& e) {
-                Trace("script library error %d line %d", e.number, e.line);
-            });
-        }
-        workspace_ = true;
-        return true;
+        using MakeFn = uint32_t (*)(void*, void*, void*, EngineInstance*, uintptr_t, const char*, uintptr_t,
+                                    const char*, void**);
+        using OpenFn = uint32_t (*)(void*, uint32_t);
+        auto make = reinterpret_cast<MakeFn>(editorTable_[scriptengine::kEditorMakeWorkspace]);
+        auto open = reinterpret_cast<OpenFn>(editorTable_[scriptengine::kEditorOpenWorkspace]);
+        void* made = nullptr;
+        if (make(GetModuleHandleA(nullptr), App().mainWindow, nullptr, instance_, 0, libraryPath.c_str(), 0,
+                 "Vellomar", &made) != 0 || !made)
+            return false;
+        workspace_ = made;
+        return open(workspace_, 1) == 0;
     }
-    void WorkspaceOpened(const std::string& modulePath) override { instance_->SetModulePath(modulePath); }
-    std::string EditorComponentFolder() override { return ProgramFolderWithoutSlash(); }
+    void WorkspaceOpened(const std::string& modulePath) override {
+        instance_->WorkspaceOpened();
+        instance_->SetModulePath(modulePath);
+    }
+    std::string EditorComponentFolder() override {
+        char folder[261] = {};
+        GetSharedComponentPath(kEditorComponent, folder, sizeof folder);
+        std::string text = folder;
+        if (text.empty()) return ProgramFolderWithoutSlash();
+        if (text.back() == '\\' || text.back() == '/') text.pop_back();
+        return text;
+    }
     void CreateApplicationWrappers() override {}  // the object model's Application and its window
     void RegisterConstants() override {
         RegisterConstantList(kConstantsShort, kConstantsShortType, 2, 1);
@@ -165,24 +224,49 @@ public:
         const char* const names[] = {"CurrentApplication", "CurrentDocument", "CurrentWindow", "CurrentView"};
         for (int i = 0; i < 4; ++i) instance_->RegisterGlobal(names[i], i + 1);
     }
-    // Extension modules are not loaded yet; scripts run without data access.
-    void LoadDataExtension(const std::string&) override {}
+    // The data extension, when there is one, hears the instance; without it
+    // scripts run without data access.
+    void LoadDataExtension(const std::string& path) override {
+        scriptengine::ExtensionModule* module = nullptr;
+        instance_->LoadExtension(path, &module);
+        void* moduleData = nullptr;
+        if (extensionProc_) {
+            if (QvsExtensionProc proc = extensionProc_(path.c_str(), &moduleData)) proc(2, instance_, module);
+        }
+        if (module) instance_->ReleaseExtension(module);
+    }
     void PostInitComplete() override {
         if (App().mainWindow && AppMessages().scriptInitComplete)
             PostMessageA(App().mainWindow, AppMessages().scriptInitComplete, 0, 0);
     }
 
     bool TakeWorkspace() override {
-        const bool had = workspace_;
-        workspace_ = false;
-        return had;
+        endingWorkspace_ = workspace_;
+        workspace_ = nullptr;
+        return endingWorkspace_ != nullptr;
     }
     void EndDebugger() override {}  // no debugger library
-    void EndWorkspace() override { sharedProcedures_.reset(); }
+    void EndWorkspace() override {
+        using EndFn = uint32_t (*)(void*);
+        if (editorTable_[scriptengine::kEditorEndWorkspace])
+            reinterpret_cast<EndFn>(editorTable_[scriptengine::kEditorEndWorkspace])(endingWorkspace_);
+        endingWorkspace_ = nullptr;
+    }
     bool HasInstance() override { return instance_ != nullptr; }
+    // The instance ends with the service's last reference, the service with
+    // the manager's last use; then the manager's library goes.
     void ReleaseInstance() override {
         instance_->Terminate();
-        instance_.reset();
+        instance_ = nullptr;
+        ReleaseEngineLibraries();
+    }
+    void ReleaseEngineLibraries() {
+        if (instanceService_) instanceService_->base.release(&instanceService_->base);
+        instanceService_ = nullptr;
+        if (manager_) manager_->release(manager_);
+        manager_ = nullptr;
+        if (managerLibrary_) FreeLibrary(managerLibrary_);
+        managerLibrary_ = nullptr;
     }
     void DestroyMenus() override {
         if (editMenu_) DestroyMenu(editMenu_);
@@ -190,7 +274,13 @@ public:
         editMenu_ = debugMenu_ = nullptr;
     }
     void ClearRegistry() override {}
-    void FreeEditorLibrary() override {}
+    void FreeEditorLibrary() override {
+        editorTable_.fill(nullptr);
+        notifyWorkspace_ = nullptr;
+        if (editor_) FreeLibrary(editor_);
+        editor_ = nullptr;
+        editorLoadTried_ = false;
+    }
     void EndServices() override {
         if (serviceTerm_) {
             for (uint32_t tag : kServiceStopOrder) serviceTerm_(tag);
@@ -217,6 +307,52 @@ private:
     }
     int CallFunction(int, std::vector<Value>&, Value*) override { return kErrInvalidCall; }
     int CreateObject(int, std::vector<Value>&, Value*) override { return kErrCannotCreateObject; }
+
+    // The service manager by the library's plain name (the platform looks
+    // only in the program's own library folders), else from component 12's
+    // folder; one use of it.
+    bool LoadServiceManager() {
+        managerLibrary_ = LoadLibraryA("qrnsn40.dll");
+        if (!managerLibrary_) {
+            std::string folder = ServiceComponentFolder();
+            if (!folder.empty()) {
+                if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+                managerLibrary_ = LoadLibraryA((folder + "qrnsn40.dll").c_str());
+            }
+        }
+        if (!managerLibrary_) return false;
+        auto init = reinterpret_cast<QvsSrvMgrInitFn>(GetProcAddress(managerLibrary_, "QVSSrvMgrInit"));
+        manager_ = init ? init() : nullptr;
+        if (!manager_) {
+            FreeLibrary(managerLibrary_);
+            managerLibrary_ = nullptr;
+        }
+        return manager_ != nullptr;
+    }
+    // The instance library through the manager's loader: by plain name, then
+    // from the program's folder; its entry makes the service, which the
+    // registry keeps with the library. One reference stays ours.
+    QsiService* LoadInstanceService(QvsRegistry& registry) {
+        const char* name = registry.libraryOf(&registry, QvsTag("QSI "));
+        if (!name) return nullptr;
+        void* library = manager_->loadLibrary(manager_, name);
+        if (!library) library = manager_->loadLibrary(manager_, (ProgramFolder() + name).c_str());
+        if (!library) return nullptr;
+        auto entry = reinterpret_cast<QsiEntryFn>(manager_->entry(manager_, library, "QSI"));
+        QsiService* service = entry ? entry(manager_->context, scriptengine::kQsiVersion, manager_->context, 0) : nullptr;
+        if (!service || registry.bind(&registry, QvsTag("QSI "), &service->base, library) != 0) {
+            if (service) service->base.release(&service->base);
+            manager_->freeLibrary(manager_, library);
+            return nullptr;
+        }
+        return service;
+    }
+    // The editor library is looked for on the main thread, like the services.
+    void LoadEditorLibrary() {
+        if (editorLoadTried_ || !OnMainThread()) return;
+        editorLoadTried_ = true;
+        editor_ = LoadSharedComponent(kEditorComponent);
+    }
 
     std::string ProgramFolderWithoutSlash() {
         std::string folder = ProgramFolder();
@@ -250,10 +386,20 @@ private:
     bool startedOnMainThread_ = false;
     bool windowSideReady_ = false;
     HMENU editMenu_ = nullptr, debugMenu_ = nullptr;
-    std::unique_ptr<ScriptInstance> instance_;
-    bool workspace_ = false;
+    HMODULE managerLibrary_ = nullptr;
+    QvsManager* manager_ = nullptr;
+    QsiService* instanceService_ = nullptr;
+    EngineInstance* instance_ = nullptr;
+    HMODULE editor_ = nullptr;
+    bool editorLoadTried_ = false;
+    std::array<void*, scriptengine::kEditorEntryCount> editorTable_{};
+    void* notifyWorkspace_ = nullptr;
+    void* workspace_ = nullptr;
+    void* endingWorkspace_ = nullptr;
     std::string libraryPath_;
-    std::shared_ptr<scriptengine::CompiledModule> sharedProcedures_;
+    // "QVSN60" and the language code; the descriptors point at it for the
+    // life of the process.
+    char helpStem_[200] = {};
 };
 
 ProgramScriptSteps& Steps() {
@@ -310,6 +456,8 @@ void StopScriptEngine() {
 
 int ScriptEngineStartState() { return Host().state(); }
 
-ScriptInstance* ScriptEngineInstance() { return Host().exists() ? Steps().instance() : nullptr; }
+EngineInstance* ScriptEngineInstance() { return Host().exists() ? Steps().instance() : nullptr; }
+
+void* ScriptEditorWorkspace() { return Host().exists() ? Steps().workspace() : nullptr; }
 
 }  // namespace app::script

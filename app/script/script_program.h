@@ -1,10 +1,11 @@
-// The script engine of the running program: the engine stand-in linked
-// into it, started by the start-up (on a worker thread or at once) and
+// The script engine of the running program: its instance and editor
+// workspace made through the engine's libraries, started by the start-up
+// (on a worker thread or at once) and
 // stopped when the main frame goes; what the application object and the
 // frame ask of it comes through the loop services this installs.
 #pragma once
 
-#include "script_instance.h"
+#include "engine_instance.h"
 
 namespace app::script {
 
@@ -21,6 +22,8 @@ void StopScriptEngine();
 // 0 not started, 1 started, 2 attempted or failed.
 int ScriptEngineStartState();
 // The engine instance once the start succeeded, else null.
-scriptengine::ScriptInstance* ScriptEngineInstance();
+scriptengine::EngineInstance* ScriptEngineInstance();
+// The script editor's workspace once the start succeeded, else null.
+void* ScriptEditorWorkspace();
 
 }  // namespace app::script

@@ -153,8 +153,7 @@ namespace members {
 
 using namespace app::script;
 
-// Member counts and id ranges of the classes whose tables are written, as
-// the class list gives them (events are not named yet).
+// Member counts and id ranges of the classes, as the class list gives them.
 TEST(ScriptMembers, CountsAndIdRangesOfTheWrittenClasses) {
     struct Expect {
         int number;
@@ -184,6 +183,8 @@ TEST(ScriptMembers, CountsAndIdRangesOfTheWrittenClasses) {
         {36, 5, 1, 117, 124, 1500, 1500},     {37, 5, 1, 117, 124, 2000, 2000},
         {38, 5, 1, 117, 124, 2500, 2500},     {39, 16, 5, 117, 6503, 5001, 6500},
         {40, 17, 3, 117, 7004, 5001, 7000},   {41, 15, 2, 117, 5505, 6000, 6001},
+        {19, 3, 0, 30502, 0x04007727, 0, 0},  {20, 5, 0, 30500, 0x04007727, 0, 0},
+        {42, 3, 0, 30502, 0x04007727, 0, 0},
     };
     for (const Expect& e : cases) {
         ASSERT_TRUE(ScriptClassMembersKnown(e.number)) << e.number;
@@ -220,14 +221,13 @@ TEST(ScriptMembers, CountsAndIdRangesOfTheWrittenClasses) {
             EXPECT_EQ(mHigh, e.lastMethod) << e.number;
         }
     }
-    // Every class but three views with a subset of Form's members has a table;
-    // 28 classes have a constructor.
+    // Every class has a table; 28 classes have a constructor.
     int written = 0, constructors = 0;
     for (int c = 1; c <= kScriptClassCount; ++c) {
         written += ScriptClassMembersKnown(c);
         for (const ScriptMember& m : ScriptClassMembers(c)) constructors += (m.flags & kMemberConstructor) != 0;
     }
-    EXPECT_EQ(written, 44);
+    EXPECT_EQ(written, 47);
     EXPECT_EQ(constructors, 28);
 }
 
@@ -242,7 +242,8 @@ TEST(ScriptMembers, EventCountsAndIds) {
         {7, 11, 100, 110},     {8, 5, 100, 104},      {9, 5, 100, 104},      {10, 5, 100, 104},
         {11, 8, 100, 107},     {12, 5, 100, 104},     {13, 5, 100, 104},     {36, 5, 100, 104},
         {37, 5, 100, 104},     {38, 5, 100, 104},     {39, 6, 100, 111},     {40, 3, 105, 107},
-        {41, 8, 100, 107},     {1, 0, 0, 0},          {29, 0, 0, 0},
+        {41, 8, 100, 107},     {1, 0, 0, 0},          {29, 0, 0, 0},         {26, 7, 50000, 50007},
+        {2, 6, 55500, 55505},
     };
     for (const Expect& e : cases) {
         size_t events = 0;

@@ -6,14 +6,21 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app_state.h"
 #include "dispatcher.h"
 #include "platform/testing/build_bundle.h"
+#include "platform/win_menus.h"
+#include "platform/win_module.h"
+#include "platform/win_user.h"
 #include "platform/win_resources.h"
+#include "qvs_services.h"
+#include "script_class_procs.h"
 #include "script_classes.h"
+#include "script_descriptors.h"
 #include "script_constants.h"
 #include "script_program.h"
 #include "shared_components.h"
@@ -37,7 +44,7 @@ protected:
     // Runs Function T of a module made of `body`: the error number (0 when
     // it ran) and T's result.
     static int Run(const std::string& body, Value* result = nullptr) {
-        scriptengine::ScriptInstance* instance = ScriptEngineInstance();
+        scriptengine::EngineInstance* instance = ScriptEngineInstance();
         if (!instance) return -1;
         auto module = instance->CompileText("Function T()\n" + body + "\nEnd Function\n", nullptr);
         if (!module) return -2;
@@ -126,12 +133,120 @@ TEST_F(ScriptProgram, ConstantsOfTheBundle) {
     }
 }
 
+// The registry of the service manager as the program left it: whether the
+// instance service is bound, and which library "ADPT" names.
+struct RegistryView {
+    bool instanceServiceBound = false;
+    std::string adapterLibrary;
+};
+RegistryView ReadRegistry() {
+    RegistryView view;
+    HMODULE library = LoadLibraryA("qrnsn40.dll");
+    if (!library) return view;
+    auto init = reinterpret_cast<QvsSrvMgrInitFn>(GetProcAddress(library, "QVSSrvMgrInit"));
+    QvsManager* manager = init ? init() : nullptr;
+    if (manager) {
+        QvsRegistry* registry = manager->registry(manager);
+        if (QvsComponentService* s = registry->find(registry, QvsTag("QSI "))) {
+            view.instanceServiceBound = true;
+            s->release(s);
+        }
+        if (const char* adapter = registry->libraryOf(registry, QvsTag("ADPT"))) view.adapterLibrary = adapter;
+        manager->release(manager);
+    }
+    FreeLibrary(library);
+    return view;
+}
+
+TEST_F(ScriptProgram, InstanceAndWorkspaceComeFromTheEngineLibraries) {
+    ASSERT_TRUE(started);
+    const RegistryView view = ReadRegistry();
+    EXPECT_TRUE(view.instanceServiceBound);
+    EXPECT_EQ(view.adapterLibrary, "qrlrn40.dll");
+    EXPECT_TRUE(ScriptEditorWorkspace());
+    scriptengine::EngineInstance* instance = ScriptEngineInstance();
+    ASSERT_TRUE(instance);
+    EXPECT_TRUE(instance->workspaceOpened());
+    EXPECT_EQ(instance->languageMode(), 1);
+    // The classes came with their descriptors: members by name through the
+    // bases, and the help stem written into each.
+    EXPECT_EQ(instance->MemberId(19, "objectlistall"), 0x04007727u);  // MailingLabels
+    EXPECT_EQ(instance->MemberId(15, "ObjectList"), 30010u);          // Report, its own
+    EXPECT_EQ(instance->MemberId(23, "Height"), 20003u);  // RepeatingPanel through its base Panel
+    EXPECT_EQ(instance->MemberId(46, "NEW"), 0x04000000u | 7900);
+    EXPECT_EQ(instance->MemberId(46, "Visible"), 0u);
+    for (const auto& d : ScrClassDescriptors()) {
+        ASSERT_TRUE(d.helpStem) << d.name;
+        EXPECT_EQ(std::string(d.helpStem).substr(0, 6), "QVSN60");
+        EXPECT_EQ(std::strlen(d.helpStem), 8u) << d.helpStem;
+    }
+    // The program's folder and the editor library's folder.
+    EXPECT_NE(instance->modulePath().find(';'), std::string::npos) << instance->modulePath();
+}
+
+// The editor's frame class carries icon 29987; the two context menus come
+// from the bundle, the debug one with the commands whose texts the editor
+// sets at positions 6 to 9.
+TEST_F(ScriptProgram, EditorFrameClassIconAndContextMenus) {
+    ASSERT_TRUE(started);
+    WNDCLASSA wc{};
+    ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), "ScrFrameWindow", &wc));
+    EXPECT_EQ(wc.cbWndExtra, 12);
+    EXPECT_TRUE(wc.hIcon);
+    EXPECT_TRUE(LoadIconA(app::App().resources, MAKEINTRESOURCE(29987)));
+    struct Expect {
+        const char* name;
+        int position;
+        UINT command;
+    };
+    for (const Expect& e : {Expect{"IDMENU_SCRIPT_RIGHT_EDIT_MENU", 10, 1321},
+                            Expect{"IDMENU_SCRIPT_RIGHT_EDIT_MENU", 11, 1322},
+                            Expect{"IDMENU_SCRIPT_RIGHT_DEBUG_MENU", 6, 1345},
+                            Expect{"IDMENU_SCRIPT_RIGHT_DEBUG_MENU", 7, 1347},
+                            Expect{"IDMENU_SCRIPT_RIGHT_DEBUG_MENU", 8, 1349},
+                            Expect{"IDMENU_SCRIPT_RIGHT_DEBUG_MENU", 9, 1350}}) {
+        HMENU menu = LoadMenuA(app::App().resources, e.name);
+        ASSERT_TRUE(menu) << e.name;
+        HMENU first = GetSubMenu(menu, 0);
+        ASSERT_TRUE(first) << e.name;
+        EXPECT_EQ(GetMenuItemID(first, e.position), e.command) << e.name << " " << e.position;
+        DestroyMenu(menu);
+    }
+}
+
+// The engine reaches the class procedures through the callbacks the start
+// gave its "DLIB" service: the program by its module name, then procedure n.
+TEST_F(ScriptProgram, EngineFindsClassProceduresThroughTheLibraryService) {
+    ASSERT_TRUE(started);
+    HMODULE library = LoadLibraryA("qrnsn40.dll");
+    ASSERT_TRUE(library);
+    auto init = reinterpret_cast<QvsServiceInitFn>(GetProcAddress(library, "QVSServiceInit"));
+    auto term = reinterpret_cast<QvsServiceTermFn>(GetProcAddress(library, "QVSServiceTerm"));
+    ASSERT_TRUE(init && term);
+    QvsService* libraries = init(QvsTag("DLIB"));
+    ASSERT_TRUE(libraries && libraries->classProcedure);
+    for (int number : {1, 26, 27, 47})
+        EXPECT_EQ(libraries->classProcedure(libraries, "VELLOMAR.EXE", number),
+                  reinterpret_cast<void*>(ScrClassProcTable()[number - 1]))
+            << number;
+    EXPECT_EQ(libraries->classProcedure(libraries, "Vellomar.exe", 48), nullptr);
+    // Another module is loaded as a library; it has no class procedures.
+    EXPECT_EQ(libraries->classProcedure(libraries, "nosuchmodule.dll", 26), nullptr);
+    term(QvsTag("DLIB"));
+    FreeLibrary(library);
+}
+
 // Last: the stop ends the instance.
 TEST_F(ScriptProgram, ZzStopEndsTheInstance) {
     ASSERT_TRUE(started);
     StopScriptEngine();
     EXPECT_EQ(ScriptEngineInstance(), nullptr);
+    EXPECT_EQ(ScriptEditorWorkspace(), nullptr);
     EXPECT_EQ(Run("T = 1"), -1);
+    // The manager's last use ended with the instance: nothing stays bound.
+    const RegistryView view = ReadRegistry();
+    EXPECT_FALSE(view.instanceServiceBound);
+    EXPECT_EQ(view.adapterLibrary, "");
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // The service manager library of the script engine: the eight services by
-// tag, each started on its first request and counted, and the lookup of a
-// script extension module's message procedure.
+// tag, each started on its first request and counted; the registry of the
+// services that other engine libraries make ("QSI ", "ADPT"); the platform
+// loader; and the lookup of a script extension module's message procedure.
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
+#include "platform/win_module.h"
 #include "qvs_services.h"
 
 namespace {
@@ -11,28 +16,67 @@ namespace {
 constexpr uint32_t kTags[] = {QvsTag("MEM "), QvsTag("SAM "), QvsTag("DLIB"), QvsTag("CLS "),
                               QvsTag("ESTR"), QvsTag("IPC "), QvsTag("PLAT"), QvsTag("FILE")};
 constexpr int kServiceCount = sizeof kTags / sizeof kTags[0];
+constexpr uint32_t kStatusBound = 10;
+constexpr uint32_t kStatusInvalid = 5;
 
 uint32_t StartClasses(QvsService*, uintptr_t option) { return option == 0 ? 0 : 87; }
 void SetLoad(QvsService* self, QvsDlibLoad load) { self->load = load; }
 void SetFree(QvsService* self, QvsDlibFree free) { self->free = free; }
 void SetGetProc(QvsService* self, QvsDlibGetProc getProc) { self->getProc = getProc; }
 
+// The program's own module as the loader answers it: a token only the
+// engine compares, never a library.
+char g_hostModule;
+
+void* HostModule(QvsLoader*, uintptr_t, uint32_t key, uint32_t request, uint32_t, uintptr_t) {
+    return key == kQvsHostKey && request == kQvsClassProcRequest ? &g_hostModule : nullptr;
+}
+
+void* LoadByName(QvsLoader*, const char* name, uintptr_t, uintptr_t, uint32_t, uintptr_t, uint32_t) {
+    return name ? LoadLibraryA(name) : nullptr;
+}
+
+QvsLoader g_loader{&HostModule, &LoadByName};
+
+void* ClassProcedure(QvsService* self, const char* module, uint32_t classNumber) {
+    if (!self->load || !self->getProc || !module) return nullptr;
+    void* handle = self->load(module, 0, 0, self->loader, 0);
+    if (!handle) return nullptr;
+    void* procedure = self->getProc(0, kQvsClassProcRequest, reinterpret_cast<uintptr_t>(handle), classNumber, 0);
+    // A library that gave no procedure is not kept; one that did stays
+    // loaded while its procedure may be called.
+    if (!procedure && handle != &g_hostModule) FreeLibrary(static_cast<HMODULE>(handle));
+    return procedure;
+}
+
+struct Bound {
+    QvsComponentService* service = nullptr;
+    void* library = nullptr;
+};
+
 struct Manager {
-    std::mutex lock;
+    std::recursive_mutex lock;
     QvsService services[kServiceCount]{};
-    Manager() {
-        for (int i = 0; i < kServiceCount; ++i) services[i].tag = kTags[i];
-        QvsService& classes = *Find(QvsTag("CLS "));
-        classes.start = &StartClasses;
-        QvsService& libraries = *Find(QvsTag("DLIB"));
-        libraries.setLoad = &SetLoad;
-        libraries.setFree = &SetFree;
-        libraries.setGetProc = &SetGetProc;
-    }
+    QvsManager face{};
+    QvsRegistry registry{};
+    int32_t uses = 0;
+    std::map<uint32_t, std::string> libraries;
+    std::map<uint32_t, Bound> bound;
+
+    Manager();
     QvsService* Find(uint32_t tag) {
         for (QvsService& s : services)
             if (s.tag == tag) return &s;
         return nullptr;
+    }
+    // Drops the registry's reference of a bound service, then its library.
+    void Unbind(uint32_t tag) {
+        auto it = bound.find(tag);
+        if (it == bound.end()) return;
+        const Bound b = it->second;
+        bound.erase(it);
+        if (b.service && b.service->release) b.service->release(b.service);
+        if (b.library) FreeLibrary(static_cast<HMODULE>(b.library));
     }
 };
 
@@ -41,17 +85,108 @@ Manager& TheManager() {
     return manager;
 }
 
+uint32_t RegisterLibrary(QvsRegistry*, uint32_t tag, const char* library) {
+    if (!library || !*library) return kStatusInvalid;
+    Manager& m = TheManager();
+    std::lock_guard guard(m.lock);
+    m.libraries[tag] = library;
+    return 0;
+}
+
+const char* LibraryOf(QvsRegistry*, uint32_t tag) {
+    Manager& m = TheManager();
+    std::lock_guard guard(m.lock);
+    auto it = m.libraries.find(tag);
+    return it == m.libraries.end() ? nullptr : it->second.c_str();
+}
+
+QvsComponentService* FindBound(QvsRegistry*, uint32_t tag) {
+    Manager& m = TheManager();
+    std::lock_guard guard(m.lock);
+    auto it = m.bound.find(tag);
+    if (it == m.bound.end()) return nullptr;
+    QvsComponentService* s = it->second.service;
+    s->addRef(s);
+    return s;
+}
+
+uint32_t Bind(QvsRegistry*, uint32_t tag, QvsComponentService* service, void* library) {
+    if (!service || !service->addRef || !service->release) return kStatusInvalid;
+    Manager& m = TheManager();
+    std::lock_guard guard(m.lock);
+    if (m.bound.count(tag)) return kStatusBound;
+    service->addRef(service);
+    m.bound[tag] = Bound{service, library};
+    return 0;
+}
+
+void FreeBound(QvsRegistry*, uint32_t tag) {
+    Manager& m = TheManager();
+    std::lock_guard guard(m.lock);
+    m.Unbind(tag);
+}
+
+void AddManagerUse(QvsManager*) {
+    Manager& m = TheManager();
+    std::lock_guard guard(m.lock);
+    ++m.uses;
+}
+
+// The last use ends every bound service and forgets the registered names:
+// a later start binds afresh.
+int32_t ReleaseManager(QvsManager*) {
+    Manager& m = TheManager();
+    std::lock_guard guard(m.lock);
+    if (m.uses == 0) return 0;
+    if (--m.uses == 0) {
+        while (!m.bound.empty()) m.Unbind(m.bound.begin()->first);
+        m.libraries.clear();
+    }
+    return m.uses;
+}
+
+void* LoadEngineLibrary(QvsManager*, const char* nameOrPath) {
+    return nameOrPath ? LoadLibraryA(nameOrPath) : nullptr;
+}
+
+void* LibraryEntry(QvsManager*, void* library, const char* name) {
+    return library ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;
+}
+
+void FreeEngineLibrary(QvsManager*, void* library) {
+    if (library) FreeLibrary(static_cast<HMODULE>(library));
+}
+
+Manager::Manager() {
+    for (int i = 0; i < kServiceCount; ++i) services[i].tag = kTags[i];
+    QvsService& classes = *Find(QvsTag("CLS "));
+    classes.start = &StartClasses;
+    QvsService& dlib = *Find(QvsTag("DLIB"));
+    dlib.setLoad = &SetLoad;
+    dlib.setFree = &SetFree;
+    dlib.setGetProc = &SetGetProc;
+    dlib.loader = &g_loader;
+    dlib.classProcedure = &ClassProcedure;
+    registry = QvsRegistry{&RegisterLibrary, &LibraryOf, &FindBound, &Bind, &FreeBound};
+    face = QvsManager{this, [](QvsManager*) { return &TheManager().registry; }, &AddManagerUse, &ReleaseManager,
+                      &LoadEngineLibrary, &LibraryEntry, &FreeEngineLibrary};
+}
+
 }  // namespace
 
 extern "C" {
 
-// The service manager itself (one per process).
-QVS_EXPORT void* QVSSrvMgrInit() { return &TheManager(); }
+// The service manager itself (one per process); every call is one use.
+QVS_EXPORT QvsManager* QVSSrvMgrInit() {
+    Manager& m = TheManager();
+    m.face.addRef(&m.face);
+    return &m.face;
+}
 
 // The service under `tag`, counted; null for a tag the engine has no service for.
 QVS_EXPORT QvsService* QVSServiceInit(uint32_t tag) {
     Manager& m = TheManager();
-    std::lock_guard<std::mutex> guard(m.lock);
+    std::lock_guard guard(m.lock);
     QvsService* s = m.Find(tag);
     if (s) ++s->uses;
     return s;
@@ -60,7 +195,7 @@ QVS_EXPORT QvsService* QVSServiceInit(uint32_t tag) {
 // Ends one use of the service under `tag`; the last one forgets its callbacks.
 QVS_EXPORT void QVSServiceTerm(uint32_t tag) {
     Manager& m = TheManager();
-    std::lock_guard<std::mutex> guard(m.lock);
+    std::lock_guard guard(m.lock);
     QvsService* s = m.Find(tag);
     if (!s || s->uses == 0) return;
     if (--s->uses == 0) {

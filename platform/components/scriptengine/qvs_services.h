@@ -21,6 +21,17 @@ constexpr uint32_t QvsTag(const char (&text)[5]) {
 
 struct QvsService;
 
+// The engine's loader record that the "DLIB" load callback answers through:
+// hostModule gives the module of the program itself (the key and request
+// are the engine's: 52429 and 1034); load loads any other library by name.
+struct QvsLoader {
+    void* (*hostModule)(QvsLoader* self, uintptr_t zero, uint32_t key, uint32_t request, uint32_t one, uintptr_t c);
+    void* (*load)(QvsLoader* self, const char* name, uintptr_t a, uintptr_t b, uint32_t one, uintptr_t c,
+                  uint32_t alsoOne);
+};
+constexpr uint32_t kQvsHostKey = 52429;
+constexpr uint32_t kQvsClassProcRequest = 1034;
+
 // The library callbacks of the "DLIB" service: load a module by name, free
 // it, and give procedure number `index` of request `request`.
 using QvsDlibLoad = void* (*)(const char* module, uintptr_t a, uintptr_t b, void* loader, uintptr_t c);
@@ -41,14 +52,55 @@ struct QvsService {
     QvsDlibLoad load;
     QvsDlibFree free;
     QvsDlibGetProc getProc;
+    // "DLIB": the engine's own loader record, and how the engine reaches a
+    // module's class procedure: the module through the load callback, then
+    // procedure `classNumber` of request 1034 through the get-procedure
+    // callback. Null when a callback is missing or answers null.
+    QvsLoader* loader;
+    void* (*classProcedure)(QvsService* self, const char* module, uint32_t classNumber);
 };
 
 // A script extension module's message procedure: (message, instance,
 // module handle) -> 0 on success.
 using QvsExtensionProc = uint32_t (*)(uint32_t message, void* instance, void* module);
 
-// The exports of the service manager library, bound by name.
-using QvsSrvMgrInitFn = void* (*)();
+// A service that a component library makes through its entry and the
+// registry keeps: counted references; at the last release it is gone.
+struct QvsComponentService {
+    uint32_t tag;
+    int32_t references;
+    void (*addRef)(QvsComponentService* self);
+    int32_t (*release)(QvsComponentService* self);  // the references left
+};
+
+// The service registry: which library makes the service of a tag, and the
+// services bound under tags with the libraries that made them.
+struct QvsRegistry {
+    uint32_t (*registerLibrary)(QvsRegistry* self, uint32_t tag, const char* library);
+    const char* (*libraryOf)(QvsRegistry* self, uint32_t tag);  // null when none
+    // The service bound under the tag, with a reference added; null when none.
+    QvsComponentService* (*find)(QvsRegistry* self, uint32_t tag);
+    // Keeps a reference of the service and the library until the tag is
+    // freed or the manager's last use ends. 0, or status 10 for a tag bound.
+    uint32_t (*bind)(QvsRegistry* self, uint32_t tag, QvsComponentService* service, void* library);
+    void (*free)(QvsRegistry* self, uint32_t tag);
+};
+
+// The service manager: its registry, its uses, and the platform loader the
+// program loads the engine's libraries through.
+struct QvsManager {
+    void* context;
+    QvsRegistry* (*registry)(QvsManager* self);
+    void (*addRef)(QvsManager* self);
+    int32_t (*release)(QvsManager* self);  // the uses left; at 0 the bound services go
+    void* (*loadLibrary)(QvsManager* self, const char* nameOrPath);
+    void* (*entry)(QvsManager* self, void* library, const char* name);
+    void (*freeLibrary)(QvsManager* self, void* library);
+};
+
+// The exports of the service manager library, bound by name. Each call of
+// QVSSrvMgrInit is one use of the manager.
+using QvsSrvMgrInitFn = QvsManager* (*)();
 using QvsServiceInitFn = QvsService* (*)(uint32_t tag);
 using QvsServiceTermFn = void (*)(uint32_t tag);
 using QvsQsxGetMsgProcFn = QvsExtensionProc (*)(const char* path, void** moduleData);

@@ -25,6 +25,36 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// Days from 1 March of year 0 in the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra;
+}
+
+// An array item of the element type before anything is stored in it.
+Value InitialItem(uint32_t elementType) {
+    switch (static_cast<Tag>(elementType)) {
+    case Tag::Integer: return Value::Integer(0);
+    case Tag::Long: return Value::Long(0);
+    case Tag::Single:
+    case Tag::Double: return Value::Double(0);
+    case Tag::String: return Value::String({});
+    case Tag::Object: return Value::Nothing();
+    case Tag::Boolean: return Value::Boolean(false);
+    default: return Value();
+    }
+}
+
+// The file name of a path in either separator's form.
+std::string BaseName(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 char* CopyText(const char* text, uint32_t length) {
     if (!text) text = "";
     size_t n = length == 0xFFFF ? std::strlen(text) : strnlen(text, length);
@@ -49,6 +79,89 @@ char* ScriptInstance::MakeString(const char* text, uint32_t length, int) { retur
 char* ScriptInstance::StringToText(const char* string, uint32_t length, int) { return CopyText(string, length); }
 void ScriptInstance::FreeString(char* string) { delete[] string; }
 
+struct ExtensionModule {
+    std::string name;  // its base name, as scripts and FindExtension name it
+    void* library = nullptr;
+    int uses = 0;
+};
+
+ScriptInstance::ScriptInstance(InstanceHost& host) : host_(host) {}
+
+ScriptInstance::~ScriptInstance() {
+    for (auto& e : extensions_)
+        if (freeExtension_ && e->library) freeExtension_(e->library);
+}
+
+uint32_t ScriptInstance::ValueToObject(const Value& value, scriptlang::ScriptObject** object, uint8_t classId[16]) {
+    if (classId) std::fill(classId, classId + 16, uint8_t{0});
+    if (object) *object = nullptr;
+    if (value.tag() != Tag::Object || !value.object()) return kStatusNotObject;
+    if (object) *object = value.object().get();
+    return 0;
+}
+
+uint32_t ScriptInstance::MakeArray(const ArrayDescription& description, Value* array) {
+    if (terminated_) return kStatusTerminated;
+    if (description.dimensions != 1 || description.upperBound < description.lowerBound) return kStatusInvalidCall;
+    auto made = std::make_shared<scriptlang::ValueArray>();
+    made->lower = {description.lowerBound};
+    made->upper = {description.upperBound};
+    made->items.assign(static_cast<size_t>(description.upperBound - description.lowerBound) + 1,
+                       InitialItem(description.elementType));
+    *array = Value::Array(std::move(made));
+    return 0;
+}
+
+void ScriptInstance::DateToSerial(const uint16_t date[3], double* days) {
+    *days = static_cast<double>(DaysFromCivil(date[0], date[1], date[2]) - DaysFromCivil(1899, 12, 30));
+}
+
+void ScriptInstance::TimeToSerial(const uint16_t time[3], double* fraction) {
+    *fraction = (time[0] * 3600.0 + time[1] * 60.0 + time[2]) / 86400.0;
+}
+
+uint32_t ScriptInstance::RunStep(void*, int kind) {
+    if (terminated_) return kStatusTerminated;
+    return kind >= 0 && kind <= 4 ? 0 : kStatusInvalidCall;
+}
+
+// Only the base name counts: an extension comes from the plug-in folder,
+// never from a folder the caller names.
+void ScriptInstance::LoadExtension(const std::string& path, ExtensionModule** module) {
+    *module = nullptr;
+    if (terminated_ || !loadExtension_) return;
+    const std::string name = BaseName(path);
+    if (name.empty()) return;
+    if (ExtensionModule* loaded = FindExtension(name)) {
+        ++loaded->uses;
+        *module = loaded;
+        return;
+    }
+    void* library = loadExtension_(name);
+    if (!library) return;
+    extensions_.push_back(std::make_unique<ExtensionModule>(ExtensionModule{name, library, 1}));
+    *module = extensions_.back().get();
+}
+
+// A name with a folder in it names no loaded module.
+ExtensionModule* ScriptInstance::FindExtension(const std::string& name) {
+    if (name.find_first_of("/\\") != std::string::npos) return nullptr;
+    const std::string key = Lower(name);
+    for (auto& e : extensions_)
+        if (Lower(e->name) == key) return e.get();
+    return nullptr;
+}
+
+void ScriptInstance::ReleaseExtension(ExtensionModule* module) {
+    for (auto it = extensions_.begin(); it != extensions_.end(); ++it) {
+        if (it->get() != module) continue;
+        if (--module->uses > 0) return;
+        if (freeExtension_ && module->library) freeExtension_(module->library);
+        extensions_.erase(it);
+        return;
+    }
+}
+
 bool ScriptInstance::Known(const std::string& key) const {
     return constants_.count(key) || classes_.count(key) || functions_.count(key) || globals_.count(key);
 }
@@ -62,11 +175,33 @@ uint32_t ScriptInstance::RegisterConstant(const std::string& name, int, const Va
     return 0;
 }
 
-uint32_t ScriptInstance::RegisterClass(const std::string& name, int classNumber) {
+uint32_t ScriptInstance::RegisterClass(const char*, int classNumber, const void*,
+                                      const ScrClassDescriptor* descriptor) {
     if (terminated_) return kStatusTerminated;
-    std::string key = Lower(name);
-    if (Known(key)) return kStatusDuplicate;
+    if (!descriptor || !descriptor->name || descriptor->number != classNumber || classNumber <= 0)
+        return kStatusInvalidCall;
+    std::string key = Lower(descriptor->name);
+    if (Known(key) || classMembers_.count(classNumber)) return kStatusDuplicate;
+    ClassMembers members;
+    members.base = descriptor->base;
+    for (uint16_t i = 0; i < descriptor->propertyCount; ++i)
+        members.ids.emplace(Lower(descriptor->properties[i].name), descriptor->properties[i].id);
+    for (uint16_t i = 0; i < descriptor->methodCount; ++i)
+        members.ids.emplace(Lower(descriptor->methods[i].name), descriptor->methods[i].id);
     classes_[key] = classNumber;
+    classMembers_[classNumber] = std::move(members);
+    return 0;
+}
+
+uint32_t ScriptInstance::MemberId(int classNumber, const std::string& name) const {
+    const std::string key = Lower(name);
+    // A base is registered before its classes; the walk is bounded all the same.
+    for (size_t depth = 0; classNumber && depth <= classMembers_.size(); ++depth) {
+        auto c = classMembers_.find(classNumber);
+        if (c == classMembers_.end()) return 0;
+        if (auto m = c->second.ids.find(key); m != c->second.ids.end()) return m->second;
+        classNumber = c->second.base;
+    }
     return 0;
 }
 
@@ -201,6 +336,7 @@ uint32_t ScriptInstance::Terminate() {
     classes_.clear();
     functions_.clear();
     globals_.clear();
+    classMembers_.clear();
     return 0;
 }
 

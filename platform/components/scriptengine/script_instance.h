@@ -1,6 +1,6 @@
-// One engine instance: the operations the program calls on it (strings,
-// registration of constants, classes, functions and globals, compiling module
-// text, running and finding procedures) over the language of script_lang.h.
+// One engine instance over the language of script_lang.h: the operations of
+// EngineInstance (strings, registration of constants, classes, functions and
+// globals, compiling module text, running and finding procedures).
 #pragma once
 
 #include <cstdint>
@@ -11,88 +11,64 @@
 #include <string_view>
 #include <vector>
 
+#include "engine_instance.h"
 #include "script_lang.h"
 
 namespace scriptengine {
 
 using scriptlang::Value;
 
-// What the instance asks of the program while scripts run.
-class InstanceHost {
-public:
-    virtual ~InstanceHost() = default;
-    // The value of registered global number index.
-    virtual int GlobalValue(int index, Value* value) = 0;
-    // A registered function by its id.
-    virtual int CallFunction(int functionId, std::vector<Value>& args, Value* result) = 0;
-    // New of a registered class by its number.
-    virtual int CreateObject(int classNumber, std::vector<Value>& args, Value* result) = 0;
-    // Called before every statement; false stops the run (Ctrl+Break).
-    virtual bool Step() { return true; }
-};
-
-// A compile or run error as the run-error callback hears of it.
-struct ErrorReport {
-    int number = 0;
-    int line = 0;
-    bool whileCompiling = false;
-    std::string procedure;
-    std::string text;
-};
-using RunErrorCallback = std::function<void(const ErrorReport&)>;
-
-struct CompiledModule {
-    std::shared_ptr<scriptlang::Module> module;
-    uint64_t sourceHash = 0;
-    RunErrorCallback onError;
-};
-
-// Status values: 0 success, else an error number in the low 16 bits.
-constexpr uint32_t kStatusTerminated = 3;     // the instance was terminated
-constexpr uint32_t kStatusDuplicate = 10;     // a name registered twice
-constexpr uint32_t kStatusBadConstant = 173;  // a constant value the engine does not keep
-
 // The FNV-1a hash of a module's source, kept beside its compiled form.
 uint64_t SourceHash(std::string_view text);
 
-class ScriptInstance {
+class ScriptInstance final : public EngineInstance {
 public:
-    explicit ScriptInstance(InstanceHost& host) : host_(host) {}
+    explicit ScriptInstance(InstanceHost& host);
+    ~ScriptInstance();
 
-    // Engine strings are NUL-terminated copies; length 0xFFFF means up to
-    // the terminator. Either kind is freed with FreeString.
-    char* MakeString(const char* text, uint32_t length, int flags);
-    char* StringToText(const char* string, uint32_t length, int flags);
-    void FreeString(char* string);
-
-    // Constants keep Integer, Long and registered enumerated values.
-    uint32_t RegisterConstant(const std::string& name, int kind, const Value& value);
-    uint32_t RegisterClass(const std::string& name, int classNumber);
-    uint32_t RegisterFunction(const std::string& name, int functionId);
-    uint32_t RegisterGlobal(const std::string& name, int index);
-    // An error raised by a class procedure for the member it is answering;
-    // the member's call ends with it.
-    void RaiseError(int number, const std::string& message);
+    char* MakeString(const char* text, uint32_t length, int flags) override;
+    char* StringToText(const char* string, uint32_t length, int flags) override;
+    void FreeString(char* string) override;
+    uint32_t RegisterConstant(const std::string& name, int kind, const Value& value) override;
+    uint32_t RegisterClass(const char* hostModule, int classNumber, const void* classIdTable,
+                           const ScrClassDescriptor* descriptor) override;
+    uint32_t ValueToObject(const Value& value, scriptlang::ScriptObject** object, uint8_t classId[16]) override;
+    uint32_t MakeArray(const ArrayDescription& description, Value* array) override;
+    void DateToSerial(const uint16_t date[3], double* days) override;
+    void TimeToSerial(const uint16_t time[3], double* fraction) override;
+    uint32_t RegisterFunction(const std::string& name, int functionId) override;
+    void RaiseError(int number, const std::string& message) override;
     int TakeRaisedError();
-
-    void SetLanguageMode(int mode) { languageMode_ = mode; }
-    int languageMode() const { return languageMode_; }
-    void SetModulePath(const std::string& folders) { modulePath_ = folders; }
-    const std::string& modulePath() const { return modulePath_; }
-
-    // Null when the text does not compile; the callback hears the error.
-    std::shared_ptr<CompiledModule> CompileText(std::string_view text, RunErrorCallback onError);
-    // result[0] the error number, [1] its line, [2] the result's tag, [3]
-    // the result as a 32-bit integer when it has one, [4] 0.
+    uint32_t Terminate() override;
+    uint32_t RunStep(void* document, int kind) override;
+    void SetLanguageMode(int mode) override { languageMode_ = mode; }
+    void SetModulePath(const std::string& folders) override { modulePath_ = folders; }
+    void WorkspaceOpened() override { workspaceOpened_ = true; }
+    std::shared_ptr<CompiledModule> CompileText(std::string_view text, RunErrorCallback onError) override;
     uint32_t RunProcedure(const CompiledModule& module, const std::string& procedure, std::vector<Value>& args,
-                          uint32_t result[5], Value* value = nullptr);
-    // The procedure's position in the module, or status 35.
-    uint32_t FindProcedure(const CompiledModule& module, const std::string& name, int* index) const;
-    // Each procedure name in source order until the callback answers false.
-    void EnumerateProcedures(const CompiledModule& module, const std::function<bool(const std::string&)>& each) const;
+                          uint32_t result[5], Value* value = nullptr) override;
+    void LoadExtension(const std::string& path, ExtensionModule** module) override;
+    ExtensionModule* FindExtension(const std::string& name) override;
+    void ReleaseExtension(ExtensionModule* module) override;
+    uint32_t RegisterGlobal(const std::string& name, int index) override;
+    uint32_t FindProcedure(const CompiledModule& module, const std::string& name, int* index) const override;
 
-    uint32_t Terminate();
-    bool terminated() const { return terminated_; }
+    void EnumerateProcedures(const CompiledModule& module,
+                             const std::function<bool(const std::string&)>& each) const override;
+    int languageMode() const override { return languageMode_; }
+    const std::string& modulePath() const override { return modulePath_; }
+    bool workspaceOpened() const override { return workspaceOpened_; }
+    bool terminated() const override { return terminated_; }
+    uint32_t MemberId(int classNumber, const std::string& name) const override;
+
+    // Loads an extension's library by its file name: the instance library
+    // sets it (tests leave it null, and nothing loads).
+    using ExtensionLoader = std::function<void*(const std::string& baseName)>;
+    using ExtensionFreer = std::function<void(void* library)>;
+    void SetExtensionLoader(ExtensionLoader load, ExtensionFreer free) {
+        loadExtension_ = std::move(load);
+        freeExtension_ = std::move(free);
+    }
 
 private:
     class RunHost;
@@ -101,11 +77,20 @@ private:
     InstanceHost& host_;
     std::map<std::string, Value> constants_;
     std::map<std::string, int> classes_, functions_, globals_;
+    struct ClassMembers {
+        int base = 0;
+        std::map<std::string, uint32_t> ids;  // lower-case names of properties and methods
+    };
+    std::map<int, ClassMembers> classMembers_;
     int languageMode_ = 1;
     std::string modulePath_;
     int raised_ = 0;
     std::string raisedMessage_;
     bool terminated_ = false;
+    bool workspaceOpened_ = false;
+    std::vector<std::unique_ptr<ExtensionModule>> extensions_;
+    ExtensionLoader loadExtension_;
+    ExtensionFreer freeExtension_;
 };
 
 }  // namespace scriptengine

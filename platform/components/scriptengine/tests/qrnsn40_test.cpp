@@ -26,8 +26,13 @@ TEST(ServiceManager, ServicesByTagAndTheirUses) {
     auto term = reinterpret_cast<QvsServiceTermFn>(GetProcAddress(library, "QVSServiceTerm"));
     auto extension = reinterpret_cast<QvsQsxGetMsgProcFn>(GetProcAddress(library, "QVSQSXGetMsgProc"));
     ASSERT_TRUE(managerInit && init && term && extension);
-    EXPECT_TRUE(managerInit());
-    EXPECT_EQ(managerInit(), managerInit());
+    QvsManager* manager = managerInit();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(managerInit(), manager);
+    // Each call was one use.
+    EXPECT_EQ(manager->release(manager), 1);
+    EXPECT_EQ(manager->release(manager), 0);
+    EXPECT_EQ(manager->release(manager), 0);  // one release too many changes nothing
 
     for (const char* tag : {"MEM ", "SAM ", "DLIB", "CLS ", "ESTR", "IPC ", "PLAT", "FILE"}) {
         const uint32_t value = static_cast<uint32_t>(tag[0]) | static_cast<uint32_t>(tag[1]) << 8 |

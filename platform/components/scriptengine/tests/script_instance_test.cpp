@@ -54,6 +54,11 @@ public:
     long steps = 0, stepLimit = 100000;
 };
 
+const ScrMethodEntry kSortMethods[] = {{"NEW", 0x04007900, nullptr, nullptr, 1, kDescriptorConstructor, 0},
+                                       {"Add", 0x04007901, nullptr, nullptr, 1, 0, 0}};
+const ScrClassDescriptor kSortDescriptor{0, "Sort", 40, 0, 9, 2, 0, nullptr, 2, kSortMethods, 0, nullptr, 0, 0,
+                                         nullptr, 62048};
+
 struct InstanceFixture {
     InstanceFixture() : instance(host) {
         host.instance = &instance;
@@ -63,7 +68,7 @@ struct InstanceFixture {
         EXPECT_EQ(instance.RegisterGlobal("CurrentDocument", 2), 0u);
         EXPECT_EQ(instance.RegisterGlobal("CurrentView", 4), 0u);
         EXPECT_EQ(instance.RegisterFunction("RunVellomarMacro", 21), 0u);
-        EXPECT_EQ(instance.RegisterClass("Sort", 40), 0u);
+        EXPECT_EQ(instance.RegisterClass("vellomar.exe", 40, nullptr, &kSortDescriptor), 0u);
     }
     std::shared_ptr<CompiledModule> Compile(const std::string& text) {
         return instance.CompileText(text, [this](const ErrorReport& r) { reports.push_back(r); });
@@ -103,6 +108,10 @@ TEST(ScriptInstance, RegistrationRefusesDuplicatesAndOtherConstantTypes) {
     EXPECT_EQ(f.instance.RegisterFunction("CURRENTDOCUMENT", 9), kStatusDuplicate);
     EXPECT_EQ(f.instance.RegisterConstant("Half", 2, Value::Double(0.5)), kStatusBadConstant);
     EXPECT_EQ(f.instance.RegisterConstant("Text", 2, Value::String("x")), kStatusBadConstant);
+    // A class by a descriptor that is not its own, or registered twice.
+    EXPECT_EQ(f.instance.RegisterClass("vellomar.exe", 41, nullptr, &kSortDescriptor), kStatusInvalidCall);
+    EXPECT_EQ(f.instance.RegisterClass("vellomar.exe", 40, nullptr, nullptr), kStatusInvalidCall);
+    EXPECT_EQ(f.instance.RegisterClass("vellomar.exe", 40, nullptr, &kSortDescriptor), kStatusDuplicate);
 }
 
 TEST(ScriptInstance, ErrorsReachTheCallbackWithLineAndProcedure) {
@@ -173,3 +182,39 @@ TEST(ScriptInstance, StringsAndTermination) {
 }
 
 }  // namespace
+
+namespace descriptors {
+
+using namespace scriptengine;
+
+TEST(ScriptInstanceClasses, MembersByNameThroughTheBases) {
+    struct NoHost : InstanceHost {
+        int GlobalValue(int, Value*) override { return 1; }
+        int CallFunction(int, std::vector<Value>&, Value*) override { return 5; }
+        int CreateObject(int, std::vector<Value>&, Value*) override { return 429; }
+    } host;
+    ScriptInstance instance(host);
+    const ScrPropertyEntry displayProperties[] = {{"Visible", 100, kTypeInteger, 0, 0}};
+    const ScrPropertyEntry textProperties[] = {{"Font", 4001, ObjectType(33), 0, 0}};
+    const ScrMethodEntry textMethods[] = {{"NEW", 0x04000FA0, nullptr, nullptr, 1, kDescriptorConstructor, 0}};
+    const ScrEventEntry textEvents[] = {{"Click", 100, nullptr, nullptr, 0, 0}};
+    const ScrClassDescriptor display{0, "Display", 5, 0, 9, 2, 1, displayProperties, 0, nullptr, 0, nullptr, 0, 0,
+                                     nullptr, 62013};
+    const ScrClassDescriptor text{0, "TextBox", 9, 5, 9, 2, 1, textProperties, 1, textMethods, 1, textEvents, 0, 0,
+                                  nullptr, 62041};
+    ASSERT_EQ(instance.RegisterClass("vellomar.exe", 5, nullptr, &display), 0u);
+    ASSERT_EQ(instance.RegisterClass("vellomar.exe", 9, nullptr, &text), 0u);
+    struct Case {
+        int number;
+        const char* name;
+        uint32_t id;
+    };
+    for (const Case& c : {Case{9, "visible", 100}, Case{9, "FONT", 4001}, Case{9, "New", 0x04000FA0},
+                          Case{5, "Font", 0}, Case{9, "Click", 0}, Case{9, "Nope", 0}, Case{99, "Visible", 0}}) {
+        EXPECT_EQ(instance.MemberId(c.number, c.name), c.id) << c.number << " " << c.name;
+    }
+    instance.Terminate();
+    EXPECT_EQ(instance.MemberId(9, "Font"), 0u);
+}
+
+}  // namespace descriptors

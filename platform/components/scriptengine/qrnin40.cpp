@@ -1,0 +1,94 @@
+// The instance library of the script engine: its entry "QSI" makes the
+// instance service, whose create makes engine instances over the language.
+// One service per process; the instances it made end with its last
+// reference, so a program that releases the service may free the library.
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win_module.h"
+#include "qsi_service.h"
+#include "script_instance.h"
+
+namespace {
+
+using scriptengine::EngineInstance;
+using scriptengine::InstanceHost;
+using scriptengine::ScriptInstance;
+
+constexpr uint32_t kStatusInvalid = 5;
+
+struct Service {
+    std::mutex lock;
+    QsiService face{};
+    std::vector<std::unique_ptr<ScriptInstance>> instances;
+};
+
+Service& TheService() {
+    static Service service;
+    return service;
+}
+
+void AddReference(QvsComponentService* self) {
+    std::lock_guard guard(TheService().lock);
+    ++self->references;
+}
+
+int32_t Release(QvsComponentService* self) {
+    std::vector<std::unique_ptr<ScriptInstance>> ending;
+    int32_t left;
+    {
+        std::lock_guard guard(TheService().lock);
+        if (self->references > 0) --self->references;
+        left = self->references;
+        if (left == 0) ending.swap(TheService().instances);
+    }
+    return left;  // `ending` goes here, outside the lock
+}
+
+// Extensions are loaded by file name alone: the platform looks for plain
+// names in the program's library folders only. An installed "name.qsx" is
+// the plug-in library "name.so", which the platform finds as "name.dll".
+void* LoadExtensionLibrary(const std::string& baseName) {
+    if (HMODULE library = LoadLibraryA(baseName.c_str())) return library;
+    const size_t dot = baseName.rfind('.');
+    if (dot == std::string::npos || dot == 0) return nullptr;
+    std::string extension = baseName.substr(dot);
+    for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".qsx" ? LoadLibraryA((baseName.substr(0, dot) + ".dll").c_str()) : nullptr;
+}
+void FreeExtensionLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+uint32_t Create(QsiService* self, const char* application, const char*, InstanceHost* callback, const char*, uint32_t,
+                uint32_t, uint32_t, EngineInstance** instance, QvsManager*, uint32_t) {
+    if (!instance) return kStatusInvalid;
+    *instance = nullptr;
+    if (!callback || !application || !*application || self->base.references <= 0) return kStatusInvalid;
+    auto made = std::make_unique<ScriptInstance>(*callback);
+    made->SetExtensionLoader(&LoadExtensionLibrary, &FreeExtensionLibrary);
+    std::lock_guard guard(TheService().lock);
+    *instance = made.get();
+    TheService().instances.push_back(std::move(made));
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Makes (or gives again) the instance service with one reference for the
+// caller; null for another version of the protocol.
+QVS_EXPORT QsiService* QSI(void* context, uint32_t version, void* sameContext, uintptr_t) {
+    if (version != scriptengine::kQsiVersion || context != sameContext) return nullptr;
+    Service& s = TheService();
+    std::lock_guard guard(s.lock);
+    if (s.face.base.tag == 0)
+        s.face = QsiService{{QvsTag("QSI "), 0, &AddReference, &Release}, &Create};
+    ++s.face.base.references;
+    return &s.face;
+}
+
+}  // extern "C"

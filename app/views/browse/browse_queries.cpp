@@ -3,6 +3,7 @@
 #include "browse_state.h"
 #include "current_record.h"
 #include "command_queries.h"
+#include "design/mouse/format_painter.h"
 #include "expr_types.h"
 #include "layout/layouts.h"
 #include "neighbours.h"
@@ -55,6 +56,13 @@ public:
     bool ObjSelectionHasGroup(const void* layout) override { return views::ObjSelectionHasGroup(AsLayout(layout)); }
     bool ObjSelectionIsFieldsOnly(const void* layout) override {
         return views::SelAllTextOrFields(const_cast<views::LayoutRecord*>(AsLayout(layout)), 0) != 0;
+    }
+    bool ActivePartHasEntry(const void* layout) override { return layout && AsLayout(layout)->activePart != 0; }
+    // The first design-pane object is the format painter's style (the
+    // second belongs to the grids, which keep no painter yet).
+    bool DesignPaneObject(const void* view, int which) override {
+        return which == 0 && view == app::CurrentView().view &&
+               views::DesignPainterStyle(app::CurrentView().window, AsView(view)) != nullptr;
     }
     bool IsCurrentViewNumber(DocumentRecord* document, uint32_t n) override {
         HGLOBAL layout = app::CurrentView().layoutHandle;

@@ -34,6 +34,13 @@ struct Painter {
     void* style;
 };
 
+constexpr int kCmdSelectionTool = 3410;
+
+PainterToolSwitch& ToolSwitch() {
+    static PainterToolSwitch switchTool = nullptr;
+    return switchTool;
+}
+
 std::vector<Painter>& Painters() {
     static std::vector<Painter> painters;
     return painters;
@@ -76,6 +83,7 @@ void NotifyPropbox() {
 }  // namespace
 
 void InstallPainterServices(const PainterServices& services) { Services() = services; }
+void InstallPainterToolSwitch(PainterToolSwitch switchTool) { ToolSwitch() = switchTool; }
 
 const void* DesignPainterStyle(HWND pane, const ViewInstance* view) {
     ForgetClosed();
@@ -107,8 +115,10 @@ int DesignPainterPick(HWND pane) {
     if (!style) return 0;
     Forget(pane);
     Painters().push_back(Painter{pane, v, style});
-    // The clicks that follow paint: the selection tool takes over.
+    // The clicks that follow paint: the selection tool takes over, its
+    // button pressed.
     DesignSetTool(kObjSelectTool);
+    if (ToolSwitch()) ToolSwitch()(kCmdSelectionTool, true);
     app::AppQueueBarRefresh();
     SendMessageA(pane, WM_SETCURSOR, reinterpret_cast<WPARAM>(pane), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     return 1;

@@ -26,6 +26,11 @@ struct PainterServices {
 };
 void InstallPainterServices(const PainterServices& services);
 
+// The tool bars press a tool's button (3410 the selection tool) and, with
+// post, send its command; without them the surface takes the tool itself.
+using PainterToolSwitch = void (*)(int command, bool post);
+void InstallPainterToolSwitch(PainterToolSwitch switchTool);
+
 // The painter style the view window keeps (null when the painter is off).
 const void* DesignPainterStyle(HWND pane, const ViewInstance* view);
 // Command 5549: ends a painter that is on; otherwise picks one up from the

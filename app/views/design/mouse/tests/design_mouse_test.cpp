@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "app_state.h"
@@ -1160,8 +1161,12 @@ TEST_F(DesignMouseTest, SettersSendTheirMessageForms) {
 // part's), then clicks paint objects and empty places of parts instead of
 // selecting; 5549 again or 5550 ends it. Picked from the active part, the
 // part's style paints objects too.
+std::vector<std::pair<int, bool>> painterToolSwitches;
+
 TEST_F(DesignMouseTest, TheFormatPainterCarriesAStyleToTheObjectsAndPartsClicked) {
     styles::InstallObjectStyles();
+    painterToolSwitches.clear();
+    InstallPainterToolSwitch([](int command, bool post) { painterToolSwitches.emplace_back(command, post); });
     LayoutRecord* l = Layout();
     l->kind = kKindReport;
     l->areas[0] = LRect{0, 0, Px(380), Px(40)};
@@ -1192,6 +1197,7 @@ TEST_F(DesignMouseTest, TheFormatPainterCarriesAStyleToTheObjectsAndPartsClicked
     command(kCmdFormatPainter);
     ASSERT_TRUE(painterOn());
     EXPECT_EQ(DesignCurrentTool(), kObjSelectTool) << "the clicks that follow paint";
+    EXPECT_EQ(painterToolSwitches, (std::vector<std::pair<int, bool>>{{3410, true}})) << "its button pressed";
     click(230, 80);
     EXPECT_EQ(Slot(b)->style.fillColour, kRed) << "the clicked object takes the picked fill";
     EXPECT_FALSE(Slot(b)->selected) << "painting does not select";
@@ -1218,6 +1224,7 @@ TEST_F(DesignMouseTest, TheFormatPainterCarriesAStyleToTheObjectsAndPartsClicked
     EXPECT_FALSE(painterOn()) << "5550 ends it";
     click(230, 80);
     EXPECT_EQ(Slot(b)->style.fillColour, kBlue);
+    InstallPainterToolSwitch(nullptr);
     styles::UninstallObjectStyles();
 }
 

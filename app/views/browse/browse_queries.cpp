@@ -79,7 +79,10 @@ public:
     bool ObjSelectionIsFieldsOnly(const void* layout) override {
         return views::SelAllTextOrFields(const_cast<views::LayoutRecord*>(AsLayout(layout)), 0) != 0;
     }
-    bool ActivePartHasEntry(const void* layout) override { return layout && AsLayout(layout)->activePart != 0; }
+    // Worksheet and crosstab layouts keep no parts of their own.
+    bool ActivePartHasEntry(const void* layout) override {
+        return layout && !(AsLayout(layout)->kind & views::kKindGrid) && AsLayout(layout)->activePart != 0;
+    }
     // The first design-pane object is the format painter's style (the
     // second belongs to the grids, which keep no painter yet).
     bool DesignPaneObject(const void* view, int which) override {

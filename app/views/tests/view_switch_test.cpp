@@ -315,6 +315,9 @@ TEST_F(ViewSwitchTest, TheDesignQueriesAnswerTheSelectionTheActivePartAndThePain
     EXPECT_FALSE(q.ActivePartHasEntry(l));
     l->activePart = 1;
     EXPECT_TRUE(q.ActivePartHasEntry(l));
+    l->kind |= kKindGrid;
+    EXPECT_FALSE(q.ActivePartHasEntry(l)) << "a worksheet has no parts (its grid keeps no painter either)";
+    l->kind &= static_cast<uint16_t>(~kKindGrid);
     l->activePart = 0;
 
     EXPECT_FALSE(q.DesignPaneObject(View(), 0));

@@ -6,6 +6,7 @@
 
 #include "app_state.h"
 #include "command_handlers.h"
+#include "command_queries.h"
 #include "command_state.h"
 #include "message_box.h"
 #include "neighbours.h"
@@ -45,6 +46,9 @@ int IsCommandAvailable(uint32_t id) {
     // Greyed, never offered to do nothing.
     if (!CommandHasHandler(id)) return 0;
     const CommandContext c = MakeCommandContext();
+    // In design the surface's own handler decides, unless an object's
+    // text is in edit.
+    if (c.view && c.Design() && !CmdQueries().FieldInEdit(c.instance) && !CommandHasDesignHandler(id)) return 0;
     int answer = 0;
     if (AvailabilityRow(id, c, &answer)) return answer;
     // The default rule: macro commands outside find and design, the MDI

@@ -1,6 +1,7 @@
 #include "command_handlers.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <utility>
 
@@ -55,23 +56,36 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4622, 4622},   // add a form page
     {4627, 4629},   // insert and delete a form page, drill down
     {4650, 4689},   // exchange flows
-    {5538, 5549},   // selection properties, formats, styles, chart parts
+    {5538, 5548},   // selection properties, formats, styles, chart parts
     {10000, 10031}, // chart commands
     {10301, 10330},
 };
 
+// Commands the other modes run that the design surface does not take yet:
+// cut, copy and paste of design objects.
+constexpr std::pair<uint32_t, uint32_t> kWithoutDesignHandler[] = {
+    {4202, 4204},
+};
+
 CommandHandlerCheck installedCheck = nullptr;
 
-bool OutsideTheTable(uint32_t id) {
-    const auto* after = std::upper_bound(std::begin(kWithoutHandler), std::end(kWithoutHandler), id,
+template <size_t N>
+bool OutsideTheTable(const std::pair<uint32_t, uint32_t> (&table)[N], uint32_t id) {
+    const auto* after = std::upper_bound(std::begin(table), std::end(table), id,
                                          [](uint32_t value, const auto& range) { return value < range.first; });
-    if (after == std::begin(kWithoutHandler)) return true;
+    if (after == std::begin(table)) return true;
     return id > std::prev(after)->second;
 }
 
 }  // namespace
 
-bool CommandHasHandler(uint32_t id) { return installedCheck ? installedCheck(id) : OutsideTheTable(id); }
+bool CommandHasHandler(uint32_t id) {
+    return installedCheck ? installedCheck(id) : OutsideTheTable(kWithoutHandler, id);
+}
+
+bool CommandHasDesignHandler(uint32_t id) {
+    return installedCheck ? installedCheck(id) : OutsideTheTable(kWithoutDesignHandler, id);
+}
 
 void InstallCommandHandlerCheck(CommandHandlerCheck check) { installedCheck = check; }
 

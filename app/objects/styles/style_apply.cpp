@@ -6,6 +6,7 @@
 #include <vector>
 #include <utility>
 
+#include "design/mouse/format_painter.h"
 #include "design/parts.h"
 #include "document_records.h"
 #include "field_info.h"
@@ -14,6 +15,7 @@
 #include "model/view_records.h"
 #include "schema.h"
 #include "style_defaults.h"
+#include "style_painter.h"
 #include "style_stream.h"
 #include "view_context.h"
 
@@ -423,8 +425,14 @@ void StyleRefSet(views::StyleRef* place, int index, int kind) {
     if (place) *place = views::StyleRef{static_cast<int16_t>(index), static_cast<int16_t>(kind)};
 }
 
-void InstallObjectStyles() { views::ObjSetStyleApplier(&ObjApplyNamedStyle); }
+void InstallObjectStyles() {
+    views::ObjSetStyleApplier(&ObjApplyNamedStyle);
+    InstallPainterStyles();
+}
 
-void UninstallObjectStyles() { views::ObjSetStyleApplier(nullptr); }
+void UninstallObjectStyles() {
+    views::ObjSetStyleApplier(nullptr);
+    views::InstallPainterServices(views::PainterServices{});
+}
 
 }  // namespace styles

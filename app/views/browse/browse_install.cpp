@@ -6,6 +6,8 @@
 #include "browse_more_commands.h"
 #include "browse_queries.h"
 #include "current_record.h"
+#include "design/mouse/format_painter.h"
+#include "icon_bar_manager.h"
 #include "insert_file.h"
 #include "joins.h"
 #include "layout/layout_panels.h"
@@ -152,6 +154,7 @@ int SwitchMode(uint16_t mode) {
 void InstallBrowse() {
     InstallBrowseCommandQueries();
     InstallDefineFieldsKeepsRecord();
+    views::InstallPainterToolSwitch([](int command, bool post) { app::IconBarSwitchSet(command, post); });
     views::PaneServices pane = views::InstalledPaneServices();
     pane.browseCommand = &PaneCommand;
     pane.designCommand = &ViewDesignCommand;

@@ -3,9 +3,12 @@
 #include "browse_state.h"
 #include "current_record.h"
 #include "command_queries.h"
+#include "design/mouse/format_painter.h"
+#include "design/selection.h"
 #include "expr_types.h"
 #include "layout/layouts.h"
 #include "neighbours.h"
+#include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/layout_services.h"
 #include "rec_navigation.h"
@@ -22,9 +25,29 @@ const views::LayoutRecord* AsLayout(const void* layout) { return static_cast<con
 // The queries name the current view's instance.
 views::ObjSlot* FieldObject(const void* view) { return view == app::CurrentView().view ? FieldInEditSlot() : nullptr; }
 
+// In design the selected objects answer, in list order, with the pointer
+// to the view's record state as the message's argument; 0 when none does
+// or nothing is selected.
+uint32_t SelectionQuery(uint32_t id, const void* view) {
+    auto* v = const_cast<views::ViewInstance*>(AsView(view));
+    views::LayoutRecord* l = views::ObjCurrentLayout();
+    if (!v || v != views::ObjCurrentView() || !(v->mode & views::kViewModeDesign) || !l || !l->current.objects)
+        return 0;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+        views::ObjSlot& s = l->current.objects[i];
+        if (!s.selected || !s.proc) continue;
+        if (const auto answer = static_cast<uint32_t>(
+                views::ObjSend(&s, views::OM_CMDENABLED, id, reinterpret_cast<LPARAM>(&v->recordState))))
+            return answer;
+    }
+    return 0;
+}
+
 class BrowseQueries : public app::CommandQueries {
 public:
     uint32_t ObjQueryCommand(uint32_t id, const void* view) override {
+        if (views::SelCount(views::ObjCurrentLayout()) > 0 && view && (AsView(view)->mode & views::kViewModeDesign))
+            return SelectionQuery(id, view);
         if (views::ObjSlot* s = FieldObject(view)) return static_cast<uint32_t>(views::ObjSend(s, views::OM_CMDENABLED, id));
         return app::CommandQueries::ObjQueryCommand(id, view);
     }
@@ -55,6 +78,16 @@ public:
     bool ObjSelectionHasGroup(const void* layout) override { return views::ObjSelectionHasGroup(AsLayout(layout)); }
     bool ObjSelectionIsFieldsOnly(const void* layout) override {
         return views::SelAllTextOrFields(const_cast<views::LayoutRecord*>(AsLayout(layout)), 0) != 0;
+    }
+    // Worksheet and crosstab layouts keep no parts of their own.
+    bool ActivePartHasEntry(const void* layout) override {
+        return layout && !(AsLayout(layout)->kind & views::kKindGrid) && AsLayout(layout)->activePart != 0;
+    }
+    // The first design-pane object is the format painter's style (the
+    // second belongs to the grids, which keep no painter yet).
+    bool DesignPaneObject(const void* view, int which) override {
+        return which == 0 && view == app::CurrentView().view &&
+               views::DesignPainterStyle(app::CurrentView().window, AsView(view)) != nullptr;
     }
     bool IsCurrentViewNumber(DocumentRecord* document, uint32_t n) override {
         HGLOBAL layout = app::CurrentView().layoutHandle;

@@ -72,6 +72,12 @@ public:
         }
     }
     uint32_t ViewModeWord(const void* view) override { return view ? AsView(view)->mode : 0; }
+    // The selected objects of the current view's layout, in design only.
+    int DesignSelectedCount() override {
+        const app::CurrentViewContext& c = app::CurrentView();
+        if (!c.view || !c.layout || !(AsView(c.view)->mode & kViewModeDesign)) return 0;
+        return SelCount(AsLayout(c.layout));
+    }
     HPALETTE ProgramPalette() override { return PaletteSource() ? PaletteSource()() : nullptr; }
     uint32_t LayoutKindWord(const void* layout) override { return layout ? AsLayout(layout)->kind : 0; }
     uint32_t ViewOptionWord(const void* view) override { return view ? AsView(view)->options : 0; }

@@ -225,6 +225,26 @@ StyleRef PartStyleOf(const ObjSlot* s) {
     return StyleRef{};
 }
 
+StyleApplier& Applier() {
+    static StyleApplier applier = nullptr;
+    return applier;
+}
+
+// An object that follows its part's style (kind bit 0x4000 of its
+// reference) takes the style of the part it moves into; the style is
+// applied over the old part's, so what the user changed stays.
+constexpr int16_t kFollowsPart = 0x4000;
+void SetPart(ObjSlot* s, const PartRef& to) {
+    const bool follows = s->styleRef.kind >= 0 && (s->styleRef.kind & kFollowsPart);
+    const bool moved = !(s->part == to);
+    s->part = to;
+    if (!follows || !moved || !Applier()) return;
+    StyleRef now = PartStyleOf(s);
+    if (now.kind < 0 || now.index < 0) return;
+    now.kind = static_cast<int16_t>(now.kind | kFollowsPart);
+    if (StyleRefWord(now) != StyleRefWord(s->styleRef)) ObjSend(s, OM_STYLEREF, kOmSet, static_cast<LPARAM>(StyleRefWord(now)));
+}
+
 // The pen of a line kind: none for kind 8 or no colour, one pixel wide for
 // the pattern kinds 3 to 6, else the line width at the view's scale.
 HPEN MakePen(const ObjStyleBlock& st) {
@@ -404,7 +424,7 @@ intptr_t Rehome(ObjSlot* s, LPARAM l) {
         const int32_t rowHeight = (panel->kind & 0xFF) ? (panel->rect.bottom - panel->rect.top) / static_cast<int32_t>(panel->kind & 0xFF) : 0;
         found = rowHeight < r.bottom - r.top ? PartRef{kPartPanel, layout->root} : PartRef{kPartPanel, found.part};
     }
-    s->part = found;
+    SetPart(s, found);
     if (l) *reinterpret_cast<PartRef*>(l) = found;
     return 1;
 }
@@ -481,13 +501,6 @@ TabLabelHandler& LabelHandler() {
 }
 
 void ObjSetTabLabelHandler(TabLabelHandler handler) { LabelHandler() = handler; }
-
-namespace {
-StyleApplier& Applier() {
-    static StyleApplier applier = nullptr;
-    return applier;
-}
-}  // namespace
 
 void ObjSetStyleApplier(StyleApplier applier) { Applier() = applier; }
 
@@ -758,7 +771,7 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case OM_PART: {
             if (!InCurrentPage(s) || !l) return 0;
             auto* ref = reinterpret_cast<PartRef*>(l);
-            if (w & kOmSet) s->part = *ref;
+            if (w & kOmSet) SetPart(s, *ref);
             else *ref = s->part;
             return 1;
         }

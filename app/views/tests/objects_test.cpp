@@ -396,6 +396,60 @@ TEST_F(ObjectsTest, ReHomingPutsTheObjectIntoThePartUnderIt) {
     LayoutPartTableFree(&layout);
 }
 
+// An object that follows its part's style (kind bit 0x4000) takes the style
+// of the part it is moved into, by a move (29) or a new part (106); others
+// keep theirs, and a part without a style changes nothing.
+std::vector<uint32_t> objectsAppliedStyles;
+intptr_t ObjectsRecordApplied(ObjSlot*, WPARAM w, LPARAM) {
+    objectsAppliedStyles.push_back(static_cast<uint32_t>(w));
+    return 1;
+}
+
+TEST_F(ObjectsTest, AnObjectFollowingItsPartsStyleTakesTheNewPartsStyle) {
+    LRect inner{20000, 20000, 60000, 60000};
+    PartRecord* child = PartCreate(16, 0, layout.root, &inner);
+    ASSERT_TRUE(LayoutPartTableInit(&layout));
+    LayoutRecalcParts(&layout, kViewModeDesign);
+    layout.root->styleRef = StyleRef{2, 1};
+    child->styleRef = StyleRef{3, 1};
+    ObjSetStyleApplier(&ObjectsRecordApplied);
+    const StyleRef following{2, 0x4001}, own{2, 1};
+    struct Case {
+        StyleRef before;
+        StyleRef childStyle;
+        std::vector<uint32_t> applied;
+        StyleRef after;
+    } cases[] = {
+        {following, StyleRef{3, 1}, {0x40010003u}, StyleRef{3, 0x4001}},
+        {own, StyleRef{3, 1}, {}, own},
+        {following, StyleRef{}, {}, following},
+    };
+    for (const Case& c : cases) {
+        child->styleRef = c.childStyle;
+        ObjSlot s = Template(ObjDefaultProc, LRect{1000, 1000, 2000, 2000});
+        s.part = PartRef{kPartPanel, layout.root};
+        s.styleRef = c.before;
+        objectsAppliedStyles.clear();
+        s.rect = LRect{30000, 30000, 31000, 31000};
+        ASSERT_EQ(ObjSend(&s, OM_REHOME, 0, 0), 1);
+        EXPECT_EQ(objectsAppliedStyles, c.applied) << "moved, kind " << c.before.kind;
+        EXPECT_EQ(StyleRefWord(s.styleRef), StyleRefWord(c.after));
+    }
+    // Message 106 sets the part the same way.
+    const uint16_t made = Create(ObjDefaultProc, LRect{30000, 30000, 31000, 31000});
+    ObjSlot& s = layout.current.objects[made];
+    s.part = PartRef{kPartPanel, child};
+    child->styleRef = StyleRef{3, 1};
+    s.styleRef = StyleRef{3, 0x4001};
+    objectsAppliedStyles.clear();
+    PartRef root{kPartPanel, layout.root};
+    ObjSend(&s, OM_PART, kOmSet, reinterpret_cast<LPARAM>(&root));
+    EXPECT_EQ(objectsAppliedStyles, std::vector<uint32_t>{0x40010002u});
+    EXPECT_EQ(s.part.part, layout.root);
+    ObjSetStyleApplier(nullptr);
+    LayoutPartTableFree(&layout);
+}
+
 TEST_F(ObjectsTest, AlignmentAndDistributionOfTheSelection) {
     const uint16_t a = Create(ObjDefaultProc, LRect{1000, 0, 2000, 100});
     const uint16_t b = Create(ObjDefaultProc, LRect{10000, 500, 10500, 700});

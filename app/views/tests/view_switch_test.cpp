@@ -13,6 +13,8 @@
 
 #include "browse/browse_queries.h"
 #include "command_queries.h"
+#include "design/mouse/design_mouse.h"
+#include "design/mouse/format_painter.h"
 #include "fields/field_scroll_bar.h"
 #include "fields/view_form.h"
 #include "layout/layouts.h"
@@ -276,6 +278,58 @@ TEST_F(ViewSwitchTest, TheViewOfANumberIsCurrentWhileTheWindowShowsIt) {
     EXPECT_EQ(current(), std::vector<uint32_t>{1}) << "stepping back passes the views the user may not see";
     app::ViewReleaseCurrent();
     EXPECT_EQ(current(), std::vector<uint32_t>{}) << "no current view";
+    app::InstallCommandQueries(nullptr);
+}
+
+// The commands' questions about the design surface, as the program
+// answers them: the selection of the view shown, the objects' answers to
+// the command query (with the record state as argument), the active part
+// and the format painter the view keeps.
+int painterToken = 0;
+void* PainterFromObject(LayoutRecord*, ObjSlot*) { return &painterToken; }
+void PainterFree(void*) {}
+
+TEST_F(ViewSwitchTest, TheDesignQueriesAnswerTheSelectionTheActivePartAndThePainter) {
+    browse::InstallBrowseCommandQueries();
+    InstallDesignSurface();
+    PainterServices painter;
+    painter.fromObject = &PainterFromObject;
+    painter.free = &PainterFree;
+    InstallPainterServices(painter);
+    app::CommandQueries& q = app::CmdQueries();
+    LayoutRecord* l = LayoutOf(Shown());
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = ObjDefaultProc;
+    t.rect = LRect{Px(20), Px(20), Px(80), Px(60)};
+    const uint16_t i = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, l->root});
+    ASSERT_NE(i, 0);
+    l->current.objects[i].selected = 1;
+    EXPECT_EQ(q.SelectedCount(l), 0) << "browse has no design selection";
+    EXPECT_EQ(q.ObjQueryCommand(kCmdFormatPainter, View()), 0u);
+
+    View()->mode = kViewModeDesign;
+    EXPECT_EQ(q.SelectedCount(l), 1);
+    EXPECT_EQ(q.ObjQueryCommand(kCmdFormatPainter, View()), 1u) << "the selected object takes the painter";
+    EXPECT_EQ(q.ObjQueryCommand(4202, View()), 0u) << "cut is the field editor's, with a record state";
+    EXPECT_FALSE(q.ActivePartHasEntry(l));
+    l->activePart = 1;
+    EXPECT_TRUE(q.ActivePartHasEntry(l));
+    l->kind |= kKindGrid;
+    EXPECT_FALSE(q.ActivePartHasEntry(l)) << "a worksheet has no parts (its grid keeps no painter either)";
+    l->kind &= static_cast<uint16_t>(~kKindGrid);
+    l->activePart = 0;
+
+    EXPECT_FALSE(q.DesignPaneObject(View(), 0));
+    SendMessageA(pane_, WM_COMMAND, kCmdFormatPainter, 0);
+    EXPECT_TRUE(q.DesignPaneObject(View(), 0)) << "the painter picked up";
+    EXPECT_FALSE(q.DesignPaneObject(View(), 1)) << "the grids' own painter is another";
+    SendMessageA(pane_, WM_COMMAND, kCmdFormatPainterEnd, 0);
+    EXPECT_FALSE(q.DesignPaneObject(View(), 0));
+
+    l->current.objects[i].selected = 0;
+    View()->mode = kViewModeData;
+    InstallPainterServices(PainterServices{});
     app::InstallCommandQueries(nullptr);
 }
 

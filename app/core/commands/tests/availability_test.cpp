@@ -38,6 +38,10 @@ public:
     int ViewCount(DocumentRecord*) override { return views; }
     bool IsCurrentViewNumber(DocumentRecord*, uint32_t n) override { return static_cast<int>(n) == currentView; }
     int SelectedCount(const void*) override { return selected; }
+    bool painter = false;     // the view's format painter is on
+    bool activePart = false;
+    bool DesignPaneObject(const void*, int which) override { return which == 0 && painter; }
+    bool ActivePartHasEntry(const void*) override { return activePart; }
     bool HasCurrentFieldObject(const void*) override { return currentField; }
     uint32_t ObjQueryCommand(uint32_t, const void*) override { return objectAnswer; }
     uint32_t ToolBarAlignment() override { return alignment; }
@@ -190,6 +194,45 @@ TEST_F(AvailabilityTest, RowsFollowTheViewsModeKindAndDocument) {
     document.flags = 0x0800;
     EXPECT_EQ(app::IsCommandAvailable(4208), 0);
     document.flags = 0;
+}
+
+// The format painter (5549) is offered in design while it is on (to end
+// it), with an active part, or with one selected object that takes it;
+// its check mark shows it on.
+TEST_F(AvailabilityTest, TheFormatPainterNeedsOneObjectAPartOrItsOwnStyle) {
+    ASSERT_TRUE(MakeViewChild(kDesign));
+    struct Case {
+        const char* what;
+        uint32_t mode;
+        bool painter;
+        bool activePart;
+        int selected;
+        uint32_t objectAnswer;
+        int available;
+        int checked;
+    } cases[] = {
+        {"nothing to pick up", kDesign, false, false, 0, 1, 0, 0},
+        {"one object that takes it", kDesign, false, false, 1, 1, 1, 0},
+        {"one object that refuses it", kDesign, false, false, 1, 0, 0, 0},
+        {"two objects", kDesign, false, false, 2, 1, 0, 0},
+        {"an active part", kDesign, false, true, 0, 0, 1, 0},
+        {"the painter on", kDesign, true, false, 0, 0, 1, 1},
+        {"browse", kBrowse, false, true, 1, 1, 0, 0},
+        {"preview", kPreview, true, true, 1, 1, 0, 0},
+        {"find", kFind, false, true, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        views.SetMode(c.mode);
+        queries.painter = c.painter;
+        queries.activePart = c.activePart;
+        queries.selected = c.selected;
+        queries.objectAnswer = c.objectAnswer;
+        EXPECT_EQ(app::IsCommandAvailable(5549), c.available) << c.what;
+        EXPECT_EQ(app::IsCommandChecked(5549), c.checked) << c.what;
+    }
+    queries.painter = queries.activePart = false;
+    queries.selected = 0;
+    queries.objectAnswer = 0;
 }
 
 // Save: a changed document, or one made over a table that has no file yet

@@ -721,6 +721,7 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         {1008, false}, {4342, false}, {5545, false}, {4622, false}, {10000, false}, {4650, false}, {1010, false},
         {4401, true},  {4403, true},  {1011, true},  {1003, true},  {4321, true},  {4322, true},  {4609, true},
         {4326, true},  {1330, true},  {1543, true},  {3800, true},  {4625, true},  {5700, true},  {1999, true},
+        {5548, false}, {5549, true},  {5550, true},
     };
     for (const auto& row : table) EXPECT_EQ(app::CommandHasHandler(row.id), row.handled) << row.id;
 
@@ -732,6 +733,13 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         int row = -1;
         ASSERT_TRUE(app::AvailabilityRow(id, app::MakeCommandContext(), &row)) << id;
         EXPECT_EQ(row, 1) << id << ": the row offers it";
+        EXPECT_EQ(app::IsCommandAvailable(id), 0) << id;
+    }
+    // Cut and copy run in browse; the design surface does not take them yet.
+    for (UINT id : {4202u, 4203u}) {
+        int row = -1;
+        ASSERT_TRUE(app::AvailabilityRow(id, app::MakeCommandContext(), &row)) << id;
+        EXPECT_EQ(row, 1) << id << ": the selection offers it";
         EXPECT_EQ(app::IsCommandAvailable(id), 0) << id;
     }
 
@@ -752,7 +760,7 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
                 const UINT id = GetMenuItemID(popup, i);
                 if (id == 0 || id == static_cast<UINT>(-1)) continue;
                 const bool grey = (GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) != 0;
-                if (!app::CommandHasHandler(id)) {
+                if (!app::CommandHasHandler(id) || (mode == app::kModeDesign && !app::CommandHasDesignHandler(id))) {
                     EXPECT_TRUE(grey) << id << " is offered but nothing runs it (mode " << mode << ")";
                     ++greyed;
                 } else if (!grey) {

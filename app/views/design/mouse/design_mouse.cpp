@@ -6,6 +6,7 @@
 #include "design/columns.h"
 #include "design/drag_tracking.h"
 #include "design/mouse/design_paint.h"
+#include "design/mouse/format_painter.h"
 #include "design/mouse/part_edges.h"
 #include "design/part_geometry.h"
 #include "design/parts.h"
@@ -34,8 +35,8 @@ constexpr uint32_t kCreateGrouped = 4096;
 constexpr UINT kCmdBandDoubleClick = 4507;
 constexpr UINT kCmdChildPanelProperties = 4509;
 constexpr UINT kCmdPartProperties = 1504;
-// The Propbox hears of a change of the selection (command 1540).
-constexpr UINT kCmdPropboxNotify = 1540;
+// Edit > Clear deletes the selection.
+constexpr UINT kCmdClear = 4211;
 constexpr WORD kNotifyNudged = 0xFFFF;
 // While a drag lasts the view's timer scrolls the surface.
 constexpr UINT_PTR kDragTimer = 1234;
@@ -198,6 +199,8 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
         return;
     }
     if (const uint16_t i = ViewObjectAt(windowPoint.x, windowPoint.y)) {
+        // With the painter on a press paints instead of selecting.
+        if (DesignPainterPaintObject(pane, i)) return;
         if (Columnar() && ColumnMember(ObjCurrentSlot(i))) {
             // A column is selected and dragged as a whole by the pressed member.
             ColumnSelect(l, i, keys);
@@ -235,6 +238,8 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
         LayoutEnsureActivePart(l, nullptr, true);
         if (before != l->activePart) InvalidateRect(pane, nullptr, TRUE);
     }
+    if (PartRef ref; LayoutPartFromPoint(l, ObjCurrentView(), layoutPoint.x, layoutPoint.y, &ref) && ref.code != kPartPage)
+        DesignPainterPaintPart(pane, ref);
     if (keys & MK_SHIFT) return;
     ObjDeselectAll(l);
     d.state = kDragRubberBand;
@@ -617,6 +622,8 @@ int DesignSetCursor(HWND pane) {
         system = IDC_WAIT;
     } else if (Press().tool != kObjSelectTool && l && !(l->kind & (kKindGrid | kKindCrosstabBit))) {
         own = DesignToolCursor(Press().tool);
+    } else if (l && DesignPainterStyle(pane, ObjCurrentView())) {
+        own = VDES_CUR_FORMAT_PAINTER;
     } else if (l) {
         const POINT at = DesignDeviceToLayout(Press().lastMouse.x, Press().lastMouse.y);
         const POINT window = DeviceToWindow(pane, Press().lastMouse.x, Press().lastMouse.y);
@@ -735,11 +742,27 @@ void DesignDeleteSelection(HWND pane) {
 
 namespace {
 
+// The surface's own commands: the format painter, and Clear, which deletes
+// the selection as the Delete key does.
+bool SurfaceCommand(HWND pane, UINT id) {
+    switch (id) {
+        case kCmdFormatPainter: DesignPainterPick(pane); return true;
+        case kCmdFormatPainterEnd: DesignPainterEnd(pane); return true;
+        case kCmdClear:
+            if (!Press().busy) DesignDeleteSelection(pane);
+            return true;
+        default: return false;
+    }
+}
+
 bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
     const auto x = static_cast<int16_t>(LOWORD(lparam)), y = static_cast<int16_t>(HIWORD(lparam));
     const ViewInstance* v = ObjCurrentView();
     if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK) Press().lastMouse = POINT{x, y};
     switch (message) {
+        case WM_DESTROY:
+            DesignPainterEnd(pane);
+            return false;
         case WM_SETFOCUS:
             // The object in edit takes the focus on to its editor.
             if (!v || !v->fieldInEdit) return false;
@@ -777,7 +800,9 @@ bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
             if (lparam && InstalledPaneServices().controlNotify &&
                 InstalledPaneServices().controlNotify(pane, reinterpret_cast<HWND>(lparam), HIWORD(wparam)))
                 return true;
-            return ToolCommand(LOWORD(wparam)) || ColumnCommand(LOWORD(wparam)) || EditorCommand(LOWORD(wparam));
+            // An object in edit takes the Edit commands first; otherwise they act on the surface.
+            return ToolCommand(LOWORD(wparam)) || ColumnCommand(LOWORD(wparam)) || EditorCommand(LOWORD(wparam)) ||
+                   SurfaceCommand(pane, LOWORD(wparam));
         case WM_TIMER:
             if (wparam != kDragTimer) return false;
             AutoScroll(pane);

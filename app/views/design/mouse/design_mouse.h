@@ -9,6 +9,9 @@
 
 namespace views {
 
+// The Propbox hears of a change of the selection (command 1540).
+inline constexpr UINT kCmdPropboxNotify = 1540;
+
 // The pane's design-mode handler: true when it took the message.
 bool DesignWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
 void DesignMouseDown(HWND pane, int32_t x, int32_t y, uint32_t keys);

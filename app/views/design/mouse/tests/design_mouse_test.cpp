@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "document_records.h"
 #include "design/mouse/design_mouse.h"
 #include "design/mouse/design_paint.h"
+#include "design/mouse/format_painter.h"
 #include "design/mouse/part_edges.h"
 #include "pane/view_queries.h"
 #include "pane/layout_services.h"
@@ -33,6 +35,7 @@
 #include "pane/view_pane.h"
 #include "platform/display.h"
 #include "platform/win_memory.h"
+#include "style_apply.h"
 #include "view_context.h"
 
 using namespace views;
@@ -1231,6 +1234,77 @@ TEST_F(DesignMouseTest, SettersSendTheirMessageForms) {
     Slot(b)->flags32 = 2;
     SelGetOption96(l, &bits, &mask);
     EXPECT_EQ(bits & mask, 2u);
+}
+
+// The format painter: 5549 picks up the selected object's style (and its
+// part's), then clicks paint objects and empty places of parts instead of
+// selecting; 5549 again or 5550 ends it. Picked from the active part, the
+// part's style paints objects too.
+std::vector<std::pair<int, bool>> painterToolSwitches;
+
+TEST_F(DesignMouseTest, TheFormatPainterCarriesAStyleToTheObjectsAndPartsClicked) {
+    styles::InstallObjectStyles();
+    painterToolSwitches.clear();
+    InstallPainterToolSwitch([](int command, bool post) { painterToolSwitches.emplace_back(command, post); });
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->areas[0] = LRect{0, 0, Px(380), Px(40)};
+    l->areas[1] = LRect{0, Px(240), Px(380), Px(280)};
+    l->root->rect = LRect{0, Px(40), Px(380), Px(150)};
+    View()->options |= kViewOptBlankLayout;
+    LayoutRecalcParts(l, View()->mode);
+    constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00, kGrey = 0x808080;
+    l->root->style = ObjStyleBlock{0, kGreen, 0, kColourNone, 16, 0};
+    l->areaParts[0].style = ObjStyleBlock{0, kGrey, 0, kColourNone, 16, 0};
+    const uint16_t a = AddRect(LRect{Px(20), Px(60), Px(80), Px(100)});
+    const uint16_t b = AddRect(LRect{Px(200), Px(60), Px(260), Px(100)});
+    Slot(a)->style.fillColour = kRed;
+    Slot(b)->style.fillColour = kBlue;
+    auto command = [&](UINT id) { SendMessageA(pane_, WM_COMMAND, id, 0); };
+    auto click = [&](int x, int y) {
+        Send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+        Send(WM_LBUTTONUP, x, y);
+    };
+    auto painterOn = [&] { return DesignPainterStyle(pane_, View()) != nullptr; };
+
+    command(kCmdFormatPainter);
+    EXPECT_FALSE(painterOn()) << "nothing selected and no active part: nothing to pick up";
+
+    click(50, 80);
+    ASSERT_TRUE(Slot(a)->selected);
+    DesignSetTool(kObjRect);
+    command(kCmdFormatPainter);
+    ASSERT_TRUE(painterOn());
+    EXPECT_EQ(DesignCurrentTool(), kObjSelectTool) << "the clicks that follow paint";
+    EXPECT_EQ(painterToolSwitches, (std::vector<std::pair<int, bool>>{{3410, true}})) << "its button pressed";
+    click(230, 80);
+    EXPECT_EQ(Slot(b)->style.fillColour, kRed) << "the clicked object takes the picked fill";
+    EXPECT_FALSE(Slot(b)->selected) << "painting does not select";
+    click(190, 20);
+    EXPECT_EQ(l->areaParts[0].style.fillColour, kGreen) << "an empty place: the part takes the object's part style";
+    EXPECT_EQ(l->root->style.fillColour, kGreen);
+
+    command(kCmdFormatPainter);
+    EXPECT_FALSE(painterOn()) << "5549 again ends the painter";
+    Slot(b)->style.fillColour = kBlue;
+    click(230, 80);
+    EXPECT_EQ(Slot(b)->style.fillColour, kBlue);
+    EXPECT_TRUE(Slot(b)->selected) << "without the painter a click selects";
+
+    // From the active part: its style paints objects as well.
+    ObjDeselectAll(l);
+    l->areaParts[0].style.fillColour = kGrey;
+    LayoutSetActivePart(l, LayoutPartIndexOf(l, PartRef{kPartAreaHeader, nullptr}), true);
+    command(kCmdFormatPainter);
+    ASSERT_TRUE(painterOn());
+    click(50, 80);
+    EXPECT_EQ(Slot(a)->style.fillColour, kGrey);
+    command(kCmdFormatPainterEnd);
+    EXPECT_FALSE(painterOn()) << "5550 ends it";
+    click(230, 80);
+    EXPECT_EQ(Slot(b)->style.fillColour, kBlue);
+    InstallPainterToolSwitch(nullptr);
+    styles::UninstallObjectStyles();
 }
 
 }  // namespace

@@ -75,9 +75,13 @@ private:
     grid::GridSpec* spec_ = nullptr;
 };
 
+// The object's record opens with the grid's own fields, without the code a
+// grid definition carries elsewhere in a stream; an object without a grid
+// stores an empty one, which reads back as a grid without parts.
 int WriteSpec(AArchive& a, ObjSlot* s) {
     WorkingSpec definition(s);
-    return definition.get() ? a.WriteTagged(definition.get(), grid::kCodeGridSpec) : a.WriteU16(0);
+    if (definition.get()) return definition.get()->Write(a);
+    return grid::GridSpec{}.Write(a);
 }
 
 intptr_t Create(ObjSlot* s, WPARAM w, LPARAM l) {
@@ -108,13 +112,10 @@ intptr_t Read(ObjSlot* s, WPARAM w, LPARAM l) {
     const auto* context = reinterpret_cast<const views::ObjReadContext*>(l);
     if (context && context->version < kFirstGridFormat) return 0;
     AArchive a;
-    AArchivable* object = a.ReadObject();
-    auto* definition = dynamic_cast<grid::GridSpec*>(object);
-    if (!definition) {
-        if (object && object != kArchiveEndMarker) delete object;
-        return 0;
-    }
-    s->typeData = definition;
+    int status = 0;
+    std::unique_ptr<grid::GridSpec> definition = grid::GridTableSpecRead(a, &status);
+    if (!definition) return 0;
+    s->typeData = definition.release();
     s->flags = static_cast<uint16_t>((s->flags & ~kTableLive) | kTableStored);
     return views::ObjDefaultProc(s, views::OM_READ, w, l);
 }

@@ -137,7 +137,7 @@ TEST_F(TableObjectTest, EachObjectSizedBeforeWritingStoresItsOwnGridBeforeItsCom
     EXPECT_EQ(static_cast<size_t>(sizeA), recordA.size());
     EXPECT_EQ(static_cast<size_t>(sizeB), recordB.size());
     ASSERT_GE(recordA.size(), 2u);
-    EXPECT_EQ(recordA[0] | recordA[1] << 8, grid::kCodeGridSpec) << "the definition comes first";
+    EXPECT_EQ(recordA[0] | recordA[1] << 8, grid::kCodeListPart) << "the grid's column list comes first, untagged";
 
     views::ObjSlot& backA = Stored(nullptr);
     views::ObjSlot& backB = Stored(nullptr);
@@ -165,7 +165,7 @@ TEST_F(TableObjectTest, ADamagedOrOldRecordIsRefusedWithoutHarm) {
         EXPECT_GT(Reports(), 0) << "the short record is reported: " << cut;
     }
     Bytes wrongCode = record;
-    wrongCode[0] = 0x02;  // names a text, not a definition
+    wrongCode[0] = 0x02;  // names a text, not a part of a grid
     views::ObjSlot& s = Stored(nullptr);
     EXPECT_EQ(ReadInto(s, wrongCode), 0);
 }

@@ -18,10 +18,13 @@ namespace {
 using views::ObjSlot;
 
 constexpr uint32_t kFirstGridFormat = 0x80000027;
+constexpr UINT kMsgRemapFields = 70;
+constexpr UINT kMsgRemapFormats = 73;
 constexpr UINT kMsgEveryField = 85;
 constexpr UINT kMsgPrintAsGrowing = 90;
 constexpr UINT kMsgForEachField = 129;
 constexpr UINT kMsgReplaceField = 130;
+constexpr UINT kMsgRebindFields = 126;
 
 bool IsLive(const ObjSlot* s) { return (s->flags & kTableLive) == kTableLive; }
 
@@ -195,6 +198,27 @@ intptr_t CommandEnabled(ObjSlot* s, WPARAM command) {
     }
 }
 
+// The grid's field ids (70, through a function of the old id), display
+// format ids (73) and the kinds its columns keep of their fields (126)
+// follow a renumbering of the document.
+intptr_t Remap(ObjSlot* s, UINT message, LPARAM l) {
+    WorkingSpec definition(s);
+    grid::GridSpec* d = definition.get();
+    if (!d) return 0;
+    const auto mapId = message == kMsgRemapFields ? reinterpret_cast<uint32_t (*)(uint32_t)>(l) : nullptr;
+    const auto mapFormat = message == kMsgRemapFormats ? reinterpret_cast<uint16_t (*)(uint16_t)>(l) : nullptr;
+    if ((message == kMsgRemapFields && !mapId) || (message == kMsgRemapFormats && !mapFormat)) return 0;
+    const int kind = message == kMsgRemapFields ? 1 : message == kMsgRemapFormats ? 2 : 100;
+    for (grid::GridPart* part : {d->first, d->second})
+        if (part) part->RemapIds(kind, mapId, mapFormat);
+    if (mapId && d->cells)
+        for (grid::CrosstabCell* cell : *d->cells)
+            if (cell)
+                for (uint32_t& id : cell->fieldIds)
+                    if (id != grid::kNoField) id = mapId(id);
+    return message == kMsgRemapFields ? 1 : 0;
+}
+
 }  // namespace
 
 gridview::GridView* TableLiveGrid(const views::ObjSlot* s) {
@@ -237,6 +261,10 @@ intptr_t TableObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         return WriteSize(s, w, l);
     case views::OM_CMDENABLED:
         return CommandEnabled(s, w);
+    case kMsgRemapFields:
+    case kMsgRemapFormats:
+    case kMsgRebindFields:
+        return Remap(s, message & 0xFFFF, l);
     case kMsgPrintAsGrowing:
         return s->flags & kTableStored;
     case kMsgEveryField:

@@ -74,6 +74,8 @@ Ordered Normalised(const CellRange& r) {
 
 }  // namespace
 
+int ContextPixel(HDC dc);
+
 bool RangeRect(GridView& view, GridBodyPane& pane, HDC dc, const CellRange& range, RECT* out, bool whole, bool retry) {
     *out = RECT{0, 0, 0, 0};
     const RECT& own = pane.Rect();
@@ -94,9 +96,13 @@ bool RangeRect(GridView& view, GridBodyPane& pane, HDC dc, const CellRange& rang
     return RangeRect(view, pane, dc, ordered.Range(), out, whole, false);
 }
 
-void DrawFocusFrame(HDC dc, const RECT& rect) {
+int ContextPixel(HDC dc) {
     POINT p[2] = {{0, 0}, {1, 1}};
-    const int px = dc && DPtoLP(dc, p, 2) && p[1].x > p[0].x ? static_cast<int>(p[1].x - p[0].x) : 1;
+    return dc && DPtoLP(dc, p, 2) && p[1].x > p[0].x ? static_cast<int>(p[1].x - p[0].x) : 1;
+}
+
+void DrawFocusFrame(HDC dc, const RECT& rect) {
+    const int px = ContextPixel(dc);
     HPEN pen = CreatePen(PS_SOLID, 3 * px, RGB(0, 0, 0));
     HGDIOBJ oldPen = SelectObject(dc, pen);
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -106,6 +112,45 @@ void DrawFocusFrame(HDC dc, const RECT& rect) {
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
     DeleteObject(pen);
+}
+
+void InvertInsetRect(HDC dc, const RECT& rect) {
+    const int px = ContextPixel(dc);
+    const RECT inset{rect.left + px, rect.top + px, rect.right - 2 * px, rect.bottom - 2 * px};
+    if (inset.right > inset.left && inset.bottom > inset.top) InvertRect(dc, &inset);
+}
+
+int GridBodyPane::PaintSelection(HDC dc) {
+    grid::GridBody* body = owner_->GridBodyPart();
+    const RECT& own = Rect();
+    if (!body || !body->selection[0] || IsRectEmpty(&own)) return 0;
+    auto at = [](app::GridSubObject* p) { return static_cast<const grid::VPos*>(p); };
+    const CellRange selected{at(body->selection[0]), at(body->selection[1]), at(body->selection[2]),
+                             at(body->selection[3])};
+    const grid::VPos* column = body->CurrentColumn();
+    const grid::VPos* row = body->CurrentRow();
+    const RECT pane = GetLogicalRect(dc);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, pane.left, pane.top, pane.right, pane.bottom);
+    RECT area{}, current{};
+    const bool hasArea = RangeRect(*owner_, *this, dc, selected, &area, false, true);
+    const bool hasCurrent = column && row && RangeRect(*owner_, *this, dc, CellRange{column, row, column, row},
+                                                       &current, false, false);
+    OffsetRect(&area, pane.left, pane.top);
+    OffsetRect(&current, pane.left, pane.top);
+    auto same = [](const grid::VPos* a, const grid::VPos* b) {
+        return a && b && const_cast<grid::VPos*>(a)->Equal(*b);
+    };
+    const bool single = same(selected.columnFrom, column) && same(selected.columnTo, column) &&
+                        same(selected.rowFrom, row) && same(selected.rowTo, row);
+    if (single) {
+        if (hasCurrent) DrawFocusFrame(dc, current);
+    } else {
+        if (hasArea) InvertInsetRect(dc, area);
+        if (hasCurrent) DrawFocusFrame(dc, current);
+    }
+    RestoreDC(dc, saved);
+    return 0;
 }
 
 }  // namespace gridview

@@ -30,4 +30,8 @@ bool RangeRect(GridView& view, GridBodyPane& pane, HDC dc, const CellRange& rang
 // grown by one pixel to the left and top: drawn twice, it is gone.
 void DrawFocusFrame(HDC dc, const RECT& rect);
 
+// Inverts the rectangle moved one pixel right and down, its right and
+// bottom drawn in by three pixels: the mark of a selected area.
+void InvertInsetRect(HDC dc, const RECT& rect);
+
 }  // namespace gridview

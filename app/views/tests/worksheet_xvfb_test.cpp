@@ -1,9 +1,9 @@
 // The worksheet made beside a table's form, on a private Xvfb server with
 // real X input: "vellomar ORDERS.DBF" shows the form; the worksheet chosen
 // from the Views menu shows the field names over their columns and the
-// records in their cells; maximising the document window lays the grid out
-// again; Ctrl+S writes ORDERS.VLM, which opens again on the same worksheet,
-// its window maximised as it was left.
+// records in their cells, the current cell framed; maximising the document
+// window lays the grid out again; Ctrl+S writes ORDERS.VLM, which opens again
+// on the same worksheet, its window maximised as it was left.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -124,12 +124,23 @@ protected:
             }
             const long idWidth = Cell(p, row, 0).width();
             EXPECT_GT(id.count, 0) << "record " << row + 1 << " has no ID";
-            EXPECT_GE(idWidth - 1 - id.last, 2) << "record " << row + 1;
-            EXPECT_LE(idWidth - 1 - id.last, 5) << "record " << row + 1 << ": the ID ends 3 pixels from the right";
             EXPECT_GT(customer.count, 0) << "record " << row + 1 << " has no customer";
             EXPECT_GE(customer.first, 1) << "record " << row + 1;
             EXPECT_LE(customer.first, 4) << "record " << row + 1 << ": the customer starts 3 pixels in";
-            EXPECT_GT(customer.last - customer.first, 4 * (id.last - id.first)) << "\"Customer N\" beside \"N\"";
+            if (row == 0) {
+                // The current cell: its frame runs along its left edge,
+                // the ID inside it.
+                const ScreenRect cell = Cell(p, 0, 0);
+                EXPECT_GT(InkIn(x, ScreenRect{cell.left, cell.top + 2, cell.left + 1, cell.bottom - 2}).count,
+                          (cell.height() - 4) * 3 / 4)
+                    << "the current cell's frame";
+                const ScreenRect inside{cell.left + 3, cell.top + 3, cell.right - 3, cell.bottom - 3};
+                EXPECT_GT(InkIn(x, inside).count, 0) << "the first ID inside the frame";
+            } else {
+                EXPECT_GE(idWidth - 1 - id.last, 2) << "record " << row + 1;
+                EXPECT_LE(idWidth - 1 - id.last, 5) << "record " << row + 1 << ": the ID ends 3 pixels from the right";
+                EXPECT_GT(customer.last - customer.first, 4 * (id.last - id.first)) << "\"Customer N\" beside \"N\"";
+            }
             pictures.push_back(x.Grab(Cell(p, row, 0)));
             pictures.push_back(x.Grab(Cell(p, row, 1)));
         }

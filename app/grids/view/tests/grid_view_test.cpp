@@ -457,6 +457,65 @@ TEST(GridFocusFrame, DrawnTwiceItIsGone) {
     platform::ResetWindowManager();
 }
 
+// The selection's marks over a grid window's cells: a selection wider than
+// the current cell is inverted (inset), the current cell framed; the
+// current cell alone only gets its frame.
+TEST_F(GridViewTest, TheSelectionIsInvertedAndTheCurrentCellFramed) {
+    auto definition = Worksheet(&source, {1500, 1500});
+    GridView* view = Host(*definition, 400, 200);
+    ASSERT_NE(view, nullptr);
+    TableCells cells;
+    view->SetCellTextSource(&cells);
+    auto* pane = static_cast<GridBodyPane*>(view->PaneAt(kBodyTopLeft));
+    const RECT body = pane->Rect();
+    const int row = static_cast<int>(view->RowAxis()->ItemAt(*pane->RowHeader()->FirstVisible())->GetExtent()) / 15;
+    ASSERT_GT(row, 6);
+    // The body's pixels (grid-window pixels), 0xRRGGBB.
+    auto paint = [&](bool marks) {
+        view->frameDrawing = marks;
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateWindow(window);
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        RECT frame{};
+        GetWindowRect(parent, &frame);
+        std::vector<uint32_t> out;
+        for (int y = body.top; y < body.bottom; ++y)
+            for (int x = body.left; x < body.right; ++x)
+                out.push_back(pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] &
+                              0xFFFFFFu);
+        return out;
+    };
+    const int bodyWidth = body.right - body.left;
+    auto at = [&](const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y * bodyWidth + x)]; };
+    const std::vector<uint32_t> plain = paint(false);
+
+    // The current cell alone: its frame one pixel outside its left and top.
+    const std::vector<uint32_t> single = paint(true);
+    EXPECT_NE(at(single, 100 - 1, row / 2), at(plain, 100 - 1, row / 2)) << "the frame's right edge";
+    EXPECT_NE(at(single, 50, row - 1), at(plain, 50, row - 1)) << "the frame's bottom edge";
+    EXPECT_EQ(at(single, 150, row + row / 2), at(plain, 150, row + row / 2)) << "other cells stay";
+
+    // Columns 1-2, rows 1-3 selected, the current cell still the first.
+    std::unique_ptr<grid::VPos> lastColumn = pane->ColumnHeader()->FirstVisible()->Clone();
+    lastColumn->Next();
+    std::unique_ptr<grid::VPos> lastRow = pane->RowHeader()->FirstVisible()->Clone();
+    lastRow->Next();
+    lastRow->Next();
+    view->GridBodyPart()->SetSelection(pane->ColumnHeader()->FirstVisible(), pane->RowHeader()->FirstVisible(),
+                                       lastColumn.get(), lastRow.get());
+    const std::vector<uint32_t> wide = paint(true);
+    int inverted = 0, checked = 0;
+    for (int y = row + 4; y < 3 * row - 4; ++y)
+        for (int x = 100 + 4; x < 200 - 4; ++x, ++checked) inverted += at(wide, x, y) == (at(plain, x, y) ^ 0xFFFFFFu);
+    EXPECT_EQ(inverted, checked) << "the second column's cells of rows 2 and 3 are inverted";
+    EXPECT_EQ(at(wide, 150, 3 * row + row / 2), at(plain, 150, 3 * row + row / 2)) << "the fourth row is not";
+    EXPECT_EQ(at(wide, 250, row), at(plain, 250, row)) << "right of the last column nothing changes";
+}
+
 TEST_F(GridViewTest, RowsOfHeightZeroEndThePaintInsteadOfWalkingEveryRecord) {
     source.n = 100000;
     auto definition = Worksheet(&source, {1500});

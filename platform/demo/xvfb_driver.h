@@ -180,6 +180,24 @@ public:
         if (children) XFree(children);
         return found;
     }
+    // Titles of the mapped top-level windows, bottom first.
+    std::vector<std::string> MappedTitles() {
+        Window root = DefaultRootWindow(x_), parent, *children = nullptr;
+        unsigned count = 0;
+        std::vector<std::string> out;
+        if (!XQueryTree(x_, root, &root, &parent, &children, &count)) return out;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            char* name = nullptr;
+            if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable &&
+                XFetchName(x_, children[i], &name) && name) {
+                out.push_back(name);
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        return out;
+    }
     // Rectangles of the mapped top-level windows, bottom first.
     std::vector<ScreenRect> Mapped() {
         std::vector<ScreenRect> out;

@@ -82,6 +82,7 @@
 #define IDS_SOUND_SCHEME_NAME 322        // the application's sound scheme key
 #define IDS_PREF_OBJECT_DEFAULT 339
 #define IDS_PREF_FRAME_MAXIMIZED 368
+#define IDS_PREF_DOCUMENT_WINDOWS_MAXIMIZED 8797  // the last document window closed maximised
 #define IDS_PREF_STARTUP_DIALOG 591
 #define IDS_KEYWORD_DATE 640         // the date, page-number and time references of texts
 #define IDS_KEYWORD_PAGE 641

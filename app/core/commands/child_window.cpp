@@ -10,6 +10,7 @@
 #include "app_state.h"
 #include "command_enabling.h"
 #include "document_records.h"
+#include "frame_placement.h"
 #include "main_frame.h"
 #include "neighbours.h"
 #include "outside_components.h"
@@ -117,7 +118,12 @@ void DocWindowInit(HWND window, DocumentRecord* doc, void* view, DocWindowData* 
 
 bool CChild::CreateInFrame(CMDIFrameWnd* frame, bool visible) {
     if (!RegisterViewPaneClass()) return false;
-    const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0);
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0);
+    // Beside other document windows the client keeps their state; the first
+    // one opens as the last one closed, even in an earlier session.
+    const bool alone = !::SendMessageA(frame->m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0);
+    if (visible && alone && DocumentWindowsMaximized()) style |= WS_MAXIMIZE;
+    shown_ = visible;
     return Create(kChildClass, "Document", style, rectDefault, frame) != FALSE;
 }
 
@@ -227,6 +233,8 @@ LRESULT CChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_DESTROY: {
+        // Hidden by now, but zoomed as it was.
+        if (shown_) StoreDocumentWindowsMaximized(IsZoomed() != FALSE);
         const LRESULT r = CMDIChildWnd::WindowProc(message, wParam, lParam);
         HWND next = static_cast<HWND>(GetPropA(m_hWnd, kNextFocusProp));
         for (const char* prop : {kNextFocusProp, kRoutingStepProp, kSneakPreviewProp, kScriptEditorProp})

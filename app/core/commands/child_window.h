@@ -84,6 +84,7 @@ private:
     void LayoutPane();
     LRESULT OnChildCommand(WPARAM wParam, LPARAM lParam);
     bool askingPane_ = false;
+    bool shown_ = false;  // made visible: a document window on the screen
 };
 
 // A view's window off screen: the pane as a hidden 10x10 child of the MDI

@@ -48,6 +48,12 @@ void StorePlacement(const RECT& normal, bool maximized) {
 
 bool StoredMaximized() { return GetPreference(IDS_PREF_FRAME_MAXIMIZED, 0) != 0; }
 
+void StoreDocumentWindowsMaximized(bool maximized) {
+    PrefSetInt(IDS_PREF_DOCUMENT_WINDOWS_MAXIMIZED, maximized ? 1 : 0);
+}
+
+bool DocumentWindowsMaximized() { return GetPreference(IDS_PREF_DOCUMENT_WINDOWS_MAXIMIZED, 0) != 0; }
+
 bool CompactGate::Take() {
     const uint64_t now = clock_();
     if (last_ && now - *last_ < kCompactInterval) return false;

@@ -21,6 +21,11 @@ RECT DefaultPlacement(const RECT& screen);
 void StorePlacement(const RECT& normal, bool maximized);
 bool StoredMaximized();
 
+// Whether the document windows were maximised when the last one closed: the
+// next session's first document window opens the same way.
+void StoreDocumentWindowsMaximized(bool maximized);
+bool DocumentWindowsMaximized();
+
 // WM_COMPACTING's pool and heap work runs at most once in 900,000 ms.
 class CompactGate {
 public:

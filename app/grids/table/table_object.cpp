@@ -18,10 +18,13 @@ namespace {
 using views::ObjSlot;
 
 constexpr uint32_t kFirstGridFormat = 0x80000027;
+constexpr UINT kMsgRemapFields = 70;
+constexpr UINT kMsgRemapFormats = 73;
 constexpr UINT kMsgEveryField = 85;
 constexpr UINT kMsgPrintAsGrowing = 90;
 constexpr UINT kMsgForEachField = 129;
 constexpr UINT kMsgReplaceField = 130;
+constexpr UINT kMsgRebindFields = 126;
 
 bool IsLive(const ObjSlot* s) { return (s->flags & kTableLive) == kTableLive; }
 
@@ -75,9 +78,13 @@ private:
     grid::GridSpec* spec_ = nullptr;
 };
 
+// The object's record opens with the grid's own fields, without the code a
+// grid definition carries elsewhere in a stream; an object without a grid
+// stores an empty one, which reads back as a grid without parts.
 int WriteSpec(AArchive& a, ObjSlot* s) {
     WorkingSpec definition(s);
-    return definition.get() ? a.WriteTagged(definition.get(), grid::kCodeGridSpec) : a.WriteU16(0);
+    if (definition.get()) return definition.get()->Write(a);
+    return grid::GridSpec{}.Write(a);
 }
 
 intptr_t Create(ObjSlot* s, WPARAM w, LPARAM l) {
@@ -108,13 +115,10 @@ intptr_t Read(ObjSlot* s, WPARAM w, LPARAM l) {
     const auto* context = reinterpret_cast<const views::ObjReadContext*>(l);
     if (context && context->version < kFirstGridFormat) return 0;
     AArchive a;
-    AArchivable* object = a.ReadObject();
-    auto* definition = dynamic_cast<grid::GridSpec*>(object);
-    if (!definition) {
-        if (object && object != kArchiveEndMarker) delete object;
-        return 0;
-    }
-    s->typeData = definition;
+    int status = 0;
+    std::unique_ptr<grid::GridSpec> definition = grid::GridTableSpecRead(a, &status);
+    if (!definition) return 0;
+    s->typeData = definition.release();
     s->flags = static_cast<uint16_t>((s->flags & ~kTableLive) | kTableStored);
     return views::ObjDefaultProc(s, views::OM_READ, w, l);
 }
@@ -194,6 +198,27 @@ intptr_t CommandEnabled(ObjSlot* s, WPARAM command) {
     }
 }
 
+// The grid's field ids (70, through a function of the old id), display
+// format ids (73) and the kinds its columns keep of their fields (126)
+// follow a renumbering of the document.
+intptr_t Remap(ObjSlot* s, UINT message, LPARAM l) {
+    WorkingSpec definition(s);
+    grid::GridSpec* d = definition.get();
+    if (!d) return 0;
+    const auto mapId = message == kMsgRemapFields ? reinterpret_cast<uint32_t (*)(uint32_t)>(l) : nullptr;
+    const auto mapFormat = message == kMsgRemapFormats ? reinterpret_cast<uint16_t (*)(uint16_t)>(l) : nullptr;
+    if ((message == kMsgRemapFields && !mapId) || (message == kMsgRemapFormats && !mapFormat)) return 0;
+    const int kind = message == kMsgRemapFields ? 1 : message == kMsgRemapFormats ? 2 : 100;
+    for (grid::GridPart* part : {d->first, d->second})
+        if (part) part->RemapIds(kind, mapId, mapFormat);
+    if (mapId && d->cells)
+        for (grid::CrosstabCell* cell : *d->cells)
+            if (cell)
+                for (uint32_t& id : cell->fieldIds)
+                    if (id != grid::kNoField) id = mapId(id);
+    return message == kMsgRemapFields ? 1 : 0;
+}
+
 }  // namespace
 
 gridview::GridView* TableLiveGrid(const views::ObjSlot* s) {
@@ -236,6 +261,10 @@ intptr_t TableObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         return WriteSize(s, w, l);
     case views::OM_CMDENABLED:
         return CommandEnabled(s, w);
+    case kMsgRemapFields:
+    case kMsgRemapFormats:
+    case kMsgRebindFields:
+        return Remap(s, message & 0xFFFF, l);
     case kMsgPrintAsGrowing:
         return s->flags & kTableStored;
     case kMsgEveryField:

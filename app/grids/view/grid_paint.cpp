@@ -53,7 +53,12 @@ int GridView::PaintSelf(HDC dc) {
 int GridView::Paint(HDC dc, RECT clipRect) {
     if (!HasParts(*this)) return 0;
     clip = clipRect;
-    return mmBaseWin::Paint(dc, clipRect);
+    const int result = mmBaseWin::Paint(dc, clipRect);
+    // The selection's marks go over the cells, on the screen only.
+    if (!(state & (kStateMetafile | kStateNoDecorations)) && frameDrawing)
+        for (int i : {kBodyTopLeft, kBodyTopRight, kBodyBottomLeft, kBodyBottomRight})
+            static_cast<GridBodyPane*>(PaneAt(i))->PaintSelection(dc);
+    return result;
 }
 
 int GridView::PaintAsObject(HDC dc) {

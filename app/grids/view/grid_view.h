@@ -127,6 +127,9 @@ public:
     int DefaultInput(PaneMessage& message) override;
     int PaintSelf(HDC dc) override;
     void SelectionChanged(int which) override;
+    // Marks the body's selection: the current cell alone gets the focus
+    // frame, a wider selection is inverted with the current cell framed.
+    int PaintSelection(HDC dc);
     void SetActive(bool active) { active_ = active; }
     bool Active() const { return active_; }
     GridHeaderPane* ColumnHeader() const { return columns_; }

@@ -302,9 +302,13 @@ int mmBaseWin::PaintRoot(bool erase) {
     }
     PrepareDC(dc);
     const RECT own = GetLogicalRect(dc);
+    // The paint rectangle comes in pixels; the panes meet it in the
+    // context's logical units (twips in a grid window).
+    RECT paint = ps.rcPaint;
+    DPtoLP(dc, reinterpret_cast<POINT*>(&paint), 2);
     if (erase && ps.fErase) {
         HRGN paneRegion = CreateRectRgn(own.left, own.top, own.right, own.bottom);
-        HRGN paintRegion = CreateRectRgnIndirect(&ps.rcPaint);
+        HRGN paintRegion = CreateRectRgnIndirect(&paint);
         CombineRgn(paneRegion, paneRegion, paintRegion, RGN_AND);
         HWND owner = GetParent(host_);
         auto brush = reinterpret_cast<HBRUSH>(
@@ -318,7 +322,7 @@ int mmBaseWin::PaintRoot(bool erase) {
     POINT old{};
     GetWindowOrgEx(dc, &old);
     RECT clip{};
-    if (IntersectRect(&clip, &ps.rcPaint, &own)) Paint(dc, clip);
+    if (IntersectRect(&clip, &paint, &own)) Paint(dc, clip);
     SetWindowOrgEx(dc, old.x, old.y, nullptr);
     EndPaint(host_, &ps);
     ps.hdc = nullptr;

@@ -1,8 +1,9 @@
 // The worksheet made beside a table's form, on a private Xvfb server with
 // real X input: "vellomar ORDERS.DBF" shows the form; the worksheet chosen
 // from the Views menu shows the field names over their columns and the
-// records in their cells; maximising the document window lays the grid out
-// again; Ctrl+S writes ORDERS.VLM, which opens again on the same worksheet.
+// records in their cells, the current cell framed; maximising the document
+// window lays the grid out again; Ctrl+S writes ORDERS.VLM, which opens again
+// on the same worksheet, its window maximised as it was left.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -123,12 +124,23 @@ protected:
             }
             const long idWidth = Cell(p, row, 0).width();
             EXPECT_GT(id.count, 0) << "record " << row + 1 << " has no ID";
-            EXPECT_GE(idWidth - 1 - id.last, 2) << "record " << row + 1;
-            EXPECT_LE(idWidth - 1 - id.last, 5) << "record " << row + 1 << ": the ID ends 3 pixels from the right";
             EXPECT_GT(customer.count, 0) << "record " << row + 1 << " has no customer";
             EXPECT_GE(customer.first, 1) << "record " << row + 1;
             EXPECT_LE(customer.first, 4) << "record " << row + 1 << ": the customer starts 3 pixels in";
-            EXPECT_GT(customer.last - customer.first, 4 * (id.last - id.first)) << "\"Customer N\" beside \"N\"";
+            if (row == 0) {
+                // The current cell: its frame runs along its left edge,
+                // the ID inside it.
+                const ScreenRect cell = Cell(p, 0, 0);
+                EXPECT_GT(InkIn(x, ScreenRect{cell.left, cell.top + 2, cell.left + 1, cell.bottom - 2}).count,
+                          (cell.height() - 4) * 3 / 4)
+                    << "the current cell's frame";
+                const ScreenRect inside{cell.left + 3, cell.top + 3, cell.right - 3, cell.bottom - 3};
+                EXPECT_GT(InkIn(x, inside).count, 0) << "the first ID inside the frame";
+            } else {
+                EXPECT_GE(idWidth - 1 - id.last, 2) << "record " << row + 1;
+                EXPECT_LE(idWidth - 1 - id.last, 5) << "record " << row + 1 << ": the ID ends 3 pixels from the right";
+                EXPECT_GT(customer.last - customer.first, 4 * (id.last - id.first)) << "\"Customer N\" beside \"N\"";
+            }
             pictures.push_back(x.Grab(Cell(p, row, 0)));
             pictures.push_back(x.Grab(Cell(p, row, 1)));
         }
@@ -143,6 +155,8 @@ TEST_F(WorksheetOnXvfb, TheWorksheetShowsTheRecordsFollowsTheWindowAndOpensAgain
     const fs::path document = home / "data" / "ORDERS.VLM";
     std::vector<std::vector<uint32_t>> shown;
     WorksheetPlaces first;
+    ScreenRect maximisedPane;
+    const std::string maximised = std::string(kTitle) + " - [ORDERS.VLM:Worksheet 1]";
     {
         DrivenProgram program;
         ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
@@ -192,6 +206,7 @@ TEST_F(WorksheetOnXvfb, TheWorksheetShowsTheRecordsFollowsTheWindowAndOpensAgain
         })) << "the grid did not grow with the window";
         ASSERT_TRUE(wide);
         const ScreenRect grown = wide->pane;
+        maximisedPane = grown;
         EXPECT_GT(grown.width(), pane.width());
         EXPECT_EQ(wide->vbar.left, wide->body.right);
         EXPECT_EQ(wide->hbar.top, wide->body.bottom);
@@ -205,7 +220,6 @@ TEST_F(WorksheetOnXvfb, TheWorksheetShowsTheRecordsFollowsTheWindowAndOpensAgain
 
         // Ctrl+S writes the document; exiting asks nothing. The frame's
         // title names the maximised document window.
-        const std::string maximised = std::string(kTitle) + " - [ORDERS.VLM:Worksheet 1]";
         ASSERT_TRUE(x.AwaitFocus(maximised));
         ASSERT_EQ(x.Key("ctrl+s"), 0);
         EXPECT_TRUE(Await([&] { return fs::exists(document) && fs::file_size(document) > 0; })) << "Ctrl+S wrote nothing";
@@ -215,20 +229,32 @@ TEST_F(WorksheetOnXvfb, TheWorksheetShowsTheRecordsFollowsTheWindowAndOpensAgain
     }
     ASSERT_TRUE(fs::exists(document));
 
-    // The saved document opens on its worksheet, laid out and drawn alike.
+    // The saved document opens on its worksheet, in its maximised window,
+    // laid out and drawn alike.
     DrivenProgram again;
     ASSERT_TRUE(again.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", document.string()}, Environment()));
     ASSERT_TRUE(again.WaitLine("frame ready")) << "the frame did not come up";
     ASSERT_TRUE(again.WaitLine("document open"));
     auto places = SettledPlaces(again);
     ASSERT_TRUE(places) << "ORDERS.VLM did not open on its worksheet";
+    // The frame names the maximised document window in brackets after its own title.
+    std::string reopened;
+    EXPECT_TRUE(Await([&] {
+        for (const std::string& title : x.MappedTitles())
+            if (title.rfind(std::string(kTitle) + " - [ORDERS.VLM", 0) == 0) reopened = title;
+        return !reopened.empty() && x.FocusOn(reopened);
+    })) << "the document window was left maximised";
+    EXPECT_EQ(places->pane.left, maximisedPane.left);
+    EXPECT_EQ(places->pane.top, maximisedPane.top);
+    EXPECT_EQ(places->pane.width(), maximisedPane.width()) << "the pane fills the maximised window";
+    EXPECT_EQ(places->pane.height(), maximisedPane.height());
     EXPECT_EQ(places->row, first.row);
     ASSERT_EQ(places->columns.size(), first.columns.size());
     for (size_t i = 0; i < first.columns.size(); ++i)
         EXPECT_EQ(places->columns[i] - places->body.left, first.columns[i] - first.body.left) << "column edge " << i;
     EXPECT_TRUE(Await([&] { return InkIn(x, Cell(*places, 0, 1)).count > 0; })) << "the cells were not drawn";
     EXPECT_EQ(CheckCells(*places, places->pane.top), shown) << "the worksheet looks otherwise";
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_TRUE(x.AwaitFocus(reopened.empty() ? std::string(kTitle) : reopened));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(again.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }

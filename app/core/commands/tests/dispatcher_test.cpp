@@ -649,3 +649,44 @@ TEST_F(DispatchTest, TheChildPassesEscapeAndInternetOpensToTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document window opens maximised when the last one closed maximised,
+// also after the settings were closed and read again; beside an open
+// window it takes that window's state.
+TEST_F(DispatchTest, ADocumentWindowOpensAsTheLastOneClosed) {
+    auto open = [&] {
+        auto* child = new app::CChild;
+        return child->CreateInFrame(frame, true) ? child->m_hWnd : nullptr;
+    };
+    auto close = [&](HWND child) {
+        SendMessageA(frame->m_hWndMDIClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
+        platform::PumpPendingMessages();
+    };
+    HWND first = open();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(IsZoomed(first)) << "a fresh configuration opens windows restored";
+    SendMessageA(frame->m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(first), 0);
+    ASSERT_TRUE(IsZoomed(first));
+    close(first);
+    app::AppSettingsClose();
+
+    HWND second = open();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(IsZoomed(second)) << "the last window closed maximised";
+    SendMessageA(frame->m_hWndMDIClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(second), 0);
+    ASSERT_FALSE(IsZoomed(second));
+    HWND beside = open();
+    ASSERT_TRUE(beside);
+    EXPECT_FALSE(IsZoomed(beside)) << "beside a restored window";
+    close(beside);
+    close(second);
+
+    HWND third = open();
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(IsZoomed(third)) << "the last window closed restored";
+    close(third);
+}
+
+}  // namespace

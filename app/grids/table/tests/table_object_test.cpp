@@ -136,7 +136,7 @@ TEST_F(TableObjectTest, EachObjectSizedBeforeWritingStoresItsOwnGridBeforeItsCom
     EXPECT_EQ(static_cast<size_t>(sizeA), recordA.size());
     EXPECT_EQ(static_cast<size_t>(sizeB), recordB.size());
     ASSERT_GE(recordA.size(), 2u);
-    EXPECT_EQ(recordA[0] | recordA[1] << 8, grid::kCodeGridSpec) << "the definition comes first";
+    EXPECT_EQ(recordA[0] | recordA[1] << 8, grid::kCodeListPart) << "the grid's column list comes first, untagged";
 
     views::ObjSlot& backA = Stored(nullptr);
     views::ObjSlot& backB = Stored(nullptr);
@@ -164,9 +164,36 @@ TEST_F(TableObjectTest, ADamagedOrOldRecordIsRefusedWithoutHarm) {
         EXPECT_GT(Reports(), 0) << "the short record is reported: " << cut;
     }
     Bytes wrongCode = record;
-    wrongCode[0] = 0x02;  // names a text, not a definition
+    wrongCode[0] = 0x02;  // names a text, not a part of a grid
     views::ObjSlot& s = Stored(nullptr);
     EXPECT_EQ(ReadInto(s, wrongCode), 0);
+}
+
+// A renumbering of the document's fields reaches the grid: its columns take
+// the new ids (a field that went leaves its column bound to none), the
+// formats their new display format ids, and the record stores them.
+TEST_F(TableObjectTest, RenumberedFieldsAndFormatsReachTheStoredGrid) {
+    auto definition = Sheet({"NAME", "CITY", "AMOUNT"});
+    definition->first->bodyFormat.displayFormat = 3;
+    views::ObjSlot& a = Stored(std::move(definition));
+    auto ids = [&](views::ObjSlot& s) {
+        std::vector<uint32_t> out;
+        for (const grid::GridItem* item : static_cast<const grid::GridListPart*>(TableStoredSpec(&s)->first)->items)
+            out.push_back(item->GetFieldId());
+        return out;
+    };
+    uint32_t (*fields)(uint32_t) = [](uint32_t id) { return id == 1 ? 7u : id == 2 ? grid::kNoField : id; };
+    uint16_t (*formats)(uint16_t) = [](uint16_t id) { return static_cast<uint16_t>(id == 3 ? 9 : id); };
+    EXPECT_EQ(views::ObjSend(&a, 70, 0, reinterpret_cast<LPARAM>(fields)), 1);
+    EXPECT_EQ(ids(a), (std::vector<uint32_t>{7, grid::kNoField, 3}));
+    views::ObjSend(&a, 73, 0, reinterpret_cast<LPARAM>(formats));
+    EXPECT_EQ(TableStoredSpec(&a)->first->bodyFormat.displayFormat, 9);
+    EXPECT_EQ(views::ObjSend(&a, 70, 0, 0), 0) << "no mapping, nothing done";
+
+    const Bytes record = Written([&] { views::ObjSend(&a, views::OM_WRITE); });
+    views::ObjSlot& back = Stored(nullptr);
+    ASSERT_NE(ReadInto(back, record), 0);
+    EXPECT_EQ(ids(back), (std::vector<uint32_t>{7, grid::kNoField, 3}));
 }
 
 TEST_F(TableObjectTest, StoredObjectsArePaintedOneAfterTheOtherThroughOneSharedGridWindow) {

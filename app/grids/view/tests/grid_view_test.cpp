@@ -9,10 +9,14 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "app_state.h"
+#include "cell_ranges.h"
 #include "grid_view.h"
 #include "grid_view_fixture.h"
 #include "platform/display.h"
@@ -319,6 +323,197 @@ TEST_F(GridViewTest, HeadingsCoverTheEmptyAreasGroove) {
     ASSERT_GT(columns.right, columns.left + headings + 20);
     EXPECT_EQ(lights(RECT{columns.left, columns.top, columns.left + headings, columns.bottom}), 0) << "the headings";
     EXPECT_GT(lights(RECT{columns.left + headings + 1, columns.top, columns.right, columns.bottom}), 0) << "the empty area";
+}
+
+// A grid window painting itself (its own WM_PAINT, pixels coming in and
+// twips going out) draws every pane: the row header's row edges and the
+// body's cell texts, not only the column header in the top-left corner.
+TEST_F(GridViewTest, AGridWindowPaintsItsRowHeaderAndBodyToo) {
+    auto definition = Worksheet(&source, {1500, 900});
+    GridView* view = Host(*definition, 400, 200);
+    ASSERT_NE(view, nullptr);
+    TableCells cells;
+    view->SetCellTextSource(&cells);
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    RECT frame{};
+    GetWindowRect(parent, &frame);
+    // Pixels of a grid-window rectangle (pixels) of either byte order of
+    // `colour`, or darker than mid-grey when `colour` is none.
+    auto count = [&](const RECT& r, std::optional<uint32_t> colour) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const uint32_t p =
+                    pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] & 0xFFFFFFu;
+                const uint32_t swapped = (p & 0xFF) << 16 | (p & 0xFF00) | p >> 16;
+                if (colour) n += p == *colour || swapped == *colour;
+                else n += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16) < 3 * 0x60;
+            }
+        return n;
+    };
+    const RECT rows = view->PaneAt(kRowHeader0)->Rect();
+    const RECT body = view->PaneAt(kBodyTopLeft)->Rect();
+    ASSERT_GT(rows.bottom, rows.top + 60);
+    ASSERT_GT(body.bottom, body.top + 60);
+    const int rowPixels = static_cast<int>(view->RowAxis()->ItemAt(*view->Header(kRowHeader0)->FirstVisible())->GetExtent()) / 15;
+    ASSERT_GT(rowPixels, 4);
+    const uint32_t shadow = GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFFu;
+    // The row header's edges below its rows, far down the window too.
+    const RECT lowRows{rows.left, rows.bottom - 3 * rowPixels, rows.right - 2, rows.bottom};
+    EXPECT_GE(count(lowRows, shadow), rows.right - rows.left - 4) << "no row edges at the header's foot";
+    // The first and a low row of the body hold their texts.
+    EXPECT_GT(count(RECT{body.left, body.top, body.left + 100, body.top + rowPixels}, std::nullopt), 0)
+        << "the first cell is empty";
+    const int low = (body.bottom - body.top) / rowPixels - 1;
+    EXPECT_GT(count(RECT{body.left, body.top + low * rowPixels, body.left + 100, body.top + (low + 1) * rowPixels},
+                    std::nullopt),
+              0)
+        << "row " << low << " is empty";
+}
+
+// Cell ranges as twips rectangles of a body pane: walked from the first
+// visible column and row, clipped to the pane unless whole, growing no wider
+// than 16382 twips, reversed ends put in order only when retried.
+TEST_F(GridViewTest, RangesBecomeRectanglesOfTheirColumnsAndRows) {
+    auto definition = Worksheet(&source, {1500, 0, 900, 6000, 6000, 6000});
+    GridView* view = Host(*definition, 400, 200);
+    ASSERT_NE(view, nullptr);
+    auto* body = static_cast<GridBodyPane*>(view->PaneAt(kBodyTopLeft));
+    std::vector<std::unique_ptr<grid::VPos>> c, r;
+    for (auto [header, list, n] : {std::tuple{body->ColumnHeader(), &c, 6}, std::tuple{body->RowHeader(), &r, 3}}) {
+        ASSERT_NE(header->FirstVisible(), nullptr);
+        list->push_back(header->FirstVisible()->Clone());
+        for (int i = 1; i < n; ++i) {
+            list->push_back(list->back()->Clone());
+            list->back()->Next();
+        }
+    }
+    const int row = static_cast<int>(view->RowAxis()->ItemAt(*r[0])->GetExtent());
+    const int paneWidth = (body->Rect().right - body->Rect().left) * 15;
+    ASSERT_GT(row, 0);
+    ASSERT_LT(paneWidth, 2400 + 6000) << "the fourth column passes the pane's edge";
+    struct Case {
+        const char* name;
+        int cf, rf, ct, rt;
+        bool whole, retry, found;
+        RECT want;
+    } cases[] = {
+        {"two columns, two rows", 0, 0, 2, 1, false, false, true, {0, 0, 2400, 2 * row}},
+        {"from a column of width 0", 1, 1, 2, 1, false, false, true, {1500, row, 2400, 2 * row}},
+        {"clipped at the pane's edge", 3, 0, 3, 0, false, false, true, {2400, 0, paneWidth, row}},
+        {"whole, no wider than 16382", 3, 0, 5, 0, true, false, true, {2400, 0, 2400 + 12000, row}},
+        {"reversed, retried", 2, 1, 0, 0, true, true, true, {0, 0, 2400, 2 * row}},
+        {"reversed, not retried", 2, 1, 0, 0, true, false, false, {0, 0, 0, 0}},
+        {"starting past the pane", 5, 0, 5, 0, false, true, false, {0, 0, 0, 0}},
+    };
+    HDC dc = GetDC(window);
+    SetTwipsMapping(dc);
+    for (const Case& k : cases) {
+        const CellRange range{c[static_cast<size_t>(k.cf)].get(), r[static_cast<size_t>(k.rf)].get(),
+                              c[static_cast<size_t>(k.ct)].get(), r[static_cast<size_t>(k.rt)].get()};
+        RECT got{1, 1, 1, 1};
+        EXPECT_EQ(RangeRect(*view, *body, dc, range, &got, k.whole, k.retry), k.found) << k.name;
+        EXPECT_TRUE(Same(got, k.want)) << k.name << ": " << Show(got) << " want " << Show(k.want);
+    }
+    ReleaseDC(window, dc);
+}
+
+// The focus frame inverts what lies under it, one pixel outside the range's
+// left and top: drawn twice it leaves the picture as it was.
+TEST(GridFocusFrame, DrawnTwiceItIsGone) {
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 80, 80);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, 80, 80};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const RECT stripe{0, 30, 80, 40};
+    FillRect(dc, &stripe, reinterpret_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    auto picture = [&] {
+        std::vector<COLORREF> p;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x) p.push_back(GetPixel(dc, x, y));
+        return p;
+    };
+    const std::vector<COLORREF> before = picture();
+    DrawFocusFrame(dc, RECT{20, 20, 60, 60});
+    EXPECT_EQ(GetPixel(dc, 19, 25) & 0xFFFFFF, 0u) << "the left edge, one pixel out";
+    EXPECT_EQ(GetPixel(dc, 25, 19) & 0xFFFFFF, 0u) << "the top edge, one pixel out";
+    EXPECT_EQ(GetPixel(dc, 40, 40) & 0xFFFFFF, 0xFFFFFFu) << "the inside stays";
+    EXPECT_NE(GetPixel(dc, 19, 35), before[35 * 80 + 19]) << "the grey under the frame is inverted";
+    DrawFocusFrame(dc, RECT{20, 20, 60, 60});
+    EXPECT_EQ(picture(), before);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    platform::ResetWindowManager();
+}
+
+// The selection's marks over a grid window's cells: a selection wider than
+// the current cell is inverted (inset), the current cell framed; the
+// current cell alone only gets its frame.
+TEST_F(GridViewTest, TheSelectionIsInvertedAndTheCurrentCellFramed) {
+    auto definition = Worksheet(&source, {1500, 1500});
+    GridView* view = Host(*definition, 400, 200);
+    ASSERT_NE(view, nullptr);
+    TableCells cells;
+    view->SetCellTextSource(&cells);
+    auto* pane = static_cast<GridBodyPane*>(view->PaneAt(kBodyTopLeft));
+    const RECT body = pane->Rect();
+    const int row = static_cast<int>(view->RowAxis()->ItemAt(*pane->RowHeader()->FirstVisible())->GetExtent()) / 15;
+    ASSERT_GT(row, 6);
+    // The body's pixels (grid-window pixels), 0xRRGGBB.
+    auto paint = [&](bool marks) {
+        view->frameDrawing = marks;
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateWindow(window);
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        RECT frame{};
+        GetWindowRect(parent, &frame);
+        std::vector<uint32_t> out;
+        for (int y = body.top; y < body.bottom; ++y)
+            for (int x = body.left; x < body.right; ++x)
+                out.push_back(pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] &
+                              0xFFFFFFu);
+        return out;
+    };
+    const int bodyWidth = body.right - body.left;
+    auto at = [&](const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y * bodyWidth + x)]; };
+    const std::vector<uint32_t> plain = paint(false);
+
+    // The current cell alone: its frame one pixel outside its left and top.
+    const std::vector<uint32_t> single = paint(true);
+    EXPECT_NE(at(single, 100 - 1, row / 2), at(plain, 100 - 1, row / 2)) << "the frame's right edge";
+    EXPECT_NE(at(single, 50, row - 1), at(plain, 50, row - 1)) << "the frame's bottom edge";
+    EXPECT_EQ(at(single, 150, row + row / 2), at(plain, 150, row + row / 2)) << "other cells stay";
+
+    // Columns 1-2, rows 1-3 selected, the current cell still the first.
+    std::unique_ptr<grid::VPos> lastColumn = pane->ColumnHeader()->FirstVisible()->Clone();
+    lastColumn->Next();
+    std::unique_ptr<grid::VPos> lastRow = pane->RowHeader()->FirstVisible()->Clone();
+    lastRow->Next();
+    lastRow->Next();
+    view->GridBodyPart()->SetSelection(pane->ColumnHeader()->FirstVisible(), pane->RowHeader()->FirstVisible(),
+                                       lastColumn.get(), lastRow.get());
+    const std::vector<uint32_t> wide = paint(true);
+    int inverted = 0, checked = 0;
+    for (int y = row + 4; y < 3 * row - 4; ++y)
+        for (int x = 100 + 4; x < 200 - 4; ++x, ++checked) inverted += at(wide, x, y) == (at(plain, x, y) ^ 0xFFFFFFu);
+    EXPECT_EQ(inverted, checked) << "the second column's cells of rows 2 and 3 are inverted";
+    EXPECT_EQ(at(wide, 150, 3 * row + row / 2), at(plain, 150, 3 * row + row / 2)) << "the fourth row is not";
+    EXPECT_EQ(at(wide, 250, row), at(plain, 250, row)) << "right of the last column nothing changes";
 }
 
 TEST_F(GridViewTest, RowsOfHeightZeroEndThePaintInsteadOfWalkingEveryRecord) {

@@ -1,0 +1,156 @@
+#include "cell_ranges.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "grid_parts.h"
+
+namespace gridview {
+namespace {
+
+int PixelOf(HDC dc, GridView& view) {
+    POINT p[2] = {{0, 0}, {1, 1}};
+    if (dc && DPtoLP(dc, p, 2) && p[1].x > p[0].x) return static_cast<int>(p[1].x - p[0].x);
+    return std::max(1, view.PixelTwips());
+}
+
+int Extent(grid::GridPart* axis, grid::VPos& at) {
+    grid::GridItem* item = axis->ItemAt(at);
+    return item ? std::max(0, static_cast<int>(item->GetExtent())) : 0;
+}
+
+// Along one axis: from the first visible entry to `from` (the near edge),
+// then through `to` (the far edge). False when `from` is not reached
+// inside the limit, or `to` is not met after it.
+bool Span(grid::GridPart* axis, const grid::VPos* firstVisible, const grid::VPos* from, const grid::VPos* to,
+          int limit, bool whole, int* nearEdge, int* farEdge) {
+    if (!axis || !firstVisible || !from || !to) return false;
+    std::unique_ptr<grid::VPos> at = firstVisible->Clone();
+    int edge = 0;
+    while (!at->AtEnd() && !at->Equal(*from)) {
+        edge += Extent(axis, *at);
+        if (!whole && edge >= limit) return false;
+        at->Next();
+    }
+    if (at->AtEnd()) return false;
+    // Grown through `to`, until the pane's edge (unless whole) or the
+    // widest extent a range takes.
+    int end = edge;
+    bool stopped = false;
+    while (!at->AtEnd()) {
+        const int extent = Extent(axis, *at);
+        if (end - edge + extent > kRangeExtentLimit) {
+            stopped = true;
+            break;
+        }
+        end += extent;
+        if (at->Equal(*to)) {
+            stopped = true;
+            break;
+        }
+        if (!whole && end >= limit) {
+            stopped = true;
+            break;
+        }
+        at->Next();
+    }
+    if (!stopped) return false;  // `to` lies before `from`
+    *nearEdge = edge;
+    *farEdge = whole ? end : std::min(end, limit);
+    return true;
+}
+
+// The range with each axis' ends in order.
+struct Ordered {
+    std::unique_ptr<grid::VPos> columnFrom, rowFrom, columnTo, rowTo;
+    CellRange Range() const { return {columnFrom.get(), rowFrom.get(), columnTo.get(), rowTo.get()}; }
+};
+Ordered Normalised(const CellRange& r) {
+    Ordered o{r.columnFrom->Clone(), r.rowFrom->Clone(), r.columnTo->Clone(), r.rowTo->Clone()};
+    if (o.columnFrom->Compare(*o.columnTo) > 0) std::swap(o.columnFrom, o.columnTo);
+    if (o.rowFrom->Compare(*o.rowTo) > 0) std::swap(o.rowFrom, o.rowTo);
+    return o;
+}
+
+}  // namespace
+
+int ContextPixel(HDC dc);
+
+bool RangeRect(GridView& view, GridBodyPane& pane, HDC dc, const CellRange& range, RECT* out, bool whole, bool retry) {
+    *out = RECT{0, 0, 0, 0};
+    const RECT& own = pane.Rect();
+    if (IsRectEmpty(&own) || !range.columnFrom || !range.rowFrom || !range.columnTo || !range.rowTo) return false;
+    const int px = PixelOf(dc, view);
+    const int width = (own.right - own.left) * px, height = (own.bottom - own.top) * px;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const bool found = Span(view.ColumnAxis(), pane.ColumnHeader()->FirstVisible(), range.columnFrom, range.columnTo,
+                            width, whole, &left, &right) &&
+                       Span(view.RowAxis(), pane.RowHeader()->FirstVisible(), range.rowFrom, range.rowTo, height,
+                            whole, &top, &bottom);
+    if (found && right > left && bottom > top) {
+        *out = RECT{left, top, right, bottom};
+        return true;
+    }
+    if (!retry) return false;
+    const Ordered ordered = Normalised(range);
+    return RangeRect(view, pane, dc, ordered.Range(), out, whole, false);
+}
+
+int ContextPixel(HDC dc) {
+    POINT p[2] = {{0, 0}, {1, 1}};
+    return dc && DPtoLP(dc, p, 2) && p[1].x > p[0].x ? static_cast<int>(p[1].x - p[0].x) : 1;
+}
+
+void DrawFocusFrame(HDC dc, const RECT& rect) {
+    const int px = ContextPixel(dc);
+    HPEN pen = CreatePen(PS_SOLID, 3 * px, RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    const int oldMode = SetROP2(dc, R2_NOTXORPEN);
+    Rectangle(dc, rect.left - px, rect.top - px, rect.right, rect.bottom);
+    SetROP2(dc, oldMode);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
+void InvertInsetRect(HDC dc, const RECT& rect) {
+    const int px = ContextPixel(dc);
+    const RECT inset{rect.left + px, rect.top + px, rect.right - 2 * px, rect.bottom - 2 * px};
+    if (inset.right > inset.left && inset.bottom > inset.top) InvertRect(dc, &inset);
+}
+
+int GridBodyPane::PaintSelection(HDC dc) {
+    grid::GridBody* body = owner_->GridBodyPart();
+    const RECT& own = Rect();
+    if (!body || !body->selection[0] || IsRectEmpty(&own)) return 0;
+    auto at = [](app::GridSubObject* p) { return static_cast<const grid::VPos*>(p); };
+    const CellRange selected{at(body->selection[0]), at(body->selection[1]), at(body->selection[2]),
+                             at(body->selection[3])};
+    const grid::VPos* column = body->CurrentColumn();
+    const grid::VPos* row = body->CurrentRow();
+    const RECT pane = GetLogicalRect(dc);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, pane.left, pane.top, pane.right, pane.bottom);
+    RECT area{}, current{};
+    const bool hasArea = RangeRect(*owner_, *this, dc, selected, &area, false, true);
+    const bool hasCurrent = column && row && RangeRect(*owner_, *this, dc, CellRange{column, row, column, row},
+                                                       &current, false, false);
+    OffsetRect(&area, pane.left, pane.top);
+    OffsetRect(&current, pane.left, pane.top);
+    auto same = [](const grid::VPos* a, const grid::VPos* b) {
+        return a && b && const_cast<grid::VPos*>(a)->Equal(*b);
+    };
+    const bool single = same(selected.columnFrom, column) && same(selected.columnTo, column) &&
+                        same(selected.rowFrom, row) && same(selected.rowTo, row);
+    if (single) {
+        if (hasCurrent) DrawFocusFrame(dc, current);
+    } else {
+        if (hasArea) InvertInsetRect(dc, area);
+        if (hasCurrent) DrawFocusFrame(dc, current);
+    }
+    RestoreDC(dc, saved);
+    return 0;
+}
+
+}  // namespace gridview

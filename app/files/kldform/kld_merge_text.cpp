@@ -1,7 +1,8 @@
 #include "kld_merge_text.h"
 
 #include <cctype>
-#include <cstring>
+
+#include "form_expression.h"
 
 namespace kldimport {
 namespace {
@@ -34,19 +35,6 @@ void ReplaceAll(std::string& text, const std::string& old, const std::string& wi
         text.replace(at, old.size(), with);
 }
 
-bool NamesSummary(const std::string& name) {
-    for (const char* word : {"AVG", "MAX", "MIN", "SUM", "COUNT", "STDEV"})
-        if (name.find(word) != std::string::npos) return true;
-    return false;
-}
-
-int ThreeLetterFunction(const std::string& head) {
-    if (head == "AVG") return kSummaryAverage;
-    if (head == "MAX") return kSummaryMaximum;
-    if (head == "MIN") return kSummaryMinimum;
-    return kSummaryTotal;
-}
-
 // What a token's name stands for: the merge name and what formats it;
 // an empty name for a token that stays.
 struct Resolved {
@@ -63,19 +51,15 @@ Resolved Resolve(const std::string& name, const kldform::AKcfForm& form, kldform
             r.name = services.ColumnFieldName(static_cast<uint32_t>(column->fieldId));
             r.column = column;
         }
-    } else if (NamesSummary(name)) {
-        if (name.size() > 3 && AllDigits(name.substr(3))) {
-            const kldform::FormColumn* column = form.ColumnNumbered(Number(name.substr(3)));
-            if (column && column->fieldId) {
-                r.name = services.SummaryFieldName(ThreeLetterFunction(name.substr(0, 3)),
-                                                   static_cast<uint32_t>(column->fieldId));
-                r.column = column;
-            }
-        } else if (name.size() > 5 && AllDigits(name.substr(5))) {
-            const long n = Number(name.substr(5));
-            if (n >= 0 && n <= 0xFFFF)
-                r.name = services.SummaryFieldName(name.compare(0, 5, "COUNT") == 0 ? kSummaryCount : kSummaryStdDev,
-                                                   kldform::FormColumnFieldId(n));
+    } else if (long number = 0; const int code = kldform::FormSummaryCodeOf(FormString(name), number)) {
+        // Three-letter summaries are over the column of that number, the
+        // count and the deviation over the host result's column.
+        if (code == kldform::kSummaryCount || code == kldform::kSummaryStdDev) {
+            if (number >= 0 && number <= 0xFFFF)
+                r.name = services.SummaryFieldName(code, kldform::FormColumnFieldId(number));
+        } else if (const kldform::FormColumn* column = form.ColumnNumbered(number); column && column->fieldId) {
+            r.name = services.SummaryFieldName(code, static_cast<uint32_t>(column->fieldId));
+            r.column = column;
         }
     } else if (name.compare(0, 4, "CALC") == 0 && AllDigits(name.substr(4))) {
         const long id = Number(name.substr(4));

@@ -41,8 +41,4 @@ struct MergeTextResult {
 MergeTextResult FormTextToMergeText(kldform::FormString& text, const MergeKeywords& keywords,
                                     const kldform::AKcfForm& form, kldform::FormDocumentServices& services);
 
-// The summary functions of the document a summary token names.
-inline constexpr int kSummaryAverage = 4425, kSummaryCount = 4426, kSummaryTotal = 4427, kSummaryMinimum = 4428,
-                     kSummaryMaximum = 4429, kSummaryStdDev = 4430;
-
 }  // namespace kldimport

@@ -3,6 +3,7 @@
 // detail line across and in stacks, break and summary bands, crosstab axes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "form_samples.h"
 #include "format_fixture.h"
 #include "kld_form_services.h"
+#include "kld_merge_formats.h"
+#include "calc_fields.h"
 #include "kld_merge_text.h"
 #include "kld_part_tables.h"
 #include "kld_report_plan.h"
@@ -405,7 +408,53 @@ TEST(KldCrossAxes, SlotsPairingAndTotals) {
 
 // --- the part list, from the bundle's tables ---
 
-class KldReportPlan : public formattest::FormatFixture {};
+class KldReportPlan : public formattest::FormatFixture {
+protected:
+    // Table 1 holds NAME (text), PAY (number) and HIRED (date).
+    void GiveTableFields() {
+        TableRecord* t = schema::DocGetTable(doc_, 1);
+        ASSERT_NE(t, nullptr);
+        const struct {
+            const char* name;
+            uint32_t type;
+        } fields[] = {{"NAME", kValueText}, {"PAY", kValueNumber}, {"HIRED", kValueDate}};
+        dfreeGFixed(t->fields);
+        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * 3)));
+        std::memset(static_cast<void*>(t->fields), 0, sizeof(FieldRecord) * 3);
+        t->fieldCount = 3;
+        for (int i = 0; i < 3; ++i) {
+            std::strcpy(t->fields[i].name, fields[i].name);
+            t->fields[i].dataType = fields[i].type;
+            t->fields[i].storageSize = fields[i].type == kValueText ? 40 : 8;
+            t->fields[i].engineFieldNumber = static_cast<uint32_t>(i);
+        }
+    }
+};
+
+TEST_F(KldReportPlan, MergeFieldsOfTheDocumentWithTheirColumnsFormats) {
+    GiveTableFields();
+    KldDocumentServices services(doc_, Settings(), "EN");
+    AKcfForm form;
+    Load(form, ColumnTable({Column("CHAR", "NAME", "", 1), Column("NUMERIC", "PAY", "", 2, "D2"),
+                            Column("DATE", "HIRED", "", 3, "TDMA/")}));
+    ConvertForm(form, services, nullptr);
+    FormString text = "&3 &SUM2 &COUNT2 &9";
+    const MergeTextResult r = FormTextToMergeText(text, kKeywords, form, services);
+    ASSERT_EQ(r.placeholders.size(), 3u) << text.Text();
+    EXPECT_EQ(text.Text().find("&"), text.Text().size() - 2) << "only the missing column stays: " << text.Text();
+    const uint32_t total = schemaops::CalcFindOrCreateSummary(doc_, Settings(), kSummaryTotal,
+                                                              static_cast<uint32_t>(form.columns[1]->fieldId), 0);
+    ASSERT_NE(total, 0u);
+    EXPECT_NE(text.Text().find(std::string("<<") + schema::FldGetById(doc_, total)->name + ">>"), std::string::npos)
+        << "the total over PAY is the one field the text names: " << text.Text();
+    const std::vector<uint16_t> formats = MergeFieldFormats(doc_, r.placeholders);
+    ASSERT_EQ(formats.size(), 3u);
+    EXPECT_NE(formats[0], 0) << "the date column's format";
+    EXPECT_EQ(formats[1], FmtIdFromEditCode(doc_, *form.columns[1])) << "the total takes PAY's D2";
+    EXPECT_NE(formats[1], 0);
+    EXPECT_NE(formats[1], formats[0]);
+    EXPECT_EQ(formats[2], 0) << "a count has no format";
+}
 
 TEST_F(KldReportPlan, BundleTablesReadAndStopAtTheirEnd) {
     FormPartVariant v;

@@ -1,0 +1,163 @@
+// The report layout of an imported form on the headless display: the
+// detail line's field objects, column headings, heading and footing lines,
+// the date and page-number texts, and design mode.
+#include "fields_fixture.h"
+
+#include <map>
+#include <sstream>
+
+#include "fake_services.h"
+#include "form_conversion.h"
+#include "form_samples.h"
+#include "kld_merge_text.h"
+#include "kld_part_tables.h"
+#include "kld_report_view.h"
+#include "shapes/install.h"
+#include "shapes/text_operations.h"
+
+namespace fieldtest {
+namespace {
+
+using kldform::AKcfForm;
+using kldform::FormConversion;
+using kldform::FormString;
+using namespace kldform_samples;
+using namespace kldimport;
+
+void Load(AKcfForm& form, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    std::istringstream in(text);
+    form.Load(in);
+}
+
+ColumnSample Column(const char* type, const char* heading, int sequence, int width) {
+    ColumnSample c;
+    c.type = type;
+    c.heading = heading;
+    c.sequence = sequence;
+    c.width = width;
+    return c;
+}
+
+class KldReportView : public FieldsTest {
+protected:
+    void SetUp() override {
+        FieldsTest::SetUp();
+        if (HasFatalFailure()) return;
+        InstallShapeObjects();
+    }
+    void TearDown() override {
+        if (built_) LayoutFree(built_);
+        FieldsTest::TearDown();
+    }
+
+    // Reads the form, converts and plans it with the bundle's tables, and
+    // builds its layout.
+    ReportViewResult Build(const std::vector<std::string>& lines) {
+        Load(form_, lines);
+        conversion_ = kldform::ConvertForm(form_, document_, nullptr);
+        FormPartVariant variant;
+        std::vector<int32_t> styles;
+        EXPECT_TRUE(ReadFormPartVariant(kReportPartTable, kReportPartType, conversion_.reportKind, variant));
+        EXPECT_TRUE(ReadFormStyleVariant(kReportStyleTable, kStyleTableType, kReportStyleVariant, styles));
+        PageTextMetrics m;
+        m.workArea = {245760, 184320};
+        m.assistantRect = variant.rect;
+        m.measure = [](const std::string& text, int) { return SIZE{static_cast<LONG>(10 * text.size()), 200}; };
+        const MergeKeywords keywords{"Date", "Time", "Page"};
+        const auto merge = [&](FormString& t) { return FormTextToMergeText(t, keywords, form_, document_); };
+        EXPECT_TRUE(PlanReport(form_, conversion_, variant, styles, m, merge, plan_));
+        ReportViewInputs in;
+        in.plan = &plan_;
+        in.fieldIds = conversion_.reportFieldIds;
+        in.columns = form_.reportFields;
+        in.lineSpacing = form_.option1501;
+        in.dateText = "<<Date>>";
+        in.pageText = "Page <<Page>>";
+        const ReportViewResult r = KldBuildReportView(doc_, in);
+        built_ = r.layout;
+        return r;
+    }
+
+    struct Made {
+        std::vector<ObjSlot*> fields;
+        std::map<uint16_t, std::vector<std::string>> texts;  // by area
+    };
+    Made Contents() {
+        Made m;
+        auto* l = static_cast<LayoutRecord*>(GlobalLock(built_));
+        for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+            ObjSlot* s = &l->current.objects[i];
+            if (s->part.code == kPartPanel)
+                m.fields.push_back(s);
+            else
+                m.texts[s->part.code].push_back(TextBlockBody(s->typeData));
+        }
+        GlobalUnlock(built_);
+        return m;
+    }
+    static bool Has(const std::vector<std::string>& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    kldform_samples::FakeDocument document_;
+    AKcfForm form_;
+    FormConversion conversion_;
+    ReportPlan plan_;
+    HGLOBAL built_ = nullptr;
+};
+
+std::vector<std::string> Columns(const std::vector<ColumnSample>& columns) {
+    std::vector<std::string> lines{TableLine(1110, static_cast<int>(columns.size()), 11)};
+    for (const auto& c : columns) lines.push_back(ColumnRow(c));
+    return lines;
+}
+
+TEST_F(KldReportView, PlainColumnsWithHeadingsDateAndPageNumber) {
+    std::vector<std::string> lines = Columns({Column("CHAR", "Name", 1, 20), Column("NUMERIC", "Age", 2, 3),
+                                              Column("DATE", "Born", 3, 8)});
+    for (const std::string& l : {TableLine(1210, 1), TextRow(1, "CENTER", "Staff list")}) lines.push_back(l);
+    const ReportViewResult r = Build(lines);
+    ASSERT_NE(r.layout, nullptr);
+    EXPECT_EQ(r.placed, 3u);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(r.layout));
+    EXPECT_EQ(l->kind & 0xFF, kKindReport);
+    GlobalUnlock(r.layout);
+    const Made m = Contents();
+    ASSERT_EQ(m.fields.size(), 3u);
+    std::vector<uint32_t> bound;
+    for (ObjSlot* s : m.fields) bound.push_back(FldData(s)->field);
+    std::sort(bound.begin(), bound.end());
+    EXPECT_EQ(bound, (std::vector<uint32_t>{kName, kAge, kBorn}));
+    for (ObjSlot* s : m.fields) EXPECT_EQ(s->rect.top, m.fields[0]->rect.top) << "one row across";
+    const auto& header = m.texts.at(kPartAreaHeader);
+    for (const char* text : {"Name", "Age", "Born", "Staff list"}) EXPECT_TRUE(Has(header, text)) << text;
+    const auto& footer = m.texts.at(kPartAreaFooter);
+    EXPECT_TRUE(Has(footer, "<<Date>>"));
+    EXPECT_TRUE(Has(footer, "Page <<Page>>"));
+    EXPECT_TRUE(shown.empty()) << "every field found room";
+
+    KldShowInDesign(View(), r.layout);
+    EXPECT_EQ(View()->mode, kViewModeDesign);
+    View()->layout = layout_;
+}
+
+TEST_F(KldReportView, FootingWithDateAndPageLeavesTheirPartsOut) {
+    std::vector<std::string> lines = Columns({Column("CHAR", "Name", 1, 20)});
+    for (const std::string& l : {ValueLine(1501, "2"), TableLine(1310, 1), TextRow(1, "LEFT", "&DATE - Page &PAGE")})
+        lines.push_back(l);
+    const ReportViewResult r = Build(lines);
+    ASSERT_NE(r.layout, nullptr);
+    const Made m = Contents();
+    ASSERT_EQ(m.texts.count(kPartAreaFooter), 1u);
+    EXPECT_EQ(m.texts.at(kPartAreaFooter), std::vector<std::string>{"<<Date>> - Page <<Page>>"});
+    ASSERT_EQ(m.fields.size(), 1u);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(r.layout));
+    const int32_t depth = l->root->rect.bottom - m.fields[0]->rect.bottom;
+    GlobalUnlock(r.layout);
+    EXPECT_GT(depth, 0) << "option 1501 of 2 leaves an empty line under each record";
+}
+
+}  // namespace
+}  // namespace fieldtest

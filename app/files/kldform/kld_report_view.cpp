@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "design/parts.h"
+#include "fields/field_object_data.h"
 #include "fields/field_objects.h"
 #include "fields/field_paint.h"
 #include "fields/layout_from_fields.h"
@@ -184,6 +185,99 @@ size_t PlaceDetail(views::LayoutRecord* l, DocumentRecord* doc, const ReportView
     return placed;
 }
 
+static_assert(kBandSubSummary == views::kBandBreakField && kBandGrandSummary == views::kBandGrandSummary &&
+              kBandTrailing == views::kBandMadeTrailing && kBandAbove == views::kBandTop &&
+              kBandBelow == views::kBandBottom && kBandRightOfDetail == views::kBandRight &&
+              kBandLeftOfDetail == views::kBandLeft);
+
+// The index of the field object of the layout's body bound to `field`; 0
+// when none.
+uint16_t DetailObjectOf(views::LayoutRecord* l, uint32_t field) {
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+        const ObjSlot* s = &l->current.objects[i];
+        if (s->part.code != views::kPartPanel) continue;
+        const views::FldObjData* d = views::FldData(s);
+        if (d && d->field == field) return i;
+    }
+    return 0;
+}
+
+// A field object without label at the rectangle in the part.
+bool AddField(views::LayoutRecord* l, DocumentRecord* doc, uint32_t field, const kldform::FormColumn* column,
+              const LRect& rect, const views::PartRef& part) {
+    ObjSlot t;
+    views::FldCreateParams p;
+    p.base.rect = LRect{rect.left, rect.top, rect.left, rect.top};
+    p.flags = 0;
+    p.field = field;
+    p.format = column ? FmtIdFromEditCode(doc, *column) : 0;
+    const uint16_t chars = static_cast<uint16_t>(std::clamp(column ? column->width : 10, 1, int{kWidestColumn}));
+    views::FldInitTemplate(&t);
+    if (!views::ObjSend(&t, views::OM_CREATE, chars, reinterpret_cast<LPARAM>(&p))) return false;
+    const int32_t w = t.rect.right - t.rect.left, h = t.rect.bottom - t.rect.top;
+    t.rect = LRect{rect.left, rect.top, std::max(rect.right, rect.left + w), rect.top + h};
+    if (views::ObjCreateFromTemplate(l, &t, 0, part)) return true;
+    views::ObjSend(&t, views::OM_DESTROY);
+    return false;
+}
+
+// Break and summary bands of the body: the break's heading and footing
+// lines, the break value moved out of the detail line, and the summaries
+// under their detail fields on the band's summary line.
+std::vector<uint16_t> PlaceBands(views::LayoutRecord* l, DocumentRecord* doc, const ReportViewInputs& in,
+                                 const TextStyle& s) {
+    std::vector<uint16_t> codes;
+    if (!in.bands) return codes;
+    const int32_t lineStep = s.height + s.height / 4;
+    for (const BandPlan& plan : in.bands->bands) {
+        const bool leading = !(plan.flags & kBandTrailing) && (plan.flags & kBandSubSummary);
+        int lines = plan.linesBefore + plan.linesAfter;
+        int highest = 0;
+        for (const kldform::FormTextLine& t : plan.text) highest = std::max(highest, t.lineNumber);
+        lines += std::max({highest, leading ? 1 : SummaryLineOf(plan), 1});
+        views::BandEntry band;
+        views::BandInit(&band);
+        band.flags = static_cast<uint16_t>(plan.flags);
+        band.size = lines * lineStep + 2 * kAreaMargin;
+        if (plan.column) band.breakValue = static_cast<uint32_t>(plan.column->fieldId);
+        views::PartRef ref{views::kPartPanel, l->root};
+        if (!views::PartInsertBand(l, &ref, &band)) {
+            codes.push_back(0);
+            continue;
+        }
+        codes.push_back(ref.code);
+        views::LayoutRecalcParts(l, views::kViewModeDesign);
+        const LRect r = views::LayoutGetPartRefRect(l, ref);
+        const int32_t top = r.top + kAreaMargin + plan.linesBefore * lineStep;
+        for (const kldform::FormTextLine& t : plan.text) {
+            const int32_t width = views::FldTextWidth(s.font, t.text.Text()) + 2 * views::FldTextMargin();
+            const int32_t x = TextLeft(r, width, t.TextAlignment(), 0);
+            const int32_t y = top + (std::max(1, t.lineNumber) - 1) * lineStep;
+            AddText(l, ref.code, t.text.Text(), LRect{x, y, std::min(r.right, x + width), y + s.height}, s);
+        }
+        if (leading && plan.showsValue && plan.column) {
+            const uint32_t field = static_cast<uint32_t>(plan.column->fieldId);
+            int32_t x = r.left + kAreaMargin;
+            if (const uint16_t inDetail = DetailObjectOf(l, field)) {
+                x = l->current.objects[inDetail].rect.left;  // the break value moves out of the detail line
+                views::ObjRemoveFromLayout(l, inDetail, false, true);
+            }
+            const int32_t y = top + highest * lineStep;
+            AddField(l, doc, field, plan.column, LRect{x, y, x, y}, ref);
+        }
+        if (!leading) {
+            const int32_t y = top + (SummaryLineOf(plan) - 1) * lineStep;
+            for (size_t i = 0; i < in.summaryFieldIds.size(); ++i) {
+                const uint16_t under = i < in.summaryUnder.size() ? DetailObjectOf(l, in.summaryUnder[i]) : 0;
+                const int32_t x = under ? l->current.objects[under].rect.left : r.left + 3200;
+                const kldform::FormColumn* column = i < in.summaryColumns.size() ? in.summaryColumns[i] : nullptr;
+                AddField(l, doc, in.summaryFieldIds[i], column, LRect{x, y, x, y}, ref);
+            }
+        }
+    }
+    return codes;
+}
+
 }  // namespace
 
 ReportViewResult KldBuildReportView(DocumentRecord* doc, const ReportViewInputs& inputs) {
@@ -203,6 +297,7 @@ ReportViewResult KldBuildReportView(DocumentRecord* doc, const ReportViewInputs&
         PlaceTitles(l, *inputs.plan, s);
         PlaceDateAndPage(l, inputs, s);
         result.placed = PlaceDetail(l, doc, inputs, s);
+        result.bandCodes = PlaceBands(l, doc, inputs, s);
         views::LayoutRecalcParts(l, views::kViewModeDesign);
     }
     GlobalUnlock(result.layout);

@@ -22,11 +22,18 @@ struct ReportViewInputs {
     std::vector<kldform::FormColumn*> columns;    // the column of each field
     int lineSpacing = 1;                          // lines per record
     std::string dateText, pageText;               // the date and page-number texts
+    // Breaks and summaries: the bands, and per summary the field it shows
+    // (the summary field made for it) and the field of the detail line it
+    // stands under.
+    const BandsPlan* bands = nullptr;
+    std::vector<uint32_t> summaryFieldIds, summaryUnder;
+    std::vector<kldform::FormColumn*> summaryColumns;  // their display formats
 };
 
 struct ReportViewResult {
     HGLOBAL layout = nullptr;
     size_t placed = 0;  // detail fields placed
+    std::vector<uint16_t> bandCodes;  // of the bands made, in the order of the plan
 };
 
 // Makes a report layout of the document and fills it; a null layout when

@@ -12,6 +12,8 @@
 #include "kld_merge_text.h"
 #include "kld_part_tables.h"
 #include "kld_report_view.h"
+#include "design/parts.h"
+#include "fields/field_object_data.h"
 #include "shapes/install.h"
 #include "shapes/text_operations.h"
 
@@ -31,8 +33,9 @@ void Load(AKcfForm& form, const std::vector<std::string>& lines) {
     form.Load(in);
 }
 
-ColumnSample Column(const char* type, const char* heading, int sequence, int width) {
+ColumnSample Column(const char* type, const char* heading, int sequence, int width, const char* usage = "") {
     ColumnSample c;
+    c.usage = usage;
     c.type = type;
     c.heading = heading;
     c.sequence = sequence;
@@ -75,12 +78,24 @@ protected:
         in.lineSpacing = form_.option1501;
         in.dateText = "<<Date>>";
         in.pageText = "Page <<Page>>";
+        bands_ = PlanBands(form_, conversion_, plan_.Find(kPartDetail) ? &plan_.Find(kPartDetail)->rect : nullptr,
+                           plan_.Find(kPartGroup) ? plan_.Find(kPartGroup)->rect : RECT{},
+                           plan_.Find(kPartBreakSummary) ? &plan_.Find(kPartBreakSummary)->rect : nullptr);
+        in.bands = &bands_;
+        // The fixture's document has no summary fields: each summary shows
+        // its column's field.
+        for (const auto& f : conversion_.summaries.fieldData) {
+            in.summaryFieldIds.push_back(f.fieldId);
+            in.summaryUnder.push_back(f.fieldId);
+        }
+        in.summaryColumns = conversion_.summaries.columns;
         const ReportViewResult r = KldBuildReportView(doc_, in);
         built_ = r.layout;
         return r;
     }
 
     struct Made {
+        std::map<uint16_t, std::vector<ObjSlot*>> bandFields;  // field objects of the bands
         std::vector<ObjSlot*> fields;
         std::map<uint16_t, std::vector<std::string>> texts;  // by area
     };
@@ -91,6 +106,8 @@ protected:
             ObjSlot* s = &l->current.objects[i];
             if (s->part.code == kPartPanel)
                 m.fields.push_back(s);
+            else if (PartCodeIsBand(s->part.code) && ObjSend(s, OM_GETTYPE) == kObjField)
+                m.bandFields[s->part.code].push_back(s);
             else
                 m.texts[s->part.code].push_back(TextBlockBody(s->typeData));
         }
@@ -105,6 +122,7 @@ protected:
     AKcfForm form_;
     FormConversion conversion_;
     ReportPlan plan_;
+    BandsPlan bands_;
     HGLOBAL built_ = nullptr;
 };
 
@@ -157,6 +175,38 @@ TEST_F(KldReportView, FootingWithDateAndPageLeavesTheirPartsOut) {
     const int32_t depth = l->root->rect.bottom - m.fields[0]->rect.bottom;
     GlobalUnlock(r.layout);
     EXPECT_GT(depth, 0) << "option 1501 of 2 leaves an empty line under each record";
+}
+
+TEST_F(KldReportView, BreakValueMovesIntoItsBandAndTheTotalStandsUnderItsColumn) {
+    std::vector<std::string> lines =
+        Columns({Column("CHAR", "Name", 1, 20, "BREAK1"), Column("NUMERIC", "Age", 2, 3, "SUM")});
+    lines.push_back(ValueLine(1502, "YES"));
+    const ReportViewResult r = Build(lines);
+    ASSERT_NE(r.layout, nullptr);
+    ASSERT_EQ(conversion_.groupColumns.size(), 1u) << "BREAK1 read";
+    ASSERT_GE(bands_.bands.size(), 2u);
+    ASSERT_EQ(r.bandCodes.size(), bands_.bands.size());
+    for (uint16_t code : r.bandCodes) EXPECT_TRUE(PartCodeIsBand(code)) << code;
+    const Made m = Contents();
+    ObjSlot* age = nullptr;
+    for (ObjSlot* s : m.fields) {
+        EXPECT_NE(FldData(s)->field, kName) << "the break value left the detail line";
+        if (FldData(s)->field == kAge) age = s;
+    }
+    ASSERT_NE(age, nullptr);
+    const uint16_t leading = r.bandCodes[0], trailing = r.bandCodes[1];
+    ASSERT_EQ(m.bandFields.count(leading), 1u);
+    EXPECT_EQ(FldData(m.bandFields.at(leading)[0])->field, kName);
+    ASSERT_EQ(m.bandFields.count(trailing), 1u);
+    const ObjSlot* total = m.bandFields.at(trailing)[0];
+    EXPECT_EQ(FldData(total)->field, kAge);
+    EXPECT_EQ(total->rect.left, age->rect.left) << "under its column";
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(r.layout));
+    const LRect band = LayoutGetPartRefRect(l, PartRef{trailing, l->root});
+    GlobalUnlock(r.layout);
+    EXPECT_GE(total->rect.top, band.top);
+    EXPECT_LE(total->rect.bottom, band.bottom) << "the band holds its total";
+    EXPECT_GT(band.top, age->rect.top) << "the trailing band follows the detail line";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "format_fixture.h"
 #include "kld_form_services.h"
 #include "kld_merge_formats.h"
+#include "kld_crosstab.h"
+#include "grid_parts.h"
+#include "document_fields.h"
+#include "grid_items.h"
 #include "calc_fields.h"
 #include "kld_merge_text.h"
 #include "kld_part_tables.h"
@@ -541,6 +546,50 @@ TEST_F(KldReportPlan, PartsChosenFromTheForm) {
         ReportPlan p;
         EXPECT_FALSE(PlanReport(form, c, v, styles, m, nullptr, p));
     }
+}
+
+TEST_F(KldReportPlan, CrosstabDefinitionFromTheFormsColumns) {
+    GiveTableFields();
+    KldDocumentServices services(doc_, Settings(), "EN");
+    AKcfForm form;
+    Load(form, ColumnTable({Column("CHAR", "NAME", "GROUP", 1), Column("DATE", "HIRED", "ACROSS", 2, "TDMA/"),
+                            Column("NUMERIC", "PAY", "SUM", 3, "D2")}));
+    Load(form, {ValueLine(1506, "YES")});
+    const FormConversion c = ConvertForm(form, services, nullptr);
+    ASSERT_TRUE(c.crosstab);
+    const CrosstabAxes axes = CrosstabAxesOf(form, c);
+    ASSERT_EQ(axes.rows.Count(), 1);
+    ASSERT_EQ(axes.columns.Count(), 2) << "the values, then the across field";
+    EXPECT_TRUE(axes.totals);
+    grid::InstallDocumentFieldServices(doc_, Settings());  // as the program has the grids ask its document
+    const std::unique_ptr<grid::GridSpec> spec = MakeFormCrossSpec(doc_, axes);
+    grid::InstallDocumentFieldServices(nullptr, nullptr);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_TRUE(spec->IsCrosstab());
+    // Every heading over a field carries its column's format: the date of
+    // the across column, D2 of the value.
+    std::map<uint32_t, uint16_t> formats;
+    for (grid::GridPart* part : {spec->first, spec->second}) {
+        auto* axis = dynamic_cast<grid::CrosstabAxis*>(part);
+        ASSERT_NE(axis, nullptr);
+        for (int level = 0; level < axis->LevelCount(); ++level)
+            for (grid::GridItem* item : axis->Level(level)->items)
+                if (item && item->GetFieldId() && item->headingFormat) {
+                    // A value's heading shows its summary field over the value's own.
+                    const auto* h = dynamic_cast<grid::CrosstabHeading*>(item);
+                    const bool value = h && (h->flags & grid::kItemSummaryValue);
+                    formats[value ? h->baseField : item->GetFieldId()] = item->headingFormat->displayFormat;
+                }
+    }
+    const uint32_t hired = static_cast<uint32_t>(form.columns[1]->fieldId);
+    const uint32_t pay = c.summaries.fieldData.at(0).fieldId;
+    EXPECT_EQ(formats[hired], FmtIdFromEditCode(doc_, *form.columns[1]));
+    EXPECT_NE(formats[hired], 0);
+    EXPECT_EQ(formats[pay], FmtIdFromEditCode(doc_, *c.summaries.columns.at(0))) << "D2 cells";
+    EXPECT_NE(formats[pay], formats[hired]);
+    const auto* rows = dynamic_cast<grid::CrosstabAxis*>(spec->second);
+    EXPECT_EQ(rows->LevelCount(), 1);
+    ASSERT_EQ(rows->Level(0)->items.size(), 2u) << "the grouping field and its total";
 }
 
 }  // namespace

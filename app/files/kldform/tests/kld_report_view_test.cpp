@@ -12,6 +12,9 @@
 #include "kld_merge_text.h"
 #include "kld_part_tables.h"
 #include "kld_report_view.h"
+#include "kld_crosstab_view.h"
+#include "document_fields.h"
+#include "table_object.h"
 #include "design/parts.h"
 #include "fields/field_object_data.h"
 #include "shapes/install.h"
@@ -207,6 +210,32 @@ TEST_F(KldReportView, BreakValueMovesIntoItsBandAndTheTotalStandsUnderItsColumn)
     EXPECT_GE(total->rect.top, band.top);
     EXPECT_LE(total->rect.bottom, band.bottom) << "the band holds its total";
     EXPECT_GT(band.top, age->rect.top) << "the trailing band follows the detail line";
+}
+
+TEST_F(KldReportView, CrosstabFormBuildsACrosstabView) {
+    gridtable::InstallTableObject();
+    grid::InstallDocumentFieldServices(doc_, nullptr);
+    Load(form_, Columns({Column("CHAR", "Name", 1, 20, "GROUP"), Column("NUMERIC", "Age", 2, 3, "SUM"),
+                         Column("DATE", "Born", 3, 8, "ACROSS")}));
+    conversion_ = kldform::ConvertForm(form_, document_, nullptr);
+    ASSERT_TRUE(conversion_.crosstab);
+    built_ = KldBuildCrosstabView(doc_, CrosstabAxesOf(form_, conversion_));
+    grid::InstallDocumentFieldServices(nullptr, nullptr);
+    ASSERT_NE(built_, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(built_));
+    EXPECT_EQ(l->kind, kKindCrosstab);
+    std::vector<ObjSlot*> tables;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        if (ObjSend(&l->current.objects[i], OM_GETTYPE) == kObjTable) tables.push_back(&l->current.objects[i]);
+    GlobalUnlock(built_);
+    ASSERT_EQ(tables.size(), 1u);
+    const grid::GridSpec* spec = gridtable::TableStoredSpec(tables[0]);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_TRUE(spec->IsCrosstab());
+    const auto* rows = dynamic_cast<const grid::CrosstabAxis*>(spec->second);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->LevelCount(), 1);
+    EXPECT_EQ(rows->Level(0)->items.front()->GetFieldId(), kName) << "one row field, the grouping column's";
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ struct TextStyle {
 };
 
 // A text object in an area, or nothing when it cannot be made.
-void AddText(views::LayoutRecord* l, uint16_t area, const std::string& text, const LRect& rect, const TextStyle& s) {
+void AddText(views::LayoutRecord* l, uint16_t area, const std::string& text, const LRect& rect, const TextStyle& s,
+             int alignment = 0) {
     ObjSlot t;
     views::ObjInitSlot(&t);
     views::ObjGetProc(views::kObjText, &t);
@@ -46,6 +47,7 @@ void AddText(views::LayoutRecord* l, uint16_t area, const std::string& text, con
     t.rect = p.rect;
     t.style = s.style;
     t.font = s.font;
+    t.font.style = static_cast<uint16_t>((t.font.style & ~views::kFontAlignMask) | alignment);
     if (!views::ObjCreateFromTemplate(l, &t, 0, views::PartRef{area, nullptr})) views::ObjSend(&t, views::OM_DESTROY);
 }
 
@@ -60,6 +62,22 @@ void GrowArea(views::LayoutRecord* l, uint16_t area, int32_t need) {
         if (a.bottom - a.top < need) a.top = a.bottom - need;
         if (l->root->rect.bottom > a.top) l->root->rect.bottom = a.top;
     }
+}
+
+// The font style's alignment bits of a justification (0 left, 1 centre,
+// 2 right).
+int JustifyBits(int justify) {
+    return justify == 2 ? views::kFontRightAligned : justify == 1 ? views::kFontCentred : 0;
+}
+
+// Writes the column's data alignment into a new field object's font.
+void AlignData(views::LayoutRecord* l, uint16_t index, const kldform::FormColumn* column) {
+    if (!index || !column) return;
+    ObjSlot* slot = &l->current.objects[index];
+    views::ObjFontPart font;
+    if (!views::ObjSend(slot, views::OM_FONT, views::kOmQuery, reinterpret_cast<LPARAM>(&font))) return;
+    font.style = static_cast<uint16_t>((font.style & ~views::kFontAlignMask) | AlignmentBits(column->DataAlignText()));
+    views::ObjSend(slot, views::OM_FONT, views::kOmSet, reinterpret_cast<LPARAM>(&font));
 }
 
 // The x of a text in an area by its justification.
@@ -94,7 +112,7 @@ void PlaceTitles(views::LayoutRecord* l, const ReportPlan& plan, const TextStyle
             const int32_t indent = static_cast<int32_t>(t->rect.left) * (a.right - a.left) / 1000;
             const int32_t x = TextLeft(a, width, t->justify, indent);
             const int32_t y = top + row * lineStep;
-            AddText(l, area, t->text, LRect{x, y, x + width, y + s.height}, s);
+            AddText(l, area, t->text, LRect{x, y, x + width, y + s.height}, s, JustifyBits(t->justify));
         }
     }
 }
@@ -165,10 +183,12 @@ size_t PlaceDetail(views::LayoutRecord* l, DocumentRecord* doc, const ReportView
         const RECT& r = placement.objects[i];
         templates[i].rect = LRect{static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(r.right),
                                   static_cast<int32_t>(r.bottom)};
-        if (!views::ObjCreateFromTemplate(l, &templates[i], 0, bodyRef)) {
+        const uint16_t index = views::ObjCreateFromTemplate(l, &templates[i], 0, bodyRef);
+        if (!index) {
             views::ObjSend(&templates[i], views::OM_DESTROY);
             continue;
         }
+        AlignData(l, index, i < in.columns.size() ? in.columns[i] : nullptr);
         ++placed;
     }
     if (headings) {
@@ -178,7 +198,7 @@ size_t PlaceDetail(views::LayoutRecord* l, DocumentRecord* doc, const ReportView
             AddText(l, views::kPartAreaHeader, h.text,
                     LRect{static_cast<int32_t>(h.rect.left), static_cast<int32_t>(h.rect.top),
                           static_cast<int32_t>(h.rect.right), static_cast<int32_t>(h.rect.bottom)},
-                    s);
+                    s, h.alignment);
     }
     // A record takes its fields' depth and the empty lines the form asks for.
     if (placement.placed) l->root->rect.bottom = DetailBodyBottom(0, placement.lowest, in.lineSpacing, s.height);
@@ -216,7 +236,10 @@ bool AddField(views::LayoutRecord* l, DocumentRecord* doc, uint32_t field, const
     if (!views::ObjSend(&t, views::OM_CREATE, chars, reinterpret_cast<LPARAM>(&p))) return false;
     const int32_t w = t.rect.right - t.rect.left, h = t.rect.bottom - t.rect.top;
     t.rect = LRect{rect.left, rect.top, std::max(rect.right, rect.left + w), rect.top + h};
-    if (views::ObjCreateFromTemplate(l, &t, 0, part)) return true;
+    if (const uint16_t index = views::ObjCreateFromTemplate(l, &t, 0, part)) {
+        AlignData(l, index, column);
+        return true;
+    }
     views::ObjSend(&t, views::OM_DESTROY);
     return false;
 }
@@ -253,7 +276,8 @@ std::vector<uint16_t> PlaceBands(views::LayoutRecord* l, DocumentRecord* doc, co
             const int32_t width = views::FldTextWidth(s.font, t.text.Text()) + 2 * views::FldTextMargin();
             const int32_t x = TextLeft(r, width, t.TextAlignment(), 0);
             const int32_t y = top + (std::max(1, t.lineNumber) - 1) * lineStep;
-            AddText(l, ref.code, t.text.Text(), LRect{x, y, std::min(r.right, x + width), y + s.height}, s);
+            AddText(l, ref.code, t.text.Text(), LRect{x, y, std::min(r.right, x + width), y + s.height}, s,
+                    JustifyBits(t.TextAlignment()));
         }
         if (leading && plan.showsValue && plan.column) {
             const uint32_t field = static_cast<uint32_t>(plan.column->fieldId);

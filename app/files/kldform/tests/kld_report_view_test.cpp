@@ -152,6 +152,21 @@ TEST_F(KldReportView, PlainColumnsWithHeadingsDateAndPageNumber) {
     std::sort(bound.begin(), bound.end());
     EXPECT_EQ(bound, (std::vector<uint32_t>{kName, kAge, kBorn}));
     for (ObjSlot* s : m.fields) EXPECT_EQ(s->rect.top, m.fields[0]->rect.top) << "one row across";
+    // Headings aligned by their columns' heading alignment ("DEFAULT" the
+    // host's right), values by their data alignment (a "DEFAULT" number left).
+    auto* lk = static_cast<LayoutRecord*>(GlobalLock(r.layout));
+    std::map<std::string, uint16_t> headingAlign;
+    for (uint16_t i = lk->current.firstObject; i && i < lk->current.capacity; i = lk->current.objects[i].next)
+        if (lk->current.objects[i].part.code == kPartAreaHeader)
+            headingAlign[TextBlockBody(lk->current.objects[i].typeData)] = lk->current.objects[i].font.style & 0x70;
+    GlobalUnlock(r.layout);
+    EXPECT_EQ(headingAlign["Name"], 0x40);
+    EXPECT_EQ(headingAlign["Staff list"], 0x20) << "a centred heading line";
+    for (ObjSlot* s : m.fields) {
+        ObjFontPart font;
+        ASSERT_TRUE(ObjSend(s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&font)));
+        EXPECT_EQ(font.style & 0x70, FldData(s)->field == kName ? 0x40 : 0) << FldData(s)->field;
+    }
     const auto& header = m.texts.at(kPartAreaHeader);
     for (const char* text : {"Name", "Age", "Born", "Staff list"}) EXPECT_TRUE(Has(header, text)) << text;
     const auto& footer = m.texts.at(kPartAreaFooter);

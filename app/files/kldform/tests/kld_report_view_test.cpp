@@ -13,6 +13,12 @@
 #include "kld_part_tables.h"
 #include "kld_report_view.h"
 #include "kld_crosstab_view.h"
+#include "kld_import.h"
+#include "platform/win_dialogs.h"
+#include "VLMRES_ids.h"
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
 #include "document_fields.h"
 #include "table_object.h"
 #include "design/parts.h"
@@ -251,6 +257,42 @@ TEST_F(KldReportView, CrosstabFormBuildsACrosstabView) {
     ASSERT_NE(rows, nullptr);
     ASSERT_EQ(rows->LevelCount(), 1);
     EXPECT_EQ(rows->Level(0)->items.front()->GetFieldId(), kName) << "one row field, the grouping column's";
+}
+
+TEST_F(KldReportView, ImportDeletesTheFormOnlyWhenTheViewStands) {
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/kldimport-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const std::string& name, const std::vector<std::string>& lines) {
+        const std::string path = folder + "/" + name;
+        std::ofstream out(path);
+        for (const std::string& l : lines) out << l << "\n";
+        return path;
+    };
+    const std::string good = write("good.kld", Columns({Column("CHAR", "Name", 1, 20), Column("NUMERIC", "Age", 2, 3)}));
+    const std::string empty = write("empty.kld", {TableLine(1210, 1), TextRow(1, "LEFT", "No columns")});
+    const std::string missing = folder + "/missing.kld";
+    // The two failures' message boxes, with or without a help button.
+    for (int i = 0; i < 2; ++i) {
+        platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+        platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+    }
+
+    EXPECT_EQ(ImportKldForm(empty, doc_, nullptr, View()), 1);
+    EXPECT_TRUE(std::filesystem::exists(empty)) << "a failed import keeps the file";
+    EXPECT_EQ(ImportKldForm(missing, doc_, nullptr, View()), 1);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].id, kMsgFormNotImported);
+    EXPECT_EQ(View()->layout, layout_) << "the view is left as it was";
+
+    ASSERT_EQ(ImportKldForm(good, doc_, nullptr, View()), 0);
+    EXPECT_FALSE(std::filesystem::exists(good)) << "the form file goes once its view stands";
+    built_ = View()->layout;
+    ASSERT_NE(built_, layout_);
+    EXPECT_EQ(View()->mode, kViewModeDesign) << "shown in design mode";
+    const Made m = Contents();
+    EXPECT_EQ(m.fields.size(), 2u);
+    View()->layout = layout_;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

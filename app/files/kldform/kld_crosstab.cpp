@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 #include "grid_items.h"
 #include "grid_parts.h"
@@ -30,12 +31,27 @@ uint32_t ShownField(grid::GridSpec& spec, uint32_t base) {
     return base;
 }
 
-void GiveFormats(grid::GridSpec& spec, DocumentRecord* doc, const AxisPlan& axis) {
+// Titles every heading over the field with the column's heading.
+void GiveTitle(grid::GridSpec& spec, uint32_t fieldId, const std::string& title) {
+    if (title.empty()) return;
+    for (grid::GridPart* part : {spec.first, spec.second}) {
+        auto* axis = dynamic_cast<grid::CrosstabAxis*>(part);
+        if (!axis) continue;
+        for (int level = 0; level < axis->LevelCount(); ++level)
+            for (grid::GridItem* item : axis->Level(level)->items)
+                if (item && item->GetFieldId() == fieldId) item->SetTitle(title);
+    }
+}
+
+// The headings of the axis's fields: their columns' headings and formats.
+void GiveColumns(grid::GridSpec& spec, DocumentRecord* doc, const AxisPlan& axis) {
     for (const auto& slot : axis.slots)
-        for (const AxisEntry& e : slot)
-            if (e.column)
-                if (const uint16_t format = FmtIdFromEditCode(doc, *e.column))
-                    spec.SetFieldColumns(e.value ? ShownField(spec, e.fieldId) : e.fieldId, format);
+        for (const AxisEntry& e : slot) {
+            if (!e.column) continue;
+            const uint32_t shown = e.value ? ShownField(spec, e.fieldId) : e.fieldId;
+            GiveTitle(spec, shown, kldform::FormTrimmed(e.column->heading).Text());
+            if (const uint16_t format = FmtIdFromEditCode(doc, *e.column)) spec.SetFieldColumns(shown, format);
+        }
 }
 
 }  // namespace
@@ -66,8 +82,8 @@ std::unique_ptr<grid::GridSpec> MakeFormCrossSpec(DocumentRecord* doc, const Cro
     rows.groupFields = OwnFields(axes.rows);
     std::unique_ptr<grid::GridSpec> spec = grid::GridSpec::InitCrosstab(columns, rows);
     if (!spec) return nullptr;
-    GiveFormats(*spec, doc, axes.rows);
-    GiveFormats(*spec, doc, axes.columns);
+    GiveColumns(*spec, doc, axes.rows);
+    GiveColumns(*spec, doc, axes.columns);
     return spec;
 }
 

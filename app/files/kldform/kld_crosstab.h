@@ -26,9 +26,9 @@ struct CrosstabAxes {
 // column across with the aggregates as values; totals with flag 1506.
 CrosstabAxes CrosstabAxesOf(const kldform::AKcfForm& form, const kldform::FormConversion& c);
 
-// The grid definition of the axes with every heading's display format from
-// its column's edit code (found or added in the document); null when it
-// cannot be made.
+// The grid definition of the axes, every heading titled with its column's
+// heading and given the display format of its column's edit code (found or
+// added in the document); null when it cannot be made.
 std::unique_ptr<grid::GridSpec> MakeFormCrossSpec(DocumentRecord* doc, const CrosstabAxes& axes);
 
 }  // namespace kldimport

@@ -569,16 +569,19 @@ TEST_F(KldReportPlan, CrosstabDefinitionFromTheFormsColumns) {
     // Every heading over a field carries its column's format: the date of
     // the across column, D2 of the value.
     std::map<uint32_t, uint16_t> formats;
+    std::map<uint32_t, std::string> titles;
     for (grid::GridPart* part : {spec->first, spec->second}) {
         auto* axis = dynamic_cast<grid::CrosstabAxis*>(part);
         ASSERT_NE(axis, nullptr);
         for (int level = 0; level < axis->LevelCount(); ++level)
             for (grid::GridItem* item : axis->Level(level)->items)
-                if (item && item->GetFieldId() && item->headingFormat) {
+                if (item && item->GetFieldId()) {
                     // A value's heading shows its summary field over the value's own.
                     const auto* h = dynamic_cast<grid::CrosstabHeading*>(item);
-                    const bool value = h && (h->flags & grid::kItemSummaryValue);
-                    formats[value ? h->baseField : item->GetFieldId()] = item->headingFormat->displayFormat;
+                    const uint32_t key = h && (h->flags & grid::kItemSummaryValue) ? h->baseField : item->GetFieldId();
+                    if (item->headingFormat) formats[key] = item->headingFormat->displayFormat;
+                    const auto* title = item->GetTitle();
+                    if (title && *title) titles[key] = **title;
                 }
     }
     const uint32_t hired = static_cast<uint32_t>(form.columns[1]->fieldId);
@@ -587,6 +590,9 @@ TEST_F(KldReportPlan, CrosstabDefinitionFromTheFormsColumns) {
     EXPECT_NE(formats[hired], 0);
     EXPECT_EQ(formats[pay], FmtIdFromEditCode(doc_, *c.summaries.columns.at(0))) << "D2 cells";
     EXPECT_NE(formats[pay], formats[hired]);
+    EXPECT_EQ(titles[hired], "HIRED") << "the form's headings title the axes";
+    EXPECT_EQ(titles[pay], "PAY");
+    EXPECT_EQ(titles[static_cast<uint32_t>(form.columns[0]->fieldId)], "NAME");
     const auto* rows = dynamic_cast<grid::CrosstabAxis*>(spec->second);
     EXPECT_EQ(rows->LevelCount(), 1);
     ASSERT_EQ(rows->Level(0)->items.size(), 2u) << "the grouping field and its total";

@@ -1,0 +1,44 @@
+#include "kld_crosstab_view.h"
+
+#include <memory>
+
+#include "layout/current_layout.h"
+#include "layout/layouts.h"
+#include "model/view_records.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
+#include "platform/win_memory.h"
+
+namespace kldimport {
+
+HGLOBAL KldBuildCrosstabView(DocumentRecord* doc, const CrosstabAxes& axes) {
+    std::unique_ptr<grid::GridSpec> spec = MakeFormCrossSpec(doc, axes);
+    if (!spec) return nullptr;
+    HGLOBAL handle = views::LayoutCreate(doc, views::kKindCrosstab, nullptr);
+    auto* layout = handle ? static_cast<views::LayoutRecord*>(GlobalLock(handle)) : nullptr;
+    if (!layout) {
+        if (handle) views::LayoutFree(handle);
+        return nullptr;
+    }
+    bool built = false;
+    {
+        views::CurrentLayout current(handle, layout);
+        views::ObjSlot table;
+        views::ObjInitSlot(&table);
+        views::ObjGetProc(views::kObjTable, &table);
+        if (views::ObjSend(&table, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(spec.get())) == 1) {
+            spec.release();  // the table object owns it now
+            table.rect = layout->printable;
+            built = views::ObjCreateFromTemplate(layout, &table, views::kCreateUnregistered,
+                                                 views::PartRef{views::kPartPanel, layout->root}) != 0;
+            if (!built) views::ObjSend(&table, views::OM_DESTROY);
+        }
+        layout->kind = views::kKindCrosstab;
+    }
+    GlobalUnlock(handle);
+    if (built) return handle;
+    views::LayoutFree(handle);
+    return nullptr;
+}
+
+}  // namespace kldimport

@@ -65,7 +65,9 @@ void* FilesSubsystem::DocInfoNew() { return files::DocInfoNew(); }
 
 int FilesSubsystem::DocRoutingHasNextStep(DocumentRecord* document) { return DocInfoRoutingPending(document) ? 1 : 0; }
 
-int FilesSubsystem::DocRoutingNotStarted(DocumentRecord* document) { return files::DocRoutingNotStarted(document) ? 1 : 0; }
+int FilesSubsystem::DocRoutingNotStarted(DocumentRecord* document) {
+    return files::DocRoutingNotStarted(document) ? 1 : 0;
+}
 
 int FilesSubsystem::ExDocInfoRead(void* rootStorage, DocumentRecord* document) {
     return DocInfoRead(static_cast<IStorage*>(rootStorage), document, DocContext().fileVersion);

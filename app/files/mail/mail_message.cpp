@@ -102,7 +102,8 @@ void MailParamsCopy(MailMessage* target, const MailMessage* source) {
     MailMessage old = *target;
     *target = *source;
     // Nothing of the source's is owned by the target until duplicated.
-    for (MailAddressList* list : {&target->recipients, &target->sender, &target->furtherRecipients}) list->entries = nullptr;
+    for (MailAddressList* list : {&target->recipients, &target->sender, &target->furtherRecipients})
+        list->entries = nullptr;
     target->firstText = target->secondText = target->thirdText = nullptr;
     target->strings.strings = nullptr;
     target->attachmentPaths = target->attachmentTexts = target->attachmentNames = nullptr;

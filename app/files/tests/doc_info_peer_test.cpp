@@ -41,7 +41,8 @@ protected:
     }
     void SetUp() override {
         LoadTest::SetUp();
-        if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile missing";
+        if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0)
+            GTEST_SKIP() << "python3-olefile missing";
         files::InstallDocInfoSection();
     }
     void TearDown() override {

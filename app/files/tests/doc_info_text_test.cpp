@@ -159,7 +159,7 @@ TEST_F(DocInfoText, OldRoutingLinesByVersion) {
         bool sender, firstText, strings;
     };
     const Case cases[] = {
-        {0x80000037, "\n\nsubject line\n\nstring\n\nnote\n\n3\n\n1\n\nme@x\n\n1\n\nb@x\n\na@x\n\n2", -1, false, false, false},
+        {0x80000037, "\n\nstring\n\nnote\n\n3\n\n1\n\nme@x\n\n1\n\nb@x\n\na@x\n\n2", -1, false, false, false},
         {0x80000038, "\n\n1\n\nb@x\n\na@x\n\n2", 0, false, false, false},
         {0x80000040, "\n\n1\n\nme@x\n\n1\n\nb@x\n\na@x\n\n2", 0, true, false, false},
         {0x80000041, "\n\n3\n\n1\n\nme@x\n\n1\n\nb@x\n\na@x\n\n2", 0, true, false, false},

@@ -59,7 +59,8 @@ void FillList(files::MailAddressList* list, std::initializer_list<Who> entries) 
 MailMessage Full() {
     MailMessage m;
     m.routingStep = 1;
-    FillList(&m.recipients, {{"Ann", "ann@example.org", "cc", "1999-04-01"}, {nullptr, "bob@example.org", nullptr, nullptr}});
+    FillList(&m.recipients,
+             {{"Ann", "ann@example.org", "cc", "1999-04-01"}, {nullptr, "bob@example.org", nullptr, nullptr}});
     m.recipients.current = 1;
     FillList(&m.sender, {{"Me", "me@example.org", nullptr, nullptr}});
     FillList(&m.furtherRecipients, {{"Cy", nullptr, nullptr, "date"}});

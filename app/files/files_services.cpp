@@ -3,9 +3,13 @@
 #include <string>
 
 #include "dialogs/passwords.h"
+#include "doc_file.h"
+#include "doc_info.h"
+#include "doc_info_store.h"
 #include "document_records.h"
 #include "error_report.h"
 #include "groupware_files.h"
+#include "info_text.h"
 #include "location/name_rules.h"
 #include "location/table_location.h"
 #include "message_box.h"
@@ -57,7 +61,26 @@ int FilesSubsystem::DocInfoGetFlowEntry(DocumentRecord* document) {
     return docfile::DocInfoGetFlowEntry(document, 0, nullptr);
 }
 
+void* FilesSubsystem::DocInfoNew() { return files::DocInfoNew(); }
+
+int FilesSubsystem::DocRoutingHasNextStep(DocumentRecord* document) { return DocInfoRoutingPending(document) ? 1 : 0; }
+
+int FilesSubsystem::DocRoutingNotStarted(DocumentRecord* document) {
+    return files::DocRoutingNotStarted(document) ? 1 : 0;
+}
+
+int FilesSubsystem::ExDocInfoRead(void* rootStorage, DocumentRecord* document) {
+    return DocInfoRead(static_cast<IStorage*>(rootStorage), document, DocContext().fileVersion);
+}
+
+int FilesSubsystem::ExDocInfoWriteSection(void* rootStorage, DocumentRecord* document) {
+    return DocInfoWriteSection(static_cast<IStorage*>(rootStorage), document);
+}
+
+char* FilesSubsystem::FileReadInfoText(const char* path) { return startdlg::FileReadInfoText(path); }
+
 void InstallFilesServices() {
+    InstallDocInfoSection();
     static FilesSubsystem files;
     app::Neighbours n = app::Neighbour();
     n.files = &files;

@@ -28,9 +28,17 @@ public:
     int GroupwareClientKind() override;
     HGLOBAL DocInfoFlowListBlock(void* serverItem) override;
     int DocInfoGetFlowEntry(DocumentRecord* document) override;
+
+    void* DocInfoNew() override;
+    int DocRoutingHasNextStep(DocumentRecord* document) override;
+    int DocRoutingNotStarted(DocumentRecord* document) override;
+    int ExDocInfoRead(void* rootStorage, DocumentRecord* document) override;
+    int ExDocInfoWriteSection(void* rootStorage, DocumentRecord* document) override;
+    char* FileReadInfoText(const char* path) override;
 };
 
-// Installs the files subsystem as the core's files interface.
+// Installs the files subsystem as the core's files interface and as the
+// owner of the document information section.
 void InstallFilesServices();
 
 }  // namespace files

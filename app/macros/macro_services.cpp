@@ -4,6 +4,7 @@
 
 #include "loop_services.h"
 #include "macro_dialog.h"
+#include "macro_field_refs.h"
 #include "macro_model.h"
 #include "macro_references.h"
 #include "macro_run.h"
@@ -31,6 +32,11 @@ public:
         argument.number = number;
         AMacroArray* array = MacArray(doc);
         return array ? macros::MacFindReferences(array, mode, argument) : 0;
+    }
+    int MacConvertFieldRefs(DocumentRecord* doc, std::string* text, const void* key, int mode) override {
+        // Names to ids (mode 1) is not a rewrite the macros make yet.
+        if (mode != kRefsToNames && mode != kRefsToValues) return 0;
+        return macros::MacConvertFieldRefs(doc, text, static_cast<const app::RecPosBuffer*>(key), mode);
     }
     bool MacListEntry(DocumentRecord* doc, int index, std::string* name, int* functionKey,
                       uint16_t* flags) override {

@@ -164,6 +164,7 @@ void (*findListFree)(DocumentRecord*) = nullptr;
 void (*macrosFree)(DocumentRecord*) = nullptr;
 void (*keptStorageFree)(DocumentRecord*) = nullptr;
 void (*stylesFree)(DocumentRecord*) = nullptr;
+void (*docInfoFree)(DocumentRecord*) = nullptr;
 void (*tableClosing)(TableHandle*) = nullptr;
 }
 
@@ -174,6 +175,7 @@ void DocSetFindListFree(void (*freeList)(DocumentRecord*)) { findListFree = free
 void DocSetMacrosFree(void (*freeLists)(DocumentRecord*)) { macrosFree = freeLists; }
 void DocSetKeptStorageFree(void (*freeKept)(DocumentRecord*)) { keptStorageFree = freeKept; }
 void DocSetStylesFree(void (*freeStyles)(DocumentRecord*)) { stylesFree = freeStyles; }
+void DocSetDocInfoFree(void (*freeInfo)(DocumentRecord*)) { docInfoFree = freeInfo; }
 void DocSetTableClosingHook(void (*closing)(TableHandle*)) { tableClosing = closing; }
 
 void TblBeforeClose(TableHandle* table) {
@@ -188,6 +190,7 @@ int DocDestroy(DocumentRecord* doc, int freeSegment) {
     if ((doc->macros || doc->sendKeys || doc->oldMacroTable) && macrosFree) macrosFree(doc);
     if (keptStorageFree) keptStorageFree(doc);
     if (doc->styleArrays && stylesFree) stylesFree(doc);
+    if (doc->documentInformation && docInfoFree) docInfoFree(doc);
     FreeJoins(doc);
     FreeTables(doc);
     CalcInstanceFreeList(doc);

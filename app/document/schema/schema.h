@@ -74,6 +74,9 @@ void DocSetFindListFree(void (*freeList)(DocumentRecord*));
 void DocSetMacrosFree(void (*freeLists)(DocumentRecord*));
 // Frees the document's named styles (doc->styleArrays) when it is destroyed.
 void DocSetStylesFree(void (*freeStyles)(DocumentRecord*));
+// Frees the document's information record (its properties and routing)
+// when it is destroyed; installed by the files subsystem.
+void DocSetDocInfoFree(void (*freeInfo)(DocumentRecord*));
 // Called by DocDestroy for every document: what the document code keeps of
 // its file beside the record (the script storage as read) goes with it.
 void DocSetKeptStorageFree(void (*freeKept)(DocumentRecord*));

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "core_fixture.h"
+#include "doc_info.h"
+#include "doc_layout.h"
+#include "document_io.h"
 #include "driver_interface.h"
 #include "error_report.h"
 #include "files_services.h"
 #include "host_services.h"
+#include "schema.h"
 
 namespace {
 
@@ -46,6 +50,38 @@ TEST_F(HostSlot, DataSourceTypeOfPath) {
     EXPECT_EQ(f.DataSourceTypeOfPath("/d/picture.png"), -2);
     EXPECT_EQ(f.DataSourceTypeOfPath("/d/noextension"), -2);
     app::Engine() = previous;
+}
+
+// The core's routing questions (commands 1035 and 1036) are answered from
+// the document's information record; the loader's EXDOCINFO records go to it.
+TEST_F(HostSlot, RoutingQuestionsAndTheInformationSection) {
+    files::InstallFilesServices();
+    EXPECT_NE(docio::DocGetSectionOwner(docfile::kExDocInfo), nullptr);
+    app::FilesServices& f = *app::Neighbour().files;
+    DocumentRecord doc{};
+    EXPECT_EQ(f.DocRoutingHasNextStep(&doc), 0);
+    EXPECT_EQ(f.DocRoutingNotStarted(&doc), 0);
+    doc.documentInformation = f.DocInfoNew();
+    files::DocInfoRecord* info = files::DocInfoOf(&doc);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->created, info->modified);
+    EXPECT_EQ(f.DocRoutingHasNextStep(&doc), 0);
+    EXPECT_EQ(f.DocRoutingNotStarted(&doc), 1);
+    // Routed on with a recipient after the current one, or back to the sender.
+    info->routing.routeFlag = 1;
+    info->routing.recipients.count = 2;
+    EXPECT_EQ(f.DocRoutingHasNextStep(&doc), 1);
+    info->routing.recipients.current = 1;
+    EXPECT_EQ(f.DocRoutingHasNextStep(&doc), 0);
+    info->routing.returnFlag = 1;
+    EXPECT_EQ(f.DocRoutingHasNextStep(&doc), 1);
+    info->routingPosition = -2;
+    EXPECT_EQ(f.DocRoutingNotStarted(&doc), 0);
+    info->routing.recipients.count = 0;
+    files::DocInfoFree(&doc);
+    EXPECT_EQ(doc.documentInformation, nullptr);
+    docio::DocSetSectionOwner(docfile::kExDocInfo, nullptr);
+    schema::DocSetDocInfoFree(nullptr);
 }
 
 }  // namespace

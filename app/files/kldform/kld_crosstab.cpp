@@ -20,8 +20,8 @@ std::vector<uint32_t> OwnFields(const AxisPlan& axis) {
 
 // The field a value's heading shows now: its summary field over the
 // value's own field (the heading keeps that one as its base).
-uint32_t ShownField(grid::GridSpec& spec, uint32_t base) {
-    auto* axis = dynamic_cast<grid::CrosstabAxis*>(spec.first);
+uint32_t ShownField(grid::GridSpec& definition, uint32_t base) {
+    auto* axis = dynamic_cast<grid::CrosstabAxis*>(definition.first);
     if (!axis || axis->LevelCount() == 0) return base;
     for (grid::GridItem* item : axis->Level(0)->items) {
         const auto* heading = dynamic_cast<grid::CrosstabHeading*>(item);
@@ -32,9 +32,9 @@ uint32_t ShownField(grid::GridSpec& spec, uint32_t base) {
 }
 
 // Titles every heading over the field with the column's heading.
-void GiveTitle(grid::GridSpec& spec, uint32_t fieldId, const std::string& title) {
+void GiveTitle(grid::GridSpec& definition, uint32_t fieldId, const std::string& title) {
     if (title.empty()) return;
-    for (grid::GridPart* part : {spec.first, spec.second}) {
+    for (grid::GridPart* part : {definition.first, definition.second}) {
         auto* axis = dynamic_cast<grid::CrosstabAxis*>(part);
         if (!axis) continue;
         for (int level = 0; level < axis->LevelCount(); ++level)
@@ -44,13 +44,13 @@ void GiveTitle(grid::GridSpec& spec, uint32_t fieldId, const std::string& title)
 }
 
 // The headings of the axis's fields: their columns' headings and formats.
-void GiveColumns(grid::GridSpec& spec, DocumentRecord* doc, const AxisPlan& axis) {
+void GiveColumns(grid::GridSpec& definition, DocumentRecord* doc, const AxisPlan& axis) {
     for (const auto& slot : axis.slots)
         for (const AxisEntry& e : slot) {
             if (!e.column) continue;
-            const uint32_t shown = e.value ? ShownField(spec, e.fieldId) : e.fieldId;
-            GiveTitle(spec, shown, kldform::FormTrimmed(e.column->heading).Text());
-            if (const uint16_t format = FmtIdFromEditCode(doc, *e.column)) spec.SetFieldColumns(shown, format);
+            const uint32_t shown = e.value ? ShownField(definition, e.fieldId) : e.fieldId;
+            GiveTitle(definition, shown, kldform::FormTrimmed(e.column->heading).Text());
+            if (const uint16_t format = FmtIdFromEditCode(doc, *e.column)) definition.SetFieldColumns(shown, format);
         }
 }
 
@@ -80,11 +80,11 @@ std::unique_ptr<grid::GridSpec> MakeFormCrossSpec(DocumentRecord* doc, const Cro
                                 axes.valueKinds.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                               axes.valueKinds.size(), columns.summaryFields.size())));
     rows.groupFields = OwnFields(axes.rows);
-    std::unique_ptr<grid::GridSpec> spec = grid::GridSpec::InitCrosstab(columns, rows);
-    if (!spec) return nullptr;
-    GiveColumns(*spec, doc, axes.rows);
-    GiveColumns(*spec, doc, axes.columns);
-    return spec;
+    std::unique_ptr<grid::GridSpec> definition = grid::GridSpec::InitCrosstab(columns, rows);
+    if (!definition) return nullptr;
+    GiveColumns(*definition, doc, axes.rows);
+    GiveColumns(*definition, doc, axes.columns);
+    return definition;
 }
 
 }  // namespace kldimport

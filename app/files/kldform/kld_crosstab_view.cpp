@@ -12,8 +12,8 @@
 namespace kldimport {
 
 HGLOBAL KldBuildCrosstabView(DocumentRecord* doc, const CrosstabAxes& axes) {
-    std::unique_ptr<grid::GridSpec> spec = MakeFormCrossSpec(doc, axes);
-    if (!spec) return nullptr;
+    std::unique_ptr<grid::GridSpec> definition = MakeFormCrossSpec(doc, axes);
+    if (!definition) return nullptr;
     HGLOBAL handle = views::LayoutCreate(doc, views::kKindCrosstab, nullptr);
     auto* layout = handle ? static_cast<views::LayoutRecord*>(GlobalLock(handle)) : nullptr;
     if (!layout) {
@@ -26,8 +26,8 @@ HGLOBAL KldBuildCrosstabView(DocumentRecord* doc, const CrosstabAxes& axes) {
         views::ObjSlot table;
         views::ObjInitSlot(&table);
         views::ObjGetProc(views::kObjTable, &table);
-        if (views::ObjSend(&table, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(spec.get())) == 1) {
-            spec.release();  // the table object owns it now
+        if (views::ObjSend(&table, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(definition.get())) == 1) {
+            definition.release();  // the table object owns it now
             table.rect = layout->printable;
             built = views::ObjCreateFromTemplate(layout, &table, views::kCreateUnregistered,
                                                  views::PartRef{views::kPartPanel, layout->root}) != 0;

@@ -562,15 +562,15 @@ TEST_F(KldReportPlan, CrosstabDefinitionFromTheFormsColumns) {
     ASSERT_EQ(axes.columns.Count(), 2) << "the values, then the across field";
     EXPECT_TRUE(axes.totals);
     grid::InstallDocumentFieldServices(doc_, Settings());  // as the program has the grids ask its document
-    const std::unique_ptr<grid::GridSpec> spec = MakeFormCrossSpec(doc_, axes);
+    const std::unique_ptr<grid::GridSpec> definition = MakeFormCrossSpec(doc_, axes);
     grid::InstallDocumentFieldServices(nullptr, nullptr);
-    ASSERT_NE(spec, nullptr);
-    EXPECT_TRUE(spec->IsCrosstab());
+    ASSERT_NE(definition, nullptr);
+    EXPECT_TRUE(definition->IsCrosstab());
     // Every heading over a field carries its column's format: the date of
     // the across column, D2 of the value.
     std::map<uint32_t, uint16_t> formats;
     std::map<uint32_t, std::string> titles;
-    for (grid::GridPart* part : {spec->first, spec->second}) {
+    for (grid::GridPart* part : {definition->first, definition->second}) {
         auto* axis = dynamic_cast<grid::CrosstabAxis*>(part);
         ASSERT_NE(axis, nullptr);
         for (int level = 0; level < axis->LevelCount(); ++level)
@@ -593,7 +593,7 @@ TEST_F(KldReportPlan, CrosstabDefinitionFromTheFormsColumns) {
     EXPECT_EQ(titles[hired], "HIRED") << "the form's headings title the axes";
     EXPECT_EQ(titles[pay], "PAY");
     EXPECT_EQ(titles[static_cast<uint32_t>(form.columns[0]->fieldId)], "NAME");
-    const auto* rows = dynamic_cast<grid::CrosstabAxis*>(spec->second);
+    const auto* rows = dynamic_cast<grid::CrosstabAxis*>(definition->second);
     EXPECT_EQ(rows->LevelCount(), 1);
     ASSERT_EQ(rows->Level(0)->items.size(), 2u) << "the grouping field and its total";
 }

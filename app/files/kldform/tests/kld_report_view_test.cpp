@@ -250,10 +250,10 @@ TEST_F(KldReportView, CrosstabFormBuildsACrosstabView) {
         if (ObjSend(&l->current.objects[i], OM_GETTYPE) == kObjTable) tables.push_back(&l->current.objects[i]);
     GlobalUnlock(built_);
     ASSERT_EQ(tables.size(), 1u);
-    const grid::GridSpec* spec = gridtable::TableStoredSpec(tables[0]);
-    ASSERT_NE(spec, nullptr);
-    EXPECT_TRUE(spec->IsCrosstab());
-    const auto* rows = dynamic_cast<const grid::CrosstabAxis*>(spec->second);
+    const grid::GridSpec* definition = gridtable::TableStoredSpec(tables[0]);
+    ASSERT_NE(definition, nullptr);
+    EXPECT_TRUE(definition->IsCrosstab());
+    const auto* rows = dynamic_cast<const grid::CrosstabAxis*>(definition->second);
     ASSERT_NE(rows, nullptr);
     ASSERT_EQ(rows->LevelCount(), 1);
     EXPECT_EQ(rows->Level(0)->items.front()->GetFieldId(), kName) << "one row field, the grouping column's";

@@ -38,9 +38,8 @@ struct ReadParts {
     }
 };
 
-int ReadPart(AArchive& a, uint32_t version, std::unique_ptr<GridPart>* out) {
-    uint16_t code = 0;
-    if (int s = a.ReadU16(&code)) return s;
+// Reads the part whose code was read already.
+int ReadPartAfterCode(AArchive& a, uint32_t version, uint16_t code, std::unique_ptr<GridPart>* out) {
     int s = 0;
     switch (code) {
     case 0:
@@ -69,6 +68,12 @@ int ReadPart(AArchive& a, uint32_t version, std::unique_ptr<GridPart>* out) {
     (void)version;
     if (s) out->reset();
     return s;
+}
+
+int ReadPart(AArchive& a, uint32_t version, std::unique_ptr<GridPart>* out) {
+    uint16_t code = 0;
+    if (int s = a.ReadU16(&code)) return s;
+    return ReadPartAfterCode(a, version, code, out);
 }
 
 int ReadCell(AArchive& a, uint32_t version, CrosstabCell** out) {
@@ -462,9 +467,18 @@ int GridSpec::Write(AArchive& a) const {
 }
 
 int GridSpec::Read(AArchive& a, uint32_t version) {
+    uint16_t firstCode = 0;
+    if (int s = a.ReadU16(&firstCode)) {
+        ReleaseOwned();
+        return s;
+    }
+    return ReadAfterFirstCode(a, version, firstCode);
+}
+
+int GridSpec::ReadAfterFirstCode(AArchive& a, uint32_t version, uint16_t firstCode) {
     ReleaseOwned();
     ReadParts parts;
-    int s = ReadPart(a, version, &parts.first);
+    int s = ReadPartAfterCode(a, version, firstCode, &parts.first);
     if (s == 0) s = ReadPart(a, version, &parts.second);
     uint16_t bodyCode = 0;
     if (s == 0) s = a.ReadU16(&bodyCode);
@@ -524,6 +538,22 @@ int GridSpec::Read(AArchive& a, uint32_t version) {
 std::unique_ptr<GridSpec> GridTableSpecRead(AArchive& a, int* status) {
     auto gridDef = std::make_unique<GridSpec>();
     const int s = gridDef->Read(a, ReadingVersion());
+    if (status) *status = s;
+    if (s) return nullptr;
+    return gridDef;
+}
+
+std::unique_ptr<GridSpec> GridTableObjectSpecRead(AArchive& a, int* status) {
+    uint16_t firstCode = 0;
+    if (int s = a.ReadU16(&firstCode)) {
+        if (status) *status = s;
+        return nullptr;
+    }
+    // The code of a grid definition is no part code, so it opens only the
+    // tagged form earlier builds stored.
+    if (firstCode == kCodeGridSpec) return GridTableSpecRead(a, status);
+    auto gridDef = std::make_unique<GridSpec>();
+    const int s = gridDef->ReadAfterFirstCode(a, ReadingVersion(), firstCode);
     if (status) *status = s;
     if (s) return nullptr;
     return gridDef;

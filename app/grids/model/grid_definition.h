@@ -157,6 +157,8 @@ public:
     int Write(AArchive& a) const;
     // Reads the stored form after its code; the grid definition owns what it read.
     int Read(AArchive& a, uint32_t formatVersion);
+    // The same, when the code of the first part was read already.
+    int ReadAfterFirstCode(AArchive& a, uint32_t formatVersion, uint16_t firstCode);
 
     uint32_t ownsParts = 0;
     GridPart* first = nullptr;
@@ -176,6 +178,10 @@ private:
 // *status set when the stream is cut, malformed or names an unknown object;
 // nothing read stays behind.
 std::unique_ptr<GridSpec> GridTableSpecRead(AArchive& a, int* status);
+// Reads the grid at the head of a table object's record: its own fields,
+// untagged, or the code 257 and then those fields, as earlier builds stored
+// it. Null with *status set as above.
+std::unique_ptr<GridSpec> GridTableObjectSpecRead(AArchive& a, int* status);
 // Registers the archive constructors of every grid class.
 void GridRegisterArchiveClasses();
 

@@ -116,7 +116,7 @@ intptr_t Read(ObjSlot* s, WPARAM w, LPARAM l) {
     if (context && context->version < kFirstGridFormat) return 0;
     AArchive a;
     int status = 0;
-    std::unique_ptr<grid::GridSpec> definition = grid::GridTableSpecRead(a, &status);
+    std::unique_ptr<grid::GridSpec> definition = grid::GridTableObjectSpecRead(a, &status);
     if (!definition) return 0;
     s->typeData = definition.release();
     s->flags = static_cast<uint16_t>((s->flags & ~kTableLive) | kTableStored);

@@ -169,6 +169,45 @@ TEST_F(TableObjectTest, ADamagedOrOldRecordIsRefusedWithoutHarm) {
     EXPECT_EQ(ReadInto(s, wrongCode), 0);
 }
 
+// Earlier builds stored the grid tagged with its code before the common
+// part; their worksheets keep their tables, and write them back untagged.
+TEST_F(TableObjectTest, ARecordWithTheGridTaggedAsEarlierBuildsWroteItReadsBack) {
+    views::ObjSlot& a = Stored(Sheet({"NAME", "CITY"}));
+    const Bytes current = Written([&] { views::ObjSend(&a, views::OM_WRITE); });
+    const Bytes tagged = Written([&] {
+        {
+            AArchive archive(true);
+            ASSERT_EQ(archive.WriteTagged(TableStoredSpec(&a), grid::kCodeGridSpec), 0);
+            ASSERT_EQ(archive.Flush(true), 0);
+        }
+        views::ObjDefaultProc(&a, views::OM_WRITE, 0, 0);
+    });
+    ASSERT_GE(tagged.size(), 2u);
+    ASSERT_EQ(tagged[0] | tagged[1] << 8, grid::kCodeGridSpec);
+
+    Reports() = 0;
+    views::ObjSlot& back = Stored(nullptr);
+    ASSERT_NE(ReadInto(back, tagged), 0);
+    ASSERT_NE(TableStoredSpec(&back), nullptr);
+    EXPECT_EQ(Titles(TableStoredSpec(&back)->first), (std::vector<std::string>{"NAME", "CITY"}));
+    EXPECT_EQ(back.rect.right, a.rect.right) << "the common part follows the grid";
+    EXPECT_EQ(Reports(), 0);
+    EXPECT_EQ(Written([&] { views::ObjSend(&back, views::OM_WRITE); }), current) << "written back untagged";
+
+    // Damaged: cut after the tag, inside the grid, or tagged twice.
+    Bytes twice = tagged;
+    twice.insert(twice.begin(), tagged.begin(), tagged.begin() + 2);
+    const std::vector<Bytes> damaged = {Bytes(tagged.begin(), tagged.begin() + 2),
+                                        Bytes(tagged.begin(), tagged.begin() + 3),
+                                        Bytes(tagged.begin(), tagged.begin() + static_cast<long>(tagged.size() / 2)),
+                                        twice};
+    for (size_t i = 0; i < damaged.size(); ++i) {
+        views::ObjSlot& s = Stored(nullptr);
+        EXPECT_EQ(ReadInto(s, damaged[i]), 0) << i;
+        EXPECT_EQ(TableStoredSpec(&s), nullptr) << i;
+    }
+}
+
 // A renumbering of the document's fields reaches the grid: its columns take
 // the new ids (a field that went leaves its column bound to none), the
 // formats their new display format ids, and the record stores them.

@@ -137,6 +137,15 @@ protected:
 
 TEST_F(Wizard, UpdatesTheInstallationAndOpensTheTextList)
 {
+    // The script engine's libraries come with the installation, not with a
+    // patch: a patch folder made from a build tree holds newer ones, which
+    // must not replace what the installation runs on.
+    const std::vector<std::string> engine = {"lib/vellomar/qrnsn40.so", "lib/vellomar/qrnin40.so",
+                                             "lib/vellomar/qrnun40.so"};
+    for (const std::string& library : engine) {
+        PutStamped(patch_, library, "stamp_2805");
+        PutStamped(installation_, library, "stamp_2801");
+    }
     OpenLauncher();
     AnswerThrough(Folder(), true);
     EXPECT_EQ(install::RunInstaller(), 0);
@@ -157,6 +166,8 @@ TEST_F(Wizard, UpdatesTheInstallationAndOpensTheTextList)
     EXPECT_EQ(VersionOf("lib/vellomar/lqkld.so"), "N9.5.9904.2805");  // missing, in a folder that exists
     EXPECT_EQ(ReadText(installation_ / "VlxFixes.txt"), "new fixes VlxFixes.txt");
     EXPECT_EQ(ReadText(installation_ / "VlxFixes.htm"), "new fixes VlxFixes.htm");
+    for (const std::string& library : engine)
+        EXPECT_EQ(VersionOf(library), "N9.5.9904.2801") << library;
 
     // No ".htm" association: the text list, its path one argument despite the blank.
     const std::vector<std::string> opened = Opened();

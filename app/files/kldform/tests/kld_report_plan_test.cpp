@@ -11,6 +11,7 @@
 
 #include "fake_services.h"
 #include "form_conversion.h"
+#include "form_expression.h"
 #include "form_samples.h"
 #include "format_fixture.h"
 #include "kld_form_services.h"

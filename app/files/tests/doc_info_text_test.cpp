@@ -183,9 +183,13 @@ TEST_F(DocInfoText, OldRoutingLinesByVersion) {
             EXPECT_EQ(m.returnFlag, 1u);
         }
         EXPECT_EQ(back.routingState, c.version >= 0x80000041 ? 3u : 0u);
-        if (c.firstText) EXPECT_STREQ(m.firstText, "note");
+        if (c.firstText) {
+            EXPECT_STREQ(m.firstText, "note");
+        }
         EXPECT_EQ(m.strings.count, c.strings ? 1 : 0);
-        if (c.strings) EXPECT_STREQ(m.strings.strings[0], "string");
+        if (c.strings) {
+            EXPECT_STREQ(m.strings.strings[0], "string");
+        }
         if (c.status == 0) {
             EXPECT_EQ(back.saves, 41u);
             EXPECT_STREQ(back.author.Text(), "Ann\n\nLee");

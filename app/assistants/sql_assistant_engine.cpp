@@ -23,8 +23,11 @@ EngineConnectionRecord* SqlAsstProgramEngine::Connect(uint32_t typeIndex) {
     // A new connection of the type, offered the server and user last chosen.
     docrecords::StoredConnection record{};
     record.typeCode = TypeCode(static_cast<int>(typeIndex));
-    std::snprintf(record.server, sizeof record.server, "%s", context_.serverText);
-    std::snprintf(record.user, sizeof record.user, "%s", context_.userText);
+    // The record's fields are shorter than the dialog's: a longer text keeps its beginning.
+    std::snprintf(record.server, sizeof record.server, "%.*s", static_cast<int>(sizeof record.server - 1),
+                  context_.serverText);
+    std::snprintf(record.user, sizeof record.user, "%.*s", static_cast<int>(sizeof record.user - 1),
+                  context_.userText);
     return docrecords::ConnOpen(context_.document, &record, typeIndex);
 }
 

@@ -101,7 +101,9 @@ TEST_F(GridViewTest, Wmf2svgReadsTheWorksheetsTitlesAndRecordsRowByRow) {
     for (int r = 0; r < bodyRows; ++r) {
         const std::string a = "1:" + std::to_string(r), b = "3:" + std::to_string(r);
         EXPECT_DOUBLE_EQ(at[a].y, at[b].y) << "record " << r;
-        if (r) EXPECT_GT(at[a].y, at["1:" + std::to_string(r - 1)].y) << "record " << r;
+        if (r) {
+            EXPECT_GT(at[a].y, at["1:" + std::to_string(r - 1)].y) << "record " << r;
+        }
     }
     // Columns: the first starts at its title; the number column's text
     // stands right of the middle of its cells (libwmf measures text with

@@ -208,8 +208,12 @@ TEST_F(StyleDefaults, DamagedStandardTables) {
         array.kind = 0;
         StyleAddStandardStyles(table.data(), cut, &doc_, &array);
         EXPECT_EQ(array.entries.size(), cut / kStandardStyleRecord) << cut;
-        if (array.entries.size() >= 2) EXPECT_TRUE(array.StyleAt(1)->parent.None()) << "parent 77 dropped";
-        if (array.entries.size() == 3) EXPECT_EQ(array.StyleAt(2)->parent, (StyleRef{1, 0}));
+        if (array.entries.size() >= 2) {
+            EXPECT_TRUE(array.StyleAt(1)->parent.None()) << "parent 77 dropped";
+        }
+        if (array.entries.size() == 3) {
+            EXPECT_EQ(array.StyleAt(2)->parent, (StyleRef{1, 0}));
+        }
     }
     StyleAddStandardStyles(nullptr, 186, &doc_, nullptr);
 }

@@ -7,13 +7,14 @@
 #include <array>
 #include <cstdint>
 
+#include "class_messages.h"
 #include "qvs_services.h"
 
 namespace app::script {
 
-// A class procedure: (wrapper, class message, out, parameters); the low 16
-// bits of the result are the status.
-using ScriptClassProc = uint32_t (*)(void* wrapper, uint32_t message, void* out, void* parameters);
+// A class procedure: (engine context, class message, instance slot,
+// argument block); the low 16 bits of the result are the status.
+using ScriptClassProc = scriptengine::ScrClassProc;
 
 constexpr int kClassProcCount = 48;  // the 48th is empty
 
@@ -24,7 +25,7 @@ const std::array<ScriptClassProc, kClassProcCount>& ScrClassProcTable();
 bool SetScriptClassProc(int classNumber, ScriptClassProc proc);
 // What a class answers until its procedure is installed: status 429 (the
 // object cannot be made or reached) for every message.
-uint32_t ScrUnavailableClassProc(void* wrapper, uint32_t message, void* out, void* parameters);
+uint32_t ScrUnavailableClassProc(void* context, uint32_t message, void* slot, void* block);
 
 // Gives the "DLIB" service its callbacks in the order load, free, get-procedure.
 void ScrBindLibraryCallbacks(QvsService* libraries);

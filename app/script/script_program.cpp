@@ -19,11 +19,14 @@
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
+#include "class_protocol.h"
+#include "script_application.h"
 #include "script_class_procs.h"
 #include "script_classes.h"
 #include "script_descriptors.h"
 #include "script_constants.h"
 #include "script_engine_start.h"
+#include "script_registry.h"
 #include "shared_components.h"
 #include "startup_state.h"
 #include "str_helpers.h"
@@ -50,6 +53,7 @@ constexpr uint32_t kStatusNoInstanceService = 27;
 constexpr int kFrameIcon = 29987;
 constexpr int kFrameWindowBytes = 12;
 constexpr int kFunctionRunMacro = 21, kFunctionDial = 22;
+constexpr int kGlobalApplication = 1;
 // Errors a script hears for what the program does not answer yet.
 constexpr int kErrCannotCreateObject = 429;
 constexpr int kErrInvalidCall = 5;
@@ -131,7 +135,7 @@ public:
         if (instanceService_) {
             status = instanceService_->create(instanceService_, "Vellomar", "VellomarDoc",
                                               static_cast<scriptengine::InstanceHost*>(this),
-                                              LanguageCode().c_str(), 1, 768, 0, &instance_, nullptr, 1);
+                                              LanguageCode().c_str(), 1, 768, 0, &instance_, manager_, 1);
         }
         // Without an instance the stop has nothing to release: what was
         // taken for it goes now.
@@ -214,7 +218,8 @@ public:
         if (text.back() == '\\' || text.back() == '/') text.pop_back();
         return text;
     }
-    void CreateApplicationWrappers() override {}  // the object model's Application and its window
+    // The Application (its window comes with the window objects).
+    void CreateApplicationWrappers() override { ScrCreateApplicationWrappers(); }
     void RegisterConstants() override {
         RegisterConstantList(kConstantsShort, kConstantsShortType, 2, 1);
         RegisterConstantList(kConstantsLong, kConstantsLongType, 4, 2);
@@ -273,7 +278,10 @@ public:
         if (debugMenu_) DestroyMenu(debugMenu_);
         editMenu_ = debugMenu_ = nullptr;
     }
-    void ClearRegistry() override {}
+    void ClearRegistry() override {
+        ScrForgetApplicationWrappers();
+        ScrClearRegistry();
+    }
     void FreeEditorLibrary() override {
         editorTable_.fill(nullptr);
         notifyWorkspace_ = nullptr;
@@ -301,9 +309,14 @@ public:
     }
 
 private:
-    int GlobalValue(int, Value* value) override {
+    // CurrentApplication is the engine-wide Application; the current
+    // document, window and view come with their objects.
+    int GlobalValue(int index, Value* value) override {
         *value = Value::Nothing();
-        return 0;
+        if (index != kGlobalApplication || !ScrApplicationObject() || !instance_) return 0;
+        scriptengine::ScrValueRecord record;
+        ScrMakeObjectValue(ScrApplicationObject(), &record);
+        return static_cast<int>(instance_->RecordToValue(record, scriptengine::kTypeVariant, value));
     }
     int CallFunction(int, std::vector<Value>&, Value*) override { return kErrInvalidCall; }
     int CreateObject(int, std::vector<Value>&, Value*) override { return kErrCannotCreateObject; }
@@ -438,6 +451,12 @@ private:
 
 void InstallScriptHost() {
     Steps().NoteMainThread();
+    ScrInstallObjectClassProcs();
+    SetScriptErrorTexts([](int number) {
+        char text[256] = {};
+        return App().resources && LoadStringA(App().resources, number, text, sizeof text) > 0 ? std::string(text)
+                                                                                             : std::string();
+    });
     static ScriptLoop loop(&Loop());
     InstallLoopServices(&loop);
 }

@@ -18,7 +18,9 @@
 #include "platform/win_user.h"
 #include "platform/win_resources.h"
 #include "qvs_services.h"
+#include "script_application.h"
 #include "script_class_procs.h"
+#include "str_helpers.h"
 #include "script_classes.h"
 #include "script_descriptors.h"
 #include "script_constants.h"
@@ -63,10 +65,12 @@ TEST_F(ScriptProgram, StartsAndRegistersEveryClass) {
     ASSERT_TRUE(app::App().resources) << "no language bundle";
     ASSERT_TRUE(started);
     EXPECT_EQ(ScriptEngineStartState(), 1);
-    // A class the engine knows reaches the program, which makes no objects
-    // yet (429); a name that is no class is an undefined procedure (35).
+    // A class the engine knows reaches the program's class procedure: the
+    // Application hands out the program's one; classes whose objects are
+    // not made yet answer 429; a name that is no class is an undefined
+    // procedure (35).
     for (const ScriptClassInfo& c : ScriptClasses())
-        EXPECT_EQ(Run(std::string("Set o = New ") + c.name), 429) << c.name;
+        EXPECT_EQ(Run(std::string("Set o = New ") + c.name), c.number == 26 ? 0 : 429) << c.name;
     EXPECT_EQ(Run("Set o = New Vellomar"), 35);
     EXPECT_EQ(Run("Set o = New findtoplowest"), 429);  // names in any case
 }
@@ -76,7 +80,7 @@ TEST_F(ScriptProgram, GlobalFunctionsAndGlobals) {
     EXPECT_EQ(Run("RunVellomarMacro \"Startup\""), 5);
     EXPECT_EQ(Run("VellomarDial \"555 0100\""), 5);
     EXPECT_EQ(Run("VellomarRing \"555 0100\""), 35);
-    for (const char* global : {"CurrentApplication", "CurrentDocument", "CurrentWindow", "CurrentView"}) {
+    for (const char* global : {"CurrentDocument", "CurrentWindow", "CurrentView"}) {
         Value v;
         EXPECT_EQ(Run(std::string("T = ") + global + " Is Nothing", &v), 0) << global;
         EXPECT_EQ(v.tag(), scriptlang::Tag::Boolean) << global;
@@ -85,6 +89,49 @@ TEST_F(ScriptProgram, GlobalFunctionsAndGlobals) {
     Value v;
     EXPECT_EQ(Run("T = IsEmpty(CurrentTable)", &v), 0);
     EXPECT_NE(v.integer(), 0);
+}
+
+// A script reaches the program's Application object through its class
+// procedure: members by name, objects it answers, values both ways, errors
+// it raises, names it resolves.
+TEST_F(ScriptProgram, ScriptsReachTheApplication) {
+    ASSERT_TRUE(started);
+    char folder[261] = {};
+    app::AppGetProgramFolder(folder);
+    char file[301] = {};
+    GetModuleFileNameA(nullptr, file, sizeof file);
+    struct Case {
+        const char* body;
+        std::string wanted;
+    };
+    const Case cases[] = {
+        {"T = CurrentApplication.Name", "Vellomar"},
+        {"T = CurrentApplication.Parent.Application.name", "Vellomar"},
+        {"Set a = New Application\nT = a.Language & \"/\" & a.Interactive", std::string(app::App().languageCode) + "/-1"},
+        {"T = CurrentApplication.Path", std::string(folder).substr(0, 255)},
+        {"T = CurrentApplication.FullName", file},
+        {"T = CurrentApplication.CurrentPrinter + CurrentApplication.Location", "0"},
+        {"T = CurrentApplication Is Nothing", "False"},
+        // No main window in this test: not visible, and setting it is accepted.
+        {"CurrentApplication.Visible = True\nT = CurrentApplication.Visible", "0"},
+        {"CurrentApplication.NewDocument\nT = 1", "1"},
+    };
+    for (const Case& c : cases) {
+        Value v;
+        ASSERT_EQ(Run(c.body, &v), 0) << c.body;
+        EXPECT_EQ(scriptlang::ToText(v), c.wanted) << c.body;
+    }
+    // Errors the object raises, by number and with their texts.
+    EXPECT_EQ(Run("T = CurrentApplication.Nonsense"), 11026);
+    EXPECT_EQ(Run("CurrentApplication.Name = \"Other\""), 0);  // read-only in effect: nothing changes
+    Value v;
+    ASSERT_EQ(Run("T = CurrentApplication.Name", &v), 0);
+    EXPECT_EQ(scriptlang::ToText(v), "Vellomar");
+    ASSERT_EQ(Run("On Error Resume Next\nx = CurrentApplication.Nonsense\nT = Err.Number", &v), 0);
+    EXPECT_EQ(v.integer(), 11026);
+    // The engine lets go of every reference it took.
+    ASSERT_TRUE(ScrApplicationObject());
+    EXPECT_EQ(ScrApplicationObject()->engineReferences(), 0);
 }
 
 TEST_F(ScriptProgram, ConstantsOfTheBundle) {
@@ -242,6 +289,7 @@ TEST_F(ScriptProgram, ZzStopEndsTheInstance) {
     StopScriptEngine();
     EXPECT_EQ(ScriptEngineInstance(), nullptr);
     EXPECT_EQ(ScriptEditorWorkspace(), nullptr);
+    EXPECT_EQ(ScrApplicationObject(), nullptr);
     EXPECT_EQ(Run("T = 1"), -1);
     // The manager's last use ended with the instance: nothing stays bound.
     const RegistryView view = ReadRegistry();

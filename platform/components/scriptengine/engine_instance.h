@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "class_descriptor.h"
+#include "class_messages.h"
 #include "script_lang.h"
 
 namespace scriptengine {
@@ -122,6 +123,11 @@ public:
     // The id of a registered class's property or method (not an event) by
     // name, in the class or its bases; 0 when it has none.
     virtual uint32_t MemberId(int classNumber, const std::string& name) const = 0;
+    // A value record the program filled, read as a value of the declared
+    // type (a type word of the class descriptors); an object record becomes
+    // an object the engine reaches through its class procedure. 0, or 13
+    // for a record the type cannot hold.
+    virtual uint32_t RecordToValue(const ScrValueRecord& record, uint32_t type, Value* value) = 0;
 
 protected:
     ~EngineInstance() = default;

@@ -62,13 +62,26 @@ void* LoadExtensionLibrary(const std::string& baseName) {
 }
 void FreeExtensionLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
+// Class procedures come from the modules that register classes, through
+// the manager's "DLIB" service and the callbacks the program gave it.
+ScriptInstance::ClassProcedureFinder ClassProcedureFinder(QvsManager* manager) {
+    if (!manager || !manager->service) return nullptr;
+    return [manager](const char* module, int classNumber) -> scriptengine::ScrClassProc {
+        QvsService* libraries = manager->service(manager, QvsTag("DLIB"));
+        if (!libraries || !libraries->classProcedure) return nullptr;
+        return reinterpret_cast<scriptengine::ScrClassProc>(
+            libraries->classProcedure(libraries, module, static_cast<uint32_t>(classNumber)));
+    };
+}
+
 uint32_t Create(QsiService* self, const char* application, const char*, InstanceHost* callback, const char*, uint32_t,
-                uint32_t, uint32_t, EngineInstance** instance, QvsManager*, uint32_t) {
+                uint32_t, uint32_t, EngineInstance** instance, QvsManager* manager, uint32_t) {
     if (!instance) return kStatusInvalid;
     *instance = nullptr;
     if (!callback || !application || !*application || self->base.references <= 0) return kStatusInvalid;
     auto made = std::make_unique<ScriptInstance>(*callback);
     made->SetExtensionLoader(&LoadExtensionLibrary, &FreeExtensionLibrary);
+    made->SetClassProcedureFinder(ClassProcedureFinder(manager));
     std::lock_guard guard(TheService().lock);
     *instance = made.get();
     TheService().instances.push_back(std::move(made));

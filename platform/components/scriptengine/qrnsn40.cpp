@@ -157,6 +157,12 @@ void FreeEngineLibrary(QvsManager*, void* library) {
     if (library) FreeLibrary(static_cast<HMODULE>(library));
 }
 
+QvsService* ServiceOfManager(QvsManager*, uint32_t tag) {
+    Manager& m = TheManager();
+    std::lock_guard guard(m.lock);
+    return m.Find(tag);
+}
+
 Manager::Manager() {
     for (int i = 0; i < kServiceCount; ++i) services[i].tag = kTags[i];
     QvsService& classes = *Find(QvsTag("CLS "));
@@ -169,7 +175,7 @@ Manager::Manager() {
     dlib.classProcedure = &ClassProcedure;
     registry = QvsRegistry{&RegisterLibrary, &LibraryOf, &FindBound, &Bind, &FreeBound};
     face = QvsManager{this, [](QvsManager*) { return &TheManager().registry; }, &AddManagerUse, &ReleaseManager,
-                      &LoadEngineLibrary, &LibraryEntry, &FreeEngineLibrary};
+                      &LoadEngineLibrary, &LibraryEntry, &FreeEngineLibrary, &ServiceOfManager};
 }
 
 }  // namespace

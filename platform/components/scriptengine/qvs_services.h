@@ -96,6 +96,10 @@ struct QvsManager {
     void* (*loadLibrary)(QvsManager* self, const char* nameOrPath);
     void* (*entry)(QvsManager* self, void* library, const char* name);
     void (*freeLibrary)(QvsManager* self, void* library);
+    // The service under `tag` as the manager keeps it, without a use of its
+    // own: what the manager's other libraries reach ("DLIB" for the class
+    // procedures). Null for a tag the engine has no service for.
+    QvsService* (*service)(QvsManager* self, uint32_t tag);
 };
 
 // The exports of the service manager library, bound by name. Each call of

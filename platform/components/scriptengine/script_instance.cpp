@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "class_object.h"
 #include "script_ast.h"
 
 namespace scriptengine {
@@ -175,7 +176,7 @@ uint32_t ScriptInstance::RegisterConstant(const std::string& name, int, const Va
     return 0;
 }
 
-uint32_t ScriptInstance::RegisterClass(const char*, int classNumber, const void*,
+uint32_t ScriptInstance::RegisterClass(const char* hostModule, int classNumber, const void* classIdTable,
                                       const ScrClassDescriptor* descriptor) {
     if (terminated_) return kStatusTerminated;
     if (!descriptor || !descriptor->name || descriptor->number != classNumber || classNumber <= 0)
@@ -184,25 +185,52 @@ uint32_t ScriptInstance::RegisterClass(const char*, int classNumber, const void*
     if (Known(key) || classMembers_.count(classNumber)) return kStatusDuplicate;
     ClassMembers members;
     members.base = descriptor->base;
-    for (uint16_t i = 0; i < descriptor->propertyCount; ++i)
-        members.ids.emplace(Lower(descriptor->properties[i].name), descriptor->properties[i].id);
-    for (uint16_t i = 0; i < descriptor->methodCount; ++i)
-        members.ids.emplace(Lower(descriptor->methods[i].name), descriptor->methods[i].id);
+    members.name = descriptor->name;
+    members.idTable = static_cast<const void* const*>(classIdTable);
+    for (uint16_t i = 0; i < descriptor->propertyCount; ++i) {
+        const ScrPropertyEntry& p = descriptor->properties[i];
+        members.members.emplace(Lower(p.name), MemberInfo{p.id, p.type, false});
+    }
+    for (uint16_t i = 0; i < descriptor->methodCount; ++i) {
+        const ScrMethodEntry& m = descriptor->methods[i];
+        members.members.emplace(Lower(m.name), MemberInfo{m.id, m.types ? m.types[0] : kTypeVariant, true});
+    }
+    if (findClassProcedure_ && hostModule) members.proc = findClassProcedure_(hostModule, classNumber);
     classes_[key] = classNumber;
     classMembers_[classNumber] = std::move(members);
     return 0;
 }
 
-uint32_t ScriptInstance::MemberId(int classNumber, const std::string& name) const {
+const ScriptInstance::MemberInfo* ScriptInstance::FindMember(int classNumber, const std::string& name) const {
     const std::string key = Lower(name);
     // A base is registered before its classes; the walk is bounded all the same.
     for (size_t depth = 0; classNumber && depth <= classMembers_.size(); ++depth) {
         auto c = classMembers_.find(classNumber);
-        if (c == classMembers_.end()) return 0;
-        if (auto m = c->second.ids.find(key); m != c->second.ids.end()) return m->second;
+        if (c == classMembers_.end()) return nullptr;
+        if (auto m = c->second.members.find(key); m != c->second.members.end()) return &m->second;
         classNumber = c->second.base;
     }
-    return 0;
+    return nullptr;
+}
+
+uint32_t ScriptInstance::MemberId(int classNumber, const std::string& name) const {
+    const MemberInfo* member = FindMember(classNumber, name);
+    return member ? member->id : 0;
+}
+
+ScrClassProc ScriptInstance::ClassProcedure(int classNumber) const {
+    auto c = classMembers_.find(classNumber);
+    return c == classMembers_.end() ? nullptr : c->second.proc;
+}
+
+std::string ScriptInstance::ClassName(int classNumber) const {
+    auto c = classMembers_.find(classNumber);
+    return c == classMembers_.end() ? std::string() : c->second.name;
+}
+
+const void* ScriptInstance::ClassIdEntry(int classNumber) const {
+    auto c = classMembers_.find(classNumber);
+    return c == classMembers_.end() || !c->second.idTable ? nullptr : c->second.idTable[classNumber];
 }
 
 uint32_t ScriptInstance::RegisterFunction(const std::string& name, int functionId) {
@@ -261,12 +289,25 @@ public:
     int CreateObject(const std::string& className, std::vector<Value>& args, Value* result) override {
         auto c = in_.classes_.find(Lower(className));
         if (c == in_.classes_.end()) return scriptlang::kErrUndefinedProc;
+        if (in_.ClassProcedure(c->second)) return CreateThroughClass(c->second, result);
         int status = in_.host_.CreateObject(c->second, args, result);
         int raised = in_.TakeRaisedError();
         return raised ? raised : status;
     }
 
 private:
+    // Message 257: the class procedure puts the new object's wrapper in
+    // the slot; an empty slot means the class makes no objects.
+    int CreateThroughClass(int classNumber, Value* result) {
+        void* slot = nullptr;
+        const uint32_t status = in_.ClassProcedure(classNumber)(in_.context(), kMsgCreate, &slot, nullptr) & 0xFFFF;
+        if (int raised = in_.TakeRaisedError()) return raised;
+        if (status) return static_cast<int>(status);
+        if (!slot) return kErrCannotCreate;
+        *result = MakeClassObject(in_, classNumber, slot);
+        return 0;
+    }
+
     ScriptInstance& in_;
     int status_ = 0;
 };

@@ -60,6 +60,7 @@ public:
     bool workspaceOpened() const override { return workspaceOpened_; }
     bool terminated() const override { return terminated_; }
     uint32_t MemberId(int classNumber, const std::string& name) const override;
+    uint32_t RecordToValue(const ScrValueRecord& record, uint32_t type, Value* value) override;
 
     // Loads an extension's library by its file name: the instance library
     // sets it (tests leave it null, and nothing loads).
@@ -70,6 +71,33 @@ public:
         freeExtension_ = std::move(free);
     }
 
+    // Finds a class's procedure when the class is registered: the instance
+    // library asks the engine's "DLIB" service (tests set their own).
+    using ClassProcedureFinder = std::function<ScrClassProc(const char* module, int classNumber)>;
+    void SetClassProcedureFinder(ClassProcedureFinder find) { findClassProcedure_ = std::move(find); }
+
+    // What the objects of a class are reached through.
+    struct MemberInfo {
+        uint32_t id = 0;
+        uint32_t type = 0;        // a property's type, a method's result type
+        bool method = false;
+    };
+    const MemberInfo* FindMember(int classNumber, const std::string& name) const;
+    ScrClassProc ClassProcedure(int classNumber) const;
+    std::string ClassName(int classNumber) const;
+    // The class a record's identifier names; else the declared type's class
+    // (0xFFFF: `described`); 0 when neither names a registered class.
+    int ClassOfRecord(const ScrValueRecord& record, uint32_t type, int described) const;
+    const void* ClassIdEntry(int classNumber) const;
+    // Reads a record as RecordToValue does; `described` is the class a
+    // type word's 0xFFFF names. Strings in the record are freed.
+    uint32_t ReadRecord(ScrValueRecord& record, uint32_t type, int described, Value* value);
+    // Fills an argument or property record from a value: 0, or 13 for a
+    // value no record holds.
+    uint32_t WriteRecord(const Value& value, uint32_t type, ScrValueRecord* record);
+    // The instance as class procedures receive it.
+    void* context() { return static_cast<EngineInstance*>(this); }
+
 private:
     class RunHost;
     bool Known(const std::string& key) const;
@@ -79,7 +107,10 @@ private:
     std::map<std::string, int> classes_, functions_, globals_;
     struct ClassMembers {
         int base = 0;
-        std::map<std::string, uint32_t> ids;  // lower-case names of properties and methods
+        std::string name;
+        std::map<std::string, MemberInfo> members;  // lower-case names of properties and methods
+        ScrClassProc proc = nullptr;
+        const void* const* idTable = nullptr;  // entry c: the identifier of class c
     };
     std::map<int, ClassMembers> classMembers_;
     int languageMode_ = 1;
@@ -91,6 +122,7 @@ private:
     std::vector<std::unique_ptr<ExtensionModule>> extensions_;
     ExtensionLoader loadExtension_;
     ExtensionFreer freeExtension_;
+    ClassProcedureFinder findClassProcedure_;
 };
 
 }  // namespace scriptengine

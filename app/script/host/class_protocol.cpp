@@ -1,0 +1,62 @@
+#include "class_protocol.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "engine_instance.h"
+#include "script_classes.h"
+#include "script_object.h"
+#include "script_registry.h"
+
+namespace app::script {
+
+using namespace scriptengine;
+
+namespace {
+std::function<std::string(int)>& Texts() {
+    static std::function<std::string(int)> texts;
+    return texts;
+}
+}  // namespace
+
+int ScrClassGate(void* context, uint32_t message, void** slot, void*, int) {
+    if (!context || !slot) return 0;
+    if (message == kMsgCreate || message == kMsgFindByName) return 1;
+    auto* wrapper = static_cast<AScriptObject*>(*slot);
+    if (!wrapper || !ScrWrapperKept(wrapper)) return 0;
+    if (wrapper->flags() & kWrapperReleased) return message == kMsgAddReference || message == kMsgDropReference;
+    return 1;
+}
+
+uint32_t ScrDefaultClassProc(void* context, uint32_t message, void* slot, void* block) {
+    auto** held = static_cast<void**>(slot);
+    if (message == kMsgFindByName) return 0;  // no finder by name yet: the slot stays empty
+    if (!held || !*held) return 0;
+    return static_cast<AScriptObject*>(*held)->Dispatch(context, message, held, block) & 0xFFFF;
+}
+
+void SetScriptErrorTexts(std::function<std::string(int)> texts) { Texts() = std::move(texts); }
+
+void ScrRaiseError(void* context, int number) {
+    if (!context) return;
+    const std::string text = Texts() ? Texts()(number) : std::string();
+    static_cast<EngineInstance*>(context)->RaiseError(number, text);
+}
+
+void ScrMakeObjectValue(AScriptObject* wrapper, ScrValueRecord* record) {
+    if (!record) return;
+    const int number = wrapper ? wrapper->Identity().classNumber : 0;
+    record->payload.object = wrapper;
+    record->tag = kRecObject;
+    record->classId = ScrClassIdTable()[number >= 1 && number <= kScriptClassCount ? number : 0];
+}
+
+void ScrMakeStringValue(void* context, const std::string& text, ScrValueRecord* record, bool withTag) {
+    if (!context || !record) return;
+    record->payload.string = static_cast<EngineInstance*>(context)->MakeString(text.c_str(), 0xFFFF, 0);
+    if (withTag) record->tag = kRecString;
+}
+
+}  // namespace app::script

@@ -1,0 +1,42 @@
+// The class procedures' shared part: the gate every message passes, the
+// default class procedure, raising script errors in the engine, and object
+// values.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "class_messages.h"
+
+namespace app::script {
+
+class AScriptObject;
+
+// Script error numbers of the host (string ids of their texts).
+constexpr int kErrMethodUnknown = 11009;
+constexpr int kErrMessageUnsupported = 11010;
+constexpr int kErrNameNotFound = 11026;
+
+// 1 when a class procedure may handle the message, 0 when it answers 0 and
+// does nothing: no context or slot; 257 and 259 always; an empty slot, a
+// wrapper the registry does not keep, or a released wrapper (other than
+// 261 and 262) never.
+int ScrClassGate(void* context, uint32_t message, void** slot, void* block, int classNumber);
+// The class procedure of Window, View, Display and Panel, and the tail of
+// every other: the wrapper's dispatcher (259 has no finder here yet).
+uint32_t ScrDefaultClassProc(void* context, uint32_t message, void* slot, void* block);
+
+// Raises error `number` in the engine whose context a class procedure
+// received; the text comes from the program's error texts.
+void ScrRaiseError(void* context, int number);
+void SetScriptErrorTexts(std::function<std::string(int number)> texts);
+
+// An object value of a wrapper (null: Nothing): the wrapper, tag 32 and
+// the identifier entry of its class.
+void ScrMakeObjectValue(AScriptObject* wrapper, scriptengine::ScrValueRecord* record);
+// A string value made by the engine of `context`.
+void ScrMakeStringValue(void* context, const std::string& text, scriptengine::ScrValueRecord* record,
+                        bool withTag);
+
+}  // namespace app::script

@@ -1,0 +1,222 @@
+// The wrappers' shared protocol and the registry: what the base answers by
+// message, the class gate, engine references and released wrappers, object
+// numbers, the children's tree and names, and storage-name escapes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "class_protocol.h"
+#include "script_classes.h"
+#include "script_instance.h"
+#include "script_object.h"
+#include "script_registry.h"
+
+namespace {
+
+using namespace app::script;
+using namespace scriptengine;
+
+class NoHost : public InstanceHost {
+public:
+    int GlobalValue(int, Value*) override { return 1; }
+    int CallFunction(int, std::vector<Value>&, Value*) override { return 5; }
+    int CreateObject(int, std::vector<Value>&, Value*) override { return 429; }
+};
+
+// A named wrapper that counts its deletion.
+class Named : public AScriptObject {
+public:
+    explicit Named(std::string name, int* deleted = nullptr) : name_(std::move(name)), deleted_(deleted) {}
+    ~Named() override {
+        if (deleted_) ++*deleted_;
+    }
+    std::string ScriptName() const override { return name_; }
+    ScrIdentity Identity() override {
+        ScrIdentity identity = AScriptObject::Identity();
+        identity.classNumber = 27;
+        return identity;
+    }
+
+private:
+    std::string name_;
+    int* deleted_;
+};
+
+class ScriptHostCore : public ::testing::Test {
+protected:
+    void TearDown() override { ScrClearRegistry(); }
+    // Sends a message through the default class procedure: the error raised
+    // (0 none) and the status.
+    int Send(AScriptObject* wrapper, uint32_t message, void* block = nullptr, uint32_t* status = nullptr) {
+        void* slot = wrapper;
+        const uint32_t s = ScrClassGate(context(), message, &slot, block, 27)
+                               ? ScrDefaultClassProc(context(), message, &slot, block)
+                               : 0;
+        if (status) *status = s;
+        return instance.TakeRaisedError();
+    }
+    void* context() { return static_cast<EngineInstance*>(&instance); }
+
+    NoHost host;
+    ScriptInstance instance{host};
+};
+
+// Numbers run on for the life of the process: this test runs first.
+TEST_F(ScriptHostCore, AaObjectNumbersFrom801NeverGivenTwice) {
+    auto* first = new Named("First");
+    ScrRegisterWrapper(first, true);
+    EXPECT_EQ(ScrWrapperNumber(first), 801u);
+    EXPECT_EQ(ScrWrapperByNumber(801), first);
+    // Get of id 1601 (800 + 801) gives the first wrapper while it is live.
+    ScrValueRecord record;
+    ScrPropertyBlock get{&record, 1601};
+    auto* other = new Named("Other");
+    ScrRegisterWrapper(other, true);
+    EXPECT_EQ(Send(other, kMsgGetProperty, &get), 0);
+    EXPECT_EQ(record.payload.object, first);
+    EXPECT_EQ(record.tag, kRecObject);
+    EXPECT_EQ(record.classId, ScrClassIdTable()[27]);
+    // Ids 801 to 1600 name no wrapper; a released number stays unused.
+    ScrValueRecord untouched;
+    ScrPropertyBlock low{&untouched, 1600};
+    EXPECT_EQ(Send(other, kMsgGetProperty, &low), 0);
+    EXPECT_EQ(untouched.payload.object, nullptr);
+    ASSERT_TRUE(ScrReleaseWrapper(first));
+    ScrValueRecord after;
+    ScrPropertyBlock again{&after, 1601};
+    EXPECT_EQ(Send(other, kMsgGetProperty, &again), 0);
+    EXPECT_EQ(after.payload.object, nullptr);
+    auto* third = new Named("Third");
+    ScrRegisterWrapper(third, true);
+    EXPECT_EQ(ScrWrapperNumber(third), 803u);
+    EXPECT_EQ(ScrWrapperByNumber(801), nullptr);
+}
+
+TEST_F(ScriptHostCore, BaseAnswersByMessage) {
+    auto* wrapper = new Named("W");
+    ScrRegisterWrapper(wrapper, true);
+    struct Case {
+        uint32_t message;
+        int raised;
+    };
+    const Case cases[] = {{256, kErrMessageUnsupported}, {280, kErrMessageUnsupported},
+                          {kMsgCallMethod, kErrMethodUnknown}, {271, kErrMessageUnsupported},
+                          {274, kErrMessageUnsupported}, {276, kErrMessageUnsupported},
+                          {258, 0}, {260, 0}, {266, 0}, {269, 0}, {277, 0}, {279, 0}, {kMsgSetProperty, 0}};
+    for (const Case& c : cases) {
+        uint32_t status = 99;
+        ScrValueRecord record;
+        ScrMethodBlock call{&record, 0, 0x04000001};
+        ScrPropertyBlock set{&record, 5};
+        void* block = c.message == kMsgCallMethod ? static_cast<void*>(&call) : static_cast<void*>(&set);
+        EXPECT_EQ(Send(wrapper, c.message, block, &status), c.raised) << c.message;
+        EXPECT_EQ(status, 0u) << c.message;
+    }
+    // The reference count never goes below 0.
+    EXPECT_EQ(Send(wrapper, kMsgDropReference), 0);
+    EXPECT_EQ(wrapper->engineReferences(), 0);
+    Send(wrapper, kMsgAddReference);
+    EXPECT_EQ(wrapper->engineReferences(), 1);
+}
+
+TEST_F(ScriptHostCore, GateAndReleasedWrappers) {
+    int deleted = 0;
+    auto* wrapper = new Named("Held", &deleted);
+    ScrRegisterWrapper(wrapper, true);
+    void* slot = wrapper;
+    void* empty = nullptr;
+    EXPECT_EQ(ScrClassGate(nullptr, kMsgGetProperty, &slot, nullptr, 27), 0);
+    EXPECT_EQ(ScrClassGate(context(), kMsgGetProperty, nullptr, nullptr, 27), 0);
+    EXPECT_EQ(ScrClassGate(context(), kMsgCreate, &empty, nullptr, 27), 1);
+    EXPECT_EQ(ScrClassGate(context(), kMsgFindByName, &empty, nullptr, 27), 1);
+    EXPECT_EQ(ScrClassGate(context(), kMsgGetProperty, &empty, nullptr, 27), 0);
+    EXPECT_EQ(ScrClassGate(context(), kMsgGetProperty, &slot, nullptr, 27), 1);
+    Send(wrapper, kMsgAddReference);
+    Send(wrapper, kMsgAddReference);
+    // Released while the engine holds it: kept, marked, only 261 and 262 pass.
+    ASSERT_TRUE(ScrReleaseWrapper(wrapper));
+    EXPECT_EQ(deleted, 0);
+    EXPECT_FALSE(ScrWrapperLive(wrapper));
+    EXPECT_TRUE(wrapper->flags() & kWrapperReleased);
+    EXPECT_EQ(ScrClassGate(context(), kMsgGetProperty, &slot, nullptr, 27), 0);
+    EXPECT_EQ(ScrClassGate(context(), kMsgAddReference, &slot, nullptr, 27), 1);
+    EXPECT_FALSE(ScrReleaseWrapper(wrapper));  // not live any more
+    Send(wrapper, kMsgDropReference);
+    EXPECT_EQ(deleted, 0);
+    Send(wrapper, kMsgDropReference);  // the last: gone
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(ScrClassGate(context(), kMsgDropReference, &slot, nullptr, 27), 0);
+    // Without engine references a release deletes at once.
+    auto* plain = new Named("Plain", &deleted);
+    ScrRegisterWrapper(plain, true);
+    ASSERT_TRUE(ScrReleaseWrapper(plain));
+    EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(ScriptHostCore, ChildrenNamesAndResolution) {
+    auto* parent = new Named("Doc");
+    ScrRegisterWrapper(parent, true);
+    auto* a = new Named("Orders");
+    a->SetParent(parent);
+    ScrRegisterWrapper(a, false);
+    auto* b = new Named("Clients");
+    b->SetParent(parent);
+    ScrRegisterWrapper(b, false);
+    EXPECT_EQ(parent->firstChild(), a);
+    EXPECT_EQ(parent->lastChild(), b);
+    EXPECT_EQ(a->nextSibling(), b);
+    EXPECT_EQ(b->previousSibling(), a);
+    // Names in any case; a sibling's name is found from a child through its parent.
+    EXPECT_EQ(parent->FindChild("ORDERS"), a);
+    EXPECT_EQ(ScrFindChildByName(b, "orders"), a);
+    // Message 270 writes the reply of the wrapper found, or raises 11026.
+    ScrNameBlock resolve{"cLiEnTs", {}};
+    EXPECT_EQ(Send(parent, kMsgResolveName, &resolve), 0);
+    EXPECT_EQ(resolve.reply.one, 1u);
+    EXPECT_EQ(resolve.reply.id, ScrWrapperNumber(b) + 800);
+    EXPECT_EQ(resolve.reply.type, 26u << 16 | 0x8209);  // class 27 counted from 0
+    ScrNameBlock missing{"Nobody", {}};
+    EXPECT_EQ(Send(parent, kMsgResolveName, &missing), kErrNameNotFound);
+    EXPECT_EQ(missing.reply.one, 0u);
+    // Detaching the first child leaves the second first and last.
+    ASSERT_TRUE(ScrReleaseWrapper(a));
+    EXPECT_EQ(parent->firstChild(), b);
+    EXPECT_EQ(b->previousSibling(), nullptr);
+    EXPECT_EQ(parent->FindChild("Orders"), nullptr);
+    // The only child's detach deletes the map; the next attach makes one.
+    ASSERT_TRUE(ScrReleaseWrapper(b));
+    EXPECT_EQ(parent->childNames(), nullptr);
+    EXPECT_EQ(parent->firstChild(), nullptr);
+    auto* c = new Named("Again");
+    c->SetParent(parent);
+    ScrRegisterWrapper(c, false);
+    ASSERT_NE(parent->childNames(), nullptr);
+    EXPECT_EQ(parent->FindChild("again"), c);
+    // A parent's release lets its children go.
+    ASSERT_TRUE(ScrReleaseWrapper(parent));
+    EXPECT_EQ(c->Parent(), nullptr);
+}
+
+TEST(ScriptNames, EscapesForStorage) {
+    struct Case {
+        std::string name, wanted;
+        int result;
+    };
+    const Case cases[] = {
+        {"Order:Items", "OrderA3Q470Items", 1},
+        {"A/B", "AA3Q4711B", 1},
+        {"Plain", "Plain", 0},
+        {"(x)", "A3Q473xA3Q474", 2},
+        {std::string(79, 'n') + "#", "", -1},                           // grew past 80
+        {std::string(81, 'n') + "$", std::string(81, 'n') + "A3Q478", 1},  // long already
+    };
+    for (const Case& c : cases) {
+        std::string name = c.name;
+        EXPECT_EQ(ScrEscapeName(name), c.result) << c.name;
+        if (c.result >= 0) EXPECT_EQ(name, c.wanted) << c.name;
+    }
+}
+
+}  // namespace

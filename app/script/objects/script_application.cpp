@@ -1,0 +1,158 @@
+#include "script_application.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "app_state.h"
+#include "class_protocol.h"
+#include "platform/win_module.h"
+#include "platform/win_resources.h"
+#include "platform/win_user.h"
+#include "script_class_procs.h"
+#include "script_registry.h"
+#include "str_helpers.h"
+
+namespace app::script {
+
+using namespace scriptengine;
+
+namespace {
+constexpr int kApplicationClass = 26;
+constexpr int kWindowClass = 1, kViewClass = 4, kDisplayClass = 5, kPanelClass = 21;
+constexpr int kApplicationNameString = 322;
+constexpr uint32_t kMethodMark = 0x04000000;
+
+enum Property : uint32_t {
+    kApplication = 50003,
+    kCurrentPrinter = 50006,
+    kFullName = 50009,
+    kInteractive = 50011,
+    kLocation = 50012,
+    kName = 50014,
+    kParent = 50015,
+    kPath = 50016,
+    kVisible = 50018,
+    kLanguage = 50020,
+};
+enum Method : uint32_t {
+    kCloseWindow = 50000,
+    kCreateWindow = 50001,
+    kNewDocument = 50002,
+    kQuit = 50005,
+};
+
+AScriptApplication*& TheApplication() {
+    static AScriptApplication* application = nullptr;
+    return application;
+}
+
+void SetInteger(ScrValueRecord* record, int16_t value) {
+    record->payload.i16 = value;
+    record->tag = kRecInteger;
+}
+
+std::string BundleString(int id, int capacity) {
+    std::string text(static_cast<size_t>(capacity) + 1, '\0');
+    const int n = App().resources ? LoadStringA(App().resources, id, text.data(), capacity + 1) : 0;
+    text.resize(static_cast<size_t>(std::max(n, 0)));
+    return text;
+}
+
+std::string ProgramFile() {
+    char path[301] = {};
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    return path;
+}
+
+std::string ProgramFolder() {
+    char folder[261] = {};
+    AppGetProgramFolder(folder);
+    return std::string(folder).substr(0, 255);
+}
+}  // namespace
+
+ScrIdentity AScriptApplication::Identity() {
+    ScrIdentity identity = AScriptObject::Identity();
+    identity.classNumber = kApplicationClass;
+    return identity;
+}
+
+uint32_t AScriptApplication::Dispatch(void* context, uint32_t message, void** slot, void* block) {
+    if (!ScrClassGate(context, message, slot, block, kApplicationClass)) return 0;
+    if (block) {
+        if (message == kMsgGetProperty) return GetProperty(context, *static_cast<ScrPropertyBlock*>(block));
+        if (message == kMsgSetProperty) return SetProperty(context, *static_cast<ScrPropertyBlock*>(block));
+        if (message == kMsgCallMethod)
+            return CallMethod(context, message, slot, *static_cast<ScrMethodBlock*>(block));
+    }
+    return ScrDispatchMessage(this, context, message, slot, block);
+}
+
+uint32_t AScriptApplication::GetProperty(void* context, ScrPropertyBlock& get) {
+    ScrValueRecord* record = get.record;
+    if (!record) return 0;
+    switch (get.id) {
+    case kApplication:
+    case kParent: StoreReference(record); return 0;
+    case kCurrentPrinter:
+    case kLocation: SetInteger(record, 0); return 0;
+    case kInteractive: SetInteger(record, -1); return 0;
+    case kVisible: SetInteger(record, App().mainWindow && IsWindowVisible(App().mainWindow) ? -1 : 0); return 0;
+    case kFullName: ScrMakeStringValue(context, ProgramFile(), record, true); return 0;
+    case kName: ScrMakeStringValue(context, BundleString(kApplicationNameString, 79), record, true); return 0;
+    case kPath: ScrMakeStringValue(context, ProgramFolder(), record, true); return 0;
+    case kLanguage: ScrMakeStringValue(context, App().languageCode, record, true); return 0;
+    default: return ScrDispatchMessage(this, context, kMsgGetProperty, nullptr, &get);
+    }
+}
+
+uint32_t AScriptApplication::SetProperty(void* context, ScrPropertyBlock& set) {
+    if (set.id == kVisible && set.record) {
+        const bool show = set.record->tag == kRecLong ? set.record->payload.i32 != 0 : set.record->payload.i16 != 0;
+        if (App().mainWindow) ShowWindow(App().mainWindow, show ? SW_SHOW : SW_HIDE);
+        return 0;
+    }
+    return ScrDispatchMessage(this, context, kMsgSetProperty, nullptr, &set);
+}
+
+uint32_t AScriptApplication::CallMethod(void* context, uint32_t message, void** slot, ScrMethodBlock& call) {
+    switch (call.id & ~kMethodMark) {
+    case kQuit:
+    case kCloseWindow:
+        // No automation adapter holds the program: the close request is all.
+        if (App().mainWindow) PostMessageA(App().mainWindow, WM_CLOSE, 0, 0);
+        return 0;
+    case kCreateWindow:
+    case kNewDocument: return 0;
+    default: return ScrDispatchMessage(this, context, message, slot, &call);
+    }
+}
+
+uint32_t ScrApplicationClassProc(void* context, uint32_t message, void* slot, void* block) {
+    auto** held = static_cast<void**>(slot);
+    if (!ScrClassGate(context, message, held, block, kApplicationClass)) return 0;
+    if (message == kMsgCreate) {
+        *held = ScrApplicationObject();
+        return 0;
+    }
+    return ScrDefaultClassProc(context, message, slot, block);
+}
+
+AScriptApplication* ScrApplicationObject() { return TheApplication(); }
+
+void ScrCreateApplicationWrappers() {
+    if (TheApplication()) return;
+    TheApplication() = new AScriptApplication;
+    ScrRegisterWrapper(TheApplication(), true);
+}
+
+void ScrForgetApplicationWrappers() { TheApplication() = nullptr; }
+
+void ScrInstallObjectClassProcs() {
+    for (int number : {kWindowClass, kViewClass, kDisplayClass, kPanelClass})
+        SetScriptClassProc(number, &ScrDefaultClassProc);
+    SetScriptClassProc(kApplicationClass, &ScrApplicationClassProc);
+}
+
+}  // namespace app::script

@@ -1,0 +1,36 @@
+// The Application object of scripts (class 26): the program itself. The
+// engine-wide one is made when the engine starts; New Application and the
+// global CurrentApplication give it.
+#pragma once
+
+#include <cstdint>
+
+#include "script_object.h"
+
+namespace app::script {
+
+class AScriptApplication final : public AScriptObject {
+public:
+    uint32_t Dispatch(void* context, uint32_t message, void** slot, void* block) override;
+    std::string ScriptName() const override { return "Vellomar"; }
+    int ClassNumber() const override { return 26; }
+    ScrIdentity Identity() override;
+
+private:
+    uint32_t GetProperty(void* context, scriptengine::ScrPropertyBlock& get);
+    uint32_t SetProperty(void* context, scriptengine::ScrPropertyBlock& set);
+    uint32_t CallMethod(void* context, uint32_t message, void** slot, scriptengine::ScrMethodBlock& call);
+};
+
+// The class procedure of class 26.
+uint32_t ScrApplicationClassProc(void* context, uint32_t message, void* slot, void* block);
+
+// The engine-wide Application wrapper: made and registered at engine start,
+// gone with the registry at the stop. Null while there is none.
+AScriptApplication* ScrApplicationObject();
+void ScrCreateApplicationWrappers();
+void ScrForgetApplicationWrappers();
+// The class procedures of the object model into the class table.
+void ScrInstallObjectClassProcs();
+
+}  // namespace app::script

@@ -1,0 +1,93 @@
+// How the engine reaches a program object: one class procedure per class,
+// called with a numbered class message, the message's argument block and
+// the address of the slot in which the engine keeps the object's wrapper.
+// Values pass in value records the program fills. Records in memory,
+// exchanged by pointer: natural types, fields in protocol order.
+#pragma once
+
+#include <cstdint>
+
+namespace scriptengine {
+
+// (engine context, message, instance slot, argument block): the low 16
+// bits of the result are the status, 0 whenever the message was dealt with.
+// Errors reach the script through the instance's RaiseError, not the status.
+using ScrClassProc = uint32_t (*)(void* context, uint32_t message, void* slot, void* block);
+
+enum ClassMessage : uint32_t {
+    kMsgCreate = 257,
+    kMsgFindByName = 259,
+    kMsgAddReference = 261,
+    kMsgDropReference = 262,
+    kMsgGetProperty = 263,
+    kMsgSetProperty = 264,
+    kMsgCallMethod = 265,
+    kMsgResolveName = 270,
+    kMsgEnumStart = 271,
+    kMsgEnumEnd = 274,
+    kMsgAutomation = 275,
+    kMsgLast = 279,
+};
+
+// Value tags the program writes into a record when it sets a variant.
+enum RecordTag : uint16_t {
+    kRecInteger = 2,
+    kRecLong = 3,
+    kRecDouble = 5,
+    kRecDate = 7,
+    kRecString = 8,
+    kRecBoolean = 11,
+    kRecObject = 32,
+    kRecConstant = 259,
+};
+// In an argument record: the argument was left out.
+constexpr uint16_t kRecOmitted = 0x0080;
+
+// One value. A string payload is an engine string (MakeString); an object
+// payload is the wrapper, with classId pointing at the entry of its class
+// in the class-identifier table the class was registered with.
+struct ScrValueRecord {
+    union {
+        int16_t i16;
+        int32_t i32;
+        double number;
+        char* string;
+        void* object;
+    } payload{};
+    const void* classId = nullptr;
+    uint16_t tag = 0;
+    uint8_t untouched[6]{};
+};
+
+// Messages 263 and 264.
+struct ScrPropertyBlock {
+    ScrValueRecord* record;
+    uint32_t id;
+};
+
+// Message 265: for a method with a result record 0 receives it and the
+// arguments follow from record 1; a method without result (type 0x000A)
+// has its arguments from record 0. count is the number of argument records.
+struct ScrMethodBlock {
+    ScrValueRecord* records;
+    uint16_t count;
+    uint32_t id;  // the member number with 0x0400 in the high half
+};
+
+// Message 270: the name, then the member reply the wrapper writes.
+struct ScrMemberReply {
+    const void* classIdTable;
+    uint32_t one;     // 1 once a reply is written
+    uint32_t id;      // the wrapper's object number plus 800
+    uint16_t zero;
+    uint32_t type;    // 0x8209 with the class number - 1 in the high half
+};
+struct ScrNameBlock {
+    const char* name;
+    ScrMemberReply reply;
+};
+
+// A member id above this names a wrapper by its object number (message 270).
+constexpr uint32_t kObjectMemberBase = 800;
+
+}  // namespace scriptengine

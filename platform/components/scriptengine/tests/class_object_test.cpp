@@ -1,0 +1,273 @@
+// Program objects reached through their class procedures: the messages a
+// script's member reads, writes and calls become, the value records both
+// ways, the engine's references, errors raised by the procedure, and names
+// resolved to other objects.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "class_descriptor.h"
+#include "class_messages.h"
+#include "script_instance.h"
+
+namespace {
+
+using namespace scriptengine;
+using scriptlang::Tag;
+
+class NoHost : public InstanceHost {
+public:
+    int GlobalValue(int, Value*) override { return 1; }
+    int CallFunction(int, std::vector<Value>&, Value*) override { return 5; }
+    int CreateObject(int, std::vector<Value>&, Value*) override { return 429; }
+};
+
+struct Wrapper {
+    const char* name;
+};
+Wrapper g_thing{"thing"}, g_part{"part"};
+
+// What the fake class procedure heard, and what it answers.
+struct Heard {
+    uint32_t message;
+    void* wrapper;
+    uint32_t id;
+};
+std::vector<Heard> g_heard;
+std::map<void*, int> g_references;
+std::function<void(void* context, uint32_t message, void** slot, void* block)> g_answer;
+
+uint32_t FakeClassProc(void* context, uint32_t message, void* slot, void* block) {
+    auto** held = static_cast<void**>(slot);
+    uint32_t id = 0;
+    if (message == kMsgGetProperty || message == kMsgSetProperty) id = static_cast<ScrPropertyBlock*>(block)->id;
+    if (message == kMsgCallMethod) id = static_cast<ScrMethodBlock*>(block)->id;
+    g_heard.push_back({message, held ? *held : nullptr, id});
+    if (message == kMsgAddReference) ++g_references[*held];
+    if (message == kMsgDropReference) --g_references[*held];
+    if (message == kMsgCreate) *held = &g_thing;
+    if (g_answer) g_answer(context, message, held, block);
+    return 0;
+}
+
+// Class 1 Thing and class 2 Part; the identifiers are entries of one table.
+const uint8_t kIds[3][16] = {{0}, {1}, {2}};
+const void* const kIdTable[3] = {kIds[0], kIds[1], kIds[2]};
+
+const ScrPropertyEntry kThingProperties[] = {
+    {"Count", 10, kTypeVariant, 0, 0},
+    {"Title", 11, kTypeString, 0, 0},
+    {"Small", 12, kTypeInteger, 0, 0},
+    {"Part", 13, ObjectType(2), kDescriptorReadOnly, 0},
+};
+const uint32_t kWithResult[] = {kTypeVariant, kTypeSelf};
+const uint32_t kWithoutResult[] = {kTypeNone, kTypeSelf};
+const ScrMethodEntry kThingMethods[] = {
+    {"Add", 0x04000001, kWithResult, nullptr, 1, 0, 0},
+    {"Clear", 0x04000002, kWithoutResult, nullptr, 1, 0, 0},
+};
+const ScrClassDescriptor kThing{0, "Thing", 1, 0, 9, 2, 4, kThingProperties, 2, kThingMethods, 0, nullptr,
+                                0, 0, nullptr, 0};
+const ScrPropertyEntry kPartProperties[] = {{"Name", 20, kTypeString, 0, 0}};
+const ScrClassDescriptor kPart{0, "Part", 2, 0, 9, 2, 1, kPartProperties, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0};
+
+class ClassObjects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_heard.clear();
+        g_references.clear();
+        g_answer = nullptr;
+        instance = std::make_unique<ScriptInstance>(host);
+        instance->SetClassProcedureFinder([](const char* module, int) -> ScrClassProc {
+            return std::strcmp(module, "host.exe") == 0 ? &FakeClassProc : nullptr;
+        });
+        ASSERT_EQ(instance->RegisterClass("host.exe", 1, kIdTable, &kThing), 0u);
+        ASSERT_EQ(instance->RegisterClass("host.exe", 2, kIdTable, &kPart), 0u);
+    }
+    void TearDown() override { g_answer = nullptr; }
+
+    // Runs Function T of `body`: the error number, T's result.
+    int Run(const std::string& body, Value* result = nullptr) {
+        auto module = instance->CompileText("Function T()\n" + body + "\nEnd Function\n", nullptr);
+        if (!module) return -1;
+        std::vector<Value> args;
+        uint32_t block[5];
+        Value out;
+        const int status = static_cast<int>(instance->RunProcedure(*module, "T", args, block, &out));
+        if (result) *result = out;
+        return status;
+    }
+    std::vector<uint32_t> Messages() const {
+        std::vector<uint32_t> out;
+        for (const Heard& h : g_heard) out.push_back(h.message);
+        return out;
+    }
+
+    NoHost host;
+    std::unique_ptr<ScriptInstance> instance;
+};
+
+TEST_F(ClassObjects, NewHoldsOneEngineReferenceForTheObjectsLife) {
+    EXPECT_EQ(Run("Set o = New Thing\nT = o Is Nothing"), 0);
+    EXPECT_EQ(Messages(), (std::vector<uint32_t>{kMsgCreate, kMsgAddReference, kMsgDropReference}));
+    EXPECT_EQ(g_heard[1].wrapper, &g_thing);
+    EXPECT_EQ(g_references[&g_thing], 0);
+    // A class that leaves the slot empty makes no objects.
+    g_answer = [](void*, uint32_t message, void** slot, void*) {
+        if (message == kMsgCreate) *slot = nullptr;
+    };
+    EXPECT_EQ(Run("Set o = New Thing"), 429);
+}
+
+// A variant property's record, as the procedure fills it, read by the script.
+TEST_F(ClassObjects, VariantRecordsReadByTag) {
+    struct Case {
+        const char* name;
+        std::function<void(ScrValueRecord&, void* context)> fill;
+        Tag tag;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"integer", [](ScrValueRecord& r, void*) { r.tag = kRecInteger; r.payload.i16 = -7; }, Tag::Integer, "-7"},
+        {"long", [](ScrValueRecord& r, void*) { r.tag = kRecLong; r.payload.i32 = 70000; }, Tag::Long, "70000"},
+        {"double", [](ScrValueRecord& r, void*) { r.tag = kRecDouble; r.payload.number = 2.5; }, Tag::Double, "2.5"},
+        {"boolean", [](ScrValueRecord& r, void*) { r.tag = kRecBoolean; r.payload.i16 = -1; }, Tag::Boolean, "True"},
+        {"constant", [](ScrValueRecord& r, void*) { r.tag = kRecConstant; r.payload.i32 = 0x3F0000A2; },
+         Tag::Constant, std::to_string(0x3F0000A2)},
+        {"string",
+         [](ScrValueRecord& r, void* context) {
+             r.tag = kRecString;
+             r.payload.string = static_cast<EngineInstance*>(context)->MakeString("Orders", 0xFFFF, 0);
+         },
+         Tag::String, "Orders"},
+        {"untouched", [](ScrValueRecord&, void*) {}, Tag::Empty, ""},
+    };
+    for (const Case& c : cases) {
+        g_answer = [&c](void* context, uint32_t message, void**, void* block) {
+            if (message == kMsgGetProperty) c.fill(*static_cast<ScrPropertyBlock*>(block)->record, context);
+        };
+        Value v;
+        ASSERT_EQ(Run("Set o = New Thing\nT = o.count", &v), 0) << c.name;
+        EXPECT_EQ(v.tag(), c.tag) << c.name;
+        EXPECT_EQ(scriptlang::ToText(v), c.text) << c.name;
+        EXPECT_EQ(g_heard[2].message, kMsgGetProperty);
+        EXPECT_EQ(g_heard[2].id, 10u);
+        g_heard.clear();
+    }
+    // A tag no value has is a type mismatch.
+    g_answer = [](void*, uint32_t message, void**, void* block) {
+        if (message == kMsgGetProperty) static_cast<ScrPropertyBlock*>(block)->record->tag = 99;
+    };
+    EXPECT_EQ(Run("Set o = New Thing\nT = o.Count"), 13);
+}
+
+// Writes: the record a script's value becomes, by the property's type.
+TEST_F(ClassObjects, WritesFillTheRecordByDeclaredType) {
+    ScrValueRecord seen;
+    std::string seenText;
+    g_answer = [&](void*, uint32_t message, void**, void* block) {
+        if (message != kMsgSetProperty) return;
+        seen = *static_cast<ScrPropertyBlock*>(block)->record;
+        seenText = seen.tag == kRecString && seen.payload.string ? seen.payload.string : "";
+    };
+    ASSERT_EQ(Run("Set o = New Thing\no.Count = 5"), 0);
+    EXPECT_EQ(seen.tag, kRecInteger);
+    EXPECT_EQ(seen.payload.i16, 5);
+    ASSERT_EQ(Run("Set o = New Thing\no.Count = 100000"), 0);
+    EXPECT_EQ(seen.tag, kRecLong);
+    EXPECT_EQ(seen.payload.i32, 100000);
+    ASSERT_EQ(Run("Set o = New Thing\no.Count = True"), 0);
+    EXPECT_EQ(seen.tag, kRecInteger);
+    EXPECT_EQ(seen.payload.i16, -1);
+    ASSERT_EQ(Run("Set o = New Thing\no.Count = \"x\" & 1"), 0);
+    EXPECT_EQ(seenText, "x1");
+    // A string property takes the text of a number; an integer one refuses
+    // what does not fit.
+    ASSERT_EQ(Run("Set o = New Thing\no.Title = 12"), 0);
+    EXPECT_EQ(seenText, "12");
+    EXPECT_EQ(Run("Set o = New Thing\no.Small = 40000"), 6);
+    EXPECT_EQ(Run("Set o = New Thing\no.Small = \"many\""), 13);
+    // An object of this engine travels as its wrapper and class identifier.
+    ASSERT_EQ(Run("Set o = New Thing\nSet o.Count = o"), 0);
+    EXPECT_EQ(seen.tag, kRecObject);
+    EXPECT_EQ(seen.payload.object, &g_thing);
+    EXPECT_EQ(seen.classId, kIdTable[1]);
+}
+
+TEST_F(ClassObjects, MethodRecordsStartAfterTheResult) {
+    std::vector<std::string> args;
+    uint16_t count = 0;
+    g_answer = [&](void* context, uint32_t message, void**, void* block) {
+        if (message != kMsgCallMethod) return;
+        auto* call = static_cast<ScrMethodBlock*>(block);
+        count = call->count;
+        const size_t first = call->id == 0x04000001 ? 1 : 0;
+        args.clear();
+        for (size_t i = 0; i < call->count; ++i) {
+            const ScrValueRecord& r = call->records[first + i];
+            args.push_back(r.tag == kRecString ? std::string(r.payload.string) : std::to_string(r.payload.i16));
+        }
+        if (first) {
+            call->records[0].tag = kRecString;
+            call->records[0].payload.string = static_cast<EngineInstance*>(context)->MakeString("done", 0xFFFF, 0);
+        }
+    };
+    Value v;
+    ASSERT_EQ(Run("Set o = New Thing\nT = o.Add(3, \"b\")", &v), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(args, (std::vector<std::string>{"3", "b"}));
+    EXPECT_EQ(scriptlang::ToText(v), "done");
+    EXPECT_EQ(g_heard[2].id, 0x04000001u);
+    ASSERT_EQ(Run("Set o = New Thing\no.Clear 9"), 0);
+    EXPECT_EQ(args, (std::vector<std::string>{"9"}));
+    EXPECT_EQ(Run("Set o = New Thing\no.Add"), 0);  // as a statement, no arguments
+    EXPECT_EQ(count, 0);
+}
+
+// An error the procedure raises ends the member with that number; the
+// status alone is not an error unless it is not 0.
+TEST_F(ClassObjects, RaisedErrorsReachTheScript) {
+    g_answer = [](void* context, uint32_t message, void**, void*) {
+        if (message == kMsgCallMethod) static_cast<EngineInstance*>(context)->RaiseError(11009, "no such method");
+    };
+    EXPECT_EQ(Run("Set o = New Thing\no.Clear"), 11009);
+    Value v;
+    EXPECT_EQ(Run("On Error Resume Next\nSet o = New Thing\no.Clear\nT = Err.Number", &v), 0);
+    EXPECT_EQ(v.integer(), 11009);
+    // Nothing stays raised for the next member.
+    g_answer = nullptr;
+    EXPECT_EQ(Run("Set o = New Thing\nT = o.Count"), 0);
+}
+
+// Object properties give objects of their class; an undeclared name is
+// resolved by the wrapper and read by the object number it answers.
+TEST_F(ClassObjects, ObjectsAndResolvedNames) {
+    g_answer = [](void* context, uint32_t message, void** slot, void* block) {
+        if (message == kMsgGetProperty) {
+            auto* get = static_cast<ScrPropertyBlock*>(block);
+            if (get->id == 13 || get->id == 801) get->record->payload.object = &g_part;  // no identifier: by type
+            if (get->id == 20 && *slot == &g_part)
+                get->record->payload.string = static_cast<EngineInstance*>(context)->MakeString("part", 0xFFFF, 0);
+        }
+        if (message == kMsgResolveName) {
+            auto* resolve = static_cast<ScrNameBlock*>(block);
+            if (std::strcmp(resolve->name, "Wheel") == 0) resolve->reply = {kIdTable, 1, 801, 0, 1u << 16 | 0x8209};
+        }
+    };
+    Value v;
+    ASSERT_EQ(Run("Set o = New Thing\nT = o.Part.Name", &v), 0);
+    EXPECT_EQ(scriptlang::ToText(v), "part");
+    ASSERT_EQ(Run("Set o = New Thing\nT = o.Wheel.Name", &v), 0);
+    EXPECT_EQ(scriptlang::ToText(v), "part");
+    EXPECT_EQ(Run("Set o = New Thing\nT = o.Spoke"), 438);
+    // Every object made let go of its reference.
+    for (auto& [wrapper, count] : g_references) EXPECT_EQ(count, 0);
+}
+
+}  // namespace

@@ -232,14 +232,14 @@ constexpr ScriptMember kWorksheetMembers[] = {
 };
 
 constexpr ScriptMember kDisplayMembers[] = {
-    {P, 100, "Height", 0, 0},        {P, 101, "Left", 0, 0},          {P, 102, "MacroTabIn", 0, 0},
-    {P, 103, "MacroTabOut", 0, 0},   {P, 104, "Name", 0, 0},          {P, 105, "NonPrinting", 0, 0},
-    {P, 106, "Page", 0, RO},         {P, 107, "Parent", 0, RO},       {P, 108, "ShowInPreview", 0, 0},
-    {P, 109, "SlideLeft", 0, 0},     {P, 110, "SlideUp", 0, 0},       {P, 111, "TabOrder", 0, 0},
-    {P, 112, "TabStop", 0, 0},       {P, 113, "Top", 0, 0},           {P, 114, "Type", 0, RO},
-    {P, 115, "Visible", 0, 0},       {P, 116, "Width", 0, 0},
-    {M, Id(100), "Refresh", 0, 0},   {M, Id(101), "SetFocus", 0, 0},  {M, Id(102), "BringToFront", 0, 0},
-    {M, Id(103), "SendToBack", 0, 0}, {M, Id(104), "InsertAFter", 0, 0}, {M, Id(105), "MakeNamedStyle", 0, 0},
+    {P, 100, "Height", 0, 0, 60314, "l"},        {P, 101, "Left", 0, 0, 60378, "l"},          {P, 102, "MacroTabIn", 0, 0, 60418, "s"},
+    {P, 103, "MacroTabOut", 0, 0, 60420, "s"},   {P, 104, "Name", 0, 0, 60456, "s"},          {P, 105, "NonPrinting", 0, 0, 60534, "i"},
+    {P, 106, "Page", 0, RO, 60582, "i"},         {P, 107, "Parent", 0, RO, 60590, "v"},       {P, 108, "ShowInPreview", 0, 0, 60714, "i"},
+    {P, 109, "SlideLeft", 0, 0, 60722, "i"},     {P, 110, "SlideUp", 0, 0, 60724, "i"},       {P, 111, "TabOrder", 0, 0, 60750, "i"},
+    {P, 112, "TabStop", 0, 0, 60754, "i"},       {P, 113, "Top", 0, 0, 60770, "l"},           {P, 114, "Type", 0, RO, 60776, "l"},
+    {P, 115, "Visible", 0, 0, 60806, "i"},       {P, 116, "Width", 0, 0, 60808, "l"},
+    {M, Id(100), "Refresh", 0, 0, 61060, "-|"},   {M, Id(101), "SetFocus", 0, 0, 60688, "-|"},  {M, Id(102), "BringToFront", 0, 0, 60062, "-|"},
+    {M, Id(103), "SendToBack", 0, 0, 60678, "-|"}, {M, Id(104), "InsertAFter", 0, 0, 60322, "i|object:o5"}, {M, Id(105), "MakeNamedStyle", 0, 0, 60434, "i|Name:s="},
 };
 
 constexpr ScriptMember kReportMembers[] = {
@@ -261,28 +261,28 @@ constexpr ScriptMember kCrosstabMembers[] = {
 };
 
 constexpr ScriptMember kPanelMembers[] = {
-    {P, 20000, "Background", 31, 0}, {P, 20001, "Border", 32, 0},     {P, 20002, "Parent", 0, RO},
-    {P, 20003, "Height", 0, 0},      {P, 20004, "NamedStyle", 0, 0},  {P, 20005, "Type", 0, RO},
-    {M, Id(20000), "MakeNamedStyle", 0, 0},
+    {P, 20000, "Background", 31, 0, 60038, nullptr}, {P, 20001, "Border", 32, 0, 60056, nullptr},     {P, 20002, "Parent", 0, RO, 60590, "v"},
+    {P, 20003, "Height", 0, 0, 60314, "l"},      {P, 20004, "NamedStyle", 0, 0, 60464, "s"},  {P, 20005, "Type", 0, RO, 60776, "l"},
+    {M, Id(20000), "MakeNamedStyle", 0, 0, 60434, "i|Name:s="},
 };
 
 constexpr ScriptMember kHeaderFooterPanelMembers[] = {
-    {P, 20500, "Name", 0, 0},
+    {P, 20500, "Name", 0, 0, 60456, "s"},
 };
 
 constexpr ScriptMember kRepeatingPanelMembers[] = {
-    {P, 21000, "Page", 0, RO},        {P, 21001, "Name", 0, 0},        {P, 21002, "AlternateColors", 0, 0},
-    {P, 21003, "NumLines", 0, 0},     {P, 21004, "MainTable", 0, 0},   {P, 20006, "Top", 0, 0},
-    {P, 20007, "Left", 0, 0},         {P, 20008, "Width", 0, 0},
-    {M, Id(21000), "NEW", 23, NEW},
+    {P, 21000, "Page", 0, RO, 60582, "i"},        {P, 21001, "Name", 0, 0, 60456, "s"},        {P, 21002, "AlternateColors", 0, 0, 60022, "i"},
+    {P, 21003, "NumLines", 0, 0, 60544, "i"},     {P, 21004, "MainTable", 0, 0, 60432, "s"},   {P, 20006, "Top", 0, 0, 60770, "l"},
+    {P, 20007, "Left", 0, 0, 60378, "l"},         {P, 20008, "Width", 0, 0, 60808, "l"},
+    {M, Id(21000), "NEW", 23, NEW, 61028, "|Parent:o25=,Table:s=,PageNum:i?="},
 };
 
 constexpr ScriptMember kSummaryPanelMembers[] = {
-    {P, 22000, "Reduce", 0, 0},        {P, 22001, "Name", 0, 0},           {P, 22002, "Expand", 0, 0},
-    {P, 22003, "PageBreak", 0, 0},     {P, 22004, "GroupByDataTable", 0, 0}, {P, 22005, "GroupByDataField", 0, 0},
-    {P, 22006, "GroupByEvery", 0, 0},  {P, 22007, "Alignment", 0, 0},      {P, 22008, "Location", 0, 0},
-    {P, 20008, "Width", 0, 0},
-    {M, Id(22000), "NEW", 24, NEW},
+    {P, 22000, "Reduce", 0, 0, 60646, "i"},        {P, 22001, "Name", 0, 0, 60456, "s"},           {P, 22002, "Expand", 0, 0, 60206, "i"},
+    {P, 22003, "PageBreak", 0, 0, 60584, "i"},     {P, 22004, "GroupByDataTable", 0, 0, 60304, "s"}, {P, 22005, "GroupByDataField", 0, 0, 60302, "s"},
+    {P, 22006, "GroupByEvery", 0, 0, 60306, "i"},  {P, 22007, "Alignment", 0, 0, 60018, "l"},      {P, 22008, "Location", 0, 0, 60410, "l"},
+    {P, 20008, "Width", 0, 0, 60808, "l"},
+    {M, Id(22000), "NEW", 24, NEW, 60514, "|ReportBody:o25="},
 };
 
 constexpr ScriptMember kBodyPanelMembers[] = {
@@ -357,69 +357,69 @@ constexpr ScriptMember kLineStyleMembers[] = {
 // to 125 (Background, Border, ShadowColor, NamedStyle, DataTable,
 // DataField, ReadOnly, MacroClick, MacroDataChange) and the blocks of the
 // text (4000s), field box (5000s) and check box (5500s) members.
-#define VLM_BACKGROUND {P, 117, "Background", kBackground, 0}
-#define VLM_BORDER {P, 118, "Border", kBorder, 0}
-#define VLM_SHADOW {P, 119, "ShadowColor", kColor, 0}
-#define VLM_NAMEDSTYLE {P, 120, "NamedStyle", 0, 0}
-#define VLM_DATATABLE {P, 121, "DataTable", 0, 0}
-#define VLM_DATAFIELD {P, 122, "DataField", 0, 0}
-#define VLM_READONLY {P, 123, "ReadOnly", 0, 0}
-#define VLM_MACROCLICK {P, 124, "MacroClick", 0, 0}
-#define VLM_MACROCHANGE {P, 125, "MacroDataChange", 0, 0}
-#define VLM_ALIGNMENT {P, 4000, "Alignment", 0, 0}
-#define VLM_FONT {P, 4001, "Font", kFont, 0}
+#define VLM_BACKGROUND {P, 117, "Background", kBackground, 0, 60038}
+#define VLM_BORDER {P, 118, "Border", kBorder, 0, 60056}
+#define VLM_SHADOW {P, 119, "ShadowColor", kColor, 0, 60706}
+#define VLM_NAMEDSTYLE {P, 120, "NamedStyle", 0, 0, 60464, "s"}
+#define VLM_DATATABLE {P, 121, "DataTable", 0, 0, 60148, "s"}
+#define VLM_DATAFIELD {P, 122, "DataField", 0, 0, 60142, "s"}
+#define VLM_READONLY {P, 123, "ReadOnly", 0, 0, 60636, "i"}
+#define VLM_MACROCLICK {P, 124, "MacroClick", 0, 0, 60414, "s"}
+#define VLM_MACROCHANGE {P, 125, "MacroDataChange", 0, 0, 60416, "s"}
+#define VLM_ALIGNMENT {P, 4000, "Alignment", 0, 0, 60018, "l"}
+#define VLM_FONT {P, 4001, "Font", kFont, 0, 60238}
 #define VLM_MOUSE_EVENTS                                                                             \
-    {E, 100, "click", 0, 0}, {E, 101, "doubleclick", 0, 0}, {E, 102, "mousedown", 0, 0},                \
-        {E, 103, "mouseup", 0, 0}, {E, 104, "mousemove", 0, 0}
-#define VLM_FOCUS_EVENTS {E, 105, "gotfocus", 0, 0}, {E, 106, "lostfocus", 0, 0}, {E, 107, "Change", 0, 0}
+    {E, 100, "click", 0, 0, 60094, "x:l,y:l,flags:l"}, {E, 101, "doubleclick", 0, 0, 60184, "x:l,y:l,flags:l"}, {E, 102, "mousedown", 0, 0, 60450, "x:l,y:l,flags:l"},                \
+        {E, 103, "mouseup", 0, 0, 60454, "x:l,y:l,flags:l"}, {E, 104, "mousemove", 0, 0, 60452, "x:l,y:l,flags:l"}
+#define VLM_FOCUS_EVENTS {E, 105, "gotfocus", 0, 0, 60296}, {E, 106, "lostfocus", 0, 0, 60412}, {E, 107, "Change", 0, 0, 60082}
 #define VLM_LABELS(text)                                                                                   \
     {P, 5003, "LabelPosition", 0, 0}, {P, 5004, "LabelAlignment", 0, 0}, {P, 5005, "LabelFont", kFont, 0}, \
         {P, text, "LabelText", 0, 0}
 
 constexpr ScriptMember kLineObjectMembers[] = {
     VLM_BACKGROUND, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK,
-    {P, 1000, "Orientation", 0, 0}, {P, 1001, "LineStyle", kLineStyle, 0},
-    {M, Id(1000), "NEW", 6, NEW},
+    {P, 1000, "Orientation", 0, 0, 60580, "l"}, {P, 1001, "LineStyle", kLineStyle, 0, 60390, nullptr},
+    {M, Id(1000), "NEW", 6, NEW, 60494, "|Panel:o21=,PageNum:i?="},
     VLM_MOUSE_EVENTS,
 };
 
 constexpr ScriptMember kRectangleMembers[] = {
-    VLM_BACKGROUND, VLM_BORDER, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK, {M, Id(1500), "NEW", 36, NEW},
+    VLM_BACKGROUND, VLM_BORDER, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK, {M, Id(1500), "NEW", 36, NEW, 60506, "|Panel:o21=,PageNum:i?="},
     VLM_MOUSE_EVENTS,
 };
 constexpr ScriptMember kRoundRectMembers[] = {
-    VLM_BACKGROUND, VLM_BORDER, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK, {M, Id(2000), "NEW", 37, NEW},
+    VLM_BACKGROUND, VLM_BORDER, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK, {M, Id(2000), "NEW", 37, NEW, 60512, "|Panel:o21=,PageNum:i?="},
     VLM_MOUSE_EVENTS,
 };
 constexpr ScriptMember kEllipseMembers[] = {
-    VLM_BACKGROUND, VLM_BORDER, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK, {M, Id(2500), "NEW", 38, NEW},
+    VLM_BACKGROUND, VLM_BORDER, VLM_SHADOW, VLM_NAMEDSTYLE, VLM_MACROCLICK, {M, Id(2500), "NEW", 38, NEW, 60486, "|Panel:o21=,PageNum:i?="},
     VLM_MOUSE_EVENTS,
 };
 
 constexpr ScriptMember kTextBoxMembers[] = {
-    VLM_ALIGNMENT, VLM_BACKGROUND, VLM_BORDER, VLM_FONT, {P, 4002, "LineSpacing", 0, 0}, VLM_MACROCLICK,
-    VLM_NAMEDSTYLE, VLM_SHADOW, {P, 4003, "Text", 0, 0}, {P, 4004, "Vertical", 0, 0},
-    {M, Id(4000), "NEW", 9, NEW},
+    VLM_ALIGNMENT, VLM_BACKGROUND, VLM_BORDER, VLM_FONT, {P, 4002, "LineSpacing", 0, 0, 60386, "l"}, VLM_MACROCLICK,
+    VLM_NAMEDSTYLE, VLM_SHADOW, {P, 4003, "Text", 0, 0, 60756, "s"}, {P, 4004, "Vertical", 0, 0, 10199, "i"},
+    {M, Id(4000), "NEW", 9, NEW, 60516, "|Parent:o21=,Text:s?=,PageNum:i?="},
     VLM_MOUSE_EVENTS,
 };
 
 constexpr ScriptMember kButtonMembers[] = {
-    {P, 4500, "Enabled", 0, 0}, VLM_FONT, VLM_MACROCLICK, VLM_NAMEDSTYLE, VLM_SHADOW, {P, 4003, "Text", 0, 0},
-    {M, Id(4500), "NEW", 10, NEW},
+    {P, 4500, "Enabled", 0, 0, 60194, "i"}, VLM_FONT, VLM_MACROCLICK, VLM_NAMEDSTYLE, VLM_SHADOW, {P, 4003, "Text", 0, 0, 60758, "s"},
+    {M, Id(4500), "NEW", 10, NEW, 60468, "|Parent:o21=,Text:s?=,PageNum:i?="},
     VLM_MOUSE_EVENTS,
 };
 
 constexpr ScriptMember kPictureMembers[] = {
     VLM_BACKGROUND, VLM_MACROCLICK, VLM_NAMEDSTYLE, VLM_SHADOW,
-    {M, Id(3000), "NEW", 12, NEW}, {M, Id(3001), "SetPicture", 0, 0},
+    {M, Id(3000), "NEW", 12, NEW, 60498, "|Panel:o21=,FileName:s=,PageNum:i?="}, {M, Id(3001), "SetPicture", 0, 0, 60698, "i|FileName:s="},
     VLM_MOUSE_EVENTS,
 };
 
 constexpr ScriptMember kPicturePlusMembers[] = {
-    {P, 3500, "AllowDrawing", 0, 0}, VLM_BACKGROUND, VLM_BORDER, {P, 3502, "Display", 0, 0}, VLM_DATAFIELD,
-    VLM_DATATABLE, VLM_MACROCHANGE, VLM_NAMEDSTYLE, {P, 3503, "Position", 0, 0}, VLM_READONLY, VLM_SHADOW,
-    {P, 3501, "Stretch", 0, 0},
-    {M, Id(3500), "NEW", 13, NEW},
+    {P, 3500, "AllowDrawing", 0, 0, 60020, "i"}, VLM_BACKGROUND, VLM_BORDER, {P, 3502, "Display", 0, 0, 60164, "l"}, VLM_DATAFIELD,
+    VLM_DATATABLE, VLM_MACROCHANGE, VLM_NAMEDSTYLE, {P, 3503, "Position", 0, 0, 60612, "l"}, VLM_READONLY, VLM_SHADOW,
+    {P, 3501, "Stretch", 0, 0, 60730, "i"},
+    {M, Id(3500), "NEW", 13, NEW, 60500, "|Panel:o21=,DataTable:s=,DataField:s=,PageNum:i?="},
     VLM_MOUSE_EVENTS,
 };
 
@@ -428,7 +428,7 @@ constexpr ScriptMember kFieldBoxMembers[] = {
     VLM_LABELS(5006), VLM_MACROCHANGE, VLM_NAMEDSTYLE, VLM_READONLY, {P, 5002, "Reduce", 0, 0}, VLM_SHADOW,
     {P, 5000, "Text", 0, 0},
     {M, Id(5000), "NEW", 7, NEW},
-    VLM_FOCUS_EVENTS, VLM_MOUSE_EVENTS, {E, 108, "KeyDown", 0, 0}, {E, 109, "KeyPress", 0, 0}, {E, 110, "KeyUp", 0, 0},
+    VLM_FOCUS_EVENTS, VLM_MOUSE_EVENTS, {E, 108, "KeyDown", 0, 0, 60356, "charCode:l,repeats:i,flags:i,overrideDefault:i"}, {E, 109, "KeyPress", 0, 0, 60358, "charCode:l,repeats:i,flags:i,overrideDefault:i"}, {E, 110, "KeyUp", 0, 0, 60360, "charCode:l,repeats:i,flags:i,overrideDefault:i"},
 };
 
 constexpr ScriptMember kListBoxMembers[] = {
@@ -437,7 +437,7 @@ constexpr ScriptMember kListBoxMembers[] = {
     {P, 6503, "CurrentSelection", 0, 0},
     {M, Id(6500), "NEW", 39, NEW}, {M, Id(5001), "SetList", 0, 0}, {M, Id(5002), "SetFieldList", 0, 0},
     {M, Id(5003), "AddListItem", 0, 0}, {M, Id(5004), "RemoveListItem", 0, 0},
-    VLM_FOCUS_EVENTS, {E, 100, "click", 0, 0}, {E, 101, "doubleclick", 0, 0}, {E, 111, "SelectionChange", 0, 0},
+    VLM_FOCUS_EVENTS, {E, 100, "click", 0, 0, 60094, "x:l,y:l,flags:l"}, {E, 101, "doubleclick", 0, 0, 60184, "x:l,y:l,flags:l"}, {E, 111, "SelectionChange", 0, 0, 61174, nullptr},
 };
 
 constexpr ScriptMember kDropdownBoxMembers[] = {
@@ -486,39 +486,39 @@ constexpr ScriptMember kOleObjectMembers[] = {
 #undef VLM_FOCUS_EVENTS
 
 constexpr ScriptMember kFindMembers[] = {
-    {P, 7600, "FindSpecial", 0, 0},
-    {M, Id(7600), "NEW", kFind, NEW},
-    {M, Id(7601), "And", 0, 0},
-    {M, Id(7602), "Or", 0, 0},
-    {M, Id(7603), "GetAt", 0, 0},
-    {M, Id(7604), "GetCount", 0, 0},
+    {P, 7600, "FindSpecial", 0, 0, 61171, "v"},
+    {M, Id(7600), "NEW", kFind, NEW, 61110, "|Field:s?=,Criteria:s?="},
+    {M, Id(7601), "And", 0, 0, 61112, "-|Field:s=,Criteria:s="},
+    {M, Id(7602), "Or", 0, 0, 61114, "-|Field:s=,Criteria:s="},
+    {M, Id(7603), "GetAt", 0, 0, 61172, "i|Index:i=,Field:s,Criteria:s,OrNumber:i?"},
+    {M, Id(7604), "GetCount", 0, 0, 61118, "i|"},
 };
 
 constexpr ScriptMember kFindDuplicateMembers[] = {
-    {P, 7700, "ExcludeFirst", 0, 0},
-    {M, Id(7700), "NEW", kFindDuplicate, NEW},
-    {M, Id(7701), "Add", 0, 0},
-    {M, Id(7702), "GetAt", 0, 0},
-    {M, Id(7703), "GetCount", 0, 0},
+    {P, 7700, "ExcludeFirst", 0, 0, 61102, "i"},
+    {M, Id(7700), "NEW", kFindDuplicate, NEW, 61104, "|Field:s?="},
+    {M, Id(7701), "Add", 0, 0, 61106, "-|Field:s="},
+    {M, Id(7702), "GetAt", 0, 0, 61116, "i|Index:i=,Field:s"},
+    {M, Id(7703), "GetCount", 0, 0, 61118, "i|"},
 };
 
 constexpr ScriptMember kFindDistinctMembers[] = {
-    {M, Id(7800), "NEW", kFindDistinct, NEW},
-    {M, Id(7801), "Add", 0, 0},
-    {M, Id(7802), "GetAt", 0, 0},
-    {M, Id(7803), "GetCount", 0, 0},
+    {M, Id(7800), "NEW", kFindDistinct, NEW, 61124, "|Field:s?="},
+    {M, Id(7801), "Add", 0, 0, 61106, "-|Field:s="},
+    {M, Id(7802), "GetAt", 0, 0, 61116, "i|Index:i=,Field:s"},
+    {M, Id(7803), "GetCount", 0, 0, 61118, "i|"},
 };
 
 constexpr ScriptMember kSortMembers[] = {
-    {M, Id(7900), "NEW", kSort, NEW},
-    {M, Id(7901), "Add", 0, 0},
-    {M, Id(7902), "GetAt", 0, 0},
-    {M, Id(7903), "GetCount", 0, 0},
+    {M, Id(7900), "NEW", kSort, NEW, 61130, "|Field:s?=,Order:l?="},
+    {M, Id(7901), "Add", 0, 0, 61132, "-|Field:s=,Order:l="},
+    {M, Id(7902), "GetAt", 0, 0, 61173, "i|Index:i=,Field:s,Order:l"},
+    {M, Id(7903), "GetCount", 0, 0, 61118, "i|"},
 };
 
 constexpr ScriptMember kFindTopLowestMembers[] = {
-    {M, Id(58000), "NEW", kFindTopLowest, NEW},
-    {M, Id(58001), "GetAt", 0, 0},
+    {M, Id(58000), "NEW", kFindTopLowest, NEW, 61180, "|Field:s=,CountOrPercent:l=,FindType:l?="},
+    {M, Id(58001), "GetAt", 0, 0, 61179, "i|Field:s,CountOrPercent:l,FindType:l?"},
 };
 
 struct ClassTable {
@@ -562,6 +562,36 @@ std::span<const ScriptMember> ScriptClassMembers(int classNumber) {
 }
 
 bool ScriptClassMembersKnown(int classNumber) { return TableOf(classNumber) != nullptr; }
+
+bool ScriptTypeWord(std::string_view text, uint32_t* type) {
+    constexpr uint32_t kOptional = 0x0080, kByValue = 0x0800;
+    uint32_t word = 0;
+    size_t at = 1;
+    if (text.empty()) return false;
+    switch (text[0]) {
+    case 'v': word = 0x0000; break;
+    case 'i': word = 0x0001; break;
+    case 'l': word = 0x0002; break;
+    case 's': word = 0x0006; break;
+    case 'S': word = 0x2006; break;
+    case '-': word = 0x000A; break;
+    case 'o': {
+        uint32_t number = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') number = number * 10 + (text[at++] - '0');
+        if (at == 1 || number == 0 || number > kScriptClassCount) return false;
+        word = number << 16 | 0x8209;
+        break;
+    }
+    default: return false;
+    }
+    for (; at < text.size(); ++at) {
+        if (text[at] == '?') word |= kOptional;
+        else if (text[at] == '=') word |= kByValue;
+        else return false;
+    }
+    *type = word;
+    return true;
+}
 
 const ScriptMember* FindScriptMember(int classNumber, std::string_view name) {
     // A class and its bases: at most two levels here, guarded all the same.

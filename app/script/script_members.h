@@ -26,7 +26,21 @@ struct ScriptMember {
     // objects, the class they all derive from); 0: a value.
     uint16_t objectClass;
     uint16_t flags;
+    // The help context number; 0: none, or not written yet.
+    uint32_t help = 0;
+    // Declared types, where the tables give them (null: variants, no
+    // arguments). A property: its type. A method: the result, "|", then
+    // the arguments as name:type separated by commas. An event: its
+    // arguments. Types: v variant, i 16-bit, l 32-bit, s string, S array of
+    // strings, o<class> object, - no value (results only); after a type, ?
+    // optional and = by value (arguments are by reference otherwise). An
+    // empty result is the object class above, else a variant.
+    const char* signature = nullptr;
 };
+
+// A declared type word from a signature's type ("o21=" -> 0x00158A09).
+// False for text that is no type.
+bool ScriptTypeWord(std::string_view text, uint32_t* type);
 
 // The members a class declares itself; empty for a class whose table is
 // not written yet (see ScriptClassMembersKnown).

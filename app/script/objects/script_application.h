@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "class_messages.h"
 
 #include "script_object.h"
 

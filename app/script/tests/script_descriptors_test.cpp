@@ -2,10 +2,13 @@
 // the fixed words, the counts, the constructors and the type words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "script_classes.h"
 #include "script_descriptors.h"
 #include "script_members.h"
 
@@ -100,6 +103,101 @@ TEST(ScriptDescriptors, ConstructorsAndTheObjectsOwnType) {
             EXPECT_EQ(font.properties[i].type, ObjectType(30));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace app::script;
+using namespace scriptengine;
+
+const ScrMethodEntry* Method(int classNumber, const char* name) {
+    const ScrClassDescriptor& d = ScrClassDescriptors()[classNumber - 1];
+    for (uint16_t i = 0; i < d.methodCount; ++i)
+        if (std::strcmp(d.methods[i].name, name) == 0) return &d.methods[i];
+    return nullptr;
+}
+
+// Every signature the member tables give reaches the descriptors whole: a
+// typo would leave a member without its arguments.
+TEST(ScriptDescriptors, SignaturesBecomeArgumentListsAndTypes) {
+    int withArguments = 0;
+    for (const ScriptClassInfo& c : ScriptClasses()) {
+        const ScrClassDescriptor& d = ScrClassDescriptors()[c.number - 1];
+        size_t method = 0, property = 0, event = 0;
+        for (const ScriptMember& m : ScriptClassMembers(c.number)) {
+            const std::string where = std::string(c.name) + "." + m.name;
+            const std::string signature = m.signature ? m.signature : "";
+            const size_t bar = signature.find('|');
+            const std::string list = m.kind == MemberKind::Method ? (bar == std::string::npos ? "" : signature.substr(bar + 1))
+                                                                  : signature;
+            const size_t arguments = list.empty() ? 0 : 1 + std::count(list.begin(), list.end(), ',');
+            if (m.kind == MemberKind::Method) {
+                const ScrMethodEntry& entry = d.methods[method++];
+                EXPECT_EQ(entry.argumentCount, 1 + arguments) << where;
+                EXPECT_EQ(entry.help, m.help) << where;
+                for (size_t i = 0; i < arguments; ++i) EXPECT_NE(entry.argumentNames[i], nullptr) << where;
+                withArguments += arguments > 0;
+            } else if (m.kind == MemberKind::Event) {
+                EXPECT_EQ(d.events[event++].argumentCount, arguments) << where;
+            } else {
+                const ScrPropertyEntry& entry = d.properties[property++];
+                EXPECT_EQ(entry.help, m.help) << where;
+                uint32_t type = 0;
+                if (m.signature) EXPECT_TRUE(ScriptTypeWord(m.signature, &type)) << where;
+            }
+            // Help numbers, where given, lie in the range the help file has.
+            if (m.help) {
+                EXPECT_GE(m.help, 10199u) << where;
+                EXPECT_LE(m.help, 61180u) << where;
+            }
+        }
+    }
+    EXPECT_GE(withArguments, 25);
+}
+
+TEST(ScriptDescriptors, ArgumentTypesAsDeclared) {
+    struct Case {
+        int classNumber;
+        const char* method;
+        std::vector<uint32_t> types;
+        std::vector<std::string> names;
+        uint32_t help;
+    };
+    const Case cases[] = {
+        {6, "NEW", {0x68209, 0x68209, 0x158A09, 0x0881}, {"Panel", "PageNum"}, 60494},
+        {43, "GetAt", {0x0001, kTypeSelf, 0x0801, 0x0006, 0x0006, 0x0081}, {"Index", "Field", "Criteria", "OrNumber"}, 61172},
+        {43, "And", {0x000A, kTypeSelf, 0x0806, 0x0806}, {"Field", "Criteria"}, 61112},
+        {46, "NEW", {0x2E8209, 0x2E8209, 0x0886, 0x0882}, {"Field", "Order"}, 61130},
+        {5, "InsertAFter", {0x0001, kTypeSelf, 0x58209}, {"object"}, 60322},
+        {12, "SetPicture", {0x0001, 0xC8209, 0x0806}, {"FileName"}, 60698},
+        {5, "Refresh", {0x000A, kTypeSelf}, {}, 61060},
+    };
+    for (const Case& c : cases) {
+        const ScrMethodEntry* m = Method(c.classNumber, c.method);
+        ASSERT_TRUE(m) << c.method;
+        ASSERT_EQ(m->argumentCount, c.types.size() - 1) << c.method;
+        EXPECT_EQ(std::vector<uint32_t>(m->types, m->types + c.types.size()), c.types) << c.method;
+        for (size_t i = 0; i < c.names.size(); ++i) EXPECT_STREQ(m->argumentNames[i], c.names[i].c_str()) << c.method;
+        EXPECT_EQ(m->help, c.help) << c.method;
+    }
+    // A property's type and help; an event's arguments.
+    const ScrClassDescriptor& display = ScrClassDescriptors()[4];
+    EXPECT_EQ(display.properties[0].type, 0x0002u);  // Height
+    EXPECT_EQ(display.properties[0].help, 60314);
+    const ScrClassDescriptor& fieldBox = ScrClassDescriptors()[6];
+    bool keyDown = false;
+    for (uint16_t i = 0; i < fieldBox.eventCount; ++i) {
+        const ScrEventEntry& e = fieldBox.events[i];
+        if (std::strcmp(e.name, "KeyDown") != 0) continue;
+        keyDown = true;
+        ASSERT_EQ(e.argumentCount, 4);
+        EXPECT_EQ(std::vector<uint32_t>(e.types, e.types + 4), (std::vector<uint32_t>{2, 1, 1, 1}));
+        EXPECT_STREQ(e.argumentNames[3], "overrideDefault");
+        EXPECT_EQ(e.help, 60356);
+    }
+    EXPECT_TRUE(keyDown);
 }
 
 }  // namespace

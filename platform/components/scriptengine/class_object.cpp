@@ -19,8 +19,13 @@ constexpr uint32_t kTypeCodeMask = 0x07FF & ~0x0080u;  // without optional, by-v
 constexpr uint32_t kObjectCode = 0x8209;
 constexpr uint32_t kObjectByValueCode = 0x8A09;
 
+constexpr uint32_t kArrayFlag = 0x2000;
+
+// Arrays travel in no record yet: an array type reads as a variant, which
+// refuses array values.
 uint32_t TypeCode(uint32_t type) {
     const uint32_t low = type & 0xFFFF;
+    if (low & kArrayFlag) return kTypeVariant;
     if (low == kObjectCode || low == kObjectByValueCode) return kObjectCode;
     return low & kTypeCodeMask;
 }
@@ -65,7 +70,7 @@ int ClassObject::Invoke(const std::string& member, MemberAccess access, std::vec
         if (access == MemberAccess::Put || !args.empty()) return scriptlang::kErrNoSuchMember;
         return Resolve(member, result);
     }
-    if (info->method) return CallMethod(info->id, info->type, args, result);
+    if (info->method) return CallMethod(info->id, info->type, info->arguments, args, result);
     if (access == MemberAccess::Put) {
         if (args.size() != 1) return scriptlang::kErrWrongArgCount;
         return SetProperty(info->id, info->type, args[0]);
@@ -93,12 +98,14 @@ int ClassObject::SetProperty(uint32_t id, uint32_t type, const Value& value) {
     return status;
 }
 
-int ClassObject::CallMethod(uint32_t id, uint32_t resultType, std::vector<Value>& args, Value* result) {
+int ClassObject::CallMethod(uint32_t id, uint32_t resultType, const std::vector<uint32_t>& declared,
+                            std::vector<Value>& args, Value* result) {
     const bool hasResult = (resultType & 0xFFFF) != kTypeNone;
     const size_t first = hasResult ? 1 : 0;
     std::vector<ScrValueRecord> records(first + args.size());
     for (size_t i = 0; i < args.size(); ++i) {
-        if (uint32_t status = instance_.WriteRecord(args[i], kTypeVariant, &records[first + i])) {
+        const uint32_t type = i < declared.size() ? declared[i] : kTypeVariant;
+        if (uint32_t status = instance_.WriteRecord(args[i], type, &records[first + i])) {
             FreeStrings(instance_, records, first);
             return static_cast<int>(status);
         }

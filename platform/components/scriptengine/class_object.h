@@ -5,6 +5,7 @@
 // made, 262 when it goes).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ private:
     int Send(uint32_t message, void* block);
     int GetProperty(uint32_t id, uint32_t type, Value* result);
     int SetProperty(uint32_t id, uint32_t type, const Value& value);
-    int CallMethod(uint32_t id, uint32_t resultType, std::vector<Value>& args, Value* result);
+    int CallMethod(uint32_t id, uint32_t resultType, const std::vector<uint32_t>& declared, std::vector<Value>& args,
+                   Value* result);
     int Resolve(const std::string& name, Value* result);
 
     ScriptInstance& instance_;

@@ -189,11 +189,14 @@ uint32_t ScriptInstance::RegisterClass(const char* hostModule, int classNumber, 
     members.idTable = static_cast<const void* const*>(classIdTable);
     for (uint16_t i = 0; i < descriptor->propertyCount; ++i) {
         const ScrPropertyEntry& p = descriptor->properties[i];
-        members.members.emplace(Lower(p.name), MemberInfo{p.id, p.type, false});
+        members.members.emplace(Lower(p.name), MemberInfo{p.id, p.type, false, {}});
     }
     for (uint16_t i = 0; i < descriptor->methodCount; ++i) {
         const ScrMethodEntry& m = descriptor->methods[i];
-        members.members.emplace(Lower(m.name), MemberInfo{m.id, m.types ? m.types[0] : kTypeVariant, true});
+        MemberInfo info{m.id, m.types ? m.types[0] : kTypeVariant, true, {}};
+        // The type list: result, the object itself, then one per argument.
+        if (m.types && m.argumentCount > 1) info.arguments.assign(m.types + 2, m.types + 1 + m.argumentCount);
+        members.members.emplace(Lower(m.name), std::move(info));
     }
     if (findClassProcedure_ && hostModule) members.proc = findClassProcedure_(hostModule, classNumber);
     classes_[key] = classNumber;

@@ -81,6 +81,7 @@ public:
         uint32_t id = 0;
         uint32_t type = 0;        // a property's type, a method's result type
         bool method = false;
+        std::vector<uint32_t> arguments;  // a method's declared argument types
     };
     const MemberInfo* FindMember(int classNumber, const std::string& name) const;
     ScrClassProc ClassProcedure(int classNumber) const;

@@ -68,11 +68,14 @@ const ScrPropertyEntry kThingProperties[] = {
 };
 const uint32_t kWithResult[] = {kTypeVariant, kTypeSelf};
 const uint32_t kWithoutResult[] = {kTypeNone, kTypeSelf};
+const uint32_t kPlaceTypes[] = {kTypeNone, kTypeSelf, 0x0801, 0x0006, 0x0002 | 0x0080};
+const char* const kPlaceNames[] = {"Index", "Field", "Order"};
 const ScrMethodEntry kThingMethods[] = {
     {"Add", 0x04000001, kWithResult, nullptr, 1, 0, 0},
     {"Clear", 0x04000002, kWithoutResult, nullptr, 1, 0, 0},
+    {"Place", 0x04000003, kPlaceTypes, kPlaceNames, 4, 0, 0},
 };
-const ScrClassDescriptor kThing{0, "Thing", 1, 0, 9, 2, 4, kThingProperties, 2, kThingMethods, 0, nullptr,
+const ScrClassDescriptor kThing{0, "Thing", 1, 0, 9, 2, 4, kThingProperties, 3, kThingMethods, 0, nullptr,
                                 0, 0, nullptr, 0};
 const ScrPropertyEntry kPartProperties[] = {{"Name", 20, kTypeString, 0, 0}};
 const ScrClassDescriptor kPart{0, "Part", 2, 0, 9, 2, 1, kPartProperties, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0};
@@ -228,6 +231,28 @@ TEST_F(ClassObjects, MethodRecordsStartAfterTheResult) {
     EXPECT_EQ(args, (std::vector<std::string>{"9"}));
     EXPECT_EQ(Run("Set o = New Thing\no.Add"), 0);  // as a statement, no arguments
     EXPECT_EQ(count, 0);
+}
+
+// Arguments are written by their declared types (variants past the list).
+TEST_F(ClassObjects, ArgumentsFollowTheirDeclaredTypes) {
+    std::vector<ScrValueRecord> seen;
+    std::vector<std::string> texts;
+    g_answer = [&](void*, uint32_t message, void**, void* block) {
+        if (message != kMsgCallMethod) return;
+        auto* call = static_cast<ScrMethodBlock*>(block);
+        seen.assign(call->records, call->records + call->count);
+        texts.clear();
+        for (const ScrValueRecord& r : seen) texts.push_back(r.tag == kRecString ? r.payload.string : "");
+    };
+    ASSERT_EQ(Run("Set o = New Thing\no.Place \"7\", 5, 2.6, \"x\""), 0);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].tag, kRecInteger);
+    EXPECT_EQ(seen[0].payload.i16, 7);
+    EXPECT_EQ(texts[1], "5");
+    EXPECT_EQ(seen[2].tag, kRecLong);
+    EXPECT_EQ(seen[2].payload.i32, 3);
+    EXPECT_EQ(texts[3], "x");
+    EXPECT_EQ(Run("Set o = New Thing\no.Place \"seven\", 5"), 13);
 }
 
 // An error the procedure raises ends the member with that number; the

@@ -2,13 +2,13 @@
 // instance service, whose create makes engine instances over the language.
 // One service per process; the instances it made end with its last
 // reference, so a program that releases the service may free the library.
-#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "extension_library.h"
 #include "platform/win_module.h"
 #include "qsi_service.h"
 #include "script_instance.h"
@@ -49,17 +49,7 @@ int32_t Release(QvsComponentService* self) {
     return left;  // `ending` goes here, outside the lock
 }
 
-// Extensions are loaded by file name alone: the platform looks for plain
-// names in the program's library folders only. An installed "name.qsx" is
-// the plug-in library "name.so", which the platform finds as "name.dll".
-void* LoadExtensionLibrary(const std::string& baseName) {
-    if (HMODULE library = LoadLibraryA(baseName.c_str())) return library;
-    const size_t dot = baseName.rfind('.');
-    if (dot == std::string::npos || dot == 0) return nullptr;
-    std::string extension = baseName.substr(dot);
-    for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".qsx" ? LoadLibraryA((baseName.substr(0, dot) + ".dll").c_str()) : nullptr;
-}
+void* LoadExtension(const std::string& baseName) { return scriptengine::LoadExtensionLibrary(baseName); }
 void FreeExtensionLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
 // Class procedures come from the modules that register classes, through
@@ -80,7 +70,7 @@ uint32_t Create(QsiService* self, const char* application, const char*, Instance
     *instance = nullptr;
     if (!callback || !application || !*application || self->base.references <= 0) return kStatusInvalid;
     auto made = std::make_unique<ScriptInstance>(*callback);
-    made->SetExtensionLoader(&LoadExtensionLibrary, &FreeExtensionLibrary);
+    made->SetExtensionLoader(&LoadExtension, &FreeExtensionLibrary);
     made->SetClassProcedureFinder(ClassProcedureFinder(manager));
     std::lock_guard guard(TheService().lock);
     *instance = made.get();

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "platform/win_module.h"
+#include "extension_library.h"
+#include "extension_module.h"
 #include "qvs_services.h"
 
 namespace {
@@ -32,8 +34,11 @@ void* HostModule(QvsLoader*, uintptr_t, uint32_t key, uint32_t request, uint32_t
     return key == kQvsHostKey && request == kQvsClassProcRequest ? &g_hostModule : nullptr;
 }
 
+// Libraries by name; an extension module's name follows the extensions' rule.
 void* LoadByName(QvsLoader*, const char* name, uintptr_t, uintptr_t, uint32_t, uintptr_t, uint32_t) {
-    return name ? LoadLibraryA(name) : nullptr;
+    if (!name) return nullptr;
+    if (HMODULE library = LoadLibraryA(name)) return library;
+    return scriptengine::LoadExtensionLibrary(name);
 }
 
 QvsLoader g_loader{&HostModule, &LoadByName};
@@ -42,7 +47,15 @@ void* ClassProcedure(QvsService* self, const char* module, uint32_t classNumber)
     if (!self->load || !self->getProc || !module) return nullptr;
     void* handle = self->load(module, 0, 0, self->loader, 0);
     if (!handle) return nullptr;
-    void* procedure = self->getProc(0, kQvsClassProcRequest, reinterpret_cast<uintptr_t>(handle), classNumber, 0);
+    // The program answers for its own module; an extension module gives
+    // its class procedures itself.
+    void* procedure = nullptr;
+    if (handle == &g_hostModule) {
+        procedure = self->getProc(0, kQvsClassProcRequest, reinterpret_cast<uintptr_t>(handle), classNumber, 0);
+    } else if (auto get = reinterpret_cast<scriptengine::ExtensionClassProcFn>(
+                   GetProcAddress(static_cast<HMODULE>(handle), scriptengine::kExtensionClassProcName))) {
+        procedure = reinterpret_cast<void*>(get(classNumber));
+    }
     // A library that gave no procedure is not kept; one that did stays
     // loaded while its procedure may be called.
     if (!procedure && handle != &g_hostModule) FreeLibrary(static_cast<HMODULE>(handle));
@@ -62,6 +75,7 @@ struct Manager {
     int32_t uses = 0;
     std::map<uint32_t, std::string> libraries;
     std::map<uint32_t, Bound> bound;
+    std::map<std::string, HMODULE> extensions;  // by base name, for their message procedures
 
     Manager();
     QvsService* Find(uint32_t tag) {
@@ -141,6 +155,8 @@ int32_t ReleaseManager(QvsManager*) {
     if (--m.uses == 0) {
         while (!m.bound.empty()) m.Unbind(m.bound.begin()->first);
         m.libraries.clear();
+        for (auto& [name, library] : m.extensions) FreeLibrary(library);
+        m.extensions.clear();
     }
     return m.uses;
 }
@@ -211,10 +227,25 @@ QVS_EXPORT void QVSServiceTerm(uint32_t tag) {
     }
 }
 
-// Extension modules are not loaded by this engine yet: no message procedure.
-QVS_EXPORT QvsExtensionProc QVSQSXGetMsgProc(const char*, void** moduleData) {
+// An extension module's message procedure, from the module found by its
+// base name in the program's library folders; the manager keeps the module
+// loaded until its last use. Null for a module that is missing or has none.
+QVS_EXPORT QvsExtensionProc QVSQSXGetMsgProc(const char* path, void** moduleData) {
     if (moduleData) *moduleData = nullptr;
-    return nullptr;
+    if (!path) return nullptr;
+    const std::string name = scriptengine::ExtensionBaseName(path);
+    Manager& m = TheManager();
+    std::lock_guard guard(m.lock);
+    HMODULE library = nullptr;
+    if (auto it = m.extensions.find(name); it != m.extensions.end()) {
+        library = it->second;
+    } else {
+        library = scriptengine::LoadExtensionLibrary(name);
+        if (!library) return nullptr;
+        m.extensions[name] = library;
+    }
+    if (moduleData) *moduleData = library;
+    return reinterpret_cast<QvsExtensionProc>(GetProcAddress(library, scriptengine::kExtensionMessageProcName));
 }
 
 }  // extern "C"

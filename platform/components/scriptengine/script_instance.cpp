@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "class_object.h"
+#include "extension_module.h"
 #include "script_ast.h"
 
 namespace scriptengine {
@@ -50,11 +51,6 @@ Value InitialItem(uint32_t elementType) {
     }
 }
 
-// The file name of a path in either separator's form.
-std::string BaseName(const std::string& path) {
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 char* CopyText(const char* text, uint32_t length) {
     if (!text) text = "";
@@ -131,7 +127,7 @@ uint32_t ScriptInstance::RunStep(void*, int kind) {
 void ScriptInstance::LoadExtension(const std::string& path, ExtensionModule** module) {
     *module = nullptr;
     if (terminated_ || !loadExtension_) return;
-    const std::string name = BaseName(path);
+    const std::string name = ExtensionBaseName(path);
     if (name.empty()) return;
     if (ExtensionModule* loaded = FindExtension(name)) {
         ++loaded->uses;
@@ -199,6 +195,10 @@ uint32_t ScriptInstance::RegisterClass(const char* hostModule, int classNumber, 
         members.members.emplace(Lower(m.name), std::move(info));
     }
     if (findClassProcedure_ && hostModule) members.proc = findClassProcedure_(hostModule, classNumber);
+    // An extension's classes keep its module loaded while the instance lives.
+    if (hostModule) {
+        if (ExtensionModule* module = FindExtension(ExtensionBaseName(hostModule))) ++module->uses;
+    }
     classes_[key] = classNumber;
     classMembers_[classNumber] = std::move(members);
     return 0;

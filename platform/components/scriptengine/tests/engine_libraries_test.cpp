@@ -73,12 +73,12 @@ protected:
             if (m) FreeLibrary(m);
     }
     // A fresh instance of the service made through the entry.
-    EngineInstance* MakeInstance(QsiService** service) {
+    EngineInstance* MakeInstance(QsiService** service, QvsManager* withManager = nullptr) {
         *service = qsi(manager->context, kQsiVersion, manager->context, 0);
         if (!*service) return nullptr;
         EngineInstance* instance = nullptr;
         const uint32_t status = (*service)->create(*service, "Vellomar", "VellomarDoc", &host, "en", 1, 768, 0,
-                                                   &instance, nullptr, 1);
+                                                   &instance, withManager, 1);
         return status == 0 ? instance : nullptr;
     }
 
@@ -225,6 +225,56 @@ TEST_F(EngineLibraries, ExtensionsComeFromThePluginFolderByBaseName) {
     instance->LoadExtension("/opt/vellomar/", &module);
     EXPECT_EQ(module, nullptr);
     service->base.release(&service->base);
+}
+
+// An extension told the instance registers its classes; the engine reaches
+// their objects through the class procedures the module gives by number,
+// and the module stays loaded for them after the start let it go.
+TEST_F(EngineLibraries, AnExtensionHeardTheInstanceServesItsClasses) {
+    auto serviceInit = Entry<QvsServiceInitFn>(managerLibrary, "QVSServiceInit");
+    auto serviceTerm = Entry<QvsServiceTermFn>(managerLibrary, "QVSServiceTerm");
+    auto messageProcOf = Entry<QvsQsxGetMsgProcFn>(managerLibrary, "QVSQSXGetMsgProc");
+    ASSERT_TRUE(serviceInit && serviceTerm && messageProcOf);
+    // The program's callbacks: modules other than its own by the engine's loader.
+    QvsService* libraries = serviceInit(QvsTag("DLIB"));
+    ASSERT_TRUE(libraries);
+    libraries->setLoad(libraries, [](const char* module, uintptr_t a, uintptr_t b, void* loader, uintptr_t c) {
+        auto* record = static_cast<QvsLoader*>(loader);
+        return record->load(record, module, a, b, 1, c, 1);
+    });
+    libraries->setGetProc(libraries, [](uintptr_t, uint32_t, uintptr_t, uint32_t, uintptr_t) -> void* { return nullptr; });
+
+    QsiService* service = nullptr;
+    EngineInstance* instance = MakeInstance(&service, manager);
+    ASSERT_TRUE(instance);
+    const std::string path = "/opt/vellomar/qsxprobe.qsx";
+    ExtensionModule* module = nullptr;
+    instance->LoadExtension(path, &module);
+    ASSERT_TRUE(module);
+    void* moduleData = nullptr;
+    QvsExtensionProc proc = messageProcOf(path.c_str(), &moduleData);
+    ASSERT_TRUE(proc);
+    EXPECT_EQ(proc(2, instance, module), 0u);
+    instance->ReleaseExtension(module);
+    EXPECT_EQ(instance->FindExtension("qsxprobe.qsx"), module);
+
+    auto compiled = instance->CompileText("Function T()\nSet p = New Probe\np.Echo = 7\nT = p.Answer + p.Echo\n"
+                                          "End Function\n", nullptr);
+    ASSERT_TRUE(compiled);
+    std::vector<Value> args;
+    uint32_t result[5];
+    Value out;
+    ASSERT_EQ(instance->RunProcedure(*compiled, "T", args, result, &out), 0u);
+    EXPECT_EQ(scriptlang::ToText(out), "49");
+    auto references = Entry<int (*)()>(static_cast<HMODULE>(moduleData), "QsxProbeReferences");
+    ASSERT_TRUE(references);
+    EXPECT_EQ(references(), 0);
+
+    // No message procedure: a library without one, or no library at all.
+    EXPECT_EQ(messageProcOf("qrnun40.dll", nullptr), nullptr);
+    EXPECT_EQ(messageProcOf("/opt/vellomar/qsxdata-missing.qsx", nullptr), nullptr);
+    service->base.release(&service->base);
+    serviceTerm(QvsTag("DLIB"));
 }
 
 TEST_F(EngineLibraries, EditorTableAndWorkspace) {

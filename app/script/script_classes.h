@@ -12,6 +12,17 @@ namespace app::script {
 
 constexpr int kScriptClassCount = 47;
 
+// Numbers of the classes the object model names in its code.
+enum ScriptClassNumber : int {
+    kClassWindow = 1,
+    kClassAppWindow = 3,
+    kClassView = 4,
+    kClassDisplay = 5,
+    kClassPanel = 21,
+    kClassApplication = 26,
+    kClassDocument = 27,
+};
+
 struct ScriptClassInfo {
     uint16_t number;  // 1 to 47
     const char* name;

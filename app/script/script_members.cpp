@@ -28,8 +28,9 @@ constexpr uint16_t kWindow = 2, kAppWindow = 3, kApplication = 26, kDocument = 2
                    kBackground = 31, kBorder = 32, kFont = 33, kLineStyle = 34;
 
 constexpr ScriptMember kWindowMembers[] = {
-    {M, Id(55001), "Close", 0, 0},     {M, Id(55002), "Maximize", 0, 0},  {M, Id(55003), "Minimize", 0, 0},
-    {M, Id(55004), "Restore", 0, 0},   {M, Id(55006), "GetHandle", 0, 0},
+    {M, Id(55001), "Close", 0, 0, 0, "-|"},     {M, Id(55002), "Maximize", 0, 0, 0, "-|"},
+    {M, Id(55003), "Minimize", 0, 0, 0, "-|"},  {M, Id(55004), "Restore", 0, 0, 0, "-|"},
+    {M, Id(55006), "GetHandle", 0, 0, 0, "l|"},
 };
 
 constexpr ScriptMember kDocWindowMembers[] = {
@@ -90,11 +91,11 @@ constexpr ScriptMember kDocWindowMembers[] = {
 constexpr ScriptMember kAppWindowMembers[] = {
     {P, 56000, "Application", kApplication, RO},
     {P, 56001, "Parent", kApplication, RO},
-    {M, Id(55000), "Cascade", 0, 0},
-    {M, Id(55005), "Tile", 0, 0},
-    {M, Id(56000), "DoMenuCommand", 0, 0},
-    {M, Id(56001), "IsCommandEnabled", 0, 0},
-    {M, Id(56002), "IsCommandChecked", 0, 0},
+    {M, Id(55000), "Cascade", 0, 0, 0, "-|"},
+    {M, Id(55005), "Tile", 0, 0, 0, "-|"},
+    {M, Id(56000), "DoMenuCommand", 0, 0, 0, "-|Command:i="},
+    {M, Id(56001), "IsCommandEnabled", 0, 0, 0, "i|Command:i="},
+    {M, Id(56002), "IsCommandChecked", 0, 0, 0, "i|Command:i="},
 };
 
 constexpr ScriptMember kApplicationMembers[] = {

@@ -10,7 +10,10 @@
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "script_class_procs.h"
+#include "script_classes.h"
+#include "script_members.h"
 #include "script_registry.h"
+#include "script_windows.h"
 #include "str_helpers.h"
 
 namespace app::script {
@@ -18,13 +21,11 @@ namespace app::script {
 using namespace scriptengine;
 
 namespace {
-constexpr int kApplicationClass = 26;
-constexpr int kWindowClass = 1, kViewClass = 4, kDisplayClass = 5, kPanelClass = 21;
 constexpr int kApplicationNameString = 322;
-constexpr uint32_t kMethodMark = 0x04000000;
 
 enum Property : uint32_t {
     kApplication = 50003,
+    kApplicationWindow = 50004,
     kCurrentPrinter = 50006,
     kFullName = 50009,
     kInteractive = 50011,
@@ -45,6 +46,11 @@ enum Method : uint32_t {
 AScriptApplication*& TheApplication() {
     static AScriptApplication* application = nullptr;
     return application;
+}
+
+AScriptAppWindow*& TheAppWindow() {
+    static AScriptAppWindow* window = nullptr;
+    return window;
 }
 
 void SetInteger(ScrValueRecord* record, int16_t value) {
@@ -74,12 +80,12 @@ std::string ProgramFolder() {
 
 ScrIdentity AScriptApplication::Identity() {
     ScrIdentity identity = AScriptObject::Identity();
-    identity.classNumber = kApplicationClass;
+    identity.classNumber = kClassApplication;
     return identity;
 }
 
 uint32_t AScriptApplication::Dispatch(void* context, uint32_t message, void** slot, void* block) {
-    if (!ScrClassGate(context, message, slot, block, kApplicationClass)) return 0;
+    if (!ScrClassGate(context, message, slot, block, kClassApplication)) return 0;
     if (block) {
         if (message == kMsgGetProperty) return GetProperty(context, *static_cast<ScrPropertyBlock*>(block));
         if (message == kMsgSetProperty) return SetProperty(context, *static_cast<ScrPropertyBlock*>(block));
@@ -95,6 +101,9 @@ uint32_t AScriptApplication::GetProperty(void* context, ScrPropertyBlock& get) {
     switch (get.id) {
     case kApplication:
     case kParent: StoreReference(record); return 0;
+    case kApplicationWindow:
+        if (TheAppWindow()) TheAppWindow()->StoreReference(record);
+        return 0;
     case kCurrentPrinter:
     case kLocation: SetInteger(record, 0); return 0;
     case kInteractive: SetInteger(record, -1); return 0;
@@ -131,7 +140,7 @@ uint32_t AScriptApplication::CallMethod(void* context, uint32_t message, void** 
 
 uint32_t ScrApplicationClassProc(void* context, uint32_t message, void* slot, void* block) {
     auto** held = static_cast<void**>(slot);
-    if (!ScrClassGate(context, message, held, block, kApplicationClass)) return 0;
+    if (!ScrClassGate(context, message, held, block, kClassApplication)) return 0;
     if (message == kMsgCreate) {
         *held = ScrApplicationObject();
         return 0;
@@ -140,19 +149,27 @@ uint32_t ScrApplicationClassProc(void* context, uint32_t message, void* slot, vo
 }
 
 AScriptApplication* ScrApplicationObject() { return TheApplication(); }
+AScriptObject* ScrApplicationWindowObject() { return TheAppWindow(); }
 
 void ScrCreateApplicationWrappers() {
     if (TheApplication()) return;
     TheApplication() = new AScriptApplication;
     ScrRegisterWrapper(TheApplication(), true);
+    TheAppWindow() = new AScriptAppWindow;
+    TheAppWindow()->SetParent(TheApplication());
+    ScrRegisterWrapper(TheAppWindow(), false);
 }
 
-void ScrForgetApplicationWrappers() { TheApplication() = nullptr; }
+void ScrForgetApplicationWrappers() {
+    TheApplication() = nullptr;
+    TheAppWindow() = nullptr;
+}
 
 void ScrInstallObjectClassProcs() {
-    for (int number : {kWindowClass, kViewClass, kDisplayClass, kPanelClass})
+    for (int number : {kClassWindow, kClassView, kClassDisplay, kClassPanel})
         SetScriptClassProc(number, &ScrDefaultClassProc);
-    SetScriptClassProc(kApplicationClass, &ScrApplicationClassProc);
+    SetScriptClassProc(kClassAppWindow, &ScrAppWindowClassProc);
+    SetScriptClassProc(kClassApplication, &ScrApplicationClassProc);
 }
 
 }  // namespace app::script

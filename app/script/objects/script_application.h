@@ -7,6 +7,7 @@
 #include <string>
 
 #include "class_messages.h"
+#include "script_classes.h"
 
 #include "script_object.h"
 
@@ -16,7 +17,7 @@ class AScriptApplication final : public AScriptObject {
 public:
     uint32_t Dispatch(void* context, uint32_t message, void** slot, void* block) override;
     std::string ScriptName() const override { return "Vellomar"; }
-    int ClassNumber() const override { return 26; }
+    int ClassNumber() const override { return kClassApplication; }
     ScrIdentity Identity() override;
 
 private:
@@ -31,6 +32,8 @@ uint32_t ScrApplicationClassProc(void* context, uint32_t message, void* slot, vo
 // The engine-wide Application wrapper: made and registered at engine start,
 // gone with the registry at the stop. Null while there is none.
 AScriptApplication* ScrApplicationObject();
+// The engine-wide ApplicationWindow, the Application's child.
+AScriptObject* ScrApplicationWindowObject();
 void ScrCreateApplicationWrappers();
 void ScrForgetApplicationWrappers();
 // The class procedures of the object model into the class table.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "command_enabling.h"
 #include "dispatcher.h"
 #include "platform/testing/build_bundle.h"
 #include "platform/win_menus.h"
@@ -66,11 +67,13 @@ TEST_F(ScriptProgram, StartsAndRegistersEveryClass) {
     ASSERT_TRUE(started);
     EXPECT_EQ(ScriptEngineStartState(), 1);
     // A class the engine knows reaches the program's class procedure: the
-    // Application hands out the program's one; classes whose objects are
-    // not made yet answer 429; a name that is no class is an undefined
-    // procedure (35).
-    for (const ScriptClassInfo& c : ScriptClasses())
-        EXPECT_EQ(Run(std::string("Set o = New ") + c.name), c.number == 26 ? 0 : 429) << c.name;
+    // Application and ApplicationWindow hand out the program's ones;
+    // classes whose objects are not made yet answer 429; a name that is no
+    // class is an undefined procedure (35).
+    for (const ScriptClassInfo& c : ScriptClasses()) {
+        const bool made = c.number == kClassApplication || c.number == kClassAppWindow;
+        EXPECT_EQ(Run(std::string("Set o = New ") + c.name), made ? 0 : 429) << c.name;
+    }
     EXPECT_EQ(Run("Set o = New Vellomar"), 35);
     EXPECT_EQ(Run("Set o = New findtoplowest"), 429);  // names in any case
 }
@@ -132,6 +135,45 @@ TEST_F(ScriptProgram, ScriptsReachTheApplication) {
     // The engine lets go of every reference it took.
     ASSERT_TRUE(ScrApplicationObject());
     EXPECT_EQ(ScrApplicationObject()->engineReferences(), 0);
+}
+
+std::vector<WPARAM> g_frameCommands;
+LRESULT CALLBACK RecordingFrame(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) g_frameCommands.push_back(wParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The main frame as scripts drive it, the way converted macros do: menu
+// commands reach the frame's window; the frame's object leads back to the
+// Application.
+TEST_F(ScriptProgram, ScriptsSendMenuCommandsThroughTheApplicationWindow) {
+    ASSERT_TRUE(started);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordingFrame;
+    wc.lpszClassName = "ScriptTestFrame";
+    RegisterClassA(&wc);
+    HWND frame = CreateWindowExA(0, "ScriptTestFrame", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(frame);
+    HWND saved = app::App().mainWindow;
+    app::App().mainWindow = frame;
+    g_frameCommands.clear();
+    EXPECT_EQ(Run("CurrentApplication.ApplicationWindow.DoMenuCommand(IDM_SORT)"), 0);
+    EXPECT_EQ(Run("Set w = New ApplicationWindow\nw.DoMenuCommand IDM_FIND"), 0);
+    EXPECT_EQ(g_frameCommands, (std::vector<WPARAM>{4408, 4401}));
+    Value v;
+    ASSERT_EQ(Run("T = CurrentApplication.ApplicationWindow.Parent.Name", &v), 0);
+    EXPECT_EQ(scriptlang::ToText(v), "Vellomar");
+    ASSERT_EQ(Run("T = CurrentApplication.ApplicationWindow.GetHandle()", &v), 0);
+    EXPECT_EQ(v.integer(), static_cast<int32_t>(reinterpret_cast<uintptr_t>(frame)));
+    ASSERT_EQ(Run("T = CurrentApplication.ApplicationWindow.IsCommandEnabled(IDM_SORT)", &v), 0);
+    EXPECT_EQ(v.integer(), app::IsCommandAvailable(4408) ? -1 : 0);
+    // Without a frame the command goes nowhere and nothing fails.
+    app::App().mainWindow = nullptr;
+    EXPECT_EQ(Run("CurrentApplication.ApplicationWindow.DoMenuCommand(IDM_SORT)"), 0);
+    EXPECT_EQ(g_frameCommands.size(), 2u);
+    app::App().mainWindow = saved;
+    DestroyWindow(frame);
 }
 
 TEST_F(ScriptProgram, ConstantsOfTheBundle) {

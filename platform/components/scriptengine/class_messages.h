@@ -48,6 +48,7 @@ constexpr uint16_t kRecOmitted = 0x0080;
 // in the class-identifier table the class was registered with.
 struct ScrValueRecord {
     union {
+        uint64_t bits;  // first, so that a new record's payload is all zero
         int16_t i16;
         int32_t i32;
         double number;
@@ -58,6 +59,7 @@ struct ScrValueRecord {
     uint16_t tag = 0;
     uint8_t untouched[6]{};
 };
+static_assert(sizeof(void*) <= sizeof(uint64_t), "a record's payload holds a pointer");
 
 // Messages 263 and 264.
 struct ScrPropertyBlock {

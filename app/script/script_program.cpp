@@ -26,6 +26,7 @@
 #include "script_descriptors.h"
 #include "script_constants.h"
 #include "script_engine_start.h"
+#include "script_event_queue.h"
 #include "script_registry.h"
 #include "shared_components.h"
 #include "startup_state.h"
@@ -431,6 +432,13 @@ public:
     bool ScriptEngineExists() override { return Host().exists(); }
     // Idle: the program runs no script procedures yet, so events never wait.
     int ScriptEngineState() override { return 0; }
+    void CreateScriptQueue() override { ScrCreateEventQueue(); }
+    void DeleteScriptQueue() override { ScrDeleteEventQueue(); }
+    // The pump asks only when the engine takes events; it must still exist
+    // for each request.
+    void RunScriptEvents() override {
+        ScrDrainEvents([] { return Host().exists(); });
+    }
     bool StartScriptEngine(bool background) override {
         return background ? ScrStartEngineThread() : ScrEnsureEngine();
     }

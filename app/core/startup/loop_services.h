@@ -30,6 +30,10 @@ public:
     virtual bool ScriptEngineExists() { return false; }
     virtual int ScriptEngineState() { return 0; }
     virtual void RunScriptEvents() {}
+    // The queue of deferred script events, made by the start-up before the
+    // message loop and deleted at the exit.
+    virtual void CreateScriptQueue() {}
+    virtual void DeleteScriptQueue() {}
     // Starting the engine at program start, in the background or at once
     // (false fails the start-up; without a script host there is nothing to
     // start); stopping it when the main frame goes; the frame, on the main
@@ -79,6 +83,8 @@ public:
     bool ScriptEngineExists() override { return next_->ScriptEngineExists(); }
     int ScriptEngineState() override { return next_->ScriptEngineState(); }
     void RunScriptEvents() override { next_->RunScriptEvents(); }
+    void CreateScriptQueue() override { next_->CreateScriptQueue(); }
+    void DeleteScriptQueue() override { next_->DeleteScriptQueue(); }
     bool StartScriptEngine(bool background) override { return next_->StartScriptEngine(background); }
     void StopScriptEngine() override { next_->StopScriptEngine(); }
     void ScriptEngineStartAnswered() override { next_->ScriptEngineStartAnswered(); }

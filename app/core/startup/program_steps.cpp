@@ -85,6 +85,9 @@ bool ProgramSteps::StartScriptEngine() {
     return Loop().StartScriptEngine(background);
 }
 
+void ProgramSteps::CreateScriptQueue() { Loop().CreateScriptQueue(); }
+void ProgramSteps::DeleteScriptQueue() { Loop().DeleteScriptQueue(); }
+
 bool ProgramSteps::InitWinApp() {
     SetErrorMode(SetErrorMode(0) | SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS);
     AfxSetResourceHandle(App().resources);

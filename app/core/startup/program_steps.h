@@ -29,7 +29,7 @@ public:
     bool InitApplication() override;
     bool InitInstance() override;
     bool StartScriptEngine() override;
-    void CreateScriptQueue() override {}
+    void CreateScriptQueue() override;
     bool FrameWasMaximized() override;
     void ShowFrame(int showCommand, bool noStartupDialog) override;
     void SendStartupArgs(bool post) override;
@@ -42,7 +42,7 @@ public:
     void DeleteAtoms() override;
     void ShutPropbox() override;
     void FreeRichText() override;
-    void DeleteScriptQueue() override {}
+    void DeleteScriptQueue() override;
     void OleStop() override;
     void FreeLanguageBundle() override;
 

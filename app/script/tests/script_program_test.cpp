@@ -19,7 +19,9 @@
 #include "platform/win_user.h"
 #include "platform/win_resources.h"
 #include "qvs_services.h"
+#include "loop_services.h"
 #include "script_application.h"
+#include "script_event_queue.h"
 #include "script_class_procs.h"
 #include "str_helpers.h"
 #include "script_classes.h"
@@ -174,6 +176,27 @@ TEST_F(ScriptProgram, ScriptsSendMenuCommandsThroughTheApplicationWindow) {
     EXPECT_EQ(g_frameCommands.size(), 2u);
     app::App().mainWindow = saved;
     DestroyWindow(frame);
+}
+
+// The start-up makes the deferred event queue through the loop services,
+// the pump drains it while the engine exists, the exit deletes it.
+TEST_F(ScriptProgram, EventQueueFollowsTheStartUpAndThePump) {
+    ASSERT_TRUE(started);
+    app::Loop().CreateScriptQueue();
+    ASSERT_TRUE(ScrTheEventQueue());
+    std::vector<uint32_t> fired;
+    SetScrEventFiring([&](const ScrEventRequest& r) {
+        fired.push_back(r.eventId);
+        return 0u;
+    });
+    ScrQueueEvent(nullptr, nullptr, nullptr, 100, 0, nullptr, 0);
+    ScrQueueEvent(nullptr, nullptr, nullptr, 107, 0, nullptr, 0);
+    EXPECT_TRUE(fired.empty());
+    app::Loop().RunScriptEvents();
+    EXPECT_EQ(fired, (std::vector<uint32_t>{107, 100}));
+    app::Loop().DeleteScriptQueue();
+    EXPECT_EQ(ScrTheEventQueue(), nullptr);
+    SetScrEventFiring(nullptr);
 }
 
 TEST_F(ScriptProgram, ConstantsOfTheBundle) {

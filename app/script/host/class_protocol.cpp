@@ -39,9 +39,10 @@ uint32_t ScrDefaultClassProc(void* context, uint32_t message, void* slot, void* 
 
 void SetScriptErrorTexts(std::function<std::string(int)> texts) { Texts() = std::move(texts); }
 
+// The engine's own errors (below 11000) carry no text of the program's.
 void ScrRaiseError(void* context, int number) {
     if (!context) return;
-    const std::string text = Texts() ? Texts()(number) : std::string();
+    const std::string text = number >= 11000 && Texts() ? Texts()(number) : std::string();
     static_cast<EngineInstance*>(context)->RaiseError(number, text);
 }
 

@@ -142,10 +142,23 @@ uint32_t ScrDispatchMessage(AScriptObject* wrapper, void* context, uint32_t mess
     }
 }
 
+namespace {
+bool SameName(const AScriptObject* wrapper, std::string_view name) {
+    return ScrNameMap::Key(wrapper->ScriptName()) == ScrNameMap::Key(name);
+}
+}  // namespace
+
+// Its own children; then each ancestor's children and the ancestor itself;
+// last the Application.
 AScriptObject* ScrFindChildByName(AScriptObject* from, std::string_view name) {
-    for (AScriptObject* at = from; at; at = at->Parent())
+    if (!from || !ScrWrapperLive(from)) return nullptr;
+    if (AScriptObject* found = from->FindChild(name)) return found;
+    for (AScriptObject* at = from->Parent(); at; at = at->Parent()) {
         if (AScriptObject* found = at->FindChild(name)) return found;
-    return nullptr;
+        if (SameName(at, name)) return at;
+    }
+    AScriptObject* application = ScrApplicationWrapper();
+    return application && SameName(application, name) ? application : nullptr;
 }
 
 }  // namespace app::script

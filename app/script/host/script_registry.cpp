@@ -18,6 +18,7 @@ struct Registry {
     std::map<const AScriptObject*, uint32_t> numbers;
     std::map<uint32_t, AScriptObject*> byNumber;
     std::set<const AScriptObject*> released;  // let go by the program, still held by the engine
+    AScriptObject* application = nullptr;
     uint32_t next = kFirstObjectNumber;
 };
 
@@ -36,6 +37,7 @@ bool Unregister(AScriptObject* wrapper) {
         if (o != r.byObject.end() && o->second == wrapper) r.byObject.erase(o);
     }
     r.live.erase(it);
+    if (r.application == wrapper) r.application = nullptr;
     if (auto n = r.numbers.find(wrapper); n != r.numbers.end()) {
         r.byNumber.erase(n->second);
         r.numbers.erase(n);
@@ -96,6 +98,9 @@ AScriptObject* ScrWrapperOfObject(const void* programObject) {
     return it == R().byObject.end() ? nullptr : it->second;
 }
 
+void ScrSetApplicationWrapper(AScriptObject* wrapper) { R().application = wrapper; }
+AScriptObject* ScrApplicationWrapper() { return R().application; }
+
 // Children first need no order: every wrapper is detached before any goes.
 void ScrClearRegistry() {
     Registry& r = R();
@@ -108,6 +113,7 @@ void ScrClearRegistry() {
     r.numbers.clear();
     r.byNumber.clear();
     r.released.clear();
+    r.application = nullptr;
     for (AScriptObject* wrapper : all) delete wrapper;
 }
 

@@ -34,6 +34,10 @@ AScriptObject* ScrWrapperOfObject(const void* programObject);
 // Called by the base dispatcher when a released wrapper's last engine
 // reference goes: the registry forgets and deletes it.
 void ScrForgetReleasedWrapper(AScriptObject* wrapper);
+// The engine-wide Application wrapper, which every name lookup ends with
+// (null: none).
+void ScrSetApplicationWrapper(AScriptObject* wrapper);
+AScriptObject* ScrApplicationWrapper();
 // Deletes every wrapper and empties the maps; numbers keep growing.
 void ScrClearRegistry();
 

@@ -155,6 +155,7 @@ void ScrCreateApplicationWrappers() {
     if (TheApplication()) return;
     TheApplication() = new AScriptApplication;
     ScrRegisterWrapper(TheApplication(), true);
+    ScrSetApplicationWrapper(TheApplication());
     TheAppWindow() = new AScriptAppWindow;
     TheAppWindow()->SetParent(TheApplication());
     ScrRegisterWrapper(TheAppWindow(), false);

@@ -120,6 +120,8 @@ TEST_F(ScriptProgram, ScriptsReachTheApplication) {
         // No main window in this test: not visible, and setting it is accepted.
         {"CurrentApplication.Visible = True\nT = CurrentApplication.Visible", "0"},
         {"CurrentApplication.NewDocument\nT = 1", "1"},
+        // A name no member has resolves along the parents, to the Application last.
+        {"T = CurrentApplication.ApplicationWindow.Vellomar.Interactive", "-1"},
     };
     for (const Case& c : cases) {
         Value v;

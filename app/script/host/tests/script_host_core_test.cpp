@@ -180,6 +180,13 @@ TEST_F(ScriptHostCore, ChildrenNamesAndResolution) {
     ScrNameBlock missing{"Nobody", {}};
     EXPECT_EQ(Send(parent, kMsgResolveName, &missing), kErrNameNotFound);
     EXPECT_EQ(missing.reply.one, 0u);
+    // Ancestors by their own names, and last the Application.
+    EXPECT_EQ(ScrFindChildByName(a, "doc"), parent);
+    auto* application = new Named("Vellomar");
+    ScrRegisterWrapper(application, true);
+    EXPECT_EQ(ScrFindChildByName(a, "VELLOMAR"), nullptr);
+    ScrSetApplicationWrapper(application);
+    EXPECT_EQ(ScrFindChildByName(a, "VELLOMAR"), application);
     // Detaching the first child leaves the second first and last.
     ASSERT_TRUE(ScrReleaseWrapper(a));
     EXPECT_EQ(parent->firstChild(), b);
@@ -194,9 +201,17 @@ TEST_F(ScriptHostCore, ChildrenNamesAndResolution) {
     ScrRegisterWrapper(c, false);
     ASSERT_NE(parent->childNames(), nullptr);
     EXPECT_EQ(parent->FindChild("again"), c);
-    // A parent's release lets its children go.
+    // A parent's release lets its children go; a wrapper no longer live
+    // finds nothing.
     ASSERT_TRUE(ScrReleaseWrapper(parent));
     EXPECT_EQ(c->Parent(), nullptr);
+    Send(c, kMsgAddReference);
+    ASSERT_TRUE(ScrReleaseWrapper(c));
+    EXPECT_EQ(ScrFindChildByName(c, "Vellomar"), nullptr);
+    Send(c, kMsgDropReference);
+    // Released, the Application is no longer where lookups end.
+    ASSERT_TRUE(ScrReleaseWrapper(application));
+    EXPECT_EQ(ScrApplicationWrapper(), nullptr);
 }
 
 TEST(ScriptNames, EscapesForStorage) {

@@ -323,3 +323,46 @@ TEST_F(StyleDialogs, RedefineReappliesToDerivedStyles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A colour list that shows no colour (as when it could not be made) keeps
+// the style's colour rather than storing the first palette entry.
+TEST_F(StyleDialogs, AColourListShowingNoColourKeepsTheStylesColour) {
+    platform::AnswerDialog(kStyleEditorTemplate,
+                           {DialogStep::Select(kTabs, kPageObjectLines), DialogStep::Run([](HWND d) {
+                                SendMessageA(PageControl(d, kFillList), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+                            }),
+                            DialogStep::Select(kTabs, kPagePartLines), DialogStep::Press(IDOK)});
+    Own().StyleAt(1)->partStyle.flags = kDefText | kDefLabelText;
+    ASSERT_EQ(StyleEditorRun(&doc_, StyleRef{1, 1}, nullptr), 1 | (1 << 16));
+    const AStyleSheet& saved = *Own().StyleAt(1);
+    EXPECT_EQ(saved.objectStyle.fill, 0xAAAAAAu);
+    EXPECT_TRUE(saved.objectStyle.flags & kDefLine) << "a saved lines page defines the line";
+    EXPECT_EQ(saved.partStyle.flags & (kDefText | kDefLabelText), 0) << "the part lines page drops the text colours";
+    EXPECT_EQ(saved.partStyle.flags & (kDefFill | kDefLineColour | kDefShadow | kDefBorders),
+              kDefFill | kDefLineColour | kDefShadow | kDefBorders);
+}
+
+// Editing the first style carries the change into the standard styles
+// based on it, and to the objects that use those.
+TEST_F(StyleDialogs, TheFirstStylesChangeReachesTheStandardStylesBasedOnIt) {
+    auto standard = std::make_unique<AStyleArray>();
+    standard->kind = 0;
+    standard->AddStyle(Named("Based", "", 0xFFFFFF, StyleRef{0, 1}));
+    standard->AddStyle(Named("Own", "", 0xFFFFFF, StyleRef{}));
+    StyleArraysOf(&doc_)->SetAt(0, std::move(standard));
+    const uint16_t based = AddRect(0xFFFFFF, StyleRef{0, 0});
+    const uint16_t own = AddRect(0xFFFFFF, StyleRef{1, 0});
+    AStyleArray working = Own();
+    working.StyleAt(0)->objectStyle.fill = 0x00FFFF;
+    EXPECT_EQ(StyleCommitEdits(&doc_, working), 1);
+    const AStyleArray& after = *StyleArraysOf(&doc_)->At(0);
+    EXPECT_EQ(after.StyleAt(0)->objectStyle.fill, 0x00FFFFu);
+    EXPECT_EQ(after.StyleAt(1)->objectStyle.fill, 0xFFFFFFu);
+    EXPECT_EQ(Fill(based), 0x00FFFFu);
+    EXPECT_EQ(Fill(own), 0xFFFFFFu);
+    EXPECT_EQ(Own().StyleAt(0)->objectStyle.fill, 0x00FFFFu);
+}
+
+}  // namespace

@@ -20,6 +20,7 @@
 #include "style_dialog_rules.h"
 #include "style_editor.h"
 #include "style_lists.h"
+#include "style_stream.h"
 #include "view_context.h"
 
 namespace styles {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "dialog_classes.h"
 #include "style_classes.h"

@@ -21,6 +21,7 @@
 #include "platform/win_controls.h"
 #include "platform/win_memory.h"
 #include "style_apply.h"
+#include "style_commands.h"
 #include "style_dialog_rules.h"
 #include "style_dialogs.h"
 #include "style_editor.h"
@@ -363,6 +364,36 @@ TEST_F(StyleDialogs, TheFirstStylesChangeReachesTheStandardStylesBasedOnIt) {
     EXPECT_EQ(Fill(based), 0x00FFFFu);
     EXPECT_EQ(Fill(own), 0xFFFFFFu);
     EXPECT_EQ(Own().StyleAt(0)->objectStyle.fill, 0x00FFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// The design surface's commands: Define Style from the one selected
+// rectangle, then Style... applying it to another one.
+TEST_F(StyleDialogs, TheSurfaceCommandsDefineAndApplyAStyle) {
+    const uint16_t first = AddRect(0x336699, StyleRef{});
+    const uint16_t second = AddRect(0xFFFFFF, StyleRef{});
+    Slot(first)->selected = 1;
+    platform::AnswerDialog(kDefineStyleTemplate, {DialogStep::SetText(1046, "Panels"),
+                                                  DialogStep::SetText(110, "Blue panels"), DialogStep::Press(IDOK)});
+    ASSERT_TRUE(StyleSurfaceCommand(nullptr, 5551));
+    const int index = Own().FindByName("Panels");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(views::StyleRefWord(Slot(first)->styleRef), (1u << 16) | static_cast<uint32_t>(index));
+
+    // Redefining needs exactly one selected object: with two nothing opens.
+    Slot(second)->selected = 1;
+    platform::ClearDialogAnswers();
+    EXPECT_TRUE(StyleSurfaceCommand(nullptr, 5552));
+    EXPECT_TRUE(platform::DialogsShown().empty());
+
+    Slot(first)->selected = 0;
+    platform::AnswerDialog(kStyleListTemplate, {DialogStep::Select(kStyleList, index), DialogStep::Press(IDOK)});
+    ASSERT_TRUE(StyleSurfaceCommand(nullptr, 856));
+    EXPECT_EQ(views::StyleRefWord(Slot(second)->styleRef), (1u << 16) | static_cast<uint32_t>(index));
+    EXPECT_EQ(Fill(second), 0x336699u) << "the style's fill reaches the second rectangle";
 }
 
 }  // namespace

@@ -128,6 +128,9 @@ bool StyleEditorDialog::SaveControls(AStyleSheet* out) {
         return false;
     }
     const StyleRef parent = ComboRef(kParent);
+    // A chain can be no longer than the styles there are.
+    const AStyleArray* standards = StyleGetArray(0, doc_, false);
+    const size_t bound = working_.entries.size() + (standards ? standards->entries.size() : 0) + 1;
     size_t steps = 0;
     for (StyleRef at = parent; !at.None() && !(at == kStandardEnd);) {
         if (at == current_) {
@@ -137,9 +140,11 @@ bool StyleEditorDialog::SaveControls(AStyleSheet* out) {
             SelectRef(kParent, lastParent_);
             return false;
         }
-        // Standard styles end the walk: they never name a document style.
-        const AStyleSheet* s = at.kind == 1 ? working_.StyleAt(at.index) : nullptr;
-        if (!s || ++steps > working_.entries.size()) break;
+        // A standard style is looked up among the standard styles: one
+        // based on the first document style leads back into `working_`.
+        const AStyleSheet* s = at.kind == 1 ? working_.StyleAt(at.index)
+                               : at.kind == 0 && standards ? standards->StyleAt(at.index) : nullptr;
+        if (!s || ++steps > bound) break;
         at = s->parent;
     }
     *out = style_;

@@ -397,3 +397,33 @@ TEST_F(StyleDialogs, TheSurfaceCommandsDefineAndApplyAStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain through a standard style based on the first document style
+// closes on the first style: the first style cannot take it as parent.
+TEST_F(StyleDialogs, AParentChainThroughAStandardStyleIsFollowed) {
+    auto standard = std::make_unique<AStyleArray>();
+    standard->kind = 0;
+    standard->AddStyle(Named("Based", "", 0xFFFFFF, StyleRef{0, 1}));
+    StyleArraysOf(&doc_)->SetAt(0, std::move(standard));
+    Own().StyleAt(1)->parent = StyleRef{0, 0};
+    std::string name;
+    platform::AnswerDialog(kDefaultStyleEditorTemplate,
+                           {DialogStep::Run([&](HWND d) {
+                                char text[64] = {};
+                                GetDlgItemTextA(d, 48, text, sizeof text);
+                                name = text;
+                                HWND parent = GetDlgItem(d, kParentCombo);
+                                SendMessageA(parent, CB_SETCURSEL, static_cast<WPARAM>(IndexOfText(parent, "Heading")), 0);
+                                SendMessageA(d, WM_COMMAND, MAKEWPARAM(kParentCombo, CBN_SELCHANGE),
+                                             reinterpret_cast<LPARAM>(parent));
+                            }),
+                            DialogStep::Press(IDOK)});
+    EXPECT_EQ(EditDefaultStyle(&doc_), 1 << 16);
+    EXPECT_EQ(name, "Default");
+    EXPECT_TRUE(Shown(kMsgParentLoop));
+    EXPECT_TRUE(Own().StyleAt(0)->parent.None());
+}
+
+}  // namespace

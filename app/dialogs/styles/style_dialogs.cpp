@@ -260,6 +260,8 @@ bool DefineStyleDialog::Accept(const std::string& name, const std::string& descr
     AStyleSheet made = working_;
     made.name = name;
     made.description = description;
+    // The object's reference may carry its follows-the-part bit; a parent does not.
+    if (!made.parent.None()) made.parent.kind = static_cast<uint16_t>(made.parent.kind & ~0x4000u);
     const int n = own->AddStyle(made);
     SetTargetRef(StyleRef{static_cast<uint16_t>(n), 1});
     if (HWND window = app::CurrentView().window) ::InvalidateRect(window, nullptr, TRUE);

@@ -418,6 +418,13 @@ int NewViewsAndObjects(uint32_t id, const CommandContext& c, bool* listed) {
         if (c.instance && (c.Find() || c.TabDesign())) return 0;
         if (!q.DesignAccess(c.layout) || c.InPlace()) return 0;
         return !c.Preview() || !GridKind(c);
+    // Defining and redefining a style take one selected object, or the
+    // active part when nothing is selected.
+    case 5551: case 5552: {
+        if (!ViewInDesign(c) || c.TabDesign() || !c.layout) return 0;
+        const int selected = q.SelectedCount(c.layout);
+        return selected == 1 || (selected == 0 && q.ActivePartHasEntry(c.layout));
+    }
     case 5547: return ViewInDesign(c) && !c.TabDesign() && c.layout && q.PbxTargetTextCommandId() != 0;
     case 5548: return ViewInDesign(c) && !c.TabDesign();
     case 5549:

@@ -12,7 +12,7 @@ namespace {
 // handler lands, its command leaves this table.
 constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {850, 850},     // attach a macro to the selection
-    {853, 856},     // selection font, lines, borders, style
+    {853, 855},     // selection font, lines, borders
     {1008, 1008},   // joins dialog
     {1010, 1010},   // layout settings
     {1015, 1015},   // document properties dialog

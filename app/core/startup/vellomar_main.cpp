@@ -26,6 +26,7 @@
 #include "grid_layouts.h"
 #include "grid_view_window.h"
 #include "objects_install.h"
+#include "style_commands.h"
 #include "style_stream.h"
 #include "sort_fields_dialog.h"
 #include "page_text.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
     gridtable::InstallViewGrids();
     // Documents keep their named styles in the STYLE section.
     styles::InstallStyleSection();
+    // The design surface's style list, define and redefine commands.
+    styles::InstallStyleCommands();
     // Documents keep their finds (the find list is part of the records object
     // InstallSubsystems installed): the FIND section read and written with the
     // document, finds freed with it.

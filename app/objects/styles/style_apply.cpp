@@ -308,7 +308,9 @@ void StyleApplyToObject(const AStyleSheet& now, ObjSlot* slot, const AStyleSheet
 
 intptr_t ObjApplyNamedStyle(ObjSlot* slot, WPARAM w, LPARAM l) {
     const bool given = static_cast<uint32_t>(w) == kNoStyleWord;
-    const AStyleSheet* now = given ? reinterpret_cast<const AStyleSheet*>(l) : NamedStyle(static_cast<uint32_t>(w));
+    // With a reference and a style, the style is the new form of the one
+    // the reference names (the document still holds the old form).
+    const AStyleSheet* now = given || l ? reinterpret_cast<const AStyleSheet*>(l) : NamedStyle(static_cast<uint32_t>(w));
     if (!now) return 0;
     if (given && StyleIsPainter(now)) {
         PainterApplyToObject(*static_cast<const AFastFormatTempStyle*>(now), slot, PainterFromObject(slot));

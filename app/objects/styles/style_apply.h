@@ -46,7 +46,9 @@ AStyleSheet StyleFromObject(ObjSlot* slot);
 void StyleApplyToObject(const AStyleSheet& now, ObjSlot* slot, const AStyleSheet& old);
 
 // Message 105 of every object: wparam a style reference of the current
-// document (kind in the high half), or -1 with the style in lparam. The
+// document (kind in the high half), or -1 with the style in lparam; a
+// reference with a style in lparam applies that style as the new form of
+// the referenced one. The
 // style the object names is the old one; an object naming none (or a style
 // the document lacks) gives its present attributes. 0 when there is no
 // such style.

@@ -486,7 +486,7 @@ bool CommandApplies(WPARAM command, LPARAM l) {
         case 853: case 854: case 855: case 4202: case 4203: case 4204: case 4211: case 4800: case 5056:
         case 5272: case 5528:
             return l == 0;
-        case 5549: case 6000:
+        case 856: case 5549: case 5551: case 5552: case 6000:
             return true;
         default:
             return false;

@@ -742,10 +742,17 @@ void DesignDeleteSelection(HWND pane) {
 
 namespace {
 
-// The surface's own commands: the format painter, and Clear, which deletes
-// the selection as the Delete key does.
+StyleCommandHandler& StyleCommands() {
+    static StyleCommandHandler handler = nullptr;
+    return handler;
+}
+
+// The surface's own commands: the format painter, the style dialogs, and
+// Clear, which deletes the selection as the Delete key does.
 bool SurfaceCommand(HWND pane, UINT id) {
     switch (id) {
+        case kCmdStyleList: case kCmdDefineStyle: case kCmdRedefineStyle:
+            return !Press().busy && StyleCommands() && StyleCommands()(pane, id);
         case kCmdFormatPainter: DesignPainterPick(pane); return true;
         case kCmdFormatPainterEnd: DesignPainterEnd(pane); return true;
         case kCmdClear:
@@ -754,6 +761,12 @@ bool SurfaceCommand(HWND pane, UINT id) {
         default: return false;
     }
 }
+
+}  // namespace
+
+void InstallStyleCommandHandler(StyleCommandHandler handler) { StyleCommands() = handler; }
+
+namespace {
 
 bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
     const auto x = static_cast<int16_t>(LOWORD(lparam)), y = static_cast<int16_t>(HIWORD(lparam));

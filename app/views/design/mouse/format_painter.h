@@ -31,6 +31,15 @@ void InstallPainterServices(const PainterServices& services);
 using PainterToolSwitch = void (*)(int command, bool post);
 void InstallPainterToolSwitch(PainterToolSwitch switchTool);
 
+// The style dialogs the surface's commands open (856 the style list, 5551
+// define and 5552 redefine a style from the selection); true when the
+// handler took the command.
+inline constexpr UINT kCmdStyleList = 856;
+inline constexpr UINT kCmdDefineStyle = 5551;
+inline constexpr UINT kCmdRedefineStyle = 5552;
+using StyleCommandHandler = bool (*)(HWND pane, UINT command);
+void InstallStyleCommandHandler(StyleCommandHandler handler);
+
 // The painter style the view window keeps (null when the painter is off).
 const void* DesignPainterStyle(HWND pane, const ViewInstance* view);
 // Command 5549: ends a painter that is on; otherwise picks one up from the

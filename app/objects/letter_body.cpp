@@ -9,8 +9,10 @@
 
 #include "app_state.h"
 #include "design/drag_tracking.h"
+#include "layout/layouts.h"
 #include "layout/units.h"
 #include "objects/obj_default.h"
+#include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "pane/view_paint.h"
 #include "pane/view_pane.h"
@@ -128,6 +130,59 @@ void LetterBodyInit(ObjSlot* s) {
     if (id == 0) id = ++NextBodyId();
     Bodies()[id] = std::move(body);
     s->typeWords[0] = id;
+}
+
+// A page's object as a new letter makes it: the layout's page area at the
+// origin, no style reference or flags but the named style asked for, and a
+// white fill where it would have none.
+void InitPageObject(ObjSlot* s, const views::LayoutRecord* layout, const views::ObjCreateParams* p) {
+    if (layout) s->rect = views::LRect{0, 0, layout->page.right - layout->page.left, layout->page.bottom - layout->page.top};
+    s->styleRef = views::StyleRef{};
+    s->flags = 0;
+    s->flags32 = 0;
+    views::StyleRef wanted{0, 1};
+    if (p && !(p->styleIndex == -1 && p->styleKind == -1)) wanted = views::StyleRef{p->styleIndex, p->styleKind};
+    views::ObjSend(s, views::OM_STYLEREF, views::kOmSet, static_cast<LPARAM>(views::StyleRefWord(wanted)));
+    if (views::ColourIsNone(s->style.fillColour)) s->style.fillColour = 0xFFFFFF;
+}
+
+// A new letter: the object being created becomes page 1's, holding an empty
+// text and the body; pages 2 to 5 each get an object of their own, without
+// text. The layout then has the letter's five pages, page 1 shown. Outside
+// a layout only the object itself is made.
+intptr_t Create(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    s->typeWords[0] = 0;
+    if (!views::TextObjProc(s, message, w, l)) return 0;
+    views::TypeDataFree(s->typeData);
+    s->typeData = views::TextBlockMake(nullptr);
+    if (!s->typeData) return 0;
+    views::LayoutRecord* layout = views::ObjCurrentLayout();
+    const auto* p = reinterpret_cast<const views::ObjCreateParams*>(l);
+    // The later pages' objects look as the first did when it was made.
+    const views::ObjStyleBlock style = s->style;
+    const views::ObjFontPart font = s->font;
+    InitPageObject(s, layout, p);
+    if (layout && layout->root) {
+        for (uint16_t page = 2; page <= kLetterPages; ++page) {
+            if (!views::LayoutSelectPage(layout, page)) break;
+            if (LetterBodyFind(page)) continue;   // a page keeps the object it has
+            ObjSlot t;
+            views::ObjInitSlot(&t);
+            t.proc = RichTextObjProc;
+            views::TextObjProc(&t, message, w, l);
+            views::TypeDataFree(t.typeData);
+            t.typeData = nullptr;
+            t.style = style;
+            t.font = font;
+            InitPageObject(&t, layout, p);
+            views::ObjCreateFromTemplate(layout, &t, views::kCreateUnregistered,
+                                         views::PartRef{views::kPartPanel, layout->root});
+        }
+        layout->pageCount = kLetterPages;
+        views::LayoutSelectPage(layout, 1);
+    }
+    LetterBodyInit(s);
+    return 1;
 }
 
 intptr_t Read(ObjSlot* s, WPARAM w, LPARAM l) {
@@ -528,13 +583,7 @@ int FormPageCount() {
 
 intptr_t RichTextObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     switch (message & 0xFFFF) {
-        case views::OM_CREATE: {
-            s->typeWords[0] = 0;
-            const intptr_t result = views::TextObjProc(s, message, w, l);
-            if (!s->typeData) s->typeData = views::TextBlockMake(nullptr);
-            LetterBodyInit(s);
-            return result;
-        }
+        case views::OM_CREATE: return Create(s, message, w, l);
         case views::OM_DESTROY:
             FreeBody(s);
             return views::TextObjProc(s, message, w, l);

@@ -52,6 +52,16 @@ protected:
         file_ = (std::filesystem::temp_directory_path() / ("letter_body_" + std::to_string(getpid()) + ".bin")).string();
     }
     void TearDown() override {
+        // The objects of pages 5 down to 2, then page 1's with the surface.
+        for (uint16_t page = kMaxPages; page >= 2; --page) {
+            if (!layout.pages[page - 1].objects && layout.currentPage != page) continue;
+            LayoutSelectPage(&layout, page);
+            for (uint16_t i = 1; i < layout.current.capacity; ++i)
+                if (layout.current.objects[i].proc) ObjRemoveFromLayout(&layout, i, false, true);
+            LayoutPageFreeTable(&layout.current);
+            layout.pages[page - 1] = layout.current;
+        }
+        LayoutSelectPage(&layout, 1);
         DesignSurface::TearDown();   // the objects, with their controls, go first
         DestroyWindow(window_);
         RichTextFreeLibrary();
@@ -64,14 +74,17 @@ protected:
                                    : "/nonexistent/vlmrchtx.so");
     }
     // A letter-body object on the current page holding `text` (none: the
-    // object of a later page).
+    // object of a later page). It is made outside the layout, so that a
+    // test places each page's object itself.
     uint16_t Add(const char* text) {
         ObjSlot t;
         ObjInitSlot(&t);
         ObjGetProc(kObjRichText, &t);
         ObjCreateParams p;
         p.rect = LRect{0, 0, 40000, 20000};
+        app::CurrentView().layout = nullptr;
         EXPECT_EQ(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+        app::CurrentView().layout = &layout;
         const uint16_t i = ObjCreateFromTemplate(&layout, &t, kCreateUnregistered, PartRef{kPartPanel, layout.root});
         ObjSlot& s = layout.current.objects[i];
         TypeDataFree(s.typeData);
@@ -137,6 +150,64 @@ TEST_F(LetterBodyTest, TheProgramKnowsTheType) {
     EXPECT_EQ(ObjSend(&t, OM_GETTYPE), kObjRichText);
     EXPECT_EQ(ObjSend(&t, OM_HANDLES), 1);
     EXPECT_EQ(ObjSend(&t, OM_ISTRANSPARENT), 0);
+}
+
+// A new letter: the object created becomes page 1's with an empty text and
+// the body; pages 2 to 5 get an object each, without text, all of them
+// covering the page area, white where they had no fill. A page that already
+// holds a letter object keeps it.
+TEST_F(LetterBodyTest, ANewLetterHasAnObjectOnEachOfItsFivePages) {
+    UseTheControlLibrary(true);
+    layout.pageCount = 1;
+    ASSERT_TRUE(LayoutSelectPage(&layout, 3));
+    const uint16_t kept = Add(nullptr);
+    ASSERT_TRUE(LayoutSelectPage(&layout, 2));
+    view.currentPage = 2;
+
+    ObjSlot t;
+    ObjInitSlot(&t);
+    ObjGetProc(kObjRichText, &t);
+    t.style.fillColour = kColourNone;
+    ObjCreateParams p;
+    p.rect = LRect{500, 500, 9000, 9000};
+    ASSERT_EQ(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+    EXPECT_EQ(layout.pageCount, kLetterPages);
+    EXPECT_EQ(layout.currentPage, 1) << "page 1 is shown";
+    const uint16_t first = ObjCreateFromTemplate(&layout, &t, kCreateUnregistered, PartRef{kPartPanel, layout.root});
+    ASSERT_NE(first, 0);
+
+    const LRect area{0, 0, layout.page.right - layout.page.left, layout.page.bottom - layout.page.top};
+    for (uint16_t page = 1; page <= kLetterPages; ++page) {
+        SCOPED_TRACE(page);
+        const ObjSlot* s = LetterBodyFind(page);
+        ASSERT_NE(s, nullptr);
+        if (page == 3) {
+            EXPECT_EQ(s, &layout.pages[2].objects[kept]) << "the object the page had";
+            continue;
+        }
+        EXPECT_EQ(s->rect.left, area.left);
+        EXPECT_EQ(s->rect.top, area.top);
+        EXPECT_EQ(s->rect.right, area.right);
+        EXPECT_EQ(s->rect.bottom, area.bottom);
+        EXPECT_EQ(s->style.fillColour, 0xFFFFFFu);
+        EXPECT_EQ(s->flags, 0);
+        if (page == 1) {
+            ASSERT_NE(s->typeData, nullptr);
+            EXPECT_EQ(TextBlockText(s->typeData), "");
+            EXPECT_NE(LetterBodyOf(s), nullptr);
+        } else {
+            EXPECT_EQ(s->typeData, nullptr) << "the text lives on page 1";
+            EXPECT_EQ(LetterBodyOf(s), nullptr);
+        }
+    }
+    for (int page = 1; page <= kLetterControls; ++page) EXPECT_NE(LetterBodyControl(page), nullptr) << page;
+    // What page 1 cannot hold shows on page 2, which then exists.
+    layout.options = kLayoutOptLetterPages;
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\n";
+    SendMessageA(LetterBodyControl(1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lines.c_str()));
+    EXPECT_TRUE(FormPageExists(2));
+    EXPECT_GE(FormPageCount(), 2);
 }
 
 TEST_F(LetterBodyTest, TheTextIsStoredFirstAndReadBackWithItsBody) {

@@ -9,6 +9,7 @@
 
 #include "app_state.h"
 #include "design/drag_tracking.h"
+#include "font_spec.h"
 #include "layout/layouts.h"
 #include "layout/units.h"
 #include "objects/obj_default.h"
@@ -258,7 +259,8 @@ void PlaceOver(HWND control, const ObjSlot* s) {
     MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
 }
 
-constexpr uint16_t kBodyPlaced = 0x8;   // body flag: the pages' controls stand over the object
+constexpr uint16_t kBodyPlaced = 0x8;
+constexpr WPARAM kCmdFieldFormat = 5544;   // the format of the selected references   // body flag: the pages' controls stand over the object
 
 // The chain shows the page-1 text with its references in display form, or
 // with the values of `record`: the pages' controls sized as the object
@@ -394,8 +396,14 @@ intptr_t ThroughControl(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             SetFocus(control);
             return 1;
         case 24:
-            if (w != 4205) return views::ObjDefaultProc(s, message, w, l);
+            if (w != 4205 && w != kCmdFieldFormat) return views::ObjDefaultProc(s, message, w, l);
             if (!control) return 0;
+            if (w == kCmdFieldFormat) {
+                // The references' table is page 1's, whichever page is edited.
+                ObjSlot* first = LetterBodyFind(1);
+                views::TextOps().FmtEditFieldFormat(first ? first : s, control);
+                return 1;
+            }
             {
                 int32_t all[2] = {0, 0xFFFF};
                 SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
@@ -431,6 +439,52 @@ intptr_t ThroughControl(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         }
         default: return 0;
     }
+}
+
+// Message 14: every page's object takes the rectangle, from page 5 down;
+// an object outside the layout's pages takes it alone.
+intptr_t SetRectOnEveryPage(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    intptr_t result = 0;
+    bool found = false;
+    for (uint16_t page = kLetterPages; page >= 1; --page) {
+        if (ObjSlot* o = LetterBodyFind(page)) {
+            result = views::TextObjProc(o, message, w, l);
+            found = found || o == s;
+        }
+    }
+    return found ? result : views::TextObjProc(s, message, w, l);
+}
+
+// Message 18: the current page's control follows the view's zoom and
+// stands over the object again (after a scroll or a zoom). With 0x10 only
+// in design, and not on a blank layout.
+intptr_t Rezoom(ObjSlot* s, WPARAM w) {
+    const views::ViewInstance* v = views::ObjCurrentView();
+    const views::LayoutRecord* layout = views::ObjCurrentLayout();
+    if ((w & 0x10) && (!v || !(v->mode & views::kViewModeDesign) || (v->options & views::kViewOptBlankLayout)))
+        return 0;
+    HWND control = layout ? LetterBodyControl(layout->currentPage) : nullptr;
+    if (!control) return 0;
+    const uint32_t scale = v && v->scale ? v->scale : views::kScale100;
+    if (reinterpret_cast<uintptr_t>(GetPropA(control, "SCL")) != scale) {
+        SendMessageA(control, kTextSetZoom, 1600 / scale, 0);
+        SetPropA(control, "SCL", app::PropValue(scale));
+    }
+    PlaceOver(control, s);
+    views::TextOps().RulerRefresh(control);
+    return 1;
+}
+
+// Messages 57 and 74: the font of the current page's selection, set from
+// or written to the record in wparam.
+intptr_t FontThroughControl(ObjSlot* s, UINT message, WPARAM w) {
+    const views::LayoutRecord* layout = views::ObjCurrentLayout();
+    HWND control = layout ? LetterBodyControl(layout->currentPage) : nullptr;
+    auto* spec = reinterpret_cast<FontSpec*>(w);
+    if (!control || !spec) return 0;
+    if ((message & 0xFFFF) == 57) RichTextOps::TextSetFont(s, *spec, control);
+    else TextGetFont(control, spec, nullptr);
+    return 1;
 }
 
 bool IsTextControl(HWND window) {
@@ -588,6 +642,9 @@ intptr_t RichTextObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             FreeBody(s);
             return views::TextObjProc(s, message, w, l);
         case views::OM_HANDLES: return 1;
+        case views::OM_SETRECT: return SetRectOnEveryPage(s, message, w, l);
+        case 18: return Rezoom(s, w);
+        case 57: case 74: return FontThroughControl(s, message, w);
         case views::OM_PAINT: return Paint(s, w, l);
         case views::OM_EDIT: return Edit(s, w, l);
         case views::OM_FOCUSOUT: case 24: case 86: case 93: return ThroughControl(s, message, w, l);

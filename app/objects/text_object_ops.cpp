@@ -494,16 +494,20 @@ intptr_t RichTextOps::TextObjFont(ObjSlot* s, WPARAM w, LPARAM l) {
     return 1;
 }
 
-void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted) {
+void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted, HWND control, const uint32_t* colour) {
     views::ObjFontPart font = s->font;
     if (wanted.faceGiven) font.face = wanted.font.face;
     if (wanted.sizeGiven) font.height = wanted.font.height;
     font.style = static_cast<uint16_t>((font.style & ~wanted.styleMask) | (wanted.font.style & wanted.styleMask));
     views::ObjDefaultProc(s, views::OM_FONT, views::kOmSet, reinterpret_cast<LPARAM>(&font));
+    const bool newColour = colour && !views::ColourIsNone(*colour);
+    if (newColour) s->style.textColour = *colour;
     // While edited the text is the editor's (the block is the field table):
     // the change goes to its selection, or waits at its caret.
-    if (HWND editor = EditorOf(s, views::ObjCurrentView())) {
-        ApplyFontToControl(editor, wanted, font.style);
+    if (!control) control = EditorOf(s, views::ObjCurrentView());
+    if (control) {
+        if (newColour) SendMessageA(control, kTextSetColour, 0, static_cast<LPARAM>(*colour));
+        ApplyFontToControl(control, wanted, font.style);
         return;
     }
 
@@ -513,7 +517,7 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted) {
     const bool stream = (flags & kTextFlagStream) != 0;
     const bool justify = (wanted.styleMask & kAlignJustified) && (font.style & kAlignJustified);
     if (!stream && !justify && wanted.lineSpacing == 0) return;
-    HWND control = RichTextGetModule(true, true);
+    control = RichTextGetModule(true, true);
     if (!control) return;
     const size_t size = views::TypeDataSize(s->typeData);
     if (stream) {
@@ -536,6 +540,7 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted) {
     if (stream && off) SendMessageA(control, kTextSetAttributes, off | kTextAttrSwitchOff, 0);
     if (stream && on) SendMessageA(control, kTextSetAttributes, on, 0);
     if ((wanted.styleMask & kAlignBits) == kAlignBits) SendMessageA(control, kTextSetAlignment, AlignmentCode(font.style), 0);
+    if (stream && newColour) SendMessageA(control, kTextSetColour, 0, static_cast<LPARAM>(*colour));
     std::vector<uint8_t> bytes(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
     if (!bytes.empty()) SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(bytes.data()));
     EmptyConverter(control);
@@ -551,6 +556,41 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted) {
     block[3] = static_cast<uint8_t>(newFlags >> 8);
     std::memcpy(block + kTextBlockHeadSize, bytes.data(), bytes.size());
     ReplaceBlock(s, block);
+}
+
+void TextGetFont(HWND control, FontSpec* out, uint32_t* colour) {
+    FontSpecInit(out);
+    if (colour) {
+        COLORREF c = 0;
+        *colour = SendMessageA(control, kTextGetColour, 0, reinterpret_cast<LPARAM>(&c)) ? c : views::kColourNone;
+    }
+    char face[LF_FACESIZE] = {};
+    const auto points = static_cast<int32_t>(SendMessageA(control, kTextGetFont, 0, reinterpret_cast<LPARAM>(face)));
+    out->font.height = points * 20;
+    out->sizeGiven = points > 0 ? 1 : 0;
+    const int index = face[0] ? views::FontFindFace(face) : -1;
+    out->font.face = static_cast<uint16_t>(index);
+    out->faceGiven = index >= 0 ? 1 : 0;
+    // The weight, italic, underline and strike-out bits; the alignment's.
+    constexpr uint16_t kAttributeBits = 0x780 | 0x2 | 0x4 | 0x8;
+    uint16_t style = 0, mask = kFontSpecAllStyleBits & ~(kAttributeBits | kAlignBits);
+    const auto attributes = static_cast<WPARAM>(SendMessageA(control, kTextGetAttributes, 0, 0));
+    if (attributes != 1) {
+        style |= (attributes & kTextAttrBold) ? 7 << 7 : 4 << 7;
+        if (attributes & kTextAttrItalic) style |= 0x2;
+        if (attributes & kTextAttrUnderline) style |= 0x4;
+        if (attributes & kTextAttrStrikeOut) style |= 0x8;
+        mask |= kAttributeBits;
+    }
+    static constexpr uint16_t kAlignOfCode[] = {0, kAlignLeft, kAlignRight, kAlignCentre, kAlignJustified};
+    const auto alignment = static_cast<size_t>(SendMessageA(control, kTextGetAlignment, 0, 0));
+    if (alignment >= 1 && alignment <= 4) {
+        style |= kAlignOfCode[alignment];
+        mask |= kAlignBits;
+    }
+    out->font.style = style;
+    out->styleMask = mask;
+    out->rotation = static_cast<uint16_t>(SendMessageA(control, kTextGetRotation, 0, 0));
 }
 
 void ApplyFontToControl(HWND control, const FontSpec& wanted, uint16_t style) {

@@ -58,6 +58,13 @@ void TextDrawThroughControl(HWND control, views::ObjSlot* slot, HDC dc);
 // when the mask holds all its bits.
 void ApplyFontToControl(HWND control, const FontSpec& wanted, uint16_t style);
 
+// The font of a control's selection, or what typed text takes at its caret:
+// size (twips; not given when the sizes differ), face (not given when the
+// faces differ or the face is unknown), attributes (not given when mixed),
+// alignment (not given when mixed) and rotation. The text colour goes to
+// `colour` when asked (kColourNone when the colours differ).
+void TextGetFont(HWND control, FontSpec* out, uint32_t* colour);
+
 class RichTextOps : public views::TextObjectOps {
 public:
     intptr_t TextObjPaint(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
@@ -78,7 +85,12 @@ public:
     // The style takes the given parts; a plain text stays plain unless it
     // is justified or given a line spacing, which make it a stream; a
     // stream's attributes and alignment change through the converter.
-    static void TextSetFont(views::ObjSlot* slot, const FontSpec& wanted);
+    // With `control` the text change goes to that control's selection (as
+    // it does to the object's editor while it is edited); `colour`, when
+    // given and a real colour, becomes the text colour of the style and of
+    // the text.
+    static void TextSetFont(views::ObjSlot* slot, const FontSpec& wanted, HWND control = nullptr,
+                            const uint32_t* colour = nullptr);
     // Message 21: 1 when a stored reference names a field the record
     // change makes stale.
     intptr_t TextObjInsertField(views::ObjSlot* slot, WPARAM w, LPARAM l) override;

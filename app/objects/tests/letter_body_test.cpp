@@ -15,10 +15,13 @@
 #include "design_surface.h"
 #include "doc_file.h"
 #include "layout/layouts.h"
+#include "font_spec.h"
+#include "layout/units.h"
 #include "letter_body.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects_install.h"
+#include "platform/vlmrchtx.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_files.h"
 #include "platform/win_gdi.h"
@@ -478,6 +481,85 @@ TEST_F(LetterBodyTest, EachPageDrawsItsShareOfTheLetter) {
     EXPECT_GT(ink[1][0], bare + 50) << "page 1 of the short letter";
     EXPECT_EQ(ink[1][1], bare) << "page 2 of the short letter";
     EXPECT_GT(ink[0][0], ink[1][0]) << "page 1 full, not the one line";
+}
+
+// What goes through the current page's control: the font of its selection
+// set (57) and read back (74), the text colour of a font change, the view's
+// zoom followed (18); the rectangle (14) given to one page's object reaches
+// every page's. Without the library the control's messages answer 0.
+TEST_F(LetterBodyTest, TheCurrentPagesControlTakesTheFontAndFollowsTheZoom) {
+    UseTheControlLibrary(true);
+    const uint16_t first = Add("Dear reader");
+    ASSERT_TRUE(LayoutSelectPage(&layout, 2));
+    const uint16_t second = Add(nullptr);
+    ASSERT_TRUE(LayoutSelectPage(&layout, 1));
+    ObjSlot* s = &layout.current.objects[first];
+    view.scale = kScale100;
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+    HWND control = LetterBodyControl(1);
+
+    int32_t dear[2] = {0, 4};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(dear));
+    FontSpec wanted;
+    FontSpecInit(&wanted);
+    wanted.faceGiven = 0;
+    wanted.font.height = 18 * 20;
+    wanted.font.style = 7 << 7 | 0x2;   // bold italic
+    wanted.styleMask = 0x780 | 0x2;
+    ASSERT_EQ(ObjSend(s, 57, reinterpret_cast<WPARAM>(&wanted)), 1);
+    FontSpec got;
+    ASSERT_EQ(ObjSend(s, 74, reinterpret_cast<WPARAM>(&got)), 1);
+    EXPECT_EQ(got.font.height, 18 * 20);
+    EXPECT_EQ(got.sizeGiven, 1u);
+    EXPECT_EQ(got.font.style & 0x782, 7 << 7 | 0x2);
+    EXPECT_EQ(got.styleMask & 0x782, 0x782);
+    const uint32_t red = 0x0000FF;
+    RichTextOps::TextSetFont(s, FontSpec{{0, 0xFFFF, 0}, 0, 0, 0, 0, 0}, control, &red);
+    uint32_t colour = 0;
+    TextGetFont(control, &got, &colour);
+    EXPECT_EQ(colour, red);
+    EXPECT_EQ(s->style.textColour, red);
+
+    int32_t all[2] = {0, -1};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+    ASSERT_EQ(ObjSend(s, 74, reinterpret_cast<WPARAM>(&got)), 1);
+    EXPECT_EQ(got.sizeGiven, 0u) << "two sizes";
+    EXPECT_EQ(got.styleMask & 0x782, 0) << "bold and plain";
+    TextGetFont(control, &got, &colour);
+    EXPECT_EQ(colour, kColourNone) << "two colours";
+
+    // Twice the zoom: the control zooms and stands over the object again.
+    RECT before{}, after{};
+    GetWindowRect(control, &before);
+    view.scale = kScale100 / 2;
+    ASSERT_EQ(ObjSend(s, 18, 0), 1);
+    GetWindowRect(control, &after);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(control, "SCL")), kScale100 / 2);
+    EXPECT_GT(after.right - after.left, (before.right - before.left) * 19 / 10) << "about twice as wide";
+    view.options |= kViewOptBlankLayout;
+    EXPECT_EQ(ObjSend(s, 18, 0x10), 0) << "not on a blank layout";
+    view.options &= ~kViewOptBlankLayout;
+    ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view));
+
+    const LRect moved{1000, 2000, 31000, 12000};
+    ObjSend(&layout.pages[1].objects[second], OM_SETRECT, 0, reinterpret_cast<LPARAM>(&moved));
+    for (const ObjSlot* o : {LetterBodyFind(1), LetterBodyFind(2)}) {
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->rect.left, moved.left);
+        EXPECT_EQ(o->rect.bottom, moved.bottom);
+    }
+
+    ASSERT_TRUE(LayoutSelectPage(&layout, 2));
+    ObjRemoveFromLayout(&layout, second, false, true);
+    ASSERT_TRUE(LayoutSelectPage(&layout, 1));
+    ObjRemoveFromLayout(&layout, first, false, true);
+    UseTheControlLibrary(false);
+    RichTextFreeLibrary();
+    ObjSlot* bare = &layout.current.objects[Add("Dear reader")];
+    for (const UINT message : {18u, 57u, 74u})
+        EXPECT_EQ(ObjSend(bare, message, reinterpret_cast<WPARAM>(&got)), 0) << message;
+    EXPECT_EQ(ObjSend(bare, 24, 5544), 0);
+    EXPECT_EQ(ObjSend(bare, 24, 4205), 0);
 }
 
 LRESULT CALLBACK NotifiedView(HWND window, UINT message, WPARAM w, LPARAM l) {

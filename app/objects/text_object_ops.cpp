@@ -12,6 +12,7 @@
 #include "expr_types.h"
 #include "field_info.h"
 #include "field_values.h"
+#include "format_list.h"
 #include "fields/field_objects.h"
 #include "font_spec.h"
 #include "layout/units.h"
@@ -53,6 +54,7 @@ constexpr WPARAM kVerticalRotation = 2700;   // tenths of a degree
 constexpr WPARAM kCmdInsertPage = 4608;
 constexpr WPARAM kCmdInsertDate = 4609;
 constexpr WPARAM kCmdInsertTime = 4614;
+constexpr WPARAM kCmdFieldFormat = 5544;   // the format of the selected references
 // The view scale of 400 % (views::kScale100 is 100 %).
 constexpr uint32_t kScale400 = 4;
 
@@ -448,6 +450,7 @@ intptr_t RichTextOps::TextObjCmdEnabled(ObjSlot* s, WPARAM w, LPARAM l) {
     case 4205:  // select all
         if (!editor) break;
         return SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0) > 0 ? 1 : 0;
+    case kCmdFieldFormat: return editor ? TextSelectionFieldInfo(editor, s, nullptr) : 0;
     default: break;
     }
     return views::ObjDefaultProc(s, views::OM_CMDENABLED, w, l);
@@ -621,6 +624,69 @@ intptr_t RichTextOps::TextObjInsertField(ObjSlot* s, WPARAM, LPARAM l) {
             return 1;
     }
     return 0;
+}
+
+int DocumentTextFields::ValueType(uint32_t id) {
+    schema::FieldInfo info{};
+    if (!doc_ || !schema::FldGetInfo(doc_, id, &info)) return -1;
+    return static_cast<int>(info.type & 0xFFFF);
+}
+
+namespace {
+
+std::string ControlText(HWND control) {
+    const auto length = static_cast<size_t>(SendMessageA(control, WM_GETTEXTLENGTH, 0, 0));
+    std::string text(length + 1, '\0');
+    SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+    return text;
+}
+
+// The control's selection, its smaller end first.
+std::pair<size_t, size_t> SelectionOf(HWND control) {
+    int32_t range[2] = {};
+    SendMessageA(control, kTextGetSelection, 0, reinterpret_cast<LPARAM>(range));
+    const auto a = static_cast<size_t>(std::max(range[0], 0)), b = static_cast<size_t>(std::max(range[1], 0));
+    return {std::min(a, b), std::max(a, b)};
+}
+
+}  // namespace
+
+uint16_t RichTextOps::TextSelectionFieldInfo(HWND editor, const ObjSlot* s, uint16_t* format) {
+    if (format) *format = 0;
+    if (!editor || !s) return 0;
+    const auto [from, to] = SelectionOf(editor);
+    DocumentTextFields fields(CurrentDocument(), nullptr, 1);
+    return objects::TextSelectionFieldInfo(ControlText(editor), from, to, &fields, TableOf(s->typeData), format);
+}
+
+void RichTextOps::TextObjUpdateFieldRefs(HWND editor, ObjSlot* s, uint16_t format) {
+    if (!editor || !s) return;
+    const auto [from, to] = SelectionOf(editor);
+    DocumentTextFields fields(CurrentDocument(), nullptr, 1);
+    FieldRefTable table = TableOf(s->typeData);
+    const std::vector<TokenEdit> edits = objects::TextUpdateFieldRefs(ControlText(editor), from, to, &fields, &table, format);
+    // From the last, so that the earlier places stand.
+    int64_t moved = 0;
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+        int32_t range[2] = {static_cast<int32_t>(it->start), static_cast<int32_t>(it->start + it->length)};
+        SendMessageA(editor, kTextSetSelection, 0, reinterpret_cast<LPARAM>(range));
+        SendMessageA(editor, kTextReplaceSelection, 1, reinterpret_cast<LPARAM>(it->text.c_str()));
+        moved += static_cast<int64_t>(it->text.size()) - static_cast<int64_t>(it->length);
+    }
+    if (void* block = TableBlock(table)) ReplaceBlock(s, block);
+    int32_t again[2] = {static_cast<int32_t>(from), static_cast<int32_t>(static_cast<int64_t>(to) + moved)};
+    SendMessageA(editor, kTextSetSelection, 0, reinterpret_cast<LPARAM>(again));
+}
+
+intptr_t RichTextOps::FmtEditFieldFormat(ObjSlot* s, HWND editor) {
+    uint16_t common = 0;
+    uint16_t mask = TextSelectionFieldInfo(editor, s, &common);
+    uint16_t chosen = 0;
+    if (!mask || !records::FmtEditFieldFormat(CurrentDocument(), &chosen, common, &mask)) return 0;
+    TextObjUpdateFieldRefs(editor, s, chosen);
+    views::LayoutMarkChanged(views::ObjCurrentLayout());
+    return 1;
 }
 
 bool DocumentTextFields::FieldExists(uint32_t id) { return doc_ && schema::FldGetById(doc_, id) != nullptr; }

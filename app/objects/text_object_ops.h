@@ -25,6 +25,7 @@ public:
     uint32_t IdOfName(const std::string& name) override;
     std::string Value(uint32_t id, uint16_t format) override;
     int PageNumber() override { return page_; }
+    int ValueType(uint32_t id) override;
 
 private:
     DocumentRecord* doc_;
@@ -96,6 +97,17 @@ public:
     intptr_t TextObjInsertField(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     // Message 39: whether an editing command applies.
     intptr_t TextObjCmdEnabled(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Command 5544: the format dialog for the references selected in
+    // `editor` (their common format, their value types); a format chosen
+    // goes to each of them. `slot` holds their table. Non-zero when the
+    // format changed.
+    intptr_t FmtEditFieldFormat(views::ObjSlot* slot, HWND editor) override;
+    // The value types of the references selected in `editor` (0: none) and
+    // their common format; the references' table is `slot`'s.
+    static uint16_t TextSelectionFieldInfo(HWND editor, const views::ObjSlot* slot, uint16_t* format);
+    // The references selected in `editor` take `format`; `slot`'s table
+    // follows and the selection still covers them.
+    static void TextObjUpdateFieldRefs(HWND editor, views::ObjSlot* slot, uint16_t format);
     intptr_t TextObjFieldRef(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     intptr_t TextObjHtml(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     void TextStreamRead(views::ObjSlot* slot, uint32_t version) override;

@@ -555,11 +555,40 @@ TEST_F(LetterBodyTest, TheCurrentPagesControlTakesTheFontAndFollowsTheZoom) {
     ObjRemoveFromLayout(&layout, first, false, true);
     UseTheControlLibrary(false);
     RichTextFreeLibrary();
-    ObjSlot* bare = &layout.current.objects[Add("Dear reader")];
+    const uint16_t plain = Add("Dear reader");
+    ObjSlot* bare = &layout.current.objects[plain];
     for (const UINT message : {18u, 57u, 74u})
         EXPECT_EQ(ObjSend(bare, message, reinterpret_cast<WPARAM>(&got)), 0) << message;
     EXPECT_EQ(ObjSend(bare, 24, 5544), 0);
     EXPECT_EQ(ObjSend(bare, 24, 4205), 0);
+}
+
+// A format given to a selected date while the letter is edited: the token
+// takes the instance of that format, the selection still covers it, and
+// the stored text keeps the format; the other date keeps its own.
+TEST_F(LetterBodyTest, ASelectedReferenceTakesANewFormat) {
+    UseTheControlLibrary(true);
+    std::snprintf(app::App().textKeywords.date, sizeof app::App().textKeywords.date, "Date");
+    const uint16_t i = Add("A <<7eee0000\t1\t0>> B <<7eee0000\t1\t0>>");
+    ObjSlot* s = &layout.current.objects[i];
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+    HWND control = LetterBodyControl(1);
+    int32_t date[2] = {2, 10};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(date));
+    uint16_t format = 99;
+    EXPECT_EQ(RichTextOps::TextSelectionFieldInfo(control, s, &format), 0x4);
+    EXPECT_EQ(format, 0);
+    RichTextOps::TextObjUpdateFieldRefs(control, s, 9);
+    char shown[64] = {};
+    SendMessageA(control, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    EXPECT_STREQ(shown, "A <<Date\t2>> B <<Date>>");
+    int32_t selection[2] = {};
+    SendMessageA(control, kTextGetSelection, 0, reinterpret_cast<LPARAM>(selection));
+    EXPECT_EQ(selection[0], 2);
+    EXPECT_EQ(selection[1], 12) << "the selection grew with the token";
+    EXPECT_EQ(ObjSend(s, OM_CMDENABLED, 5544, reinterpret_cast<LPARAM>(&view)), 0x4);
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 1);
+    EXPECT_EQ(TextBlockText(s->typeData), "A <<7eee0000\t2\t9>> B <<7eee0000\t1\t0>>");
 }
 
 LRESULT CALLBACK NotifiedView(HWND window, UINT message, WPARAM w, LPARAM l) {

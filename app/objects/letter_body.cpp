@@ -81,10 +81,27 @@ int32_t LetterPosition(HWND control) {
     return position + std::min(range[0], range[1]);
 }
 
+const LetterBody* BodyOfControl(HWND control) {
+    for (const auto& [id, body] : Bodies())
+        for (HWND c : body->controls)
+            if (c && c == control) return body.get();
+    return nullptr;
+}
+
+std::vector<uint8_t> ChainStream(const LetterBody* body);
+
 // The letter's controls remember where a paste begins; the control's
-// notifications carry it on (`RichTextNotify`).
+// notifications carry it on (`RichTextNotify`). Asked with wparam 1, each
+// answers the stream of the whole chain.
 LRESULT CALLBACK LetterControlProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_PASTE) Tracking() = PasteTracking{true, LetterPosition(window)};
+    if ((message == kTextGetStreamSize || message == kTextGetStream) && w == 1) {
+        const std::vector<uint8_t> whole = ChainStream(BodyOfControl(window));
+        if (message == kTextGetStreamSize) return static_cast<LRESULT>(whole.size());
+        if (!l || whole.empty()) return 0;
+        std::memcpy(reinterpret_cast<void*>(l), whole.data(), whole.size());
+        return static_cast<LRESULT>(whole.size());
+    }
     WNDPROC base = ControlBaseProc();
     return base ? CallWindowProcA(base, window, message, w, l) : DefWindowProcA(window, message, w, l);
 }
@@ -569,8 +586,11 @@ bool RichTextNotify(HWND view, HWND control, UINT code) {
     }
 }
 
-std::vector<uint8_t> LetterBodyChainStream() {
-    const LetterBody* body = LetterBodyBlock();
+namespace {
+
+// The controls' streams joined: the controls that hold text (the first
+// always), each later one after a line feed.
+std::vector<uint8_t> ChainStream(const LetterBody* body) {
     if (!body || !body->controls[0]) return {};
     rtext::TextDocument whole;
     bool first = true;
@@ -584,6 +604,17 @@ std::vector<uint8_t> LetterBodyChainStream() {
         first = false;
     }
     return rtext::WriteStream(whole);
+}
+
+}  // namespace
+
+std::vector<uint8_t> LetterBodyChainStream() {
+    HWND first = LetterBodyControl(1);
+    if (!first) return {};
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(first, kTextGetStreamSize, 1, 0)));
+    if (stream.empty() || static_cast<size_t>(SendMessageA(first, kTextGetStream, 1, reinterpret_cast<LPARAM>(stream.data()))) != stream.size())
+        return {};
+    return stream;
 }
 
 LetterBody* LetterBodyOf(const ObjSlot* s) {

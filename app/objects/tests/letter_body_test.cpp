@@ -364,6 +364,12 @@ TEST_F(LetterBodyTest, EditingStoresOneStreamForTheWholeChain) {
     char start[32] = {};
     SendMessageA(LetterBodyControl(1), WM_GETTEXT, sizeof start, reinterpret_cast<LPARAM>(start));
     EXPECT_EQ(std::string(start).substr(0, 9), "A<<Date>>");
+    // Any of the chain's controls, asked with 1, answers for the whole chain.
+    const auto whole = static_cast<size_t>(SendMessageA(LetterBodyControl(2), kTextGetStreamSize, 1, 0));
+    EXPECT_GT(whole, static_cast<size_t>(SendMessageA(LetterBodyControl(1), kTextGetStreamSize, 0, 0)));
+    std::vector<uint8_t> chain(whole);
+    EXPECT_EQ(static_cast<size_t>(SendMessageA(LetterBodyControl(1), kTextGetStream, 1, reinterpret_cast<LPARAM>(chain.data()))), whole);
+    EXPECT_EQ(chain, LetterBodyChainStream());
     ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 1);
     EXPECT_EQ(view.editWindow, nullptr);
     EXPECT_EQ(view.fieldInEdit, 0);

@@ -565,6 +565,8 @@ bool RichTextNotify(HWND view, HWND control, UINT code) {
         case 1794: SendMessageA(view, WM_HSCROLL, SB_PAGERIGHT, 0); return true;
         case 1795: SendMessageA(view, WM_VSCROLL, SB_LINEDOWN, 0); return true;
         case 1798: RichTextErrorCode(); return true;
+        case 1800: views::TextOps().RulerRefresh(control); return true;
+        case kTextNotifyContentSize: case 1808: RichTextOps::TextEditorSyncObject(control); return true;
         case 1816: case 1817:
             if (!l) return true;
             if (MoveEditToPage(view, l->currentPage + (code == 1816 ? 1 : -1)))

@@ -334,6 +334,28 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     return 1;
 }
 
+void RichTextOps::TextEditorSyncObject(HWND editor) {
+    views::LayoutRecord* l = views::ObjCurrentLayout();
+    const auto index = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(GetPropA(editor, "IsFSObject")));
+    if (!l || !index || index >= l->current.capacity || !l->current.objects[index].proc) return;
+    ObjSlot* s = &l->current.objects[index];
+    RECT shown{};
+    GetWindowRect(editor, &shown);
+    MapWindowPoints(nullptr, GetParent(editor), reinterpret_cast<POINT*>(&shown), 2);
+    const POINT bottom = views::DesignDeviceToLayout(shown.left, shown.bottom);
+    views::LRect framed, drawn;
+    views::ObjSend(s, views::OM_GETRECT, 2, reinterpret_cast<LPARAM>(&framed));
+    views::ObjSend(s, views::OM_GETRECT, 0, reinterpret_cast<LPARAM>(&drawn));
+    // Only ever taller: the editor does not shrink while it is open.
+    if (bottom.y <= framed.bottom) return;
+    views::ObjSend(s, views::OM_INVALIDATE, 0x140);
+    views::LRect taller = drawn;
+    taller.bottom = drawn.bottom + (bottom.y - framed.bottom);
+    views::ObjSend(s, views::OM_SETRECT, 0x80, reinterpret_cast<LPARAM>(&taller));
+    views::ObjSend(s, views::OM_INVALIDATE, 0x140);
+    views::LayoutMarkChanged(l);
+}
+
 intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
     HWND editor = v->editWindow;
     if (!editor || !IsWindow(editor)) return 0;

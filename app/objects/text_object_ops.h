@@ -113,6 +113,10 @@ public:
     void TextStreamRead(views::ObjSlot* slot, uint32_t version) override;
     void TextUpgradeStep(views::ObjSlot* slot, uint32_t format) override;
 
+    // The object an editor edits (its "IsFSObject" property names it) takes
+    // the editor's height: an editor that grew with its text makes the
+    // object grow with it.
+    static void TextEditorSyncObject(HWND editor);
     static intptr_t BeginEdit(views::ObjSlot* slot, views::ViewInstance* view);
     static intptr_t EndEdit(views::ObjSlot* slot, views::ViewInstance* view);
     // A formatted text drawn by the converter control; false when there is

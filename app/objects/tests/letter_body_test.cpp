@@ -29,6 +29,7 @@
 #include "platform/win_user.h"
 #include "rich_text_binding.h"
 #include "shapes/object_common.h"
+#include "shapes/text_object.h"
 #include "shapes/text_operations.h"
 #include "text_object_ops.h"
 #include "text_stream.h"
@@ -602,11 +603,9 @@ LRESULT CALLBACK NotifiedView(HWND window, UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcA(window, message, w, l);
 }
 
-// A paste into page 1 that runs on to page 2 takes the edit to page 2,
-// where the pasted text ends (its length counts what flowed on); without
-// the letter's page options the edit stays.
-TEST_F(LetterBodyTest, APasteTakesTheEditToThePageWhereItEnds) {
-    UseTheControlLibrary(true);
+// A view window that passes its text controls' notifications on, made the
+// current view's.
+HWND NotifiedViewWindow() {
     WNDCLASSA wc{};
     wc.lpfnWndProc = NotifiedView;
     wc.lpszClassName = "LetterNotifiedView";
@@ -614,6 +613,62 @@ TEST_F(LetterBodyTest, APasteTakesTheEditToThePageWhereItEnds) {
     HWND notified = CreateWindowExA(0, "LetterNotifiedView", "View", WS_OVERLAPPEDWINDOW, 0, 0, 400, 600, nullptr,
                                     nullptr, nullptr, nullptr);
     app::CurrentView().window = notified;
+    return notified;
+}
+
+// An in-place editor outgrown by its text grows down and tells the view,
+// which makes the object as tall (its top stays). A letter's linked
+// controls do not grow.
+TEST_F(LetterBodyTest, AnEditorOutgrownByItsTextMakesTheObjectTaller) {
+    UseTheControlLibrary(true);
+    HWND notified = NotifiedViewWindow();
+    ShowWindow(notified, SW_SHOW);
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = TextObjProc;
+    ObjCreateParams p;
+    p.rect = LRect{0, 0, 30000, 1600};
+    p.text = "One";
+    ASSERT_EQ(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+    const uint16_t i = ObjCreateFromTemplate(&layout, &t, kCreateUnregistered, PartRef{kPartPanel, layout.root});
+    ObjSlot* s = &layout.current.objects[i];
+    LRect before, after;
+    ObjSend(s, OM_GETRECT, 0, reinterpret_cast<LPARAM>(&before));
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+    HWND editor = view.editWindow;
+    RECT shown{}, grown{};
+    GetWindowRect(editor, &shown);
+    int32_t end[2] = {-1, -1};
+    SendMessageA(editor, kTextSetSelection, 0, reinterpret_cast<LPARAM>(end));
+    SendMessageA(editor, kTextReplaceSelection, 0, reinterpret_cast<LPARAM>("\ntwo\nthree\nfour\nfive\nsix"));
+    GetWindowRect(editor, &grown);
+    EXPECT_GT(grown.bottom - grown.top, shown.bottom - shown.top) << "the editor grew";
+    ObjSend(s, OM_GETRECT, 0, reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_GT(after.bottom, before.bottom + 3000) << "the object grew with it";
+    ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view));
+
+    const uint16_t letter = Add("Dear reader");
+    ASSERT_EQ(ObjSend(&layout.current.objects[letter], OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+    GetWindowRect(LetterBodyControl(1), &shown);
+    std::string lines;
+    for (int k = 0; k < 60; ++k) lines += "line\n";
+    SendMessageA(LetterBodyControl(1), kTextReplaceSelection, 0, reinterpret_cast<LPARAM>(lines.c_str()));
+    GetWindowRect(LetterBodyControl(1), &grown);
+    EXPECT_EQ(grown.bottom, shown.bottom) << "the text flows on instead";
+    ObjSend(&layout.current.objects[letter], OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view));
+    ObjRemoveFromLayout(&layout, letter, false, true);
+    ObjRemoveFromLayout(&layout, i, false, true);
+    app::CurrentView().window = window_;
+    DestroyWindow(notified);
+}
+
+// A paste into page 1 that runs on to page 2 takes the edit to page 2,
+// where the pasted text ends (its length counts what flowed on); without
+// the letter's page options the edit stays.
+TEST_F(LetterBodyTest, APasteTakesTheEditToThePageWhereItEnds) {
+    UseTheControlLibrary(true);
+    HWND notified = NotifiedViewWindow();
     std::string lines;
     for (int i = 1; i <= 6; ++i) lines += "line " + std::to_string(i) + "\r\n";
     lines += "the end";

@@ -73,11 +73,28 @@ auto WithWindowDC(HWND window, F&& f) {
 }
 
 void Flow(HWND window, ControlState& s);
+void Notify(HWND window, UINT code);
+
+// A shown editor whose text does not continue into another control grows
+// down to hold its text, and says so.
+void GrowWithText(HWND window, ControlState& s) {
+    if (!(s.options & kTextOptionEditor) || s.next || !IsWindowVisible(window)) return;
+    RECT client{};
+    GetClientRect(window, &client);
+    const int height = WithWindowDC(window, [&](HDC dc) { return ScreenLayout(window, s, dc).Height(); });
+    if (height <= client.bottom) return;
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top + height - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Notify(window, kTextNotifyContentSize);
+}
 
 void Changed(HWND window, ControlState& s, bool layout) {
     if (layout) s.screen.reset();
     InvalidateRect(window, nullptr, FALSE);
     if (layout && s.next) Flow(window, s);
+    if (layout) GrowWithText(window, s);
 }
 
 void Paint(HWND window, ControlState& s) {

@@ -90,6 +90,9 @@ inline constexpr UINT kTextGetPasted = 2039;       // characters the last paste 
 // then the paste is complete and the text has flowed on.
 inline constexpr UINT kTextNotifyPastedLength = 1825;
 inline constexpr UINT kTextNotifyPasteDone = 1824;
+// An editor (kTextOptionEditor) that is shown and continues into no other
+// control grows down with its text; it then tells its parent.
+inline constexpr UINT kTextNotifyContentSize = 1801;
 
 // Ours, for tests and the program: the current selection into int32_t[2].
 inline constexpr UINT kTextGetSelection = 1159;

@@ -341,6 +341,10 @@ intptr_t BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     if (!body || !control || v->editWindow) return 0;
     if (body->state != kBodyEditing) {
         if (body->state != kBodyDisplayLoaded && !LoadDisplayForm(first, body)) return 0;
+        const auto* block = static_cast<const uint8_t*>(first->typeData);
+        if (views::TypeDataSize(block) >= kTextBlockHeadSize && !(block[2] & kTextFlagStream))
+            for (HWND c : body->controls)
+                if (c) TextSetDefaultTabs(c);
         void* table = TextFieldRefTableBlock(FieldRefTableBuild(TextBlockText(first->typeData).c_str()));
         if (!table) return 0;
         views::TypeDataFree(first->typeData);

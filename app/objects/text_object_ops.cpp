@@ -33,6 +33,7 @@
 #include "rich_text_binding.h"
 #include "schema.h"
 #include "shapes/object_common.h"
+#include "text_document.h"
 #include "text_stream.h"
 #include "trace.h"
 #include "view_context.h"
@@ -280,8 +281,9 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     if (flags & kTextFlagStream) {
         SendMessageA(editor, kTextSetStream, size - kTextBlockHeadSize,
                      reinterpret_cast<LPARAM>(static_cast<const uint8_t*>(s->typeData) + kTextBlockHeadSize));
-    } else if (!stored.empty()) {
-        SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(stored.c_str()));
+    } else {
+        if (!stored.empty()) SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(stored.c_str()));
+        TextSetDefaultTabs(editor);
     }
     DocumentTextFields fields(CurrentDocument(), nullptr, v->currentPage);
     if (stored.find("<<") != std::string::npos) RewriteInControl(editor, kRewriteStoredToDisplay, &fields);
@@ -566,6 +568,7 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted, HWND control, 
     if (stream && on) SendMessageA(control, kTextSetAttributes, on, 0);
     if ((wanted.styleMask & kAlignBits) == kAlignBits) SendMessageA(control, kTextSetAlignment, AlignmentCode(font.style), 0);
     if (stream && newColour) SendMessageA(control, kTextSetColour, 0, static_cast<LPARAM>(*colour));
+    if (wanted.lineSpacing) SendMessageA(control, kTextSetSpacing, wanted.lineSpacing, 0);
     std::vector<uint8_t> bytes(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
     if (!bytes.empty()) SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(bytes.data()));
     EmptyConverter(control);
@@ -616,6 +619,24 @@ void TextGetFont(HWND control, FontSpec* out, uint32_t* colour) {
     out->font.style = style;
     out->styleMask = mask;
     out->rotation = static_cast<uint16_t>(SendMessageA(control, kTextGetRotation, 0, 0));
+    out->lineSpacing = static_cast<uint32_t>(SendMessageA(control, kTextGetSpacing, 0, 0));
+}
+
+void TextSetDefaultTabs(HWND control) {
+    HDC screen = GetDC(nullptr);
+    const int ppi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    const views::LayoutRecord* l = views::ObjCurrentLayout();
+    const bool metric = l && l->unitCode && l->unitCode != views::kUnitInches;
+    const int step = metric ? ppi * 50 / 127 : ppi / 2;
+    uint8_t records[3 * rtext::kTabStops] = {};
+    for (size_t t = 0; t < rtext::kTabStops; ++t) {
+        const auto at = static_cast<uint16_t>(step * static_cast<int>(t + 1));
+        records[3 * t] = 1;
+        records[3 * t + 1] = static_cast<uint8_t>(at);
+        records[3 * t + 2] = static_cast<uint8_t>(at >> 8);
+    }
+    SendMessageA(control, kTextSetTabs, 0, reinterpret_cast<LPARAM>(records));
 }
 
 void ApplyFontToControl(HWND control, const FontSpec& wanted, uint16_t style) {
@@ -628,6 +649,7 @@ void ApplyFontToControl(HWND control, const FontSpec& wanted, uint16_t style) {
     if (off) SendMessageA(control, kTextSetAttributes, off | kTextAttrSwitchOff, 0);
     if (on) SendMessageA(control, kTextSetAttributes, on, 0);
     if ((wanted.styleMask & kAlignBits) == kAlignBits) SendMessageA(control, kTextSetAlignment, AlignmentCode(style), 0);
+    if (wanted.lineSpacing) SendMessageA(control, kTextSetSpacing, wanted.lineSpacing, 0);
 }
 
 intptr_t RichTextOps::TextObjInsertField(ObjSlot* s, WPARAM, LPARAM l) {

@@ -66,6 +66,10 @@ void ApplyFontToControl(HWND control, const FontSpec& wanted, uint16_t style);
 // `colour` when asked (kColourNone when the colours differ).
 void TextGetFont(HWND control, FontSpec* out, uint32_t* colour);
 
+// The default tab stops of a plain text being edited: 14, every half inch
+// (every centimetre when the layout measures in metric units).
+void TextSetDefaultTabs(HWND control);
+
 class RichTextOps : public views::TextObjectOps {
 public:
     intptr_t TextObjPaint(views::ObjSlot* slot, WPARAM w, LPARAM l) override;

@@ -32,7 +32,9 @@
 #include "shapes/text_object.h"
 #include "shapes/text_operations.h"
 #include "text_object_ops.h"
+#include "text_document.h"
 #include "text_stream.h"
+#include "text_stream_codec.h"
 
 namespace objects {
 namespace {
@@ -661,6 +663,42 @@ TEST_F(LetterBodyTest, AnEditorOutgrownByItsTextMakesTheObjectTaller) {
     ObjRemoveFromLayout(&layout, i, false, true);
     app::CurrentView().window = window_;
     DestroyWindow(notified);
+}
+
+// A plain text edited gets tab stops every half inch, or every centimetre
+// when the layout measures in metric units; a tab makes the text a stream
+// that keeps them.
+TEST_F(LetterBodyTest, AnEditedPlainTextHasTabStopsInTheLayoutsUnit) {
+    UseTheControlLibrary(true);
+    const struct {
+        uint16_t unit;
+        int first;   // twips
+    } cases[] = {{kUnitInches, 720}, {kUnitMetric, 567}};
+    for (const auto& c : cases) {
+        layout.unitCode = c.unit;
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = TextObjProc;
+        ObjCreateParams p;
+        p.rect = LRect{0, 0, 30000, 1600};
+        p.text = "A";
+        ASSERT_EQ(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+        const uint16_t i = ObjCreateFromTemplate(&layout, &t, kCreateUnregistered, PartRef{kPartPanel, layout.root});
+        ObjSlot* s = &layout.current.objects[i];
+        ASSERT_EQ(ObjSend(s, OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+        int32_t end[2] = {-1, -1};
+        SendMessageA(view.editWindow, kTextSetSelection, 0, reinterpret_cast<LPARAM>(end));
+        SendMessageA(view.editWindow, kTextReplaceSelection, 0, reinterpret_cast<LPARAM>("\tB"));
+        ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view));
+        const auto* block = static_cast<const uint8_t*>(s->typeData);
+        ASSERT_TRUE(block[2] & kTextFlagStream) << c.unit;
+        rtext::TextDocument document;
+        ASSERT_TRUE(rtext::ReadStream(block + kTextBlockHeadSize, TypeDataSize(block) - kTextBlockHeadSize, &document));
+        ASSERT_FALSE(document.paragraphs.empty());
+        EXPECT_NEAR(document.paragraphs[0].tabs[0], c.first, 20) << c.unit;
+        EXPECT_NEAR(document.paragraphs[0].tabs[13], 14 * c.first, 20 * 14) << c.unit;
+        ObjRemoveFromLayout(&layout, i, false, true);
+    }
 }
 
 // A paste into page 1 that runs on to page 2 takes the edit to page 2,

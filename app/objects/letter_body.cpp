@@ -9,8 +9,11 @@
 
 #include "app_state.h"
 #include "design/drag_tracking.h"
+#include "font_spec.h"
+#include "layout/layouts.h"
 #include "layout/units.h"
 #include "objects/obj_default.h"
+#include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "pane/view_paint.h"
 #include "pane/view_pane.h"
@@ -78,10 +81,27 @@ int32_t LetterPosition(HWND control) {
     return position + std::min(range[0], range[1]);
 }
 
+const LetterBody* BodyOfControl(HWND control) {
+    for (const auto& [id, body] : Bodies())
+        for (HWND c : body->controls)
+            if (c && c == control) return body.get();
+    return nullptr;
+}
+
+std::vector<uint8_t> ChainStream(const LetterBody* body);
+
 // The letter's controls remember where a paste begins; the control's
-// notifications carry it on (`RichTextNotify`).
+// notifications carry it on (`RichTextNotify`). Asked with wparam 1, each
+// answers the stream of the whole chain.
 LRESULT CALLBACK LetterControlProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_PASTE) Tracking() = PasteTracking{true, LetterPosition(window)};
+    if ((message == kTextGetStreamSize || message == kTextGetStream) && w == 1) {
+        const std::vector<uint8_t> whole = ChainStream(BodyOfControl(window));
+        if (message == kTextGetStreamSize) return static_cast<LRESULT>(whole.size());
+        if (!l || whole.empty()) return 0;
+        std::memcpy(reinterpret_cast<void*>(l), whole.data(), whole.size());
+        return static_cast<LRESULT>(whole.size());
+    }
     WNDPROC base = ControlBaseProc();
     return base ? CallWindowProcA(base, window, message, w, l) : DefWindowProcA(window, message, w, l);
 }
@@ -128,6 +148,59 @@ void LetterBodyInit(ObjSlot* s) {
     if (id == 0) id = ++NextBodyId();
     Bodies()[id] = std::move(body);
     s->typeWords[0] = id;
+}
+
+// A page's object as a new letter makes it: the layout's page area at the
+// origin, no style reference or flags but the named style asked for, and a
+// white fill where it would have none.
+void InitPageObject(ObjSlot* s, const views::LayoutRecord* layout, const views::ObjCreateParams* p) {
+    if (layout) s->rect = views::LRect{0, 0, layout->page.right - layout->page.left, layout->page.bottom - layout->page.top};
+    s->styleRef = views::StyleRef{};
+    s->flags = 0;
+    s->flags32 = 0;
+    views::StyleRef wanted{0, 1};
+    if (p && !(p->styleIndex == -1 && p->styleKind == -1)) wanted = views::StyleRef{p->styleIndex, p->styleKind};
+    views::ObjSend(s, views::OM_STYLEREF, views::kOmSet, static_cast<LPARAM>(views::StyleRefWord(wanted)));
+    if (views::ColourIsNone(s->style.fillColour)) s->style.fillColour = 0xFFFFFF;
+}
+
+// A new letter: the object being created becomes page 1's, holding an empty
+// text and the body; pages 2 to 5 each get an object of their own, without
+// text. The layout then has the letter's five pages, page 1 shown. Outside
+// a layout only the object itself is made.
+intptr_t Create(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    s->typeWords[0] = 0;
+    if (!views::TextObjProc(s, message, w, l)) return 0;
+    views::TypeDataFree(s->typeData);
+    s->typeData = views::TextBlockMake(nullptr);
+    if (!s->typeData) return 0;
+    views::LayoutRecord* layout = views::ObjCurrentLayout();
+    const auto* p = reinterpret_cast<const views::ObjCreateParams*>(l);
+    // The later pages' objects look as the first did when it was made.
+    const views::ObjStyleBlock style = s->style;
+    const views::ObjFontPart font = s->font;
+    InitPageObject(s, layout, p);
+    if (layout && layout->root) {
+        for (uint16_t page = 2; page <= kLetterPages; ++page) {
+            if (!views::LayoutSelectPage(layout, page)) break;
+            if (LetterBodyFind(page)) continue;   // a page keeps the object it has
+            ObjSlot t;
+            views::ObjInitSlot(&t);
+            t.proc = RichTextObjProc;
+            views::TextObjProc(&t, message, w, l);
+            views::TypeDataFree(t.typeData);
+            t.typeData = nullptr;
+            t.style = style;
+            t.font = font;
+            InitPageObject(&t, layout, p);
+            views::ObjCreateFromTemplate(layout, &t, views::kCreateUnregistered,
+                                         views::PartRef{views::kPartPanel, layout->root});
+        }
+        layout->pageCount = kLetterPages;
+        views::LayoutSelectPage(layout, 1);
+    }
+    LetterBodyInit(s);
+    return 1;
 }
 
 intptr_t Read(ObjSlot* s, WPARAM w, LPARAM l) {
@@ -203,7 +276,8 @@ void PlaceOver(HWND control, const ObjSlot* s) {
     MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
 }
 
-constexpr uint16_t kBodyPlaced = 0x8;   // body flag: the pages' controls stand over the object
+constexpr uint16_t kBodyPlaced = 0x8;
+constexpr WPARAM kCmdFieldFormat = 5544;   // the format of the selected references   // body flag: the pages' controls stand over the object
 
 // The chain shows the page-1 text with its references in display form, or
 // with the values of `record`: the pages' controls sized as the object
@@ -267,6 +341,10 @@ intptr_t BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     if (!body || !control || v->editWindow) return 0;
     if (body->state != kBodyEditing) {
         if (body->state != kBodyDisplayLoaded && !LoadDisplayForm(first, body)) return 0;
+        const auto* block = static_cast<const uint8_t*>(first->typeData);
+        if (views::TypeDataSize(block) >= kTextBlockHeadSize && !(block[2] & kTextFlagStream))
+            for (HWND c : body->controls)
+                if (c) TextSetDefaultTabs(c);
         void* table = TextFieldRefTableBlock(FieldRefTableBuild(TextBlockText(first->typeData).c_str()));
         if (!table) return 0;
         views::TypeDataFree(first->typeData);
@@ -339,8 +417,14 @@ intptr_t ThroughControl(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             SetFocus(control);
             return 1;
         case 24:
-            if (w != 4205) return views::ObjDefaultProc(s, message, w, l);
+            if (w != 4205 && w != kCmdFieldFormat) return views::ObjDefaultProc(s, message, w, l);
             if (!control) return 0;
+            if (w == kCmdFieldFormat) {
+                // The references' table is page 1's, whichever page is edited.
+                ObjSlot* first = LetterBodyFind(1);
+                views::TextOps().FmtEditFieldFormat(first ? first : s, control);
+                return 1;
+            }
             {
                 int32_t all[2] = {0, 0xFFFF};
                 SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
@@ -376,6 +460,52 @@ intptr_t ThroughControl(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         }
         default: return 0;
     }
+}
+
+// Message 14: every page's object takes the rectangle, from page 5 down;
+// an object outside the layout's pages takes it alone.
+intptr_t SetRectOnEveryPage(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    intptr_t result = 0;
+    bool found = false;
+    for (uint16_t page = kLetterPages; page >= 1; --page) {
+        if (ObjSlot* o = LetterBodyFind(page)) {
+            result = views::TextObjProc(o, message, w, l);
+            found = found || o == s;
+        }
+    }
+    return found ? result : views::TextObjProc(s, message, w, l);
+}
+
+// Message 18: the current page's control follows the view's zoom and
+// stands over the object again (after a scroll or a zoom). With 0x10 only
+// in design, and not on a blank layout.
+intptr_t Rezoom(ObjSlot* s, WPARAM w) {
+    const views::ViewInstance* v = views::ObjCurrentView();
+    const views::LayoutRecord* layout = views::ObjCurrentLayout();
+    if ((w & 0x10) && (!v || !(v->mode & views::kViewModeDesign) || (v->options & views::kViewOptBlankLayout)))
+        return 0;
+    HWND control = layout ? LetterBodyControl(layout->currentPage) : nullptr;
+    if (!control) return 0;
+    const uint32_t scale = v && v->scale ? v->scale : views::kScale100;
+    if (reinterpret_cast<uintptr_t>(GetPropA(control, "SCL")) != scale) {
+        SendMessageA(control, kTextSetZoom, 1600 / scale, 0);
+        SetPropA(control, "SCL", app::PropValue(scale));
+    }
+    PlaceOver(control, s);
+    views::TextOps().RulerRefresh(control);
+    return 1;
+}
+
+// Messages 57 and 74: the font of the current page's selection, set from
+// or written to the record in wparam.
+intptr_t FontThroughControl(ObjSlot* s, UINT message, WPARAM w) {
+    const views::LayoutRecord* layout = views::ObjCurrentLayout();
+    HWND control = layout ? LetterBodyControl(layout->currentPage) : nullptr;
+    auto* spec = reinterpret_cast<FontSpec*>(w);
+    if (!control || !spec) return 0;
+    if ((message & 0xFFFF) == 57) RichTextOps::TextSetFont(s, *spec, control);
+    else TextGetFont(control, spec, nullptr);
+    return 1;
 }
 
 bool IsTextControl(HWND window) {
@@ -439,6 +569,8 @@ bool RichTextNotify(HWND view, HWND control, UINT code) {
         case 1794: SendMessageA(view, WM_HSCROLL, SB_PAGERIGHT, 0); return true;
         case 1795: SendMessageA(view, WM_VSCROLL, SB_LINEDOWN, 0); return true;
         case 1798: RichTextErrorCode(); return true;
+        case 1800: views::TextOps().RulerRefresh(control); return true;
+        case kTextNotifyContentSize: case 1808: RichTextOps::TextEditorSyncObject(control); return true;
         case 1816: case 1817:
             if (!l) return true;
             if (MoveEditToPage(view, l->currentPage + (code == 1816 ? 1 : -1)))
@@ -460,8 +592,11 @@ bool RichTextNotify(HWND view, HWND control, UINT code) {
     }
 }
 
-std::vector<uint8_t> LetterBodyChainStream() {
-    const LetterBody* body = LetterBodyBlock();
+namespace {
+
+// The controls' streams joined: the controls that hold text (the first
+// always), each later one after a line feed.
+std::vector<uint8_t> ChainStream(const LetterBody* body) {
     if (!body || !body->controls[0]) return {};
     rtext::TextDocument whole;
     bool first = true;
@@ -475,6 +610,17 @@ std::vector<uint8_t> LetterBodyChainStream() {
         first = false;
     }
     return rtext::WriteStream(whole);
+}
+
+}  // namespace
+
+std::vector<uint8_t> LetterBodyChainStream() {
+    HWND first = LetterBodyControl(1);
+    if (!first) return {};
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(first, kTextGetStreamSize, 1, 0)));
+    if (stream.empty() || static_cast<size_t>(SendMessageA(first, kTextGetStream, 1, reinterpret_cast<LPARAM>(stream.data()))) != stream.size())
+        return {};
+    return stream;
 }
 
 LetterBody* LetterBodyOf(const ObjSlot* s) {
@@ -528,17 +674,14 @@ int FormPageCount() {
 
 intptr_t RichTextObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     switch (message & 0xFFFF) {
-        case views::OM_CREATE: {
-            s->typeWords[0] = 0;
-            const intptr_t result = views::TextObjProc(s, message, w, l);
-            if (!s->typeData) s->typeData = views::TextBlockMake(nullptr);
-            LetterBodyInit(s);
-            return result;
-        }
+        case views::OM_CREATE: return Create(s, message, w, l);
         case views::OM_DESTROY:
             FreeBody(s);
             return views::TextObjProc(s, message, w, l);
         case views::OM_HANDLES: return 1;
+        case views::OM_SETRECT: return SetRectOnEveryPage(s, message, w, l);
+        case 18: return Rezoom(s, w);
+        case 57: case 74: return FontThroughControl(s, message, w);
         case views::OM_PAINT: return Paint(s, w, l);
         case views::OM_EDIT: return Edit(s, w, l);
         case views::OM_FOCUSOUT: case 24: case 86: case 93: return ThroughControl(s, message, w, l);

@@ -12,6 +12,7 @@
 #include "expr_types.h"
 #include "field_info.h"
 #include "field_values.h"
+#include "format_list.h"
 #include "fields/field_objects.h"
 #include "font_spec.h"
 #include "layout/units.h"
@@ -32,6 +33,7 @@
 #include "rich_text_binding.h"
 #include "schema.h"
 #include "shapes/object_common.h"
+#include "text_document.h"
 #include "text_stream.h"
 #include "trace.h"
 #include "view_context.h"
@@ -53,6 +55,7 @@ constexpr WPARAM kVerticalRotation = 2700;   // tenths of a degree
 constexpr WPARAM kCmdInsertPage = 4608;
 constexpr WPARAM kCmdInsertDate = 4609;
 constexpr WPARAM kCmdInsertTime = 4614;
+constexpr WPARAM kCmdFieldFormat = 5544;   // the format of the selected references
 // The view scale of 400 % (views::kScale100 is 100 %).
 constexpr uint32_t kScale400 = 4;
 
@@ -278,8 +281,9 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     if (flags & kTextFlagStream) {
         SendMessageA(editor, kTextSetStream, size - kTextBlockHeadSize,
                      reinterpret_cast<LPARAM>(static_cast<const uint8_t*>(s->typeData) + kTextBlockHeadSize));
-    } else if (!stored.empty()) {
-        SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(stored.c_str()));
+    } else {
+        if (!stored.empty()) SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(stored.c_str()));
+        TextSetDefaultTabs(editor);
     }
     DocumentTextFields fields(CurrentDocument(), nullptr, v->currentPage);
     if (stored.find("<<") != std::string::npos) RewriteInControl(editor, kRewriteStoredToDisplay, &fields);
@@ -330,6 +334,28 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
                    static_cast<long>(w.right), static_cast<long>(w.bottom));
     }
     return 1;
+}
+
+void RichTextOps::TextEditorSyncObject(HWND editor) {
+    views::LayoutRecord* l = views::ObjCurrentLayout();
+    const auto index = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(GetPropA(editor, "IsFSObject")));
+    if (!l || !index || index >= l->current.capacity || !l->current.objects[index].proc) return;
+    ObjSlot* s = &l->current.objects[index];
+    RECT shown{};
+    GetWindowRect(editor, &shown);
+    MapWindowPoints(nullptr, GetParent(editor), reinterpret_cast<POINT*>(&shown), 2);
+    const POINT bottom = views::DesignDeviceToLayout(shown.left, shown.bottom);
+    views::LRect framed, drawn;
+    views::ObjSend(s, views::OM_GETRECT, 2, reinterpret_cast<LPARAM>(&framed));
+    views::ObjSend(s, views::OM_GETRECT, 0, reinterpret_cast<LPARAM>(&drawn));
+    // Only ever taller: the editor does not shrink while it is open.
+    if (bottom.y <= framed.bottom) return;
+    views::ObjSend(s, views::OM_INVALIDATE, 0x140);
+    views::LRect taller = drawn;
+    taller.bottom = drawn.bottom + (bottom.y - framed.bottom);
+    views::ObjSend(s, views::OM_SETRECT, 0x80, reinterpret_cast<LPARAM>(&taller));
+    views::ObjSend(s, views::OM_INVALIDATE, 0x140);
+    views::LayoutMarkChanged(l);
 }
 
 intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
@@ -448,6 +474,7 @@ intptr_t RichTextOps::TextObjCmdEnabled(ObjSlot* s, WPARAM w, LPARAM l) {
     case 4205:  // select all
         if (!editor) break;
         return SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0) > 0 ? 1 : 0;
+    case kCmdFieldFormat: return editor ? TextSelectionFieldInfo(editor, s, nullptr) : 0;
     default: break;
     }
     return views::ObjDefaultProc(s, views::OM_CMDENABLED, w, l);
@@ -494,16 +521,20 @@ intptr_t RichTextOps::TextObjFont(ObjSlot* s, WPARAM w, LPARAM l) {
     return 1;
 }
 
-void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted) {
+void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted, HWND control, const uint32_t* colour) {
     views::ObjFontPart font = s->font;
     if (wanted.faceGiven) font.face = wanted.font.face;
     if (wanted.sizeGiven) font.height = wanted.font.height;
     font.style = static_cast<uint16_t>((font.style & ~wanted.styleMask) | (wanted.font.style & wanted.styleMask));
     views::ObjDefaultProc(s, views::OM_FONT, views::kOmSet, reinterpret_cast<LPARAM>(&font));
+    const bool newColour = colour && !views::ColourIsNone(*colour);
+    if (newColour) s->style.textColour = *colour;
     // While edited the text is the editor's (the block is the field table):
     // the change goes to its selection, or waits at its caret.
-    if (HWND editor = EditorOf(s, views::ObjCurrentView())) {
-        ApplyFontToControl(editor, wanted, font.style);
+    if (!control) control = EditorOf(s, views::ObjCurrentView());
+    if (control) {
+        if (newColour) SendMessageA(control, kTextSetColour, 0, static_cast<LPARAM>(*colour));
+        ApplyFontToControl(control, wanted, font.style);
         return;
     }
 
@@ -513,7 +544,7 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted) {
     const bool stream = (flags & kTextFlagStream) != 0;
     const bool justify = (wanted.styleMask & kAlignJustified) && (font.style & kAlignJustified);
     if (!stream && !justify && wanted.lineSpacing == 0) return;
-    HWND control = RichTextGetModule(true, true);
+    control = RichTextGetModule(true, true);
     if (!control) return;
     const size_t size = views::TypeDataSize(s->typeData);
     if (stream) {
@@ -536,6 +567,8 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted) {
     if (stream && off) SendMessageA(control, kTextSetAttributes, off | kTextAttrSwitchOff, 0);
     if (stream && on) SendMessageA(control, kTextSetAttributes, on, 0);
     if ((wanted.styleMask & kAlignBits) == kAlignBits) SendMessageA(control, kTextSetAlignment, AlignmentCode(font.style), 0);
+    if (stream && newColour) SendMessageA(control, kTextSetColour, 0, static_cast<LPARAM>(*colour));
+    if (wanted.lineSpacing) SendMessageA(control, kTextSetSpacing, wanted.lineSpacing, 0);
     std::vector<uint8_t> bytes(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
     if (!bytes.empty()) SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(bytes.data()));
     EmptyConverter(control);
@@ -553,6 +586,59 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted) {
     ReplaceBlock(s, block);
 }
 
+void TextGetFont(HWND control, FontSpec* out, uint32_t* colour) {
+    FontSpecInit(out);
+    if (colour) {
+        COLORREF c = 0;
+        *colour = SendMessageA(control, kTextGetColour, 0, reinterpret_cast<LPARAM>(&c)) ? c : views::kColourNone;
+    }
+    char face[LF_FACESIZE] = {};
+    const auto points = static_cast<int32_t>(SendMessageA(control, kTextGetFont, 0, reinterpret_cast<LPARAM>(face)));
+    out->font.height = points * 20;
+    out->sizeGiven = points > 0 ? 1 : 0;
+    const int index = face[0] ? views::FontFindFace(face) : -1;
+    out->font.face = static_cast<uint16_t>(index);
+    out->faceGiven = index >= 0 ? 1 : 0;
+    // The weight, italic, underline and strike-out bits; the alignment's.
+    constexpr uint16_t kAttributeBits = 0x780 | 0x2 | 0x4 | 0x8;
+    uint16_t style = 0, mask = kFontSpecAllStyleBits & ~(kAttributeBits | kAlignBits);
+    const auto attributes = static_cast<WPARAM>(SendMessageA(control, kTextGetAttributes, 0, 0));
+    if (attributes != 1) {
+        style |= (attributes & kTextAttrBold) ? 7 << 7 : 4 << 7;
+        if (attributes & kTextAttrItalic) style |= 0x2;
+        if (attributes & kTextAttrUnderline) style |= 0x4;
+        if (attributes & kTextAttrStrikeOut) style |= 0x8;
+        mask |= kAttributeBits;
+    }
+    static constexpr uint16_t kAlignOfCode[] = {0, kAlignLeft, kAlignRight, kAlignCentre, kAlignJustified};
+    const auto alignment = static_cast<size_t>(SendMessageA(control, kTextGetAlignment, 0, 0));
+    if (alignment >= 1 && alignment <= 4) {
+        style |= kAlignOfCode[alignment];
+        mask |= kAlignBits;
+    }
+    out->font.style = style;
+    out->styleMask = mask;
+    out->rotation = static_cast<uint16_t>(SendMessageA(control, kTextGetRotation, 0, 0));
+    out->lineSpacing = static_cast<uint32_t>(SendMessageA(control, kTextGetSpacing, 0, 0));
+}
+
+void TextSetDefaultTabs(HWND control) {
+    HDC screen = GetDC(nullptr);
+    const int ppi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    const views::LayoutRecord* l = views::ObjCurrentLayout();
+    const bool metric = l && l->unitCode && l->unitCode != views::kUnitInches;
+    const int step = metric ? ppi * 50 / 127 : ppi / 2;
+    uint8_t records[3 * rtext::kTabStops] = {};
+    for (size_t t = 0; t < rtext::kTabStops; ++t) {
+        const auto at = static_cast<uint16_t>(step * static_cast<int>(t + 1));
+        records[3 * t] = 1;
+        records[3 * t + 1] = static_cast<uint8_t>(at);
+        records[3 * t + 2] = static_cast<uint8_t>(at >> 8);
+    }
+    SendMessageA(control, kTextSetTabs, 0, reinterpret_cast<LPARAM>(records));
+}
+
 void ApplyFontToControl(HWND control, const FontSpec& wanted, uint16_t style) {
     const char* face = wanted.faceGiven ? views::FontFaceName(static_cast<int16_t>(wanted.font.face)) : nullptr;
     const WPARAM points = wanted.sizeGiven && wanted.font.height > 0 ? static_cast<WPARAM>(wanted.font.height / 20) : 0;
@@ -563,6 +649,7 @@ void ApplyFontToControl(HWND control, const FontSpec& wanted, uint16_t style) {
     if (off) SendMessageA(control, kTextSetAttributes, off | kTextAttrSwitchOff, 0);
     if (on) SendMessageA(control, kTextSetAttributes, on, 0);
     if ((wanted.styleMask & kAlignBits) == kAlignBits) SendMessageA(control, kTextSetAlignment, AlignmentCode(style), 0);
+    if (wanted.lineSpacing) SendMessageA(control, kTextSetSpacing, wanted.lineSpacing, 0);
 }
 
 intptr_t RichTextOps::TextObjInsertField(ObjSlot* s, WPARAM, LPARAM l) {
@@ -581,6 +668,69 @@ intptr_t RichTextOps::TextObjInsertField(ObjSlot* s, WPARAM, LPARAM l) {
             return 1;
     }
     return 0;
+}
+
+int DocumentTextFields::ValueType(uint32_t id) {
+    schema::FieldInfo info{};
+    if (!doc_ || !schema::FldGetInfo(doc_, id, &info)) return -1;
+    return static_cast<int>(info.type & 0xFFFF);
+}
+
+namespace {
+
+std::string ControlText(HWND control) {
+    const auto length = static_cast<size_t>(SendMessageA(control, WM_GETTEXTLENGTH, 0, 0));
+    std::string text(length + 1, '\0');
+    SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+    return text;
+}
+
+// The control's selection, its smaller end first.
+std::pair<size_t, size_t> SelectionOf(HWND control) {
+    int32_t range[2] = {};
+    SendMessageA(control, kTextGetSelection, 0, reinterpret_cast<LPARAM>(range));
+    const auto a = static_cast<size_t>(std::max(range[0], 0)), b = static_cast<size_t>(std::max(range[1], 0));
+    return {std::min(a, b), std::max(a, b)};
+}
+
+}  // namespace
+
+uint16_t RichTextOps::TextSelectionFieldInfo(HWND editor, const ObjSlot* s, uint16_t* format) {
+    if (format) *format = 0;
+    if (!editor || !s) return 0;
+    const auto [from, to] = SelectionOf(editor);
+    DocumentTextFields fields(CurrentDocument(), nullptr, 1);
+    return objects::TextSelectionFieldInfo(ControlText(editor), from, to, &fields, TableOf(s->typeData), format);
+}
+
+void RichTextOps::TextObjUpdateFieldRefs(HWND editor, ObjSlot* s, uint16_t format) {
+    if (!editor || !s) return;
+    const auto [from, to] = SelectionOf(editor);
+    DocumentTextFields fields(CurrentDocument(), nullptr, 1);
+    FieldRefTable table = TableOf(s->typeData);
+    const std::vector<TokenEdit> edits = objects::TextUpdateFieldRefs(ControlText(editor), from, to, &fields, &table, format);
+    // From the last, so that the earlier places stand.
+    int64_t moved = 0;
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+        int32_t range[2] = {static_cast<int32_t>(it->start), static_cast<int32_t>(it->start + it->length)};
+        SendMessageA(editor, kTextSetSelection, 0, reinterpret_cast<LPARAM>(range));
+        SendMessageA(editor, kTextReplaceSelection, 1, reinterpret_cast<LPARAM>(it->text.c_str()));
+        moved += static_cast<int64_t>(it->text.size()) - static_cast<int64_t>(it->length);
+    }
+    if (void* block = TableBlock(table)) ReplaceBlock(s, block);
+    int32_t again[2] = {static_cast<int32_t>(from), static_cast<int32_t>(static_cast<int64_t>(to) + moved)};
+    SendMessageA(editor, kTextSetSelection, 0, reinterpret_cast<LPARAM>(again));
+}
+
+intptr_t RichTextOps::FmtEditFieldFormat(ObjSlot* s, HWND editor) {
+    uint16_t common = 0;
+    uint16_t mask = TextSelectionFieldInfo(editor, s, &common);
+    uint16_t chosen = 0;
+    if (!mask || !records::FmtEditFieldFormat(CurrentDocument(), &chosen, common, &mask)) return 0;
+    TextObjUpdateFieldRefs(editor, s, chosen);
+    views::LayoutMarkChanged(views::ObjCurrentLayout());
+    return 1;
 }
 
 bool DocumentTextFields::FieldExists(uint32_t id) { return doc_ && schema::FldGetById(doc_, id) != nullptr; }

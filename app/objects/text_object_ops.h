@@ -25,6 +25,7 @@ public:
     uint32_t IdOfName(const std::string& name) override;
     std::string Value(uint32_t id, uint16_t format) override;
     int PageNumber() override { return page_; }
+    int ValueType(uint32_t id) override;
 
 private:
     DocumentRecord* doc_;
@@ -58,6 +59,17 @@ void TextDrawThroughControl(HWND control, views::ObjSlot* slot, HDC dc);
 // when the mask holds all its bits.
 void ApplyFontToControl(HWND control, const FontSpec& wanted, uint16_t style);
 
+// The font of a control's selection, or what typed text takes at its caret:
+// size (twips; not given when the sizes differ), face (not given when the
+// faces differ or the face is unknown), attributes (not given when mixed),
+// alignment (not given when mixed) and rotation. The text colour goes to
+// `colour` when asked (kColourNone when the colours differ).
+void TextGetFont(HWND control, FontSpec* out, uint32_t* colour);
+
+// The default tab stops of a plain text being edited: 14, every half inch
+// (every centimetre when the layout measures in metric units).
+void TextSetDefaultTabs(HWND control);
+
 class RichTextOps : public views::TextObjectOps {
 public:
     intptr_t TextObjPaint(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
@@ -78,17 +90,37 @@ public:
     // The style takes the given parts; a plain text stays plain unless it
     // is justified or given a line spacing, which make it a stream; a
     // stream's attributes and alignment change through the converter.
-    static void TextSetFont(views::ObjSlot* slot, const FontSpec& wanted);
+    // With `control` the text change goes to that control's selection (as
+    // it does to the object's editor while it is edited); `colour`, when
+    // given and a real colour, becomes the text colour of the style and of
+    // the text.
+    static void TextSetFont(views::ObjSlot* slot, const FontSpec& wanted, HWND control = nullptr,
+                            const uint32_t* colour = nullptr);
     // Message 21: 1 when a stored reference names a field the record
     // change makes stale.
     intptr_t TextObjInsertField(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     // Message 39: whether an editing command applies.
     intptr_t TextObjCmdEnabled(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Command 5544: the format dialog for the references selected in
+    // `editor` (their common format, their value types); a format chosen
+    // goes to each of them. `slot` holds their table. Non-zero when the
+    // format changed.
+    intptr_t FmtEditFieldFormat(views::ObjSlot* slot, HWND editor) override;
+    // The value types of the references selected in `editor` (0: none) and
+    // their common format; the references' table is `slot`'s.
+    static uint16_t TextSelectionFieldInfo(HWND editor, const views::ObjSlot* slot, uint16_t* format);
+    // The references selected in `editor` take `format`; `slot`'s table
+    // follows and the selection still covers them.
+    static void TextObjUpdateFieldRefs(HWND editor, views::ObjSlot* slot, uint16_t format);
     intptr_t TextObjFieldRef(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     intptr_t TextObjHtml(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     void TextStreamRead(views::ObjSlot* slot, uint32_t version) override;
     void TextUpgradeStep(views::ObjSlot* slot, uint32_t format) override;
 
+    // The object an editor edits (its "IsFSObject" property names it) takes
+    // the editor's height: an editor that grew with its text makes the
+    // object grow with it.
+    static void TextEditorSyncObject(HWND editor);
     static intptr_t BeginEdit(views::ObjSlot* slot, views::ViewInstance* view);
     static intptr_t EndEdit(views::ObjSlot* slot, views::ViewInstance* view);
     // A formatted text drawn by the converter control; false when there is

@@ -310,6 +310,79 @@ uint32_t TextRewriteTokens(const std::string& text, int operation, TextFieldSour
     return flags;
 }
 
+namespace {
+
+// A display token of the selection naming a known date, time or field.
+struct SelectedRef {
+    size_t start = 0, end = 0;
+    std::string name;    // as shown, without the instance
+    uint32_t id = 0;
+    uint16_t instance = 1;
+};
+
+// The references of a display text from `from` up to the first token that
+// ends after `to`; page numbers and unknown names are passed over.
+std::vector<SelectedRef> SelectedRefs(const std::string& text, size_t from, size_t to, TextFieldSource* fields) {
+    std::vector<SelectedRef> refs;
+    if (from >= to || from >= text.size()) return refs;
+    const char *start, *end;
+    for (const char* p = text.c_str() + from; p;) {
+        const int kind = TextScanToken(p, &start, &end, TokenForm::Display);
+        if (kind == kTokenNone || static_cast<size_t>(end - text.c_str()) > to) break;
+        p = end;
+        if (kind != kTokenDate && kind != kTokenTime && kind != kTokenField) continue;
+        SelectedRef ref;
+        ref.start = static_cast<size_t>(start - text.c_str());
+        ref.end = static_cast<size_t>(end - text.c_str());
+        SplitInstance(std::string(start + 2, end - 2), &ref.name, &ref.instance);
+        if (ref.instance == 0) ref.instance = 1;
+        ref.id = kind == kTokenDate ? kDateFieldId : kind == kTokenTime ? kTimeFieldId
+                 : fields                         ? fields->IdOfName(ref.name)
+                                                  : 0;
+        if (ref.id == 0 || ref.id == kUnknownFieldId || ref.id >= 0xFFFFFFFD) continue;
+        refs.push_back(ref);
+    }
+    return refs;
+}
+
+}  // namespace
+
+uint16_t TextSelectionFieldInfo(const std::string& text, size_t from, size_t to, TextFieldSource* fields,
+                                const FieldRefTable& table, uint16_t* format) {
+    uint16_t mask = 0;
+    bool first = true;
+    uint16_t common = 0;
+    for (const SelectedRef& ref : SelectedRefs(text, from, to, fields)) {
+        const int found = FieldRefFind(table, ref.id, ref.instance);
+        const uint16_t own = found < 0 ? 0 : static_cast<uint16_t>(found);
+        if (!first && own != common) {
+            common = 0;
+            break;
+        }
+        if (ref.id == kDateFieldId) mask |= 0x4;
+        else if (ref.id == kTimeFieldId) mask |= 0x8;
+        else if (const int type = fields->ValueType(ref.id); type >= 0 && type <= 6) mask |= static_cast<uint16_t>(1 << type);
+        common = own;
+        first = false;
+    }
+    if (format) *format = mask ? common : 0;
+    return mask;
+}
+
+std::vector<TokenEdit> TextUpdateFieldRefs(const std::string& text, size_t from, size_t to, TextFieldSource* fields,
+                                           FieldRefTable* table, uint16_t format) {
+    std::vector<TokenEdit> edits;
+    for (const SelectedRef& ref : SelectedRefs(text, from, to, fields)) {
+        FieldRefRelease(table, ref.id, ref.instance);
+        const uint16_t instance = FieldRefAdd(table, ref.id, format);
+        if (instance == ref.instance) continue;
+        std::string inside = ref.name;
+        if (instance >= 2) inside += "\t" + std::to_string(instance);
+        edits.push_back(TokenEdit{ref.start, ref.end - ref.start, Bracketed(inside)});
+    }
+    return edits;
+}
+
 std::string TextRemoveCarriageReturns(const std::string& text) {
     std::string out;
     out.reserve(text.size());

@@ -89,6 +89,8 @@ public:
     // the record being drawn.
     virtual std::string Value(uint32_t id, uint16_t format) = 0;
     virtual int PageNumber() = 0;
+    // The field's value type (0 to 6); -1 when unknown.
+    virtual int ValueType(uint32_t) { return -1; }
 };
 
 // Rewrites every token of a plain text.
@@ -107,6 +109,27 @@ inline constexpr uint32_t kRewriteConverted = 0x2;
 // the format of legacy dates (operation 6).
 uint32_t TextRewriteTokens(const std::string& text, int operation, TextFieldSource* fields,
                            const FieldRefTable* table, uint16_t legacyFormat, std::string* out);
+
+// The references of a display text that lie in the selection from `from`
+// (the tokens from there that end at or before `to`): the mask of their
+// value types (a bit per type, the date 0x4, the time 0x8) and through
+// `format` their common display format in `table`, 0 when they differ (the
+// mask then holds the types met up to the first that differs). 0 when the
+// selection holds no reference.
+uint16_t TextSelectionFieldInfo(const std::string& text, size_t from, size_t to, TextFieldSource* fields,
+                                const FieldRefTable& table, uint16_t* format);
+
+// A token of a display text rewritten: `length` characters from `start`.
+struct TokenEdit {
+    size_t start = 0;
+    size_t length = 0;
+    std::string text;
+};
+// The references of a display text in the selection take `format`: each
+// use released and added again with that format in `table`. The tokens
+// whose instance changed, rewritten, in text order.
+std::vector<TokenEdit> TextUpdateFieldRefs(const std::string& text, size_t from, size_t to, TextFieldSource* fields,
+                                           FieldRefTable* table, uint16_t format);
 
 // Removes the CR of every CR LF pair.
 std::string TextRemoveCarriageReturns(const std::string& text);

@@ -15,10 +15,13 @@
 #include "design_surface.h"
 #include "doc_file.h"
 #include "layout/layouts.h"
+#include "font_spec.h"
+#include "layout/units.h"
 #include "letter_body.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects_install.h"
+#include "platform/vlmrchtx.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_files.h"
 #include "platform/win_gdi.h"
@@ -26,9 +29,12 @@
 #include "platform/win_user.h"
 #include "rich_text_binding.h"
 #include "shapes/object_common.h"
+#include "shapes/text_object.h"
 #include "shapes/text_operations.h"
 #include "text_object_ops.h"
+#include "text_document.h"
 #include "text_stream.h"
+#include "text_stream_codec.h"
 
 namespace objects {
 namespace {
@@ -52,6 +58,16 @@ protected:
         file_ = (std::filesystem::temp_directory_path() / ("letter_body_" + std::to_string(getpid()) + ".bin")).string();
     }
     void TearDown() override {
+        // The objects of pages 5 down to 2, then page 1's with the surface.
+        for (uint16_t page = kMaxPages; page >= 2; --page) {
+            if (!layout.pages[page - 1].objects && layout.currentPage != page) continue;
+            LayoutSelectPage(&layout, page);
+            for (uint16_t i = 1; i < layout.current.capacity; ++i)
+                if (layout.current.objects[i].proc) ObjRemoveFromLayout(&layout, i, false, true);
+            LayoutPageFreeTable(&layout.current);
+            layout.pages[page - 1] = layout.current;
+        }
+        LayoutSelectPage(&layout, 1);
         DesignSurface::TearDown();   // the objects, with their controls, go first
         DestroyWindow(window_);
         RichTextFreeLibrary();
@@ -64,14 +80,17 @@ protected:
                                    : "/nonexistent/vlmrchtx.so");
     }
     // A letter-body object on the current page holding `text` (none: the
-    // object of a later page).
+    // object of a later page). It is made outside the layout, so that a
+    // test places each page's object itself.
     uint16_t Add(const char* text) {
         ObjSlot t;
         ObjInitSlot(&t);
         ObjGetProc(kObjRichText, &t);
         ObjCreateParams p;
         p.rect = LRect{0, 0, 40000, 20000};
+        app::CurrentView().layout = nullptr;
         EXPECT_EQ(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+        app::CurrentView().layout = &layout;
         const uint16_t i = ObjCreateFromTemplate(&layout, &t, kCreateUnregistered, PartRef{kPartPanel, layout.root});
         ObjSlot& s = layout.current.objects[i];
         TypeDataFree(s.typeData);
@@ -137,6 +156,64 @@ TEST_F(LetterBodyTest, TheProgramKnowsTheType) {
     EXPECT_EQ(ObjSend(&t, OM_GETTYPE), kObjRichText);
     EXPECT_EQ(ObjSend(&t, OM_HANDLES), 1);
     EXPECT_EQ(ObjSend(&t, OM_ISTRANSPARENT), 0);
+}
+
+// A new letter: the object created becomes page 1's with an empty text and
+// the body; pages 2 to 5 get an object each, without text, all of them
+// covering the page area, white where they had no fill. A page that already
+// holds a letter object keeps it.
+TEST_F(LetterBodyTest, ANewLetterHasAnObjectOnEachOfItsFivePages) {
+    UseTheControlLibrary(true);
+    layout.pageCount = 1;
+    ASSERT_TRUE(LayoutSelectPage(&layout, 3));
+    const uint16_t kept = Add(nullptr);
+    ASSERT_TRUE(LayoutSelectPage(&layout, 2));
+    view.currentPage = 2;
+
+    ObjSlot t;
+    ObjInitSlot(&t);
+    ObjGetProc(kObjRichText, &t);
+    t.style.fillColour = kColourNone;
+    ObjCreateParams p;
+    p.rect = LRect{500, 500, 9000, 9000};
+    ASSERT_EQ(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+    EXPECT_EQ(layout.pageCount, kLetterPages);
+    EXPECT_EQ(layout.currentPage, 1) << "page 1 is shown";
+    const uint16_t first = ObjCreateFromTemplate(&layout, &t, kCreateUnregistered, PartRef{kPartPanel, layout.root});
+    ASSERT_NE(first, 0);
+
+    const LRect area{0, 0, layout.page.right - layout.page.left, layout.page.bottom - layout.page.top};
+    for (uint16_t page = 1; page <= kLetterPages; ++page) {
+        SCOPED_TRACE(page);
+        const ObjSlot* s = LetterBodyFind(page);
+        ASSERT_NE(s, nullptr);
+        if (page == 3) {
+            EXPECT_EQ(s, &layout.pages[2].objects[kept]) << "the object the page had";
+            continue;
+        }
+        EXPECT_EQ(s->rect.left, area.left);
+        EXPECT_EQ(s->rect.top, area.top);
+        EXPECT_EQ(s->rect.right, area.right);
+        EXPECT_EQ(s->rect.bottom, area.bottom);
+        EXPECT_EQ(s->style.fillColour, 0xFFFFFFu);
+        EXPECT_EQ(s->flags, 0);
+        if (page == 1) {
+            ASSERT_NE(s->typeData, nullptr);
+            EXPECT_EQ(TextBlockText(s->typeData), "");
+            EXPECT_NE(LetterBodyOf(s), nullptr);
+        } else {
+            EXPECT_EQ(s->typeData, nullptr) << "the text lives on page 1";
+            EXPECT_EQ(LetterBodyOf(s), nullptr);
+        }
+    }
+    for (int page = 1; page <= kLetterControls; ++page) EXPECT_NE(LetterBodyControl(page), nullptr) << page;
+    // What page 1 cannot hold shows on page 2, which then exists.
+    layout.options = kLayoutOptLetterPages;
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\n";
+    SendMessageA(LetterBodyControl(1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lines.c_str()));
+    EXPECT_TRUE(FormPageExists(2));
+    EXPECT_GE(FormPageCount(), 2);
 }
 
 TEST_F(LetterBodyTest, TheTextIsStoredFirstAndReadBackWithItsBody) {
@@ -290,6 +367,12 @@ TEST_F(LetterBodyTest, EditingStoresOneStreamForTheWholeChain) {
     char start[32] = {};
     SendMessageA(LetterBodyControl(1), WM_GETTEXT, sizeof start, reinterpret_cast<LPARAM>(start));
     EXPECT_EQ(std::string(start).substr(0, 9), "A<<Date>>");
+    // Any of the chain's controls, asked with 1, answers for the whole chain.
+    const auto whole = static_cast<size_t>(SendMessageA(LetterBodyControl(2), kTextGetStreamSize, 1, 0));
+    EXPECT_GT(whole, static_cast<size_t>(SendMessageA(LetterBodyControl(1), kTextGetStreamSize, 0, 0)));
+    std::vector<uint8_t> chain(whole);
+    EXPECT_EQ(static_cast<size_t>(SendMessageA(LetterBodyControl(1), kTextGetStream, 1, reinterpret_cast<LPARAM>(chain.data()))), whole);
+    EXPECT_EQ(chain, LetterBodyChainStream());
     ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 1);
     EXPECT_EQ(view.editWindow, nullptr);
     EXPECT_EQ(view.fieldInEdit, 0);
@@ -409,16 +492,122 @@ TEST_F(LetterBodyTest, EachPageDrawsItsShareOfTheLetter) {
     EXPECT_GT(ink[0][0], ink[1][0]) << "page 1 full, not the one line";
 }
 
+// What goes through the current page's control: the font of its selection
+// set (57) and read back (74), the text colour of a font change, the view's
+// zoom followed (18); the rectangle (14) given to one page's object reaches
+// every page's. Without the library the control's messages answer 0.
+TEST_F(LetterBodyTest, TheCurrentPagesControlTakesTheFontAndFollowsTheZoom) {
+    UseTheControlLibrary(true);
+    const uint16_t first = Add("Dear reader");
+    ASSERT_TRUE(LayoutSelectPage(&layout, 2));
+    const uint16_t second = Add(nullptr);
+    ASSERT_TRUE(LayoutSelectPage(&layout, 1));
+    ObjSlot* s = &layout.current.objects[first];
+    view.scale = kScale100;
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+    HWND control = LetterBodyControl(1);
+
+    int32_t dear[2] = {0, 4};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(dear));
+    FontSpec wanted;
+    FontSpecInit(&wanted);
+    wanted.faceGiven = 0;
+    wanted.font.height = 18 * 20;
+    wanted.font.style = 7 << 7 | 0x2;   // bold italic
+    wanted.styleMask = 0x780 | 0x2;
+    ASSERT_EQ(ObjSend(s, 57, reinterpret_cast<WPARAM>(&wanted)), 1);
+    FontSpec got;
+    ASSERT_EQ(ObjSend(s, 74, reinterpret_cast<WPARAM>(&got)), 1);
+    EXPECT_EQ(got.font.height, 18 * 20);
+    EXPECT_EQ(got.sizeGiven, 1u);
+    EXPECT_EQ(got.font.style & 0x782, 7 << 7 | 0x2);
+    EXPECT_EQ(got.styleMask & 0x782, 0x782);
+    const uint32_t red = 0x0000FF;
+    RichTextOps::TextSetFont(s, FontSpec{{0, 0xFFFF, 0}, 0, 0, 0, 0, 0}, control, &red);
+    uint32_t colour = 0;
+    TextGetFont(control, &got, &colour);
+    EXPECT_EQ(colour, red);
+    EXPECT_EQ(s->style.textColour, red);
+
+    int32_t all[2] = {0, -1};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+    ASSERT_EQ(ObjSend(s, 74, reinterpret_cast<WPARAM>(&got)), 1);
+    EXPECT_EQ(got.sizeGiven, 0u) << "two sizes";
+    EXPECT_EQ(got.styleMask & 0x782, 0) << "bold and plain";
+    TextGetFont(control, &got, &colour);
+    EXPECT_EQ(colour, kColourNone) << "two colours";
+
+    // Twice the zoom: the control zooms and stands over the object again.
+    RECT before{}, after{};
+    GetWindowRect(control, &before);
+    view.scale = kScale100 / 2;
+    ASSERT_EQ(ObjSend(s, 18, 0), 1);
+    GetWindowRect(control, &after);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(control, "SCL")), kScale100 / 2);
+    EXPECT_GT(after.right - after.left, (before.right - before.left) * 19 / 10) << "about twice as wide";
+    view.options |= kViewOptBlankLayout;
+    EXPECT_EQ(ObjSend(s, 18, 0x10), 0) << "not on a blank layout";
+    view.options &= ~kViewOptBlankLayout;
+    ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view));
+
+    const LRect moved{1000, 2000, 31000, 12000};
+    ObjSend(&layout.pages[1].objects[second], OM_SETRECT, 0, reinterpret_cast<LPARAM>(&moved));
+    for (const ObjSlot* o : {LetterBodyFind(1), LetterBodyFind(2)}) {
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->rect.left, moved.left);
+        EXPECT_EQ(o->rect.bottom, moved.bottom);
+    }
+
+    ASSERT_TRUE(LayoutSelectPage(&layout, 2));
+    ObjRemoveFromLayout(&layout, second, false, true);
+    ASSERT_TRUE(LayoutSelectPage(&layout, 1));
+    ObjRemoveFromLayout(&layout, first, false, true);
+    UseTheControlLibrary(false);
+    RichTextFreeLibrary();
+    const uint16_t plain = Add("Dear reader");
+    ObjSlot* bare = &layout.current.objects[plain];
+    for (const UINT message : {18u, 57u, 74u})
+        EXPECT_EQ(ObjSend(bare, message, reinterpret_cast<WPARAM>(&got)), 0) << message;
+    EXPECT_EQ(ObjSend(bare, 24, 5544), 0);
+    EXPECT_EQ(ObjSend(bare, 24, 4205), 0);
+}
+
+// A format given to a selected date while the letter is edited: the token
+// takes the instance of that format, the selection still covers it, and
+// the stored text keeps the format; the other date keeps its own.
+TEST_F(LetterBodyTest, ASelectedReferenceTakesANewFormat) {
+    UseTheControlLibrary(true);
+    std::snprintf(app::App().textKeywords.date, sizeof app::App().textKeywords.date, "Date");
+    const uint16_t i = Add("A <<7eee0000\t1\t0>> B <<7eee0000\t1\t0>>");
+    ObjSlot* s = &layout.current.objects[i];
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+    HWND control = LetterBodyControl(1);
+    int32_t date[2] = {2, 10};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(date));
+    uint16_t format = 99;
+    EXPECT_EQ(RichTextOps::TextSelectionFieldInfo(control, s, &format), 0x4);
+    EXPECT_EQ(format, 0);
+    RichTextOps::TextObjUpdateFieldRefs(control, s, 9);
+    char shown[64] = {};
+    SendMessageA(control, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    EXPECT_STREQ(shown, "A <<Date\t2>> B <<Date>>");
+    int32_t selection[2] = {};
+    SendMessageA(control, kTextGetSelection, 0, reinterpret_cast<LPARAM>(selection));
+    EXPECT_EQ(selection[0], 2);
+    EXPECT_EQ(selection[1], 12) << "the selection grew with the token";
+    EXPECT_EQ(ObjSend(s, OM_CMDENABLED, 5544, reinterpret_cast<LPARAM>(&view)), 0x4);
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 1);
+    EXPECT_EQ(TextBlockText(s->typeData), "A <<7eee0000\t2\t9>> B <<7eee0000\t1\t0>>");
+}
+
 LRESULT CALLBACK NotifiedView(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_COMMAND && l && RichTextNotify(window, reinterpret_cast<HWND>(l), HIWORD(w))) return 0;
     return DefWindowProcA(window, message, w, l);
 }
 
-// A paste into page 1 that runs on to page 2 takes the edit to page 2,
-// where the pasted text ends (its length counts what flowed on); without
-// the letter's page options the edit stays.
-TEST_F(LetterBodyTest, APasteTakesTheEditToThePageWhereItEnds) {
-    UseTheControlLibrary(true);
+// A view window that passes its text controls' notifications on, made the
+// current view's.
+HWND NotifiedViewWindow() {
     WNDCLASSA wc{};
     wc.lpfnWndProc = NotifiedView;
     wc.lpszClassName = "LetterNotifiedView";
@@ -426,6 +615,98 @@ TEST_F(LetterBodyTest, APasteTakesTheEditToThePageWhereItEnds) {
     HWND notified = CreateWindowExA(0, "LetterNotifiedView", "View", WS_OVERLAPPEDWINDOW, 0, 0, 400, 600, nullptr,
                                     nullptr, nullptr, nullptr);
     app::CurrentView().window = notified;
+    return notified;
+}
+
+// An in-place editor outgrown by its text grows down and tells the view,
+// which makes the object as tall (its top stays). A letter's linked
+// controls do not grow.
+TEST_F(LetterBodyTest, AnEditorOutgrownByItsTextMakesTheObjectTaller) {
+    UseTheControlLibrary(true);
+    HWND notified = NotifiedViewWindow();
+    ShowWindow(notified, SW_SHOW);
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = TextObjProc;
+    ObjCreateParams p;
+    p.rect = LRect{0, 0, 30000, 1600};
+    p.text = "One";
+    ASSERT_EQ(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+    const uint16_t i = ObjCreateFromTemplate(&layout, &t, kCreateUnregistered, PartRef{kPartPanel, layout.root});
+    ObjSlot* s = &layout.current.objects[i];
+    LRect before, after;
+    ObjSend(s, OM_GETRECT, 0, reinterpret_cast<LPARAM>(&before));
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+    HWND editor = view.editWindow;
+    RECT shown{}, grown{};
+    GetWindowRect(editor, &shown);
+    int32_t end[2] = {-1, -1};
+    SendMessageA(editor, kTextSetSelection, 0, reinterpret_cast<LPARAM>(end));
+    SendMessageA(editor, kTextReplaceSelection, 0, reinterpret_cast<LPARAM>("\ntwo\nthree\nfour\nfive\nsix"));
+    GetWindowRect(editor, &grown);
+    EXPECT_GT(grown.bottom - grown.top, shown.bottom - shown.top) << "the editor grew";
+    ObjSend(s, OM_GETRECT, 0, reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_GT(after.bottom, before.bottom + 3000) << "the object grew with it";
+    ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view));
+
+    const uint16_t letter = Add("Dear reader");
+    ASSERT_EQ(ObjSend(&layout.current.objects[letter], OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+    GetWindowRect(LetterBodyControl(1), &shown);
+    std::string lines;
+    for (int k = 0; k < 60; ++k) lines += "line\n";
+    SendMessageA(LetterBodyControl(1), kTextReplaceSelection, 0, reinterpret_cast<LPARAM>(lines.c_str()));
+    GetWindowRect(LetterBodyControl(1), &grown);
+    EXPECT_EQ(grown.bottom, shown.bottom) << "the text flows on instead";
+    ObjSend(&layout.current.objects[letter], OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view));
+    ObjRemoveFromLayout(&layout, letter, false, true);
+    ObjRemoveFromLayout(&layout, i, false, true);
+    app::CurrentView().window = window_;
+    DestroyWindow(notified);
+}
+
+// A plain text edited gets tab stops every half inch, or every centimetre
+// when the layout measures in metric units; a tab makes the text a stream
+// that keeps them.
+TEST_F(LetterBodyTest, AnEditedPlainTextHasTabStopsInTheLayoutsUnit) {
+    UseTheControlLibrary(true);
+    const struct {
+        uint16_t unit;
+        int first;   // twips
+    } cases[] = {{kUnitInches, 720}, {kUnitMetric, 567}};
+    for (const auto& c : cases) {
+        layout.unitCode = c.unit;
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = TextObjProc;
+        ObjCreateParams p;
+        p.rect = LRect{0, 0, 30000, 1600};
+        p.text = "A";
+        ASSERT_EQ(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+        const uint16_t i = ObjCreateFromTemplate(&layout, &t, kCreateUnregistered, PartRef{kPartPanel, layout.root});
+        ObjSlot* s = &layout.current.objects[i];
+        ASSERT_EQ(ObjSend(s, OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+        int32_t end[2] = {-1, -1};
+        SendMessageA(view.editWindow, kTextSetSelection, 0, reinterpret_cast<LPARAM>(end));
+        SendMessageA(view.editWindow, kTextReplaceSelection, 0, reinterpret_cast<LPARAM>("\tB"));
+        ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view));
+        const auto* block = static_cast<const uint8_t*>(s->typeData);
+        ASSERT_TRUE(block[2] & kTextFlagStream) << c.unit;
+        rtext::TextDocument document;
+        ASSERT_TRUE(rtext::ReadStream(block + kTextBlockHeadSize, TypeDataSize(block) - kTextBlockHeadSize, &document));
+        ASSERT_FALSE(document.paragraphs.empty());
+        EXPECT_NEAR(document.paragraphs[0].tabs[0], c.first, 20) << c.unit;
+        EXPECT_NEAR(document.paragraphs[0].tabs[13], 14 * c.first, 20 * 14) << c.unit;
+        ObjRemoveFromLayout(&layout, i, false, true);
+    }
+}
+
+// A paste into page 1 that runs on to page 2 takes the edit to page 2,
+// where the pasted text ends (its length counts what flowed on); without
+// the letter's page options the edit stays.
+TEST_F(LetterBodyTest, APasteTakesTheEditToThePageWhereItEnds) {
+    UseTheControlLibrary(true);
+    HWND notified = NotifiedViewWindow();
     std::string lines;
     for (int i = 1; i <= 6; ++i) lines += "line " + std::to_string(i) + "\r\n";
     lines += "the end";

@@ -57,6 +57,21 @@ TEST_F(TextFields, ReferencesNameTheDocumentsFieldsAndShowTheRecordsValues) {
     EXPECT_EQ(values, "Dear Ada,\nyours Ada[3]") << "the empty AGE takes its line along";
 }
 
+// The selection's references give the value types of the document's
+// fields to the format dialog: a text and a number field, then a date.
+TEST_F(TextFields, SelectedReferencesGiveTheirFieldsValueTypes) {
+    objects::DocumentTextFields fields(doc_, nullptr, 1);
+    const std::string display = "<<PEOPLE.NAME>> is <<PEOPLE.AGE>> born <<PEOPLE.BORN>>";
+    const objects::FieldRefTable table = objects::FieldRefTableBuild("<<10001\t1\t4>> <<10002\t1\t4>> <<10003\t1\t4>>");
+    uint16_t format = 0;
+    const size_t born = display.find(" born");
+    EXPECT_EQ(objects::TextSelectionFieldInfo(display, 0, born, &fields, table, &format),
+              (1u << schema::kTypeText) | (1u << schema::kTypeNumber));
+    EXPECT_EQ(format, 4);
+    EXPECT_EQ(objects::TextSelectionFieldInfo(display, born, display.size(), &fields, table, &format),
+              1u << schema::kTypeDate);
+}
+
 TEST_F(TextFields, ATextObjectShowsValuesForARecordAndNamesInDesign) {
     ObjCreateParams p;
     p.rect = LRect{320, 320, 6400, 1600};

@@ -115,6 +115,7 @@ public:
         return values.at(id) + (format ? "/" + std::to_string(format) : "");
     }
     int PageNumber() override { return 3; }
+    int ValueType(uint32_t id) override { return id == 0x12 ? 1 : 0; }
 };
 
 struct RewriteCase {
@@ -163,6 +164,66 @@ TEST_F(TokenTest, TwoFormatsOfOneFieldKeepTheirFormatsThroughAnEdit) {
     EXPECT_EQ(display, "<<ORDNO>> <<ORDNO\t2>>");
     TextRewriteTokens(display, kRewriteDisplayToStored, &fields, &table, 0, &back);
     EXPECT_EQ(back, stored);
+}
+
+// The references of a selection for the format dialog: their value types
+// and their common format (0 once two differ, the scan stopping there);
+// tokens that end past the selection, page numbers and plain text do not
+// count.
+TEST_F(TokenTest, ASelectionsReferencesGiveTheirTypesAndCommonFormat) {
+    FakeFields fields;
+    const std::string text = "<<ORDNO>> x <<NOTE>> <<Date>> <<Page>> <<ORDNO\t2>>";
+    FieldRefTable table;
+    FieldRefAdd(&table, 0x12, 3, 1);
+    FieldRefAdd(&table, 0x13, 3, 1);
+    FieldRefAdd(&table, kDateFieldId, 3, 1);
+    FieldRefAdd(&table, 0x12, 5, 2);
+    const size_t dateEnd = text.find("<<Page>>") - 1;
+    const struct {
+        size_t from, to;
+        uint16_t mask, format;
+    } cases[] = {
+        {0, text.size(), 0x7, 0},           // the second ORDNO's format differs
+        {0, dateEnd, 0x7, 3},               // ORDNO (type 1), NOTE (type 0), the date
+        {0, text.find("NOTE"), 0x2, 3},     // NOTE ends past the selection
+        {2, text.find("<<Date"), 0x1, 3},   // from inside the first token
+        {text.find("<<Page"), text.find(" <<ORDNO\t2"), 0, 0},
+        {text.find("<<ORDNO\t2"), text.size(), 0x2, 5},
+        {9, 12, 0, 0},                      // " x "
+        {4, 4, 0, 0},                       // empty
+    };
+    for (const auto& c : cases) {
+        uint16_t format = 99;
+        EXPECT_EQ(TextSelectionFieldInfo(text, c.from, c.to, &fields, table, &format), c.mask) << c.from << "-" << c.to;
+        EXPECT_EQ(format, c.format) << c.from << "-" << c.to;
+    }
+}
+
+// A new format for selected references: each use moves to the instance of
+// that format, and a token whose instance changes is rewritten.
+TEST_F(TokenTest, ANewFormatMovesTheSelectedReferencesToItsInstance) {
+    FakeFields fields;
+    const std::string text = "<<ORDNO>> and <<ORDNO\t2>>";
+    FieldRefTable table = FieldRefTableBuild("<<12\t1\t0>> and <<12\t2\t5>>");
+    // The first takes the second's format: it becomes the second's instance.
+    std::vector<TokenEdit> edits = TextUpdateFieldRefs(text, 0, 9, &fields, &table, 5);
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0].start, 0u);
+    EXPECT_EQ(edits[0].length, 9u);
+    EXPECT_EQ(edits[0].text, "<<ORDNO\t2>>");
+    EXPECT_EQ(FieldRefFind(table, 0x12, 2), 5);
+    EXPECT_EQ(FieldRefFind(table, 0x12, 1), -1) << "instance 1 has no use left";
+
+    // Both take a third format: the first keeps instance 1, the second joins it.
+    table = FieldRefTableBuild("<<12\t1\t0>> and <<12\t2\t5>>");
+    edits = TextUpdateFieldRefs(text, 0, text.size(), &fields, &table, 7);
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0].start, 14u);
+    EXPECT_EQ(edits[0].length, 11u);
+    EXPECT_EQ(edits[0].text, "<<ORDNO>>");
+    EXPECT_EQ(FieldRefFind(table, 0x12, 1), 7);
+    EXPECT_EQ(FieldRefFind(table, 0x12, 2), -1);
+    EXPECT_TRUE(TextUpdateFieldRefs("<<NOPE>> <<Page>>", 0, 17, &fields, &table, 7).empty());
 }
 
 TEST(FieldRefTable, InstancesUsesAndFreeEntries) {

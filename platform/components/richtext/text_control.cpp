@@ -1,6 +1,7 @@
 // The text control's window: content, selection by mouse and keys, the
 // clipboard, and drawing into other DCs for printing and metafiles.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <utility>
@@ -36,6 +37,8 @@ struct ControlState {
     // takes it; the caret moving elsewhere forgets it.
     std::optional<CharFormat> caretFormat;
     int rotation = 0;    // tenths of a degree, kept for the caller
+    // The tab stops set for the whole text; a new text takes them too.
+    std::optional<std::array<uint16_t, kTabStops>> tabs;
     size_t pasted = 0;   // characters the last paste put in
 };
 
@@ -73,11 +76,28 @@ auto WithWindowDC(HWND window, F&& f) {
 }
 
 void Flow(HWND window, ControlState& s);
+void Notify(HWND window, UINT code);
+
+// A shown editor whose text does not continue into another control grows
+// down to hold its text, and says so.
+void GrowWithText(HWND window, ControlState& s) {
+    if (!(s.options & kTextOptionEditor) || s.next || !IsWindowVisible(window)) return;
+    RECT client{};
+    GetClientRect(window, &client);
+    const int height = WithWindowDC(window, [&](HDC dc) { return ScreenLayout(window, s, dc).Height(); });
+    if (height <= client.bottom) return;
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top + height - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Notify(window, kTextNotifyContentSize);
+}
 
 void Changed(HWND window, ControlState& s, bool layout) {
     if (layout) s.screen.reset();
     InvalidateRect(window, nullptr, FALSE);
     if (layout && s.next) Flow(window, s);
+    if (layout) GrowWithText(window, s);
 }
 
 void Paint(HWND window, ControlState& s) {
@@ -412,6 +432,52 @@ LRESULT GetAlignment(const ControlState& s) {
     return code ? code : 1;
 }
 
+// Line spacing (percent, 100 single) of the selection's paragraphs.
+LRESULT SetSpacing(HWND window, ControlState& s, WPARAM percent) {
+    if (percent < 1 || percent > 1000) return 0;
+    FlatText flat = Flatten(s.document);
+    if (flat.paragraphs.empty()) flat.paragraphs.push_back(Paragraph{});
+    const auto [first, last] = SelectedParagraphs(flat, s);
+    for (size_t i = first; i <= last && i < flat.paragraphs.size(); ++i)
+        flat.paragraphs[i].spacing = percent == 100 ? 0 : static_cast<uint32_t>(percent);
+    s.document = Unflatten(flat);
+    Changed(window, s, true);
+    return 1;
+}
+
+// The first selected paragraph's.
+LRESULT GetSpacing(const ControlState& s) {
+    const FlatText flat = Flatten(s.document);
+    if (flat.paragraphs.empty()) return 100;
+    const uint32_t spacing = flat.paragraphs[std::min(SelectedParagraphs(flat, s).first, flat.paragraphs.size() - 1)].spacing;
+    return spacing ? static_cast<LRESULT>(spacing) : 100;
+}
+
+void ApplyTabs(ControlState& s) {
+    if (!s.tabs) return;
+    FlatText flat = Flatten(s.document);
+    if (flat.paragraphs.empty()) flat.paragraphs.push_back(Paragraph{});
+    for (Paragraph& p : flat.paragraphs) p.tabs = *s.tabs;
+    s.document = Unflatten(flat);
+}
+
+// Tab stops for every paragraph: 14 records {kind, 16-bit position in
+// pixels at 100 %}; a kind of 0 is no stop.
+LRESULT SetTabs(HWND window, ControlState& s, const uint8_t* records) {
+    if (!records) return 0;
+    const int ppi = ScreenPixelsPerInch();
+    std::array<uint16_t, kTabStops> tabs{};
+    for (size_t t = 0; t < kTabStops; ++t) {
+        const uint8_t* r = records + 3 * t;
+        const int64_t twips = int64_t{static_cast<uint16_t>(r[1] | (r[2] << 8))} * 1440 / ppi;
+        tabs[t] = r[0] ? static_cast<uint16_t>(std::min<int64_t>(twips, 0xFFFF)) : 0;
+    }
+    s.tabs = tabs;
+    ApplyTabs(s);
+    Changed(window, s, true);
+    return 1;
+}
+
 // Control attribute bits to the model's and back.
 constexpr struct {
     WPARAM control;
@@ -544,6 +610,7 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         s->anchor = s->caret = 0;
         s->caretFormat.reset();
         ReplaceRange(&s->document, 0, 0, lParam ? reinterpret_cast<const char*>(lParam) : "", CharFormat{});
+        ApplyTabs(*s);
         s->anchor = s->caret = 0;
         Changed(window, *s, true);
         return 1;
@@ -558,6 +625,9 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         Changed(window, *s, true);
         return 1;
     case kTextSetAlignment: return SetAlignment(window, *s, wParam);
+    case kTextSetSpacing: return SetSpacing(window, *s, wParam);
+    case kTextGetSpacing: return GetSpacing(*s);
+    case kTextSetTabs: return SetTabs(window, *s, reinterpret_cast<const uint8_t*>(lParam));
     case kTextGetAlignment: return GetAlignment(*s);
     case kTextSetAttributes: return SetAttributes(window, *s, wParam);
     case kTextGetAttributes: return GetAttributes(*s);

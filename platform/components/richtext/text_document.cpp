@@ -5,6 +5,12 @@
 
 namespace rtext {
 
+std::array<uint16_t, kTabStops> DefaultTabStops() {
+    std::array<uint16_t, kTabStops> stops{};
+    for (size_t i = 0; i < kTabStops; ++i) stops[i] = static_cast<uint16_t>(kDefaultTabStep * (i + 1));
+    return stops;
+}
+
 size_t Paragraph::Length() const {
     size_t n = 0;
     for (const Run& r : runs) n += r.text.size();

@@ -5,6 +5,7 @@
 // control's stream format carries.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,11 +34,19 @@ struct Run {
     std::string text;
 };
 
+inline constexpr size_t kTabStops = 14;
+inline constexpr uint16_t kDefaultTabStep = 720;   // twips: half an inch
+
+// The default tab stops: every half inch.
+std::array<uint16_t, kTabStops> DefaultTabStops();
+
 struct Paragraph {
     int32_t leftIndent = 0;   // twips
     int32_t firstIndent = 0;  // twips, from the left indent
     int32_t rightIndent = 0;  // twips
     uint16_t alignment = 0;   // 0 left, 0x4000 right, 0x8000 centre, 0xC000 justified
+    uint32_t spacing = 0;     // line spacing in percent of a single line; 0 single
+    std::array<uint16_t, kTabStops> tabs = DefaultTabStops();   // twips from the left indent; 0 none
     std::vector<Run> runs;
     size_t Length() const;
 };

@@ -99,6 +99,7 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
                 line.end = last.position + (last.end - last.begin);
             }
             line.height = line.ascent + descent;
+            if (p.spacing > 0) line.height = static_cast<int>(int64_t{line.height} * p.spacing / 100);
             // Right and centred paragraphs move their lines into the room
             // left at the wrapping width.
             const bool right = p.alignment == 0x4000, centre = p.alignment == 0x8000;
@@ -118,15 +119,26 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
             SelectObject(dc, fonts_.For(run.format, ppi, zoom));
             for (auto [b, e] : Words(run.text)) {
                 if (run.text[b] == '\t') {
-                    // To the next default stop (every half inch from the
-                    // paragraph's left), on a new line when none is left.
-                    const int step = std::max(Scale(720, ppi, zoom, 1440), 1);
-                    int stop = left + ((line.width - left) / step + 1) * step;
+                    // To the paragraph's next stop from its left, past the
+                    // last one every half inch; on a new line when none is
+                    // left on this one.
+                    const int step = std::max(Scale(kDefaultTabStep, ppi, zoom, 1440), 1);
+                    auto nextStop = [&](int x) {
+                        int last = left, next = INT_MAX;
+                        for (const uint16_t t : p.tabs) {
+                            if (!t) continue;
+                            const int at = left + Scale(t, ppi, zoom, 1440);
+                            if (at > x) next = std::min(next, at);
+                            last = std::max(last, at);
+                        }
+                        return next != INT_MAX ? next : last + (std::max(x - last, 0) / step + 1) * step;
+                    };
+                    int stop = nextStop(line.width);
                     if (!line.pieces.empty() && stop > limit) {
                         finishLine(runStart + b);
                         startLine(left);
                         SelectObject(dc, fonts_.For(run.format, ppi, zoom));
-                        stop = left + step;
+                        stop = nextStop(left);
                     }
                     Piece tab{pi, ri, b, e, runStart + b, line.width, stop - line.width};
                     tab.tab = true;

@@ -29,6 +29,8 @@ Paragraph IndentsOf(const Paragraph& p) {
     q.firstIndent = p.firstIndent;
     q.rightIndent = p.rightIndent;
     q.alignment = p.alignment;
+    q.spacing = p.spacing;
+    q.tabs = p.tabs;
     return q;
 }
 
@@ -178,12 +180,12 @@ std::vector<uint8_t> WriteStream(const TextDocument& document) {
         Put32(out, static_cast<uint32_t>(p.leftIndent));
         Put32(out, static_cast<uint32_t>(p.firstIndent));
         Put32(out, static_cast<uint32_t>(p.rightIndent));
-        Put32(out, 0);
+        Put32(out, p.spacing);
         Put32(out, 0);
         Put16(out, 0);
-        for (uint32_t i = 1; i <= 14; ++i) {
-            out.push_back(1);
-            Put16(out, 720 * i);
+        for (const uint16_t stop : p.tabs) {
+            out.push_back(stop ? 1 : 0);
+            Put16(out, stop);
         }
     }
     return out;
@@ -239,6 +241,10 @@ bool ReadStream(const uint8_t* bytes, size_t size, TextDocument* document) {
         q.leftIndent = static_cast<int32_t>(Get32(p + 2));
         q.firstIndent = static_cast<int32_t>(Get32(p + 6));
         q.rightIndent = static_cast<int32_t>(Get32(p + 10));
+        q.spacing = Get32(p + 14);
+        // A spacing past ten lines is not one this control wrote.
+        if (q.spacing > 1000) q.spacing = 0;
+        for (size_t t = 0; t < kTabStops; ++t) q.tabs[t] = p[24 + 3 * t] ? Get16(p + 25 + 3 * t) : 0;
         flat.paragraphs.push_back(q);
     }
     *document = Unflatten(flat);

@@ -84,15 +84,23 @@ inline constexpr UINT kTextSetFont = 1164;         // wParam: points (0 keeps), 
 inline constexpr UINT kTextSetRotation = 1165;     // wParam: 0 to 3599 tenths of a degree
 inline constexpr UINT kTextSetColour = 1168;       // lParam: COLORREF
 inline constexpr UINT kTextGetPasted = 2039;       // characters the last paste put in
+inline constexpr UINT kTextGetSpacing = 1138;      // the selection's line spacing, 100 single
+inline constexpr UINT kTextSetSpacing = 1161;      // wParam: line spacing, 100 single (1 to 1000)
+// lParam: 14 records of 3 bytes {kind (1 a left stop, 0 none), 16-bit
+// position in pixels at 100 %}: the tab stops of the whole text.
+inline constexpr UINT kTextSetTabs = 1159;
 
 // Notifications (WM_COMMAND to the parent, the code in the high word, the
 // control in lParam): after a paste, its length is known (kTextGetPasted),
 // then the paste is complete and the text has flowed on.
 inline constexpr UINT kTextNotifyPastedLength = 1825;
 inline constexpr UINT kTextNotifyPasteDone = 1824;
+// An editor (kTextOptionEditor) that is shown and continues into no other
+// control grows down with its text; it then tells its parent.
+inline constexpr UINT kTextNotifyContentSize = 1801;
 
 // Ours, for tests and the program: the current selection into int32_t[2].
-inline constexpr UINT kTextGetSelection = 1159;
+inline constexpr UINT kTextGetSelection = 2040;
 
 // Attribute bits of kTextGetAttributes and kTextSetAttributes.
 inline constexpr WPARAM kTextAttrBold = 0x4;

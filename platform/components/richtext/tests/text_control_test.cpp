@@ -436,9 +436,62 @@ TEST_F(TextControl, ATabMovesTheTextToTheNextHalfInchStop) {
     EXPECT_NEAR(one[1], stop, 3);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_NEAR(two[1], 2 * stop, 3);
+
+    // Stops of its own (pixels at 100 %, out of order, one switched off),
+    // then every half inch past the last; they go with the text's stream.
+    uint8_t tabs[3 * 14] = {1, 100, 0, 0, 60, 0, 1, 30, 0};
+    ASSERT_EQ(SendMessageA(control, kTextSetTabs, 0, reinterpret_cast<LPARAM>(tabs)), 1);
+    const struct {
+        const char* text;
+        int at;
+    } cases[] = {{"I\tI", 30}, {"I\t\tI", 100}, {"I\t\t\tI", 100 + stop}};
+    for (const auto& c : cases) {
+        const auto starts = inkRuns(c.text);
+        ASSERT_EQ(starts.size(), 2u) << c.text;
+        EXPECT_NEAR(starts[1], c.at, 3) << c.text;
+    }
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("I\t\tI"));
+    ASSERT_EQ(SendMessageA(control, kTextSetTabs, 0, reinterpret_cast<LPARAM>(tabs)), 1);
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+    SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    SendMessageA(control, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data()));
+    std::vector<uint8_t> again(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+    SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(again.data()));
+    EXPECT_EQ(again, stream);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+}
+
+// Line spacing of the selected paragraphs: given back, taller lines, kept
+// in the stream; 100 is single again; out of range refused.
+TEST_F(TextControl, LineSpacingFollowsTheSelectedParagraphs) {
+    HWND control = MakeControl(RECT{0, 0, 300, 200});
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("one\ntwo\nthree"));
+    auto height = [&] { return static_cast<int>(SendMessageA(control, kTextGetExtent, 0, 0) >> 16); };
+    const int single = height();
+    EXPECT_EQ(SendMessageA(control, kTextGetSpacing, 0, 0), 100);
+    int32_t all[2] = {0, -1};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+    ASSERT_EQ(SendMessageA(control, kTextSetSpacing, 200, 0), 1);
+    EXPECT_EQ(SendMessageA(control, kTextGetSpacing, 0, 0), 200);
+    EXPECT_NEAR(height(), 2 * single, 3);
+    int32_t second[2] = {5, 5};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(second));
+    ASSERT_EQ(SendMessageA(control, kTextSetSpacing, 100, 0), 1);
+    EXPECT_EQ(SendMessageA(control, kTextGetSpacing, 0, 0), 100);
+    EXPECT_NEAR(height(), 2 * single - single / 3, 3) << "one line of three single again";
+    EXPECT_EQ(SendMessageA(control, kTextSetSpacing, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(control, kTextSetSpacing, 1001, 0), 0);
+
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+    SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+    HWND other = MakeControl(RECT{0, 0, 300, 200});
+    SendMessageA(other, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data()));
+    EXPECT_EQ(SendMessageA(other, kTextGetExtent, 0, 0) >> 16, static_cast<LRESULT>(height()));
+    SendMessageA(other, kTextSetSelection, 0, reinterpret_cast<LPARAM>(all));
+    EXPECT_EQ(SendMessageA(other, kTextGetSpacing, 0, 0), 200) << "the first selected paragraph's";
 }
 
 // Linked controls: what does not fit in one continues at the front of the next.

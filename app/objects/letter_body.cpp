@@ -501,10 +501,10 @@ intptr_t Rezoom(ObjSlot* s, WPARAM w) {
 intptr_t FontThroughControl(ObjSlot* s, UINT message, WPARAM w) {
     const views::LayoutRecord* layout = views::ObjCurrentLayout();
     HWND control = layout ? LetterBodyControl(layout->currentPage) : nullptr;
-    auto* spec = reinterpret_cast<FontSpec*>(w);
-    if (!control || !spec) return 0;
-    if ((message & 0xFFFF) == 57) RichTextOps::TextSetFont(s, *spec, control);
-    else TextGetFont(control, spec, nullptr);
+    auto* font = reinterpret_cast<FontSpec*>(w);
+    if (!control || !font) return 0;
+    if ((message & 0xFFFF) == 57) RichTextOps::TextSetFont(s, *font, control);
+    else TextGetFont(control, font, nullptr);
     return 1;
 }
 

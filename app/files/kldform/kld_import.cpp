@@ -72,6 +72,7 @@ HGLOBAL BuildReport(kldform::AKcfForm& form, const kldform::FormConversion& c, D
     std::snprintf(page, sizeof page, pageFormat.empty() ? "%s" : pageFormat.c_str(), pageSymbol.c_str());
     in.pageText = page;
     in.bands = &bands;
+    in.merge = merge;
     for (const kldform::FormFieldData& f : c.summaries.fieldData) {
         // A summary the document cannot make stands with field 0.
         in.summaryFieldIds.push_back(f.data == kldform::kSumCalculated

@@ -417,5 +417,34 @@ TEST_F(KldReportView, ImportDeletesTheFormOnlyWhenTheViewStands) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(KldReportView, ImportIntoTheCurrentViewAttachesTheReportInDesignMode) {
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/kldcurrent-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/form.kld";
+    {
+        std::ofstream out(path);
+        for (const std::string& l : Columns({Column("CHAR", "Name", 1, 20), Column("NUMERIC", "Age", 2, 3)}))
+            out << l << "\n";
+    }
+    ASSERT_EQ(app::CurrentView().viewHandle, instance_);
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(ImportKldFormIntoCurrentView((folder + "/missing.kld").c_str(), nullptr), 1);
+    EXPECT_EQ(View()->layout, layout_) << "a failed import leaves the view as it was";
+
+    ASSERT_EQ(ImportKldFormIntoCurrentView(path.c_str(), nullptr), 0);
+    built_ = View()->layout;
+    ASSERT_NE(built_, layout_);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(built_));
+    EXPECT_EQ(l->kind & 0xFF, kKindReport);
+    GlobalUnlock(built_);
+    EXPECT_EQ(app::CurrentView().layoutHandle, built_) << "the current view shows the report";
+    EXPECT_TRUE(View()->mode & kViewModeDesign) << "in design mode";
+    EXPECT_EQ(Contents().fields.size(), 2u);
+    View()->layout = layout_;
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace fieldtest

@@ -20,6 +20,8 @@
 #include "objects/pages_across.h"
 #include "pane/layout_services.h"
 #include "platform/win_memory.h"
+#include "schema.h"
+#include "view_bind_services.h"
 #include "text_object_ops.h"
 
 namespace kldimport {
@@ -267,11 +269,20 @@ bool AddField(views::LayoutRecord* l, DocumentRecord* doc, uint32_t field, const
     return false;
 }
 
+// The field a summary shows in a band: a calculated field placed there
+// is its instance of the layout and band, which the summaries of the
+// band's group are counted for (the field itself would show nothing).
+uint32_t PlacedInBand(DocumentRecord* doc, HGLOBAL layout, uint32_t field, uint16_t band) {
+    if (FieldIdTable(field) != kTableCalculated) return field;
+    const uint32_t placed = schema::CalcInstanceFindOrAdd(doc, field, viewbind::LayoutInstanceId(layout), band, 0);
+    return placed && placed != kNoFieldId ? placed : field;
+}
+
 // Break and summary bands of the body: the break's heading and footing
 // lines, the break value moved out of the detail line, and the summaries
 // under their detail fields on the band's summary line.
-std::vector<uint16_t> PlaceBands(views::LayoutRecord* l, DocumentRecord* doc, const ReportViewInputs& in,
-                                 const TextStyle& s) {
+std::vector<uint16_t> PlaceBands(HGLOBAL layout, views::LayoutRecord* l, DocumentRecord* doc,
+                                 const ReportViewInputs& in, const TextStyle& s) {
     std::vector<uint16_t> codes;
     if (!in.bands) return codes;
     const int32_t lineStep = s.height + s.height / 4;
@@ -321,7 +332,8 @@ std::vector<uint16_t> PlaceBands(views::LayoutRecord* l, DocumentRecord* doc, co
                 const uint16_t under = i < in.summaryUnder.size() ? DetailObjectOf(l, in.summaryUnder[i]) : 0;
                 const int32_t x = under ? l->current.objects[under].rect.left : r.left + 3200;
                 const kldform::FormColumn* column = i < in.summaryColumns.size() ? in.summaryColumns[i] : nullptr;
-                AddField(l, doc, in.summaryFieldIds[i], column, LRect{x, y, x, y}, ref);
+                AddField(l, doc, PlacedInBand(doc, layout, in.summaryFieldIds[i], ref.code), column, LRect{x, y, x, y},
+                         ref);
             }
         }
     }
@@ -347,7 +359,7 @@ ReportViewResult KldBuildReportView(DocumentRecord* doc, const ReportViewInputs&
         PlaceTitles(l, doc, *inputs.plan, s);
         PlaceDateAndPage(l, doc, inputs, s);
         result.placed = PlaceDetail(l, doc, inputs, s);
-        result.bandCodes = PlaceBands(l, doc, inputs, s);
+        result.bandCodes = PlaceBands(result.layout, l, doc, inputs, s);
         views::LayoutRecalcParts(l, views::kViewModeDesign);
     }
     GlobalUnlock(result.layout);

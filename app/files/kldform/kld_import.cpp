@@ -118,7 +118,10 @@ int ImportKldForm(const std::string& path, DocumentRecord* doc, const Expression
 
 int ImportKldFormIntoCurrentView(const char* path, const ExpressionSettingsRecord* settings) {
     const app::CurrentViewContext& current = app::CurrentView();
-    HGLOBAL layout = BuildFormView(path ? path : "", current.document, settings);
+    // Without a view to show it the form stays where it is.
+    HGLOBAL layout = current.viewHandle ? BuildFormView(path ? path : "", current.document, settings) : nullptr;
+    if (!current.viewHandle)
+        app::ShowMessageId(kMsgFormNotImported, MB_ICONEXCLAMATION, {app::MsgArg(path ? path : "")});
     if (!layout) return 1;
     app::ViewAttachLayout(current.viewHandle, layout, true);
     app::ViewSwitchMode(app::kModeDesign, true);

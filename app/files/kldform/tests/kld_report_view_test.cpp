@@ -427,10 +427,18 @@ TEST_F(KldReportView, ImportIntoTheCurrentViewAttachesTheReportInDesignMode) {
             out << l << "\n";
     }
     ASSERT_EQ(app::CurrentView().viewHandle, instance_);
-    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
-    platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+    for (int i = 0; i < 2; ++i) {
+        platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+        platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+    }
     EXPECT_EQ(ImportKldFormIntoCurrentView((folder + "/missing.kld").c_str(), nullptr), 1);
     EXPECT_EQ(View()->layout, layout_) << "a failed import leaves the view as it was";
+    const app::CurrentViewContext current = app::CurrentView();
+    app::CurrentView() = app::CurrentViewContext{};
+    EXPECT_EQ(ImportKldFormIntoCurrentView(path.c_str(), nullptr), 1);
+    app::CurrentView() = current;
+    EXPECT_TRUE(std::filesystem::exists(path)) << "no view to show the form: the file stays";
+    EXPECT_EQ(shown.size(), 2u) << "each failure said so";
 
     ASSERT_EQ(ImportKldFormIntoCurrentView(path.c_str(), nullptr), 0);
     built_ = View()->layout;

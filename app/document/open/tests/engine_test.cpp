@@ -124,13 +124,21 @@ public:
 TEST_F(OpenThroughEngine, AQueryHostFormGoesToTheImportAndAFailedImportLeavesNoWindow) {
     const int type = DbaseType();
     ASSERT_GE(type, 0);
-    // The dBASE type stands in for the query host's forms type.
-    auto& record = const_cast<DataSourceTypeRecord&>(app::Engine().types[type]);
-    const uint32_t kind = record.libraryKind;
+    // The dBASE type stands in for the query host's forms type, and the
+    // files interface answers the import, until the test ends however it ends.
+    struct Standing {
+        DataSourceTypeRecord& record;
+        const uint32_t kind = record.libraryKind;
+        const app::Neighbours saved = app::Neighbour();
+        ~Standing() {
+            record.libraryKind = kind;
+            app::InstallNeighbours(saved);
+        }
+    } standing{const_cast<DataSourceTypeRecord&>(app::Engine().types[type])};
+    DataSourceTypeRecord& record = standing.record;
     record.libraryKind = kLibraryKindQueryHost;
     FormImportFiles files;
-    const app::Neighbours saved = app::Neighbour();
-    app::Neighbours n = saved;
+    app::Neighbours n = standing.saved;
     n.files = &files;
     app::InstallNeighbours(n);
     const std::string path = data + "/a/ORDERS.DBF";
@@ -148,12 +156,11 @@ TEST_F(OpenThroughEngine, AQueryHostFormGoesToTheImportAndAFailedImportLeavesNoW
     ASSERT_EQ(files.forms.size(), 2u) << "each open asked for the import";
     EXPECT_EQ(files.documents, (std::vector<int>{1, 1})) << "into the new document, its table attached";
 
-    record.libraryKind = kind;
+    record.libraryKind = standing.kind;
     files.forms.clear();
     HWND plain = OpenDocumentFile(OpenRequest{path, kOpenNumberedName});
     EXPECT_NE(plain, nullptr);
     EXPECT_TRUE(files.forms.empty()) << "other types import nothing";
-    app::InstallNeighbours(saved);
     for (HWND w : {window, plain})
         if (w) SendMessageA(w, WM_CLOSE, 0, 0);
     platform::PumpPendingMessages();

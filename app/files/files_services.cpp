@@ -79,6 +79,16 @@ int FilesSubsystem::ExDocInfoWriteSection(void* rootStorage, DocumentRecord* doc
 
 char* FilesSubsystem::FileReadInfoText(const char* path) { return startdlg::FileReadInfoText(path); }
 
+namespace {
+
+KldFormImport installedKldImport = nullptr;
+
+}  // namespace
+
+int FilesSubsystem::ImportKldForm(const char* form) { return installedKldImport ? installedKldImport(form) : 1; }
+
+void InstallKldFormImport(KldFormImport import) { installedKldImport = import; }
+
 void InstallFilesServices() {
     InstallDocInfoSection();
     static FilesSubsystem files;

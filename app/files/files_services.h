@@ -35,7 +35,17 @@ public:
     int ExDocInfoRead(void* rootStorage, DocumentRecord* document) override;
     int ExDocInfoWriteSection(void* rootStorage, DocumentRecord* document) override;
     char* FileReadInfoText(const char* path) override;
+    // The host report form at `path` made into the current view (the
+    // program's installed import); 0 when the view stands, 1 when the form
+    // was not imported.
+    int ImportKldForm(const char* form) override;
 };
+
+// The import of host report forms the program installs (it builds views,
+// which this subsystem leaves to the views'); without one no form is
+// imported.
+using KldFormImport = int (*)(const char* form);
+void InstallKldFormImport(KldFormImport import);
 
 // Installs the files subsystem as the core's files interface and as the
 // owner of the document information section.

@@ -920,6 +920,13 @@ intptr_t RichTextOps::TextObjHtml(ObjSlot* s, WPARAM w, LPARAM l) {
     return 1;
 }
 
+bool TextSetStoredPlain(ObjSlot* s, const std::string& stored) {
+    void* fresh = PlainBlock(s->typeData, stored, TextPlainFlags(stored.c_str()), 1);
+    if (!fresh) return false;
+    ReplaceBlock(s, fresh);
+    return true;
+}
+
 void RichTextOps::TextStreamRead(ObjSlot* s, uint32_t version) { TextStreamUpgradeOnRead(&s->typeData, version); }
 
 void RichTextOps::TextUpgradeStep(ObjSlot* s, uint32_t format) {

@@ -50,6 +50,11 @@ FieldRefTable TextFieldRefTableOf(const void* block);
 // the default one.
 uint16_t TextStreamFlags(const std::vector<uint8_t>& stream);
 
+// Gives the object a plain text of stored references, with the flags the
+// text earns (references, fields among them, tabs); false when memory is
+// short (the object keeps its text).
+bool TextSetStoredPlain(views::ObjSlot* slot, const std::string& stored);
+
 // Draws a control's content into `dc` over the object's framed rectangle
 // (recorded in the metafile's units when `dc` records one).
 void TextDrawThroughControl(HWND control, views::ObjSlot* slot, HDC dc);

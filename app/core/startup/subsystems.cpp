@@ -6,6 +6,7 @@
 #include "field_text_objects.h"
 #include "files_services.h"
 #include "grid_definition.h"
+#include "kld_import.h"
 #include "layout/views_services.h"
 #include "privileges.h"
 #include "rows.h"
@@ -21,6 +22,11 @@ void InstallSubsystems() {
     // The files subsystem: table names, data-source paths, stored passwords,
     // the groupware client's table and a served document's exchange flows.
     files::InstallFilesServices();
+    // Host report forms opened from the query host become report views.
+    files::InstallKldFormImport([](const char* form) {
+        return kldimport::ImportKldFormIntoCurrentView(
+            form, static_cast<const ExpressionSettingsRecord*>(EngineStarted().exprSettings));
+    });
     // The core's archived classes, for the object reader of documents.
     RegisterCoreArchiveClasses();
     // The views: view instances and layout records behind the core's view interface.

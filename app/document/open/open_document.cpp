@@ -252,6 +252,27 @@ HWND ShowNewDocument(DocumentRecord* doc, uint32_t flags, bool isFile) {
     return window;
 }
 
+// The table property that names the local copy of a query-host form.
+constexpr SlotWord kPropertyFetchedForm = 17;
+
+bool IsQueryHostFormType(int typeIndex) {
+    const app::EngineLink& engine = app::Engine();
+    return typeIndex >= 0 && engine.types && static_cast<uint32_t>(typeIndex) < engine.typeCount &&
+           engine.types[typeIndex].libraryKind == kLibraryKindQueryHost;
+}
+
+// A query-host form: the form file its driver fetched made into the
+// document's view by the files subsystem, which reports a failure (a path
+// the driver cannot give is a form that cannot be read).
+bool ImportQueryHostForm(const DocumentRecord* doc) {
+    const TableRecord* t = doc->tableCount ? doc->tables[0] : nullptr;
+    std::vector<char> path(kMaxPath * 4, '\0');
+    if (!t || XGetTableProperty(t->engineTable, kPropertyFetchedForm, reinterpret_cast<SlotWord>(path.data())) != 0)
+        path[0] = '\0';
+    path.back() = '\0';
+    return app::Neighbour().files->ImportKldForm(path.data()) == 0;
+}
+
 // The new document over a statement's result: its table, named after the
 // result, with the statement and the stored query.
 DocumentRecord* BuildQueryDocument(QueryResultTable& result) {
@@ -366,6 +387,11 @@ HWND OpenDocumentFile(const OpenRequest& request) {
     if (!doc) return nullptr;
     HWND window = ShowNewDocument(doc, request.flags, isFile);
     if (!window) return nullptr;
+    if (!isFile && IsQueryHostFormType(typeIndex) && !ImportQueryHostForm(doc)) {
+        // Its document goes with the window.
+        views::CloseNewWindow(window, !(request.flags & kOpenHidden));
+        return nullptr;
+    }
     // A document read for its records only starts nothing.
     if (isFile && !(ReaderFlagsFor(request.flags) & kReaderRecordsOnly)) DocRunStartupSteps(doc);
     if (app::TraceEnabled()) {

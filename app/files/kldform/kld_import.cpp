@@ -12,6 +12,9 @@
 #include "kld_merge_text.h"
 #include "kld_report_view.h"
 #include "message_box.h"
+#include "view_context.h"
+#include "view_helpers.h"
+#include "view_modes.h"
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "VLMRES_ids.h"
@@ -72,6 +75,7 @@ HGLOBAL BuildReport(kldform::AKcfForm& form, const kldform::FormConversion& c, D
     std::snprintf(page, sizeof page, pageFormat.empty() ? "%s" : pageFormat.c_str(), pageSymbol.c_str());
     in.pageText = page;
     in.bands = &bands;
+    in.merge = merge;
     for (const kldform::FormFieldData& f : c.summaries.fieldData) {
         // A summary the document cannot make stands with field 0.
         in.summaryFieldIds.push_back(f.data == kldform::kSumCalculated
@@ -83,10 +87,9 @@ HGLOBAL BuildReport(kldform::AKcfForm& form, const kldform::FormConversion& c, D
     return KldBuildReportView(doc, in).layout;
 }
 
-}  // namespace
-
-int ImportKldForm(const std::string& path, DocumentRecord* doc, const ExpressionSettingsRecord* settings,
-                  views::ViewInstance* view) {
+// The view of the form at `path`, or null when anything failed (the
+// failure is then shown; the file stays).
+HGLOBAL BuildFormView(const std::string& path, DocumentRecord* doc, const ExpressionSettingsRecord* settings) {
     HGLOBAL layout = nullptr;
     try {
         kldform::AKcfForm form;
@@ -98,12 +101,31 @@ int ImportKldForm(const std::string& path, DocumentRecord* doc, const Expression
     } catch (const std::exception&) {
         layout = nullptr;
     }
-    if (!layout) {
-        app::ShowMessageId(kMsgFormNotImported, MB_ICONEXCLAMATION, {app::MsgArg(path.c_str())});
-        return 1;
-    }
+    if (!layout) app::ShowMessageId(kMsgFormNotImported, MB_ICONEXCLAMATION, {app::MsgArg(path.c_str())});
+    return layout;
+}
+
+}  // namespace
+
+int ImportKldForm(const std::string& path, DocumentRecord* doc, const ExpressionSettingsRecord* settings,
+                  views::ViewInstance* view) {
+    HGLOBAL layout = BuildFormView(path, doc, settings);
+    if (!layout) return 1;
     KldShowInDesign(view, layout);
     std::remove(path.c_str());
+    return 0;
+}
+
+int ImportKldFormIntoCurrentView(const char* path, const ExpressionSettingsRecord* settings) {
+    const app::CurrentViewContext& current = app::CurrentView();
+    // Without a view to show it the form stays where it is.
+    HGLOBAL layout = current.viewHandle ? BuildFormView(path ? path : "", current.document, settings) : nullptr;
+    if (!current.viewHandle)
+        app::ShowMessageId(kMsgFormNotImported, MB_ICONEXCLAMATION, {app::MsgArg(path ? path : "")});
+    if (!layout) return 1;
+    app::ViewAttachLayout(current.viewHandle, layout, true);
+    app::ViewSwitchMode(app::kModeDesign, true);
+    std::remove(path);
     return 0;
 }
 

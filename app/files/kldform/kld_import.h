@@ -20,4 +20,10 @@ inline constexpr int kMsgFormNotImported = 33623;
 int ImportKldForm(const std::string& path, DocumentRecord* doc, const ExpressionSettingsRecord* settings,
                   views::ViewInstance* view);
 
+// The import in the program: into the current view's document, the built
+// view attached to the current view and switched to design mode; 0 when
+// the view stands (the file is then deleted), 1 when anything failed (the
+// file is kept and the failure shown).
+int ImportKldFormIntoCurrentView(const char* path, const ExpressionSettingsRecord* settings);
+
 }  // namespace kldimport

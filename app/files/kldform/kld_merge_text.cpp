@@ -41,6 +41,7 @@ struct Resolved {
     std::string name;
     const kldform::FormColumn* column = nullptr;
     const kldform::FormCalcField* calc = nullptr;
+    uint32_t fieldId = 0;
 };
 
 Resolved Resolve(const std::string& name, const kldform::AKcfForm& form, kldform::FormDocumentServices& services) {
@@ -50,6 +51,7 @@ Resolved Resolve(const std::string& name, const kldform::AKcfForm& form, kldform
         if (column && column->fieldId) {
             r.name = services.ColumnFieldName(static_cast<uint32_t>(column->fieldId));
             r.column = column;
+            r.fieldId = static_cast<uint32_t>(column->fieldId);
         }
     } else if (long number = 0; const int code = kldform::FormSummaryCodeOf(FormString(name), number)) {
         // Three-letter summaries are over the column of that number, the
@@ -70,7 +72,7 @@ Resolved Resolve(const std::string& name, const kldform::AKcfForm& form, kldform
                 break;
             }
     }
-    if (r.name.empty()) r.column = nullptr, r.calc = nullptr;
+    if (r.name.empty()) r = Resolved{};
     return r;
 }
 
@@ -106,7 +108,7 @@ MergeTextResult FormTextToMergeText(FormString& text, const MergeKeywords& keywo
         if (!r.name.empty()) {
             const std::string merge = Bracketed(r.name);
             s.replace(at, tokenEnd - at, merge);
-            result.placeholders.push_back({at + 1, merge.size(), r.column, r.calc});
+            result.placeholders.push_back({at + 1, merge.size(), r.column, r.calc, r.fieldId});
             next = at + merge.size();
         }
         if (next >= s.size()) break;

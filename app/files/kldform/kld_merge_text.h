@@ -5,6 +5,7 @@
 // with its place so that it can be given the column's display format.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct MergePlaceholder {
     size_t length = 0;
     const kldform::FormColumn* column = nullptr;
     const kldform::FormCalcField* calc = nullptr;
+    // The merge field's id when it shows the column's own value; 0 when the
+    // field (a summary, a calculation) is known by its name only.
+    uint32_t fieldId = 0;
 };
 
 struct MergeTextResult {

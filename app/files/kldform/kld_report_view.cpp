@@ -7,7 +7,9 @@
 #include "fields/field_objects.h"
 #include "fields/field_paint.h"
 #include "fields/layout_from_fields.h"
+#include "kld_edit_formats.h"
 #include "kld_merge_formats.h"
+#include "kld_text_formats.h"
 #include "layout/current_layout.h"
 #include "layout/layouts.h"
 #include "layout/units.h"
@@ -18,6 +20,9 @@
 #include "objects/pages_across.h"
 #include "pane/layout_services.h"
 #include "platform/win_memory.h"
+#include "schema.h"
+#include "view_bind_services.h"
+#include "text_object_ops.h"
 
 namespace kldimport {
 namespace {
@@ -34,9 +39,10 @@ struct TextStyle {
     int32_t height = 0;
 };
 
-// A text object in an area, or nothing when it cannot be made.
+// A text object in an area, or nothing when it cannot be made. `stored`,
+// when given, is the object's text in the stored form of its merge fields.
 void AddText(views::LayoutRecord* l, uint16_t area, const std::string& text, const LRect& rect, const TextStyle& s,
-             int alignment = 0) {
+             int alignment = 0, const std::string* stored = nullptr) {
     ObjSlot t;
     views::ObjInitSlot(&t);
     views::ObjGetProc(views::kObjText, &t);
@@ -44,11 +50,28 @@ void AddText(views::LayoutRecord* l, uint16_t area, const std::string& text, con
     p.rect = rect;
     p.text = text.c_str();
     if (!views::ObjSend(&t, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(&p))) return;
+    if (stored && !objects::TextSetStoredPlain(&t, *stored)) {
+        views::ObjSend(&t, views::OM_DESTROY);
+        return;
+    }
     t.rect = p.rect;
     t.style = s.style;
     t.font = s.font;
     t.font.style = static_cast<uint16_t>((t.font.style & ~views::kFontAlignMask) | alignment);
     if (!views::ObjCreateFromTemplate(l, &t, 0, views::PartRef{area, nullptr})) views::ObjSend(&t, views::OM_DESTROY);
+}
+
+// A merge text's object: its merge fields stored with the locale's date
+// and time formats and the formats of their columns' edit codes.
+void AddMergeText(views::LayoutRecord* l, DocumentRecord* doc, uint16_t area, const std::string& display,
+                  const MergeTextResult& merge, const LRect& rect, const TextStyle& s, int alignment = 0) {
+    ImportTextFormats formats;
+    if (merge.hasDate) formats.date = FmtLocaleShortDate(doc);
+    if (merge.hasTime) formats.time = FmtLocaleTime(doc);
+    formats.placeholders = MergeFieldFormats(doc, merge.placeholders);
+    objects::DocumentTextFields fields(doc, nullptr, 1);
+    const std::string stored = KldStoredMergeText(display, merge, formats, &fields);
+    AddText(l, area, display, rect, s, alignment, &stored);
 }
 
 // Grows an area to hold `lines` lines of text below its top (header) or
@@ -89,7 +112,7 @@ int32_t TextLeft(const LRect& area, int32_t width, int justify, int32_t indent) 
 
 // Page heading and footing lines, one text object each, in the order and
 // rows of the plan.
-void PlaceTitles(views::LayoutRecord* l, const ReportPlan& plan, const TextStyle& s) {
+void PlaceTitles(views::LayoutRecord* l, DocumentRecord* doc, const ReportPlan& plan, const TextStyle& s) {
     const int32_t lineStep = s.height + s.height / 4;
     for (int kind : {kPageHeading, kPageFooting}) {
         std::vector<const TitlePartPlan*> lines;
@@ -112,13 +135,13 @@ void PlaceTitles(views::LayoutRecord* l, const ReportPlan& plan, const TextStyle
             const int32_t indent = static_cast<int32_t>(t->rect.left) * (a.right - a.left) / 1000;
             const int32_t x = TextLeft(a, width, t->justify, indent);
             const int32_t y = top + row * lineStep;
-            AddText(l, area, t->text, LRect{x, y, x + width, y + s.height}, s, JustifyBits(t->justify));
+            AddMergeText(l, doc, area, t->text, t->merge, LRect{x, y, x + width, y + s.height}, s, JustifyBits(t->justify));
         }
     }
 }
 
 // The date (left) and page-number (right) texts in the footer.
-void PlaceDateAndPage(views::LayoutRecord* l, const ReportViewInputs& in, const TextStyle& s) {
+void PlaceDateAndPage(views::LayoutRecord* l, DocumentRecord* doc, const ReportViewInputs& in, const TextStyle& s) {
     const bool date = in.plan->Find(kPartDate) != nullptr, page = in.plan->Find(kPartPageNumber) != nullptr;
     if (!date && !page) return;
     GrowArea(l, views::kPartAreaFooter, s.height + 2 * kAreaMargin);
@@ -126,12 +149,14 @@ void PlaceDateAndPage(views::LayoutRecord* l, const ReportViewInputs& in, const 
     const int32_t y = a.bottom - kAreaMargin - s.height;
     if (date) {
         const int32_t width = views::FldTextWidth(s.font, in.dateText) + 2 * views::FldTextMargin();
-        AddText(l, views::kPartAreaFooter, in.dateText, LRect{a.left + kAreaMargin, y, a.left + kAreaMargin + width, y + s.height}, s);
+        AddMergeText(l, doc, views::kPartAreaFooter, in.dateText, MergeTextResult{true, false, false, {}},
+                     LRect{a.left + kAreaMargin, y, a.left + kAreaMargin + width, y + s.height}, s);
     }
     if (page) {
         const int32_t width = views::FldTextWidth(s.font, in.pageText) + 2 * views::FldTextMargin();
         const int32_t x = TextLeft(a, width, 2, 0);
-        AddText(l, views::kPartAreaFooter, in.pageText, LRect{x, y, x + width, y + s.height}, s);
+        AddMergeText(l, doc, views::kPartAreaFooter, in.pageText, MergeTextResult{false, false, true, {}},
+                     LRect{x, y, x + width, y + s.height}, s);
     }
 }
 
@@ -244,11 +269,20 @@ bool AddField(views::LayoutRecord* l, DocumentRecord* doc, uint32_t field, const
     return false;
 }
 
+// The field a summary shows in a band: a calculated field placed there
+// is its instance of the layout and band, which the summaries of the
+// band's group are counted for (the field itself would show nothing).
+uint32_t PlacedInBand(DocumentRecord* doc, HGLOBAL layout, uint32_t field, uint16_t band) {
+    if (FieldIdTable(field) != kTableCalculated) return field;
+    const uint32_t placed = schema::CalcInstanceFindOrAdd(doc, field, viewbind::LayoutInstanceId(layout), band, 0);
+    return placed && placed != kNoFieldId ? placed : field;
+}
+
 // Break and summary bands of the body: the break's heading and footing
 // lines, the break value moved out of the detail line, and the summaries
 // under their detail fields on the band's summary line.
-std::vector<uint16_t> PlaceBands(views::LayoutRecord* l, DocumentRecord* doc, const ReportViewInputs& in,
-                                 const TextStyle& s) {
+std::vector<uint16_t> PlaceBands(HGLOBAL layout, views::LayoutRecord* l, DocumentRecord* doc,
+                                 const ReportViewInputs& in, const TextStyle& s) {
     std::vector<uint16_t> codes;
     if (!in.bands) return codes;
     const int32_t lineStep = s.height + s.height / 4;
@@ -273,11 +307,14 @@ std::vector<uint16_t> PlaceBands(views::LayoutRecord* l, DocumentRecord* doc, co
         const LRect r = views::LayoutGetPartRefRect(l, ref);
         const int32_t top = r.top + kAreaMargin + plan.linesBefore * lineStep;
         for (const kldform::FormTextLine& t : plan.text) {
-            const int32_t width = views::FldTextWidth(s.font, t.text.Text()) + 2 * views::FldTextMargin();
+            // The form's line stays as it is: the band's text is a copy.
+            kldform::FormString text = t.text;
+            const MergeTextResult merge = in.merge ? in.merge(text) : MergeTextResult{};
+            const int32_t width = views::FldTextWidth(s.font, text.Text()) + 2 * views::FldTextMargin();
             const int32_t x = TextLeft(r, width, t.TextAlignment(), 0);
             const int32_t y = top + (std::max(1, t.lineNumber) - 1) * lineStep;
-            AddText(l, ref.code, t.text.Text(), LRect{x, y, std::min(r.right, x + width), y + s.height}, s,
-                    JustifyBits(t.TextAlignment()));
+            AddMergeText(l, doc, ref.code, text.Text(), merge, LRect{x, y, std::min(r.right, x + width), y + s.height}, s,
+                         JustifyBits(t.TextAlignment()));
         }
         if (leading && plan.showsValue && plan.column) {
             const uint32_t field = static_cast<uint32_t>(plan.column->fieldId);
@@ -295,7 +332,8 @@ std::vector<uint16_t> PlaceBands(views::LayoutRecord* l, DocumentRecord* doc, co
                 const uint16_t under = i < in.summaryUnder.size() ? DetailObjectOf(l, in.summaryUnder[i]) : 0;
                 const int32_t x = under ? l->current.objects[under].rect.left : r.left + 3200;
                 const kldform::FormColumn* column = i < in.summaryColumns.size() ? in.summaryColumns[i] : nullptr;
-                AddField(l, doc, in.summaryFieldIds[i], column, LRect{x, y, x, y}, ref);
+                AddField(l, doc, PlacedInBand(doc, layout, in.summaryFieldIds[i], ref.code), column, LRect{x, y, x, y},
+                         ref);
             }
         }
     }
@@ -318,10 +356,10 @@ ReportViewResult KldBuildReportView(DocumentRecord* doc, const ReportViewInputs&
         views::CurrentLayout current(result.layout, l);
         const views::DefaultObjectStyle d = views::ObjStyleFromPreferences();
         TextStyle s{d.style, d.font, views::FldMeasureFont(d.font).height + 2 * views::FldTextMargin()};
-        PlaceTitles(l, *inputs.plan, s);
-        PlaceDateAndPage(l, inputs, s);
+        PlaceTitles(l, doc, *inputs.plan, s);
+        PlaceDateAndPage(l, doc, inputs, s);
         result.placed = PlaceDetail(l, doc, inputs, s);
-        result.bandCodes = PlaceBands(l, doc, inputs, s);
+        result.bandCodes = PlaceBands(result.layout, l, doc, inputs, s);
         views::LayoutRecalcParts(l, views::kViewModeDesign);
     }
     GlobalUnlock(result.layout);

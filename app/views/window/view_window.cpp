@@ -24,12 +24,6 @@ CMDIFrameWnd* MainFrame() {
     return main && main->IsKindOf(RUNTIME_CLASS(CMDIFrameWnd)) ? static_cast<CMDIFrameWnd*>(main) : nullptr;
 }
 
-// Visible windows are closed the way the user would; hidden ones go.
-void CloseNewWindow(HWND window, bool visible) {
-    if (visible) SendMessageA(window, WM_CLOSE, 0, 0);
-    if (IsWindow(window)) DestroyWindow(window);
-}
-
 // The view a window shows after a view command, for the trace.
 void TraceShownView(HWND child, UINT command) {
     HGLOBAL instance = ViewGetWindowState(child);
@@ -102,6 +96,11 @@ HWND ViewCreateChildWindow(bool visible, app::DocWindowData** block) {
     }
     if (block) *block = &hidden->data;
     return hidden->m_hWnd;
+}
+
+void CloseNewWindow(HWND window, bool visible) {
+    if (visible) SendMessageA(window, WM_CLOSE, 0, 0);
+    if (IsWindow(window)) DestroyWindow(window);
 }
 
 HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* title) {

@@ -16,6 +16,10 @@ namespace views {
 // through *block. Null when no window could be made.
 HWND ViewCreateChildWindow(bool visible, app::DocWindowData** block);
 
+// A new view window whose open failed: closed the way the user would close
+// it when visible, else destroyed.
+void CloseNewWindow(HWND window, bool visible);
+
 // Opens the first window of a document: the window, its instance made
 // current with the document and the window's data block filled. Without a
 // window or an instance message 32800 is shown and null returned (no

@@ -26,6 +26,7 @@
 #include "open_document.h"
 #include "open_names.h"
 #include "platform/mempool.h"
+#include "view_context.h"
 #include "vlmrexpr.h"
 #include "VLMRES_ids.h"
 #include "conn_open.h"
@@ -103,6 +104,66 @@ TEST_F(OpenThroughEngine, ADbfOpensAsANewDocumentInADocumentWindow) {
     platform::PumpPendingMessages();
     EXPECT_TRUE(OpenDocuments().empty());
     EXPECT_EQ(ChildCount(), 0);
+}
+
+// The files subsystem's side of a query-host form's open: what it was
+// asked and the answer it gives.
+class FormImportFiles : public app::FilesServices {
+public:
+    int ImportKldForm(const char* form) override {
+        forms.push_back(form ? form : "");
+        const DocumentRecord* doc = app::CurrentView().document;
+        documents.push_back(doc ? doc->tableCount : -1);
+        return answer;
+    }
+    int answer = 0;
+    std::vector<std::string> forms;
+    std::vector<int> documents;  // the current document's table count at each import
+};
+
+TEST_F(OpenThroughEngine, AQueryHostFormGoesToTheImportAndAFailedImportLeavesNoWindow) {
+    const int type = DbaseType();
+    ASSERT_GE(type, 0);
+    // The dBASE type stands in for the query host's forms type, and the
+    // files interface answers the import, until the test ends however it ends.
+    struct Standing {
+        DataSourceTypeRecord& record;
+        const uint32_t kind = record.libraryKind;
+        const app::Neighbours saved = app::Neighbour();
+        ~Standing() {
+            record.libraryKind = kind;
+            app::InstallNeighbours(saved);
+        }
+    } standing{const_cast<DataSourceTypeRecord&>(app::Engine().types[type])};
+    DataSourceTypeRecord& record = standing.record;
+    record.libraryKind = kLibraryKindQueryHost;
+    FormImportFiles files;
+    app::Neighbours n = standing.saved;
+    n.files = &files;
+    app::InstallNeighbours(n);
+    const std::string path = data + "/a/ORDERS.DBF";
+
+    files.answer = 1;  // the import failed (and said so)
+    EXPECT_EQ(OpenDocumentFromFrame(path.c_str(), 0), nullptr);
+    platform::PumpPendingMessages();
+    EXPECT_EQ(ChildCount(), 0) << "the window went";
+    EXPECT_TRUE(OpenDocuments().empty()) << "its document with it";
+
+    files.answer = 0;
+    HWND window = OpenDocumentFromFrame(path.c_str(), 0);
+    EXPECT_NE(window, nullptr);
+    EXPECT_EQ(OpenDocuments().size(), 1u);
+    ASSERT_EQ(files.forms.size(), 2u) << "each open asked for the import";
+    EXPECT_EQ(files.documents, (std::vector<int>{1, 1})) << "into the new document, its table attached";
+
+    record.libraryKind = standing.kind;
+    files.forms.clear();
+    HWND plain = OpenDocumentFile(OpenRequest{path, kOpenNumberedName});
+    EXPECT_NE(plain, nullptr);
+    EXPECT_TRUE(files.forms.empty()) << "other types import nothing";
+    for (HWND w : {window, plain})
+        if (w) SendMessageA(w, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
 }
 
 TEST_F(OpenThroughEngine, BadInputIsReportedAndLeavesNoWindow) {

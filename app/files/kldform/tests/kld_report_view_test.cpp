@@ -25,6 +25,14 @@
 #include "fields/field_object_data.h"
 #include "shapes/install.h"
 #include "shapes/text_operations.h"
+#include "app_state.h"
+#include "locale_settings.h"
+#include "platform/win_profile.h"
+#include "vlmrexpr.h"
+#include "kld_edit_formats.h"
+#include "kld_merge_formats.h"
+#include "text_object_ops.h"
+#include "text_tokens.h"
 
 namespace fieldtest {
 namespace {
@@ -42,8 +50,10 @@ void Load(AKcfForm& form, const std::vector<std::string>& lines) {
     form.Load(in);
 }
 
-ColumnSample Column(const char* type, const char* heading, int sequence, int width, const char* usage = "") {
+ColumnSample Column(const char* type, const char* heading, int sequence, int width, const char* usage = "",
+                    const char* editCode = "") {
     ColumnSample c;
+    c.editCode = editCode;
     c.usage = usage;
     c.type = type;
     c.heading = heading;
@@ -58,10 +68,33 @@ protected:
         FieldsTest::SetUp();
         if (HasFatalFailure()) return;
         InstallShapeObjects();
+        // The merge keywords of the program's language, as the texts name them.
+        keywords_ = app::App().textKeywords;
+        std::snprintf(app::App().textKeywords.date, sizeof app::App().textKeywords.date, "Date");
+        std::snprintf(app::App().textKeywords.time, sizeof app::App().textKeywords.time, "Time");
+        std::snprintf(app::App().textKeywords.page, sizeof app::App().textKeywords.page, "Page");
     }
     void TearDown() override {
         if (built_) LayoutFree(built_);
+        InstallTextObjectOps(nullptr);
+        app::App().textKeywords = keywords_;
         FieldsTest::TearDown();
+    }
+
+    // A text object's text through its own call (message 87), in the
+    // stored form of its merge fields.
+    static std::string StoredText(ObjSlot* s) {
+        std::string text(static_cast<size_t>(ObjSend(s, 87, 0, 0)) + 1, '\0');
+        ObjSend(s, 87, text.size(), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(text.size() - 1);
+        return text;
+    }
+    // The same text as the editor shows it: names and keywords.
+    std::string ShownText(ObjSlot* s) {
+        objects::DocumentTextFields fields(doc_, nullptr, 1);
+        std::string shown;
+        objects::TextRewriteTokens(StoredText(s), objects::kRewriteStoredToDisplay, &fields, nullptr, 0, &shown);
+        return shown;
     }
 
     // Reads the form, converts and plans it with the bundle's tables, and
@@ -91,6 +124,7 @@ protected:
                            plan_.Find(kPartGroup) ? plan_.Find(kPartGroup)->rect : RECT{},
                            plan_.Find(kPartBreakSummary) ? &plan_.Find(kPartBreakSummary)->rect : nullptr);
         in.bands = &bands_;
+        in.merge = merge;
         // The fixture's document has no summary fields: each summary shows
         // its column's field.
         for (const auto& f : conversion_.summaries.fieldData) {
@@ -106,7 +140,8 @@ protected:
     struct Made {
         std::map<uint16_t, std::vector<ObjSlot*>> bandFields;  // field objects of the bands
         std::vector<ObjSlot*> fields;
-        std::map<uint16_t, std::vector<std::string>> texts;  // by area
+        std::map<uint16_t, std::vector<std::string>> texts;  // by area, as shown in design
+        std::vector<ObjSlot*> textObjects;
     };
     Made Contents() {
         Made m;
@@ -117,8 +152,10 @@ protected:
                 m.fields.push_back(s);
             else if (PartCodeIsBand(s->part.code) && ObjSend(s, OM_GETTYPE) == kObjField)
                 m.bandFields[s->part.code].push_back(s);
-            else
-                m.texts[s->part.code].push_back(TextBlockBody(s->typeData));
+            else if (ObjSend(s, OM_GETTYPE) == kObjText) {
+                m.texts[s->part.code].push_back(ShownText(s));
+                m.textObjects.push_back(s);
+            }
         }
         GlobalUnlock(built_);
         return m;
@@ -133,6 +170,7 @@ protected:
     ReportPlan plan_;
     BandsPlan bands_;
     HGLOBAL built_ = nullptr;
+    app::TextKeywords keywords_;
 };
 
 std::vector<std::string> Columns(const std::vector<ColumnSample>& columns) {
@@ -233,6 +271,90 @@ TEST_F(KldReportView, BreakValueMovesIntoItsBandAndTheTotalStandsUnderItsColumn)
     EXPECT_GT(band.top, age->rect.top) << "the trailing band follows the detail line";
 }
 
+// The stored merge fields of a text: (id, format), the page as id 0.
+std::vector<std::pair<uint32_t, uint16_t>> StoredRefs(const std::string& text) {
+    std::vector<std::pair<uint32_t, uint16_t>> refs;
+    const char *start, *end;
+    for (const char* p = text.c_str();
+         objects::TextScanToken(p, &start, &end, objects::TokenForm::Stored) != objects::kTokenNone; p = end) {
+        objects::StoredRef ref;
+        if (objects::ParseStoredRef(std::string(start + 2, end - 2), &ref)) refs.emplace_back(ref.id, ref.format);
+    }
+    return refs;
+}
+
+// The formula engine and the locale that display formats are compiled
+// with, for one test.
+struct FormatEngine {
+    FormatEngine() {
+        WriteProfileStringA("intl", "sShortDate", "M/d/yyyy");
+        WriteProfileStringA("intl", "iTime", "0");
+        started = ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings, &callbacks, 1, "EN") == 0;
+        if (started) app::LocaleLoadSettings(settings);
+    }
+    ~FormatEngine() {
+        app::LocaleReset();
+        if (started) ExprExit();
+    }
+    ExpressionSettingsRecord* settings = nullptr;
+    ExpressionCallbackTable* callbacks = nullptr;
+    bool started = false;
+};
+
+TEST_F(KldReportView, TextObjectsKeepTheirMergeFieldsFormatsThroughACopy) {
+    const FormatEngine engine;
+    ASSERT_TRUE(engine.started);
+    objects::InstallRichTextOps();
+    TableRecord* table = schema::DocGetTable(doc_, 1);
+    std::snprintf(table->displayName, sizeof table->displayName, "PEOPLE");
+    std::vector<std::string> lines = Columns({Column("CHAR", "Name", 1, 20), Column("NUMERIC", "Age", 2, 6, "SUM", "D2"),
+                                              Column("DATE", "Born", 3, 8, "", "TDMA/")});
+    for (const std::string& l : {ValueLine(1502, "YES"), ValueLine(1402, "2"), TableLine(1210, 1),
+                                 TextRow(1, "LEFT", "Born &3 at &TIME, &9"), TableLine(1310, 1),
+                                 TextRow(1, "LEFT", "&DATE - Page &PAGE"), TableLine(1410, 1), TextRow(1, "LEFT", "Ages &2")})
+        lines.push_back(l);
+    ASSERT_NE(Build(lines).layout, nullptr);
+    const uint16_t born = FmtIdFromEditCode(doc_, *form_.columns[2]), age = FmtIdFromEditCode(doc_, *form_.columns[1]);
+    const uint16_t date = FmtLocaleShortDate(doc_), time = FmtLocaleTime(doc_);
+    ASSERT_NE(born, 0);
+    ASSERT_NE(age, 0);
+    ASSERT_NE(born, age);
+
+    const Made m = Contents();
+    std::map<std::string, ObjSlot*> byText;
+    for (ObjSlot* s : m.textObjects) byText[ShownText(s)] = s;
+    struct Wanted {
+        const char* shown;
+        std::vector<std::pair<uint32_t, uint16_t>> refs;
+        int fields;  // whether a field of the document is among them
+    };
+    const Wanted wanted[] = {
+        {"Born <<PEOPLE.BORN>> at <<Time>>, &9", {{kBorn, born}, {objects::kTimeFieldId, time}}, 1},
+        {"<<Date>> - Page <<Page>>", {{objects::kDateFieldId, date}, {0, 0}}, 0},
+        {"Ages <<PEOPLE.AGE>>", {{kAge, age}}, 1},  // the grand summary band's text
+    };
+    for (const Wanted& w : wanted) {
+        SCOPED_TRACE(w.shown);
+        ObjSlot* s = byText[w.shown];
+        ASSERT_NE(s, nullptr) << "texts made: " << ::testing::PrintToString(m.texts);
+        EXPECT_EQ(StoredRefs(StoredText(s)), w.refs);
+        EXPECT_EQ(ObjSend(s, OM_GETFIELD, 0x4040), w.fields) << "the text tells whether it holds fields";
+        // Saved and loaded again, as a copy of the object is.
+        MemBuf buffer;
+        ASSERT_EQ(ObjSend(s, OM_SAVE, 0, reinterpret_cast<LPARAM>(&buffer)), 1);
+        ObjSlot copy;
+        ObjInitSlot(&copy);
+        ObjGetProc(kObjText, &copy);
+        ASSERT_EQ(ObjSend(&copy, OM_LOAD, 0, reinterpret_cast<LPARAM>(&buffer)), 1);
+        EXPECT_EQ(StoredText(&copy), StoredText(s));
+        EXPECT_EQ(ShownText(&copy), w.shown);
+        ObjSend(&copy, OM_DESTROY);
+    }
+    EXPECT_NE(date, 0);
+    EXPECT_NE(time, 0);
+    EXPECT_NE(date, time);
+}
+
 TEST_F(KldReportView, CrosstabFormBuildsACrosstabView) {
     gridtable::InstallTableObject();
     grid::InstallDocumentFieldServices(doc_, nullptr);
@@ -291,6 +413,43 @@ TEST_F(KldReportView, ImportDeletesTheFormOnlyWhenTheViewStands) {
     EXPECT_EQ(View()->mode, kViewModeDesign) << "shown in design mode";
     const Made m = Contents();
     EXPECT_EQ(m.fields.size(), 2u);
+    View()->layout = layout_;
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(KldReportView, ImportIntoTheCurrentViewAttachesTheReportInDesignMode) {
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/kldcurrent-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/form.kld";
+    {
+        std::ofstream out(path);
+        for (const std::string& l : Columns({Column("CHAR", "Name", 1, 20), Column("NUMERIC", "Age", 2, 3)}))
+            out << l << "\n";
+    }
+    ASSERT_EQ(app::CurrentView().viewHandle, instance_);
+    for (int i = 0; i < 2; ++i) {
+        platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+        platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+    }
+    EXPECT_EQ(ImportKldFormIntoCurrentView((folder + "/missing.kld").c_str(), nullptr), 1);
+    EXPECT_EQ(View()->layout, layout_) << "a failed import leaves the view as it was";
+    const app::CurrentViewContext current = app::CurrentView();
+    app::CurrentView() = app::CurrentViewContext{};
+    EXPECT_EQ(ImportKldFormIntoCurrentView(path.c_str(), nullptr), 1);
+    app::CurrentView() = current;
+    EXPECT_TRUE(std::filesystem::exists(path)) << "no view to show the form: the file stays";
+    EXPECT_EQ(shown.size(), 2u) << "each failure said so";
+
+    ASSERT_EQ(ImportKldFormIntoCurrentView(path.c_str(), nullptr), 0);
+    built_ = View()->layout;
+    ASSERT_NE(built_, layout_);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(built_));
+    EXPECT_EQ(l->kind & 0xFF, kKindReport);
+    GlobalUnlock(built_);
+    EXPECT_EQ(app::CurrentView().layoutHandle, built_) << "the current view shows the report";
+    EXPECT_TRUE(View()->mode & kViewModeDesign) << "in design mode";
+    EXPECT_EQ(Contents().fields.size(), 2u);
     View()->layout = layout_;
     std::filesystem::remove_all(folder);
 }

@@ -1,0 +1,305 @@
+// A host report form over PEOPLE.DBF (20 records written by python3-dbf,
+// runs of four of one city) imported into a view window through the real
+// engine and dBASE plug-in, printed to the "PDF file" printer and read back
+// by pdftotext: every city's break value and its total, and the grand
+// total, are the ones sqlite3 computes with GROUP BY over the records
+// python3-dbfread reads.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browse_install.h"
+#include "current_record.h"
+#include "edit_snapshot.h"
+#include "fields/field_objects.h"
+#include "fields/layout_from_fields.h"
+#include "find_services.h"
+#include "form_samples.h"
+#include "found_set_binding.h"
+#include "found_set_services.h"
+#include "joins.h"
+#include "kld_import.h"
+#include "layout/layouts.h"
+#include "layout/view_instance.h"
+#include "layout/views_services.h"
+#include "linked_engine.h"
+#include "locale_settings.h"
+#include "objects_install.h"
+#include "open_document.h"
+#include "page_printing.h"
+#include "print_layout.h"
+#include "pane/fonts.h"
+#include "pane/view_pane.h"
+#include "platform/testing/debian_python.h"
+#include "platform/win_commdlg.h"
+#include "platform/win_module.h"
+#include "platform/win_print.h"
+#include "print_fixture.h"
+#include "print_view.h"
+#include "program_engine.h"
+#include "qengine.h"
+#include "rec_pos.h"
+#include "rows.h"
+#include "schema.h"
+#include "shapes/install.h"
+#include "sort_view.h"
+#include "shapes/text_operations.h"
+#include "table_open.h"
+#include "view_activate.h"
+#include "view_context.h"
+#include "view_data_state.h"
+#include "view_helpers.h"
+#include "view_modes.h"
+#include "vlmrexpr.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using debian_python::kPython;
+using namespace kldform_samples;
+using platform::DialogStep;
+using print_test::RunCommand;
+
+constexpr uint16_t kPeople = 1;
+constexpr int kSaveName = 1152;
+
+constexpr char kWriter[] = R"(
+import dbf, sys
+folder = sys.argv[1]
+cities = ['Austin', 'Denver', 'Salem', 'Dover', 'Boston']
+t = dbf.Table(folder + '/PEOPLE.DBF', 'ID N(4,0); NAME C(20); CITY C(15); AGE N(3,0)', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+for n in range(1, 21):
+    t.append((n, 'Person %02d' % n, cities[(n - 1) // 4], 18 + (n * 17) % 61))
+t.close()
+)";
+
+// python3-dbfread's records as SQL rows for sqlite3.
+constexpr char kRows[] = R"(
+import sys
+from dbfread import DBF
+print('CREATE TABLE people(id INTEGER, city TEXT, age INTEGER);')
+for r in DBF(sys.argv[1], encoding='cp437'):
+    print("INSERT INTO people VALUES(%d, '%s', %d);" % (r['ID'], r['CITY'].strip(), r['AGE']))
+)";
+
+uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+
+class KldPrintPeer : public print_test::PrintFixture {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = schema_test::EngineFolder() + "/kldprint";
+        fs::create_directories(folder_);
+        havePeers_ = debian_python::PythonModuleAvailable("dbf, dbfread") &&
+                     std::system("pdftotext -v > /dev/null 2>&1") == 0 &&
+                     std::system("sqlite3 -version > /dev/null 2>&1") == 0;
+        if (!havePeers_) return;
+        std::ofstream(folder_ + "/writer.py") << kWriter;
+        std::ofstream(folder_ + "/rows.py") << kRows;
+        writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
+        startStatus_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
+        exprStatus_ = ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings_, &callbacks_, 1, "EN");
+    }
+    static void TearDownTestSuite() {
+        if (exprStatus_ == 0) ExprExit();
+        schema_test::StopProgramEngine(startStatus_);
+    }
+
+    void SetUp() override {
+        if (!havePeers_) GTEST_SKIP() << "python3-dbf, python3-dbfread, poppler-utils or sqlite3 is missing";
+        ASSERT_EQ(writerStatus_, 0);
+        ASSERT_EQ(startStatus_, 0);
+        ASSERT_EQ(exprStatus_, 0);
+        ASSERT_GE(dbaseType_, 0);
+        PrintFixture::SetUp();
+        if (HasFatalFailure()) return;
+        schema::SetPreferenceReader(&NoPreference);
+        app::LocaleLoadSettings(settings_);
+        app::LoadTextKeywords(&app::App().textKeywords);
+        const std::string data = root + "/data";
+        fs::create_directories(data);
+        fs::copy_file(folder_ + "/PEOPLE.DBF", data + "/PEOPLE.DBF");
+        rows::InstallRowsServices();
+        views::InstallViewsServices();
+        foundsets::InstallFoundSetServices();
+        app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
+        browse::InstallBrowse();
+        views::InstallFieldObjects();
+        // The texts of headings, footings and bands, as in the program.
+        views::InstallShapeObjects();
+        objects::InstallObjects();
+        ASSERT_TRUE(views::RegisterViewPaneClass());
+        views::FontBuildFaceTable();
+        views::InstallViewPrinting();
+        SetDeviceEntry("PDF file,winspool,FILE:");
+        app::PrintRefreshDefaultPrinter(1);
+
+        doc_ = schema::DocCreate("people", 0);
+        ASSERT_NE(doc_, nullptr);
+        const std::string path = data + "/PEOPLE.DBF";
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
+        ASSERT_EQ(docopen::TblAttach(doc_, kPeople, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr,
+                                     nullptr, nullptr, {}, 0),
+                  1);
+        ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);
+        ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+    }
+    void TearDown() override {
+        if (doc_) {
+            app::ViewReleaseCurrent();
+            if (view_) {
+                editing::EditSnapshotFreeFor(view_);
+                views::InstalledViewDataStateServices().release(view_);
+            }
+            if (owner_) DestroyWindow(owner_);
+            if (instance_) GlobalUnlock(instance_);
+            while (views::ViewInstanceCount()) views::ViewInstanceFree(views::ViewInstanceAt(0));
+            app::CurrentView() = app::CurrentViewContext{};
+            app::DocFreeRecPos(doc_);
+            docopen::DocCloseAndDestroy(doc_);
+        }
+        app::InstallPrintLayoutServices(nullptr);
+        views::InstallPanePagePrinter(nullptr);
+        app::SetFoundSetBinder(nullptr);
+        views::InstallBrowseViewHooks(views::BrowseViewHooks{});
+        views::InstallPaneServices(views::PaneServices{});
+        views::InstallViewDataStateServices(views::ViewDataStateServices{});
+        app::InstallNeighbours(app::Neighbours{});
+        schema::SetPreferenceReader(nullptr);
+        views::InstallTextObjectOps(nullptr);
+        app::LocaleReset();
+        PrintFixture::TearDown();
+    }
+
+    // A view window over all records, current, showing the document's
+    // default form until the import replaces it.
+    void OpenWindow() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "KldPrintOwner";
+        RegisterClassA(&wc);
+        owner_ = CreateWindowExA(0, "KldPrintOwner", "people", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 640, 480, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(owner_, nullptr);
+        instance_ = views::ViewInstanceCreate(owner_);
+        ASSERT_NE(instance_, nullptr);
+        view_ = static_cast<views::ViewInstance*>(GlobalLock(instance_));
+        view_->document = doc_;
+        view_->layout = views::ViewCreateLayoutFromFields(doc_, views::kKindForm, nullptr, "PEOPLE");
+        ASSERT_NE(view_->layout, nullptr);
+        view_->mode = views::kViewModeData;
+        pane_ = CreateWindowExA(0, views::kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, owner_,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        ASSERT_NE(pane_, nullptr);
+        SetPropA(pane_, views::kPaneOwnerProp, owner_);
+        app::ViewMakeCurrent(pane_);
+        ASSERT_EQ(app::CurrentView().view, view_);
+        ASSERT_NE(foundsets::ViewDataStateCreate(view_, doc_, kPeople, 0), nullptr);
+    }
+
+    // sqlite3's answer to `query` over python3-dbfread's records, one line
+    // a row ("|" between columns).
+    static std::vector<std::string> Sqlite(const std::string& query) {
+        const std::string script = folder_ + "/people.sql";
+        const std::string rows = RunCommand(std::string(kPython) + " " + folder_ + "/rows.py " + folder_ + "/PEOPLE.DBF");
+        std::ofstream(script) << rows << query << "\n";
+        std::vector<std::string> lines;
+        std::stringstream in(RunCommand("sqlite3 :memory: < '" + script + "'"));
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) lines.push_back(line);
+        return lines;
+    }
+
+    static inline std::string folder_;
+    static inline HostCallbackTable host_{};
+    static inline bool havePeers_ = false;
+    static inline int writerStatus_ = -1, startStatus_ = -1, exprStatus_ = -1, dbaseType_ = -1;
+    static inline ExpressionSettingsRecord* settings_ = nullptr;
+    static inline ExpressionCallbackTable* callbacks_ = nullptr;
+    DocumentRecord* doc_ = nullptr;
+    HWND owner_ = nullptr, pane_ = nullptr;
+    HGLOBAL instance_ = nullptr;
+    views::ViewInstance* view_ = nullptr;
+};
+
+ColumnSample Column(const char* type, const char* heading, int sequence, int width, const char* usage) {
+    ColumnSample c;
+    c.type = type;
+    c.heading = heading;
+    c.sequence = sequence;
+    c.width = width;
+    c.usage = usage;
+    return c;
+}
+
+// Where `word` stands on its own (no digit or letter beside it) from
+// `from` on; npos when nowhere.
+size_t FindWord(const std::string& text, const std::string& word, size_t from) {
+    const auto apart = [&](size_t i) { return i >= text.size() || !std::isalnum(static_cast<unsigned char>(text[i])); };
+    for (size_t at = text.find(word, from); at != std::string::npos; at = text.find(word, at + 1))
+        if ((at == 0 || apart(at - 1)) && apart(at + word.size())) return at;
+    return std::string::npos;
+}
+
+TEST_F(KldPrintPeer, EveryCitysTotalAndTheGrandTotalAreSqlitesGroupBy) {
+    const std::string form = root + "/data/people.kld";
+    {
+        std::ofstream out(form);
+        out << TableLine(1110, 4, 11) << "\n";
+        for (const ColumnSample& c : {Column("NUMERIC", "ID", 1, 4, ""), Column("CHAR", "NAME", 2, 20, ""),
+                                      Column("CHAR", "CITY", 3, 15, "BREAK1"), Column("NUMERIC", "AGE", 4, 3, "SUM")})
+            out << ColumnRow(c) << "\n";
+        for (const std::string& line : {ValueLine(1502, "YES"), ValueLine(1402, "1"), TableLine(1210, 1),
+                                        TextRow(1, "CENTER", "People by city")})
+            out << line << "\n";
+    }
+    OpenWindow();
+    ASSERT_EQ(kldimport::ImportKldFormIntoCurrentView(form.c_str(), settings_), 0) << ::testing::PrintToString(messages);
+    EXPECT_FALSE(fs::exists(form)) << "the form file goes once its view stands";
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->kind & 0xFF, views::kKindReport);
+    EXPECT_TRUE(view_->mode & views::kViewModeDesign) << "shown in design mode";
+
+    ASSERT_EQ(app::ViewSwitchMode(app::kModeData, true), 1);
+    app::ViewPrepareBrowse();
+    ASSERT_NE(browse::CurrentRow(), nullptr);
+    // The records in the order of the break field, as a report is read.
+    uint32_t city = 0x00010003;
+    ASSERT_EQ(sorts::SortViewByFields(&city, 1, 1, 0, 0), 1);
+    const std::string file = root + "/out/report.pdf";
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(kSaveName, file), DialogStep::Press(IDOK)});
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    const std::string text = RunCommand("pdftotext -layout '" + file + "' - 2>/dev/null");
+    ASSERT_FALSE(text.empty()) << "nothing printed";
+
+    const std::vector<std::string> groups =
+        Sqlite("SELECT city, SUM(age) FROM people GROUP BY city ORDER BY city;");
+    ASSERT_EQ(groups.size(), 5u);
+    const std::vector<std::string> grand = Sqlite("SELECT SUM(age) FROM people;");
+    ASSERT_EQ(grand.size(), 1u);
+    EXPECT_NE(text.find("People by city"), std::string::npos) << text;
+    // Each city heads its run and its total follows the run, before the
+    // next city.
+    size_t at = 0;
+    for (const std::string& row : groups) {
+        const std::string city = row.substr(0, row.find('|')), total = row.substr(row.find('|') + 1);
+        const size_t heading = text.find(city, at);
+        ASSERT_NE(heading, std::string::npos) << city << " after " << at << "\n" << text;
+        const size_t sum = FindWord(text, total, heading + city.size());
+        ASSERT_NE(sum, std::string::npos) << city << "'s total " << total << "\n" << text;
+        at = sum + total.size();
+    }
+    EXPECT_NE(FindWord(text, grand[0], at), std::string::npos) << "the grand total " << grand[0] << " last\n" << text;
+}
+
+}  // namespace

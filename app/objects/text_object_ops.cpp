@@ -9,6 +9,7 @@
 
 #include "app_state.h"
 #include "design/drag_tracking.h"
+#include "display_format.h"
 #include "expr_types.h"
 #include "field_info.h"
 #include "field_values.h"
@@ -752,10 +753,10 @@ uint32_t DocumentTextFields::IdOfName(const std::string& name) {
 
 std::string DocumentTextFields::Value(uint32_t id, uint16_t format) {
     if (id == kDateFieldId || id == kTimeFieldId) {
-        // The view's date and time are not reachable from here yet: the
-        // keyword stands in their place.
-        const app::TextKeywords& k = app::App().textKeywords;
-        return std::string("<<") + (id == kDateFieldId ? k.date : k.time) + ">>";
+        char text[kValueTextSize] = {};
+        if (id == kDateFieldId) records::FmtFormatToday(text, sizeof text, format);
+        else records::FmtFormatNow(text, sizeof text, format);
+        return text;
     }
     FieldRecord* field = doc_ ? schema::FldGetById(doc_, id) : nullptr;
     if (!field || !record_ || !app::Neighbour().records) return {};
@@ -801,7 +802,9 @@ std::string RichTextOps::ShownText(ObjSlot*, const std::string& stored, WPARAM w
     if (stored.find("<<") == std::string::npos) return stored;
     const auto* frame = (w & kPaintWithFrame) ? reinterpret_cast<const views::PaintFrame*>(l) : nullptr;
     const views::ViewInstance* v = views::ObjCurrentView();
-    const bool values = frame && frame->record && !InDesign();
+    // Outside design every reference shows its value: a header or footer
+    // drawn without a record still shows the date, time and page number.
+    const bool values = frame && !InDesign();
     DocumentTextFields fields(CurrentDocument(), values ? frame->record : nullptr, v ? v->currentPage : 1);
     std::string shown;
     TextRewriteTokens(stored, values ? kRewriteStoredToValues : kRewriteStoredToDisplay, &fields, nullptr, 0, &shown);
@@ -827,7 +830,9 @@ bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
         return false;
     }
     const auto* frame = (w & kPaintWithFrame) ? reinterpret_cast<const views::PaintFrame*>(l) : nullptr;
-    const bool values = frame && frame->record && !InDesign();
+    // Outside design every reference shows its value: a header or footer
+    // drawn without a record still shows the date, time and page number.
+    const bool values = frame && !InDesign();
     const views::ViewInstance* v = views::ObjCurrentView();
     DocumentTextFields fields(CurrentDocument(), values ? frame->record : nullptr, v ? v->currentPage : 1);
     RewriteInControl(control, values ? kRewriteStoredToValues : kRewriteStoredToDisplay, &fields);

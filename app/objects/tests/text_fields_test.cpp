@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app_state.h"
+#include "display_format.h"
 #include "objects_install.h"
 #include "pane/view_paint.h"
 #include "shapes/install.h"
@@ -87,6 +88,33 @@ TEST_F(TextFields, ATextObjectShowsValuesForARecordAndNamesInDesign) {
     View()->mode = kViewModeDesign;
     EXPECT_EQ(objects::RichTextOps::ShownText(&s, "To <<10001\t1\t0>>", 0x10, reinterpret_cast<LPARAM>(&frame)),
               "To <<PEOPLE.NAME>>");
+    ObjSend(&s, OM_DESTROY);
+}
+
+// A header or footer is drawn without a record: outside design its page
+// number, date and time still show their values, field values stay blank.
+TEST_F(TextFields, AHeaderDrawnWithoutARecordShowsPageDateAndTime) {
+    ObjCreateParams p;
+    p.rect = LRect{320, 320, 6400, 1600};
+    p.text = "Page";
+    ObjSlot s;
+    ObjInitSlot(&s);
+    ObjGetProc(kObjText, &s);
+    ASSERT_EQ(ObjSend(&s, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+    View()->currentPage = 3;
+    PaintFrame frame;
+    const std::string stored = "Page <<#>> on <<7eee0000\t1\t0>> [<<10001\t1\t0>>]";
+    char today[64] = {};
+    ASSERT_GT(records::FmtFormatToday(today, sizeof today, 0), 0);
+    EXPECT_EQ(objects::RichTextOps::ShownText(&s, stored, 0x10, reinterpret_cast<LPARAM>(&frame)),
+              std::string("Page 3 on ") + today + " []");
+    const std::string time = objects::RichTextOps::ShownText(&s, "at <<7eef0000\t1\t0>>", 0x10,
+                                                             reinterpret_cast<LPARAM>(&frame));
+    EXPECT_EQ(time.find("<<"), std::string::npos) << time;
+    EXPECT_GT(time.size(), 3u) << time;
+    View()->mode = kViewModeDesign;
+    EXPECT_EQ(objects::RichTextOps::ShownText(&s, stored, 0x10, reinterpret_cast<LPARAM>(&frame)).find("Page <<"), 0u)
+        << "design shows the references";
     ObjSend(&s, OM_DESTROY);
 }
 

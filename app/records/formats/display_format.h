@@ -44,6 +44,10 @@ int FmtFormatValue(char* text, int length, const void* value, const FieldRecord*
 // field's value shown in `format`.
 int FmtFormatDate(char* text, int length, uint32_t day, uint16_t format);
 int FmtFormatTime(char* text, int length, uint32_t time, uint16_t format);
+// Today's date and the current time of day in `format`, as the date and
+// time fields would show them.
+int FmtFormatToday(char* text, int length, uint16_t format);
+int FmtFormatNow(char* text, int length, uint16_t format);
 inline uint16_t FmtNone() { return kFormatNone; }
 
 // The shared locale formats: built at start-up (and again when the locale

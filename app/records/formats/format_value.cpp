@@ -2,6 +2,7 @@
 // the value's type in the locale's plain forms.
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "app_state.h"
 #include "dialog_formats.h"
@@ -136,6 +137,28 @@ int FmtFormatTime(char* text, int length, uint32_t time, uint16_t format) {
     field.dataType = kValueTime;
     field.width = 4;
     return FmtFormatValue(text, length, &time, &field, format);
+}
+
+namespace {
+
+std::tm LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+}  // namespace
+
+int FmtFormatToday(char* text, int length, uint16_t format) {
+    const std::tm local = LocalNow();
+    return FmtFormatDate(text, length, toDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), format);
+}
+
+int FmtFormatNow(char* text, int length, uint16_t format) {
+    const std::tm local = LocalNow();
+    const auto hundredths = static_cast<uint32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100);
+    return FmtFormatTime(text, length, hundredths, format);
 }
 
 }  // namespace records

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "browse_commit.h"
 #include "current_record.h"
@@ -51,16 +50,6 @@ void TabToNextField() {
     if (const auto tab = views::InstalledPaneServices().tabToNextField) tab();
 }
 
-// Days from 1 January of year 1 (day 1) for a civil date.
-uint32_t DayNumber(int year, unsigned month, unsigned day) {
-    const int y = static_cast<int>(year) - (month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const int64_t fromEpoch = int64_t{era} * 146097 + doe - 719468;   // days since 1970-01-01
-    return static_cast<uint32_t>(fromEpoch + 719162 + 1);            // 1970-01-01 is day 719163
-}
 
 }  // namespace
 
@@ -293,19 +282,13 @@ bool InsertValueText(UINT command, uint32_t fieldType, const char* previous, cha
         *replace = true;
         return true;
     }
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
     if (command == kCmdInsertDate && (textLike || type == kValueDate)) {
-        const uint32_t day = DayNumber(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                       static_cast<unsigned>(local.tm_mday));
-        records::FmtFormatDate(text, size, day, records::FmtNone());
+        records::FmtFormatToday(text, size, records::FmtNone());
         *replace = type == kValueDate;
         return true;
     }
     if (command == kCmdInsertTime && (textLike || type == kValueTime)) {
-        const uint32_t hundredths = static_cast<uint32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100);
-        records::FmtFormatTime(text, size, hundredths, records::FmtNone());
+        records::FmtFormatNow(text, size, records::FmtNone());
         *replace = type == kValueTime;
         return true;
     }

@@ -129,6 +129,26 @@ bool PxOwnFileExists(const std::string& path) {
     return false;
 }
 
+int64_t PxOwnFileSize(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return static_cast<int64_t>(st.st_size);
+    if (path.empty() || path[0] != '/' || path.find('\\') != std::string::npos) return PxFileExists(path) ? 0 : -1;
+    return -1;
+}
+
+int PxOpenSharedFile(const std::string& path, HANDLE* file) {
+    *file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (*file != INVALID_HANDLE_VALUE) return kPxOk;
+    switch (PxErrnoFromSystem(GetLastError())) {
+        case ENOENT: return kPxPathNotFound;
+        case EACCES: return kPxAccessDenied;
+        case EMFILE: return kPxTooManyFiles;
+        case ENOSPC: return kPxDiskFull;
+        default: return kPxIoError;
+    }
+}
+
 bool PxTruncateFile(HANDLE file, int64_t size) {
     LARGE_INTEGER to;
     to.QuadPart = size;

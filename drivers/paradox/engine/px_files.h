@@ -33,6 +33,12 @@ int PxCommitFile(HANDLE file);
 // table, asked about at every shared change): a host path is looked up
 // once, where PxFileExists searches its folder for the name in any case.
 bool PxOwnFileExists(const std::string& path);
+// The size of such a file in one look-up: -1 when it does not exist (a path
+// that is no plain host path answers 0 when the file exists).
+int64_t PxOwnFileSize(const std::string& path);
+// Opens a file for reading and writing, made when it does not exist,
+// shared for reading and writing with everybody (never for deleting).
+int PxOpenSharedFile(const std::string& path, HANDLE* file);
 // Syncs made so far by this process (PxCommitFile calls): what the tests
 // and the benchmark count.
 uint64_t PxCommitCount();

@@ -26,6 +26,8 @@ int ValueWidth(const KeyColumn& k, uint32_t& width) {
     const uint32_t length = k.length > 0 ? static_cast<uint32_t>(k.length) : 0;
     if (IsTextKey(k.sqlType) || IsBinaryKey(k.sqlType) || k.sqlType == -97) width = length + 1;
     else if (k.sqlType == SQL_GUID) width = std::max<uint32_t>(length, kGuidTextLength) + 1;  // its text form
+    else if (IsWideExactNumber(k.sqlType, k.precision > 0 ? static_cast<uint32_t>(k.precision) : 0))
+        width = std::max<uint32_t>(length, static_cast<uint32_t>(k.precision) + 2) + 1;  // sign, point, NUL
     else if (IsNumberKey(k.sqlType)) width = std::max<uint32_t>(length, 8);
     else if (k.sqlType == SQL_TYPE_DATE || k.sqlType == SQL_DATE || k.sqlType == SQL_TYPE_TIME || k.sqlType == SQL_TIME)
         width = std::max<uint32_t>(length, sizeof(SQL_DATE_STRUCT));
@@ -63,6 +65,16 @@ int MakeKeyColumnRecords(const std::vector<KeyColumn>& in, std::vector<KeyColumn
     out = std::move(records);
     recordIdSize = size;
     return kOk;
+}
+
+bool KeyIsNumberText(const KeyColumnRecord& k) { return IsWideExactNumber(k.sqlType, k.precision); }
+
+int KeyCType(const KeyColumnRecord& k, bool asParameter, SQLSMALLINT& cType) {
+    if (KeyIsNumberText(k)) {
+        cType = SQL_C_CHAR;
+        return kOk;
+    }
+    return KeyCType(k.sqlType, asParameter, cType);
 }
 
 int KeyCType(int16_t sqlType, bool asParameter, SQLSMALLINT& cType) {
@@ -141,7 +153,7 @@ int BindKeyCondition(OdbcTableRecord& t, SQLHSTMT statement, const uint8_t* reco
         const int32_t length = static_cast<int32_t>(bytes::Get32(cell));
         if (length == kNullIndicator) continue;  // the condition tests it with IS NULL
         SQLSMALLINT cType = SQL_C_CHAR;
-        if (const int s = KeyCType(k.sqlType, true, cType); s != kOk) return s;
+        if (const int s = KeyCType(k, true, cType); s != kOk) return s;
         char* value = reinterpret_cast<char*>(cell + 4);
         const size_t room = k.slotWidth - 4;
         SQLLEN& indicator = indicators[i];
@@ -189,7 +201,7 @@ int BindKeyResultColumns(const OdbcTableRecord& t, SQLHSTMT statement, uint8_t* 
         indicators[i] = SQL_NULL_DATA;
         if (k.sqlType == -96) continue;  // read with SQLGetData after each fetch
         SQLSMALLINT cType = SQL_C_CHAR;
-        if (const int s = KeyCType(k.sqlType, false, cType); s != kOk) return s;
+        if (const int s = KeyCType(k, false, cType); s != kOk) return s;
         const SQLRETURN r = SQLBindCol(statement, static_cast<SQLUSMALLINT>(columnsBefore + 1 + i), cType, cell + 4,
                                        static_cast<SQLLEN>(k.slotWidth - 4), &indicators[i]);
         if (!SQL_SUCCEEDED(r)) {

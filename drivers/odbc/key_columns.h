@@ -24,6 +24,10 @@ int MakeKeyColumnRecords(const std::vector<KeyColumn>& in, std::vector<KeyColumn
 
 // The C type a key column is bound with; -1026 when it cannot be bound.
 int KeyCType(int16_t sqlType, bool asParameter, SQLSMALLINT& cType);
+// The same for a key column record: an exact number of more digits than a
+// double holds travels as its text, so that no two keys share a record id.
+int KeyCType(const KeyColumnRecord& k, bool asParameter, SQLSMALLINT& cType);
+bool KeyIsNumberText(const KeyColumnRecord& k);
 
 // "(K1 = ? AND K2 IS NULL)": one test per key column, NULL slots tested
 // without a marker.

@@ -91,6 +91,13 @@ int KeyValueFromHost(const OdbcTableRecord& t, size_t key, const FieldDescriptor
         SetLength(slot, k.sqlType == SQL_CHAR && TakesNoKeyClause(c) ? 0 : kNullIndicator);
         return kOk;
     }
+    if (KeyIsNumberText(k)) {
+        // Every digit of the column's text; a number field gives what it holds.
+        PutText(k, slot, field.valueType == kValueText ? ToSourceText(c, static_cast<const char*>(value))
+                                                       : TextOf(c, k, field, value),
+                false);
+        return kOk;
+    }
     if (c.namingFlags & kNamingPseudoColumn) {
         switch (k.sqlType) {
             case SQL_CHAR: case SQL_VARCHAR: PutText(k, slot, TextOf(c, k, field, value), true); return kOk;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <unordered_set>
 
 #include "batch_reads.h"
@@ -124,11 +125,9 @@ bool Stopped(Run* run) {
     return true;
 }
 
-uint32_t ImageId(const Run* run, const uint8_t* image) {
-    const std::string key = rows::RecordKey(run->table, image + 1, run->table->recordImageSize - 1u);
-    uint32_t id = 0;
-    std::memcpy(&id, key.data(), std::min<size_t>(4, key.size()));
-    return id;
+// The image's whole record id (a key may be wider than a record number).
+std::string ImageId(const Run* run, const uint8_t* image) {
+    return rows::RecordKey(run->table, image + 1, run->table->recordImageSize - 1u);
 }
 
 namespace {
@@ -221,7 +220,7 @@ namespace {
 struct Source {
     Run* run = nullptr;
     FindRunEntry* entry = nullptr;
-    const std::unordered_set<uint32_t>* keep = nullptr;   // ids another engine run found
+    const std::unordered_set<std::string>* keep = nullptr;   // ids another engine run found
     std::vector<uint8_t> image;
     uint32_t next = 1;                                    // base ordinal
     rows::BatchResult batch;
@@ -307,7 +306,7 @@ int SourceFetch(void* context, const void** key, const void** data) {
 }
 
 // Runs the entry through the record source into a new sort file.
-int RunSource(Run* run, FindRunEntry* e, const std::unordered_set<uint32_t>* keep, uint32_t* sortFile,
+int RunSource(Run* run, FindRunEntry* e, const std::unordered_set<std::string>* keep, uint32_t* sortFile,
               uint32_t* count) {
     Source src;
     src.run = run;
@@ -390,15 +389,17 @@ int RunEngine(Run* run, FindRunEntry* e, FoundSetEntry* work, bool mayStayOpen, 
     return 0;
 }
 
-// The record ids an engine find selects (no images).
-int EngineIds(Run* run, EngineFind* engineFind, std::unordered_set<uint32_t>* ids) {
+// The record ids an engine find selects (no images), each whole: the sort
+// file's entries are as wide as the table's ids.
+int EngineIds(Run* run, EngineFind* engineFind, std::unordered_set<std::string>* ids) {
     EngineFind* find = FndCopyList(engineFind);
     if (!find) return kOutOfMemory;
     FindResult* result = nullptr;
     uint32_t sortFile = 0;
     int strategy = -1;
-    int status = FndExecStart(&find, &result, nullptr, nullptr, 4, &sortFile, nullptr, nullptr, nullptr, &strategy,
-                              run->main, run->doc);
+    const uint32_t idSize = rows::RecordIdSize(run->table);
+    int status = FndExecStart(&find, &result, nullptr, nullptr, idSize, &sortFile, nullptr, nullptr, nullptr,
+                              &strategy, run->main, run->doc);
     while (status == 0) {
         if (Stopped(run)) status = kStopped;
         else if ((status = FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, run->doc)) == kFindMoreDone) {
@@ -408,9 +409,9 @@ int EngineIds(Run* run, EngineFind* engineFind, std::unordered_set<uint32_t>* id
     }
     int32_t found = 0;
     if (status == 0) status = FndExecCount(nullptr, result, &found);
+    std::string id(idSize, '\0');
     for (int32_t n = 1; status == 0 && n <= found; ++n) {
-        uint32_t id = 0;
-        status = ReadSort(sortFile, static_cast<uint32_t>(n), &id);
+        status = ReadSort(sortFile, static_cast<uint32_t>(n), id.data());
         ids->insert(id);
     }
     if (sortFile) dsortFree(sortFile);
@@ -517,9 +518,11 @@ int ExecEntry(Run* run, FindRunEntry* e, FoundSet* set) {
             status = RunSource(run, e, nullptr, &sortFile, &count);
             work->access |= kAccessBySource;
         }
-    } else if (e->engineFind && run->fromCurrent && !(e->flags & kRunReadRecords)) {
-        // A later stage: the records already found that the engine also finds.
-        std::unordered_set<uint32_t> ids;
+    } else if (e->engineFind && run->fromCurrent && !(e->flags & kRunReadRecords) &&
+               rows::RecordIdSize(run->table) > 0) {
+        // A later stage: the records already found that the engine also finds
+        // (records without ids are tested one by one below).
+        std::unordered_set<std::string> ids;
         status = EngineIds(run, e->engineFind, &ids);
         if (status == 0) {
             FindRunEntry stage = FindRunEntry{};

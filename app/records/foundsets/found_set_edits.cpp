@@ -238,19 +238,20 @@ namespace foundsets {
 
 namespace {
 
-uint32_t IdOfImage(const DocumentRecord* doc, uint16_t table, const uint8_t* image) {
+// The whole record id of a loaded image; empty when the image holds no
+// stored record (an id of zero bytes names none).
+std::string IdOfImage(const DocumentRecord* doc, uint16_t table, const uint8_t* image) {
     const TableRecord* t = doc && table >= 1 && table <= doc->tableCount ? doc->tables[table - 1] : nullptr;
-    if (!t || !image || image[0] != rows::kStateLoaded) return 0;
-    const std::string key = rows::RecordKey(t, image + 1, t->recordImageSize - 1u);
-    uint32_t id = 0;
-    std::memcpy(&id, key.data(), std::min<size_t>(4, key.size()));
-    return id;
+    if (!t || !image || image[0] != rows::kStateLoaded) return std::string();
+    std::string key = rows::RecordKey(t, image + 1, t->recordImageSize - 1u);
+    if (std::all_of(key.begin(), key.end(), [](char c) { return c == 0; })) key.clear();
+    return key;
 }
 
 RecordTreeNode* NodeOfRow(ViewDataState* s, const Row* row, uint16_t table) {
     if (!s || s->tree.count == 0) return nullptr;
-    const uint32_t id = IdOfImage(s->doc, table, rows::RowImageAt(s->doc, row, table));
-    return id ? RecordTreeFind(&s->tree, id) : nullptr;
+    const std::string id = IdOfImage(s->doc, table, rows::RowImageAt(s->doc, row, table));
+    return id.empty() ? nullptr : RecordTreeFind(&s->tree, id);
 }
 
 }  // namespace
@@ -277,8 +278,8 @@ int RowFromTree(Row* row, uint16_t table, int kind) {
 void RowTreeAdd(const Row* row, uint16_t table, uint8_t status) {
     ViewDataState* s = CurrentDataState();
     const uint8_t* image = s ? rows::RowImageAt(s->doc, row, table) : nullptr;
-    const uint32_t id = IdOfImage(s ? s->doc : nullptr, table, image);
-    if (!id) return;
+    const std::string id = IdOfImage(s ? s->doc : nullptr, table, image);
+    if (id.empty()) return;
     RecordTreeAdd(&s->tree, id, image, s->doc->tables[table - 1]->recordImageSize, rows::RowSlot(row, table), status);
 }
 
@@ -290,9 +291,9 @@ void RowTreeRemove(const Row* row, uint16_t table) {
 void RowTreeUpdateImage(const uint8_t* newImage, const uint8_t* oldImage, uint16_t table) {
     ViewDataState* s = CurrentDataState();
     if (!s) return;
-    const uint32_t oldId = IdOfImage(s->doc, table, oldImage);
-    const uint32_t newId = IdOfImage(s->doc, table, newImage);
-    if (oldId && newId)
+    const std::string oldId = IdOfImage(s->doc, table, oldImage);
+    const std::string newId = IdOfImage(s->doc, table, newImage);
+    if (!oldId.empty() && !newId.empty())
         RecordTreeUpdate(&s->tree, oldId, newId, newImage, s->doc->tables[table - 1]->recordImageSize);
 }
 
@@ -362,11 +363,13 @@ int FoundSetFetchRecord(Row* row, uint8_t* editImage, uint16_t table) {
     uint8_t* image = t ? rows::RowImageAt(doc, row, table) : nullptr;
     if (!image || image[0] != rows::kStateLoaded || !TableIsOpen(t)) return 0;
     const std::vector<uint8_t> old(image, image + t->recordImageSize);
-    uint32_t id = IdOfImage(doc, table, image);
+    // The engine reads as many id bytes as the table's ids have.
+    std::string id = rows::RecordKey(t, image + 1, t->recordImageSize - 1u);
+    id.resize(std::max<size_t>(id.size(), rows::RecordIdSize(t)), '\0');
     uint32_t count = 1;
     std::vector<uint8_t> record(std::max(t->recordBufferSize, t->engineTable->recordSize) + 16u);
-    const int status = XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(&id),
-                                   static_cast<SlotWord>(record.size()), reinterpret_cast<SlotWord>(record.data()), 0);
+    const int status = XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count),
+                                   reinterpret_cast<SlotWord>(id.data()), static_cast<SlotWord>(record.size()), reinterpret_cast<SlotWord>(record.data()), 0);
     uint32_t used = 0;
     std::memcpy(&used, record.data(), 4);
     if (status != 0 || used < 8 || used > t->recordImageSize - 1u) {

@@ -1,6 +1,7 @@
 #include "record_tree.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace foundsets {
 
@@ -173,17 +174,26 @@ int TreeVisit(RecordTreeNode* root, int (*routine)(RecordTreeNode*, void*), void
     return routine(root, argument);
 }
 
-int CompareRecordIds(const void* key, const RecordTreeNode* node, void*) {
-    const uint32_t a = *static_cast<const uint32_t*>(key);
-    const uint32_t b = node->recordId;
-    return a < b ? -1 : a > b ? 1 : 0;
+int CompareIds(const std::string& a, const std::string& b) {
+    if (a.size() == 4 && b.size() == 4) {
+        uint32_t x = 0, y = 0;
+        std::memcpy(&x, a.data(), 4);
+        std::memcpy(&y, b.data(), 4);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    const int c = a.compare(b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-RecordTreeNode* RecordTreeFind(RecordTree* tree, uint32_t recordId) {
+int CompareRecordIds(const void* key, const RecordTreeNode* node, void*) {
+    return CompareIds(*static_cast<const std::string*>(key), node->recordId);
+}
+
+RecordTreeNode* RecordTreeFind(RecordTree* tree, const std::string& recordId) {
     return tree ? TreeSearch(tree->root, &CompareRecordIds, &recordId, nullptr) : nullptr;
 }
 
-RecordTreeNode* RecordTreeAdd(RecordTree* tree, uint32_t id, const uint8_t* image, uint32_t size, uint32_t rowSlot,
+RecordTreeNode* RecordTreeAdd(RecordTree* tree, const std::string& id, const uint8_t* image, uint32_t size, uint32_t rowSlot,
                               uint8_t status) {
     if (!tree || !image) return nullptr;
     if (RecordTreeNode* known = RecordTreeFind(tree, id)) {
@@ -206,7 +216,7 @@ RecordTreeNode* RecordTreeAdd(RecordTree* tree, uint32_t id, const uint8_t* imag
     return node;
 }
 
-bool RecordTreeRemove(RecordTree* tree, uint32_t recordId) {
+bool RecordTreeRemove(RecordTree* tree, const std::string& recordId) {
     if (!tree) return false;
     RecordTreeNode* node = nullptr;
     TreeDelete(&tree->root, &CompareRecordIds, &recordId, nullptr, &node);
@@ -218,7 +228,7 @@ bool RecordTreeRemove(RecordTree* tree, uint32_t recordId) {
     return true;
 }
 
-bool RecordTreeUpdate(RecordTree* tree, uint32_t oldId, uint32_t id, const uint8_t* image, uint32_t size) {
+bool RecordTreeUpdate(RecordTree* tree, const std::string& oldId, const std::string& id, const uint8_t* image, uint32_t size) {
     if (!tree) return false;
     RecordTreeNode* node = nullptr;
     TreeDelete(&tree->root, &CompareRecordIds, &oldId, nullptr, &node);
@@ -246,14 +256,14 @@ void RecordTreeClear(RecordTree* tree) {
     *tree = RecordTree{};
 }
 
-int32_t RecordTreeCountBetween(const RecordTree* tree, uint32_t a, uint32_t b) {
+int32_t RecordTreeCountBetween(const RecordTree* tree, const std::string& a, const std::string& b) {
     if (!tree) return 0;
-    const uint32_t low = std::min(a, b), high = std::max(a, b);
+    const bool ordered = CompareIds(a, b) <= 0;
+    const std::string& low = ordered ? a : b;
+    const std::string& high = ordered ? b : a;
     int32_t n = 0;
-    for (const RecordTreeNode* node = tree->first; node; node = node->next) {
-        const uint32_t id = node->recordId;
-        if (id > low && id < high) ++n;
-    }
+    for (const RecordTreeNode* node = tree->first; node; node = node->next)
+        if (CompareIds(node->recordId, low) > 0 && CompareIds(node->recordId, high) < 0) ++n;
     return n;
 }
 

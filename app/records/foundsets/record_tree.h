@@ -1,9 +1,12 @@
 // The records a view added or changed since its found set was made: a
 // height-balanced search tree keyed by the main table's record id, whose
-// nodes are also chained in the order they are shown.
+// nodes are also chained in the order they are shown. Ids are kept whole:
+// a key may be wider than a record number, and keys that begin alike name
+// different records.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace foundsets {
@@ -21,7 +24,7 @@ struct RecordTreeNode {
     RecordTreeNode* previous = nullptr;
     RecordTreeNode* next = nullptr;
     uint32_t rowSlot = 0;
-    uint32_t recordId = 0;        // the key: the main table's record id
+    std::string recordId;         // the key: the main table's record id, every byte
     std::vector<uint8_t> image;   // state byte, then the record (record id first)
 };
 
@@ -55,21 +58,24 @@ struct RecordTree {
     RecordTreeNode* last = nullptr;
 };
 
-// Record ids of the main table compare as unsigned 32-bit numbers.
+// Record ids of the main table: ids of four bytes compare as unsigned
+// 32-bit numbers (record numbers), wider ones byte by byte, a shorter id
+// first when one begins the other. The key is a std::string.
 int CompareRecordIds(const void* key, const RecordTreeNode* node, void* context);
+int CompareIds(const std::string& a, const std::string& b);
 
 // Adds a record (its image) at the end of the display list, or gives the
 // image to the node that knows it already; the node.
-RecordTreeNode* RecordTreeAdd(RecordTree* tree, uint32_t recordId, const uint8_t* image, uint32_t size, uint32_t rowSlot,
+RecordTreeNode* RecordTreeAdd(RecordTree* tree, const std::string& recordId, const uint8_t* image, uint32_t size, uint32_t rowSlot,
                               uint8_t status);
-RecordTreeNode* RecordTreeFind(RecordTree* tree, uint32_t recordId);
+RecordTreeNode* RecordTreeFind(RecordTree* tree, const std::string& recordId);
 // The node leaves the list and the tree and is freed; false when absent.
-bool RecordTreeRemove(RecordTree* tree, uint32_t recordId);
+bool RecordTreeRemove(RecordTree* tree, const std::string& recordId);
 // The node takes a new image (re-keyed when its id changed).
-bool RecordTreeUpdate(RecordTree* tree, uint32_t oldId, uint32_t newId, const uint8_t* image, uint32_t size);
+bool RecordTreeUpdate(RecordTree* tree, const std::string& oldId, const std::string& newId, const uint8_t* image, uint32_t size);
 // Frees every node.
 void RecordTreeClear(RecordTree* tree);
-// Nodes whose record id lies strictly between a and b.
-int32_t RecordTreeCountBetween(const RecordTree* tree, uint32_t a, uint32_t b);
+// Nodes whose record id lies strictly between a and b (in the order above).
+int32_t RecordTreeCountBetween(const RecordTree* tree, const std::string& a, const std::string& b);
 
 }  // namespace foundsets

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "document_records.h"
@@ -43,8 +44,8 @@ ExpressionList* CopyList(const ExpressionList* list);
 int ImageFromRecord(const TableRecord* t, const uint8_t* record, uint32_t used, std::vector<uint8_t>* image);
 // Stop pressed in the progress dialog (the data state notes it).
 bool Stopped(Run* run);
-// The record id of a main-table image.
-uint32_t ImageId(const Run* run, const uint8_t* image);
+// The whole record id of a main-table image.
+std::string ImageId(const Run* run, const uint8_t* image);
 
 // The special kinds of a run entry: filters over the entry's main-table
 // records, already sorted by the key, that keep duplicates, distinct

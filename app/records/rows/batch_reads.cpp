@@ -218,11 +218,15 @@ int BatchRecordsFor(uint32_t recordSize) {
     return static_cast<int>(std::clamp<uint32_t>(fit, 1, kBatchRecords));
 }
 
+uint32_t RecordIdSize(const TableRecord* table) {
+    if (TableIsOpen(table)) return table->engineTable->recordIdSize;
+    return table && table->recordIdSizePlusOne > 1 ? table->recordIdSizePlusOne - 1u : 0;
+}
+
 std::string RecordKey(const TableRecord* table, const uint8_t* record, uint32_t size) {
     if (!record || size < 8) return std::string();
     const uint32_t idOffset = 8u + 4u * LoadU16(record + 6) + 1u;
-    uint32_t idSize = table && table->recordIdSizePlusOne > 1 ? table->recordIdSizePlusOne - 1u : 0;
-    if (TableIsOpen(table)) idSize = table->engineTable->recordIdSize;
+    const uint32_t idSize = RecordIdSize(table);
     if (idSize == 0 || idOffset + idSize > size) return std::string(reinterpret_cast<const char*>(record), size);
     return std::string(reinterpret_cast<const char*>(record + idOffset), idSize);
 }

@@ -771,6 +771,47 @@ TEST_P(Records, WideExactNumbersKeepEveryDigit) {
                                         "300|new|1000000000000000.0001"}));
 }
 
+// A key of exact numbers wider than a double: keys that differ only past
+// the fifteenth digit are different records, each read and changed by its
+// own id.
+TEST_P(Records, WideExactNumberKeysNameTheirOwnRecords) {
+    if (!GetParam()) GTEST_SKIP() << "SQLite keeps no exact numbers";
+    source->Make("wide_keys", "k NUMERIC(22) PRIMARY KEY, name VARCHAR(10)",
+                 "(1234567890123456789011, 'a'), (1234567890123456789012, 'b'), (1234567890123456789013, 'c')");
+    OdbcTableRecord* t = Open("wide_keys");
+    ASSERT_NE(t, nullptr);
+    std::vector<std::vector<uint8_t>> ids;
+    EXPECT_EQ(Sorted(ReadAll(t, -1, t->head.recordSize * 4, &ids)),
+              (std::vector<std::string>{"1234567890123456789011|a", "1234567890123456789012|b",
+                                        "1234567890123456789013|c"}));
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    const std::string rows = "SELECT k, name FROM " + source->T("wide_keys") + " ORDER BY k;";
+    std::vector<uint8_t> area(t->head.recordSize * 2);
+    for (const auto& id : ids) {
+        int32_t count = 1;
+        ASSERT_EQ(Read(t, count, id.data(), area, 0, &count), 0) << TakeLastErrorText();
+        ASSERT_EQ(count, 1);
+        Record r(t);
+        std::memcpy(r.bytes.data(), area.data(), Used(area.data()));
+        const std::string read = RowText(t, area.data());
+        if (read.back() != 'b') continue;
+        r.Text(1, "changed");
+        ASSERT_EQ(ModifyRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+    }
+    EXPECT_EQ(source->Tool(rows),
+              "1234567890123456789011|a\n1234567890123456789012|changed\n1234567890123456789013|c\n");
+    // A new record's id, made from its fields, reads it back.
+    Record n(t);
+    n.Text(0, "1234567890123456789014").Text(1, "d");
+    ASSERT_EQ(InsertRecord(t, n.Buffer(), 0), 0) << TakeLastErrorText();
+    std::vector<std::vector<uint8_t>> after;
+    EXPECT_EQ(ReadAll(t, -1, t->head.recordSize * 5, &after).size(), 4u);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(std::unique(after.begin(), after.end()), after.end());
+}
+
 // Columns with the suffix of a host value type the data source lacked when
 // another program made them: read and written under their stored names,
 // also where this data source has the type.

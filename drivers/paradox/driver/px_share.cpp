@@ -220,7 +220,7 @@ int PxShareBeginChange(PxTableHandle* t, int mode, const uint8_t* key) {
     if (const int r = PxShareHold(t); r != 0) return r;
     // A journal left beside the table belongs to a user that died while
     // changing it (a live one holds the lock file): its unit goes back.
-    if (PxOwnFileExists(PxJournalPath(t->head.tableName))) PxRecoverFamily(t->head.tableName);
+    if (PxJournalHoldsUnit(PxJournalPath(t->head.tableName))) PxRecoverFamily(t->head.tableName);
     int r = PxShareRefresh(t);
     t->share->changeRecord = 0;
     // Record numbers matter only to record locks and position entries: the

@@ -52,6 +52,9 @@ void PxGuardTable(PxTableHandle* t) {
     PxUnguardTable(t);
     if (t->readOnly || !t->data || t->data->readOnly) return;
     t->journal = PxJournalCreate(PxJournalPath(t->head.tableName));
+    // The users of a shared table change it one unit at a time, each ended
+    // at once: their journal file is kept rather than made at every change.
+    PxJournalKeepFile(t->journal, t->shared);
     PxGuardFile(t, t->data->file, t->data->path);
     if (t->primary) PxGuardFile(t, t->primary->file, t->primary->path);
     for (PxSecondary* s : t->secondaries) {

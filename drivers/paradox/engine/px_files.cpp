@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -121,12 +122,31 @@ int PxCommitFile(HANDLE file) {
 }
 uint64_t PxCommitCount() { return g_commits; }
 
-bool PxOwnFileExists(const std::string& path) {
+int64_t PxOwnFileSize(const std::string& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) return true;
-    // Only a plain host path is answered by one look-up.
-    if (path.empty() || path[0] != '/' || path.find('\\') != std::string::npos) return PxFileExists(path);
-    return false;
+    if (::stat(path.c_str(), &st) == 0) return static_cast<int64_t>(st.st_size);
+    if (!path.empty() && path[0] == '/' && path.find('\\') == std::string::npos) return -1;
+    // Another form of path: the file is found and measured through a handle
+    // (a file that cannot be measured counts as large).
+    if (!PxFileExists(path)) return -1;
+    HANDLE f = nullptr;
+    if (PxOpenFile(path, kOpenShared | kOpenForReading, &f) != kPxOk) return INT64_MAX;
+    const int64_t size = PxFileSize(f);
+    PxCloseFile(f);
+    return size < 0 ? INT64_MAX : size;
+}
+
+int PxOpenSharedFile(const std::string& path, HANDLE* file) {
+    *file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (*file != INVALID_HANDLE_VALUE) return kPxOk;
+    switch (PxErrnoFromSystem(GetLastError())) {
+        case ENOENT: return kPxPathNotFound;
+        case EACCES: return kPxAccessDenied;
+        case EMFILE: return kPxTooManyFiles;
+        case ENOSPC: return kPxDiskFull;
+        default: return kPxIoError;
+    }
 }
 
 bool PxTruncateFile(HANDLE file, int64_t size) {

@@ -29,10 +29,14 @@ int PxDeleteFile(const std::string& path);
 bool PxFileExists(const std::string& path);
 int64_t PxFileSize(HANDLE file);
 int PxCommitFile(HANDLE file);
-// Whether a file this driver names itself exists (the journal beside a
-// table, asked about at every shared change): a host path is looked up
-// once, where PxFileExists searches its folder for the name in any case.
-bool PxOwnFileExists(const std::string& path);
+// The size of a file this driver names itself (the journal beside a table,
+// asked about at every shared change), -1 when it does not exist: a host
+// path is looked up once, where PxFileExists searches its folder for the
+// name in any case.
+int64_t PxOwnFileSize(const std::string& path);
+// Opens a file for reading and writing, made when it does not exist,
+// shared for reading and writing with everybody (never for deleting).
+int PxOpenSharedFile(const std::string& path, HANDLE* file);
 // Syncs made so far by this process (PxCommitFile calls): what the tests
 // and the benchmark count.
 uint64_t PxCommitCount();

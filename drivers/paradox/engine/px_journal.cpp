@@ -18,7 +18,9 @@ namespace lqpdx {
 // u32 id, i64 offset, u32 length, bytes (what a write overwrote).
 struct PxJournal {
     std::string path;
-    HANDLE file = nullptr;  // open while a unit is
+    HANDLE file = nullptr;  // open while a unit is (a kept file: from the first unit on)
+    bool unitOpen = false;  // a unit's records are in the file
+    bool keepFile = false;  // see PxJournalKeepFile
     int64_t end = 0;
     bool failed = false;
     bool appendFailed = false;  // the journal file may end in a torn record: no more writes this unit
@@ -57,24 +59,36 @@ PxJournal* JournalOf(HANDLE file, PxJournal::Guarded** guarded) {
     return nullptr;
 }
 
+constexpr int64_t kMarkSize = sizeof kMagic;
+
+// Opens the journal file for a unit: a new file, or a kept one (opened once,
+// shared with the other users' kept journals of the table).
+bool OpenForUnit(PxJournal* j) {
+    if (!j->file) {
+        const int r = j->keepFile ? PxOpenSharedFile(j->path, &j->file) : PxCreateFile(j->path, kCreateTruncate, &j->file);
+        if (r != kPxOk) {
+            j->file = nullptr;
+            return false;
+        }
+    }
+    // A kept file was cut back to its mark by the last unit (another user's
+    // too); it is cut again so that nothing stale follows this unit's records.
+    if (PxWriteAt(j->file, 0, kMagic, 4) != 4 || (j->keepFile && !PxTruncateFile(j->file, kMarkSize))) {
+        // Made again at the next record: a journal without its mark
+        // would read as empty.
+        PxCloseFile(j->file);
+        j->file = nullptr;
+        PxDeleteFile(j->path);
+        return false;
+    }
+    j->end = kMarkSize;
+    j->unitOpen = true;
+    return true;
+}
+
 // The journal's own writes go around the hook.
 bool Append(PxJournal* j, const std::vector<uint8_t>& record) {
-    if (!j->file) {
-        if (PxCreateFile(j->path, kCreateTruncate, &j->file) != kPxOk) {
-            j->file = nullptr;
-            return false;
-        }
-        j->end = 0;
-        if (PxWriteAt(j->file, 0, kMagic, 4) != 4) {
-            // Made again at the next record: a journal without its mark
-            // would read as empty.
-            PxCloseFile(j->file);
-            j->file = nullptr;
-            PxDeleteFile(j->path);
-            return false;
-        }
-        j->end = 4;
-    }
+    if (!j->unitOpen && !OpenForUnit(j)) return false;
     if (PxWriteAt(j->file, j->end, record.data(), static_cast<uint32_t>(record.size())) !=
         static_cast<int64_t>(record.size())) {
         // A torn record is cut off again, so that the journal ends with
@@ -140,9 +154,21 @@ void PxJournalDestroy(PxJournal* journal) {
     PxJournalSyncPending(journal);
     auto& all = Journals();
     all.erase(std::remove(all.begin(), all.end(), journal), all.end());
-    if (journal->file) PxCloseFile(journal->file);
+    if (journal->file) {
+        PxCloseFile(journal->file);
+        // A kept file without a unit goes; while another user keeps it open
+        // the delete is refused and that user's close deletes it.
+        if (journal->keepFile && !journal->unitOpen && !PxJournalHoldsUnit(journal->path))
+            PxDeleteFile(journal->path);
+    }
     delete journal;
 }
+
+void PxJournalKeepFile(PxJournal* journal, bool keep) {
+    if (journal && !journal->unitOpen && !journal->file) journal->keepFile = keep;
+}
+
+bool PxJournalHoldsUnit(const std::string& path) { return PxOwnFileSize(path) > kMarkSize; }
 
 void PxJournalGuard(PxJournal* journal, HANDLE file, const std::string& path, bool soft) {
     if (!journal || !file) return;
@@ -157,16 +183,21 @@ bool PxJournalFailed(const PxJournal* journal) { return journal && journal->fail
 
 int PxJournalCommit(PxJournal* journal) {
     if (!journal || journal->failed) return journal ? PxFail(23701, kPxIoError) : kPxOk;
-    if (!journal->file) return kPxOk;
+    if (!journal->unitOpen) return kPxOk;
     for (auto& [file, g] : journal->guarded) {
         if (!g.sized) continue;
         if (journal->deferSyncs) journal->pendingSync.insert(file);
         else if (PxCommitFile(file) != 0) return PxFail(23702, kPxIoError);
     }
     journal->unsynced = false;
-    PxCloseFile(journal->file);
-    journal->file = nullptr;
-    PxDeleteFile(journal->path);
+    journal->unitOpen = false;
+    // A kept file is cut back to its mark (its unit is over: nothing to
+    // roll back); else, or when the cut fails, the file goes.
+    if (!journal->keepFile || !PxTruncateFile(journal->file, kMarkSize)) {
+        PxCloseFile(journal->file);
+        journal->file = nullptr;
+        PxDeleteFile(journal->path);
+    }
     journal->appendFailed = false;
     for (auto& [file, g] : journal->guarded) {
         g.sized = false;
@@ -272,9 +303,25 @@ int PxJournalSyncFile(HANDLE file) {
     return PxCommitFile(file) == 0 ? kPxOk : PxFail(23709, kPxIoError);
 }
 
+namespace {
+
+// The journal's unit is over: the file is cut to nothing first (other users
+// may keep it open, and a kept file is not deleted under them), then goes.
+void EndRecovered(const std::string& path) {
+    HANDLE f = nullptr;
+    if (PxOpenSharedFile(path, &f) == kPxOk) {
+        PxTruncateFile(f, 0);
+        PxCloseFile(f);
+    }
+    PxDeleteFile(path);
+}
+
+}  // namespace
+
 int PxJournalRecover(const std::string& path) {
     HANDLE in = nullptr;
-    if (!PxFileExists(path) || PxOpenFile(path, 0, &in) != kPxOk) return kPxOk;
+    // Opened as the users' kept journals are, which may hold it open.
+    if (!PxFileExists(path) || PxOpenFile(path, kOpenShared, &in) != kPxOk) return kPxOk;
     const int64_t size = PxFileSize(in);
     std::vector<uint8_t> data(static_cast<size_t>(std::max<int64_t>(size, 0)));
     const bool read = PxReadAt(in, 0, data.data(), static_cast<uint32_t>(data.size())) == size;
@@ -282,7 +329,7 @@ int PxJournalRecover(const std::string& path) {
     if (!read) return PxFail(23801, kPxIoError);
     if (data.size() < 4 || std::equal(kMagic, kMagic + 4, data.begin()) == false) {
         // A journal cut before its first record saved nothing to restore.
-        PxDeleteFile(path);
+        EndRecovered(path);
         return kPxOk;
     }
     std::map<uint32_t, Restore> files;
@@ -313,7 +360,9 @@ int PxJournalRecover(const std::string& path) {
     for (auto& [id, r] : files) {
         if (r.path.empty()) continue;
         HANDLE f = nullptr;
-        if (PxOpenFile(r.path, 0, &f) != kPxOk) {
+        // Other users may hold a shared table's files open: its units are
+        // rolled back under the table's lock, as they were written.
+        if (PxOpenFile(r.path, kOpenShared, &f) != kPxOk) {
             if (!PxFileExists(r.path)) continue;  // gone with its family
             return PxFail(23802, kPxIoError);
         }
@@ -327,7 +376,7 @@ int PxJournalRecover(const std::string& path) {
         PxCloseFile(f);
         if (!ok) return PxFail(23803, kPxIoError);
     }
-    PxDeleteFile(path);
+    EndRecovered(path);
     return kPxOk;
 }
 

@@ -52,6 +52,17 @@ int PxJournalSyncFile(HANDLE file);
 // there was none or every file is back, else a negative status (the file
 // stays for a later attempt).
 int PxJournalRecover(const std::string& path);
+// Whether a journal file at `path` holds a unit to roll back (more than its
+// mark): one look-up.
+bool PxJournalHoldsUnit(const std::string& path);
+
+// A kept journal file (tables shared with other users, who change them one
+// unit at a time under the table's lock): the file stays open, shared with
+// the other users' journals of the table, from the first unit to the
+// journal's end; a completed unit cuts it back to its mark instead of
+// deleting it, which spares making and deleting a file at every change. The
+// last user's close deletes it.
+void PxJournalKeepFile(PxJournal* journal, bool keep);
 
 // Saves what a coming write will overwrite without syncing the journal yet,
 // and syncs it once for all such saves: a flush of many blocks pays one

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "edit_snapshot.h"
 #include "editing.h"
+#include "found_set_edits.h"
 #include "frame_fixture.h"
 #include "joins.h"
 #include "linked_engine.h"
@@ -27,6 +28,7 @@ extern "C" {
 #include "rows.h"
 #include "schema.h"
 #include "table_open.h"
+#include "view_data_state.h"
 #include "view_rows.h"
 
 namespace {
@@ -176,6 +178,34 @@ TEST_P(ParadoxMemoEditing, RecordsReadAgainByTheirIdsPaintThemselves) {
     }
     ASSERT_EQ(rows::RowMoveTableRecord(row_, kNotes, rows::kMovePrev), 1);
     EXPECT_EQ(Name(), "name 2");
+}
+
+// The view's record tree (records changed since the found set was made)
+// knows each record by its whole id, and a record fetched again for an edit
+// is read by it: Alpha keys "KEY-1" and "KEY-2" share their first four bytes.
+TEST_P(ParadoxMemoEditing, TheRecordTreeTellsRecordsWhoseKeysBeginAlikeApart) {
+    ASSERT_NE(foundsets::ViewDataStateCreate(&viewToken_, doc_, kNotes, 0), nullptr);
+    foundsets::RowTreeAdd(row_, kNotes, 3);
+    EXPECT_EQ(foundsets::RowTreeStatus(row_, kNotes), 3);
+    for (int n = 2; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, kNotes, rows::kMoveNext), 1);
+        EXPECT_EQ(foundsets::RowTreeStatus(row_, kNotes), 0);
+        // Read again by its whole id, the record stays itself.
+        ASSERT_EQ(foundsets::FoundSetFetchRecord(row_, nullptr, kNotes), 1);
+        EXPECT_EQ(Name(), "name " + std::to_string(n));
+        foundsets::RowTreeAdd(row_, kNotes, 1);
+        EXPECT_EQ(foundsets::RowTreeStatus(row_, kNotes), 1);
+    }
+    EXPECT_EQ(foundsets::CurrentDataState()->tree.count, 3u);
+    // The list gives each record back as it was entered.
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(foundsets::RowFromTree(row_, kNotes, n == 1 ? 0 : 1), 1);
+        EXPECT_EQ(Name(), "name " + std::to_string(n));
+    }
+    foundsets::RowTreeClear(2);
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&viewToken_));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ParadoxMemoEditing,

@@ -969,6 +969,53 @@ TEST_F(FoundSetsOverOdbc, AKeptFindOverACachedTableIsNotBroughtBackByARefresh) {
     EXPECT_TRUE(reported_.empty());
 }
 
+// A table keyed on text: its records' ids are the whole key slot, whose
+// first bytes (the value's length) are alike for every record. A find keeps
+// what SQLite selects, and the record tree tells each record from the
+// others.
+TEST_F(FoundSetsOverOdbc, RecordsWhoseWideIdsBeginAlikeStayApartInFindsAndTheRecordTree) {
+    std::string rows;
+    for (int i = 1; i <= 30; ++i)
+        rows += std::string(i > 1 ? "," : "") + "('KEY-" + (i < 10 ? "0" : "") + std::to_string(i) + "'," +
+                std::to_string((i * 37) % 100) + ")";
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS parts; CREATE TABLE parts (code VARCHAR(12) PRIMARY KEY, price "
+                          "INTEGER); INSERT INTO parts VALUES " + rows + ";");
+    const uint16_t parts = AttachSqliteTable("parts");
+    ASSERT_NE(parts, 0);
+    ASSERT_GT(doc_->tables[parts - 1]->engineTable->recordIdSize, 4u);
+    state_ = foundsets::ViewDataStateCreate(&token_, doc_, parts, 0);
+    ASSERT_NE(state_, nullptr);
+    view_.mainTable = parts;
+    const uint32_t code = Id(parts, "code");
+    const auto codes = [&] {
+        std::string out;
+        for (int ok = rows::RowMoveTableRecord(row_, parts, rows::kMoveFirst); ok == 1;
+             ok = rows::RowMoveTableRecord(row_, parts, rows::kMoveNext))
+            if (const void* value = rows::RowFieldValue(row_, code)) out += static_cast<const char*>(value) + std::string("\n");
+        return out;
+    };
+    ExpressionList* byCode = SortOn({{"code", true}}, parts);
+    const uint16_t between = TypeFind({{{parts, "price", "20...60"}}});
+    ASSERT_EQ(foundsets::FindRunForView(between, byCode, 0, nullptr), 0);
+    exprDelS(byCode);
+    const std::string wanted =
+        odbctest::SqliteQuery("SELECT code FROM parts WHERE price BETWEEN 20 AND 60 ORDER BY code;");
+    ASSERT_FALSE(wanted.empty());
+    EXPECT_EQ(codes(), wanted);
+
+    // A record entered into the tree is known by its own id alone.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, parts, rows::kMoveFirst), 1);
+    foundsets::RowTreeAdd(row_, parts, 3);
+    EXPECT_EQ(foundsets::RowTreeStatus(row_, parts), 3);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, parts, rows::kMoveNext), 1);
+    EXPECT_EQ(foundsets::RowTreeStatus(row_, parts), 0);
+    foundsets::RowTreeAdd(row_, parts, 1);
+    EXPECT_EQ(state_->tree.count, 2u);
+    foundsets::RowTreeClear(2);
+    FindRelease(doc_, between);
+    EXPECT_TRUE(reported_.empty());
+}
+
 // Last: the orders file is cut and put back. The engine reads the records
 // a run finds in batches of many records, so the cut comes while the table
 // is open, after the find was typed and before the run reads the records.

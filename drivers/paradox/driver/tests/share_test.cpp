@@ -26,6 +26,7 @@ extern "C" {
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_heap.h"
+#include "px_journal.h"
 #include "px_status.h"
 #include "px_lock_dir.h"
 #include "px_lock_entries.h"
@@ -913,7 +914,8 @@ TEST_F(PxShare, ASharedChangeSyncsAtTheEndOfTheCommand) {
     for (int id = 1000; id < 1010; ++id) ASSERT_EQ(u.Insert(id, "n" + std::to_string(id)), 0);
     ASSERT_EQ(u.Modify(1000, "changed"), 0);
     EXPECT_EQ(PxCommitCount(), before);
-    EXPECT_FALSE(PxFileExists(stem_ + ".VLJ"));
+    // The journal file is kept for the next change, holding no unit.
+    EXPECT_FALSE(PxJournalHoldsUnit(stem_ + ".VLJ"));
     // Every change is in the file meanwhile: pxlib reads it.
     std::vector<std::string> read;
     ASSERT_TRUE(PxlibRecords(stem_ + ".DB", &read));
@@ -925,6 +927,93 @@ TEST_F(PxShare, ASharedChangeSyncsAtTheEndOfTheCommand) {
     EXPECT_EQ(ExecEnd(), 0);
     EXPECT_EQ(PxCommitCount(), before + 2);
     u.Leave();
+    EXPECT_FALSE(PxFileExists(stem_ + ".VLJ"));
+}
+
+namespace {
+
+void PutJournal32(std::string* out, uint32_t v) {
+    uint8_t b[4];
+    bytes::Put32(b, v);
+    out->append(reinterpret_cast<const char*>(b), 4);
+}
+void PutJournal64(std::string* out, uint64_t v) {
+    PutJournal32(out, static_cast<uint32_t>(v));
+    PutJournal32(out, static_cast<uint32_t>(v >> 32));
+}
+
+// The journal a user leaves when it dies within a change of `file`: the
+// file's bytes and size as they were when the change began.
+std::string DeadUsersJournal(const std::string& file, const std::vector<uint8_t>& before) {
+    std::string j = "PXJ1";
+    j += 'P';
+    PutJournal32(&j, 1);
+    j += static_cast<char>(file.size() & 0xFF);
+    j += static_cast<char>(file.size() >> 8);
+    j += file;
+    j += 'S';
+    PutJournal32(&j, 1);
+    PutJournal64(&j, before.size());
+    j += 'B';
+    PutJournal32(&j, 1);
+    PutJournal64(&j, 0);
+    PutJournal32(&j, static_cast<uint32_t>(before.size()));
+    j.append(before.begin(), before.end());
+    return j;
+}
+
+}  // namespace
+
+// The journal file of a shared table stays open between its users' changes;
+// a user that died within a change (its journal beside the table, the data
+// file half written) is still rolled back by the next change of another,
+// while a third keeps the journal file open.
+TEST_F(PxShare, AUnitOfAUserThatDiedIsRolledBackWhileAnotherKeepsTheJournalOpen) {
+    Channel toParent, fromParent;
+    const pid_t keeper = Spawn([&] {
+        User u;
+        STEP(1, u.Login("bert", net_.path()) == 0);
+        STEP(2, u.Open(stem_) == 0);
+        STEP(3, u.Modify(10, "first") == 0);
+        toParent.Say();
+        STEP(4, fromParent.Hear());   // its journal file open meanwhile
+        u.Leave();
+        return 0;
+    });
+    ASSERT_TRUE(toParent.Hear());
+    ASSERT_TRUE(PxFileExists(stem_ + ".VLJ"));
+    const std::string data = stem_ + ".DB";
+    const std::vector<uint8_t> before = data_.Read("T.DB");
+    // The dead user's half-written change: bytes of the first data block gone.
+    std::vector<uint8_t> torn = before;
+    const size_t headerSize = bytes::Get16(before.data() + 2);
+    ASSERT_LT(headerSize + 64, torn.size());
+    std::fill(torn.begin() + static_cast<long>(headerSize), torn.begin() + static_cast<long>(headerSize) + 64, 0xEE);
+    data_.Write("T.DB", torn);
+    const std::string journal = DeadUsersJournal(data, before);
+    data_.Write("T.VLJ", std::vector<uint8_t>(journal.begin(), journal.end()));
+    ASSERT_TRUE(PxJournalHoldsUnit(stem_ + ".VLJ"));
+
+    const pid_t next = Spawn([&] {
+        User u;
+        STEP(11, u.Login("alice", net_.path()) == 0);
+        STEP(12, u.Open(stem_) == 0);
+        STATUS_STEP(13, u.Modify(20, "second"));
+        STEP(14, !PxJournalHoldsUnit(stem_ + ".VLJ"));
+        u.Leave();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(next), 0);
+    fromParent.Say();
+    EXPECT_EQ(ExitCode(keeper), 0);
+    EXPECT_FALSE(PxFileExists(stem_ + ".VLJ"));
+    std::vector<std::string> read;
+    ASSERT_TRUE(PxlibRecords(data, &read));
+    ASSERT_EQ(read.size(), 20u);
+    for (int id = 1; id <= 20; ++id)
+        EXPECT_EQ(read[static_cast<size_t>(id - 1)],
+                  ShareStored(id * 10, id == 1 ? "first" : id == 2 ? "second" : "r" + std::to_string(id)))
+            << id;
 }
 
 TEST_F(PxShare, TwoInsertingProcessesLoseNothing) {

@@ -78,6 +78,39 @@ TEST_F(PxJournalTest, CommitEndsTheUnit) {
     EXPECT_EQ(folder_.Read("T.DB"), changed);
 }
 
+// A kept journal file: a committed unit leaves only the file's mark (nothing
+// to roll back), the next unit starts after it, an uncommitted one still
+// goes back, and the journal's end deletes a file without a unit.
+TEST_F(PxJournalTest, AKeptFileIsCutBackAtCommitAndGoesAtTheEnd) {
+    PxJournalKeepFile(journal_, true);
+    const std::string path = folder_.File("T.VLJ");
+    Change();
+    ASSERT_TRUE(PxJournalHoldsUnit(path));
+    ASSERT_EQ(PxJournalCommit(journal_), 0);
+    EXPECT_TRUE(PxFileExists(path));
+    EXPECT_FALSE(PxJournalHoldsUnit(path));
+    EXPECT_EQ(folder_.Read("T.VLJ"), (std::vector<uint8_t>{'P', 'X', 'J', '1'}));
+    const std::vector<uint8_t> committed = folder_.Read("T.DB");
+    const std::vector<uint8_t> d = Pattern(100, 200);
+    ASSERT_EQ(PxWriteAt(file_, 10, d.data(), 100), 100);
+    ASSERT_TRUE(PxJournalHoldsUnit(path));
+    Crash();   // the unit open: the file stays
+    ASSERT_TRUE(PxJournalHoldsUnit(path));
+    ASSERT_EQ(PxJournalRecover(path), 0);
+    EXPECT_EQ(folder_.Read("T.DB"), committed);
+    EXPECT_FALSE(PxFileExists(path));
+
+    // Without a unit, the end of the journal takes the file with it.
+    ASSERT_EQ(PxOpenFile(folder_.File("T.DB"), 0, &file_), 0);
+    journal_ = PxJournalCreate(path);
+    PxJournalGuard(journal_, file_, folder_.File("T.DB"));
+    PxJournalKeepFile(journal_, true);
+    Change();
+    ASSERT_EQ(PxJournalCommit(journal_), 0);
+    Crash();
+    EXPECT_FALSE(PxFileExists(path));
+}
+
 // With syncs deferred a unit keeps its order (saves before the writes, the
 // journal until the unit ends) and syncs nothing; the files it wrote are
 // synced when the pending syncs are asked for, once.

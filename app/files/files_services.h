@@ -35,6 +35,15 @@ public:
     int ExDocInfoRead(void* rootStorage, DocumentRecord* document) override;
     int ExDocInfoWriteSection(void* rootStorage, DocumentRecord* document) override;
     char* FileReadInfoText(const char* path) override;
+
+    bool OffersMailRecords() const override { return true; }
+    MailMessage* MailNewMessage() override;
+    void MailDeleteMessage(MailMessage* message) override;
+    void MailParamsCopy(MailMessage* target, const MailMessage* source) override;
+    uint32_t MailParamsSize(const MailMessage* message) override;
+    int MailParamsWrite(const MailMessage* message) override;
+    int MailParamsRead(MailMessage** out) override;
+    int MailParamsReadOld(MailMessage** out) override;
 };
 
 // Installs the files subsystem as the core's files interface and as the

@@ -1,11 +1,13 @@
 #include "subsystems.h"
 
 #include "archived_classes.h"
+#include "document_name.h"
 #include "document_fields.h"
 #include "engine_start.h"
 #include "field_text_objects.h"
 #include "files_services.h"
 #include "grid_definition.h"
+#include "name_maps.h"
 #include "layout/views_services.h"
 #include "privileges.h"
 #include "rows.h"
@@ -21,6 +23,9 @@ void InstallSubsystems() {
     // The files subsystem: table names, data-source paths, stored passwords,
     // the groupware client's table and a served document's exchange flows.
     files::InstallFilesServices();
+    // Documents named after tables are not put into the application's
+    // mirror folders.
+    files::FileSetKnownFolderLookup(&AppHasPathName);
     // The core's archived classes, for the object reader of documents.
     RegisterCoreArchiveClasses();
     // The views: view instances and layout records behind the core's view interface.

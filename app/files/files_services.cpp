@@ -12,6 +12,8 @@
 #include "info_text.h"
 #include "location/name_rules.h"
 #include "location/table_location.h"
+#include "mail_message.h"
+#include "mail_stored.h"
 #include "message_box.h"
 
 namespace files {
@@ -88,6 +90,22 @@ KldFormImport installedKldImport = nullptr;
 int FilesSubsystem::ImportKldForm(const char* form) { return installedKldImport ? installedKldImport(form) : 1; }
 
 void InstallKldFormImport(KldFormImport import) { installedKldImport = import; }
+
+MailMessage* FilesSubsystem::MailNewMessage() { return files::MailNewMessage(); }
+
+void FilesSubsystem::MailDeleteMessage(MailMessage* message) { files::MailDeleteMessage(message); }
+
+void FilesSubsystem::MailParamsCopy(MailMessage* target, const MailMessage* source) {
+    files::MailParamsCopy(target, source);
+}
+
+uint32_t FilesSubsystem::MailParamsSize(const MailMessage* message) { return files::MailParamsSize(message); }
+
+int FilesSubsystem::MailParamsWrite(const MailMessage* message) { return files::MailParamsWrite(message); }
+
+int FilesSubsystem::MailParamsRead(MailMessage** out) { return files::MailParamsRead(out); }
+
+int FilesSubsystem::MailParamsReadOld(MailMessage** out) { return files::MailParamsReadOld(out); }
 
 void InstallFilesServices() {
     InstallDocInfoSection();

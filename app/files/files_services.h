@@ -39,6 +39,15 @@ public:
     // program's installed import); 0 when the view stands, 1 when the form
     // was not imported.
     int ImportKldForm(const char* form) override;
+
+    bool OffersMailRecords() const override { return true; }
+    MailMessage* MailNewMessage() override;
+    void MailDeleteMessage(MailMessage* message) override;
+    void MailParamsCopy(MailMessage* target, const MailMessage* source) override;
+    uint32_t MailParamsSize(const MailMessage* message) override;
+    int MailParamsWrite(const MailMessage* message) override;
+    int MailParamsRead(MailMessage** out) override;
+    int MailParamsReadOld(MailMessage** out) override;
 };
 
 // The import of host report forms the program installs (it builds views,

@@ -10,6 +10,7 @@
 #include "formula_block.h"
 #include "sort_list.h"
 #include "message_box.h"
+#include "neighbours.h"
 #include "str_helpers.h"
 #include "vlmrexpr.h"
 
@@ -17,6 +18,19 @@ namespace macros {
 
 void FormulaDeleter::operator()(uint8_t* block) const { dfreeGFixed(block); }
 void ListDeleter::operator()(ExpressionList* list) const { exprDelS(list); }
+void MailDeleter::operator()(files::MailMessage* message) const { app::Neighbour().files->MailDeleteMessage(message); }
+
+namespace {
+
+MailPtr CopyMail(const files::MailMessage* source) {
+    if (!source) return nullptr;
+    app::FilesServices* files = app::Neighbour().files;
+    MailPtr copy(files->MailNewMessage());
+    if (copy) files->MailParamsCopy(copy.get(), source);
+    return copy;
+}
+
+}  // namespace
 
 FormulaPtr MacFormulaFromCode(const uint8_t* code, uint32_t length) {
     if (length > 0xFFFF) return nullptr;
@@ -63,6 +77,7 @@ MacStep& MacStep::operator=(const MacStep& other) {
     print = other.print ? std::make_unique<MacPrintSettings>(*other.print) : nullptr;
     formula = CopyFormula(other.formula.get());
     list = CopyList(other.list.get());
+    mail = CopyMail(other.mail.get());
     return *this;
 }
 
@@ -74,6 +89,7 @@ void MacStep::Free() {
     print.reset();
     formula.reset();
     list.reset();
+    mail.reset();
 }
 
 void MacStep::SetType(int16_t stepType) {

@@ -17,6 +17,9 @@ struct ExpressionList;
 namespace app {
 struct RecPosBufferData;
 }
+namespace files {
+struct MailMessage;
+}
 
 namespace macros {
 
@@ -121,6 +124,12 @@ struct ListDeleter {
 };
 using ListPtr = std::unique_ptr<ExpressionList, ListDeleter>;
 
+// A Mail step's mail record, owned through the files interface.
+struct MailDeleter {
+    void operator()(files::MailMessage* message) const;
+};
+using MailPtr = std::unique_ptr<files::MailMessage, MailDeleter>;
+
 FormulaPtr CopyFormula(const uint8_t* block);
 // A formula block for a step made from compiled byte code (the head holds
 // only the code length); null when out of memory.
@@ -140,6 +149,7 @@ struct MacStep {
     std::unique_ptr<MacPrintSettings> print;
     FormulaPtr formula;  // Run and Set
     ListPtr list;        // Sort; the inline find of an older Find step
+    MailPtr mail;        // Mail: the message it sends
 
     MacStep() = default;
     explicit MacStep(int16_t stepType) { SetType(stepType); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "find_section.h"
 #include "macro_old_table.h"
 #include "message_box.h"
+#include "neighbours.h"
 #include "platform/win_memory.h"
 #include "schema.h"
 #include "vlmrexpr.h"
@@ -179,6 +181,8 @@ uint32_t ExtraSlot(const MacStep& s) {
         case kStepPrint: return Placeholder(s.print != nullptr);
         case kStepRun: case kStepSet: return Placeholder(s.formula != nullptr);
         case kStepSort: case kStepOldFind: return Placeholder(s.list != nullptr);
+        // A mail record this program could not read keeps its slot as stored.
+        case kStepMail: return s.mail ? 1u : s.extra;
         default: return s.extra;
     }
 }
@@ -257,12 +261,58 @@ int ReadStepData(MacStep* step, uint32_t version) {
     }
 }
 
+// The bytes of the record from here on.
+int ReadRest(std::vector<uint8_t>* out) {
+    const uint32_t n = static_cast<uint32_t>(std::max(DocContext().remaining, 0));
+    out->assign(n, 0);
+    return n ? DocReadAll(out->data(), n) : kDocOk;
+}
+
 // The bytes of the record from here on, kept as they are.
 int KeepRest(Macro30* macro, size_t stepsAfter) {
-    const uint32_t n = static_cast<uint32_t>(std::max(DocContext().remaining, 0));
-    macro->keptTail.assign(n, 0);
     macro->keptStepCount = static_cast<uint16_t>(stepsAfter);
-    return n ? DocReadAll(macro->keptTail.data(), n) : kDocOk;
+    return ReadRest(&macro->keptTail);
+}
+
+// While it lives, the record's reads come from `bytes` (the rest of the
+// record read ahead), so that a part that cannot be read can still be kept
+// as it was stored.
+class ReadAheadSource {
+public:
+    explicit ReadAheadSource(const std::vector<uint8_t>& bytes) : context_(DocContext()), saved_(context_) {
+        static const uint8_t kNothing = 0;
+        start_ = bytes.empty() ? &kNothing : bytes.data();
+        context_.memStart = context_.memCursor = start_;
+        context_.memEnd = start_ + bytes.size();
+        context_.remaining = static_cast<int32_t>(bytes.size());
+    }
+    ~ReadAheadSource() {
+        context_.memStart = saved_.memStart;
+        context_.memCursor = saved_.memCursor;
+        context_.memEnd = saved_.memEnd;
+        context_.remaining = saved_.remaining;
+    }
+    ReadAheadSource(const ReadAheadSource&) = delete;
+    ReadAheadSource& operator=(const ReadAheadSource&) = delete;
+
+    size_t Offset() const { return static_cast<size_t>(context_.memCursor - start_); }
+
+private:
+    DocFileContext& context_;
+    const DocFileContext saved_;
+    const uint8_t* start_ = nullptr;
+};
+
+// An older file's mail block is read and dropped: the step becomes a plain
+// Mail step.
+int DropOlderMailBlock(MacStep* step) {
+    app::FilesServices* files = app::Neighbour().files;
+    files::MailMessage* old = nullptr;
+    const int s = files->MailParamsReadOld(&old);
+    files->MailDeleteMessage(old);
+    if (s != 0) return s;
+    step->SetType(kStepMail);
+    return kDocOk;
 }
 
 // A record of the current form read into a new macro; the macro's name
@@ -334,6 +384,8 @@ uint32_t MacStepSize(const MacStep& s) {
             return kStepHeadSize + 4 + (s.formula ? DocCountedBlockSize(s.formula.get()) : 0);
         case kStepSort: case kStepOldFind:
             return kStepHeadSize + 4 + ListStoredSize(s.list.get());
+        case kStepMail:
+            return kStepHeadSize + (s.mail ? app::Neighbour().files->MailParamsSize(s.mail.get()) : 0);
         default:
             return kStepHeadSize;
     }
@@ -379,6 +431,8 @@ int MacStepWrite(const MacStep& step) {
         case kStepSort: case kStepOldFind:
             s = DocWriteU32(Placeholder(step.list != nullptr));
             return s == 0 && step.list ? finds::ListBlockWrite(step.list.get()) : s;
+        case kStepMail:
+            return step.mail ? app::Neighbour().files->MailParamsWrite(step.mail.get()) : kDocOk;
         default:
             return kDocOk;
     }
@@ -473,17 +527,45 @@ int MacReadBody(Macro30* macro, uint32_t version) {
     // Each step takes at least its 18 bytes: a count past the record is damage.
     if (!Has(static_cast<uint32_t>(count) * kStepHeadSize)) return kDamaged;
     macro->steps.reserve(count);
+    app::FilesServices* files = app::Neighbour().files;
+    // After the first mail record the rest of the record is read from a
+    // copy: a mail record that cannot be taken apart is kept as stored,
+    // with the steps after it.
+    std::vector<uint8_t> rest;
+    std::optional<ReadAheadSource> ahead;
     for (uint16_t i = 0; i < count; ++i) {
         MacStep step;
         if (int s = MacStepRead(&step, version)) return s;
         const bool keeps = KeepsParameters(step);
         macro->steps.push_back(std::move(step));
-        // Parameter records of Export, Import and Mail steps are read by
-        // their owners; until then the rest of the record stays as read.
-        if (keeps) {
-            if (macro->steps.back().type == kStepMail && version < kVersionMailRecord) return kDamaged;
-            return KeepRest(macro, count - i - 1u);
+        if (!keeps) continue;
+        MacStep& last = macro->steps.back();
+        const size_t stepsAfter = count - i - 1u;
+        // Parameter records of Export and Import steps are read by their
+        // owners; until then the rest of the record stays as read.
+        if (last.type != kStepMail || !files->OffersMailRecords()) {
+            if (last.type == kStepMail && version < kVersionMailRecord) return kDamaged;
+            return KeepRest(macro, stepsAfter);
         }
+        if (version < kVersionMailRecord) {
+            if (int s = DropOlderMailBlock(&last)) return s;
+            continue;
+        }
+        if (!ahead) {
+            if (int s = ReadRest(&rest)) return s;
+            ahead.emplace(rest);
+        }
+        const size_t at = ahead->Offset();
+        files::MailMessage* mail = nullptr;
+        if (files->MailParamsRead(&mail) == 0) {
+            last.mail.reset(mail);
+            last.extra = 0;
+            continue;
+        }
+        files->MailDeleteMessage(mail);
+        macro->keptTail.assign(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.end());
+        macro->keptStepCount = static_cast<uint16_t>(stepsAfter);
+        return kDocOk;
     }
     return kDocOk;
 }

@@ -1,12 +1,14 @@
 #include "subsystems.h"
 
 #include "archived_classes.h"
+#include "document_name.h"
 #include "document_fields.h"
 #include "engine_start.h"
 #include "field_text_objects.h"
 #include "files_services.h"
 #include "grid_definition.h"
 #include "kld_import.h"
+#include "name_maps.h"
 #include "layout/views_services.h"
 #include "privileges.h"
 #include "rows.h"
@@ -27,6 +29,9 @@ void InstallSubsystems() {
         return kldimport::ImportKldFormIntoCurrentView(
             form, static_cast<const ExpressionSettingsRecord*>(EngineStarted().exprSettings));
     });
+    // Documents named after tables are not put into the application's
+    // mirror folders.
+    files::FileSetKnownFolderLookup(&AppHasPathName);
     // The core's archived classes, for the object reader of documents.
     RegisterCoreArchiveClasses();
     // The views: view instances and layout records behind the core's view interface.

@@ -23,6 +23,9 @@ class APrivileges;
 namespace vorlo {
 struct ProcedureTable;
 }
+namespace files {
+struct MailMessage;
+}
 
 namespace app {
 
@@ -309,6 +312,25 @@ public:
         return 0;
     }
     virtual int ImportKldForm(const char* /*form*/) { return 0; }
+    // Mail records of Mail steps, stored in the current document-file
+    // record. Without the files subsystem (OffersMailRecords false) a macro
+    // keeps a Mail step's stored bytes as they are.
+    virtual bool OffersMailRecords() const { return false; }
+    virtual files::MailMessage* MailNewMessage() { return nullptr; }
+    virtual void MailDeleteMessage(files::MailMessage*) {}
+    virtual void MailParamsCopy(files::MailMessage* /*target*/, const files::MailMessage* /*source*/) {}
+    virtual uint32_t MailParamsSize(const files::MailMessage*) { return 4; }
+    virtual int MailParamsWrite(const files::MailMessage*) { return -1; }
+    // 0 with *out null for a stored size of 0; on a failure *out holds what
+    // was read (MailDeleteMessage frees it).
+    virtual int MailParamsRead(files::MailMessage** out) {
+        *out = nullptr;
+        return -1;
+    }
+    virtual int MailParamsReadOld(files::MailMessage** out) {
+        *out = nullptr;
+        return -1;
+    }
     virtual int InternetLibraryBinder() { return 0; }
     virtual void MailSendView(int /*command*/) {}
     virtual void RemoveEarlierTemporaryFiles() {}

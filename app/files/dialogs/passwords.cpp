@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kRecordProperty = "VlmPasswordRecord";
 constexpr int kMaxTyped = 16;
 constexpr int kLowMemory = 3;
+// The last state of the option dialog's check box.
+constexpr int kPrefPasswordOption = 375;
 
 // Overwrites what held a password, so that it does not linger in memory.
 void Wipe(void* p, size_t n) {
@@ -84,20 +86,41 @@ INT_PTR PasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+namespace {
+
+// Runs a checking template over the record: 1 when the typed password is
+// the expected one; a mismatch is reported, Cancel is not. The caller wipes
+// the record.
+int RunVerify(int templateId, const char* expected, PasswordDialogRecord* record) {
+    if (RunPasswordDialog(templateId, record) != 1) return 0;
+    // Compared as the stored forms are: each character upper-cased alone.
+    uint8_t typed[kPasswordStoredSize], wanted[kPasswordStoredSize];
+    PasswordStoredForm(record->password, 0, typed);
+    PasswordStoredForm(expected, 0, wanted);
+    const int matched =
+        std::strlen(expected ? expected : "") <= kMaxTyped && std::memcmp(typed, wanted, sizeof typed) == 0;
+    Wipe(typed, sizeof typed);
+    Wipe(wanted, sizeof wanted);
+    if (!matched) app::ShowMessageId(IDS_MSG_PASSWORD_MISMATCH, MB_ICONSTOP, {});
+    return matched;
+}
+
+}  // namespace
+
 int PasswordDialogVerify(const char* expected) {
     PasswordDialogRecord record{};
-    const INT_PTR r = RunPasswordDialog(IDD_PASSWORD_VERIFY, &record);
-    int matched = 0;
-    if (r == 1) {
-        // Compared as the stored forms are: each character upper-cased alone.
-        uint8_t typed[kPasswordStoredSize], wanted[kPasswordStoredSize];
-        PasswordStoredForm(record.password, 0, typed);
-        PasswordStoredForm(expected, 0, wanted);
-        matched = std::strlen(expected ? expected : "") <= kMaxTyped &&
-                  std::memcmp(typed, wanted, sizeof typed) == 0;
-        Wipe(typed, sizeof typed);
-        Wipe(wanted, sizeof wanted);
-        if (!matched) app::ShowMessageId(IDS_MSG_PASSWORD_MISMATCH, MB_ICONSTOP, {});
+    const int matched = RunVerify(IDD_PASSWORD_VERIFY, expected, &record);
+    Wipe(&record, sizeof record);
+    return matched;
+}
+
+int PasswordDialogWithOption(const char* expected, int32_t* option) {
+    PasswordDialogRecord record{};
+    record.option = static_cast<int32_t>(app::GetPreference(kPrefPasswordOption, 0));
+    const int matched = RunVerify(IDD_PASSWORD_OPTION, expected, &record);
+    if (matched) {
+        if (option) *option = record.option;
+        app::PrefSetInt(kPrefPasswordOption, static_cast<DWORD>(record.option));
     }
     Wipe(&record, sizeof record);
     return matched;

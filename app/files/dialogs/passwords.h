@@ -25,6 +25,10 @@ uint8_t* AccessEncodePassword(const char* text);
 // 1 when the user typed the expected password (case ignored); 0 on Cancel
 // or a mismatch (message 32943).
 int PasswordDialogVerify(const char* expected);
+// As PasswordDialogVerify over the template with check box 105, which
+// starts as the user last left it; on a match its state goes to *option
+// (when given) and is remembered.
+int PasswordDialogWithOption(const char* expected, int32_t* option);
 // The stored form of a new password the user typed, or null on Cancel or
 // when out of memory (the low-memory message).
 uint8_t* PasswordDialogGetEncoded();

@@ -348,9 +348,9 @@ int ReadAfterImage(Channel* c, MailMessage* m, const Markers& k) {
     return 0;
 }
 
-MailMessage* NewMessage() { return new (std::nothrow) MailMessage(); }
-
 }  // namespace
+
+MailMessage* MailNewMessage() { return new (std::nothrow) MailMessage(); }
 
 uint32_t MailParamsSize(const MailMessage* m) {
     if (!m) return 4;
@@ -397,7 +397,7 @@ int MailParamsRead(MailMessage** out, IStream* stream) {
     if (size != kMailImageSize) return kMailReadFailed;
     uint8_t image[kMailImageSize];
     if (int s = c.Read(image, sizeof image)) return s;
-    MailMessage* m = NewMessage();
+    MailMessage* m = MailNewMessage();
     if (!m) return Failed(kMailNoMemory);
     *out = m;
     const Markers k = DecodeImage(image, m);
@@ -412,7 +412,7 @@ int MailParamsReadOld(MailMessage** out) {
     uint32_t exists = 0;
     if (int s = c.ReadU32(&exists)) return s;
     if (exists == 0) return 0;
-    MailMessage* m = NewMessage();
+    MailMessage* m = MailNewMessage();
     if (!m) return Failed(kMailNoMemory);
     *out = m;
     struct Header {

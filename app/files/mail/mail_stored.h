@@ -26,6 +26,9 @@ int MailParamsRead(MailMessage** out, IStream* stream = nullptr);
 // document-file record.
 int MailParamsReadOld(MailMessage** out);
 
+// A new empty record (null when out of memory); MailDeleteMessage frees it.
+MailMessage* MailNewMessage();
+
 // Frees what the record owns and the record itself.
 void MailDeleteMessage(MailMessage* message);
 

@@ -96,4 +96,42 @@ TEST_F(Passwords, VerifyIgnoresCaseAndReportsAMismatch) {
     EXPECT_TRUE(shown.empty());
 }
 
+// The option dialog's check box starts as the user last left it; its state
+// is remembered and handed back only on a match.
+TEST_F(Passwords, OptionDialogRemembersItsBoxOnAMatchOnly) {
+    constexpr int kRemembered = 375;
+    files::InstallFilesServices();
+    ASSERT_TRUE(app::PrefSetInt(kRemembered, 1));
+    static int shownChecked = -1;
+    shownChecked = -1;
+    const auto untick = DialogStep::Run([](HWND d) {
+        shownChecked = IsDlgButtonChecked(d, IDC_PASSWORD_OPTION) == BST_CHECKED ? 1 : 0;
+        CheckDlgButton(d, IDC_PASSWORD_OPTION, BST_UNCHECKED);
+    });
+    struct Case {
+        const char* typed;
+        int button;
+        int result;
+        int32_t optionOut;
+        DWORD remembered;
+        size_t messages;
+    } cases[] = {
+        {"Open Sesame", IDOK, 0, 7, 1, 1},  // a mismatch: reported, nothing kept
+        {"open", IDCANCEL, 0, 7, 1, 0},
+        {"OPEN", IDOK, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        shown.clear();
+        platform::AnswerDialog(IDD_PASSWORD_OPTION, {DialogStep::SetText(IDC_PASSWORD_EDIT, c.typed), untick,
+                                                     DialogStep::Press(c.button)});
+        int32_t option = 7;
+        EXPECT_EQ(files::PasswordDialogWithOption("open", &option), c.result);
+        EXPECT_EQ(shownChecked, 1);
+        EXPECT_EQ(option, c.optionOut);
+        EXPECT_EQ(app::GetPreference(kRemembered, 9), c.remembered);
+        EXPECT_EQ(shown.size(), c.messages);
+    }
+}
+
 }  // namespace

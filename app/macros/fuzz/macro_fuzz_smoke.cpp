@@ -1,7 +1,7 @@
 // A short fixed-seed run of the MACRO and SENDKEY readers' target: the seed
 // is a file whose sections hold a macro with a step of every type that
-// carries data and two send-keys definitions; mutations damage the compound
-// file or one of its streams.
+// carries data (a Mail step's record among them) and two send-keys
+// definitions; mutations damage the compound file or one of its streams.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,12 +9,16 @@
 #include <memory>
 #include <vector>
 
+#include "app_state.h"
 #include "byte_order.h"
 #include "damaged_files.h"
 #include "doc_file.h"
 #include "doc_layout.h"
 #include "macro_model.h"
 #include "macro_storage.h"
+#include "mail_message.h"
+#include "mail_stored.h"
+#include "mail_text.h"
 #include "vlmrexpr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -65,6 +69,19 @@ Bytes Seed() {
         }
         a.steps.push_back(std::move(s));
     }
+    // A Mail step with a record of one recipient and a first text, then a
+    // step after it.
+    MacStep mail(kStepMail);
+    files::MailMessage* message = files::MailNewMessage();
+    EXPECT_NE(message, nullptr);
+    message->recipients.present = 1;
+    message->recipients.count = 1;
+    message->recipients.entries = static_cast<files::MailAddress*>(app::MemAllocZeroed(sizeof(files::MailAddress)));
+    message->recipients.entries[0].address = files::MailDupText("ann@example.org", 255, 0);
+    message->firstText = files::MailDupText("Orders <<Name>>", 1022, 0);
+    mail.mail.reset(message);
+    a.steps.push_back(std::move(mail));
+    a.steps.emplace_back(kStepTab);
     Macro30 b;
     b.name = "Second";
     b.steps.emplace_back(kStepRecords);
@@ -115,6 +132,9 @@ Bytes OlderSeed() {
 }
 
 TEST(MacroFuzzSmoke, DamagedMacroSectionsGiveStatuses) {
+    // The target's first call installs what it reads with (the files
+    // subsystem's mail records among it), which the seed is written with.
+    LLVMFuzzerTestOneInput(nullptr, 0);
     const std::vector<Bytes> seeds = {Seed(), OlderSeed()};
     ASSERT_FALSE(seeds[0].empty());
     ASSERT_FALSE(seeds[1].empty());

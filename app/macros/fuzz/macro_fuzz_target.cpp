@@ -9,9 +9,11 @@
 #include "doc_file.h"
 #include "doc_layout.h"
 #include "document_io.h"
+#include "files_services.h"
 #include "macro_model.h"
 #include "macro_old_table.h"
 #include "macro_storage.h"
+#include "neighbours.h"
 #include "platform/storage.h"
 #include "schema.h"
 
@@ -85,6 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         quiet.showMessage = [](int, DocumentRecord*, const char*, int) {};
         docio::DocSetIoHooks(&quiet);
         schema::SetPreferenceReader(&DefaultPreference);
+        // Mail steps' records are read by the files subsystem.
+        static files::FilesSubsystem files;
+        app::Neighbours n = app::Neighbour();
+        n.files = &files;
+        app::InstallNeighbours(n);
         return DocReserveReadBuffer(64);
     }();
     (void)ready;

@@ -13,6 +13,7 @@
 #include "damaged_files.h"
 #include "doc_file.h"
 #include "doc_layout.h"
+#include "files_services.h"
 #include "find_section.h"
 #include "load_fixture.h"
 #include "app_state.h"
@@ -21,6 +22,8 @@
 #include "platform/testing/build_bundle.h"
 #include "platform/win_resources.h"
 #include "macro_storage.h"
+#include "mail_message.h"
+#include "neighbours.h"
 #include "platform/storage.h"
 #include "schema.h"
 #include "vlmrexpr.h"
@@ -473,6 +476,170 @@ TEST_F(MacroRecords, StepsAfterStoredExportParametersAreKeptAsReadAndWrittenBack
     const std::vector<Bytes> again = Records(MacroSection({&m}), docfile::kMacro);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(Payload(again[0]), raw);
+}
+
+// ---- Mail steps ----
+
+// The stored mail record of one recipient (address only) and a first text,
+// encoded by hand from the record's layout.
+Bytes StoredMailRecord(const std::string& address, const std::string& firstText) {
+    Bytes r(4 + 196, 0);
+    bytes::Put32(r.data(), 196);
+    uint8_t* image = r.data() + 4;
+    bytes::Put32(image + 4, 1);   // recipients present
+    bytes::Put16(image + 8, 1);   // one of them
+    bytes::Put32(image + 12, 1);  // their entries follow
+    bytes::Put32(image + 32, 1);  // the first text follows
+    bytes::Put32(image + 80, 1);  // route on
+    Bytes entry(48, 0);
+    bytes::Put32(entry.data(), 1);       // kind
+    bytes::Put32(entry.data() + 8, 1);   // the address follows
+    Bytes texts = {static_cast<uint8_t>(address.size()), 0};
+    texts.insert(texts.end(), address.begin(), address.end());
+    texts.push_back(static_cast<uint8_t>(firstText.size()));
+    texts.push_back(0);
+    texts.insert(texts.end(), firstText.begin(), firstText.end());
+    return Cat({r, entry, texts});
+}
+
+// The Mail steps' records are read through the files interface; the
+// default interface stands for a program without the files subsystem.
+class MailSteps : public MacroRecords {
+protected:
+    void SetUp() override {
+        MacroRecords::SetUp();
+        saved_ = app::Neighbour();
+    }
+    void TearDown() override {
+        MacroRecords::TearDown();
+        app::InstallNeighbours(saved_);
+    }
+    void UseFiles(app::FilesServices* files) {
+        app::Neighbours n = saved_;
+        n.files = files;
+        app::InstallNeighbours(n);
+    }
+    // Reads one raw MACRO record of `version`.
+    const Macro30* ReadRaw(const Bytes& raw, uint32_t version = docfile::kVersionCurrent) {
+        MacFreeDocumentLists(doc_);
+        const Bytes f = Section(docfile::kMacro, [&] {
+            uint32_t id = 0;
+            ASSERT_EQ(DocAddDirEntry(&id, 1), 0);
+            ASSERT_EQ(DocBeginRecord(static_cast<uint32_t>(raw.size()), kRecMacro), 0);
+            ASSERT_EQ(DocWriteBytes(raw.data(), static_cast<uint32_t>(raw.size())), 0);
+        }, version);
+        ReadSection(f, docfile::kMacro, version);
+        return MacGetCount(doc_) == 1 ? MacArray(doc_)->At(0) : nullptr;
+    }
+    Bytes WrittenAgain(const Macro30& m) {
+        const std::vector<Bytes> again = Records(MacroSection({&m}), docfile::kMacro);
+        return again.size() == 1 ? Payload(again[0]) : Bytes();
+    }
+    files::FilesSubsystem files_;
+    app::FilesServices withoutFiles_;
+    app::Neighbours saved_{};
+};
+
+TEST_F(MailSteps, AMailRecordIsReadIntoItsStepAndWrittenBackAsStored) {
+    const uint32_t options = 32 | (1u << 16);
+    const Bytes mail = StoredMailRecord("ann@example.org", "Orders of <<Name>>");
+    const Bytes raw = RawMacro("Send", 3, Cat({StepHead(kStepMail, 0, options, 1), mail, StepHead(kStepTab, 2),
+                                               StepHead(kStepBrowse)}));
+    // A program without the files subsystem keeps the record and the steps
+    // after it as stored.
+    UseFiles(&withoutFiles_);
+    const Macro30* kept = ReadRaw(raw);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->steps.size(), 1u);
+    EXPECT_EQ(kept->keptStepCount, 2);
+    EXPECT_EQ(WrittenAgain(*kept), raw);
+
+    UseFiles(&files_);
+    const Macro30* m = ReadRaw(raw);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(shown_.empty());
+    ASSERT_EQ(m->steps.size(), 3u);
+    EXPECT_EQ(m->keptStepCount, 0);
+    EXPECT_TRUE(m->keptTail.empty());
+    const MacStep& step = m->steps[0];
+    EXPECT_EQ(step.option, options);
+    ASSERT_NE(step.mail, nullptr);
+    ASSERT_EQ(step.mail->recipients.count, 1);
+    ASSERT_NE(step.mail->recipients.entries, nullptr);
+    EXPECT_STREQ(step.mail->recipients.entries[0].address, "ann@example.org");
+    EXPECT_EQ(step.mail->recipients.entries[0].displayName, nullptr);
+    EXPECT_STREQ(step.mail->firstText, "Orders of <<Name>>");
+    EXPECT_EQ(step.mail->routeFlag, 1u);
+    EXPECT_EQ(m->steps[1].type, kStepTab);
+    EXPECT_EQ(m->steps[1].value, 2u);
+    EXPECT_EQ(m->steps[2].type, kStepBrowse);
+    EXPECT_EQ(MacStepSize(step), 18u + mail.size());
+    EXPECT_EQ(MacStepListSize(*m), raw.size());
+    EXPECT_EQ(WrittenAgain(*m), raw);
+
+    // A copied step owns its own record.
+    MacStep copy = step;
+    MacFreeDocumentLists(doc_);
+    ASSERT_NE(copy.mail, nullptr);
+    EXPECT_STREQ(copy.mail->firstText, "Orders of <<Name>>");
+    EXPECT_STREQ(copy.mail->recipients.entries[0].address, "ann@example.org");
+}
+
+TEST_F(MailSteps, ARecordThatCannotBeTakenApartIsKeptWithTheStepsAfterIt) {
+    UseFiles(&files_);
+    Bytes foreign = StoredMailRecord("bob@example.org", "x");
+    bytes::Put32(foreign.data(), 200);  // not the image this program writes
+    const Bytes good = StoredMailRecord("ann@example.org", "first");
+    struct Case {
+        const char* what;
+        Bytes raw;
+        size_t stepsRead;
+        uint16_t stepsKept;
+    } cases[] = {
+        {"the only Mail step", RawMacro("M", 2, Cat({StepHead(kStepMail, 0, 32, 1), foreign, StepHead(kStepTab, 2)})), 1, 1},
+        {"a second Mail step after a readable one",
+         RawMacro("M", 4, Cat({StepHead(kStepMail, 0, 32, 1), good, StepHead(kStepBrowse), StepHead(kStepMail, 0, 32, 1),
+                               foreign, StepHead(kStepTab, 2)})),
+         3, 1},
+        {"a record cut short", RawMacro("M", 1, Cat({StepHead(kStepMail, 0, 32, 1), Bytes(good.begin(), good.end() - 3)})), 1,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown_.clear();
+        const Macro30* m = ReadRaw(c.raw);
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(shown_.empty());
+        EXPECT_EQ(m->steps.size(), c.stepsRead);
+        EXPECT_EQ(m->keptStepCount, c.stepsKept);
+        EXPECT_EQ(m->steps.back().mail, nullptr);
+        EXPECT_EQ(WrittenAgain(*m), c.raw);
+    }
+}
+
+TEST_F(MailSteps, AnOlderFilesMailBlockIsDroppedAndTheStepGetsItsDefaults) {
+    // The older block: a presence word, headers of the recipients, of a
+    // dropped list, the first text, the strings, three words, three
+    // attachment markers and eleven flags; then one recipient's text.
+    Bytes block(4 + 8 + 8 + 4 + 8 + 6 + 12 + 22, 0);
+    bytes::Put32(block.data(), 1);
+    bytes::Put16(block.data() + 4, 1);
+    bytes::Put16(block.data() + 6, 1);
+    bytes::Put32(block.data() + 8, 1);
+    const Bytes raw = RawMacro("Old", 2, Cat({StepHead(kStepMail, 0, 4, 1), block, {3, 0, 'b', 'o', 'b'},
+                                              StepHead(kStepTab, 2)}));
+    const uint32_t olderFile = 0x800000F0u;
+    UseFiles(&files_);
+    const Macro30* m = ReadRaw(raw, olderFile);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(shown_.empty());
+    ASSERT_EQ(m->steps.size(), 2u);
+    EXPECT_EQ(m->steps[0].type, kStepMail);
+    EXPECT_EQ(m->steps[0].option, MacStep(kStepMail).option);
+    EXPECT_EQ(m->steps[0].extra, 0u);
+    EXPECT_EQ(m->steps[0].mail, nullptr);
+    EXPECT_EQ(m->steps[1].type, kStepTab);
+    EXPECT_EQ(m->steps[1].value, 2u);
 }
 
 // ---- Older macro tables ----

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "axis_walk.h"
 #include "grid_parts.h"
 
 namespace gridview {
@@ -19,32 +20,32 @@ int Extent(grid::GridPart* axis, grid::VPos& at) {
     return item ? std::max(0, static_cast<int>(item->GetExtent())) : 0;
 }
 
-// Along one axis: from the first visible entry to `from` (the near edge),
-// then through `to` (the far edge). False when `from` is not reached
+// Along one axis: from the header's first visible entry to `from` (the near
+// edge), then through `to` (the far edge). False when `from` is not reached
 // inside the limit, or `to` is not met after it.
-bool Span(grid::GridPart* axis, const grid::VPos* firstVisible, const grid::VPos* from, const grid::VPos* to,
-          int limit, bool whole, int* nearEdge, int* farEdge) {
-    if (!axis || !firstVisible || !from || !to) return false;
-    std::unique_ptr<grid::VPos> at = firstVisible->Clone();
+bool Span(grid::GridPart* axis, const GridHeaderPane& header, const grid::VPos* from, const grid::VPos* to, int limit,
+          bool whole, int* nearEdge, int* farEdge) {
+    if (!axis || !header.FirstVisible() || !from || !to) return false;
+    AxisWalk at(header);
     int edge = 0;
-    while (!at->AtEnd() && !at->Equal(*from)) {
-        edge += Extent(axis, *at);
+    while (!at.AtEnd() && !at.At().Equal(*from)) {
+        edge += Extent(axis, at.At());
         if (!whole && edge >= limit) return false;
-        at->Next();
+        at.Next();
     }
-    if (at->AtEnd()) return false;
+    if (at.AtEnd()) return false;
     // Grown through `to`, until the pane's edge (unless whole) or the
     // widest extent a range takes.
     int end = edge;
     bool stopped = false;
-    while (!at->AtEnd()) {
-        const int extent = Extent(axis, *at);
+    while (!at.AtEnd()) {
+        const int extent = Extent(axis, at.At());
         if (end - edge + extent > kRangeExtentLimit) {
             stopped = true;
             break;
         }
         end += extent;
-        if (at->Equal(*to)) {
+        if (at.At().Equal(*to)) {
             stopped = true;
             break;
         }
@@ -52,7 +53,7 @@ bool Span(grid::GridPart* axis, const grid::VPos* firstVisible, const grid::VPos
             stopped = true;
             break;
         }
-        at->Next();
+        at.Next();
     }
     if (!stopped) return false;  // `to` lies before `from`
     *nearEdge = edge;
@@ -83,10 +84,9 @@ bool RangeRect(GridView& view, GridBodyPane& pane, HDC dc, const CellRange& rang
     const int px = PixelOf(dc, view);
     const int width = (own.right - own.left) * px, height = (own.bottom - own.top) * px;
     int left = 0, right = 0, top = 0, bottom = 0;
-    const bool found = Span(view.ColumnAxis(), pane.ColumnHeader()->FirstVisible(), range.columnFrom, range.columnTo,
-                            width, whole, &left, &right) &&
-                       Span(view.RowAxis(), pane.RowHeader()->FirstVisible(), range.rowFrom, range.rowTo, height,
-                            whole, &top, &bottom);
+    const bool found =
+        Span(view.ColumnAxis(), *pane.ColumnHeader(), range.columnFrom, range.columnTo, width, whole, &left, &right) &&
+        Span(view.RowAxis(), *pane.RowHeader(), range.rowFrom, range.rowTo, height, whole, &top, &bottom);
     if (found && right > left && bottom > top) {
         *out = RECT{left, top, right, bottom};
         return true;

@@ -53,11 +53,19 @@ int GridView::PaintSelf(HDC dc) {
 int GridView::Paint(HDC dc, RECT clipRect) {
     if (!HasParts(*this)) return 0;
     clip = clipRect;
+    // Rows walked during a pass serve the rest of that pass only: between
+    // passes the records may change.
+    const uint32_t outer = paintPass_;
+    if (!outer) {
+        if (++passesPainted_ == 0) ++passesPainted_;
+        paintPass_ = passesPainted_;
+    }
     const int result = mmBaseWin::Paint(dc, clipRect);
     // The selection's marks go over the cells, on the screen only.
     if (!(state & (kStateMetafile | kStateNoDecorations)) && frameDrawing)
         for (int i : {kBodyTopLeft, kBodyTopRight, kBodyBottomLeft, kBodyBottomRight})
             static_cast<GridBodyPane*>(PaneAt(i))->PaintSelection(dc);
+    paintPass_ = outer;
     return result;
 }
 

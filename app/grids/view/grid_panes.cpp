@@ -2,8 +2,11 @@
 // headers with their axis, the corner box, and body painting cell by cell.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "axis_walk.h"
 #include "cell_format.h"
 #include "grid_items.h"
 #include "grid_view.h"
@@ -187,6 +190,27 @@ void GridHeaderPane::DrawDropButton(HDC dc, const RECT& rect) {
     DeleteObject(arrow);
 }
 
+void GridHeaderPane::PaintEntry(HDC dc, grid::GridItem& item, int offset, int extent, int depth, int px,
+                                HBRUSH face) {
+    const RECT cell = orientation_ == 1 ? RECT{offset, 0, offset + extent, depth} : RECT{0, offset, depth, offset + extent};
+    // A heading covers the empty area's groove; the header's outer shadow
+    // edge stays.
+    FillTwips(dc, orientation_ == 1 ? RECT{cell.left, cell.top, cell.right, cell.bottom - px}
+                                    : RECT{cell.left, cell.top, cell.right - px, cell.bottom},
+              face);
+    if (orientation_ == 1) {
+        MoveToEx(dc, cell.right - px, 0, nullptr);
+        LineTo(dc, cell.right - px, depth);
+        if (const auto* title = item.GetTitle(); title && *title) {
+            const RECT text{cell.left, cell.top, cell.right - px, cell.bottom};
+            DrawHeadingTitle(dc, text, **title, *item.HeadingFormatFor(axis_->headingFormat), px);
+        }
+    } else {
+        MoveToEx(dc, 0, cell.bottom - px, nullptr);
+        LineTo(dc, depth, cell.bottom - px);
+    }
+}
+
 int GridHeaderPane::PaintSelf(HDC dc) {
     DrawEmptyArea(dc);
     if (!axis_ || !firstVisible_) return 0;
@@ -194,40 +218,20 @@ int GridHeaderPane::PaintSelf(HDC dc) {
     const int limit = orientation_ == 1 ? logical.right - logical.left : logical.bottom - logical.top;
     const int depth = orientation_ == 1 ? logical.bottom - logical.top : logical.right - logical.left;
     const int px = PanePixel(dc);
-    std::unique_ptr<grid::VPos> at = firstVisible_->Clone();
     HPEN shadow = CreatePen(PS_SOLID, 0, GetSysColor(COLOR_BTNSHADOW));
     HGDIOBJ oldPen = SelectObject(dc, shadow);
     HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     int offset = 0;
-    while (offset < limit && !at->AtEnd()) {
-        grid::GridItem* item = axis_->ItemAt(*at);
+    for (AxisWalk at(*this); offset < limit && !at.AtEnd(); at.Next()) {
+        grid::GridItem* item = axis_->ItemAt(at.At());
         if (!item) break;
         const int extent = std::max(0, static_cast<int>(item->GetExtent()));
         // Rows share one height: at 0 the rest takes no room either.
         if (extent == 0 && axis_->TypeCode() == grid::kCodeRecordPart) break;
-        if (extent > 0) {
-            RECT cell = orientation_ == 1 ? RECT{offset, 0, offset + extent, depth} : RECT{0, offset, depth, offset + extent};
-            // A heading covers the empty area's groove; the header's outer
-            // shadow edge stays.
-            FillTwips(dc, orientation_ == 1 ? RECT{cell.left, cell.top, cell.right, cell.bottom - px}
-                                            : RECT{cell.left, cell.top, cell.right - px, cell.bottom},
-                      face);
-            if (orientation_ == 1) {
-                MoveToEx(dc, cell.right - px, 0, nullptr);
-                LineTo(dc, cell.right - px, depth);
-                if (const auto* title = item->GetTitle(); title && *title) {
-                    const RECT text{cell.left, cell.top, cell.right - px, cell.bottom};
-                    DrawHeadingTitle(dc, text, **title, *item->HeadingFormatFor(axis_->headingFormat), px);
-                }
-            } else {
-                MoveToEx(dc, 0, cell.bottom - px, nullptr);
-                LineTo(dc, depth, cell.bottom - px);
-            }
-        }
+        if (extent > 0) PaintEntry(dc, *item, offset, extent, depth, px, face);
         offset += extent;
-        at->Next();
     }
     SelectObject(dc, oldPen);
     DeleteObject(shadow);
@@ -281,10 +285,16 @@ int GridBodyPane::PaintSelf(HDC dc) {
 
     HBRUSH lines = CreateSolidBrush(kGridLineColour);
     std::unique_ptr<grid::VPos> row = rows_->FirstVisible()->Clone();
+    // The rows walked are kept for the row header and the marks painted
+    // after this pane in the same pass.
+    WalkedRows walked{owner_->PaintPass(), {}, false};
     int top = 0, rightReached = 0;
     bool anyRow = false;
     while (top < limitB || everyRow) {
-        if (row->AtEnd()) break;
+        if (row->AtEnd()) {
+            walked.complete = true;
+            break;
+        }
         grid::GridItem* rowItem = rows->ItemAt(*row);
         if (!rowItem) break;
         const int height = std::max(0, static_cast<int>(rowItem->GetExtent()));
@@ -311,8 +321,10 @@ int GridBodyPane::PaintSelf(HDC dc) {
         rightReached = std::max(rightReached, left);
         anyRow = true;
         top += height;
+        if (walked.pass) walked.rows.push_back(row->Clone());
         row->Next();
     }
+    if (walked.pass) rows_->KeepWalkedRows(std::move(walked));
     if (gridLines && anyRow) {
         FillTwips(dc, RECT{0, std::min(top, limitB), std::min(rightReached, limitR), std::min(top, limitB) + px}, lines);
         FillTwips(dc, RECT{std::min(rightReached, limitR), 0, std::min(rightReached, limitR) + px, std::min(top, limitB)},

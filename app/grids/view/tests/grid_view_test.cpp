@@ -534,4 +534,70 @@ TEST_F(GridViewTest, RowsOfHeightZeroEndThePaintInsteadOfWalkingEveryRecord) {
     EXPECT_LT(source.nexts, 10) << "the painters stop at a row that takes no room";
 }
 
+// One paint pass steps through each record it shows once: the row header
+// and the selection's marks go through the rows the body walked. The header
+// still ends at the last record, and a header painted alone walks the
+// records itself.
+TEST_F(GridViewTest, APaintStepsThroughEachShownRecordOnce) {
+    TableCells cells;
+    for (int records : {3, 40}) {
+        SCOPED_TRACE(records);
+        source.n = records;
+        auto definition = Worksheet(&source, {1500, 1500});
+        GridView* view = Host(*definition, 400, 300);
+        ASSERT_NE(view, nullptr);
+        view->SetCellTextSource(&cells);
+        auto* pane = static_cast<GridBodyPane*>(view->PaneAt(kBodyTopLeft));
+        // Rows 1-3 of both columns selected, the current cell the first.
+        std::unique_ptr<grid::VPos> lastColumn = pane->ColumnHeader()->FirstVisible()->Clone();
+        lastColumn->Next();
+        std::unique_ptr<grid::VPos> lastRow = pane->RowHeader()->FirstVisible()->Clone();
+        lastRow->Next();
+        lastRow->Next();
+        view->GridBodyPart()->SetSelection(pane->ColumnHeader()->FirstVisible(), pane->RowHeader()->FirstVisible(),
+                                           lastColumn.get(), lastRow.get());
+        const RECT rows = view->PaneAt(kRowHeader0)->Rect();
+        const int row = static_cast<int>(view->RowAxis()->ItemAt(*pane->RowHeader()->FirstVisible())->GetExtent()) / 15;
+        ASSERT_GT(row, 4);
+        const int fit = (rows.bottom - rows.top) / row;
+        ASSERT_GT(fit, 3);
+        ASSERT_LT(fit, 40);
+        // Row edges down the row header's left margin (left of its groove).
+        const uint32_t shadow = GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFFu;
+        auto edges = [&] {
+            std::vector<uint32_t> pixels;
+            int width = 0, height = 0;
+            EXPECT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+            POINT origin{0, 0};
+            ClientToScreen(window, &origin);
+            RECT frame{};
+            GetWindowRect(parent, &frame);
+            int n = 0;
+            for (int y = rows.top; y < rows.bottom; ++y) {
+                const uint32_t p =
+                    pixels[static_cast<size_t>((y + origin.y - frame.top) * width + rows.left + 4 + origin.x - frame.left)] &
+                    0xFFFFFFu;
+                n += p == shadow || ((p & 0xFF) << 16 | (p & 0xFF00) | p >> 16) == shadow;
+            }
+            return n;
+        };
+        const int shown = std::min(records, fit);
+
+        source.nexts = 0;
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateWindow(window);
+        // Each shown row is stepped from once, the last to find the end or
+        // the next row below the pane.
+        EXPECT_LE(source.nexts, std::min(records, fit + 1));
+        EXPECT_EQ(edges(), shown) << "the row header ends at the last record";
+
+        source.nexts = 0;
+        InvalidateRect(window, &rows, TRUE);
+        UpdateWindow(window);
+        EXPECT_GE(source.nexts, shown - 1) << "painted alone, the header walks the records itself";
+        EXPECT_EQ(edges(), shown);
+        DestroyWindow(window);
+    }
+}
+
 }  // namespace

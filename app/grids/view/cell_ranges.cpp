@@ -129,9 +129,13 @@ int GridBodyPane::PaintSelection(HDC dc) {
                              at(body->selection[3])};
     const grid::VPos* column = body->CurrentColumn();
     const grid::VPos* row = body->CurrentRow();
+    // Marks are inverted, so they go only where this pass painted afresh:
+    // elsewhere the marks drawn before are still there.
     const RECT pane = GetLogicalRect(dc);
+    RECT painted{};
+    if (!IntersectRect(&painted, &pane, &owner_->clip)) return 0;
     const int saved = SaveDC(dc);
-    IntersectClipRect(dc, pane.left, pane.top, pane.right, pane.bottom);
+    IntersectClipRect(dc, painted.left, painted.top, painted.right, painted.bottom);
     RECT area{}, current{};
     const bool hasArea = RangeRect(*owner_, *this, dc, selected, &area, false, true);
     const bool hasCurrent = column && row && RangeRect(*owner_, *this, dc, CellRange{column, row, column, row},

@@ -322,7 +322,14 @@ int mmBaseWin::PaintRoot(bool erase) {
     POINT old{};
     GetWindowOrgEx(dc, &old);
     RECT clip{};
-    if (IntersectRect(&clip, &paint, &own)) Paint(dc, clip);
+    if (IntersectRect(&clip, &paint, &own)) {
+        // Only the paint rectangle was erased: nothing draws beyond it, where
+        // what was drawn before (inverted marks among it) stays as it is.
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        Paint(dc, clip);
+        RestoreDC(dc, saved);
+    }
     SetWindowOrgEx(dc, old.x, old.y, nullptr);
     EndPaint(host_, &ps);
     ps.hdc = nullptr;

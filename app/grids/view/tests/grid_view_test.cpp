@@ -514,6 +514,30 @@ TEST_F(GridViewTest, TheSelectionIsInvertedAndTheCurrentCellFramed) {
     EXPECT_EQ(inverted, checked) << "the second column's cells of rows 2 and 3 are inverted";
     EXPECT_EQ(at(wide, 150, 3 * row + row / 2), at(plain, 150, 3 * row + row / 2)) << "the fourth row is not";
     EXPECT_EQ(at(wide, 250, row), at(plain, 250, row)) << "right of the last column nothing changes";
+
+    // A pane painted alone leaves the marks of the others as they are, and
+    // the body painted alone gets its marks again.
+    auto bodyNow = [&] {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        RECT frame{};
+        GetWindowRect(parent, &frame);
+        std::vector<uint32_t> out;
+        for (int y = body.top; y < body.bottom; ++y)
+            for (int x = body.left; x < body.right; ++x)
+                out.push_back(pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] &
+                              0xFFFFFFu);
+        return out;
+    };
+    for (int alone : {kRowHeader0, kColumnHeader0, kBodyTopLeft}) {
+        const RECT r = view->PaneAt(alone)->Rect();
+        InvalidateRect(window, &r, TRUE);
+        UpdateWindow(window);
+        EXPECT_TRUE(bodyNow() == wide) << "pane " << alone << " painted alone";
+    }
 }
 
 TEST_F(GridViewTest, RowsOfHeightZeroEndThePaintInsteadOfWalkingEveryRecord) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "axis_walk.h"
 #include "grid_parts.h"
@@ -94,6 +95,51 @@ bool RangeRect(GridView& view, GridBodyPane& pane, HDC dc, const CellRange& rang
     if (!retry) return false;
     const Ordered ordered = Normalised(range);
     return RangeRect(view, pane, dc, ordered.Range(), out, whole, false);
+}
+
+bool GridHeaderPane::RangeRect(HDC dc, const grid::PositionPair& pair, RECT* out) {
+    *out = RECT{0, 0, 0, 0};
+    const RECT& own = Rect();
+    if (IsRectEmpty(&own) || !axis_ || !firstVisible_ || !pair.start || !pair.end) return false;
+    grid::VPos* from = pair.start.get();
+    grid::VPos* to = pair.end.get();
+    if (from->Compare(*to) > 0) std::swap(from, to);
+    // A range that began above or left of the pane is marked from its edge.
+    if (from->Compare(*firstVisible_) < 0) {
+        if (to->Compare(*firstVisible_) < 0) return false;
+        from = firstVisible_.get();
+    }
+    const int px = PixelOf(dc, *owner_);
+    const int width = (own.right - own.left) * px, height = (own.bottom - own.top) * px;
+    const bool across = orientation_ == 1;
+    int nearEdge = 0, farEdge = 0;
+    if (!Span(axis_, *this, from, to, across ? width : height, false, &nearEdge, &farEdge) || farEdge <= nearEdge)
+        return false;
+    *out = across ? RECT{nearEdge, 0, farEdge, height} : RECT{0, nearEdge, width, farEdge};
+    return true;
+}
+
+void GridHeaderPane::DrawRangeMark(HDC dc, const grid::PositionPair& pair) {
+    RECT mark{};
+    if (!RangeRect(dc, pair, &mark)) return;
+    const int px = ContextPixel(dc);
+    const RECT pane = GetLogicalRect(dc);
+    OffsetRect(&mark, pane.left, pane.top);
+    mark = RECT{mark.left - 2 * px, mark.top - 2 * px, mark.right + px, mark.bottom + px};
+    RECT inside{};
+    if (IntersectRect(&inside, &mark, &pane)) InvertRect(dc, &inside);
+}
+
+int GridHeaderPane::PaintMarks(HDC dc) {
+    if (!axis_ || axis_->IsEmpty() || axis_->selection.Empty() || IsRectEmpty(&Rect())) return 0;
+    const RECT pane = GetLogicalRect(dc);
+    RECT painted{};
+    if (!IntersectRect(&painted, &pane, &owner_->clip)) return 0;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, painted.left, painted.top, painted.right, painted.bottom);
+    DrawRangeMark(dc, axis_->selection);
+    RestoreDC(dc, saved);
+    return 0;
 }
 
 int ContextPixel(HDC dc) {

@@ -61,10 +61,20 @@ int GridView::Paint(HDC dc, RECT clipRect) {
         paintPass_ = passesPainted_;
     }
     const int result = mmBaseWin::Paint(dc, clipRect);
-    // The selection's marks go over the cells, on the screen only.
-    if (!(state & (kStateMetafile | kStateNoDecorations)) && frameDrawing)
+    // The selection's marks go over the cells, on the screen only: the
+    // bodies' cells, and in the headers the body selection's columns and
+    // rows.
+    if (!(state & (kStateMetafile | kStateNoDecorations)) && frameDrawing) {
         for (int i : {kBodyTopLeft, kBodyTopRight, kBodyBottomLeft, kBodyBottomRight})
             static_cast<GridBodyPane*>(PaneAt(i))->PaintSelection(dc);
+        grid::GridBody* body = GridBodyPart();
+        auto at = [&](size_t i) { return static_cast<const grid::VPos*>(body->selection[i]); };
+        if (at(0) && at(1) && at(2) && at(3)) {
+            ColumnAxis()->selection.Set(at(0), at(2));
+            RowAxis()->selection.Set(at(1), at(3));
+        }
+        for (int i : {kColumnHeader0, kColumnHeader1, kRowHeader0, kRowHeader1}) Header(i)->PaintMarks(dc);
+    }
     paintPass_ = outer;
     return result;
 }

@@ -104,6 +104,15 @@ public:
     void LinkBodies(GridBodyPane* a, GridBodyPane* b) { bodies_ = {a, b}; }
     void DrawEmptyArea(HDC dc);
     void DrawDropButton(HDC dc, const RECT& rect);
+    // The twips rectangle (relative to the pane) of the pair's range along
+    // the header, across the header's whole depth; false when it is empty
+    // or lies outside the pane.
+    bool RangeRect(HDC dc, const grid::PositionPair& pair, RECT* out);
+    // Inverts the items of the pair's range, widened by 2 pixels before and
+    // 1 after, inside the pane.
+    void DrawRangeMark(HDC dc, const grid::PositionPair& pair);
+    // Marks the axis' selected range, where the paint running painted.
+    int PaintMarks(HDC dc);
     // The rows a body pane walked from this header's first visible row in
     // the paint pass running (AxisWalk goes through them).
     const WalkedRows& Walked() const { return walked_; }

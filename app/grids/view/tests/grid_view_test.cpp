@@ -492,6 +492,26 @@ TEST_F(GridViewTest, TheSelectionIsInvertedAndTheCurrentCellFramed) {
     const int bodyWidth = body.right - body.left;
     auto at = [&](const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y * bodyWidth + x)]; };
     const std::vector<uint32_t> plain = paint(false);
+    // A pixel of the grid window (window pixels, 0xRRGGBB) as painted now.
+    auto windowPixel = [&](int x, int y) {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        RECT frame{};
+        GetWindowRect(parent, &frame);
+        return pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] & 0xFFFFFFu;
+    };
+    const RECT columns = view->PaneAt(kColumnHeader0)->Rect(), rows = view->PaneAt(kRowHeader0)->Rect();
+    const int midColumns = (columns.top + columns.bottom) / 2;
+    // Header points: inside the second column's heading and the third and
+    // fourth rows' (left of the groove), none on a line or a title.
+    const POINT secondColumn{body.left + 100 + 90, midColumns - 3}, thirdRow{rows.left + 4, body.top + 2 * row + row / 2},
+        fourthRow{rows.left + 4, body.top + 3 * row + row / 2}, thirdColumn{body.left + 250, midColumns};
+    const std::map<const char*, uint32_t> plainHeaders{
+        {"second column", windowPixel(secondColumn.x, secondColumn.y)}, {"third row", windowPixel(thirdRow.x, thirdRow.y)},
+        {"fourth row", windowPixel(fourthRow.x, fourthRow.y)}, {"third column", windowPixel(thirdColumn.x, thirdColumn.y)}};
 
     // The current cell alone: its frame one pixel outside its left and top.
     const std::vector<uint32_t> single = paint(true);
@@ -514,6 +534,11 @@ TEST_F(GridViewTest, TheSelectionIsInvertedAndTheCurrentCellFramed) {
     EXPECT_EQ(inverted, checked) << "the second column's cells of rows 2 and 3 are inverted";
     EXPECT_EQ(at(wide, 150, 3 * row + row / 2), at(plain, 150, 3 * row + row / 2)) << "the fourth row is not";
     EXPECT_EQ(at(wide, 250, row), at(plain, 250, row)) << "right of the last column nothing changes";
+    // The headers mark the selection's columns and rows, inverted.
+    EXPECT_EQ(windowPixel(secondColumn.x, secondColumn.y), plainHeaders.at("second column") ^ 0xFFFFFFu);
+    EXPECT_EQ(windowPixel(thirdRow.x, thirdRow.y), plainHeaders.at("third row") ^ 0xFFFFFFu);
+    EXPECT_EQ(windowPixel(fourthRow.x, fourthRow.y), plainHeaders.at("fourth row")) << "past the selected rows";
+    EXPECT_EQ(windowPixel(thirdColumn.x, thirdColumn.y), plainHeaders.at("third column")) << "past the columns";
 
     // A pane painted alone leaves the marks of the others as they are, and
     // the body painted alone gets its marks again.
@@ -537,6 +562,10 @@ TEST_F(GridViewTest, TheSelectionIsInvertedAndTheCurrentCellFramed) {
         InvalidateRect(window, &r, TRUE);
         UpdateWindow(window);
         EXPECT_TRUE(bodyNow() == wide) << "pane " << alone << " painted alone";
+        EXPECT_EQ(windowPixel(thirdRow.x, thirdRow.y), plainHeaders.at("third row") ^ 0xFFFFFFu)
+            << "pane " << alone << " painted alone";
+        EXPECT_EQ(windowPixel(secondColumn.x, secondColumn.y), plainHeaders.at("second column") ^ 0xFFFFFFu)
+            << "pane " << alone << " painted alone";
     }
 }
 

@@ -27,20 +27,27 @@ AxisWalk::AxisWalk(const GridHeaderPane& header)
     if (rows_.empty() && !complete_) own_ = header.FirstVisible()->Clone();
 }
 
-bool AxisWalk::AtEnd() const {
+void AxisWalk::StepPastKept() {
+    if (own_ || complete_ || kept_ < rows_.size() || rows_.empty()) return;
+    own_ = rows_.back()->Clone();
+    own_->Next();
+}
+
+grid::VPos& AxisWalk::At() {
+    if (kept_ < rows_.size()) return *rows_[kept_];
+    StepPastKept();
+    return *own_;
+}
+
+bool AxisWalk::AtEnd() {
     if (kept_ < rows_.size()) return false;
+    StepPastKept();
     return own_ ? own_->AtEnd() : true;
 }
 
 void AxisWalk::Next() {
     if (kept_ < rows_.size()) {
         ++kept_;
-        // Past the kept rows a walk that stopped at the pane's edge goes on
-        // through the records.
-        if (kept_ == rows_.size() && !complete_) {
-            own_ = rows_.back()->Clone();
-            own_->Next();
-        }
         return;
     }
     if (own_) own_->Next();

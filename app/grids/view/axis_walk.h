@@ -29,16 +29,20 @@ struct WalkedRows {
 class AxisWalk {
 public:
     // Starts on the header's first visible entry; `header` must have one.
-    // At() is only asked while not AtEnd().
+    // At() is only asked after AtEnd() answered false.
     explicit AxisWalk(const GridHeaderPane& header);
     AxisWalk(const AxisWalk&) = delete;
     AxisWalk& operator=(const AxisWalk&) = delete;
 
-    grid::VPos& At() const { return kept_ < rows_.size() ? *rows_[kept_] : *own_; }
-    bool AtEnd() const;
+    grid::VPos& At();
+    bool AtEnd();
     void Next();
 
 private:
+    // Past the kept rows of a walk that stopped at the pane's edge, the
+    // step to the next record is taken only when a caller asks for it.
+    void StepPastKept();
+
     const std::vector<std::unique_ptr<grid::VPos>>& rows_;
     bool complete_ = false;
     size_t kept_ = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "axis_walk.h"
+#include "cell_edges.h"
 #include "cell_format.h"
 #include "grid_items.h"
 #include "grid_view.h"
@@ -288,6 +289,25 @@ int GridBodyPane::PaintSelf(HDC dc) {
     // The rows walked are kept for the row header and the marks painted
     // after this pane in the same pass.
     WalkedRows walked{owner_->PaintPass(), {}, false};
+    // The thick edges' brushes, made again when their colour changes.
+    struct EdgeBrush {
+        HBRUSH brush = nullptr;
+        uint32_t colour = 0;
+        HBRUSH For(const grid::CellBorder& border) {
+            const uint32_t wanted = grid::IsColour(border.colour) ? (border.colour & 0xFFFFFF) : 0;
+            if (!brush || colour != wanted) {
+                if (brush) DeleteObject(brush);
+                brush = CreateSolidBrush(wanted);
+                colour = wanted;
+            }
+            return brush;
+        }
+        ~EdgeBrush() {
+            if (brush) DeleteObject(brush);
+        }
+    } leftEdge, topEdge;
+    CellEdges& edges = owner_->edges;
+    edges.BeginPass();
     int top = 0, rightReached = 0;
     bool anyRow = false;
     while (top < limitB || everyRow) {
@@ -301,6 +321,7 @@ int GridBodyPane::PaintSelf(HDC dc) {
         if (height == 0 && rows->TypeCode() == grid::kCodeRecordPart) break;
         if (form && top + height > limitB) break;
         owner_->state |= kStatePaintPass;
+        edges.BeginRow();
         std::unique_ptr<grid::VPos> column = columns_->FirstVisible()->Clone();
         int left = 0;
         while (!column->AtEnd() && (left < limitR || everyRow)) {
@@ -309,10 +330,14 @@ int GridBodyPane::PaintSelf(HDC dc) {
             const int width = std::max(0, static_cast<int>(columnItem->GetExtent()));
             if (width > 0) {
                 owner_->DrawWorksheetCellText(dc, left, top, *row, *rowItem, *columnItem);
-                if (gridLines) {
-                    FillTwips(dc, RECT{left, top, left + px, top + height}, lines);
-                    FillTwips(dc, RECT{left, top, left + width, top + px}, lines);
-                }
+                const bool thickTop = decorations && (edges.sides & kThickTop);
+                const bool thickLeft = decorations && (edges.sides & kThickLeft);
+                if (gridLines && !thickLeft)
+                    FillTwips(dc, RECT{left, top + (thickTop ? 2 * px : 0), left + px, top + height}, lines);
+                if (gridLines && !thickTop) FillTwips(dc, RECT{left, top, left + width, top + px}, lines);
+                if (thickLeft) FillTwips(dc, RECT{left, top, left + 2 * px, top + height}, leftEdge.For(edges.left));
+                if (thickTop) FillTwips(dc, RECT{left, top, left + width, top + 2 * px}, topEdge.For(edges.top));
+                ++edges.column;
             }
             left += width;
             column->Next();
@@ -358,8 +383,9 @@ void GridView::DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& row, grid
                                      grid::GridItem& columnItem) {
     const int px = PanePixel(dc);
     const RECT cell{x, y, x + static_cast<int>(columnItem.GetExtent()) - px, y + static_cast<int>(rowItem.GetExtent())};
-    grid::CellFormat scratch;
+    grid::StampedCellFormat scratch;  // keeps the stamps of a stamped format
     const grid::CellFormat& format = EffectiveFormat(columnItem, rowItem, scratch);
+    TrackCellBorders(edges, format, (state & kStatePaintPass) != 0);
 
     std::string text;
     bool number = false, memo = false;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "axis_walk.h"
+#include "cell_edges.h"
 #include "grid_parts.h"
 #include "grid_definition.h"
 #include "neighbour_grids.h"
@@ -242,6 +243,7 @@ public:
     bool frameDrawing = true;
     bool highlightShown = false;
     HDC renderDC = nullptr;  // the form's context while drawing as an object
+    CellEdges edges;         // the borders of the body cell being painted
     RECT clip{};             // the clip of the paint running (twips)
 
 protected:

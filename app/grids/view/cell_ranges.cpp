@@ -130,14 +130,14 @@ void GridHeaderPane::DrawRangeMark(HDC dc, const grid::PositionPair& pair) {
     if (IntersectRect(&inside, &mark, &pane)) InvertRect(dc, &inside);
 }
 
-int GridHeaderPane::PaintMarks(HDC dc) {
-    if (!axis_ || axis_->IsEmpty() || axis_->selection.Empty() || IsRectEmpty(&Rect())) return 0;
+int GridHeaderPane::PaintMarks(HDC dc, const grid::PositionPair& range) {
+    if (!axis_ || axis_->IsEmpty() || range.Empty() || IsRectEmpty(&Rect())) return 0;
     const RECT pane = GetLogicalRect(dc);
     RECT painted{};
     if (!IntersectRect(&painted, &pane, &owner_->clip)) return 0;
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, painted.left, painted.top, painted.right, painted.bottom);
-    DrawRangeMark(dc, axis_->selection);
+    DrawRangeMark(dc, range);
     RestoreDC(dc, saved);
     return 0;
 }

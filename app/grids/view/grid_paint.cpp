@@ -67,13 +67,21 @@ int GridView::Paint(HDC dc, RECT clipRect) {
     if (!(state & (kStateMetafile | kStateNoDecorations)) && frameDrawing) {
         for (int i : {kBodyTopLeft, kBodyTopRight, kBodyBottomLeft, kBodyBottomRight})
             static_cast<GridBodyPane*>(PaneAt(i))->PaintSelection(dc);
+        // The axes' own selected ranges (whole columns or rows picked in a
+        // header) are left as they are.
         grid::GridBody* body = GridBodyPart();
         auto at = [&](size_t i) { return static_cast<const grid::VPos*>(body->selection[i]); };
-        if (at(0) && at(1) && at(2) && at(3)) {
-            ColumnAxis()->selection.Set(at(0), at(2));
-            RowAxis()->selection.Set(at(1), at(3));
+        const bool selected = at(0) && at(1) && at(2) && at(3);
+        for (int i : {kColumnHeader0, kColumnHeader1, kRowHeader0, kRowHeader1}) {
+            GridHeaderPane* header = Header(i);
+            grid::PositionPair range;
+            if (selected) {
+                const bool columns = header->Orientation() == 1;
+                range.Set(columns ? at(0) : at(1), columns ? at(2) : at(3));
+            }
+            if (!range.Empty()) header->PaintMarks(dc, range);
+            else if (header->Axis()) header->PaintMarks(dc, header->Axis()->selection);
         }
-        for (int i : {kColumnHeader0, kColumnHeader1, kRowHeader0, kRowHeader1}) Header(i)->PaintMarks(dc);
     }
     paintPass_ = outer;
     return result;

@@ -112,8 +112,8 @@ public:
     // Inverts the items of the pair's range, widened by 2 pixels before and
     // 1 after, inside the pane.
     void DrawRangeMark(HDC dc, const grid::PositionPair& pair);
-    // Marks the axis' selected range, where the paint running painted.
-    int PaintMarks(HDC dc);
+    // Marks a range of the header's axis, where the paint running painted.
+    int PaintMarks(HDC dc, const grid::PositionPair& range);
     // The rows a body pane walked from this header's first visible row in
     // the paint pass running (AxisWalk goes through them).
     const WalkedRows& Walked() const { return walked_; }

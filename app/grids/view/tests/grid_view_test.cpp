@@ -539,6 +539,8 @@ TEST_F(GridViewTest, TheSelectionIsInvertedAndTheCurrentCellFramed) {
     EXPECT_EQ(windowPixel(thirdRow.x, thirdRow.y), plainHeaders.at("third row") ^ 0xFFFFFFu);
     EXPECT_EQ(windowPixel(fourthRow.x, fourthRow.y), plainHeaders.at("fourth row")) << "past the selected rows";
     EXPECT_EQ(windowPixel(thirdColumn.x, thirdColumn.y), plainHeaders.at("third column")) << "past the columns";
+    EXPECT_TRUE(view->ColumnAxis()->selection.Empty() && view->RowAxis()->selection.Empty())
+        << "painting the marks picks no whole column or row";
 
     // A pane painted alone leaves the marks of the others as they are, and
     // the body painted alone gets its marks again (the frame's right edge,

@@ -287,8 +287,9 @@ int GridBodyPane::PaintSelf(HDC dc) {
     HBRUSH lines = CreateSolidBrush(kGridLineColour);
     std::unique_ptr<grid::VPos> row = rows_->FirstVisible()->Clone();
     // The rows walked are kept for the row header and the marks painted
-    // after this pane in the same pass.
-    WalkedRows walked{owner_->PaintPass(), {}, false};
+    // after this pane in the same pass (not when every row is painted: a
+    // print walks them all, and has no header or marks to serve).
+    WalkedRows walked{everyRow ? 0u : owner_->PaintPass(), {}, false};
     // The thick edges' brushes, made again when their colour changes.
     struct EdgeBrush {
         HBRUSH brush = nullptr;

@@ -114,6 +114,12 @@ public:
     void DrawRangeMark(HDC dc, const grid::PositionPair& pair);
     // Marks a range of the header's axis, where the paint running painted.
     int PaintMarks(HDC dc, const grid::PositionPair& range);
+    // The zone bits (header_zones.h) of a point in twips relative to the pane.
+    int ZoneTest(POINT point);
+    // Whether the item under the point lies in the axis' selected range.
+    bool InsideSelection(POINT point);
+    // Idle: the cursor of the zone under the mouse.
+    int OnMouseMove(PaneMessage& message) override;
     // The rows a body pane walked from this header's first visible row in
     // the paint pass running (AxisWalk goes through them).
     const WalkedRows& Walked() const { return walked_; }

@@ -19,6 +19,7 @@
 #include "cell_ranges.h"
 #include "grid_view.h"
 #include "grid_view_fixture.h"
+#include "header_zones.h"
 #include "platform/display.h"
 #include "platform/win_gdi.h"
 #include "platform/win_metafile.h"
@@ -754,6 +755,56 @@ TEST_F(GridViewTest, ALinedColumnDrawsThickTopEdges) {
         EXPECT_FALSE(red(pixel(50, r * row + 2))) << "row " << r << ": no more";
         EXPECT_EQ(pixel(150, r * row), 0xFFFFFFu) << "row " << r << ": the other column";
     }
+}
+
+// Points over the headers: on an item, within 5 pixels of its end (sizing),
+// after the last item, the outer third and the first edge (adding a column);
+// the cursor each shows, and the one a mouse move puts on the pane.
+TEST_F(GridViewTest, HeaderZonesAndTheirCursors) {
+    auto definition = Worksheet(&source, {1500, 900});
+    GridView* view = Host(*definition, 400, 300);
+    ASSERT_NE(view, nullptr);
+    GridHeaderPane* columns = view->Header(kColumnHeader0);
+    GridHeaderPane* rows = view->Header(kRowHeader0);
+    const int depth = (columns->Rect().bottom - columns->Rect().top) * 15;
+    const int rowTwips = static_cast<int>(view->RowAxis()->ItemAt(*rows->FirstVisible())->GetExtent());
+    const int lower = depth - 15;  // below the outer third
+    const int rowsWidth = (rows->Rect().right - rows->Rect().left) * 15;
+    ASSERT_GT(rowsWidth, 90);
+    struct Case {
+        const char* name;
+        GridHeaderPane* header;
+        POINT at;  // twips in the pane
+        int zone, cursor;
+    } cases[] = {
+        {"inside the first column", columns, {700, lower}, kZoneItem, kCursorArrow},
+        {"4 pixels before its end", columns, {1500 - 4 * 15, lower}, kZoneBoundary, kCursorColumnSize},
+        {"6 pixels before its end", columns, {1500 - 6 * 15, lower}, kZoneItem, kCursorArrow},
+        {"after the last column", columns, {2400 + 300, lower}, kZoneAfterLast, 0},
+        {"a column in the outer third", columns, {700, 15}, kZoneOuterThird | kZoneItem, kCursorArrow},
+        {"the first edge in the outer third", columns, {30, 15}, kZoneFirstEdge, kCursorColumnAdd},
+        {"on a row", rows, {rowsWidth - 30, rowTwips / 2}, kZoneItem, kCursorRowSelect},
+        {"a row in the outer third", rows, {15, rowTwips + rowTwips / 2}, kZoneOuterThird | kZoneItem,
+         kCursorRowSelect},
+        {"a row's lower edge", rows, {rowsWidth - 30, rowTwips - 15}, kZoneBoundary, kCursorRowSize},
+    };
+    for (const Case& c : cases) {
+        const int zone = c.header->ZoneTest(c.at);
+        EXPECT_EQ(zone, c.zone) << c.name;
+        EXPECT_EQ(HeaderCursorForZone(zone, c.header->Orientation(), c.header == rows, false), c.cursor) << c.name;
+    }
+    // Inside the selected range: a list's items may be moved, a record
+    // axis keeps the arrow.
+    EXPECT_EQ(HeaderCursorForZone(kZoneItem, 1, false, true), kCursorMove);
+    EXPECT_EQ(HeaderCursorForZone(kZoneItem, 0, true, true), kCursorArrow);
+
+    // A move over the first column's end: the pane shows the sizing cursor
+    // of the program's resources.
+    const RECT pane = columns->Rect();
+    PaneMessage move{MAKELPARAM(pane.left + 100 - 2, pane.bottom - 2), 0, WM_MOUSEMOVE, window};
+    view->Input(move);
+    ASSERT_NE(columns->Cursor(), nullptr);
+    EXPECT_EQ(columns->Cursor(), LoadCursorA(app::App().resources, MAKEINTRESOURCE(kCursorColumnSize)));
 }
 
 }  // namespace

@@ -105,9 +105,8 @@ class Cells : public gridview::CellTextSource {
 public:
     Cells(DocumentRecord* doc, CountingSource* source, app::RecPosBuffer* row) : doc_(doc), source_(source), row_(row) {}
     bool CellText(uint32_t field, const grid::GridRow& record, std::string* text) override {
-        // A cell of another record than the last one moves the row there.
-        if (record.record != lastShown_) ++source_->moves;
-        lastShown_ = record.record;
+        // A cell of a record the row is not on moves the row there.
+        if (!source_->Shows(record)) ++source_->moves;
         if (!source_->Show(record)) return false;
         char buffer[257] = {};
         const int n = rows::FldGetValueText(buffer, sizeof buffer, field, 0, row_);
@@ -123,7 +122,6 @@ private:
     DocumentRecord* doc_;
     CountingSource* source_;
     app::RecPosBuffer* row_;
-    uint64_t lastShown_ = ~uint64_t{0};
 };
 
 class Worksheet {

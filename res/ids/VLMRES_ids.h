@@ -742,6 +742,12 @@
 #define IDS_PREF_GRID_MOVE_WORKSHEET_SELECTION 8798  // a new worksheet selection may be dragged away
 #define IDS_PREF_GRID_MOVE_CROSSTAB_SELECTION 8799   // the same for crosstabs
 #define IDS_GRID_ERROR_MARK 33585                    // painted in the cells of a failed formula column
+// Cursors over worksheet headers: picking a row, sizing a row, adding a
+// column at the first edge, sizing a column.
+#define VGRID_CUR_ROW_SELECT 3
+#define VGRID_CUR_ROW_SIZE 4
+#define VGRID_CUR_COLUMN_ADD 8
+#define VGRID_CUR_COLUMN_SIZE 19
 // Moving records between tables: the questions of a copy (three buttons
 // 55568-55570), the refusals and failures of imports, exports and lookup
 // tables.

@@ -17,6 +17,8 @@ public:
 
     // Puts the row on the record; false when the found set has no such record.
     bool Show(const GridRow& record);
+    // Whether the row is on the record already (Show then moves nothing).
+    bool Shows(const GridRow& record) const { return at_ >= 0 && static_cast<uint64_t>(at_) == record.record; }
 
     bool MoveFirst(GridRow* record) override;
     bool MoveNext(GridRow* record) override;

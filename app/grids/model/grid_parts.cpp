@@ -307,6 +307,7 @@ VPos* GridRecordPart::Last() {
 }
 
 void GridRecordPart::SetRecordCount(int32_t count) {
+    followedBelow = 0;
     if (count < 0) {
         estimate = 100;
         countKnown = 0;
@@ -323,14 +324,17 @@ void GridRecordPart::NotePosition(const RecordPos& p) {
         SetRecordCount(known);
         return;
     }
-    if (p.row && !(p.flags & kPosEstimate) && source) {
+    if (p.row && !(p.flags & kPosEstimate) && source && p.index >= followedBelow) {
         GridRow scratch = *p.row;
-        if (!source->MoveNext(&scratch)) {
-            estimate = p.index + 1;
-            const_cast<RecordPos&>(p).flags |= kPosSetEnd;
+        const int32_t ahead = std::max(0, source->Skip(&scratch, kEndLookAhead));
+        if (ahead < kEndLookAhead) {
+            // The last record lies within reach: the count is exact.
+            estimate = p.index + static_cast<uint32_t>(ahead) + 1;
+            if (ahead == 0) const_cast<RecordPos&>(p).flags |= kPosSetEnd;
             countKnown = 1;
             return;
         }
+        followedBelow = p.index + static_cast<uint32_t>(ahead);
     }
     estimate = std::max(estimate, p.index * 3 / 2);
 }

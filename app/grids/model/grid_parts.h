@@ -140,8 +140,16 @@ public:
     void NotePosition(const RecordPos& position);
     uint32_t RowExtent() const { return rowItem.GetExtent(); }
 
+    // How far one look for the found set's end reaches past a position: a
+    // screen of rows, so a walk through a screen looks once rather than at
+    // every row (each look moves the view's row away and back).
+    static constexpr int32_t kEndLookAhead = 64;
+
     uint32_t estimate = 100;
     uint32_t countKnown = 0;
+    // Positions of a lower index have a record after them (a look ahead saw
+    // it): their count estimate needs no look of its own.
+    uint32_t followedBelow = 0;
     RecordPos position;
     GridItem rowItem;
     std::vector<uint32_t> summaryMaps;  // one map id per summary part

@@ -25,6 +25,8 @@ constexpr UINT kMsgPrintAsGrowing = 90;
 constexpr UINT kMsgForEachField = 129;
 constexpr UINT kMsgReplaceField = 130;
 constexpr UINT kMsgRebindFields = 126;
+constexpr UINT kMsgSelection = 92;
+constexpr WPARAM kSelectionDrop = 0x10;  // message 92: drop the current cell and the selection
 
 bool IsLive(const ObjSlot* s) { return (s->flags & kTableLive) == kTableLive; }
 
@@ -219,6 +221,39 @@ intptr_t Remap(ObjSlot* s, UINT message, LPARAM l) {
     return message == kMsgRemapFields ? 1 : 0;
 }
 
+// The column item of a live grid's current cell; null without one.
+grid::GridItem* CurrentColumnItem(ObjSlot* s) {
+    gridview::GridView* grid = TableLiveGrid(s);
+    grid::GridBody* body = grid ? grid->GridBodyPart() : nullptr;
+    grid::VPos* column = body ? body->CurrentColumn() : nullptr;
+    return column && grid->ColumnAxis() ? grid->ColumnAxis()->ItemAt(*column) : nullptr;
+}
+
+// The current column's field: asked (written to lparam too) or given (the
+// grid window repainted).
+intptr_t CurrentColumnField(ObjSlot* s, WPARAM w, LPARAM l) {
+    grid::GridItem* item = CurrentColumnItem(s);
+    if (!item) return 0;
+    if (w & views::kOmSet) {
+        item->SetFieldId(static_cast<uint32_t>(l));
+        InvalidateRect(TableLiveGrid(s)->HostWindow(), nullptr, TRUE);
+    }
+    const uint32_t field = item->GetFieldId();
+    if ((w & views::kOmQuery) && l) *reinterpret_cast<uint32_t*>(l) = field;
+    return field;
+}
+
+// A live grid drops its current cell and selection.
+intptr_t DropSelection(ObjSlot* s, WPARAM w) {
+    gridview::GridView* grid = TableLiveGrid(s);
+    grid::GridBody* body = grid ? grid->GridBodyPart() : nullptr;
+    if (!body || !(w & kSelectionDrop)) return 0;
+    body->current.CleanUp();
+    body->SetSelection(nullptr, nullptr, nullptr, nullptr);
+    InvalidateRect(grid->HostWindow(), nullptr, TRUE);
+    return 1;
+}
+
 }  // namespace
 
 gridview::GridView* TableLiveGrid(const views::ObjSlot* s) {
@@ -261,6 +296,10 @@ intptr_t TableObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         return WriteSize(s, w, l);
     case views::OM_CMDENABLED:
         return CommandEnabled(s, w);
+    case views::OM_GETFIELD:
+        return CurrentColumnField(s, w, l);
+    case kMsgSelection:
+        return DropSelection(s, w);
     case kMsgRemapFields:
     case kMsgRemapFormats:
     case kMsgRebindFields:

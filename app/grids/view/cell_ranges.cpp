@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
+#include "axis_walk.h"
 #include "grid_parts.h"
 
 namespace gridview {
@@ -19,32 +21,32 @@ int Extent(grid::GridPart* axis, grid::VPos& at) {
     return item ? std::max(0, static_cast<int>(item->GetExtent())) : 0;
 }
 
-// Along one axis: from the first visible entry to `from` (the near edge),
-// then through `to` (the far edge). False when `from` is not reached
+// Along one axis: from the header's first visible entry to `from` (the near
+// edge), then through `to` (the far edge). False when `from` is not reached
 // inside the limit, or `to` is not met after it.
-bool Span(grid::GridPart* axis, const grid::VPos* firstVisible, const grid::VPos* from, const grid::VPos* to,
-          int limit, bool whole, int* nearEdge, int* farEdge) {
-    if (!axis || !firstVisible || !from || !to) return false;
-    std::unique_ptr<grid::VPos> at = firstVisible->Clone();
+bool Span(grid::GridPart* axis, const GridHeaderPane& header, const grid::VPos* from, const grid::VPos* to, int limit,
+          bool whole, int* nearEdge, int* farEdge) {
+    if (!axis || !header.FirstVisible() || !from || !to) return false;
+    AxisWalk at(header);
     int edge = 0;
-    while (!at->AtEnd() && !at->Equal(*from)) {
-        edge += Extent(axis, *at);
+    while (!at.AtEnd() && !at.At().Equal(*from)) {
+        edge += Extent(axis, at.At());
         if (!whole && edge >= limit) return false;
-        at->Next();
+        at.Next();
     }
-    if (at->AtEnd()) return false;
+    if (at.AtEnd()) return false;
     // Grown through `to`, until the pane's edge (unless whole) or the
     // widest extent a range takes.
     int end = edge;
     bool stopped = false;
-    while (!at->AtEnd()) {
-        const int extent = Extent(axis, *at);
+    while (!at.AtEnd()) {
+        const int extent = Extent(axis, at.At());
         if (end - edge + extent > kRangeExtentLimit) {
             stopped = true;
             break;
         }
         end += extent;
-        if (at->Equal(*to)) {
+        if (at.At().Equal(*to)) {
             stopped = true;
             break;
         }
@@ -52,7 +54,7 @@ bool Span(grid::GridPart* axis, const grid::VPos* firstVisible, const grid::VPos
             stopped = true;
             break;
         }
-        at->Next();
+        at.Next();
     }
     if (!stopped) return false;  // `to` lies before `from`
     *nearEdge = edge;
@@ -83,10 +85,9 @@ bool RangeRect(GridView& view, GridBodyPane& pane, HDC dc, const CellRange& rang
     const int px = PixelOf(dc, view);
     const int width = (own.right - own.left) * px, height = (own.bottom - own.top) * px;
     int left = 0, right = 0, top = 0, bottom = 0;
-    const bool found = Span(view.ColumnAxis(), pane.ColumnHeader()->FirstVisible(), range.columnFrom, range.columnTo,
-                            width, whole, &left, &right) &&
-                       Span(view.RowAxis(), pane.RowHeader()->FirstVisible(), range.rowFrom, range.rowTo, height,
-                            whole, &top, &bottom);
+    const bool found =
+        Span(view.ColumnAxis(), *pane.ColumnHeader(), range.columnFrom, range.columnTo, width, whole, &left, &right) &&
+        Span(view.RowAxis(), *pane.RowHeader(), range.rowFrom, range.rowTo, height, whole, &top, &bottom);
     if (found && right > left && bottom > top) {
         *out = RECT{left, top, right, bottom};
         return true;
@@ -94,6 +95,51 @@ bool RangeRect(GridView& view, GridBodyPane& pane, HDC dc, const CellRange& rang
     if (!retry) return false;
     const Ordered ordered = Normalised(range);
     return RangeRect(view, pane, dc, ordered.Range(), out, whole, false);
+}
+
+bool GridHeaderPane::RangeRect(HDC dc, const grid::PositionPair& pair, RECT* out) {
+    *out = RECT{0, 0, 0, 0};
+    const RECT& own = Rect();
+    if (IsRectEmpty(&own) || !axis_ || !firstVisible_ || !pair.start || !pair.end) return false;
+    grid::VPos* from = pair.start.get();
+    grid::VPos* to = pair.end.get();
+    if (from->Compare(*to) > 0) std::swap(from, to);
+    // A range that began above or left of the pane is marked from its edge.
+    if (from->Compare(*firstVisible_) < 0) {
+        if (to->Compare(*firstVisible_) < 0) return false;
+        from = firstVisible_.get();
+    }
+    const int px = PixelOf(dc, *owner_);
+    const int width = (own.right - own.left) * px, height = (own.bottom - own.top) * px;
+    const bool across = orientation_ == 1;
+    int nearEdge = 0, farEdge = 0;
+    if (!Span(axis_, *this, from, to, across ? width : height, false, &nearEdge, &farEdge) || farEdge <= nearEdge)
+        return false;
+    *out = across ? RECT{nearEdge, 0, farEdge, height} : RECT{0, nearEdge, width, farEdge};
+    return true;
+}
+
+void GridHeaderPane::DrawRangeMark(HDC dc, const grid::PositionPair& pair) {
+    RECT mark{};
+    if (!RangeRect(dc, pair, &mark)) return;
+    const int px = ContextPixel(dc);
+    const RECT pane = GetLogicalRect(dc);
+    OffsetRect(&mark, pane.left, pane.top);
+    mark = RECT{mark.left - 2 * px, mark.top - 2 * px, mark.right + px, mark.bottom + px};
+    RECT inside{};
+    if (IntersectRect(&inside, &mark, &pane)) InvertRect(dc, &inside);
+}
+
+int GridHeaderPane::PaintMarks(HDC dc, const grid::PositionPair& range) {
+    if (!axis_ || axis_->IsEmpty() || range.Empty() || IsRectEmpty(&Rect())) return 0;
+    const RECT pane = GetLogicalRect(dc);
+    RECT painted{};
+    if (!IntersectRect(&painted, &pane, &owner_->clip)) return 0;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, painted.left, painted.top, painted.right, painted.bottom);
+    DrawRangeMark(dc, range);
+    RestoreDC(dc, saved);
+    return 0;
 }
 
 int ContextPixel(HDC dc) {
@@ -129,9 +175,13 @@ int GridBodyPane::PaintSelection(HDC dc) {
                              at(body->selection[3])};
     const grid::VPos* column = body->CurrentColumn();
     const grid::VPos* row = body->CurrentRow();
+    // Marks are inverted, so they go only where this pass painted afresh:
+    // elsewhere the marks drawn before are still there.
     const RECT pane = GetLogicalRect(dc);
+    RECT painted{};
+    if (!IntersectRect(&painted, &pane, &owner_->clip)) return 0;
     const int saved = SaveDC(dc);
-    IntersectClipRect(dc, pane.left, pane.top, pane.right, pane.bottom);
+    IntersectClipRect(dc, painted.left, painted.top, painted.right, painted.bottom);
     RECT area{}, current{};
     const bool hasArea = RangeRect(*owner_, *this, dc, selected, &area, false, true);
     const bool hasCurrent = column && row && RangeRect(*owner_, *this, dc, CellRange{column, row, column, row},

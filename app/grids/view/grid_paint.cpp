@@ -53,11 +53,37 @@ int GridView::PaintSelf(HDC dc) {
 int GridView::Paint(HDC dc, RECT clipRect) {
     if (!HasParts(*this)) return 0;
     clip = clipRect;
+    // Rows walked during a pass serve the rest of that pass only: between
+    // passes the records may change.
+    const uint32_t outer = paintPass_;
+    if (!outer) {
+        if (++passesPainted_ == 0) ++passesPainted_;
+        paintPass_ = passesPainted_;
+    }
     const int result = mmBaseWin::Paint(dc, clipRect);
-    // The selection's marks go over the cells, on the screen only.
-    if (!(state & (kStateMetafile | kStateNoDecorations)) && frameDrawing)
+    // The selection's marks go over the cells, on the screen only: the
+    // bodies' cells, and in the headers the body selection's columns and
+    // rows.
+    if (!(state & (kStateMetafile | kStateNoDecorations)) && frameDrawing) {
         for (int i : {kBodyTopLeft, kBodyTopRight, kBodyBottomLeft, kBodyBottomRight})
             static_cast<GridBodyPane*>(PaneAt(i))->PaintSelection(dc);
+        // The axes' own selected ranges (whole columns or rows picked in a
+        // header) are left as they are.
+        grid::GridBody* body = GridBodyPart();
+        auto at = [&](size_t i) { return static_cast<const grid::VPos*>(body->selection[i]); };
+        const bool selected = at(0) && at(1) && at(2) && at(3);
+        for (int i : {kColumnHeader0, kColumnHeader1, kRowHeader0, kRowHeader1}) {
+            GridHeaderPane* header = Header(i);
+            grid::PositionPair range;
+            if (selected) {
+                const bool columns = header->Orientation() == 1;
+                range.Set(columns ? at(0) : at(1), columns ? at(2) : at(3));
+            }
+            if (!range.Empty()) header->PaintMarks(dc, range);
+            else if (header->Axis()) header->PaintMarks(dc, header->Axis()->selection);
+        }
+    }
+    paintPass_ = outer;
     return result;
 }
 

@@ -2,8 +2,12 @@
 // headers with their axis, the corner box, and body painting cell by cell.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "axis_walk.h"
+#include "cell_edges.h"
 #include "cell_format.h"
 #include "grid_items.h"
 #include "grid_view.h"
@@ -187,6 +191,27 @@ void GridHeaderPane::DrawDropButton(HDC dc, const RECT& rect) {
     DeleteObject(arrow);
 }
 
+void GridHeaderPane::PaintEntry(HDC dc, grid::GridItem& item, int offset, int extent, int depth, int px,
+                                HBRUSH face) {
+    const RECT cell = orientation_ == 1 ? RECT{offset, 0, offset + extent, depth} : RECT{0, offset, depth, offset + extent};
+    // A heading covers the empty area's groove; the header's outer shadow
+    // edge stays.
+    FillTwips(dc, orientation_ == 1 ? RECT{cell.left, cell.top, cell.right, cell.bottom - px}
+                                    : RECT{cell.left, cell.top, cell.right - px, cell.bottom},
+              face);
+    if (orientation_ == 1) {
+        MoveToEx(dc, cell.right - px, 0, nullptr);
+        LineTo(dc, cell.right - px, depth);
+        if (const auto* title = item.GetTitle(); title && *title) {
+            const RECT text{cell.left, cell.top, cell.right - px, cell.bottom};
+            DrawHeadingTitle(dc, text, **title, *item.HeadingFormatFor(axis_->headingFormat), px);
+        }
+    } else {
+        MoveToEx(dc, 0, cell.bottom - px, nullptr);
+        LineTo(dc, depth, cell.bottom - px);
+    }
+}
+
 int GridHeaderPane::PaintSelf(HDC dc) {
     DrawEmptyArea(dc);
     if (!axis_ || !firstVisible_) return 0;
@@ -194,40 +219,20 @@ int GridHeaderPane::PaintSelf(HDC dc) {
     const int limit = orientation_ == 1 ? logical.right - logical.left : logical.bottom - logical.top;
     const int depth = orientation_ == 1 ? logical.bottom - logical.top : logical.right - logical.left;
     const int px = PanePixel(dc);
-    std::unique_ptr<grid::VPos> at = firstVisible_->Clone();
     HPEN shadow = CreatePen(PS_SOLID, 0, GetSysColor(COLOR_BTNSHADOW));
     HGDIOBJ oldPen = SelectObject(dc, shadow);
     HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     int offset = 0;
-    while (offset < limit && !at->AtEnd()) {
-        grid::GridItem* item = axis_->ItemAt(*at);
+    for (AxisWalk at(*this); offset < limit && !at.AtEnd(); at.Next()) {
+        grid::GridItem* item = axis_->ItemAt(at.At());
         if (!item) break;
         const int extent = std::max(0, static_cast<int>(item->GetExtent()));
         // Rows share one height: at 0 the rest takes no room either.
         if (extent == 0 && axis_->TypeCode() == grid::kCodeRecordPart) break;
-        if (extent > 0) {
-            RECT cell = orientation_ == 1 ? RECT{offset, 0, offset + extent, depth} : RECT{0, offset, depth, offset + extent};
-            // A heading covers the empty area's groove; the header's outer
-            // shadow edge stays.
-            FillTwips(dc, orientation_ == 1 ? RECT{cell.left, cell.top, cell.right, cell.bottom - px}
-                                            : RECT{cell.left, cell.top, cell.right - px, cell.bottom},
-                      face);
-            if (orientation_ == 1) {
-                MoveToEx(dc, cell.right - px, 0, nullptr);
-                LineTo(dc, cell.right - px, depth);
-                if (const auto* title = item->GetTitle(); title && *title) {
-                    const RECT text{cell.left, cell.top, cell.right - px, cell.bottom};
-                    DrawHeadingTitle(dc, text, **title, *item->HeadingFormatFor(axis_->headingFormat), px);
-                }
-            } else {
-                MoveToEx(dc, 0, cell.bottom - px, nullptr);
-                LineTo(dc, depth, cell.bottom - px);
-            }
-        }
+        if (extent > 0) PaintEntry(dc, *item, offset, extent, depth, px, face);
         offset += extent;
-        at->Next();
     }
     SelectObject(dc, oldPen);
     DeleteObject(shadow);
@@ -281,16 +286,43 @@ int GridBodyPane::PaintSelf(HDC dc) {
 
     HBRUSH lines = CreateSolidBrush(kGridLineColour);
     std::unique_ptr<grid::VPos> row = rows_->FirstVisible()->Clone();
+    // The rows walked are kept for the row header and the marks painted
+    // after this pane in the same pass (not when every row is painted: a
+    // print walks them all, and has no header or marks to serve).
+    WalkedRows walked{everyRow ? 0u : owner_->PaintPass(), {}, false};
+    // The thick edges' brushes, made again when their colour changes.
+    struct EdgeBrush {
+        HBRUSH brush = nullptr;
+        uint32_t colour = 0;
+        HBRUSH For(const grid::CellBorder& border) {
+            const uint32_t wanted = grid::IsColour(border.colour) ? (border.colour & 0xFFFFFF) : 0;
+            if (!brush || colour != wanted) {
+                if (brush) DeleteObject(brush);
+                brush = CreateSolidBrush(wanted);
+                colour = wanted;
+            }
+            return brush;
+        }
+        ~EdgeBrush() {
+            if (brush) DeleteObject(brush);
+        }
+    } leftEdge, topEdge;
+    CellEdges& edges = owner_->edges;
+    edges.BeginPass();
     int top = 0, rightReached = 0;
     bool anyRow = false;
     while (top < limitB || everyRow) {
-        if (row->AtEnd()) break;
+        if (row->AtEnd()) {
+            walked.complete = true;
+            break;
+        }
         grid::GridItem* rowItem = rows->ItemAt(*row);
         if (!rowItem) break;
         const int height = std::max(0, static_cast<int>(rowItem->GetExtent()));
         if (height == 0 && rows->TypeCode() == grid::kCodeRecordPart) break;
         if (form && top + height > limitB) break;
         owner_->state |= kStatePaintPass;
+        edges.BeginRow();
         std::unique_ptr<grid::VPos> column = columns_->FirstVisible()->Clone();
         int left = 0;
         while (!column->AtEnd() && (left < limitR || everyRow)) {
@@ -299,10 +331,14 @@ int GridBodyPane::PaintSelf(HDC dc) {
             const int width = std::max(0, static_cast<int>(columnItem->GetExtent()));
             if (width > 0) {
                 owner_->DrawWorksheetCellText(dc, left, top, *row, *rowItem, *columnItem);
-                if (gridLines) {
-                    FillTwips(dc, RECT{left, top, left + px, top + height}, lines);
-                    FillTwips(dc, RECT{left, top, left + width, top + px}, lines);
-                }
+                const bool thickTop = decorations && (edges.sides & kThickTop);
+                const bool thickLeft = decorations && (edges.sides & kThickLeft);
+                if (gridLines && !thickLeft)
+                    FillTwips(dc, RECT{left, top + (thickTop ? 2 * px : 0), left + px, top + height}, lines);
+                if (gridLines && !thickTop) FillTwips(dc, RECT{left, top, left + width, top + px}, lines);
+                if (thickLeft) FillTwips(dc, RECT{left, top, left + 2 * px, top + height}, leftEdge.For(edges.left));
+                if (thickTop) FillTwips(dc, RECT{left, top, left + width, top + 2 * px}, topEdge.For(edges.top));
+                ++edges.column;
             }
             left += width;
             column->Next();
@@ -311,8 +347,10 @@ int GridBodyPane::PaintSelf(HDC dc) {
         rightReached = std::max(rightReached, left);
         anyRow = true;
         top += height;
+        if (walked.pass) walked.rows.push_back(row->Clone());
         row->Next();
     }
+    if (walked.pass) rows_->KeepWalkedRows(std::move(walked));
     if (gridLines && anyRow) {
         FillTwips(dc, RECT{0, std::min(top, limitB), std::min(rightReached, limitR), std::min(top, limitB) + px}, lines);
         FillTwips(dc, RECT{std::min(rightReached, limitR), 0, std::min(rightReached, limitR) + px, std::min(top, limitB)},
@@ -346,8 +384,9 @@ void GridView::DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& row, grid
                                      grid::GridItem& columnItem) {
     const int px = PanePixel(dc);
     const RECT cell{x, y, x + static_cast<int>(columnItem.GetExtent()) - px, y + static_cast<int>(rowItem.GetExtent())};
-    grid::CellFormat scratch;
+    grid::StampedCellFormat scratch;  // keeps the stamps of a stamped format
     const grid::CellFormat& format = EffectiveFormat(columnItem, rowItem, scratch);
+    TrackCellBorders(edges, format, (state & kStatePaintPass) != 0);
 
     std::string text;
     bool number = false, memo = false;

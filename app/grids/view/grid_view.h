@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "axis_walk.h"
+#include "cell_edges.h"
 #include "grid_parts.h"
 #include "grid_definition.h"
 #include "neighbour_grids.h"
@@ -102,13 +105,35 @@ public:
     void LinkBodies(GridBodyPane* a, GridBodyPane* b) { bodies_ = {a, b}; }
     void DrawEmptyArea(HDC dc);
     void DrawDropButton(HDC dc, const RECT& rect);
+    // The twips rectangle (relative to the pane) of the pair's range along
+    // the header, across the header's whole depth; false when it is empty
+    // or lies outside the pane.
+    bool RangeRect(HDC dc, const grid::PositionPair& pair, RECT* out);
+    // Inverts the items of the pair's range, widened by 2 pixels before and
+    // 1 after, inside the pane.
+    void DrawRangeMark(HDC dc, const grid::PositionPair& pair);
+    // Marks a range of the header's axis, where the paint running painted.
+    int PaintMarks(HDC dc, const grid::PositionPair& range);
+    // The zone bits (header_zones.h) of a point in twips relative to the pane.
+    int ZoneTest(POINT point);
+    // Whether the item under the point lies in the axis' selected range.
+    bool InsideSelection(POINT point);
+    // Idle: the cursor of the zone under the mouse.
+    int OnMouseMove(PaneMessage& message) override;
+    // The rows a body pane walked from this header's first visible row in
+    // the paint pass running (AxisWalk goes through them).
+    const WalkedRows& Walked() const { return walked_; }
+    void KeepWalkedRows(WalkedRows rows) { walked_ = std::move(rows); }
     int selectionRepaints = 0;  // how often SelectionChanged repainted
 
 private:
+    void PaintEntry(HDC dc, grid::GridItem& item, int offset, int extent, int depth, int px, HBRUSH face);
+
     int orientation_;
     grid::GridPart* axis_ = nullptr;
     std::unique_ptr<grid::VPos> firstVisible_, iteration_, press_;
     std::array<GridBodyPane*, 2> bodies_{};
+    WalkedRows walked_;
 };
 
 class GridCornerBox : public GridPaneBase {
@@ -189,6 +214,8 @@ public:
     uint16_t RowHeaderWidth() const;
     // Twips in one device pixel of the window's context (at least 1).
     int PixelTwips() const;
+    // The number of the paint pass running; 0 between passes.
+    uint32_t PaintPass() const { return paintPass_; }
 
     mmBaseWin* PaneAt(int i) const { return panes_.at(static_cast<size_t>(i)); }
     GridHeaderPane* Header(int i) const { return static_cast<GridHeaderPane*>(PaneAt(i)); }
@@ -222,6 +249,7 @@ public:
     bool frameDrawing = true;
     bool highlightShown = false;
     HDC renderDC = nullptr;  // the form's context while drawing as an object
+    CellEdges edges;         // the borders of the body cell being painted
     RECT clip{};             // the clip of the paint running (twips)
 
 protected:
@@ -236,6 +264,7 @@ private:
     std::string name_;
     uint16_t specWordA_ = 0, specWordB_ = 0;
     CellTextSource* cells_ = nullptr;
+    uint32_t paintPass_ = 0, passesPainted_ = 0;
 };
 
 // The grid of a form's table object in a hidden "tvu" window: no grid lines.

@@ -169,11 +169,16 @@ RECT mmBaseWin::RectOffsetByParents() const {
 RECT mmBaseWin::GetLogicalRect(HDC dc) const {
     if (!ConvertsPoints(dc)) dc = app::CurrentView().drawDC;
     if (!ConvertsPoints(dc)) return RECT{};
-    POINT old{};
-    SetWindowOrgEx(dc, 0, 0, &old);
+    // Only the scale applies: the pane's place in its window, whatever
+    // origins the context was given (a form puts its viewport origin at the
+    // object's corner).
+    POINT oldWindow{}, oldViewport{};
+    SetWindowOrgEx(dc, 0, 0, &oldWindow);
+    SetViewportOrgEx(dc, 0, 0, &oldViewport);
     POINT corners[2] = {{rect_->left, rect_->top}, {rect_->right, rect_->bottom}};
     const BOOL ok = DPtoLP(dc, corners, 2);
-    SetWindowOrgEx(dc, old.x, old.y, nullptr);
+    SetViewportOrgEx(dc, oldViewport.x, oldViewport.y, nullptr);
+    SetWindowOrgEx(dc, oldWindow.x, oldWindow.y, nullptr);
     if (!ok) return RECT{};
     return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
@@ -322,7 +327,14 @@ int mmBaseWin::PaintRoot(bool erase) {
     POINT old{};
     GetWindowOrgEx(dc, &old);
     RECT clip{};
-    if (IntersectRect(&clip, &paint, &own)) Paint(dc, clip);
+    if (IntersectRect(&clip, &paint, &own)) {
+        // Only the paint rectangle was erased: nothing draws beyond it, where
+        // what was drawn before (inverted marks among it) stays as it is.
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        Paint(dc, clip);
+        RestoreDC(dc, saved);
+    }
     SetWindowOrgEx(dc, old.x, old.y, nullptr);
     EndPaint(host_, &ps);
     ps.hdc = nullptr;

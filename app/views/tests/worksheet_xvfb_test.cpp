@@ -71,6 +71,25 @@ bool Ink(uint32_t pixel) {
 struct InkSpan {
     long first = -1, last = -1, count = 0;
 };
+// A heading's title: pixels far from the heading's own colour (its first
+// pixel column's middle), so that the current column's heading, marked
+// inverted, is read as well as the others.
+InkSpan TitleIn(XSide& x, const ScreenRect& r) {
+    const std::vector<uint32_t> pixels = x.Grab(r);
+    InkSpan s;
+    if (pixels.empty()) return s;
+    auto sum = [](uint32_t p) { return static_cast<long>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)); };
+    const long ground = sum(pixels[static_cast<size_t>(r.height() / 2 * r.width())]);
+    for (long col = 0; col < r.width(); ++col)
+        for (long row = 0; row < r.height(); ++row)
+            if (std::labs(sum(pixels[static_cast<size_t>(row * r.width() + col)]) - ground) > 3 * 0x60) {
+                if (s.first < 0) s.first = col;
+                s.last = col;
+                ++s.count;
+            }
+    return s;
+}
+
 InkSpan InkIn(XSide& x, const ScreenRect& r) {
     const std::vector<uint32_t> pixels = x.Grab(r);
     InkSpan s;
@@ -108,7 +127,7 @@ protected:
         std::array<InkSpan, 2> titles;
         for (int c = 0; c < 2; ++c) {
             const ScreenRect header{p.columns[c] + 1, headerTop, p.columns[c + 1] - 1, p.body.top - 1};
-            titles[c] = InkIn(x, header);
+            titles[c] = TitleIn(x, header);
             EXPECT_GT(titles[c].count, 0) << "no title over column " << c;
             EXPECT_GE(titles[c].first, 2) << "title " << c;
             EXPECT_LE(titles[c].first, 4) << "title " << c << " starts 3 pixels in";

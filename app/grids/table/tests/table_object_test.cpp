@@ -261,4 +261,41 @@ TEST_F(TableObjectTest, StoredObjectsArePaintedOneAfterTheOtherThroughOneSharedG
     ReleaseDC(nullptr, screen);
 }
 
+// A live grid answers its current column's field and takes a new one, and
+// drops its current cell and selection when asked; without a current cell,
+// or for a stored grid, there is no field to answer.
+TEST_F(TableObjectTest, ALiveGridAnswersAndSetsItsCurrentColumnsFieldAndDropsItsCurrentCell) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "TableObjectTestParent";
+    RegisterClassA(&wc);
+    HWND parent = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    gridview::GridView* grid = gridview::GridHostCreate(parent, *Sheet({"A", "B"}));
+    ASSERT_NE(grid, nullptr);
+    slots_.emplace_back();
+    views::ObjSlot& live = slots_.back();
+    views::ObjInitSlot(&live);
+    views::ObjGetProc(views::kObjTable, &live);
+    ASSERT_EQ(views::ObjSend(&live, views::OM_CREATE, kTableGivenGrid, reinterpret_cast<LPARAM>(grid)), 1);
+
+    uint32_t field = 0;
+    EXPECT_EQ(views::ObjSend(&live, views::OM_GETFIELD, views::kOmQuery, reinterpret_cast<LPARAM>(&field)), 1);
+    EXPECT_EQ(field, 1u) << "the first column's field";
+    EXPECT_EQ(views::ObjSend(&live, views::OM_GETFIELD, views::kOmSet, 7), 7);
+    auto* columns = static_cast<grid::GridListPart*>(grid->ColumnAxis());
+    EXPECT_EQ(columns->items.front()->GetFieldId(), 7u);
+    EXPECT_EQ(Titles(columns), (std::vector<std::string>{"A", "B"})) << "only the field changed";
+
+    EXPECT_EQ(views::ObjSend(&live, 92, 0, 0), 0) << "without the drop bit nothing happens";
+    EXPECT_NE(grid->GridBodyPart()->CurrentColumn(), nullptr);
+    EXPECT_EQ(views::ObjSend(&live, 92, 0x10, 0), 1);
+    EXPECT_EQ(grid->GridBodyPart()->CurrentColumn(), nullptr);
+    EXPECT_EQ(grid->GridBodyPart()->selection[0], nullptr);
+    EXPECT_EQ(views::ObjSend(&live, views::OM_GETFIELD, views::kOmQuery, reinterpret_cast<LPARAM>(&field)), 0);
+
+    views::ObjSlot& stored = Stored(Sheet({"A"}));
+    EXPECT_EQ(views::ObjSend(&stored, views::OM_GETFIELD, views::kOmQuery, reinterpret_cast<LPARAM>(&field)), 0);
+    EXPECT_EQ(views::ObjSend(&stored, 92, 0x10, 0), 0);
+}
+
 }  // namespace

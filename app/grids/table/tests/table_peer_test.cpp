@@ -2,7 +2,6 @@
 // checker written from the stored form of grids and object records (not
 // from this code) finds each object's own grid right after the object head
 // and its common part right after the grid.
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,6 +10,8 @@
 
 #include "grid_definition.h"
 #include "grid_parts.h"
+#include "platform/testing/debian_python.h"
+#include "platform/testing/python_session.h"
 #include "platform/testing/test_paths.h"
 #include "sections_fixture.h"
 #include "table_object.h"
@@ -19,18 +20,13 @@ using namespace sections_test;
 
 namespace {
 
+// The checker's report on a saved document, one line a record.
 std::vector<std::string> RunChecker(const std::string& path) {
-    const std::string command = "/usr/bin/python3 " + test_paths::Path("TABLE_CHECKER") + " read '" + path + "' 2>&1";
-    std::vector<std::string> lines;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return lines;
-    char line[2048];
-    while (std::fgets(line, sizeof line, p)) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        lines.push_back(s);
-    }
-    pclose(p);
+    static debian_python::PythonSession python;
+    int status = -1;
+    std::vector<std::string> lines =
+        debian_python::CheckerLines(python, {test_paths::Path("TABLE_CHECKER"), "read", path}, &status);
+    EXPECT_EQ(status, 0);
     return lines;
 }
 
@@ -91,7 +87,7 @@ protected:
 };
 
 TEST_F(TablePeer, OlefileFindsEachTableObjectsGridBeforeItsCommonPart) {
-    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile missing";
+    if (!debian_python::PythonModuleAvailable("olefile")) GTEST_SKIP() << "python3-olefile missing";
     DocumentRecord* doc = BuildDocument();
     HGLOBAL h = LayoutCreate(doc, kKindWorksheet, nullptr);
     ASSERT_NE(h, nullptr);

@@ -19,6 +19,7 @@
 #include "cell_ranges.h"
 #include "grid_view.h"
 #include "grid_view_fixture.h"
+#include "header_zones.h"
 #include "platform/display.h"
 #include "platform/win_gdi.h"
 #include "platform/win_metafile.h"
@@ -492,6 +493,26 @@ TEST_F(GridViewTest, TheSelectionIsInvertedAndTheCurrentCellFramed) {
     const int bodyWidth = body.right - body.left;
     auto at = [&](const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y * bodyWidth + x)]; };
     const std::vector<uint32_t> plain = paint(false);
+    // A pixel of the grid window (window pixels, 0xRRGGBB) as painted now.
+    auto windowPixel = [&](int x, int y) {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        RECT frame{};
+        GetWindowRect(parent, &frame);
+        return pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] & 0xFFFFFFu;
+    };
+    const RECT columns = view->PaneAt(kColumnHeader0)->Rect(), rows = view->PaneAt(kRowHeader0)->Rect();
+    const int midColumns = (columns.top + columns.bottom) / 2;
+    // Header points: inside the second column's heading and the third and
+    // fourth rows' (left of the groove), none on a line or a title.
+    const POINT secondColumn{body.left + 100 + 90, midColumns - 3}, thirdRow{rows.left + 4, body.top + 2 * row + row / 2},
+        fourthRow{rows.left + 4, body.top + 3 * row + row / 2}, thirdColumn{body.left + 250, midColumns};
+    const std::map<const char*, uint32_t> plainHeaders{
+        {"second column", windowPixel(secondColumn.x, secondColumn.y)}, {"third row", windowPixel(thirdRow.x, thirdRow.y)},
+        {"fourth row", windowPixel(fourthRow.x, fourthRow.y)}, {"third column", windowPixel(thirdColumn.x, thirdColumn.y)}};
 
     // The current cell alone: its frame one pixel outside its left and top.
     const std::vector<uint32_t> single = paint(true);
@@ -514,6 +535,49 @@ TEST_F(GridViewTest, TheSelectionIsInvertedAndTheCurrentCellFramed) {
     EXPECT_EQ(inverted, checked) << "the second column's cells of rows 2 and 3 are inverted";
     EXPECT_EQ(at(wide, 150, 3 * row + row / 2), at(plain, 150, 3 * row + row / 2)) << "the fourth row is not";
     EXPECT_EQ(at(wide, 250, row), at(plain, 250, row)) << "right of the last column nothing changes";
+    // The headers mark the selection's columns and rows, inverted.
+    EXPECT_EQ(windowPixel(secondColumn.x, secondColumn.y), plainHeaders.at("second column") ^ 0xFFFFFFu);
+    EXPECT_EQ(windowPixel(thirdRow.x, thirdRow.y), plainHeaders.at("third row") ^ 0xFFFFFFu);
+    EXPECT_EQ(windowPixel(fourthRow.x, fourthRow.y), plainHeaders.at("fourth row")) << "past the selected rows";
+    EXPECT_EQ(windowPixel(thirdColumn.x, thirdColumn.y), plainHeaders.at("third column")) << "past the columns";
+    EXPECT_TRUE(view->ColumnAxis()->selection.Empty() && view->RowAxis()->selection.Empty())
+        << "painting the marks picks no whole column or row";
+
+    // A pane painted alone leaves the marks of the others as they are, and
+    // the body painted alone gets its marks again (the frame's right edge,
+    // on the column line, may fall one pixel apart: those pixels are not
+    // compared).
+    auto bodyNow = [&] {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        RECT frame{};
+        GetWindowRect(parent, &frame);
+        std::vector<uint32_t> out;
+        for (int y = body.top; y < body.bottom; ++y)
+            for (int x = body.left; x < body.right; ++x)
+                out.push_back(pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] &
+                              0xFFFFFFu);
+        return out;
+    };
+    for (int alone : {kRowHeader0, kColumnHeader0, kBodyTopLeft}) {
+        const RECT r = view->PaneAt(alone)->Rect();
+        InvalidateRect(window, &r, TRUE);
+        UpdateWindow(window);
+        const std::vector<uint32_t> now = bodyNow();
+        int differ = 0;
+        for (size_t i = 0; i < now.size(); ++i) {
+            const int x = static_cast<int>(i) % bodyWidth;
+            if ((x < 97 || x > 101) && now[i] != wide[i]) ++differ;
+        }
+        EXPECT_EQ(differ, 0) << "pane " << alone << " painted alone";
+        EXPECT_EQ(windowPixel(thirdRow.x, thirdRow.y), plainHeaders.at("third row") ^ 0xFFFFFFu)
+            << "pane " << alone << " painted alone";
+        EXPECT_EQ(windowPixel(secondColumn.x, secondColumn.y), plainHeaders.at("second column") ^ 0xFFFFFFu)
+            << "pane " << alone << " painted alone";
+    }
 }
 
 TEST_F(GridViewTest, RowsOfHeightZeroEndThePaintInsteadOfWalkingEveryRecord) {
@@ -532,6 +596,215 @@ TEST_F(GridViewTest, RowsOfHeightZeroEndThePaintInsteadOfWalkingEveryRecord) {
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
     EXPECT_LT(source.nexts, 10) << "the painters stop at a row that takes no room";
+}
+
+// One paint pass steps through each record it shows once: the row header
+// and the selection's marks go through the rows the body walked. The header
+// still ends at the last record, and a header painted alone walks the
+// records itself.
+TEST_F(GridViewTest, APaintStepsThroughEachShownRecordOnce) {
+    TableCells cells;
+    for (int records : {3, 40}) {
+        SCOPED_TRACE(records);
+        source.n = records;
+        auto definition = Worksheet(&source, {1500, 1500});
+        GridView* view = Host(*definition, 400, 300);
+        ASSERT_NE(view, nullptr);
+        view->SetCellTextSource(&cells);
+        auto* pane = static_cast<GridBodyPane*>(view->PaneAt(kBodyTopLeft));
+        // Rows 1-3 of both columns selected, the current cell the first.
+        std::unique_ptr<grid::VPos> lastColumn = pane->ColumnHeader()->FirstVisible()->Clone();
+        lastColumn->Next();
+        std::unique_ptr<grid::VPos> lastRow = pane->RowHeader()->FirstVisible()->Clone();
+        lastRow->Next();
+        lastRow->Next();
+        view->GridBodyPart()->SetSelection(pane->ColumnHeader()->FirstVisible(), pane->RowHeader()->FirstVisible(),
+                                           lastColumn.get(), lastRow.get());
+        const RECT rows = view->PaneAt(kRowHeader0)->Rect();
+        const int row = static_cast<int>(view->RowAxis()->ItemAt(*pane->RowHeader()->FirstVisible())->GetExtent()) / 15;
+        ASSERT_GT(row, 4);
+        const int fit = (rows.bottom - rows.top) / row;
+        ASSERT_GT(fit, 3);
+        ASSERT_LT(fit, 40);
+        // Row edges down the row header's left margin (left of its groove).
+        const uint32_t shadow = GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFFu;
+        auto edges = [&] {
+            std::vector<uint32_t> pixels;
+            int width = 0, height = 0;
+            EXPECT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+            POINT origin{0, 0};
+            ClientToScreen(window, &origin);
+            RECT frame{};
+            GetWindowRect(parent, &frame);
+            int n = 0;
+            for (int y = rows.top; y < rows.bottom; ++y) {
+                const uint32_t p =
+                    pixels[static_cast<size_t>((y + origin.y - frame.top) * width + rows.left + 4 + origin.x - frame.left)] &
+                    0xFFFFFFu;
+                n += p == shadow || ((p & 0xFF) << 16 | (p & 0xFF00) | p >> 16) == shadow;
+            }
+            return n;
+        };
+        const int shown = std::min(records, fit);
+
+        source.nexts = 0;
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateWindow(window);
+        // Each shown row is stepped from once, the last to find the end or
+        // the next row below the pane.
+        EXPECT_LE(source.nexts, std::min(records, fit + 1));
+        EXPECT_EQ(edges(), shown) << "the row header ends at the last record";
+
+        source.nexts = 0;
+        InvalidateRect(window, &rows, TRUE);
+        UpdateWindow(window);
+        EXPECT_GE(source.nexts, shown - 1) << "painted alone, the header walks the records itself";
+        EXPECT_EQ(edges(), shown);
+        DestroyWindow(window);
+    }
+}
+
+// A shared edge shows the border of the format whose borders changed last:
+// a cell takes its left edge from the cell before it and its top edge from
+// the cell above when their line stamps are greater than its own.
+TEST(CellEdgesTest, TheNewerStampDecidesASharedEdge) {
+    constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00;
+    auto format = [](uint16_t stamp, uint16_t sides, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+        grid::StampedCellFormat f;
+        f.flags = sides;
+        f.borders = {grid::CellBorder{1, left}, grid::CellBorder{1, top}, grid::CellBorder{1, right},
+                     grid::CellBorder{1, bottom}};
+        f.stamps[grid::kStampLine] = stamp;
+        return f;
+    };
+    struct Case {
+        const char* name;
+        grid::StampedCellFormat first, second;
+        bool below;  // the second cell stands below the first, else after it
+        bool paintPass;
+        uint32_t left, top;  // colours the second cell's left and top edges take
+        uint16_t sides;
+    } cases[] = {
+        {"newer right edge before it", format(7, kSideRight, 0, 0, kRed, 0), format(3, kSideLeft, kBlue, kBlue, 0, 0),
+         false, true, kRed, kBlue, kSideLeft},
+        {"its own left edge newer", format(3, kSideRight, 0, 0, kRed, 0), format(7, kSideLeft, kBlue, kBlue, 0, 0), false,
+         true, kBlue, kBlue, kSideLeft},
+        {"a newer edge without its side bit", format(7, 0, 0, 0, kRed, 0), format(3, kThickLeft, kBlue, kBlue, 0, 0),
+         false, true, kRed, kBlue, 0},
+        {"unstamped formats keep their own", format(0, kSideRight, 0, 0, kRed, 0), format(0, 0, kBlue, kBlue, 0, 0),
+         false, true, kBlue, kBlue, 0},
+        {"newer bottom edge above it", format(5, kSideBottom, 0, 0, 0, kGreen), format(0, kSideLeft, kBlue, kBlue, 0, 0),
+         true, true, kBlue, kGreen, kSideTop | kSideLeft},
+        {"its own top edge newer than the one above", format(1, kSideBottom, 0, 0, 0, kGreen),
+         format(4, kThickTop, kBlue, kBlue, 0, 0), true, true, kBlue, kBlue, kThickTop},
+        {"outside a paint pass its own", format(7, kSideRight, 0, 0, kRed, 0), format(3, kSideLeft, kBlue, kBlue, 0, 0),
+         false, false, kBlue, kBlue, kSideLeft},
+    };
+    for (const Case& c : cases) {
+        CellEdges edges;
+        edges.BeginPass();
+        edges.BeginRow();
+        TrackCellBorders(edges, c.first, true);
+        if (c.below) {
+            edges.BeginRow();
+        } else {
+            ++edges.column;
+        }
+        TrackCellBorders(edges, c.second, c.paintPass);
+        EXPECT_EQ(edges.left.colour, c.left) << c.name;
+        EXPECT_EQ(edges.top.colour, c.top) << c.name;
+        EXPECT_EQ(edges.sides, c.sides) << c.name;
+    }
+}
+
+// A column whose body format has a line colour draws its cells' top edges
+// thick in the colour of its top border, in a grid without grid lines (a
+// host window's) too; the other column draws no edge.
+TEST_F(GridViewTest, ALinedColumnDrawsThickTopEdges) {
+    auto definition = Worksheet(&source, {1500, 1500});
+    auto* list = static_cast<grid::GridListPart*>(definition->first);
+    auto lined = std::make_unique<grid::CellFormat>();
+    lined->lineColour = 0x0000FF;
+    lined->borders[1] = grid::CellBorder{1, 0x0000FF};
+    list->items.front()->bodyFormat = std::move(lined);
+    GridView* view = Host(*definition, 400, 200);
+    ASSERT_NE(view, nullptr);
+    TableCells cells;
+    view->SetCellTextSource(&cells);
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    RECT frame{};
+    GetWindowRect(parent, &frame);
+    const RECT body = view->PaneAt(kBodyTopLeft)->Rect();
+    auto pixel = [&](int x, int y) {
+        const uint32_t p = pixels[static_cast<size_t>((body.top + y + origin.y - frame.top) * width + body.left + x +
+                                                      origin.x - frame.left)] &
+                           0xFFFFFFu;
+        return p;
+    };
+    auto red = [](uint32_t p) { return p == 0x0000FFu || p == 0xFF0000u; };  // either byte order
+    const int row = static_cast<int>(view->RowAxis()->ItemAt(*view->Header(kRowHeader0)->FirstVisible())->GetExtent()) / 15;
+    for (int r : {1, 2}) {
+        EXPECT_TRUE(red(pixel(50, r * row))) << "row " << r << ": the first row pixel of the lined column";
+        EXPECT_TRUE(red(pixel(50, r * row + 1))) << "row " << r << ": two pixels high";
+        EXPECT_FALSE(red(pixel(50, r * row + 2))) << "row " << r << ": no more";
+        EXPECT_EQ(pixel(150, r * row), 0xFFFFFFu) << "row " << r << ": the other column";
+    }
+}
+
+// Points over the headers: on an item, within 5 pixels of its end (sizing),
+// after the last item, the outer third and the first edge (adding a column);
+// the cursor each shows, and the one a mouse move puts on the pane.
+TEST_F(GridViewTest, HeaderZonesAndTheirCursors) {
+    auto definition = Worksheet(&source, {1500, 900});
+    GridView* view = Host(*definition, 400, 300);
+    ASSERT_NE(view, nullptr);
+    GridHeaderPane* columns = view->Header(kColumnHeader0);
+    GridHeaderPane* rows = view->Header(kRowHeader0);
+    const int depth = (columns->Rect().bottom - columns->Rect().top) * 15;
+    const int rowTwips = static_cast<int>(view->RowAxis()->ItemAt(*rows->FirstVisible())->GetExtent());
+    const int lower = depth - 15;  // below the outer third
+    const int rowsWidth = (rows->Rect().right - rows->Rect().left) * 15;
+    ASSERT_GT(rowsWidth, 90);
+    struct Case {
+        const char* name;
+        GridHeaderPane* header;
+        POINT at;  // twips in the pane
+        int zone, cursor;
+    } cases[] = {
+        {"inside the first column", columns, {700, lower}, kZoneItem, kCursorArrow},
+        {"4 pixels before its end", columns, {1500 - 4 * 15, lower}, kZoneBoundary, kCursorColumnSize},
+        {"6 pixels before its end", columns, {1500 - 6 * 15, lower}, kZoneItem, kCursorArrow},
+        {"after the last column", columns, {2400 + 300, lower}, kZoneAfterLast, 0},
+        {"a column in the outer third", columns, {700, 15}, kZoneOuterThird | kZoneItem, kCursorArrow},
+        {"the first edge in the outer third", columns, {30, 15}, kZoneFirstEdge, kCursorColumnAdd},
+        {"on a row", rows, {rowsWidth - 30, rowTwips / 2}, kZoneItem, kCursorRowSelect},
+        {"a row in the outer third", rows, {15, rowTwips + rowTwips / 2}, kZoneOuterThird | kZoneItem,
+         kCursorRowSelect},
+        {"a row's lower edge", rows, {rowsWidth - 30, rowTwips - 15}, kZoneBoundary, kCursorRowSize},
+    };
+    for (const Case& c : cases) {
+        const int zone = c.header->ZoneTest(c.at);
+        EXPECT_EQ(zone, c.zone) << c.name;
+        EXPECT_EQ(HeaderCursorForZone(zone, c.header->Orientation(), c.header == rows, false), c.cursor) << c.name;
+    }
+    // Inside the selected range: a list's items may be moved, a record
+    // axis keeps the arrow.
+    EXPECT_EQ(HeaderCursorForZone(kZoneItem, 1, false, true), kCursorMove);
+    EXPECT_EQ(HeaderCursorForZone(kZoneItem, 0, true, true), kCursorArrow);
+
+    // A move over the first column's end: the pane shows the sizing cursor
+    // of the program's resources.
+    const RECT pane = columns->Rect();
+    PaneMessage move{MAKELPARAM(pane.left + 100 - 2, pane.bottom - 2), 0, WM_MOUSEMOVE, window};
+    view->Input(move);
+    ASSERT_NE(columns->Cursor(), nullptr);
+    EXPECT_EQ(columns->Cursor(), LoadCursorA(app::App().resources, MAKEINTRESOURCE(kCursorColumnSize)));
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // Peer: python3-olefile reads the VIEW and FONT sections of a saved
 // document, and a checker written from the record tables of the file format
 // (not from this code) parses every layout, page, part and font record.
-#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "platform/testing/debian_python.h"
+#include "platform/testing/python_session.h"
 #include "platform/testing/test_paths.h"
 #include "sections_fixture.h"
 
@@ -10,23 +14,18 @@ using namespace sections_test;
 
 namespace {
 
+// The checker's report on a saved document, one line a record.
 std::vector<std::string> RunChecker(const std::string& path) {
-    const std::string command = "/usr/bin/python3 " + test_paths::Path("VIEW_CHECKER") + " read '" + path + "' 2>&1";
-    std::vector<std::string> lines;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return lines;
-    char line[1024];
-    while (std::fgets(line, sizeof line, p)) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        lines.push_back(s);
-    }
-    pclose(p);
+    static debian_python::PythonSession python;
+    int status = -1;
+    std::vector<std::string> lines =
+        debian_python::CheckerLines(python, {test_paths::Path("VIEW_CHECKER"), "read", path}, &status);
+    EXPECT_EQ(status, 0);
     return lines;
 }
 
 TEST_F(ViewSections, OlefileReadsEveryRecordAsTheFormatGivesIt) {
-    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile missing";
+    if (!debian_python::PythonModuleAvailable("olefile")) GTEST_SKIP() << "python3-olefile missing";
     DocumentRecord* doc = BuildDocument();
     AddForm(doc, "Orders form");
     HGLOBAL report = LayoutCreate(doc, kKindReport, nullptr);
@@ -63,7 +62,7 @@ namespace {
 // Older formats built by the checker from the record tables, packed into a
 // compound file by gsf, read by the program.
 TEST_F(ViewSections, OlderFormatsBuiltByTheCheckerLoad) {
-    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile missing";
+    if (!debian_python::PythonModuleAvailable("olefile")) GTEST_SKIP() << "python3-olefile missing";
     if (access("/usr/bin/gsf", X_OK) != 0) GTEST_SKIP() << "gsf is not installed";
     answerConvert = true;
     for (const char* version : {"80000104", "8000004C"}) {

@@ -113,4 +113,12 @@ while True:
     pid_t pid_ = -1;
 };
 
+// Runs one checker script in `session` and answers what it printed, its
+// errors and trace included so a failed check shows why, one entry a line.
+// *status as PythonSession::Run gives it.
+inline std::vector<std::string> CheckerLines(PythonSession& session, const std::vector<std::string>& argv,
+                                             int* status) {
+    return OutputLines(session.Run(argv, status, true));
+}
+
 }  // namespace debian_python

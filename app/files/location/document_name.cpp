@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app_state.h"
+#include "error_report.h"
 #include "name_rules.h"
 #include "platform/win_files.h"
 #include "str_helpers.h"

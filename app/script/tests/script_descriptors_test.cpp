@@ -145,7 +145,9 @@ TEST(ScriptDescriptors, SignaturesBecomeArgumentListsAndTypes) {
                 const ScrPropertyEntry& entry = d.properties[property++];
                 EXPECT_EQ(entry.help, m.help) << where;
                 uint32_t type = 0;
-                if (m.signature) EXPECT_TRUE(ScriptTypeWord(m.signature, &type)) << where;
+                if (m.signature) {
+                    EXPECT_TRUE(ScriptTypeWord(m.signature, &type)) << where;
+                }
             }
             // Help numbers, where given, lie in the range the help file has.
             if (m.help) {

@@ -230,7 +230,9 @@ TEST(ScriptNames, EscapesForStorage) {
     for (const Case& c : cases) {
         std::string name = c.name;
         EXPECT_EQ(ScrEscapeName(name), c.result) << c.name;
-        if (c.result >= 0) EXPECT_EQ(name, c.wanted) << c.name;
+        if (c.result >= 0) {
+            EXPECT_EQ(name, c.wanted) << c.name;
+        }
     }
 }
 

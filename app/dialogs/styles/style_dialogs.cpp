@@ -77,6 +77,16 @@ void StyleListDialog::SelectionChanged() {
     ::SetDlgItemTextA(m_hWnd, kDescriptionText, valid ? style->description.c_str() : "");
 }
 
+void StyleListDialog::RefillSelecting(int index) {
+    Refill(0);
+    HWND list = ::GetDlgItem(m_hWnd, kList);
+    const int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+        if (RefFromData(::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)).index == index)
+            ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    SelectionChanged();
+}
+
 void StyleListDialog::EditAdded(int n) {
     AStyleArray* own = StyleGetArray(1, doc_, true);
     const int result = StyleEditorRun(doc_, StyleRef{static_cast<uint16_t>(n), 1}, this);
@@ -87,13 +97,7 @@ void StyleListDialog::EditAdded(int n) {
         if (own && n + 1 == static_cast<int>(own->entries.size())) own->entries.pop_back();
         return;
     }
-    Refill(0);
-    HWND list = ::GetDlgItem(m_hWnd, kList);
-    const int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i)
-        if (RefFromData(::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)).index == (result & 0xFFFF))
-            ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-    SelectionChanged();
+    RefillSelecting(result & 0xFFFF);
 }
 
 void StyleListDialog::New() {
@@ -120,13 +124,7 @@ void StyleListDialog::Edit() {
     if (!button || !::IsWindowEnabled(button) || selected.None()) return;
     const int result = selected == kFirstStyle ? EditDefaultStyle(doc_) : StyleEditorRun(doc_, selected, this);
     if (result < 0) return;
-    Refill(0);
-    HWND list = ::GetDlgItem(m_hWnd, kList);
-    const int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i)
-        if (RefFromData(::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)).index == (result & 0xFFFF))
-            ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-    SelectionChanged();
+    RefillSelecting(result & 0xFFFF);
 }
 
 void StyleListDialog::Delete() {

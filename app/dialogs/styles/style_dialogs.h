@@ -36,6 +36,8 @@ private:
     void Delete();
     // Runs the editor over the added style n; removes it again on Cancel.
     void EditAdded(int n);
+    // The list filled again with the style at `index` selected.
+    void RefillSelecting(int index);
     DocumentRecord* doc_;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
 #include "platform/win_mdi.h"
+#include "platform/win_memory.h"
 #include "trace.h"
 #include "view_context.h"
 
@@ -104,6 +105,23 @@ DocWindowData* DocWindowDataOf(HWND window) {
     return window ? static_cast<DocWindowData*>(GetPropA(window, kDataProp)) : nullptr;
 }
 
+std::string DocWindowTitle(HWND window) {
+    const DocWindowData* data = DocWindowDataOf(window);
+    if (!data) return {};
+    std::string viewName;
+    auto viewHandle = static_cast<HGLOBAL>(data->view);
+    if (const void* view = viewHandle ? GlobalLock(viewHandle) : nullptr) {
+        ViewsServices* views = Neighbour().views;
+        HGLOBAL layoutHandle = views->ViewLayoutHandle(view);
+        if (const void* layout = layoutHandle ? GlobalLock(layoutHandle) : nullptr) {
+            viewName = views->LayoutName(layout);
+            GlobalUnlock(layoutHandle);
+        }
+        GlobalUnlock(viewHandle);
+    }
+    return ViewWindowTitle(data->document, viewName.c_str());
+}
+
 void DocWindowInit(HWND window, DocumentRecord* doc, void* view, DocWindowData* block) {
     if (!block) return;
     block->document = doc;
@@ -112,8 +130,9 @@ void DocWindowInit(HWND window, DocumentRecord* doc, void* view, DocWindowData* 
     if (!window) return;
     SetPropA(window, kDataProp, block);
     // The caption bar hears of it while the document windows are maximised.
-    WndSetTextIfChanged(window, ViewWindowTitle(doc, nullptr).c_str());
-    if (TraceEnabled()) Trace("document window %s", ViewWindowTitle(doc, nullptr).c_str());
+    const std::string title = DocWindowTitle(window);
+    WndSetTextIfChanged(window, title.c_str());
+    if (TraceEnabled()) Trace("document window %s", title.c_str());
 }
 
 bool CChild::CreateInFrame(CMDIFrameWnd* frame, bool visible) {

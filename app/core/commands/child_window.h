@@ -103,6 +103,10 @@ bool RegisterViewPaneClass();
 // The window data of a document window (the child or the hidden window).
 DocWindowData* DocWindowDataOf(HWND window);
 
+// A document window's caption: the document's file name and the name of
+// the view the window shows.
+std::string DocWindowTitle(HWND window);
+
 // Stores document, window and view in the block, titles the window and
 // marks the window as the document's.
 void DocWindowInit(HWND window, DocumentRecord* doc, void* view, DocWindowData* block);

@@ -117,7 +117,7 @@ int SaveUnderChosenPath(HWND owner, DocumentRecord* doc) {
     DocClaimFile(doc);
     // The document's windows are captioned with its new file name.
     for (const OpenDocument& open : OpenDocuments())
-        if (open.document == doc && open.window) app::WndSetTextIfChanged(open.window, app::ViewWindowTitle(doc, nullptr).c_str());
+        if (open.document == doc && open.window) app::WndSetTextIfChanged(open.window, app::DocWindowTitle(open.window).c_str());
     app::AppAddRecentFile(doc->name);
     app::AppQueueMenuRefresh(0, 0);
     if (HWND view = app::CurrentView().window) InvalidateRect(view, nullptr, TRUE);

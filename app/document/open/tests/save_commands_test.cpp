@@ -156,13 +156,13 @@ TEST_F(SaveCommands, SaveAsWritesTheChosenPathAndRemembersIt) {
 
     char caption[64] = {};
     GetWindowTextA(window, caption, sizeof caption);
-    EXPECT_STREQ(caption, "ORDERS.VLM");
+    EXPECT_STREQ(caption, "ORDERS.VLM:Form 1") << "the file name and the view's name";
     const std::string chosen = data + "/b/COPY.VLM";
     SaveAsAnswering(chosen);
     EXPECT_TRUE(shown.empty()) << shown[0].first;
     EXPECT_EQ(std::string(doc->name), chosen);
     GetWindowTextA(window, caption, sizeof caption);
-    EXPECT_STREQ(caption, "COPY.VLM") << "the window takes the new name";
+    EXPECT_STREQ(caption, "COPY.VLM:Form 1") << "the window takes the new name and keeps its view's";
     ASSERT_EQ(access(chosen.c_str(), F_OK), 0);
     EXPECT_NE(Streams(chosen).find("DOCUMENT"), std::string::npos);
     EXPECT_EQ(doc->changedFlags, 0);

@@ -660,7 +660,10 @@ TEST_F(MenuFrame, EveryCommandHasAPlaceInTheStandardMenu) {
         {5538, 5549},   {5958, 5958},   {7000, 7000},   {10000, 10011}, {10013, 10027}, {10031, 10031},
         {10301, 10330},
     };
-    const std::set<UINT> aliases = {1544, 3408, 4327, 4338, 4339, 4340, 4347, 4348, 4349, 4420, 4422, 5958};
+    // The tool bar's tool buttons are chosen from Layout > Tools through
+    // 4240-4250, each of which stands for one of them.
+    const std::set<UINT> aliases = {1544, 3408, 3411, 3412, 3413, 3414, 3415, 3416, 3417, 3418, 3419, 3424,
+                                    3425, 4327, 4338, 4339, 4340, 4347, 4348, 4349, 4420, 4422, 5958};
     const std::set<UINT> requests = {4528, 4529};
     auto leftOut = [&](UINT id) {
         return aliases.count(id) || requests.count(id) || (id > 4650 && id <= 4689) || (id >= 4701 && id <= 4799) ||

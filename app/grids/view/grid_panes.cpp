@@ -113,15 +113,18 @@ GridHeaderPane::GridHeaderPane(GridView* owner, RECT* rect, int orientation)
     : GridPaneBase(owner, rect), orientation_(orientation) {}
 
 void GridHeaderPane::SetAxis(const grid::VPos* position) {
+    // The position may be one of the pane's own (taking the axis again from
+    // its first visible entry): cloned before they go.
+    std::unique_ptr<grid::VPos> taken = position ? position->Clone() : nullptr;
     firstVisible_.reset();
     iteration_.reset();
     press_.reset();
     axis_ = nullptr;
-    if (!position) return;
-    firstVisible_ = position->Clone();
-    iteration_ = position->Clone();
-    press_ = position->Clone();
-    axis_ = position->Owner();
+    if (!taken) return;
+    iteration_ = taken->Clone();
+    press_ = taken->Clone();
+    axis_ = taken->Owner();
+    firstVisible_ = std::move(taken);
 }
 
 int GridHeaderPane::DefaultInput(PaneMessage& message) {

@@ -259,6 +259,12 @@ public:
     grid::GridBody* GridBodyPart() const { return body_.get(); }
     grid::GridSpec* SavedSpec() const { return saved_.get(); }
     const std::string& Name() const { return name_; }
+    void SetName(const std::string& name) { name_ = name; }
+    // The second word of the definition's options (bits 8-9 a crosstab's
+    // summary placement).
+    uint16_t SpecWordA() const { return specWordA_; }
+    uint16_t SpecWordB() const { return specWordB_; }
+    void SetSpecWordB(uint16_t word) { specWordB_ = word; }
 
     void SetCellTextSource(CellTextSource* source) { cells_ = source; }
     CellTextSource* Cells() const { return cells_; }

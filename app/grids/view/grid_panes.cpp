@@ -333,7 +333,7 @@ int GridBodyPane::PaintSelf(HDC dc) {
             if (!columnItem) break;
             const int width = std::max(0, static_cast<int>(columnItem->GetExtent()));
             if (width > 0) {
-                owner_->DrawWorksheetCellText(dc, left, top, *row, *rowItem, *columnItem);
+                owner_->DrawWorksheetCellText(dc, left, top, *column, *row, *rowItem, *columnItem);
                 const bool thickTop = decorations && (edges.sides & kThickTop);
                 const bool thickLeft = decorations && (edges.sides & kThickLeft);
                 if (gridLines && !thickLeft)
@@ -371,7 +371,15 @@ int GridBodyPane::PaintSelf(HDC dc) {
 }
 
 const grid::CellFormat& GridView::EffectiveFormat(grid::GridItem& columnItem, grid::GridItem& rowItem,
-                                                  grid::CellFormat& scratch) const {
+                                                  grid::CellFormat& scratch, grid::VPos* column,
+                                                  grid::VPos* row) const {
+    if (column && row && body_ &&
+        (body_->TypeCode() == grid::kCodeWorksheetBody || body_->TypeCode() == grid::kCodeCrosstabBody)) {
+        auto* sheet = static_cast<grid::WorksheetBody*>(body_.get());
+        if (!sheet->overrides.empty())
+            if (grid::CellOverride* cell = sheet->FindOverride(*column, *row); cell && cell->format)
+                return *cell->format;
+    }
     auto withLineBits = [&](const grid::CellFormat& f, uint16_t bits) -> const grid::CellFormat& {
         scratch.Assign(f);
         scratch.flags = grid::IsColour(f.lineColour) ? (scratch.flags | bits) : (scratch.flags & ~bits);
@@ -383,21 +391,21 @@ const grid::CellFormat& GridView::EffectiveFormat(grid::GridItem& columnItem, gr
     return scratch;
 }
 
-void GridView::DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& row, grid::GridItem& rowItem,
-                                     grid::GridItem& columnItem) {
+void GridView::DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& column, grid::VPos& row,
+                                     grid::GridItem& rowItem, grid::GridItem& columnItem) {
     const int px = PanePixel(dc);
     const RECT cell{x, y, x + static_cast<int>(columnItem.GetExtent()) - px, y + static_cast<int>(rowItem.GetExtent())};
     grid::StampedCellFormat scratch;  // keeps the stamps of a stamped format
-    const grid::CellFormat& format = EffectiveFormat(columnItem, rowItem, scratch);
+    const grid::CellFormat& format = EffectiveFormat(columnItem, rowItem, scratch, &column, &row);
     TrackCellBorders(edges, format, (state & kStatePaintPass) != 0);
 
     std::string text;
     bool number = false, memo = false;
     const uint32_t field = columnItem.GetFieldId();
-    const auto* column = columnItem.IsFieldColumn() ? static_cast<grid::FieldColumnItem*>(&columnItem) : nullptr;
-    if (column && column->substitute) {
+    const auto* fieldColumn = columnItem.IsFieldColumn() ? static_cast<grid::FieldColumnItem*>(&columnItem) : nullptr;
+    if (fieldColumn && fieldColumn->substitute) {
         number = true;
-        if (!column->substitute->empty()) text = app::UtilLoadText(kErrorMarkString).substr(0, 3);
+        if (!fieldColumn->substitute->empty()) text = app::UtilLoadText(kErrorMarkString).substr(0, 3);
     } else if (cells_ && field) {
         // A column knows its field's kind from when it was made; the source
         // answers for the field as it is now.

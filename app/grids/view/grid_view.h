@@ -270,11 +270,14 @@ public:
     CellTextSource* Cells() const { return cells_; }
     void SetSplit(int x, int y) { splitX = x; splitY = y; }
     // Draws one worksheet cell at (x, y) twips.
-    void DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& row, grid::GridItem& rowItem,
+    void DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& column, grid::VPos& row, grid::GridItem& rowItem,
                                grid::GridItem& columnItem);
-    // The format a body cell is drawn with.
+    // The format a body cell is drawn with: the cell's own override (when
+    // its positions are given), else its row's body format, else its
+    // column's, else the columns' part's.
     const grid::CellFormat& EffectiveFormat(grid::GridItem& columnItem, grid::GridItem& rowItem,
-                                            grid::CellFormat& scratch) const;
+                                            grid::CellFormat& scratch, grid::VPos* column = nullptr,
+                                            grid::VPos* row = nullptr) const;
 
     uint16_t dragState = 0;
     int32_t splitX = 0, splitY = 0;

@@ -138,7 +138,6 @@ public:
     // move in a sizing mode moves its far side.
     RECT tracking{};
     bool rubberShown = false;
-    uint16_t pressFlags = 0;
     // The rows a body pane walked from this header's first visible row in
     // the paint pass running (AxisWalk goes through them).
     const WalkedRows& Walked() const { return walked_; }

@@ -743,11 +743,15 @@
 #define IDS_PREF_GRID_MOVE_CROSSTAB_SELECTION 8799   // the same for crosstabs
 #define IDS_GRID_ERROR_MARK 33585                    // painted in the cells of a failed formula column
 // Cursors over worksheet headers: picking a row, sizing a row, adding a
-// column at the first edge, sizing a column.
+// column at the first edge, sizing a column; while an item is dragged, the
+// drag and the place that takes no drop; a press held on the first edge.
 #define VGRID_CUR_ROW_SELECT 3
 #define VGRID_CUR_ROW_SIZE 4
+#define VGRID_CUR_DRAG 7
 #define VGRID_CUR_COLUMN_ADD 8
+#define VGRID_CUR_FIRST_EDGE 9
 #define VGRID_CUR_COLUMN_SIZE 19
+#define VGRID_CUR_NO_DROP 20
 // Moving records between tables: the questions of a copy (three buttons
 // 55568-55570), the refusals and failures of imports, exports and lookup
 // tables.

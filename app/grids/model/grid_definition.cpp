@@ -143,6 +143,50 @@ GridBody::GridBody(const GridBody& o) : GridPartBase(o), app::GridSubObject(o) {
     for (size_t i = 0; i < 4; ++i) selection[i] = CloneOrNull(src.selection[i]);
 }
 
+WorksheetBody::WorksheetBody(const WorksheetBody& o) : GridBody(o) {
+    for (const CellOverride& cell : o.overrides)
+        overrides.push_back(CellOverride{VPosClone(cell.first.get()), VPosClone(cell.second.get()),
+                                         cell.format ? cell.format->Clone() : nullptr});
+}
+
+CellOverride* WorksheetBody::FindOverride(const VPos& first, const VPos& second) {
+    for (CellOverride& cell : overrides)
+        if (cell.first && cell.second && cell.first->Equal(first) && cell.second->Equal(second)) return &cell;
+    return nullptr;
+}
+
+CellOverride& WorksheetBody::AddOverride(const VPos& first, const VPos& second, std::unique_ptr<CellFormat> format) {
+    overrides.push_back(CellOverride{first.Clone(), second.Clone(), std::move(format)});
+    return overrides.back();
+}
+
+void WorksheetBody::ApplyToSelection(GridPart& columns, GridPart& rows, const CellFormat& source, const FontMask& font,
+                                     uint16_t mask) {
+    auto* columnFrom = static_cast<VPos*>(selection[0]);
+    auto* rowFrom = static_cast<VPos*>(selection[1]);
+    auto* columnTo = static_cast<VPos*>(selection[2]);
+    auto* rowTo = static_cast<VPos*>(selection[3]);
+    if (!columnFrom || !rowFrom || !columnTo || !rowTo) return;
+    for (std::unique_ptr<VPos> row = rowFrom->Clone(); !row->AtEnd(); row->Next()) {
+        GridItem* rowItem = rows.ItemAt(*row);
+        for (std::unique_ptr<VPos> column = columnFrom->Clone(); rowItem && !column->AtEnd(); column->Next()) {
+            GridItem* columnItem = columns.ItemAt(*column);
+            if (!columnItem) break;
+            if (CellOverride* cell = FindOverride(*column, *row); cell && cell->format) {
+                cell->format->ApplyChange(source, font, mask, 0);
+            } else {
+                std::unique_ptr<CellFormat> format = columnItem->bodyFormat ? columnItem->bodyFormat->Clone()
+                                                     : rowItem->bodyFormat  ? rowItem->bodyFormat->Clone()
+                                                                            : rows.bodyFormat.Clone();
+                format->ApplyChange(source, font, mask, 0);
+                AddOverride(*column, *row, std::move(format));
+            }
+            if (column->Equal(*columnTo)) break;
+        }
+        if (!rowItem || row->Equal(*rowTo)) break;
+    }
+}
+
 void GridBody::SetSelection(const VPos* c0, const VPos* r0, const VPos* c1, const VPos* r1) {
     if (!c0) {
         selection.CleanUp();

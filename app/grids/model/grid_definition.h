@@ -57,11 +57,33 @@ public:
     app::GridHolder2 spare;
 };
 
+// A body cell formatted on its own: copies of its column (first axis) and
+// row (second axis) positions, and its format.
+struct CellOverride {
+    std::unique_ptr<VPos> first, second;
+    std::unique_ptr<CellFormat> format;
+};
+
 class WorksheetBody : public GridBody {
 public:
     using GridBody::GridBody;
+    WorksheetBody(const WorksheetBody& other);
     std::unique_ptr<GridBody> Clone() const override { return std::make_unique<WorksheetBody>(*this); }
     uint16_t TypeCode() const override { return kCodeWorksheetBody; }
+
+    // The override of the cell where the two positions stand (any position
+    // objects on the same column and the same record or item); null when
+    // the cell has none.
+    CellOverride* FindOverride(const VPos& first, const VPos& second);
+    CellOverride& AddOverride(const VPos& first, const VPos& second, std::unique_ptr<CellFormat> format);
+    // A format change for every selected cell (rows from the selection's
+    // start to its end, in each the columns likewise): a cell with an
+    // override changes it; another gets one, a copy of its column's body
+    // format, else its row's, else the rows' part's, with the change.
+    void ApplyToSelection(GridPart& columns, GridPart& rows, const CellFormat& source, const FontMask& font,
+                          uint16_t mask);
+
+    std::vector<CellOverride> overrides;
 };
 
 class CrosstabBody : public WorksheetBody {

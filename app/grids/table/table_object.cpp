@@ -5,11 +5,14 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "archive.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "shapes/object_common.h"
+#include "string_holder.h"
 #include "view_context.h"
 
 namespace gridtable {
@@ -26,6 +29,9 @@ constexpr UINT kMsgForEachField = 129;
 constexpr UINT kMsgReplaceField = 130;
 constexpr UINT kMsgRebindFields = 126;
 constexpr UINT kMsgSelection = 92;
+constexpr UINT kMsgColumnTitle = 63;
+constexpr UINT kMsgSpecWord = 98;
+constexpr UINT kMsgGridName = 99;
 constexpr WPARAM kSelectionDrop = 0x10;  // message 92: drop the current cell and the selection
 
 bool IsLive(const ObjSlot* s) { return (s->flags & kTableLive) == kTableLive; }
@@ -68,6 +74,8 @@ public:
         if (view && view->ColumnAxis() && view->RowAxis()) {
             laid_.Assemble(view->ColumnAxis(), view->RowAxis(), view->GridBodyPart(), nullptr, false);
             laid_.name = view->Name();
+            laid_.optionA = view->SpecWordA();
+            laid_.optionB = view->SpecWordB();
             spec_ = &laid_;
         } else if (view) {
             spec_ = view->SavedSpec();
@@ -121,8 +129,12 @@ intptr_t Read(ObjSlot* s, WPARAM w, LPARAM l) {
     std::unique_ptr<grid::GridSpec> definition = grid::GridTableObjectSpecRead(a, &status);
     if (!definition) return 0;
     s->typeData = definition.release();
+    const intptr_t result = views::ObjDefaultProc(s, views::OM_READ, w, l);
+    // The common part brings back the flags the object was written with: a
+    // grid written while live reads back as the stored definition it now
+    // holds (taken for a grid view, its definition would be misread).
     s->flags = static_cast<uint16_t>((s->flags & ~kTableLive) | kTableStored);
-    return views::ObjDefaultProc(s, views::OM_READ, w, l);
+    return result;
 }
 
 intptr_t Write(ObjSlot* s, WPARAM w, LPARAM l) {
@@ -243,6 +255,43 @@ intptr_t CurrentColumnField(ObjSlot* s, WPARAM w, LPARAM l) {
     return field;
 }
 
+// The current column's title, asked into or given from the string holder
+// in lparam; the header is repainted after a change.
+intptr_t CurrentColumnTitle(ObjSlot* s, WPARAM w, LPARAM l) {
+    grid::GridItem* item = CurrentColumnItem(s);
+    auto* text = reinterpret_cast<app::AStringHolder*>(l);
+    if (!item || !text) return 0;
+    if (w & views::kOmSet) {
+        item->SetTitle(text->Text());
+        InvalidateRect(TableLiveGrid(s)->HostWindow(), nullptr, TRUE);
+        return 1;
+    }
+    if (!(w & views::kOmQuery)) return 0;
+    const std::optional<std::string>* title = item->GetTitle();
+    text->Assign(title && *title ? (*title)->c_str() : "");
+    return 1;
+}
+
+// A live grid's name (a string holder in lparam) and the second word of its
+// definition (asked into the 16-bit value lparam points to, or given as lparam).
+intptr_t GridNameOrWord(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    gridview::GridView* grid = TableLiveGrid(s);
+    if (!grid) return 0;
+    if (message == kMsgGridName) {
+        auto* text = reinterpret_cast<app::AStringHolder*>(l);
+        if (!text) return 0;
+        if (w & views::kOmSet) grid->SetName(text->Text());
+        else if (w & views::kOmQuery) text->Assign(grid->Name().c_str());
+        return 1;
+    }
+    if (w & views::kOmSet) {
+        grid->SetSpecWordB(static_cast<uint16_t>(l));
+        return 1;
+    }
+    if ((w & views::kOmQuery) && l) *reinterpret_cast<uint16_t*>(l) = grid->SpecWordB();
+    return grid->SpecWordB();
+}
+
 // A live grid drops its current cell and selection.
 intptr_t DropSelection(ObjSlot* s, WPARAM w) {
     gridview::GridView* grid = TableLiveGrid(s);
@@ -300,6 +349,11 @@ intptr_t TableObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         return CurrentColumnField(s, w, l);
     case kMsgSelection:
         return DropSelection(s, w);
+    case kMsgColumnTitle:
+        return CurrentColumnTitle(s, w, l);
+    case kMsgSpecWord:
+    case kMsgGridName:
+        return GridNameOrWord(s, message & 0xFFFF, w, l);
     case kMsgRemapFields:
     case kMsgRemapFormats:
     case kMsgRebindFields:

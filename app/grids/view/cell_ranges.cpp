@@ -6,9 +6,13 @@
 
 #include "axis_walk.h"
 #include "grid_parts.h"
+#include "platform/win_gdi.h"
 
 namespace gridview {
 namespace {
+
+// The hatch of header marks in the marked state (a palette-relative grey).
+constexpr COLORREF kMarkHatchColour = 0x02C0C0C0;
 
 int PixelOf(HDC dc, GridView& view) {
     POINT p[2] = {{0, 0}, {1, 1}};
@@ -127,7 +131,20 @@ void GridHeaderPane::DrawRangeMark(HDC dc, const grid::PositionPair& pair) {
     OffsetRect(&mark, pane.left, pane.top);
     mark = RECT{mark.left - 2 * px, mark.top - 2 * px, mark.right + px, mark.bottom + px};
     RECT inside{};
-    if (IntersectRect(&inside, &mark, &pane)) InvertRect(dc, &inside);
+    if (!IntersectRect(&inside, &mark, &pane)) return;
+    if (!owner_->markedState) {
+        InvertRect(dc, &inside);
+        return;
+    }
+    HBRUSH hatch = CreateHatchBrush(HS_BDIAGONAL, kMarkHatchColour);
+    HGDIOBJ old = SelectObject(dc, hatch);
+    const COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255));
+    const int oldMode = SetBkMode(dc, OPAQUE);
+    PatBlt(dc, inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top, PATINVERT);
+    SetBkMode(dc, oldMode);
+    SetBkColor(dc, oldBack);
+    SelectObject(dc, old);
+    DeleteObject(hatch);
 }
 
 int GridHeaderPane::PaintMarks(HDC dc, const grid::PositionPair& range) {

@@ -113,15 +113,18 @@ GridHeaderPane::GridHeaderPane(GridView* owner, RECT* rect, int orientation)
     : GridPaneBase(owner, rect), orientation_(orientation) {}
 
 void GridHeaderPane::SetAxis(const grid::VPos* position) {
+    // The position may be one of the pane's own (taking the axis again from
+    // its first visible entry): cloned before they go.
+    std::unique_ptr<grid::VPos> taken = position ? position->Clone() : nullptr;
     firstVisible_.reset();
     iteration_.reset();
     press_.reset();
     axis_ = nullptr;
-    if (!position) return;
-    firstVisible_ = position->Clone();
-    iteration_ = position->Clone();
-    press_ = position->Clone();
-    axis_ = position->Owner();
+    if (!taken) return;
+    iteration_ = taken->Clone();
+    press_ = taken->Clone();
+    axis_ = taken->Owner();
+    firstVisible_ = std::move(taken);
 }
 
 int GridHeaderPane::DefaultInput(PaneMessage& message) {
@@ -330,7 +333,7 @@ int GridBodyPane::PaintSelf(HDC dc) {
             if (!columnItem) break;
             const int width = std::max(0, static_cast<int>(columnItem->GetExtent()));
             if (width > 0) {
-                owner_->DrawWorksheetCellText(dc, left, top, *row, *rowItem, *columnItem);
+                owner_->DrawWorksheetCellText(dc, left, top, *column, *row, *rowItem, *columnItem);
                 const bool thickTop = decorations && (edges.sides & kThickTop);
                 const bool thickLeft = decorations && (edges.sides & kThickLeft);
                 if (gridLines && !thickLeft)
@@ -368,7 +371,15 @@ int GridBodyPane::PaintSelf(HDC dc) {
 }
 
 const grid::CellFormat& GridView::EffectiveFormat(grid::GridItem& columnItem, grid::GridItem& rowItem,
-                                                  grid::CellFormat& scratch) const {
+                                                  grid::CellFormat& scratch, grid::VPos* column,
+                                                  grid::VPos* row) const {
+    if (column && row && body_ &&
+        (body_->TypeCode() == grid::kCodeWorksheetBody || body_->TypeCode() == grid::kCodeCrosstabBody)) {
+        auto* sheet = static_cast<grid::WorksheetBody*>(body_.get());
+        if (!sheet->overrides.empty())
+            if (grid::CellOverride* cell = sheet->FindOverride(*column, *row); cell && cell->format)
+                return *cell->format;
+    }
     auto withLineBits = [&](const grid::CellFormat& f, uint16_t bits) -> const grid::CellFormat& {
         scratch.Assign(f);
         scratch.flags = grid::IsColour(f.lineColour) ? (scratch.flags | bits) : (scratch.flags & ~bits);
@@ -380,21 +391,21 @@ const grid::CellFormat& GridView::EffectiveFormat(grid::GridItem& columnItem, gr
     return scratch;
 }
 
-void GridView::DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& row, grid::GridItem& rowItem,
-                                     grid::GridItem& columnItem) {
+void GridView::DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& column, grid::VPos& row,
+                                     grid::GridItem& rowItem, grid::GridItem& columnItem) {
     const int px = PanePixel(dc);
     const RECT cell{x, y, x + static_cast<int>(columnItem.GetExtent()) - px, y + static_cast<int>(rowItem.GetExtent())};
     grid::StampedCellFormat scratch;  // keeps the stamps of a stamped format
-    const grid::CellFormat& format = EffectiveFormat(columnItem, rowItem, scratch);
+    const grid::CellFormat& format = EffectiveFormat(columnItem, rowItem, scratch, &column, &row);
     TrackCellBorders(edges, format, (state & kStatePaintPass) != 0);
 
     std::string text;
     bool number = false, memo = false;
     const uint32_t field = columnItem.GetFieldId();
-    const auto* column = columnItem.IsFieldColumn() ? static_cast<grid::FieldColumnItem*>(&columnItem) : nullptr;
-    if (column && column->substitute) {
+    const auto* fieldColumn = columnItem.IsFieldColumn() ? static_cast<grid::FieldColumnItem*>(&columnItem) : nullptr;
+    if (fieldColumn && fieldColumn->substitute) {
         number = true;
-        if (!column->substitute->empty()) text = app::UtilLoadText(kErrorMarkString).substr(0, 3);
+        if (!fieldColumn->substitute->empty()) text = app::UtilLoadText(kErrorMarkString).substr(0, 3);
     } else if (cells_ && field) {
         // A column knows its field's kind from when it was made; the source
         // answers for the field as it is now.

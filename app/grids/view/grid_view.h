@@ -32,6 +32,7 @@ inline constexpr int kAutoScrollEdge = 11;  // pixels
 inline constexpr int kGridPrefSnap = 8798;
 inline constexpr int kGridPrefTips = 8799;
 inline constexpr int kMetafileLimit = 0x3FFF;  // twips
+inline constexpr uint16_t kOptionRecordWindow = 0x10;  // headers keep a record window
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -118,15 +119,46 @@ public:
     int ZoneTest(POINT point);
     // Whether the item under the point lies in the axis' selected range.
     bool InsideSelection(POINT point);
-    // Idle: the cursor of the zone under the mouse.
+    // By the mouse mode (header_tracking.cpp): idle shows the zone's
+    // cursor; sizing moves the rubber line; selecting extends the
+    // selection from the press to the item under the point; at the first
+    // edge the edge's cursor.
     int OnMouseMove(PaneMessage& message) override;
+    // The position of the item under a point along the header (twips
+    // relative to the pane): past the last item shown, that item; null
+    // over no item.
+    std::unique_ptr<grid::VPos> PositionAt(POINT point);
+    // The press position: where a selection by dragging is anchored.
+    grid::VPos* PressPosition() const { return press_.get(); }
+    // Inverts the rubber line at the tracked edge (mode 1: the item's far
+    // edge, the tracking rectangle's right or bottom; mode 7: the header's
+    // own depth) across the grid window; drawn twice it is gone.
+    void ToggleRubberLine();
+    // The tracked edge, twips relative to the pane: the press sets it, a
+    // move in a sizing mode moves its far side.
+    RECT tracking{};
+    bool rubberShown = false;
     // The rows a body pane walked from this header's first visible row in
     // the paint pass running (AxisWalk goes through them).
     const WalkedRows& Walked() const { return walked_; }
     void KeepWalkedRows(WalkedRows rows) { walked_ = std::move(rows); }
     int selectionRepaints = 0;  // how often SelectionChanged repainted
+    // A row header over records keeps a window of records around the
+    // current one stepped through (the view's record cache holds them then)
+    // for the paints to come: about two screens, at least 10 records, a
+    // third of the spare before the current record. Unless forced, nothing
+    // is done while the current record's screen lies inside the window.
+    void SetRecordWindow(bool force);
+    // With the view's option 0x10, the record window follows the layout.
+    void Reposition() override;
+    int32_t recordWindowFirst = 0;
+    uint16_t recordWindowCount = 0;
 
 private:
+    int IdleMove(POINT point);
+    // Modes 2 and 4: the range from the press to the item at the point
+    // across the whole other axis becomes the selection.
+    void ExtendSelectionTo(const grid::VPos& reached);
     void PaintEntry(HDC dc, grid::GridItem& item, int offset, int extent, int depth, int px, HBRUSH face);
 
     int orientation_;
@@ -226,16 +258,25 @@ public:
     grid::GridBody* GridBodyPart() const { return body_.get(); }
     grid::GridSpec* SavedSpec() const { return saved_.get(); }
     const std::string& Name() const { return name_; }
+    void SetName(const std::string& name) { name_ = name; }
+    // The second word of the definition's options (bits 8-9 a crosstab's
+    // summary placement).
+    uint16_t SpecWordA() const { return specWordA_; }
+    uint16_t SpecWordB() const { return specWordB_; }
+    void SetSpecWordB(uint16_t word) { specWordB_ = word; }
 
     void SetCellTextSource(CellTextSource* source) { cells_ = source; }
     CellTextSource* Cells() const { return cells_; }
     void SetSplit(int x, int y) { splitX = x; splitY = y; }
     // Draws one worksheet cell at (x, y) twips.
-    void DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& row, grid::GridItem& rowItem,
+    void DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& column, grid::VPos& row, grid::GridItem& rowItem,
                                grid::GridItem& columnItem);
-    // The format a body cell is drawn with.
+    // The format a body cell is drawn with: the cell's own override (when
+    // its positions are given), else its row's body format, else its
+    // column's, else the columns' part's.
     const grid::CellFormat& EffectiveFormat(grid::GridItem& columnItem, grid::GridItem& rowItem,
-                                            grid::CellFormat& scratch) const;
+                                            grid::CellFormat& scratch, grid::VPos* column = nullptr,
+                                            grid::VPos* row = nullptr) const;
 
     uint16_t dragState = 0;
     int32_t splitX = 0, splitY = 0;
@@ -248,6 +289,9 @@ public:
     int32_t scrollBarHeight = 0, scrollBarWidth = 0;
     bool frameDrawing = true;
     bool highlightShown = false;
+    // Selection marks in the headers are drawn with a hatch instead of by
+    // inversion while this is not 0.
+    uint32_t markedState = 0;
     HDC renderDC = nullptr;  // the form's context while drawing as an object
     CellEdges edges;         // the borders of the body cell being painted
     RECT clip{};             // the clip of the paint running (twips)

@@ -66,11 +66,7 @@ bool GridHeaderPane::InsideSelection(POINT point) {
     return false;
 }
 
-int GridHeaderPane::OnMouseMove(PaneMessage& message) {
-    if (mode != 0) return 0;
-    const int px = std::max(1, owner_->PixelTwips());
-    const POINT point{static_cast<int16_t>(LOWORD(message.lParam)) * px,
-                      static_cast<int16_t>(HIWORD(message.lParam)) * px};
+int GridHeaderPane::IdleMove(POINT point) {
     const int zone = ZoneTest(point);
     const int id = HeaderCursorForZone(zone, orientation_, axis_ && axis_->TypeCode() == grid::kCodeRecordPart,
                                        (zone & kZoneItem) && InsideSelection(point));

@@ -1,6 +1,8 @@
 // What a point over a header pane lies on, and the cursor it shows there.
 #pragma once
 
+#include <cstdint>
+
 namespace gridview {
 
 // Zone bits of a header point.
@@ -17,8 +19,22 @@ inline constexpr int kCursorArrow = 0x7F00;
 inline constexpr int kCursorMove = 2;
 inline constexpr int kCursorRowSelect = 3;
 inline constexpr int kCursorRowSize = 4;
+inline constexpr int kCursorDrag = 7;
 inline constexpr int kCursorColumnAdd = 8;
+inline constexpr int kCursorFirstEdge = 9;
 inline constexpr int kCursorColumnSize = 19;
+inline constexpr int kCursorNoDrop = 20;
+
+// The mouse modes of a header pane: a press enters them, the release ends them.
+enum HeaderMode : uint16_t {
+    kModeIdle = 0,
+    kModeSizeItem = 1,
+    kModeSelectDrag = 2,
+    kModeDragItem = 3,
+    kModeSelectSingle = 4,
+    kModeFirstEdge = 5,
+    kModeSizeHeader = 7,
+};
 
 // The cursor over a zone of a column header (orientation 1) or a row header
 // (0): sizing over a boundary (a column added at the first edge), and over

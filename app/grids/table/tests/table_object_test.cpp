@@ -28,6 +28,7 @@
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "screen_units.h"
+#include "string_holder.h"
 #include "table_object.h"
 #include "view_context.h"
 
@@ -296,6 +297,63 @@ TEST_F(TableObjectTest, ALiveGridAnswersAndSetsItsCurrentColumnsFieldAndDropsIts
     views::ObjSlot& stored = Stored(Sheet({"A"}));
     EXPECT_EQ(views::ObjSend(&stored, views::OM_GETFIELD, views::kOmQuery, reinterpret_cast<LPARAM>(&field)), 0);
     EXPECT_EQ(views::ObjSend(&stored, 92, 0x10, 0), 0);
+}
+
+// A live grid's current column title, its name and its definition's second
+// word are asked and given through the object; a stored grid, or a grid
+// without a current cell for the title, answers nothing.
+TEST_F(TableObjectTest, ALiveGridAnswersAndTakesItsColumnTitleNameAndSecondWord) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "TableObjectTestParent";
+    RegisterClassA(&wc);
+    HWND parent = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    gridview::GridView* grid = gridview::GridHostCreate(parent, *Sheet({"A", "B"}));
+    ASSERT_NE(grid, nullptr);
+    slots_.emplace_back();
+    views::ObjSlot& live = slots_.back();
+    views::ObjInitSlot(&live);
+    views::ObjGetProc(views::kObjTable, &live);
+    ASSERT_EQ(views::ObjSend(&live, views::OM_CREATE, kTableGivenGrid, reinterpret_cast<LPARAM>(grid)), 1);
+    auto holder = [](app::AStringHolder& h) { return reinterpret_cast<LPARAM>(&h); };
+
+    app::AStringHolder title;
+    EXPECT_EQ(views::ObjSend(&live, 63, views::kOmQuery, holder(title)), 1);
+    EXPECT_STREQ(title.Text(), "A") << "the current column's title";
+    app::AStringHolder renamed("Amount");
+    EXPECT_EQ(views::ObjSend(&live, 63, views::kOmSet, holder(renamed)), 1);
+    auto* columns = static_cast<grid::GridListPart*>(grid->ColumnAxis());
+    EXPECT_EQ(Titles(columns), (std::vector<std::string>{"Amount", "B"}));
+
+    app::AStringHolder name("Orders sheet");
+    EXPECT_EQ(views::ObjSend(&live, 99, views::kOmSet, holder(name)), 1);
+    app::AStringHolder asked;
+    EXPECT_EQ(views::ObjSend(&live, 99, views::kOmQuery, holder(asked)), 1);
+    EXPECT_STREQ(asked.Text(), "Orders sheet");
+    EXPECT_EQ(grid->Name(), "Orders sheet");
+
+    EXPECT_EQ(views::ObjSend(&live, 98, views::kOmSet, 0x0300), 1);
+    uint16_t word = 0;
+    EXPECT_EQ(views::ObjSend(&live, 98, views::kOmQuery, reinterpret_cast<LPARAM>(&word)), 0x0300);
+    EXPECT_EQ(word, 0x0300);
+    // The word and the name are stored with the live grid.
+    const Bytes record = Written([&] { views::ObjSend(&live, views::OM_WRITE); });
+    views::ObjSlot& back = Stored(nullptr);
+    ASSERT_NE(ReadInto(back, record), 0);
+    EXPECT_EQ(TableLiveGrid(&back), nullptr) << "read back, the grid is a stored definition";
+    ASSERT_NE(TableStoredSpec(&back), nullptr);
+    EXPECT_EQ(TableStoredSpec(&back)->optionB, 0x0300);
+    EXPECT_EQ(TableStoredSpec(&back)->name, "Orders sheet");
+    EXPECT_EQ(Titles(TableStoredSpec(&back)->first), (std::vector<std::string>{"Amount", "B"}));
+
+    views::ObjSend(&live, 92, 0x10, 0);
+    app::AStringHolder none("unchanged");
+    EXPECT_EQ(views::ObjSend(&live, 63, views::kOmQuery, holder(none)), 0) << "no current cell";
+    EXPECT_STREQ(none.Text(), "unchanged");
+
+    views::ObjSlot& stored = Stored(Sheet({"A"}));
+    EXPECT_EQ(views::ObjSend(&stored, 99, views::kOmQuery, holder(none)), 0);
+    EXPECT_EQ(views::ObjSend(&stored, 98, views::kOmSet, 1), 0);
 }
 
 }  // namespace

@@ -426,6 +426,65 @@ HWND EditorOf(const ObjSlot* s, const views::ViewInstance* v) {
 
 }  // namespace
 
+namespace {
+
+// The drawing origin kept on an editor when it was last placed.
+void SavedOrigin(HWND editor, int32_t origin[2]) {
+    auto word = [&](int atom) {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetPropA(editor, app::PropName(atom))) & 0xFFFF);
+    };
+    origin[0] = static_cast<int32_t>(word(app::kAtomEditorOriginXLow) | (word(app::kAtomEditorOriginXHigh) << 16));
+    origin[1] = static_cast<int32_t>(word(app::kAtomEditorOriginYLow) | (word(app::kAtomEditorOriginYHigh) << 16));
+}
+
+// The object's framed rectangle in the view window's pixels, drawn from
+// `origin`.
+RECT DeviceRectFrom(ObjSlot* s, views::ViewInstance* v, const int32_t origin[2]) {
+    const int32_t kept[2] = {v->origin[0], v->origin[1]};
+    v->origin[0] = origin[0];
+    v->origin[1] = origin[1];
+    views::LRect layout;
+    views::ObjSend(s, views::OM_GETRECT, 2, reinterpret_cast<LPARAM>(&layout));
+    const RECT r = views::DesignLayoutToDevice(layout);
+    v->origin[0] = kept[0];
+    v->origin[1] = kept[1];
+    return r;
+}
+
+}  // namespace
+
+intptr_t RichTextOps::TextObjFocus(ObjSlot* s, WPARAM, LPARAM) {
+    views::ViewInstance* v = views::ObjCurrentView();
+    HWND editor = EditorOf(s, v);
+    if (!editor) return 0;
+    HWND view = GetParent(editor);
+    RECT old{};
+    GetWindowRect(editor, &old);
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&old), 2);
+    int32_t saved[2];
+    SavedOrigin(editor, saved);
+    const RECT now = DeviceRectFrom(s, v, v->origin);
+    const uint32_t scale = v->scale ? v->scale : views::kScale100;
+    int width = old.right - old.left, height = old.bottom - old.top;
+    POINT to{now.left, now.top};
+    if (reinterpret_cast<uintptr_t>(GetPropA(editor, "SCL")) == scale) {
+        // A scroll: the editor moves as far as the object did.
+        const RECT then = DeviceRectFrom(s, v, saved);
+        to = POINT{old.left + (now.left - then.left), old.top + (now.top - then.top)};
+    } else {
+        SendMessageA(editor, kTextSetZoom, 1600 / scale, 0);
+        SetPropA(editor, "SCL", app::PropValue(scale));
+        width = std::max<int>(width, now.right - now.left);
+        height = std::max<int>(height, now.bottom - now.top);
+    }
+    MoveWindow(editor, to.x, to.y, width, height, TRUE);
+    KeepOrigin(editor, v);
+    ShowWindow(editor, SW_SHOW);
+    InvalidateRect(editor, nullptr, TRUE);
+    if (view) InvalidateRect(view, &old, TRUE);
+    return 1;
+}
+
 intptr_t RichTextOps::TextObjSetText(ObjSlot* s, WPARAM w, LPARAM l) {
     const views::ViewInstance* v = views::ObjCurrentView();
     HWND editor = EditorOf(s, v);

@@ -97,6 +97,10 @@ public:
     // Message 43: the page keyword, the date or the time put in (4608,
     // 4609, 4614).
     intptr_t TextObjTabs(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 18: the editor stands over the object again after a scroll
+    // (moved as far as the object) or a zoom (zoomed, at the object's
+    // corner).
+    intptr_t TextObjFocus(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     // Message 48: 0x4000 the object's font (result 2), 0x2000 a font set
     // (`TextSetFont`).
     intptr_t TextObjFont(views::ObjSlot* slot, WPARAM w, LPARAM l) override;

@@ -15,6 +15,7 @@
 #include "display_format.h"
 #include "neighbours.h"
 #include "schema.h"
+#include "design/drag_tracking.h"
 #include "layout/layouts.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
@@ -202,6 +203,45 @@ TEST_F(TextEditorTest, TheFrameHearsOnlyOfAChangedSelectionState) {
     SendMessageA(editor, WM_KEYUP, VK_LEFT, 0);
     view.editWindow = editor;
     EXPECT_EQ(stateHeard, 3);
+}
+
+// After a scroll the editor moves as far as the object; after a zoom it
+// takes the view's scale and stands at the object's corner.
+TEST_F(TextEditorTest, TheEditorFollowsTheObjectAfterAScrollOrAZoom) {
+    const uint16_t i = Add("Dear reader");
+    HWND editor = Open(i);
+    ASSERT_NE(editor, nullptr);
+    auto placed = [&] {
+        RECT r{};
+        GetWindowRect(editor, &r);
+        MapWindowPoints(nullptr, frame_, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    auto object = [&] {
+        LRect layout;
+        ObjSend(At(i), OM_GETRECT, 2, reinterpret_cast<LPARAM>(&layout));
+        return DesignLayoutToDevice(layout);
+    };
+    const RECT before = placed(), objectBefore = object();
+    for (int step = 1; step <= 2; ++step) {
+        view.origin[0] += 1600;   // twice, so that the second starts from the first
+        view.origin[1] += 800;
+        ASSERT_EQ(ObjSend(At(i), OM_FOCUSIN, 0), 1);
+    }
+    const RECT scrolled = placed(), objectAfter = object();
+    ASSERT_NE(objectAfter.left, objectBefore.left) << "the scroll moves the object";
+    EXPECT_EQ(scrolled.left - before.left, objectAfter.left - objectBefore.left);
+    EXPECT_EQ(scrolled.top - before.top, objectAfter.top - objectBefore.top);
+    EXPECT_EQ(scrolled.right - scrolled.left, before.right - before.left) << "the same size";
+
+    view.scale = kScale100 / 2;
+    ASSERT_EQ(ObjSend(At(i), OM_FOCUSIN, 0), 1);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(editor, "SCL")), kScale100 / 2);
+    const RECT zoomed = placed(), objectZoomed = object();
+    EXPECT_EQ(zoomed.left, objectZoomed.left);
+    EXPECT_EQ(zoomed.top, objectZoomed.top);
+    EXPECT_GE(zoomed.right - zoomed.left, objectZoomed.right - objectZoomed.left) << "as wide as the object";
+    EXPECT_EQ(ObjSend(At(Add("other")), OM_FOCUSIN, 0), 0) << "only the object in edit";
 }
 
 // The selection after a range of the text was replaced.

@@ -191,6 +191,10 @@ TEST_F(TextObjectOnXvfb, ReferencesShowEachRecordsValueAndTheTextToolEditsInPlac
     before = x.Grab(shown);
     ASSERT_EQ(x.Key("Tab"), 0);
     EXPECT_TRUE(Await([&] { return x.Grab(shown) != before; })) << "the Tab did not move the text";
+    // Inside the frame the editor shows the word, the tab's gap and the
+    // reference by the field's name.
+    const ScreenRect inside{shown.left + 2, shown.top + 2, shown.right - 2, shown.bottom - 2};
+    EXPECT_TRUE(Shows(inside, "editor", "Dear", &read)) << "the editor read as: " << read;
     // A click beside the object ends the edit and stores the text.
     ASSERT_EQ(x.Click(pane.left + text.right + 60, object.top + 10), 0);
     const auto closed = program.WaitLine("text editor closed");

@@ -313,7 +313,14 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     const int width = std::max<int>(corners[1].x - corners[0].x, static_cast<int>(extent & 0xFFFF) + 2);
     const int height = std::max<int>(corners[1].y - corners[0].y, static_cast<int>(extent >> 16) + 2);
     MoveWindow(editor, corners[0].x, corners[0].y, width, height, FALSE);
-    SendMessageA(editor, kTextSetOptions, kEditorOptions, MAKELPARAM(width, height));
+    // The editor grows with its text up to the page's far corner.
+    SIZE room{width, height};
+    if (const views::LayoutRecord* l = views::ObjCurrentLayout()) {
+        const RECT page = views::DesignLayoutToDevice(l->page);
+        room = SIZE{std::clamp<LONG>(page.right - corners[0].x, width, 0xFFFF),
+                    std::clamp<LONG>(page.bottom - corners[0].y, height, 0xFFFF)};
+    }
+    SendMessageA(editor, kTextSetOptions, kEditorOptions, MAKELPARAM(room.cx, room.cy));
     ShowWindow(editor, SW_SHOW);
     UpdateWindow(editor);
     SetPropA(editor, "IsFSObject", app::PropValue(views::ShapeSlotIndex(s)));

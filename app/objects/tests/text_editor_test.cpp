@@ -244,6 +244,28 @@ TEST_F(TextEditorTest, TheEditorFollowsTheObjectAfterAScrollOrAZoom) {
     EXPECT_EQ(ObjSend(At(Add("other")), OM_FOCUSIN, 0), 0) << "only the object in edit";
 }
 
+// An editor outgrown by its text grows down, but not past the page.
+TEST_F(TextEditorTest, AGrowingEditorStopsAtThePagesEdge) {
+    ShowWindow(frame_, SW_SHOW);
+    const uint16_t i = Add("One");
+    LRect low{1600, layout.page.bottom - 9600, 48000, layout.page.bottom - 8000};
+    ObjSend(At(i), OM_SETRECT, 0, reinterpret_cast<LPARAM>(&low));
+    HWND editor = Open(i);
+    ASSERT_NE(editor, nullptr);
+    RECT shown{}, grown{};
+    GetWindowRect(editor, &shown);
+    std::string lines;
+    for (int k = 0; k < 40; ++k) lines += "\nline";
+    Select(editor, -1, -1);
+    SendMessageA(editor, kTextReplaceSelection, 0, reinterpret_cast<LPARAM>(lines.c_str()));
+    GetWindowRect(editor, &grown);
+    MapWindowPoints(nullptr, frame_, reinterpret_cast<POINT*>(&grown), 2);
+    MapWindowPoints(nullptr, frame_, reinterpret_cast<POINT*>(&shown), 2);
+    const RECT page = DesignLayoutToDevice(layout.page);
+    EXPECT_GT(grown.bottom, shown.bottom) << "it grew";
+    EXPECT_EQ(grown.bottom, page.bottom) << "up to the page's edge, not past it";
+}
+
 // The selection after a range of the text was replaced.
 TEST(TextSelectionAfterReplace, FollowsTheReplacedRange) {
     const struct {

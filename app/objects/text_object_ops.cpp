@@ -35,6 +35,7 @@
 #include "schema.h"
 #include "shapes/object_common.h"
 #include "text_document.h"
+#include "text_editor_window.h"
 #include "text_stream.h"
 #include "trace.h"
 #include "view_context.h"
@@ -275,6 +276,7 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
         return 0;
     }
     KeepOrigin(editor, v);
+    TextEditorAttach(editor);
     const uint16_t flags = BlockFlags(s->typeData);
     SendMessageA(editor, kTextSetRotation, (flags & kTextFlagVertical) ? kVerticalRotation : 0, 0);
     const std::string stored = TextBlockText(s->typeData);
@@ -307,10 +309,18 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     const uint32_t scale = v->scale ? v->scale : views::kScale100;
     if (scale != views::kScale100) SendMessageA(editor, kTextSetZoom, 1600 / scale, 0);
     const auto extent = static_cast<uint32_t>(SendMessageA(editor, kTextGetExtent, 0, 0));
-    const int width = std::max<int>(corners[1].x - corners[0].x, static_cast<int>(extent & 0xFFFF));
-    const int height = std::max<int>(corners[1].y - corners[0].y, static_cast<int>(extent >> 16));
+    // The content, and the editor's one-pixel frame on each side.
+    const int width = std::max<int>(corners[1].x - corners[0].x, static_cast<int>(extent & 0xFFFF) + 2);
+    const int height = std::max<int>(corners[1].y - corners[0].y, static_cast<int>(extent >> 16) + 2);
     MoveWindow(editor, corners[0].x, corners[0].y, width, height, FALSE);
-    SendMessageA(editor, kTextSetOptions, kEditorOptions, MAKELPARAM(width, height));
+    // The editor grows with its text up to the page's far corner.
+    SIZE room{width, height};
+    if (const views::LayoutRecord* l = views::ObjCurrentLayout()) {
+        const RECT page = views::DesignLayoutToDevice(l->page);
+        room = SIZE{std::clamp<LONG>(page.right - corners[0].x, width, 0xFFFF),
+                    std::clamp<LONG>(page.bottom - corners[0].y, height, 0xFFFF)};
+    }
+    SendMessageA(editor, kTextSetOptions, kEditorOptions, MAKELPARAM(room.cx, room.cy));
     ShowWindow(editor, SW_SHOW);
     UpdateWindow(editor);
     SetPropA(editor, "IsFSObject", app::PropValue(views::ShapeSlotIndex(s)));
@@ -422,6 +432,65 @@ HWND EditorOf(const ObjSlot* s, const views::ViewInstance* v) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drawing origin kept on an editor when it was last placed.
+void SavedOrigin(HWND editor, int32_t origin[2]) {
+    auto word = [&](int atom) {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetPropA(editor, app::PropName(atom))) & 0xFFFF);
+    };
+    origin[0] = static_cast<int32_t>(word(app::kAtomEditorOriginXLow) | (word(app::kAtomEditorOriginXHigh) << 16));
+    origin[1] = static_cast<int32_t>(word(app::kAtomEditorOriginYLow) | (word(app::kAtomEditorOriginYHigh) << 16));
+}
+
+// The object's framed rectangle in the view window's pixels, drawn from
+// `origin`.
+RECT DeviceRectFrom(ObjSlot* s, views::ViewInstance* v, const int32_t origin[2]) {
+    const int32_t kept[2] = {v->origin[0], v->origin[1]};
+    v->origin[0] = origin[0];
+    v->origin[1] = origin[1];
+    views::LRect layout;
+    views::ObjSend(s, views::OM_GETRECT, 2, reinterpret_cast<LPARAM>(&layout));
+    const RECT r = views::DesignLayoutToDevice(layout);
+    v->origin[0] = kept[0];
+    v->origin[1] = kept[1];
+    return r;
+}
+
+}  // namespace
+
+intptr_t RichTextOps::TextObjFocus(ObjSlot* s, WPARAM, LPARAM) {
+    views::ViewInstance* v = views::ObjCurrentView();
+    HWND editor = EditorOf(s, v);
+    if (!editor) return 0;
+    HWND view = GetParent(editor);
+    RECT old{};
+    GetWindowRect(editor, &old);
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&old), 2);
+    int32_t saved[2];
+    SavedOrigin(editor, saved);
+    const RECT now = DeviceRectFrom(s, v, v->origin);
+    const uint32_t scale = v->scale ? v->scale : views::kScale100;
+    int width = old.right - old.left, height = old.bottom - old.top;
+    POINT to{now.left, now.top};
+    if (reinterpret_cast<uintptr_t>(GetPropA(editor, "SCL")) == scale) {
+        // A scroll: the editor moves as far as the object did.
+        const RECT then = DeviceRectFrom(s, v, saved);
+        to = POINT{old.left + (now.left - then.left), old.top + (now.top - then.top)};
+    } else {
+        SendMessageA(editor, kTextSetZoom, 1600 / scale, 0);
+        SetPropA(editor, "SCL", app::PropValue(scale));
+        width = std::max<int>(width, now.right - now.left);
+        height = std::max<int>(height, now.bottom - now.top);
+    }
+    MoveWindow(editor, to.x, to.y, width, height, TRUE);
+    KeepOrigin(editor, v);
+    ShowWindow(editor, SW_SHOW);
+    InvalidateRect(editor, nullptr, TRUE);
+    if (view) InvalidateRect(view, &old, TRUE);
+    return 1;
+}
 
 intptr_t RichTextOps::TextObjSetText(ObjSlot* s, WPARAM w, LPARAM l) {
     const views::ViewInstance* v = views::ObjCurrentView();
@@ -889,14 +958,114 @@ intptr_t RichTextOps::TextObjPaint(ObjSlot* s, WPARAM w, LPARAM l) {
     return 1;
 }
 
-intptr_t RichTextOps::TextObjGetText(ObjSlot* s, WPARAM w, LPARAM l) {
-    const std::string text = TextBlockText(s->typeData);
-    if (auto* out = reinterpret_cast<char*>(l); out && w > 0) {
-        const size_t k = std::min<size_t>(text.size(), w - 1);
-        std::memcpy(out, text.data(), k);
-        out[k] = 0;
+namespace {
+
+// The editor of the request's object when the request's view has it in edit.
+HWND RequestEditor(const views::TextRequest& request) {
+    const views::ViewInstance* v = request.edit;
+    if (!v || !v->editWindow || !IsWindow(v->editWindow) || v->fieldInEdit != request.objectIndex) return nullptr;
+    return v->editWindow;
+}
+
+// The converter holding a stored stream (vertical text turned), null
+// without the library or when it refuses the stream.
+HWND ConverterWithStream(const ObjSlot* s) {
+    HWND control = RichTextGetModule(true, true);
+    if (!control) return nullptr;
+    const size_t size = views::TypeDataSize(s->typeData);
+    SendMessageA(control, kTextSetRotation, (BlockFlags(s->typeData) & kTextFlagVertical) ? kVerticalRotation : 0, 0);
+    if (!SendMessageA(control, kTextSetStream, size - kTextBlockHeadSize,
+                      reinterpret_cast<LPARAM>(static_cast<const uint8_t*>(s->typeData) + kTextBlockHeadSize))) {
+        EmptyConverter(control);
+        SendMessageA(control, kTextSetRotation, 0, 0);
+        return nullptr;
     }
-    return static_cast<intptr_t>(text.size());
+    return control;
+}
+
+void ReleaseConverter(HWND control) {
+    EmptyConverter(control);
+    SendMessageA(control, kTextSetRotation, 0, 0);
+}
+
+void ReplaceInControl(HWND control, const views::TextRequest& request) {
+    int32_t range[2] = {request.rangeStart, request.rangeEnd == views::kTextRangeEnd ? -1 : request.rangeEnd};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(range));
+    const char* by = request.replacement ? request.replacement : "";
+    if (*by) SendMessageA(control, kTextReplaceSelection, 1, reinterpret_cast<LPARAM>(by));
+    else SendMessageA(control, WM_CLEAR, 0, 0);
+}
+
+void MarkChanged() {
+    if (views::LayoutRecord* l = views::ObjCurrentLayout()) views::LayoutMarkChanged(l);
+}
+
+}  // namespace
+
+intptr_t RichTextOps::TextObjGetText(ObjSlot* s, WPARAM w, LPARAM l) {
+    auto* request = reinterpret_cast<views::TextRequest*>(l);
+    if (!request) return 0;
+    std::string text;
+    if (HWND editor = RequestEditor(*request)) {
+        text = ControlText(editor);
+        const auto [from, to] = SelectionOf(editor);
+        request->selStart = static_cast<uint16_t>(from);
+        request->selEnd = static_cast<uint16_t>(to);
+        request->selLength = static_cast<uint16_t>(to - from);
+    } else if (views::ObjSend(s, views::OM_GETTYPE) != views::kObjText && s->typeData) {
+        // Another type passing the message here keeps a plain text.
+        const auto* body = static_cast<const char*>(s->typeData);
+        text.assign(body, strnlen(body, views::TypeDataSize(s->typeData)));
+    } else {
+        // A stream's text is read from the stream itself: the same text the
+        // converter would give, also without the library.
+        text = TextBlockText(s->typeData);
+        if ((BlockFlags(s->typeData) & kTextFlagStream) && (w & views::kTextRequestDisplayTokens) &&
+            text.find("<<") != std::string::npos) {
+            DocumentTextFields fields(CurrentDocument(), nullptr, 1);
+            TextRewriteTokens(text, kRewriteStoredToDisplay, &fields, nullptr, 0, &text);
+        }
+    }
+    request->text = views::TextRequestHandle(text);
+    return request->text ? 1 : 0;
+}
+
+intptr_t RichTextOps::TextObjPutText(ObjSlot* s, WPARAM w, LPARAM l) {
+    const auto* request = reinterpret_cast<const views::TextRequest*>(l);
+    if (!request) return 0;
+    if (HWND editor = RequestEditor(*request)) {
+        const auto [s0, s1] = SelectionOf(editor);
+        ReplaceInControl(editor, *request);
+        const bool whole = request->newLength == 0 && request->oldLength == 0 && request->rangeStart == 0 &&
+                           request->rangeEnd == views::kTextRangeEnd;
+        if (!whole && w != views::kTextReplaceKeepSelection) {
+            const auto [a, b] = views::TextSelectionAfterReplace(
+                static_cast<uint32_t>(s0), static_cast<uint32_t>(s1), request->rangeStart, request->rangeEnd,
+                request->newLength, request->oldLength);
+            int32_t kept[2] = {static_cast<int32_t>(a), static_cast<int32_t>(b)};
+            SendMessageA(editor, kTextSetSelection, 0, reinterpret_cast<LPARAM>(kept));
+        }
+    } else if (BlockFlags(s->typeData) & kTextFlagStream) {
+        HWND control = ConverterWithStream(s);
+        if (!control) return 0;
+        ReplaceInControl(control, *request);
+        std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+        if (!stream.empty()) SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+        ReleaseConverter(control);
+        if (stream.empty()) return 0;
+        auto* b = static_cast<uint8_t*>(views::TypeDataAlloc(kTextBlockHeadSize + stream.size() + 2));
+        if (!b) return 0;
+        std::memcpy(b, s->typeData, kTextBlockHeadSize);
+        std::memcpy(b + kTextBlockHeadSize, stream.data(), stream.size());
+        ReplaceBlock(s, b);
+    } else {
+        // A plain text is changed as it stands; the flags follow its text.
+        const std::string text = views::TextReplaceRange(views::TextBlockBody(s->typeData), request->rangeStart,
+                                                         request->rangeEnd, request->replacement);
+        if (!TextSetStoredPlain(s, text)) return 0;
+    }
+    MarkChanged();
+    return 1;
 }
 
 intptr_t RichTextOps::TextObjFieldRef(ObjSlot* s, WPARAM w, LPARAM l) {

@@ -82,13 +82,25 @@ public:
     // the edit and stores the text (plain unless it needs a stream), 0x80
     // repaints the editor. Only in design mode.
     intptr_t TextObjEdit(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 87: the text for spell checking and searching: the editor's
+    // text and selection when the request's view edits this object, else
+    // the stored text (a stream's through the converter, its references by
+    // name with wparam 0x40000).
     intptr_t TextObjGetText(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 88: the request's range replaced by its text, in the editor
+    // (the selection kept in step unless wparam is 5120) or in the stored
+    // text; the layout is marked changed.
+    intptr_t TextObjPutText(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     // Message 93: while edited, a use of field `w` added and its display
     // token put in at the editor's selection; otherwise the text set.
     intptr_t TextObjSetText(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     // Message 43: the page keyword, the date or the time put in (4608,
     // 4609, 4614).
     intptr_t TextObjTabs(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 18: the editor stands over the object again after a scroll
+    // (moved as far as the object) or a zoom (zoomed, at the object's
+    // corner).
+    intptr_t TextObjFocus(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     // Message 48: 0x4000 the object's font (result 2), 0x2000 a font set
     // (`TextSetFont`).
     intptr_t TextObjFont(views::ObjSlot* slot, WPARAM w, LPARAM l) override;

@@ -1,5 +1,6 @@
 #include "str_helpers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +208,19 @@ void UtilShortenPath(char* path, int maximum) {
         StrCopyN(result, name, sizeof result);
     }
     std::strcpy(path, result);
+}
+
+std::pair<size_t, size_t> DelimitedRange(const std::string& text, size_t start, size_t end, const std::string& bounds,
+                                         const std::string& skip) {
+    start = std::min(start, text.size());
+    end = std::clamp(end, start, text.size());
+    const auto isBound = [&](char c) { return bounds.find(c) != std::string::npos || c == '\r' || c == '\n'; };
+    const auto isSkipped = [&](char c) { return skip.find(c) != std::string::npos; };
+    while (start > 0 && !isBound(text[start - 1])) --start;
+    while (end < text.size() && !isBound(text[end])) ++end;
+    while (start < end && isSkipped(text[start])) ++start;
+    while (end > start && isSkipped(text[end - 1])) --end;
+    return {start, end};
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace app {
 
@@ -30,6 +31,12 @@ char* StrRPbrkMb(const char* text, const char* set);
 bool StrDoubleChar(char* text, size_t size, int ch);
 char* StrUndoubleChar(char* text, int ch);
 int StrIsNameDbcsChar(const char* text);
+
+// The stretch around [start, end) up to (not over) the characters of
+// `bounds` or a line end, less the characters of `skip` at either end: the
+// word or phrase a Ctrl+click selects in a text being edited.
+std::pair<size_t, size_t> DelimitedRange(const std::string& text, size_t start, size_t end, const std::string& bounds,
+                                         const std::string& skip);
 
 // Replaces the file name in `path` (a buffer of 260) by its full path and
 // returns its file-name part.

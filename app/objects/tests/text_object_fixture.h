@@ -121,11 +121,7 @@ protected:
         CloseHandle(DocContext().flatFile);
         DocResetContext();
     }
-    std::string Text(ObjSlot* s) {
-        char text[200] = {};
-        ObjSend(s, 87, sizeof text, reinterpret_cast<LPARAM>(text));
-        return text;
-    }
+    std::string Text(ObjSlot* s) { return TextObjText(s); }
     // Dark pixels in the object's area of the picture.
     int Ink() {
         int n = 0;

@@ -193,7 +193,7 @@ TEST_F(TextObjectOpsTest, EditingInPlaceStoresPlainTextUntilATabOrAReferenceNeed
     EXPECT_EQ(flags() & (objects::kTextFlagStream | objects::kTextFlagTab), objects::kTextFlagStream | objects::kTextFlagTab);
 
     // A page reference is edited as its keyword and stored back as "#".
-    ObjSend(&s, 88, 0, reinterpret_cast<LPARAM>("p. <<#>>"));
+    TextObjReplaceText(&s, "p. <<#>>");
     ASSERT_EQ(ObjSend(&s, OM_EDIT, 1, reinterpret_cast<LPARAM>(&view)), 1);
     char shown[40] = {};
     SendMessageA(view.editWindow, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
@@ -410,7 +410,7 @@ TEST_F(TextObjectOpsTest, ARecordChangeRedrawsTheTextsThatShowTheChangedField) {
         s.typeData = BlockOf(c.block);
         EXPECT_EQ(ObjSend(&s, 21, 0, reinterpret_cast<LPARAM>(&q)), c.shows);
     }
-    ObjSend(&s, 88, 0, reinterpret_cast<LPARAM>("plain <<12\t1\t0>>"));
+    ASSERT_TRUE(objects::TextSetStoredPlain(&s, "plain <<12\t1\t0>>"));
     EXPECT_EQ(ObjSend(&s, 21, 0, reinterpret_cast<LPARAM>(&q)), 1);
     views::InstallFieldRefreshTest(nullptr);
     ObjSend(&s, OM_DESTROY);

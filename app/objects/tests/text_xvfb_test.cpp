@@ -5,9 +5,11 @@
 // Ctrl+Down); in design mode the text tool pressed on the object opens its
 // editor, typed words and a Tab go in, a click beside it ends the edit,
 // Ctrl+S saves, and the saved object holds the words as a formatted
-// stream that a reopened program shows.
+// stream (python3-olefile reads the saved file) that a reopened program
+// shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,26 @@ for row in ((731, 'Lamp'), (732, 'Desk'), (733, 'Chair')):
     t.append(row)
 t.close()
 )";
+// Every formatted text block in the VIEW streams of a document: a 16-byte
+// head (first word 1, stream flag 0x10) before a stream of version 301
+// (0x12D), its text length and its NUL-ended text; one line each, tabs as
+// "\t".
+constexpr char kStreamReader[] = R"(
+import olefile, struct, sys
+ole = olefile.OleFileIO(sys.argv[1])
+for entry in ole.listdir():
+    if len(entry) != 2 or entry[0] != 'VIEW' or not entry[1].isdigit():
+        continue
+    data = ole.openstream(entry).read()
+    at = data.find(b'\x2d\x01', 16)
+    while at >= 16 and at + 6 <= len(data):
+        n = struct.unpack_from('<I', data, at + 2)[0]
+        head, text = data[at - 16:at], data[at + 6:at + 6 + n]
+        if n and at + 6 + n < len(data) and data[at + 6 + n] == 0 and b'\0' not in text \
+                and head[0] == 1 and head[1] == 0 and head[2] & 0x10:
+            print(text.decode('latin-1').replace('\t', '\\t'))
+        at = data.find(b'\x2d\x01', at + 1)
+)";
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path);
@@ -51,7 +73,7 @@ void WritePpm(const fs::path& path, const std::vector<uint32_t>& pixels, long wi
 
 class TextObjectOnXvfb : public ProgramOnXvfb {
 protected:
-    TextObjectOnXvfb() : ProgramOnXvfb("text", 191, "dbf") {}
+    TextObjectOnXvfb() : ProgramOnXvfb("text", 191, "dbf, olefile") {}
 
     void SetUp() override {
         ProgramOnXvfb::SetUp();
@@ -68,6 +90,11 @@ protected:
         std::string word;
         place >> word >> text.left >> text.top >> text.right >> text.bottom;
         ASSERT_EQ(word, "text") << "the text object was not added";
+        std::ofstream(home / "streams.py") << kStreamReader;
+    }
+    // The texts of the formatted blocks python3-olefile finds in the document.
+    std::string StoredStreams() {
+        return Output(std::string(debian_python::kPython) + " " + (home / "streams.py").string() + " " + document.string());
     }
     // What a command prints; "<failed>" when it fails.
     std::string Output(const std::string& command) {
@@ -129,6 +156,7 @@ protected:
 };
 
 TEST_F(TextObjectOnXvfb, ReferencesShowEachRecordsValueAndTheTextToolEditsInPlace) {
+    ASSERT_EQ(StoredStreams(), "Order <<10001\\t1\\t0>> ships\n") << "the document as written";
     DrivenProgram program;
     const ScreenRect pane = Open(program);
     const ScreenRect object = TextOn(pane);
@@ -149,6 +177,12 @@ TEST_F(TextObjectOnXvfb, ReferencesShowEachRecordsValueAndTheTextToolEditsInPlac
     std::istringstream line(opened->substr(std::string("text editor open").size()));
     const ScreenRect editor = ParseRect(line);
     ASSERT_GT(editor.width(), 0);
+    // The editor is framed in blue.
+    const ScreenRect topEdge{editor.left, editor.top, editor.right, editor.top + 1};
+    EXPECT_TRUE(Await([&] {
+        const std::vector<uint32_t> edge = x.Grab(topEdge);
+        return !edge.empty() && std::all_of(edge.begin(), edge.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0x0000FF; });
+    })) << "no blue frame on the editor";
     const ScreenRect shown{editor.left, editor.top, editor.left + std::min<long>(editor.width(), 400),
                            editor.top + std::min<long>(editor.height(), 40)};
     std::vector<uint32_t> before = x.Grab(shown);
@@ -157,6 +191,10 @@ TEST_F(TextObjectOnXvfb, ReferencesShowEachRecordsValueAndTheTextToolEditsInPlac
     before = x.Grab(shown);
     ASSERT_EQ(x.Key("Tab"), 0);
     EXPECT_TRUE(Await([&] { return x.Grab(shown) != before; })) << "the Tab did not move the text";
+    // Inside the frame the editor shows the word, the tab's gap and the
+    // reference by the field's name.
+    const ScreenRect inside{shown.left + 2, shown.top + 2, shown.right - 2, shown.bottom - 2};
+    EXPECT_TRUE(Shows(inside, "editor", "Dear", &read)) << "the editor read as: " << read;
     // A click beside the object ends the edit and stores the text.
     ASSERT_EQ(x.Click(pane.left + text.right + 60, object.top + 10), 0);
     const auto closed = program.WaitLine("text editor closed");
@@ -172,6 +210,7 @@ TEST_F(TextObjectOnXvfb, ReferencesShowEachRecordsValueAndTheTextToolEditsInPlac
     // reference in its stored form.
     EXPECT_EQ(Output(test_paths::Path("TEXT_FORM") + " show " + document.string()),
               "stream\nDear\tOrder <<10001\t1\t0>> ships\n");
+    EXPECT_EQ(StoredStreams(), "Dear\\tOrder <<10001\\t1\\t0>> ships\n") << "read by python3-olefile";
 
     DrivenProgram again;
     const ScreenRect pane2 = Open(again);

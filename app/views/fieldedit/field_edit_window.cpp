@@ -19,6 +19,7 @@
 #include "preferences.h"
 #include "locale_settings.h"
 #include "prop_atoms.h"
+#include "str_helpers.h"
 
 namespace views {
 
@@ -266,23 +267,10 @@ void FldEditAutoGrow(HWND edit) {
     SetWindowPos(edit, nullptr, 0, 0, mine.right - mine.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-std::pair<size_t, size_t> DelimitedRange(const std::string& text, size_t start, size_t end, const std::string& bounds,
-                                         const std::string& skip) {
-    start = std::min(start, text.size());
-    end = std::clamp(end, start, text.size());
-    const auto isBound = [&](char c) { return bounds.find(c) != std::string::npos || c == '\r' || c == '\n'; };
-    const auto isSkipped = [&](char c) { return skip.find(c) != std::string::npos; };
-    while (start > 0 && !isBound(text[start - 1])) --start;
-    while (end < text.size() && !isBound(text[end])) ++end;
-    while (start < end && isSkipped(text[start])) ++start;
-    while (end > start && isSkipped(text[end - 1])) --end;
-    return {start, end};
-}
-
 void FldEditSelectDelimited(HWND edit, bool phrase) {
     const std::string text = FldEditText(edit);
     const auto [start, end] = Selection(edit);
-    const auto range = DelimitedRange(text, start, end, LoadText(phrase ? IDS_FLDEDIT_PHRASE_BOUNDS : IDS_FLDEDIT_WORD_BOUNDS),
+    const auto range = app::DelimitedRange(text, start, end, LoadText(phrase ? IDS_FLDEDIT_PHRASE_BOUNDS : IDS_FLDEDIT_WORD_BOUNDS),
                                       LoadText(IDS_FLDEDIT_SKIPPED_AT_BOUNDS));
     CallBase(edit, EM_SETSEL, range.first, static_cast<LPARAM>(range.second));
 }

@@ -66,12 +66,9 @@ size_t FldEditRoomLeft(HWND edit);
 // within its parent's client area.
 void FldEditAutoGrow(HWND edit);
 
-// The stretch around [start, end) up to (not over) the characters of
-// `bounds`, less the characters of `skip` at either end: what Ctrl+click
-// (bounds of string 8800) and Ctrl+double-click (string 8801) select.
-std::pair<size_t, size_t> DelimitedRange(const std::string& text, size_t start, size_t end, const std::string& bounds,
-                                         const std::string& skip);
-// Selects that stretch in the edit window (strings 8800 or 8801, and 8802).
+// Selects the stretch around the selection up to the characters of string
+// 8800 (Ctrl+click) or 8801 (Ctrl+double-click), less those of 8802 at
+// either end.
 void FldEditSelectDelimited(HWND edit, bool phrase);
 
 // The text of an edit window (CR LF kept).

@@ -7,6 +7,7 @@
 #include "objects/obj_slots.h"
 #include "objects/publish_items.h"
 #include "pane/draw_state.h"
+#include "platform/win_memory.h"
 #include "pane/shared_drawing.h"
 #include "shapes/object_common.h"
 #include "view_context.h"
@@ -83,18 +84,69 @@ intptr_t TextObjectOps::TextObjMinSize(ObjSlot* s, WPARAM, LPARAM l) {
     return 1;
 }
 
-intptr_t TextObjectOps::TextObjGetText(ObjSlot* s, WPARAM w, LPARAM l) {
-    const char* body = TextBlockBody(s->typeData);
-    const size_t n = std::strlen(body);
-    if (auto* out = reinterpret_cast<char*>(l); out && w > 0) {
-        const size_t k = std::min<size_t>(n, w - 1);
-        std::memcpy(out, body, k);
-        out[k] = 0;
-    }
-    return static_cast<intptr_t>(n);
+namespace {
+
+// A new moveable block holding `text` and its terminator.
+HGLOBAL TextHandle(const std::string& text) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!h) return nullptr;
+    auto* p = static_cast<char*>(GlobalLock(h));
+    std::memcpy(p, text.c_str(), text.size() + 1);
+    GlobalUnlock(h);
+    return h;
 }
 
-intptr_t TextObjectOps::TextObjPutText(ObjSlot* s, WPARAM, LPARAM l) { return TextObjSetText(s, 0, l); }
+}  // namespace
+
+HGLOBAL TextRequestHandle(const std::string& text) { return TextHandle(text); }
+
+std::pair<uint32_t, uint32_t> TextSelectionAfterReplace(uint32_t s0, uint32_t s1, uint32_t start, uint32_t end,
+                                                         uint32_t newLength, uint32_t oldLength) {
+    if (newLength == oldLength) return {s0, s1};
+    const int64_t delta = int64_t{newLength} - oldLength;
+    auto moved = [&](uint32_t v) { return static_cast<uint32_t>(std::max<int64_t>(0, v + delta)); };
+    if (s0 > start && s0 >= end) return {moved(s0), moved(s1)};
+    if (s0 > start && s0 < end) return {start, s1 >= end ? moved(s1) : start + newLength};
+    if (s0 <= start && s1 > start) return {s0, s1 >= end ? moved(s1) : start + newLength};
+    return {s0, s1};
+}
+
+std::string TextReplaceRange(const std::string& text, uint32_t start, uint32_t end, const char* by) {
+    const size_t from = std::min<size_t>(start, text.size());
+    const size_t to = std::clamp<size_t>(end, from, text.size());
+    return text.substr(0, from) + (by ? by : "") + text.substr(to);
+}
+
+intptr_t TextObjectOps::TextObjGetText(ObjSlot* s, WPARAM, LPARAM l) {
+    auto* request = reinterpret_cast<TextRequest*>(l);
+    if (!request) return 0;
+    request->text = TextHandle(TextBlockBody(s->typeData));
+    return request->text ? 1 : 0;
+}
+
+intptr_t TextObjectOps::TextObjPutText(ObjSlot* s, WPARAM, LPARAM l) {
+    const auto* request = reinterpret_cast<const TextRequest*>(l);
+    if (!request) return 0;
+    const std::string text =
+        TextReplaceRange(TextBlockBody(s->typeData), request->rangeStart, request->rangeEnd, request->replacement);
+    return TextObjSetText(s, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::string TextObjText(ObjSlot* s) {
+    TextRequest request;
+    if (!ObjSend(s, 87, 0, reinterpret_cast<LPARAM>(&request)) || !request.text) return std::string();
+    std::string text(static_cast<const char*>(GlobalLock(request.text)));
+    GlobalUnlock(request.text);
+    GlobalFree(request.text);
+    return text;
+}
+
+bool TextObjReplaceText(ObjSlot* s, const char* text) {
+    TextRequest request;
+    request.replacement = text;
+    request.rangeEnd = kTextRangeEnd;
+    return ObjSend(s, 88, 0, reinterpret_cast<LPARAM>(&request)) != 0;
+}
 
 intptr_t TextObjectOps::TextObjSetText(ObjSlot* s, WPARAM, LPARAM l) {
     void* block = TextBlockMake(reinterpret_cast<const char*>(l));

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "model/view_records.h"
+#include "platform/win_types.h"
 #include "objects/obj_default.h"
 
 namespace views {
@@ -21,6 +24,35 @@ inline constexpr uint8_t kTextVerticalFlag = 0x40;   // third byte of the block
 inline constexpr uint32_t kTextUpgradeFormats[] = {0x80000014, 0x80000017, 0x8000001A,
                                                    0x8000001C, 0x8000004F, 0x80000103};
 inline constexpr uint32_t kTextShadowNoneBelow = 0x8000001C;
+
+// Messages 87 and 88: the spell checker, searching and the script object
+// model read an object's text and replace a range of it.
+struct TextRequest {
+    // The view whose object in edit may be this one (its editor is then
+    // read and changed in place of the stored text); may be null.
+    const ViewInstance* edit = nullptr;
+    HGLOBAL text = nullptr;                       // 87: the text, NUL-ended; the caller frees it
+    uint16_t selStart = 0, selEnd = 0, selLength = 0;   // 87: the editor's selection
+    const char* replacement = nullptr;            // 88: the new text of the range
+    uint16_t newLength = 0, rangeStart = 0, rangeEnd = 0, oldLength = 0;   // 88
+    uint16_t objectIndex = 0;                     // the object's index in its layout
+};
+// Message 87: the stored references shown by the fields' names.
+inline constexpr WPARAM kTextRequestDisplayTokens = 0x40000;
+// Message 88: the editor's selection is not set again after the change.
+inline constexpr WPARAM kTextReplaceKeepSelection = 5120;
+// A range end that stands for the end of the text.
+inline constexpr uint16_t kTextRangeEnd = 0xFFFF;
+
+// The selection [s0, s1) (s0 <= s1) after the range [start, end) of
+// `oldLength` characters became `newLength` characters.
+std::pair<uint32_t, uint32_t> TextSelectionAfterReplace(uint32_t s0, uint32_t s1, uint32_t start, uint32_t end,
+                                                         uint32_t newLength, uint32_t oldLength);
+// A new moveable block holding `text` and its terminator (null when memory
+// is short): the answer of message 87.
+HGLOBAL TextRequestHandle(const std::string& text);
+// The text `range` of `text` replaced by `by` (the range clamped to the text).
+std::string TextReplaceRange(const std::string& text, uint32_t start, uint32_t end, const char* by);
 
 // Each operation takes the slot and the message's wparam and lparam and
 // returns the message's result.
@@ -41,7 +73,9 @@ public:
     virtual intptr_t TextObjApplyStyle(ObjSlot*, WPARAM, LPARAM) { return 0; }
     virtual intptr_t TextObjMinSize(ObjSlot* slot, WPARAM w, LPARAM l);
     virtual intptr_t TextObjFieldIds(ObjSlot*, WPARAM, LPARAM) { return 1; }
+    // Message 87 (lparam a TextRequest): the text into a new block.
     virtual intptr_t TextObjGetText(ObjSlot* slot, WPARAM w, LPARAM l);
+    // Message 88 (lparam a TextRequest): a range of the text replaced.
     virtual intptr_t TextObjPutText(ObjSlot* slot, WPARAM w, LPARAM l);
     virtual intptr_t TextObjSetText(ObjSlot* slot, WPARAM w, LPARAM l);
     // Publishing: the plain text as the page's item (wparam 0x10000 HTML).
@@ -85,5 +119,10 @@ struct TextMeasureRecord {
 // allocator; the body of a block, empty for a stream or a damaged one.
 void* TextBlockMake(const char* text);
 const char* TextBlockBody(const void* block);
+
+// An object's stored text through message 87 ("" when it gives none), and
+// its whole text replaced through message 88.
+std::string TextObjText(ObjSlot* slot);
+bool TextObjReplaceText(ObjSlot* slot, const char* text);
 
 }  // namespace views

@@ -40,6 +40,9 @@ struct ControlState {
     // The tab stops set for the whole text; a new text takes them too.
     std::optional<std::array<uint16_t, kTabStops>> tabs;
     size_t pasted = 0;   // characters the last paste put in
+    // The room an editor may grow into below its top (pixels, 0: no bound),
+    // given with its options.
+    int growRoom = 0;
 };
 
 ControlState* StateOf(HWND window) {
@@ -88,8 +91,10 @@ void GrowWithText(HWND window, ControlState& s) {
     if (height <= client.bottom) return;
     RECT outer{};
     GetWindowRect(window, &outer);
-    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top + height - client.bottom,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int grown = outer.bottom - outer.top + height - client.bottom;
+    if (s.growRoom > 0) grown = std::min(grown, s.growRoom);
+    if (grown <= outer.bottom - outer.top) return;
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, grown, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     Notify(window, kTextNotifyContentSize);
 }
 
@@ -645,6 +650,7 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kTextGetOptions: return static_cast<LRESULT>(s->options);
     case kTextSetOptions:
         s->options = static_cast<uint32_t>(wParam);
+        s->growRoom = HIWORD(lParam);
         Changed(window, *s, false);
         return 1;
     case kTextGetExtent:

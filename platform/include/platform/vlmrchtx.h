@@ -113,7 +113,8 @@ inline constexpr WPARAM kTextAttrAllOff = 0x2;
 // Option bits.
 inline constexpr uint32_t kTextOptionReadOnly = 0x1;
 // An editor: the keyboard types into it; lParam of kTextSetOptions gives
-// the page size (width low, height high 16 bits, pixels).
+// the room from its corner to the page's (width low, height high 16 bits,
+// pixels; 0 none): growing with its text it stops there.
 inline constexpr uint32_t kTextOptionEditor = 0x8;
 inline constexpr uint32_t kTextOptionNoBorder = 0x40;
 // While set the control paints only its text: no background, no selection.

@@ -83,12 +83,7 @@ protected:
 
     // A text object's text through its own call (message 87), in the
     // stored form of its merge fields.
-    static std::string StoredText(ObjSlot* s) {
-        std::string text(static_cast<size_t>(ObjSend(s, 87, 0, 0)) + 1, '\0');
-        ObjSend(s, 87, text.size(), reinterpret_cast<LPARAM>(text.data()));
-        text.resize(text.size() - 1);
-        return text;
-    }
+    static std::string StoredText(ObjSlot* s) { return views::TextObjText(s); }
     // The same text as the editor shows it: names and keywords.
     std::string ShownText(ObjSlot* s) {
         objects::DocumentTextFields fields(doc_, nullptr, 1);

@@ -1,11 +1,15 @@
 #include "view_value_tables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "calc_eval.h"
 #include "calc_internal.h"
+#include "display_format.h"
+#include "field_text_objects.h"
 #include "find_run.h"
+#include "message_box.h"
 #include "neighbours.h"
 #include "rec_pos.h"
 #include "rows.h"
@@ -102,6 +106,49 @@ summaries::KeyValue ViewKeyValue(DocumentRecord* doc, uint32_t fieldId, Row* row
         }
         default: return summaries::KeyValue::Blank();
     }
+}
+
+std::string SumHeaderText(DocumentRecord* doc, const summaries::ValueTable& table, size_t dimension, size_t position,
+                          uint16_t format) {
+    const summaries::KeyValue* v = summaries::SumHeaderValue(table, dimension, position);
+    if (!v || !doc || dimension >= table.keyFields.size()) return std::string();
+    const uint32_t fieldId = table.keyFields[dimension];
+    const FieldRecord* f = nullptr;
+    const uint32_t type = TypeOf(doc, fieldId, &f);
+    if (!f) return std::string();
+    const uint16_t t = FieldIdTable(fieldId);
+    char text[256] = {};
+    if ((t == kTableCalculated || t == kTablePlacedCalc) && f->formula && (FormulaFlags(f->formula) & kFormulaNotPerRecord)) {
+        const int n = app::UtilLoadString(rows::kStringSummaryLabel, text, sizeof text);
+        return std::string(text, static_cast<size_t>(std::clamp(n, 0, 255)));
+    }
+    if (v->blank) return std::string();
+    // The header value back in the field's own form.
+    uint8_t value[8] = {};
+    const void* bytes = value;
+    std::string padded;   // a text in the field's whole width
+    switch (type) {
+        case kValueNumber: std::memcpy(value, &v->number, 8); break;
+        case kValueDate:
+        case kValueTime: {
+            const uint32_t n = static_cast<uint32_t>(v->number);
+            std::memcpy(value, &n, 4);
+            break;
+        }
+        case kValueBoolean: {
+            const int16_t b = v->number != 0 ? 1 : 0;
+            std::memcpy(value, &b, 2);
+            break;
+        }
+        case kValueText:
+            padded = v->string;
+            padded.resize(std::max<size_t>({padded.size(), f->storageSize, f->width, 255}) + 1, '\0');
+            bytes = padded.data();
+            break;
+        default: return std::string();
+    }
+    const int n = records::FmtFormatValue(text, sizeof text, bytes, f, format);
+    return std::string(text, static_cast<size_t>(std::clamp(n, 0, 255)));
 }
 
 int SumBuildViewValueTables(ViewDataState* state) {

@@ -714,6 +714,11 @@ TEST_F(SummaryValues, TheViewFeedsCrosstabTablesAsSqlitesGroupBy) {
     cells->caseBlind = averages->caseBlind = false;
     averages->rollsUp = true;
     const auto cents = [](double v) { return std::to_string(std::llround(v * 100)); };
+    const auto Trimmed = [](std::string t) {
+        t.erase(0, t.find_first_not_of(' '));
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    };
     const uint16_t big = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
     for (const char* where : {"", "AMOUNT > 500"}) {
         SCOPED_TRACE(*where ? where : "every record");
@@ -746,7 +751,25 @@ TEST_F(SummaryValues, TheViewFeedsCrosstabTablesAsSqlitesGroupBy) {
         for (size_t c = 0; c < SumHeaderCount(*cells, 1); ++c)
             customers.push_back(std::to_string(std::llround(SumHeaderValue(*cells, 1, c)->number)));
         EXPECT_EQ(customers, SqliteLines("SELECT DISTINCT CUSTNO FROM orders" + filter + " ORDER BY CUSTNO"));
+        // The header texts are the values as the fields show them.
+        std::vector<std::string> texts;
+        for (size_t c = 0; c < SumHeaderCount(*cells, 1); ++c) texts.push_back(Trimmed(foundsets::SumHeaderText(doc_, *cells, 1, c)));
+        EXPECT_EQ(texts, customers);
+        EXPECT_EQ(foundsets::SumHeaderText(doc_, *cells, 0, 0), SumHeaderValue(*cells, 0, 0)->string);
+        EXPECT_EQ(foundsets::SumHeaderText(doc_, *cells, 1, SumHeaderCount(*cells, 1)), "") << "past the end";
     }
+    // A header of a summary (a formula not evaluated per record) shows the
+    // summary label.
+    SummaryMap labelled;
+    ValueTable& bySummary = *SumMapMakeValueTable(&labelled, {ids_[1]}, {}, {});
+    SumTableAddRow(&bySummary, {KeyValue::Number(5)});
+    auto* formula = static_cast<uint8_t*>(doc_->calcTable->fields[1].formula);
+    const uint8_t flags = formula[kFormulaFlagsWordAt];
+    formula[kFormulaFlagsWordAt] = static_cast<uint8_t>(flags | kFormulaNotPerRecord);
+    EXPECT_EQ(foundsets::SumHeaderText(doc_, bySummary, 0, 0), "Summary");
+    formula[kFormulaFlagsWordAt] = flags;
+    EXPECT_EQ(Trimmed(foundsets::SumHeaderText(doc_, bySummary, 0, 0)), "5");
+
     // Stop part way: no table keeps part of the records.
     progress_.stopAt = progress_.steps + 2;
     EXPECT_EQ(foundsets::SumBuildViewValueTables(state_), foundsets::kStopped);

@@ -843,7 +843,7 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
         FindEntryNew(run.doc, run.main, run.main, nullptr, nullptr, &head, &tail);
     const bool special = record && ((record->specialKind != finds::kSpecialNone && record->specialKeys) ||
                                     (record->topType != finds::kTopNone && record->topKey));
-    if (!head && !sort && !special) {
+    if (!head && !sort && !special && !(flags & kRunWholeTable)) {
         // All records without a sort: the view shows the table itself.
         TblRecountMain();
         return 0;
@@ -987,6 +987,12 @@ int ViewOpenFoundSet() {
         status = FindRunForView(s->foundSet->findIndex, s->foundSet->sort, kRunRestore, nullptr);
     }
     s->flags &= static_cast<uint16_t>(~(kStateRunOnOpen | kStateRefresh));
+    // Summaries count the records of a found set: a view showing the whole
+    // table gets one holding every record (an empty table keeps none).
+    if (!s->foundSet && s->summaryMaps && !s->summaryMaps->maps.empty() && !(s->flags & kStateOpenInFill)) {
+        const int made = FindRunForView(0, nullptr, kRunWholeTable | kRunQuiet, nullptr);
+        if (made != 0 && made != kNothingFound && status == 0) status = made;
+    }
     // The tables the summary maps count keep their record caches.
     if (s->summaryMaps && s->foundSet) {
         const uint16_t detail = s->detailTable ? s->detailTable : s->mainTable;

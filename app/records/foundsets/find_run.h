@@ -30,6 +30,9 @@ inline constexpr int kRecordGone = -1013;   // another program deleted the recor
 inline constexpr int kRunRestore = 0x0001;
 inline constexpr int kRunFromCurrent = 0x0002;
 inline constexpr int kRunKeepCurrent = 0x0004;
+// All records in table order still make a found set (summaries count its
+// records by their place in it).
+inline constexpr int kRunWholeTable = 0x0008;
 inline constexpr int kRunQuiet = 0x8000;
 
 // Run-entry flags.
@@ -79,8 +82,10 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
 // Performs a find and ends find mode: 1 when the view shows a result or the
 // user gave up, 0 when it stays in find mode.
 int FindPerformCurrent(int find);
-// Opens the current view's records: runs the find its flags ask for and
-// makes an empty found set when it has none.
+// Opens the current view's records: runs the find its flags ask for; a
+// view with summaries that has no found set gets one of every record of
+// its main table in table order (no find, no sort), so that its totals
+// need no find.
 int ViewOpenFoundSet();
 // After a layout switch: the previous-layout state takes the current found
 // set and its find runs again with the sort.

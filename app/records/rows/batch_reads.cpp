@@ -40,12 +40,6 @@ std::vector<uint8_t>& BatchArea() {
     return area;
 }
 
-uint32_t RecordSizeOf(const TableRecord* t) {
-    uint32_t size = t->recordBufferSize;
-    if (TableIsOpen(t)) size = std::max(size, t->engineTable->recordSize);
-    return std::max<uint32_t>(size, 16);
-}
-
 // The record-id bytes an engine read starts from: the key's bytes, the
 // table's whole id size of them (the engine reads that many from the
 // address, whatever the key's width).
@@ -207,6 +201,12 @@ const RelatedRun* RunOf(RecCache* cache, CacheTable& ct, CacheNode* parent) {
 }
 
 }  // namespace
+
+uint32_t RecordSizeOf(const TableRecord* t) {
+    uint32_t size = t->recordBufferSize;
+    if (TableIsOpen(t)) size = std::max(size, t->engineTable->recordSize);
+    return std::max<uint32_t>(size, 16);
+}
 
 uint64_t RecCacheReadCount() { return g_reads; }
 int RecCacheLastStatus() { return g_lastStatus; }

@@ -16,6 +16,8 @@ namespace rows {
 
 // Bytes of the table's record ids (0: its records have none).
 uint32_t RecordIdSize(const TableRecord* table);
+// Bytes of one packed record (an engine RecordBuffer) of the table.
+uint32_t RecordSizeOf(const TableRecord* t);
 // The key image of a record: its record id bytes (the whole record when the
 // id does not fit the bytes given).
 std::string RecordKey(const TableRecord* table, const uint8_t* record, uint32_t size);

@@ -210,6 +210,7 @@ RecCache* ViewCache(const RowsContext& c) {
 }
 
 int RowsLastStatus() { return g_lastRowStatus; }
+void RowsClearLastStatus() { g_lastRowStatus = 0; }
 
 uint16_t RowBufferSize(int kind) {
     return static_cast<uint16_t>(RowSizeFor(app::CurrentView().document, kind));

@@ -127,8 +127,10 @@ RecordBuffer* RowRecord(Row* row, uint16_t table);
 const void* RowFieldValue(Row* row, uint32_t fieldId);
 
 // The engine status of the last read that failed (0 none); the failure was
-// reported through ReportError.
+// reported through ReportError. A walk that must know whether its reads
+// failed clears it first.
 int RowsLastStatus();
+void RowsClearLastStatus();
 
 // Installs these rows behind the application core's records interface.
 void InstallRowsServices();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_reads.h"
 #include "display_format.h"
 #include "expr_types.h"
 #include "field_values.h"
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int kTextMax = 255;
 constexpr uint8_t kKeyBlank = 0x80;
+// The engine's search for the records of one key.
+constexpr SlotWord kSearchExactKey = 18;
 
 bool Listable(const FieldRecord* field) {
     if (!field) return false;
@@ -224,6 +227,34 @@ ValueListText ValueListBuildText(ValueListRecord* list, const ValueListTextReque
     out.first = start;
     out.next = end;
     return out;
+}
+
+std::string ValueListSecondValue(ValueListRecord* list, const char* typedText) {
+    if (!list || !Real(list->second) || !typedText) return std::string();
+    DocumentRecord* doc = list->document;
+    const uint16_t t = FieldIdTable(list->source);
+    const FieldRecord* second = schema::FldGetById(doc, list->second);
+    TableRecord* table = schema::DocGetTable(doc, t);
+    if (FieldIdTable(list->second) != t || !Listable(second) || !TableIsOpen(table))
+        return std::string();
+    std::vector<uint8_t> key;
+    if (!TypedKey(list, typedText, &key)) return std::string();
+    const int32_t index = IndexOf(doc, list->source, list->key, true);
+    if (index <= 0) return std::string();
+    // The first record with exactly that key, its packed record.
+    std::vector<uint8_t> record(RecordSizeOf(table));
+    int32_t count = 1;
+    const int status = XSearch(table->engineTable, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(key.data()),
+                               kSearchExactKey, reinterpret_cast<SlotWord>(&count),
+                               static_cast<SlotWord>(record.size()), reinterpret_cast<SlotWord>(record.data()));
+    if (status != 0 || count < 1) return std::string();
+    FieldDescriptor scratch{};
+    const FieldDescriptor* d = schema::FldDescriptor(table, second, &scratch);
+    const void* value = d ? DataBuffGetValuePtr(d, reinterpret_cast<RecordBuffer*>(record.data())) : nullptr;
+    if (!value) return std::string();
+    char text[kTextMax + 1] = {};
+    const int n = records::FmtFormatValue(text, kTextMax + 1, value, second, 0);
+    return std::string(text, static_cast<size_t>(std::clamp(n, 0, kTextMax)));
 }
 
 int ValueListPrepareIndex(DocumentRecord* doc, uint32_t field, uint32_t source, uint32_t second, int mode) {

@@ -74,6 +74,12 @@ struct ValueListText {
 };
 ValueListText ValueListBuildText(ValueListRecord* list, const ValueListTextRequest& request);
 
+// The second field's value, formatted (at most 255 characters), of the
+// record whose source value is `typedText` (the first such record in the
+// index's order); empty when the list has no second field, the text does
+// not parse for the source field, or no record holds it.
+std::string ValueListSecondValue(ValueListRecord* list, const char* typedText);
+
 // Whether the index that lists `source`'s values exists (mode 1) or is made
 // (mode 3): 1 when it does, 0 when it does not, -1 when the field lists no
 // values (memo, picture, no table, a second field of another table).

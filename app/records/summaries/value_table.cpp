@@ -201,16 +201,20 @@ int SumBuildAllOnePass(SummaryMaps* maps, const RecordFeed& feed, bool (*stopped
         if (!t->rollsUp || !FinerSource(tables, t)) filled.push_back(t);
     uint32_t records = 0;
     int status = 0;
+    // One record's key and values, their room kept from record to record.
+    std::vector<KeyValue> key;
+    std::vector<double> numbers;
+    std::vector<const double*> values;
     while ((status = feed.next(feed.user)) > 0) {
         if (++records % kStopStep == 0 && stopped && stopped(feed.user)) {
             status = -999;
             break;
         }
         for (ValueTable* t : filled) {
-            std::vector<KeyValue> key;
-            for (uint32_t f : t->keyFields) key.push_back(feed.key(f, feed.user));
-            std::vector<double> numbers(t->valueFields.size());
-            std::vector<const double*> values(t->valueFields.size());
+            key.resize(t->keyFields.size());
+            for (size_t d = 0; d < key.size(); ++d) key[d] = feed.key(t->keyFields[d], feed.user);
+            numbers.assign(t->valueFields.size(), 0);
+            values.resize(t->valueFields.size());
             for (size_t i = 0; i < t->valueFields.size(); ++i)
                 values[i] = feed.value(t->valueFields[i], &numbers[i], feed.user) ? &numbers[i] : nullptr;
             SumTableAccumulate(t, key, values);

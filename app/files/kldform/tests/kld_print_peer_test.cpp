@@ -37,6 +37,7 @@
 #include "print_layout.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
+#include "people_dbf_fixture.h"
 #include "platform/testing/debian_python.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_module.h"
@@ -67,19 +68,7 @@ using namespace kldform_samples;
 using platform::DialogStep;
 using print_test::RunCommand;
 
-constexpr uint16_t kPeople = 1;
 constexpr int kSaveName = 1152;
-
-constexpr char kWriter[] = R"(
-import dbf, sys
-folder = sys.argv[1]
-cities = ['Austin', 'Denver', 'Salem', 'Dover', 'Boston']
-t = dbf.Table(folder + '/PEOPLE.DBF', 'ID N(4,0); NAME C(20); CITY C(15); AGE N(3,0)', dbf_type='db3', codepage='cp437')
-t.open(dbf.READ_WRITE)
-for n in range(1, 21):
-    t.append((n, 'Person %02d' % n, cities[(n - 1) // 4], 18 + (n * 17) % 61))
-t.close()
-)";
 
 // python3-dbfread's records as SQL rows for sqlite3.
 constexpr char kRows[] = R"(
@@ -90,91 +79,33 @@ for r in DBF(sys.argv[1], encoding='cp437'):
     print("INSERT INTO people VALUES(%d, '%s', %d);" % (r['ID'], r['CITY'].strip(), r['AGE']))
 )";
 
-uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
-
-class KldPrintPeer : public print_test::PrintFixture {
+class KldPrintPeer : public print_test::PeopleDbfFixture {
 protected:
     static void SetUpTestSuite() {
-        folder_ = schema_test::EngineFolder() + "/kldprint";
-        fs::create_directories(folder_);
-        havePeers_ = debian_python::PythonModuleAvailable("dbf, dbfread") &&
-                     std::system("pdftotext -v > /dev/null 2>&1") == 0 &&
-                     std::system("sqlite3 -version > /dev/null 2>&1") == 0;
+        StartPeopleSuite("kldprint", {"pdftotext -v", "sqlite3 -version"});
         if (!havePeers_) return;
-        std::ofstream(folder_ + "/writer.py") << kWriter;
         std::ofstream(folder_ + "/rows.py") << kRows;
-        writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
-        startStatus_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
         exprStatus_ = ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings_, &callbacks_, 1, "EN");
     }
     static void TearDownTestSuite() {
         if (exprStatus_ == 0) ExprExit();
-        schema_test::StopProgramEngine(startStatus_);
+        StopPeopleSuite();
     }
 
     void SetUp() override {
         if (!havePeers_) GTEST_SKIP() << "python3-dbf, python3-dbfread, poppler-utils or sqlite3 is missing";
-        ASSERT_EQ(writerStatus_, 0);
-        ASSERT_EQ(startStatus_, 0);
         ASSERT_EQ(exprStatus_, 0);
-        ASSERT_GE(dbaseType_, 0);
-        PrintFixture::SetUp();
-        if (HasFatalFailure()) return;
-        schema::SetPreferenceReader(&NoPreference);
+        AttachPeople();
+    }
+    void InstallMoreServices() override {
         app::LocaleLoadSettings(settings_);
         app::LoadTextKeywords(&app::App().textKeywords);
-        const std::string data = root + "/data";
-        fs::create_directories(data);
-        fs::copy_file(folder_ + "/PEOPLE.DBF", data + "/PEOPLE.DBF");
-        rows::InstallRowsServices();
-        views::InstallViewsServices();
-        foundsets::InstallFoundSetServices();
-        app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
-        browse::InstallBrowse();
-        views::InstallFieldObjects();
         // The texts of headings, footings and bands, as in the program.
         views::InstallShapeObjects();
         objects::InstallObjects();
-        ASSERT_TRUE(views::RegisterViewPaneClass());
-        views::FontBuildFaceTable();
-        views::InstallViewPrinting();
-        SetDeviceEntry("PDF file,winspool,FILE:");
-        app::PrintRefreshDefaultPrinter(1);
-
-        doc_ = schema::DocCreate("people", 0);
-        ASSERT_NE(doc_, nullptr);
-        const std::string path = data + "/PEOPLE.DBF";
-        OpenParameterBlock block{};
-        TableHandle* h = nullptr;
-        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
-        ASSERT_EQ(docopen::TblAttach(doc_, kPeople, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr,
-                                     nullptr, nullptr, {}, 0),
-                  1);
-        ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);
-        ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
     }
     void TearDown() override {
-        if (doc_) {
-            app::ViewReleaseCurrent();
-            if (view_) {
-                editing::EditSnapshotFreeFor(view_);
-                views::InstalledViewDataStateServices().release(view_);
-            }
-            if (owner_) DestroyWindow(owner_);
-            if (instance_) GlobalUnlock(instance_);
-            while (views::ViewInstanceCount()) views::ViewInstanceFree(views::ViewInstanceAt(0));
-            app::CurrentView() = app::CurrentViewContext{};
-            app::DocFreeRecPos(doc_);
-            docopen::DocCloseAndDestroy(doc_);
-        }
-        app::InstallPrintLayoutServices(nullptr);
-        views::InstallPanePagePrinter(nullptr);
-        app::SetFoundSetBinder(nullptr);
-        views::InstallBrowseViewHooks(views::BrowseViewHooks{});
-        views::InstallPaneServices(views::PaneServices{});
-        views::InstallViewDataStateServices(views::ViewDataStateServices{});
-        app::InstallNeighbours(app::Neighbours{});
-        schema::SetPreferenceReader(nullptr);
+        DetachPeople();
         views::InstallTextObjectOps(nullptr);
         app::LocaleReset();
         PrintFixture::TearDown();
@@ -183,27 +114,9 @@ protected:
     // A view window over all records, current, showing the document's
     // default form until the import replaces it.
     void OpenWindow() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "KldPrintOwner";
-        RegisterClassA(&wc);
-        owner_ = CreateWindowExA(0, "KldPrintOwner", "people", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                                 nullptr, nullptr, nullptr);
-        ASSERT_NE(owner_, nullptr);
-        instance_ = views::ViewInstanceCreate(owner_);
-        ASSERT_NE(instance_, nullptr);
-        view_ = static_cast<views::ViewInstance*>(GlobalLock(instance_));
-        view_->document = doc_;
-        view_->layout = views::ViewCreateLayoutFromFields(doc_, views::kKindForm, nullptr, "PEOPLE");
-        ASSERT_NE(view_->layout, nullptr);
-        view_->mode = views::kViewModeData;
-        pane_ = CreateWindowExA(0, views::kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, owner_,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
-        ASSERT_NE(pane_, nullptr);
-        SetPropA(pane_, views::kPaneOwnerProp, owner_);
-        app::ViewMakeCurrent(pane_);
-        ASSERT_EQ(app::CurrentView().view, view_);
-        ASSERT_NE(foundsets::ViewDataStateCreate(view_, doc_, kPeople, 0), nullptr);
+        HGLOBAL form = views::ViewCreateLayoutFromFields(doc_, views::kKindForm, nullptr, "PEOPLE");
+        ASSERT_NE(form, nullptr);
+        OpenPeopleWindow("KldPrintOwner", form);
     }
 
     // sqlite3's answer to `query` over python3-dbfread's records, one line
@@ -219,16 +132,9 @@ protected:
         return lines;
     }
 
-    static inline std::string folder_;
-    static inline HostCallbackTable host_{};
-    static inline bool havePeers_ = false;
-    static inline int writerStatus_ = -1, startStatus_ = -1, exprStatus_ = -1, dbaseType_ = -1;
+    static inline int exprStatus_ = -1;
     static inline ExpressionSettingsRecord* settings_ = nullptr;
     static inline ExpressionCallbackTable* callbacks_ = nullptr;
-    DocumentRecord* doc_ = nullptr;
-    HWND owner_ = nullptr, pane_ = nullptr;
-    HGLOBAL instance_ = nullptr;
-    views::ViewInstance* view_ = nullptr;
 };
 
 ColumnSample Column(const char* type, const char* heading, int sequence, int width, const char* usage) {
@@ -250,18 +156,40 @@ size_t FindWord(const std::string& text, const std::string& word, size_t from) {
     return std::string::npos;
 }
 
-TEST_F(KldPrintPeer, EveryCitysTotalAndTheGrandTotalAreSqlitesGroupBy) {
-    const std::string form = root + "/data/people.kld";
-    {
-        std::ofstream out(form);
-        out << TableLine(1110, 4, 11) << "\n";
-        for (const ColumnSample& c : {Column("NUMERIC", "ID", 1, 4, ""), Column("CHAR", "NAME", 2, 20, ""),
-                                      Column("CHAR", "CITY", 3, 15, "BREAK1"), Column("NUMERIC", "AGE", 4, 3, "SUM")})
-            out << ColumnRow(c) << "\n";
-        for (const std::string& line : {ValueLine(1502, "YES"), ValueLine(1402, "1"), TableLine(1210, 1),
-                                        TextRow(1, "CENTER", "People by city")})
-            out << line << "\n";
+// The host form: a report of every column, a break on CITY and AGE summed,
+// titled "People by city"; its path.
+std::string WriteReportForm(const std::string& folder) {
+    const std::string form = folder + "/people.kld";
+    std::ofstream out(form);
+    out << TableLine(1110, 4, 11) << "\n";
+    for (const ColumnSample& c : {Column("NUMERIC", "ID", 1, 4, ""), Column("CHAR", "NAME", 2, 20, ""),
+                                  Column("CHAR", "CITY", 3, 15, "BREAK1"), Column("NUMERIC", "AGE", 4, 3, "SUM")})
+        out << ColumnRow(c) << "\n";
+    for (const std::string& line : {ValueLine(1502, "YES"), ValueLine(1402, "1"), TableLine(1210, 1),
+                                    TextRow(1, "CENTER", "People by city")})
+        out << line << "\n";
+    return form;
+}
+
+// Each city of `groups` ("city|total", in the order printed) heads its run
+// and its total follows the run, before the next city; the grand total
+// comes last.
+void ExpectRunsAndTotals(const std::string& text, const std::vector<std::string>& groups, const std::string& grand) {
+    EXPECT_NE(text.find("People by city"), std::string::npos) << text;
+    size_t at = 0;
+    for (const std::string& row : groups) {
+        const std::string city = row.substr(0, row.find('|')), total = row.substr(row.find('|') + 1);
+        const size_t heading = text.find(city, at);
+        ASSERT_NE(heading, std::string::npos) << city << " after " << at << "\n" << text;
+        const size_t sum = FindWord(text, total, heading + city.size());
+        ASSERT_NE(sum, std::string::npos) << city << "'s total " << total << "\n" << text;
+        at = sum + total.size();
     }
+    EXPECT_NE(FindWord(text, grand, at), std::string::npos) << "the grand total " << grand << " last\n" << text;
+}
+
+TEST_F(KldPrintPeer, EveryCitysTotalAndTheGrandTotalAreSqlitesGroupBy) {
+    const std::string form = WriteReportForm(root + "/data");
     OpenWindow();
     ASSERT_EQ(kldimport::ImportKldFormIntoCurrentView(form.c_str(), settings_), 0) << ::testing::PrintToString(messages);
     EXPECT_FALSE(fs::exists(form)) << "the form file goes once its view stands";
@@ -287,19 +215,31 @@ TEST_F(KldPrintPeer, EveryCitysTotalAndTheGrandTotalAreSqlitesGroupBy) {
     ASSERT_EQ(groups.size(), 5u);
     const std::vector<std::string> grand = Sqlite("SELECT SUM(age) FROM people;");
     ASSERT_EQ(grand.size(), 1u);
-    EXPECT_NE(text.find("People by city"), std::string::npos) << text;
-    // Each city heads its run and its total follows the run, before the
-    // next city.
-    size_t at = 0;
-    for (const std::string& row : groups) {
-        const std::string city = row.substr(0, row.find('|')), total = row.substr(row.find('|') + 1);
-        const size_t heading = text.find(city, at);
-        ASSERT_NE(heading, std::string::npos) << city << " after " << at << "\n" << text;
-        const size_t sum = FindWord(text, total, heading + city.size());
-        ASSERT_NE(sum, std::string::npos) << city << "'s total " << total << "\n" << text;
-        at = sum + total.size();
-    }
-    EXPECT_NE(FindWord(text, grand[0], at), std::string::npos) << "the grand total " << grand[0] << " last\n" << text;
+    ExpectRunsAndTotals(text, groups, grand[0]);
+}
+
+// No find and no sort: the report over every record in the table's order
+// (the cities come in runs there) totals each run and the whole table.
+TEST_F(KldPrintPeer, AReportOverAllRecordsTotalsWithoutAFindOrSort) {
+    const std::string form = WriteReportForm(root + "/data");
+    OpenWindow();
+    ASSERT_EQ(kldimport::ImportKldFormIntoCurrentView(form.c_str(), settings_), 0) << ::testing::PrintToString(messages);
+    ASSERT_EQ(app::ViewSwitchMode(app::kModeData, true), 1);
+    app::ViewPrepareBrowse();
+    ASSERT_NE(browse::CurrentRow(), nullptr);
+    const std::string file = root + "/out/whole.pdf";
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(kSaveName, file), DialogStep::Press(IDOK)});
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    const std::string text = RunCommand("pdftotext -layout '" + file + "' - 2>/dev/null");
+    ASSERT_FALSE(text.empty()) << "nothing printed";
+
+    const std::vector<std::string> groups =
+        Sqlite("SELECT city, SUM(age) FROM people GROUP BY city ORDER BY MIN(id);");
+    ASSERT_EQ(groups.size(), 5u);
+    const std::vector<std::string> grand = Sqlite("SELECT SUM(age) FROM people;");
+    ASSERT_EQ(grand.size(), 1u);
+    ExpectRunsAndTotals(text, groups, grand[0]);
+    EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
 }
 
 }  // namespace

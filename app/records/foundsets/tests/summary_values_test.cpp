@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "byte_order.h"
@@ -19,6 +20,7 @@
 #include "sort_list.h"
 #include "vlmrexpr.h"
 #include "summary_values.h"
+#include "view_value_tables.h"
 #include "view_bind_services.h"
 #include "design/parts.h"
 #include "layout/layouts.h"
@@ -684,6 +686,96 @@ TEST_F(SummaryValues, BrowsingASummaryPartMovesTheRowToWhereThePartShows) {
     }
     int other = 0;
     EXPECT_EQ(foundsets::SumGotoGroupStart(state_, row_, &other), 0);
+    FindRelease(doc_, big);
+    EXPECT_TRUE(reported_.empty());
+}
+
+}  // namespace
+}  // namespace findtest
+
+namespace findtest {
+namespace {
+
+// A crosstab of item by customer fed from the view's records: over every
+// record of the table while the view has no found set, then over a find's
+// records. Every cell, and the item averages rolled up from the cells,
+// equal sqlite3's GROUP BY over the same rows (texts compared by their
+// bytes, as sqlite3 does); the headers are its distinct values.
+TEST_F(SummaryValues, TheViewFeedsCrosstabTablesAsSqlitesGroupBy) {
+    summaries::SummaryMaps* maps = foundsets::SumMapsOf(state_);
+    ASSERT_NE(maps, nullptr);
+    const uint32_t item = Id(kOrdersTable, "ITEM"), customer = Id(kOrdersTable, "CUSTNO");
+    const uint32_t amount = Id(kOrdersTable, "AMOUNT");
+    maps->maps.push_back(std::make_unique<SummaryMap>());
+    maps->maps.push_back(std::make_unique<SummaryMap>());
+    ValueTable* cells = SumMapMakeValueTable(maps->maps[maps->maps.size() - 2].get(), {item, customer}, {amount},
+                                             {kSumTotal});
+    ValueTable* averages = SumMapMakeValueTable(maps->maps.back().get(), {item}, {amount}, {kSumAverage});
+    cells->caseBlind = averages->caseBlind = false;
+    averages->rollsUp = true;
+    const auto cents = [](double v) { return std::to_string(std::llround(v * 100)); };
+    const auto Trimmed = [](std::string t) {
+        t.erase(0, t.find_first_not_of(' '));
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    };
+    const uint16_t big = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    for (const char* where : {"", "AMOUNT > 500"}) {
+        SCOPED_TRACE(*where ? where : "every record");
+        if (*where) {
+            ASSERT_EQ(Run(big, {{"ORDNO", true}}), 0);
+        } else {
+            ASSERT_EQ(state_->foundSet, nullptr) << "the view shows the table itself";
+        }
+        ASSERT_EQ(foundsets::SumBuildViewValueTables(state_), 0);
+        const std::string filter = *where ? std::string(" WHERE ") + where : "";
+        std::vector<std::string> ours;
+        for (size_t i = 0; i < SumHeaderCount(*cells, 0); ++i)
+            for (size_t c = 0; c < SumHeaderCount(*cells, 1); ++c) {
+                double sum = 0;
+                if (!SumCellValue(*cells, amount, {i, c}, &sum)) continue;
+                ours.push_back(SumHeaderValue(*cells, 0, i)->string + "|" +
+                               std::to_string(std::llround(SumHeaderValue(*cells, 1, c)->number)) + "|" + cents(sum));
+            }
+        EXPECT_EQ(ours, SqliteLines("SELECT ITEM || '|' || CUSTNO || '|' || CAST(ROUND(SUM(AMOUNT) * 100) AS INTEGER) "
+                                    "FROM orders" + filter + " GROUP BY ITEM, CUSTNO ORDER BY ITEM, CUSTNO"));
+        std::vector<std::string> rolled;
+        for (size_t i = 0; i < SumHeaderCount(*averages, 0); ++i) {
+            double average = 0;
+            ASSERT_EQ(SumCellValue(*averages, amount, {i}, &average), 1);
+            rolled.push_back(SumHeaderValue(*averages, 0, i)->string + "|" + cents(average));
+        }
+        EXPECT_EQ(rolled, SqliteLines("SELECT ITEM || '|' || CAST(ROUND(AVG(AMOUNT) * 100) AS INTEGER) FROM orders" +
+                                      filter + " GROUP BY ITEM ORDER BY ITEM"));
+        std::vector<std::string> customers;
+        for (size_t c = 0; c < SumHeaderCount(*cells, 1); ++c)
+            customers.push_back(std::to_string(std::llround(SumHeaderValue(*cells, 1, c)->number)));
+        EXPECT_EQ(customers, SqliteLines("SELECT DISTINCT CUSTNO FROM orders" + filter + " ORDER BY CUSTNO"));
+        // The header texts are the values as the fields show them.
+        std::vector<std::string> texts;
+        for (size_t c = 0; c < SumHeaderCount(*cells, 1); ++c) texts.push_back(Trimmed(foundsets::SumHeaderText(doc_, *cells, 1, c)));
+        EXPECT_EQ(texts, customers);
+        EXPECT_EQ(foundsets::SumHeaderText(doc_, *cells, 0, 0), SumHeaderValue(*cells, 0, 0)->string);
+        EXPECT_EQ(foundsets::SumHeaderText(doc_, *cells, 1, SumHeaderCount(*cells, 1)), "") << "past the end";
+    }
+    // A header of a summary (a formula not evaluated per record) shows the
+    // summary label.
+    SummaryMap labelled;
+    ValueTable& bySummary = *SumMapMakeValueTable(&labelled, {ids_[1]}, {}, {});
+    SumTableAddRow(&bySummary, {KeyValue::Number(5)});
+    auto* formula = static_cast<uint8_t*>(doc_->calcTable->fields[1].formula);
+    const uint8_t flags = formula[kFormulaFlagsWordAt];
+    formula[kFormulaFlagsWordAt] = static_cast<uint8_t>(flags | kFormulaNotPerRecord);
+    EXPECT_EQ(foundsets::SumHeaderText(doc_, bySummary, 0, 0), "Summary");
+    formula[kFormulaFlagsWordAt] = flags;
+    EXPECT_EQ(Trimmed(foundsets::SumHeaderText(doc_, bySummary, 0, 0)), "5");
+
+    // Stop part way: no table keeps part of the records.
+    progress_.stopAt = progress_.steps + 2;
+    EXPECT_EQ(foundsets::SumBuildViewValueTables(state_), foundsets::kStopped);
+    progress_.stopAt = 0;
+    EXPECT_TRUE(cells->rows.empty() && averages->rows.empty());
+    EXPECT_EQ(SumHeaderCount(*cells, 0), 0u);
     FindRelease(doc_, big);
     EXPECT_TRUE(reported_.empty());
 }

@@ -252,6 +252,27 @@ TEST_F(ValueLists, ASecondFieldOfAnotherTableIsIgnoredAndMemoLessFieldsList) {
     EXPECT_EQ(rows::ValueListPrepareIndex(doc_, code, code, rows::kValueListNoField, rows::kIndexCreate), 1);
 }
 
+// A typed value gives the second field's value of its first record (equal
+// keys in file order, as sqlite3's rowid order gives them): a value held
+// twice, held once, the last one, one between two values, one before the
+// first; a list without a second field gives none.
+TEST_F(ValueLists, ATypedValueGivesTheSecondFieldOfItsFirstRecord) {
+    const uint32_t code = Id(kWords, "CODE"), num = Id(kWords, "NUM");
+    rows::ValueListRecord* list = rows::ValueListCreate(doc_, code, code, num, nullptr);
+    ASSERT_NE(list, nullptr);
+    for (const std::string typed : {"W104", "W000", "W498", "W105", "A"}) {
+        const std::vector<std::string> wanted =
+            Sqlite("SELECT NUM FROM words WHERE CODE = '" + typed + "' ORDER BY rowid LIMIT 1");
+        const std::vector<std::string> got = Trimmed({rows::ValueListSecondValue(list, typed.c_str())});
+        EXPECT_EQ(got[0], wanted.empty() ? "" : wanted[0]) << typed;
+    }
+    rows::ValueListFree(list);
+    rows::ValueListRecord* single = rows::ValueListCreate(doc_, code, code, rows::kValueListNoField, nullptr);
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(rows::ValueListSecondValue(single, "W104"), "");
+    rows::ValueListFree(single);
+}
+
 // An index the driver no longer has (the answer -1021 or unusable) is
 // made again and the list read in full.
 TEST_F(ValueLists, AnIndexTheEngineLacksIsBuiltAndTheListRead) {

@@ -42,6 +42,7 @@
 #include "neighbours.h"
 #include "open_document.h"
 #include "page_build.h"
+#include "people_dbf_fixture.h"
 #include "pending_services.h"
 #include "page_printing.h"
 #include "render_pages.h"
@@ -75,22 +76,11 @@ namespace fs = std::filesystem;
 using platform::DialogStep;
 
 using debian_python::kPython;
-constexpr uint16_t kPeople = 1;
-constexpr int kPeopleCount = 20;
+constexpr uint16_t kPeople = print_test::kPeopleTable;
+constexpr int kPeopleCount = print_test::kPeopleRecords;
 constexpr int kSaveName = 1152;
 constexpr int32_t kInch = 23040;   // layout units
 constexpr short kPrintDpi = 150;
-
-constexpr char kWriter[] = R"(
-import dbf, sys
-folder = sys.argv[1]
-cities = ['Austin', 'Denver', 'Salem', 'Dover', 'Boston']
-t = dbf.Table(folder + '/PEOPLE.DBF', 'ID N(4,0); NAME C(20); CITY C(15); AGE N(3,0)', dbf_type='db3', codepage='cp437')
-t.open(dbf.READ_WRITE)
-for n in range(1, 21):
-    t.append((n, 'Person %02d' % n, cities[(n - 1) // 4], 18 + (n * 17) % 61))
-t.close()
-)";
 
 // python3-dbfread's records: "NAME|CITY" per record.
 constexpr char kReader[] = R"(
@@ -100,119 +90,41 @@ for r in DBF(sys.argv[1], encoding='cp437'):
     print('%s|%s' % (r['NAME'].strip(), r['CITY'].strip()))
 )";
 
-uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
-
 using print_test::RunCommand;
 
 struct Person {
     std::string name, city;
 };
 
-class PrintPagesPeer : public print_test::PrintFixture {
+class PrintPagesPeer : public print_test::PeopleDbfFixture {
 protected:
     static void SetUpTestSuite() {
-        folder_ = schema_test::EngineFolder() + "/printpages";
-        fs::create_directories(folder_);
-        havePeers_ = debian_python::PythonModuleAvailable("dbf, dbfread") &&
-                     std::system("pdfinfo -v > /dev/null 2>&1") == 0 &&
-                     std::system("pdftotext -v > /dev/null 2>&1") == 0;
+        StartPeopleSuite("printpages", {"pdfinfo -v", "pdftotext -v"});
         if (!havePeers_) return;
-        std::ofstream(folder_ + "/writer.py") << kWriter;
         std::ofstream(folder_ + "/reader.py") << kReader;
-        writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
         if (writerStatus_ == 0) people_ = ReadPeople();
-        startStatus_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
     }
-    static void TearDownTestSuite() { schema_test::StopProgramEngine(startStatus_); }
+    static void TearDownTestSuite() { StopPeopleSuite(); }
 
     void SetUp() override {
         if (!havePeers_) GTEST_SKIP() << "python3-dbf, python3-dbfread or poppler-utils is missing";
         ASSERT_EQ(writerStatus_, 0);
         ASSERT_EQ(people_.size(), static_cast<size_t>(kPeopleCount)) << "python3-dbfread read the records";
-        ASSERT_EQ(startStatus_, 0);
-        ASSERT_GE(dbaseType_, 0);
-        PrintFixture::SetUp();
-        if (HasFatalFailure()) return;
-        schema::SetPreferenceReader(&NoPreference);
-        data_ = root + "/data";
-        fs::create_directories(data_);
-        fs::copy_file(folder_ + "/PEOPLE.DBF", data_ + "/PEOPLE.DBF");
-        rows::InstallRowsServices();
-        views::InstallViewsServices();
-        foundsets::InstallFoundSetServices();
-        app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
-        browse::InstallBrowse();
-        views::InstallFieldObjects();
-        ASSERT_TRUE(views::RegisterViewPaneClass());
-        views::FontBuildFaceTable();
-        views::InstallViewPrinting();
-        SetDeviceEntry("PDF file,winspool,FILE:");
-        app::PrintRefreshDefaultPrinter(1);
-
-        doc_ = schema::DocCreate("people", 0);
-        ASSERT_NE(doc_, nullptr);
-        const std::string path = data_ + "/PEOPLE.DBF";
-        OpenParameterBlock block{};
-        TableHandle* h = nullptr;
-        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
-        ASSERT_EQ(docopen::TblAttach(doc_, kPeople, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr,
-                                     nullptr, nullptr, {}, 0),
-                  1);
-        ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);
-        ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+        AttachPeople();
     }
     void TearDown() override {
-        if (doc_) {
-            app::ViewReleaseCurrent();
-            if (view_) {
-                editing::EditSnapshotFreeFor(view_);
-                views::InstalledViewDataStateServices().release(view_);
-            }
-            if (owner_) DestroyWindow(owner_);
-            if (instance_) GlobalUnlock(instance_);
-            if (layout_) views::LayoutFree(layout_);
-            while (views::ViewInstanceCount()) views::ViewInstanceFree(views::ViewInstanceAt(0));
-            app::CurrentView() = app::CurrentViewContext{};
-            app::DocFreeRecPos(doc_);
-            docopen::DocCloseAndDestroy(doc_);
-        }
-        app::InstallPrintLayoutServices(nullptr);
-        views::InstallPanePagePrinter(nullptr);
-        app::SetFoundSetBinder(nullptr);
-        views::InstallBrowseViewHooks(views::BrowseViewHooks{});
-        views::InstallPaneServices(views::PaneServices{});
-        views::InstallViewDataStateServices(views::ViewDataStateServices{});
-        app::InstallNeighbours(app::Neighbours{});
-        schema::SetPreferenceReader(nullptr);
+        DetachPeople();
         PrintFixture::TearDown();
     }
 
     // A view window showing the program's default layout of `kind` built
     // from the table's fields, browsing all records.
     void OpenView(uint16_t kind) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "PrintPagesOwner";
-        RegisterClassA(&wc);
-        owner_ = CreateWindowExA(0, "PrintPagesOwner", "people", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                                 nullptr, nullptr, nullptr);
-        ASSERT_NE(owner_, nullptr);
-        instance_ = views::ViewInstanceCreate(owner_);
-        ASSERT_NE(instance_, nullptr);
         layout_ = views::ViewCreateLayoutFromFields(doc_, kind, nullptr, "PEOPLE");
         ASSERT_NE(layout_, nullptr);
-        view_ = static_cast<views::ViewInstance*>(GlobalLock(instance_));
-        view_->document = doc_;
-        view_->layout = layout_;
-        view_->mode = views::kViewModeData;
-        pane_ = CreateWindowExA(0, views::kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, owner_,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
-        ASSERT_NE(pane_, nullptr);
-        SetPropA(pane_, views::kPaneOwnerProp, owner_);
-        app::ViewMakeCurrent(pane_);
-        ASSERT_EQ(app::CurrentView().view, view_);
-        PrintAtLowResolution(static_cast<views::LayoutRecord*>(app::CurrentView().layout));
-        ASSERT_NE(foundsets::ViewDataStateCreate(view_, doc_, kPeople, 0), nullptr);
+        OpenPeopleWindow("PrintPagesOwner", layout_,
+                         [] { PrintAtLowResolution(static_cast<views::LayoutRecord*>(app::CurrentView().layout)); });
+        if (HasFatalFailure()) return;
         app::ViewPrepareBrowse();
         ASSERT_NE(browse::CurrentRow(), nullptr);
         browse::ViewSetPendingRecord(1);
@@ -495,18 +407,7 @@ protected:
         return ref.code;
     }
 
-    static inline HostCallbackTable host_{};
-    static inline std::string folder_;
     static inline std::vector<Person> people_;
-    static inline bool havePeers_ = false;
-    static inline int writerStatus_ = -1;
-    static inline int startStatus_ = -1;
-    static inline int dbaseType_ = -1;
-    std::string data_;
-    DocumentRecord* doc_ = nullptr;
-    HWND owner_ = nullptr, pane_ = nullptr;
-    HGLOBAL instance_ = nullptr, layout_ = nullptr;
-    views::ViewInstance* view_ = nullptr;
 };
 
 TEST_F(PrintPagesPeer, TheDefaultFormPrintsEveryRecordOnAPageOfItsOwnInOrder) {
@@ -1056,6 +957,58 @@ TEST_F(PrintPagesPeer, PagesEndExactlyAtTheFoundSetsEndAndANewPageBandAtAPageTop
     const std::string file = AnswerOutputFile("exact.pdf");
     ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
     EXPECT_EQ(PrintedRecords(file), RecordsOf(built));
+}
+
+// Another program deletes the last fifteen records (python3-dbf, the file
+// packed) once the first page is built: the pages built after it hold only
+// records (the ones the view had read, or none), none twice, and end; laid
+// out again they are still records in order, and the view browses on.
+TEST_F(PrintPagesPeer, ATableShrunkByAnotherProgramWhilePagesAreBuiltGivesNoGarbageRows) {
+    OpenView(views::kKindReport);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const views::LRect body = views::PartBandRect(l, l->root, views::kPartPanel, 0);
+    const int32_t bodyHeight = body.bottom - body.top;
+    ASSERT_GT(bodyHeight, 0);
+    views::LRect& footer = l->areas[views::kPartAreaFooter - 1];
+    footer.top = l->root->rect.top + 5 * bodyHeight;
+    footer.bottom = std::max(footer.bottom, footer.top + kInch / 4);
+    views::ViewFreePages(view_);
+    const views::PageRowList* first = views::ViewBuildPage(1, false, true);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->records.size(), 5u);
+
+    std::ofstream(root + "/shrink.py") << R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_WRITE)
+for r in t[5:]:
+    dbf.delete(r)
+t.pack()
+t.close()
+)";
+    ASSERT_EQ(std::system((std::string(kPython) + " " + root + "/shrink.py " + data_ + "/PEOPLE.DBF").c_str()), 0);
+    ASSERT_EQ(RunCommand(std::string(kPython) + " " + folder_ + "/reader.py " + data_ + "/PEOPLE.DBF"),
+              "Person 01|Austin\nPerson 02|Austin\nPerson 03|Austin\nPerson 04|Austin\nPerson 05|Denver\n");
+
+    std::vector<int> seen;
+    for (uint16_t p = 2; p <= kPeopleCount + 1; ++p) {
+        const views::PageRowList* list = views::ViewBuildPage(p, false, true);
+        if (!list) break;
+        for (const auto& r : list->records) seen.push_back(RecordOf(r.record.get()));
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 0), 0) << "a row that is no record";
+    std::vector<int> sorted = seen;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a record shown twice";
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](int r) { return r <= 5; })) << "page 1's records again";
+
+    // Laid out afresh from what the view read: real records, in order.
+    const std::vector<int> again = Flat(RecordsOf(BuiltPages()));
+    ASSERT_FALSE(again.empty());
+    EXPECT_TRUE(std::is_sorted(again.begin(), again.end()));
+    EXPECT_EQ(std::count(again.begin(), again.end(), 0), 0) << "a row that is no record";
+    EXPECT_EQ(browse::ViewLastRecord(), 1);
+    EXPECT_NE(RecordOf(browse::CurrentRow()), 0) << "the view browses on";
 }
 
 // One record per page: with two page starts kept in memory the rest go to

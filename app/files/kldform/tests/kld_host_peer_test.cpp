@@ -18,6 +18,7 @@
 #include "LQKLD_ids.h"
 #include "browse_install.h"
 #include "current_record.h"
+#include "display_format.h"
 #include "edit_snapshot.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
@@ -27,6 +28,7 @@
 #include "found_set_services.h"
 #include "host_fixture.h"
 #include "joins.h"
+#include "kld_edit_formats.h"
 #include "kld_import.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
@@ -368,6 +370,10 @@ TEST_F(KldHostPeer, TheFetchedFormPrintsEveryRegionsTotalAsSqlitesGroupBy) {
     EXPECT_NE(text.find("Sales of all regions"), std::string::npos) << "the variable's answer\n" << text;
     for (const char* heading : {"REGION", "REP", "AMOUNT"})
         EXPECT_NE(text.find(heading), std::string::npos) << heading << "\n" << text;
+    // The footer's date whole, as the short date format prints today.
+    char today[64] = {};
+    ASSERT_GT(records::FmtFormatToday(today, sizeof today, kldimport::FmtLocaleShortDate(doc_)), 0);
+    EXPECT_NE(FindWord(text, today, 0), std::string::npos) << today << "\n" << text;
     const std::vector<std::string> groups =
         Sqlite("SELECT region, SUM(amount) FROM sales GROUP BY region ORDER BY region;");
     ASSERT_EQ(groups.size(), 4u);

@@ -148,8 +148,7 @@ protected:
                      std::system("sqlite3 -version > /dev/null 2>&1") == 0;
         if (!havePeers_) return;
         host_.ownerWindow = &NoOwner;
-        // One host for the suite: the host client keeps the server's
-        // settings once read, so the socket must stay where it was.
+        // One host for the suite, started before the engine.
         hostStandIn_ = new HostStandIn;
         hostStandIn_->Start({SalesRows(),
                                "INSERT INTO kld_objects VALUES('SALES','SALES_ROWS','QUERY','SQL','N',NULL,NULL,NULL,"

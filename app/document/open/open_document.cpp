@@ -21,6 +21,7 @@
 #include "query_table.h"
 #include "platform/afx/afxwin.h"
 #include "qengine.h"
+#include "qengine_sql.h"
 #include "rec_pos.h"
 #include "schema.h"
 #include "table_open.h"
@@ -152,6 +153,21 @@ DocumentRecord* FinishTableDocument(DocumentRecord* doc) {
     return doc;
 }
 
+// A table behind the request's connection: its category (when the path
+// names one) opened first, then the table by its name in it.
+int OpenOnConnection(const OpenRequest& request, int typeIndex, TableHandle** handle, OpenParameterBlock* block) {
+    char category[kMaxPath + 1] = {};
+    char name[kMaxPath + 1] = {};
+    app::Neighbour().files->FileSplitDataSourcePath(typeIndex, request.path.c_str(), category, name);
+    if (!name[0]) std::snprintf(name, sizeof name, "%s", request.path.c_str());
+    const SlotWord driver = request.connection->handle;
+    if (category[0]) {
+        if (const int r = XOpenCategory(typeIndex, driver, 0, reinterpret_cast<SlotWord>(category)); r != 0)
+            return r;
+    }
+    return XOpenTable(typeIndex, driver, name, handle, block);
+}
+
 // A data file as a new document: the document, its name and its table.
 DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
     const char* path = request.path.c_str();
@@ -160,14 +176,15 @@ DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
         app::ShowMessageId(kMsgOutOfMemory, MB_ICONHAND, {});
         return nullptr;
     }
-    app::Neighbour().files->FileSetupDataDocument(doc, path, 0, typeIndex);
+    app::Neighbour().files->FileSetupDataDocument(doc, path, request.connection != nullptr, typeIndex);
     const std::string name = FreeDataDocumentPath(doc->name[0] ? doc->name : path);
     std::snprintf(doc->name, sizeof doc->name, "%s", name.c_str());
     OpenParameterBlock block{};
     block.words[0] = kAccessNormal;
     TableHandle* handle = nullptr;
-    const int status = IsDelimitedTextType(typeIndex) ? OpenDelimitedAsked(path, typeIndex, &handle, &block)
-                                                      : XOpenTable(typeIndex, 0, path, &handle, &block);
+    const int status = request.connection            ? OpenOnConnection(request, typeIndex, &handle, &block)
+                       : IsDelimitedTextType(typeIndex) ? OpenDelimitedAsked(path, typeIndex, &handle, &block)
+                                                        : XOpenTable(typeIndex, 0, path, &handle, &block);
     if (status != 0 || !handle) {
         // A missing file names the table; any other refusal is -9995 with
         // the engine's status.
@@ -180,7 +197,8 @@ DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
     // for reading; the table is then marked read-only so edits are refused
     // before the user types.
     const AttachOptions options{static_cast<uint16_t>(block.words[0] & kAccessReadOnly), 0};
-    if (!TblAttach(doc, 1, path, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr, nullptr, options, 0)) {
+    if (!TblAttach(doc, 1, path, handle, static_cast<uint32_t>(typeIndex), request.connection, nullptr, nullptr, options,
+                   0)) {
         ReportStatus(kOpenNoFieldList, path, nullptr, 0);
         DocCloseAndDestroy(doc);
         return nullptr;
@@ -369,7 +387,10 @@ HWND OpenDocumentFile(const OpenRequest& request) {
         app::ShowMessageId(kMsgPathTooLong, MB_ICONEXCLAMATION, {app::MsgArg(request.path.c_str())});
         return nullptr;
     }
-    const int typeIndex = app::Neighbour().files->DataSourceTypeOfPath(request.path.c_str());
+    // A connection's table has the connection's type (a document file has none).
+    const int typeIndex = !request.connection        ? app::Neighbour().files->DataSourceTypeOfPath(request.path.c_str())
+                          : request.typeIndex >= 0 ? request.typeIndex
+                                                   : -2;
     if (typeIndex == -2) {
         ShowNoDriver(request.path.c_str());
         return nullptr;
@@ -378,7 +399,8 @@ HWND OpenDocumentFile(const OpenRequest& request) {
 
     bool isFile = typeIndex == kTypeDocument;
     DocumentRecord* doc = nullptr;
-    if (!isFile) {
+    // A table behind a connection has no folder that could hold a document.
+    if (!isFile && !request.connection) {
         if (HWND open = BesideDocument(request, &doc)) return open;
         isFile = doc != nullptr;
         if (isFile) app::AppAddRecentFile(doc->name);

@@ -41,6 +41,11 @@ struct OpenRequest {
     std::string path;
     uint32_t flags = 0;
     const char* login = nullptr;
+    // A table behind a connection (a query host's, say): the connection it
+    // opens on and its data-source type; the path is then the category and
+    // the table's name ("OWNER\\NAME"). Without one the path names a file.
+    EngineConnectionRecord* connection = nullptr;
+    int typeIndex = -1;
 };
 
 // Opens the request in a new document window; the window, or null after

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "design/parts.h"
+#include "display_format.h"
 #include "fields/field_object_data.h"
 #include "fields/field_objects.h"
 #include "fields/field_paint.h"
@@ -22,6 +23,7 @@
 #include "platform/win_memory.h"
 #include "schema.h"
 #include "view_bind_services.h"
+#include "vlmrexpr.h"
 #include "text_object_ops.h"
 
 namespace kldimport {
@@ -140,6 +142,17 @@ void PlaceTitles(views::LayoutRecord* l, DocumentRecord* doc, const ReportPlan& 
     }
 }
 
+// The date text's width: its symbol's, or a printed date's when that is
+// wider (a late day of a late month in the short date format), so that
+// printing never cuts the date.
+int32_t DateTextWidth(DocumentRecord* doc, const TextStyle& s, const std::string& symbol) {
+    int32_t width = views::FldTextWidth(s.font, symbol);
+    char printed[64] = {};
+    if (records::FmtFormatDate(printed, sizeof printed, toDate(2000, 12, 28), FmtLocaleShortDate(doc)) > 0)
+        width = std::max(width, views::FldTextWidth(s.font, printed));
+    return width + 2 * views::FldTextMargin();
+}
+
 // The date (left) and page-number (right) texts in the footer.
 void PlaceDateAndPage(views::LayoutRecord* l, DocumentRecord* doc, const ReportViewInputs& in, const TextStyle& s) {
     const bool date = in.plan->Find(kPartDate) != nullptr, page = in.plan->Find(kPartPageNumber) != nullptr;
@@ -148,7 +161,7 @@ void PlaceDateAndPage(views::LayoutRecord* l, DocumentRecord* doc, const ReportV
     const LRect a = l->areas[views::kPartAreaFooter - 1];
     const int32_t y = a.bottom - kAreaMargin - s.height;
     if (date) {
-        const int32_t width = views::FldTextWidth(s.font, in.dateText) + 2 * views::FldTextMargin();
+        const int32_t width = DateTextWidth(doc, s, in.dateText);
         AddMergeText(l, doc, views::kPartAreaFooter, in.dateText, MergeTextResult{true, false, false, {}},
                      LRect{a.left + kAreaMargin, y, a.left + kAreaMargin + width, y + s.height}, s);
     }

@@ -16,7 +16,9 @@
 #include "image_filters.h"
 #include "picture_bitmap.h"
 #include "picture_draw.h"
+#include "picture_types.h"
 #include "picture_value.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_memory.h"
 #include "view_context.h"
 
@@ -520,6 +522,32 @@ TEST(PictureDrawing, APictureIsDecodedOnceForManyPaintsAndAgainWhenItsBytesChang
     DeleteDC(dc);
     DecodedPicturesClear();
     imgfilt::ResetFilters();
+}
+
+// The types of the language strings in their order, each with its own
+// description and pattern; a type without a filter is left out until one is
+// registered for it.
+TEST(PictureTypes, TheListHoldsTheImportableTypesInTheStringsOrder) {
+    HMODULE resources = platform::testing::LoadBuildTreeBundle();
+    ASSERT_NE(resources, nullptr);
+    auto tags = [&] {
+        std::vector<std::string> out;
+        for (const PictType& t : PictBuildTypeList(resources)) out.push_back(t.tag);
+        return out;
+    };
+    EXPECT_EQ(tags(), (std::vector<std::string>{"BMP", "WMF", "PCX", "TIF", "GIF", "JPG", "PNG"}));
+    const std::vector<PictType> types = PictBuildTypeList(resources);
+    ASSERT_EQ(types.size(), 7u);
+    EXPECT_EQ(types[0].description, "Windows bitmap (*.bmp)");
+    EXPECT_EQ(types[0].pattern, "*.bmp");
+    EXPECT_EQ(types[3].description, "TIF") << "the tag's own string describes it";
+    EXPECT_EQ(types[5].pattern, "*.jpg;*.jpeg");
+    const imgfilt::FilterDef targa{"TGA", "test", [](const uint8_t*, size_t) { return false; }, nullptr, nullptr};
+    ASSERT_GT(imgfilt::RegisterFilter(targa), 0);
+    EXPECT_EQ(tags().back(), "TGA");
+    EXPECT_EQ(tags().size(), kPictTypeSlots);
+    imgfilt::ResetFilters();
+    EXPECT_TRUE(PictBuildTypeList(nullptr).empty());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // A photograph painted by a picture object: a 4000 x 3000 JPEG written by
 // python3-pil, its value painted ten times into a 400 x 300 frame of a
-// memory DC (each paint opens, decodes and stretches it, as the picture
-// object does), beside python3-pil opening and resizing the same file to
-// 400 x 300 ten times, timed inside its interpreter in the same run. Min and
-// median ratios printed. --small: a 1000 x 750 photograph, for CI.
+// memory DC as a pane repainting ten times paints it (the first paint of a
+// run decodes it, the kept pictures forgotten before each run; the others
+// stretch the kept picture), beside python3-pil opening and resizing the
+// same file to 400 x 300 ten times, timed inside its interpreter in the same
+// run. Min and median ratios printed. --small: a 1000 x 750 photograph, for
+// CI.
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "bench_runs.h"
+#include "decoded_pictures.h"
 #include "picture_draw.h"
 #include "picture_value.h"
 #include "platform/win_gdi.h"
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
     HGDIOBJ old = SelectObject(dc, target);
     const RECT frame{0, 0, kFrameWidth, kFrameHeight};
     auto paint = [&] {
+        objects::DecodedPicturesClear();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kPaints; ++i)
             if (!objects::PictDrawFileKind(value, dc, frame)) return -1.0;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "image_filters.h"
+#include "decoded_pictures.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/draw_state.h"
@@ -145,11 +145,8 @@ bool PictDrawFileKind(HGLOBAL value, HDC dc, const RECT& frame) {
     PictHeader h;
     bool drawn = false;
     if (p && PictReadHeader(p, GlobalSize(value), &h) && frame.right > frame.left && frame.bottom > frame.top) {
-        PictStream stream(p, h);
-        if (imgfilt::HIMG image = imgfilt::ImgOpen(h.tag, &stream.stream, 0)) {
-            drawn = imgfilt::ImgDraw(image, dc, frame, nullptr) == 1;
-            imgfilt::ImgClose(image);
-        }
+        const PictStream stream(p, h);
+        drawn = DecodedPictureDraw(h.tag, stream.stream.data, stream.stream.length, dc, frame);
     }
     if (p) GlobalUnlock(value);
     return drawn;

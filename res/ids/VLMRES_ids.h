@@ -789,3 +789,31 @@
 #define STYLE_PREF_LABEL_TEXT_COLOUR 9757
 #define STYLE_PREF_OPTION_96 9758
 #define STYLE_PREF_TEXT_OPTION 9759
+
+// Picture file types offered for import and export: eight triples of type
+// tag (at most 4 characters), description and file pattern, in list order.
+// The metafile tag (221) is the one picture values of metafiles carry.
+#define IDS_PICT_TYPE_1 218
+#define IDS_PICT_TYPE_1_TEXT 219
+#define IDS_PICT_TYPE_1_PATTERN 220
+#define IDS_PICT_METAFILE_TAG 221
+#define IDS_PICT_TYPE_2_TEXT 222
+#define IDS_PICT_TYPE_2_PATTERN 223
+#define IDS_PICT_TYPE_3 224
+#define IDS_PICT_TYPE_3_TEXT 225
+#define IDS_PICT_TYPE_3_PATTERN 226
+#define IDS_PICT_TYPE_4 227                 // its own description too
+#define IDS_PICT_TYPE_4_PATTERN 228
+#define IDS_PICT_TYPE_7 229
+#define IDS_PICT_TYPE_7_TEXT 230
+#define IDS_PICT_TYPE_7_PATTERN 231
+#define IDS_PICT_TYPE_5 310                 // its own description too
+#define IDS_PICT_TYPE_5_PATTERN 311
+#define IDS_PICT_TYPE_6 312
+#define IDS_PICT_TYPE_6_TEXT 313
+#define IDS_PICT_TYPE_6_PATTERN 314
+#define IDS_PICT_TYPE_8 10
+#define IDS_PICT_TYPE_8_TEXT 11
+#define IDS_PICT_TYPE_8_PATTERN 12
+#define IDS_MSG_PICTURE_NOT_OPENED 33044
+#define IDS_MSG_PICTURE_UNREADABLE 33088

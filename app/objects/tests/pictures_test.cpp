@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "decoded_pictures.h"
+#include "image_filters.h"
 #include "picture_bitmap.h"
 #include "picture_draw.h"
+#include "picture_types.h"
 #include "picture_value.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/win_memory.h"
 #include "view_context.h"
 
@@ -426,6 +430,124 @@ TEST(PictureBitmaps, AFileKindBecomesADeviceBitmapDrawnExactOrStretched) {
     DeleteDC(dc);
     DeleteObject(bitmap);
     GlobalFree(value);
+}
+
+// A 2 x 2 picture type of its own whose decodes are counted: "CNT", one
+// byte of red, green and blue for every pixel, then 1 when it is damaged;
+// 100 bytes in all (what a filter is shown first).
+int countedDecodes = 0;
+std::vector<uint8_t> Counted(uint8_t r, uint8_t g, uint8_t b, bool damaged = false) {
+    std::vector<uint8_t> file(imgfilt::kProbeSize, 0);
+    std::memcpy(file.data(), "CNT", 3);
+    file[3] = r, file[4] = g, file[5] = b, file[6] = damaged ? 1 : 0;
+    return file;
+}
+imgfilt::FilterDef CountedFilter() {
+    return imgfilt::FilterDef{
+        "CNT", "counted",
+        [](const uint8_t* head, size_t size) { return size >= 3 && std::memcmp(head, "CNT", 3) == 0; },
+        [](const uint8_t*, size_t, imgfilt::ImgInfo* out) {
+            *out = imgfilt::ImgInfo{2, 2};
+            return static_cast<int>(imgfilt::kOk);
+        },
+        [](const uint8_t* data, size_t size, const imgfilt::ImgInfo&, uint8_t* rows, size_t rowBytes) {
+            ++countedDecodes;
+            if (size < 7 || data[6] == 1) return static_cast<int>(imgfilt::kBadImage);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 2; ++x) {
+                    uint8_t* p = rows + y * rowBytes + 3 * x;
+                    p[0] = data[5], p[1] = data[4], p[2] = data[3];
+                }
+            return static_cast<int>(imgfilt::kOk);
+        }};
+}
+
+// Repaints of one value decode it once; a value whose bytes changed in
+// place, or another value with other bytes, is decoded again and drawn in
+// its own colour; only a few pictures are kept.
+TEST(PictureDrawing, APictureIsDecodedOnceForManyPaintsAndAgainWhenItsBytesChange) {
+    ASSERT_GT(imgfilt::RegisterFilter(CountedFilter()), 0);
+    DecodedPicturesClear();
+    countedDecodes = 0;
+    const std::vector<uint8_t> red = Counted(255, 0, 0);
+    HGLOBAL value = PictFromBytes(red.data(), red.size(), "CNT");
+    ASSERT_NE(value, nullptr);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 20, 20);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, target);
+    const RECT frame{0, 0, 9, 9};
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(PictDrawFileKind(value, dc, frame));
+    EXPECT_EQ(countedDecodes, 1);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
+
+    // The same handle, other bytes: the value's last colour byte is blue's.
+    auto* p = static_cast<uint8_t*>(GlobalLock(value));
+    const size_t size = GlobalSize(value);
+    ASSERT_EQ(size, memo_header::kSize + red.size());
+    p[memo_header::kSize + 3] = 0, p[memo_header::kSize + 5] = 255;
+    GlobalUnlock(value);
+    EXPECT_TRUE(PictDrawFileKind(value, dc, frame));
+    EXPECT_EQ(countedDecodes, 2);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0, 255));
+    GlobalFree(value);
+
+    // Both colours stay kept: a new value of the red bytes is not decoded.
+    HGLOBAL again = PictFromBytes(red.data(), red.size(), "CNT");
+    EXPECT_TRUE(PictDrawFileKind(again, dc, frame));
+    EXPECT_EQ(countedDecodes, 2);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
+    EXPECT_EQ(DecodedPictureCount(), 2u);
+    GlobalFree(again);
+
+    // Past the limit the oldest go.
+    for (size_t i = 0; i < kKeptPictures + 3; ++i) {
+        const std::vector<uint8_t> grey = Counted(static_cast<uint8_t>(i), static_cast<uint8_t>(i), 7);
+        HGLOBAL v = PictFromBytes(grey.data(), grey.size(), "CNT");
+        EXPECT_TRUE(PictDrawFileKind(v, dc, frame));
+        GlobalFree(v);
+    }
+    EXPECT_EQ(DecodedPictureCount(), kKeptPictures);
+    // A picture that cannot be decoded draws nothing and is not kept.
+    DecodedPicturesClear();
+    const std::vector<uint8_t> damaged = Counted(1, 2, 3, true);
+    HGLOBAL broken = PictFromBytes(damaged.data(), damaged.size(), "CNT");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_FALSE(PictDrawFileKind(broken, dc, frame));
+    GlobalFree(broken);
+    EXPECT_EQ(DecodedPictureCount(), 0u);
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    DecodedPicturesClear();
+    imgfilt::ResetFilters();
+}
+
+// The types of the language strings in their order, each with its own
+// description and pattern; a type without a filter is left out until one is
+// registered for it.
+TEST(PictureTypes, TheListHoldsTheImportableTypesInTheStringsOrder) {
+    HMODULE resources = platform::testing::LoadBuildTreeBundle();
+    ASSERT_NE(resources, nullptr);
+    auto tags = [&] {
+        std::vector<std::string> out;
+        for (const PictType& t : PictBuildTypeList(resources)) out.push_back(t.tag);
+        return out;
+    };
+    EXPECT_EQ(tags(), (std::vector<std::string>{"BMP", "WMF", "PCX", "TIF", "GIF", "JPG", "PNG"}));
+    const std::vector<PictType> types = PictBuildTypeList(resources);
+    ASSERT_EQ(types.size(), 7u);
+    EXPECT_EQ(types[0].description, "Windows bitmap (*.bmp)");
+    EXPECT_EQ(types[0].pattern, "*.bmp");
+    EXPECT_EQ(types[3].description, "TIF") << "the tag's own string describes it";
+    EXPECT_EQ(types[5].pattern, "*.jpg;*.jpeg");
+    const imgfilt::FilterDef targa{"TGA", "test", [](const uint8_t*, size_t) { return false; }, nullptr, nullptr};
+    ASSERT_GT(imgfilt::RegisterFilter(targa), 0);
+    EXPECT_EQ(tags().back(), "TGA");
+    EXPECT_EQ(tags().size(), kPictTypeSlots);
+    imgfilt::ResetFilters();
+    EXPECT_TRUE(PictBuildTypeList(nullptr).empty());
 }
 
 }  // namespace

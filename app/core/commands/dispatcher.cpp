@@ -216,6 +216,10 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdClickThenPropbox: ClickThenPropbox(frame, child); return true;
     case kCmdRulers:
     case kCmdRulersToo: ToggleRulers(child); return true;
+    // Below the view commands' range, but the view's design surface runs it.
+    case kCmdSelectionStyle:
+        *result = child ? SendToChild(child, id, code, lParam) : 0;
+        return true;
     case kCmdDrawingBar:
     case kCmdDrawingBarToo: IconBarToggleDrawing(); return true;
     case kCmdStatusBar: Neighbour().dialogs->StatusBarSetShown(!CmdQueries().StatusBarShown()); return true;

@@ -45,6 +45,8 @@ inline constexpr UINT kCmdClickThenPropbox = 1539;
 // The active view's rulers on and off (either id).
 inline constexpr UINT kCmdRulers = 1330;
 inline constexpr UINT kCmdRulersToo = 4347;
+// Layout > Selection > Style...: the style list of the view's design surface.
+inline constexpr UINT kCmdSelectionStyle = 856;
 inline constexpr UINT kCmdPropbox = 1540;
 inline constexpr UINT kCmdDrawingBar = 1543;
 inline constexpr UINT kCmdStatusBar = 1529, kCmdButtonBar = 1530, kCmdIconBar = 1538;

@@ -309,8 +309,12 @@ void StyleApplyToObject(const AStyleSheet& now, ObjSlot* slot, const AStyleSheet
 intptr_t ObjApplyNamedStyle(ObjSlot* slot, WPARAM w, LPARAM l) {
     const bool given = static_cast<uint32_t>(w) == kNoStyleWord;
     // With a reference and a style, the style is the new form of the one
-    // the reference names (the document still holds the old form).
-    const AStyleSheet* now = given || l ? reinterpret_cast<const AStyleSheet*>(l) : NamedStyle(static_cast<uint32_t>(w));
+    // the reference names (the document still holds the old form). A
+    // reference alone is looked up with the document's styles made on first
+    // use: a new object in a document that never had styles takes the
+    // default style, not the cleared style block (black fill, no line).
+    const AStyleSheet* now =
+        given || l ? reinterpret_cast<const AStyleSheet*>(l) : NamedStyleMade(static_cast<uint32_t>(w));
     if (!now) return 0;
     if (given && StyleIsPainter(now)) {
         PainterApplyToObject(*static_cast<const AFastFormatTempStyle*>(now), slot, PainterFromObject(slot));

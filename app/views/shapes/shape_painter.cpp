@@ -83,7 +83,9 @@ void Shape::PaintRelief(HDC dc, const ObjStyleBlock& style) const {
     // The fill first (outer shape, no pen), so that the frame stays on top.
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
     Primitive(dc, outer);
-    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    // The fill brush goes back afterwards: the drawing cache keeps it
+    // selected for the next shape of the same fill.
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
     const POINT upperLeft[3] = {{outer.left - px, outer.top - px}, {outer.right + px, outer.top - px},
                                 {outer.left - px, outer.bottom + px}};
     const POINT lowerRight[3] = {{outer.right + px, outer.top - px}, {outer.right + px, outer.bottom + px},
@@ -101,6 +103,7 @@ void Shape::PaintRelief(HDC dc, const ObjStyleBlock& style) const {
         StrokeWith(dc, *this, inner, h.inside, pen);
         RestoreDC(dc, saved);
     }
+    SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
 }
 

@@ -490,6 +490,16 @@ TEST_F(DispatchTest, FrameCommandsReachTheirServices) {
     EXPECT_EQ(services.calls, std::vector<std::string>{"keep 0"});
 }
 
+TEST_F(DispatchTest, TheStyleListGoesToTheDesignView) {
+    // 856 lies below the view commands' range; the view's surface runs it.
+    ASSERT_TRUE(MakeViewChild(app::kModeDesign));
+    menus.haveList = false;
+    childViews.commands.clear();
+    childViews.answer = 1;
+    EXPECT_EQ(Command(app::kCmdSelectionStyle), 1);
+    EXPECT_EQ(childViews.commands, std::vector<UINT>{app::kCmdSelectionStyle});
+}
+
 TEST_F(DispatchTest, RulersToggleInTheActiveDesignViewAndStayWithIt) {
     HWND child = MakeViewChild(app::kModeDesign);
     ASSERT_TRUE(child);

@@ -2,6 +2,8 @@
 // and description check and the style a new style starts from.
 #include "core_fixture.h"
 
+#include "platform/win_resources.h"
+#include "shapes/shape_painter.h"
 #include "style_dialog_rules.h"
 
 using namespace styles;
@@ -92,6 +94,23 @@ TEST(StyleRules, SizesAndNames) {
     EXPECT_EQ(StyleCheckNameAndDescription("Title", " "), kMsgDescriptionEmpty);
     EXPECT_EQ(StyleCheckNameAndDescription("", ""), kMsgBothEmpty);
     EXPECT_EQ(StyleTrim("  a b \t"), "a b");
+}
+
+// Each entry of the line-style list is named for the frame its code draws.
+class LineStyleNames : public CoreTest {};
+
+TEST_F(LineStyleNames, NameTheFrameTheCodeDraws) {
+    const struct {
+        uint32_t code;
+        const char* name;
+    } rows[] = {{0, "Solid"},  {views::kLineSunken, "Sunken"}, {views::kLineRaised, "Raised"},
+                {views::kLineDouble, "Double"}, {3, "Dashed"}, {4, "Dotted"}, {5, "Dash dot"}, {6, "Dash dot dot"}};
+    for (const auto& r : rows) {
+        char text[64] = {};
+        const int index = LineStyleIndex(r.code);
+        LoadStringA(app::App().resources, static_cast<UINT>(32200 + index), text, sizeof text);
+        EXPECT_STREQ(text, r.name) << "code " << r.code;
+    }
 }
 
 class NewStyle : public CoreTest {};

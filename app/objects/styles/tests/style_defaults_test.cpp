@@ -12,6 +12,10 @@
 #include "platform/win_controls.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "shapes/drawing_objects.h"
+#include "style_apply.h"
 #include "preferences.h"
 #include "style_defaults.h"
 #include "style_lists.h"
@@ -111,6 +115,35 @@ TEST_F(StyleDefaults, ArraysAreMadeOnFirstUse) {
     ASSERT_TRUE(standard);
     EXPECT_EQ(standard->kind, 0);
     EXPECT_NE(standard, own);
+}
+
+// A rectangle drawn in a document that never had styles takes the default
+// style built from the preferences: white fill and a black 1-point line
+// with none stored, the stored fill once there is one.
+TEST_F(StyleDefaults, ANewRectangleInADocumentWithoutStylesTakesTheDefaultStyle) {
+    app::CurrentView().document = &doc_;
+    InstallObjectStyles();
+    auto drawn = [] {
+        views::ObjSlot s{};
+        views::ObjInitSlot(&s);
+        s.proc = views::RectObjProc;
+        views::ObjCreateParams p;
+        p.rect = views::LRect{320, 320, 3200, 1600};
+        EXPECT_EQ(views::ObjSend(&s, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+        return s;
+    };
+    const views::ObjSlot plain = drawn();
+    EXPECT_EQ(plain.style.fillColour, 0xFFFFFFu) << "the default fill is white, not the cleared block's black";
+    EXPECT_EQ(plain.style.lineColour, 0u);
+    EXPECT_EQ(plain.style.lineWidth, 320);
+    EXPECT_EQ(views::StyleRefWord(plain.styleRef), 0x00010000u);
+    ASSERT_TRUE(StyleGetArray(1, &doc_, false)) << "the document's styles were made";
+
+    StyleArraysFree(&doc_);
+    app::PrefSetIntApp(VFLD_PREF_FILL_COLOUR, 0x33CCFF);
+    EXPECT_EQ(drawn().style.fillColour, 0x33CCFFu);
+    UninstallObjectStyles();
+    app::CurrentView().document = nullptr;
 }
 
 }  // namespace

@@ -64,6 +64,21 @@ TEST_F(ShapesTest, RectangleFrameKindsPaintAtTheirEdges) {
     EXPECT_EQ(Pixel(149, 152), kWhite) << "no outer frame";
 }
 
+// Two sunken rectangles of one fill painted in turn (as a form paints its
+// objects): the second is filled too, though the pens and brushes of the
+// first are kept for it.
+TEST_F(ShapesTest, ARaisedOrSunkenFrameLeavesTheFillForTheNextShape) {
+    for (uint32_t kind : {1u, 2u}) {
+        Clear(kBlue);
+        ObjSlot first = Make(kObjRect, 20, 20, 100, 100), second = Make(kObjRect, 120, 20, 200, 100);
+        first.style = second.style = Style(kBlack, kRed, kind);
+        ASSERT_EQ(ObjSend(&first, OM_PAINT, 16), 1);
+        ASSERT_EQ(ObjSend(&second, OM_PAINT, 16), 1);
+        EXPECT_EQ(Pixel(60, 60), kRed) << "kind " << kind;
+        EXPECT_EQ(Pixel(160, 60), kRed) << "kind " << kind << ": the second shape lost its fill";
+    }
+}
+
 TEST_F(ShapesTest, ShadowsSitHalfTheLinePlusFivePixelsAway) {
     ObjSlot s = Make(kObjRect, 20, 20, 100, 100);
     s.style = Style(kBlack, kRed, 0, kGreen);

@@ -284,7 +284,7 @@ public:
     int CallFunction(const std::string& name, std::vector<Value>& args, Value* result, bool* found) override {
         auto f = in_.functions_.find(Lower(name));
         *found = f != in_.functions_.end();
-        if (!*found) return 0;
+        if (!*found) return FindThroughClass(name, args, result, found);
         int status = in_.host_.CallFunction(f->second, args, result);
         int raised = in_.TakeRaisedError();
         return raised ? raised : status;
@@ -299,6 +299,24 @@ public:
     }
 
 private:
+    // ClassName("name"): message 259 asks the class for its object of
+    // that name, which the class puts in the slot (or raises an error).
+    int FindThroughClass(const std::string& className, std::vector<Value>& args, Value* result, bool* found) {
+        auto c = in_.classes_.find(Lower(className));
+        if (c == in_.classes_.end() || args.size() != 1 || !in_.ClassProcedure(c->second)) return 0;
+        *found = true;
+        if (args[0].tag() != scriptlang::Tag::String) return scriptlang::kErrTypeMismatch;
+        void* slot = nullptr;
+        const std::string name = args[0].string();
+        const uint32_t status =
+            in_.ClassProcedure(c->second)(in_.context(), kMsgFindByName, &slot, const_cast<char*>(name.c_str())) &
+            0xFFFF;
+        if (int raised = in_.TakeRaisedError()) return raised;
+        if (status) return static_cast<int>(status);
+        *result = slot ? MakeClassObject(in_, c->second, slot) : Value::Nothing();
+        return 0;
+    }
+
     // Message 257: the class procedure puts the new object's wrapper in
     // the slot; an empty slot means the class makes no objects.
     int CreateThroughClass(int classNumber, Value* result) {

@@ -11,6 +11,7 @@
 #include "platform/win_user.h"
 #include "script_class_procs.h"
 #include "script_classes.h"
+#include "script_collection.h"
 #include "script_members.h"
 #include "script_registry.h"
 #include "script_windows.h"
@@ -145,6 +146,7 @@ uint32_t ScrApplicationClassProc(void* context, uint32_t message, void* slot, vo
         *held = ScrApplicationObject();
         return 0;
     }
+    if (message == kMsgFindByName) return ScrFindObjectByName(context, kClassApplication, held, static_cast<const char*>(block));
     return ScrDefaultClassProc(context, message, slot, block);
 }
 
@@ -171,6 +173,8 @@ void ScrInstallObjectClassProcs() {
         SetScriptClassProc(number, &ScrDefaultClassProc);
     SetScriptClassProc(kClassAppWindow, &ScrAppWindowClassProc);
     SetScriptClassProc(kClassApplication, &ScrApplicationClassProc);
+    SetScriptClassProc(kClassCollection, &ScrCollectionClassProc);
+    SetScriptClassProc(kClassBaseCollection, &ScrBaseCollectionClassProc);
 }
 
 }  // namespace app::script

@@ -1,5 +1,6 @@
 #include "script_collection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -50,9 +51,10 @@ void SendReference(void* context, AScriptObject* wrapper, uint32_t message) {
     wrapper->Dispatch(context, message, &slot, nullptr);
 }
 
-void SetLong(ScrValueRecord* record, size_t value) {
-    record->payload.i32 = static_cast<int32_t>(value);
-    record->tag = kRecLong;
+// Counts are declared 16-bit integers.
+void SetCount(ScrValueRecord* record, size_t value) {
+    record->payload.i16 = static_cast<int16_t>(std::min<size_t>(value, INT16_MAX));
+    record->tag = kRecInteger;
 }
 
 uintptr_t PositionOf(const ScrIterationBlock& walk) { return reinterpret_cast<uintptr_t>(walk.position); }
@@ -81,7 +83,7 @@ uint32_t AScriptCollection::Dispatch(void* context, uint32_t message, void** slo
     case kMsgGetProperty: {
         auto* get = static_cast<ScrPropertyBlock*>(block);
         if (get && get->record && get->id == kCount) {
-            SetLong(get->record, elements_.size());
+            SetCount(get->record, elements_.size());
             return 0;
         }
         return ScrDispatchMessage(this, context, message, slot, block);
@@ -146,7 +148,7 @@ uint32_t AScriptCollection::CallMethod(void* context, ScrMethodBlock& call) {
         SendReference(context, element, kMsgAddReference);
         elements_.push_back(element);
         held_.push_back(true);
-        SetLong(result, elements_.size());
+        SetCount(result, elements_.size());
         return 0;
     }
     if (changes && (id == kRemove || id == kSetAt)) {
@@ -193,7 +195,7 @@ uint32_t AScriptCollection::CallMethod(void* context, ScrMethodBlock& call) {
             elements_.push_back(element);
             held_.push_back(true);
         }
-        SetLong(result, elements_.size());
+        SetCount(result, elements_.size());
         return 0;
     }
     ShowMessageId(kErrMethodUnknown, MB_OK | MB_ICONSTOP, {});

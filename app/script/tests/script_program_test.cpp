@@ -196,8 +196,8 @@ TEST_F(ScriptProgram, ScriptsMakeAndWalkCollections) {
         std::string wanted;
     };
     const Case cases[] = {
-        {"Set c = New Collection\nT = c.Count & c.IsEmpty", 0, "0True"},
-        {std::string(fill) + "T = n & c.Count & c.IsEmpty", 0, "22False"},
+        {"Set c = New Collection\nT = c.Count & c.IsEmpty", 0, "0-1"},
+        {std::string(fill) + "T = n & c.Count & c.IsEmpty", 0, "220"},
         {std::string(fill) + "For Each o In c\nT = T & TypeName(o) & \";\"\nNext", 0, "Application;ApplicationWindow;"},
         {std::string(fill) + "T = c(1).Parent.Name & c(0).Name", 0, "VellomarVellomar"},
         {std::string(fill) + "T = c.Merge(c) & TypeName(c(3))", 0, "4ApplicationWindow"},

@@ -260,6 +260,10 @@ void ScriptInstance::RaiseError(int number, const std::string& message) {
 int ScriptInstance::TakeRaisedError() {
     int n = raised_;
     raised_ = 0;
+    if (n) {
+        lastRaised_ = n;
+        lastRaisedMessage_ = raisedMessage_;
+    }
     return n;
 }
 
@@ -355,13 +359,16 @@ uint32_t ScriptInstance::RunProcedure(const CompiledModule& module, const std::s
     RunHost runHost(*this);
     Value out;
     scriptlang::RunError error;
+    lastRaised_ = 0;
     int status = scriptlang::Run(*module.module, procedure, args, runHost, &out, &error);
     if (status) {
         result[0] = static_cast<uint32_t>(status);
         result[1] = static_cast<uint32_t>(error.line);
         if (module.onError) {
+            // An error the program raised carries the program's text.
+            const bool raised = status == lastRaised_ && !lastRaisedMessage_.empty();
             module.onError(ErrorReport{status, error.line, false, error.procedure,
-                                       "Run-time error " + std::to_string(status)});
+                                       raised ? lastRaisedMessage_ : "Run-time error " + std::to_string(status)});
         }
         return static_cast<uint32_t>(status);
     }

@@ -265,6 +265,15 @@ TEST_F(ClassObjects, RaisedErrorsReachTheScript) {
     Value v;
     EXPECT_EQ(Run("On Error Resume Next\nSet o = New Thing\no.Clear\nT = Err.Number", &v), 0);
     EXPECT_EQ(v.integer(), 11009);
+    // The run-error callback hears the program's own text.
+    std::vector<std::string> reported;
+    auto module = instance->CompileText("Sub S()\nSet o = New Thing\no.Clear\nEnd Sub\n",
+                                        [&reported](const ErrorReport& r) { reported.push_back(r.text); });
+    ASSERT_TRUE(module);
+    std::vector<Value> none;
+    uint32_t block[5];
+    EXPECT_EQ(instance->RunProcedure(*module, "S", none, block), 11009u);
+    EXPECT_EQ(reported, (std::vector<std::string>{"no such method"}));
     // Nothing stays raised for the next member.
     g_answer = nullptr;
     EXPECT_EQ(Run("Set o = New Thing\nT = o.Count"), 0);

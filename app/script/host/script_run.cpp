@@ -1,0 +1,60 @@
+#include "script_run.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <strings.h>
+#include <vector>
+
+#include "app_state.h"
+#include "macro_model.h"
+#include "message_box.h"
+#include "msg_args.h"
+#include "platform/win_user.h"
+#include "script_program.h"
+
+namespace app::script {
+
+using scriptengine::ErrorReport;
+
+void ScrReportRunError(const ErrorReport& report) {
+    char caption[201] = {};
+    FormatMessageText(caption, sizeof caption, UtilLoadText(kStrRunErrorCaption).c_str(),
+                      {static_cast<unsigned>(report.number & 0xFFFF)});
+    const std::string text = report.text.empty() ? std::to_string(report.number) : report.text;
+    DlgMessageBox(App().mainWindow, text.c_str(), caption, MB_ICONEXCLAMATION, 0);
+}
+
+bool ScrRunScriptText(std::string_view text) {
+    scriptengine::EngineInstance* instance = ScriptEngineInstance();
+    if (!instance) return false;
+    // Text with no code in it makes no module.
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return true;
+    auto module = instance->CompileText(text, &ScrReportRunError);
+    if (!module) return true;
+    int procedure = 0;
+    if (instance->FindProcedure(*module, "Main", &procedure)) return false;
+    std::vector<scriptengine::Value> args;
+    uint32_t result[5] = {};
+    return (instance->RunProcedure(*module, "Main", args, result) & 0xFFFF) == 0;
+}
+
+int ScrNextMacroName(const DocumentRecord* doc, std::string* name) {
+    if (!doc || !name) return 0;
+    const std::string stem = UtilLoadText(kStrNewProcedureName);
+    const macros::AMacroArray* array = macros::MacArray(doc);
+    if (!array || array->procedures.empty()) {
+        *name = stem;
+        return 1;
+    }
+    for (int n = 1; n <= kMaxDefaultProcedureNumber; ++n) {
+        *name = stem + std::to_string(n);
+        bool taken = false;
+        for (const std::string& procedure : array->procedures)
+            if (strcasecmp(procedure.c_str(), name->c_str()) == 0) taken = true;
+        if (!taken) return 2;
+    }
+    return 0;
+}
+
+}  // namespace app::script

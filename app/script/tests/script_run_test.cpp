@@ -1,0 +1,177 @@
+// Running document code: text run as a whole, the run-error box, default
+// procedure names, and when a document's scripts may run by themselves.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "VLMRES_ids.h"
+#include "app_state.h"
+#include "document_records.h"
+#include "macro_model.h"
+#include "platform/testing/build_bundle.h"
+#include "platform/win_dialogs.h"
+#include "preferences.h"
+#include "script_program.h"
+#include "script_run.h"
+#include "script_trust.h"
+#include "shared_components.h"
+
+namespace {
+
+using namespace app::script;
+using macros::DocumentCodePolicy;
+
+class ScriptRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string folder = platform::testing::BuildTreeBundleFolder();
+        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::SetSharedComponentFolder(folder.c_str());
+        InstallScriptHost();
+        started = ScrEnsureEngine();
+    }
+    void SetUp() override { AnswerOk(); }
+    // The error box, with or without its help button.
+    static void AnswerOk() {
+        platform::ClearDialogAnswers();
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    }
+    void TearDown() override {
+        platform::ClearDialogAnswers();
+        macros::MacFreeDocumentLists(&doc);
+        ScrForgetForeignCode(&doc);
+    }
+    static size_t Shown() { return platform::DialogsShown().size(); }
+    static bool started;
+    DocumentRecord doc{};
+};
+bool ScriptRun::started = false;
+
+// Main runs; a module without it does not; text that makes no module was
+// reported and counts as run; a run error is reported with its number.
+TEST_F(ScriptRun, TextRunsItsMain) {
+    ASSERT_TRUE(started);
+    struct Case {
+        const char* text;
+        bool ran;
+        size_t boxes;
+    } cases[] = {
+        {"Sub Main\nx = 1\nEnd Sub\n", true, 0},
+        {"Sub Other\nEnd Sub\n", false, 0},
+        {"", true, 0},
+        {"  \n\t\n", true, 0},
+        {"Sub Main\nx = (\nEnd Sub\n", true, 1},     // no module: its compile error is shown
+        {"Sub Main\nx = 1 / 0\nEnd Sub\n", false, 1},  // the run error is shown
+    };
+    for (const Case& c : cases) {
+        AnswerOk();
+        EXPECT_EQ(ScrRunScriptText(c.text), c.ran) << c.text;
+        EXPECT_EQ(Shown(), c.boxes) << c.text;
+    }
+}
+
+TEST_F(ScriptRun, ADefaultNameForANewProcedureIsOneNotTaken) {
+    std::string name = "unchanged";
+    EXPECT_EQ(ScrNextMacroName(nullptr, &name), 0);
+    EXPECT_EQ(name, "unchanged");
+    EXPECT_EQ(ScrNextMacroName(&doc, &name), 1);
+    EXPECT_EQ(name, "Macro");
+    macros::AMacroArray* array = macros::MacArrayEnsure(&doc);
+    ASSERT_TRUE(array);
+    array->procedures = {"Greet", "MACRO1"};
+    EXPECT_EQ(ScrNextMacroName(&doc, &name), 2);
+    EXPECT_EQ(name, "Macro2");
+    array->procedures.clear();
+    for (int n = 1; n <= 99; ++n) array->procedures.push_back("Macro" + std::to_string(n));
+    EXPECT_EQ(ScrNextMacroName(&doc, &name), 0);
+    EXPECT_EQ(name, "Macro99");
+}
+
+// The decision as one table: setting, trusted folder, the session's Yes,
+// the pasted mark, and the way the script comes to run.
+TEST_F(ScriptRun, WhenADocumentsScriptsRunByThemselves) {
+    using V = ScriptTrustVerdict;
+    using W = ScriptRunWay;
+    const W automatic[] = {W::Open, W::Event, W::Timer, W::Button, W::RunStep};
+    struct Case {
+        DocumentCodePolicy policy;
+        bool folder, session, mark;
+        V wanted;
+    } cases[] = {
+        {DocumentCodePolicy::Ask, false, false, false, V::Ask},
+        {DocumentCodePolicy::Ask, true, false, false, V::Run},
+        {DocumentCodePolicy::Ask, false, true, false, V::Run},
+        {DocumentCodePolicy::Ask, true, false, true, V::Ask},   // pasted scripts: the folder no longer vouches
+        {DocumentCodePolicy::Ask, false, true, true, V::Run},   // Yes given after the mark
+        {DocumentCodePolicy::Always, false, false, true, V::Run},
+        {DocumentCodePolicy::Never, true, true, false, V::Skip},
+        {DocumentCodePolicy::Never, false, false, true, V::Skip},
+    };
+    for (const Case& c : cases) {
+        const ScriptTrustFacts facts{c.policy, c.folder, c.session, c.mark};
+        for (W way : automatic)
+            EXPECT_EQ(ScrScriptTrustVerdict(way, facts), c.wanted)
+                << static_cast<int>(c.policy) << c.folder << c.session << c.mark << " way " << static_cast<int>(way);
+        // A procedure the user picks by name always runs.
+        EXPECT_EQ(ScrScriptTrustVerdict(W::ByName, facts), V::Run);
+    }
+}
+
+// The settings, the question and its answer, the folder and the mark.
+TEST_F(ScriptRun, TheQuestionIsAskedUntilTheUserSaysYes) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("script_trust_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string file = (folder / "GREET.VLM").string();
+    std::ofstream(file) << "";
+    std::snprintf(doc.name, sizeof doc.name, "%s", file.c_str());
+    app::RegWriteStringById(IDS_PREFS_KEY, "RunDocumentCode", "Ask");
+    app::RegWriteStringById(IDS_PREFS_KEY, "TrustedFolders", "");
+    auto answer = [](int button) {
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(button)});
+    };
+
+    answer(IDNO);
+    EXPECT_FALSE(ScrMayRunDocumentScript(&doc, ScriptRunWay::Open, "Greet"));
+    EXPECT_EQ(Shown(), 1u);
+    answer(IDNO);
+    EXPECT_TRUE(ScrMayRunDocumentScript(&doc, ScriptRunWay::ByName, "Greet"));
+    EXPECT_EQ(Shown(), 0u) << "by name: no question";
+    answer(IDYES);
+    EXPECT_TRUE(ScrMayRunDocumentScript(&doc, ScriptRunWay::Event, "Greet"));
+    EXPECT_EQ(Shown(), 1u);
+    answer(IDNO);
+    EXPECT_TRUE(ScrMayRunDocumentScript(&doc, ScriptRunWay::Timer, "Greet"));
+    EXPECT_EQ(Shown(), 0u) << "Yes holds for the session";
+
+    // Pasted scripts take the trust back; the folder does not vouch for them.
+    app::RegWriteStringById(IDS_PREFS_KEY, "TrustedFolders", folder.c_str());
+    ScrMarkForeignCode(&doc);
+    answer(IDNO);
+    EXPECT_FALSE(ScrMayRunDocumentScript(&doc, ScriptRunWay::Button, "Greet"));
+    EXPECT_EQ(Shown(), 1u);
+    ScrForgetForeignCode(&doc);
+    answer(IDNO);
+    EXPECT_TRUE(ScrMayRunDocumentScript(&doc, ScriptRunWay::RunStep, "Greet"));
+    EXPECT_EQ(Shown(), 0u) << "a trusted folder is not asked";
+
+    app::RegWriteStringById(IDS_PREFS_KEY, "TrustedFolders", "");
+    app::RegWriteStringById(IDS_PREFS_KEY, "RunDocumentCode", "Never");
+    answer(IDYES);
+    macros::MacArrayEnsure(&doc)->trusted = false;
+    EXPECT_FALSE(ScrMayRunDocumentScript(&doc, ScriptRunWay::Open, "Greet"));
+    EXPECT_EQ(Shown(), 0u) << "Never skips without a word";
+    app::RegWriteStringById(IDS_PREFS_KEY, "RunDocumentCode", "Always");
+    EXPECT_TRUE(ScrMayRunDocumentScript(&doc, ScriptRunWay::Open, "Greet"));
+    EXPECT_FALSE(ScrMayRunDocumentScript(nullptr, ScriptRunWay::Open, "Greet"));
+    fs::remove_all(folder);
+}
+
+}  // namespace

@@ -27,7 +27,10 @@ constexpr int kApplicationNameString = 322;
 enum Property : uint32_t {
     kApplication = 50003,
     kApplicationWindow = 50004,
+    kColors = 50005,
     kCurrentPrinter = 50006,
+    kDialogs = 50007,
+    kDocuments = 50008,
     kFullName = 50009,
     kInteractive = 50011,
     kLocation = 50012,
@@ -105,6 +108,11 @@ uint32_t AScriptApplication::GetProperty(void* context, ScrPropertyBlock& get) {
     case kApplicationWindow:
         if (TheAppWindow()) TheAppWindow()->StoreReference(record);
         return 0;
+    // Each read gives a new list; no document has a script object yet, so
+    // Documents is empty like the other two.
+    case kColors:
+    case kDialogs:
+    case kDocuments: ScrMakeObjectValue(ScrCollectionCreate(kClassBaseCollection), record); return 0;
     case kCurrentPrinter:
     case kLocation: SetInteger(record, 0); return 0;
     case kInteractive: SetInteger(record, -1); return 0;

@@ -213,6 +213,10 @@ TEST_F(ScriptProgram, ScriptsMakeAndWalkCollections) {
         {"Set c = New Collection\nn = c.Add(5)", 11036, ""},
         {"Set c = New Collection\nn = c.Merge(Nothing)", 11036, ""},
         {"Set c = New Collection\nT = c(0)", 9, ""},
+        {"T = CurrentApplication.Documents.Count & CurrentApplication.Colors.IsEmpty & TypeName(CurrentApplication.Dialogs)",
+         0, "0-1BaseCollection"},
+        {"For Each d In CurrentApplication.Documents\nT = 1\nNext\nT = T & \"none\"", 0, "none"},
+        {"n = CurrentApplication.Documents.Add(CurrentApplication)", 438, ""},  // a BaseCollection has no Add
         // Objects that are no collections refuse to be walked.
         {"For Each o In CurrentApplication\nNext", 11010, ""},
     };

@@ -8,10 +8,13 @@
 
 #include "app_state.h"
 #include "macro_model.h"
+#include "macro_run.h"
 #include "message_box.h"
 #include "msg_args.h"
 #include "platform/win_user.h"
 #include "script_program.h"
+#include "script_yield.h"
+#include "view_context.h"
 
 namespace app::script {
 
@@ -36,7 +39,26 @@ bool ScrRunScriptText(std::string_view text) {
     if (instance->FindProcedure(*module, "Main", &procedure)) return false;
     std::vector<scriptengine::Value> args;
     uint32_t result[5] = {};
-    return (instance->RunProcedure(*module, "Main", args, result) & 0xFFFF) == 0;
+    // Running: a break asked for before does not end this run.
+    const int state = ScrEngineState();
+    ScrClearBreak();
+    ScrSetEngineState(3);
+    const uint32_t status = instance->RunProcedure(*module, "Main", args, result);
+    ScrSetEngineState(state);
+    ScrClearBreak();
+    return (status & 0xFFFF) == 0;
+}
+
+void ScrInstallDocumentFunctions() {
+    SetScriptFunctionHandler([](int id, std::vector<scriptengine::Value>& args, scriptengine::Value* result) {
+        *result = scriptengine::Value();
+        if (id != kFunctionRunMacro || args.empty() || args[0].tag() != scriptlang::Tag::String) return 0;
+        DocumentRecord* doc = CurrentView().document;
+        if (!doc) return 0;
+        const int n = macros::MacFindByName(doc, args[0].string());
+        if (n >= 0 && n < macros::MacGetCount(doc)) macros::MacRunInDoc(doc, n, nullptr);
+        return 0;
+    });
 }
 
 int ScrNextMacroName(const DocumentRecord* doc, std::string* name) {

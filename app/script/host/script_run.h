@@ -24,6 +24,13 @@ void ScrReportRunError(const scriptengine::ErrorReport& report);
 // engine: false.
 bool ScrRunScriptText(std::string_view text);
 
+// Installs the global functions: RunVellomarMacro runs the current
+// document's macro of that name (nothing without a document or such a
+// macro); VellomarDial has no dialer here and does nothing. Both answer 0.
+void ScrInstallDocumentFunctions();
+constexpr int kFunctionRunMacro = 21;
+constexpr int kFunctionDial = 22;
+
 // A free default name for a new script procedure of the document: 0 with
 // nothing written (no document), 1 the bare name (no procedures yet), 2 the
 // name with the first free number from 1, 0 when all 99 are taken (the

@@ -19,6 +19,8 @@
 #include "script_program.h"
 #include "script_run.h"
 #include "script_trust.h"
+#include "script_yield.h"
+#include "view_context.h"
 #include "shared_components.h"
 
 namespace {
@@ -74,6 +76,31 @@ TEST_F(ScriptRun, TextRunsItsMain) {
         EXPECT_EQ(ScrRunScriptText(c.text), c.ran) << c.text;
         EXPECT_EQ(Shown(), c.boxes) << c.text;
     }
+}
+
+// An endless loop ends on Ctrl+Break with the run-error box; the next run
+// is not broken by it.
+TEST_F(ScriptRun, CtrlBreakEndsAnEndlessLoop) {
+    ASSERT_TRUE(started);
+    int reads = 0;
+    SetScrYieldHooks([&reads] { return ++reads == 3; }, [] {});
+    EXPECT_FALSE(ScrRunScriptText("Sub Main\nDo\nx = x + 1\nLoop\nEnd Sub\n"));
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(Shown(), 1u);
+    EXPECT_FALSE(ScrBreakRequested());
+    AnswerOk();
+    EXPECT_TRUE(ScrRunScriptText("Sub Main\nFor i = 1 To 1000\nNext\nEnd Sub\n"));
+    SetScrYieldHooks(nullptr, nullptr);
+}
+
+// RunVellomarMacro answers 0 also when nothing can run.
+TEST_F(ScriptRun, RunVellomarMacroWithoutADocumentDoesNothing) {
+    ASSERT_TRUE(started);
+    ScrInstallDocumentFunctions();
+    app::CurrentView().document = nullptr;
+    EXPECT_TRUE(ScrRunScriptText("Sub Main\nRunVellomarMacro \"Next\"\nVellomarDial \"555\"\nEnd Sub\n"));
+    SetScriptFunctionHandler(nullptr);
+    EXPECT_FALSE(ScrRunScriptText("Sub Main\nRunVellomarMacro \"Next\"\nEnd Sub\n"));
 }
 
 TEST_F(ScriptRun, ADefaultNameForANewProcedureIsOneNotTaken) {

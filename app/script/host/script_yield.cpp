@@ -1,0 +1,96 @@
+#include "script_yield.h"
+
+#include <functional>
+#include <utility>
+
+#include "app_state.h"
+
+namespace app::script {
+
+namespace {
+struct YieldState {
+    int engineState = 0;
+    int count = 0;
+    bool breakRequested = false;
+    std::function<bool()> breakKeyDown;
+    std::function<void()> pump;
+    std::function<bool()> ctrlHeld;
+};
+YieldState& Y() {
+    static YieldState state;
+    return state;
+}
+
+bool Held(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+
+constexpr LPARAM kExtendedKey = LPARAM{1} << 24;
+
+bool CtrlHeld() { return Y().ctrlHeld ? Y().ctrlHeld() : Held(VK_CONTROL); }
+
+bool BreakKeyDown() {
+    if (Y().breakKeyDown) return Y().breakKeyDown();
+    return Held(VK_CANCEL) && Held(VK_CONTROL);
+}
+
+void LetMessagesThrough() {
+    if (Y().pump) {
+        Y().pump();
+        return;
+    }
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        if (ScrBreakKeyFilter(&message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+}  // namespace
+
+int ScrEngineState() { return Y().engineState; }
+void ScrSetEngineState(int state) { Y().engineState = state; }
+
+bool ScrYield() {
+    YieldState& y = Y();
+    if (y.breakRequested) return false;
+    if (++y.count < kYieldEvery) return true;
+    y.count = 0;
+    if (BreakKeyDown()) y.breakRequested = true;
+    const int state = y.engineState;
+    y.engineState = 0;
+    LetMessagesThrough();
+    y.engineState = state ? state : 1;
+    if (App().mainWindow) PostMessageA(App().mainWindow, WM_COMMAND, kCmdScriptBreakCheck, 0);
+    return !y.breakRequested;
+}
+
+void ScrRequestBreak() { Y().breakRequested = true; }
+void ScrClearBreak() {
+    Y().breakRequested = false;
+    Y().count = 0;
+}
+bool ScrBreakRequested() { return Y().breakRequested; }
+int ScrYieldCount() { return Y().count; }
+
+bool ScrBreakKeyFilter(const MSG* message) {
+    if (!message || message->wParam != VK_CANCEL) return false;
+    const bool key = message->message == WM_KEYDOWN || message->message == WM_KEYUP || message->message == WM_CHAR;
+    if (!key || !CtrlHeld()) return false;
+    if (message->message == WM_KEYDOWN) {
+        ScrRequestBreak();
+        if (App().mainWindow) PostMessageA(App().mainWindow, WM_COMMAND, kCmdScriptBreakCheck, 0);
+    }
+    // Break comes as the extended Cancel key: its messages end here.
+    return (message->lParam & kExtendedKey) != 0;
+}
+
+void SetScrYieldHooks(std::function<bool()> breakKeyDown, std::function<void()> pump, std::function<bool()> ctrlHeld) {
+    Y().breakKeyDown = std::move(breakKeyDown);
+    Y().pump = std::move(pump);
+    Y().ctrlHeld = std::move(ctrlHeld);
+}
+
+}  // namespace app::script

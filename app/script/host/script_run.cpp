@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "app_state.h"
+#include "forwarding_services.h"
 #include "macro_model.h"
 #include "macro_run.h"
 #include "message_box.h"
 #include "msg_args.h"
+#include "platform/win_files.h"
 #include "platform/win_user.h"
 #include "script_program.h"
 #include "script_yield.h"
@@ -47,6 +49,36 @@ bool ScrRunScriptText(std::string_view text) {
     ScrSetEngineState(state);
     ScrClearBreak();
     return (status & 0xFFFF) == 0;
+}
+
+namespace {
+constexpr DWORD kMaxScriptFile = 16u << 20;
+
+class ScriptCommands final : public ForwardingCommandServices {
+public:
+    void RunScriptFile(const char* path) override { ScrRunScriptFile(path); }
+};
+}  // namespace
+
+bool ScrRunScriptFile(const char* path) {
+    if (!path) return false;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const DWORD size = GetFileSize(file, nullptr);
+    std::string text;
+    bool read = size != INVALID_FILE_SIZE && size <= kMaxScriptFile;
+    if (read && size) {
+        text.resize(size);
+        DWORD done = 0;
+        read = ReadFile(file, text.data(), size, &done, nullptr) && done == size;
+    }
+    CloseHandle(file);
+    return read && ScrRunScriptText(text);
+}
+
+void ScrInstallScriptCommands() {
+    static ScriptCommands commands;
+    commands.InstallInFront();
 }
 
 void ScrInstallDocumentFunctions() {

@@ -31,6 +31,12 @@ void ScrInstallDocumentFunctions();
 constexpr int kFunctionRunMacro = 21;
 constexpr int kFunctionDial = 22;
 
+// Reads a script file whole (empty when it cannot be read) and runs it as
+// ScrRunScriptText does; false when unreadable.
+bool ScrRunScriptFile(const char* path);
+// The command services run the program folder's script files.
+void ScrInstallScriptCommands();
+
 // A free default name for a new script procedure of the document: 0 with
 // nothing written (no document), 1 the bare name (no procedures yet), 2 the
 // name with the first free number from 1, 0 when all 99 are taken (the

@@ -15,7 +15,10 @@
 #include "macro_model.h"
 #include "platform/testing/build_bundle.h"
 #include "platform/win_dialogs.h"
+#include "command_enabling.h"
+#include "dispatcher.h"
 #include "preferences.h"
+#include "program_scripts.h"
 #include "script_program.h"
 #include "script_run.h"
 #include "script_trust.h"
@@ -91,6 +94,32 @@ TEST_F(ScriptRun, CtrlBreakEndsAnEndlessLoop) {
     AnswerOk();
     EXPECT_TRUE(ScrRunScriptText("Sub Main\nFor i = 1 To 1000\nNext\nEnd Sub\n"));
     SetScrYieldHooks(nullptr, nullptr);
+}
+
+// Commands 2017 to 2019 and 2022 run their file of the program folder;
+// without it they stay grey.
+TEST_F(ScriptRun, ProgramFolderScriptFilesRunFromTheirCommands) {
+    ASSERT_TRUE(started);
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("script_files_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    app::RegWriteAppString(IDS_APPKEY_PROGRAM_FOLDER, app::App().languageCode, (folder.string() + "/").c_str());
+    ScrInstallScriptCommands();
+    for (UINT id : {2017u, 2018u, 2019u, 2022u}) {
+        EXPECT_FALSE(app::ProgramScriptFileExists(id)) << id;
+        EXPECT_EQ(app::IsCommandAvailable(id), 0) << id;
+    }
+    EXPECT_TRUE(app::ProgramScriptFile(2020).empty());
+    std::ofstream(folder / "qrtcss.qss") << "Sub Main\r\nMessageBox \"styles\"\r\nEnd Sub\r\n";
+    EXPECT_TRUE(app::ProgramScriptFileExists(2019));
+    EXPECT_NE(app::IsCommandAvailable(2019), 0);
+    EXPECT_FALSE(app::ProgramScriptFileExists(2017));
+    AnswerOk();
+    app::CommandNeighbours().RunScriptFile(app::ProgramScriptFile(2019).c_str());
+    EXPECT_EQ(Shown(), 1u) << "the script's box";
+    EXPECT_FALSE(ScrRunScriptFile((folder / "missing.qss").c_str()));
+    app::RegWriteAppString(IDS_APPKEY_PROGRAM_FOLDER, app::App().languageCode, "");
+    fs::remove_all(folder);
 }
 
 // RunVellomarMacro answers 0 also when nothing can run.

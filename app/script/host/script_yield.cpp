@@ -59,10 +59,12 @@ bool ScrYield() {
     if (++y.count < kYieldEvery) return true;
     y.count = 0;
     if (BreakKeyDown()) y.breakRequested = true;
+    // The state the run set comes back: a run that set none must not leave
+    // the engine looking busy after it.
     const int state = y.engineState;
     y.engineState = 0;
     LetMessagesThrough();
-    y.engineState = state ? state : 1;
+    y.engineState = state;
     if (App().mainWindow) PostMessageA(App().mainWindow, WM_COMMAND, kCmdScriptBreakCheck, 0);
     return !y.breakRequested;
 }

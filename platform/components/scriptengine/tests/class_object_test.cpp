@@ -359,8 +359,12 @@ TEST_F(Collections, ForEachVisitsTheElementsInOrderAndEndsTheWalk) {
     elements = {&g_part, nullptr};
     g_heard.clear();
     EXPECT_EQ(Run("Set c = New Thing\nFor Each e In c\nNext"), 13);
-    EXPECT_EQ(Messages().back(), kMsgDropReference);
-    EXPECT_EQ(Messages()[Messages().size() - 2], kMsgIterateEnd);
+    const std::vector<uint32_t> heard = Messages();
+    std::vector<uint32_t> walked;
+    for (uint32_t m : heard)
+        if (m >= kMsgIterateStart && m <= kMsgIterateEnd) walked.push_back(m);
+    EXPECT_EQ(walked, (std::vector<uint32_t>{272, 273, 273, 274}));
+    for (auto& [wrapper, count] : g_references) EXPECT_EQ(count, 0);
 }
 
 TEST_F(Collections, ElementsByPositionFromZero) {

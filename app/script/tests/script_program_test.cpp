@@ -226,7 +226,9 @@ TEST_F(ScriptProgram, ScriptsMakeAndWalkCollections) {
     for (const Case& c : cases) {
         Value v;
         ASSERT_EQ(Run(c.body, &v), c.error) << c.body;
-        if (!c.error) EXPECT_EQ(scriptlang::ToText(v), c.wanted) << c.body;
+        if (!c.error) {
+            EXPECT_EQ(scriptlang::ToText(v), c.wanted) << c.body;
+        }
         // Whatever the collections took, they gave back.
         EXPECT_EQ(application->engineReferences(), before) << c.body;
     }

@@ -380,7 +380,9 @@ TEST_F(Collections, ElementsByPositionFromZero) {
     for (const Case& c : cases) {
         Value v;
         EXPECT_EQ(Run(std::string("Set c = New Thing\nT = TypeName(c(") + c.index + "))", &v), c.error) << c.index;
-        if (!c.error) EXPECT_EQ(scriptlang::ToText(v), c.type) << c.index;
+        if (!c.error) {
+            EXPECT_EQ(scriptlang::ToText(v), c.type) << c.index;
+        }
     }
 }
 

@@ -334,6 +334,11 @@ private:
     int CreateObject(int, std::vector<Value>&, Value*) override { return kErrCannotCreateObject; }
     // Before every statement: false ends the script (Ctrl+Break).
     bool Step() override { return ScrYield(); }
+    int ShowMessageBox(const std::string& text, const std::string& caption, int style) override {
+        HWND owner = GetActiveWindow();
+        return static_cast<int>(DlgMessageBox(owner ? owner : App().mainWindow, text.c_str(), caption.c_str(),
+                                              static_cast<UINT>(style & 0xFFFF), 0));
+    }
 
     // The service manager by the library's plain name (the platform looks
     // only in the program's own library folders), else from component 12's

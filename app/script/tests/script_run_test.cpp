@@ -117,6 +117,10 @@ TEST_F(ScriptRun, ProgramFolderScriptFilesRunFromTheirCommands) {
     AnswerOk();
     app::CommandNeighbours().RunScriptFile(app::ProgramScriptFile(2019).c_str());
     EXPECT_EQ(Shown(), 1u) << "the script's box";
+    // The box was the script's own, not a run error.
+    AnswerOk();
+    EXPECT_TRUE(ScrRunScriptFile(app::ProgramScriptFile(2019).c_str()));
+    EXPECT_EQ(Shown(), 1u);
     EXPECT_FALSE(ScrRunScriptFile((folder / "missing.qss").c_str()));
     app::RegWriteAppString(IDS_APPKEY_PROGRAM_FOLDER, app::App().languageCode, "");
     fs::remove_all(folder);

@@ -32,6 +32,12 @@ public:
     virtual int CreateObject(int classNumber, std::vector<Value>& args, Value* result) = 0;
     // Called before every statement; false stops the run (Ctrl+Break).
     virtual bool Step() { return true; }
+    // MessageBox(text, style, caption): the button pressed (1 OK when
+    // there is no one to ask).
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption, int style) {
+        (void)text, (void)caption, (void)style;
+        return 1;
+    }
 };
 
 // A compile or run error as the run-error callback hears of it.

@@ -288,6 +288,7 @@ public:
     int CallFunction(const std::string& name, std::vector<Value>& args, Value* result, bool* found) override {
         auto f = in_.functions_.find(Lower(name));
         *found = f != in_.functions_.end();
+        if (!*found && Lower(name) == "messagebox") return MessageBox(args, result, found);
         if (!*found) return FindThroughClass(name, args, result, found);
         int status = in_.host_.CallFunction(f->second, args, result);
         int raised = in_.TakeRaisedError();
@@ -303,6 +304,19 @@ public:
     }
 
 private:
+    // MessageBox(text[, style[, caption]]): the host shows it.
+    int MessageBox(std::vector<Value>& args, Value* result, bool* found) {
+        *found = true;
+        if (args.empty() || args.size() > 3) return scriptlang::kErrWrongArgCount;
+        Value style = Value::Integer(0);
+        if (args.size() > 1 && scriptlang::ToNumber(args[1], &style)) return scriptlang::kErrTypeMismatch;
+        const std::string caption = args.size() > 2 ? scriptlang::ToText(args[2]) : std::string();
+        const int button =
+            in_.host_.ShowMessageBox(scriptlang::ToText(args[0]), caption, static_cast<int>(style.number()));
+        *result = Value::Integer(static_cast<int16_t>(button));
+        return 0;
+    }
+
     // ClassName("name"): message 259 asks the class for its object of
     // that name, which the class puts in the slot (or raises an error).
     int FindThroughClass(const std::string& className, std::vector<Value>& args, Value* result, bool* found) {

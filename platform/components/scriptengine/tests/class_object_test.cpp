@@ -386,6 +386,31 @@ TEST_F(Collections, ElementsByPositionFromZero) {
     }
 }
 
+// MessageBox goes to the host with its text, caption and style; the button
+// pressed is the result.
+TEST(EngineFunctions, MessageBoxAsksTheHost) {
+    struct BoxHost : NoHost {
+        int ShowMessageBox(const std::string& text, const std::string& caption, int style) override {
+            seen.push_back(text + "|" + caption + "|" + std::to_string(style));
+            return 6;
+        }
+        std::vector<std::string> seen;
+    } host;
+    ScriptInstance instance(host);
+    auto module = instance.CompileText(
+        "Function T()\nMessageBox \"plain\"\nT = MessageBox(\"Go on?\", 4 + 32, \"Greet\")\nEnd Function\n"
+        "Sub Bad()\nx = MessageBox()\nEnd Sub\n",
+        nullptr);
+    ASSERT_TRUE(module);
+    std::vector<Value> none;
+    uint32_t block[5];
+    Value out;
+    ASSERT_EQ(instance.RunProcedure(*module, "T", none, block, &out), 0u);
+    EXPECT_EQ(host.seen, (std::vector<std::string>{"plain||0", "Go on?|Greet|36"}));
+    EXPECT_EQ(out.integer(), 6);
+    EXPECT_EQ(instance.RunProcedure(*module, "Bad", none, block), 450u);
+}
+
 // ClassName("name") asks the class for its object of that name (259).
 TEST_F(ClassObjects, ClassNamedAsAFunctionFindsItsObjectByName) {
     std::string asked;

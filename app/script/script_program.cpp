@@ -12,6 +12,7 @@
 #include "app_state.h"
 #include "loop_services.h"
 #include "main_thread_messages.h"
+#include "script_input_box.h"
 #include "script_yield.h"
 #include "message_box.h"
 #include "platform/keyio.h"
@@ -334,6 +335,10 @@ private:
     int CreateObject(int, std::vector<Value>&, Value*) override { return kErrCannotCreateObject; }
     // Before every statement: false ends the script (Ctrl+Break).
     bool Step() override { return ScrYield(); }
+    std::string ShowInputBox(const std::string& prompt, const std::string& caption, const std::string& initial,
+                             int x, int y) override {
+        return ScrShowInputBox(prompt, caption, initial, x, y);
+    }
     int ShowMessageBox(const std::string& text, const std::string& caption, int style) override {
         HWND owner = GetActiveWindow();
         return static_cast<int>(DlgMessageBox(owner ? owner : App().mainWindow, text.c_str(), caption.c_str(),

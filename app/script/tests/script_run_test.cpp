@@ -20,6 +20,7 @@
 #include "preferences.h"
 #include "program_scripts.h"
 #include "script_program.h"
+#include "script_input_box.h"
 #include "script_run.h"
 #include "script_trust.h"
 #include "script_yield.h"
@@ -134,6 +135,46 @@ TEST_F(ScriptRun, RunVellomarMacroWithoutADocumentDoesNothing) {
     EXPECT_TRUE(ScrRunScriptText("Sub Main\nRunVellomarMacro \"Next\"\nVellomarDial \"555\"\nEnd Sub\n"));
     SetScriptFunctionHandler(nullptr);
     EXPECT_FALSE(ScrRunScriptText("Sub Main\nRunVellomarMacro \"Next\"\nEnd Sub\n"));
+}
+
+// InputBox shows dialog 26392 with the default text; OK gives the edited
+// text, an empty field the empty text, Cancel the empty text.
+TEST_F(ScriptRun, InputBoxGivesTheTextEntered) {
+    ASSERT_TRUE(started);
+    const std::string script = "Sub Main\nx = InputBox(\"Your name?\", \"Greet\", \"Ann\")\n"
+                               "MessageBox \"[\" & x & \"]\" & VarType(x)\nEnd Sub\n";
+    struct Case {
+        const char* what;
+        std::vector<platform::DialogStep> steps;
+        const char* wanted;
+    };
+    const Case cases[] = {
+        {"default kept", {platform::DialogStep::Press(IDOK)}, "[Ann]8"},
+        {"edited", {platform::DialogStep::SetText(kInputBoxEdit, "Bo"), platform::DialogStep::Press(IDOK)}, "[Bo]8"},
+        {"emptied", {platform::DialogStep::SetText(kInputBoxEdit, ""), platform::DialogStep::Press(IDOK)}, "[]8"},
+        {"cancelled", {platform::DialogStep::SetText(kInputBoxEdit, "Cy"), platform::DialogStep::Press(IDCANCEL)}, "[]8"},
+    };
+    for (const Case& c : cases) {
+        std::string seen, title;
+        platform::ClearDialogAnswers();
+        std::vector<platform::DialogStep> steps{platform::DialogStep::Run([&title](HWND d) {
+            char text[64] = {};
+            GetWindowTextA(d, text, sizeof text);
+            title = text;
+        })};
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        platform::AnswerDialog(kInputBoxDialog, steps);
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Run([&seen](HWND d) {
+                                             char text[256] = {};
+                                             GetDlgItemTextA(d, IDC_MSGBOX_TEXT, text, sizeof text);
+                                             seen = text;
+                                         }),
+                                         platform::DialogStep::Press(IDOK)});
+        EXPECT_TRUE(ScrRunScriptText(script)) << c.what;
+        EXPECT_EQ(title, "Greet") << c.what;
+        EXPECT_EQ(seen, c.wanted) << c.what;
+    }
 }
 
 TEST_F(ScriptRun, ADefaultNameForANewProcedureIsOneNotTaken) {

@@ -38,6 +38,13 @@ public:
         (void)text, (void)caption, (void)style;
         return 1;
     }
+    // InputBox(prompt, caption, default, x, y): the text entered; empty
+    // when cancelled or when there is no one to ask.
+    virtual std::string ShowInputBox(const std::string& prompt, const std::string& caption,
+                                     const std::string& initial, int x, int y) {
+        (void)prompt, (void)caption, (void)initial, (void)x, (void)y;
+        return {};
+    }
 };
 
 // A compile or run error as the run-error callback hears of it.

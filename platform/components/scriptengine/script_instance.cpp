@@ -289,6 +289,7 @@ public:
         auto f = in_.functions_.find(Lower(name));
         *found = f != in_.functions_.end();
         if (!*found && Lower(name) == "messagebox") return MessageBox(args, result, found);
+        if (!*found && Lower(name) == "inputbox") return InputBox(args, result, found);
         if (!*found) return FindThroughClass(name, args, result, found);
         int status = in_.host_.CallFunction(f->second, args, result);
         int raised = in_.TakeRaisedError();
@@ -314,6 +315,21 @@ private:
         const int button =
             in_.host_.ShowMessageBox(scriptlang::ToText(args[0]), caption, static_cast<int>(style.number()));
         *result = Value::Integer(static_cast<int16_t>(button));
+        return 0;
+    }
+
+    // InputBox(prompt[, caption[, default[, x, y]]]): always a string.
+    int InputBox(std::vector<Value>& args, Value* result, bool* found) {
+        *found = true;
+        if (args.empty() || args.size() > 5) return scriptlang::kErrWrongArgCount;
+        auto text = [&args](size_t i) { return i < args.size() ? scriptlang::ToText(args[i]) : std::string(); };
+        int place[2] = {-1, -1};
+        for (size_t i = 3; i < args.size(); ++i) {
+            Value n;
+            if (scriptlang::ToNumber(args[i], &n)) return scriptlang::kErrTypeMismatch;
+            place[i - 3] = static_cast<int>(n.number());
+        }
+        *result = Value::String(in_.host_.ShowInputBox(text(0), text(1), text(2), place[0], place[1]));
         return 0;
     }
 

@@ -177,6 +177,36 @@ TEST_F(ScriptRun, InputBoxGivesTheTextEntered) {
     }
 }
 
+// SendKeys plays its text as keyboard messages to the focused window.
+std::vector<std::string> g_keys;
+LRESULT CALLBACK KeyWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CHAR) g_keys.push_back(std::string("char ") + static_cast<char>(wParam));
+    if (message == WM_KEYDOWN) g_keys.push_back("down " + std::to_string(wParam));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(ScriptRun, SendKeysTypesIntoTheFocusedWindow) {
+    ASSERT_TRUE(started);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = KeyWindow;
+    wc.lpszClassName = "ScriptKeyWindow";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "ScriptKeyWindow", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    SetFocus(window);
+    ASSERT_EQ(GetFocus(), window);
+    g_keys.clear();
+    EXPECT_TRUE(ScrRunScriptText("Sub Main\nSendKeys \"a+b{TAB}{+}\"\nEnd Sub\n"));
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    EXPECT_EQ(g_keys, (std::vector<std::string>{"down 65", "char a", "down 16", "down 66", "char B", "down 9", "char \t",
+                                                "char +"}));
+    // Text the player cannot read is an invalid call (5), shown as a run error.
+    EXPECT_FALSE(ScrRunScriptText("Sub Main\nSendKeys \"{NOSUCHKEY}\"\nEnd Sub\n"));
+    DestroyWindow(window);
+}
+
 TEST_F(ScriptRun, ADefaultNameForANewProcedureIsOneNotTaken) {
     std::string name = "unchanged";
     EXPECT_EQ(ScrNextMacroName(nullptr, &name), 0);

@@ -290,6 +290,7 @@ public:
         *found = f != in_.functions_.end();
         if (!*found && Lower(name) == "messagebox") return MessageBox(args, result, found);
         if (!*found && Lower(name) == "inputbox") return InputBox(args, result, found);
+        if (!*found && Lower(name) == "sendkeys") return SendKeys(args, result, found);
         if (!*found) return FindThroughClass(name, args, result, found);
         int status = in_.host_.CallFunction(f->second, args, result);
         int raised = in_.TakeRaisedError();
@@ -315,6 +316,19 @@ private:
         const int button =
             in_.host_.ShowMessageBox(scriptlang::ToText(args[0]), caption, static_cast<int>(style.number()));
         *result = Value::Integer(static_cast<int16_t>(button));
+        return 0;
+    }
+
+    // SendKeys(text[, wait]): text the key player cannot read is an
+    // invalid call.
+    int SendKeys(std::vector<Value>& args, Value* result, bool* found) {
+        *found = true;
+        if (args.empty() || args.size() > 2) return scriptlang::kErrWrongArgCount;
+        std::vector<scriptlang::KeyStroke> strokes;
+        size_t errorAt = 0;
+        if (!scriptlang::ParseSendKeys(scriptlang::ToText(args[0]), &strokes, &errorAt)) return scriptlang::kErrInvalidCall;
+        in_.host_.PlayKeys(strokes);
+        *result = Value();
         return 0;
     }
 

@@ -1,4 +1,4 @@
-// Running script code: a piece of text run as a whole (its Main), the
+// Running script code: a text run as a whole (its Main), the
 // run-time error box, and the default name of a new script procedure.
 #pragma once
 

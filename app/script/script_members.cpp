@@ -291,13 +291,16 @@ constexpr ScriptMember kBodyPanelMembers[] = {
 };
 
 constexpr ScriptMember kCollectionMembers[] = {
-    {M, Id(15500), "NEW", kCollection, NEW}, {M, Id(15501), "Add", 0, 0},   {M, Id(15502), "Remove", 0, 0},
-    {M, Id(15503), "SetAt", 0, 0},           {M, Id(15504), "Merge", 0, 0},
+    {M, Id(15500), "NEW", kCollection, NEW},
+    {M, Id(15501), "Add", 0, 0, 0, "i|Object:v="},
+    {M, Id(15502), "Remove", 0, 0, 0, "v|Position:i="},
+    {M, Id(15503), "SetAt", 0, 0, 0, "v|Position:i=,Object:v="},
+    {M, Id(15504), "Merge", 0, 0, 0, "i|OtherCollection:o35="},
 };
 
 constexpr ScriptMember kBaseCollectionMembers[] = {
-    {P, 15000, "Count", 0, RO},
-    {M, Id(15000), "IsEmpty", 0, 0},
+    {P, 15000, "Count", 0, RO, 0, "i"},
+    {M, Id(15000), "IsEmpty", 0, 0, 0, "i|"},
 };
 
 constexpr ScriptMember kTableMembers[] = {

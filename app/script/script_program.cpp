@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_object.h"
 #include "app_state.h"
 #include "loop_services.h"
 #include "main_thread_messages.h"
+#include "script_input_box.h"
+#include "script_yield.h"
 #include "message_box.h"
 #include "platform/keyio.h"
 #include "platform/win_files.h"
@@ -65,6 +68,11 @@ LRESULT CALLBACK ScriptFrameProc(HWND window, UINT message, WPARAM wParam, LPARA
 }
 
 // The program's side of the start and the stop, over the engine's libraries.
+ScriptFunctionHandler& FunctionHandler() {
+    static ScriptFunctionHandler handler;
+    return handler;
+}
+
 class ProgramScriptSteps final : public ScriptEngineSteps, private scriptengine::InstanceHost {
 public:
     void NoteMainThread() { messages_.NoteMainThread(); }
@@ -319,8 +327,25 @@ private:
         ScrMakeObjectValue(ScrApplicationObject(), &record);
         return static_cast<int>(instance_->RecordToValue(record, scriptengine::kTypeVariant, value));
     }
-    int CallFunction(int, std::vector<Value>&, Value*) override { return kErrInvalidCall; }
+    // RunVellomarMacro and VellomarDial reach the program through the
+    // handler the document side installs.
+    int CallFunction(int id, std::vector<Value>& args, Value* result) override {
+        return FunctionHandler() ? FunctionHandler()(id, args, result) : kErrInvalidCall;
+    }
     int CreateObject(int, std::vector<Value>&, Value*) override { return kErrCannotCreateObject; }
+    // Before every statement: false ends the script (Ctrl+Break).
+    bool Step() override { return ScrYield(); }
+    std::string ShowInputBox(const std::string& prompt, const std::string& caption, const std::string& initial,
+                             int x, int y) override {
+        return ScrShowInputBox(prompt, caption, initial, x, y);
+    }
+    // Keys go to this program's focused window only.
+    void PlayKeys(const std::vector<scriptlang::KeyStroke>& strokes) override { ScrPostKeyStrokes(GetFocus(), strokes); }
+    int ShowMessageBox(const std::string& text, const std::string& caption, int style) override {
+        HWND owner = GetActiveWindow();
+        return static_cast<int>(DlgMessageBox(owner ? owner : App().mainWindow, text.c_str(), caption.c_str(),
+                                              static_cast<UINT>(style & 0xFFFF), 0));
+    }
 
     // The service manager by the library's plain name (the platform looks
     // only in the program's own library folders), else from component 12's
@@ -430,8 +455,11 @@ class ScriptLoop final : public ForwardingLoopServices {
 public:
     using ForwardingLoopServices::ForwardingLoopServices;
     bool ScriptEngineExists() override { return Host().exists(); }
-    // Idle: the program runs no script procedures yet, so events never wait.
-    int ScriptEngineState() override { return 0; }
+    int ScriptEngineState() override { return ScrEngineState(); }
+    // Ctrl+Break, before the script editor's own filter.
+    bool ScriptEditorFilter(MSG* message) override {
+        return ScrBreakKeyFilter(message) || ForwardingLoopServices::ScriptEditorFilter(message);
+    }
     void CreateScriptQueue() override { ScrCreateEventQueue(); }
     void DeleteScriptQueue() override { ScrDeleteEventQueue(); }
     // The pump asks only when the engine takes events; it must still exist
@@ -456,6 +484,8 @@ private:
     bool told_ = false;
 };
 }  // namespace
+
+void SetScriptFunctionHandler(ScriptFunctionHandler handler) { FunctionHandler() = std::move(handler); }
 
 void InstallScriptHost() {
     Steps().NoteMainThread();

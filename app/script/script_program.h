@@ -5,6 +5,9 @@
 // frame ask of it comes through the loop services this installs.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "engine_instance.h"
 
 namespace app::script {
@@ -25,5 +28,11 @@ int ScriptEngineStartState();
 scriptengine::EngineInstance* ScriptEngineInstance();
 // The script editor's workspace once the start succeeded, else null.
 void* ScriptEditorWorkspace();
+
+// The global functions scripts call (RunVellomarMacro 21, VellomarDial 22):
+// the error number, 0 when done. Without a handler they answer 5.
+using ScriptFunctionHandler = std::function<int(int id, std::vector<scriptengine::Value>& args,
+                                                scriptengine::Value* result)>;
+void SetScriptFunctionHandler(ScriptFunctionHandler handler);
 
 }  // namespace app::script

@@ -7,6 +7,7 @@
 #include "command_queries.h"
 #include "command_state.h"
 #include "document_records.h"
+#include "program_scripts.h"
 
 namespace app {
 namespace {
@@ -144,6 +145,7 @@ int FrameFileWindow(uint32_t id, const CommandContext& c, bool* listed) {
         if (q.IconBarIsBarVisible(1)) return 1;
         return ViewInDesign(c) && !c.Find() && !c.Preview() && !c.TabDesign() && !GridKind(c);
     case 1620: return ViewWithRecords(c) && c.InPlace() && !c.Find() && !c.Blocked();
+    case 2017: case 2018: case 2019: case 2022: return ProgramScriptFileExists(static_cast<UINT>(id));
     case 1901: case 2015: case 2016: return q.MdiHasActiveChild() && !(ViewWithRecords(c) && c.InPlace());
     case 1995: case 1996: case 1997: case 2000: case 2001: case 2002: case 2003: case 2004: case 2005:
         return MachineSwitch2();

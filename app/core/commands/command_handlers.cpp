@@ -30,8 +30,7 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {2005, 2005},   // help of the suite
     {2011, 2011},   // query assistant
     {2013, 2013},   // named find list of the tool bar
-    {2017, 2019},   // script files of the program folder
-    {2022, 2024},   // script file, container update, suite overview
+    {2023, 2024},   // container update, suite overview
     {3405, 3405},   // columnar selection
     {3424, 3424},   // chart tool
     {4217, 4218},   // object properties, insert a control

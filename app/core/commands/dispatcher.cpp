@@ -24,6 +24,7 @@
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "preferences.h"
+#include "program_scripts.h"
 #include "prop_atoms.h"
 #include "recent_menu.h"
 #include "smart_butt_bar.h"
@@ -237,6 +238,12 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdCascade: SendMessageA(App().mdiClient, WM_MDICASCADE, 0, 0); return true;
     case kCmdTileVertical: SendMessageA(App().mdiClient, WM_MDITILE, MDITILE_VERTICAL, 0); return true;
     case kCmdTileHorizontal: SendMessageA(App().mdiClient, WM_MDITILE, MDITILE_HORIZONTAL, 0); return true;
+    case 2017:
+    case 2018:
+    case 2019:
+    case 2022:
+        if (ProgramScriptFileExists(id)) services.RunScriptFile(ProgramScriptFile(id).c_str());
+        return true;
     case kCmdHelpFinder: services.AppShowHelp(HELP_FINDER, 0); return true;
     case kCmdHelpIndex: services.AppShowHelp(HELP_CONTEXT, 1501); return true;
     case kCmdHelpOnHelp: HelpOnHelp(frame); return true;

@@ -110,6 +110,8 @@ public:
     virtual void SaveDocument(HWND /*frame*/) {}
     virtual void SaveDocumentAs(HWND /*frame*/) {}
     virtual bool ScriptEngineRunning() { return false; }
+    // Runs a script file of the program folder (commands 2017 to 2019, 2022).
+    virtual void RunScriptFile(const char* /*path*/) {}
     virtual void ScrRaiseObjectEvent(HWND /*view*/, int /*event*/) {}
     // Script-editor commands (1279..1449) and chart commands (10000..10031).
     virtual LRESULT ScrHandleIdeCommand(HWND /*active*/, UINT /*id*/) { return 0; }

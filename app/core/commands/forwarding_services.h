@@ -33,6 +33,7 @@ public:
     void SaveDocument(HWND frame) override { Next().SaveDocument(frame); }
     void SaveDocumentAs(HWND frame) override { Next().SaveDocumentAs(frame); }
     bool ScriptEngineRunning() override { return Next().ScriptEngineRunning(); }
+    void RunScriptFile(const char* path) override { Next().RunScriptFile(path); }
     void ScrRaiseObjectEvent(HWND view, int event) override { Next().ScrRaiseObjectEvent(view, event); }
     LRESULT ScrHandleIdeCommand(HWND active, UINT id) override { return Next().ScrHandleIdeCommand(active, id); }
     LRESULT ChartCommand(UINT id, LPARAM lParam) override { return Next().ChartCommand(id, lParam); }

@@ -33,6 +33,7 @@
 #include "find_services.h"
 #include "program_steps.h"
 #include "script_program.h"
+#include "script_run.h"
 #include "rec_navigation.h"
 #include "records_finds.h"
 #include "import_export.h"
@@ -232,6 +233,8 @@ int main(int argc, char** argv) {
     views::InstallProgramPaletteSource(&views::ProgramPalette);
     // The script engine starts with the program and stops with its frame.
     app::script::InstallScriptHost();
+    app::script::ScrInstallDocumentFunctions();
+    app::script::ScrInstallScriptCommands();
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

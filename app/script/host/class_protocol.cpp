@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine_instance.h"
@@ -32,9 +33,54 @@ int ScrClassGate(void* context, uint32_t message, void** slot, void*, int) {
 
 uint32_t ScrDefaultClassProc(void* context, uint32_t message, void* slot, void* block) {
     auto** held = static_cast<void**>(slot);
-    if (message == kMsgFindByName) return 0;  // no finder by name yet: the slot stays empty
+    if (message == kMsgFindByName) return ScrFindInRunningScript(context, held, static_cast<const char*>(block));
     if (!held || !*held) return 0;
     return static_cast<AScriptObject*>(*held)->Dispatch(context, message, held, block) & 0xFFFF;
+}
+
+namespace {
+bool Named(const AScriptObject* wrapper, std::string_view name) {
+    return ScrNameMap::Key(wrapper->ScriptName()) == ScrNameMap::Key(name);
+}
+
+// The Application and its children of the class (0: any), by the names
+// they have now: the application window's name comes with the main window.
+AScriptObject* FindApplicationObject(int classNumber, std::string_view name) {
+    AScriptObject* application = ScrApplicationWrapper();
+    if (!application || !ScrWrapperLive(application)) return nullptr;
+    auto fits = [&](AScriptObject* wrapper) {
+        return (!classNumber || wrapper->ClassNumber() == classNumber) && ScrWrapperLive(wrapper) && Named(wrapper, name);
+    };
+    if (fits(application)) return application;
+    for (AScriptObject* child = application->firstChild(); child; child = child->nextSibling())
+        if (fits(child)) return child;
+    return nullptr;
+}
+}  // namespace
+
+uint32_t ScrFindObjectByName(void* context, int classNumber, void** slot, const char* name) {
+    if (!slot) return 0;
+    *slot = nullptr;
+    AScriptObject* found = nullptr;
+    if (name && (classNumber == kClassApplication || classNumber == kClassAppWindow))
+        found = FindApplicationObject(classNumber, name);
+    if (found) *slot = found;
+    else ScrRaiseError(context, kErrNoObjectOfClassNamed);
+    return 0;
+}
+
+uint32_t ScrFindInRunningScript(void* context, void** slot, const char* name) {
+    if (!slot) return 0;
+    *slot = nullptr;
+    AScriptObject* application = ScrApplicationWrapper();
+    AScriptObject* found = nullptr;
+    if (name && application) {
+        found = FindApplicationObject(0, name);
+        if (!found) found = ScrFindChildByName(application, name);
+    }
+    if (found) *slot = found;
+    else ScrRaiseError(context, kErrNoNamedObjectHere);
+    return 0;
 }
 
 void SetScriptErrorTexts(std::function<std::string(int)> texts) { Texts() = std::move(texts); }

@@ -17,6 +17,8 @@ class AScriptObject;
 constexpr int kErrMethodUnknown = 11009;
 constexpr int kErrMessageUnsupported = 11010;
 constexpr int kErrNameNotFound = 11026;
+constexpr int kErrNoNamedObjectHere = 11007;
+constexpr int kErrNoObjectOfClassNamed = 11019;
 
 // 1 when a class procedure may handle the message, 0 when it answers 0 and
 // does nothing: no context or slot; 257 and 259 always; an empty slot, a
@@ -24,8 +26,19 @@ constexpr int kErrNameNotFound = 11026;
 // 261 and 262) never.
 int ScrClassGate(void* context, uint32_t message, void** slot, void* block, int classNumber);
 // The class procedure of Window, View, Display and Panel, and the tail of
-// every other: the wrapper's dispatcher (259 has no finder here yet).
+// every other: the wrapper's dispatcher. 259 finds the name as the running
+// script sees it (ScrFindInRunningScript).
 uint32_t ScrDefaultClassProc(void* context, uint32_t message, void* slot, void* block);
+
+// Message 259 of a class's own procedure: the object of that class and
+// name into *slot, or error 11019. The Application and ApplicationWindow
+// are found by their names; classes whose objects live in documents and
+// views find nothing until those wrappers exist.
+uint32_t ScrFindObjectByName(void* context, int classNumber, void** slot, const char* name);
+// A name as the running script sees it: the children and ancestors of the
+// Application, which stands for the script's current object while the
+// editor names none; else error 11007.
+uint32_t ScrFindInRunningScript(void* context, void** slot, const char* name);
 
 // Raises error `number` in the engine whose context a class procedure
 // received; the text comes from the program's error texts.

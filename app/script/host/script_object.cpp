@@ -136,7 +136,7 @@ uint32_t ScrDispatchMessage(AScriptObject* wrapper, void* context, uint32_t mess
         if (block) *static_cast<void**>(block) = nullptr;
         return 0;
     default:
-        if (message < kMsgCreate || message > kMsgLast || (message >= kMsgEnumStart && message <= 276))
+        if (message < kMsgCreate || message > kMsgLast || (message >= kMsgElementAt && message <= 276))
             ScrRaiseError(context, kErrMessageUnsupported);
         return 0;
     }

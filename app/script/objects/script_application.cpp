@@ -11,6 +11,7 @@
 #include "platform/win_user.h"
 #include "script_class_procs.h"
 #include "script_classes.h"
+#include "script_collection.h"
 #include "script_members.h"
 #include "script_registry.h"
 #include "script_windows.h"
@@ -26,7 +27,10 @@ constexpr int kApplicationNameString = 322;
 enum Property : uint32_t {
     kApplication = 50003,
     kApplicationWindow = 50004,
+    kColors = 50005,
     kCurrentPrinter = 50006,
+    kDialogs = 50007,
+    kDocuments = 50008,
     kFullName = 50009,
     kInteractive = 50011,
     kLocation = 50012,
@@ -104,6 +108,11 @@ uint32_t AScriptApplication::GetProperty(void* context, ScrPropertyBlock& get) {
     case kApplicationWindow:
         if (TheAppWindow()) TheAppWindow()->StoreReference(record);
         return 0;
+    // Each read gives a new list; no document has a script object yet, so
+    // Documents is empty like the other two.
+    case kColors:
+    case kDialogs:
+    case kDocuments: ScrMakeObjectValue(ScrCollectionCreate(kClassBaseCollection), record); return 0;
     case kCurrentPrinter:
     case kLocation: SetInteger(record, 0); return 0;
     case kInteractive: SetInteger(record, -1); return 0;
@@ -145,6 +154,7 @@ uint32_t ScrApplicationClassProc(void* context, uint32_t message, void* slot, vo
         *held = ScrApplicationObject();
         return 0;
     }
+    if (message == kMsgFindByName) return ScrFindObjectByName(context, kClassApplication, held, static_cast<const char*>(block));
     return ScrDefaultClassProc(context, message, slot, block);
 }
 
@@ -171,6 +181,8 @@ void ScrInstallObjectClassProcs() {
         SetScriptClassProc(number, &ScrDefaultClassProc);
     SetScriptClassProc(kClassAppWindow, &ScrAppWindowClassProc);
     SetScriptClassProc(kClassApplication, &ScrApplicationClassProc);
+    SetScriptClassProc(kClassCollection, &ScrCollectionClassProc);
+    SetScriptClassProc(kClassBaseCollection, &ScrBaseCollectionClassProc);
 }
 
 }  // namespace app::script

@@ -140,6 +140,7 @@ uint32_t ScrAppWindowClassProc(void* context, uint32_t message, void* slot, void
         *held = ScrApplicationWindowObject();
         return 0;
     }
+    if (message == kMsgFindByName) return ScrFindObjectByName(context, kClassAppWindow, held, static_cast<const char*>(block));
     return ScrDefaultClassProc(context, message, slot, block);
 }
 

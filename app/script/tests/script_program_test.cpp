@@ -23,6 +23,7 @@
 #include "script_application.h"
 #include "script_event_queue.h"
 #include "script_class_procs.h"
+#include "script_collection.h"
 #include "str_helpers.h"
 #include "script_classes.h"
 #include "script_descriptors.h"
@@ -73,7 +74,7 @@ TEST_F(ScriptProgram, StartsAndRegistersEveryClass) {
     // classes whose objects are not made yet answer 429; a name that is no
     // class is an undefined procedure (35).
     for (const ScriptClassInfo& c : ScriptClasses()) {
-        const bool made = c.number == kClassApplication || c.number == kClassAppWindow;
+        const bool made = c.number == kClassApplication || c.number == kClassAppWindow || c.number == kClassCollection;
         EXPECT_EQ(Run(std::string("Set o = New ") + c.name), made ? 0 : 429) << c.name;
     }
     EXPECT_EQ(Run("Set o = New Vellomar"), 35);
@@ -182,6 +183,86 @@ TEST_F(ScriptProgram, ScriptsSendMenuCommandsThroughTheApplicationWindow) {
 
 // The start-up makes the deferred event queue through the loop services,
 // the pump drains it while the engine exists, the exit deletes it.
+// Collections made by scripts: counted, indexed from 0, walked by For Each
+// in the order added, changed by Add, Remove, SetAt and Merge.
+TEST_F(ScriptProgram, ScriptsMakeAndWalkCollections) {
+    ASSERT_TRUE(started);
+    const char* fill =
+        "Set c = New Collection\nn = c.Add(CurrentApplication)\n"
+        "n = c.Add(CurrentApplication.ApplicationWindow)\n";
+    struct Case {
+        std::string body;
+        int error;
+        std::string wanted;
+    };
+    const Case cases[] = {
+        {"Set c = New Collection\nT = c.Count & c.IsEmpty", 0, "0-1"},
+        {std::string(fill) + "T = n & c.Count & c.IsEmpty", 0, "220"},
+        {std::string(fill) + "For Each o In c\nT = T & TypeName(o) & \";\"\nNext", 0, "Application;ApplicationWindow;"},
+        {std::string(fill) + "T = c(1).Parent.Name & c(0).Name", 0, "VellomarVellomar"},
+        {std::string(fill) + "T = c.Merge(c) & TypeName(c(3))", 0, "4ApplicationWindow"},
+        // The script holds the Application too: Remove gives it back.
+        {std::string(fill) + "Set a = CurrentApplication\nSet r = c.Remove(0)\nT = c.Count & TypeName(r) & TypeName(c(0))",
+         0, "1ApplicationApplicationWindow"},
+        // Only the collection held the Application: nothing comes back.
+        {std::string(fill) + "x = c.Remove(0)\nT = IsEmpty(x) & c.Count", 0, "True1"},
+        {std::string(fill) + "x = c.SetAt(1, CurrentApplication)\nT = TypeName(c(1))", 0, "Application"},
+        {std::string(fill) + "Set d = New Collection\nn = d.Add(c)\nFor Each e In d\nT = e.Count\nNext", 0, "2"},
+        {"Set c = New Collection\nx = c.Remove(0)", 9, ""},
+        {std::string(fill) + "x = c.SetAt(2, CurrentApplication)", 9, ""},
+        {"Set c = New Collection\nn = c.Add(5)", 11036, ""},
+        {"Set c = New Collection\nn = c.Merge(Nothing)", 11036, ""},
+        {"Set c = New Collection\nT = c(0)", 9, ""},
+        {"T = CurrentApplication.Documents.Count & CurrentApplication.Colors.IsEmpty & TypeName(CurrentApplication.Dialogs)",
+         0, "0-1BaseCollection"},
+        {"For Each d In CurrentApplication.Documents\nT = 1\nNext\nT = T & \"none\"", 0, "none"},
+        {"n = CurrentApplication.Documents.Add(CurrentApplication)", 438, ""},  // a BaseCollection has no Add
+        // Objects that are no collections refuse to be walked.
+        {"For Each o In CurrentApplication\nNext", 11010, ""},
+    };
+    AScriptObject* application = ScrApplicationObject();
+    ASSERT_TRUE(application);
+    const int32_t before = application->engineReferences();
+    for (const Case& c : cases) {
+        Value v;
+        ASSERT_EQ(Run(c.body, &v), c.error) << c.body;
+        if (!c.error) {
+            EXPECT_EQ(scriptlang::ToText(v), c.wanted) << c.body;
+        }
+        // Whatever the collections took, they gave back.
+        EXPECT_EQ(application->engineReferences(), before) << c.body;
+    }
+}
+
+// ClassName("name") finds the class's object of that name.
+TEST_F(ScriptProgram, ClassesFindTheirObjectsByName) {
+    ASSERT_TRUE(started);
+    Value v;
+    ASSERT_EQ(Run("T = Application(\"vellomar\").Name", &v), 0);
+    EXPECT_EQ(scriptlang::ToText(v), "Vellomar");
+    EXPECT_EQ(Run("Set a = Application(\"Other\")"), 11019);
+    // The application window has its name while there is a main window.
+    EXPECT_EQ(Run("Set w = ApplicationWindow(\"VellomarWindow\")"), 11019);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "ScriptFindFrame";
+    RegisterClassA(&wc);
+    HWND frame = CreateWindowExA(0, "ScriptFindFrame", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(frame);
+    HWND saved = app::App().mainWindow;
+    app::App().mainWindow = frame;
+    ASSERT_EQ(Run("T = ApplicationWindow(\"vellomarwindow\").Parent.Name", &v), 0);
+    EXPECT_EQ(scriptlang::ToText(v), "Vellomar");
+    EXPECT_EQ(Run("Set w = ApplicationWindow(\"Vellomar\")"), 11019);
+    // A class without a finder of its own looks from the running script.
+    ASSERT_EQ(Run("T = Window(\"VellomarWindow\").GetHandle() = CurrentApplication.ApplicationWindow.GetHandle()", &v), 0);
+    EXPECT_EQ(scriptlang::ToText(v), "True");
+    EXPECT_EQ(Run("Set w = Window(\"Nowhere\")"), 11007);
+    app::App().mainWindow = saved;
+    DestroyWindow(frame);
+}
+
 TEST_F(ScriptProgram, EventQueueFollowsTheStartUpAndThePump) {
     ASSERT_TRUE(started);
     app::Loop().CreateScriptQueue();

@@ -23,8 +23,10 @@ enum ClassMessage : uint32_t {
     kMsgSetProperty = 264,
     kMsgCallMethod = 265,
     kMsgResolveName = 270,
-    kMsgEnumStart = 271,
-    kMsgEnumEnd = 274,
+    kMsgElementAt = 271,
+    kMsgIterateStart = 272,
+    kMsgIterateNext = 273,
+    kMsgIterateEnd = 274,
     kMsgAutomation = 275,
     kMsgLast = 279,
 };
@@ -87,6 +89,23 @@ struct ScrMemberReply {
 struct ScrNameBlock {
     const char* name;
     ScrMemberReply reply;
+};
+
+// Message 271: the element at a position counted from 0, written into
+// *record as an object value with found 1; found stays 0 otherwise.
+struct ScrElementBlock {
+    ScrValueRecord* record;
+    const int16_t* index;
+    int32_t found;
+};
+
+// Messages 272 (start), 273 (next) and 274 (end) walk a collection: the
+// position is the collection's own; each 273 that finds an element writes
+// it into record with hasElement 1 and moves on.
+struct ScrIterationBlock {
+    ScrValueRecord record;
+    int32_t hasElement;
+    void* position;
 };
 
 // A member id above this names a wrapper by its object number (message 270).

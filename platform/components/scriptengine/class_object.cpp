@@ -64,7 +64,12 @@ int ClassObject::Send(uint32_t message, void* block) {
 }
 
 int ClassObject::Invoke(const std::string& member, MemberAccess access, std::vector<Value>& args, Value* result) {
-    if (member.empty()) return scriptlang::kErrNoSuchMember;  // these classes have no default member
+    // The default member with one argument is a collection's element by
+    // position; these classes have no other default member.
+    if (member.empty()) {
+        if (access == MemberAccess::Get && args.size() == 1) return ElementAt(args[0], result);
+        return scriptlang::kErrNoSuchMember;
+    }
     const ScriptInstance::MemberInfo* info = instance_.FindMember(classNumber_, member);
     if (!info) {
         if (access == MemberAccess::Put || !args.empty()) return scriptlang::kErrNoSuchMember;
@@ -133,6 +138,41 @@ int ClassObject::Resolve(const std::string& name, Value* result) {
     if (block.reply.one != 1 || block.reply.id <= kObjectMemberBase) return scriptlang::kErrNoSuchMember;
     const uint32_t type = ((block.reply.type >> 16) + 1) << 16 | kObjectCode;
     return GetProperty(block.reply.id, type, result);
+}
+
+int ClassObject::ElementAt(const Value& index, Value* result) {
+    Value number;
+    if (scriptlang::ToNumber(index, &number)) return scriptlang::kErrTypeMismatch;
+    const double n = std::nearbyint(number.number());
+    if (n < INT16_MIN || n > INT16_MAX) return scriptlang::kErrSubscript;
+    const int16_t position = static_cast<int16_t>(n);
+    ScrValueRecord record;
+    ScrElementBlock block{&record, &position, 0};
+    if (int status = Send(kMsgElementAt, &block)) return status;
+    if (!block.found) return scriptlang::kErrSubscript;
+    return static_cast<int>(instance_.ReadRecord(record, kTypeVariant, classNumber_, result));
+}
+
+// The walk always ends with 274, also when an element cannot be read.
+int ClassObject::Enumerate(std::vector<Value>* items) {
+    ScrIterationBlock block{};
+    if (int status = Send(kMsgIterateStart, &block)) return status;
+    int status = 0;
+    while (!status) {
+        block.record = ScrValueRecord{};
+        block.hasElement = 0;
+        status = Send(kMsgIterateNext, &block);
+        if (status || !block.hasElement) break;
+        if (items->size() >= kMaxEnumeratedElements) {
+            status = scriptlang::kErrOutOfMemory;
+            break;
+        }
+        Value element;
+        status = static_cast<int>(instance_.ReadRecord(block.record, kTypeVariant, classNumber_, &element));
+        if (!status) items->push_back(std::move(element));
+    }
+    const int ended = Send(kMsgIterateEnd, &block);
+    return status ? status : ended;
 }
 
 // ---- records and values

@@ -26,6 +26,8 @@ public:
     std::string ClassName() const override { return name_; }
     int Invoke(const std::string& member, scriptlang::MemberAccess access, std::vector<Value>& args,
                Value* result) override;
+    // For Each: the class walks its elements with messages 272 to 274.
+    int Enumerate(std::vector<Value>* items) override;
 
     int classNumber() const { return classNumber_; }
     void* wrapper() const { return slot_; }
@@ -38,6 +40,7 @@ private:
     int CallMethod(uint32_t id, uint32_t resultType, const std::vector<uint32_t>& declared, std::vector<Value>& args,
                    Value* result);
     int Resolve(const std::string& name, Value* result);
+    int ElementAt(const Value& index, Value* result);
 
     ScriptInstance& instance_;
     int classNumber_;
@@ -46,6 +49,9 @@ private:
     void* context_;
     void* slot_;
 };
+
+// The most elements one For Each takes from a collection.
+constexpr size_t kMaxEnumeratedElements = size_t{1} << 24;
 
 // An object value over a wrapper of a registered class.
 Value MakeClassObject(ScriptInstance& instance, int classNumber, void* wrapper);

@@ -14,6 +14,7 @@
 #include "class_descriptor.h"
 #include "class_messages.h"
 #include "script_lang.h"
+#include "send_keys.h"
 
 namespace scriptengine {
 
@@ -32,6 +33,21 @@ public:
     virtual int CreateObject(int classNumber, std::vector<Value>& args, Value* result) = 0;
     // Called before every statement; false stops the run (Ctrl+Break).
     virtual bool Step() { return true; }
+    // MessageBox(text, style, caption): the button pressed (1 OK when
+    // there is no one to ask).
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption, int style) {
+        (void)text, (void)caption, (void)style;
+        return 1;
+    }
+    // SendKeys: the parsed strokes, for the key player of the program.
+    virtual void PlayKeys(const std::vector<scriptlang::KeyStroke>& strokes) { (void)strokes; }
+    // InputBox(prompt, caption, default, x, y): the text entered; empty
+    // when cancelled or when there is no one to ask.
+    virtual std::string ShowInputBox(const std::string& prompt, const std::string& caption,
+                                     const std::string& initial, int x, int y) {
+        (void)prompt, (void)caption, (void)initial, (void)x, (void)y;
+        return {};
+    }
 };
 
 // A compile or run error as the run-error callback hears of it.

@@ -260,6 +260,10 @@ void ScriptInstance::RaiseError(int number, const std::string& message) {
 int ScriptInstance::TakeRaisedError() {
     int n = raised_;
     raised_ = 0;
+    if (n) {
+        lastRaised_ = n;
+        lastRaisedMessage_ = raisedMessage_;
+    }
     return n;
 }
 
@@ -284,7 +288,10 @@ public:
     int CallFunction(const std::string& name, std::vector<Value>& args, Value* result, bool* found) override {
         auto f = in_.functions_.find(Lower(name));
         *found = f != in_.functions_.end();
-        if (!*found) return 0;
+        if (!*found && Lower(name) == "messagebox") return MessageBox(args, result, found);
+        if (!*found && Lower(name) == "inputbox") return InputBox(args, result, found);
+        if (!*found && Lower(name) == "sendkeys") return SendKeys(args, result, found);
+        if (!*found) return FindThroughClass(name, args, result, found);
         int status = in_.host_.CallFunction(f->second, args, result);
         int raised = in_.TakeRaisedError();
         return raised ? raised : status;
@@ -299,6 +306,65 @@ public:
     }
 
 private:
+    // MessageBox(text[, style[, caption]]): the host shows it.
+    int MessageBox(std::vector<Value>& args, Value* result, bool* found) {
+        *found = true;
+        if (args.empty() || args.size() > 3) return scriptlang::kErrWrongArgCount;
+        Value style = Value::Integer(0);
+        if (args.size() > 1 && scriptlang::ToNumber(args[1], &style)) return scriptlang::kErrTypeMismatch;
+        const std::string caption = args.size() > 2 ? scriptlang::ToText(args[2]) : std::string();
+        const int button =
+            in_.host_.ShowMessageBox(scriptlang::ToText(args[0]), caption, static_cast<int>(style.number()));
+        *result = Value::Integer(static_cast<int16_t>(button));
+        return 0;
+    }
+
+    // SendKeys(text[, wait]): text the key player cannot read is an
+    // invalid call.
+    int SendKeys(std::vector<Value>& args, Value* result, bool* found) {
+        *found = true;
+        if (args.empty() || args.size() > 2) return scriptlang::kErrWrongArgCount;
+        std::vector<scriptlang::KeyStroke> strokes;
+        size_t errorAt = 0;
+        if (!scriptlang::ParseSendKeys(scriptlang::ToText(args[0]), &strokes, &errorAt)) return scriptlang::kErrInvalidCall;
+        in_.host_.PlayKeys(strokes);
+        *result = Value();
+        return 0;
+    }
+
+    // InputBox(prompt[, caption[, default[, x, y]]]): always a string.
+    int InputBox(std::vector<Value>& args, Value* result, bool* found) {
+        *found = true;
+        if (args.empty() || args.size() > 5) return scriptlang::kErrWrongArgCount;
+        auto text = [&args](size_t i) { return i < args.size() ? scriptlang::ToText(args[i]) : std::string(); };
+        int place[2] = {-1, -1};
+        for (size_t i = 3; i < args.size(); ++i) {
+            Value n;
+            if (scriptlang::ToNumber(args[i], &n)) return scriptlang::kErrTypeMismatch;
+            place[i - 3] = static_cast<int>(n.number());
+        }
+        *result = Value::String(in_.host_.ShowInputBox(text(0), text(1), text(2), place[0], place[1]));
+        return 0;
+    }
+
+    // ClassName("name"): message 259 asks the class for its object of
+    // that name, which the class puts in the slot (or raises an error).
+    int FindThroughClass(const std::string& className, std::vector<Value>& args, Value* result, bool* found) {
+        auto c = in_.classes_.find(Lower(className));
+        if (c == in_.classes_.end() || args.size() != 1 || !in_.ClassProcedure(c->second)) return 0;
+        *found = true;
+        if (args[0].tag() != scriptlang::Tag::String) return scriptlang::kErrTypeMismatch;
+        void* slot = nullptr;
+        const std::string name = args[0].string();
+        const uint32_t status =
+            in_.ClassProcedure(c->second)(in_.context(), kMsgFindByName, &slot, const_cast<char*>(name.c_str())) &
+            0xFFFF;
+        if (int raised = in_.TakeRaisedError()) return raised;
+        if (status) return static_cast<int>(status);
+        *result = slot ? MakeClassObject(in_, c->second, slot) : Value::Nothing();
+        return 0;
+    }
+
     // Message 257: the class procedure puts the new object's wrapper in
     // the slot; an empty slot means the class makes no objects.
     int CreateThroughClass(int classNumber, Value* result) {
@@ -337,13 +403,16 @@ uint32_t ScriptInstance::RunProcedure(const CompiledModule& module, const std::s
     RunHost runHost(*this);
     Value out;
     scriptlang::RunError error;
+    lastRaised_ = 0;
     int status = scriptlang::Run(*module.module, procedure, args, runHost, &out, &error);
     if (status) {
         result[0] = static_cast<uint32_t>(status);
         result[1] = static_cast<uint32_t>(error.line);
         if (module.onError) {
+            // An error the program raised carries the program's text.
+            const bool raised = status == lastRaised_ && !lastRaisedMessage_.empty();
             module.onError(ErrorReport{status, error.line, false, error.procedure,
-                                       "Run-time error " + std::to_string(status)});
+                                       raised ? lastRaisedMessage_ : "Run-time error " + std::to_string(status)});
         }
         return static_cast<uint32_t>(status);
     }

@@ -118,6 +118,8 @@ private:
     std::string modulePath_;
     int raised_ = 0;
     std::string raisedMessage_;
+    int lastRaised_ = 0;  // the last error a run took from the program, with its text
+    std::string lastRaisedMessage_;
     bool terminated_ = false;
     bool workspaceOpened_ = false;
     std::vector<std::unique_ptr<ExtensionModule>> extensions_;

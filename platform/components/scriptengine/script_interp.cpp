@@ -674,6 +674,24 @@ private:
         return Value();  // an undeclared variable is Empty
     }
 
+    static std::string TypeName(const Value& v) {
+        switch (v.tag()) {
+        case Tag::Empty: return "Empty";
+        case Tag::Null: return "Null";
+        case Tag::Integer: return "Integer";
+        case Tag::Long:
+        case Tag::Constant: return "Long";
+        case Tag::Single: return "Single";
+        case Tag::Double: return "Double";
+        case Tag::Date: return "Date";
+        case Tag::String: return "String";
+        case Tag::Boolean: return "Boolean";
+        case Tag::Array: return "Variant()";
+        case Tag::Object: return v.object() ? v.object()->ClassName() : "Nothing";
+        }
+        return "Variant";
+    }
+
     std::string Str(const Value& v, int line) {
         Value p = Plain(v, line);
         if (p.tag() == Tag::Null || p.tag() == Tag::Array) Throw(kErrTypeMismatch, line);
@@ -831,6 +849,7 @@ private:
             *r = Value::Boolean(a[0].tag() != Tag::Empty && ToNumber(a[0], &n) == 0);
             return true;
         }
+        if (k == "typename") { need(1, 1); *r = Value::String(TypeName(a[0])); return true; }
         if (k == "vartype") { need(1, 1); *r = Value::Integer(static_cast<int16_t>(a[0].tag())); return true; }
         return false;
     }

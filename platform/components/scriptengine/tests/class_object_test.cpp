@@ -265,6 +265,15 @@ TEST_F(ClassObjects, RaisedErrorsReachTheScript) {
     Value v;
     EXPECT_EQ(Run("On Error Resume Next\nSet o = New Thing\no.Clear\nT = Err.Number", &v), 0);
     EXPECT_EQ(v.integer(), 11009);
+    // The run-error callback hears the program's own text.
+    std::vector<std::string> reported;
+    auto module = instance->CompileText("Sub S()\nSet o = New Thing\no.Clear\nEnd Sub\n",
+                                        [&reported](const ErrorReport& r) { reported.push_back(r.text); });
+    ASSERT_TRUE(module);
+    std::vector<Value> none;
+    uint32_t block[5];
+    EXPECT_EQ(instance->RunProcedure(*module, "S", none, block), 11009u);
+    EXPECT_EQ(reported, (std::vector<std::string>{"no such method"}));
     // Nothing stays raised for the next member.
     g_answer = nullptr;
     EXPECT_EQ(Run("Set o = New Thing\nT = o.Count"), 0);
@@ -292,6 +301,133 @@ TEST_F(ClassObjects, ObjectsAndResolvedNames) {
     EXPECT_EQ(scriptlang::ToText(v), "part");
     EXPECT_EQ(Run("Set o = New Thing\nT = o.Spoke"), 438);
     // Every object made let go of its reference.
+    for (auto& [wrapper, count] : g_references) EXPECT_EQ(count, 0);
+}
+
+// A collection the class walks: 272 starts, each 273 gives the next
+// element, 274 ends the walk; 271 gives an element by position.
+class Collections : public ClassObjects {
+protected:
+    void SetUp() override {
+        ClassObjects::SetUp();
+        g_answer = [this](void*, uint32_t message, void**, void* block) {
+            if (message == kMsgElementAt) {
+                auto* at = static_cast<ScrElementBlock*>(block);
+                if (*at->index < 0 || *at->index >= static_cast<int>(elements.size())) return;
+                Fill(*at->record, elements[static_cast<size_t>(*at->index)]);
+                at->found = 1;
+            }
+            auto* walk = static_cast<ScrIterationBlock*>(block);
+            if (message == kMsgIterateStart) walk->position = reinterpret_cast<void*>(uintptr_t{1});
+            if (message == kMsgIterateNext) {
+                const auto next = reinterpret_cast<uintptr_t>(walk->position);
+                if (next == 0 || next > elements.size()) return;
+                Fill(walk->record, elements[next - 1]);
+                walk->hasElement = 1;
+                walk->position = reinterpret_cast<void*>(next + 1);
+            }
+            if (message == kMsgIterateEnd) walk->position = nullptr;
+        };
+    }
+    void Fill(ScrValueRecord& record, Wrapper* element) const {
+        if (!element) {
+            record.tag = 99;  // a record no value has
+            return;
+        }
+        record.tag = kRecObject;
+        record.payload.object = element;
+        record.classId = element == &g_part ? kIdTable[2] : kIdTable[1];
+    }
+    std::vector<Wrapper*> elements{&g_part, &g_thing, &g_part};
+};
+
+TEST_F(Collections, ForEachVisitsTheElementsInOrderAndEndsTheWalk) {
+    Value v;
+    ASSERT_EQ(Run("Set c = New Thing\nFor Each e In c\nT = T & TypeName(e) & \",\"\nNext", &v), 0);
+    EXPECT_EQ(scriptlang::ToText(v), "Part,Thing,Part,");
+    std::vector<uint32_t> walk;
+    for (uint32_t m : Messages())
+        if (m >= kMsgIterateStart && m <= kMsgIterateEnd) walk.push_back(m);
+    EXPECT_EQ(walk, (std::vector<uint32_t>{272, 273, 273, 273, 273, 274}));
+    for (auto& [wrapper, count] : g_references) EXPECT_EQ(count, 0);
+
+    // An empty collection runs no pass; an element that cannot be read
+    // ends the loop with its error, and the walk is still ended.
+    elements.clear();
+    ASSERT_EQ(Run("T = 0\nSet c = New Thing\nFor Each e In c\nT = 1\nNext", &v), 0);
+    EXPECT_EQ(v.integer(), 0);
+    elements = {&g_part, nullptr};
+    g_heard.clear();
+    EXPECT_EQ(Run("Set c = New Thing\nFor Each e In c\nNext"), 13);
+    const std::vector<uint32_t> heard = Messages();
+    std::vector<uint32_t> walked;
+    for (uint32_t m : heard)
+        if (m >= kMsgIterateStart && m <= kMsgIterateEnd) walked.push_back(m);
+    EXPECT_EQ(walked, (std::vector<uint32_t>{272, 273, 273, 274}));
+    for (auto& [wrapper, count] : g_references) EXPECT_EQ(count, 0);
+}
+
+TEST_F(Collections, ElementsByPositionFromZero) {
+    struct Case {
+        const char* index;
+        int error;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"0", 0, "Part"}, {"1", 0, "Thing"}, {"\"2\"", 0, "Part"}, {"1.4", 0, "Thing"},
+        {"3", 9, ""}, {"-1", 9, ""}, {"40000", 9, ""}, {"\"two\"", 13, ""},
+    };
+    for (const Case& c : cases) {
+        Value v;
+        EXPECT_EQ(Run(std::string("Set c = New Thing\nT = TypeName(c(") + c.index + "))", &v), c.error) << c.index;
+        if (!c.error) {
+            EXPECT_EQ(scriptlang::ToText(v), c.type) << c.index;
+        }
+    }
+}
+
+// MessageBox goes to the host with its text, caption and style; the button
+// pressed is the result.
+TEST(EngineFunctions, MessageBoxAsksTheHost) {
+    struct BoxHost : NoHost {
+        int ShowMessageBox(const std::string& text, const std::string& caption, int style) override {
+            seen.push_back(text + "|" + caption + "|" + std::to_string(style));
+            return 6;
+        }
+        std::vector<std::string> seen;
+    } host;
+    ScriptInstance instance(host);
+    auto module = instance.CompileText(
+        "Function T()\nMessageBox \"plain\"\nT = MessageBox(\"Go on?\", 4 + 32, \"Greet\")\nEnd Function\n"
+        "Sub Bad()\nx = MessageBox()\nEnd Sub\n",
+        nullptr);
+    ASSERT_TRUE(module);
+    std::vector<Value> none;
+    uint32_t block[5];
+    Value out;
+    ASSERT_EQ(instance.RunProcedure(*module, "T", none, block, &out), 0u);
+    EXPECT_EQ(host.seen, (std::vector<std::string>{"plain||0", "Go on?|Greet|36"}));
+    EXPECT_EQ(out.integer(), 6);
+    EXPECT_EQ(instance.RunProcedure(*module, "Bad", none, block), 450u);
+}
+
+// ClassName("name") asks the class for its object of that name (259).
+TEST_F(ClassObjects, ClassNamedAsAFunctionFindsItsObjectByName) {
+    std::string asked;
+    g_answer = [&asked](void* context, uint32_t message, void** slot, void* block) {
+        if (message != kMsgFindByName) return;
+        asked = static_cast<const char*>(block);
+        if (asked == "Wheel") *slot = &g_part;
+        else static_cast<EngineInstance*>(context)->RaiseError(11019, "not found");
+    };
+    Value v;
+    ASSERT_EQ(Run("Set p = Part(\"Wheel\")\nT = TypeName(p)", &v), 0);
+    EXPECT_EQ(asked, "Wheel");
+    EXPECT_EQ(scriptlang::ToText(v), "Part");
+    EXPECT_EQ(Run("Set p = Part(\"Spoke\")"), 11019);
+    EXPECT_EQ(Run("Set p = Part(3)"), 13);
+    // Other argument counts are no find.
+    EXPECT_EQ(Run("Set p = Part(\"a\", \"b\")"), 35);
     for (auto& [wrapper, count] : g_references) EXPECT_EQ(count, 0);
 }
 

@@ -156,6 +156,8 @@ TEST(ScriptLanguage, ExpressionsAndStatementsGiveTheirValues) {
         {"x = 1: y = 2: T = x + y ' comment\nRem more", "3", Tag::Integer},
         {"~my~ var = 5\nT = ~my~ var", "5", Tag::Integer},
         {"T = VarType(1) & VarType(100000) & VarType(1.5) & VarType(\"\") & VarType(True)", "235811", Tag::String},
+        {"Dim a(2)\nSet f = New Field(\"q\")\nT = TypeName(1) & TypeName(x) & TypeName(a) & TypeName(f) & TypeName(Nothing)",
+         "IntegerEmptyVariant()FieldNothing", Tag::String},
     };
     for (const auto& c : cases) {
         RecordingHost host;

@@ -1,0 +1,49 @@
+// Letting the program breathe while a script runs, and Ctrl+Break. The
+// engine yields before every statement: a break already asked for ends
+// the script at once; otherwise every 151st yield reads the Ctrl+Break key,
+// lets pending messages through (the engine counts as idle meanwhile) and
+// posts the break-check command to the main window.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/win_user.h"
+#include "send_keys.h"
+
+namespace app::script {
+
+constexpr int kYieldEvery = 151;
+constexpr UINT kCmdScriptBreakCheck = 1360;
+
+// The engine's state as the application reads it: 0 idle, 1 compiling or
+// running, 2 refused, 3 running under the busy state, 4 a design question
+// came while busy.
+int ScrEngineState();
+void ScrSetEngineState(int state);
+
+// False when the running script must stop (a break was asked for).
+bool ScrYield();
+void ScrRequestBreak();
+void ScrClearBreak();
+bool ScrBreakRequested();
+// For tests: the yields counted since the last key read.
+int ScrYieldCount();
+
+// The keyboard filter run first by the application's message filters and
+// the script editor's hook: Ctrl+Break asks for a break and posts the
+// break-check command; the key's messages with Ctrl held go no further
+// (true).
+bool ScrBreakKeyFilter(const MSG* message);
+
+// The key player: each stroke as the keyboard would give it (modifier
+// downs, the key's down, its character, its up, modifier ups), posted to
+// the window; nothing without one.
+void ScrPostKeyStrokes(HWND window, const std::vector<scriptlang::KeyStroke>& strokes);
+
+// Tests replace how the break key and Ctrl are read and how messages are
+// let through (null: the real ones).
+void SetScrYieldHooks(std::function<bool()> breakKeyDown, std::function<void()> pump,
+                      std::function<bool()> ctrlHeld = nullptr);
+
+}  // namespace app::script

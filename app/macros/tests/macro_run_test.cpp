@@ -24,6 +24,7 @@
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
 #include "formulas.h"
+#include "layout/layout_objects.h"
 #include "macro_dialog.h"
 #include "macro_files.h"
 #include "macro_model.h"
@@ -577,9 +578,29 @@ TEST_F(MacrosDialogTest, DeletingSelectedMacrosGoesFromTheHighestDown) {
     for (const char* name : {"A", "B", "C", "D", "E"}) Add(name, {Records(550)});
     array_->At(0)->steps = {Run(4, false)};
     array_->At(3)->steps = {Run(0, true)};
+    // Objects of a view of the document run macros by their 1-based numbers.
+    views::InstallFieldObjects();
+    HGLOBAL layout = views::LayoutCreate(doc_, views::kKindForm, nullptr);
+    ASSERT_NE(layout, nullptr);
+    const int placed = views::LayoutPlaceFields(static_cast<views::LayoutRecord*>(GlobalLock(layout)),
+                                                {Id("NAME"), Id("CITY")}, views::DefaultFormOptions());
+    GlobalUnlock(layout);
+    ASSERT_EQ(placed, 2);
+    const std::vector<std::vector<uint16_t>> given{{2, 3, 5}, {1, 4, 0}};
+    const auto objectMacros = [&](const std::vector<std::vector<uint16_t>>* set) {
+        std::vector<std::vector<uint16_t>> out;
+        views::LayoutEachObjectMacros(layout, [&](uint16_t (&macros)[3]) {
+            if (set && out.size() < set->size()) std::copy_n((*set)[out.size()].begin(), 3, macros);
+            out.push_back({macros[0], macros[1], macros[2]});
+        });
+        return out;
+    };
+    ASSERT_EQ(objectMacros(&given), given);
     Answer(IDD_MSGBOX_YESNO, IDYES);
     Open({SelectEntries({1, 4, 2}), platform::DialogStep::Press(550)});
     EXPECT_EQ(Names(), (std::vector<std::string>{"A", "D"}));
+    // B, C and E are gone: their objects run nothing, D (4) is now 2.
+    EXPECT_EQ(objectMacros(nullptr), (std::vector<std::vector<uint16_t>>{{0, 0, 0}, {1, 2, 0}}));
     EXPECT_EQ(Shown(32814), 1) << "E is run by A: the question says so";
     EXPECT_EQ(static_cast<int16_t>(array_->At(0)->steps[0].Value1()), kNoMacro);
     EXPECT_EQ(array_->At(1)->steps[0].Value1(), 0u);

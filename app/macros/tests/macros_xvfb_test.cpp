@@ -135,4 +135,22 @@ TEST_F(MacrosOnXvfb, TheStartUpMacroAndTheMacrosDialogRunAndTheMacrosOutliveASav
     Quit(program);
 }
 
+// Shift held while the document opens: the start-up macro does not run, no
+// box shows and record 1 stays current.
+TEST_F(MacrosOnXvfb, ShiftHeldAtTheOpenSkipsTheStartUpMacro) {
+    ASSERT_EQ(x.Tool({"keydown", "shift"}), 0);
+    DrivenProgram program;
+    const bool opened = Open(program);
+    ASSERT_EQ(x.Tool({"keyup", "shift"}), 0);
+    ASSERT_TRUE(opened) << "the document did not open";
+    ASSERT_TRUE(x.AwaitFocus(kTitle)) << "something other than the frame took the keyboard";
+    Shot("5-shift-held");
+    program.Drain();
+    ASSERT_EQ(x.Key("ctrl+Home"), 0);
+    const auto line = program.WaitLine("browse command ");
+    EXPECT_EQ(line.value_or("<no move>"), "browse command 4411 result 1 record 1");
+    EXPECT_FALSE(x.WindowRect("Customer 1")) << "the start-up macro's box showed";
+    Quit(program);
+}
+
 }  // namespace

@@ -483,4 +483,19 @@ TEST_F(WindowFaultsTest, UpDownArrowsPointTheirWay) {
     EXPECT_GT(blackIn(downMiddle - 1), blackIn(downMiddle + 1)) << "the down arrow points up";
 }
 
+// The desktop's rectangle is the screen's: dialogs pulled back within it
+// (the stop dialog's stored place) once landed left of and above the
+// screen, as against an empty desktop.
+TEST_F(WindowFaultsTest, TheDesktopWindowHasTheScreensRectangle) {
+    RECT desktop{};
+    ASSERT_TRUE(GetWindowRect(GetDesktopWindow(), &desktop));
+    EXPECT_EQ(desktop.left, 0);
+    EXPECT_EQ(desktop.top, 0);
+    EXPECT_EQ(desktop.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(desktop.bottom, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_GT(desktop.right, 0);
+    EXPECT_GT(desktop.bottom, 0);
+    EXPECT_FALSE(GetWindowRect(GetDesktopWindow(), nullptr));
+}
+
 }  // namespace

@@ -31,6 +31,8 @@
 #include "macro_run.h"
 #include "macro_services.h"
 #include "macro_trust.h"
+#include "menu_items.h"
+#include "menu_maps.h"
 #include "menu_services.h"
 #include "platform/win_mdi.h"
 #include "preferences.h"
@@ -596,11 +598,22 @@ TEST_F(MacrosDialogTest, DeletingSelectedMacrosGoesFromTheHighestDown) {
         return out;
     };
     ASSERT_EQ(objectMacros(&given), given);
+    // A custom menu of the document runs each macro.
+    auto* menu = new app::AMenuList(10);
+    menu->SetName("Custom");
+    for (int16_t n = 0; n < 5; ++n) menu->AddTail(new app::AMacroCommand(n, ""));
+    app::MenuMapStore(app::DocNewNameMap(doc_), menu);
     Answer(IDD_MSGBOX_YESNO, IDYES);
     Open({SelectEntries({1, 4, 2}), platform::DialogStep::Press(550)});
     EXPECT_EQ(Names(), (std::vector<std::string>{"A", "D"}));
     // B, C and E are gone: their objects run nothing, D (4) is now 2.
     EXPECT_EQ(objectMacros(nullptr), (std::vector<std::vector<uint16_t>>{{0, 0, 0}, {1, 2, 0}}));
+    // The menu's commands of B, C and E run none (the placeholder); D's
+    // command is the second macro's.
+    std::vector<uint32_t> commands;
+    for (int i = 0; i < menu->Count(); ++i) commands.push_back(menu->At(i)->GetValue());
+    EXPECT_EQ(commands, (std::vector<uint32_t>{5700, 2008, 2008, 5701, 2008}));
+    app::DocMenuMapFree(doc_);
     EXPECT_EQ(Shown(32814), 1) << "E is run by A: the question says so";
     EXPECT_EQ(static_cast<int16_t>(array_->At(0)->steps[0].Value1()), kNoMacro);
     EXPECT_EQ(array_->At(1)->steps[0].Value1(), 0u);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -329,6 +330,55 @@ TEST_F(MacroRunTest, AStopDuringATabStepStillLeavesEveryMoveDone) {
     Add("Tabs", {tab, Records(kRecordsNext)});
     EXPECT_EQ(RunByName("Tabs"), kRunStopped);
     EXPECT_EQ(tabCandidates, 100);
+}
+
+// Menu switch: the view shows the named menu, the document's own first,
+// then the program's (names compared without regard to case); a name
+// neither knows is reported; a document without menus of its own takes no
+// switch.
+TEST_F(MacroRunTest, MenuSwitchStepsShowTheNamedMenu) {
+    void* layout = app::CurrentView().layout;
+    const auto shown = [&] {
+        const char* name = app::Neighbour().views->LayoutMenuName(layout);
+        return std::string(name ? name : "");
+    };
+    const auto menuSwitch = [](const char* name) {
+        MacStep s(kStepMenuSwitch);
+        s.valueText = name;
+        return s;
+    };
+    const std::string before = shown();
+    Add("Plain", {menuSwitch("Orders Menu")});
+    EXPECT_EQ(RunByName("Plain"), 0);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(Shown(33111), 0);
+
+    auto* own = new app::AMenuList(10);
+    own->SetName("Orders Menu");
+    app::MenuMapStore(app::DocNewNameMap(doc_), own);
+    const app::MenuMap* standard = app::MenuGetStandardMap();
+    ASSERT_TRUE(standard && !standard->empty());
+    const std::string programs = standard->begin()->first;
+    std::string upper = programs;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const struct {
+        const char* named;
+        std::string shown;
+        int reported;
+    } cases[] = {
+        {"orders menu", "Orders Menu", 0},
+        {upper.c_str(), programs, 0},
+        {"No Such Menu", programs, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const int reports = Shown(33111);
+        Add(c.named, {menuSwitch(c.named), Records(kRecordsNext)});
+        EXPECT_EQ(RunByName(c.named), 0);
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(Shown(33111) - reports, c.reported);
+    }
+    app::DocMenuMapFree(doc_);
 }
 
 // The trust gate as one table: the setting, a trusted folder (named, or

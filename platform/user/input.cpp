@@ -470,7 +470,14 @@ PLATFORM_API HWND SetActiveWindow(HWND handle) {
     }
     Send(handle, WM_NCACTIVATE, TRUE, 0);
     Send(handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(old));
-    if (Window* t = Find(handle); t && t->displayId) platform::display::CurrentBackend().ActivateWindow(t->displayId);
+    if (Window* t = Find(handle); t && t->displayId) {
+        platform::display::CurrentBackend().ActivateWindow(t->displayId);
+        // Windows it owns stay in front of it (a dialog over its disabled
+        // owner, which the raise would otherwise cover).
+        for (Window* owned : TopLevels())
+            if (owned->owner == handle && owned->displayId && IsWindowVisible(owned->handle))
+                platform::display::CurrentBackend().RaiseInactive(owned->displayId);
+    }
     return old;
 }
 

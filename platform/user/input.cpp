@@ -468,6 +468,10 @@ PLATFORM_API HWND SetActiveWindow(HWND handle) {
         tops.erase(it);
         tops.insert(tops.begin(), t);
     }
+    // Its own shown pop-ups stay in front of it, for the mouse as on the
+    // screen.
+    std::stable_partition(TopLevels().begin(), TopLevels().end(),
+                          [&](Window* t) { return t->owner == handle && IsWindowVisible(t->handle); });
     Send(handle, WM_NCACTIVATE, TRUE, 0);
     Send(handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(old));
     if (Window* t = Find(handle); t && t->displayId) {

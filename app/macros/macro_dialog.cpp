@@ -237,7 +237,10 @@ void MacDeleteMacros(DocumentRecord* doc, std::vector<int> numbers) {
     if (!array) return;
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    for (auto n = numbers.rbegin(); n != numbers.rend(); ++n) array->RemoveMacro(*n);
+    for (auto n = numbers.rbegin(); n != numbers.rend(); ++n) {
+        array->RemoveMacro(*n);
+        MacDeleteRenumberViews(doc, *n);
+    }
 }
 
 int MacOpenMacrosDialog(DocumentRecord* doc, int n) {

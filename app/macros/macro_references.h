@@ -46,4 +46,9 @@ void MacRebaseSteps(Macro30* macro, int sourceCount, int offset, const MacNameMa
 inline constexpr int kMsgTooManyMacros = 32829;
 int MacMergeFrom(DocumentRecord* target, const AMacroArray* source, const MacNameMap* views);
 
+// After macro n (0-based) was removed from the document's list: the custom
+// menus' commands and every object of every view that ran it (event macro
+// n + 1) run none, and those running a later macro follow it down by one.
+void MacDeleteRenumberViews(DocumentRecord* doc, int n);
+
 }  // namespace macros

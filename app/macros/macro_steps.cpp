@@ -1,7 +1,9 @@
 // What each step type does inside the runner's loop: most become a command
-// of the main frame; Records, View, Find, Sort, Message, Run, Set, Page and
-// Tab steps call the views and records directly where the command alone
-// cannot say what happened.
+// of the main frame; Records, View, Find, Sort, Message, Run, Set, Page,
+// Tab and Menu switch steps call the views, records and menus directly
+// where the command alone cannot say what happened.
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "macro_files.h"
 #include "macro_run_state.h"
 #include "macro_trust.h"
+#include "menu_maps.h"
 #include "message_box.h"
 #include "model/view_records.h"
 #include "names.h"
@@ -50,6 +53,7 @@ constexpr int kMsgFieldRefFailed = 32828;
 constexpr int kMsgProcedureFailed = 32831;
 constexpr int kMsgNothingFound = 33009;
 constexpr int kMsgNotBoolean = 33110;
+constexpr int kMsgNoSuchMenu = 33111;
 constexpr int kMsgStopRecording = 33043;
 constexpr int kMsgImportRefused = 55604;
 constexpr int kMsgExportRefused = 55605;
@@ -581,6 +585,32 @@ void OpenStep(MacRunState& run, const MacStep& s) {
     MacOpenStep(run, *s.valueText);
 }
 
+// The name under which a map keeps the menu `wanted` names (compared
+// without regard to case); empty when it keeps none.
+std::string MenuNamed(const app::MenuMap* map, const std::string& wanted) {
+    if (!map) return std::string();
+    for (const auto& entry : *map)
+        if (entry.second && strcasecmp(entry.first.c_str(), wanted.c_str()) == 0) return entry.first;
+    return std::string();
+}
+
+// The view shows the named menu: the document's own menus first, then the
+// program's. A document without menus of its own takes no switch.
+void MenuSwitchStep(MacRunState& run, const MacStep& s) {
+    const app::MenuMap* own = app::DocMenuMap(run.doc);
+    if (!s.valueText || s.valueText->empty() || !own || own->empty()) return;
+    std::string name = MenuNamed(own, *s.valueText);
+    if (name.empty()) name = MenuNamed(app::MenuGetStandardMap(), *s.valueText);
+    if (name.empty()) {
+        Show(kMsgNoSuchMenu, MB_OK | MB_ICONSTOP, {run.MacroName(), s.valueText->c_str()});
+        return;
+    }
+    void* layout = app::CurrentView().layout;
+    if (!layout) return;
+    app::Neighbour().views->LayoutSetMenuName(layout, name.c_str());
+    app::AppQueueMenuRefresh(View() ? View()->mode : 0, reinterpret_cast<intptr_t>(layout));
+}
+
 void PrintStep(MacRunState& run, const MacStep& s) {
     MacCloseStopDialog(run);
     MacSendCommand((s.Option1() & 1) && s.print ? kCmdPrintQuiet : kCmdPrint);
@@ -644,6 +674,7 @@ void MacExecuteStep(MacRunState& run) {
     case kStepSet: SetStep(run, s); return;
     case kStepPage: PageStep(s); return;
     case kStepTab: TabStep(run, s); return;
+    case kStepMenuSwitch: MenuSwitchStep(run, s); return;
     default:
         // Empty steps, older Find steps left unconverted, Send keys (played
         // by the recorder's code, not in the program yet), Enter field data,

@@ -69,6 +69,61 @@ int MakeKeyColumnRecords(const std::vector<KeyColumn>& in, std::vector<KeyColumn
 
 bool KeyIsNumberText(const KeyColumnRecord& k) { return IsWideExactNumber(k.sqlType, k.precision); }
 
+std::string NumberTextNormalForm(std::string_view text) {
+    // Exponents beyond this would make texts far wider than any column.
+    constexpr long kMostShift = 400;
+    size_t at = 0;
+    auto skipBlanks = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    };
+    auto digitsFrom = [&](std::string& out) {
+        const size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') out += text[at++];
+        return at - start;
+    };
+    skipBlanks();
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    std::string whole, fraction;
+    size_t digits = digitsFrom(whole);
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        digits += digitsFrom(fraction);
+    }
+    if (digits == 0) return std::string(text);
+    long shift = 0;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        bool down = false;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) down = text[at++] == '-';
+        std::string exponent;
+        if (digitsFrom(exponent) == 0 || exponent.size() > 4) return std::string(text);
+        shift = std::stol(exponent);
+        if (shift > kMostShift) return std::string(text);
+        if (down) shift = -shift;
+    }
+    skipBlanks();
+    if (at != text.size()) return std::string(text);
+    // The point moves by the exponent.
+    if (shift > 0) {
+        const size_t moved = std::min(fraction.size(), static_cast<size_t>(shift));
+        whole += fraction.substr(0, moved);
+        fraction.erase(0, moved);
+        whole.append(static_cast<size_t>(shift) - moved, '0');
+    } else if (shift < 0) {
+        const size_t moved = std::min(whole.size(), static_cast<size_t>(-shift));
+        fraction = whole.substr(whole.size() - moved) + fraction;
+        whole.erase(whole.size() - moved);
+        fraction.insert(0, static_cast<size_t>(-shift) - moved, '0');
+    }
+    const size_t first = whole.find_first_not_of('0');
+    whole = first == std::string::npos ? "0" : whole.substr(first);
+    const size_t last = fraction.find_last_not_of('0');
+    fraction = last == std::string::npos ? "" : fraction.substr(0, last + 1);
+    const bool zero = whole == "0" && fraction.empty();
+    return (negative && !zero ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
+}
+
 int KeyCType(const KeyColumnRecord& k, bool asParameter, SQLSMALLINT& cType) {
     if (KeyIsNumberText(k)) {
         cType = SQL_C_CHAR;
@@ -223,6 +278,17 @@ void StoreKeyIndicators(const OdbcTableRecord& t, uint8_t* recordId, const SQLLE
         if (n == SQL_NULL_DATA) image = kNullIndicator;
         else if (n < 0 || n > room) image = static_cast<int32_t>(room);  // SQL_NO_TOTAL or cut
         else image = static_cast<int32_t>(n);
+        if (image > 0 && KeyIsNumberText(k)) {
+            // The data source's text of the number ("1.5000") in the one
+            // form a key made from a typed value has too.
+            char* value = reinterpret_cast<char*>(recordId + offset + 4);
+            const std::string normal = NumberTextNormalForm(std::string_view(value, strnlen(value, image)));
+            if (normal.size() < static_cast<size_t>(room)) {
+                std::memset(value, 0, static_cast<size_t>(room));
+                std::memcpy(value, normal.data(), normal.size());
+                image = static_cast<int32_t>(normal.size());
+            }
+        }
         bytes::Put32(recordId + offset, static_cast<uint32_t>(image));
         offset += k.slotWidth;
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "odbc_driver.h"
@@ -28,6 +29,11 @@ int KeyCType(int16_t sqlType, bool asParameter, SQLSMALLINT& cType);
 // double holds travels as its text, so that no two keys share a record id.
 int KeyCType(const KeyColumnRecord& k, bool asParameter, SQLSMALLINT& cType);
 bool KeyIsNumberText(const KeyColumnRecord& k);
+// One text for one exact number, so that a key typed as "1.5" and the same
+// key fetched as "1.5000" make the same record id: no "+", no leading zeros,
+// no trailing fraction zeros, no exponent, and zero unsigned. A text that is
+// no number comes back as it was.
+std::string NumberTextNormalForm(std::string_view text);
 
 // "(K1 = ? AND K2 IS NULL)": one test per key column, NULL slots tested
 // without a marker.

@@ -92,9 +92,11 @@ int KeyValueFromHost(const OdbcTableRecord& t, size_t key, const FieldDescriptor
         return kOk;
     }
     if (KeyIsNumberText(k)) {
-        // Every digit of the column's text; a number field gives what it holds.
-        PutText(k, slot, field.valueType == kValueText ? ToSourceText(c, static_cast<const char*>(value))
-                                                       : TextOf(c, k, field, value),
+        // Every digit of the column's text, in the form a fetched key has;
+        // a number field gives what it holds.
+        PutText(k, slot,
+                NumberTextNormalForm(field.valueType == kValueText ? ToSourceText(c, static_cast<const char*>(value))
+                                                                   : TextOf(c, k, field, value)),
                 false);
         return kOk;
     }

@@ -154,6 +154,13 @@ public:
         KeepKeyboardOnActive(id);
     }
 
+    void RaiseInactive(uint32_t id) override {
+        Window* w = Find(id);
+        if (!w || !(SDL_GetWindowFlags(w->window) & SDL_WINDOW_SHOWN)) return;
+        RaiseWithoutFocus(w->window);
+        KeepTopmostInFront(id);
+    }
+
     void SetTopmost(uint32_t id, bool topmost) override {
         if (!Find(id)) return;
         std::erase(topmost_, id);

@@ -1,7 +1,8 @@
 // The sdl backend on a private Xvfb server without a window manager: topmost
 // windows stay in front of the others in the X stacking order when those are
 // shown or activated, keep the order they were raised in, and never take the
-// keyboard from the window that was activated.
+// keyboard from the window that was activated; a window's own pop-ups stay
+// in front of it when it is activated.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,13 +68,13 @@ bool PumpUntil(const std::function<bool()>& done) {
     }
 }
 
-HWND Open(DWORD exStyle, const char* title, DWORD style, int x, int y) {
+HWND Open(DWORD exStyle, const char* title, DWORD style, int x, int y, HWND owner = nullptr) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = "Stacked";
     RegisterClassA(&wc);
-    return CreateWindowExA(exStyle, "Stacked", title, style, x, y, 240, 160, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(exStyle, "Stacked", title, style, x, y, 240, 160, owner, nullptr, nullptr, nullptr);
 }
 
 TEST(SdlStackingOnXvfb, TopmostWindowsStayInFrontWithoutTakingTheKeyboard) {
@@ -146,6 +147,45 @@ TEST(SdlStackingOnXvfb, TopmostWindowsStayInFrontWithoutTakingTheKeyboard) {
     SetActiveWindow(frame);
     EXPECT_TRUE(PumpUntil([&] { return Stacking(x, all) == Names({"Tip", "Other", "Frame"}); }))
         << ::testing::PrintToString(Stacking(x, all));
+
+    platform::ResetWindowManager();
+    platform::display::UseBackend(nullptr);
+    XCloseDisplay(x);
+    unsetenv("DISPLAY");
+    unsetenv("VELLOMAR_DISPLAY");
+}
+
+// A pop-up its frame owns (a macro's stop dialog over the disabled frame)
+// stays above the frame when the frame is activated again, and the
+// keyboard stays with the frame.
+TEST(SdlStackingOnXvfb, OwnedPopUpsStayInFrontOfTheirOwner) {
+    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    platform::testing::XvfbServer server;
+    ASSERT_TRUE(server.Start(223, "800x600x24")) << "Xvfb did not start";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("VELLOMAR_DISPLAY", "sdl", 1);
+    auto sdl = platform::display::MakeSdlBackend();
+    ASSERT_NE(sdl, nullptr);
+    platform::display::UseBackend(std::move(sdl));
+    Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(x, nullptr);
+    const Names all{"Frame", "Owned", "Other"};
+
+    HWND frame = Open(0, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100);
+    ASSERT_TRUE(PumpUntil([&] { return Stacking(x, all) == Names{"Frame"}; }));
+    HWND owned = Open(0, "Owned", WS_POPUP | WS_CAPTION | WS_VISIBLE, 150, 150, frame);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return Stacking(x, all) == Names({"Frame", "Owned"}); }))
+        << ::testing::PrintToString(Stacking(x, all));
+    HWND other = Open(0, "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return Stacking(x, all).back() == "Other"; }))
+        << ::testing::PrintToString(Stacking(x, all));
+    SetActiveWindow(frame);
+    EXPECT_TRUE(PumpUntil([&] { return Stacking(x, all) == Names({"Other", "Frame", "Owned"}); }))
+        << "stacked as " << ::testing::PrintToString(Stacking(x, all));
+    EXPECT_TRUE(PumpUntil([&] { return KeyboardOwner(x) == "Frame"; }))
+        << "the keyboard is with \"" << KeyboardOwner(x) << "\"";
 
     platform::ResetWindowManager();
     platform::display::UseBackend(nullptr);

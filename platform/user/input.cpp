@@ -468,9 +468,20 @@ PLATFORM_API HWND SetActiveWindow(HWND handle) {
         tops.erase(it);
         tops.insert(tops.begin(), t);
     }
+    // Its own shown pop-ups stay in front of it, for the mouse as on the
+    // screen.
+    std::stable_partition(TopLevels().begin(), TopLevels().end(),
+                          [&](Window* t) { return t->owner == handle && IsWindowVisible(t->handle); });
     Send(handle, WM_NCACTIVATE, TRUE, 0);
     Send(handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(old));
-    if (Window* t = Find(handle); t && t->displayId) platform::display::CurrentBackend().ActivateWindow(t->displayId);
+    if (Window* t = Find(handle); t && t->displayId) {
+        platform::display::CurrentBackend().ActivateWindow(t->displayId);
+        // Windows it owns stay in front of it (a dialog over its disabled
+        // owner, which the raise would otherwise cover).
+        for (Window* owned : TopLevels())
+            if (owned->owner == handle && owned->displayId && IsWindowVisible(owned->handle))
+                platform::display::CurrentBackend().RaiseInactive(owned->displayId);
+    }
     return old;
 }
 

@@ -483,4 +483,44 @@ TEST_F(WindowFaultsTest, UpDownArrowsPointTheirWay) {
     EXPECT_GT(blackIn(downMiddle - 1), blackIn(downMiddle + 1)) << "the down arrow points up";
 }
 
+// The desktop's rectangle is the screen's: dialogs pulled back within it
+// (the stop dialog's stored place) once landed left of and above the
+// screen, as against an empty desktop.
+TEST_F(WindowFaultsTest, TheDesktopWindowHasTheScreensRectangle) {
+    RECT desktop{};
+    ASSERT_TRUE(GetWindowRect(GetDesktopWindow(), &desktop));
+    EXPECT_EQ(desktop.left, 0);
+    EXPECT_EQ(desktop.top, 0);
+    EXPECT_EQ(desktop.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(desktop.bottom, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_GT(desktop.right, 0);
+    EXPECT_GT(desktop.bottom, 0);
+    EXPECT_FALSE(GetWindowRect(GetDesktopWindow(), nullptr));
+}
+
+// A dialog its frame owns stays in front of the frame for the mouse when
+// the frame is activated again: a click on the dialog's button finds the
+// button, not the frame beneath (a macro's Stop button did nothing).
+TEST_F(WindowFaultsTest, AnOwnedDialogKeepsTheMouseWhenItsOwnerIsActivated) {
+    HWND frame = CreateWindowExA(0, "STATIC", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    HWND dialog = CreateWindowExA(0, "STATIC", "Dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 200, 120, frame,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    HWND button = CreateWindowExA(0, "BUTTON", "Stop", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 60, 50, 80, 24, dialog,
+                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(IDCANCEL)), nullptr, nullptr);
+    ASSERT_NE(button, nullptr);
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(button, &r));
+    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    EXPECT_EQ(WindowFromPoint(centre), button);
+    EnableWindow(frame, FALSE);
+    SetActiveWindow(frame);
+    EXPECT_EQ(WindowFromPoint(centre), button);
+    EnableWindow(frame, TRUE);
+    DestroyWindow(frame);
+    EXPECT_FALSE(IsWindow(dialog)) << "an owned window goes with its owner";
+}
+
 }  // namespace

@@ -381,6 +381,12 @@ PLATFORM_API BOOL GetClientRect(HWND handle, LPRECT rect) {
 }
 
 PLATFORM_API BOOL GetWindowRect(HWND handle, LPRECT rect) {
+    // The desktop is no window of ours: its rectangle is the screen's.
+    if (handle && handle == GetDesktopWindow()) {
+        if (!rect) return FALSE;
+        *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        return TRUE;
+    }
     Window* w = Need(handle);
     if (!w || !rect) return FALSE;
     POINT p = WindowOrigin(w);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -24,12 +25,15 @@
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
 #include "formulas.h"
+#include "layout/layout_objects.h"
 #include "macro_dialog.h"
 #include "macro_files.h"
 #include "macro_model.h"
 #include "macro_run.h"
 #include "macro_services.h"
 #include "macro_trust.h"
+#include "menu_items.h"
+#include "menu_maps.h"
 #include "menu_services.h"
 #include "platform/win_mdi.h"
 #include "preferences.h"
@@ -328,6 +332,55 @@ TEST_F(MacroRunTest, AStopDuringATabStepStillLeavesEveryMoveDone) {
     EXPECT_EQ(tabCandidates, 100);
 }
 
+// Menu switch: the view shows the named menu, the document's own first,
+// then the program's (names compared without regard to case); a name
+// neither knows is reported; a document without menus of its own takes no
+// switch.
+TEST_F(MacroRunTest, MenuSwitchStepsShowTheNamedMenu) {
+    void* layout = app::CurrentView().layout;
+    const auto shown = [&] {
+        const char* name = app::Neighbour().views->LayoutMenuName(layout);
+        return std::string(name ? name : "");
+    };
+    const auto menuSwitch = [](const char* name) {
+        MacStep s(kStepMenuSwitch);
+        s.valueText = name;
+        return s;
+    };
+    const std::string before = shown();
+    Add("Plain", {menuSwitch("Orders Menu")});
+    EXPECT_EQ(RunByName("Plain"), 0);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(Shown(33111), 0);
+
+    auto* own = new app::AMenuList(10);
+    own->SetName("Orders Menu");
+    app::MenuMapStore(app::DocNewNameMap(doc_), own);
+    const app::MenuMap* standard = app::MenuGetStandardMap();
+    ASSERT_TRUE(standard && !standard->empty());
+    const std::string programs = standard->begin()->first;
+    std::string upper = programs;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const struct {
+        const char* named;
+        std::string shown;
+        int reported;
+    } cases[] = {
+        {"orders menu", "Orders Menu", 0},
+        {upper.c_str(), programs, 0},
+        {"No Such Menu", programs, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const int reports = Shown(33111);
+        Add(c.named, {menuSwitch(c.named), Records(kRecordsNext)});
+        EXPECT_EQ(RunByName(c.named), 0);
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(Shown(33111) - reports, c.reported);
+    }
+    app::DocMenuMapFree(doc_);
+}
+
 // The trust gate as one table: the setting, a trusted folder (named, or
 // reached through a symbolic link), the answer, the step and whether the
 // run is the document's start-up code.
@@ -577,9 +630,40 @@ TEST_F(MacrosDialogTest, DeletingSelectedMacrosGoesFromTheHighestDown) {
     for (const char* name : {"A", "B", "C", "D", "E"}) Add(name, {Records(550)});
     array_->At(0)->steps = {Run(4, false)};
     array_->At(3)->steps = {Run(0, true)};
+    // Objects of a view of the document run macros by their 1-based numbers.
+    views::InstallFieldObjects();
+    HGLOBAL layout = views::LayoutCreate(doc_, views::kKindForm, nullptr);
+    ASSERT_NE(layout, nullptr);
+    const int placed = views::LayoutPlaceFields(static_cast<views::LayoutRecord*>(GlobalLock(layout)),
+                                                {Id("NAME"), Id("CITY")}, views::DefaultFormOptions());
+    GlobalUnlock(layout);
+    ASSERT_EQ(placed, 2);
+    const std::vector<std::vector<uint16_t>> given{{2, 3, 5}, {1, 4, 0}};
+    const auto objectMacros = [&](const std::vector<std::vector<uint16_t>>* set) {
+        std::vector<std::vector<uint16_t>> out;
+        views::LayoutEachObjectMacros(layout, [&](uint16_t (&macros)[3]) {
+            if (set && out.size() < set->size()) std::copy_n((*set)[out.size()].begin(), 3, macros);
+            out.push_back({macros[0], macros[1], macros[2]});
+        });
+        return out;
+    };
+    ASSERT_EQ(objectMacros(&given), given);
+    // A custom menu of the document runs each macro.
+    auto* menu = new app::AMenuList(10);
+    menu->SetName("Custom");
+    for (int16_t n = 0; n < 5; ++n) menu->AddTail(new app::AMacroCommand(n, ""));
+    app::MenuMapStore(app::DocNewNameMap(doc_), menu);
     Answer(IDD_MSGBOX_YESNO, IDYES);
     Open({SelectEntries({1, 4, 2}), platform::DialogStep::Press(550)});
     EXPECT_EQ(Names(), (std::vector<std::string>{"A", "D"}));
+    // B, C and E are gone: their objects run nothing, D (4) is now 2.
+    EXPECT_EQ(objectMacros(nullptr), (std::vector<std::vector<uint16_t>>{{0, 0, 0}, {1, 2, 0}}));
+    // The menu's commands of B, C and E run none (the placeholder); D's
+    // command is the second macro's.
+    std::vector<uint32_t> commands;
+    for (int i = 0; i < menu->Count(); ++i) commands.push_back(menu->At(i)->GetValue());
+    EXPECT_EQ(commands, (std::vector<uint32_t>{5700, 2008, 2008, 5701, 2008}));
+    app::DocMenuMapFree(doc_);
     EXPECT_EQ(Shown(32814), 1) << "E is run by A: the question says so";
     EXPECT_EQ(static_cast<int16_t>(array_->At(0)->steps[0].Value1()), kNoMacro);
     EXPECT_EQ(array_->At(1)->steps[0].Value1(), 0u);

@@ -125,9 +125,27 @@ bool Stopped(Run* run) {
     return true;
 }
 
-// The image's whole record id (a key may be wider than a record number).
+// The bytes of a table's record ids that name a record. A cache over a
+// source ends its ids with the record's place in the cache, which an engine
+// find over the source leaves zero: the source's id before it names the
+// record.
+uint32_t IdentitySize(const TableRecord* table) {
+    constexpr uint32_t kCachePlaceBytes = 8;
+    const uint32_t size = rows::RecordIdSize(table);
+    SlotWord cached = 0;
+    if (size > kCachePlaceBytes && table->engineTable &&
+        XGetTableProperty(table->engineTable, kPropertyCachedSource, reinterpret_cast<SlotWord>(&cached)) == 0 &&
+        cached != 0)
+        return size - kCachePlaceBytes;
+    return size;
+}
+
+// The image's record id (a key may be wider than a record number), as far
+// as it names the record.
 std::string ImageId(const Run* run, const uint8_t* image) {
-    return rows::RecordKey(run->table, image + 1, run->table->recordImageSize - 1u);
+    std::string id = rows::RecordKey(run->table, image + 1, run->table->recordImageSize - 1u);
+    if (rows::RecordIdSize(run->table) == id.size()) id.resize(IdentitySize(run->table));
+    return id;
 }
 
 namespace {
@@ -389,8 +407,8 @@ int RunEngine(Run* run, FindRunEntry* e, FoundSetEntry* work, bool mayStayOpen, 
     return 0;
 }
 
-// The record ids an engine find selects (no images), each whole: the sort
-// file's entries are as wide as the table's ids.
+}  // namespace
+
 int EngineIds(Run* run, EngineFind* engineFind, std::unordered_set<std::string>* ids) {
     EngineFind* find = FndCopyList(engineFind);
     if (!find) return kOutOfMemory;
@@ -410,15 +428,18 @@ int EngineIds(Run* run, EngineFind* engineFind, std::unordered_set<std::string>*
     int32_t found = 0;
     if (status == 0) status = FndExecCount(nullptr, result, &found);
     std::string id(idSize, '\0');
+    const uint32_t identity = IdentitySize(run->table);
     for (int32_t n = 1; status == 0 && n <= found; ++n) {
         status = ReadSort(sortFile, static_cast<uint32_t>(n), id.data());
-        ids->insert(id);
+        ids->insert(id.substr(0, identity));
     }
     if (sortFile) dsortFree(sortFile);
     if (result) FndResultFree(result);
     FndFree(find);
     return status;
 }
+
+namespace {
 
 // An entry whose conditions test summary fields: the figures are computed
 // over the records the entry reads, in the groups they form. Those are the

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "document_records.h"
 #include "neighbours.h"
 #include "view_data_state.h"
 
+struct EngineFind;
 struct ExpressionList;
 
 namespace foundsets {
@@ -44,8 +46,14 @@ ExpressionList* CopyList(const ExpressionList* list);
 int ImageFromRecord(const TableRecord* t, const uint8_t* record, uint32_t used, std::vector<uint8_t>* image);
 // Stop pressed in the progress dialog (the data state notes it).
 bool Stopped(Run* run);
-// The whole record id of a main-table image.
+// The record id of a main-table image, as far as it names the record (a
+// cache's place in its ids is left out).
 std::string ImageId(const Run* run, const uint8_t* image);
+// The record ids an engine find selects in the run's table (a later stage
+// keeps the records found so far that are in this set), in ImageId's form:
+// whole (the sort file's entries are as wide as the table's ids) but for a
+// cache's place.
+int EngineIds(Run* run, EngineFind* engineFind, std::unordered_set<std::string>* ids);
 
 // The special kinds of a run entry: filters over the entry's main-table
 // records, already sorted by the key, that keep duplicates, distinct

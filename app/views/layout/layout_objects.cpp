@@ -58,4 +58,19 @@ uint32_t LayoutObjectNumber(HGLOBAL layout, uint32_t object) {
     return WalkObjects(layout, [&](uint32_t, uint32_t ref) { return ref == object; });
 }
 
+void LayoutEachObjectMacros(HGLOBAL layout, const std::function<void(uint16_t (&macros)[3])>& visit) {
+    auto* l = layout ? static_cast<LayoutRecord*>(GlobalLock(layout)) : nullptr;
+    if (!l) return;
+    const uint16_t pages = l->pageCount < kMaxPages ? l->pageCount : kMaxPages;
+    for (uint16_t p = 1; p <= pages; ++p) {
+        LayoutPageEntry& page = p == l->currentPage ? l->current : l->pages[p - 1];
+        if (!page.objects) continue;
+        uint32_t steps = 0;
+        for (uint16_t i = page.firstObject; i && i < page.capacity && steps++ < kMaxPageObjects;
+             i = page.objects[i].next)
+            visit(page.objects[i].macros);
+    }
+    GlobalUnlock(layout);
+}
+
 }  // namespace views

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/win_types.h"
 
@@ -21,5 +22,10 @@ uint32_t LayoutObjectAt(HGLOBAL layout, uint32_t k);
 // The inverse: the number of the referenced object in that walk; 0 when the
 // layout has no such object.
 uint32_t LayoutObjectNumber(HGLOBAL layout, uint32_t object);
+
+// Visits the three event macros (1-based macro numbers, 0 for none) of
+// every object of the layout, every page, in the walk's order; the visit
+// may change them.
+void LayoutEachObjectMacros(HGLOBAL layout, const std::function<void(uint16_t (&macros)[3])>& visit);
 
 }  // namespace views

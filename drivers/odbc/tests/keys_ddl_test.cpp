@@ -237,3 +237,21 @@ TEST(Keys, HostValuesIntoSlots) {
     EXPECT_EQ(text(), iso);
     EXPECT_EQ(KeyValueFromHost(t, 7, DdlField(kValueMemo, "M", 10), "x", nullptr, false, slot.data()), kErrKeyType);
 }
+
+// Keys of exact numbers wider than a double are kept as text: one number has
+// one text, however it was typed or fetched; what is no number is kept.
+TEST(KeyColumns, ExactNumberKeysHaveOneTextPerNumber) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"1.5", "1.5"},           {"1.5000", "1.5"},         {"01.50", "1.5"},
+        {"+2", "2"},              {"2.", "2"},               {".25", "0.25"},
+        {"-0.000", "0"},          {"0000", "0"},             {"-007.0100", "-7.01"},
+        {"1.5e3", "1500"},        {"1.5E-3", "0.0015"},      {"-12e-1", "-1.2"},
+        {" 42.10 ", "42.1"},      {"1234567890123456789012.0000", "1234567890123456789012"},
+        {"", ""},                 {"abc", "abc"},            {"1.2.3", "1.2.3"},
+        {"1e", "1e"},             {"-", "-"},                {"1e99999", "1e99999"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NumberTextNormalForm(c.in), c.out) << '"' << c.in << '"';
+}

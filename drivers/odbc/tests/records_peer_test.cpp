@@ -812,6 +812,48 @@ TEST_P(Records, WideExactNumberKeysNameTheirOwnRecords) {
     EXPECT_EQ(std::unique(after.begin(), after.end()), after.end());
 }
 
+// A key of an exact number column with a scale: the id made from a typed
+// value ("1.5") is the id the fetched row ("1.5000", as psql shows it) has,
+// byte for byte, so one record never has two ids; a new record's id is the
+// one the next read gives it.
+TEST_P(Records, ScaledNumberKeysTypedOrFetchedGiveOneId) {
+    if (!GetParam()) GTEST_SKIP() << "SQLite keeps no exact numbers";
+    source->Make("scaled_keys", "k NUMERIC(20,4) PRIMARY KEY, name VARCHAR(10)",
+                 "(1.5, 'a'), (-0.25, 'b'), (1234567890123456, 'c')");
+    ASSERT_EQ(source->Tool("SELECT k FROM " + source->T("scaled_keys") + " ORDER BY name;"),
+              "1.5000\n-0.2500\n1234567890123456.0000\n");
+    OdbcTableRecord* t = Open("scaled_keys");
+    ASSERT_NE(t, nullptr);
+    std::vector<std::vector<uint8_t>> ids;
+    const std::vector<std::string> rows = ReadAll(t, -1, t->head.recordSize * 4, &ids);
+    ASSERT_EQ(rows.size(), 3u);
+    const struct {
+        const char* typed;
+        char name;
+    } cases[] = {{"1.5", 'a'}, {"1.50", 'a'}, {"-.25", 'b'}, {"1234567890123456", 'c'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Record r(t);
+        r.Text(0, c.typed);
+        ASSERT_EQ(RecordIdFromRecord(*t, r.Buffer(), 0), 0);
+        const std::vector<uint8_t> made(r.Id(), r.Id() + t->head.recordIdSize);
+        size_t row = rows.size();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].back() == c.name) row = i;
+        ASSERT_LT(row, rows.size());
+        EXPECT_EQ(made, ids[row]);
+    }
+    // A record added with a typed key: its id is among the ids read after.
+    Record n(t);
+    n.Text(0, "7.1").Text(1, "d");
+    ASSERT_EQ(InsertRecord(t, n.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool("SELECT k FROM " + source->T("scaled_keys") + " WHERE name = 'd';"), "7.1000\n");
+    const std::vector<uint8_t> added(n.Id(), n.Id() + t->head.recordIdSize);
+    std::vector<std::vector<uint8_t>> after;
+    ASSERT_EQ(ReadAll(t, -1, t->head.recordSize * 5, &after).size(), 4u);
+    EXPECT_NE(std::find(after.begin(), after.end(), added), after.end());
+}
+
 // Columns with the suffix of a host value type the data source lacked when
 // another program made them: read and written under their stored names,
 // also where this data source has the type.

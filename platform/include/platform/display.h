@@ -79,6 +79,10 @@ public:
     // windows keep the order they were raised in. Backends without a
     // stacking of their own ignore it.
     virtual void SetTopmost(uint32_t /*window*/, bool /*topmost*/) {}
+    // Puts a shown window above the others without giving it the keyboard
+    // (an owned window over its owner that was just raised). Backends
+    // without a stacking of their own ignore it.
+    virtual void RaiseInactive(uint32_t /*window*/) {}
     // Shows a system cursor (IDC_* id) or one made by CreateCursor.
     virtual void SetCursor(int cursorId) = 0;
     // The cursor SetCursor showed last; 0 before any.

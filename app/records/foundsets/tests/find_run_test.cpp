@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <unordered_set>
 
 #include "joins.h"
 #include "expression_parts.h"
+#include "find_record.h"
 #include "find_shared.h"
 #include "found_set_edits.h"
 #include "found_sets_fixture.h"
@@ -17,7 +20,10 @@
 #include "neighbours.h"
 #include "odbc_fixture.h"
 #include "rec_pos.h"
+#include "row_layout.h"
 #include "rows.h"
+#include "run_parts.h"
+#include "batch_reads.h"
 #include "saved_row_set.h"
 #include "sort_view.h"
 #include "view_context.h"
@@ -1012,6 +1018,55 @@ TEST_F(FoundSetsOverOdbc, RecordsWhoseWideIdsBeginAlikeStayApartInFindsAndTheRec
     foundsets::RowTreeAdd(row_, parts, 1);
     EXPECT_EQ(state_->tree.count, 2u);
     foundsets::RowTreeClear(2);
+    FindRelease(doc_, between);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A later stage of a run keeps the records found so far that the engine also
+// finds: the set it asks the engine for holds whole ids. Over a table keyed
+// on text every id begins with the same length bytes; the set still names
+// each record SQLite selects, by the id the found set holds for it (the
+// cache over the table ends the ids it reads with the record's place, the
+// engine find's ids hold none there).
+TEST_F(FoundSetsOverOdbc, ALaterStagesIdSetHoldsEveryRecordsWholeId) {
+    std::string rows;
+    for (int i = 1; i <= 24; ++i)
+        rows += std::string(i > 1 ? "," : "") + "('PART-" + (i < 10 ? "0" : "") + std::to_string(i) + "'," +
+                std::to_string((i * 41) % 100) + ")";
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS stock; CREATE TABLE stock (code VARCHAR(12) PRIMARY KEY, price "
+                          "INTEGER); INSERT INTO stock VALUES " + rows + ";");
+    const uint16_t stock = AttachSqliteTable("stock");
+    ASSERT_NE(stock, 0);
+    TableRecord* table = doc_->tables[stock - 1];
+    ASSERT_GT(rows::RecordIdSize(table), 4u);
+    state_ = foundsets::ViewDataStateCreate(&token_, doc_, stock, 0);
+    ASSERT_NE(state_, nullptr);
+    view_.mainTable = stock;
+    const uint16_t between = TypeFind({{{stock, "price", "30...70"}}});
+    const std::string wanted =
+        odbctest::SqliteQuery("SELECT count(*) FROM stock WHERE price BETWEEN 30 AND 70;");
+    ASSERT_GT(std::atoi(wanted.c_str()), 1);
+
+    foundsets::Run run;
+    run.doc = doc_;
+    run.state = state_;
+    run.main = stock;
+    run.table = table;
+    run.dialogs = app::Neighbour().dialogs;
+    std::unordered_set<std::string> ids;
+    ASSERT_EQ(foundsets::EngineIds(&run, finds::FindAt(doc_, between)->engineFind, &ids), 0);
+    EXPECT_EQ(ids.size(), static_cast<size_t>(std::atoi(wanted.c_str())));
+
+    // The same find run for the view: each record it shows is in the set
+    // under the id the view holds for it.
+    ASSERT_EQ(foundsets::FindRunForView(between, nullptr, 0, nullptr), 0);
+    size_t shown = 0;
+    for (int ok = rows::RowMoveTableRecord(row_, stock, rows::kMoveFirst); ok == 1;
+         ok = rows::RowMoveTableRecord(row_, stock, rows::kMoveNext), ++shown) {
+        const uint8_t* image = rows::RowImageAt(doc_, row_, stock);
+        EXPECT_EQ(ids.count(foundsets::ImageId(&run, image)), 1u) << shown;
+    }
+    EXPECT_EQ(shown, ids.size());
     FindRelease(doc_, between);
     EXPECT_TRUE(reported_.empty());
 }

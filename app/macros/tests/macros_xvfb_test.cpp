@@ -1,0 +1,156 @@
+// The program on a private Xvfb server with real X input: a document over a
+// table python3-dbf wrote, whose start-up macro "Open" is a Message step
+// titled with a field of the current record, then Records next. Opened from
+// the command line, the box shows record 1's value and Enter makes record 2
+// current; the Macros dialog deletes one macro and runs the one chosen in
+// its list; saved from the File menu and reopened, the document runs its
+// start-up macro again and lists the macros as they were saved.
+// Screenshots are kept beside the test's output.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/testing/test_paths.h"
+#include "program_on_xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::testing;
+
+constexpr char kTitle[] = "Quarn Vellomar";
+constexpr char kWriter[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], 'ID N(5,0); CUSTOMER C(20); AMOUNT N(8,2)', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+for i in range(4):
+    t.append((i + 1, 'Customer %d' % (i + 1), 10.5 * (i + 1)))
+t.close()
+)";
+
+class MacrosOnXvfb : public ProgramOnXvfb {
+protected:
+    MacrosOnXvfb() : ProgramOnXvfb("macros", 195, "dbf") {}
+
+    void SetUp() override {
+        ProgramOnXvfb::SetUp();
+        if (SetUpStopped()) return;
+        const std::string table = (home / "data" / "ORDERS.DBF").string();
+        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
+        ASSERT_EQ(std::system((test_paths::Path("WRITE_DOCUMENT") + " " + table + " >/dev/null").c_str()), 0);
+        document = home / "data" / "ORDERS.VLM";
+        ASSERT_TRUE(fs::exists(document));
+    }
+    void Shot(const std::string& name) {
+        Run("DISPLAY=" + server.Display() + " timeout 10 import -window root macros-xvfb-" + name + ".png");
+    }
+    // Starts the program on the document; true when it was opened.
+    bool Open(DrivenProgram& program) {
+        if (!program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", document.string()}, Environment()))
+            return false;
+        if (!program.WaitLine("frame ready")) return false;
+        const auto opened = program.WaitLine("document open");
+        EXPECT_EQ(opened.value_or("<not opened>"),
+                  "document open " + document.string() + " tables 1 first ORDERS records 4");
+        return opened.has_value();
+    }
+    // The start-up macro's box, titled with record 1's customer; Enter
+    // closes it and the macro's next step makes record 2 current.
+    void StartUpMacroRuns(DrivenProgram& program, const std::string& shot) {
+        ASSERT_TRUE(x.AwaitFocus("Customer 1")) << "no box titled with record 1's value";
+        Shot(shot);
+        program.Drain();
+        ASSERT_EQ(x.Key("Return"), 0);
+        const auto moved = program.WaitLine("browse command 4409 ");
+        EXPECT_EQ(moved.value_or("<no move>"), "browse command 4409 result 1 record 2");
+        EXPECT_TRUE(x.AwaitFocus(kTitle));
+    }
+    // Tools > Define Macros; End chooses the last macro listed (first
+    // deleted when `deleteLast`), Run runs it: "Next" makes record 3 current.
+    void RunLastMacro(DrivenProgram& program, bool deleteLast) {
+        MenuKeys(program, "alt+t", "d");
+        ASSERT_TRUE(x.AwaitFocus("Macros")) << "no Macros dialog";
+        if (deleteLast) {
+            Shot("2-macros-dialog");
+            ASSERT_EQ(x.Key("End"), 0);
+            ASSERT_EQ(x.Key("alt+d"), 0);
+            ASSERT_TRUE(Await([&] { return !x.FocusOn("Macros"); })) << "Delete asked nothing";
+            Shot("3-delete-question");
+            ASSERT_EQ(x.Key("Return"), 0);
+            ASSERT_TRUE(x.AwaitFocus("Macros")) << "the question did not go back to the dialog";
+        }
+        ASSERT_EQ(x.Key("End"), 0);
+        program.Drain();
+        ASSERT_EQ(x.Key("alt+r"), 0);
+        const auto ran = program.WaitLine("browse command ");
+        EXPECT_EQ(ran.value_or("<no move>"), "browse command 4409 result 1 record 3");
+        EXPECT_TRUE(x.AwaitFocus(kTitle));
+    }
+    void MenuKeys(DrivenProgram& program, const char* menu, const char* key) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        program.Drain();
+        ASSERT_EQ(x.Key(menu), 0);
+        ASSERT_TRUE(program.WaitLine("menu popup")) << menu << " did not drop";
+        ASSERT_EQ(x.Key(key), 0);
+    }
+    void Quit(DrivenProgram& program) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "a question held the exit";
+    }
+
+    fs::path document;
+};
+
+TEST_F(MacrosOnXvfb, TheStartUpMacroAndTheMacrosDialogRunAndTheMacrosOutliveASave) {
+    {
+        DrivenProgram program;
+        ASSERT_TRUE(Open(program)) << "the document did not open";
+        StartUpMacroRuns(program, "1-startup-box");
+        if (HasFatalFailure()) return;
+
+        // Tools > Define Macros lists "Open", "Next" and "Gone": End chooses
+        // "Gone", Delete and Enter (Yes) take it away; End then chooses
+        // "Next", and Run runs it: record 3.
+        RunLastMacro(program, true);
+        if (HasFatalFailure()) return;
+
+        // File > Save writes the document.
+        const auto before = fs::last_write_time(document);
+        MenuKeys(program, "alt+f", "s");
+        EXPECT_TRUE(Await([&] { return fs::last_write_time(document) != before; })) << "File > Save wrote nothing";
+        Quit(program);
+    }
+    // Reopened: the saved start-up macro runs again, and the last macro
+    // the dialog lists is "Next" (were "Gone" still there, Run would go to
+    // record 1).
+    DrivenProgram program;
+    ASSERT_TRUE(Open(program)) << "the saved document did not open";
+    StartUpMacroRuns(program, "4-reopened-box");
+    if (HasFatalFailure()) return;
+    RunLastMacro(program, false);
+    Quit(program);
+}
+
+// Shift held while the document opens: the start-up macro does not run, no
+// box shows and record 1 stays current.
+TEST_F(MacrosOnXvfb, ShiftHeldAtTheOpenSkipsTheStartUpMacro) {
+    ASSERT_EQ(x.Tool({"keydown", "shift"}), 0);
+    DrivenProgram program;
+    const bool opened = Open(program);
+    ASSERT_EQ(x.Tool({"keyup", "shift"}), 0);
+    ASSERT_TRUE(opened) << "the document did not open";
+    ASSERT_TRUE(x.AwaitFocus(kTitle)) << "something other than the frame took the keyboard";
+    Shot("5-shift-held");
+    program.Drain();
+    ASSERT_EQ(x.Key("ctrl+Home"), 0);
+    const auto line = program.WaitLine("browse command ");
+    EXPECT_EQ(line.value_or("<no move>"), "browse command 4411 result 1 record 1");
+    EXPECT_FALSE(x.WindowRect("Customer 1")) << "the start-up macro's box showed";
+    Quit(program);
+}
+
+}  // namespace

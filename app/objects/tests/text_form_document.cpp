@@ -20,6 +20,7 @@
 #include "document_records.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
+#include "fields/tests/headless_form_tool.h"
 #include "layout/layouts.h"
 #include "layout/views_services.h"
 #include "objects/obj_default.h"
@@ -158,17 +159,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: objects_text_form_document add DOC TEXT | show DOC\n");
         return kUsage;
     }
-    platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
-    app::App().resources = platform::testing::LoadBuildTreeBundle();
-    if (!app::App().resources) return kResources;
-    views::InstallViewSectionOwners();
-    views::InstallFieldObjects();
-    views::InstallShapeObjects();
-    objects::InstallObjects();
-    views::FontBuildFaceTable();
-    // The form is measured on the default printer, as in the program.
-    char printer[256] = {};
-    DWORD size = sizeof printer;
-    if (GetDefaultPrinterA(printer, &size)) app::App().printerDC = CreateICA("WINSPOOL", printer, nullptr, nullptr);
+    if (!views::testing::StartHeadlessFormTool({views::InstallShapeObjects, objects::InstallObjects})) return kResources;
     return add ? Add(argv[2], argv[3]) : Show(argv[2]);
 }

@@ -84,7 +84,7 @@ TEST_F(SqlAssistantOnXvfb, AConfirmedStatementOpensItsResultAsANewDocument) {
     // The new document's window comes before the assistant's end.
     auto window = program.WaitLine("document window");
     ASSERT_TRUE(window) << "no new document window";
-    EXPECT_EQ(*window, "document window 1ORDERS.VLM") << "named after its table, numbered beside the open one";
+    EXPECT_EQ(*window, "document window 1ORDERS.VLM:Form 1") << "named after its table, numbered beside the open one";
     auto line = program.WaitLine("sql assistant");
     ASSERT_TRUE(line) << "OK did not end the assistant";
     EXPECT_EQ(*line, "sql assistant 0");

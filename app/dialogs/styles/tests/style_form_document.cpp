@@ -18,6 +18,7 @@
 #include "document_records.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
+#include "fields/tests/headless_form_tool.h"
 #include "layout/layouts.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
@@ -126,18 +127,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: style_form_document add DOC | show DOC\n");
         return kUsage;
     }
-    platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
-    app::App().resources = platform::testing::LoadBuildTreeBundle();
-    if (!app::App().resources) return kResources;
-    views::InstallViewSectionOwners();
-    views::InstallFieldObjects();
-    views::InstallShapeObjects();
-    objects::InstallObjects();
-    styles::InstallStyleSection();
-    views::FontBuildFaceTable();
-    // The form is measured on the default printer, as in the program.
-    char printer[256] = {};
-    DWORD size = sizeof printer;
-    if (GetDefaultPrinterA(printer, &size)) app::App().printerDC = CreateICA("WINSPOOL", printer, nullptr, nullptr);
+    if (!views::testing::StartHeadlessFormTool({views::InstallShapeObjects, objects::InstallObjects, styles::InstallStyleSection})) return kResources;
     return std::strcmp(argv[1], "add") == 0 ? Add(argv[2]) : Show(argv[2]);
 }

@@ -124,7 +124,7 @@ TEST_F(OpenOnXvfb, ATableOpensAsANewDocumentAndAltF4EndsTheProgram) {
 
     auto window = program.WaitLine("document window");
     ASSERT_TRUE(window) << "no document window";
-    EXPECT_EQ(*window, "document window ORDERS.VLM");
+    EXPECT_EQ(*window, "document window ORDERS.VLM:Form 1") << "the file and the view it shows";
     auto opened = program.WaitLine("document open");
     ASSERT_TRUE(opened);
     EXPECT_EQ(*opened, "document open " + (home / "data" / "ORDERS.VLM").string() + " tables 1 first ORDERS records 4");

@@ -15,6 +15,7 @@
 #include "document_records.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
+#include "fields/tests/headless_form_tool.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
@@ -100,17 +101,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: views_fields_form_picture DOC OUT\n");
         return kUsage;
     }
-    platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
-    app::App().resources = platform::testing::LoadBuildTreeBundle();
-    if (!app::App().resources) return kResources;
-    views::InstallViewSectionOwners();
-    views::InstallFieldObjects();
-    views::FontBuildFaceTable();
-    // The form is measured on the default printer, as in the program: its
-    // page margins place the form on the page.
-    char printer[256] = {};
-    DWORD size = sizeof printer;
-    if (GetDefaultPrinterA(printer, &size)) app::App().printerDC = CreateICA("WINSPOOL", printer, nullptr, nullptr);
+    if (!views::testing::StartHeadlessFormTool()) return kResources;
     docio::DocOpenRequest request;
     std::snprintf(request.path, sizeof request.path, "%s", argv[1]);
     if (docio::DocPrepareOpenRequest(argv[1], false, &request) != 0) return kLoad;

@@ -1,7 +1,9 @@
 // The caption bar: a bitmap (or a short text) drawn into the frame's
 // caption after the platform has painted it.
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/qrcapn20.h"
 
@@ -61,20 +63,47 @@ bool BarRect(HWND frame, const Bar& bar, RECT* out) {
     return true;
 }
 
+// The bitmap's pixels, top row first, as 0x00RRGGBB; empty when unreadable.
+std::vector<uint32_t> BitmapPixels(HDC dc, HBITMAP bitmap, SIZE size) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    if (pixels.empty() || GetDIBits(dc, bitmap, 0, static_cast<UINT>(size.cy), pixels.data(), &info, DIB_RGB_COLORS) !=
+                              size.cy)
+        pixels.clear();
+    return pixels;
+}
+
+// The mark scaled into its place; pixels of the colour in its top left
+// corner are its background and leave the caption showing, so the mark
+// sits on the active and the inactive caption alike.
+void DrawMark(HDC dc, HBITMAP bitmap, const RECT& place) {
+    const SIZE size = BitmapSize(bitmap);
+    const std::vector<uint32_t> pixels = BitmapPixels(dc, bitmap, size);
+    if (pixels.empty()) return;
+    const int width = place.right - place.left, height = place.bottom - place.top;
+    const uint32_t background = pixels[0];
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y * size.cy / height) * static_cast<size_t>(size.cx) +
+                                      static_cast<size_t>(x * size.cx / width)];
+            if (p == background) continue;
+            SetPixel(dc, place.left + x, place.top + y, RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+        }
+}
+
 void Draw(HWND frame, const Bar& bar) {
     RECT place{};
     if (!(GetWindowLongA(frame, GWL_STYLE) & WS_CAPTION) || !BarRect(frame, bar, &place)) return;
     HDC dc = GetWindowDC(frame);
     if (!dc) return;
     if (bar.bitmap) {
-        HDC source = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(source, bar.bitmap);
-        const SIZE size = BitmapSize(bar.bitmap);
-        SetStretchBltMode(dc, COLORONCOLOR);
-        StretchBlt(dc, place.left, place.top, place.right - place.left, place.bottom - place.top, source, 0, 0, size.cx,
-                   size.cy, SRCCOPY);
-        SelectObject(source, old);
-        DeleteDC(source);
+        DrawMark(dc, bar.bitmap, place);
     } else {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));

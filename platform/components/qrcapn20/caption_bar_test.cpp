@@ -9,6 +9,7 @@
 namespace {
 
 constexpr COLORREF kMark = RGB(250, 10, 200);
+constexpr COLORREF kGround = RGB(0, 200, 40);
 
 class CaptionBar : public ::testing::Test {
 protected:
@@ -44,19 +45,22 @@ protected:
         HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
         HDC dc = CreateCompatibleDC(screen);
         HGDIOBJ old = SelectObject(dc, bitmap);
-        HBRUSH brush = CreateSolidBrush(kMark);
-        RECT all{0, 0, w, h};
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
+        // The mark in the middle, on a background of the corner's colour.
+        HBRUSH ground = CreateSolidBrush(kGround), mark = CreateSolidBrush(kMark);
+        RECT all{0, 0, w, h}, middle{w / 4, h / 4, w - w / 4, h - h / 4};
+        FillRect(dc, &all, ground);
+        FillRect(dc, &middle, mark);
+        DeleteObject(ground);
+        DeleteObject(mark);
         SelectObject(dc, old);
         DeleteDC(dc);
         ReleaseDC(nullptr, screen);
         return bitmap;
     }
-    COLORREF CaptionPixel(const RECT& r) {
+    COLORREF CaptionPixel(const RECT& r, bool corner = false) {
         RedrawWindow(frame_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
         HDC dc = GetWindowDC(frame_);
-        const COLORREF c = GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        const COLORREF c = corner ? GetPixel(dc, r.left, r.top) : GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
         ReleaseDC(frame_, dc);
         return c;
     }
@@ -79,6 +83,7 @@ TEST_F(CaptionBar, DrawsTheBitmapLeftOfTheButtonsUntilTheFrameCloses) {
     EXPECT_LT(r.right, 500 - 3 * GetSystemMetrics(SM_CXSIZE));
     EXPECT_EQ(r.right - r.left, 40 * (r.bottom - r.top) / 16);  // scaled, proportions kept
     EXPECT_EQ(CaptionPixel(r), kMark);
+    EXPECT_NE(CaptionPixel(r, true), kGround) << "the mark's background leaves the caption showing";
 
     // The caption text changes: the platform repaints, the bar stays.
     SetWindowTextA(frame_, "Another title");

@@ -872,7 +872,9 @@ TEST_F(FrameTest, ReactivationFocusesTheActiveViewAndOwnPopupsKeepTheCaptionActi
         std::vector<uint32_t> pixels;
         int width = 0, height = 0;
         if (!platform::GetWindowImage(frame->m_hWnd, pixels, width, height)) return CLR_INVALID;
-        const uint32_t p = pixels[static_cast<size_t>(10 * width + width - 90)];
+        // Mid-caption: clear of the title at its left and the caption mark
+        // before its buttons.
+        const uint32_t p = pixels[static_cast<size_t>(10 * width + width / 2)];
         return static_cast<COLORREF>(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
     };
     const COLORREF active = GetSysColor(COLOR_ACTIVECAPTION), inactive = GetSysColor(COLOR_INACTIVECAPTION);

@@ -79,4 +79,15 @@ TEST_F(KldHostPeer, TheFetchedFormPrintsEveryRegionsTotalAsSqlitesGroupBy) {
     EXPECT_NE(FindWord(text, grand[0], at), std::string::npos) << "the grand total " << grand[0] << " last\n" << text;
 }
 
+// Runs after the test above in this program: that test's settings and
+// temporary folders are gone, yet a new sign-in fetches the form again.
+// The host client once kept its result folder for the whole process, so
+// every request after the folder went failed (-7019).
+TEST_F(KldHostPeer, AFormIsFetchedAgainAfterAnEarlierSessionsFoldersAreGone) {
+    const std::string form = FetchForm("SALES_REPORT");
+    ASSERT_FALSE(form.empty()) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(fs::exists(form));
+    fs::remove(form);
+}
+
 }  // namespace

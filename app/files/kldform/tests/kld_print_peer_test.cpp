@@ -18,6 +18,7 @@
 #include "browse_install.h"
 #include "current_record.h"
 #include "document_fields.h"
+#include "table_object.h"
 #include "edit_snapshot.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
@@ -27,15 +28,15 @@
 #include "found_set_services.h"
 #include "joins.h"
 #include "grid_definition.h"
+#include "crosstab_pivot.h"
 #include "kld_crosstab_cells.h"
+#include "kld_crosstab_view.h"
 #include "kld_import.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
 #include "linked_engine.h"
 #include "locale_settings.h"
-#include "objects/obj_list.h"
-#include "objects/obj_slots.h"
 #include "objects_install.h"
 #include "open_document.h"
 #include "page_printing.h"
@@ -57,7 +58,6 @@
 #include "shapes/install.h"
 #include "sort_view.h"
 #include "summary_values.h"
-#include "table_object.h"
 #include "shapes/text_operations.h"
 #include "table_open.h"
 #include "view_activate.h"
@@ -173,9 +173,6 @@ std::string WriteCrosstabForm(const std::string& folder) {
     return form;
 }
 
-// A whole number as sqlite3 prints an integer sum.
-std::string Whole(double v) { return std::to_string(std::llround(v)); }
-
 // Where `word` stands on its own (no digit or letter beside it) from
 // `from` on; npos when nowhere.
 size_t FindWord(const std::string& text, const std::string& word, size_t from) {
@@ -280,15 +277,9 @@ TEST_F(KldPrintPeer, CrosstabCellsAreSqlitesPivot) {
     const std::string form = WriteCrosstabForm(root + "/data");
     OpenWindow();
     ASSERT_EQ(kldimport::ImportKldFormIntoCurrentView(form.c_str(), settings_), 0) << ::testing::PrintToString(messages);
-    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
-    ASSERT_NE(l, nullptr);
-    EXPECT_EQ(l->kind, views::kKindCrosstab);
-    const grid::GridSpec* definition = nullptr;
-    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
-        if (views::ObjSend(&l->current.objects[i], views::OM_GETTYPE) == views::kObjTable)
-            definition = gridtable::TableStoredSpec(&l->current.objects[i]);
-    ASSERT_NE(definition, nullptr);
-    ASSERT_TRUE(definition->IsCrosstab());
+    EXPECT_TRUE(view_->mode & views::kViewModeDesign) << "shown in design mode";
+    const grid::GridSpec* definition = kldimport::KldCrosstabDefinition(static_cast<views::LayoutRecord*>(app::CurrentView().layout));
+    ASSERT_NE(definition, nullptr) << "a crosstab view";
 
     foundsets::ViewDataState* state = foundsets::ViewDataStateOf(view_);
     ASSERT_NE(state, nullptr);
@@ -301,37 +292,9 @@ TEST_F(KldPrintPeer, CrosstabCellsAreSqlitesPivot) {
     ASSERT_EQ(foundsets::SumBuildViewValueTables(state), 0);
 
     const std::vector<std::string> ages = Sqlite("SELECT DISTINCT age FROM people ORDER BY age;");
-    std::vector<std::string> across;
-    for (size_t c = 0; c < summaries::SumHeaderCount(*tables.cells, 1); ++c)
-        across.push_back(Whole(summaries::SumHeaderValue(*tables.cells, 1, c)->number));
-    ASSERT_EQ(across, ages);
-
-    // sqlite3's pivot: a row per city, a column per age, the city's total
-    // last; then the ages' totals and the grand total.
-    std::string pivot = "SELECT city", totals = "SELECT 'Total'";
-    for (const std::string& a : ages) {
-        pivot += ", SUM(CASE WHEN age = " + a + " THEN id END)";
-        totals += ", SUM(CASE WHEN age = " + a + " THEN id END)";
-    }
-    const std::vector<std::string> wanted =
-        Sqlite(pivot + ", SUM(id) FROM people GROUP BY city ORDER BY city;" + totals + ", SUM(id) FROM people;");
-
-    std::vector<std::string> ours;
-    const auto cell = [&](const summaries::ValueTable& table, const std::vector<size_t>& at) {
-        double v = 0;
-        return summaries::SumCellValue(table, id, at, &v) ? Whole(v) : std::string();
-    };
-    for (size_t r = 0; r < summaries::SumHeaderCount(*tables.cells, 0); ++r) {
-        std::string line = summaries::SumHeaderValue(*tables.cells, 0, r)->string;
-        for (size_t c = 0; c < across.size(); ++c) line += "|" + cell(*tables.cells, {r, c});
-        ASSERT_EQ(summaries::SumHeaderValue(*tables.rowTotals, 0, r)->string,
-                  summaries::SumHeaderValue(*tables.cells, 0, r)->string);
-        ours.push_back(line + "|" + cell(*tables.rowTotals, {r}));
-    }
-    std::string line = "Total";
-    for (size_t c = 0; c < across.size(); ++c) line += "|" + cell(*tables.columnTotals, {c});
-    ours.push_back(line + "|" + cell(*tables.grandTotals, {}));
-    EXPECT_EQ(ours, wanted);
+    ASSERT_EQ(kldpivot::AcrossValues(tables), ages);
+    const std::vector<std::string> ours = kldpivot::OurLines(tables);
+    EXPECT_EQ(ours, Sqlite(kldpivot::PivotQuery("people", "city", "age", "id", ages)));
     EXPECT_EQ(ours.size(), 6u) << "five cities and the totals";
     EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
 }

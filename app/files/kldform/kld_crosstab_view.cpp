@@ -8,6 +8,7 @@
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "platform/win_memory.h"
+#include "table_object.h"
 
 namespace kldimport {
 
@@ -38,6 +39,17 @@ HGLOBAL KldBuildCrosstabView(DocumentRecord* doc, const CrosstabAxes& axes) {
     GlobalUnlock(handle);
     if (built) return handle;
     views::LayoutFree(handle);
+    return nullptr;
+}
+
+const grid::GridSpec* KldCrosstabDefinition(views::LayoutRecord* layout) {
+    if (!layout || layout->kind != views::kKindCrosstab) return nullptr;
+    for (uint16_t i = layout->current.firstObject; i && i < layout->current.capacity; i = layout->current.objects[i].next) {
+        views::ObjSlot* slot = &layout->current.objects[i];
+        if (views::ObjSend(slot, views::OM_GETTYPE) != views::kObjTable) continue;
+        const grid::GridSpec* definition = gridtable::TableStoredSpec(slot);
+        if (definition && definition->IsCrosstab()) return definition;
+    }
     return nullptr;
 }
 

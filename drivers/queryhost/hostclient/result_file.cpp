@@ -38,16 +38,22 @@ constexpr int kNameRepeats = 16;  // a taken name grows by its eight characters 
 
 std::string AKccResultFile::PrivateFolder() {
     std::lock_guard lock(g_folderMutex);
+    // A folder removed from outside (a cleaner of temporary files, or the
+    // temporary tree it was made in deleted) is made again: without it no
+    // later request of the process could write its result.
+    std::error_code missing;
+    if (!g_folder.empty() && !std::filesystem::is_directory(g_folder, missing)) g_folder.clear();
     if (g_folder.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lqkld-XXXXXX";
         if (!mkdtemp(pattern.data())) throw AKccException("Cannot make the folder for result files.");
         g_folder = pattern;
         // The folder goes with the process, with any file handed out and never deleted.
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(g_folder, ignored);
-        });
+        static const bool removedAtExit = std::atexit([] {
+                                              std::error_code ignored;
+                                              std::filesystem::remove_all(g_folder, ignored);
+                                          }) == 0;
+        (void)removedAtExit;
     }
     return g_folder;
 }

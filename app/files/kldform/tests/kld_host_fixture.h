@@ -21,6 +21,7 @@
 #include "browse_install.h"
 #include "current_record.h"
 #include "display_format.h"
+#include "document_fields.h"
 #include "edit_snapshot.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
@@ -58,6 +59,7 @@
 #include "rows.h"
 #include "schema.h"
 #include "shapes/install.h"
+#include "table_object.h"
 #include "shapes/text_operations.h"
 #include "sort_view.h"
 #include "table_open.h"
@@ -92,14 +94,16 @@ public:
     void TestBody() override {}
 };
 
-// Four regions, runs of three to five rows, amounts with a spread.
+// Four regions, runs of three to five rows, amounts with a spread; each
+// sale in one of three quarters (some region and quarter hold two sales).
 inline std::string SalesRows() {
-    std::string sql = "CREATE TABLE sales(region CHAR(8), rep VARCHAR(12), amount INTEGER);INSERT INTO sales VALUES";
+    std::string sql = "CREATE TABLE sales(region CHAR(8), rep VARCHAR(12), amount INTEGER, quarter INTEGER);"
+                      "INSERT INTO sales VALUES";
     const char* regions[] = {"East", "North", "South", "West"};
     for (int n = 1; n <= 16; ++n) {
-        char row[80];
-        std::snprintf(row, sizeof row, "%s('%s','Rep %02d',%d)", n == 1 ? "" : ",", regions[(n * 7) % 4], n,
-                      100 + (n * 37) % 211);
+        char row[96];
+        std::snprintf(row, sizeof row, "%s('%s','Rep %02d',%d,%d)", n == 1 ? "" : ",", regions[(n * 7) % 4], n,
+                      100 + (n * 37) % 211, 1 + (n * 5) % 3);
         sql += row;
     }
     return sql + ";";
@@ -136,6 +140,16 @@ inline std::string SalesForm() {
     return text;
 }
 
+// A crosstab of the sales: regions down, quarters across, the amounts
+// summed, with totals.
+inline std::string SalesPivotForm() {
+    std::string text = "H KLD FORM SALES_PIVOT\n" + TableLine(1110, 3, 11) + "\n";
+    for (const ColumnSample& c : {Column("CHAR", "REGION", 1, 8, "GROUP"), Column("NUMERIC", "QUARTER", 2, 2, "ACROSS"),
+                                  Column("NUMERIC", "AMOUNT", 3, 8, "SUM")})
+        text += ColumnRow(c) + "\n";
+    return text + ValueLine(1506, "YES") + "\n";
+}
+
 inline uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
 
 inline HWND NoOwner() { return nullptr; }
@@ -154,7 +168,11 @@ protected:
                                "INSERT INTO kld_objects VALUES('SALES','SALES_ROWS','QUERY','SQL','N',NULL,NULL,NULL,"
                                "'All sales','SELECT region, rep, amount FROM sales ORDER BY region, rep');",
                                "INSERT INTO kld_objects VALUES('SALES','SALES_REPORT','FORM','FORM','N',NULL,NULL,NULL,"
-                               "'Sales by region','" + Quoted(SalesForm()) + "');"});
+                               "'Sales by region','" + Quoted(SalesForm()) + "');",
+                             "INSERT INTO kld_objects VALUES('SALES','SALES_QUARTERS','QUERY','SQL','N',NULL,NULL,NULL,"
+                             "'Sales by quarter','SELECT region, quarter, amount FROM sales ORDER BY region, quarter');",
+                             "INSERT INTO kld_objects VALUES('SALES','SALES_PIVOT','FORM','FORM','N',NULL,NULL,NULL,"
+                             "'Sales by region and quarter','" + Quoted(SalesPivotForm()) + "');"});
         hostStarted_ = !::testing::Test::HasFatalFailure();
         startStatus_ = schema_test::StartProgramEngine(&host_, &unusedDbase_);
         exprStatus_ = ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings_, &callbacks_, 1, "EN");
@@ -187,6 +205,10 @@ protected:
         views::InstallFieldObjects();
         views::InstallShapeObjects();
         objects::InstallObjects();
+        // Crosstab views: the table object, and the grids asking the
+        // current view's document about its fields.
+        gridtable::InstallTableObject();
+        grid::InstallDocumentFieldServices([] { return static_cast<const ExpressionSettingsRecord*>(settings_); });
         ASSERT_TRUE(views::RegisterViewPaneClass());
         views::FontBuildFaceTable();
         views::InstallViewPrinting();
@@ -217,6 +239,7 @@ protected:
             views::InstallViewDataStateServices(views::ViewDataStateServices{});
             app::InstallNeighbours(app::Neighbours{});
             schema::SetPreferenceReader(nullptr);
+            grid::InstallDocumentFieldServices(nullptr, nullptr);
             views::InstallTextObjectOps(nullptr);
             app::LocaleReset();
             PrintFixture::TearDown();

@@ -12,9 +12,14 @@
 #include <vector>
 
 #include "display_format.h"
+#include "crosstab_pivot.h"
+#include "kld_crosstab_cells.h"
+#include "kld_crosstab_view.h"
 #include "kld_edit_formats.h"
 #include "kld_host_fixture.h"
 #include "kld_import.h"
+#include "summary_values.h"
+#include "view_value_tables.h"
 
 namespace {
 
@@ -77,6 +82,48 @@ TEST_F(KldHostPeer, TheFetchedFormPrintsEveryRegionsTotalAsSqlitesGroupBy) {
         at = sum + total.size();
     }
     EXPECT_NE(FindWord(text, grand[0], at), std::string::npos) << "the grand total " << grand[0] << " last\n" << text;
+}
+
+// Runs after the test above in this program: that test's settings and
+// temporary folders are gone, yet a new sign-in fetches the form again.
+// The host client once kept its result folder for the whole process, so
+// every request after the folder went failed (-7019).
+TEST_F(KldHostPeer, AFormIsFetchedAgainAfterAnEarlierSessionsFoldersAreGone) {
+    const std::string form = FetchForm("SALES_REPORT");
+    ASSERT_FALSE(form.empty()) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(fs::exists(form));
+    fs::remove(form);
+}
+
+// The host's crosstab form over its saved query's rows (regions down,
+// quarters across, amounts summed, totals): the view is a crosstab in design
+// mode, and its cells and totals, read through the view's value tables, are
+// sqlite3's pivot (SUM with CASE) of the host's own table.
+TEST_F(KldHostPeer, TheFetchedCrosstabsCellsAreSqlitesPivot) {
+    OpenQueryDocument("SALES_QUARTERS");
+    if (HasFatalFailure()) return;
+    const std::string form = FetchForm("SALES_PIVOT");
+    ASSERT_FALSE(form.empty()) << ::testing::PrintToString(messages);
+    ASSERT_EQ(kldimport::ImportKldFormIntoCurrentView(form.c_str(), settings_), 0)
+        << ::testing::PrintToString(messages);
+    EXPECT_TRUE(view_->mode & views::kViewModeDesign) << "shown in design mode";
+    const grid::GridSpec* definition = kldimport::KldCrosstabDefinition(static_cast<views::LayoutRecord*>(app::CurrentView().layout));
+    ASSERT_NE(definition, nullptr) << "a crosstab view";
+    foundsets::ViewDataState* state = foundsets::ViewDataStateOf(view_);
+    ASSERT_NE(state, nullptr);
+    kldimport::CrosstabCellTables tables;
+    ASSERT_TRUE(kldimport::CrosstabMakeCellTables(*definition, foundsets::SumMapsOf(state), &tables));
+    ASSERT_NE(tables.rowTotals, nullptr) << "the form asks for totals";
+    ASSERT_EQ(foundsets::SumBuildViewValueTables(state), 0);
+
+    const std::vector<std::string> quarters = Sqlite("SELECT DISTINCT quarter FROM sales ORDER BY quarter");
+    ASSERT_EQ(quarters.size(), 3u);
+    ASSERT_EQ(kldpivot::AcrossValues(tables), quarters);
+    const std::vector<std::string> wanted =
+        Sqlite(kldpivot::PivotQuery("sales", "region", "quarter", "amount", quarters));
+    ASSERT_EQ(wanted.size(), 5u) << "four regions and the totals";
+    EXPECT_EQ(kldpivot::OurLines(tables), wanted);
+    EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
 }
 
 }  // namespace

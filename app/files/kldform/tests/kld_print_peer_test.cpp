@@ -17,6 +17,8 @@
 
 #include "browse_install.h"
 #include "current_record.h"
+#include "document_fields.h"
+#include "table_object.h"
 #include "edit_snapshot.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
@@ -25,6 +27,10 @@
 #include "found_set_binding.h"
 #include "found_set_services.h"
 #include "joins.h"
+#include "grid_definition.h"
+#include "crosstab_pivot.h"
+#include "kld_crosstab_cells.h"
+#include "kld_crosstab_view.h"
 #include "kld_import.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
@@ -51,6 +57,7 @@
 #include "schema.h"
 #include "shapes/install.h"
 #include "sort_view.h"
+#include "summary_values.h"
 #include "shapes/text_operations.h"
 #include "table_open.h"
 #include "view_activate.h"
@@ -58,6 +65,7 @@
 #include "view_data_state.h"
 #include "view_helpers.h"
 #include "view_modes.h"
+#include "view_value_tables.h"
 #include "vlmrexpr.h"
 
 namespace {
@@ -103,9 +111,14 @@ protected:
         // The texts of headings, footings and bands, as in the program.
         views::InstallShapeObjects();
         objects::InstallObjects();
+        // Crosstab views: the table object, and the grids asking the
+        // current view's document about its fields.
+        gridtable::InstallTableObject();
+        grid::InstallDocumentFieldServices([] { return static_cast<const ExpressionSettingsRecord*>(settings_); });
     }
     void TearDown() override {
         DetachPeople();
+        grid::InstallDocumentFieldServices(nullptr, nullptr);
         views::InstallTextObjectOps(nullptr);
         app::LocaleReset();
         PrintFixture::TearDown();
@@ -145,6 +158,19 @@ ColumnSample Column(const char* type, const char* heading, int sequence, int wid
     c.width = width;
     c.usage = usage;
     return c;
+}
+
+// The crosstab host form: CITY down, AGE across, ID summed, with totals;
+// its path.
+std::string WriteCrosstabForm(const std::string& folder) {
+    const std::string form = folder + "/pivot.kld";
+    std::ofstream out(form);
+    out << TableLine(1110, 4, 11) << "\n";
+    for (const ColumnSample& c : {Column("NUMERIC", "ID", 1, 4, "SUM"), Column("CHAR", "NAME", 2, 20, "OMIT"),
+                                  Column("CHAR", "CITY", 3, 15, "GROUP"), Column("NUMERIC", "AGE", 4, 3, "ACROSS")})
+        out << ColumnRow(c) << "\n";
+    out << ValueLine(1506, "YES") << "\n";
+    return form;
 }
 
 // Where `word` stands on its own (no digit or letter beside it) from
@@ -239,6 +265,37 @@ TEST_F(KldPrintPeer, AReportOverAllRecordsTotalsWithoutAFindOrSort) {
     const std::vector<std::string> grand = Sqlite("SELECT SUM(age) FROM people;");
     ASSERT_EQ(grand.size(), 1u);
     ExpectRunsAndTotals(text, groups, grand[0]);
+    EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+}
+
+// A crosstab host form over the same records: the crosstab view's cells,
+// each city's and each age's total and the grand total, read through the
+// view's value tables, are sqlite3's pivot (SUM with CASE) of the records
+// python3-dbfread reads; a cell no record falls in stays empty, as sqlite3's
+// NULL does.
+TEST_F(KldPrintPeer, CrosstabCellsAreSqlitesPivot) {
+    const std::string form = WriteCrosstabForm(root + "/data");
+    OpenWindow();
+    ASSERT_EQ(kldimport::ImportKldFormIntoCurrentView(form.c_str(), settings_), 0) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(view_->mode & views::kViewModeDesign) << "shown in design mode";
+    const grid::GridSpec* definition = kldimport::KldCrosstabDefinition(static_cast<views::LayoutRecord*>(app::CurrentView().layout));
+    ASSERT_NE(definition, nullptr) << "a crosstab view";
+
+    foundsets::ViewDataState* state = foundsets::ViewDataStateOf(view_);
+    ASSERT_NE(state, nullptr);
+    kldimport::CrosstabCellTables tables;
+    ASSERT_TRUE(kldimport::CrosstabMakeCellTables(*definition, foundsets::SumMapsOf(state), &tables));
+    const uint32_t id = 0x00010001, city = 0x00010003, age = 0x00010004;
+    EXPECT_EQ(tables.cells->keyFields, (std::vector<uint32_t>{city, age})) << "the grouping column down, AGE across";
+    EXPECT_EQ(tables.cells->valueFields, std::vector<uint32_t>{id});
+    ASSERT_NE(tables.rowTotals, nullptr) << "the form asks for totals";
+    ASSERT_EQ(foundsets::SumBuildViewValueTables(state), 0);
+
+    const std::vector<std::string> ages = Sqlite("SELECT DISTINCT age FROM people ORDER BY age;");
+    ASSERT_EQ(kldpivot::AcrossValues(tables), ages);
+    const std::vector<std::string> ours = kldpivot::OurLines(tables);
+    EXPECT_EQ(ours, Sqlite(kldpivot::PivotQuery("people", "city", "age", "id", ages)));
+    EXPECT_EQ(ours.size(), 6u) << "five cities and the totals";
     EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
 }
 

@@ -17,6 +17,7 @@
 #include "kld_form_services.h"
 #include "kld_merge_formats.h"
 #include "kld_crosstab.h"
+#include "kld_crosstab_cells.h"
 #include "grid_parts.h"
 #include "document_fields.h"
 #include "grid_items.h"
@@ -416,19 +417,21 @@ TEST(KldCrossAxes, SlotsPairingAndTotals) {
 
 class KldReportPlan : public formattest::FormatFixture {
 protected:
-    // Table 1 holds NAME (text), PAY (number) and HIRED (date).
-    void GiveTableFields() {
+    struct TableField {
+        const char* name;
+        uint32_t type;
+    };
+    // Table 1 holds NAME (text), PAY (number) and HIRED (date), or `fields`.
+    void GiveTableFields(std::vector<TableField> fields = {{"NAME", kValueText}, {"PAY", kValueNumber},
+                                                          {"HIRED", kValueDate}}) {
         TableRecord* t = schema::DocGetTable(doc_, 1);
         ASSERT_NE(t, nullptr);
-        const struct {
-            const char* name;
-            uint32_t type;
-        } fields[] = {{"NAME", kValueText}, {"PAY", kValueNumber}, {"HIRED", kValueDate}};
+        const auto n = static_cast<uint32_t>(fields.size());
         dfreeGFixed(t->fields);
-        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * 3)));
-        std::memset(static_cast<void*>(t->fields), 0, sizeof(FieldRecord) * 3);
-        t->fieldCount = 3;
-        for (int i = 0; i < 3; ++i) {
+        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * n)));
+        std::memset(static_cast<void*>(t->fields), 0, sizeof(FieldRecord) * n);
+        t->fieldCount = static_cast<uint16_t>(n);
+        for (uint32_t i = 0; i < n; ++i) {
             std::strcpy(t->fields[i].name, fields[i].name);
             t->fields[i].dataType = fields[i].type;
             t->fields[i].storageSize = fields[i].type == kValueText ? 40 : 8;
@@ -597,6 +600,60 @@ TEST_F(KldReportPlan, CrosstabDefinitionFromTheFormsColumns) {
     const auto* rows = dynamic_cast<grid::CrosstabAxis*>(definition->second);
     EXPECT_EQ(rows->LevelCount(), 1);
     ASSERT_EQ(rows->Level(0)->items.size(), 2u) << "the grouping field and its total";
+}
+
+// The value tables a crosstab's cells are read from: break fields down
+// (outermost first) then across, the values with their summary kinds, the
+// totals with flag 1506; no tables for a value no table can hold.
+TEST_F(KldReportPlan, CrosstabCellTablesFollowTheAxes) {
+    GiveTableFields({{"REGION", kValueText}, {"NAME", kValueText}, {"HIRED", kValueDate}, {"PAY", kValueNumber}});
+    KldDocumentServices services(doc_, Settings(), "EN");
+    grid::InstallDocumentFieldServices(doc_, Settings());
+    const struct {
+        const char* usage;
+        bool totals;
+        bool made;
+        uint16_t code;
+    } cases[] = {{"SUM", true, true, summaries::kSumTotal},
+                 {"AVERAGE", false, true, summaries::kSumAverage},
+                 {"MINIMUM", false, true, summaries::kSumMinimum},
+                 {"COUNT", true, true, summaries::kSumCount},
+                 {"STDEV", false, false, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.usage);
+        AKcfForm form;
+        Load(form, ColumnTable({Column("CHAR", "REGION", "GROUP", 1), Column("CHAR", "NAME", "GROUP", 2),
+                                Column("DATE", "HIRED", "ACROSS", 3), Column("NUMERIC", "PAY", k.usage, 4)}));
+        if (k.totals) Load(form, {ValueLine(1506, "YES")});
+        const FormConversion c = ConvertForm(form, services, nullptr);
+        ASSERT_TRUE(c.crosstab);
+        const std::unique_ptr<grid::GridSpec> definition = MakeFormCrossSpec(doc_, CrosstabAxesOf(form, c));
+        ASSERT_NE(definition, nullptr);
+        summaries::SummaryMaps maps;
+        CrosstabCellTables tables;
+        ASSERT_EQ(CrosstabMakeCellTables(*definition, &maps, &tables), k.made);
+        if (!k.made) {
+            EXPECT_TRUE(maps.maps.empty()) << "nothing added";
+            continue;
+        }
+        const auto id = [&](int column) { return static_cast<uint32_t>(form.columns[static_cast<size_t>(column)]->fieldId); };
+        EXPECT_EQ(tables.cells->keyFields, (std::vector<uint32_t>{id(0), id(1), id(2)}));
+        EXPECT_EQ(tables.cells->valueFields, std::vector<uint32_t>{id(3)});
+        EXPECT_EQ(tables.cells->codes, std::vector<uint16_t>{k.code});
+        EXPECT_FALSE(tables.cells->rollsUp);
+        ASSERT_EQ(tables.rowTotals != nullptr, k.totals);
+        if (!k.totals) continue;
+        EXPECT_EQ(tables.rowTotals->keyFields, (std::vector<uint32_t>{id(0), id(1)}));
+        EXPECT_EQ(tables.columnTotals->keyFields, std::vector<uint32_t>{id(2)});
+        EXPECT_TRUE(tables.grandTotals->keyFields.empty());
+        EXPECT_TRUE(tables.rowTotals->rollsUp && tables.columnTotals->rollsUp && tables.grandTotals->rollsUp);
+    }
+    // A worksheet has no axes to read cells by.
+    summaries::SummaryMaps maps;
+    CrosstabCellTables tables;
+    grid::GridSpec sheet;
+    EXPECT_FALSE(CrosstabMakeCellTables(sheet, &maps, &tables));
+    grid::InstallDocumentFieldServices(nullptr, nullptr);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
 #include "host_client.h"
@@ -134,6 +136,33 @@ TEST(ResultFile, ATakenNameGetsItsEightCharactersAgain) {
     EXPECT_EQ(name.substr(0, 8), name.substr(8));
     file.Remove();
     for (const auto& path : taken) std::remove(path.c_str());
+}
+
+// The result folder removed while the process runs (a cleaner of
+// temporary files, or a TMPDIR tree deleted): the next result file is made
+// in a new folder, under the TMPDIR of that moment, and not refused.
+TEST(ResultFile, AResultFolderRemovedFromOutsideIsMadeAgain) {
+    const std::string first = AKccResultFile::PrivateFolder();
+    const std::string moved = first + "-tmp";
+    ASSERT_TRUE(std::filesystem::create_directory(moved));
+    const char* oldTemp = std::getenv("TMPDIR");
+    const std::string kept = oldTemp ? oldTemp : "";
+    ::setenv("TMPDIR", moved.c_str(), 1);
+    std::filesystem::remove_all(first);
+    AKccResultFile file;
+    EXPECT_NO_THROW(file.OpenForWriting());
+    const std::string second = AKccResultFile::PrivateFolder();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second.rfind(moved + "/", 0), 0u) << second;
+    EXPECT_EQ(file.Path().rfind(second + "/", 0), 0u) << file.Path();
+    file.Append("a row");
+    file.Remove();
+    EXPECT_EQ(AKccResultFile::PrivateFolder(), second) << "a folder that is there is kept";
+    if (oldTemp) ::setenv("TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    std::filesystem::remove_all(moved);
+    // The folder is made again under the restored TMPDIR for the tests after.
+    EXPECT_TRUE(std::filesystem::is_directory(AKccResultFile::PrivateFolder()));
 }
 
 TEST(ResultReader, RowsFollowTheHeading) {

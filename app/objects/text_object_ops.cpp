@@ -264,12 +264,58 @@ intptr_t RichTextOps::TextObjEdit(ObjSlot* s, WPARAM w, LPARAM l) {
     return 0;
 }
 
+namespace {
+
+constexpr int kMeasuringHeight = 32000;   // pixels: room for any text while measuring
+
+POINT MinimumTrackSize(HWND control) {
+    MINMAXINFO info{};
+    SendMessageA(control, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    return info.ptMinTrackSize;
+}
+
+// The width of the converter's line: 22.2 inches.
+int ConverterWidth() {
+    HDC screen = GetDC(nullptr);
+    const auto width = static_cast<int>(int64_t{GetDeviceCaps(screen, LOGPIXELSX)} * 3200000 / 144000);
+    ReleaseDC(nullptr, screen);
+    return width;
+}
+
+// The control's minimum track size at 100 % in twips, measured on an
+// unwrapped line: what a block keeps at its offsets 4 and 6.
+struct MinimumSize {
+    uint16_t width = 0, height = 0;
+};
+
+MinimumSize MeasureMinimumSize(HWND control) {
+    SetWindowPos(control, nullptr, 0, 0, ConverterWidth(), kMeasuringHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    const POINT minimum = MinimumTrackSize(control);
+    HDC screen = GetDC(nullptr);
+    const int ppiX = std::max(1, GetDeviceCaps(screen, LOGPIXELSX)), ppiY = std::max(1, GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    auto twips = [](LONG pixels, int ppi) {
+        return static_cast<uint16_t>(std::clamp<int64_t>(int64_t{pixels} * 1440 / ppi, 0, 0xFFFF));
+    };
+    return MinimumSize{twips(minimum.x, ppiX), twips(minimum.y, ppiY)};
+}
+
+void PutMinimumSize(void* block, MinimumSize size) {
+    if (!block || views::TypeDataSize(block) < kTextBlockHeadSize) return;
+    auto* b = static_cast<uint8_t*>(block);
+    b[4] = static_cast<uint8_t>(size.width);
+    b[5] = static_cast<uint8_t>(size.width >> 8);
+    b[6] = static_cast<uint8_t>(size.height);
+    b[7] = static_cast<uint8_t>(size.height >> 8);
+}
+
+}  // namespace
+
 intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     HWND view = app::CurrentView().window;
     if (!view || v->editWindow || !RichTextLoadLibraryAsync()) return 0;
-    HDC screen = GetDC(nullptr);
-    const RECT start{0, 0, static_cast<LONG>(int64_t{GetDeviceCaps(screen, LOGPIXELSX)} * 3200000 / 144000), 32000};
-    ReleaseDC(nullptr, screen);
+    const RECT start{0, 0, ConverterWidth(), kMeasuringHeight};
     HWND editor = RichTextCreateControl(view, kConverterControlId, &start, 0);
     if (!editor) {
         RichTextErrorCode();
@@ -308,10 +354,15 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     }
     const uint32_t scale = v->scale ? v->scale : views::kScale100;
     if (scale != views::kScale100) SendMessageA(editor, kTextSetZoom, 1600 / scale, 0);
+    // As wide as the object or its widest word, then as high as the object
+    // or the content wrapped at that width (the minimum track size counts
+    // the editor's frame).
+    const int width = std::max<int>(corners[1].x - corners[0].x, MinimumTrackSize(editor).x);
+    SetWindowPos(editor, nullptr, 0, 0, width, kMeasuringHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     const auto extent = static_cast<uint32_t>(SendMessageA(editor, kTextGetExtent, 0, 0));
-    // The content, and the editor's one-pixel frame on each side.
-    const int width = std::max<int>(corners[1].x - corners[0].x, static_cast<int>(extent & 0xFFFF) + 2);
-    const int height = std::max<int>(corners[1].y - corners[0].y, static_cast<int>(extent >> 16) + 2);
+    const int height = std::max({static_cast<int>(corners[1].y - corners[0].y), static_cast<int>(MinimumTrackSize(editor).y),
+                                 static_cast<int>(extent >> 16)});
     MoveWindow(editor, corners[0].x, corners[0].y, width, height, FALSE);
     // The editor grows with its text up to the page's far corner.
     SIZE room{width, height};
@@ -373,6 +424,11 @@ intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
     HWND editor = v->editWindow;
     if (!editor || !IsWindow(editor)) return 0;
     ShowWindow(editor, SW_HIDE);
+    // What the editor covered, before it is measured on a long line.
+    HWND view = GetParent(editor);
+    RECT covered{};
+    GetWindowRect(editor, &covered);
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&covered), 2);
     SendMessageA(editor, kTextSetZoom, 100, 0);
     const FieldRefTable table = TableOf(s->typeData);
     DocumentTextFields fields(CurrentDocument(), nullptr, v->currentPage);
@@ -405,16 +461,13 @@ intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
     if (block && (before == BlocksBeforeEdit().end() || before->second != BlockBytes(block)))
         if (views::LayoutRecord* l = views::ObjCurrentLayout()) views::LayoutMarkChanged(l);
     if (before != BlocksBeforeEdit().end()) BlocksBeforeEdit().erase(before);
+    PutMinimumSize(block, MeasureMinimumSize(editor));
     if (block) ReplaceBlock(s, block);
     v->editWindow = nullptr;
     v->fieldInEdit = 0;
     DropProperties(editor);
     // The view keeps the keyboard, and shows again what the editor covered
     // and the object with its new text.
-    HWND view = GetParent(editor);
-    RECT covered{};
-    GetWindowRect(editor, &covered);
-    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&covered), 2);
     if (HWND focus = GetFocus(); view && (!focus || focus == editor)) SetFocus(view);
     DestroyWindow(editor);
     if (view) InvalidateRect(view, &covered, TRUE);
@@ -641,6 +694,7 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted, HWND control, 
     if (wanted.lineSpacing) SendMessageA(control, kTextSetSpacing, wanted.lineSpacing, 0);
     std::vector<uint8_t> bytes(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
     if (!bytes.empty()) SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(bytes.data()));
+    const MinimumSize minimum = MeasureMinimumSize(control);
     EmptyConverter(control);
     if (bytes.empty()) return;
     auto* block = static_cast<uint8_t*>(views::TypeDataAlloc(kTextBlockHeadSize + bytes.size()));
@@ -653,6 +707,7 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted, HWND control, 
     block[2] = static_cast<uint8_t>(newFlags);
     block[3] = static_cast<uint8_t>(newFlags >> 8);
     std::memcpy(block + kTextBlockHeadSize, bytes.data(), bytes.size());
+    PutMinimumSize(block, minimum);
     ReplaceBlock(s, block);
 }
 

@@ -522,6 +522,22 @@ LRESULT GetAttributes(const ControlState& s) {
     return bits;
 }
 
+// The smallest window that shows the content: as wide as its widest word,
+// as high as the content laid out at the present width, with the frame.
+void MinimumTrackSize(HWND window, ControlState& s, MINMAXINFO* info) {
+    if (!info) return;
+    RECT outer{}, client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    const int frameX = (outer.right - outer.left) - (client.right - client.left);
+    const int frameY = (outer.bottom - outer.top) - (client.bottom - client.top);
+    WithWindowDC(window, [&](HDC dc) {
+        const TextLayout& layout = ScreenLayout(window, s, dc);
+        info->ptMinTrackSize = POINT{layout.MinWidth() + frameX, layout.Height() + frameY};
+        return 0;
+    });
+}
+
 LRESULT GetText(const ControlState& s, size_t capacity, char* out) {
     const std::string text = Flatten(s.document).text;
     if (!out || capacity == 0) return 0;
@@ -555,6 +571,7 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT: Paint(window, *s); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: Changed(window, *s, true); return 0;
+    case WM_GETMINMAXINFO: MinimumTrackSize(window, *s, reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: {
         SetFocus(window);

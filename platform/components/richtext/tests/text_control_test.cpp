@@ -710,3 +710,39 @@ TEST_F(TextControl, CutAndPasteTellTheParentThePastedLength) {
         EXPECT_EQ(TextOf(c), c == plain ? "abc" : "bca");
     }
 }
+
+// The minimum track size: the widest word across, the content's height at
+// the present width down, plus the window's frame.
+TEST_F(TextControl, MinimumTrackSizeIsTheWidestWordAndTheContentHeight) {
+    HWND control = MakeControl(RECT{0, 0, 2000, 400});
+    HWND alone = MakeControl(RECT{0, 0, 2000, 400});
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab Extraordinarily cd ef gh ij kl mn op"));
+    SendMessageA(alone, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Extraordinarily"));
+    auto minimum = [&] {
+        MINMAXINFO info{};
+        SendMessageA(control, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        return info.ptMinTrackSize;
+    };
+    auto extent = [](HWND c) {
+        const auto e = static_cast<uint32_t>(SendMessageA(c, kTextGetExtent, 0, 0));
+        return POINT{static_cast<LONG>(e & 0xFFFF), static_cast<LONG>(e >> 16)};
+    };
+    const POINT wide = minimum(), oneLine = extent(control);
+    EXPECT_EQ(wide.x, extent(alone).x) << "the widest word's own width";
+    EXPECT_LT(wide.x, oneLine.x / 2);
+    EXPECT_EQ(wide.y, oneLine.y) << "the content's height at 2000 pixels";
+
+    SetWindowPos(control, nullptr, 0, 0, wide.x, 400, SWP_NOMOVE | SWP_NOZORDER);
+    const POINT narrow = extent(control);
+    EXPECT_GT(narrow.y, 2 * oneLine.y) << "wrapped";
+    EXPECT_EQ(minimum().x, wide.x) << "the width does not depend on the wrapping";
+    EXPECT_EQ(minimum().y, narrow.y);
+
+    // A framed window counts its frame; an empty control needs only that.
+    SetWindowLongA(control, GWL_STYLE, GetWindowLongA(control, GWL_STYLE) | WS_BORDER);
+    SetWindowPos(control, nullptr, 0, 0, wide.x + 2, 402, SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    EXPECT_EQ(minimum().x, wide.x + 2);
+    EXPECT_EQ(minimum().y, narrow.y + 2);
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    EXPECT_EQ(minimum().x, 2);
+}

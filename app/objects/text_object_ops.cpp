@@ -323,6 +323,7 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     }
     KeepOrigin(editor, v);
     TextEditorAttach(editor);
+    if (HWND main = app::App().mainWindow) SendMessageA(editor, kTextSetOwnerData, GetWindowLongPtrA(main, 8), 0);
     const uint16_t flags = BlockFlags(s->typeData);
     SendMessageA(editor, kTextSetRotation, (flags & kTextFlagVertical) ? kVerticalRotation : 0, 0);
     const std::string stored = TextBlockText(s->typeData);

@@ -33,6 +33,8 @@ struct ControlState {
     size_t anchor = 0;
     size_t caret = 0;
     HWND next = nullptr;  // where text that does not fit continues
+    HWND previous = nullptr;  // the control whose text continues here
+    LPARAM ownerData = 0;
     // A font or colour chosen with nothing selected: what is typed next
     // takes it; the caret moving elsewhere forgets it.
     std::optional<CharFormat> caretFormat;
@@ -134,11 +136,47 @@ void CopySelection(HWND window, const ControlState& s) {
     CloseClipboard();
 }
 
+// The caret of a shown editor outside its parent's client area asks the
+// parent to scroll towards it.
+void AskToScroll(HWND window, ControlState& s) {
+    HWND parent = GetParent(window);
+    if (!parent || !IsWindowVisible(window)) return;
+    POINT top{}, bottom{};
+    WithWindowDC(window, [&](HDC dc) {
+        TextLayout& layout = ScreenLayout(window, s, dc);
+        if (layout.Lines().empty()) return 0;
+        const Line& line = layout.Lines()[layout.LineOf(s.caret)];
+        top = POINT{layout.XOf(dc, s.document, s.caret), line.top};
+        bottom = POINT{top.x, line.top + line.height};
+        return 0;
+    });
+    MapWindowPoints(window, parent, &top, 1);
+    MapWindowPoints(window, parent, &bottom, 1);
+    RECT room{};
+    GetClientRect(parent, &room);
+    if (top.x < room.left) Notify(window, kTextNotifyScrollLeft);
+    else if (top.x >= room.right) Notify(window, kTextNotifyScrollRight);
+    if (top.y < room.top) Notify(window, kTextNotifyScrollUp);
+    else if (bottom.y > room.bottom) Notify(window, kTextNotifyScrollDown);
+}
+
 void MoveCaret(HWND window, ControlState& s, size_t to, bool extend) {
     s.caretFormat.reset();
     s.caret = std::min(to, s.document.Length());
     if (!extend) s.anchor = s.caret;
     Changed(window, s, false);
+    if (s.options & kTextOptionEditor) {
+        Notify(window, kTextNotifyRuler);
+        AskToScroll(window, s);
+    }
+}
+
+// The arrow keys at the ends of a linked text go on into the next control
+// or back into the one before.
+bool LeavesTheControl(const ControlState& s, WPARAM key, bool shift) {
+    if (shift || !(s.options & kTextOptionEditor) || s.anchor != s.caret) return false;
+    if ((key == VK_RIGHT || key == VK_DOWN) && s.next && s.caret == s.document.Length()) return true;
+    return (key == VK_LEFT || key == VK_UP) && s.previous && s.caret == 0;
 }
 
 void KeyDown(HWND window, ControlState& s, WPARAM key) {
@@ -165,6 +203,10 @@ void KeyDown(HWND window, ControlState& s, WPARAM key) {
         return;
     }
     const size_t length = s.document.Length();
+    if (LeavesTheControl(s, key, shift)) {
+        Notify(window, key == VK_RIGHT || key == VK_DOWN ? kTextNotifyPageForward : kTextNotifyPageBack);
+        return;
+    }
     switch (key) {
     case VK_LEFT: MoveCaret(window, s, s.caret > 0 ? s.caret - 1 : 0, shift); return;
     case VK_RIGHT: MoveCaret(window, s, std::min(s.caret + 1, length), shift); return;
@@ -616,6 +658,8 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_PASTE: Paste(window, *s); return 0;
     case kTextGetPasted: return static_cast<LRESULT>(s->pasted);
+    case kTextSetOwnerData: s->ownerData = static_cast<LPARAM>(wParam); return 1;
+    case kTextGetOwnerData: return s->ownerData;
     case kTextGetContent: return s->document.Length() > 0 ? 1 : 0;
     case kTextSetFont: return SetFont(window, *s, wParam, reinterpret_cast<const char*>(lParam));
     case kTextGetFont: return GetFont(*s, reinterpret_cast<char*>(lParam));
@@ -643,7 +687,9 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         ReplaceSelection(window, *s, reinterpret_cast<const char*>(lParam));
         return 1;
     case kTextLink:
+        if (ControlState* old = ControlOf(s->next); old && old->previous == window) old->previous = nullptr;
         s->next = reinterpret_cast<HWND>(wParam);
+        if (ControlState* next = ControlOf(s->next); next && next != s) next->previous = window;
         Changed(window, *s, true);
         return 1;
     case kTextSetAlignment: return SetAlignment(window, *s, wParam);

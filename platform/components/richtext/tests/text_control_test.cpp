@@ -746,3 +746,72 @@ TEST_F(TextControl, MinimumTrackSizeIsTheWidestWordAndTheContentHeight) {
     SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
     EXPECT_EQ(minimum().x, 2);
 }
+
+std::vector<std::pair<HWND, UINT>> heard;
+LRESULT CALLBACK Listener(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_COMMAND) heard.emplace_back(reinterpret_cast<HWND>(l), HIWORD(w));
+    return DefWindowProcA(window, message, w, l);
+}
+
+// An editor's caret tells the parent: the ruler to refresh, the parent to
+// scroll when the caret left its client area, and the arrow keys at the
+// ends of linked controls to go on into the next control or back.
+TEST_F(TextControl, AnEditorsCaretAsksForRulerScrollAndPageChanges) {
+    SetWindowLongPtrA(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Listener));
+    RECT client{};
+    GetClientRect(host_, &client);
+    HWND first = MakeControl(RECT{0, 0, 200, 60});
+    HWND second = MakeControl(RECT{0, 100, 200, 160});
+    for (HWND c : {first, second}) {
+        SendMessageA(c, kTextSetOptions, kTextOptionEditor, 0);
+        ShowWindow(c, SW_SHOW);
+    }
+    SendMessageA(first, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab"));
+    SendMessageA(second, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("cd"));
+    SendMessageA(first, kTextLink, reinterpret_cast<WPARAM>(second), 0);
+    auto press = [&](HWND c, int32_t at, WPARAM key) {
+        int32_t caret[2] = {at, at};
+        SendMessageA(c, kTextSetSelection, 0, reinterpret_cast<LPARAM>(caret));
+        heard.clear();
+        SendMessageA(c, WM_KEYDOWN, key, 0);
+        return heard;
+    };
+    using Heard = std::vector<std::pair<HWND, UINT>>;
+    const struct {
+        HWND control;
+        int32_t at;
+        WPARAM key;
+        Heard wanted;
+        int32_t caretAfter;
+    } cases[] = {
+        {first, 1, VK_RIGHT, {{first, kTextNotifyRuler}}, 2},
+        {first, 2, VK_RIGHT, {{first, kTextNotifyPageForward}}, 2},
+        {first, 2, VK_DOWN, {{first, kTextNotifyPageForward}}, 2},
+        {first, 0, VK_LEFT, {{first, kTextNotifyRuler}}, 0},   // nothing before the first
+        {second, 0, VK_LEFT, {{second, kTextNotifyPageBack}}, 0},
+        {second, 0, VK_UP, {{second, kTextNotifyPageBack}}, 0},
+        {second, 2, VK_RIGHT, {{second, kTextNotifyRuler}}, 2},   // nothing after the last
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(press(c.control, c.at, c.key), c.wanted) << c.at << " key " << c.key;
+        EXPECT_EQ(Selection(c.control).second, c.caretAfter) << c.at << " key " << c.key;
+    }
+
+    // Below the parent's bottom the caret asks to scroll down; above its
+    // top, up; a hidden control asks nothing.
+    SendMessageA(first, kTextLink, 0, 0);
+    SendMessageA(first, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("one\ntwo\nthree\nfour"));
+    SetWindowPos(first, nullptr, 0, client.bottom - 20, 200, 200, SWP_NOZORDER);
+    const Heard down = press(first, 4, VK_DOWN);
+    EXPECT_NE(std::find(down.begin(), down.end(), std::make_pair(first, kTextNotifyScrollDown)), down.end());
+    const Heard inside = press(first, 0, VK_RIGHT);
+    EXPECT_EQ(std::count(inside.begin(), inside.end(), std::make_pair(first, kTextNotifyScrollDown)), 0);
+    SetWindowPos(first, nullptr, 0, -100, 200, 200, SWP_NOZORDER);
+    const Heard up = press(first, 1, VK_LEFT);
+    EXPECT_NE(std::find(up.begin(), up.end(), std::make_pair(first, kTextNotifyScrollUp)), up.end());
+    ShowWindow(first, SW_HIDE);
+    const Heard hidden = press(first, 1, VK_LEFT);
+    EXPECT_EQ(std::count(hidden.begin(), hidden.end(), std::make_pair(first, kTextNotifyScrollUp)), 0);
+    EXPECT_EQ(SendMessageA(first, kTextSetOwnerData, 0x1234, 0), 1);
+    EXPECT_EQ(SendMessageA(first, kTextGetOwnerData, 0, 0), 0x1234);
+}

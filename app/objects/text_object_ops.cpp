@@ -1139,6 +1139,21 @@ intptr_t RichTextOps::TextObjFieldRef(ObjSlot* s, WPARAM w, LPARAM l) {
     return 1;
 }
 
+intptr_t RichTextOps::TextObjMinSize(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (!TextObjectOps::TextObjMinSize(s, w, l)) return 0;
+    // A block's minimum width is in twips (layout units / 16); while the
+    // object is edited its type data is the field table, which has none.
+    const views::ViewInstance* v = views::ObjCurrentView();
+    if ((v && v->fieldInEdit && v->fieldInEdit == views::ShapeSlotIndex(s)) ||
+        views::TypeDataSize(s->typeData) < kTextBlockHeadSize)
+        return 1;
+    const auto* b = static_cast<const uint8_t*>(s->typeData);
+    const int32_t width = (b[4] | b[5] << 8) * static_cast<int32_t>(views::kScale100);
+    auto* out = reinterpret_cast<views::LRect*>(l);
+    out->right = std::max(out->right, out->left + width);
+    return 1;
+}
+
 intptr_t RichTextOps::TextObjHtml(ObjSlot* s, WPARAM w, LPARAM l) {
     std::string text = TextBlockText(s->typeData);
     if (text.find("<<") != std::string::npos) {

@@ -314,6 +314,10 @@ TEST_F(TextEditorTest, TheEditorFitsItsWidestWordAndTheEndStoresTheMinimumSize) 
     EXPECT_LE(static_cast<LONG>(extent(editor) & 0xFFFF), client.right) << "the word is not cut";
     ObjSend(At(long1), OM_EDIT, 4, Record());
     const auto [longWidth, longHeight] = stored(long1);
+    LRect least{};
+    ASSERT_EQ(ObjSend(At(long1), OM_MINSIZE, 0, reinterpret_cast<LPARAM>(&least)), 1);
+    EXPECT_EQ(least.right - least.left, longWidth * static_cast<int32_t>(kScale100))
+        << "no narrower than its widest word";
 
     EXPECT_GT(wordsWidth, 0);
     EXPECT_LT(wordsWidth, 2 * 1440) << "a word of a two-inch text, not the text";

@@ -35,6 +35,7 @@ struct ControlState {
     HWND next = nullptr;  // where text that does not fit continues
     HWND previous = nullptr;  // the control whose text continues here
     LPARAM ownerData = 0;
+    int caretHeight = 0;   // of the caret made for the focus, 0: none
     // A font or colour chosen with nothing selected: what is typed next
     // takes it; the caret moving elsewhere forgets it.
     std::optional<CharFormat> caretFormat;
@@ -100,11 +101,44 @@ void GrowWithText(HWND window, ControlState& s) {
     Notify(window, kTextNotifyContentSize);
 }
 
+// An editor with the focus shows its caret: a line as high as the caret's
+// line (an empty text's line of the default font).
+void PlaceCaret(HWND window, ControlState& s) {
+    if (!(s.options & kTextOptionEditor) || GetFocus() != window) return;
+    int x = 0, y = 0, height = 0;
+    WithWindowDC(window, [&](HDC dc) {
+        TextLayout& layout = ScreenLayout(window, s, dc);
+        if (!layout.Lines().empty()) {
+            const Line& line = layout.Lines()[layout.LineOf(s.caret)];
+            x = layout.XOf(dc, s.document, s.caret);
+            y = line.top;
+            height = line.height;
+        } else {
+            TextDocument blank;
+            blank.paragraphs.resize(1);
+            TextLayout probe;
+            probe.Build(dc, blank, LayoutMetrics{ScreenPixelsPerInch(), s.zoom, 0});
+            x = probe.Lines().front().left;
+            height = probe.Lines().front().height;
+        }
+        return 0;
+    });
+    if (height != s.caretHeight) {
+        CreateCaret(window, nullptr, 1, height);
+        s.caretHeight = height;
+        SetCaretPos(x, y);
+        ShowCaret(window);
+        return;
+    }
+    SetCaretPos(x, y);
+}
+
 void Changed(HWND window, ControlState& s, bool layout) {
     if (layout) s.screen.reset();
     InvalidateRect(window, nullptr, FALSE);
     if (layout && s.next) Flow(window, s);
     if (layout) GrowWithText(window, s);
+    PlaceCaret(window, s);
 }
 
 void Paint(HWND window, ControlState& s) {
@@ -613,6 +647,14 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT: Paint(window, *s); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: Changed(window, *s, true); return 0;
+    case WM_SETFOCUS:
+        s->caretHeight = 0;
+        PlaceCaret(window, *s);
+        return 0;
+    case WM_KILLFOCUS:
+        if (s->caretHeight) DestroyCaret();
+        s->caretHeight = 0;
+        return 0;
     case WM_GETMINMAXINFO: MinimumTrackSize(window, *s, reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: {

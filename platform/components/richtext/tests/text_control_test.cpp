@@ -815,3 +815,37 @@ TEST_F(TextControl, AnEditorsCaretAsksForRulerScrollAndPageChanges) {
     EXPECT_EQ(SendMessageA(first, kTextSetOwnerData, 0x1234, 0), 1);
     EXPECT_EQ(SendMessageA(first, kTextGetOwnerData, 0, 0), 0x1234);
 }
+
+// An editor with the focus shows a caret that follows the keys and goes
+// with the focus; a control that is not an editor shows none.
+TEST_F(TextControl, AnEditorWithTheFocusShowsItsCaret) {
+    HWND viewer = MakeControl(RECT{0, 100, 200, 160});
+    HWND editor = MakeControl(RECT{0, 0, 200, 80});
+    for (HWND c : {viewer, editor}) {
+        SendMessageA(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab\ncd"));
+        ShowWindow(c, SW_SHOW);
+    }
+    SendMessageA(editor, kTextSetOptions, kTextOptionEditor, 0);
+    POINT at{-1, -1};
+    SetFocus(viewer);
+    EXPECT_FALSE(GetCaretPos(&at)) << "no caret outside an editor";
+    SetFocus(editor);
+    ASSERT_TRUE(GetCaretPos(&at));
+    EXPECT_EQ(at.x, 0);
+    EXPECT_EQ(at.y, 0);
+    SendMessageA(editor, WM_KEYDOWN, VK_RIGHT, 0);
+    POINT right{};
+    GetCaretPos(&right);
+    EXPECT_GT(right.x, 0);
+    EXPECT_EQ(right.y, 0);
+    SendMessageA(editor, WM_KEYDOWN, VK_DOWN, 0);
+    POINT down{};
+    GetCaretPos(&down);
+    EXPECT_GT(down.y, 0) << "on the second line";
+    SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    GetCaretPos(&at);
+    EXPECT_EQ(at.x, 0) << "an empty text's caret at the start";
+    EXPECT_EQ(at.y, 0);
+    SetFocus(host_);
+    EXPECT_FALSE(GetCaretPos(&at)) << "gone with the focus";
+}

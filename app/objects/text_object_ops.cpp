@@ -1139,6 +1139,32 @@ intptr_t RichTextOps::TextObjFieldRef(ObjSlot* s, WPARAM w, LPARAM l) {
     return 1;
 }
 
+intptr_t RichTextOps::TextObjDragCreate(ObjSlot* s, WPARAM w, LPARAM l) {
+    auto* track = reinterpret_cast<views::DragTrack*>(l);
+    if (!track) return 0;
+    const int mode = static_cast<int>(w & 7);
+    if (mode == views::kTrackBegin && s->typeData) {
+        views::TypeDataFree(s->typeData);
+        s->typeData = nullptr;
+    }
+    views::LRect r = views::ObjTrackDrag(&views::ObjOutlineCallback, nullptr, s, track, mode);
+    if (mode != views::kTrackEnd) return 1;
+    // A line of the object's font (twips; 12 points without one) and its
+    // frame; a character half a line wide.
+    const int32_t twips = s->font.height > 0 ? s->font.height : 240;
+    views::LRect insets{};
+    views::ObjSend(s, views::OM_GETRECT, 0x80, reinterpret_cast<LPARAM>(&insets));
+    const int32_t line = twips * static_cast<int32_t>(views::kScale100) + insets.top + insets.bottom;
+    const int32_t character = twips * static_cast<int32_t>(views::kScale100) / 2;
+    const int32_t lines = std::max<int32_t>(1, (r.bottom - r.top + line / 2) / line);
+    r.bottom = r.top + lines * line;
+    if (r.right - r.left < character) r.right = r.left + 10 * character;
+    views::ObjCreateParams p;
+    p.rect = r;
+    p.end = views::DesignDrag().last;
+    return views::ObjSend(s, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(&p));
+}
+
 intptr_t RichTextOps::TextObjMinSize(ObjSlot* s, WPARAM w, LPARAM l) {
     if (!TextObjectOps::TextObjMinSize(s, w, l)) return 0;
     // A block's minimum width is in twips (layout units / 16); while the

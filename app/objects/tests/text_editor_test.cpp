@@ -340,6 +340,51 @@ TEST_F(TextEditorTest, TheEditorFitsItsWidestWordAndTheEndStoresTheMinimumSize) 
     EXPECT_NEAR(stored(long1).second, 2 * (lineHeight - frame) + frame, 2) << "two lines";
 }
 
+// The text tool's drag makes a text object in whole lines of its font (at
+// least one) and, when narrower than a character, ten characters wide.
+TEST_F(TextEditorTest, TheTextToolsDragMakesAnObjectOfWholeLines) {
+    auto drag = [&](POINT from, POINT to, LRect* made) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = TextObjProc;
+        DragTrack track;
+        track.x = from.x;
+        track.y = from.y;
+        EXPECT_EQ(ObjSend(&t, OM_DRAG, kTrackBegin, reinterpret_cast<LPARAM>(&track)), 1);
+        track.x = to.x;
+        track.y = to.y;
+        ObjSend(&t, OM_DRAG, kTrackMove, reinterpret_cast<LPARAM>(&track));
+        const intptr_t result = ObjSend(&t, OM_DRAG, kTrackEnd, reinterpret_cast<LPARAM>(&track));
+        *made = ObjGetDrawRect(&t);
+        const bool block = t.typeData != nullptr;
+        if (t.proc) ObjSend(&t, OM_DESTROY);
+        return result && block;
+    };
+    LRect framed{};
+    ObjSlot probe;
+    ObjInitSlot(&probe);
+    probe.proc = TextObjProc;
+    ObjSend(&probe, OM_GETRECT, 0x80, reinterpret_cast<LPARAM>(&framed));
+    const int32_t line = 240 * static_cast<int32_t>(kScale100) + framed.top + framed.bottom;
+    const struct {
+        POINT from, to;
+        int32_t lines;
+        bool tenCharacters;
+    } cases[] = {
+        {{10, 10}, {200, 12}, 1, false},   // thinner than a line: one
+        {{10, 10}, {200, 60}, 0, false},   // to the nearest whole line
+        {{10, 10}, {11, 40}, 0, true},     // narrower than a character
+    };
+    for (const auto& c : cases) {
+        LRect r{};
+        ASSERT_TRUE(drag(c.from, c.to, &r)) << c.to.x << "," << c.to.y;
+        const POINT a = DesignDeviceToLayout(c.from.x, c.from.y), b = DesignDeviceToLayout(c.to.x, c.to.y);
+        const int32_t wanted = c.lines ? c.lines : std::max<int32_t>(1, (b.y - a.y + line / 2) / line);
+        EXPECT_EQ(r.bottom - r.top, wanted * line) << c.to.x << "," << c.to.y;
+        EXPECT_EQ(r.right - r.left, c.tenCharacters ? 10 * 120 * static_cast<int32_t>(kScale100) : b.x - a.x);
+    }
+}
+
 // The selection after a range of the text was replaced.
 TEST(TextSelectionAfterReplace, FollowsTheReplacedRange) {
     const struct {

@@ -264,12 +264,58 @@ intptr_t RichTextOps::TextObjEdit(ObjSlot* s, WPARAM w, LPARAM l) {
     return 0;
 }
 
+namespace {
+
+constexpr int kMeasuringHeight = 32000;   // pixels: room for any text while measuring
+
+POINT MinimumTrackSize(HWND control) {
+    MINMAXINFO info{};
+    SendMessageA(control, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    return info.ptMinTrackSize;
+}
+
+// The width of the converter's line: 22.2 inches.
+int ConverterWidth() {
+    HDC screen = GetDC(nullptr);
+    const auto width = static_cast<int>(int64_t{GetDeviceCaps(screen, LOGPIXELSX)} * 3200000 / 144000);
+    ReleaseDC(nullptr, screen);
+    return width;
+}
+
+// The control's minimum track size at 100 % in twips, measured on an
+// unwrapped line: what a block keeps at its offsets 4 and 6.
+struct MinimumSize {
+    uint16_t width = 0, height = 0;
+};
+
+MinimumSize MeasureMinimumSize(HWND control) {
+    SetWindowPos(control, nullptr, 0, 0, ConverterWidth(), kMeasuringHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    const POINT minimum = MinimumTrackSize(control);
+    HDC screen = GetDC(nullptr);
+    const int ppiX = std::max(1, GetDeviceCaps(screen, LOGPIXELSX)), ppiY = std::max(1, GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    auto twips = [](LONG pixels, int ppi) {
+        return static_cast<uint16_t>(std::clamp<int64_t>(int64_t{pixels} * 1440 / ppi, 0, 0xFFFF));
+    };
+    return MinimumSize{twips(minimum.x, ppiX), twips(minimum.y, ppiY)};
+}
+
+void PutMinimumSize(void* block, MinimumSize size) {
+    if (!block || views::TypeDataSize(block) < kTextBlockHeadSize) return;
+    auto* b = static_cast<uint8_t*>(block);
+    b[4] = static_cast<uint8_t>(size.width);
+    b[5] = static_cast<uint8_t>(size.width >> 8);
+    b[6] = static_cast<uint8_t>(size.height);
+    b[7] = static_cast<uint8_t>(size.height >> 8);
+}
+
+}  // namespace
+
 intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     HWND view = app::CurrentView().window;
     if (!view || v->editWindow || !RichTextLoadLibraryAsync()) return 0;
-    HDC screen = GetDC(nullptr);
-    const RECT start{0, 0, static_cast<LONG>(int64_t{GetDeviceCaps(screen, LOGPIXELSX)} * 3200000 / 144000), 32000};
-    ReleaseDC(nullptr, screen);
+    const RECT start{0, 0, ConverterWidth(), kMeasuringHeight};
     HWND editor = RichTextCreateControl(view, kConverterControlId, &start, 0);
     if (!editor) {
         RichTextErrorCode();
@@ -277,6 +323,7 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     }
     KeepOrigin(editor, v);
     TextEditorAttach(editor);
+    if (HWND main = app::App().mainWindow) SendMessageA(editor, kTextSetOwnerData, GetWindowLongPtrA(main, 8), 0);
     const uint16_t flags = BlockFlags(s->typeData);
     SendMessageA(editor, kTextSetRotation, (flags & kTextFlagVertical) ? kVerticalRotation : 0, 0);
     const std::string stored = TextBlockText(s->typeData);
@@ -308,10 +355,15 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     }
     const uint32_t scale = v->scale ? v->scale : views::kScale100;
     if (scale != views::kScale100) SendMessageA(editor, kTextSetZoom, 1600 / scale, 0);
+    // As wide as the object or its widest word, then as high as the object
+    // or the content wrapped at that width (the minimum track size counts
+    // the editor's frame).
+    const int width = std::max<int>(corners[1].x - corners[0].x, MinimumTrackSize(editor).x);
+    SetWindowPos(editor, nullptr, 0, 0, width, kMeasuringHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     const auto extent = static_cast<uint32_t>(SendMessageA(editor, kTextGetExtent, 0, 0));
-    // The content, and the editor's one-pixel frame on each side.
-    const int width = std::max<int>(corners[1].x - corners[0].x, static_cast<int>(extent & 0xFFFF) + 2);
-    const int height = std::max<int>(corners[1].y - corners[0].y, static_cast<int>(extent >> 16) + 2);
+    const int height = std::max({static_cast<int>(corners[1].y - corners[0].y), static_cast<int>(MinimumTrackSize(editor).y),
+                                 static_cast<int>(extent >> 16)});
     MoveWindow(editor, corners[0].x, corners[0].y, width, height, FALSE);
     // The editor grows with its text up to the page's far corner.
     SIZE room{width, height};
@@ -373,6 +425,11 @@ intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
     HWND editor = v->editWindow;
     if (!editor || !IsWindow(editor)) return 0;
     ShowWindow(editor, SW_HIDE);
+    // What the editor covered, before it is measured on a long line.
+    HWND view = GetParent(editor);
+    RECT covered{};
+    GetWindowRect(editor, &covered);
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&covered), 2);
     SendMessageA(editor, kTextSetZoom, 100, 0);
     const FieldRefTable table = TableOf(s->typeData);
     DocumentTextFields fields(CurrentDocument(), nullptr, v->currentPage);
@@ -405,16 +462,13 @@ intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
     if (block && (before == BlocksBeforeEdit().end() || before->second != BlockBytes(block)))
         if (views::LayoutRecord* l = views::ObjCurrentLayout()) views::LayoutMarkChanged(l);
     if (before != BlocksBeforeEdit().end()) BlocksBeforeEdit().erase(before);
+    PutMinimumSize(block, MeasureMinimumSize(editor));
     if (block) ReplaceBlock(s, block);
     v->editWindow = nullptr;
     v->fieldInEdit = 0;
     DropProperties(editor);
     // The view keeps the keyboard, and shows again what the editor covered
     // and the object with its new text.
-    HWND view = GetParent(editor);
-    RECT covered{};
-    GetWindowRect(editor, &covered);
-    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&covered), 2);
     if (HWND focus = GetFocus(); view && (!focus || focus == editor)) SetFocus(view);
     DestroyWindow(editor);
     if (view) InvalidateRect(view, &covered, TRUE);
@@ -641,6 +695,7 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted, HWND control, 
     if (wanted.lineSpacing) SendMessageA(control, kTextSetSpacing, wanted.lineSpacing, 0);
     std::vector<uint8_t> bytes(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
     if (!bytes.empty()) SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(bytes.data()));
+    const MinimumSize minimum = MeasureMinimumSize(control);
     EmptyConverter(control);
     if (bytes.empty()) return;
     auto* block = static_cast<uint8_t*>(views::TypeDataAlloc(kTextBlockHeadSize + bytes.size()));
@@ -653,6 +708,7 @@ void RichTextOps::TextSetFont(ObjSlot* s, const FontSpec& wanted, HWND control, 
     block[2] = static_cast<uint8_t>(newFlags);
     block[3] = static_cast<uint8_t>(newFlags >> 8);
     std::memcpy(block + kTextBlockHeadSize, bytes.data(), bytes.size());
+    PutMinimumSize(block, minimum);
     ReplaceBlock(s, block);
 }
 
@@ -1080,6 +1136,47 @@ intptr_t RichTextOps::TextObjFieldRef(ObjSlot* s, WPARAM w, LPARAM l) {
     void* fresh = PlainBlock(s->typeData, text, flags, FirstWord(s->typeData));
     if (!fresh) return 0;
     ReplaceBlock(s, fresh);
+    return 1;
+}
+
+intptr_t RichTextOps::TextObjDragCreate(ObjSlot* s, WPARAM w, LPARAM l) {
+    auto* track = reinterpret_cast<views::DragTrack*>(l);
+    if (!track) return 0;
+    const int mode = static_cast<int>(w & 7);
+    if (mode == views::kTrackBegin && s->typeData) {
+        views::TypeDataFree(s->typeData);
+        s->typeData = nullptr;
+    }
+    views::LRect r = views::ObjTrackDrag(&views::ObjOutlineCallback, nullptr, s, track, mode);
+    if (mode != views::kTrackEnd) return 1;
+    // A line of the object's font (twips; 12 points without one) and its
+    // frame; a character half a line wide.
+    const int32_t twips = s->font.height > 0 ? s->font.height : 240;
+    views::LRect insets{};
+    views::ObjSend(s, views::OM_GETRECT, 0x80, reinterpret_cast<LPARAM>(&insets));
+    const int32_t line = twips * static_cast<int32_t>(views::kScale100) + insets.top + insets.bottom;
+    const int32_t character = twips * static_cast<int32_t>(views::kScale100) / 2;
+    const int32_t lines = std::max<int32_t>(1, (r.bottom - r.top + line / 2) / line);
+    r.bottom = r.top + lines * line;
+    if (r.right - r.left < character) r.right = r.left + 10 * character;
+    views::ObjCreateParams p;
+    p.rect = r;
+    p.end = views::DesignDrag().last;
+    return views::ObjSend(s, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(&p));
+}
+
+intptr_t RichTextOps::TextObjMinSize(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (!TextObjectOps::TextObjMinSize(s, w, l)) return 0;
+    // A block's minimum width is in twips (layout units / 16); while the
+    // object is edited its type data is the field table, which has none.
+    const views::ViewInstance* v = views::ObjCurrentView();
+    if ((v && v->fieldInEdit && v->fieldInEdit == views::ShapeSlotIndex(s)) ||
+        views::TypeDataSize(s->typeData) < kTextBlockHeadSize)
+        return 1;
+    const auto* b = static_cast<const uint8_t*>(s->typeData);
+    const int32_t width = (b[4] | b[5] << 8) * static_cast<int32_t>(views::kScale100);
+    auto* out = reinterpret_cast<views::LRect*>(l);
+    out->right = std::max(out->right, out->left + width);
     return 1;
 }
 

@@ -131,6 +131,13 @@ public:
     static void TextObjUpdateFieldRefs(HWND editor, views::ObjSlot* slot, uint16_t format);
     intptr_t TextObjFieldRef(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     intptr_t TextObjHtml(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 8: the text tool's drag tracked; at its end the rectangle
+    // in whole lines of the object's font (at least one), at least a
+    // character wide (else ten), and the object created there.
+    intptr_t TextObjDragCreate(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
+    // Message 61: one line of the object's font high, and at least as wide
+    // as the widest word its block keeps from the last edit.
+    intptr_t TextObjMinSize(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     void TextStreamRead(views::ObjSlot* slot, uint32_t version) override;
     void TextUpgradeStep(views::ObjSlot* slot, uint32_t format) override;
 

@@ -17,6 +17,7 @@
 #include "schema.h"
 #include "design/drag_tracking.h"
 #include "layout/layouts.h"
+#include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects_install.h"
@@ -264,6 +265,124 @@ TEST_F(TextEditorTest, AGrowingEditorStopsAtThePagesEdge) {
     const RECT page = DesignLayoutToDevice(layout.page);
     EXPECT_GT(grown.bottom, shown.bottom) << "it grew";
     EXPECT_EQ(grown.bottom, page.bottom) << "up to the page's edge, not past it";
+}
+
+// The editor opens as wide as the object, or as its widest word when that
+// is wider, and as high as the text wrapped at that width; the end of the
+// edit stores the content's minimum size (twips at 100 %: the widest word,
+// the unwrapped height) in the block's offsets 4 and 6.
+TEST_F(TextEditorTest, TheEditorFitsItsWidestWordAndTheEndStoresTheMinimumSize) {
+    const uint16_t words = Add("one two three four five six seven eight nine ten eleven twelve thirteen");
+    const uint16_t long1 = Add("Extraordinarily");
+    LRect narrow{1600, 1600, 4800, 8000};
+    ObjSend(At(long1), OM_SETRECT, 0, reinterpret_cast<LPARAM>(&narrow));
+    auto deviceRect = [&](uint16_t i) {
+        LRect framed;
+        ObjSend(At(i), OM_GETRECT, 2, reinterpret_cast<LPARAM>(&framed));
+        return DesignLayoutToDevice(framed);
+    };
+    auto shownRect = [](HWND editor) {
+        RECT r{};
+        GetWindowRect(editor, &r);
+        return r;
+    };
+    auto extent = [](HWND editor) { return static_cast<uint32_t>(SendMessageA(editor, kTextGetExtent, 0, 0)); };
+    auto stored = [&](uint16_t i) {
+        const auto* b = static_cast<const uint8_t*>(At(i)->typeData);
+        return std::make_pair(b[4] | b[5] << 8, b[6] | b[7] << 8);
+    };
+
+    HWND editor = Open(words);
+    ASSERT_NE(editor, nullptr);
+    const RECT object = deviceRect(words), shown = shownRect(editor);
+    RECT client{};
+    GetClientRect(editor, &client);
+    EXPECT_EQ(shown.right - shown.left, object.right - object.left) << "the object's width, not the unwrapped line's";
+    EXPECT_GE(client.bottom, static_cast<LONG>(extent(editor) >> 16)) << "every wrapped line shows";
+    EXPECT_GT(extent(editor) >> 16, 2 * (object.bottom - object.top) / 3) << "wrapped onto more lines";
+    ObjSend(At(words), OM_EDIT, 4, Record());
+    const auto [wordsWidth, lineHeight] = stored(words);
+
+    editor = Open(long1);
+    ASSERT_NE(editor, nullptr);
+    MINMAXINFO info{};
+    SendMessageA(editor, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    const RECT word = shownRect(editor);
+    EXPECT_GT(word.right - word.left, deviceRect(long1).right - deviceRect(long1).left);
+    EXPECT_EQ(word.right - word.left, info.ptMinTrackSize.x) << "as wide as its widest word and frame";
+    GetClientRect(editor, &client);
+    EXPECT_LE(static_cast<LONG>(extent(editor) & 0xFFFF), client.right) << "the word is not cut";
+    ObjSend(At(long1), OM_EDIT, 4, Record());
+    const auto [longWidth, longHeight] = stored(long1);
+    LRect least{};
+    ASSERT_EQ(ObjSend(At(long1), OM_MINSIZE, 0, reinterpret_cast<LPARAM>(&least)), 1);
+    EXPECT_EQ(least.right - least.left, longWidth * static_cast<int32_t>(kScale100))
+        << "no narrower than its widest word";
+
+    EXPECT_GT(wordsWidth, 0);
+    EXPECT_LT(wordsWidth, 2 * 1440) << "a word of a two-inch text, not the text";
+    EXPECT_GT(longWidth, wordsWidth) << "its one word is wider than any of the other's";
+    EXPECT_GT(lineHeight, 120) << "one line";
+    EXPECT_EQ(longHeight, lineHeight) << "one unwrapped line each";
+
+    // Measured at 100 % whatever the zoom; a second paragraph adds a line.
+    view.scale = 8;
+    editor = Open(long1);
+    ASSERT_NE(editor, nullptr);
+    Select(editor, -1, -1);
+    SendMessageA(editor, kTextReplaceSelection, 0, reinterpret_cast<LPARAM>("\nab"));
+    ObjSend(At(long1), OM_EDIT, 4, Record());
+    view.scale = 16;
+    EXPECT_NEAR(stored(long1).first, longWidth, 15) << "at 200 % the same word";
+    HDC screen = GetDC(nullptr);
+    const int frame = 2 * 1440 / GetDeviceCaps(screen, LOGPIXELSY);   // the editor's border, twips
+    ReleaseDC(nullptr, screen);
+    EXPECT_NEAR(stored(long1).second, 2 * (lineHeight - frame) + frame, 2) << "two lines";
+}
+
+// The text tool's drag makes a text object in whole lines of its font (at
+// least one) and, when narrower than a character, ten characters wide.
+TEST_F(TextEditorTest, TheTextToolsDragMakesAnObjectOfWholeLines) {
+    auto drag = [&](POINT from, POINT to, LRect* made) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = TextObjProc;
+        DragTrack track;
+        track.x = from.x;
+        track.y = from.y;
+        EXPECT_EQ(ObjSend(&t, OM_DRAG, kTrackBegin, reinterpret_cast<LPARAM>(&track)), 1);
+        track.x = to.x;
+        track.y = to.y;
+        ObjSend(&t, OM_DRAG, kTrackMove, reinterpret_cast<LPARAM>(&track));
+        const intptr_t result = ObjSend(&t, OM_DRAG, kTrackEnd, reinterpret_cast<LPARAM>(&track));
+        *made = ObjGetDrawRect(&t);
+        const bool block = t.typeData != nullptr;
+        if (t.proc) ObjSend(&t, OM_DESTROY);
+        return result && block;
+    };
+    LRect framed{};
+    ObjSlot probe;
+    ObjInitSlot(&probe);
+    probe.proc = TextObjProc;
+    ObjSend(&probe, OM_GETRECT, 0x80, reinterpret_cast<LPARAM>(&framed));
+    const int32_t line = 240 * static_cast<int32_t>(kScale100) + framed.top + framed.bottom;
+    const struct {
+        POINT from, to;
+        int32_t lines;
+        bool tenCharacters;
+    } cases[] = {
+        {{10, 10}, {200, 12}, 1, false},   // thinner than a line: one
+        {{10, 10}, {200, 60}, 0, false},   // to the nearest whole line
+        {{10, 10}, {11, 40}, 0, true},     // narrower than a character
+    };
+    for (const auto& c : cases) {
+        LRect r{};
+        ASSERT_TRUE(drag(c.from, c.to, &r)) << c.to.x << "," << c.to.y;
+        const POINT a = DesignDeviceToLayout(c.from.x, c.from.y), b = DesignDeviceToLayout(c.to.x, c.to.y);
+        const int32_t wanted = c.lines ? c.lines : std::max<int32_t>(1, (b.y - a.y + line / 2) / line);
+        EXPECT_EQ(r.bottom - r.top, wanted * line) << c.to.x << "," << c.to.y;
+        EXPECT_EQ(r.right - r.left, c.tenCharacters ? 10 * 120 * static_cast<int32_t>(kScale100) : b.x - a.x);
+    }
 }
 
 // The selection after a range of the text was replaced.

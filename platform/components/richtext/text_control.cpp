@@ -33,6 +33,9 @@ struct ControlState {
     size_t anchor = 0;
     size_t caret = 0;
     HWND next = nullptr;  // where text that does not fit continues
+    HWND previous = nullptr;  // the control whose text continues here
+    LPARAM ownerData = 0;
+    int caretHeight = 0;   // of the caret made for the focus, 0: none
     // A font or colour chosen with nothing selected: what is typed next
     // takes it; the caret moving elsewhere forgets it.
     std::optional<CharFormat> caretFormat;
@@ -98,11 +101,44 @@ void GrowWithText(HWND window, ControlState& s) {
     Notify(window, kTextNotifyContentSize);
 }
 
+// An editor with the focus shows its caret: a line as high as the caret's
+// line (an empty text's line of the default font).
+void PlaceCaret(HWND window, ControlState& s) {
+    if (!(s.options & kTextOptionEditor) || GetFocus() != window) return;
+    int x = 0, y = 0, height = 0;
+    WithWindowDC(window, [&](HDC dc) {
+        TextLayout& layout = ScreenLayout(window, s, dc);
+        if (!layout.Lines().empty()) {
+            const Line& line = layout.Lines()[layout.LineOf(s.caret)];
+            x = layout.XOf(dc, s.document, s.caret);
+            y = line.top;
+            height = line.height;
+        } else {
+            TextDocument blank;
+            blank.paragraphs.resize(1);
+            TextLayout probe;
+            probe.Build(dc, blank, LayoutMetrics{ScreenPixelsPerInch(), s.zoom, 0});
+            x = probe.Lines().front().left;
+            height = probe.Lines().front().height;
+        }
+        return 0;
+    });
+    if (height != s.caretHeight) {
+        CreateCaret(window, nullptr, 1, height);
+        s.caretHeight = height;
+        SetCaretPos(x, y);
+        ShowCaret(window);
+        return;
+    }
+    SetCaretPos(x, y);
+}
+
 void Changed(HWND window, ControlState& s, bool layout) {
     if (layout) s.screen.reset();
     InvalidateRect(window, nullptr, FALSE);
     if (layout && s.next) Flow(window, s);
     if (layout) GrowWithText(window, s);
+    PlaceCaret(window, s);
 }
 
 void Paint(HWND window, ControlState& s) {
@@ -134,11 +170,47 @@ void CopySelection(HWND window, const ControlState& s) {
     CloseClipboard();
 }
 
+// The caret of a shown editor outside its parent's client area asks the
+// parent to scroll towards it.
+void AskToScroll(HWND window, ControlState& s) {
+    HWND parent = GetParent(window);
+    if (!parent || !IsWindowVisible(window)) return;
+    POINT top{}, bottom{};
+    WithWindowDC(window, [&](HDC dc) {
+        TextLayout& layout = ScreenLayout(window, s, dc);
+        if (layout.Lines().empty()) return 0;
+        const Line& line = layout.Lines()[layout.LineOf(s.caret)];
+        top = POINT{layout.XOf(dc, s.document, s.caret), line.top};
+        bottom = POINT{top.x, line.top + line.height};
+        return 0;
+    });
+    MapWindowPoints(window, parent, &top, 1);
+    MapWindowPoints(window, parent, &bottom, 1);
+    RECT room{};
+    GetClientRect(parent, &room);
+    if (top.x < room.left) Notify(window, kTextNotifyScrollLeft);
+    else if (top.x >= room.right) Notify(window, kTextNotifyScrollRight);
+    if (top.y < room.top) Notify(window, kTextNotifyScrollUp);
+    else if (bottom.y > room.bottom) Notify(window, kTextNotifyScrollDown);
+}
+
 void MoveCaret(HWND window, ControlState& s, size_t to, bool extend) {
     s.caretFormat.reset();
     s.caret = std::min(to, s.document.Length());
     if (!extend) s.anchor = s.caret;
     Changed(window, s, false);
+    if (s.options & kTextOptionEditor) {
+        Notify(window, kTextNotifyRuler);
+        AskToScroll(window, s);
+    }
+}
+
+// The arrow keys at the ends of a linked text go on into the next control
+// or back into the one before.
+bool LeavesTheControl(const ControlState& s, WPARAM key, bool shift) {
+    if (shift || !(s.options & kTextOptionEditor) || s.anchor != s.caret) return false;
+    if ((key == VK_RIGHT || key == VK_DOWN) && s.next && s.caret == s.document.Length()) return true;
+    return (key == VK_LEFT || key == VK_UP) && s.previous && s.caret == 0;
 }
 
 void KeyDown(HWND window, ControlState& s, WPARAM key) {
@@ -165,6 +237,10 @@ void KeyDown(HWND window, ControlState& s, WPARAM key) {
         return;
     }
     const size_t length = s.document.Length();
+    if (LeavesTheControl(s, key, shift)) {
+        Notify(window, key == VK_RIGHT || key == VK_DOWN ? kTextNotifyPageForward : kTextNotifyPageBack);
+        return;
+    }
     switch (key) {
     case VK_LEFT: MoveCaret(window, s, s.caret > 0 ? s.caret - 1 : 0, shift); return;
     case VK_RIGHT: MoveCaret(window, s, std::min(s.caret + 1, length), shift); return;
@@ -522,6 +598,22 @@ LRESULT GetAttributes(const ControlState& s) {
     return bits;
 }
 
+// The smallest window that shows the content: as wide as its widest word,
+// as high as the content laid out at the present width, with the frame.
+void MinimumTrackSize(HWND window, ControlState& s, MINMAXINFO* info) {
+    if (!info) return;
+    RECT outer{}, client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    const int frameX = (outer.right - outer.left) - (client.right - client.left);
+    const int frameY = (outer.bottom - outer.top) - (client.bottom - client.top);
+    WithWindowDC(window, [&](HDC dc) {
+        const TextLayout& layout = ScreenLayout(window, s, dc);
+        info->ptMinTrackSize = POINT{layout.MinWidth() + frameX, layout.Height() + frameY};
+        return 0;
+    });
+}
+
 LRESULT GetText(const ControlState& s, size_t capacity, char* out) {
     const std::string text = Flatten(s.document).text;
     if (!out || capacity == 0) return 0;
@@ -555,6 +647,15 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT: Paint(window, *s); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: Changed(window, *s, true); return 0;
+    case WM_SETFOCUS:
+        s->caretHeight = 0;
+        PlaceCaret(window, *s);
+        return 0;
+    case WM_KILLFOCUS:
+        if (s->caretHeight) DestroyCaret();
+        s->caretHeight = 0;
+        return 0;
+    case WM_GETMINMAXINFO: MinimumTrackSize(window, *s, reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: {
         SetFocus(window);
@@ -599,6 +700,8 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_PASTE: Paste(window, *s); return 0;
     case kTextGetPasted: return static_cast<LRESULT>(s->pasted);
+    case kTextSetOwnerData: s->ownerData = static_cast<LPARAM>(wParam); return 1;
+    case kTextGetOwnerData: return s->ownerData;
     case kTextGetContent: return s->document.Length() > 0 ? 1 : 0;
     case kTextSetFont: return SetFont(window, *s, wParam, reinterpret_cast<const char*>(lParam));
     case kTextGetFont: return GetFont(*s, reinterpret_cast<char*>(lParam));
@@ -626,7 +729,9 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         ReplaceSelection(window, *s, reinterpret_cast<const char*>(lParam));
         return 1;
     case kTextLink:
+        if (ControlState* old = ControlOf(s->next); old && old->previous == window) old->previous = nullptr;
         s->next = reinterpret_cast<HWND>(wParam);
+        if (ControlState* next = ControlOf(s->next); next && next != s) next->previous = window;
         Changed(window, *s, true);
         return 1;
     case kTextSetAlignment: return SetAlignment(window, *s, wParam);

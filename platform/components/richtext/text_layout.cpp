@@ -64,6 +64,7 @@ HFONT FontSet::For(const CharFormat& format, int pixelsPerInch, int zoom) {
 void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics& metrics) {
     metrics_ = metrics;
     lines_.clear();
+    minWidth_ = 0;
     const int ppi = metrics.pixelsPerInch, zoom = metrics.zoom;
     HGDIOBJ oldFont = SelectObject(dc, fonts_.For(CharFormat{}, ppi, zoom));
     int y = 0;
@@ -150,6 +151,8 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
                 size_t visible = e;
                 while (visible > b && run.text[visible - 1] == ' ') --visible;
                 const int inkWidth = TextWidth(dc, run.text.data() + b, visible - b);
+                minWidth_ = std::max(minWidth_, std::max(left, firstLeft) + inkWidth +
+                                                    Scale(p.rightIndent, ppi, zoom, 1440));
                 if (!line.pieces.empty() && line.width + inkWidth > limit) {
                     finishLine(runStart + b);
                     startLine(left);

@@ -70,6 +70,8 @@ public:
     const std::vector<Line>& Lines() const { return lines_; }
     int Width() const;
     int Height() const;
+    // The narrowest wrapping width that breaks no word (indents included).
+    int MinWidth() const { return minWidth_; }
     // Draws at (x, y); characters in [selStart, selEnd) are shown inverted.
     void Draw(HDC dc, const TextDocument& document, int x, int y, size_t selStart, size_t selEnd);
     // The document position nearest to a point relative to the origin.
@@ -83,6 +85,7 @@ private:
     FontSet fonts_;
     LayoutMetrics metrics_;
     std::vector<Line> lines_;
+    int minWidth_ = 0;
 };
 
 }  // namespace rtext

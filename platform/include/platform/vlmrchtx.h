@@ -98,6 +98,21 @@ inline constexpr UINT kTextNotifyPasteDone = 1824;
 // An editor (kTextOptionEditor) that is shown and continues into no other
 // control grows down with its text; it then tells its parent.
 inline constexpr UINT kTextNotifyContentSize = 1801;
+// An editor whose caret moved: the caret left the parent's client area
+// (scroll the parent: left 1792, up 1793, right 1794, down 1795), the
+// paragraph formats shown by a ruler may differ (1800), the caret went on
+// past the end into the linked control (1816) or back before the start
+// of the control linked to this one (1817).
+inline constexpr UINT kTextNotifyScrollLeft = 1792;
+inline constexpr UINT kTextNotifyScrollUp = 1793;
+inline constexpr UINT kTextNotifyScrollRight = 1794;
+inline constexpr UINT kTextNotifyScrollDown = 1795;
+inline constexpr UINT kTextNotifyRuler = 1800;
+inline constexpr UINT kTextNotifyPageForward = 1816;
+inline constexpr UINT kTextNotifyPageBack = 1817;
+// wParam: a value of the caller's, kept and answered by kTextGetOwnerData.
+inline constexpr UINT kTextSetOwnerData = 2033;
+inline constexpr UINT kTextGetOwnerData = 2041;   // ours
 
 // Ours, for tests and the program: the current selection into int32_t[2].
 inline constexpr UINT kTextGetSelection = 2040;

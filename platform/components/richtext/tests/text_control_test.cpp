@@ -710,3 +710,142 @@ TEST_F(TextControl, CutAndPasteTellTheParentThePastedLength) {
         EXPECT_EQ(TextOf(c), c == plain ? "abc" : "bca");
     }
 }
+
+// The minimum track size: the widest word across, the content's height at
+// the present width down, plus the window's frame.
+TEST_F(TextControl, MinimumTrackSizeIsTheWidestWordAndTheContentHeight) {
+    HWND control = MakeControl(RECT{0, 0, 2000, 400});
+    HWND alone = MakeControl(RECT{0, 0, 2000, 400});
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab Extraordinarily cd ef gh ij kl mn op"));
+    SendMessageA(alone, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Extraordinarily"));
+    auto minimum = [&] {
+        MINMAXINFO info{};
+        SendMessageA(control, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        return info.ptMinTrackSize;
+    };
+    auto extent = [](HWND c) {
+        const auto e = static_cast<uint32_t>(SendMessageA(c, kTextGetExtent, 0, 0));
+        return POINT{static_cast<LONG>(e & 0xFFFF), static_cast<LONG>(e >> 16)};
+    };
+    const POINT wide = minimum(), oneLine = extent(control);
+    EXPECT_EQ(wide.x, extent(alone).x) << "the widest word's own width";
+    EXPECT_LT(wide.x, oneLine.x / 2);
+    EXPECT_EQ(wide.y, oneLine.y) << "the content's height at 2000 pixels";
+
+    SetWindowPos(control, nullptr, 0, 0, wide.x, 400, SWP_NOMOVE | SWP_NOZORDER);
+    const POINT narrow = extent(control);
+    EXPECT_GT(narrow.y, 2 * oneLine.y) << "wrapped";
+    EXPECT_EQ(minimum().x, wide.x) << "the width does not depend on the wrapping";
+    EXPECT_EQ(minimum().y, narrow.y);
+
+    // A framed window counts its frame; an empty control needs only that.
+    SetWindowLongA(control, GWL_STYLE, GetWindowLongA(control, GWL_STYLE) | WS_BORDER);
+    SetWindowPos(control, nullptr, 0, 0, wide.x + 2, 402, SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    EXPECT_EQ(minimum().x, wide.x + 2);
+    EXPECT_EQ(minimum().y, narrow.y + 2);
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    EXPECT_EQ(minimum().x, 2);
+}
+
+std::vector<std::pair<HWND, UINT>> heard;
+LRESULT CALLBACK Listener(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_COMMAND) heard.emplace_back(reinterpret_cast<HWND>(l), HIWORD(w));
+    return DefWindowProcA(window, message, w, l);
+}
+
+// An editor's caret tells the parent: the ruler to refresh, the parent to
+// scroll when the caret left its client area, and the arrow keys at the
+// ends of linked controls to go on into the next control or back.
+TEST_F(TextControl, AnEditorsCaretAsksForRulerScrollAndPageChanges) {
+    SetWindowLongPtrA(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Listener));
+    RECT client{};
+    GetClientRect(host_, &client);
+    HWND first = MakeControl(RECT{0, 0, 200, 60});
+    HWND second = MakeControl(RECT{0, 100, 200, 160});
+    for (HWND c : {first, second}) {
+        SendMessageA(c, kTextSetOptions, kTextOptionEditor, 0);
+        ShowWindow(c, SW_SHOW);
+    }
+    SendMessageA(first, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab"));
+    SendMessageA(second, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("cd"));
+    SendMessageA(first, kTextLink, reinterpret_cast<WPARAM>(second), 0);
+    auto press = [&](HWND c, int32_t at, WPARAM key) {
+        int32_t caret[2] = {at, at};
+        SendMessageA(c, kTextSetSelection, 0, reinterpret_cast<LPARAM>(caret));
+        heard.clear();
+        SendMessageA(c, WM_KEYDOWN, key, 0);
+        return heard;
+    };
+    using Heard = std::vector<std::pair<HWND, UINT>>;
+    const struct {
+        HWND control;
+        int32_t at;
+        WPARAM key;
+        Heard wanted;
+        int32_t caretAfter;
+    } cases[] = {
+        {first, 1, VK_RIGHT, {{first, kTextNotifyRuler}}, 2},
+        {first, 2, VK_RIGHT, {{first, kTextNotifyPageForward}}, 2},
+        {first, 2, VK_DOWN, {{first, kTextNotifyPageForward}}, 2},
+        {first, 0, VK_LEFT, {{first, kTextNotifyRuler}}, 0},   // nothing before the first
+        {second, 0, VK_LEFT, {{second, kTextNotifyPageBack}}, 0},
+        {second, 0, VK_UP, {{second, kTextNotifyPageBack}}, 0},
+        {second, 2, VK_RIGHT, {{second, kTextNotifyRuler}}, 2},   // nothing after the last
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(press(c.control, c.at, c.key), c.wanted) << c.at << " key " << c.key;
+        EXPECT_EQ(Selection(c.control).second, c.caretAfter) << c.at << " key " << c.key;
+    }
+
+    // Below the parent's bottom the caret asks to scroll down; above its
+    // top, up; a hidden control asks nothing.
+    SendMessageA(first, kTextLink, 0, 0);
+    SendMessageA(first, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("one\ntwo\nthree\nfour"));
+    SetWindowPos(first, nullptr, 0, client.bottom - 20, 200, 200, SWP_NOZORDER);
+    const Heard down = press(first, 4, VK_DOWN);
+    EXPECT_NE(std::find(down.begin(), down.end(), std::make_pair(first, kTextNotifyScrollDown)), down.end());
+    const Heard inside = press(first, 0, VK_RIGHT);
+    EXPECT_EQ(std::count(inside.begin(), inside.end(), std::make_pair(first, kTextNotifyScrollDown)), 0);
+    SetWindowPos(first, nullptr, 0, -100, 200, 200, SWP_NOZORDER);
+    const Heard up = press(first, 1, VK_LEFT);
+    EXPECT_NE(std::find(up.begin(), up.end(), std::make_pair(first, kTextNotifyScrollUp)), up.end());
+    ShowWindow(first, SW_HIDE);
+    const Heard hidden = press(first, 1, VK_LEFT);
+    EXPECT_EQ(std::count(hidden.begin(), hidden.end(), std::make_pair(first, kTextNotifyScrollUp)), 0);
+    EXPECT_EQ(SendMessageA(first, kTextSetOwnerData, 0x1234, 0), 1);
+    EXPECT_EQ(SendMessageA(first, kTextGetOwnerData, 0, 0), 0x1234);
+}
+
+// An editor with the focus shows a caret that follows the keys and goes
+// with the focus; a control that is not an editor shows none.
+TEST_F(TextControl, AnEditorWithTheFocusShowsItsCaret) {
+    HWND viewer = MakeControl(RECT{0, 100, 200, 160});
+    HWND editor = MakeControl(RECT{0, 0, 200, 80});
+    for (HWND c : {viewer, editor}) {
+        SendMessageA(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab\ncd"));
+        ShowWindow(c, SW_SHOW);
+    }
+    SendMessageA(editor, kTextSetOptions, kTextOptionEditor, 0);
+    POINT at{-1, -1};
+    SetFocus(viewer);
+    EXPECT_FALSE(GetCaretPos(&at)) << "no caret outside an editor";
+    SetFocus(editor);
+    ASSERT_TRUE(GetCaretPos(&at));
+    EXPECT_EQ(at.x, 0);
+    EXPECT_EQ(at.y, 0);
+    SendMessageA(editor, WM_KEYDOWN, VK_RIGHT, 0);
+    POINT right{};
+    GetCaretPos(&right);
+    EXPECT_GT(right.x, 0);
+    EXPECT_EQ(right.y, 0);
+    SendMessageA(editor, WM_KEYDOWN, VK_DOWN, 0);
+    POINT down{};
+    GetCaretPos(&down);
+    EXPECT_GT(down.y, 0) << "on the second line";
+    SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    GetCaretPos(&at);
+    EXPECT_EQ(at.x, 0) << "an empty text's caret at the start";
+    EXPECT_EQ(at.y, 0);
+    SetFocus(host_);
+    EXPECT_FALSE(GetCaretPos(&at)) << "gone with the focus";
+}

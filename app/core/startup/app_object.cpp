@@ -251,7 +251,11 @@ bool CApp::RunFilters(MSG* msg) {
     }
     if (IsKeyboardMessage(msg->message) && loop.InPlaceObjectActive() && loop.InPlaceTranslateAccelerator(msg))
         return true;
-    if (App().mdiClient && TranslateMDISysAccel(App().mdiClient, msg)) return true;
+    // The MDI keys (Ctrl+Tab, Ctrl+F6, Ctrl+F4) belong to the frame's own
+    // windows: a dialog over the frame keeps Ctrl+Tab for its tab strip.
+    HWND frame = App().mainWindow;
+    const bool forFrame = frame && msg->hwnd && (msg->hwnd == frame || IsChild(frame, msg->hwnd));
+    if (forFrame && App().mdiClient && TranslateMDISysAccel(App().mdiClient, msg)) return true;
     if (loop.MacroRunQueue(msg)) return true;
     if (CWinApp::PreTranslateMessage(msg)) return true;
     if (frameAccel_ && App().mainWindow) {

@@ -474,8 +474,12 @@ LRESULT ViewPrintOnPane(HWND, HDC printer) {
     // The pages are drawn on the DC given, whatever the current one was.
     const HDC paint = c.paintDC, draw = c.drawDC, reference = c.referenceDC;
     c.paintDC = c.drawDC = c.referenceDC = printer;
-    const ViewPrintRange range = ViewPrintRangeFor(app::PrintCurrentRange(), *l, app::PrintGetFirstPage(),
-                                                   app::PrintGetLastPage(), JobCopies());
+    ViewPrintRange range = ViewPrintRangeFor(app::PrintCurrentRange(), *l, app::PrintGetFirstPage(),
+                                             app::PrintGetLastPage(), JobCopies());
+    // Design mode prints what it shows: the layout once, without records,
+    // its fields showing their names.
+    const auto* v = static_cast<const ViewInstance*>(c.view);
+    if (v && (v->mode & kViewModeDesign)) range.blank = true;
     ViewPrintPages(range);
     c.paintDC = paint;
     c.drawDC = draw;

@@ -5,7 +5,8 @@
 // takes it too and then the red fill by the format painter; Ctrl+S and a
 // reopen keep all three. The style's fill changed in the style editor
 // recolours the first two but not the third, and the form printed to
-// "PDF file" shows the fills to pdftoppm.
+// "PDF file" shows the fills to pdftoppm. The editor's pages turn by the
+// tab strip's keys as by clicks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -249,6 +250,66 @@ TEST_F(StylesOnXvfb, AStyleDefinedFromOneRectangleRecoloursTheOthersThatStillSho
     EXPECT_EQ(printed(formB), kGreen);
     EXPECT_EQ(printed(formC), kRed);
     EXPECT_NE(Stored().find("style Boxes 0x008000"), std::string::npos) << Stored();
+}
+
+// The editor's tab strip takes the keys of a tab box: Ctrl+Tab and Right
+// turn to the next page, Left and Ctrl+Shift+Tab back, as a click does.
+TEST_F(StylesOnXvfb, TheEditorsPagesTurnByKeysAsByClicks) {
+    DrivenProgram program;
+    const ScreenRect pane = Open(program);
+    Keys({"alt+v", "d"});
+    // A style defined from the red rectangle, then edited from the list.
+    const ScreenRect userRed = OnScreen(pane, red);
+    ASSERT_TRUE(Shows(userRed, kRed)) << "the red rectangle did not show";
+    ASSERT_EQ(x.Click(userRed.left + 10, userRed.top + 10), 0);
+    Keys({"alt+l", "l", "y"});
+    ASSERT_TRUE(x.AwaitFocus("Define Style")) << "Define Style did not open";
+    ASSERT_EQ(x.Tool({"type", "Boxes"}), 0);
+    Keys({"Tab"});
+    ASSERT_EQ(x.Tool({"type", "Drawn boxes"}), 0);
+    Keys({"Return"});
+    ASSERT_TRUE(x.AwaitFocus(kTitle)) << "Define Style did not close";
+    Keys({"alt+l", "l", "s"});
+    ASSERT_TRUE(x.AwaitFocus("Styles")) << "the style list did not open";
+    Keys({"Down", "alt+e"});
+    ASSERT_TRUE(x.AwaitFocus("Style Editor")) << "the editor did not open";
+    const auto editor = x.WindowRect("Style Editor");
+    ASSERT_TRUE(editor);
+    // The page, below the tab strip and above the buttons.
+    const ScreenRect page{editor->left + 8, editor->top + 140, editor->right - 8, editor->bottom - 60};
+    ASSERT_GT(page.height(), 20);
+    const auto settled = [&] {
+        std::vector<uint32_t> last = x.Grab(page);
+        for (int i = 0; i < 20; ++i) {
+            std::vector<uint32_t> now = x.Grab(page);
+            if (now == last) return now;
+            last = std::move(now);
+        }
+        return last;
+    };
+    const std::vector<uint32_t> first = settled();
+    // The second page as a click shows it, then back to the first.
+    ASSERT_EQ(x.Click(editor->left + 112, editor->top + 119), 0);
+    ASSERT_TRUE(Await([&] { return x.Grab(page) != first; })) << "a click did not turn the page";
+    const std::vector<uint32_t> second = settled();
+    ASSERT_EQ(x.Click(editor->left + 40, editor->top + 119), 0);
+    ASSERT_TRUE(Await([&] { return x.Grab(page) != second; })) << "a click did not turn back";
+    // The first page as it shows with the tab strip holding the focus.
+    const std::vector<uint32_t> back = settled();
+    const struct {
+        const char* key;
+        const std::vector<uint32_t>* shows;
+    } steps[] = {{"ctrl+Tab", &second}, {"Left", &back}, {"Right", &second}, {"ctrl+shift+Tab", &back}};
+    for (const auto& step : steps) {
+        Keys({step.key});
+        EXPECT_TRUE(Await([&] { return x.Grab(page) == *step.shows; })) << step.key << " did not turn the page";
+    }
+    Shot("pages");
+    Keys({"Escape"});
+    ASSERT_TRUE(x.AwaitFocus("Styles")) << "the editor did not close";
+    Keys({"Escape"});
+    Save();
+    Quit(program);
 }
 
 }  // namespace

@@ -58,6 +58,8 @@
 #include "print_fixture.h"
 #include "print_view.h"
 #include "program_engine.h"
+#include "view_helpers.h"
+#include "view_modes.h"
 #include "qengine.h"
 #include "record_commands.h"
 #include "record_moves.h"
@@ -821,6 +823,26 @@ TEST_F(PrintPagesPeer, AReportPrintsTheCurrentRecordOrTheBlankRecord) {
         }
     }
     EXPECT_EQ(browse::ViewCountRecordNumber(), 7) << "the current record stays";
+}
+
+// From design mode the form prints once as it is laid out, its fields
+// showing their names, whether the records show behind it or not.
+TEST_F(PrintPagesPeer, AFormPrintedFromDesignModeShowsItsFieldsByName) {
+    OpenView(views::kKindForm);
+    ASSERT_EQ(app::ViewSwitchMode(app::kModeDesign, true), 1);
+    for (const bool blank : {false, true}) {
+        const std::string what = blank ? "without records" : "over the records";
+        if (blank) view_->options |= views::kViewOptBlankLayout;
+        else view_->options &= static_cast<uint16_t>(~views::kViewOptBlankLayout);
+        const std::string file = AnswerOutputFile(blank ? "design-blank.pdf" : "design.pdf");
+        ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1) << what;
+        EXPECT_EQ(PageCount(file), 1) << what;
+        const std::vector<std::string> pages = Pages(file);
+        ASSERT_EQ(pages.size(), 1u) << what;
+        EXPECT_NE(pages[0].find("CITY"), std::string::npos) << what << ": the fields show their names\n" << pages[0];
+        EXPECT_EQ(RecordsOn(pages[0], People()), std::vector<int>{}) << what << "\n" << pages[0];
+    }
+    EXPECT_TRUE(view_->mode & views::kViewModeDesign) << "the view stays in design mode";
 }
 
 // A special job of another window (a dialog printing itself) while a view

@@ -5,6 +5,7 @@
 
 #include "current_record.h"
 #include "layout/units.h"
+#include "layout/view_instance.h"
 #include "neighbours.h"
 #include "ole_helpers.h"
 #include "fields/field_scroll_bar.h"
@@ -328,7 +329,10 @@ int ViewScrollToRow(const RowPos& targetIn, const RowPos* second, int force, boo
         } else {
             if (views::ObjSlot* s = FieldInEditSlot()) views::ObjSend(s, kMsgNotifyRowState, kRowStateScrolled);
             const int32_t perPixel = views::ViewUnitsPerPixel(pane, true);
-            ScrollWindowEx(pane, 0, static_cast<int>(distance / perPixel), nullptr, nullptr, nullptr, nullptr,
+            // Only the rows move: a list's fixed header and footer stay
+            // where they are.
+            const RECT rows = views::ViewGetClientRectLessAreas(pane, nullptr);
+            ScrollWindowEx(pane, 0, static_cast<int>(distance / perPixel), &rows, &rows, nullptr, nullptr,
                            SW_ERASE | SW_INVALIDATE);
         }
     }

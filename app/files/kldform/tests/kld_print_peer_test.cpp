@@ -44,6 +44,7 @@
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
 #include "people_dbf_fixture.h"
+#include "people_report_form.h"
 #include "platform/testing/debian_python.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_module.h"
@@ -150,16 +151,6 @@ protected:
     static inline ExpressionCallbackTable* callbacks_ = nullptr;
 };
 
-ColumnSample Column(const char* type, const char* heading, int sequence, int width, const char* usage) {
-    ColumnSample c;
-    c.type = type;
-    c.heading = heading;
-    c.sequence = sequence;
-    c.width = width;
-    c.usage = usage;
-    return c;
-}
-
 // The crosstab host form: CITY down, AGE across, ID summed, with totals;
 // its path.
 std::string WriteCrosstabForm(const std::string& folder) {
@@ -180,21 +171,6 @@ size_t FindWord(const std::string& text, const std::string& word, size_t from) {
     for (size_t at = text.find(word, from); at != std::string::npos; at = text.find(word, at + 1))
         if ((at == 0 || apart(at - 1)) && apart(at + word.size())) return at;
     return std::string::npos;
-}
-
-// The host form: a report of every column, a break on CITY and AGE summed,
-// titled "People by city"; its path.
-std::string WriteReportForm(const std::string& folder) {
-    const std::string form = folder + "/people.kld";
-    std::ofstream out(form);
-    out << TableLine(1110, 4, 11) << "\n";
-    for (const ColumnSample& c : {Column("NUMERIC", "ID", 1, 4, ""), Column("CHAR", "NAME", 2, 20, ""),
-                                  Column("CHAR", "CITY", 3, 15, "BREAK1"), Column("NUMERIC", "AGE", 4, 3, "SUM")})
-        out << ColumnRow(c) << "\n";
-    for (const std::string& line : {ValueLine(1502, "YES"), ValueLine(1402, "1"), TableLine(1210, 1),
-                                    TextRow(1, "CENTER", "People by city")})
-        out << line << "\n";
-    return form;
 }
 
 // Each city of `groups` ("city|total", in the order printed) heads its run

@@ -12,6 +12,7 @@
 #include "find_services.h"
 #include "platform/vlmrsup.h"
 #include "layout/units.h"
+#include "layout/view_instance.h"
 #include "pane/shared_drawing.h"
 #include "panel_scroll.h"
 #include "scroll_position.h"
@@ -683,6 +684,44 @@ TEST_F(BrowseScrollTest, NearRowsScrollTheWindowAndFarRowsRepaintIt) {
         EXPECT_EQ(browse::ViewScrollPosition().row, c.to);
         EXPECT_EQ(view_->origin[1], (c.to - 1) * Px(100)) << "rows lie a page height apart";
     }
+}
+
+// A list's header and footer stand fixed in browse: a near row scrolls,
+// down or up, only the pixels of the rows between them. Each pixel row of
+// the window is painted its own colour first.
+TEST_F(BrowseScrollTest, AListsRowsScrollBetweenItsFixedHeaderAndFooter) {
+    Layout()->kind = views::kKindReport;
+    Layout()->page = views::LRect{0, 0, Px(200), Px(100)};   // no horizontal bar
+    Layout()->areas[0] = views::LRect{0, 0, Px(200), Px(40)};
+    Layout()->areas[1] = views::LRect{0, 0, Px(200), Px(30)};
+    browse::ViewSyncRowsToWindow(true, false);   // the bars of this page
+    SetPropA(pane_, views::kInstanceProp, instance_);
+    const auto colour = [](LONG y) { return RGB(y % 256, y / 256, 0x80); };
+    for (const auto& [from, to] : {std::pair<uint16_t, uint16_t>{1, 2}, {3, 2}}) {
+        const browse::RowPos start{from, 0, 0, 0}, target{to, 0, 0, 0};
+        browse::ViewSetScrollPosition(&start, true, false);
+        UpdateWindow(pane_);
+        RECT client{};
+        GetClientRect(pane_, &client);
+        HDC dc = GetDC(pane_);
+        for (LONG y = client.top; y < client.bottom; ++y) {
+            HBRUSH brush = CreateSolidBrush(colour(y));
+            const RECT line{client.left, y, client.right, y + 1};
+            FillRect(dc, &line, brush);
+            DeleteObject(brush);
+        }
+        ASSERT_EQ(browse::ViewScrollToRow(target, nullptr, 0, true), 1);
+        RECT after{};
+        GetClientRect(pane_, &after);
+        ASSERT_EQ(after.bottom, client.bottom);
+        std::vector<LONG> moved;
+        for (LONG y : {client.top, client.top + 39, client.bottom - 30, client.bottom - 1})
+            if (GetPixel(dc, client.left + 5, y) != colour(y)) moved.push_back(y);
+        ReleaseDC(pane_, dc);
+        EXPECT_TRUE(moved.empty()) << "header or footer rows moved, " << from << " to " << to << ": "
+                                   << ::testing::PrintToString(moved);
+    }
+    RemovePropA(pane_, views::kInstanceProp);
 }
 
 TEST_F(BrowseScrollTest, AListBarAtItsEndGoesToTheLastRecord) {

@@ -31,6 +31,7 @@
 #include "page_printing.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
+#include "people_dbf_writer.h"
 #include "platform/testing/debian_python.h"
 #include "print_fixture.h"
 #include "print_view.h"
@@ -48,18 +49,6 @@ namespace print_test {
 
 inline constexpr uint16_t kPeopleTable = 1;
 inline constexpr int kPeopleRecords = 20;
-
-// Writes PEOPLE.DBF into the folder given as its argument.
-inline constexpr char kPeopleWriter[] = R"(
-import dbf, sys
-folder = sys.argv[1]
-cities = ['Austin', 'Denver', 'Salem', 'Dover', 'Boston']
-t = dbf.Table(folder + '/PEOPLE.DBF', 'ID N(4,0); NAME C(20); CITY C(15); AGE N(3,0)', dbf_type='db3', codepage='cp437')
-t.open(dbf.READ_WRITE)
-for n in range(1, 21):
-    t.append((n, 'Person %02d' % n, cities[(n - 1) // 4], 18 + (n * 17) % 61))
-t.close()
-)";
 
 class PeopleDbfFixture : public PrintFixture {
 protected:

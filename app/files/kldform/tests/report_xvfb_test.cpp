@@ -1,0 +1,300 @@
+// The program on a private Xvfb server with real X input over a document
+// whose first view is a grouped report (a break on CITY, AGE summed) on a
+// table python3-dbf wrote, both made without the program: browse shows the
+// records between the report's fixed header and footer; page view shows
+// page 1 and the next page (Ctrl+Down) the next records; tesseract reads
+// from the screenshots the records and a group total as sqlite3 computes
+// them over python3-dbfread's rows; printed to "PDF file", pdftotext finds
+// on the first page what the screen showed and every total after its
+// records. Set REPORT_XVFB_SHOTS to a folder to keep the screenshots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "people_dbf_writer.h"
+#include "people_report_form.h"
+#include "platform/testing/test_paths.h"
+#include "program_on_xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::testing;
+
+constexpr char kTitle[] = "Quarn Vellomar";
+constexpr int kRecords = 50;
+// python3-dbfread's records as SQL rows for sqlite3.
+constexpr char kRows[] = R"(
+import sys
+from dbfread import DBF
+print('CREATE TABLE people(id INTEGER, name TEXT, city TEXT, age INTEGER);')
+for r in DBF(sys.argv[1], encoding='cp437'):
+    print("INSERT INTO people VALUES(%d, '%s', '%s', %d);" % (r['ID'], r['NAME'].strip(), r['CITY'].strip(), r['AGE']))
+)";
+
+void WritePpm(const fs::path& path, const std::vector<uint32_t>& pixels, long width, long height) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (uint32_t p : pixels) {
+        const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
+        out.write(rgb, 3);
+    }
+}
+
+// The black fill of bands (reached from dark runs wider than any glyph)
+// turned white, so that only the texts of the white boxes on them stay
+// (tesseract reads no text boxed in black).
+void ClearBands(std::vector<uint32_t>& pixels, long width) {
+    const auto dark = [](uint32_t p) { return ((p >> 16) & 0xFF) < 64 && ((p >> 8) & 0xFF) < 64 && (p & 0xFF) < 64; };
+    std::vector<size_t> todo;
+    constexpr long kWide = 100;
+    for (size_t row = 0; row < pixels.size(); row += static_cast<size_t>(width))
+        for (long run = 0, column = 0; column <= width; ++column) {
+            if (column < width && dark(pixels[row + static_cast<size_t>(column)])) {
+                ++run;
+                continue;
+            }
+            if (run >= kWide) todo.push_back(row + static_cast<size_t>(column - 1));
+            run = 0;
+        }
+    while (!todo.empty()) {
+        const size_t at = todo.back();
+        todo.pop_back();
+        if (!dark(pixels[at])) continue;
+        pixels[at] = 0xFFFFFF;
+        const long column = static_cast<long>(at % static_cast<size_t>(width));
+        if (column > 0) todo.push_back(at - 1);
+        if (column + 1 < width) todo.push_back(at + 1);
+        if (at >= static_cast<size_t>(width)) todo.push_back(at - static_cast<size_t>(width));
+        if (at + static_cast<size_t>(width) < pixels.size()) todo.push_back(at + static_cast<size_t>(width));
+    }
+}
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+class ReportOnXvfb : public ProgramOnXvfb {
+protected:
+    ReportOnXvfb() : ProgramOnXvfb("report", 211, "dbf, dbfread") {}
+
+    void SetUp() override {
+        ProgramOnXvfb::SetUp();
+        if (SetUpStopped()) return;
+        ASSERT_EQ(access("/usr/bin/tesseract", X_OK), 0) << "tesseract is missing (scripts/packages.txt)";
+        ASSERT_EQ(std::system("sqlite3 -version > /dev/null 2>&1"), 0) << "sqlite3 is missing";
+        ASSERT_EQ(std::system("pdftotext -v > /dev/null 2>&1"), 0) << "poppler-utils is missing";
+        const fs::path data = home / "data";
+        ASSERT_EQ(RunPython("writer.py", print_test::kPeopleWriter, data.string() + " " + std::to_string(kRecords)), 0);
+        table = (data / "PEOPLE.DBF").string();
+        const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + table + " > /dev/null";
+        ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
+        document = (data / "PEOPLE.VLM").string();
+        const std::string form = kldform_samples::WriteReportForm(data.string());
+        ASSERT_EQ(std::system((test_paths::Path("ADD_REPORT") + " " + document + " " + form + " CITY").c_str()), 0)
+            << "the report was not added";
+        std::ofstream(home / "rows.py") << kRows;
+    }
+
+    // sqlite3's answer to `query` over python3-dbfread's rows, one line a
+    // row ("|" between columns).
+    std::vector<std::string> Sqlite(const std::string& query) {
+        const fs::path script = home / "people.sql";
+        const std::string rows = Run(std::string(debian_python::kPython) + " " + (home / "rows.py").string() + " " + table);
+        std::ofstream(script) << rows << query << "\n";
+        return Lines(Run("sqlite3 :memory: < " + script.string()));
+    }
+
+    ScreenRect Open(DrivenProgram& program, const std::string& file) {
+        EXPECT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), file}, Environment()));
+        EXPECT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        EXPECT_TRUE(x.AwaitFocus(kTitle));
+        return PanePlace(program);
+    }
+    // Where the pane stands once it paints no more for a while.
+    ScreenRect PanePlace(DrivenProgram& program) {
+        auto painted = program.WaitLine("view pane painted");
+        EXPECT_TRUE(painted) << "the view pane did not paint";
+        if (!painted) return ScreenRect{};
+        for (int i = 0; i < 8; ++i)
+            if (auto later = program.WaitLine("view pane painted", std::chrono::milliseconds(700))) painted = later;
+            else break;
+        std::istringstream line(painted->substr(std::string("view pane painted").size()));
+        const ScreenRect pane = ParseRect(line);
+        std::string word;
+        line >> word >> scrollWidth >> scrollHeight;
+        return pane;
+    }
+    void ViewMenu(const char* key) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("alt+v"), 0);
+        ASSERT_EQ(x.Key(key), 0);
+    }
+    // What tesseract reads from the pane without its scroll bars, the shot
+    // in black and white scaled to twice its size, as lines or (`sparse`)
+    // as scattered words with the bands' fill cleared; the shot is kept as
+    // home/<name>.ppm.
+    std::string Read(const ScreenRect& pane, const std::string& name, bool sparse = false) {
+        const ScreenRect all{pane.left, pane.top, pane.right - scrollWidth, pane.bottom - scrollHeight};
+        const fs::path shot = home / (name + ".ppm"), gray = home / (name + "-gray.ppm");
+        std::vector<uint32_t> pixels = x.Grab(all);
+        if (sparse) ClearBands(pixels, all.width());
+        WritePpm(shot, pixels, all.width(), all.height());
+        if (const char* keep = std::getenv("REPORT_XVFB_SHOTS")) fs::copy_file(shot, fs::path(keep) / shot.filename(),
+                                                                               fs::copy_options::overwrite_existing);
+        const std::string convert =
+            "/usr/bin/convert " + shot.string() + " -colorspace Gray -threshold 60% -scale 200% " + gray.string();
+        if (std::system(convert.c_str()) != 0) return std::string();
+        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + gray.string() + " " +
+                                (home / name).string() + (sparse ? " --psm 11" : " --psm 6") + " > /dev/null 2>&1";
+        return std::system(run.c_str()) == 0 ? Slurp(home / (name + ".txt")) : std::string();
+    }
+    void Quit(DrivenProgram& program) {
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
+
+    std::string table, document;
+    int scrollWidth = 0, scrollHeight = 0;
+};
+
+// The lines "ID Person NN AGE" of the records `from`..`to` as
+// python3-dbfread gives them (from sqlite3), each as tesseract should read
+// it from the screen.
+std::vector<std::string> RecordLines(const std::vector<std::string>& rows, int from, int to) {
+    std::vector<std::string> lines;
+    for (const std::string& row : rows) {
+        std::istringstream in(row);
+        std::string id, name, age;
+        std::getline(in, id, '|'), std::getline(in, name, '|'), std::getline(in, age, '|');
+        if (std::stoi(id) >= from && std::stoi(id) <= to) lines.push_back(id + " " + name + " " + age);
+    }
+    return lines;
+}
+
+std::vector<std::string> Missing(const std::string& text, const std::vector<std::string>& wanted) {
+    std::vector<std::string> missing;
+    for (const std::string& w : wanted)
+        if (text.find(w) == std::string::npos) missing.push_back(w);
+    return missing;
+}
+
+// Where the word `word` stands on its own from `from` on; npos when nowhere.
+size_t FindWord(const std::string& text, const std::string& word, size_t from = 0) {
+    const auto apart = [&](size_t i) { return i >= text.size() || !std::isalnum(static_cast<unsigned char>(text[i])); };
+    for (size_t at = text.find(word, from); at != std::string::npos; at = text.find(word, at + 1))
+        if ((at == 0 || apart(at - 1)) && apart(at + word.size())) return at;
+    return std::string::npos;
+}
+
+TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
+    const std::vector<std::string> rows = Sqlite("SELECT id, name, age FROM people ORDER BY id;");
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kRecords));
+    const std::vector<std::string> totals = Sqlite("SELECT city, SUM(age) FROM people GROUP BY city ORDER BY MIN(id);");
+    ASSERT_EQ(totals.size(), 5u);
+    const auto totalOf = [&](size_t group) { return totals[group].substr(totals[group].find('|') + 1); };
+    DrivenProgram program;
+    const ScreenRect pane = Open(program, document);
+
+    // Browse: the first city's records stacked between the column
+    // headings and the footer; the arrows scroll the records while the
+    // header and the footer stay.
+    std::string text;
+    const std::vector<std::string> first = RecordLines(rows, 2, 10);
+    EXPECT_TRUE(Await([&] { return Missing(text = Read(pane, "browse"), first).empty(); }, std::chrono::seconds(20)))
+        << "browse lacks " << ::testing::PrintToString(Missing(text, first)) << " in\n" << text;
+    const long strip = 24, right = pane.right - scrollWidth, bottom = pane.bottom - scrollHeight;
+    const ScreenRect header{pane.left, pane.top, right, pane.top + strip},
+        footer{pane.left, bottom - strip, right, bottom}, middle{pane.left, pane.top + 2 * strip, right, bottom - 2 * strip};
+    const std::vector<uint32_t> headerPicture = x.Grab(header), footerPicture = x.Grab(footer),
+                                middlePicture = x.Grab(middle);
+    ASSERT_EQ(x.Click(pane.right - scrollWidth / 2 - 1, bottom - scrollWidth / 2 - 1), 0);
+    EXPECT_TRUE(Await([&] { return x.Grab(middle) != middlePicture; })) << "the arrow did not scroll the records";
+    EXPECT_EQ(x.Grab(header), headerPicture) << "the header moved";
+    EXPECT_EQ(x.Grab(footer), footerPicture) << "the footer moved";
+
+    // Page view: page 1 from its top, the first city's band and records.
+    ViewMenu("v");
+    const ScreenRect paged = PanePlace(program);
+    EXPECT_TRUE(Await([&] { return Missing(text = Read(paged, "page1"), first).empty(); }, std::chrono::seconds(20)))
+        << "page 1 lacks " << ::testing::PrintToString(Missing(text, first)) << " in\n" << text;
+    const std::string page1Top = text;
+
+    // The next page of the list (Ctrl+Down in page view): the second
+    // city's records; back (Ctrl+Up), page 1 as before.
+    const ScreenRect shown{paged.left, paged.top, paged.right - scrollWidth, paged.bottom - scrollHeight};
+    const std::vector<uint32_t> page1Picture = x.Grab(shown);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("ctrl+Down"), 0);
+    const std::vector<std::string> second = RecordLines(rows, 12, 20);
+    EXPECT_TRUE(Await([&] { return Missing(text = Read(paged, "page2"), second).empty(); }, std::chrono::seconds(20)))
+        << "the next page lacks " << ::testing::PrintToString(Missing(text, second)) << " in\n" << text;
+    const std::string page2Top = text;
+    ASSERT_EQ(x.Key("ctrl+Up"), 0);
+    EXPECT_TRUE(Await([&] { return x.Grab(shown) == page1Picture; })) << "back on page 1 it looks as before";
+    // Four arrow steps and the next page: the second city's total (drawn
+    // whole, as a band the arrows uncover is not yet) as sqlite3 sums it.
+    const long arrowX = paged.right - scrollWidth / 2 - 1, arrowY = paged.bottom - scrollHeight - scrollWidth / 2 - 1;
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(x.Click(arrowX, arrowY), 0);
+    ASSERT_EQ(x.Key("ctrl+Down"), 0);
+    EXPECT_TRUE(Await([&] { return FindWord(text = Read(paged, "page2-total", true), totalOf(1)) != std::string::npos; },
+                      std::chrono::seconds(20)))
+        << totals[1] << " not read in\n" << text;
+    const std::string page2Total = text;
+
+    // Printed to "PDF file": every name and total the screen showed is on
+    // the first printed page, every city's total follows its records, the
+    // grand total comes last.
+    const fs::path pdf = home / "report.pdf";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("ctrl+p"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Print")) << "no print dialog";
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Print to File")) << "no output file asked for";
+    ASSERT_EQ(x.Tool({"type", pdf.string()}), 0);
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(Await([&] { return Run("pdfinfo '" + pdf.string() + "'").find("Pages:") != std::string::npos; },
+                      std::chrono::seconds(30)))
+        << "no PDF was written";
+    Quit(program);
+    const std::string printed = Run("pdftotext -layout '" + pdf.string() + "' -");
+    const std::string page1 = printed.substr(0, printed.find('\f'));
+    for (const std::string& shown : {page1Top, page2Top, page2Total}) {
+        std::istringstream in(shown);
+        for (std::string word; in >> word;)
+            if (word.rfind("Person", 0) == 0 && in >> word) {
+                EXPECT_NE(FindWord(page1, "Person " + word), std::string::npos) << "Person " << word << "\n" << page1;
+            }
+    }
+    EXPECT_NE(FindWord(page1, totalOf(0)), std::string::npos) << page1;
+    EXPECT_NE(FindWord(page1, totalOf(1)), std::string::npos) << page1;
+    size_t at = 0;
+    for (size_t g = 0; g < totals.size(); ++g) {
+        const size_t last = printed.find("Person " + std::to_string(kRecords / 5 * (g + 1)), at);
+        ASSERT_NE(last, std::string::npos) << totals[g] << "\n" << printed;
+        at = FindWord(printed, totalOf(g), last);
+        ASSERT_NE(at, std::string::npos) << totals[g] << "'s total after its records\n" << printed;
+    }
+    const std::vector<std::string> grand = Sqlite("SELECT SUM(age) FROM people;");
+    ASSERT_EQ(grand.size(), 1u);
+    EXPECT_NE(FindWord(printed, grand[0], at + 1), std::string::npos) << "the grand total last\n" << printed;
+}
+
+}  // namespace

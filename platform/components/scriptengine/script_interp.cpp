@@ -447,12 +447,51 @@ private:
         return out;
     }
 
+    // The arguments of a member read or call. Those written as a variable
+    // or an array element, not in parentheses, come with that variable, which
+    // a member taking the argument by reference writes; `held` keeps each
+    // variable's storage alive through the call.
+    struct MemberArgs {
+        std::vector<Value> values;
+        std::vector<Value*> variables;
+        std::vector<std::shared_ptr<void>> held;
+    };
+
+    MemberArgs EvalMemberArgs(const std::vector<ExprPtr>& exprs) {
+        MemberArgs out;
+        for (const auto& a : exprs) {
+            Value* variable = VariableOf(*a, &out.held);
+            out.values.push_back(variable ? *variable : Eval(*a));
+            out.variables.push_back(variable);
+        }
+        return out;
+    }
+
+    Value* VariableOf(const Expr& a, std::vector<std::shared_ptr<void>>* held) {
+        if (a.kind != Expr::Name || a.parenthesized || a.key[0] == '$' || a.key == "err") return nullptr;
+        if (frame_->proc && frame_->proc->isFunction && a.key == frame_->proc->key) return nullptr;
+        Cell c = Find(a.key);
+        if (!c) return nullptr;
+        if (!a.hasArgs) {
+            held->push_back(c);
+            return c.get();
+        }
+        if (c->tag() != Tag::Array) return nullptr;
+        held->push_back(c->array());
+        return &Element(*c, a.args, a.line);
+    }
+
+    Value InvokeMember(const Expr& e, MemberAccess access) {
+        Value obj = Eval(*e.object);
+        MemberArgs args = EvalMemberArgs(e.args);
+        Value r;
+        Check(ObjectOf(obj, e.line)->InvokeWithVariables(e.name, access, args.values, args.variables, &r), e.line);
+        return r;
+    }
+
     void CallStatement(const Expr& e) {
         if (e.kind == Expr::Member) {
-            Value obj = Eval(*e.object);
-            std::vector<Value> args = EvalArgs(e.args);
-            Value ignored;
-            Check(ObjectOf(obj, e.line)->Invoke(e.name, MemberAccess::Call, args, &ignored), e.line);
+            InvokeMember(e, MemberAccess::Call);
             return;
         }
         if (e.kind == Expr::Name) { CallName(e, true); return; }
@@ -487,13 +526,7 @@ private:
         case Expr::Literal: return e.literal;
         case Expr::Me: Throw(kErrObjectRequired, e.line);
         case Expr::Name: return CallName(e, false);
-        case Expr::Member: {
-            Value obj = Eval(*e.object);
-            std::vector<Value> args = EvalArgs(e.args);
-            Value r;
-            Check(ObjectOf(obj, e.line)->Invoke(e.name, MemberAccess::Get, args, &r), e.line);
-            return r;
-        }
+        case Expr::Member: return InvokeMember(e, MemberAccess::Get);
         case Expr::New: {
             std::vector<Value> args = EvalArgs(e.args);
             Value r;

@@ -98,6 +98,15 @@ public:
     virtual ~ScriptObject() = default;
     virtual std::string ClassName() const = 0;
     virtual int Invoke(const std::string& member, MemberAccess access, std::vector<Value>& args, Value* result) = 0;
+    // The same, told which arguments the script wrote as a variable or an
+    // array element: variables[i] is that variable, null for any other
+    // argument. A member taking such an argument by reference writes the
+    // variable; by default every argument is passed by value.
+    virtual int InvokeWithVariables(const std::string& member, MemberAccess access, std::vector<Value>& args,
+                                    const std::vector<Value*>& variables, Value* result) {
+        (void)variables;
+        return Invoke(member, access, args, result);
+    }
     // The members of a collection, for For Each.
     virtual int Enumerate(std::vector<Value>* items) {
         (void)items;

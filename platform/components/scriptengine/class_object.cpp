@@ -252,8 +252,8 @@ uint32_t ScriptInstance::ReadRecord(ScrValueRecord& record, uint32_t type, int d
         case 0: *value = Value(); return 0;
         case kRecInteger: code = kTypeInteger; break;
         case kRecLong: code = kTypeLong; break;
-        case kRecDouble:
-        case kRecDate: *value = Value::Double(record.payload.number); return 0;
+        case kRecDouble: *value = Value::Double(record.payload.number); return 0;
+        case kRecDate: *value = Value::Date(record.payload.number); return 0;
         case kRecString: code = kTypeString; break;
         case kRecBoolean: *value = Value::Boolean(record.payload.i16 != 0); return 0;
         case kRecConstant: *value = Value::Constant(record.payload.i32); return 0;
@@ -312,6 +312,11 @@ uint32_t ScriptInstance::WriteRecord(const Value& value, uint32_t type, ScrValue
         return 0;
     }
     if (code == kTypeVariant && value.tag() == Tag::Empty) return 0;
+    if (code == kTypeVariant && value.tag() == Tag::Date) {
+        record->tag = kRecDate;
+        record->payload.number = value.number();
+        return 0;
+    }
     Value number;
     if (scriptlang::ToNumber(value, &number)) return scriptlang::kErrTypeMismatch;
     // Booleans travel as 16-bit integers, true as -1.

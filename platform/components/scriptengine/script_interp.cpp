@@ -585,6 +585,12 @@ private:
         return Arith(op, a, b, e.line);
     }
 
+    // Dates run from 1 January 100 to 31 December 9999.
+    static Value DateValue(double serial, int line) {
+        if (!(serial >= -657434.0 && serial < 2958466.0)) Throw(kErrOverflow, line);
+        return Value::Date(serial);
+    }
+
     int64_t ToLong(const Value& n, int line) {
         double d = RoundEven(n.number());
         if (d < INT32_MIN || d > INT32_MAX) Throw(kErrOverflow, line);
@@ -624,6 +630,9 @@ private:
             Throw(kErrInvalidCall, line);
         }
         if (!std::isfinite(r)) Throw(kErrOverflow, line);
+        // A date moved by a number stays a date; two dates apart are days.
+        const bool dateA = a.tag() == Tag::Date, dateB = b.tag() == Tag::Date;
+        if (dateA != dateB && (op == "+" || (op == "-" && dateA))) return DateValue(r, line);
         return Value::Double(r);
     }
 
@@ -831,6 +840,29 @@ private:
             double d = RoundEven(Numeric(a[0], line).number());
             if (k == "cint" ? (d < INT16_MIN || d > INT16_MAX) : (d < INT32_MIN || d > INT32_MAX)) Throw(kErrOverflow, line);
             *r = k == "cint" ? Value::Integer(static_cast<int16_t>(d)) : Value::Long(static_cast<int32_t>(d));
+            return true;
+        }
+        if (k == "cdate") {
+            need(1, 1);
+            Value p = Plain(a[0], line);
+            if (p.tag() == Tag::String) Throw(kErrTypeMismatch, line);  // date text is not read
+            *r = DateValue(Numeric(p, line).number(), line);
+            return true;
+        }
+        if (k == "dateserial") {
+            need(3, 3);
+            *r = DateValue(DateSerial(Int(a[0], line), Int(a[1], line), Int(a[2], line)), line);
+            return true;
+        }
+        if (k == "year" || k == "month" || k == "day" || k == "hour" || k == "minute" || k == "second") {
+            need(1, 1);
+            Value p = Plain(a[0], line);
+            if (p.tag() == Tag::Null) { *r = p; return true; }
+            if (p.tag() == Tag::String) Throw(kErrTypeMismatch, line);
+            const DateParts d = SplitDate(DateValue(Numeric(p, line).number(), line).number());
+            const int64_t part = k == "year" ? d.year : k == "month" ? d.month : k == "day" ? d.day
+                                 : k == "hour" ? d.hour : k == "minute" ? d.minute : d.second;
+            *r = Value::Integer(static_cast<int16_t>(part));
             return true;
         }
         if (k == "cdbl") { need(1, 1); *r = Value::Double(Numeric(a[0], line).number()); return true; }

@@ -54,6 +54,8 @@ public:
     static Value Integer(int16_t v) { return Value(Tag::Integer, v); }
     static Value Long(int32_t v) { return Value(Tag::Long, v); }
     static Value Double(double v) { Value r; r.tag_ = Tag::Double; r.d_ = v; return r; }
+    // Days since 30 December 1899; the time of day is the fraction.
+    static Value Date(double serial) { Value r; r.tag_ = Tag::Date; r.d_ = serial; return r; }
     static Value Boolean(bool v) { return Value(Tag::Boolean, v ? -1 : 0); }
     static Value Constant(int32_t v) { return Value(Tag::Constant, v); }
     static Value String(std::string s) { Value r; r.tag_ = Tag::String; r.s_ = std::move(s); return r; }
@@ -163,6 +165,16 @@ std::vector<std::string> ProcedureNames(const Module& module);
 // *error filled. Arguments passed ByRef are written back into args.
 int Run(const Module& module, const std::string& procedure, std::vector<Value>& args, ScriptHost& host,
         Value* result, RunError* error);
+
+// Dates: the day number of a calendar date (months past 12 or below 1
+// move the year), and a date value's parts. A time that rounds to midnight
+// is the next day's.
+double DateSerial(int64_t year, int64_t month, int64_t day);
+struct DateParts {
+    int64_t year, month, day;
+    int hour, minute, second;
+};
+DateParts SplitDate(double serial);
 
 // Conversions by the language's rules (for hosts and tests).
 std::string ToText(const Value& v);  // CStr; throws nothing, objects give their class name

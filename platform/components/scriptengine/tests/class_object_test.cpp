@@ -144,6 +144,8 @@ TEST_F(ClassObjects, VariantRecordsReadByTag) {
         {"integer", [](ScrValueRecord& r, void*) { r.tag = kRecInteger; r.payload.i16 = -7; }, Tag::Integer, "-7"},
         {"long", [](ScrValueRecord& r, void*) { r.tag = kRecLong; r.payload.i32 = 70000; }, Tag::Long, "70000"},
         {"double", [](ScrValueRecord& r, void*) { r.tag = kRecDouble; r.payload.number = 2.5; }, Tag::Double, "2.5"},
+        {"date", [](ScrValueRecord& r, void*) { r.tag = kRecDate; r.payload.number = 46372.5; }, Tag::Date,
+         "12/16/2026 12:00:00 PM"},
         {"boolean", [](ScrValueRecord& r, void*) { r.tag = kRecBoolean; r.payload.i16 = -1; }, Tag::Boolean, "True"},
         {"constant", [](ScrValueRecord& r, void*) { r.tag = kRecConstant; r.payload.i32 = 0x3F0000A2; },
          Tag::Constant, std::to_string(0x3F0000A2)},
@@ -192,6 +194,9 @@ TEST_F(ClassObjects, WritesFillTheRecordByDeclaredType) {
     ASSERT_EQ(Run("Set o = New Thing\no.Count = True"), 0);
     EXPECT_EQ(seen.tag, kRecInteger);
     EXPECT_EQ(seen.payload.i16, -1);
+    ASSERT_EQ(Run("Set o = New Thing\no.Count = DateSerial(2026, 12, 16) + 0.25"), 0);
+    EXPECT_EQ(seen.tag, kRecDate);
+    EXPECT_EQ(seen.payload.number, 46372.25);
     ASSERT_EQ(Run("Set o = New Thing\no.Count = \"x\" & 1"), 0);
     EXPECT_EQ(seenText, "x1");
     // A string property takes the text of a number; an integer one refuses

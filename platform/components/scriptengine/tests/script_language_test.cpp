@@ -168,6 +168,49 @@ TEST(ScriptLanguage, ExpressionsAndStatementsGiveTheirValues) {
     }
 }
 
+// Date values count days from 30 December 1899, the time of day as the
+// fraction, and read as m/d/yyyy h:mm:ss.
+TEST(ScriptLanguage, DatesCountDaysFromTheEndOf1899) {
+    const Case cases[] = {
+        {"T = DateSerial(2026, 12, 16)", "12/16/2026", Tag::Date},
+        {"T = CDbl(DateSerial(2026, 12, 16))", "46372", Tag::Double},
+        {"T = DateSerial(2026, 13, 1)", "1/1/2027", Tag::Date},
+        {"T = DateSerial(2024, 3, 0)", "2/29/2024", Tag::Date},
+        {"T = DateSerial(2025, -1, 31)", "12/1/2024", Tag::Date},
+        {"T = DateSerial(1900, 3, 1) - DateSerial(1900, 2, 28)", "1", Tag::Double},
+        {"T = CDate(0)", "12:00:00 AM", Tag::Date},
+        {"T = CDate(0.75)", "6:00:00 PM", Tag::Date},
+        {"T = CDate(-1.25)", "12/29/1899 6:00:00 AM", Tag::Date},
+        {"T = DateSerial(2026, 12, 16) + 1.5", "12/17/2026 12:00:00 PM", Tag::Date},
+        {"T = 1 + DateSerial(2026, 12, 16)", "12/17/2026", Tag::Date},
+        {"T = CDate(46372.9999999)", "12/17/2026", Tag::Date},
+        {"d = CDate(46372 + (13 * 3600 + 5 * 60 + 9) / 86400)\n"
+         "T = Year(d) & \"-\" & Month(d) & \"-\" & Day(d) & \" \" & Hour(d) & \":\" & Minute(d) & \":\" & Second(d)",
+         "2026-12-16 13:5:9", Tag::String},
+        {"T = VarType(CDate(1)) & TypeName(CDate(1))", "7Date", Tag::String},
+        {"T = DateSerial(2026, 1, 1) < DateSerial(2026, 1, 2)", "True", Tag::Boolean},
+    };
+    for (const auto& c : cases) {
+        RecordingHost host;
+        Outcome o = RunText(std::string("Function T()\n") + c.body + "\nEnd Function\n", host);
+        EXPECT_EQ(o.status, 0) << c.body << " line " << o.line << " " << o.compileError;
+        EXPECT_EQ(ToText(o.value), c.text) << c.body;
+        EXPECT_EQ(o.value.tag(), c.tag) << c.body;
+    }
+    const struct { const char* body; int number; } errors[] = {
+        {"T = DateSerial(10000, 1, 1)", kErrOverflow},
+        {"T = CDate(-657435)", kErrOverflow},
+        {"T = CDate(\"1/1/2020\")", kErrTypeMismatch},
+        {"T = Year(\"2020\")", kErrTypeMismatch},
+        {"T = DateSerial(2020, 1)", kErrWrongArgCount},
+    };
+    for (const auto& c : errors) {
+        RecordingHost host;
+        EXPECT_EQ(RunText(std::string("Function T()\n") + c.body + "\nEnd Function\n", host).status, c.number)
+            << c.body;
+    }
+}
+
 TEST(ScriptLanguage, SelectCaseMatchesValuesRangesAndComparisons) {
     const struct { const char* value; const char* expected; } cases[] = {
         {"1", "one"}, {"3", "list"}, {"5", "list"}, {"7", "range"}, {"10", "range"}, {"11", "big"},

@@ -14,7 +14,7 @@
 
 namespace scriptengine {
 
-constexpr int kErrCannotCreate = 429;
+constexpr int kErrCannotCreate = scriptlang::kErrCannotCreateObject;
 
 class ClassObject final : public scriptlang::ScriptObject {
 public:

@@ -402,7 +402,7 @@ uint32_t ScriptInstance::RunProcedure(const CompiledModule& module, const std::s
             // An error the program raised carries the program's text.
             const bool raised = status == lastRaised_ && !lastRaisedMessage_.empty();
             module.onError(ErrorReport{status, error.line, false, error.procedure,
-                                       raised ? lastRaisedMessage_ : "Run-time error " + std::to_string(status)});
+                                       raised ? lastRaisedMessage_ : scriptlang::ErrorText(status)});
         }
         return static_cast<uint32_t>(status);
     }

@@ -184,7 +184,7 @@ private:
 
     void SetErr(int number) {
         err_->number = number;
-        err_->description = "Run-time error " + std::to_string(number);
+        err_->description = ErrorText(number);
     }
 
     Flow ExecBlock(const Block& b) {

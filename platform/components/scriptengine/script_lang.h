@@ -41,6 +41,7 @@ enum ErrorNumber : int {
     kErrObjectNotSet = 91,
     kErrNoSuchMember = 438,
     kErrObjectRequired = 424,
+    kErrCannotCreateObject = 429,
     kErrNotEnumerable = 451,
     kErrWrongArgCount = 450,
 };
@@ -175,6 +176,10 @@ struct DateParts {
     int hour, minute, second;
 };
 DateParts SplitDate(double serial);
+
+// The engine's text for an error number it raises ("Run-time error N" for
+// any other number).
+std::string ErrorText(int number);
 
 // Conversions by the language's rules (for hosts and tests).
 std::string ToText(const Value& v);  // CStr; throws nothing, objects give their class name

@@ -302,6 +302,7 @@ TEST(ScriptLanguage, OnErrorResumeNextAndGoToSetErr) {
         " On Error Resume Next\n"
         " x = 1 / 0\n"
         " T = Err.Number & \",\" & x\n"
+        " d = Err.Description\n"
         " Err.Clear\n"
         " T = T & \",\" & Err.Number\n"
         " On Error GoTo Handler\n"
@@ -309,11 +310,11 @@ TEST(ScriptLanguage, OnErrorResumeNextAndGoToSetErr) {
         " T = \"not reached\"\n"
         " Exit Function\n"
         "Handler:\n"
-        " T = T & \",\" & Err.Number\n"
+        " T = T & \",\" & Err.Number & \",\" & d & \",\" & Err.Description\n"
         "End Function\n",
         host);
     EXPECT_EQ(o.status, 0) << o.compileError;
-    EXPECT_EQ(ToText(o.value), "11,,0,13");
+    EXPECT_EQ(ToText(o.value), "11,,0,13,Division by zero,Type mismatch");
 
     // After On Error GoTo 0 an error reaches the caller again.
     RecordingHost host2;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
@@ -585,6 +586,11 @@ private:
         return Arith(op, a, b, e.line);
     }
 
+    static Value SingleValue(double d, int line) {
+        if (std::fabs(d) > std::numeric_limits<float>::max()) Throw(kErrOverflow, line);
+        return Value::Single(static_cast<float>(d));
+    }
+
     // Dates run from 1 January 100 to 31 December 9999.
     static Value DateValue(double serial, int line) {
         if (!(serial >= -657434.0 && serial < 2958466.0)) Throw(kErrOverflow, line);
@@ -630,6 +636,11 @@ private:
             Throw(kErrInvalidCall, line);
         }
         if (!std::isfinite(r)) Throw(kErrOverflow, line);
+        // Singles and integers give a Single.
+        const bool single = (a.tag() == Tag::Single || b.tag() == Tag::Single) &&
+                            (a.tag() == Tag::Single || a.tag() == Tag::Integer) &&
+                            (b.tag() == Tag::Single || b.tag() == Tag::Integer) && op != "^";
+        if (single) return SingleValue(r, line);
         // A date moved by a number stays a date; two dates apart are days.
         const bool dateA = a.tag() == Tag::Date, dateB = b.tag() == Tag::Date;
         if (dateA != dateB && (op == "+" || (op == "-" && dateA))) return DateValue(r, line);
@@ -865,6 +876,7 @@ private:
             *r = Value::Integer(static_cast<int16_t>(part));
             return true;
         }
+        if (k == "csng") { need(1, 1); *r = SingleValue(Numeric(a[0], line).number(), line); return true; }
         if (k == "cdbl") { need(1, 1); *r = Value::Double(Numeric(a[0], line).number()); return true; }
         if (k == "cbool") { need(1, 1); *r = Value::Boolean(Truth(a[0], line)); return true; }
         if (k == "int" || k == "fix") {

@@ -54,6 +54,7 @@ public:
     Value() = default;
     static Value Integer(int16_t v) { return Value(Tag::Integer, v); }
     static Value Long(int32_t v) { return Value(Tag::Long, v); }
+    static Value Single(float v) { Value r; r.tag_ = Tag::Single; r.d_ = v; return r; }
     static Value Double(double v) { Value r; r.tag_ = Tag::Double; r.d_ = v; return r; }
     // Days since 30 December 1899; the time of day is the fraction.
     static Value Date(double serial) { Value r; r.tag_ = Tag::Date; r.d_ = serial; return r; }

@@ -101,7 +101,7 @@ std::string ToText(const Value& v) {
         double d = v.number();
         if (d == 0) return "0";
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%.15G", d);
+        std::snprintf(buf, sizeof buf, v.tag() == Tag::Single ? "%.7G" : "%.15G", d);
         return buf;
     }
     case Tag::String: return v.string();

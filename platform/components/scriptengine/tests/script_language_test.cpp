@@ -211,6 +211,30 @@ TEST(ScriptLanguage, DatesCountDaysFromTheEndOf1899) {
     }
 }
 
+// Singles keep seven digits; with integers they stay Single, with a
+// Double or Long they give a Double.
+TEST(ScriptLanguage, SinglesKeepSevenDigits) {
+    const Case cases[] = {
+        {"T = CSng(0.1)", "0.1", Tag::Single},
+        {"T = CSng(1) / 3", "0.3333333", Tag::Single},
+        {"T = CSng(2.5) * 2 + CSng(1)", "6", Tag::Single},
+        {"T = CSng(0.1) + 0.2", "0.300000001490116", Tag::Double},
+        {"T = CSng(1) + 100000", "100001", Tag::Double},
+        {"T = CSng(2) ^ 2", "4", Tag::Double},
+        {"T = VarType(CSng(1)) & TypeName(CSng(1))", "4Single", Tag::String},
+        {"T = CInt(CSng(2.5))", "2", Tag::Integer},
+    };
+    for (const auto& c : cases) {
+        RecordingHost host;
+        Outcome o = RunText(std::string("Function T()\n") + c.body + "\nEnd Function\n", host);
+        EXPECT_EQ(o.status, 0) << c.body << " line " << o.line << " " << o.compileError;
+        EXPECT_EQ(ToText(o.value), c.text) << c.body;
+        EXPECT_EQ(o.value.tag(), c.tag) << c.body;
+    }
+    RecordingHost host;
+    EXPECT_EQ(RunText("Function T()\nT = CSng(1E+39)\nEnd Function\n", host).status, kErrOverflow);
+}
+
 TEST(ScriptLanguage, SelectCaseMatchesValuesRangesAndComparisons) {
     const struct { const char* value; const char* expected; } cases[] = {
         {"1", "one"}, {"3", "list"}, {"5", "list"}, {"7", "range"}, {"10", "range"}, {"11", "big"},

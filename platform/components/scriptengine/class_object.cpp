@@ -21,6 +21,7 @@ constexpr uint32_t kObjectByValueCode = 0x8A09;
 
 constexpr uint32_t kArrayFlag = 0x2000;
 constexpr uint32_t kByValueFlag = 0x0800;
+constexpr uint32_t kOptionalFlag = 0x0080;
 
 // Arrays travel in no record yet: an array type reads as a variant, which
 // refuses array values.
@@ -65,11 +66,11 @@ int ClassObject::Send(uint32_t message, void* block) {
 }
 
 int ClassObject::Invoke(const std::string& member, MemberAccess access, std::vector<Value>& args, Value* result) {
-    return InvokeWithVariables(member, access, args, {}, result);
+    return InvokeWithForms(member, access, args, {}, result);
 }
 
-int ClassObject::InvokeWithVariables(const std::string& member, MemberAccess access, std::vector<Value>& args,
-                                     const std::vector<Value*>& variables, Value* result) {
+int ClassObject::InvokeWithForms(const std::string& member, MemberAccess access, std::vector<Value>& args,
+                                 const scriptlang::ArgumentForms& forms, Value* result) {
     // The default member with one argument is a collection's element by
     // position; these classes have no other default member.
     if (member.empty()) {
@@ -81,7 +82,7 @@ int ClassObject::InvokeWithVariables(const std::string& member, MemberAccess acc
         if (access == MemberAccess::Put || !args.empty()) return scriptlang::kErrNoSuchMember;
         return Resolve(member, result);
     }
-    if (info->method) return CallMethod(info->id, info->type, info->arguments, args, variables, result);
+    if (info->method) return CallMethod(info->id, info->type, info->arguments, args, forms, result);
     if (access == MemberAccess::Put) {
         if (args.size() != 1) return scriptlang::kErrWrongArgCount;
         return SetProperty(info->id, info->type, args[0]);
@@ -131,7 +132,7 @@ bool Written(const Reference& r) {
 }  // namespace
 
 int ClassObject::CallMethod(uint32_t id, uint32_t resultType, const std::vector<uint32_t>& declared,
-                            std::vector<Value>& args, const std::vector<Value*>& variables, Value* result) {
+                            std::vector<Value>& args, const scriptlang::ArgumentForms& forms, Value* result) {
     const bool hasResult = (resultType & 0xFFFF) != kTypeNone;
     const size_t first = hasResult ? 1 : 0;
     std::vector<ScrValueRecord> records(first + args.size());
@@ -148,7 +149,15 @@ int ClassObject::CallMethod(uint32_t id, uint32_t resultType, const std::vector<
         const bool known = i < declared.size();
         const uint32_t type = known ? declared[i] : kTypeVariant;
         ScrValueRecord& record = records[first + i];
-        const bool byReference = known && !(type & kByValueFlag) && i < variables.size() && variables[i];
+        if (i < forms.omitted.size() && forms.omitted[i]) {
+            if (known && !(type & kOptionalFlag)) {
+                release();
+                return scriptlang::kErrArgumentNotOptional;
+            }
+            record.tag = kRecOmitted;
+            continue;
+        }
+        const bool byReference = known && !(type & kByValueFlag) && i < forms.variables.size() && forms.variables[i];
         if (uint32_t status = instance_.WriteRecord(args[i], type, &record)) {
             release();
             return static_cast<int>(status);
@@ -168,7 +177,7 @@ int ClassObject::CallMethod(uint32_t id, uint32_t resultType, const std::vector<
         const uint32_t read = instance_.ReadRecord(r.record, declared[r.argument], classNumber_, &written);
         r.record = ScrValueRecord{};
         if (read && !status) status = static_cast<int>(read);
-        if (!read) *variables[r.argument] = written;
+        if (!read) *forms.variables[r.argument] = written;
     }
     release();
     if (!hasResult) {

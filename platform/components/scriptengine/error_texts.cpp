@@ -21,6 +21,7 @@ std::string ErrorText(int number) {
     case kErrCannotCreateObject: return "Cannot create object";
     case kErrNoSuchMember: return "Object does not support this property or method";
     case kErrWrongArgCount: return "Wrong number of arguments";
+    case kErrArgumentNotOptional: return "Argument not optional";
     case kErrNotEnumerable: return "Object is not a collection";
     case kErrSyntax: return "Syntax error";
     default: return "Run-time error " + std::to_string(number);

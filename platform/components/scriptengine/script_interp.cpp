@@ -145,7 +145,7 @@ private:
                 frame_ = saved;
                 f.vars[prm.key] = std::make_shared<Value>(d);
             } else {
-                Throw(kErrWrongArgCount, line);
+                Throw(i < args.size() ? kErrArgumentNotOptional : kErrWrongArgCount, line);
             }
         }
         f.result = std::make_shared<Value>();
@@ -454,7 +454,7 @@ private:
     // variable's storage alive through the call.
     struct MemberArgs {
         std::vector<Value> values;
-        std::vector<Value*> variables;
+        ArgumentForms forms;
         std::vector<std::shared_ptr<void>> held;
     };
 
@@ -463,7 +463,8 @@ private:
         for (const auto& a : exprs) {
             Value* variable = VariableOf(*a, &out.held);
             out.values.push_back(variable ? *variable : Eval(*a));
-            out.variables.push_back(variable);
+            out.forms.variables.push_back(variable);
+            out.forms.omitted.push_back(a->kind == Expr::Missing);
         }
         return out;
     }
@@ -486,7 +487,7 @@ private:
         Value obj = Eval(*e.object);
         MemberArgs args = EvalMemberArgs(e.args);
         Value r;
-        Check(ObjectOf(obj, e.line)->InvokeWithVariables(e.name, access, args.values, args.variables, &r), e.line);
+        Check(ObjectOf(obj, e.line)->InvokeWithForms(e.name, access, args.values, args.forms, &r), e.line);
         return r;
     }
 
@@ -526,6 +527,7 @@ private:
         switch (e.kind) {
         case Expr::Literal: return e.literal;
         case Expr::Me: Throw(kErrObjectRequired, e.line);
+        case Expr::Missing: return Value();  // a built-in or host function sees Empty
         case Expr::Name: return CallName(e, false);
         case Expr::Member: return InvokeMember(e, MemberAccess::Get);
         case Expr::New: {
@@ -708,6 +710,10 @@ private:
             std::vector<Cell> cells;
             for (size_t i = 0; i < e.args.size(); ++i) {
                 const Expr& a = *e.args[i];
+                if (a.kind == Expr::Missing) {
+                    cells.push_back(nullptr);  // the parameter's default, if it is Optional
+                    continue;
+                }
                 Cell c = a.kind == Expr::Name && !a.hasArgs && !a.parenthesized && a.key[0] != '$' ? Find(a.key) : nullptr;
                 cells.push_back(c ? c : std::make_shared<Value>(Eval(a)));
             }

@@ -40,6 +40,7 @@ enum ErrorNumber : int {
     kErrUndefinedProc = 35,
     kErrObjectNotSet = 91,
     kErrNoSuchMember = 438,
+    kErrArgumentNotOptional = 449,
     kErrObjectRequired = 424,
     kErrCannotCreateObject = 429,
     kErrNotEnumerable = 451,
@@ -95,6 +96,15 @@ struct ValueArray {
 // called as a statement.
 enum class MemberAccess { Get, Put, Call };
 
+// How the script wrote the arguments of a member call, one entry per
+// argument: the variable or array element it named (not in parentheses),
+// else null; and whether it left the argument out (a, , c), in which case
+// the argument's value is Empty.
+struct ArgumentForms {
+    std::vector<Value*> variables;
+    std::vector<bool> omitted;
+};
+
 // A program object as a script sees it, bound late by member name. The
 // default member has the empty name. Answers 0 or an error number.
 class ScriptObject {
@@ -102,13 +112,12 @@ public:
     virtual ~ScriptObject() = default;
     virtual std::string ClassName() const = 0;
     virtual int Invoke(const std::string& member, MemberAccess access, std::vector<Value>& args, Value* result) = 0;
-    // The same, told which arguments the script wrote as a variable or an
-    // array element: variables[i] is that variable, null for any other
-    // argument. A member taking such an argument by reference writes the
-    // variable; by default every argument is passed by value.
-    virtual int InvokeWithVariables(const std::string& member, MemberAccess access, std::vector<Value>& args,
-                                    const std::vector<Value*>& variables, Value* result) {
-        (void)variables;
+    // The same, told how the script wrote each argument (ArgumentForms). A
+    // member taking an argument by reference writes the variable; by
+    // default every argument is passed by value and a left-out one is Empty.
+    virtual int InvokeWithForms(const std::string& member, MemberAccess access, std::vector<Value>& args,
+                                const ArgumentForms& forms, Value* result) {
+        (void)forms;
         return Invoke(member, access, args, result);
     }
     // The members of a collection, for For Each.

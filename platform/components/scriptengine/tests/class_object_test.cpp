@@ -281,6 +281,10 @@ protected:
             call->records[0].payload.i16 = 0;
             for (uint16_t i = 0; i < call->count; ++i) {
                 ScrValueRecord& argument = call->records[1 + i];
+                if (argument.tag == kRecOmitted) {
+                    seen.push_back("O");
+                    continue;
+                }
                 if (!(argument.flags & kRecByReference)) {
                     seen.push_back("V");
                     continue;
@@ -330,6 +334,8 @@ TEST_F(References, VariablesPassedByReferenceReceiveWhatTheClassWrites) {
         {"array elements", "Dim a(2)\na(1) = \"old\"\nt.GetAt 0, a(1)\nT = a(0) & \"|\" & a(1)", {"V", "R:old"},
          "|Name"},
         {"a by-value argument stays", "i = 0\nf = \"\"\nt.GetAt i, f\nT = i & f", {"V", "R:"}, "0Name"},
+        {"an optional argument left out", "Dim d\nf = \"old\"\nt.GetAt 0, f, , d\nT = f & d", {"V", "R:old", "O", "R:0"},
+         "Name2.5"},
         {"through a procedure's ByRef", "f = \"old\"\nFill t, f\nT = f", {"V", "R:old"}, "Name"},
     };
     for (const Case& c : cases) {
@@ -360,6 +366,10 @@ TEST_F(References, OnlyWhatTheClassWroteChangesTheVariable) {
     raise = true;
     ASSERT_EQ(Run("On Error Resume Next\nSet t = New Thing\nf = \"old\"\nt.GetAt 0, f\nT = Err.Number & f", &v), 0);
     EXPECT_EQ(scriptlang::ToText(v), "11016Name");
+    // Field is not optional: leaving it out reaches no class.
+    seen.clear();
+    EXPECT_EQ(Run("Set t = New Thing\nt.GetAt 0, , n"), 449);
+    EXPECT_TRUE(seen.empty());
     for (auto& [wrapper, count] : g_references) EXPECT_EQ(count, 0);
 }
 

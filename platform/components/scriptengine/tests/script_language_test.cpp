@@ -152,6 +152,7 @@ TEST(ScriptLanguage, ExpressionsAndStatementsGiveTheirValues) {
         {"T = $VlmWorkSheet = &H3F000010", "True", Tag::Boolean},
         {"Const K = 4\nT = K * 2", "8", Tag::Integer},
         {"T = MessageBox(\"hi\", 0, \"t\")", "1", Tag::Integer},
+        {"T = MessageBox(\"hi\", , \"t\")", "1", Tag::Integer},
         {"x = 1 + _\n 2\nT = x", "3", Tag::Integer},
         {"x = 1: y = 2: T = x + y ' comment\nRem more", "3", Tag::Integer},
         {"~my~ var = 5\nT = ~my~ var", "5", Tag::Integer},
@@ -272,10 +273,17 @@ TEST(ScriptLanguage, ByRefByValAndOptionalArguments) {
         " Bump x, y, 0, 1\n T = T & \",\" & x\n"
         " Call Bump((x), y)\n T = T & \",\" & x\n"
         " Dim a(1)\n Fill a\n T = T & \",\" & a(0)\n"
+        " Bump x, y, , 1\n T = T & \",\" & x\n"
+        " Call Bump(x, y, , )\n T = T & \",\" & x\n"
         "End Function\n",
         host);
     EXPECT_EQ(o.status, 0) << o.compileError;
-    EXPECT_EQ(ToText(o.value), "112,1,113,113,set");
+    EXPECT_EQ(ToText(o.value), "112,1,113,113,set,124,235");
+    // Only an Optional parameter may be left out.
+    RecordingHost host2;
+    o = RunText("Sub Bump(a, b, Optional c)\nEnd Sub\nSub T()\n Bump 1, , 3\nEnd Sub\n", host2);
+    EXPECT_EQ(o.status, kErrArgumentNotOptional);
+    EXPECT_EQ(o.line, 4);
 }
 
 TEST(ScriptLanguage, RecursionAndFunctionResults) {
@@ -302,6 +310,7 @@ TEST(ScriptLanguage, RunTimeErrorsByNumberAndLine) {
         {"x = 5\nT = x.Text", kErrObjectRequired, 3},
         {"T = Fields.Nope", kErrNoSuchMember, 2},
         {"Undefined 1, 2", kErrUndefinedProc, 2},
+        {"x = 1\nT = Recurse(x, )", kErrWrongArgCount, 3},
         {"T = Mid(\"abc\", 0)", kErrInvalidCall, 2},
         {"For Each v In 5\nNext", kErrNotEnumerable, 2},
         {"Err.Raise 1234", 1234, 2},

@@ -106,4 +106,19 @@ void ScrMakeStringValue(void* context, const std::string& text, ScrValueRecord* 
     if (withTag) record->tag = kRecString;
 }
 
+ScrValueRecord* ScrArgumentVariable(ScrValueRecord& argument) {
+    if (!(argument.flags & kRecByReference)) return nullptr;
+    return static_cast<ScrValueRecord*>(argument.payload.object);
+}
+
+bool ScrWriteTextArgument(void* context, ScrValueRecord& argument, const std::string& text) {
+    ScrValueRecord* variable = ScrArgumentVariable(argument);
+    if (!context || !variable) return false;
+    auto* engine = static_cast<EngineInstance*>(context);
+    if (variable->tag == kRecString && variable->payload.string) engine->FreeString(variable->payload.string);
+    variable->payload.string = engine->MakeString(text.c_str(), 0xFFFF, 0);
+    variable->tag = kRecString;
+    return true;
+}
+
 }  // namespace app::script

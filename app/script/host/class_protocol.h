@@ -52,4 +52,13 @@ void ScrMakeObjectValue(AScriptObject* wrapper, scriptengine::ScrValueRecord* re
 void ScrMakeStringValue(void* context, const std::string& text, scriptengine::ScrValueRecord* record,
                         bool withTag);
 
+// The record of the script's variable behind a method argument passed by
+// reference; null for an argument passed by value. A class writes that
+// record as it would a result of the argument's declared type.
+scriptengine::ScrValueRecord* ScrArgumentVariable(scriptengine::ScrValueRecord& argument);
+// Writes text into the variable behind an argument passed by reference,
+// freeing the string it held first; false, and nothing written, for an
+// argument passed by value.
+bool ScrWriteTextArgument(void* context, scriptengine::ScrValueRecord& argument, const std::string& text);
+
 }  // namespace app::script

@@ -44,6 +44,11 @@ enum RecordTag : uint16_t {
 };
 // In an argument record: the argument was left out.
 constexpr uint16_t kRecOmitted = 0x0080;
+// In an argument record's flags: the argument is passed by reference. The
+// payload points to the record of the script's variable, which the class
+// writes as it would a result; a string it replaces there it first frees
+// with the engine's FreeString.
+constexpr uint8_t kRecByReference = 0x40;
 
 // One value. A string payload is an engine string (MakeString); an object
 // payload is the wrapper, with classId pointing at the entry of its class
@@ -59,7 +64,8 @@ struct ScrValueRecord {
     } payload{};
     const void* classId = nullptr;
     uint16_t tag = 0;
-    uint8_t untouched[6]{};
+    uint8_t flags = 0;  // kRecByReference in an argument record
+    uint8_t untouched[5]{};
 };
 static_assert(sizeof(void*) <= sizeof(uint64_t), "a record's payload holds a pointer");
 

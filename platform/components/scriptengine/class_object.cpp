@@ -20,6 +20,8 @@ constexpr uint32_t kObjectCode = 0x8209;
 constexpr uint32_t kObjectByValueCode = 0x8A09;
 
 constexpr uint32_t kArrayFlag = 0x2000;
+constexpr uint32_t kByValueFlag = 0x0800;
+constexpr uint32_t kOptionalFlag = 0x0080;
 
 // Arrays travel in no record yet: an array type reads as a variant, which
 // refuses array values.
@@ -64,6 +66,11 @@ int ClassObject::Send(uint32_t message, void* block) {
 }
 
 int ClassObject::Invoke(const std::string& member, MemberAccess access, std::vector<Value>& args, Value* result) {
+    return InvokeWithForms(member, access, args, {}, result);
+}
+
+int ClassObject::InvokeWithForms(const std::string& member, MemberAccess access, std::vector<Value>& args,
+                                 const scriptlang::ArgumentForms& forms, Value* result) {
     // The default member with one argument is a collection's element by
     // position; these classes have no other default member.
     if (member.empty()) {
@@ -75,7 +82,7 @@ int ClassObject::Invoke(const std::string& member, MemberAccess access, std::vec
         if (access == MemberAccess::Put || !args.empty()) return scriptlang::kErrNoSuchMember;
         return Resolve(member, result);
     }
-    if (info->method) return CallMethod(info->id, info->type, info->arguments, args, result);
+    if (info->method) return CallMethod(info->id, info->type, info->arguments, args, forms, result);
     if (access == MemberAccess::Put) {
         if (args.size() != 1) return scriptlang::kErrWrongArgCount;
         return SetProperty(info->id, info->type, args[0]);
@@ -103,21 +110,76 @@ int ClassObject::SetProperty(uint32_t id, uint32_t type, const Value& value) {
     return status;
 }
 
+namespace {
+// A variable passed by reference: the record the class may write, and
+// what it held before the call, to tell whether the class wrote it.
+struct Reference {
+    size_t argument;
+    ScrValueRecord record;
+    ScrValueRecord sent;
+    std::string sentText;
+};
+
+// A string counts as written when its text changed: a class may free the
+// string and make the same text again at the same address.
+bool Written(const Reference& r) {
+    const ScrValueRecord& now = r.record;
+    if (now.tag != r.sent.tag || now.classId != r.sent.classId) return true;
+    if (now.tag != kRecString) return now.payload.bits != r.sent.payload.bits;
+    if (!now.payload.string || !r.sent.payload.string) return now.payload.string != r.sent.payload.string;
+    return now.payload.string != r.sentText;
+}
+}  // namespace
+
 int ClassObject::CallMethod(uint32_t id, uint32_t resultType, const std::vector<uint32_t>& declared,
-                            std::vector<Value>& args, Value* result) {
+                            std::vector<Value>& args, const scriptlang::ArgumentForms& forms, Value* result) {
     const bool hasResult = (resultType & 0xFFFF) != kTypeNone;
     const size_t first = hasResult ? 1 : 0;
     std::vector<ScrValueRecord> records(first + args.size());
+    std::vector<Reference> references;
+    references.reserve(args.size());  // the records point into it
+    auto release = [&] {
+        for (const Reference& r : references) records[first + r.argument] = ScrValueRecord{};
+        FreeStrings(instance_, records, first);
+        for (Reference& r : references)
+            if (r.record.tag == kRecString && r.record.payload.string) instance_.FreeString(r.record.payload.string);
+        references.clear();
+    };
     for (size_t i = 0; i < args.size(); ++i) {
-        const uint32_t type = i < declared.size() ? declared[i] : kTypeVariant;
-        if (uint32_t status = instance_.WriteRecord(args[i], type, &records[first + i])) {
-            FreeStrings(instance_, records, first);
+        const bool known = i < declared.size();
+        const uint32_t type = known ? declared[i] : kTypeVariant;
+        ScrValueRecord& record = records[first + i];
+        if (i < forms.omitted.size() && forms.omitted[i]) {
+            if (known && !(type & kOptionalFlag)) {
+                release();
+                return scriptlang::kErrArgumentNotOptional;
+            }
+            record.tag = kRecOmitted;
+            continue;
+        }
+        const bool byReference = known && !(type & kByValueFlag) && i < forms.variables.size() && forms.variables[i];
+        if (uint32_t status = instance_.WriteRecord(args[i], type, &record)) {
+            release();
             return static_cast<int>(status);
         }
+        if (!byReference) continue;
+        Reference& r = references.emplace_back(Reference{i, record, record, {}});
+        if (record.tag == kRecString && record.payload.string) r.sentText = record.payload.string;
+        record.payload.object = &r.record;
+        record.flags = kRecByReference;
     }
     ScrMethodBlock block{records.data(), static_cast<uint16_t>(args.size()), id};
     int status = Send(kMsgCallMethod, &block);
-    FreeStrings(instance_, records, first);
+    // What the class wrote into a variable stays there, also when it failed.
+    for (Reference& r : references) {
+        if (!Written(r)) continue;
+        Value written;
+        const uint32_t read = instance_.ReadRecord(r.record, declared[r.argument], classNumber_, &written);
+        r.record = ScrValueRecord{};
+        if (read && !status) status = static_cast<int>(read);
+        if (!read) *forms.variables[r.argument] = written;
+    }
+    release();
     if (!hasResult) {
         *result = Value();
         return status;
@@ -199,8 +261,8 @@ uint32_t ScriptInstance::ReadRecord(ScrValueRecord& record, uint32_t type, int d
         case 0: *value = Value(); return 0;
         case kRecInteger: code = kTypeInteger; break;
         case kRecLong: code = kTypeLong; break;
-        case kRecDouble:
-        case kRecDate: *value = Value::Double(record.payload.number); return 0;
+        case kRecDouble: *value = Value::Double(record.payload.number); return 0;
+        case kRecDate: *value = Value::Date(record.payload.number); return 0;
         case kRecString: code = kTypeString; break;
         case kRecBoolean: *value = Value::Boolean(record.payload.i16 != 0); return 0;
         case kRecConstant: *value = Value::Constant(record.payload.i32); return 0;
@@ -259,6 +321,11 @@ uint32_t ScriptInstance::WriteRecord(const Value& value, uint32_t type, ScrValue
         return 0;
     }
     if (code == kTypeVariant && value.tag() == Tag::Empty) return 0;
+    if (code == kTypeVariant && value.tag() == Tag::Date) {
+        record->tag = kRecDate;
+        record->payload.number = value.number();
+        return 0;
+    }
     Value number;
     if (scriptlang::ToNumber(value, &number)) return scriptlang::kErrTypeMismatch;
     // Booleans travel as 16-bit integers, true as -1.

@@ -14,7 +14,7 @@
 
 namespace scriptengine {
 
-constexpr int kErrCannotCreate = 429;
+constexpr int kErrCannotCreate = scriptlang::kErrCannotCreateObject;
 
 class ClassObject final : public scriptlang::ScriptObject {
 public:
@@ -26,6 +26,13 @@ public:
     std::string ClassName() const override { return name_; }
     int Invoke(const std::string& member, scriptlang::MemberAccess access, std::vector<Value>& args,
                Value* result) override;
+    // A method argument the class takes by reference and the script gave as
+    // a variable reaches the class as a pointer to that variable's record;
+    // what the class writes there becomes the variable's value. A left-out
+    // argument is a record marked omitted (error 449 where the class
+    // declares the argument not optional).
+    int InvokeWithForms(const std::string& member, scriptlang::MemberAccess access, std::vector<Value>& args,
+                        const scriptlang::ArgumentForms& forms, Value* result) override;
     // For Each: the class walks its elements with messages 272 to 274.
     int Enumerate(std::vector<Value>* items) override;
 
@@ -38,7 +45,7 @@ private:
     int GetProperty(uint32_t id, uint32_t type, Value* result);
     int SetProperty(uint32_t id, uint32_t type, const Value& value);
     int CallMethod(uint32_t id, uint32_t resultType, const std::vector<uint32_t>& declared, std::vector<Value>& args,
-                   Value* result);
+                   const scriptlang::ArgumentForms& forms, Value* result);
     int Resolve(const std::string& name, Value* result);
     int ElementAt(const Value& index, Value* result);
 

@@ -15,7 +15,8 @@ struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
 struct Expr {
-    enum Kind { Literal, Name, Member, Unary, Binary, New, Me } kind = Literal;
+    // Missing: an argument left out between commas (a, , c).
+    enum Kind { Literal, Name, Member, Unary, Binary, New, Me, Missing } kind = Literal;
     int line = 0;
     Value literal;
     std::string name;          // Name / Member / New: as written; op for Unary/Binary

@@ -27,16 +27,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// Days from 1 March of year 0 in the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-    year -= month <= 2;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yearOfEra = year - era * 400;
-    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra;
-}
-
 // An array item of the element type before anything is stored in it.
 Value InitialItem(uint32_t elementType) {
     switch (static_cast<Tag>(elementType)) {
@@ -110,7 +100,7 @@ uint32_t ScriptInstance::MakeArray(const ArrayDescription& description, Value* a
 }
 
 void ScriptInstance::DateToSerial(const uint16_t date[3], double* days) {
-    *days = static_cast<double>(DaysFromCivil(date[0], date[1], date[2]) - DaysFromCivil(1899, 12, 30));
+    *days = scriptlang::DateSerial(date[0], date[1], date[2]);
 }
 
 void ScriptInstance::TimeToSerial(const uint16_t time[3], double* fraction) {
@@ -412,7 +402,7 @@ uint32_t ScriptInstance::RunProcedure(const CompiledModule& module, const std::s
             // An error the program raised carries the program's text.
             const bool raised = status == lastRaised_ && !lastRaisedMessage_.empty();
             module.onError(ErrorReport{status, error.line, false, error.procedure,
-                                       raised ? lastRaisedMessage_ : "Run-time error " + std::to_string(status)});
+                                       raised ? lastRaisedMessage_ : scriptlang::ErrorText(status)});
         }
         return static_cast<uint32_t>(status);
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
@@ -144,7 +145,7 @@ private:
                 frame_ = saved;
                 f.vars[prm.key] = std::make_shared<Value>(d);
             } else {
-                Throw(kErrWrongArgCount, line);
+                Throw(i < args.size() ? kErrArgumentNotOptional : kErrWrongArgCount, line);
             }
         }
         f.result = std::make_shared<Value>();
@@ -184,7 +185,7 @@ private:
 
     void SetErr(int number) {
         err_->number = number;
-        err_->description = "Run-time error " + std::to_string(number);
+        err_->description = ErrorText(number);
     }
 
     Flow ExecBlock(const Block& b) {
@@ -447,12 +448,52 @@ private:
         return out;
     }
 
+    // The arguments of a member read or call. Those written as a variable
+    // or an array element, not in parentheses, come with that variable, which
+    // a member taking the argument by reference writes; `held` keeps each
+    // variable's storage alive through the call.
+    struct MemberArgs {
+        std::vector<Value> values;
+        ArgumentForms forms;
+        std::vector<std::shared_ptr<void>> held;
+    };
+
+    MemberArgs EvalMemberArgs(const std::vector<ExprPtr>& exprs) {
+        MemberArgs out;
+        for (const auto& a : exprs) {
+            Value* variable = VariableOf(*a, &out.held);
+            out.values.push_back(variable ? *variable : Eval(*a));
+            out.forms.variables.push_back(variable);
+            out.forms.omitted.push_back(a->kind == Expr::Missing);
+        }
+        return out;
+    }
+
+    Value* VariableOf(const Expr& a, std::vector<std::shared_ptr<void>>* held) {
+        if (a.kind != Expr::Name || a.parenthesized || a.key[0] == '$' || a.key == "err") return nullptr;
+        if (frame_->proc && frame_->proc->isFunction && a.key == frame_->proc->key) return nullptr;
+        Cell c = Find(a.key);
+        if (!c) return nullptr;
+        if (!a.hasArgs) {
+            held->push_back(c);
+            return c.get();
+        }
+        if (c->tag() != Tag::Array) return nullptr;
+        held->push_back(c->array());
+        return &Element(*c, a.args, a.line);
+    }
+
+    Value InvokeMember(const Expr& e, MemberAccess access) {
+        Value obj = Eval(*e.object);
+        MemberArgs args = EvalMemberArgs(e.args);
+        Value r;
+        Check(ObjectOf(obj, e.line)->InvokeWithForms(e.name, access, args.values, args.forms, &r), e.line);
+        return r;
+    }
+
     void CallStatement(const Expr& e) {
         if (e.kind == Expr::Member) {
-            Value obj = Eval(*e.object);
-            std::vector<Value> args = EvalArgs(e.args);
-            Value ignored;
-            Check(ObjectOf(obj, e.line)->Invoke(e.name, MemberAccess::Call, args, &ignored), e.line);
+            InvokeMember(e, MemberAccess::Call);
             return;
         }
         if (e.kind == Expr::Name) { CallName(e, true); return; }
@@ -486,14 +527,9 @@ private:
         switch (e.kind) {
         case Expr::Literal: return e.literal;
         case Expr::Me: Throw(kErrObjectRequired, e.line);
+        case Expr::Missing: return Value();  // a built-in or host function sees Empty
         case Expr::Name: return CallName(e, false);
-        case Expr::Member: {
-            Value obj = Eval(*e.object);
-            std::vector<Value> args = EvalArgs(e.args);
-            Value r;
-            Check(ObjectOf(obj, e.line)->Invoke(e.name, MemberAccess::Get, args, &r), e.line);
-            return r;
-        }
+        case Expr::Member: return InvokeMember(e, MemberAccess::Get);
         case Expr::New: {
             std::vector<Value> args = EvalArgs(e.args);
             Value r;
@@ -552,6 +588,17 @@ private:
         return Arith(op, a, b, e.line);
     }
 
+    static Value SingleValue(double d, int line) {
+        if (std::fabs(d) > std::numeric_limits<float>::max()) Throw(kErrOverflow, line);
+        return Value::Single(static_cast<float>(d));
+    }
+
+    // Dates run from 1 January 100 to 31 December 9999.
+    static Value DateValue(double serial, int line) {
+        if (!(serial >= -657434.0 && serial < 2958466.0)) Throw(kErrOverflow, line);
+        return Value::Date(serial);
+    }
+
     int64_t ToLong(const Value& n, int line) {
         double d = RoundEven(n.number());
         if (d < INT32_MIN || d > INT32_MAX) Throw(kErrOverflow, line);
@@ -591,6 +638,14 @@ private:
             Throw(kErrInvalidCall, line);
         }
         if (!std::isfinite(r)) Throw(kErrOverflow, line);
+        // Singles and integers give a Single.
+        const bool single = (a.tag() == Tag::Single || b.tag() == Tag::Single) &&
+                            (a.tag() == Tag::Single || a.tag() == Tag::Integer) &&
+                            (b.tag() == Tag::Single || b.tag() == Tag::Integer) && op != "^";
+        if (single) return SingleValue(r, line);
+        // A date moved by a number stays a date; two dates apart are days.
+        const bool dateA = a.tag() == Tag::Date, dateB = b.tag() == Tag::Date;
+        if (dateA != dateB && (op == "+" || (op == "-" && dateA))) return DateValue(r, line);
         return Value::Double(r);
     }
 
@@ -655,6 +710,10 @@ private:
             std::vector<Cell> cells;
             for (size_t i = 0; i < e.args.size(); ++i) {
                 const Expr& a = *e.args[i];
+                if (a.kind == Expr::Missing) {
+                    cells.push_back(nullptr);  // the parameter's default, if it is Optional
+                    continue;
+                }
                 Cell c = a.kind == Expr::Name && !a.hasArgs && !a.parenthesized && a.key[0] != '$' ? Find(a.key) : nullptr;
                 cells.push_back(c ? c : std::make_shared<Value>(Eval(a)));
             }
@@ -800,6 +859,30 @@ private:
             *r = k == "cint" ? Value::Integer(static_cast<int16_t>(d)) : Value::Long(static_cast<int32_t>(d));
             return true;
         }
+        if (k == "cdate") {
+            need(1, 1);
+            Value p = Plain(a[0], line);
+            if (p.tag() == Tag::String) Throw(kErrTypeMismatch, line);  // date text is not read
+            *r = DateValue(Numeric(p, line).number(), line);
+            return true;
+        }
+        if (k == "dateserial") {
+            need(3, 3);
+            *r = DateValue(DateSerial(Int(a[0], line), Int(a[1], line), Int(a[2], line)), line);
+            return true;
+        }
+        if (k == "year" || k == "month" || k == "day" || k == "hour" || k == "minute" || k == "second") {
+            need(1, 1);
+            Value p = Plain(a[0], line);
+            if (p.tag() == Tag::Null) { *r = p; return true; }
+            if (p.tag() == Tag::String) Throw(kErrTypeMismatch, line);
+            const DateParts d = SplitDate(DateValue(Numeric(p, line).number(), line).number());
+            const int64_t part = k == "year" ? d.year : k == "month" ? d.month : k == "day" ? d.day
+                                 : k == "hour" ? d.hour : k == "minute" ? d.minute : d.second;
+            *r = Value::Integer(static_cast<int16_t>(part));
+            return true;
+        }
+        if (k == "csng") { need(1, 1); *r = SingleValue(Numeric(a[0], line).number(), line); return true; }
         if (k == "cdbl") { need(1, 1); *r = Value::Double(Numeric(a[0], line).number()); return true; }
         if (k == "cbool") { need(1, 1); *r = Value::Boolean(Truth(a[0], line)); return true; }
         if (k == "int" || k == "fix") {

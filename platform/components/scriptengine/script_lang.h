@@ -40,7 +40,9 @@ enum ErrorNumber : int {
     kErrUndefinedProc = 35,
     kErrObjectNotSet = 91,
     kErrNoSuchMember = 438,
+    kErrArgumentNotOptional = 449,
     kErrObjectRequired = 424,
+    kErrCannotCreateObject = 429,
     kErrNotEnumerable = 451,
     kErrWrongArgCount = 450,
 };
@@ -53,7 +55,10 @@ public:
     Value() = default;
     static Value Integer(int16_t v) { return Value(Tag::Integer, v); }
     static Value Long(int32_t v) { return Value(Tag::Long, v); }
+    static Value Single(float v) { Value r; r.tag_ = Tag::Single; r.d_ = v; return r; }
     static Value Double(double v) { Value r; r.tag_ = Tag::Double; r.d_ = v; return r; }
+    // Days since 30 December 1899; the time of day is the fraction.
+    static Value Date(double serial) { Value r; r.tag_ = Tag::Date; r.d_ = serial; return r; }
     static Value Boolean(bool v) { return Value(Tag::Boolean, v ? -1 : 0); }
     static Value Constant(int32_t v) { return Value(Tag::Constant, v); }
     static Value String(std::string s) { Value r; r.tag_ = Tag::String; r.s_ = std::move(s); return r; }
@@ -91,6 +96,15 @@ struct ValueArray {
 // called as a statement.
 enum class MemberAccess { Get, Put, Call };
 
+// How the script wrote the arguments of a member call, one entry per
+// argument: the variable or array element it named (not in parentheses),
+// else null; and whether it left the argument out (a, , c), in which case
+// the argument's value is Empty.
+struct ArgumentForms {
+    std::vector<Value*> variables;
+    std::vector<bool> omitted;
+};
+
 // A program object as a script sees it, bound late by member name. The
 // default member has the empty name. Answers 0 or an error number.
 class ScriptObject {
@@ -98,6 +112,14 @@ public:
     virtual ~ScriptObject() = default;
     virtual std::string ClassName() const = 0;
     virtual int Invoke(const std::string& member, MemberAccess access, std::vector<Value>& args, Value* result) = 0;
+    // The same, told how the script wrote each argument (ArgumentForms). A
+    // member taking an argument by reference writes the variable; by
+    // default every argument is passed by value and a left-out one is Empty.
+    virtual int InvokeWithForms(const std::string& member, MemberAccess access, std::vector<Value>& args,
+                                const ArgumentForms& forms, Value* result) {
+        (void)forms;
+        return Invoke(member, access, args, result);
+    }
     // The members of a collection, for For Each.
     virtual int Enumerate(std::vector<Value>* items) {
         (void)items;
@@ -154,6 +176,20 @@ std::vector<std::string> ProcedureNames(const Module& module);
 // *error filled. Arguments passed ByRef are written back into args.
 int Run(const Module& module, const std::string& procedure, std::vector<Value>& args, ScriptHost& host,
         Value* result, RunError* error);
+
+// Dates: the day number of a calendar date (months past 12 or below 1
+// move the year), and a date value's parts. A time that rounds to midnight
+// is the next day's.
+double DateSerial(int64_t year, int64_t month, int64_t day);
+struct DateParts {
+    int64_t year, month, day;
+    int hour, minute, second;
+};
+DateParts SplitDate(double serial);
+
+// The engine's text for an error number it raises ("Run-time error N" for
+// any other number).
+std::string ErrorText(int number);
 
 // Conversions by the language's rules (for hosts and tests).
 std::string ToText(const Value& v);  // CStr; throws nothing, objects give their class name

@@ -414,7 +414,7 @@ private:
             if (call->hasArgs) Fail(Peek().line, "Expected end of statement");
             call->hasArgs = true;
             for (;;) {
-                call->args.push_back(ParseExpr());
+                call->args.push_back(ParseArgument());
                 if (!IsOp(",")) break;
                 Next();
             }
@@ -767,13 +767,23 @@ private:
         }
     }
 
+    // An argument, or none where a comma or the closing parenthesis follows.
+    ExprPtr ParseArgument() {
+        if (!IsOp(",") && !IsOp(")")) return ParseExpr();
+        auto e = std::make_unique<Expr>();
+        e->kind = Expr::Missing;
+        e->line = Peek().line;
+        return e;
+    }
+
     void ParseArgs(Expr& e) {
         Expect("(");
         e.hasArgs = true;
         while (!IsOp(")")) {
-            e.args.push_back(ParseExpr());
+            e.args.push_back(ParseArgument());
             if (!IsOp(",")) break;
             Next();
+            if (IsOp(")")) e.args.push_back(ParseArgument());  // f(a, ): the last one left out
         }
         Expect(")");
     }

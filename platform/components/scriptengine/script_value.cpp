@@ -1,6 +1,7 @@
 // Conversions and the Variant rules of the language.
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,17 +24,84 @@ double Value::number() const {
     return tag_ == Tag::Double || tag_ == Tag::Single || tag_ == Tag::Date ? d_ : static_cast<double>(i_);
 }
 
+namespace {
+// Days from 1 March of year 0 in the proleptic Gregorian calendar, and back.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra;
+}
+
+void CivilFromDays(int64_t days, int64_t* year, int64_t* month, int64_t* day) {
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shifted = (5 * dayOfYear + 2) / 153;
+    *day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+    *month = shifted < 10 ? shifted + 3 : shifted - 9;
+    *year = yearOfEra + era * 400 + (*month <= 2);
+}
+
+const int64_t kDayZero = DaysFromCivil(1899, 12, 30);
+
+// m/d/yyyy, then h:mm:ss AM or PM when there is a time; day 0 shows its
+// time only.
+std::string DateText(double serial) {
+    if (!std::isfinite(serial)) return "";
+    const DateParts p = SplitDate(serial);
+    const bool dayZero = p.year == 1899 && p.month == 12 && p.day == 30;
+    const bool showTime = dayZero || p.hour || p.minute || p.second;
+    char date[48] = "", time[24] = "";
+    if (!dayZero)
+        std::snprintf(date, sizeof date, "%lld/%lld/%lld", static_cast<long long>(p.month), static_cast<long long>(p.day),
+                      static_cast<long long>(p.year));
+    if (showTime)
+        std::snprintf(time, sizeof time, "%d:%02d:%02d %s", p.hour % 12 ? p.hour % 12 : 12, p.minute, p.second,
+                      p.hour < 12 ? "AM" : "PM");
+    return std::string(date) + (!dayZero && showTime ? " " : "") + time;
+}
+}  // namespace
+
+double DateSerial(int64_t year, int64_t month, int64_t day) {
+    const int64_t months = year * 12 + (month - 1);
+    const int64_t y = months >= 0 ? months / 12 : (months - 11) / 12;
+    return static_cast<double>(DaysFromCivil(y, months - y * 12 + 1, 1) + (day - 1) - kDayZero);
+}
+
+// The fraction counts from the day's start in either direction: -1.25 is
+// 29 December 1899, 6 AM.
+DateParts SplitDate(double serial) {
+    double whole = std::trunc(serial);
+    int64_t seconds = std::llround(std::fabs(serial - whole) * 86400);
+    int64_t days = static_cast<int64_t>(whole);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        days += serial < 0 ? -1 : 1;
+    }
+    DateParts p{};
+    CivilFromDays(days + kDayZero, &p.year, &p.month, &p.day);
+    p.hour = static_cast<int>(seconds / 3600);
+    p.minute = static_cast<int>(seconds / 60 % 60);
+    p.second = static_cast<int>(seconds % 60);
+    return p;
+}
+
 std::string ToText(const Value& v) {
     switch (v.tag()) {
     case Tag::Empty: return "";
     case Tag::Null: return "Null";
     case Tag::Boolean: return v.integer() ? "True" : "False";
     case Tag::Integer: case Tag::Long: case Tag::Constant: return std::to_string(v.integer());
-    case Tag::Single: case Tag::Double: case Tag::Date: {
+    case Tag::Date: return DateText(v.number());
+    case Tag::Single: case Tag::Double: {
         double d = v.number();
         if (d == 0) return "0";
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%.15G", d);
+        std::snprintf(buf, sizeof buf, v.tag() == Tag::Single ? "%.7G" : "%.15G", d);
         return buf;
     }
     case Tag::String: return v.string();

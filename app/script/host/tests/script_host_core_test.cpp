@@ -237,3 +237,39 @@ TEST(ScriptNames, EscapesForStorage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A class whose method Name(Field) hands a field name back through Field,
+// as the program's classes write arguments passed by reference.
+int g_probe;  // the wrapper, as the engine holds it
+const uint32_t kNameTypes[] = {kTypeInteger, kTypeSelf, kTypeString};
+const char* const kNameArguments[] = {"Field"};
+const ScrMethodEntry kProbeMethods[] = {{"Name", 0x04000001, kNameTypes, kNameArguments, 2, 0, 0}};
+const ScrClassDescriptor kProbe{0, "Probe", 1, 0, 9, 2, 0, nullptr, 1, kProbeMethods, 0, nullptr, 0, 0, nullptr, 0};
+
+uint32_t ProbeClassProc(void* context, uint32_t message, void* slot, void* block) {
+    if (message == kMsgCreate) *static_cast<void**>(slot) = &g_probe;
+    if (message != kMsgCallMethod) return 0;
+    auto* call = static_cast<ScrMethodBlock*>(block);
+    call->records[0].tag = kRecInteger;
+    call->records[0].payload.i16 = ScrWriteTextArgument(context, call->records[1], "Amount") ? -1 : 0;
+    return 0;
+}
+
+TEST_F(ScriptHostCore, TextWrittenIntoAVariablePassedByReference) {
+    instance.SetClassProcedureFinder([](const char*, int) -> ScrClassProc { return &ProbeClassProc; });
+    ASSERT_EQ(instance.RegisterClass("vellomar", 1, ScrClassIdTable().data(), &kProbe), 0u);
+    auto module = instance.CompileText("Function T()\nSet p = New Probe\nf = \"old\"\ng = 5\n"
+                                       "T = p.Name(f) & p.Name(g) & p.Name(\"lit\") & p.Name((f)) & \"|\" & f & g\n"
+                                       "End Function\n",
+                                       nullptr);
+    ASSERT_TRUE(module);
+    std::vector<Value> none;
+    uint32_t block[5];
+    Value result;
+    ASSERT_EQ(instance.RunProcedure(*module, "T", none, block, &result), 0u);
+    EXPECT_EQ(scriptlang::ToText(result), "-1-100|AmountAmount");
+}
+
+}  // namespace

@@ -70,12 +70,16 @@ const uint32_t kWithResult[] = {kTypeVariant, kTypeSelf};
 const uint32_t kWithoutResult[] = {kTypeNone, kTypeSelf};
 const uint32_t kPlaceTypes[] = {kTypeNone, kTypeSelf, 0x0801, 0x0006, 0x0002 | 0x0080};
 const char* const kPlaceNames[] = {"Index", "Field", "Order"};
+// Index by value; Field, Order and Data by reference, Order optional.
+const uint32_t kGetAtTypes[] = {kTypeInteger, kTypeSelf, 0x0801, 0x0006, 0x0002 | 0x0080, kTypeVariant};
+const char* const kGetAtNames[] = {"Index", "Field", "Order", "Data"};
 const ScrMethodEntry kThingMethods[] = {
     {"Add", 0x04000001, kWithResult, nullptr, 1, 0, 0},
     {"Clear", 0x04000002, kWithoutResult, nullptr, 1, 0, 0},
     {"Place", 0x04000003, kPlaceTypes, kPlaceNames, 4, 0, 0},
+    {"GetAt", 0x04000004, kGetAtTypes, kGetAtNames, 5, 0, 0},
 };
-const ScrClassDescriptor kThing{0, "Thing", 1, 0, 9, 2, 4, kThingProperties, 3, kThingMethods, 0, nullptr,
+const ScrClassDescriptor kThing{0, "Thing", 1, 0, 9, 2, 4, kThingProperties, 4, kThingMethods, 0, nullptr,
                                 0, 0, nullptr, 0};
 const ScrPropertyEntry kPartProperties[] = {{"Name", 20, kTypeString, 0, 0}};
 const ScrClassDescriptor kPart{0, "Part", 2, 0, 9, 2, 1, kPartProperties, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0};
@@ -140,6 +144,8 @@ TEST_F(ClassObjects, VariantRecordsReadByTag) {
         {"integer", [](ScrValueRecord& r, void*) { r.tag = kRecInteger; r.payload.i16 = -7; }, Tag::Integer, "-7"},
         {"long", [](ScrValueRecord& r, void*) { r.tag = kRecLong; r.payload.i32 = 70000; }, Tag::Long, "70000"},
         {"double", [](ScrValueRecord& r, void*) { r.tag = kRecDouble; r.payload.number = 2.5; }, Tag::Double, "2.5"},
+        {"date", [](ScrValueRecord& r, void*) { r.tag = kRecDate; r.payload.number = 46372.5; }, Tag::Date,
+         "12/16/2026 12:00:00 PM"},
         {"boolean", [](ScrValueRecord& r, void*) { r.tag = kRecBoolean; r.payload.i16 = -1; }, Tag::Boolean, "True"},
         {"constant", [](ScrValueRecord& r, void*) { r.tag = kRecConstant; r.payload.i32 = 0x3F0000A2; },
          Tag::Constant, std::to_string(0x3F0000A2)},
@@ -188,6 +194,9 @@ TEST_F(ClassObjects, WritesFillTheRecordByDeclaredType) {
     ASSERT_EQ(Run("Set o = New Thing\no.Count = True"), 0);
     EXPECT_EQ(seen.tag, kRecInteger);
     EXPECT_EQ(seen.payload.i16, -1);
+    ASSERT_EQ(Run("Set o = New Thing\no.Count = DateSerial(2026, 12, 16) + 0.25"), 0);
+    EXPECT_EQ(seen.tag, kRecDate);
+    EXPECT_EQ(seen.payload.number, 46372.25);
     ASSERT_EQ(Run("Set o = New Thing\no.Count = \"x\" & 1"), 0);
     EXPECT_EQ(seenText, "x1");
     // A string property takes the text of a number; an integer one refuses
@@ -253,6 +262,115 @@ TEST_F(ClassObjects, ArgumentsFollowTheirDeclaredTypes) {
     EXPECT_EQ(seen[2].payload.i32, 3);
     EXPECT_EQ(texts[3], "x");
     EXPECT_EQ(Run("Set o = New Thing\no.Place \"seven\", 5"), 13);
+}
+
+// GetAt as a class writes it: each argument it was given by reference
+// receives a value through its pointer (the old string freed first); the
+// result is -1 when Field was one of them. What the class saw comes back
+// as "R:old" (by reference, with the variable's value) or "V" per argument.
+class References : public ClassObjects {
+protected:
+    void SetUp() override {
+        ClassObjects::SetUp();
+        g_answer = [this](void* context, uint32_t message, void**, void* block) {
+            if (message != kMsgCallMethod) return;
+            auto* call = static_cast<ScrMethodBlock*>(block);
+            if (call->id != 0x04000004) return;
+            auto* engine = static_cast<EngineInstance*>(context);
+            seen.clear();
+            call->records[0].payload.i16 = 0;
+            for (uint16_t i = 0; i < call->count; ++i) {
+                ScrValueRecord& argument = call->records[1 + i];
+                if (argument.tag == kRecOmitted) {
+                    seen.push_back("O");
+                    continue;
+                }
+                if (!(argument.flags & kRecByReference)) {
+                    seen.push_back("V");
+                    continue;
+                }
+                auto* variable = static_cast<ScrValueRecord*>(argument.payload.object);
+                if (i == 0) {
+                    seen.push_back("R:index");
+                } else if (i == 1) {
+                    seen.push_back(std::string("R:") + variable->payload.string);
+                    if (!write) continue;
+                    engine->FreeString(variable->payload.string);
+                    variable->payload.string = engine->MakeString("Name", 0xFFFF, 0);
+                    call->records[0].payload.i16 = -1;
+                } else if (i == 2) {
+                    seen.push_back("R:" + std::to_string(variable->payload.i32));
+                    if (write) variable->payload.i32 = 0x3F0000A2;
+                } else {
+                    seen.push_back("R:" + std::to_string(variable->tag));
+                    if (!write) continue;
+                    variable->tag = kRecDouble;
+                    variable->payload.number = 2.5;
+                }
+            }
+            if (raise) engine->RaiseError(11016, "no such field");
+        };
+    }
+    std::vector<std::string> seen;
+    bool write = true;
+    bool raise = false;
+};
+
+TEST_F(References, VariablesPassedByReferenceReceiveWhatTheClassWrites) {
+    struct Case {
+        const char* name;
+        std::string body;  // after Set t = New Thing; T lists what the script holds afterwards
+        std::vector<std::string> seen;
+        std::string wanted;
+    };
+    const Case cases[] = {
+        {"variables", "Dim f, n, d\nf = \"old\"\nr = t.GetAt(0, f, n, d)\nT = r & \"|\" & f & \"|\" & n & \"|\" & d",
+         {"V", "R:old", "R:0", "R:0"}, "-1|Name|" + std::to_string(0x3F0000A2) + "|2.5"},
+        {"statement form", "f = \"old\"\nt.GetAt 0, f\nT = f", {"V", "R:old"}, "Name"},
+        {"numbers become the declared type", "f = 12\nn = 7\nt.GetAt 0, f, n\nT = f & TypeName(n)",
+         {"V", "R:12", "R:7"}, "NameLong"},
+        {"literals and expressions", "f = \"old\"\nT = t.GetAt(0, \"lit\", 5 + 1) & f", {"V", "V", "V"}, "0old"},
+        {"parentheses pass a copy", "f = \"old\"\nT = t.GetAt(0, (f)) & f", {"V", "V"}, "0old"},
+        {"array elements", "Dim a(2)\na(1) = \"old\"\nt.GetAt 0, a(1)\nT = a(0) & \"|\" & a(1)", {"V", "R:old"},
+         "|Name"},
+        {"a by-value argument stays", "i = 0\nf = \"\"\nt.GetAt i, f\nT = i & f", {"V", "R:"}, "0Name"},
+        {"an optional argument left out", "Dim d\nf = \"old\"\nt.GetAt 0, f, , d\nT = f & d", {"V", "R:old", "O", "R:0"},
+         "Name2.5"},
+        {"through a procedure's ByRef", "f = \"old\"\nFill t, f\nT = f", {"V", "R:old"}, "Name"},
+    };
+    for (const Case& c : cases) {
+        auto module = instance->CompileText("Function T()\nSet t = New Thing\n" + c.body +
+                                                "\nEnd Function\nSub Fill(o, x)\no.GetAt 0, x\nEnd Sub\n",
+                                            nullptr);
+        ASSERT_TRUE(module) << c.name;
+        std::vector<Value> none;
+        uint32_t block[5];
+        Value v;
+        ASSERT_EQ(instance->RunProcedure(*module, "T", none, block, &v), 0u) << c.name;
+        EXPECT_EQ(seen, c.seen) << c.name;
+        EXPECT_EQ(scriptlang::ToText(v), c.wanted) << c.name;
+    }
+}
+
+// A variable the class leaves alone keeps its value and its type; what it
+// wrote before raising an error stays written.
+TEST_F(References, OnlyWhatTheClassWroteChangesTheVariable) {
+    write = false;
+    Value v;
+    ASSERT_EQ(Run("Set t = New Thing\nf = 12\nn = 2.5\nd = \"x\"\nt.GetAt 0, f, n, d\n"
+                  "T = TypeName(f) & TypeName(n) & TypeName(d) & n",
+                  &v),
+              0);
+    EXPECT_EQ(scriptlang::ToText(v), "IntegerDoubleString2.5");
+    write = true;
+    raise = true;
+    ASSERT_EQ(Run("On Error Resume Next\nSet t = New Thing\nf = \"old\"\nt.GetAt 0, f\nT = Err.Number & f", &v), 0);
+    EXPECT_EQ(scriptlang::ToText(v), "11016Name");
+    // Field is not optional: leaving it out reaches no class.
+    seen.clear();
+    EXPECT_EQ(Run("Set t = New Thing\nt.GetAt 0, , n"), 449);
+    EXPECT_TRUE(seen.empty());
+    for (auto& [wrapper, count] : g_references) EXPECT_EQ(count, 0);
 }
 
 // An error the procedure raises ends the member with that number; the

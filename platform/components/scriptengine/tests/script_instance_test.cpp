@@ -132,13 +132,16 @@ TEST(ScriptInstance, ErrorsReachTheCallbackWithLineAndProcedure) {
     EXPECT_FALSE(f.reports[1].whileCompiling);
     EXPECT_EQ(f.reports[1].procedure, "Inner");
     EXPECT_EQ(f.reports[1].line, 6);
+    EXPECT_EQ(f.reports[1].text, "no such macro");  // the program's own text
 
     // A class not registered cannot be made; a break ends the run.
     m = f.Compile("Sub A()\n Dim x As New Nope\nEnd Sub\nSub B()\n Do\n Loop\nEnd Sub\n");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(f.instance.RunProcedure(*m, "A", args, result), 35u);
+    EXPECT_EQ(f.reports.back().text, "Sub or Function not defined");
     f.host.stepLimit = f.host.steps + 50;
     EXPECT_EQ(f.instance.RunProcedure(*m, "B", args, result), 18u);
+    EXPECT_EQ(f.reports.back().text, "User interrupt occurred");
 }
 
 TEST(ScriptInstance, FindsAndEnumeratesProcedures) {

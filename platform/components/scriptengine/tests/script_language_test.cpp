@@ -152,6 +152,7 @@ TEST(ScriptLanguage, ExpressionsAndStatementsGiveTheirValues) {
         {"T = $VlmWorkSheet = &H3F000010", "True", Tag::Boolean},
         {"Const K = 4\nT = K * 2", "8", Tag::Integer},
         {"T = MessageBox(\"hi\", 0, \"t\")", "1", Tag::Integer},
+        {"T = MessageBox(\"hi\", , \"t\")", "1", Tag::Integer},
         {"x = 1 + _\n 2\nT = x", "3", Tag::Integer},
         {"x = 1: y = 2: T = x + y ' comment\nRem more", "3", Tag::Integer},
         {"~my~ var = 5\nT = ~my~ var", "5", Tag::Integer},
@@ -166,6 +167,73 @@ TEST(ScriptLanguage, ExpressionsAndStatementsGiveTheirValues) {
         EXPECT_EQ(ToText(o.value), c.text) << c.body;
         EXPECT_EQ(o.value.tag(), c.tag) << c.body;
     }
+}
+
+// Date values count days from 30 December 1899, the time of day as the
+// fraction, and read as m/d/yyyy h:mm:ss.
+TEST(ScriptLanguage, DatesCountDaysFromTheEndOf1899) {
+    const Case cases[] = {
+        {"T = DateSerial(2026, 12, 16)", "12/16/2026", Tag::Date},
+        {"T = CDbl(DateSerial(2026, 12, 16))", "46372", Tag::Double},
+        {"T = DateSerial(2026, 13, 1)", "1/1/2027", Tag::Date},
+        {"T = DateSerial(2024, 3, 0)", "2/29/2024", Tag::Date},
+        {"T = DateSerial(2025, -1, 31)", "12/1/2024", Tag::Date},
+        {"T = DateSerial(1900, 3, 1) - DateSerial(1900, 2, 28)", "1", Tag::Double},
+        {"T = CDate(0)", "12:00:00 AM", Tag::Date},
+        {"T = CDate(0.75)", "6:00:00 PM", Tag::Date},
+        {"T = CDate(-1.25)", "12/29/1899 6:00:00 AM", Tag::Date},
+        {"T = DateSerial(2026, 12, 16) + 1.5", "12/17/2026 12:00:00 PM", Tag::Date},
+        {"T = 1 + DateSerial(2026, 12, 16)", "12/17/2026", Tag::Date},
+        {"T = CDate(46372.9999999)", "12/17/2026", Tag::Date},
+        {"d = CDate(46372 + (13 * 3600 + 5 * 60 + 9) / 86400)\n"
+         "T = Year(d) & \"-\" & Month(d) & \"-\" & Day(d) & \" \" & Hour(d) & \":\" & Minute(d) & \":\" & Second(d)",
+         "2026-12-16 13:5:9", Tag::String},
+        {"T = VarType(CDate(1)) & TypeName(CDate(1))", "7Date", Tag::String},
+        {"T = DateSerial(2026, 1, 1) < DateSerial(2026, 1, 2)", "True", Tag::Boolean},
+    };
+    for (const auto& c : cases) {
+        RecordingHost host;
+        Outcome o = RunText(std::string("Function T()\n") + c.body + "\nEnd Function\n", host);
+        EXPECT_EQ(o.status, 0) << c.body << " line " << o.line << " " << o.compileError;
+        EXPECT_EQ(ToText(o.value), c.text) << c.body;
+        EXPECT_EQ(o.value.tag(), c.tag) << c.body;
+    }
+    const struct { const char* body; int number; } errors[] = {
+        {"T = DateSerial(10000, 1, 1)", kErrOverflow},
+        {"T = CDate(-657435)", kErrOverflow},
+        {"T = CDate(\"1/1/2020\")", kErrTypeMismatch},
+        {"T = Year(\"2020\")", kErrTypeMismatch},
+        {"T = DateSerial(2020, 1)", kErrWrongArgCount},
+    };
+    for (const auto& c : errors) {
+        RecordingHost host;
+        EXPECT_EQ(RunText(std::string("Function T()\n") + c.body + "\nEnd Function\n", host).status, c.number)
+            << c.body;
+    }
+}
+
+// Singles keep seven digits; with integers they stay Single, with a
+// Double or Long they give a Double.
+TEST(ScriptLanguage, SinglesKeepSevenDigits) {
+    const Case cases[] = {
+        {"T = CSng(0.1)", "0.1", Tag::Single},
+        {"T = CSng(1) / 3", "0.3333333", Tag::Single},
+        {"T = CSng(2.5) * 2 + CSng(1)", "6", Tag::Single},
+        {"T = CSng(0.1) + 0.2", "0.300000001490116", Tag::Double},
+        {"T = CSng(1) + 100000", "100001", Tag::Double},
+        {"T = CSng(2) ^ 2", "4", Tag::Double},
+        {"T = VarType(CSng(1)) & TypeName(CSng(1))", "4Single", Tag::String},
+        {"T = CInt(CSng(2.5))", "2", Tag::Integer},
+    };
+    for (const auto& c : cases) {
+        RecordingHost host;
+        Outcome o = RunText(std::string("Function T()\n") + c.body + "\nEnd Function\n", host);
+        EXPECT_EQ(o.status, 0) << c.body << " line " << o.line << " " << o.compileError;
+        EXPECT_EQ(ToText(o.value), c.text) << c.body;
+        EXPECT_EQ(o.value.tag(), c.tag) << c.body;
+    }
+    RecordingHost host;
+    EXPECT_EQ(RunText("Function T()\nT = CSng(1E+39)\nEnd Function\n", host).status, kErrOverflow);
 }
 
 TEST(ScriptLanguage, SelectCaseMatchesValuesRangesAndComparisons) {
@@ -205,10 +273,17 @@ TEST(ScriptLanguage, ByRefByValAndOptionalArguments) {
         " Bump x, y, 0, 1\n T = T & \",\" & x\n"
         " Call Bump((x), y)\n T = T & \",\" & x\n"
         " Dim a(1)\n Fill a\n T = T & \",\" & a(0)\n"
+        " Bump x, y, , 1\n T = T & \",\" & x\n"
+        " Call Bump(x, y, , )\n T = T & \",\" & x\n"
         "End Function\n",
         host);
     EXPECT_EQ(o.status, 0) << o.compileError;
-    EXPECT_EQ(ToText(o.value), "112,1,113,113,set");
+    EXPECT_EQ(ToText(o.value), "112,1,113,113,set,124,235");
+    // Only an Optional parameter may be left out.
+    RecordingHost host2;
+    o = RunText("Sub Bump(a, b, Optional c)\nEnd Sub\nSub T()\n Bump 1, , 3\nEnd Sub\n", host2);
+    EXPECT_EQ(o.status, kErrArgumentNotOptional);
+    EXPECT_EQ(o.line, 4);
 }
 
 TEST(ScriptLanguage, RecursionAndFunctionResults) {
@@ -235,6 +310,7 @@ TEST(ScriptLanguage, RunTimeErrorsByNumberAndLine) {
         {"x = 5\nT = x.Text", kErrObjectRequired, 3},
         {"T = Fields.Nope", kErrNoSuchMember, 2},
         {"Undefined 1, 2", kErrUndefinedProc, 2},
+        {"x = 1\nT = Recurse(x, )", kErrWrongArgCount, 3},
         {"T = Mid(\"abc\", 0)", kErrInvalidCall, 2},
         {"For Each v In 5\nNext", kErrNotEnumerable, 2},
         {"Err.Raise 1234", 1234, 2},
@@ -259,6 +335,7 @@ TEST(ScriptLanguage, OnErrorResumeNextAndGoToSetErr) {
         " On Error Resume Next\n"
         " x = 1 / 0\n"
         " T = Err.Number & \",\" & x\n"
+        " d = Err.Description\n"
         " Err.Clear\n"
         " T = T & \",\" & Err.Number\n"
         " On Error GoTo Handler\n"
@@ -266,11 +343,11 @@ TEST(ScriptLanguage, OnErrorResumeNextAndGoToSetErr) {
         " T = \"not reached\"\n"
         " Exit Function\n"
         "Handler:\n"
-        " T = T & \",\" & Err.Number\n"
+        " T = T & \",\" & Err.Number & \",\" & d & \",\" & Err.Description\n"
         "End Function\n",
         host);
     EXPECT_EQ(o.status, 0) << o.compileError;
-    EXPECT_EQ(ToText(o.value), "11,,0,13");
+    EXPECT_EQ(ToText(o.value), "11,,0,13,Division by zero,Type mismatch");
 
     // After On Error GoTo 0 an error reaches the caller again.
     RecordingHost host2;

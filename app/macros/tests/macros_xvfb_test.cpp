@@ -4,12 +4,14 @@
 // the command line, the box shows record 1's value and Enter makes record 2
 // current; the Macros dialog deletes one macro and runs the one chosen in
 // its list; saved from the File menu and reopened, the document runs its
-// start-up macro again and lists the macros as they were saved.
+// start-up macro again and lists the macros as they were saved. A macro of
+// Tab steps that runs itself again ends at the stop dialog's button.
 // Screenshots are kept beside the test's output.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>

@@ -16,6 +16,7 @@
 #include "startup_state.h"
 #include "status_bar.h"
 #include "stop_dialog.h"
+#include "trace.h"
 #include "view_activate.h"
 #include "view_context.h"
 
@@ -180,6 +181,8 @@ int RunMacro(DocumentRecord* doc, Macro30* macro, const MacRunRequest* request) 
         run.lastWasTab = type == kStepTab;
         if (unlock && !run.paintingUnlockedForGood) LockPainting(true);
     }
+    // Told to a driver from outside: a run's end, and whether it was stopped.
+    app::Trace("macro run ended %d", run.result);
     LockPainting(false);
     if (run.stopDialogOpen) DlgFloatClose();
     if (run.result == kRunSetFailed) app::ViewPrepareBrowse();

@@ -61,10 +61,14 @@ LRESULT CALLBACK ChildProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 // Answers 1 to every candidate of a tab move, counting them; asks the run
-// to stop at the tenth, as a click on the stop button would.
+// to stop at candidate `tabStopAt`, as a click on the stop button would
+// (and again from the thousandth on, so that a lost stop cannot hold the
+// test for good).
 int tabCandidates = 0;
+int tabStopAt = 10;
 bool CountingEditable(uint32_t) {
-    if (++tabCandidates == 10) DlgStopFlag() = true;
+    ++tabCandidates;
+    if (tabCandidates == tabStopAt || tabCandidates >= 1000) DlgStopFlag() = true;
     return true;
 }
 
@@ -324,12 +328,29 @@ TEST_F(MacroRunTest, AStopDuringATabStepStillLeavesEveryMoveDone) {
     views::TabMoveServices counting;
     counting.fieldEditable = &CountingEditable;
     views::InstallTabMoveServices(counting);
-    tabCandidates = 0;
     MacStep tab(kStepTab);
     tab.value = 100;
     Add("Tabs", {tab, Records(kRecordsNext)});
-    EXPECT_EQ(RunByName("Tabs"), kRunStopped);
-    EXPECT_EQ(tabCandidates, 100);
+    // The same step followed by a Run step that starts the macro again.
+    const int looping = Add("Loop", {tab});
+    array_->At(looping)->steps.push_back(Run(looping, false));
+    Add("First", {Records(550)});
+    // A stop between two of the step's own checks, and one after its last
+    // (the 95th move), which the next step's check must still see.
+    const struct {
+        const char* macro;
+        int stopAt;
+    } cases[] = {{"Tabs", 10}, {"Loop", 10}, {"Loop", 95}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.macro << " stopped at " << c.stopAt);
+        ASSERT_EQ(RunByName("First"), 0);
+        tabCandidates = 0;
+        tabStopAt = c.stopAt;
+        EXPECT_EQ(RunByName(c.macro), kRunStopped);
+        EXPECT_EQ(tabCandidates, 100);
+        DlgStopFlag() = false;
+    }
+    tabStopAt = 10;
 }
 
 // Menu switch: the view shows the named menu, the document's own first,

@@ -4,13 +4,18 @@
 // the command line, the box shows record 1's value and Enter makes record 2
 // current; the Macros dialog deletes one macro and runs the one chosen in
 // its list; saved from the File menu and reopened, the document runs its
-// start-up macro again and lists the macros as they were saved.
+// start-up macro again and lists the macros as they were saved. A macro of
+// Tab steps that runs itself again ends at the stop dialog's button.
 // Screenshots are kept beside the test's output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/testing/test_paths.h"
@@ -96,6 +101,13 @@ protected:
         ASSERT_TRUE(program.WaitLine("menu popup")) << menu << " did not drop";
         ASSERT_EQ(x.Key(key), 0);
     }
+    // Await that reads the program's output meanwhile.
+    bool AwaitReading(DrivenProgram& program, const std::function<bool()>& done) {
+        return Await([&] {
+            program.WaitLine("\x01", std::chrono::milliseconds(50));
+            return done();
+        });
+    }
     void Quit(DrivenProgram& program) {
         ASSERT_TRUE(x.AwaitFocus(kTitle));
         ASSERT_EQ(x.Key("alt+F4"), 0);
@@ -112,7 +124,7 @@ TEST_F(MacrosOnXvfb, TheStartUpMacroAndTheMacrosDialogRunAndTheMacrosOutliveASav
         StartUpMacroRuns(program, "1-startup-box");
         if (HasFatalFailure()) return;
 
-        // Tools > Define Macros lists "Open", "Next" and "Gone": End chooses
+        // Tools > Define Macros lists "Open", "Tabs", "Next" and "Gone": End chooses
         // "Gone", Delete and Enter (Yes) take it away; End then chooses
         // "Next", and Run runs it: record 3.
         RunLastMacro(program, true);
@@ -150,6 +162,52 @@ TEST_F(MacrosOnXvfb, ShiftHeldAtTheOpenSkipsTheStartUpMacro) {
     const auto line = program.WaitLine("browse command ");
     EXPECT_EQ(line.value_or("<no move>"), "browse command 4411 result 1 record 1");
     EXPECT_FALSE(x.WindowRect("Customer 1")) << "the start-up macro's box showed";
+    Quit(program);
+}
+
+// "Tabs" moves through the fields 100 times a step and runs itself again:
+// the Stop button of the floating dialog ends the run once the step in hand
+// has made its moves, and no field moves afterwards. Every move is written
+// out, so the program's output is read while waiting: a full pipe would hold
+// the program before it reads the click.
+TEST_F(MacrosOnXvfb, TheStopButtonEndsARunOfTabSteps) {
+    DrivenProgram program;
+    ASSERT_TRUE(Open(program)) << "the document did not open";
+    StartUpMacroRuns(program, "6-startup-box");
+    if (HasFatalFailure()) return;
+    MenuKeys(program, "alt+t", "d");
+    ASSERT_TRUE(x.AwaitFocus("Macros")) << "no Macros dialog";
+    ASSERT_EQ(x.Key("Home"), 0);
+    ASSERT_EQ(x.Key("Down"), 0);
+    program.Drain();
+    const size_t runBegins = program.seen().size();
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    std::optional<ScreenRect> stop;
+    ASSERT_TRUE(AwaitReading(program, [&] { return (stop = x.WindowRect("Macro")).has_value(); })) << "no stop dialog";
+    ASSERT_TRUE(program.WaitLine("field edit begun")) << "the Tab steps moved through no field";
+    Shot("7-stop-dialog");
+    // The Stop button: centred, 15 of the dialog's 44 units above its
+    // bottom; the dialog is 160 units wide, and a unit is 13/12 as high
+    // as it is wide at the dialog's font.
+    const long unitsHigh = 15 * stop->width() * 13 / (160 * 12);
+    ASSERT_EQ(x.Click(stop->cx(), stop->bottom - 3 - unitsHigh), 0)
+        << "stop dialog at " << stop->left << "," << stop->top << " to " << stop->right << "," << stop->bottom;
+    EXPECT_TRUE(AwaitReading(program, [&] { return !x.WindowRect("Macro"); })) << "Stop left the dialog up";
+    // The run's lines so far (the list grows as more are read).
+    const auto since = [&] { return program.seen().begin() + static_cast<std::ptrdiff_t>(runBegins); };
+    const auto isEnd = [](const std::string& line) { return line.starts_with("macro run ended "); };
+    ASSERT_TRUE(AwaitReading(program, [&] { return std::any_of(since(), program.seen().end(), isEnd); }))
+        << "the run went on";
+    const auto& lines = program.seen();
+    const auto from = since(), end = std::find_if(from, lines.end(), isEnd);
+    EXPECT_EQ(*end, "macro run ended -1");
+    // Each step made all its moves, the stopped one too; none came after.
+    const auto isMove = [](const std::string& line) { return line.starts_with("field edit begun"); };
+    const auto moves = std::count_if(from, end, isMove);
+    EXPECT_GE(moves, 100);
+    EXPECT_EQ(moves % 100, 0) << moves << " moves";
+    EXPECT_EQ(std::count_if(end, lines.end(), isMove), 0) << "a field moved after the stop";
+    EXPECT_FALSE(program.WaitLine("field edit begun", std::chrono::milliseconds(1500))) << "a field moved after the stop";
     Quit(program);
 }
 

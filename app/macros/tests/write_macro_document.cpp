@@ -3,6 +3,7 @@
 // saves it beside the table (TABLE's base name with ".VLM"):
 //   "Open": a Message step titled with the second field's value, then
 //           Records next (the document's start-up macro);
+//   "Tabs": a Tab step of 100 moves, then itself again (until stopped);
 //   "Next": Records next;
 //   "Gone": Records first (the test deletes it).
 // The program test opens the document it writes. Exit code 0, or the step
@@ -42,6 +43,14 @@ bool AddMacros(DocumentRecord* doc) {
     open->name = "Open";
     open->steps = {message, next};
     list->Append(std::move(open));
+    macros::MacStep tab(macros::kStepTab);
+    tab.value = 100;
+    macros::MacStep again(macros::kStepRun);
+    again.SetValueHalves(1, 0);  // "Tabs" itself, without coming back
+    auto tabs = std::make_unique<macros::Macro30>();
+    tabs->name = "Tabs";
+    tabs->steps = {tab, again};
+    list->Append(std::move(tabs));
     auto step = std::make_unique<macros::Macro30>();
     step->name = "Next";
     step->steps = {next};
@@ -52,7 +61,7 @@ bool AddMacros(DocumentRecord* doc) {
     gone->name = "Gone";
     gone->steps = {first};
     list->Append(std::move(gone));
-    return list->Count() == 3;
+    return list->Count() == 4;
 }
 
 int Write(const char* table) {

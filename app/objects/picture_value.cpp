@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "error_report.h"
 #include "image_filters.h"
 #include "message_box.h"
 #include "msg_args.h"
 #include "picture_draw.h"
 #include "picture_stream.h"
+#include "platform/win_files.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "str_helpers.h"
@@ -284,9 +286,18 @@ int PictWriteFile(const char* path, HGLOBAL value) {
         app::ShowMessageId(kMsgValueUnreadable, MB_ICONSTOP, app::MsgArgs{});
         return kMsgValueUnreadable;
     }
-    std::error_code error;
-    if (std::filesystem::exists(path, error) && !std::filesystem::remove(path, error)) {
-        app::ShowMessageId(kMsgCannotDelete, MB_ICONSTOP, app::MsgArgs{path});
+    // An existing target is deleted first; one held open elsewhere stays.
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES && !DeleteFileA(path)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION) {
+            app::ShowMessageId(kMsgTargetInUse, MB_ICONSTOP, app::MsgArgs{app::MsgArg::Text(path)});
+            return kMsgTargetInUse;
+        }
+        app::ErrorReportRecord report;
+        report.status = static_cast<int32_t>(error);
+        report.messageId = kMsgCannotDelete;
+        report.msgArg1 = app::MsgArg::Text(path);
+        app::ReportError(&report);
         return kMsgCannotDelete;
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

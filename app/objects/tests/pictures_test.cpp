@@ -14,11 +14,20 @@
 #include "byte_order.h"
 #include "decoded_pictures.h"
 #include "image_filters.h"
+#include "message_box.h"
+#include "msg_args.h"
 #include "picture_bitmap.h"
 #include "picture_draw.h"
+#include "picture_merge.h"
 #include "picture_types.h"
 #include "picture_value.h"
+#include "platform/file_fault.h"
 #include "platform/testing/build_bundle.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_files.h"
+#include "platform/win_module.h"
+#include "VLMRES_ids.h"
+#include "app_state.h"
 #include "platform/win_memory.h"
 #include "view_context.h"
 
@@ -323,6 +332,59 @@ TEST_F(PictureFiles, TypesWithoutAFilterAreRefusedBeforeTheFileIsOpened) {
     EXPECT_EQ(PictFromFile(File("fake.png").c_str()), nullptr);
 }
 
+TEST_F(PictureFiles, ATargetThatCannotBeDeletedIsLeftAsItWasWithAMessage) {
+    struct Shown {
+        int id;
+        std::vector<std::string> args;
+    };
+    std::vector<Shown> shown;
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
+    ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& args) {
+        std::vector<std::string> texts;
+        for (const app::MsgArg& a : args) texts.push_back(a.Describe());
+        shown.push_back({id, texts});
+    });
+    HMETAFILE mf = RectangleMetafile();
+    HGLOBAL value = PictFromMetafile(METAFILEPICT{MM_ANISOTROPIC, 1000, 1000, mf}, false);
+    DeleteMetaFile(mf);
+    const std::string target = File("old.wmf");
+    const std::vector<uint8_t> old(40, 0x5A);
+    Write("old.wmf", old);
+    // Held open elsewhere without leave to delete: message 32940 with the path.
+    HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(PictWriteFile(target.c_str(), value), kMsgTargetInUse);
+    CloseHandle(held);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].id, kMsgTargetInUse);
+    EXPECT_EQ(shown[0].args, (std::vector<std::string>{"text:" + target}));
+    EXPECT_EQ(Read("old.wmf"), old);
+    // Any other deletion error goes to the error reporter with its code.
+    shown.clear();
+    platform::SetFileOpFaultAt(0);
+    EXPECT_EQ(PictWriteFile(target.c_str(), value), kMsgCannotDelete);
+    platform::SetFileOpFaultAt(-1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].id, kMsgCannotDelete);
+    EXPECT_EQ(shown[0].args, (std::vector<std::string>{"text:" + target, "number:" + std::to_string(ERROR_ACCESS_DENIED)}));
+    EXPECT_EQ(Read("old.wmf"), old);
+    // Released, the target is replaced.
+    shown.clear();
+    EXPECT_EQ(PictWriteFile(target.c_str(), value), 0);
+    EXPECT_TRUE(shown.empty());
+    const std::vector<uint8_t> written = Read("old.wmf");
+    ASSERT_GT(written.size(), 22u);
+    EXPECT_EQ(bytes::Get32(written.data()), platform::kPlaceableKey);
+    app::SetMessageObserver(nullptr);
+    platform::ClearDialogAnswers();
+    FreeLibrary(app::App().resources);
+    app::App().resources = nullptr;
+    GlobalFree(value);
+}
+
 TEST(PictureValues, LengthsThatDisagreeWithTheBlockAreRefused) {
     HMETAFILE mf = RectangleMetafile();
     HGLOBAL good = PictFromMetafile(METAFILEPICT{MM_ANISOTROPIC, 0, 0, mf}, false);
@@ -361,6 +423,96 @@ TEST(PictureValues, LengthsThatDisagreeWithTheBlockAreRefused) {
         if (HMETAFILE m = PictToMetafile(block, nullptr, false)) DeleteMetaFile(m);
         GlobalFree(block);
     }
+}
+
+// A drawing of a blue square in the lower right quarter of its 100 x 100 window.
+HMETAFILE CornerDrawing() {
+    HDC rec = CreateMetaFileA(nullptr);
+    SetWindowOrgEx(rec, 0, 0, nullptr);
+    SetWindowExtEx(rec, 100, 100, nullptr);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ old = SelectObject(rec, brush);
+    HGDIOBJ oldPen = SelectObject(rec, GetStockObject(NULL_PEN));
+    Rectangle(rec, 50, 50, 101, 101);
+    SelectObject(rec, oldPen);
+    SelectObject(rec, old);
+    DeleteObject(brush);
+    return CloseMetaFile(rec);
+}
+
+// The colours of a metafile played over white into a 200 x 200 bitmap, at
+// points given as fractions of its size.
+std::vector<COLORREF> PlayedColours(HMETAFILE mf, const std::vector<std::pair<double, double>>& points) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 200, 200);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, target);
+    PatBlt(dc, 0, 0, 200, 200, WHITENESS);
+    const int saved = SaveDC(dc);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetViewportExtEx(dc, 200, 200, nullptr);
+    PlayMetaFile(dc, mf);
+    RestoreDC(dc, saved);
+    std::vector<COLORREF> out;
+    for (const auto& [x, y] : points) out.push_back(GetPixel(dc, static_cast<int>(x * 200), static_cast<int>(y * 200)));
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    return out;
+}
+
+TEST(PictureValues, AnOverlayIsMergedOverItsBaseEachInItsShareOfTheLargerSize) {
+    HMETAFILE red = RectangleMetafile();
+    HMETAFILE corner = CornerDrawing();
+    // The base is two by one, the overlay square.
+    HGLOBAL base = PictFromMetafile(METAFILEPICT{MM_ANISOTROPIC, 2000, 1000, red}, false);
+    HGLOBAL drawing = PictFromMetafile(METAFILEPICT{MM_ANISOTROPIC, 1000, 1000, corner}, true);
+    DeleteMetaFile(red);
+    DeleteMetaFile(corner);
+    HGLOBAL composite = PictAppendOverlay(base, drawing, nullptr);
+    ASSERT_NE(composite, base);
+    const COLORREF R = RGB(255, 0, 0), B = RGB(0, 0, 255), W = RGB(255, 255, 255);
+    struct Case {
+        const char* what;
+        HGLOBAL value;
+        uint16_t flags;
+        LONG x, y;
+        std::vector<COLORREF> colours;
+    } cases[] = {
+        // Unfitted: 2000 x 1000; the overlay takes the left half.
+        {"composite", composite, 0, 2000, 1000, {R, B, R, R}},
+        // The base shrunk into the overlay: 1000 x 500 at the top of 1000 x 1000.
+        {"shrunk base", composite, kPictShrink, 1000, 1000, {R, W, B, R}},
+        {"plain", base, kPictShrink, 2000, 1000, {R, R, R, R}},
+        {"drawing alone", drawing, 0, 1000, 1000, {W, W, B, W}},
+    };
+    const std::vector<std::pair<double, double>> points = {{0.1, 0.25}, {0.4, 0.75}, {0.75, 0.75}, {0.9, 0.1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        views::ObjSlot slot{};
+        slot.flags = c.flags;
+        METAFILEPICT merged{};
+        ASSERT_EQ(PictMergeOverlayMetafile(&slot, c.value, &merged), 1);
+        ASSERT_NE(merged.hMF, nullptr);
+        EXPECT_EQ(merged.mm, MM_ANISOTROPIC);
+        EXPECT_EQ(merged.xExt, c.x);
+        EXPECT_EQ(merged.yExt, c.y);
+        EXPECT_EQ(PlayedColours(merged.hMF, points), c.colours);
+        DeleteMetaFile(merged.hMF);
+    }
+    // Other kinds are refused.
+    std::vector<uint8_t> bmp(60, 0);
+    bmp[0] = 'B', bmp[1] = 'M';
+    HGLOBAL bitmap = PictFromBytes(bmp.data(), bmp.size(), "BMP");
+    ASSERT_NE(bitmap, nullptr);
+    METAFILEPICT none{1, 2, 3, nullptr};
+    EXPECT_EQ(PictMergeOverlayMetafile(nullptr, bitmap, &none), 0);
+    EXPECT_EQ(none.hMF, nullptr);
+    GlobalFree(bitmap);
+    GlobalFree(composite);
+    GlobalFree(drawing);
+    GlobalFree(base);
 }
 
 TEST(PictureDrawing, AMetafileFillsItsFittedPlaceInAMemoryDC) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -81,9 +82,26 @@ std::string BigModule(bool python) {
     return text;
 }
 
+// This run's own folder (removed at exit): runs beside each other must not
+// share the python files.
+const std::string& RunFolder() {
+    static const std::string folder = [] {
+        std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/script_lang_bench.XXXXXX";
+        return mkdtemp(pattern.data()) ? pattern : std::string("/nonexistent");
+    }();
+    return folder;
+}
+
+struct RunFolderRemoval {
+    ~RunFolderRemoval() {
+        std::error_code ignored;
+        std::filesystem::remove_all(RunFolder(), ignored);
+    }
+};
+
 // python3 prints "seconds result"; negative on failure.
 double RunPython(const std::string& script, const std::string& argument, std::string* result) {
-    const std::string file = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/script_lang_bench.py";
+    const std::string file = RunFolder() + "/bench.py";
     std::ofstream(file) << script;
     const std::string command = "/usr/bin/python3 " + file + " " + argument;
     FILE* pipe = popen(command.c_str(), "r");
@@ -104,6 +122,7 @@ class NoHost : public scriptlang::ScriptHost {};
 }  // namespace
 
 int main(int argc, char** argv) {
+    const RunFolderRemoval removal;
     bench::Options options(argc, argv);
     const long iterations = options.small ? 100000 : 10000000;
     const int runs = options.small ? 2 : options.runs;
@@ -141,7 +160,7 @@ int main(int argc, char** argv) {
     bench::PrintLine("script loop", a, "python3 loop", b);
 
     const std::string module = BigModule(false);
-    const std::string pythonFile = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/script_lang_module.py";
+    const std::string pythonFile = RunFolder() + "/module.py";
     std::ofstream(pythonFile) << BigModule(true);
     const auto [c, d] = bench::RepeatInTurn(
         runs,

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,17 @@ inline Picture ReadPicture(const std::filesystem::path& path) {
     uint32_t v = 0;
     while (in >> v) p.pixels.push_back(v);
     return p;
+}
+
+// Writes pixels (0xRRGGBB, row by row) as a binary PPM, for tesseract,
+// ImageMagick or a person looking at a test's screens.
+inline void WritePpm(const std::filesystem::path& path, const std::vector<uint32_t>& pixels, long width, long height) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (uint32_t p : pixels) {
+        const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
+        out.write(rgb, 3);
+    }
 }
 
 class ProgramOnXvfb : public ::testing::Test {

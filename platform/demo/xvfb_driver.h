@@ -13,10 +13,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,38 +77,38 @@ inline ScreenRect ParseRect(std::istringstream& in) {
     return r;
 }
 
-// A program with its stdout on a pipe, read line by line.
+// A program with its stdout on a pipe, read line by line. A reader thread
+// empties the pipe all the time: a program that traces much while the test
+// takes a screenshot or waits on the screen would otherwise fill the pipe's
+// 64 KB and stall in its next write, seeing no more input.
 class DrivenProgram {
 public:
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
         int fds[2];
-        if (pipe(fds) != 0) return false;
+        if (pipe2(fds, O_CLOEXEC) != 0) return false;
         pid_ = SpawnProgram(args, env, fds[1]);
         close(fds[1]);
         out_ = fds[0];
-        return pid_ > 0;
+        if (pid_ <= 0) return false;
+        reader_ = std::jthread([this](std::stop_token stop) { ReadUntilEnd(stop); });
+        return true;
     }
     // The next line that starts with `prefix`; the lines before it are kept in seen().
     std::optional<std::string> WaitLine(const std::string& prefix, std::chrono::milliseconds limit = kXWait) {
-        auto end = Clock::now() + limit;
+        const auto end = Clock::now() + limit;
+        std::unique_lock lock(mutex_);
         for (;;) {
-            for (size_t at; (at = buffer_.find('\n')) != std::string::npos;) {
-                std::string line = buffer_.substr(0, at);
-                buffer_.erase(0, at + 1);
+            while (!arrived_.empty()) {
+                std::string line = std::move(arrived_.front());
+                arrived_.pop_front();
                 seen_.push_back(line);
                 if (line.starts_with(prefix)) return line;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0) return std::nullopt;
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-            char chunk[4096];
-            ssize_t n = read(out_, chunk, sizeof chunk);
-            if (n <= 0) return std::nullopt;
-            buffer_.append(chunk, static_cast<size_t>(n));
+            if (ended_) return std::nullopt;
+            if (!lineArrived_.wait_until(lock, end, [this] { return !arrived_.empty() || ended_; })) return std::nullopt;
         }
     }
-    // Reads what has arrived so far without waiting.
+    // Takes in what has arrived so far without waiting.
     void Drain() { WaitLine("\x01", std::chrono::milliseconds(1)); }
     const std::vector<std::string>& seen() const { return seen_; }
     std::optional<int> Exit(std::chrono::milliseconds limit) {
@@ -117,14 +121,43 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        if (reader_.joinable()) {
+            reader_.request_stop();
+            reader_.join();
+        }
         if (out_ >= 0) close(out_);
     }
 
 private:
+    // Polls with a short bound so a stop request is seen even when a child
+    // of the program still holds the pipe's write end open.
+    void ReadUntilEnd(std::stop_token stop) {
+        std::string partial;
+        while (!stop.stop_requested()) {
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            char chunk[4096];
+            const ssize_t n = read(out_, chunk, sizeof chunk);
+            if (n <= 0) break;
+            partial.append(chunk, static_cast<size_t>(n));
+            std::lock_guard lock(mutex_);
+            for (size_t at; (at = partial.find('\n')) != std::string::npos; partial.erase(0, at + 1))
+                arrived_.push_back(partial.substr(0, at));
+            lineArrived_.notify_all();
+        }
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        lineArrived_.notify_all();
+    }
+
     pid_t pid_ = -1;
     int out_ = -1;
-    std::string buffer_;
     std::vector<std::string> seen_;
+    std::mutex mutex_;
+    std::condition_variable lineArrived_;
+    std::deque<std::string> arrived_;
+    bool ended_ = false;
+    std::jthread reader_;
 };
 
 // The X side: input through xdotool, windows, focus and pixels through Xlib.

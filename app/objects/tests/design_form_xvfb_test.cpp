@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "document_on_xvfb.h"
 #include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
@@ -95,23 +96,22 @@ bool Near(uint32_t a, uint32_t b, int by) {
     return true;
 }
 
-class DesignFormOnXvfb : public ProgramOnXvfb {
+class DesignFormOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:
-    DesignFormOnXvfb() : ProgramOnXvfb("design", 197, "dbf") {}
+    DesignFormOnXvfb() : DocumentOnXvfb("design", 197, "dbf") {}
 
     void SetUp() override {
-        ProgramOnXvfb::SetUp();
+        DocumentOnXvfb::SetUp();
         if (SetUpStopped()) return;
-        const std::string table = (home / "data" / "ORDERS.DBF").string();
-        ASSERT_EQ(RunPython("tables.py", kTables, table), 0);
+        const fs::path table = home / "data" / "ORDERS.DBF";
+        ASSERT_EQ(RunPython("tables.py", kTables, table.string()), 0);
         const fs::path jpeg = home / "data" / "picture.jpg", scaled = home / "scaled.rgb";
         ASSERT_EQ(RunPython("picture.py", kPicture, jpeg.string() + " " + scaled.string()), 0);
         std::ifstream in(scaled, std::ios::binary);
         pil.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_EQ(pil.size(), 160u * 120u * 3u);
-        const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + table + " > /dev/null";
-        ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
-        document = home / "data" / "ORDERS.VLM";
+        document = WriteDocument(table);
+        ASSERT_FALSE(HasFailure());
         const fs::path out = home / "places.txt";
         const std::string add = test_paths::Path("DESIGN_FORM") + " " + document.string() + " " + jpeg.string() +
                                 " > " + out.string();
@@ -128,19 +128,7 @@ protected:
             ASSERT_GT(at[name].width(), 0) << name << " has no place";
     }
     // Starts the program on the document; the pane's screen rectangle.
-    ScreenRect Open(DrivenProgram& program) {
-        EXPECT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), document.string()}, Environment()));
-        EXPECT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-        EXPECT_TRUE(x.AwaitFocus(kTitle));
-        auto painted = program.WaitLine("view pane painted");
-        EXPECT_TRUE(painted) << "the view pane did not paint";
-        if (!painted) return ScreenRect{};
-        for (int i = 0; i < 8; ++i)
-            if (auto later = program.WaitLine("view pane painted", std::chrono::milliseconds(700))) painted = later;
-            else break;
-        std::istringstream line(painted->substr(std::string("view pane painted").size()));
-        return ParseRect(line);
-    }
+    ScreenRect Open(DrivenProgram& program) { return OpenDocument(program, document.string()); }
     // An object's place on the screen: the form is drawn from the pane's
     // corner at 100 %.
     ScreenRect On(const ScreenRect& pane, const std::string& name) {

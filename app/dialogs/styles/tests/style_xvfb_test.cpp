@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "document_on_xvfb.h"
 #include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
@@ -36,27 +37,17 @@ t.close()
 
 constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kGreen = 0x008000;
 
-void WritePpm(const fs::path& path, const std::vector<uint32_t>& pixels, long width, long height) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << width << " " << height << "\n255\n";
-    for (uint32_t p : pixels) {
-        const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
-        out.write(rgb, 3);
-    }
-}
-
-class StylesOnXvfb : public ProgramOnXvfb {
+class StylesOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:
-    StylesOnXvfb() : ProgramOnXvfb("styles", 197, "dbf") {}
+    StylesOnXvfb() : DocumentOnXvfb("styles", 197, "dbf") {}
 
     void SetUp() override {
-        ProgramOnXvfb::SetUp();
+        DocumentOnXvfb::SetUp();
         if (SetUpStopped()) return;
-        const std::string table = (home / "data" / "ITEMS.DBF").string();
-        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
-        const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + table + " > /dev/null";
-        ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
-        document = home / "data" / "ITEMS.VLM";
+        const fs::path table = home / "data" / "ITEMS.DBF";
+        ASSERT_EQ(RunPython("writer.py", kWriter, table.string()), 0);
+        document = WriteDocument(table);
+        ASSERT_FALSE(HasFailure());
         std::istringstream places(Run(test_paths::Path("STYLE_FORM") + " add " + document.string()));
         std::string word;
         places >> word;
@@ -67,19 +58,7 @@ protected:
         red = ParseRect(places);
     }
     // Starts the program on the document; the pane's screen rectangle.
-    ScreenRect Open(DrivenProgram& program) {
-        EXPECT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), document.string()}, Environment()));
-        EXPECT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-        EXPECT_TRUE(x.AwaitFocus(kTitle));
-        auto painted = program.WaitLine("view pane painted");
-        EXPECT_TRUE(painted) << "the view pane did not paint";
-        if (!painted) return ScreenRect{};
-        for (int i = 0; i < 8; ++i)
-            if (auto later = program.WaitLine("view pane painted", std::chrono::milliseconds(700))) painted = later;
-            else break;
-        std::istringstream line(painted->substr(std::string("view pane painted").size()));
-        return ParseRect(line);
-    }
+    ScreenRect Open(DrivenProgram& program) { return OpenDocument(program, document.string()); }
     void Keys(std::initializer_list<const char*> keys) {
         for (const char* k : keys) ASSERT_EQ(x.Key(k), 0) << k;
     }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "document_on_xvfb.h"
 #include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
@@ -51,15 +52,6 @@ for name, value in r.items():
         print(value)
 )";
 
-void WritePpm(const fs::path& path, const std::vector<uint32_t>& pixels, long width, long height) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << width << " " << height << "\n255\n";
-    for (uint32_t p : pixels) {
-        const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
-        out.write(rgb, 3);
-    }
-}
-
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -67,12 +59,12 @@ std::string Slurp(const fs::path& path) {
     return s.str();
 }
 
-class FormOnXvfb : public ProgramOnXvfb {
+class FormOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:
-    FormOnXvfb() : ProgramOnXvfb("fields", 183, "dbf, dbfread") {}
+    FormOnXvfb() : DocumentOnXvfb("fields", 183, "dbf, dbfread") {}
 
     void SetUp() override {
-        ProgramOnXvfb::SetUp();
+        DocumentOnXvfb::SetUp();
         if (SetUpStopped()) return;
         ASSERT_EQ(access("/usr/bin/tesseract", X_OK), 0) << "tesseract is missing (scripts/packages.txt)";
         fs::create_directories(home / "saved");
@@ -83,38 +75,16 @@ protected:
         // default form saved in it.
         fs::copy_file(table, home / "saved" / "PEOPLE.DBF");
         fs::copy_file(home / "data" / "PEOPLE.DBT", home / "saved" / "PEOPLE.DBT");
-        const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + (home / "saved" / "PEOPLE.DBF").string();
-        ASSERT_EQ(std::system((write + " > /dev/null").c_str()), 0) << "the document was not written";
-        saved = (home / "saved" / "PEOPLE.VLM").string();
+        saved = WriteDocument(home / "saved" / "PEOPLE.DBF").string();
+        ASSERT_FALSE(HasFailure());
         const std::string picture =
             test_paths::Path("FORM_PICTURE") + " " + saved + " " + (home / "design.txt").string();
         ASSERT_EQ(std::system(picture.c_str()), 0) << "the headless picture was not made";
     }
-    // Starts the program on a file; the pane's screen rectangle and the
-    // scroll bars' arrow sizes.
-    ScreenRect Open(DrivenProgram& program, const std::string& file) {
-        EXPECT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), file}, Environment()));
-        EXPECT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-        EXPECT_TRUE(x.AwaitFocus(kTitle));
-        return PanePlace(program);
-    }
-    // Where the pane now stands: bars shown after a paint, or bars of the
-    // frame docking beside the view, move it; its last place once it paints
-    // no more for a while.
-    ScreenRect PanePlace(DrivenProgram& program) {
-        auto painted = program.WaitLine("view pane painted");
-        EXPECT_TRUE(painted) << "the view pane did not paint";
-        if (!painted) return ScreenRect{};
-        for (int i = 0; i < 8; ++i)
-            if (auto later = program.WaitLine("view pane painted", std::chrono::milliseconds(700))) painted = later;
-            else break;
-        std::istringstream line(painted->substr(std::string("view pane painted").size()));
-        const ScreenRect pane = ParseRect(line);
-        std::string word;
-        line >> word >> scrollWidth >> scrollHeight;
-        EXPECT_EQ(word, "scroll");
-        return pane;
-    }
+    // Starts the program on a file; the pane's screen rectangle (the
+    // scroll bars' arrow sizes in scrollWidth and scrollHeight).
+    ScreenRect Open(DrivenProgram& program, const std::string& file) { return OpenDocument(program, file); }
+    ScreenRect PanePlace(DrivenProgram& program) { return SettledPane(program); }
     // Clicks the up (or left) scroll arrow `clicks` times (clicks at the
     // start do nothing).
     void ScrollToStart(const ScreenRect& pane, bool vertical, int clicks) {
@@ -145,7 +115,6 @@ protected:
     }
 
     std::string table, saved;
-    int scrollWidth = 0, scrollHeight = 0;
 };
 
 TEST_F(FormOnXvfb, TheDefaultFormShowsNamesInDesignAndRecordOnesValuesInBrowse) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "date_text.h"
 #include "script_ast.h"
 #include "script_lang.h"
 
@@ -599,6 +600,14 @@ private:
         return Value::Date(serial);
     }
 
+    // A date from a number, a date or date text in the user's forms.
+    Value DateOf(const Value& v, int line) {
+        if (v.tag() != Tag::String) return DateValue(Numeric(v, line).number(), line);
+        double serial = 0;
+        if (!ParseDateText(v.string(), CurrentDateConventions(), &serial)) Throw(kErrTypeMismatch, line);
+        return DateValue(serial, line);
+    }
+
     int64_t ToLong(const Value& n, int line) {
         double d = RoundEven(n.number());
         if (d < INT32_MIN || d > INT32_MAX) Throw(kErrOverflow, line);
@@ -861,9 +870,15 @@ private:
         }
         if (k == "cdate") {
             need(1, 1);
+            *r = DateOf(Plain(a[0], line), line);
+            return true;
+        }
+        if (k == "isdate") {
+            need(1, 1);
             Value p = Plain(a[0], line);
-            if (p.tag() == Tag::String) Throw(kErrTypeMismatch, line);  // date text is not read
-            *r = DateValue(Numeric(p, line).number(), line);
+            double serial = 0;
+            *r = Value::Boolean(p.tag() == Tag::Date ||
+                                (p.tag() == Tag::String && ParseDateText(p.string(), CurrentDateConventions(), &serial)));
             return true;
         }
         if (k == "dateserial") {
@@ -875,8 +890,7 @@ private:
             need(1, 1);
             Value p = Plain(a[0], line);
             if (p.tag() == Tag::Null) { *r = p; return true; }
-            if (p.tag() == Tag::String) Throw(kErrTypeMismatch, line);
-            const DateParts d = SplitDate(DateValue(Numeric(p, line).number(), line).number());
+            const DateParts d = SplitDate(DateOf(p, line).number());
             const int64_t part = k == "year" ? d.year : k == "month" ? d.month : k == "day" ? d.day
                                  : k == "hour" ? d.hour : k == "minute" ? d.minute : d.second;
             *r = Value::Integer(static_cast<int16_t>(part));

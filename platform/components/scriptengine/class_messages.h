@@ -35,6 +35,7 @@ enum ClassMessage : uint32_t {
 enum RecordTag : uint16_t {
     kRecInteger = 2,
     kRecLong = 3,
+    kRecSingle = 4,  // a 4-byte float in the payload
     kRecDouble = 5,
     kRecDate = 7,
     kRecString = 8,
@@ -58,6 +59,7 @@ struct ScrValueRecord {
         uint64_t bits;  // first, so that a new record's payload is all zero
         int16_t i16;
         int32_t i32;
+        float single;
         double number;
         char* string;
         void* object;

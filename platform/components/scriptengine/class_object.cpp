@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,6 +262,7 @@ uint32_t ScriptInstance::ReadRecord(ScrValueRecord& record, uint32_t type, int d
         case 0: *value = Value(); return 0;
         case kRecInteger: code = kTypeInteger; break;
         case kRecLong: code = kTypeLong; break;
+        case kRecSingle: *value = Value::Single(record.payload.single); return 0;
         case kRecDouble: *value = Value::Double(record.payload.number); return 0;
         case kRecDate: *value = Value::Date(record.payload.number); return 0;
         case kRecString: code = kTypeString; break;
@@ -272,8 +274,8 @@ uint32_t ScriptInstance::ReadRecord(ScrValueRecord& record, uint32_t type, int d
     }
     switch (code) {
     case kTypeInteger: *value = Value::Integer(record.payload.i16); return 0;
-    case kTypeLong:
-    case kTypeFontSize: *value = Value::Long(record.payload.i32); return 0;
+    case kTypeLong: *value = Value::Long(record.payload.i32); return 0;
+    case kTypeFontSize: *value = Value::Single(record.payload.single); return 0;
     case kTypeNone: *value = Value(); return 0;
     case kTypeString: {
         char* text = record.payload.string;
@@ -328,10 +330,17 @@ uint32_t ScriptInstance::WriteRecord(const Value& value, uint32_t type, ScrValue
     }
     Value number;
     if (scriptlang::ToNumber(value, &number)) return scriptlang::kErrTypeMismatch;
+    // A Single stays single: a Single property, or a variant holding one.
+    if (code == kTypeFontSize || (code == kTypeVariant && number.tag() == Tag::Single)) {
+        if (std::fabs(number.number()) > std::numeric_limits<float>::max()) return scriptlang::kErrOverflow;
+        record->tag = kRecSingle;
+        record->payload.single = static_cast<float>(number.number());
+        return 0;
+    }
     // Booleans travel as 16-bit integers, true as -1.
     const bool small = code == kTypeInteger ||
                        (code == kTypeVariant && (number.tag() == Tag::Integer || number.tag() == Tag::Boolean));
-    const bool whole = small || code == kTypeLong || code == kTypeFontSize ||
+    const bool whole = small || code == kTypeLong ||
                        (code == kTypeVariant && number.tag() == Tag::Long);
     if (!whole) {
         if (code != kTypeVariant) return scriptlang::kErrTypeMismatch;

@@ -65,6 +65,7 @@ const ScrPropertyEntry kThingProperties[] = {
     {"Title", 11, kTypeString, 0, 0},
     {"Small", 12, kTypeInteger, 0, 0},
     {"Part", 13, ObjectType(2), kDescriptorReadOnly, 0},
+    {"Size", 14, kTypeFontSize, 0, 0},
 };
 const uint32_t kWithResult[] = {kTypeVariant, kTypeSelf};
 const uint32_t kWithoutResult[] = {kTypeNone, kTypeSelf};
@@ -79,7 +80,7 @@ const ScrMethodEntry kThingMethods[] = {
     {"Place", 0x04000003, kPlaceTypes, kPlaceNames, 4, 0, 0},
     {"GetAt", 0x04000004, kGetAtTypes, kGetAtNames, 5, 0, 0},
 };
-const ScrClassDescriptor kThing{0, "Thing", 1, 0, 9, 2, 4, kThingProperties, 4, kThingMethods, 0, nullptr,
+const ScrClassDescriptor kThing{0, "Thing", 1, 0, 9, 2, 5, kThingProperties, 4, kThingMethods, 0, nullptr,
                                 0, 0, nullptr, 0};
 const ScrPropertyEntry kPartProperties[] = {{"Name", 20, kTypeString, 0, 0}};
 const ScrClassDescriptor kPart{0, "Part", 2, 0, 9, 2, 1, kPartProperties, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0};
@@ -144,6 +145,7 @@ TEST_F(ClassObjects, VariantRecordsReadByTag) {
         {"integer", [](ScrValueRecord& r, void*) { r.tag = kRecInteger; r.payload.i16 = -7; }, Tag::Integer, "-7"},
         {"long", [](ScrValueRecord& r, void*) { r.tag = kRecLong; r.payload.i32 = 70000; }, Tag::Long, "70000"},
         {"double", [](ScrValueRecord& r, void*) { r.tag = kRecDouble; r.payload.number = 2.5; }, Tag::Double, "2.5"},
+        {"single", [](ScrValueRecord& r, void*) { r.tag = kRecSingle; r.payload.single = 0.1f; }, Tag::Single, "0.1"},
         {"date", [](ScrValueRecord& r, void*) { r.tag = kRecDate; r.payload.number = 46372.5; }, Tag::Date,
          "12/16/2026 12:00:00 PM"},
         {"boolean", [](ScrValueRecord& r, void*) { r.tag = kRecBoolean; r.payload.i16 = -1; }, Tag::Boolean, "True"},
@@ -169,6 +171,14 @@ TEST_F(ClassObjects, VariantRecordsReadByTag) {
         EXPECT_EQ(g_heard[2].id, 10u);
         g_heard.clear();
     }
+    // A Single property's record holds a single whatever its tag.
+    g_answer = [](void*, uint32_t message, void**, void* block) {
+        if (message == kMsgGetProperty) static_cast<ScrPropertyBlock*>(block)->record->payload.single = 12.5f;
+    };
+    Value size;
+    ASSERT_EQ(Run("Set o = New Thing\nT = o.Size", &size), 0);
+    EXPECT_EQ(size.tag(), Tag::Single);
+    EXPECT_EQ(scriptlang::ToText(size), "12.5");
     // A tag no value has is a type mismatch.
     g_answer = [](void*, uint32_t message, void**, void* block) {
         if (message == kMsgGetProperty) static_cast<ScrPropertyBlock*>(block)->record->tag = 99;
@@ -197,6 +207,17 @@ TEST_F(ClassObjects, WritesFillTheRecordByDeclaredType) {
     ASSERT_EQ(Run("Set o = New Thing\no.Count = DateSerial(2026, 12, 16) + 0.25"), 0);
     EXPECT_EQ(seen.tag, kRecDate);
     EXPECT_EQ(seen.payload.number, 46372.25);
+    // Singles travel as singles: a Single property, or a variant holding one.
+    ASSERT_EQ(Run("Set o = New Thing\no.Size = 10.5"), 0);
+    EXPECT_EQ(seen.tag, kRecSingle);
+    EXPECT_EQ(seen.payload.single, 10.5f);
+    ASSERT_EQ(Run("Set o = New Thing\no.Count = CSng(1) / 3"), 0);
+    EXPECT_EQ(seen.tag, kRecSingle);
+    EXPECT_EQ(seen.payload.single, 1.0f / 3);
+    ASSERT_EQ(Run("Set o = New Thing\no.Count = 0.1"), 0);
+    EXPECT_EQ(seen.tag, kRecDouble);
+    EXPECT_EQ(Run("Set o = New Thing\no.Size = 1E+39"), 6);
+    EXPECT_EQ(Run("Set o = New Thing\no.Size = \"big\""), 13);
     ASSERT_EQ(Run("Set o = New Thing\no.Count = \"x\" & 1"), 0);
     EXPECT_EQ(seenText, "x1");
     // A string property takes the text of a number; an integer one refuses

@@ -42,6 +42,7 @@ enum RecordTag : uint16_t {
     kRecBoolean = 11,
     kRecObject = 32,
     kRecConstant = 259,
+    kRecConstantName = 264,  // a constant given by its name: an engine string
 };
 // In an argument record: the argument was left out.
 constexpr uint16_t kRecOmitted = 0x0080;

@@ -1,5 +1,6 @@
 #include "class_object.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -255,6 +256,21 @@ uint32_t ScriptInstance::RecordToValue(const ScrValueRecord& record, uint32_t ty
     return ReadRecord(copy, type, 0, value);
 }
 
+// A constant the program gives by its name (as its value-to-name map writes
+// it) is the registered constant of that name; the name is freed.
+uint32_t ScriptInstance::ReadConstantName(ScrValueRecord& record, Value* value) {
+    char* text = record.payload.string;
+    record.payload.string = nullptr;
+    const std::string name = text ? text : "";
+    if (text) FreeString(text);
+    std::string key = name;
+    for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto found = constants_.find(key);
+    if (found == constants_.end()) return scriptlang::kErrTypeMismatch;
+    *value = Value::Constant(static_cast<int32_t>(found->second.integer()));
+    return 0;
+}
+
 uint32_t ScriptInstance::ReadRecord(ScrValueRecord& record, uint32_t type, int described, Value* value) {
     uint32_t code = TypeCode(type);
     if (code == kTypeVariant) {
@@ -268,6 +284,7 @@ uint32_t ScriptInstance::ReadRecord(ScrValueRecord& record, uint32_t type, int d
         case kRecString: code = kTypeString; break;
         case kRecBoolean: *value = Value::Boolean(record.payload.i16 != 0); return 0;
         case kRecConstant: *value = Value::Constant(record.payload.i32); return 0;
+        case kRecConstantName: return ReadConstantName(record, value);
         case kRecObject: code = kObjectCode; break;
         default: return scriptlang::kErrTypeMismatch;
         }

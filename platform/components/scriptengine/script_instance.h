@@ -93,6 +93,7 @@ public:
     // Reads a record as RecordToValue does; `described` is the class a
     // type word's 0xFFFF names. Strings in the record are freed.
     uint32_t ReadRecord(ScrValueRecord& record, uint32_t type, int described, Value* value);
+    uint32_t ReadConstantName(ScrValueRecord& record, Value* value);
     // Fills an argument or property record from a value: 0, or 13 for a
     // value no record holds.
     uint32_t WriteRecord(const Value& value, uint32_t type, ScrValueRecord* record);

@@ -462,23 +462,30 @@ private:
     MemberArgs EvalMemberArgs(const std::vector<ExprPtr>& exprs) {
         MemberArgs out;
         for (const auto& a : exprs) {
-            Value* variable = VariableOf(*a, &out.held);
-            out.values.push_back(variable ? *variable : Eval(*a));
+            Value value;
+            Value* variable = VariableOf(*a, &out.held, &value);
+            out.values.push_back(variable ? *variable : BareName(*a) ? value : Eval(*a));
             out.forms.variables.push_back(variable);
             out.forms.omitted.push_back(a->kind == Expr::Missing);
         }
         return out;
     }
 
-    Value* VariableOf(const Expr& a, std::vector<std::shared_ptr<void>>* held) {
+    // *value receives a bare name's value when it names no variable.
+    Value* VariableOf(const Expr& a, std::vector<std::shared_ptr<void>>* held, Value* value) {
         if (a.kind != Expr::Name || a.parenthesized || a.key[0] == '$' || a.key == "err") return nullptr;
-        if (frame_->proc && frame_->proc->isFunction && a.key == frame_->proc->key) return nullptr;
-        Cell c = Find(a.key);
-        if (!c) return nullptr;
+        if (frame_->proc && frame_->proc->isFunction && a.key == frame_->proc->key) {
+            if (!a.hasArgs) *value = Eval(a);
+            return nullptr;
+        }
         if (!a.hasArgs) {
+            Cell c = ReferenceOf(a, value);
+            if (!c) return nullptr;
             held->push_back(c);
             return c.get();
         }
+        Cell c = Find(a.key);
+        if (!c) return nullptr;
         if (c->tag() != Tag::Array) return nullptr;
         held->push_back(c->array());
         return &Element(*c, a.args, a.line);
@@ -690,7 +697,25 @@ private:
 
     // A name: variable, array element, the function's own result, a
     // procedure, a built-in, then what the host knows.
-    Value CallName(const Expr& e, bool statement) {
+    // A name written alone where a variable may be passed by reference.
+    static bool BareName(const Expr& a) {
+        return a.kind == Expr::Name && !a.hasArgs && !a.parenthesized && a.key[0] != '$' && a.key != "err";
+    }
+
+    // The variable a bare name passes by reference: the one it names, or,
+    // for a name that is nothing yet, a new variable of the procedure (as
+    // assigning to it would declare it). Null, with *value filled, for a
+    // name of something else (a constant, a function, a global).
+    Cell ReferenceOf(const Expr& a, Value* value) {
+        if (Cell c = Find(a.key)) return c;
+        bool undeclared = false;
+        *value = CallName(a, false, &undeclared);
+        if (!undeclared) return nullptr;
+        Local(a.key);
+        return Find(a.key);
+    }
+
+    Value CallName(const Expr& e, bool statement, bool* undeclared = nullptr) {
         if (e.key[0] == '$') {
             Value v;
             if (!host_.LookupGlobal(e.name.substr(1), &v)) Throw(kErrUndefinedProc, e.line);
@@ -723,8 +748,9 @@ private:
                     cells.push_back(nullptr);  // the parameter's default, if it is Optional
                     continue;
                 }
-                Cell c = a.kind == Expr::Name && !a.hasArgs && !a.parenthesized && a.key[0] != '$' ? Find(a.key) : nullptr;
-                cells.push_back(c ? c : std::make_shared<Value>(Eval(a)));
+                Value value;
+                Cell c = BareName(a) ? ReferenceOf(a, &value) : nullptr;
+                cells.push_back(c ? c : std::make_shared<Value>(BareName(a) ? value : Eval(a)));
             }
             return Invoke(*p->second, cells, e.line);
         }
@@ -739,6 +765,7 @@ private:
             return r;
         }
         if (e.hasArgs || statement) Throw(kErrUndefinedProc, e.line);
+        if (undeclared) *undeclared = true;
         return Value();  // an undeclared variable is Empty
     }
 

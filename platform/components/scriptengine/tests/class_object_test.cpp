@@ -97,6 +97,7 @@ protected:
         });
         ASSERT_EQ(instance->RegisterClass("host.exe", 1, kIdTable, &kThing), 0u);
         ASSERT_EQ(instance->RegisterClass("host.exe", 2, kIdTable, &kPart), 0u);
+        ASSERT_EQ(instance->RegisterConstant("QrnSortDescending", 2, Value::Long(0x3F0000A3)), 0u);
     }
     void TearDown() override { g_answer = nullptr; }
 
@@ -151,6 +152,12 @@ TEST_F(ClassObjects, VariantRecordsReadByTag) {
         {"boolean", [](ScrValueRecord& r, void*) { r.tag = kRecBoolean; r.payload.i16 = -1; }, Tag::Boolean, "True"},
         {"constant", [](ScrValueRecord& r, void*) { r.tag = kRecConstant; r.payload.i32 = 0x3F0000A2; },
          Tag::Constant, std::to_string(0x3F0000A2)},
+        {"constant by name",
+         [](ScrValueRecord& r, void* context) {
+             r.tag = kRecConstantName;
+             r.payload.string = static_cast<EngineInstance*>(context)->MakeString("QRNSORTDESCENDING", 0xFFFF, 0);
+         },
+         Tag::Constant, std::to_string(0x3F0000A3)},
         {"string",
          [](ScrValueRecord& r, void* context) {
              r.tag = kRecString;
@@ -179,9 +186,16 @@ TEST_F(ClassObjects, VariantRecordsReadByTag) {
     ASSERT_EQ(Run("Set o = New Thing\nT = o.Size", &size), 0);
     EXPECT_EQ(size.tag(), Tag::Single);
     EXPECT_EQ(scriptlang::ToText(size), "12.5");
-    // A tag no value has is a type mismatch.
+    // A tag no value has, or a name no constant has, is a type mismatch.
     g_answer = [](void*, uint32_t message, void**, void* block) {
         if (message == kMsgGetProperty) static_cast<ScrPropertyBlock*>(block)->record->tag = 99;
+    };
+    EXPECT_EQ(Run("Set o = New Thing\nT = o.Count"), 13);
+    g_answer = [](void* context, uint32_t message, void**, void* block) {
+        if (message != kMsgGetProperty) return;
+        ScrValueRecord& r = *static_cast<ScrPropertyBlock*>(block)->record;
+        r.tag = kRecConstantName;
+        r.payload.string = static_cast<EngineInstance*>(context)->MakeString("QrnNoSuchOrder", 0xFFFF, 0);
     };
     EXPECT_EQ(Run("Set o = New Thing\nT = o.Count"), 13);
 }
@@ -358,6 +372,8 @@ TEST_F(References, VariablesPassedByReferenceReceiveWhatTheClassWrites) {
         {"an optional argument left out", "Dim d\nf = \"old\"\nt.GetAt 0, f, , d\nT = f & d", {"V", "R:old", "O", "R:0"},
          "Name2.5"},
         {"through a procedure's ByRef", "f = \"old\"\nFill t, f\nT = f", {"V", "R:old"}, "Name"},
+        {"a name not used before", "t.GetAt 0, fresh\nT = fresh & TypeName(fresh)", {"V", "R:"}, "NameString"},
+        {"through a procedure, a name not used before", "Fill t, fresh\nT = fresh", {"V", "R:"}, "Name"},
     };
     for (const Case& c : cases) {
         auto module = instance->CompileText("Function T()\nSet t = New Thing\n" + c.body +

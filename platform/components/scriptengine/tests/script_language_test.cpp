@@ -293,6 +293,22 @@ TEST(ScriptLanguage, ByRefByValAndOptionalArguments) {
     EXPECT_EQ(o.line, 4);
 }
 
+// A name that is nothing yet, passed by reference, becomes the caller's
+// variable; names of constants, globals and functions pass their values.
+TEST(ScriptLanguage, UndeclaredNamesPassedByReferenceBecomeVariables) {
+    RecordingHost host;
+    Outcome o = RunText(
+        "Sub Inc(n)\n n = n + 1\nEnd Sub\n"
+        "Function Seven()\n Seven = 7\nEnd Function\n"
+        "Function T()\n"
+        " Inc fresh\n Call Inc(fresh)\n Inc VlmWorkSheet\n Inc Seven\n"
+        " T = fresh & \",\" & (VlmWorkSheet = &H3F000010) & \",\" & Seven\n"
+        "End Function\n",
+        host);
+    EXPECT_EQ(o.status, 0) << o.compileError;
+    EXPECT_EQ(ToText(o.value), "2,True,7");
+}
+
 TEST(ScriptLanguage, RecursionAndFunctionResults) {
     RecordingHost host;
     Outcome o = RunText(

@@ -99,6 +99,15 @@ void UseSystemSettings(const char* language) {
                                     LocaleText(LOCALE_S1159, us.am.c_str()), LocaleText(LOCALE_S2359, us.pm.c_str())});
 }
 
+// SendKeys goes to the manager's key player, the "IPC " service.
+ScriptInstance::KeyPlayer KeyPlayer(QvsManager* manager) {
+    if (!manager || !manager->service) return nullptr;
+    return [manager](const std::string& text) -> uint32_t {
+        QvsService* player = manager->service(manager, QvsTag("IPC "));
+        return player && player->playKeys ? player->playKeys(player, text.c_str()) : kStatusInvalid;
+    };
+}
+
 uint32_t Create(QsiService* self, const char* application, const char*, InstanceHost* callback, const char* language, uint32_t,
                 uint32_t, uint32_t, EngineInstance** instance, QvsManager* manager, uint32_t) {
     if (!instance) return kStatusInvalid;
@@ -108,6 +117,7 @@ uint32_t Create(QsiService* self, const char* application, const char*, Instance
     auto made = std::make_unique<ScriptInstance>(*callback);
     made->SetExtensionLoader(&LoadExtension, &FreeExtensionLibrary);
     made->SetClassProcedureFinder(ClassProcedureFinder(manager));
+    made->SetKeyPlayer(KeyPlayer(manager));
     std::lock_guard guard(TheService().lock);
     *instance = made.get();
     TheService().instances.push_back(std::move(made));

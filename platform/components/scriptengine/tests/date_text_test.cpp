@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "date_text.h"
@@ -100,8 +103,54 @@ TEST(DateText, ReadsTheFormsPeopleType) {
         double serial = -99;
         const bool read = ParseDateText(c.text, *c.conventions, &serial);
         EXPECT_EQ(read, !std::isnan(c.serial)) << '"' << c.text << '"';
-        if (read && !std::isnan(c.serial)) EXPECT_NEAR(serial, c.serial, 1e-9) << '"' << c.text << '"';
+        if (read && !std::isnan(c.serial)) {
+            EXPECT_NEAR(serial, c.serial, 1e-9) << '"' << c.text << '"';
+        }
     }
+}
+
+// Python's datetime as the peer: 600 dates from year 100 to 9999 with times
+// of day, written by its strftime and counted from 30 December 1899 by it.
+// Each must read back to Python's day number, and our long date must be
+// Python's text.
+TEST(DateText, AgreesWithPythonsCalendar) {
+    const char* script =
+        "import datetime, random\n"
+        "r = random.Random(122)\n"
+        "first = datetime.datetime(100, 1, 1)\n"
+        "span = int((datetime.datetime(9999, 12, 31, 23, 59, 59) - first).total_seconds())\n"
+        "for i in range(600):\n"
+        "    d = first + datetime.timedelta(seconds=r.randrange(0, span))\n"
+        "    days = (d.date() - datetime.date(1899, 12, 30)).days\n"
+        "    seconds = d.hour * 3600 + d.minute * 60 + d.second\n"
+        "    year = \"%04d\" % d.year\n"
+        "    print(days, seconds, d.strftime(\"%m/%d/\") + year + d.strftime(\" %H:%M:%S\"),\n"
+        "          d.strftime(\"%A, %B %d, \") + year, sep=\"|\")\n";
+    FILE* pipe = popen(("/usr/bin/python3 -c '" + std::string(script) + "' 2>/dev/null").c_str(), "r");
+    if (!pipe) GTEST_SKIP() << "no python3";
+    std::string output;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    if (pclose(pipe) != 0 || output.empty()) GTEST_SKIP() << "python3 did not run";
+    std::istringstream lines(output);
+    std::string line;
+    int checked = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string days, seconds, typed, longDate;
+        std::getline(fields, days, '|');
+        std::getline(fields, seconds, '|');
+        std::getline(fields, typed, '|');
+        std::getline(fields, longDate, '|');
+        const double whole = std::stod(days), fraction = std::stod(seconds) / 86400;
+        const double wanted = whole < 0 ? whole - fraction : whole + fraction;
+        double serial = 0;
+        ASSERT_TRUE(ParseDateText(typed, kUs, &serial)) << typed;
+        EXPECT_NEAR(serial, wanted, 1e-9) << typed;
+        EXPECT_EQ(FormatDatePattern(wanted, "dddd, MMMM dd, yyyy", kUs), longDate) << typed;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 600);
 }
 
 // What a script writes and reads follows the conventions set for the process.

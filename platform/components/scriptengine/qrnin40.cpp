@@ -4,6 +4,7 @@
 // reference, so a program that releases the service may free the library.
 #include <cctype>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,10 +72,15 @@ ScriptInstance::ClassProcedureFinder ClassProcedureFinder(QvsManager* manager) {
 // The engine's texts in the program's language, English when that language
 // has none. Bundles stay loaded: the texts are read while scripts run.
 HMODULE TextBundle(const char* language) {
+    static std::mutex lock;
+    static std::map<std::string, HMODULE> loaded;  // by language code, loaded once
     std::string code = language && *language ? language : "EN";
     for (auto& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    HMODULE bundle = LoadLibraryA(("QRNRS" + code + ".DLL").c_str());
-    return bundle ? bundle : LoadLibraryA("QRNRSEN.DLL");
+    std::lock_guard guard(lock);
+    HMODULE& bundle = loaded[code];
+    if (!bundle) bundle = LoadLibraryA(("QRNRS" + code + ".DLL").c_str());
+    if (!bundle && code != "EN") bundle = LoadLibraryA("QRNRSEN.DLL");
+    return bundle;
 }
 
 std::string LocaleText(LCTYPE type, const char* fallback) {

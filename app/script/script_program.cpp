@@ -339,8 +339,6 @@ private:
                              int x, int y) override {
         return ScrShowInputBox(prompt, caption, initial, x, y);
     }
-    // Keys go to this program's focused window only.
-    void PlayKeys(const std::vector<scriptlang::KeyStroke>& strokes) override { ScrPostKeyStrokes(GetFocus(), strokes); }
     int ShowMessageBox(const std::string& text, const std::string& caption, int style) override {
         HWND owner = GetActiveWindow();
         return static_cast<int>(DlgMessageBox(owner ? owner : App().mainWindow, text.c_str(), caption.c_str(),

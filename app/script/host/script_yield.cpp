@@ -1,6 +1,5 @@
 #include "script_yield.h"
 
-#include <cctype>
 #include <functional>
 #include <utility>
 
@@ -88,41 +87,6 @@ bool ScrBreakKeyFilter(const MSG* message) {
     }
     // Break comes as the extended Cancel key: its messages end here.
     return (message->lParam & kExtendedKey) != 0;
-}
-
-namespace {
-void PostKey(HWND window, UINT message, WPARAM key) { PostMessageA(window, message, key, 1); }
-
-// The virtual key of a character where it has one of its own.
-WPARAM CharacterKey(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isalpha(u)) return static_cast<WPARAM>(std::toupper(u));
-    if (std::isdigit(u) || c == ' ') return static_cast<WPARAM>(u);
-    return 0;
-}
-}  // namespace
-
-void ScrPostKeyStrokes(HWND window, const std::vector<scriptlang::KeyStroke>& strokes) {
-    if (!window) return;
-    for (const scriptlang::KeyStroke& k : strokes) {
-        if (k.shift) PostKey(window, WM_KEYDOWN, VK_SHIFT);
-        if (k.ctrl) PostKey(window, WM_KEYDOWN, VK_CONTROL);
-        if (k.alt) PostKey(window, WM_SYSKEYDOWN, VK_MENU);
-        const WPARAM key = k.virtualKey ? k.virtualKey : CharacterKey(k.character);
-        if (key) PostKey(window, k.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key);
-        char typed = k.character;
-        if (k.virtualKey == VK_BACK || k.virtualKey == VK_TAB || k.virtualKey == VK_RETURN || k.virtualKey == VK_ESCAPE)
-            typed = static_cast<char>(k.virtualKey);
-        if (typed && k.shift && std::islower(static_cast<unsigned char>(typed)))
-            typed = static_cast<char>(std::toupper(static_cast<unsigned char>(typed)));
-        if (typed && k.ctrl && std::isalpha(static_cast<unsigned char>(typed)))
-            typed = static_cast<char>(std::toupper(static_cast<unsigned char>(typed)) - 'A' + 1);
-        if (typed && !k.alt) PostKey(window, WM_CHAR, static_cast<unsigned char>(typed));
-        if (key) PostKey(window, k.alt ? WM_SYSKEYUP : WM_KEYUP, key);
-        if (k.alt) PostKey(window, WM_KEYUP, VK_MENU);
-        if (k.ctrl) PostKey(window, WM_KEYUP, VK_CONTROL);
-        if (k.shift) PostKey(window, WM_KEYUP, VK_SHIFT);
-    }
 }
 
 void SetScrYieldHooks(std::function<bool()> breakKeyDown, std::function<void()> pump, std::function<bool()> ctrlHeld) {

@@ -6,10 +6,8 @@
 #pragma once
 
 #include <functional>
-#include <vector>
 
 #include "platform/win_user.h"
-#include "send_keys.h"
 
 namespace app::script {
 
@@ -35,11 +33,6 @@ int ScrYieldCount();
 // break-check command; the key's messages with Ctrl held go no further
 // (true).
 bool ScrBreakKeyFilter(const MSG* message);
-
-// The key player: each stroke as the keyboard would give it (modifier
-// downs, the key's down, its character, its up, modifier ups), posted to
-// the window; nothing without one.
-void ScrPostKeyStrokes(HWND window, const std::vector<scriptlang::KeyStroke>& strokes);
 
 // Tests replace how the break key and Ctrl are read and how messages are
 // let through (null: the real ones).

@@ -13,7 +13,7 @@ namespace scriptengine {
 constexpr uint32_t kTypeVariant = 0x0000;
 constexpr uint32_t kTypeInteger = 0x0001;
 constexpr uint32_t kTypeLong = 0x0002;
-constexpr uint32_t kTypeFontSize = 0x0003;
+constexpr uint32_t kTypeFontSize = 0x0003;  // a Single: only the font size has it
 constexpr uint32_t kTypeString = 0x0006;
 constexpr uint32_t kTypeNone = 0x000A;
 constexpr uint32_t kTypeObject = 0x8209;

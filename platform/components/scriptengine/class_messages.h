@@ -35,12 +35,14 @@ enum ClassMessage : uint32_t {
 enum RecordTag : uint16_t {
     kRecInteger = 2,
     kRecLong = 3,
+    kRecSingle = 4,  // a 4-byte float in the payload
     kRecDouble = 5,
     kRecDate = 7,
     kRecString = 8,
     kRecBoolean = 11,
     kRecObject = 32,
     kRecConstant = 259,
+    kRecConstantName = 264,  // a constant given by its name: an engine string
 };
 // In an argument record: the argument was left out.
 constexpr uint16_t kRecOmitted = 0x0080;
@@ -58,6 +60,7 @@ struct ScrValueRecord {
         uint64_t bits;  // first, so that a new record's payload is all zero
         int16_t i16;
         int32_t i32;
+        float single;
         double number;
         char* string;
         void* object;

@@ -1,7 +1,9 @@
 #include "class_object.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +256,21 @@ uint32_t ScriptInstance::RecordToValue(const ScrValueRecord& record, uint32_t ty
     return ReadRecord(copy, type, 0, value);
 }
 
+// A constant the program gives by its name (as its value-to-name map writes
+// it) is the registered constant of that name; the name is freed.
+uint32_t ScriptInstance::ReadConstantName(ScrValueRecord& record, Value* value) {
+    char* text = record.payload.string;
+    record.payload.string = nullptr;
+    const std::string name = text ? text : "";
+    if (text) FreeString(text);
+    std::string key = name;
+    for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto found = constants_.find(key);
+    if (found == constants_.end()) return scriptlang::kErrTypeMismatch;
+    *value = Value::Constant(static_cast<int32_t>(found->second.integer()));
+    return 0;
+}
+
 uint32_t ScriptInstance::ReadRecord(ScrValueRecord& record, uint32_t type, int described, Value* value) {
     uint32_t code = TypeCode(type);
     if (code == kTypeVariant) {
@@ -261,19 +278,21 @@ uint32_t ScriptInstance::ReadRecord(ScrValueRecord& record, uint32_t type, int d
         case 0: *value = Value(); return 0;
         case kRecInteger: code = kTypeInteger; break;
         case kRecLong: code = kTypeLong; break;
+        case kRecSingle: *value = Value::Single(record.payload.single); return 0;
         case kRecDouble: *value = Value::Double(record.payload.number); return 0;
         case kRecDate: *value = Value::Date(record.payload.number); return 0;
         case kRecString: code = kTypeString; break;
         case kRecBoolean: *value = Value::Boolean(record.payload.i16 != 0); return 0;
         case kRecConstant: *value = Value::Constant(record.payload.i32); return 0;
+        case kRecConstantName: return ReadConstantName(record, value);
         case kRecObject: code = kObjectCode; break;
         default: return scriptlang::kErrTypeMismatch;
         }
     }
     switch (code) {
     case kTypeInteger: *value = Value::Integer(record.payload.i16); return 0;
-    case kTypeLong:
-    case kTypeFontSize: *value = Value::Long(record.payload.i32); return 0;
+    case kTypeLong: *value = Value::Long(record.payload.i32); return 0;
+    case kTypeFontSize: *value = Value::Single(record.payload.single); return 0;
     case kTypeNone: *value = Value(); return 0;
     case kTypeString: {
         char* text = record.payload.string;
@@ -328,10 +347,17 @@ uint32_t ScriptInstance::WriteRecord(const Value& value, uint32_t type, ScrValue
     }
     Value number;
     if (scriptlang::ToNumber(value, &number)) return scriptlang::kErrTypeMismatch;
+    // A Single stays single: a Single property, or a variant holding one.
+    if (code == kTypeFontSize || (code == kTypeVariant && number.tag() == Tag::Single)) {
+        if (std::fabs(number.number()) > std::numeric_limits<float>::max()) return scriptlang::kErrOverflow;
+        record->tag = kRecSingle;
+        record->payload.single = static_cast<float>(number.number());
+        return 0;
+    }
     // Booleans travel as 16-bit integers, true as -1.
     const bool small = code == kTypeInteger ||
                        (code == kTypeVariant && (number.tag() == Tag::Integer || number.tag() == Tag::Boolean));
-    const bool whole = small || code == kTypeLong || code == kTypeFontSize ||
+    const bool whole = small || code == kTypeLong ||
                        (code == kTypeVariant && number.tag() == Tag::Long);
     if (!whole) {
         if (code != kTypeVariant) return scriptlang::kErrTypeMismatch;

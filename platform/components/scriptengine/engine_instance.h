@@ -14,7 +14,6 @@
 #include "class_descriptor.h"
 #include "class_messages.h"
 #include "script_lang.h"
-#include "send_keys.h"
 
 namespace scriptengine {
 
@@ -39,8 +38,6 @@ public:
         (void)text, (void)caption, (void)style;
         return 1;
     }
-    // SendKeys: the parsed strokes, for the key player of the program.
-    virtual void PlayKeys(const std::vector<scriptlang::KeyStroke>& strokes) { (void)strokes; }
     // InputBox(prompt, caption, default, x, y): the text entered; empty
     // when cancelled or when there is no one to ask.
     virtual std::string ShowInputBox(const std::string& prompt, const std::string& caption,

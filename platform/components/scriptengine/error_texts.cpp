@@ -1,31 +1,43 @@
-// The engine's own texts for the run-time and compile errors it raises.
+// The engine's texts for the errors it raises: they come from the engine's
+// language bundle, which the instance library hands to the language.
+#include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "script_lang.h"
 
 namespace scriptlang {
 
+namespace {
+
+// The text of an error number with no text of its own; the number follows it.
+constexpr int kOtherErrorText = 1;
+
+std::mutex errorTextsLock;
+ErrorTextSource& ErrorTextSourceSet() {
+    static ErrorTextSource source;
+    return source;
+}
+
+}  // namespace
+
+void SetErrorTexts(ErrorTextSource source) {
+    std::lock_guard guard(errorTextsLock);
+    ErrorTextSourceSet() = std::move(source);
+}
+
 std::string ErrorText(int number) {
-    switch (number) {
-    case kErrInvalidCall: return "Invalid procedure call or argument";
-    case kErrOverflow: return "Overflow";
-    case kErrOutOfMemory: return "Out of memory";
-    case kErrSubscript: return "Subscript out of range";
-    case kErrDivideByZero: return "Division by zero";
-    case kErrTypeMismatch: return "Type mismatch";
-    case kErrUserInterrupt: return "User interrupt occurred";
-    case kErrOutOfStack: return "Out of stack space";
-    case kErrUndefinedProc: return "Sub or Function not defined";
-    case kErrObjectNotSet: return "Object variable not set";
-    case kErrObjectRequired: return "Object required";
-    case kErrCannotCreateObject: return "Cannot create object";
-    case kErrNoSuchMember: return "Object does not support this property or method";
-    case kErrWrongArgCount: return "Wrong number of arguments";
-    case kErrArgumentNotOptional: return "Argument not optional";
-    case kErrNotEnumerable: return "Object is not a collection";
-    case kErrSyntax: return "Syntax error";
-    default: return "Run-time error " + std::to_string(number);
+    ErrorTextSource source;
+    {
+        std::lock_guard guard(errorTextsLock);
+        source = ErrorTextSourceSet();
     }
+    std::string text = source && number != kOtherErrorText ? source(number) : std::string();
+    if (!text.empty()) return text;
+    std::string other = source ? source(kOtherErrorText) : std::string();
+    // Without the bundle an error still names its number.
+    return (other.empty() ? std::string("Error ") : other) + std::to_string(number);
 }
 
 }  // namespace scriptlang

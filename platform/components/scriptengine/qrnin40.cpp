@@ -2,14 +2,19 @@
 // instance service, whose create makes engine instances over the language.
 // One service per process; the instances it made end with its last
 // reference, so a program that releases the service may free the library.
+#include <cctype>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "date_text.h"
 #include "extension_library.h"
 #include "platform/win_module.h"
+#include "platform/win_profile.h"
+#include "platform/win_resources.h"
 #include "qsi_service.h"
 #include "script_instance.h"
 
@@ -64,14 +69,61 @@ ScriptInstance::ClassProcedureFinder ClassProcedureFinder(QvsManager* manager) {
     };
 }
 
-uint32_t Create(QsiService* self, const char* application, const char*, InstanceHost* callback, const char*, uint32_t,
+// The engine's texts in the program's language, English when that language
+// has none. Bundles stay loaded: the texts are read while scripts run.
+HMODULE TextBundle(const char* language) {
+    static std::mutex lock;
+    static std::map<std::string, HMODULE> loaded;  // by language code, loaded once
+    std::string code = language && *language ? language : "EN";
+    for (auto& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::lock_guard guard(lock);
+    HMODULE& bundle = loaded[code];
+    if (!bundle) bundle = LoadLibraryA(("QRNRS" + code + ".DLL").c_str());
+    if (!bundle && code != "EN") bundle = LoadLibraryA("QRNRSEN.DLL");
+    return bundle;
+}
+
+std::string LocaleText(LCTYPE type, const char* fallback) {
+    char buffer[96] = "";
+    return GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, sizeof buffer) > 1 ? std::string(buffer) : fallback;
+}
+
+// What the language takes from the system: its error texts and the user's
+// date and time patterns.
+void UseSystemSettings(const char* language) {
+    if (HMODULE bundle = TextBundle(language)) {
+        scriptlang::SetErrorTexts([bundle](int number) {
+            char text[256];
+            const int length = LoadStringA(bundle, static_cast<UINT>(number), text, sizeof text);
+            return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+        });
+    }
+    const scriptlang::DateConventions us;
+    scriptlang::SetDateConventions({LocaleText(LOCALE_SSHORTDATE, us.shortDate.c_str()),
+                                    LocaleText(LOCALE_SLONGDATE, us.longDate.c_str()),
+                                    LocaleText(LOCALE_STIMEFORMAT, us.time.c_str()),
+                                    LocaleText(LOCALE_S1159, us.am.c_str()), LocaleText(LOCALE_S2359, us.pm.c_str())});
+}
+
+// SendKeys goes to the manager's key player, the "IPC " service.
+ScriptInstance::KeyPlayer KeyPlayer(QvsManager* manager) {
+    if (!manager || !manager->service) return nullptr;
+    return [manager](const std::string& text) -> uint32_t {
+        QvsService* player = manager->service(manager, QvsTag("IPC "));
+        return player && player->playKeys ? player->playKeys(player, text.c_str()) : kStatusInvalid;
+    };
+}
+
+uint32_t Create(QsiService* self, const char* application, const char*, InstanceHost* callback, const char* language, uint32_t,
                 uint32_t, uint32_t, EngineInstance** instance, QvsManager* manager, uint32_t) {
     if (!instance) return kStatusInvalid;
     *instance = nullptr;
     if (!callback || !application || !*application || self->base.references <= 0) return kStatusInvalid;
+    UseSystemSettings(language);
     auto made = std::make_unique<ScriptInstance>(*callback);
     made->SetExtensionLoader(&LoadExtension, &FreeExtensionLibrary);
     made->SetClassProcedureFinder(ClassProcedureFinder(manager));
+    made->SetKeyPlayer(KeyPlayer(manager));
     std::lock_guard guard(TheService().lock);
     *instance = made.get();
     TheService().instances.push_back(std::move(made));

@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "platform/win_module.h"
+#include "platform/win_user.h"
 #include "extension_library.h"
 #include "extension_module.h"
+#include "key_player.h"
 #include "qvs_services.h"
 
 namespace {
@@ -22,6 +24,8 @@ constexpr uint32_t kStatusBound = 10;
 constexpr uint32_t kStatusInvalid = 5;
 
 uint32_t StartClasses(QvsService*, uintptr_t option) { return option == 0 ? 0 : 87; }
+// Keys go only to a window of the program: the caller's focused window.
+uint32_t PlayKeys(QvsService*, const char* text) { return scriptengine::PlaySendKeys(GetFocus(), text); }
 void SetLoad(QvsService* self, QvsDlibLoad load) { self->load = load; }
 void SetFree(QvsService* self, QvsDlibFree free) { self->free = free; }
 void SetGetProc(QvsService* self, QvsDlibGetProc getProc) { self->getProc = getProc; }
@@ -189,6 +193,7 @@ Manager::Manager() {
     dlib.setGetProc = &SetGetProc;
     dlib.loader = &g_loader;
     dlib.classProcedure = &ClassProcedure;
+    Find(QvsTag("IPC "))->playKeys = &PlayKeys;
     registry = QvsRegistry{&RegisterLibrary, &LibraryOf, &FindBound, &Bind, &FreeBound};
     face = QvsManager{this, [](QvsManager*) { return &TheManager().registry; }, &AddManagerUse, &ReleaseManager,
                       &LoadEngineLibrary, &LibraryEntry, &FreeEngineLibrary, &ServiceOfManager};

@@ -58,6 +58,10 @@ struct QvsService {
     // callback. Null when a callback is missing or answers null.
     QvsLoader* loader;
     void* (*classProcedure)(QvsService* self, const char* module, uint32_t classNumber);
+    // "IPC ": the key player. Plays a send-keys text as keyboard messages
+    // into the focused window of the calling thread, which is the program's
+    // own: 0, or 5 for a text it cannot read (nothing is played then).
+    uint32_t (*playKeys)(QvsService* self, const char* text);
 };
 
 // A script extension module's message procedure: (message, instance,

@@ -15,6 +15,7 @@
 #include "class_object.h"
 #include "extension_module.h"
 #include "script_ast.h"
+#include "send_keys.h"
 
 namespace scriptengine {
 
@@ -309,15 +310,19 @@ private:
         return 0;
     }
 
-    // SendKeys(text[, wait]): text the key player cannot read is an
-    // invalid call.
+    // SendKeys(text[, wait]): the key player plays the text; text it
+    // cannot read is an invalid call.
     int SendKeys(std::vector<Value>& args, Value* result, bool* found) {
         *found = true;
         if (args.empty() || args.size() > 2) return scriptlang::kErrWrongArgCount;
-        std::vector<scriptlang::KeyStroke> strokes;
-        size_t errorAt = 0;
-        if (!scriptlang::ParseSendKeys(scriptlang::ToText(args[0]), &strokes, &errorAt)) return scriptlang::kErrInvalidCall;
-        in_.host_.PlayKeys(strokes);
+        const std::string text = scriptlang::ToText(args[0]);
+        if (in_.playKeys_) {
+            if (in_.playKeys_(text)) return scriptlang::kErrInvalidCall;
+        } else {
+            std::vector<scriptlang::KeyStroke> strokes;
+            size_t errorAt = 0;
+            if (!scriptlang::ParseSendKeys(text, &strokes, &errorAt)) return scriptlang::kErrInvalidCall;
+        }
         *result = Value();
         return 0;
     }

@@ -71,6 +71,12 @@ public:
         freeExtension_ = std::move(free);
     }
 
+    // Plays a SendKeys text: the engine's key player, the "IPC " service;
+    // 0, or 5 for a text it cannot read. Without one (an instance made
+    // without the service manager) texts are checked and nothing is played.
+    using KeyPlayer = std::function<uint32_t(const std::string& text)>;
+    void SetKeyPlayer(KeyPlayer play) { playKeys_ = std::move(play); }
+
     // Finds a class's procedure when the class is registered: the instance
     // library asks the engine's "DLIB" service (tests set their own).
     using ClassProcedureFinder = std::function<ScrClassProc(const char* module, int classNumber)>;
@@ -93,6 +99,7 @@ public:
     // Reads a record as RecordToValue does; `described` is the class a
     // type word's 0xFFFF names. Strings in the record are freed.
     uint32_t ReadRecord(ScrValueRecord& record, uint32_t type, int described, Value* value);
+    uint32_t ReadConstantName(ScrValueRecord& record, Value* value);
     // Fills an argument or property record from a value: 0, or 13 for a
     // value no record holds.
     uint32_t WriteRecord(const Value& value, uint32_t type, ScrValueRecord* record);
@@ -126,6 +133,7 @@ private:
     ExtensionLoader loadExtension_;
     ExtensionFreer freeExtension_;
     ClassProcedureFinder findClassProcedure_;
+    KeyPlayer playKeys_;
 };
 
 }  // namespace scriptengine

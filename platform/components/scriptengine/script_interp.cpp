@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "date_text.h"
 #include "script_ast.h"
 #include "script_lang.h"
 
@@ -461,23 +462,30 @@ private:
     MemberArgs EvalMemberArgs(const std::vector<ExprPtr>& exprs) {
         MemberArgs out;
         for (const auto& a : exprs) {
-            Value* variable = VariableOf(*a, &out.held);
-            out.values.push_back(variable ? *variable : Eval(*a));
+            Value value;
+            Value* variable = VariableOf(*a, &out.held, &value);
+            out.values.push_back(variable ? *variable : BareName(*a) ? value : Eval(*a));
             out.forms.variables.push_back(variable);
             out.forms.omitted.push_back(a->kind == Expr::Missing);
         }
         return out;
     }
 
-    Value* VariableOf(const Expr& a, std::vector<std::shared_ptr<void>>* held) {
+    // *value receives a bare name's value when it names no variable.
+    Value* VariableOf(const Expr& a, std::vector<std::shared_ptr<void>>* held, Value* value) {
         if (a.kind != Expr::Name || a.parenthesized || a.key[0] == '$' || a.key == "err") return nullptr;
-        if (frame_->proc && frame_->proc->isFunction && a.key == frame_->proc->key) return nullptr;
-        Cell c = Find(a.key);
-        if (!c) return nullptr;
+        if (frame_->proc && frame_->proc->isFunction && a.key == frame_->proc->key) {
+            if (!a.hasArgs) *value = Eval(a);
+            return nullptr;
+        }
         if (!a.hasArgs) {
+            Cell c = ReferenceOf(a, value);
+            if (!c) return nullptr;
             held->push_back(c);
             return c.get();
         }
+        Cell c = Find(a.key);
+        if (!c) return nullptr;
         if (c->tag() != Tag::Array) return nullptr;
         held->push_back(c->array());
         return &Element(*c, a.args, a.line);
@@ -599,6 +607,14 @@ private:
         return Value::Date(serial);
     }
 
+    // A date from a number, a date or date text in the user's forms.
+    Value DateOf(const Value& v, int line) {
+        if (v.tag() != Tag::String) return DateValue(Numeric(v, line).number(), line);
+        double serial = 0;
+        if (!ParseDateText(v.string(), CurrentDateConventions(), &serial)) Throw(kErrTypeMismatch, line);
+        return DateValue(serial, line);
+    }
+
     int64_t ToLong(const Value& n, int line) {
         double d = RoundEven(n.number());
         if (d < INT32_MIN || d > INT32_MAX) Throw(kErrOverflow, line);
@@ -681,7 +697,25 @@ private:
 
     // A name: variable, array element, the function's own result, a
     // procedure, a built-in, then what the host knows.
-    Value CallName(const Expr& e, bool statement) {
+    // A name written alone where a variable may be passed by reference.
+    static bool BareName(const Expr& a) {
+        return a.kind == Expr::Name && !a.hasArgs && !a.parenthesized && a.key[0] != '$' && a.key != "err";
+    }
+
+    // The variable a bare name passes by reference: the one it names, or,
+    // for a name that is nothing yet, a new variable of the procedure (as
+    // assigning to it would declare it). Null, with *value filled, for a
+    // name of something else (a constant, a function, a global).
+    Cell ReferenceOf(const Expr& a, Value* value) {
+        if (Cell c = Find(a.key)) return c;
+        bool undeclared = false;
+        *value = CallName(a, false, &undeclared);
+        if (!undeclared) return nullptr;
+        Local(a.key);
+        return Find(a.key);
+    }
+
+    Value CallName(const Expr& e, bool statement, bool* undeclared = nullptr) {
         if (e.key[0] == '$') {
             Value v;
             if (!host_.LookupGlobal(e.name.substr(1), &v)) Throw(kErrUndefinedProc, e.line);
@@ -714,8 +748,9 @@ private:
                     cells.push_back(nullptr);  // the parameter's default, if it is Optional
                     continue;
                 }
-                Cell c = a.kind == Expr::Name && !a.hasArgs && !a.parenthesized && a.key[0] != '$' ? Find(a.key) : nullptr;
-                cells.push_back(c ? c : std::make_shared<Value>(Eval(a)));
+                Value value;
+                Cell c = BareName(a) ? ReferenceOf(a, &value) : nullptr;
+                cells.push_back(c ? c : std::make_shared<Value>(BareName(a) ? value : Eval(a)));
             }
             return Invoke(*p->second, cells, e.line);
         }
@@ -730,6 +765,7 @@ private:
             return r;
         }
         if (e.hasArgs || statement) Throw(kErrUndefinedProc, e.line);
+        if (undeclared) *undeclared = true;
         return Value();  // an undeclared variable is Empty
     }
 
@@ -861,9 +897,15 @@ private:
         }
         if (k == "cdate") {
             need(1, 1);
+            *r = DateOf(Plain(a[0], line), line);
+            return true;
+        }
+        if (k == "isdate") {
+            need(1, 1);
             Value p = Plain(a[0], line);
-            if (p.tag() == Tag::String) Throw(kErrTypeMismatch, line);  // date text is not read
-            *r = DateValue(Numeric(p, line).number(), line);
+            double serial = 0;
+            *r = Value::Boolean(p.tag() == Tag::Date ||
+                                (p.tag() == Tag::String && ParseDateText(p.string(), CurrentDateConventions(), &serial)));
             return true;
         }
         if (k == "dateserial") {
@@ -875,8 +917,7 @@ private:
             need(1, 1);
             Value p = Plain(a[0], line);
             if (p.tag() == Tag::Null) { *r = p; return true; }
-            if (p.tag() == Tag::String) Throw(kErrTypeMismatch, line);
-            const DateParts d = SplitDate(DateValue(Numeric(p, line).number(), line).number());
+            const DateParts d = SplitDate(DateOf(p, line).number());
             const int64_t part = k == "year" ? d.year : k == "month" ? d.month : k == "day" ? d.day
                                  : k == "hour" ? d.hour : k == "minute" ? d.minute : d.second;
             *r = Value::Integer(static_cast<int16_t>(part));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -187,8 +188,11 @@ struct DateParts {
 };
 DateParts SplitDate(double serial);
 
-// The engine's text for an error number it raises ("Run-time error N" for
-// any other number).
+// The engine's text for an error number it raises, from the texts the
+// engine set (its language bundle): the number's own text, else the bundle's
+// text for other errors followed by the number ("Error N" without texts).
+using ErrorTextSource = std::function<std::string(int number)>;  // empty: no text
+void SetErrorTexts(ErrorTextSource source);
 std::string ErrorText(int number);
 
 // Conversions by the language's rules (for hosts and tests).

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "date_text.h"
 #include "script_lang.h"
 
 namespace scriptlang {
@@ -48,22 +49,6 @@ void CivilFromDays(int64_t days, int64_t* year, int64_t* month, int64_t* day) {
 
 const int64_t kDayZero = DaysFromCivil(1899, 12, 30);
 
-// m/d/yyyy, then h:mm:ss AM or PM when there is a time; day 0 shows its
-// time only.
-std::string DateText(double serial) {
-    if (!std::isfinite(serial)) return "";
-    const DateParts p = SplitDate(serial);
-    const bool dayZero = p.year == 1899 && p.month == 12 && p.day == 30;
-    const bool showTime = dayZero || p.hour || p.minute || p.second;
-    char date[48] = "", time[24] = "";
-    if (!dayZero)
-        std::snprintf(date, sizeof date, "%lld/%lld/%lld", static_cast<long long>(p.month), static_cast<long long>(p.day),
-                      static_cast<long long>(p.year));
-    if (showTime)
-        std::snprintf(time, sizeof time, "%d:%02d:%02d %s", p.hour % 12 ? p.hour % 12 : 12, p.minute, p.second,
-                      p.hour < 12 ? "AM" : "PM");
-    return std::string(date) + (!dayZero && showTime ? " " : "") + time;
-}
 }  // namespace
 
 double DateSerial(int64_t year, int64_t month, int64_t day) {
@@ -96,7 +81,7 @@ std::string ToText(const Value& v) {
     case Tag::Null: return "Null";
     case Tag::Boolean: return v.integer() ? "True" : "False";
     case Tag::Integer: case Tag::Long: case Tag::Constant: return std::to_string(v.integer());
-    case Tag::Date: return DateText(v.number());
+    case Tag::Date: return FormatDateValue(v.number(), CurrentDateConventions());
     case Tag::Single: case Tag::Double: {
         double d = v.number();
         if (d == 0) return "0";

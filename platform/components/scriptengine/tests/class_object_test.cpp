@@ -65,6 +65,7 @@ const ScrPropertyEntry kThingProperties[] = {
     {"Title", 11, kTypeString, 0, 0},
     {"Small", 12, kTypeInteger, 0, 0},
     {"Part", 13, ObjectType(2), kDescriptorReadOnly, 0},
+    {"Size", 14, kTypeFontSize, 0, 0},
 };
 const uint32_t kWithResult[] = {kTypeVariant, kTypeSelf};
 const uint32_t kWithoutResult[] = {kTypeNone, kTypeSelf};
@@ -79,7 +80,7 @@ const ScrMethodEntry kThingMethods[] = {
     {"Place", 0x04000003, kPlaceTypes, kPlaceNames, 4, 0, 0},
     {"GetAt", 0x04000004, kGetAtTypes, kGetAtNames, 5, 0, 0},
 };
-const ScrClassDescriptor kThing{0, "Thing", 1, 0, 9, 2, 4, kThingProperties, 4, kThingMethods, 0, nullptr,
+const ScrClassDescriptor kThing{0, "Thing", 1, 0, 9, 2, 5, kThingProperties, 4, kThingMethods, 0, nullptr,
                                 0, 0, nullptr, 0};
 const ScrPropertyEntry kPartProperties[] = {{"Name", 20, kTypeString, 0, 0}};
 const ScrClassDescriptor kPart{0, "Part", 2, 0, 9, 2, 1, kPartProperties, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0};
@@ -96,6 +97,7 @@ protected:
         });
         ASSERT_EQ(instance->RegisterClass("host.exe", 1, kIdTable, &kThing), 0u);
         ASSERT_EQ(instance->RegisterClass("host.exe", 2, kIdTable, &kPart), 0u);
+        ASSERT_EQ(instance->RegisterConstant("QrnSortDescending", 2, Value::Long(0x3F0000A3)), 0u);
     }
     void TearDown() override { g_answer = nullptr; }
 
@@ -144,11 +146,18 @@ TEST_F(ClassObjects, VariantRecordsReadByTag) {
         {"integer", [](ScrValueRecord& r, void*) { r.tag = kRecInteger; r.payload.i16 = -7; }, Tag::Integer, "-7"},
         {"long", [](ScrValueRecord& r, void*) { r.tag = kRecLong; r.payload.i32 = 70000; }, Tag::Long, "70000"},
         {"double", [](ScrValueRecord& r, void*) { r.tag = kRecDouble; r.payload.number = 2.5; }, Tag::Double, "2.5"},
+        {"single", [](ScrValueRecord& r, void*) { r.tag = kRecSingle; r.payload.single = 0.1f; }, Tag::Single, "0.1"},
         {"date", [](ScrValueRecord& r, void*) { r.tag = kRecDate; r.payload.number = 46372.5; }, Tag::Date,
          "12/16/2026 12:00:00 PM"},
         {"boolean", [](ScrValueRecord& r, void*) { r.tag = kRecBoolean; r.payload.i16 = -1; }, Tag::Boolean, "True"},
         {"constant", [](ScrValueRecord& r, void*) { r.tag = kRecConstant; r.payload.i32 = 0x3F0000A2; },
          Tag::Constant, std::to_string(0x3F0000A2)},
+        {"constant by name",
+         [](ScrValueRecord& r, void* context) {
+             r.tag = kRecConstantName;
+             r.payload.string = static_cast<EngineInstance*>(context)->MakeString("QRNSORTDESCENDING", 0xFFFF, 0);
+         },
+         Tag::Constant, std::to_string(0x3F0000A3)},
         {"string",
          [](ScrValueRecord& r, void* context) {
              r.tag = kRecString;
@@ -169,9 +178,24 @@ TEST_F(ClassObjects, VariantRecordsReadByTag) {
         EXPECT_EQ(g_heard[2].id, 10u);
         g_heard.clear();
     }
-    // A tag no value has is a type mismatch.
+    // A Single property's record holds a single whatever its tag.
+    g_answer = [](void*, uint32_t message, void**, void* block) {
+        if (message == kMsgGetProperty) static_cast<ScrPropertyBlock*>(block)->record->payload.single = 12.5f;
+    };
+    Value size;
+    ASSERT_EQ(Run("Set o = New Thing\nT = o.Size", &size), 0);
+    EXPECT_EQ(size.tag(), Tag::Single);
+    EXPECT_EQ(scriptlang::ToText(size), "12.5");
+    // A tag no value has, or a name no constant has, is a type mismatch.
     g_answer = [](void*, uint32_t message, void**, void* block) {
         if (message == kMsgGetProperty) static_cast<ScrPropertyBlock*>(block)->record->tag = 99;
+    };
+    EXPECT_EQ(Run("Set o = New Thing\nT = o.Count"), 13);
+    g_answer = [](void* context, uint32_t message, void**, void* block) {
+        if (message != kMsgGetProperty) return;
+        ScrValueRecord& r = *static_cast<ScrPropertyBlock*>(block)->record;
+        r.tag = kRecConstantName;
+        r.payload.string = static_cast<EngineInstance*>(context)->MakeString("QrnNoSuchOrder", 0xFFFF, 0);
     };
     EXPECT_EQ(Run("Set o = New Thing\nT = o.Count"), 13);
 }
@@ -197,6 +221,17 @@ TEST_F(ClassObjects, WritesFillTheRecordByDeclaredType) {
     ASSERT_EQ(Run("Set o = New Thing\no.Count = DateSerial(2026, 12, 16) + 0.25"), 0);
     EXPECT_EQ(seen.tag, kRecDate);
     EXPECT_EQ(seen.payload.number, 46372.25);
+    // Singles travel as singles: a Single property, or a variant holding one.
+    ASSERT_EQ(Run("Set o = New Thing\no.Size = 10.5"), 0);
+    EXPECT_EQ(seen.tag, kRecSingle);
+    EXPECT_EQ(seen.payload.single, 10.5f);
+    ASSERT_EQ(Run("Set o = New Thing\no.Count = CSng(1) / 3"), 0);
+    EXPECT_EQ(seen.tag, kRecSingle);
+    EXPECT_EQ(seen.payload.single, 1.0f / 3);
+    ASSERT_EQ(Run("Set o = New Thing\no.Count = 0.1"), 0);
+    EXPECT_EQ(seen.tag, kRecDouble);
+    EXPECT_EQ(Run("Set o = New Thing\no.Size = 1E+39"), 6);
+    EXPECT_EQ(Run("Set o = New Thing\no.Size = \"big\""), 13);
     ASSERT_EQ(Run("Set o = New Thing\no.Count = \"x\" & 1"), 0);
     EXPECT_EQ(seenText, "x1");
     // A string property takes the text of a number; an integer one refuses
@@ -337,6 +372,8 @@ TEST_F(References, VariablesPassedByReferenceReceiveWhatTheClassWrites) {
         {"an optional argument left out", "Dim d\nf = \"old\"\nt.GetAt 0, f, , d\nT = f & d", {"V", "R:old", "O", "R:0"},
          "Name2.5"},
         {"through a procedure's ByRef", "f = \"old\"\nFill t, f\nT = f", {"V", "R:old"}, "Name"},
+        {"a name not used before", "t.GetAt 0, fresh\nT = fresh & TypeName(fresh)", {"V", "R:"}, "NameString"},
+        {"through a procedure, a name not used before", "Fill t, fresh\nT = fresh", {"V", "R:"}, "Name"},
     };
     for (const Case& c : cases) {
         auto module = instance->CompileText("Function T()\nSet t = New Thing\n" + c.body +

@@ -2,15 +2,18 @@
 // registry and loader, the instance library's entry "QSI" and the instances
 // it makes, and the editor library's table of entries and its workspace.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/win_module.h"
+#include "date_text.h"
 #include "qsi_service.h"
 #include "qvs_services.h"
 #include "script_editor_table.h"
@@ -18,6 +21,35 @@
 namespace {
 
 using namespace scriptengine;
+
+// The user's settings for one test: WIN.INI's [intl] in a settings folder
+// of the test's own, gone with the test.
+class UserSettings {
+public:
+    explicit UserSettings(const std::string& intl) {
+        const char* tmp = std::getenv("TMPDIR");
+        folder_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/engine-libraries-XXXXXX";
+        if (!mkdtemp(folder_.data())) folder_.clear();
+        const char* before = std::getenv("VELLOMAR_CONFIG_DIR");
+        if (before) before_ = before;
+        hadBefore_ = before != nullptr;
+        setenv("VELLOMAR_CONFIG_DIR", folder_.c_str(), 1);
+        std::ofstream(folder_ + "/WIN.INI") << "[intl]\n" << intl;
+    }
+    ~UserSettings() {
+        if (hadBefore_) setenv("VELLOMAR_CONFIG_DIR", before_.c_str(), 1);
+        else unsetenv("VELLOMAR_CONFIG_DIR");
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+        // What the engine took from them goes too.
+        scriptlang::SetDateConventions({});
+        scriptlang::SetErrorTexts(nullptr);
+    }
+    bool ready() const { return !folder_.empty(); }
+
+private:
+    std::string folder_, before_;
+    bool hadBefore_ = false;
+};
 
 std::string PluginPath(const char* file) {
     const char* build = std::getenv("VLMR_BUILD_DIR");
@@ -150,6 +182,53 @@ TEST_F(EngineLibraries, InstanceServiceEntryAndCreate) {
     // The last reference ends the service's instances; a create after it is refused.
     EXPECT_EQ(service->base.release(&service->base), 0);
     EXPECT_EQ(service->create(service, "Vellomar", "VellomarDoc", &host, "en", 1, 768, 0, &out, nullptr, 1), 5u);
+}
+
+// Instances made by the library take their error texts from the engine's
+// bundle and write and read dates in the user's settings.
+TEST_F(EngineLibraries, InstancesSpeakTheBundleAndTheUsersSettings) {
+    // Day-first dates and a 24-hour clock.
+    UserSettings settings("sShortDate=dd.MM.yyyy\niTime=1\niTLZero=1\nsTime=:\n");
+    ASSERT_TRUE(settings.ready());
+    QsiService* service = nullptr;
+    EngineInstance* instance = MakeInstance(&service);
+    ASSERT_TRUE(instance);
+    std::vector<ErrorReport> reports;
+    auto module = instance->CompileText(
+        "Function Written()\n Written = CStr(DateSerial(2026, 12, 16) + 0.25)\nEnd Function\n"
+        "Function Read()\n Read = CDbl(CDate(\"01.02.2026 18:00\"))\nEnd Function\n"
+        "Sub Divide()\n x = 1 / 0\nEnd Sub\n"
+        "Sub Mismatch()\n x = \"a\" * 2\nEnd Sub\n"
+        "Sub Subscript()\n Dim a(2)\n a(5) = 1\nEnd Sub\n"
+        "Sub Missing()\n Nowhere 1\nEnd Sub\n"
+        "Sub Unlisted()\n Err.Raise 31999\nEnd Sub\n",
+        [&reports](const ErrorReport& r) { reports.push_back(r); });
+    ASSERT_TRUE(module);
+    std::vector<Value> args;
+    uint32_t block[5];
+    Value value;
+    ASSERT_EQ(instance->RunProcedure(*module, "Written", args, block, &value), 0u);
+    EXPECT_EQ(scriptlang::ToText(value), "16.12.2026 06:00:00");
+    ASSERT_EQ(instance->RunProcedure(*module, "Read", args, block, &value), 0u);
+    EXPECT_DOUBLE_EQ(value.number(), 46054.75);  // 1 February 2026 (Python's datetime), 6 PM
+
+    const struct {
+        const char* procedure;
+        uint32_t number;
+        const char* text;
+    } errors[] = {
+        {"Divide", 11, "Division by zero"},
+        {"Mismatch", 13, "Type mismatch"},
+        {"Subscript", 9, "Subscript out of range"},
+        {"Missing", 35, "Sub or Function not defined"},
+        {"Unlisted", 31999, "Run-time error 31999"},
+    };
+    for (const auto& e : errors) {
+        EXPECT_EQ(instance->RunProcedure(*module, e.procedure, args, block), e.number) << e.procedure;
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().text, e.text) << e.procedure;
+    }
+    service->base.release(&service->base);
 }
 
 TEST_F(EngineLibraries, InstanceValuesDatesAndArrays) {

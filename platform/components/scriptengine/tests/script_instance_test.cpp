@@ -116,6 +116,7 @@ TEST(ScriptInstance, RegistrationRefusesDuplicatesAndOtherConstantTypes) {
 
 TEST(ScriptInstance, ErrorsReachTheCallbackWithLineAndProcedure) {
     InstanceFixture f;
+    scriptlang::SetErrorTexts([](int number) { return "engine text " + std::to_string(number); });
     EXPECT_EQ(f.Compile("Sub A()\n x = (1\nEnd Sub\n"), nullptr);
     ASSERT_EQ(f.reports.size(), 1u);
     EXPECT_TRUE(f.reports[0].whileCompiling);
@@ -138,10 +139,11 @@ TEST(ScriptInstance, ErrorsReachTheCallbackWithLineAndProcedure) {
     m = f.Compile("Sub A()\n Dim x As New Nope\nEnd Sub\nSub B()\n Do\n Loop\nEnd Sub\n");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(f.instance.RunProcedure(*m, "A", args, result), 35u);
-    EXPECT_EQ(f.reports.back().text, "Sub or Function not defined");
+    EXPECT_EQ(f.reports.back().text, "engine text 35");
     f.host.stepLimit = f.host.steps + 50;
     EXPECT_EQ(f.instance.RunProcedure(*m, "B", args, result), 18u);
-    EXPECT_EQ(f.reports.back().text, "User interrupt occurred");
+    EXPECT_EQ(f.reports.back().text, "engine text 18");
+    scriptlang::SetErrorTexts(nullptr);
 }
 
 TEST(ScriptInstance, FindsAndEnumeratesProcedures) {

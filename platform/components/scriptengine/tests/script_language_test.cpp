@@ -190,6 +190,11 @@ TEST(ScriptLanguage, DatesCountDaysFromTheEndOf1899) {
          "2026-12-16 13:5:9", Tag::String},
         {"T = VarType(CDate(1)) & TypeName(CDate(1))", "7Date", Tag::String},
         {"T = DateSerial(2026, 1, 1) < DateSerial(2026, 1, 2)", "True", Tag::Boolean},
+        {"T = CDate(\"December 16, 2026 6:00 PM\") - DateSerial(2026, 12, 16)", "0.75", Tag::Double},
+        {"T = CDate(\"2026-12-16\") + 1", "12/17/2026", Tag::Date},
+        {"T = Year(\"12/16/2026\") & Month(\"2026-2-1\") & Hour(\"2:30 PM\")", "2026214", Tag::String},
+        {"T = IsDate(\"12/16/2026\") & IsDate(\"2/30/2026\") & IsDate(Now0) & IsDate(CDate(1))", "TrueFalseFalseTrue",
+         Tag::String},
     };
     for (const auto& c : cases) {
         RecordingHost host;
@@ -201,7 +206,9 @@ TEST(ScriptLanguage, DatesCountDaysFromTheEndOf1899) {
     const struct { const char* body; int number; } errors[] = {
         {"T = DateSerial(10000, 1, 1)", kErrOverflow},
         {"T = CDate(-657435)", kErrOverflow},
-        {"T = CDate(\"1/1/2020\")", kErrTypeMismatch},
+        {"T = CDate(\"2/30/2020\")", kErrTypeMismatch},
+        {"T = CDate(\"soon\")", kErrTypeMismatch},
+        {"T = CDate(\"1/1/99 25:00\")", kErrTypeMismatch},
         {"T = Year(\"2020\")", kErrTypeMismatch},
         {"T = DateSerial(2020, 1)", kErrWrongArgCount},
     };
@@ -286,6 +293,22 @@ TEST(ScriptLanguage, ByRefByValAndOptionalArguments) {
     EXPECT_EQ(o.line, 4);
 }
 
+// A name that is nothing yet, passed by reference, becomes the caller's
+// variable; names of constants, globals and functions pass their values.
+TEST(ScriptLanguage, UndeclaredNamesPassedByReferenceBecomeVariables) {
+    RecordingHost host;
+    Outcome o = RunText(
+        "Sub Inc(n)\n n = n + 1\nEnd Sub\n"
+        "Function Seven()\n Seven = 7\nEnd Function\n"
+        "Function T()\n"
+        " Inc fresh\n Call Inc(fresh)\n Inc VlmWorkSheet\n Inc Seven\n"
+        " T = fresh & \",\" & (VlmWorkSheet = &H3F000010) & \",\" & Seven\n"
+        "End Function\n",
+        host);
+    EXPECT_EQ(o.status, 0) << o.compileError;
+    EXPECT_EQ(ToText(o.value), "2,True,7");
+}
+
 TEST(ScriptLanguage, RecursionAndFunctionResults) {
     RecordingHost host;
     Outcome o = RunText(
@@ -328,7 +351,27 @@ TEST(ScriptLanguage, RunTimeErrorsByNumberAndLine) {
     }
 }
 
+// The engine's error texts, as its bundle would give them.
+std::string BundleText(int number) {
+    switch (number) {
+    case 1: return "Run-time error ";
+    case kErrDivideByZero: return "Division by zero";
+    case kErrTypeMismatch: return "Type mismatch";
+    default: return "";
+    }
+}
+
+TEST(ScriptLanguage, ErrorTextsComeFromTheEngineTexts) {
+    SetErrorTexts(&BundleText);
+    EXPECT_EQ(ErrorText(kErrTypeMismatch), "Type mismatch");
+    EXPECT_EQ(ErrorText(kErrSubscript), "Run-time error 9");
+    EXPECT_EQ(ErrorText(1), "Run-time error 1");
+    SetErrorTexts(nullptr);
+    EXPECT_EQ(ErrorText(kErrTypeMismatch), "Error 13");
+}
+
 TEST(ScriptLanguage, OnErrorResumeNextAndGoToSetErr) {
+    SetErrorTexts(&BundleText);
     RecordingHost host;
     Outcome o = RunText(
         "Function T()\n"
@@ -348,6 +391,7 @@ TEST(ScriptLanguage, OnErrorResumeNextAndGoToSetErr) {
         host);
     EXPECT_EQ(o.status, 0) << o.compileError;
     EXPECT_EQ(ToText(o.value), "11,,0,13,Division by zero,Type mismatch");
+    SetErrorTexts(nullptr);
 
     // After On Error GoTo 0 an error reaches the caller again.
     RecordingHost host2;

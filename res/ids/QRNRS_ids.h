@@ -1,0 +1,22 @@
+// Ids of the script engine's texts (QRNRS<language>): each error text has
+// the number of the error it describes.
+#pragma once
+
+#define IDS_QRN_OTHER_ERROR 1
+#define IDS_QRN_INVALID_CALL 5
+#define IDS_QRN_OVERFLOW 6
+#define IDS_QRN_OUT_OF_MEMORY 7
+#define IDS_QRN_SUBSCRIPT 9
+#define IDS_QRN_DIVIDE_BY_ZERO 11
+#define IDS_QRN_TYPE_MISMATCH 13
+#define IDS_QRN_USER_INTERRUPT 18
+#define IDS_QRN_OUT_OF_STACK 28
+#define IDS_QRN_UNDEFINED_PROC 35
+#define IDS_QRN_OBJECT_NOT_SET 91
+#define IDS_QRN_OBJECT_REQUIRED 424
+#define IDS_QRN_CANNOT_CREATE 429
+#define IDS_QRN_NO_SUCH_MEMBER 438
+#define IDS_QRN_ARGUMENT_NOT_OPTIONAL 449
+#define IDS_QRN_WRONG_ARGUMENT_COUNT 450
+#define IDS_QRN_NOT_ENUMERABLE 451
+#define IDS_QRN_SYNTAX 1002

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "document_on_xvfb.h"
 #include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
@@ -62,28 +63,18 @@ std::string Slurp(const fs::path& path) {
     return s.str();
 }
 
-void WritePpm(const fs::path& path, const std::vector<uint32_t>& pixels, long width, long height) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << width << " " << height << "\n255\n";
-    for (uint32_t p : pixels) {
-        const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
-        out.write(rgb, 3);
-    }
-}
-
-class TextObjectOnXvfb : public ProgramOnXvfb {
+class TextObjectOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:
-    TextObjectOnXvfb() : ProgramOnXvfb("text", 191, "dbf, olefile") {}
+    TextObjectOnXvfb() : DocumentOnXvfb("text", 191, "dbf, olefile") {}
 
     void SetUp() override {
-        ProgramOnXvfb::SetUp();
+        DocumentOnXvfb::SetUp();
         if (SetUpStopped()) return;
         ASSERT_EQ(access("/usr/bin/tesseract", X_OK), 0) << "tesseract is missing (scripts/packages.txt)";
-        const std::string table = (home / "data" / "ORDERS.DBF").string();
-        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
-        const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + table + " > /dev/null";
-        ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
-        document = home / "data" / "ORDERS.VLM";
+        const fs::path table = home / "data" / "ORDERS.DBF";
+        ASSERT_EQ(RunPython("writer.py", kWriter, table.string()), 0);
+        document = WriteDocument(table);
+        ASSERT_FALSE(HasFailure());
         const std::string add = test_paths::Path("TEXT_FORM") + " add " + document.string() +
                                 " 'Order <<ORDNO>> ships'";
         std::istringstream place(Output(add));
@@ -103,19 +94,7 @@ protected:
         return Slurp(out);
     }
     // Starts the program on the document; the pane's screen rectangle.
-    ScreenRect Open(DrivenProgram& program) {
-        EXPECT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), document.string()}, Environment()));
-        EXPECT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-        EXPECT_TRUE(x.AwaitFocus(kTitle));
-        auto painted = program.WaitLine("view pane painted");
-        EXPECT_TRUE(painted) << "the view pane did not paint";
-        if (!painted) return ScreenRect{};
-        for (int i = 0; i < 8; ++i)
-            if (auto later = program.WaitLine("view pane painted", std::chrono::milliseconds(700))) painted = later;
-            else break;
-        std::istringstream line(painted->substr(std::string("view pane painted").size()));
-        return ParseRect(line);
-    }
+    ScreenRect Open(DrivenProgram& program) { return OpenDocument(program, document.string()); }
     // The text object's place on the screen (the form drawn from the
     // pane's corner at 100 %), a little widened.
     ScreenRect TextOn(const ScreenRect& pane) const {

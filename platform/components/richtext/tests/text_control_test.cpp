@@ -686,9 +686,13 @@ TEST_F(TextControl, CutAndPasteTellTheParentThePastedLength) {
     EXPECT_EQ(SendMessageA(first, kTextGetPasted, 0, 0), wanted);
     EXPECT_NE(TextOf(second), "") << "the paste overflowed";
     EXPECT_LT(static_cast<LRESULT>(TextOf(first).size()), wanted);
-    const std::vector<std::pair<UINT, HWND>> order{{kTextNotifyPastedLength, first}, {kTextNotifyPasteDone, first}};
+    // The flow into the second control is told before the paste's two.
+    const std::vector<std::pair<UINT, HWND>> order{{kTextNotifyFlowBegins, first},
+                                                   {kTextNotifyFlowEnds, first},
+                                                   {kTextNotifyPastedLength, first},
+                                                   {kTextNotifyPasteDone, first}};
     EXPECT_EQ(Heard(), order);
-    EXPECT_EQ(PastedWhenHeard(), (std::vector<LRESULT>{wanted, wanted}));
+    EXPECT_EQ(PastedWhenHeard(), (std::vector<LRESULT>{wanted, wanted, wanted, wanted}));
     EXPECT_EQ(TextOf(first) + "\n" + TextOf(second), "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8\n"
                                                      "line 9\nline 10\nline 11\nline 12\nhead ");
 
@@ -760,7 +764,8 @@ TEST_F(TextControl, AnEditorsCaretAsksForRulerScrollAndPageChanges) {
     SetWindowLongPtrA(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Listener));
     RECT client{};
     GetClientRect(host_, &client);
-    HWND first = MakeControl(RECT{0, 0, 200, 60});
+    // The first holds one line: its text does not take the second's back.
+    HWND first = MakeControl(RECT{0, 0, 200, 20});
     HWND second = MakeControl(RECT{0, 100, 200, 160});
     for (HWND c : {first, second}) {
         SendMessageA(c, kTextSetOptions, kTextOptionEditor, 0);

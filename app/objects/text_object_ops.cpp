@@ -431,15 +431,17 @@ void RichTextOps::TextEditorSyncObject(HWND editor) {
     // Only ever larger (the editor does not shrink while it is open): level
     // text taller, vertical text wider to the left.
     views::LRect grown = drawn;
+    WPARAM edge = 0x80;   // the bottom edge
     if (SendMessageA(editor, kTextGetRotation, 0, 0) % 1800 == 900) {
         if (corner.x >= framed.left) return;
         grown.left = drawn.left - (framed.left - corner.x);
+        edge = 0x10;   // the left edge
     } else {
         if (corner.y <= framed.bottom) return;
         grown.bottom = drawn.bottom + (corner.y - framed.bottom);
     }
     views::ObjSend(s, views::OM_INVALIDATE, 0x140);
-    views::ObjSend(s, views::OM_SETRECT, 0x80, reinterpret_cast<LPARAM>(&grown));
+    views::ObjSend(s, views::OM_SETRECT, edge, reinterpret_cast<LPARAM>(&grown));
     views::ObjSend(s, views::OM_INVALIDATE, 0x140);
     views::LayoutMarkChanged(l);
 }
@@ -447,6 +449,8 @@ void RichTextOps::TextEditorSyncObject(HWND editor) {
 intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
     HWND editor = v->editWindow;
     if (!editor || !IsWindow(editor)) return 0;
+    // The object takes what the editor grew to.
+    TextEditorSyncObject(editor);
     ShowWindow(editor, SW_HIDE);
     // What the editor covered, before it is measured on a long line.
     HWND view = GetParent(editor);

@@ -349,7 +349,7 @@ TEST_F(TextEditorTest, AVerticalTextGrowsToTheLeft) {
     void* block = BoldBlock(" up");
     static_cast<uint8_t*>(block)[2] |= kTextFlagVertical;
     const uint16_t i = Add(nullptr, block);
-    LRect narrow{16000, 1600, 17600, 9600};
+    LRect narrow{40000, 1600, 41600, 9600};
     ObjSend(At(i), OM_SETRECT, 0, reinterpret_cast<LPARAM>(&narrow));
     LRect before;
     ObjSend(At(i), OM_GETRECT, 2, reinterpret_cast<LPARAM>(&before));
@@ -363,10 +363,16 @@ TEST_F(TextEditorTest, AVerticalTextGrowsToTheLeft) {
         return r;
     };
     const RECT opened = shown();
+    MINMAXINFO least{};
+    SendMessageA(editor, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
     EXPECT_EQ(opened.right, object.right) << "the object's right edge";
     EXPECT_EQ(opened.top, object.top);
-    EXPECT_EQ(opened.bottom - opened.top, object.bottom - object.top);
-    EXPECT_GE(opened.right - opened.left, object.right - object.left);
+    EXPECT_EQ(opened.bottom - opened.top, std::max<LONG>(object.bottom - object.top, least.ptMinTrackSize.y))
+        << "as high as the object or its widest word";
+    EXPECT_LT(opened.left, object.left) << "its lines take more than the object's width";
+    RECT client{};
+    GetClientRect(editor, &client);
+    EXPECT_GE(client.right, static_cast<LONG>(SendMessageA(editor, kTextGetExtent, 0, 0) >> 16)) << "every line shows";
 
     Select(editor, -1, -1);
     for (const char* typed : {"\r", "a", "\r", "b", "\r", "c", "\r", "d"})

@@ -365,8 +365,8 @@ TEST_F(TextObjectOpsTest, AVerticalStreamIsDrawnDownFromTheObjectsRightEdge) {
     EXPECT_LT(level.left, 5);
     EXPECT_GT(turned.bottom - turned.top, turned.right - turned.left) << "taller than wide";
     EXPECT_NEAR(turned.bottom - turned.top, level.right - level.left, 3) << "the same line, turned";
-    EXPECT_GT(turned.right, 200 - 5) << "at the right edge";
-    EXPECT_LT(turned.top, 5);
+    EXPECT_NEAR(turned.right, 199 - level.top, 2) << "from the right edge as level text from the top";
+    EXPECT_NEAR(turned.top, level.left, 2) << "from the top as level text from the left";
     HWND converter = objects::RichTextGetModule(false, false);
     ASSERT_NE(converter, nullptr);
     EXPECT_EQ(SendMessageA(converter, kTextGetRotation, 0, 0), 0);

@@ -52,7 +52,6 @@ constexpr WPARAM kPaintWithFrame = 0x10;
 constexpr WPARAM kAddFieldRef = 0x1;
 constexpr WPARAM kAskFieldRefs = 0x4040;
 constexpr uint32_t kEditorOptions = 73;
-constexpr WPARAM kVerticalRotation = 2700;   // tenths of a degree
 // Commands that put a reference in at the editor's selection.
 constexpr WPARAM kCmdInsertPage = 4608;
 constexpr WPARAM kCmdInsertDate = 4609;

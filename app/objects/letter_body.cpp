@@ -298,8 +298,14 @@ bool LoadChain(const ObjSlot* first, LetterBody* body, int operation, const void
         }
         body->flags |= kBodyPlaced;
     }
-    for (int k = kLetterControls - 1; k >= 0; --k)
-        if (body->controls[k]) SendMessageA(body->controls[k], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    // A vertical letter turns every page's control.
+    const bool vertical = views::TypeDataSize(first->typeData) >= kTextBlockHeadSize &&
+                          (static_cast<const uint8_t*>(first->typeData)[2] & kTextFlagVertical);
+    for (int k = kLetterControls - 1; k >= 0; --k) {
+        if (!body->controls[k]) continue;
+        SendMessageA(body->controls[k], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        SendMessageA(body->controls[k], kTextSetRotation, vertical ? kVerticalRotation : 0, 0);
+    }
     SendMessageA(body->controls[0], kTextSetStream, shown.size(), reinterpret_cast<LPARAM>(shown.data()));
     body->state = operation == kRewriteStoredToValues ? kBodyValuesLoaded : kBodyDisplayLoaded;
     return true;
@@ -374,6 +380,7 @@ intptr_t EndEdit(views::ViewInstance* v) {
     const std::vector<uint8_t> stream = Rewritten(LetterBodyChainStream(), kRewriteDisplayToStored, &table, &flags);
     if (stream.empty()) return 0;
     flags |= TextStreamFlags(stream);
+    if (SendMessageA(body->controls[0], kTextGetRotation, 0, 0) % 1800 == 900) flags |= kTextFlagVertical;
     auto* block = static_cast<uint8_t*>(views::TypeDataAlloc(kTextBlockHeadSize + stream.size()));
     if (!block) return 0;
     block[0] = 1;

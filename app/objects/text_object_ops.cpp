@@ -52,7 +52,6 @@ constexpr WPARAM kPaintWithFrame = 0x10;
 constexpr WPARAM kAddFieldRef = 0x1;
 constexpr WPARAM kAskFieldRefs = 0x4040;
 constexpr uint32_t kEditorOptions = 73;
-constexpr WPARAM kVerticalRotation = 2700;   // tenths of a degree
 // Commands that put a reference in at the editor's selection.
 constexpr WPARAM kCmdInsertPage = 4608;
 constexpr WPARAM kCmdInsertDate = 4609;
@@ -310,6 +309,26 @@ void PutMinimumSize(void* block, MinimumSize size) {
     b[7] = static_cast<uint8_t>(size.height >> 8);
 }
 
+// The editor's size over an object of `object` pixels (the minimum track
+// size counts the editor's frame). Level text: as wide as the object or
+// its widest word, then as high as the object or the content wrapped at
+// that width. Vertical text runs down: as high as the object or its widest
+// word, then as wide as the object or its lines across.
+SIZE EditorSize(HWND editor, SIZE object, bool vertical) {
+    const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
+    if (vertical) {
+        const int height = std::max<int>(object.cy, MinimumTrackSize(editor).y);
+        SetWindowPos(editor, nullptr, 0, 0, kMeasuringHeight, height, flags);
+        const auto across = static_cast<int>(static_cast<uint32_t>(SendMessageA(editor, kTextGetExtent, 0, 0)) >> 16);
+        return SIZE{std::max({static_cast<int>(object.cx), static_cast<int>(MinimumTrackSize(editor).x), across}), height};
+    }
+    const int width = std::max<int>(object.cx, MinimumTrackSize(editor).x);
+    SetWindowPos(editor, nullptr, 0, 0, width, kMeasuringHeight, flags);
+    const auto extent = static_cast<uint32_t>(SendMessageA(editor, kTextGetExtent, 0, 0));
+    return SIZE{width, std::max({static_cast<int>(object.cy), static_cast<int>(MinimumTrackSize(editor).y),
+                                 static_cast<int>(extent >> 16)})};
+}
+
 }  // namespace
 
 intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
@@ -355,16 +374,13 @@ intptr_t RichTextOps::BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     }
     const uint32_t scale = v->scale ? v->scale : views::kScale100;
     if (scale != views::kScale100) SendMessageA(editor, kTextSetZoom, 1600 / scale, 0);
-    // As wide as the object or its widest word, then as high as the object
-    // or the content wrapped at that width (the minimum track size counts
-    // the editor's frame).
-    const int width = std::max<int>(corners[1].x - corners[0].x, MinimumTrackSize(editor).x);
-    SetWindowPos(editor, nullptr, 0, 0, width, kMeasuringHeight,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-    const auto extent = static_cast<uint32_t>(SendMessageA(editor, kTextGetExtent, 0, 0));
-    const int height = std::max({static_cast<int>(corners[1].y - corners[0].y), static_cast<int>(MinimumTrackSize(editor).y),
-                                 static_cast<int>(extent >> 16)});
-    MoveWindow(editor, corners[0].x, corners[0].y, width, height, FALSE);
+    const SIZE placed = EditorSize(editor, SIZE{corners[1].x - corners[0].x, corners[1].y - corners[0].y},
+                                   (flags & kTextFlagVertical) != 0);
+    const int width = placed.cx, height = placed.cy;
+    // Vertical text keeps the object's right edge: its lines are added to
+    // the left.
+    const LONG left = (flags & kTextFlagVertical) ? corners[1].x - width : corners[0].x;
+    MoveWindow(editor, left, corners[0].y, width, height, FALSE);
     // The editor grows with its text up to the page's far corner.
     SIZE room{width, height};
     if (const views::LayoutRecord* l = views::ObjCurrentLayout()) {
@@ -407,16 +423,24 @@ void RichTextOps::TextEditorSyncObject(HWND editor) {
     RECT shown{};
     GetWindowRect(editor, &shown);
     MapWindowPoints(nullptr, GetParent(editor), reinterpret_cast<POINT*>(&shown), 2);
-    const POINT bottom = views::DesignDeviceToLayout(shown.left, shown.bottom);
+    const POINT corner = views::DesignDeviceToLayout(shown.left, shown.bottom);
     views::LRect framed, drawn;
     views::ObjSend(s, views::OM_GETRECT, 2, reinterpret_cast<LPARAM>(&framed));
     views::ObjSend(s, views::OM_GETRECT, 0, reinterpret_cast<LPARAM>(&drawn));
-    // Only ever taller: the editor does not shrink while it is open.
-    if (bottom.y <= framed.bottom) return;
+    // Only ever larger (the editor does not shrink while it is open): level
+    // text taller, vertical text wider to the left.
+    views::LRect grown = drawn;
+    WPARAM edge = 0x80;   // the bottom edge
+    if (SendMessageA(editor, kTextGetRotation, 0, 0) % 1800 == 900) {
+        if (corner.x >= framed.left) return;
+        grown.left = drawn.left - (framed.left - corner.x);
+        edge = 0x10;   // the left edge
+    } else {
+        if (corner.y <= framed.bottom) return;
+        grown.bottom = drawn.bottom + (corner.y - framed.bottom);
+    }
     views::ObjSend(s, views::OM_INVALIDATE, 0x140);
-    views::LRect taller = drawn;
-    taller.bottom = drawn.bottom + (bottom.y - framed.bottom);
-    views::ObjSend(s, views::OM_SETRECT, 0x80, reinterpret_cast<LPARAM>(&taller));
+    views::ObjSend(s, views::OM_SETRECT, edge, reinterpret_cast<LPARAM>(&grown));
     views::ObjSend(s, views::OM_INVALIDATE, 0x140);
     views::LayoutMarkChanged(l);
 }
@@ -424,6 +448,8 @@ void RichTextOps::TextEditorSyncObject(HWND editor) {
 intptr_t RichTextOps::EndEdit(ObjSlot* s, views::ViewInstance* v) {
     HWND editor = v->editWindow;
     if (!editor || !IsWindow(editor)) return 0;
+    // The object takes what the editor grew to.
+    TextEditorSyncObject(editor);
     ShowWindow(editor, SW_HIDE);
     // What the editor covered, before it is measured on a long line.
     HWND view = GetParent(editor);
@@ -949,9 +975,11 @@ bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
     if (scale == kScale400) TextScaleStreamFonts(copy.data(), copy.size(), kScale400, views::kScale100);
     else if (scale != views::kScale100 && scale != 0) SendMessageA(control, kTextSetZoom, 1600 / scale, 0);
     const uint8_t* stream = copy.data() + kTextBlockHeadSize;
+    SendMessageA(control, kTextSetRotation, (BlockFlags(s->typeData) & kTextFlagVertical) ? kVerticalRotation : 0, 0);
     if (!SendMessageA(control, kTextSetStream, size - kTextBlockHeadSize, reinterpret_cast<LPARAM>(stream))) {
         SendMessageA(control, kTextSetZoom, 100, 0);
         EmptyConverter(control);
+        SendMessageA(control, kTextSetRotation, 0, 0);
         return false;
     }
     const auto* frame = (w & kPaintWithFrame) ? reinterpret_cast<const views::PaintFrame*>(l) : nullptr;
@@ -964,6 +992,7 @@ bool RichTextOps::DrawThroughConverter(ObjSlot* s, HDC dc, WPARAM w, LPARAM l) {
 
     TextDrawThroughControl(control, s, dc);
     EmptyConverter(control);
+    SendMessageA(control, kTextSetRotation, 0, 0);
     SendMessageA(control, kTextSetZoom, 100, 0);
     return true;
 }

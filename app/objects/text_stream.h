@@ -25,6 +25,8 @@ inline constexpr uint16_t kTextFlagParagraphs = 0x8;
 inline constexpr uint16_t kTextFlagStream = 0x10;
 inline constexpr uint16_t kTextFlagAnyRefs = 0x20;
 inline constexpr uint16_t kTextFlagVertical = 0x40;
+// The text control's rotation for a vertical block, tenths of a degree.
+inline constexpr uint32_t kVerticalRotation = 2700;
 
 // Record sizes of the current version.
 inline constexpr size_t kStreamRunSize = 20;

@@ -384,6 +384,23 @@ TEST_F(LetterBodyTest, EditingStoresOneStreamForTheWholeChain) {
     EXPECT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 0) << "no edit to end";
 }
 
+// A vertical letter turns every page's control while it is shown and
+// edited, and stays vertical when the edit ends.
+TEST_F(LetterBodyTest, AVerticalLetterStaysVertical) {
+    UseTheControlLibrary(true);
+    const uint16_t i = Add("Up and down");
+    ObjSlot* s = &layout.current.objects[i];
+    static_cast<uint8_t*>(s->typeData)[2] |= kTextFlagVertical;
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x1, reinterpret_cast<LPARAM>(&view)), 1);
+    for (int k = 1; k <= kLetterControls; ++k)
+        EXPECT_EQ(SendMessageA(LetterBodyControl(k), kTextGetRotation, 0, 0), 2700) << k;
+    SendMessageA(LetterBodyControl(1), WM_CHAR, 'A', 0);
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 1);
+    const auto* b = static_cast<const uint8_t*>(s->typeData);
+    EXPECT_EQ(b[2] & (kTextFlagVertical | kTextFlagStream), kTextFlagVertical | kTextFlagStream);
+    EXPECT_EQ(TextBlockText(s->typeData), "AUp and down");
+}
+
 TEST_F(LetterBodyTest, PagesWithoutTextDoNotExistInALetter) {
     UseTheControlLibrary(true);
     const uint16_t i = Add("Dear reader");

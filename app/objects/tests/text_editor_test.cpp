@@ -340,6 +340,58 @@ TEST_F(TextEditorTest, TheEditorFitsItsWidestWordAndTheEndStoresTheMinimumSize) 
     EXPECT_NEAR(stored(long1).second, 2 * (lineHeight - frame) + frame, 2) << "two lines";
 }
 
+// A vertical text's editor keeps the object's right edge and top and is as
+// high as the object or its widest word; lines typed into it grow it to
+// the left, and the ended edit leaves the object as wide, to the left, its
+// text vertical in its stream.
+TEST_F(TextEditorTest, AVerticalTextGrowsToTheLeft) {
+    ShowWindow(frame_, SW_SHOW);
+    void* block = BoldBlock(" up");
+    static_cast<uint8_t*>(block)[2] |= kTextFlagVertical;
+    const uint16_t i = Add(nullptr, block);
+    LRect narrow{40000, 1600, 41600, 9600};
+    ObjSend(At(i), OM_SETRECT, 0, reinterpret_cast<LPARAM>(&narrow));
+    LRect before;
+    ObjSend(At(i), OM_GETRECT, 2, reinterpret_cast<LPARAM>(&before));
+    const RECT object = DesignLayoutToDevice(before);
+    HWND editor = Open(i);
+    ASSERT_NE(editor, nullptr);
+    auto shown = [&] {
+        RECT r{};
+        GetWindowRect(editor, &r);
+        MapWindowPoints(nullptr, frame_, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const RECT opened = shown();
+    MINMAXINFO least{};
+    SendMessageA(editor, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+    EXPECT_EQ(opened.right, object.right) << "the object's right edge";
+    EXPECT_EQ(opened.top, object.top);
+    EXPECT_EQ(opened.bottom - opened.top, std::max<LONG>(object.bottom - object.top, least.ptMinTrackSize.y))
+        << "as high as the object or its widest word";
+    EXPECT_LT(opened.left, object.left) << "its lines take more than the object's width";
+    RECT client{};
+    GetClientRect(editor, &client);
+    EXPECT_GE(client.right, static_cast<LONG>(SendMessageA(editor, kTextGetExtent, 0, 0) >> 16)) << "every line shows";
+
+    Select(editor, -1, -1);
+    for (const char* typed : {"\r", "a", "\r", "b", "\r", "c", "\r", "d"})
+        SendMessageA(editor, WM_CHAR, static_cast<WPARAM>(*typed), 0);
+    const RECT grown = shown();
+    EXPECT_LT(grown.left, opened.left) << "grew to the left";
+    EXPECT_EQ(grown.right, opened.right);
+    EXPECT_EQ(grown.bottom, opened.bottom) << "not down";
+    ObjSend(At(i), OM_EDIT, 4, Record());
+    LRect after;
+    ObjSend(At(i), OM_GETRECT, 2, reinterpret_cast<LPARAM>(&after));
+    EXPECT_LT(after.left, before.left) << "the object took the editor's width";
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    const auto* b = static_cast<const uint8_t*>(At(i)->typeData);
+    EXPECT_EQ(b[2] & (kTextFlagVertical | kTextFlagStream), kTextFlagVertical | kTextFlagStream);
+    EXPECT_EQ(TextObjText(At(i)), "Order up\na\nb\nc\nd");
+}
+
 // The text tool's drag makes a text object in whole lines of its font (at
 // least one) and, when narrower than a character, ten characters wide.
 TEST_F(TextEditorTest, TheTextToolsDragMakesAnObjectOfWholeLines) {

@@ -343,6 +343,35 @@ TEST_F(TextObjectOpsTest, AVerticalTextStaysVerticalAndTheEditingCommandsReachTh
     ObjSend(&s, OM_DESTROY);
 }
 
+// A vertical stream is drawn turned, running down from the object's right
+// edge; the converter is level again afterwards.
+TEST_F(TextObjectOpsTest, AVerticalStreamIsDrawnDownFromTheObjectsRightEdge) {
+    UseTheControlLibrary();
+    Raw vertical = Stream301("WWW", false);
+    vertical[2] |= objects::kTextFlagVertical;
+    auto inkBox = [](const std::vector<COLORREF>& pixels) {
+        RECT b{220, 60, -1, -1};
+        for (size_t i = 0; i < pixels.size(); ++i)
+            if ((pixels[i] & 0xFF) < 0x80) {
+                const LONG x = static_cast<LONG>(i % 220), y = static_cast<LONG>(i / 220);
+                b = RECT{std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
+            }
+        return b;
+    };
+    const RECT level = inkBox(Painted(Stream301("WWW", false))), turned = inkBox(Painted(vertical));
+    ASSERT_GE(level.right, 0);
+    ASSERT_GE(turned.right, 0);
+    EXPECT_GT(level.right - level.left, level.bottom - level.top);
+    EXPECT_LT(level.left, 5);
+    EXPECT_GT(turned.bottom - turned.top, turned.right - turned.left) << "taller than wide";
+    EXPECT_NEAR(turned.bottom - turned.top, level.right - level.left, 3) << "the same line, turned";
+    EXPECT_NEAR(turned.right, 199 - level.top, 2) << "from the right edge as level text from the top";
+    EXPECT_NEAR(turned.top, level.left, 2) << "from the top as level text from the left";
+    HWND converter = objects::RichTextGetModule(false, false);
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(SendMessageA(converter, kTextGetRotation, 0, 0), 0);
+}
+
 // A font chosen while the text is edited goes to the editor's selection;
 // the field table the object holds meanwhile is left alone, and the ended
 // edit stores the sizes in a stream.

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -128,6 +130,56 @@ TEST_F(TextObjectOpsTest, PrintedPagesReadBackThroughPdftotextAndPdffonts) {
     app::CurrentView().view = nullptr;
     ObjSend(&s, OM_DESTROY);
     printed_pdf::ExpectInOrderWithBoldAndItalic(pdf, {"7 of 7", "8 of 8", "9 of 9"}, "-layout");
+    std::filesystem::remove_all(dir);
+}
+
+
+// A vertical text printed to the "PDF file" printer: pdftotext reads its
+// words, and their boxes (-bbox) are taller than wide, one below the other.
+TEST_F(TextObjectOpsTest, AVerticalTextPrintedToPdfReadsDownwards) {
+    if (access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "poppler-utils is not installed";
+    UseTheControlLibrary();
+    char pattern[] = "/tmp/objects-text-pdf-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern, pdf = dir + "/vertical.pdf";
+    HDC printer = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, nullptr);
+    ASSERT_NE(printer, nullptr);
+    SetMapMode(printer, MM_ANISOTROPIC);
+    SetWindowExtEx(printer, 96, 96, nullptr);
+    SetViewportExtEx(printer, GetDeviceCaps(printer, LOGPIXELSX), GetDeviceCaps(printer, LOGPIXELSY), nullptr);
+    DOCINFOA doc{sizeof doc, "Vertical", pdf.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocA(printer, &doc), 0);
+    ObjSlot s = Make(kObjText, 100, 20, 160, 500);
+    TypeDataFree(s.typeData);
+    Raw vertical = Stream301("Northern Meadows", false);
+    vertical[2] |= objects::kTextFlagVertical;
+    s.typeData = BlockOf(vertical);
+    s.style = Style(kWhite, kWhite);
+    app::CurrentView().drawDC = printer;
+    ASSERT_GT(StartPage(printer), 0);
+    ObjSend(&s, OM_PAINT, 0, 0);
+    ASSERT_GT(EndPage(printer), 0);
+    ASSERT_EQ(EndDoc(printer), 1);
+    DeleteDC(printer);
+    app::CurrentView().drawDC = dc_;
+    ObjSend(&s, OM_DESTROY);
+    const std::string boxes = printed_pdf::CommandOutput("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+    // <word xMin="…" yMin="…" xMax="…" yMax="…">text</word>
+    auto box = [&](const std::string& word) {
+        const size_t end = boxes.find(">" + word + "</word>");
+        const size_t start = end == std::string::npos ? end : boxes.rfind("<word", end);
+        std::array<double, 4> v{-1, -1, -1, -1};
+        if (start == std::string::npos) return v;
+        const char* names[] = {"xMin=\"", "yMin=\"", "xMax=\"", "yMax=\""};
+        for (size_t k = 0; k < 4; ++k) v[k] = std::atof(boxes.c_str() + boxes.find(names[k], start) + std::strlen(names[k]));
+        return v;
+    };
+    const auto northern = box("Northern"), meadows = box("Meadows");
+    ASSERT_GE(northern[0], 0) << boxes;
+    ASSERT_GE(meadows[0], 0) << boxes;
+    EXPECT_GT(northern[3] - northern[1], northern[2] - northern[0]) << "taller than wide\n" << boxes;
+    EXPECT_GT(meadows[1], northern[1]) << "the second word below the first\n" << boxes;
+    EXPECT_NEAR(meadows[0], northern[0], 2) << "in the same column\n" << boxes;
     std::filesystem::remove_all(dir);
 }
 

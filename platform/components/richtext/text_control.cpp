@@ -35,11 +35,12 @@ struct ControlState {
     HWND next = nullptr;  // where text that does not fit continues
     HWND previous = nullptr;  // the control whose text continues here
     LPARAM ownerData = 0;
-    int caretHeight = 0;   // of the caret made for the focus, 0: none
+    SIZE caretSize{0, 0};   // of the caret made for the focus, 0 x 0: none
+    bool flowing = false;   // text is flowing on from here into the linked controls
     // A font or colour chosen with nothing selected: what is typed next
     // takes it; the caret moving elsewhere forgets it.
     std::optional<CharFormat> caretFormat;
-    int rotation = 0;    // tenths of a degree, kept for the caller
+    int rotation = 0;    // tenths of a degree: 2700 and 900 turn the text (TurnOf)
     // The tab stops set for the whole text; a new text takes them too.
     std::optional<std::array<uint16_t, kTabStops>> tabs;
     size_t pasted = 0;   // characters the last paste put in
@@ -62,13 +63,29 @@ int ScreenPixelsPerInch() {
     return ppi > 0 ? ppi : 96;
 }
 
+Box ClientBox(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return Box{0, 0, client.right - client.left, client.bottom - client.top};
+}
+
+bool Upright(const ControlState& s) { return TurnOf(s.rotation) != Turn::Level; }
+
+// The room along the lines (their wrapping width) and across them.
+int Along(HWND window, const ControlState& s) {
+    const Box box = ClientBox(window);
+    return Upright(s) ? box.height : box.width;
+}
+int Across(HWND window, const ControlState& s) {
+    const Box box = ClientBox(window);
+    return Upright(s) ? box.width : box.height;
+}
+
 // The layout for the window's own painting, built on demand.
 TextLayout& ScreenLayout(HWND window, ControlState& s, HDC dc) {
     if (!s.screen) {
         s.screen = std::make_unique<TextLayout>();
-        RECT client{};
-        GetClientRect(window, &client);
-        s.screen->Build(dc, s.document, LayoutMetrics{ScreenPixelsPerInch(), s.zoom, client.right - client.left});
+        s.screen->Build(dc, s.document, LayoutMetrics{ScreenPixelsPerInch(), s.zoom, Along(window, s), s.rotation});
     }
     return *s.screen;
 }
@@ -85,52 +102,71 @@ void Flow(HWND window, ControlState& s);
 void Notify(HWND window, UINT code);
 
 // A shown editor whose text does not continue into another control grows
-// down to hold its text, and says so.
+// across its lines to hold its text, and says so: level text down (up to
+// its room), vertical text to the left, text turned up to the right.
 void GrowWithText(HWND window, ControlState& s) {
     if (!(s.options & kTextOptionEditor) || s.next || !IsWindowVisible(window)) return;
-    RECT client{};
-    GetClientRect(window, &client);
-    const int height = WithWindowDC(window, [&](HDC dc) { return ScreenLayout(window, s, dc).Height(); });
-    if (height <= client.bottom) return;
+    const int needed = WithWindowDC(window, [&](HDC dc) { return ScreenLayout(window, s, dc).Height(); });
+    const int across = Across(window, s);
+    if (needed <= across) return;
     RECT outer{};
     GetWindowRect(window, &outer);
-    int grown = outer.bottom - outer.top + height - client.bottom;
-    if (s.growRoom > 0) grown = std::min(grown, s.growRoom);
-    if (grown <= outer.bottom - outer.top) return;
-    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, grown, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Notify(window, kTextNotifyContentSize);
+    if (HWND parent = GetParent(window)) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&outer), 2);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    switch (TurnOf(s.rotation)) {
+    case Turn::Level: {
+        int grown = height + needed - across;
+        if (s.growRoom > 0) grown = std::min(grown, s.growRoom);
+        if (grown <= height) return;
+        SetWindowPos(window, nullptr, 0, 0, width, grown, flags | SWP_NOMOVE);
+        Notify(window, kTextNotifyContentSize);
+        return;
+    }
+    case Turn::Down: {
+        const int grown = width + needed - across;
+        SetWindowPos(window, nullptr, outer.right - grown, outer.top, grown, height, flags);
+        break;
+    }
+    case Turn::Up: SetWindowPos(window, nullptr, 0, 0, width + needed - across, height, flags | SWP_NOMOVE); break;
+    }
+    Notify(window, kTextNotifyContentWidth);
 }
 
-// An editor with the focus shows its caret: a line as high as the caret's
-// line (an empty text's line of the default font).
+// Where the caret stands, in the window: a line as long as its text line
+// is high, across the lines (level text: upright).
+RECT CaretRect(HWND window, ControlState& s, HDC dc) {
+    TextLayout& layout = ScreenLayout(window, s, dc);
+    RECT r{};
+    if (!layout.Lines().empty()) {
+        const Line& line = layout.Lines()[layout.LineOf(s.caret)];
+        const int x = layout.XOf(dc, s.document, s.caret);
+        r = RECT{x, line.top, x + 1, line.top + line.height};
+    } else {
+        // An empty text's line of the default font.
+        TextDocument blank;
+        blank.paragraphs.resize(1);
+        TextLayout probe;
+        probe.Build(dc, blank, LayoutMetrics{ScreenPixelsPerInch(), s.zoom, 0, s.rotation});
+        const Line& line = probe.Lines().front();
+        r = RECT{line.left, 0, line.left + 1, line.height};
+    }
+    return layout.ToBox(ClientBox(window), r);
+}
+
+// An editor with the focus shows its caret.
 void PlaceCaret(HWND window, ControlState& s) {
     if (!(s.options & kTextOptionEditor) || GetFocus() != window) return;
-    int x = 0, y = 0, height = 0;
-    WithWindowDC(window, [&](HDC dc) {
-        TextLayout& layout = ScreenLayout(window, s, dc);
-        if (!layout.Lines().empty()) {
-            const Line& line = layout.Lines()[layout.LineOf(s.caret)];
-            x = layout.XOf(dc, s.document, s.caret);
-            y = line.top;
-            height = line.height;
-        } else {
-            TextDocument blank;
-            blank.paragraphs.resize(1);
-            TextLayout probe;
-            probe.Build(dc, blank, LayoutMetrics{ScreenPixelsPerInch(), s.zoom, 0});
-            x = probe.Lines().front().left;
-            height = probe.Lines().front().height;
-        }
-        return 0;
-    });
-    if (height != s.caretHeight) {
-        CreateCaret(window, nullptr, 1, height);
-        s.caretHeight = height;
-        SetCaretPos(x, y);
+    const RECT r = WithWindowDC(window, [&](HDC dc) { return CaretRect(window, s, dc); });
+    const SIZE size{r.right - r.left, r.bottom - r.top};
+    if (size.cx != s.caretSize.cx || size.cy != s.caretSize.cy) {
+        CreateCaret(window, nullptr, size.cx, size.cy);
+        s.caretSize = size;
+        SetCaretPos(r.left, r.top);
         ShowCaret(window);
         return;
     }
-    SetCaretPos(x, y);
+    SetCaretPos(r.left, r.top);
 }
 
 void Changed(HWND window, ControlState& s, bool layout) {
@@ -153,7 +189,7 @@ void Paint(HWND window, ControlState& s) {
         DeleteObject(back);
     }
     TextLayout& layout = ScreenLayout(window, s, dc);
-    layout.Draw(dc, s.document, 0, 0, drawOnly ? 0 : SelectionStart(s), drawOnly ? 0 : SelectionEnd(s));
+    layout.Draw(dc, s.document, ClientBox(window), drawOnly ? 0 : SelectionStart(s), drawOnly ? 0 : SelectionEnd(s));
     EndPaint(window, &ps);
 }
 
@@ -175,23 +211,14 @@ void CopySelection(HWND window, const ControlState& s) {
 void AskToScroll(HWND window, ControlState& s) {
     HWND parent = GetParent(window);
     if (!parent || !IsWindowVisible(window)) return;
-    POINT top{}, bottom{};
-    WithWindowDC(window, [&](HDC dc) {
-        TextLayout& layout = ScreenLayout(window, s, dc);
-        if (layout.Lines().empty()) return 0;
-        const Line& line = layout.Lines()[layout.LineOf(s.caret)];
-        top = POINT{layout.XOf(dc, s.document, s.caret), line.top};
-        bottom = POINT{top.x, line.top + line.height};
-        return 0;
-    });
-    MapWindowPoints(window, parent, &top, 1);
-    MapWindowPoints(window, parent, &bottom, 1);
+    RECT caret = WithWindowDC(window, [&](HDC dc) { return CaretRect(window, s, dc); });
+    MapWindowPoints(window, parent, reinterpret_cast<POINT*>(&caret), 2);
     RECT room{};
     GetClientRect(parent, &room);
-    if (top.x < room.left) Notify(window, kTextNotifyScrollLeft);
-    else if (top.x >= room.right) Notify(window, kTextNotifyScrollRight);
-    if (top.y < room.top) Notify(window, kTextNotifyScrollUp);
-    else if (bottom.y > room.bottom) Notify(window, kTextNotifyScrollDown);
+    if (caret.left < room.left) Notify(window, kTextNotifyScrollLeft);
+    else if (caret.right > room.right) Notify(window, kTextNotifyScrollRight);
+    if (caret.top < room.top) Notify(window, kTextNotifyScrollUp);
+    else if (caret.bottom > room.bottom) Notify(window, kTextNotifyScrollDown);
 }
 
 void MoveCaret(HWND window, ControlState& s, size_t to, bool extend) {
@@ -273,7 +300,8 @@ void KeyDown(HWND window, ControlState& s, WPARAM key) {
 size_t HitAt(HWND window, ControlState& s, LPARAM point) {
     return WithWindowDC(window, [&](HDC dc) {
         TextLayout& layout = ScreenLayout(window, s, dc);
-        return layout.HitTest(dc, s.document, GET_X_LPARAM(point), GET_Y_LPARAM(point));
+        const POINT at = layout.FromBox(ClientBox(window), GET_X_LPARAM(point), GET_Y_LPARAM(point));
+        return layout.HitTest(dc, s.document, at.x, at.y);
     });
 }
 
@@ -285,12 +313,13 @@ void LoadDocument(HWND window, ControlState& s, uint32_t handle, LRESULT& result
     Changed(window, s, true);
 }
 
-// Draws the content into another DC at `origin`, laid out on `measure` at
-// `ppi` with the given wrapping width (both in that DC's units).
-void RenderInto(HDC target, HDC measure, const TextDocument& document, int ppi, int zoom, int wrap, POINT origin) {
+// Draws the content into `box` of another DC, laid out on `measure` at
+// `ppi` (both in that DC's units), wrapped at the box's width (its height
+// for turned text).
+void RenderInto(HDC target, HDC measure, const ControlState& s, int ppi, const Box& box) {
     TextLayout layout;
-    layout.Build(measure, document, LayoutMetrics{ppi, zoom, wrap});
-    layout.Draw(target, document, origin.x, origin.y, 0, 0);
+    layout.Build(measure, s.document, LayoutMetrics{ppi, s.zoom, Upright(s) ? box.height : box.width, s.rotation});
+    layout.Draw(target, s.document, box, 0, 0);
 }
 
 LRESULT Print(ControlState& s, HDC dc, const TextControlPrintBlock* block) {
@@ -298,10 +327,12 @@ LRESULT Print(ControlState& s, HDC dc, const TextControlPrintBlock* block) {
     const int ppiX = GetDeviceCaps(dc, LOGPIXELSX), ppiY = GetDeviceCaps(dc, LOGPIXELSY);
     if (ppiX <= 0 || ppiY <= 0) return 0;
     // Millimetres to the printer's pixels.
-    const int wrap = static_cast<int>((int64_t{block->rect.right - block->rect.left} * ppiX * 10 + 127) / 254);
+    auto pixels = [](LONG mm, int ppi) { return static_cast<int>((int64_t{mm} * ppi * 10 + 127) / 254); };
+    const Box box{0, 0, pixels(block->rect.right - block->rect.left, ppiX),
+                  pixels(block->rect.bottom - block->rect.top, ppiY)};
     const int saved = SaveDC(dc);
     SetMapMode(dc, MM_TEXT);
-    RenderInto(dc, dc, s.document, ppiY, s.zoom, wrap, POINT{0, 0});
+    RenderInto(dc, dc, s, ppiY, box);
     RestoreDC(dc, saved);
     return 1;
 }
@@ -309,8 +340,8 @@ LRESULT Print(ControlState& s, HDC dc, const TextControlPrintBlock* block) {
 LRESULT RenderMetafile(ControlState& s, HDC dc, const TextControlMetafileBlock* block) {
     if (!dc || !block) return 0;
     HDC screen = GetDC(nullptr);
-    RenderInto(dc, screen, s.document, ScreenPixelsPerInch(), s.zoom, block->rect.right - block->rect.left,
-               POINT{block->rect.left, block->rect.top});
+    const RECT& r = block->rect;
+    RenderInto(dc, screen, s, ScreenPixelsPerInch(), Box{r.left, r.top, r.right - r.left, r.bottom - r.top});
     ReleaseDC(nullptr, screen);
     return 1;
 }
@@ -318,38 +349,96 @@ LRESULT RenderMetafile(ControlState& s, HDC dc, const TextControlMetafileBlock* 
 // The state of another control of this class (null for other windows).
 ControlState* ControlOf(HWND window);
 
-// Text below the window's bottom moves to the front of the linked control
-// (from the first line that does not fit whole; the first line always
-// stays), and on from there.
-void Flow(HWND window, ControlState& s) {
-    ControlState* next = ControlOf(s.next);
-    if (!next || next == &s) return;
-    RECT client{};
-    GetClientRect(window, &client);
-    const size_t cut = WithWindowDC(window, [&](HDC dc) {
+// Where a control's text stops fitting: the start of its first line past
+// the room across its lines (the first line always stays); the length when
+// everything fits.
+size_t FitsUpTo(HWND window, ControlState& s) {
+    const int across = Across(window, s);
+    return WithWindowDC(window, [&](HDC dc) {
         const std::vector<Line>& lines = ScreenLayout(window, s, dc).Lines();
         for (size_t i = 1; i < lines.size(); ++i)
-            if (lines[i].top + lines[i].height > client.bottom - client.top) return lines[i].start;
+            if (lines[i].top + lines[i].height > across) return lines[i].start;
         return s.document.Length();
     });
-    const size_t length = s.document.Length();
-    if (cut >= length) return;
-    const FlatText flat = Flatten(s.document);
-    // A cut at a paragraph's start takes the break before it along.
-    const bool atBreak = cut > 0 && flat.text[cut - 1] == '\n';
-    TextDocument tail = s.document;
-    tail.Erase(0, cut);
-    s.document.Erase(atBreak ? cut - 1 : cut, length);
-    s.anchor = std::min(s.anchor, s.document.Length());
-    s.caret = std::min(s.caret, s.document.Length());
-    s.screen.reset();
+}
+
+// Whether the next control's first line would fit below this one's text.
+bool RoomForMore(HWND window, ControlState& s, HWND nextWindow, ControlState& next) {
+    if (next.document.Length() == 0) return false;
+    const int used = WithWindowDC(window, [&](HDC dc) { return ScreenLayout(window, s, dc).Height(); });
+    const int first = WithWindowDC(nextWindow, [&](HDC dc) {
+        const std::vector<Line>& lines = ScreenLayout(nextWindow, next, dc).Lines();
+        return lines.empty() ? 0 : lines.front().height;
+    });
+    return used + first <= Across(window, s);
+}
+
+// Linked controls hold one text: what does not fit in a control moves to
+// the front of the next one, and a control with room takes back the front
+// of the next one; on from there. The two texts meet at a paragraph break.
+// The caret of the one with the focus goes where its character went, and
+// the focus with it when that is the other (shown) control. The parent
+// hears 1826 before text moves and 1827 after: the focus moving between
+// the controls does not end their edit.
+void Flow(HWND window, ControlState& s) {
+    ControlState* next = ControlOf(s.next);
+    if (!next || next == &s || s.flowing) return;
+    const bool pull = RoomForMore(window, s, s.next, *next);
+    if (!pull && FitsUpTo(window, s) >= s.document.Length()) return;
+    s.flowing = true;  // a chain linked back to itself stops here
+    Notify(window, kTextNotifyFlowBegins);
+    const HWND focus = GetFocus();
+    const bool focusNext = focus == s.next;
+    // Both texts as one; the caret in its positions.
+    const size_t own = s.document.Length();
+    const size_t offset = next->document.Length() == 0 ? own : own == 0 ? 0 : own + 1;
+    size_t anchor = focusNext ? offset + next->anchor : s.anchor;
+    size_t caret = focusNext ? offset + next->caret : s.caret;
+    std::optional<CharFormat> caretFormat = focusNext ? next->caretFormat : s.caretFormat;
     if (next->document.Length() > 0) {
-        TextDocument breakAfter;
-        breakAfter.paragraphs.resize(2);
-        ReplaceRangeWith(&next->document, 0, 0, breakAfter, false);
+        if (own == 0) {
+            s.document = next->document;
+        } else {
+            TextDocument paragraphBreak;
+            paragraphBreak.paragraphs.resize(2);
+            ReplaceRangeWith(&s.document, own, own, paragraphBreak, false);
+            ReplaceRangeWith(&s.document, own + 1, own + 1, next->document, true);
+        }
     }
-    ReplaceRangeWith(&next->document, 0, 0, tail, true);
+    next->document = TextDocument{};
+    s.screen.reset();
+    const size_t length = s.document.Length();
+    const size_t cut = FitsUpTo(window, s);
+    if (cut < length) {
+        // A cut at a paragraph's start takes the break before it along.
+        const bool atBreak = cut > 0 && Flatten(s.document).text[cut - 1] == '\n';
+        next->document = s.document;
+        next->document.Erase(0, cut);
+        s.document.Erase(atBreak ? cut - 1 : cut, length);
+        s.screen.reset();
+    }
+    const bool caretOn = cut < length && anchor >= cut && caret >= cut && (focusNext || IsWindowVisible(s.next));
+    if (caretOn) {
+        next->anchor = std::min(anchor - cut, next->document.Length());
+        next->caret = std::min(caret - cut, next->document.Length());
+        next->caretFormat = caretFormat;
+        s.anchor = s.caret = s.document.Length();
+        s.caretFormat.reset();
+    } else {
+        s.anchor = std::min(anchor, s.document.Length());
+        s.caret = std::min(caret, s.document.Length());
+        if (focusNext) s.caretFormat = caretFormat;
+        next->anchor = next->caret = 0;
+        next->caretFormat.reset();
+    }
+    if (focus == window || focusNext) {
+        HWND holder = caretOn ? s.next : window;
+        if (GetFocus() != holder && IsWindowVisible(holder)) SetFocus(holder);
+    }
+    Notify(window, kTextNotifyFlowEnds);
     Changed(s.next, *next, true);
+    InvalidateRect(window, nullptr, FALSE);
+    s.flowing = false;
 }
 
 // The format typed text takes at `at`: the character's before it, else the
@@ -468,9 +557,15 @@ void ClearSelection(HWND window, ControlState& s) {
     Changed(window, s, true);
 }
 
+// A refused stream is the library's error: the parent hears 1798 and asks
+// GetErrorCode what it was.
 LRESULT SetStream(HWND window, ControlState& s, const uint8_t* bytes, size_t size) {
     TextDocument inserted;
-    if (!ReadStream(bytes, size, &inserted)) return 0;
+    if (!ReadStream(bytes, size, &inserted)) {
+        g_lastError = kTextErrorStream;
+        Notify(window, kTextNotifyError);
+        return 0;
+    }
     const size_t start = SelectionStart(s);
     ReplaceRangeWith(&s.document, start, SelectionEnd(s), inserted, true);
     s.anchor = s.caret = start + inserted.Length();
@@ -608,8 +703,10 @@ void MinimumTrackSize(HWND window, ControlState& s, MINMAXINFO* info) {
     const int frameX = (outer.right - outer.left) - (client.right - client.left);
     const int frameY = (outer.bottom - outer.top) - (client.bottom - client.top);
     WithWindowDC(window, [&](HDC dc) {
+        // Turned text: the widest word runs down, the lines across.
         const TextLayout& layout = ScreenLayout(window, s, dc);
-        info->ptMinTrackSize = POINT{layout.MinWidth() + frameX, layout.Height() + frameY};
+        info->ptMinTrackSize = Upright(s) ? POINT{layout.Height() + frameX, layout.MinWidth() + frameY}
+                                          : POINT{layout.MinWidth() + frameX, layout.Height() + frameY};
         return 0;
     });
 }
@@ -648,12 +745,12 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: Changed(window, *s, true); return 0;
     case WM_SETFOCUS:
-        s->caretHeight = 0;
+        s->caretSize = SIZE{0, 0};
         PlaceCaret(window, *s);
         return 0;
     case WM_KILLFOCUS:
-        if (s->caretHeight) DestroyCaret();
-        s->caretHeight = 0;
+        if (s->caretSize.cx || s->caretSize.cy) DestroyCaret();
+        s->caretSize = SIZE{0, 0};
         return 0;
     case WM_GETMINMAXINFO: MinimumTrackSize(window, *s, reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -711,6 +808,7 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kTextSetRotation:
         if (wParam > 3599) return 0;
         s->rotation = static_cast<int>(wParam);
+        Changed(window, *s, true);
         return 1;
     case kTextGetRotation: return s->rotation;
     case WM_SETTEXT: {
@@ -840,6 +938,7 @@ PLATFORM_API HWND CreateTextControl(HWND parent, int id, const RECT* rect, DWORD
     return CreateTextControlIndirect(&block);
 }
 
-PLATFORM_API LONG GetErrorCode() { return rtext::g_lastError; }
+// The last failure, cleared by asking.
+PLATFORM_API LONG GetErrorCode() { return std::exchange(rtext::g_lastError, kTextErrorNone); }
 
 }  // extern "C"

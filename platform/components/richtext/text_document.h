@@ -34,6 +34,9 @@ struct Run {
     std::string text;
 };
 
+// Paragraph alignment words.
+inline constexpr uint16_t kJustified = 0xC000;
+
 inline constexpr size_t kTabStops = 14;
 inline constexpr uint16_t kDefaultTabStep = 720;   // twips: half an inch
 

@@ -48,12 +48,20 @@ FontSet::~FontSet() {
     for (auto& [key, font] : fonts_) DeleteObject(font);
 }
 
-HFONT FontSet::For(const CharFormat& format, int pixelsPerInch, int zoom) {
+Turn TurnOf(int rotation) {
+    switch (((rotation % 3600) + 3600) % 3600) {
+    case 2700: return Turn::Down;
+    case 900: return Turn::Up;
+    default: return Turn::Level;
+    }
+}
+
+HFONT FontSet::For(const CharFormat& format, int pixelsPerInch, int zoom, int escapement) {
     const int height = std::max(1, Scale(format.halfPoints, pixelsPerInch, zoom, 144));
-    const Key key{format.face, height, format.attributes};
+    const Key key{format.face, height, format.attributes, escapement};
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
-    HFONT font = CreateFontA(-height, 0, 0, 0, (format.attributes & kBold) ? FW_BOLD : FW_NORMAL,
+    HFONT font = CreateFontA(-height, 0, escapement, escapement, (format.attributes & kBold) ? FW_BOLD : FW_NORMAL,
                              (format.attributes & kItalic) ? 1 : 0, (format.attributes & kUnderline) ? 1 : 0,
                              (format.attributes & kStrikeOut) ? 1 : 0, ANSI_CHARSET, 0, 0, 0, 0,
                              format.face.c_str());
@@ -90,7 +98,7 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
             line.ascent = std::max<int>(line.ascent, tm.tmAscent);
             descent = std::max<int>(descent, tm.tmDescent);
         };
-        auto finishLine = [&](size_t fallbackPosition) {
+        auto finishLine = [&](size_t fallbackPosition, bool last) {
             if (line.pieces.empty()) {
                 measure(p.runs.empty() ? CharFormat{} : p.runs.back().format);
                 line.start = line.end = fallbackPosition;
@@ -110,6 +118,7 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
                 line.left += shift;
                 line.width += shift;
             }
+            if (p.alignment == kJustified && !last && limit != INT_MAX) Justify(dc, document, line, limit);
             y += line.height;
             lines_.push_back(std::move(line));
         };
@@ -136,7 +145,7 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
                     };
                     int stop = nextStop(line.width);
                     if (!line.pieces.empty() && stop > limit) {
-                        finishLine(runStart + b);
+                        finishLine(runStart + b, false);
                         startLine(left);
                         SelectObject(dc, fonts_.For(run.format, ppi, zoom));
                         stop = nextStop(left);
@@ -154,12 +163,15 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
                 minWidth_ = std::max(minWidth_, std::max(left, firstLeft) + inkWidth +
                                                     Scale(p.rightIndent, ppi, zoom, 1440));
                 if (!line.pieces.empty() && line.width + inkWidth > limit) {
-                    finishLine(runStart + b);
+                    finishLine(runStart + b, false);
                     startLine(left);
                     SelectObject(dc, fonts_.For(run.format, ppi, zoom));
                 }
                 const int width = TextWidth(dc, run.text.data() + b, e - b);
-                if (!line.pieces.empty() && !line.pieces.back().tab && line.pieces.back().paragraph == pi &&
+                // A justified line keeps its words apart: the room left goes
+                // between them.
+                if (p.alignment != kJustified && !line.pieces.empty() && !line.pieces.back().tab &&
+                    line.pieces.back().paragraph == pi &&
                     line.pieces.back().run == ri && line.pieces.back().end == b) {
                     line.pieces.back().end = e;
                     line.pieces.back().width += width;
@@ -171,10 +183,63 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
             }
             runStart += run.text.size();
         }
-        finishLine(paragraphStart);
+        finishLine(paragraphStart, true);
         paragraphStart += p.Length() + 1;
     }
     SelectObject(dc, oldFont);
+}
+
+// Spreads the room a line leaves at the wrapping width over the spaces
+// between its words, after its last tab (what stands before a tab keeps its
+// stop). The spaces ending the line do not count.
+void TextLayout::Justify(HDC dc, const TextDocument& document, Line& line, int limit) {
+    size_t first = 0;
+    for (size_t i = 0; i < line.pieces.size(); ++i)
+        if (line.pieces[i].tab) first = i + 1;
+    if (first >= line.pieces.size()) return;
+    const Piece& end = line.pieces.back();
+    const std::string& endText = RunOf(document, end)->text;
+    size_t visible = end.end;
+    while (visible > end.begin && endText[visible - 1] == ' ') --visible;
+    const int inkRight = end.x + PrefixWidth(dc, document, end, visible - end.begin);
+    std::vector<size_t> gaps;   // pieces that follow a space
+    for (size_t i = first + 1; i < line.pieces.size(); ++i) {
+        const Piece& before = line.pieces[i - 1];
+        if (before.end > before.begin && RunOf(document, before)->text[before.end - 1] == ' ') gaps.push_back(i);
+    }
+    const int room = limit - inkRight;
+    if (gaps.empty() || room <= 0) return;
+    size_t g = 0;
+    int shift = 0;
+    for (size_t i = first + 1; i < line.pieces.size(); ++i) {
+        if (g < gaps.size() && gaps[g] == i) {
+            ++g;
+            shift = static_cast<int>(int64_t{room} * static_cast<int64_t>(g) / static_cast<int64_t>(gaps.size()));
+        }
+        line.pieces[i].x += shift;
+    }
+    line.width += shift;
+}
+
+POINT TextLayout::ToBox(const Box& box, int x, int y) const {
+    switch (Turned()) {
+    case Turn::Down: return POINT{box.left + box.width - y, box.top + x};
+    case Turn::Up: return POINT{box.left + y, box.top + box.height - x};
+    default: return POINT{box.left + x, box.top + y};
+    }
+}
+
+POINT TextLayout::FromBox(const Box& box, int x, int y) const {
+    switch (Turned()) {
+    case Turn::Down: return POINT{y - box.top, box.left + box.width - 1 - x};
+    case Turn::Up: return POINT{box.top + box.height - 1 - y, x - box.left};
+    default: return POINT{x - box.left, y - box.top};
+    }
+}
+
+RECT TextLayout::ToBox(const Box& box, const RECT& r) const {
+    const POINT a = ToBox(box, r.left, r.top), b = ToBox(box, r.right, r.bottom);
+    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
 int TextLayout::Width() const {
@@ -194,7 +259,9 @@ int TextLayout::PrefixWidth(HDC dc, const TextDocument& document, const Piece& p
     return w;
 }
 
-void TextLayout::Draw(HDC dc, const TextDocument& document, int x, int y, size_t selStart, size_t selEnd) {
+void TextLayout::Draw(HDC dc, const TextDocument& document, const Box& box, size_t selStart, size_t selEnd) {
+    const Turn turn = Turned();
+    const int escapement = turn == Turn::Down ? 2700 : turn == Turn::Up ? 900 : 0;
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
     const COLORREF oldColour = GetTextColor(dc);
@@ -203,11 +270,12 @@ void TextLayout::Draw(HDC dc, const TextDocument& document, int x, int y, size_t
         for (const Piece& piece : line.pieces) {
             if (piece.tab) continue;
             const Run* run = RunOf(document, piece);
-            HGDIOBJ previous = SelectObject(dc, fonts_.For(run->format, metrics_.pixelsPerInch, metrics_.zoom));
+            HGDIOBJ previous =
+                SelectObject(dc, fonts_.For(run->format, metrics_.pixelsPerInch, metrics_.zoom, escapement));
             if (!oldFont) oldFont = previous;
             SetTextColor(dc, run->format.colour);
-            TextOutA(dc, x + piece.x, y + line.top + line.ascent, run->text.data() + piece.begin,
-                     static_cast<int>(piece.end - piece.begin));
+            const POINT at = ToBox(box, piece.x, line.top + line.ascent);
+            TextOutA(dc, at.x, at.y, run->text.data() + piece.begin, static_cast<int>(piece.end - piece.begin));
         }
     }
     if (oldFont) SelectObject(dc, oldFont);
@@ -221,8 +289,8 @@ void TextLayout::Draw(HDC dc, const TextDocument& document, int x, int y, size_t
             const size_t from = std::clamp(selStart, piece.position, piece.position + length) - piece.position;
             const size_t to = std::clamp(selEnd, piece.position, piece.position + length) - piece.position;
             if (from >= to) continue;
-            const RECT r{x + piece.x + PrefixWidth(dc, document, piece, from), y + line.top,
-                         x + piece.x + PrefixWidth(dc, document, piece, to), y + line.top + line.height};
+            const RECT r = ToBox(box, RECT{piece.x + PrefixWidth(dc, document, piece, from), line.top,
+                                           piece.x + PrefixWidth(dc, document, piece, to), line.top + line.height});
             InvertRect(dc, &r);
         }
     }

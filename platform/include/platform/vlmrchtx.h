@@ -46,15 +46,19 @@ inline constexpr const char kGetErrorCode[] = "GetErrorCode";
 inline constexpr const char kCreateTextControl[] = "CreateTextControl";
 inline constexpr const char kTextControlClass[] = "VlmrTextControl";
 
-// Error codes of GetErrorCode (the last failure of CreateTextControlIndirect).
+// Error codes of GetErrorCode (the last failure: of CreateTextControlIndirect,
+// or of a control, which then sends kTextNotifyError); asking clears it.
 inline constexpr LONG kTextErrorNone = 0;
 inline constexpr LONG kTextErrorBadBlock = 1;
 inline constexpr LONG kTextErrorClass = 2;
 inline constexpr LONG kTextErrorWindow = 3;
+inline constexpr LONG kTextErrorStream = 4;   // a stream given to kTextSetStream was refused
 
 // Messages.
 inline constexpr UINT kTextGetOptions = 1130;       // returns the option bits
-inline constexpr UINT kTextGetExtent = 1134;        // width | height << 16, pixels at the current zoom
+// Along the lines | across them << 16, pixels at the current zoom (turned
+// text: the height is the width it takes on the screen).
+inline constexpr UINT kTextGetExtent = 1134;
 inline constexpr UINT kTextSetOptions = 1157;       // wParam: option bits
 inline constexpr UINT kTextSetSelection = 1158;     // lParam: int32_t[2] start, end (-1: the end)
 inline constexpr UINT kTextSetShowState = 1169;     // wParam: kTextShowing or kTextHidden
@@ -81,7 +85,9 @@ inline constexpr UINT kTextGetFont = 1145;
 inline constexpr UINT kTextGetRotation = 1146;     // tenths of a degree
 inline constexpr UINT kTextGetColour = 1150;       // lParam: COLORREF* out; 0 when the colours differ
 inline constexpr UINT kTextSetFont = 1164;         // wParam: points (0 keeps), lParam: face (null or "" keeps)
-inline constexpr UINT kTextSetRotation = 1165;     // wParam: 0 to 3599 tenths of a degree
+// wParam: 0 to 3599 tenths of a degree; 2700 vertical text (running down,
+// its lines stacked leftwards), 900 running up; other angles stay level.
+inline constexpr UINT kTextSetRotation = 1165;
 inline constexpr UINT kTextSetColour = 1168;       // lParam: COLORREF
 inline constexpr UINT kTextGetPasted = 2039;       // characters the last paste put in
 inline constexpr UINT kTextGetSpacing = 1138;      // the selection's line spacing, 100 single
@@ -98,6 +104,15 @@ inline constexpr UINT kTextNotifyPasteDone = 1824;
 // An editor (kTextOptionEditor) that is shown and continues into no other
 // control grows down with its text; it then tells its parent.
 inline constexpr UINT kTextNotifyContentSize = 1801;
+// The same for an editor of turned text, which grows across its lines:
+// vertical text (2700) to the left, text turned up (900) to the right.
+inline constexpr UINT kTextNotifyContentWidth = 1808;
+// A control failed (GetErrorCode tells how).
+inline constexpr UINT kTextNotifyError = 1798;
+// Text flows between linked controls (kTextLink): begins, ends. The focus
+// may move from one control to the other in between.
+inline constexpr UINT kTextNotifyFlowBegins = 1826;
+inline constexpr UINT kTextNotifyFlowEnds = 1827;
 // An editor whose caret moved: the caret left the parent's client area
 // (scroll the parent: left 1792, up 1793, right 1794, down 1795), the
 // paragraph formats shown by a ruler may differ (1800), the caret went on

@@ -686,9 +686,13 @@ TEST_F(TextControl, CutAndPasteTellTheParentThePastedLength) {
     EXPECT_EQ(SendMessageA(first, kTextGetPasted, 0, 0), wanted);
     EXPECT_NE(TextOf(second), "") << "the paste overflowed";
     EXPECT_LT(static_cast<LRESULT>(TextOf(first).size()), wanted);
-    const std::vector<std::pair<UINT, HWND>> order{{kTextNotifyPastedLength, first}, {kTextNotifyPasteDone, first}};
+    // The flow into the second control is told before the paste's two.
+    const std::vector<std::pair<UINT, HWND>> order{{kTextNotifyFlowBegins, first},
+                                                   {kTextNotifyFlowEnds, first},
+                                                   {kTextNotifyPastedLength, first},
+                                                   {kTextNotifyPasteDone, first}};
     EXPECT_EQ(Heard(), order);
-    EXPECT_EQ(PastedWhenHeard(), (std::vector<LRESULT>{wanted, wanted}));
+    EXPECT_EQ(PastedWhenHeard(), (std::vector<LRESULT>{wanted, wanted, wanted, wanted}));
     EXPECT_EQ(TextOf(first) + "\n" + TextOf(second), "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8\n"
                                                      "line 9\nline 10\nline 11\nline 12\nhead ");
 
@@ -760,7 +764,8 @@ TEST_F(TextControl, AnEditorsCaretAsksForRulerScrollAndPageChanges) {
     SetWindowLongPtrA(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Listener));
     RECT client{};
     GetClientRect(host_, &client);
-    HWND first = MakeControl(RECT{0, 0, 200, 60});
+    // The first holds one line: its text does not take the second's back.
+    HWND first = MakeControl(RECT{0, 0, 200, 20});
     HWND second = MakeControl(RECT{0, 100, 200, 160});
     for (HWND c : {first, second}) {
         SendMessageA(c, kTextSetOptions, kTextOptionEditor, 0);
@@ -848,4 +853,270 @@ TEST_F(TextControl, AnEditorWithTheFocusShowsItsCaret) {
     EXPECT_EQ(at.y, 0);
     SetFocus(host_);
     EXPECT_FALSE(GetCaretPos(&at)) << "gone with the focus";
+}
+
+namespace {
+
+// The dark pixels a control prints into a white bitmap.
+class Printout {
+public:
+    Printout(int width, int height) : width_(width), height_(height) {
+        HDC screen = GetDC(nullptr);
+        dc_ = CreateCompatibleDC(screen);
+        bitmap_ = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(nullptr, screen);
+        old_ = SelectObject(dc_, bitmap_);
+    }
+    ~Printout() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    // Prints `control` into a box of `mm` millimetres at the top-left.
+    void Print(HWND control, SIZE mm) {
+        const RECT all{0, 0, width_, height_};
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc_, &all, white);
+        DeleteObject(white);
+        TextControlPrintBlock block;
+        block.rect = RECT{0, 0, mm.cx, mm.cy};
+        block.page = block.rect;
+        block.kind = 2;
+        SendMessageA(control, kTextPrint, reinterpret_cast<WPARAM>(dc_), reinterpret_cast<LPARAM>(&block));
+    }
+    int Pixels(int mm) const { return mm * GetDeviceCaps(dc_, LOGPIXELSX) * 10 / 254; }
+    bool Ink(int x, int y) const { return (GetPixel(dc_, x, y) & 0xFF) < 0x80; }
+    // The ink's bounds inside the columns [left, right) (empty: right < left).
+    RECT Bounds(int left = 0, int right = -1) const {
+        if (right < 0) right = width_;
+        RECT b{width_, height_, -1, -1};
+        for (int y = 0; y < height_; ++y)
+            for (int x = left; x < right; ++x)
+                if (Ink(x, y)) {
+                    b.left = std::min<LONG>(b.left, x);
+                    b.top = std::min<LONG>(b.top, y);
+                    b.right = std::max<LONG>(b.right, x);
+                    b.bottom = std::max<LONG>(b.bottom, y);
+                }
+        return b;
+    }
+    // The last column with ink on the rows [top, bottom).
+    int RightmostInk(int top, int bottom) const {
+        for (int x = width_ - 1; x >= 0; --x)
+            for (int y = top; y < bottom; ++y)
+                if (Ink(x, y)) return x;
+        return -1;
+    }
+
+private:
+    int width_, height_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
+
+int InkHeight(const RECT& b) { return b.bottom < b.top ? 0 : b.bottom - b.top + 1; }
+
+}  // namespace
+
+// Turned text: vertical text (2700) runs down from the box's right edge
+// with its next line to the left; text turned up (900) runs up from the
+// bottom with its next line to the right; level text runs across.
+TEST_F(TextControl, TurnedTextRunsAlongTheBoxAndStacksItsLinesAcross) {
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("WWWWWWWW\nWW"));
+    Printout out(320, 320);
+    const SIZE mm{40, 70};
+    const int boxWidth = out.Pixels(40), boxHeight = out.Pixels(70);
+    const struct {
+        WPARAM rotation;
+        bool upright;
+    } cases[] = {{0, false}, {2700, true}, {900, true}, {1800, false}};
+    for (const auto& c : cases) {
+        SendMessageA(control, kTextSetRotation, c.rotation, 0);
+        out.Print(control, mm);
+        const RECT ink = out.Bounds();
+        ASSERT_GE(ink.right, 0) << c.rotation;
+        const int wide = ink.right - ink.left + 1, tall = InkHeight(ink);
+        EXPECT_EQ(tall > wide, c.upright) << c.rotation << ": " << wide << " x " << tall;
+        if (!c.upright) continue;
+        // The long first line and the short second one, side by side.
+        const int middle = (ink.left + ink.right) / 2;
+        const int leftLine = InkHeight(out.Bounds(ink.left, middle)), rightLine = InkHeight(out.Bounds(middle, ink.right + 1));
+        if (c.rotation == 2700) {
+            EXPECT_GT(rightLine, 2 * leftLine) << "the first line at the right";
+            EXPECT_GT(ink.right, boxWidth - 8) << "from the right edge";
+            EXPECT_LT(ink.top, 8) << "running down from the top";
+        } else {
+            EXPECT_GT(leftLine, 2 * rightLine) << "the first line at the left";
+            EXPECT_LT(ink.left, 8) << "from the left edge";
+            EXPECT_GT(ink.bottom, boxHeight - 8) << "running up from the bottom";
+        }
+    }
+}
+
+// A vertical editor grows to the left as lines are added (its right edge
+// stays) and says so with 1808; a click near its top right is the start of
+// the text, further down the first line later in it; its caret lies across
+// the line; its minimum track size is turned too.
+TEST_F(TextControl, AVerticalEditorGrowsLeftAndIsHitAlongItsLines) {
+    SetWindowLongPtrA(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Listener));
+    HWND editor = MakeControl(RECT{300, 10, 330, 250});
+    SendMessageA(editor, kTextSetOptions, kTextOptionEditor, 0);
+    SendMessageA(editor, kTextSetRotation, 2700, 0);
+    ShowWindow(editor, SW_SHOW);
+    SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Word"));
+    auto placed = [&] {
+        RECT r{};
+        GetWindowRect(editor, &r);
+        MapWindowPoints(nullptr, host_, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const auto extent = [&] { return static_cast<int>(SendMessageA(editor, kTextGetExtent, 0, 0) >> 16); };
+    const int oneLine = extent();
+    ASSERT_GT(oneLine, 0);
+    heard.clear();
+    Select(editor, -1, -1);
+    for (const char* typed : {"\r", "a", "\r", "b", "\r", "c"}) SendMessageA(editor, WM_CHAR, static_cast<WPARAM>(*typed), 0);
+    const RECT grown = placed();
+    EXPECT_EQ(grown.right, 330) << "the right edge stays";
+    EXPECT_EQ(grown.top, 10);
+    EXPECT_EQ(grown.bottom, 250) << "the height stays";
+    EXPECT_GE(grown.right - grown.left, 4 * oneLine - 1) << "wide enough for four lines";
+    EXPECT_LT(grown.left, 300);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), std::make_pair(editor, kTextNotifyContentWidth)), heard.end());
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), std::make_pair(editor, kTextNotifyContentSize)), 0);
+
+    // Clicks: the first line is the rightmost column, read downwards.
+    const int width = grown.right - grown.left;
+    auto hit = [&](int x, int y) {
+        SendMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageA(editor, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        return Selection(editor).second;
+    };
+    EXPECT_EQ(hit(width - 3, 0), 0);
+    EXPECT_EQ(hit(width - 3, 200), 4) << "below the first line's end: its end";
+    const int middle = hit(width - 3, 15);
+    EXPECT_GT(middle, 0);
+    EXPECT_LT(middle, 4);
+    EXPECT_EQ(hit(width - oneLine - 3, 0), 5) << "the next line to the left";
+
+    // The minimum track size: lines across, the widest word down.
+    MINMAXINFO info{};
+    SendMessageA(editor, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, extent());
+    EXPECT_EQ(info.ptMinTrackSize.y, static_cast<LONG>(SendMessageA(editor, kTextGetExtent, 0, 0) & 0xFFFF))
+        << "the widest word, Word, is the longest line";
+
+    // The caret lies across its line.
+    SetFocus(editor);
+    Select(editor, 0, 0);
+    POINT caret{};
+    GetCaretPos(&caret);
+    EXPECT_EQ(caret.y, 0);
+    EXPECT_EQ(caret.x, width - oneLine) << "at the top of the rightmost line";
+}
+
+// A justified paragraph fills the wrapping width with every line but its
+// last, which stays as it would be left-aligned.
+TEST_F(TextControl, JustifiedLinesFillTheWidthButTheLast) {
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    SendMessageA(control, WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>("aaa bbbbbbbb cc ddddddddd eeee ff ggggggggg hhh iiiiii jj kkkkkkk lll mm"));
+    Printout out(400, 200);
+    const SIZE mm{60, 40};
+    const int wrap = out.Pixels(60);
+    // The right end of the ink on the first line and on the last.
+    auto ends = [&](WPARAM alignment) {
+        Select(control, 0, -1);
+        SendMessageA(control, kTextSetAlignment, alignment, 0);
+        out.Print(control, mm);
+        const RECT ink = out.Bounds();
+        return std::make_pair(out.RightmostInk(0, 12), out.RightmostInk(ink.bottom - 4, ink.bottom + 1));
+    };
+    const auto left = ends(1), justified = ends(4);
+    ASSERT_GT(left.first, 0);
+    EXPECT_LT(left.first, wrap - 10) << "the first line ends short of the width when left-aligned";
+    EXPECT_GE(justified.first, wrap - 3) << "and reaches it justified";
+    EXPECT_LE(justified.first, wrap);
+    EXPECT_EQ(justified.second, left.second) << "the last line is not stretched";
+    EXPECT_EQ(SendMessageA(control, kTextGetAlignment, 0, 0), 4);
+}
+
+// Linked controls take text back: text removed from the first lets the
+// front of the second come back, and that of the third on into the
+// second; nothing is lost and the order holds. Typing at the end of a full
+// control sends the caret (and the focus) on with the text, and the parent
+// hears the flow begin and end around it.
+TEST_F(TextControl, LinkedControlsFlowTextBackAndTheCaretOn) {
+    SetWindowLongPtrA(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Listener));
+    HWND first = MakeControl(RECT{0, 0, 300, 40});
+    HWND second = MakeControl(RECT{0, 50, 300, 90});
+    HWND third = MakeControl(RECT{0, 100, 300, 290});
+    SendMessageA(first, kTextLink, reinterpret_cast<WPARAM>(second), 0);
+    SendMessageA(second, kTextLink, reinterpret_cast<WPARAM>(third), 0);
+    const std::string whole = "one\ntwo\nthree\nfour\nfive\nsix\nseven\neight";
+    SendMessageA(first, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(whole.c_str()));
+    auto joined = [&] { return TextOf(first) + "\n" + TextOf(second) + "\n" + TextOf(third); };
+    auto lines = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n') + 1; };
+    ASSERT_EQ(joined(), whole);
+    const auto firstLines = lines(TextOf(first)), secondLines = lines(TextOf(second));
+    ASSERT_GE(firstLines, 2);
+
+    // "one\n" removed: the first fills up again from the second, the
+    // second from the third.
+    Select(first, 0, 4);
+    SendMessageA(first, WM_CLEAR, 0, 0);
+    EXPECT_EQ(joined(), whole.substr(4));
+    EXPECT_EQ(lines(TextOf(first)), firstLines);
+    EXPECT_EQ(lines(TextOf(second)), secondLines);
+    // All of the first's text removed: the others move up.
+    Select(first, 0, -1);
+    SendMessageA(first, WM_CLEAR, 0, 0);
+    EXPECT_EQ(lines(TextOf(first)), firstLines);
+    EXPECT_EQ(TextOf(first).rfind("four", 0), 0u) << TextOf(first);
+
+    // Typing at the end of the full first control: each character follows
+    // the one before, in the second, where the caret and the focus went.
+    for (HWND c : {third, second}) SendMessageA(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    SendMessageA(first, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(whole.c_str()));
+    ASSERT_EQ(joined(), whole);
+    for (HWND c : {first, second, third}) {
+        SendMessageA(c, kTextSetOptions, kTextOptionEditor, 0);
+        ShowWindow(c, SW_SHOW);
+    }
+    const int32_t end = static_cast<int32_t>(TextOf(first).size());
+    Select(first, end, end);
+    SetFocus(first);
+    heard.clear();
+    for (const char* typed : {"\r", "x", "y"}) SendMessageA(GetFocus(), WM_CHAR, static_cast<WPARAM>(*typed), 0);
+    EXPECT_EQ(GetFocus(), second);
+    EXPECT_EQ(TextOf(second).rfind("xy\n", 0), 0u) << TextOf(second);
+    EXPECT_EQ(Selection(second), std::make_pair(2, 2));
+    const std::vector<std::pair<HWND, UINT>> flow{{first, kTextNotifyFlowBegins}, {first, kTextNotifyFlowEnds}};
+    ASSERT_GE(heard.size(), 2u);
+    const std::vector<std::pair<HWND, UINT>> firstTwo(heard.begin(), heard.begin() + 2);
+    EXPECT_EQ(firstTwo, flow);
+    SendMessageA(second, WM_KEYDOWN, VK_BACK, 0);
+    SendMessageA(second, WM_KEYDOWN, VK_BACK, 0);
+    EXPECT_EQ(joined(), "one\ntwo\n\nthree\nfour\nfive\nsix\nseven\neight") << "the typed paragraph stays";
+}
+
+// A refused stream is an error the parent hears of; asking for it clears it.
+TEST_F(TextControl, ARefusedStreamIsReportedAsAnError) {
+    SetWindowLongPtrA(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Listener));
+    HWND control = MakeControl(RECT{0, 0, 300, 100});
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("kept"));
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+    SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+    heard.clear();
+    EXPECT_EQ(SendMessageA(control, kTextSetStream, stream.size() - 1, reinterpret_cast<LPARAM>(stream.data())), 0);
+    const std::vector<std::pair<HWND, UINT>> error{{control, kTextNotifyError}};
+    EXPECT_EQ(heard, error);
+    EXPECT_EQ(error_(), kTextErrorStream);
+    EXPECT_EQ(error_(), kTextErrorNone) << "cleared by asking";
+    EXPECT_EQ(TextOf(control), "kept");
+    heard.clear();
+    EXPECT_EQ(SendMessageA(control, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data())), 1);
+    EXPECT_TRUE(heard.empty());
 }

@@ -12,6 +12,7 @@
 #include "script_class_procs.h"
 #include "script_classes.h"
 #include "script_collection.h"
+#include "script_document.h"
 #include "script_members.h"
 #include "script_registry.h"
 #include "script_windows.h"
@@ -181,6 +182,7 @@ void ScrInstallObjectClassProcs() {
         SetScriptClassProc(number, &ScrDefaultClassProc);
     SetScriptClassProc(kClassAppWindow, &ScrAppWindowClassProc);
     SetScriptClassProc(kClassApplication, &ScrApplicationClassProc);
+    SetScriptClassProc(kClassDocument, &ScrDocumentClassProc);
     SetScriptClassProc(kClassCollection, &ScrCollectionClassProc);
     SetScriptClassProc(kClassBaseCollection, &ScrBaseCollectionClassProc);
 }

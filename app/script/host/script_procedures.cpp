@@ -19,6 +19,7 @@
 #include "script_run.h"
 #include "script_storage.h"
 #include "script_yield.h"
+#include "trace.h"
 #include "view_context.h"
 
 namespace app::script {
@@ -77,7 +78,9 @@ uint32_t RunCompiled(const CompiledModule& module, const std::string& name, std:
     const int state = ScrEngineState();
     ScrClearBreak();
     ScrSetEngineState(3);
+    Trace("script procedure %s started", name.c_str());
     const uint32_t status = instance->RunProcedure(module, name, args, result);
+    Trace("script procedure %s ended %u", name.c_str(), static_cast<unsigned>(status & 0xFFFF));
     ScrSetEngineState(state);
     ScrClearBreak();
     return status;
@@ -101,9 +104,10 @@ void RenumberProcedures(macros::AMacroArray* array, const std::vector<std::strin
 }
 
 void Loaded(DocumentRecord* doc, int unreadable) {
-    // A document with scripts gets its wrappers now; the macros offer its
-    // procedures from the start.
+    // A document with scripts gets its wrappers now, and the engine if it
+    // is not running yet: the macros offer its procedures from the start.
     ScrDocumentWrapper(doc, true);
+    ScrEnsureEngine();
     if (unreadable > 0) ReportUnreadable(doc, std::to_string(unreadable));
     ScrListDocumentProcedures(doc);
 }

@@ -1,7 +1,7 @@
 // A short fixed-seed run of the script storage target: the seed is a file
-// whose SCRIPT storage holds the Document's global source and code, a
-// second object's source, a child storage and a debugger stream at its
-// root; mutations damage the compound file or one of its streams.
+// whose SCRIPT storage holds the document's global source and code and a
+// debugger stream at its root, and in the Document's storage an object's
+// source and a child storage; mutations damage the compound file or one of its streams.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,8 +42,8 @@ Bytes Seed() {
     IStorage* child = nullptr;
     EXPECT_TRUE(SUCCEEDED(DocContext().root->CreateStorage(docfile::kScriptStorage, kCreate, 0, 0, &script)));
     EXPECT_TRUE(SUCCEEDED(script->CreateStorage("VellomarDoc", kCreate, 0, 0, &document)));
-    EXPECT_TRUE(Put(document, "A007VlmrGlobObj897.s", "Sub Greet\r\n  MessageBox \"hello\"\r\nEnd Sub\r\n"));
-    EXPECT_TRUE(Put(document, "A007VlmrGlobObj897.o", std::string("\x01\x02\x00\x03code", 8)));
+    EXPECT_TRUE(Put(script, "A007VlmrGlobObj897.s", "Sub Greet\r\n  MessageBox \"hello\"\r\nEnd Sub\r\n"));
+    EXPECT_TRUE(Put(script, "A007VlmrGlobObj897.o", std::string("\x01\x02\x00\x03code", 8)));
     EXPECT_TRUE(Put(document, "Orders.s", "Sub Change(a, b)\r\nEnd Sub\r\n"));
     EXPECT_TRUE(SUCCEEDED(document->CreateStorage("Orders", kCreate, 0, 0, &child)));
     EXPECT_TRUE(Put(child, "Button1.s", "Sub Click\r\nEnd Sub\r\n"));

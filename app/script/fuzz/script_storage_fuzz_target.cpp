@@ -1,7 +1,7 @@
 // Compound-file bytes in; the file's SCRIPT storage loaded into a
 // document's private script storage as the document reader does, every
-// module under the Document read through the module handles of an object
-// of that name, then the storage saved into a new file and loaded again.
+// module at its top and in the Document's storage read through the module
+// handles of an object of that name, then the storage saved into a new file and loaded again.
 // Any input gives statuses, never a crash, a hang or a leaked handle.
 #include <cstddef>
 #include <cstdint>
@@ -27,23 +27,27 @@ namespace {
 
 using namespace app::script;
 
-// An object below the Document whose storage name is given.
+// An object of the document whose storage name is given.
 class NamedObject final : public AScriptObject {
 public:
-    explicit NamedObject(std::string name) : name_(std::move(name)) {}
+    NamedObject(std::string name, DocumentRecord* doc) : name_(std::move(name)), doc_(doc) {}
     std::string StorageName() const override { return name_; }
-    void* OwningDocument() const override { return Parent() ? Parent()->OwningDocument() : nullptr; }
+    void* OwningDocument() const override { return doc_; }
 
 private:
     std::string name_;
+    DocumentRecord* doc_;
 };
 
-// The names of the ".s" and ".o" streams in the Document's storage.
-std::vector<std::string> ModuleNames(IStorage* root) {
+// The names of the ".s" and ".o" streams of a storage (the root, or the
+// Document's storage in it).
+std::vector<std::string> ModuleNames(IStorage* root, bool inDocument) {
     std::vector<std::string> names;
-    IStorage* document = nullptr;
-    if (FAILED(root->OpenStorage(kDocumentStorageName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &document)))
+    IStorage* document = root;
+    if (inDocument && FAILED(root->OpenStorage(kDocumentStorageName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr,
+                                               0, &document)))
         return names;
+    if (!inDocument) document->AddRef();
     IEnumSTATSTG* elements = nullptr;
     if (SUCCEEDED(document->EnumElements(0, nullptr, 0, &elements))) {
         STATSTG st{};
@@ -65,15 +69,17 @@ void ReadModules(DocumentRecord* doc) {
     IStorage* storage = docio::DocScriptStorage(doc);
     AScriptDocument* wrapper = ScrDocumentWrapper(doc, true);
     if (!storage || !wrapper) return;
-    for (const std::string& stream : ModuleNames(storage)) {
-        ++scriptfuzz::lastModules;
-        auto* object = new NamedObject(stream.substr(0, stream.size() - 2));
-        object->SetParent(wrapper);
-        ScrRegisterWrapper(object, false);
-        std::string bytes;
-        const int kind = stream.back() == 's' ? kModuleSource : kModuleObjectCode;
-        if (ScrReadModuleText(object, kind, &bytes)) ++scriptfuzz::lastReadable;
-        ScrReleaseWrapper(object);
+    for (bool inDocument : {false, true}) {
+        for (const std::string& stream : ModuleNames(storage, inDocument)) {
+            ++scriptfuzz::lastModules;
+            auto* object = new NamedObject(stream.substr(0, stream.size() - 2), doc);
+            if (inDocument) object->SetParent(wrapper);
+            ScrRegisterWrapper(object, !inDocument);
+            std::string bytes;
+            const int kind = stream.back() == 's' ? kModuleSource : kModuleObjectCode;
+            if (ScrReadModuleText(object, kind, &bytes)) ++scriptfuzz::lastReadable;
+            ScrReleaseWrapper(object);
+        }
     }
     scriptfuzz::modulesRead += scriptfuzz::lastReadable;
 }

@@ -104,25 +104,26 @@ AScriptDocument* ScrDocumentWrapper(DocumentRecord* doc, bool make) {
     if (!make) return nullptr;
     auto* wrapper = new AScriptDocument(doc);
     ScrRegisterWrapper(wrapper, true);
-    auto* globals = new AScriptGlobals;
-    globals->SetParent(wrapper);
-    ScrRegisterWrapper(globals, false);
+    auto* globals = new AScriptGlobals(wrapper);
+    ScrRegisterWrapper(globals, true);
+    wrapper->SetGlobals(globals);
     return wrapper;
 }
 
 AScriptObject* ScrDocumentScriptObject(const DocumentRecord* doc) {
-    AScriptObject* wrapper = doc ? ScrWrapperOfObject(doc) : nullptr;
-    return wrapper ? wrapper->firstChild() : nullptr;
+    auto* wrapper = doc ? dynamic_cast<AScriptDocument*>(ScrWrapperOfObject(doc)) : nullptr;
+    return wrapper ? wrapper->globals() : nullptr;
 }
 
 void ScrReleaseDocumentWrapper(DocumentRecord* doc) {
     AScriptDocument* wrapper = ScrDocumentWrapper(doc, false);
     if (!wrapper) return;
-    while (AScriptObject* child = wrapper->firstChild()) {
-        if (!ScrReleaseWrapper(child)) child->Detach();
+    if (auto* globals = static_cast<AScriptGlobals*>(wrapper->globals())) {
+        globals->Forget();
+        ScrReleaseWrapper(globals);
     }
-    ScrReleaseWrapper(wrapper);
     wrapper->Forget();
+    ScrReleaseWrapper(wrapper);
 }
 
 uint32_t ScrDocumentClassProc(void* context, uint32_t message, void* slot, void* block) {

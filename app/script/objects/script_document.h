@@ -1,8 +1,9 @@
 // The Document object of scripts (class 27): one per open document, made
-// when first needed. Its first child, the globals holder, carries the
-// document's own script (the procedures its macros and events run). In
-// the document's script storage the Document is the top: its scripts lie
-// under "VellomarDoc", the globals' under "VellomarDoc/A007VlmrGlobObj897".
+// when first needed, with the holder of the document's global script (the
+// procedures its macros and events run). Both stand at the top of the
+// document's script storage: the globals' modules are "A007VlmrGlobObj897.s"
+// and ".o" there, the Document's "VellomarDoc.s", its children's scripts
+// lie in the storage "VellomarDoc".
 #pragma once
 
 #include <cstdint>
@@ -35,29 +36,41 @@ public:
     ScrIdentity Identity() override;
     DocumentRecord* document() const { return doc_; }
     // The document went; a wrapper the engine still holds answers for none.
-    void Forget() { doc_ = nullptr; }
+    void Forget() {
+        doc_ = nullptr;
+        globals_ = nullptr;
+    }
+    // The holder of the document's global script (null once let go).
+    AScriptObject* globals() const { return globals_; }
+    void SetGlobals(AScriptObject* globals) { globals_ = globals; }
 
 private:
     uint32_t GetProperty(void* context, scriptengine::ScrPropertyBlock& get);
     uint32_t SetProperty(void* context, scriptengine::ScrPropertyBlock& set);
     DocumentRecord* doc_;
+    AScriptObject* globals_ = nullptr;
 };
 
-// The holder of a document's global script: asks its Document for the
-// document.
+// The holder of a document's global script, a top-level object beside the
+// Document: asks its owner (the Document) for the document.
 class AScriptGlobals final : public AScriptObject {
 public:
+    explicit AScriptGlobals(AScriptDocument* owner) : owner_(owner) {}
     std::string ScriptName() const override { return kGlobalsScriptName; }
     std::string StorageName() const override { return kGlobalsStorageName; }
-    void* OwningDocument() const override { return Parent() ? Parent()->OwningDocument() : nullptr; }
+    void* OwningDocument() const override { return owner_ ? owner_->OwningDocument() : nullptr; }
     ScrIdentity Identity() override;
+    void Forget() { owner_ = nullptr; }
+
+private:
+    AScriptDocument* owner_;
 };
 
 // The document's wrapper, made (with its globals holder) when `make` is set
 // and it has none; null without a document.
 AScriptDocument* ScrDocumentWrapper(DocumentRecord* doc, bool make);
-// The object holding the document's own script (the Document's first
-// top-level child); null when the document has no wrapper.
+// The object holding the document's own script (the document's first
+// top-level object); null when the document has no wrapper.
 AScriptObject* ScrDocumentScriptObject(const DocumentRecord* doc);
 // The document goes: its wrappers are let go (the engine may hold them a
 // while longer; they then answer for no document).

@@ -37,7 +37,7 @@ namespace {
 using namespace app::script;
 using macros::DocumentCodePolicy;
 
-constexpr char kGlobalsStream[] = "SCRIPT/VellomarDoc/A007VlmrGlobObj897.s";
+constexpr char kGlobalsStream[] = "SCRIPT/A007VlmrGlobObj897.s";
 
 constexpr int kDocumentWindowClass = 2;
 
@@ -81,8 +81,8 @@ protected:
     }
     // The document's global script, written through the module requests.
     static bool WriteScript(DocumentRecord* doc, const std::string& text) {
-        AScriptDocument* wrapper = ScrDocumentWrapper(doc, true);
-        ScrModuleHandle* handle = wrapper ? ScrOpenModule(wrapper->firstChild(), kModuleSource, true) : nullptr;
+        ScrDocumentWrapper(doc, true);
+        ScrModuleHandle* handle = ScrOpenModule(ScrDocumentScriptObject(doc), kModuleSource, true);
         if (!handle) return false;
         uint32_t done = 0;
         const uint32_t status = ScrWriteModule(handle, text.data(), static_cast<uint32_t>(text.size()), &done);
@@ -104,9 +104,9 @@ TEST_F(ScriptDocument, ModulesAreReadAndWrittenInTheObjectsStorages) {
     DocumentRecord* doc = BuildDocument();
     AScriptDocument* wrapper = ScrDocumentWrapper(doc, true);
     ASSERT_NE(wrapper, nullptr);
-    AScriptObject* globals = wrapper->firstChild();
+    AScriptObject* globals = ScrDocumentScriptObject(doc);
     ASSERT_NE(globals, nullptr);
-    EXPECT_EQ(ScrScriptPath(globals), (std::vector<std::string>{"A007VlmrGlobObj897", "VellomarDoc"}));
+    EXPECT_EQ(ScrScriptPath(globals), (std::vector<std::string>{"A007VlmrGlobObj897"}));
 
     auto* view = new EventObject;
     view->SetParent(wrapper);
@@ -120,6 +120,19 @@ TEST_F(ScriptDocument, ModulesAreReadAndWrittenInTheObjectsStorages) {
     IStorage* root = docio::DocScriptStorage(doc);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(ScrOpenModule(globals, kModuleSource, false), nullptr) << "the view's code is not the globals' source";
+
+    // An object below one without a storage: reading makes none on the way.
+    auto* button = new EventObject;
+    button->SetParent(view);
+    ScrRegisterWrapper(button, false);
+    EXPECT_EQ(ScrOpenModule(button, kModuleSource, false), nullptr);
+    IStorage* level = nullptr;
+    ASSERT_TRUE(SUCCEEDED(root->OpenStorage("VellomarDoc", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &level)));
+    IStorage* missing = nullptr;
+    EXPECT_TRUE(FAILED(level->OpenStorage("OrdersA3Q470Items", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                          &missing)));
+    if (missing) missing->Release();
+    level->Release();
 
     ScrModuleHandle* writer = ScrOpenModule(globals, kModuleSource, true);
     ASSERT_NE(writer, nullptr);
@@ -153,7 +166,7 @@ TEST_F(ScriptDocument, ModulesAreReadAndWrittenInTheObjectsStorages) {
     load_test::CollectStreams(other, "", &copied);
     other->Release();
     ASSERT_EQ(copied.size(), 1u);
-    EXPECT_EQ(copied.count("VellomarDoc/Copy.s"), 1u);
+    EXPECT_EQ(copied.count("Copy.s"), 1u);
     ScrDeleteObjectScripts(globals);
     EXPECT_FALSE(ScrReadModuleText(globals, kModuleSource, &text));
     EXPECT_TRUE(ScrReadModuleText(view, kModuleObjectCode, &text));
@@ -368,8 +381,8 @@ TEST_F(ScriptDocument, OtherProgramsReadAndWriteTheScriptTree) {
 
     if (access("/usr/bin/gsf", X_OK) != 0) GTEST_SKIP() << "gsf is not installed";
     const std::filesystem::path tree = dir_ / "tree";
-    std::filesystem::create_directories(tree / "SCRIPT" / "VellomarDoc");
-    std::ofstream(tree / "SCRIPT" / "VellomarDoc" / "A007VlmrGlobObj897.s", std::ios::binary)
+    std::filesystem::create_directories(tree / "SCRIPT");
+    std::ofstream(tree / "SCRIPT" / "A007VlmrGlobObj897.s", std::ios::binary)
         << "Sub First\r\nEnd Sub\r\nSub Second\r\nEnd Sub\r\n";
     const std::string packed = (dir_ / "PACKED.VLM").string();
     ASSERT_EQ(std::system(("cd '" + tree.string() + "' && /usr/bin/gsf createole '" + packed + "' SCRIPT >/dev/null").c_str()),

@@ -66,10 +66,9 @@ bool AddMacros(DocumentRecord* doc) {
 }
 
 bool AddScript(DocumentRecord* doc) {
-    app::script::AScriptDocument* wrapper = app::script::ScrDocumentWrapper(doc, true);
-    if (!wrapper || !wrapper->firstChild()) return false;
+    app::script::ScrDocumentWrapper(doc, true);
     app::script::ScrModuleHandle* module =
-        app::script::ScrOpenModule(wrapper->firstChild(), app::script::kModuleSource, true);
+        app::script::ScrOpenModule(app::script::ScrDocumentScriptObject(doc), app::script::kModuleSource, true);
     if (!module) return false;
     const std::string text = kScriptText;
     uint32_t done = 0;

@@ -10,7 +10,9 @@
 #include "macro_model.h"
 #include "macro_run.h"
 #include "message_box.h"
+#include "open_document.h"
 #include "platform/win_user.h"
+#include "script_application.h"
 #include "script_document.h"
 #include "script_members.h"
 #include "script_modules.h"
@@ -126,6 +128,34 @@ AScriptObject* GlobalObject(int index) {
     return index == kGlobalDocument ? ScrDocumentWrapper(CurrentView().document, true) : nullptr;
 }
 
+DocumentRecord* CurrentDocument() { return CurrentView().document; }
+
+std::vector<DocumentRecord*> OpenDocumentRecords() {
+    std::vector<DocumentRecord*> docs;
+    for (const docopen::OpenDocument& open : docopen::OpenDocuments())
+        if (open.document) docs.push_back(open.document);
+    return docs;
+}
+
+DocumentRecord* OpenDocumentFile(const std::string& path, bool) {
+    HWND window = docopen::OpenDocumentFromFrame(path.c_str(), 0);
+    if (!window) return nullptr;
+    for (const docopen::OpenDocument& open : docopen::OpenDocuments())
+        if (open.window == window) return open.document;
+    return nullptr;
+}
+
+// A script's call: the procedure runs with the text as its one argument.
+void RunWithArgument(DocumentRecord* doc, const std::string& name, const std::string& argument) {
+    AScriptObject* script = ScrDocumentScriptObject(doc);
+    if (!script || !ScrHasProcedure(doc, name.c_str())) return;
+    bool readable = true;
+    const std::shared_ptr<CompiledModule> module = Compile(script, &ScrReportRunError, &readable);
+    if (!module) return;
+    std::vector<scriptengine::Value> args{scriptengine::Value::String(argument)};
+    RunCompiled(*module, name, args);
+}
+
 int RunFromMacro(DocumentRecord* doc, const char* name) {
     if (!ScrDocumentScriptObject(doc) || !ScrHasProcedure(doc, name)) return macros::kRunNotFound;
     return ScrRunDocumentProcedure(doc, name, ScriptRunWay::RunStep);
@@ -228,6 +258,12 @@ void ScrInstallDocumentScripts() {
     macros::MacInstallProcedureRunner(&RunFromMacro);
     SetScrEventFiring(&ScrFireEventRequest);
     SetScriptGlobalObjects(&GlobalObject);
+    ScrApplicationServices application;
+    application.currentDocument = &CurrentDocument;
+    application.openDocuments = &OpenDocumentRecords;
+    application.openDocument = &OpenDocumentFile;
+    application.runProcedure = &RunWithArgument;
+    SetScrApplicationServices(application);
 }
 
 }  // namespace app::script

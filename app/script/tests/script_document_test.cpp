@@ -31,6 +31,7 @@
 #include "script_storage.h"
 #include "script_trust.h"
 #include "shared_components.h"
+#include "view_context.h"
 
 namespace {
 
@@ -350,6 +351,52 @@ TEST_F(ScriptDocument, RunStepsAndEventsAskTheTrustDecision) {
     ScrDeleteEventQueue();
     EXPECT_EQ(ScrEventName(view, 55505), "RecordAdded");
     EXPECT_EQ(ScrEventName(view, 1), "");
+}
+
+// The texts of the message boxes answered with OK from now on.
+std::vector<std::string>& BoxTexts() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+void RecordBoxTexts() {
+    BoxTexts().clear();
+    platform::ClearDialogAnswers();
+    const auto record = platform::DialogStep::Run([](HWND box) {
+        std::string text;
+        EnumChildWindows(
+            box,
+            [](HWND child, LPARAM data) {
+                char buffer[512] = {};
+                GetWindowTextA(child, buffer, sizeof buffer);
+                if (std::string(buffer).find('|') != std::string::npos) *reinterpret_cast<std::string*>(data) = buffer;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&text));
+        BoxTexts().push_back(text);
+    });
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+        platform::AnswerDialog(box, {record, platform::DialogStep::Press(IDOK)});
+}
+
+// Scripts reach the current document: CurrentDocument, the Application's
+// ActiveDocument and their properties, and RunProcedure with its argument.
+TEST_F(ScriptDocument, ScriptsReachTheCurrentDocumentAndRunItsProcedures) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    ASSERT_TRUE(WriteScript(doc, "Sub Show(t)\r\n  MessageBox \"got|\" & t\r\nEnd Sub\r\n"));
+    app::CurrentView().document = doc;
+    RecordBoxTexts();
+    EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                 "  Set d = CurrentApplication.ActiveDocument\n"
+                                 "  MessageBox d.Name & \"|\" & d.FileName & \"|\" & CurrentDocument.Name\n"
+                                 "  CurrentApplication.RunProcedure \"Show\", \"abc\"\n"
+                                 "  CurrentApplication.RunProcedure \"show\", \"case counts\"\n"
+                                 "  MessageBox TypeName(d.Parent) & \"|\" & d.NumTables\n"
+                                 "End Sub\n"));
+    app::CurrentView().document = nullptr;
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"ORDERS|ORDERS.VLM|ORDERS", "got|abc", "Application|2"}));
 }
 
 // Another program reads the saved SCRIPT tree (python3-olefile); a tree

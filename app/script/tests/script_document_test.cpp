@@ -20,6 +20,7 @@
 #include "platform/testing/python_session.h"
 #include "platform/win_dialogs.h"
 #include "preferences.h"
+#include "script_callbacks.h"
 #include "script_classes.h"
 #include "script_document.h"
 #include "script_event_queue.h"
@@ -351,6 +352,86 @@ TEST_F(ScriptDocument, RunStepsAndEventsAskTheTrustDecision) {
     ScrDeleteEventQueue();
     EXPECT_EQ(ScrEventName(view, 55505), "RecordAdded");
     EXPECT_EQ(ScrEventName(view, 1), "");
+}
+
+// The engine's walk over a document's objects: the top-level chain (the
+// globals' holder, then the Document), children first to last, parents;
+// its module names; a module written and read through the requests.
+TEST_F(ScriptDocument, TheEngineWalksTheObjectsAndTheirModules) {
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    AScriptDocument* document = ScrDocumentWrapper(doc, true);
+    AScriptObject* globals = ScrDocumentScriptObject(doc);
+    auto* first = new EventObject;
+    auto* second = new EventObject;
+    for (EventObject* child : {first, second}) {
+        child->SetParent(document);
+        ScrRegisterWrapper(child, false);
+    }
+    struct Case {
+        int request;
+        AScriptObject* from;
+        AScriptObject* expected;  // null: no such object
+    } cases[] = {
+        {kReqFirstChild, nullptr, globals},   {kReqLastChild, nullptr, document},
+        {kReqNextObject, globals, document},  {kReqNextObject, document, nullptr},
+        {kReqPreviousObject, document, globals}, {kReqPreviousObject, globals, nullptr},
+        {kReqFirstChild, document, first},    {kReqLastChild, document, second},
+        {kReqNextObject, first, second},      {kReqNextObject, second, nullptr},
+        {kReqPreviousObject, second, first},  {kReqParentObject, second, document},
+        {kReqParentObject, document, nullptr}, {kReqSelf, first, first},
+        {kReqScriptObjectIdentity, nullptr, globals}, {kReqFirstChild, globals, nullptr},
+    };
+    for (const Case& c : cases) {
+        ScrIdentity identity;
+        const uint32_t status = ScrEngineCallback(nullptr, doc, c.request, c.from, &identity);
+        EXPECT_EQ(status, c.expected ? 0u : kReqNoObject) << c.request;
+        EXPECT_EQ(identity.wrapper, c.expected) << c.request;
+    }
+    ScrIdentity docIdentity;
+    ASSERT_EQ(ScrEngineCallback(nullptr, doc, kReqSelf, document, &docIdentity), 0u);
+    EXPECT_EQ(docIdentity.name, "ORDERS");
+    EXPECT_EQ(docIdentity.classNumber, kClassDocument);
+
+    for (AScriptObject* from : {static_cast<AScriptObject*>(first), globals}) {
+        ScrModuleNameList* list = nullptr;
+        ASSERT_EQ(ScrEngineCallback(nullptr, doc, kReqModuleNames, from, &list), 0u);
+        std::vector<std::string> names;
+        for (const char* name = ""; name;) {
+            ASSERT_EQ(ScrEngineCallback(nullptr, doc, kReqNextModuleName, list, &name), 0u);
+            if (name) names.push_back(name);
+        }
+        ScrEngineCallback(nullptr, doc, kReqFreeModuleNames, list, nullptr);
+        EXPECT_EQ(names, from == globals ? std::vector<std::string>{} : std::vector<std::string>{"(Globals)"});
+    }
+
+    ScrModuleRequest open{kModuleObjectCode, 1, second};
+    ScrModuleHandle* handle = nullptr;
+    ASSERT_EQ(ScrEngineCallback(nullptr, doc, kReqOpenModule, &open, &handle), 0u);
+    ASSERT_NE(handle, nullptr);
+    char code[] = "\x01\x02\x03";
+    ScrTransferRecord write{3, 0, code};
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqWriteModule, handle, &write), 0u);
+    EXPECT_EQ(write.done, 3u);
+    uint32_t size = 0;
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqModuleSize, handle, &size), 0u);
+    EXPECT_EQ(size, 3u);
+    ScrEngineCallback(nullptr, doc, kReqCloseModule, handle, nullptr);
+    ScrTransferRecord none{3, 7, code};
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqWriteModule, nullptr, &none), kModuleWriteFailed);
+    EXPECT_EQ(none.done, 0u);
+    open.write = 0;
+    ASSERT_EQ(ScrEngineCallback(nullptr, doc, kReqOpenModule, &open, &handle), 0u);
+    char back[8] = {};
+    ScrTransferRecord read{8, 0, back};
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqReadModule, handle, &read), 0u);
+    EXPECT_EQ(read.done, 3u);
+    EXPECT_EQ(std::string(back, 3), std::string(code, 3));
+    ScrEngineCallback(nullptr, doc, kReqCloseModule, handle, nullptr);
+    open.kind = kModuleSource;
+    ASSERT_EQ(ScrEngineCallback(nullptr, doc, kReqOpenModule, &open, &handle), 0u);
+    EXPECT_EQ(handle, nullptr) << "no source was written";
+    EXPECT_EQ(ScrOpenModuleCount(), 0u);
 }
 
 // The texts of the message boxes answered with OK from now on.

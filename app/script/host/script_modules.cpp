@@ -290,6 +290,27 @@ void ScrCopyObjectScripts(IStorage* source, IStorage* destination, const AScript
     ReleaseLevels(fromLevels);
 }
 
+int ScrRenameObjectScripts(const AScriptObject* wrapper, const std::string& newName) {
+    std::string target = newName;
+    if (ScrEscapeName(target) < 0) {
+        ShowMessageId(kMsgNameTooLong, MB_OK | MB_ICONEXCLAMATION, {newName.c_str()});
+        return 0;
+    }
+    DocumentRecord* doc = DocumentOf(wrapper);
+    IStorage* root = doc ? docio::DocScriptStorage(doc) : nullptr;
+    if (target.empty() || !root) return 1;
+    const std::vector<std::string> path = ScrScriptPath(wrapper);
+    if (path.empty()) return 1;
+    std::vector<CacheKey> levels;
+    if (IStorage* holder = OpenPath(root, path, false, &levels)) {
+        for (const char* suffix : {".o", ".s", ".e"})
+            holder->RenameElement((path.front() + suffix).c_str(), (target + suffix).c_str());
+        holder->RenameElement(path.front().c_str(), target.c_str());
+    }
+    ReleaseLevels(levels);
+    return 1;
+}
+
 void ScrDeleteObjectScripts(const AScriptObject* wrapper) {
     DocumentRecord* doc = DocumentOf(wrapper);
     IStorage* root = doc ? docio::DocScriptStorage(doc) : nullptr;

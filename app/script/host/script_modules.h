@@ -74,6 +74,11 @@ void ScrClearChangedScripts(const DocumentRecord* doc);
 // is not empty; elements of that name in the destination are replaced.
 void ScrCopyObjectScripts(IStorage* source, IStorage* destination, const AScriptObject* wrapper,
                           const std::string& newName);
+// The object is renamed: its three modules and its children's storage
+// follow the new name. 0 when the name cannot hold scripts (message
+// 33004, nothing renamed), else 1 (also when the document has no scripts
+// or the object's storages do not exist).
+int ScrRenameObjectScripts(const AScriptObject* wrapper, const std::string& newName);
 // Deletes the object's three modules and its children's storage.
 void ScrDeleteObjectScripts(const AScriptObject* wrapper);
 

@@ -169,6 +169,30 @@ TEST_F(ScriptDocument, ModulesAreReadAndWrittenInTheObjectsStorages) {
     other->Release();
     ASSERT_EQ(copied.size(), 1u);
     EXPECT_EQ(copied.count("Copy.s"), 1u);
+    // Renamed, the object's modules follow its new name; a name too long
+    // for the storage renames nothing.
+    class Renamed final : public AScriptObject {
+    public:
+        std::string StorageName() const override { return name; }
+        void* OwningDocument() const override { return Parent() ? Parent()->OwningDocument() : nullptr; }
+        std::string name = "Old";
+    };
+    auto* renamed = new Renamed;
+    renamed->SetParent(wrapper);
+    ScrRegisterWrapper(renamed, false);
+    ASSERT_TRUE(ScrWriteModuleText(renamed, kModuleSource, "Sub R\r\nEnd Sub\r\n"));
+    EXPECT_EQ(ScrRenameObjectScripts(renamed, "New:1"), 1);
+    EXPECT_FALSE(ScrReadModuleText(renamed, kModuleSource, &text)) << "nothing left under the old name";
+    renamed->name = "New:1";
+    EXPECT_TRUE(ScrReadModuleText(renamed, kModuleSource, &text));
+    EXPECT_EQ(text, "Sub R\r\nEnd Sub\r\n");
+    AnswerBoxes(IDOK);
+    EXPECT_EQ(ScrRenameObjectScripts(renamed, std::string(79, 'z') + "("), 0);
+    EXPECT_EQ(Shown(), 1u);
+    EXPECT_TRUE(ScrReadModuleText(renamed, kModuleSource, &text)) << "a refused name renames nothing";
+    // A name that was longer than 80 characters is not refused for growing.
+    EXPECT_EQ(ScrRenameObjectScripts(renamed, std::string(81, 'x') + "!"), 1);
+
     ScrDeleteObjectScripts(globals);
     EXPECT_FALSE(ScrReadModuleText(globals, kModuleSource, &text));
     EXPECT_TRUE(ScrReadModuleText(view, kModuleObjectCode, &text));

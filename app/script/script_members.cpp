@@ -121,10 +121,11 @@ constexpr ScriptMember kApplicationMembers[] = {
     {M, Id(50000), "CloseWindow", 0, H},
     {M, Id(50001), "CreateWindow", 0, H},
     {M, Id(50002), "NewDocument", 0, H},
-    {M, Id(50003), "OpenDocument", kDocument, 0},
+    {M, Id(50003), "OpenDocument", kDocument, 0, 0,
+     "|FileName:s=,FilePath:s=,DocType:s=?,Password:s=?,OpenRO:v=?,MakeVisible:v=?"},
     {M, Id(50004), "GetColorFromRGB", 30, 0},
     {M, Id(50005), "Quit", 0, 0},
-    {M, Id(50006), "RunProcedure", 0, 0},
+    {M, Id(50006), "RunProcedure", 0, 0, 0, "-|ProcedureName:s=,ProcedureArg:v=?,CloseWindow:v=?"},
     {M, Id(50007), "CreateTable", 0, 0},
     {M, Id(50008), "DeleteTable", 0, 0},
     // Closing the program, a document opened, a view window closing, mail

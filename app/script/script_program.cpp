@@ -73,6 +73,11 @@ ScriptFunctionHandler& FunctionHandler() {
     return handler;
 }
 
+ScriptGlobalObjects& GlobalObjects() {
+    static ScriptGlobalObjects objects = nullptr;
+    return objects;
+}
+
 class ProgramScriptSteps final : public ScriptEngineSteps, private scriptengine::InstanceHost {
 public:
     void NoteMainThread() { messages_.NoteMainThread(); }
@@ -322,9 +327,12 @@ private:
     // document, window and view come with their objects.
     int GlobalValue(int index, Value* value) override {
         *value = Value::Nothing();
-        if (index != kGlobalApplication || !ScrApplicationObject() || !instance_) return 0;
+        AScriptObject* object = index == kGlobalApplication ? ScrApplicationObject()
+                                : GlobalObjects()                ? GlobalObjects()(index)
+                                                                 : nullptr;
+        if (!object || !instance_) return 0;
         scriptengine::ScrValueRecord record;
-        ScrMakeObjectValue(ScrApplicationObject(), &record);
+        ScrMakeObjectValue(object, &record);
         return static_cast<int>(instance_->RecordToValue(record, scriptengine::kTypeVariant, value));
     }
     // RunVellomarMacro and VellomarDial reach the program through the
@@ -484,6 +492,7 @@ private:
 }  // namespace
 
 void SetScriptFunctionHandler(ScriptFunctionHandler handler) { FunctionHandler() = std::move(handler); }
+void SetScriptGlobalObjects(ScriptGlobalObjects objects) { GlobalObjects() = objects; }
 
 void InstallScriptHost() {
     Steps().NoteMainThread();

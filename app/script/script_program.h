@@ -35,4 +35,11 @@ using ScriptFunctionHandler = std::function<int(int id, std::vector<scriptengine
                                                 scriptengine::Value* result)>;
 void SetScriptFunctionHandler(ScriptFunctionHandler handler);
 
+// The objects of the globals CurrentDocument (2), CurrentWindow (3) and
+// CurrentView (4): the wrapper, or null for Nothing. CurrentApplication (1)
+// is always the Application.
+class AScriptObject;
+using ScriptGlobalObjects = AScriptObject* (*)(int index);
+void SetScriptGlobalObjects(ScriptGlobalObjects objects);
+
 }  // namespace app::script

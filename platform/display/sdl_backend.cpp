@@ -42,6 +42,9 @@ const KeyMap kKeys[] = {
     {SDLK_APPLICATION, 0x5D},   // the context-menu key
 };
 
+constexpr int kVkCancel = 0x03;
+constexpr int kVkPause = 0x13;
+
 int VirtualKey(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
@@ -509,6 +512,12 @@ private:
             out.kind = e.type == SDL_KEYDOWN ? Event::KeyDown : Event::KeyUp;
             out.window = e.key.windowID;
             out.virtualKey = VirtualKey(e.key.keysym.sym);
+            if (e.key.keysym.sym == SDLK_PAUSE) {
+                // Ctrl+Pause is Cancel (Ctrl+Break); its key-up follows
+                // what the key-down was, whatever Ctrl does meanwhile.
+                if (e.type == SDL_KEYDOWN) pauseAs_ = (e.key.keysym.mod & KMOD_CTRL) ? kVkCancel : kVkPause;
+                out.virtualKey = pauseAs_;
+            }
             return out.virtualKey != 0;
         case SDL_TEXTINPUT:
             out.kind = Event::Text;
@@ -582,6 +591,7 @@ private:
     std::atomic<int> pendingSignal_{0};
     SignalWatch signals_;
     int lastX_ = 0, lastY_ = 0;
+    int pauseAs_ = kVkPause;
     std::mutex injectedLock_;
     std::vector<Event> injected_;
 };

@@ -33,6 +33,7 @@
 #include "find_services.h"
 #include "program_steps.h"
 #include "script_program.h"
+#include "script_procedures.h"
 #include "script_run.h"
 #include "rec_navigation.h"
 #include "records_finds.h"
@@ -235,6 +236,8 @@ int main(int argc, char** argv) {
     app::script::InstallScriptHost();
     app::script::ScrInstallDocumentFunctions();
     app::script::ScrInstallScriptCommands();
+    // Documents keep their scripts; macros and events run their procedures.
+    app::script::ScrInstallDocumentScripts();
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

@@ -1,7 +1,9 @@
-// The document's script storage "SCRIPT" across a load and a save. The
-// script host takes it when there is one; without it the storage is kept in
-// memory as read and written back unchanged into the next save, so that a
-// save never loses a document's scripts.
+// The document's script storage "SCRIPT" across a load and a save. While a
+// document is open its scripts live in a private temporary compound file;
+// the load copies the file's SCRIPT into it and every save copies it back
+// whole, so a save never loses a document's scripts, also without the
+// script host. Elements that cannot be read are left out of the copy and
+// counted; everything readable is kept byte for byte.
 #pragma once
 
 #include "document_records.h"
@@ -10,12 +12,32 @@
 namespace docio {
 
 // After the records are read: hands the file's SCRIPT storage to the script
-// host, or keeps a copy of it for the document. Never fails the load.
+// host, or copies it into the document's private script storage (a file
+// without SCRIPT gets none until a script is written). Never fails the load.
 void DocLoadScriptStorage(DocumentRecord* doc, IStorage* root);
 // While a save composes the new file: the script host writes SCRIPT, or the
-// copy kept at load is written back. 0, or a write failure.
+// private storage is written back. 0, or a write failure.
 int DocSaveScriptStorage(DocumentRecord* doc, IStorage* root);
-// Drops the copy kept for a document (the document goes).
+// Drops the document's script storage (the document goes).
 void DocForgetScriptStorage(DocumentRecord* doc);
+
+// The document's script storage, null when it has none.
+IStorage* DocScriptStorage(const DocumentRecord* doc);
+// Gives a document that has none an empty script storage; 0, or 1 when the
+// temporary file cannot be made.
+int DocNewScriptStorage(DocumentRecord* doc);
+
+// What the script host hears: a storage was loaded (with the number of
+// elements of the file's SCRIPT that could not be read), and a document's
+// storage is about to go. Null hooks are not called.
+struct ScriptStorageHooks {
+    void (*loaded)(DocumentRecord* doc, int unreadable) = nullptr;
+    void (*forgetting)(DocumentRecord* doc) = nullptr;
+};
+void DocSetScriptStorageHooks(const ScriptStorageHooks& hooks);
+
+// Copies every element of `from` into `to` that can be read, element by
+// element, into sub-storages too; answers how many could not be copied.
+int DocCopyReadableElements(IStorage* from, IStorage* to);
 
 }  // namespace docio

@@ -57,6 +57,9 @@ public:
     virtual int DisplayNameId() const { return 0; }
     // Operation 12: the script name (at most 25 characters); empty: none.
     virtual std::string ScriptName() const { return {}; }
+    // Operation 16: the name of the object's scripts in the document's
+    // script storage (before escaping); empty: the object keeps none.
+    virtual std::string StorageName() const { return ScriptName(); }
     // Operations 14 and 15: the owning program document, the wrapped object.
     virtual void* OwningDocument() const { return nullptr; }
     virtual void* ProgramObject() const { return nullptr; }

@@ -4,6 +4,7 @@
 
 #include "message_box.h"
 #include "platform/win_user.h"
+#include "trace.h"
 
 namespace app::script {
 
@@ -47,8 +48,10 @@ bool ScrMayRunDocumentScript(DocumentRecord* doc, ScriptRunWay way, const char* 
     case ScriptTrustVerdict::Ask: break;
     }
     // Only Yes runs: No is the default, and Esc or a closed box count as No.
+    Trace("script trust question %s", procedure ? procedure : "");
     const bool yes = ShowMessageId(kMsgScriptTrustQuestion, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
                                    {doc->name, procedure ? procedure : ""}) == IDYES;
+    Trace("script trust answer %s", yes ? "yes" : "no");
     if (yes) macros::MacTrustDocument(doc);
     return yes;
 }

@@ -12,6 +12,7 @@
 #include "script_class_procs.h"
 #include "script_classes.h"
 #include "script_collection.h"
+#include "script_document.h"
 #include "script_members.h"
 #include "script_registry.h"
 #include "script_windows.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int kApplicationNameString = 322;
 
 enum Property : uint32_t {
+    kActiveDocument = 50000,
     kApplication = 50003,
     kApplicationWindow = 50004,
     kColors = 50005,
@@ -44,8 +46,33 @@ enum Method : uint32_t {
     kCloseWindow = 50000,
     kCreateWindow = 50001,
     kNewDocument = 50002,
+    kOpenDocument = 50003,
     kQuit = 50005,
+    kRunProcedure = 50006,
 };
+
+ScrApplicationServices& Services() {
+    static ScrApplicationServices services;
+    return services;
+}
+
+// An argument's record: the variable's behind one passed by reference.
+const ScrValueRecord& Argument(ScrValueRecord& record) {
+    const ScrValueRecord* variable = ScrArgumentVariable(record);
+    return variable ? *variable : record;
+}
+
+bool Present(ScrValueRecord& record) {
+    const ScrValueRecord& r = Argument(record);
+    return r.tag != 0 && !(r.tag & kRecOmitted);
+}
+
+std::string ArgumentText(ScrValueRecord& record) {
+    const ScrValueRecord& r = Argument(record);
+    return r.tag == kRecString && r.payload.string ? std::string(r.payload.string) : std::string();
+}
+
+DocumentRecord* CurrentDocument() { return Services().currentDocument ? Services().currentDocument() : nullptr; }
 
 AScriptApplication*& TheApplication() {
     static AScriptApplication* application = nullptr;
@@ -108,11 +135,19 @@ uint32_t AScriptApplication::GetProperty(void* context, ScrPropertyBlock& get) {
     case kApplicationWindow:
         if (TheAppWindow()) TheAppWindow()->StoreReference(record);
         return 0;
-    // Each read gives a new list; no document has a script object yet, so
-    // Documents is empty like the other two.
+    case kActiveDocument:
+        if (DocumentRecord* doc = CurrentDocument()) ScrMakeObjectValue(ScrDocumentWrapper(doc, true), record);
+        return 0;
+    // Each read gives a new list.
     case kColors:
-    case kDialogs:
-    case kDocuments: ScrMakeObjectValue(ScrCollectionCreate(kClassBaseCollection), record); return 0;
+    case kDialogs: ScrMakeObjectValue(ScrCollectionCreate(kClassBaseCollection), record); return 0;
+    case kDocuments: {
+        AScriptCollection* list = ScrCollectionCreate(kClassBaseCollection);
+        if (Services().openDocuments)
+            for (DocumentRecord* doc : Services().openDocuments()) ScrCollectionAdd(list, ScrDocumentWrapper(doc, true));
+        ScrMakeObjectValue(list, record);
+        return 0;
+    }
     case kCurrentPrinter:
     case kLocation: SetInteger(record, 0); return 0;
     case kInteractive: SetInteger(record, -1); return 0;
@@ -143,9 +178,49 @@ uint32_t AScriptApplication::CallMethod(void* context, uint32_t message, void** 
         return 0;
     case kCreateWindow:
     case kNewDocument: return 0;
+    case kOpenDocument: return OpenDocument(context, call);
+    case kRunProcedure: {
+        // Name and argument from record 0 (no result); CloseWindow unused.
+        DocumentRecord* doc = CurrentDocument();
+        if (!doc || !ScrDocumentScriptObject(doc) || call.count < 2 || !call.records) return 0;
+        const std::string name = ArgumentText(call.records[0]);
+        if (name.empty() || !Present(call.records[1]) || !Services().runProcedure) return 0;
+        Services().runProcedure(doc, name, ArgumentText(call.records[1]));
+        return 0;
+    }
     default: return ScrDispatchMessage(this, context, message, slot, &call);
     }
 }
+
+// FilePath, a folder separator, FileName; the opened document's wrapper is the
+// result. The document type and the password are not asked for: the open
+// path finds the type from the file and asks for a password itself.
+uint32_t AScriptApplication::OpenDocument(void* context, ScrMethodBlock& call) {
+    ScrValueRecord* result = call.records;
+    if (!result || call.count < 2) {
+        ScrRaiseError(context, kErrDocumentNotOpened);
+        return 0;
+    }
+    ScrValueRecord* args = call.records + 1;
+    std::string folder = ArgumentText(args[1]);
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
+        folder += folder.find('/') != std::string::npos ? '/' : '\\';
+    const std::string path = folder + ArgumentText(args[0]);
+    bool visible = true;
+    if (call.count >= 6 && Present(args[5])) {
+        const ScrValueRecord& v = Argument(args[5]);
+        visible = (v.tag == kRecLong ? v.payload.i32 : v.payload.i16) != 0;
+    }
+    DocumentRecord* doc = Services().openDocument ? Services().openDocument(path, visible) : nullptr;
+    if (!doc) {
+        ScrRaiseError(context, kErrDocumentNotOpened);
+        return 0;
+    }
+    ScrMakeObjectValue(ScrDocumentWrapper(doc, true), result);
+    return 0;
+}
+
+void SetScrApplicationServices(const ScrApplicationServices& services) { Services() = services; }
 
 uint32_t ScrApplicationClassProc(void* context, uint32_t message, void* slot, void* block) {
     auto** held = static_cast<void**>(slot);
@@ -181,6 +256,7 @@ void ScrInstallObjectClassProcs() {
         SetScriptClassProc(number, &ScrDefaultClassProc);
     SetScriptClassProc(kClassAppWindow, &ScrAppWindowClassProc);
     SetScriptClassProc(kClassApplication, &ScrApplicationClassProc);
+    SetScriptClassProc(kClassDocument, &ScrDocumentClassProc);
     SetScriptClassProc(kClassCollection, &ScrCollectionClassProc);
     SetScriptClassProc(kClassBaseCollection, &ScrBaseCollectionClassProc);
 }

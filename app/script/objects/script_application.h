@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "class_messages.h"
+#include "document_records.h"
 #include "script_classes.h"
 
 #include "script_object.h"
@@ -24,7 +26,24 @@ private:
     uint32_t GetProperty(void* context, scriptengine::ScrPropertyBlock& get);
     uint32_t SetProperty(void* context, scriptengine::ScrPropertyBlock& set);
     uint32_t CallMethod(void* context, uint32_t message, void** slot, scriptengine::ScrMethodBlock& call);
+    uint32_t OpenDocument(void* context, scriptengine::ScrMethodBlock& call);
 };
+
+// What the Application asks of the program about its documents; a null
+// entry answers nothing (no document, none open, not opened, not run).
+struct ScrApplicationServices {
+    DocumentRecord* (*currentDocument)() = nullptr;
+    // The open documents in the application's order.
+    std::vector<DocumentRecord*> (*openDocuments)() = nullptr;
+    // Opens (or activates) the document file; its document, or null.
+    DocumentRecord* (*openDocument)(const std::string& path, bool visible) = nullptr;
+    // Runs the named procedure of the document's script with one text
+    // argument.
+    void (*runProcedure)(DocumentRecord* doc, const std::string& name, const std::string& argument) = nullptr;
+};
+void SetScrApplicationServices(const ScrApplicationServices& services);
+
+constexpr int kErrDocumentNotOpened = 53;
 
 // The class procedure of class 26.
 uint32_t ScrApplicationClassProc(void* context, uint32_t message, void* slot, void* block);

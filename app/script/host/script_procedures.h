@@ -1,0 +1,57 @@
+// A document's own script: its procedures listed for the macros (numbers
+// 8001 and up), found and run by name, run by the macros' Run steps and by
+// the events of its objects; each way of running by itself asks the trust
+// decision first. Installed into the document code's storage hooks and the
+// macro runner by ScrInstallDocumentScripts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "document_records.h"
+#include "script_event_queue.h"
+#include "script_trust.h"
+
+namespace app::script {
+
+class AScriptObject;
+
+// The names of the procedures of an object's script, in the script's
+// order; false when the script cannot be read or compiled (a missing
+// script has no procedures and is read).
+bool ScrObjectProcedures(AScriptObject* wrapper, std::vector<std::string>* names);
+
+// Whether the document's script has a procedure of exactly this name (case
+// counts). A document without a script object answers true.
+bool ScrHasProcedure(DocumentRecord* doc, const char* name);
+// Runs the named procedure of the document's script: -2 without a
+// document, script object or name, or when no such procedure exists (the
+// engine is not touched); else 0. The caller has decided that it may run.
+int ScrRunProcedure(DocumentRecord* doc, const char* name);
+// The same when the document runs it by itself: the trust decision first;
+// a procedure that may not run answers 0 without running.
+int ScrRunDocumentProcedure(DocumentRecord* doc, const char* name, ScriptRunWay way);
+// Refreshes the procedure names the document's macro list offers (8001 +
+// position), keeping the macros' references to procedures on the same
+// names (a procedure that went leaves its references empty). 0 when
+// refreshed, 1 otherwise.
+int ScrListDocumentProcedures(DocumentRecord* doc);
+
+// A new document gets an empty script storage: 0, 1 on failure.
+int ScrNewScriptStorage(DocumentRecord* doc);
+
+// The name of an event of the wrapper's class (its handler's name in the
+// object's script); empty when the class has no such event.
+std::string ScrEventName(const AScriptObject* wrapper, uint32_t eventId);
+// Runs a queued (or immediate) event: the handler of that name in the
+// wrapper's script, with the request's arguments, when the document's
+// scripts may run for events. Answers the engine's status (0 when there is
+// no handler or it may not run).
+uint32_t ScrFireEventRequest(const ScrEventRequest& request);
+
+// The storage hooks (a loaded document lists its procedures and names its
+// unreadable scripts once; a document that goes lets go of its wrappers),
+// the macro runner for procedures (Run steps) and the event firing.
+void ScrInstallDocumentScripts();
+
+}  // namespace app::script

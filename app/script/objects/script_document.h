@@ -1,0 +1,82 @@
+// The Document object of scripts (class 27): one per open document, made
+// when first needed, with the holder of the document's global script (the
+// procedures its macros and events run). Both stand at the top of the
+// document's script storage: the globals' modules are "A007VlmrGlobObj897.s"
+// and ".o" there, the Document's "VellomarDoc.s", its children's scripts
+// lie in the storage "VellomarDoc".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "class_messages.h"
+#include "document_records.h"
+#include "script_classes.h"
+#include "script_object.h"
+
+namespace app::script {
+
+constexpr int kDocumentDisplayNameId = 8502;
+constexpr char kDocumentStorageName[] = "VellomarDoc";
+constexpr char kGlobalsStorageName[] = "A007VlmrGlobObj897";
+constexpr char kGlobalsScriptName[] = "(Globals)";
+
+class AScriptDocument final : public AScriptObject {
+public:
+    explicit AScriptDocument(DocumentRecord* doc) : doc_(doc) {}
+    uint32_t Dispatch(void* context, uint32_t message, void** slot, void* block) override;
+    // The file name without folder, cut at its first full stop, at most 25
+    // characters.
+    std::string ScriptName() const override;
+    std::string StorageName() const override { return kDocumentStorageName; }
+    void* OwningDocument() const override { return doc_; }
+    void* ProgramObject() const override { return doc_; }
+    int ClassNumber() const override { return kClassDocument; }
+    int DisplayNameId() const override { return kDocumentDisplayNameId; }
+    ScrIdentity Identity() override;
+    DocumentRecord* document() const { return doc_; }
+    // The document went; a wrapper the engine still holds answers for none.
+    void Forget() {
+        doc_ = nullptr;
+        globals_ = nullptr;
+    }
+    // The holder of the document's global script (null once let go).
+    AScriptObject* globals() const { return globals_; }
+    void SetGlobals(AScriptObject* globals) { globals_ = globals; }
+
+private:
+    uint32_t GetProperty(void* context, scriptengine::ScrPropertyBlock& get);
+    uint32_t SetProperty(void* context, scriptengine::ScrPropertyBlock& set);
+    DocumentRecord* doc_;
+    AScriptObject* globals_ = nullptr;
+};
+
+// The holder of a document's global script, a top-level object beside the
+// Document: asks its owner (the Document) for the document.
+class AScriptGlobals final : public AScriptObject {
+public:
+    explicit AScriptGlobals(AScriptDocument* owner) : owner_(owner) {}
+    std::string ScriptName() const override { return kGlobalsScriptName; }
+    std::string StorageName() const override { return kGlobalsStorageName; }
+    void* OwningDocument() const override { return owner_ ? owner_->OwningDocument() : nullptr; }
+    ScrIdentity Identity() override;
+    void Forget() { owner_ = nullptr; }
+
+private:
+    AScriptDocument* owner_;
+};
+
+// The document's wrapper, made (with its globals holder) when `make` is set
+// and it has none; null without a document.
+AScriptDocument* ScrDocumentWrapper(DocumentRecord* doc, bool make);
+// The object holding the document's own script (the document's first
+// top-level object); null when the document has no wrapper.
+AScriptObject* ScrDocumentScriptObject(const DocumentRecord* doc);
+// The document goes: its wrappers are let go (the engine may hold them a
+// while longer; they then answer for no document).
+void ScrReleaseDocumentWrapper(DocumentRecord* doc);
+
+// The class procedure of class 27.
+uint32_t ScrDocumentClassProc(void* context, uint32_t message, void* slot, void* block);
+
+}  // namespace app::script

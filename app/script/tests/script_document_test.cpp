@@ -1,0 +1,550 @@
+// A document's scripts: the modules in its script storage, saved and read
+// back with the document, its procedures listed for the macros, run by
+// name, by Run steps and by events as the trust setting allows, and the
+// file's SCRIPT tree read by other programs (python3-olefile, gsf).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VLMRES_ids.h"
+#include "app_state.h"
+#include "load_fixture.h"
+#include "macro_model.h"
+#include "macro_run.h"
+#include "platform/testing/build_bundle.h"
+#include "platform/testing/python_session.h"
+#include "platform/win_dialogs.h"
+#include "preferences.h"
+#include "script_callbacks.h"
+#include "script_classes.h"
+#include "script_document.h"
+#include "script_event_queue.h"
+#include "script_modules.h"
+#include "script_procedures.h"
+#include "script_program.h"
+#include "script_registry.h"
+#include "script_run.h"
+#include "script_storage.h"
+#include "script_trust.h"
+#include "shared_components.h"
+#include "view_context.h"
+
+namespace {
+
+using namespace app::script;
+using macros::DocumentCodePolicy;
+
+constexpr char kGlobalsStream[] = "SCRIPT/A007VlmrGlobObj897.s";
+
+constexpr int kDocumentWindowClass = 2;
+
+// A script-visible object with events (a document window's) under the
+// Document.
+class EventObject final : public AScriptObject {
+public:
+    std::string ScriptName() const override { return "Orders:Items"; }
+    void* OwningDocument() const override { return Parent() ? Parent()->OwningDocument() : nullptr; }
+    int ClassNumber() const override { return kDocumentWindowClass; }
+};
+
+class ScriptDocument : public load_test::LoadTest {
+protected:
+    static void SetUpTestSuite() {
+        const std::string folder = platform::testing::BuildTreeBundleFolder();
+        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        app::SetSharedComponentFolder(folder.c_str());
+        InstallScriptHost();
+        started = ScrEnsureEngine();
+        ScrInstallDocumentScripts();
+    }
+    void SetUp() override {
+        LoadTest::SetUp();
+        AnswerBoxes(IDOK);
+        SetPolicy("Always");
+    }
+    void TearDown() override {
+        platform::ClearDialogAnswers();
+        LoadTest::TearDown();
+    }
+    static void AnswerBoxes(int button) {
+        platform::ClearDialogAnswers();
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP, IDD_MSGBOX_YESNO})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(button)});
+    }
+    static size_t Shown() { return platform::DialogsShown().size(); }
+    static void SetPolicy(const char* policy) {
+        app::RegWriteStringById(IDS_PREFS_KEY, "RunDocumentCode", policy);
+        app::RegWriteStringById(IDS_PREFS_KEY, "TrustedFolders", "");
+    }
+    // The document's global script, written through the module requests.
+    static bool WriteScript(DocumentRecord* doc, const std::string& text) {
+        ScrDocumentWrapper(doc, true);
+        ScrModuleHandle* handle = ScrOpenModule(ScrDocumentScriptObject(doc), kModuleSource, true);
+        if (!handle) return false;
+        uint32_t done = 0;
+        const uint32_t status = ScrWriteModule(handle, text.data(), static_cast<uint32_t>(text.size()), &done);
+        ScrCloseModule(handle);
+        return status == 0 && done == text.size();
+    }
+    static std::vector<std::string> Offered(const DocumentRecord* doc) {
+        const macros::AMacroArray* array = macros::MacArray(doc);
+        return array ? array->procedures : std::vector<std::string>{};
+    }
+    static bool started;
+};
+bool ScriptDocument::started = false;
+
+// Writing creates the storages on the way; reading an object that has
+// none creates nothing; a second reader has its own position while the
+// module is being written.
+TEST_F(ScriptDocument, ModulesAreReadAndWrittenInTheObjectsStorages) {
+    DocumentRecord* doc = BuildDocument();
+    AScriptDocument* wrapper = ScrDocumentWrapper(doc, true);
+    ASSERT_NE(wrapper, nullptr);
+    AScriptObject* globals = ScrDocumentScriptObject(doc);
+    ASSERT_NE(globals, nullptr);
+    EXPECT_EQ(ScrScriptPath(globals), (std::vector<std::string>{"A007VlmrGlobObj897"}));
+
+    auto* view = new EventObject;
+    view->SetParent(wrapper);
+    ScrRegisterWrapper(view, false);
+    EXPECT_EQ(ScrScriptPath(view), (std::vector<std::string>{"OrdersA3Q470Items", "VellomarDoc"}));
+
+    // Nothing is there yet: reading fails and makes no storage.
+    EXPECT_EQ(ScrOpenModule(globals, kModuleSource, false), nullptr);
+    EXPECT_EQ(docio::DocScriptStorage(doc), nullptr);
+    ASSERT_TRUE(ScrWriteModuleText(view, kModuleObjectCode, "code"));
+    IStorage* root = docio::DocScriptStorage(doc);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(ScrOpenModule(globals, kModuleSource, false), nullptr) << "the view's code is not the globals' source";
+
+    // An object below one without a storage: reading makes none on the way.
+    auto* button = new EventObject;
+    button->SetParent(view);
+    ScrRegisterWrapper(button, false);
+    EXPECT_EQ(ScrOpenModule(button, kModuleSource, false), nullptr);
+    IStorage* level = nullptr;
+    ASSERT_TRUE(SUCCEEDED(root->OpenStorage("VellomarDoc", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &level)));
+    IStorage* missing = nullptr;
+    EXPECT_TRUE(FAILED(level->OpenStorage("OrdersA3Q470Items", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                          &missing)));
+    if (missing) missing->Release();
+    level->Release();
+
+    ScrModuleHandle* writer = ScrOpenModule(globals, kModuleSource, true);
+    ASSERT_NE(writer, nullptr);
+    uint32_t done = 0;
+    EXPECT_EQ(ScrWriteModule(writer, "Sub A\r\nEnd Sub\r\n", 16, &done), 0u);
+    EXPECT_EQ(done, 16u);
+    ScrModuleHandle* first = ScrOpenModule(globals, kModuleSource, false);
+    ScrModuleHandle* second = ScrOpenModule(globals, kModuleSource, false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ScrModuleSize(first), 16u);
+    char a[6] = {}, b[4] = {};
+    EXPECT_EQ(ScrReadModule(first, a, 5), 5u);
+    EXPECT_EQ(ScrReadModule(second, b, 3), 3u);
+    EXPECT_STREQ(a, "Sub A");
+    EXPECT_STREQ(b, "Sub");
+    for (ScrModuleHandle* h : {first, second, writer}) ScrCloseModule(h);
+    EXPECT_EQ(ScrOpenModuleCount(), 0u);
+    EXPECT_EQ(ScrChangedScripts(doc).size(), 2u);
+
+    std::string text;
+    ASSERT_TRUE(ScrReadModuleText(globals, kModuleSource, &text));
+    EXPECT_EQ(text, "Sub A\r\nEnd Sub\r\n");
+    // The copy under a new name replaces what the destination has.
+    IStorage* other = nullptr;
+    ASSERT_TRUE(SUCCEEDED(AnsStgCreateDocfile(nullptr, STGM_DELETEONRELEASE | STGM_CREATE | STGM_READWRITE |
+                                                           STGM_SHARE_EXCLUSIVE, 0, &other)));
+    ScrCopyObjectScripts(root, other, globals, "Copy");
+    ScrCopyObjectScripts(root, other, globals, "Copy");
+    load_test::Streams copied;
+    load_test::CollectStreams(other, "", &copied);
+    other->Release();
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied.count("Copy.s"), 1u);
+    // Renamed, the object's modules follow its new name; a name too long
+    // for the storage renames nothing.
+    class Renamed final : public AScriptObject {
+    public:
+        std::string StorageName() const override { return name; }
+        void* OwningDocument() const override { return Parent() ? Parent()->OwningDocument() : nullptr; }
+        std::string name = "Old";
+    };
+    auto* renamed = new Renamed;
+    renamed->SetParent(wrapper);
+    ScrRegisterWrapper(renamed, false);
+    ASSERT_TRUE(ScrWriteModuleText(renamed, kModuleSource, "Sub R\r\nEnd Sub\r\n"));
+    EXPECT_EQ(ScrRenameObjectScripts(renamed, "New:1"), 1);
+    EXPECT_FALSE(ScrReadModuleText(renamed, kModuleSource, &text)) << "nothing left under the old name";
+    renamed->name = "New:1";
+    EXPECT_TRUE(ScrReadModuleText(renamed, kModuleSource, &text));
+    EXPECT_EQ(text, "Sub R\r\nEnd Sub\r\n");
+    AnswerBoxes(IDOK);
+    EXPECT_EQ(ScrRenameObjectScripts(renamed, std::string(79, 'z') + "("), 0);
+    EXPECT_EQ(Shown(), 1u);
+    EXPECT_TRUE(ScrReadModuleText(renamed, kModuleSource, &text)) << "a refused name renames nothing";
+    // A name that was longer than 80 characters is not refused for growing.
+    EXPECT_EQ(ScrRenameObjectScripts(renamed, std::string(81, 'x') + "!"), 1);
+
+    ScrDeleteObjectScripts(globals);
+    EXPECT_FALSE(ScrReadModuleText(globals, kModuleSource, &text));
+    EXPECT_TRUE(ScrReadModuleText(view, kModuleObjectCode, &text));
+    EXPECT_EQ(text, "code");
+}
+
+// A name that escaping makes longer than 80 characters cannot hold
+// scripts: the path is refused with message 33004.
+TEST_F(ScriptDocument, ANameTooLongForTheStorageIsRefused) {
+    class Named final : public AScriptObject {
+    public:
+        explicit Named(std::string name) : name_(std::move(name)) {}
+        std::string StorageName() const override { return name_; }
+        void* OwningDocument() const override { return Parent() ? Parent()->OwningDocument() : nullptr; }
+        std::string name_;
+    };
+    DocumentRecord* doc = BuildDocument();
+    AScriptDocument* wrapper = ScrDocumentWrapper(doc, true);
+    auto* fits = new Named(std::string(79, 'x'));
+    auto* grows = new Named(std::string(78, 'x') + "/");
+    for (Named* n : {fits, grows}) {
+        n->SetParent(wrapper);
+        ScrRegisterWrapper(n, false);
+    }
+    AnswerBoxes(IDOK);
+    EXPECT_EQ(ScrScriptPath(fits).size(), 2u);
+    EXPECT_EQ(Shown(), 0u);
+    EXPECT_TRUE(ScrScriptPath(grows).empty());
+    EXPECT_EQ(ScrOpenModule(grows, kModuleSource, true), nullptr);
+    EXPECT_EQ(Shown(), 2u) << "each refusal says so";
+}
+
+// Saved, the document's scripts are in its SCRIPT storage; reopened, its
+// procedures are offered to the macros at once; saved again without
+// touching the scripts, SCRIPT is written from the private copy.
+TEST_F(ScriptDocument, ScriptsGoThroughASaveAndAReopen) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    const std::string text = "Sub Greet\r\n  x = 1\r\nEnd Sub\r\nFunction Twice(n)\r\n  Twice = 2 * n\r\nEnd Function\r\n";
+    ASSERT_TRUE(WriteScript(doc, text));
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    load_test::Streams saved = load_test::FileStreams(path_);
+    ASSERT_EQ(saved.count(kGlobalsStream), 1u);
+    EXPECT_EQ(std::string(saved.at(kGlobalsStream).begin(), saved.at(kGlobalsStream).end()), text);
+
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Offered(back), (std::vector<std::string>{"Greet", "Twice"}));
+    ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
+    load_test::Streams again = load_test::FileStreams(path_);
+    ASSERT_EQ(again.count(kGlobalsStream), 1u);
+    EXPECT_EQ(again.at(kGlobalsStream), saved.at(kGlobalsStream));
+}
+
+// A source that is not script text (another engine's format): the
+// readable scripts load and run, the other is named once and saved back
+// byte for byte.
+TEST_F(ScriptDocument, UnreadableScriptsAreKeptAndNamedOnce) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    AScriptDocument* wrapper = ScrDocumentWrapper(doc, true);
+    auto* view = new EventObject;
+    view->SetParent(wrapper);
+    ScrRegisterWrapper(view, false);
+    const std::string binary("QS\0\x01\x02binary", 11);
+    ASSERT_TRUE(ScrWriteModuleText(view, kModuleSource, binary));
+    ASSERT_TRUE(WriteScript(doc, "Sub Greet\r\nEnd Sub\r\n"));
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    AScriptDocument* backWrapper = ScrDocumentWrapper(back, false);
+    ASSERT_NE(backWrapper, nullptr);
+    auto* backView = new EventObject;
+    backView->SetParent(backWrapper);
+    ScrRegisterWrapper(backView, false);
+    AnswerBoxes(IDOK);
+    std::vector<std::string> names;
+    EXPECT_FALSE(ScrObjectProcedures(backView, &names));
+    EXPECT_FALSE(ScrObjectProcedures(backView, &names));
+    EXPECT_EQ(Shown(), 1u) << "named once";
+    EXPECT_EQ(ScrRunProcedure(back, "Greet"), 0);
+    ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
+    const load_test::Streams saved = load_test::FileStreams(path_);
+    const std::string stream = "SCRIPT/VellomarDoc/OrdersA3Q470Items.s";
+    ASSERT_EQ(saved.count(stream), 1u);
+    EXPECT_EQ(std::string(saved.at(stream).begin(), saved.at(stream).end()), binary);
+}
+
+// Procedures are found with their exact names; a missing one answers -2
+// without running; a run error shows the run-error box.
+TEST_F(ScriptDocument, ProceduresRunByTheirExactNames) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    EXPECT_TRUE(ScrHasProcedure(doc, "Greet")) << "a document without a script object";
+    EXPECT_EQ(ScrRunProcedure(doc, "Greet"), macros::kRunNotFound);
+    ASSERT_TRUE(WriteScript(doc, "Sub Greet\r\nMessageBox \"hello\"\r\nEnd Sub\r\nSub Fail\r\nx = 1 / 0\r\nEnd Sub\r\n"));
+    struct Case {
+        const char* name;
+        bool has;
+        int result;
+        size_t boxes;
+    } cases[] = {
+        {"Greet", true, 0, 1}, {"greet", false, -2, 0}, {"Fail", true, 0, 1}, {"Other", false, -2, 0}, {"", false, -2, 0},
+    };
+    for (const Case& c : cases) {
+        AnswerBoxes(IDOK);
+        EXPECT_EQ(ScrHasProcedure(doc, c.name), c.has) << c.name;
+        EXPECT_EQ(ScrRunProcedure(doc, c.name), c.result) << c.name;
+        EXPECT_EQ(Shown(), c.boxes) << c.name;
+    }
+    EXPECT_EQ(ScrRunProcedure(doc, nullptr), macros::kRunNotFound);
+    EXPECT_EQ(ScrRunProcedure(nullptr, "Greet"), macros::kRunNotFound);
+}
+
+// The macros' references to procedures (8001 on) follow the procedures when
+// the script changes; a reference to one that went is emptied.
+TEST_F(ScriptDocument, MacroReferencesFollowTheProcedures) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_TRUE(WriteScript(doc, "Sub A\r\nEnd Sub\r\nSub B\r\nEnd Sub\r\nSub C\r\nEnd Sub\r\n"));
+    ASSERT_EQ(ScrListDocumentProcedures(doc), 0);
+    ASSERT_EQ(Offered(doc), (std::vector<std::string>{"A", "B", "C"}));
+    auto macro = std::make_unique<macros::Macro30>();
+    macro->name = "Calls";
+    for (int n : {8001, 8002, 8003}) {
+        macros::MacStep run(macros::kStepRun);
+        run.SetValueHalves(static_cast<uint16_t>(n), 0);
+        macro->steps.push_back(run);
+    }
+    macros::MacArrayEnsure(doc)->Append(std::move(macro));
+    ASSERT_TRUE(WriteScript(doc, "Sub C\r\nEnd Sub\r\nSub A\r\nEnd Sub\r\nSub D\r\nEnd Sub\r\n"));
+    ASSERT_EQ(ScrListDocumentProcedures(doc), 0);
+    EXPECT_EQ(Offered(doc), (std::vector<std::string>{"C", "A", "D"}));
+    const macros::Macro30& m = *macros::MacArray(doc)->At(0);
+    EXPECT_EQ(m.steps[0].Value1(), 8002) << "A moved to the second place";
+    EXPECT_EQ(static_cast<int16_t>(m.steps[1].Value1()), macros::kNoMacro) << "B went";
+    EXPECT_EQ(m.steps[2].Value1(), 8001) << "C moved to the first place";
+}
+
+// A Run step to a procedure (macro 8001) and an event run only as the
+// trust setting allows; with Ask, No runs nothing and Yes runs it.
+TEST_F(ScriptDocument, RunStepsAndEventsAskTheTrustDecision) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_TRUE(WriteScript(doc, "Sub Greet\r\nMessageBox \"hello\"\r\nEnd Sub\r\n"));
+    ASSERT_EQ(ScrListDocumentProcedures(doc), 0);
+    auto* view = new EventObject;
+    view->SetParent(ScrDocumentWrapper(doc, false));
+    ScrRegisterWrapper(view, false);
+    ASSERT_TRUE(ScrWriteModuleText(view, kModuleSource,
+                                   "Sub Change(a, b)\r\nIf a = 3 And b = 4 Then MessageBox \"changed\"\r\nEnd Sub\r\n"));
+    ScrCreateEventQueue();
+    struct Case {
+        const char* policy;
+        int answer;
+        size_t boxes;  // the question counts
+    } cases[] = {
+        {"Always", IDOK, 1}, {"Never", IDOK, 0}, {"Ask", IDNO, 1}, {"Ask", IDYES, 2},
+    };
+    for (const Case& c : cases) {
+        SetPolicy(c.policy);
+        AnswerBoxes(c.answer);
+        platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+        macros::MacArray(doc)->trusted = false;
+        macros::MacRunInDoc(doc, 8001, nullptr);
+        EXPECT_EQ(Shown(), c.boxes) << c.policy << " run step";
+
+        macros::MacArray(doc)->trusted = false;
+        AnswerBoxes(c.answer);
+        platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+        scriptengine::ScrValueRecord args[2] = {};
+        args[0].tag = scriptengine::kRecLong;
+        args[0].payload.i32 = 3;
+        args[1].tag = scriptengine::kRecLong;
+        args[1].payload.i32 = 4;
+        ScrQueueEvent(nullptr, doc, view, 55500, 2, args, 0);
+        ScrDrainEvents([] { return true; });
+        EXPECT_EQ(Shown(), c.boxes) << c.policy << " event";
+    }
+    ScrDeleteEventQueue();
+    EXPECT_EQ(ScrEventName(view, 55505), "RecordAdded");
+    EXPECT_EQ(ScrEventName(view, 1), "");
+}
+
+// The engine's walk over a document's objects: the top-level chain (the
+// globals' holder, then the Document), children first to last, parents;
+// its module names; a module written and read through the requests.
+TEST_F(ScriptDocument, TheEngineWalksTheObjectsAndTheirModules) {
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    AScriptDocument* document = ScrDocumentWrapper(doc, true);
+    AScriptObject* globals = ScrDocumentScriptObject(doc);
+    auto* first = new EventObject;
+    auto* second = new EventObject;
+    for (EventObject* child : {first, second}) {
+        child->SetParent(document);
+        ScrRegisterWrapper(child, false);
+    }
+    struct Case {
+        int request;
+        AScriptObject* from;
+        AScriptObject* expected;  // null: no such object
+    } cases[] = {
+        {kReqFirstChild, nullptr, globals},   {kReqLastChild, nullptr, document},
+        {kReqNextObject, globals, document},  {kReqNextObject, document, nullptr},
+        {kReqPreviousObject, document, globals}, {kReqPreviousObject, globals, nullptr},
+        {kReqFirstChild, document, first},    {kReqLastChild, document, second},
+        {kReqNextObject, first, second},      {kReqNextObject, second, nullptr},
+        {kReqPreviousObject, second, first},  {kReqParentObject, second, document},
+        {kReqParentObject, document, nullptr}, {kReqSelf, first, first},
+        {kReqScriptObjectIdentity, nullptr, globals}, {kReqFirstChild, globals, nullptr},
+    };
+    for (const Case& c : cases) {
+        ScrIdentity identity;
+        const uint32_t status = ScrEngineCallback(nullptr, doc, c.request, c.from, &identity);
+        EXPECT_EQ(status, c.expected ? 0u : kReqNoObject) << c.request;
+        EXPECT_EQ(identity.wrapper, c.expected) << c.request;
+    }
+    ScrIdentity docIdentity;
+    ASSERT_EQ(ScrEngineCallback(nullptr, doc, kReqSelf, document, &docIdentity), 0u);
+    EXPECT_EQ(docIdentity.name, "ORDERS");
+    EXPECT_EQ(docIdentity.classNumber, kClassDocument);
+
+    for (AScriptObject* from : {static_cast<AScriptObject*>(first), globals}) {
+        ScrModuleNameList* list = nullptr;
+        ASSERT_EQ(ScrEngineCallback(nullptr, doc, kReqModuleNames, from, &list), 0u);
+        std::vector<std::string> names;
+        for (const char* name = ""; name;) {
+            ASSERT_EQ(ScrEngineCallback(nullptr, doc, kReqNextModuleName, list, &name), 0u);
+            if (name) names.push_back(name);
+        }
+        ScrEngineCallback(nullptr, doc, kReqFreeModuleNames, list, nullptr);
+        EXPECT_EQ(names, from == globals ? std::vector<std::string>{} : std::vector<std::string>{"(Globals)"});
+    }
+
+    ScrModuleRequest open{kModuleObjectCode, 1, second};
+    ScrModuleHandle* handle = nullptr;
+    ASSERT_EQ(ScrEngineCallback(nullptr, doc, kReqOpenModule, &open, &handle), 0u);
+    ASSERT_NE(handle, nullptr);
+    char code[] = "\x01\x02\x03";
+    ScrTransferRecord write{3, 0, code};
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqWriteModule, handle, &write), 0u);
+    EXPECT_EQ(write.done, 3u);
+    uint32_t size = 0;
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqModuleSize, handle, &size), 0u);
+    EXPECT_EQ(size, 3u);
+    ScrEngineCallback(nullptr, doc, kReqCloseModule, handle, nullptr);
+    ScrTransferRecord none{3, 7, code};
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqWriteModule, nullptr, &none), kModuleWriteFailed);
+    EXPECT_EQ(none.done, 0u);
+    open.write = 0;
+    ASSERT_EQ(ScrEngineCallback(nullptr, doc, kReqOpenModule, &open, &handle), 0u);
+    char back[8] = {};
+    ScrTransferRecord read{8, 0, back};
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqReadModule, handle, &read), 0u);
+    EXPECT_EQ(read.done, 3u);
+    EXPECT_EQ(std::string(back, 3), std::string(code, 3));
+    ScrEngineCallback(nullptr, doc, kReqCloseModule, handle, nullptr);
+    open.kind = kModuleSource;
+    ASSERT_EQ(ScrEngineCallback(nullptr, doc, kReqOpenModule, &open, &handle), 0u);
+    EXPECT_EQ(handle, nullptr) << "no source was written";
+    EXPECT_EQ(ScrOpenModuleCount(), 0u);
+}
+
+// The texts of the message boxes answered with OK from now on.
+std::vector<std::string>& BoxTexts() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+void RecordBoxTexts() {
+    BoxTexts().clear();
+    platform::ClearDialogAnswers();
+    const auto record = platform::DialogStep::Run([](HWND box) {
+        std::string text;
+        EnumChildWindows(
+            box,
+            [](HWND child, LPARAM data) {
+                char buffer[512] = {};
+                GetWindowTextA(child, buffer, sizeof buffer);
+                if (std::string(buffer).find('|') != std::string::npos) *reinterpret_cast<std::string*>(data) = buffer;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&text));
+        BoxTexts().push_back(text);
+    });
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+        platform::AnswerDialog(box, {record, platform::DialogStep::Press(IDOK)});
+}
+
+// Scripts reach the current document: CurrentDocument, the Application's
+// ActiveDocument and their properties, and RunProcedure with its argument.
+TEST_F(ScriptDocument, ScriptsReachTheCurrentDocumentAndRunItsProcedures) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    ASSERT_TRUE(WriteScript(doc, "Sub Show(t)\r\n  MessageBox \"got|\" & t\r\nEnd Sub\r\n"));
+    app::CurrentView().document = doc;
+    RecordBoxTexts();
+    EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                 "  Set d = CurrentApplication.ActiveDocument\n"
+                                 "  MessageBox d.Name & \"|\" & d.FileName & \"|\" & CurrentDocument.Name\n"
+                                 "  CurrentApplication.RunProcedure \"Show\", \"abc\"\n"
+                                 "  CurrentApplication.RunProcedure \"show\", \"case counts\"\n"
+                                 "  MessageBox TypeName(d.Parent) & \"|\" & d.NumTables\n"
+                                 "End Sub\n"));
+    app::CurrentView().document = nullptr;
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"ORDERS|ORDERS.VLM|ORDERS", "got|abc", "Application|2"}));
+}
+
+// Another program reads the saved SCRIPT tree (python3-olefile); a tree
+// that gsf packs from folders loads, and its procedures are offered.
+TEST_F(ScriptDocument, OtherProgramsReadAndWriteTheScriptTree) {
+    ASSERT_TRUE(started);
+    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile missing";
+    DocumentRecord* doc = BuildDocument();
+    const std::string text = "Sub Greet\r\nEnd Sub\r\n";
+    ASSERT_TRUE(WriteScript(doc, text));
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    const std::string reader = (dir_ / "read_scripts.py").string();
+    std::ofstream(reader) << "import sys, olefile\n"
+                             "ole = olefile.OleFileIO(sys.argv[1])\n"
+                             "for entry in sorted(ole.listdir(streams=True, storages=False)):\n"
+                             "    if entry[0] == 'SCRIPT':\n"
+                             "        print('/'.join(entry), ole.openstream(entry).read().hex())\n";
+    debian_python::PythonSession python;
+    int status = -1;
+    const std::string out = python.Run({reader, path_}, &status, true);
+    ASSERT_EQ(status, 0) << out;
+    std::string hex;
+    for (unsigned char c : text) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", c);
+        hex += two;
+    }
+    EXPECT_EQ(debian_python::OutputLines(out), (std::vector<std::string>{std::string(kGlobalsStream) + " " + hex}));
+
+    if (access("/usr/bin/gsf", X_OK) != 0) GTEST_SKIP() << "gsf is not installed";
+    const std::filesystem::path tree = dir_ / "tree";
+    std::filesystem::create_directories(tree / "SCRIPT");
+    std::ofstream(tree / "SCRIPT" / "A007VlmrGlobObj897.s", std::ios::binary)
+        << "Sub First\r\nEnd Sub\r\nSub Second\r\nEnd Sub\r\n";
+    const std::string packed = (dir_ / "PACKED.VLM").string();
+    ASSERT_EQ(std::system(("cd '" + tree.string() + "' && /usr/bin/gsf createole '" + packed + "' SCRIPT >/dev/null").c_str()),
+              0);
+    IStorage* root = nullptr;
+    ASSERT_TRUE(SUCCEEDED(AnsStgOpenStorage(packed.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &root)));
+    DocumentRecord* other = BuildDocument();
+    docio::DocLoadScriptStorage(other, root);
+    root->Release();
+    EXPECT_EQ(Offered(other), (std::vector<std::string>{"First", "Second"}));
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The program on a private Xvfb server with real X input, over a document
+// whose start-up macro "Open" runs the script procedure Greet (macro 8001):
+// a message box, then the macro "Next" (Records next). The document lies in
+// no trusted folder and RunDocumentCode is Ask: opening asks whether its
+// scripts may run; No opens it with no box; reopened, Yes shows Greet's box
+// and Enter runs "Next". The macro "Spin" runs a procedure that loops for
+// ever: one Ctrl+Break ends it with the run-error box. Screenshots are kept
+// beside the test's output.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/testing/test_paths.h"
+#include "program_on_xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::testing;
+
+constexpr char kFrameTitle[] = "Quarn Vellomar";
+constexpr char kGreetTitle[] = "Greet";
+constexpr char kRunErrorTitle[] = "Script error 18";  // user interrupt
+constexpr char kOrdersWriter[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], 'ID N(5,0); CUSTOMER C(20)', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+for i in range(4):
+    t.append((i + 1, 'Customer %d' % (i + 1)))
+t.close()
+)";
+
+class ScriptDocumentsOnXvfb : public ProgramOnXvfb {
+protected:
+    ScriptDocumentsOnXvfb() : ProgramOnXvfb("scriptdocs", 205, "dbf") {}
+
+    void SetUp() override {
+        ProgramOnXvfb::SetUp();
+        if (SetUpStopped()) return;
+        const std::string table = (home / "data" / "ORDERS.DBF").string();
+        ASSERT_EQ(RunPython("writer.py", kOrdersWriter, table), 0);
+        ASSERT_EQ(std::system((test_paths::Path("WRITE_DOCUMENT") + " " + table + " >/dev/null").c_str()), 0);
+        document = home / "data" / "ORDERS.VLM";
+        ASSERT_TRUE(fs::exists(document));
+    }
+    void Shot(const std::string& name) {
+        Run("DISPLAY=" + server.Display() + " timeout 10 import -window root script-documents-xvfb-" + name + ".png");
+    }
+    // Starts the program on the document; true when it was opened.
+    bool Open(DrivenProgram& program) {
+        if (!program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", document.string()}, Environment()))
+            return false;
+        if (!program.WaitLine("frame ready")) return false;
+        return program.WaitLine("document open").has_value();
+    }
+    // The question before the document's script first runs by itself.
+    void Answer(DrivenProgram& program, const char* key, const char* shot) {
+        const auto asked = program.WaitLine("script trust question ");
+        ASSERT_EQ(asked.value_or("<not asked>"), "script trust question Greet");
+        // The question box: wide and low, unlike the frame.
+        ASSERT_TRUE(Await([&] {
+            for (const ScreenRect& r : x.Mapped())
+                if (r.width() > 250 && r.height() < 200) return true;
+            return false;
+        })) << "no question box";
+        Shot(shot);
+        ASSERT_EQ(x.Key(key), 0);
+        const auto answer = program.WaitLine("script trust answer ");
+        ASSERT_EQ(answer.value_or("<no answer>"), std::string("script trust answer ") + (key[0] == 'y' ? "yes" : "no"));
+    }
+    void Quit(DrivenProgram& program) {
+        ASSERT_TRUE(x.AwaitFocus(kFrameTitle));
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "a question held the exit";
+    }
+
+    fs::path document;
+};
+
+TEST_F(ScriptDocumentsOnXvfb, TheDocumentsScriptRunsByItselfOnlyWhenTheUserAgrees) {
+    {
+        // No: the document opens, Greet does not run, no box shows.
+        DrivenProgram program;
+        ASSERT_TRUE(Open(program)) << "the document did not open";
+        Answer(program, "n", "1-question");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(x.AwaitFocus(kFrameTitle));
+        EXPECT_FALSE(program.WaitLine("script procedure Greet started", std::chrono::milliseconds(1500)));
+        EXPECT_FALSE(x.WindowRect(kGreetTitle)) << "Greet ran after No";
+        Shot("2-no-box");
+        Quit(program);
+    }
+    // Reopened, Yes: Greet's box; Enter closes it and Greet runs "Next".
+    DrivenProgram program;
+    ASSERT_TRUE(Open(program)) << "the document did not open again";
+    Answer(program, "y", "3-question-again");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(x.AwaitFocus(kGreetTitle)) << "no box from Greet";
+    Shot("4-greet-box");
+    program.Drain();
+    ASSERT_EQ(x.Key("Return"), 0);
+    const auto moved = program.WaitLine("browse command 4409 ");
+    EXPECT_EQ(moved.value_or("<no move>"), "browse command 4409 result 1 record 2");
+    const auto ended = program.WaitLine("script procedure Greet ended");
+    EXPECT_EQ(ended.value_or("<not ended>"), "script procedure Greet ended 0");
+
+    // Tools > Define Macros: End chooses "Spin", Run runs its procedure,
+    // which loops until Ctrl+Break.
+    ASSERT_TRUE(x.AwaitFocus(kFrameTitle));
+    program.Drain();
+    ASSERT_EQ(x.Key("alt+t"), 0);
+    ASSERT_TRUE(program.WaitLine("menu popup")) << "the Tools menu did not drop";
+    ASSERT_EQ(x.Key("d"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Macros")) << "no Macros dialog";
+    ASSERT_EQ(x.Key("End"), 0);
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    ASSERT_TRUE(program.WaitLine("script procedure Spin started")) << "Spin did not start";
+    Shot("5-spinning");
+    ASSERT_EQ(x.Key("ctrl+Pause"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kRunErrorTitle)) << "no run-error box after Ctrl+Break";
+    Shot("6-run-error");
+    ASSERT_EQ(x.Key("Return"), 0);
+    const auto stopped = program.WaitLine("script procedure Spin ended");
+    EXPECT_EQ(stopped.value_or("<not ended>"), "script procedure Spin ended 18");
+    Quit(program);
+}
+
+}  // namespace

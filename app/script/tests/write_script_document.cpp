@@ -1,0 +1,125 @@
+// script_write_document TABLE: opens a dBASE table through the engine as a
+// new document, as the program does for a data file, gives it a script and
+// three macros and saves it beside the table (TABLE's base name with
+// ".VLM"). The script (the document's own, written through the module
+// requests as the script editor writes it) holds
+//   Greet: a message box, then the macro "Next";
+//   Spin:  a loop without end.
+// The macros: "Open" (the start-up macro) runs procedure 8001 (Greet),
+// "Next" is Records next, "Spin" runs procedure 8002 (Spin). The program
+// test opens the document it writes. Exit code 0, or the step that failed.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app_state.h"
+#include "document_io.h"
+#include "document_loader.h"
+#include "error_report.h"
+#include "macro_model.h"
+#include "macro_storage.h"
+#include "neighbours.h"
+#include "platform/testing/build_bundle.h"
+#include "qengine.h"
+#include "schema.h"
+#include "script_document.h"
+#include "script_modules.h"
+#include "table_open.h"
+
+namespace {
+
+enum Failure { kUsage = 2, kEngine, kNoType, kOpen, kAttach, kSave, kResources, kMacros, kScript };
+
+constexpr char kScriptText[] =
+    "Sub Greet\r\n"
+    "  MessageBox \"Greetings from the script\", 0, \"Greet\"\r\n"
+    "  RunVellomarMacro \"Next\"\r\n"
+    "End Sub\r\n"
+    "\r\n"
+    "Sub Spin\r\n"
+    "  Do\r\n"
+    "    n = n + 1\r\n"
+    "  Loop\r\n"
+    "End Sub\r\n";
+
+std::unique_ptr<macros::Macro30> RunProcedureMacro(const char* name, int procedure) {
+    macros::MacStep run(macros::kStepRun);
+    run.SetValueHalves(static_cast<uint16_t>(procedure), 0);
+    auto macro = std::make_unique<macros::Macro30>();
+    macro->name = name;
+    macro->steps = {run};
+    return macro;
+}
+
+bool AddMacros(DocumentRecord* doc) {
+    macros::AMacroArray* list = macros::MacArrayEnsure(doc);
+    if (!list) return false;
+    list->Append(RunProcedureMacro("Open", macros::kFirstProcedure));
+    macros::MacStep next(macros::kStepRecords);
+    next.option = macros::kRecordsNext;
+    auto step = std::make_unique<macros::Macro30>();
+    step->name = "Next";
+    step->steps = {next};
+    list->Append(std::move(step));
+    list->Append(RunProcedureMacro("Spin", macros::kFirstProcedure + 1));
+    return list->Count() == 3;
+}
+
+bool AddScript(DocumentRecord* doc) {
+    app::script::ScrDocumentWrapper(doc, true);
+    app::script::ScrModuleHandle* module =
+        app::script::ScrOpenModule(app::script::ScrDocumentScriptObject(doc), app::script::kModuleSource, true);
+    if (!module) return false;
+    const std::string text = kScriptText;
+    uint32_t done = 0;
+    const uint32_t status = app::script::ScrWriteModule(module, text.data(), static_cast<uint32_t>(text.size()), &done);
+    app::script::ScrCloseModule(module);
+    return status == 0 && done == text.size();
+}
+
+int Write(const char* table) {
+    const int typeIndex = app::Neighbour().files->DataSourceTypeOfPath(table);
+    if (typeIndex < 0) return kNoType;
+    DocumentRecord* doc = schema::DocCreate(nullptr, 0);
+    if (!doc) return kAttach;
+    app::Neighbour().files->FileSetupDataDocument(doc, table, 0, typeIndex);
+    OpenParameterBlock block{};
+    block.words[0] = docopen::kAccessNormal;
+    TableHandle* handle = nullptr;
+    if (XOpenTable(typeIndex, 0, table, &handle, &block) != 0 || !handle) {
+        docopen::DocCloseAndDestroy(doc);
+        return kOpen;
+    }
+    if (!docopen::TblAttach(doc, 1, table, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr, nullptr, {},
+                            0)) {
+        docopen::DocCloseAndDestroy(doc);
+        return kAttach;
+    }
+    int failed = !AddMacros(doc) ? kMacros : !AddScript(doc) ? kScript : 0;
+    if (!failed) failed = docio::SaveDocument(doc, nullptr, nullptr) == 0 ? 0 : kSave;
+    if (!failed) std::printf("%s\n", doc->name);
+    docopen::DocCloseAndDestroy(doc);
+    return failed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: script_write_document TABLE\n");
+        return kUsage;
+    }
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
+    if (!app::App().resources) return kResources;
+    DataSourceTypeRecord* types = nullptr;
+    uint32_t count = 0;
+    HostCallbackTable host{};
+    if (XInit(&types, &count, nullptr, nullptr, &host, nullptr, nullptr, "EN", 0, 0) != 0) return kEngine;
+    app::Engine().types = types;
+    app::Engine().typeCount = count;
+    docopen::InstallDocumentLoader();
+    macros::MacInstallSections();
+    const int result = Write(argv[1]);
+    XExit();
+    return result;
+}

@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     }
     if (const int failed = docopen_writer::StartEngine()) return failed;
     macros::MacInstallSections();
-    const int result = docopen_writer::WriteTableDocument(argv[1], AddMacros);
+    const int result = docopen_writer::WriteTableDocument(
+        argv[1], [](DocumentRecord* doc) { return AddMacros(doc) ? 0 : docopen_writer::kFirstOwnFailure; });
     XExit();
     return result;
 }

@@ -4,8 +4,8 @@
 // no trusted folder and RunDocumentCode is Ask: opening asks whether its
 // scripts may run; No opens it with no box; reopened, Yes shows Greet's box
 // and Enter runs "Next". The macro "Spin" runs a procedure that loops for
-// ever: one Ctrl+Break ends it with the run-error box. Screenshots are kept
-// beside the test's output.
+// ever: one Ctrl+Break ends it with the run-error box. Screenshots go to
+// VLMR_KEEP_SHOTS when it is set.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "document_on_xvfb.h"
 #include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
@@ -34,21 +35,23 @@ for i in range(4):
 t.close()
 )";
 
-class ScriptDocumentsOnXvfb : public ProgramOnXvfb {
+class ScriptDocumentsOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:
-    ScriptDocumentsOnXvfb() : ProgramOnXvfb("scriptdocs", 205, "dbf") {}
+    ScriptDocumentsOnXvfb() : DocumentOnXvfb("scriptdocs", 205, "dbf") {}
 
     void SetUp() override {
-        ProgramOnXvfb::SetUp();
+        DocumentOnXvfb::SetUp();
         if (SetUpStopped()) return;
-        const std::string table = (home / "data" / "ORDERS.DBF").string();
-        ASSERT_EQ(RunPython("writer.py", kOrdersWriter, table), 0);
-        ASSERT_EQ(std::system((test_paths::Path("WRITE_DOCUMENT") + " " + table + " >/dev/null").c_str()), 0);
-        document = home / "data" / "ORDERS.VLM";
+        const fs::path table = home / "data" / "ORDERS.DBF";
+        ASSERT_EQ(RunPython("writer.py", kOrdersWriter, table.string()), 0);
+        document = WriteDocument(table);
         ASSERT_TRUE(fs::exists(document));
     }
+    // With VLMR_KEEP_SHOTS set, the screen is kept there as <name>.ppm.
     void Shot(const std::string& name) {
-        Run("DISPLAY=" + server.Display() + " timeout 10 import -window root script-documents-xvfb-" + name + ".png");
+        const ScreenRect all{0, 0, 1024, 768};
+        if (const char* keep = std::getenv("VLMR_KEEP_SHOTS"))
+            WritePpm(fs::path(keep) / ("script-documents-" + name + ".ppm"), x.Grab(all), all.width(), all.height());
     }
     // Starts the program on the document; true when it was opened.
     bool Open(DrivenProgram& program) {

@@ -12,23 +12,17 @@
 #include <memory>
 #include <string>
 
-#include "app_state.h"
-#include "document_io.h"
-#include "document_loader.h"
-#include "error_report.h"
 #include "macro_model.h"
 #include "macro_storage.h"
-#include "neighbours.h"
-#include "platform/testing/build_bundle.h"
 #include "qengine.h"
 #include "schema.h"
 #include "script_document.h"
 #include "script_modules.h"
-#include "table_open.h"
+#include "tests/table_document_writer.h"
 
 namespace {
 
-enum Failure { kUsage = 2, kEngine, kNoType, kOpen, kAttach, kSave, kResources, kMacros, kScript };
+enum Failure { kMacros = docopen_writer::kFirstOwnFailure, kScript };
 
 constexpr char kScriptText[] =
     "Sub Greet\r\n"
@@ -77,49 +71,17 @@ bool AddScript(DocumentRecord* doc) {
     return status == 0 && done == text.size();
 }
 
-int Write(const char* table) {
-    const int typeIndex = app::Neighbour().files->DataSourceTypeOfPath(table);
-    if (typeIndex < 0) return kNoType;
-    DocumentRecord* doc = schema::DocCreate(nullptr, 0);
-    if (!doc) return kAttach;
-    app::Neighbour().files->FileSetupDataDocument(doc, table, 0, typeIndex);
-    OpenParameterBlock block{};
-    block.words[0] = docopen::kAccessNormal;
-    TableHandle* handle = nullptr;
-    if (XOpenTable(typeIndex, 0, table, &handle, &block) != 0 || !handle) {
-        docopen::DocCloseAndDestroy(doc);
-        return kOpen;
-    }
-    if (!docopen::TblAttach(doc, 1, table, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr, nullptr, {},
-                            0)) {
-        docopen::DocCloseAndDestroy(doc);
-        return kAttach;
-    }
-    int failed = !AddMacros(doc) ? kMacros : !AddScript(doc) ? kScript : 0;
-    if (!failed) failed = docio::SaveDocument(doc, nullptr, nullptr) == 0 ? 0 : kSave;
-    if (!failed) std::printf("%s\n", doc->name);
-    docopen::DocCloseAndDestroy(doc);
-    return failed;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: script_write_document TABLE\n");
-        return kUsage;
+        return docopen_writer::kUsage;
     }
-    app::App().resources = platform::testing::LoadBuildTreeBundle();
-    if (!app::App().resources) return kResources;
-    DataSourceTypeRecord* types = nullptr;
-    uint32_t count = 0;
-    HostCallbackTable host{};
-    if (XInit(&types, &count, nullptr, nullptr, &host, nullptr, nullptr, "EN", 0, 0) != 0) return kEngine;
-    app::Engine().types = types;
-    app::Engine().typeCount = count;
-    docopen::InstallDocumentLoader();
+    if (const int failed = docopen_writer::StartEngine()) return failed;
     macros::MacInstallSections();
-    const int result = Write(argv[1]);
+    const int result = docopen_writer::WriteTableDocument(
+        argv[1], [](DocumentRecord* doc) { return !AddMacros(doc) ? kMacros : !AddScript(doc) ? kScript : 0; });
     XExit();
     return result;
 }

@@ -37,30 +37,31 @@ inline int StartEngine() {
     return 0;
 }
 
+// Opens `table` into the new document, lets `extend` add to it and saves
+// it; 0 or the step that failed.
+inline int AttachExtendAndSave(DocumentRecord* doc, const char* table, int typeIndex,
+                               const std::function<int(DocumentRecord*)>& extend) {
+    OpenParameterBlock block{};
+    block.words[0] = docopen::kAccessNormal;
+    TableHandle* handle = nullptr;
+    if (XOpenTable(typeIndex, 0, table, &handle, &block) != 0 || !handle) return kOpen;
+    if (!docopen::TblAttach(doc, 1, table, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr, nullptr, {}, 0))
+        return kAttach;
+    if (extend)
+        if (const int failed = extend(doc)) return failed;
+    return docio::SaveDocument(doc, nullptr, nullptr) == 0 ? 0 : kSave;
+}
+
 // Writes the document over `table`; `extend`, when given, adds to it before
-// the save and fails the write with `extendFailure` when it answers false.
-inline int WriteTableDocument(const char* table, const std::function<bool(DocumentRecord*)>& extend = nullptr,
-                              int extendFailure = kFirstOwnFailure) {
+// the save and answers 0 or its own failure (kFirstOwnFailure and up).
+inline int WriteTableDocument(const char* table, const std::function<int(DocumentRecord*)>& extend = nullptr) {
     const int typeIndex = app::Neighbour().files->DataSourceTypeOfPath(table);
     if (typeIndex < 0) return kNoType;
     DocumentRecord* doc = schema::DocCreate(nullptr, 0);
     if (!doc) return kAttach;
     app::Neighbour().files->FileSetupDataDocument(doc, table, 0, typeIndex);
-    OpenParameterBlock block{};
-    block.words[0] = docopen::kAccessNormal;
-    TableHandle* handle = nullptr;
-    int failure = 0;
-    if (XOpenTable(typeIndex, 0, table, &handle, &block) != 0 || !handle)
-        failure = kOpen;
-    else if (!docopen::TblAttach(doc, 1, table, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr, nullptr,
-                                 {}, 0))
-        failure = kAttach;
-    else if (extend && !extend(doc))
-        failure = extendFailure;
-    else if (docio::SaveDocument(doc, nullptr, nullptr) != 0)
-        failure = kSave;
-    else
-        std::printf("%s\n", doc->name);
+    const int failure = AttachExtendAndSave(doc, table, typeIndex, extend);
+    if (failure == 0) std::printf("%s\n", doc->name);
     docopen::DocCloseAndDestroy(doc);
     return failure;
 }

@@ -6,8 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "app_state.h"
+#include "calc_eval.h"
+#include "document_records.h"
+#include "editability.h"
+#include "editing.h"
 #include "field_text_objects.h"
 #include "field_values.h"
+#include "formulas.h"
 #include "found_set_source.h"
 #include "grid_items.h"
 #include "grid_parts.h"
@@ -25,6 +31,13 @@
 namespace gridtable {
 namespace {
 
+uint16_t MainTable(const DocumentRecord* doc) {
+    return doc && doc->tableCount && doc->tables && doc->tables[0] ? doc->tables[0]->tableId : 0;
+}
+
+// Value type of picture fields.
+constexpr int kTypePicture = 6;
+
 // Texts of the found set's records as the view formats them.
 class FoundSetCells : public gridview::CellTextSource {
 public:
@@ -39,6 +52,32 @@ public:
     }
     bool IsNumberField(uint32_t field) override { return schema::FldGetType(doc_, field) == schema::kTypeNumber; }
     bool IsMemoField(uint32_t field) override { return schema::FldGetType(doc_, field) == schema::kTypeMemo; }
+    bool IsPictureField(uint32_t field) override { return schema::FldGetType(doc_, field) == kTypePicture; }
+    bool FormulaText(uint32_t field, std::string* text) override {
+        if ((field >> 16) < kTablePlacedCalc) return false;
+        const uint8_t* formula = schema::FldGetFormula(doc_, field);
+        const intptr_t made = formula ? records::ExprBlockText(formula, doc_, 0, MainTable(doc_)) : -1;
+        if (made == -1 || made == 0) {
+            text->clear();
+            return true;
+        }
+        auto* block = reinterpret_cast<char*>(made);
+        text->assign(block);
+        app::MemFree(block);
+        return true;
+    }
+    bool MayChangeDesign() override { return app::ViewCheckDesignAccess(app::CurrentView().layout, 0) != 0; }
+    bool PrepareChange(uint32_t field, const grid::GridRow& record, int) override {
+        return source_->Show(record) && fields::FldCheckEditable(field, row_, true, false) &&
+               editing::RowPrepareFieldChange(row_, field);
+    }
+    bool StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) override {
+        if (!source_->Show(record) || !editing::RowPrepareFieldChange(row_, field)) return false;
+        if (IsMemoField(field))
+            return editing::FldSetTextHandle(field, row_, text.c_str(), static_cast<int32_t>(text.size())) == 1;
+        int flags = 0;
+        return editing::FldSetText(row_, field, text.c_str(), &flags) == 1;
+    }
 
 private:
     DocumentRecord* doc_;
@@ -71,10 +110,6 @@ const grid::GridSpec* WorksheetOf(views::LayoutRecord* layout) {
          i = layout->current.objects[i].next)
         if (const grid::GridSpec* definition = TableStoredSpec(&layout->current.objects[i])) return definition;
     return nullptr;
-}
-
-uint16_t MainTable(const DocumentRecord* doc) {
-    return doc && doc->tableCount && doc->tables && doc->tables[0] ? doc->tables[0]->tableId : 0;
 }
 
 PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {

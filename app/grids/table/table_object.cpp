@@ -13,6 +13,7 @@
 #include "objects/obj_slots.h"
 #include "shapes/object_common.h"
 #include "string_holder.h"
+#include "table_messages.h"
 #include "view_context.h"
 
 namespace gridtable {
@@ -32,6 +33,8 @@ constexpr UINT kMsgSelection = 92;
 constexpr UINT kMsgColumnTitle = 63;
 constexpr UINT kMsgSpecWord = 98;
 constexpr UINT kMsgGridName = 99;
+constexpr UINT kMsgCellText = 87;
+constexpr UINT kMsgDisplayValue = 46;
 constexpr WPARAM kSelectionDrop = 0x10;  // message 92: drop the current cell and the selection
 
 bool IsLive(const ObjSlot* s) { return (s->flags & kTableLive) == kTableLive; }
@@ -347,6 +350,21 @@ intptr_t TableObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         return CommandEnabled(s, w);
     case views::OM_GETFIELD:
         return CurrentColumnField(s, w, l);
+    case views::OM_EDIT:
+    case kMsgCellText:
+        return TableCellText(s, message & 0xFFFF, w, l);
+    case views::OM_COLORS:
+        return TableColours(s, w, l);
+    case views::OM_FONT:
+        return TableFont(s, w, l);
+    case views::OM_ALIGN:
+        return TableGridLines(s, w, l);
+    case kMsgDisplayValue:
+        return TableDisplayValue(s, w, l);
+    case views::OM_REHOME:
+        return TablePlacePart(s, l);
+    case views::OM_FLAGS:
+        return TableColumnFlags(s, w, l);
     case kMsgSelection:
         return DropSelection(s, w);
     case kMsgColumnTitle:

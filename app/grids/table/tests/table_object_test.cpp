@@ -16,6 +16,7 @@
 #include "archive.h"
 #include "doc_file.h"
 #include "grid_definition.h"
+#include "grid_view_fixture.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "platform/display.h"
@@ -28,6 +29,7 @@
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "screen_units.h"
+#include "shapes/text_operations.h"
 #include "string_holder.h"
 #include "table_object.h"
 #include "view_context.h"
@@ -354,6 +356,153 @@ TEST_F(TableObjectTest, ALiveGridAnswersAndTakesItsColumnTitleNameAndSecondWord)
     views::ObjSlot& stored = Stored(Sheet({"A"}));
     EXPECT_EQ(views::ObjSend(&stored, 99, views::kOmQuery, holder(none)), 0);
     EXPECT_EQ(views::ObjSend(&stored, 98, views::kOmSet, 1), 0);
+}
+
+// A live worksheet over ten records whose cells read "field:record".
+class LiveTableTest : public TableObjectTest {
+protected:
+    void SetUp() override {
+        TableObjectTest::SetUp();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "LiveTableTestParent";
+        RegisterClassA(&wc);
+        parent_ = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        records_.n = 10;
+        grid::GridSpec definition({{1, "A"}, {2, "B"}}, grid::ColumnMeasure{}, &records_);
+        grid = gridview::GridHostCreate(parent_, definition);
+        ASSERT_NE(grid, nullptr);
+        grid->SetCellTextSource(&cells_);
+        slots_.emplace_back();
+        live = &slots_.back();
+        views::ObjInitSlot(live);
+        views::ObjGetProc(views::kObjTable, live);
+        ASSERT_EQ(views::ObjSend(live, views::OM_CREATE, kTableGivenGrid, reinterpret_cast<LPARAM>(grid)), 1);
+    }
+    // The text in a memory block the object handed over (freed here).
+    static std::string Taken(intptr_t answer) {
+        auto memory = reinterpret_cast<HGLOBAL>(answer);
+        if (!memory) return "(none)";
+        std::string text(static_cast<const char*>(GlobalLock(memory)));
+        GlobalUnlock(memory);
+        GlobalFree(memory);
+        return text;
+    }
+    gridview_test::TableSource records_;
+    gridview_test::TableCells cells_;
+    HWND parent_ = nullptr;
+    gridview::GridView* grid = nullptr;
+    views::ObjSlot* live = nullptr;
+};
+
+// The current cell's text: shown, for editing, of another record, from an
+// open editor, and through the text request of message 87; nothing for a
+// message 15 without the text bit, without a current cell or for a stored grid.
+TEST_F(LiveTableTest, TheCurrentCellsTextIsHandedOverInMemory) {
+    ASSERT_NE(grid->GridBodyPart()->CurrentRow(), nullptr);
+    EXPECT_EQ(views::ObjSend(live, views::OM_EDIT, 0x40 | views::kOmQuery), 1) << "there is a current cell";
+    EXPECT_EQ(views::ObjSend(live, views::OM_EDIT, 0), 0) << "not about the text";
+    EXPECT_EQ(Taken(views::ObjSend(live, views::OM_EDIT, 0x40)), "1:0");
+    EXPECT_EQ(Taken(views::ObjSend(live, views::OM_EDIT, 0x40 | 0x40000)), "(none)")
+        << "the test's cells allow no change: no edit text";
+    std::unique_ptr<grid::VPos> fourth = grid->RowAxis()->First()->Clone();
+    for (int i = 0; i < 3; ++i) fourth->Next();
+    EXPECT_EQ(Taken(views::ObjSend(live, views::OM_EDIT, 0x40 | 0x100, reinterpret_cast<LPARAM>(fourth.get()))), "1:3");
+
+    views::TextRequest request;
+    EXPECT_EQ(views::ObjSend(live, 87, 0, reinterpret_cast<LPARAM>(&request)), 1);
+    EXPECT_EQ(request.oldLength, 4) << "the text and its end";
+    EXPECT_EQ(Taken(reinterpret_cast<intptr_t>(request.text)), "1:0");
+
+    // An open editor's text goes before the cell's.
+    HWND editor = CreateWindowExA(0, "LiveTableTestParent", "typed 12", WS_CHILD, 0, 0, 50, 20, grid->HostWindow(),
+                                  nullptr, nullptr, nullptr);
+    grid->cellEditor = editor;
+    EXPECT_EQ(Taken(views::ObjSend(live, views::OM_EDIT, 0x40)), "typed 12");
+    grid->cellEditor = nullptr;
+    DestroyWindow(editor);
+
+    views::ObjSend(live, 92, 0x10, 0);
+    EXPECT_EQ(views::ObjSend(live, views::OM_EDIT, 0x40 | views::kOmQuery), 0) << "no current cell";
+    EXPECT_EQ(views::ObjSend(live, views::OM_EDIT, 0x40), 0);
+    views::ObjSlot& stored = Stored(Sheet({"A"}));
+    EXPECT_EQ(views::ObjSend(&stored, views::OM_EDIT, 0x40 | views::kOmQuery), 0);
+}
+
+// Colours, font, grid lines and display format of the grid's format:
+// set through the object, asked back, and reaching the cells painted.
+TEST_F(LiveTableTest, ColoursFontLinesAndDisplayFormatOfTheGrid) {
+    struct Colour {
+        WPARAM which;
+        LPARAM given;
+        uint32_t wanted;
+    } colours[] = {{1, 0x00FF00, 0x00FF00}, {2, 0x4000000, 0xFF000000}, {4, 0x0000C0, 0x0000C0}, {3, 0x123456, 0x123456}};
+    for (const Colour& c : colours) {
+        EXPECT_EQ(views::ObjSend(live, views::OM_COLORS, views::kOmSet | c.which, c.given), 1);
+        EXPECT_EQ(static_cast<uint32_t>(views::ObjSend(live, views::OM_COLORS, views::kOmQuery | c.which)), c.wanted)
+            << c.which;
+    }
+    EXPECT_EQ(grid->ColumnAxis()->bodyFormat.fillColour, 0x123456u) << "fill and line set together";
+    EXPECT_EQ(static_cast<uint32_t>(views::ObjSend(live, views::OM_COLORS, views::kOmQuery)), grid::kNoColour)
+        << "no colour chosen";
+
+    views::ObjFontPart font{240, 3, static_cast<uint16_t>(0x2 | 0x40 | (7u << 7))};
+    EXPECT_EQ(views::ObjSend(live, views::OM_FONT, views::kOmSet, reinterpret_cast<LPARAM>(&font)), 1);
+    views::ObjFontPart asked{};
+    EXPECT_EQ(views::ObjSend(live, views::OM_FONT, views::kOmQuery, reinterpret_cast<LPARAM>(&asked)), 2);
+    EXPECT_EQ(asked.height, 240);
+    EXPECT_EQ(asked.face, 3);
+    EXPECT_EQ(asked.style, font.style) << "italic, right-aligned, bold";
+    EXPECT_EQ(grid->ColumnAxis()->bodyFormat.fontStyle & 0x73, 0x43) << "bold and italic bits, right alignment";
+
+    EXPECT_EQ(views::ObjSend(live, views::OM_ALIGN, views::kOmSet | 0x5), 1);
+    grid::CellFormat copied;
+    EXPECT_EQ(views::ObjSend(live, views::OM_ALIGN, views::kOmQuery, reinterpret_cast<LPARAM>(&copied)), 0x5);
+    EXPECT_EQ(copied.fillColour, 0x123456u) << "the whole format copied";
+    EXPECT_EQ(copied.fontHeight, 240);
+
+    EXPECT_EQ(views::ObjSend(live, 46, views::kOmSet, 0x8123), 1);
+    uint16_t display = 0;
+    EXPECT_EQ(views::ObjSend(live, 46, views::kOmQuery, reinterpret_cast<LPARAM>(&display)), 0x123);
+    EXPECT_EQ(display, 0x123);
+
+    // A cell without formats of its own is drawn with them.
+    std::unique_ptr<grid::VPos> column = grid->ColumnAxis()->First()->Clone();
+    std::unique_ptr<grid::VPos> row = grid->RowAxis()->First()->Clone();
+    grid::StampedCellFormat scratch;
+    const grid::CellFormat& drawn = grid->EffectiveFormat(*grid->ColumnAxis()->ItemAt(*column),
+                                                          *grid->RowAxis()->ItemAt(*row), scratch, column.get(), row.get());
+    EXPECT_EQ(drawn.fillColour, 0x123456u);
+    EXPECT_EQ(drawn.fontHeight, 240);
+
+    views::ObjSlot& stored = Stored(Sheet({"A"}));
+    EXPECT_EQ(views::ObjSend(&stored, views::OM_COLORS, views::kOmSet | 1, 0xFF), 0) << "live grids only";
+    EXPECT_EQ(views::ObjSend(&stored, views::OM_FONT, views::kOmQuery, reinterpret_cast<LPARAM>(&asked)), 0);
+}
+
+// The part a table object belongs to is the layout's body, or the main
+// part's own when the layout places objects by their part; the current
+// column's flags are answered.
+TEST_F(LiveTableTest, ThePartIsTheLayoutsMainPartAndTheColumnFlagsAreAnswered) {
+    views::PartRecord root;
+    root.code = 3;
+    views::LayoutRecord layout;
+    layout.root = &root;
+    app::CurrentView().layout = &layout;
+    for (uint32_t options : {0u, 0x10u}) {
+        layout.options = options;
+        views::PartRef part;
+        EXPECT_EQ(views::ObjSend(live, views::OM_REHOME, 0, reinterpret_cast<LPARAM>(&part)), 1);
+        EXPECT_EQ(part.part, &root);
+        EXPECT_EQ(part.code, options ? 3 : views::kPartPanel) << options;
+    }
+    app::CurrentView().layout = nullptr;
+    views::PartRef none;
+    EXPECT_EQ(views::ObjSend(live, views::OM_REHOME, 0, reinterpret_cast<LPARAM>(&none)), 0) << "no layout";
+
+    auto* columns = static_cast<grid::GridListPart*>(grid->ColumnAxis());
+    columns->items.front()->flags = 0x6100;
+    EXPECT_EQ(views::ObjSend(live, views::OM_FLAGS, views::kOmQuery), 0x6100);
 }
 
 }  // namespace

@@ -35,9 +35,6 @@ uint16_t MainTable(const DocumentRecord* doc) {
     return doc && doc->tableCount && doc->tables && doc->tables[0] ? doc->tables[0]->tableId : 0;
 }
 
-// Value type of picture fields.
-constexpr int kTypePicture = 6;
-
 // Texts of the found set's records as the view formats them.
 class FoundSetCells : public gridview::CellTextSource {
 public:
@@ -52,7 +49,7 @@ public:
     }
     bool IsNumberField(uint32_t field) override { return schema::FldGetType(doc_, field) == schema::kTypeNumber; }
     bool IsMemoField(uint32_t field) override { return schema::FldGetType(doc_, field) == schema::kTypeMemo; }
-    bool IsPictureField(uint32_t field) override { return schema::FldGetType(doc_, field) == kTypePicture; }
+    bool IsPictureField(uint32_t field) override { return schema::FldGetType(doc_, field) == grid::kValueTypePicture; }
     bool FormulaText(uint32_t field, std::string* text) override {
         if ((field >> 16) < kTablePlacedCalc) return false;
         const uint8_t* formula = schema::FldGetFormula(doc_, field);

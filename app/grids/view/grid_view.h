@@ -46,6 +46,18 @@ enum GridState : uint16_t {
     kStateNoSizeLayout = 0x4000,
 };
 
+// What a grid's selection takes in (GridView::SelectionState).
+enum SelectionBits : uint16_t {
+    kSelectionColumns = 0x01,       // the column part has a selection
+    kSelectionRows = 0x02,          // the row (record) part has one
+    kSelectionCells = 0x04,         // body cells are selected
+    kSelectionHeadersOnly = 0x08,   // a part is selected but no body cell
+    kSelectionSeveralRecords = 0x10,
+    kSelectionSummary = 0x20,       // several crosstab items from a non-total one
+    kSelectionFieldItem = 0x40,     // the selected item shows a field
+    kSelectionWhole = 31,
+};
+
 enum PaneIndex {
     kColumnHeader0, kColumnHeader1, kRowHeader0, kRowHeader1,
     kBodyTopLeft, kBodyTopRight, kBodyBottomLeft, kBodyBottomRight,
@@ -306,6 +318,13 @@ public:
     bool CellEditText(grid::VPos& column, grid::VPos& row, int request, std::string* text);
     // Stores typed text into the cell's field and record; false when not stored.
     bool StoreCellText(grid::VPos& column, grid::VPos& row, const std::string& text);
+    // The selection bits: 31 with both parts and the body selected, 27
+    // without the body; one part: its bit, 0x8 without a body selection,
+    // 0x20 several crosstab items from one that is not a total, 0x10 from
+    // one record to another, 0x40 over a field's item; only body cells:
+    // 4, or 20 when they start outside the column part; nothing selected,
+    // a part missing or a view in preview: 0.
+    uint16_t SelectionState(bool preview = false);
     // The window of the open in-cell editor, null while none is open.
     HWND cellEditor = nullptr;
     // Draws one worksheet cell at (x, y) twips.

@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_state.h"
@@ -503,6 +504,64 @@ TEST_F(LiveTableTest, ThePartIsTheLayoutsMainPartAndTheColumnFlagsAreAnswered) {
     auto* columns = static_cast<grid::GridListPart*>(grid->ColumnAxis());
     columns->items.front()->flags = 0x6100;
     EXPECT_EQ(views::ObjSend(live, views::OM_FLAGS, views::kOmQuery), 0x6100);
+}
+
+// The n-th entry (0 the first) of an axis.
+std::unique_ptr<grid::VPos> Nth(grid::GridPart* axis, int n) {
+    std::unique_ptr<grid::VPos> p = axis->First()->Clone();
+    for (int i = 0; i < n; ++i) p->Next();
+    return p;
+}
+
+// Field 1 holds text, field 2 pictures.
+int TestFieldType(uint32_t field) { return field == 1 ? 1 : field == 2 ? 6 : -1; }
+
+// The selection bits (message 92) and the commands they enable, for
+// selections of one column, of the picture column, of records, of cells
+// and of everything; none for a stored object or an unknown command.
+TEST_F(LiveTableTest, CommandsFollowTheSelectionAndTheSelectedFieldsTypes) {
+    grid::FieldServices().fieldType = &TestFieldType;
+    grid::GridPart* columns = grid->ColumnAxis();
+    grid::GridPart* rows = grid->RowAxis();
+    grid::GridBody* body = grid->GridBodyPart();
+    auto select = [&](int c0, int c1, int r0, int r1, bool cells) {
+        columns->selection.Set(nullptr, nullptr);
+        rows->selection.Set(nullptr, nullptr);
+        body->SetSelection(nullptr, nullptr, nullptr, nullptr);
+        if (c0 >= 0) columns->selection.Set(Nth(columns, c0).get(), Nth(columns, c1).get());
+        if (r0 >= 0) rows->selection.Set(Nth(rows, r0).get(), Nth(rows, r1).get());
+        if (cells)
+            body->SetSelection(Nth(columns, 0).get(), Nth(rows, 0).get(), Nth(columns, 1).get(), Nth(rows, 2).get());
+    };
+    struct Case {
+        const char* name;
+        int c0, c1, r0, r1;
+        bool cells;
+        intptr_t state;
+        std::vector<std::pair<WPARAM, intptr_t>> commands;
+    } cases[] = {
+        {"nothing", -1, -1, -1, -1, false, 0, {{4253, 0}, {4202, 0}, {4406, 0}, {4252, 0}, {4425, 0}}},
+        {"text column", 0, 0, -1, -1, false, 0x49,
+         {{4253, 1}, {4202, 1}, {4252, 1}, {4207, 0}, {4425, 1}, {4439, 0}, {4443, 1}, {4406, 0}, {4609, 1},
+          {4614, 1}, {5549, 1}, {4201, 0}, {9999, 0}}},
+        {"picture column", 1, 1, -1, -1, false, 0x49,
+         {{4207, 1}, {4213, 1}, {4212, 2}, {4252, 0}, {4609, 0}, {4204, 0}}},
+        {"both columns", 0, 1, -1, -1, false, 0x49, {{4252, 1}, {4207, 0}, {4212, 0}, {4609, 0}}},
+        {"records", -1, -1, 1, 3, false, 0x1A,
+         {{4253, 0}, {4406, 1}, {4416, 1}, {4443, 0}, {4439, 0}, {5549, 0}, {4202, 1}}},
+        {"cells", -1, -1, -1, -1, true, 4, {{4406, 1}, {4407, 1}, {4253, 0}, {4202, 0}}},
+        {"everything", 0, 1, 0, 9, true, 31, {{4439, 1}, {4440, 1}, {4253, 1}, {4425, 1}}},
+    };
+    for (const Case& c : cases) {
+        select(c.c0, c.c1, c.r0, c.r1, c.cells);
+        EXPECT_EQ(views::ObjSend(live, 92, 0x40), c.state) << c.name;
+        for (const auto& [command, wanted] : c.commands)
+            EXPECT_EQ(views::ObjSend(live, views::OM_CMDENABLED, command), wanted) << c.name << " " << command;
+    }
+    views::ObjSlot& stored = Stored(Sheet({"A"}));
+    EXPECT_EQ(views::ObjSend(&stored, views::OM_CMDENABLED, 4253), 0);
+    EXPECT_EQ(views::ObjSend(&stored, 92, 0x40), 0);
+    grid::FieldServices().fieldType = nullptr;
 }
 
 }  // namespace

@@ -173,4 +173,31 @@ intptr_t TableColumnFlags(views::ObjSlot* s, WPARAM w, LPARAM) {
     return item->flags;
 }
 
+intptr_t TableColumnsBit11(views::ObjSlot* s, WPARAM w, LPARAM l) {
+    gridview::GridView* grid = TableLiveGrid(s);
+    grid::GridBody* body = grid ? grid->GridBodyPart() : nullptr;
+    grid::GridPart* columns = grid ? grid->ColumnAxis() : nullptr;
+    if (!body || !columns || !(w & views::kOmQuery)) return 0;
+    std::unique_ptr<grid::VPos> at, last;
+    if (l && body->CurrentColumn()) {
+        at = body->CurrentColumn()->Clone();
+        last = at->Clone();
+    } else if (!columns->selection.Empty() && columns->selection.end) {
+        at = columns->selection.start->Clone();
+        last = columns->selection.end->Clone();
+    } else {
+        return -1;
+    }
+    int agreed = -1;
+    for (int guard = 0; guard < 4096 && !at->AtEnd(); ++guard, at->Next()) {
+        if (grid::GridItem* item = columns->ItemAt(*at)) {
+            const int bit = (item->flags >> 11) & 1;
+            if (agreed >= 0 && bit != agreed) return -1;
+            agreed = bit;
+        }
+        if (at->Equal(*last)) break;
+    }
+    return agreed;
+}
+
 }  // namespace gridtable

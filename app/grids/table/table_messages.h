@@ -29,4 +29,9 @@ intptr_t TablePlacePart(views::ObjSlot* slot, LPARAM lparam);
 // Message 40, asked: the current column item's flags.
 intptr_t TableColumnFlags(views::ObjSlot* slot, WPARAM wparam, LPARAM lparam);
 
+// Message 72, asked: bit 11 of the selected columns' flags when they all
+// agree (of the current column's with a value in lparam), -1 when they
+// differ or no column is selected.
+intptr_t TableColumnsBit11(views::ObjSlot* slot, WPARAM wparam, LPARAM lparam);
+
 }  // namespace gridtable

@@ -36,6 +36,7 @@ constexpr UINT kMsgSpecWord = 98;
 constexpr UINT kMsgGridName = 99;
 constexpr UINT kMsgCellText = 87;
 constexpr UINT kMsgDisplayValue = 46;
+constexpr UINT kMsgColumnsBit11 = 72;
 constexpr WPARAM kSelectionDrop = 0x10;   // message 92: drop the current cell and the selection
 constexpr WPARAM kSelectionAsked = 0x40;  // message 92: the selection bits
 
@@ -349,6 +350,8 @@ intptr_t TableObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         return TablePlacePart(s, l);
     case views::OM_FLAGS:
         return TableColumnFlags(s, w, l);
+    case kMsgColumnsBit11:
+        return TableColumnsBit11(s, w, l);
     case kMsgSelection:
         return DropSelection(s, w);
     case kMsgColumnTitle:

@@ -504,6 +504,19 @@ TEST_F(LiveTableTest, ThePartIsTheLayoutsMainPartAndTheColumnFlagsAreAnswered) {
     auto* columns = static_cast<grid::GridListPart*>(grid->ColumnAxis());
     columns->items.front()->flags = 0x6100;
     EXPECT_EQ(views::ObjSend(live, views::OM_FLAGS, views::kOmQuery), 0x6100);
+
+    // Bit 11 of the selected columns' flags: agreed, differing, the current
+    // column's alone, nothing selected.
+    EXPECT_EQ(views::ObjSend(live, 72, views::kOmQuery), -1) << "nothing selected";
+    std::unique_ptr<grid::VPos> first = columns->First()->Clone(), second = first->Clone();
+    second->Next();
+    columns->selection.Set(first.get(), second.get());
+    columns->items.back()->flags = 0x0800;
+    EXPECT_EQ(views::ObjSend(live, 72, views::kOmQuery), -1) << "they differ";
+    columns->items.front()->flags = 0x6900;
+    EXPECT_EQ(views::ObjSend(live, 72, views::kOmQuery), 1);
+    columns->items.back()->flags = 0;
+    EXPECT_EQ(views::ObjSend(live, 72, views::kOmQuery, 1), 1) << "the current (first) column only";
 }
 
 // The n-th entry (0 the first) of an axis.

@@ -6,14 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "app_state.h"
-#include "calc_eval.h"
 #include "document_records.h"
-#include "editability.h"
-#include "editing.h"
 #include "field_text_objects.h"
 #include "field_values.h"
-#include "formulas.h"
+#include "found_set_cells.h"
 #include "found_set_source.h"
 #include "grid_items.h"
 #include "grid_parts.h"
@@ -34,53 +30,6 @@ namespace {
 uint16_t MainTable(const DocumentRecord* doc) {
     return doc && doc->tableCount && doc->tables && doc->tables[0] ? doc->tables[0]->tableId : 0;
 }
-
-// Texts of the found set's records as the view formats them.
-class FoundSetCells : public gridview::CellTextSource {
-public:
-    FoundSetCells(DocumentRecord* doc, grid::FoundSetRecordSource* source, app::RecPosBuffer* row)
-        : doc_(doc), source_(source), row_(row) {}
-    bool CellText(uint32_t field, const grid::GridRow& record, std::string* text) override {
-        if (!source_->Show(record)) return false;
-        char buffer[257] = {};
-        const int n = rows::FldGetValueText(buffer, sizeof buffer, field, 0, row_);
-        text->assign(buffer, static_cast<size_t>(n > 0 ? n : 0));
-        return true;
-    }
-    bool IsNumberField(uint32_t field) override { return schema::FldGetType(doc_, field) == schema::kTypeNumber; }
-    bool IsMemoField(uint32_t field) override { return schema::FldGetType(doc_, field) == schema::kTypeMemo; }
-    bool IsPictureField(uint32_t field) override { return schema::FldGetType(doc_, field) == grid::kValueTypePicture; }
-    bool FormulaText(uint32_t field, std::string* text) override {
-        if ((field >> 16) < kTablePlacedCalc) return false;
-        const uint8_t* formula = schema::FldGetFormula(doc_, field);
-        const intptr_t made = formula ? records::ExprBlockText(formula, doc_, 0, MainTable(doc_)) : -1;
-        if (made == -1 || made == 0) {
-            text->clear();
-            return true;
-        }
-        auto* block = reinterpret_cast<char*>(made);
-        text->assign(block);
-        app::MemFree(block);
-        return true;
-    }
-    bool MayChangeDesign() override { return app::ViewCheckDesignAccess(app::CurrentView().layout, 0) != 0; }
-    bool PrepareChange(uint32_t field, const grid::GridRow& record, int) override {
-        return source_->Show(record) && fields::FldCheckEditable(field, row_, true, false) &&
-               editing::RowPrepareFieldChange(row_, field);
-    }
-    bool StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) override {
-        if (!source_->Show(record) || !editing::RowPrepareFieldChange(row_, field)) return false;
-        if (IsMemoField(field))
-            return editing::FldSetTextHandle(field, row_, text.c_str(), static_cast<int32_t>(text.size())) == 1;
-        int flags = 0;
-        return editing::FldSetText(row_, field, text.c_str(), &flags) == 1;
-    }
-
-private:
-    DocumentRecord* doc_;
-    grid::FoundSetRecordSource* source_;
-    app::RecPosBuffer* row_;
-};
 
 // What a pane's grid owns besides the grid view (which its pane's
 // destruction or a change of layout deletes).

@@ -1,0 +1,158 @@
+// Peer: a table written by python3-dbf (text, number and memo fields, one
+// memo longer than the 256 characters of a formatted value) shown in a
+// worksheet through the program's found-set cells over the real engine:
+// every cell's text, record by record, equals python3-dbfread's value.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app_state.h"
+#include "found_set_cells.h"
+#include "found_set_source.h"
+#include "grid_definition.h"
+#include "grid_parts.h"
+#include "grid_view.h"
+#include "linked_engine.h"
+#include "open_document.h"
+#include "platform/display.h"
+#include "platform/testing/debian_python.h"
+#include "platform/testing/python_session.h"
+#include "platform/win_module.h"
+#include "platform/win_resources.h"
+#include "platform/win_user.h"
+#include "program_engine.h"
+#include "qengine.h"
+#include "rec_pos.h"
+#include "rows.h"
+#include "schema.h"
+#include "screen_units.h"
+#include "table_helpers.h"
+#include "table_open.h"
+#include "view_context.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRecords = 200;
+constexpr int kLongMemoRecord = 7;  // 1-based
+
+constexpr char kWriter[] = R"(import dbf, sys
+t = dbf.Table(sys.argv[1], 'NAME C(20); QTY N(6,0); NOTES M', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+for i in range(1, int(sys.argv[2]) + 1):
+    notes = ' '.join('word%d' % w for w in range(60)) if i == int(sys.argv[3]) else 'note %d' % i
+    t.append(('Name %d' % i, i * 3, notes))
+t.close()
+)";
+
+constexpr char kReader[] = R"(import dbfread, sys
+for r in dbfread.DBF(sys.argv[1], encoding='cp1252'):
+    print('%s|%s|%s' % (r['NAME'].rstrip(), r['QTY'], r['NOTES']))
+)";
+
+uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+
+TEST(WorksheetCellsPeer, EachCellsTextEqualsDbfreadsValue) {
+    if (!debian_python::PythonModuleAvailable("dbf") || !debian_python::PythonModuleAvailable("dbfread"))
+        GTEST_SKIP() << "python3-dbf or python3-dbfread missing";
+    setenv("VELLOMAR_DISPLAY", "headless", 1);
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    app::ScreenTwipsPerPixel() = 15;
+    const char* build = std::getenv("VLMR_BUILD_DIR");
+    ASSERT_NE(build, nullptr) << "run through ctest";
+    const std::string bundles = std::string(build) + "/lib/vellomar";
+    app::App().resources = platform::LoadLanguageBundle(bundles.c_str(), "VLMRES", "EN");
+    ASSERT_NE(app::App().resources, nullptr);
+
+    const std::string folder = schema_test::EngineFolder() + "/cells";
+    fs::create_directories(folder);
+    const std::string path = folder + "/NOTES.DBF";
+    std::ofstream(folder + "/writer.py") << kWriter;
+    std::ofstream(folder + "/reader.py") << kReader;
+    debian_python::PythonSession python;
+    int status = -1;
+    const std::string written = python.Run({folder + "/writer.py", path, std::to_string(kRecords),
+                                            std::to_string(kLongMemoRecord)}, &status, true);
+    ASSERT_EQ(status, 0) << written;
+    const std::vector<std::string> wanted =
+        debian_python::CheckerLines(python, {folder + "/reader.py", path}, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(wanted.size(), static_cast<size_t>(kRecords));
+    ASSERT_GT(wanted[kLongMemoRecord - 1].size(), 300u) << "the long memo";
+
+    HostCallbackTable host{};
+    int dbaseType = -1;
+    const int started = schema_test::StartProgramEngine(&host, &dbaseType);
+    ASSERT_EQ(started, 0);
+    ASSERT_GE(dbaseType, 0);
+    schema::SetPreferenceReader(&NoPreference);
+    DocumentRecord* doc = schema::DocCreate("notes", 0);
+    ASSERT_NE(doc, nullptr);
+    OpenParameterBlock block{};
+    TableHandle* h = nullptr;
+    ASSERT_EQ(XOpenTable(dbaseType, 0, path.c_str(), &h, &block), 0);
+    ASSERT_EQ(docopen::TblAttach(doc, 1, path.c_str(), h, static_cast<uint32_t>(dbaseType), nullptr, nullptr, nullptr,
+                                 {}, 0),
+              1);
+    ASSERT_TRUE(app::DocLayoutRecPosFor(doc));
+    int view = 0;
+    app::CurrentView().document = doc;
+    app::CurrentView().view = &view;
+    rows::InstallRowsServices();
+    rows::ViewRowsSetup setup;
+    setup.mainTable = 1;
+    rows::RowsAttachView(&view, setup);
+    app::RecPosBuffer* row = app::RecPosAllocFor(doc, 0);
+    ASSERT_NE(row, nullptr);
+    {
+        grid::FoundSetRecordSource source(row, 1);
+        gridtable::FoundSetCells cells(doc, &source, row);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "CellsPeerParent";
+        RegisterClassA(&wc);
+        HWND parent = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                                      nullptr);
+        const std::vector<std::pair<uint32_t, std::string>> columns{
+            {MakeFieldId(1, 1), "NAME"}, {MakeFieldId(1, 2), "QTY"}, {MakeFieldId(1, 3), "NOTES"}};
+        grid::GridSpec definition(columns, grid::ColumnMeasure{}, &source);
+        gridview::GridView* grid = gridview::GridHostCreate(parent, definition);
+        ASSERT_NE(grid, nullptr);
+        grid->SetCellTextSource(&cells);
+
+        std::unique_ptr<grid::VPos> record = grid->RowAxis()->First()->Clone();
+        for (int r = 0; r < kRecords; ++r, record->Next()) {
+            ASSERT_FALSE(record->AtEnd()) << "record " << r + 1;
+            std::string line;
+            std::unique_ptr<grid::VPos> column = grid->ColumnAxis()->First()->Clone();
+            for (int c = 0; c < 3; ++c, column->Next()) {
+                std::string text;
+                ASSERT_TRUE(grid->CellText(*column, *record, &text)) << r + 1 << "/" << c;
+                line += (c ? "|" : "") + text;
+            }
+            EXPECT_EQ(line, wanted[static_cast<size_t>(r)]) << "record " << r + 1;
+        }
+        record->Next();
+        EXPECT_TRUE(record->AtEnd()) << "no record after the last";
+        DestroyWindow(grid->HostWindow());
+        DestroyWindow(parent);
+    }
+    rows::RowsDetachView(&view);
+    app::RecPosFree(row);
+    app::DocFreeRecPos(doc);
+    docopen::DocCloseAndDestroy(doc);
+    app::CurrentView() = app::CurrentViewContext{};
+    schema_test::StopProgramEngine(started);
+    FreeLibrary(app::App().resources);
+    app::App().resources = nullptr;
+}
+
+}  // namespace

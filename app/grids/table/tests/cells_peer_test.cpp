@@ -1,7 +1,8 @@
 // Peer: a table written by python3-dbf (text, number and memo fields, one
 // memo longer than the 256 characters of a formatted value) shown in a
 // worksheet through the program's found-set cells over the real engine:
-// every cell's text, record by record, equals python3-dbfread's value.
+// every cell's text, record by record, equals python3-dbfread's value, and
+// a typed value is stored into its record.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "editing.h"
 #include "found_set_cells.h"
 #include "found_set_source.h"
 #include "grid_definition.h"
@@ -142,6 +144,22 @@ TEST(WorksheetCellsPeer, EachCellsTextEqualsDbfreadsValue) {
         }
         record->Next();
         EXPECT_TRUE(record->AtEnd()) << "no record after the last";
+
+        // A typed quantity is stored into record 5's field and shown there;
+        // an editor of its name starts with the name.
+        std::unique_ptr<grid::VPos> fifth = grid->RowAxis()->First()->Clone();
+        for (int r = 1; r < 5; ++r) fifth->Next();
+        std::unique_ptr<grid::VPos> name = grid->ColumnAxis()->First()->Clone();
+        std::unique_ptr<grid::VPos> qty = name->Clone();
+        qty->Next();
+        std::string text;
+        EXPECT_TRUE(grid->CellEditText(*name, *fifth, 3, &text));
+        EXPECT_EQ(text, "Name 5");
+        EXPECT_TRUE(grid->StoreCellText(*qty, *fifth, "42"));
+        ASSERT_TRUE(grid->CellText(*qty, *fifth, &text));
+        EXPECT_EQ(text, "42");
+        uint16_t flags = 0;
+        editing::RowCancelEdit(row, &flags);
         DestroyWindow(grid->HostWindow());
         DestroyWindow(parent);
     }

@@ -1,6 +1,7 @@
-// Peer: a table written by python3-dbf (text, number and memo fields, one
-// memo longer than the 256 characters of a formatted value) shown in a
-// worksheet through the program's found-set cells over the real engine:
+// Peer: a table written by python3-dbf (text, number, memo, date and
+// logical fields, one memo longer than the 256 characters of a formatted
+// value) shown in a worksheet through the program's found-set cells over the
+// real engine:
 // every cell's text, record by record, equals python3-dbfread's value, and
 // a typed value is stored into its record.
 #include <gtest/gtest.h>
@@ -46,18 +47,22 @@ namespace fs = std::filesystem;
 constexpr int kRecords = 200;
 constexpr int kLongMemoRecord = 7;  // 1-based
 
-constexpr char kWriter[] = R"(import dbf, sys
-t = dbf.Table(sys.argv[1], 'NAME C(20); QTY N(6,0); NOTES M', dbf_type='db3', codepage='cp1252')
+constexpr char kWriter[] = R"(import datetime, dbf, sys
+t = dbf.Table(sys.argv[1], 'NAME C(20); QTY N(6,0); NOTES M; DUE D; PAID L', dbf_type='db3', codepage='cp1252')
 t.open(dbf.READ_WRITE)
 for i in range(1, int(sys.argv[2]) + 1):
     notes = ' '.join('word%d' % w for w in range(60)) if i == int(sys.argv[3]) else 'note %d' % i
-    t.append(('Name %d' % i, i * 3, notes))
+    t.append(('Name %d' % i, i * 3, notes, datetime.date(2024, 1 + i % 12, 1 + i % 28), i % 3 == 0))
 t.close()
 )";
 
+// The values as the columns' default formats show them: dates month/day/year
+// without leading zeros, logicals Yes and No.
 constexpr char kReader[] = R"(import dbfread, sys
 for r in dbfread.DBF(sys.argv[1], encoding='cp1252'):
-    print('%s|%s|%s' % (r['NAME'].rstrip(), r['QTY'], r['NOTES']))
+    d = r['DUE']
+    print('%s|%s|%s|%d/%d/%d|%s' % (r['NAME'].rstrip(), r['QTY'], r['NOTES'], d.month, d.day, d.year,
+                                    'Yes' if r['PAID'] else 'No'))
 )";
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
@@ -124,7 +129,8 @@ TEST(WorksheetCellsPeer, EachCellsTextEqualsDbfreadsValue) {
         HWND parent = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr,
                                       nullptr);
         const std::vector<std::pair<uint32_t, std::string>> columns{
-            {MakeFieldId(1, 1), "NAME"}, {MakeFieldId(1, 2), "QTY"}, {MakeFieldId(1, 3), "NOTES"}};
+            {MakeFieldId(1, 1), "NAME"}, {MakeFieldId(1, 2), "QTY"}, {MakeFieldId(1, 3), "NOTES"},
+            {MakeFieldId(1, 4), "DUE"}, {MakeFieldId(1, 5), "PAID"}};
         grid::GridSpec definition(columns, grid::ColumnMeasure{}, &source);
         gridview::GridView* grid = gridview::GridHostCreate(parent, definition);
         ASSERT_NE(grid, nullptr);
@@ -135,7 +141,7 @@ TEST(WorksheetCellsPeer, EachCellsTextEqualsDbfreadsValue) {
             ASSERT_FALSE(record->AtEnd()) << "record " << r + 1;
             std::string line;
             std::unique_ptr<grid::VPos> column = grid->ColumnAxis()->First()->Clone();
-            for (int c = 0; c < 3; ++c, column->Next()) {
+            for (int c = 0; c < 5; ++c, column->Next()) {
                 std::string text;
                 ASSERT_TRUE(grid->CellText(*column, *record, &text)) << r + 1 << "/" << c;
                 line += (c ? "|" : "") + text;

@@ -6,11 +6,17 @@
 // a typed value is stored into its record.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,8 +33,10 @@
 #include "platform/display.h"
 #include "platform/testing/debian_python.h"
 #include "platform/testing/python_session.h"
+#include "platform/win_metafile.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
+#include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "program_engine.h"
 #include "qengine.h"
@@ -66,6 +74,58 @@ for r in dbfread.DBF(sys.argv[1], encoding='cp1252'):
 )";
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+
+// The first `rows` lines of the painted grid as dbfread's values give them:
+// the titles, then name, quantity, date and logical of each record.
+std::vector<std::string> Expected(const std::vector<std::string>& values, int rows) {
+    std::vector<std::string> lines{"NAME|QTY|DUE|PAID"};
+    for (int r = 0; r < rows; ++r) {
+        std::vector<std::string> fields;
+        std::stringstream in(values[static_cast<size_t>(r)]);
+        for (std::string f; std::getline(in, f, '|');) fields.push_back(f);
+        lines.push_back(fields[0] + "|" + fields[1] + "|" + fields[3] + "|" + fields[4]);
+    }
+    return lines;
+}
+
+// The grid painted through PaintAsObject into a placeable metafile and read
+// by wmf2svg: the texts of its first `rows` + 1 lines, each line's texts
+// left to right joined by "|".
+std::vector<std::string> WmfRows(gridview::GridView* grid, int width, int height, int rows) {
+    HDC meta = CreateMetaFileA(nullptr);
+    gridview::SetTwipsMapping(meta);
+    grid->PaintAsObject(meta);
+    HMETAFILE mf = CloseMetaFile(meta);
+    std::vector<uint8_t> file = platform::PlaceableHeader(RECT{0, 0, width * 15, height * 15}, 1440);
+    const UINT size = GetMetaFileBitsEx(mf, 0, nullptr);
+    file.resize(22 + size);
+    GetMetaFileBitsEx(mf, size, file.data() + 22);
+    DeleteMetaFile(mf);
+    const std::string base = ::testing::TempDir() + "cells-" + std::to_string(getpid());
+    const std::string wmf = base + ".wmf", svg = base + ".svg";
+    std::ofstream(wmf, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                               static_cast<std::streamsize>(file.size()));
+    const int status = std::system(("/usr/bin/wmf2svg -o '" + svg + "' '" + wmf + "' 2>/dev/null").c_str());
+    std::stringstream read;
+    read << std::ifstream(svg).rdbuf();
+    std::remove(wmf.c_str());
+    std::remove(svg.c_str());
+    if (status != 0) return {"wmf2svg failed"};
+    const std::string text = read.str();
+    const std::regex element(
+        "<text[^>]*matrix\\([-0-9.]+ [-0-9.]+ [-0-9.]+ [-0-9.]+ ([-0-9.]+) ([-0-9.]+)\\)\"\\s*>([^<]*)</text>");
+    std::map<double, std::map<double, std::string>> lines;  // y, then x
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), element); it != std::sregex_iterator(); ++it)
+        lines[std::stod((*it)[2].str())][std::stod((*it)[1].str())] = (*it)[3].str();
+    std::vector<std::string> out;
+    for (const auto& [y, texts] : lines) {
+        if (static_cast<int>(out.size()) > rows) break;
+        std::string line;
+        for (const auto& [x, t] : texts) line += (line.empty() ? "" : "|") + t;
+        out.push_back(line);
+    }
+    return out;
+}
 
 TEST(WorksheetCellsPeer, EachCellsTextEqualsDbfreadsValue) {
     if (!debian_python::PythonModuleAvailable("dbf") || !debian_python::PythonModuleAvailable("dbfread"))
@@ -150,6 +210,28 @@ TEST(WorksheetCellsPeer, EachCellsTextEqualsDbfreadsValue) {
         }
         record->Next();
         EXPECT_TRUE(record->AtEnd()) << "no record after the last";
+
+        // The grid painted as a form's object into a metafile and drawn by
+        // libwmf: its texts, row by row, are the titles, then the values.
+        if (access("/usr/bin/wmf2svg", X_OK) == 0) {
+            const std::vector<std::pair<uint32_t, std::string>> shown{
+                {MakeFieldId(1, 1), "NAME"}, {MakeFieldId(1, 2), "QTY"}, {MakeFieldId(1, 4), "DUE"},
+                {MakeFieldId(1, 5), "PAID"}};
+            grid::GridSpec sheet(shown, grid::ColumnMeasure{}, &source);
+            const uint32_t widths[] = {1800, 900, 1500, 900};
+            size_t i = 0;
+            for (grid::GridItem* item : static_cast<grid::GridListPart*>(sheet.first)->items)
+                item->SetExtent(widths[i++]);
+            gridview::GridView* painted = gridview::GridHostCreate(parent, sheet);
+            ASSERT_NE(painted, nullptr);
+            painted->SetCellTextSource(&cells);
+            constexpr int kWidth = 400, kHeight = 400;
+            SetWindowPos(painted->HostWindow(), nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER | SWP_NOMOVE);
+            ShowWindow(painted->HostWindow(), SW_SHOW);
+            platform::PumpPendingMessages();
+            EXPECT_EQ(WmfRows(painted, kWidth, kHeight, 12), Expected(wanted, 12));
+            DestroyWindow(painted->HostWindow());
+        }
 
         // A typed quantity is stored into record 5's field and shown there;
         // an editor of its name starts with the name.

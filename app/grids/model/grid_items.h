@@ -61,6 +61,9 @@ struct GridFieldServices {
 GridFieldServices& FieldServices();
 int FieldTypeOf(uint32_t fieldId);
 
+// The value type of picture fields.
+inline constexpr int kValueTypePicture = 6;
+
 // Kind bits of a field's value type: 0x100 number, 0x200 memo, 0x300 picture.
 uint16_t KindBitsForType(int valueType);
 

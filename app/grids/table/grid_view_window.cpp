@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "document_records.h"
 #include "field_text_objects.h"
 #include "field_values.h"
+#include "found_set_cells.h"
 #include "found_set_source.h"
 #include "grid_items.h"
 #include "grid_parts.h"
@@ -25,26 +27,9 @@
 namespace gridtable {
 namespace {
 
-// Texts of the found set's records as the view formats them.
-class FoundSetCells : public gridview::CellTextSource {
-public:
-    FoundSetCells(DocumentRecord* doc, grid::FoundSetRecordSource* source, app::RecPosBuffer* row)
-        : doc_(doc), source_(source), row_(row) {}
-    bool CellText(uint32_t field, const grid::GridRow& record, std::string* text) override {
-        if (!source_->Show(record)) return false;
-        char buffer[257] = {};
-        const int n = rows::FldGetValueText(buffer, sizeof buffer, field, 0, row_);
-        text->assign(buffer, static_cast<size_t>(n > 0 ? n : 0));
-        return true;
-    }
-    bool IsNumberField(uint32_t field) override { return schema::FldGetType(doc_, field) == schema::kTypeNumber; }
-    bool IsMemoField(uint32_t field) override { return schema::FldGetType(doc_, field) == schema::kTypeMemo; }
-
-private:
-    DocumentRecord* doc_;
-    grid::FoundSetRecordSource* source_;
-    app::RecPosBuffer* row_;
-};
+uint16_t MainTable(const DocumentRecord* doc) {
+    return doc && doc->tableCount && doc->tables && doc->tables[0] ? doc->tables[0]->tableId : 0;
+}
 
 // What a pane's grid owns besides the grid view (which its pane's
 // destruction or a change of layout deletes).
@@ -71,10 +56,6 @@ const grid::GridSpec* WorksheetOf(views::LayoutRecord* layout) {
          i = layout->current.objects[i].next)
         if (const grid::GridSpec* definition = TableStoredSpec(&layout->current.objects[i])) return definition;
     return nullptr;
-}
-
-uint16_t MainTable(const DocumentRecord* doc) {
-    return doc && doc->tableCount && doc->tables && doc->tables[0] ? doc->tables[0]->tableId : 0;
 }
 
 PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {

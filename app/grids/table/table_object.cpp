@@ -13,6 +13,8 @@
 #include "objects/obj_slots.h"
 #include "shapes/object_common.h"
 #include "string_holder.h"
+#include "table_commands.h"
+#include "table_messages.h"
 #include "view_context.h"
 
 namespace gridtable {
@@ -32,7 +34,11 @@ constexpr UINT kMsgSelection = 92;
 constexpr UINT kMsgColumnTitle = 63;
 constexpr UINT kMsgSpecWord = 98;
 constexpr UINT kMsgGridName = 99;
-constexpr WPARAM kSelectionDrop = 0x10;  // message 92: drop the current cell and the selection
+constexpr UINT kMsgCellText = 87;
+constexpr UINT kMsgDisplayValue = 46;
+constexpr UINT kMsgColumnsBit11 = 72;
+constexpr WPARAM kSelectionDrop = 0x10;   // message 92: drop the current cell and the selection
+constexpr WPARAM kSelectionAsked = 0x40;  // message 92: the selection bits
 
 bool IsLive(const ObjSlot* s) { return (s->flags & kTableLive) == kTableLive; }
 
@@ -192,26 +198,6 @@ intptr_t Paint(ObjSlot* s, WPARAM w) {
     return 0;
 }
 
-// Which commands a live grid enables; a stored object or a grid without
-// parts enables none.
-intptr_t CommandEnabled(ObjSlot* s, WPARAM command) {
-    gridview::GridView* grid = TableLiveGrid(s);
-    if (!grid || !grid->ColumnAxis() || !grid->RowAxis() || !grid->GridBodyPart()) return 0;
-    switch (command) {
-    case 4253:
-    case 4398:
-    case 4399:
-        return grid->ColumnAxis()->selection.Empty() ? 0 : (grid->IsCrosstab() && command != 4253 ? 0 : 1);
-    case 10000: {
-        grid::GridPart* first = grid->ColumnAxis();
-        grid::GridPart* second = grid->RowAxis();
-        return grid->IsCrosstab() && first->LevelCount() > 0 && first->Count() < 30 && second->Count() < 512 ? 1 : 0;
-    }
-    default:
-        return 0;
-    }
-}
-
 // The grid's field ids (70, through a function of the old id), display
 // format ids (73) and the kinds its columns keep of their fields (126)
 // follow a renumbering of the document.
@@ -292,10 +278,12 @@ intptr_t GridNameOrWord(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     return grid->SpecWordB();
 }
 
-// A live grid drops its current cell and selection.
+// A live grid answers its selection bits, or drops its current cell and
+// selection.
 intptr_t DropSelection(ObjSlot* s, WPARAM w) {
     gridview::GridView* grid = TableLiveGrid(s);
     grid::GridBody* body = grid ? grid->GridBodyPart() : nullptr;
+    if (body && (w & kSelectionAsked)) return grid->SelectionState();
     if (!body || !(w & kSelectionDrop)) return 0;
     body->current.CleanUp();
     body->SetSelection(nullptr, nullptr, nullptr, nullptr);
@@ -344,9 +332,26 @@ intptr_t TableObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     case views::OM_WRITESIZE:
         return WriteSize(s, w, l);
     case views::OM_CMDENABLED:
-        return CommandEnabled(s, w);
+        return TableCommandEnabled(s, w);
     case views::OM_GETFIELD:
         return CurrentColumnField(s, w, l);
+    case views::OM_EDIT:
+    case kMsgCellText:
+        return TableCellText(s, message & 0xFFFF, w, l);
+    case views::OM_COLORS:
+        return TableColours(s, w, l);
+    case views::OM_FONT:
+        return TableFont(s, w, l);
+    case views::OM_ALIGN:
+        return TableGridLines(s, w, l);
+    case kMsgDisplayValue:
+        return TableDisplayValue(s, w, l);
+    case views::OM_REHOME:
+        return TablePlacePart(s, l);
+    case views::OM_FLAGS:
+        return TableColumnFlags(s, w, l);
+    case kMsgColumnsBit11:
+        return TableColumnsBit11(s, w, l);
     case kMsgSelection:
         return DropSelection(s, w);
     case kMsgColumnTitle:

@@ -399,23 +399,11 @@ void GridView::DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& column, g
     const grid::CellFormat& format = EffectiveFormat(columnItem, rowItem, scratch, &column, &row);
     TrackCellBorders(edges, format, (state & kStatePaintPass) != 0);
 
-    std::string text;
-    bool number = false, memo = false;
-    const uint32_t field = columnItem.GetFieldId();
-    const auto* fieldColumn = columnItem.IsFieldColumn() ? static_cast<grid::FieldColumnItem*>(&columnItem) : nullptr;
-    if (fieldColumn && fieldColumn->substitute) {
-        number = true;
-        if (!fieldColumn->substitute->empty()) text = app::UtilLoadText(kErrorMarkString).substr(0, 3);
-    } else if (cells_ && field) {
-        // A column knows its field's kind from when it was made; the source
-        // answers for the field as it is now.
-        const uint16_t kind = columnItem.flags & grid::kItemKindBits;
-        number = kind == grid::kItemKindNumber || cells_->IsNumberField(field);
-        memo = kind == grid::kItemKindMemo || cells_->IsMemoField(field);
-        if (const grid::RecordPos* record = row.AsRecordPosition(); record && record->row)
-            cells_->CellText(field, *record->row, &text);
-    }
-    if (text.size() > 256 && !memo) text.resize(256);
+    CellContent content = CellValue(column, row, rowItem, columnItem);
+    // A formula that did not compile is marked with the short error text.
+    if (content.error) content.text = app::UtilLoadText(kErrorMarkString).substr(0, 3);
+    const std::string& text = content.text;
+    const bool number = content.number, memo = content.memo;
 
     uint16_t align = number ? 0x3040 : 0x3010;
     if (format.flags & 0x10) align = static_cast<uint16_t>((format.fontStyle & 0x70) | (format.fontStyle & 0x1800) | 0x2000);

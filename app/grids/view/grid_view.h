@@ -46,6 +46,18 @@ enum GridState : uint16_t {
     kStateNoSizeLayout = 0x4000,
 };
 
+// What a grid's selection takes in (GridView::SelectionState).
+enum SelectionBits : uint16_t {
+    kSelectionColumns = 0x01,       // the column part has a selection
+    kSelectionRows = 0x02,          // the row (record) part has one
+    kSelectionCells = 0x04,         // body cells are selected
+    kSelectionHeadersOnly = 0x08,   // a part is selected but no body cell
+    kSelectionSeveralRecords = 0x10,
+    kSelectionSummary = 0x20,       // several crosstab items from a non-total one
+    kSelectionFieldItem = 0x40,     // the selected item shows a field
+    kSelectionWhole = 31,
+};
+
 enum PaneIndex {
     kColumnHeader0, kColumnHeader1, kRowHeader0, kRowHeader1,
     kBodyTopLeft, kBodyTopRight, kBodyBottomLeft, kBodyBottomRight,
@@ -65,6 +77,28 @@ public:
     virtual bool IsNumberField(uint32_t /*fieldId*/) { return false; }
     // A memo field's text may hold line breaks and is drawn on several lines.
     virtual bool IsMemoField(uint32_t /*fieldId*/) { return false; }
+    // Picture fields give no text to edit.
+    virtual bool IsPictureField(uint32_t /*fieldId*/) { return false; }
+    // A calculated field's formula as text; false for any other field.
+    virtual bool FormulaText(uint32_t /*fieldId*/, std::string* /*text*/) { return false; }
+    // Whether the user may change the document's design (formulas of
+    // calculated and unbound columns are edited only then).
+    virtual bool MayChangeDesign() { return false; }
+    // Readies the record for a change of the field (request 2 or 3 as the
+    // editors ask); false when the field may not be changed there.
+    virtual bool PrepareChange(uint32_t /*fieldId*/, const grid::GridRow& /*record*/, int /*request*/) { return false; }
+    // Stores typed text into the field of the record; false when nothing was stored.
+    virtual bool StoreText(uint32_t /*fieldId*/, const grid::GridRow& /*record*/, const std::string& /*text*/) {
+        return false;
+    }
+};
+
+// What a worksheet cell shows: its text, and how the column's field draws it.
+struct CellContent {
+    std::string text;
+    bool number = false;  // right-aligned by default
+    bool memo = false;    // several lines, not cut
+    bool error = false;   // a formula column whose formula did not compile
 };
 
 // What every pane of a grid shares: its grid view and its mouse mode.
@@ -252,6 +286,8 @@ public:
     mmBaseWin* PaneAt(int i) const { return panes_.at(static_cast<size_t>(i)); }
     GridHeaderPane* Header(int i) const { return static_cast<GridHeaderPane*>(PaneAt(i)); }
     GridBodyPane* Body(int i) const { return static_cast<GridBodyPane*>(PaneAt(i)); }
+    // The body pane that keys and commands act on (one of the four).
+    void SetCurrentBody(GridBodyPane* body) { panes_[kCurrentBody] = body; }
     HWND ScrollBar(int i) const;
     grid::GridPart* ColumnAxis() const { return columns_.get(); }
     grid::GridPart* RowAxis() const { return rows_.get(); }
@@ -268,6 +304,29 @@ public:
     void SetCellTextSource(CellTextSource* source) { cells_ = source; }
     CellTextSource* Cells() const { return cells_; }
     void SetSplit(int x, int y) { splitX = x; splitY = y; }
+    // A body cell's value (the item with a field is the column, the other
+    // position names the record): the formatted value cut to 256
+    // characters (memo texts whole), empty for a formula column whose text
+    // is empty, marked as an error for one whose formula did not compile.
+    CellContent CellValue(grid::VPos& column, grid::VPos& row, grid::GridItem& rowItem, grid::GridItem& columnItem);
+    // The text a cell shows when copied or asked for: the value, "#ERR#"
+    // for a formula that did not compile; false without a field.
+    bool CellText(grid::VPos& column, grid::VPos& row, std::string* text);
+    // The text an editor of the cell starts with (request 2 or 3); false
+    // when the cell cannot be edited: both items with a field, a calculated
+    // or unbound column without design rights, a field that may not change.
+    bool CellEditText(grid::VPos& column, grid::VPos& row, int request, std::string* text);
+    // Stores typed text into the cell's field and record; false when not stored.
+    bool StoreCellText(grid::VPos& column, grid::VPos& row, const std::string& text);
+    // The selection bits: 31 with both parts and the body selected, 27
+    // without the body; one part: its bit, 0x8 without a body selection,
+    // 0x20 several crosstab items from one that is not a total, 0x10 from
+    // one record to another, 0x40 over a field's item; only body cells:
+    // 4, or 20 when they start outside the column part; nothing selected,
+    // a part missing or a view in preview: 0.
+    uint16_t SelectionState(bool preview = false);
+    // The window of the open in-cell editor, null while none is open.
+    HWND cellEditor = nullptr;
     // Draws one worksheet cell at (x, y) twips.
     void DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& column, grid::VPos& row, grid::GridItem& rowItem,
                                grid::GridItem& columnItem);
@@ -330,6 +389,11 @@ GridView* GridHostCreate(HWND parent, const grid::GridSpec& definition);
 GridView* GridFromWindow(HWND window);
 // Maps a context to twips: one logical unit is 1/1440 inch.
 void SetTwipsMapping(HDC dc);
+
+// The header pane showing `key` (one of the grid's axis parts): in a split
+// grid the one of the active body's half; else the first whose axis it is;
+// else the first column header.
+GridHeaderPane* GridFindPane(GridView* grid, const grid::GridPart* key);
 
 // A grid view for a worksheet layout's window: from a definition to adopt
 // (kind flag 0x1000) or a field list to build one from.

@@ -10,12 +10,14 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_state.h"
 #include "archive.h"
 #include "doc_file.h"
 #include "grid_definition.h"
+#include "grid_view_fixture.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "platform/display.h"
@@ -28,6 +30,7 @@
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "screen_units.h"
+#include "shapes/text_operations.h"
 #include "string_holder.h"
 #include "table_object.h"
 #include "view_context.h"
@@ -354,6 +357,224 @@ TEST_F(TableObjectTest, ALiveGridAnswersAndTakesItsColumnTitleNameAndSecondWord)
     views::ObjSlot& stored = Stored(Sheet({"A"}));
     EXPECT_EQ(views::ObjSend(&stored, 99, views::kOmQuery, holder(none)), 0);
     EXPECT_EQ(views::ObjSend(&stored, 98, views::kOmSet, 1), 0);
+}
+
+// A live worksheet over ten records whose cells read "field:record".
+class LiveTableTest : public TableObjectTest {
+protected:
+    void SetUp() override {
+        TableObjectTest::SetUp();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "LiveTableTestParent";
+        RegisterClassA(&wc);
+        parent_ = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        records_.n = 10;
+        grid::GridSpec definition({{1, "A"}, {2, "B"}}, grid::ColumnMeasure{}, &records_);
+        grid = gridview::GridHostCreate(parent_, definition);
+        ASSERT_NE(grid, nullptr);
+        grid->SetCellTextSource(&cells_);
+        slots_.emplace_back();
+        live = &slots_.back();
+        views::ObjInitSlot(live);
+        views::ObjGetProc(views::kObjTable, live);
+        ASSERT_EQ(views::ObjSend(live, views::OM_CREATE, kTableGivenGrid, reinterpret_cast<LPARAM>(grid)), 1);
+    }
+    // The text in a memory block the object handed over (freed here).
+    static std::string Taken(intptr_t answer) {
+        auto memory = reinterpret_cast<HGLOBAL>(answer);
+        if (!memory) return "(none)";
+        std::string text(static_cast<const char*>(GlobalLock(memory)));
+        GlobalUnlock(memory);
+        GlobalFree(memory);
+        return text;
+    }
+    gridview_test::TableSource records_;
+    gridview_test::TableCells cells_;
+    HWND parent_ = nullptr;
+    gridview::GridView* grid = nullptr;
+    views::ObjSlot* live = nullptr;
+};
+
+// The current cell's text: shown, for editing, of another record, from an
+// open editor, and through the text request of message 87; nothing for a
+// message 15 without the text bit, without a current cell or for a stored grid.
+TEST_F(LiveTableTest, TheCurrentCellsTextIsHandedOverInMemory) {
+    ASSERT_NE(grid->GridBodyPart()->CurrentRow(), nullptr);
+    EXPECT_EQ(views::ObjSend(live, views::OM_EDIT, 0x40 | views::kOmQuery), 1) << "there is a current cell";
+    EXPECT_EQ(views::ObjSend(live, views::OM_EDIT, 0), 0) << "not about the text";
+    EXPECT_EQ(Taken(views::ObjSend(live, views::OM_EDIT, 0x40)), "1:0");
+    EXPECT_EQ(Taken(views::ObjSend(live, views::OM_EDIT, 0x40 | 0x40000)), "(none)")
+        << "the test's cells allow no change: no edit text";
+    std::unique_ptr<grid::VPos> fourth = grid->RowAxis()->First()->Clone();
+    for (int i = 0; i < 3; ++i) fourth->Next();
+    EXPECT_EQ(Taken(views::ObjSend(live, views::OM_EDIT, 0x40 | 0x100, reinterpret_cast<LPARAM>(fourth.get()))), "1:3");
+
+    views::TextRequest request;
+    EXPECT_EQ(views::ObjSend(live, 87, 0, reinterpret_cast<LPARAM>(&request)), 1);
+    EXPECT_EQ(request.oldLength, 4) << "the text and its end";
+    EXPECT_EQ(Taken(reinterpret_cast<intptr_t>(request.text)), "1:0");
+
+    // An open editor's text goes before the cell's.
+    HWND editor = CreateWindowExA(0, "LiveTableTestParent", "typed 12", WS_CHILD, 0, 0, 50, 20, grid->HostWindow(),
+                                  nullptr, nullptr, nullptr);
+    grid->cellEditor = editor;
+    EXPECT_EQ(Taken(views::ObjSend(live, views::OM_EDIT, 0x40)), "typed 12");
+    grid->cellEditor = nullptr;
+    DestroyWindow(editor);
+
+    views::ObjSend(live, 92, 0x10, 0);
+    EXPECT_EQ(views::ObjSend(live, views::OM_EDIT, 0x40 | views::kOmQuery), 0) << "no current cell";
+    EXPECT_EQ(views::ObjSend(live, views::OM_EDIT, 0x40), 0);
+    views::ObjSlot& stored = Stored(Sheet({"A"}));
+    EXPECT_EQ(views::ObjSend(&stored, views::OM_EDIT, 0x40 | views::kOmQuery), 0);
+}
+
+// Colours, font, grid lines and display format of the grid's format:
+// set through the object, asked back, and reaching the cells painted.
+TEST_F(LiveTableTest, ColoursFontLinesAndDisplayFormatOfTheGrid) {
+    struct Colour {
+        WPARAM which;
+        LPARAM given;
+        uint32_t wanted;
+    } colours[] = {{1, 0x00FF00, 0x00FF00}, {2, 0x4000000, 0xFF000000}, {4, 0x0000C0, 0x0000C0}, {3, 0x123456, 0x123456}};
+    for (const Colour& c : colours) {
+        EXPECT_EQ(views::ObjSend(live, views::OM_COLORS, views::kOmSet | c.which, c.given), 1);
+        EXPECT_EQ(static_cast<uint32_t>(views::ObjSend(live, views::OM_COLORS, views::kOmQuery | c.which)), c.wanted)
+            << c.which;
+    }
+    EXPECT_EQ(grid->ColumnAxis()->bodyFormat.fillColour, 0x123456u) << "fill and line set together";
+    EXPECT_EQ(static_cast<uint32_t>(views::ObjSend(live, views::OM_COLORS, views::kOmQuery)), grid::kNoColour)
+        << "no colour chosen";
+
+    views::ObjFontPart font{240, 3, static_cast<uint16_t>(0x2 | 0x40 | (7u << 7))};
+    EXPECT_EQ(views::ObjSend(live, views::OM_FONT, views::kOmSet, reinterpret_cast<LPARAM>(&font)), 1);
+    views::ObjFontPart asked{};
+    EXPECT_EQ(views::ObjSend(live, views::OM_FONT, views::kOmQuery, reinterpret_cast<LPARAM>(&asked)), 2);
+    EXPECT_EQ(asked.height, 240);
+    EXPECT_EQ(asked.face, 3);
+    EXPECT_EQ(asked.style, font.style) << "italic, right-aligned, bold";
+    EXPECT_EQ(grid->ColumnAxis()->bodyFormat.fontStyle & 0x73, 0x43) << "bold and italic bits, right alignment";
+
+    EXPECT_EQ(views::ObjSend(live, views::OM_ALIGN, views::kOmSet | 0x5), 1);
+    grid::CellFormat copied;
+    EXPECT_EQ(views::ObjSend(live, views::OM_ALIGN, views::kOmQuery, reinterpret_cast<LPARAM>(&copied)), 0x5);
+    EXPECT_EQ(copied.fillColour, 0x123456u) << "the whole format copied";
+    EXPECT_EQ(copied.fontHeight, 240);
+
+    EXPECT_EQ(views::ObjSend(live, 46, views::kOmSet, 0x8123), 1);
+    uint16_t display = 0;
+    EXPECT_EQ(views::ObjSend(live, 46, views::kOmQuery, reinterpret_cast<LPARAM>(&display)), 0x123);
+    EXPECT_EQ(display, 0x123);
+
+    // A cell without formats of its own is drawn with them.
+    std::unique_ptr<grid::VPos> column = grid->ColumnAxis()->First()->Clone();
+    std::unique_ptr<grid::VPos> row = grid->RowAxis()->First()->Clone();
+    grid::StampedCellFormat scratch;
+    const grid::CellFormat& drawn = grid->EffectiveFormat(*grid->ColumnAxis()->ItemAt(*column),
+                                                          *grid->RowAxis()->ItemAt(*row), scratch, column.get(), row.get());
+    EXPECT_EQ(drawn.fillColour, 0x123456u);
+    EXPECT_EQ(drawn.fontHeight, 240);
+
+    views::ObjSlot& stored = Stored(Sheet({"A"}));
+    EXPECT_EQ(views::ObjSend(&stored, views::OM_COLORS, views::kOmSet | 1, 0xFF), 0) << "live grids only";
+    EXPECT_EQ(views::ObjSend(&stored, views::OM_FONT, views::kOmQuery, reinterpret_cast<LPARAM>(&asked)), 0);
+}
+
+// The part a table object belongs to is the layout's body, or the main
+// part's own when the layout places objects by their part; the current
+// column's flags are answered.
+TEST_F(LiveTableTest, ThePartIsTheLayoutsMainPartAndTheColumnFlagsAreAnswered) {
+    views::PartRecord root;
+    root.code = 3;
+    views::LayoutRecord layout;
+    layout.root = &root;
+    app::CurrentView().layout = &layout;
+    for (uint32_t options : {0u, 0x10u}) {
+        layout.options = options;
+        views::PartRef part;
+        EXPECT_EQ(views::ObjSend(live, views::OM_REHOME, 0, reinterpret_cast<LPARAM>(&part)), 1);
+        EXPECT_EQ(part.part, &root);
+        EXPECT_EQ(part.code, options ? 3 : views::kPartPanel) << options;
+    }
+    app::CurrentView().layout = nullptr;
+    views::PartRef none;
+    EXPECT_EQ(views::ObjSend(live, views::OM_REHOME, 0, reinterpret_cast<LPARAM>(&none)), 0) << "no layout";
+
+    auto* columns = static_cast<grid::GridListPart*>(grid->ColumnAxis());
+    columns->items.front()->flags = 0x6100;
+    EXPECT_EQ(views::ObjSend(live, views::OM_FLAGS, views::kOmQuery), 0x6100);
+
+    // Bit 11 of the selected columns' flags: agreed, differing, the current
+    // column's alone, nothing selected.
+    EXPECT_EQ(views::ObjSend(live, 72, views::kOmQuery), -1) << "nothing selected";
+    std::unique_ptr<grid::VPos> first = columns->First()->Clone(), second = first->Clone();
+    second->Next();
+    columns->selection.Set(first.get(), second.get());
+    columns->items.back()->flags = 0x0800;
+    EXPECT_EQ(views::ObjSend(live, 72, views::kOmQuery), -1) << "they differ";
+    columns->items.front()->flags = 0x6900;
+    EXPECT_EQ(views::ObjSend(live, 72, views::kOmQuery), 1);
+    columns->items.back()->flags = 0;
+    EXPECT_EQ(views::ObjSend(live, 72, views::kOmQuery, 1), 1) << "the current (first) column only";
+}
+
+// The n-th entry (0 the first) of an axis.
+std::unique_ptr<grid::VPos> Nth(grid::GridPart* axis, int n) {
+    std::unique_ptr<grid::VPos> p = axis->First()->Clone();
+    for (int i = 0; i < n; ++i) p->Next();
+    return p;
+}
+
+// Field 1 holds text, field 2 pictures.
+int TestFieldType(uint32_t field) { return field == 1 ? 1 : field == 2 ? 6 : -1; }
+
+// The selection bits (message 92) and the commands they enable, for
+// selections of one column, of the picture column, of records, of cells
+// and of everything; none for a stored object or an unknown command.
+TEST_F(LiveTableTest, CommandsFollowTheSelectionAndTheSelectedFieldsTypes) {
+    grid::FieldServices().fieldType = &TestFieldType;
+    grid::GridPart* columns = grid->ColumnAxis();
+    grid::GridPart* rows = grid->RowAxis();
+    grid::GridBody* body = grid->GridBodyPart();
+    auto select = [&](int c0, int c1, int r0, int r1, bool cells) {
+        columns->selection.Set(nullptr, nullptr);
+        rows->selection.Set(nullptr, nullptr);
+        body->SetSelection(nullptr, nullptr, nullptr, nullptr);
+        if (c0 >= 0) columns->selection.Set(Nth(columns, c0).get(), Nth(columns, c1).get());
+        if (r0 >= 0) rows->selection.Set(Nth(rows, r0).get(), Nth(rows, r1).get());
+        if (cells)
+            body->SetSelection(Nth(columns, 0).get(), Nth(rows, 0).get(), Nth(columns, 1).get(), Nth(rows, 2).get());
+    };
+    struct Case {
+        const char* name;
+        int c0, c1, r0, r1;
+        bool cells;
+        intptr_t state;
+        std::vector<std::pair<WPARAM, intptr_t>> commands;
+    } cases[] = {
+        {"nothing", -1, -1, -1, -1, false, 0, {{4253, 0}, {4202, 0}, {4406, 0}, {4252, 0}, {4425, 0}}},
+        {"text column", 0, 0, -1, -1, false, 0x49,
+         {{4253, 1}, {4202, 1}, {4252, 1}, {4207, 0}, {4425, 1}, {4439, 0}, {4443, 1}, {4406, 0}, {4609, 1},
+          {4614, 1}, {5549, 1}, {4201, 0}, {9999, 0}}},
+        {"picture column", 1, 1, -1, -1, false, 0x49,
+         {{4207, 1}, {4213, 1}, {4212, 2}, {4252, 0}, {4609, 0}, {4204, 0}}},
+        {"both columns", 0, 1, -1, -1, false, 0x49, {{4252, 1}, {4207, 0}, {4212, 0}, {4609, 0}}},
+        {"records", -1, -1, 1, 3, false, 0x1A,
+         {{4253, 0}, {4406, 1}, {4416, 1}, {4443, 0}, {4439, 0}, {5549, 0}, {4202, 1}}},
+        {"cells", -1, -1, -1, -1, true, 4, {{4406, 1}, {4407, 1}, {4253, 0}, {4202, 0}}},
+        {"everything", 0, 1, 0, 9, true, 31, {{4439, 1}, {4440, 1}, {4253, 1}, {4425, 1}}},
+    };
+    for (const Case& c : cases) {
+        select(c.c0, c.c1, c.r0, c.r1, c.cells);
+        EXPECT_EQ(views::ObjSend(live, 92, 0x40), c.state) << c.name;
+        for (const auto& [command, wanted] : c.commands)
+            EXPECT_EQ(views::ObjSend(live, views::OM_CMDENABLED, command), wanted) << c.name << " " << command;
+    }
+    views::ObjSlot& stored = Stored(Sheet({"A"}));
+    EXPECT_EQ(views::ObjSend(&stored, views::OM_CMDENABLED, 4253), 0);
+    EXPECT_EQ(views::ObjSend(&stored, 92, 0x40), 0);
+    grid::FieldServices().fieldType = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "found_set_cells.h"
+
+#include "app_state.h"
+#include "calc_eval.h"
+#include "editability.h"
+#include "editing.h"
+#include "field_text_objects.h"
+#include "field_values.h"
+#include "formulas.h"
+#include "grid_items.h"
+#include "table_helpers.h"
+#include "view_context.h"
+
+namespace gridtable {
+namespace {
+
+uint16_t MainTableOf(const DocumentRecord* doc) {
+    return doc && doc->tableCount && doc->tables && doc->tables[0] ? doc->tables[0]->tableId : 0;
+}
+
+}  // namespace
+
+bool FoundSetCells::CellText(uint32_t field, const grid::GridRow& record, std::string* text) {
+    if (!source_->Show(record)) return false;
+    // A memo's text comes whole: a cell of several lines shows all of it.
+    if (IsMemoField(field)) {
+        text->clear();
+        editing::RowGetLongText(row_, field, text);
+        return true;
+    }
+    char buffer[257] = {};
+    const int n = rows::FldGetValueText(buffer, sizeof buffer, field, 0, row_);
+    text->assign(buffer, static_cast<size_t>(n > 0 ? n : 0));
+    return true;
+}
+
+bool FoundSetCells::IsNumberField(uint32_t field) { return schema::FldGetType(doc_, field) == schema::kTypeNumber; }
+bool FoundSetCells::IsMemoField(uint32_t field) { return schema::FldGetType(doc_, field) == schema::kTypeMemo; }
+bool FoundSetCells::IsPictureField(uint32_t field) {
+    return schema::FldGetType(doc_, field) == static_cast<uint32_t>(grid::kValueTypePicture);
+}
+
+bool FoundSetCells::FormulaText(uint32_t field, std::string* text) {
+    if ((field >> 16) < kTablePlacedCalc) return false;
+    const uint8_t* formula = schema::FldGetFormula(doc_, field);
+    const intptr_t made = formula ? records::ExprBlockText(formula, doc_, 0, MainTableOf(doc_)) : -1;
+    text->clear();
+    if (made == -1 || made == 0) return true;
+    auto* block = reinterpret_cast<char*>(made);
+    text->assign(block);
+    app::MemFree(block);
+    return true;
+}
+
+bool FoundSetCells::MayChangeDesign() { return app::ViewCheckDesignAccess(app::CurrentView().layout, 0) != 0; }
+
+bool FoundSetCells::PrepareChange(uint32_t field, const grid::GridRow& record, int) {
+    return source_->Show(record) && fields::FldCheckEditable(field, row_, true, false) &&
+           editing::RowPrepareFieldChange(row_, field);
+}
+
+bool FoundSetCells::StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) {
+    if (!source_->Show(record) || !editing::RowPrepareFieldChange(row_, field)) return false;
+    if (IsMemoField(field))
+        return editing::FldSetTextHandle(field, row_, text.c_str(), static_cast<int32_t>(text.size())) == 1;
+    int flags = 0;
+    return editing::FldSetText(row_, field, text.c_str(), &flags) == 1;
+}
+
+}  // namespace gridtable

@@ -1,0 +1,36 @@
+// The texts of a worksheet's cells from a view's found set: each record's
+// field values formatted as the view shows them (memo texts whole), their
+// formulas, and typed texts stored into the record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "document_records.h"
+#include "found_set_source.h"
+#include "grid_view.h"
+#include "rec_pos.h"
+
+namespace gridtable {
+
+class FoundSetCells : public gridview::CellTextSource {
+public:
+    // `source` moves `row` (neither owned) to the records asked for.
+    FoundSetCells(DocumentRecord* doc, grid::FoundSetRecordSource* source, app::RecPosBuffer* row)
+        : doc_(doc), source_(source), row_(row) {}
+    bool CellText(uint32_t field, const grid::GridRow& record, std::string* text) override;
+    bool IsNumberField(uint32_t field) override;
+    bool IsMemoField(uint32_t field) override;
+    bool IsPictureField(uint32_t field) override;
+    bool FormulaText(uint32_t field, std::string* text) override;
+    bool MayChangeDesign() override;
+    bool PrepareChange(uint32_t field, const grid::GridRow& record, int request) override;
+    bool StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) override;
+
+private:
+    DocumentRecord* doc_;
+    grid::FoundSetRecordSource* source_;
+    app::RecPosBuffer* row_;
+};
+
+}  // namespace gridtable

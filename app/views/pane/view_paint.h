@@ -89,6 +89,13 @@ void ViewOnPaint(HWND pane);
 // body block's for the entry's bands.
 struct PageEntry;
 POINT ViewEntryOffset(const PageEntry& entry, int32_t rowTop);
+// One record of a built page (on page row `rowTop` down) as the printer
+// lays it out: the leading bands its mask shows stacked from the entry's
+// top, the body below them, then the trailing bands it shows, each drawn
+// at its designed place moved to where the page puts it. 0 when the filter
+// stopped the walk.
+int ViewPaintPageEntry(const void* record, const PageEntry& entry, uint16_t page, int32_t rowTop, const LRect& update,
+                       uint32_t flags, PaintFilter filter);
 // The current view window's client rectangle in logical units (twips).
 LRect ViewClientLogical();
 // Paints the current view for an update rectangle in logical units.

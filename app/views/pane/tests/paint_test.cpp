@@ -697,6 +697,56 @@ TEST_F(PaneTest, PageViewShowsEachPageWithItsHeaderAndFooter) {
     ReleaseDC(pane_, dc);
 }
 
+// A built page's records in page view, each as the printer lays it out:
+// the group's heading the entry shows on top, the record's body under it,
+// its total band below the body; a record without bands is its body alone.
+TEST_F(PaneTest, PageViewStacksEachRecordsBandsAroundItsBody) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->page = LRect{0, 0, Px(300), Px(100)};
+    l->content = l->page;
+    l->areas[0] = LRect{0, 0, Px(300), Px(20)};
+    l->areas[1] = LRect{0, Px(90), Px(300), Px(100)};
+    l->root->rect = LRect{0, Px(20), Px(300), Px(30)};
+    const auto addBand = [&](uint16_t side) {
+        BandEntry band;
+        BandInit(&band);
+        band.flags = side;
+        band.size = Px(10);
+        PartRef ref{kPartPanel, l->root};
+        EXPECT_EQ(PartInsertBand(l, &ref, &band), 1);
+        return ref.code;
+    };
+    const uint16_t heading = addBand(kBandTop), total = addBand(kBandBottom);
+    ASSERT_EQ(LayoutGetPartRefRect(l, PartRef{kPartPanel, l->root}).top, Px(30)) << "heading 20-30, body 30-40";
+    AddObject(LRect{Px(10), Px(22), Px(60), Px(28)}, 0xFF0000, PartRef{heading, l->root}, kColourNone);
+    AddObject(LRect{Px(10), Px(32), Px(60), Px(38)}, 0x0000FF, PartRef{kPartPanel, l->root}, kColourNone);
+    AddObject(LRect{Px(10), Px(42), Px(60), Px(48)}, 0x00FF00, PartRef{total, l->root}, kColourNone);
+    View()->options |= kViewOptPageView;
+    View()->mode |= kViewModePreview;
+    PageTableEnsure(View(), 10)->lastPage = 1;
+    PageRowList* page = PageRowListGet(View(), 1);
+    ASSERT_NE(page, nullptr);
+    // (left, top, right, bottom, band mask, flags): heading and body; body;
+    // body and total.
+    page->entries = {PageEntry{0, Px(20), Px(300), Px(40), 1u, 2}, PageEntry{0, Px(40), Px(300), Px(50), 0u, 0},
+                     PageEntry{0, Px(50), Px(300), Px(70), 2u, 0}};
+    page->built = true;
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    const struct {
+        int y;
+        uint32_t colour;
+        const char* what;
+    } wanted[] = {{25, 0xFF0000u, "the heading at the first record's top"},
+                  {35, 0x0000FFu, "its body under the heading"},
+                  {45, 0x0000FFu, "the next record's body"},
+                  {55, 0x0000FFu, "the last record's body"},
+                  {65, 0x00FF00u, "its total under it"}};
+    for (const auto& w : wanted) EXPECT_EQ(Pixel(30, w.y), Rgb(w.colour)) << w.what << " (y " << w.y << ")";
+    EXPECT_NE(Pixel(30, 10), Rgb(0xFF0000u)) << "no heading drawn over the header";
+}
+
 TEST_F(PaneTest, SlidingObjectTableAndPanelInvalidation) {
     LayoutRecord* l = Layout();
     const uint16_t low = AddObject(LRect{Px(10), Px(50), Px(20), Px(60)}, 0xFF, PartRef{kPartPanel, l->root});

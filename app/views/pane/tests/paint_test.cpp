@@ -290,6 +290,30 @@ intptr_t ButtonProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     return ObjDefaultProc(s, m, w, l);
 }
 
+// Page Down and Page Up in page view of a list turn the page through the
+// record commands (which page there); a form, or a list outside page view,
+// leaves them to the scroll bar (a window's height).
+TEST_F(PaneTest, PageDownAndUpTurnAListsPagesInPageView) {
+    const struct {
+        uint16_t kind;
+        bool pageView;
+        WPARAM key;
+        std::vector<UINT> commands;
+    } cases[] = {{kKindReport, true, VK_NEXT, {kCmdNextRecord}},
+                 {kKindReport, true, VK_PRIOR, {kCmdPreviousRecord}},
+                 {kKindLabels, true, VK_NEXT, {kCmdNextRecord}},
+                 {kKindReport, false, VK_NEXT, {}},
+                 {kKindForm, true, VK_NEXT, {}}};
+    for (const auto& c : cases) {
+        Layout()->kind = c.kind;
+        if (c.pageView) View()->options |= kViewOptPageView;
+        else View()->options &= ~kViewOptPageView;
+        calls.commands.clear();
+        SendMessageA(pane_, WM_KEYDOWN, c.key, 0);
+        EXPECT_EQ(calls.commands, c.commands) << c.kind << " " << c.pageView << " " << c.key;
+    }
+}
+
 TEST_F(PaneTest, AReleaseOutsideThePressedObjectFiresNothing) {
     LayoutRecord* l = Layout();
     const uint16_t b = AddObject(LRect{Px(20), Px(20), Px(100), Px(60)}, 0x0000FF, PartRef{kPartPanel, l->root});

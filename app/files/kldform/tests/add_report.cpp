@@ -27,6 +27,7 @@
 #include "pane/view_section.h"
 #include "platform/display.h"
 #include "platform/testing/build_bundle.h"
+#include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "platform/win_module.h"
 #include "schema.h"
@@ -108,6 +109,10 @@ int main(int argc, char** argv) {
     platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
     app::App().resources = platform::testing::LoadBuildTreeBundle();
     if (!app::App().resources) return kResources;
+    // The report is laid out on the page of the printer the tests print
+    // on, inside its printable area (as the program lays out a new view on
+    // its default printer's).
+    app::App().printerDC = CreateICA("WINSPOOL", "PDF file", nullptr, nullptr);
     ExpressionSettingsRecord* settings = nullptr;
     ExpressionCallbackTable* callbacks = nullptr;
     if (ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings, &callbacks, 1, "EN") != 0) return kExpressions;
@@ -122,5 +127,6 @@ int main(int argc, char** argv) {
     const int result = AddReport(argv[1], argv[2], argc == 4 ? argv[3] : nullptr, settings);
     app::LocaleReset();
     ExprExit();
+    if (app::App().printerDC) DeleteDC(app::App().printerDC);
     return result;
 }

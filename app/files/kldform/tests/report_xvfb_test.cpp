@@ -2,11 +2,10 @@
 // whose first view is a grouped report (a break on CITY, AGE summed) on a
 // table python3-dbf wrote, both made without the program: browse shows the
 // records between the report's fixed header and footer; page view shows
-// page 1 and the next page (Ctrl+Down) the next records; tesseract reads
-// from the screenshots the records and a group total as sqlite3 computes
-// them over python3-dbfread's rows; printed to "PDF file", pdftotext finds
-// on the first page what the screen showed and every total after its
-// records. Set REPORT_XVFB_SHOTS to a folder to keep the screenshots.
+// page 1, Page Down page 2; tesseract reads from the screenshots the
+// records and a group total as sqlite3 computes them over
+// python3-dbfread's rows; printed to "PDF file", pdftotext finds on each
+// page what the screen showed of it and every total after its records. Set REPORT_XVFB_SHOTS to a folder to keep the screenshots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,6 +203,31 @@ size_t FindWord(const std::string& text, const std::string& word, size_t from = 
     return std::string::npos;
 }
 
+// The numbers NN of the words "Person NN" in a text, in reading order.
+std::vector<int> PersonsIn(const std::string& text) {
+    std::vector<int> persons;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        if (word == "Person" && in >> word && !word.empty() && std::isdigit(static_cast<unsigned char>(word[0])))
+            persons.push_back(std::atoi(word.c_str()));
+    return persons;
+}
+
+// Whether a printed page holds the record `line` ("ID Person NN AGE") as one
+// line of its own: its id first, then its name, then its age.
+bool PrintsLine(const std::string& page, const std::string& line) {
+    std::istringstream wanted(line);
+    std::vector<std::string> words;
+    for (std::string w; wanted >> w;) words.push_back(w);
+    for (const std::string& printed : Lines(page)) {
+        std::istringstream in(printed);
+        std::vector<std::string> got;
+        for (std::string w; in >> w;) got.push_back(w);
+        if (got == words) return true;
+    }
+    return false;
+}
+
 TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
     const std::vector<std::string> rows = Sqlite("SELECT id, name, age FROM people ORDER BY id;");
     ASSERT_EQ(rows.size(), static_cast<size_t>(kRecords));
@@ -217,7 +241,7 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
     // headings and the footer; the arrows scroll the records while the
     // header and the footer stay.
     std::string text;
-    const std::vector<std::string> first = RecordLines(rows, 2, 10);
+    const std::vector<std::string> first = RecordLines(rows, 1, 7);
     EXPECT_TRUE(Await([&] { return Missing(text = Read(pane, "browse"), first).empty(); }, std::chrono::seconds(20)))
         << "browse lacks " << ::testing::PrintToString(Missing(text, first)) << " in\n" << text;
     const long strip = 24, right = pane.right - scrollWidth, bottom = pane.bottom - scrollHeight;
@@ -235,33 +259,44 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
     const ScreenRect paged = PanePlace(program);
     EXPECT_TRUE(Await([&] { return Missing(text = Read(paged, "page1"), first).empty(); }, std::chrono::seconds(20)))
         << "page 1 lacks " << ::testing::PrintToString(Missing(text, first)) << " in\n" << text;
-    const std::string page1Top = text;
-
-    // The next page of the list (Ctrl+Down in page view): the second
-    // city's records; back (Ctrl+Up), page 1 as before.
+    std::vector<std::string> page1Shown{text};
     const ScreenRect shown{paged.left, paged.top, paged.right - scrollWidth, paged.bottom - scrollHeight};
     const std::vector<uint32_t> page1Picture = x.Grab(shown);
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    ASSERT_EQ(x.Key("ctrl+Down"), 0);
-    const std::vector<std::string> second = RecordLines(rows, 12, 20);
-    EXPECT_TRUE(Await([&] { return Missing(text = Read(paged, "page2"), second).empty(); }, std::chrono::seconds(20)))
-        << "the next page lacks " << ::testing::PrintToString(Missing(text, second)) << " in\n" << text;
-    const std::string page2Top = text;
-    ASSERT_EQ(x.Key("ctrl+Up"), 0);
-    EXPECT_TRUE(Await([&] { return x.Grab(shown) == page1Picture; })) << "back on page 1 it looks as before";
-    // Four arrow steps and the next page: the second city's total (drawn
-    // whole, as a band the arrows uncover is not yet) as sqlite3 sums it.
-    const long arrowX = paged.right - scrollWidth / 2 - 1, arrowY = paged.bottom - scrollHeight - scrollWidth / 2 - 1;
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(x.Click(arrowX, arrowY), 0);
-    ASSERT_EQ(x.Key("ctrl+Down"), 0);
-    EXPECT_TRUE(Await([&] { return FindWord(text = Read(paged, "page2-total", true), totalOf(1)) != std::string::npos; },
-                      std::chrono::seconds(20)))
-        << totals[1] << " not read in\n" << text;
-    const std::string page2Total = text;
 
-    // Printed to "PDF file": every name and total the screen showed is on
-    // the first printed page, every city's total follows its records, the
-    // grand total comes last.
+    // The scroll arrow, one click at a time, uncovers the first city's
+    // total: each strip drawn as the page holds it, until tesseract reads
+    // the total sqlite3 sums (a band the strip cut would not read).
+    const long arrowX = paged.right - scrollWidth / 2 - 1, arrowY = paged.bottom - scrollHeight - scrollWidth / 2 - 1;
+    bool totalRead = false;
+    for (int click = 0; click < 12 && !totalRead; ++click) {
+        const std::vector<uint32_t> before = x.Grab(shown);
+        ASSERT_EQ(x.Click(arrowX, arrowY), 0);
+        ASSERT_TRUE(Await([&] { return x.Grab(shown) != before; })) << "arrow click " << click << " scrolled nothing";
+        text = Read(paged, "arrow" + std::to_string(click), true);
+        page1Shown.push_back(text);
+        totalRead = FindWord(text, totalOf(0)) != std::string::npos;
+    }
+    EXPECT_TRUE(totalRead) << totals[0] << " not read in the strips the arrow uncovered; last:\n" << text;
+
+    // Page Down: page 2 from its top; Page Up twice: page 1 from its top,
+    // as it was first shown.
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    std::vector<uint32_t> before = x.Grab(shown);
+    ASSERT_EQ(x.Key("Next"), 0);
+    ASSERT_TRUE(Await([&] { return x.Grab(shown) != before; })) << "Page Down turned no page";
+    std::vector<int> page2Persons;
+    EXPECT_TRUE(Await([&] { return !(page2Persons = PersonsIn(text = Read(paged, "page2"))).empty(); },
+                      std::chrono::seconds(20)))
+        << "page 2 shows no record:\n" << text;
+    const std::string page2Shown = text;
+    ASSERT_EQ(x.Key("Prior"), 0);
+    ASSERT_EQ(x.Key("Prior"), 0);
+    EXPECT_TRUE(Await([&] { return x.Grab(shown) == page1Picture; })) << "Page Up did not come back to page 1's top";
+
+    // Printed to "PDF file": each page holds what the screen showed of it
+    // (page 2 starts with the record the screen's page 2 starts with), each
+    // record as one line of id, name and age; every city's total follows
+    // its records, the grand total comes last.
     const fs::path pdf = home / "report.pdf";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("ctrl+p"), 0);
@@ -275,16 +310,27 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
         << "no PDF was written";
     Quit(program);
     const std::string printed = Run("pdftotext -layout '" + pdf.string() + "' -");
-    const std::string page1 = printed.substr(0, printed.find('\f'));
-    for (const std::string& shown : {page1Top, page2Top, page2Total}) {
-        std::istringstream in(shown);
-        for (std::string word; in >> word;)
-            if (word.rfind("Person", 0) == 0 && in >> word) {
-                EXPECT_NE(FindWord(page1, "Person " + word), std::string::npos) << "Person " << word << "\n" << page1;
-            }
+    std::vector<std::string> sheets;
+    std::istringstream pages(printed);
+    for (std::string sheet; std::getline(pages, sheet, '\f');) sheets.push_back(sheet);
+    ASSERT_GE(sheets.size(), 2u) << printed;
+    for (const std::string& screen : page1Shown)
+        for (int person : PersonsIn(screen)) {
+            const std::vector<std::string> line = RecordLines(rows, person, person);
+            ASSERT_EQ(line.size(), 1u) << person;
+            EXPECT_TRUE(PrintsLine(sheets[0], line[0])) << line[0] << " on printed page 1\n" << sheets[0];
+        }
+    EXPECT_NE(FindWord(sheets[0], totalOf(0)), std::string::npos) << sheets[0];
+    const std::vector<int> printed2 = PersonsIn(sheets[1]);
+    ASSERT_FALSE(printed2.empty()) << sheets[1];
+    ASSERT_FALSE(page2Persons.empty());
+    EXPECT_EQ(page2Persons.front(), printed2.front()) << "page 2 starts where the printed page 2 does\n"
+                                                      << page2Shown << "\n" << sheets[1];
+    for (int person : page2Persons) {
+        const std::vector<std::string> line = RecordLines(rows, person, person);
+        ASSERT_EQ(line.size(), 1u) << person;
+        EXPECT_TRUE(PrintsLine(sheets[1], line[0])) << line[0] << " on printed page 2\n" << sheets[1];
     }
-    EXPECT_NE(FindWord(page1, totalOf(0)), std::string::npos) << page1;
-    EXPECT_NE(FindWord(page1, totalOf(1)), std::string::npos) << page1;
     size_t at = 0;
     for (size_t g = 0; g < totals.size(); ++g) {
         const size_t last = printed.find("Person " + std::to_string(kRecords / 5 * (g + 1)), at);

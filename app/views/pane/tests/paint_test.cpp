@@ -769,6 +769,19 @@ TEST_F(PaneTest, PageViewStacksEachRecordsBandsAroundItsBody) {
                   {65, 0x00FF00u, "its total under it"}};
     for (const auto& w : wanted) EXPECT_EQ(Pixel(30, w.y), Rgb(w.colour)) << w.what << " (y " << w.y << ")";
     EXPECT_NE(Pixel(30, 10), Rgb(0xFF0000u)) << "no heading drawn over the header";
+    // A strip uncovered alone (as a scroll arrow uncovers it) is drawn as
+    // the whole page draws it.
+    for (const int top : {40, 60}) {
+        HDC dc = GetDC(pane_);
+        const RECT strip{0, top, 300, top + 10};
+        FillRect(dc, &strip, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(pane_, dc);
+        InvalidateRect(pane_, &strip, FALSE);
+        UpdateWindow(pane_);
+        for (const auto& w : wanted)
+            if (w.y >= top && w.y < top + 10)
+                EXPECT_EQ(Pixel(30, w.y), Rgb(w.colour)) << w.what << " in the strip from " << top;
+    }
 }
 
 TEST_F(PaneTest, SlidingObjectTableAndPanelInvalidation) {

@@ -33,6 +33,7 @@
 #include "schema.h"
 #include "shapes/install.h"
 #include "validation.h"
+#include "view_context.h"
 #include "view_list.h"
 #include "vlmrexpr.h"
 
@@ -84,8 +85,14 @@ int AddReport(const char* document, const char* form, const char* listed, Expres
     if (docio::DocPrepareOpenRequest(document, false, &request) != 0) return kLoad;
     DocumentRecord* doc = nullptr;
     if (!docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, nullptr, nullptr, &doc, nullptr)) return kLoad;
+    // The import formats values with the document's display formats, which
+    // are read from the current view's document (the program imports into
+    // the document it shows).
+    app::CurrentView().document = doc;
     views::ViewInstance view{};
-    if (kldimport::ImportKldForm(form, doc, settings, &view) != 0 || !view.layout) {
+    const int imported = kldimport::ImportKldForm(form, doc, settings, &view);
+    app::CurrentView().document = nullptr;
+    if (imported != 0 || !view.layout) {
         docio::DocDiscard(doc);
         return kImport;
     }

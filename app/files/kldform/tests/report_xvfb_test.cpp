@@ -106,8 +106,12 @@ protected:
         ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
         document = (data / "PEOPLE.VLM").string();
         const std::string form = kldform_samples::WriteReportForm(data.string());
-        ASSERT_EQ(std::system((test_paths::Path("ADD_REPORT") + " " + document + " " + form + " CITY").c_str()), 0)
+        const fs::path log = home / "add_report.log";
+        ASSERT_EQ(std::system((test_paths::Path("ADD_REPORT") + " " + document + " " + form + " CITY 2> " +
+                               log.string()).c_str()),
+                  0)
             << "the report was not added";
+        EXPECT_EQ(Slurp(log), "") << "the import reported a fault";
         std::ofstream(home / "rows.py") << kRows;
     }
 

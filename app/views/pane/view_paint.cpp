@@ -206,12 +206,14 @@ bool FixedAreas() {
            (!(v->options & kViewOptPageView) || (v->mode & kViewModeFind)) && !(v->mode & kViewModeDesign);
 }
 
-// The drawing offset of a fixed area placed at a window point (logical).
-POINT FixedAreaOffset(const LRect& area, int32_t x, int32_t y) {
+// The drawing offset of a fixed area whose top stands at a window height
+// (logical). Across, the area stays where the layout puts it, above and
+// below the columns of the rows, and scrolls sideways with them.
+POINT FixedAreaOffset(const LRect& area, int32_t y) {
     const ViewInstance* v = ObjCurrentView();
     const int32_t scale = static_cast<int32_t>(ObjCurrentScale());
-    const int32_t ox = v ? v->origin[0] : 0, oy = v ? v->origin[1] : 0;
-    return POINT{x * scale + ox - area.left, y * scale + oy - area.top};
+    const int32_t oy = v ? v->origin[1] : 0;
+    return POINT{0, y * scale + oy - area.top};
 }
 
 // Where a fixed area's objects are drawn: header at the client top, footer
@@ -222,9 +224,9 @@ POINT FixedAreaOffsetFor(int area) {
     const LRect& rect = l->areas[area - 1];
     if (area == kPartAreaFooter || area == kPartAreaFooter2) {
         const int32_t height = (rect.bottom - rect.top) / static_cast<int32_t>(ObjCurrentScale());
-        return FixedAreaOffset(rect, client.left, client.bottom - height);
+        return FixedAreaOffset(rect, client.bottom - height);
     }
-    return FixedAreaOffset(rect, client.left, client.top);
+    return FixedAreaOffset(rect, client.top);
 }
 
 }  // namespace
@@ -397,7 +399,7 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
     return 1;
 }
 
-int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t x, int32_t y, uint32_t flags,
+int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t /*x*/, int32_t y, uint32_t flags,
                   PaintFilter filter) {
     LayoutRecord* l = ObjCurrentLayout();
     if (!l || area < 1 || area > 4 || !filter) return 1;
@@ -406,8 +408,8 @@ int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t x, i
     if (rect.bottom <= rect.top) return 1;
     const POINT saved = ObjDrawing().offset;
     if (!row) {
-        // Fixed areas of a browse report: placed at a window point.
-        ObjDrawing().offset = FixedAreaOffset(rect, x, y);
+        // Fixed areas of a browse report: placed at a window height.
+        ObjDrawing().offset = FixedAreaOffset(rect, y);
     } else {
         ObjDrawing().offset = POINT{0, row->y - l->page.top};
     }

@@ -104,7 +104,9 @@ void ViewPaint(const LRect& update, PaintFilter filter, uint32_t flags, bool mar
 // 0 when the filter stopped the walk.
 int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row, const LRect& update,
                        uint32_t bandMask, uint32_t flags, PaintFilter filter);
-// Paints header (1) or footer (2) area; 0 when the filter stopped.
+// Paints header (1) or footer (2) area; 0 when the filter stopped. Without a
+// row (a browse report's fixed areas) its top stands at window height `y`
+// (logical) and, across, where the layout puts it (`x` is not used).
 int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t x, int32_t y, uint32_t flags,
                   PaintFilter filter);
 // The rectangle of a panel's block (16, 17) or band (code with 0x100), of

@@ -647,6 +647,18 @@ TEST_F(PaneTest, BrowseReportsKeepTheirHeaderAtTheTopAndFooterAtTheBottom) {
     EXPECT_EQ(ViewHitTestRecordObject(30 * 15, (client.bottom - 15) * 15, &hit), 2);
     app::CurrentView().drawDC = nullptr;
     ReleaseDC(pane_, dc);
+    // Across, the areas stand where the layout puts them (over the columns
+    // of the rows, inside a page margin of 100 px) and scroll sideways with
+    // the rows (40 px here).
+    for (LRect* r : {&l->areas[0], &l->areas[1], &l->current.objects[1].rect, &l->current.objects[2].rect})
+        r->left += Px(100), r->right += Px(100);
+    View()->origin[0] = Px(40);
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_EQ(Pixel(30 + 100 - 40, 10), 0xFF0000u) << "the header object over its column";
+    EXPECT_NE(Pixel(30, 10), 0xFF0000u) << "not pulled to the window's left";
+    EXPECT_EQ(Pixel(30 + 100 - 40, client.bottom - 15), 0x00FF00u) << "the footer object under its column";
+    EXPECT_EQ(ViewHitTestRecordObject((30 + 100 - 40) * 15, 10 * 15, &hit), 1) << "clicked where it is drawn";
 }
 
 }  // namespace

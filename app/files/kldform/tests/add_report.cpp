@@ -3,7 +3,8 @@
 // bands and summary fields), makes that report the document's first view
 // and saves the document. With LISTED, the field of that name gets a
 // lookup rule on itself and is shown as a drop-down list in the report,
-// offering the values its table holds. Tests drive
+// offering the values its table holds (on the detail line too when the
+// import moved it into a heading). Tests drive
 // the program on a real display with the result. Exit code 0, or the step
 // that failed.
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "layout/views_services.h"
 #include "locale_settings.h"
 #include "message_box.h"
+#include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "objects_install.h"
 #include "pane/fonts.h"
@@ -52,6 +54,33 @@ void MakeFirstView(DocumentRecord* doc, HGLOBAL report) {
     doc->currentViewNumber = 1;
 }
 
+// A field object for `id` on the detail line when the body has none (a
+// break value moved into its heading): in the column the field's other
+// object stands in, as high as the detail line's other fields.
+void PlaceInDetail(views::LayoutRecord* l, uint32_t id) {
+    views::LRect column{}, line{};
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+        const views::ObjSlot& s = l->current.objects[i];
+        const views::FldObjData* d = views::FldData(&s);
+        if (!d) continue;
+        const bool detail = s.part.code == views::kPartPanel && s.part.part == l->root;
+        if (d->field == id && detail) return;
+        if (d->field == id) column = s.rect;
+        else if (detail) line = s.rect;
+    }
+    if (column.right <= column.left || line.bottom <= line.top) return;
+    views::FldCreateParams p;
+    p.base.rect = views::LRect{column.left, line.top, column.right, line.bottom};
+    p.flags = 0;
+    p.field = id;
+    views::ObjSlot t;
+    views::FldInitTemplate(&t);
+    if (!views::ObjSend(&t, views::OM_CREATE, 15, reinterpret_cast<LPARAM>(&p))) return;
+    t.rect = p.base.rect;
+    if (!views::ObjCreateFromTemplate(l, &t, 0, views::PartRef{views::kPartPanel, l->root}))
+        views::ObjSend(&t, views::OM_DESTROY);
+}
+
 // The field `name` of the first table offers its own values: a lookup rule
 // naming itself, and its objects in the report drop-down lists.
 bool MakeDropDown(DocumentRecord* doc, HGLOBAL report, const char* name) {
@@ -65,6 +94,7 @@ bool MakeDropDown(DocumentRecord* doc, HGLOBAL report, const char* name) {
     rule->lookupField = id;
     if (schema::ValidationCheckBounds(t, rule, field) != 0) return false;
     auto* l = static_cast<views::LayoutRecord*>(GlobalLock(report));
+    PlaceInDetail(l, id);
     int lists = 0;
     for (uint16_t i = 1; i < l->current.capacity; ++i) {
         views::ObjSlot* s = &l->current.objects[i];

@@ -74,6 +74,17 @@ void ClearBands(std::vector<uint32_t>& pixels, long width) {
     }
 }
 
+// A list's selected line (light text on the dark selection colour across
+// most of the width) turned dark on white like the others.
+void LightenSelection(std::vector<uint32_t>& pixels, long width) {
+    const auto selection = [](uint32_t p) { return (p & 0xFF) > 96 && ((p >> 8) & 0xFF) < 64 && ((p >> 16) & 0xFF) < 64; };
+    for (size_t row = 0; row + static_cast<size_t>(width) <= pixels.size(); row += static_cast<size_t>(width)) {
+        const auto begin = pixels.begin() + static_cast<long>(row), end = begin + width;
+        if (std::count_if(begin, end, selection) * 3 < width) continue;
+        for (auto p = begin; p != end; ++p) *p = selection(*p) ? 0xFFFFFFu : (0xFFFFFFu - (*p & 0xFFFFFFu));
+    }
+}
+
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -105,14 +116,19 @@ protected:
         const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + table + " > /dev/null";
         ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
         document = (data / "PEOPLE.VLM").string();
-        const std::string form = kldform_samples::WriteReportForm(data.string());
+        form = kldform_samples::WriteReportForm(data.string());
+        std::ofstream(home / "rows.py") << kRows;
+    }
+
+    // The report imported into the document by the headless writer, with
+    // `listed` (when given) a drop-down of its table's values.
+    void AddReport(const std::string& listed = "") {
         const fs::path log = home / "add_report.log";
-        ASSERT_EQ(std::system((test_paths::Path("ADD_REPORT") + " " + document + " " + form + " CITY 2> " +
+        ASSERT_EQ(std::system((test_paths::Path("ADD_REPORT") + " " + document + " " + form + " " + listed + " 2> " +
                                log.string()).c_str()),
                   0)
             << "the report was not added";
         EXPECT_EQ(Slurp(log), "") << "the import reported a fault";
-        std::ofstream(home / "rows.py") << kRows;
     }
 
     // sqlite3's answer to `query` over python3-dbfread's rows, one line a
@@ -174,7 +190,40 @@ protected:
         EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     }
 
-    std::string table, document;
+    // The words tesseract reads in a rectangle of the screen (black and
+    // white, twice the size), each with its place on the screen.
+    struct Word {
+        std::string text;
+        ScreenRect place;
+    };
+    std::vector<Word> Words(const ScreenRect& area, const std::string& name) {
+        const fs::path shot = home / (name + ".ppm"), gray = home / (name + "-gray.ppm");
+        std::vector<uint32_t> pixels = x.Grab(area);
+        LightenSelection(pixels, area.width());
+        WritePpm(shot, pixels, area.width(), area.height());
+        if (const char* keep = std::getenv("REPORT_XVFB_SHOTS"))
+            fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
+        const std::string convert =
+            "/usr/bin/convert " + shot.string() + " -colorspace Gray -threshold 60% -scale 200% " + gray.string();
+        std::vector<Word> words;
+        if (std::system(convert.c_str()) != 0) return words;
+        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + gray.string() + " " +
+                                (home / name).string() + " --psm 6 tsv > /dev/null 2>&1";
+        if (std::system(run.c_str()) != 0) return words;
+        for (const std::string& line : Lines(Slurp(home / (name + ".tsv")))) {
+            std::istringstream in(line);
+            std::vector<std::string> cells;
+            for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
+            if (cells.size() < 12 || cells[0] != "5" || cells[11].empty()) continue;
+            const long left = std::stol(cells[6]) / 2, top = std::stol(cells[7]) / 2;
+            words.push_back(Word{cells[11], ScreenRect{area.left + left, area.top + top,
+                                                       area.left + left + std::stol(cells[8]) / 2,
+                                                       area.top + top + std::stol(cells[9]) / 2}});
+        }
+        return words;
+    }
+
+    std::string table, document, form;
     int scrollWidth = 0, scrollHeight = 0;
 };
 
@@ -238,6 +287,7 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
     const std::vector<std::string> totals = Sqlite("SELECT city, SUM(age) FROM people GROUP BY city ORDER BY MIN(id);");
     ASSERT_EQ(totals.size(), 5u);
     const auto totalOf = [&](size_t group) { return totals[group].substr(totals[group].find('|') + 1); };
+    AddReport();
     DrivenProgram program;
     const ScreenRect pane = Open(program, document);
 
@@ -345,6 +395,68 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
     const std::vector<std::string> grand = Sqlite("SELECT SUM(age) FROM people;");
     ASSERT_EQ(grand.size(), 1u);
     EXPECT_NE(FindWord(printed, grand[0], at + 1), std::string::npos) << "the grand total last\n" << printed;
+}
+
+
+// A drop-down field of the detail line (CITY, whose values the field's own
+// index gives): one click on record 1's city opens the list, which holds
+// what SELECT DISTINCT gives in its order; a click chooses the last, the
+// next record (Ctrl+Down) stores it, and python3-dbfread reads it back.
+TEST_F(ReportOnXvfb, ADropDownListsTheTablesValuesAndStoresTheOneChosen) {
+    AddReport("CITY");
+    const std::vector<std::string> distinct = Sqlite("SELECT DISTINCT city FROM people ORDER BY city;");
+    ASSERT_EQ(distinct.size(), 5u);
+    DrivenProgram program;
+    const ScreenRect pane = Open(program, document);
+    // Record 1's city: the "Austin" read right of "Person 01", its age after
+    // it. The field's box ends just before the age: its drop button stands
+    // at that end.
+    ScreenRect cell{}, age{};
+    ASSERT_TRUE(Await(
+        [&] {
+            const std::vector<Word> words = Words(pane, "dropdown-browse");
+            for (size_t i = 0; i + 3 < words.size(); ++i)
+                if (words[i].text == "Person" && words[i + 1].text == "01" && words[i + 2].text == "Austin") {
+                    cell = words[i + 2].place, age = words[i + 3].place;
+                    return true;
+                }
+            return false;
+        },
+        std::chrono::seconds(20)))
+        << "record 1's city was not read";
+    const long boxRight = age.left - 4;
+    ASSERT_EQ(x.Click(boxRight - 8, cell.cy()), 0);
+    // The list opens under the box, as wide as it.
+    const ScreenRect below{cell.left - 1, cell.bottom + 1, boxRight - 1, cell.bottom + 130};
+    std::vector<std::string> listed;
+    ScreenRect last{};
+    ASSERT_TRUE(Await(
+        [&] {
+            listed.clear();
+            for (const Word& w : Words(below, "dropdown-list"))
+                if (std::find(distinct.begin(), distinct.end(), w.text) != distinct.end()) {
+                    listed.push_back(w.text);
+                    last = w.place;
+                }
+            return listed == distinct;
+        },
+        std::chrono::seconds(20)))
+        << "listed " << ::testing::PrintToString(listed) << ", SELECT DISTINCT gives " << ::testing::PrintToString(distinct);
+    // The last value chosen with a click.
+    ASSERT_EQ(x.Click(last.cx(), last.cy()), 0);
+    const ScreenRect shownCell{cell.left - 40, cell.top - 4, cell.left + 200, cell.bottom + 4};
+    std::string text;
+    EXPECT_TRUE(Await([&] {
+        text.clear();
+        for (const Word& w : Words(shownCell, "dropdown-chosen")) text += w.text + " ";
+        return FindWord(text, distinct.back()) != std::string::npos;
+    })) << "the cell shows " << text;
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("ctrl+Down"), 0);
+    Quit(program);
+    const std::vector<std::string> stored = Sqlite("SELECT city FROM people WHERE id = 1;");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0], distinct.back()) << "python3-dbfread reads the chosen city back";
 }
 
 }  // namespace

@@ -524,7 +524,7 @@ int ViewPaintPageEntry(const void* record, const PageEntry& e, uint16_t page, in
     row.row = RowPos{page, 1, e.left, y};
     row.groupStart = flags & kPaintGroupStart;
     row.flags = flags;
-    // Draws one piece with its designed top moved to `y`.
+    // Draws the body or one band with its designed top moved to `y`.
     const auto at = [&](int32_t designedTop, const auto& paint) {
         const int32_t dy = y - designedTop;
         v->origin[0] -= dx, v->origin[1] -= dy;

@@ -548,13 +548,6 @@ int ViewPaintPageEntry(const void* record, const PageEntry& e, uint16_t page, in
     return 1;
 }
 
-POINT ViewEntryOffset(const PageEntry& entry, int32_t rowTop) {
-    LayoutRecord* l = ObjCurrentLayout();
-    if (!l || !l->root) return POINT{0, 0};
-    const LRect base = PartBandRect(l, l->root, kPartPanel, entry.bandMask);
-    return POINT{entry.left - base.left, entry.top + rowTop - base.top};
-}
-
 LRect ViewClientLogical() {
     LRect r{};
     HWND w = app::CurrentView().window;

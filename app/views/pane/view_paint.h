@@ -84,11 +84,7 @@ void InstallPaneRowSource(const PaneRowSource& source);
 int ViewEraseBackground(HWND pane, HDC dc);
 // The WM_PAINT work of a pane: palette, the walk, the editor repaint.
 void ViewOnPaint(HWND pane);
-// Where the body of a page entry is drawn from its designed place (layout
-// units): the entry's left and top (on page row `rowTop` down) less the
-// body block's for the entry's bands.
 struct PageEntry;
-POINT ViewEntryOffset(const PageEntry& entry, int32_t rowTop);
 // One record of a built page (on page row `rowTop` down) as the printer
 // lays it out: the leading bands its mask shows stacked from the entry's
 // top, the body below them, then the trailing bands it shows, each drawn

@@ -122,7 +122,9 @@ DetailPlacement PlaceDetailFields(const std::vector<DetailField>& fields, const 
     DetailPlacement out;
     if (fields.empty()) return out;
     const int startX = SnapTo(static_cast<int>(a.area.left) + fields[0].indent * a.charWidth, a.gridX);
-    const int top = SnapTo(static_cast<int>(a.area.top), a.gridY);
+    // The first line on the first grid line inside the area, never above it.
+    int top = SnapTo(static_cast<int>(a.area.top), a.gridY);
+    if (top < a.area.top) top += std::max(1, a.gridY);
     int x = startX, y = top, xLimit = a.xLimit;
     int stackRight = x;
     bool fresh = true;          // at the start of a line, stack or page: nothing placed there yet

@@ -1,6 +1,7 @@
 #include "kld_report_view.h"
 
 #include <algorithm>
+#include <map>
 
 #include "design/parts.h"
 #include "display_format.h"
@@ -77,12 +78,17 @@ void AddMergeText(views::LayoutRecord* l, DocumentRecord* doc, uint16_t area, co
 }
 
 // Grows an area to hold `lines` lines of text below its top (header) or
-// above its bottom (footer); the body gives way.
+// above its bottom (footer); the body gives way. A body pushed down by the
+// header keeps its depth and takes its objects along.
 void GrowArea(views::LayoutRecord* l, uint16_t area, int32_t need) {
     LRect& a = l->areas[area - 1];
     if (area == views::kPartAreaHeader) {
         if (a.bottom - a.top < need) a.bottom = a.top + need;
-        if (l->root->rect.top < a.bottom) l->root->rect.top = a.bottom;
+        const int32_t down = a.bottom - l->root->rect.top;
+        if (down <= 0) return;
+        l->root->rect.top += down, l->root->rect.bottom += down;
+        for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+            if (ObjSlot& s = l->current.objects[i]; s.part.part == l->root) s.rect.top += down, s.rect.bottom += down;
     } else {
         if (a.bottom - a.top < need) a.top = a.bottom - need;
         if (l->root->rect.bottom > a.top) l->root->rect.bottom = a.top;
@@ -239,7 +245,9 @@ size_t PlaceDetail(views::LayoutRecord* l, DocumentRecord* doc, const ReportView
                     s, h.alignment);
     }
     // A record takes its fields' depth and the empty lines the form asks for.
-    if (placement.placed) l->root->rect.bottom = DetailBodyBottom(0, placement.lowest, in.lineSpacing, s.height);
+    // (The headings may have pushed the detail line down since it was placed.)
+    if (placement.placed)
+        l->root->rect.bottom = DetailBodyBottom(l->root->rect.top - body.top, placement.lowest, in.lineSpacing, s.height);
     return placed;
 }
 
@@ -291,6 +299,26 @@ uint32_t PlacedInBand(DocumentRecord* doc, HGLOBAL layout, uint32_t field, uint1
     return placed && placed != kNoFieldId ? placed : field;
 }
 
+// Inserts a band into the body's panel. The parts it pushes down or aside
+// (the detail line under a new heading, the bands inside it) take their
+// objects with them, so that each object stays in its part.
+bool InsertBand(views::LayoutRecord* l, views::PartRef* ref, views::BandEntry* band) {
+    views::PartRecord* panel = l->root;
+    std::map<uint16_t, LRect> before{{views::kPartPanel, views::LayoutGetPartRefRect(l, {views::kPartPanel, panel})}};
+    for (int i = 0; i < panel->bandCount; ++i)
+        before[panel->bands[i].code] = views::LayoutGetPartRefRect(l, {panel->bands[i].code, panel});
+    if (!views::PartInsertBand(l, ref, band)) return false;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+        ObjSlot& s = l->current.objects[i];
+        const auto was = before.find(s.part.code);
+        if (s.part.part != panel || was == before.end()) continue;
+        const LRect now = views::LayoutGetPartRefRect(l, {s.part.code, panel});
+        const int32_t dx = now.left - was->second.left, dy = now.top - was->second.top;
+        s.rect.left += dx, s.rect.right += dx, s.rect.top += dy, s.rect.bottom += dy;
+    }
+    return true;
+}
+
 // Break and summary bands of the body: the break's heading and footing
 // lines, the break value moved out of the detail line, and the summaries
 // under their detail fields on the band's summary line.
@@ -311,7 +339,7 @@ std::vector<uint16_t> PlaceBands(HGLOBAL layout, views::LayoutRecord* l, Documen
         band.size = lines * lineStep + 2 * kAreaMargin;
         if (plan.column) band.breakValue = static_cast<uint32_t>(plan.column->fieldId);
         views::PartRef ref{views::kPartPanel, l->root};
-        if (!views::PartInsertBand(l, &ref, &band)) {
+        if (!InsertBand(l, &ref, &band)) {
             codes.push_back(0);
             continue;
         }

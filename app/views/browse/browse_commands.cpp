@@ -1,5 +1,7 @@
 #include "browse_commands.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "pane/view_pane.h"
 #include "record_commands.h"
 #include "record_moves.h"
+#include "scroll_position.h"
 #include "view_activate.h"
 #include "view_context.h"
 #include "view_helpers.h"
@@ -77,12 +80,22 @@ int InsertFindOperator(views::ObjSlot* field, UINT id) {
     return 1;
 }
 
-// Navigation in page view of a list layout pages through it instead.
+// Navigation in page view of a list layout pages through it instead:
+// next and previous go to the top of the next printed page and of the
+// page shown (of the one before when at its top already).
 int NavigateOrPage(UINT id) {
     const views::ViewInstance* v = CurrentInstance();
     if (v && InPageView() && !LayoutIsForm()) {
-        static constexpr int kCodes[] = {SB_PAGEDOWN, SB_PAGEUP, SB_TOP, SB_BOTTOM};
-        if (HWND pane = app::CurrentView().window) SendMessageA(pane, WM_VSCROLL, kCodes[id - 4409], 0);
+        if (id == 4409 || id == 4410) {
+            RowPos p = ViewScrollPosition();
+            if (id == 4409) p.row = static_cast<uint16_t>(std::min<int>(p.row + 1, UINT16_MAX));
+            else if (p.y <= 0 && p.row > 1) --p.row;
+            p.y = 0;
+            ViewScrollRowPos(p, 0);
+            return 1;
+        }
+        static constexpr int kCodes[] = {SB_TOP, SB_BOTTOM};
+        if (HWND pane = app::CurrentView().window) SendMessageA(pane, WM_VSCROLL, kCodes[id - 4411], 0);
         return 1;
     }
     switch (id) {

@@ -206,12 +206,14 @@ bool FixedAreas() {
            (!(v->options & kViewOptPageView) || (v->mode & kViewModeFind)) && !(v->mode & kViewModeDesign);
 }
 
-// The drawing offset of a fixed area placed at a window point (logical).
-POINT FixedAreaOffset(const LRect& area, int32_t x, int32_t y) {
+// The drawing offset of a fixed area whose top stands at a window height
+// (logical). Across, the area stays where the layout puts it, above and
+// below the columns of the rows, and scrolls sideways with them.
+POINT FixedAreaOffset(const LRect& area, int32_t y) {
     const ViewInstance* v = ObjCurrentView();
     const int32_t scale = static_cast<int32_t>(ObjCurrentScale());
-    const int32_t ox = v ? v->origin[0] : 0, oy = v ? v->origin[1] : 0;
-    return POINT{x * scale + ox - area.left, y * scale + oy - area.top};
+    const int32_t oy = v ? v->origin[1] : 0;
+    return POINT{0, y * scale + oy - area.top};
 }
 
 // Where a fixed area's objects are drawn: header at the client top, footer
@@ -222,9 +224,9 @@ POINT FixedAreaOffsetFor(int area) {
     const LRect& rect = l->areas[area - 1];
     if (area == kPartAreaFooter || area == kPartAreaFooter2) {
         const int32_t height = (rect.bottom - rect.top) / static_cast<int32_t>(ObjCurrentScale());
-        return FixedAreaOffset(rect, client.left, client.bottom - height);
+        return FixedAreaOffset(rect, client.bottom - height);
     }
-    return FixedAreaOffset(rect, client.left, client.top);
+    return FixedAreaOffset(rect, client.top);
 }
 
 }  // namespace
@@ -295,6 +297,27 @@ LRect PartBandRect(const LayoutRecord* l, PartRecord* panel, uint16_t code, uint
     return LayoutGetPartRefRect(l, PartRef{code == kPartRepeatBlock ? kPartPanel : code, panel});
 }
 
+namespace {
+
+// One band of a panel's row, `dy` below its designed place: its background
+// and its objects (and, visiting, its frame).
+int PaintBand(PartRecord* panel, int index, const PaintFrame& row, int32_t dy, const LRect& update, uint32_t flags,
+              PaintFilter filter) {
+    LayoutRecord* l = ObjCurrentLayout();
+    BandEntry& band = panel->bands[index];
+    LRect br = PartBandRect(l, panel, band.code, 0);
+    br.top += dy, br.bottom += dy;
+    if ((flags & kPaintDraw) && Dc()) DrawBlockBackground(ToLogical(br), band.style, band.frameFlags, false);
+    PaintFrame bf = row;
+    bf.partCode = band.code;
+    bf.rect = br;
+    bf.style = &band.style;
+    if ((flags & kPaintVisit) && (flags & kPaintBandFrames) && !filter(0, bf)) return 0;
+    return WalkObjects(panel, band.code, bf, update, flags, filter);
+}
+
+}  // namespace
+
 int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row, const LRect& update, uint32_t bandMask,
                        uint32_t flags, PaintFilter filter) {
     LayoutRecord* l = ObjCurrentLayout();
@@ -358,19 +381,9 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
             if (!go) return 0;
         }
         // The active bands.
-        for (int b = 0; b < panel->bandCount; ++b) {
-            if (!(bandMask & (1u << b))) continue;
-            BandEntry& band = panel->bands[b];
-            LRect br = PartBandRect(l, panel, band.code, bandMask);
-            br.top += dy + r * rowHeight, br.bottom += dy + r * rowHeight;
-            if (draw) DrawBlockBackground(ToLogical(br), band.style, band.frameFlags, false);
-            PaintFrame bf = frame;
-            bf.partCode = band.code;
-            bf.rect = br;
-            bf.style = &band.style;
-            if ((flags & kPaintVisit) && (flags & kPaintBandFrames) && !filter(0, bf)) return 0;
-            if (!WalkObjects(panel, band.code, bf, update, flags, filter)) return 0;
-        }
+        for (int b = 0; b < panel->bandCount; ++b)
+            if ((bandMask & (1u << b)) && !PaintBand(panel, b, frame, dy + r * rowHeight, update, flags, filter))
+                return 0;
         // Repeating panels inside this one, on the page shown.
         for (int c = 0; c < panel->childCount; ++c) {
             PartRecord* child = panel->children[c];
@@ -386,7 +399,7 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
     return 1;
 }
 
-int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t x, int32_t y, uint32_t flags,
+int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t /*x*/, int32_t y, uint32_t flags,
                   PaintFilter filter) {
     LayoutRecord* l = ObjCurrentLayout();
     if (!l || area < 1 || area > 4 || !filter) return 1;
@@ -395,8 +408,8 @@ int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t x, i
     if (rect.bottom <= rect.top) return 1;
     const POINT saved = ObjDrawing().offset;
     if (!row) {
-        // Fixed areas of a browse report: placed at a window point.
-        ObjDrawing().offset = FixedAreaOffset(rect, x, y);
+        // Fixed areas of a browse report: placed at a window height.
+        ObjDrawing().offset = FixedAreaOffset(rect, y);
     } else {
         ObjDrawing().offset = POINT{0, row->y - l->page.top};
     }
@@ -490,11 +503,49 @@ int PaintPages(const LRect& update, uint32_t flags, PaintFilter filter, const Pa
 
 }  // namespace
 
-POINT ViewEntryOffset(const PageEntry& entry, int32_t rowTop) {
+int ViewPaintPageEntry(const void* record, const PageEntry& e, uint16_t page, int32_t rowTop, const LRect& update,
+                       uint32_t flags, PaintFilter filter) {
     LayoutRecord* l = ObjCurrentLayout();
-    if (!l || !l->root) return POINT{0, 0};
-    const LRect base = PartBandRect(l, l->root, kPartPanel, entry.bandMask);
-    return POINT{entry.left - base.left, entry.top + rowTop - base.top};
+    ViewInstance* v = ObjCurrentView();
+    if (!l || !v || !l->root) return 1;
+    PartRecord* root = l->root;
+    const LRect body = PartBandRect(l, root, kPartPanel, 0);
+    const int bands = std::min<int>(root->bandCount, kMaxBands);
+    const auto shown = [&](int i, uint16_t side) { return (root->bands[i].flags & side) && (e.bandMask & (1u << i)); };
+    int32_t bandsHeight = 0;
+    for (int i = 0; i < bands; ++i)
+        if (shown(i, kBandTop | kBandBottom)) bandsHeight += root->bands[i].size;
+    const int32_t bodyHeight = std::max<int32_t>(0, e.bottom - e.top - bandsHeight);
+    const int32_t dx = e.left - body.left;
+    int32_t y = e.top + rowTop;
+    PaintFrame row;
+    row.record = record;
+    row.panel = root;
+    row.row = RowPos{page, 1, e.left, y};
+    row.groupStart = flags & kPaintGroupStart;
+    row.flags = flags;
+    // Draws the body or one band with its designed top moved to `y`.
+    const auto at = [&](int32_t designedTop, const auto& paint) {
+        const int32_t dy = y - designedTop;
+        v->origin[0] -= dx, v->origin[1] -= dy;
+        const int go = paint();
+        v->origin[0] += dx, v->origin[1] += dy;
+        return go;
+    };
+    const auto band = [&](int i) {
+        const int go = at(PartBandRect(l, root, root->bands[i].code, 0).top,
+                          [&] { return PaintBand(root, i, row, 0, update, flags, filter); });
+        y += root->bands[i].size;
+        return go;
+    };
+    for (int i = 0; i < bands; ++i)
+        if (shown(i, kBandTop) && !band(i)) return 0;
+    const RowPos bodyRow{page, 1, e.left, y};
+    if (!at(body.top, [&] { return ViewPaintPanelRows(record, root, bodyRow, update, 0, flags, filter); })) return 0;
+    y += bodyHeight;
+    for (int i = bands - 1; i >= 0; --i)
+        if (shown(i, kBandBottom) && !band(i)) return 0;
+    return 1;
 }
 
 LRect ViewClientLogical() {
@@ -593,15 +644,8 @@ void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool m
                 const bool marked = RowSource().rowMarked && RowSource().rowMarked(record);
                 if (draw && marked) (RowSource().drawRowMark ? RowSource().drawRowMark : DefaultRowMark)(dc, logical);
             } else {
-                RowPos row{page, 1, e.left, e.top + rowTop};
                 const uint32_t group = (e.flags & 2) ? kPaintGroupStart : 0;
-                // The body is laid out at its designed place: the entry's
-                // record is drawn moved to where the page puts it.
-                const POINT shift = ViewEntryOffset(e, rowTop);
-                v->origin[0] -= shift.x, v->origin[1] -= shift.y;
-                const int go = ViewPaintPanelRows(record, l->root, row, update, e.bandMask, flags | group, filter);
-                v->origin[0] += shift.x, v->origin[1] += shift.y;
-                if (!go) return;
+                if (!ViewPaintPageEntry(record, e, static_cast<uint16_t>(page), rowTop, update, flags | group, filter)) return;
             }
             // Rows below the update rectangle are not walked.
             if (!(flags & kPaintNoStop) && logical.bottom > update.bottom && (l->repeatColumns == 0 || (l->kind & 4)))

@@ -84,11 +84,14 @@ void InstallPaneRowSource(const PaneRowSource& source);
 int ViewEraseBackground(HWND pane, HDC dc);
 // The WM_PAINT work of a pane: palette, the walk, the editor repaint.
 void ViewOnPaint(HWND pane);
-// Where the body of a page entry is drawn from its designed place (layout
-// units): the entry's left and top (on page row `rowTop` down) less the
-// body block's for the entry's bands.
 struct PageEntry;
-POINT ViewEntryOffset(const PageEntry& entry, int32_t rowTop);
+// One record of a built page (on page row `rowTop` down) as the printer
+// lays it out: the leading bands its mask shows stacked from the entry's
+// top, the body below them, then the trailing bands it shows, each drawn
+// at its designed place moved to where the page puts it. 0 when the filter
+// stopped the walk.
+int ViewPaintPageEntry(const void* record, const PageEntry& entry, uint16_t page, int32_t rowTop, const LRect& update,
+                       uint32_t flags, PaintFilter filter);
 // The current view window's client rectangle in logical units (twips).
 LRect ViewClientLogical();
 // Paints the current view for an update rectangle in logical units.
@@ -97,7 +100,9 @@ void ViewPaint(const LRect& update, PaintFilter filter, uint32_t flags, bool mar
 // 0 when the filter stopped the walk.
 int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row, const LRect& update,
                        uint32_t bandMask, uint32_t flags, PaintFilter filter);
-// Paints header (1) or footer (2) area; 0 when the filter stopped.
+// Paints header (1) or footer (2) area; 0 when the filter stopped. Without a
+// row (a browse report's fixed areas) its top stands at window height `y`
+// (logical) and, across, where the layout puts it (`x` is not used).
 int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t x, int32_t y, uint32_t flags,
                   PaintFilter filter);
 // The rectangle of a panel's block (16, 17) or band (code with 0x100), of

@@ -602,6 +602,20 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
                     return 0;
             }
         }
+        case WM_KEYDOWN: {
+            // Page Down and Page Up: the next or previous page of a list in
+            // page view (the record commands page there), else a window's
+            // height of the pane.
+            if (wparam != VK_NEXT && wparam != VK_PRIOR) return 0;
+            const bool next = wparam == VK_NEXT;
+            const bool pageView = (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
+            const LayoutRecord* l = ObjCurrentLayout();
+            if (pageView && l && !(l->kind & kKindFormLike) && Services().browseCommand &&
+                Services().browseCommand(next ? kCmdNextRecord : kCmdPreviousRecord, 0, nullptr))
+                return 1;
+            SendMessageA(pane, WM_VSCROLL, next ? SB_PAGEDOWN : SB_PAGEUP, 0);
+            return 1;
+        }
         case WM_COMMAND:
             if (HIWORD(wparam) == EN_SETFOCUS && LOWORD(wparam) == kFieldEditorId && Services().fieldEditorFocused)
                 Services().fieldEditorFocused();
@@ -734,7 +748,8 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
                 // Painting and scrolling need no records; the rest waits
                 // until the view's data is ready.
                 if (DataReady(v) || message == WM_PAINT || message == WM_VSCROLL || message == WM_HSCROLL ||
-                    message == WM_SIZE || message == kMsgSetRedraw || message == WM_CHAR || message == WM_LBUTTONDOWN ||
+                    message == WM_SIZE || message == kMsgSetRedraw || message == WM_CHAR || message == WM_KEYDOWN ||
+                    message == WM_LBUTTONDOWN ||
                     message == WM_LBUTTONUP || message == WM_MOUSEMOVE || message == WM_RBUTTONDOWN)
                     taken = ViewWndHandleMessage(pane, message, wparam, lparam, &result);
             }

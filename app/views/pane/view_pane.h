@@ -14,6 +14,8 @@ namespace views {
 inline constexpr char kViewPaneClassName[] = "REVovaRurid";
 inline constexpr int kPrefEnterMovesToNextField = 817;
 inline constexpr UINT kCmdRunFind = 3403;
+inline constexpr UINT kCmdNextRecord = 4409;
+inline constexpr UINT kCmdPreviousRecord = 4410;
 inline constexpr UINT kCmdViewEscape = 5550;
 inline constexpr UINT kCmdZoomIn = 4326;
 inline constexpr UINT kCmdZoomStep = 4327;

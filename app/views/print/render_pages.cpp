@@ -174,15 +174,9 @@ int ViewRenderAllPages(std::string* rtf, std::string* text, uint32_t, int maxPag
                 ViewPaintArea(kPartAreaHeader, &at, everything, 0, 0, kRenderAreaFlags, &PublishAreaObject);
                 for (size_t i = 0; i < list->entries.size() && i < list->records.size(); ++i) {
                     const PageEntry& e = list->entries[i];
-                    const RowPos row{static_cast<uint16_t>(page), 1, e.left, e.top + rowTop};
                     const uint32_t group = (e.flags & 2) ? kPaintGroupStart : 0;
-                    // The body is walked at its designed place: the view's
-                    // origin moves so that it lands on the entry.
-                    const POINT shift = ViewEntryOffset(e, rowTop);
-                    v->origin[0] -= shift.x, v->origin[1] -= shift.y;
-                    ViewPaintPanelRows(list->records[i].record.get(), l->root, row, everything, e.bandMask,
-                                       kRenderRowFlags | group, &PublishRowObject);
-                    v->origin[0] += shift.x, v->origin[1] += shift.y;
+                    ViewPaintPageEntry(list->records[i].record.get(), e, static_cast<uint16_t>(page), rowTop,
+                                       everything, kRenderRowFlags | group, &PublishRowObject);
                 }
                 ViewPaintArea(kPartAreaFooter, &at, everything, 0, 0, kRenderAreaFlags, &PublishAreaObject);
                 std::string pageText;

@@ -3,7 +3,8 @@
 // bands and summary fields), makes that report the document's first view
 // and saves the document. With LISTED, the field of that name gets a
 // lookup rule on itself and is shown as a drop-down list in the report,
-// offering the values its table holds. Tests drive
+// offering the values its table holds (on the detail line too when the
+// import moved it into a heading). Tests drive
 // the program on a real display with the result. Exit code 0, or the step
 // that failed.
 #include <cstdio>
@@ -21,17 +22,20 @@
 #include "layout/views_services.h"
 #include "locale_settings.h"
 #include "message_box.h"
+#include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "objects_install.h"
 #include "pane/fonts.h"
 #include "pane/view_section.h"
 #include "platform/display.h"
 #include "platform/testing/build_bundle.h"
+#include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "platform/win_module.h"
 #include "schema.h"
 #include "shapes/install.h"
 #include "validation.h"
+#include "view_context.h"
 #include "view_list.h"
 #include "vlmrexpr.h"
 
@@ -50,6 +54,33 @@ void MakeFirstView(DocumentRecord* doc, HGLOBAL report) {
     doc->currentViewNumber = 1;
 }
 
+// A field object for `id` on the detail line when the body has none (a
+// break value moved into its heading): in the column the field's other
+// object stands in, as high as the detail line's other fields.
+void PlaceInDetail(views::LayoutRecord* l, uint32_t id) {
+    views::LRect column{}, line{};
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+        const views::ObjSlot& s = l->current.objects[i];
+        const views::FldObjData* d = views::FldData(&s);
+        if (!d) continue;
+        const bool detail = s.part.code == views::kPartPanel && s.part.part == l->root;
+        if (d->field == id && detail) return;
+        if (d->field == id) column = s.rect;
+        else if (detail) line = s.rect;
+    }
+    if (column.right <= column.left || line.bottom <= line.top) return;
+    views::FldCreateParams p;
+    p.base.rect = views::LRect{column.left, line.top, column.right, line.bottom};
+    p.flags = 0;
+    p.field = id;
+    views::ObjSlot t;
+    views::FldInitTemplate(&t);
+    if (!views::ObjSend(&t, views::OM_CREATE, 15, reinterpret_cast<LPARAM>(&p))) return;
+    t.rect = p.base.rect;
+    if (!views::ObjCreateFromTemplate(l, &t, 0, views::PartRef{views::kPartPanel, l->root}))
+        views::ObjSend(&t, views::OM_DESTROY);
+}
+
 // The field `name` of the first table offers its own values: a lookup rule
 // naming itself, and its objects in the report drop-down lists.
 bool MakeDropDown(DocumentRecord* doc, HGLOBAL report, const char* name) {
@@ -63,6 +94,7 @@ bool MakeDropDown(DocumentRecord* doc, HGLOBAL report, const char* name) {
     rule->lookupField = id;
     if (schema::ValidationCheckBounds(t, rule, field) != 0) return false;
     auto* l = static_cast<views::LayoutRecord*>(GlobalLock(report));
+    PlaceInDetail(l, id);
     int lists = 0;
     for (uint16_t i = 1; i < l->current.capacity; ++i) {
         views::ObjSlot* s = &l->current.objects[i];
@@ -83,8 +115,14 @@ int AddReport(const char* document, const char* form, const char* listed, Expres
     if (docio::DocPrepareOpenRequest(document, false, &request) != 0) return kLoad;
     DocumentRecord* doc = nullptr;
     if (!docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, nullptr, nullptr, &doc, nullptr)) return kLoad;
+    // The import formats values with the document's display formats, which
+    // are read from the current view's document (the program imports into
+    // the document it shows).
+    app::CurrentView().document = doc;
     views::ViewInstance view{};
-    if (kldimport::ImportKldForm(form, doc, settings, &view) != 0 || !view.layout) {
+    const int imported = kldimport::ImportKldForm(form, doc, settings, &view);
+    app::CurrentView().document = nullptr;
+    if (imported != 0 || !view.layout) {
         docio::DocDiscard(doc);
         return kImport;
     }
@@ -108,6 +146,10 @@ int main(int argc, char** argv) {
     platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
     app::App().resources = platform::testing::LoadBuildTreeBundle();
     if (!app::App().resources) return kResources;
+    // The report is laid out on the page of the printer the tests print
+    // on, inside its printable area (as the program lays out a new view on
+    // its default printer's).
+    app::App().printerDC = CreateICA("WINSPOOL", "PDF file", nullptr, nullptr);
     ExpressionSettingsRecord* settings = nullptr;
     ExpressionCallbackTable* callbacks = nullptr;
     if (ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings, &callbacks, 1, "EN") != 0) return kExpressions;
@@ -122,5 +164,6 @@ int main(int argc, char** argv) {
     const int result = AddReport(argv[1], argv[2], argc == 4 ? argv[3] : nullptr, settings);
     app::LocaleReset();
     ExprExit();
+    if (app::App().printerDC) DeleteDC(app::App().printerDC);
     return result;
 }

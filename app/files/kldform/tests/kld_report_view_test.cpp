@@ -264,6 +264,17 @@ TEST_F(KldReportView, BreakValueMovesIntoItsBandAndTheTotalStandsUnderItsColumn)
     EXPECT_GE(total->rect.top, band.top);
     EXPECT_LE(total->rect.bottom, band.bottom) << "the band holds its total";
     EXPECT_GT(band.top, age->rect.top) << "the trailing band follows the detail line";
+    // The heading pushed the detail line down: each object lies in its own
+    // part (printing and the screen place a part's objects with the part).
+    l = static_cast<LayoutRecord*>(GlobalLock(r.layout));
+    const auto inside = [&](const ObjSlot* s, uint16_t code) {
+        const LRect part = LayoutGetPartRefRect(l, PartRef{code, l->root});
+        return s->rect.top >= part.top && s->rect.bottom <= part.bottom;
+    };
+    for (ObjSlot* s : m.fields) EXPECT_TRUE(inside(s, kPartPanel)) << "detail field " << FldData(s)->field;
+    EXPECT_TRUE(inside(m.bandFields.at(leading)[0], leading)) << "the break value in its heading";
+    EXPECT_TRUE(inside(total, trailing));
+    GlobalUnlock(r.layout);
 }
 
 // The stored merge fields of a text: (id, format), the page as id 0.

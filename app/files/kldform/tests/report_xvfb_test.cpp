@@ -2,11 +2,10 @@
 // whose first view is a grouped report (a break on CITY, AGE summed) on a
 // table python3-dbf wrote, both made without the program: browse shows the
 // records between the report's fixed header and footer; page view shows
-// page 1 and the next page (Ctrl+Down) the next records; tesseract reads
-// from the screenshots the records and a group total as sqlite3 computes
-// them over python3-dbfread's rows; printed to "PDF file", pdftotext finds
-// on the first page what the screen showed and every total after its
-// records. Set REPORT_XVFB_SHOTS to a folder to keep the screenshots.
+// page 1, Page Down page 2; tesseract reads from the screenshots the
+// records and a group total as sqlite3 computes them over
+// python3-dbfread's rows; printed to "PDF file", pdftotext finds on each
+// page what the screen showed of it and every total after its records. Set REPORT_XVFB_SHOTS to a folder to keep the screenshots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +74,17 @@ void ClearBands(std::vector<uint32_t>& pixels, long width) {
     }
 }
 
+// A list's selected line (light text on the dark selection colour across
+// most of the width) turned dark on white like the others.
+void LightenSelection(std::vector<uint32_t>& pixels, long width) {
+    const auto selection = [](uint32_t p) { return (p & 0xFF) > 96 && ((p >> 8) & 0xFF) < 64 && ((p >> 16) & 0xFF) < 64; };
+    for (size_t row = 0; row + static_cast<size_t>(width) <= pixels.size(); row += static_cast<size_t>(width)) {
+        const auto begin = pixels.begin() + static_cast<long>(row), end = begin + width;
+        if (std::count_if(begin, end, selection) * 3 < width) continue;
+        for (auto p = begin; p != end; ++p) *p = selection(*p) ? 0xFFFFFFu : (0xFFFFFFu - (*p & 0xFFFFFFu));
+    }
+}
+
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -106,10 +116,19 @@ protected:
         const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + table + " > /dev/null";
         ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
         document = (data / "PEOPLE.VLM").string();
-        const std::string form = kldform_samples::WriteReportForm(data.string());
-        ASSERT_EQ(std::system((test_paths::Path("ADD_REPORT") + " " + document + " " + form + " CITY").c_str()), 0)
-            << "the report was not added";
+        form = kldform_samples::WriteReportForm(data.string());
         std::ofstream(home / "rows.py") << kRows;
+    }
+
+    // The report imported into the document by the headless writer, with
+    // `listed` (when given) a drop-down of its table's values.
+    void AddReport(const std::string& listed = "") {
+        const fs::path log = home / "add_report.log";
+        ASSERT_EQ(std::system((test_paths::Path("ADD_REPORT") + " " + document + " " + form + " " + listed + " 2> " +
+                               log.string()).c_str()),
+                  0)
+            << "the report was not added";
+        EXPECT_EQ(Slurp(log), "") << "the import reported a fault";
     }
 
     // sqlite3's answer to `query` over python3-dbfread's rows, one line a
@@ -171,7 +190,40 @@ protected:
         EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     }
 
-    std::string table, document;
+    // The words tesseract reads in a rectangle of the screen (black and
+    // white, twice the size), each with its place on the screen.
+    struct Word {
+        std::string text;
+        ScreenRect place;
+    };
+    std::vector<Word> Words(const ScreenRect& area, const std::string& name) {
+        const fs::path shot = home / (name + ".ppm"), gray = home / (name + "-gray.ppm");
+        std::vector<uint32_t> pixels = x.Grab(area);
+        LightenSelection(pixels, area.width());
+        WritePpm(shot, pixels, area.width(), area.height());
+        if (const char* keep = std::getenv("REPORT_XVFB_SHOTS"))
+            fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
+        const std::string convert =
+            "/usr/bin/convert " + shot.string() + " -colorspace Gray -threshold 60% -scale 200% " + gray.string();
+        std::vector<Word> words;
+        if (std::system(convert.c_str()) != 0) return words;
+        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + gray.string() + " " +
+                                (home / name).string() + " --psm 6 tsv > /dev/null 2>&1";
+        if (std::system(run.c_str()) != 0) return words;
+        for (const std::string& line : Lines(Slurp(home / (name + ".tsv")))) {
+            std::istringstream in(line);
+            std::vector<std::string> cells;
+            for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
+            if (cells.size() < 12 || cells[0] != "5" || cells[11].empty()) continue;
+            const long left = std::stol(cells[6]) / 2, top = std::stol(cells[7]) / 2;
+            words.push_back(Word{cells[11], ScreenRect{area.left + left, area.top + top,
+                                                       area.left + left + std::stol(cells[8]) / 2,
+                                                       area.top + top + std::stol(cells[9]) / 2}});
+        }
+        return words;
+    }
+
+    std::string table, document, form;
     int scrollWidth = 0, scrollHeight = 0;
 };
 
@@ -204,12 +256,38 @@ size_t FindWord(const std::string& text, const std::string& word, size_t from = 
     return std::string::npos;
 }
 
+// The numbers NN of the words "Person NN" in a text, in reading order.
+std::vector<int> PersonsIn(const std::string& text) {
+    std::vector<int> persons;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        if (word == "Person" && in >> word && !word.empty() && std::isdigit(static_cast<unsigned char>(word[0])))
+            persons.push_back(std::atoi(word.c_str()));
+    return persons;
+}
+
+// Whether a printed page holds the record `line` ("ID Person NN AGE") as one
+// line of its own: its id first, then its name, then its age.
+bool PrintsLine(const std::string& page, const std::string& line) {
+    std::istringstream wanted(line);
+    std::vector<std::string> words;
+    for (std::string w; wanted >> w;) words.push_back(w);
+    for (const std::string& printed : Lines(page)) {
+        std::istringstream in(printed);
+        std::vector<std::string> got;
+        for (std::string w; in >> w;) got.push_back(w);
+        if (got == words) return true;
+    }
+    return false;
+}
+
 TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
     const std::vector<std::string> rows = Sqlite("SELECT id, name, age FROM people ORDER BY id;");
     ASSERT_EQ(rows.size(), static_cast<size_t>(kRecords));
     const std::vector<std::string> totals = Sqlite("SELECT city, SUM(age) FROM people GROUP BY city ORDER BY MIN(id);");
     ASSERT_EQ(totals.size(), 5u);
     const auto totalOf = [&](size_t group) { return totals[group].substr(totals[group].find('|') + 1); };
+    AddReport();
     DrivenProgram program;
     const ScreenRect pane = Open(program, document);
 
@@ -217,7 +295,7 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
     // headings and the footer; the arrows scroll the records while the
     // header and the footer stay.
     std::string text;
-    const std::vector<std::string> first = RecordLines(rows, 2, 10);
+    const std::vector<std::string> first = RecordLines(rows, 1, 7);
     EXPECT_TRUE(Await([&] { return Missing(text = Read(pane, "browse"), first).empty(); }, std::chrono::seconds(20)))
         << "browse lacks " << ::testing::PrintToString(Missing(text, first)) << " in\n" << text;
     const long strip = 24, right = pane.right - scrollWidth, bottom = pane.bottom - scrollHeight;
@@ -235,33 +313,44 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
     const ScreenRect paged = PanePlace(program);
     EXPECT_TRUE(Await([&] { return Missing(text = Read(paged, "page1"), first).empty(); }, std::chrono::seconds(20)))
         << "page 1 lacks " << ::testing::PrintToString(Missing(text, first)) << " in\n" << text;
-    const std::string page1Top = text;
-
-    // The next page of the list (Ctrl+Down in page view): the second
-    // city's records; back (Ctrl+Up), page 1 as before.
+    std::vector<std::string> page1Shown{text};
     const ScreenRect shown{paged.left, paged.top, paged.right - scrollWidth, paged.bottom - scrollHeight};
     const std::vector<uint32_t> page1Picture = x.Grab(shown);
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    ASSERT_EQ(x.Key("ctrl+Down"), 0);
-    const std::vector<std::string> second = RecordLines(rows, 12, 20);
-    EXPECT_TRUE(Await([&] { return Missing(text = Read(paged, "page2"), second).empty(); }, std::chrono::seconds(20)))
-        << "the next page lacks " << ::testing::PrintToString(Missing(text, second)) << " in\n" << text;
-    const std::string page2Top = text;
-    ASSERT_EQ(x.Key("ctrl+Up"), 0);
-    EXPECT_TRUE(Await([&] { return x.Grab(shown) == page1Picture; })) << "back on page 1 it looks as before";
-    // Four arrow steps and the next page: the second city's total (drawn
-    // whole, as a band the arrows uncover is not yet) as sqlite3 sums it.
-    const long arrowX = paged.right - scrollWidth / 2 - 1, arrowY = paged.bottom - scrollHeight - scrollWidth / 2 - 1;
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(x.Click(arrowX, arrowY), 0);
-    ASSERT_EQ(x.Key("ctrl+Down"), 0);
-    EXPECT_TRUE(Await([&] { return FindWord(text = Read(paged, "page2-total", true), totalOf(1)) != std::string::npos; },
-                      std::chrono::seconds(20)))
-        << totals[1] << " not read in\n" << text;
-    const std::string page2Total = text;
 
-    // Printed to "PDF file": every name and total the screen showed is on
-    // the first printed page, every city's total follows its records, the
-    // grand total comes last.
+    // The scroll arrow, one click at a time, uncovers the first city's
+    // total: each strip drawn as the page holds it, until tesseract reads
+    // the total sqlite3 sums (a band the strip cut would not read).
+    const long arrowX = paged.right - scrollWidth / 2 - 1, arrowY = paged.bottom - scrollHeight - scrollWidth / 2 - 1;
+    bool totalRead = false;
+    for (int click = 0; click < 12 && !totalRead; ++click) {
+        const std::vector<uint32_t> before = x.Grab(shown);
+        ASSERT_EQ(x.Click(arrowX, arrowY), 0);
+        ASSERT_TRUE(Await([&] { return x.Grab(shown) != before; })) << "arrow click " << click << " scrolled nothing";
+        text = Read(paged, "arrow" + std::to_string(click), true);
+        page1Shown.push_back(text);
+        totalRead = FindWord(text, totalOf(0)) != std::string::npos;
+    }
+    EXPECT_TRUE(totalRead) << totals[0] << " not read in the strips the arrow uncovered; last:\n" << text;
+
+    // Page Down: page 2 from its top; Page Up twice: page 1 from its top,
+    // as it was first shown.
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    std::vector<uint32_t> before = x.Grab(shown);
+    ASSERT_EQ(x.Key("Next"), 0);
+    ASSERT_TRUE(Await([&] { return x.Grab(shown) != before; })) << "Page Down turned no page";
+    std::vector<int> page2Persons;
+    EXPECT_TRUE(Await([&] { return !(page2Persons = PersonsIn(text = Read(paged, "page2"))).empty(); },
+                      std::chrono::seconds(20)))
+        << "page 2 shows no record:\n" << text;
+    const std::string page2Shown = text;
+    ASSERT_EQ(x.Key("Prior"), 0);
+    ASSERT_EQ(x.Key("Prior"), 0);
+    EXPECT_TRUE(Await([&] { return x.Grab(shown) == page1Picture; })) << "Page Up did not come back to page 1's top";
+
+    // Printed to "PDF file": each page holds what the screen showed of it
+    // (page 2 starts with the record the screen's page 2 starts with), each
+    // record as one line of id, name and age; every city's total follows
+    // its records, the grand total comes last.
     const fs::path pdf = home / "report.pdf";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("ctrl+p"), 0);
@@ -275,16 +364,27 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
         << "no PDF was written";
     Quit(program);
     const std::string printed = Run("pdftotext -layout '" + pdf.string() + "' -");
-    const std::string page1 = printed.substr(0, printed.find('\f'));
-    for (const std::string& shown : {page1Top, page2Top, page2Total}) {
-        std::istringstream in(shown);
-        for (std::string word; in >> word;)
-            if (word.rfind("Person", 0) == 0 && in >> word) {
-                EXPECT_NE(FindWord(page1, "Person " + word), std::string::npos) << "Person " << word << "\n" << page1;
-            }
+    std::vector<std::string> sheets;
+    std::istringstream pages(printed);
+    for (std::string sheet; std::getline(pages, sheet, '\f');) sheets.push_back(sheet);
+    ASSERT_GE(sheets.size(), 2u) << printed;
+    for (const std::string& screen : page1Shown)
+        for (int person : PersonsIn(screen)) {
+            const std::vector<std::string> line = RecordLines(rows, person, person);
+            ASSERT_EQ(line.size(), 1u) << person;
+            EXPECT_TRUE(PrintsLine(sheets[0], line[0])) << line[0] << " on printed page 1\n" << sheets[0];
+        }
+    EXPECT_NE(FindWord(sheets[0], totalOf(0)), std::string::npos) << sheets[0];
+    const std::vector<int> printed2 = PersonsIn(sheets[1]);
+    ASSERT_FALSE(printed2.empty()) << sheets[1];
+    ASSERT_FALSE(page2Persons.empty());
+    EXPECT_EQ(page2Persons.front(), printed2.front()) << "page 2 starts where the printed page 2 does\n"
+                                                      << page2Shown << "\n" << sheets[1];
+    for (int person : page2Persons) {
+        const std::vector<std::string> line = RecordLines(rows, person, person);
+        ASSERT_EQ(line.size(), 1u) << person;
+        EXPECT_TRUE(PrintsLine(sheets[1], line[0])) << line[0] << " on printed page 2\n" << sheets[1];
     }
-    EXPECT_NE(FindWord(page1, totalOf(0)), std::string::npos) << page1;
-    EXPECT_NE(FindWord(page1, totalOf(1)), std::string::npos) << page1;
     size_t at = 0;
     for (size_t g = 0; g < totals.size(); ++g) {
         const size_t last = printed.find("Person " + std::to_string(kRecords / 5 * (g + 1)), at);
@@ -295,6 +395,68 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
     const std::vector<std::string> grand = Sqlite("SELECT SUM(age) FROM people;");
     ASSERT_EQ(grand.size(), 1u);
     EXPECT_NE(FindWord(printed, grand[0], at + 1), std::string::npos) << "the grand total last\n" << printed;
+}
+
+
+// A drop-down field of the detail line (CITY, whose values the field's own
+// index gives): one click on record 1's city opens the list, which holds
+// what SELECT DISTINCT gives in its order; a click chooses the last, the
+// next record (Ctrl+Down) stores it, and python3-dbfread reads it back.
+TEST_F(ReportOnXvfb, ADropDownListsTheTablesValuesAndStoresTheOneChosen) {
+    AddReport("CITY");
+    const std::vector<std::string> distinct = Sqlite("SELECT DISTINCT city FROM people ORDER BY city;");
+    ASSERT_EQ(distinct.size(), 5u);
+    DrivenProgram program;
+    const ScreenRect pane = Open(program, document);
+    // Record 1's city: the "Austin" read right of "Person 01", its age after
+    // it. The field's box ends just before the age: its drop button stands
+    // at that end.
+    ScreenRect cell{}, age{};
+    ASSERT_TRUE(Await(
+        [&] {
+            const std::vector<Word> words = Words(pane, "dropdown-browse");
+            for (size_t i = 0; i + 3 < words.size(); ++i)
+                if (words[i].text == "Person" && words[i + 1].text == "01" && words[i + 2].text == "Austin") {
+                    cell = words[i + 2].place, age = words[i + 3].place;
+                    return true;
+                }
+            return false;
+        },
+        std::chrono::seconds(20)))
+        << "record 1's city was not read";
+    const long boxRight = age.left - 4;
+    ASSERT_EQ(x.Click(boxRight - 8, cell.cy()), 0);
+    // The list opens under the box, as wide as it.
+    const ScreenRect below{cell.left - 1, cell.bottom + 1, boxRight - 1, cell.bottom + 130};
+    std::vector<std::string> listed;
+    ScreenRect last{};
+    ASSERT_TRUE(Await(
+        [&] {
+            listed.clear();
+            for (const Word& w : Words(below, "dropdown-list"))
+                if (std::find(distinct.begin(), distinct.end(), w.text) != distinct.end()) {
+                    listed.push_back(w.text);
+                    last = w.place;
+                }
+            return listed == distinct;
+        },
+        std::chrono::seconds(20)))
+        << "listed " << ::testing::PrintToString(listed) << ", SELECT DISTINCT gives " << ::testing::PrintToString(distinct);
+    // The last value chosen with a click.
+    ASSERT_EQ(x.Click(last.cx(), last.cy()), 0);
+    const ScreenRect shownCell{cell.left - 40, cell.top - 4, cell.left + 200, cell.bottom + 4};
+    std::string text;
+    EXPECT_TRUE(Await([&] {
+        text.clear();
+        for (const Word& w : Words(shownCell, "dropdown-chosen")) text += w.text + " ";
+        return FindWord(text, distinct.back()) != std::string::npos;
+    })) << "the cell shows " << text;
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("ctrl+Down"), 0);
+    Quit(program);
+    const std::vector<std::string> stored = Sqlite("SELECT city FROM people WHERE id = 1;");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0], distinct.back()) << "python3-dbfread reads the chosen city back";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "insert_file.h"
 #include "menu_services.h"
 #include "record_commands.h"
+#include "scroll_position.h"
 #include "fields/layout_from_fields.h"
 #include "platform/vlmrsup.h"
 #include "platform/win_mdi.h"
@@ -506,7 +507,9 @@ struct ScrollsSeen {
 };
 
 // In page view of a report the navigation commands page through it and
-// leave the record (the bar's bottom shows the last record, as a list's
+// leave the record: next and previous go to the top of the next page and
+// back (a printed page each, not a window's height), first and last
+// scroll to the ends (the bar's bottom shows the last record, as a list's
 // does); a form in page view moves the record as ever.
 TEST_F(BrowseCommandsTest, InAReportsPageViewNavigationPagesInstead) {
     MakeViewWindow();
@@ -521,14 +524,20 @@ TEST_F(BrowseCommandsTest, InAReportsPageViewNavigationPagesInstead) {
         UINT id;
         int code;
         int record;
-    } pages[] = {{4409, SB_PAGEDOWN, 1}, {4410, SB_PAGEUP, 1}, {4412, SB_BOTTOM, 40}, {4411, SB_TOP, 40}};
+        uint16_t page;   // the page row shown at the window's top (0: not checked)
+    } pages[] = {{4409, 0, 1, 2}, {4409, 0, 1, 3}, {4410, 0, 1, 2}, {4412, SB_BOTTOM, 40, 0}, {4411, SB_TOP, 40, 0}};
     for (const auto& c : pages) {
         ScrollsSeen::codes.clear();
         LRESULT result = 0;
         ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, c.id, nullptr, 0, &result)) << c.id;
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(ScrollsSeen::codes, std::vector<int>{c.code}) << c.id;
+        EXPECT_EQ(ScrollsSeen::codes, c.code ? std::vector<int>{c.code} : std::vector<int>{}) << c.id;
         EXPECT_EQ(Current(), c.record) << c.id;
+        if (c.page) {
+            const views::RowPos shown = browse::ViewScrollPosition();
+            EXPECT_EQ(shown.row, c.page) << c.id;
+            EXPECT_EQ(shown.y, 0) << c.id << ": the page's top";
+        }
     }
     // A form in page view moves the record.
     ScrollsSeen::codes.clear();

@@ -290,6 +290,30 @@ intptr_t ButtonProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     return ObjDefaultProc(s, m, w, l);
 }
 
+// Page Down and Page Up in page view of a list turn the page through the
+// record commands (which page there); a form, or a list outside page view,
+// leaves them to the scroll bar (a window's height).
+TEST_F(PaneTest, PageDownAndUpTurnAListsPagesInPageView) {
+    const struct {
+        uint16_t kind;
+        bool pageView;
+        WPARAM key;
+        std::vector<UINT> commands;
+    } cases[] = {{kKindReport, true, VK_NEXT, {kCmdNextRecord}},
+                 {kKindReport, true, VK_PRIOR, {kCmdPreviousRecord}},
+                 {kKindLabels, true, VK_NEXT, {kCmdNextRecord}},
+                 {kKindReport, false, VK_NEXT, {}},
+                 {kKindForm, true, VK_NEXT, {}}};
+    for (const auto& c : cases) {
+        Layout()->kind = c.kind;
+        if (c.pageView) View()->options |= kViewOptPageView;
+        else View()->options &= ~kViewOptPageView;
+        calls.commands.clear();
+        SendMessageA(pane_, WM_KEYDOWN, c.key, 0);
+        EXPECT_EQ(calls.commands, c.commands) << c.kind << " " << c.pageView << " " << c.key;
+    }
+}
+
 TEST_F(PaneTest, AReleaseOutsideThePressedObjectFiresNothing) {
     LayoutRecord* l = Layout();
     const uint16_t b = AddObject(LRect{Px(20), Px(20), Px(100), Px(60)}, 0x0000FF, PartRef{kPartPanel, l->root});
@@ -623,6 +647,18 @@ TEST_F(PaneTest, BrowseReportsKeepTheirHeaderAtTheTopAndFooterAtTheBottom) {
     EXPECT_EQ(ViewHitTestRecordObject(30 * 15, (client.bottom - 15) * 15, &hit), 2);
     app::CurrentView().drawDC = nullptr;
     ReleaseDC(pane_, dc);
+    // Across, the areas stand where the layout puts them (over the columns
+    // of the rows, inside a page margin of 100 px) and scroll sideways with
+    // the rows (40 px here).
+    for (LRect* r : {&l->areas[0], &l->areas[1], &l->current.objects[1].rect, &l->current.objects[2].rect})
+        r->left += Px(100), r->right += Px(100);
+    View()->origin[0] = Px(40);
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_EQ(Pixel(30 + 100 - 40, 10), 0xFF0000u) << "the header object over its column";
+    EXPECT_NE(Pixel(30, 10), 0xFF0000u) << "not pulled to the window's left";
+    EXPECT_EQ(Pixel(30 + 100 - 40, client.bottom - 15), 0x00FF00u) << "the footer object under its column";
+    EXPECT_EQ(ViewHitTestRecordObject((30 + 100 - 40) * 15, 10 * 15, &hit), 1) << "clicked where it is drawn";
 }
 
 }  // namespace
@@ -695,6 +731,69 @@ TEST_F(PaneTest, PageViewShowsEachPageWithItsHeaderAndFooter) {
     walkLog = nullptr;
     app::CurrentView().drawDC = nullptr;
     ReleaseDC(pane_, dc);
+}
+
+// A built page's records in page view, each as the printer lays it out:
+// the group's heading the entry shows on top, the record's body under it,
+// its total band below the body; a record without bands is its body alone.
+TEST_F(PaneTest, PageViewStacksEachRecordsBandsAroundItsBody) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->page = LRect{0, 0, Px(300), Px(100)};
+    l->content = l->page;
+    l->areas[0] = LRect{0, 0, Px(300), Px(20)};
+    l->areas[1] = LRect{0, Px(90), Px(300), Px(100)};
+    l->root->rect = LRect{0, Px(20), Px(300), Px(30)};
+    const auto addBand = [&](uint16_t side) {
+        BandEntry band;
+        BandInit(&band);
+        band.flags = side;
+        band.size = Px(10);
+        PartRef ref{kPartPanel, l->root};
+        EXPECT_EQ(PartInsertBand(l, &ref, &band), 1);
+        return ref.code;
+    };
+    const uint16_t heading = addBand(kBandTop), total = addBand(kBandBottom);
+    ASSERT_EQ(LayoutGetPartRefRect(l, PartRef{kPartPanel, l->root}).top, Px(30)) << "heading 20-30, body 30-40";
+    AddObject(LRect{Px(10), Px(22), Px(60), Px(28)}, 0xFF0000, PartRef{heading, l->root}, kColourNone);
+    AddObject(LRect{Px(10), Px(32), Px(60), Px(38)}, 0x0000FF, PartRef{kPartPanel, l->root}, kColourNone);
+    AddObject(LRect{Px(10), Px(42), Px(60), Px(48)}, 0x00FF00, PartRef{total, l->root}, kColourNone);
+    View()->options |= kViewOptPageView;
+    View()->mode |= kViewModePreview;
+    PageTableEnsure(View(), 10)->lastPage = 1;
+    PageRowList* page = PageRowListGet(View(), 1);
+    ASSERT_NE(page, nullptr);
+    // (left, top, right, bottom, band mask, flags): heading and body; body;
+    // body and total.
+    page->entries = {PageEntry{0, Px(20), Px(300), Px(40), 1u, 2}, PageEntry{0, Px(40), Px(300), Px(50), 0u, 0},
+                     PageEntry{0, Px(50), Px(300), Px(70), 2u, 0}};
+    page->built = true;
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    const struct {
+        int y;
+        uint32_t colour;
+        const char* what;
+    } wanted[] = {{25, 0xFF0000u, "the heading at the first record's top"},
+                  {35, 0x0000FFu, "its body under the heading"},
+                  {45, 0x0000FFu, "the next record's body"},
+                  {55, 0x0000FFu, "the last record's body"},
+                  {65, 0x00FF00u, "its total under it"}};
+    for (const auto& w : wanted) EXPECT_EQ(Pixel(30, w.y), Rgb(w.colour)) << w.what << " (y " << w.y << ")";
+    EXPECT_NE(Pixel(30, 10), Rgb(0xFF0000u)) << "no heading drawn over the header";
+    // A strip uncovered alone (as a scroll arrow uncovers it) is drawn as
+    // the whole page draws it.
+    for (const int top : {40, 60}) {
+        HDC dc = GetDC(pane_);
+        const RECT strip{0, top, 300, top + 10};
+        FillRect(dc, &strip, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(pane_, dc);
+        InvalidateRect(pane_, &strip, FALSE);
+        UpdateWindow(pane_);
+        for (const auto& w : wanted)
+            if (w.y >= top && w.y < top + 10)
+                EXPECT_EQ(Pixel(30, w.y), Rgb(w.colour)) << w.what << " in the strip from " << top;
+    }
 }
 
 TEST_F(PaneTest, SlidingObjectTableAndPanelInvalidation) {

@@ -7,6 +7,7 @@
 #include "macro_field_refs.h"
 #include "macro_model.h"
 #include "macro_references.h"
+#include "macro_remap.h"
 #include "macro_run.h"
 #include "macro_storage.h"
 #include "neighbours.h"
@@ -37,6 +38,9 @@ public:
         // Names to ids (mode 1) is not a rewrite the macros make yet.
         if (mode != kRefsToNames && mode != kRefsToValues) return 0;
         return macros::MacConvertFieldRefs(doc, text, static_cast<const app::RecPosBuffer*>(key), mode);
+    }
+    void MacRemapFieldIds(DocumentRecord* doc, const DocumentRecord* source) override {
+        macros::MacRemapFieldIds(MacArray(doc), source);
     }
     bool MacListEntry(DocumentRecord* doc, int index, std::string* name, int* functionKey,
                       uint16_t* flags) override {

@@ -176,6 +176,10 @@ public:
     virtual int MacConvertFieldRefs(DocumentRecord*, std::string* /*text*/, const void* /*key*/, int /*mode*/) {
         return 0;
     }
+    // The field ids the document's macro steps store follow the links of
+    // `source` (the schema they were written against): Set targets,
+    // formulas, sorts, older finds and the field references of step texts.
+    virtual void MacRemapFieldIds(DocumentRecord*, const DocumentRecord* /*source*/) {}
     virtual int SendKeyReadRecord(DocumentRecord*) { return 0; }
     virtual int SendKeyWriteSection(DocumentRecord*) { return 0; }
 };

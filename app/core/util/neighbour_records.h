@@ -48,6 +48,10 @@ public:
     virtual int DocCreateForDataFile(DocumentRecord*, uint16_t /*tableId*/) { return 0; }
     virtual void DocPropagateAliasLocks(DocumentRecord*) {}
     virtual int DocRefreshSchema(DocumentRecord*, int /*flag*/) { return 1; }
+    // After tables were deleted or closed: the open tables close the gaps
+    // and every stored table and field id follows. 1 when a view window had
+    // to be replaced.
+    virtual int DocRebuildAfterSchemaChange(DocumentRecord*) { return 0; }
     virtual void DocRemapFieldIds(DocumentRecord*, DocumentRecord*, int /*mode*/) {}
     // 1-based position of a view in its document's list, 0 when absent.
     virtual int DocViewIndex(HGLOBAL /*view*/) { return 0; }

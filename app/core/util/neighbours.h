@@ -247,6 +247,9 @@ public:
     virtual bool IsScriptDialog(HWND) { return false; }
     // A script event of a view window (55505: a record was inserted into `argument`'s table).
     virtual int ScrRaiseViewEvent(HWND /*view*/, int /*event*/, intptr_t /*argument*/) { return 0; }
+    // A view of the document took a new name (views taken over from another
+    // document): scripts naming it by its old name follow.
+    virtual void ScrRenameObject(DocumentRecord*, const char* /*oldName*/, const char* /*newName*/) {}
     virtual void ScriptDialogsFrameKillFocus() {}
     // OLE commands of a view in browse mode. Each answers false when it did
     // not run (a program without the OLE subsystem): the insert-object

@@ -26,6 +26,7 @@
 #include "fields/layout_from_fields.h"
 #include "formulas.h"
 #include "layout/layout_objects.h"
+#include "layout/layouts.h"
 #include "macro_dialog.h"
 #include "macro_files.h"
 #include "macro_model.h"
@@ -39,6 +40,7 @@
 #include "preferences.h"
 #include "progress_dialog.h"
 #include "tab_moves.h"
+#include "view_merge.h"
 #include "window/view_list_commands.h"
 #include "VLMRES_ids.h"
 
@@ -694,6 +696,64 @@ TEST_F(MacrosDialogTest, DeletingSelectedMacrosGoesFromTheHighestDown) {
     Open({SelectEntries({1}), platform::DialogStep::Press(550)});
     EXPECT_EQ(Shown(33093), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"A", "D"}));
+}
+
+// Views taken over by another document: a name the target has (case
+// aside) takes the first free number, the objects' event macros follow the
+// source's macros past the target's three (none stays none), and the
+// script host hears of the rename.
+TEST_F(MacroRunTest, MergedViewsTakeFreeNamesAndMacrosPastTheTarget) {
+    views::InstallFieldObjects();
+    HGLOBAL layout = views::LayoutCreate(doc_, views::kKindForm, nullptr);
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(views::LayoutPlaceFields(static_cast<views::LayoutRecord*>(GlobalLock(layout)), {Id("NAME"), Id("CITY")},
+                                       views::DefaultFormOptions()),
+              2);
+    GlobalUnlock(layout);
+    ASSERT_EQ(views::LayoutSetName(layout, "Entry"), 1);
+    const auto objectMacros = [&](const std::vector<std::vector<uint16_t>>* set) {
+        std::vector<std::vector<uint16_t>> out;
+        views::LayoutEachObjectMacros(layout, [&](uint16_t (&macros)[3]) {
+            if (set && out.size() < set->size()) std::copy_n((*set)[out.size()].begin(), 3, macros);
+            out.push_back({macros[0], macros[1], macros[2]});
+        });
+        return out;
+    };
+    const std::vector<std::vector<uint16_t>> given{{2, 0, 1}, {0, 0, 0}};
+    ASSERT_EQ(objectMacros(&given), given);
+
+    DocumentRecord* target = schema::DocCreate("target", 0);
+    ASSERT_NE(target, nullptr);
+    for (const char* name : {"entry", "Entry 2"}) {
+        HGLOBAL taken = views::LayoutCreate(target, views::kKindForm, nullptr);
+        ASSERT_NE(taken, nullptr);
+        ASSERT_EQ(views::LayoutSetName(taken, name), 1);
+    }
+    for (const char* name : {"X", "Y", "Z"}) {
+        auto m = std::make_unique<Macro30>();
+        m->name = name;
+        MacArrayEnsure(target)->Append(std::move(m));
+    }
+    struct Renames : app::ScriptHostServices {
+        void ScrRenameObject(DocumentRecord*, const char* from, const char* to) override { seen.emplace_back(from, to); }
+        std::vector<std::pair<std::string, std::string>> seen;
+    } script;
+    const app::Neighbours saved = app::Neighbour();
+    app::Neighbours n = saved;
+    n.script = &script;
+    app::InstallNeighbours(n);
+    MacNameMap names;
+    const int renamed = DocMergeViews(doc_, target, &names);
+    app::InstallNeighbours(saved);
+
+    EXPECT_EQ(renamed, 1);
+    EXPECT_STREQ(static_cast<views::LayoutRecord*>(GlobalLock(layout))->name, "Entry 3");
+    GlobalUnlock(layout);
+    EXPECT_EQ(names, (MacNameMap{{"Entry", "Entry 3"}}));
+    EXPECT_EQ(script.seen, (std::vector<std::pair<std::string, std::string>>{{"Entry", "Entry 3"}}));
+    EXPECT_EQ(objectMacros(nullptr), (std::vector<std::vector<uint16_t>>{{5, 0, 4}, {0, 0, 0}}));
+    MacFreeDocumentLists(target);
+    schema::DocDestroy(target, 1);
 }
 
 TEST_F(MacrosDialogTest, RunQueuesTheOneSelectedMacroAndTheBoxFollowsTheSelection) {

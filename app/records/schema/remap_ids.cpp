@@ -6,7 +6,10 @@
 #include "find/find_block.h"
 #include "find_record.h"
 #include "joins.h"
+#include "byte_order.h"
 #include "message_box.h"
+#include "normtable.h"
+#include "neighbours.h"
 #include "schema_fields.h"
 #include "qengine_find.h"
 #include "schema.h"
@@ -69,17 +72,13 @@ uint16_t MapTableForViews(uint16_t tableId, void* context) {
     return TblRemapId(static_cast<const DocumentRecord*>(context), tableId);
 }
 
-void FormulaBlockRemap(uint8_t* block, const DocumentRecord* source) {
-    if (block) CodeRemap(const_cast<uint8_t*>(FormulaCode(block)), source);
-}
-
 void FieldDefinitionsRemap(FieldRecord& f, const DocumentRecord* source) {
-    FormulaBlockRemap(f.formula, source);
+    FormulaRemap(f.formula, source);
     if (auto* a = static_cast<schema::AutoEnterRecord*>(f.autoEnter); a && a->formula)
-        FormulaBlockRemap(a->formula, source);
+        FormulaRemap(a->formula, source);
     if (auto* v = static_cast<schema::ValidationRecord*>(f.validation)) {
         if (v->lookupField && v->lookupField != kNoFieldId) v->lookupField = FldRemapId(source, v->lookupField);
-        FormulaBlockRemap(v->formula, source);
+        FormulaRemap(v->formula, source);
     }
 }
 
@@ -227,6 +226,27 @@ void AliasGroupsRemap(DocumentRecord* doc, const DocumentRecord* source) {
     }
 }
 
+// A lookup table keeps its own id, its source table and the source field
+// of each of its fields after the first in its block: they follow, so that
+// refilling the table reads the fields it was made of (a source that went
+// names none, and the refill refuses).
+void LookupTablesRemap(DocumentRecord* doc, const DocumentRecord* source, bool tableIds) {
+    for (uint16_t t = 1; t <= doc->tableCount; ++t) {
+        TableRecord* table = doc->tables[t - 1];
+        if (!docrecords::TblIsNormTable(table) || !table->temporaryBlock) continue;
+        auto* block = static_cast<uint8_t*>(table->temporaryBlock);
+        if (tableIds) {
+            bytes::Put16(block, TblRemapId(source, bytes::Get16(block)));
+            bytes::Put16(block + 2, TblRemapId(source, bytes::Get16(block + 2)));
+        }
+        for (uint16_t k = 1; k < table->fieldCount; ++k) {
+            uint8_t* at = block + 4 + 4u * (k - 1u);
+            const uint32_t id = bytes::Get32(at);
+            if (id != kNoFieldId) bytes::Put32(at, FldRemapId(source, id));
+        }
+    }
+}
+
 void PlacedCalcsRemap(DocumentRecord* doc, const DocumentRecord* source) {
     CalcInstanceList* list = doc->calcInstances;
     for (uint16_t i = 0; list && i < list->count; ++i) {
@@ -278,6 +298,17 @@ bool CodeRemap(uint8_t* code, const DocumentRecord* source) {
     return !walk.dropped;
 }
 
+bool FormulaRemap(uint8_t* block, const DocumentRecord* source) {
+    return !block || CodeRemap(const_cast<uint8_t*>(FormulaCode(block)), source);
+}
+
+bool ExprListRemap(ExpressionList* list, const DocumentRecord* source) {
+    if (!list) return true;
+    CodeWalk walk{source};
+    exprFindFldS(list, &RemapReference, &walk);
+    return !walk.dropped;
+}
+
 void SortListRemap(ExpressionList** list, const DocumentRecord* source) {
     if (!list || !*list) return;
     CodeWalk walk{source};
@@ -326,7 +357,9 @@ void DocRemapWithLinks(DocumentRecord* doc, const DocumentRecord* source, uint32
         if (tableIds && doc == source) AliasGroupsRemap(doc, source);
     }
     if (passes & kPassFinds) FindsRemap(doc, source, tableIds);
+    if ((passes & kPassMacros) && app::Neighbour().macros) app::Neighbour().macros->MacRemapFieldIds(doc, source);
     if (passes & kPassJoins) JoinsRemap(doc, source, tableIds);
+    if (passes & kPassLookups) LookupTablesRemap(doc, source, tableIds);
 }
 
 }  // namespace schemaops

@@ -17,6 +17,8 @@ inline constexpr uint32_t kPassDefinitions = 0x02;   // formulas, auto-enter, va
 inline constexpr uint32_t kPassFinds = 0x04;         // conditions, field lists, sorts and keys of finds
 inline constexpr uint32_t kPassJoins = 0x08;         // both sides of every join
 inline constexpr uint32_t kPassViews = 0x10;         // the field objects of the views (installed)
+inline constexpr uint32_t kPassMacros = 0x20;        // the steps of the document's macros (installed)
+inline constexpr uint32_t kPassLookups = 0x40;       // the source table and fields of lookup tables
 inline constexpr uint32_t kPassAll = 0xFF;
 // Table ids follow the source's table links too (joins, finds, alias
 // groups, the views' panels). Only callers that gave every table of the
@@ -60,6 +62,12 @@ ViewsTableRemapPass SetViewsTableRemapPass(ViewsTableRemapPass pass);
 // Maps the field ids of compiled byte code (a formula's code) in place;
 // false when a reference was dropped.
 bool CodeRemap(uint8_t* code, const DocumentRecord* source);
+// Maps the references of a formula block (head and code) in place; false
+// when a reference was dropped.
+bool FormulaRemap(uint8_t* block, const DocumentRecord* source);
+// Maps every reference of an expression list in place, a reference without
+// new id becoming none; false when one was dropped.
+bool ExprListRemap(ExpressionList* list, const DocumentRecord* source);
 // Maps a sort or key list in place; parts on a field without new id are
 // removed, and a list left without parts is freed (null).
 void SortListRemap(ExpressionList** list, const DocumentRecord* source);

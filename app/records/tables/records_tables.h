@@ -9,6 +9,7 @@
 #include "neighbour_records.h"
 #include "platform/afx/afxcoll.h"
 #include "platform/win_types.h"
+#include "table_compaction.h"
 #include "table_create.h"
 #include "table_names.h"
 
@@ -28,6 +29,7 @@ public:
         return 1;
     }
     int TblDelete(TableRecord* table) override { return tables::TblDelete(table); }
+    int DocRebuildAfterSchemaChange(DocumentRecord* doc) override { return tables::DocRebuildAfterSchemaChange(doc); }
     const char* TblGetName(DocumentRecord* doc, uint16_t tableId) override {
         const char* name = tables::TblGetName(doc, tableId);
         return name ? name : "";

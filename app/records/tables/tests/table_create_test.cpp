@@ -21,6 +21,8 @@
 #include "find_record.h"
 #include "formulas.h"
 #include "joins.h"
+#include "macro_model.h"
+#include "macro_services.h"
 #include "batch_reads.h"
 #include "document_io.h"
 #include "editing_internal.h"
@@ -29,6 +31,8 @@
 #include "private_fill.h"
 #include "private_set.h"
 #include "neighbours.h"
+#include "normtable.h"
+#include "byte_order.h"
 #include "platform/afx/afxcoll.h"
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
@@ -935,6 +939,123 @@ TEST_F(SchemaRebuild, AnAliasSurvivorLosesItsMarkAndSuffix) {
     EXPECT_EQ(Names(), "P,Q");
     EXPECT_EQ(doc->tables[0]->tableFlags >> 8, 0);
     EXPECT_EQ(doc->tables[0]->tableId, 1);
+}
+
+// The document's macros follow their fields when table 3 becomes 2: a Set
+// step's target and formula, a Sort step and a text's field reference;
+// what named the deleted table's field names none (a sort part on it goes).
+TEST_F(SchemaRebuild, MacroStepsFollowTheirFields) {
+    MakeTables({"A.DBF", "B.DBF", "C.DBF"});
+    const app::Neighbours saved = app::Neighbour();
+    macros::InstallMacros();
+    const uint32_t cityC = MakeFieldId(3, 2), idB = MakeFieldId(2, 1);
+    auto compile = [&](const char* text) {
+        uint8_t* block = nullptr;
+        EXPECT_EQ(schema::FormulaCompile(text, doc, 1, 0, &block), 0) << text;
+        return block;
+    };
+    auto macro = std::make_unique<macros::Macro30>();
+    macro->name = "Tidy";
+    for (uint32_t target : {cityC, idB}) {
+        macros::MacStep set(macros::kStepSet);
+        set.value = target;
+        uint8_t* block = compile("C.City");
+        set.formula = macros::CopyFormula(block);
+        schema::FormulaFree(block);
+        macro->steps.push_back(std::move(set));
+    }
+    macros::MacStep sort(macros::kStepSort);
+    ExpressionList* list = nullptr;
+    ASSERT_EQ(exprCreateS(&list), 0);
+    for (const char* part : {"B.Id", "C.City"}) {
+        uint8_t* block = compile(part);
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(exprAddS(FormulaCode(block), block[kFormulaCodeLengthAt] | (block[kFormulaCodeLengthAt + 1] << 8),
+                           kValueText, 12, 1, &list),
+                  0);
+        schema::FormulaFree(block);
+    }
+    sort.list.reset(list);
+    macro->steps.push_back(std::move(sort));
+    macros::MacStep message(macros::kStepMessage);
+    message.valueText = "Town <<30002>>, id <<20001>>, new <<7FFE>>, <<not>>";
+    macro->steps.push_back(std::move(message));
+    macros::MacArrayEnsure(doc)->Append(std::move(macro));
+
+    ASSERT_EQ(tables::TblDelete(schema::DocGetTable(doc, 2)), 0);
+    tables::DocRebuildAfterSchemaChange(doc);
+    app::InstallNeighbours(saved);
+
+    const macros::Macro30* after = macros::MacArray(doc)->At(0);
+    ASSERT_EQ(after->steps.size(), 4u);
+    EXPECT_EQ(after->steps[0].value, MakeFieldId(2, 2));
+    EXPECT_EQ(after->steps[1].value, kNoFieldId);
+    std::vector<uint32_t> referenced;
+    exprFindFld(const_cast<uint8_t*>(FormulaCode(after->steps[0].formula.get())),
+                [](uint8_t* operands, void* out) {
+                    uint32_t id = 0;
+                    std::memcpy(&id, operands + 1, 4);
+                    static_cast<std::vector<uint32_t>*>(out)->push_back(id);
+                    return 0;
+                },
+                &referenced);
+    EXPECT_EQ(referenced, std::vector<uint32_t>{MakeFieldId(2, 2)});
+    ASSERT_NE(after->steps[2].list, nullptr);
+    uint32_t sortField = 0;
+    EXPECT_EQ(GetSortField(after->steps[2].list.get(), &sortField, nullptr, 0), 0);
+    EXPECT_EQ(sortField, MakeFieldId(2, 2));
+    EXPECT_NE(GetSortField(after->steps[2].list.get(), nullptr, nullptr, 1), 0);
+    EXPECT_EQ(after->steps[3].valueText.value_or(""), "Town <<20002>>, id <<AAAAAAAA>>, new <<7FFE>>, <<not>>");
+    macros::MacFreeDocumentLists(doc);
+}
+
+// Lookup tables keep their source table and source fields: with B deleted,
+// E moves into its place, and the lookup table D made of E follows it to 2
+// with its source field; C, made of B's field, names none.
+TEST_F(SchemaRebuild, LookupTablesFollowTheirSources) {
+    MakeTables({"A.DBF", "B.DBF", "C.DBF", "D.DBF", "E.DBF"});
+    auto makeLookup = [&](uint16_t t, uint16_t sourceTable) {
+        TableRecord* table = schema::DocGetTable(doc, t);
+        auto* block = static_cast<uint8_t*>(dallocGFixed(docrecords::NormBlockSize(table->fieldCount)));
+        ASSERT_NE(block, nullptr);
+        bytes::Put16(block, t);
+        bytes::Put16(block + 2, sourceTable);
+        bytes::Put32(block + 4, MakeFieldId(sourceTable, 2));
+        table->temporaryBlock = block;
+        table->tableFlags |= docrecords::kTableNormTable;
+    };
+    makeLookup(4, 5);
+    makeLookup(3, 2);
+    ASSERT_EQ(tables::TblDelete(schema::DocGetTable(doc, 2)), 0);
+    shown.clear();
+    tables::DocRebuildAfterSchemaChange(doc);
+    ASSERT_EQ(Names(), "A,E,C,D");
+    struct Wanted {
+        uint16_t table, own, source;
+        uint32_t field;
+    };
+    for (const Wanted& w : {Wanted{4, 4, 2, MakeFieldId(2, 2)}, Wanted{3, 3, kTableUnused, kNoFieldId}}) {
+        const auto* block = static_cast<const uint8_t*>(schema::DocGetTable(doc, w.table)->temporaryBlock);
+        ASSERT_NE(block, nullptr) << w.table;
+        EXPECT_EQ(bytes::Get16(block), w.own) << w.table;
+        EXPECT_EQ(bytes::Get16(block + 2), w.source) << w.table;
+        EXPECT_EQ(bytes::Get32(block + 4), w.field) << w.table;
+    }
+}
+
+// Callers outside the tables reach the rebuild through the records
+// interface: the deleted first table's place is closed.
+TEST_F(SchemaRebuild, TheRecordsInterfaceRebuildsAfterATableWent) {
+    MakeTables({"A.DBF", "B.DBF"});
+    Join(1, 2);
+    const app::Neighbours saved = app::Neighbour();
+    rows::InstallRowsServices();
+    app::RecordsServices* records = app::Neighbour().records;
+    ASSERT_EQ(records->TblDelete(schema::DocGetTable(doc, 1)), 0);
+    EXPECT_EQ(records->DocRebuildAfterSchemaChange(doc), 0);
+    app::InstallNeighbours(saved);
+    EXPECT_EQ(Names(), "B");
+    EXPECT_EQ(doc->joinCount, 0);
 }
 
 }  // namespace

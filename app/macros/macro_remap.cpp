@@ -1,0 +1,49 @@
+#include "macro_remap.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "macro_field_refs.h"
+#include "remap_ids.h"
+
+namespace macros {
+namespace {
+
+// Ids numbered within no table (the new-record id 32766) are not fields
+// of a schema.
+bool IsSchemaField(uint32_t id) { return FieldIdTable(id) != 0 && id != kNoFieldId; }
+
+void StepRemap(MacStep& s, const DocumentRecord* source) {
+    if (s.type == kStepSet && IsSchemaField(s.value)) s.value = schemaops::FldRemapId(source, s.value);
+    if (s.formula) schemaops::FormulaRemap(s.formula.get(), source);
+    if (s.list && s.type == kStepSort) {
+        ExpressionList* list = s.list.release();
+        schemaops::SortListRemap(&list, source);
+        s.list.reset(list);
+    } else if (s.list) {
+        schemaops::ExprListRemap(s.list.get(), source);
+    }
+    if (s.valueText) MacRemapTextFieldRefs(&*s.valueText, source);
+    if (s.optionText) MacRemapTextFieldRefs(&*s.optionText, source);
+}
+
+}  // namespace
+
+void MacRemapTextFieldRefs(std::string* text, const DocumentRecord* source) {
+    const std::vector<FieldRef> refs = MacFindFieldRefs(*text);
+    // From the end, so that the places of the earlier references hold.
+    for (auto r = refs.rbegin(); r != refs.rend(); ++r) {
+        if (!IsSchemaField(r->fieldId)) continue;
+        char written[16];
+        std::snprintf(written, sizeof written, "<<%X>>", schemaops::FldRemapId(source, r->fieldId));
+        text->replace(r->start, r->end - r->start, written);
+    }
+}
+
+void MacRemapFieldIds(AMacroArray* list, const DocumentRecord* source) {
+    if (!list || !source) return;
+    for (auto& macro : list->macros)
+        for (MacStep& s : macro->steps) StepRemap(s, source);
+}
+
+}  // namespace macros

@@ -1,0 +1,24 @@
+// The field ids a document's macros store, renumbered after the document's
+// fields or tables moved.
+#pragma once
+
+#include <string>
+
+#include "document_records.h"
+#include "macro_model.h"
+
+namespace macros {
+
+// Every step of every macro of `list` follows the links of `source` (the
+// schema the ids were written against): a Set step's target field (none
+// when it went), the formulas of Run and Set steps, Sort steps (parts on a
+// field that went are removed), the find lists of older Find steps, and
+// the "<<id>>" field references of step texts (a reference to a field that
+// went names none, so a run reports it instead of reading another field).
+void MacRemapFieldIds(AMacroArray* list, const DocumentRecord* source);
+
+// The "<<id>>" references of one text renumbered; texts without
+// references are left alone.
+void MacRemapTextFieldRefs(std::string* text, const DocumentRecord* source);
+
+}  // namespace macros

@@ -437,12 +437,18 @@ void InitFileDialog(FileDialog& fd, HWND dialog) {
 }
 
 // The procedure of the child dialog an Explorer-style hook runs in.
+// The child is known by its own handle from WM_INITDIALOG on: the frame
+// forgets its dialog at its own WM_DESTROY, before the child's comes.
 INT_PTR CALLBACK ChildProc(HWND child, UINT message, WPARAM wp, LPARAM lp) {
-    auto found = FileDialogs().find(GetParent(child));
+    auto found = FileDialogs().find(child);
+    if (found == FileDialogs().end()) found = FileDialogs().find(GetParent(child));
     if (found == FileDialogs().end()) return FALSE;
-    const OPENFILENAMEA& ofn = *found->second->ofn;
+    FileDialog& fd = *found->second;
+    if (message == WM_INITDIALOG) FileDialogs()[child] = &fd;
+    if (message == WM_DESTROY) FileDialogs().erase(child);
+    const OPENFILENAMEA& ofn = *fd.ofn;
     if (!(ofn.Flags & OFN_ENABLEHOOK) || !ofn.lpfnHook) return FALSE;
-    if (message == WM_INITDIALOG) lp = reinterpret_cast<LPARAM>(found->second->ofn);
+    if (message == WM_INITDIALOG) lp = reinterpret_cast<LPARAM>(fd.ofn);
     return static_cast<INT_PTR>(ofn.lpfnHook(child, message, wp, lp));
 }
 

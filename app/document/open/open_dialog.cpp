@@ -9,6 +9,7 @@
 #include "dialog_runners.h"
 #include "dispatcher.h"
 #include "error_report.h"
+#include "file_pickers.h"
 #include "layout/view_instance.h"
 #include "main_frame.h"
 #include "message_box.h"
@@ -128,7 +129,7 @@ std::string FileOpenDialogAt(HWND owner, const std::string& start) {
                                        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
     const std::string folder = slash == std::string::npos ? StartFolder() : start.substr(0, slash + 1);
     ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    return DlgGetOpenFileName(&ofn) ? std::string(file) : std::string();
+    return RunFilePicker(ofn, IDD_FDLG_GENERAL, false) ? std::string(file) : std::string();
 }
 
 HWND AppOpenDocumentByPath(HWND frame, const char* path) {

@@ -9,6 +9,8 @@
 #include "message_box.h"
 #include "dialog_runners.h"
 #include "document_io.h"
+#include "file_dialog_helpers.h"
+#include "file_pickers.h"
 #include "neighbours.h"
 #include "open_dialog.h"
 #include "open_document.h"
@@ -80,11 +82,12 @@ std::string FileSaveDocumentDialog(HWND owner, const char* currentPath) {
     filter += '\0';
     // No longer than a document's path may be.
     char file[sizeof DocumentRecord::name] = {};
-    std::snprintf(file, sizeof file, "%s", currentPath ? currentPath : "");
+    // A report, view or template is offered as a document of the same name.
+    std::snprintf(file, sizeof file, "%s", files::FileDocExtToVlm(currentPath ? currentPath : "").c_str());
     OPENFILENAMEA ofn = DlgFileRequest(owner, filter.c_str(), file, sizeof file, nullptr,
                                        OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST);
     ofn.lpstrDefExt = "vlm";
-    return DlgGetSaveFileName(&ofn) ? std::string(file) : std::string();
+    return RunFilePicker(ofn, IDD_FDLG_SAVE_DOCUMENT, true) ? std::string(file) : std::string();
 }
 
 int FileSaveDocumentAs(HWND frame) {

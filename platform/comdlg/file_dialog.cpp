@@ -15,6 +15,9 @@
 namespace platform::comdlg {
 namespace {
 
+// The command a hook posts to end the dialog.
+constexpr int kCommandEnd = 3;
+
 struct Filter {
     std::string label;
     std::vector<std::string> patterns;
@@ -527,6 +530,12 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
     switch (LOWORD(wp)) {
     case IDOK: OnOk(fd, dialog); return TRUE;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+    case kCommandEnd:  // a hook ends the dialog: lparam 1 as chosen, 0 as failed
+        EndDialog(dialog, lp ? IDOK : IDCANCEL);
+        return TRUE;
+    case IDC_FILE_HELP:
+        Notify(fd, dialog, CDN_HELP);
+        return TRUE;
     case IDC_FILE_TYPE:
         if (HIWORD(wp) == CBN_SELCHANGE) {
             fd.typedPatterns.clear();

@@ -333,6 +333,7 @@ UINT_PTR CALLBACK ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lp) {
     case CDN_FOLDERCHANGE: log->events.push_back("folderchange"); break;
     case CDN_TYPECHANGE: log->events.push_back("typechange"); break;
     case CDN_SELCHANGE: log->events.push_back("selchange"); break;
+    case CDN_HELP: log->events.push_back("help"); break;
     case CDN_FILEOK:
         log->events.push_back(std::string("fileok ") + (note->lpOFN->lpstrFile + note->lpOFN->nFileOffset));
         SetWindowLongPtrA(child, DWLP_MSGRESULT, log->refuseFirst ? 1 : 0);
@@ -355,6 +356,26 @@ TEST_F(FileDialogTest, ExplorerHookRunsInAChildAndGetsNotifications) {
     EXPECT_EQ(std::string(file), folder + "/Sub/inner.txt");
     EXPECT_EQ(log.events, (std::vector<std::string>{"init in dialog", "initdone " + folder, "typechange", "selchange",
                                                     "fileok gamma.dat", "folderchange", "fileok inner.txt"}));
+}
+
+TEST_F(FileDialogTest, ExplorerHookHearsHelpAndEndsTheDialogWithCommandThree) {
+    struct Case {
+        LPARAM how;
+        BOOL result;
+    };
+    for (const Case& c : {Case{1, TRUE}, Case{0, FALSE}}) {
+        ExplorerLog log;
+        ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_SHOWHELP;
+        ofn.lpfnHook = ExplorerHook;
+        ofn.lCustData = reinterpret_cast<LPARAM>(&log);
+        std::strcpy(file, "beta.txt");
+        platform::AnswerDialog(FILEOPENORD, {DialogStep::Press(1038), DialogStep::Run([&](HWND d) {
+                                                 SendMessageA(d, WM_COMMAND, 3, c.how);
+                                             })});
+        EXPECT_EQ(GetOpenFileNameA(&ofn), c.result) << c.how;
+        EXPECT_EQ(CommDlgExtendedError(), 0u);
+        EXPECT_EQ(log.events, (std::vector<std::string>{"init in dialog", "initdone " + folder, "help"}));
+    }
 }
 
 struct ChildSeen {

@@ -5,6 +5,7 @@
 #include "dialog_runners.h"
 #include "file_dialog_hook.h"
 #include "file_dialog_record.h"
+#include "platform/win_commctrl.h"
 #include "platform/win_user.h"
 #include "trace.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 constexpr int kTypeCombo = 1136;
 
-// The shared hook, and a trace line once the child dialog is set up (what a
-// driving test waits for before it types).
+// The shared hook, with trace lines when the child dialog is set up and
+// when the dialog moves to another folder (what a driving test waits for).
 UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
     const UINT_PTR result = files::FileDlgHookProc(child, message, wParam, lParam);
     if (message == WM_INITDIALOG && app::TraceEnabled()) {
@@ -24,6 +25,12 @@ UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lPa
         for (HWND c = GetWindow(child, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++controls;
         app::Trace("file dialog %d types %d child controls %d", record ? static_cast<int>(reinterpret_cast<uintptr_t>(record->ofn.lpTemplateName)) : 0,
                    types ? static_cast<int>(SendMessageA(types, CB_GETCOUNT, 0, 0)) : 0, controls);
+    }
+    if (message == WM_NOTIFY && app::TraceEnabled() &&
+        reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE)) {
+        char folder[MAX_PATH * 4] = {};
+        SendMessageA(GetParent(child), CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+        app::Trace("file dialog folder %s", folder);
     }
     return result;
 }

@@ -349,11 +349,14 @@ void OnOk(FileDialog& fd, HWND dialog) {
     if (fd.explorer && fd.child) {
         std::string chosen = paths[0];
         std::string saved(fd.ofn->lpstrFile ? fd.ofn->lpstrFile : "");
-        if (CopyOut(fd.ofn->lpstrFile, fd.ofn->nMaxFile, chosen)) fd.ofn->nFileOffset = static_cast<WORD>(chosen.rfind('/') + 1);
+        const bool copied = CopyOut(fd.ofn->lpstrFile, fd.ofn->nMaxFile, chosen);
+        if (copied) fd.ofn->nFileOffset = static_cast<WORD>(chosen.rfind('/') + 1);
         if (Notify(fd, dialog, CDN_FILEOK)) {
             CopyOut(fd.ofn->lpstrFile, fd.ofn->nMaxFile, saved);
             return;
         }
+        // The hook may have completed the name it accepted.
+        if (copied && paths.size() == 1 && *fd.ofn->lpstrFile) paths[0] = fd.ofn->lpstrFile;
     } else if (fd.fileOkMessage && (fd.ofn->Flags & OFN_ENABLEHOOK)) {
         std::string chosen = paths[0];
         std::string saved(fd.ofn->lpstrFile ? fd.ofn->lpstrFile : "");

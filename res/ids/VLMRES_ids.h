@@ -827,6 +827,7 @@
 #define IDS_FDLG_SPELL_DICTIONARY_TITLE 10120
 #define IDS_FDLG_LOOK_IN 32702
 #define IDS_FDLG_ALL_TYPES 32703             // the all-types filter pair
+#define IDS_MSG_CHOSEN_NAME_TOO_LONG 32938    // the folder and the name reach 261 characters
 #define IDS_KEY_TYPE_ORDER 365               // type name = wanted position in the type lists
 #define IDS_KEY_TYPE_HIDDEN 366              // type names left out of the type lists
 #define IDC_FDLG_INFO_FRAME 128

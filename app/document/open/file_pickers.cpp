@@ -37,8 +37,9 @@ UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-BOOL RunFilePicker(const OPENFILENAMEA& request, int templateId, bool save) {
+BOOL RunFilePicker(const OPENFILENAMEA& request, int templateId, uint32_t flags, bool save) {
     files::FileDlgRecord record;
+    record.flags = flags;
     record.ofn = request;
     if (files::FileDlgUseNewShell()) {
         record.ofn.Flags |= OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;

@@ -2,12 +2,12 @@
 #include "file_dialog_helpers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
 #include "app_state.h"
 #include "error_report.h"
+#include "file_name_completion.h"
 #include "preferences.h"
 #include "util_misc.h"
 #include "VLMRES_ids.h"
@@ -18,11 +18,6 @@ namespace {
 constexpr int32_t kNoWantedPosition = -2;
 constexpr int32_t kHidden = -1;
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The 32-bit values of a settings key, by lower-cased name.
 std::map<std::string, uint32_t> KeyValues(int keyId) {
     std::map<std::string, uint32_t> values;
@@ -31,7 +26,7 @@ std::map<std::string, uint32_t> KeyValues(int keyId) {
         DWORD nameSize = sizeof name;
         DWORD value = 0;
         if (app::RegEnumDWordsById(keyId, index, name, &nameSize, &value) != 0) break;
-        values[Lower(std::string(name, std::min<size_t>(nameSize, sizeof name - 1)).c_str())] = value;
+        values[LowerText(std::string(name, std::min<size_t>(nameSize, sizeof name - 1)).c_str())] = value;
     }
     return values;
 }
@@ -44,11 +39,11 @@ std::vector<int32_t> FileTypeOrderFrom(const std::vector<std::string>& typeNames
     const size_t count = typeNames.size();
     std::vector<int32_t> want(count, kNoWantedPosition);
     for (size_t i = 0; i < count; ++i) {
-        const std::string name = Lower(typeNames[i]);
+        const std::string name = LowerText(typeNames[i]);
         for (const auto& [key, position] : wanted)
-            if (Lower(key) == name) want[i] = static_cast<int32_t>(position);
+            if (LowerText(key) == name) want[i] = static_cast<int32_t>(position);
         for (const std::string& key : hidden)
-            if (Lower(key) == name) want[i] = kHidden;
+            if (LowerText(key) == name) want[i] = kHidden;
     }
     std::vector<int32_t> positions(count, kNoWantedPosition);
     int32_t next = 0;
@@ -76,7 +71,7 @@ std::string FileDocExtToVlm(const std::string& source) {
     const size_t dot = source.find_last_of('.');
     const size_t slash = source.find_last_of("\\/");
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return source;
-    const std::string extension = Lower(source.substr(dot + 1));
+    const std::string extension = LowerText(source.substr(dot + 1));
     if (extension != "vmt" && extension != "nrp" && extension != "rpt" && extension != "vew") return source;
     return source.substr(0, dot + 1) + "vlm";
 }
@@ -90,7 +85,7 @@ bool FileMakeTempFolder(const std::string& folder, const std::string& prefix, st
         std::string path = name;
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
-        const size_t cut = Lower(path).rfind(".tmp");
+        const size_t cut = LowerText(path).rfind(".tmp");
         if (cut != std::string::npos) path.erase(cut);
         if (std::filesystem::create_directory(path, ignored)) {
             if (made) *made = path;

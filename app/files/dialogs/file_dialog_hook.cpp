@@ -8,7 +8,9 @@
 #include <iterator>
 
 #include "app_state.h"
+#include "file_name_completion.h"
 #include "message_box.h"
+#include "platform/win_commctrl.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
@@ -175,6 +177,35 @@ UINT_PTR Answer(HWND child, LONG_PTR result) {
     return 1;
 }
 
+// The OK step: the chosen name gets the extension its type calls for and
+// must leave room in a path; otherwise the dialog stays open.
+UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
+    HWND frame = record.dialog;
+    std::string chosen(4 * MAX_PATH, '\0');
+    const LRESULT needed = SendMessageA(frame, CDM_GETFILEPATH, chosen.size(), reinterpret_cast<LPARAM>(chosen.data()));
+    if (needed <= 0 || static_cast<size_t>(needed) > chosen.size()) return Answer(child, 1);
+    chosen.resize(std::strlen(chosen.c_str()));
+    char typed[4 * MAX_PATH] = {};
+    GetDlgItemTextA(frame, kNameEdit, typed, sizeof typed);
+    HWND types = FileDlgFindControl(frame, kTypeCombo);
+    const int selected = types ? static_cast<int>(SendMessageA(types, CB_GETCURSEL, 0, 0)) : -1;
+    const int count = types ? static_cast<int>(SendMessageA(types, CB_GETCOUNT, 0, 0)) : 0;
+    Completion done = Completion::Unchanged;
+    if (selected >= 0)
+        done = FileDlgExCompleteExtension(chosen, FileDlgFilterPattern(record.ofn.lpstrFilter, selected),
+                                          (record.flags & kDlgAcceptAnyExtension) != 0, typed, record.ofn.lpstrFilter, count);
+    if (done == Completion::TooLong || chosen.size() >= kChosenPathLimit || chosen.size() + 1 > record.ofn.nMaxFile) {
+        app::ShowMessageId(kMsgChosenNameTooLong, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(typed)});
+        return Answer(child, 1);
+    }
+    if (record.ofn.lpstrFile) {
+        std::memcpy(record.ofn.lpstrFile, chosen.c_str(), chosen.size() + 1);
+        const size_t slash = chosen.find_last_of("\\/");
+        record.ofn.nFileOffset = static_cast<WORD>(slash == std::string::npos ? 0 : slash + 1);
+    }
+    return Answer(child, 0);
+}
+
 UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
     if (message == WM_INITDIALOG) return ExInit(child, reinterpret_cast<const OPENFILENAMEA*>(lParam));
     FileDlgRecord* record = FileDlgRecordOf(GetParent(child));
@@ -185,6 +216,10 @@ UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
             RemovePropA(child, app::PropName(kPropLayoutPending));
             ExLayout(*record);
         }
+        return 0;
+    case WM_NOTIFY:
+        if (record && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FILEOK))
+            return ExFileOk(*record, child);
         return 0;
     case kMsgShowControl217:
         if (HWND control = FileDlgFindControl(child, 217)) ShowWindow(control, SW_SHOW);

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <vector>
 #include <functional>
 #include <string>
 
 #include "core_fixture.h"
 #include "file_dialog_hook.h"
+#include "file_type_list.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_user.h"
 #include "prop_atoms.h"
@@ -20,6 +24,11 @@ using files::FileDlgRecord;
 
 constexpr int kTypeCombo = 1136, kTypeLabel = 1089, kLookInLabel = 1091;
 
+bool& CancelAtOnce() {
+    static bool cancel = true;
+    return cancel;
+}
+
 std::function<void(HWND child)>& Inspect() {
     static std::function<void(HWND)> inspect;
     return inspect;
@@ -30,7 +39,7 @@ UINT_PTR CALLBACK TestHook(HWND child, UINT message, WPARAM wParam, LPARAM lPara
     const UINT_PTR result = files::FileDlgHookProc(child, message, wParam, lParam);
     if (message == WM_INITDIALOG) {
         if (Inspect()) Inspect()(child);
-        PostMessageA(GetParent(child), WM_COMMAND, IDCANCEL, 0);
+        if (CancelAtOnce()) PostMessageA(GetParent(child), WM_COMMAND, IDCANCEL, 0);
     }
     return result;
 }
@@ -45,6 +54,7 @@ class FileDialogHook : public CoreTest {
 protected:
     void TearDown() override {
         Inspect() = nullptr;
+        CancelAtOnce() = true;
         CoreTest::TearDown();
     }
 
@@ -122,6 +132,53 @@ TEST_F(FileDialogHook, AFixedTypeIsChosenAndLockedOnlyWhenItIsInTheList) {
             EXPECT_EQ(SendDlgItemMessageA(frame, kTypeCombo, CB_GETCURSEL, 0, 0), listed ? 1 : 0) << type;
         };
         Run(record, IDD_FDLG_GENERAL);
+    }
+}
+
+// The name typed and confirmed: completed to the chosen type's extension,
+// or refused with the dialog left open when it is too long.
+TEST_F(FileDialogHook, TheChosenNameIsCompletedOrRefused) {
+    using platform::DialogStep;
+    const std::string folder = root_;
+    CancelAtOnce() = false;
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        std::string typed;
+        BOOL chosen;
+        std::string wanted;  // the name handed back
+        bool tooLong;
+    };
+    const Case cases[] = {
+        {"the dBASE type's extension", 0, "orders", TRUE, folder + "/orders.dbf", false},
+        {"a wrong extension replaced", 0, "orders.txt", TRUE, folder + "/orders.dbf", false},
+        {"taken as typed", files::kDlgAcceptAnyExtension, "orders.csv", TRUE, folder + "/orders.csv", false},
+        {"300 characters", 0, std::string(300, 'n'), FALSE, "", true},
+        {"a folder and name of 261 characters", 0, std::string(260 - folder.size() - 4, 'm'), FALSE, "", true},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        FileDlgRecord record;
+        record.flags = c.flags;
+        std::vector<DialogStep> steps = {DialogStep::Select(kTypeCombo, 1), DialogStep::SetText(1152, c.typed),
+                                         DialogStep::Press(IDOK)};
+        if (c.tooLong) {
+            platform::ClearDialogAnswers();
+            for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {DialogStep::Key(VK_RETURN)});
+            steps.push_back(DialogStep::Run([&](HWND d) {
+                EXPECT_TRUE(IsWindowVisible(d)) << c.what << ": the dialog stays";
+            }));
+            steps.push_back(DialogStep::Press(IDCANCEL));
+        }
+        platform::AnswerDialog(FILEOPENORD, steps);
+        record.ofn.lpstrInitialDir = folder.c_str();
+        file[0] = '\0';
+        EXPECT_EQ(Run(record, IDD_FDLG_GENERAL), c.chosen) << c.what;
+        if (c.chosen) EXPECT_EQ(std::string(file), c.wanted) << c.what;
+        ASSERT_EQ(shown.size(), c.tooLong ? 1u : 0u) << c.what;
+        if (c.tooLong) EXPECT_EQ(shown[0].id, IDS_MSG_CHOSEN_NAME_TOO_LONG) << c.what;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+            << c.what << ": nothing but the settings folder";
     }
 }
 

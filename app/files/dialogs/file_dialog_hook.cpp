@@ -39,6 +39,7 @@ constexpr uint32_t kNoLiveConnections = 0x800000;
 constexpr uint32_t kStartInConnection = 0x4000000;
 constexpr int kCommandAbort = 3;
 constexpr int kLowMemorySecond = 3;
+constexpr size_t kNamedChars = 40;  // of a name too long to use
 
 struct CaptionHelp {
     int caption;
@@ -195,7 +196,9 @@ UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
         done = FileDlgExCompleteExtension(chosen, FileDlgFilterPattern(record.ofn.lpstrFilter, selected),
                                           (record.flags & kDlgAcceptAnyExtension) != 0, typed, record.ofn.lpstrFilter, count);
     if (done == Completion::TooLong || chosen.size() >= kChosenPathLimit || chosen.size() + 1 > record.ofn.nMaxFile) {
-        app::ShowMessageId(kMsgChosenNameTooLong, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(typed)});
+        // The message names the start of it: the whole would not fit a line.
+        const std::string named = std::strlen(typed) > kNamedChars ? std::string(typed, kNamedChars) + "..." : typed;
+        app::ShowMessageId(kMsgChosenNameTooLong, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(named.c_str())});
         return Answer(child, 1);
     }
     if (record.ofn.lpstrFile) {

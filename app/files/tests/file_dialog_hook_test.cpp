@@ -176,7 +176,11 @@ TEST_F(FileDialogHook, TheChosenNameIsCompletedOrRefused) {
         EXPECT_EQ(Run(record, IDD_FDLG_GENERAL), c.chosen) << c.what;
         if (c.chosen) EXPECT_EQ(std::string(file), c.wanted) << c.what;
         ASSERT_EQ(shown.size(), c.tooLong ? 1u : 0u) << c.what;
-        if (c.tooLong) EXPECT_EQ(shown[0].id, IDS_MSG_CHOSEN_NAME_TOO_LONG) << c.what;
+        if (c.tooLong) {
+            EXPECT_EQ(shown[0].id, IDS_MSG_CHOSEN_NAME_TOO_LONG) << c.what;
+            const std::string named = c.typed.size() > 40 ? c.typed.substr(0, 40) + "..." : c.typed;
+            EXPECT_EQ(shown[0].args, std::vector<std::string>{"text:" + named}) << c.what;
+        }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
             << c.what << ": nothing but the settings folder";
     }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/test_paths.h"
@@ -110,6 +111,14 @@ TEST_F(FileDialogOnXvfb, ATypedFolderThenATableNameOpensTheTable) {
     ASSERT_TRUE(moved) << "Enter on a folder did not move the dialog";
     EXPECT_EQ(*moved, "file dialog folder " + data.string());
     Shot("2-moved");
+    // ".." goes up a folder, a name beside it down again.
+    for (const auto& [typed, folder] : {std::pair{std::string(".."), home}, std::pair{std::string("data"), data}}) {
+        Type(typed);
+        ASSERT_EQ(x.Key("Return"), 0);
+        const auto line = program.WaitLine("file dialog folder");
+        ASSERT_TRUE(line) << typed;
+        EXPECT_EQ(*line, "file dialog folder " + folder.string()) << typed;
+    }
     Type("orders.dbf");
     ASSERT_EQ(x.Key("Return"), 0);
     const auto opened = program.WaitLine("document open");
@@ -146,8 +155,18 @@ TEST_F(FileDialogOnXvfb, SaveAsWritesTheDocumentUnderTheTypedName) {
     ASSERT_TRUE(program.WaitLine("file dialog 32476")) << "no save dialog with the program's child template";
     ASSERT_TRUE(x.AwaitFocus("Save Document")) << "the dialog is not titled by its template";
     Shot("3-save-as");
-    // The proposed name is selected: the typed one replaces it; the
-    // document extension is added.
+    // A name too long for a path: the message, then the dialog again with
+    // nothing written.
+    Type((data / "saved").string() + "/" + std::string(300, 'n'));
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(Await([&] { return !x.FocusOn("Save Document"); })) << "no message about the long name";
+    Shot("4-too-long");
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Save Document")) << "the dialog did not stay open";
+    EXPECT_TRUE(fs::is_empty(data / "saved"));
+    ASSERT_EQ(x.Key("ctrl+a"), 0);
+    // The typed name replaces the selected text; the document extension
+    // is added.
     Type((data / "saved" / "Copy of orders").string());
     ASSERT_EQ(x.Key("Return"), 0);
     ASSERT_TRUE(Await([&] { return fs::exists(saved); }, std::chrono::seconds(20))) << "nothing saved as " << saved;

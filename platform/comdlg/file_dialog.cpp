@@ -11,6 +11,7 @@
 #include "COMDLG_ids.h"
 #include "comdlg_internal.h"
 #include "platform/win_listview.h"
+#include "platform/win_shell.h"
 
 namespace platform::comdlg {
 namespace {
@@ -38,6 +39,7 @@ struct FileDialog {
     bool explorer = false;  // the hook is a child dialog's procedure
     HWND child = nullptr;
     bool ready = false;     // CDN_INITDONE sent
+    HWND self = nullptr;    // the dialog
 };
 
 std::map<HWND, FileDialog*>& FileDialogs() {
@@ -493,6 +495,7 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
     if (message == WM_INITDIALOG) {
         auto* fd = reinterpret_cast<FileDialog*>(lp);
         FileDialogs()[dialog] = fd;
+        fd->self = dialog;
         fd->created = true;
         InitFileDialog(*fd, dialog);
         // The name edit takes the keys first, its proposed name selected, so
@@ -560,6 +563,23 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
     }
 }
 
+// A change notice: every open dialog listing the changed item's folder (or
+// the folder itself) lists it again.
+void OnShellChange(LONG, const char* path1, const char* path2) {
+    std::vector<FileDialog*> shown;
+    for (const auto& [window, fd] : FileDialogs())
+        if (fd && window == fd->self && std::find(shown.begin(), shown.end(), fd) == shown.end()) shown.push_back(fd);
+    for (FileDialog* fd : shown) {
+        bool listed = false;
+        for (const char* path : {path1, path2}) {
+            if (!path || !*path) continue;
+            const std::string full = FullPath(path);
+            listed = listed || FolderOf(full) == fd->folder || full == fd->folder;
+        }
+        if (listed) Refresh(*fd, fd->self);
+    }
+}
+
 BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
     SetExtendedError(0);
     if (!ofn || (ofn->lStructSize != sizeof(OPENFILENAMEA) && ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400A)) {
@@ -575,6 +595,7 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
         return FALSE;
     }
     platform::RegisterListViewClasses();
+    platform::shell::AddChangeListener(OnShellChange);
     HMODULE bundle = Bundle();
     if (!bundle) {
         SetExtendedError(CDERR_FINDRESFAILURE);

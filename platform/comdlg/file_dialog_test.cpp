@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/win_listview.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
+#include "platform/win_shell.h"
 #include "text_fit_test_support.h"
 
 namespace {
@@ -376,6 +378,26 @@ TEST_F(FileDialogTest, ExplorerHookHearsHelpAndEndsTheDialogWithCommandThree) {
         EXPECT_EQ(CommDlgExtendedError(), 0u);
         EXPECT_EQ(log.events, (std::vector<std::string>{"init in dialog", "initdone " + folder, "help"}));
     }
+}
+
+TEST_F(FileDialogTest, AChangeNoticeListsTheFolderAgain) {
+    std::vector<std::string> before, after;
+    const std::string made = folder + "/delta.txt", elsewhere = "/tmp";
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([&](HWND d) {
+                                             before = Items(d);
+                                             std::ofstream(made) << "x";
+                                             SHChangeNotify(SHCNE_CREATE, SHCNF_PATH, (elsewhere + "/delta.txt").c_str(), nullptr);
+                                             EXPECT_EQ(Items(d), before) << "another folder's notice";
+                                             SHChangeNotify(SHCNE_CREATE, SHCNF_IDLIST, made.c_str(), nullptr);
+                                             EXPECT_EQ(Items(d), before) << "an item list names nothing here";
+                                             SHChangeNotify(SHCNE_CREATE, SHCNF_PATH, made.c_str(), nullptr);
+                                             after = Items(d);
+                                         }),
+                                         DialogStep::Press(IDCANCEL)});
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(std::count(before.begin(), before.end(), "delta.txt"), 0);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "delta.txt"), 1);
+    EXPECT_EQ(after.size(), before.size() + 1);
 }
 
 struct ChildSeen {

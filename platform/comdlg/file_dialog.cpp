@@ -160,6 +160,12 @@ void Refresh(FileDialog& fd, HWND dialog) {
     };
     for (const std::string& f : folders) add(f, true);
     for (const std::string& f : files) add(f, false);
+    if (!fd.entries.empty()) {  // the first item has the focus, unselected
+        LVITEMA focus{};
+        focus.stateMask = LVIS_FOCUSED;
+        focus.state = LVIS_FOCUSED;
+        SendMessageA(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&focus));
+    }
     // "Look in": the folder and each folder above it.
     HWND lookIn = GetDlgItem(dialog, IDC_FILE_LOOKIN);
     SendMessageA(lookIn, CB_RESETCONTENT, 0, 0);
@@ -169,6 +175,55 @@ void Refresh(FileDialog& fd, HWND dialog) {
 }
 
 LONG_PTR Notify(FileDialog& fd, HWND dialog, UINT code, LPSTR file);
+
+// The shell view: the window (control 1121 of the dialog) that holds the
+// file list as its first child. It passes the list's messages on to the
+// list and the list's notices on to the dialog, as a hook finding the list
+// through the view expects.
+constexpr char kShellViewClass[] = "SHELLDLL_DefView";
+
+bool ForListView(UINT message) {
+    return (message >= LVM_FIRST && message < LVM_FIRST + 0x100) || (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
+LRESULT CALLBACK ShellViewProc(HWND view, UINT message, WPARAM wp, LPARAM lp) {
+    HWND list = GetWindow(view, GW_CHILD);
+    if (list && ForListView(message)) return SendMessageA(list, message, wp, lp);
+    switch (message) {
+    case WM_NOTIFY:
+    case WM_COMMAND: return SendMessageA(GetParent(view), message, wp, lp);
+    case WM_SETFOCUS:
+        if (list) SetFocus(list);
+        return 0;
+    case WM_SIZE:
+        if (list) MoveWindow(list, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+        return 0;
+    default: return DefWindowProcA(view, message, wp, lp);
+    }
+}
+
+// Puts the template's list inside a shell view of the same id and place.
+void WrapListInShellView(HWND dialog) {
+    // Registered at each use: a window-manager reset forgets classes.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ShellViewProc;
+    wc.lpszClassName = kShellViewClass;
+    RegisterClassA(&wc);
+    HWND list = GetDlgItem(dialog, IDC_FILE_LIST);
+    if (!list) return;
+    RECT r{};
+    GetWindowRect(list, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    HWND view = CreateWindowExA(WS_EX_CONTROLPARENT, kShellViewClass, "", WS_CHILD | WS_VISIBLE, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, dialog,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_FILE_LIST)), nullptr, nullptr);
+    if (!view) return;
+    // The view takes the list's place in the tab order.
+    SetWindowPos(view, list, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetParent(list, view);
+    MoveWindow(list, 0, 0, r.right - r.left, r.bottom - r.top, FALSE);
+}
 
 void Navigate(FileDialog& fd, HWND dialog, const std::string& folder) {
     fd.folder = FullPath(folder);
@@ -497,6 +552,7 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
         FileDialogs()[dialog] = fd;
         fd->self = dialog;
         fd->created = true;
+        WrapListInShellView(dialog);
         InitFileDialog(*fd, dialog);
         // The name edit takes the keys first, its proposed name selected, so
         // that a name or path typed at once replaces it; typed into the

@@ -380,6 +380,28 @@ TEST_F(FileDialogTest, ExplorerHookHearsHelpAndEndsTheDialogWithCommandThree) {
     }
 }
 
+// The list lives in a shell view, control 1121 of the dialog, as its first
+// child; the first item has the focus.
+TEST_F(FileDialogTest, TheListIsTheFirstChildOfTheShellView) {
+    bool looked = false;
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([&](HWND d) {
+                                             looked = true;
+                                             HWND view = GetDlgItem(d, kList);
+                                             char name[64] = {};
+                                             GetClassNameA(view, name, sizeof name);
+                                             EXPECT_STREQ(name, "SHELLDLL_DefView");
+                                             HWND list = GetWindow(view, GW_CHILD);
+                                             GetClassNameA(list, name, sizeof name);
+                                             EXPECT_STREQ(name, "SysListView32");
+                                             EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 0);
+                                             EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), -1);
+                                             EXPECT_EQ(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0), SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+                                         }),
+                                         DialogStep::Press(IDCANCEL)});
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_TRUE(looked);
+}
+
 TEST_F(FileDialogTest, AChangeNoticeListsTheFolderAgain) {
     std::vector<std::string> before, after;
     const std::string made = folder + "/delta.txt", elsewhere = "/tmp";

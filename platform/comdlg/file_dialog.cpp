@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "COMDLG_ids.h"
 #include "comdlg_internal.h"
+#include "platform/win_commctrl.h"
 #include "platform/win_listview.h"
 #include "platform/win_shell.h"
 
@@ -229,6 +231,74 @@ void Navigate(FileDialog& fd, HWND dialog, const std::string& folder) {
     fd.folder = FullPath(folder);
     Refresh(fd, dialog);
     if (fd.ready) Notify(fd, dialog, CDN_FOLDERCHANGE, nullptr);
+}
+
+// The tool bar beside "Look in": up one level, a new folder, and the two
+// ways of showing the files (its buttons 2, 4, 6 and 7; separators between).
+enum ToolCommand : int { kToolUp = 0xA001, kToolNewFolder = 0xA002, kToolList = 0xA003, kToolDetails = 0xA004 };
+
+void AddToolBar(HWND dialog) {
+    HWND lookIn = GetDlgItem(dialog, IDC_FILE_LOOKIN);
+    HWND view = GetDlgItem(dialog, IDC_FILE_LIST);
+    if (!lookIn || !view) return;
+    RECT combo{}, list{};
+    GetWindowRect(lookIn, &combo);
+    GetWindowRect(view, &list);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&combo), 2);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&list), 2);
+    const int left = combo.right + 4;
+    HWND bar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NORESIZE |
+                                   CCS_NOPARENTALIGN | CCS_NODIVIDER, left, combo.top - 2, std::max<int>(list.right - left, 8),
+                               22, dialog, nullptr, nullptr, nullptr);
+    if (!bar) return;
+    static const char* const labels[] = {"Up", "New", "List", "Details"};
+    const struct {
+        int command;
+        int label;  // -1: a separator
+    } layout[] = {{0, -1}, {kToolUp, 0}, {0, -1}, {kToolNewFolder, 1}, {0, -1}, {kToolList, 2}, {kToolDetails, 3}};
+    std::vector<TBBUTTON> buttons;
+    for (const auto& b : layout) {
+        TBBUTTON button{};
+        button.iBitmap = -1;
+        button.idCommand = b.command;
+        button.fsState = TBSTATE_ENABLED;
+        button.fsStyle = b.label < 0 ? BTNS_SEP : BTNS_BUTTON;
+        button.iString = b.label < 0 ? -1 : reinterpret_cast<INT_PTR>(labels[b.label]);
+        buttons.push_back(button);
+    }
+    SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageA(bar, TB_ADDBUTTONSA, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+}
+
+// "New Folder", or "New Folder (n)" when that name is taken.
+void MakeNewFolder(const std::string& folder) {
+    const std::string base = BundleString(IDS_FILE_NEW_FOLDER);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = n == 1 ? base : base + " (" + std::to_string(n) + ")";
+        if (GetFileAttributesA(Join(folder, name).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        CreateDirectoryA(Join(folder, name).c_str(), nullptr);
+        return;
+    }
+}
+
+// Details show the names in a column of their own.
+void ShowFilesAs(HWND dialog, DWORD viewStyle) {
+    HWND view = GetDlgItem(dialog, IDC_FILE_LIST);
+    HWND list = view ? GetWindow(view, GW_CHILD) : nullptr;
+    if (!list) return;
+    if (viewStyle == LVS_REPORT && SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0) == 0) {
+        RECT r{};
+        GetClientRect(list, &r);
+        std::string name = BundleString(IDS_FILE_NAME_COLUMN);
+        LVCOLUMNA column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = r.right - r.left;
+        column.pszText = name.data();
+        SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+    }
+    const LONG style = GetWindowLongA(list, GWL_STYLE);
+    SetWindowLongA(list, GWL_STYLE, (style & ~static_cast<LONG>(LVS_TYPEMASK)) | static_cast<LONG>(viewStyle));
+    InvalidateRect(list, nullptr, TRUE);
 }
 
 UINT_PTR CallFileHook(FileDialog& fd, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
@@ -553,6 +623,7 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
         fd->self = dialog;
         fd->created = true;
         WrapListInShellView(dialog);
+        AddToolBar(dialog);
         InitFileDialog(*fd, dialog);
         // The name edit takes the keys first, its proposed name selected, so
         // that a name or path typed at once replaces it; typed into the
@@ -598,6 +669,15 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
     case IDC_FILE_HELP:
         Notify(fd, dialog, CDN_HELP);
         return TRUE;
+    case kToolUp:
+        if (fd.folder != "/") Navigate(fd, dialog, FolderOf(fd.folder));
+        return TRUE;
+    case kToolNewFolder:
+        MakeNewFolder(fd.folder);
+        Refresh(fd, dialog);
+        return TRUE;
+    case kToolList: ShowFilesAs(dialog, LVS_LIST); return TRUE;
+    case kToolDetails: ShowFilesAs(dialog, LVS_REPORT); return TRUE;
     case IDC_FILE_TYPE:
         if (HIWORD(wp) == CBN_SELCHANGE) {
             fd.typedPatterns.clear();

@@ -13,6 +13,7 @@
 #include "platform/display.h"
 #include "platform/testing/test_paths.h"
 #include "platform/win_commdlg.h"
+#include "platform/win_commctrl.h"
 #include "platform/win_error.h"
 #include "platform/win_listview.h"
 #include "platform/win_module.h"
@@ -400,6 +401,54 @@ TEST_F(FileDialogTest, TheListIsTheFirstChildOfTheShellView) {
                                          DialogStep::Press(IDCANCEL)});
     EXPECT_FALSE(GetOpenFileNameA(&ofn));
     EXPECT_TRUE(looked);
+}
+
+// The tool bar's buttons 2, 4, 6 and 7: up one level, a new folder, list
+// and details.
+TEST_F(FileDialogTest, TheToolBarGoesUpMakesFoldersAndChangesTheView) {
+    const std::string sub = folder + "/Sub";
+    ofn.lpstrInitialDir = sub.c_str();
+    std::vector<std::string> seen;
+    std::vector<LONG> viewStyles;
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([&](HWND d) {
+                                             HWND bar = nullptr;
+                                             for (HWND c = GetWindow(d, GW_CHILD); c && !bar; c = GetWindow(c, GW_HWNDNEXT)) {
+                                                 char name[64] = {};
+                                                 GetClassNameA(c, name, sizeof name);
+                                                 if (std::string(name) == "ToolbarWindow32") bar = c;
+                                             }
+                                             ASSERT_NE(bar, nullptr);
+                                             ASSERT_EQ(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0), 7);
+                                             const auto press = [&](int index) {
+                                                 TBBUTTON b{};
+                                                 SendMessageA(bar, TB_GETBUTTON, index - 1, reinterpret_cast<LPARAM>(&b));
+                                                 SendMessageA(d, WM_COMMAND, MAKEWPARAM(b.idCommand, BN_CLICKED), reinterpret_cast<LPARAM>(bar));
+                                             };
+                                             char where[MAX_PATH] = {};
+                                             const auto folderNow = [&] {
+                                                 SendMessageA(d, CDM_GETFOLDERPATH, sizeof where, reinterpret_cast<LPARAM>(where));
+                                                 return std::string(where);
+                                             };
+                                             seen.push_back(folderNow());
+                                             press(2);
+                                             seen.push_back(folderNow());
+                                             press(4);
+                                             press(4);
+                                             HWND list = GetWindow(GetDlgItem(d, kList), GW_CHILD);
+                                             press(7);
+                                             viewStyles.push_back(GetWindowLongA(list, GWL_STYLE) & LVS_TYPEMASK);
+                                             press(6);
+                                             viewStyles.push_back(GetWindowLongA(list, GWL_STYLE) & LVS_TYPEMASK);
+                                             const std::vector<std::string> items = Items(d);
+                                             for (const char* made : {"[New Folder]", "[New Folder (2)]"})
+                                                 EXPECT_EQ(std::count(items.begin(), items.end(), made), 1) << made;
+                                         }),
+                                         DialogStep::Press(IDCANCEL)});
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(seen, (std::vector<std::string>{folder + "/Sub", folder}));
+    EXPECT_EQ(viewStyles, (std::vector<LONG>{LVS_REPORT, LVS_LIST}));
+    EXPECT_TRUE(fs::is_directory(folder + "/New Folder"));
+    EXPECT_TRUE(fs::is_directory(folder + "/New Folder (2)"));
 }
 
 TEST_F(FileDialogTest, AChangeNoticeListsTheFolderAgain) {

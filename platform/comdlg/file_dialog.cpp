@@ -259,7 +259,7 @@ void AddToolBar(HWND dialog) {
     std::vector<TBBUTTON> buttons;
     for (const auto& b : layout) {
         TBBUTTON button{};
-        button.iBitmap = -1;
+        button.iBitmap = b.label < 0 ? 4 : -1;  // a separator's width
         button.idCommand = b.command;
         button.fsState = TBSTATE_ENABLED;
         button.fsStyle = b.label < 0 ? BTNS_SEP : BTNS_BUTTON;
@@ -267,6 +267,9 @@ void AddToolBar(HWND dialog) {
         buttons.push_back(button);
     }
     SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    // Labels only: no room kept for pictures.
+    SendMessageA(bar, TB_SETBITMAPSIZE, 0, MAKELONG(0, 0));
+    SendMessageA(bar, TB_SETBUTTONSIZE, 0, MAKELONG(36, 20));
     SendMessageA(bar, TB_ADDBUTTONSA, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
 }
 

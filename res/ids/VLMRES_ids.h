@@ -819,7 +819,6 @@
 #define IDS_MSG_PICTURE_UNREADABLE 33088
 // The file dialogs: child templates (also their help contexts), titles and
 // texts by template, the settings keys of the type order.
-#define IDD_FDLG_OPEN_VIEW_FILE 32473
 #define IDD_FDLG_SAVE_DOCUMENT 32476
 #define IDD_FDLG_GENERAL 32478
 #define IDS_FDLG_SAVE_COPY_TITLE 194

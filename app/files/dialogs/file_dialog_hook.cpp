@@ -12,6 +12,7 @@
 #include "message_box.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_commdlg.h"
+#include "platform/win_files.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "prop_atoms.h"
@@ -186,6 +187,10 @@ UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
     const LRESULT needed = SendMessageA(frame, CDM_GETFILEPATH, chosen.size(), reinterpret_cast<LPARAM>(chosen.data()));
     if (needed <= 0 || static_cast<size_t>(needed) > chosen.size()) return Answer(child, 1);
     chosen.resize(std::strlen(chosen.c_str()));
+    // The absolute form: ".." and "." parts typed into the name are resolved.
+    char full[4 * MAX_PATH] = {};
+    const DWORD length = GetFullPathNameA(chosen.c_str(), sizeof full, full, nullptr);
+    if (length > 0 && length < sizeof full) chosen = full;
     char typed[4 * MAX_PATH] = {};
     GetDlgItemTextA(frame, kNameEdit, typed, sizeof typed);
     HWND types = FileDlgFindControl(frame, kTypeCombo);

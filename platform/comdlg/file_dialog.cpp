@@ -6,14 +6,20 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "COMDLG_ids.h"
 #include "comdlg_internal.h"
+#include "platform/win_commctrl.h"
 #include "platform/win_listview.h"
+#include "platform/win_shell.h"
 
 namespace platform::comdlg {
 namespace {
+
+// The command a hook posts to end the dialog.
+constexpr int kCommandEnd = 3;
 
 struct Filter {
     std::string label;
@@ -35,6 +41,7 @@ struct FileDialog {
     bool explorer = false;  // the hook is a child dialog's procedure
     HWND child = nullptr;
     bool ready = false;     // CDN_INITDONE sent
+    HWND self = nullptr;    // the dialog
 };
 
 std::map<HWND, FileDialog*>& FileDialogs() {
@@ -155,6 +162,12 @@ void Refresh(FileDialog& fd, HWND dialog) {
     };
     for (const std::string& f : folders) add(f, true);
     for (const std::string& f : files) add(f, false);
+    if (!fd.entries.empty()) {  // the first item has the focus, unselected
+        LVITEMA focus{};
+        focus.stateMask = LVIS_FOCUSED;
+        focus.state = LVIS_FOCUSED;
+        SendMessageA(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&focus));
+    }
     // "Look in": the folder and each folder above it.
     HWND lookIn = GetDlgItem(dialog, IDC_FILE_LOOKIN);
     SendMessageA(lookIn, CB_RESETCONTENT, 0, 0);
@@ -165,10 +178,130 @@ void Refresh(FileDialog& fd, HWND dialog) {
 
 LONG_PTR Notify(FileDialog& fd, HWND dialog, UINT code, LPSTR file);
 
+// The shell view: the window (control 1121 of the dialog) that holds the
+// file list as its first child. It passes the list's messages on to the
+// list and the list's notices on to the dialog, as a hook finding the list
+// through the view expects.
+constexpr char kShellViewClass[] = "SHELLDLL_DefView";
+
+bool ForListView(UINT message) {
+    return (message >= LVM_FIRST && message < LVM_FIRST + 0x100) || (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
+LRESULT CALLBACK ShellViewProc(HWND view, UINT message, WPARAM wp, LPARAM lp) {
+    HWND list = GetWindow(view, GW_CHILD);
+    if (list && ForListView(message)) return SendMessageA(list, message, wp, lp);
+    switch (message) {
+    case WM_NOTIFY:
+    case WM_COMMAND: return SendMessageA(GetParent(view), message, wp, lp);
+    case WM_SETFOCUS:
+        if (list) SetFocus(list);
+        return 0;
+    case WM_SIZE:
+        if (list) MoveWindow(list, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+        return 0;
+    default: return DefWindowProcA(view, message, wp, lp);
+    }
+}
+
+// Puts the template's list inside a shell view of the same id and place.
+void WrapListInShellView(HWND dialog) {
+    // Registered at each use: a window-manager reset forgets classes.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ShellViewProc;
+    wc.lpszClassName = kShellViewClass;
+    RegisterClassA(&wc);
+    HWND list = GetDlgItem(dialog, IDC_FILE_LIST);
+    if (!list) return;
+    RECT r{};
+    GetWindowRect(list, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    HWND view = CreateWindowExA(WS_EX_CONTROLPARENT, kShellViewClass, "", WS_CHILD | WS_VISIBLE, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, dialog,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_FILE_LIST)), nullptr, nullptr);
+    if (!view) return;
+    // The view takes the list's place in the tab order.
+    SetWindowPos(view, list, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetParent(list, view);
+    MoveWindow(list, 0, 0, r.right - r.left, r.bottom - r.top, FALSE);
+}
+
 void Navigate(FileDialog& fd, HWND dialog, const std::string& folder) {
     fd.folder = FullPath(folder);
     Refresh(fd, dialog);
     if (fd.ready) Notify(fd, dialog, CDN_FOLDERCHANGE, nullptr);
+}
+
+// The tool bar beside "Look in": up one level, a new folder, and the two
+// ways of showing the files (its buttons 2, 4, 6 and 7; separators between).
+enum ToolCommand : int { kToolUp = 0xA001, kToolNewFolder = 0xA002, kToolList = 0xA003, kToolDetails = 0xA004 };
+
+void AddToolBar(HWND dialog) {
+    HWND lookIn = GetDlgItem(dialog, IDC_FILE_LOOKIN);
+    HWND view = GetDlgItem(dialog, IDC_FILE_LIST);
+    if (!lookIn || !view) return;
+    RECT combo{}, list{};
+    GetWindowRect(lookIn, &combo);
+    GetWindowRect(view, &list);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&combo), 2);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&list), 2);
+    const int left = combo.right + 4;
+    HWND bar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NORESIZE |
+                                   CCS_NOPARENTALIGN | CCS_NODIVIDER, left, combo.top - 2, std::max<int>(list.right - left, 8),
+                               22, dialog, nullptr, nullptr, nullptr);
+    if (!bar) return;
+    static const char* const labels[] = {"Up", "New", "List", "Details"};
+    const struct {
+        int command;
+        int label;  // -1: a separator
+    } layout[] = {{0, -1}, {kToolUp, 0}, {0, -1}, {kToolNewFolder, 1}, {0, -1}, {kToolList, 2}, {kToolDetails, 3}};
+    std::vector<TBBUTTON> buttons;
+    for (const auto& b : layout) {
+        TBBUTTON button{};
+        button.iBitmap = b.label < 0 ? 4 : -1;  // a separator's width
+        button.idCommand = b.command;
+        button.fsState = TBSTATE_ENABLED;
+        button.fsStyle = b.label < 0 ? BTNS_SEP : BTNS_BUTTON;
+        button.iString = b.label < 0 ? -1 : reinterpret_cast<INT_PTR>(labels[b.label]);
+        buttons.push_back(button);
+    }
+    SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    // Labels only: no room kept for pictures.
+    SendMessageA(bar, TB_SETBITMAPSIZE, 0, MAKELONG(0, 0));
+    SendMessageA(bar, TB_SETBUTTONSIZE, 0, MAKELONG(36, 20));
+    SendMessageA(bar, TB_ADDBUTTONSA, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+}
+
+// "New Folder", or "New Folder (n)" when that name is taken.
+void MakeNewFolder(const std::string& folder) {
+    const std::string base = BundleString(IDS_FILE_NEW_FOLDER);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = n == 1 ? base : base + " (" + std::to_string(n) + ")";
+        if (GetFileAttributesA(Join(folder, name).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        CreateDirectoryA(Join(folder, name).c_str(), nullptr);
+        return;
+    }
+}
+
+// Details show the names in a column of their own.
+void ShowFilesAs(HWND dialog, DWORD viewStyle) {
+    HWND view = GetDlgItem(dialog, IDC_FILE_LIST);
+    HWND list = view ? GetWindow(view, GW_CHILD) : nullptr;
+    if (!list) return;
+    if (viewStyle == LVS_REPORT && SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0) == 0) {
+        RECT r{};
+        GetClientRect(list, &r);
+        std::string name = BundleString(IDS_FILE_NAME_COLUMN);
+        LVCOLUMNA column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = r.right - r.left;
+        column.pszText = name.data();
+        SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+    }
+    const LONG style = GetWindowLongA(list, GWL_STYLE);
+    SetWindowLongA(list, GWL_STYLE, (style & ~static_cast<LONG>(LVS_TYPEMASK)) | static_cast<LONG>(viewStyle));
+    InvalidateRect(list, nullptr, TRUE);
 }
 
 UINT_PTR CallFileHook(FileDialog& fd, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
@@ -346,11 +479,14 @@ void OnOk(FileDialog& fd, HWND dialog) {
     if (fd.explorer && fd.child) {
         std::string chosen = paths[0];
         std::string saved(fd.ofn->lpstrFile ? fd.ofn->lpstrFile : "");
-        if (CopyOut(fd.ofn->lpstrFile, fd.ofn->nMaxFile, chosen)) fd.ofn->nFileOffset = static_cast<WORD>(chosen.rfind('/') + 1);
+        const bool copied = CopyOut(fd.ofn->lpstrFile, fd.ofn->nMaxFile, chosen);
+        if (copied) fd.ofn->nFileOffset = static_cast<WORD>(chosen.rfind('/') + 1);
         if (Notify(fd, dialog, CDN_FILEOK)) {
             CopyOut(fd.ofn->lpstrFile, fd.ofn->nMaxFile, saved);
             return;
         }
+        // The hook may have completed the name it accepted.
+        if (copied && paths.size() == 1 && *fd.ofn->lpstrFile) paths[0] = fd.ofn->lpstrFile;
     } else if (fd.fileOkMessage && (fd.ofn->Flags & OFN_ENABLEHOOK)) {
         std::string chosen = paths[0];
         std::string saved(fd.ofn->lpstrFile ? fd.ofn->lpstrFile : "");
@@ -437,12 +573,18 @@ void InitFileDialog(FileDialog& fd, HWND dialog) {
 }
 
 // The procedure of the child dialog an Explorer-style hook runs in.
+// The child is known by its own handle from WM_INITDIALOG on: the frame
+// forgets its dialog at its own WM_DESTROY, before the child's comes.
 INT_PTR CALLBACK ChildProc(HWND child, UINT message, WPARAM wp, LPARAM lp) {
-    auto found = FileDialogs().find(GetParent(child));
+    auto found = FileDialogs().find(child);
+    if (found == FileDialogs().end()) found = FileDialogs().find(GetParent(child));
     if (found == FileDialogs().end()) return FALSE;
-    const OPENFILENAMEA& ofn = *found->second->ofn;
+    FileDialog& fd = *found->second;
+    if (message == WM_INITDIALOG) FileDialogs()[child] = &fd;
+    if (message == WM_DESTROY) FileDialogs().erase(child);
+    const OPENFILENAMEA& ofn = *fd.ofn;
     if (!(ofn.Flags & OFN_ENABLEHOOK) || !ofn.lpfnHook) return FALSE;
-    if (message == WM_INITDIALOG) lp = reinterpret_cast<LPARAM>(found->second->ofn);
+    if (message == WM_INITDIALOG) lp = reinterpret_cast<LPARAM>(fd.ofn);
     return static_cast<INT_PTR>(ofn.lpfnHook(child, message, wp, lp));
 }
 
@@ -481,7 +623,10 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
     if (message == WM_INITDIALOG) {
         auto* fd = reinterpret_cast<FileDialog*>(lp);
         FileDialogs()[dialog] = fd;
+        fd->self = dialog;
         fd->created = true;
+        WrapListInShellView(dialog);
+        AddToolBar(dialog);
         InitFileDialog(*fd, dialog);
         // The name edit takes the keys first, its proposed name selected, so
         // that a name or path typed at once replaces it; typed into the
@@ -521,6 +666,21 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
     switch (LOWORD(wp)) {
     case IDOK: OnOk(fd, dialog); return TRUE;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+    case kCommandEnd:  // a hook ends the dialog: lparam 1 as chosen, 0 as failed
+        EndDialog(dialog, lp ? IDOK : IDCANCEL);
+        return TRUE;
+    case IDC_FILE_HELP:
+        Notify(fd, dialog, CDN_HELP);
+        return TRUE;
+    case kToolUp:
+        if (fd.folder != "/") Navigate(fd, dialog, FolderOf(fd.folder));
+        return TRUE;
+    case kToolNewFolder:
+        MakeNewFolder(fd.folder);
+        Refresh(fd, dialog);
+        return TRUE;
+    case kToolList: ShowFilesAs(dialog, LVS_LIST); return TRUE;
+    case kToolDetails: ShowFilesAs(dialog, LVS_REPORT); return TRUE;
     case IDC_FILE_TYPE:
         if (HIWORD(wp) == CBN_SELCHANGE) {
             fd.typedPatterns.clear();
@@ -542,6 +702,23 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
     }
 }
 
+// A change notice: every open dialog listing the changed item's folder (or
+// the folder itself) lists it again.
+void OnShellChange(LONG, const char* path1, const char* path2) {
+    std::vector<FileDialog*> shown;
+    for (const auto& [window, fd] : FileDialogs())
+        if (fd && window == fd->self && std::find(shown.begin(), shown.end(), fd) == shown.end()) shown.push_back(fd);
+    for (FileDialog* fd : shown) {
+        bool listed = false;
+        for (const char* path : {path1, path2}) {
+            if (!path || !*path) continue;
+            const std::string full = FullPath(path);
+            listed = listed || FolderOf(full) == fd->folder || full == fd->folder;
+        }
+        if (listed) Refresh(*fd, fd->self);
+    }
+}
+
 BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
     SetExtendedError(0);
     if (!ofn || (ofn->lStructSize != sizeof(OPENFILENAMEA) && ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400A)) {
@@ -557,6 +734,7 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
         return FALSE;
     }
     platform::RegisterListViewClasses();
+    platform::shell::AddChangeListener(OnShellChange);
     HMODULE bundle = Bundle();
     if (!bundle) {
         SetExtendedError(CDERR_FINDRESFAILURE);

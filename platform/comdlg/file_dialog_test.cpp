@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,10 +13,12 @@
 #include "platform/display.h"
 #include "platform/testing/test_paths.h"
 #include "platform/win_commdlg.h"
+#include "platform/win_commctrl.h"
 #include "platform/win_error.h"
 #include "platform/win_listview.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
+#include "platform/win_shell.h"
 #include "text_fit_test_support.h"
 
 namespace {
@@ -333,6 +336,7 @@ UINT_PTR CALLBACK ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lp) {
     case CDN_FOLDERCHANGE: log->events.push_back("folderchange"); break;
     case CDN_TYPECHANGE: log->events.push_back("typechange"); break;
     case CDN_SELCHANGE: log->events.push_back("selchange"); break;
+    case CDN_HELP: log->events.push_back("help"); break;
     case CDN_FILEOK:
         log->events.push_back(std::string("fileok ") + (note->lpOFN->lpstrFile + note->lpOFN->nFileOffset));
         SetWindowLongPtrA(child, DWLP_MSGRESULT, log->refuseFirst ? 1 : 0);
@@ -355,6 +359,116 @@ TEST_F(FileDialogTest, ExplorerHookRunsInAChildAndGetsNotifications) {
     EXPECT_EQ(std::string(file), folder + "/Sub/inner.txt");
     EXPECT_EQ(log.events, (std::vector<std::string>{"init in dialog", "initdone " + folder, "typechange", "selchange",
                                                     "fileok gamma.dat", "folderchange", "fileok inner.txt"}));
+}
+
+TEST_F(FileDialogTest, ExplorerHookHearsHelpAndEndsTheDialogWithCommandThree) {
+    struct Case {
+        LPARAM how;
+        BOOL result;
+    };
+    for (const Case& c : {Case{1, TRUE}, Case{0, FALSE}}) {
+        ExplorerLog log;
+        ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_SHOWHELP;
+        ofn.lpfnHook = ExplorerHook;
+        ofn.lCustData = reinterpret_cast<LPARAM>(&log);
+        std::strcpy(file, "beta.txt");
+        platform::AnswerDialog(FILEOPENORD, {DialogStep::Press(1038), DialogStep::Run([&](HWND d) {
+                                                 SendMessageA(d, WM_COMMAND, 3, c.how);
+                                             })});
+        EXPECT_EQ(GetOpenFileNameA(&ofn), c.result) << c.how;
+        EXPECT_EQ(CommDlgExtendedError(), 0u);
+        EXPECT_EQ(log.events, (std::vector<std::string>{"init in dialog", "initdone " + folder, "help"}));
+    }
+}
+
+// The list lives in a shell view, control 1121 of the dialog, as its first
+// child; the first item has the focus.
+TEST_F(FileDialogTest, TheListIsTheFirstChildOfTheShellView) {
+    bool looked = false;
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([&](HWND d) {
+                                             looked = true;
+                                             HWND view = GetDlgItem(d, kList);
+                                             char name[64] = {};
+                                             GetClassNameA(view, name, sizeof name);
+                                             EXPECT_STREQ(name, "SHELLDLL_DefView");
+                                             HWND list = GetWindow(view, GW_CHILD);
+                                             GetClassNameA(list, name, sizeof name);
+                                             EXPECT_STREQ(name, "SysListView32");
+                                             EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 0);
+                                             EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), -1);
+                                             EXPECT_EQ(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0), SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+                                         }),
+                                         DialogStep::Press(IDCANCEL)});
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_TRUE(looked);
+}
+
+// The tool bar's buttons 2, 4, 6 and 7: up one level, a new folder, list
+// and details.
+TEST_F(FileDialogTest, TheToolBarGoesUpMakesFoldersAndChangesTheView) {
+    const std::string sub = folder + "/Sub";
+    ofn.lpstrInitialDir = sub.c_str();
+    std::vector<std::string> seen;
+    std::vector<LONG> viewStyles;
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([&](HWND d) {
+                                             HWND bar = nullptr;
+                                             for (HWND c = GetWindow(d, GW_CHILD); c && !bar; c = GetWindow(c, GW_HWNDNEXT)) {
+                                                 char name[64] = {};
+                                                 GetClassNameA(c, name, sizeof name);
+                                                 if (std::string(name) == "ToolbarWindow32") bar = c;
+                                             }
+                                             ASSERT_NE(bar, nullptr);
+                                             ASSERT_EQ(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0), 7);
+                                             const auto press = [&](int index) {
+                                                 TBBUTTON b{};
+                                                 SendMessageA(bar, TB_GETBUTTON, index - 1, reinterpret_cast<LPARAM>(&b));
+                                                 SendMessageA(d, WM_COMMAND, MAKEWPARAM(b.idCommand, BN_CLICKED), reinterpret_cast<LPARAM>(bar));
+                                             };
+                                             char where[MAX_PATH] = {};
+                                             const auto folderNow = [&] {
+                                                 SendMessageA(d, CDM_GETFOLDERPATH, sizeof where, reinterpret_cast<LPARAM>(where));
+                                                 return std::string(where);
+                                             };
+                                             seen.push_back(folderNow());
+                                             press(2);
+                                             seen.push_back(folderNow());
+                                             press(4);
+                                             press(4);
+                                             HWND list = GetWindow(GetDlgItem(d, kList), GW_CHILD);
+                                             press(7);
+                                             viewStyles.push_back(GetWindowLongA(list, GWL_STYLE) & LVS_TYPEMASK);
+                                             press(6);
+                                             viewStyles.push_back(GetWindowLongA(list, GWL_STYLE) & LVS_TYPEMASK);
+                                             const std::vector<std::string> items = Items(d);
+                                             for (const char* made : {"[New Folder]", "[New Folder (2)]"})
+                                                 EXPECT_EQ(std::count(items.begin(), items.end(), made), 1) << made;
+                                         }),
+                                         DialogStep::Press(IDCANCEL)});
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(seen, (std::vector<std::string>{folder + "/Sub", folder}));
+    EXPECT_EQ(viewStyles, (std::vector<LONG>{LVS_REPORT, LVS_LIST}));
+    EXPECT_TRUE(fs::is_directory(folder + "/New Folder"));
+    EXPECT_TRUE(fs::is_directory(folder + "/New Folder (2)"));
+}
+
+TEST_F(FileDialogTest, AChangeNoticeListsTheFolderAgain) {
+    std::vector<std::string> before, after;
+    const std::string made = folder + "/delta.txt", elsewhere = "/tmp";
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([&](HWND d) {
+                                             before = Items(d);
+                                             std::ofstream(made) << "x";
+                                             SHChangeNotify(SHCNE_CREATE, SHCNF_PATH, (elsewhere + "/delta.txt").c_str(), nullptr);
+                                             EXPECT_EQ(Items(d), before) << "another folder's notice";
+                                             SHChangeNotify(SHCNE_CREATE, SHCNF_IDLIST, made.c_str(), nullptr);
+                                             EXPECT_EQ(Items(d), before) << "an item list names nothing here";
+                                             SHChangeNotify(SHCNE_CREATE, SHCNF_PATH, made.c_str(), nullptr);
+                                             after = Items(d);
+                                         }),
+                                         DialogStep::Press(IDCANCEL)});
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(std::count(before.begin(), before.end(), "delta.txt"), 0);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "delta.txt"), 1);
+    EXPECT_EQ(after.size(), before.size() + 1);
 }
 
 struct ChildSeen {

@@ -60,6 +60,10 @@ void SelectInListView(HWND list, int index) {
 }
 
 void SelectInControl(HWND control, int index) {
+    // A view window that holds its list as its first child (the file
+    // dialogs' shell view): the choice is made in the list.
+    HWND inner = GetWindow(control, GW_CHILD);
+    if (!IsClass(control, WC_LISTVIEWA) && inner && IsClass(inner, WC_LISTVIEWA)) control = inner;
     if (IsClass(control, WC_LISTVIEWA)) {
         SelectInListView(control, index);
         return;

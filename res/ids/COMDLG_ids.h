@@ -26,6 +26,8 @@
 #define IDS_FILE_PATH_NOT_FOUND 3004
 #define IDS_FILE_REPLACE 3005
 #define IDS_FILE_IN_USE 3006
+#define IDS_FILE_NEW_FOLDER 3007
+#define IDS_FILE_NAME_COLUMN 3008
 
 // Find and replace dialogs.
 #define IDD_FIND 1540

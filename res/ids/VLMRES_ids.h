@@ -817,3 +817,20 @@
 #define IDS_PICT_TYPE_8_PATTERN 12
 #define IDS_MSG_PICTURE_NOT_OPENED 33044
 #define IDS_MSG_PICTURE_UNREADABLE 33088
+// The file dialogs: child templates (also their help contexts), titles and
+// texts by template, the settings keys of the type order.
+#define IDD_FDLG_SAVE_DOCUMENT 32476
+#define IDD_FDLG_GENERAL 32478
+#define IDS_FDLG_SAVE_COPY_TITLE 194
+#define IDS_FDLG_OPEN_VIEW_TITLE 217
+#define IDS_FDLG_SPELL_DICTIONARY_TITLE 10120
+#define IDS_FDLG_LOOK_IN 32702
+#define IDS_FDLG_ALL_TYPES 32703             // the all-types filter pair
+#define IDS_MSG_CHOSEN_NAME_TOO_LONG 32938    // the folder and the name reach 261 characters
+#define IDS_KEY_TYPE_ORDER 365               // type name = wanted position in the type lists
+#define IDS_KEY_TYPE_HIDDEN 366              // type names left out of the type lists
+#define IDC_FDLG_INFO_FRAME 128
+#define IDC_FDLG_INFO 121
+#define IDC_FDLG_HELP 223
+#define IDC_FDLG_TITLE 221
+#define IDC_FDLG_TITLE_LABEL 220

@@ -9,6 +9,8 @@
 #include "dialog_runners.h"
 #include "dispatcher.h"
 #include "error_report.h"
+#include "file_pickers.h"
+#include "file_type_list.h"
 #include "layout/view_instance.h"
 #include "main_frame.h"
 #include "message_box.h"
@@ -26,6 +28,9 @@ namespace {
 
 constexpr int kRecorderOpen = 4;
 constexpr int kRecorderOpenValue = 2;
+// Documents and every table type; names are taken with whatever extension
+// they have (the table's type goes by it).
+constexpr uint32_t kOpenPickerFlags = files::kDlgAllTypesFirst | files::kDlgAcceptAnyExtension;
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -128,7 +133,7 @@ std::string FileOpenDialogAt(HWND owner, const std::string& start) {
                                        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
     const std::string folder = slash == std::string::npos ? StartFolder() : start.substr(0, slash + 1);
     ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    return DlgGetOpenFileName(&ofn) ? std::string(file) : std::string();
+    return RunFilePicker(ofn, IDD_FDLG_GENERAL, kOpenPickerFlags, false) ? std::string(file) : std::string();
 }
 
 HWND AppOpenDocumentByPath(HWND frame, const char* path) {

@@ -9,6 +9,9 @@
 #include "message_box.h"
 #include "dialog_runners.h"
 #include "document_io.h"
+#include "file_dialog_helpers.h"
+#include "file_pickers.h"
+#include "file_type_list.h"
 #include "neighbours.h"
 #include "open_dialog.h"
 #include "open_document.h"
@@ -21,6 +24,10 @@
 
 namespace docopen {
 namespace {
+
+// The document save dialog's type-list flags: documents first, memo
+// export types, names completed to the chosen type's extension.
+constexpr uint32_t kSaveDocumentFlags = 0x34000000;
 
 // The flag of a document embedded in a container's file.
 constexpr uint32_t kDocEmbedded = 0x10;
@@ -80,11 +87,12 @@ std::string FileSaveDocumentDialog(HWND owner, const char* currentPath) {
     filter += '\0';
     // No longer than a document's path may be.
     char file[sizeof DocumentRecord::name] = {};
-    std::snprintf(file, sizeof file, "%s", currentPath ? currentPath : "");
+    // A report, view or template is offered as a document of the same name.
+    std::snprintf(file, sizeof file, "%s", files::FileDocExtToVlm(currentPath ? currentPath : "").c_str());
     OPENFILENAMEA ofn = DlgFileRequest(owner, filter.c_str(), file, sizeof file, nullptr,
                                        OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST);
     ofn.lpstrDefExt = "vlm";
-    return DlgGetSaveFileName(&ofn) ? std::string(file) : std::string();
+    return RunFilePicker(ofn, IDD_FDLG_SAVE_DOCUMENT, kSaveDocumentFlags, true) ? std::string(file) : std::string();
 }
 
 int FileSaveDocumentAs(HWND frame) {

@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "error_report.h"
 #include "name_rules.h"
+#include "path_text.h"
 #include "platform/win_files.h"
 #include "str_helpers.h"
 
@@ -18,7 +19,6 @@ constexpr const char* kDocumentExtension = "VLM";
 
 KnownFolderLookup knownFolder = nullptr;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Connection-based types that browse their names keep a table name as
 // shown; other names are file names, whatever folder they name.

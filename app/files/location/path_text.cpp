@@ -12,7 +12,6 @@
 namespace files {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool Put(char* buffer, const std::string& text) {
     if (text.empty() || text.size() >= kPathBuffer) {

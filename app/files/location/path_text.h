@@ -7,6 +7,9 @@ namespace files {
 
 inline constexpr size_t kPathBuffer = 261;
 
+// Either slash separates folders in the program's paths.
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
 // Appends a separator (unless the path ends with one) and the name; the
 // path buffer holds kPathBuffer characters. Null when either is null or the
 // result would not fit (the path is then unchanged).

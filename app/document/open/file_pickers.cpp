@@ -1,0 +1,54 @@
+// The pickers on the shared file-dialog record and hook.
+#include "file_pickers.h"
+
+#include "app_state.h"
+#include "dialog_runners.h"
+#include "file_dialog_hook.h"
+#include "file_dialog_record.h"
+#include "platform/win_commctrl.h"
+#include "platform/win_user.h"
+#include "trace.h"
+
+namespace docopen {
+namespace {
+
+constexpr int kTypeCombo = 1136;
+
+// The shared hook, with trace lines when the child dialog is set up and
+// when the dialog moves to another folder (what a driving test waits for).
+UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
+    const UINT_PTR result = files::FileDlgHookProc(child, message, wParam, lParam);
+    if (message == WM_INITDIALOG && app::TraceEnabled()) {
+        const files::FileDlgRecord* record = files::FileDlgRecordOf(GetParent(child));
+        const HWND types = files::FileDlgFindControl(GetParent(child), kTypeCombo);
+        int controls = 0;
+        for (HWND c = GetWindow(child, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++controls;
+        app::Trace("file dialog %d types %d child controls %d", record ? static_cast<int>(reinterpret_cast<uintptr_t>(record->ofn.lpTemplateName)) : 0,
+                   types ? static_cast<int>(SendMessageA(types, CB_GETCOUNT, 0, 0)) : 0, controls);
+    }
+    if (message == WM_NOTIFY && app::TraceEnabled() &&
+        reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE)) {
+        char folder[MAX_PATH * 4] = {};
+        SendMessageA(GetParent(child), CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+        app::Trace("file dialog folder %s", folder);
+    }
+    return result;
+}
+
+}  // namespace
+
+BOOL RunFilePicker(const OPENFILENAMEA& request, int templateId, uint32_t flags, bool save) {
+    files::FileDlgRecord record;
+    record.flags = flags;
+    record.ofn = request;
+    if (files::FileDlgUseNewShell()) {
+        record.ofn.Flags |= OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
+        record.ofn.lpfnHook = PickerHook;
+        record.ofn.hInstance = app::App().resources;
+        record.ofn.lpTemplateName = MAKEINTRESOURCE(templateId);
+        record.ofn.lCustData = reinterpret_cast<LPARAM>(&record);
+    }
+    return save ? DlgGetSaveFileName(&record.ofn) : DlgGetOpenFileName(&record.ofn);
+}
+
+}  // namespace docopen

@@ -1,0 +1,317 @@
+// The shared hook of the program's file dialogs: the record through property
+// 0, the Explorer-style set-up, texts, first-paint layout and tear-down, the
+// help-context answers of both styles.
+#include "file_dialog_hook.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "app_state.h"
+#include "file_name_completion.h"
+#include "message_box.h"
+#include "platform/win_commctrl.h"
+#include "platform/win_commdlg.h"
+#include "platform/win_files.h"
+#include "platform/win_memory.h"
+#include "platform/win_user.h"
+#include "prop_atoms.h"
+#include "util_misc.h"
+#include "VLMRES_ids.h"
+
+namespace files {
+namespace {
+
+constexpr int kPropRecord = 0;
+constexpr int kPathChars = 261;
+constexpr int kOkControl = 1;
+constexpr int kTypeCombo = 1136;
+constexpr int kTypeLabel = 1089;
+constexpr int kLookInLabel = 1091;
+constexpr int kNameEdit = 1152;
+constexpr int kChildNameEdit = 126;
+constexpr int kPasswordEdit = 136;
+constexpr int kTitleEdit = 221;
+constexpr int kInternetButton = 222;
+constexpr int kNoAutomaticLayout = 526;
+constexpr uint32_t kNoInternet = 0x1000400;
+constexpr uint32_t kFixedType = 0x800;
+constexpr uint32_t kNoLiveConnections = 0x800000;
+constexpr uint32_t kStartInConnection = 0x4000000;
+constexpr int kCommandAbort = 3;
+constexpr int kLowMemorySecond = 3;
+constexpr size_t kNamedChars = 40;  // of a name too long to use
+
+struct CaptionHelp {
+    int caption;
+    DWORD context;
+};
+constexpr CaptionHelp kHelpByCaption[] = {
+    {IDS_FDLG_OPEN_VIEW_TITLE, 333342}, {IDS_STARTUP_NEW_CAPTION, 333333}, {IDS_FDLG_SAVE_COPY_TITLE, 333333},
+    {IDS_LOCATE_DOCUMENT_TITLE, 333335}, {IDS_HELP_TITLE_SPELLING, 333336}, {IDS_FDLG_SPELL_DICTIONARY_TITLE, 333341},
+    {IDS_LOCATE_REPORT_TITLE, 32692}, {IDS_OPEN_TITLE, 32692}, {IDS_HELP_TITLE_SPELL_OPTIONS, 32403},
+};
+
+struct TemplateTexts {
+    int templateId;
+    int caption, typeLabel, lookInLabel, ok;
+};
+constexpr TemplateTexts kTextsByTemplate[] = {
+    {32466, 8080, 8081, 8082, 8083}, {32472, 8042, 8052, 8062, 8072}, {32473, 8041, 8051, 8061, 8071},
+    {32474, 8040, 8050, 8060, 8070}, {32475, 8044, 8054, 8064, 8074}, {32476, 8043, 8053, 8063, 8073},
+    {32477, 8043, 8053, 8063, 8073},
+};
+
+HWND Child(HWND window, UINT which) { return GetWindow(window, which); }
+
+int TemplateIdOf(const FileDlgRecord& record) {
+    const LPCSTR name = record.ofn.lpTemplateName;
+    return IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<uintptr_t>(name)) : 0;
+}
+
+void Limit(HWND window, int id, int chars) {
+    if (HWND control = FileDlgFindControl(window, id)) SendMessageA(control, EM_LIMITTEXT, chars, 0);
+}
+
+void Enable(HWND window, int id, bool enable) {
+    if (HWND control = FileDlgFindControl(window, id)) EnableWindow(control, enable);
+}
+
+RECT ScreenRect(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+// Moves `control` (a child of `child`) to the screen rectangle given.
+void PlaceAt(HWND child, HWND control, RECT screen) {
+    POINT corners[2] = {{screen.left, screen.top}, {screen.right, screen.bottom}};
+    MapWindowPoints(nullptr, GetParent(control) ? GetParent(control) : child, corners, 2);
+    SetWindowPos(control, HWND_BOTTOM, corners[0].x, corners[0].y, corners[1].x - corners[0].x,
+                 corners[1].y - corners[0].y, SWP_NOACTIVATE);
+}
+
+// The type text the caller fixed, selected in the type list; the list is
+// then closed to changes. Left alone when the text is not in the list.
+void FixType(const FileDlgRecord& record) {
+    HWND types = FileDlgFindControl(record.dialog, kTypeCombo);
+    if (!types || !record.location) return;
+    const LRESULT at = SendMessageA(types, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>(record.location->text));
+    if (at < 0) return;
+    SendMessageA(types, CB_SETCURSEL, at, 0);
+    SendMessageA(record.dialog, WM_COMMAND, MAKEWPARAM(kTypeCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+    EnableWindow(types, FALSE);
+    Enable(record.dialog, kTypeLabel, false);
+}
+
+UINT_PTR ExInit(HWND child, const OPENFILENAMEA* ofn) {
+    auto* record = reinterpret_cast<FileDlgRecord*>(ofn ? ofn->lCustData : 0);
+    if (!record) return 1;
+    record->childDialog = child;
+    record->dialog = GetParent(child);
+    SetPropA(record->dialog, app::PropName(kPropRecord), record);
+    record->pendingPath = GlobalAlloc(GHND, kPathChars);
+    if (!record->pendingPath) {
+        app::FatalMessageBox(kLowMemorySecond);
+        PostMessageA(record->dialog, WM_COMMAND, kCommandAbort, 0);
+        return 1;
+    }
+    if (record->flags & kNoInternet)
+        if (HWND internet = FileDlgFindControl(child, kInternetButton)) ShowWindow(internet, SW_HIDE);
+    Limit(child, kTitleEdit, 255);
+    Limit(child, kPasswordEdit, 16);
+    Limit(record->dialog, kNameEdit, kPathChars - 1);
+    Limit(child, kChildNameEdit, kPathChars - 1);
+    if (!(record->flags & kStartInConnection))
+        SetDlgItemTextA(record->dialog, kLookInLabel, app::UtilLoadText(IDS_FDLG_LOOK_IN).c_str());
+    if (record->flags & kNoLiveConnections) {
+        Enable(record->dialog, kTypeCombo, false);
+        Enable(record->dialog, kTypeLabel, false);
+    }
+    if (record->flags & kFixedType) FixType(*record);
+    FileDlgExSetTexts(child, TemplateIdOf(*record));
+    SetPropA(child, app::PropName(kPropLayoutPending), app::PropValue(1));
+    return 1;
+}
+
+// The child's controls beside the frame's own, on the first paint.
+void ExLayout(FileDlgRecord& record) {
+    HWND child = record.childDialog;
+    HWND frame = record.dialog;
+    if (!child || !frame || GetDlgItem(child, kNoAutomaticLayout)) return;
+    const RECT frameRect = ScreenRect(frame), childRect = ScreenRect(child);
+    if (frameRect.right - frameRect.left >= childRect.right - childRect.left) {
+        RECT wide = childRect;
+        wide.left = frameRect.left;
+        wide.right = frameRect.right;
+        PlaceAt(frame, child, wide);
+    }
+    HWND ok = GetDlgItem(frame, kOkControl);
+    if (!ok) return;
+    const RECT okRect = ScreenRect(ok);
+    for (int id : {223, 123, 120, 125, 222}) {
+        HWND button = GetDlgItem(child, id);
+        if (!button) continue;
+        RECT r = ScreenRect(button);
+        r.left = okRect.left;
+        r.right = okRect.right;
+        PlaceAt(child, button, r);
+    }
+}
+
+UINT_PTR ExDestroy(FileDlgRecord* record, HWND child) {
+    FileDlgSetDefaultName(child, nullptr, false);
+    RemovePropA(child, app::PropName(kPropLayoutPending));
+    if (!record) return 1;
+    if (record->pendingPath) GlobalFree(record->pendingPath);
+    record->pendingPath = nullptr;
+    if (record->flags & kFixedType) {
+        Enable(record->dialog, kTypeCombo, true);
+        Enable(record->dialog, kTypeLabel, true);
+    }
+    RemovePropA(record->dialog, app::PropName(kPropRecord));
+    return 1;
+}
+
+UINT_PTR Answer(HWND child, LONG_PTR result) {
+    SetWindowLongPtrA(child, DWLP_MSGRESULT, result);
+    return 1;
+}
+
+// The OK step: the chosen name gets the extension its type calls for and
+// must leave room in a path; otherwise the dialog stays open.
+UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
+    HWND frame = record.dialog;
+    std::string chosen(4 * MAX_PATH, '\0');
+    const LRESULT needed = SendMessageA(frame, CDM_GETFILEPATH, chosen.size(), reinterpret_cast<LPARAM>(chosen.data()));
+    if (needed <= 0 || static_cast<size_t>(needed) > chosen.size()) return Answer(child, 1);
+    chosen.resize(std::strlen(chosen.c_str()));
+    // The absolute form: ".." and "." parts typed into the name are resolved.
+    char full[4 * MAX_PATH] = {};
+    const DWORD length = GetFullPathNameA(chosen.c_str(), sizeof full, full, nullptr);
+    if (length > 0 && length < sizeof full) chosen = full;
+    char typed[4 * MAX_PATH] = {};
+    GetDlgItemTextA(frame, kNameEdit, typed, sizeof typed);
+    HWND types = FileDlgFindControl(frame, kTypeCombo);
+    const int selected = types ? static_cast<int>(SendMessageA(types, CB_GETCURSEL, 0, 0)) : -1;
+    const int count = types ? static_cast<int>(SendMessageA(types, CB_GETCOUNT, 0, 0)) : 0;
+    Completion done = Completion::Unchanged;
+    if (selected >= 0)
+        done = FileDlgExCompleteExtension(chosen, FileDlgFilterPattern(record.ofn.lpstrFilter, selected),
+                                          (record.flags & kDlgAcceptAnyExtension) != 0, typed, record.ofn.lpstrFilter, count);
+    if (done == Completion::TooLong || chosen.size() >= kChosenPathLimit || chosen.size() + 1 > record.ofn.nMaxFile) {
+        // The message names the start of it: the whole would not fit a line.
+        const std::string named = std::strlen(typed) > kNamedChars ? std::string(typed, kNamedChars) + "..." : typed;
+        app::ShowMessageId(kMsgChosenNameTooLong, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(named.c_str())});
+        return Answer(child, 1);
+    }
+    if (record.ofn.lpstrFile) {
+        std::memcpy(record.ofn.lpstrFile, chosen.c_str(), chosen.size() + 1);
+        const size_t slash = chosen.find_last_of("\\/");
+        record.ofn.nFileOffset = static_cast<WORD>(slash == std::string::npos ? 0 : slash + 1);
+    }
+    return Answer(child, 0);
+}
+
+UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) return ExInit(child, reinterpret_cast<const OPENFILENAMEA*>(lParam));
+    FileDlgRecord* record = FileDlgRecordOf(GetParent(child));
+    switch (message) {
+    case WM_DESTROY: return ExDestroy(record, child);
+    case WM_PAINT:
+        if (record && GetPropA(child, app::PropName(kPropLayoutPending))) {
+            RemovePropA(child, app::PropName(kPropLayoutPending));
+            ExLayout(*record);
+        }
+        return 0;
+    case WM_NOTIFY:
+        if (record && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FILEOK))
+            return ExFileOk(*record, child);
+        return 0;
+    case kMsgShowControl217:
+        if (HWND control = FileDlgFindControl(child, 217)) ShowWindow(control, SW_SHOW);
+        return 0;
+    case kMsgHelpContext: {
+        const int id = record ? TemplateIdOf(*record) : 0;
+        return Answer(child, id ? id : kTemplateGeneralPicker);
+    }
+    default: return 0;
+    }
+}
+
+UINT_PTR ClassicHook(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message != kMsgHelpContext) return 0;
+    char caption[256] = {};
+    GetWindowTextA(dialog, caption, sizeof caption);
+    return Answer(dialog, static_cast<LONG_PTR>(FileDlgHelpContextForCaption(caption)));
+}
+
+}  // namespace
+
+bool FileDlgUseNewShell() { return app::UtilIsNewShell(); }
+
+DWORD FileDlgHelpContextForCaption(const std::string& caption) {
+    for (const CaptionHelp& entry : kHelpByCaption) {
+        const std::string text = app::UtilLoadText(entry.caption);
+        if (!text.empty() && text == caption) return entry.context;
+    }
+    return 0;
+}
+
+FileDlgRecord* FileDlgRecordOf(HWND dialog) {
+    return dialog ? static_cast<FileDlgRecord*>(GetPropA(dialog, app::PropName(kPropRecord))) : nullptr;
+}
+
+HWND FileDlgFindControl(HWND window, int id) {
+    if (!window) return nullptr;
+    if (HWND found = GetDlgItem(window, id)) return found;
+    HWND first = Child(window, GW_CHILD);
+    if (!first) return nullptr;
+    HWND last = Child(first, GW_HWNDLAST);
+    for (HWND candidate : {first, last})
+        if (HWND found = GetDlgItem(candidate, id)) return found;
+    for (HWND between = Child(first, GW_HWNDNEXT); between && between != last; between = Child(between, GW_HWNDNEXT))
+        if (HWND found = GetDlgItem(between, id)) return found;
+    return nullptr;
+}
+
+UINT FileDlgIsButtonChecked(HWND window, int id) {
+    HWND button = FileDlgFindControl(window, id);
+    return button ? static_cast<UINT>(SendMessageA(button, BM_GETCHECK, 0, 0)) : 3;
+}
+
+void FileDlgExSetTexts(HWND child, int templateId) {
+    HWND frame = GetParent(child);
+    const auto* texts = std::find_if(std::begin(kTextsByTemplate), std::end(kTextsByTemplate),
+                                     [&](const TemplateTexts& t) { return t.templateId == templateId; });
+    if (texts == std::end(kTextsByTemplate)) return;
+    SetWindowTextA(frame, app::UtilLoadText(texts->caption).c_str());
+    SetDlgItemTextA(frame, kTypeLabel, app::UtilLoadText(texts->typeLabel).c_str());
+    SetDlgItemTextA(frame, kLookInLabel, app::UtilLoadText(texts->lookInLabel).c_str());
+    SetDlgItemTextA(frame, kOkControl, app::UtilLoadText(texts->ok).c_str());
+}
+
+int FileDlgSetDefaultName(HWND child, const char* text, bool set) {
+    char* old = static_cast<char*>(GetPropA(child, app::PropName(kPropDefaultName)));
+    if (!set) {
+        if (old) app::MemFree(old);
+        RemovePropA(child, app::PropName(kPropDefaultName));
+        return 0;
+    }
+    if (!text) return 0;
+    const size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(app::MemAllocZeroed(size));
+    if (!copy) return 0;
+    std::memcpy(copy, text, size);
+    if (old) app::MemFree(old);
+    SetPropA(child, app::PropName(kPropDefaultName), copy);
+    return 1;
+}
+
+UINT_PTR CALLBACK FileDlgHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return FileDlgUseNewShell() ? ExplorerHook(window, message, wParam, lParam)
+                                : ClassicHook(window, message, wParam, lParam);
+}
+
+}  // namespace files

@@ -1,0 +1,213 @@
+// The shared hook on the common dialog with the program's child templates:
+// set-up finds and marks the record, the texts by template, the fixed type,
+// help contexts, default names and tear-down.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+#include <functional>
+#include <string>
+
+#include "core_fixture.h"
+#include "file_dialog_hook.h"
+#include "file_type_list.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_commdlg.h"
+#include "platform/win_user.h"
+#include "prop_atoms.h"
+#include "VLMRES_ids.h"
+
+namespace {
+
+using files::FileDlgRecord;
+
+constexpr int kTypeCombo = 1136, kTypeLabel = 1089, kLookInLabel = 1091;
+
+bool& CancelAtOnce() {
+    static bool cancel = true;
+    return cancel;
+}
+
+std::function<void(HWND child)>& Inspect() {
+    static std::function<void(HWND)> inspect;
+    return inspect;
+}
+
+// The shared hook; once the child is set up the test looks, then cancels.
+UINT_PTR CALLBACK TestHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
+    const UINT_PTR result = files::FileDlgHookProc(child, message, wParam, lParam);
+    if (message == WM_INITDIALOG) {
+        if (Inspect()) Inspect()(child);
+        if (CancelAtOnce()) PostMessageA(GetParent(child), WM_COMMAND, IDCANCEL, 0);
+    }
+    return result;
+}
+
+std::string Text(HWND window) {
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+class FileDialogHook : public CoreTest {
+protected:
+    void TearDown() override {
+        Inspect() = nullptr;
+        CancelAtOnce() = true;
+        CoreTest::TearDown();
+    }
+
+    // Runs an open dialog with the program's hook and template `templateId`.
+    BOOL Run(FileDlgRecord& record, int templateId, const char* filter = "Documents\0*.vlm\0Tables\0*.dbf\0") {
+        record.ofn.lStructSize = sizeof record.ofn;
+        record.ofn.lpstrFilter = filter;
+        record.ofn.lpstrFile = file;
+        record.ofn.nMaxFile = sizeof file;
+        record.ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_HIDEREADONLY;
+        record.ofn.lpfnHook = TestHook;
+        record.ofn.hInstance = app::App().resources;
+        record.ofn.lpTemplateName = MAKEINTRESOURCE(templateId);
+        record.ofn.lCustData = reinterpret_cast<LPARAM>(&record);
+        return GetOpenFileNameA(&record.ofn);
+    }
+
+    char file[261] = {};
+};
+
+TEST_F(FileDialogHook, SetUpMarksTheRecordSetsTheTextsAndTearDownUndoesIt) {
+    struct Case {
+        int templateId;
+        int caption, okText, lookIn;  // caption 0: left as the dialog has it
+        DWORD help;
+    };
+    const Case cases[] = {
+        {IDD_FDLG_SAVE_DOCUMENT, 8043, 8073, 8063, 32476},
+        {IDD_FDLG_GENERAL, 0, 0, IDS_FDLG_LOOK_IN, 32478},
+    };
+    for (const Case& c : cases) {
+        FileDlgRecord record;
+        bool looked = false;
+        Inspect() = [&](HWND child) {
+            looked = true;
+            HWND frame = GetParent(child);
+            EXPECT_EQ(files::FileDlgRecordOf(frame), &record);
+            EXPECT_EQ(record.dialog, frame);
+            EXPECT_EQ(record.childDialog, child);
+            EXPECT_NE(record.pendingPath, nullptr);
+            if (c.caption) {
+                EXPECT_EQ(Text(frame), app::UtilLoadText(c.caption));
+                EXPECT_EQ(Text(GetDlgItem(frame, IDOK)), app::UtilLoadText(c.okText));
+            }
+            EXPECT_EQ(Text(GetDlgItem(frame, kLookInLabel)), app::UtilLoadText(c.lookIn));
+            // Controls are found in whichever dialog holds them.
+            EXPECT_EQ(files::FileDlgFindControl(frame, IDC_FDLG_HELP), GetDlgItem(child, IDC_FDLG_HELP));
+            EXPECT_EQ(files::FileDlgFindControl(frame, kTypeCombo), GetDlgItem(frame, kTypeCombo));
+            EXPECT_EQ(files::FileDlgFindControl(frame, 4711), nullptr);
+            EXPECT_EQ(files::FileDlgIsButtonChecked(frame, 4711), 3u);
+            // The help context is the template.
+            EXPECT_EQ(files::FileDlgHookProc(child, files::kMsgHelpContext, 0, 0), 1u);
+            EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(child, DWLP_MSGRESULT)), c.help);
+            EXPECT_NE(GetPropA(child, app::PropName(files::kPropLayoutPending)), nullptr);
+        };
+        EXPECT_FALSE(Run(record, c.templateId)) << "cancelled";
+        EXPECT_TRUE(looked) << c.templateId;
+        EXPECT_EQ(record.pendingPath, nullptr) << "freed at tear-down";
+        EXPECT_EQ(files::FileDlgRecordOf(record.dialog), nullptr);
+    }
+}
+
+TEST_F(FileDialogHook, AFixedTypeIsChosenAndLockedOnlyWhenItIsInTheList) {
+    for (const char* type : {"Tables", "Paradox tables"}) {
+        files::FileDlgLocation location{};
+        std::snprintf(location.text, sizeof location.text, "%s", type);
+        FileDlgRecord record;
+        record.flags = 0x800;
+        record.location = &location;
+        const bool listed = std::strcmp(type, "Tables") == 0;
+        Inspect() = [&](HWND child) {
+            HWND frame = GetParent(child);
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(frame, kTypeCombo)) != 0, !listed) << type;
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(frame, kTypeLabel)) != 0, !listed) << type;
+            EXPECT_EQ(SendDlgItemMessageA(frame, kTypeCombo, CB_GETCURSEL, 0, 0), listed ? 1 : 0) << type;
+        };
+        Run(record, IDD_FDLG_GENERAL);
+    }
+}
+
+// The name typed and confirmed: completed to the chosen type's extension,
+// or refused with the dialog left open when it is too long.
+TEST_F(FileDialogHook, TheChosenNameIsCompletedOrRefused) {
+    using platform::DialogStep;
+    const std::string folder = root_;
+    CancelAtOnce() = false;
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        std::string typed;
+        BOOL chosen;
+        std::string wanted;  // the name handed back
+        bool tooLong;
+    };
+    const Case cases[] = {
+        {"the dBASE type's extension", 0, "orders", TRUE, folder + "/orders.dbf", false},
+        {"a wrong extension replaced", 0, "orders.txt", TRUE, folder + "/orders.dbf", false},
+        {"taken as typed", files::kDlgAcceptAnyExtension, "orders.csv", TRUE, folder + "/orders.csv", false},
+        {"300 characters", 0, std::string(300, 'n'), FALSE, "", true},
+        {"a folder and name of 261 characters", 0, std::string(260 - folder.size() - 4, 'm'), FALSE, "", true},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        FileDlgRecord record;
+        record.flags = c.flags;
+        std::vector<DialogStep> steps = {DialogStep::Select(kTypeCombo, 1), DialogStep::SetText(1152, c.typed),
+                                         DialogStep::Press(IDOK)};
+        if (c.tooLong) {
+            platform::ClearDialogAnswers();
+            for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {DialogStep::Key(VK_RETURN)});
+            steps.push_back(DialogStep::Run([&](HWND d) {
+                EXPECT_TRUE(IsWindowVisible(d)) << c.what << ": the dialog stays";
+            }));
+            steps.push_back(DialogStep::Press(IDCANCEL));
+        }
+        platform::AnswerDialog(FILEOPENORD, steps);
+        record.ofn.lpstrInitialDir = folder.c_str();
+        file[0] = '\0';
+        EXPECT_EQ(Run(record, IDD_FDLG_GENERAL), c.chosen) << c.what;
+        if (c.chosen) EXPECT_EQ(std::string(file), c.wanted) << c.what;
+        ASSERT_EQ(shown.size(), c.tooLong ? 1u : 0u) << c.what;
+        if (c.tooLong) {
+            EXPECT_EQ(shown[0].id, IDS_MSG_CHOSEN_NAME_TOO_LONG) << c.what;
+            const std::string named = c.typed.size() > 40 ? c.typed.substr(0, 40) + "..." : c.typed;
+            EXPECT_EQ(shown[0].args, std::vector<std::string>{"text:" + named}) << c.what;
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+            << c.what << ": nothing but the settings folder";
+    }
+}
+
+TEST_F(FileDialogHook, DefaultNameIsACopyFreedOnClear) {
+    HWND window = MakeMainWindow();
+    char text[] = "ORDERS";
+    EXPECT_EQ(files::FileDlgSetDefaultName(window, text, true), 1);
+    text[0] = 'X';
+    auto* kept = static_cast<const char*>(GetPropA(window, app::PropName(files::kPropDefaultName)));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(kept, "ORDERS");
+    EXPECT_EQ(files::FileDlgSetDefaultName(window, nullptr, true), 0);
+    EXPECT_EQ(files::FileDlgSetDefaultName(window, nullptr, false), 0);
+    EXPECT_EQ(GetPropA(window, app::PropName(files::kPropDefaultName)), nullptr);
+}
+
+TEST_F(FileDialogHook, ClassicHelpContextsByCaption) {
+    const std::pair<int, DWORD> cases[] = {
+        {IDS_FDLG_OPEN_VIEW_TITLE, 333342}, {IDS_FDLG_SAVE_COPY_TITLE, 333333}, {IDS_LOCATE_DOCUMENT_TITLE, 333335},
+        {IDS_LOCATE_REPORT_TITLE, 32692},   {IDS_OPEN_TITLE, 32692},            {IDS_HELP_TITLE_SPELL_OPTIONS, 32403},
+    };
+    for (const auto& [caption, context] : cases)
+        EXPECT_EQ(files::FileDlgHelpContextForCaption(app::UtilLoadText(caption)), context) << caption;
+    EXPECT_EQ(files::FileDlgHelpContextForCaption("Some other dialog"), 0u);
+    EXPECT_EQ(files::FileDlgHelpContextForCaption(""), 0u);
+}
+
+}  // namespace

@@ -130,6 +130,9 @@ void PermuteInPlace(uint8_t* parts, uint32_t length, std::vector<uint32_t>& orde
                 std::memcpy(parts + uint64_t{to} * length, held.data(), length);
                 break;
             }
+            // The part after this one is fetched while this one moves.
+            __builtin_prefetch(parts + uint64_t{order[from]} * length);
+            __builtin_prefetch(parts + uint64_t{order[from]} * length + length - 1);
             std::memcpy(parts + uint64_t{to} * length, parts + uint64_t{from} * length, length);
             to = from;
         }

@@ -66,6 +66,9 @@ struct TableIndexes {
     IndexTimeStamp seenUpdateStamp{};  // the header's update stamp then
     uint32_t seenOwnWrites = 0;
     bool seenValid = false;
+    // The file's change count at this handle's last index lock.
+    uint32_t seenChangeCount = 0;
+    bool changeCountKnown = false;
     SearchPosition search;
 };
 
@@ -79,6 +82,12 @@ void ForgetIndexes(DbfTable* t);
 bool IdxReadAt(HANDLE f, uint64_t offset, void* buffer, uint32_t size);
 bool IdxWriteAt(HANDLE f, uint64_t offset, const void* buffer, uint32_t size);
 uint64_t IdxFileSize(HANDLE f);
+
+// At an index lock just taken on the table: blocks the engine kept from the
+// index file are forgotten unless the file's change count is the one this
+// handle saw last (another process may have changed the file), and are kept
+// from now on for a shared file; a lock for writing moves the count.
+void IdxKeptBlocksAtLock(DbfTable* t, bool writing);
 
 // Makes sure the own index file is open (creating it when missing):
 // 0, -28, -5006, -5010, -5015.

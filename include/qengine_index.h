@@ -118,6 +118,9 @@ VLMR_EXPORT void IndexCacheForget(HANDLE file);
 // driver's next such check. IndexCacheForget drops them (the driver calls it
 // whenever the file may have changed, and before it closes the handle).
 VLMR_EXPORT void IndexCacheKeepShared(HANDLE file, int serving);
+// A count that moves with every index block the engine writes and every
+// IndexCacheForget in this process.
+VLMR_EXPORT uint64_t IndexCacheChanges(void);
 
 // The leaf block reached by the last dseek of the process.
 VLMR_EXPORT int32_t dlastSeekLeaf(void);

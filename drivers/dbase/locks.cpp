@@ -263,14 +263,15 @@ int dulkappend() {
     return Granted(r);
 }
 
-int LockAllIndexes() {
+int LockAllIndexes(bool writing) {
     DbfTable* t = Current();
     if (!t) return kStatusNoTable;
     const int r = LockRange(t, t->file, {kAllIndexesOffset, kIndexLockBytes * kMaxIndexes});
     LogWrite(t, kLogLockUpper, r == 0 ? "all indexes locked" : "index lock all error");
     if (r == 0) {
         t->allIndexesLocked = true;
-        IndexLockTaken(t, true);
+        IndexLockTaken(t, writing);
+        IdxNoteCheckHold(t, !writing);
     }
     return Granted(r);
 }
@@ -278,6 +279,7 @@ int LockAllIndexes() {
 int UnlockAllIndexes() {
     DbfTable* t = Current();
     if (!t) return kStatusNoTable;
+    IdxEndCheckHold(t);
     IndexCacheKeepShared(t->indexFile, 0);  // other programs may change the file from now on
     const int r = UnlockRange(t, t->file, {kAllIndexesOffset, kIndexLockBytes * kMaxIndexes});
     LogWrite(t, kLogLockUpper, r == 0 ? "all indexes unlocked" : "index unlock all error");

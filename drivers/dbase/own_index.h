@@ -69,6 +69,9 @@ struct TableIndexes {
     // The file's change count at this handle's last index lock.
     uint32_t seenChangeCount = 0;
     bool changeCountKnown = false;
+    // A checking hold: the engine's index changes when it began.
+    bool checkHold = false;
+    uint64_t checkHoldChanges = 0;
     SearchPosition search;
 };
 
@@ -88,6 +91,11 @@ uint64_t IdxFileSize(HANDLE f);
 // handle saw last (another process may have changed the file), and are kept
 // from now on for a shared file; a lock for writing moves the count.
 void IdxKeptBlocksAtLock(DbfTable* t, bool writing);
+// A hold of every index's lock that only checks (`checking`), or another
+// hold; at the end of a checking hold that wrote to the index file after
+// all, the change count moves then.
+void IdxNoteCheckHold(DbfTable* t, bool checking);
+void IdxEndCheckHold(DbfTable* t);
 
 // Makes sure the own index file is open (creating it when missing):
 // 0, -28, -5006, -5010, -5015.

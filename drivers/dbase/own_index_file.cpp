@@ -136,6 +136,20 @@ bool IdxReadAt(HANDLE f, uint64_t offset, void* buffer, uint32_t size) {
     return ReadFile(f, buffer, size, &read, nullptr) && read == size;
 }
 
+void IdxNoteCheckHold(DbfTable* t, bool checking) {
+    TableIndexes* ti = FindIndexes(t);
+    if (!ti) return;
+    ti->checkHold = checking;
+    ti->checkHoldChanges = IndexCacheChanges();
+}
+
+void IdxEndCheckHold(DbfTable* t) {
+    TableIndexes* ti = FindIndexes(t);
+    if (!ti || !ti->checkHold) return;
+    ti->checkHold = false;
+    if (IndexCacheChanges() != ti->checkHoldChanges) IdxKeptBlocksAtLock(t, true);
+}
+
 void IdxKeptBlocksAtLock(DbfTable* t, bool writing) {
     const HANDLE f = t->indexFile;
     TableIndexes* ti = FindIndexes(t);

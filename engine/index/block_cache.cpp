@@ -271,3 +271,5 @@ VLMR_EXPORT void IndexCacheKeepShared(HANDLE file, int serving) {
     if (v != c.validated.end()) v->second.serving = serving != 0;
     else if (serving) c.validated.emplace(file, Cache::Validated{c.nextValidatedSerial++, true});
 }
+
+VLMR_EXPORT uint64_t IndexCacheChanges(void) { return IndexGeneration(); }

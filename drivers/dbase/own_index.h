@@ -89,7 +89,8 @@ uint64_t IdxFileSize(HANDLE f);
 // At an index lock just taken on the table: blocks the engine kept from the
 // index file are forgotten unless the file's change count is the one this
 // handle saw last (another process may have changed the file), and are kept
-// from now on for a shared file; a lock for writing moves the count.
+// from then on for a shared file until the lock ends; a lock for writing
+// moves the count.
 void IdxKeptBlocksAtLock(DbfTable* t, bool writing);
 // A hold of every index's lock that only checks (`checking`), or another
 // hold; at the end of a checking hold that wrote to the index file after

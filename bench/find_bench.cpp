@@ -6,7 +6,7 @@
 // (no index file beside it) is timed on its own: each run opens the table
 // anew. Small size with --small (CI), --rows N; --syscalls for strace -c
 // (the first find; index-prepare/index-find: a begins-with find through
-// the index); --only NAME runs one of them.
+// the index; index-again: that find once more); --only NAME runs one of them.
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -202,8 +202,10 @@ int main(int argc, char** argv) {
     // "index-prepare" makes the index of CITY by two finds of "paris" on it
     // alone (the first scans); "index-find" adds a third, which reads the
     // index: the difference is one begins-with find through the index.
-    if (options.syscalls == "index-prepare" || options.syscalls == "index-find") {
-        const int finds = options.syscalls == "index-find" ? 3 : 2;
+    // "index-again" adds a fourth: the same find once more (on a shared
+    // table, with the index blocks the third kept).
+    if (options.syscalls == "index-prepare" || options.syscalls == "index-find" || options.syscalls == "index-again") {
+        const int finds = options.syscalls == "index-again" ? 4 : options.syscalls == "index-find" ? 3 : 2;
         if (!run.OneCondition()) return 1;
         for (int i = 0; i < finds; ++i)
             if (run.Once(&engineFound) < 0) return 1;

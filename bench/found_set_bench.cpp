@@ -4,7 +4,11 @@
 // sqlite3 stepping SELECT ... WHERE ... ORDER BY over the same rows in this
 // process. Min and median over several runs, their ratios, and the read and
 // write system calls and allocations per record of our side are printed.
-// --small for CI; --runs N; --profile runs only our side (for perf). Runs under the tests' engine starter.
+// The view sort: the whole table sorted on CITY as the sort command of a view
+// does (SortViewByFields' run), with the peak memory it takes above the
+// table's open size, beside sqlite3 stepping ORDER BY CITY COLLATE NOCASE.
+// --small for CI; --runs N; --profile runs only our side (for perf);
+// --only find|sort picks one of them. Runs under the tests' engine starter.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -25,6 +29,7 @@
 #include "find_compile.h"
 #include "find_record.h"
 #include "find_run.h"
+#include "found_set.h"
 #include "found_set_services.h"
 #include "field_values.h"
 #include "formulas.h"
@@ -155,11 +160,16 @@ public:
         if (schema::FormulaCompile("NAME", doc_, 1, 0, &block) != 0) return false;
         viewbind::ListAppendBlock(&sort_, block);
         schema::FormulaFree(block);
-        return row_ != nullptr && sort_ != nullptr;
+        block = nullptr;
+        if (schema::FormulaCompile("CITY", doc_, 1, 0, &block) != 0) return false;
+        viewbind::ListAppendBlock(&citySort_, block);
+        schema::FormulaFree(block);
+        return row_ != nullptr && sort_ != nullptr && citySort_ != nullptr;
     }
     ~FoundSetRun() {
         foundsets::ViewDataStateRelease(&view_);
         if (sort_) exprDelS(sort_);
+        if (citySort_) exprDelS(citySort_);
         if (row_) app::RecPosFree(row_);
         if (doc_) {
             if (find_) finds::FindRelease(doc_, find_);
@@ -192,6 +202,23 @@ public:
         return 0;
     }
 
+    // The view back to the whole table unsorted, as after opening it.
+    void DropFoundSet() {
+        foundsets::ViewDataState* state = foundsets::CurrentDataState();
+        foundsets::FoundSetFree(doc_, state->foundSet);
+        foundsets::ViewDataStateSetFoundSet(state, nullptr);
+    }
+    // The view's sort command on CITY over the whole table, then its first
+    // screen of records read; their item numbers.
+    int SortByCity(std::vector<int>* numbers, uint32_t screen) {
+        if (const int status = foundsets::FindRunForView(finds::kCurrentFind, citySort_, 0, nullptr)) return status;
+        numbers->clear();
+        for (int moved = rows::RowMoveTableRecord(row_, 1, rows::kMoveFirst); moved == 1 && numbers->size() < screen;
+             moved = rows::RowMoveTableRecord(row_, 1, rows::kMoveNext))
+            numbers->push_back(ItemNumber());
+        return 0;
+    }
+
 private:
     int ItemNumber() {
         FieldDescriptor scratch{};
@@ -216,6 +243,7 @@ private:
     app::RecPosBuffer* row_ = nullptr;
     uint16_t find_ = 0, orFind_ = 0;
     ExpressionList* sort_ = nullptr;
+    ExpressionList* citySort_ = nullptr;
     int view_ = 0;
 
 public:
@@ -249,6 +277,7 @@ std::string TableFolder() {
 TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
     int runs = 0;
     const bench::Options options = Options(&runs);
+    if (!options.Runs("find")) GTEST_SKIP();
     FoundSetRun run;
     ASSERT_TRUE(run.Open(TableFolder()));
     std::vector<int> ours, theirs;
@@ -303,7 +332,7 @@ TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
 TEST(FoundSetBench, FirstRecordOfAnOpenResultBesideSqlite) {
     int runs = 0;
     const bench::Options options = Options(&runs);
-    if (options.profile) GTEST_SKIP() << "the profile covers the sorted find";
+    if (options.profile || !options.Runs("find")) GTEST_SKIP() << "the profile covers the sorted find";
     FoundSetRun run;
     ASSERT_TRUE(run.Open(TableFolder()));
     sqlite3* db = SqliteTable();
@@ -341,6 +370,94 @@ TEST(FoundSetBench, FirstRecordOfAnOpenResultBesideSqlite) {
     bench::PrintLine("first record (ours)", {ourFirst.front(), ourFirst[ourFirst.size() / 2]}, "sqlite3 first row",
                      {theirFirst.front(), theirFirst[theirFirst.size() / 2]});
     bench::PrintLine("every record (ours)", a, "sqlite3 every row", b);
+}
+
+// The process's resident and peak resident bytes (Linux's VmRSS and VmHWM).
+struct Resident {
+    uint64_t now = 0, peak = 0;
+};
+Resident ResidentBytes() {
+    Resident r;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        unsigned long long kb = 0;
+        if (std::sscanf(line.c_str(), "VmRSS: %llu kB", &kb) == 1) r.now = kb * 1024;
+        if (std::sscanf(line.c_str(), "VmHWM: %llu kB", &kb) == 1) r.peak = kb * 1024;
+    }
+    return r;
+}
+// Starts the peak over from the resident size now (false where the kernel
+// does not offer it).
+bool ResetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+std::vector<int> SqliteByCity(sqlite3* db, const char* order, uint32_t limit) {
+    sqlite3_stmt* s = nullptr;
+    const std::string sql = std::string("SELECT ITEMNO, CITY FROM items ORDER BY ") + order;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    std::vector<int> numbers;
+    for (int row = sqlite3_step(s); row == SQLITE_ROW; row = sqlite3_step(s))
+        if (numbers.size() < limit) numbers.push_back(sqlite3_column_int(s, 0));
+    sqlite3_finalize(s);
+    return numbers;
+}
+
+// The view's sort on CITY (a field of eight values: long runs of ties) from
+// the key to the first screen, beside sqlite3 stepping every row of ORDER BY
+// CITY COLLATE NOCASE; the peak memory of our sort above the open table.
+TEST(FoundSetBench, ViewSortBesideSqlite) {
+    int runs = 0;
+    const bench::Options options = Options(&runs);
+    if (!options.Runs("sort")) GTEST_SKIP();
+    constexpr uint32_t kScreen = 40;
+    FoundSetRun run;
+    ASSERT_TRUE(run.Open(TableFolder()));
+    std::vector<int> ours, theirs;
+    if (options.profile) {
+        for (int i = 0; i < runs; ++i) {
+            run.DropFoundSet();
+            ASSERT_EQ(run.SortByCity(&ours, kScreen), 0);
+        }
+        return;
+    }
+    sqlite3* db = SqliteTable();
+    ASSERT_NE(db, nullptr);
+    uint64_t peakAbove = 0;
+    bool peakKnown = true;
+    const auto [a, b] = bench::RepeatInTurn(
+        runs,
+        [&] {
+            run.DropFoundSet();
+            const Resident open = ResidentBytes();
+            peakKnown = peakKnown && ResetPeak();
+            const auto start = std::chrono::steady_clock::now();
+            const int status = run.SortByCity(&ours, kScreen);
+            const double seconds = bench::Seconds(start);
+            const Resident after = ResidentBytes();
+            peakAbove = std::max(peakAbove, after.peak > open.now ? after.peak - open.now : 0);
+            return status == 0 ? seconds : -1.0;
+        },
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            theirs = SqliteByCity(db, "CITY COLLATE NOCASE", kScreen);
+            return bench::Seconds(start);
+        });
+    // Equal cities stay in record order: the same first screen as sqlite3's
+    // with the record number as the second key.
+    theirs = SqliteByCity(db, "CITY COLLATE NOCASE, ITEMNO", kScreen);
+    sqlite3_close(db);
+    ASSERT_TRUE(a.ok());
+    EXPECT_EQ(ours, theirs) << "both sides give the same records in the same order";
+    std::printf("%u records sorted on CITY\n", g_records);
+    bench::PrintLine("view sort, first screen", a, "sqlite3 ORDER BY every row", b);
+    if (peakKnown)
+        std::printf("peak memory of the sort above the open table: %.1f MB, %.1f bytes per record\n",
+                    static_cast<double>(peakAbove) / 1e6, static_cast<double>(peakAbove) / g_records);
 }
 
 }  // namespace

@@ -111,6 +111,16 @@ VLMR_EXPORT int IndexRootChanged(IndexState* state);
 // writing. Whoever writes or truncates such a file other than through the
 // engine, closes it, or finds it changed from outside, calls this first.
 VLMR_EXPORT void IndexCacheForget(HANDLE file);
+// Blocks of a shared index file: `serving` 1 when the driver has just made
+// sure under an index lock (from a change count every writer moves) that
+// what the engine keeps of the file is what it holds: they are kept and
+// served from then on; 0 at the lock's end: kept, not served until the
+// driver's next such check. IndexCacheForget drops them (the driver calls it
+// whenever the file may have changed, and before it closes the handle).
+VLMR_EXPORT void IndexCacheKeepShared(HANDLE file, int serving);
+// A count that moves with every index block the engine writes and every
+// IndexCacheForget in this process.
+VLMR_EXPORT uint64_t IndexCacheChanges(void);
 
 // The leaf block reached by the last dseek of the process.
 VLMR_EXPORT int32_t dlastSeekLeaf(void);

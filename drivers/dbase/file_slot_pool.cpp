@@ -3,6 +3,7 @@
 #include "dbf_table.h"
 #include "driver_state.h"
 #include "platform/win_files.h"
+#include "qengine_index.h"
 
 namespace lqdbf {
 namespace {
@@ -84,7 +85,10 @@ int FileSlotPool::Release(int slot) {
         if (r != 0) return r;
         t->fileSlot = -1;
     } else {
-        if (s.handle && *s.handle != INVALID_HANDLE_VALUE) CloseHandle(*s.handle);
+        if (s.handle && *s.handle != INVALID_HANDLE_VALUE) {
+            if (s.kind == kSlotIndexFile) IndexCacheForget(*s.handle);  // a later open may get the same handle
+            CloseHandle(*s.handle);
+        }
         if (s.kind == kSlotIndexFile) t->indexSlot = -1;
         else t->memoSlot = -1;
     }

@@ -21,7 +21,7 @@ namespace {
 int Prepare(DbfTable* t) {
     int r = IndexesAtUse(t);
     if (r != 0) return r;
-    if (t->shared && (r = LockAllIndexes()) != 0) return r;
+    if (t->shared && (r = LockAllIndexes(false)) != 0) return r;
     r = didxChk(t);
     if (t->shared) UnlockAllIndexes();
     return r;

@@ -92,7 +92,7 @@ int IndexesAtUse(DbfTable* t) {
     if (r != 0 || ti.checkedAtOpen) return r;
     // On a shared table nobody else may change the indexes while they are checked.
     const bool lock = t->shared && !t->allIndexesLocked;
-    if (lock && (r = LockAllIndexes()) != 0) return r;
+    if (lock && (r = LockAllIndexes(false)) != 0) return r;
     r = didxChk(t);
     if (r == 0) r = LanguageCheck(t, ti);
     if (r == 0) r = FieldCheck(t, ti);

@@ -5,6 +5,7 @@
 #include "byte_order.h"
 #include "diag_log.h"
 #include "driver_state.h"
+#include "own_index.h"
 #include "platform/win_files.h"
 #include "platform/win_system.h"
 #include "qengine_index.h"
@@ -37,8 +38,9 @@ int Granted(int r) { return r == 0 ? 0 : kEngineLocked; }
 ByteRange IndexArea(uint32_t index) { return {kAllIndexesOffset + kIndexLockBytes * index, kIndexLockBytes}; }
 
 // Before a lock of the index file's area was taken, another program may have
-// changed the file: leaves the engine holds must be read again.
-void IndexLockTaken(DbfTable* t) { IndexCacheForget(t->indexFile); }
+// changed the file: leaves the engine holds are read again unless the file's
+// change count shows it was not.
+void IndexLockTaken(DbfTable* t, bool writing) { IdxKeptBlocksAtLock(t, writing); }
 
 }  // namespace
 
@@ -261,14 +263,15 @@ int dulkappend() {
     return Granted(r);
 }
 
-int LockAllIndexes() {
+int LockAllIndexes(bool writing) {
     DbfTable* t = Current();
     if (!t) return kStatusNoTable;
     const int r = LockRange(t, t->file, {kAllIndexesOffset, kIndexLockBytes * kMaxIndexes});
     LogWrite(t, kLogLockUpper, r == 0 ? "all indexes locked" : "index lock all error");
     if (r == 0) {
         t->allIndexesLocked = true;
-        IndexLockTaken(t);
+        IndexLockTaken(t, writing);
+        IdxNoteCheckHold(t, !writing);
     }
     return Granted(r);
 }
@@ -276,6 +279,8 @@ int LockAllIndexes() {
 int UnlockAllIndexes() {
     DbfTable* t = Current();
     if (!t) return kStatusNoTable;
+    IdxEndCheckHold(t);
+    IndexCacheKeepShared(t->indexFile, 0);  // other programs may change the file from now on
     const int r = UnlockRange(t, t->file, {kAllIndexesOffset, kIndexLockBytes * kMaxIndexes});
     LogWrite(t, kLogLockUpper, r == 0 ? "all indexes unlocked" : "index unlock all error");
     t->allIndexesLocked = false;
@@ -291,7 +296,7 @@ int LockIndex(uint32_t index, bool exclusive, int* slot) {
         LogWrite(t, kLogLockUpper, r == 0 ? "index #%u locked" : "index #%u lock error", index);
         if (r == 0) {
             *slot = -1;
-            IndexLockTaken(t);
+            IndexLockTaken(t, true);
         }
         return Granted(r);
     }
@@ -302,7 +307,7 @@ int LockIndex(uint32_t index, bool exclusive, int* slot) {
             const uint32_t s = (first + k) % kIndexLockBytes;
             if (TryLock(t->file, {area.offset + s, 1})) {
                 *slot = static_cast<int>(s) + 1;
-                IndexLockTaken(t);
+                IndexLockTaken(t, false);
                 LogRange(t, t->file, "lock", {area.offset + s, 1});
                 LogWrite(t, kLogLockUpper, "index #%u read lock(%u)", index, s);
                 return 0;
@@ -323,6 +328,7 @@ int UnlockIndex(uint32_t index, int slot) {
     DbfTable* t = Current();
     if (!t || slot == 0) return t ? 0 : kStatusNoTable;
     const ByteRange area = IndexArea(index);
+    IndexCacheKeepShared(t->indexFile, 0);  // other programs may change the file from now on
     if (slot < 0) {
         const int r = UnlockRange(t, t->file, area);
         LogWrite(t, kLogLockUpper, r == 0 ? "index #%u unlocked" : "index #%u unlock failed", index);

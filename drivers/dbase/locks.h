@@ -42,7 +42,9 @@ int dlockEdit(bool checkAllRecords);
 int dunlockEdit();
 int dlkappend();
 int dulkappend();
-int LockAllIndexes();
+// `writing` false: a hold that only checks the indexes (the index file's
+// change count then moves at its end only if the hold wrote to the file).
+int LockAllIndexes(bool writing = true);
 int UnlockAllIndexes();
 // Index k (from 0): exclusive, or a read lock that takes one of 32 slots;
 // *slot gets slot + 1, or -1 for the exclusive lock.

@@ -66,6 +66,12 @@ struct TableIndexes {
     IndexTimeStamp seenUpdateStamp{};  // the header's update stamp then
     uint32_t seenOwnWrites = 0;
     bool seenValid = false;
+    // The file's change count at this handle's last index lock.
+    uint32_t seenChangeCount = 0;
+    bool changeCountKnown = false;
+    // A checking hold: the engine's index changes when it began.
+    bool checkHold = false;
+    uint64_t checkHoldChanges = 0;
     SearchPosition search;
 };
 
@@ -79,6 +85,18 @@ void ForgetIndexes(DbfTable* t);
 bool IdxReadAt(HANDLE f, uint64_t offset, void* buffer, uint32_t size);
 bool IdxWriteAt(HANDLE f, uint64_t offset, const void* buffer, uint32_t size);
 uint64_t IdxFileSize(HANDLE f);
+
+// At an index lock just taken on the table: blocks the engine kept from the
+// index file are forgotten unless the file's change count is the one this
+// handle saw last (another process may have changed the file), and are kept
+// from then on for a shared file until the lock ends; a lock for writing
+// moves the count.
+void IdxKeptBlocksAtLock(DbfTable* t, bool writing);
+// A hold of every index's lock that only checks (`checking`), or another
+// hold; at the end of a checking hold that wrote to the index file after
+// all, the change count moves then.
+void IdxNoteCheckHold(DbfTable* t, bool checking);
+void IdxEndCheckHold(DbfTable* t);
 
 // Makes sure the own index file is open (creating it when missing):
 // 0, -28, -5006, -5010, -5015.

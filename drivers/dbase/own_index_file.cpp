@@ -136,6 +136,44 @@ bool IdxReadAt(HANDLE f, uint64_t offset, void* buffer, uint32_t size) {
     return ReadFile(f, buffer, size, &read, nullptr) && read == size;
 }
 
+void IdxNoteCheckHold(DbfTable* t, bool checking) {
+    TableIndexes* ti = FindIndexes(t);
+    if (!ti) return;
+    ti->checkHold = checking;
+    ti->checkHoldChanges = IndexCacheChanges();
+}
+
+void IdxEndCheckHold(DbfTable* t) {
+    TableIndexes* ti = FindIndexes(t);
+    if (!ti || !ti->checkHold) return;
+    ti->checkHold = false;
+    if (IndexCacheChanges() != ti->checkHoldChanges) IdxKeptBlocksAtLock(t, true);
+}
+
+void IdxKeptBlocksAtLock(DbfTable* t, bool writing) {
+    const HANDLE f = t->indexFile;
+    TableIndexes* ti = FindIndexes(t);
+    uint8_t bytes[4];
+    if (!t->shared || f == INVALID_HANDLE_VALUE || !ti || !IdxReadAt(f, kIdxChangeCountOffset, bytes, 4)) {
+        IndexCacheForget(f);
+        if (ti) ti->changeCountKnown = false;
+        return;
+    }
+    uint32_t count = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    if (!ti->changeCountKnown || count != ti->seenChangeCount) IndexCacheForget(f);
+    if (writing) {
+        ++count;
+        for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(count >> (8 * i));
+        if (!IdxWriteAt(f, kIdxChangeCountOffset, bytes, 4)) {
+            ti->changeCountKnown = false;
+            return;
+        }
+    }
+    ti->seenChangeCount = count;
+    ti->changeCountKnown = true;
+    IndexCacheKeepShared(f, 1);
+}
+
 bool IdxWriteAt(HANDLE f, uint64_t offset, const void* buffer, uint32_t size) {
     IndexCacheForget(f);
     LONG high = static_cast<LONG>(offset >> 32);
@@ -281,6 +319,7 @@ int didxOpen(DbfTable* t) {
     if (t->indexUnusable) return kStatusNoIndexFile;
     TableIndexes& ti = IndexesOf(t);
     ti.headerFresh = false;
+    ti.changeCountKnown = false;
     const int slot = Pool().Acquire(t, kSlotIndexFile, &t->indexFile);
     if (slot < 0) return slot;
     t->indexSlot = slot;

@@ -13,6 +13,11 @@ namespace lqdbf {
 
 inline constexpr uint32_t kIdxHeaderSize = 131;
 inline constexpr uint32_t kIdxDirectoryOffset = 192;
+// A count that moves with every hold of an index's lock that writes (as the
+// lock is taken, or at the end of a hold taken only to check that wrote
+// after all), little-endian, in the unused bytes between the header and the
+// directory: a reader whose count is unchanged may keep the blocks it read.
+inline constexpr uint32_t kIdxChangeCountOffset = 188;
 inline constexpr uint32_t kIdxEntrySize = 16;
 inline constexpr uint32_t kIdxFieldEntrySize = 51;
 inline constexpr uint32_t kIdxSequenceSize = 28;

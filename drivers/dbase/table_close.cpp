@@ -67,7 +67,7 @@ bool KeptDeletedCount(DbfTable* t, uint32_t records, uint32_t* deleted) {
     if (t->indexCount == 0 || t->indexUnusable || t->bulkInsertRunning) return false;
     if (IndexesAtUse(t) != 0) return false;
     const bool lock = t->shared && !t->allIndexesLocked;
-    if (lock && LockAllIndexes() != 0) return false;
+    if (lock && LockAllIndexes(false) != 0) return false;
     TableIndexes& ti = IndexesOf(t);
     // didxChk reads the header unless nobody else can have written it.
     bool kept = didxChk(t) == 0 && t->indexFile != INVALID_HANDLE_VALUE && t->indexCount > 0;

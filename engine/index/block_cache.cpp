@@ -67,6 +67,14 @@ struct Cache {
     std::mutex mutex;
     std::unordered_map<uint64_t, FileBlocks> files;  // by open serial
     std::unordered_map<HANDLE, uint64_t> serials;    // handles seen, for IndexCacheForget
+    // Shared handles whose driver vouches for their kept blocks, with serials
+    // of their own (apart from the platform's exclusive-open serials).
+    struct Validated {
+        uint64_t serial;
+        bool serving;  // between the driver's check under a lock and the lock's end
+    };
+    std::unordered_map<HANDLE, Validated> validated;
+    uint64_t nextValidatedSerial = uint64_t{1} << 63;
     size_t bytes = 0;
 };
 
@@ -116,6 +124,14 @@ HeldLeaves& TheHeldLeaves() {
     return *held;
 }
 
+// The serial blocks of `file` are kept under, 0 when they are not kept
+// (with the cache's mutex held).
+uint64_t SerialOf(const Cache& c, HANDLE file) {
+    if (const uint64_t serial = platform::ExclusiveOpenSerial(file)) return serial;
+    const auto v = c.validated.find(file);
+    return v == c.validated.end() || !v->second.serving ? 0 : v->second.serial;
+}
+
 void ForgetSerial(Cache& c, uint64_t serial) {
     const auto it = c.files.find(serial);
     if (it == c.files.end()) return;
@@ -126,10 +142,10 @@ void ForgetSerial(Cache& c, uint64_t serial) {
 }  // namespace
 
 bool UseCachedBytes(HANDLE file, uint64_t offset, uint32_t length, void (*use)(const uint8_t*, void*), void* context) {
-    const uint64_t serial = platform::ExclusiveOpenSerial(file);
-    if (serial == 0) return false;
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
+    const uint64_t serial = SerialOf(c, file);
+    if (serial == 0) return false;
     const auto f = c.files.find(serial);
     if (f == c.files.end()) return false;
     const KeptBytes b = f->second.Find(offset);
@@ -153,10 +169,11 @@ bool CachedRead(HANDLE file, uint64_t offset, void* buffer, uint32_t length) {
 }
 
 void CacheRead(HANDLE file, uint64_t offset, const void* buffer, uint32_t length) {
-    const uint64_t serial = platform::ExclusiveOpenSerial(file);
-    if (serial == 0 || length == 0 || length > kLongestBlock) return;
+    if (length == 0 || length > kLongestBlock) return;
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
+    const uint64_t serial = SerialOf(c, file);
+    if (serial == 0) return;
     if (c.bytes + length > kCacheBudget) {
         c.files.clear();
         c.serials.clear();
@@ -173,10 +190,10 @@ void CacheRead(HANDLE file, uint64_t offset, const void* buffer, uint32_t length
 
 void CacheWrite(HANDLE file, uint64_t offset, const void* buffer, uint32_t length, bool written) {
     Changed();
-    const uint64_t serial = platform::ExclusiveOpenSerial(file);
-    if (serial == 0) return;
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
+    const uint64_t serial = SerialOf(c, file);
+    if (serial == 0) return;
     const auto f = c.files.find(serial);
     if (f == c.files.end()) return;
     if (!written) {
@@ -236,8 +253,23 @@ VLMR_EXPORT void IndexCacheForget(HANDLE file) {
     Changed();
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
+    if (const auto v = c.validated.find(file); v != c.validated.end()) {
+        ForgetSerial(c, v->second.serial);
+        c.validated.erase(v);
+    }
     const auto s = c.serials.find(file);
     if (s == c.serials.end()) return;
     ForgetSerial(c, s->second);
     c.serials.erase(s);
 }
+
+VLMR_EXPORT void IndexCacheKeepShared(HANDLE file, int serving) {
+    if (file == INVALID_HANDLE_VALUE || platform::ExclusiveOpenSerial(file) != 0) return;
+    Cache& c = TheCache();
+    std::lock_guard lock(c.mutex);
+    const auto v = c.validated.find(file);
+    if (v != c.validated.end()) v->second.serving = serving != 0;
+    else if (serving) c.validated.emplace(file, Cache::Validated{c.nextValidatedSerial++, true});
+}
+
+VLMR_EXPORT uint64_t IndexCacheChanges(void) { return IndexGeneration(); }

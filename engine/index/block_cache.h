@@ -2,7 +2,9 @@
 // (opened sharing neither reading nor writing), kept in memory. Every write
 // the engine makes to an index file passes here; a driver that writes or
 // truncates the file itself, closes it or sees it changed from outside calls
-// IndexCacheForget. Handles of shared files are never cached.
+// IndexCacheForget. Blocks of shared files are served only while their
+// driver says so (IndexCacheKeepShared, from its check under an index lock
+// to the lock's end).
 //
 // Held leaves: a state's leaf buffer still holds the leaf it read last as
 // long as no index write and no IndexCacheForget happened since, in any

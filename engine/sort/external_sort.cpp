@@ -276,13 +276,23 @@ void SortRawDirectory(ExternalSort& s) {
         [&](const uint8_t* a, const uint8_t* b) { return length > 16 ? CompareRaw(a + 16, b + 16, length - 16) : 0; });
 }
 
+// Whether a text key's prefix ranks every character of its text: the text
+// ends (or its room does) within the first sixteen.
+bool PrefixHoldsWholeText(const uint8_t* key, uint32_t room) {
+    if ((key[0] & kValueBlankFlag) || room <= 16) return true;
+    return std::memchr(key + 1, 0, 16) != nullptr;
+}
+
 // Text keys (flag byte, text, NUL) compare blanks first, then as lstrcmpiA
 // does: character by character on the collation's weights, a shorter text
 // before a longer one; the prefix holds the weight ranks of the first
 // sixteen characters (TextKeyPrefix, TextKeyPrefixMore). A list key whose
 // first part is such a text starts with the same bytes (at most `room` text
 // bytes); a descending first part turns the prefix round.
-void SortTextDirectory(ExternalSort& s, bool ascending, uint32_t room) {
+// `textOnly`: the key is that text alone, so two keys whose prefixes are
+// equal and hold their whole texts are equal without the full comparison
+// (the many ties of a field of few values).
+void SortTextDirectory(ExternalSort& s, bool ascending, uint32_t room, bool textOnly) {
     const CollationRanks& ranks = TextCollationRanks();
     const SortKeyRules& k = s.key;
     SortOnPrefixes(
@@ -291,7 +301,10 @@ void SortTextDirectory(ExternalSort& s, bool ascending, uint32_t room) {
             const KeyPrefix p{TextKeyPrefix(ranks, key, room), TextKeyPrefixMore(ranks, key, room)};
             return ascending ? p : KeyPrefix{~p.first, ~p.more};
         },
-        [&](const uint8_t* a, const uint8_t* b) { return CompareSortKeys(k, a, b); });
+        [&](const uint8_t* a, const uint8_t* b) {
+            if (textOnly && PrefixHoldsWholeText(a, room) && PrefixHoldsWholeText(b, room)) return 0;
+            return CompareSortKeys(k, a, b);
+        });
 }
 
 // The code of a list part compared with case starts with this operator.
@@ -302,6 +315,7 @@ struct LeadingText {
     bool text = false;
     bool ascending = true;
     uint32_t room = 0;  // text bytes of the part's key
+    bool only = false;  // the list's one part
 };
 
 LeadingText LeadingTextPart(const SortKeyRules& k) {
@@ -313,13 +327,14 @@ LeadingText LeadingTextPart(const SortKeyRules& k) {
     if (Get32(part + 4) != kValueText || Get32(part + 12) == 0 || list[codeOffset] == kOpCaseSensitive) return {};
     const uint32_t room = Get32(part + 8);
     if (room == 0 || room >= k.keyLength) return {};
-    return {true, Get32(part + 16) != 0, room};
+    return {true, Get32(part + 16) != 0, room, Get32(list + kListCountOffset) == 1};
 }
 
 void SortDirectory(ExternalSort& s) {
     if (s.key.kind == kSortKeyRaw) return SortRawDirectory(s);
-    if (PrefixedText(s.key)) return SortTextDirectory(s, true, UINT32_MAX);
-    if (const LeadingText lead = LeadingTextPart(s.key); lead.text) return SortTextDirectory(s, lead.ascending, lead.room);
+    if (PrefixedText(s.key)) return SortTextDirectory(s, true, UINT32_MAX, true);
+    if (const LeadingText lead = LeadingTextPart(s.key); lead.text)
+        return SortTextDirectory(s, lead.ascending, lead.room, lead.only);
     const uint8_t* base = s.records.data();
     const SortKeyRules& k = s.key;
     auto less = [&](uint64_t x, uint64_t y) { return CompareSortKeys(k, base + (x >> 16), base + (y >> 16)) < 0; };
@@ -442,6 +457,8 @@ bool GrowRun(ExternalSort& s, uint64_t need) {
 }
 
 }  // namespace
+
+uint64_t SortMemoryBudget() { return AvailableMemory(); }
 
 uint64_t SetMemoryCap(uint64_t bytes) {
     const uint64_t old = g_memoryCap;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sort/gathered_sort.h"
 #include "sort/sort_files.h"
 #include "sort/temp_files.h"
 
@@ -10,6 +11,9 @@ namespace qengine {
 namespace {
 
 constexpr int32_t kSortExpectedCount = 50000;
+// Data parts larger than this (a found set's record images) stay out of the
+// external sort, which then carries each record's position instead.
+constexpr uint32_t kLargestCarriedData = 8;
 constexpr uint32_t kBuilderSizes[] = {32764, 16380, 8188, 4092, 2044, 1020, 508};
 
 // Collects entries of stride e + t in a buffer that spills to a temporary file.
@@ -106,6 +110,8 @@ int Deliver(uint32_t number, SortFileRecord& r, ArrivalBuilder& b) {
 
 int SortInto(SortFetchFn fetch, void* context, uint32_t keyLength, uint32_t dataLength, uint32_t number,
              SortFileRecord* record, const ExpressionList* keyList) {
+    if (dataLength > kLargestCarriedData)
+        return SortByPositions(fetch, context, keyLength, dataLength, number, record, keyList);
     ExternalSort* sort = nullptr;
     int rc = usortInit(record, keyLength, keyLength + dataLength, kSortExpectedCount, keyList, -1, -1, &sort, nullptr);
     if (rc != 0) return rc;

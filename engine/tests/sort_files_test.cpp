@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -300,3 +302,82 @@ TEST(SortPaths, TempNameAvoidsExistingFilesAndLeavesThemAlone) {
 }
 
 }  // namespace
+
+// Records of a large data part (40 bytes: the id, then bytes made from it)
+// with a text key of few values written in varied case, and a few long texts
+// that agree on their first sixteen characters: sorted on the key without
+// case, equal keys in arrival order, every data part whole.
+struct WideFeed {
+    static constexpr uint32_t kRoom = 24;
+    uint32_t count = 0;
+    uint32_t next = 0;
+    uint8_t key[1 + kRoom] = {};
+    uint8_t data[40] = {};
+
+    static std::string TextOf(uint32_t id) {
+        static const char* const kTexts[] = {"Oslo", "bern", "OSLO", "Bern", "lima", "oslo", "LongCityNameWithTail2",
+                                             "LongCityNameWithTail1", "Lima", ""};
+        return kTexts[(id * 7) % 10];
+    }
+    static void DataOf(uint32_t id, uint8_t* out) {
+        std::memcpy(out, &id, 4);
+        for (uint32_t i = 4; i < 40; ++i) out[i] = static_cast<uint8_t>(id * 31 + i);
+    }
+    static int Fetch(void* context, const void** key, const void** data) {
+        auto* f = static_cast<WideFeed*>(context);
+        if (f->next == f->count) return 1;
+        const uint32_t id = ++f->next;
+        std::memset(f->key, 0, sizeof f->key);
+        const std::string text = TextOf(id);
+        std::memcpy(f->key + 1, text.data(), text.size());
+        DataOf(id, f->data);
+        *key = f->key;
+        *data = f->data;
+        return 0;
+    }
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+TEST_F(SortFiles, WideRecordsSortOnTheirKeysStablyInMemoryAndWhenTheyOutgrowIt) {
+    ExpressionList* list = nullptr;
+    ASSERT_EQ(exprCreateS(&list), 0);
+    const uint8_t code[4] = {0, 0, 0, 0};  // never evaluated: the keys come ready-made
+    ASSERT_EQ(exprAddS(code, sizeof code, kValueText, WideFeed::kRoom, 1, &list), 0);
+    struct Case {
+        const char* name;
+        uint32_t count;
+        uint64_t memoryCap;  // 0: the default
+        SortFileState state;
+    } const cases[] = {
+        {"in memory", 20000, 0, kSortFileInMemory},
+        {"outgrows memory", 20000, 256 * 1024, kSortFileInFile},
+        {"empty", 0, 0, kSortFileInFile},
+    };
+    for (const Case& c : cases) {
+        const uint64_t oldCap = c.memoryCap ? usortSetMemoryCap(c.memoryCap) : 0;
+        WideFeed feed{c.count};
+        uint32_t number = 0;
+        const int status = Sort(WideFeed::Fetch, &feed, 0, 1 + WideFeed::kRoom, 40, &number, list);
+        if (c.memoryCap) usortSetMemoryCap(oldCap);
+        ASSERT_EQ(status, 0) << c.name;
+        EXPECT_EQ(Record(number).state, c.state) << c.name;
+        ASSERT_EQ(Record(number).count, c.count) << c.name;
+        std::vector<uint32_t> wanted(c.count);
+        for (uint32_t i = 0; i < c.count; ++i) wanted[i] = i + 1;
+        std::stable_sort(wanted.begin(), wanted.end(), [](uint32_t a, uint32_t b) {
+            return Lower(WideFeed::TextOf(a)) < Lower(WideFeed::TextOf(b));
+        });
+        uint8_t entry[40], expected[40];
+        for (uint32_t n = 1; n <= c.count; ++n) {
+            ASSERT_EQ(ReadSort(number, n, entry), 0) << c.name << " entry " << n;
+            WideFeed::DataOf(wanted[n - 1], expected);
+            ASSERT_EQ(std::memcmp(entry, expected, 40), 0) << c.name << " entry " << n;
+        }
+        EXPECT_EQ(CloseSort(number, 0), 0);
+    }
+    exprDelS(list);
+}

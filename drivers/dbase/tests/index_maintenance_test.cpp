@@ -586,4 +586,79 @@ TEST_F(IndexMaintenance, TwoProcessesAppendingToASharedTableKeepItsIndex) {
     EXPECT_EQ(keys.back(), 2000 + kSharedAppends - 1);
 }
 
+// A process reading a shared table in index order twice (the second read
+// may take the index blocks it kept), then again after another process
+// appended, and again after another process changed the first record's key
+// to the largest: 0 when those reads see the append and the change, the
+// kept blocks having given way. `ready` is written before each change,
+// `changed` read after it.
+int ReadAroundAnotherProcessesWrites(const std::string& path, int ready, int changed) {
+    HostCallbackTable host{};
+    host.askRetryLocked = RetryAlways;
+    uint32_t number = 1;
+    if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return kReaderStartFailed;
+    DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
+    SlotWord block[5] = {0, 1};  // shared
+    TableHandle* h = nullptr;
+    if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return kReaderStartFailed;
+    std::vector<std::pair<double, uint32_t>> seen;
+    for (int pass = 0; pass < 2; ++pass)
+        if (ReadPassInIndexOrder(h, &seen) != 0 || seen.size() != 300) return kReaderReadFailed;
+    char byte = 1;
+    const auto waitForChange = [&] { return write(ready, &byte, 1) == 1 && read(changed, &byte, 1) == 1; };
+    if (!waitForChange()) return kReaderStartFailed;
+    if (ReadPassInIndexOrder(h, &seen) != 0) return kReaderReadFailed;
+    if (seen.size() != 301 || seen.back().first != 1000) return kReaderIncomplete;
+    if (!waitForChange()) return kReaderStartFailed;
+    if (ReadPassInIndexOrder(h, &seen) != 0) return kReaderReadFailed;
+    if (seen.size() != 301 || seen.back() != std::make_pair(5000.0, 1u) || seen.front().first == 0)
+        return kReaderIncomplete;
+    if (!std::is_sorted(seen.begin(), seen.end())) return kReaderOutOfOrder;
+    return CloseTable(h) == 0 ? 0 : kReaderStartFailed;
+}
+
+TEST_F(IndexMaintenance, KeptIndexBlocksOfASharedTableGiveWayToAnotherProcessesWrites) {
+    for (int i = 0; i < 300; ++i) Add(-i, "S");
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
+    Close(h_);
+    const std::string path = folder_.File("keep.dbf");
+    int ready[2], changed[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(changed), 0);
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        alarm(60);
+        _exit(ReadAroundAnotherProcessesWrites(path, ready[1], changed[0]));
+    }
+    // The reader's ends close here: a reader that ended early ends the wait.
+    close(ready[1]);
+    close(changed[0]);
+    char byte = 0;
+    if (read(ready[0], &byte, 1) == 1) {
+        RunInChildProcesses(1, [&](int tag) { return AppendShared(path, tag, 1); });
+        (void)!write(changed[1], &byte, 1);
+    }
+    if (read(ready[0], &byte, 1) == 1) {
+        RunInChildProcesses(1, [&](int) {
+            HostCallbackTable host{};
+            host.askRetryLocked = RetryAlways;
+            uint32_t number = 1;
+            if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return 10;
+            DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
+            SlotWord block[5] = {0, 1};  // shared
+            TableHandle* h = nullptr;
+            if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return 11;
+            const int r = ModifyField(h, 1, 0, 5000.0);
+            return r == 0 && CloseTable(h) == 0 ? 0 : 12;
+        });
+        (void)!write(changed[1], &byte, 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "25: the append or the change was not seen";
+    for (int f : {ready[0], changed[1]}) close(f);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "VLMRES_ids.h"
 #include "platform/win_files.h"
 #include "platform/win_module.h"
+#include "platform/win_system.h"
 #include "platform/win_text.h"
 
 namespace files {
@@ -161,7 +162,8 @@ int SpellCheckWord(SpellSession* s, const std::string& w) {
     }
     s->previousSingle = 0;
     char automatic[kSpellWordBytes] = {};
-    switch (s->engine.QuickVerify(s->Main(), w.c_str(), 0, 16, automatic)) {
+    const int verdict = s->engine.QuickVerify(s->Main(), w.c_str(), 0, 16, automatic);
+    switch (verdict) {
         case kSpellCorrect:
             return 1;
         case kSpellAutoReplace:

@@ -37,6 +37,9 @@ public:
     virtual ~TextWalk() = default;
     int scope = kScopeRecord;
     uint32_t flags = 0;
+    // The scopes this walker can walk, bit n-1 for scope n.
+    uint32_t offered = 0xF;
+    bool Offers(int s) const { return s >= 1 && s <= 4 && ((offered >> (s - 1)) & 1); }
     // Calls `visit` with each text of the scope until it returns false.
     virtual void Run(const std::function<bool(WalkText&)>& visit) = 0;
     // Replaces characters [start, end) of the text being visited; on

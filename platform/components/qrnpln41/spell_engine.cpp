@@ -87,7 +87,9 @@ void CopyWord(char* target, const std::string& word) {
 
 bool Accepted(MainState& m, const std::string& word) {
     if (m.skipAll.count(word) || (m.user && m.user->words.Has(word))) return true;
-    return m.dictionary->spell(ToDictionary(m, word));
+    const std::string asked = ToDictionary(m, word);
+    // A word without a form in the dictionary's encoding is not known.
+    return !asked.empty() && asked.find('?') == std::string::npos && m.dictionary->spell(asked);
 }
 
 bool FileExists(const std::string& path) {

@@ -21,8 +21,11 @@ std::string Convert(const std::string& text, UINT from, UINT to) {
     const int w = MultiByteToWideChar(from, 0, text.data(), n, wide.data(), static_cast<int>(wide.size()));
     if (w <= 0) return std::string(text.size(), '?');
     std::string out(static_cast<size_t>(w) * 4, '\0');
-    const int m = WideCharToMultiByte(to, 0, wide.data(), w, out.data(), static_cast<int>(out.size()), "?", nullptr);
-    out.resize(m > 0 ? static_cast<size_t>(m) : 0);
+    // UTF-8 has a form for every character and takes no default one.
+    const char* fallback = to == kUtf8 ? nullptr : "?";
+    const int m = WideCharToMultiByte(to, 0, wide.data(), w, out.data(), static_cast<int>(out.size()), fallback, nullptr);
+    if (m <= 0) return std::string(text.size(), '?');
+    out.resize(static_cast<size_t>(m));
     return out;
 }
 

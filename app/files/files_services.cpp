@@ -10,6 +10,7 @@
 #include "error_report.h"
 #include "groupware_files.h"
 #include "info_text.h"
+#include "find_replace.h"
 #include "spell_dialogs.h"
 #include "location/name_rules.h"
 #include "location/table_location.h"
@@ -97,6 +98,8 @@ bool FilesSubsystem::SpellRunCheck(int scope) {
     files::SpellRunCheck(scope, &walked);
     return walked;
 }
+
+bool FilesSubsystem::TextFindReplace(int scope) { return files::TextFindReplace(scope); }
 
 MailMessage* FilesSubsystem::MailNewMessage() { return files::MailNewMessage(); }
 

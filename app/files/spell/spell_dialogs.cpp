@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "VLMRES_ids.h"
+#include "dialog_controls.h"
 #include "app_state.h"
 #include "message_box.h"
 #include "neighbours.h"
@@ -29,10 +30,6 @@ void SetText(HWND dialog, int id, int stringId) {
     char text[256] = {};
     if (stringId) app::UtilLoadString(stringId, text, sizeof text);
     SetDlgItemTextA(dialog, id, text);
-}
-
-void Enable(HWND dialog, std::initializer_list<int> ids, bool on) {
-    for (int id : ids) EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE);
 }
 
 std::string ItemText(HWND dialog, int id, int most = kSpellWordBytes) {
@@ -99,7 +96,7 @@ INT_PTR CALLBACK LanguageProc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
 INT_PTR CALLBACK UserDictionaryProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* s = DataOf<SpellSession>(dialog, message, lparam);
     HWND list = GetDlgItem(dialog, kUserList);
-    const auto removable = [&] { Enable(dialog, {kUserRemove}, SendMessageA(list, LB_GETCOUNT, 0, 0) > 0); };
+    const auto removable = [&] { EnableControls(dialog, {kUserRemove}, SendMessageA(list, LB_GETCOUNT, 0, 0) > 0); };
     if (message == WM_INITDIALOG) {
         for (const std::string& w : SpellReadUserWords(s))
             SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str()));
@@ -162,33 +159,27 @@ void ShowScopeControls(HWND dialog, const TextWalk& walk) {
     } else if (f & (kWalkWorksheet | kWalkGrid)) {
         SetText(dialog, kScopeFirst + 1, IDS_SPELL_SCOPE_ROW);
         show({kScopeFirst + 2, kScopeFirst + 3}, false);
-        if (f & kWalkWorksheet) Enable(dialog, {kScopeFirst}, false);
+        if (f & kWalkWorksheet) EnableControls(dialog, {kScopeFirst}, false);
     } else {
         SetText(dialog, kScopeFirst + 1, IDS_SPELL_SCOPE_RECORD);
-        Enable(dialog, {kScopeFirst, kScopeFirst + 3}, (f & kWalkFieldScope) != 0);
+        EnableControls(dialog, {kScopeFirst, kScopeFirst + 3}, (f & kWalkFieldScope) != 0);
     }
     // Scopes the view cannot walk are not offered.
     for (int scope = 1; scope <= 4; ++scope)
-        if (!walk.Offers(scope)) Enable(dialog, {kScopeFirst + scope - 1}, false);
+        if (!walk.Offers(scope)) EnableControls(dialog, {kScopeFirst + scope - 1}, false);
     CheckRadioButton(dialog, kScopeFirst, kScopeFirst + 3, kScopeFirst + walk.scope - 1);
-}
-
-void FollowScope(HWND dialog, const TextWalk& walk, int scope) {
-    const bool box = !(walk.flags & kWalkDesignMode) && scope != kScopeField && scope != kScopeSelection;
-    Enable(dialog, {kScopeCheckBox}, box);
-    CheckDlgButton(dialog, kScopeCheckBox, box && (walk.flags & kWalkCheckBox) ? BST_CHECKED : BST_UNCHECKED);
 }
 
 INT_PTR CALLBACK ScopeProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* s = DataOf<SpellSession>(dialog, message, lparam);
     if (message == WM_INITDIALOG) {
         ShowScopeControls(dialog, *s->walk);
-        FollowScope(dialog, *s->walk, s->walk->scope);
+        ScopeCheckBoxFollows(dialog, kScopeCheckBox, *s->walk, s->walk->scope);
         return TRUE;
     }
     if (message != WM_COMMAND) return FALSE;
     const int id = LOWORD(wparam);
-    if (id >= kScopeFirst && id < kScopeFirst + 4) FollowScope(dialog, *s->walk, id - kScopeFirst + 1);
+    if (id >= kScopeFirst && id < kScopeFirst + 4) ScopeCheckBoxFollows(dialog, kScopeCheckBox, *s->walk, id - kScopeFirst + 1);
     if (id == kLanguageButton) RunModal(IDD_SPELL_LANGUAGE, LanguageProc, reinterpret_cast<LPARAM>(s));
     if (id == kOptionsButton) {
         const uint32_t kept = s->options;
@@ -247,7 +238,7 @@ bool SpellCheckDialog::Create(HWND owner) {
 void SpellCheckDialog::Clear() {
     for (int id : {kWordKind, kWordText, kListKind, kListNote, kTyped}) SetDlgItemTextA(window_, id, "");
     SendDlgItemMessageA(window_, kList, LB_RESETCONTENT, 0, 0);
-    Enable(window_, {kSpellSkip, kSpellReplaceAll, kSpellSkipAll, kSpellAdd, kSpellReplace, kTyped, kList}, false);
+    EnableControls(window_, {kSpellSkip, kSpellReplaceAll, kSpellSkipAll, kSpellAdd, kSpellReplace, kTyped, kList}, false);
     showing_ = false;
 }
 
@@ -255,12 +246,12 @@ int SpellCheckDialog::Ask(const SpellQuestion& q, std::string* replacement) {
     Clear();
     SetText(window_, kWordKind, q.repeated ? IDS_SPELL_REPEATED : IDS_SPELL_UNKNOWN);
     SetDlgItemTextA(window_, kWordText, q.word.c_str());
-    Enable(window_, {kSpellSkip, kTyped}, true);
+    EnableControls(window_, {kSpellSkip, kTyped}, true);
     if (q.repeated) {
-        Enable(window_, {kSpellReplaceAll, kSpellSkipAll, kSpellAdd, kSpellReplace}, false);
+        EnableControls(window_, {kSpellReplaceAll, kSpellSkipAll, kSpellAdd, kSpellReplace}, false);
         SetFocus(GetDlgItem(window_, kTyped));
     } else {
-        Enable(window_, {kSpellSkipAll, kSpellAdd}, true);
+        EnableControls(window_, {kSpellSkipAll, kSpellAdd}, true);
         SetText(window_, kListKind, q.suggestions.empty() ? IDS_SPELL_NO_SUGGESTIONS : IDS_SPELL_SUGGESTIONS);
         HWND list = GetDlgItem(window_, kList);
         for (const std::string& w : q.suggestions) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str()));
@@ -274,7 +265,7 @@ int SpellCheckDialog::Ask(const SpellQuestion& q, std::string* replacement) {
     showing_ = true;
     // Choosing a suggestion (or typing) enables Change; the first one is
     // offered as it comes.
-    Enable(window_, {kSpellReplace, kSpellReplaceAll}, !q.repeated && !q.suggestions.empty());
+    EnableControls(window_, {kSpellReplace, kSpellReplaceAll}, !q.repeated && !q.suggestions.empty());
     SendMessageA(window_, DM_SETDEFID, kSpellSkip, 0);
     session_->command = 0;
     WaitForCommand();
@@ -323,8 +314,8 @@ INT_PTR CALLBACK SpellCheckDialog::Proc(HWND dialog, UINT message, WPARAM wparam
         }
         case kTyped:
             if (code == EN_CHANGE && self->showing_) {
-                Enable(dialog, {kSpellReplace}, true);
-                if (IsWindowEnabled(GetDlgItem(dialog, kSpellSkipAll))) Enable(dialog, {kSpellReplaceAll}, true);
+                EnableControls(dialog, {kSpellReplace}, true);
+                if (IsWindowEnabled(GetDlgItem(dialog, kSpellSkipAll))) EnableControls(dialog, {kSpellReplaceAll}, true);
                 SendMessageA(dialog, DM_SETDEFID, kSpellReplace, 0);
             }
             break;

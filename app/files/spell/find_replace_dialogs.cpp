@@ -36,10 +36,6 @@ std::string BoxText(HWND dialog, int id) {
     return text;
 }
 
-struct FindDialogData {
-    TextWalk* walk;
-};
-
 INT_PTR CALLBACK FindProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, DWLP_USER, lparam);
@@ -98,7 +94,6 @@ void PlaceOverParent(HWND dialog, HWND parent) {
 class FindDialogs : public FindPrompt {
 public:
     HWND window = nullptr;
-    bool quit = false;
 
     int WaitCommand(bool first) override {
         Pressed() = 0;

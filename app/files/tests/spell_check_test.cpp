@@ -225,6 +225,38 @@ TEST_F(SpellCheck, PendingUserDictionaryEditsAreAppliedAtTheEnd) {
     EXPECT_EQ(user.messages, (std::vector<int>{IDS_MSG_SPELL_USER_UNCHANGED}));
 }
 
+TEST_F(SpellCheck, UnusableDictionariesAreReported) {
+    static int mainReady, userType, userLanguage;
+    session.engine.ICBuffSize = [](int) { return 16; };
+    session.engine.PDBuffSize = [] { return 16; };
+    session.engine.MainDictInit = [](void*, const char*, int) { return mainReady; };
+    session.engine.UserDictType = [](const char*) { return userType; };
+    session.engine.SLtoLISDB = [](int) { return userLanguage; };
+    session.engine.UserDictInit = [](void*, void*, const char*, int, const char*) { return 1; };
+    session.language = 1033;
+    const struct {
+        int mainReady, userType, userLanguage;
+        bool opened, userOpen;
+        std::vector<int> messages;
+    } cases[] = {
+        {0, 1, 1033, false, false, {IDS_MSG_SPELL_NO_DICTIONARY}},
+        {1, -1, 1033, true, false, {IDS_MSG_SPELL_NO_USER_DICTIONARY}},
+        {1, 0, 1033, true, false, {IDS_MSG_SPELL_NO_USER_DICTIONARY}},
+        {1, 1, 1031, true, false, {IDS_MSG_SPELL_NO_USER_DICTIONARY}},
+        {1, 1, 1033, true, true, {}},
+    };
+    for (const auto& c : cases) {
+        mainReady = c.mainReady;
+        userType = c.userType;
+        userLanguage = c.userLanguage;
+        session.mainOpen = session.userOpen = false;
+        user.messages.clear();
+        EXPECT_EQ(SpellOpenDictionaries(&session), c.opened);
+        EXPECT_EQ(session.userOpen, c.userOpen);
+        EXPECT_EQ(user.messages, c.messages) << c.mainReady << " " << c.userType << " " << c.userLanguage;
+    }
+}
+
 TEST(SpellSettingsPath, UserDictionaryRules) {
     const std::string own = platform::UserSettingsFolder();
     const struct {

@@ -10,6 +10,7 @@
 #include "layout/view_instance.h"
 #include "objects/obj_slots.h"
 #include "platform/win_memory.h"
+#include "platform/win_user.h"
 #include "table_helpers.h"
 #include "text_walk.h"
 #include "view_context.h"
@@ -90,6 +91,15 @@ public:
         text.text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), with);
         replaced_ = true;
         return true;
+    }
+
+    // A match in the field being edited is selected there.
+    void ShowMatch(WalkText&, int start, int end) override {
+        views::ViewInstance* v = CurrentInstance();
+        if (current_ && current_ == FieldInEditSlot() && v && v->editWindow) {
+            SendMessageA(v->editWindow, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
+            UpdateWindow(v->editWindow);
+        }
     }
 
 private:

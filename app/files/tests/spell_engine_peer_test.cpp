@@ -148,6 +148,16 @@ TEST_F(SpellEnginePeer, WordsAddedToTheUserDictionaryAreAcceptedByHunspell) {
               (std::set<std::string>{"quendle", "teh"}));
 }
 
+TEST_F(SpellEnginePeer, AUserDictionaryThatCannotBeWrittenIsRefused) {
+    ASSERT_TRUE(session.engine.MainDictInit(session.Main(), "", 1033));
+    session.mainOpen = true;
+    const std::string nowhere = SystemForm(folder / "missing" / "user.dic");
+    EXPECT_EQ(session.engine.UserDictInit(session.Main(), session.User(), nowhere.c_str(), 0, "/tmp/"), 0);
+    const std::string writable = SystemForm(folder / "user.dic");
+    EXPECT_NE(session.engine.UserDictInit(session.Main(), session.User(), writable.c_str(), 0, "/tmp/"), 0);
+    session.userOpen = true;
+}
+
 TEST_F(SpellEnginePeer, LanguagesFollowTheInstalledDictionaries) {
     SpellLanguageList list{};
     ASSERT_GT(session.engine.QueryLanguages(&list, ""), 0);

@@ -3,7 +3,10 @@
 // in the scope dialog; the check dialog shows the word with hunspell's
 // first suggestion in its box (screenshot kept), Change puts it into the
 // field, OK closes the completion dialog and Enter commits: python3-dbf
-// reads "We receive letters". Each key and click is sent once.
+// reads "We receive letters". Then Edit > Replace: "LETTERS" (capitals,
+// without match case) replaced by "notes" with Replace all, confirmed, the
+// report of one replacement, committed and read back. Each key and click is
+// sent once.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -100,6 +103,54 @@ TEST_F(SpellOnXvfb, AMisspeltWordIsChangedToHunspellsSuggestionAndCommitted) {
     ASSERT_EQ(x.Key("Return"), 0);
     EXPECT_TRUE(Await([&] { return Note() == "We receive letters"; })) << "python3-dbf reads: " << Note();
     Shot("4-committed");
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// Edit > Replace over the field being edited: "letters" found and replaced
+// by "notes" with Replace all (confirmed), the report, Enter commits.
+TEST_F(SpellOnXvfb, ReplaceAllInTheFieldBeingEditedIsCommitted) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()) &&
+                program.WaitLine("frame ready") && x.AwaitFocus(kTitle))
+        << "the program did not come up";
+    auto painted = program.WaitLine("view pane painted");
+    ASSERT_TRUE(painted);
+    while (auto again = program.WaitLine("view pane painted", std::chrono::seconds(2))) painted = again;
+    std::istringstream line(painted->substr(std::string("view pane painted").size()));
+    const ScreenRect pane = ParseRect(line);
+    ASSERT_GT(pane.width(), 0);
+
+    program.Drain();
+    ASSERT_EQ(x.Click(pane.left + kNoteX, pane.top + kNoteY), 0);
+    ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of NOTE";
+    ASSERT_EQ(x.Key("Home"), 0);
+    ASSERT_EQ(x.Key("alt+e"), 0);
+    ASSERT_EQ(x.Key("e"), 0);
+    const bool asked = x.AwaitFocus("Find and Replace");
+    Shot("5-find");
+    ASSERT_TRUE(asked) << "the find dialog did not come";
+    ASSERT_EQ(x.Tool({"type", "LETTERS"}), 0);
+    ASSERT_EQ(x.Key("Tab"), 0);
+    ASSERT_EQ(x.Tool({"type", "notes"}), 0);
+    Shot("5-typed");
+    const size_t windows = x.Mapped().size();
+    // Replace All stands fourth on the right (the dialog's own font: 90
+    // pixels down, 341 across from its corner).
+    const auto dialog = x.WindowRect("Find and Replace");
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(x.Click(dialog->left + 341, dialog->top + 90), 0);
+    ASSERT_TRUE(Await([&] { return x.Mapped().size() > windows; })) << "Replace all asked nothing";
+    Shot("6-confirm");
+    ASSERT_EQ(x.Key("Return"), 0);   // Yes
+    ASSERT_TRUE(Await([&] { return x.FocusOn("Find and Replace") && x.Mapped().size() == windows; }))
+        << "no report";
+    Shot("7-report");
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    EXPECT_EQ(Note(), "We recieve letters") << "nothing is written before the commit";
+    ASSERT_EQ(x.Key("Return"), 0);
+    EXPECT_TRUE(Await([&] { return Note() == "We recieve notes"; })) << "python3-dbf reads: " << Note();
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }

@@ -10,6 +10,8 @@
 #include "error_report.h"
 #include "groupware_files.h"
 #include "info_text.h"
+#include "find_replace.h"
+#include "spell_dialogs.h"
 #include "location/name_rules.h"
 #include "location/table_location.h"
 #include "mail_message.h"
@@ -90,6 +92,14 @@ KldFormImport installedKldImport = nullptr;
 int FilesSubsystem::ImportKldForm(const char* form) { return installedKldImport ? installedKldImport(form) : 1; }
 
 void InstallKldFormImport(KldFormImport import) { installedKldImport = import; }
+
+bool FilesSubsystem::SpellRunCheck(int scope) {
+    bool walked = false;
+    files::SpellRunCheck(scope, &walked);
+    return walked;
+}
+
+bool FilesSubsystem::TextFindReplace(int scope) { return files::TextFindReplace(scope); }
 
 MailMessage* FilesSubsystem::MailNewMessage() { return files::MailNewMessage(); }
 

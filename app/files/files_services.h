@@ -48,6 +48,8 @@ public:
     int MailParamsWrite(const MailMessage* message) override;
     int MailParamsRead(MailMessage** out) override;
     int MailParamsReadOld(MailMessage** out) override;
+    bool SpellRunCheck(int scope) override;
+    bool TextFindReplace(int scope) override;
 };
 
 // The import of host report forms the program installs (it builds views,

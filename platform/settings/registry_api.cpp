@@ -3,7 +3,9 @@
 
 #include "platform/win_error.h"
 #include "platform/win_registry.h"
+#include "platform/paths.h"
 #include "registry_store.h"
+#include "settings_file.h"
 
 using namespace platform::settings;
 
@@ -267,3 +269,13 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD,
 }
 
 }  // extern "C"
+
+std::string platform::UserSettingsFolder()
+{
+    std::string folder;
+    if (!platform::SystemPath(platform::settings::SettingsFolder(), folder))
+        return {};
+    if (folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    return folder;
+}

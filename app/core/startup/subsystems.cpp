@@ -12,6 +12,8 @@
 #include "layout/views_services.h"
 #include "privileges.h"
 #include "rows.h"
+#include "shared_components.h"
+#include "spell_dialogs.h"
 
 namespace app {
 
@@ -29,6 +31,8 @@ void InstallSubsystems() {
         return kldimport::ImportKldFormIntoCurrentView(
             form, static_cast<const ExpressionSettingsRecord*>(EngineStarted().exprSettings));
     });
+    // The spelling check loads its engine as a shared component.
+    files::InstallSpellEngineLoader(&LoadSharedComponent);
     // Documents named after tables are not put into the application's
     // mirror folders.
     files::FileSetKnownFolderLookup(&AppHasPathName);

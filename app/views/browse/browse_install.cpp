@@ -21,6 +21,7 @@
 #include "rec_navigation.h"
 #include "rows.h"
 #include "status_bar.h"
+#include "text_walk_browse.h"
 #include "scroll_position.h"
 #include "fieldedit/tab_moves.h"
 #include "fields/view_form.h"
@@ -153,6 +154,7 @@ int SwitchMode(uint16_t mode) {
 
 void InstallBrowse() {
     InstallBrowseCommandQueries();
+    InstallBrowseTextWalk();
     InstallDefineFieldsKeepsRecord();
     views::InstallPainterToolSwitch([](int command, bool post) { app::IconBarSwitchSet(command, post); });
     views::PaneServices pane = views::InstalledPaneServices();

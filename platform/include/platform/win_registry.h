@@ -3,6 +3,8 @@
 // text values are code page 1252 here and UTF-8 in the files.
 #pragma once
 
+#include <string>
+
 #include "platform/win_types.h"
 
 using REGSAM = DWORD;
@@ -70,3 +72,10 @@ PLATFORM_API LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameS
 PLATFORM_API LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
                                 LPDWORD type, LPBYTE data, LPDWORD dataSize);
 }
+
+namespace platform {
+// The folder of the user's own settings files in the system's path form,
+// ending in a separator (empty when it has no system form). Components keep
+// per-user files there.
+PLATFORM_API std::string UserSettingsFolder();
+}  // namespace platform

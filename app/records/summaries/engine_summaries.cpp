@@ -125,7 +125,7 @@ int SumCheckEngineSummaries(SummaryMaps* maps, EngineList* list, const std::vect
     return 0;
 }
 
-size_t SumPlacementRemap(std::vector<PlacedSummary>* placements, const void* from, const void* to) {
+size_t SumPlacedRemap(std::vector<PlacedSummary>* placements, const void* from, const void* to) {
     if (!placements || !from) return 0;
     const auto moved = [&](const PlacedSummary& p) { return p.part == from; };
     const size_t changed = static_cast<size_t>(std::count_if(placements->begin(), placements->end(), moved));

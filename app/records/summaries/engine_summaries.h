@@ -91,6 +91,6 @@ int SumCheckEngineSummaries(SummaryMaps* maps, EngineList* list, const std::vect
 // The placements of a view's summary fields: the part each shows in.
 // Moving part `from` to `to` changes its placements; `to` null (a deleted
 // part) frees them. The count of placements changed.
-size_t SumPlacementRemap(std::vector<PlacedSummary>* placements, const void* from, const void* to);
+size_t SumPlacedRemap(std::vector<PlacedSummary>* placements, const void* from, const void* to);
 
 }  // namespace summaries

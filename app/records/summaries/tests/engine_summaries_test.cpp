@@ -131,15 +131,15 @@ TEST_F(EngineList_, AFieldTheSourceCannotServeAsksBeforeItsFiguresAreDropped) {
 TEST(SummaryPlacements, AMovedPartTakesItsPlacementsAndADeletedOneFreesThem) {
     const int a = 0, b = 0, c = 0;
     std::vector<PlacedSummary> placed{{1, &a}, {2, &b}, {3, &a}, {4, nullptr}};
-    EXPECT_EQ(SumPlacementRemap(&placed, &a, &c), 2u);
+    EXPECT_EQ(SumPlacedRemap(&placed, &a, &c), 2u);
     EXPECT_EQ(placed[0].part, &c);
     EXPECT_EQ(placed[2].part, &c);
     EXPECT_EQ(placed[1].part, &b);
-    EXPECT_EQ(SumPlacementRemap(&placed, &c, nullptr), 2u);
+    EXPECT_EQ(SumPlacedRemap(&placed, &c, nullptr), 2u);
     ASSERT_EQ(placed.size(), 2u) << "a table's placement (no part) stays";
     EXPECT_EQ(placed[0].fieldId, 2u);
     EXPECT_EQ(placed[1].fieldId, 4u);
-    EXPECT_EQ(SumPlacementRemap(&placed, &a, nullptr), 0u);
+    EXPECT_EQ(SumPlacedRemap(&placed, &a, nullptr), 0u);
 }
 
 }  // namespace

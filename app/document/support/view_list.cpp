@@ -56,6 +56,24 @@ void FixSummaryView(DocumentRecord* doc, FieldRecord& f) {
     }
 }
 
+size_t RemapSummaries(TableRecord* table, uint32_t view, uint32_t oldPart, uint32_t newPart) {
+    size_t changed = 0;
+    for (uint16_t i = 0; table && table->fields && i < table->fieldCount; ++i) {
+        FieldRecord& f = table->fields[i];
+        auto* definition = static_cast<uint8_t*>(f.summaryDefinition);
+        if (!definition || DocSummaryView(definition) != view || bytes::Get32(definition + 4) != oldPart) continue;
+        ++changed;
+        if (newPart) {
+            bytes::Put32(definition + 4, newPart);
+            continue;
+        }
+        MemFreePtr(f.summaryDefinition);
+        f.summaryDefinition = nullptr;
+        f.optionFlags &= static_cast<uint16_t>(~kFieldHasSummary);
+    }
+    return changed;
+}
+
 void FixSummaryViews(DocumentRecord* doc, TableRecord* table) {
     if (!table || !table->fields) return;
     for (uint16_t i = 0; i < table->fieldCount; ++i) FixSummaryView(doc, table->fields[i]);
@@ -177,6 +195,15 @@ uint16_t DocStoredSummaryView(const void* definition, void* user) {
     if (!definition || bytes::Get16(static_cast<const uint8_t*>(definition)) == 0) return 0;
     const uint32_t n = SavedViewNumber(static_cast<DocumentRecord*>(user), DocSummaryView(definition));
     return n && n < kSummaryOtherView ? static_cast<uint16_t>(n) : kSummaryOtherView;
+}
+
+size_t SumPlacementRemap(DocumentRecord* doc, HGLOBAL view, uint32_t oldPart, uint32_t newPart) {
+    if (!doc || !view || !oldPart) return 0;
+    const uint32_t handle = HandleValue(view);
+    size_t changed = RemapSummaries(doc->calcTable, handle, oldPart, newPart);
+    for (uint16_t t = 0; doc->tables && t < doc->tableCount; ++t)
+        changed += RemapSummaries(doc->tables[t], handle, oldPart, newPart);
+    return changed;
 }
 
 }  // namespace docsupport

@@ -2,6 +2,7 @@
 // the view references that a load turns from view numbers into views.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "document_records.h"
@@ -61,5 +62,11 @@ bool DocSetSummaryView(void** definition, HGLOBAL view);
 // file (as for instances above), or kSummaryOtherView for a view the file
 // does not hold.
 uint16_t DocStoredSummaryView(const void* definition, void* user);
+
+// A part of view `view` moved or deleted: every summary definition placed
+// in `oldPart` (the part reference at offset 4) of that view names
+// `newPart` instead; with `newPart` 0 (a deleted part) the definitions are
+// freed, the fields losing their summary mark. The count changed.
+size_t SumPlacementRemap(DocumentRecord* doc, HGLOBAL view, uint32_t oldPart, uint32_t newPart);
 
 }  // namespace docsupport

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,10 +10,16 @@ namespace summaries {
 
 namespace {
 
-// Per item in an instance: two running doubles, then the result (flag byte
-// and a double).
+// Per item in an instance: two running doubles (three for the deviation
+// measures), then the result (flag byte and a double).
 constexpr uint16_t kStateSize = 16;
+constexpr uint16_t kSpreadStateSize = 24;
 constexpr uint16_t kResultSize = 9;
+
+bool IsSpread(uint16_t code) { return code == kSumDeviation || code == kSumVariance; }
+uint16_t StateSizeOf(const SummaryItem& item) {
+    return item.formula ? item.stateSize : IsSpread(item.code) ? kSpreadStateSize : kStateSize;
+}
 
 double LoadDouble(const uint8_t* p) {
     double v = 0;
@@ -38,14 +45,33 @@ int ResultOf(const SummaryItem& item, const uint8_t* instance, double* value) {
             if (b == 0) return 0;
             *value = a;
             return 1;
+        case kSumDeviation:
+        case kSumVariance: {
+            // Over the whole population: n * sum of squares - sum^2 over n^2.
+            const double n = LoadDouble(instance + item.stateOffset + 16);
+            if (n == 0) return 0;
+            const double spread = std::max(0.0, n * b - a * a);
+            *value = item.code == kSumDeviation ? std::sqrt(spread) / n : spread / (n * n);
+            return 1;
+        }
         default:
             *value = a;
             return 1;
     }
 }
 
+void AddSpread(uint8_t* state, double sum, double squares, double count) {
+    StoreDouble(state, LoadDouble(state) + sum);
+    StoreDouble(state + 8, LoadDouble(state + 8) + squares);
+    StoreDouble(state + 16, LoadDouble(state + 16) + count);
+}
+
 void Add(const SummaryItem& item, uint8_t* instance, const double* value) {
     uint8_t* state = instance + item.stateOffset;
+    if (IsSpread(item.code)) {
+        if (value) AddSpread(state, *value, *value * *value, 1);
+        return;
+    }
     double a = LoadDouble(state), b = LoadDouble(state + 8);
     switch (item.code) {
         case kSumFoundCount: a += 1; break;
@@ -71,6 +97,41 @@ void Add(const SummaryItem& item, uint8_t* instance, const double* value) {
     }
     StoreDouble(state, a);
     StoreDouble(state + 8, b);
+}
+
+// Adds what the data source computed for a group: entry k of the item is
+// computed[item.engine[k]] (null: blank). An average adds its sum and
+// count, a count or total its figure, a minimum or maximum competes, the
+// deviations add sum, sum of squares and count, the found-set count its
+// count.
+void AddComputed(const SummaryItem& item, uint8_t* instance, const std::vector<const double*>& computed) {
+    const auto entry = [&](int k) -> const double* {
+        const uint16_t at = item.engine[k];
+        return at < computed.size() ? computed[at] : nullptr;
+    };
+    uint8_t* state = instance + item.stateOffset;
+    const auto add = [&](int slot, const double* v) {
+        if (v) StoreDouble(state + 8 * slot, LoadDouble(state + 8 * slot) + *v);
+    };
+    switch (item.code) {
+        case kSumAverage:
+            add(0, entry(0));
+            add(1, entry(1));
+            break;
+        case kSumMinimum:
+        case kSumMaximum:
+            Add(item, instance, entry(0));
+            break;
+        case kSumDeviation:
+        case kSumVariance:
+            add(0, entry(0));
+            add(1, entry(1));
+            add(2, entry(2));
+            break;
+        default:   // counts and totals: the group's figure
+            add(0, entry(0));
+            break;
+    }
 }
 
 // The open instance's results are written and it is closed; a formula
@@ -143,7 +204,7 @@ SummaryMap* SumMapBuild(SummaryMaps* maps, uint16_t group, const std::vector<Sum
     map->group = group;
     uint32_t size = 0;
     for (SummaryItem item : items) {
-        const uint32_t state = item.formula ? item.stateSize : kStateSize;
+        const uint32_t state = StateSizeOf(item);
         const uint32_t result = item.formula ? 1u + std::max<uint32_t>(item.resultSize, 8) : kResultSize;
         if (size + state + result > 0xFFFF) return nullptr;
         item.stateOffset = static_cast<uint16_t>(size);
@@ -234,7 +295,8 @@ bool SumGroupBreaks(const SummaryMap& map, const SummaryGroup& group, const Brea
 }
 
 int SumAccumulate(SummaryMap* map, const SummaryGroup& group, const OffsetArray& array, uint32_t ordinal,
-                  const BreakValue& value, const std::vector<const double*>& values, const ItemHooks* hooks) {
+                  const BreakValue& value, const std::vector<const double*>& values, const ItemHooks* hooks,
+                  const std::vector<const double*>* computed) {
     const uint16_t column = group.offsetSlot;
     if (SumGroupBreaks(*map, group, value)) {
         CloseInstance(map, array, column);
@@ -264,7 +326,9 @@ int SumAccumulate(SummaryMap* map, const SummaryGroup& group, const OffsetArray&
     uint8_t* instance = map->values.data() + map->current;
     for (size_t i = 0; i < map->items.size(); ++i) {
         const SummaryItem& item = map->items[i];
-        if (!item.formula) {
+        if (computed && item.engine[0] != kNoEngineEntry) {
+            AddComputed(item, instance, *computed);
+        } else if (!item.formula) {
             Add(item, instance, i < values.size() ? values[i] : nullptr);
         } else if (hooks && hooks->add) {
             if (const int s = hooks->add(item, instance + item.stateOffset, hooks->user)) return s;
@@ -276,7 +340,7 @@ int SumAccumulate(SummaryMap* map, const SummaryGroup& group, const OffsetArray&
 namespace {
 
 uint32_t ItemRoom(const SummaryItem& item, uint32_t* state) {
-    *state = item.formula ? item.stateSize : kStateSize;
+    *state = StateSizeOf(item);
     return *state + (item.formula ? 1u + std::max<uint32_t>(item.resultSize, 8) : kResultSize);
 }
 

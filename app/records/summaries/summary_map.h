@@ -44,7 +44,13 @@ inline constexpr uint16_t kSumCount = 62;
 inline constexpr uint16_t kSumTotal = 63;
 inline constexpr uint16_t kSumMinimum = 64;
 inline constexpr uint16_t kSumMaximum = 65;
+inline constexpr uint16_t kSumDeviation = 66;   // sum, sum of squares and count
+inline constexpr uint16_t kSumVariance = 67;    // the same three
+inline constexpr uint16_t kSumNotComputable = 68;
 inline constexpr uint16_t kSumFoundCount = 0xCCCC;   // records of the found set
+
+// No entry in the data source's summary list.
+inline constexpr uint16_t kNoEngineEntry = 0xFFFF;
 
 // Result slot flags.
 inline constexpr uint8_t kResultNone = 0x80;
@@ -76,6 +82,9 @@ struct SummaryItem {
     uint16_t resultOffset = 0;       // flag byte, then the value (a double)
     uint16_t pass = 0;
     uint16_t code = kSumTotal;
+    // Positions of the values the data source computes for the item per
+    // group (see engine_summaries.h), kNoEngineEntry when it computes none.
+    uint16_t engine[3] = {kNoEngineEntry, kNoEngineEntry, kNoEngineEntry};
     // An item evaluated by a formula: its running state (`stateSize` bytes,
     // started and added to through the accumulation's hooks) and the room
     // of its result; its result slot is filled on first use.
@@ -186,9 +195,12 @@ bool SumGroupBreaks(const SummaryMap& map, const SummaryGroup& group, const Brea
 // out.
 // Formula items are started and added to through `hooks` (a hook's status
 // is returned).
+// With `computed` (the values the data source computed for the record's
+// group, by list position, null for a blank), an item with engine entries
+// adds those instead of its record value.
 int SumAccumulate(SummaryMap* map, const SummaryGroup& group, const OffsetArray& array, uint32_t ordinal,
                   const BreakValue& value, const std::vector<const double*>& values,
-                  const ItemHooks* hooks = nullptr);
+                  const ItemHooks* hooks = nullptr, const std::vector<const double*>* computed = nullptr);
 // Closes the open instance after the last record.
 void SumFinish(SummaryMap* map, const SummaryGroup& group, const OffsetArray& array);
 // Adds an item to a built map: the instances grow by its room and the map

@@ -190,4 +190,18 @@ std::string FldListChosenText(HWND list) {
     return text;
 }
 
+std::string FldObjListText(HWND list) {
+    uint16_t index = FldListObject(list);
+    const ViewInstance* v = ObjCurrentView();
+    if (!index && list && v && v->editWindow == list) index = v->fieldInEdit;
+    LayoutRecord* l = ObjCurrentLayout();
+    if (!index || !l || !l->current.objects || index >= l->current.capacity) return {};
+    const std::vector<std::string> items = FieldListItems(FldObjField(&l->current.objects[index]));
+    if (items.empty()) return {};
+    std::string text;
+    for (const std::string& item : items) text.append(item).push_back('\0');
+    text.push_back('\0');
+    return text;
+}
+
 }  // namespace views

@@ -50,5 +50,12 @@ void FldObjDropList(ObjSlot* slot);
 uint16_t FldListObject(HWND list);
 // The chosen item's text of an in-place list ("" when none).
 std::string FldListChosenText(HWND list);
+// What scripts read of a field's list window (the in-place list, or the
+// list of the field in edit): the field's whole list built again from its
+// source (so values added since the window was filled are there), as a
+// text block: each item ended by a zero, the block by a second zero; its
+// size is the length. Empty for a window that is no field's list or a field
+// without items.
+std::string FldObjListText(HWND list);
 
 }  // namespace views

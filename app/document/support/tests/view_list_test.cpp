@@ -156,4 +156,44 @@ TEST_F(ViewList, AOneViewDocumentStoresOnlyTheViewItWrites) {
     MemPoolFree(pool);
 }
 
+// A moved part takes the summary definitions placed in it on its own view;
+// a deleted one frees them and the fields lose their summary mark.
+TEST_F(ViewList, AMovedPartTakesItsSummariesAndADeletedOneFreesThem) {
+    TwoViews();
+    MEM_POOL pool = MemPoolInit(0);
+    FieldRecord fields[4] = {};
+    TableRecord calc{};
+    calc.fields = fields;
+    calc.fieldCount = 4;
+    doc_.calcTable = &calc;
+    const struct {
+        uint32_t view, part;
+    } placed[] = {{7, 100}, {9, 100}, {7, 200}, {0, 100}};
+    for (int i = 0; i < 4; ++i) {
+        void* definition = MemAllocPtr(pool, 8, MEM_ZEROINIT);
+        bytes::Put32(static_cast<uint8_t*>(definition) + 4, placed[i].part);
+        if (placed[i].view) ASSERT_TRUE(DocSetSummaryView(&definition, Handle(placed[i].view)));
+        fields[i].summaryDefinition = definition;
+        fields[i].optionFlags = 0x0100;
+    }
+    const auto part = [&](int i) { return bytes::Get32(static_cast<const uint8_t*>(fields[i].summaryDefinition) + 4); };
+
+    EXPECT_EQ(SumPlacementRemap(&doc_, Handle(7), 100, 300), 1u);
+    EXPECT_EQ(part(0), 300u);
+    EXPECT_EQ(part(1), 100u) << "another view's part of the same reference";
+    EXPECT_EQ(part(3), 100u) << "a summary on no view";
+
+    EXPECT_EQ(SumPlacementRemap(&doc_, Handle(7), 300, 0), 1u);
+    EXPECT_EQ(fields[0].summaryDefinition, nullptr);
+    EXPECT_EQ(fields[0].optionFlags & 0x0100, 0);
+    EXPECT_EQ(part(2), 200u);
+    EXPECT_EQ(fields[2].optionFlags & 0x0100, 0x0100);
+    EXPECT_EQ(SumPlacementRemap(&doc_, Handle(7), 300, 0), 0u) << "nothing left there";
+
+    for (FieldRecord& f : fields)
+        if (f.summaryDefinition) MemFreePtr(f.summaryDefinition);
+    doc_.calcTable = nullptr;
+    MemPoolFree(pool);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "neighbours.h"
 #include "records_sorts.h"
+#include "field_key_layout.h"
 #include "sort_keys.h"
 #include "sort_view.h"
 #include "vlmrexpr.h"
@@ -288,3 +289,34 @@ TEST_F(SortRules, TheDefaultServicesRunThroughTheInstalledRunner) {
 }
 
 }  // namespace
+
+// The key of a field-id list: each field's value after its flag byte, in
+// order, the length the expression library gives the list, skipped
+// entries left out; a field with no formula makes no key.
+TEST_F(SortRules, AFieldIdListKeysItsFieldsInOrder) {
+    const uint32_t amount = Id(kOrdersTable, "AMOUNT"), city = Id(kCustomer, "CITY");
+    const uint32_t ids[] = {amount, sorts::kNoKeyField, city};
+    sorts::FieldKeyLayout* layout = sorts::FieldKeyLayoutBuild(doc_, kOrdersTable, ids, 3);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->table, kOrdersTable);
+    EXPECT_EQ(layout->fields, (std::vector<uint32_t>{amount, city}));
+    ASSERT_EQ(layout->offsets.size(), 2u);
+    EXPECT_EQ(layout->offsets[0], 1u);
+    EXPECT_EQ(layout->offsets[1], 1u + 8u + 1u) << "after the number and the text's flag byte";
+    EXPECT_EQ(layout->length, exprSizeS(layout->key));
+    EXPECT_GT(layout->length, layout->offsets[1]) << "the text's value ends the key";
+    EXPECT_EQ(sorts::SortListKeyCount(layout->key), 2u);
+    EXPECT_EQ(sorts::SortListKeyField(layout->key, 1), city);
+    sorts::FieldKeyLayoutFree(layout);
+
+    const uint32_t broken[] = {amount, MakeFieldId(kOrdersTable, 99)};
+    EXPECT_EQ(sorts::FieldKeyLayoutBuild(doc_, kOrdersTable, broken, 2), nullptr) << "no such field";
+    const uint32_t none[] = {sorts::kNoKeyField};
+    EXPECT_EQ(sorts::FieldKeyLayoutBuild(doc_, kOrdersTable, none, 1), nullptr);
+
+    const uint32_t same[] = {sorts::kNoKeyField, amount, city};
+    const uint32_t swapped[] = {city, amount};
+    EXPECT_TRUE(sorts::FieldIdListEqual(ids, 3, same, 3));
+    EXPECT_FALSE(sorts::FieldIdListEqual(ids, 3, swapped, 2));
+    EXPECT_FALSE(sorts::FieldIdListEqual(ids, 3, same, 2));
+}

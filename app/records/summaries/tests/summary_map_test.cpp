@@ -208,5 +208,21 @@ TEST_F(Maps, ItemsKeepTheirResultsPerRun) {
     EXPECT_EQ(SumItemResult(*map, Group(map), Array(), 3, 2, &average), 0);
 }
 
+// The deviation measures over the whole run (population): 2, 4, 4, 4, 5,
+// 5, 7, 9 have deviation 2 and variance 4; a run of blanks has neither.
+TEST_F(Maps, DeviationsKeepSumsSquaresAndCounts) {
+    SummaryGroup g;
+    g.kind = kGroupBreak;
+    SummaryMap* map = Build(g, {{1, 0, 0, 0, kSumDeviation}, {2, 0, 0, 0, kSumVariance}});
+    Texts(map, std::vector<std::string>(8, "a"), {2, 4, 4, 4, 5, 5, 7, 9});
+    double deviation = 0, variance = 0;
+    ASSERT_EQ(SumItemResult(*map, Group(map), Array(), 1, 8, &deviation), 1);
+    ASSERT_EQ(SumItemResult(*map, Group(map), Array(), 2, 8, &variance), 1);
+    EXPECT_DOUBLE_EQ(deviation, 2.0);
+    EXPECT_DOUBLE_EQ(variance, 4.0);
+    Texts(map, {"b", "b"});
+    EXPECT_EQ(SumItemResult(*map, Group(map), Array(), 1, 2, &deviation), 0) << "records 1 and 2 now hold blanks";
+}
+
 }  // namespace
 }  // namespace summaries

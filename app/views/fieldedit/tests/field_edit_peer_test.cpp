@@ -529,7 +529,11 @@ TEST_F(FieldEditPeerTest, ALookupFieldsDropDownListsTheValuesTheTableHolds) {
     ASSERT_TRUE(ViewBeginFieldEdit(city, true));
     EXPECT_EQ(listed(EditOf()), cities());
     EXPECT_EQ(listed(EditOf()), (std::vector<std::string>{"Austin", "Denver"})) << "Boston is no record's now";
+    // What a script reads of the list in edit: the same values as one text
+    // block, each ended by a zero and the block by another.
+    EXPECT_EQ(FldObjListText(EditOf()), std::string("Austin\0Denver\0\0", 15));
     ViewCancelFieldEdit();
+    EXPECT_EQ(FldObjListText(list), "") << "no field's list once the edit is over";
     EXPECT_EQ(FldData(object)->valueList, nullptr);
 }
 
@@ -732,6 +736,14 @@ TEST_F(FieldEditPeerTest, AListShownInPlaceStandsInBrowseAndStoresAClick) {
     EXPECT_EQ(FldListChosenText(list), "Denver");
     EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
     EXPECT_EQ(Read()[0], "Ann|Denver|31|1.5");
+
+    // A script reads the list built again: a member added to the rule since
+    // the window was filled is there, though the window still shows three.
+    const char* more[] = {"Austin", "Boston", "Denver", "Reno"};
+    schema::ValidationSetList(rule, schema::ValueListFromTexts(schema::kListMembers, more, 4, doc_->segment));
+    EXPECT_EQ(FldObjListText(list), std::string("Austin\0Boston\0Denver\0Reno\0\0", 27));
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(FldObjListText(pane_), "") << "the view window is no field's list";
 
     // Design mode: the list goes, the field is drawn as text.
     View()->mode = kViewModeDesign;

@@ -189,6 +189,12 @@ void PaintPageFrame(const LRect& update, int row, int column, bool lastColumn, b
     const LRect surface = ToLogical(LRect{page.left, page.top, page.right + extraX, page.bottom + extraY});
     ViewDrawPageFrame(dc, update, ToLogical(page), POINT{surface.right, surface.bottom}, lastColumn, lastRow,
                       ObjDrawing().pixel);
+    // Designing with records shown: the grid lies on the frame, under the
+    // parts and objects painted next.
+    const ViewInstance* v = ObjCurrentView();
+    const PaneServices& services = InstalledPaneServices();
+    if (v && (v->mode & kViewModeDesign) && (v->options & kViewOptDesignGrid) && services.designGrid)
+        services.designGrid(POINT{page.left, page.top}, update);
 }
 
 // A form made as one (layout option 0x1) shown with data alone, neither

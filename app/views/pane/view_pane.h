@@ -76,6 +76,9 @@ struct PaneServices {
     // Paints the design surface itself in place of the walk (the blank
     // layout), for an update rectangle in logical units.
     void (*designPaint)(const LRect& update) = nullptr;
+    // Draws the design grid from an origin (layout units) over a rectangle
+    // in logical units: on the page frame while records are designed.
+    void (*designGrid)(POINT origin, const LRect& rect) = nullptr;
     // Shows a rectangle (layout units) in the status bar's position panes;
     // null only redraws them.
     void (*showObjectBounds)(const RECT* layoutRect) = nullptr;

@@ -11,6 +11,7 @@
 #include "design/part_geometry.h"
 #include "design/parts.h"
 #include "design/selection.h"
+#include "design/selection_attributes.h"
 #include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
@@ -21,6 +22,7 @@
 #include "pane/view_pane.h"
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
+#include "trace.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -358,6 +360,9 @@ void DesignSetTool(uint16_t type) { Press().tool = type ? type : kObjSelectTool;
 void DesignMouseDown(HWND pane, int32_t x, int32_t y, uint32_t keys) {
     LayoutRecord* l = Layout();
     if (!l || Press().busy || DesignDrag().state != kDragNone) return;
+    // The surface takes the keys from here on: the arrows nudge and Delete
+    // removes what the press selected.
+    if (pane && GetFocus() != pane) SetFocus(pane);
     EndObjectEdit();
     if (Press().tool == kObjText && OpenTextUnderPoint(pane, x, y)) return;
     DesignDragRecord& d = DesignDrag();
@@ -836,11 +841,48 @@ bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
+namespace {
+
+// For tests that drive the program: after a release or a key the surface
+// acts on, the layout's
+// objects, the selection's rectangle (layout units and pane pixels), its
+// common font height, the body's rectangle, the grid step and the options.
+void TraceDesignState(UINT message, WPARAM wparam) {
+    const bool keyActedOn = message == WM_KEYDOWN && ((wparam >= VK_LEFT && wparam <= VK_DOWN) || wparam == VK_DELETE);
+    if (!app::TraceEnabled() || !(message == WM_LBUTTONUP || keyActedOn || message == WM_CHAR)) return;
+    LayoutRecord* l = Layout();
+    const ViewInstance* v = ObjCurrentView();
+    if (!l || !v) return;
+    int objects = 0;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) ++objects;
+    LRect bounds{};
+    if (!(l->current.objects && SelectionBounds(l, &bounds))) bounds = LRect{};
+    const RECT shown = DesignLayoutToDevice(bounds);
+    ObjFontPart font;
+    font.height = 0;
+    ObjGetSelectionFont(l, &font);
+    const LRect body = LayoutGetPartRefRect(l, PartRef{kPartPanel, l->root});
+    const RECT bodyShown = DesignLayoutToDevice(body);
+    app::Trace("design state objects %d selected %d at %ld %ld %ld %ld shown %ld %ld %ld %ld font %ld body %ld %ld %ld "
+               "%ld shown %ld %ld %ld %ld grid %u page %ld %ld options %u",
+               objects, SelCount(l), static_cast<long>(bounds.left), static_cast<long>(bounds.top),
+               static_cast<long>(bounds.right), static_cast<long>(bounds.bottom), static_cast<long>(shown.left),
+               static_cast<long>(shown.top), static_cast<long>(shown.right), static_cast<long>(shown.bottom),
+               static_cast<long>(font.height), static_cast<long>(body.left), static_cast<long>(body.top),
+               static_cast<long>(body.right), static_cast<long>(body.bottom), static_cast<long>(bodyShown.left),
+               static_cast<long>(bodyShown.top), static_cast<long>(bodyShown.right),
+               static_cast<long>(bodyShown.bottom), static_cast<unsigned>(v->gridStep[0]),
+               static_cast<long>(l->page.left), static_cast<long>(l->page.top), static_cast<unsigned>(v->options));
+}
+
+}  // namespace
+
 bool DesignWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
     *result = 0;
     // The pointer meets the pages of a wide layout where they are shown.
     const bool across = ViewSetPagesAcrossDisplay(LayoutPagesAcross(Layout()) > 0);
     const bool taken = HandleMessage(pane, message, wparam, lparam);
+    if (taken) TraceDesignState(message, wparam);
     ViewSetPagesAcrossDisplay(across);
     return taken;
 }
@@ -860,6 +902,7 @@ void InstallDesignSurface() {
     s.designMessage = &DesignWndHandleMessage;
     s.designPainted = &DesignPaintDecorations;
     s.designPaint = &DesignPaint;
+    s.designGrid = &DesignDrawGrid;
     InstallPaneServices(s);
 }
 

@@ -678,6 +678,27 @@ TEST_F(DesignMouseTest, TheBlankLayoutShowsTheGridUnderTheObjects) {
     EXPECT_EQ(Pixel(20, 20), face) << "the grid switched off";
 }
 
+// Designing with records shown, the grid lies on the page from its corner
+// where no part covers it; browsing shows none.
+TEST_F(DesignMouseTest, DesignWithRecordsShowsTheGridOnThePage) {
+    LayoutRecord* l = Layout();
+    l->root->rect = LRect{0, 0, Px(380), Px(100)};
+    LayoutRecalcParts(l, View()->mode);
+    View()->options = static_cast<uint16_t>((View()->options | kViewOptDesignGrid) & ~kViewOptBlankLayout);
+    View()->gridStep[0] = View()->gridStep[1] = static_cast<uint32_t>(Px(10));
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    const uint32_t paper = Pixel(25, 205);
+    EXPECT_NE(paper, 0x000000u) << "between the dots";
+    EXPECT_EQ(Pixel(20, 200), 0x000000u) << "a grid dot below the body";
+    EXPECT_EQ(Pixel(370, 250), 0x000000u) << "a grid dot below the body";
+    EXPECT_EQ(Pixel(21, 200), paper);
+    View()->mode = kViewModeData;
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_NE(Pixel(20, 200), 0x000000u) << "browsing shows no grid";
+}
+
 // The active part's frame: bars of edges that may be dragged are grey,
 // others black; its drag feedback drawn twice gives the screen back; the
 // rubber band is dashed.
@@ -787,9 +808,11 @@ TEST_F(DesignMouseTest, KeysNudgeAndDeleteTheSelection) {
     l->root->rect = LRect{Px(10), Px(10), Px(300), Px(200)};
     LayoutRecalcParts(l, View()->mode);
     const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    SetFocus(owner_);
     Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
     Send(WM_LBUTTONUP, 50, 40);
     ASSERT_TRUE(Slot(a)->selected);
+    EXPECT_EQ(GetFocus(), pane_) << "the press gives the surface the keys";
     struct Nudge {
         UINT key;
         LRect want;

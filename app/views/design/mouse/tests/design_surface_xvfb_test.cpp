@@ -1,0 +1,260 @@
+// The program on a private Xvfb server with real X input over python3-dbf's
+// PEOPLE.DBF, its default form switched to design.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "people_on_xvfb.h"
+#include "program_on_xvfb.h"
+
+namespace design_surface_xvfb {
+
+namespace fs = std::filesystem;
+using namespace platform::testing;
+
+// What the design surface traces after a release or a key.
+struct DesignState {
+    int objects = -1, selected = -1;
+    ScreenRect at, shown, body, bodyShown;
+    long font = 0;
+    unsigned grid = 0, options = 0;
+    long pageLeft = 0, pageTop = 0;
+};
+
+std::optional<DesignState> ParseState(const std::string& line) {
+    std::istringstream in(line);
+    std::string word;
+    DesignState s;
+    auto rect = [&](ScreenRect* r) { in >> r->left >> r->top >> r->right >> r->bottom; };
+    while (in >> word) {
+        if (word == "objects") in >> s.objects;
+        else if (word == "selected") in >> s.selected;
+        else if (word == "at") rect(&s.at);
+        else if (word == "shown" && s.body.right == 0 && s.body.bottom == 0 && s.shown.right == 0) rect(&s.shown);
+        else if (word == "font") in >> s.font;
+        else if (word == "body") rect(&s.body);
+        else if (word == "shown") rect(&s.bodyShown);
+        else if (word == "grid") in >> s.grid;
+        else if (word == "page") in >> s.pageLeft >> s.pageTop;
+        else if (word == "options") in >> s.options;
+    }
+    if (!in.eof() || s.objects < 0) return std::nullopt;
+    return s;
+}
+
+class DesignSurfaceOnXvfb : public people_program::PeopleOnXvfb {
+protected:
+    DesignSurfaceOnXvfb() : PeopleOnXvfb("design_surface", 263) {}
+
+    void SetUp() override {
+        PeopleOnXvfb::SetUp();
+        if (SetUpStopped()) return;
+        // Objects snap to the grid (the preference a user sets once).
+        std::ofstream settings(home / "registry-user.ini", std::ios::app);
+        settings << "[Software\\Quarn\\Vellomar\\99.0\\Preferences]\n\"ViewOption0100\"=dword:0x00000001\n";
+    }
+    void Menu(const char* alt, std::initializer_list<const char*> keys) {
+        ASSERT_TRUE(x.AwaitFocus(people_program::kProgramTitle));
+        ASSERT_EQ(x.Key(alt), 0);
+        for (const char* k : keys) ASSERT_EQ(x.Key(k), 0);
+    }
+    // Switched to design: the drawing tools dock beside the pane and move
+    // it; its place once it paints no more for a while.
+    void Design(DrivenProgram& program) {
+        auto painted = program.WaitLine("view pane painted");
+        ASSERT_TRUE(painted) << "design did not paint";
+        while (auto later = program.WaitLine("view pane painted", std::chrono::milliseconds(700))) painted = later;
+        std::istringstream line(painted->substr(std::string("view pane painted").size()));
+        pane = ParseRect(line);
+        client = ScreenRect{pane.left, pane.top, pane.right - 20, pane.bottom - 20};
+    }
+    // Each step its own xdotool run, as a hand would do it; `held` is held
+    // down from after the press until after the release.
+    bool Drag(long fromX, long fromY, long toX, long toY, const char* held = nullptr) {
+        const std::string fx = std::to_string(pane.left + fromX), fy = std::to_string(pane.top + fromY);
+        const bool done = x.Tool({"mousemove", fx, fy, "mousedown", "1"}) == 0 &&
+                          (!held || x.Tool({"keydown", held}) == 0) &&
+                          x.MoveTo(pane.left + (fromX + toX) / 2, pane.top + (fromY + toY) / 2) == 0 &&
+                          x.MoveTo(pane.left + toX, pane.top + toY) == 0 && x.Tool({"mouseup", "1"}) == 0;
+        if (held) x.Tool({"keyup", held});
+        return done;
+    }
+    // The state the surface traces after the next release or key.
+    DesignState State(DrivenProgram& program) {
+        const auto line = program.WaitLine("design state");
+        EXPECT_TRUE(line) << "the surface traced no state";
+        if (!line) return DesignState{};
+        const auto s = ParseState(line->substr(std::string("design state").size()));
+        EXPECT_TRUE(s) << *line;
+        return s.value_or(DesignState{});
+    }
+    // Outside the `changed` rectangles (pane pixels, widened by the
+    // handles' reach) the pane shows what it showed before anything was
+    // drawn: a drag's feedback left nothing behind.
+    void LeavesNothingBehind(std::initializer_list<ScreenRect> changed, const std::string& after) {
+        std::vector<ScreenRect> wide;
+        for (const ScreenRect& r : changed) wide.push_back(ScreenRect{r.left - 6, r.top - 6, r.right + 6, r.bottom + 6});
+        long differ = 0;
+        Await([&] {
+            const std::vector<uint32_t> now = x.Grab(client);
+            differ = 0;
+            for (long py = 0; py < client.height(); ++py)
+                for (long px = 0; px < client.width(); ++px) {
+                    const size_t i = static_cast<size_t>(py * client.width() + px);
+                    bool inside = false;
+                    for (const ScreenRect& w : wide)
+                        inside = inside || (px >= w.left && px < w.right && py >= w.top && py < w.bottom);
+                    if (!inside && i < now.size() && now[i] != empty[i]) ++differ;
+                }
+            if (differ) Keep(client, after, now);
+            return differ == 0;
+        });
+        EXPECT_EQ(differ, 0) << "pixels left behind after " << after;
+    }
+    // The frame of an active part: its four edges.
+    static std::vector<ScreenRect> Edges(const ScreenRect& r) {
+        return {ScreenRect{r.left, r.top, r.right, r.top}, ScreenRect{r.left, r.bottom, r.right, r.bottom},
+                ScreenRect{r.left, r.top, r.left, r.bottom}, ScreenRect{r.right, r.top, r.right, r.bottom}};
+    }
+    void Keep(const ScreenRect& r, const std::string& name, const std::vector<uint32_t>& pixels) {
+        const char* keep = std::getenv("VLMR_KEEP_SHOTS");
+        if (!keep) return;
+        std::ofstream out(fs::path(keep) / (name + ".ppm"), std::ios::binary);
+        out << "P6\n" << r.width() << " " << r.height() << "\n255\n";
+        for (uint32_t p : pixels) out << static_cast<char>(p >> 16) << static_cast<char>(p >> 8) << static_cast<char>(p);
+    }
+    // A pane pixel (pane coordinates).
+    uint32_t At(long px, long py) { return x.Pixel(pane.left + px, pane.top + py); }
+    ScreenRect OnScreen(const ScreenRect& r) const {
+        return ScreenRect{pane.left + r.left, pane.top + r.top, pane.left + r.right, pane.top + r.bottom};
+    }
+    void Quit(DrivenProgram& program) {
+        ASSERT_TRUE(x.AwaitFocus(people_program::kProgramTitle));
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        // The changed form is not kept when the program asks.
+        auto code = program.Exit(std::chrono::seconds(5));
+        if (!code) {
+            x.Key("n");
+            code = program.Exit(std::chrono::seconds(20));
+        }
+        EXPECT_EQ(code, std::optional<int>(0));
+    }
+
+    ScreenRect pane, client;
+    std::vector<uint32_t> empty;   // the pane before anything was drawn
+};
+
+// On the grid: a whole number of steps from the page's corner.
+bool OnGridX(const DesignState& s, long v) { return s.grid > 1 && (v - s.pageLeft) % s.grid == 0; }
+bool OnGridY(const DesignState& s, long v) { return s.grid > 1 && (v - s.pageTop) % s.grid == 0; }
+
+TEST_F(DesignSurfaceOnXvfb, DrawsMovesResizesNudgesDeletesSelectsAndDragsTheBodyEdge) {
+    DrivenProgram program;
+    pane = StartOnPeople(program);
+    ASSERT_GT(pane.width(), 0);
+    Menu("alt+v", {"d"});
+    Design(program);
+    empty = x.Grab(client);
+    Keep(client, "design", empty);
+    // The grid's dots on the page below the body, one step apart.
+    long dots = 0, gaps = 0;
+    for (long py = 130; py < 138; ++py) {
+        long last = -1;
+        for (long px = 40; px < 440; ++px)
+            if (At(px, py) == 0x000000u) {
+                ++dots;
+                if (last >= 0 && px - last != 8) ++gaps;
+                last = px;
+            }
+    }
+    EXPECT_EQ(dots, 50) << "one row of dots every 8 pixels (the default step) in eight rows";
+    EXPECT_EQ(gaps, 0) << "dots not one step apart";
+    const uint32_t face = At(500, 100);
+
+    // The rectangle tool and a drag: a rectangle snapped to the grid.
+    Menu("alt+l", {"o", "r"});
+    ASSERT_TRUE(Drag(330, 40, 421, 95));
+    const DesignState drawn = State(program);
+    EXPECT_EQ(drawn.objects, 5) << "the four fields and the new rectangle";
+    EXPECT_EQ(drawn.selected, 1);
+    EXPECT_TRUE(OnGridX(drawn, drawn.at.left) && OnGridX(drawn, drawn.at.right)) << drawn.at.left << " " << drawn.at.right;
+    EXPECT_TRUE(OnGridY(drawn, drawn.at.top) && OnGridY(drawn, drawn.at.bottom)) << drawn.at.top << " " << drawn.at.bottom;
+    const long units = drawn.shown.width() ? (drawn.at.right - drawn.at.left) / drawn.shown.width() : 0;
+    ASSERT_GT(units, 0);
+    const long cy = (drawn.shown.top + drawn.shown.bottom) / 2;
+    EXPECT_TRUE(Await([&] { return At(drawn.shown.left + 8, cy) == 0xFFFFFFu; })) << "the rectangle's fill";
+    LeavesNothingBehind({drawn.shown}, "drawing");
+
+    // Dragged by 21 x -9 pixels: moved by whole steps, its size kept.
+    const long cx = (drawn.shown.left + drawn.shown.right) / 2;
+    ASSERT_TRUE(Drag(cx, cy, cx + 21, cy - 9));
+    const DesignState moved = State(program);
+    EXPECT_EQ(moved.at.width(), drawn.at.width());
+    EXPECT_EQ(moved.at.height(), drawn.at.height());
+    EXPECT_NE(moved.at.left, drawn.at.left);
+    EXPECT_NE(moved.at.top, drawn.at.top);
+    EXPECT_TRUE(OnGridX(moved, moved.at.left) && OnGridY(moved, moved.at.top));
+    EXPECT_TRUE(Await([&] { return At(moved.shown.left + 8, (moved.shown.top + moved.shown.bottom) / 2) == 0xFFFFFFu; }))
+        << "the rectangle's fill at its new place";
+    LeavesNothingBehind({moved.shown}, "move");
+
+    const DesignState& along = moved;
+    // The bottom-right handle dragged out: the top-left corner stays.
+    ASSERT_TRUE(Drag(along.shown.right, along.shown.bottom, along.shown.right + 24, along.shown.bottom + 14));
+    const DesignState sized = State(program);
+    EXPECT_EQ(sized.at.left, along.at.left);
+    EXPECT_EQ(sized.at.top, along.at.top);
+    EXPECT_GT(sized.at.right, along.at.right);
+    EXPECT_GT(sized.at.bottom, along.at.bottom);
+    EXPECT_TRUE(OnGridX(sized, sized.at.right) && OnGridY(sized, sized.at.bottom));
+    LeavesNothingBehind({sized.shown}, "resize");
+
+    // An arrow key nudges by one pixel; Delete removes it.
+    ASSERT_EQ(x.Key("Right"), 0);
+    const DesignState nudged = State(program);
+    EXPECT_EQ(nudged.at.left - sized.at.left, units) << "one pixel right";
+    EXPECT_EQ(nudged.at.top, sized.at.top);
+    ASSERT_EQ(x.Key("Delete"), 0);
+    const DesignState deleted = State(program);
+    EXPECT_EQ(deleted.objects, 4);
+    EXPECT_EQ(deleted.selected, 0);
+    LeavesNothingBehind({}, "delete");
+
+    // A rubber band from the body's empty right round NAME and CITY with
+    // their labels: both selected, their common font height reported.
+    ASSERT_TRUE(Drag(300, 41, 10, 93));
+    const DesignState band = State(program);
+    EXPECT_EQ(band.selected, 2);
+    EXPECT_GT(band.font, 0) << "the two fields' common font height";
+    Keep(client, "band", x.Grab(client));
+    // The press made the body the active part: its frame shows.
+    const std::vector<ScreenRect> frame = Edges(band.bodyShown);
+    LeavesNothingBehind({band.shown, frame[0], frame[1], frame[2], frame[3]}, "rubber band");
+
+    // A press on the body's empty place activates it; its bottom edge
+    // dragged 40 pixels down makes it longer by whole steps.
+    ASSERT_EQ(x.Click(pane.left + 500, pane.top + 100), 0);
+    const DesignState body = State(program);
+    EXPECT_EQ(body.selected, 0);
+    ASSERT_TRUE(Drag(400, body.bodyShown.bottom - 1, 400, body.bodyShown.bottom + 40));
+    const DesignState edge = State(program);
+    EXPECT_GT(edge.body.bottom, body.body.bottom);
+    EXPECT_TRUE(OnGridY(edge, edge.body.bottom));
+    EXPECT_EQ(edge.body.top, body.body.top);
+    EXPECT_TRUE(Await([&] { return At(500, edge.bodyShown.bottom - 8) == face; })) << "the body's fill reaches its new edge";
+    Keep(client, "edge", x.Grab(client));
+    const std::vector<ScreenRect> longer = Edges(edge.bodyShown);
+    LeavesNothingBehind({ScreenRect{longer[1].left, body.bodyShown.bottom, longer[1].right, edge.bodyShown.bottom},
+                         longer[0], longer[2], longer[3]},
+                        "edge drag");
+    Quit(program);
+}
+
+}  // namespace design_surface_xvfb

@@ -9,7 +9,6 @@
 #include "platform/win_commdlg.h"
 #include "platform/win_user.h"
 #include "table_location.h"
-#include "util_misc.h"
 
 namespace files {
 namespace {

@@ -3,6 +3,7 @@
 
 #include "app_state.h"
 #include "dialog_runners.h"
+#include "file_dialog_accept.h"
 #include "file_dialog_hook.h"
 #include "file_dialog_record.h"
 #include "platform/win_commctrl.h"
@@ -47,6 +48,8 @@ BOOL RunFilePicker(const OPENFILENAMEA& request, int templateId, uint32_t flags,
         record.ofn.hInstance = app::App().resources;
         record.ofn.lpTemplateName = MAKEINTRESOURCE(templateId);
         record.ofn.lCustData = reinterpret_cast<LPARAM>(&record);
+        // The hook asks before replacing a file; the common dialog must not ask again.
+        if (flags & (files::kDlgAskBeforeReplacing | files::kDlgSaving)) record.ofn.Flags &= ~OFN_OVERWRITEPROMPT;
     }
     return save ? DlgGetSaveFileName(&record.ofn) : DlgGetOpenFileName(&record.ofn);
 }

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "app_state.h"
+#include "file_dialog_accept.h"
 #include "file_name_completion.h"
 #include "message_box.h"
 #include "platform/win_commctrl.h"
@@ -205,6 +206,21 @@ UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
         const std::string named = std::strlen(typed) > kNamedChars ? std::string(typed, kNamedChars) + "..." : typed;
         app::ShowMessageId(kMsgChosenNameTooLong, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(named.c_str())});
         return Answer(child, 1);
+    }
+    // Saving over an existing file is asked here, once: the common dialog's
+    // own question is left off when the program's hook runs.
+    if (record.flags & (kDlgAskBeforeReplacing | kDlgSaving)) {
+        const DWORD attributes = GetFileAttributesA(chosen.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            app::ShowMessageId(kMsgReplaceFile, MB_YESNO | MB_ICONQUESTION, {app::MsgArg(chosen.c_str())}) != IDYES)
+            return Answer(child, 1);
+    }
+    // A dialog that hands back a table location opens the name before it
+    // closes: a file that is no table or is in use keeps the dialog open.
+    if (record.location) {
+        const FileDlgTypeEntry* entry =
+            selected >= 0 && static_cast<size_t>(selected) < record.typeList.size() ? &record.typeList[selected] : nullptr;
+        if (FileDlgExOpenChosen(record, chosen.c_str(), entry) != 0) return Answer(child, 1);
     }
     if (record.ofn.lpstrFile) {
         std::memcpy(record.ofn.lpstrFile, chosen.c_str(), chosen.size() + 1);

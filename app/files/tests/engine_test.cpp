@@ -7,10 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "error_report.h"
+#include "file_dialog_accept.h"
 #include "files_services.h"
 #include "host_services.h"
+#include "app_state.h"
+#include "message_box.h"
+#include "platform/display.h"
+#include "platform/testing/build_bundle.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_module.h"
+#include "VLMRES_ids.h"
 #include "linked_engine.h"
 #include "platform/testing/debian_python.h"
 #include "qengine.h"
@@ -100,6 +109,39 @@ TEST_F(FilesEngine, DbasePluginRefusesNamesThroughTheProgramsCheck) {
     char fine[] = " \"orders\" ";
     EXPECT_EQ(XChkFldName(type_, 0, 0, fine, kTableNameCheck, 0), 0);
     EXPECT_STREQ(fine, "orders");
+}
+
+// A dialog asking for a table refuses a file that is no table: the record
+// keeps its location and nothing is left open or created.
+TEST_F(FilesEngine, AFileThatIsNoTableIsRefusedBeforeTheDialogCloses) {
+    // The refusal is shown: a headless screen, the language bundle and an
+    // answer for the message box.
+    setenv("VELLOMAR_DISPLAY", "headless", 1);
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(1600, 1200));
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
+    ASSERT_NE(app::App().resources, nullptr);
+    std::vector<int> shown;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
+    platform::ClearDialogAnswers();
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+        platform::AnswerDialog(box, {platform::DialogStep::Key(VK_RETURN)});
+    const std::string name = folder_ + "/letter.dbf";
+    std::ofstream(name) << "Dear reader, this is no table.";
+    files::FileDlgLocation location{};
+    files::FileDlgRecord record;
+    record.location = &location;
+    const files::FileDlgTypeEntry entry{files::kTypeDataSource, type_, 0};
+    EXPECT_EQ(files::FileDlgExOpenChosen(record, name.c_str(), &entry), 1);
+    EXPECT_EQ(location.spec.table, nullptr);
+    EXPECT_STREQ(location.spec.name, "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1);
+    // Reported once, under -9995, which the reporter words by the plug-in's
+    // status for a file that is no dBASE table (-18).
+    EXPECT_EQ(shown, std::vector<int>{-18});
+    app::SetMessageObserver(nullptr);
+    platform::ClearDialogAnswers();
+    FreeLibrary(app::App().resources);
+    app::App().resources = nullptr;
 }
 
 }  // namespace

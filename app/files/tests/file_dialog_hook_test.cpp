@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core_fixture.h"
+#include "file_dialog_accept.h"
 #include "file_dialog_hook.h"
 #include "file_type_list.h"
 #include "platform/win_dialogs.h"
@@ -208,6 +209,121 @@ TEST_F(FileDialogHook, ClassicHelpContextsByCaption) {
         EXPECT_EQ(files::FileDlgHelpContextForCaption(app::UtilLoadText(caption)), context) << caption;
     EXPECT_EQ(files::FileDlgHelpContextForCaption("Some other dialog"), 0u);
     EXPECT_EQ(files::FileDlgHelpContextForCaption(""), 0u);
+}
+
+// The engine's answers to the final open, one per call, and what it was asked.
+struct FakePaths {
+    std::vector<int> results;
+    std::vector<int> selectors;
+    std::vector<SlotWord> firstWords;
+};
+FakePaths& Paths() {
+    static FakePaths paths;
+    return paths;
+}
+int FakeMakePath(const char* name, int selector, EngineConnectionRecord**, OpenParameterBlock* params,
+                 schema::ATableSpec* spec, int) {
+    FakePaths& paths = Paths();
+    const size_t call = paths.selectors.size();
+    paths.selectors.push_back(selector);
+    paths.firstWords.push_back(params->words[0]);
+    std::strncpy(spec->name, name, sizeof spec->name - 1);
+    spec->typeIndex = selector - 1;
+    return call < paths.results.size() ? paths.results[call] : -1;
+}
+
+TEST_F(FileDialogHook, TheChosenTableIsOpenedBeforeTheDialogCloses) {
+    using platform::DialogStep;
+    const std::string folder = root_;
+    const std::string wantedName = folder + "/orders.dbf";
+    CancelAtOnce() = false;
+    const files::AcceptCalls previous = files::FileDlgAcceptCalls();
+    files::FileDlgAcceptCalls().makePath = FakeMakePath;
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        std::vector<int> results;
+        bool accepted;
+        std::vector<int> messages;
+        std::vector<SlotWord> firstWords;  // the open options of each call
+    };
+    const Case cases[] = {
+        {"opened", 0, {0}, true, {}, {0}},
+        // The reporter words a sharing violation under -9995 as its own message.
+        {"in use by another program", 0, {-5000}, false, {-9902}, {0}},
+        {"in use, quietly", files::kDlgQuietSharing, {-5000}, false, {}, {0}},
+        {"no field of a supported type", 0, {-1025}, false, {55651}, {0}},
+        {"not found", 0, {2}, false, {-1001}, {0}},
+        {"not found, saving", files::kDlgSaving, {2}, true, {}, {48}},
+        {"no such table, saving", files::kDlgSaving, {-3003}, true, {}, {48}},
+        {"no such table, opening", 0, {-3003}, false, {}, {0}},
+        {"failed and reported", 0, {-1}, false, {}, {0}},
+        {"opened by name after asking", files::kDlgOpenOption200, {-5006, 0}, true, {-9991}, {0x200, 0x208}},
+        {"not even by name", 0, {-5006, -5006}, false, {-9991, 33308}, {0, 8}},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        Paths() = FakePaths{c.results, {}, {}};
+        files::FileDlgLocation location{};
+        std::strcpy(location.text, "dBASE");
+        FileDlgRecord record;
+        record.flags = c.flags;
+        record.location = &location;
+        record.typeList = {{files::kTypeByExtension, 0, 0}, {files::kTypeDataSource, 3, 0}};
+        platform::ClearDialogAnswers();
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP, IDD_MSGBOX_YESNO})
+            platform::AnswerDialog(box, {DialogStep::Key(VK_RETURN)});
+        std::vector<DialogStep> steps = {DialogStep::Select(kTypeCombo, 1), DialogStep::SetText(1152, "orders"),
+                                         DialogStep::Press(IDOK)};
+        if (!c.accepted) {
+            steps.push_back(DialogStep::Run([&](HWND d) { EXPECT_TRUE(IsWindowVisible(d)) << c.what << ": the dialog stays"; }));
+            steps.push_back(DialogStep::Press(IDCANCEL));
+        }
+        platform::AnswerDialog(FILEOPENORD, steps);
+        record.ofn.lpstrInitialDir = folder.c_str();
+        file[0] = '\0';
+        EXPECT_EQ(Run(record, IDD_FDLG_GENERAL), c.accepted ? TRUE : FALSE) << c.what;
+        EXPECT_EQ(Paths().selectors, std::vector<int>(c.results.size(), 4)) << c.what << ": the dBASE row + 1";
+        EXPECT_EQ(Paths().firstWords, c.firstWords) << c.what;
+        std::vector<int> ids;
+        for (const ShownMessage& m : shown) ids.push_back(m.id);
+        EXPECT_EQ(ids, c.messages) << c.what;
+        // Only an accepted open fills the location; its text is kept.
+        EXPECT_EQ(std::string(location.spec.name), c.accepted ? wantedName : std::string()) << c.what;
+        EXPECT_STREQ(location.text, "dBASE") << c.what;
+        if (c.accepted) EXPECT_EQ(std::string(file), wantedName) << c.what;
+    }
+    files::FileDlgAcceptCalls() = previous;
+}
+
+TEST_F(FileDialogHook, SavingOverAFileAsksOnce) {
+    using platform::DialogStep;
+    const std::string folder = root_;
+    const std::string existing = folder + "/orders.dbf";
+    std::FILE* f = std::fopen(existing.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    CancelAtOnce() = false;
+    for (const int answer : {IDNO, IDYES}) {
+        shown.clear();
+        FileDlgRecord record;
+        record.flags = files::kDlgSaving;
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(answer)});
+        std::vector<DialogStep> steps = {DialogStep::Select(kTypeCombo, 1), DialogStep::SetText(1152, "orders"),
+                                         DialogStep::Press(IDOK)};
+        if (answer == IDNO) {
+            steps.push_back(DialogStep::Run([&](HWND d) { EXPECT_TRUE(IsWindowVisible(d)) << "No keeps the dialog"; }));
+            steps.push_back(DialogStep::Press(IDCANCEL));
+        }
+        platform::AnswerDialog(FILEOPENORD, steps);
+        record.ofn.lpstrInitialDir = folder.c_str();
+        file[0] = '\0';
+        EXPECT_EQ(Run(record, IDD_FDLG_GENERAL), answer == IDYES ? TRUE : FALSE);
+        ASSERT_EQ(shown.size(), 1u) << "one question, from the program";
+        EXPECT_EQ(shown[0].id, files::kMsgReplaceFile);
+        if (answer == IDYES) EXPECT_EQ(std::string(file), existing);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "dispatcher.h"
 #include "document_loader.h"
 #include "engine_fixture.h"
+#include "file_dialog_accept.h"
 #include "layout/view_instance.h"
 #include "layout/layouts.h"
 #include "layout/views_services.h"
@@ -271,12 +273,15 @@ TEST_F(SaveCommands, SaveNeverReplacesAFileTheDocumentDidNotReadOrWrite) {
 
     // In the save-as dialog the same name asks before replacing: No keeps
     // the file, Yes replaces it, and from then on Save writes it unasked.
-    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDNO)});
+    // The program asks, once; the common dialog does not ask again.
+    shown.clear();
+    platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(IDNO)});
     platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::SetText(edt1, file), platform::DialogStep::Press(IDOK),
                                          platform::DialogStep::Press(IDCANCEL)});
     Command(app::kCmdSave);
     EXPECT_EQ(contents(), "someone else's") << "replaced without the user's Yes";
-    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDYES)});
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const auto& m) { return m.first == files::kMsgReplaceFile; }), 1);
+    platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(IDYES)});
     platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::SetText(edt1, file), platform::DialogStep::Press(IDOK)});
     Command(app::kCmdSave);
     EXPECT_NE(Streams(file).find("DOCUMENT"), std::string::npos) << "Yes replaces the file";

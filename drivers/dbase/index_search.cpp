@@ -307,7 +307,7 @@ bool SearchHeld(DbfTable* t, uint32_t index) {
 }
 
 int SetSearchHold(DbfTable* t, bool on) {
-    if (!on && !FindIndexes(t)) return 0;
+    if (!t->shared || (!on && !FindIndexes(t))) return 0;  // a table of one user takes no locks to keep
     IndexesOf(t).hold.on = on;
     if (!on) ReleaseSearchHold(t);
     return 0;

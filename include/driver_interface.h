@@ -325,6 +325,13 @@ inline constexpr SlotWord kTablePropertyReadFields = 0x5646;
 // and their operands hold only for the read they were set around.
 inline constexpr SlotWord kTablePropertyRecordFilter = 0x5647;
 
+// Table property the engine sets (1) around the index searches one find
+// makes in a row (XSearchIdx, XSearchNextIdx) and ends (0) before anything
+// else: a driver of a shared table may keep the locks and checks of the
+// first search for the next ones, as long as nobody else can have changed
+// the index meanwhile. A driver may ignore it (-3001).
+inline constexpr SlotWord kTablePropertyIndexReadHold = 0x5648;
+
 enum RecordFilterKind : uint32_t {
     kFilterCompare = 0,    // CmpValues2(value, operand) gives a sign in `accept`
     kFilterBeginsWith = 1, // CmpPrefix(operand, value) holds

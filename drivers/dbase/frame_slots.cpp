@@ -8,6 +8,7 @@
 #include "diag_log.h"
 #include "driver_state.h"
 #include "file_slot_pool.h"
+#include "index_search.h"
 #include "platform/win_files.h"
 #include "platform/win_system.h"
 #include "platform/win_text.h"
@@ -175,6 +176,7 @@ VLMR_EXPORT int SetTableProperty(TableHandle* h, SlotWord property, SlotWord val
         else t->readFields.clear();
         return 0;
     }
+    if (property == kTablePropertyIndexReadHold) return SetSearchHold(t, value != 0);
     if (property == kTablePropertyRecordFilter) return SetRecordFilter(t, reinterpret_cast<RecordFilter*>(value));
     if (property == kPropReadOnly) {
         t->readOnly = value != 0;

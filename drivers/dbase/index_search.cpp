@@ -1,10 +1,13 @@
 #include "index_search.h"
 
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "byte_order.h"
 #include "locks.h"
 #include "own_index.h"
+#include "platform/win_system.h"
 #include "vlmrexpr.h"
 
 namespace lqdbf {
@@ -219,6 +222,33 @@ int NextPosition(OwnIndex* s, DbfTable* t, uint32_t index, const void*, const vo
     return Redescend(s, lastKey, lastRecord, mode, data);
 }
 
+// Takes the table's edit lock and the index's read lock for a search: into
+// the table's search hold when the engine asked for one, else into `local`.
+int TakeSearchLocks(DbfTable* t, uint32_t index, std::optional<IndexReadLock>* local, IndexReadLock** lock) {
+    SearchHold& hold = IndexesOf(t).hold;
+    ReleaseSearchHold(t);
+    const bool editFree = !(t->lockFlags & kEditLockHeld);
+    int r = 0;
+    if (t->shared && (r = dlockEdit(true)) != 0) return r;
+    const bool edit = t->shared && editFree && (t->lockFlags & kEditLockHeld);
+    if (hold.on && t->shared) {
+        hold.lock = std::make_unique<IndexReadLock>(t, index);
+        hold.index = index;
+        hold.since = GetTickCount();
+        hold.ownWrites = t->ownWrites;
+        hold.editTaken = edit;
+        *lock = hold.lock.get();
+    } else {
+        local->emplace(t, index);
+        *lock = &**local;
+    }
+    if ((r = (*lock)->status()) != 0) {
+        if (hold.lock) ReleaseSearchHold(t);
+        else if (t->shared) dunlockEdit();
+    }
+    return r;
+}
+
 int RunSearch(DbfTable* t, uint32_t index, const void* key, const void* lastKey, uint32_t lastRecord, int mode,
               int32_t* count, SearchSink& sink, Positioner position) {
     const int32_t wanted = *count;
@@ -227,15 +257,15 @@ int RunSearch(DbfTable* t, uint32_t index, const void* key, const void* lastKey,
     OwnIndex* s = nullptr;
     int r = CheckArguments(t, index, &mode, &s);
     if (r != 0) return r;
-    if (t->shared && (r = dlockEdit(true)) != 0) return r;
-    IndexReadLock lock(t, index);
-    if (lock.status() != 0) {
-        if (t->shared) dunlockEdit();
-        return lock.status();
-    }
+    // Under a hold whose locks this search can use, the first search of the
+    // hold checked the index and nobody else can have written it since.
+    const bool held = SearchHeld(t, index);
+    std::optional<IndexReadLock> local;
+    IndexReadLock* lock = nullptr;
+    if (held) lock = IndexesOf(t).hold.lock.get();
+    else if ((r = TakeSearchLocks(t, index, &local, &lock)) != 0) return r;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        r = didxValidate(t, s, true, &lock);
-        if (r != 0) break;
+        if ((!held || attempt > 0) && (r = didxValidate(t, s, true, lock)) != 0) break;
         void* data = nullptr;
         r = position(s, t, index, key, lastKey, lastRecord, mode, &data);
         if (r == 1) {
@@ -255,7 +285,7 @@ int RunSearch(DbfTable* t, uint32_t index, const void* key, const void* lastKey,
         *count = c.delivered;
         break;
     }
-    if (t->shared) dunlockEdit();
+    if (local && t->shared) dunlockEdit();
     return r;
 }
 
@@ -265,6 +295,21 @@ int IdSink::Take(uint32_t record, const uint8_t* key, uint32_t keyLength) {
     std::memcpy(out_, &record, 4);
     std::memcpy(out_ + 4, key, keyLength);
     out_ += 4 + keyLength;
+    return 0;
+}
+
+bool SearchHeld(DbfTable* t, uint32_t index) {
+    const TableIndexes* ti = FindIndexes(t);
+    if (!ti || !ti->hold.lock || ti->hold.index != index || !t->shared) return false;
+    const SearchHold& h = ti->hold;
+    const uint32_t now = GetTickCount();
+    return h.ownWrites == t->ownWrites && now >= h.since && now - h.since < kSearchHoldMs;
+}
+
+int SetSearchHold(DbfTable* t, bool on) {
+    if (!t->shared || (!on && !FindIndexes(t))) return 0;  // a table of one user takes no locks to keep
+    IndexesOf(t).hold.on = on;
+    if (!on) ReleaseSearchHold(t);
     return 0;
 }
 

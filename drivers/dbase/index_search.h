@@ -31,6 +31,13 @@ private:
     uint8_t* out_;
 };
 
+// The engine's hold of the locks across one find's searches (see SearchHold):
+// on, or off (its locks let go).
+int SetSearchHold(DbfTable* t, bool on);
+// Whether a search of `index` now runs under the hold's locks, taken and
+// checked by an earlier search of the same index.
+bool SearchHeld(DbfTable* t, uint32_t index);
+
 int didxSearch(DbfTable* t, uint32_t index, const void* key, int mode, int32_t* count, SearchSink& sink);
 int didxSearchNext(DbfTable* t, uint32_t index, const void* key, const void* lastKey, uint32_t lastRecord, int mode,
                    int32_t* count, SearchSink& sink);

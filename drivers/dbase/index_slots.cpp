@@ -37,7 +37,8 @@ int Prepare(DbfTable* t) {
 // second try, when the index turned out unusable: another user's change of
 // the directory is then loaded as at any other index use.
 template <typename Run>
-int SearchRun(DbfTable* t, int32_t* count, Run run) {
+int SearchRun(DbfTable* t, uint32_t index, int32_t* count, Run run) {
+    if (SearchHeld(t, index)) return run();  // checked by the hold's first search
     const bool light = t->shared && !t->indexTimeCheck && !TableWrittenSinceChk(t);
     int r = light ? IndexesAtUse(t) : Prepare(t);
     if (r != 0) return r;
@@ -214,7 +215,7 @@ VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void* key, SlotW
                           uint8_t* buffer) {
     DbfTable* t = SelectTable(h);
     if (*count <= 0) return 0;
-    return SearchRun(t, count, [&] {
+    return SearchRun(t, static_cast<uint32_t>(index), count, [&] {
         IdSink sink(buffer);
         return didxSearch(t, static_cast<uint32_t>(index), key, static_cast<int>(mode), count, sink);
     });
@@ -224,7 +225,7 @@ VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, c
                               const uint32_t* lastRecord, SlotWord mode, int32_t* count, uint8_t* buffer) {
     DbfTable* t = SelectTable(h);
     if (*count <= 0) return 0;
-    return SearchRun(t, count, [&] {
+    return SearchRun(t, static_cast<uint32_t>(index), count, [&] {
         IdSink sink(buffer);
         return didxSearchNext(t, static_cast<uint32_t>(index), key, lastKey, lastRecord ? *lastRecord : 0,
                               static_cast<int>(mode), count, sink);

@@ -266,6 +266,7 @@ int dulkappend() {
 int LockAllIndexes(bool writing) {
     DbfTable* t = Current();
     if (!t) return kStatusNoTable;
+    SuspendSearchHold(t);
     const int r = LockRange(t, t->file, {kAllIndexesOffset, kIndexLockBytes * kMaxIndexes});
     LogWrite(t, kLogLockUpper, r == 0 ? "all indexes locked" : "index lock all error");
     if (r == 0) {
@@ -292,6 +293,7 @@ int LockIndex(uint32_t index, bool exclusive, int* slot) {
     if (!t) return kStatusNoTable;
     const ByteRange area = IndexArea(index);
     if (exclusive) {
+        SuspendSearchHold(t);
         const int r = LockRange(t, t->file, area);
         LogWrite(t, kLogLockUpper, r == 0 ? "index #%u locked" : "index #%u lock error", index);
         if (r == 0) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,44 @@ struct SearchPosition {
     bool bufferFull = false;
 };
 
+// The read lock of index `number` (1-based) on a shared table for the time
+// of one index walk; nothing on a table of one user.
+class IndexReadLock {
+public:
+    IndexReadLock(DbfTable* t, uint32_t number);
+    ~IndexReadLock();
+    int status() const { return status_; }
+    // Lets the lock go for a while (a rebuild needs every index's lock) and
+    // takes it again; Retake answers the lock's status.
+    void Release();
+    int Retake();
+    IndexReadLock(const IndexReadLock&) = delete;
+    IndexReadLock& operator=(const IndexReadLock&) = delete;
+
+private:
+    DbfTable* table_ = nullptr;
+    uint32_t index_ = 0;
+    int slot_ = 0;
+    int status_ = 0;
+    bool held_ = false;
+};
+
+// The locks one find keeps across its searches of one index on a shared
+// table (the engine asks for it around a gather of index entries): the
+// table's edit lock and the index's read lock, taken and checked by the
+// first search, stay until the hold ends, another index is searched, this
+// handle writes, or kSearchHoldMs pass (then the next search takes them
+// again, so other users' writers never wait long).
+inline constexpr uint32_t kSearchHoldMs = 100;
+struct SearchHold {
+    bool on = false;                       // the engine asked for it
+    std::unique_ptr<IndexReadLock> lock;   // held: the next search of `index` needs no checks
+    uint32_t index = 0;
+    uint32_t since = 0;                    // tick count when the locks were taken
+    uint32_t ownWrites = 0;                // the table's own write count then
+    bool editTaken = false;                // the hold took the edit lock (else it was held already)
+};
+
 struct TableIndexes {
     DbfTable* table = nullptr;
     std::string extension = ".LOO";   // in use once the file was opened
@@ -73,6 +112,7 @@ struct TableIndexes {
     bool checkHold = false;
     uint64_t checkHoldChanges = 0;
     SearchPosition search;
+    SearchHold hold;
 };
 
 // The table's index record (made on first use), or null when none was made.
@@ -80,6 +120,11 @@ TableIndexes& IndexesOf(DbfTable* t);
 TableIndexes* FindIndexes(DbfTable* t);
 // Frees a table's index states at its close.
 void ForgetIndexes(DbfTable* t);
+// Lets go of the locks a search hold keeps (the hold itself stays asked for).
+void ReleaseSearchHold(DbfTable* t);
+// Before a lock over the hold's read lock (unlocking that would drop it too):
+// lets go of the read lock, which no later search reuses.
+void SuspendSearchHold(DbfTable* t);
 
 // File access.
 bool IdxReadAt(HANDLE f, uint64_t offset, void* buffer, uint32_t size);
@@ -146,28 +191,6 @@ int didxCopyFile(DbfTable* from, DbfTable* to, const std::vector<uint32_t>& fiel
 // Rewrites the field table's display names and the name table from the
 // table's fields after they were renamed in place.
 int didxRewriteFieldNames(DbfTable* t);
-
-// The read lock of index `number` (1-based) on a shared table for the time
-// of one index walk; nothing on a table of one user.
-class IndexReadLock {
-public:
-    IndexReadLock(DbfTable* t, uint32_t number);
-    ~IndexReadLock();
-    int status() const { return status_; }
-    // Lets the lock go for a while (a rebuild needs every index's lock) and
-    // takes it again; Retake answers the lock's status.
-    void Release();
-    int Retake();
-    IndexReadLock(const IndexReadLock&) = delete;
-    IndexReadLock& operator=(const IndexReadLock&) = delete;
-
-private:
-    DbfTable* table_ = nullptr;
-    uint32_t index_ = 0;
-    int slot_ = 0;
-    int status_ = 0;
-    bool held_ = false;
-};
 
 // Checks run at each use.
 int didxChk(DbfTable* t);

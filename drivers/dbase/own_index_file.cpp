@@ -119,9 +119,29 @@ TableIndexes* FindIndexes(DbfTable* t) {
     return it == Registry().end() ? nullptr : it->second.get();
 }
 
+void ReleaseSearchHold(DbfTable* t) {
+    TableIndexes* ti = FindIndexes(t);
+    if (!ti || !ti->hold.lock) return;
+    DbfTable* const was = Driver().current;  // the unlocks act on the current table
+    Driver().current = t;
+    ti->hold.lock.reset();
+    if (ti->hold.editTaken) dunlockEdit();
+    ti->hold.editTaken = false;
+    Driver().current = was;
+}
+
+void SuspendSearchHold(DbfTable* t) {
+    TableIndexes* ti = FindIndexes(t);
+    if (!ti || !ti->hold.lock) return;
+    ti->hold.lock->Release();
+    ti->hold.index = 0;
+}
+
 void ForgetIndexes(DbfTable* t) {
     auto it = Registry().find(t);
     if (it == Registry().end()) return;
+    ReleaseSearchHold(t);
+    it->second->hold.on = false;
     for (OwnIndex& s : it->second->states) FreeState(&s);
     Registry().erase(it);
     t->indexCount = 0;

@@ -366,6 +366,9 @@ public:
         entries_.resize(std::max(kEntryBufferBytes, entrySize));
         capacity_ = static_cast<int32_t>(entries_.size() / entrySize);
         const bool dedupe = ranges.size() > 1 && !DistinctValues(ranges);
+        // The searches follow one another: a driver of a shared table may
+        // keep its locks and checks from one to the next.
+        ReadHold hold(h_);
         for (const KeyRange& range : ranges)
             if (const int rc = ReadRange(range, dedupe); rc != 0) return rc;
         return 0;
@@ -374,6 +377,14 @@ public:
     std::vector<uint32_t> ids_;
 
 private:
+    struct ReadHold {
+        explicit ReadHold(TableHandle* h) : h_(h) { XSetTableProperty(h_, kTablePropertyIndexReadHold, 1); }
+        ~ReadHold() { XSetTableProperty(h_, kTablePropertyIndexReadHold, 0); }
+        ReadHold(const ReadHold&) = delete;
+        ReadHold& operator=(const ReadHold&) = delete;
+        TableHandle* h_;
+    };
+
     static bool SingleValue(const KeyRange& r) {
         return r.prefix.empty() && r.lowerKind == kBoundGreaterEqual && r.upperKind == kBoundLessEqual;
     }

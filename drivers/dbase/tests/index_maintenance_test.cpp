@@ -661,4 +661,106 @@ TEST_F(IndexMaintenance, KeptIndexBlocksOfASharedTableGiveWayToAnotherProcessesW
     for (int f : {ready[0], changed[1]}) close(f);
 }
 
+int RetryNever(const char*) { return 0; }
+
+// In another process: record `id`'s key set to 5000 on the shared table,
+// without retrying a lock another holds. 0 when that ends with `wanted`.
+int ChangeKeyShared(const std::string& path, uint32_t id, int wanted) {
+    HostCallbackTable host{};
+    host.askRetryLocked = RetryNever;
+    uint32_t number = 1;
+    if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return 10;
+    DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
+    SlotWord block[5] = {0, 1};  // shared
+    TableHandle* h = nullptr;
+    if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return 11;
+    std::vector<uint8_t> read(h->recordSize + 512);
+    const uint32_t one = 1;
+    if (ReadRecord(h, &one, &id, static_cast<SlotWord>(read.size()), reinterpret_cast<RecordBuffer*>(read.data()), 0) != 0)
+        return 12;
+    const double key = 5000;
+    DataBuffSetValue(&h->fields[0], reinterpret_cast<RecordBuffer*>(read.data()), static_cast<uint32_t>(read.size()), &key);
+    std::memcpy(read.data() + 8 + 4 * h->fieldCount + 1, &id, 4);
+    const int r = ModifyRecord(h, reinterpret_cast<RecordBuffer*>(read.data()), 0);
+    CloseTable(h);
+    return r == wanted ? 0 : 13;
+}
+
+// A process searching a shared table's index under a search hold: its
+// locks keep another process's change out until the hold ends, and the
+// searches of the next hold see the change. `ready` is written before each
+// change, `changed` read after it.
+int SearchAroundAHold(const std::string& path, int ready, int changed) {
+    HostCallbackTable host{};
+    host.askRetryLocked = RetryAlways;
+    uint32_t number = 1;
+    if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return kReaderStartFailed;
+    DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
+    SlotWord block[5] = {0, 1};  // shared
+    TableHandle* h = nullptr;
+    if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return kReaderStartFailed;
+    std::vector<uint8_t> out(1 << 16);
+    constexpr uint32_t kEntry = 4 + 1 + 8;  // record number, then the key: a flag byte and the number
+    // Record numbers of the first `wanted` entries in key order.
+    const auto search = [&](int32_t wanted, std::vector<uint32_t>* ids) {
+        int32_t count = wanted;
+        const int r = SearchIdx(h, 1, nullptr, 5, &count, out.data());
+        ids->clear();
+        for (int32_t i = 0; r == 0 && i < count; ++i) {
+            uint32_t id;
+            std::memcpy(&id, out.data() + static_cast<size_t>(i) * kEntry, 4);
+            ids->push_back(id);
+        }
+        return r;
+    };
+    char byte = 1;
+    const auto waitForChange = [&] { return write(ready, &byte, 1) == 1 && read(changed, &byte, 1) == 1; };
+    std::vector<uint32_t> ids;
+    if (SetTableProperty(h, kTablePropertyIndexReadHold, 1) != 0) return kReaderStartFailed;
+    if (search(10, &ids) != 0 || ids.size() != 10 || ids.front() != 300) return kReaderReadFailed;
+    if (!waitForChange()) return kReaderStartFailed;  // refused: the hold's locks stand
+    if (search(300, &ids) != 0 || ids.size() != 300 || ids.front() != 300) return kReaderReadFailed;
+    if (SetTableProperty(h, kTablePropertyIndexReadHold, 0) != 0) return kReaderStartFailed;
+    if (!waitForChange()) return kReaderStartFailed;  // taken: the hold let its locks go
+    if (SetTableProperty(h, kTablePropertyIndexReadHold, 1) != 0) return kReaderStartFailed;
+    if (search(300, &ids) != 0 || ids.size() != 300) return kReaderReadFailed;
+    if (ids.back() != 300 || ids.front() != 299) return kReaderIncomplete;
+    if (search(300, &ids) != 0 || ids.size() != 300 || ids.back() != 300) return kReaderReadFailed;
+    SetTableProperty(h, kTablePropertyIndexReadHold, 0);
+    return CloseTable(h) == 0 ? 0 : kReaderStartFailed;
+}
+
+TEST_F(IndexMaintenance, ASearchHoldKeepsAnotherProcessesWriteOutOnlyUntilItEnds) {
+    for (int i = 0; i < 300; ++i) Add(-i, "S");
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
+    Close(h_);
+    const std::string path = folder_.File("keep.dbf");
+    int ready[2], changed[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(changed), 0);
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        alarm(60);
+        _exit(SearchAroundAHold(path, ready[1], changed[0]));
+    }
+    close(ready[1]);
+    close(changed[0]);
+    char byte = 0;
+    // Record 300 has the smallest key; the change makes it the largest.
+    if (read(ready[0], &byte, 1) == 1) {
+        RunInChildProcesses(1, [&](int) { return ChangeKeyShared(path, 300, kEngineLocked); });
+        (void)!write(changed[1], &byte, 1);
+    }
+    if (read(ready[0], &byte, 1) == 1) {
+        RunInChildProcesses(1, [&](int) { return ChangeKeyShared(path, 300, 0); });
+        (void)!write(changed[1], &byte, 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "21: a search failed or saw a change the hold kept out; 25: the change was not seen";
+    for (int f : {ready[0], changed[1]}) close(f);
+}
+
 }  // namespace

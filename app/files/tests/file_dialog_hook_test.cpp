@@ -175,7 +175,9 @@ TEST_F(FileDialogHook, TheChosenNameIsCompletedOrRefused) {
         record.ofn.lpstrInitialDir = folder.c_str();
         file[0] = '\0';
         EXPECT_EQ(Run(record, IDD_FDLG_GENERAL), c.chosen) << c.what;
-        if (c.chosen) EXPECT_EQ(std::string(file), c.wanted) << c.what;
+        if (c.chosen) {
+            EXPECT_EQ(std::string(file), c.wanted) << c.what;
+        }
         ASSERT_EQ(shown.size(), c.tooLong ? 1u : 0u) << c.what;
         if (c.tooLong) {
             EXPECT_EQ(shown[0].id, IDS_MSG_CHOSEN_NAME_TOO_LONG) << c.what;

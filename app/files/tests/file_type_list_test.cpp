@@ -87,9 +87,11 @@ TEST(FileTypeList, FiltersTypesAndPreselectionAcrossFlags) {
         EXPECT_EQ(list.typeCount, 2 * c.labels.size()) << c.what;
         EXPECT_EQ(list.filter.find('|'), std::string::npos) << c.what;
         EXPECT_EQ(list.preselect, c.preselect) << c.what;
-        for (const FileDlgTypeEntry& e : list.entries)
-            if (e.kind == kTypeDataSource || e.kind == kTypeQueryFile)
+        for (const FileDlgTypeEntry& e : list.entries) {
+            if (e.kind == kTypeDataSource || e.kind == kTypeQueryFile) {
                 EXPECT_NE(context.types[e.value].code, kTypeCodeScratch) << c.what;
+            }
+        }
     }
 }
 

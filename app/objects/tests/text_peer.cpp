@@ -16,6 +16,7 @@
 #include "platform/win_memory.h"
 #include "platform/win_print.h"
 #include "printed_pdf_check.h"
+#include "text_stream.h"
 
 using namespace text_object_test;
 

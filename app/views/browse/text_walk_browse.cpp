@@ -9,6 +9,7 @@
 #include "fieldedit/field_edit.h"
 #include "layout/view_instance.h"
 #include "objects/obj_slots.h"
+#include "platform/win_controls.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "table_helpers.h"

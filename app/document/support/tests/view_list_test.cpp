@@ -172,7 +172,9 @@ TEST_F(ViewList, AMovedPartTakesItsSummariesAndADeletedOneFreesThem) {
     for (int i = 0; i < 4; ++i) {
         void* definition = MemAllocPtr(pool, 8, MEM_ZEROINIT);
         bytes::Put32(static_cast<uint8_t*>(definition) + 4, placed[i].part);
-        if (placed[i].view) ASSERT_TRUE(DocSetSummaryView(&definition, Handle(placed[i].view)));
+        if (placed[i].view) {
+            ASSERT_TRUE(DocSetSummaryView(&definition, Handle(placed[i].view)));
+        }
         fields[i].summaryDefinition = definition;
         fields[i].optionFlags = 0x0100;
     }

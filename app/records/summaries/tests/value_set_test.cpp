@@ -35,7 +35,9 @@ void InsertSorted(ValueSet* set, ValueType type, const std::vector<std::vector<u
     for (const auto& v : values) {
         bool found = false;
         const uint32_t at = ValueSetFind(*set, type, v.data(), width, &found);
-        if (!found) ASSERT_EQ(ValueSetInsert(type, v.data(), width, at, set), 0);
+        if (!found) {
+            ASSERT_EQ(ValueSetInsert(type, v.data(), width, at, set), 0);
+        }
     }
 }
 

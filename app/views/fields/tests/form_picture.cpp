@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "design/mouse/design_mouse.h"
 #include "document_io.h"
 #include "document_records.h"
 #include "fields/field_objects.h"
@@ -64,6 +65,8 @@ bool AddDefaultForm(DocumentRecord* doc, POINT* extent) {
 
 bool Render(DocumentRecord* doc, POINT extent, const char* out) {
     views::InstallViewsServices();
+    // Design mode draws what the program draws there: the grid among it.
+    views::InstallDesignSurface();
     views::RegisterViewPaneClass();
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;

@@ -207,11 +207,8 @@ TEST_F(FormOnXvfb, TheDefaultFormShowsNamesInDesignAndRecordOnesValuesInBrowse) 
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+f"), 0);
     ASSERT_EQ(x.Key("a"), 0);
-    ASSERT_TRUE(x.AwaitFocus("Save As")) << "no save dialog";
-    auto dialog = x.WindowRect("Save As");
-    ASSERT_TRUE(dialog);
-    ASSERT_EQ(x.Click(dialog->left + 204, dialog->top + 207), 0);  // the file name field
-    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Save Document")) << "no save dialog";
+    ASSERT_EQ(x.Key("Return"), 0);  // the name offered in the file name field, which has the focus
     EXPECT_TRUE(Await([&] { return fs::exists(document) && fs::file_size(document) > 0; })) << "nothing was saved";
     Quit(program);
 

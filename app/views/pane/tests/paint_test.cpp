@@ -790,9 +790,11 @@ TEST_F(PaneTest, PageViewStacksEachRecordsBandsAroundItsBody) {
         ReleaseDC(pane_, dc);
         InvalidateRect(pane_, &strip, FALSE);
         UpdateWindow(pane_);
-        for (const auto& w : wanted)
-            if (w.y >= top && w.y < top + 10)
+        for (const auto& w : wanted) {
+            if (w.y >= top && w.y < top + 10) {
                 EXPECT_EQ(Pixel(30, w.y), Rgb(w.colour)) << w.what << " in the strip from " << top;
+            }
+        }
     }
 }
 

@@ -196,11 +196,8 @@ TEST_F(PaneOnXvfb, ZoomInDoublesTheObjectAndTheSavedDocumentReopensAlike) {
         ASSERT_EQ(x.Key("alt+f"), 0);
         ASSERT_TRUE(program.WaitLine("file menu")) << "the File menu did not drop";
         ASSERT_EQ(x.Key("a"), 0);
-        ASSERT_TRUE(x.AwaitFocus("Save As")) << "no save dialog";
-        auto dialog = x.WindowRect("Save As");
-        ASSERT_TRUE(dialog);
-        // The file name field, at its place in the dialog template, emptied.
-        EXPECT_EQ(x.Click(dialog->left + 204, dialog->top + 207), 0);
+        ASSERT_TRUE(x.AwaitFocus("Save Document")) << "no save dialog";
+        // The file name field, which has the focus as the dialog opens, emptied.
         EXPECT_EQ(x.Key("End"), 0);
         EXPECT_EQ(x.Key("shift+Home"), 0);
         EXPECT_EQ(x.Key("Delete"), 0);

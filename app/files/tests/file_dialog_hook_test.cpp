@@ -293,7 +293,9 @@ TEST_F(FileDialogHook, TheChosenTableIsOpenedBeforeTheDialogCloses) {
         // Only an accepted open fills the location; its text is kept.
         EXPECT_EQ(std::string(location.spec.name), c.accepted ? wantedName : std::string()) << c.what;
         EXPECT_STREQ(location.text, "dBASE") << c.what;
-        if (c.accepted) EXPECT_EQ(std::string(file), wantedName) << c.what;
+        if (c.accepted) {
+            EXPECT_EQ(std::string(file), wantedName) << c.what;
+        }
     }
     files::FileDlgAcceptCalls() = previous;
 }
@@ -324,7 +326,9 @@ TEST_F(FileDialogHook, SavingOverAFileAsksOnce) {
         EXPECT_EQ(Run(record, IDD_FDLG_GENERAL), answer == IDYES ? TRUE : FALSE);
         ASSERT_EQ(shown.size(), 1u) << "one question, from the program";
         EXPECT_EQ(shown[0].id, files::kMsgReplaceFile);
-        if (answer == IDYES) EXPECT_EQ(std::string(file), existing);
+        if (answer == IDYES) {
+            EXPECT_EQ(std::string(file), existing);
+        }
     }
 }
 

@@ -342,8 +342,11 @@ TEST_F(TableCreate, QualifiedFieldNames) {
         char table[260] = {}, field[40] = {};
         EXPECT_EQ(tables::ParseQualifiedFieldName(&cursor, doc, 1, table, sizeof table, field, sizeof field), c.want)
             << c.text;
-        if (c.rest) EXPECT_STREQ(cursor, c.rest) << c.text;
-        else EXPECT_EQ(cursor, c.text) << c.text;
+        if (c.rest) {
+            EXPECT_STREQ(cursor, c.rest) << c.text;
+        } else {
+            EXPECT_EQ(cursor, c.text) << c.text;
+        }
     }
 }
 

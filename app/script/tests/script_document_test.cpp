@@ -69,6 +69,9 @@ protected:
     }
     void TearDown() override {
         platform::ClearDialogAnswers();
+        // The program frees a document's macro lists through the macros'
+        // document sections, which these tests do not install.
+        for (DocumentRecord* d : docs_) macros::MacFreeDocumentLists(d);
         LoadTest::TearDown();
     }
     static void AnswerBoxes(int button) {

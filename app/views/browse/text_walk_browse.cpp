@@ -12,6 +12,8 @@
 #include "platform/win_controls.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
+#include "rec_pos.h"
+#include "record_commands.h"
 #include "table_helpers.h"
 #include "text_walk.h"
 #include "view_context.h"
@@ -73,9 +75,10 @@ public:
             replaced_ = false;
             const bool goOn = visit(text);
             changedStored = changedStored || (replaced_ && !op.liveEdit);
-            if (!goOn) break;
+            if (!goOn || recordDropped_) break;
         }
         current_ = nullptr;
+        if (recordDropped_) return;
         // Values changed in the row (not in the edit window) are shown again.
         if (changedStored && CurrentRow())
             SendToFieldObjects(views::OM_RELOADVALUE, kLoadFromRow, reinterpret_cast<LPARAM>(CurrentRow()));
@@ -103,9 +106,21 @@ public:
         }
     }
 
+    // A replacement refused: the record's whole edit is given up, as Revert
+    // Record gives it up, and the texts left are searched as stored. A new
+    // record goes with its edit, and the walk with it: the fields would
+    // show another record.
+    void ClearTableMarks() override {
+        Row* row = CurrentRow();
+        const bool newRecord = row && app::RecIsMainNew(row);
+        ViewRevertRecord();
+        recordDropped_ = newRecord;
+    }
+
 private:
     views::ObjSlot* current_ = nullptr;
     bool replaced_ = false;
+    bool recordDropped_ = false;
 };
 
 std::unique_ptr<files::TextWalk> BeginBrowseWalk(int kind, uint32_t flags) {

@@ -14,9 +14,11 @@
 #include "dialog_runners.h"
 #include "command_enabling.h"
 #include "dispatcher.h"
+#include "doc_utils.h"
 #include "find_services.h"
 #include "field_edit.h"
 #include "field_edit_window.h"
+#include "find_replace.h"
 #include "fields/field_objects.h"
 #include "fieldedit_install.h"
 #include "insert_file.h"
@@ -29,6 +31,8 @@
 #include "replace_field.h"
 #include "tab_moves.h"
 #include "table_transfer.h"
+#include "text_walk.h"
+#include "validation.h"
 
 namespace {
 
@@ -809,6 +813,52 @@ TEST_F(BrowseCommandsTest, TheFormulaCommandReplacesTheFormulaAroundTheCaretByTh
     EXPECT_NE(browse::BrowseMainTable(), 0);
     finds::InstallFormulaDialogRunner(nullptr);
     view_->mode &= static_cast<uint16_t>(~views::kViewModeFind);
+}
+
+
+// Replace all, confirmed.
+struct ReplaceAllPrompt : files::FindPrompt {
+    int WaitCommand(bool) override { return files::kFindReplaceAll; }
+    int Poll() override { return 0; }
+    bool ConfirmReplaceAll() override { return true; }
+};
+
+// NAME must be unique: replacing "Person 01" by "Person 02" is refused. The
+// record's whole edit goes with the refusal, the city typed before too, so
+// nothing of it is written when the user moves on.
+TEST_F(BrowseCommandsTest, AReplacementTheFieldRefusesGivesUpTheRecordsEdit) {
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    views::InstallFieldObjects();
+    views::InstallFieldEditing();
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    ASSERT_EQ(views::LayoutPlaceFields(layout, {Id("NAME"), Id("CITY")}, views::DefaultFormOptions()), 2);
+    schema::ValidationRecord* rule = schema::ValidationNew(doc_->segment);
+    rule->unique = true;
+    ASSERT_EQ(schema::ValidationCheckBounds(doc_->tables[0], rule, schema::FldGetById(doc_, Id("NAME"))), 0);
+    ASSERT_EQ(rows::DocCheckTablesAndJoins(doc_), 1);
+    Answer(IDD_MSGBOX_OKCANCEL, IDCANCEL);
+    const std::vector<std::string> before = Read();
+
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Lima", &flags), 1);
+    std::unique_ptr<files::TextWalk> walk = files::TextWalkBegin(files::kWalkBrowse, 0);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_EQ(walk->scope, files::kScopeRecord);
+    ReplaceAllPrompt prompt;
+    files::FindReplaceContext c;
+    c.walk = walk.get();
+    c.prompt = &prompt;
+    c.find = "person 01";
+    c.replace = "Person 02";
+    shown.clear();
+    walk->Run([&](files::WalkText& text) { return files::FindReplaceText(&c, text); });
+    EXPECT_EQ(shown, std::vector<int>{schema::kValidUnique});
+    std::string city;
+    ASSERT_TRUE(views::FieldValueText(Id("CITY"), browse::CurrentRow(), &city));
+    EXPECT_EQ(city, "Denver") << "the city typed before the refusal is still pending";
+    ASSERT_EQ(browse::ViewNextRecord(), 1);
+    EXPECT_EQ(Read(), before);
 }
 
 }  // namespace

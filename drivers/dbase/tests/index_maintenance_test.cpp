@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <random>
 #include <set>
 #include <tuple>
@@ -437,17 +438,26 @@ namespace {
 constexpr int kSharedAppends = 40;
 
 int RetryAlways(const char*) { return 1; }
+int RetryNever(const char*) { return 0; }
 
-// A second process: its own driver start, a shared open, the appends.
-int AppendShared(const std::string& path, int tag, int appends = kSharedAppends) {
-    HostCallbackTable host{};
-    host.askRetryLocked = RetryAlways;
+// A second process's own driver start and shared open of `path`, a locked
+// table retried as `retry` answers: 0, 10 when the driver did not start,
+// 11 when the table did not open.
+int OpenSharedInThisProcess(const std::string& path, int (*retry)(const char*), TableHandle** h) {
+    // The driver keeps the host table for the life of the process.
+    static HostCallbackTable host{};
+    host.askRetryLocked = retry;
     uint32_t number = 1;
     if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return 10;
     DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
-    SlotWord block[5] = {0, 1};
+    SlotWord block[5] = {0, 1};  // shared
+    return OpenTable(0, path.c_str(), h, block, nullptr) == 0 ? 0 : 11;
+}
+
+// A second process: its own driver start, a shared open, the appends.
+int AppendShared(const std::string& path, int tag, int appends = kSharedAppends) {
     TableHandle* h = nullptr;
-    if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return 11;
+    if (const int failed = OpenSharedInThisProcess(path, RetryAlways, &h)) return failed;
     for (int i = 0; i < appends; ++i) {
         std::vector<uint8_t> b(h->recordSize + 64, 0);
         auto* rb = reinterpret_cast<RecordBuffer*>(b.data());
@@ -460,6 +470,34 @@ int AppendShared(const std::string& path, int tag, int appends = kSharedAppends)
         if (r != 0) return 12;
     }
     return CloseTable(h) == 0 ? 0 : 13;
+}
+
+// Runs `reader(ready, changed)` in a process of its own and, each time it
+// writes `ready`, the next change in another process before the reader is
+// let on through `changed`. The reader's exit code, -1 when it did not exit.
+int ReaderBesideChanges(const std::function<int(int ready, int changed)>& reader,
+                        const std::vector<std::function<int(int tag)>>& changes) {
+    int ready[2], changed[2];
+    if (pipe(ready) != 0 || pipe(changed) != 0) return -1;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        alarm(60);
+        _exit(reader(ready[1], changed[0]));
+    }
+    // The reader's ends close here: a reader that ended early ends the wait.
+    close(ready[1]);
+    close(changed[0]);
+    char byte = 0;
+    for (const auto& change : changes) {
+        if (read(ready[0], &byte, 1) != 1) break;
+        RunInChildProcesses(1, change);
+        (void)!write(changed[1], &byte, 1);
+    }
+    int status = 0;
+    const bool exited = waitpid(child, &status, 0) == child && WIFEXITED(status);
+    for (int f : {ready[0], changed[1]}) close(f);
+    return exited ? WEXITSTATUS(status) : -1;
 }
 
 // Exit codes of the reading process.
@@ -496,14 +534,8 @@ int ReadPassInIndexOrder(TableHandle* h, std::vector<std::pair<double, uint32_t>
 // every pass must be in key order and see no record twice; the pass after
 // the appender ended must see every record.
 int ReadSharedInIndexOrder(const std::string& path, int appenderDone, size_t total) {
-    HostCallbackTable host{};
-    host.askRetryLocked = RetryAlways;
-    uint32_t number = 1;
-    if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return kReaderStartFailed;
-    DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
-    SlotWord block[5] = {0, 1};
     TableHandle* h = nullptr;
-    if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return kReaderStartFailed;
+    if (OpenSharedInThisProcess(path, RetryAlways, &h) != 0) return kReaderStartFailed;
     fcntl(appenderDone, F_SETFL, O_NONBLOCK);
     std::vector<std::pair<double, uint32_t>> seen;
     for (bool last = false;;) {
@@ -593,14 +625,8 @@ TEST_F(IndexMaintenance, TwoProcessesAppendingToASharedTableKeepItsIndex) {
 // kept blocks having given way. `ready` is written before each change,
 // `changed` read after it.
 int ReadAroundAnotherProcessesWrites(const std::string& path, int ready, int changed) {
-    HostCallbackTable host{};
-    host.askRetryLocked = RetryAlways;
-    uint32_t number = 1;
-    if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return kReaderStartFailed;
-    DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
-    SlotWord block[5] = {0, 1};  // shared
     TableHandle* h = nullptr;
-    if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return kReaderStartFailed;
+    if (OpenSharedInThisProcess(path, RetryAlways, &h) != 0) return kReaderStartFailed;
     std::vector<std::pair<double, uint32_t>> seen;
     for (int pass = 0; pass < 2; ++pass)
         if (ReadPassInIndexOrder(h, &seen) != 0 || seen.size() != 300) return kReaderReadFailed;
@@ -622,58 +648,23 @@ TEST_F(IndexMaintenance, KeptIndexBlocksOfASharedTableGiveWayToAnotherProcessesW
     ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
     Close(h_);
     const std::string path = folder_.File("keep.dbf");
-    int ready[2], changed[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(changed), 0);
-    const pid_t reader = fork();
-    ASSERT_GE(reader, 0);
-    if (reader == 0) {
-        alarm(60);
-        _exit(ReadAroundAnotherProcessesWrites(path, ready[1], changed[0]));
-    }
-    // The reader's ends close here: a reader that ended early ends the wait.
-    close(ready[1]);
-    close(changed[0]);
-    char byte = 0;
-    if (read(ready[0], &byte, 1) == 1) {
-        RunInChildProcesses(1, [&](int tag) { return AppendShared(path, tag, 1); });
-        (void)!write(changed[1], &byte, 1);
-    }
-    if (read(ready[0], &byte, 1) == 1) {
-        RunInChildProcesses(1, [&](int) {
-            HostCallbackTable host{};
-            host.askRetryLocked = RetryAlways;
-            uint32_t number = 1;
-            if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return 10;
-            DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
-            SlotWord block[5] = {0, 1};  // shared
-            TableHandle* h = nullptr;
-            if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return 11;
-            const int r = ModifyField(h, 1, 0, 5000.0);
-            return r == 0 && CloseTable(h) == 0 ? 0 : 12;
-        });
-        (void)!write(changed[1], &byte, 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(reader, &status, 0), reader);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "25: the append or the change was not seen";
-    for (int f : {ready[0], changed[1]}) close(f);
+    const int status = ReaderBesideChanges(
+        [&](int ready, int changed) { return ReadAroundAnotherProcessesWrites(path, ready, changed); },
+        {[&](int tag) { return AppendShared(path, tag, 1); },
+         [&](int) {
+             TableHandle* h = nullptr;
+             if (const int failed = OpenSharedInThisProcess(path, RetryAlways, &h)) return failed;
+             const int r = ModifyField(h, 1, 0, 5000.0);
+             return r == 0 && CloseTable(h) == 0 ? 0 : 12;
+         }});
+    EXPECT_EQ(status, 0) << "25: the append or the change was not seen";
 }
-
-int RetryNever(const char*) { return 0; }
 
 // In another process: record `id`'s key set to 5000 on the shared table,
 // without retrying a lock another holds. 0 when that ends with `wanted`.
 int ChangeKeyShared(const std::string& path, uint32_t id, int wanted) {
-    HostCallbackTable host{};
-    host.askRetryLocked = RetryNever;
-    uint32_t number = 1;
-    if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return 10;
-    DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
-    SlotWord block[5] = {0, 1};  // shared
     TableHandle* h = nullptr;
-    if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return 11;
+    if (const int failed = OpenSharedInThisProcess(path, RetryNever, &h)) return failed;
     std::vector<uint8_t> read(h->recordSize + 512);
     const uint32_t one = 1;
     if (ReadRecord(h, &one, &id, static_cast<SlotWord>(read.size()), reinterpret_cast<RecordBuffer*>(read.data()), 0) != 0)
@@ -691,14 +682,8 @@ int ChangeKeyShared(const std::string& path, uint32_t id, int wanted) {
 // searches of the next hold see the change. `ready` is written before each
 // change, `changed` read after it.
 int SearchAroundAHold(const std::string& path, int ready, int changed) {
-    HostCallbackTable host{};
-    host.askRetryLocked = RetryAlways;
-    uint32_t number = 1;
-    if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return kReaderStartFailed;
-    DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
-    SlotWord block[5] = {0, 1};  // shared
     TableHandle* h = nullptr;
-    if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return kReaderStartFailed;
+    if (OpenSharedInThisProcess(path, RetryAlways, &h) != 0) return kReaderStartFailed;
     std::vector<uint8_t> out(1 << 16);
     constexpr uint32_t kEntry = 4 + 1 + 8;  // record number, then the key: a flag byte and the number
     // Record numbers of the first `wanted` entries in key order.
@@ -735,32 +720,12 @@ TEST_F(IndexMaintenance, ASearchHoldKeepsAnotherProcessesWriteOutOnlyUntilItEnds
     ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
     Close(h_);
     const std::string path = folder_.File("keep.dbf");
-    int ready[2], changed[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(changed), 0);
-    const pid_t reader = fork();
-    ASSERT_GE(reader, 0);
-    if (reader == 0) {
-        alarm(60);
-        _exit(SearchAroundAHold(path, ready[1], changed[0]));
-    }
-    close(ready[1]);
-    close(changed[0]);
-    char byte = 0;
     // Record 300 has the smallest key; the change makes it the largest.
-    if (read(ready[0], &byte, 1) == 1) {
-        RunInChildProcesses(1, [&](int) { return ChangeKeyShared(path, 300, kEngineLocked); });
-        (void)!write(changed[1], &byte, 1);
-    }
-    if (read(ready[0], &byte, 1) == 1) {
-        RunInChildProcesses(1, [&](int) { return ChangeKeyShared(path, 300, 0); });
-        (void)!write(changed[1], &byte, 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(reader, &status, 0), reader);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "21: a search failed or saw a change the hold kept out; 25: the change was not seen";
-    for (int f : {ready[0], changed[1]}) close(f);
+    const int status = ReaderBesideChanges(
+        [&](int ready, int changed) { return SearchAroundAHold(path, ready, changed); },
+        {[&](int) { return ChangeKeyShared(path, 300, kEngineLocked); },
+         [&](int) { return ChangeKeyShared(path, 300, 0); }});
+    EXPECT_EQ(status, 0) << "21: a search failed or saw a change the hold kept out; 25: the change was not seen";
 }
 
 }  // namespace

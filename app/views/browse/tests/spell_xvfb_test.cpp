@@ -67,24 +67,30 @@ protected:
     void Shot(const char* name) {
         Run("DISPLAY=" + server.Display() + " timeout 10 import -window root spell-xvfb-" + std::string(name) + ".png");
     }
+    // The program started on the table, its pane settled, and NOTE's edit
+    // begun by a click.
+    void StartEditingNote(DrivenProgram& program) {
+        ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()) &&
+                    program.WaitLine("frame ready") && x.AwaitFocus(kTitle))
+            << "the program did not come up";
+        auto painted = program.WaitLine("view pane painted");
+        ASSERT_TRUE(painted);
+        while (auto again = program.WaitLine("view pane painted", std::chrono::seconds(2))) painted = again;
+        std::istringstream line(painted->substr(std::string("view pane painted").size()));
+        const ScreenRect pane = ParseRect(line);
+        ASSERT_GT(pane.width(), 0);
+
+        program.Drain();
+        ASSERT_EQ(x.Click(pane.left + kNoteX, pane.top + kNoteY), 0);
+        ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of NOTE";
+    }
     std::string table;
 };
 
 TEST_F(SpellOnXvfb, AMisspeltWordIsChangedToHunspellsSuggestionAndCommitted) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()) &&
-                program.WaitLine("frame ready") && x.AwaitFocus(kTitle))
-        << "the program did not come up";
-    auto painted = program.WaitLine("view pane painted");
-    ASSERT_TRUE(painted);
-    while (auto again = program.WaitLine("view pane painted", std::chrono::seconds(2))) painted = again;
-    std::istringstream line(painted->substr(std::string("view pane painted").size()));
-    const ScreenRect pane = ParseRect(line);
-    ASSERT_GT(pane.width(), 0);
-
-    program.Drain();
-    ASSERT_EQ(x.Click(pane.left + kNoteX, pane.top + kNoteY), 0);
-    ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of NOTE";
+    StartEditingNote(program);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(x.Key("alt+t"), 0);
     ASSERT_EQ(x.Key("Return"), 0);  // Spelling is the first entry
     const bool scope = x.AwaitFocus("Check Spelling");
@@ -111,19 +117,8 @@ TEST_F(SpellOnXvfb, AMisspeltWordIsChangedToHunspellsSuggestionAndCommitted) {
 // by "notes" with Replace all (confirmed), the report, Enter commits.
 TEST_F(SpellOnXvfb, ReplaceAllInTheFieldBeingEditedIsCommitted) {
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), table}, Environment()) &&
-                program.WaitLine("frame ready") && x.AwaitFocus(kTitle))
-        << "the program did not come up";
-    auto painted = program.WaitLine("view pane painted");
-    ASSERT_TRUE(painted);
-    while (auto again = program.WaitLine("view pane painted", std::chrono::seconds(2))) painted = again;
-    std::istringstream line(painted->substr(std::string("view pane painted").size()));
-    const ScreenRect pane = ParseRect(line);
-    ASSERT_GT(pane.width(), 0);
-
-    program.Drain();
-    ASSERT_EQ(x.Click(pane.left + kNoteX, pane.top + kNoteY), 0);
-    ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of NOTE";
+    StartEditingNote(program);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(x.Key("Home"), 0);
     ASSERT_EQ(x.Key("alt+e"), 0);
     ASSERT_EQ(x.Key("e"), 0);

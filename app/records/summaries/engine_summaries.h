@@ -13,11 +13,12 @@
 
 namespace summaries {
 
-// The data source's names of its sum and count functions (the expression
-// settings' names).
+// The data source's names of its sum, count and power functions (the
+// expression settings' names).
 struct EngineFunctionNames {
     std::string sum = "Sum";
     std::string count = "Count";
+    std::string power = "Power";
 };
 
 // What the list needs of an item's summary field.
@@ -52,6 +53,10 @@ int SumBuildEngineList(SummaryMaps* maps, EngineItemDescriber describe, void* us
 struct EngineGroupRecord {
     std::vector<BreakValue> breaks;
     std::vector<const double*> values;
+    // The records of the found set it stands for: 1 when the found set
+    // holds the delivered records, the group's record count when it holds
+    // the records themselves (each of them takes the group's instance).
+    uint32_t records = 1;
 };
 
 // Reading position over the delivered records, kept between calls.
@@ -60,7 +65,7 @@ struct EngineReadState {
 };
 
 // Feeds delivered records into the maps (each record takes the next
-// ordinal of the found set) in accumulation order; the final call closes
+// ordinal of the found set, or the next `records` ordinals) in accumulation order; the final call closes
 // every open instance and marks the passes done. 0, or -1 when memory runs
 // out (the maps are then emptied and the passes not done).
 int SumReadGroupResults(SummaryMaps* maps, const OffsetArray& array, const std::vector<EngineGroupRecord>& records,

@@ -242,4 +242,37 @@ std::string FldObjListText(HWND list) {
     return text;
 }
 
+namespace {
+
+// The list text as a block for scripts.
+class FieldListScripts : public app::ForwardingObjectsServices {
+public:
+    HGLOBAL FldObjListText(HWND list, uint32_t* length) override {
+        if (length) *length = 0;
+        const std::string text = views::FldObjListText(list);
+        if (text.empty()) return nullptr;
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size());
+        void* bytes = block ? GlobalLock(block) : nullptr;
+        if (!bytes) {
+            if (block) GlobalFree(block);
+            return nullptr;
+        }
+        std::memcpy(bytes, text.data(), text.size());
+        GlobalUnlock(block);
+        if (length) *length = static_cast<uint32_t>(text.size());
+        return block;
+    }
+};
+
+}  // namespace
+
+void InstallFieldListScripts() {
+    static FieldListScripts scripts;
+    app::Neighbours n = app::Neighbour();
+    if (n.objects == &scripts) return;
+    scripts.next = n.objects;
+    n.objects = &scripts;
+    app::InstallNeighbours(n);
+}
+
 }  // namespace views

@@ -72,5 +72,7 @@ std::string FldListChosenText(HWND list);
 // size is the length. Empty for a window that is no field's list or a field
 // without items.
 std::string FldObjListText(HWND list);
+// Lets scripts reach FldObjListText through the objects interface.
+void InstallFieldListScripts();
 
 }  // namespace views

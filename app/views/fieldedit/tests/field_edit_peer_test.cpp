@@ -769,6 +769,19 @@ TEST_F(FieldEditPeerTest, AListShownInPlaceStandsInBrowseAndStoresAClick) {
     EXPECT_EQ(FldObjListText(list), std::string("Austin\0Boston\0Denver\0Reno\0\0", 27));
     EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(FldObjListText(pane_), "") << "the view window is no field's list";
+    // Scripts reach it through the objects interface, as a block and its length.
+    const app::Neighbours before = app::Neighbour();
+    InstallFieldListScripts();
+    uint32_t length = 0;
+    HGLOBAL block = app::Neighbour().objects->FldObjListText(list, &length);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(block)), length),
+              std::string("Austin\0Boston\0Denver\0Reno\0\0", 27));
+    GlobalUnlock(block);
+    GlobalFree(block);
+    EXPECT_EQ(app::Neighbour().objects->FldObjListText(pane_, &length), nullptr);
+    EXPECT_EQ(length, 0u);
+    app::InstallNeighbours(before);
 
     // Design mode: the list goes, the field is drawn as text.
     View()->mode = kViewModeDesign;

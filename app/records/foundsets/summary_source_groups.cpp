@@ -11,6 +11,9 @@
 #include "find_run.h"
 #include "formulas.h"
 #include "neighbours.h"
+#include "qengine.h"
+#include "qengine_find.h"
+#include "schema.h"
 #include "rec_pos.h"
 #include "rows.h"
 #include "sort_list.h"
@@ -26,7 +29,7 @@ namespace {
 
 constexpr uint32_t kChecksPerStep = 64;
 
-GroupedFind g_find = nullptr;
+GroupedFind g_find = &SumEngineGroupedFind;
 void* g_findUser = nullptr;
 
 // The codes whose figures the data source computes.
@@ -213,7 +216,135 @@ int Feed(ViewDataState* s, const std::vector<GroupedRow>& rows, const std::vecto
     return SumReadGroupResults(maps, array, delivered, &read, true) == 0 ? 0 : kOutOfMemory;
 }
 
+constexpr SlotWord kPropertyExtendedQueries = 12;
+constexpr SlotWord kPropertyQueryHandle = 2;
+constexpr int kGroupedEntries = 20;
+constexpr uint32_t kEntriesPerRead = 100;
+
+// The data source's question for a field of an extended query: its table
+// handle and field number (the main table's own fields only).
+int FieldOfMainTable(uint32_t fieldId, TableHandle** table, uint32_t* field, void* user) {
+    const auto* r = static_cast<const GroupedRequest*>(user);
+    *table = nullptr;
+    if (FieldIdTable(fieldId) != r->mainTable) return kEngineNotFound;
+    const FieldRecord* f = schema::FldGetById(r->doc, fieldId);
+    TableRecord* t = r->doc->tables[r->mainTable - 1];
+    if (!f || !t || !t->engineTable) return kEngineNotFound;
+    // The handle the data source names in its queries, when it is another.
+    SlotWord named = 0;
+    *table = XGetTableProperty(t->engineTable, kPropertyQueryHandle, reinterpret_cast<SlotWord>(&named)) == 0 && named
+                 ? reinterpret_cast<TableHandle*>(named)
+                 : t->engineTable;
+    *field = f->engineFieldNumber;
+    return 0;
+}
+
+// One grouped entry: the record id area, then each group value and each
+// summary, every one a flag byte (0x80 blank) and its value.
+GroupedRow ParseEntry(const uint8_t* entry, uint32_t idSize, const ExpressionList* groups,
+                      const ExpressionList* summaries) {
+    GroupedRow row;
+    const uint8_t* p = entry + idSize;
+    for (uint32_t n = 0; n < viewbind::ListPartCount(groups); ++n) {
+        const viewbind::ListPart part = viewbind::ListPartAt(groups, n);
+        const bool blank = (p[0] & kValueBlankFlag) != 0;
+        size_t size = part.valueLength;
+        if ((part.valueType & 0xFFFF) == kValueText) size = strnlen(reinterpret_cast<const char*>(p + 1), size);
+        row.breaks.emplace_back(p + 1, p + 1 + (blank ? 0 : size));
+        row.blankBreaks.push_back(blank);
+        p += 1 + part.valueLength;
+    }
+    for (uint32_t n = 0; n < viewbind::ListPartCount(summaries); ++n) {
+        const viewbind::ListPart part = viewbind::ListPartAt(summaries, n);
+        double v = 0;
+        const bool blank = (p[0] & kValueBlankFlag) != 0 || (part.valueType & 0xFFFF) != kValueNumber;
+        if (!blank) std::memcpy(&v, p + 1, sizeof v);
+        row.values.push_back(v);
+        row.blankValues.push_back(blank);
+        p += 1 + part.valueLength;
+    }
+    return row;
+}
+
+// Reads the query's grouped entries from the table that answers it (`h`,
+// or the source it names), each with a record id area of `idSize` bytes.
+int ReadGroups(TableHandle* h, int32_t index, const ExpressionList* groups, const ExpressionList* summaries,
+               std::vector<GroupedRow>* rows) {
+    SlotWord named = 0;
+    if (XGetTableProperty(h, kPropertyQueryHandle, reinterpret_cast<SlotWord>(&named)) == 0 && named)
+        h = reinterpret_cast<TableHandle*>(named);
+    const uint32_t idSize = h->recordIdSize;
+    uint32_t width = idSize;
+    for (const ExpressionList* list : {groups, summaries})
+        for (uint32_t n = 0; n < viewbind::ListPartCount(list); ++n) width += 1 + viewbind::ListPartAt(list, n).valueLength;
+    std::vector<uint8_t> batch(static_cast<size_t>(width) * kEntriesPerRead);
+    SlotWord cursor = 0;
+    int r = 0;
+    for (bool first = true;; first = false) {
+        int32_t count = static_cast<int32_t>(kEntriesPerRead);
+        r = first ? XSeqSearchIdx(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(&count),
+                                  reinterpret_cast<SlotWord>(batch.data()), reinterpret_cast<SlotWord>(&cursor), idSize)
+                  : XSeqMoreIdx(h, cursor, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(batch.data()),
+                                static_cast<SlotWord>(batch.size()));
+        if (r == kEngineNotFound) r = 0;
+        if (r != 0 || count <= 0) break;
+        for (int32_t i = 0; i < count; ++i)
+            rows->push_back(ParseEntry(batch.data() + static_cast<size_t>(i) * width, idSize, groups, summaries));
+        if (count < static_cast<int32_t>(kEntriesPerRead)) break;
+    }
+    if (cursor) XSeqClose(h, cursor);
+    return r;
+}
+
 }  // namespace
+
+int SumEngineGroupedFind(const GroupedRequest& request, std::vector<GroupedRow>* rows, void*) {
+    if (!request.doc || request.mainTable == 0 || request.mainTable > request.doc->tableCount || !request.foundSet ||
+        !request.list)
+        return kCannotGroup;
+    TableRecord* table = request.doc->tables[request.mainTable - 1];
+    TableHandle* h = table ? table->engineTable : nullptr;
+    SlotWord takes = 0;
+    if (!h || XGetTableProperty(h, kPropertyExtendedQueries, reinterpret_cast<SlotWord>(&takes)) != 0 || !takes)
+        return kCannotGroup;
+    // The data source gives its groups in ascending order.
+    for (uint32_t direction : request.directions)
+        if (direction != 1) return kCannotGroup;
+    ExpressionList* groups = nullptr;
+    if (!request.breakFields.empty()) {
+        groups = sorts::SortListFromFields(request.doc, request.breakFields.data(),
+                                           static_cast<uint32_t>(request.breakFields.size()), request.directions.data(),
+                                           static_cast<uint32_t>(request.directions.size()));
+        if (!groups) return kCannotGroup;
+    }
+    // The found set's conditions, when a find made it.
+    const FoundSetEntry* e = FoundSetEntryOf(const_cast<FoundSet*>(request.foundSet), request.mainTable);
+    ExpressionList* conditions = nullptr;
+    if (e && e->engineFind) {
+        conditions = FndGetToken(e->engineFind, nullptr, request.mainTable, 0, request.doc);
+        if (!conditions) {
+            if (groups) exprDelS(groups);
+            return kCannotGroup;
+        }
+    }
+    const SlotWord callback = reinterpret_cast<SlotWord>(&FieldOfMainTable);
+    const SlotWord user = reinterpret_cast<SlotWord>(&request);
+    int32_t index = 0;
+    int r = XExtCreate(h, 0, reinterpret_cast<SlotWord>(&index), callback, user);
+    if (r == 0 && conditions) r = XExtAddExpr(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(conditions));
+    if (r == 0 && groups)
+        r = XExtAddGroupBy(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(groups), callback, user);
+    if (r == 0)
+        r = XExtAddSummary(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(request.list), callback, user);
+    // A query the data source cannot make leaves the groups to the walk.
+    if (r != 0) r = kCannotGroup;
+    // So does a read that fails: the walk reads the records itself.
+    if (r == 0 && ReadGroups(h, index, groups, request.list, rows) != 0) r = kCannotGroup;
+    if (index) XDeleteIndex(h, static_cast<SlotWord>(index));
+    if (conditions) exprDelS(conditions);
+    if (groups) exprDelS(groups);
+    return r;
+}
 
 void SumSetGroupedFind(GroupedFind find, void* user) {
     g_find = find;

@@ -49,8 +49,17 @@ inline constexpr int kCannotGroup = 1;
 // `rows`, kCannotGroup, or a status that ends the computation.
 using GroupedFind = int (*)(const GroupedRequest& request, std::vector<GroupedRow>* rows, void* user);
 
-// Installs the grouped find (null: none, every summary is walked).
+// Installs the grouped find (null: none, every summary is walked); the
+// engine's (SumEngineGroupedFind) until another is installed.
 void SumSetGroupedFind(GroupedFind find, void* user);
+
+// The grouped find of the engine's tables: a table that takes extended
+// queries (table property 12) is asked for the groups of the found set's
+// find as one query (its conditions, the break fields grouped, the list
+// summarised) and its grouped entries read; kCannotGroup for a table that
+// takes none, a descending break, or a query the data source refuses or
+// cannot deliver.
+int SumEngineGroupedFind(const GroupedRequest& request, std::vector<GroupedRow>* rows, void* user);
 
 // Computes the state's summaries from its data source's groups: 0 when
 // they are computed (the maps then hold the source's figures), kCannotGroup

@@ -40,7 +40,7 @@ bool AddItem(SummaryItem* item, const EngineItemText& text, const EngineFunction
         case kSumDeviation:
         case kSumVariance:
             item->engine[0] = AddOnce(list, Call(names.sum, text.argument));
-            item->engine[1] = AddOnce(list, Call(names.sum, Call(names.power, text.argument + ", 2")));
+            item->engine[1] = AddOnce(list, Call(names.sum, "(" + text.argument + ")*(" + text.argument + ")"));
             item->engine[2] = AddOnce(list, Call(names.count, text.argument));
             return true;
         case kSumFoundCount:

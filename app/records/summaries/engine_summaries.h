@@ -13,12 +13,11 @@
 
 namespace summaries {
 
-// The data source's names of its sum, count and power functions (the
-// expression settings' names).
+// The data source's names of its sum and count functions (the expression
+// settings' names).
 struct EngineFunctionNames {
     std::string sum = "Sum";
     std::string count = "Count";
-    std::string power = "Power";
 };
 
 // What the list needs of an item's summary field.
@@ -39,7 +38,8 @@ struct EngineList {
 // Builds the list for every item of every map whose field is evaluated in
 // the main table: a count, total, minimum or maximum adds its own text; an
 // average the sum and the count of its argument; a deviation measure the
-// sum, the sum of squares and the count; the found-set count the count of
+// sum, the sum of squares (the argument times itself, which data sources
+// translate where a power function may not be) and the count; the found-set count the count of
 // 1. Each item keeps the positions of its entries (other items none). 1
 // when built, 0 when some summary cannot be computed by the data source (a
 // code it has no function for, or a summary whose running state is the

@@ -233,8 +233,7 @@ public:
         std::string select = keys;
         for (const std::string& text : r.texts)
             select += (select.empty() ? "" : ", ") +
-                      std::regex_replace(std::regex_replace(text, std::regex(R"("ORDERS\.DBF"\.)"), ""),
-                                         std::regex(R"(Power\(([^()]*), 2\))"), "(($1)*($1))");
+                      std::regex_replace(text, std::regex(R"("ORDERS\.DBF"\.)"), "");
         const std::string query = "SELECT " + select + " FROM orders" + (self->where.empty() ? "" : " WHERE " + self->where) +
                                   (keys.empty() ? "" : " GROUP BY " + keys + " ORDER BY " + order);
         for (const std::string& line : self->lines(query)) {
@@ -307,7 +306,7 @@ TEST_F(SummaryValues, TheDataSourcesGroupsGiveSqlitesFiguresOrTheWalkDoes) {
     const std::string amount = "\"ORDERS.DBF\".AMOUNT";
     EXPECT_EQ(source.texts,
               (std::vector<std::string>{"Count(" + amount + ")", "Sum(" + amount + ")", "Min(" + amount + ")",
-                                        "Max(" + amount + ")", "Sum(Power(" + amount + ", 2))", "Count(1)"}));
+                                        "Max(" + amount + ")", "Sum((" + amount + ")*(" + amount + "))", "Count(1)"}));
     // A redefined field is computed again with its new formula.
     FieldRecord& total = doc_->calcTable->fields[1];
     uint8_t* block = nullptr;
@@ -348,7 +347,7 @@ TEST_F(SummaryValues, TheDataSourcesGroupsGiveSqlitesFiguresOrTheWalkDoes) {
     foundsets::SumInvalidate(state_);
     EXPECT_EQ(foundsets::SumComputeAll(state_), -1021);
     EXPECT_FALSE(foundsets::SumCurrent(state_));
-    foundsets::SumSetGroupedFind(nullptr, nullptr);
+    foundsets::SumSetGroupedFind(&foundsets::SumEngineGroupedFind, nullptr);
     FindRelease(doc_, big);
     EXPECT_TRUE(reported_.empty());
 }

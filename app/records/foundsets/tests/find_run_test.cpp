@@ -1160,12 +1160,12 @@ TEST_F(FoundSetsOverOdbc, TheDataSourcesGroupedQueryFillsTheViewsSummaries) {
 
     // sqlite3's figures per item and overall: count, sum, average, minimum,
     // maximum and the sum of squares (for the deviation).
-    const auto figures = [](const std::string& groupBy) {
+    const auto figures = [](const std::string& groupBy, const std::string& where) {
         std::map<std::string, std::vector<double>> out;
         const std::string text = odbctest::SqliteQuery(
             "SELECT " + (groupBy.empty() ? std::string("''") : groupBy) +
             ", COUNT(amount), SUM(amount), AVG(amount), MIN(amount), MAX(amount), SUM(amount * amount) FROM sales " +
-            (groupBy.empty() ? "" : "GROUP BY " + groupBy) + ";");
+            where + (groupBy.empty() ? "" : " GROUP BY " + groupBy) + ";");
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
             std::vector<std::string> cells;
@@ -1179,10 +1179,16 @@ TEST_F(FoundSetsOverOdbc, TheDataSourcesGroupedQueryFillsTheViewsSummaries) {
         }
         return out;
     };
-    const auto perItem = figures("item"), overall = figures("");
+    std::map<std::string, std::vector<double>> perItem, overall;
     std::vector<std::string> keys;
-    std::istringstream order(odbctest::SqliteQuery("SELECT item FROM sales ORDER BY item, id;"));
-    for (std::string line; std::getline(order, line);) keys.push_back(line);
+    const auto expectRecords = [&](const std::string& where) {
+        perItem = figures("item", where);
+        overall = figures("", where);
+        keys.clear();
+        std::istringstream order(odbctest::SqliteQuery("SELECT item FROM sales " + where + " ORDER BY item, id;"));
+        for (std::string line; std::getline(order, line);) keys.push_back(line);
+    };
+    expectRecords("");
     ASSERT_EQ(keys.size(), 60u);
     const auto expectFigures = [&](const char* how) {
         SCOPED_TRACE(how);
@@ -1208,6 +1214,18 @@ TEST_F(FoundSetsOverOdbc, TheDataSourcesGroupedQueryFillsTheViewsSummaries) {
     EXPECT_FALSE(state_->summaryMaps->fedBySource);
     expectFigures("the walk");
     foundsets::SumSetGroupedFind(&foundsets::SumEngineGroupedFind, nullptr);
+
+    // The records of a find: the query carries the find's conditions.
+    const uint16_t big = TypeFind({{{sales, "amount", ">50"}}});
+    sort = SortOn({{"sales.item", true}, {"sales.id", true}}, sales);
+    ASSERT_EQ(foundsets::FindRunForView(big, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    expectRecords("WHERE amount > 50");
+    ASSERT_EQ(static_cast<int32_t>(keys.size()), FoundCount());
+    ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+    EXPECT_TRUE(state_->summaryMaps->fedBySource);
+    expectFigures("the records found");
+    FindRelease(doc_, big);
     freeFormulas();
     EXPECT_TRUE(reported_.empty());
 }

@@ -103,8 +103,12 @@ POINT ResizePoint(ObjSlot* s, POINT p) {
 
 }  // namespace
 
-LRect DesignDragMovedRect(POINT p) {
+LRect DesignDragMovedRect(POINT p, uint32_t keys) {
     DesignDragRecord& d = DesignDrag();
+    if (keys & MK_SHIFT) {
+        if (std::abs(p.x - d.start.x) >= std::abs(p.y - d.start.y)) p.y = d.start.y;
+        else p.x = d.start.x;
+    }
     LRect r = d.original;
     int32_t dx = p.x - d.start.x, dy = p.y - d.start.y;
     RectMoveClamped(&r, &dx, &dy, d.haveBounds ? &d.bounds : nullptr);
@@ -254,14 +258,14 @@ intptr_t ObjTrackMove(ObjSlot* s, WPARAM phase, const DragTrack* record) {
         }
         case kTrackMove:
             if (d.tracking == 2) DrawOutline(s, d.hit);
-            d.hit = DesignDragMovedRect(p);
+            d.hit = DesignDragMovedRect(p, record->keys);
             DrawOutline(s, d.hit);
             d.tracking = 2;
             return 1;
         default: {
             if (d.tracking == 2) DrawOutline(s, d.hit);
             d.tracking = 0;
-            d.hit = DesignDragMovedRect(p);
+            d.hit = DesignDragMovedRect(p, record->keys);
             if (SameRect(d.hit, d.original)) return 0;
             return reinterpret_cast<intptr_t>(&d.hit);
         }
@@ -288,7 +292,9 @@ intptr_t ObjTrackResize(ObjSlot* s, WPARAM phase, const DragTrack* record) {
             return 1;
         }
         case kTrackMove: {
-            const POINT p = ResizePoint(s, DesignDeviceToLayout(record->x, record->y));
+            POINT p = DesignDeviceToLayout(record->x, record->y);
+            Constrain(&p, d.anchor, record->keys);
+            p = ResizePoint(s, p);
             if (d.tracking == 2) DrawOutline(s, d.hit);
             d.hit = Normalised(d.anchor, p);
             DrawOutline(s, d.hit);
@@ -300,8 +306,13 @@ intptr_t ObjTrackResize(ObjSlot* s, WPARAM phase, const DragTrack* record) {
             const bool moved = d.tracking == 2;
             d.tracking = 0;
             if (!moved) return 0;
-            d.hit = Normalised(d.anchor, ResizePoint(s, DesignDeviceToLayout(record->x, record->y)));
-            if (SameRect(d.hit, d.original) || d.hit.left == d.hit.right || d.hit.top == d.hit.bottom) return 0;
+            POINT p = DesignDeviceToLayout(record->x, record->y);
+            Constrain(&p, d.anchor, record->keys);
+            d.hit = Normalised(d.anchor, ResizePoint(s, p));
+            // Only a line (its drag allows an axis) may end without area.
+            const bool point = d.hit.left == d.hit.right && d.hit.top == d.hit.bottom;
+            const bool flat = d.hit.left == d.hit.right || d.hit.top == d.hit.bottom;
+            if (SameRect(d.hit, d.original) || point || (flat && !(record->keys & kTrackAxisAllowed))) return 0;
             return reinterpret_cast<intptr_t>(&d.hit);
         }
     }

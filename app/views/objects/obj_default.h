@@ -6,6 +6,10 @@
 namespace views {
 
 intptr_t ObjDefaultProc(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
+// Copies the parts of a style that a mask of message 7 selects: 1 line
+// colour, 2 fill, 0x2000 text colour, 0x4000 shadow, 4 line width, 0x8000
+// line kind; with 8 the colours lose their "none" bits.
+void CopyStyleMasked(ObjStyleBlock* dest, const ObjStyleBlock& source, uint32_t mask);
 
 // Message 41 of field and text objects: the five border bits kept in the
 // low bits of the flags word. Set takes the value in lparam under the mask

@@ -402,7 +402,7 @@ void DesignMouseMove(HWND, int32_t x, int32_t y, uint32_t keys) {
             break;
         case kDragMoveGroup:
             if (d.tracking == 2) DrawGroupOutline(d.hit);
-            d.hit = DesignDragMovedRect(DesignDeviceToLayout(x, y));
+            d.hit = DesignDragMovedRect(DesignDeviceToLayout(x, y), keys);
             DrawGroupOutline(d.hit);
             d.tracking = 2;
             break;
@@ -464,7 +464,7 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
             break;
         case kDragMoveGroup: {
             if (d.tracking == 2) DrawGroupOutline(d.hit);
-            const LRect moved = DesignDragMovedRect(DesignDeviceToLayout(x, y));
+            const LRect moved = DesignDragMovedRect(DesignDeviceToLayout(x, y), keys);
             const int32_t dx = moved.left - d.original.left, dy = moved.top - d.original.top;
             if (dx || dy)
                 for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)

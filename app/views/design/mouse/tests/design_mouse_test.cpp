@@ -33,6 +33,7 @@
 #include "pane/fonts.h"
 #include "pane/tests/pane_host.h"
 #include "pane/view_pane.h"
+#include "shapes/install.h"
 #include "platform/display.h"
 #include "platform/win_memory.h"
 #include "style_apply.h"
@@ -386,6 +387,48 @@ TEST_F(DesignMouseTest, DrawingToolMakesTheDraggedObject) {
     Send(WM_LBUTTONDOWN, 200, 200, MK_LBUTTON);
     Send(WM_LBUTTONUP, 200, 200);
     EXPECT_EQ(Layout()->current.lastObject, before);
+}
+
+// Shift held through a drag: a line keeps level (its drag allows an axis),
+// a rectangle keeps square, a moved object keeps to the axis it went
+// farther along; a line may be resized to level too.
+TEST_F(DesignMouseTest, ShiftKeepsALineLevelARectangleSquareAndAMoveOnOneAxis) {
+    InstallShapeObjects();
+    struct Case {
+        uint16_t tool;
+        int toX, toY;
+        LRect want;
+    } cases[] = {
+        {kObjLine, 90, 34, LRect{Px(30), Px(30), Px(90), Px(30)}},
+        {kObjLine, 34, 90, LRect{Px(30), Px(30), Px(30), Px(90)}},
+        {kObjRect, 90, 70, LRect{Px(30), Px(30), Px(70), Px(70)}},
+    };
+    for (const Case& c : cases) {
+        const uint16_t before = Layout()->current.lastObject;
+        DesignSetTool(c.tool);
+        Send(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);
+        Send(WM_MOUSEMOVE, c.toX, c.toY, MK_LBUTTON | MK_SHIFT);
+        Send(WM_LBUTTONUP, c.toX, c.toY, MK_SHIFT);
+        ASSERT_NE(Layout()->current.lastObject, before) << "tool " << c.tool << " to " << c.toX << "," << c.toY;
+        ExpectRect(Slot(Layout()->current.lastObject)->rect, c.want, "the drawn object");
+    }
+    // The square's handle dragged out with Shift: still a square.
+    const uint16_t square = Layout()->current.lastObject;
+    Send(WM_LBUTTONDOWN, 71, 71, MK_LBUTTON);
+    ASSERT_EQ(DesignDrag().state, kDragResizeObject);
+    Send(WM_MOUSEMOVE, 100, 85, MK_LBUTTON | MK_SHIFT);
+    Send(WM_LBUTTONUP, 100, 85, MK_SHIFT);
+    ExpectRect(Slot(square)->rect, LRect{Px(30), Px(30), Px(85), Px(85)}, "the resized square");
+    // Moved 40 right and 12 down with Shift held after the press: only right.
+    Send(WM_LBUTTONDOWN, 50, 50, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 90, 62, MK_LBUTTON | MK_SHIFT);
+    Send(WM_LBUTTONUP, 90, 62, MK_SHIFT);
+    ExpectRect(Slot(square)->rect, LRect{Px(70), Px(30), Px(125), Px(85)}, "moved along one axis");
+    // Without Shift the same move goes both ways.
+    Send(WM_LBUTTONDOWN, 90, 50, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 100, 62, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 100, 62);
+    ExpectRect(Slot(square)->rect, LRect{Px(80), Px(42), Px(135), Px(97)}, "moved freely");
 }
 
 // What the field-edit services were asked by the surface.
@@ -1083,6 +1126,98 @@ TEST_F(ColumnTest, MovingAColumnPastItsNeighbourSwapsThem) {
     ColumnSelect(Layout(), c, MK_SHIFT);
     EXPECT_TRUE(Slot(b)->selected && Slot(a)->selected && Slot(ah)->selected && Slot(c)->selected);
     EXPECT_EQ(Layout()->selectedCount, 4);
+}
+
+// A heading belongs to the column of the field it stands over (a press on
+// it takes the column path of the surface): selecting it selects the column
+// and moving it moves the column.
+TEST_F(ColumnTest, AHeadingOverAFieldCarriesItsColumn) {
+    const uint16_t a = Field(0, 4000), ah = Heading(300, 4000);
+    const uint16_t b = Field(4000, 10000), bh = Heading(4000, 10000);
+    const uint16_t alone = Heading(10700, 11500);
+    EXPECT_EQ(ColumnMember(Slot(ah)), 1) << "within 640 units of its field's left edge";
+    EXPECT_EQ(ColumnMember(Slot(alone)), 0) << "over no field";
+    ColumnSelect(Layout(), ah, 0);
+    EXPECT_TRUE(Slot(ah)->selected && Slot(a)->selected);
+    EXPECT_FALSE(Slot(b)->selected || Slot(bh)->selected);
+    ColumnUpdate(Layout(), kColumnMoved, ah, LRect{7300, 200, 11000, 500});
+    EXPECT_EQ(Slot(b)->rect.left, 0) << "the other column took the first place";
+    EXPECT_EQ(Slot(bh)->rect.left, 0);
+    EXPECT_EQ(Slot(a)->rect.left, 6000) << "the heading's column follows it";
+    EXPECT_EQ(Slot(ah)->rect.left, 6300);
+    EXPECT_EQ(Slot(ah)->rect.top, 200) << "the heading stays in the header";
+}
+
+// Deleting a column: a stray member left in the gap goes with it and the
+// columns after close the gap; marks are taken back by 1007.
+TEST_F(ColumnTest, DeletingAColumnTakesItsStraysAndClosesTheGap) {
+    const uint16_t a = Field(0, 2000), ah = Heading(0, 2000);
+    const uint16_t b = Field(2000, 5000), bh = Heading(2300, 4800);
+    const uint16_t c = Field(5000, 6000), ch = Heading(5000, 6000);
+    Slot(b)->selected = 1;
+    Layout()->selectedCount = 1;
+    ColumnUpdate(Layout(), kColumnMarkGap, 0, Slot(b)->rect);
+    EXPECT_EQ(Slot(bh)->selected, kColumnGapMark) << "the heading in the gap is marked";
+    EXPECT_EQ(Slot(ah)->selected, 0u);
+    EXPECT_EQ(Layout()->selectedCount, 2);
+    ColumnUpdate(Layout(), kColumnUnmarkGap, 0, Slot(b)->rect);
+    EXPECT_EQ(Slot(bh)->selected, 0u) << "and unmarked";
+    EXPECT_EQ(Layout()->selectedCount, 1);
+    SelDeleteAll(Layout(), false);
+    EXPECT_EQ(Slot(b)->proc, nullptr);
+    EXPECT_EQ(Slot(bh)->proc, nullptr) << "the stray heading went with its column";
+    EXPECT_EQ(Slot(a)->rect.left, 0);
+    EXPECT_EQ(Slot(c)->rect.left, 2000) << "the next column closed the gap";
+    EXPECT_EQ(Slot(ch)->rect.left, 2000);
+    EXPECT_EQ(Layout()->selectedCount, 0);
+}
+
+TEST_F(ColumnTest, SpaceInsertedAndNewMembersPlacedAtTheirSlot) {
+    const uint16_t a = Field(0, 2000);
+    const uint16_t b = Field(2000, 5000), bh = Heading(2000, 5000);
+    ColumnUpdate(Layout(), kColumnInsertSpace, 0, LRect{2000, 0, 3000, 0});
+    EXPECT_EQ(Slot(a)->rect.left, 0);
+    EXPECT_EQ(Slot(b)->rect.left, 3000);
+    EXPECT_EQ(Slot(bh)->rect.left, 3000);
+    // A negative width takes the space out again (the undo of a shift).
+    ColumnUpdate(Layout(), kColumnInsertSpace, 0, LRect{3000, 0, 2000, 0});
+    EXPECT_EQ(Slot(b)->rect.left, 2000);
+    // Placed right of every column: after the last, at the body's top.
+    const uint16_t d = Add(LRect{7000, 2000, 8000, 2300}, PartRef{kPartPanel, Layout()->root});
+    ColumnUpdate(Layout(), kColumnPlaced, d, LRect{});
+    ExpectRect(Slot(d)->rect, LRect{5000, 1000, 6000, 1300}, "after the last column");
+    // Placed over the second column: it takes its slot, the rest move right.
+    const uint16_t e = Add(LRect{2500, 1200, 3500, 1500}, PartRef{kPartPanel, Layout()->root});
+    ColumnUpdate(Layout(), kColumnPlaced, e, LRect{});
+    ExpectRect(Slot(e)->rect, LRect{2000, 1000, 3000, 1300}, "at the second column's slot");
+    EXPECT_EQ(Slot(a)->rect.left, 0);
+    EXPECT_EQ(Slot(b)->rect.left, 3000);
+    EXPECT_EQ(Slot(bh)->rect.left, 3000) << "the heading with its field";
+    EXPECT_EQ(Slot(d)->rect.left, 6000);
+}
+
+TEST_F(ColumnTest, ADroppedColumnGoesToTheSlotBetweenColumns) {
+    Field(1000, 2000);
+    Field(2000, 5000);
+    Field(5000, 6000);
+    Heading(8000, 9000);   // not beside a field: no column
+    const PartRef body{kPartPanel, Layout()->root};
+    const ColumnList list = ColumnBuildList(Layout(), false);
+    const struct {
+        int32_t x, want;
+    } cases[] = {
+        {500, 1000},    // left of every middle: the first column's place
+        {1700, 2000},   // on the first column's right half: after it
+        {3000, 2000},   // on the second's left half: before it
+        {4000, 5000},   // on its right half: after it
+        {5800, 6000},   // past the last middle: the end
+    };
+    for (const auto& c : cases) {
+        const LRect slot = ColumnDropPosition(Layout(), list, c.x, body);
+        EXPECT_EQ(slot.left, c.want) << c.x;
+        EXPECT_EQ(slot.top, 1000) << "the body's height";
+        EXPECT_EQ(slot.bottom, 3000);
+    }
 }
 
 }  // namespace

@@ -205,7 +205,17 @@ TEST_F(DesignSurfaceOnXvfb, DrawsMovesResizesNudgesDeletesSelectsAndDragsTheBody
         << "the rectangle's fill at its new place";
     LeavesNothingBehind({moved.shown}, "move");
 
-    const DesignState& along = moved;
+    // Shift held through a drag of 30 x 10 pixels: it keeps to one axis.
+    const long sx = (moved.shown.left + moved.shown.right) / 2, sy = (moved.shown.top + moved.shown.bottom) / 2;
+    ASSERT_TRUE(Drag(sx, sy, sx + 30, sy + 10, "shift"));
+    const DesignState level = State(program);
+    EXPECT_EQ(level.at.top, moved.at.top) << "Shift kept it level";
+    EXPECT_GT(level.at.left, moved.at.left);
+    EXPECT_EQ(level.at.width(), moved.at.width());
+    EXPECT_TRUE(OnGridX(level, level.at.left));
+    LeavesNothingBehind({level.shown}, "shift move");
+
+    const DesignState& along = level;
     // The bottom-right handle dragged out: the top-left corner stays.
     ASSERT_TRUE(Drag(along.shown.right, along.shown.bottom, along.shown.right + 24, along.shown.bottom + 14));
     const DesignState sized = State(program);
@@ -226,6 +236,25 @@ TEST_F(DesignSurfaceOnXvfb, DrawsMovesResizesNudgesDeletesSelectsAndDragsTheBody
     EXPECT_EQ(deleted.objects, 4);
     EXPECT_EQ(deleted.selected, 0);
     LeavesNothingBehind({}, "delete");
+
+    // The line tool and a Shift-drag of 60 x 4 pixels: a level line.
+    Menu("alt+l", {"o", "l"});
+    ASSERT_TRUE(Drag(335, 60, 395, 64, "shift"));
+    const DesignState line = State(program);
+    EXPECT_EQ(line.objects, 5);
+    EXPECT_EQ(line.at.top, line.at.bottom) << "a level line";
+    EXPECT_GT(line.at.width(), 0);
+    // Drawn along its row: the middle pixel of the row (or the one next to
+    // it) changed from the empty surface.
+    const long mx = (line.shown.left + line.shown.right) / 2;
+    EXPECT_TRUE(Await([&] {
+        for (long py = line.shown.top - 1; py <= line.shown.top + 1; ++py)
+            if (At(mx, py) != empty[static_cast<size_t>(py * client.width() + mx)]) return true;
+        return false;
+    })) << "the line on the screen";
+    ASSERT_EQ(x.Key("Delete"), 0);
+    EXPECT_EQ(State(program).objects, 4);
+    LeavesNothingBehind({}, "line deleted");
 
     // A rubber band from the body's empty right round NAME and CITY with
     // their labels: both selected, their common font height reported.

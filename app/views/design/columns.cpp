@@ -141,7 +141,7 @@ bool ColumnSameEdge(int32_t a, int32_t b) { return std::abs(a - b) <= kColumnEdg
 int ColumnMember(const ObjSlot* s) {
     const LayoutRecord* l = ObjCurrentLayout();
     if (!s || !s->proc || !l) return 0;
-    if ((s->flags & kObjColumnMember) || InBody(l, *s)) return 1;
+    if ((s->flags & kObjFlagColumnMember) || InBody(l, *s)) return 1;
     // A heading belongs to the column of the body object it stands over.
     if (!IsHeading(*s) || !l->current.objects) return 0;
     const int32_t left = ObjGetDrawRect(s).left;
@@ -179,10 +179,10 @@ ColumnList ColumnBuildList(LayoutRecord* l, bool force) {
             besideBody = k != i && !IsHeading(page.objects[list[k].object]) &&
                          ColumnSameEdge(list[k].rect.left, list[i].rect.left);
         if (besideBody) {
-            s.flags |= kObjColumnMember;
+            s.flags |= kObjFlagColumnMember;
             kept.push_back(list[i]);
         } else {
-            s.flags &= static_cast<uint16_t>(~kObjColumnMember);
+            s.flags &= static_cast<uint16_t>(~kObjFlagColumnMember);
         }
     }
     return kept;

@@ -15,6 +15,9 @@ namespace views {
 inline constexpr uint16_t kViewOptColumnar = 0x80;
 inline constexpr UINT kCmdColumnarOn = 3405;
 inline constexpr UINT kCmdColumnarToggle = 3406;
+// The body panel's kind bit of a layout made as columns (it offers the
+// columnar option).
+inline constexpr uint32_t kPanelKindColumnar = 0x4000;
 // Column operations.
 inline constexpr int kColumnRemoved = 2;
 inline constexpr int kColumnMoved = 6;
@@ -32,7 +35,7 @@ inline constexpr uint32_t kColumnGapMark = 2;
 // ColumnShift's flag: selected members stay.
 inline constexpr uint32_t kColumnKeepSelected = 0x8000;
 // An object flag: placed by a column command (a member wherever it lies).
-inline constexpr uint16_t kObjColumnMember = 0x80;
+inline constexpr uint16_t kObjFlagColumnMember = 0x80;
 // Two left edges this close are one column edge.
 inline constexpr int32_t kColumnEdgeTolerance = 640;
 

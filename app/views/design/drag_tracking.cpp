@@ -47,11 +47,13 @@ void Constrain(POINT* p, POINT anchor, uint32_t keys) {
     if (!(keys & (MK_SHIFT | MK_CONTROL))) return;
     const int32_t e = std::abs(p->x - anchor.x), h = std::abs(p->y - anchor.y);
     if (keys & kTrackAxisAllowed) {
-        if (h != 0 && e / h >= 2) {
+        // A way along one axis only keeps to that axis (the diagonal
+        // would take it back to the anchor).
+        if (h == 0 || e / h >= 2) {
             p->y = anchor.y;
             return;
         }
-        if (e != 0 && h / e >= 2) {
+        if (e == 0 || h / e >= 2) {
             p->x = anchor.x;
             return;
         }
@@ -158,20 +160,23 @@ void PointClampToRect(const LRect& r, POINT* p) {
 
 void RectMoveClamped(LRect* r, int32_t* dx, int32_t* dy, const LRect* bounds) {
     if (!r || !dx || !dy) return;
-    if (bounds) {
-        const POINT snapped = ViewSnapToGrid(nullptr, POINT{r->left + *dx, r->top + *dy});
-        const bool atX = (*dx > 0 && r->right == bounds->right) || (*dx < 0 && r->left == bounds->left);
-        const bool atY = (*dy < 0 && r->top == bounds->top) || (*dy > 0 && r->bottom == bounds->bottom);
-        if (!atX) *dx = snapped.x - r->left;
-        if (!atY) *dy = snapped.y - r->top;
-        if (bounds->left < bounds->right) {
-            if (r->right + *dx > bounds->right) *dx = bounds->right - r->right;
-            if (r->left + *dx < bounds->left) *dx = bounds->left - r->left;
-        }
-        if (bounds->top < bounds->bottom) {
-            if (r->bottom + *dy > bounds->bottom) *dy = bounds->bottom - r->bottom;
-            if (r->top + *dy < bounds->top) *dy = bounds->top - r->top;
-        }
+    if (!bounds) {
+        // A plain offset: no grid, no part pulls it back.
+        r->left += *dx, r->right += *dx, r->top += *dy, r->bottom += *dy;
+        return;
+    }
+    const POINT snapped = ViewSnapToGrid(nullptr, POINT{r->left + *dx, r->top + *dy});
+    const bool atX = (*dx > 0 && r->right == bounds->right) || (*dx < 0 && r->left == bounds->left);
+    const bool atY = (*dy < 0 && r->top == bounds->top) || (*dy > 0 && r->bottom == bounds->bottom);
+    if (!atX) *dx = snapped.x - r->left;
+    if (!atY) *dy = snapped.y - r->top;
+    if (bounds->left < bounds->right) {
+        if (r->right + *dx > bounds->right) *dx = bounds->right - r->right;
+        if (r->left + *dx < bounds->left) *dx = bounds->left - r->left;
+    }
+    if (bounds->top < bounds->bottom) {
+        if (r->bottom + *dy > bounds->bottom) *dy = bounds->bottom - r->bottom;
+        if (r->top + *dy < bounds->top) *dy = bounds->top - r->top;
     }
     r->left += *dx, r->right += *dx, r->top += *dy, r->bottom += *dy;
     const uint16_t state = DesignDrag().state;

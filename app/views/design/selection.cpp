@@ -1,5 +1,6 @@
 #include "design/selection.h"
 
+#include "design/columns.h"
 #include "design/drag_tracking.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -46,6 +47,10 @@ void ObjInvalidateWithHandles(const ObjSlot* s) {
 int ObjSelect(LayoutRecord* l, uint16_t index, uint32_t keys) {
     ObjSlot* s = SlotAt(l, index);
     if (!s) return 0;
+    // Columns are selected as wholes (a band's objects stay alone).
+    const ViewInstance* v = ObjCurrentView();
+    if (v && (v->options & kViewOptColumnar) && !PartCodeIsBand(s->part.code) && ColumnMember(s))
+        return ColumnSelect(l, index, keys);
     const bool was = s->selected != 0;
     bool now = true;
     if (keys & (MK_SHIFT | MK_CONTROL)) {

@@ -485,6 +485,16 @@ bool CommandApplies(WPARAM command, LPARAM l) {
 
 }  // namespace
 
+intptr_t ObjQueryFont(ObjSlot* s, ObjFontPart* out) {
+    struct {
+        ObjFontPart font;
+        uint8_t rest[56];
+    } answer{};
+    const intptr_t r = ObjSend(s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&answer));
+    if (r && out) *out = answer.font;
+    return r;
+}
+
 void CopyStyleMasked(ObjStyleBlock* d, const ObjStyleBlock& s, uint32_t mask) {
     const uint32_t keep = (mask & 8) ? kColourMask : 0xFFFFFFFF;
     if (mask & 1) d->lineColour = s.lineColour & keep;
@@ -708,7 +718,7 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case OM_FONTCOUNT: {
             auto* counters = reinterpret_cast<uint16_t*>(l);
             ObjFontPart f;
-            if (counters && ObjSend(s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&f)) &&
+            if (counters && ObjQueryFont(s, &f) &&
                 static_cast<int16_t>(f.face) >= 0)
                 ++counters[f.face];
             return 0;

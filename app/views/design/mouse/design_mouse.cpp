@@ -430,10 +430,16 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
             const LRect before = d.original;
             if (const auto* moved = reinterpret_cast<const LRect*>(
                     ObjSend(d.object, OM_MOUSE, kTrackEnd, reinterpret_cast<LPARAM>(track)))) {
-                // A column moves as a whole, the others making room.
-                if (Columnar() && ColumnMember(d.object))
-                    ColumnUpdate(l, kColumnMoved, SlotIndex(l, d.object), *moved);
-                else
+                // A column moves as a whole, the others making room; its
+                // members are read where the layout keeps them, not where
+                // the pressed copy shows them.
+                if (Columnar() && ColumnMember(d.object)) {
+                    const POINT offset = ObjDrawing().offset;
+                    const LRect r{moved->left - offset.x, moved->top - offset.y, moved->right - offset.x,
+                                  moved->bottom - offset.y};
+                    RestoreOffset();
+                    ColumnUpdate(l, kColumnMoved, SlotIndex(l, d.object), r);
+                } else
                     MoveObjectBy(l, d.object, moved->left - before.left, moved->top - before.top);
             }
             break;
@@ -444,9 +450,10 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
                 ObjInvalidateWithHandles(d.object);
                 const POINT offset = ObjDrawing().offset;
                 LRect r{sized->left - offset.x, sized->top - offset.y, sized->right - offset.x, sized->bottom - offset.y};
-                if (Columnar() && ColumnMember(d.object))
+                if (Columnar() && ColumnMember(d.object)) {
+                    RestoreOffset();
                     ColumnUpdate(l, kColumnResized, SlotIndex(l, d.object), r);
-                else
+                } else
                     ObjSend(d.object, OM_SETRECT, 0x108, reinterpret_cast<LPARAM>(&r));
                 ObjInvalidateWithHandles(d.object);
                 LayoutMarkChanged(l);

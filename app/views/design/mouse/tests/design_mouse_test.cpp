@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 #include <utility>
@@ -370,6 +371,18 @@ TEST_F(DesignMouseTest, MovesStayOnThePage) {
     EXPECT_EQ(Slot(i)->rect.right, Px(380));
 }
 
+// Without bounds a move is a plain offset even while an object is dragged
+// (the columns pushed aside by a column move are not pulled into a part).
+TEST_F(DesignMouseTest, AnOffsetWithoutBoundsIsPlain) {
+    DesignDrag().state = kDragMoveObject;
+    LRect r{Px(370), Px(10), Px(400), Px(40)};
+    int32_t dx = Px(5), dy = Px(1);
+    RectMoveClamped(&r, &dx, &dy, nullptr);
+    ExpectRect(r, LRect{Px(375), Px(11), Px(405), Px(41)}, "offset past the body's right edge");
+    EXPECT_EQ(dx, Px(5));
+    DesignDragReset();
+}
+
 TEST_F(DesignMouseTest, DrawingToolMakesTheDraggedObject) {
     DesignSetTool(kObjRect);
     Send(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);
@@ -603,6 +616,8 @@ TEST_F(DesignMouseTest, ConstraintKeysLockAnAxisOrTheDiagonal) {
         {30, 10, MK_SHIFT | kTrackAxisAllowed, 30, 0},   // locked to the horizontal
         {10, 30, MK_SHIFT | kTrackAxisAllowed, 0, 30},   // to the vertical
         {20, 15, MK_SHIFT | kTrackAxisAllowed, 15, 15},  // to the diagonal
+        {30, 0, MK_SHIFT | kTrackAxisAllowed, 30, 0},    // exactly level: stays level
+        {0, 30, MK_SHIFT | kTrackAxisAllowed, 0, 30},    // exactly upright: stays upright
         {30, 10, MK_CONTROL, 10, 10},                    // without the axis bit: always the diagonal
         {30, 10, 0, 30, 10},                             // no key: free
     };
@@ -947,6 +962,40 @@ intptr_t BorderedProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
 
 // The attributes of the selection merge into one value and the mask of the
 // bits every object agrees on.
+// Text objects answer the font query with the style classes' whole font
+// record (24 bytes, the font part first), as this procedure does.
+intptr_t WideFontAnswerProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    if ((message & 0xFFFF) == OM_FONT && (w & kOmQuery) && l) {
+        struct {
+            ObjFontPart font;
+            uint32_t given[4];
+        } record{ObjFontPart{300, 2, 0}, {1, 1, 0xFFFF, 0}};
+        std::memcpy(reinterpret_cast<void*>(l), &record, sizeof record);
+        return 2;
+    }
+    return ObjDefaultProc(s, message, w, l);
+}
+
+// The selection's font is read with room for the larger answer: before, the
+// answer ran over what the reader kept beside it (the program crashed when
+// a report heading was selected).
+TEST_F(DesignMouseTest, TheSelectionFontTakesATextObjectsWholeFontRecord) {
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    const uint16_t b = AddRect(LRect{Px(120), Px(20), Px(180), Px(60)});
+    Slot(a)->proc = WideFontAnswerProc;
+    Slot(b)->proc = WideFontAnswerProc;
+    Slot(a)->selected = Slot(b)->selected = 1;
+    Layout()->selectedCount = 2;
+    ObjFontPart font;
+    font.height = 0;
+    ASSERT_EQ(ObjGetSelectionFont(Layout(), &font), 1);
+    EXPECT_EQ(font.height, 300);
+    EXPECT_EQ(font.face, 2);
+    uint16_t counts[4] = {};
+    ObjSend(Slot(a), OM_FONTCOUNT, 0, reinterpret_cast<LPARAM>(counts));
+    EXPECT_EQ(counts[2], 1) << "the face counted once";
+}
+
 TEST_F(DesignMouseTest, AttributesOfTheSelectionMergeIntoAgreeingBits) {
     struct Case {
         uint32_t a, b, bits, mask;
@@ -1077,14 +1126,14 @@ TEST_F(ColumnTest, AHeadingBelongsToItsFieldsColumnWithin640Units) {
     const uint16_t near = Heading(1640, 3000);
     const uint16_t far = Heading(5641, 7000);
     Field(5000, 6000);
-    Slot(far)->flags |= kObjColumnMember;
+    Slot(far)->flags |= kObjFlagColumnMember;
     const ColumnList list = ColumnBuildList(Layout(), false);
     std::vector<uint16_t> members;
     for (const ColumnEntry& e : list) members.push_back(e.object);
     EXPECT_NE(std::find(members.begin(), members.end(), near), members.end()) << "640 off: in the column";
     EXPECT_EQ(std::find(members.begin(), members.end(), far), members.end()) << "641 off: not";
-    EXPECT_FALSE(Slot(far)->flags & kObjColumnMember) << "and it loses the member flag";
-    EXPECT_TRUE(Slot(near)->flags & kObjColumnMember);
+    EXPECT_FALSE(Slot(far)->flags & kObjFlagColumnMember) << "and it loses the member flag";
+    EXPECT_TRUE(Slot(near)->flags & kObjFlagColumnMember);
     EXPECT_EQ(list.front().object, field);
     View()->options &= static_cast<uint16_t>(~kViewOptColumnar);
     EXPECT_TRUE(ColumnBuildList(Layout(), false).empty()) << "the option off: no list";
@@ -1145,6 +1194,32 @@ TEST_F(ColumnTest, AHeadingOverAFieldCarriesItsColumn) {
     EXPECT_EQ(Slot(bh)->rect.left, 0);
     EXPECT_EQ(Slot(a)->rect.left, 6000) << "the heading's column follows it";
     EXPECT_EQ(Slot(ah)->rect.left, 6300);
+    EXPECT_EQ(Slot(ah)->rect.top, 200) << "the heading stays in the header";
+    // Any selecting of a member (a double click too) takes its column.
+    ObjDeselectAll(Layout());
+    EXPECT_EQ(ObjSelect(Layout(), bh, 0), 1);
+    EXPECT_TRUE(Slot(b)->selected) << "the field under the heading with it";
+    EXPECT_FALSE(Slot(a)->selected);
+}
+
+// The report's header stands fixed at the pane's top while designing over
+// the records: a press there meets the heading, which takes its column
+// with it.
+TEST_F(ColumnTest, APressedHeadingIsDraggedWithItsColumn) {
+    const uint16_t a = Field(0, 4000), ah = Heading(0, 4000);
+    const uint16_t b = Field(4000, 10000), bh = Heading(4000, 10000);
+    const int x = 2000 / Px(1), y = 350 / Px(1);
+    Send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    EXPECT_TRUE(Slot(ah)->selected && Slot(a)->selected) << "the heading's column is selected";
+    EXPECT_FALSE(Slot(b)->selected || Slot(bh)->selected);
+    const int to = x + 7300 / Px(1);
+    Send(WM_MOUSEMOVE, (x + to) / 2, y, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, to, y, MK_LBUTTON);
+    Send(WM_LBUTTONUP, to, y);
+    EXPECT_EQ(Slot(b)->rect.left, 0) << "the other column took the first place";
+    EXPECT_EQ(Slot(bh)->rect.left, 0);
+    EXPECT_EQ(Slot(a)->rect.left, 6000) << "the dragged column follows it";
+    EXPECT_EQ(Slot(ah)->rect.left, 6000);
     EXPECT_EQ(Slot(ah)->rect.top, 200) << "the heading stays in the header";
 }
 

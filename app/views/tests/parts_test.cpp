@@ -205,7 +205,7 @@ TEST(PartStyle, TheActivePartTakesTheMaskedPartsOfAStyle) {
         ObjStyleBlock want;
     } cases[] = {
         {0x2, {0x0000AA, kColourNone | 0x000022, 0x0000CC, 0x0000DD, 320, 0}},   // the fill as given
-        {0xA, {0x0000AA, 0x000022, 0x0000CC, 0x0000DD, 320, 0}},                 // without its none bit
+        {0xA, {0x0000AA, (kColourNone | 0x000022) & kColourMask, 0x0000CC, 0x0000DD, 320, 0}},   // none bits off
         {0x1 | 0x4 | 0x8000, {0x000011, 0x0000BB, 0x0000CC, 0x0000DD, 640, 3}},  // line colour, width, kind
         {0x2000 | 0x4000, {0x0000AA, 0x0000BB, 0x000033, 0x000044, 320, 0}},     // text and shadow colours
     };

@@ -1,5 +1,6 @@
 // The program on a private Xvfb server with real X input over python3-dbf's
-// PEOPLE.DBF, its default form switched to design.
+// PEOPLE.DBF: its default form switched to design, and a two-column report
+// written over it headless.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -85,4 +85,18 @@ void DesignShowHandles(LayoutRecord* l) {
     }
 }
 
+uint16_t SelFindChart(LayoutRecord* l) {
+    if (!l || !l->current.objects) return 0;
+    LayoutPageEntry& page = l->current;
+    uint16_t first = 0;
+    for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next) {
+        ObjSlot& s = page.objects[i];
+        if (!s.proc || ObjSend(&s, OM_GETTYPE) != kObjChart) continue;
+        if (s.selected) return i;
+        if (!first) first = i;
+    }
+    if (first) ObjSelect(l, first, 0);
+    return first;
+}
+
 }  // namespace views

@@ -962,6 +962,29 @@ intptr_t BorderedProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
 
 // The attributes of the selection merge into one value and the mask of the
 // bits every object agrees on.
+intptr_t ChartLikeProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    if ((message & 0xFFFF) == OM_GETTYPE) return kObjChart;
+    return ObjDefaultProc(s, message, w, l);
+}
+
+// The selected chart is found; without one the first chart is selected
+// alone; a page without charts gives none.
+TEST_F(DesignMouseTest, TheChartOfTheSelectionOrTheFirstChart) {
+    const uint16_t plain = AddRect(LRect{Px(10), Px(10), Px(30), Px(30)});
+    EXPECT_EQ(SelFindChart(Layout()), 0);
+    const uint16_t first = AddRect(LRect{Px(40), Px(10), Px(60), Px(30)});
+    const uint16_t second = AddRect(LRect{Px(70), Px(10), Px(90), Px(30)});
+    Slot(first)->proc = ChartLikeProc;
+    Slot(second)->proc = ChartLikeProc;
+    ObjSelect(Layout(), plain, 0);
+    EXPECT_EQ(SelFindChart(Layout()), first);
+    EXPECT_TRUE(Slot(first)->selected);
+    EXPECT_FALSE(Slot(plain)->selected) << "selected alone";
+    EXPECT_EQ(SelCount(Layout()), 1);
+    ObjSelect(Layout(), second, 0);
+    EXPECT_EQ(SelFindChart(Layout()), second);
+}
+
 // Text objects answer the font query with the style classes' whole font
 // record (24 bytes, the font part first), as this procedure does.
 intptr_t WideFontAnswerProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {

@@ -30,6 +30,8 @@ namespace views {
 namespace {
 
 constexpr COLORREF kGroupOutline = 0xFF0000;   // blue
+// A child panel moved with the Control key.
+constexpr uint16_t kDragMovePart = 1001;
 constexpr uint32_t kCreateGrouped = 4096;
 // What a right double click on a part asks for: the band's command, the
 // child panel's properties (to the view) and the part's properties (to the
@@ -250,6 +252,37 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
     SetCapture(pane);
 }
 
+// A press with Control works on parts, never on objects: an edge bar of
+// the active part starts its edge drag; otherwise the part under the
+// pointer becomes the active one (not the page, nor a form's body) and a
+// child panel follows the pointer from there. False when the press met
+// no part.
+bool BeginPartPress(HWND pane, LayoutRecord* l, POINT at) {
+    DesignDragRecord& d = DesignDrag();
+    Press().tool = kObjSelectTool;
+    if (const int edge = PartEdgeAtPoint(l, at); edge && PartEdgeBegin(l, edge, at)) {
+        SetCapture(pane);
+        return true;
+    }
+    PartRef ref;
+    const int entry = LayoutPartFromPoint(l, ObjCurrentView(), at.x, at.y, &ref);
+    if (!entry || ref.code == kPartPage || ((l->kind & kKindFormLike) && ref.part == l->root)) return false;
+    ObjDeselectAll(l);
+    LayoutSetActivePart(l, entry - 1, true);
+    InvalidateRect(pane, nullptr, TRUE);
+    const bool childPanel = (ref.code == kPartPanel || ref.code == kPartRepeatBlock) && ref.part && ref.part->parent;
+    if (!childPanel) return true;
+    Press().part = ref;
+    d.state = kDragMovePart;
+    d.original = d.hit = LayoutGetPartRefRect(l, ref);
+    d.bounds = PartRefDragLimits(l, ref);
+    d.haveBounds = true;
+    d.start = d.anchor = at;
+    d.tracking = 1;
+    SetCapture(pane);
+    return true;
+}
+
 void BeginToolPress(HWND pane, LayoutRecord* l, POINT layoutPoint) {
     PressState& press = Press();
     ObjDeselectAll(l);
@@ -372,7 +405,9 @@ void DesignMouseDown(HWND pane, int32_t x, int32_t y, uint32_t keys) {
     Press().lastPress = layoutPoint;
     Press().havePress = true;
     SetTimer(pane, kDragTimer, kDragTimerMs, nullptr);
-    if (Press().tool == kObjSelectTool || (l->kind & (kKindGrid | kKindCrosstabBit)))
+    if ((keys & MK_CONTROL) && !(l->kind & (kKindGrid | kKindCrosstabBit)))
+        BeginPartPress(pane, l, layoutPoint);
+    else if (Press().tool == kObjSelectTool || (l->kind & (kKindGrid | kKindCrosstabBit)))
         BeginSelectionPress(pane, l, layoutPoint, DeviceToWindow(pane, x, y), keys);
     else
         BeginToolPress(pane, l, layoutPoint);
@@ -401,6 +436,7 @@ void DesignMouseMove(HWND, int32_t x, int32_t y, uint32_t keys) {
             PartEdgeMove(Layout(), DesignDeviceToLayout(x, y));
             break;
         case kDragMoveGroup:
+        case kDragMovePart:
             if (d.tracking == 2) DrawGroupOutline(d.hit);
             d.hit = DesignDragMovedRect(DesignDeviceToLayout(x, y), keys);
             DrawGroupOutline(d.hit);
@@ -411,7 +447,7 @@ void DesignMouseMove(HWND, int32_t x, int32_t y, uint32_t keys) {
             break;
     }
     // The rectangle being dragged, as the status bar shows it.
-    ShowBounds(d.state == kDragMoveGroup ? d.hit : DesignDrag().hit);
+    ShowBounds(DesignDrag().hit);
 }
 
 void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
@@ -476,6 +512,15 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
             if (dx || dy)
                 for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
                     if (l->current.objects[i].selected) MoveObjectBy(l, &l->current.objects[i], dx, dy);
+            break;
+        }
+        case kDragMovePart: {
+            if (d.tracking == 2) DrawGroupOutline(d.hit);
+            const LRect moved = DesignDragMovedRect(DesignDeviceToLayout(x, y), keys);
+            if (moved.left != d.original.left || moved.top != d.original.top) {
+                LayoutSetPartRefRect(l, Press().part, &moved);
+                InvalidateRect(pane, nullptr, TRUE);
+            }
             break;
         }
         default:

@@ -383,6 +383,30 @@ TEST_F(DesignMouseTest, AnOffsetWithoutBoundsIsPlain) {
     DesignDragReset();
 }
 
+// With Control a press works on parts: a child panel is activated even
+// where an object lies and follows the pointer; a form's body is left alone
+// and no object is selected.
+TEST_F(DesignMouseTest, ControlPressesActivateAndMoveAChildPanel) {
+    LayoutRecord* l = Layout();
+    const LRect inner{Px(100), Px(100), Px(200), Px(160)};
+    PartRecord* child = PartCreate(2, 0, l->root, &inner);
+    ASSERT_NE(child, nullptr);
+    LayoutRecalcParts(l, View()->mode);
+    const uint16_t over = AddRect(LRect{Px(120), Px(110), Px(180), Px(150)});
+    Send(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON | MK_CONTROL);
+    Send(WM_LBUTTONUP, 30, 30, MK_CONTROL);
+    EXPECT_EQ(Layout()->activePart, 0) << "the form's body stays inactive";
+    Send(WM_LBUTTONDOWN, 150, 130, MK_LBUTTON | MK_CONTROL);
+    EXPECT_FALSE(Slot(over)->selected) << "the object under the pointer is left alone";
+    ASSERT_NE(Layout()->activePart, 0);
+    EXPECT_EQ(LayoutGetActivePart(Layout()).part, child);
+    Send(WM_MOUSEMOVE, 160, 135, MK_LBUTTON | MK_CONTROL);
+    Send(WM_MOUSEMOVE, 170, 140, MK_LBUTTON | MK_CONTROL);
+    Send(WM_LBUTTONUP, 170, 140, MK_CONTROL);
+    ExpectRect(child->rect, LRect{Px(120), Px(110), Px(220), Px(170)}, "the panel followed the pointer");
+    EXPECT_EQ(DesignDrag().state, kDragNone);
+}
+
 TEST_F(DesignMouseTest, DrawingToolMakesTheDraggedObject) {
     DesignSetTool(kObjRect);
     Send(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);

@@ -31,7 +31,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {2011, 2011},   // query assistant
     {2013, 2013},   // named find list of the tool bar
     {2023, 2024},   // container update, suite overview
-    {3405, 3405},   // columnar selection
     {3424, 3424},   // chart tool
     {4217, 4218},   // object properties, insert a control
     {4250, 4250},   // chart tool

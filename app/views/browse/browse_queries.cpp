@@ -3,6 +3,7 @@
 #include "browse_state.h"
 #include "current_record.h"
 #include "command_queries.h"
+#include "design/columns.h"
 #include "design/mouse/format_painter.h"
 #include "design/selection.h"
 #include "expr_types.h"
@@ -78,6 +79,12 @@ public:
     bool ObjSelectionHasGroup(const void* layout) override { return views::ObjSelectionHasGroup(AsLayout(layout)); }
     bool ObjSelectionIsFieldsOnly(const void* layout) override {
         return views::SelAllTextOrFields(const_cast<views::LayoutRecord*>(AsLayout(layout)), 0) != 0;
+    }
+    // Of the body panel's kind word only the columnar bit (0x4000) is
+    // answered: it offers Columnar Selection.
+    uint32_t LayoutDataOptions(const void* layout) override {
+        const views::LayoutRecord* l = AsLayout(layout);
+        return l && l->root ? (l->root->kind & views::kPanelKindColumnar) : 0;
     }
     // Worksheet and crosstab layouts keep no parts of their own.
     bool ActivePartHasEntry(const void* layout) override {

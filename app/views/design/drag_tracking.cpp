@@ -47,11 +47,13 @@ void Constrain(POINT* p, POINT anchor, uint32_t keys) {
     if (!(keys & (MK_SHIFT | MK_CONTROL))) return;
     const int32_t e = std::abs(p->x - anchor.x), h = std::abs(p->y - anchor.y);
     if (keys & kTrackAxisAllowed) {
-        if (h != 0 && e / h >= 2) {
+        // A way along one axis only keeps to that axis (the diagonal
+        // would take it back to the anchor).
+        if (h == 0 || e / h >= 2) {
             p->y = anchor.y;
             return;
         }
-        if (e != 0 && h / e >= 2) {
+        if (e == 0 || h / e >= 2) {
             p->x = anchor.x;
             return;
         }
@@ -103,8 +105,12 @@ POINT ResizePoint(ObjSlot* s, POINT p) {
 
 }  // namespace
 
-LRect DesignDragMovedRect(POINT p) {
+LRect DesignDragMovedRect(POINT p, uint32_t keys) {
     DesignDragRecord& d = DesignDrag();
+    if (keys & MK_SHIFT) {
+        if (std::abs(p.x - d.start.x) >= std::abs(p.y - d.start.y)) p.y = d.start.y;
+        else p.x = d.start.x;
+    }
     LRect r = d.original;
     int32_t dx = p.x - d.start.x, dy = p.y - d.start.y;
     RectMoveClamped(&r, &dx, &dy, d.haveBounds ? &d.bounds : nullptr);
@@ -154,20 +160,23 @@ void PointClampToRect(const LRect& r, POINT* p) {
 
 void RectMoveClamped(LRect* r, int32_t* dx, int32_t* dy, const LRect* bounds) {
     if (!r || !dx || !dy) return;
-    if (bounds) {
-        const POINT snapped = ViewSnapToGrid(nullptr, POINT{r->left + *dx, r->top + *dy});
-        const bool atX = (*dx > 0 && r->right == bounds->right) || (*dx < 0 && r->left == bounds->left);
-        const bool atY = (*dy < 0 && r->top == bounds->top) || (*dy > 0 && r->bottom == bounds->bottom);
-        if (!atX) *dx = snapped.x - r->left;
-        if (!atY) *dy = snapped.y - r->top;
-        if (bounds->left < bounds->right) {
-            if (r->right + *dx > bounds->right) *dx = bounds->right - r->right;
-            if (r->left + *dx < bounds->left) *dx = bounds->left - r->left;
-        }
-        if (bounds->top < bounds->bottom) {
-            if (r->bottom + *dy > bounds->bottom) *dy = bounds->bottom - r->bottom;
-            if (r->top + *dy < bounds->top) *dy = bounds->top - r->top;
-        }
+    if (!bounds) {
+        // A plain offset: no grid, no part pulls it back.
+        r->left += *dx, r->right += *dx, r->top += *dy, r->bottom += *dy;
+        return;
+    }
+    const POINT snapped = ViewSnapToGrid(nullptr, POINT{r->left + *dx, r->top + *dy});
+    const bool atX = (*dx > 0 && r->right == bounds->right) || (*dx < 0 && r->left == bounds->left);
+    const bool atY = (*dy < 0 && r->top == bounds->top) || (*dy > 0 && r->bottom == bounds->bottom);
+    if (!atX) *dx = snapped.x - r->left;
+    if (!atY) *dy = snapped.y - r->top;
+    if (bounds->left < bounds->right) {
+        if (r->right + *dx > bounds->right) *dx = bounds->right - r->right;
+        if (r->left + *dx < bounds->left) *dx = bounds->left - r->left;
+    }
+    if (bounds->top < bounds->bottom) {
+        if (r->bottom + *dy > bounds->bottom) *dy = bounds->bottom - r->bottom;
+        if (r->top + *dy < bounds->top) *dy = bounds->top - r->top;
     }
     r->left += *dx, r->right += *dx, r->top += *dy, r->bottom += *dy;
     const uint16_t state = DesignDrag().state;
@@ -254,14 +263,14 @@ intptr_t ObjTrackMove(ObjSlot* s, WPARAM phase, const DragTrack* record) {
         }
         case kTrackMove:
             if (d.tracking == 2) DrawOutline(s, d.hit);
-            d.hit = DesignDragMovedRect(p);
+            d.hit = DesignDragMovedRect(p, record->keys);
             DrawOutline(s, d.hit);
             d.tracking = 2;
             return 1;
         default: {
             if (d.tracking == 2) DrawOutline(s, d.hit);
             d.tracking = 0;
-            d.hit = DesignDragMovedRect(p);
+            d.hit = DesignDragMovedRect(p, record->keys);
             if (SameRect(d.hit, d.original)) return 0;
             return reinterpret_cast<intptr_t>(&d.hit);
         }
@@ -288,7 +297,9 @@ intptr_t ObjTrackResize(ObjSlot* s, WPARAM phase, const DragTrack* record) {
             return 1;
         }
         case kTrackMove: {
-            const POINT p = ResizePoint(s, DesignDeviceToLayout(record->x, record->y));
+            POINT p = DesignDeviceToLayout(record->x, record->y);
+            Constrain(&p, d.anchor, record->keys);
+            p = ResizePoint(s, p);
             if (d.tracking == 2) DrawOutline(s, d.hit);
             d.hit = Normalised(d.anchor, p);
             DrawOutline(s, d.hit);
@@ -300,8 +311,13 @@ intptr_t ObjTrackResize(ObjSlot* s, WPARAM phase, const DragTrack* record) {
             const bool moved = d.tracking == 2;
             d.tracking = 0;
             if (!moved) return 0;
-            d.hit = Normalised(d.anchor, ResizePoint(s, DesignDeviceToLayout(record->x, record->y)));
-            if (SameRect(d.hit, d.original) || d.hit.left == d.hit.right || d.hit.top == d.hit.bottom) return 0;
+            POINT p = DesignDeviceToLayout(record->x, record->y);
+            Constrain(&p, d.anchor, record->keys);
+            d.hit = Normalised(d.anchor, ResizePoint(s, p));
+            // Only a line (its drag allows an axis) may end without area.
+            const bool point = d.hit.left == d.hit.right && d.hit.top == d.hit.bottom;
+            const bool flat = d.hit.left == d.hit.right || d.hit.top == d.hit.bottom;
+            if (SameRect(d.hit, d.original) || point || (flat && !(record->keys & kTrackAxisAllowed))) return 0;
             return reinterpret_cast<intptr_t>(&d.hit);
         }
     }

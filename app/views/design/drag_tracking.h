@@ -70,8 +70,9 @@ void PointClampToRect(const LRect& r, POINT* point);
 // bounds; dx and dy come back as the offset applied.
 void RectMoveClamped(LRect* r, int32_t* dx, int32_t* dy, const LRect* bounds);
 // The drag's original rectangle moved by the pointer's way from the drag's
-// start, as RectMoveClamped corrects it within the drag's bounds.
-LRect DesignDragMovedRect(POINT p);
+// start, as RectMoveClamped corrects it within the drag's bounds; with
+// Shift held the way keeps to the axis it went farther along.
+LRect DesignDragMovedRect(POINT p, uint32_t keys = 0);
 
 // Draws (and, drawn again, erases) the feedback of a drag in window
 // coordinates on the current drawing DC, which inverts.

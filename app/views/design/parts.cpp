@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "design/drag_tracking.h"
 #include "layout/units.h"
+#include "objects/obj_default.h"
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "view_context.h"
@@ -148,6 +150,80 @@ void PartFree(PartRecord* panel) {
     std::free(panel->text);
     if (panel->sortOrder) GlobalFree(panel->sortOrder);
     delete panel;
+}
+
+namespace {
+
+char* CopyText(const char* text, size_t least) {
+    if (!text) return nullptr;
+    const size_t n = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(std::calloc(n > least ? n : least, 1));
+    if (copy) std::memcpy(copy, text, n);
+    return copy;
+}
+
+HGLOBAL CopyBlock(HGLOBAL block) {
+    if (!block) return nullptr;
+    const size_t size = GlobalSize(block);
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
+    const void* from = GlobalLock(block);
+    void* to = copy ? GlobalLock(copy) : nullptr;
+    if (from && to) std::memcpy(to, from, size);
+    if (to) GlobalUnlock(copy);
+    GlobalUnlock(block);
+    return copy;
+}
+
+// Takes a panel out of its parent's list of children.
+void Unlink(PartRecord* panel) {
+    PartRecord* parent = panel->parent;
+    if (!parent) return;
+    int at = 0;
+    while (at < parent->childCount && parent->children[at] != panel) ++at;
+    if (at == parent->childCount) return;
+    for (int i = at; i + 1 < parent->childCount; ++i) parent->children[i] = parent->children[i + 1];
+    parent->children[--parent->childCount] = nullptr;
+    panel->parent = nullptr;
+}
+
+}  // namespace
+
+PartRecord* PartDuplicate(const PartRecord* panel, PartRecord* parent) {
+    if (!panel) return nullptr;
+    PartRecord* copy = PartCreate(panel->code, panel->kind, parent, &panel->rect);
+    if (!copy) return nullptr;
+    *copy = *panel;
+    copy->parent = parent;
+    copy->childCount = 0;
+    for (PartRecord*& child : copy->children) child = nullptr;
+    // What the record owns is its own: texts and the sort order.
+    copy->text = CopyText(panel->text, 0);
+    for (int i = 0; i < copy->bandCount; ++i) copy->bands[i].text = CopyText(panel->bands[i].text, 257);
+    copy->sortOrder = CopyBlock(panel->sortOrder);
+    bool complete = (!panel->text || copy->text) && (!panel->sortOrder || copy->sortOrder);
+    for (int i = 0; i < copy->bandCount; ++i) complete = complete && (!panel->bands[i].text || copy->bands[i].text);
+    for (int i = 0; complete && i < panel->childCount; ++i) complete = PartDuplicate(panel->children[i], copy) != nullptr;
+    if (!complete) {
+        Unlink(copy);
+        PartFree(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+int ActivePartApplyStyle(LayoutRecord* layout, const ObjStyleBlock& style, uint32_t mask) {
+    if (!layout || !layout->activePart) return 0;
+    const PartRef ref = LayoutGetActivePart(layout);
+    PartRecord current;
+    if (!PartGetStyle(layout, ref, &current)) return 0;
+    CopyStyleMasked(&current.style, style, mask);
+    PartSetStyle(layout, ref, current);
+    LayoutMarkChanged(layout);
+    if (HWND window = app::CurrentView().window) {
+        const RECT r = DesignLayoutToDevice(LayoutGetPartRefRect(layout, ref));
+        InvalidateRect(window, &r, TRUE);
+    }
+    return 1;
 }
 
 uint16_t PartNewBandCode(PartRecord* panel) {

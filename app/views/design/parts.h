@@ -15,6 +15,14 @@ PartRecord* PartCreate(uint16_t code, uint32_t kind, PartRecord* parent, const L
 // Frees a panel, its children, band texts, text and sort order.
 void PartFree(PartRecord* panel);
 void PartInit(PartRecord* record);
+// A copy of a panel under `parent` with copies of its children, its text,
+// its bands' texts and its sort order; null when memory is short or the
+// parent has no room.
+PartRecord* PartDuplicate(const PartRecord* panel, PartRecord* parent);
+// The active part's style takes the parts of `style` that `mask` selects
+// (the mask of object message 7) and the part is redrawn; 0 without an
+// active part.
+int ActivePartApplyStyle(LayoutRecord* layout, const ObjStyleBlock& style, uint32_t mask);
 void BandInit(BandEntry* band);
 uint16_t PartNewBandCode(PartRecord* panel);
 // Inserts a copy of `band` into the panel `ref` names; the new code is

@@ -1,5 +1,6 @@
 #include "design/selection.h"
 
+#include "design/columns.h"
 #include "design/drag_tracking.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -46,6 +47,10 @@ void ObjInvalidateWithHandles(const ObjSlot* s) {
 int ObjSelect(LayoutRecord* l, uint16_t index, uint32_t keys) {
     ObjSlot* s = SlotAt(l, index);
     if (!s) return 0;
+    // Columns are selected as wholes (a band's objects stay alone).
+    const ViewInstance* v = ObjCurrentView();
+    if (v && (v->options & kViewOptColumnar) && !PartCodeIsBand(s->part.code) && ColumnMember(s))
+        return ColumnSelect(l, index, keys);
     const bool was = s->selected != 0;
     bool now = true;
     if (keys & (MK_SHIFT | MK_CONTROL)) {
@@ -78,6 +83,20 @@ void DesignShowHandles(LayoutRecord* l) {
         ObjSlot& s = l->current.objects[i];
         if (s.selected && s.proc) ObjSend(&s, OM_HANDLES, 1);
     }
+}
+
+uint16_t SelFindChart(LayoutRecord* l) {
+    if (!l || !l->current.objects) return 0;
+    LayoutPageEntry& page = l->current;
+    uint16_t first = 0;
+    for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next) {
+        ObjSlot& s = page.objects[i];
+        if (!s.proc || ObjSend(&s, OM_GETTYPE) != kObjChart) continue;
+        if (s.selected) return i;
+        if (!first) first = i;
+    }
+    if (first) ObjSelect(l, first, 0);
+    return first;
 }
 
 }  // namespace views

@@ -21,6 +21,9 @@ int SelCount(const LayoutRecord* layout);
 // Draws the handles of every selected object once, on the current drawing
 // DC (the blank layout shows each object once).
 void DesignShowHandles(LayoutRecord* layout);
+// The selected chart of the current page, else its first chart, which is
+// then selected alone; 0 when the page has none.
+uint16_t SelFindChart(LayoutRecord* layout);
 // Invalidates the object with room for its handles.
 void ObjInvalidateWithHandles(const ObjSlot* slot);
 

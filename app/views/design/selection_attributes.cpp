@@ -142,7 +142,7 @@ int ObjGetSelectionFont(LayoutRecord* l, ObjFontPart* font, uint16_t start) {
     ObjFontPart merged;
     ForSelected(l, start, [&](ObjSlot& s) {
         ObjFontPart f;
-        if (!ObjSend(&s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&f))) return;
+        if (!ObjQueryFont(&s, &f)) return;
         if (first) {
             merged = f;
             first = false;
@@ -242,7 +242,7 @@ void ObjSetSelectionFont(LayoutRecord* l, const ObjFontPart& font, bool onlyGive
         ObjFontPart f = font;
         if (onlyGiven) {
             ObjFontPart own;
-            if (!ObjSend(&s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&own))) return;
+            if (!ObjQueryFont(&s, &own)) return;
             f = own;
             if (font.height >= 0) f.height = font.height;
             if (font.face != 0xFFFF) f.face = font.face;

@@ -158,16 +158,6 @@ intptr_t Colours(ObjSlot* s, WPARAM w, LPARAM l) {
     return 0;
 }
 
-void CopyStyleMasked(ObjStyleBlock* d, const ObjStyleBlock& s, uint32_t mask) {
-    const uint32_t keep = (mask & 8) ? kColourMask : 0xFFFFFFFF;
-    if (mask & 1) d->lineColour = s.lineColour & keep;
-    if (mask & 2) d->fillColour = s.fillColour & keep;
-    if (mask & 0x2000) d->textColour = s.textColour & keep;
-    if (mask & 0x4000) d->shadowColour = s.shadowColour & keep;
-    if (mask & 4) d->lineWidth = s.lineWidth;
-    if (mask & 0x8000) d->lineKind = s.lineKind;
-}
-
 // The 30-byte style and font part exchanged by message 7.
 struct StyleAndFont {
     ObjStyleBlock style;
@@ -430,13 +420,13 @@ intptr_t Rehome(ObjSlot* s, LPARAM l) {
 }
 
 // Message 8: a new object dragged out with its tool; the end creates it on
-// a rectangle with area.
+// any rectangle but a single point (a level line has no height).
 intptr_t DragNew(ObjSlot* s, WPARAM w, LPARAM l) {
     auto* record = reinterpret_cast<DragTrack*>(l);
     if (!record) return 0;
     const LRect r = ObjTrackDrag(&ObjOutlineCallback, nullptr, s, record, static_cast<int>(w & 7));
     if (!(w & 4)) return 1;
-    if (r.left == r.right || r.top == r.bottom) return 0;
+    if (r.left == r.right && r.top == r.bottom) return 0;
     ObjCreateParams p;
     p.rect = r;
     p.end = DesignDrag().last;
@@ -494,6 +484,26 @@ bool CommandApplies(WPARAM command, LPARAM l) {
 }
 
 }  // namespace
+
+intptr_t ObjQueryFont(ObjSlot* s, ObjFontPart* out) {
+    struct {
+        ObjFontPart font;
+        uint8_t rest[56];
+    } answer{};
+    const intptr_t r = ObjSend(s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&answer));
+    if (r && out) *out = answer.font;
+    return r;
+}
+
+void CopyStyleMasked(ObjStyleBlock* d, const ObjStyleBlock& s, uint32_t mask) {
+    const uint32_t keep = (mask & 8) ? kColourMask : 0xFFFFFFFF;
+    if (mask & 1) d->lineColour = s.lineColour & keep;
+    if (mask & 2) d->fillColour = s.fillColour & keep;
+    if (mask & 0x2000) d->textColour = s.textColour & keep;
+    if (mask & 0x4000) d->shadowColour = s.shadowColour & keep;
+    if (mask & 4) d->lineWidth = s.lineWidth;
+    if (mask & 0x8000) d->lineKind = s.lineKind;
+}
 
 TabLabelHandler& LabelHandler() {
     static TabLabelHandler handler = nullptr;
@@ -708,7 +718,7 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case OM_FONTCOUNT: {
             auto* counters = reinterpret_cast<uint16_t*>(l);
             ObjFontPart f;
-            if (counters && ObjSend(s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&f)) &&
+            if (counters && ObjQueryFont(s, &f) &&
                 static_cast<int16_t>(f.face) >= 0)
                 ++counters[f.face];
             return 0;

@@ -6,6 +6,15 @@
 namespace views {
 
 intptr_t ObjDefaultProc(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
+// Copies the parts of a style that a mask of message 7 selects: 1 line
+// colour, 2 fill, 0x2000 text colour, 0x4000 shadow, 4 line width, 0x8000
+// line kind; with 8 the colours lose their "none" bits.
+void CopyStyleMasked(ObjStyleBlock* dest, const ObjStyleBlock& source, uint32_t mask);
+// Message 48's query: the object's font part in *out (the answer of the
+// message, 0 when the object has no font). Text objects answer with the
+// larger font record of the style classes, which begins with the font
+// part; the query leaves room for it.
+intptr_t ObjQueryFont(ObjSlot* slot, ObjFontPart* out);
 
 // Message 41 of field and text objects: the five border bits kept in the
 // low bits of the flags word. Set takes the value in lparam under the mask

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "design/columns.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "platform/win_memory.h"
@@ -246,8 +247,10 @@ void SelToggle(LayoutRecord* layout, UINT message) {
 }
 
 MemBuf* SelDeleteAll(LayoutRecord* layout, bool keepUndo) {
+    if (SelectedTopDown(layout).empty()) return nullptr;
+    // Columns after the removed ones close up; strays in the gap go too.
+    ColumnsBeforeDelete(layout);
     const std::vector<uint16_t> selected = SelectedTopDown(layout);
-    if (selected.empty()) return nullptr;
     MemBuf* undo = nullptr;
     if (keepUndo) {
         undo = new (std::nothrow) MemBuf();

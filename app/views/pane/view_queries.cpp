@@ -294,8 +294,10 @@ void Walk(PaintFilter filter, uint32_t flags) {
         return;
     }
     const bool pageView = (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
-    const bool fixedAreas = (l->kind & kKindReportLike) && !(l->kind & kKindFormLike) &&
-                            !(v->mode & kViewModeDesign) && !pageView;
+    // Where the pane shows a report's header and footer fixed at its top
+    // and bottom (browsing, and designing over the records), the queries
+    // meet them there.
+    const bool fixedAreas = (l->kind & kKindReportLike) && !(l->kind & kKindFormLike) && !pageView;
     const POINT savedOffset = ObjDrawing().offset;
     ViewPaint(Query().probeRect, filter, flags | (fixedAreas ? kPaintAreasAlways : 0), false);
     ObjDrawing().offset = savedOffset;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "design/drag_tracking.h"
 #include "objects/obj_slots.h"
 #include "pane/draw_state.h"
 #include "shapes/geometry.h"
@@ -307,6 +308,12 @@ intptr_t LineObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             DropRelief(&s->style.lineKind);
             return result;
         }
+        case OM_DRAG:
+        case OM_DRAGHANDLE:
+            // Shift keeps a line level or upright (or on the diagonal)
+            // where other objects keep to squares.
+            if (auto* track = reinterpret_cast<DragTrack*>(l)) track->keys |= kTrackAxisAllowed;
+            return ObjDefaultProc(s, message, w, l);
         case OM_HANDLES:
             LineHandles(s);
             return 0;

@@ -1,9 +1,13 @@
 // Panels, bands and the part table of a layout.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "design/parts.h"
+#include "platform/win_memory.h"
 
 using namespace views;
 
@@ -179,6 +183,88 @@ TEST(PartStyle, AreasPanelsAndBandsHoldTheirOwnStyles) {
     LayoutSetColumns(l.get(), 3);
     EXPECT_EQ(l->repeatColumns, 3);
     EXPECT_EQ(l->columnStarts[1] - l->columnStarts[0], (200000 - 960) / 4);
+    FreeLayout(l.get());
+}
+
+// Only the parts the mask names change; mask bit 8 drops the "none" bits
+// of the colours; without an active part nothing changes.
+TEST(PartStyle, TheActivePartTakesTheMaskedPartsOfAStyle) {
+    auto l = MakeLayout(kKindReport);
+    const uint16_t band = Insert(l.get(), l->root, kBandBottom, 100);
+    LayoutRecalcParts(l.get(), 0);
+    const ObjStyleBlock given{0x000011, kColourNone | 0x000022, 0x000033, 0x000044, 640, 3};
+    EXPECT_EQ(ActivePartApplyStyle(l.get(), given, 0xFFFF), 0) << "no active part";
+    const int entry = LayoutPartIndexOf(l.get(), PartRef{band, l->root});
+    ASSERT_GE(entry, 0);
+    LayoutSetActivePart(l.get(), entry, true);
+    ASSERT_EQ(LayoutGetActivePart(l.get()).code, band);
+    BandEntry& b = l->root->bands[0];
+    b.style = ObjStyleBlock{0x0000AA, 0x0000BB, 0x0000CC, 0x0000DD, 320, 0};
+    const struct {
+        uint32_t mask;
+        ObjStyleBlock want;
+    } cases[] = {
+        {0x2, {0x0000AA, kColourNone | 0x000022, 0x0000CC, 0x0000DD, 320, 0}},   // the fill as given
+        {0xA, {0x0000AA, (kColourNone | 0x000022) & kColourMask, 0x0000CC, 0x0000DD, 320, 0}},   // none bits off
+        {0x1 | 0x4 | 0x8000, {0x000011, 0x0000BB, 0x0000CC, 0x0000DD, 640, 3}},  // line colour, width, kind
+        {0x2000 | 0x4000, {0x0000AA, 0x0000BB, 0x000033, 0x000044, 320, 0}},     // text and shadow colours
+    };
+    for (const auto& c : cases) {
+        b.style = ObjStyleBlock{0x0000AA, 0x0000BB, 0x0000CC, 0x0000DD, 320, 0};
+        l->modified = 0;
+        EXPECT_EQ(ActivePartApplyStyle(l.get(), given, c.mask), 1);
+        EXPECT_EQ(b.style.lineColour, c.want.lineColour) << std::hex << c.mask;
+        EXPECT_EQ(b.style.fillColour, c.want.fillColour) << std::hex << c.mask;
+        EXPECT_EQ(b.style.textColour, c.want.textColour) << std::hex << c.mask;
+        EXPECT_EQ(b.style.shadowColour, c.want.shadowColour) << std::hex << c.mask;
+        EXPECT_EQ(b.style.lineWidth, c.want.lineWidth) << std::hex << c.mask;
+        EXPECT_EQ(b.style.lineKind, c.want.lineKind) << std::hex << c.mask;
+        EXPECT_TRUE(l->modified & 0x1);
+    }
+    EXPECT_EQ(l->root->style.fillColour, kColourNone) << "the panel keeps its own style";
+    FreeLayout(l.get());
+}
+
+char* Text(const char* s) {
+    auto* block = static_cast<char*>(std::calloc(257, 1));
+    std::strcpy(block, s);
+    return block;
+}
+
+// A duplicate owns copies of everything the panel owns: freeing the
+// original leaves it whole (the sanitizer sees any shared block).
+TEST(PartTree, ADuplicateOwnsItsTextsBandsSortOrderAndChildren) {
+    auto l = MakeLayout(kKindReport);
+    PartRecord* root = l->root;
+    root->text = Text("body");
+    Insert(l.get(), root, kBandBottom, 100);
+    root->bands[0].text = Text("band");
+    root->sortOrder = GlobalAlloc(GMEM_MOVEABLE, 8);
+    std::memcpy(GlobalLock(root->sortOrder), "sortsort", 8);
+    GlobalUnlock(root->sortOrder);
+    const LRect inner{20000, 22000, 60000, 30000};
+    PartRecord* child = PartCreate(2, 0x800 | 2, root, &inner);
+    PartCreate(2, 0, child, &inner);
+    PartRecord* copy = PartDuplicate(root, nullptr);
+    ASSERT_NE(copy, nullptr);
+    PartFree(root);
+    l->root = nullptr;
+    EXPECT_EQ(std::string(copy->text), "body");
+    ASSERT_EQ(copy->bandCount, 1);
+    EXPECT_EQ(std::string(copy->bands[0].text), "band");
+    ASSERT_NE(copy->sortOrder, nullptr);
+    EXPECT_EQ(std::memcmp(GlobalLock(copy->sortOrder), "sortsort", 8), 0);
+    GlobalUnlock(copy->sortOrder);
+    ASSERT_EQ(copy->childCount, 1);
+    EXPECT_EQ(copy->children[0]->parent, copy);
+    EXPECT_EQ(copy->children[0]->kind, 0x800u | 2);
+    ASSERT_EQ(copy->children[0]->childCount, 1);
+    EXPECT_EQ(copy->children[0]->children[0]->parent, copy->children[0]);
+    // A parent with no room left takes no duplicate.
+    for (int i = copy->childCount; i < kMaxChildPanels; ++i) PartCreate(2, 0, copy, &inner);
+    EXPECT_EQ(PartDuplicate(copy->children[0], copy), nullptr);
+    EXPECT_EQ(copy->childCount, kMaxChildPanels);
+    l->root = copy;
     FreeLayout(l.get());
 }
 

@@ -30,6 +30,8 @@ namespace views {
 namespace {
 
 constexpr COLORREF kGroupOutline = 0xFF0000;   // blue
+// A child panel moved with the Control key.
+constexpr uint16_t kDragMovePart = 1001;
 constexpr uint32_t kCreateGrouped = 4096;
 // What a right double click on a part asks for: the band's command, the
 // child panel's properties (to the view) and the part's properties (to the
@@ -250,6 +252,37 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
     SetCapture(pane);
 }
 
+// A press with Control works on parts, never on objects: an edge bar of
+// the active part starts its edge drag; otherwise the part under the
+// pointer becomes the active one (not the page, nor a form's body) and a
+// child panel follows the pointer from there. False when the press met
+// no part.
+bool BeginPartPress(HWND pane, LayoutRecord* l, POINT at) {
+    DesignDragRecord& d = DesignDrag();
+    Press().tool = kObjSelectTool;
+    if (const int edge = PartEdgeAtPoint(l, at); edge && PartEdgeBegin(l, edge, at)) {
+        SetCapture(pane);
+        return true;
+    }
+    PartRef ref;
+    const int entry = LayoutPartFromPoint(l, ObjCurrentView(), at.x, at.y, &ref);
+    if (!entry || ref.code == kPartPage || ((l->kind & kKindFormLike) && ref.part == l->root)) return false;
+    ObjDeselectAll(l);
+    LayoutSetActivePart(l, entry - 1, true);
+    InvalidateRect(pane, nullptr, TRUE);
+    const bool childPanel = (ref.code == kPartPanel || ref.code == kPartRepeatBlock) && ref.part && ref.part->parent;
+    if (!childPanel) return true;
+    Press().part = ref;
+    d.state = kDragMovePart;
+    d.original = d.hit = LayoutGetPartRefRect(l, ref);
+    d.bounds = PartRefDragLimits(l, ref);
+    d.haveBounds = true;
+    d.start = d.anchor = at;
+    d.tracking = 1;
+    SetCapture(pane);
+    return true;
+}
+
 void BeginToolPress(HWND pane, LayoutRecord* l, POINT layoutPoint) {
     PressState& press = Press();
     ObjDeselectAll(l);
@@ -372,7 +405,9 @@ void DesignMouseDown(HWND pane, int32_t x, int32_t y, uint32_t keys) {
     Press().lastPress = layoutPoint;
     Press().havePress = true;
     SetTimer(pane, kDragTimer, kDragTimerMs, nullptr);
-    if (Press().tool == kObjSelectTool || (l->kind & (kKindGrid | kKindCrosstabBit)))
+    if ((keys & MK_CONTROL) && !(l->kind & (kKindGrid | kKindCrosstabBit)))
+        BeginPartPress(pane, l, layoutPoint);
+    else if (Press().tool == kObjSelectTool || (l->kind & (kKindGrid | kKindCrosstabBit)))
         BeginSelectionPress(pane, l, layoutPoint, DeviceToWindow(pane, x, y), keys);
     else
         BeginToolPress(pane, l, layoutPoint);
@@ -401,8 +436,9 @@ void DesignMouseMove(HWND, int32_t x, int32_t y, uint32_t keys) {
             PartEdgeMove(Layout(), DesignDeviceToLayout(x, y));
             break;
         case kDragMoveGroup:
+        case kDragMovePart:
             if (d.tracking == 2) DrawGroupOutline(d.hit);
-            d.hit = DesignDragMovedRect(DesignDeviceToLayout(x, y));
+            d.hit = DesignDragMovedRect(DesignDeviceToLayout(x, y), keys);
             DrawGroupOutline(d.hit);
             d.tracking = 2;
             break;
@@ -411,7 +447,7 @@ void DesignMouseMove(HWND, int32_t x, int32_t y, uint32_t keys) {
             break;
     }
     // The rectangle being dragged, as the status bar shows it.
-    ShowBounds(d.state == kDragMoveGroup ? d.hit : DesignDrag().hit);
+    ShowBounds(DesignDrag().hit);
 }
 
 void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
@@ -430,10 +466,16 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
             const LRect before = d.original;
             if (const auto* moved = reinterpret_cast<const LRect*>(
                     ObjSend(d.object, OM_MOUSE, kTrackEnd, reinterpret_cast<LPARAM>(track)))) {
-                // A column moves as a whole, the others making room.
-                if (Columnar() && ColumnMember(d.object))
-                    ColumnUpdate(l, kColumnMoved, SlotIndex(l, d.object), *moved);
-                else
+                // A column moves as a whole, the others making room; its
+                // members are read where the layout keeps them, not where
+                // the pressed copy shows them.
+                if (Columnar() && ColumnMember(d.object)) {
+                    const POINT offset = ObjDrawing().offset;
+                    const LRect r{moved->left - offset.x, moved->top - offset.y, moved->right - offset.x,
+                                  moved->bottom - offset.y};
+                    RestoreOffset();
+                    ColumnUpdate(l, kColumnMoved, SlotIndex(l, d.object), r);
+                } else
                     MoveObjectBy(l, d.object, moved->left - before.left, moved->top - before.top);
             }
             break;
@@ -444,9 +486,10 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
                 ObjInvalidateWithHandles(d.object);
                 const POINT offset = ObjDrawing().offset;
                 LRect r{sized->left - offset.x, sized->top - offset.y, sized->right - offset.x, sized->bottom - offset.y};
-                if (Columnar() && ColumnMember(d.object))
+                if (Columnar() && ColumnMember(d.object)) {
+                    RestoreOffset();
                     ColumnUpdate(l, kColumnResized, SlotIndex(l, d.object), r);
-                else
+                } else
                     ObjSend(d.object, OM_SETRECT, 0x108, reinterpret_cast<LPARAM>(&r));
                 ObjInvalidateWithHandles(d.object);
                 LayoutMarkChanged(l);
@@ -464,11 +507,20 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
             break;
         case kDragMoveGroup: {
             if (d.tracking == 2) DrawGroupOutline(d.hit);
-            const LRect moved = DesignDragMovedRect(DesignDeviceToLayout(x, y));
+            const LRect moved = DesignDragMovedRect(DesignDeviceToLayout(x, y), keys);
             const int32_t dx = moved.left - d.original.left, dy = moved.top - d.original.top;
             if (dx || dy)
                 for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
                     if (l->current.objects[i].selected) MoveObjectBy(l, &l->current.objects[i], dx, dy);
+            break;
+        }
+        case kDragMovePart: {
+            if (d.tracking == 2) DrawGroupOutline(d.hit);
+            const LRect moved = DesignDragMovedRect(DesignDeviceToLayout(x, y), keys);
+            if (moved.left != d.original.left || moved.top != d.original.top) {
+                LayoutSetPartRefRect(l, Press().part, &moved);
+                InvalidateRect(pane, nullptr, TRUE);
+            }
             break;
         }
         default:

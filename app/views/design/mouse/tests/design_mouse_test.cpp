@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 #include <utility>
@@ -33,6 +34,7 @@
 #include "pane/fonts.h"
 #include "pane/tests/pane_host.h"
 #include "pane/view_pane.h"
+#include "shapes/install.h"
 #include "platform/display.h"
 #include "platform/win_memory.h"
 #include "style_apply.h"
@@ -369,6 +371,42 @@ TEST_F(DesignMouseTest, MovesStayOnThePage) {
     EXPECT_EQ(Slot(i)->rect.right, Px(380));
 }
 
+// Without bounds a move is a plain offset even while an object is dragged
+// (the columns pushed aside by a column move are not pulled into a part).
+TEST_F(DesignMouseTest, AnOffsetWithoutBoundsIsPlain) {
+    DesignDrag().state = kDragMoveObject;
+    LRect r{Px(370), Px(10), Px(400), Px(40)};
+    int32_t dx = Px(5), dy = Px(1);
+    RectMoveClamped(&r, &dx, &dy, nullptr);
+    ExpectRect(r, LRect{Px(375), Px(11), Px(405), Px(41)}, "offset past the body's right edge");
+    EXPECT_EQ(dx, Px(5));
+    DesignDragReset();
+}
+
+// With Control a press works on parts: a child panel is activated even
+// where an object lies and follows the pointer; a form's body is left alone
+// and no object is selected.
+TEST_F(DesignMouseTest, ControlPressesActivateAndMoveAChildPanel) {
+    LayoutRecord* l = Layout();
+    const LRect inner{Px(100), Px(100), Px(200), Px(160)};
+    PartRecord* child = PartCreate(2, 0, l->root, &inner);
+    ASSERT_NE(child, nullptr);
+    LayoutRecalcParts(l, View()->mode);
+    const uint16_t over = AddRect(LRect{Px(120), Px(110), Px(180), Px(150)});
+    Send(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON | MK_CONTROL);
+    Send(WM_LBUTTONUP, 30, 30, MK_CONTROL);
+    EXPECT_EQ(Layout()->activePart, 0) << "the form's body stays inactive";
+    Send(WM_LBUTTONDOWN, 150, 130, MK_LBUTTON | MK_CONTROL);
+    EXPECT_FALSE(Slot(over)->selected) << "the object under the pointer is left alone";
+    ASSERT_NE(Layout()->activePart, 0);
+    EXPECT_EQ(LayoutGetActivePart(Layout()).part, child);
+    Send(WM_MOUSEMOVE, 160, 135, MK_LBUTTON | MK_CONTROL);
+    Send(WM_MOUSEMOVE, 170, 140, MK_LBUTTON | MK_CONTROL);
+    Send(WM_LBUTTONUP, 170, 140, MK_CONTROL);
+    ExpectRect(child->rect, LRect{Px(120), Px(110), Px(220), Px(170)}, "the panel followed the pointer");
+    EXPECT_EQ(DesignDrag().state, kDragNone);
+}
+
 TEST_F(DesignMouseTest, DrawingToolMakesTheDraggedObject) {
     DesignSetTool(kObjRect);
     Send(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);
@@ -386,6 +424,48 @@ TEST_F(DesignMouseTest, DrawingToolMakesTheDraggedObject) {
     Send(WM_LBUTTONDOWN, 200, 200, MK_LBUTTON);
     Send(WM_LBUTTONUP, 200, 200);
     EXPECT_EQ(Layout()->current.lastObject, before);
+}
+
+// Shift held through a drag: a line keeps level (its drag allows an axis),
+// a rectangle keeps square, a moved object keeps to the axis it went
+// farther along; a line may be resized to level too.
+TEST_F(DesignMouseTest, ShiftKeepsALineLevelARectangleSquareAndAMoveOnOneAxis) {
+    InstallShapeObjects();
+    struct Case {
+        uint16_t tool;
+        int toX, toY;
+        LRect want;
+    } cases[] = {
+        {kObjLine, 90, 34, LRect{Px(30), Px(30), Px(90), Px(30)}},
+        {kObjLine, 34, 90, LRect{Px(30), Px(30), Px(30), Px(90)}},
+        {kObjRect, 90, 70, LRect{Px(30), Px(30), Px(70), Px(70)}},
+    };
+    for (const Case& c : cases) {
+        const uint16_t before = Layout()->current.lastObject;
+        DesignSetTool(c.tool);
+        Send(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);
+        Send(WM_MOUSEMOVE, c.toX, c.toY, MK_LBUTTON | MK_SHIFT);
+        Send(WM_LBUTTONUP, c.toX, c.toY, MK_SHIFT);
+        ASSERT_NE(Layout()->current.lastObject, before) << "tool " << c.tool << " to " << c.toX << "," << c.toY;
+        ExpectRect(Slot(Layout()->current.lastObject)->rect, c.want, "the drawn object");
+    }
+    // The square's handle dragged out with Shift: still a square.
+    const uint16_t square = Layout()->current.lastObject;
+    Send(WM_LBUTTONDOWN, 71, 71, MK_LBUTTON);
+    ASSERT_EQ(DesignDrag().state, kDragResizeObject);
+    Send(WM_MOUSEMOVE, 100, 85, MK_LBUTTON | MK_SHIFT);
+    Send(WM_LBUTTONUP, 100, 85, MK_SHIFT);
+    ExpectRect(Slot(square)->rect, LRect{Px(30), Px(30), Px(85), Px(85)}, "the resized square");
+    // Moved 40 right and 12 down with Shift held after the press: only right.
+    Send(WM_LBUTTONDOWN, 50, 50, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 90, 62, MK_LBUTTON | MK_SHIFT);
+    Send(WM_LBUTTONUP, 90, 62, MK_SHIFT);
+    ExpectRect(Slot(square)->rect, LRect{Px(70), Px(30), Px(125), Px(85)}, "moved along one axis");
+    // Without Shift the same move goes both ways.
+    Send(WM_LBUTTONDOWN, 90, 50, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 100, 62, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 100, 62);
+    ExpectRect(Slot(square)->rect, LRect{Px(80), Px(42), Px(135), Px(97)}, "moved freely");
 }
 
 // What the field-edit services were asked by the surface.
@@ -560,6 +640,8 @@ TEST_F(DesignMouseTest, ConstraintKeysLockAnAxisOrTheDiagonal) {
         {30, 10, MK_SHIFT | kTrackAxisAllowed, 30, 0},   // locked to the horizontal
         {10, 30, MK_SHIFT | kTrackAxisAllowed, 0, 30},   // to the vertical
         {20, 15, MK_SHIFT | kTrackAxisAllowed, 15, 15},  // to the diagonal
+        {30, 0, MK_SHIFT | kTrackAxisAllowed, 30, 0},    // exactly level: stays level
+        {0, 30, MK_SHIFT | kTrackAxisAllowed, 0, 30},    // exactly upright: stays upright
         {30, 10, MK_CONTROL, 10, 10},                    // without the axis bit: always the diagonal
         {30, 10, 0, 30, 10},                             // no key: free
     };
@@ -904,6 +986,63 @@ intptr_t BorderedProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
 
 // The attributes of the selection merge into one value and the mask of the
 // bits every object agrees on.
+intptr_t ChartLikeProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    if ((message & 0xFFFF) == OM_GETTYPE) return kObjChart;
+    return ObjDefaultProc(s, message, w, l);
+}
+
+// The selected chart is found; without one the first chart is selected
+// alone; a page without charts gives none.
+TEST_F(DesignMouseTest, TheChartOfTheSelectionOrTheFirstChart) {
+    const uint16_t plain = AddRect(LRect{Px(10), Px(10), Px(30), Px(30)});
+    EXPECT_EQ(SelFindChart(Layout()), 0);
+    const uint16_t first = AddRect(LRect{Px(40), Px(10), Px(60), Px(30)});
+    const uint16_t second = AddRect(LRect{Px(70), Px(10), Px(90), Px(30)});
+    Slot(first)->proc = ChartLikeProc;
+    Slot(second)->proc = ChartLikeProc;
+    ObjSelect(Layout(), plain, 0);
+    EXPECT_EQ(SelFindChart(Layout()), first);
+    EXPECT_TRUE(Slot(first)->selected);
+    EXPECT_FALSE(Slot(plain)->selected) << "selected alone";
+    EXPECT_EQ(SelCount(Layout()), 1);
+    ObjSelect(Layout(), second, 0);
+    EXPECT_EQ(SelFindChart(Layout()), second);
+}
+
+// Text objects answer the font query with the style classes' whole font
+// record (24 bytes, the font part first), as this procedure does.
+intptr_t WideFontAnswerProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    if ((message & 0xFFFF) == OM_FONT && (w & kOmQuery) && l) {
+        struct {
+            ObjFontPart font;
+            uint32_t given[4];
+        } record{ObjFontPart{300, 2, 0}, {1, 1, 0xFFFF, 0}};
+        std::memcpy(reinterpret_cast<void*>(l), &record, sizeof record);
+        return 2;
+    }
+    return ObjDefaultProc(s, message, w, l);
+}
+
+// The selection's font is read with room for the larger answer: before, the
+// answer ran over what the reader kept beside it (the program crashed when
+// a report heading was selected).
+TEST_F(DesignMouseTest, TheSelectionFontTakesATextObjectsWholeFontRecord) {
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    const uint16_t b = AddRect(LRect{Px(120), Px(20), Px(180), Px(60)});
+    Slot(a)->proc = WideFontAnswerProc;
+    Slot(b)->proc = WideFontAnswerProc;
+    Slot(a)->selected = Slot(b)->selected = 1;
+    Layout()->selectedCount = 2;
+    ObjFontPart font;
+    font.height = 0;
+    ASSERT_EQ(ObjGetSelectionFont(Layout(), &font), 1);
+    EXPECT_EQ(font.height, 300);
+    EXPECT_EQ(font.face, 2);
+    uint16_t counts[4] = {};
+    ObjSend(Slot(a), OM_FONTCOUNT, 0, reinterpret_cast<LPARAM>(counts));
+    EXPECT_EQ(counts[2], 1) << "the face counted once";
+}
+
 TEST_F(DesignMouseTest, AttributesOfTheSelectionMergeIntoAgreeingBits) {
     struct Case {
         uint32_t a, b, bits, mask;
@@ -1034,14 +1173,14 @@ TEST_F(ColumnTest, AHeadingBelongsToItsFieldsColumnWithin640Units) {
     const uint16_t near = Heading(1640, 3000);
     const uint16_t far = Heading(5641, 7000);
     Field(5000, 6000);
-    Slot(far)->flags |= kObjColumnMember;
+    Slot(far)->flags |= kObjFlagColumnMember;
     const ColumnList list = ColumnBuildList(Layout(), false);
     std::vector<uint16_t> members;
     for (const ColumnEntry& e : list) members.push_back(e.object);
     EXPECT_NE(std::find(members.begin(), members.end(), near), members.end()) << "640 off: in the column";
     EXPECT_EQ(std::find(members.begin(), members.end(), far), members.end()) << "641 off: not";
-    EXPECT_FALSE(Slot(far)->flags & kObjColumnMember) << "and it loses the member flag";
-    EXPECT_TRUE(Slot(near)->flags & kObjColumnMember);
+    EXPECT_FALSE(Slot(far)->flags & kObjFlagColumnMember) << "and it loses the member flag";
+    EXPECT_TRUE(Slot(near)->flags & kObjFlagColumnMember);
     EXPECT_EQ(list.front().object, field);
     View()->options &= static_cast<uint16_t>(~kViewOptColumnar);
     EXPECT_TRUE(ColumnBuildList(Layout(), false).empty()) << "the option off: no list";
@@ -1083,6 +1222,124 @@ TEST_F(ColumnTest, MovingAColumnPastItsNeighbourSwapsThem) {
     ColumnSelect(Layout(), c, MK_SHIFT);
     EXPECT_TRUE(Slot(b)->selected && Slot(a)->selected && Slot(ah)->selected && Slot(c)->selected);
     EXPECT_EQ(Layout()->selectedCount, 4);
+}
+
+// A heading belongs to the column of the field it stands over (a press on
+// it takes the column path of the surface): selecting it selects the column
+// and moving it moves the column.
+TEST_F(ColumnTest, AHeadingOverAFieldCarriesItsColumn) {
+    const uint16_t a = Field(0, 4000), ah = Heading(300, 4000);
+    const uint16_t b = Field(4000, 10000), bh = Heading(4000, 10000);
+    const uint16_t alone = Heading(10700, 11500);
+    EXPECT_EQ(ColumnMember(Slot(ah)), 1) << "within 640 units of its field's left edge";
+    EXPECT_EQ(ColumnMember(Slot(alone)), 0) << "over no field";
+    ColumnSelect(Layout(), ah, 0);
+    EXPECT_TRUE(Slot(ah)->selected && Slot(a)->selected);
+    EXPECT_FALSE(Slot(b)->selected || Slot(bh)->selected);
+    ColumnUpdate(Layout(), kColumnMoved, ah, LRect{7300, 200, 11000, 500});
+    EXPECT_EQ(Slot(b)->rect.left, 0) << "the other column took the first place";
+    EXPECT_EQ(Slot(bh)->rect.left, 0);
+    EXPECT_EQ(Slot(a)->rect.left, 6000) << "the heading's column follows it";
+    EXPECT_EQ(Slot(ah)->rect.left, 6300);
+    EXPECT_EQ(Slot(ah)->rect.top, 200) << "the heading stays in the header";
+    // Any selecting of a member (a double click too) takes its column.
+    ObjDeselectAll(Layout());
+    EXPECT_EQ(ObjSelect(Layout(), bh, 0), 1);
+    EXPECT_TRUE(Slot(b)->selected) << "the field under the heading with it";
+    EXPECT_FALSE(Slot(a)->selected);
+}
+
+// The report's header stands fixed at the pane's top while designing over
+// the records: a press there meets the heading, which takes its column
+// with it.
+TEST_F(ColumnTest, APressedHeadingIsDraggedWithItsColumn) {
+    const uint16_t a = Field(0, 4000), ah = Heading(0, 4000);
+    const uint16_t b = Field(4000, 10000), bh = Heading(4000, 10000);
+    const int x = 2000 / Px(1), y = 350 / Px(1);
+    Send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    EXPECT_TRUE(Slot(ah)->selected && Slot(a)->selected) << "the heading's column is selected";
+    EXPECT_FALSE(Slot(b)->selected || Slot(bh)->selected);
+    const int to = x + 7300 / Px(1);
+    Send(WM_MOUSEMOVE, (x + to) / 2, y, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, to, y, MK_LBUTTON);
+    Send(WM_LBUTTONUP, to, y);
+    EXPECT_EQ(Slot(b)->rect.left, 0) << "the other column took the first place";
+    EXPECT_EQ(Slot(bh)->rect.left, 0);
+    EXPECT_EQ(Slot(a)->rect.left, 6000) << "the dragged column follows it";
+    EXPECT_EQ(Slot(ah)->rect.left, 6000);
+    EXPECT_EQ(Slot(ah)->rect.top, 200) << "the heading stays in the header";
+}
+
+// Deleting a column: a stray member left in the gap goes with it and the
+// columns after close the gap; marks are taken back by 1007.
+TEST_F(ColumnTest, DeletingAColumnTakesItsStraysAndClosesTheGap) {
+    const uint16_t a = Field(0, 2000), ah = Heading(0, 2000);
+    const uint16_t b = Field(2000, 5000), bh = Heading(2300, 4800);
+    const uint16_t c = Field(5000, 6000), ch = Heading(5000, 6000);
+    Slot(b)->selected = 1;
+    Layout()->selectedCount = 1;
+    ColumnUpdate(Layout(), kColumnMarkGap, 0, Slot(b)->rect);
+    EXPECT_EQ(Slot(bh)->selected, kColumnGapMark) << "the heading in the gap is marked";
+    EXPECT_EQ(Slot(ah)->selected, 0u);
+    EXPECT_EQ(Layout()->selectedCount, 2);
+    ColumnUpdate(Layout(), kColumnUnmarkGap, 0, Slot(b)->rect);
+    EXPECT_EQ(Slot(bh)->selected, 0u) << "and unmarked";
+    EXPECT_EQ(Layout()->selectedCount, 1);
+    SelDeleteAll(Layout(), false);
+    EXPECT_EQ(Slot(b)->proc, nullptr);
+    EXPECT_EQ(Slot(bh)->proc, nullptr) << "the stray heading went with its column";
+    EXPECT_EQ(Slot(a)->rect.left, 0);
+    EXPECT_EQ(Slot(c)->rect.left, 2000) << "the next column closed the gap";
+    EXPECT_EQ(Slot(ch)->rect.left, 2000);
+    EXPECT_EQ(Layout()->selectedCount, 0);
+}
+
+TEST_F(ColumnTest, SpaceInsertedAndNewMembersPlacedAtTheirSlot) {
+    const uint16_t a = Field(0, 2000);
+    const uint16_t b = Field(2000, 5000), bh = Heading(2000, 5000);
+    ColumnUpdate(Layout(), kColumnInsertSpace, 0, LRect{2000, 0, 3000, 0});
+    EXPECT_EQ(Slot(a)->rect.left, 0);
+    EXPECT_EQ(Slot(b)->rect.left, 3000);
+    EXPECT_EQ(Slot(bh)->rect.left, 3000);
+    // A negative width takes the space out again (the undo of a shift).
+    ColumnUpdate(Layout(), kColumnInsertSpace, 0, LRect{3000, 0, 2000, 0});
+    EXPECT_EQ(Slot(b)->rect.left, 2000);
+    // Placed right of every column: after the last, at the body's top.
+    const uint16_t d = Add(LRect{7000, 2000, 8000, 2300}, PartRef{kPartPanel, Layout()->root});
+    ColumnUpdate(Layout(), kColumnPlaced, d, LRect{});
+    ExpectRect(Slot(d)->rect, LRect{5000, 1000, 6000, 1300}, "after the last column");
+    // Placed over the second column: it takes its slot, the rest move right.
+    const uint16_t e = Add(LRect{2500, 1200, 3500, 1500}, PartRef{kPartPanel, Layout()->root});
+    ColumnUpdate(Layout(), kColumnPlaced, e, LRect{});
+    ExpectRect(Slot(e)->rect, LRect{2000, 1000, 3000, 1300}, "at the second column's slot");
+    EXPECT_EQ(Slot(a)->rect.left, 0);
+    EXPECT_EQ(Slot(b)->rect.left, 3000);
+    EXPECT_EQ(Slot(bh)->rect.left, 3000) << "the heading with its field";
+    EXPECT_EQ(Slot(d)->rect.left, 6000);
+}
+
+TEST_F(ColumnTest, ADroppedColumnGoesToTheSlotBetweenColumns) {
+    Field(1000, 2000);
+    Field(2000, 5000);
+    Field(5000, 6000);
+    Heading(8000, 9000);   // not beside a field: no column
+    const PartRef body{kPartPanel, Layout()->root};
+    const ColumnList list = ColumnBuildList(Layout(), false);
+    const struct {
+        int32_t x, want;
+    } cases[] = {
+        {500, 1000},    // left of every middle: the first column's place
+        {1700, 2000},   // on the first column's right half: after it
+        {3000, 2000},   // on the second's left half: before it
+        {4000, 5000},   // on its right half: after it
+        {5800, 6000},   // past the last middle: the end
+    };
+    for (const auto& c : cases) {
+        const LRect slot = ColumnDropPosition(Layout(), list, c.x, body);
+        EXPECT_EQ(slot.left, c.want) << c.x;
+        EXPECT_EQ(slot.top, 1000) << "the body's height";
+        EXPECT_EQ(slot.bottom, 3000);
+    }
 }
 
 }  // namespace

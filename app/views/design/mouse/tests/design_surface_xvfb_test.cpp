@@ -1,5 +1,6 @@
 // The program on a private Xvfb server with real X input over python3-dbf's
-// PEOPLE.DBF, its default form switched to design.
+// PEOPLE.DBF: its default form switched to design, and a two-column report
+// written over it headless.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "people_on_xvfb.h"
+#include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
 namespace design_surface_xvfb {
@@ -205,7 +207,17 @@ TEST_F(DesignSurfaceOnXvfb, DrawsMovesResizesNudgesDeletesSelectsAndDragsTheBody
         << "the rectangle's fill at its new place";
     LeavesNothingBehind({moved.shown}, "move");
 
-    const DesignState& along = moved;
+    // Shift held through a drag of 30 x 10 pixels: it keeps to one axis.
+    const long sx = (moved.shown.left + moved.shown.right) / 2, sy = (moved.shown.top + moved.shown.bottom) / 2;
+    ASSERT_TRUE(Drag(sx, sy, sx + 30, sy + 10, "shift"));
+    const DesignState level = State(program);
+    EXPECT_EQ(level.at.top, moved.at.top) << "Shift kept it level";
+    EXPECT_GT(level.at.left, moved.at.left);
+    EXPECT_EQ(level.at.width(), moved.at.width());
+    EXPECT_TRUE(OnGridX(level, level.at.left));
+    LeavesNothingBehind({level.shown}, "shift move");
+
+    const DesignState& along = level;
     // The bottom-right handle dragged out: the top-left corner stays.
     ASSERT_TRUE(Drag(along.shown.right, along.shown.bottom, along.shown.right + 24, along.shown.bottom + 14));
     const DesignState sized = State(program);
@@ -226,6 +238,26 @@ TEST_F(DesignSurfaceOnXvfb, DrawsMovesResizesNudgesDeletesSelectsAndDragsTheBody
     EXPECT_EQ(deleted.objects, 4);
     EXPECT_EQ(deleted.selected, 0);
     LeavesNothingBehind({}, "delete");
+
+    // The line tool and a Shift-drag of 60 x 4 pixels: a level line.
+    Menu("alt+l", {"o", "l"});
+    ASSERT_TRUE(Drag(335, 60, 395, 64, "shift"));
+    const DesignState line = State(program);
+    EXPECT_EQ(line.objects, 5);
+    EXPECT_EQ(line.at.top, line.at.bottom) << "a level line";
+    EXPECT_GT(line.at.width(), 0);
+    // Drawn along its row: the middle pixel of the row (or the one next to
+    // it) changed from the empty surface.
+    const long mx = (line.shown.left + line.shown.right) / 2;
+    EXPECT_TRUE(Await([&] {
+        for (long py = line.shown.top - 1; py <= line.shown.top + 1; ++py)
+            if (At(mx, py) != empty[static_cast<size_t>(py * client.width() + mx)]) return true;
+        return false;
+    })) << "the line on the screen";
+    ASSERT_EQ(x.Key("Delete"), 0);
+    EXPECT_EQ(State(program).objects, 4);
+    LeavesNothingBehind({}, "line deleted");
+
 
     // A rubber band from the body's empty right round NAME and CITY with
     // their labels: both selected, their common font height reported.
@@ -254,6 +286,107 @@ TEST_F(DesignSurfaceOnXvfb, DrawsMovesResizesNudgesDeletesSelectsAndDragsTheBody
     LeavesNothingBehind({ScreenRect{longer[1].left, body.bodyShown.bottom, longer[1].right, edge.bodyShown.bottom},
                          longer[0], longer[2], longer[3]},
                         "edge drag");
+    Quit(program);
+}
+
+// The columns of a report as the headless writer placed them (pixels at
+// 100 %, layout coordinates).
+struct Column {
+    ScreenRect heading, field;
+};
+
+std::vector<Column> ParseColumns(const std::string& text) {
+    std::vector<Column> columns;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word) {
+        ScreenRect r;
+        in >> r.left >> r.top >> r.right >> r.bottom;
+        if (word == "heading") columns.push_back(Column{r, {}});
+        else if (word == "field" && !columns.empty()) columns.back().field = r;
+    }
+    return columns;
+}
+
+// A report of two columns (ID and NAME side by side, their headings in the
+// page header) in design with columnar selection: a press on the first
+// heading selects its column, a drag of that heading past the middle of the
+// second column swaps the columns.
+TEST_F(DesignSurfaceOnXvfb, AHeadingDragMovesItsColumnInATwoColumnReport) {
+    const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + table + " > /dev/null";
+    ASSERT_EQ(std::system(write.c_str()), 0);
+    const std::string document = fs::path(table).replace_extension(".VLM").string();
+    const std::vector<Column> columns = ParseColumns(Run(test_paths::Path("COLUMN_REPORT") + " " + document));
+    ASSERT_EQ(columns.size(), 2u) << "two columns written";
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), document}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready"));
+    ASSERT_TRUE(x.AwaitFocus(people_program::kProgramTitle));
+    // The report painted and settled before the menus are used.
+    ASSERT_TRUE(program.WaitLine("view pane painted"));
+    while (program.WaitLine("view pane painted", std::chrono::seconds(2))) {
+    }
+    Menu("alt+v", {"d"});
+    Design(program);
+    Menu("alt+l", {"l", "c"});
+    // Where layout pixels stand across the pane: a press on the page's
+    // empty bottom right traces the body's place in both.
+    program.Drain();
+    ASSERT_EQ(x.Click(pane.left + client.width() - 40, pane.top + client.height() - 40), 0);
+    const DesignState first = State(program);
+    ASSERT_TRUE(first.options & 0x80) << "columnar selection on";
+    ASSERT_GT(first.bodyShown.width(), 0);
+    const long unit = first.body.width() / first.bodyShown.width();   // layout units of a pixel
+    ASSERT_GT(unit, 0);
+    const auto paneX = [&](long px) { return first.bodyShown.left + (px * 240 - first.body.left) / unit; };
+
+    // The page header stands above the records: the first heading's frame
+    // is found down the middle of its column.
+    const Column& a = columns[0];
+    const Column& b = columns[1];
+    const long hx = paneX((a.heading.left + a.heading.right) / 2);
+    long top = -1, bottom = -1;
+    Await([&] {
+        const std::vector<uint32_t> shot = x.Grab(client);
+        top = bottom = -1;
+        for (long py = 0; py < client.height() && bottom < 0; ++py) {
+            const uint32_t p = shot[static_cast<size_t>(py * client.width() + hx)];
+            const bool dark = ((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80;
+            if (dark && top < 0) top = py;
+            else if (dark && py > top + 2) bottom = py;
+        }
+        return bottom > top && top >= 0;
+    });
+    ASSERT_GT(bottom, top) << "the first heading's frame";
+    const long hy = (top + bottom) / 2;
+
+    // A press on the first heading selects its column: heading and field.
+    ASSERT_EQ(x.Click(pane.left + hx, pane.top + hy), 0);
+    const DesignState pressed = State(program);
+    EXPECT_EQ(pressed.selected, 2) << "the heading and its field";
+    EXPECT_EQ(pressed.at.left / 240, std::min(a.heading.left, a.field.left));
+    while (program.WaitLine("view pane painted", std::chrono::milliseconds(700))) {
+    }
+    empty = x.Grab(client);
+    Keep(client, "column selected", empty);
+
+    // Dragged past the middle of the second column: the columns swap.
+    const long way = (b.heading.left + b.heading.right) / 2 - a.heading.left + 8;
+    ASSERT_TRUE(Drag(hx, hy, hx + way, hy));
+    const DesignState moved = State(program);
+    EXPECT_EQ(moved.selected, 2);
+    EXPECT_GT(moved.at.left, pressed.at.left) << "the dragged column went right";
+    Keep(client, "column drag", x.Grab(client));
+    // The second column now stands where the first stood (pressed a little
+    // aside, so that the press makes no double click with the drag's).
+    ASSERT_EQ(x.Click(pane.left + hx + 12, pane.top + hy), 0);
+    const DesignState other = State(program);
+    EXPECT_EQ(other.selected, 2);
+    EXPECT_EQ(other.at.left, pressed.at.left) << "the other column took the first place";
+    EXPECT_NE(other.at.right, pressed.at.right);
+    // Outside the two columns' span the screen is as before the drag.
+    const long left = std::min(pressed.shown.left, other.shown.left), right = std::max(moved.shown.right, other.shown.right);
+    LeavesNothingBehind({ScreenRect{left, 0, right, client.height()}}, "column drag");
     Quit(program);
 }
 

@@ -257,6 +257,7 @@ void ScrInstallDocumentScripts() {
     docio::DocSetScriptStorageHooks(hooks);
     macros::MacInstallProcedureRunner(&RunFromMacro);
     SetScrEventFiring(&ScrFireEventRequest);
+    ScrSetWrapperGoneHook(&ScrForgetChangedScript);
     SetScriptGlobalObjects(&GlobalObject);
     ScrApplicationServices application;
     application.currentDocument = &CurrentDocument;

@@ -200,6 +200,20 @@ TEST_F(ScriptDocument, ModulesAreReadAndWrittenInTheObjectsStorages) {
     EXPECT_FALSE(ScrReadModuleText(globals, kModuleSource, &text));
     EXPECT_TRUE(ScrReadModuleText(view, kModuleObjectCode, &text));
     EXPECT_EQ(text, "code");
+
+    // An object that goes leaves the changed scripts; the document that
+    // goes takes the wrappers under it.
+    const auto changed = [&](const AScriptObject* w) {
+        for (AScriptObject* c : ScrChangedScripts(doc))
+            if (c == w) return true;
+        return false;
+    };
+    ASSERT_TRUE(changed(renamed));
+    ASSERT_TRUE(ScrReleaseWrapper(renamed));
+    EXPECT_FALSE(changed(renamed));
+    ScrReleaseDocumentWrapper(doc);
+    EXPECT_FALSE(ScrWrapperKept(view));
+    EXPECT_FALSE(ScrWrapperKept(button));
 }
 
 // A name that escaping makes longer than 80 characters cannot hold

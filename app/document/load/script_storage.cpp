@@ -88,6 +88,8 @@ int DocCopyReadableElements(IStorage* from, IStorage* to) {
 
 void DocSetScriptStorageHooks(const ScriptStorageHooks& hooks) { Hooks() = hooks; }
 
+bool DocScriptsAllowSave(DocumentRecord* doc) { return !Hooks().beforeSave || Hooks().beforeSave(doc) == 0; }
+
 IStorage* DocScriptStorage(const DocumentRecord* doc) {
     auto it = Kept().find(doc);
     return it == Kept().end() ? nullptr : it->second;

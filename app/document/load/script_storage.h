@@ -28,13 +28,18 @@ IStorage* DocScriptStorage(const DocumentRecord* doc);
 int DocNewScriptStorage(DocumentRecord* doc);
 
 // What the script host hears: a storage was loaded (with the number of
-// elements of the file's SCRIPT that could not be read), and a document's
-// storage is about to go. Null hooks are not called.
+// elements of the file's SCRIPT that could not be read), a document's
+// storage is about to go, and a save is about to start (the scripts changed
+// since the last save are compiled; non-zero stops the save). Null hooks
+// are not called.
 struct ScriptStorageHooks {
     void (*loaded)(DocumentRecord* doc, int unreadable) = nullptr;
     void (*forgetting)(DocumentRecord* doc) = nullptr;
+    int (*beforeSave)(DocumentRecord* doc) = nullptr;
 };
 void DocSetScriptStorageHooks(const ScriptStorageHooks& hooks);
+// The script host's word before a save: true when the save may go on.
+bool DocScriptsAllowSave(DocumentRecord* doc);
 
 // Copies every element of `from` into `to` that can be read, element by
 // element, into sub-storages too; answers how many could not be copied.

@@ -13,6 +13,7 @@
 #include "open_document.h"
 #include "platform/win_user.h"
 #include "script_application.h"
+#include "script_callbacks.h"
 #include "script_document.h"
 #include "script_members.h"
 #include "script_modules.h"
@@ -156,6 +157,12 @@ void RunWithArgument(DocumentRecord* doc, const std::string& name, const std::st
     RunCompiled(*module, name, args);
 }
 
+// A wrapper that goes leaves what the host keeps of it.
+void WrapperGone(AScriptObject* wrapper) {
+    ScrForgetChangedScript(wrapper);
+    ScrForgetEventList(wrapper);
+}
+
 int RunFromMacro(DocumentRecord* doc, const char* name) {
     if (!ScrDocumentScriptObject(doc) || !ScrHasProcedure(doc, name)) return macros::kRunNotFound;
     return ScrRunDocumentProcedure(doc, name, ScriptRunWay::RunStep);
@@ -223,6 +230,27 @@ int ScrListDocumentProcedures(DocumentRecord* doc) {
     return 0;
 }
 
+int ScrCompileChangedScripts(DocumentRecord* doc) {
+    const std::vector<AScriptObject*> changed = ScrChangedScripts(doc);
+    if (changed.empty()) return 0;
+    ScrSetEngineState(1);
+    for (AScriptObject* wrapper : changed) {
+        bool failed = false, readable = true;
+        Compile(
+            wrapper,
+            [&failed](const scriptengine::ErrorReport&) {
+                failed = true;
+                ScrAskScriptChange();
+            },
+            &readable);
+        // A script that compiles is not compiled again by the next save.
+        if (!failed) ScrForgetChangedScript(wrapper);
+        if (ScrEngineState() == 0) return 1;
+    }
+    ScrSetEngineState(0);
+    return 0;
+}
+
 int ScrNewScriptStorage(DocumentRecord* doc) { return docio::DocNewScriptStorage(doc); }
 
 std::string ScrEventName(const AScriptObject* wrapper, uint32_t eventId) {
@@ -254,10 +282,11 @@ void ScrInstallDocumentScripts() {
     docio::ScriptStorageHooks hooks;
     hooks.loaded = &Loaded;
     hooks.forgetting = &Forgetting;
+    hooks.beforeSave = &ScrCompileChangedScripts;
     docio::DocSetScriptStorageHooks(hooks);
     macros::MacInstallProcedureRunner(&RunFromMacro);
     SetScrEventFiring(&ScrFireEventRequest);
-    ScrSetWrapperGoneHook(&ScrForgetChangedScript);
+    ScrSetWrapperGoneHook(&WrapperGone);
     SetScriptGlobalObjects(&GlobalObject);
     ScrApplicationServices application;
     application.currentDocument = &CurrentDocument;

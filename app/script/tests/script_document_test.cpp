@@ -20,6 +20,7 @@
 #include "platform/testing/python_session.h"
 #include "platform/win_dialogs.h"
 #include "preferences.h"
+#include "save_document.h"
 #include "script_callbacks.h"
 #include "script_classes.h"
 #include "script_document.h"
@@ -31,6 +32,7 @@
 #include "script_run.h"
 #include "script_storage.h"
 #include "script_trust.h"
+#include "script_yield.h"
 #include "shared_components.h"
 #include "view_context.h"
 
@@ -473,6 +475,141 @@ TEST_F(ScriptDocument, TheEngineWalksTheObjectsAndTheirModules) {
     ASSERT_EQ(ScrEngineCallback(nullptr, doc, kReqOpenModule, &open, &handle), 0u);
     EXPECT_EQ(handle, nullptr) << "no source was written";
     EXPECT_EQ(ScrOpenModuleCount(), 0u);
+}
+
+// Before every save the scripts written since the last one are compiled:
+// one that compiles leaves the changed set; one that does not asks
+// whether to correct it: Yes stops the save (the file keeps what it had),
+// No saves it as it is.
+TEST_F(ScriptDocument, ChangedScriptsCompileBeforeEverySave) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    const std::string good = "Sub Good\r\nEnd Sub\r\n";
+    ASSERT_TRUE(WriteScript(doc, good));
+    AnswerBoxes(IDYES);
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    EXPECT_EQ(Shown(), 0u);
+    EXPECT_TRUE(ScrChangedScripts(doc).empty()) << "compiled";
+    const std::string broken = "Sub Bad\r\n  x = (1 +\r\nEnd Sub\r\n";
+    struct Case {
+        int answer;
+        int result;
+        const std::string* inFile;
+        bool stillChanged;
+    } cases[] = {{IDYES, docio::kSaveStoppedForScripts, &good, true}, {IDNO, 0, &broken, true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteScript(doc, broken));
+        AnswerBoxes(c.answer);
+        EXPECT_EQ(docio::SaveDocument(doc, nullptr, nullptr), c.result) << c.answer;
+        EXPECT_EQ(Shown(), 1u) << "asked once";
+        EXPECT_EQ(ScrEngineState(), 0) << c.answer;
+        const load_test::Streams saved = load_test::FileStreams(path_);
+        ASSERT_EQ(saved.count(kGlobalsStream), 1u);
+        EXPECT_EQ(std::string(saved.at(kGlobalsStream).begin(), saved.at(kGlobalsStream).end()), *c.inFile) << c.answer;
+        EXPECT_EQ(!ScrChangedScripts(doc).empty(), c.stillChanged) << c.answer;
+    }
+}
+
+// The engine's other questions: the events a script handles, module
+// imports, the question before a script changes in each run state, its
+// messages, the four-answer dialog, text lists, the run states and the
+// document's file name.
+TEST_F(ScriptDocument, TheEnginesOtherRequestsAreAnswered) {
+    DocumentRecord* doc = BuildDocument();
+    AScriptDocument* document = ScrDocumentWrapper(doc, true);
+    auto* view = new EventObject;
+    view->SetParent(document);
+    ScrRegisterWrapper(view, false);
+    for (const ScrEventListRecord& r : {ScrEventListRecord{view, 55500, 1}, ScrEventListRecord{view, 55505, 1},
+                                        ScrEventListRecord{view, 55500, 1}, ScrEventListRecord{view, 55500, 0},
+                                        ScrEventListRecord{view, 55502, 0}, ScrEventListRecord{view, 55501, 1}})
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqEventList, const_cast<ScrEventListRecord*>(&r), nullptr), 0u);
+    ASSERT_NE(ScrObjectEventList(view), nullptr);
+    EXPECT_EQ(*ScrObjectEventList(view), (std::vector<uint32_t>{55505, 55501}));
+
+    // Imports: the stand-in's own and another engine's files are not
+    // answered with an object; any other name as the script object.
+    struct Import {
+        const char* name;
+        AScriptObject* answer;
+    } imports[] = {{"m.qso", nullptr}, {"M.QSO", nullptr}, {"OLD.VLX", nullptr}, {"text.qss", ScrDocumentScriptObject(doc)}};
+    for (const Import& i : imports) {
+        ScrIdentity identity;
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqImportModule, const_cast<char*>(i.name), &identity), 0u);
+        EXPECT_EQ(identity.wrapper, i.answer) << i.name;
+    }
+
+    struct Question {
+        int state;
+        int button;  // the box's answer; 0: no box
+        int answer;
+        int stateAfter;
+    } questions[] = {{1, IDYES, 1, 0}, {1, IDNO, 0, 2}, {3, 0, 1, 4}, {4, 0, 1, 4}, {2, 0, 0, 2}, {0, 0, 1, 0}};
+    for (const Question& q : questions) {
+        ScrSetEngineState(q.state);
+        AnswerBoxes(q.button ? q.button : IDOK);
+        int answer = -1;
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqDesignQuestion, nullptr, &answer), 0u);
+        EXPECT_EQ(answer, q.answer) << q.state;
+        EXPECT_EQ(ScrEngineState(), q.stateAfter) << q.state;
+        EXPECT_EQ(Shown(), q.button ? 1u : 0u) << q.state;
+    }
+    ScrSetEngineState(0);
+
+    AnswerBoxes(IDOK);
+    int refused = -1;
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqRefuseChange, const_cast<char*>("not now"), &refused), 0u);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(Shown(), 1u);
+    int allowed = -1;
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqDesignChange, const_cast<char*>("no layout"), &allowed), 0u);
+    EXPECT_EQ(allowed, 1) << "nothing to protect";
+    EXPECT_EQ(Shown(), 1u);
+
+    for (int button : {101, 102, 103, 104}) {
+        platform::ClearDialogAnswers();
+        std::string shown;
+        platform::AnswerDialog(kDlgScriptChoice, {platform::DialogStep::Run([&shown](HWND d) {
+                                                      char text[256] = {};
+                                                      GetDlgItemTextA(d, kChoiceText, text, sizeof text);
+                                                      shown = text;
+                                                  }),
+                                                  platform::DialogStep::Press(button)});
+        ScrChoiceTexts texts{"Replace Total?", "It is used twice."};
+        int choice = -1;
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqChoice, &texts, &choice), 0u);
+        EXPECT_EQ(choice, button - 100);
+        EXPECT_EQ(shown, "Replace Total?\n\nIt is used twice.");
+    }
+
+    std::vector<std::string> list;
+    for (const ScrAddTextRecord& r : {ScrAddTextRecord{1, 1, "one"}, ScrAddTextRecord{0, 1, "no"},
+                                      ScrAddTextRecord{1, 0, "no"}, ScrAddTextRecord{1, 1, nullptr},
+                                      ScrAddTextRecord{2, 3, "two"}})
+        ScrEngineCallback(nullptr, doc, kReqAddText, &list, const_cast<ScrAddTextRecord*>(&r));
+    EXPECT_EQ(list, (std::vector<std::string>{"one", "two"}));
+
+    struct RunState {
+        int request;
+        bool running, breakMode;
+    } states[] = {{kReqRunning, true, false}, {kReqBreakMode, false, true}, {kReqStopped, false, false}};
+    for (const RunState& r : states) {
+        ScrRequestBreak();
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, r.request, nullptr, nullptr), 0u);
+        EXPECT_EQ(ScrScriptRunning(), r.running) << r.request;
+        EXPECT_EQ(ScrScriptInBreakMode(), r.breakMode) << r.request;
+        EXPECT_EQ(ScrBreakRequested(), r.request == kReqStopped) << "running and break mode clear the request";
+    }
+    ScrClearBreak();
+
+    char name[kDocumentFileNameMax + 1] = {};
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqDocumentFileName, nullptr, name), 0u);
+    EXPECT_STREQ(name, "ORDERS.VLM");
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqNothing, nullptr, nullptr), 0u);
+
+    // A wrapper that goes takes its event list with it.
+    ASSERT_TRUE(ScrReleaseWrapper(view));
+    EXPECT_EQ(ScrObjectEventList(view), nullptr);
 }
 
 // The texts of the message boxes answered with OK from now on.

@@ -245,6 +245,9 @@ public:
     // Whether a window is one of the open script dialogs (the frame leaves
     // their focus alone), and telling them that the frame lost the focus.
     virtual bool IsScriptDialog(HWND) { return false; }
+    // A document file was opened and its start-up steps were not skipped
+    // (the script host asks about its scripts now).
+    virtual void DocumentOpened(DocumentRecord*) {}
     // A script event of a view window (55505: a record was inserted into `argument`'s table).
     virtual int ScrRaiseViewEvent(HWND /*view*/, int /*event*/, intptr_t /*argument*/) { return 0; }
     // A view of the document took a new name (views taken over from another

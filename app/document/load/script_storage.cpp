@@ -88,6 +88,18 @@ int DocCopyReadableElements(IStorage* from, IStorage* to) {
 
 void DocSetScriptStorageHooks(const ScriptStorageHooks& hooks) { Hooks() = hooks; }
 
+bool DocHoldsScripts(const DocumentRecord* doc) {
+    IStorage* storage = DocScriptStorage(doc);
+    IEnumSTATSTG* elements = nullptr;
+    if (!storage || FAILED(storage->EnumElements(0, nullptr, 0, &elements))) return false;
+    STATSTG st{};
+    ULONG got = 0;
+    const bool any = elements->Next(1, &st, &got) == S_OK && got == 1;
+    if (any) CoTaskMemFree(st.pwcsName);
+    elements->Release();
+    return any;
+}
+
 bool DocScriptsAllowSave(DocumentRecord* doc) { return !Hooks().beforeSave || Hooks().beforeSave(doc) == 0; }
 
 IStorage* DocScriptStorage(const DocumentRecord* doc) {

@@ -23,6 +23,9 @@ void DocForgetScriptStorage(DocumentRecord* doc);
 
 // The document's script storage, null when it has none.
 IStorage* DocScriptStorage(const DocumentRecord* doc);
+// Whether the document's script storage holds anything (scripts of its
+// own that could run).
+bool DocHoldsScripts(const DocumentRecord* doc);
 // Gives a document that has none an empty script storage; 0, or 1 when the
 // temporary file cannot be made.
 int DocNewScriptStorage(DocumentRecord* doc);

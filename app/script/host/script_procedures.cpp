@@ -15,6 +15,7 @@
 #include "script_application.h"
 #include "script_callbacks.h"
 #include "script_document.h"
+#include "script_host_services.h"
 #include "script_members.h"
 #include "script_modules.h"
 #include "script_program.h"
@@ -284,6 +285,7 @@ void ScrInstallDocumentScripts() {
     hooks.forgetting = &Forgetting;
     hooks.beforeSave = &ScrCompileChangedScripts;
     docio::DocSetScriptStorageHooks(hooks);
+    ScrInstallHostNeighbour();
     macros::MacInstallProcedureRunner(&RunFromMacro);
     SetScrEventFiring(&ScrFireEventRequest);
     ScrSetWrapperGoneHook(&WrapperGone);

@@ -13,6 +13,7 @@
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
+#include "document_startup.h"
 #include "load_fixture.h"
 #include "macro_model.h"
 #include "macro_run.h"
@@ -395,6 +396,48 @@ TEST_F(ScriptDocument, RunStepsAndEventsAskTheTrustDecision) {
     ScrDeleteEventQueue();
     EXPECT_EQ(ScrEventName(view, 55505), "RecordAdded");
     EXPECT_EQ(ScrEventName(view, 1), "");
+}
+
+// With Ask, a document that holds scripts asks as it opens: Yes lets its
+// Run steps run without asking again; No skips them without asking again,
+// until objects pasted from elsewhere mark it. Without scripts, or with
+// Always or Never, nothing is asked as it opens.
+TEST_F(ScriptDocument, ScriptsAreAskedAboutAsTheDocumentOpens) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    struct Case {
+        const char* policy;
+        bool scripts;
+        int answer;
+        size_t asked;     // questions as it opens
+        size_t afterRun;  // every box once a Run step to the procedure ran
+    } cases[] = {
+        {"Ask", true, IDNO, 1, 1},  {"Ask", true, IDYES, 1, 2}, {"Always", true, IDNO, 0, 1},
+        {"Never", true, IDNO, 0, 0}, {"Ask", false, IDNO, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DocumentRecord* d = BuildDocument();
+        if (c.scripts) {
+            ASSERT_TRUE(WriteScript(d, "Sub Greet\r\nMessageBox \"hello\"\r\nEnd Sub\r\n"));
+            ASSERT_EQ(ScrListDocumentProcedures(d), 0);
+        }
+        SetPolicy(c.policy);
+        AnswerBoxes(c.answer);
+        platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+        docopen::DocRunStartupSteps(d);
+        EXPECT_EQ(Shown(), c.asked) << c.policy << " " << c.scripts << " " << c.answer;
+        if (c.scripts) macros::MacRunInDoc(d, 8001, nullptr);
+        EXPECT_EQ(Shown(), c.afterRun) << c.policy << " " << c.scripts << " " << c.answer;
+    }
+    // Declined as it opened, then marked by a paste: asked again.
+    SetPolicy("Ask");
+    ASSERT_TRUE(WriteScript(doc, "Sub Greet\r\nMessageBox \"hello\"\r\nEnd Sub\r\n"));
+    ASSERT_EQ(ScrListDocumentProcedures(doc), 0);
+    AnswerBoxes(IDNO);
+    docopen::DocRunStartupSteps(doc);
+    ScrMarkForeignCode(doc);
+    macros::MacRunInDoc(doc, 8001, nullptr);
+    EXPECT_EQ(Shown(), 2u) << "the mark asks again";
 }
 
 // The engine's walk over a document's objects: the top-level chain (the

@@ -12,6 +12,7 @@
 #include "script_class_procs.h"
 #include "script_classes.h"
 #include "script_collection.h"
+#include "script_color.h"
 #include "script_document.h"
 #include "script_members.h"
 #include "script_registry.h"
@@ -47,6 +48,7 @@ enum Method : uint32_t {
     kCreateWindow = 50001,
     kNewDocument = 50002,
     kOpenDocument = 50003,
+    kGetColorFromRGB = 50004,
     kQuit = 50005,
     kRunProcedure = 50006,
 };
@@ -179,6 +181,13 @@ uint32_t AScriptApplication::CallMethod(void* context, uint32_t message, void** 
     case kCreateWindow:
     case kNewDocument: return 0;
     case kOpenDocument: return OpenDocument(context, call);
+    case kGetColorFromRGB:
+        // The value's three low bytes: red lowest, then green, then blue.
+        if (call.records && call.count >= 1) {
+            const auto rgb = static_cast<uint32_t>(ScrArgumentNumber(call.records[1]));
+            ScrMakeObjectValue(ScrColorCreate(ScrColorFromRGB(rgb)), call.records);
+        }
+        return 0;
     case kRunProcedure: {
         // Name and argument from record 0 (no result); CloseWindow unused.
         DocumentRecord* doc = CurrentDocument();
@@ -257,6 +266,7 @@ void ScrInstallObjectClassProcs() {
     SetScriptClassProc(kClassAppWindow, &ScrAppWindowClassProc);
     SetScriptClassProc(kClassApplication, &ScrApplicationClassProc);
     SetScriptClassProc(kClassDocument, &ScrDocumentClassProc);
+    SetScriptClassProc(kClassColor, &ScrColorClassProc);
     SetScriptClassProc(kClassCollection, &ScrCollectionClassProc);
     SetScriptClassProc(kClassBaseCollection, &ScrBaseCollectionClassProc);
 }

@@ -701,6 +701,26 @@ TEST_F(ScriptDocument, ScriptsReachTheCurrentDocumentAndRunItsProcedures) {
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"ORDERS|ORDERS.VLM|ORDERS", "got|abc", "Application|2"}));
 }
 
+// GetColorFromRGB: red the lowest byte, then green, then blue; the
+// colour's components, SameColor and GetRGB; the colours go when the
+// script lets go of them.
+TEST_F(ScriptDocument, ScriptsMakeColoursFromRGBValues) {
+    ASSERT_TRUE(started);
+    RecordBoxTexts();
+    EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                 "  Set c = CurrentApplication.GetColorFromRGB(33023)\n"
+                                 "  MessageBox c.Red & \"|\" & c.Green & \"|\" & c.Blue & \"|\" & c.Black & \"|\" & "
+                                 "c.Cyan & \"|\" & c.Magenta & \"|\" & c.Yellow & \"|\" & c.Transparent\n"
+                                 "  Set d = CurrentApplication.GetColorFromRGB(6579300)\n"
+                                 "  MessageBox d.Red & \"|\" & d.Green & \"|\" & d.Blue & \"|\" & d.Black & \"|\" & "
+                                 "d.Cyan & \"|\" & d.Magenta & \"|\" & d.Yellow\n"
+                                 "  Set e = CurrentApplication.GetColorFromRGB(33023 + 16777216)\n"
+                                 "  MessageBox c.SameColor(d) & \"|\" & c.SameColor(e) & \"|\" & c.GetRGB\n"
+                                 "End Sub\n"));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"255|128|0|0|0|127|255|0", "100|100|100|155|0|0|0",
+                                                    "False|True|16744448"}));
+}
+
 // Another program reads the saved SCRIPT tree (python3-olefile); a tree
 // that gsf packs from folders loads, and its procedures are offered.
 TEST_F(ScriptDocument, OtherProgramsReadAndWriteTheScriptTree) {

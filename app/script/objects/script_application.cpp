@@ -13,6 +13,7 @@
 #include "script_classes.h"
 #include "script_collection.h"
 #include "script_color.h"
+#include "script_doc_window.h"
 #include "script_document.h"
 #include "script_members.h"
 #include "script_registry.h"
@@ -267,6 +268,7 @@ void ScrInstallObjectClassProcs() {
     SetScriptClassProc(kClassApplication, &ScrApplicationClassProc);
     SetScriptClassProc(kClassDocument, &ScrDocumentClassProc);
     SetScriptClassProc(kClassColor, &ScrColorClassProc);
+    SetScriptClassProc(kClassDocWindow, &ScrDocWindowClassProc);
     SetScriptClassProc(kClassCollection, &ScrCollectionClassProc);
     SetScriptClassProc(kClassBaseCollection, &ScrBaseCollectionClassProc);
 }

@@ -24,6 +24,9 @@
 #include "save_document.h"
 #include "script_callbacks.h"
 #include "script_classes.h"
+#include "dispatcher.h"
+#include "neighbours.h"
+#include "script_doc_window.h"
 #include "script_document.h"
 #include "script_event_queue.h"
 #include "script_modules.h"
@@ -699,6 +702,56 @@ TEST_F(ScriptDocument, ScriptsReachTheCurrentDocumentAndRunItsProcedures) {
                                  "End Sub\n"));
     app::CurrentView().document = nullptr;
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"ORDERS|ORDERS.VLM|ORDERS", "got|abc", "Application|2"}));
+}
+
+// A view window's events reach its document window's script: the event
+// after a command waits in the queue, Close (55502) runs at once, an event
+// without a handler queues nothing. Windows are named DocumentWindow,
+// DocumentWindow1, ...; a window that went takes its wrapper.
+TEST_F(ScriptDocument, ViewWindowsRaiseTheirDocumentWindowsEvents) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    HWND first = CreateWindowExA(0, "STATIC", "first", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND second = CreateWindowExA(0, "STATIC", "second", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(first && second);
+    AScriptDocWindow* window = ScrDocWindowWrapper(first, doc, true);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ScrDocWindowWrapper(first, doc, true), window) << "one wrapper a window";
+    AScriptDocWindow* other = ScrDocWindowWrapper(second, doc, true);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(window->ScriptName(), "DocumentWindow");
+    EXPECT_EQ(other->ScriptName(), "DocumentWindow1");
+    EXPECT_EQ(ScrMakeDocWindowName(doc), "DocumentWindow2");
+    EXPECT_EQ(ScrScriptPath(window), (std::vector<std::string>{"DocumentWindow", "VellomarDoc"}));
+    ASSERT_TRUE(ScrWriteModuleText(window, kModuleSource,
+                                   "Sub Change\r\nMessageBox \"changed|\"\r\nEnd Sub\r\n"
+                                   "Sub Close\r\nMessageBox \"closing|\"\r\nEnd Sub\r\n"));
+    int view = 0;
+    app::CurrentView().document = doc;
+    app::CurrentView().window = first;
+    app::CurrentView().view = &view;
+    ScrCreateEventQueue();
+    RecordBoxTexts();
+    EXPECT_TRUE(app::CommandNeighbours().ScriptEngineRunning());
+    EXPECT_TRUE(app::Neighbour().views->ViewHasScriptHandlers(&view));
+    app::CommandNeighbours().ScrRaiseObjectEvent(first, 55500);
+    app::Neighbour().script->ScrRaiseViewEvent(first, 55503, 0);  // no Activate handler
+    app::Neighbour().script->ScrRaiseViewEvent(second, 55500, 0);  // the other window has no script
+    EXPECT_EQ(ScrTheEventQueue()->size(), 1u);
+    app::Neighbour().script->ScrRaiseViewEvent(first, 55502, 0);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"closing|"})) << "Close runs at once";
+    ScrDrainEvents([] { return true; });
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"closing|", "changed|"}));
+    app::Neighbour().views->ScrCallEvent(nullptr, 0, 55500, 0, nullptr);
+    EXPECT_EQ(BoxTexts().size(), 3u) << "called at once for the current window";
+    ScrDeleteEventQueue();
+    app::CurrentView().document = nullptr;
+    app::CurrentView().window = nullptr;
+    app::CurrentView().view = nullptr;
+
+    DestroyWindow(first);
+    EXPECT_EQ(ScrDocWindowWrapper(first, doc, false), nullptr) << "its window went";
+    DestroyWindow(second);
 }
 
 // GetColorFromRGB: red the lowest byte, then green, then blue; the

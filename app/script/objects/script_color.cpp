@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "class_protocol.h"
+#include "script_members.h"
 #include "script_registry.h"
 
 namespace app::script {

@@ -22,6 +22,7 @@
 #include "script_registry.h"
 #include "script_run.h"
 #include "script_storage.h"
+#include "script_tables.h"
 #include "script_yield.h"
 #include "trace.h"
 #include "view_context.h"
@@ -164,6 +165,13 @@ void WrapperGone(AScriptObject* wrapper) {
     ScrForgetEventList(wrapper);
 }
 
+ScrTableRequest TableRequest(const std::vector<std::string>& texts) {
+    const auto at = [&texts](size_t i) { return i < texts.size() ? texts[i] : std::string(); };
+    return ScrTableRequest{at(0), at(1), at(2), at(3), at(4)};
+}
+bool CreateTableFromScript(const std::vector<std::string>& texts) { return ScrCreateTable(TableRequest(texts)); }
+bool DeleteTableFromScript(const std::vector<std::string>& texts) { return ScrDeleteTable(TableRequest(texts)); }
+
 int RunFromMacro(DocumentRecord* doc, const char* name) {
     if (!ScrDocumentScriptObject(doc) || !ScrHasProcedure(doc, name)) return macros::kRunNotFound;
     return ScrRunDocumentProcedure(doc, name, ScriptRunWay::RunStep);
@@ -295,6 +303,8 @@ void ScrInstallDocumentScripts() {
     application.openDocuments = &OpenDocumentRecords;
     application.openDocument = &OpenDocumentFile;
     application.runProcedure = &RunWithArgument;
+    application.createTable = &CreateTableFromScript;
+    application.deleteTable = &DeleteTableFromScript;
     SetScrApplicationServices(application);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app_state.h"
 #include "class_protocol.h"
@@ -50,6 +51,8 @@ enum Method : uint32_t {
     kNewDocument = 50002,
     kOpenDocument = 50003,
     kGetColorFromRGB = 50004,
+    kCreateTable = 50007,
+    kDeleteTable = 50008,
     kQuit = 50005,
     kRunProcedure = 50006,
 };
@@ -182,6 +185,19 @@ uint32_t AScriptApplication::CallMethod(void* context, uint32_t message, void** 
     case kCreateWindow:
     case kNewDocument: return 0;
     case kOpenDocument: return OpenDocument(context, call);
+    case kCreateTable:
+    case kDeleteTable: {
+        // Failure shows only in the result: -1 done, 0 not.
+        std::vector<std::string> texts;
+        for (uint16_t i = 1; call.records && i <= call.count; ++i) texts.push_back(ArgumentText(call.records[i]));
+        const auto run = (call.id & ~kMethodMark) == kCreateTable ? Services().createTable : Services().deleteTable;
+        const bool done = run && run(texts);
+        if (call.records) {
+            call.records[0].payload.bits = 0;
+            SetInteger(call.records, done ? -1 : 0);
+        }
+        return 0;
+    }
     case kGetColorFromRGB:
         // The value's three low bytes: red lowest, then green, then blue.
         if (call.records && call.count >= 1) {

@@ -774,6 +774,19 @@ TEST_F(ScriptDocument, ScriptsMakeColoursFromRGBValues) {
                                                     "False|True|16744448"}));
 }
 
+// CreateTable and DeleteTable answer failure with their result alone (0),
+// without a box (script_tables makes and deletes tables for real).
+TEST_F(ScriptDocument, TablesScriptsCannotMakeAnswerZero) {
+    ASSERT_TRUE(started);
+    RecordBoxTexts();
+    EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                 "  a = CurrentApplication.CreateTable(\"x.dbf\", \"no such type\", \"\", \"\", \"\")\n"
+                                 "  b = CurrentApplication.DeleteTable(\"x.dbf\", \"dBASE III+\", \"\", \"\", \"\")\n"
+                                 "  MessageBox a & \"|\" & b\n"
+                                 "End Sub\n"));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"0|0"}));
+}
+
 // Another program reads the saved SCRIPT tree (python3-olefile); a tree
 // that gsf packs from folders loads, and its procedures are offered.
 TEST_F(ScriptDocument, OtherProgramsReadAndWriteTheScriptTree) {

@@ -117,10 +117,11 @@ int DocNewScriptStorage(DocumentRecord* doc) {
 }
 
 void DocForgetScriptStorage(DocumentRecord* doc) {
-    auto it = Kept().find(doc);
-    if (it == Kept().end()) return;
+    if (!doc) return;
+    // Also a document without scripts: a script may have reached it, and
+    // the script host lets go of what it keeps for it.
     if (Hooks().forgetting) Hooks().forgetting(doc);
-    it = Kept().find(doc);
+    auto it = Kept().find(doc);
     if (it == Kept().end()) return;
     it->second->Release();
     Kept().erase(it);

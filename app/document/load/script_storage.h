@@ -18,7 +18,8 @@ void DocLoadScriptStorage(DocumentRecord* doc, IStorage* root);
 // While a save composes the new file: the script host writes SCRIPT, or the
 // private storage is written back. 0, or a write failure.
 int DocSaveScriptStorage(DocumentRecord* doc, IStorage* root);
-// Drops the document's script storage (the document goes).
+// Drops the document's script storage (the document goes); the script
+// host hears of it also when the document has none.
 void DocForgetScriptStorage(DocumentRecord* doc);
 
 // The document's script storage, null when it has none.
@@ -31,8 +32,8 @@ bool DocHoldsScripts(const DocumentRecord* doc);
 int DocNewScriptStorage(DocumentRecord* doc);
 
 // What the script host hears: a storage was loaded (with the number of
-// elements of the file's SCRIPT that could not be read), a document's
-// storage is about to go, and a save is about to start (the scripts changed
+// elements of the file's SCRIPT that could not be read), a document (and
+// its storage, when it has one) is about to go, and a save is about to start (the scripts changed
 // since the last save are compiled; non-zero stops the save). Null hooks
 // are not called.
 struct ScriptStorageHooks {

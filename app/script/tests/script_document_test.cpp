@@ -754,6 +754,18 @@ TEST_F(ScriptDocument, ViewWindowsRaiseTheirDocumentWindowsEvents) {
     DestroyWindow(second);
 }
 
+// A document without scripts that a script reached: when it goes, its
+// wrappers go too (they would answer for a freed document).
+TEST_F(ScriptDocument, ADocumentWithoutScriptsLetsGoOfItsWrappers) {
+    DocumentRecord* doc = BuildDocument();
+    AScriptDocument* wrapper = ScrDocumentWrapper(doc, true);
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_EQ(docio::DocScriptStorage(doc), nullptr);
+    docio::DocForgetScriptStorage(doc);  // as the document is freed
+    EXPECT_EQ(ScrDocumentWrapper(doc, false), nullptr);
+    EXPECT_FALSE(ScrWrapperKept(wrapper));
+}
+
 // GetColorFromRGB: red the lowest byte, then green, then blue; the
 // colour's components, SameColor and GetRGB; the colours go when the
 // script lets go of them.

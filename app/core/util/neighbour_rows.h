@@ -137,7 +137,8 @@ public:
     // The view's found set (main table), or null.
     virtual FoundSetData* ViewFoundSet(const void* /*view*/) { return nullptr; }
     // Script handlers and the leave (1) / enter (2) macro numbers of a view.
-    virtual bool ViewHasScriptHandlers(const void* /*view*/) { return false; }
+    // The script members default to the script host's (ScriptHostServices).
+    virtual bool ViewHasScriptHandlers(const void* view);
     virtual int ViewMacroNumber(const void* /*view*/, int /*which*/) { return 0; }
     virtual void ViewRememberPage(void* /*view*/, int /*page*/) {}
     // In-place OLE items of the view.
@@ -154,17 +155,14 @@ public:
     // Runs the view as a modal form dialog (template 31020); its result.
     virtual INT_PTR FormDialogRun(HWND /*window*/, HGLOBAL /*layout*/) { return 0; }
     // The script engine's view-switch hook.
-    virtual void ScrViewSwitched(HWND /*window*/) {}
+    virtual void ScrViewSwitched(HWND window);
     // Whether the server item of a document shown in place is busy.
     virtual bool ScrServerItemBusy(void* /*item*/) { return false; }
     // Whether an object has a handler for a script event; queues one.
-    virtual bool ScrObjectHasHandler(uint32_t /*objectKey*/, int /*event*/) { return false; }
-    virtual void ScrQueueEvent(uint32_t /*objectKey*/, int /*event*/, int /*argCount*/, const void* /*args*/) {}
+    virtual bool ScrObjectHasHandler(uint32_t objectKey, int event);
+    virtual void ScrQueueEvent(uint32_t objectKey, int event, int argCount, const void* args);
     // Calls the script engine for an event at once; its result.
-    virtual int ScrCallEvent(void* /*scriptObject*/, uint32_t /*objectKey*/, int /*event*/, int /*argCount*/,
-                             const void* /*args*/) {
-        return 0;
-    }
+    virtual int ScrCallEvent(void* scriptObject, uint32_t objectKey, int event, int argCount, const void* args);
 
     // Attaches a layout to a view record (null: the view has none) and
     // selects its first part.

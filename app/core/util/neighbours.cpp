@@ -121,6 +121,18 @@ Neighbours Defaults() {
 
 }  // namespace
 
+bool ViewRowServices::ViewHasScriptHandlers(const void* view) { return Neighbour().script->ViewHasScriptHandlers(view); }
+void ViewRowServices::ScrViewSwitched(HWND window) { Neighbour().script->ScrViewSwitched(window); }
+bool ViewRowServices::ScrObjectHasHandler(uint32_t objectKey, int event) {
+    return Neighbour().script->ScrObjectHasHandler(objectKey, event);
+}
+void ViewRowServices::ScrQueueEvent(uint32_t objectKey, int event, int argCount, const void* args) {
+    Neighbour().script->ScrQueueEvent(objectKey, event, argCount, args);
+}
+int ViewRowServices::ScrCallEvent(void* scriptObject, uint32_t objectKey, int event, int argCount, const void* args) {
+    return Neighbour().script->ScrCallEvent(scriptObject, objectKey, event, argCount, args);
+}
+
 Neighbours& Neighbour() {
     static Neighbours installed = Defaults();
     return installed;

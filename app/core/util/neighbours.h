@@ -245,6 +245,21 @@ public:
     // Whether a window is one of the open script dialogs (the frame leaves
     // their focus alone), and telling them that the frame lost the focus.
     virtual bool IsScriptDialog(HWND) { return false; }
+    // A document file was opened and its start-up steps were not skipped
+    // (the script host asks about its scripts now).
+    virtual void DocumentOpened(DocumentRecord*) {}
+    // The views' script members (ViewRowServices) land here: whether a
+    // view's window has script handlers, the view switched, whether a design
+    // object handles an event, an event queued, an event run at once (with
+    // no object key: the current view window's).
+    virtual bool ViewHasScriptHandlers(const void* /*view*/) { return false; }
+    virtual void ScrViewSwitched(HWND /*window*/) {}
+    virtual bool ScrObjectHasHandler(uint32_t /*objectKey*/, int /*event*/) { return false; }
+    virtual void ScrQueueEvent(uint32_t /*objectKey*/, int /*event*/, int /*argCount*/, const void* /*args*/) {}
+    virtual int ScrCallEvent(void* /*scriptObject*/, uint32_t /*objectKey*/, int /*event*/, int /*argCount*/,
+                             const void* /*args*/) {
+        return 0;
+    }
     // A script event of a view window (55505: a record was inserted into `argument`'s table).
     virtual int ScrRaiseViewEvent(HWND /*view*/, int /*event*/, intptr_t /*argument*/) { return 0; }
     // A view of the document took a new name (views taken over from another

@@ -431,6 +431,7 @@ int CreateDocFile(DocumentRecord* doc, char* tempName, IStorage* target, bool in
 
 int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
     if (!doc) return -2;
+    if (!DocScriptsAllowSave(doc)) return kSaveStoppedForScripts;
     DocInstallFieldCodecs();
     // Documents of the previous versions are written in the previous form.
     const bool flat = doc->formatVersion != 0 && doc->formatVersion != kVersionCurrent;

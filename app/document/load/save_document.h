@@ -12,6 +12,9 @@ inline constexpr int kSaveCannotExchange = -9999;  // also: the file is on a CD-
 inline constexpr int kSaveCannotOpen = -9998;
 inline constexpr int kSaveNoTemporary = -9997;     // or VERSION/DOCUMENT could not be written
 inline constexpr int kSaveInUse = -9988;
+// The user chose to correct a script that does not compile: nothing was
+// written and nothing more is said.
+inline constexpr int kSaveStoppedForScripts = 3;
 
 // Opens the file to write: into target when given; else the document's
 // path for a new file, or a temporary "SAVE….VLM" beside an existing one

@@ -88,6 +88,20 @@ int DocCopyReadableElements(IStorage* from, IStorage* to) {
 
 void DocSetScriptStorageHooks(const ScriptStorageHooks& hooks) { Hooks() = hooks; }
 
+bool DocHoldsScripts(const DocumentRecord* doc) {
+    IStorage* storage = DocScriptStorage(doc);
+    IEnumSTATSTG* elements = nullptr;
+    if (!storage || FAILED(storage->EnumElements(0, nullptr, 0, &elements))) return false;
+    STATSTG st{};
+    ULONG got = 0;
+    const bool any = elements->Next(1, &st, &got) == S_OK && got == 1;
+    if (any) CoTaskMemFree(st.pwcsName);
+    elements->Release();
+    return any;
+}
+
+bool DocScriptsAllowSave(DocumentRecord* doc) { return !Hooks().beforeSave || Hooks().beforeSave(doc) == 0; }
+
 IStorage* DocScriptStorage(const DocumentRecord* doc) {
     auto it = Kept().find(doc);
     return it == Kept().end() ? nullptr : it->second;
@@ -103,10 +117,11 @@ int DocNewScriptStorage(DocumentRecord* doc) {
 }
 
 void DocForgetScriptStorage(DocumentRecord* doc) {
-    auto it = Kept().find(doc);
-    if (it == Kept().end()) return;
+    if (!doc) return;
+    // Also a document without scripts: a script may have reached it, and
+    // the script host lets go of what it keeps for it.
     if (Hooks().forgetting) Hooks().forgetting(doc);
-    it = Kept().find(doc);
+    auto it = Kept().find(doc);
     if (it == Kept().end()) return;
     it->second->Release();
     Kept().erase(it);

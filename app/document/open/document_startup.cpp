@@ -34,6 +34,7 @@ bool DocPrepareReadDocument(DocumentRecord* doc) {
 void DocRunStartupSteps(DocumentRecord* doc) {
     if (!doc) return;
     if (ModifierHeld() && DocUserHasDesignRight(doc)) return;
+    app::Neighbour().script->DocumentOpened(doc);
     app::Neighbour().records->FindRunForView(doc->currentFindNumber, 0, 1, 0);
     const int macro = app::Neighbour().macros->MacStartupIndex(doc);
     if (macro >= 0) app::Neighbour().macros->MacQueueRun(doc, macro, nullptr);

@@ -11,8 +11,9 @@ namespace docopen {
 // every scratch table that stands in for a missing one.
 bool DocPrepareReadDocument(DocumentRecord* doc);
 
-// Runs the document's stored find (the one its file names, or all records)
-// and queues its start-up macro, unless Shift, Ctrl or Alt is held down by
+// Tells the script host that the document opened (it asks about the
+// document's scripts), runs the document's stored find (the one its file
+// names, or all records) and queues its start-up macro, unless Shift, Ctrl or Alt is held down by
 // a user with design rights, who opens the document without them.
 void DocRunStartupSteps(DocumentRecord* doc);
 

@@ -111,6 +111,19 @@ ScrValueRecord* ScrArgumentVariable(ScrValueRecord& argument) {
     return static_cast<ScrValueRecord*>(argument.payload.object);
 }
 
+int64_t ScrArgumentNumber(ScrValueRecord& argument) {
+    const ScrValueRecord* variable = ScrArgumentVariable(argument);
+    const ScrValueRecord& r = variable ? *variable : argument;
+    switch (r.tag) {
+    case kRecInteger:
+    case kRecBoolean: return r.payload.i16;
+    case kRecLong: return r.payload.i32;
+    case kRecSingle: return static_cast<int64_t>(r.payload.single);
+    case kRecDouble: return static_cast<int64_t>(r.payload.number);
+    default: return 0;
+    }
+}
+
 bool ScrWriteTextArgument(void* context, ScrValueRecord& argument, const std::string& text) {
     ScrValueRecord* variable = ScrArgumentVariable(argument);
     if (!context || !variable) return false;

@@ -56,6 +56,9 @@ void ScrMakeStringValue(void* context, const std::string& text, scriptengine::Sc
 // reference; null for an argument passed by value. A class writes that
 // record as it would a result of the argument's declared type.
 scriptengine::ScrValueRecord* ScrArgumentVariable(scriptengine::ScrValueRecord& argument);
+// A numeric argument's value (by value or by reference): integers as they
+// are, reals cut towards 0; 0 for anything else.
+int64_t ScrArgumentNumber(scriptengine::ScrValueRecord& argument);
 // Writes text into the variable behind an argument passed by reference,
 // freeing the string it held first; false, and nothing written, for an
 // argument passed by value.

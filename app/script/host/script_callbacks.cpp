@@ -1,13 +1,122 @@
 #include "script_callbacks.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "message_box.h"
+#include "msg_args.h"
+#include "neighbours.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_user.h"
+#include "save_commands.h"
 #include "script_document.h"
 #include "script_modules.h"
 #include "script_object.h"
 #include "script_registry.h"
+#include "script_yield.h"
+#include "view_context.h"
 
 namespace app::script {
 
 namespace {
+
+constexpr uint16_t kDocModified = 0x02;
+
+struct RunFlags {
+    bool running = false;
+    bool breakMode = false;
+};
+RunFlags& Flags() {
+    static RunFlags flags;
+    return flags;
+}
+
+std::map<const AScriptObject*, std::vector<uint32_t>>& EventLists() {
+    static std::map<const AScriptObject*, std::vector<uint32_t>> lists;
+    return lists;
+}
+
+void ChangeEventList(const ScrEventListRecord* record) {
+    if (!record || !ScrWrapperLive(record->wrapper)) return;
+    std::vector<uint32_t>& list = EventLists()[record->wrapper];
+    auto at = std::find(list.begin(), list.end(), record->eventId);
+    if (record->add && at == list.end()) list.push_back(record->eventId);
+    if (!record->add && at != list.end()) list.erase(at);
+    if (list.empty()) EventLists().erase(record->wrapper);
+}
+
+// Requests 19 and 20: the text in a box titled with string 11002 (there is
+// no script editor frame or in-place frame to own it here).
+void ShowScriptText(const char* text) {
+    const std::string title = UtilLoadText(kStrScriptMessageTitle);
+    DlgMessageBox(App().mainWindow, text ? text : "", title.c_str(), MB_ICONEXCLAMATION, 0);
+}
+
+struct ChoiceState {
+    const ScrChoiceTexts* texts;
+};
+
+INT_PTR CALLBACK ChoiceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        const auto* texts = reinterpret_cast<const ScrChoiceTexts*>(lParam);
+        char format[512] = {}, text[1024] = {};
+        GetDlgItemTextA(dialog, kChoiceText, format, sizeof format);
+        FormatMessageText(text, sizeof text, format,
+                          {MsgArg(texts && texts->first ? texts->first : ""),
+                           MsgArg(texts && texts->second ? texts->second : "")});
+        SetDlgItemTextA(dialog, kChoiceText, text);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        if (id >= kChoiceFirstButton && id < kChoiceFirstButton + 4) {
+            EndDialog(dialog, id - kChoiceFirstButton + 1);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    default: return FALSE;
+    }
+}
+
+// Request 21: the dialog's own text with the two texts put in; its four
+// buttons answer 1 to 4.
+int RunChoice(const ScrChoiceTexts* texts) {
+    HWND owner = GetActiveWindow();
+    const INT_PTR answer = Neighbour().dialogs->DlgBoxParam(App().resources, kDlgScriptChoice,
+                                                            owner ? owner : App().mainWindow, ChoiceProc,
+                                                            reinterpret_cast<LPARAM>(texts));
+    return answer >= 1 && answer <= 4 ? static_cast<int>(answer) : 0;
+}
+
+// Requests 25 to 27: while a script runs or waits in the debugger the main
+// window takes no input.
+void SetRunning(bool running, bool breakMode) {
+    Flags().running = running;
+    Flags().breakMode = breakMode;
+    if (running || breakMode) ScrClearBreak();
+    if (App().mainWindow) EnableWindow(App().mainWindow, !(running || breakMode));
+}
+
+bool EndsWith(const char* name, const char* ending) {
+    const size_t n = std::strlen(name), e = std::strlen(ending);
+    return n >= e && strcasecmp(name + n - e, ending) == 0;
+}
+
+// Request 57: the file-name part of the document's path.
+void DocumentFileName(const DocumentRecord* doc, char* out) {
+    if (!out) return;
+    const std::string path = doc ? std::string(doc->name, strnlen(doc->name, sizeof doc->name)) : std::string();
+    const size_t slash = path.find_last_of("\\/");
+    std::snprintf(out, kDocumentFileNameMax + 1, "%s", path.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+}
 
 // A document's top level is a chain: the holder of its global script, then
 // the Document.
@@ -42,8 +151,79 @@ AScriptObject* Target(DocumentRecord* doc, int request, AScriptObject* wrapper) 
 
 }  // namespace
 
+int ScrAskScriptChange() {
+    int state = ScrEngineState();
+    if (state != 2 && !ViewCheckDesignAccess(CurrentView().layout, 0)) {
+        ScrSetEngineState(2);
+        ShowMessageId(kMsgScriptsHaveErrors, MB_OK | MB_ICONEXCLAMATION, {});
+        return 0;
+    }
+    if (state != 0 && state != 4) MessageBeep(MB_OK);
+    if (state == 3) ScrSetEngineState(state = 4);
+    if (state == 1) {
+        const bool correct = ShowMessageId(kMsgScriptsHaveErrors, MB_YESNO | MB_ICONQUESTION, {}) == IDYES;
+        ScrSetEngineState(correct ? 0 : 2);
+        return correct ? 1 : 0;
+    }
+    return state == 2 ? 0 : 1;
+}
+
+const std::vector<uint32_t>* ScrObjectEventList(const AScriptObject* wrapper) {
+    auto it = EventLists().find(wrapper);
+    return it == EventLists().end() ? nullptr : &it->second;
+}
+
+void ScrForgetEventList(const AScriptObject* wrapper) { EventLists().erase(wrapper); }
+
+bool ScrScriptRunning() { return Flags().running; }
+bool ScrScriptInBreakMode() { return Flags().breakMode; }
+
 uint32_t ScrEngineCallback(void*, DocumentRecord* doc, int request, void* argument, void* result) {
     switch (request) {
+    case kReqEventList: ChangeEventList(static_cast<const ScrEventListRecord*>(argument)); return 0;
+    case kReqImportModule: {
+        // Only the stand-in's own module files are imported (there is no
+        // editor to take them here); another engine's ".vlx" is refused;
+        // any other name answers as request 50.
+        const auto* name = static_cast<const char*>(argument);
+        if (name && (EndsWith(name, ".qso") || EndsWith(name, ".vlx"))) return 0;
+        return ScrEngineCallback(nullptr, doc, kReqScriptObjectIdentity, nullptr, result);
+    }
+    case kReqDesignQuestion:
+        if (result) *static_cast<int*>(result) = ScrAskScriptChange();
+        return 0;
+    case kReqDesignChange: {
+        const bool may = ViewCheckDesignAccess(CurrentView().layout, 1) != 0;
+        if (!may) ShowScriptText(static_cast<const char*>(argument));
+        if (result) *static_cast<int*>(result) = may ? 1 : 0;
+        return 0;
+    }
+    case kReqRefuseChange:
+        ShowScriptText(static_cast<const char*>(argument));
+        if (result) *static_cast<int*>(result) = 0;
+        return 0;
+    case kReqChoice: {
+        const int answer = RunChoice(static_cast<const ScrChoiceTexts*>(argument));
+        if (result) *static_cast<int*>(result) = answer;
+        return 0;
+    }
+    case kReqAddText: {
+        auto* list = static_cast<std::vector<std::string>*>(argument);
+        const auto* record = static_cast<const ScrAddTextRecord*>(result);
+        if (list && record && record->a && record->b && record->text) list->emplace_back(record->text);
+        return 0;
+    }
+    case kReqBreakMode: SetRunning(false, true); return 0;
+    case kReqRunning: SetRunning(true, false); return 0;
+    case kReqStopped: SetRunning(false, false); return 0;
+    case kReqSaveForEditor:
+        if (doc) {
+            doc->flags |= kDocModified;
+            docopen::SaveToItsFile(doc);
+        }
+        return 0;
+    case kReqNothing: return 0;
+    case kReqDocumentFileName: DocumentFileName(doc, static_cast<char*>(result)); return 0;
     case kReqFirstChild:
     case kReqLastChild:
     case kReqNextObject:

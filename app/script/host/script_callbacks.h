@@ -1,7 +1,9 @@
 // The engine's questions about a document's objects and its modules: the
 // object chain the editor walks (first and last child, next and previous,
 // parent, the object itself), the lists of module names an object's script
-// sees, and the module stream requests (open, size, read, write, close).
+// sees, the module stream requests (open, size, read, write, close), the
+// events an object's script handles, the questions and messages of
+// scripts, and the engine's run states.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,7 @@ enum ScrEngineRequest : int {
     kReqPreviousObject = 3,
     kReqParentObject = 4,
     kReqSelf = 5,
+    kReqEventList = 7,
     kReqModuleNames = 8,
     kReqNextModuleName = 9,
     kReqFreeModuleNames = 10,
@@ -30,8 +33,46 @@ enum ScrEngineRequest : int {
     kReqReadModule = 14,
     kReqWriteModule = 15,
     kReqCloseModule = 16,
+    kReqImportModule = 11,
+    kReqDesignQuestion = 17,
+    kReqDesignChange = 19,
+    kReqRefuseChange = 20,
+    kReqChoice = 21,
+    kReqAddText = 24,
+    kReqBreakMode = 25,
+    kReqRunning = 26,
+    kReqStopped = 27,
+    kReqSaveForEditor = 48,
     kReqScriptObjectIdentity = 50,
+    kReqNothing = 51,
+    kReqDocumentFileName = 57,
 };
+
+// Request 7's record: add (add != 0) or remove the event in the object's
+// list of handled events.
+struct ScrEventListRecord {
+    AScriptObject* wrapper = nullptr;
+    uint32_t eventId = 0;
+    int add = 0;
+};
+// Request 21's texts, put into the choice dialog's own text.
+struct ScrChoiceTexts {
+    const char* first = nullptr;
+    const char* second = nullptr;
+};
+// Request 24's record; the list is the request's argument.
+struct ScrAddTextRecord {
+    uint32_t a = 0;
+    uint32_t b = 0;
+    const char* text = nullptr;
+};
+constexpr size_t kDocumentFileNameMax = 259;
+
+constexpr int kMsgScriptsHaveErrors = 8162;
+constexpr int kStrScriptMessageTitle = 11002;
+constexpr int kDlgScriptChoice = 26384;
+constexpr int kChoiceText = 110;
+constexpr int kChoiceFirstButton = 101;
 
 // Request 12's record; the handle comes back through the result.
 struct ScrModuleRequest {
@@ -58,5 +99,22 @@ constexpr uint32_t kReqUnknown = 1;   // a request this program does not answer
 // requests fill the ScrIdentity at `result`; 0, or kReqNoObject when there
 // is no such object (the record stays as it was).
 uint32_t ScrEngineCallback(void* instance, DocumentRecord* doc, int request, void* argument, void* result);
+
+// Request 17: a script is about to be changed (a compile error in the
+// compile pass before a save, a design change by the editor). Without
+// design access the state becomes refused (2) and message 8162 says so: 0.
+// In the compile state (1) message 8162 asks: Yes makes the state 0 (the
+// caller stops and shows the script) and answers 1, No makes it refused
+// and answers 0. In any other state the answer is 1 unless refused.
+int ScrAskScriptChange();
+
+// The events the object's script handles (request 7), in the order added.
+const std::vector<uint32_t>* ScrObjectEventList(const AScriptObject* wrapper);
+void ScrForgetEventList(const AScriptObject* wrapper);
+
+// Whether a script runs (request 26 until 27) or is stopped in the
+// debugger (25 until 27); the main window takes no input meanwhile.
+bool ScrScriptRunning();
+bool ScrScriptInBreakMode();
 
 }  // namespace app::script

@@ -13,13 +13,16 @@
 #include "open_document.h"
 #include "platform/win_user.h"
 #include "script_application.h"
+#include "script_callbacks.h"
 #include "script_document.h"
+#include "script_host_services.h"
 #include "script_members.h"
 #include "script_modules.h"
 #include "script_program.h"
 #include "script_registry.h"
 #include "script_run.h"
 #include "script_storage.h"
+#include "script_tables.h"
 #include "script_yield.h"
 #include "trace.h"
 #include "view_context.h"
@@ -156,6 +159,19 @@ void RunWithArgument(DocumentRecord* doc, const std::string& name, const std::st
     RunCompiled(*module, name, args);
 }
 
+// A wrapper that goes leaves what the host keeps of it.
+void WrapperGone(AScriptObject* wrapper) {
+    ScrForgetChangedScript(wrapper);
+    ScrForgetEventList(wrapper);
+}
+
+ScrTableRequest TableRequest(const std::vector<std::string>& texts) {
+    const auto at = [&texts](size_t i) { return i < texts.size() ? texts[i] : std::string(); };
+    return ScrTableRequest{at(0), at(1), at(2), at(3), at(4)};
+}
+bool CreateTableFromScript(const std::vector<std::string>& texts) { return ScrCreateTable(TableRequest(texts)); }
+bool DeleteTableFromScript(const std::vector<std::string>& texts) { return ScrDeleteTable(TableRequest(texts)); }
+
 int RunFromMacro(DocumentRecord* doc, const char* name) {
     if (!ScrDocumentScriptObject(doc) || !ScrHasProcedure(doc, name)) return macros::kRunNotFound;
     return ScrRunDocumentProcedure(doc, name, ScriptRunWay::RunStep);
@@ -223,6 +239,27 @@ int ScrListDocumentProcedures(DocumentRecord* doc) {
     return 0;
 }
 
+int ScrCompileChangedScripts(DocumentRecord* doc) {
+    const std::vector<AScriptObject*> changed = ScrChangedScripts(doc);
+    if (changed.empty()) return 0;
+    ScrSetEngineState(1);
+    for (AScriptObject* wrapper : changed) {
+        bool failed = false, readable = true;
+        Compile(
+            wrapper,
+            [&failed](const scriptengine::ErrorReport&) {
+                failed = true;
+                ScrAskScriptChange();
+            },
+            &readable);
+        // A script that compiles is not compiled again by the next save.
+        if (!failed) ScrForgetChangedScript(wrapper);
+        if (ScrEngineState() == 0) return 1;
+    }
+    ScrSetEngineState(0);
+    return 0;
+}
+
 int ScrNewScriptStorage(DocumentRecord* doc) { return docio::DocNewScriptStorage(doc); }
 
 std::string ScrEventName(const AScriptObject* wrapper, uint32_t eventId) {
@@ -254,15 +291,20 @@ void ScrInstallDocumentScripts() {
     docio::ScriptStorageHooks hooks;
     hooks.loaded = &Loaded;
     hooks.forgetting = &Forgetting;
+    hooks.beforeSave = &ScrCompileChangedScripts;
     docio::DocSetScriptStorageHooks(hooks);
+    ScrInstallHostNeighbour();
     macros::MacInstallProcedureRunner(&RunFromMacro);
     SetScrEventFiring(&ScrFireEventRequest);
+    ScrSetWrapperGoneHook(&WrapperGone);
     SetScriptGlobalObjects(&GlobalObject);
     ScrApplicationServices application;
     application.currentDocument = &CurrentDocument;
     application.openDocuments = &OpenDocumentRecords;
     application.openDocument = &OpenDocumentFile;
     application.runProcedure = &RunWithArgument;
+    application.createTable = &CreateTableFromScript;
+    application.deleteTable = &DeleteTableFromScript;
     SetScrApplicationServices(application);
 }
 

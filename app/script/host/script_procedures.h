@@ -37,6 +37,13 @@ int ScrRunDocumentProcedure(DocumentRecord* doc, const char* name, ScriptRunWay 
 // refreshed, 1 otherwise.
 int ScrListDocumentProcedures(DocumentRecord* doc);
 
+// The compile pass before a save: the scripts written since the last save
+// are compiled; at the first that does not, the user is asked (message
+// 8162) whether to correct it: Yes answers 1 and the save stops; No lets
+// the save go on without asking again in this pass. Scripts that compiled
+// leave the changed set. 0: the save goes on.
+int ScrCompileChangedScripts(DocumentRecord* doc);
+
 // A new document gets an empty script storage: 0, 1 on failure.
 int ScrNewScriptStorage(DocumentRecord* doc);
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script_object.h"
 
@@ -19,6 +20,7 @@ struct Registry {
     std::map<uint32_t, AScriptObject*> byNumber;
     std::set<const AScriptObject*> released;  // let go by the program, still held by the engine
     AScriptObject* application = nullptr;
+    ScrWrapperGoneHook gone = nullptr;
     uint32_t next = kFirstObjectNumber;
 };
 
@@ -32,6 +34,7 @@ bool Unregister(AScriptObject* wrapper) {
     Registry& r = R();
     auto it = r.live.find(wrapper);
     if (it == r.live.end()) return false;
+    if (r.gone) r.gone(wrapper);
     if (it->second) {
         auto o = r.byObject.find(it->second);
         if (o != r.byObject.end() && o->second == wrapper) r.byObject.erase(o);
@@ -76,6 +79,23 @@ bool ScrReleaseWrapper(AScriptObject* wrapper) {
     return true;
 }
 
+bool ScrReleaseWrapperOfObject(const void* programObject) {
+    AScriptObject* wrapper = programObject ? ScrWrapperOfObject(programObject) : nullptr;
+    return wrapper && ScrReleaseWrapper(wrapper);
+}
+
+// The tree is read whole before anything goes: a release detaches the
+// wrapper, which cuts its children loose.
+void ScrReleaseWrapperTree(AScriptObject* root) {
+    if (!root) return;
+    std::vector<AScriptObject*> order{root};
+    for (size_t at = 0; at < order.size(); ++at)
+        for (AScriptObject* child = order[at]->firstChild(); child; child = child->nextSibling()) order.push_back(child);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) ScrReleaseWrapper(*it);
+}
+
+void ScrSetWrapperGoneHook(ScrWrapperGoneHook hook) { R().gone = hook; }
+
 void ScrForgetReleasedWrapper(AScriptObject* wrapper) {
     if (R().released.erase(wrapper)) delete wrapper;
 }
@@ -107,6 +127,8 @@ void ScrClearRegistry() {
     std::set<AScriptObject*> all;
     for (auto& [wrapper, object] : r.live) all.insert(const_cast<AScriptObject*>(wrapper));
     for (const AScriptObject* wrapper : r.released) all.insert(const_cast<AScriptObject*>(wrapper));
+    if (r.gone)
+        for (AScriptObject* wrapper : all) r.gone(wrapper);
     for (AScriptObject* wrapper : all) wrapper->Detach();
     r.byObject.clear();
     r.live.clear();

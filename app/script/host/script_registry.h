@@ -24,6 +24,19 @@ void ScrRegisterWrapper(AScriptObject* wrapper, bool standsAlone);
 // references to it, marks it released: the engine's last drop deletes it.
 // False when it is not live.
 bool ScrReleaseWrapper(AScriptObject* wrapper);
+// A program object that goes releases its wrapper through this (nothing
+// when it has none); the registry then forgets the object.
+bool ScrReleaseWrapperOfObject(const void* programObject);
+// A document or view torn down whole: every wrapper under `root` goes with
+// it, the deepest first, then `root` itself, each as ScrReleaseWrapper
+// does. Wrappers of program objects that outlive the tear-down are
+// released by their owners before this (or through
+// ScrReleaseWrapperOfObject, which then finds nothing).
+void ScrReleaseWrapperTree(AScriptObject* root);
+// Called for every wrapper that leaves the registry, before it is detached
+// or deleted (the document's set of changed scripts forgets it here).
+using ScrWrapperGoneHook = void (*)(AScriptObject* wrapper);
+void ScrSetWrapperGoneHook(ScrWrapperGoneHook hook);
 // Whether the registry knows the wrapper: live, or released and still held
 // by the engine.
 bool ScrWrapperKept(const AScriptObject* wrapper);

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "message_box.h"
+#include "script_storage.h"
 #include "platform/win_user.h"
 #include "trace.h"
 
@@ -15,6 +16,22 @@ std::set<const DocumentRecord*>& Marked() {
     static std::set<const DocumentRecord*> marked;
     return marked;
 }
+std::set<const DocumentRecord*>& Declined() {
+    static std::set<const DocumentRecord*> declined;
+    return declined;
+}
+
+// Only Yes runs: No is the default, and Esc or a closed box count as No.
+// Without a procedure the question comes as the document opens.
+bool Ask(DocumentRecord* doc, const char* procedure) {
+    Trace("script trust question %s", procedure ? procedure : "as the document opens");
+    const UINT style = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+    const bool yes = (procedure ? ShowMessageId(kMsgScriptTrustQuestion, style, {doc->name, procedure})
+                                : ShowMessageId(kMsgScriptTrustOnOpening, style, {doc->name})) == IDYES;
+    Trace("script trust answer %s", yes ? "yes" : "no");
+    if (yes) macros::MacTrustDocument(doc);
+    return yes;
+}
 }  // namespace
 
 ScriptTrustVerdict ScrScriptTrustVerdict(ScriptRunWay way, const ScriptTrustFacts& facts) {
@@ -25,6 +42,7 @@ ScriptTrustVerdict ScrScriptTrustVerdict(ScriptRunWay way, const ScriptTrustFact
     case DocumentCodePolicy::Ask: break;
     }
     if (facts.trustedThisSession) return ScriptTrustVerdict::Run;
+    if (facts.declinedThisSession) return ScriptTrustVerdict::Skip;
     if (facts.inTrustedFolder && !facts.foreignMark) return ScriptTrustVerdict::Run;
     return ScriptTrustVerdict::Ask;
 }
@@ -35,6 +53,7 @@ ScriptTrustFacts ScrScriptTrustFacts(const DocumentRecord* doc) {
     if (!doc) return facts;
     facts.trustedThisSession = macros::MacDocumentTrusted(doc);
     facts.foreignMark = ScrHasForeignCode(doc);
+    facts.declinedThisSession = Declined().count(doc) != 0;
     if (facts.policy == DocumentCodePolicy::Ask && !facts.trustedThisSession && !facts.foreignMark)
         facts.inTrustedFolder = macros::MacPathInFolders(doc->name, macros::MacTrustedFolders());
     return facts;
@@ -47,13 +66,13 @@ bool ScrMayRunDocumentScript(DocumentRecord* doc, ScriptRunWay way, const char* 
     case ScriptTrustVerdict::Skip: return false;
     case ScriptTrustVerdict::Ask: break;
     }
-    // Only Yes runs: No is the default, and Esc or a closed box count as No.
-    Trace("script trust question %s", procedure ? procedure : "");
-    const bool yes = ShowMessageId(kMsgScriptTrustQuestion, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                                   {doc->name, procedure ? procedure : ""}) == IDYES;
-    Trace("script trust answer %s", yes ? "yes" : "no");
-    if (yes) macros::MacTrustDocument(doc);
-    return yes;
+    return Ask(doc, procedure ? procedure : "");
+}
+
+void ScrAskAsDocumentOpens(DocumentRecord* doc) {
+    if (!doc || !docio::DocHoldsScripts(doc)) return;
+    if (ScrScriptTrustVerdict(ScriptRunWay::Open, ScrScriptTrustFacts(doc)) != ScriptTrustVerdict::Ask) return;
+    if (!Ask(doc, nullptr)) Declined().insert(doc);
 }
 
 // The mark takes back the session's trust: the pasted scripts are asked
@@ -61,10 +80,14 @@ bool ScrMayRunDocumentScript(DocumentRecord* doc, ScriptRunWay way, const char* 
 void ScrMarkForeignCode(DocumentRecord* doc) {
     if (!doc) return;
     Marked().insert(doc);
+    Declined().erase(doc);
     if (macros::AMacroArray* array = macros::MacArray(doc)) array->trusted = false;
 }
 
 bool ScrHasForeignCode(const DocumentRecord* doc) { return Marked().count(doc) != 0; }
-void ScrForgetForeignCode(const DocumentRecord* doc) { Marked().erase(doc); }
+void ScrForgetForeignCode(const DocumentRecord* doc) {
+    Marked().erase(doc);
+    Declined().erase(doc);
+}
 
 }  // namespace app::script

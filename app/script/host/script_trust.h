@@ -22,6 +22,7 @@ struct ScriptTrustFacts {
     bool inTrustedFolder = false;
     bool trustedThisSession = false;  // the user said Yes since the document opened (or since the mark)
     bool foreignMark = false;         // objects pasted from another copy of the program
+    bool declinedThisSession = false; // the user said No as the document opened
 };
 
 ScriptTrustVerdict ScrScriptTrustVerdict(ScriptRunWay way, const ScriptTrustFacts& facts);
@@ -34,13 +35,21 @@ ScriptTrustFacts ScrScriptTrustFacts(const DocumentRecord* doc);
 // session. Without a document nothing runs by itself.
 bool ScrMayRunDocumentScript(DocumentRecord* doc, ScriptRunWay way, const char* procedure);
 
+// The document opens (after its start-up steps were not skipped): a
+// document that holds scripts and would be asked before its first run by
+// itself is asked now, once. Yes trusts it for the session; No lets none
+// of its scripts run by itself this session, without asking again.
+void ScrAskAsDocumentOpens(DocumentRecord* doc);
+
 // Objects pasted from another copy of the program brought their scripts:
-// the document loses its session trust and its folder's.
+// the document loses its session trust and its folder's, and a No given
+// as it opened: it is asked again.
 void ScrMarkForeignCode(DocumentRecord* doc);
 bool ScrHasForeignCode(const DocumentRecord* doc);
 // Forgets the marks of a document that goes.
 void ScrForgetForeignCode(const DocumentRecord* doc);
 
 constexpr int kMsgScriptTrustQuestion = 11060;
+constexpr int kMsgScriptTrustOnOpening = 11062;
 
 }  // namespace app::script

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app_state.h"
 #include "class_protocol.h"
@@ -12,6 +13,8 @@
 #include "script_class_procs.h"
 #include "script_classes.h"
 #include "script_collection.h"
+#include "script_color.h"
+#include "script_doc_window.h"
 #include "script_document.h"
 #include "script_members.h"
 #include "script_registry.h"
@@ -47,6 +50,9 @@ enum Method : uint32_t {
     kCreateWindow = 50001,
     kNewDocument = 50002,
     kOpenDocument = 50003,
+    kGetColorFromRGB = 50004,
+    kCreateTable = 50007,
+    kDeleteTable = 50008,
     kQuit = 50005,
     kRunProcedure = 50006,
 };
@@ -179,6 +185,26 @@ uint32_t AScriptApplication::CallMethod(void* context, uint32_t message, void** 
     case kCreateWindow:
     case kNewDocument: return 0;
     case kOpenDocument: return OpenDocument(context, call);
+    case kCreateTable:
+    case kDeleteTable: {
+        // Failure shows only in the result: -1 done, 0 not.
+        std::vector<std::string> texts;
+        for (uint16_t i = 1; call.records && i <= call.count; ++i) texts.push_back(ArgumentText(call.records[i]));
+        const auto run = (call.id & ~kMethodMark) == kCreateTable ? Services().createTable : Services().deleteTable;
+        const bool done = run && run(texts);
+        if (call.records) {
+            call.records[0].payload.bits = 0;
+            SetInteger(call.records, done ? -1 : 0);
+        }
+        return 0;
+    }
+    case kGetColorFromRGB:
+        // The value's three low bytes: red lowest, then green, then blue.
+        if (call.records && call.count >= 1) {
+            const auto rgb = static_cast<uint32_t>(ScrArgumentNumber(call.records[1]));
+            ScrMakeObjectValue(ScrColorCreate(ScrColorFromRGB(rgb)), call.records);
+        }
+        return 0;
     case kRunProcedure: {
         // Name and argument from record 0 (no result); CloseWindow unused.
         DocumentRecord* doc = CurrentDocument();
@@ -257,6 +283,8 @@ void ScrInstallObjectClassProcs() {
     SetScriptClassProc(kClassAppWindow, &ScrAppWindowClassProc);
     SetScriptClassProc(kClassApplication, &ScrApplicationClassProc);
     SetScriptClassProc(kClassDocument, &ScrDocumentClassProc);
+    SetScriptClassProc(kClassColor, &ScrColorClassProc);
+    SetScriptClassProc(kClassDocWindow, &ScrDocWindowClassProc);
     SetScriptClassProc(kClassCollection, &ScrCollectionClassProc);
     SetScriptClassProc(kClassBaseCollection, &ScrBaseCollectionClassProc);
 }

@@ -40,6 +40,10 @@ struct ScrApplicationServices {
     // Runs the named procedure of the document's script with one text
     // argument.
     void (*runProcedure)(DocumentRecord* doc, const std::string& name, const std::string& argument) = nullptr;
+    // CreateTable and DeleteTable: the table's name, the data-source
+    // type's name, user, password and server; true on success.
+    bool (*createTable)(const std::vector<std::string>& arguments) = nullptr;
+    bool (*deleteTable)(const std::vector<std::string>& arguments) = nullptr;
 };
 void SetScrApplicationServices(const ScrApplicationServices& services);
 

@@ -118,12 +118,14 @@ AScriptObject* ScrDocumentScriptObject(const DocumentRecord* doc) {
 void ScrReleaseDocumentWrapper(DocumentRecord* doc) {
     AScriptDocument* wrapper = ScrDocumentWrapper(doc, false);
     if (!wrapper) return;
+    // The document goes whole: the wrappers under it (windows, views and
+    // their objects) go with it.
     if (auto* globals = static_cast<AScriptGlobals*>(wrapper->globals())) {
         globals->Forget();
-        ScrReleaseWrapper(globals);
+        ScrReleaseWrapperTree(globals);
     }
     wrapper->Forget();
-    ScrReleaseWrapper(wrapper);
+    ScrReleaseWrapperTree(wrapper);
 }
 
 uint32_t ScrDocumentClassProc(void* context, uint32_t message, void* slot, void* block) {

@@ -72,8 +72,9 @@ AScriptDocument* ScrDocumentWrapper(DocumentRecord* doc, bool make);
 // The object holding the document's own script (the document's first
 // top-level object); null when the document has no wrapper.
 AScriptObject* ScrDocumentScriptObject(const DocumentRecord* doc);
-// The document goes: its wrappers are let go (the engine may hold them a
-// while longer; they then answer for no document).
+// The document goes: its wrappers and every wrapper under them are let go
+// (the engine may hold them a while longer; they then answer for no
+// document).
 void ScrReleaseDocumentWrapper(DocumentRecord* doc);
 
 // The class procedure of class 27.

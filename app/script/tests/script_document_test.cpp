@@ -13,6 +13,7 @@
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
+#include "document_startup.h"
 #include "load_fixture.h"
 #include "macro_model.h"
 #include "macro_run.h"
@@ -20,8 +21,12 @@
 #include "platform/testing/python_session.h"
 #include "platform/win_dialogs.h"
 #include "preferences.h"
+#include "save_document.h"
 #include "script_callbacks.h"
 #include "script_classes.h"
+#include "dispatcher.h"
+#include "neighbours.h"
+#include "script_doc_window.h"
 #include "script_document.h"
 #include "script_event_queue.h"
 #include "script_modules.h"
@@ -31,6 +36,7 @@
 #include "script_run.h"
 #include "script_storage.h"
 #include "script_trust.h"
+#include "script_yield.h"
 #include "shared_components.h"
 #include "view_context.h"
 
@@ -200,6 +206,20 @@ TEST_F(ScriptDocument, ModulesAreReadAndWrittenInTheObjectsStorages) {
     EXPECT_FALSE(ScrReadModuleText(globals, kModuleSource, &text));
     EXPECT_TRUE(ScrReadModuleText(view, kModuleObjectCode, &text));
     EXPECT_EQ(text, "code");
+
+    // An object that goes leaves the changed scripts; the document that
+    // goes takes the wrappers under it.
+    const auto changed = [&](const AScriptObject* w) {
+        for (AScriptObject* c : ScrChangedScripts(doc))
+            if (c == w) return true;
+        return false;
+    };
+    ASSERT_TRUE(changed(renamed));
+    ASSERT_TRUE(ScrReleaseWrapper(renamed));
+    EXPECT_FALSE(changed(renamed));
+    ScrReleaseDocumentWrapper(doc);
+    EXPECT_FALSE(ScrWrapperKept(view));
+    EXPECT_FALSE(ScrWrapperKept(button));
 }
 
 // A name that escaping makes longer than 80 characters cannot hold
@@ -381,6 +401,48 @@ TEST_F(ScriptDocument, RunStepsAndEventsAskTheTrustDecision) {
     EXPECT_EQ(ScrEventName(view, 1), "");
 }
 
+// With Ask, a document that holds scripts asks as it opens: Yes lets its
+// Run steps run without asking again; No skips them without asking again,
+// until objects pasted from elsewhere mark it. Without scripts, or with
+// Always or Never, nothing is asked as it opens.
+TEST_F(ScriptDocument, ScriptsAreAskedAboutAsTheDocumentOpens) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    struct Case {
+        const char* policy;
+        bool scripts;
+        int answer;
+        size_t asked;     // questions as it opens
+        size_t afterRun;  // every box once a Run step to the procedure ran
+    } cases[] = {
+        {"Ask", true, IDNO, 1, 1},  {"Ask", true, IDYES, 1, 2}, {"Always", true, IDNO, 0, 1},
+        {"Never", true, IDNO, 0, 0}, {"Ask", false, IDNO, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DocumentRecord* d = BuildDocument();
+        if (c.scripts) {
+            ASSERT_TRUE(WriteScript(d, "Sub Greet\r\nMessageBox \"hello\"\r\nEnd Sub\r\n"));
+            ASSERT_EQ(ScrListDocumentProcedures(d), 0);
+        }
+        SetPolicy(c.policy);
+        AnswerBoxes(c.answer);
+        platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+        docopen::DocRunStartupSteps(d);
+        EXPECT_EQ(Shown(), c.asked) << c.policy << " " << c.scripts << " " << c.answer;
+        if (c.scripts) macros::MacRunInDoc(d, 8001, nullptr);
+        EXPECT_EQ(Shown(), c.afterRun) << c.policy << " " << c.scripts << " " << c.answer;
+    }
+    // Declined as it opened, then marked by a paste: asked again.
+    SetPolicy("Ask");
+    ASSERT_TRUE(WriteScript(doc, "Sub Greet\r\nMessageBox \"hello\"\r\nEnd Sub\r\n"));
+    ASSERT_EQ(ScrListDocumentProcedures(doc), 0);
+    AnswerBoxes(IDNO);
+    docopen::DocRunStartupSteps(doc);
+    ScrMarkForeignCode(doc);
+    macros::MacRunInDoc(doc, 8001, nullptr);
+    EXPECT_EQ(Shown(), 2u) << "the mark asks again";
+}
+
 // The engine's walk over a document's objects: the top-level chain (the
 // globals' holder, then the Document), children first to last, parents;
 // its module names; a module written and read through the requests.
@@ -461,6 +523,141 @@ TEST_F(ScriptDocument, TheEngineWalksTheObjectsAndTheirModules) {
     EXPECT_EQ(ScrOpenModuleCount(), 0u);
 }
 
+// Before every save the scripts written since the last one are compiled:
+// one that compiles leaves the changed set; one that does not asks
+// whether to correct it: Yes stops the save (the file keeps what it had),
+// No saves it as it is.
+TEST_F(ScriptDocument, ChangedScriptsCompileBeforeEverySave) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    const std::string good = "Sub Good\r\nEnd Sub\r\n";
+    ASSERT_TRUE(WriteScript(doc, good));
+    AnswerBoxes(IDYES);
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    EXPECT_EQ(Shown(), 0u);
+    EXPECT_TRUE(ScrChangedScripts(doc).empty()) << "compiled";
+    const std::string broken = "Sub Bad\r\n  x = (1 +\r\nEnd Sub\r\n";
+    struct Case {
+        int answer;
+        int result;
+        const std::string* inFile;
+        bool stillChanged;
+    } cases[] = {{IDYES, docio::kSaveStoppedForScripts, &good, true}, {IDNO, 0, &broken, true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteScript(doc, broken));
+        AnswerBoxes(c.answer);
+        EXPECT_EQ(docio::SaveDocument(doc, nullptr, nullptr), c.result) << c.answer;
+        EXPECT_EQ(Shown(), 1u) << "asked once";
+        EXPECT_EQ(ScrEngineState(), 0) << c.answer;
+        const load_test::Streams saved = load_test::FileStreams(path_);
+        ASSERT_EQ(saved.count(kGlobalsStream), 1u);
+        EXPECT_EQ(std::string(saved.at(kGlobalsStream).begin(), saved.at(kGlobalsStream).end()), *c.inFile) << c.answer;
+        EXPECT_EQ(!ScrChangedScripts(doc).empty(), c.stillChanged) << c.answer;
+    }
+}
+
+// The engine's other questions: the events a script handles, module
+// imports, the question before a script changes in each run state, its
+// messages, the four-answer dialog, text lists, the run states and the
+// document's file name.
+TEST_F(ScriptDocument, TheEnginesOtherRequestsAreAnswered) {
+    DocumentRecord* doc = BuildDocument();
+    AScriptDocument* document = ScrDocumentWrapper(doc, true);
+    auto* view = new EventObject;
+    view->SetParent(document);
+    ScrRegisterWrapper(view, false);
+    for (const ScrEventListRecord& r : {ScrEventListRecord{view, 55500, 1}, ScrEventListRecord{view, 55505, 1},
+                                        ScrEventListRecord{view, 55500, 1}, ScrEventListRecord{view, 55500, 0},
+                                        ScrEventListRecord{view, 55502, 0}, ScrEventListRecord{view, 55501, 1}})
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqEventList, const_cast<ScrEventListRecord*>(&r), nullptr), 0u);
+    ASSERT_NE(ScrObjectEventList(view), nullptr);
+    EXPECT_EQ(*ScrObjectEventList(view), (std::vector<uint32_t>{55505, 55501}));
+
+    // Imports: the stand-in's own and another engine's files are not
+    // answered with an object; any other name as the script object.
+    struct Import {
+        const char* name;
+        AScriptObject* answer;
+    } imports[] = {{"m.qso", nullptr}, {"M.QSO", nullptr}, {"OLD.VLX", nullptr}, {"text.qss", ScrDocumentScriptObject(doc)}};
+    for (const Import& i : imports) {
+        ScrIdentity identity;
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqImportModule, const_cast<char*>(i.name), &identity), 0u);
+        EXPECT_EQ(identity.wrapper, i.answer) << i.name;
+    }
+
+    struct Question {
+        int state;
+        int button;  // the box's answer; 0: no box
+        int answer;
+        int stateAfter;
+    } questions[] = {{1, IDYES, 1, 0}, {1, IDNO, 0, 2}, {3, 0, 1, 4}, {4, 0, 1, 4}, {2, 0, 0, 2}, {0, 0, 1, 0}};
+    for (const Question& q : questions) {
+        ScrSetEngineState(q.state);
+        AnswerBoxes(q.button ? q.button : IDOK);
+        int answer = -1;
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqDesignQuestion, nullptr, &answer), 0u);
+        EXPECT_EQ(answer, q.answer) << q.state;
+        EXPECT_EQ(ScrEngineState(), q.stateAfter) << q.state;
+        EXPECT_EQ(Shown(), q.button ? 1u : 0u) << q.state;
+    }
+    ScrSetEngineState(0);
+
+    AnswerBoxes(IDOK);
+    int refused = -1;
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqRefuseChange, const_cast<char*>("not now"), &refused), 0u);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(Shown(), 1u);
+    int allowed = -1;
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqDesignChange, const_cast<char*>("no layout"), &allowed), 0u);
+    EXPECT_EQ(allowed, 1) << "nothing to protect";
+    EXPECT_EQ(Shown(), 1u);
+
+    for (int button : {101, 102, 103, 104}) {
+        platform::ClearDialogAnswers();
+        std::string shown;
+        platform::AnswerDialog(kDlgScriptChoice, {platform::DialogStep::Run([&shown](HWND d) {
+                                                      char text[256] = {};
+                                                      GetDlgItemTextA(d, kChoiceText, text, sizeof text);
+                                                      shown = text;
+                                                  }),
+                                                  platform::DialogStep::Press(button)});
+        ScrChoiceTexts texts{"Replace Total?", "It is used twice."};
+        int choice = -1;
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqChoice, &texts, &choice), 0u);
+        EXPECT_EQ(choice, button - 100);
+        EXPECT_EQ(shown, "Replace Total?\n\nIt is used twice.");
+    }
+
+    std::vector<std::string> list;
+    for (const ScrAddTextRecord& r : {ScrAddTextRecord{1, 1, "one"}, ScrAddTextRecord{0, 1, "no"},
+                                      ScrAddTextRecord{1, 0, "no"}, ScrAddTextRecord{1, 1, nullptr},
+                                      ScrAddTextRecord{2, 3, "two"}})
+        ScrEngineCallback(nullptr, doc, kReqAddText, &list, const_cast<ScrAddTextRecord*>(&r));
+    EXPECT_EQ(list, (std::vector<std::string>{"one", "two"}));
+
+    struct RunState {
+        int request;
+        bool running, breakMode;
+    } states[] = {{kReqRunning, true, false}, {kReqBreakMode, false, true}, {kReqStopped, false, false}};
+    for (const RunState& r : states) {
+        ScrRequestBreak();
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, r.request, nullptr, nullptr), 0u);
+        EXPECT_EQ(ScrScriptRunning(), r.running) << r.request;
+        EXPECT_EQ(ScrScriptInBreakMode(), r.breakMode) << r.request;
+        EXPECT_EQ(ScrBreakRequested(), r.request == kReqStopped) << "running and break mode clear the request";
+    }
+    ScrClearBreak();
+
+    char name[kDocumentFileNameMax + 1] = {};
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqDocumentFileName, nullptr, name), 0u);
+    EXPECT_STREQ(name, "ORDERS.VLM");
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqNothing, nullptr, nullptr), 0u);
+
+    // A wrapper that goes takes its event list with it.
+    ASSERT_TRUE(ScrReleaseWrapper(view));
+    EXPECT_EQ(ScrObjectEventList(view), nullptr);
+}
+
 // The texts of the message boxes answered with OK from now on.
 std::vector<std::string>& BoxTexts() {
     static std::vector<std::string> texts;
@@ -505,6 +702,101 @@ TEST_F(ScriptDocument, ScriptsReachTheCurrentDocumentAndRunItsProcedures) {
                                  "End Sub\n"));
     app::CurrentView().document = nullptr;
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"ORDERS|ORDERS.VLM|ORDERS", "got|abc", "Application|2"}));
+}
+
+// A view window's events reach its document window's script: the event
+// after a command waits in the queue, Close (55502) runs at once, an event
+// without a handler queues nothing. Windows are named DocumentWindow,
+// DocumentWindow1, ...; a window that went takes its wrapper.
+TEST_F(ScriptDocument, ViewWindowsRaiseTheirDocumentWindowsEvents) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    HWND first = CreateWindowExA(0, "STATIC", "first", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND second = CreateWindowExA(0, "STATIC", "second", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(first && second);
+    AScriptDocWindow* window = ScrDocWindowWrapper(first, doc, true);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ScrDocWindowWrapper(first, doc, true), window) << "one wrapper a window";
+    AScriptDocWindow* other = ScrDocWindowWrapper(second, doc, true);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(window->ScriptName(), "DocumentWindow");
+    EXPECT_EQ(other->ScriptName(), "DocumentWindow1");
+    EXPECT_EQ(ScrMakeDocWindowName(doc), "DocumentWindow2");
+    EXPECT_EQ(ScrScriptPath(window), (std::vector<std::string>{"DocumentWindow", "VellomarDoc"}));
+    ASSERT_TRUE(ScrWriteModuleText(window, kModuleSource,
+                                   "Sub Change\r\nMessageBox \"changed|\"\r\nEnd Sub\r\n"
+                                   "Sub Close\r\nMessageBox \"closing|\"\r\nEnd Sub\r\n"));
+    int view = 0;
+    app::CurrentView().document = doc;
+    app::CurrentView().window = first;
+    app::CurrentView().view = &view;
+    ScrCreateEventQueue();
+    RecordBoxTexts();
+    EXPECT_TRUE(app::CommandNeighbours().ScriptEngineRunning());
+    EXPECT_TRUE(app::Neighbour().views->ViewHasScriptHandlers(&view));
+    app::CommandNeighbours().ScrRaiseObjectEvent(first, 55500);
+    app::Neighbour().script->ScrRaiseViewEvent(first, 55503, 0);  // no Activate handler
+    app::Neighbour().script->ScrRaiseViewEvent(second, 55500, 0);  // the other window has no script
+    EXPECT_EQ(ScrTheEventQueue()->size(), 1u);
+    app::Neighbour().script->ScrRaiseViewEvent(first, 55502, 0);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"closing|"})) << "Close runs at once";
+    ScrDrainEvents([] { return true; });
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"closing|", "changed|"}));
+    app::Neighbour().views->ScrCallEvent(nullptr, 0, 55500, 0, nullptr);
+    EXPECT_EQ(BoxTexts().size(), 3u) << "called at once for the current window";
+    ScrDeleteEventQueue();
+    app::CurrentView().document = nullptr;
+    app::CurrentView().window = nullptr;
+    app::CurrentView().view = nullptr;
+
+    DestroyWindow(first);
+    EXPECT_EQ(ScrDocWindowWrapper(first, doc, false), nullptr) << "its window went";
+    DestroyWindow(second);
+}
+
+// A document without scripts that a script reached: when it goes, its
+// wrappers go too (they would answer for a freed document).
+TEST_F(ScriptDocument, ADocumentWithoutScriptsLetsGoOfItsWrappers) {
+    DocumentRecord* doc = BuildDocument();
+    AScriptDocument* wrapper = ScrDocumentWrapper(doc, true);
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_EQ(docio::DocScriptStorage(doc), nullptr);
+    docio::DocForgetScriptStorage(doc);  // as the document is freed
+    EXPECT_EQ(ScrDocumentWrapper(doc, false), nullptr);
+    EXPECT_FALSE(ScrWrapperKept(wrapper));
+}
+
+// GetColorFromRGB: red the lowest byte, then green, then blue; the
+// colour's components, SameColor and GetRGB; the colours go when the
+// script lets go of them.
+TEST_F(ScriptDocument, ScriptsMakeColoursFromRGBValues) {
+    ASSERT_TRUE(started);
+    RecordBoxTexts();
+    EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                 "  Set c = CurrentApplication.GetColorFromRGB(33023)\n"
+                                 "  MessageBox c.Red & \"|\" & c.Green & \"|\" & c.Blue & \"|\" & c.Black & \"|\" & "
+                                 "c.Cyan & \"|\" & c.Magenta & \"|\" & c.Yellow & \"|\" & c.Transparent\n"
+                                 "  Set d = CurrentApplication.GetColorFromRGB(6579300)\n"
+                                 "  MessageBox d.Red & \"|\" & d.Green & \"|\" & d.Blue & \"|\" & d.Black & \"|\" & "
+                                 "d.Cyan & \"|\" & d.Magenta & \"|\" & d.Yellow\n"
+                                 "  Set e = CurrentApplication.GetColorFromRGB(33023 + 16777216)\n"
+                                 "  MessageBox c.SameColor(d) & \"|\" & c.SameColor(e) & \"|\" & c.GetRGB\n"
+                                 "End Sub\n"));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"255|128|0|0|0|127|255|0", "100|100|100|155|0|0|0",
+                                                    "False|True|16744448"}));
+}
+
+// CreateTable and DeleteTable answer failure with their result alone (0),
+// without a box (script_tables makes and deletes tables for real).
+TEST_F(ScriptDocument, TablesScriptsCannotMakeAnswerZero) {
+    ASSERT_TRUE(started);
+    RecordBoxTexts();
+    EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                 "  a = CurrentApplication.CreateTable(\"x.dbf\", \"no such type\", \"\", \"\", \"\")\n"
+                                 "  b = CurrentApplication.DeleteTable(\"x.dbf\", \"dBASE III+\", \"\", \"\", \"\")\n"
+                                 "  MessageBox a & \"|\" & b\n"
+                                 "End Sub\n"));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"0|0"}));
 }
 
 // Another program reads the saved SCRIPT tree (python3-olefile); a tree

@@ -2,7 +2,7 @@
 // whose start-up macro "Open" runs the script procedure Greet (macro 8001):
 // a message box, then the macro "Next" (Records next). The document lies in
 // no trusted folder and RunDocumentCode is Ask: opening asks whether its
-// scripts may run; No opens it with no box; reopened, Yes shows Greet's box
+// scripts may run; No opens it with no box and no second question; reopened, Yes shows Greet's box
 // and Enter runs "Next". The macro "Spin" runs a procedure that loops for
 // ever: one Ctrl+Break ends it with the run-error box. Screenshots go to
 // VLMR_KEEP_SHOTS when it is set.
@@ -53,17 +53,17 @@ protected:
         if (const char* keep = std::getenv("VLMR_KEEP_SHOTS"))
             WritePpm(fs::path(keep) / ("script-documents-" + name + ".ppm"), x.Grab(all), all.width(), all.height());
     }
-    // Starts the program on the document; true when it was opened.
+    // Starts the program on the document; true when its frame is up (the
+    // document asks its question before it counts as open).
     bool Open(DrivenProgram& program) {
         if (!program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", document.string()}, Environment()))
             return false;
-        if (!program.WaitLine("frame ready")) return false;
-        return program.WaitLine("document open").has_value();
+        return program.WaitLine("frame ready").has_value();
     }
-    // The question before the document's script first runs by itself.
+    // The question as the document opens, answered; the document is then open.
     void Answer(DrivenProgram& program, const char* key, const char* shot) {
         const auto asked = program.WaitLine("script trust question ");
-        ASSERT_EQ(asked.value_or("<not asked>"), "script trust question Greet");
+        ASSERT_EQ(asked.value_or("<not asked>"), "script trust question as the document opens");
         // The question box: wide and low, unlike the frame.
         ASSERT_TRUE(Await([&] {
             for (const ScreenRect& r : x.Mapped())
@@ -74,6 +74,7 @@ protected:
         ASSERT_EQ(x.Key(key), 0);
         const auto answer = program.WaitLine("script trust answer ");
         ASSERT_EQ(answer.value_or("<no answer>"), std::string("script trust answer ") + (key[0] == 'y' ? "yes" : "no"));
+        ASSERT_TRUE(program.WaitLine("document open")) << "the document did not open";
     }
     void Quit(DrivenProgram& program) {
         ASSERT_TRUE(x.AwaitFocus(kFrameTitle));
@@ -92,7 +93,8 @@ TEST_F(ScriptDocumentsOnXvfb, TheDocumentsScriptRunsByItselfOnlyWhenTheUserAgree
         Answer(program, "n", "1-question");
         if (HasFatalFailure()) return;
         ASSERT_TRUE(x.AwaitFocus(kFrameTitle));
-        EXPECT_FALSE(program.WaitLine("script procedure Greet started", std::chrono::milliseconds(1500)));
+        EXPECT_FALSE(program.WaitLine("script trust question", std::chrono::milliseconds(1500))) << "asked twice";
+        EXPECT_FALSE(program.WaitLine("script procedure Greet started", std::chrono::milliseconds(10)));
         EXPECT_FALSE(x.WindowRect(kGreetTitle)) << "Greet ran after No";
         Shot("2-no-box");
         Quit(program);

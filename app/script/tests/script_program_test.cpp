@@ -26,6 +26,7 @@
 #include "script_collection.h"
 #include "str_helpers.h"
 #include "script_classes.h"
+#include "script_color.h"
 #include "script_descriptors.h"
 #include "script_constants.h"
 #include "script_program.h"
@@ -70,11 +71,13 @@ TEST_F(ScriptProgram, StartsAndRegistersEveryClass) {
     ASSERT_TRUE(started);
     EXPECT_EQ(ScriptEngineStartState(), 1);
     // A class the engine knows reaches the program's class procedure: the
-    // Application and ApplicationWindow hand out the program's ones;
+    // Application and ApplicationWindow hand out the program's ones, a
+    // Collection and a Color are made new;
     // classes whose objects are not made yet answer 429; a name that is no
     // class is an undefined procedure (35).
     for (const ScriptClassInfo& c : ScriptClasses()) {
-        const bool made = c.number == kClassApplication || c.number == kClassAppWindow || c.number == kClassCollection;
+        const bool made = c.number == kClassApplication || c.number == kClassAppWindow ||
+                          c.number == kClassCollection || c.number == kClassColor;
         EXPECT_EQ(Run(std::string("Set o = New ") + c.name), made ? 0 : 429) << c.name;
     }
     EXPECT_EQ(Run("Set o = New Vellomar"), 35);

@@ -214,6 +214,61 @@ TEST_F(ScriptHostCore, ChildrenNamesAndResolution) {
     EXPECT_EQ(ScrApplicationWrapper(), nullptr);
 }
 
+// A wrapper standing for a program object (a view, a window).
+class OfObject final : public Named {
+public:
+    OfObject(std::string name, const void* object, int* deleted) : Named(std::move(name), deleted), object_(object) {}
+    void* ProgramObject() const override { return const_cast<void*>(object_); }
+
+private:
+    const void* object_;
+};
+
+std::vector<AScriptObject*>& GoneWrappers() {
+    static std::vector<AScriptObject*> gone;
+    return gone;
+}
+
+// A document torn down whole takes every wrapper under it, the deepest
+// first; one the engine still holds waits for its last drop. An owner that
+// goes later finds its wrapper gone; every wrapper leaving is reported
+// once.
+TEST_F(ScriptHostCore, ATreeGoesWithItsRootAndOwnersReleaseTheirOwn) {
+    int deleted = 0;
+    const int viewObject = 0, buttonObject = 0, windowObject = 0;
+    auto* document = new Named("Doc", &deleted);
+    ScrRegisterWrapper(document, true);
+    auto* view = new OfObject("View", &viewObject, &deleted);
+    view->SetParent(document);
+    ScrRegisterWrapper(view, false);
+    auto* button = new OfObject("Button", &buttonObject, &deleted);
+    button->SetParent(view);
+    ScrRegisterWrapper(button, false);
+    auto* window = new OfObject("Window", &windowObject, &deleted);
+    window->SetParent(document);
+    ScrRegisterWrapper(window, false);
+    GoneWrappers().clear();
+    ScrSetWrapperGoneHook([](AScriptObject* w) { GoneWrappers().push_back(w); });
+
+    // The window's owner goes first and releases it through its object.
+    EXPECT_TRUE(ScrReleaseWrapperOfObject(&windowObject));
+    EXPECT_FALSE(ScrReleaseWrapperOfObject(&windowObject)) << "the object has no wrapper any more";
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(document->lastChild(), view);
+
+    Send(view, kMsgAddReference);
+    ScrReleaseWrapperTree(document);
+    EXPECT_EQ(deleted, 3) << "the button and the document went; the view is held";
+    EXPECT_TRUE(ScrWrapperKept(view));
+    EXPECT_FALSE(ScrWrapperLive(view));
+    EXPECT_EQ(ScrWrapperOfObject(&buttonObject), nullptr);
+    EXPECT_FALSE(ScrReleaseWrapperOfObject(&viewObject)) << "its owner going later finds nothing";
+    Send(view, kMsgDropReference);
+    EXPECT_EQ(deleted, 4);
+    EXPECT_EQ(GoneWrappers(), (std::vector<AScriptObject*>{window, button, view, document}));
+    ScrSetWrapperGoneHook(nullptr);
+}
+
 TEST(ScriptNames, EscapesForStorage) {
     struct Case {
         std::string name, wanted;

@@ -191,17 +191,28 @@ void FieldColumnItem::RemapIds(int k, uint32_t (*mapId)(uint32_t), uint16_t (*ma
 }
 
 bool FieldColumnItem::TakeFormula(const std::string& text) {
-    const uint32_t made = FieldServices().makeCalculatedField ? FieldServices().makeCalculatedField(text) : 0;
-    if (made != 0) {
-        const bool hadText = ShowsError();
-        const bool changed = made != fieldId || hadText;
-        SetFieldId(made);
-        substitute = std::string();
-        return changed;
+    const auto apply = FieldServices().applyFormula;
+    uint32_t bound = fieldId;
+    const uint32_t shown = (flags & kItemNoField) ? kNoField : fieldId;
+    const FormulaOutcome outcome = apply ? apply(shown, text, &bound) : FormulaOutcome::kNotCompiled;
+    if (outcome == FormulaOutcome::kNotCompiled) {
+        if (substitute && *substitute == text) return false;
+        substitute = text;
+        return true;
     }
-    if (substitute && *substitute == text) return false;
-    substitute = text;
-    return true;
+    // The text compiled: the column no longer shows an error, whether or
+    // not anything was stored.
+    const bool hadText = ShowsError();
+    substitute = std::string();
+    switch (outcome) {
+    case FormulaOutcome::kStored:
+        SetFieldId(bound);
+        return true;
+    case FormulaOutcome::kUnchanged:
+        return hadText;
+    default:
+        return false;
+    }
 }
 
 int FieldColumnItem::WriteColumn(AArchive& a) const {

@@ -38,6 +38,14 @@ enum : uint16_t {
     kItemOption2 = 0x4000,
 };
 
+// What became of a formula typed into a column (FieldColumnItem::TakeFormula).
+enum class FormulaOutcome {
+    kNotCompiled,  // the text is no formula of the document
+    kUnchanged,    // it compiled to the formula the column's field already has
+    kNotMade,      // it compiled, but no field could be made or changed
+    kStored,       // a new field was made, or the field's formula replaced
+};
+
 // What the grids ask of the document's fields. The program installs its
 // schema's answers; without them no field exists.
 struct GridFieldServices {
@@ -49,6 +57,11 @@ struct GridFieldServices {
     // calculated field of it: its id, or 0 when the text does not compile
     // or no field could be made.
     uint32_t (*makeCalculatedField)(const std::string& formula) = nullptr;
+    // Takes a formula typed into a column showing `fieldId`: a calculated
+    // field (or a placed instance of one) gets the formula when it differs;
+    // any other column (unbound) gets a new calculated field; *bound is the
+    // field the column shows afterwards.
+    FormulaOutcome (*applyFormula)(uint32_t fieldId, const std::string& text, uint32_t* bound) = nullptr;
     // Finds or makes the summary field of `function` over `fieldId`.
     uint32_t (*findOrCreateSummary)(int function, uint32_t fieldId) = nullptr;
     // The summary function name at entry `index` of the expression

@@ -263,15 +263,39 @@ TEST_F(GridModel, ShallowSpecificationsLeaveTheirPartsAlone) {
 }
 
 TEST_F(GridModel, FormulaColumnShowsErrorUntilItCompiles) {
-    FieldServices().makeCalculatedField = [](const std::string& text) -> uint32_t { return text == "A+1" ? 77 : 0; };
+    // "A+1" compiles and makes field 77; "A+2" compiles but no field can be
+    // made; anything else does not compile.
+    FieldServices().applyFormula = [](uint32_t, const std::string& text, uint32_t* bound) {
+        if (text == "A+2") return FormulaOutcome::kNotMade;
+        if (text != "A+1") return FormulaOutcome::kNotCompiled;
+        *bound = 77;
+        return FormulaOutcome::kStored;
+    };
     FieldColumnItem column(kNoField, "", 1000);
     EXPECT_TRUE(column.TakeFormula("A+"));
     EXPECT_TRUE(column.ShowsError());
     EXPECT_FALSE(column.TakeFormula("A+"));  // the same text changes nothing
+    // Compiled without a field made: the error text goes, but nothing
+    // changed that needs a layout.
+    EXPECT_FALSE(column.TakeFormula("A+2"));
+    EXPECT_FALSE(column.ShowsError());
+    EXPECT_EQ(column.fieldId, kNoField);
     EXPECT_TRUE(column.TakeFormula("A+1"));
     EXPECT_FALSE(column.ShowsError());
     EXPECT_EQ(column.fieldId, 77u);
     EXPECT_FALSE(column.flags & kItemNoField);
+}
+
+TEST_F(GridModel, FormulaEqualToTheFieldsCountsOnlyOverAnErrorText) {
+    FieldServices().applyFormula = [](uint32_t, const std::string& text, uint32_t*) {
+        return text == "B" ? FormulaOutcome::kUnchanged : FormulaOutcome::kNotCompiled;
+    };
+    FieldColumnItem column(0x7FFF0001u, "B", 1000);
+    EXPECT_FALSE(column.TakeFormula("B"));
+    EXPECT_TRUE(column.TakeFormula("B+"));
+    EXPECT_TRUE(column.TakeFormula("B"));  // the error text went
+    EXPECT_FALSE(column.ShowsError());
+    EXPECT_EQ(column.fieldId, 0x7FFF0001u);
 }
 
 TEST_F(GridModel, CrosstabAxisLevelsFromFieldLists) {

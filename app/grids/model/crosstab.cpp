@@ -316,6 +316,10 @@ bool CrosstabPosition::AtEnd() const {
 void CrosstabPosition::Next() {
     CrosstabAxis* axis = Axis();
     if (axis->levelCount == 0 || axis->IsEmpty(0) || (flags & kPosAtEnd)) return;
+    if (!Placed()) {
+        GoFirst();
+        return;
+    }
     ++index;
     flags &= static_cast<uint16_t>(~kPosAtStart);
     if (depth > 0) {
@@ -344,6 +348,10 @@ void CrosstabPosition::Next() {
 void CrosstabPosition::Prev() {
     CrosstabAxis* axis = Axis();
     if (axis->levelCount == 0 || axis->IsEmpty(0) || (flags & kPosAtStart)) return;
+    if (!Placed()) {
+        GoFirst();
+        return;
+    }
     if (index > 0) --index;
     if (flags & kPosAtEnd) {
         // Past the end: every wheel goes to the last step of its last heading.
@@ -382,7 +390,16 @@ void CrosstabPosition::Prev() {
     RecomputeSummaryLevel();
 }
 
+bool CrosstabPosition::Placed() const {
+    const int count = std::min<int>(Axis()->levelCount, kMaxLevels);
+    for (int level = 0; level < count; ++level)
+        if (!levels[static_cast<size_t>(level)].pos) return false;
+    return true;
+}
+
 void CrosstabPosition::GoLast() {
+    // A position that never stood on the axis walks from its first entry.
+    if (!Placed()) GoFirst();
     CrosstabPosition walk(*this);
     uint32_t steps = 0;
     while (!walk.AtEnd()) {

@@ -192,6 +192,9 @@ public:
     int32_t summaryLevel = -1;
 
 private:
+    // Whether every level in use has its level position (a new position
+    // has none until it first goes to an entry).
+    bool Placed() const;
     uint32_t SpanAt(int level) const;
     void RecomputeSummaryLevel();
     int LevelDifference(const CrosstabPosition& other) const;

@@ -509,6 +509,18 @@ TEST_F(GridModel, OdometerCarriesAndPrevFromFirstLeaf) {
     first.Prev();
     EXPECT_TRUE(first.AtStart());
     EXPECT_EQ(first.index, 0u);
+    // New positions that never stood on the axis (they used to step through
+    // level positions they did not have): GoLast walks from the first entry
+    // to the last leaf, Next goes to the first entry.
+    CrosstabPosition last(&axis);
+    last.GoLast();
+    EXPECT_FALSE(last.AtEnd());
+    EXPECT_EQ(last.levels[1].steps, 2u);
+    EXPECT_EQ(last.levels[0].pos->index, 1u);
+    CrosstabPosition fresh(&axis);
+    fresh.Next();
+    EXPECT_EQ(fresh.index, 0u);
+    EXPECT_EQ(fresh.levels[0].pos->index, 0u);
 }
 
 TEST_F(GridModel, CrosstabPositionsCompareLevelWise) {

@@ -317,6 +317,21 @@ void GridRecordPart::SetRecordCount(int32_t count) {
     }
 }
 
+void GridRecordPart::ResetForFoundSet() {
+    auto toStart = [](RecordPos& p) {
+        p.row.reset();
+        p.summaryRow.reset();
+        p.summaryPart = 0;
+        p.index = p.recordIndex = 0;
+        p.flags = static_cast<uint16_t>((p.flags & kPosSorted) | kPosAtStart);
+    };
+    toStart(position);
+    if (auto* saved = dynamic_cast<RecordPos*>(savedPosition.get())) toStart(*saved);
+    selection.Set(nullptr, nullptr);
+    const int32_t known = source ? source->KnownCount() : -1;
+    SetRecordCount(known >= 0 ? known : -1);
+}
+
 void GridRecordPart::NotePosition(const RecordPos& p) {
     if (countKnown) return;
     const int32_t known = source ? source->KnownCount() : -1;

@@ -21,6 +21,8 @@ inline constexpr uint16_t kCodeListPart = 260;
 inline constexpr uint16_t kCodeRecordPart = 261;
 inline constexpr uint16_t kCodeCrosstabAxis = 262;
 inline constexpr int kMaxLevels = 5;
+// Axis mode bit: the levels need laying out again.
+inline constexpr uint16_t kAxisNeedsLayout = 0x2;
 
 // Two owned positions: the start and end of a range.
 struct PositionPair {
@@ -136,6 +138,10 @@ public:
 
     // -1: unknown again (100); otherwise the exact count.
     void SetRecordCount(int32_t count);
+    // After the view's found set was replaced: the part's own and its saved
+    // position back at their start without a record, no selection, and the
+    // count as far as the view knows it (else unknown again).
+    void ResetForFoundSet();
     // Runs the count estimate for a position the grid reached.
     void NotePosition(const RecordPos& position);
     uint32_t RowExtent() const { return rowItem.GetExtent(); }
@@ -237,6 +243,19 @@ public:
     // Resizes the band of the level the position stands on (no heading of
     // it below 1 twip); deeper headings marked to follow move along.
     void SetHeadingDepth(const CrosstabPosition& position, int32_t depth);
+    // The extent of every entry of a level: each heading's extent once per
+    // value it stands for.
+    int64_t LevelExtent(int level) const;
+    // Resizes a level proportionally to `extent` (headings and the extents
+    // of their values' overrides); false when it is within one twip already
+    // or empty.
+    bool ResizeLevel(int level, int32_t extent);
+    // Makes outer headings as long as one pass over the level inside them
+    // (from `fromLevel` - 1 outward; every level when `exact`, where
+    // headings are only widened and the inner levels follow until nothing
+    // changes); a total heading takes the summary level's length when the
+    // part's flags have 0x1. Clears the axis's need of layout.
+    void LayoutLevels(int fromLevel, bool exact);
 
     CrosstabPosition position;
     uint16_t levelCount = 0;
@@ -246,6 +265,10 @@ public:
     int32_t summaryReference = -1;
     int32_t currentLevel = -1;
 };
+
+// How many entries of its axis a heading stands for: one per value, or one
+// in the field-names state.
+uint32_t HeadingSteps(const GridItem& heading);
 
 // Heading formats of list parts and axes: button-face fill, raised borders.
 void SetRaisedHeading(CellFormat& heading);

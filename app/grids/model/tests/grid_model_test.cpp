@@ -177,6 +177,39 @@ TEST_F(GridModel, CountEstimateGrowsThenBecomesExact) {
     EXPECT_EQ(part.Count(), 732u);
 }
 
+TEST_F(GridModel, ANewFoundSetResetsTheRecordPart) {
+    TableSource src;
+    src.n = 10;
+    GridRecordPart part(225, &src);
+    VPos* p = part.First();
+    p->SkipForward(5);
+    part.NotePosition(*static_cast<RecordPos*>(p));
+    part.savedPosition = p->Clone();
+    part.selection.Set(p, p);
+    ASSERT_TRUE(part.CountIsKnown());  // the end was in reach: 10
+    struct Case {
+        int32_t known;
+        uint32_t estimate;
+        bool countKnown;
+    };
+    for (const Case& c : {Case{-1, 100, false}, Case{7, 7, true}}) {
+        src.known = c.known;
+        part.ResetForFoundSet();
+        EXPECT_EQ(part.estimate, c.estimate);
+        EXPECT_EQ(part.CountIsKnown(), c.countKnown);
+        EXPECT_TRUE(part.selection.Empty());
+        for (const RecordPos* r : {static_cast<const RecordPos*>(&part.position), static_cast<const RecordPos*>(part.savedPosition.get())}) {
+            EXPECT_EQ(r->row, nullptr);
+            EXPECT_EQ(r->index, 0u);
+            EXPECT_TRUE(r->AtStart());
+        }
+    }
+    // Stepping starts again from the new found set's first record.
+    part.position.Next();
+    ASSERT_NE(part.position.row, nullptr);
+    EXPECT_EQ(part.position.row->record, 0u);
+}
+
 TEST_F(GridModel, NegativeExtentFlowsBack) {
     GridListPart part;
     for (uint32_t w : {1000u, 800u, 500u}) part.items.push_back(new FieldColumnItem(1, "c", w));
@@ -521,6 +554,81 @@ TEST_F(GridModel, OdometerCarriesAndPrevFromFirstLeaf) {
     fresh.Next();
     EXPECT_EQ(fresh.index, 0u);
     EXPECT_EQ(fresh.levels[0].pos->index, 0u);
+}
+
+// A heading of `extent` twips standing for `values` values.
+CrosstabHeading* Heading(uint32_t extent, uint32_t values, uint16_t flags = 0) {
+    FieldColumnItem column(flags & kItemNoField ? kNoField : 1, "h", extent);
+    auto* h = new CrosstabHeading(column, static_cast<uint16_t>(flags & (kItemTotal | kItemSummaryValue)), 0);
+    h->flags |= flags;
+    h->valueCount = values;
+    return h;
+}
+
+TEST_F(GridModel, OuterHeadingsSpanOnePassOverTheLevelInside) {
+    struct Case {
+        const char* name;
+        uint32_t outer;  // the outer heading's extent before
+        bool exact;
+        bool fieldNames;
+        uint32_t wantedOuter, wantedA, wantedB;
+    };
+    // Inner level: a (1000 twips, 2 values) and b (500, 1 value): 2500.
+    const Case cases[] = {
+        {"shrinks to the inner pass", 3000, false, false, 2500, 1000, 500},
+        {"grows to the inner pass", 900, false, false, 2500, 1000, 500},
+        // Exact: only widened, and the inner level follows the wider outer.
+        {"exact keeps a wider outer", 5000, true, false, 5000, 2000, 1000},
+        {"exact widens a narrower outer", 900, true, false, 2500, 1000, 500},
+        {"field names count each heading once", 3000, false, true, 1500, 1000, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewOptions().fieldNamesOnly = c.fieldNames;
+        CrosstabAxis axis;
+        axis.levelCount = 2;
+        axis.axisMode |= kAxisNeedsLayout;
+        CrosstabHeading* a = Heading(1000, 2);
+        a->flags |= kItemExplicitExtent;
+        axis.Level(0)->items = {a, Heading(500, 1)};
+        CrosstabHeading* outer = Heading(c.outer, 3);
+        axis.Level(1)->items = {outer};
+        axis.LayoutLevels(1, c.exact);
+        EXPECT_EQ(outer->Extent(), c.wantedOuter);
+        EXPECT_EQ(axis.Level(0)->ItemAtIndex(0)->Extent(), c.wantedA);
+        EXPECT_EQ(axis.Level(0)->ItemAtIndex(1)->Extent(), c.wantedB);
+        EXPECT_FALSE(axis.axisMode & kAxisNeedsLayout);
+        EXPECT_EQ((a->flags & kItemExplicitExtent) == 0, c.exact);  // exact mode sizes afresh
+    }
+}
+
+TEST_F(GridModel, TotalsTakeTheSummaryLevelsLengthAndOverridesScale) {
+    CrosstabAxis axis;
+    axis.levelCount = 2;
+    axis.summaryLevelFlag = 1;
+    // Level 0: two summary values, 600 and 400; level 1: a group heading
+    // and its total.
+    axis.Level(0)->items = {Heading(600, 1, kItemSummaryValue), Heading(400, 1, kItemSummaryValue)};
+    CrosstabHeading* group = Heading(300, 2);
+    CrosstabHeading* total = Heading(300, 1, kItemTotal | kItemNoField);
+    axis.Level(1)->items = {group, total};
+    axis.LayoutLevels(1, false);
+    EXPECT_EQ(group->Extent(), 1000u);
+    EXPECT_EQ(total->Extent(), 300u);  // follows only with the part's flag 0x1
+    axis.partFlags |= 0x1;
+    axis.LayoutLevels(1, false);
+    EXPECT_EQ(total->Extent(), 1000u);
+
+    // A proportional resize scales the values' own extents alike; within
+    // one twip nothing changes.
+    auto* first = static_cast<CrosstabHeading*>(axis.Level(0)->ItemAtIndex(0));
+    first->overrides["2024"] = std::make_unique<CrosstabHeadingOverride>();
+    first->overrides["2024"]->extent = 300;
+    EXPECT_FALSE(axis.ResizeLevel(0, 1001));
+    EXPECT_TRUE(axis.ResizeLevel(0, 2000));
+    EXPECT_EQ(first->Extent(), 1200u);
+    EXPECT_EQ(axis.Level(0)->ItemAtIndex(1)->Extent(), 800u);
+    EXPECT_EQ(first->overrides["2024"]->extent, 600);
 }
 
 TEST_F(GridModel, CrosstabPositionsCompareLevelWise) {

@@ -387,15 +387,47 @@ void CrosstabHeading::SetExtentForCaption(int32_t extent, int positionDepth) {
     }
 }
 
+namespace {
+
+// Whether two formats show the same: font, colours, borders and display format.
+bool SameLook(const CellFormat& a, const CellFormat& b) {
+    return a.fontHeight == b.fontHeight && a.fontId == b.fontId && a.fontStyle == b.fontStyle &&
+           a.fillColour == b.fillColour && a.lineColour == b.lineColour && a.textColour == b.textColour &&
+           a.borders == b.borders && a.displayFormat == b.displayFormat;
+}
+
+}  // namespace
+
 void CrosstabHeading::UpdateCommonValues() {
     mixed = 0;
     std::vector<int32_t> extents;
     for (const auto& [key, value] : overrides)
         if (value->extent != -1) extents.push_back(value->extent);
-    if (extents.empty()) return;
-    const bool same = std::all_of(extents.begin(), extents.end(), [&](int32_t e) { return e == extents[0]; });
-    if (same && extents.size() == valueCount) lengthTwips = static_cast<uint32_t>(extents[0]);
-    else mixed |= 1;
+    if (!extents.empty()) {
+        const bool same = std::all_of(extents.begin(), extents.end(), [&](int32_t e) { return e == extents[0]; });
+        if (same && extents.size() == valueCount) lengthTwips = static_cast<uint32_t>(extents[0]);
+        else mixed |= 1;
+    }
+    // A format every value shares becomes the heading's own; values that
+    // differ, or values without one, leave it mixed.
+    auto common = [&](std::unique_ptr<CellFormat> CrosstabHeadingOverride::*which, std::unique_ptr<CellFormat>& own,
+                      uint16_t mixedBit) {
+        const CellFormat* first = nullptr;
+        uint32_t count = 0;
+        bool differ = false;
+        for (const auto& [key, value] : overrides) {
+            const CellFormat* f = (value.get()->*which).get();
+            if (!f) continue;
+            ++count;
+            if (!first) first = f;
+            else if (!SameLook(*first, *f)) differ = true;
+        }
+        if (!first) return;
+        if (differ || count < valueCount) mixed |= mixedBit;
+        else own = first->Clone();
+    };
+    common(&CrosstabHeadingOverride::formatB, bodyFormat, 4);
+    common(&CrosstabHeadingOverride::formatA, headingFormat, 2);
 }
 
 void CrosstabHeading::RemapIds(int k, uint32_t (*mapId)(uint32_t), uint16_t (*mapFormat)(uint16_t)) {

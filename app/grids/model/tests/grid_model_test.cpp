@@ -744,6 +744,45 @@ TEST_F(GridModel, TotalHeadingAndOverrides) {
     EXPECT_EQ(group.Extent(), 1000u);
 }
 
+TEST_F(GridModel, FormatsEveryValueSharesBecomeTheHeadingsOwn) {
+    struct Case {
+        const char* name;
+        uint32_t values;
+        uint32_t secondFill;  // of the second value's body format
+        bool secondHeading;   // the second value has a heading format too
+        uint16_t mixed;
+        bool ownBody, ownHeading;
+    };
+    const Case cases[] = {
+        {"two values alike", 2, 0x0000FF, true, 0, true, true},
+        {"two values differing", 2, 0x00FF00, true, 4, false, true},
+        {"a third value without", 3, 0x0000FF, true, 4 | 2, false, false},
+        {"one value without a heading format", 2, 0x0000FF, false, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldColumnItem source(4, "Year", 1000);
+        CrosstabHeading group(source, 0, -1);
+        group.valueCount = c.values;
+        for (const char* caption : {"1999", "2000"}) {
+            auto value = std::make_unique<CrosstabHeadingOverride>();
+            value->formatB = std::make_unique<CellFormat>();
+            value->formatB->fillColour = std::string(caption) == "2000" ? c.secondFill : 0x0000FF;
+            if (std::string(caption) == "1999" || c.secondHeading) {
+                value->formatA = std::make_unique<CellFormat>(true);
+                value->formatA->textColour = 0x808080;
+            }
+            group.overrides[caption] = std::move(value);
+        }
+        group.UpdateCommonValues();
+        EXPECT_EQ(group.mixed, c.mixed);
+        EXPECT_EQ(group.bodyFormat != nullptr, c.ownBody);
+        if (group.bodyFormat) EXPECT_EQ(group.bodyFormat->fillColour, 0x0000FFu);
+        EXPECT_EQ(group.headingFormat != nullptr, c.ownHeading);
+        if (group.headingFormat) EXPECT_EQ(group.headingFormat->textColour, 0x808080u);
+    }
+}
+
 TEST_F(GridModel, SummaryFormulaQuotesTheFieldName) {
     struct Case {
         const char* name;

@@ -311,7 +311,8 @@ CrosstabHeading::CrosstabHeading(const CrosstabHeading& o)
       baseField(o.baseField),
       summaryKind(o.summaryKind),
       mixed(o.mixed),
-      cache(o.cache) {
+      cache(o.cache),
+      summaryContext(o.summaryContext) {
     for (const auto& [key, value] : o.overrides)
         overrides.emplace(key, std::make_unique<CrosstabHeadingOverride>(*value));
 }
@@ -491,6 +492,7 @@ int CrosstabHeading::Read(AArchive& a, uint32_t formatVersion) {
             if (mask & (1u << i)) s = a.ReadU32(&cache[i]);
     }
     overrideExtent = -1;
+    drawFormat = nullptr;
     mixed = 0;
     return s;
 }

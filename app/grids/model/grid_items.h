@@ -185,6 +185,19 @@ public:
     int32_t extent = -1;
 };
 
+// The summary data crosstab headings take their values from (the view's
+// summaries): how many values a heading stands for, and the text of one.
+class CrosstabSummaryContext {
+public:
+    virtual ~CrosstabSummaryContext() = default;
+    virtual uint32_t ValueCount(uint16_t summaryIndex) const = 0;
+    // The value's text in the display format (0: the field's own); false
+    // when there is no such value.
+    virtual bool ValueText(uint16_t summaryIndex, int32_t value, uint16_t displayFormat, std::string* text) const = 0;
+};
+
+class CrosstabAxis;
+
 class CrosstabHeading : public FieldColumnItem {
 public:
     CrosstabHeading() { kind = kCodeCrosstabHeading; }
@@ -215,6 +228,32 @@ public:
     // becomes the heading's own, a difference sets mixed bit 1.
     void UpdateCommonValues();
 
+    // The formats of the current caption: its override's when it has one,
+    // else the heading's own. Setting one on a group heading without an
+    // override makes an override for the caption.
+    const CellFormat* FormatA();
+    const CellFormat* FormatB();
+    void SetFormatA(std::unique_ptr<CellFormat> format);
+    void SetFormatB(std::unique_ptr<CellFormat> format);
+    // The caption for value `value` (negative: the heading's name): a group
+    // heading's value text from its summary context (formatted again in
+    // the value's own display format when the axis asks for per-value
+    // formats), a summary value's field name, else the field's name.
+    void RefreshCaption(int32_t value, bool perValueFormats = false);
+    // The heading's name whatever value it shows.
+    std::string DisplayName();
+    // The format a header cell of the heading draws with, its vertical
+    // alignment set for the position's depth (centred above the first
+    // value level, bottom otherwise).
+    CellFormat DrawFormat(const CrosstabAxis& axis, int positionDepth);
+    // Takes the values, text width, extent and depth from the summary
+    // context (see the grid view's measuring of headings): `levels` the
+    // axis's levels in use, `across` whether the heading runs across.
+    void Measure(const CrosstabAxis& axis, const CrosstabSummaryContext* context, uint16_t index, int levels,
+                 bool across, bool withText);
+    // A plain column carrying the heading's header text.
+    std::unique_ptr<FieldColumnItem> MakeCaptionItem();
+
     std::string caption;  // the text shown for the current position
     uint32_t valueCount = 1;
     int32_t textWidth = 0;
@@ -226,6 +265,8 @@ public:
     uint16_t summaryKind = 0xFFFF;
     uint16_t mixed = 0;
     std::array<uint32_t, 16> cache{};
+    const CrosstabSummaryContext* summaryContext = nullptr;  // not owned
+    const CellFormat* drawFormat = nullptr;                   // not owned
 };
 
 // The text of a summary formula over a field's display name, the name

@@ -100,8 +100,23 @@ public:
     int Write(AArchive& a) const override;
     int Read(AArchive& a);
 
-    // Takes ownership of the item.
+    // Each of these takes ownership of the item and answers the part's
+    // cursor standing on it.
     VPos* AddTail(GridItem* item);
+    VPos* AddHead(GridItem* item);
+    VPos* InsertBefore(const VPos& position, GridItem* item);
+    VPos* InsertAfter(const VPos& position, GridItem* item);
+    // Unlinks the item at the position (the caller takes it over) or puts
+    // another in its place (the one there likewise).
+    void RemoveAt(const VPos& position);
+    void SetItemAt(const VPos& position, GridItem* item);
+    // Empties the list without deleting the items.
+    void RemoveAll();
+    // The cursor on the item (searched after `after` when given), or past
+    // the end when it is not there.
+    VPos* Find(const GridItem* item, const VPos* after = nullptr);
+    // The cursor at `index`, or past the end.
+    VPos* Seek(uint32_t index);
     void DeleteItems();
     bool FindItemByTitle(const char* title, ListPos* position);
     // Appends the field ids of the selected items (start to end) to `ids`;
@@ -116,6 +131,9 @@ public:
 
     std::list<GridItem*> items;  // owned
     ListPos cursor;
+
+private:
+    VPos* CursorOn(std::list<GridItem*>::iterator node, uint32_t index);
 };
 
 class GridRecordPart : public GridPart {

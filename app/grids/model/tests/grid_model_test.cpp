@@ -210,6 +210,44 @@ TEST_F(GridModel, ANewFoundSetResetsTheRecordPart) {
     EXPECT_EQ(part.position.row->record, 0u);
 }
 
+std::string TitlesOf(const GridListPart& part) {
+    std::string s;
+    for (const GridItem* item : part.items) s += item ? (*item->GetTitle()).value_or("?") : "-";
+    return s;
+}
+
+TEST_F(GridModel, ListPartsInsertFindAndRemoveAtPositions) {
+    GridListPart part;
+    auto* b = new FieldColumnItem(2, "B", 100);
+    part.AddTail(b);
+    EXPECT_EQ(part.AddHead(new FieldColumnItem(1, "A", 100))->index, 0u);
+    ListPos at(&part);
+    at.GoFirst();
+    at.Next();  // on B
+    EXPECT_EQ(part.InsertAfter(at, new FieldColumnItem(4, "D", 100))->index, 2u);
+    VPos* c = part.InsertBefore(*part.Seek(2), new FieldColumnItem(3, "C", 100));
+    EXPECT_EQ(c->index, 2u);
+    EXPECT_EQ(TitlesOf(part), "ABCD");
+    // Find after a position skips what lies before it.
+    EXPECT_EQ(part.Find(b)->index, 1u);
+    ListPos third(&part);
+    third.GoFirst();
+    third.SkipForward(2);
+    EXPECT_TRUE(part.Find(b, &third)->AtEnd());
+    EXPECT_TRUE(part.Seek(9)->AtEnd());
+    // Removing and replacing hand the items over to the caller.
+    part.RemoveAt(*part.Find(b));
+    EXPECT_EQ(TitlesOf(part), "ACD");
+    std::unique_ptr<GridItem> removed(b);
+    std::unique_ptr<GridItem> replaced(part.ItemAt(*part.Seek(0)));
+    part.SetItemAt(*part.Seek(0), new FieldColumnItem(5, "E", 100));
+    EXPECT_EQ(TitlesOf(part), "ECD");
+    std::vector<std::unique_ptr<GridItem>> kept;
+    for (GridItem* item : part.items) kept.emplace_back(item);
+    part.RemoveAll();
+    EXPECT_TRUE(part.IsEmpty());
+}
+
 TEST_F(GridModel, NegativeExtentFlowsBack) {
     GridListPart part;
     for (uint32_t w : {1000u, 800u, 500u}) part.items.push_back(new FieldColumnItem(1, "c", w));

@@ -815,9 +815,13 @@ TEST_F(GridModel, FormatsEveryValueSharesBecomeTheHeadingsOwn) {
         group.UpdateCommonValues();
         EXPECT_EQ(group.mixed, c.mixed);
         EXPECT_EQ(group.bodyFormat != nullptr, c.ownBody);
-        if (group.bodyFormat) EXPECT_EQ(group.bodyFormat->fillColour, 0x0000FFu);
+        if (group.bodyFormat) {
+            EXPECT_EQ(group.bodyFormat->fillColour, 0x0000FFu);
+        }
         EXPECT_EQ(group.headingFormat != nullptr, c.ownHeading);
-        if (group.headingFormat) EXPECT_EQ(group.headingFormat->textColour, 0x808080u);
+        if (group.headingFormat) {
+            EXPECT_EQ(group.headingFormat->textColour, 0x808080u);
+        }
     }
 }
 

@@ -98,10 +98,14 @@ TEST_F(ItemObjects, EachItemBecomesTheObjectOfItsKind) {
         views::ObjSlot probe;
         views::ObjGetProc(c.type, &probe);
         EXPECT_EQ(object->proc, probe.proc);
-        if (c.answers) EXPECT_EQ(views::ObjSend(object, views::OM_GETTYPE), c.answers);
+        if (c.answers) {
+            EXPECT_EQ(views::ObjSend(object, views::OM_GETTYPE), c.answers);
+        }
         EXPECT_EQ(object->rect.right, 1000 * 16);
         EXPECT_EQ(object->rect.bottom, 3200);
-        if (c.flags != 0xFFFF) EXPECT_EQ(object->flags, c.flags);
+        if (c.flags != 0xFFFF) {
+            EXPECT_EQ(object->flags, c.flags);
+        }
         const grid::CellFormat& format = c.heading ? part.headingFormat : part.bodyFormat;
         EXPECT_EQ(object->style.fillColour, format.fillColour);
         EXPECT_EQ(object->style.lineColour, format.lineColour);

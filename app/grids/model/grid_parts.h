@@ -67,6 +67,10 @@ public:
     // The largest line height of the part's heading format and of the
     // items' own heading formats, in twips.
     virtual uint32_t HeadingLineHeight() const;
+    // The depth of the part's heading band: 22 pixels unless the part says.
+    virtual uint32_t MaxHeadingDepth() const;
+    // The extent of a new entry (of a level of a crosstab axis).
+    virtual uint32_t DefaultExtent(int /*level*/ = 0) const { return 0; }
 
     uint16_t ArchiveCode() const override { return TypeCode(); }
     int SerializeGridPart(AArchive& a) const override { return Write(a); }
@@ -124,6 +128,10 @@ public:
     void SelectedFieldIds(std::vector<uint32_t>* ids);
     GridItem* ItemAtIndex(size_t i);
     uint32_t HeadingLineHeight() const override;
+    // The deepest heading of the items, or one heading line when none has
+    // a depth.
+    uint32_t MaxHeadingDepth() const override;
+    uint32_t DefaultExtent(int = 0) const override { return MaxHeadingDepth(); }
     // Sizes every item to its title in the part's heading font plus 6
     // pixels: with `alongTitles`, the title width becomes the extent and the
     // heading line height the depth; without, the other way round.
@@ -256,8 +264,8 @@ public:
     std::unique_ptr<CrosstabHeading> MakeTotalHeading(const char* title) const;
     // The depth of the heading band: the first plain heading's depth of
     // every level in use (22 pixels for an empty axis).
-    uint32_t MaxHeadingDepth() const;
-    uint32_t DefaultExtent(int level) const;
+    uint32_t MaxHeadingDepth() const override;
+    uint32_t DefaultExtent(int level) const override;
     // Resizes the band of the level the position stands on (no heading of
     // it below 1 twip); deeper headings marked to follow move along.
     void SetHeadingDepth(const CrosstabPosition& position, int32_t depth);

@@ -476,6 +476,22 @@ TEST_F(GridModel, FieldWalksAndReplacedReferences) {
 int32_t FakeLine(const CellFormat& f) { return f.fontHeight + f.fontHeight / 5; }
 int32_t FakeWidth(const CellFormat&, const std::string& text) { return 100 * static_cast<int32_t>(text.size()); }
 
+TEST_F(GridModel, HeadingBandDepths) {
+    const GridTextMetrics saved = TextMetrics();
+    TextMetrics() = {FakeLine, FakeWidth};
+    GridListPart columns;
+    columns.items = {new FieldColumnItem(1, "A", 900), new FieldColumnItem(2, "B", 900)};
+    // No depth measured yet: one line of the heading font (200 + 40).
+    EXPECT_EQ(columns.MaxHeadingDepth(), static_cast<uint32_t>(FakeLine(columns.headingFormat)));
+    columns.ItemAtIndex(1)->depth = 300;
+    EXPECT_EQ(columns.MaxHeadingDepth(), 300u);
+    EXPECT_EQ(columns.DefaultExtent(), 300u);
+    const GridPart& rows = GridRecordPart(225);
+    EXPECT_EQ(rows.MaxHeadingDepth(), 22u * 15u);
+    EXPECT_EQ(rows.DefaultExtent(), 0u);
+    TextMetrics() = saved;
+}
+
 TEST_F(GridModel, HeadingLinesTitleWidthsAndRowHeights) {
     const GridTextMetrics saved = TextMetrics();
     TextMetrics() = {FakeLine, FakeWidth};

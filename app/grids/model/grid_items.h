@@ -224,6 +224,9 @@ public:
     // Stores an extent: group headings bound at depth 1 or less (or unbound)
     // into the override of the current caption; others into the heading.
     void SetExtentForCaption(int32_t extent, int positionDepth);
+    // The same on the heading's axis: a total heading sizes the first other
+    // heading of level 1 when the axis has a summary level (else nothing).
+    void SetExtentOnAxis(CrosstabAxis& axis, int32_t extent, int positionDepth);
     // Gathers what the overrides share: an extent common to every value
     // becomes the heading's own, a difference sets mixed bit 1.
     void UpdateCommonValues();

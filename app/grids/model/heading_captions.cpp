@@ -196,6 +196,21 @@ void CrosstabHeading::Measure(const CrosstabAxis& axis, const CrosstabSummaryCon
     }
 }
 
+void CrosstabHeading::SetExtentOnAxis(CrosstabAxis& axis, int32_t extent, int positionDepth) {
+    const bool total = (flags & kItemTotal) && !(flags & kItemSummaryValue);
+    if (!total) {
+        SetExtentForCaption(extent, positionDepth);
+        return;
+    }
+    if (!axis.summaryLevelFlag || axis.levelCount < 2) return;
+    for (GridItem* item : axis.Level(1)->items) {
+        if (item && !(item->flags & kItemTotal)) {
+            item->SetExtent(static_cast<uint32_t>(std::max(extent, 0)));
+            return;
+        }
+    }
+}
+
 std::unique_ptr<FieldColumnItem> CrosstabHeading::MakeCaptionItem() {
     const CellFormat* own = FormatA();
     const CellFormat fallback(true);

@@ -180,6 +180,31 @@ TEST_F(HeadingCaptions, MeasuredFromTheValuesTexts) {
     EXPECT_EQ(counted.Extent(), 1000u);
 }
 
+TEST_F(HeadingCaptions, TotalsSizeTheFirstGroupHeadingOfLevelOne) {
+    struct Case {
+        uint16_t summaryLevel;
+        uint32_t wantedGroup;
+    };
+    for (const Case& c : {Case{1, 777}, Case{0, 1000}}) {
+        CrosstabAxis axis;
+        axis.levelCount = 2;
+        axis.summaryLevelFlag = c.summaryLevel;
+        std::unique_ptr<CrosstabHeading> total = axis.MakeTotalHeading("All");
+        CrosstabHeading* group = new CrosstabHeading(Group());
+        axis.Level(1)->items = {axis.MakeTotalHeading("First").release(), group};
+        total->SetExtentOnAxis(axis, 777, 2);
+        EXPECT_EQ(group->Extent(), c.wantedGroup) << c.summaryLevel;
+        EXPECT_EQ(total->Extent(), 1080u);  // its own stays
+    }
+    // A group heading at depth 1 keeps the extent for its caption only.
+    CrosstabAxis axis;
+    CrosstabHeading group = Group();
+    group.caption = "1999";
+    group.SetExtentOnAxis(axis, 500, 1);
+    EXPECT_EQ(group.overrides.at("1999")->extent, 500);
+    EXPECT_EQ(group.Extent(), 1000u);
+}
+
 TEST_F(HeadingCaptions, CaptionItemCarriesTheHeaderText) {
     CrosstabHeading group = Group();
     group.caption = "1999";

@@ -19,6 +19,9 @@ inline constexpr uint16_t kCodeCellFormat = 278;
 inline constexpr uint16_t kCodeStampedCellFormat = 280;
 // Bytes of a stored format after its code.
 inline constexpr uint32_t kCellFormatBytes = 56;
+// Flags bit: the alignment was set explicitly (it overrides a column's
+// default alignment).
+inline constexpr uint16_t kFormatAlignmentSet = 0x0010;
 
 // A colour value is a colour when none of its top six bits is set.
 inline bool IsColour(uint32_t c) { return c <= 0x3FFFFFFu; }

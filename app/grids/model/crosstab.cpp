@@ -6,6 +6,7 @@
 
 #include "archive.h"
 #include "doc_file.h"
+#include "grid_env.h"
 #include "grid_parts.h"
 #include "message_box.h"
 #include "platform/vlmrsup.h"
@@ -136,6 +137,77 @@ uint32_t CrosstabAxis::DefaultExtent(int level) const {
     if (level < 0 || level >= kMaxLevels) return 0;
     const CrosstabHeading* h = FirstPlainHeading(*levels[static_cast<size_t>(level)], level == 1);
     return h ? h->depth : 0;
+}
+
+uint32_t HeadingSteps(const GridItem& heading) {
+    if (ViewOptions().fieldNamesOnly) return 1;
+    const auto* h = dynamic_cast<const CrosstabHeading*>(&heading);
+    return h ? std::max<uint32_t>(h->valueCount, 1) : 1;
+}
+
+int64_t CrosstabAxis::LevelExtent(int level) const {
+    int64_t sum = 0;
+    if (level < 0 || level >= kMaxLevels) return 0;
+    for (const GridItem* item : levels[static_cast<size_t>(level)]->items)
+        if (item) sum += int64_t{item->Extent()} * HeadingSteps(*item);
+    return sum;
+}
+
+bool CrosstabAxis::ResizeLevel(int level, int32_t extent) {
+    if (level < 0 || level >= kMaxLevels || extent < 0) return false;
+    const int64_t sum = LevelExtent(level);
+    if (sum == 0 || (sum >= int64_t{extent} - 1 && sum <= int64_t{extent} + 1)) return false;
+    auto scaled = [&](int64_t e) { return static_cast<int32_t>(int64_t{extent} * e / sum); };
+    for (GridItem* item : levels[static_cast<size_t>(level)]->items) {
+        if (!item) continue;
+        item->SetExtent(static_cast<uint32_t>(scaled(item->Extent())));
+        if (auto* h = dynamic_cast<CrosstabHeading*>(item))
+            for (auto& [caption, value] : h->overrides)
+                if (value->extent != -1) value->extent = scaled(value->extent);
+    }
+    return true;
+}
+
+void CrosstabAxis::LayoutLevels(int fromLevel, bool exact) {
+    if (levelCount == 0) return;
+    constexpr uint16_t kKeepsOwnExtent = kItemFollowsLevel | kItemNoField;
+    int64_t total = summaryLevelFlag ? LevelExtent(0) : 0;
+    if (exact)
+        for (int level = 0; level < levelCount; ++level)
+            for (GridItem* item : levels[static_cast<size_t>(level)]->items)
+                if (item) item->flags &= static_cast<uint16_t>(~kItemExplicitExtent);
+    const int start = exact ? 0 : std::max(fromLevel - 1, 0);
+    // Widening in exact mode can make an inner level wider again; a few
+    // rounds settle it (each round only widens, within one twip).
+    constexpr int kMaxRounds = 16;
+    for (int round = 0; round < kMaxRounds; ++round) {
+        bool noted = false;
+        for (int i = start; i + 1 < levelCount; ++i) {
+            const int64_t span = LevelExtent(i);
+            if (i == 0 && summaryLevelFlag) total = span;
+            for (GridItem* item : levels[static_cast<size_t>(i + 1)]->items) {
+                if (!item) continue;
+                if (!(item->flags & kKeepsOwnExtent)) {
+                    if (!exact) {
+                        item->SetExtent(static_cast<uint32_t>(span));
+                    } else if (int64_t{item->Extent()} < span) {
+                        item->SetExtent(static_cast<uint32_t>(span));
+                        noted = true;
+                    }
+                } else if ((item->flags & kItemTotal) && (partFlags & 0x1) && int64_t{item->Extent()} != total) {
+                    item->SetExtent(static_cast<uint32_t>(total));
+                    noted = true;
+                }
+            }
+        }
+        for (int level = levelCount - 1; level >= 1; --level)
+            for (GridItem* item : levels[static_cast<size_t>(level)]->items)
+                if (item && !(item->flags & kKeepsOwnExtent) &&
+                    ResizeLevel(level - 1, static_cast<int32_t>(item->Extent())))
+                    noted = true;
+        if (!exact || !noted) break;
+    }
+    axisMode &= static_cast<uint16_t>(~kAxisNeedsLayout);
 }
 
 void CrosstabAxis::SetHeadingDepth(const CrosstabPosition& position, int32_t newDepth) {
@@ -270,8 +342,7 @@ CrosstabHeading* CrosstabPosition::HeadingAt(int level) const {
 
 uint32_t CrosstabPosition::SpanAt(int level) const {
     const CrosstabHeading* h = HeadingAt(level);
-    if (!h) return 1;
-    return std::max<uint32_t>(h->valueCount, 1);
+    return h ? HeadingSteps(*h) : 1;
 }
 
 void CrosstabPosition::RecomputeSummaryLevel() {
@@ -316,6 +387,10 @@ bool CrosstabPosition::AtEnd() const {
 void CrosstabPosition::Next() {
     CrosstabAxis* axis = Axis();
     if (axis->levelCount == 0 || axis->IsEmpty(0) || (flags & kPosAtEnd)) return;
+    if (!Placed()) {
+        GoFirst();
+        return;
+    }
     ++index;
     flags &= static_cast<uint16_t>(~kPosAtStart);
     if (depth > 0) {
@@ -344,6 +419,10 @@ void CrosstabPosition::Next() {
 void CrosstabPosition::Prev() {
     CrosstabAxis* axis = Axis();
     if (axis->levelCount == 0 || axis->IsEmpty(0) || (flags & kPosAtStart)) return;
+    if (!Placed()) {
+        GoFirst();
+        return;
+    }
     if (index > 0) --index;
     if (flags & kPosAtEnd) {
         // Past the end: every wheel goes to the last step of its last heading.
@@ -382,7 +461,16 @@ void CrosstabPosition::Prev() {
     RecomputeSummaryLevel();
 }
 
+bool CrosstabPosition::Placed() const {
+    const int count = std::min<int>(Axis()->levelCount, kMaxLevels);
+    for (int level = 0; level < count; ++level)
+        if (!levels[static_cast<size_t>(level)].pos) return false;
+    return true;
+}
+
 void CrosstabPosition::GoLast() {
+    // A position that never stood on the axis walks from its first entry.
+    if (!Placed()) GoFirst();
     CrosstabPosition walk(*this);
     uint32_t steps = 0;
     while (!walk.AtEnd()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calc_fields.h"
+#include "document_records.h"
 #include "expr_types.h"
 #include "field_info.h"
 #include "formulas.h"
@@ -25,8 +26,6 @@ constexpr uint16_t kCalculatedFields = 0x7F00;
 // Formulas of grid columns and headings read the document's first table.
 constexpr uint16_t kContextTable = 1;
 constexpr uint32_t kNoType = 0xFFFF;
-// Calculated fields have names of at most 32 characters.
-constexpr int kMaxNameTries = 9999;
 
 // The document and settings the services answer for: fixed ones, or the
 // current view's document and the settings source's answer at each question.
@@ -71,19 +70,84 @@ bool FunctionName(int index, std::string& name) {
     return true;
 }
 
+// A new calculated field of a compiled formula, named free among the
+// document's calculated fields and marked for this one use (never shared
+// with an equal summary made elsewhere); the document takes the block, or
+// it is freed.
+uint32_t CreateFieldOf(DocumentRecord* doc, uint8_t* block) {
+    char name[schemaops::kCalcNameSize] = {};
+    schemaops::CalcMakeUniqueName(doc, -1, 0, name);
+    const uint32_t id = schemaops::CalcFieldCreate(doc, name, block, schemaops::kCalcTemporary);
+    if (!id) schema::FormulaFree(block);  // the document did not take it
+    return id;
+}
+
+uint8_t* Compile(DocumentRecord* doc, const std::string& formula) {
+    uint8_t* block = nullptr;
+    if (schema::FormulaCompile(formula.c_str(), doc, kContextTable, 0, &block) != 0) {
+        schema::FormulaFree(block);
+        return nullptr;
+    }
+    return block;
+}
+
 uint32_t MakeCalculatedField(const std::string& formula) {
     DocumentRecord* doc = Current().Doc();
     if (!doc) return 0;
-    uint8_t* block = nullptr;
-    if (schema::FormulaCompile(formula.c_str(), doc, kContextTable, 0, &block) != 0 || !block) return 0;
-    char name[33] = {};
-    for (int n = 1; n <= kMaxNameTries; ++n) {
-        std::snprintf(name, sizeof name, "Grid formula %d", n);
-        if (schema::FldFindByName(doc, name, kCalculatedFields) == 0) break;
+    uint8_t* block = Compile(doc, formula);
+    return block ? CreateFieldOf(doc, block) : 0;
+}
+
+// The calculated field whose formula a column's formula replaces: the
+// field itself, or the field a placed instance shows; 0 for other fields.
+uint32_t FormulaOwner(DocumentRecord* doc, uint32_t fieldId) {
+    if (fieldId == kNoField) return 0;
+    if (FieldIdTable(fieldId) == kTableCalculated) return fieldId;
+    if (FieldIdTable(fieldId) == kTablePlacedCalc) {
+        const CalcInstance* instance = schema::DocGetAlias(doc, fieldId);
+        return instance && FieldIdTable(instance->calculatedField) == kTableCalculated ? instance->calculatedField : 0;
     }
-    const uint32_t id = schemaops::CalcFieldCreate(doc, name, block, 0);
-    if (!id) schema::FormulaFree(block);  // the document did not take it
-    return id;
+    return 0;
+}
+
+FormulaOutcome ApplyFormula(uint32_t fieldId, const std::string& text, uint32_t* bound) {
+    DocumentRecord* doc = Current().Doc();
+    if (!doc) return FormulaOutcome::kNotCompiled;
+    uint8_t* block = Compile(doc, text);
+    if (!block) return FormulaOutcome::kNotCompiled;
+    const uint32_t owner = FormulaOwner(doc, fieldId);
+    if (owner == 0) {
+        const uint32_t made = CreateFieldOf(doc, block);
+        if (!made) return FormulaOutcome::kNotMade;
+        *bound = made;
+        return FormulaOutcome::kStored;
+    }
+    if (schemaops::CalcFormulasSame(schema::FldGetFormula(doc, owner), block)) {
+        schema::FormulaFree(block);
+        return FormulaOutcome::kUnchanged;
+    }
+    if (!schemaops::CalcFieldSetFormula(doc, owner, block)) {
+        schema::FormulaFree(block);
+        return FormulaOutcome::kNotMade;
+    }
+    *bound = fieldId;
+    return FormulaOutcome::kStored;
+}
+
+uint32_t FindOrCreateSummary(int function, uint32_t fieldId) {
+    DocumentRecord* doc = Current().Doc();
+    const ExpressionSettingsRecord* settings = Current().Settings();
+    if (!doc || !settings) return 0;
+    return schemaops::CalcFindOrCreateSummary(doc, settings, function, fieldId, 0);
+}
+
+void InstallAnswers(GridFieldServices& s, bool withNames) {
+    s.fieldType = FieldType;
+    s.displayName = DisplayName;
+    s.makeCalculatedField = MakeCalculatedField;
+    s.applyFormula = ApplyFormula;
+    s.functionName = withNames ? FunctionName : nullptr;
+    s.findOrCreateSummary = withNames ? FindOrCreateSummary : nullptr;
 }
 
 }  // namespace
@@ -95,19 +159,13 @@ void InstallDocumentFieldServices(DocumentRecord* doc, const ExpressionSettingsR
         s = GridFieldServices();
         return;
     }
-    s.fieldType = FieldType;
-    s.displayName = DisplayName;
-    s.makeCalculatedField = MakeCalculatedField;
-    s.functionName = settings ? FunctionName : nullptr;
+    InstallAnswers(s, settings != nullptr);
 }
 
 void InstallDocumentFieldServices(ExpressionSettingsSource settings) {
     Current() = Bound{nullptr, nullptr, true, settings};
     GridFieldServices& s = FieldServices();
-    s.fieldType = FieldType;
-    s.displayName = DisplayName;
-    s.makeCalculatedField = MakeCalculatedField;
-    s.functionName = FunctionName;
+    InstallAnswers(s, true);
 }
 
 std::unique_ptr<GridSpec> GridSpecFromFieldList(DocumentRecord* doc, const std::vector<uint32_t>* fieldIds,

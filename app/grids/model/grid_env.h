@@ -7,6 +7,9 @@ namespace grid {
 struct GridViewOptions {
     // Sizes exactly as stored instead of whole screen pixels (option 0x8).
     bool exactSizes = false;
+    // The field-names state of a crosstab in a grid layout (mode 0x20 with
+    // option 0x40): every heading stands for one entry, not one per value.
+    bool fieldNamesOnly = false;
 };
 GridViewOptions& ViewOptions();
 

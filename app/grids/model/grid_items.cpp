@@ -191,17 +191,28 @@ void FieldColumnItem::RemapIds(int k, uint32_t (*mapId)(uint32_t), uint16_t (*ma
 }
 
 bool FieldColumnItem::TakeFormula(const std::string& text) {
-    const uint32_t made = FieldServices().makeCalculatedField ? FieldServices().makeCalculatedField(text) : 0;
-    if (made != 0) {
-        const bool hadText = ShowsError();
-        const bool changed = made != fieldId || hadText;
-        SetFieldId(made);
-        substitute = std::string();
-        return changed;
+    const auto apply = FieldServices().applyFormula;
+    uint32_t bound = fieldId;
+    const uint32_t shown = (flags & kItemNoField) ? kNoField : fieldId;
+    const FormulaOutcome outcome = apply ? apply(shown, text, &bound) : FormulaOutcome::kNotCompiled;
+    if (outcome == FormulaOutcome::kNotCompiled) {
+        if (substitute && *substitute == text) return false;
+        substitute = text;
+        return true;
     }
-    if (substitute && *substitute == text) return false;
-    substitute = text;
-    return true;
+    // The text compiled: the column no longer shows an error, whether or
+    // not anything was stored.
+    const bool hadText = ShowsError();
+    substitute = std::string();
+    switch (outcome) {
+    case FormulaOutcome::kStored:
+        SetFieldId(bound);
+        return true;
+    case FormulaOutcome::kUnchanged:
+        return hadText;
+    default:
+        return false;
+    }
 }
 
 int FieldColumnItem::WriteColumn(AArchive& a) const {
@@ -300,7 +311,8 @@ CrosstabHeading::CrosstabHeading(const CrosstabHeading& o)
       baseField(o.baseField),
       summaryKind(o.summaryKind),
       mixed(o.mixed),
-      cache(o.cache) {
+      cache(o.cache),
+      summaryContext(o.summaryContext) {
     for (const auto& [key, value] : o.overrides)
         overrides.emplace(key, std::make_unique<CrosstabHeadingOverride>(*value));
 }
@@ -376,15 +388,47 @@ void CrosstabHeading::SetExtentForCaption(int32_t extent, int positionDepth) {
     }
 }
 
+namespace {
+
+// Whether two formats show the same: font, colours, borders and display format.
+bool SameLook(const CellFormat& a, const CellFormat& b) {
+    return a.fontHeight == b.fontHeight && a.fontId == b.fontId && a.fontStyle == b.fontStyle &&
+           a.fillColour == b.fillColour && a.lineColour == b.lineColour && a.textColour == b.textColour &&
+           a.borders == b.borders && a.displayFormat == b.displayFormat;
+}
+
+}  // namespace
+
 void CrosstabHeading::UpdateCommonValues() {
     mixed = 0;
     std::vector<int32_t> extents;
     for (const auto& [key, value] : overrides)
         if (value->extent != -1) extents.push_back(value->extent);
-    if (extents.empty()) return;
-    const bool same = std::all_of(extents.begin(), extents.end(), [&](int32_t e) { return e == extents[0]; });
-    if (same && extents.size() == valueCount) lengthTwips = static_cast<uint32_t>(extents[0]);
-    else mixed |= 1;
+    if (!extents.empty()) {
+        const bool same = std::all_of(extents.begin(), extents.end(), [&](int32_t e) { return e == extents[0]; });
+        if (same && extents.size() == valueCount) lengthTwips = static_cast<uint32_t>(extents[0]);
+        else mixed |= 1;
+    }
+    // A format every value shares becomes the heading's own; values that
+    // differ, or values without one, leave it mixed.
+    auto common = [&](std::unique_ptr<CellFormat> CrosstabHeadingOverride::*which, std::unique_ptr<CellFormat>& own,
+                      uint16_t mixedBit) {
+        const CellFormat* first = nullptr;
+        uint32_t count = 0;
+        bool differ = false;
+        for (const auto& [key, value] : overrides) {
+            const CellFormat* f = (value.get()->*which).get();
+            if (!f) continue;
+            ++count;
+            if (!first) first = f;
+            else if (!SameLook(*first, *f)) differ = true;
+        }
+        if (!first) return;
+        if (differ || count < valueCount) mixed |= mixedBit;
+        else own = first->Clone();
+    };
+    common(&CrosstabHeadingOverride::formatB, bodyFormat, 4);
+    common(&CrosstabHeadingOverride::formatA, headingFormat, 2);
 }
 
 void CrosstabHeading::RemapIds(int k, uint32_t (*mapId)(uint32_t), uint16_t (*mapFormat)(uint16_t)) {
@@ -448,6 +492,7 @@ int CrosstabHeading::Read(AArchive& a, uint32_t formatVersion) {
             if (mask & (1u << i)) s = a.ReadU32(&cache[i]);
     }
     overrideExtent = -1;
+    drawFormat = nullptr;
     mixed = 0;
     return s;
 }

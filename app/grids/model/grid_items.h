@@ -38,6 +38,14 @@ enum : uint16_t {
     kItemOption2 = 0x4000,
 };
 
+// What became of a formula typed into a column (FieldColumnItem::TakeFormula).
+enum class FormulaOutcome {
+    kNotCompiled,  // the text is no formula of the document
+    kUnchanged,    // it compiled to the formula the column's field already has
+    kNotMade,      // it compiled, but no field could be made or changed
+    kStored,       // a new field was made, or the field's formula replaced
+};
+
 // What the grids ask of the document's fields. The program installs its
 // schema's answers; without them no field exists.
 struct GridFieldServices {
@@ -49,6 +57,11 @@ struct GridFieldServices {
     // calculated field of it: its id, or 0 when the text does not compile
     // or no field could be made.
     uint32_t (*makeCalculatedField)(const std::string& formula) = nullptr;
+    // Takes a formula typed into a column showing `fieldId`: a calculated
+    // field (or a placed instance of one) gets the formula when it differs;
+    // any other column (unbound) gets a new calculated field; *bound is the
+    // field the column shows afterwards.
+    FormulaOutcome (*applyFormula)(uint32_t fieldId, const std::string& text, uint32_t* bound) = nullptr;
     // Finds or makes the summary field of `function` over `fieldId`.
     uint32_t (*findOrCreateSummary)(int function, uint32_t fieldId) = nullptr;
     // The summary function name at entry `index` of the expression
@@ -172,6 +185,19 @@ public:
     int32_t extent = -1;
 };
 
+// The summary data crosstab headings take their values from (the view's
+// summaries): how many values a heading stands for, and the text of one.
+class CrosstabSummaryContext {
+public:
+    virtual ~CrosstabSummaryContext() = default;
+    virtual uint32_t ValueCount(uint16_t summaryIndex) const = 0;
+    // The value's text in the display format (0: the field's own); false
+    // when there is no such value.
+    virtual bool ValueText(uint16_t summaryIndex, int32_t value, uint16_t displayFormat, std::string* text) const = 0;
+};
+
+class CrosstabAxis;
+
 class CrosstabHeading : public FieldColumnItem {
 public:
     CrosstabHeading() { kind = kCodeCrosstabHeading; }
@@ -198,9 +224,38 @@ public:
     // Stores an extent: group headings bound at depth 1 or less (or unbound)
     // into the override of the current caption; others into the heading.
     void SetExtentForCaption(int32_t extent, int positionDepth);
+    // The same on the heading's axis: a total heading sizes the first other
+    // heading of level 1 when the axis has a summary level (else nothing).
+    void SetExtentOnAxis(CrosstabAxis& axis, int32_t extent, int positionDepth);
     // Gathers what the overrides share: an extent common to every value
     // becomes the heading's own, a difference sets mixed bit 1.
     void UpdateCommonValues();
+
+    // The formats of the current caption: its override's when it has one,
+    // else the heading's own. Setting one on a group heading without an
+    // override makes an override for the caption.
+    const CellFormat* FormatA();
+    const CellFormat* FormatB();
+    void SetFormatA(std::unique_ptr<CellFormat> format);
+    void SetFormatB(std::unique_ptr<CellFormat> format);
+    // The caption for value `value` (negative: the heading's name): a group
+    // heading's value text from its summary context (formatted again in
+    // the value's own display format when the axis asks for per-value
+    // formats), a summary value's field name, else the field's name.
+    void RefreshCaption(int32_t value, bool perValueFormats = false);
+    // The heading's name whatever value it shows.
+    std::string DisplayName();
+    // The format a header cell of the heading draws with, its vertical
+    // alignment set for the position's depth (centred above the first
+    // value level, bottom otherwise).
+    CellFormat DrawFormat(const CrosstabAxis& axis, int positionDepth);
+    // Takes the values, text width, extent and depth from the summary
+    // context (see the grid view's measuring of headings): `levels` the
+    // axis's levels in use, `across` whether the heading runs across.
+    void Measure(const CrosstabAxis& axis, const CrosstabSummaryContext* context, uint16_t index, int levels,
+                 bool across, bool withText);
+    // A plain column carrying the heading's header text.
+    std::unique_ptr<FieldColumnItem> MakeCaptionItem();
 
     std::string caption;  // the text shown for the current position
     uint32_t valueCount = 1;
@@ -213,6 +268,8 @@ public:
     uint16_t summaryKind = 0xFFFF;
     uint16_t mixed = 0;
     std::array<uint32_t, 16> cache{};
+    const CrosstabSummaryContext* summaryContext = nullptr;  // not owned
+    const CellFormat* drawFormat = nullptr;                   // not owned
 };
 
 // The text of a summary formula over a field's display name, the name

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int32_t kTitleMarginPixels = 6;
 constexpr int32_t kRowMarginPixels = 3;
+constexpr int32_t kEmptyHeadingPixels = 22;
 
 int32_t PixelTwips() { return std::max(1, app::ScreenTwipsPerPixel()); }
 
@@ -87,6 +88,15 @@ uint32_t GridListPart::HeadingLineHeight() const {
     for (const GridItem* item : items)
         if (item && item->headingFormat) line = std::max(line, LineHeightOf(*item->headingFormat));
     return static_cast<uint32_t>(std::max(line, 0));
+}
+
+uint32_t GridPart::MaxHeadingDepth() const { return static_cast<uint32_t>(kEmptyHeadingPixels * PixelTwips()); }
+
+uint32_t GridListPart::MaxHeadingDepth() const {
+    uint32_t deepest = 0;
+    for (const GridItem* item : items)
+        if (item) deepest = std::max<uint32_t>(deepest, item->depth);
+    return deepest ? deepest : HeadingLineHeight();
 }
 
 void GridListPart::AutoWidth(bool alongTitles) {

@@ -177,6 +177,68 @@ VPos* GridListPart::AddTail(GridItem* item) {
     return &cursor;
 }
 
+VPos* GridListPart::CursorOn(std::list<GridItem*>::iterator node, uint32_t index) {
+    cursor.hasNode = node != items.end();
+    cursor.node = node;
+    cursor.index = index;
+    cursor.flags = cursor.hasNode ? 0 : kPosAtEnd;
+    return &cursor;
+}
+
+VPos* GridListPart::AddHead(GridItem* item) {
+    items.push_front(item);
+    return CursorOn(items.begin(), 0);
+}
+
+void GridListPart::RemoveAll() { items.clear(); }
+
+VPos* GridListPart::InsertBefore(const VPos& position, GridItem* item) {
+    const auto* p = dynamic_cast<const ListPos*>(&position);
+    const auto at = p && p->hasNode ? p->node : items.end();
+    return CursorOn(items.insert(at, item), p ? p->index : Count());
+}
+
+VPos* GridListPart::InsertAfter(const VPos& position, GridItem* item) {
+    const auto* p = dynamic_cast<const ListPos*>(&position);
+    if (!p || !p->hasNode || p->node == items.end()) {
+        items.push_back(item);
+        return CursorOn(std::prev(items.end()), Count() - 1);
+    }
+    return CursorOn(items.insert(std::next(p->node), item), p->index + 1);
+}
+
+void GridListPart::RemoveAt(const VPos& position) {
+    const auto* p = dynamic_cast<const ListPos*>(&position);
+    if (!p || !p->hasNode || p->node == items.end()) return;
+    const bool cursorThere = cursor.hasNode && cursor.node == p->node;
+    items.erase(p->node);
+    if (cursorThere) CursorOn(items.end(), 0);
+}
+
+void GridListPart::SetItemAt(const VPos& position, GridItem* item) {
+    const auto* p = dynamic_cast<const ListPos*>(&position);
+    if (p && p->hasNode && p->node != items.end()) *p->node = item;
+}
+
+VPos* GridListPart::Find(const GridItem* item, const VPos* after) {
+    const auto* p = dynamic_cast<const ListPos*>(after);
+    auto node = items.begin();
+    uint32_t index = 0;
+    if (p && p->hasNode && p->node != items.end()) {
+        node = std::next(p->node);
+        index = p->index + 1;
+    }
+    for (; node != items.end(); ++node, ++index)
+        if (*node == item) return CursorOn(node, index);
+    return CursorOn(items.end(), 0);
+}
+
+VPos* GridListPart::Seek(uint32_t index) {
+    VPos* p = First();
+    while (!p->AtEnd() && p->index < index) p->Next();
+    return p;
+}
+
 GridItem* GridListPart::ItemAtIndex(size_t i) {
     if (i >= items.size()) return nullptr;
     return *std::next(items.begin(), static_cast<std::ptrdiff_t>(i));
@@ -315,6 +377,21 @@ void GridRecordPart::SetRecordCount(int32_t count) {
         estimate = static_cast<uint32_t>(count);
         countKnown = 1;
     }
+}
+
+void GridRecordPart::ResetForFoundSet() {
+    auto toStart = [](RecordPos& p) {
+        p.row.reset();
+        p.summaryRow.reset();
+        p.summaryPart = 0;
+        p.index = p.recordIndex = 0;
+        p.flags = static_cast<uint16_t>((p.flags & kPosSorted) | kPosAtStart);
+    };
+    toStart(position);
+    if (auto* saved = dynamic_cast<RecordPos*>(savedPosition.get())) toStart(*saved);
+    selection.Set(nullptr, nullptr);
+    const int32_t known = source ? source->KnownCount() : -1;
+    SetRecordCount(known >= 0 ? known : -1);
 }
 
 void GridRecordPart::NotePosition(const RecordPos& p) {

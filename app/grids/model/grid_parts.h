@@ -21,6 +21,8 @@ inline constexpr uint16_t kCodeListPart = 260;
 inline constexpr uint16_t kCodeRecordPart = 261;
 inline constexpr uint16_t kCodeCrosstabAxis = 262;
 inline constexpr int kMaxLevels = 5;
+// Axis mode bit: the levels need laying out again.
+inline constexpr uint16_t kAxisNeedsLayout = 0x2;
 
 // Two owned positions: the start and end of a range.
 struct PositionPair {
@@ -65,6 +67,10 @@ public:
     // The largest line height of the part's heading format and of the
     // items' own heading formats, in twips.
     virtual uint32_t HeadingLineHeight() const;
+    // The depth of the part's heading band: 22 pixels unless the part says.
+    virtual uint32_t MaxHeadingDepth() const;
+    // The extent of a new entry (of a level of a crosstab axis).
+    virtual uint32_t DefaultExtent(int /*level*/ = 0) const { return 0; }
 
     uint16_t ArchiveCode() const override { return TypeCode(); }
     int SerializeGridPart(AArchive& a) const override { return Write(a); }
@@ -98,8 +104,23 @@ public:
     int Write(AArchive& a) const override;
     int Read(AArchive& a);
 
-    // Takes ownership of the item.
+    // Each of these takes ownership of the item and answers the part's
+    // cursor standing on it.
     VPos* AddTail(GridItem* item);
+    VPos* AddHead(GridItem* item);
+    VPos* InsertBefore(const VPos& position, GridItem* item);
+    VPos* InsertAfter(const VPos& position, GridItem* item);
+    // Unlinks the item at the position (the caller takes it over) or puts
+    // another in its place (the one there likewise).
+    void RemoveAt(const VPos& position);
+    void SetItemAt(const VPos& position, GridItem* item);
+    // Empties the list without deleting the items.
+    void RemoveAll();
+    // The cursor on the item (searched after `after` when given), or past
+    // the end when it is not there.
+    VPos* Find(const GridItem* item, const VPos* after = nullptr);
+    // The cursor at `index`, or past the end.
+    VPos* Seek(uint32_t index);
     void DeleteItems();
     bool FindItemByTitle(const char* title, ListPos* position);
     // Appends the field ids of the selected items (start to end) to `ids`;
@@ -107,6 +128,10 @@ public:
     void SelectedFieldIds(std::vector<uint32_t>* ids);
     GridItem* ItemAtIndex(size_t i);
     uint32_t HeadingLineHeight() const override;
+    // The deepest heading of the items, or one heading line when none has
+    // a depth.
+    uint32_t MaxHeadingDepth() const override;
+    uint32_t DefaultExtent(int = 0) const override { return MaxHeadingDepth(); }
     // Sizes every item to its title in the part's heading font plus 6
     // pixels: with `alongTitles`, the title width becomes the extent and the
     // heading line height the depth; without, the other way round.
@@ -114,6 +139,9 @@ public:
 
     std::list<GridItem*> items;  // owned
     ListPos cursor;
+
+private:
+    VPos* CursorOn(std::list<GridItem*>::iterator node, uint32_t index);
 };
 
 class GridRecordPart : public GridPart {
@@ -136,6 +164,10 @@ public:
 
     // -1: unknown again (100); otherwise the exact count.
     void SetRecordCount(int32_t count);
+    // After the view's found set was replaced: the part's own and its saved
+    // position back at their start without a record, no selection, and the
+    // count as far as the view knows it (else unknown again).
+    void ResetForFoundSet();
     // Runs the count estimate for a position the grid reached.
     void NotePosition(const RecordPos& position);
     uint32_t RowExtent() const { return rowItem.GetExtent(); }
@@ -192,6 +224,9 @@ public:
     int32_t summaryLevel = -1;
 
 private:
+    // Whether every level in use has its level position (a new position
+    // has none until it first goes to an entry).
+    bool Placed() const;
     uint32_t SpanAt(int level) const;
     void RecomputeSummaryLevel();
     int LevelDifference(const CrosstabPosition& other) const;
@@ -229,11 +264,24 @@ public:
     std::unique_ptr<CrosstabHeading> MakeTotalHeading(const char* title) const;
     // The depth of the heading band: the first plain heading's depth of
     // every level in use (22 pixels for an empty axis).
-    uint32_t MaxHeadingDepth() const;
-    uint32_t DefaultExtent(int level) const;
+    uint32_t MaxHeadingDepth() const override;
+    uint32_t DefaultExtent(int level) const override;
     // Resizes the band of the level the position stands on (no heading of
     // it below 1 twip); deeper headings marked to follow move along.
     void SetHeadingDepth(const CrosstabPosition& position, int32_t depth);
+    // The extent of every entry of a level: each heading's extent once per
+    // value it stands for.
+    int64_t LevelExtent(int level) const;
+    // Resizes a level proportionally to `extent` (headings and the extents
+    // of their values' overrides); false when it is within one twip already
+    // or empty.
+    bool ResizeLevel(int level, int32_t extent);
+    // Makes outer headings as long as one pass over the level inside them
+    // (from `fromLevel` - 1 outward; every level when `exact`, where
+    // headings are only widened and the inner levels follow until nothing
+    // changes); a total heading takes the summary level's length when the
+    // part's flags have 0x1. Clears the axis's need of layout.
+    void LayoutLevels(int fromLevel, bool exact);
 
     CrosstabPosition position;
     uint16_t levelCount = 0;
@@ -243,6 +291,10 @@ public:
     int32_t summaryReference = -1;
     int32_t currentLevel = -1;
 };
+
+// How many entries of its axis a heading stands for: one per value, or one
+// in the field-names state.
+uint32_t HeadingSteps(const GridItem& heading);
 
 // Heading formats of list parts and axes: button-face fill, raised borders.
 void SetRaisedHeading(CellFormat& heading);

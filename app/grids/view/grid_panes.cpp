@@ -11,6 +11,7 @@
 #include "cell_format.h"
 #include "grid_items.h"
 #include "grid_view.h"
+#include "heading_paint.h"
 #include "message_box.h"
 
 namespace gridview {
@@ -33,11 +34,7 @@ void FillTwips(HDC dc, const RECT& r, HBRUSH brush) {
 
 // The font of a cell format; its height is in twips, the unit of the grid's
 // contexts (the context's own font would be a few twips high there).
-HFONT CreateFormatFont(const grid::CellFormat& format) {
-    return CreateFontA(-std::max(1, static_cast<int>(format.fontHeight)), 0, 0, 0,
-                       (format.fontStyle & 0x1) ? FW_BOLD : FW_NORMAL, (format.fontStyle & 0x2) ? 1 : 0,
-                       (format.fontStyle & 0x4) ? 1 : 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
-}
+using grid::CreateFormatFont;
 
 int TextWidth(HDC dc, const std::string& text) {
     RECT measure{0, 0, 0, 0};

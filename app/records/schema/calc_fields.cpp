@@ -103,7 +103,7 @@ uint32_t FindSharedCalc(DocumentRecord* doc, const uint8_t* formula) {
     const TableRecord* t = doc->calcTable;
     for (uint16_t i = 0; t && i < t->fieldCount; ++i) {
         const FieldRecord& f = t->fields[i];
-        if (f.name[0] && (f.optionFlags & 0x10) && !(f.optionFlags & 0x1) && f.formula &&
+        if (f.name[0] && (f.optionFlags & kCalcShared) && !(f.optionFlags & kCalcTemporary) && f.formula &&
             CalcFormulasSame(f.formula, formula))
             return MakeFieldId(kTableCalculated, static_cast<uint16_t>(i + 1));
     }

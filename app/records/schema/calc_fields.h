@@ -24,6 +24,9 @@ int CalcFieldDeleteUnused(DocumentRecord* doc, uint32_t fieldId);
 // string), and the option flag of such fields that may be shared.
 inline constexpr int kStringCalcNamePattern = 9961;
 inline constexpr uint16_t kCalcShared = 0x10;
+// A field made for one owner (a grid's formula column or summary heading):
+// never reused as an equal shared summary.
+inline constexpr uint16_t kCalcTemporary = 0x01;
 inline constexpr size_t kCalcNameSize = 33;  // 32 characters and the end
 
 // Whether two compiled formulas compute the same: equal result type, flags

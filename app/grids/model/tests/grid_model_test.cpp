@@ -177,6 +177,77 @@ TEST_F(GridModel, CountEstimateGrowsThenBecomesExact) {
     EXPECT_EQ(part.Count(), 732u);
 }
 
+TEST_F(GridModel, ANewFoundSetResetsTheRecordPart) {
+    TableSource src;
+    src.n = 10;
+    GridRecordPart part(225, &src);
+    VPos* p = part.First();
+    p->SkipForward(5);
+    part.NotePosition(*static_cast<RecordPos*>(p));
+    part.savedPosition = p->Clone();
+    part.selection.Set(p, p);
+    ASSERT_TRUE(part.CountIsKnown());  // the end was in reach: 10
+    struct Case {
+        int32_t known;
+        uint32_t estimate;
+        bool countKnown;
+    };
+    for (const Case& c : {Case{-1, 100, false}, Case{7, 7, true}}) {
+        src.known = c.known;
+        part.ResetForFoundSet();
+        EXPECT_EQ(part.estimate, c.estimate);
+        EXPECT_EQ(part.CountIsKnown(), c.countKnown);
+        EXPECT_TRUE(part.selection.Empty());
+        for (const RecordPos* r : {static_cast<const RecordPos*>(&part.position), static_cast<const RecordPos*>(part.savedPosition.get())}) {
+            EXPECT_EQ(r->row, nullptr);
+            EXPECT_EQ(r->index, 0u);
+            EXPECT_TRUE(r->AtStart());
+        }
+    }
+    // Stepping starts again from the new found set's first record.
+    part.position.Next();
+    ASSERT_NE(part.position.row, nullptr);
+    EXPECT_EQ(part.position.row->record, 0u);
+}
+
+std::string TitlesOf(const GridListPart& part) {
+    std::string s;
+    for (const GridItem* item : part.items) s += item ? (*item->GetTitle()).value_or("?") : "-";
+    return s;
+}
+
+TEST_F(GridModel, ListPartsInsertFindAndRemoveAtPositions) {
+    GridListPart part;
+    auto* b = new FieldColumnItem(2, "B", 100);
+    part.AddTail(b);
+    EXPECT_EQ(part.AddHead(new FieldColumnItem(1, "A", 100))->index, 0u);
+    ListPos at(&part);
+    at.GoFirst();
+    at.Next();  // on B
+    EXPECT_EQ(part.InsertAfter(at, new FieldColumnItem(4, "D", 100))->index, 2u);
+    VPos* c = part.InsertBefore(*part.Seek(2), new FieldColumnItem(3, "C", 100));
+    EXPECT_EQ(c->index, 2u);
+    EXPECT_EQ(TitlesOf(part), "ABCD");
+    // Find after a position skips what lies before it.
+    EXPECT_EQ(part.Find(b)->index, 1u);
+    ListPos third(&part);
+    third.GoFirst();
+    third.SkipForward(2);
+    EXPECT_TRUE(part.Find(b, &third)->AtEnd());
+    EXPECT_TRUE(part.Seek(9)->AtEnd());
+    // Removing and replacing hand the items over to the caller.
+    part.RemoveAt(*part.Find(b));
+    EXPECT_EQ(TitlesOf(part), "ACD");
+    std::unique_ptr<GridItem> removed(b);
+    std::unique_ptr<GridItem> replaced(part.ItemAt(*part.Seek(0)));
+    part.SetItemAt(*part.Seek(0), new FieldColumnItem(5, "E", 100));
+    EXPECT_EQ(TitlesOf(part), "ECD");
+    std::vector<std::unique_ptr<GridItem>> kept;
+    for (GridItem* item : part.items) kept.emplace_back(item);
+    part.RemoveAll();
+    EXPECT_TRUE(part.IsEmpty());
+}
+
 TEST_F(GridModel, NegativeExtentFlowsBack) {
     GridListPart part;
     for (uint32_t w : {1000u, 800u, 500u}) part.items.push_back(new FieldColumnItem(1, "c", w));
@@ -263,15 +334,39 @@ TEST_F(GridModel, ShallowSpecificationsLeaveTheirPartsAlone) {
 }
 
 TEST_F(GridModel, FormulaColumnShowsErrorUntilItCompiles) {
-    FieldServices().makeCalculatedField = [](const std::string& text) -> uint32_t { return text == "A+1" ? 77 : 0; };
+    // "A+1" compiles and makes field 77; "A+2" compiles but no field can be
+    // made; anything else does not compile.
+    FieldServices().applyFormula = [](uint32_t, const std::string& text, uint32_t* bound) {
+        if (text == "A+2") return FormulaOutcome::kNotMade;
+        if (text != "A+1") return FormulaOutcome::kNotCompiled;
+        *bound = 77;
+        return FormulaOutcome::kStored;
+    };
     FieldColumnItem column(kNoField, "", 1000);
     EXPECT_TRUE(column.TakeFormula("A+"));
     EXPECT_TRUE(column.ShowsError());
     EXPECT_FALSE(column.TakeFormula("A+"));  // the same text changes nothing
+    // Compiled without a field made: the error text goes, but nothing
+    // changed that needs a layout.
+    EXPECT_FALSE(column.TakeFormula("A+2"));
+    EXPECT_FALSE(column.ShowsError());
+    EXPECT_EQ(column.fieldId, kNoField);
     EXPECT_TRUE(column.TakeFormula("A+1"));
     EXPECT_FALSE(column.ShowsError());
     EXPECT_EQ(column.fieldId, 77u);
     EXPECT_FALSE(column.flags & kItemNoField);
+}
+
+TEST_F(GridModel, FormulaEqualToTheFieldsCountsOnlyOverAnErrorText) {
+    FieldServices().applyFormula = [](uint32_t, const std::string& text, uint32_t*) {
+        return text == "B" ? FormulaOutcome::kUnchanged : FormulaOutcome::kNotCompiled;
+    };
+    FieldColumnItem column(0x7FFF0001u, "B", 1000);
+    EXPECT_FALSE(column.TakeFormula("B"));
+    EXPECT_TRUE(column.TakeFormula("B+"));
+    EXPECT_TRUE(column.TakeFormula("B"));  // the error text went
+    EXPECT_FALSE(column.ShowsError());
+    EXPECT_EQ(column.fieldId, 0x7FFF0001u);
 }
 
 TEST_F(GridModel, CrosstabAxisLevelsFromFieldLists) {
@@ -381,6 +476,22 @@ TEST_F(GridModel, FieldWalksAndReplacedReferences) {
 int32_t FakeLine(const CellFormat& f) { return f.fontHeight + f.fontHeight / 5; }
 int32_t FakeWidth(const CellFormat&, const std::string& text) { return 100 * static_cast<int32_t>(text.size()); }
 
+TEST_F(GridModel, HeadingBandDepths) {
+    const GridTextMetrics saved = TextMetrics();
+    TextMetrics() = {FakeLine, FakeWidth};
+    GridListPart columns;
+    columns.items = {new FieldColumnItem(1, "A", 900), new FieldColumnItem(2, "B", 900)};
+    // No depth measured yet: one line of the heading font (200 + 40).
+    EXPECT_EQ(columns.MaxHeadingDepth(), static_cast<uint32_t>(FakeLine(columns.headingFormat)));
+    columns.ItemAtIndex(1)->depth = 300;
+    EXPECT_EQ(columns.MaxHeadingDepth(), 300u);
+    EXPECT_EQ(columns.DefaultExtent(), 300u);
+    const GridPart& rows = GridRecordPart(225);
+    EXPECT_EQ(rows.MaxHeadingDepth(), 22u * 15u);
+    EXPECT_EQ(rows.DefaultExtent(), 0u);
+    TextMetrics() = saved;
+}
+
 TEST_F(GridModel, HeadingLinesTitleWidthsAndRowHeights) {
     const GridTextMetrics saved = TextMetrics();
     TextMetrics() = {FakeLine, FakeWidth};
@@ -485,6 +596,93 @@ TEST_F(GridModel, OdometerCarriesAndPrevFromFirstLeaf) {
     first.Prev();
     EXPECT_TRUE(first.AtStart());
     EXPECT_EQ(first.index, 0u);
+    // New positions that never stood on the axis (they used to step through
+    // level positions they did not have): GoLast walks from the first entry
+    // to the last leaf, Next goes to the first entry.
+    CrosstabPosition last(&axis);
+    last.GoLast();
+    EXPECT_FALSE(last.AtEnd());
+    EXPECT_EQ(last.levels[1].steps, 2u);
+    EXPECT_EQ(last.levels[0].pos->index, 1u);
+    CrosstabPosition fresh(&axis);
+    fresh.Next();
+    EXPECT_EQ(fresh.index, 0u);
+    EXPECT_EQ(fresh.levels[0].pos->index, 0u);
+}
+
+// A heading of `extent` twips standing for `values` values.
+CrosstabHeading* Heading(uint32_t extent, uint32_t values, uint16_t flags = 0) {
+    FieldColumnItem column(flags & kItemNoField ? kNoField : 1, "h", extent);
+    auto* h = new CrosstabHeading(column, static_cast<uint16_t>(flags & (kItemTotal | kItemSummaryValue)), 0);
+    h->flags |= flags;
+    h->valueCount = values;
+    return h;
+}
+
+TEST_F(GridModel, OuterHeadingsSpanOnePassOverTheLevelInside) {
+    struct Case {
+        const char* name;
+        uint32_t outer;  // the outer heading's extent before
+        bool exact;
+        bool fieldNames;
+        uint32_t wantedOuter, wantedA, wantedB;
+    };
+    // Inner level: a (1000 twips, 2 values) and b (500, 1 value): 2500.
+    const Case cases[] = {
+        {"shrinks to the inner pass", 3000, false, false, 2500, 1000, 500},
+        {"grows to the inner pass", 900, false, false, 2500, 1000, 500},
+        // Exact: only widened, and the inner level follows the wider outer.
+        {"exact keeps a wider outer", 5000, true, false, 5000, 2000, 1000},
+        {"exact widens a narrower outer", 900, true, false, 2500, 1000, 500},
+        {"field names count each heading once", 3000, false, true, 1500, 1000, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewOptions().fieldNamesOnly = c.fieldNames;
+        CrosstabAxis axis;
+        axis.levelCount = 2;
+        axis.axisMode |= kAxisNeedsLayout;
+        CrosstabHeading* a = Heading(1000, 2);
+        a->flags |= kItemExplicitExtent;
+        axis.Level(0)->items = {a, Heading(500, 1)};
+        CrosstabHeading* outer = Heading(c.outer, 3);
+        axis.Level(1)->items = {outer};
+        axis.LayoutLevels(1, c.exact);
+        EXPECT_EQ(outer->Extent(), c.wantedOuter);
+        EXPECT_EQ(axis.Level(0)->ItemAtIndex(0)->Extent(), c.wantedA);
+        EXPECT_EQ(axis.Level(0)->ItemAtIndex(1)->Extent(), c.wantedB);
+        EXPECT_FALSE(axis.axisMode & kAxisNeedsLayout);
+        EXPECT_EQ((a->flags & kItemExplicitExtent) == 0, c.exact);  // exact mode sizes afresh
+    }
+}
+
+TEST_F(GridModel, TotalsTakeTheSummaryLevelsLengthAndOverridesScale) {
+    CrosstabAxis axis;
+    axis.levelCount = 2;
+    axis.summaryLevelFlag = 1;
+    // Level 0: two summary values, 600 and 400; level 1: a group heading
+    // and its total.
+    axis.Level(0)->items = {Heading(600, 1, kItemSummaryValue), Heading(400, 1, kItemSummaryValue)};
+    CrosstabHeading* group = Heading(300, 2);
+    CrosstabHeading* total = Heading(300, 1, kItemTotal | kItemNoField);
+    axis.Level(1)->items = {group, total};
+    axis.LayoutLevels(1, false);
+    EXPECT_EQ(group->Extent(), 1000u);
+    EXPECT_EQ(total->Extent(), 300u);  // follows only with the part's flag 0x1
+    axis.partFlags |= 0x1;
+    axis.LayoutLevels(1, false);
+    EXPECT_EQ(total->Extent(), 1000u);
+
+    // A proportional resize scales the values' own extents alike; within
+    // one twip nothing changes.
+    auto* first = static_cast<CrosstabHeading*>(axis.Level(0)->ItemAtIndex(0));
+    first->overrides["2024"] = std::make_unique<CrosstabHeadingOverride>();
+    first->overrides["2024"]->extent = 300;
+    EXPECT_FALSE(axis.ResizeLevel(0, 1001));
+    EXPECT_TRUE(axis.ResizeLevel(0, 2000));
+    EXPECT_EQ(first->Extent(), 1200u);
+    EXPECT_EQ(axis.Level(0)->ItemAtIndex(1)->Extent(), 800u);
+    EXPECT_EQ(first->overrides["2024"]->extent, 600);
 }
 
 TEST_F(GridModel, CrosstabPositionsCompareLevelWise) {
@@ -598,6 +796,49 @@ TEST_F(GridModel, TotalHeadingAndOverrides) {
     group.UpdateCommonValues();
     EXPECT_EQ(group.mixed & 1, 1);
     EXPECT_EQ(group.Extent(), 1000u);
+}
+
+TEST_F(GridModel, FormatsEveryValueSharesBecomeTheHeadingsOwn) {
+    struct Case {
+        const char* name;
+        uint32_t values;
+        uint32_t secondFill;  // of the second value's body format
+        bool secondHeading;   // the second value has a heading format too
+        uint16_t mixed;
+        bool ownBody, ownHeading;
+    };
+    const Case cases[] = {
+        {"two values alike", 2, 0x0000FF, true, 0, true, true},
+        {"two values differing", 2, 0x00FF00, true, 4, false, true},
+        {"a third value without", 3, 0x0000FF, true, 4 | 2, false, false},
+        {"one value without a heading format", 2, 0x0000FF, false, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldColumnItem source(4, "Year", 1000);
+        CrosstabHeading group(source, 0, -1);
+        group.valueCount = c.values;
+        for (const char* caption : {"1999", "2000"}) {
+            auto value = std::make_unique<CrosstabHeadingOverride>();
+            value->formatB = std::make_unique<CellFormat>();
+            value->formatB->fillColour = std::string(caption) == "2000" ? c.secondFill : 0x0000FF;
+            if (std::string(caption) == "1999" || c.secondHeading) {
+                value->formatA = std::make_unique<CellFormat>(true);
+                value->formatA->textColour = 0x808080;
+            }
+            group.overrides[caption] = std::move(value);
+        }
+        group.UpdateCommonValues();
+        EXPECT_EQ(group.mixed, c.mixed);
+        EXPECT_EQ(group.bodyFormat != nullptr, c.ownBody);
+        if (group.bodyFormat) {
+            EXPECT_EQ(group.bodyFormat->fillColour, 0x0000FFu);
+        }
+        EXPECT_EQ(group.headingFormat != nullptr, c.ownHeading);
+        if (group.headingFormat) {
+            EXPECT_EQ(group.headingFormat->textColour, 0x808080u);
+        }
+    }
 }
 
 TEST_F(GridModel, SummaryFormulaQuotesTheFieldName) {

@@ -12,6 +12,7 @@
 #include "icon_lists.h"
 #include "table_helpers.h"
 #include "view_context.h"
+#include "pbx_install.h"
 #include "platform/win_module.h"
 #include "engine_start.h"
 #include "menu_program.h"
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     app::UseLinkedEngine();
     app::InstallSubsystems();
+    // The Propbox: the panel library's binding, its target and the values it
+    // shows and applies.
+    pbx::InstallPropertyPanel();
     // Rectangles, ellipses, lines, buttons, check boxes and text objects draw.
     views::InstallShapeObjects();
     // Pictures, groups and check groups.

@@ -10,6 +10,7 @@
 #include "platform/win_registry.h"
 #include "preferences.h"
 #include "shared_components.h"
+#include "trace.h"
 
 namespace pbx {
 
@@ -168,6 +169,12 @@ void PbxOpen() {
     b.window = reinterpret_cast<HWND>(b.lib->Command(kQruiOpen, nullptr));
     b.openState = b.window ? 1 : 0;
     if (b.openState) PbxRefresh();
+    if (b.window && app::TraceEnabled()) {
+        RECT r{};
+        GetWindowRect(b.window, &r);
+        app::Trace("propbox open at %ld %ld %ld %ld", static_cast<long>(r.left), static_cast<long>(r.top),
+                   static_cast<long>(r.right), static_cast<long>(r.bottom));
+    }
 }
 
 void PbxClose() {

@@ -7,6 +7,7 @@
 #include "message_box.h"
 #include "pbx_binding.h"
 #include "pbx_palette.h"
+#include "trace.h"
 
 namespace pbx {
 
@@ -146,6 +147,7 @@ int PbxOnLibRequest(int source, int request, void* buffer) {
         break;
     case kQruiReqActive:
         if (buffer) b.propboxActive = *static_cast<int32_t*>(buffer);
+        if (app::TraceEnabled()) app::Trace("propbox active %d", b.propboxActive);
         break;
     case kQruiReqTitle:
         if (buffer) {

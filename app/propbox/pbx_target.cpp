@@ -8,6 +8,7 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_binding.h"
+#include "trace.h"
 #include "view_context.h"
 
 namespace pbx {
@@ -119,6 +120,17 @@ int PartGet(Request& r) {
     r.record->value = code;
     r.record->state = r.reply = kQruiValue;
     return 0;
+}
+
+// What a set left the target object with, for the program's trace.
+void TraceTarget(uint16_t id) {
+    if (!app::TraceEnabled()) return;
+    ObjSlot* slot = Target().kind == kTargetObject ? TargetSlot() : nullptr;
+    if (!slot) return;
+    app::Trace("propbox set %u object %ld %ld %ld %ld fill %08x", static_cast<unsigned>(id),
+               static_cast<long>(slot->rect.left), static_cast<long>(slot->rect.top),
+               static_cast<long>(slot->rect.right), static_cast<long>(slot->rect.bottom),
+               static_cast<unsigned>(slot->style.fillColour));
 }
 
 void MarkChanged() {
@@ -364,6 +376,7 @@ int PbxSetProperty(Request& r) {
         ObjSend(slot, OM_HANDLES);
     }
     if (result != 1) MarkChanged();
+    TraceTarget(r.record->id);
     return 0;
 }
 

@@ -105,9 +105,6 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     app::UseLinkedEngine();
     app::InstallSubsystems();
-    // The Propbox: the panel library's binding, its target and the values it
-    // shows and applies.
-    pbx::InstallPropertyPanel();
     // Rectangles, ellipses, lines, buttons, check boxes and text objects draw.
     views::InstallShapeObjects();
     // Pictures, groups and check groups.
@@ -209,6 +206,9 @@ int main(int argc, char** argv) {
     // The status bar comes at the first idle turn (after the loop services
     // above, which it passes the rest on to).
     status::InstallStatusBar();
+    // The Propbox: the panel library's binding, its target and the values it
+    // shows and applies; its key filter joins the loop services above.
+    pbx::InstallPropertyPanel();
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
     // Browse mode: the current record, navigation and the record commands.

@@ -63,6 +63,8 @@ LRESULT CALLBACK PopupProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
             for (int column = 0; column < kColumns; ++column) {
                 RECT r{column * kCell, row * kCell, (column + 1) * kCell - 1, (row + 1) * kCell - 1};
                 FillIndex(dc, r, CellIndex(column * kCell, row * kCell));
+                if (row * kColumns + column == Word(w, 1))
+                    DrawFocusRect(dc, &r);
             }
         EndPaint(w, &ps);
         return 0;
@@ -74,9 +76,29 @@ LRESULT CALLBACK PopupProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
         if (index >= kNoColour && picker && IsWindow(picker)) Choose(picker, index);
         return 0;
     }
-    case WM_KEYDOWN:
-        if (wp == VK_ESCAPE) DestroyWindow(w);
+    case WM_KEYDOWN: {
+        // The arrows move the marked cell, Enter or Space picks it.
+        HWND picker = reinterpret_cast<HWND>(Word(w, 0));
+        int cell = static_cast<int>(Word(w, 1));
+        switch (wp) {
+        case VK_ESCAPE: DestroyWindow(w); return 0;
+        case VK_LEFT: cell -= 1; break;
+        case VK_RIGHT: cell += 1; break;
+        case VK_UP: cell -= kColumns; break;
+        case VK_DOWN: cell += kColumns; break;
+        case VK_RETURN:
+        case VK_SPACE: {
+            const int index = CellIndex((cell % kColumns) * kCell, (cell / kColumns) * kCell);
+            DestroyWindow(w);
+            if (index >= kNoColour && picker && IsWindow(picker)) Choose(picker, index);
+            return 0;
+        }
+        default: return 0;
+        }
+        SetWord(w, 1, std::clamp(cell, 0, kColumns * kRows - 1));
+        InvalidateRect(w, nullptr, FALSE);
         return 0;
+    }
     default:
         return DefWindowProcA(w, message, wp, lp);
     }
@@ -88,7 +110,13 @@ void OpenPopup(HWND picker) {
     HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW, kPopupClass, "", WS_POPUP | WS_BORDER | WS_VISIBLE, r.left,
                                  r.bottom, kColumns * kCell + 2, kRows * kCell + 2, picker, nullptr, nullptr,
                                  nullptr);
-    if (popup) SetWindowLongPtrA(popup, 0, reinterpret_cast<LONG_PTR>(picker));
+    if (!popup) return;
+    SetWord(popup, 0, reinterpret_cast<LONG_PTR>(picker));
+    // The marked cell starts on the colour shown (the first row's first
+    // cell without one).
+    const int value = static_cast<int>(Word(picker, kCtlValue));
+    SetWord(popup, 1, value >= 0 && value < kColumns * kPaletteRows ? value + kColumns : 0);
+    SetFocus(popup);
 }
 
 bool IsSelector(HWND w) {
@@ -123,6 +151,11 @@ void PaintControl(HWND w) {
 
 LRESULT CALLBACK ControlProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
     switch (message) {
+    case WM_CREATE:
+        // On a panel the control id is the property id; an embedded control
+        // is given its property by the library after it is made.
+        SetWord(w, kCtlProperty, GetDlgCtrlID(w));
+        return 0;
     case WM_PAINT:
         PaintControl(w);
         return 0;
@@ -177,7 +210,7 @@ void RegisterColourControls(HINSTANCE instance) {
     }
     WNDCLASSA popup{};
     popup.lpfnWndProc = PopupProc;
-    popup.cbWndExtra = sizeof(LONG_PTR);
+    popup.cbWndExtra = 2 * sizeof(LONG_PTR);
     popup.hInstance = instance;
     popup.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     popup.lpszClassName = kPopupClass;

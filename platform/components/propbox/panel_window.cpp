@@ -175,6 +175,12 @@ void FetchPage(HWND page) {
         if (GetDlgCtrlID(c) > 0) FetchControl(c);
 }
 
+// The focus moved by Tab: an edit's whole text is selected, as in dialogs.
+void FocusByTab(HWND control) {
+    SetFocus(control);
+    if (KindOf(control) == Kind::Edit) SendMessageA(control, EM_SETSEL, 0, -1);
+}
+
 void SendEdit(HWND edit) {
     const int length = GetWindowTextLengthA(edit);
     std::string text(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
@@ -197,8 +203,13 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
         SendMessageA(w, EM_SETSEL, 0, -1);
         return 0;
     }
+    if (message == WM_KEYDOWN && wp == VK_TAB && GetKeyState(VK_CONTROL) < 0) {
+        // Ctrl+Tab belongs to the panel window: the next panel.
+        if (HWND panel = Lib().panel) return SendMessageA(panel, message, wp, lp);
+        return 0;
+    }
     if (message == WM_KEYDOWN && wp == VK_TAB) {
-        if (HWND next = GetNextDlgTabItem(GetParent(w), w, GetKeyState(VK_SHIFT) < 0)) SetFocus(next);
+        if (HWND next = GetNextDlgTabItem(GetParent(w), w, GetKeyState(VK_SHIFT) < 0)) FocusByTab(next);
         return 0;
     }
     if (message == WM_CHAR && (wp == '\r' || wp == '\t')) return 0;
@@ -340,6 +351,21 @@ LRESULT CALLBACK PanelProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
     }
     case WM_SIZE:
         if (State().current >= 0) ShowPanel(w, State().current);
+        return 0;
+    case WM_KEYDOWN:
+        // Ctrl+Tab turns to the next panel; Tab on the window itself goes
+        // to the panel's first control.
+        if (wp == VK_TAB && State().current >= 0) {
+            Panel& p = State();
+            if (GetKeyState(VK_CONTROL) < 0) {
+                const int count = static_cast<int>(p.templates.size());
+                const int step = GetKeyState(VK_SHIFT) < 0 ? count - 1 : 1;
+                ShowPanel(w, (p.current + step) % std::max(count, 1));
+            }
+            if (HWND page = p.pages[p.current])
+                if (HWND first = GetNextDlgTabItem(page, nullptr, FALSE)) FocusByTab(first);
+            return 1;
+        }
         return 0;
     case WM_HELP:
         AskPlain(kQruiReqHelp, nullptr);

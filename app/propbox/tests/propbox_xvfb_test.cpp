@@ -1,19 +1,43 @@
-// The program on a private Xvfb server with real X input over python3-dbf's
-// PEOPLE.DBF: a rectangle drawn on the form in design, selected, its width
-// typed into the Propbox and its fill picked there.
+// The program on a private Xvfb server with real X input, over a document on
+// python3-dbf's ORDERS whose form holds a red rectangle: in design a click
+// selects it, Edit > Properties… opens the Propbox, Tab goes to the width,
+// a new width typed with Enter makes the rectangle wider, and a colour
+// picked in the fill picker fills it; after Ctrl+S a reopened program shows
+// the wider rectangle in the new colour.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 
-#include "people_on_xvfb.h"
+#include "document_on_xvfb.h"
+#include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
 namespace propbox_xvfb {
 
+namespace fs = std::filesystem;
 using namespace platform::testing;
+
+constexpr char kTitle[] = "Quarn Vellomar";
+constexpr char kTables[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], 'ORDNO N(6,0); ITEM C(10)', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+for row in ((731, 'Lamp'), (98765, 'Desk')):
+    t.append(row)
+t.close()
+)";
+constexpr char kPicture[] = R"(
+from PIL import Image
+import sys
+Image.new('RGB', (32, 24), (10, 200, 30)).save(sys.argv[1], 'JPEG')
+)";
 
 struct Applied {
     unsigned id = 0;
@@ -31,52 +55,47 @@ std::optional<Applied> ParseApplied(const std::string& line) {
     return a;
 }
 
-class PropboxOnXvfb : public people_program::PeopleOnXvfb {
+class PropboxOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:
-    PropboxOnXvfb() : PeopleOnXvfb("propbox", 271) {}
+    PropboxOnXvfb() : DocumentOnXvfb("propbox", 271, "dbf") {}
 
+    void SetUp() override {
+        DocumentOnXvfb::SetUp();
+        if (SetUpStopped()) return;
+        const fs::path table = home / "data" / "ORDERS.DBF", jpeg = home / "data" / "picture.jpg";
+        ASSERT_EQ(RunPython("tables.py", kTables, table.string()), 0);
+        ASSERT_EQ(RunPython("picture.py", kPicture, jpeg.string()), 0);
+        document = WriteDocument(table);
+        ASSERT_FALSE(HasFailure());
+        const fs::path out = home / "places.txt";
+        ASSERT_EQ(std::system((test_paths::Path("DESIGN_FORM") + " " + document.string() + " " + jpeg.string() +
+                               " > " + out.string())
+                                  .c_str()),
+                  0)
+            << "the objects were not added";
+        std::ifstream places(out);
+        for (std::string line; std::getline(places, line);) {
+            std::istringstream words(line);
+            std::string name;
+            words >> name;
+            if (name == "rect") rect = ParseRect(words);
+        }
+        ASSERT_GT(rect.width(), 0) << "the rectangle has no place";
+    }
     void Menu(const char* alt, std::initializer_list<const char*> keys) {
-        ASSERT_TRUE(x.AwaitFocus(people_program::kProgramTitle));
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
         ASSERT_EQ(x.Key(alt), 0);
         for (const char* k : keys) ASSERT_EQ(x.Key(k), 0);
     }
-    // Where the pane paints once design has settled.
-    void Design(DrivenProgram& program) {
-        auto painted = program.WaitLine("view pane painted");
-        ASSERT_TRUE(painted) << "design did not paint";
-        while (auto later = program.WaitLine("view pane painted", std::chrono::milliseconds(700))) painted = later;
-        std::istringstream line(painted->substr(std::string("view pane painted").size()));
-        pane = ParseRect(line);
-    }
-    bool Drag(long fromX, long fromY, long toX, long toY) {
-        return x.Tool({"mousemove", std::to_string(pane.left + fromX), std::to_string(pane.top + fromY), "mousedown",
-                       "1"}) == 0 &&
-               x.MoveTo(pane.left + (fromX + toX) / 2, pane.top + (fromY + toY) / 2) == 0 &&
-               x.MoveTo(pane.left + toX, pane.top + toY) == 0 && x.Tool({"mouseup", "1"}) == 0;
-    }
-    // The design surface's shown rectangle of the selection after a release.
-    ScreenRect Shown(DrivenProgram& program) {
-        const auto line = program.WaitLine("design state");
-        EXPECT_TRUE(line) << "the surface traced no state";
-        if (!line) return {};
-        const size_t at = line->find(" shown ");
-        if (at == std::string::npos) return {};
-        std::istringstream in(line->substr(at + 7));
-        return ParseRect(in);
-    }
     std::optional<Applied> AppliedLine(DrivenProgram& program, unsigned id) {
-        while (auto line = program.WaitLine("propbox")) {
-            if (line->rfind("propbox set", 0) != 0) continue;
+        while (auto line = program.WaitLine("propbox set")) {
             auto a = ParseApplied(*line);
             if (a && a->id == id) return a;
         }
         return std::nullopt;
     }
-    uint32_t At(long px, long py) { return x.Pixel(pane.left + px, pane.top + py); }
     void Quit(DrivenProgram& program) {
-        // A click on the page below the body gives the frame the keyboard back.
-        ASSERT_EQ(x.Click(pane.left + 500, pane.top + 300), 0);
-        ASSERT_TRUE(x.AwaitFocus(people_program::kProgramTitle));
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
         ASSERT_EQ(x.Key("alt+F4"), 0);
         auto code = program.Exit(std::chrono::seconds(5));
         if (!code) {
@@ -85,51 +104,64 @@ protected:
         }
         EXPECT_EQ(code, std::optional<int>(0));
     }
-    ScreenRect pane;
+    fs::path document;
+    ScreenRect rect;  // the rectangle's place in pixels from the pane's corner
 };
 
-TEST_F(PropboxOnXvfb, TheWidthTypedAndTheFillPickedReachTheRectangle) {
+TEST_F(PropboxOnXvfb, WidthAndFillSetInThePropboxAreShownSavedAndKept) {
     DrivenProgram program;
-    pane = StartOnPeople(program);
+    ScreenRect pane = OpenDocument(program, document.string());
     ASSERT_GT(pane.width(), 0);
-    Menu("alt+v", {"d"});
-    Design(program);
+    const long cy = pane.top + (rect.top + rect.bottom) / 2;
+    const long beyond = pane.left + rect.right + 40;  // right of the rectangle as it was drawn
+    const uint32_t paper = x.Pixel(beyond, cy);
+    ASSERT_TRUE(Await([&] { return x.Pixel(pane.left + rect.left + 4, cy) == 0xFF0000u; })) << "the red rectangle";
 
-    // A rectangle drawn with the tool, then selected by a click.
-    Menu("alt+l", {"o", "r"});
-    ASSERT_TRUE(Drag(330, 40, 400, 95));
-    const ScreenRect drawn = Shown(program);
-    ASSERT_GT(drawn.width(), 0);
-    const long cy = (drawn.top + drawn.bottom) / 2;
-    ASSERT_EQ(x.Click(pane.left + (drawn.left + drawn.right) / 2, pane.top + cy), 0);
-    const ScreenRect selected = Shown(program);
-    EXPECT_EQ(selected.left, drawn.left);
-    const uint32_t outside = At(drawn.right + 40, cy);
+    Menu("alt+v", {"d"});
+    pane = SettledPane(program);
+    ASSERT_EQ(x.Click(pane.left + (rect.left + rect.right) / 2, cy), 0);
+    const auto state = program.WaitLine("design state");
+    ASSERT_TRUE(state) << "the click was not traced";
+    EXPECT_NE(state->find("selected 1 "), std::string::npos) << *state;
 
     // Edit > Properties…: the Propbox opens on the rectangle.
     Menu("alt+e", {"r"});
     ASSERT_TRUE(program.WaitLine("propbox open at")) << "no Propbox";
-    // Tab to the width, a new width typed, Enter.
     ASSERT_EQ(x.Key("Tab"), 0);
     for (const char* key : {"2", "i", "n", "Return"}) ASSERT_EQ(x.Key(key), 0);
     const auto wide = AppliedLine(program, 19970);
     ASSERT_TRUE(wide) << "the width never reached the program";
     EXPECT_EQ(wide->right - wide->left, 2 * 1440 * 16) << "two inches in layout units";
-    EXPECT_TRUE(Await([&] { return At(drawn.right + 40, cy) != outside; })) << "the rectangle shows wider";
+    EXPECT_TRUE(Await([&] { return x.Pixel(beyond, cy) == 0xFF0000u; })) << "the rectangle shows wider";
 
-    // Ctrl+Tab to the lines panel; its fill picker opens on Space and the
-    // next colour is picked with Right and Enter.
+    // The lines panel (Ctrl+Tab) starts on the fill picker: Space opens its
+    // palette on the colour shown, Right and Enter pick the next one.
     ASSERT_EQ(x.Key("ctrl+Tab"), 0);
-    ASSERT_EQ(x.Key("space"), 0);
-    ASSERT_EQ(x.Key("Right"), 0);
-    ASSERT_EQ(x.Key("Return"), 0);
+    for (const char* key : {"space", "Right", "Return"}) ASSERT_EQ(x.Key(key), 0);
     const auto filled = AppliedLine(program, 1025);
     ASSERT_TRUE(filled) << "the fill never reached the program";
     EXPECT_NE(filled->fill, wide->fill);
-    EXPECT_EQ(filled->right - filled->left, wide->right - wide->left);
-    const long inside = drawn.left + 10;
-    EXPECT_TRUE(Await([&] { return At(inside, cy) != 0xFFFFFFu; })) << "the fill shows";
+    uint32_t picked = 0;
+    EXPECT_TRUE(Await([&] {
+        picked = x.Pixel(beyond, cy);
+        return picked != 0xFF0000u && picked != paper;
+    })) << "the new fill shows";
+
+    // Saved with Ctrl+S from the document (a click on the form's empty
+    // place gives it the keyboard back).
+    ASSERT_EQ(x.Click(pane.left + rect.right + 200, pane.top + rect.bottom + 120), 0);
+    const auto written = fs::last_write_time(document);
+    Menu("ctrl+s", {});
+    EXPECT_TRUE(Await([&] { return fs::last_write_time(document) != written; })) << "nothing was saved";
     Quit(program);
+
+    DrivenProgram again;
+    const ScreenRect pane2 = OpenDocument(again, document.string());
+    const long cy2 = pane2.top + (rect.top + rect.bottom) / 2;
+    EXPECT_TRUE(Await([&] { return x.Pixel(pane2.left + rect.right + 40, cy2) == picked; }))
+        << "reopened: the rectangle is wider and filled with the colour picked";
+    EXPECT_EQ(x.Pixel(pane2.left + rect.left + 4, cy2), picked);
+    Quit(again);
 }
 
 }  // namespace propbox_xvfb

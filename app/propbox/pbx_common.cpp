@@ -10,6 +10,7 @@
 #include "app_state.h"
 #include "design/parts.h"
 #include "document_records.h"
+#include "fieldedit/tab_chain.h"
 #include "design/selection.h"
 #include "design/selection_attributes.h"
 #include "layout/units.h"
@@ -457,6 +458,97 @@ int GetName(Request& r) {
     return 0;
 }
 
+// The whole tab-order chain of the page, kept to be put back.
+void SaveChain() {
+    Context& c = Ctx();
+    LayoutRecord* l = CurrentLayoutRecord();
+    c.savedChain.clear();
+    if (!l || !l->current.objects) return;
+    for (uint16_t i = 1; i < l->current.capacity; ++i)
+        if (l->current.objects[i].proc)
+            c.savedChain.push_back({i, l->current.objects[i].tabPrevious, l->current.objects[i].tabNext});
+    c.savedFirst = l->current.tabFirst;
+    c.savedLast = l->current.tabLast;
+    c.savedChainKept = true;
+    c.restoreMark = false;
+}
+
+void RestoreChain() {
+    Context& c = Ctx();
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l || !l->current.objects) return;
+    for (const Context::TabLinks& t : c.savedChain)
+        if (t.index < l->current.capacity && l->current.objects[t.index].proc) {
+            l->current.objects[t.index].tabPrevious = t.previous;
+            l->current.objects[t.index].tabNext = t.next;
+        }
+    l->current.tabFirst = c.savedFirst;
+    l->current.tabLast = c.savedLast;
+    TabOrderSyncMarks(l);
+    LayoutMarkChanged(l);
+}
+
+void DropChain() {
+    Ctx().savedChain.clear();
+    Ctx().savedChainKept = false;
+    Ctx().restoreMark = false;
+}
+
+// 1 in the chain, 0 out, -1 a group partly in; -2 an object of the header
+// or footer area, which takes no part here.
+int InChain(uint16_t index, ObjSlot& s) {
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (s.part.code == kPartAreaHeader || s.part.code == kPartAreaFooter) return -2;
+    if (ObjIsGroup(&s)) return TabOrderGroupState(l, index);
+    return ObjIsInTabOrder(l, index) ? 1 : 0;
+}
+
+int GetTabOrder(Request& r) {
+    int common = -3;
+    bool areas = false, differ = false;
+    ForSelected([&](uint16_t i, ObjSlot& s) {
+        const int v = InChain(i, s);
+        if (v == -2) {
+            areas = true;
+            return;
+        }
+        if (common == -3) common = v;
+        else if (v != common) differ = true;
+    });
+    if (areas || common == -3) {
+        NoValue(r);
+        return 0;
+    }
+    if (differ || common == -1) {
+        SaveChain();
+        Mixed(r);
+        return 0;
+    }
+    Answer(r, common);
+    return 0;
+}
+
+int SetTabOrder(Request& r) {
+    Context& c = Ctx();
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (c.savedChainKept && c.restoreMark) {
+        RestoreChain();
+        DropChain();
+    } else if (r.record->value == 0) {
+        if (c.savedChainKept) c.restoreMark = true;
+        ForSelected([&](uint16_t i, ObjSlot&) { TabOrderRemove(l, i); });
+        LayoutMarkChanged(l);
+    } else {
+        ForSelected([&](uint16_t i, ObjSlot& s) {
+            if (InChain(i, s) != 1) TabOrderIncludeObject(l, i);
+        });
+        LayoutMarkChanged(l);
+    }
+    if (HWND frame = app::App().mainWindow)
+        PostMessageA(frame, WM_COMMAND, MAKEWPARAM(1540, 1), reinterpret_cast<LPARAM>(GetDlgItem(frame, 1540)));
+    return 0;
+}
+
 int GetTargetSwitch(Request& r) {
     Ctx().previousKind = 0;
     Ctx().previousIndex = 0;
@@ -532,6 +624,7 @@ int CommonGet(Request& r) {
     case kFlag4000: AnswerBit(r, c.flags, c.flagsMask, 0x4000); return 0;
     case kFlag8000: AnswerBit(r, c.flags, c.flagsMask, 0x8000); return 0;
     case kName: return GetName(r);
+    case kTabOrder: return GetTabOrder(r);
     case kWidth: return GetWidth(r);
     case kLineColour: return GetColour(r, c.lines.lineColour, kValidLine);
     case kFillColour: return GetColour(r, c.lines.fillColour, kValidFill);
@@ -564,6 +657,7 @@ int CommonSet(Request& r) {
     case kLeft: case kTop: case kSizeWidth: case kSizeHeight: return SetGeometry(r);
     case kPropTargetSwitch: return SetTargetSwitch(r);
     case kName: RaiseRefresh(); return 0;
+    case kTabOrder: return SetTabOrder(r);
     default:
         if (id >= kSideFirst && id <= kSideLast) return SetSide(r);
         return 0;
@@ -732,8 +826,7 @@ int SeveralSet(Request& r) {
         return c.leadSet ? c.leadSet(r) : CommonSet(r);
     }
     c.alignment = static_cast<uint16_t>((c.alignment & (0x7 | 0xE000)) | choice);
-    // Aligning the objects themselves comes with the design surface's
-    // alignment operation; the choice is kept.
+    ObjAlignSelection(CurrentLayoutRecord(), static_cast<uint16_t>(c.alignment | 0x1));
     return 0;
 }
 

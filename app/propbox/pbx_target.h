@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/view_records.h"
 #include "platform/qruin22.h"
@@ -58,6 +59,16 @@ struct Context {
     uint32_t linesValid = 0;     // kValid* bits: the field agrees for all
     uint32_t styleRef = 0xFFFFFFFF;
     int selectedCount = 0;
+    // The tab-order chain saved when the selection's tab order was mixed:
+    // per slot its two links, then the chain's ends; the restore mark says
+    // the next toggle puts it back.
+    struct TabLinks {
+        uint16_t index, previous, next;
+    };
+    std::vector<TabLinks> savedChain;
+    int16_t savedFirst = 0, savedLast = 0;
+    bool savedChainKept = false;
+    bool restoreMark = false;
     // The target before the panel was switched to the view.
     uint16_t previousKind = 0, previousIndex = 0;
 };

@@ -11,6 +11,7 @@
 #include "app_state.h"
 #include "design/parts.h"
 #include "design_surface.h"
+#include "fieldedit/tab_chain.h"
 #include "document_records.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
@@ -318,6 +319,46 @@ TEST_F(PropboxTarget, SeveralObjectsKeepOnlyWhatTheyShare) {
     Set(768, 2);
     EXPECT_EQ(layout.current.objects[a].style.lineWidth, 320);
     EXPECT_EQ(layout.current.objects[b].style.lineWidth, 320);
+}
+
+TEST_F(PropboxTarget, AnAlignmentChoiceReplacesTheLastAndAlignsAtOnce) {
+    const uint16_t a = Add<kObjRect>(LRect{0, 0, 1600, 1600});
+    const uint16_t b = Add<kObjRect>(LRect{8000, 3200, 12800, 4800});
+    Track();
+    Get(pbx::kPropPanelCode);
+    Set(309, 0);  // tops
+    EXPECT_EQ(pbx::Ctx().alignment & 0xFF8, 0x100);
+    EXPECT_EQ(RectOf(a).top, RectOf(b).top);
+    Set(307, 0);  // centres side by side
+    EXPECT_EQ(pbx::Ctx().alignment & 0xFF8, 0x10) << "0x100 cleared, 0x10 chosen";
+    EXPECT_EQ(RectOf(a).left + RectOf(a).right, RectOf(b).left + RectOf(b).right);
+    EXPECT_EQ(layout.modified & 1, 1);
+}
+
+TEST_F(PropboxTarget, AMixedTabOrderTogglesOutAndBackToTheSavedChain) {
+    const uint16_t a = Add<kObjRect>(LRect{0, 0, 1600, 1600});
+    const uint16_t b = Add<kObjRect>(LRect{3200, 0, 4800, 1600});
+    const uint16_t c = Add<kObjRect>(LRect{6400, 0, 8000, 1600}, false);
+    for (uint16_t i : {a, b, c}) TabOrderAppend(&layout, i);
+    TabOrderRemove(&layout, b);
+    ASSERT_TRUE(ObjIsInTabOrder(&layout, a));
+    ASSERT_FALSE(ObjIsInTabOrder(&layout, b));
+    Track();
+    EXPECT_EQ(Get(261).state, kQruiMixed);
+    Set(261, 0);
+    EXPECT_FALSE(ObjIsInTabOrder(&layout, a)) << "from mixed every selected object leaves";
+    EXPECT_FALSE(ObjIsInTabOrder(&layout, b));
+    EXPECT_TRUE(ObjIsInTabOrder(&layout, c)) << "an object not selected stays";
+    Set(261, 1);
+    EXPECT_TRUE(ObjIsInTabOrder(&layout, a)) << "the next toggle restores the saved chain";
+    EXPECT_FALSE(ObjIsInTabOrder(&layout, b));
+    EXPECT_EQ(Get(261).state, kQruiMixed);
+    layout.current.objects[a].selected = 0;
+    Track();
+    EXPECT_EQ(Get(261).value, 0);
+    Set(261, 1);
+    EXPECT_TRUE(ObjIsInTabOrder(&layout, b));
+    EXPECT_EQ(Get(261).value, 1);
 }
 
 TEST_F(PropboxTarget, PatternsAndSidesGoTogether) {

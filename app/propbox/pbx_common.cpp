@@ -49,8 +49,10 @@ struct StyleAndFont {
 enum Prop : uint16_t {
     kLayoutStatus = 11,
     kPattern = 50,
+    kPrintFlag = 94,
     kFlag2000 = 101,
     kFlag4000 = 102,
+    kMacrosDialog = 110,
     kSideFirst = 130,
     kSideLast = 133,
     kName = 191,
@@ -447,6 +449,31 @@ int SetFlag(Request& r, uint32_t bit) {
     return 0;
 }
 
+// Property 94 applies only while every selected object has flag 0x8000.
+bool Flag8000Agreed() {
+    const Context& c = Ctx();
+    return (c.flags & 0x8000) && (c.flagsMask & 0x8000);
+}
+
+int GetPrintFlag(Request& r) {
+    const Context& c = Ctx();
+    if (!Flag8000Agreed()) NoValue(r);
+    else AnswerBit(r, c.dwordFlags, c.dwordMask, 0x80000000u);
+    return 0;
+}
+
+int SetPrintFlag(Request& r) {
+    if (!Flag8000Agreed()) return 0;
+    SelSetDwordFlags(CurrentLayoutRecord(), r.record->value ? 0x80000000u : 0, 0x80000000u);
+    QruiValueRecord local;
+    local.id = kPropPanelCode;
+    local.state = kQruiValue;
+    Request query{&local, kQruiValue};
+    if (Target().kind == kTargetSeveral) SeveralGet(query);
+    else PanelQuery(query);
+    return 0;
+}
+
 int GetName(Request& r) {
     if (Target().kind == kTargetObject || Target().kind == kTargetGroup)
         if (ObjSlot* s = TargetSlot(); s && s->name && s->name[0]) {
@@ -620,6 +647,7 @@ int CommonGet(Request& r) {
         return 0;
     }
     case kPattern: return GetPattern(r);
+    case kPrintFlag: return GetPrintFlag(r);
     case kFlag2000: AnswerBit(r, c.flags, c.flagsMask, 0x2000); return 0;
     case kFlag4000: AnswerBit(r, c.flags, c.flagsMask, 0x4000); return 0;
     case kFlag8000: AnswerBit(r, c.flags, c.flagsMask, 0x8000); return 0;
@@ -646,6 +674,10 @@ int CommonSet(Request& r) {
     r.record->state = r.reply = kQruiValue;
     switch (id) {
     case kPattern: return SetPattern(r);
+    case kPrintFlag: return SetPrintFlag(r);
+    case kMacrosDialog:
+        if (HWND frame = app::App().mainWindow) PostMessageA(frame, WM_COMMAND, 1210, 0);
+        return 0;
     case kFlag2000: return SetFlag(r, 0x2000);
     case kFlag4000: return SetFlag(r, 0x4000);
     case kFlag8000: return SetFlag(r, 0x8000);

@@ -3,6 +3,7 @@
 // library: their slots, values and window procedure.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win_gdi.h"

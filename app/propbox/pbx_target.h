@@ -3,6 +3,7 @@
 // context the property handlers share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

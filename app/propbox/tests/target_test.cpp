@@ -361,6 +361,33 @@ TEST_F(PropboxTarget, AMixedTabOrderTogglesOutAndBackToTheSavedChain) {
     EXPECT_EQ(Get(261).value, 1);
 }
 
+TEST_F(PropboxTarget, FlagPropertiesFollowTheirBitsOnEverySelectedObject) {
+    const uint16_t a = Add<kObjRect>(LRect{0, 0, 1600, 1600});
+    const uint16_t b = Add<kObjRect>(LRect{3200, 0, 4800, 1600});
+    Track();
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(94).state, kQruiNoValue) << "without flag 0x8000 on all";
+    struct Case {
+        uint16_t id;
+        uint16_t bit;
+    } cases[] = {{101, 0x2000}, {102, 0x4000}, {18436, 0x8000}};
+    for (const Case& c : cases) {
+        Set(c.id, 1);
+        EXPECT_EQ(layout.current.objects[a].flags & c.bit, c.bit) << c.id;
+        EXPECT_EQ(layout.current.objects[b].flags & c.bit, c.bit) << c.id;
+        EXPECT_EQ(Get(c.id).value, 1) << c.id;
+    }
+    Set(94, 1);
+    EXPECT_EQ(layout.current.objects[a].flags32 & 0x80000000u, 0x80000000u);
+    EXPECT_EQ(Get(94).value, 1);
+    layout.current.objects[b].flags &= static_cast<uint16_t>(~0x2000);
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(101).state, kQruiMixed) << "the objects disagree";
+    Set(101, 0);
+    EXPECT_EQ(layout.current.objects[a].flags & 0x2000, 0);
+    EXPECT_EQ(Get(101).value, 0);
+}
+
 TEST_F(PropboxTarget, PatternsAndSidesGoTogether) {
     const uint16_t rect = Add<kObjRect>(LRect{0, 0, 1600, 1600});
     Track();
@@ -409,6 +436,15 @@ TEST_F(PropboxTarget, ChoiceListsHaveTheirSizeAndAskForABuffer) {
     EXPECT_EQ(head.count, 2u);
     EXPECT_STREQ(reinterpret_cast<const char*>(block.data() + 36), "Rectangle");
     EXPECT_EQ(block[want], 0xEE) << "written within the size asked";
+
+    // A text into a short buffer: the size needed and nothing written.
+    Get(pbx::kPropPanelCode);
+    char tiny[3] = {'x', 'x', 'x'};
+    const QruiValueRecord text = Get(19970, tiny, sizeof tiny);
+    EXPECT_EQ(text.state, kQruiBufferSmall);
+    EXPECT_GT(text.size, sizeof tiny);
+    EXPECT_EQ(std::string(tiny, 3), "xxx");
+    EXPECT_EQ(Get(19970).state, kQruiNeedBuffer);
 }
 
 }  // namespace

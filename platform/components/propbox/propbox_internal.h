@@ -2,6 +2,7 @@
 // client installed, and the requests the controls send.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 // Handle table, stock objects, object creation, selection and deletion.
 #include "gdi_objects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -271,6 +272,32 @@ PLATFORM_API HPALETTE CreatePalette(const LOGPALETTE* palette) {
     auto p = std::make_shared<Palette>();
     p->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
     return Handle<HPALETTE>(p);
+}
+
+PLATFORM_API UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
+    auto p = Find<Palette>(reinterpret_cast<HGDIOBJ>(palette), OBJ_PAL);
+    if (!p) return 0;
+    const UINT size = static_cast<UINT>(p->entries.size());
+    if (!entries) return size;
+    if (start >= size) return 0;
+    const UINT n = std::min(count, size - start);
+    std::copy_n(p->entries.begin() + start, n, entries);
+    return n;
+}
+
+PLATFORM_API UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
+    auto p = Find<Palette>(reinterpret_cast<HGDIOBJ>(palette), OBJ_PAL);
+    if (!p || p->entries.empty()) return CLR_INVALID;
+    UINT best = 0;
+    long bestDistance = -1;
+    for (UINT i = 0; i < p->entries.size(); ++i) {
+        const PALETTEENTRY& e = p->entries[i];
+        const long dr = long(e.peRed) - GetRValue(color), dg = long(e.peGreen) - GetGValue(color),
+                   db = long(e.peBlue) - GetBValue(color);
+        const long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) best = i, bestDistance = distance;
+    }
+    return best;
 }
 
 PLATFORM_API HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL) {

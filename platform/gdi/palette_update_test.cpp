@@ -29,3 +29,24 @@ TEST(PaletteUpdate, PixelsStayAsDrawnAndOnlyDcsAreAccepted) {
     }
     DeleteObject(brush);
 }
+
+TEST(PaletteEntries, CopiesBoundedAndFindsTheNearest) {
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more[2];
+    } three{{0x300, 3, {{0, 0, 0, 0}}}, {{250, 0, 0, 0}, {0, 0, 250, 0}}};
+    HPALETTE palette = CreatePalette(&three.head);
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(GetPaletteEntries(palette, 0, 0, nullptr), 3u);
+    PALETTEENTRY out[4] = {};
+    EXPECT_EQ(GetPaletteEntries(palette, 1, 4, out), 2u);  // never past the end
+    EXPECT_EQ(out[0].peRed, 250);
+    EXPECT_EQ(out[1].peBlue, 250);
+    EXPECT_EQ(GetPaletteEntries(palette, 3, 1, out), 0u);
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(200, 20, 10)), 1u);
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(0, 10, 200)), 2u);
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(5, 5, 5)), 0u);
+    DeleteObject(palette);
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(5, 5, 5)), CLR_INVALID);
+    EXPECT_EQ(GetPaletteEntries(palette, 0, 0, nullptr), 0u);
+}

@@ -22,9 +22,8 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {1061, 1064},   // Internet open, save, publish, options
     {1279, 1279},   // script editor
     {1359, 1359},   // script debugger
-    {1504, 1504},   // property panel window
     {1531, 1533},   // view tabs, all bars
-    {1539, 1542},   // property panel, icon-bar manager
+    {1541, 1542},   // icon-bar manager
     {1616, 1617},   // groupware database
     {1620, 1620},   // open an in-place document in its own window
     {2005, 2005},   // help of the suite
@@ -40,7 +39,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4331, 4331},   // record display refresh
     {4335, 4335},   // design grid
     {4342, 4342},   // field list
-    {4346, 4346},   // object position in the status bar
     {4348, 4348},
     {4425, 4434},   // summaries and summary bands
     {4439, 4444},   // worksheet columns and heading levels
@@ -54,7 +52,8 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4622, 4622},   // add a form page
     {4627, 4629},   // insert and delete a form page, drill down
     {4650, 4689},   // exchange flows
-    {5538, 5548},   // selection properties, formats, styles, chart parts
+    {5538, 5546},   // selection properties, formats, styles
+    {5548, 5548},   // chart parts
     {10000, 10031}, // chart commands
     {10301, 10330},
 };

@@ -120,6 +120,42 @@ void ClickThenPropbox(HWND frame, HWND child) {
     SendMessageA(frame, WM_COMMAND, MAKEWPARAM(kCmdPropbox, 0), 0);
 }
 
+// Command 1540: notification 0xFFFF brings the open Propbox up to date;
+// otherwise the Propbox follows the selection and, with notification 0, it
+// opens (the focus goes into it, or back to the document when it was there
+// already), unless the view is in design and its design may not be changed:
+// then it closes.
+void Propbox(UINT code) {
+    PropertyPanelServices* panels = Neighbour().panels;
+    if (code == 0xFFFF) {
+        panels->PbxRefresh();
+        return;
+    }
+    PropboxSyncSelection(code == 1 ? 1 : 0);
+    if (code != 0) return;
+    CurrentViewContext& c = CurrentView();
+    const uint32_t mode = c.view ? Neighbour().views->ViewModeWord(c.view) : 0;
+    if ((mode & 0x21) && c.layout && !ViewCheckDesignAccess(c.layout, 0)) {
+        panels->PbxClose();
+        return;
+    }
+    HWND focus = GetFocus();
+    panels->PbxOpen(0);
+    HWND window = panels->PbxGetWindow();
+    if (!window) return;
+    if (focus && (focus == window || IsChild(window, focus))) {
+        if (HWND child = ActiveDocumentChild()) SetFocus(child);
+    } else {
+        SetFocus(window);
+    }
+}
+
+// Commands 4346 and 5547: the Propbox opens on the panel the command names.
+void PropboxOnPanel(UINT firstPanel) {
+    Neighbour().panels->PbxOpen(firstPanel);
+    PropboxSyncSelection(1);
+}
+
 // The active child's view shows its rulers or hides them, and keeps that
 // in its ruler flag.
 void ToggleRulers(HWND child) {
@@ -215,6 +251,16 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
         PendingScriptEvents() &= ~kPendingEventAfterCommand;
         return true;
     case kCmdClickThenPropbox: ClickThenPropbox(frame, child); return true;
+    case kCmdPropbox: Propbox(code); return true;
+    case kCmdPropboxWindow: SendMessageA(frame, WM_COMMAND, MAKEWPARAM(kCmdPropbox, 0), 0); return true;
+    case kCmdPropboxTarget:
+        OleDeactivateInPlace(frame);
+        PropboxOnPanel(static_cast<UINT>(Neighbour().panels->PbxTargetCommandId()));
+        return true;
+    case kCmdPropboxText:
+        OleDeactivateInPlace(frame);
+        PropboxOnPanel(static_cast<UINT>(Neighbour().panels->PbxTargetTextCommandId()));
+        return true;
     case kCmdRulers:
     case kCmdRulersToo: ToggleRulers(child); return true;
     // Below the view commands' range, but the view's design surface runs it.

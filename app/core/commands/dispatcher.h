@@ -48,6 +48,11 @@ inline constexpr UINT kCmdRulersToo = 4347;
 // Layout > Selection > Style...: the style list of the view's design surface.
 inline constexpr UINT kCmdSelectionStyle = 856;
 inline constexpr UINT kCmdPropbox = 1540;
+// The Propbox window, and the Propbox opened on the target's own panel or
+// on its text panel.
+inline constexpr UINT kCmdPropboxWindow = 1504;
+inline constexpr UINT kCmdPropboxTarget = 4346;
+inline constexpr UINT kCmdPropboxText = 5547;
 inline constexpr UINT kCmdDrawingBar = 1543;
 inline constexpr UINT kCmdStatusBar = 1529, kCmdButtonBar = 1530, kCmdIconBar = 1538;
 inline constexpr UINT kCmdDrawingBarToo = 1544;

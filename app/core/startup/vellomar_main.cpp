@@ -12,6 +12,7 @@
 #include "icon_lists.h"
 #include "table_helpers.h"
 #include "view_context.h"
+#include "pbx_install.h"
 #include "platform/win_module.h"
 #include "engine_start.h"
 #include "menu_program.h"
@@ -205,6 +206,9 @@ int main(int argc, char** argv) {
     // The status bar comes at the first idle turn (after the loop services
     // above, which it passes the rest on to).
     status::InstallStatusBar();
+    // The Propbox: the panel library's binding, its target and the values it
+    // shows and applies; its key filter joins the loop services above.
+    pbx::InstallPropertyPanel();
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
     // Browse mode: the current record, navigation and the record commands.

@@ -193,6 +193,11 @@ public:
     // The status bar's font pane: marks the Propbox as opened from the
     // status bar, then opens it when closed, else refreshes it.
     virtual void PbxOpenFromStatusBar() {}
+    // Opens the Propbox on the current target, showing panel `firstPanel`
+    // first when it is not 0; closes it; brings it up to date.
+    virtual void PbxOpen(unsigned /*firstPanel*/) {}
+    virtual void PbxClose() {}
+    virtual void PbxRefresh() {}
     // The dialog that binds a check group just drawn to a field and its
     // choices; true when the user confirmed it. Without the dialog the
     // group stays plain.

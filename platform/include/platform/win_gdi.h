@@ -478,6 +478,12 @@ PLATFORM_API HFONT CreateFontA(int height, int width, int escapement, int orient
                                DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 PLATFORM_API HPALETTE CreatePalette(const LOGPALETTE* palette);
 PLATFORM_API HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background);
+// Copies up to `count` entries from `start`; the number copied (the entry
+// count when `entries` is null), 0 for a bad palette.
+PLATFORM_API UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
+// The entry nearest to an RGB colour (squared distance, lowest index on a
+// tie); CLR_INVALID for a bad or empty palette.
+PLATFORM_API UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color);
 PLATFORM_API UINT RealizePalette(HDC dc);
 // True-colour surfaces keep exact colours, so there is nothing to remap.
 PLATFORM_API BOOL UpdateColors(HDC dc);

@@ -700,3 +700,49 @@ TEST_F(DispatchTest, ADocumentWindowOpensAsTheLastOneClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The property panel's calls, in order.
+class RecordingPanels : public app::PropertyPanelServices {
+public:
+    void PbxTrackSelection(int, int force) override { calls.push_back(force ? "track forced" : "track"); }
+    void PbxOpen(unsigned firstPanel) override { calls.push_back("open " + std::to_string(firstPanel)); }
+    void PbxClose() override { calls.push_back("close"); }
+    void PbxRefresh() override { calls.push_back("refresh"); }
+    int PbxTargetCommandId() override { return 32308; }
+    int PbxTargetTextCommandId() override { return 32501; }
+    std::vector<std::string> calls;
+};
+
+}  // namespace
+
+TEST_F(DispatchTest, PropboxCommandsOpenCloseAndRefreshIt) {
+    RecordingPanels panels;
+    app::Neighbours n = Doubles();
+    n.panels = &panels;
+    app::InstallNeighbours(n);
+    ASSERT_TRUE(MakeViewChild(app::kModeDesign));
+    for (UINT id : {app::kCmdPropbox, app::kCmdPropboxWindow, app::kCmdPropboxTarget, app::kCmdPropboxText})
+        EXPECT_TRUE(app::IsCommandEnabled(id)) << id;
+
+    struct Case {
+        UINT id, code;
+        uint32_t documentFlags;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {app::kCmdPropbox, 0xFFFF, 0, {"refresh"}},
+        {app::kCmdPropbox, 0, 0, {"track forced", "open 0"}},
+        {app::kCmdPropbox, 0, 0x200, {"track forced", "close"}},  // design locked: closes only
+        {app::kCmdPropbox, 1, 0, {"track forced"}},
+        {app::kCmdPropboxWindow, 0, 0, {"track forced", "open 0"}},
+        {app::kCmdPropboxTarget, 0, 0, {"open 32308", "track forced"}},
+        {app::kCmdPropboxText, 0, 0, {"open 32501", "track forced"}},
+    };
+    for (const Case& c : cases) {
+        document.flags = c.documentFlags;
+        panels.calls.clear();
+        Command(c.id, c.code);
+        EXPECT_EQ(panels.calls, c.calls) << c.id << " " << c.code;
+    }
+}

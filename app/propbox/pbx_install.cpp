@@ -1,0 +1,60 @@
+#include "pbx_install.h"
+
+#include "loop_services.h"
+#include "neighbours.h"
+#include "pbx_binding.h"
+#include "pbx_palette.h"
+#include "pbx_target.h"
+
+namespace pbx {
+
+namespace {
+
+class PanelServices : public app::PropertyPanelServices {
+public:
+    void PbxTrackSelection(int /*what*/, int force) override { pbx::PbxTrackSelection(force, 0); }
+    int PbxFilterMessage(MSG* m) override { return PbxPreTranslateMessage(m); }
+    void PbxSetBubbleHelp(bool on) override { PbxSetClientState(on ? 1 : 0); }
+    int PbxTargetCommandId() override { return PbxTargetCommandIdFor(PbxGetPanelCode()); }
+    int PbxTargetTextCommandId() override { return PbxPanel32501CommandIdFor(PbxGetPanelCode()); }
+    HWND PbxGetWindow() override { return Bound().window; }
+    void PbxShutdown() override {
+        PbxUnloadLibrary();
+        PbxFreeControls();
+        PbxFreePalette();
+    }
+    void PbxOpenFromStatusBar() override {
+        Bound().defaultInitialPanel = 1;
+        if (Bound().window) PbxRefreshCommand();
+        else pbx::PbxOpen();
+    }
+    void PbxOpen(unsigned firstPanel) override {
+        if (firstPanel) Bound().pendingPanel = firstPanel;
+        pbx::PbxOpen();
+    }
+    void PbxClose() override { pbx::PbxClose(); }
+    void PbxRefresh() override { pbx::PbxRefresh(); }
+};
+
+class PanelLoop : public app::ForwardingLoopServices {
+public:
+    using ForwardingLoopServices::ForwardingLoopServices;
+    bool PropboxKeyFilter(MSG* m) override { return PbxPreTranslateMessage(m) != 0 || next_->PropboxKeyFilter(m); }
+};
+
+}  // namespace
+
+void InstallPropertyPanel() {
+    static PanelServices services;
+    static PanelLoop loop(&app::Loop());
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    app::Neighbours n = app::Neighbour();
+    n.panels = &services;
+    app::InstallNeighbours(n);
+    app::InstallLoopServices(&loop);
+    InstallTarget();
+}
+
+}  // namespace pbx

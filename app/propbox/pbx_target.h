@@ -1,0 +1,126 @@
+// The Propbox target (what the panel shows the properties of), the get,
+// choice-list and set dispatches by target kind and object type, and the
+// context the property handlers share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/view_records.h"
+#include "platform/qruin22.h"
+
+namespace pbx {
+
+// Target kinds.
+inline constexpr uint16_t kTargetNone = 0;
+inline constexpr uint16_t kTargetSeveral = 1;
+inline constexpr uint16_t kTargetObject = 2;
+inline constexpr uint16_t kTargetGroup = 4;
+inline constexpr uint16_t kTargetPart = 8;
+inline constexpr uint16_t kTargetView = 16;
+inline constexpr uint16_t kTargetFieldInEdit = 32;
+
+struct Tracked {
+    HWND window = nullptr;
+    HGLOBAL state = nullptr;
+    uint16_t mode = 0;
+    HGLOBAL layoutHandle = nullptr;
+    uint16_t kind = 0;
+    uint16_t index = 0;
+    uint32_t flags = 0;
+    views::LayoutRecord* layout = nullptr;
+};
+Tracked& Target();
+
+// A value request: the record and the reply code handlers set beside the
+// record's state.
+struct Request {
+    QruiValueRecord* record = nullptr;
+    uint16_t reply = kQruiValue;
+};
+using Handler = int (*)(Request& request);
+
+// The context the handlers share (made on first use, freed at unload).
+struct Context {
+    // Multi-selection scratch: counters by type and the lead type's handlers.
+    uint32_t counters[8] = {};
+    Handler leadGet = nullptr;
+    Handler leadSet = nullptr;
+    Handler leadChoices = nullptr;
+    uint16_t severalFlags = 0;   // 1 fields present, 2 several objects
+    uint16_t alignment = 0;      // the alignment choice word
+    uint16_t alignmentFlags = 0;
+    // The selection snapshot.
+    views::LRect rect;           // -1 sides: the objects differ
+    uint32_t flags = 0, flagsMask = 0;
+    uint32_t dwordFlags = 0, dwordMask = 0;
+    uint32_t sides = 0, sidesMask = 0;
+    views::ObjStyleBlock lines;
+    uint32_t linesValid = 0;     // kValid* bits: the field agrees for all
+    uint32_t styleRef = 0xFFFFFFFF;
+    int selectedCount = 0;
+    // The tab-order chain saved when the selection's tab order was mixed:
+    // per slot its two links, then the chain's ends; the restore mark says
+    // the next toggle puts it back.
+    struct TabLinks {
+        uint16_t index, previous, next;
+    };
+    std::vector<TabLinks> savedChain;
+    int16_t savedFirst = 0, savedLast = 0;
+    bool savedChainKept = false;
+    bool restoreMark = false;
+    // The target before the panel was switched to the view.
+    uint16_t previousKind = 0, previousIndex = 0;
+};
+inline constexpr uint32_t kValidLine = 0x1, kValidFill = 0x2, kValidWidth = 0x4, kValidText = 0x2000,
+                          kValidShadow = 0x4000, kValidPattern = 0x8000;
+Context& Ctx();
+void ContextDestroy();
+
+// Recomputes the target; refreshes the panel when it changed or on force.
+void PbxTrackSelection(int force, int noSnapshot);
+// The source of the active document window (the MDI client's active child
+// by default; tests name their own window).
+void SetDocumentWindowSource(HWND (*source)());
+
+// Whether the tracked target may be read or changed now (the guards shared
+// by the dispatches).
+bool TargetValid();
+views::ObjSlot* TargetSlot();
+views::LayoutRecord* CurrentLayoutRecord();
+views::ViewInstance* CurrentViewInstance();
+
+void PbxGetValue(Request& request);
+void PbxGetChoices(Request& request);
+// The set dispatch; 0 after a refusal (state 1) and after finishing.
+int PbxSetProperty(Request& request);
+
+// Doubles the open state so that the panel is refreshed after the value.
+void RaiseRefresh();
+// Invalidates what the target shows.
+void PbxRedrawTarget();
+
+// Installs the dispatches behind the binding's request handling.
+void InstallTarget();
+
+// Choice-list block writing: honours the buffer size (states 6 and 7).
+bool NeedBuffer(Request& request, size_t bytes);
+struct ChoiceItem {
+    const char* text;
+    int32_t value;
+};
+void WriteChoices(Request& request, const ChoiceItem* items, size_t count);
+// A text value into the request's buffer (state 6 or 7 when it does not fit).
+void WriteText(Request& request, const char* text);
+
+// The common object family (position, size, lines, colours, sides, flags,
+// name, tab order, target switch).
+int CommonGet(Request& request);
+int CommonSet(Request& request);
+int CommonChoices(Request& request);
+// The several-objects getter and setter (kinds 1 and 4).
+int SeveralGet(Request& request);
+int SeveralSet(Request& request);
+
+}  // namespace pbx

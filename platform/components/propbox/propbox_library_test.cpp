@@ -1,0 +1,329 @@
+// The Propbox panel library against a recording client: what it asks when
+// it opens, what it sends when the user edits, how it shows the states, and
+// that answers it cannot trust are read within their buffers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "VLMRES_ids.h"
+#include "platform/display.h"
+#include "platform/qruin22.h"
+#include "platform/testing/build_bundle.h"
+#include "platform/win_commctrl.h"
+#include "platform/win_controls.h"
+#include "platform/win_module.h"
+
+namespace {
+
+struct Asked {
+    int request = 0;
+    int id = 0;
+    intptr_t value = 0;
+    std::string text;
+};
+
+// What the recording client answers per property: a state and a number or
+// a text; choice lists as item texts.
+struct Answer {
+    uint16_t state = kQruiValue;
+    intptr_t number = 0;
+    std::string text;
+    bool isText = false;
+    std::vector<std::string> choices;
+    uint32_t claimedCount = 0;  // a header count larger than the items written
+};
+
+std::vector<Asked> asked;
+std::map<int, Answer> answers;
+HMODULE resources = nullptr;
+int panelCode = 32;
+int needBytes = 0;  // answer the first text request with state 7 and this size
+
+void WriteChoices(QruiRequestObject& r, const Answer& a) {
+    size_t need = sizeof(QruiChoiceHeader);
+    for (const auto& t : a.choices) need += t.size() + 1 + kQruiItemTail;
+    auto* out = reinterpret_cast<uint8_t*>(r.Value());
+    if (!out || r.SecondWord() < need) {
+        r.SetSecondWord(static_cast<uint16_t>(need));
+        r.SetState(out ? kQruiBufferSmall : kQruiNeedBuffer);
+        return;
+    }
+    QruiChoiceHeader head;
+    head.count = head.count2 = a.claimedCount ? a.claimedCount : static_cast<uint32_t>(a.choices.size());
+    std::memcpy(out, &head, sizeof head);
+    size_t at = sizeof head;
+    int32_t value = 0;
+    for (const auto& t : a.choices) {
+        std::memcpy(out + at, t.c_str(), t.size() + 1);
+        at += t.size() + 1;
+        std::memcpy(out + at, &value, 4);
+        ++value;
+        at += kQruiItemTail;
+    }
+    r.SetSecondWord(static_cast<uint16_t>(at));
+    r.SetState(kQruiValue);
+}
+
+int Client(int source, int request, void* buffer) {
+    EXPECT_EQ(source, kQruiProgramClient);
+    Asked a{request, 0, 0, {}};
+    if (request == kQruiReqPanelInfo) {
+        auto* info = static_cast<QruiPanelInfo*>(buffer);
+        info->resources = info->resources2 = resources;
+        info->panelSet = IDR_PBX_PANELS;
+        info->panelCode = panelCode;
+    } else if (request == kQruiReqTitle) {
+        std::snprintf(static_cast<char*>(buffer), kQruiTitleSize, "Properties");
+    } else if (request == kQruiReqGet || request == kQruiReqSet) {
+        auto& r = *static_cast<QruiRequestObject*>(buffer);
+        a.id = r.PropertyId();
+        a.value = r.Value();
+        if (request == kQruiReqSet) {
+            if (answers[a.id].isText) {
+                a.text = reinterpret_cast<const char*>(r.Value());
+                answers[a.id].text = a.text;
+            } else {
+                answers[a.id].number = r.Value();
+            }
+            r.SetState(kQruiValue);
+        } else if (r.ChoicesWanted()) {
+            a.request = 50;  // recorded apart from value requests
+            WriteChoices(r, answers[a.id]);
+        } else {
+            const Answer& want = answers[a.id];
+            r.SetState(want.state);
+            if (want.isText) {
+                const size_t need = needBytes ? static_cast<size_t>(needBytes) : want.text.size() + 2;
+                if (!r.Value() || r.SecondWord() < need) {
+                    r.SetSecondWord(static_cast<uint16_t>(need));
+                    r.SetState(r.Value() ? kQruiBufferSmall : kQruiNeedBuffer);
+                    needBytes = 0;
+                } else if (want.state == kQruiValue) {
+                    std::strcpy(reinterpret_cast<char*>(r.Value()), want.text.c_str());
+                }
+            } else {
+                r.SetValue(want.number);
+            }
+        }
+    }
+    asked.push_back(a);
+    return 1;
+}
+
+class PropboxLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+        module_ = LoadLibraryA("qruin22.dll");
+        ASSERT_NE(module_, nullptr);
+        command_ = reinterpret_cast<QruiCommandFn>(GetProcAddress(module_, kQruiEntryName));
+        ASSERT_NE(command_, nullptr);
+        resources = platform::testing::LoadBuildTreeBundle();
+        ASSERT_NE(resources, nullptr) << "run through ctest";
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "PropboxHost";
+        RegisterClassA(&wc);
+        frame_ = CreateWindowExA(0, "PropboxHost", "Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500, nullptr,
+                                 nullptr, nullptr, nullptr);
+        asked.clear();
+        answers.clear();
+        panelCode = 32;
+        needBytes = 0;
+        for (int id : {19968, 19969, 19970, 19971, 191}) {
+            answers[id].isText = true;
+            answers[id].text = "1.5";
+        }
+        QruiClientRecord client;
+        client.owner = frame_;
+        client.callback = Client;
+        client.clientId = kQruiProgramClient;
+        client.language = "EN";
+        client.flags = 4;
+        ASSERT_GE(command_(kQruiRegister, &client), 0);
+        EXPECT_GT(client.handle, 0);
+    }
+    void TearDown() override {
+        command_(kQruiDetach, nullptr);
+        platform::ResetWindowManager();
+        FreeLibrary(resources);
+        FreeLibrary(module_);
+    }
+    HWND Open() { return reinterpret_cast<HWND>(command_(kQruiOpen, nullptr)); }
+    std::vector<int> GetsOf(int request) {
+        std::vector<int> ids;
+        for (const Asked& a : asked)
+            if (a.request == request) ids.push_back(a.id);
+        return ids;
+    }
+    HWND Control(HWND panel, int id) {
+        // The page is the panel's visible dialog child.
+        for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (IsWindowVisible(c))
+                if (HWND found = GetDlgItem(c, id)) return found;
+        return nullptr;
+    }
+    HMODULE module_ = nullptr;
+    QruiCommandFn command_ = nullptr;
+    HWND frame_ = nullptr;
+};
+
+TEST_F(PropboxLibrary, OpeningAsksLayoutTitleAndEachControlOfTheFirstPanel) {
+    HWND panel = Open();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(GetWindow(panel, GW_OWNER), frame_);
+    EXPECT_FALSE(GetsOf(kQruiReqPanelInfo).empty());
+    EXPECT_FALSE(GetsOf(kQruiReqTitle).empty());
+    std::vector<int> gets = GetsOf(kQruiReqGet);
+    for (int id : {19970, 19971, 19968, 19969, 191, 261})
+        EXPECT_NE(std::find(gets.begin(), gets.end(), id), gets.end()) << id;
+    for (int id : {50, 768, 770, 1025})
+        EXPECT_EQ(std::find(gets.begin(), gets.end(), id), gets.end()) << id << " lies on the second panel";
+    char title[64] = {};
+    GetWindowTextA(panel, title, sizeof title);
+    EXPECT_STREQ(title, "Properties");
+    EXPECT_EQ(Open(), panel) << "a second open keeps the one window";
+    command_(kQruiClose, nullptr);
+    EXPECT_FALSE(IsWindow(panel));
+}
+
+TEST_F(PropboxLibrary, AnEditSendsTheTypedValueOnEnterAndOnFocusLoss) {
+    HWND panel = Open();
+    HWND width = Control(panel, 19970);
+    ASSERT_NE(width, nullptr);
+    SetFocus(width);
+    SetWindowTextA(width, "2.25");
+    SendMessageA(width, EM_SETMODIFY, TRUE, 0);
+    asked.clear();
+    SendMessageA(width, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{19970});
+    EXPECT_EQ(asked.front().text, "2.25");
+    char shown[32] = {};
+    GetWindowTextA(width, shown, sizeof shown);
+    EXPECT_STREQ(shown, "2.25") << "the edit shows the value asked again";
+
+    HWND height = Control(panel, 19971);
+    SetFocus(height);
+    SetWindowTextA(height, "3");
+    SendMessageA(height, EM_SETMODIFY, TRUE, 0);
+    asked.clear();
+    SetFocus(width);
+    EXPECT_EQ(GetsOf(kQruiReqSet), std::vector<int>{19971});
+    asked.clear();
+    SetFocus(height);
+    SetFocus(width);
+    EXPECT_TRUE(GetsOf(kQruiReqSet).empty()) << "an unchanged edit sends nothing";
+}
+
+TEST_F(PropboxLibrary, StatesShowEmptyDisabledOrIndeterminate) {
+    answers[19971].state = kQruiNoValue;
+    answers[19969].state = kQruiMixed;
+    answers[261].state = kQruiMixed;
+    answers[191].state = kQruiNoValue;
+    HWND panel = Open();
+    char text[32] = "x";
+    GetWindowTextA(Control(panel, 19971), text, sizeof text);
+    EXPECT_STREQ(text, "");
+    EXPECT_FALSE(IsWindowEnabled(Control(panel, 19971)));
+    GetWindowTextA(Control(panel, 19969), text, sizeof text);
+    EXPECT_STREQ(text, "") << "indeterminate shows empty";
+    EXPECT_TRUE(IsWindowEnabled(Control(panel, 19969)));
+    EXPECT_EQ(SendMessageA(Control(panel, 261), BM_GETCHECK, 0, 0), BST_INDETERMINATE);
+    EXPECT_TRUE(IsWindowEnabled(Control(panel, 19970)));
+    SendMessageA(Control(panel, 261), BM_SETCHECK, BST_CHECKED, 0);
+    asked.clear();
+    SendMessageA(GetParent(Control(panel, 261)), WM_COMMAND, MAKEWPARAM(261, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(Control(panel, 261)));
+    ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{261});
+    EXPECT_EQ(asked.front().value, 1);
+}
+
+TEST_F(PropboxLibrary, AShortBufferIsAskedAgainWithTheSizeTheClientNamed) {
+    answers[19970].text = std::string(300, 'w');
+    needBytes = 302;
+    HWND panel = Open();
+    char text[400] = {};
+    GetWindowTextA(Control(panel, 19970), text, sizeof text);
+    EXPECT_EQ(std::string(text), std::string(300, 'w'));
+}
+
+TEST_F(PropboxLibrary, ChoiceListsAreReadWithinTheirBlock) {
+    panelCode = 72;
+    struct Case {
+        std::vector<std::string> items;
+        uint32_t claimed;
+        int shown;
+    } cases[] = {
+        {{"Solid", "Dashed", "None"}, 0, 3},
+        {{"Solid", "Dashed"}, 5000, 2},  // a count past the block
+        {{}, 0, 0},
+        {{std::string(5000, 'x'), "b"}, 0, 2},  // grown once past the first buffer
+    };
+    for (const Case& c : cases) {
+        answers[50].choices = c.items;
+        answers[50].claimedCount = c.claimed;
+        answers[50].number = 1;
+        HWND panel = Open();
+        // The second tab holds the pattern list.
+        SendMessageA(GetDlgItem(panel, 100), TCM_SETCURSEL, 1, 0);
+        NMHDR note{GetDlgItem(panel, 100), 100, TCN_SELCHANGE};
+        SendMessageA(panel, WM_NOTIFY, 100, reinterpret_cast<LPARAM>(&note));
+        HWND pattern = Control(panel, 50);
+        ASSERT_NE(pattern, nullptr);
+        EXPECT_EQ(SendMessageA(pattern, CB_GETCOUNT, 0, 0), c.shown);
+        if (c.shown > 1) EXPECT_EQ(SendMessageA(pattern, CB_GETCURSEL, 0, 0), 1);
+        command_(kQruiClose, nullptr);
+    }
+}
+
+TEST_F(PropboxLibrary, EmbeddedControlsAskAndSendTheirSlotProperty) {
+    answers[2003].number = 129;
+    answers[2101].number = 2;
+    QruiControlCreateRecord picker{frame_, kQruiPickerFirstId + 3, resources, resources, 0x50010000, 5, 5, 60, 16};
+    const intptr_t handle = command_(kQruiCreateControl, &picker);
+    ASSERT_NE(handle, 0);
+    HWND window = reinterpret_cast<HWND>(command_(kQruiControlWindow, reinterpret_cast<void*>(handle)));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetParent(window), frame_);
+    asked.clear();
+    command_(kQruiControlRefresh, reinterpret_cast<void*>(handle));
+    EXPECT_EQ(GetsOf(kQruiReqGet), std::vector<int>{2003});
+
+    QruiControlCreateRecord selector{frame_, kQruiSelectorFirstId + 1, resources, resources, 0x50010000, 5, 30, 80, 16};
+    const intptr_t second = command_(kQruiCreateControl, &selector);
+    HWND sw = reinterpret_cast<HWND>(command_(kQruiControlWindow, reinterpret_cast<void*>(second)));
+    command_(kQruiControlRefresh, reinterpret_cast<void*>(second));
+    asked.clear();
+    SendMessageA(sw, WM_LBUTTONUP, 0, MAKELPARAM(75, 5));  // the last quarter
+    ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{2101});
+    EXPECT_EQ(asked.front().value, 3);
+
+    for (int bad : {kQruiPickerFirstId + kQruiPickerIds, kQruiSelectorFirstId - 1, 0}) {
+        QruiControlCreateRecord r{frame_, bad, resources, resources, 0x50010000, 0, 0, 10, 10};
+        EXPECT_EQ(command_(kQruiCreateControl, &r), 0) << bad;
+    }
+    command_(kQruiControlDestroy, reinterpret_cast<void*>(handle));
+    command_(kQruiControlRelease, reinterpret_cast<void*>(handle));
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(command_(kQruiControlWindow, reinterpret_cast<void*>(handle)), 0);
+    EXPECT_EQ(command_(kQruiControlWindow, reinterpret_cast<void*>(intptr_t{999})), 0);
+}
+
+TEST_F(PropboxLibrary, ColourTablesAndGeometry) {
+    QruiColourTableQuery query;
+    command_(kQruiGetColours, &query);
+    ASSERT_NE(query.table, nullptr);
+    EXPECT_EQ(query.table[0], -2);
+    QruiGeometryRecord g;
+    EXPECT_EQ(command_(kQruiGeometry, &g), 0) << "no window";
+    g.window = Open();
+    EXPECT_NE(command_(kQruiGeometry, &g), 0);
+    EXPECT_GT(g.rect.right, g.rect.left);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@ void RtfWritePage(const std::vector<PublishItem>& items, bool first, std::string
 // The RTF document around the pages: header with the font table and the
 // colour table the pages used, and the closing brace.
 std::string RtfComplete(const std::string& pages);
+
+// Walks every page of the current list view, each page across on its own,
+// with every object of the header, the records and the footer describing
+// itself as a publishing item (HTML mode with `html`); `pageDone` sees each
+// page's items and returns false to stop. The pages seen; -1 for forms and
+// without a view. The view's scale, origin and pages are as before
+// afterwards.
+int ViewWalkPublishPages(bool html, int maxPages, const std::function<bool()>& pageDone);
 
 // Renders every page of the current view (at most `maxPages`) into `rtf`
 // and `text`: 1 when rich text was produced; 0 for forms (both empty) and

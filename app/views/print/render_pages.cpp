@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -111,6 +112,13 @@ private:
 };
 
 }  // namespace
+
+int PublishFindFace(const char* name) {
+    if (!name) return 0;
+    for (int i = 0; i < FontFaceCount(); ++i)
+        if (const char* face = FontFaceName(i); face && std::strcmp(face, name) == 0) return i;
+    return 0;
+}
 
 void RtfWritePage(const std::vector<PublishItem>& items, bool first, std::string* out) {
     if (!first) *out += "\\page\n";

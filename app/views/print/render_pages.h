@@ -18,6 +18,10 @@ inline constexpr int kMaxRenderedPages = 32000;
 // Shown when a view renders no rich text at all.
 inline constexpr int kMsgNothingRendered = 33459;
 
+// The position of the first face of the font-face table named exactly
+// `name` (case counts); 0 when none.
+int PublishFindFace(const char* name);
+
 // The RTF of one page's items: each item a paragraph in its font size,
 // bold, italic, underline and colour (numbered in the publishing colour
 // table); a page break before every page but the first.

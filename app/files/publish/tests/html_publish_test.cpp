@@ -227,7 +227,9 @@ TEST(WriteBlock, ChecksItsWrites) {
     EXPECT_TRUE(publish::WriteBlockToFile(dir + "block.txt", "abc"));
     EXPECT_FALSE(publish::WriteBlockToFile("", "abc"));
     EXPECT_FALSE(publish::WriteBlockToFile(dir + "no/such/folder/block.txt", "abc"));
-    if (access("/dev/full", W_OK) == 0) EXPECT_FALSE(publish::WriteBlockToFile("/dev/full", "abc")) << "a full disk";
+    if (access("/dev/full", W_OK) == 0) {
+        EXPECT_FALSE(publish::WriteBlockToFile("/dev/full", "abc")) << "a full disk";
+    }
 }
 
 }  // namespace

@@ -152,6 +152,22 @@ bool PublishTextPage(std::string* out) {
     return true;
 }
 
+void HtmlAppendText(std::string_view text, std::string* out) {
+    for (const char ch : text) {
+        switch (ch) {
+        case '\n': *out += "<BR>"; break;
+        case '\r': break;
+        case '<': *out += "&lt;"; break;
+        case '>': *out += "&gt;"; break;
+        case '&': *out += "&amp;"; break;
+        case '"': *out += "&quot;"; break;
+        default:
+            // Other control bytes have no meaning on a page.
+            if (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t') *out += ch;
+        }
+    }
+}
+
 void HtmlWriteItemCell(const PublishItem& item, int columns, int rows, std::string* out) {
     const uint16_t align = item.style & kPublishAlignMask;
     const char* side = align == kPublishCentre ? "CENTER" : align == kPublishRight ? "RIGHT" : "LEFT";
@@ -165,16 +181,13 @@ void HtmlWriteItemCell(const PublishItem& item, int columns, int rows, std::stri
     if (item.style & kPublishUnderline) *out += "<U>";
     if (item.style & kPublishStrike) *out += "<S>";
     if (heavy) *out += "<B>";
-    for (const char ch : item.text) {
-        if (ch == '\n') *out += "<BR>";
-        else *out += ch;
-    }
+    HtmlAppendText(item.text, out);
     if (heavy) *out += "</B>";
     if (item.style & kPublishStrike) *out += "</S>";
     if (item.style & kPublishUnderline) *out += "</U>";
     if (item.style & kPublishItalic) *out += "</I>";
     if (item.style & kPublishBold) *out += "</B>";
-    *out += "</TD>";
+    *out += "</FONT></TD>";
 }
 
 bool HtmlWritePageTable(bool border, std::string* out) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/view_records.h"
@@ -65,6 +66,11 @@ const std::vector<uint32_t>& PublishColours();
 // end before every item whose top differs from the one before and after
 // the last. False (nothing written) for an empty page.
 bool PublishTextPage(std::string* out);
+
+// Text as HTML character data (also fit for a quoted attribute): "<", ">",
+// "&" and the double quote as entities, line breaks as <BR>, other control
+// bytes dropped; bytes from 0x80 on stay as they are (code page 1252).
+void HtmlAppendText(std::string_view text, std::string* out);
 
 // One item as an HTML table cell spanning columns and rows.
 void HtmlWriteItemCell(const PublishItem& item, int columns, int rows, std::string* out);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,17 +27,23 @@ constexpr uint32_t kRenderAreaFlags = 0x1001;
 constexpr uint32_t kRenderRowFlags = 0x1;
 constexpr WPARAM kAreaItems = 48;
 
+// The walk's mode: HTML pages (items enter the grid) or rich text.
+WPARAM& WalkMode() {
+    static WPARAM mode = 0;
+    return mode;
+}
+
 // Each object of the walk describes itself as a publishing item.
 int PublishAreaObject(uint16_t object, const PaintFrame& frame) {
     LayoutRecord* l = ObjCurrentLayout();
     if (object && l && object < l->current.capacity)
-        ObjSend(&l->current.objects[object], OM_HTML, kAreaItems, reinterpret_cast<LPARAM>(frame.record));
+        ObjSend(&l->current.objects[object], OM_HTML, kAreaItems | WalkMode(), reinterpret_cast<LPARAM>(frame.record));
     return 1;
 }
 int PublishRowObject(uint16_t object, const PaintFrame& frame) {
     LayoutRecord* l = ObjCurrentLayout();
     if (object && l && object < l->current.capacity)
-        ObjSend(&l->current.objects[object], OM_HTML, 0, reinterpret_cast<LPARAM>(frame.record));
+        ObjSend(&l->current.objects[object], OM_HTML, WalkMode(), reinterpret_cast<LPARAM>(frame.record));
     return 1;
 }
 
@@ -105,6 +113,13 @@ private:
 
 }  // namespace
 
+int PublishFindFace(const char* name) {
+    if (!name) return 0;
+    for (int i = 0; i < FontFaceCount(); ++i)
+        if (const char* face = FontFaceName(i); face && std::strcmp(face, name) == 0) return i;
+    return 0;
+}
+
 void RtfWritePage(const std::vector<PublishItem>& items, bool first, std::string* out) {
     if (!first) *out += "\\page\n";
     for (const PublishItem& item : items) {
@@ -143,52 +158,64 @@ std::string RtfComplete(const std::string& pages) {
     return out;
 }
 
+int ViewWalkPublishPages(bool html, int maxPages, const std::function<bool()>& pageDone) {
+    auto* v = static_cast<ViewInstance*>(app::CurrentView().view);
+    LayoutRecord* l = static_cast<LayoutRecord*>(app::CurrentView().layout);
+    if (!v || !l || !l->root || (l->kind & kKindFormLike)) return -1;
+    const ViewState keep(v, l);
+    WalkMode() = html ? kPublishHtml : 0;
+    v->options |= kViewOptPageView;
+    v->scale = 16;
+    v->origin[0] = v->origin[1] = 0;
+    const int32_t width = std::max<int32_t>(1, l->page.right - l->page.left);
+    const int across = LayoutPagesAcross(l);
+    const LRect everything{-0x7FFFFFF, -0x7FFFFFF, 0x7FFFFFF, 0x7FFFFFF};
+    int seen = 0;
+    bool go = true;
+    for (int page = 1; go && page <= std::min(maxPages, kMaxRenderedPages); ++page) {
+        const PageRowList* list = ViewBuildPage(static_cast<uint16_t>(page), true, false);
+        if (!list) break;
+        const int32_t rowTop = (page - 1) * (l->page.bottom - l->page.top);
+        for (int c = 0; go && c <= across; ++c) {
+            v->origin[0] = c * width;
+            v->pageAcross = static_cast<uint16_t>(c);
+            PublishResetPage(true);
+            const RowPos at{static_cast<uint16_t>(page), static_cast<uint16_t>(c + 1), l->page.left,
+                            l->page.top + rowTop};
+            ViewPaintArea(kPartAreaHeader, &at, everything, 0, 0, kRenderAreaFlags, &PublishAreaObject);
+            for (size_t i = 0; i < list->entries.size() && i < list->records.size(); ++i) {
+                const PageEntry& e = list->entries[i];
+                const uint32_t group = (e.flags & 2) ? kPaintGroupStart : 0;
+                ViewPaintPageEntry(list->records[i].record.get(), e, static_cast<uint16_t>(page), rowTop,
+                                   everything, kRenderRowFlags | group, &PublishRowObject);
+            }
+            ViewPaintArea(kPartAreaFooter, &at, everything, 0, 0, kRenderAreaFlags, &PublishAreaObject);
+            ++seen;
+            go = pageDone();
+        }
+    }
+    PublishResetPage(true);
+    WalkMode() = 0;
+    return seen;
+}
+
 int ViewRenderAllPages(std::string* rtf, std::string* text, uint32_t, int maxPages) {
     if (rtf) rtf->clear();
     if (text) text->clear();
-    auto* v = static_cast<ViewInstance*>(app::CurrentView().view);
-    LayoutRecord* l = static_cast<LayoutRecord*>(app::CurrentView().layout);
-    if (!v || !l || !l->root || (l->kind & kKindFormLike)) return 0;
     std::string pages, plain;
-    {
-        const ViewState keep(v, l);
-        v->options |= kViewOptPageView;
-        v->scale = 16;
-        v->origin[0] = v->origin[1] = 0;
-        FacesUsed().clear();
-        PublishResetColours();
-        const int32_t width = std::max<int32_t>(1, l->page.right - l->page.left);
-        const int across = LayoutPagesAcross(l);
-        const LRect everything{-0x7FFFFFF, -0x7FFFFFF, 0x7FFFFFF, 0x7FFFFFF};
-        bool first = true;
-        for (int page = 1; page <= std::min(maxPages, kMaxRenderedPages); ++page) {
-            const PageRowList* list = ViewBuildPage(static_cast<uint16_t>(page), true, false);
-            if (!list) break;
-            const int32_t rowTop = (page - 1) * (l->page.bottom - l->page.top);
-            for (int c = 0; c <= across; ++c) {
-                v->origin[0] = c * width;
-                v->pageAcross = static_cast<uint16_t>(c);
-                PublishResetPage(true);
-                const RowPos at{static_cast<uint16_t>(page), static_cast<uint16_t>(c + 1), l->page.left,
-                                l->page.top + rowTop};
-                ViewPaintArea(kPartAreaHeader, &at, everything, 0, 0, kRenderAreaFlags, &PublishAreaObject);
-                for (size_t i = 0; i < list->entries.size() && i < list->records.size(); ++i) {
-                    const PageEntry& e = list->entries[i];
-                    const uint32_t group = (e.flags & 2) ? kPaintGroupStart : 0;
-                    ViewPaintPageEntry(list->records[i].record.get(), e, static_cast<uint16_t>(page), rowTop,
-                                       everything, kRenderRowFlags | group, &PublishRowObject);
-                }
-                ViewPaintArea(kPartAreaFooter, &at, everything, 0, 0, kRenderAreaFlags, &PublishAreaObject);
-                std::string pageText;
-                if (PublishTextPage(&pageText)) plain += pageText;
-                if (!PublishItems().empty()) {
-                    RtfWritePage(PublishItems(), first, &pages);
-                    first = false;
-                }
-            }
+    FacesUsed().clear();
+    PublishResetColours();
+    bool first = true;
+    const int walked = ViewWalkPublishPages(false, maxPages, [&] {
+        std::string pageText;
+        if (PublishTextPage(&pageText)) plain += pageText;
+        if (!PublishItems().empty()) {
+            RtfWritePage(PublishItems(), first, &pages);
+            first = false;
         }
-        PublishResetPage(true);
-    }
+        return true;
+    });
+    if (walked < 0) return 0;
     if (pages.empty()) {
         app::ShowMessageId(kMsgNothingRendered, MB_OK | MB_ICONSTOP, {});
         return 0;

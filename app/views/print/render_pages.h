@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ inline constexpr int kMaxRenderedPages = 32000;
 // Shown when a view renders no rich text at all.
 inline constexpr int kMsgNothingRendered = 33459;
 
+// The position of the first face of the font-face table named exactly
+// `name` (case counts); 0 when none.
+int PublishFindFace(const char* name);
+
 // The RTF of one page's items: each item a paragraph in its font size,
 // bold, italic, underline and colour (numbered in the publishing colour
 // table); a page break before every page but the first.
@@ -24,6 +29,14 @@ void RtfWritePage(const std::vector<PublishItem>& items, bool first, std::string
 // The RTF document around the pages: header with the font table and the
 // colour table the pages used, and the closing brace.
 std::string RtfComplete(const std::string& pages);
+
+// Walks every page of the current list view, each page across on its own,
+// with every object of the header, the records and the footer describing
+// itself as a publishing item (HTML mode with `html`); `pageDone` sees each
+// page's items and returns false to stop. The pages seen; -1 for forms and
+// without a view. The view's scale, origin and pages are as before
+// afterwards.
+int ViewWalkPublishPages(bool html, int maxPages, const std::function<bool()>& pageDone);
 
 // Renders every page of the current view (at most `maxPages`) into `rtf`
 // and `text`: 1 when rich text was produced; 0 for forms (both empty) and

@@ -180,4 +180,23 @@ TEST_F(FieldPublishTest, HtmlTableLaysItemsOnTheGrid) {
     EXPECT_EQ(html.rfind("<table border>", 0), 0u);
 }
 
+// Record data is text on the page: markup in it neither opens elements nor
+// ends the cell, and every cell closes its FONT.
+TEST_F(FieldPublishTest, HtmlCellTextIsEscaped) {
+    PublishAddItem(Item(0, 0, 600, 100, "<script>alert(1)</script>"), true);
+    PublishAddItem(Item(0, 120, 600, 200, "a & \"b\" <TD>\x01\r\nc"), true);
+    std::string html;
+    ASSERT_TRUE(HtmlWritePageTable(false, &html));
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(ParsedCells(html),
+              "0 LEFT 1 1 2 |<script>alert(1)</script>|\n"
+              "1 LEFT 1 1 2 |a & \"b\" <TD>/c|\n");
+    size_t cells = 0, closed = 0;
+    for (size_t at = html.find("<TD "); at != std::string::npos; at = html.find("<TD ", at + 1)) ++cells;
+    for (size_t at = html.find("</FONT></TD>"); at != std::string::npos; at = html.find("</FONT></TD>", at + 1)) ++closed;
+    EXPECT_EQ(cells, 2u);
+    EXPECT_EQ(closed, cells);
+}
+
 }  // namespace

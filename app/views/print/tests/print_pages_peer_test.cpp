@@ -46,6 +46,7 @@
 #include "pending_services.h"
 #include "page_printing.h"
 #include "render_pages.h"
+#include "html_publish.h"
 #include "print_bands.h"
 #include "print_sliding.h"
 #include "pane/fonts.h"
@@ -1109,6 +1110,40 @@ TEST_F(PrintPagesPeer, AReportRendersEveryPageAsRichTextAndText) {
     ASSERT_EQ(views::ViewRenderAllPages(&rtf, &text, 0, 1), 1);
     EXPECT_EQ(RecordsOn(text, People()), RecordsOf(built)[0]) << "the first page only";
     EXPECT_EQ(Count(rtf, "\\page\n"), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+// The same report published as linked HTML pages and read back by w3m and
+// tidy: every record once, in order, no markup error; the rich text reads
+// in unrtf with every record.
+TEST_F(PrintPagesPeer, AReportPublishesAsHtmlAndRichText) {
+    for (const char* tool : {"/usr/bin/tidy", "/usr/bin/w3m", "/usr/bin/unrtf"})
+        if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed (tidy, w3m, unrtf)";
+    OpenView(views::kKindReport);
+    const size_t built = BuiltPages().size();
+    ASSERT_GT(built, 1u);
+    const std::string dir = folder_ + "/html";
+    std::filesystem::create_directories(dir);
+    publish::HtmlOptions options;
+    options.index = true;
+    ASSERT_EQ(publish::HtmlPublishView(dir + "/people.htm", options), static_cast<int>(built) + 1);
+    EXPECT_EQ(view_->scale, 16u);
+    std::string shown;
+    for (size_t page = 1; page <= built; ++page) {
+        const std::string file = dir + "/" + publish::HtmlPageName("people.htm", static_cast<int>(page), true);
+        const std::string errors = RunCommand("tidy -e -q --new-empty-tags vlm '" + file + "' 2>&1");
+        EXPECT_EQ(errors.find("Error"), std::string::npos) << file << "\n" << errors;
+        shown += RunCommand("w3m -dump -T text/html '" + file + "'");
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir + "/people_index.htm"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/people_last.htm"));
+    EXPECT_EQ(RecordsOn(shown, People()), Span(1, kPeopleCount)) << shown;
+
+    std::string rtf, text;
+    ASSERT_EQ(views::ViewRenderAllPages(&rtf, &text, 0), 1);
+    std::ofstream(folder_ + "/people.rtf", std::ios::binary) << rtf;
+    const std::string read = RunCommand("unrtf --text '" + folder_ + "/people.rtf' 2>/dev/null");
+    EXPECT_EQ(RecordsOn(read, People()), Span(1, kPeopleCount)) << read;
     EXPECT_TRUE(messages.empty());
 }
 

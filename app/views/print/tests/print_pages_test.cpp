@@ -7,6 +7,8 @@
 
 #include "document_records.h"
 #include "page_printing.h"
+#include "pane/fonts.h"
+#include "render_pages.h"
 #include "print_refresh.h"
 #include "qengine.h"
 #include "view_context.h"
@@ -24,6 +26,21 @@ LayoutRecord FormOf(uint16_t pages) {
     l.kind = views::kKindForm;
     l.pageCount = pages;
     return l;
+}
+
+// Rich text names faces by their place in the face table: only an exact
+// name finds one; none found is face 0.
+TEST(PublishFaces, OnlyTheExactNameFindsAFace) {
+    views::FontFreeAll();
+    ASSERT_TRUE(views::FontAddFace("Serif Book", 0, 0));
+    ASSERT_TRUE(views::FontAddFace("Mono", 0, 0));
+    ASSERT_TRUE(views::FontAddFace("mono", 0, 0));
+    const struct {
+        const char* name;
+        int wanted;
+    } cases[] = {{"Mono", 1}, {"mono", 2}, {"MONO", 0}, {"Serif Book", 0}, {"Serif", 0}, {"", 0}, {nullptr, 0}};
+    for (const auto& c : cases) EXPECT_EQ(views::PublishFindFace(c.name), c.wanted) << (c.name ? c.name : "null");
+    views::FontFreeAll();
 }
 
 TEST(ViewPrintRange, TheJobsChoiceBecomesRecordsFormPagesAndCopies) {

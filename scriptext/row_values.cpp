@@ -147,24 +147,29 @@ int ResultSet::LoadMemo(uint32_t n) {
 }
 
 bool ResultSet::MemoStamps(bool check) {
+    // The check reads the memos the row holds now, as read again for the
+    // update; storing keeps the stamps of what the current row refers to.
+    std::vector<uint8_t>& row = check ? read : current;
     bool same = true;
     for (uint32_t n = 0; n < columnCount; ++n) {
-        if (!IsMemoColumn(n) || memos[n].changed) continue;
+        // A memo the script changed is checked too: its new text must not
+        // replace one another writer stored since it was read.
+        if (!IsMemoColumn(n) || (!check && memos[n].changed) || (check && !memos[n].loaded)) continue;
         const FieldDescriptor* d = &fields[n];
         std::vector<uint8_t> reference(1 + std::max<uint32_t>(XFieldSize(d), 4) + 16, 0);
-        const void* stored = DataBuffGetValuePtr(d, Buffer(current));
+        const void* stored = DataBuffGetValuePtr(d, Buffer(row));
         reference[0] = stored ? 0 : kNoValueFlag;
         if (stored)
             std::memcpy(reference.data() + 1, stored,
                         std::min<size_t>(DataBuffValueSz(d, stored), reference.size() - 1));
         uint8_t probe[16] = {}, stamp[16] = {};
         uint32_t size = sizeof probe, needed = 0;
-        if (XReadMemo(table, W(RecordId(current)), static_cast<SlotWord>(n), W(reference.data()), W(&size),
-                      W(probe), W(&needed), W(stamp)) != 0)
+        if (XReadMemo(table, W(RecordId(row)), static_cast<SlotWord>(n), W(reference.data()), W(&size), W(probe),
+                      W(&needed), W(stamp)) != 0)
             std::memset(stamp, 0, sizeof stamp);
-        DataBuffSetValue(d, Buffer(current), static_cast<uint32_t>(current.size()),
-                         reference[0] & kNoValueFlag ? nullptr : reference.data() + 1);
         if (!check) {
+            DataBuffSetValue(d, Buffer(current), static_cast<uint32_t>(current.size()),
+                             reference[0] & kNoValueFlag ? nullptr : reference.data() + 1);
             std::memcpy(memos[n].stamp, stamp, sizeof stamp);
         } else if (std::memcmp(memos[n].stamp, stamp, sizeof stamp) != 0) {
             // Someone else wrote the memo: the row stays in conflict until it
@@ -366,7 +371,9 @@ void ResultSet::GetValue(ScrValue* result, const ScrValue* reference) {
             return;
         }
         if (!memos[n].hasText) return;
-        if (column.expectedType == qsx::kScrString) {
+        // Read as the column's own type, the whole text goes to the script;
+        // a chosen expected type reads it through a text of width 255.
+        if (column.expectedType == qsx::kScrString && column.target.valueType == kMemo) {
             if (result) SetString(result, memos[n].text);
             return;
         }
@@ -424,7 +431,10 @@ void ResultSet::GetValue(ScrValue* result, const ScrValue* reference) {
         result->type = qsx::kScrDate;
         break;
     }
-    case qsx::kScrBoolean: SetBoolean(result, Load<uint16_t>(converted.data()) != 0); break;
+    case qsx::kScrBoolean:
+        SetBoolean(result, Load<uint16_t>(converted.data()) != 0);
+        result->type = qsx::kScrBoolean;
+        break;
     default: SetString(result, reinterpret_cast<const char*>(converted.data())); break;
     }
 }
@@ -480,7 +490,7 @@ bool ResultSet::SetValue(const ScrValue* reference, const ScrValue* value) {
         newValue = text.c_str();
     } else {
         // A text longer than a field can hold is refused, never cut.
-        if (isString && text.size() >= kConvertRoom) {
+        if (isString && (text.size() >= kConvertRoom || (field.valueType == kText && text.size() > field.declaredLength))) {
             Raise(kErrSetConvert);
             return false;
         }

@@ -115,14 +115,17 @@ int ResultSet::LoadMemo(uint32_t n) {
     if (block.words[0] & 2) return -1;
     const FieldDescriptor* d = &fields[n];
     const void* stored = DataBuffGetValuePtr(d, Buffer(current));
-    if (!stored) {
+    if (!stored && RowState(current) != kRowRead) {
+        memo = MemoEntry{};
         memo.loaded = true;
-        memo.hasText = false;
-        memo.text.clear();
         return 0;
     }
+    // A row read from a scratch table (the results of SQL text) carries no
+    // memo reference: the driver finds the memo by the record id. A driver
+    // that needs the reference finds none in the empty one and answers no text.
     std::vector<uint8_t> reference(1 + std::max<uint32_t>(XFieldSize(d), 4) + 16, 0);
-    std::memcpy(reference.data() + 1, stored, std::min<size_t>(DataBuffValueSz(d, stored), reference.size() - 1));
+    if (stored)
+        std::memcpy(reference.data() + 1, stored, std::min<size_t>(DataBuffValueSz(d, stored), reference.size() - 1));
     std::vector<uint8_t> text(kMemoBlock, 0);
     uint32_t size = kMemoBlock, needed = 0;
     uint8_t stamp[16] = {};
@@ -135,9 +138,17 @@ int ResultSet::LoadMemo(uint32_t n) {
                            W(text.data()), W(&needed), W(stamp));
     }
     if (status != 0) return status;
+    memo.loaded = true;
+    if (!stored) {
+        memo.hasText = needed > 0;
+        memo.text = needed > 0 ? std::string(reinterpret_cast<const char*>(text.data()),
+                                             strnlen(reinterpret_cast<const char*>(text.data()), text.size()))
+                               : std::string();
+        std::memcpy(memo.stamp, stamp, sizeof stamp);
+        return 0;
+    }
     DataBuffSetValue(d, Buffer(current), static_cast<uint32_t>(current.size()),
                      reference[0] & kNoValueFlag ? nullptr : reference.data() + 1);
-    memo.loaded = true;
     memo.hasText = true;
     memo.text.assign(reinterpret_cast<const char*>(text.data()), strnlen(reinterpret_cast<const char*>(text.data()),
                                                                           std::min<size_t>(size, text.size())));

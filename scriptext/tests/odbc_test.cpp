@@ -29,10 +29,11 @@ constexpr uint32_t kExecute = 0x04000101, kNextRow = 0x04000106, kGetValue = 0x0
 class QsxOdbc : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Settings of this run only: a remembered log-in of an earlier run
-        // must not stand in for this one's.
-        static std::string settings = (std::filesystem::temp_directory_path() / "qsxodbc-XXXXXX").string();
-        if (mkdtemp(settings.data())) setenv("VELLOMAR_CONFIG_DIR", settings.c_str(), 1);
+        // The engine's cached driver list holds the ODBC types of an earlier
+        // run's data sources; this run's fixture has other ones.
+        const char* build = getenv("VLMR_BUILD_DIR");
+        std::error_code ignored;
+        std::filesystem::remove(std::string(build ? build : "..") + "/lib/linqwell.dat", ignored);
     }
     void SetUp() override {
         odbctest::Env();  // the driver manager's ini files before the driver loads

@@ -43,6 +43,23 @@ int FileDlgTypeSelector(const FileDlgTypeEntry* entry, uint32_t flags);
 // The open options the entry and the dialog's flags ask for.
 OpenParameterBlock FileDlgOpenOptions(const FileDlgTypeEntry* entry, uint32_t flags);
 
+// What a chosen name stands for, before anything is opened.
+enum class ChosenKind {
+    Table,     // a table of the entry's type, opened by FileDlgExOpenChosen
+    NoTable,   // handed back as a name: a document of the program, a text file
+               // (the command asks for its layout), or under 0x400000 a name
+               // no type takes
+    Refused,   // the dialog stays; the message was shown
+};
+inline constexpr int kMsgUnknownExtension = 32928;  // the extension
+inline constexpr int kMsgNoExtension = 32944;
+
+// The entry a name is opened with: the selected one, or for a by-extension
+// entry the data-source type the name's extension selects (written into
+// `matched` and returned through `entry`).
+ChosenKind FileDlgResolveEntry(const FileDlgRecord& record, const char* name, FileDlgTypeEntry& matched,
+                               const FileDlgTypeEntry*& entry);
+
 // Opens `name` as the chosen entry says and answers 0 (accepted: the
 // record's location and connection are replaced) or 1 (refused: the
 // dialog stays, the record unchanged, nothing left open). The messages of

@@ -832,6 +832,7 @@
 #define IDS_MSG_NAME_WITHOUT_EXTENSION 32944  // a name the type must be told by its extension
 #define IDS_KEY_TYPE_ORDER 365               // type name = wanted position in the type lists
 #define IDS_KEY_TYPE_HIDDEN 366              // type names left out of the type lists
+#define IDS_KEY_MIRROR_FOLDERS 38080         // type folder name = its mirror folder in the temporary folder
 #define IDC_FDLG_INFO_FRAME 128
 #define IDC_FDLG_INFO 121
 #define IDC_FDLG_HELP 223

@@ -3,6 +3,8 @@
 // help contexts, default names and tear-down.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "file_dialog_accept.h"
 #include "file_dialog_hook.h"
 #include "file_type_list.h"
+#include "mirror_folders.h"
+#include "preferences.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_user.h"
@@ -499,6 +503,48 @@ TEST_F(FileDialogHook, AChosenNameFindsItsTypeByItsExtension) {
     }
     platform::ClearDialogAnswers();
     app::Engine() = engineBefore;
+}
+
+// Mirror folders an earlier run left in the temporary folder go when the
+// frame starts or closes: each remembered one is cleared, removed and
+// forgotten; "none", and a name that leads out of the temporary folder,
+// touch nothing. Clearing never reaches above the temporary folder.
+TEST_F(FileDialogHook, RememberedMirrorFoldersAreRemovedAndForgotten) {
+    namespace fs = std::filesystem;
+    const std::string temp = root_ + "/temp", outside = root_ + "/outside";
+    fs::create_directories(temp + "/vm1/sub");
+    fs::create_directories(temp + "/kept");
+    fs::create_directories(outside);
+    for (const std::string& file : {temp + "/vm1/a.txt", temp + "/vm1/sub/b.txt", outside + "/c.txt"})
+        std::fclose(std::fopen(file.c_str(), "w"));
+    const char* tmpBefore = std::getenv("TMPDIR");
+    const std::string savedTmp = tmpBefore ? tmpBefore : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    const std::pair<const char*, const char*> remembered[] = {
+        {"dBASE", "vm1"}, {"Paradox", "none"}, {"Groupware", "../outside"}};
+    for (const auto& [type, folder] : remembered) app::RegWriteStringById(files::kKeyMirrorFolders, type, folder);
+    for (int run = 0; run < 2; ++run) {
+        files::FileDlgRemoveMirrorFolders();
+        EXPECT_FALSE(fs::exists(temp + "/vm1")) << run;
+        EXPECT_TRUE(fs::exists(temp + "/kept")) << run;
+        EXPECT_TRUE(fs::exists(outside + "/c.txt")) << run;
+        for (const auto& [type, folder] : remembered) {
+            char now[64] = {};
+            app::RegGetStringNamed(files::kKeyMirrorFolders, type, "", now, sizeof now);
+            EXPECT_STREQ(now, "none") << type;
+        }
+    }
+    // Direct clearing: the base itself and what lies beside it stay.
+    fs::create_directories(temp + "/vm2");
+    std::fclose(std::fopen((temp + "/vm2/d.txt").c_str(), "w"));
+    EXPECT_TRUE(files::MirrorClearFolder(temp, temp, true));
+    EXPECT_TRUE(files::MirrorClearFolder(temp, root_, true));
+    EXPECT_TRUE(fs::exists(temp + "/vm2/d.txt"));
+    EXPECT_TRUE(files::MirrorClearFolder(temp, temp + "/vm2", false));
+    EXPECT_TRUE(fs::exists(temp + "/vm2"));
+    EXPECT_TRUE(fs::is_empty(temp + "/vm2"));
+    if (tmpBefore) setenv("TMPDIR", savedTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
 }
 
 }  // namespace

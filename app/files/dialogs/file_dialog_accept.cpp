@@ -11,6 +11,7 @@
 #include "message_box.h"
 #include "msg_args.h"
 #include "platform/win_commdlg.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_user.h"
 #include "str_helpers.h"
 #include "table_location.h"
@@ -172,6 +173,14 @@ int FileDlgExOpenChosen(FileDlgRecord& record, const char* name, const FileDlgTy
     }
 
     const DataSourceTypeRecord* type = TypeAt(working.spec.typeIndex);
+    // Saving over a table that exists on a server asks first.
+    if (result == kLocationOpened && saving && entry && entry->kind == kTypeDataSource && type &&
+        type->kindFlags != 0 && record.saveKind != kSaveKindKeepPlace &&
+        app::ShowMessageId(kMsgReplaceServerTable, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {app::MsgArg(name)}) !=
+            IDYES) {
+        schema::TblCloseSource(&working.spec);
+        return 1;
+    }
     record.connection = type && type->kindFlags != 0 ? working.spec.connection : nullptr;
     if (record.location) {
         std::memcpy(working.text, record.location->text, sizeof working.text);

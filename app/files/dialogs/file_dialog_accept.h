@@ -26,6 +26,9 @@ inline constexpr int kMsgNoFieldOfSupportedType = 55651;
 inline constexpr int kMsgTableFailed = -9995;
 inline constexpr int kMsgOpenByNameInstead = -9991;
 inline constexpr int kMsgOpenByNameFailed = 33308;
+inline constexpr int kMsgReplaceServerTable = 32848;  // Yes/No, No first: the name
+// saveKind of a Save As whose tables keep their place.
+inline constexpr uint16_t kSaveKindKeepPlace = 132;
 inline constexpr char kErrorOpeningFile[] = "!ERROR OPENING FILE!";
 
 // What the final step opens a name with; tests replace it.

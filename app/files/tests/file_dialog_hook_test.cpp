@@ -547,4 +547,56 @@ TEST_F(FileDialogHook, RememberedMirrorFoldersAreRemovedAndForgotten) {
     else unsetenv("TMPDIR");
 }
 
+// Saving over a table of a server type asks 32848 (No first); No closes what
+// was opened and keeps the dialog. Opening, a file type, and a Save As whose
+// tables keep their place ask nothing.
+TEST_F(FileDialogHook, SavingOverAServerTableAsksFirst) {
+    using platform::DialogStep;
+    std::vector<DataSourceTypeRecord> types(4);
+    types[3].kindFlags = 0x1;  // tables are named on a server
+    const app::EngineLink engineBefore = app::Engine();
+    app::Engine().types = types.data();
+    app::Engine().typeCount = static_cast<uint32_t>(types.size());
+    const files::AcceptCalls acceptBefore = files::FileDlgAcceptCalls();
+    files::FileDlgAcceptCalls().makePath = FakeMakePath;
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        int type;
+        uint16_t saveKind;
+        int answer;
+        bool accepted;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"saving on a server, No", files::kDlgSaving, 3, 0, IDNO, false, true},
+        {"saving on a server, Yes", files::kDlgSaving, 3, 0, IDYES, true, true},
+        {"tables keep their place", files::kDlgSaving, 3, files::kSaveKindKeepPlace, IDNO, true, false},
+        {"opening", 0, 3, 0, IDNO, true, false},
+        {"a file type", files::kDlgSaving, 2, 0, IDNO, true, false},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        Paths() = FakePaths{{0}, {}, {}};
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(c.answer)});
+        files::FileDlgLocation location{};
+        FileDlgRecord record;
+        record.flags = c.flags;
+        record.saveKind = c.saveKind;
+        record.location = &location;
+        const files::FileDlgTypeEntry entry{files::kTypeDataSource, c.type, 0};
+        EXPECT_EQ(files::FileDlgExOpenChosen(record, "SALES", &entry), c.accepted ? 0 : 1) << c.what;
+        EXPECT_EQ(shown.size(), c.asked ? 1u : 0u) << c.what;
+        if (!shown.empty()) {
+            EXPECT_EQ(shown[0].id, 32848) << c.what;
+            EXPECT_EQ(shown[0].style & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON2)) << c.what;
+        }
+        EXPECT_EQ(std::string(location.spec.name), c.accepted ? "SALES" : "") << c.what;
+    }
+    platform::ClearDialogAnswers();
+    files::FileDlgAcceptCalls() = acceptBefore;
+    app::Engine() = engineBefore;
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "mail_message.h"
 #include "mail_stored.h"
 #include "message_box.h"
+#include "mirror_folders.h"
 
 namespace files {
 namespace {
@@ -41,6 +42,8 @@ int FilesSubsystem::DataSourceTypeOfPath(const char* path) {
     if (found > 0) return found - 1;
     return found < 0 ? kDocumentFile : kNoType;
 }
+
+void FilesSubsystem::RemoveEarlierTemporaryFiles() { files::FileDlgRemoveMirrorFolders(); }
 
 int FilesSubsystem::FileSplitDataSourcePath(int type, const char* path, char* category, char* name) {
     char reserved[kLocationNameMax + 1] = {};

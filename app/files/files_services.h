@@ -19,6 +19,7 @@ public:
     bool OffersTableNameCheck() const override { return true; }
     int TblCheckFileName(char* name, int ignored, int typeIndex) override;
     int DataSourceTypeOfPath(const char* path) override;
+    void RemoveEarlierTemporaryFiles() override;
     int FileSplitDataSourcePath(int type, const char* path, char* category, char* name) override;
     uint8_t* AccessEncodePassword(const char* text) override;
     uint8_t* PasswordDialogGetEncoded() override;

@@ -827,8 +827,12 @@
 #define IDS_FDLG_LOOK_IN 32702
 #define IDS_FDLG_ALL_TYPES 32703             // the all-types filter pair
 #define IDS_MSG_CHOSEN_NAME_TOO_LONG 32938    // the folder and the name reach 261 characters
+#define IDS_MSG_CREATE_MISSING_TABLE 62533    // OK/Cancel: the table's name, its type
+#define IDS_MSG_UNKNOWN_EXTENSION 32928       // no type takes the extension
+#define IDS_MSG_NAME_WITHOUT_EXTENSION 32944  // a name the type must be told by its extension
 #define IDS_KEY_TYPE_ORDER 365               // type name = wanted position in the type lists
 #define IDS_KEY_TYPE_HIDDEN 366              // type names left out of the type lists
+#define IDS_KEY_MIRROR_FOLDERS 38080         // type folder name = its mirror folder in the temporary folder
 #define IDC_FDLG_INFO_FRAME 128
 #define IDC_FDLG_INFO 121
 #define IDC_FDLG_HELP 223

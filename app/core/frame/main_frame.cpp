@@ -306,6 +306,8 @@ int CFrame::OnCreateFrame() {
     char folder[261] = {};
     if (AppGetProgramFolder(folder)) SetCurrentDirectoryA(folder);
     AppDialogLibrary().TellFrame(m_hWnd);
+    // Mirror folders an earlier run of the file dialogs left behind.
+    Neighbour().files->RemoveEarlierTemporaryFiles();
     // Start-up ran at the ordinary priority already (no real-time class);
     // the calls stay for platforms that honour them.
     SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
@@ -348,6 +350,7 @@ void CFrame::OnCloseFrame() {
         DragAcceptFiles(m_hWnd, FALSE);
         SetPropA(m_hWnd, PropName(kAtomFrameClosing), AsHandle(1));
         DestroyChildrenWithoutOwner(m_hWndMDIClient, true);
+        Neighbour().files->RemoveEarlierTemporaryFiles();
         DestroyWindow();
         return;
     }

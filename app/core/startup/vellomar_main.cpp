@@ -8,6 +8,7 @@
 #include "browse_install.h"
 #include "dispatcher.h"
 #include "define_fields.h"
+#include "new_table_fields.h"
 #include "dialog_kit.h"
 #include "icon_lists.h"
 #include "table_helpers.h"
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
     // Define Fields (1009) runs the field definition dialog; installed on
     // top of the command services above.
     InstallFieldDefCommands();
+    // A table named in a file dialog that does not exist is defined there.
+    InstallNewTableDefinition();
     // The dialog's Print button and print mode print its field list through
     // the print job (the job hands the dialog its DC with message 1224).
     FieldDefSetPrinter([](HWND dialog, int flags) { app::PrintView(dialog, flags, nullptr); });

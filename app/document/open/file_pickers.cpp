@@ -1,6 +1,8 @@
 // The pickers on the shared file-dialog record and hook.
 #include "file_pickers.h"
 
+#include <utility>
+
 #include "app_state.h"
 #include "dialog_runners.h"
 #include "file_dialog_accept.h"
@@ -38,10 +40,13 @@ UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-BOOL RunFilePicker(const OPENFILENAMEA& request, int templateId, uint32_t flags, bool save) {
+BOOL RunFilePicker(OPENFILENAMEA& request, int templateId, uint32_t flags, bool save,
+                   files::FileDlgLocation* location, std::vector<files::FileDlgTypeEntry> typeList) {
     files::FileDlgRecord record;
     record.flags = flags;
     record.ofn = request;
+    record.location = location;
+    record.typeList = std::move(typeList);
     if (files::FileDlgUseNewShell()) {
         record.ofn.Flags |= OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
         record.ofn.lpfnHook = PickerHook;
@@ -51,7 +56,12 @@ BOOL RunFilePicker(const OPENFILENAMEA& request, int templateId, uint32_t flags,
         // The hook asks before replacing a file; the common dialog must not ask again.
         if (flags & (files::kDlgAskBeforeReplacing | files::kDlgSaving)) record.ofn.Flags &= ~OFN_OVERWRITEPROMPT;
     }
-    return save ? DlgGetSaveFileName(&record.ofn) : DlgGetOpenFileName(&record.ofn);
+    const BOOL chosen = save ? DlgGetSaveFileName(&record.ofn) : DlgGetOpenFileName(&record.ofn);
+    request.nFilterIndex = record.ofn.nFilterIndex;
+    request.nFileOffset = record.ofn.nFileOffset;
+    request.nFileExtension = record.ofn.nFileExtension;
+    request.Flags = (request.Flags & ~OFN_READONLY) | (record.ofn.Flags & OFN_READONLY);
+    return chosen;
 }
 
 }  // namespace docopen

@@ -3,14 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "file_dialog_record.h"
+#include "file_type_list.h"
 #include "platform/win_commdlg.h"
 
 namespace docopen {
 
 // Runs `request` (filled as for DlgGetOpenFileName) with the program's
 // hook, child template `templateId` and dialog `flags` (file_type_list.h)
-// when the Explorer style applies; nonzero when the user chose a name.
-BOOL RunFilePicker(const OPENFILENAMEA& request, int templateId, uint32_t flags, bool save);
+// when the Explorer style applies; nonzero when the user chose a name. What
+// the dialog answers besides the name (the filter chosen, the read-only
+// box, the name's offsets) comes back in `request`.
+// With a `location`, the chosen table is opened into it before the dialog
+// closes (`typeList`: what each filter of the request stands for).
+BOOL RunFilePicker(OPENFILENAMEA& request, int templateId, uint32_t flags, bool save,
+                   files::FileDlgLocation* location = nullptr, std::vector<files::FileDlgTypeEntry> typeList = {});
 
 }  // namespace docopen

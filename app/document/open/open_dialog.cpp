@@ -9,12 +9,14 @@
 #include "dialog_runners.h"
 #include "dispatcher.h"
 #include "error_report.h"
+#include "file_dialog_record.h"
 #include "file_pickers.h"
 #include "file_type_list.h"
 #include "layout/view_instance.h"
 #include "main_frame.h"
 #include "message_box.h"
 #include "neighbours.h"
+#include "open_document.h"
 #include "ole_helpers.h"
 #include "preferences.h"
 #include "save_commands.h"
@@ -122,6 +124,18 @@ std::string OpenDialogFilter() {
 
 std::string FileOpenDocumentDialog(HWND owner) { return FileOpenDialogAt(owner, ""); }
 
+// Documents first: chosen by the name's extension, which may name a table
+// as well.
+std::vector<files::FileDlgTypeEntry> OpenDialogTypeList() {
+    std::vector<files::FileDlgTypeEntry> entries;
+    if (!FilterEntry(app::UtilLoadText(IDS_OPEN_DOCUMENT_TYPES), app::UtilLoadText(IDS_DOCUMENT_EXTENSIONS)).empty())
+        entries.push_back({files::kTypeByExtension, 0, 0});
+    std::vector<int> typeOfEntry;
+    DataSourceFilter(&typeOfEntry);
+    for (const int type : typeOfEntry) entries.push_back({files::kTypeDataSource, type, 0});
+    return entries;
+}
+
 std::string FileOpenDialogAt(HWND owner, const std::string& start) {
     const std::string filter = OpenDialogFilter();
     const std::string title = app::UtilLoadText(IDS_OPEN_TITLE);
@@ -133,7 +147,15 @@ std::string FileOpenDialogAt(HWND owner, const std::string& start) {
                                        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
     const std::string folder = slash == std::string::npos ? StartFolder() : start.substr(0, slash + 1);
     ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    return RunFilePicker(ofn, IDD_FDLG_GENERAL, kOpenPickerFlags, false) ? std::string(file) : std::string();
+    // A table is opened before the dialog closes (what is wrong with it is
+    // said there) and handed to the document built over it.
+    files::FileDlgLocation location{};
+    const BOOL chosen = RunFilePicker(ofn, IDD_FDLG_GENERAL, kOpenPickerFlags, false, &location, OpenDialogTypeList());
+    if (location.spec.table) {
+        if (chosen) DocOfferOpenedTable(location.spec);
+        else schema::TblCloseSource(&location.spec);
+    }
+    return chosen ? std::string(file) : std::string();
 }
 
 HWND AppOpenDocumentByPath(HWND frame, const char* path) {
@@ -150,6 +172,8 @@ HWND AppOpenDocumentByPath(HWND frame, const char* path) {
     }
     HWND opened = reinterpret_cast<HWND>(
         ::SendMessageA(frame, app::kMsgOpenDocument, 0, reinterpret_cast<LPARAM>(chosen.c_str())));
+    // The dialog's table, when no document took it (one beside it was opened).
+    DocDropOfferedTable();
     if (!opened && rememberedView && ::IsWindow(rememberedView)) app::ViewMakeCurrent(rememberedView);
     return opened;
 }

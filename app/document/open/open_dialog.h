@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "file_type_list.h"
 #include "platform/win_types.h"
 
 namespace docopen {
@@ -19,6 +20,8 @@ std::string FilterEntry(const std::string& label, const std::string& extensions)
 // The data-source types' part of that list (pairs without the final "\0"),
 // with the type index of each pair in `typeOfEntry` when given.
 std::string DataSourceFilter(std::vector<int>* typeOfEntry);
+// What each pair of OpenDialogFilter stands for in the file dialog.
+std::vector<files::FileDlgTypeEntry> OpenDialogTypeList();
 
 // Runs the open dialog; the chosen path, or "" when the user cancelled.
 std::string FileOpenDocumentDialog(HWND owner);

@@ -168,6 +168,24 @@ int OpenOnConnection(const OpenRequest& request, int typeIndex, TableHandle** ha
     return XOpenTable(typeIndex, driver, name, handle, block);
 }
 
+schema::ATableSpec& OfferedTable() {
+    static schema::ATableSpec offered{};
+    return offered;
+}
+
+// The table the open dialog opened for this request, taken over when it
+// is the request's file and type.
+bool TakeOfferedTable(const OpenRequest& request, int typeIndex, TableHandle** handle, OpenParameterBlock* block) {
+    schema::ATableSpec& offered = OfferedTable();
+    if (!offered.table || request.connection || offered.typeIndex != typeIndex ||
+        !UtilSameFilePath(offered.name, request.path.c_str()))
+        return false;
+    *handle = offered.table;
+    for (int w = 0; w < 5; ++w) block->words[w] = static_cast<SlotWord>(offered.openParams[w]);
+    offered = schema::ATableSpec{};
+    return true;
+}
+
 // A data file as a new document: the document, its name and its table.
 DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
     const char* path = request.path.c_str();
@@ -182,7 +200,8 @@ DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
     OpenParameterBlock block{};
     block.words[0] = kAccessNormal;
     TableHandle* handle = nullptr;
-    const int status = request.connection            ? OpenOnConnection(request, typeIndex, &handle, &block)
+    const int status = TakeOfferedTable(request, typeIndex, &handle, &block) ? 0
+                       : request.connection              ? OpenOnConnection(request, typeIndex, &handle, &block)
                        : IsDelimitedTextType(typeIndex) ? OpenDelimitedAsked(path, typeIndex, &handle, &block)
                                                         : XOpenTable(typeIndex, 0, path, &handle, &block);
     if (status != 0 || !handle) {
@@ -367,6 +386,16 @@ const OpenDocument* DocFindOpenByPath(const DocumentRecord* doc) {
     for (const OpenDocument& d : Registry())
         if (d.isFile && d.document != doc && UtilSameFilePath(d.document->name, doc->name)) return &d;
     return nullptr;
+}
+
+void DocOfferOpenedTable(const schema::ATableSpec& location) {
+    DocDropOfferedTable();
+    OfferedTable() = location;
+}
+
+void DocDropOfferedTable() {
+    schema::TblCloseSource(&OfferedTable());
+    OfferedTable() = schema::ATableSpec{};
 }
 
 HWND ActivateOpenDocument(const char* path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document_records.h"
+#include "table_source.h"
 #include "platform/win_types.h"
 
 namespace docopen {
@@ -55,6 +56,12 @@ struct OpenRequest {
 // document over a data file is named so that it takes neither an open
 // document's name nor an existing file's.
 HWND OpenDocumentFile(const OpenRequest& request);
+
+// A table the open dialog opened (the location is taken over): the next
+// data document built over the same file and type uses it rather than
+// opening the file again. Dropping closes one that nothing took.
+void DocOfferOpenedTable(const schema::ATableSpec& location);
+void DocDropOfferedTable();
 // When a document file of that path is open, its window is activated (and
 // restored when iconic) and returned; null otherwise.
 HWND ActivateOpenDocument(const char* path);

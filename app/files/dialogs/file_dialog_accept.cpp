@@ -2,13 +2,20 @@
 #include "file_dialog_accept.h"
 
 #include <cstring>
+#include <string>
 
 #include "error_report.h"
+#include "file_type_list.h"
+#include "name_rules.h"
+#include "file_create_table.h"
 #include "message_box.h"
 #include "msg_args.h"
 #include "platform/win_commdlg.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_user.h"
+#include "str_helpers.h"
 #include "table_location.h"
+#include "VLMRES_ids.h"
 
 namespace files {
 namespace {
@@ -50,11 +57,58 @@ void CopyName(FileDlgRecord& record, const char* text) {
     record.ofn.lpstrFile[record.ofn.nMaxFile - 1] = '\0';
 }
 
+// The table the open named does not exist: the user may define and create
+// it, of the chosen type, into the working location.
+int CreateNamedTable(const FileDlgRecord& record, const char* name, int selector, int readOnly,
+                     EngineConnectionRecord* connection, FileDlgLocation& working) {
+    const int typeIndex = working.spec.typeIndex >= 0 ? working.spec.typeIndex : selector - 1;
+    const DataSourceTypeRecord* type = TypeAt(typeIndex);
+    if (!type) return -1;
+    uint32_t options = kNewTableCheckNames;
+    if (readOnly) options |= kNewTableReadOnly;
+    if (record.flags & kDlgOpenOption200) options |= kNewTableOption200;
+    const std::string table = working.spec.name[0] ? std::string(working.spec.name) : std::string(name);
+    NewTableRequest request;
+    request.name = table.c_str();
+    request.typeIndex = typeIndex;
+    request.connection = type->kindFlags != 0 ? connection : nullptr;
+    request.options = options;
+    request.spec = &working.spec;
+    return FileCreateKeyTable(request);
+}
+
 }  // namespace
 
 AcceptCalls& FileDlgAcceptCalls() {
     static AcceptCalls calls{FileMakeTablePath};
     return calls;
+}
+
+ChosenKind FileDlgResolveEntry(const FileDlgRecord& record, const char* name, FileDlgTypeEntry& matched,
+                               const FileDlgTypeEntry*& entry) {
+    if (entry && entry->kind == kTypeByExtension) {
+        char documents[80] = {};
+        const char* extra[] = {documents};
+        const size_t extraCount = app::UtilLoadString(IDS_DOCUMENT_EXTENSIONS, documents, sizeof documents) > 0 ? 1 : 0;
+        const app::EngineLink& engine = app::Engine();
+        const int found = FileTypeIndexByExtension(name, engine.typeCount, engine.types, extra, extraCount);
+        if (found < 0) return ChosenKind::NoTable;
+        if (found == 0) {
+            if (record.flags & kDlgAcceptAnyExtension) return ChosenKind::NoTable;
+            const std::string extension = app::UtilFileExtensionText(name);
+            if (extension.empty()) app::ShowMessageId(kMsgNoExtension, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(name)});
+            else app::ShowMessageId(kMsgUnknownExtension, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(extension.c_str())});
+            return ChosenKind::Refused;
+        }
+        matched = FileDlgTypeEntry{kTypeDataSource, found - 1, 0};
+        entry = &matched;
+    }
+    // Text files are read with the layout the command asks for.
+    if (entry && entry->kind == kTypeDataSource) {
+        const DataSourceTypeRecord* type = TypeAt(entry->value);
+        if (type && type->textFileKind != 0) return ChosenKind::NoTable;
+    }
+    return ChosenKind::Table;
 }
 
 int FileDlgTypeSelector(const FileDlgTypeEntry* entry, uint32_t flags) {
@@ -105,9 +159,9 @@ int FileDlgExOpenChosen(FileDlgRecord& record, const char* name, const FileDlgTy
                            {app::MsgArg(name), app::MsgArg(kStatusEmptyFile)});
         return 1;
     case kStatusNoTable:
-        // Saving names a table that is yet to be written. Opening one that
-        // does not exist is refused until new tables can be defined here.
-        if (!saving) return 1;
+        // Saving names a table that is yet to be written; opening one that
+        // does not exist offers to create it.
+        if (!saving && CreateNamedTable(record, name, selector, readOnly, connection, working) != 0) return 1;
         break;
     case kLocationNotFound:
         if (!saving) {
@@ -119,6 +173,14 @@ int FileDlgExOpenChosen(FileDlgRecord& record, const char* name, const FileDlgTy
     }
 
     const DataSourceTypeRecord* type = TypeAt(working.spec.typeIndex);
+    // Saving over a table that exists on a server asks first.
+    if (result == kLocationOpened && saving && entry && entry->kind == kTypeDataSource && type &&
+        type->kindFlags != 0 && record.saveKind != kSaveKindKeepPlace &&
+        app::ShowMessageId(kMsgReplaceServerTable, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {app::MsgArg(name)}) !=
+            IDYES) {
+        schema::TblCloseSource(&working.spec);
+        return 1;
+    }
     record.connection = type && type->kindFlags != 0 ? working.spec.connection : nullptr;
     if (record.location) {
         std::memcpy(working.text, record.location->text, sizeof working.text);

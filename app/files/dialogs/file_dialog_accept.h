@@ -26,6 +26,9 @@ inline constexpr int kMsgNoFieldOfSupportedType = 55651;
 inline constexpr int kMsgTableFailed = -9995;
 inline constexpr int kMsgOpenByNameInstead = -9991;
 inline constexpr int kMsgOpenByNameFailed = 33308;
+inline constexpr int kMsgReplaceServerTable = 32848;  // Yes/No, No first: the name
+// saveKind of a Save As whose tables keep their place.
+inline constexpr uint16_t kSaveKindKeepPlace = 132;
 inline constexpr char kErrorOpeningFile[] = "!ERROR OPENING FILE!";
 
 // What the final step opens a name with; tests replace it.
@@ -42,6 +45,23 @@ int FileDlgTypeSelector(const FileDlgTypeEntry* entry, uint32_t flags);
 
 // The open options the entry and the dialog's flags ask for.
 OpenParameterBlock FileDlgOpenOptions(const FileDlgTypeEntry* entry, uint32_t flags);
+
+// What a chosen name stands for, before anything is opened.
+enum class ChosenKind {
+    Table,     // a table of the entry's type, opened by FileDlgExOpenChosen
+    NoTable,   // handed back as a name: a document of the program, a text file
+               // (the command asks for its layout), or under 0x400000 a name
+               // no type takes
+    Refused,   // the dialog stays; the message was shown
+};
+inline constexpr int kMsgUnknownExtension = 32928;  // the extension
+inline constexpr int kMsgNoExtension = 32944;
+
+// The entry a name is opened with: the selected one, or for a by-extension
+// entry the data-source type the name's extension selects (written into
+// `matched` and returned through `entry`).
+ChosenKind FileDlgResolveEntry(const FileDlgRecord& record, const char* name, FileDlgTypeEntry& matched,
+                               const FileDlgTypeEntry*& entry);
 
 // Opens `name` as the chosen entry says and answers 0 (accepted: the
 // record's location and connection are replaced) or 1 (refused: the

@@ -220,7 +220,14 @@ UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
     if (record.location) {
         const FileDlgTypeEntry* entry =
             selected >= 0 && static_cast<size_t>(selected) < record.typeList.size() ? &record.typeList[selected] : nullptr;
-        if (FileDlgExOpenChosen(record, chosen.c_str(), entry) != 0) return Answer(child, 1);
+        FileDlgTypeEntry matched{};
+        switch (FileDlgResolveEntry(record, chosen.c_str(), matched, entry)) {
+        case ChosenKind::Refused: return Answer(child, 1);
+        case ChosenKind::NoTable: break;
+        case ChosenKind::Table:
+            if (FileDlgExOpenChosen(record, chosen.c_str(), entry) != 0) return Answer(child, 1);
+            break;
+        }
     }
     if (record.ofn.lpstrFile) {
         std::memcpy(record.ofn.lpstrFile, chosen.c_str(), chosen.size() + 1);

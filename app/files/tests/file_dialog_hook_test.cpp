@@ -3,6 +3,8 @@
 // help contexts, default names and tear-down.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -10,9 +12,13 @@
 #include <string>
 
 #include "core_fixture.h"
+#include "error_report.h"
+#include "file_create_table.h"
 #include "file_dialog_accept.h"
 #include "file_dialog_hook.h"
 #include "file_type_list.h"
+#include "mirror_folders.h"
+#include "preferences.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_user.h"
@@ -330,6 +336,267 @@ TEST_F(FileDialogHook, SavingOverAFileAsksOnce) {
             EXPECT_EQ(std::string(file), existing);
         }
     }
+}
+
+// What creating a missing table was asked to do.
+struct FakeCreation {
+    int result = 0;          // of the definition and creation
+    int countResult = 0;     // of the record count
+    int32_t count = 0;
+    std::vector<uint32_t> options;  // one per creation
+    std::vector<int32_t> sequenceStarts;
+    std::vector<std::string> names;
+};
+FakeCreation& Creation() {
+    static FakeCreation creation;
+    return creation;
+}
+TableHandle* FakeTable() {
+    static int table;
+    return reinterpret_cast<TableHandle*>(&table);
+}
+int FakeDefineAndCreate(int, EngineConnectionRecord*, const char* name, uint32_t options, TableHandle** handle) {
+    Creation().options.push_back(options);
+    Creation().names.push_back(name);
+    *handle = Creation().result == 0 ? FakeTable() : nullptr;
+    return Creation().result;
+}
+int FakeRecordCount(TableHandle*, int32_t* count) {
+    *count = Creation().count;
+    return Creation().countResult;
+}
+int FakeStartSequence(TableHandle*, int32_t next) {
+    Creation().sequenceStarts.push_back(next);
+    return 0;
+}
+
+// Opening a table that does not exist (-3003) asks 62533 with the name and
+// the type's name; on OK the user defines it, it is created with the
+// dialog's options and its serials start after the records it holds. Any
+// refusal leaves the location empty.
+TEST_F(FileDialogHook, AMissingTableIsCreatedWhenTheUserAgrees) {
+    using platform::DialogStep;
+    std::vector<DataSourceTypeRecord> types(4);
+    std::strcpy(types[3].displayName, "dBASE IV");
+    const app::EngineLink engineBefore = app::Engine();
+    app::Engine().types = types.data();
+    app::Engine().typeCount = static_cast<uint32_t>(types.size());
+    const files::AcceptCalls acceptBefore = files::FileDlgAcceptCalls();
+    const files::NewTableCalls createBefore = files::FileNewTableCalls();
+    files::FileDlgAcceptCalls().makePath = FakeMakePath;
+    const std::string name = root_ + "/invoices.dbf";
+    struct Case {
+        const char* what;
+        bool definer;         // a field definition is installed
+        int answer;           // to 62533
+        int created;          // the definition and creation's result
+        int countResult;
+        uint32_t flags;
+        bool accepted;
+        std::vector<int> messages;
+        std::vector<uint32_t> options;
+        std::vector<int32_t> sequenceStarts;
+    };
+    const Case cases[] = {
+        {"nothing can define a table", false, IDOK, 0, 0, 0, false, {}, {}, {}},
+        {"the user does not want it", true, IDCANCEL, 0, 0, 0, false, {62533}, {}, {}},
+        {"the field dialog cancelled", true, IDOK, -999, 0, 0, false, {62533}, {0x40}, {}},
+        {"the creation failed", true, IDOK, -5008, 0, 0, false, {62533}, {0x40}, {}},
+        {"created, serials after 7 records", true, IDOK, 0, 0, 0, true, {62533}, {0x40}, {8}},
+        {"created, option 0x200", true, IDOK, 0, 0, files::kDlgOpenOption200, true, {62533}, {0x240}, {8}},
+        {"created, no count to start after", true, IDOK, 0, -3001, 0, true, {62533}, {0x40}, {}},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        Paths() = FakePaths{{-3003}, {}, {}};
+        Creation() = FakeCreation{c.created, c.countResult, 7, {}, {}, {}};
+        files::FileNewTableCalls() = createBefore;
+        files::FileNewTableCalls().defineAndCreate = c.definer ? FakeDefineAndCreate : nullptr;
+        files::FileNewTableCalls().recordCount = FakeRecordCount;
+        files::FileNewTableCalls().startSequence = FakeStartSequence;
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {DialogStep::Press(c.answer)});
+        files::FileDlgLocation location{};
+        FileDlgRecord record;
+        record.flags = c.flags;
+        record.location = &location;
+        const files::FileDlgTypeEntry entry{files::kTypeDataSource, 3, 0};
+        EXPECT_EQ(files::FileDlgExOpenChosen(record, name.c_str(), &entry), c.accepted ? 0 : 1) << c.what;
+        std::vector<int> ids;
+        for (const ShownMessage& m : shown) ids.push_back(m.id);
+        EXPECT_EQ(ids, c.messages) << c.what;
+        if (!shown.empty()) EXPECT_EQ(shown[0].args, (std::vector<std::string>{"text:" + name, "text:dBASE IV"})) << c.what;
+        EXPECT_EQ(Creation().options, c.options) << c.what;
+        EXPECT_EQ(Creation().sequenceStarts, c.sequenceStarts) << c.what;
+        if (!Creation().names.empty()) EXPECT_EQ(Creation().names[0], name) << c.what;
+        EXPECT_EQ(location.spec.table, c.accepted ? FakeTable() : nullptr) << c.what;
+        EXPECT_EQ(std::string(location.spec.name), c.accepted ? name : std::string()) << c.what;
+        EXPECT_EQ(location.spec.typeIndex, c.accepted ? 3 : 0) << c.what;
+    }
+    platform::ClearDialogAnswers();
+    files::FileNewTableCalls() = createBefore;
+    files::FileDlgAcceptCalls() = acceptBefore;
+    app::Engine() = engineBefore;
+}
+
+// Which entry a chosen name is opened with. By extension: the type the
+// extension selects, a program document or a text file handed back as a
+// name, an unknown or missing extension refused with its message unless
+// names are taken as typed. A chosen type is kept (a text type hands the
+// name back).
+TEST_F(FileDialogHook, AChosenNameFindsItsTypeByItsExtension) {
+    std::vector<DataSourceTypeRecord> types(3);
+    types[0].typeCode = 7;  // dBASE IV, the type a ".dbf" name takes
+    std::strcpy(types[0].inlineExtension, "DBF");
+    types[1].typeCode = kTypeCodeDelimitedText;
+    types[1].textFileKind = 2;
+    std::strcpy(types[1].inlineExtension, "CSV");
+    std::strcpy(types[2].inlineExtension, "DB");
+    const app::EngineLink engineBefore = app::Engine();
+    app::Engine().types = types.data();
+    app::Engine().typeCount = static_cast<uint32_t>(types.size());
+    using files::ChosenKind;
+    const files::FileDlgTypeEntry byExtension{files::kTypeByExtension, 0, 0};
+    const files::FileDlgTypeEntry paradox{files::kTypeDataSource, 2, 0};
+    const files::FileDlgTypeEntry text{files::kTypeDataSource, 1, 0};
+    struct Case {
+        const char* name;
+        const files::FileDlgTypeEntry* selected;
+        uint32_t flags;
+        ChosenKind kind;
+        int typeIndex;              // of the entry opened with, -1 for none
+        std::vector<int> messages;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"/d/orders.dbf", &byExtension, 0, ChosenKind::Table, 0, {}, {}},
+        {"/d/ORDERS.DB", &byExtension, 0, ChosenKind::Table, 2, {}, {}},
+        {"/d/Sales.VLM", &byExtension, 0, ChosenKind::NoTable, -1, {}, {}},
+        {"/d/contacts.csv", &byExtension, 0, ChosenKind::NoTable, -1, {}, {}},
+        {"/d/notes.xyz", &byExtension, 0, ChosenKind::Refused, -1, {32928}, {"text:xyz"}},
+        {"/d/notes.xyz", &byExtension, files::kDlgAcceptAnyExtension, ChosenKind::NoTable, -1, {}, {}},
+        {"/d/notes", &byExtension, 0, ChosenKind::Refused, -1, {32944}, {"text:/d/notes"}},
+        {"/d/notes", &byExtension, files::kDlgAcceptAnyExtension, ChosenKind::NoTable, -1, {}, {}},
+        {"/d/orders.dbf", &paradox, 0, ChosenKind::Table, 2, {}, {}},
+        {"/d/orders.txt", &text, 0, ChosenKind::NoTable, -1, {}, {}},
+    };
+    platform::ClearDialogAnswers();
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+        platform::AnswerDialog(box, {platform::DialogStep::Key(VK_RETURN)});
+    for (const Case& c : cases) {
+        shown.clear();
+        FileDlgRecord record;
+        record.flags = c.flags;
+        files::FileDlgTypeEntry matched{};
+        const files::FileDlgTypeEntry* entry = c.selected;
+        const std::string what = std::string(c.name) + " flags " + std::to_string(c.flags);
+        EXPECT_EQ(files::FileDlgResolveEntry(record, c.name, matched, entry), c.kind) << what;
+        if (c.kind == ChosenKind::Table) {
+            ASSERT_NE(entry, nullptr) << what;
+            EXPECT_EQ(entry->kind, static_cast<uint32_t>(files::kTypeDataSource)) << what;
+            EXPECT_EQ(entry->value, c.typeIndex) << what;
+        }
+        std::vector<int> ids;
+        for (const ShownMessage& m : shown) ids.push_back(m.id);
+        EXPECT_EQ(ids, c.messages) << what;
+        if (!shown.empty()) EXPECT_EQ(shown[0].args, c.args) << what;
+    }
+    platform::ClearDialogAnswers();
+    app::Engine() = engineBefore;
+}
+
+// Mirror folders an earlier run left in the temporary folder go when the
+// frame starts or closes: each remembered one is cleared, removed and
+// forgotten; "none", and a name that leads out of the temporary folder,
+// touch nothing. Clearing never reaches above the temporary folder.
+TEST_F(FileDialogHook, RememberedMirrorFoldersAreRemovedAndForgotten) {
+    namespace fs = std::filesystem;
+    const std::string temp = root_ + "/temp", outside = root_ + "/outside";
+    fs::create_directories(temp + "/vm1/sub");
+    fs::create_directories(temp + "/kept");
+    fs::create_directories(outside);
+    for (const std::string& file : {temp + "/vm1/a.txt", temp + "/vm1/sub/b.txt", outside + "/c.txt"})
+        std::fclose(std::fopen(file.c_str(), "w"));
+    const char* tmpBefore = std::getenv("TMPDIR");
+    const std::string savedTmp = tmpBefore ? tmpBefore : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    const std::pair<const char*, const char*> remembered[] = {
+        {"dBASE", "vm1"}, {"Paradox", "none"}, {"Groupware", "../outside"}};
+    for (const auto& [type, folder] : remembered) app::RegWriteStringById(files::kKeyMirrorFolders, type, folder);
+    for (int run = 0; run < 2; ++run) {
+        files::FileDlgRemoveMirrorFolders();
+        EXPECT_FALSE(fs::exists(temp + "/vm1")) << run;
+        EXPECT_TRUE(fs::exists(temp + "/kept")) << run;
+        EXPECT_TRUE(fs::exists(outside + "/c.txt")) << run;
+        for (const auto& [type, folder] : remembered) {
+            char now[64] = {};
+            app::RegGetStringNamed(files::kKeyMirrorFolders, type, "", now, sizeof now);
+            EXPECT_STREQ(now, "none") << type;
+        }
+    }
+    // Direct clearing: the base itself and what lies beside it stay.
+    fs::create_directories(temp + "/vm2");
+    std::fclose(std::fopen((temp + "/vm2/d.txt").c_str(), "w"));
+    EXPECT_TRUE(files::MirrorClearFolder(temp, temp, true));
+    EXPECT_TRUE(files::MirrorClearFolder(temp, root_, true));
+    EXPECT_TRUE(fs::exists(temp + "/vm2/d.txt"));
+    EXPECT_TRUE(files::MirrorClearFolder(temp, temp + "/vm2", false));
+    EXPECT_TRUE(fs::exists(temp + "/vm2"));
+    EXPECT_TRUE(fs::is_empty(temp + "/vm2"));
+    if (tmpBefore) setenv("TMPDIR", savedTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
+// Saving over a table of a server type asks 32848 (No first); No closes what
+// was opened and keeps the dialog. Opening, a file type, and a Save As whose
+// tables keep their place ask nothing.
+TEST_F(FileDialogHook, SavingOverAServerTableAsksFirst) {
+    using platform::DialogStep;
+    std::vector<DataSourceTypeRecord> types(4);
+    types[3].kindFlags = 0x1;  // tables are named on a server
+    const app::EngineLink engineBefore = app::Engine();
+    app::Engine().types = types.data();
+    app::Engine().typeCount = static_cast<uint32_t>(types.size());
+    const files::AcceptCalls acceptBefore = files::FileDlgAcceptCalls();
+    files::FileDlgAcceptCalls().makePath = FakeMakePath;
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        int type;
+        uint16_t saveKind;
+        int answer;
+        bool accepted;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"saving on a server, No", files::kDlgSaving, 3, 0, IDNO, false, true},
+        {"saving on a server, Yes", files::kDlgSaving, 3, 0, IDYES, true, true},
+        {"tables keep their place", files::kDlgSaving, 3, files::kSaveKindKeepPlace, IDNO, true, false},
+        {"opening", 0, 3, 0, IDNO, true, false},
+        {"a file type", files::kDlgSaving, 2, 0, IDNO, true, false},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        Paths() = FakePaths{{0}, {}, {}};
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(c.answer)});
+        files::FileDlgLocation location{};
+        FileDlgRecord record;
+        record.flags = c.flags;
+        record.saveKind = c.saveKind;
+        record.location = &location;
+        const files::FileDlgTypeEntry entry{files::kTypeDataSource, c.type, 0};
+        EXPECT_EQ(files::FileDlgExOpenChosen(record, "SALES", &entry), c.accepted ? 0 : 1) << c.what;
+        EXPECT_EQ(shown.size(), c.asked ? 1u : 0u) << c.what;
+        if (!shown.empty()) {
+            EXPECT_EQ(shown[0].id, 32848) << c.what;
+            EXPECT_EQ(shown[0].style & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON2)) << c.what;
+        }
+        EXPECT_EQ(std::string(location.spec.name), c.accepted ? "SALES" : "") << c.what;
+    }
+    platform::ClearDialogAnswers();
+    files::FileDlgAcceptCalls() = acceptBefore;
+    app::Engine() = engineBefore;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "editability.h"
 #include "schema.h"
 #include "dialog_runners.h"
+#include "file_dialog_record.h"
+#include "file_pickers.h"
 #include "layout/view_instance.h"
 #include "message_box.h"
 #include "objects/obj_slots.h"
@@ -31,7 +33,7 @@ bool PickFile(char* path) {
         if (*c == '|') *c = '\0';
     OPENFILENAMEA ofn = DlgFileRequest(app::AppGetOwnerWindow(), filter, path, MAX_PATH, title,
                                        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
-    return DlgGetOpenFileName(&ofn) != FALSE;
+    return docopen::RunFilePicker(ofn, files::kTemplateGeneralPicker, 0, false) != FALSE;
 }
 
 }  // namespace

@@ -4,12 +4,13 @@
 // the dialog there; a table python3-dbf wrote and a file Python's csv wrote
 // open as documents with the records those modules count; a document saved
 // under a name typed into the save dialog is a compound file python3-olefile
-// reads.
+// reads. A file that is no table is reported before the dialog closes.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,6 +121,29 @@ TEST_F(FileDialogOnXvfb, ATypedFolderThenATableNameOpensTheTable) {
         EXPECT_EQ(*line, "file dialog folder " + folder.string()) << typed;
     }
     Type("orders.dbf");
+    ASSERT_EQ(x.Key("Return"), 0);
+    const auto opened = program.WaitLine("document open");
+    ASSERT_TRUE(opened) << "the table did not open";
+    EXPECT_EQ(*opened, "document open " + (data / "orders.VLM").string() + " tables 1 first orders records 7");
+    Quit(program);
+}
+
+// A file named like a table that is no table is reported while the dialog
+// is still up: after the message the dialog has the keys again, and the
+// table beside it opens from there.
+TEST_F(FileDialogOnXvfb, AFileThatIsNoTableIsReportedInsideTheDialog) {
+    std::ofstream(data / "letter.dbf") << "Dear reader, this is no table.";
+    DrivenProgram program;
+    StartEmpty(program);
+    OpenDialog(program);
+    Type((data / "letter.dbf").string());
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(Await([&] { return !x.FocusOn("Open"); })) << "no message about the file";
+    Shot("5-no-table");
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Open")) << "the dialog closed before the file was checked";
+    ASSERT_EQ(x.Key("ctrl+a"), 0);
+    Type((data / "orders.dbf").string());
     ASSERT_EQ(x.Key("Return"), 0);
     const auto opened = program.WaitLine("document open");
     ASSERT_TRUE(opened) << "the table did not open";

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "dialog_runners.h"
+#include "file_dialog_record.h"
+#include "file_pickers.h"
+#include "file_type_list.h"
 #include "message_box.h"
 #include "open_dialog.h"
 #include "VLMRES_ids.h"
@@ -11,6 +14,11 @@
 namespace rows {
 
 namespace {
+
+// Documents and every table type; a name is taken with whatever extension
+// it has.
+constexpr uint32_t kLocatePickerFlags = files::kDlgAllTypesFirst | files::kDlgAcceptAnyExtension;
+constexpr int kTemplateGeneralPicker = files::kTemplateGeneralPicker;
 
 std::string Loaded(int id) {
     char text[256] = {};
@@ -70,7 +78,7 @@ int FileLocateDialog(const LocateRequest& request, LocateChoice* choice) {
         ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
         ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
         ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-        if (DlgGetOpenFileName(&ofn)) {
+        if (docopen::RunFilePicker(ofn, kTemplateGeneralPicker, kLocatePickerFlags, false)) {
             choice->path = file;
             const int entry = static_cast<int>(ofn.nFilterIndex) - 1 - programEntries;
             choice->typeIndex = entry >= 0 && entry < static_cast<int>(typeOfEntry.size()) ? typeOfEntry[entry] : -1;

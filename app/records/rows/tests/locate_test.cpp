@@ -8,7 +8,9 @@
 
 #include "dialog_runners.h"
 #include "error_report.h"
+#include "file_dialog_record.h"
 #include "file_locate.h"
+#include "file_type_list.h"
 #include "frame_fixture.h"
 
 namespace {
@@ -16,6 +18,8 @@ namespace {
 struct Shown {
     std::vector<std::string> filter;
     std::string title, folder;
+    int templateId = 0;        // the program's child template, 0 without one
+    uint32_t recordFlags = 0;  // of the file-dialog record the hook reads
 };
 Shown g_shown;
 DWORD g_pick = 0;  // 0: cancel
@@ -26,6 +30,10 @@ BOOL FakeOpen(OPENFILENAMEA* ofn) {
     for (const char* p = ofn->lpstrFilter; p && *p; p += std::strlen(p) + 1) g_shown.filter.push_back(p);
     g_shown.title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
     g_shown.folder = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
+    if ((ofn->Flags & OFN_ENABLETEMPLATE) && ofn->lpfnHook && ofn->lCustData) {
+        g_shown.templateId = static_cast<int>(reinterpret_cast<uintptr_t>(ofn->lpTemplateName));
+        g_shown.recordFlags = reinterpret_cast<const files::FileDlgRecord*>(ofn->lCustData)->flags;
+    }
     if (!g_pick) return FALSE;
     ofn->nFilterIndex = g_pick;
     std::strncpy(ofn->lpstrFile, g_path, ofn->nMaxFile - 1);
@@ -76,6 +84,9 @@ TEST_F(LocateDialog, ListsTitleAndChosenTypeFollowTheRequest) {
         ASSERT_EQ(rows::FileLocateDialog(request, &choice), 1) << c.flags;
         EXPECT_EQ(g_shown.title, c.title) << c.flags;
         EXPECT_EQ(g_shown.folder, "/data");
+        // The program's own dialog: its record, hook and general template.
+        EXPECT_EQ(g_shown.templateId, files::kTemplateGeneralPicker) << c.flags;
+        EXPECT_EQ(g_shown.recordFlags, files::kDlgAllTypesFirst | files::kDlgAcceptAnyExtension) << c.flags;
         // The program's lists first, then the three entries of the two types.
         ASSERT_EQ(g_shown.filter.size(), 2 * (c.lists + 3)) << c.flags;
         EXPECT_EQ(choice.path, g_path);

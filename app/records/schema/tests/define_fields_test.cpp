@@ -6,12 +6,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "define_fields.h"
 #include "dialog_kit.h"
 #include "display_order.h"
 #include "engine_fixture.h"
+#include "file_create_table.h"
+#include "file_dialog_accept.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
 #include "fields/view_form.h"
@@ -24,10 +27,12 @@
 #include "remap_modes.h"
 #include "grid_fake.h"
 #include "neighbours.h"
+#include "new_table_fields.h"
 #include "records_schema.h"
 #include "schema.h"
 #include "schema_test_support.h"
 #include "table_open.h"
+#include "VLMRES_ids.h"
 
 namespace {
 
@@ -271,6 +276,62 @@ TEST_F(DefineFieldsWithAForm, OkRenamingOneFieldAndDeletingAnotherKeepsTheFormOn
     EXPECT_LT(laidOut, recordsBefore) << "ID went";
     ASSERT_NE(app::DocLayoutRecPosFor(doc), nullptr);
     EXPECT_EQ(doc->totalRecordSize, laidOut);
+}
+
+// A table named in a file dialog that does not exist (the driver answers
+// -3003): after OK to the question the user picks a template in the field
+// definition dialog and the dBASE file is made from it (python3-dbfread
+// reads its fields), open in the dialog's location, its serial sequence
+// starting after its records. Cancelling the field dialog makes nothing.
+TEST_F(DefineFieldsOnAFile, AMissingTableNamedInAFileDialogIsDefinedAndCreated) {
+    using platform::DialogStep;
+    const files::NewTableCalls creationBefore = files::FileNewTableCalls();
+    const files::AcceptCalls acceptBefore = files::FileDlgAcceptCalls();
+    InstallNewTableDefinition();
+    files::FileDlgAcceptCalls().makePath = [](const char* name, int selector, EngineConnectionRecord**,
+                                              OpenParameterBlock*, schema::ATableSpec* spec, int) {
+        std::snprintf(spec->name, sizeof spec->name, "%s", name);
+        spec->typeIndex = selector - 1;
+        return -3003;
+    };
+    const std::string file = data + "/a/INVOICES.DBF";
+    const files::FileDlgTypeEntry entry{files::kTypeDataSource, DbaseType(), 0};
+    for (const int button : {IDCANCEL, IDOK}) {
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {DialogStep::Press(IDOK)});
+        // The template replaces the (empty) field list.
+        platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(IDYES)});
+        platform::AnswerDialog(32691, {DialogStep::Select(124, 3), DialogStep::Press(button)});
+        files::FileDlgLocation location{};
+        files::FileDlgRecord record;
+        record.location = &location;
+        const int refused = files::FileDlgExOpenChosen(record, file.c_str(), &entry);
+        if (button == IDCANCEL) {
+            EXPECT_EQ(refused, 1);
+            EXPECT_EQ(location.spec.table, nullptr);
+            EXPECT_FALSE(std::filesystem::exists(file)) << "nothing is made when the field dialog is cancelled";
+            continue;
+        }
+        ASSERT_EQ(refused, 0);
+        ASSERT_NE(location.spec.table, nullptr);
+        EXPECT_EQ(location.spec.typeIndex, DbaseType());
+        int32_t next = 0, upper = 0;
+        EXPECT_EQ(XReadSequence(location.spec.table, 0, reinterpret_cast<SlotWord>(&next),
+                                reinterpret_cast<SlotWord>(&upper), 0, 0, 0, 0),
+                  0);
+        EXPECT_EQ(next, 1) << "after the new table's 0 records";
+        EXPECT_EQ(upper, 0x7FFFFFFF);
+        schema::TblCloseSource(&location.spec);
+        EXPECT_EQ(schema_ops_test::DbfRead(file, "print(len(t), '|'.join(t.field_names[:3]))"),
+                  "0 INVOICE_NU|CUSTOMER|INVOICE_DA\n");
+    }
+    std::vector<int> asked;
+    for (const auto& [id, text] : shown) asked.push_back(id);
+    // Each time: whether to create it, then whether the template replaces the fields.
+    EXPECT_EQ(asked, std::vector<int>({IDS_MSG_CREATE_MISSING_TABLE, 33510, IDS_MSG_CREATE_MISSING_TABLE, 33510}));
+    platform::ClearDialogAnswers();
+    files::FileDlgAcceptCalls() = acceptBefore;
+    files::FileNewTableCalls() = creationBefore;
 }
 
 }  // namespace

@@ -691,11 +691,17 @@ TEST_F(BrowseCommandsTest, AFileGoesToTheFieldObjectInEdit) {
     EXPECT_EQ(browse::FldInsertFromFile(given.c_str()), 1);
     static std::string picked;
     picked = FileOf("other.bmp", "BX");
+    static int pickerTemplate;
+    pickerTemplate = 0;
     DlgCommonDialogs().getOpenFileName = [](OPENFILENAMEA* ofn) -> BOOL {
+        // The program's own dialog: its hook and general child template.
+        if ((ofn->Flags & OFN_ENABLETEMPLATE) && ofn->lpfnHook && ofn->lCustData)
+            pickerTemplate = static_cast<int>(reinterpret_cast<uintptr_t>(ofn->lpTemplateName));
         std::strncpy(ofn->lpstrFile, picked.c_str(), ofn->nMaxFile - 1);
         return TRUE;
     };
     EXPECT_EQ(browse::FldInsertFromFile(nullptr), 1);
+    EXPECT_EQ(pickerTemplate, 32478);
     const std::vector<std::pair<WPARAM, std::string>> expected = {{browse::kPutFileGiven, given + ":BM"},
                                                                   {browse::kPutFilePicked, picked + ":BX"}};
     EXPECT_EQ(FileTaker::got, expected);

@@ -793,6 +793,42 @@ TEST_F(FoundSets, ALayoutOfAnotherMainTableKeepsTheFoundSetAsideUntilTheViewCome
     GlobalFree(customersLayout);
 }
 
+// The views' answer for a layout whose body lists `table_`.
+class LayoutOfTable : public RowOfTheView {
+public:
+    LayoutOfTable(app::RecPosBufferData* row, uint16_t table) : RowOfTheView(row), table_(table) {}
+    uint16_t LayoutMainTable(HGLOBAL) override { return table_; }
+
+private:
+    uint16_t table_;
+};
+
+// A view opened on the document's first table whose layout lists the
+// customers: once bound, the view's own data state has the customers as
+// its main and detail table, and a find on the customers' city gives a
+// set of customers (a document's form over its second table showed the
+// first table's records).
+TEST_F(FoundSets, ABoundViewTakesTheTableItsLayoutLists) {
+    LayoutOfTable views(row_, kCustomer);
+    app::Neighbours n = app::Neighbour();
+    app::ViewsServices* before = n.views;
+    n.views = &views;
+    app::InstallNeighbours(n);
+    HGLOBAL customersLayout = GlobalAlloc(GMEM_MOVEABLE, 16);
+    app::CurrentView().layoutHandle = customersLayout;
+    foundsets::FoundSetBindPreparedView(&token_);
+    EXPECT_EQ(state_->mainTable, kCustomer);
+    EXPECT_EQ(state_->detailTable, kCustomer);
+    const uint16_t find = TypeFind({{{kCustomer, "CITY", "p"}}});
+    ASSERT_EQ(foundsets::FindRunForView(find, nullptr, 0, nullptr), 0);
+    ASSERT_NE(state_->foundSet, nullptr);
+    EXPECT_EQ(state_->foundSet->mainTable, kCustomer);
+    app::CurrentView().layoutHandle = nullptr;
+    n.views = before;
+    app::InstallNeighbours(n);
+    GlobalFree(customersLayout);
+}
+
 TEST_F(FoundSets, SharedOperationsOfTheFindCode) {
     // The found set's test of a row.
     const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">900"}}});

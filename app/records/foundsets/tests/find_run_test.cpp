@@ -1201,7 +1201,6 @@ TEST_F(FoundSetsOverOdbc, APrivateCopyOfTheServerTableMatchesSqliteUntilANewFind
     tables::PrivateSetFree(state_);
     foundsets::SetPrivateTablesFree(nullptr);
     app::Engine() = app::EngineLink{};
-    FindRelease(doc_, priced);
 }
 
 }  // namespace

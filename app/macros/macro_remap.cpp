@@ -5,6 +5,8 @@
 
 #include "macro_field_refs.h"
 #include "remap_ids.h"
+#include "remap_modes.h"
+#include "schema.h"
 
 namespace macros {
 namespace {
@@ -27,7 +29,38 @@ void StepRemap(MacStep& s, const DocumentRecord* source) {
     if (s.optionText) MacRemapTextFieldRefs(&*s.optionText, source);
 }
 
+// Whether the document still has the field, and it is no picture.
+bool FieldStays(DocumentRecord* doc, uint32_t id) {
+    const FieldRecord* f = schema::FldGetById(doc, id);
+    return f && f->name[0] && (f->dataType & 0xFFFF) != kValuePicture;
+}
+
+void TextClean(std::string* text, DocumentRecord* doc) {
+    const std::vector<FieldRef> refs = MacFindFieldRefs(*text);
+    for (auto r = refs.rbegin(); r != refs.rend(); ++r) {
+        if (!IsSchemaField(r->fieldId)) continue;
+        const FieldRecord* f = schema::FldGetById(doc, r->fieldId);
+        if (f && f->name[0]) continue;
+        char written[16];
+        std::snprintf(written, sizeof written, "<<%X>>", kNoFieldId);
+        text->replace(r->start, r->end - r->start, written);
+    }
+}
+
+void StepClean(MacStep& s, DocumentRecord* doc) {
+    if (s.type == kStepSet && IsSchemaField(s.value) && !FieldStays(doc, s.value)) s.value = kNoFieldId;
+    if (s.formula) schemaops::CodeRetype(const_cast<uint8_t*>(FormulaCode(s.formula.get())), doc);
+    if (s.valueText) TextClean(&*s.valueText, doc);
+    if (s.optionText) TextClean(&*s.optionText, doc);
+}
+
 }  // namespace
+
+void MacCleanAfterRemap(AMacroArray* list, DocumentRecord* doc) {
+    if (!list || !doc) return;
+    for (auto& macro : list->macros)
+        for (MacStep& s : macro->steps) StepClean(s, doc);
+}
 
 void MacRemapTextFieldRefs(std::string* text, const DocumentRecord* source) {
     const std::vector<FieldRef> refs = MacFindFieldRefs(*text);

@@ -17,6 +17,13 @@ namespace macros {
 // went names none, so a run reports it instead of reading another field).
 void MacRemapFieldIds(AMacroArray* list, const DocumentRecord* source);
 
+// The steps checked against the document's fields as they are now: a Set
+// step's target on a field that went (or on a picture) names none, the
+// formulas of Run and Set steps take their fields' types (a reference to a
+// field that went is dropped), and a text's "<<id>>" reference to a field
+// that went names none.
+void MacCleanAfterRemap(AMacroArray* list, DocumentRecord* doc);
+
 // The "<<id>>" references of one text renumbered; texts without
 // references are left alone.
 void MacRemapTextFieldRefs(std::string* text, const DocumentRecord* source);

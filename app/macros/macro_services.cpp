@@ -42,6 +42,7 @@ public:
     void MacRemapFieldIds(DocumentRecord* doc, const DocumentRecord* source) override {
         macros::MacRemapFieldIds(MacArray(doc), source);
     }
+    void MacCleanAfterRemap(DocumentRecord* doc) override { macros::MacCleanAfterRemap(MacArray(doc), doc); }
     bool MacListEntry(DocumentRecord* doc, int index, std::string* name, int* functionKey,
                       uint16_t* flags) override {
         const AMacroArray* array = MacArray(doc);

@@ -189,6 +189,11 @@ public:
     // `source` (the schema they were written against): Set targets,
     // formulas, sorts, older finds and the field references of step texts.
     virtual void MacRemapFieldIds(DocumentRecord*, const DocumentRecord* /*source*/) {}
+    // After the document's fields changed: what the macro steps store is
+    // checked against the fields now (a Set step's target that went names
+    // none, formulas take their fields' types, a text's reference to a
+    // field that went names none).
+    virtual void MacCleanAfterRemap(DocumentRecord*) {}
     virtual int SendKeyReadRecord(DocumentRecord*) { return 0; }
     virtual int SendKeyWriteSection(DocumentRecord*) { return 0; }
 };

@@ -6,6 +6,7 @@
 #include "platform/win_user.h"
 #include "schema.h"
 #include "table_open.h"
+#include "view_activate.h"
 
 namespace docopen {
 namespace {
@@ -35,7 +36,9 @@ void DocRunStartupSteps(DocumentRecord* doc) {
     if (!doc) return;
     if (ModifierHeld() && DocUserHasDesignRight(doc)) return;
     app::Neighbour().script->DocumentOpened(doc);
-    app::Neighbour().records->FindRunForView(doc->currentFindNumber, 0, 1, 0);
+    // The view shows the first record the find chose, as after any find
+    // (its row was made before the find ran).
+    if (app::Neighbour().records->FindRunForView(doc->currentFindNumber, 0, 1, 0) == 0) app::ViewPrepareBrowse();
     const int macro = app::Neighbour().macros->MacStartupIndex(doc);
     if (macro >= 0) app::Neighbour().macros->MacQueueRun(doc, macro, nullptr);
 }

@@ -178,6 +178,13 @@ int FoundSetBindPreparedView(void* view) {
     g_binding = true;
     const int result = viewbind::ViewBindPreparedView(view);
     g_binding = false;
+    // The table the layout shows becomes the view's main table (its detail
+    // table with it); the binding has left the other table's found set.
+    if (viewbind::DataStateWords* words = ViewBindWordsOf(s);
+        words && words->mainTable && s->mainTable != words->mainTable) {
+        s->mainTable = words->mainTable;
+        s->detailTable = words->detailTable ? words->detailTable : words->mainTable;
+    }
     // The binding's choice becomes the view's found set, unless a run of
     // the view's own made one meanwhile.
     if (s && s->foundSet == before)

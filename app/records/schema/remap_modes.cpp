@@ -11,6 +11,7 @@
 #include "find/find_block.h"
 #include "find_record.h"
 #include "qengine_find.h"
+#include "neighbours.h"
 #include "rec_pos.h"
 #include "remap_ids.h"
 #include "schema.h"
@@ -288,6 +289,7 @@ int DocCleanAfterRemap(DocumentRecord* doc) {
     if (doc->scratchRow) app::DocLayoutRecPosFor(doc);
     if (!(doc->flags & kDocUnchanged) && FixPass()) FixPass()(doc);
     FindsRetype(doc);
+    if (app::Neighbour().macros) app::Neighbour().macros->MacCleanAfterRemap(doc);
     JoinsMarkUsed(doc);
     DocShareAliasUseFlags(doc);
     return 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/testing/debian_python.h"
+#include "error_report.h"
 #include "linked_engine.h"
 #include "qengine.h"
 #include "qengine_find.h"
@@ -117,6 +118,12 @@ public:
     }
     // The index of the data source type of that name in the engine's type
     // list, -1 when the engine has none.
+    // The engine's types as the program's engine link, for code that looks
+    // a data-source type up there (tables made from definitions).
+    static void LinkTypes() {
+        app::Engine().types = types_;
+        app::Engine().typeCount = typeCount_;
+    }
     static int TypeIndexNamed(const char* displayName) {
         for (uint32_t i = 0; startStatus_ == 0 && i < typeCount_; ++i)
             if (std::string(types_[i].displayName) == displayName) return static_cast<int>(i);

@@ -25,6 +25,7 @@
 #include "found_sets_fixture.h"
 #include "found_set_services.h"
 #include "neighbours.h"
+#include "private_set.h"
 #include "odbc_fixture.h"
 #include "rec_pos.h"
 #include "row_layout.h"
@@ -800,6 +801,42 @@ TEST_F(FoundSets, ALayoutOfAnotherMainTableKeepsTheFoundSetAsideUntilTheViewCome
     GlobalFree(customersLayout);
 }
 
+// The views' answer for a layout whose body lists `table_`.
+class LayoutOfTable : public RowOfTheView {
+public:
+    LayoutOfTable(app::RecPosBufferData* row, uint16_t table) : RowOfTheView(row), table_(table) {}
+    uint16_t LayoutMainTable(HGLOBAL) override { return table_; }
+
+private:
+    uint16_t table_;
+};
+
+// A view opened on the document's first table whose layout lists the
+// customers: once bound, the view's own data state has the customers as
+// its main and detail table, and a find on the customers' city gives a
+// set of customers (a document's form over its second table showed the
+// first table's records).
+TEST_F(FoundSets, ABoundViewTakesTheTableItsLayoutLists) {
+    LayoutOfTable views(row_, kCustomer);
+    app::Neighbours n = app::Neighbour();
+    app::ViewsServices* before = n.views;
+    n.views = &views;
+    app::InstallNeighbours(n);
+    HGLOBAL customersLayout = GlobalAlloc(GMEM_MOVEABLE, 16);
+    app::CurrentView().layoutHandle = customersLayout;
+    foundsets::FoundSetBindPreparedView(&token_);
+    EXPECT_EQ(state_->mainTable, kCustomer);
+    EXPECT_EQ(state_->detailTable, kCustomer);
+    const uint16_t find = TypeFind({{{kCustomer, "CITY", "p"}}});
+    ASSERT_EQ(foundsets::FindRunForView(find, nullptr, 0, nullptr), 0);
+    ASSERT_NE(state_->foundSet, nullptr);
+    EXPECT_EQ(state_->foundSet->mainTable, kCustomer);
+    app::CurrentView().layoutHandle = nullptr;
+    n.views = before;
+    app::InstallNeighbours(n);
+    GlobalFree(customersLayout);
+}
+
 TEST_F(FoundSets, SharedOperationsOfTheFindCode) {
     // The found set's test of a row.
     const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">900"}}});
@@ -1228,6 +1265,77 @@ TEST_F(FoundSetsOverOdbc, TheDataSourcesGroupedQueryFillsTheViewsSummaries) {
     FindRelease(doc_, big);
     freeFormulas();
     EXPECT_TRUE(reported_.empty());
+}
+
+// A view over the SQLite table on a private local copy (a dBASE file in
+// the temporary folder) filled with every row. The engine serves the
+// table through its local cache and calls it local, so the view does not
+// ask for a set by itself (mode 2 leaves it); made on request, the copy
+// swapped in walks the view's sort in the order sqlite3's ORDER BY gives;
+// a price changed through sqlite3 afterwards is not seen on the copy until
+// a new find makes the set again from the table.
+TEST_F(FoundSetsOverOdbc, APrivateCopyOfTheServerTableMatchesSqliteUntilANewFind) {
+    std::string values;
+    for (int i = 1; i <= 30; ++i)
+        values += std::string(i > 1 ? "," : "") + "(" + std::to_string(i) + "," + std::to_string((i * 53) % 97) + ")";
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS shelf; CREATE TABLE shelf (id INTEGER PRIMARY KEY, price REAL); "
+                          "INSERT INTO shelf VALUES " + values + ";");
+    const uint16_t shelf = AttachSqliteTable("shelf");
+    ASSERT_NE(shelf, 0);
+    tables::InstallPrivateTableSets();
+    // The copy is made as a dBASE IV table of the program's engine link.
+    schema_test::PeerTables::LinkTypes();
+    state_ = foundsets::ViewDataStateCreate(&token_, doc_, shelf, 0);
+    ASSERT_NE(state_, nullptr);
+    ASSERT_NE(XIsLocal(doc_->tables[shelf - 1]->engineTable), 0);
+    ASSERT_EQ(tables::ViewUseTempMainTable(2), 1);
+    EXPECT_EQ(state_->privateTables, nullptr) << "a set for a table the engine calls local";
+    tables::PrivateFillReport report;
+    ASSERT_EQ(tables::PrivateSetMake(state_, &report), 0);
+    EXPECT_EQ(report.copied, 30);
+    auto* set = static_cast<tables::PrivateTableSet*>(state_->privateTables);
+    ASSERT_NE(set, nullptr);
+    const std::string copyFile = set->copy->fileName;
+    EXPECT_TRUE(fs::exists(copyFile));
+
+    const uint32_t idField = Id(shelf, "id"), priceField = Id(shelf, "price");
+    // id and price of each record of the view's sort, one pair a line.
+    const auto sortedOnCopy = [&] {
+        EXPECT_TRUE(tables::ViewSwapTableSet(state_, 1));
+        ExpressionList* byPrice = SortOn({{"price", true}, {"id", true}}, shelf);
+        EXPECT_EQ(foundsets::FindRunForView(0, byPrice, 0, nullptr), 0);
+        exprDelS(byPrice);
+        std::string shown;
+        for (int ok = rows::RowMoveTableRecord(row_, shelf, rows::kMoveFirst); ok == 1;
+             ok = rows::RowMoveTableRecord(row_, shelf, rows::kMoveNext)) {
+            double id = 0, price = 0;
+            if (const void* v = rows::RowFieldValue(row_, idField)) std::memcpy(&id, v, sizeof id);
+            if (const void* v = rows::RowFieldValue(row_, priceField)) std::memcpy(&price, v, sizeof price);
+            shown += std::to_string(static_cast<int>(id)) + "|" + std::to_string(static_cast<int>(price)) + "\n";
+        }
+        EXPECT_TRUE(tables::ViewSwapTableSet(state_, 2));
+        return shown;
+    };
+    const char* ordered = "SELECT id || '|' || CAST(price AS INTEGER) FROM shelf ORDER BY price, id;";
+    const std::string before = odbctest::SqliteQuery(ordered);
+    EXPECT_EQ(sortedOnCopy(), before);
+
+    odbctest::SqliteQuery("UPDATE shelf SET price = 1000 WHERE id = 1;");
+    EXPECT_EQ(sortedOnCopy(), before) << "the copy changed with the table";
+    // A new find: the set is dropped (its file with it), a find with a
+    // condition runs on the table (the data source answers it, not the
+    // engine's cache of the rows read before) and the set is made again.
+    ASSERT_EQ(tables::ViewUseTempMainTable(1), 1);
+    EXPECT_FALSE(fs::exists(copyFile));
+    const uint16_t priced = TypeFind({{{shelf, "price", ">0"}}});
+    ASSERT_EQ(foundsets::FindRunForView(priced, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(tables::PrivateSetMake(state_, nullptr), 0);
+    const std::string after = odbctest::SqliteQuery(ordered);
+    ASSERT_NE(after, before);
+    EXPECT_EQ(sortedOnCopy(), after);
+    tables::PrivateSetFree(state_);
+    foundsets::SetPrivateTablesFree(nullptr);
+    app::Engine() = app::EngineLink{};
 }
 
 }  // namespace

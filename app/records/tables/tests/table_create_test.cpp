@@ -44,6 +44,7 @@
 #include "table_open.h"
 #include "qengine_find.h"
 #include "remap_ids.h"
+#include "remap_modes.h"
 #include "schema.h"
 #include "schema_test_support.h"
 #include "table_compaction.h"
@@ -1009,6 +1010,38 @@ TEST_F(SchemaRebuild, MacroStepsFollowTheirFields) {
     EXPECT_EQ(sortField, MakeFieldId(2, 2));
     EXPECT_NE(GetSortField(after->steps[2].list.get(), nullptr, nullptr, 1), 0);
     EXPECT_EQ(after->steps[3].valueText.value_or(""), "Town <<20002>>, id <<AAAAAAAA>>, new <<7FFE>>, <<not>>");
+    macros::MacFreeDocumentLists(doc);
+}
+
+// A field that went from a table (its definitions applied, the clean pass
+// after the renumbering): a Set step on it names none, as does a text's
+// reference to it; the steps on the field that stays keep it.
+TEST_F(SchemaRebuild, MacroStepsOnAFieldThatWentNameNone) {
+    MakeTables({"A.DBF"});
+    const app::Neighbours saved = app::Neighbour();
+    macros::InstallMacros();
+    const uint32_t id = MakeFieldId(1, 1), city = MakeFieldId(1, 2);
+    auto macro = std::make_unique<macros::Macro30>();
+    macro->name = "Tidy";
+    for (uint32_t target : {id, city}) {
+        macros::MacStep set(macros::kStepSet);
+        set.value = target;
+        macro->steps.push_back(std::move(set));
+    }
+    macros::MacStep message(macros::kStepMessage);
+    message.valueText = "Town <<10002>>, id <<10001>>";
+    macro->steps.push_back(std::move(message));
+    macros::MacArrayEnsure(doc)->Append(std::move(macro));
+
+    doc->tables[0]->fields[1].name[0] = '\0';
+    schemaops::DocRemapFieldIds(doc, nullptr, schemaops::kRemapClean);
+    app::InstallNeighbours(saved);
+
+    const macros::Macro30* after = macros::MacArray(doc)->At(0);
+    ASSERT_EQ(after->steps.size(), 3u);
+    EXPECT_EQ(after->steps[0].value, id);
+    EXPECT_EQ(after->steps[1].value, kNoFieldId);
+    EXPECT_EQ(after->steps[2].valueText.value_or(""), "Town <<AAAAAAAA>>, id <<10001>>");
     macros::MacFreeDocumentLists(doc);
 }
 

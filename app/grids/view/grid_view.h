@@ -318,6 +318,9 @@ public:
     bool CellEditText(grid::VPos& column, grid::VPos& row, int request, std::string* text);
     // Stores typed text into the cell's field and record; false when not stored.
     bool StoreCellText(grid::VPos& column, grid::VPos& row, const std::string& text);
+    // Readies the cell's record for a change of its column's field (request
+    // as the editors ask); false without a record or when it may not change.
+    bool PrepareCellChange(grid::VPos& column, grid::VPos& row, int request);
     // The selection bits: 31 with both parts and the body selected, 27
     // without the body; one part: its bit, 0x8 without a body selection,
     // 0x20 several crosstab items from one that is not a total, 0x10 from

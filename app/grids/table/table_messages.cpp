@@ -267,4 +267,35 @@ intptr_t TableCellObjectMessage(views::ObjSlot* s, UINT message, WPARAM w, LPARA
     return result;
 }
 
+intptr_t TableSelectionStyle(views::ObjSlot* s, WPARAM w, LPARAM l) {
+    gridview::GridView* grid = TableLiveGrid(s);
+    auto* block = reinterpret_cast<views::ObjStyleAndFont*>(l);
+    if (!grid || !block) return 0;
+    if (w & views::kOmSet) {
+        // The object's style mask: 1 line colour, 2 fill, 0x2000 text colour.
+        const auto objectMask = static_cast<uint32_t>(w >> 16);
+        uint16_t change = 0;
+        if (objectMask & 0x1) change |= grid::kChangeLine;
+        if (objectMask & 0x2) change |= grid::kChangeFill;
+        if (objectMask & 0x2000) change |= grid::kChangeText;
+        grid::CellFormat source;
+        source.lineColour = block->style.lineColour;
+        source.fillColour = block->style.fillColour;
+        source.textColour = block->style.textColour;
+        return change && grid->ApplySelectionFormat(source, grid::FontMask{}, change) ? 1 : 0;
+    }
+    grid::CellFormat common;
+    grid::FontMask font;
+    if (!grid->GetSelectionFormat(common, font, grid::kChangeFill | grid::kChangeLine | grid::kChangeText)) return 0;
+    block->style.lineColour = common.lineColour;
+    block->style.fillColour = common.fillColour;
+    block->style.textColour = common.textColour;
+    block->style.shadowColour = common.shadowColour;
+    block->style.lineWidth = common.lineWidth;
+    block->style.lineKind = common.lineStyle;
+    block->font.height = common.fontHeight;
+    block->font.face = common.fontId;
+    return 1;
+}
+
 }  // namespace gridtable

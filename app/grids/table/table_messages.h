@@ -47,4 +47,10 @@ intptr_t TableColumnObject(views::ObjSlot* slot, WPARAM wparam, LPARAM lparam);
 // may not change.
 intptr_t TableCellObjectMessage(views::ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
 
+// Message 7 (live grids): asked, the common colours and lines of the
+// selection's cells (the grid's own when nothing is selected) into the
+// views::ObjStyleAndFont in lparam; set, its line, fill and text colours
+// (object style mask 1, 2 and 0x2000 in wparam's high word) applied to them.
+intptr_t TableSelectionStyle(views::ObjSlot* slot, WPARAM wparam, LPARAM lparam);
+
 }  // namespace gridtable

@@ -356,6 +356,8 @@ intptr_t TableObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         return TableColumnFlags(s, w, l);
     case kMsgColumnsBit11:
         return TableColumnsBit11(s, w, l);
+    case views::OM_STYLE:
+        return TableSelectionStyle(s, w, l);
     case kMsgColumnObject:
         return TableColumnObject(s, w, l);
     case kMsgCellFile:

@@ -168,11 +168,7 @@ void CopyStyleMasked(ObjStyleBlock* d, const ObjStyleBlock& s, uint32_t mask) {
     if (mask & 0x8000) d->lineKind = s.lineKind;
 }
 
-// The 30-byte style and font part exchanged by message 7.
-struct StyleAndFont {
-    ObjStyleBlock style;
-    ObjFontPart font;
-};
+using StyleAndFont = ObjStyleAndFont;
 
 // The name blocks handed out by ObjNameBlockNew and not yet adopted.
 std::unordered_set<char*>& LooseNameBlocks() {

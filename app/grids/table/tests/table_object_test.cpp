@@ -704,4 +704,64 @@ TEST_F(ColumnObjectsTest, TheCurrentColumnsObjectIsHandedOutAndTakenBack) {
     EXPECT_EQ(views::ObjSend(live, 118, views::kOmQuery), 0) << "no current cell";
 }
 
+// The style block of message 7: the grid's own colours with nothing
+// selected, the selected column's once it has its own, and set on the
+// selection only; the status text names the selected columns.
+TEST_F(LiveTableTest, TheSelectionsColoursAreAskedAndSetAndItsColumnsNamed) {
+    auto* columns = static_cast<grid::GridListPart*>(grid->ColumnAxis());
+    constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00;
+    const auto fillMask = static_cast<WPARAM>(0x2) << 16;
+    views::ObjStyleAndFont block;
+    block.style.fillColour = kGreen;
+    EXPECT_EQ(views::ObjSend(live, views::OM_STYLE, views::kOmSet | fillMask, reinterpret_cast<LPARAM>(&block)), 1);
+    EXPECT_EQ(columns->bodyFormat.fillColour, kGreen) << "nothing selected: the grid's format";
+
+    std::unique_ptr<grid::VPos> first = columns->First()->Clone();
+    columns->selection.Set(first.get(), first.get());
+    block.style.fillColour = kRed;
+    EXPECT_EQ(views::ObjSend(live, views::OM_STYLE, views::kOmSet | fillMask, reinterpret_cast<LPARAM>(&block)), 1);
+    ASSERT_NE(columns->items.front()->bodyFormat, nullptr);
+    EXPECT_EQ(columns->items.front()->bodyFormat->fillColour, kRed);
+    EXPECT_TRUE(!columns->items.back()->bodyFormat || columns->items.back()->bodyFormat->fillColour != kRed)
+        << "the other column keeps its fill";
+    EXPECT_EQ(columns->bodyFormat.fillColour, kGreen);
+
+    views::ObjStyleAndFont asked;
+    EXPECT_EQ(views::ObjSend(live, views::OM_STYLE, views::kOmQuery, reinterpret_cast<LPARAM>(&asked)), 1);
+    EXPECT_EQ(asked.style.fillColour, kRed);
+    columns->selection.Set(nullptr, nullptr);
+    EXPECT_EQ(views::ObjSend(live, views::OM_STYLE, views::kOmQuery, reinterpret_cast<LPARAM>(&asked)), 1);
+    EXPECT_EQ(asked.style.fillColour, kGreen);
+    EXPECT_EQ(views::ObjSend(live, views::OM_STYLE, views::kOmSet, reinterpret_cast<LPARAM>(&block)), 0)
+        << "nothing to change";
+    views::ObjSlot& stored = Stored(Sheet({"A"}));
+    EXPECT_EQ(views::ObjSend(&stored, views::OM_STYLE, views::kOmQuery, reinterpret_cast<LPARAM>(&asked)), 0);
+
+    // The status text: the columns' field names; nothing for records, for
+    // columns and records together, or in preview; cut to 127 characters.
+    grid::FieldServices().displayName = [](uint32_t field, std::string& name) {
+        name = field == 1 ? "Amount" : std::string(200, 'n');
+        return true;
+    };
+    std::unique_ptr<grid::VPos> second = first->Clone();
+    second->Next();
+    std::string text = "stale";
+    EXPECT_FALSE(grid->StatusText(&text));
+    EXPECT_EQ(text, "");
+    columns->selection.Set(first.get(), first.get());
+    EXPECT_TRUE(grid->StatusText(&text));
+    EXPECT_EQ(text, "Amount");
+    EXPECT_FALSE(grid->StatusText(&text, true)) << "preview";
+    columns->selection.Set(first.get(), second.get());
+    EXPECT_TRUE(grid->StatusText(&text));
+    EXPECT_EQ(text.size(), 127u);
+    EXPECT_EQ(text.substr(0, 10), "Amount..nn");
+    std::unique_ptr<grid::VPos> row = grid->RowAxis()->First()->Clone();
+    grid->RowAxis()->selection.Set(row.get(), row.get());
+    EXPECT_FALSE(grid->StatusText(&text)) << "columns and records";
+    columns->selection.Set(nullptr, nullptr);
+    EXPECT_FALSE(grid->StatusText(&text)) << "records only";
+    grid::FieldServices() = grid::GridFieldServices();
+}
+
 }  // namespace

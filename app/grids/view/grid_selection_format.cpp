@@ -31,13 +31,15 @@ bool GridView::GetSelectionFormat(grid::CellFormat& common, grid::FontMask& font
 bool GridView::ApplySelectionFormat(const grid::CellFormat& source, const grid::FontMask& font, uint16_t mask) {
     if (!ColumnAxis() || !RowAxis() || !GridBodyPart()) return false;
     const uint16_t change = static_cast<uint16_t>((mask & ~grid::kChangeHeading) | grid::kChangeBody);
+    auto* body = dynamic_cast<grid::WorksheetBody*>(GridBodyPart());
     if (!HasSelection(ColumnAxis()) && !HasSelection(RowAxis())) {
         ColumnAxis()->bodyFormat.ApplyChange(source, font, change, 0);
     } else {
-        auto* body = dynamic_cast<grid::WorksheetBody*>(GridBodyPart());
         grid::ApplyFormatToSelection(*ColumnAxis(), {RowAxis(), body, true}, formatStamp_, source, font, change);
         grid::ApplyFormatToSelection(*RowAxis(), {ColumnAxis(), body, false}, formatStamp_, source, font, change);
     }
+    // A larger font makes the rows taller at once.
+    RowAxis()->AutoFit(ColumnAxis(), body ? &body->overrides : nullptr);
     if (HostWindow()) InvalidateRect(HostWindow(), nullptr, TRUE);
     return true;
 }

@@ -729,6 +729,16 @@ TEST_F(LiveTableTest, TheSelectionsColoursAreAskedAndSetAndItsColumnsNamed) {
     views::ObjStyleAndFont asked;
     EXPECT_EQ(views::ObjSend(live, views::OM_STYLE, views::kOmQuery, reinterpret_cast<LPARAM>(&asked)), 1);
     EXPECT_EQ(asked.style.fillColour, kRed);
+    // A larger font on the selected column makes the rows taller at once.
+    auto* rows = dynamic_cast<grid::GridRecordPart*>(grid->RowAxis());
+    ASSERT_NE(rows, nullptr);
+    const uint32_t rowHeight = rows->rowItem.Extent();
+    grid::FontMask larger;
+    larger.height = 600;
+    larger.heightCommon = true;
+    EXPECT_TRUE(grid->ApplySelectionFormat(grid::CellFormat{}, larger, grid::kChangeFont));
+    EXPECT_EQ(columns->items.front()->bodyFormat->fontHeight, 600);
+    EXPECT_GT(rows->rowItem.Extent(), rowHeight);
     columns->selection.Set(nullptr, nullptr);
     EXPECT_EQ(views::ObjSend(live, views::OM_STYLE, views::kOmQuery, reinterpret_cast<LPARAM>(&asked)), 1);
     EXPECT_EQ(asked.style.fillColour, kGreen);

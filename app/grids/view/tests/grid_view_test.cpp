@@ -322,7 +322,12 @@ TEST_F(GridViewTest, HeadingsCoverTheEmptyAreasGroove) {
     const RECT columns = view->PaneAt(kColumnHeader0)->Rect();
     const int headings = (1500 + 900) / 15;
     ASSERT_GT(columns.right, columns.left + headings + 20);
-    EXPECT_EQ(lights(RECT{columns.left, columns.top, columns.left + headings, columns.bottom}), 0) << "the headings";
+    // Inside each heading (its raised left and top edges are light, the
+    // groove would cross the middle).
+    EXPECT_EQ(lights(RECT{columns.left + 2, columns.top + 2, columns.left + 1500 / 15 - 2, columns.bottom}), 0)
+        << "the first heading";
+    EXPECT_EQ(lights(RECT{columns.left + 1500 / 15 + 2, columns.top + 2, columns.left + headings - 2, columns.bottom}), 0)
+        << "the second heading";
     EXPECT_GT(lights(RECT{columns.left + headings + 1, columns.top, columns.right, columns.bottom}), 0) << "the empty area";
 }
 

@@ -52,6 +52,12 @@ struct ObjFontPart {
     uint16_t style = 0;      // bit 1 italic, 2 underline, 3 strike-out, 7-10 weight / 100
 };
 
+// The style and font part object message 7 (and 95) exchanges.
+struct ObjStyleAndFont {
+    ObjStyleBlock style;
+    ObjFontPart font;
+};
+
 // A named style reference (-1/-1 none; kind bit 0x4000: follows its part).
 struct StyleRef {
     int16_t index = -1;

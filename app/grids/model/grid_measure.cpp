@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "grid_definition.h"
 #include "grid_items.h"
 #include "grid_parts.h"
 #include "platform/win_gdi.h"
@@ -118,20 +119,28 @@ void GridListPart::AutoWidth(bool alongTitles) {
     }
 }
 
-void GridRecordPart::AutoFit(GridPart* columns) {
+void GridRecordPart::AutoFit(GridPart* columns, const std::vector<CellOverride>* overrides) {
     if (rowItem.flags & kItemExplicitExtent) return;  // a row height the user set stays
     const int32_t pixel = PixelTwips();
     int32_t tallest = 0;
+    auto candidate = [&](const CellFormat& format) {
+        const int32_t line = LineHeightOf(format);
+        tallest = std::max(tallest, pixel * ((line - 1) / pixel + kRowMarginPixels));
+    };
     auto* list = dynamic_cast<GridListPart*>(columns);
     if (list) {
-        for (const GridItem* column : list->items) {
-            // The cell's format: the column's body format, else the row's,
-            // else this part's.
+        for (GridItem* column : list->items) {
+            // The records share one row height: every cell of the column
+            // formatted on its own counts with its format, the others with
+            // the column's body format, else the row's, else this part's.
+            if (overrides) {
+                for (const CellOverride& cell : *overrides)
+                    if (cell.format && cell.first && list->ItemAt(*cell.first) == column) candidate(*cell.format);
+            }
             const CellFormat* format = &bodyFormat;
             if (column && column->bodyFormat) format = column->bodyFormat.get();
             else if (rowItem.bodyFormat) format = rowItem.bodyFormat.get();
-            const int32_t line = LineHeightOf(*format);
-            tallest = std::max(tallest, pixel * ((line - 1) / pixel + kRowMarginPixels));
+            candidate(*format);
         }
     }
     rowItem.SetExtent(static_cast<uint32_t>(std::max(tallest, 0)));

@@ -17,6 +17,8 @@
 
 namespace grid {
 
+struct CellOverride;
+
 inline constexpr uint16_t kCodeListPart = 260;
 inline constexpr uint16_t kCodeRecordPart = 261;
 inline constexpr uint16_t kCodeCrosstabAxis = 262;
@@ -62,8 +64,9 @@ public:
     virtual bool CountIsKnown() const { return true; }
     virtual int Write(AArchive& a) const { return WriteHead(a); }
     // Sizes the rows to the fonts of the cells they cross (the columns of
-    // `columns`); only a record part has rows to size.
-    virtual void AutoFit(GridPart* /*columns*/) {}
+    // `columns`, and the cells of those columns formatted on their own in
+    // `overrides`); only a record part has rows to size.
+    virtual void AutoFit(GridPart* /*columns*/, const std::vector<CellOverride>* /*overrides*/ = nullptr) {}
     // The largest line height of the part's heading format and of the
     // items' own heading formats, in twips.
     virtual uint32_t HeadingLineHeight() const;
@@ -156,7 +159,7 @@ public:
     VPos* Last() override;
     GridItem* ItemAt(VPos& position) override;
     void SetExtent(VPos& position, int32_t twips) override;
-    void AutoFit(GridPart* columns) override;
+    void AutoFit(GridPart* columns, const std::vector<CellOverride>* overrides = nullptr) override;
     std::unique_ptr<GridPart> Clone() const override { return std::make_unique<GridRecordPart>(*this); }
     bool CountIsKnown() const override { return countKnown != 0; }
     int Write(AArchive& a) const override;

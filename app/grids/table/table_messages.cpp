@@ -7,6 +7,7 @@
 #include "cell_format.h"
 #include "grid_items.h"
 #include "grid_view.h"
+#include "item_objects.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "platform/win_memory.h"
@@ -20,6 +21,7 @@ constexpr WPARAM kCellTextAsked = 0x40;       // message 15 is about the cell's 
 constexpr WPARAM kCellTextOfRow = 0x100;      // lparam names the record instead of the current one
 constexpr WPARAM kCellTextForEditing = 0x40000;
 constexpr UINT kMsgCellTextRequest = 87;
+constexpr UINT kMsgSelectedColumnsBit = 72;
 constexpr int kEditRequest = 2;
 
 // Colour bits of message 78 and where each goes in a format.
@@ -51,6 +53,29 @@ std::string WindowText(HWND window) {
     const auto got = static_cast<int>(SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
     text.resize(static_cast<size_t>(got > 0 ? got : 0));
     return text;
+}
+
+// The height of the object that stands for a column's cell.
+constexpr int32_t kCellObjectHeight = 3200;
+
+// The current column's item, with a current cell; null otherwise.
+grid::GridItem* CurrentColumnItem(gridview::GridView* grid) {
+    grid::GridBody* body = grid ? grid->GridBodyPart() : nullptr;
+    grid::VPos* column = body ? body->CurrentColumn() : nullptr;
+    if (!column || !body->CurrentRow() || !grid->ColumnAxis()) return nullptr;
+    return grid->ColumnAxis()->ItemAt(*column);
+}
+
+// Sends the message to the column's field object and gives the column what
+// the object then holds; answers the object's flags word (0 without object).
+intptr_t ThroughColumnObject(grid::GridItem& item, const grid::GridPart& part, UINT message, WPARAM w, LPARAM l) {
+    views::ObjSlot* object = ItemAsObject(item, part, 0, false);
+    if (!object) return 0;
+    views::ObjSend(object, message, w, l);
+    ItemFromObject(item, object, false);
+    const intptr_t flags = object->flags;
+    ReleaseItemObject();
+    return flags;
 }
 
 }  // namespace
@@ -164,20 +189,36 @@ intptr_t TablePlacePart(views::ObjSlot*, LPARAM l) {
     return 1;
 }
 
-intptr_t TableColumnFlags(views::ObjSlot* s, WPARAM w, LPARAM) {
+intptr_t TableColumnFlags(views::ObjSlot* s, WPARAM w, LPARAM l) {
     gridview::GridView* grid = TableLiveGrid(s);
-    grid::GridBody* body = grid ? grid->GridBodyPart() : nullptr;
-    grid::VPos* column = body ? body->CurrentColumn() : nullptr;
-    grid::GridItem* item = column && grid->ColumnAxis() ? grid->ColumnAxis()->ItemAt(*column) : nullptr;
-    if (!item || !(w & views::kOmQuery)) return 0;
-    return item->flags;
+    grid::GridItem* item = CurrentColumnItem(grid);
+    if (!item) return 0;
+    if (w & views::kOmQuery) return item->flags;
+    if (!(w & (views::kOmSet | views::kOmClear))) return 0;
+    const intptr_t flags = ThroughColumnObject(*item, *grid->ColumnAxis(), views::OM_FLAGS, w, l);
+    Repaint(s);
+    return flags;
+}
+
+// Message 72 set: every selected column through its field object.
+static intptr_t SetOnSelectedColumns(views::ObjSlot* s, grid::GridPart& columns, WPARAM w, LPARAM l) {
+    if (columns.selection.Empty() || !columns.selection.end) return 0;
+    std::unique_ptr<grid::VPos> at = columns.selection.start->Clone();
+    std::unique_ptr<grid::VPos> last = columns.selection.end->Clone();
+    for (int guard = 0; guard < 4096 && !at->AtEnd(); ++guard, at->Next()) {
+        if (grid::GridItem* item = columns.ItemAt(*at)) ThroughColumnObject(*item, columns, kMsgSelectedColumnsBit, w, l);
+        if (at->Equal(*last)) break;
+    }
+    Repaint(s);
+    return 1;
 }
 
 intptr_t TableColumnsBit11(views::ObjSlot* s, WPARAM w, LPARAM l) {
     gridview::GridView* grid = TableLiveGrid(s);
     grid::GridBody* body = grid ? grid->GridBodyPart() : nullptr;
     grid::GridPart* columns = grid ? grid->ColumnAxis() : nullptr;
-    if (!body || !columns || !(w & views::kOmQuery)) return 0;
+    if (!body || !columns) return 0;
+    if (!(w & views::kOmQuery)) return SetOnSelectedColumns(s, *columns, w, l);
     std::unique_ptr<grid::VPos> at, last;
     if (l && body->CurrentColumn()) {
         at = body->CurrentColumn()->Clone();
@@ -198,6 +239,63 @@ intptr_t TableColumnsBit11(views::ObjSlot* s, WPARAM w, LPARAM l) {
         if (at->Equal(*last)) break;
     }
     return agreed;
+}
+
+intptr_t TableColumnObject(views::ObjSlot* s, WPARAM w, LPARAM l) {
+    gridview::GridView* grid = TableLiveGrid(s);
+    grid::GridItem* item = CurrentColumnItem(grid);
+    if (!item) return 0;
+    if (w & views::kOmQuery) return reinterpret_cast<intptr_t>(ItemAsObject(*item, *grid->ColumnAxis(), 0, false));
+    auto* object = reinterpret_cast<views::ObjSlot*>(l);
+    if (!(w & views::kOmSet) || !object) return 0;
+    ItemFromObject(*item, object, false);
+    Repaint(s);
+    return 1;
+}
+
+intptr_t TableCellObjectMessage(views::ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    gridview::GridView* grid = TableLiveGrid(s);
+    grid::GridItem* item = CurrentColumnItem(grid);
+    if (!item) return 0;
+    grid::GridBody* body = grid->GridBodyPart();
+    if (!grid->PrepareCellChange(*body->CurrentColumn(), *body->CurrentRow(), kEditRequest)) return 0;
+    views::ObjSlot* object = ItemAsObject(*item, *grid->ColumnAxis(), kCellObjectHeight, false);
+    if (!object) return 0;
+    const intptr_t result = views::ObjSend(object, message, w, l);
+    ReleaseItemObject();
+    Repaint(s);
+    return result;
+}
+
+intptr_t TableSelectionStyle(views::ObjSlot* s, WPARAM w, LPARAM l) {
+    gridview::GridView* grid = TableLiveGrid(s);
+    auto* block = reinterpret_cast<views::ObjStyleAndFont*>(l);
+    if (!grid || !block) return 0;
+    if (w & views::kOmSet) {
+        // The object's style mask: 1 line colour, 2 fill, 0x2000 text colour.
+        const auto objectMask = static_cast<uint32_t>(w >> 16);
+        uint16_t change = 0;
+        if (objectMask & 0x1) change |= grid::kChangeLine;
+        if (objectMask & 0x2) change |= grid::kChangeFill;
+        if (objectMask & 0x2000) change |= grid::kChangeText;
+        grid::CellFormat source;
+        source.lineColour = block->style.lineColour;
+        source.fillColour = block->style.fillColour;
+        source.textColour = block->style.textColour;
+        return change && grid->ApplySelectionFormat(source, grid::FontMask{}, change) ? 1 : 0;
+    }
+    grid::CellFormat common;
+    grid::FontMask font;
+    if (!grid->GetSelectionFormat(common, font, grid::kChangeFill | grid::kChangeLine | grid::kChangeText)) return 0;
+    block->style.lineColour = common.lineColour;
+    block->style.fillColour = common.fillColour;
+    block->style.textColour = common.textColour;
+    block->style.shadowColour = common.shadowColour;
+    block->style.lineWidth = common.lineWidth;
+    block->style.lineKind = common.lineStyle;
+    block->font.height = common.fontHeight;
+    block->font.face = common.fontId;
+    return 1;
 }
 
 }  // namespace gridtable

@@ -37,6 +37,10 @@ constexpr UINT kMsgGridName = 99;
 constexpr UINT kMsgCellText = 87;
 constexpr UINT kMsgDisplayValue = 46;
 constexpr UINT kMsgColumnsBit11 = 72;
+constexpr UINT kMsgColumnObject = 118;
+// Messages for the current cell's field: a file to put in it, an OLE item's
+// notification, a paste and an insert of an OLE object.
+constexpr UINT kMsgCellFile = 45, kMsgCellOleNotice = 60, kMsgCellPaste = 109, kMsgCellInsertOle = 110;
 constexpr WPARAM kSelectionDrop = 0x10;   // message 92: drop the current cell and the selection
 constexpr WPARAM kSelectionAsked = 0x40;  // message 92: the selection bits
 
@@ -352,6 +356,15 @@ intptr_t TableObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         return TableColumnFlags(s, w, l);
     case kMsgColumnsBit11:
         return TableColumnsBit11(s, w, l);
+    case views::OM_STYLE:
+        return TableSelectionStyle(s, w, l);
+    case kMsgColumnObject:
+        return TableColumnObject(s, w, l);
+    case kMsgCellFile:
+    case kMsgCellOleNotice:
+    case kMsgCellPaste:
+    case kMsgCellInsertOle:
+        return TableCellObjectMessage(s, message & 0xFFFF, w, l);
     case kMsgSelection:
         return DropSelection(s, w);
     case kMsgColumnTitle:

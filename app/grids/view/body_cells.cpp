@@ -102,4 +102,12 @@ bool GridView::StoreCellText(grid::VPos& column, grid::VPos& row, const std::str
     return cells_->StoreText(field, *record, text);
 }
 
+bool GridView::PrepareCellChange(grid::VPos& column, grid::VPos& row, int request) {
+    grid::GridItem* columnItem = ColumnAxis() ? ColumnAxis()->ItemAt(column) : nullptr;
+    const grid::GridRow* record = RecordOf(column, row);
+    if (!cells_ || !columnItem || !record) return false;
+    const uint32_t field = columnItem->GetFieldId();
+    return field && field != grid::kNoField && cells_->PrepareChange(field, *record, request);
+}
+
 }  // namespace gridview

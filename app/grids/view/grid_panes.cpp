@@ -194,6 +194,16 @@ void GridHeaderPane::DrawDropButton(HDC dc, const RECT& rect) {
 void GridHeaderPane::PaintEntry(HDC dc, grid::GridItem& item, int offset, int extent, int depth, int px,
                                 HBRUSH face) {
     const RECT cell = orientation_ == 1 ? RECT{offset, 0, offset + extent, depth} : RECT{0, offset, depth, offset + extent};
+    if (orientation_ == 1 && item.IsFieldColumn()) {
+        // A column's heading in its own format: fill, title and edges.
+        grid::HeadingPaint how;
+        how.pixel = px;
+        how.forOutput = (owner_->state & kStateMetafile) != 0;
+        how.intoForm = (owner_->state & kStateForm) != 0;
+        grid::PaintHeading(item, dc, RECT{cell.left, cell.top, cell.right, cell.bottom - px}, *axis_, how);
+        SetBkMode(dc, TRANSPARENT);
+        return;
+    }
     // A heading covers the empty area's groove; the header's outer shadow
     // edge stays.
     FillTwips(dc, orientation_ == 1 ? RECT{cell.left, cell.top, cell.right, cell.bottom - px}

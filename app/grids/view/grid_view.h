@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "axis_walk.h"
+#include "cell_format.h"
 #include "cell_edges.h"
 #include "grid_parts.h"
 #include "grid_definition.h"
@@ -318,6 +319,23 @@ public:
     bool CellEditText(grid::VPos& column, grid::VPos& row, int request, std::string* text);
     // Stores typed text into the cell's field and record; false when not stored.
     bool StoreCellText(grid::VPos& column, grid::VPos& row, const std::string& text);
+    // Readies the cell's record for a change of its column's field (request
+    // as the editors ask); false without a record or when it may not change.
+    bool PrepareCellChange(grid::VPos& column, grid::VPos& row, int request);
+    // The common values (font, colours and lines, display format, as
+    // `request` asks with grid::kChange* bits) of the body formats of both
+    // axes' selected entries; the grid's own body format when nothing is
+    // selected. False for a grid without its three parts.
+    bool GetSelectionFormat(grid::CellFormat& common, grid::FontMask& font, uint16_t request);
+    // Applies what `mask` (grid::kChange* bits) names of `source` to the
+    // body formats of both axes' selected entries (and the cells they
+    // cross), or to the grid's own format when nothing is selected, and
+    // repaints. False for a grid without its three parts.
+    bool ApplySelectionFormat(const grid::CellFormat& source, const grid::FontMask& font, uint16_t mask);
+    // What the status bar shows for the selection: the selected columns of
+    // a worksheet when only they are selected, at most 127 characters;
+    // false (an empty text) otherwise.
+    bool StatusText(std::string* text, bool preview = false);
     // The selection bits: 31 with both parts and the body selected, 27
     // without the body; one part: its bit, 0x8 without a body selection,
     // 0x20 several crosstab items from one that is not a total, 0x10 from
@@ -367,6 +385,7 @@ private:
     std::string name_;
     uint16_t specWordA_ = 0, specWordB_ = 0;
     CellTextSource* cells_ = nullptr;
+    uint16_t formatStamp_ = 0;  // counts the format changes that stamp cells
     uint32_t paintPass_ = 0, passesPainted_ = 0;
 };
 

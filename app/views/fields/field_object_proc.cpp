@@ -34,11 +34,7 @@ constexpr uint32_t kInUse = 0x40;
 constexpr uint32_t kNewVariableField = 0xAAAABBBB;
 constexpr int32_t kNewRectSize = 32000;
 
-// The style part as the object messages 7 and 95 exchange it.
-struct StyleAndFont {
-    ObjStyleBlock style;
-    ObjFontPart font;
-};
+using StyleAndFont = ObjStyleAndFont;
 
 uint16_t DataType(const FieldRecord* f) { return f ? static_cast<uint16_t>(f->dataType & 0xFFFF) : 0xFFFF; }
 

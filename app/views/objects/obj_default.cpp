@@ -158,11 +158,8 @@ intptr_t Colours(ObjSlot* s, WPARAM w, LPARAM l) {
     return 0;
 }
 
-// The 30-byte style and font part exchanged by message 7.
-struct StyleAndFont {
-    ObjStyleBlock style;
-    ObjFontPart font;
-};
+// The style and font part exchanged by message 7.
+using StyleAndFont = ObjStyleAndFont;
 
 // The name blocks handed out by ObjNameBlockNew and not yet adopted.
 std::unordered_set<char*>& LooseNameBlocks() {

@@ -529,6 +529,16 @@ TEST_F(GridModel, HeadingLinesTitleWidthsAndRowHeights) {
     b->bodyFormat->fontHeight = 400;  // line 480: 15 x (31 + 3) = 510
     rows.AutoFit(&columns);
     EXPECT_EQ(rows.rowItem.Extent(), 510u);
+    // A cell of the first column formatted on its own, in a larger font,
+    // makes the shared row taller; a smaller one does not lower it.
+    std::vector<CellOverride> overrides;
+    overrides.push_back({columns.First()->Clone(), nullptr, std::make_unique<CellFormat>()});
+    overrides.back().format->fontHeight = 600;  // line 720: 15 x (47 + 3) = 750
+    rows.AutoFit(&columns, &overrides);
+    EXPECT_EQ(rows.rowItem.Extent(), 750u);
+    overrides.back().format->fontHeight = 100;
+    rows.AutoFit(&columns, &overrides);
+    EXPECT_EQ(rows.rowItem.Extent(), 510u) << "the second column's own format still counts";
     GridListPart none;
     rows.AutoFit(&none);
     EXPECT_EQ(rows.rowItem.Extent(), 0u);

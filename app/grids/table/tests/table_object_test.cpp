@@ -16,8 +16,12 @@
 #include "app_state.h"
 #include "archive.h"
 #include "doc_file.h"
+#include "field_column.h"
+#include "fields/field_object_data.h"
+#include "fields/field_objects.h"
 #include "grid_definition.h"
 #include "grid_view_fixture.h"
+#include "item_objects.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "platform/display.h"
@@ -575,6 +579,199 @@ TEST_F(LiveTableTest, CommandsFollowTheSelectionAndTheSelectedFieldsTypes) {
     EXPECT_EQ(views::ObjSend(&stored, views::OM_CMDENABLED, 4253), 0);
     EXPECT_EQ(views::ObjSend(&stored, 92, 0x40), 0);
     grid::FieldServices().fieldType = nullptr;
+}
+
+// What the column objects were sent, and the field each stood for.
+struct SentToColumn {
+    UINT message;
+    WPARAM w;
+    LPARAM l;
+    uint32_t field;
+};
+std::vector<SentToColumn>& ColumnMessages() {
+    static std::vector<SentToColumn> sent;
+    return sent;
+}
+constexpr intptr_t kColumnAnswer = 7;
+
+// The column object's own procedure, noting the messages for cells and the
+// selected columns; it answers a file put into it (45) with 7.
+intptr_t NotingColumnProc(views::ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    const UINT m = message & 0xFFFF;
+    if (m == 45 || m == 60 || m == 72 || m == 109 || m == 110) {
+        ColumnMessages().push_back({m, w, l, views::FldData(s) ? views::FldData(s)->field : 0});
+        if (m == 45) return kColumnAnswer;
+    }
+    return objects::FieldColumnObjProc(s, message, w, l);
+}
+
+// Cells whose records may change only while `changeable`; notes the record
+// readied last.
+struct ChangeableCells : gridview_test::TableCells {
+    bool PrepareChange(uint32_t, const grid::GridRow& record, int) override {
+        readied = static_cast<int>(record.record);
+        return changeable;
+    }
+    bool changeable = true;
+    int readied = -1;
+};
+
+// The live grid's columns as field objects: a cell's message reaches its
+// column's object on a readied record, flags set through the object come
+// back to the column, and the object of the current column is handed out
+// and taken back.
+class ColumnObjectsTest : public LiveTableTest {
+protected:
+    void SetUp() override {
+        LiveTableTest::SetUp();
+        grid::FieldServices().fieldType = [](uint32_t field) { return field == 1 || field == 2 ? 1 : -1; };  // text
+        views::InstallFieldObjects();
+        views::ObjRegisterProc(views::kObjColumnField, NotingColumnProc);
+        grid->SetCellTextSource(&changeable_);
+        ColumnMessages().clear();
+    }
+    void TearDown() override {
+        ReleaseItemObject();
+        views::ObjRegisterProc(views::kObjColumnField, nullptr);
+        grid::FieldServices() = grid::GridFieldServices();
+        LiveTableTest::TearDown();
+    }
+    ChangeableCells changeable_;
+};
+
+TEST_F(ColumnObjectsTest, ACellsMessageGoesToItsColumnsObjectOnceTheRecordIsReady) {
+    int text = 0;
+    for (UINT message : {45u, 60u, 109u, 110u}) {
+        ColumnMessages().clear();
+        const intptr_t answer = views::ObjSend(live, message, 0x2, reinterpret_cast<LPARAM>(&text));
+        ASSERT_EQ(ColumnMessages().size(), 1u) << message;
+        EXPECT_EQ(ColumnMessages()[0].message, message);
+        EXPECT_EQ(ColumnMessages()[0].w, 0x2u);
+        EXPECT_EQ(ColumnMessages()[0].l, reinterpret_cast<LPARAM>(&text));
+        EXPECT_EQ(ColumnMessages()[0].field, 1u) << "the current (first) column's field";
+        if (message == 45) {
+            EXPECT_EQ(answer, kColumnAnswer) << "the object's answer";
+        }
+    }
+    EXPECT_EQ(changeable_.readied, 0) << "the current record was readied";
+    EXPECT_EQ(GridItemObjectSlot().typeData, nullptr) << "the object is gone afterwards";
+
+    ColumnMessages().clear();
+    changeable_.changeable = false;
+    EXPECT_EQ(views::ObjSend(live, 45, 0x2, 0), 0);
+    EXPECT_TRUE(ColumnMessages().empty()) << "a record that may not change";
+    changeable_.changeable = true;
+    views::ObjSend(live, 92, 0x10, 0);
+    EXPECT_EQ(views::ObjSend(live, 45, 0x2, 0), 0);
+    EXPECT_TRUE(ColumnMessages().empty()) << "no current cell";
+    views::ObjSlot& stored = Stored(Sheet({"A"}));
+    EXPECT_EQ(views::ObjSend(&stored, 45, 0x2, 0), 0);
+}
+
+TEST_F(ColumnObjectsTest, FlagsSetThroughTheColumnsObjectComeBackToTheColumn) {
+    auto* columns = static_cast<grid::GridListPart*>(grid->ColumnAxis());
+    grid::GridItem& first = *columns->items.front();
+    first.flags = 0;
+    const intptr_t flags = views::ObjSend(live, views::OM_FLAGS, views::kOmSet, views::kFldListDropDown);
+    EXPECT_EQ(flags & views::kFldListDropDown, views::kFldListDropDown) << "the object's flags word";
+    EXPECT_EQ(first.flags & 0x7000, grid::kItemSummaryValue) << "a drop-down list column";
+    views::ObjSend(live, views::OM_FLAGS, views::kOmClear, views::kFldListDropDown);
+    EXPECT_EQ(first.flags & 0x7000, 0);
+
+    // 72 set reaches every selected column's object.
+    std::unique_ptr<grid::VPos> from = columns->First()->Clone(), to = from->Clone();
+    to->Next();
+    columns->selection.Set(from.get(), to.get());
+    ColumnMessages().clear();
+    EXPECT_EQ(views::ObjSend(live, 72, views::kOmSet, 1), 1);
+    std::vector<uint32_t> reached;
+    for (const SentToColumn& sent : ColumnMessages()) reached.push_back(sent.field);
+    EXPECT_EQ(reached, (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(ColumnObjectsTest, TheCurrentColumnsObjectIsHandedOutAndTakenBack) {
+    auto* object = reinterpret_cast<views::ObjSlot*>(views::ObjSend(live, 118, views::kOmQuery));
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(views::FldData(object), nullptr);
+    EXPECT_EQ(views::FldData(object)->field, 1u);
+    object->flags = static_cast<uint16_t>((object->flags & ~views::kFldListMask) | views::kFldListDropDown |
+                                          views::kFldNoEntry);
+    EXPECT_EQ(views::ObjSend(live, 118, views::kOmSet, reinterpret_cast<LPARAM>(object)), 1);
+    auto* columns = static_cast<grid::GridListPart*>(grid->ColumnAxis());
+    EXPECT_EQ(columns->items.front()->flags & 0x7000, grid::kItemSummaryValue | grid::kItemTotal);
+    EXPECT_EQ(views::ObjSend(live, 118, views::kOmSet, 0), 0) << "no object given";
+    views::ObjSend(live, 92, 0x10, 0);
+    EXPECT_EQ(views::ObjSend(live, 118, views::kOmQuery), 0) << "no current cell";
+}
+
+// The style block of message 7: the grid's own colours with nothing
+// selected, the selected column's once it has its own, and set on the
+// selection only; the status text names the selected columns.
+TEST_F(LiveTableTest, TheSelectionsColoursAreAskedAndSetAndItsColumnsNamed) {
+    auto* columns = static_cast<grid::GridListPart*>(grid->ColumnAxis());
+    constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00;
+    const auto fillMask = static_cast<WPARAM>(0x2) << 16;
+    views::ObjStyleAndFont block;
+    block.style.fillColour = kGreen;
+    EXPECT_EQ(views::ObjSend(live, views::OM_STYLE, views::kOmSet | fillMask, reinterpret_cast<LPARAM>(&block)), 1);
+    EXPECT_EQ(columns->bodyFormat.fillColour, kGreen) << "nothing selected: the grid's format";
+
+    std::unique_ptr<grid::VPos> first = columns->First()->Clone();
+    columns->selection.Set(first.get(), first.get());
+    block.style.fillColour = kRed;
+    EXPECT_EQ(views::ObjSend(live, views::OM_STYLE, views::kOmSet | fillMask, reinterpret_cast<LPARAM>(&block)), 1);
+    ASSERT_NE(columns->items.front()->bodyFormat, nullptr);
+    EXPECT_EQ(columns->items.front()->bodyFormat->fillColour, kRed);
+    EXPECT_TRUE(!columns->items.back()->bodyFormat || columns->items.back()->bodyFormat->fillColour != kRed)
+        << "the other column keeps its fill";
+    EXPECT_EQ(columns->bodyFormat.fillColour, kGreen);
+
+    views::ObjStyleAndFont asked;
+    EXPECT_EQ(views::ObjSend(live, views::OM_STYLE, views::kOmQuery, reinterpret_cast<LPARAM>(&asked)), 1);
+    EXPECT_EQ(asked.style.fillColour, kRed);
+    // A larger font on the selected column makes the rows taller at once.
+    auto* rows = dynamic_cast<grid::GridRecordPart*>(grid->RowAxis());
+    ASSERT_NE(rows, nullptr);
+    const uint32_t rowHeight = rows->rowItem.Extent();
+    grid::FontMask larger;
+    larger.height = 600;
+    larger.heightCommon = true;
+    EXPECT_TRUE(grid->ApplySelectionFormat(grid::CellFormat{}, larger, grid::kChangeFont));
+    EXPECT_EQ(columns->items.front()->bodyFormat->fontHeight, 600);
+    EXPECT_GT(rows->rowItem.Extent(), rowHeight);
+    columns->selection.Set(nullptr, nullptr);
+    EXPECT_EQ(views::ObjSend(live, views::OM_STYLE, views::kOmQuery, reinterpret_cast<LPARAM>(&asked)), 1);
+    EXPECT_EQ(asked.style.fillColour, kGreen);
+    EXPECT_EQ(views::ObjSend(live, views::OM_STYLE, views::kOmSet, reinterpret_cast<LPARAM>(&block)), 0)
+        << "nothing to change";
+    views::ObjSlot& stored = Stored(Sheet({"A"}));
+    EXPECT_EQ(views::ObjSend(&stored, views::OM_STYLE, views::kOmQuery, reinterpret_cast<LPARAM>(&asked)), 0);
+
+    // The status text: the columns' field names; nothing for records, for
+    // columns and records together, or in preview; cut to 127 characters.
+    grid::FieldServices().displayName = [](uint32_t field, std::string& name) {
+        name = field == 1 ? "Amount" : std::string(200, 'n');
+        return true;
+    };
+    std::unique_ptr<grid::VPos> second = first->Clone();
+    second->Next();
+    std::string text = "stale";
+    EXPECT_FALSE(grid->StatusText(&text));
+    EXPECT_EQ(text, "");
+    columns->selection.Set(first.get(), first.get());
+    EXPECT_TRUE(grid->StatusText(&text));
+    EXPECT_EQ(text, "Amount");
+    EXPECT_FALSE(grid->StatusText(&text, true)) << "preview";
+    columns->selection.Set(first.get(), second.get());
+    EXPECT_TRUE(grid->StatusText(&text));
+    EXPECT_EQ(text.size(), 127u);
+    EXPECT_EQ(text.substr(0, 10), "Amount..nn");
+    std::unique_ptr<grid::VPos> row = grid->RowAxis()->First()->Clone();
+    grid->RowAxis()->selection.Set(row.get(), row.get());
+    EXPECT_FALSE(grid->StatusText(&text)) << "columns and records";
+    columns->selection.Set(nullptr, nullptr);
+    EXPECT_FALSE(grid->StatusText(&text)) << "records only";
+    grid::FieldServices() = grid::GridFieldServices();
 }
 
 }  // namespace

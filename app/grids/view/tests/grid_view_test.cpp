@@ -322,8 +322,51 @@ TEST_F(GridViewTest, HeadingsCoverTheEmptyAreasGroove) {
     const RECT columns = view->PaneAt(kColumnHeader0)->Rect();
     const int headings = (1500 + 900) / 15;
     ASSERT_GT(columns.right, columns.left + headings + 20);
-    EXPECT_EQ(lights(RECT{columns.left, columns.top, columns.left + headings, columns.bottom}), 0) << "the headings";
+    // Inside each heading (its raised left and top edges are light, the
+    // groove would cross the middle).
+    EXPECT_EQ(lights(RECT{columns.left + 2, columns.top + 2, columns.left + 1500 / 15 - 2, columns.bottom}), 0)
+        << "the first heading";
+    EXPECT_EQ(lights(RECT{columns.left + 1500 / 15 + 2, columns.top + 2, columns.left + headings - 2, columns.bottom}), 0)
+        << "the second heading";
     EXPECT_GT(lights(RECT{columns.left + headings + 1, columns.top, columns.right, columns.bottom}), 0) << "the empty area";
+}
+
+// A column whose heading has a format of its own is painted in it: its
+// fill covers its heading, the other heading keeps the header's.
+TEST_F(GridViewTest, AHeadingIsPaintedInItsOwnFormat) {
+    auto definition = Worksheet(&source, {1500, 900});
+    GridView* view = Host(*definition, 400, 200);
+    ASSERT_NE(view, nullptr);
+    TableCells cells;
+    view->SetCellTextSource(&cells);
+    auto* columns = static_cast<grid::GridListPart*>(view->ColumnAxis());
+    constexpr uint32_t kRed = 0x0000FF;
+    columns->items.front()->headingFormat = std::make_unique<grid::CellFormat>(columns->headingFormat);
+    columns->items.front()->headingFormat->fillColour = kRed;
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    RECT frame{};
+    GetWindowRect(parent, &frame);
+    auto reds = [&](const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const uint32_t p =
+                    pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] & 0xFFFFFFu;
+                n += p == 0xFF0000u || p == 0x0000FFu;
+            }
+        return n;
+    };
+    const RECT header = view->PaneAt(kColumnHeader0)->Rect();
+    const int first = 1500 / 15;
+    EXPECT_GT(reds(RECT{header.left, header.top, header.left + first, header.bottom}), first * 5) << "the red heading";
+    EXPECT_EQ(reds(RECT{header.left + first + 1, header.top, header.left + first + 900 / 15, header.bottom}), 0)
+        << "the other heading";
 }
 
 // A grid window painting itself (its own WM_PAINT, pixels coming in and

@@ -14,6 +14,7 @@
 #include "design/selection.h"
 #include "design/selection_attributes.h"
 #include "layout/units.h"
+#include "macro_model.h"
 #include "measurements.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -21,6 +22,9 @@
 #include "pbx_palette.h"
 #include "pbx_target.h"
 #include "platform/win_resources.h"
+#include "style_classes.h"
+#include "style_lists.h"
+#include "style_stream.h"
 
 namespace pbx {
 
@@ -53,10 +57,18 @@ enum Prop : uint16_t {
     kFlag2000 = 101,
     kFlag4000 = 102,
     kMacrosDialog = 110,
+    kMacroFirst = 111,
+    kMacroLast = 113,
+    kStyleChoicesFirst = 140,
+    kStyle = 141,
+    kStyleChoicesLast = 142,
+    kFlag1000 = 161,
+    kDwordFlag40000000 = 162,
     kSideFirst = 130,
     kSideLast = 133,
     kName = 191,
     kTabOrder = 261,
+    kStyleName = 317,
     kWidth = 768,
     kLineColour = 770,
     kFillColour = 1025,
@@ -626,6 +638,134 @@ int ViewKindString(const LayoutRecord* l) {
 
 }  // namespace
 
+// Flags 161 and 162 mean nothing to objects whose bits 0x300 read 0x200.
+int GetLayoutFlag(Request& r, uint32_t value, uint32_t mask, uint32_t bit) {
+    const Context& c = Ctx();
+    AnswerBit(r, value, mask, bit);
+    if ((c.flags & 0x300) == 0x200) r.record->state = r.reply = kQruiNoValue;
+    return 0;
+}
+
+// Bits that change how the view lays out: applied, then the view redrawn.
+int SetLayoutFlag(Request& r, bool dword, uint32_t bit) {
+    const uint32_t bits = r.record->value ? bit : 0;
+    if (dword) SelSetDwordFlags(CurrentLayoutRecord(), bits, bit);
+    else SelSetFlags(CurrentLayoutRecord(), bits, bit);
+    QruiValueRecord local;
+    local.id = kPropPanelCode;
+    local.state = kQruiValue;
+    Request query{&local, kQruiValue};
+    if (Target().kind == kTargetSeveral) SeveralGet(query);
+    else PanelQuery(query);
+    PbxRedrawTarget();
+    return 2;
+}
+
+DocumentRecord* CurrentDocument() {
+    LayoutRecord* l = CurrentLayoutRecord();
+    return l ? l->document : nullptr;
+}
+
+// The macro numbers of events 0 to 2 (111 to 113); 0 is none.
+int GetEventMacro(Request& r) {
+    const macros::AMacroArray* list = macros::MacArray(CurrentDocument());
+    if (!list || list->Count() == 0) {
+        NoValue(r);
+        return 0;
+    }
+    const LPARAM event = r.record->id - kMacroFirst;
+    bool first = true, agreed = true;
+    intptr_t number = 0;
+    ForSelected([&](uint16_t, ObjSlot& s) {
+        const intptr_t mine = ObjSend(&s, OM_MACRO, 0, event);
+        if (first) number = mine;
+        else if (mine != number) agreed = false;
+        first = false;
+    });
+    if (!agreed) Mixed(r);
+    else Answer(r, number);
+    return 0;
+}
+
+int SetEventMacro(Request& r) {
+    if (!macros::MacArray(CurrentDocument())) {
+        RaiseRefresh();
+        return 0;
+    }
+    const auto event = static_cast<uint32_t>(r.record->id - kMacroFirst);
+    const auto number = static_cast<uint32_t>(r.record->value) & 0xFFFF;
+    ForSelected([&](uint16_t, ObjSlot& s) {
+        ObjSend(&s, OM_MACRO, 0x2100, static_cast<LPARAM>(event << 16 | number));
+    });
+    return 0;
+}
+
+// The named style every selected object shares; -2 for none.
+constexpr intptr_t kNoStyleChoice = -2;
+
+const styles::AStyleSheet* CommonStyle() {
+    const uint32_t ref = Ctx().styleRef;
+    if (ref == 0xFFFFFFFF) return nullptr;
+    const styles::AStyleArrayArray* arrays = styles::StyleArraysOf(CurrentDocument());
+    if (!arrays) return nullptr;
+    styles::StyleRef wanted;
+    wanted.index = static_cast<uint16_t>(ref & 0xFFFF);
+    wanted.kind = static_cast<uint16_t>(ref >> 16);
+    return wanted.None() ? nullptr : arrays->StyleAt(wanted);
+}
+
+int GetStyle(Request& r) {
+    const uint32_t ref = Ctx().styleRef;
+    Answer(r, ref == 0xFFFFFFFF ? kNoStyleChoice : static_cast<intptr_t>(ref));
+    return 0;
+}
+
+int SetStyle(Request& r) {
+    const uint32_t ref = r.record->value == kNoStyleChoice ? 0xFFFFFFFF : static_cast<uint32_t>(r.record->value);
+    SelSetStyleRef(CurrentLayoutRecord(), ref);
+    Ctx().styleRef = ref;
+    PbxRedrawTarget();
+    RaiseRefresh();
+    return 2;
+}
+
+int GetStyleName(Request& r) {
+    if (const styles::AStyleSheet* style = CommonStyle(); style && !style->name.empty()) {
+        WriteText(r, style->name.c_str());
+        return 0;
+    }
+    WriteText(r, " ");
+    if (r.record->state == kQruiValue) r.record->state = r.reply = kQruiNoValue;
+    return 0;
+}
+
+// The document's macros, an empty first entry for none; an entry's value is
+// its macro number plus one.
+int MacroChoices(Request& r) {
+    const macros::AMacroArray* list = macros::MacArray(CurrentDocument());
+    std::vector<ChoiceItem> items{{"", 0}};
+    if (list)
+        for (int n = 0; n < list->Count(); ++n)
+            if (const char* name = list->GetName(n)) items.push_back({name, n + 1});
+    WriteChoices(r, items.data(), items.size());
+    return 0;
+}
+
+// The document's own styles, then the entry for none.
+int StyleChoices(Request& r) {
+    const styles::AStyleArrayArray* arrays = styles::StyleArraysOf(CurrentDocument());
+    const styles::AStyleArray* own = arrays ? arrays->At(1) : nullptr;
+    std::vector<ChoiceItem> items;
+    if (own)
+        for (size_t i = 0; i < own->entries.size(); ++i)
+            if (const styles::AStyleSheet* s = own->entries[i].get(); s && !s->name.empty())
+                items.push_back({s->name.c_str(), static_cast<int32_t>(uint32_t{own->kind} << 16 | i)});
+    const std::string none = LoadText(styles::kStrNoStyle);
+    items.push_back({none.c_str(), static_cast<int32_t>(kNoStyleChoice)});
+    WriteChoices(r, items.data(), items.size());
+    return 0;
+}
+
 Context& Ctx() {
     static Context c;
     return c;
@@ -652,6 +792,11 @@ int CommonGet(Request& r) {
     case kFlag4000: AnswerBit(r, c.flags, c.flagsMask, 0x4000); return 0;
     case kFlag8000: AnswerBit(r, c.flags, c.flagsMask, 0x8000); return 0;
     case kName: return GetName(r);
+    case kMacroFirst: case kMacroFirst + 1: case kMacroLast: return GetEventMacro(r);
+    case kStyle: return GetStyle(r);
+    case kStyleName: return GetStyleName(r);
+    case kFlag1000: return GetLayoutFlag(r, c.flags, c.flagsMask, 0x1000);
+    case kDwordFlag40000000: return GetLayoutFlag(r, c.dwordFlags, c.dwordMask, 0x40000000u);
     case kTabOrder: return GetTabOrder(r);
     case kWidth: return GetWidth(r);
     case kLineColour: return GetColour(r, c.lines.lineColour, kValidLine);
@@ -689,6 +834,10 @@ int CommonSet(Request& r) {
     case kLeft: case kTop: case kSizeWidth: case kSizeHeight: return SetGeometry(r);
     case kPropTargetSwitch: return SetTargetSwitch(r);
     case kName: RaiseRefresh(); return 0;
+    case kMacroFirst: case kMacroFirst + 1: case kMacroLast: return SetEventMacro(r);
+    case kStyle: return SetStyle(r);
+    case kFlag1000: return SetLayoutFlag(r, false, 0x1000);
+    case kDwordFlag40000000: return SetLayoutFlag(r, true, 0x40000000u);
     case kTabOrder: return SetTabOrder(r);
     default:
         if (id >= kSideFirst && id <= kSideLast) return SetSide(r);
@@ -714,6 +863,8 @@ int CommonChoices(Request& r) {
         WriteChoices(r, items, 6);  // the last entries repeat the widest
         return 0;
     }
+    if (id >= kMacroFirst && id <= kMacroLast) return MacroChoices(r);
+    if (id >= kStyleChoicesFirst && id <= kStyleChoicesLast) return StyleChoices(r);
     if (id == kPropTargetSwitch) {
         LayoutRecord* l = CurrentLayoutRecord();
         ObjSlot* s = TargetSlot();

@@ -13,6 +13,7 @@
 #include "design_surface.h"
 #include "fieldedit/tab_chain.h"
 #include "document_records.h"
+#include "macro_model.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
@@ -21,6 +22,7 @@
 #include "pbx_target.h"
 #include "platform/display.h"
 #include "platform/testing/build_bundle.h"
+#include "style_classes.h"
 
 using namespace views;
 
@@ -149,6 +151,30 @@ protected:
         return r.state;
     }
     LRect RectOf(uint16_t index) { return layout.current.objects[index].rect; }
+    // The choice list of a property as (text, value) pairs.
+    std::vector<std::pair<std::string, int32_t>> Choices(uint16_t id) {
+        std::vector<uint8_t> block(4096);
+        QruiValueRecord r;
+        r.id = id;
+        r.state = kQruiWantChoices;
+        r.value = reinterpret_cast<intptr_t>(block.data());
+        r.size = static_cast<uint16_t>(block.size());
+        pbx::PbxOnLibRequest(1, kQruiReqGet, &r);
+        std::vector<std::pair<std::string, int32_t>> items;
+        if (r.state != kQruiValue || r.size == 0) return items;
+        QruiChoiceHeader head;
+        std::memcpy(&head, block.data(), sizeof head);
+        size_t at = sizeof head;
+        for (uint32_t i = 0; i < head.count; ++i) {
+            std::string text(reinterpret_cast<const char*>(block.data() + at));
+            at += text.size() + 1;
+            int32_t value;
+            std::memcpy(&value, block.data() + at, 4);
+            at += kQruiItemTail;
+            items.emplace_back(text, value);
+        }
+        return items;
+    }
 
     HWND windows_[2] = {};
     HGLOBAL state_ = nullptr;
@@ -370,13 +396,25 @@ TEST_F(PropboxTarget, FlagPropertiesFollowTheirBitsOnEverySelectedObject) {
     struct Case {
         uint16_t id;
         uint16_t bit;
-    } cases[] = {{101, 0x2000}, {102, 0x4000}, {18436, 0x8000}};
+    } cases[] = {{101, 0x2000}, {102, 0x4000}, {18436, 0x8000}, {161, 0x1000}};
     for (const Case& c : cases) {
         Set(c.id, 1);
         EXPECT_EQ(layout.current.objects[a].flags & c.bit, c.bit) << c.id;
         EXPECT_EQ(layout.current.objects[b].flags & c.bit, c.bit) << c.id;
         EXPECT_EQ(Get(c.id).value, 1) << c.id;
     }
+    Set(162, 1);
+    EXPECT_EQ(layout.current.objects[b].flags32 & 0x40000000u, 0x40000000u);
+    EXPECT_EQ(Get(162).value, 1);
+    layout.current.objects[a].flags32 &= ~0x40000000u;
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(162).state, kQruiMixed);
+    // Objects whose bits 0x300 read 0x200 have no such flags.
+    for (uint16_t i : {a, b}) layout.current.objects[i].flags = (layout.current.objects[i].flags & ~0x300) | 0x200;
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(161).state, kQruiNoValue);
+    EXPECT_EQ(Get(162).state, kQruiNoValue);
+    for (uint16_t i : {a, b}) layout.current.objects[i].flags &= static_cast<uint16_t>(~0x300);
     Set(94, 1);
     EXPECT_EQ(layout.current.objects[a].flags32 & 0x80000000u, 0x80000000u);
     EXPECT_EQ(Get(94).value, 1);
@@ -386,6 +424,64 @@ TEST_F(PropboxTarget, FlagPropertiesFollowTheirBitsOnEverySelectedObject) {
     Set(101, 0);
     EXPECT_EQ(layout.current.objects[a].flags & 0x2000, 0);
     EXPECT_EQ(Get(101).value, 0);
+}
+
+TEST_F(PropboxTarget, EventMacrosAndStylesComeFromTheDocument) {
+    DocumentRecord document{};
+    layout.document = &document;
+    const uint16_t a = Add<kObjRect>(LRect{0, 0, 1600, 1600});
+    const uint16_t b = Add<kObjRect>(LRect{3200, 0, 4800, 1600});
+    Track();
+    Get(pbx::kPropPanelCode);
+
+    // Without a macro list: no value, and a set leaves the objects alone.
+    EXPECT_EQ(Get(111).state, kQruiNoValue);
+    Set(111, 1);
+    EXPECT_EQ(layout.current.objects[a].macros[0], 0);
+
+    macros::AMacroArray list;
+    for (const char* name : {"Open", "Total"}) {
+        auto macro = std::make_unique<macros::Macro30>();
+        macro->name = name;
+        list.Append(std::move(macro));
+    }
+    document.macros = &list;
+    const std::vector<std::pair<std::string, int32_t>> wantedMacros = {{"", 0}, {"Open", 1}, {"Total", 2}};
+    EXPECT_EQ(Choices(112), wantedMacros);
+    Set(112, 2);
+    EXPECT_EQ(layout.current.objects[a].macros[1], 2);
+    EXPECT_EQ(layout.current.objects[b].macros[1], 2);
+    EXPECT_EQ(layout.current.objects[a].macros[0], 0) << "only the event asked for";
+    EXPECT_EQ(Get(112).value, 2);
+    layout.current.objects[b].macros[1] = 1;
+    EXPECT_EQ(Get(112).state, kQruiMixed);
+
+    styles::AStyleArrayArray arrays;
+    auto own = std::make_unique<styles::AStyleArray>();
+    own->kind = 1;
+    styles::AStyleSheet heading;
+    heading.name = "Heading";
+    const int at = own->AddStyle(heading);
+    arrays.SetAt(1, std::move(own));
+    document.styleArrays = &arrays;
+    const int32_t ref = static_cast<int32_t>(1u << 16 | static_cast<uint32_t>(at));
+    const std::vector<std::pair<std::string, int32_t>> wantedStyles = {{"Heading", ref}, {"(none)", -2}};
+    EXPECT_EQ(Choices(141), wantedStyles);
+    EXPECT_EQ(Get(141).value, -2) << "no common style";
+    EXPECT_EQ(Text(317), "");
+    Set(141, ref);
+    EXPECT_EQ(StyleRefWord(layout.current.objects[a].styleRef), static_cast<uint32_t>(ref));
+    EXPECT_EQ(StyleRefWord(layout.current.objects[b].styleRef), static_cast<uint32_t>(ref));
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(141).value, ref);
+    EXPECT_EQ(Text(317), "Heading");
+    Set(141, -2);
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(141).value, -2);
+
+    document.macros = nullptr;
+    document.styleArrays = nullptr;
+    layout.document = nullptr;
 }
 
 TEST_F(PropboxTarget, PatternsAndSidesGoTogether) {

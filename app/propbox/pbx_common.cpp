@@ -23,6 +23,7 @@
 #include "pbx_target.h"
 #include "platform/win_resources.h"
 #include "style_classes.h"
+#include "style_dialogs.h"
 #include "style_lists.h"
 #include "style_stream.h"
 
@@ -43,6 +44,9 @@ constexpr int kObjectNameStrings = 9801;
 constexpr int kViewKindStrings = 9850;
 constexpr int kDesignOpenString = 281;
 constexpr int kDesignLockedString = 280;
+constexpr int kOleTypeString = 9020;
+constexpr UINT kObjMsgOwnText = 63;   // 0 size, query copies, set replaces
+constexpr UINT kObjMsgTypeName = 68;  // an embedded object's type name
 
 // Style and font exchanged by object message 7 (the object's own block).
 struct StyleAndFont {
@@ -68,7 +72,12 @@ enum Prop : uint16_t {
     kSideLast = 133,
     kName = 191,
     kTabOrder = 261,
+    kStylesDialog = 303,
+    kDefineStyle = 314,
+    kRedefineStyle = 315,
     kStyleName = 317,
+    kOleTypeText = 400,
+    kObjectText = 18688,
     kWidth = 768,
     kLineColour = 770,
     kFillColour = 1025,
@@ -766,6 +775,125 @@ int StyleChoices(Request& r) {
     return 0;
 }
 
+// The one selected object, null unless exactly one is selected.
+ObjSlot* SoleSelected() {
+    ObjSlot* sole = nullptr;
+    int count = 0;
+    ForSelected([&](uint16_t, ObjSlot& s) {
+        sole = &s;
+        ++count;
+    });
+    return count == 1 ? sole : nullptr;
+}
+
+// A style reference that names a style the user defined (not the standard
+// one, not none).
+bool RedefinableRef(uint32_t word) {
+    const StyleRef ref = StyleRefFromWord(word);
+    return ref.kind != 0 && ref.kind != -1 && ref.index != -1 && !(ref.index == 0 && ref.kind == 1);
+}
+
+int GetStyleDialogs(Request& r) {
+    if (r.record->id == kStylesDialog) {
+        Answer(r, 0);
+        return 0;
+    }
+    ObjSlot* sole = SoleSelected();
+    if (r.record->id == kDefineStyle) {
+        if (sole && ObjSend(sole, OM_GETTYPE) != kObjGroup) Answer(r, 0);
+        else NoValue(r);
+        return 0;
+    }
+    bool offered = false;
+    if (sole) offered = RedefinableRef(StyleRefWord(sole->styleRef));
+    else if (Ctx().styleRef != 0xFFFFFFFF) {
+        offered = true;
+        ForSelected([&](uint16_t, ObjSlot& s) { offered = offered && RedefinableRef(StyleRefWord(s.styleRef)); });
+    }
+    if (offered) Answer(r, 0);
+    else NoValue(r);
+    return 0;
+}
+
+void RequeryPanel() {
+    QruiValueRecord local;
+    local.id = kPropPanelCode;
+    local.state = kQruiValue;
+    Request query{&local, kQruiValue};
+    if (Target().kind == kTargetSeveral) SeveralGet(query);
+    else PanelQuery(query);
+}
+
+int RunStyleDialogs(Request& r) {
+    DocumentRecord* document = CurrentDocument();
+    if (r.record->id == kStylesDialog) {
+        styles::StyleListDialogRun(document);
+        return 0;
+    }
+    ObjSlot* sole = SoleSelected();
+    if (!sole) return 0;
+    if (r.record->id == kDefineStyle) {
+        styles::DefineStyleFromObject(document, sole);
+        RequeryPanel();
+        return 0;
+    }
+    if (!RedefinableRef(StyleRefWord(sole->styleRef))) return 0;
+    styles::RedefineStyleFromObject(document, sole);
+    InvalidateRect(nullptr, nullptr, TRUE);  // every window showing the style
+    return 0;
+}
+
+// Property 400: the type name of an embedded object (object message 68).
+int GetOleTypeText(Request& r) {
+    ObjSlot* s = TargetSlot();
+    const auto type = s ? ObjSend(s, OM_GETTYPE) : 0;
+    if (type != kObjOle && type != kObjOleControl) {
+        NoValue(r);
+        return 0;
+    }
+    const std::string format = LoadText(kOleTypeString);
+    if (format.empty()) {
+        WriteText(r, " ");
+        return 0;
+    }
+    char name[256] = {};
+    ObjSend(s, kObjMsgTypeName, sizeof name - 1, reinterpret_cast<LPARAM>(name));
+    name[sizeof name - 1] = 0;
+    char text[512];
+    std::snprintf(text, sizeof text, format.c_str(), name);
+    WriteText(r, text);
+    return 0;
+}
+
+// Property 18688: the object's own text (a label, a column title), asked
+// for its size first.
+int GetObjectText(Request& r) {
+    ObjSlot* s = TargetSlot();
+    if (Target().kind == kTargetSeveral || Target().kind == kTargetGroup || !s) {
+        WriteText(r, " ");
+        if (r.record->state == kQruiValue) r.record->state = r.reply = kQruiNoValue;
+        return 0;
+    }
+    const intptr_t size = ObjSend(s, kObjMsgOwnText, 0, 0);
+    std::string text;
+    if (size > 0 && size < 0x10000) {
+        text.assign(static_cast<size_t>(size) + 1, '\0');
+        ObjSend(s, kObjMsgOwnText, kOmQuery, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(std::strlen(text.c_str()));
+    }
+    WriteText(r, text.c_str());
+    return 0;
+}
+
+int SetObjectText(Request& r) {
+    ObjSlot* s = TargetSlot();
+    if (Target().kind == kTargetSeveral || Target().kind == kTargetGroup || !s) return 0;
+    const char* text = reinterpret_cast<const char*>(r.record->value);
+    ObjSend(s, kObjMsgOwnText, kOmSet, reinterpret_cast<LPARAM>(text ? text : ""));
+    PbxRedrawTarget();
+    return 0;
+}
+
 Context& Ctx() {
     static Context c;
     return c;
@@ -795,6 +923,9 @@ int CommonGet(Request& r) {
     case kMacroFirst: case kMacroFirst + 1: case kMacroLast: return GetEventMacro(r);
     case kStyle: return GetStyle(r);
     case kStyleName: return GetStyleName(r);
+    case kStylesDialog: case kDefineStyle: case kRedefineStyle: return GetStyleDialogs(r);
+    case kOleTypeText: return GetOleTypeText(r);
+    case kObjectText: return GetObjectText(r);
     case kFlag1000: return GetLayoutFlag(r, c.flags, c.flagsMask, 0x1000);
     case kDwordFlag40000000: return GetLayoutFlag(r, c.dwordFlags, c.dwordMask, 0x40000000u);
     case kTabOrder: return GetTabOrder(r);
@@ -836,6 +967,8 @@ int CommonSet(Request& r) {
     case kName: RaiseRefresh(); return 0;
     case kMacroFirst: case kMacroFirst + 1: case kMacroLast: return SetEventMacro(r);
     case kStyle: return SetStyle(r);
+    case kStylesDialog: case kDefineStyle: case kRedefineStyle: return RunStyleDialogs(r);
+    case kObjectText: return SetObjectText(r);
     case kFlag1000: return SetLayoutFlag(r, false, 0x1000);
     case kDwordFlag40000000: return SetLayoutFlag(r, true, 0x40000000u);
     case kTabOrder: return SetTabOrder(r);

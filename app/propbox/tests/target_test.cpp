@@ -34,6 +34,21 @@ intptr_t TypedProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     return ObjDefaultProc(s, m, w, l);
 }
 
+// An embedded object that names its type (message 68) and keeps a text of
+// its own (message 63: 0 the size, query copies, set replaces).
+std::string ownText = "Caption";
+intptr_t TextedOleProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+        case OM_GETTYPE: return kObjOle;
+        case 68: std::strcpy(reinterpret_cast<char*>(l), "Sketch"); return 1;
+        case 63:
+            if (w & kOmQuery) std::strcpy(reinterpret_cast<char*>(l), ownText.c_str());
+            else if (w & kOmSet) ownText = reinterpret_cast<const char*>(l);
+            return static_cast<intptr_t>(ownText.size() + 1);
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
 HWND documentWindow = nullptr;
 HWND Document() { return documentWindow; }
 
@@ -482,6 +497,51 @@ TEST_F(PropboxTarget, EventMacrosAndStylesComeFromTheDocument) {
     document.macros = nullptr;
     document.styleArrays = nullptr;
     layout.document = nullptr;
+}
+
+TEST_F(PropboxTarget, TypeNameObjectTextAndStyleDialogsFollowTheSelection) {
+    ownText = "Caption";
+    const uint16_t ole = Add<kObjRect>(LRect{0, 0, 1600, 1600});
+    layout.current.objects[ole].proc = &TextedOleProc;
+    Track();
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Text(400), "Sketch object");
+    EXPECT_EQ(Text(18688), "Caption");
+    char typed[] = "Logo";
+    Set(18688, reinterpret_cast<intptr_t>(typed));
+    EXPECT_EQ(ownText, "Logo");
+    EXPECT_EQ(Text(18688), "Logo");
+    EXPECT_EQ(Get(303).state, kQruiValue);
+    EXPECT_EQ(Get(314).state, kQruiValue) << "one object that is not a group";
+
+    // Redefining is offered only for a style the user defined.
+    struct Case {
+        int16_t index, kind;
+        uint16_t state;
+    } cases[] = {{3, 1, kQruiValue}, {0, 1, kQruiNoValue}, {-1, -1, kQruiNoValue},
+                 {2, 0, kQruiNoValue}, {-1, 1, kQruiNoValue}, {0, 2, kQruiValue}};
+    for (const Case& c : cases) {
+        layout.current.objects[ole].styleRef = StyleRef{c.index, c.kind};
+        Get(pbx::kPropPanelCode);
+        EXPECT_EQ(Get(315).state, c.state) << c.index << "," << c.kind;
+    }
+
+    const uint16_t rect = Add<kObjRect>(LRect{3200, 0, 4800, 1600}, false);
+    layout.current.objects[ole].selected = 0;
+    layout.current.objects[rect].selected = 1;
+    Track();
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(400).state, kQruiNoValue) << "not an embedded object";
+
+    layout.current.objects[ole].selected = 1;
+    Track();
+    Get(pbx::kPropPanelCode);
+    uint16_t state = 0;
+    Text(18688, &state);
+    EXPECT_EQ(state, kQruiNoValue) << "several objects";
+    EXPECT_EQ(Get(314).state, kQruiNoValue);
+    Set(18688, reinterpret_cast<intptr_t>(typed + 1));
+    EXPECT_EQ(ownText, "Logo") << "several objects keep their texts";
 }
 
 TEST_F(PropboxTarget, PatternsAndSidesGoTogether) {

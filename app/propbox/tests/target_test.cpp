@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,11 @@
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "pbx_binding.h"
+#include "pbx_fonts.h"
 #include "pbx_target.h"
+#include "pane/fonts.h"
 #include "platform/display.h"
+#include "platform/win_controls.h"
 #include "platform/testing/build_bundle.h"
 #include "style_classes.h"
 
@@ -166,15 +170,22 @@ protected:
         return r.state;
     }
     LRect RectOf(uint16_t index) { return layout.current.objects[index].rect; }
-    // The choice list of a property as (text, value) pairs.
-    std::vector<std::pair<std::string, int32_t>> Choices(uint16_t id) {
-        std::vector<uint8_t> block(4096);
+    // The choice list of a property as (text, value) pairs; `marks` gets
+    // each item mark's id.
+    std::vector<std::pair<std::string, int32_t>> Choices(uint16_t id, std::vector<uint32_t>* marks = nullptr,
+                                                         pbx::Handler direct = nullptr) {
+        std::vector<uint8_t> block(60000);
         QruiValueRecord r;
         r.id = id;
         r.state = kQruiWantChoices;
         r.value = reinterpret_cast<intptr_t>(block.data());
         r.size = static_cast<uint16_t>(block.size());
-        pbx::PbxOnLibRequest(1, kQruiReqGet, &r);
+        if (direct) {
+            pbx::Request request{&r, kQruiValue};
+            direct(request);
+        } else {
+            pbx::PbxOnLibRequest(1, kQruiReqGet, &r);
+        }
         std::vector<std::pair<std::string, int32_t>> items;
         if (r.state != kQruiValue || r.size == 0) return items;
         QruiChoiceHeader head;
@@ -185,6 +196,9 @@ protected:
             at += text.size() + 1;
             int32_t value;
             std::memcpy(&value, block.data() + at, 4);
+            uint32_t mark;
+            std::memcpy(&mark, block.data() + at + 4, 4);
+            if (marks) marks->push_back(mark);
             at += kQruiItemTail;
             items.emplace_back(text, value);
         }
@@ -542,6 +556,35 @@ TEST_F(PropboxTarget, TypeNameObjectTextAndStyleDialogsFollowTheSelection) {
     EXPECT_EQ(Get(314).state, kQruiNoValue);
     Set(18688, reinterpret_cast<intptr_t>(typed + 1));
     EXPECT_EQ(ownText, "Logo") << "several objects keep their texts";
+}
+
+TEST_F(PropboxTarget, TheFontListHoldsEachOutlineFaceOnce) {
+    app::App().mainWindow = windows_[1];
+    pbx::PbxFillFontList();
+    const HWND list = pbx::PbxHiddenList(pbx::kHiddenFontList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(pbx::PbxHiddenList(pbx::kHiddenFontList), list) << "made once";
+    EXPECT_FALSE(IsWindowVisible(list));
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    ASSERT_GT(count, 0) << "the font enumeration gave no faces";
+    pbx::PbxFillFontList();
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), count) << "filled anew, not appended";
+
+    std::vector<uint32_t> marks;
+    const auto items = Choices(0, &marks, &pbx::PbxChoicesFromFonts);
+    ASSERT_EQ(items.size(), static_cast<size_t>(count));
+    std::set<std::string> seen;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string& face = items[i].first;
+        EXPECT_TRUE(seen.insert(face).second) << "each face once: " << face;
+        const auto data = static_cast<uint32_t>(SendMessageA(list, LB_GETITEMDATA, i, 0));
+        EXPECT_EQ(static_cast<uint32_t>(items[i].second), data << 16) << face;
+        const int index = FontFindFace(face.c_str());
+        EXPECT_EQ(data & 0xFFFF, index < 0 ? 0xFFFFu : static_cast<uint32_t>(index)) << face;
+        EXPECT_EQ((data >> 16) & RASTER_FONTTYPE, 0u) << face;
+        EXPECT_EQ(marks[i], (data >> 16) & TRUETYPE_FONTTYPE ? 0x7E800000u : 0u) << face;
+    }
+    DestroyWindow(list);
 }
 
 TEST_F(PropboxTarget, PatternsAndSidesGoTogether) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "command_enabling.h"
 #include "design/parts.h"
 #include "document_records.h"
 #include "fieldedit/tab_chain.h"
@@ -45,6 +46,7 @@ constexpr int kViewKindStrings = 9850;
 constexpr int kDesignOpenString = 281;
 constexpr int kDesignLockedString = 280;
 constexpr int kOleTypeString = 9020;
+constexpr uint32_t kTabOrderCommand = 4505;  // the tab-order mode of the layout
 constexpr UINT kObjMsgOwnText = 63;   // 0 size, query copies, set replaces
 constexpr UINT kObjMsgTypeName = 68;  // an embedded object's type name
 
@@ -552,6 +554,10 @@ int InChain(uint16_t index, ObjSlot& s) {
 }
 
 int GetTabOrder(Request& r) {
+    if (!CommandCheck()(kTabOrderCommand)) {
+        NoValue(r);
+        return 0;
+    }
     int common = -3;
     bool areas = false, differ = false;
     ForSelected([&](uint16_t i, ObjSlot& s) {
@@ -893,6 +899,13 @@ int SetObjectText(Request& r) {
     PbxRedrawTarget();
     return 0;
 }
+
+CommandEnabledCheck& CommandCheck() {
+    static CommandEnabledCheck check = &app::IsCommandEnabled;
+    return check;
+}
+
+void SetCommandCheck(CommandEnabledCheck check) { CommandCheck() = check ? check : &app::IsCommandEnabled; }
 
 Context& Ctx() {
     static Context c;

@@ -53,6 +53,7 @@ intptr_t TextedOleProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     }
 }
 
+bool commandEnabled = true;
 HWND documentWindow = nullptr;
 HWND Document() { return documentWindow; }
 
@@ -103,6 +104,8 @@ protected:
         app::InstallNeighbours(n);
         pbx::SetDocumentWindowSource(&Document);
         pbx::InstallTarget();
+        commandEnabled = true;
+        pbx::SetCommandCheck([](uint32_t) { return commandEnabled ? 1 : 0; });
         pbx::Target() = pbx::Tracked{};
         pbx::ContextDestroy();
         pbx::Bound() = pbx::Binding{};
@@ -111,6 +114,7 @@ protected:
     void TearDown() override {
         pbx::Bound() = pbx::Binding{};
         pbx::InstallTargetHooks({});
+        pbx::SetCommandCheck(nullptr);
         pbx::SetDocumentWindowSource(nullptr);
         app::InstallNeighbours(saved_);
         GlobalFree(state_);
@@ -399,6 +403,9 @@ TEST_F(PropboxTarget, AMixedTabOrderTogglesOutAndBackToTheSavedChain) {
     ASSERT_TRUE(ObjIsInTabOrder(&layout, a));
     ASSERT_FALSE(ObjIsInTabOrder(&layout, b));
     Track();
+    commandEnabled = false;
+    EXPECT_EQ(Get(261).state, kQruiNoValue) << "no tab order where its command is unavailable";
+    commandEnabled = true;
     EXPECT_EQ(Get(261).state, kQruiMixed);
     Set(261, 0);
     EXPECT_FALSE(ObjIsInTabOrder(&layout, a)) << "from mixed every selected object leaves";

@@ -57,6 +57,14 @@ public:
         if (length) *length = 0;
         return nullptr;
     }
+    // What a script reads of a field's list window: the field's whole list
+    // as a new moveable block the caller frees (each item ended by a zero,
+    // the block by a second zero), its length in *length; null when the
+    // window is no field's list.
+    virtual HGLOBAL FldObjListText(HWND /*list*/, uint32_t* length) {
+        if (length) *length = 0;
+        return nullptr;
+    }
 };
 
 // Objects services that pass every call on to those installed before them
@@ -92,6 +100,7 @@ public:
     HGLOBAL FldGetTextHandle(uint32_t fieldId, void* row, uint32_t* length) override {
         return next->FldGetTextHandle(fieldId, row, length);
     }
+    HGLOBAL FldObjListText(HWND list, uint32_t* length) override { return next->FldObjListText(list, length); }
 };
 
 // Assistants.

@@ -14,6 +14,7 @@
 #include "rows.h"
 #include "schema.h"
 #include "summary_caches.h"
+#include "summary_source_groups.h"
 
 namespace foundsets {
 
@@ -240,9 +241,11 @@ int AccumulatePass(ViewDataState* state, WalkContext* w, const ItemHooks& hooks,
 bool ItemsCurrent(ViewDataState* s) {
     for (auto& m : s->summaryMaps->maps)
         for (const SummaryItem& item : m->items) {
-            if (!item.formula) continue;
+            // An item fed by the data source stands for the formula it had.
+            const void* formula = item.formula ? item.formula : item.sourceFormula;
+            if (!formula) continue;
             const FieldRecord* f = SummaryField(s->doc, item.fieldId);
-            if (!f || f->formula != item.formula) return false;
+            if (!f || f->formula != formula) return false;
         }
     return true;
 }
@@ -265,6 +268,31 @@ SummaryMap* MapWithField(SummaryMaps* maps, uint16_t group, uint32_t fieldId) {
 }
 
 }  // namespace
+
+bool SumFormulaItem(DocumentRecord* doc, uint32_t fieldId, SummaryItem* item) { return ItemOf(doc, fieldId, item); }
+
+BreakValue SumRowBreakValue(ViewDataState* state, Row* row, SummaryGroup* group, std::vector<uint8_t>* room) {
+    WalkContext w{state->doc, row, state->mainTable};
+    return BreakOf(&w, group, room);
+}
+
+void SumUseFormulaItems(ViewDataState* state) {
+    if (!state || !state->summaryMaps || !state->summaryMaps->fedBySource) return;
+    SummaryMaps* maps = state->summaryMaps;
+    maps->fedBySource = false;
+    for (auto& m : maps->maps) {
+        std::vector<SummaryItem> items;
+        items.swap(m->items);
+        for (const SummaryItem& was : items) {
+            SummaryItem item;
+            if (!was.sourceFormula || !ItemOf(state->doc, was.fieldId, &item)) item = was;
+            item.sourceFormula = nullptr;
+            std::fill(std::begin(item.engine), std::end(item.engine), kNoEngineEntry);
+            SumMapAddItem(maps, m.get(), item);
+        }
+    }
+    maps->passesDone = 0;
+}
 
 SummaryMaps* SumMapsOf(ViewDataState* state) {
     if (!state) return nullptr;
@@ -323,11 +351,17 @@ int SumComputeAll(ViewDataState* state) {
     if (state->summaryMaps->computing) return 0;
     if (SumCurrent(state) && ItemsCurrent(state)) return 0;
     SummaryMaps* maps = state->summaryMaps;
+    SumUseFormulaItems(state);
     RefreshItems(state);
     const uint16_t main = state->mainTable;
     if (main == 0 || main > state->doc->tableCount) return 0;
     if (const int prepared = FoundSetPrepareSummaryCaches(state->foundSet, maps, main)) return prepared;
     ResetAll(state);
+    // The data source's groups when it can give them, else the walk.
+    if (const int bySource = SumComputeFromSource(state); bySource != kCannotGroup) {
+        if (bySource != 0) ResetAll(state);
+        return bySource;
+    }
     Row* row = app::RecPosAllocFor(state->doc, 0);
     if (!row) return kOutOfMemory;
     WalkContext w{state->doc, row, main};
@@ -389,7 +423,17 @@ int SumValueAt(ViewDataState* state, uint32_t fieldId, uint16_t group, uint32_t 
     const OffsetArray array = ArrayOf(state, map);
     const SummaryItem* item = nullptr;
     uint8_t* instance = SumItemInstance(map, g, array, fieldId, ordinal, &item);
-    if (!instance || !item->formula) return 0;
+    if (!instance) return 0;
+    if (!item->formula) {
+        // The data source's figure: a number, set when its instance closed.
+        if (!item->sourceFormula) return 0;
+        const uint8_t* figure = instance + item->resultOffset;
+        if (figure[0] & kResultComputed) {
+            std::memcpy(o + 1, figure + 1, std::min<size_t>(8, static_cast<size_t>(size - 1)));
+            o[0] = 0;
+        }
+        return 1;
+    }
     uint8_t* result = instance + item->resultOffset;
     const uint32_t room = 1u + std::max<uint32_t>(item->resultSize, 8);
     if (!(result[0] & kResultComputed)) {

@@ -75,6 +75,19 @@ int SumValueFromMap(uint32_t fieldId, uint16_t group, const Row* row, void* out,
 // summary.
 int SumValueForView(uint32_t fieldId, const Row* row, void* out, int size);
 
+// The item of a summary field: its formula, running state and result
+// room; false for a field that is no summary.
+bool SumFormulaItem(DocumentRecord* doc, uint32_t fieldId, summaries::SummaryItem* item);
+// A record's break value for a group as `row` shows it (its bytes kept in
+// `room`).
+summaries::BreakValue SumRowBreakValue(ViewDataState* state, Row* row, summaries::SummaryGroup* group,
+                                       std::vector<uint8_t>* room);
+
+// Gives the maps their formula items back after the data source's
+// figures (nothing when they hold none); their values must be computed
+// again.
+void SumUseFormulaItems(ViewDataState* state);
+
 // Whether a field is a summary field: a calculated field (or a placed
 // instance of one) whose formula summarises records.
 bool SumIsSummaryField(DocumentRecord* doc, uint32_t fieldId);

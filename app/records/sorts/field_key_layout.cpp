@@ -3,6 +3,8 @@
 #include "byte_order.h"
 #include "expression_parts.h"
 #include "formulas.h"
+#include "qengine.h"
+#include "schema.h"
 #include "vlmrexpr.h"
 
 namespace sorts {
@@ -43,12 +45,25 @@ FieldKeyLayout* FieldKeyLayoutBuild(DocumentRecord* doc, uint16_t mainTable, con
         }
     }
     layout->length = exprSizeS(layout->key);
+    const size_t n = layout->fields.size();
+    layout->block = static_cast<uint8_t*>(SubAlloc(schema::kZeroFill, static_cast<uint32_t>(6 + 8 * n), doc->segment));
+    if (!layout->block) {
+        FieldKeyLayoutFree(layout);
+        return nullptr;
+    }
+    bytes::Put32(layout->block, layout->length);
+    bytes::Put16(layout->block + 4, static_cast<uint16_t>(n));
+    for (size_t i = 0; i < n; ++i) {
+        bytes::Put32(layout->block + 6 + 4 * i, layout->fields[i]);
+        bytes::Put32(layout->block + 6 + 4 * (n + i), layout->offsets[i]);
+    }
     return layout;
 }
 
 void FieldKeyLayoutFree(FieldKeyLayout* layout) {
     if (!layout) return;
     if (layout->key) exprDelS(layout->key);
+    if (layout->block) schema::DocHeapFree(layout->block);
     delete layout;
 }
 

@@ -22,6 +22,10 @@ struct FieldKeyLayout {
     uint32_t length = 0;              // bytes of one key
     std::vector<uint32_t> fields;     // the fields keyed, in order
     std::vector<uint32_t> offsets;    // of each field's value in a key
+    // The same in a block of the document's segment, as the key is kept
+    // beside the document's other records: u32 key length, u16 field
+    // count, the field ids (u32 each), then each value's offset (u32 each).
+    uint8_t* block = nullptr;         // owned
 };
 
 // The key of `count` field ids (kNoKeyField entries skipped). Null when a

@@ -40,7 +40,7 @@ bool AddItem(SummaryItem* item, const EngineItemText& text, const EngineFunction
         case kSumDeviation:
         case kSumVariance:
             item->engine[0] = AddOnce(list, Call(names.sum, text.argument));
-            item->engine[1] = AddOnce(list, Call(names.sum, "(" + text.argument + ")^2"));
+            item->engine[1] = AddOnce(list, Call(names.sum, "(" + text.argument + ")*(" + text.argument + ")"));
             item->engine[2] = AddOnce(list, Call(names.count, text.argument));
             return true;
         case kSumFoundCount:
@@ -85,13 +85,18 @@ int SumReadGroupResults(SummaryMaps* maps, const OffsetArray& array, const std::
                                          [&](const auto& m) { return m.get() == map; });
             const size_t position = static_cast<size_t>(at - maps->maps.begin());
             const BreakValue value = position < record.breaks.size() ? record.breaks[position] : BreakValue{};
-            if (SumAccumulate(map, *group, array, ordinal, value, {}, nullptr, &record.values) != 0) {
+            bool failed = SumAccumulate(map, *group, array, ordinal, value, {}, nullptr, &record.values) != 0;
+            // The group's other records share its instance.
+            for (uint32_t k = 1; !failed && k < record.records; ++k)
+                failed = SumSetGroupOffset(array, group->offsetSlot, ordinal + k, map->current, 0) != 0;
+            if (failed) {
                 for (auto& m : maps->maps) SumMapReset(m.get());
                 maps->passesDone = 0;
                 return -1;
             }
+            map->lastOrdinal = ordinal + std::max<uint32_t>(record.records, 1) - 1;
         }
-        state->recordsRead = ordinal;
+        state->recordsRead = ordinal + std::max<uint32_t>(record.records, 1) - 1;
     }
     if (final) {
         for (SummaryMap* map = maps->accumulationList; map; map = map->nextAccumulated)

@@ -38,7 +38,8 @@ struct EngineList {
 // Builds the list for every item of every map whose field is evaluated in
 // the main table: a count, total, minimum or maximum adds its own text; an
 // average the sum and the count of its argument; a deviation measure the
-// sum, the sum of squares and the count; the found-set count the count of
+// sum, the sum of squares (the argument times itself, which data sources
+// translate where a power function may not be) and the count; the found-set count the count of
 // 1. Each item keeps the positions of its entries (other items none). 1
 // when built, 0 when some summary cannot be computed by the data source (a
 // code it has no function for, or a summary whose running state is the
@@ -52,6 +53,10 @@ int SumBuildEngineList(SummaryMaps* maps, EngineItemDescriber describe, void* us
 struct EngineGroupRecord {
     std::vector<BreakValue> breaks;
     std::vector<const double*> values;
+    // The records of the found set it stands for: 1 when the found set
+    // holds the delivered records, the group's record count when it holds
+    // the records themselves (each of them takes the group's instance).
+    uint32_t records = 1;
 };
 
 // Reading position over the delivered records, kept between calls.
@@ -60,7 +65,7 @@ struct EngineReadState {
 };
 
 // Feeds delivered records into the maps (each record takes the next
-// ordinal of the found set) in accumulation order; the final call closes
+// ordinal of the found set, or the next `records` ordinals) in accumulation order; the final call closes
 // every open instance and marks the passes done. 0, or -1 when memory runs
 // out (the maps are then emptied and the passes not done).
 int SumReadGroupResults(SummaryMaps* maps, const OffsetArray& array, const std::vector<EngineGroupRecord>& records,

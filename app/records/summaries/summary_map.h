@@ -91,6 +91,9 @@ struct SummaryItem {
     const void* formula = nullptr;
     uint16_t stateSize = 0;
     uint16_t resultSize = 0;
+    // An item fed with the data source's figures in place of its field's
+    // formula: that formula (the item is current while the field keeps it).
+    const void* sourceFormula = nullptr;
 };
 
 // What accumulation asks of the owner of formula items: start an item's
@@ -142,6 +145,7 @@ struct SummaryMaps {
     uint16_t passes = 1;
     uint16_t passesDone = 0;
     bool computing = false;                              // a computation is walking the records
+    bool fedBySource = false;                            // the items hold the data source's figures
     const void* layout = nullptr;                        // the layout the groups were taken from
 };
 

@@ -42,13 +42,6 @@ bool ListPlaceable(const ObjSlot* s) {
     return FldListShownInView() && l && s->part.code == kPartPanel && s->part.part == l->root;
 }
 
-void Choose(HWND list, const std::string& text) {
-    const auto found = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
-    const auto now = SendMessageA(list, LB_GETCURSEL, 0, 0);
-    const LRESULT want = found == LB_ERR ? -1 : found;
-    if (now != want) SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(want), 0);
-}
-
 constexpr char kListBaseProp[] = "FldListBase";
 
 LRESULT CallBase(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -56,9 +49,53 @@ LRESULT CallBase(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
     return base ? CallWindowProcA(base, w, message, wparam, lparam) : DefWindowProcA(w, message, wparam, lparam);
 }
 
+LRESULT ChosenLength(HWND w) {
+    const LRESULT chosen = CallBase(w, LB_GETCURSEL, 0, 0);
+    if (chosen == LB_ERR) return 0;
+    return std::max<LRESULT>(0, CallBase(w, LB_GETTEXTLEN, static_cast<WPARAM>(chosen), 0));
+}
+
+// The list messages; true when `message` is one (its answer in *result).
+bool ListMessage(HWND w, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+    switch (message) {
+        case kFldListShowText: {
+            const char* text = reinterpret_cast<const char*>(lparam);
+            const LRESULT found = text && static_cast<int>(wparam) == -1
+                                      ? CallBase(w, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), lparam)
+                                      : LB_ERR;
+            if (CallBase(w, LB_GETCURSEL, 0, 0) != found)
+                CallBase(w, LB_SETCURSEL, static_cast<WPARAM>(found == LB_ERR ? -1 : found), 0);
+            *result = found;
+            return true;
+        }
+        case kFldListChosen: {
+            if (!lparam) {
+                *result = CallBase(w, LB_GETCURSEL, 0, 0) != LB_ERR ? 1 : 0;
+                return true;
+            }
+            *result = 0;
+            const LRESULT length = ChosenLength(w);
+            if (wparam == 0 || (length == 0 && CallBase(w, LB_GETCURSEL, 0, 0) == LB_ERR)) return true;
+            std::string text(static_cast<size_t>(length) + 1, '\0');
+            CallBase(w, LB_GETTEXT, static_cast<WPARAM>(CallBase(w, LB_GETCURSEL, 0, 0)),
+                     reinterpret_cast<LPARAM>(text.data()));
+            const size_t copied = std::min<size_t>(static_cast<size_t>(length), wparam - 1);
+            auto* out = reinterpret_cast<char*>(lparam);
+            std::memcpy(out, text.data(), copied);
+            out[copied] = '\0';
+            *result = static_cast<LRESULT>(copied);
+            return true;
+        }
+        case kFldListChosenLength: *result = ChosenLength(w); return true;
+        case kFldListStoredValue: *result = 0; return true;
+        default: return false;
+    }
+}
+
 // The user's clicks and keys that choose another item tell the field
 // object (message 127); a choice made by the program does not.
 LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (LRESULT answer = 0; ListMessage(w, message, wparam, lparam, &answer)) return answer;
     const bool input = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_MOUSEMOVE ||
                        message == WM_KEYDOWN || message == WM_CHAR;
     if (message == WM_NCDESTROY) {
@@ -140,7 +177,7 @@ bool FldObjPaintList(ObjSlot* s, const std::string& current) {
                  reinterpret_cast<HANDLE>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc))));
         d->listWindow = list;
     }
-    Choose(list, current);
+    SendMessageA(list, kFldListShowText, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(current.c_str()));
     FldObjPlaceList(s, true);
     return true;
 }
@@ -181,12 +218,13 @@ uint16_t FldListObject(HWND list) {
 }
 
 std::string FldListChosenText(HWND list) {
-    const auto chosen = SendMessageA(list, LB_GETCURSEL, 0, 0);
-    if (chosen == LB_ERR) return {};
-    const auto length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(chosen), 0);
+    if (!SendMessageA(list, kFldListChosen, 0, 0)) return {};
+    const auto length = SendMessageA(list, kFldListChosenLength, 0, 0);
     std::string text(static_cast<size_t>(std::max<LRESULT>(0, length)) + 1, '\0');
-    const auto got = SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(chosen), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(std::max<LRESULT>(0, got)));
+    const auto got = SendMessageA(list, kFldListChosen, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    // A text of another length than announced is none.
+    if (got != length) return {};
+    text.resize(static_cast<size_t>(got));
     return text;
 }
 
@@ -202,6 +240,39 @@ std::string FldObjListText(HWND list) {
     for (const std::string& item : items) text.append(item).push_back('\0');
     text.push_back('\0');
     return text;
+}
+
+namespace {
+
+// The list text as a block for scripts.
+class FieldListScripts : public app::ForwardingObjectsServices {
+public:
+    HGLOBAL FldObjListText(HWND list, uint32_t* length) override {
+        if (length) *length = 0;
+        const std::string text = views::FldObjListText(list);
+        if (text.empty()) return nullptr;
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size());
+        void* bytes = block ? GlobalLock(block) : nullptr;
+        if (!bytes) {
+            if (block) GlobalFree(block);
+            return nullptr;
+        }
+        std::memcpy(bytes, text.data(), text.size());
+        GlobalUnlock(block);
+        if (length) *length = static_cast<uint32_t>(text.size());
+        return block;
+    }
+};
+
+}  // namespace
+
+void InstallFieldListScripts() {
+    static FieldListScripts scripts;
+    app::Neighbours n = app::Neighbour();
+    if (n.objects == &scripts) return;
+    scripts.next = n.objects;
+    n.objects = &scripts;
+    app::InstallNeighbours(n);
 }
 
 }  // namespace views

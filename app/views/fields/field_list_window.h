@@ -21,6 +21,21 @@ inline constexpr UINT kFldMsgListChosen = 127;
 // The list window's property naming its field object (index in the page).
 inline constexpr char kFldListObjectProp[] = "pObjProp";
 
+// Messages a field's list window answers:
+// show a text as the current choice (wparam -1, lparam the text): the
+// item's index, LB_ERR when no item has that text (nothing is chosen then);
+inline constexpr UINT kFldListShowText = 0x482;
+// lparam 0: 1 when an item is chosen, else 0; lparam a buffer of wparam
+// bytes: the chosen item's text copied (cut to the room, always ended by a
+// zero), its length returned (0 with no item, no room or no buffer);
+inline constexpr UINT kFldListChosen = 0x483;
+// the length of the chosen item's text, 0 when none is chosen;
+inline constexpr UINT kFldListChosenLength = 0x484;
+// lparam a text buffer: replaces a shown text by the stored value of a
+// two-column list; the field lists hold stored values themselves, so the
+// text stays and 0 is returned.
+inline constexpr UINT kFldListStoredValue = 0x486;
+
 // The items of a field definition's value list: its validation's member
 // list, else the values its lookup field holds (read from that field's
 // index); empty when it has none.
@@ -57,5 +72,7 @@ std::string FldListChosenText(HWND list);
 // size is the length. Empty for a window that is no field's list or a field
 // without items.
 std::string FldObjListText(HWND list);
+// Lets scripts reach FldObjListText through the objects interface.
+void InstallFieldListScripts();
 
 }  // namespace views

@@ -6,6 +6,7 @@
 #include "design/mouse/design_mouse.h"
 #include "document_records.h"
 #include "field_info.h"
+#include "fields/field_list_window.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
 #include "layout/layouts.h"
@@ -116,6 +117,7 @@ int ViewFormSwitchMode(uint16_t mode) {
 
 void InstallFieldObjectsInProgram() {
     InstallFieldObjects();
+    InstallFieldListScripts();
     InstallViewFormServices(ViewFormServices{&BuildDefaultForm, &PrepareRecord});
     // A view's row goes after its data state.
     if (InstalledViewDataStateServices().release != &ReleaseViewRow) {

@@ -18,14 +18,13 @@
 #include "people_dbf_writer.h"
 #include "people_report_form.h"
 #include "platform/testing/test_paths.h"
-#include "program_on_xvfb.h"
+#include "document_on_xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace platform::testing;
 
-constexpr char kTitle[] = "Quarn Vellomar";
 constexpr int kRecords = 50;
 // python3-dbfread's records as SQL rows for sqlite3.
 constexpr char kRows[] = R"(
@@ -100,12 +99,12 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-class ReportOnXvfb : public ProgramOnXvfb {
+class ReportOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:
-    ReportOnXvfb() : ProgramOnXvfb("report", 211, "dbf, dbfread") {}
+    ReportOnXvfb() : DocumentOnXvfb("report", 211, "dbf, dbfread") {}
 
     void SetUp() override {
-        ProgramOnXvfb::SetUp();
+        DocumentOnXvfb::SetUp();
         if (SetUpStopped()) return;
         ASSERT_EQ(access("/usr/bin/tesseract", X_OK), 0) << "tesseract is missing (scripts/packages.txt)";
         ASSERT_EQ(std::system("sqlite3 -version > /dev/null 2>&1"), 0) << "sqlite3 is missing";
@@ -113,9 +112,8 @@ protected:
         const fs::path data = home / "data";
         ASSERT_EQ(RunPython("writer.py", print_test::kPeopleWriter, data.string() + " " + std::to_string(kRecords)), 0);
         table = (data / "PEOPLE.DBF").string();
-        const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + table + " > /dev/null";
-        ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
-        document = (data / "PEOPLE.VLM").string();
+        document = WriteDocument(table).string();
+        ASSERT_FALSE(HasFailure()) << "the document was not written";
         form = kldform_samples::WriteReportForm(data.string());
         std::ofstream(home / "rows.py") << kRows;
     }
@@ -140,28 +138,8 @@ protected:
         return Lines(Run("sqlite3 :memory: < " + script.string()));
     }
 
-    ScreenRect Open(DrivenProgram& program, const std::string& file) {
-        EXPECT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), file}, Environment()));
-        EXPECT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-        EXPECT_TRUE(x.AwaitFocus(kTitle));
-        return PanePlace(program);
-    }
-    // Where the pane stands once it paints no more for a while.
-    ScreenRect PanePlace(DrivenProgram& program) {
-        auto painted = program.WaitLine("view pane painted");
-        EXPECT_TRUE(painted) << "the view pane did not paint";
-        if (!painted) return ScreenRect{};
-        for (int i = 0; i < 8; ++i)
-            if (auto later = program.WaitLine("view pane painted", std::chrono::milliseconds(700))) painted = later;
-            else break;
-        std::istringstream line(painted->substr(std::string("view pane painted").size()));
-        const ScreenRect pane = ParseRect(line);
-        std::string word;
-        line >> word >> scrollWidth >> scrollHeight;
-        return pane;
-    }
     void ViewMenu(const char* key) {
-        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
         ASSERT_EQ(x.Key("alt+v"), 0);
         ASSERT_EQ(x.Key(key), 0);
     }
@@ -185,7 +163,7 @@ protected:
         return std::system(run.c_str()) == 0 ? Slurp(home / (name + ".txt")) : std::string();
     }
     void Quit(DrivenProgram& program) {
-        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
         ASSERT_EQ(x.Key("alt+F4"), 0);
         EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     }
@@ -224,7 +202,6 @@ protected:
     }
 
     std::string table, document, form;
-    int scrollWidth = 0, scrollHeight = 0;
 };
 
 // The lines "ID Person NN AGE" of the records `from`..`to` as
@@ -289,7 +266,7 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
     const auto totalOf = [&](size_t group) { return totals[group].substr(totals[group].find('|') + 1); };
     AddReport();
     DrivenProgram program;
-    const ScreenRect pane = Open(program, document);
+    const ScreenRect pane = OpenDocument(program, document);
 
     // Browse: the first city's records stacked between the column
     // headings and the footer; the arrows scroll the records while the
@@ -310,7 +287,7 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
 
     // Page view: page 1 from its top, the first city's band and records.
     ViewMenu("v");
-    const ScreenRect paged = PanePlace(program);
+    const ScreenRect paged = SettledPane(program);
     EXPECT_TRUE(Await([&] { return Missing(text = Read(paged, "page1"), first).empty(); }, std::chrono::seconds(20)))
         << "page 1 lacks " << ::testing::PrintToString(Missing(text, first)) << " in\n" << text;
     std::vector<std::string> page1Shown{text};
@@ -334,7 +311,7 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
 
     // Page Down: page 2 from its top; Page Up twice: page 1 from its top,
     // as it was first shown.
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
     std::vector<uint32_t> before = x.Grab(shown);
     ASSERT_EQ(x.Key("Next"), 0);
     ASSERT_TRUE(Await([&] { return x.Grab(shown) != before; })) << "Page Down turned no page";
@@ -352,7 +329,7 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
     // record as one line of id, name and age; every city's total follows
     // its records, the grand total comes last.
     const fs::path pdf = home / "report.pdf";
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
     ASSERT_EQ(x.Key("ctrl+p"), 0);
     ASSERT_TRUE(x.AwaitFocus("Print")) << "no print dialog";
     ASSERT_EQ(x.Key("Return"), 0);
@@ -407,7 +384,7 @@ TEST_F(ReportOnXvfb, ADropDownListsTheTablesValuesAndStoresTheOneChosen) {
     const std::vector<std::string> distinct = Sqlite("SELECT DISTINCT city FROM people ORDER BY city;");
     ASSERT_EQ(distinct.size(), 5u);
     DrivenProgram program;
-    const ScreenRect pane = Open(program, document);
+    const ScreenRect pane = OpenDocument(program, document);
     // Record 1's city: the "Austin" read right of "Person 01", its age after
     // it. The field's box ends just before the age: its drop button stands
     // at that end.
@@ -451,7 +428,7 @@ TEST_F(ReportOnXvfb, ADropDownListsTheTablesValuesAndStoresTheOneChosen) {
         for (const Word& w : Words(shownCell, "dropdown-chosen")) text += w.text + " ";
         return FindWord(text, distinct.back()) != std::string::npos;
     })) << "the cell shows " << text;
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
     ASSERT_EQ(x.Key("ctrl+Down"), 0);
     Quit(program);
     const std::vector<std::string> stored = Sqlite("SELECT city FROM people WHERE id = 1;");

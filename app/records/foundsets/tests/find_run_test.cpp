@@ -2,15 +2,22 @@
 // the real engine, read back through the rows of the view, beside what
 // sqlite3 selects and orders from the same rows.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <unordered_set>
 
 #include "joins.h"
+#include "byte_order.h"
+#include "formulas.h"
+#include "summary_source_groups.h"
+#include "summary_values.h"
 #include "expression_parts.h"
 #include "find_record.h"
 #include "find_shared.h"
@@ -1092,6 +1099,135 @@ TEST_F(FoundSets, ATableCutByAnotherProgramDuringARunKeepsThePreviousSet) {
     EXPECT_EQ(FoundCount(), count);
     EXPECT_FALSE(reported_.empty());
     FindRelease(doc_, n);
+}
+
+// A data source that groups: the summaries of a view over a SQLite table,
+// grouped by item and over the whole found set, come from one grouped query
+// the data source runs, and equal sqlite3's GROUP BY; without the query the
+// walk over the records gives the same figures.
+TEST_F(FoundSetsOverOdbc, TheDataSourcesGroupedQueryFillsTheViewsSummaries) {
+    const char* items[] = {"Apple", "Fig", "Kiwi", "Lime", "Pear"};
+    std::string rows;
+    for (int i = 1; i <= 60; ++i) {
+        const std::string amount = i % 9 == 0 ? "NULL" : std::to_string((i * 37) % 100) + ".5";
+        rows += std::string(i > 1 ? "," : "") + "(" + std::to_string(i) + ",'" + items[(i * 7) % 5] + "'," + amount + ")";
+    }
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS sales; CREATE TABLE sales (id INTEGER PRIMARY KEY, item VARCHAR(10), "
+                          "amount REAL); INSERT INTO sales VALUES " + rows + ";");
+    const uint16_t sales = AttachSqliteTable("sales");
+    ASSERT_NE(sales, 0);
+
+    const char* formulas[] = {"Count(sales.amount)", "Sum(sales.amount)", "Average(sales.amount)",
+                              "Min(sales.amount)",   "Max(sales.amount)", "StdDev(sales.amount)"};
+    constexpr size_t kFields = sizeof formulas / sizeof formulas[0];
+    TableRecord* calc = doc_->calcTable;
+    ASSERT_NE(calc, nullptr);
+    dfreeGFixed(calc->fields);
+    calc->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * kFields)));
+    ASSERT_NE(calc->fields, nullptr);
+    std::memset(calc->fields, 0, sizeof(FieldRecord) * kFields);
+    calc->fieldCount = static_cast<uint16_t>(kFields);
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < kFields; ++i) {
+        std::snprintf(calc->fields[i].name, sizeof calc->fields[i].name, "S%zu", i + 1);
+        uint8_t* block = nullptr;
+        ASSERT_EQ(schema::FormulaCompile(formulas[i], doc_, sales, 0, &block), 0) << formulas[i];
+        calc->fields[i].formula = block;
+        calc->fields[i].dataType = bytes::Get32(block + kFormulaResultTypeAt);
+        calc->fields[i].storageSize = 8;
+        ids.push_back(MakeFieldId(kTableCalculated, static_cast<uint16_t>(i + 1)));
+    }
+    const auto freeFormulas = [&] {
+        for (size_t i = 0; i < kFields; ++i) {
+            schema::FormulaFree(calc->fields[i].formula);
+            calc->fields[i].formula = nullptr;
+        }
+    };
+
+    state_ = foundsets::ViewDataStateCreate(&token_, doc_, sales, 0);
+    ASSERT_NE(state_, nullptr);
+    summaries::SummaryGroup byItem;
+    byItem.kind = summaries::kGroupBreak;
+    byItem.table = sales;
+    byItem.breakField = Id(sales, "item");
+    const uint16_t group = summaries::SumGroupAdd(foundsets::SumMapsOf(state_), byItem, summaries::kPlacedTrailing);
+    const uint16_t whole = foundsets::SumWholeSetGroup(state_);
+    ASSERT_NE(foundsets::SumMapForFields(state_, group, ids), nullptr);
+    ASSERT_NE(foundsets::SumMapForFields(state_, whole, ids), nullptr);
+    ExpressionList* sort = SortOn({{"sales.item", true}, {"sales.id", true}}, sales);
+    ASSERT_EQ(foundsets::FindRunForView(0, sort, 0, nullptr), 0);
+    exprDelS(sort);
+
+    // sqlite3's figures per item and overall: count, sum, average, minimum,
+    // maximum and the sum of squares (for the deviation).
+    const auto figures = [](const std::string& groupBy, const std::string& where) {
+        std::map<std::string, std::vector<double>> out;
+        const std::string text = odbctest::SqliteQuery(
+            "SELECT " + (groupBy.empty() ? std::string("''") : groupBy) +
+            ", COUNT(amount), SUM(amount), AVG(amount), MIN(amount), MAX(amount), SUM(amount * amount) FROM sales " +
+            where + (groupBy.empty() ? "" : " GROUP BY " + groupBy) + ";");
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> cells;
+            std::istringstream in(line);
+            for (std::string cell; std::getline(in, cell, '|');) cells.push_back(cell);
+            if (cells.size() != 7) continue;
+            std::vector<double>& f = out[cells[0]];
+            for (size_t c = 1; c < 7; ++c) f.push_back(std::atof(cells[c].c_str()));
+            const double mean = f[2], squares = f[5];
+            f[5] = std::sqrt(std::max(0.0, squares / f[0] - mean * mean));
+        }
+        return out;
+    };
+    std::map<std::string, std::vector<double>> perItem, overall;
+    std::vector<std::string> keys;
+    const auto expectRecords = [&](const std::string& where) {
+        perItem = figures("item", where);
+        overall = figures("", where);
+        keys.clear();
+        std::istringstream order(odbctest::SqliteQuery("SELECT item FROM sales " + where + " ORDER BY item, id;"));
+        for (std::string line; std::getline(order, line);) keys.push_back(line);
+    };
+    expectRecords("");
+    ASSERT_EQ(keys.size(), 60u);
+    const auto expectFigures = [&](const char* how) {
+        SCOPED_TRACE(how);
+        for (uint32_t n = 1; n <= keys.size(); n += 7)
+            for (size_t f = 0; f < kFields; ++f)
+                for (const auto& [g, want] : {std::pair{group, perItem.at(keys[n - 1])[f]},
+                                              std::pair{whole, overall.at("")[f]}}) {
+                    uint8_t out[16] = {};
+                    ASSERT_EQ(foundsets::SumValueAt(state_, ids[f], g, n, out, sizeof out), 1) << formulas[f];
+                    ASSERT_FALSE(out[0] & kValueBlankFlag) << formulas[f] << " " << n;
+                    double v = 0;
+                    std::memcpy(&v, out + 1, 8);
+                    EXPECT_NEAR(v, want, 1e-6) << formulas[f] << " record " << n << " group " << g;
+                }
+    };
+    // The program's own grouped find, the engine's.
+    ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+    EXPECT_TRUE(state_->summaryMaps->fedBySource) << "the data source grouped the found set";
+    expectFigures("the data source's groups");
+    foundsets::SumSetGroupedFind(nullptr, nullptr);
+    foundsets::SumInvalidate(state_);
+    ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+    EXPECT_FALSE(state_->summaryMaps->fedBySource);
+    expectFigures("the walk");
+    foundsets::SumSetGroupedFind(&foundsets::SumEngineGroupedFind, nullptr);
+
+    // The records of a find: the query carries the find's conditions.
+    const uint16_t big = TypeFind({{{sales, "amount", ">50"}}});
+    sort = SortOn({{"sales.item", true}, {"sales.id", true}}, sales);
+    ASSERT_EQ(foundsets::FindRunForView(big, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    expectRecords("WHERE amount > 50");
+    ASSERT_EQ(static_cast<int32_t>(keys.size()), FoundCount());
+    ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+    EXPECT_TRUE(state_->summaryMaps->fedBySource);
+    expectFigures("the records found");
+    FindRelease(doc_, big);
+    freeFormulas();
+    EXPECT_TRUE(reported_.empty());
 }
 
 }  // namespace

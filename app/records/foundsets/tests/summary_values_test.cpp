@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "byte_order.h"
@@ -20,6 +21,7 @@
 #include "sort_list.h"
 #include "vlmrexpr.h"
 #include "summary_values.h"
+#include "summary_source_groups.h"
 #include "view_value_tables.h"
 #include "view_bind_services.h"
 #include "design/parts.h"
@@ -201,6 +203,151 @@ TEST_F(SummaryValues, GroupsAndTheWholeSetMatchSqliteThroughFindsAndSorts) {
                 << n;
         }
     }
+    FindRelease(doc_, big);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// The data source's groups: a stand-in that groups as sqlite3 does (the
+// list's expressions run as GROUP BY over the same rows) or fails as told.
+class SourceGroups {
+public:
+    enum class Answer { kGroups, kCannot, kOneRecordShort, kFails };
+    Answer answer = Answer::kGroups;
+    std::string where;   // the found set's records
+    int calls = 0;
+    std::vector<std::string> texts;
+    std::vector<std::string> (*lines)(const std::string& query) = nullptr;   // sqlite3's answer
+
+    static int Find(const foundsets::GroupedRequest& r, std::vector<foundsets::GroupedRow>* rows, void* user) {
+        auto* self = static_cast<SourceGroups*>(user);
+        ++self->calls;
+        self->texts = r.texts;
+        if (self->answer == Answer::kCannot) return foundsets::kCannotGroup;
+        if (self->answer == Answer::kFails) return -1021;
+        std::string keys, order;
+        for (size_t k = 0; k < r.breakFields.size(); ++k) {
+            const FieldRecord* f = schema::FldGetById(r.doc, r.breakFields[k]);
+            keys += std::string(k ? ", " : "") + f->name;
+            order += std::string(k ? ", " : "") + f->name + (r.directions[k] ? "" : " DESC");
+        }
+        std::string select = keys;
+        for (const std::string& text : r.texts)
+            select += (select.empty() ? "" : ", ") +
+                      std::regex_replace(text, std::regex(R"("ORDERS\.DBF"\.)"), "");
+        const std::string query = "SELECT " + select + " FROM orders" + (self->where.empty() ? "" : " WHERE " + self->where) +
+                                  (keys.empty() ? "" : " GROUP BY " + keys + " ORDER BY " + order);
+        for (const std::string& line : self->lines(query)) {
+            std::vector<std::string> cells;
+            std::string cell;
+            for (char c : line + "|") {
+                if (c != '|') {
+                    cell += c;
+                    continue;
+                }
+                cells.push_back(cell);
+                cell.clear();
+            }
+            if (cells.size() != r.breakFields.size() + r.texts.size()) return -1;
+            foundsets::GroupedRow row;
+            for (size_t k = 0; k < cells.size(); ++k) {
+                if (k < r.breakFields.size()) {
+                    row.breaks.emplace_back(cells[k].begin(), cells[k].end());
+                    row.blankBreaks.push_back(cells[k].empty());
+                } else {
+                    row.values.push_back(std::atof(cells[k].c_str()));
+                    row.blankValues.push_back(cells[k].empty());
+                }
+            }
+            rows->push_back(row);
+        }
+        // A count one short: the records no longer agree with the groups.
+        if (self->answer == Answer::kOneRecordShort && !rows->empty())
+            for (size_t v = 0; v < r.texts.size(); ++v)
+                if (r.texts[v] == "Count(1)") rows->front().values[v] -= 1;
+        return 0;
+    }
+};
+
+// Where the data source can group the found set (sorted on the break
+// field) its figures fill the maps, and they are sqlite3's; a set in
+// another order, a source that cannot group, or figures that disagree with
+// the records leave the summaries to the walk, with the same figures; a
+// source's failure ends the computation with its status.
+TEST_F(SummaryValues, TheDataSourcesGroupsGiveSqlitesFiguresOrTheWalkDoes) {
+    const uint16_t items = ItemGroup();
+    const uint16_t whole = foundsets::SumWholeSetGroup(state_);
+    ASSERT_NE(foundsets::SumMapForFields(state_, items, ids_), nullptr);
+    ASSERT_NE(foundsets::SumMapForFields(state_, whole, ids_), nullptr);
+    SourceGroups source;
+    source.lines = &SqliteLines;
+    foundsets::SumSetGroupedFind(&SourceGroups::Find, &source);
+    const uint16_t big = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    using Answer = SourceGroups::Answer;
+    const struct {
+        const char* name;
+        uint16_t find;
+        std::initializer_list<std::pair<const char*, bool>> sort;
+        const char* where;
+        Answer answer;
+        bool asked, bySource;
+    } cases[] = {
+        {"by item: the source groups", 0, {{"ITEM", true}, {"ORDNO", true}}, "", Answer::kGroups, true, true},
+        {"not sorted on the item: walked", 0, {{"ORDNO", true}}, "", Answer::kGroups, false, false},
+        {"a source that cannot group", 0, {{"ITEM", true}, {"ORDNO", true}}, "", Answer::kCannot, true, false},
+        {"a count that disagrees", 0, {{"ITEM", true}, {"ORDNO", true}}, "", Answer::kOneRecordShort, true, false},
+        // Last: a sort alone keeps the records found.
+        {"found, by item descending", big, {{"ITEM", false}, {"ORDNO", true}}, "AMOUNT > 500", Answer::kGroups, true,
+         true},
+    };
+    // The list: each expression once, averages and deviations as sums and
+    // counts, the records of each group counted.
+    ASSERT_EQ(Run(0, {{"ITEM", true}, {"ORDNO", true}}), 0);
+    ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+    const std::string amount = "\"ORDERS.DBF\".AMOUNT";
+    EXPECT_EQ(source.texts,
+              (std::vector<std::string>{"Count(" + amount + ")", "Sum(" + amount + ")", "Min(" + amount + ")",
+                                        "Max(" + amount + ")", "Sum((" + amount + ")*(" + amount + "))", "Count(1)"}));
+    // A redefined field is computed again with its new formula.
+    FieldRecord& total = doc_->calcTable->fields[1];
+    uint8_t* block = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Sum(ORDNO)", doc_, kOrdersTable, 0, &block), 0);
+    uint8_t* was = total.formula;
+    total.formula = block;
+    EXPECT_NEAR(At(1, whole, 1), kOrders * (kOrders + 1) / 2.0, 1e-6);
+    EXPECT_TRUE(state_->summaryMaps->fedBySource);
+    total.formula = was;
+    schema::FormulaFree(block);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.answer = c.answer;
+        source.where = c.where;
+        source.calls = 0;
+        ASSERT_EQ(Run(c.find, c.sort), 0);
+        ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+        EXPECT_EQ(source.calls, c.asked ? 1 : 0);
+        EXPECT_EQ(state_->summaryMaps->fedBySource, c.bySource);
+        const std::string where = *c.where ? std::string(" WHERE ") + c.where : "";
+        std::string order = "ITEM";
+        if (c.sort.size() == 1) order = "ORDNO";
+        else if (!c.sort.begin()->second) order = "ITEM DESC";
+        const std::vector<std::string> keys = SqliteLines("SELECT ITEM FROM orders" + where + " ORDER BY " + order + ", ORDNO");
+        if (c.sort.size() > 1) {
+            ExpectFigures(items, keys, Sqlite("ITEM", c.where), "per item");
+            for (uint32_t n = 1; n <= keys.size(); ++n) {
+                EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, items, n, false), n == 1 || keys[n - 2] != keys[n - 1]) << n;
+                EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, items, n, true),
+                          n == keys.size() || keys[n] != keys[n - 1])
+                    << n;
+            }
+        }
+        ExpectFigures(whole, std::vector<std::string>(keys.size(), ""), Sqlite("", c.where), "whole set");
+    }
+    // The source's failure is the computation's.
+    source.answer = Answer::kFails;
+    foundsets::SumInvalidate(state_);
+    EXPECT_EQ(foundsets::SumComputeAll(state_), -1021);
+    EXPECT_FALSE(foundsets::SumCurrent(state_));
+    foundsets::SumSetGroupedFind(&foundsets::SumEngineGroupedFind, nullptr);
     FindRelease(doc_, big);
     EXPECT_TRUE(reported_.empty());
 }

@@ -5,7 +5,9 @@
 
 #include "neighbours.h"
 #include "records_sorts.h"
+#include "byte_order.h"
 #include "field_key_layout.h"
+#include "qengine.h"
 #include "sort_keys.h"
 #include "sort_view.h"
 #include "vlmrexpr.h"
@@ -307,6 +309,15 @@ TEST_F(SortRules, AFieldIdListKeysItsFieldsInOrder) {
     EXPECT_GT(layout->length, layout->offsets[1]) << "the text's value ends the key";
     EXPECT_EQ(sorts::SortListKeyCount(layout->key), 2u);
     EXPECT_EQ(sorts::SortListKeyField(layout->key, 1), city);
+    // The layout block, in the document's segment.
+    ASSERT_NE(layout->block, nullptr);
+    EXPECT_EQ(SubSeg(layout->block), doc_->segment);
+    EXPECT_EQ(bytes::Get32(layout->block), layout->length);
+    EXPECT_EQ(bytes::Get16(layout->block + 4), 2u);
+    EXPECT_EQ(bytes::Get32(layout->block + 6), amount);
+    EXPECT_EQ(bytes::Get32(layout->block + 10), city);
+    EXPECT_EQ(bytes::Get32(layout->block + 14), 1u);
+    EXPECT_EQ(bytes::Get32(layout->block + 18), 10u);
     sorts::FieldKeyLayoutFree(layout);
 
     const uint32_t broken[] = {amount, MakeFieldId(kOrdersTable, 99)};

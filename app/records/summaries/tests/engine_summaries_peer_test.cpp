@@ -43,8 +43,7 @@ db.execute('create table p(city text, age real)')
 db.executemany('insert into p values (?, ?)', rows)
 def show(v):
     return 'NULL' if v is None else repr(float(v))
-exprs = [re.sub(r'\(\(([^()]*)\)\^2\)', r'((\1)*(\1))', x) for x in texts]
-for r in db.execute('select city, ' + ', '.join(exprs) + ' from p group by city order by city'):
+for r in db.execute('select city, ' + ', '.join(texts) + ' from p group by city order by city'):
     print('G', r[0], *[show(v) for v in r[1:]])
 def figures(key, where, args):
     r = db.execute('select avg(age), count(age), total(age), min(age), max(age), count(*) from p ' + where, args).fetchone()

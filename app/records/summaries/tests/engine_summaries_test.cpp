@@ -58,7 +58,7 @@ TEST_F(EngineList_, EachCodeGetsItsEntriesAndEachExpressionIsListedOnce) {
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(SumBuildEngineList(&maps_, Describe, &fields_, EngineFunctionNames{}, &list_), 1);
     EXPECT_EQ(list_.texts,
-              (std::vector<std::string>{"Sum(a)", "Count(a)", "Min(b)", "Sum((a)^2)", "Count(1)"}));
+              (std::vector<std::string>{"Sum(a)", "Count(a)", "Min(b)", "Sum((a)*(a))", "Count(1)"}));
     const struct {
         size_t item;
         uint16_t e0, e1, e2;

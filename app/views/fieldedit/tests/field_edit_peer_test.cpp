@@ -737,6 +737,31 @@ TEST_F(FieldEditPeerTest, AListShownInPlaceStandsInBrowseAndStoresAClick) {
     EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
     EXPECT_EQ(Read()[0], "Ann|Denver|31|1.5");
 
+    // The list messages: whether an item is chosen, its length and its text
+    // (cut to the room); a one-column list's shown text is its stored value.
+    EXPECT_EQ(SendMessageA(list, kFldListChosen, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(list, kFldListChosenLength, 0, 0), 6);
+    char room[4] = "xxx";
+    EXPECT_EQ(SendMessageA(list, kFldListChosen, sizeof room, reinterpret_cast<LPARAM>(room)), 3);
+    EXPECT_STREQ(room, "Den");
+    EXPECT_EQ(SendMessageA(list, kFldListChosen, 0, reinterpret_cast<LPARAM>(room)), 0) << "no room, nothing copied";
+    char stored[16] = "Denver";
+    EXPECT_EQ(SendMessageA(list, kFldListStoredValue, 0, reinterpret_cast<LPARAM>(stored)), 0);
+    EXPECT_STREQ(stored, "Denver");
+    // A text shown by the program is chosen without storing it; a text no
+    // item has leaves nothing chosen.
+    const auto show = [&](const char* text) {
+        return SendMessageA(list, kFldListShowText, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+    };
+    EXPECT_EQ(show("Austin"), 0);
+    EXPECT_EQ(FldListChosenText(list), "Austin");
+    EXPECT_EQ(show("Paris"), LB_ERR);
+    EXPECT_EQ(SendMessageA(list, kFldListChosen, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(list, kFldListChosenLength, 0, 0), 0);
+    EXPECT_EQ(FldListChosenText(list), "");
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Denver|31|1.5") << "the program's choices store nothing";
+
     // A script reads the list built again: a member added to the rule since
     // the window was filled is there, though the window still shows three.
     const char* more[] = {"Austin", "Boston", "Denver", "Reno"};
@@ -744,6 +769,19 @@ TEST_F(FieldEditPeerTest, AListShownInPlaceStandsInBrowseAndStoresAClick) {
     EXPECT_EQ(FldObjListText(list), std::string("Austin\0Boston\0Denver\0Reno\0\0", 27));
     EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(FldObjListText(pane_), "") << "the view window is no field's list";
+    // Scripts reach it through the objects interface, as a block and its length.
+    const app::Neighbours before = app::Neighbour();
+    InstallFieldListScripts();
+    uint32_t length = 0;
+    HGLOBAL block = app::Neighbour().objects->FldObjListText(list, &length);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(block)), length),
+              std::string("Austin\0Boston\0Denver\0Reno\0\0", 27));
+    GlobalUnlock(block);
+    GlobalFree(block);
+    EXPECT_EQ(app::Neighbour().objects->FldObjListText(pane_, &length), nullptr);
+    EXPECT_EQ(length, 0u);
+    app::InstallNeighbours(before);
 
     // Design mode: the list goes, the field is drawn as text.
     View()->mode = kViewModeDesign;

@@ -23,6 +23,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "trace.h"
+#include "view_list.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -754,6 +755,8 @@ int DesignDeletePart(LayoutRecord* l, const PartRef& ref) {
         SelDeleteAll(l, false);
         PartRef band = ref;
         if (!PartRemoveBand(&band)) return 0;
+        // Summaries placed in the band lose their placement with it.
+        if (v && !ref.part->parent) docsupport::SumPlacementRemap(v->document, v->layout, ref.code, 0);
     } else if ((ref.code == kPartPanel || ref.code == kPartRepeatBlock) && ref.part && ref.part->parent) {
         SelectObjectsOf(l, PartRef{kPartPanel, ref.part});
         SelDeleteAll(l, false);

@@ -36,9 +36,13 @@
 #include "pane/view_pane.h"
 #include "shapes/install.h"
 #include "platform/display.h"
+#include "platform/mempool.h"
 #include "platform/win_memory.h"
 #include "style_apply.h"
 #include "view_context.h"
+#include "view_list.h"
+#include "byte_order.h"
+#include "field_definition.h"
 
 using namespace views;
 
@@ -1458,6 +1462,51 @@ TEST_F(DesignMouseTest, DoubleClicksOpenObjectsAndDeleteRemovesTheActiveBand) {
     EXPECT_EQ(Slot(inBand)->proc, nullptr) << "with its object";
     EXPECT_NE(Slot(a)->proc, nullptr) << "the body's objects stay";
     EXPECT_EQ(l->activePart, 0);
+}
+
+// Deleting a band frees the summaries placed in it on this view; those in
+// another band, or in the same band code of another view, stay.
+TEST_F(DesignMouseTest, ADeletedBandTakesTheSummariesPlacedInIt) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    PartRef kept{kPartPanel, l->root}, gone{kPartPanel, l->root};
+    for (PartRef* ref : {&kept, &gone}) {
+        BandEntry band;
+        BandInit(&band);
+        band.flags = kBandBottom;
+        band.size = Px(30);
+        ASSERT_EQ(PartInsertBand(l, ref, &band), 1);
+    }
+    LayoutRecalcParts(l, View()->mode);
+    FieldRecord fields[3] = {};
+    TableRecord calc{};
+    calc.fields = fields;
+    calc.fieldCount = 3;
+    doc_.calcTable = &calc;
+    HGLOBAL otherView = GlobalAlloc(GMEM_MOVEABLE, 16);
+    MEM_POOL pool = MemPoolInit(0);
+    const struct {
+        HGLOBAL view;
+        uint16_t part;
+    } placed[] = {{layout_, gone.code}, {layout_, kept.code}, {otherView, gone.code}};
+    for (int i = 0; i < 3; ++i) {
+        void* definition = MemAllocPtr(pool, docsupport::kSummaryDefinitionInMemory, MEM_ZEROINIT);
+        bytes::Put32(static_cast<uint8_t*>(definition) + 4, placed[i].part);
+        ASSERT_TRUE(docsupport::DocSetSummaryView(&definition, placed[i].view));
+        fields[i].summaryDefinition = definition;
+        fields[i].optionFlags = schema::kFieldHasSummary;
+    }
+    ASSERT_EQ(DesignDeletePart(l, gone), 1);
+    EXPECT_EQ(l->root->bandCount, 1);
+    EXPECT_EQ(fields[0].summaryDefinition, nullptr) << "placed in the deleted band";
+    EXPECT_EQ(fields[0].optionFlags & schema::kFieldHasSummary, 0);
+    EXPECT_NE(fields[1].summaryDefinition, nullptr) << "another band";
+    EXPECT_NE(fields[2].summaryDefinition, nullptr) << "another view";
+    for (FieldRecord& f : fields)
+        if (f.summaryDefinition) MemFreePtr(f.summaryDefinition);
+    doc_.calcTable = nullptr;
+    MemPoolFree(pool);
+    GlobalFree(otherView);
 }
 
 }  // namespace

@@ -1015,6 +1015,7 @@ TEST_F(DesignMouseTest, TheChartOfTheSelectionOrTheFirstChart) {
 
 // Text objects answer the font query with the style classes' whole font
 // record (24 bytes, the font part first), as this procedure does.
+ObjFontRecord wideFontSet;
 intptr_t WideFontAnswerProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     if ((message & 0xFFFF) == OM_FONT && (w & kOmQuery) && l) {
         struct {
@@ -1023,6 +1024,11 @@ intptr_t WideFontAnswerProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         } record{ObjFontPart{300, 2, 0}, {1, 1, 0xFFFF, 0}};
         std::memcpy(reinterpret_cast<void*>(l), &record, sizeof record);
         return 2;
+    }
+    if ((message & 0xFFFF) == OM_FONT && (w & kOmSet) && l) {
+        // A set is read as the whole record, as text objects read it.
+        std::memcpy(&wideFontSet, reinterpret_cast<const void*>(l), sizeof wideFontSet);
+        return 1;
     }
     return ObjDefaultProc(s, message, w, l);
 }
@@ -1045,6 +1051,26 @@ TEST_F(DesignMouseTest, TheSelectionFontTakesATextObjectsWholeFontRecord) {
     uint16_t counts[4] = {};
     ObjSend(Slot(a), OM_FONTCOUNT, 0, reinterpret_cast<LPARAM>(counts));
     EXPECT_EQ(counts[2], 1) << "the face counted once";
+    // Setting the font hands text objects the whole record (before, they
+    // read past an eight-byte font part), every part of it given.
+    struct Case {
+        ObjFontPart font;
+        bool onlyGiven;
+        ObjFontPart wanted;
+    };
+    for (const Case& c : {Case{{360, 0xFFFF, 0xFFFF}, true, {360, 2, 0}},
+                          Case{{200, 1, 0x2}, false, {200, 1, 0x2}}}) {
+        wideFontSet = ObjFontRecord{};
+        ObjSetSelectionFont(Layout(), c.font, c.onlyGiven);
+        EXPECT_EQ(wideFontSet.font.height, c.wanted.height);
+        EXPECT_EQ(wideFontSet.font.face, c.wanted.face);
+        EXPECT_EQ(wideFontSet.font.style, c.wanted.style);
+        EXPECT_EQ(wideFontSet.sizeGiven, 1u);
+        EXPECT_EQ(wideFontSet.faceGiven, 1u);
+        EXPECT_EQ(wideFontSet.styleMask, 0xFFFFu);
+        EXPECT_EQ(wideFontSet.lineSpacing, 0u);
+        EXPECT_EQ(wideFontSet.rotation, 0u);
+    }
 }
 
 TEST_F(DesignMouseTest, AttributesOfTheSelectionMergeIntoAgreeingBits) {

@@ -411,6 +411,68 @@ TEST_F(DesignMouseTest, ControlPressesActivateAndMoveAChildPanel) {
     EXPECT_EQ(DesignDrag().state, kDragNone);
 }
 
+// Control on a band moves the band: dropped more than half its height up
+// or down it trades places with its neighbour, its objects going with it;
+// a shorter drag, or one past the last band, changes nothing.
+TEST_F(DesignMouseTest, ControlOnABandMovesItOnePlace) {
+    struct Case {
+        int pressed;   // 0 the upper band, 1 the lower
+        int dy;        // pixels
+        bool swapped;
+    };
+    for (const Case& c : {Case{1, -30, true}, Case{0, 30, true}, Case{1, -15, false}, Case{1, 30, false}}) {
+        SCOPED_TRACE(testing::Message() << "band " << c.pressed << " by " << c.dy);
+        LayoutRecord* l = Layout();
+        l->kind = kKindReport;
+        while (l->root->bandCount) {
+            PartRef gone{l->root->bands[0].code, l->root};
+            PartRemoveBand(&gone);
+        }
+        l->root->rect = LRect{0, Px(10), Px(380), Px(150)};
+        PartRef bands[2] = {{kPartPanel, l->root}, {kPartPanel, l->root}};
+        for (PartRef& ref : bands) {
+            BandEntry band;
+            BandInit(&band);
+            band.flags = kBandBottom;
+            band.size = Px(40);
+            ASSERT_EQ(PartInsertBand(l, &ref, &band), 1);
+        }
+        LayoutRecalcParts(l, View()->mode);
+        // bands[0] the upper one on the page.
+        if (LayoutGetPartRefRect(l, bands[0]).top > LayoutGetPartRefRect(l, bands[1]).top) std::swap(bands[0], bands[1]);
+        const LRect upper = LayoutGetPartRefRect(l, bands[0]), lower = LayoutGetPartRefRect(l, bands[1]);
+        ASSERT_EQ(upper.bottom, lower.top);
+        const int upperAt = l->root->bands[0].code == bands[0].code ? 0 : 1;
+        uint16_t objects[2];
+        for (int i = 0; i < 2; ++i) {
+            ObjSlot t;
+            ObjInitSlot(&t);
+            t.proc = ObjDefaultProc;
+            const LRect r = i ? lower : upper;
+            t.rect = LRect{Px(20), r.top + Px(5), Px(60), r.top + Px(25)};
+            objects[i] = ObjCreateFromTemplate(l, &t, kCreateUnregistered, bands[i]);
+        }
+        const LRect pressed = c.pressed ? lower : upper;
+        const int x = 200, y = (pressed.top + pressed.bottom) / 2 / Px(1);
+        Send(WM_LBUTTONDOWN, x, y, MK_LBUTTON | MK_CONTROL);
+        EXPECT_EQ(LayoutGetActivePart(l), bands[c.pressed]);
+        EXPECT_FALSE(Slot(objects[c.pressed])->selected);
+        Send(WM_MOUSEMOVE, x, y + c.dy / 2, MK_LBUTTON | MK_CONTROL);
+        Send(WM_MOUSEMOVE, x, y + c.dy, MK_LBUTTON | MK_CONTROL);
+        Send(WM_LBUTTONUP, x, y + c.dy, MK_CONTROL);
+        EXPECT_EQ(DesignDrag().state, kDragNone);
+        EXPECT_EQ(l->root->bands[upperAt].code, c.swapped ? bands[1].code : bands[0].code);
+        EXPECT_EQ(LayoutGetPartRefRect(l, bands[c.swapped ? 1 : 0]).top, upper.top) << "the upper band";
+        // Each object keeps its band and its place in it.
+        for (int i = 0; i < 2; ++i) {
+            const LRect band = LayoutGetPartRefRect(l, bands[i]);
+            EXPECT_EQ(Slot(objects[i])->rect.top, band.top + Px(5)) << "object " << i;
+            EXPECT_EQ(Slot(objects[i])->part, bands[i]) << "object " << i;
+        }
+        for (const uint16_t i : objects) ObjRemoveFromLayout(l, i, false, true);
+    }
+}
+
 TEST_F(DesignMouseTest, DrawingToolMakesTheDraggedObject) {
     DesignSetTool(kObjRect);
     Send(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);

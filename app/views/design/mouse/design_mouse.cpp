@@ -231,6 +231,9 @@ void RestoreOffset() {
     press.offsetTaken = false;
 }
 
+void StartPartMove(HWND pane, LayoutRecord* l, const PartRef& ref, POINT at);
+bool BeginRepeatedRowsPress(HWND pane, LayoutRecord* l, POINT at);
+
 void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT windowPoint, uint32_t keys) {
     DesignDragRecord& d = DesignDrag();
     DragTrack& t = Press().track;
@@ -282,6 +285,7 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
         SetCapture(pane);
         return;
     }
+    if (!DesignPainterStyle(pane, ObjCurrentView()) && BeginRepeatedRowsPress(pane, l, layoutPoint)) return;
     // The empty surface: a form's body becomes the active part when none
     // is; then a rubber band, unless Shift keeps the selection.
     if (l->kind & kKindFormLike) {
@@ -305,7 +309,6 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
 // child panel follows the pointer from there. False when the press met
 // no part.
 bool BeginPartPress(HWND pane, LayoutRecord* l, POINT at) {
-    DesignDragRecord& d = DesignDrag();
     Press().tool = kObjSelectTool;
     if (const int edge = PartEdgeAtPoint(l, at); edge && PartEdgeBegin(l, edge, at)) {
         SetCapture(pane);
@@ -320,6 +323,26 @@ bool BeginPartPress(HWND pane, LayoutRecord* l, POINT at) {
     const bool childPanel = (ref.code == kPartPanel || ref.code == kPartRepeatBlock) && ref.part && ref.part->parent;
     const int band = PartCodeIsBand(ref.code) ? BandAt(ref.part, ref.code) : -1;
     if (!childPanel && (band < 0 || !HorizontalBand(ref.part->bands[band]))) return true;
+    StartPartMove(pane, l, ref, at);
+    return true;
+}
+
+// The repeated rows of a repeating panel, below its first row, are where
+// the panel is taken to be moved: a press there (on no object) starts
+// the move. False elsewhere.
+bool BeginRepeatedRowsPress(HWND pane, LayoutRecord* l, POINT at) {
+    PartRef ref;
+    const int entry = LayoutPartFromPoint(l, ObjCurrentView(), at.x, at.y, &ref);
+    if (!entry || ref.code != kPartRepeatBlock || !ref.part || !ref.part->parent) return false;
+    ObjDeselectAll(l);
+    LayoutSetActivePart(l, entry - 1, true);
+    InvalidateRect(pane, nullptr, TRUE);
+    StartPartMove(pane, l, ref, at);
+    return true;
+}
+
+void StartPartMove(HWND pane, LayoutRecord* l, const PartRef& ref, POINT at) {
+    DesignDragRecord& d = DesignDrag();
     Press().part = ref;
     d.state = kDragMovePart;
     d.original = d.hit = LayoutGetPartRefRect(l, ref);
@@ -328,7 +351,6 @@ bool BeginPartPress(HWND pane, LayoutRecord* l, POINT at) {
     d.start = d.anchor = at;
     d.tracking = 1;
     SetCapture(pane);
-    return true;
 }
 
 void BeginToolPress(HWND pane, LayoutRecord* l, POINT layoutPoint) {

@@ -473,6 +473,37 @@ TEST_F(DesignMouseTest, ControlOnABandMovesItOnePlace) {
     }
 }
 
+// Without Control a repeating panel is moved from its repeated rows: a
+// press there on no object carries the panel; its first row still starts a
+// rubber band, and an object's copy is still selected.
+TEST_F(DesignMouseTest, ARepeatingPanelMovesFromItsRepeatedRows) {
+    LayoutRecord* l = Layout();
+    const LRect rows{Px(100), Px(100), Px(200), Px(160)};   // three rows of 20 pixels
+    PartRecord* child = PartCreate(2, kPartKindRepeated | 3, l->root, &rows);
+    ASSERT_NE(child, nullptr);
+    LayoutRecalcParts(l, View()->mode);
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = ObjDefaultProc;
+    t.rect = LRect{Px(110), Px(102), Px(130), Px(118)};
+    const uint16_t over = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, child});
+    Send(WM_LBUTTONDOWN, 150, 110, MK_LBUTTON);
+    EXPECT_EQ(DesignDrag().state, kDragRubberBand) << "the first row";
+    Send(WM_LBUTTONUP, 150, 110);
+    Send(WM_LBUTTONDOWN, 120, 130, MK_LBUTTON);
+    EXPECT_TRUE(Slot(over)->selected) << "the second row's copy of the object";
+    Send(WM_LBUTTONUP, 120, 130);
+    ExpectRect(child->rect, rows, "a press on a copy leaves the panel");
+    Send(WM_LBUTTONDOWN, 170, 150, MK_LBUTTON);
+    EXPECT_FALSE(Slot(over)->selected);
+    EXPECT_EQ(LayoutGetActivePart(l).part, child);
+    Send(WM_MOUSEMOVE, 180, 150, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 190, 160, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 190, 160);
+    ExpectRect(child->rect, LRect{Px(120), Px(110), Px(220), Px(170)}, "the panel followed the pointer");
+    EXPECT_EQ(DesignDrag().state, kDragNone);
+}
+
 TEST_F(DesignMouseTest, DrawingToolMakesTheDraggedObject) {
     DesignSetTool(kObjRect);
     Send(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);
@@ -778,7 +809,8 @@ TEST_F(DesignMouseTest, PressesAndBandsMeetTheCopiesOfARepeatingPanel) {
     Send(WM_MOUSEMOVE, 100, 145, MK_LBUTTON);
     Send(WM_LBUTTONUP, 100, 145);
     EXPECT_FALSE(Slot(c)->selected) << "no copy wholly inside";
-    Send(WM_LBUTTONDOWN, 45, 121, MK_LBUTTON);
+    // (Started left of the panel: a press on its repeated rows moves it.)
+    Send(WM_LBUTTONDOWN, 5, 121, MK_LBUTTON);
     Send(WM_MOUSEMOVE, 120, 139, MK_LBUTTON);
     Send(WM_LBUTTONUP, 120, 139);
     EXPECT_TRUE(Slot(c)->selected) << "the second row's copy lay inside the band";

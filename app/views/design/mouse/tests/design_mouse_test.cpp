@@ -23,6 +23,7 @@
 #include "design/selection.h"
 #include "design/selection_attributes.h"
 #include "design/columns.h"
+#include "neighbours.h"
 #include "objects/pages_across.h"
 #include "design/part_geometry.h"
 #include "layout/layouts.h"
@@ -502,6 +503,17 @@ TEST_F(DesignMouseTest, ARepeatingPanelMovesFromItsRepeatedRows) {
     Send(WM_LBUTTONUP, 190, 160);
     ExpectRect(child->rect, LRect{Px(120), Px(110), Px(220), Px(170)}, "the panel followed the pointer");
     EXPECT_EQ(DesignDrag().state, kDragNone);
+}
+
+// A columnar body panel is what the view's activation and the blank
+// layout's end read to turn the columnar option on.
+TEST_F(DesignMouseTest, TheLayoutDataByteMarksAColumnarBody) {
+    LayoutRecord* l = Layout();
+    EXPECT_EQ(app::Neighbour().views->LayoutDataByte(l) & 0x50, 0) << "a new form: neither columnar nor a dialog";
+    l->root->kind |= kPanelKindColumnar;
+    EXPECT_EQ(app::Neighbour().views->LayoutDataByte(l) & 0x50, 0x40);
+    l->root->kind = kPartKindRepeated | 3;
+    EXPECT_EQ(app::Neighbour().views->LayoutDataByte(l), 0x08) << "the second byte of the kind";
 }
 
 TEST_F(DesignMouseTest, DrawingToolMakesTheDraggedObject) {

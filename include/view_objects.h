@@ -58,6 +58,19 @@ struct ObjStyleAndFont {
     ObjFontPart font;
 };
 
+// The font record that objects and the style classes exchange through
+// message 48 (query and set): the font part first, then which of its parts
+// a set gives. Objects that keep only the font part read the first eight
+// bytes, text objects the whole record, so senders always pass it whole.
+struct ObjFontRecord {
+    ObjFontPart font;
+    uint32_t sizeGiven = 0;
+    uint16_t faceGiven = 0;
+    uint16_t styleMask = 0;      // which style bits are given
+    uint32_t lineSpacing = 0;
+    uint16_t rotation = 0;
+};
+
 // A named style reference (-1/-1 none; kind bit 0x4000: follows its part).
 struct StyleRef {
     int16_t index = -1;

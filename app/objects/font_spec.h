@@ -8,14 +8,7 @@
 
 namespace objects {
 
-struct FontSpec {
-    views::ObjFontPart font;     // size (twips), face (-1 none), style bits
-    uint32_t sizeGiven = 0;
-    uint16_t faceGiven = 0;
-    uint16_t styleMask = 0;      // which style bits are given
-    uint32_t lineSpacing = 0;
-    uint16_t rotation = 0;
-};
+using FontSpec = views::ObjFontRecord;
 
 inline constexpr uint16_t kFontSpecAllStyleBits = 0xE07F;
 

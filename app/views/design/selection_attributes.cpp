@@ -248,8 +248,14 @@ void ObjSetSelectionFont(LayoutRecord* l, const ObjFontPart& font, bool onlyGive
             if (font.face != 0xFFFF) f.face = font.face;
             if (font.style != 0xFFFF) f.style = font.style;
         }
+        // The whole record: text objects read past the font part.
+        ObjFontRecord record;
+        record.font = f;
+        record.sizeGiven = 1;
+        record.faceGiven = 1;
+        record.styleMask = 0xFFFF;
         ObjInvalidateWithHandles(&s);
-        ObjSend(&s, OM_FONT, kOmSet, reinterpret_cast<LPARAM>(&f));
+        ObjSend(&s, OM_FONT, kOmSet, reinterpret_cast<LPARAM>(&record));
         Changed(l, s);
     });
 }

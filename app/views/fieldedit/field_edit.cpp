@@ -348,7 +348,7 @@ FieldEditTarget FieldEditTargetOf(ObjSlot* s, int lineHeight) {
     if (!s) return t;
     ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&t.fieldId));
     ObjSend(s, OM_GETRECT, 0x40 | 0x2, reinterpret_cast<LPARAM>(&t.valueBox));
-    if (!ObjSend(s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&t.font))) t.font = s->font;
+    if (!ObjQueryFont(s, &t.font)) t.font = s->font;
     const FldObjData* d = ObjSend(s, OM_GETTYPE) == kObjField ? FldData(s) : nullptr;
     if (d) {
         // The field object knows its field and how many lines its box holds.

@@ -80,6 +80,13 @@ public:
     }
     HPALETTE ProgramPalette() override { return PaletteSource() ? PaletteSource()() : nullptr; }
     uint32_t LayoutKindWord(const void* layout) override { return layout ? AsLayout(layout)->kind : 0; }
+    // The layout's data byte is the second byte of its body panel's kind:
+    // 0x40 there (kind 0x4000) marks a columnar layout, whose view takes the
+    // columnar option when it shows it.
+    uint8_t LayoutDataByte(const void* layout) override {
+        const LayoutRecord* l = layout ? AsLayout(layout) : nullptr;
+        return l && l->root ? static_cast<uint8_t>(l->root->kind >> 8) : 0;
+    }
     uint32_t ViewOptionWord(const void* view) override { return view ? AsView(view)->options : 0; }
     void ViewSetOptionWord(void* view, uint32_t options) override {
         if (view) static_cast<ViewInstance*>(view)->options = static_cast<uint16_t>(options);

@@ -1,6 +1,7 @@
 #include "design/mouse/design_mouse.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app_state.h"
 #include "design/columns.h"
@@ -23,6 +24,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "trace.h"
+#include "view_list.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -156,6 +158,51 @@ void MoveObjectBy(LayoutRecord* l, ObjSlot* s, int32_t dx, int32_t dy) {
     LayoutMarkChanged(l);
 }
 
+bool HorizontalBand(const BandEntry& b) { return (b.flags & (kBandTop | kBandBottom)) != 0; }
+
+int BandAt(const PartRecord* panel, uint16_t code) {
+    for (int i = 0; panel && i < panel->bandCount; ++i)
+        if (panel->bands[i].code == code) return i;
+    return -1;
+}
+
+// A horizontal band trades places with its neighbour on the same side of
+// the body (direction -1 up, 1 down); the objects of both go with their
+// bands. False when there is no such neighbour.
+bool MoveBandOnePlace(LayoutRecord* l, const PartRef& ref, int direction) {
+    PartRecord* panel = ref.part;
+    const int i = BandAt(panel, ref.code);
+    if (i < 0 || !HorizontalBand(panel->bands[i])) return false;
+    // The neighbour in the table on the same side that lies that way (the
+    // table's order runs outward from the body, not down the page).
+    const LRect mine = LayoutGetPartRefRect(l, ref);
+    int j = -1;
+    for (const int k : {i - 1, i + 1}) {
+        if (k < 0 || k >= panel->bandCount) continue;
+        if ((panel->bands[k].flags & kBandLevelMask) != (panel->bands[i].flags & kBandLevelMask)) continue;
+        const LRect r = LayoutGetPartRefRect(l, PartRef{panel->bands[k].code, panel});
+        if (direction < 0 ? r.top < mine.top : r.top > mine.top) j = k;
+    }
+    if (j < 0) return false;
+    const PartRef other{panel->bands[j].code, panel};
+    const LRect before[2] = {mine, LayoutGetPartRefRect(l, other)};
+    std::vector<uint16_t> members[2];
+    for (uint16_t k = l->current.firstObject; k && k < l->current.capacity; k = l->current.objects[k].next) {
+        const ObjSlot& s = l->current.objects[k];
+        if (s.proc && s.part == ref) members[0].push_back(k);
+        else if (s.proc && s.part == other) members[1].push_back(k);
+    }
+    std::swap(panel->bands[i], panel->bands[j]);
+    const ViewInstance* v = ObjCurrentView();
+    LayoutRecalcParts(l, v ? v->mode : 0);
+    const LRect after[2] = {LayoutGetPartRefRect(l, ref), LayoutGetPartRefRect(l, other)};
+    for (int side = 0; side < 2; ++side)
+        for (const uint16_t k : members[side])
+            MoveObjectBy(l, &l->current.objects[k], 0, after[side].top - before[side].top);
+    LayoutMarkChanged(l);
+    return true;
+}
+
 // With nothing selected the part under a point becomes the active one
 // (never the page, nor a form's body, which is active when none is).
 void ActivatePartAt(HWND pane, LayoutRecord* l, POINT at) {
@@ -183,6 +230,9 @@ void RestoreOffset() {
     ObjDrawing().offset = press.savedOffset;
     press.offsetTaken = false;
 }
+
+void StartPartMove(HWND pane, LayoutRecord* l, const PartRef& ref, POINT at);
+bool BeginRepeatedRowsPress(HWND pane, LayoutRecord* l, POINT at);
 
 void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT windowPoint, uint32_t keys) {
     DesignDragRecord& d = DesignDrag();
@@ -235,6 +285,7 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
         SetCapture(pane);
         return;
     }
+    if (!DesignPainterStyle(pane, ObjCurrentView()) && BeginRepeatedRowsPress(pane, l, layoutPoint)) return;
     // The empty surface: a form's body becomes the active part when none
     // is; then a rubber band, unless Shift keeps the selection.
     if (l->kind & kKindFormLike) {
@@ -258,7 +309,6 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
 // child panel follows the pointer from there. False when the press met
 // no part.
 bool BeginPartPress(HWND pane, LayoutRecord* l, POINT at) {
-    DesignDragRecord& d = DesignDrag();
     Press().tool = kObjSelectTool;
     if (const int edge = PartEdgeAtPoint(l, at); edge && PartEdgeBegin(l, edge, at)) {
         SetCapture(pane);
@@ -271,7 +321,28 @@ bool BeginPartPress(HWND pane, LayoutRecord* l, POINT at) {
     LayoutSetActivePart(l, entry - 1, true);
     InvalidateRect(pane, nullptr, TRUE);
     const bool childPanel = (ref.code == kPartPanel || ref.code == kPartRepeatBlock) && ref.part && ref.part->parent;
-    if (!childPanel) return true;
+    const int band = PartCodeIsBand(ref.code) ? BandAt(ref.part, ref.code) : -1;
+    if (!childPanel && (band < 0 || !HorizontalBand(ref.part->bands[band]))) return true;
+    StartPartMove(pane, l, ref, at);
+    return true;
+}
+
+// The repeated rows of a repeating panel, below its first row, are where
+// the panel is taken to be moved: a press there (on no object) starts
+// the move. False elsewhere.
+bool BeginRepeatedRowsPress(HWND pane, LayoutRecord* l, POINT at) {
+    PartRef ref;
+    const int entry = LayoutPartFromPoint(l, ObjCurrentView(), at.x, at.y, &ref);
+    if (!entry || ref.code != kPartRepeatBlock || !ref.part || !ref.part->parent) return false;
+    ObjDeselectAll(l);
+    LayoutSetActivePart(l, entry - 1, true);
+    InvalidateRect(pane, nullptr, TRUE);
+    StartPartMove(pane, l, ref, at);
+    return true;
+}
+
+void StartPartMove(HWND pane, LayoutRecord* l, const PartRef& ref, POINT at) {
+    DesignDragRecord& d = DesignDrag();
     Press().part = ref;
     d.state = kDragMovePart;
     d.original = d.hit = LayoutGetPartRefRect(l, ref);
@@ -280,7 +351,6 @@ bool BeginPartPress(HWND pane, LayoutRecord* l, POINT at) {
     d.start = d.anchor = at;
     d.tracking = 1;
     SetCapture(pane);
-    return true;
 }
 
 void BeginToolPress(HWND pane, LayoutRecord* l, POINT layoutPoint) {
@@ -517,7 +587,13 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
         case kDragMovePart: {
             if (d.tracking == 2) DrawGroupOutline(d.hit);
             const LRect moved = DesignDragMovedRect(DesignDeviceToLayout(x, y), keys);
-            if (moved.left != d.original.left || moved.top != d.original.top) {
+            if (const PartRef ref = Press().part; PartCodeIsBand(ref.code)) {
+                // A band dropped more than half its height away from where
+                // it stood moves one place that way.
+                const int32_t half = (d.original.bottom - d.original.top) / 2;
+                const int direction = moved.top < d.original.top - half ? -1 : moved.top > d.original.top + half ? 1 : 0;
+                if (direction && MoveBandOnePlace(l, ref, direction)) InvalidateRect(pane, nullptr, TRUE);
+            } else if (moved.left != d.original.left || moved.top != d.original.top) {
                 LayoutSetPartRefRect(l, Press().part, &moved);
                 InvalidateRect(pane, nullptr, TRUE);
             }
@@ -754,6 +830,8 @@ int DesignDeletePart(LayoutRecord* l, const PartRef& ref) {
         SelDeleteAll(l, false);
         PartRef band = ref;
         if (!PartRemoveBand(&band)) return 0;
+        // Summaries placed in the band lose their placement with it.
+        if (v && !ref.part->parent) docsupport::SumPlacementRemap(v->document, v->layout, ref.code, 0);
     } else if ((ref.code == kPartPanel || ref.code == kPartRepeatBlock) && ref.part && ref.part->parent) {
         SelectObjectsOf(l, PartRef{kPartPanel, ref.part});
         SelDeleteAll(l, false);

@@ -23,6 +23,7 @@
 #include "design/selection.h"
 #include "design/selection_attributes.h"
 #include "design/columns.h"
+#include "neighbours.h"
 #include "objects/pages_across.h"
 #include "design/part_geometry.h"
 #include "layout/layouts.h"
@@ -36,9 +37,13 @@
 #include "pane/view_pane.h"
 #include "shapes/install.h"
 #include "platform/display.h"
+#include "platform/mempool.h"
 #include "platform/win_memory.h"
 #include "style_apply.h"
 #include "view_context.h"
+#include "view_list.h"
+#include "byte_order.h"
+#include "field_definition.h"
 
 using namespace views;
 
@@ -407,6 +412,110 @@ TEST_F(DesignMouseTest, ControlPressesActivateAndMoveAChildPanel) {
     EXPECT_EQ(DesignDrag().state, kDragNone);
 }
 
+// Control on a band moves the band: dropped more than half its height up
+// or down it trades places with its neighbour, its objects going with it;
+// a shorter drag, or one past the last band, changes nothing.
+TEST_F(DesignMouseTest, ControlOnABandMovesItOnePlace) {
+    struct Case {
+        int pressed;   // 0 the upper band, 1 the lower
+        int dy;        // pixels
+        bool swapped;
+    };
+    for (const Case& c : {Case{1, -30, true}, Case{0, 30, true}, Case{1, -15, false}, Case{1, 30, false}}) {
+        SCOPED_TRACE(testing::Message() << "band " << c.pressed << " by " << c.dy);
+        LayoutRecord* l = Layout();
+        l->kind = kKindReport;
+        while (l->root->bandCount) {
+            PartRef gone{l->root->bands[0].code, l->root};
+            PartRemoveBand(&gone);
+        }
+        l->root->rect = LRect{0, Px(10), Px(380), Px(150)};
+        PartRef bands[2] = {{kPartPanel, l->root}, {kPartPanel, l->root}};
+        for (PartRef& ref : bands) {
+            BandEntry band;
+            BandInit(&band);
+            band.flags = kBandBottom;
+            band.size = Px(40);
+            ASSERT_EQ(PartInsertBand(l, &ref, &band), 1);
+        }
+        LayoutRecalcParts(l, View()->mode);
+        // bands[0] the upper one on the page.
+        if (LayoutGetPartRefRect(l, bands[0]).top > LayoutGetPartRefRect(l, bands[1]).top) std::swap(bands[0], bands[1]);
+        const LRect upper = LayoutGetPartRefRect(l, bands[0]), lower = LayoutGetPartRefRect(l, bands[1]);
+        ASSERT_EQ(upper.bottom, lower.top);
+        const int upperAt = l->root->bands[0].code == bands[0].code ? 0 : 1;
+        uint16_t objects[2];
+        for (int i = 0; i < 2; ++i) {
+            ObjSlot t;
+            ObjInitSlot(&t);
+            t.proc = ObjDefaultProc;
+            const LRect r = i ? lower : upper;
+            t.rect = LRect{Px(20), r.top + Px(5), Px(60), r.top + Px(25)};
+            objects[i] = ObjCreateFromTemplate(l, &t, kCreateUnregistered, bands[i]);
+        }
+        const LRect pressed = c.pressed ? lower : upper;
+        const int x = 200, y = (pressed.top + pressed.bottom) / 2 / Px(1);
+        Send(WM_LBUTTONDOWN, x, y, MK_LBUTTON | MK_CONTROL);
+        EXPECT_EQ(LayoutGetActivePart(l), bands[c.pressed]);
+        EXPECT_FALSE(Slot(objects[c.pressed])->selected);
+        Send(WM_MOUSEMOVE, x, y + c.dy / 2, MK_LBUTTON | MK_CONTROL);
+        Send(WM_MOUSEMOVE, x, y + c.dy, MK_LBUTTON | MK_CONTROL);
+        Send(WM_LBUTTONUP, x, y + c.dy, MK_CONTROL);
+        EXPECT_EQ(DesignDrag().state, kDragNone);
+        EXPECT_EQ(l->root->bands[upperAt].code, c.swapped ? bands[1].code : bands[0].code);
+        EXPECT_EQ(LayoutGetPartRefRect(l, bands[c.swapped ? 1 : 0]).top, upper.top) << "the upper band";
+        // Each object keeps its band and its place in it.
+        for (int i = 0; i < 2; ++i) {
+            const LRect band = LayoutGetPartRefRect(l, bands[i]);
+            EXPECT_EQ(Slot(objects[i])->rect.top, band.top + Px(5)) << "object " << i;
+            EXPECT_EQ(Slot(objects[i])->part, bands[i]) << "object " << i;
+        }
+        for (const uint16_t i : objects) ObjRemoveFromLayout(l, i, false, true);
+    }
+}
+
+// Without Control a repeating panel is moved from its repeated rows: a
+// press there on no object carries the panel; its first row still starts a
+// rubber band, and an object's copy is still selected.
+TEST_F(DesignMouseTest, ARepeatingPanelMovesFromItsRepeatedRows) {
+    LayoutRecord* l = Layout();
+    const LRect rows{Px(100), Px(100), Px(200), Px(160)};   // three rows of 20 pixels
+    PartRecord* child = PartCreate(2, kPartKindRepeated | 3, l->root, &rows);
+    ASSERT_NE(child, nullptr);
+    LayoutRecalcParts(l, View()->mode);
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = ObjDefaultProc;
+    t.rect = LRect{Px(110), Px(102), Px(130), Px(118)};
+    const uint16_t over = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, child});
+    Send(WM_LBUTTONDOWN, 150, 110, MK_LBUTTON);
+    EXPECT_EQ(DesignDrag().state, kDragRubberBand) << "the first row";
+    Send(WM_LBUTTONUP, 150, 110);
+    Send(WM_LBUTTONDOWN, 120, 130, MK_LBUTTON);
+    EXPECT_TRUE(Slot(over)->selected) << "the second row's copy of the object";
+    Send(WM_LBUTTONUP, 120, 130);
+    ExpectRect(child->rect, rows, "a press on a copy leaves the panel");
+    Send(WM_LBUTTONDOWN, 170, 150, MK_LBUTTON);
+    EXPECT_FALSE(Slot(over)->selected);
+    EXPECT_EQ(LayoutGetActivePart(l).part, child);
+    Send(WM_MOUSEMOVE, 180, 150, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 190, 160, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 190, 160);
+    ExpectRect(child->rect, LRect{Px(120), Px(110), Px(220), Px(170)}, "the panel followed the pointer");
+    EXPECT_EQ(DesignDrag().state, kDragNone);
+}
+
+// A columnar body panel is what the view's activation and the blank
+// layout's end read to turn the columnar option on.
+TEST_F(DesignMouseTest, TheLayoutDataByteMarksAColumnarBody) {
+    LayoutRecord* l = Layout();
+    EXPECT_EQ(app::Neighbour().views->LayoutDataByte(l) & 0x50, 0) << "a new form: neither columnar nor a dialog";
+    l->root->kind |= kPanelKindColumnar;
+    EXPECT_EQ(app::Neighbour().views->LayoutDataByte(l) & 0x50, 0x40);
+    l->root->kind = kPartKindRepeated | 3;
+    EXPECT_EQ(app::Neighbour().views->LayoutDataByte(l), 0x08) << "the second byte of the kind";
+}
+
 TEST_F(DesignMouseTest, DrawingToolMakesTheDraggedObject) {
     DesignSetTool(kObjRect);
     Send(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);
@@ -712,7 +821,8 @@ TEST_F(DesignMouseTest, PressesAndBandsMeetTheCopiesOfARepeatingPanel) {
     Send(WM_MOUSEMOVE, 100, 145, MK_LBUTTON);
     Send(WM_LBUTTONUP, 100, 145);
     EXPECT_FALSE(Slot(c)->selected) << "no copy wholly inside";
-    Send(WM_LBUTTONDOWN, 45, 121, MK_LBUTTON);
+    // (Started left of the panel: a press on its repeated rows moves it.)
+    Send(WM_LBUTTONDOWN, 5, 121, MK_LBUTTON);
     Send(WM_MOUSEMOVE, 120, 139, MK_LBUTTON);
     Send(WM_LBUTTONUP, 120, 139);
     EXPECT_TRUE(Slot(c)->selected) << "the second row's copy lay inside the band";
@@ -1011,6 +1121,7 @@ TEST_F(DesignMouseTest, TheChartOfTheSelectionOrTheFirstChart) {
 
 // Text objects answer the font query with the style classes' whole font
 // record (24 bytes, the font part first), as this procedure does.
+ObjFontRecord wideFontSet;
 intptr_t WideFontAnswerProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     if ((message & 0xFFFF) == OM_FONT && (w & kOmQuery) && l) {
         struct {
@@ -1019,6 +1130,11 @@ intptr_t WideFontAnswerProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         } record{ObjFontPart{300, 2, 0}, {1, 1, 0xFFFF, 0}};
         std::memcpy(reinterpret_cast<void*>(l), &record, sizeof record);
         return 2;
+    }
+    if ((message & 0xFFFF) == OM_FONT && (w & kOmSet) && l) {
+        // A set is read as the whole record, as text objects read it.
+        std::memcpy(&wideFontSet, reinterpret_cast<const void*>(l), sizeof wideFontSet);
+        return 1;
     }
     return ObjDefaultProc(s, message, w, l);
 }
@@ -1041,6 +1157,26 @@ TEST_F(DesignMouseTest, TheSelectionFontTakesATextObjectsWholeFontRecord) {
     uint16_t counts[4] = {};
     ObjSend(Slot(a), OM_FONTCOUNT, 0, reinterpret_cast<LPARAM>(counts));
     EXPECT_EQ(counts[2], 1) << "the face counted once";
+    // Setting the font hands text objects the whole record (before, they
+    // read past an eight-byte font part), every part of it given.
+    struct Case {
+        ObjFontPart font;
+        bool onlyGiven;
+        ObjFontPart wanted;
+    };
+    for (const Case& c : {Case{{360, 0xFFFF, 0xFFFF}, true, {360, 2, 0}},
+                          Case{{200, 1, 0x2}, false, {200, 1, 0x2}}}) {
+        wideFontSet = ObjFontRecord{};
+        ObjSetSelectionFont(Layout(), c.font, c.onlyGiven);
+        EXPECT_EQ(wideFontSet.font.height, c.wanted.height);
+        EXPECT_EQ(wideFontSet.font.face, c.wanted.face);
+        EXPECT_EQ(wideFontSet.font.style, c.wanted.style);
+        EXPECT_EQ(wideFontSet.sizeGiven, 1u);
+        EXPECT_EQ(wideFontSet.faceGiven, 1u);
+        EXPECT_EQ(wideFontSet.styleMask, 0xFFFFu);
+        EXPECT_EQ(wideFontSet.lineSpacing, 0u);
+        EXPECT_EQ(wideFontSet.rotation, 0u);
+    }
 }
 
 TEST_F(DesignMouseTest, AttributesOfTheSelectionMergeIntoAgreeingBits) {
@@ -1458,6 +1594,51 @@ TEST_F(DesignMouseTest, DoubleClicksOpenObjectsAndDeleteRemovesTheActiveBand) {
     EXPECT_EQ(Slot(inBand)->proc, nullptr) << "with its object";
     EXPECT_NE(Slot(a)->proc, nullptr) << "the body's objects stay";
     EXPECT_EQ(l->activePart, 0);
+}
+
+// Deleting a band frees the summaries placed in it on this view; those in
+// another band, or in the same band code of another view, stay.
+TEST_F(DesignMouseTest, ADeletedBandTakesTheSummariesPlacedInIt) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    PartRef kept{kPartPanel, l->root}, gone{kPartPanel, l->root};
+    for (PartRef* ref : {&kept, &gone}) {
+        BandEntry band;
+        BandInit(&band);
+        band.flags = kBandBottom;
+        band.size = Px(30);
+        ASSERT_EQ(PartInsertBand(l, ref, &band), 1);
+    }
+    LayoutRecalcParts(l, View()->mode);
+    FieldRecord fields[3] = {};
+    TableRecord calc{};
+    calc.fields = fields;
+    calc.fieldCount = 3;
+    doc_.calcTable = &calc;
+    HGLOBAL otherView = GlobalAlloc(GMEM_MOVEABLE, 16);
+    MEM_POOL pool = MemPoolInit(0);
+    const struct {
+        HGLOBAL view;
+        uint16_t part;
+    } placed[] = {{layout_, gone.code}, {layout_, kept.code}, {otherView, gone.code}};
+    for (int i = 0; i < 3; ++i) {
+        void* definition = MemAllocPtr(pool, docsupport::kSummaryDefinitionInMemory, MEM_ZEROINIT);
+        bytes::Put32(static_cast<uint8_t*>(definition) + 4, placed[i].part);
+        ASSERT_TRUE(docsupport::DocSetSummaryView(&definition, placed[i].view));
+        fields[i].summaryDefinition = definition;
+        fields[i].optionFlags = schema::kFieldHasSummary;
+    }
+    ASSERT_EQ(DesignDeletePart(l, gone), 1);
+    EXPECT_EQ(l->root->bandCount, 1);
+    EXPECT_EQ(fields[0].summaryDefinition, nullptr) << "placed in the deleted band";
+    EXPECT_EQ(fields[0].optionFlags & schema::kFieldHasSummary, 0);
+    EXPECT_NE(fields[1].summaryDefinition, nullptr) << "another band";
+    EXPECT_NE(fields[2].summaryDefinition, nullptr) << "another view";
+    for (FieldRecord& f : fields)
+        if (f.summaryDefinition) MemFreePtr(f.summaryDefinition);
+    doc_.calcTable = nullptr;
+    MemPoolFree(pool);
+    GlobalFree(otherView);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "macro_dialog.h"
 #include "macro_field_refs.h"
 #include "macro_model.h"
+#include "macro_recorder_host.h"
 #include "macro_references.h"
 #include "macro_remap.h"
 #include "macro_run.h"
@@ -20,6 +21,18 @@ constexpr char kStartupMacroName[] = "Open";
 
 class Services : public app::MacroServices {
 public:
+    bool MacRecorderIsRecording() override { return MacAppRecorder().IsRecording(); }
+    void* MacRecorderGetTarget() override {
+        MacRecorder& r = MacAppRecorder();
+        return r.GetTarget() ? r.GetDocument() : nullptr;
+    }
+    int MacRecorderState() override { return MacAppRecorder().Mode(); }
+    void MacRecorderStart() override { MacAppRecorder().Start(); }
+    void MacRecorderStop() override { MacAppRecorder().Stop(); }
+    void MacRecorderAddStep(int kind, const void* value, const char* text) override {
+        MacAppRecorder().AddStep(kind, value, text);
+    }
+    void MacRecorderSetVirtualKey() override { MacAppRecorder().SetVirtualKey(); }
     void MacQueueRun(DocumentRecord* doc, int n, void* key) override {
         macros::MacQueueRun(doc, n, static_cast<const app::RecPosBuffer*>(key));
     }

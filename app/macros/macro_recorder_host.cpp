@@ -1,12 +1,12 @@
 #include "macro_recorder_host.h"
 
+#include <memory>
 #include <string>
 
 #include "app_state.h"
 #include "find_record.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
-#include "macro_dialog.h"
 #include "util_misc.h"
 #include "view_objects.h"
 
@@ -31,8 +31,19 @@ public:
     void FindAddRef(DocumentRecord* doc, int find) override {
         if (doc && find > 0 && find < 0xFFFF) finds::FindAddRef(doc, static_cast<uint16_t>(find));
     }
+    // The macro definition dialog is not in the program yet, so the
+    // recording is stored as it is rather than lost: over the macro of the
+    // same name (already replaced), else as a new macro.
     int EditMacro(DocumentRecord* doc, int n, const Macro30& recorded) override {
-        return MacEditMacro(doc, n, &recorded);
+        AMacroArray* array = MacArrayEnsure(doc);
+        if (!array) return -1;
+        if (n >= 0) return n;
+        if (array->Count() >= kMaxMacros) return -1;
+        auto macro = std::make_unique<Macro30>(recorded);
+        macro->name = array->MakeUniqueName(recorded.name);
+        const int stored = array->Append(std::move(macro));
+        array->At(stored)->RenumberMacroRefs(kMacroBeingDefined, stored);
+        return stored;
     }
     // Macro-to-script conversion and the script editor are not in the
     // program yet: the script modes hand over no text.

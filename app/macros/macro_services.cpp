@@ -6,6 +6,8 @@
 #include "macro_dialog.h"
 #include "macro_field_refs.h"
 #include "macro_model.h"
+#include "forwarding_services.h"
+#include "macro_record_dialog.h"
 #include "macro_recorder_host.h"
 #include "macro_references.h"
 #include "macro_remap.h"
@@ -78,6 +80,15 @@ public:
     }
 };
 
+// Command 1020's dialog after recording starts: the recorder's target.
+class RecordCommands final : public app::ForwardingCommandServices {
+public:
+    void MacroDialog(HWND owner) override {
+        MacRecorder& recorder = MacAppRecorder();
+        if (recorder.GetTarget()) MacRecordDlgRun(recorder, recorder.GetDocument(), owner);
+    }
+};
+
 }  // namespace
 
 int MacStartupIndex(DocumentRecord* doc) {
@@ -96,6 +107,11 @@ void InstallMacros() {
     app::InstallNeighbours(n);
     static QueueLoop loop(&app::Loop());
     app::InstallLoopServices(&loop);
+    static RecordCommands* commands = nullptr;
+    if (!commands) {
+        commands = new RecordCommands;
+        commands->InstallInFront();
+    }
 }
 
 }  // namespace macros

@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app_state.h"
 #include "macro_model.h"
+#include "macro_record_dialog.h"
 #include "macro_recorder.h"
 #include "macro_send_keys.h"
+#include "platform/testing/build_bundle.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_user.h"
 #include "transfer_params.h"
 
 namespace {
@@ -280,6 +285,64 @@ TEST_F(Recorder, DroppingTheLastStepAndCounters) {
     EXPECT_EQ(recorder.CountKind(5), 0);
     recorder.Start();
     EXPECT_EQ(recorder.CountKind(2), 1);
+}
+
+// The record-macro dialog through its controls: the target it sets and
+// when OK may be pressed.
+TEST_F(Recorder, TheRecordDialogChoosesTheTarget) {
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
+    ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+    AMacroArray* array = MacArrayEnsure(&doc);
+    auto existing = std::make_unique<Macro30>();
+    existing->name = "Report";
+    array->Append(std::move(existing));
+    array->procedures = {"Greet", "Tidy"};
+    using platform::DialogStep;
+    const auto okEnabled = [](bool* out) {
+        return DialogStep::Run([out](HWND dialog) { *out = IsWindowEnabled(GetDlgItem(dialog, 500)); });
+    };
+    bool ok = false;
+    const struct Case {
+        const char* name;
+        std::vector<DialogStep> steps;
+        INT_PTR result;
+        int mode;
+        const char* target;
+        bool okAtEnd;
+    } cases[] = {
+        {"OK at once", {okEnabled(&ok), DialogStep::Press(500)}, IDOK, kRecordMacro, "New Macro", true},
+        {"a typed name is trimmed", {DialogStep::SetText(550, "  Mine "), okEnabled(&ok), DialogStep::Press(500)},
+         IDOK, kRecordMacro, "Mine", true},
+        {"an existing macro chosen", {DialogStep::Select(550, 0), okEnabled(&ok), DialogStep::Press(500)}, IDOK,
+         kRecordMacro, "Report", true},
+        {"a blank name keeps OK off", {DialogStep::SetText(550, "   "), okEnabled(&ok), DialogStep::Press(500)}, -1,
+         kRecordMacro, "", false},
+        {"procedure radio without a name", {DialogStep::Check(530, BST_CHECKED), okEnabled(&ok),
+         DialogStep::Press(500)}, -1, kRecordMacro, "", false},
+        {"choosing a procedure sets its radio", {DialogStep::Select(560, 1), okEnabled(&ok), DialogStep::Press(500)},
+         IDOK, kRecordProcedure, "Tidy", true},
+        {"typing a procedure name", {DialogStep::SetText(560, " Sum "), okEnabled(&ok), DialogStep::Press(500)}, IDOK,
+         kRecordProcedure, "Sum", true},
+        {"into the editor", {DialogStep::Check(540, BST_CHECKED), okEnabled(&ok), DialogStep::Press(500)}, IDOK,
+         kRecordIntoEditor, "", true},
+    };
+    for (const Case& c : cases) {
+        recorder.Start();
+        ok = !c.okAtEnd;
+        platform::AnswerDialog(kRecordMacroDialog, c.steps);
+        EXPECT_EQ(MacRecordDlgRun(recorder, &doc, nullptr), c.result) << c.name;
+        EXPECT_EQ(ok, c.okAtEnd) << c.name;
+        EXPECT_TRUE(recorder.GetTarget()) << c.name;
+        if (c.result != IDOK) continue;
+        EXPECT_EQ(recorder.Mode(), c.mode) << c.name;
+        EXPECT_EQ(recorder.Recorded()->name, c.target) << c.name;
+    }
+    recorder.Start();
+    platform::AnswerDialog(kRecordMacroDialog, {DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(MacRecordDlgRun(recorder, &doc, nullptr), IDCANCEL);
+    EXPECT_FALSE(recorder.GetTarget());
+    platform::ClearDialogAnswers();
+    app::App() = app::AppState{};
 }
 
 TEST(SendKeys, ReferencesExpand) {

@@ -1,6 +1,9 @@
 #include "macro_send_keys.h"
 
+#include "app_state.h"
 #include "message_box.h"
+#include "neighbours.h"
+#include "platform/win_user.h"
 
 namespace macros {
 namespace {
@@ -58,6 +61,27 @@ std::optional<std::string> MacExpandSendKeys(const std::string& text, const MacS
     }
     result.append(text, pos, std::string::npos);
     return result;
+}
+
+int MacPlaySendKeys(const DocumentRecord* doc, const std::string& text) {
+    static const MacSendKeysArray none;
+    const MacSendKeysArray* definitions = MacSendKeysList(doc);
+    const std::optional<std::string> keys = MacExpandSendKeys(text, definitions ? *definitions : none, nullptr, nullptr);
+    if (!keys || keys->empty()) return -1;
+    HWND frame = app::App().mainWindow;
+    HWND view = app::CurrentView().window;
+    const bool lend = frame && !IsWindowEnabled(frame) && app::FormDialogFlag() == 0;
+    HWND focus = nullptr;
+    if (lend) {
+        EnableWindow(frame, TRUE);
+        focus = view ? SetFocus(view) : nullptr;
+    }
+    const int played = app::Neighbour().script->ScrPlaySendKeys(keys->c_str());
+    if (lend) {
+        if (focus) SetFocus(focus);
+        EnableWindow(frame, FALSE);
+    }
+    return played;
 }
 
 const char* MacVirtualKeyName(int key) {

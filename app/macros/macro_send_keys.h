@@ -26,6 +26,13 @@ inline constexpr int kMsgSendKeysLoop = 60006;
 std::optional<std::string> MacExpandSendKeys(const std::string& text, const MacSendKeysArray& definitions,
                                              std::set<std::string>* visited, int* status);
 
+// Plays a Send keys step's text into the current view window through the
+// script engine's key player, references expanded (an expansion that fails
+// shows its message and plays nothing). A frame a running macro disabled is
+// enabled for the moment the keys are handed over, with the focus on the
+// current view window. The player's answer; -1 when nothing was played.
+int MacPlaySendKeys(const DocumentRecord* doc, const std::string& text);
+
 // The braced name the recorder writes for a virtual key ("{TAB}" for 9);
 // empty for a key it does not name.
 const char* MacVirtualKeyName(int key);

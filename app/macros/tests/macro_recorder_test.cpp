@@ -12,10 +12,13 @@
 #include "macro_record_dialog.h"
 #include "macro_recorder.h"
 #include "macro_send_keys.h"
+#include "message_box.h"
+#include "neighbours.h"
 #include "platform/testing/build_bundle.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
 #include "transfer_params.h"
+#include "VLMRES_ids.h"
 
 namespace {
 
@@ -381,6 +384,42 @@ TEST(SendKeys, ReferencesExpand) {
     int status = 0;
     EXPECT_FALSE(MacExpandSendKeys("[[Self]]", definitions, &visited, &status));
     EXPECT_TRUE(visited.empty());  // emptied on a loop
+}
+
+// Playing hands the expanded keys to the key player; an expansion that
+// fails plays nothing and says why.
+TEST(SendKeys, PlayingExpandsFirst) {
+    struct Player : app::ScriptHostServices {
+        std::vector<std::string> played;
+        int ScrPlaySendKeys(const char* text) override {
+            played.push_back(text);
+            return 0;
+        }
+    } player;
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
+    ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+        platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    std::vector<int> messages;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs&) { messages.push_back(id); });
+    app::Neighbours saved = app::Neighbour();
+    app::Neighbours n = saved;
+    n.script = &player;
+    app::InstallNeighbours(n);
+    DocumentRecord doc{};
+    *MacSendKeysEnsure(&doc) = {{"", "Sig", "Regards{ENTER}"}, {"", "Loop", "[[Loop]]"}};
+    EXPECT_EQ(MacPlaySendKeys(&doc, "Hi [[Sig]]"), 0);
+    EXPECT_EQ(MacPlaySendKeys(&doc, ""), -1);
+    EXPECT_EQ(MacPlaySendKeys(&doc, "[[Gone]]"), -1);
+    EXPECT_EQ(MacPlaySendKeys(&doc, "[[Loop]]"), -1);
+    EXPECT_EQ(MacPlaySendKeys(nullptr, "plain"), 0);
+    EXPECT_EQ(player.played, (std::vector<std::string>{"Hi Regards{ENTER}", "plain"}));
+    EXPECT_EQ(messages, (std::vector<int>{kMsgSendKeysUnknownName, kMsgSendKeysLoop}));
+    app::InstallNeighbours(saved);
+    app::SetMessageObserver(nullptr);
+    platform::ClearDialogAnswers();
+    app::App() = app::AppState{};
+    MacFreeDocumentLists(&doc);
 }
 
 }  // namespace

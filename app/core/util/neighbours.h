@@ -260,9 +260,6 @@ public:
                              const void* /*args*/) {
         return 0;
     }
-    // A send-keys text played into the focused window by the script
-    // engine's key player: 0, 5 unreadable, -1 without the script engine.
-    virtual int ScrPlaySendKeys(const char* /*text*/) { return -1; }
     // A script event of a view window (55505: a record was inserted into `argument`'s table).
     virtual int ScrRaiseViewEvent(HWND /*view*/, int /*event*/, intptr_t /*argument*/) { return 0; }
     // A view of the document took a new name (views taken over from another
@@ -278,6 +275,9 @@ public:
     virtual bool OleItemCommand(UINT /*command*/) { return false; }
     virtual bool OleDoVerb(void* /*item*/, int /*verb*/) { return false; }
     virtual bool OleRenderViewCopy(DocumentRecord*, bool /*cut*/, uint32_t /*flags*/) { return false; }
+    // A send-keys text played into the focused window by the script
+    // engine's key player: 0, 5 unreadable, -1 without the script engine.
+    virtual int ScrPlaySendKeys(const char* /*text*/) { return -1; }
 };
 
 // Files, import/export, mail and publishing.

@@ -6,6 +6,9 @@
 #include "macro_dialog.h"
 #include "macro_field_refs.h"
 #include "macro_model.h"
+#include "forwarding_services.h"
+#include "macro_record_dialog.h"
+#include "macro_recorder_host.h"
 #include "macro_references.h"
 #include "macro_remap.h"
 #include "macro_run.h"
@@ -20,6 +23,18 @@ constexpr char kStartupMacroName[] = "Open";
 
 class Services : public app::MacroServices {
 public:
+    bool MacRecorderIsRecording() override { return MacAppRecorder().IsRecording(); }
+    void* MacRecorderGetTarget() override {
+        MacRecorder& r = MacAppRecorder();
+        return r.GetTarget() ? r.GetDocument() : nullptr;
+    }
+    int MacRecorderState() override { return MacAppRecorder().Mode(); }
+    void MacRecorderStart() override { MacAppRecorder().Start(); }
+    void MacRecorderStop() override { MacAppRecorder().Stop(); }
+    void MacRecorderAddStep(int kind, const void* value, const char* text) override {
+        MacAppRecorder().AddStep(kind, value, text);
+    }
+    void MacRecorderSetVirtualKey() override { MacAppRecorder().SetVirtualKey(); }
     void MacQueueRun(DocumentRecord* doc, int n, void* key) override {
         macros::MacQueueRun(doc, n, static_cast<const app::RecPosBuffer*>(key));
     }
@@ -66,6 +81,15 @@ public:
     }
 };
 
+// Command 1020's dialog after recording starts: the recorder's target.
+class RecordCommands final : public app::ForwardingCommandServices {
+public:
+    void MacroDialog(HWND owner) override {
+        MacRecorder& recorder = MacAppRecorder();
+        if (recorder.GetTarget()) MacRecordDlgRun(recorder, recorder.GetDocument(), owner);
+    }
+};
+
 }  // namespace
 
 int MacStartupIndex(DocumentRecord* doc) {
@@ -84,6 +108,11 @@ void InstallMacros() {
     app::InstallNeighbours(n);
     static QueueLoop loop(&app::Loop());
     app::InstallLoopServices(&loop);
+    static RecordCommands* commands = nullptr;
+    if (!commands) {
+        commands = new RecordCommands;
+        commands->InstallInFront();
+    }
 }
 
 }  // namespace macros

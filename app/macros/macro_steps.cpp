@@ -18,6 +18,7 @@
 #include "macro_field_refs.h"
 #include "macro_files.h"
 #include "macro_run_state.h"
+#include "macro_send_keys.h"
 #include "macro_trust.h"
 #include "menu_maps.h"
 #include "message_box.h"
@@ -675,9 +676,9 @@ void MacExecuteStep(MacRunState& run) {
     case kStepPage: PageStep(s); return;
     case kStepTab: TabStep(run, s); return;
     case kStepMenuSwitch: MenuSwitchStep(run, s); return;
+    case kStepSendKeys: MacPlaySendKeys(run.doc, s.valueText.value_or(std::string())); return;
     default:
-        // Empty steps, older Find steps left unconverted, Send keys (played
-        // by the recorder's code, not in the program yet), Enter field data,
+        // Empty steps, older Find steps left unconverted, Enter field data,
         // internet tools, New and the reserved type do nothing.
         return;
     }

@@ -524,4 +524,11 @@ EngineInstance* ScriptEngineInstance() { return Host().exists() ? Steps().instan
 
 void* ScriptEditorWorkspace() { return Host().exists() ? Steps().workspace() : nullptr; }
 
+int ScrPlaySendKeys(const char* text) {
+    if (!text || !ScrEnsureEngine()) return -1;
+    QvsService* player = Steps().Service(QvsTag("IPC "));
+    if (!player || !player->playKeys) return -1;
+    return static_cast<int>(player->playKeys(player, text));
+}
+
 }  // namespace app::script

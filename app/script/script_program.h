@@ -28,6 +28,10 @@ int ScriptEngineStartState();
 scriptengine::EngineInstance* ScriptEngineInstance();
 // The script editor's workspace once the start succeeded, else null.
 void* ScriptEditorWorkspace();
+// Plays a send-keys text into the focused window through the engine's key
+// player (the engine is started first): 0, 5 for a text it cannot read, -1
+// without an engine or key player.
+int ScrPlaySendKeys(const char* text);
 
 // The global functions scripts call (RunVellomarMacro 21, VellomarDial 22):
 // the error number, 0 when done. Without a handler they answer 5.

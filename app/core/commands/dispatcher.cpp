@@ -330,7 +330,8 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
         const LRESULT answer = child ? SendToChild(child, id, code, lParam) : 0;
         if (!answer) RunFrameCommand(frame, kCmdContextHelp, 0, 0, result);
         if (Neighbour().macros->MacRecorderIsRecording()) {
-            int values[2] = {112, 1};
+            int values[2] = {112, 1};  // F1, a virtual key
+            Neighbour().macros->MacRecorderSetVirtualKey();
             Neighbour().macros->MacRecorderAddStep(24, values, nullptr);
         }
         *result = answer;

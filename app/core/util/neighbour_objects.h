@@ -160,6 +160,8 @@ public:
     virtual void MacRecorderStart() {}
     virtual void MacRecorderStop() {}
     virtual void MacRecorderAddStep(int /*kind*/, const void* /*value*/, const char* /*text*/) {}
+    // The next keystroke report (kind 24) is a virtual key, not a character.
+    virtual void MacRecorderSetVirtualKey() {}
     virtual int MacroReadRecord(DocumentRecord*, void* /*record*/, int /*type*/) { return 0; }
     virtual int MacroWriteSection(DocumentRecord*) { return 0; }
     virtual void MacRunForView(int /*macro*/) {}

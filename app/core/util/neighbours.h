@@ -283,6 +283,9 @@ public:
     virtual bool OleItemCommand(UINT /*command*/) { return false; }
     virtual bool OleDoVerb(void* /*item*/, int /*verb*/) { return false; }
     virtual bool OleRenderViewCopy(DocumentRecord*, bool /*cut*/, uint32_t /*flags*/) { return false; }
+    // A send-keys text played into the focused window by the script
+    // engine's key player: 0, 5 unreadable, -1 without the script engine.
+    virtual int ScrPlaySendKeys(const char* /*text*/) { return -1; }
 };
 
 // Files, import/export, mail and publishing.

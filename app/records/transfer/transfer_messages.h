@@ -14,9 +14,9 @@ inline constexpr int kButtonGoOnAll = IDS_BUTTON_COPY_GO_ON_ALL;
 inline constexpr int kMsgImportIntoItself = IDS_MSG_IMPORT_INTO_ITSELF;
 inline constexpr int kMsgImportFieldsLost = IDS_MSG_IMPORT_FIELDS_LOST;
 inline constexpr int kMsgTableReadOnly = 55632;  // table name, status
-// Macro step kinds of recorded exports and imports.
+// Recorder kinds of exports and imports.
 inline constexpr int kStepKindExport = 8;
-inline constexpr int kStepKindImport = 12;
+inline constexpr int kStepKindImport = 10;
 // An export's old target that cannot be removed (file name, status).
 inline constexpr int kMsgCannotReplace = -9975;
 // Reported through ReportError: a record that could not be written by a

@@ -71,6 +71,8 @@ int ScrRaiseWindowEvent(HWND window, uint32_t eventId) {
 
 void ScriptHostNeighbour::DocumentOpened(DocumentRecord* doc) { ScrAskAsDocumentOpens(doc); }
 
+int ScriptHostNeighbour::ScrPlaySendKeys(const char* text) { return app::script::ScrPlaySendKeys(text); }
+
 int ScriptHostNeighbour::ScrRaiseViewEvent(HWND view, int event, intptr_t) {
     return ScrRaiseWindowEvent(view, static_cast<uint32_t>(event));
 }

@@ -16,6 +16,7 @@ class ScriptHostNeighbour : public ScriptHostServices {
 public:
     void DocumentOpened(DocumentRecord* doc) override;
     int ScrRaiseViewEvent(HWND view, int event, intptr_t argument) override;
+    int ScrPlaySendKeys(const char* text) override;
     bool ViewHasScriptHandlers(const void* view) override;
     int ScrCallEvent(void* scriptObject, uint32_t objectKey, int event, int argCount, const void* args) override;
 };

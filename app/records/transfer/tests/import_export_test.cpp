@@ -478,7 +478,7 @@ TEST_F(ImportExport, AStoredImportFollowsItsFieldsByNameEveryRun) {
 }
 
 // With the macro recorder on, an import and an export each hand the
-// recorder a copy of their record as an Import (12) or Export (8) step.
+// recorder a copy of their record as an Import (10) or Export (8) report.
 TEST_F(ImportExport, RecordedStepsGetACopyOfTheirRecord) {
     struct Recorder : app::MacroServices {
         bool MacRecorderIsRecording() override { return true; }

@@ -101,31 +101,31 @@ void MacRecorder::DropLastStep() {
 
 // A keystroke either starts a Send keys step (true) or joins the last one.
 bool MacRecorder::Keystroke(int32_t code, int32_t count, MacStep* step) {
-    std::string piece;
+    std::string keyText;
     if (virtualKey_) {
         virtualKey_ = false;
-        piece = MacVirtualKeyName(code);
+        keyText = MacVirtualKeyName(code);
     } else {
         if (code == 8 || code == 9 || code == 13 || code == 27 || code <= 0 || code > 255) return false;
         const char c = static_cast<char>(code);
         if (count == kRepeatPlain) {
             count = 1;
-            piece = c;
+            keyText = c;
         } else if (std::strchr(kSyntaxCharacters, c)) {
-            piece = std::string("{") + c + "}";
+            keyText = std::string("{") + c + "}";
         } else {
-            piece = c;
+            keyText = c;
         }
     }
-    if (piece.empty()) return false;
+    if (keyText.empty()) return false;
     MacStep* last = LastStep();
     if (!last || last->type != kStepSendKeys) {
         step->SetType(kStepSendKeys);
-        step->valueText = piece;
+        step->valueText = keyText;
         return true;
     }
     std::string& text = last->valueText ? *last->valueText : last->valueText.emplace();
-    for (int32_t i = 0; i < count; ++i) text += piece;
+    for (int32_t i = 0; i < count; ++i) text += keyText;
     return false;
 }
 

@@ -1,6 +1,8 @@
 // The member, method and constant tables of Connection, Query and ResultSet.
 #include "class_tables.h"
 
+#include <cstddef>
+
 #include "error_codes.h"
 
 namespace qsxdata {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app_services.h"
 #include "app_state.h"
 #include "dialog_kit.h"
 #include "macro_model.h"

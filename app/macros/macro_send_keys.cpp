@@ -4,6 +4,7 @@
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/win_user.h"
+#include "view_context.h"
 
 namespace macros {
 namespace {

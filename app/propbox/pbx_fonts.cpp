@@ -46,7 +46,7 @@ int CALLBACK AddFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARA
     if (SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), face) != LB_ERR) return 1;
     const LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, face);
     if (at < 0) return 1;
-    const int index = FontFindFace(font->lfFaceName);
+    const int index = views::FontFindFace(font->lfFaceName);
     const uint32_t item = (type & 0xFFFF) << 16 | (index < 0 ? 0xFFFFu : static_cast<uint32_t>(index) & 0xFFFF);
     SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(item));
     return 1;

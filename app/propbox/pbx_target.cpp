@@ -5,6 +5,7 @@
 
 #include "app_state.h"
 #include "neighbours.h"
+#include "design/parts.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_binding.h"

@@ -111,8 +111,9 @@ protected:
         uint32_t count = 0;
         ASSERT_EQ(XInit(&types, &count, nullptr, nullptr, nullptr, nullptr, nullptr, "EN", 0, 0), 0);
         for (uint32_t i = 0; i < count; ++i)
-            if (dbase_ == types[i].displayName)
+            if (dbase_ == types[i].displayName) {
                 ASSERT_EQ(XDBLogin(static_cast<int>(i), reinterpret_cast<SlotWord>("DBASE3"), 0, 0, 1, 0), 0);
+            }
         engine_.errors.clear();
     }
     void TearDown() override {
@@ -145,7 +146,7 @@ protected:
         o.query->Set(textProperty, Str(text));
         o.rs = std::make_unique<Object>(module_.resultSet);
         o.rs->Set(kQueryProperty, Obj(*o.query, 2));
-        if (execute) EXPECT_EQ(o.rs->Call(kExecute).value.i16, -1) << text;
+        if (execute) { EXPECT_EQ(o.rs->Call(kExecute).value.i16, -1) << text; }
         return o;
     }
     Opened Table(const std::string& name) { return Open(kTableName, Path(name)); }

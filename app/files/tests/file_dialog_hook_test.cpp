@@ -425,10 +425,10 @@ TEST_F(FileDialogHook, AMissingTableIsCreatedWhenTheUserAgrees) {
         std::vector<int> ids;
         for (const ShownMessage& m : shown) ids.push_back(m.id);
         EXPECT_EQ(ids, c.messages) << c.what;
-        if (!shown.empty()) EXPECT_EQ(shown[0].args, (std::vector<std::string>{"text:" + name, "text:dBASE IV"})) << c.what;
+        if (!shown.empty()) { EXPECT_EQ(shown[0].args, (std::vector<std::string>{"text:" + name, "text:dBASE IV"})) << c.what; }
         EXPECT_EQ(Creation().options, c.options) << c.what;
         EXPECT_EQ(Creation().sequenceStarts, c.sequenceStarts) << c.what;
-        if (!Creation().names.empty()) EXPECT_EQ(Creation().names[0], name) << c.what;
+        if (!Creation().names.empty()) { EXPECT_EQ(Creation().names[0], name) << c.what; }
         EXPECT_EQ(location.spec.table, c.accepted ? FakeTable() : nullptr) << c.what;
         EXPECT_EQ(std::string(location.spec.name), c.accepted ? name : std::string()) << c.what;
         EXPECT_EQ(location.spec.typeIndex, c.accepted ? 3 : 0) << c.what;
@@ -499,7 +499,7 @@ TEST_F(FileDialogHook, AChosenNameFindsItsTypeByItsExtension) {
         std::vector<int> ids;
         for (const ShownMessage& m : shown) ids.push_back(m.id);
         EXPECT_EQ(ids, c.messages) << what;
-        if (!shown.empty()) EXPECT_EQ(shown[0].args, c.args) << what;
+        if (!shown.empty()) { EXPECT_EQ(shown[0].args, c.args) << what; }
     }
     platform::ClearDialogAnswers();
     app::Engine() = engineBefore;

@@ -157,7 +157,7 @@ TEST_F(Recorder, EachKindMakesItsStep) {
         EXPECT_EQ(s.value, c.value) << c.kind << " " << c.first;
         EXPECT_EQ(s.option, c.option) << c.kind << " " << c.first;
         EXPECT_EQ(s.valueText.has_value(), c.valueText != nullptr) << c.kind << " " << c.first;
-        if (c.valueText) EXPECT_EQ(*s.valueText, c.valueText) << c.kind;
+        if (c.valueText) { EXPECT_EQ(*s.valueText, c.valueText) << c.kind; }
     }
     recorder.Start();
     Report(kRecNew, 5);
@@ -376,9 +376,9 @@ TEST(SendKeys, ReferencesExpand) {
         int status = 0;
         const auto result = MacExpandSendKeys(c.text, definitions, &visited, &status);
         EXPECT_EQ(result.has_value(), c.expanded != nullptr) << c.text;
-        if (c.expanded && result) EXPECT_EQ(*result, c.expanded) << c.text;
+        if (c.expanded && result) { EXPECT_EQ(*result, c.expanded) << c.text; }
         EXPECT_EQ(status, c.status) << c.text;
-        if (c.expanded) EXPECT_TRUE(visited.empty()) << c.text;
+        if (c.expanded) { EXPECT_TRUE(visited.empty()) << c.text; }
     }
     std::set<std::string> visited;
     int status = 0;

@@ -276,7 +276,7 @@ TEST_F(PropboxLibrary, ChoiceListsAreReadWithinTheirBlock) {
         HWND pattern = Control(panel, 50);
         ASSERT_NE(pattern, nullptr);
         EXPECT_EQ(SendMessageA(pattern, CB_GETCOUNT, 0, 0), c.shown);
-        if (c.shown > 1) EXPECT_EQ(SendMessageA(pattern, CB_GETCURSEL, 0, 0), 1);
+        if (c.shown > 1) { EXPECT_EQ(SendMessageA(pattern, CB_GETCURSEL, 0, 0), 1); }
         command_(kQruiClose, nullptr);
     }
 }

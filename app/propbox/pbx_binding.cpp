@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "icon_bar_manager.h"
 #include "pbx_palette.h"
 #include "platform/keyio.h"
+#include "platform/qricnc90.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_registry.h"
 #include "preferences.h"
@@ -19,6 +21,14 @@ const int32_t kProgramColourTable[16] = {-2, 15, 129, 174, 132, 118, 172, 239, 9
 namespace {
 
 constexpr uint32_t kFlagAlways = 4;
+constexpr uint32_t kFlagBubbleHelp = 2;  // the icon bars show bubble help
+
+// Whether the icon-bar manager reports its bubble-help option.
+bool IconBarsShowBubbles() {
+    const app::IconBarManager* bars = app::IconBars();
+    const HWND manager = bars ? bars->windows[app::kIconMain] : nullptr;
+    return manager && SendMessageA(manager, kIbmBubblesShown, 0, 0) != 0;
+}
 
 TargetHooks& InstalledHooks() {
     static TargetHooks hooks;
@@ -147,7 +157,7 @@ int PbxConnect() {
     record.callback = b.callback;
     record.clientId = kQruiProgramClient;
     record.language = app::App().languageCode;
-    record.flags = kFlagAlways;
+    record.flags = kFlagAlways | (IconBarsShowBubbles() ? kFlagBubbleHelp : 0);
     b.clientNumber = static_cast<int>(b.lib->Command(kQruiRegister, &record));
     if (b.clientNumber == -1) return 1;
     b.clientHandle = record.handle;

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "app_state.h"
+#include "command_enabling.h"
 #include "design/parts.h"
 #include "document_records.h"
 #include "fieldedit/tab_chain.h"
 #include "design/selection.h"
 #include "design/selection_attributes.h"
 #include "layout/units.h"
+#include "macro_model.h"
 #include "measurements.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -21,6 +23,10 @@
 #include "pbx_palette.h"
 #include "pbx_target.h"
 #include "platform/win_resources.h"
+#include "style_classes.h"
+#include "style_dialogs.h"
+#include "style_lists.h"
+#include "style_stream.h"
 
 namespace pbx {
 
@@ -39,6 +45,10 @@ constexpr int kObjectNameStrings = 9801;
 constexpr int kViewKindStrings = 9850;
 constexpr int kDesignOpenString = 281;
 constexpr int kDesignLockedString = 280;
+constexpr int kOleTypeString = 9020;
+constexpr uint32_t kTabOrderCommand = 4505;  // the tab-order mode of the layout
+constexpr UINT kObjMsgOwnText = 63;   // 0 size, query copies, set replaces
+constexpr UINT kObjMsgTypeName = 68;  // an embedded object's type name
 
 // Style and font exchanged by object message 7 (the object's own block).
 struct StyleAndFont {
@@ -53,10 +63,23 @@ enum Prop : uint16_t {
     kFlag2000 = 101,
     kFlag4000 = 102,
     kMacrosDialog = 110,
+    kMacroFirst = 111,
+    kMacroLast = 113,
+    kStyleChoicesFirst = 140,
+    kStyle = 141,
+    kStyleChoicesLast = 142,
+    kFlag1000 = 161,
+    kDwordFlag40000000 = 162,
     kSideFirst = 130,
     kSideLast = 133,
     kName = 191,
     kTabOrder = 261,
+    kStylesDialog = 303,
+    kDefineStyle = 314,
+    kRedefineStyle = 315,
+    kStyleName = 317,
+    kOleTypeText = 400,
+    kObjectText = 18688,
     kWidth = 768,
     kLineColour = 770,
     kFillColour = 1025,
@@ -531,6 +554,10 @@ int InChain(uint16_t index, ObjSlot& s) {
 }
 
 int GetTabOrder(Request& r) {
+    if (!CommandCheck()(kTabOrderCommand)) {
+        NoValue(r);
+        return 0;
+    }
     int common = -3;
     bool areas = false, differ = false;
     ForSelected([&](uint16_t i, ObjSlot& s) {
@@ -626,6 +653,260 @@ int ViewKindString(const LayoutRecord* l) {
 
 }  // namespace
 
+// Flags 161 and 162 mean nothing to objects whose bits 0x300 read 0x200.
+int GetLayoutFlag(Request& r, uint32_t value, uint32_t mask, uint32_t bit) {
+    const Context& c = Ctx();
+    AnswerBit(r, value, mask, bit);
+    if ((c.flags & 0x300) == 0x200) r.record->state = r.reply = kQruiNoValue;
+    return 0;
+}
+
+// Bits that change how the view lays out: applied, then the view redrawn.
+int SetLayoutFlag(Request& r, bool dword, uint32_t bit) {
+    const uint32_t bits = r.record->value ? bit : 0;
+    if (dword) SelSetDwordFlags(CurrentLayoutRecord(), bits, bit);
+    else SelSetFlags(CurrentLayoutRecord(), bits, bit);
+    QruiValueRecord local;
+    local.id = kPropPanelCode;
+    local.state = kQruiValue;
+    Request query{&local, kQruiValue};
+    if (Target().kind == kTargetSeveral) SeveralGet(query);
+    else PanelQuery(query);
+    PbxRedrawTarget();
+    return 2;
+}
+
+DocumentRecord* CurrentDocument() {
+    LayoutRecord* l = CurrentLayoutRecord();
+    return l ? l->document : nullptr;
+}
+
+// The macro numbers of events 0 to 2 (111 to 113); 0 is none.
+int GetEventMacro(Request& r) {
+    const macros::AMacroArray* list = macros::MacArray(CurrentDocument());
+    if (!list || list->Count() == 0) {
+        NoValue(r);
+        return 0;
+    }
+    const LPARAM event = r.record->id - kMacroFirst;
+    bool first = true, agreed = true;
+    intptr_t number = 0;
+    ForSelected([&](uint16_t, ObjSlot& s) {
+        const intptr_t mine = ObjSend(&s, OM_MACRO, 0, event);
+        if (first) number = mine;
+        else if (mine != number) agreed = false;
+        first = false;
+    });
+    if (!agreed) Mixed(r);
+    else Answer(r, number);
+    return 0;
+}
+
+int SetEventMacro(Request& r) {
+    if (!macros::MacArray(CurrentDocument())) {
+        RaiseRefresh();
+        return 0;
+    }
+    const auto event = static_cast<uint32_t>(r.record->id - kMacroFirst);
+    const auto number = static_cast<uint32_t>(r.record->value) & 0xFFFF;
+    ForSelected([&](uint16_t, ObjSlot& s) {
+        ObjSend(&s, OM_MACRO, 0x2100, static_cast<LPARAM>(event << 16 | number));
+    });
+    return 0;
+}
+
+// The named style every selected object shares; -2 for none.
+constexpr intptr_t kNoStyleChoice = -2;
+
+const styles::AStyleSheet* CommonStyle() {
+    const uint32_t ref = Ctx().styleRef;
+    if (ref == 0xFFFFFFFF) return nullptr;
+    const styles::AStyleArrayArray* arrays = styles::StyleArraysOf(CurrentDocument());
+    if (!arrays) return nullptr;
+    styles::StyleRef wanted;
+    wanted.index = static_cast<uint16_t>(ref & 0xFFFF);
+    wanted.kind = static_cast<uint16_t>(ref >> 16);
+    return wanted.None() ? nullptr : arrays->StyleAt(wanted);
+}
+
+int GetStyle(Request& r) {
+    const uint32_t ref = Ctx().styleRef;
+    Answer(r, ref == 0xFFFFFFFF ? kNoStyleChoice : static_cast<intptr_t>(ref));
+    return 0;
+}
+
+int SetStyle(Request& r) {
+    const uint32_t ref = r.record->value == kNoStyleChoice ? 0xFFFFFFFF : static_cast<uint32_t>(r.record->value);
+    SelSetStyleRef(CurrentLayoutRecord(), ref);
+    Ctx().styleRef = ref;
+    PbxRedrawTarget();
+    RaiseRefresh();
+    return 2;
+}
+
+int GetStyleName(Request& r) {
+    if (const styles::AStyleSheet* style = CommonStyle(); style && !style->name.empty()) {
+        WriteText(r, style->name.c_str());
+        return 0;
+    }
+    WriteText(r, " ");
+    if (r.record->state == kQruiValue) r.record->state = r.reply = kQruiNoValue;
+    return 0;
+}
+
+// The document's macros, an empty first entry for none; an entry's value is
+// its macro number plus one.
+int MacroChoices(Request& r) {
+    const macros::AMacroArray* list = macros::MacArray(CurrentDocument());
+    std::vector<ChoiceItem> items{{"", 0}};
+    if (list)
+        for (int n = 0; n < list->Count(); ++n)
+            if (const char* name = list->GetName(n)) items.push_back({name, n + 1});
+    WriteChoices(r, items.data(), items.size());
+    return 0;
+}
+
+// The document's own styles, then the entry for none.
+int StyleChoices(Request& r) {
+    const styles::AStyleArrayArray* arrays = styles::StyleArraysOf(CurrentDocument());
+    const styles::AStyleArray* own = arrays ? arrays->At(1) : nullptr;
+    std::vector<ChoiceItem> items;
+    if (own)
+        for (size_t i = 0; i < own->entries.size(); ++i)
+            if (const styles::AStyleSheet* s = own->entries[i].get(); s && !s->name.empty())
+                items.push_back({s->name.c_str(), static_cast<int32_t>(uint32_t{own->kind} << 16 | i)});
+    const std::string none = LoadText(styles::kStrNoStyle);
+    items.push_back({none.c_str(), static_cast<int32_t>(kNoStyleChoice)});
+    WriteChoices(r, items.data(), items.size());
+    return 0;
+}
+
+// The one selected object, null unless exactly one is selected.
+ObjSlot* SoleSelected() {
+    ObjSlot* sole = nullptr;
+    int count = 0;
+    ForSelected([&](uint16_t, ObjSlot& s) {
+        sole = &s;
+        ++count;
+    });
+    return count == 1 ? sole : nullptr;
+}
+
+// A style reference that names a style the user defined (not the standard
+// one, not none).
+bool RedefinableRef(uint32_t word) {
+    const StyleRef ref = StyleRefFromWord(word);
+    return ref.kind != 0 && ref.kind != -1 && ref.index != -1 && !(ref.index == 0 && ref.kind == 1);
+}
+
+int GetStyleDialogs(Request& r) {
+    if (r.record->id == kStylesDialog) {
+        Answer(r, 0);
+        return 0;
+    }
+    ObjSlot* sole = SoleSelected();
+    if (r.record->id == kDefineStyle) {
+        if (sole && ObjSend(sole, OM_GETTYPE) != kObjGroup) Answer(r, 0);
+        else NoValue(r);
+        return 0;
+    }
+    bool offered = false;
+    if (sole) offered = RedefinableRef(StyleRefWord(sole->styleRef));
+    else if (Ctx().styleRef != 0xFFFFFFFF) {
+        offered = true;
+        ForSelected([&](uint16_t, ObjSlot& s) { offered = offered && RedefinableRef(StyleRefWord(s.styleRef)); });
+    }
+    if (offered) Answer(r, 0);
+    else NoValue(r);
+    return 0;
+}
+
+void RequeryPanel() {
+    QruiValueRecord local;
+    local.id = kPropPanelCode;
+    local.state = kQruiValue;
+    Request query{&local, kQruiValue};
+    if (Target().kind == kTargetSeveral) SeveralGet(query);
+    else PanelQuery(query);
+}
+
+int RunStyleDialogs(Request& r) {
+    DocumentRecord* document = CurrentDocument();
+    if (r.record->id == kStylesDialog) {
+        styles::StyleListDialogRun(document);
+        return 0;
+    }
+    ObjSlot* sole = SoleSelected();
+    if (!sole) return 0;
+    if (r.record->id == kDefineStyle) {
+        styles::DefineStyleFromObject(document, sole);
+        RequeryPanel();
+        return 0;
+    }
+    if (!RedefinableRef(StyleRefWord(sole->styleRef))) return 0;
+    styles::RedefineStyleFromObject(document, sole);
+    InvalidateRect(nullptr, nullptr, TRUE);  // every window showing the style
+    return 0;
+}
+
+// Property 400: the type name of an embedded object (object message 68).
+int GetOleTypeText(Request& r) {
+    ObjSlot* s = TargetSlot();
+    const auto type = s ? ObjSend(s, OM_GETTYPE) : 0;
+    if (type != kObjOle && type != kObjOleControl) {
+        NoValue(r);
+        return 0;
+    }
+    const std::string format = LoadText(kOleTypeString);
+    if (format.empty()) {
+        WriteText(r, " ");
+        return 0;
+    }
+    char name[256] = {};
+    ObjSend(s, kObjMsgTypeName, sizeof name - 1, reinterpret_cast<LPARAM>(name));
+    name[sizeof name - 1] = 0;
+    char text[512];
+    std::snprintf(text, sizeof text, format.c_str(), name);
+    WriteText(r, text);
+    return 0;
+}
+
+// Property 18688: the object's own text (a label, a column title), asked
+// for its size first.
+int GetObjectText(Request& r) {
+    ObjSlot* s = TargetSlot();
+    if (Target().kind == kTargetSeveral || Target().kind == kTargetGroup || !s) {
+        WriteText(r, " ");
+        if (r.record->state == kQruiValue) r.record->state = r.reply = kQruiNoValue;
+        return 0;
+    }
+    const intptr_t size = ObjSend(s, kObjMsgOwnText, 0, 0);
+    std::string text;
+    if (size > 0 && size < 0x10000) {
+        text.assign(static_cast<size_t>(size) + 1, '\0');
+        ObjSend(s, kObjMsgOwnText, kOmQuery, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(std::strlen(text.c_str()));
+    }
+    WriteText(r, text.c_str());
+    return 0;
+}
+
+int SetObjectText(Request& r) {
+    ObjSlot* s = TargetSlot();
+    if (Target().kind == kTargetSeveral || Target().kind == kTargetGroup || !s) return 0;
+    const char* text = reinterpret_cast<const char*>(r.record->value);
+    ObjSend(s, kObjMsgOwnText, kOmSet, reinterpret_cast<LPARAM>(text ? text : ""));
+    PbxRedrawTarget();
+    return 0;
+}
+
+CommandEnabledCheck& CommandCheck() {
+    static CommandEnabledCheck check = &app::IsCommandEnabled;
+    return check;
+}
+
+void SetCommandCheck(CommandEnabledCheck check) { CommandCheck() = check ? check : &app::IsCommandEnabled; }
+
 Context& Ctx() {
     static Context c;
     return c;
@@ -652,6 +933,14 @@ int CommonGet(Request& r) {
     case kFlag4000: AnswerBit(r, c.flags, c.flagsMask, 0x4000); return 0;
     case kFlag8000: AnswerBit(r, c.flags, c.flagsMask, 0x8000); return 0;
     case kName: return GetName(r);
+    case kMacroFirst: case kMacroFirst + 1: case kMacroLast: return GetEventMacro(r);
+    case kStyle: return GetStyle(r);
+    case kStyleName: return GetStyleName(r);
+    case kStylesDialog: case kDefineStyle: case kRedefineStyle: return GetStyleDialogs(r);
+    case kOleTypeText: return GetOleTypeText(r);
+    case kObjectText: return GetObjectText(r);
+    case kFlag1000: return GetLayoutFlag(r, c.flags, c.flagsMask, 0x1000);
+    case kDwordFlag40000000: return GetLayoutFlag(r, c.dwordFlags, c.dwordMask, 0x40000000u);
     case kTabOrder: return GetTabOrder(r);
     case kWidth: return GetWidth(r);
     case kLineColour: return GetColour(r, c.lines.lineColour, kValidLine);
@@ -689,6 +978,12 @@ int CommonSet(Request& r) {
     case kLeft: case kTop: case kSizeWidth: case kSizeHeight: return SetGeometry(r);
     case kPropTargetSwitch: return SetTargetSwitch(r);
     case kName: RaiseRefresh(); return 0;
+    case kMacroFirst: case kMacroFirst + 1: case kMacroLast: return SetEventMacro(r);
+    case kStyle: return SetStyle(r);
+    case kStylesDialog: case kDefineStyle: case kRedefineStyle: return RunStyleDialogs(r);
+    case kObjectText: return SetObjectText(r);
+    case kFlag1000: return SetLayoutFlag(r, false, 0x1000);
+    case kDwordFlag40000000: return SetLayoutFlag(r, true, 0x40000000u);
     case kTabOrder: return SetTabOrder(r);
     default:
         if (id >= kSideFirst && id <= kSideLast) return SetSide(r);
@@ -714,6 +1009,8 @@ int CommonChoices(Request& r) {
         WriteChoices(r, items, 6);  // the last entries repeat the widest
         return 0;
     }
+    if (id >= kMacroFirst && id <= kMacroLast) return MacroChoices(r);
+    if (id >= kStyleChoicesFirst && id <= kStyleChoicesLast) return StyleChoices(r);
     if (id == kPropTargetSwitch) {
         LayoutRecord* l = CurrentLayoutRecord();
         ObjSlot* s = TargetSlot();

@@ -434,6 +434,7 @@ void WriteChoices(Request& r, const ChoiceItem* items, size_t count) {
         at += n;
         std::memcpy(out + at, &items[i].value, 4);
         std::memset(out + at + 4, 0, sizeof(QruiItemMark));
+        std::memcpy(out + at + 4, &items[i].mark, 4);
         at += kQruiItemTail;
     }
     r.record->size = static_cast<uint16_t>(at);

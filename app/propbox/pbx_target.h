@@ -109,10 +109,17 @@ bool NeedBuffer(Request& request, size_t bytes);
 struct ChoiceItem {
     const char* text;
     int32_t value;
+    uint32_t mark = 0;  // the item mark's id (a TrueType face, a format)
 };
 void WriteChoices(Request& request, const ChoiceItem* items, size_t count);
 // A text value into the request's buffer (state 6 or 7 when it does not fit).
 void WriteText(Request& request, const char* text);
+
+// Whether a command may run now (the command availability; tests name
+// their own).
+using CommandEnabledCheck = int (*)(uint32_t id);
+CommandEnabledCheck& CommandCheck();
+void SetCommandCheck(CommandEnabledCheck check);
 
 // The common object family (position, size, lines, colours, sides, flags,
 // name, tab order, target switch).

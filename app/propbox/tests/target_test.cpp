@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,19 @@
 #include "design_surface.h"
 #include "fieldedit/tab_chain.h"
 #include "document_records.h"
+#include "macro_model.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "pbx_binding.h"
+#include "pbx_fonts.h"
 #include "pbx_target.h"
+#include "pane/fonts.h"
 #include "platform/display.h"
+#include "platform/win_controls.h"
 #include "platform/testing/build_bundle.h"
+#include "style_classes.h"
 
 using namespace views;
 
@@ -32,6 +38,22 @@ intptr_t TypedProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     return ObjDefaultProc(s, m, w, l);
 }
 
+// An embedded object that names its type (message 68) and keeps a text of
+// its own (message 63: 0 the size, query copies, set replaces).
+std::string ownText = "Caption";
+intptr_t TextedOleProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+        case OM_GETTYPE: return kObjOle;
+        case 68: std::strcpy(reinterpret_cast<char*>(l), "Sketch"); return 1;
+        case 63:
+            if (w & kOmQuery) std::strcpy(reinterpret_cast<char*>(l), ownText.c_str());
+            else if (w & kOmSet) ownText = reinterpret_cast<const char*>(l);
+            return static_cast<intptr_t>(ownText.size() + 1);
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+bool commandEnabled = true;
 HWND documentWindow = nullptr;
 HWND Document() { return documentWindow; }
 
@@ -82,6 +104,8 @@ protected:
         app::InstallNeighbours(n);
         pbx::SetDocumentWindowSource(&Document);
         pbx::InstallTarget();
+        commandEnabled = true;
+        pbx::SetCommandCheck([](uint32_t) { return commandEnabled ? 1 : 0; });
         pbx::Target() = pbx::Tracked{};
         pbx::ContextDestroy();
         pbx::Bound() = pbx::Binding{};
@@ -90,6 +114,7 @@ protected:
     void TearDown() override {
         pbx::Bound() = pbx::Binding{};
         pbx::InstallTargetHooks({});
+        pbx::SetCommandCheck(nullptr);
         pbx::SetDocumentWindowSource(nullptr);
         app::InstallNeighbours(saved_);
         GlobalFree(state_);
@@ -149,6 +174,40 @@ protected:
         return r.state;
     }
     LRect RectOf(uint16_t index) { return layout.current.objects[index].rect; }
+    // The choice list of a property as (text, value) pairs; `marks` gets
+    // each item mark's id.
+    std::vector<std::pair<std::string, int32_t>> Choices(uint16_t id, std::vector<uint32_t>* marks = nullptr,
+                                                         pbx::Handler direct = nullptr) {
+        std::vector<uint8_t> block(60000);
+        QruiValueRecord r;
+        r.id = id;
+        r.state = kQruiWantChoices;
+        r.value = reinterpret_cast<intptr_t>(block.data());
+        r.size = static_cast<uint16_t>(block.size());
+        if (direct) {
+            pbx::Request request{&r, kQruiValue};
+            direct(request);
+        } else {
+            pbx::PbxOnLibRequest(1, kQruiReqGet, &r);
+        }
+        std::vector<std::pair<std::string, int32_t>> items;
+        if (r.state != kQruiValue || r.size == 0) return items;
+        QruiChoiceHeader head;
+        std::memcpy(&head, block.data(), sizeof head);
+        size_t at = sizeof head;
+        for (uint32_t i = 0; i < head.count; ++i) {
+            std::string text(reinterpret_cast<const char*>(block.data() + at));
+            at += text.size() + 1;
+            int32_t value;
+            std::memcpy(&value, block.data() + at, 4);
+            uint32_t mark;
+            std::memcpy(&mark, block.data() + at + 4, 4);
+            if (marks) marks->push_back(mark);
+            at += kQruiItemTail;
+            items.emplace_back(text, value);
+        }
+        return items;
+    }
 
     HWND windows_[2] = {};
     HGLOBAL state_ = nullptr;
@@ -344,6 +403,9 @@ TEST_F(PropboxTarget, AMixedTabOrderTogglesOutAndBackToTheSavedChain) {
     ASSERT_TRUE(ObjIsInTabOrder(&layout, a));
     ASSERT_FALSE(ObjIsInTabOrder(&layout, b));
     Track();
+    commandEnabled = false;
+    EXPECT_EQ(Get(261).state, kQruiNoValue) << "no tab order where its command is unavailable";
+    commandEnabled = true;
     EXPECT_EQ(Get(261).state, kQruiMixed);
     Set(261, 0);
     EXPECT_FALSE(ObjIsInTabOrder(&layout, a)) << "from mixed every selected object leaves";
@@ -370,13 +432,25 @@ TEST_F(PropboxTarget, FlagPropertiesFollowTheirBitsOnEverySelectedObject) {
     struct Case {
         uint16_t id;
         uint16_t bit;
-    } cases[] = {{101, 0x2000}, {102, 0x4000}, {18436, 0x8000}};
+    } cases[] = {{101, 0x2000}, {102, 0x4000}, {18436, 0x8000}, {161, 0x1000}};
     for (const Case& c : cases) {
         Set(c.id, 1);
         EXPECT_EQ(layout.current.objects[a].flags & c.bit, c.bit) << c.id;
         EXPECT_EQ(layout.current.objects[b].flags & c.bit, c.bit) << c.id;
         EXPECT_EQ(Get(c.id).value, 1) << c.id;
     }
+    Set(162, 1);
+    EXPECT_EQ(layout.current.objects[b].flags32 & 0x40000000u, 0x40000000u);
+    EXPECT_EQ(Get(162).value, 1);
+    layout.current.objects[a].flags32 &= ~0x40000000u;
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(162).state, kQruiMixed);
+    // Objects whose bits 0x300 read 0x200 have no such flags.
+    for (uint16_t i : {a, b}) layout.current.objects[i].flags = (layout.current.objects[i].flags & ~0x300) | 0x200;
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(161).state, kQruiNoValue);
+    EXPECT_EQ(Get(162).state, kQruiNoValue);
+    for (uint16_t i : {a, b}) layout.current.objects[i].flags &= static_cast<uint16_t>(~0x300);
     Set(94, 1);
     EXPECT_EQ(layout.current.objects[a].flags32 & 0x80000000u, 0x80000000u);
     EXPECT_EQ(Get(94).value, 1);
@@ -386,6 +460,138 @@ TEST_F(PropboxTarget, FlagPropertiesFollowTheirBitsOnEverySelectedObject) {
     Set(101, 0);
     EXPECT_EQ(layout.current.objects[a].flags & 0x2000, 0);
     EXPECT_EQ(Get(101).value, 0);
+}
+
+TEST_F(PropboxTarget, EventMacrosAndStylesComeFromTheDocument) {
+    DocumentRecord document{};
+    layout.document = &document;
+    const uint16_t a = Add<kObjRect>(LRect{0, 0, 1600, 1600});
+    const uint16_t b = Add<kObjRect>(LRect{3200, 0, 4800, 1600});
+    Track();
+    Get(pbx::kPropPanelCode);
+
+    // Without a macro list: no value, and a set leaves the objects alone.
+    EXPECT_EQ(Get(111).state, kQruiNoValue);
+    Set(111, 1);
+    EXPECT_EQ(layout.current.objects[a].macros[0], 0);
+
+    macros::AMacroArray list;
+    for (const char* name : {"Open", "Total"}) {
+        auto macro = std::make_unique<macros::Macro30>();
+        macro->name = name;
+        list.Append(std::move(macro));
+    }
+    document.macros = &list;
+    const std::vector<std::pair<std::string, int32_t>> wantedMacros = {{"", 0}, {"Open", 1}, {"Total", 2}};
+    EXPECT_EQ(Choices(112), wantedMacros);
+    Set(112, 2);
+    EXPECT_EQ(layout.current.objects[a].macros[1], 2);
+    EXPECT_EQ(layout.current.objects[b].macros[1], 2);
+    EXPECT_EQ(layout.current.objects[a].macros[0], 0) << "only the event asked for";
+    EXPECT_EQ(Get(112).value, 2);
+    layout.current.objects[b].macros[1] = 1;
+    EXPECT_EQ(Get(112).state, kQruiMixed);
+
+    styles::AStyleArrayArray arrays;
+    auto own = std::make_unique<styles::AStyleArray>();
+    own->kind = 1;
+    styles::AStyleSheet heading;
+    heading.name = "Heading";
+    const int at = own->AddStyle(heading);
+    arrays.SetAt(1, std::move(own));
+    document.styleArrays = &arrays;
+    const int32_t ref = static_cast<int32_t>(1u << 16 | static_cast<uint32_t>(at));
+    const std::vector<std::pair<std::string, int32_t>> wantedStyles = {{"Heading", ref}, {"(none)", -2}};
+    EXPECT_EQ(Choices(141), wantedStyles);
+    EXPECT_EQ(Get(141).value, -2) << "no common style";
+    EXPECT_EQ(Text(317), "");
+    Set(141, ref);
+    EXPECT_EQ(StyleRefWord(layout.current.objects[a].styleRef), static_cast<uint32_t>(ref));
+    EXPECT_EQ(StyleRefWord(layout.current.objects[b].styleRef), static_cast<uint32_t>(ref));
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(141).value, ref);
+    EXPECT_EQ(Text(317), "Heading");
+    Set(141, -2);
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(141).value, -2);
+
+    document.macros = nullptr;
+    document.styleArrays = nullptr;
+    layout.document = nullptr;
+}
+
+TEST_F(PropboxTarget, TypeNameObjectTextAndStyleDialogsFollowTheSelection) {
+    ownText = "Caption";
+    const uint16_t ole = Add<kObjRect>(LRect{0, 0, 1600, 1600});
+    layout.current.objects[ole].proc = &TextedOleProc;
+    Track();
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Text(400), "Sketch object");
+    EXPECT_EQ(Text(18688), "Caption");
+    char typed[] = "Logo";
+    Set(18688, reinterpret_cast<intptr_t>(typed));
+    EXPECT_EQ(ownText, "Logo");
+    EXPECT_EQ(Text(18688), "Logo");
+    EXPECT_EQ(Get(303).state, kQruiValue);
+    EXPECT_EQ(Get(314).state, kQruiValue) << "one object that is not a group";
+
+    // Redefining is offered only for a style the user defined.
+    struct Case {
+        int16_t index, kind;
+        uint16_t state;
+    } cases[] = {{3, 1, kQruiValue}, {0, 1, kQruiNoValue}, {-1, -1, kQruiNoValue},
+                 {2, 0, kQruiNoValue}, {-1, 1, kQruiNoValue}, {0, 2, kQruiValue}};
+    for (const Case& c : cases) {
+        layout.current.objects[ole].styleRef = StyleRef{c.index, c.kind};
+        Get(pbx::kPropPanelCode);
+        EXPECT_EQ(Get(315).state, c.state) << c.index << "," << c.kind;
+    }
+
+    const uint16_t rect = Add<kObjRect>(LRect{3200, 0, 4800, 1600}, false);
+    layout.current.objects[ole].selected = 0;
+    layout.current.objects[rect].selected = 1;
+    Track();
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(400).state, kQruiNoValue) << "not an embedded object";
+
+    layout.current.objects[ole].selected = 1;
+    Track();
+    Get(pbx::kPropPanelCode);
+    uint16_t state = 0;
+    Text(18688, &state);
+    EXPECT_EQ(state, kQruiNoValue) << "several objects";
+    EXPECT_EQ(Get(314).state, kQruiNoValue);
+    Set(18688, reinterpret_cast<intptr_t>(typed + 1));
+    EXPECT_EQ(ownText, "Logo") << "several objects keep their texts";
+}
+
+TEST_F(PropboxTarget, TheFontListHoldsEachOutlineFaceOnce) {
+    app::App().mainWindow = windows_[1];
+    pbx::PbxFillFontList();
+    const HWND list = pbx::PbxHiddenList(pbx::kHiddenFontList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(pbx::PbxHiddenList(pbx::kHiddenFontList), list) << "made once";
+    EXPECT_FALSE(IsWindowVisible(list));
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    ASSERT_GT(count, 0) << "the font enumeration gave no faces";
+    pbx::PbxFillFontList();
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), count) << "filled anew, not appended";
+
+    std::vector<uint32_t> marks;
+    const auto items = Choices(0, &marks, &pbx::PbxChoicesFromFonts);
+    ASSERT_EQ(items.size(), static_cast<size_t>(count));
+    std::set<std::string> seen;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string& face = items[i].first;
+        EXPECT_TRUE(seen.insert(face).second) << "each face once: " << face;
+        const auto data = static_cast<uint32_t>(SendMessageA(list, LB_GETITEMDATA, i, 0));
+        EXPECT_EQ(static_cast<uint32_t>(items[i].second), data << 16) << face;
+        const int index = FontFindFace(face.c_str());
+        EXPECT_EQ(data & 0xFFFF, index < 0 ? 0xFFFFu : static_cast<uint32_t>(index)) << face;
+        EXPECT_EQ((data >> 16) & RASTER_FONTTYPE, 0u) << face;
+        EXPECT_EQ(marks[i], (data >> 16) & TRUETYPE_FONTTYPE ? 0x7E800000u : 0u) << face;
+    }
+    DestroyWindow(list);
 }
 
 TEST_F(PropboxTarget, PatternsAndSidesGoTogether) {

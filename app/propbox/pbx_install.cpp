@@ -18,6 +18,7 @@ public:
     int PbxTargetCommandId() override { return PbxTargetCommandIdFor(PbxGetPanelCode()); }
     int PbxTargetTextCommandId() override { return PbxPanel32501CommandIdFor(PbxGetPanelCode()); }
     HWND PbxGetWindow() override { return Bound().window; }
+    int PbxLoadLibrary() override { return pbx::PbxLoadLibrary(); }
     void PbxShutdown() override {
         PbxUnloadLibrary();
         PbxFreeControls();

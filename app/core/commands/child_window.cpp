@@ -194,6 +194,7 @@ LRESULT CChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (created == -1) return -1;
         pane = CreatePane(m_hWnd, true);
         if (pane && ChildTabBar().create) ChildTabBar().create(m_hWnd);
+        if (pane) Neighbour().panels->PbxLoadLibrary();
         return pane ? 0 : -1;
     }
     case WM_SIZE: {

@@ -198,6 +198,9 @@ public:
     virtual void PbxOpen(unsigned /*firstPanel*/) {}
     virtual void PbxClose() {}
     virtual void PbxRefresh() {}
+    // Loads the panel library ahead of its first use (a document window
+    // was created); 1 when it is loaded.
+    virtual int PbxLoadLibrary() { return 0; }
     // The dialog that binds a check group just drawn to a field and its
     // choices; true when the user confirmed it. Without the dialog the
     // group stays plain.

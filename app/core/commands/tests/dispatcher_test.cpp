@@ -712,6 +712,10 @@ public:
     void PbxRefresh() override { calls.push_back("refresh"); }
     int PbxTargetCommandId() override { return 32308; }
     int PbxTargetTextCommandId() override { return 32501; }
+    int PbxLoadLibrary() override {
+        calls.push_back("load");
+        return 1;
+    }
     std::vector<std::string> calls;
 };
 
@@ -723,6 +727,7 @@ TEST_F(DispatchTest, PropboxCommandsOpenCloseAndRefreshIt) {
     n.panels = &panels;
     app::InstallNeighbours(n);
     ASSERT_TRUE(MakeViewChild(app::kModeDesign));
+    EXPECT_EQ(panels.calls, std::vector<std::string>{"load"}) << "a new document window loads the library";
     for (UINT id : {app::kCmdPropbox, app::kCmdPropboxWindow, app::kCmdPropboxTarget, app::kCmdPropboxText})
         EXPECT_TRUE(app::IsCommandEnabled(id)) << id;
 

@@ -76,8 +76,9 @@ uint16_t SingleSelected(const LayoutRecord* l) {
     return 0;
 }
 
+// The open Propbox shows the painted style; a closed one stays closed.
 void NotifyPropbox() {
-    if (HWND frame = app::App().mainWindow) PostMessageA(frame, WM_COMMAND, kCmdPropboxNotify, 0);
+    if (HWND frame = app::App().mainWindow) PostMessageA(frame, WM_COMMAND, MAKEWPARAM(kCmdPropboxNotify, 0xFFFF), 0);
 }
 
 }  // namespace

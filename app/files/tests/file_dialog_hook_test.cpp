@@ -230,13 +230,13 @@ FakePaths& Paths() {
     return paths;
 }
 int FakeMakePath(const char* name, int selector, EngineConnectionRecord**, OpenParameterBlock* params,
-                 schema::ATableSpec* spec, int) {
+                 schema::ATableSpec* location, int) {
     FakePaths& paths = Paths();
     const size_t call = paths.selectors.size();
     paths.selectors.push_back(selector);
     paths.firstWords.push_back(params->words[0]);
-    std::strncpy(spec->name, name, sizeof spec->name - 1);
-    spec->typeIndex = selector - 1;
+    std::strncpy(location->name, name, sizeof location->name - 1);
+    location->typeIndex = selector - 1;
     return call < paths.results.size() ? paths.results[call] : -1;
 }
 

@@ -58,6 +58,9 @@ protected:
         Recording()->parentForWindows = owner_;
     }
     void TearDown() override {
+        // The controls' windows go with their owner, while the slots still
+        // know the procedures they replaced.
+        if (owner_) DestroyWindow(owner_);
         pbx::PbxUnloadLibrary();
         pbx::PbxFreeControls();
         pbx::PbxFreePalette();

@@ -65,12 +65,14 @@ TEST_F(GridDocument, SummaryHeadingMakesASumField) {
     const FieldRecord* field = schema::FldGetById(doc, made);
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(field->optionFlags & schemaops::kCalcTemporary);
+    // Adding a field may move the table's field block: keep the name.
+    const std::string firstName = field->name;
     // A second heading over the same field gets a field of its own, under
     // a name no other calculated field has.
     CrosstabHeading second(column, kItemSummaryValue, -1);
     ASSERT_EQ(FieldIdTable(second.fieldId), kTableCalculated);
     EXPECT_NE(second.fieldId, made);
-    EXPECT_STRCASENE(schema::FldGetById(doc, second.fieldId)->name, field->name);
+    EXPECT_STRCASENE(schema::FldGetById(doc, second.fieldId)->name, firstName.c_str());
 }
 
 TEST_F(GridDocument, NameWithFormulaSyntaxStaysOneName) {

@@ -263,8 +263,12 @@ LRESULT CALLBACK PbxCtrlWndProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
     auto passOn = [&] { return previous ? CallWindowProcA(previous, w, message, wp, lp) : DefWindowProcA(w, message, wp, lp); };
     switch (message) {
     case WM_DESTROY:
+        // Without its properties the window no longer finds its slot: hand
+        // it back to the procedure it had, so the rest of its messages
+        // (WM_NCDESTROY frees the control's state) still reach it.
         RemovePropA(w, kTypeProp);
         RemovePropA(w, kIdProp);
+        if (previous) SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
         return passOn();
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

@@ -3,11 +3,9 @@
 // rows match what sqlite3 answers, parameters that stay values, statements
 // run for their effect, and the engine connection's use count kept balanced.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <filesystem>
-
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,13 +26,6 @@ constexpr uint32_t kExecute = 0x04000101, kNextRow = 0x04000106, kGetValue = 0x0
 
 class QsxOdbc : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // The engine's cached driver list holds the ODBC types of an earlier
-        // run's data sources; this run's fixture has other ones.
-        const char* build = getenv("VLMR_BUILD_DIR");
-        std::error_code ignored;
-        std::filesystem::remove(std::string(build ? build : "..") + "/lib/linqwell.dat", ignored);
-    }
     void SetUp() override {
         odbctest::Env();  // the driver manager's ini files before the driver loads
         odbctest::SqliteQuery("DELETE FROM customers; INSERT INTO customers VALUES (1, 'Ann');"

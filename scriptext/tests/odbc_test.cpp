@@ -146,3 +146,30 @@ TEST_F(QsxOdbc, DisconnectLeavesTheConnectionOfOthersAndTransactionsReachTheDriv
 }
 
 }  // namespace
+
+namespace {
+
+// A text column of the server read whole: SQLite's TEXT comes through the
+// driver as a long text (a memo of the result), short and past a memo block.
+TEST_F(QsxOdbc, LongTextColumnsOfSqlResultsReadWhole) {
+    const std::string longText(20000, 'x');
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS notes; CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
+                          "INSERT INTO notes VALUES (1, 'short ''note''');"
+                          "INSERT INTO notes VALUES (2, '" + longText + "'); INSERT INTO notes VALUES (3, NULL);");
+    Object query(module_.query);
+    query.Set(kConnectionProperty, Obj(*connection_, 3));
+    query.Set(kSql, Str("SELECT id, body FROM notes ORDER BY id"));
+    Object rs(module_.resultSet);
+    rs.Set(kQueryProperty, Obj(query, 2));
+    ASSERT_EQ(rs.Call(kExecute).value.i16, -1);
+    EXPECT_EQ(rs.Call(0x04000116, {Int(2)}).value.i16, 4) << "body is a long text column";
+    std::vector<std::string> bodies;
+    do {
+        const ScrValue body = rs.Call(kGetValue, {Int(2)});
+        bodies.push_back(body.type == 0 ? "(unset)" : Text(body));
+    } while (rs.Call(kNextRow).value.i16 == -1);
+    EXPECT_EQ(bodies, (std::vector<std::string>{"short 'note'", longText, "(unset)"})) << "NULL leaves the value unset";
+    EXPECT_TRUE(engine_.errors.empty());
+}
+
+}  // namespace

@@ -237,6 +237,7 @@ struct OdbcTableRecord {
     std::vector<SQLUSMALLINT> selectColumns;
     struct CurrentLongValue {
         bool read = false, blank = true;
+        int status = 0;  // of the read: a failed one is not tried again on the row
         std::vector<uint8_t> bytes;
     };
     std::vector<CurrentLongValue> currentLongValues;

@@ -29,12 +29,12 @@ const OdbcTableRecord::CurrentLongValue* CurrentRowLongValue(OdbcTableRecord& t,
     }
     OdbcTableRecord::CurrentLongValue& value = t.currentLongValues[field];
     if (!value.read) {
-        status = ReadLongColumn(*t.connection, slot->statement, t.selectColumns[field],
-                                t.fields[field].valueType == kValuePicture, value.bytes, value.blank);
-        if (status != kOk) return nullptr;
+        value.status = ReadLongColumn(*t.connection, slot->statement, t.selectColumns[field],
+                                      t.fields[field].valueType == kValuePicture, value.bytes, value.blank);
         value.read = true;
     }
-    return &value;
+    status = value.status;
+    return status == kOk ? &value : nullptr;
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ std::string ColumnOf(const OdbcTableRecord& t, size_t field) {
                                                       SourceTypesOf(*t.connection), t.connection->quote, true, ""));
 }
 
-// Reads the whole stored value in pieces; `blank` when the row or value is
+// Reads the whole stored value in chunks; `blank` when the row or value is
 // missing.
 int ReadStoredValue(OdbcTableRecord& t, OdbcStatementSlot* slot, size_t field, const uint8_t* id, bool picture,
                     std::vector<uint8_t>& value, bool& blank) {
@@ -150,25 +150,25 @@ int ReadLongColumn(const OdbcConnection& c, SQLHSTMT st, SQLUSMALLINT column, bo
     // bytes for one.
     const bool utf8 = !picture && !c.plainAnsiText;
     size_t characters = 0;
-    // A text piece ends with a NUL the driver adds.
-    uint8_t piece[kMemoReadPiece + 1];
+    // A text chunk ends with a NUL the driver adds.
+    uint8_t chunk[kMemoReadPiece + 1];
     const SQLLEN room = picture ? static_cast<SQLLEN>(kMemoReadPiece) : static_cast<SQLLEN>(kMemoReadPiece + 1);
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN e = SQLGetData(st, column, cType, piece, room, &indicator);
+        const SQLRETURN e = SQLGetData(st, column, cType, chunk, room, &indicator);
         if (e == SQL_NO_DATA) break;
         if (!SQL_SUCCEEDED(e)) return StatementFailure(e, st, kErrMemoRead);
         if (indicator == SQL_NULL_DATA) return kOk;
         blank = false;
-        // What this piece holds: all of the room when more is pending (or the
+        // What this chunk holds: all of the room when more is pending (or the
         // total is not told), else what is left.
         const SQLLEN data = picture ? room : room - 1;
         size_t got = (e == SQL_SUCCESS_WITH_INFO || indicator == SQL_NO_TOTAL || indicator > data)
                          ? static_cast<size_t>(data)
                          : static_cast<size_t>(indicator);
-        if (!picture) got = strnlen(reinterpret_cast<const char*>(piece), got);
-        value.insert(value.end(), piece, piece + got);
-        characters += utf8 ? Utf8Characters(piece, got) : got;
+        if (!picture) got = strnlen(reinterpret_cast<const char*>(chunk), got);
+        value.insert(value.end(), chunk, chunk + got);
+        characters += utf8 ? Utf8Characters(chunk, got) : got;
         if (characters > maximum) return kErrMemoTooLong;
         if (e == SQL_SUCCESS) break;
     }

@@ -39,7 +39,7 @@ bool StampedPicture(const uint8_t* stored, size_t n, size_t& start);
 std::vector<size_t> WritePieces(size_t n);
 
 // Reads the whole value of result column `column` of the row the statement
-// stands on, in pieces; `blank` when it is NULL.
+// stands on, in chunks; `blank` when it is NULL.
 int ReadLongColumn(const OdbcConnection& c, SQLHSTMT st, SQLUSMALLINT column, bool picture,
                    std::vector<uint8_t>& value, bool& blank);
 

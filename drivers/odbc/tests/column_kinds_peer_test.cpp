@@ -218,7 +218,7 @@ TEST_P(PushDown, ColumnsNotShownWholeAreNamedAtTheOpen) {
 
 // A select that cannot find its rows again (no record ids) still hands out
 // the long texts of the row its cursor stands on, whole and as often as they
-// are asked for, and a NULL as no value. The long text takes several pieces
+// are asked for, and a NULL as no value. The long text takes several chunks
 // and stays below PostgreSQL's longest long text (8190).
 TEST_P(PushDown, LongTextsOfASelectWithoutRecordIdsComeFromItsCurrentRow) {
     const std::string longText(6000, 'x');

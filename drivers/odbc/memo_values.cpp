@@ -92,7 +92,7 @@ std::string ColumnOf(const OdbcTableRecord& t, size_t field) {
                                                       SourceTypesOf(*t.connection), t.connection->quote, true, ""));
 }
 
-// Reads the whole stored value in pieces; `blank` when the row or value is
+// Reads the whole stored value in chunks; `blank` when the row or value is
 // missing.
 int ReadStoredValue(OdbcTableRecord& t, OdbcStatementSlot* slot, size_t field, const uint8_t* id, bool picture,
                     std::vector<uint8_t>& value, bool& blank) {
@@ -106,36 +106,7 @@ int ReadStoredValue(OdbcTableRecord& t, OdbcStatementSlot* slot, size_t field, c
     e = SQLFetch(st);
     if (e == SQL_NO_DATA) return kOk;
     if (!SQL_SUCCEEDED(e)) return StatementFailure(e, st, kErrFetch);
-    const SQLSMALLINT cType = picture ? SQL_C_BINARY : SQL_C_CHAR;
-    const uint32_t maximum = MaximumLength(*t.connection, picture);
-    // The limit of a text counts characters; a UTF-8 source may take several
-    // bytes for one.
-    const bool utf8 = !picture && !t.connection->plainAnsiText;
-    size_t characters = 0;
-    // A text piece ends with a NUL the driver adds.
-    uint8_t piece[kMemoReadPiece + 1];
-    const SQLLEN room = picture ? static_cast<SQLLEN>(kMemoReadPiece) : static_cast<SQLLEN>(kMemoReadPiece + 1);
-    for (;;) {
-        SQLLEN indicator = 0;
-        e = SQLGetData(st, 1, cType, piece, room, &indicator);
-        if (e == SQL_NO_DATA) break;
-        if (!SQL_SUCCEEDED(e)) return StatementFailure(e, st, kErrMemoRead);
-        if (indicator == SQL_NULL_DATA) return kOk;
-        blank = false;
-        // What this piece holds: all of the room when more is pending (or the
-        // total is not told), else what is left.
-        const SQLLEN data = picture ? room : room - 1;
-        size_t got = (e == SQL_SUCCESS_WITH_INFO || indicator == SQL_NO_TOTAL || indicator > data)
-                         ? static_cast<size_t>(data)
-                         : static_cast<size_t>(indicator);
-        if (!picture) got = strnlen(reinterpret_cast<const char*>(piece), got);
-        value.insert(value.end(), piece, piece + got);
-        characters += utf8 ? Utf8Characters(piece, got) : got;
-        if (characters > maximum) return kErrMemoTooLong;
-        if (e == SQL_SUCCESS) break;
-    }
-    if (IsInformix(SubjectOf(*t.connection)) && value.empty()) blank = true;
-    return kOk;
+    return ReadLongColumn(*t.connection, st, 1, picture, value, blank);
 }
 
 OdbcStatementSlot* TakeSlot(OdbcTableRecord& t) {
@@ -168,39 +139,52 @@ int SendValue(SQLHSTMT st, const std::vector<uint8_t>& value, bool blank, bool i
 }
 
 }  // namespace
-}  // namespace lqodbc
 
-using namespace lqodbc;
+int ReadLongColumn(const OdbcConnection& c, SQLHSTMT st, SQLUSMALLINT column, bool picture,
+                   std::vector<uint8_t>& value, bool& blank) {
+    blank = true;
+    value.clear();
+    const SQLSMALLINT cType = picture ? SQL_C_BINARY : SQL_C_CHAR;
+    const uint32_t maximum = MaximumLength(c, picture);
+    // The limit of a text counts characters; a UTF-8 source may take several
+    // bytes for one.
+    const bool utf8 = !picture && !c.plainAnsiText;
+    size_t characters = 0;
+    // A text chunk ends with a NUL the driver adds.
+    uint8_t chunk[kMemoReadPiece + 1];
+    const SQLLEN room = picture ? static_cast<SQLLEN>(kMemoReadPiece) : static_cast<SQLLEN>(kMemoReadPiece + 1);
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN e = SQLGetData(st, column, cType, chunk, room, &indicator);
+        if (e == SQL_NO_DATA) break;
+        if (!SQL_SUCCEEDED(e)) return StatementFailure(e, st, kErrMemoRead);
+        if (indicator == SQL_NULL_DATA) return kOk;
+        blank = false;
+        // What this chunk holds: all of the room when more is pending (or the
+        // total is not told), else what is left.
+        const SQLLEN data = picture ? room : room - 1;
+        size_t got = (e == SQL_SUCCESS_WITH_INFO || indicator == SQL_NO_TOTAL || indicator > data)
+                         ? static_cast<size_t>(data)
+                         : static_cast<size_t>(indicator);
+        if (!picture) got = strnlen(reinterpret_cast<const char*>(chunk), got);
+        value.insert(value.end(), chunk, chunk + got);
+        characters += utf8 ? Utf8Characters(chunk, got) : got;
+        if (characters > maximum) return kErrMemoTooLong;
+        if (e == SQL_SUCCESS) break;
+    }
+    if (IsInformix(SubjectOf(c)) && value.empty()) blank = true;
+    return kOk;
+}
 
-VLMR_EXPORT int ReadMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag, uint32_t* length,
-                         uint8_t* buffer, uint32_t* information, uint8_t* stamp) {
-    if (!t || !id || !length) return kErrBadArgument;
-    if (t->longFieldCount == 0) return kErrNoMemoFields;
-    if (field < 0 || static_cast<size_t>(field) >= t->fields.size() || !IsLongField(t->fields[field]))
-        return kErrBadArgument;
-    const bool picture = t->fields[field].valueType == kValuePicture;
-    if (!t->connection->typeRows[picture ? 6 : 7]) return kErrNoLongBinary;
+int DeliverLongValue(const OdbcConnection& c, bool picture, const std::vector<uint8_t>& value, bool blank,
+                     uint8_t* flag, uint32_t* length, uint8_t* buffer, uint32_t* information, uint8_t* stamp) {
     const uint32_t room = *length;
-    auto setBlank = [&] {
+    size_t start = 0;
+    if (blank || (picture && !StampedPicture(value.data(), value.size(), start))) {
         *length = 0;
         if (information) *information = 0;
         if (flag) *flag = kBlankFlag;
         if (stamp) std::memset(stamp, 0, kStampSize);
-    };
-    if (t->readOnly && t->head.recordIdSize == 0) {
-        setBlank();
-        return kOk;
-    }
-    OdbcStatementSlot* slot = TakeSlot(*t);
-    if (!slot) return kErrInvalidHandle;
-    std::vector<uint8_t> value;
-    bool blank = true;
-    const int r = ReadStoredValue(*t, slot, static_cast<size_t>(field), id, picture, value, blank);
-    ReleaseStatementSlot(slot);
-    if (r != kOk) return r;
-    size_t start = 0;
-    if (blank || (picture && !StampedPicture(value.data(), value.size(), start))) {
-        setBlank();
         return kOk;
     }
     if (flag) *flag = 0;
@@ -220,8 +204,7 @@ VLMR_EXPORT int ReadMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, 
         return kOk;
     }
     // A memo's text reaches the engine in its code page.
-    const std::string text =
-        FromSourceText(*t->connection, std::string(reinterpret_cast<const char*>(value.data()), value.size()));
+    const std::string text = FromSourceText(c, std::string(reinterpret_cast<const char*>(value.data()), value.size()));
     if (stamp) {
         std::memset(stamp, 0, kStampSize);
         RollMemoDigest(stamp, reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -236,6 +219,30 @@ VLMR_EXPORT int ReadMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, 
     buffer[text.size()] = 0;
     *length = withNul;
     return kOk;
+}
+
+}  // namespace lqodbc
+
+using namespace lqodbc;
+
+VLMR_EXPORT int ReadMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag, uint32_t* length,
+                         uint8_t* buffer, uint32_t* information, uint8_t* stamp) {
+    if (!t || !id || !length) return kErrBadArgument;
+    if (t->longFieldCount == 0) return kErrNoMemoFields;
+    if (field < 0 || static_cast<size_t>(field) >= t->fields.size() || !IsLongField(t->fields[field]))
+        return kErrBadArgument;
+    const bool picture = t->fields[field].valueType == kValuePicture;
+    if (!t->connection->typeRows[picture ? 6 : 7]) return kErrNoLongBinary;
+    if (t->readOnly && t->head.recordIdSize == 0)
+        return DeliverLongValue(*t->connection, picture, {}, true, flag, length, buffer, information, stamp);
+    OdbcStatementSlot* slot = TakeSlot(*t);
+    if (!slot) return kErrInvalidHandle;
+    std::vector<uint8_t> value;
+    bool blank = true;
+    const int r = ReadStoredValue(*t, slot, static_cast<size_t>(field), id, picture, value, blank);
+    ReleaseStatementSlot(slot);
+    if (r != kOk) return r;
+    return DeliverLongValue(*t->connection, picture, value, blank, flag, length, buffer, information, stamp);
 }
 
 VLMR_EXPORT int WriteMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag,

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "odbc_types.h"
+
 namespace lqodbc {
 
 inline constexpr size_t kMemoReadPiece = 4096;
@@ -35,5 +37,16 @@ bool StampedPicture(const uint8_t* stored, size_t n, size_t& start);
 
 // The piece lengths a value of n bytes is sent in.
 std::vector<size_t> WritePieces(size_t n);
+
+// Reads the whole value of result column `column` of the row the statement
+// stands on, in chunks; `blank` when it is NULL.
+int ReadLongColumn(const OdbcConnection& c, SQLHSTMT st, SQLUSMALLINT column, bool picture,
+                   std::vector<uint8_t>& value, bool& blank);
+
+// Hands a stored memo or picture value to the engine as ReadMemo answers:
+// a text in the engine's code page with its NUL and digest stamp, a picture
+// after its stamp; `length` holds the room on entry.
+int DeliverLongValue(const OdbcConnection& c, bool picture, const std::vector<uint8_t>& value, bool blank,
+                     uint8_t* flag, uint32_t* length, uint8_t* buffer, uint32_t* information, uint8_t* stamp);
 
 }  // namespace lqodbc

@@ -230,6 +230,18 @@ struct OdbcTableRecord {
     uint32_t keyColumnsOnly = 0;
     bool selectOpen = false;  // a select runs on this record (OpenSelect)
     int32_t selectCursor = 0;  // the cursor id of that select
+    // A select of its own: the result column of each field (0 for the
+    // second field of a split column), and the memo and picture values of
+    // the row its cursor stands on, read once each from that row (a select
+    // without record ids cannot find a row again).
+    std::vector<SQLUSMALLINT> selectColumns;
+    struct CurrentLongValue {
+        bool read = false, blank = true;
+        int status = 0;  // of the read: a failed one is not tried again on the row
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<CurrentLongValue> currentLongValues;
+    int32_t currentLongRow = -1;  // the cursor's rowsFetched they belong to
     uint32_t countedInSqlTable = 0;
     // Bulk insert: 0 none, 1 begun, 2 statement prepared, 4 begun on a table
     // with memo or picture fields; the slot it reserved; whether it switched

@@ -284,6 +284,7 @@ VLMR_EXPORT int OpenSelect(OdbcConnection* c, const char* text, OdbcTableRecord*
                 r = ReserveKeyParameterSlots(*t, 1);
             }
             if (r == kOk) r = BindColumnsAt(*t, slot, columns, false);
+            if (r == kOk) t->selectColumns = columns;
         } else {
             r = BindRecordColumns(*t, slot, false);
         }

@@ -2,7 +2,9 @@
 // the select's one table by the record ids its rows carry, as the table
 // slots do it. A select that cannot be updated refuses every change.
 #include <cstring>
+#include <vector>
 
+#include "memo_values.h"
 #include "odbc_slots.h"
 #include "record_changes.h"
 
@@ -10,6 +12,30 @@ namespace lqodbc {
 namespace {
 
 bool Updatable(const OdbcTableRecord* t) { return t && t->notUpdatable == 0 && t->head.recordIdSize > 0; }
+
+// The memo or picture value of `field` in the row the select's cursor stands
+// on: read from that row once (a value is read from a row only once) and
+// kept until the cursor moves. Null when no row is there or the field has no
+// column of the select.
+const OdbcTableRecord::CurrentLongValue* CurrentRowLongValue(OdbcTableRecord& t, size_t field, int& status) {
+    status = kOk;
+    if (t.kind != kTableSelect || !t.selectOpen || field >= t.selectColumns.size() || t.selectColumns[field] == 0)
+        return nullptr;
+    OdbcStatementSlot* slot = FindStatementSlot(t.connection, 0, nullptr, t.selectCursor, nullptr, nullptr, nullptr, 0);
+    if (!slot || slot->owner != &t || slot->endReached || slot->rowsFetched == 0) return nullptr;
+    if (t.currentLongRow != slot->rowsFetched) {
+        t.currentLongValues.assign(t.fields.size(), {});
+        t.currentLongRow = slot->rowsFetched;
+    }
+    OdbcTableRecord::CurrentLongValue& value = t.currentLongValues[field];
+    if (!value.read) {
+        value.status = ReadLongColumn(*t.connection, slot->statement, t.selectColumns[field],
+                                      t.fields[field].valueType == kValuePicture, value.bytes, value.blank);
+        value.read = true;
+    }
+    status = value.status;
+    return status == kOk ? &value : nullptr;
+}
 
 }  // namespace
 }  // namespace lqodbc
@@ -47,12 +73,16 @@ VLMR_EXPORT int ReadSelectMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord f
     if (!t || !length) return kErrBadArgument;
     if (t->longFieldCount == 0) return -6032;
     if (!Updatable(t)) {
-        // No record id finds the row again: no value.
-        if (flag) *flag = 0x80;
-        *length = 0;
-        if (needed) *needed = 0;
-        if (digest) std::memset(digest, 0, 16);
-        return kOk;
+        // No record id finds a row again: the value is that of the row the
+        // cursor stands on, or none.
+        if (field < 0 || static_cast<size_t>(field) >= t->fields.size() || !IsLongField(t->fields[field]))
+            return kErrBadArgument;
+        int status = kOk;
+        const OdbcTableRecord::CurrentLongValue* value = CurrentRowLongValue(*t, static_cast<size_t>(field), status);
+        if (status != kOk) return status;
+        return DeliverLongValue(*t->connection, t->fields[field].valueType == kValuePicture,
+                                value ? value->bytes : std::vector<uint8_t>{}, !value || value->blank, flag, length,
+                                buffer, needed, digest);
     }
     return ReadMemo(t, id, field, flag, length, buffer, needed, digest);
 }

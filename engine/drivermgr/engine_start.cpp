@@ -1,6 +1,7 @@
 // Engine start-up and shutdown: language library, driver scan and binding,
 // the driver list file, the expression library and the international settings.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,6 +11,7 @@
 #include "builtin_sources.h"
 #include "driver_loader.h"
 #include "intl_settings.h"
+#include "odbc_probe.h"
 #include "qengine_sort.h"
 #include "vlmrexpr.h"
 #include "platform/keyio.h"
@@ -146,7 +148,8 @@ struct ScanState {
 };
 
 // Registers one scanned file: from the list when it is unchanged, else anew.
-void ScanFile(ScanState& scan, const WIN32_FIND_DATAA& file, const std::string& path, bool force) {
+// True when its types came from the list.
+bool ScanFile(ScanState& scan, const WIN32_FIND_DATAA& file, const std::string& path, bool force) {
     if (!force) {
         const auto& records = scan.list->records;
         for (size_t i = 0; i < records.size(); ++i) {
@@ -156,13 +159,14 @@ void ScanFile(ScanState& scan, const WIN32_FIND_DATAA& file, const std::string& 
                 force = true;
             } else {
                 scan.reused += ReuseCachedTypes(*scan.list, i);
-                return;
+                return true;
             }
             break;
         }
     }
     uint32_t ms = 0, ls = 0;
     if (CheckDriverVersion(path, &ms, &ls) && RegisterDriverFile(file, path, ms, ls) > 0) scan.typesChanged = true;
+    return false;
 }
 
 struct FoundFile {
@@ -186,10 +190,6 @@ std::vector<FoundFile> FindDriverFiles() {
         FindClose(find);
     }
     return found;
-}
-
-bool ProbeIsZero(const ProbeRecord& probe) {
-    return std::all_of(probe.begin(), probe.end(), [](uint8_t b) { return b == 0; });
 }
 
 bool GroupwareInstalledWithoutDriver() {
@@ -228,12 +228,17 @@ int BuildTypeTable() {
         if (!CheckClientFiles(f.data.cFileName)) continue;
         ScanFile(scan, f.data, f.path, false);
     }
+    // The ODBC types follow the driver manager's configuration: they are
+    // asked for again when its installed-driver file is not the one the list
+    // was written with, and the list then keeps the new file's probe.
+    std::array<ProbeRecord, 2> probes = list.probes;
     if (odbc && CheckClientFiles(odbc->data.cFileName)) {
-        const bool force = e.launchState == 0 && (!list.read || !ProbeIsZero(list.probes[1]));
-        ScanFile(scan, odbc->data, odbc->path, force);
+        const ProbeRecord current = OdbcConfigurationProbe();
+        const bool force = e.launchState == 0 && (!list.read || !SameProbe(list.probes[1], current));
+        if (!ScanFile(scan, odbc->data, odbc->path, force)) probes[1] = current;
     }
     if ((scan.typesChanged || scan.reused != list.records.size()) && !GroupwareInstalledWithoutDriver())
-        WriteDriverList(listPath, e.types, e.languageCode, list.probes);
+        WriteDriverList(listPath, e.types, e.languageCode, probes);
     return RegisterBuiltInSources();
 }
 

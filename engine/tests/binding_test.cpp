@@ -2,8 +2,10 @@
 // drivers, with the engine loaded from a sandbox installation folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -275,6 +277,59 @@ TEST_F(Binding, OdbcTypesComeLast) {
     EXPECT_STREQ(types_[5].libraryName, "lqodbc.so");
     EXPECT_EQ(types_[5].typeCode, 202u);
     EXPECT_EQ(types_[6].typeCode, 203u);
+}
+
+// The ODBC driver's types are one per installed ODBC driver: a start whose
+// driver manager reads another installed-driver file (another ODBCSYSINI,
+// or the file changed) asks the driver again instead of serving the types
+// of the file the list was written with; an unchanged one loads nothing.
+TEST_F(Binding, OdbcTypesFollowTheDriverManagersInstalledDriverFile) {
+    if (!std::filesystem::exists("/usr/lib/x86_64-linux-gnu/libodbc.so.2"))
+        GTEST_SKIP() << "the ODBC driver manager is not installed";
+    const char* kept = std::getenv("ODBCSYSINI");
+    const std::string keptValue = kept ? kept : "";
+    const std::string first = box_->folder() + "/odbc-first", second = box_->folder() + "/odbc-second";
+    for (const std::string& folder : {first, second}) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/odbcinst.ini") << "[" << folder << "]\nDriver = none.so\n";
+    }
+    box_->AddDriver("odbc", "lqodbc.so");
+    box_->AddDriver("one", "lqa.so");
+
+    struct Step {
+        const char* what;
+        const std::string* folder;
+        int launchState;
+        bool rewriteFile;
+        bool registered;
+    };
+    setenv("ODBCSYSINI", first.c_str(), 1);
+    ASSERT_EQ(Start(), 0);
+    EXPECT_TRUE(box_->DriverLoaded("lqodbc.so"));
+    const Step steps[] = {
+        {"same file", &first, 0, false, false},
+        {"another folder", &second, 0, false, true},
+        {"that folder again", &second, 0, false, false},
+        {"its file rewritten", &second, 0, true, true},
+        {"the first folder, started for embedding", &first, 1, false, false},
+        {"the first folder, ordinary start", &first, 0, false, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        setenv("ODBCSYSINI", step.folder->c_str(), 1);
+        if (step.rewriteFile) std::ofstream(*step.folder + "/odbcinst.ini", std::ios::app) << "Setup = none.so\n";
+        box_->api.setLaunchState(step.launchState);
+        ASSERT_EQ(Start(), 0);
+        EXPECT_EQ(box_->DriverLoaded("lqodbc.so"), step.registered);
+        EXPECT_FALSE(box_->DriverLoaded("lqa.so")) << "the other drivers come from the list";
+        ASSERT_EQ(count_, 3u);
+        EXPECT_EQ(types_[1].typeCode, 202u);
+    }
+    box_->api.setLaunchState(0);
+    if (kept)
+        setenv("ODBCSYSINI", keptValue.c_str(), 1);
+    else
+        unsetenv("ODBCSYSINI");
 }
 
 TEST_F(Binding, LockConflictAsksUntilTheUserGivesUp) {

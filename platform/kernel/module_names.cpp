@@ -118,6 +118,9 @@ std::vector<std::string> ModuleFileNames(const std::string& fileName, bool& bund
         const std::string stem = Lower(file.substr(0, file.size() - 4));
         return {stem + ".so", "lib" + stem + ".so", stem + ".vrb"};
     }
+    // Script extension modules ship as "name.qsx": the plug-in "name.so".
+    if (EndsWithNoCase(file, ".qsx"))
+        return {Lower(file.substr(0, file.size() - 4)) + ".so", file};
     bundleOnly = EndsWithNoCase(file, ".vrb");
     return {file};
 }

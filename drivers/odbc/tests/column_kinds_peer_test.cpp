@@ -215,4 +215,55 @@ TEST_P(PushDown, ColumnsNotShownWholeAreNamedAtTheOpen) {
     CloseTable(docs);
 }
 
+
+// A select that cannot find its rows again (no record ids) still hands out
+// the long texts of the row its cursor stands on, whole and as often as they
+// are asked for, and a NULL as no value. The long text takes several chunks
+// and stays below PostgreSQL's longest long text (8190).
+TEST_P(PushDown, LongTextsOfASelectWithoutRecordIdsComeFromItsCurrentRow) {
+    const std::string longText(6000, 'x');
+    Tool("DROP TABLE IF EXISTS " + T("notes") + "; CREATE TABLE " + T("notes") + " (id INTEGER PRIMARY KEY, body TEXT);"
+         " INSERT INTO " + T("notes") + " VALUES (1, 'first ''note''');"
+         " INSERT INTO " + T("notes") + " VALUES (2, '" + longText + "');"
+         " INSERT INTO " + T("notes") + " VALUES (3, NULL);");
+    OdbcTableRecord* select = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenSelect(login->connection, ("SELECT id, body FROM " + T("notes") + " ORDER BY id").c_str(), &select,
+                         flags, nullptr, 1),
+              0)
+        << TakeLastErrorText();
+    ASSERT_EQ(select->head.recordIdSize, 0u);
+    ASSERT_EQ(select->head.fieldCount, 2u);
+    ASSERT_TRUE(IsLongField(select->fields[1])) << "the text column is a memo of the select";
+
+    // The memo asked for with too little room first (its length), then again.
+    const auto memo = [&](uint32_t room) {
+        std::vector<uint8_t> text(room + 1, 0);
+        uint8_t flag = 0, stamp[16];
+        uint32_t length = room, needed = 0;
+        const int status = ReadSelectMemo(select, nullptr, 1, &flag, &length, text.data(), &needed, stamp);
+        if (status != 0) return "<status " + std::to_string(status) + ">";
+        if (flag == kBlankFlag) return std::string("-");
+        if (length == 0) return "<needs " + std::to_string(needed) + ">";
+        return std::string(reinterpret_cast<const char*>(text.data()),
+                           strnlen(reinterpret_cast<const char*>(text.data()), length));
+    };
+    std::vector<uint8_t> record(DataBuffRecSize(&select->head) + 64);
+    std::vector<std::string> texts;
+    for (;;) {
+        SlotWord end = 0;
+        ASSERT_EQ(ReadSelect(select, static_cast<SlotWord>(record.size()),
+                             reinterpret_cast<RecordBuffer*>(record.data()), &end),
+                  0);
+        if (end) break;
+        const std::string first = memo(4);
+        const std::string whole = memo(32768);
+        texts.push_back(first == "-" ? first : first + " " + whole);
+        EXPECT_EQ(memo(32768), whole) << "asked again on the same row";
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"<needs 13> first 'note'", "<needs 6001> " + longText, "-"}));
+    EXPECT_EQ(memo(32768), "-") << "past the last row";
+    EXPECT_EQ(CloseSelect(select), 0);
+}
+
 }  // namespace

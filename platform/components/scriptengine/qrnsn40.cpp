@@ -249,8 +249,11 @@ QVS_EXPORT QvsExtensionProc QVSQSXGetMsgProc(const char* path, void** moduleData
         if (!library) return nullptr;
         m.extensions[name] = library;
     }
-    if (moduleData) *moduleData = library;
-    return reinterpret_cast<QvsExtensionProc>(GetProcAddress(library, scriptengine::kExtensionMessageProcName));
+    // A library without this engine's message procedure is no extension of
+    // it (it stays loaded: what it loaded may not be unloaded safely).
+    auto proc = reinterpret_cast<QvsExtensionProc>(GetProcAddress(library, scriptengine::kExtensionMessageProcName));
+    if (proc && moduleData) *moduleData = library;
+    return proc;
 }
 
 }  // extern "C"

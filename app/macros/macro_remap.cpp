@@ -15,8 +15,22 @@ namespace {
 // of a schema.
 bool IsSchemaField(uint32_t id) { return FieldIdTable(id) != 0 && id != kNoFieldId; }
 
+// A Set step can only give a value to a field of a table or a variable: a
+// target that went or became a calculated field leaves the step without
+// target and formula.
+bool SetTargetLost(uint32_t id) {
+    const uint16_t table = FieldIdTable(id);
+    return id == kNoFieldId || table == kTableCalculated || table == kTablePlacedCalc;
+}
+
 void StepRemap(MacStep& s, const DocumentRecord* source) {
-    if (s.type == kStepSet && IsSchemaField(s.value)) s.value = schemaops::FldRemapId(source, s.value);
+    if (s.type == kStepSet && IsSchemaField(s.value)) {
+        s.value = schemaops::FldRemapId(source, s.value);
+        if (SetTargetLost(s.value)) {
+            s.value = kNoFieldId;
+            s.formula.reset();
+        }
+    }
     if (s.formula) schemaops::FormulaRemap(s.formula.get(), source);
     if (s.list && s.type == kStepSort) {
         ExpressionList* list = s.list.release();
@@ -48,8 +62,16 @@ void TextClean(std::string* text, DocumentRecord* doc) {
 }
 
 void StepClean(MacStep& s, DocumentRecord* doc) {
-    if (s.type == kStepSet && IsSchemaField(s.value) && !FieldStays(doc, s.value)) s.value = kNoFieldId;
+    if (s.type == kStepSet && IsSchemaField(s.value) && !FieldStays(doc, s.value)) {
+        s.value = kNoFieldId;
+        s.formula.reset();
+    }
     if (s.formula) schemaops::CodeRetype(const_cast<uint8_t*>(FormulaCode(s.formula.get())), doc);
+    if (s.list && s.type == kStepSort) {
+        ExpressionList* list = s.list.release();
+        schemaops::SortListRetype(&list, doc);
+        s.list.reset(list);
+    }
     if (s.valueText) TextClean(&*s.valueText, doc);
     if (s.optionText) TextClean(&*s.optionText, doc);
 }

@@ -799,6 +799,28 @@ protected:
         }
         return find;
     }
+    // A sort list of the formulas `parts` (text keys, ascending).
+    ExpressionList* SortList(std::initializer_list<const char*> parts) {
+        ExpressionList* list = nullptr;
+        EXPECT_EQ(exprCreateS(&list), 0);
+        for (const char* part : parts) {
+            uint8_t* block = nullptr;
+            EXPECT_EQ(schema::FormulaCompile(part, doc, 1, 0, &block), 0) << part;
+            if (!block) continue;
+            EXPECT_EQ(exprAddS(FormulaCode(block), block[kFormulaCodeLengthAt] | (block[kFormulaCodeLengthAt + 1] << 8),
+                               kValueText, 12, 1, &list),
+                      0);
+            schema::FormulaFree(block);
+        }
+        return list;
+    }
+    // The fields a sort list's parts name, in order.
+    static std::vector<uint32_t> SortFields(ExpressionList* list) {
+        std::vector<uint32_t> ids;
+        uint32_t id = 0;
+        for (int part = 0; list && GetSortField(list, &id, nullptr, part) == 0; ++part) ids.push_back(id);
+        return ids;
+    }
     std::string Names() {
         std::string names;
         for (uint16_t t = 1; t <= doc->tableCount; ++t) names += std::string(t > 1 ? "," : "") + doc->tables[t - 1]->displayName;
@@ -1042,6 +1064,52 @@ TEST_F(SchemaRebuild, MacroStepsOnAFieldThatWentNameNone) {
     EXPECT_EQ(after->steps[0].value, id);
     EXPECT_EQ(after->steps[1].value, kNoFieldId);
     EXPECT_EQ(after->steps[2].valueText.value_or(""), "Town <<AAAAAAAA>>, id <<10001>>");
+    macros::MacFreeDocumentLists(doc);
+}
+
+// The clean pass after a field went: a Set step on it loses its target
+// and its formula; a Sort step keeps its other part, a sort on it alone is
+// freed, as is a stored find's sort on it.
+TEST_F(SchemaRebuild, SortsAndSetStepsOnAFieldThatWentAreCleaned) {
+    MakeTables({"A.DBF"});
+    const app::Neighbours saved = app::Neighbour();
+    macros::InstallMacros();
+    const uint32_t id = MakeFieldId(1, 1), city = MakeFieldId(1, 2);
+    finds::FindRecord* find = FindOnCity(1, "Oslo", id);
+    ASSERT_NE(find, nullptr);
+    ASSERT_EQ(SortFields(find->sort), std::vector<uint32_t>{city});
+    auto macro = std::make_unique<macros::Macro30>();
+    macro->name = "Tidy";
+    for (uint32_t target : {city, id}) {
+        macros::MacStep set(macros::kStepSet);
+        set.value = target;
+        uint8_t* block = nullptr;
+        ASSERT_EQ(schema::FormulaCompile("A.Id", doc, 1, 0, &block), 0);
+        set.formula = macros::CopyFormula(block);
+        schema::FormulaFree(block);
+        macro->steps.push_back(std::move(set));
+    }
+    for (auto parts : {std::initializer_list<const char*>{"A.City", "A.Id"}, std::initializer_list<const char*>{"A.City"}}) {
+        macros::MacStep sort(macros::kStepSort);
+        sort.list.reset(SortList(parts));
+        macro->steps.push_back(std::move(sort));
+    }
+    macros::MacArrayEnsure(doc)->Append(std::move(macro));
+    ASSERT_EQ(SortFields(macros::MacArray(doc)->At(0)->steps[2].list.get()), (std::vector<uint32_t>{city, id}));
+
+    doc->tables[0]->fields[1].name[0] = '\0';
+    schemaops::DocRemapFieldIds(doc, nullptr, schemaops::kRemapClean);
+    app::InstallNeighbours(saved);
+
+    const macros::Macro30* after = macros::MacArray(doc)->At(0);
+    ASSERT_EQ(after->steps.size(), 4u);
+    EXPECT_EQ(after->steps[0].value, kNoFieldId);
+    EXPECT_EQ(after->steps[0].formula, nullptr);
+    EXPECT_EQ(after->steps[1].value, id);
+    EXPECT_NE(after->steps[1].formula, nullptr);
+    EXPECT_EQ(SortFields(after->steps[2].list.get()), std::vector<uint32_t>{id});
+    EXPECT_EQ(after->steps[3].list, nullptr);
+    EXPECT_EQ(find->sort, nullptr);
     macros::MacFreeDocumentLists(doc);
 }
 

@@ -7,6 +7,7 @@
 #include "remap_ids.h"
 #include "remap_modes.h"
 #include "schema.h"
+#include "transfer_params.h"
 
 namespace macros {
 namespace {
@@ -41,6 +42,9 @@ void StepRemap(MacStep& s, const DocumentRecord* source) {
     }
     if (s.valueText) MacRemapTextFieldRefs(&*s.valueText, source);
     if (s.optionText) MacRemapTextFieldRefs(&*s.optionText, source);
+    // An export whose field went cannot run as stored: the step asks again.
+    if (s.exported && !transfer::ExportParamsRemapIds(source, s.exported.get())) s.exported.reset();
+    if (s.imported) transfer::ImportParamsRemapIds(source, s.imported.get());
 }
 
 // Whether the document still has the field, and it is no picture.

@@ -11,10 +11,13 @@ namespace macros {
 
 // Every step of every macro of `list` follows the links of `source` (the
 // schema the ids were written against): a Set step's target field (none,
-// and no formula, when it went or became a calculated field), the formulas of Run and Set steps, Sort steps (parts on a
-// field that went are removed), the find lists of older Find steps, and
-// the "<<id>>" field references of step texts (a reference to a field that
-// went names none, so a run reports it instead of reading another field).
+// and no formula, when it went or became a calculated field), the formulas
+// of Run and Set steps, Sort steps (parts on a field that went are
+// removed), the find lists of older Find steps, the field maps of Export
+// and Import steps' settings (an export whose field went loses its
+// settings and asks again), and the "<<id>>" field references of step
+// texts (a reference to a field that went names none, so a run reports it
+// instead of reading another field).
 void MacRemapFieldIds(AMacroArray* list, const DocumentRecord* source);
 
 // The steps checked against the document's fields as they are now: a Set

@@ -44,6 +44,7 @@
 #include "table_open.h"
 #include "qengine_find.h"
 #include "remap_ids.h"
+#include "transfer_params.h"
 #include "remap_modes.h"
 #include "schema.h"
 #include "schema_test_support.h"
@@ -1110,6 +1111,46 @@ TEST_F(SchemaRebuild, SortsAndSetStepsOnAFieldThatWentAreCleaned) {
     EXPECT_EQ(SortFields(after->steps[2].list.get()), std::vector<uint32_t>{id});
     EXPECT_EQ(after->steps[3].list, nullptr);
     EXPECT_EQ(find->sort, nullptr);
+    macros::MacFreeDocumentLists(doc);
+}
+
+// Export and Import steps' settings follow their fields when table 3
+// becomes 2; an export of the deleted table's field loses its settings (the
+// step asks again when it runs).
+TEST_F(SchemaRebuild, ExportAndImportSettingsFollowTheirFields) {
+    MakeTables({"A.DBF", "B.DBF", "C.DBF"});
+    const app::Neighbours saved = app::Neighbour();
+    macros::InstallMacros();
+    auto macro = std::make_unique<macros::Macro30>();
+    macro->name = "Move";
+    for (uint32_t field : {MakeFieldId(3, 2), MakeFieldId(2, 1)}) {
+        macros::MacStep out(macros::kStepExport);
+        out.exported.reset(transfer::ExportParamsCreate().release());
+        out.exported->map.count = 1;
+        out.exported->map.entries = schemaops::FieldMapAlloc(1);
+        out.exported->map.entries[0] = {schemaops::kEntryUsed, field, MakeFieldId(1, 1)};
+        macro->steps.push_back(std::move(out));
+    }
+    macros::MacStep in(macros::kStepImport);
+    in.imported.reset(transfer::ImportParamsCreate(doc->segment).release());
+    in.imported->map.count = 1;
+    in.imported->map.entries = schemaops::FieldMapAlloc(1);
+    in.imported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 1), MakeFieldId(3, 1)};
+    macro->steps.push_back(std::move(in));
+    macros::MacArrayEnsure(doc)->Append(std::move(macro));
+
+    ASSERT_EQ(tables::TblDelete(schema::DocGetTable(doc, 2)), 0);
+    tables::DocRebuildAfterSchemaChange(doc);
+    app::InstallNeighbours(saved);
+
+    const macros::Macro30* after = macros::MacArray(doc)->At(0);
+    ASSERT_EQ(after->steps.size(), 3u);
+    ASSERT_NE(after->steps[0].exported, nullptr);
+    EXPECT_EQ(after->steps[0].exported->map.entries[0].sourceId, MakeFieldId(2, 2));
+    EXPECT_EQ(after->steps[1].type, macros::kStepExport);
+    EXPECT_EQ(after->steps[1].exported, nullptr);
+    ASSERT_NE(after->steps[2].imported, nullptr);
+    EXPECT_EQ(after->steps[2].imported->map.entries[0].targetId, MakeFieldId(2, 1));
     macros::MacFreeDocumentLists(doc);
 }
 

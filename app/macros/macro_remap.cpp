@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "field_id_map.h"
 #include "macro_field_refs.h"
 #include "remap_ids.h"
 #include "remap_modes.h"
@@ -65,7 +66,19 @@ void TextClean(std::string* text, DocumentRecord* doc) {
     }
 }
 
+// Whether every field an export's map takes values from is still there.
+bool ExportFieldsStay(const transfer::ExportParams& p, DocumentRecord* doc) {
+    for (uint16_t e = 0; p.map.entries && e < p.map.count; ++e) {
+        const schemaops::FieldIdMapEntry& entry = p.map.entries[e];
+        if (!(entry.flags & schemaops::kEntryUsed) || !IsSchemaField(entry.sourceId)) continue;
+        const FieldRecord* f = schema::FldGetById(doc, entry.sourceId);
+        if (!f || !f->name[0]) return false;
+    }
+    return true;
+}
+
 void StepClean(MacStep& s, DocumentRecord* doc) {
+    if (s.exported && !ExportFieldsStay(*s.exported, doc)) s.exported.reset();
     if (s.type == kStepSet && IsSchemaField(s.value) && !FieldStays(doc, s.value)) {
         s.value = kNoFieldId;
         s.formula.reset();

@@ -781,14 +781,7 @@ TEST_F(MacroRunTest, MergedViewsBringTheirCalculatedFields) {
     ASSERT_EQ(again, MakeFieldId(kTableCalculated, 2));
     const uint32_t variable = schemaops::VariableFieldNew(doc_, kValueText);
     ASSERT_NE(variable, 0u);
-    auto* placed = static_cast<CalcInstanceList*>(dallocGFixed(sizeof(CalcInstanceList)));
-    ASSERT_NE(placed, nullptr);
-    placed->count = 1;
-    placed->entries = static_cast<CalcInstance*>(dallocGFixed(sizeof(CalcInstance)));
-    ASSERT_NE(placed->entries, nullptr);
-    placed->entries[0] = CalcInstance{again, 0, 0, 0, 0, 0};
-    ASSERT_EQ(doc_->calcInstances, nullptr);
-    doc_->calcInstances = placed;
+    ASSERT_EQ(schema::CalcInstanceFindOrAdd(doc_, again, 0, 0, 0), MakeFieldId(kTablePlacedCalc, 1));
     HGLOBAL layout = views::LayoutCreate(doc_, views::kKindForm, nullptr);
     ASSERT_NE(layout, nullptr);
     ASSERT_EQ(views::LayoutPlaceFields(static_cast<views::LayoutRecord*>(GlobalLock(layout)), {name, again, city},

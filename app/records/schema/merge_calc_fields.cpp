@@ -6,6 +6,7 @@
 
 #include "calc_fields.h"
 #include "calc_order.h"
+#include "qengine.h"
 #include "remap_ids.h"
 #include "schema.h"
 #include "schema_fields.h"
@@ -121,11 +122,11 @@ bool DocCopyCalcTableArrays(DocumentRecord* source, DocumentRecord* target) {
     CalcInstanceList* to = target->calcInstances;
     const uint16_t before = to ? to->count : 0;
     const uint32_t total = static_cast<uint32_t>(before) + from->count;
-    if (total > 0x7FFF) return false;
+    if (total > 0xFFFE) return false;  // the ids of table 0x7FFD would run out
     if (!to) {
-        to = static_cast<CalcInstanceList*>(dallocGFixed(sizeof(CalcInstanceList)));
+        // The list lives in the document's segment, its entries apart.
+        to = static_cast<CalcInstanceList*>(SubAlloc(schema::kZeroFill, sizeof(CalcInstanceList), target->segment));
         if (!to) return false;
-        std::memset(static_cast<void*>(to), 0, sizeof *to);
         target->calcInstances = to;
     }
     auto* entries = static_cast<CalcInstance*>(dallocGFixed(static_cast<uint32_t>(sizeof(CalcInstance) * total)));

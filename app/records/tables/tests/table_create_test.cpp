@@ -1070,7 +1070,8 @@ TEST_F(SchemaRebuild, MacroStepsOnAFieldThatWentNameNone) {
 
 // The clean pass after a field went: a Set step on it loses its target
 // and its formula; a Sort step keeps its other part, a sort on it alone is
-// freed, as is a stored find's sort on it.
+// freed, as is a stored find's sort on it; an Export step taking its
+// values loses its settings.
 TEST_F(SchemaRebuild, SortsAndSetStepsOnAFieldThatWentAreCleaned) {
     MakeTables({"A.DBF"});
     const app::Neighbours saved = app::Neighbour();
@@ -1095,6 +1096,14 @@ TEST_F(SchemaRebuild, SortsAndSetStepsOnAFieldThatWentAreCleaned) {
         sort.list.reset(SortList(parts));
         macro->steps.push_back(std::move(sort));
     }
+    for (uint32_t field : {city, id}) {
+        macros::MacStep out(macros::kStepExport);
+        out.exported.reset(transfer::ExportParamsCreate().release());
+        out.exported->map.count = 1;
+        out.exported->map.entries = schemaops::FieldMapAlloc(1);
+        out.exported->map.entries[0] = {schemaops::kEntryUsed, field, MakeFieldId(1, 1)};
+        macro->steps.push_back(std::move(out));
+    }
     macros::MacArrayEnsure(doc)->Append(std::move(macro));
     ASSERT_EQ(SortFields(macros::MacArray(doc)->At(0)->steps[2].list.get()), (std::vector<uint32_t>{city, id}));
 
@@ -1103,9 +1112,11 @@ TEST_F(SchemaRebuild, SortsAndSetStepsOnAFieldThatWentAreCleaned) {
     app::InstallNeighbours(saved);
 
     const macros::Macro30* after = macros::MacArray(doc)->At(0);
-    ASSERT_EQ(after->steps.size(), 4u);
+    ASSERT_EQ(after->steps.size(), 6u);
     EXPECT_EQ(after->steps[0].value, kNoFieldId);
     EXPECT_EQ(after->steps[0].formula, nullptr);
+    EXPECT_EQ(after->steps[4].exported, nullptr) << "its field went";
+    EXPECT_NE(after->steps[5].exported, nullptr);
     EXPECT_EQ(after->steps[1].value, id);
     EXPECT_NE(after->steps[1].formula, nullptr);
     EXPECT_EQ(SortFields(after->steps[2].list.get()), std::vector<uint32_t>{id});

@@ -12,6 +12,7 @@
 #include "message_box.h"
 #include "neighbours.h"
 #include "str_helpers.h"
+#include "transfer_params.h"
 #include "vlmrexpr.h"
 
 namespace macros {
@@ -19,6 +20,12 @@ namespace macros {
 void FormulaDeleter::operator()(uint8_t* block) const { dfreeGFixed(block); }
 void ListDeleter::operator()(ExpressionList* list) const { exprDelS(list); }
 void MailDeleter::operator()(files::MailMessage* message) const { app::Neighbour().files->MailDeleteMessage(message); }
+void ExportDeleter::operator()(transfer::ExportParams* params) const {
+    transfer::ExportParamsFree(std::unique_ptr<transfer::ExportParams>(params));
+}
+void ImportDeleter::operator()(transfer::ImportParams* params) const {
+    transfer::ImportParamsFree(std::unique_ptr<transfer::ImportParams>(params));
+}
 
 namespace {
 
@@ -27,6 +34,22 @@ MailPtr CopyMail(const files::MailMessage* source) {
     app::FilesServices* files = app::Neighbour().files;
     MailPtr copy(files->MailNewMessage());
     if (copy) files->MailParamsCopy(copy.get(), source);
+    return copy;
+}
+
+// Copies of parameter records; null when memory ran out (the step then
+// asks with its dialog).
+ExportPtr CopyExport(const transfer::ExportParams* source) {
+    if (!source) return nullptr;
+    ExportPtr copy(transfer::ExportParamsCreate().release());
+    if (copy && !transfer::ExportParamsCopy(copy.get(), *source)) copy.reset();
+    return copy;
+}
+
+ImportPtr CopyImport(const transfer::ImportParams* source) {
+    if (!source) return nullptr;
+    ImportPtr copy(transfer::ImportParamsCreate(source->segment).release());
+    if (copy && !transfer::ImportParamsCopy(copy.get(), *source)) copy.reset();
     return copy;
 }
 
@@ -78,6 +101,8 @@ MacStep& MacStep::operator=(const MacStep& other) {
     formula = CopyFormula(other.formula.get());
     list = CopyList(other.list.get());
     mail = CopyMail(other.mail.get());
+    exported = CopyExport(other.exported.get());
+    imported = CopyImport(other.imported.get());
     return *this;
 }
 
@@ -90,6 +115,8 @@ void MacStep::Free() {
     formula.reset();
     list.reset();
     mail.reset();
+    exported.reset();
+    imported.reset();
 }
 
 void MacStep::SetType(int16_t stepType) {

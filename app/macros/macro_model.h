@@ -20,6 +20,10 @@ struct RecPosBufferData;
 namespace files {
 struct MailMessage;
 }
+namespace transfer {
+struct ExportParams;
+struct ImportParams;
+}
 
 namespace macros {
 
@@ -130,6 +134,16 @@ struct MailDeleter {
 };
 using MailPtr = std::unique_ptr<files::MailMessage, MailDeleter>;
 
+// The stored settings of an Export or Import step (its parameter record).
+struct ExportDeleter {
+    void operator()(transfer::ExportParams* params) const;
+};
+using ExportPtr = std::unique_ptr<transfer::ExportParams, ExportDeleter>;
+struct ImportDeleter {
+    void operator()(transfer::ImportParams* params) const;
+};
+using ImportPtr = std::unique_ptr<transfer::ImportParams, ImportDeleter>;
+
 FormulaPtr CopyFormula(const uint8_t* block);
 // A formula block for a step made from compiled byte code (the head holds
 // only the code length); null when out of memory.
@@ -150,6 +164,8 @@ struct MacStep {
     FormulaPtr formula;  // Run and Set
     ListPtr list;        // Sort; the inline find of an older Find step
     MailPtr mail;        // Mail: the message it sends
+    ExportPtr exported;  // Export: the settings it runs with (null: the dialog asks)
+    ImportPtr imported;  // Import: likewise
 
     MacStep() = default;
     explicit MacStep(int16_t stepType) { SetType(stepType); }
@@ -177,9 +193,10 @@ struct MacStep {
 // Whether a step type keeps its value as a text.
 bool StepHasValueText(int16_t type);
 
-// A macro. `keptTail` holds steps the program cannot read yet (those after
-// an Export, Import or Mail step with stored parameters): their bytes as
-// read, written back unchanged after the steps in `steps`.
+// A macro. `keptTail` holds steps the program cannot read (those from an
+// Export, Import or Mail step whose stored parameters could not be taken
+// apart): their bytes as read, written back unchanged after the steps in
+// `steps`.
 struct Macro30 {
     uint16_t flags = 0;
     int16_t index = 0;

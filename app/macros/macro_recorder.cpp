@@ -257,6 +257,9 @@ void MacRecorder::AddStep(int kind, const void* argument, const char* text) {
     if (active_ && macro_) {
         MacStep step;
         if (Fill(kind, argument, text, &step)) {
+            // The step keeps the settings it was recorded with.
+            step.exported.reset(exported.release());
+            step.imported.reset(imported.release());
             macro_->SetStepAt(macro_->steps.size(), &step);
             hasLast_ = true;
         }

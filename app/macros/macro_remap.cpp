@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "field_id_map.h"
 #include "macro_field_refs.h"
 #include "remap_ids.h"
 #include "remap_modes.h"
 #include "schema.h"
+#include "transfer_params.h"
 
 namespace macros {
 namespace {
@@ -15,8 +17,22 @@ namespace {
 // of a schema.
 bool IsSchemaField(uint32_t id) { return FieldIdTable(id) != 0 && id != kNoFieldId; }
 
+// A Set step can only give a value to a field of a table or a variable: a
+// target that went or became a calculated field leaves the step without
+// target and formula.
+bool SetTargetLost(uint32_t id) {
+    const uint16_t table = FieldIdTable(id);
+    return id == kNoFieldId || table == kTableCalculated || table == kTablePlacedCalc;
+}
+
 void StepRemap(MacStep& s, const DocumentRecord* source) {
-    if (s.type == kStepSet && IsSchemaField(s.value)) s.value = schemaops::FldRemapId(source, s.value);
+    if (s.type == kStepSet && IsSchemaField(s.value)) {
+        s.value = schemaops::FldRemapId(source, s.value);
+        if (SetTargetLost(s.value)) {
+            s.value = kNoFieldId;
+            s.formula.reset();
+        }
+    }
     if (s.formula) schemaops::FormulaRemap(s.formula.get(), source);
     if (s.list && s.type == kStepSort) {
         ExpressionList* list = s.list.release();
@@ -27,6 +43,9 @@ void StepRemap(MacStep& s, const DocumentRecord* source) {
     }
     if (s.valueText) MacRemapTextFieldRefs(&*s.valueText, source);
     if (s.optionText) MacRemapTextFieldRefs(&*s.optionText, source);
+    // An export whose field went cannot run as stored: the step asks again.
+    if (s.exported && !transfer::ExportParamsRemapIds(source, s.exported.get())) s.exported.reset();
+    if (s.imported) transfer::ImportParamsRemapIds(source, s.imported.get());
 }
 
 // Whether the document still has the field, and it is no picture.
@@ -47,9 +66,29 @@ void TextClean(std::string* text, DocumentRecord* doc) {
     }
 }
 
+// Whether every field an export's map takes values from is still there.
+bool ExportFieldsStay(const transfer::ExportParams& p, DocumentRecord* doc) {
+    for (uint16_t e = 0; p.map.entries && e < p.map.count; ++e) {
+        const schemaops::FieldIdMapEntry& entry = p.map.entries[e];
+        if (!(entry.flags & schemaops::kEntryUsed) || !IsSchemaField(entry.sourceId)) continue;
+        const FieldRecord* f = schema::FldGetById(doc, entry.sourceId);
+        if (!f || !f->name[0]) return false;
+    }
+    return true;
+}
+
 void StepClean(MacStep& s, DocumentRecord* doc) {
-    if (s.type == kStepSet && IsSchemaField(s.value) && !FieldStays(doc, s.value)) s.value = kNoFieldId;
+    if (s.exported && !ExportFieldsStay(*s.exported, doc)) s.exported.reset();
+    if (s.type == kStepSet && IsSchemaField(s.value) && !FieldStays(doc, s.value)) {
+        s.value = kNoFieldId;
+        s.formula.reset();
+    }
     if (s.formula) schemaops::CodeRetype(const_cast<uint8_t*>(FormulaCode(s.formula.get())), doc);
+    if (s.list && s.type == kStepSort) {
+        ExpressionList* list = s.list.release();
+        schemaops::SortListRetype(&list, doc);
+        s.list.reset(list);
+    }
     if (s.valueText) TextClean(&*s.valueText, doc);
     if (s.optionText) TextClean(&*s.optionText, doc);
 }

@@ -15,6 +15,7 @@
 #include "neighbours.h"
 #include "platform/win_memory.h"
 #include "schema.h"
+#include "transfer_params.h"
 #include "vlmrexpr.h"
 
 namespace macros {
@@ -183,6 +184,8 @@ uint32_t ExtraSlot(const MacStep& s) {
         case kStepSort: case kStepOldFind: return Placeholder(s.list != nullptr);
         // A mail record this program could not read keeps its slot as stored.
         case kStepMail: return s.mail ? 1u : s.extra;
+        case kStepExport: return s.exported ? 1u : s.extra;
+        case kStepImport: return s.imported ? 1u : s.extra;
         default: return s.extra;
     }
 }
@@ -261,6 +264,30 @@ int ReadStepData(MacStep* step, uint32_t version) {
     }
 }
 
+// An Export or Import step's parameter record taken apart (its owner reads
+// it); false when it cannot be, and the step's bytes are then kept as read.
+bool ReadTransferParams(MacStep* step, DocumentRecord* doc, uint32_t version) {
+    if (step->type == kStepExport) {
+        std::unique_ptr<transfer::ExportParams> read;
+        const int s = transfer::ExportParamsRead(&read, version);
+        if (s != 0) {
+            if (read) transfer::ExportParamsFree(std::move(read));
+            return false;
+        }
+        step->exported.reset(read.release());
+    } else {
+        std::unique_ptr<transfer::ImportParams> read;
+        const int s = transfer::ImportParamsRead(&read, doc, version);
+        if (s != 0) {
+            if (read) transfer::ImportParamsFree(std::move(read));
+            return false;
+        }
+        step->imported.reset(read.release());
+    }
+    step->extra = 0;
+    return true;
+}
+
 // The bytes of the record from here on.
 int ReadRest(std::vector<uint8_t>* out) {
     const uint32_t n = static_cast<uint32_t>(std::max(DocContext().remaining, 0));
@@ -323,7 +350,7 @@ int ReadMacroRecord(DocumentRecord* doc, uint32_t version) {
     // macro gets one message of its own.
     const DocRecordReporter saved = DocGetRecordReporter();
     DocSetRecordReporter([](int, uint32_t) {});
-    const int s = MacReadBody(macro.get(), version);
+    const int s = MacReadBody(macro.get(), version, doc);
     DocSetRecordReporter(saved);
     if (s != kDocOk) {
         const std::string name = macro->name.empty() ? "#" + std::to_string(MacGetCount(doc) + 1) : macro->name;
@@ -386,6 +413,10 @@ uint32_t MacStepSize(const MacStep& s) {
             return kStepHeadSize + 4 + ListStoredSize(s.list.get());
         case kStepMail:
             return kStepHeadSize + (s.mail ? app::Neighbour().files->MailParamsSize(s.mail.get()) : 0);
+        case kStepExport:
+            return kStepHeadSize + (s.exported ? transfer::ExportParamsStoredSize(s.exported.get()) : 0);
+        case kStepImport:
+            return kStepHeadSize + (s.imported ? transfer::ImportParamsStoredSize(s.imported.get()) : 0);
         default:
             return kStepHeadSize;
     }
@@ -433,6 +464,10 @@ int MacStepWrite(const MacStep& step) {
             return s == 0 && step.list ? finds::ListBlockWrite(step.list.get()) : s;
         case kStepMail:
             return step.mail ? app::Neighbour().files->MailParamsWrite(step.mail.get()) : kDocOk;
+        case kStepExport:
+            return step.exported ? transfer::ExportParamsWrite(step.exported.get()) : kDocOk;
+        case kStepImport:
+            return step.imported ? transfer::ImportParamsWrite(step.imported.get()) : kDocOk;
         default:
             return kDocOk;
     }
@@ -512,7 +547,7 @@ int MacStepRead(MacStep* step, uint32_t version) {
     return ReadStepData(step, version);
 }
 
-int MacReadBody(Macro30* macro, uint32_t version) {
+int MacReadBody(Macro30* macro, uint32_t version, DocumentRecord* doc) {
     if (!Has(kMacroHeaderSize + 2)) return kDamaged;
     uint8_t header[kMacroHeaderSize];
     if (int s = DocReadAll(header, sizeof header)) return s;
@@ -541,8 +576,17 @@ int MacReadBody(Macro30* macro, uint32_t version) {
         if (!keeps) continue;
         MacStep& last = macro->steps.back();
         const size_t stepsAfter = count - i - 1u;
-        // Parameter records of Export and Import steps are read by their
-        // owners; until then the rest of the record stays as read.
+        if (last.type == kStepExport || last.type == kStepImport) {
+            if (!ahead) {
+                if (int s = ReadRest(&rest)) return s;
+                ahead.emplace(rest);
+            }
+            const size_t at = ahead->Offset();
+            if (ReadTransferParams(&last, doc, version)) continue;
+            macro->keptTail.assign(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.end());
+            macro->keptStepCount = static_cast<uint16_t>(stepsAfter);
+            return kDocOk;
+        }
         if (last.type != kStepMail || !files->OffersMailRecords()) {
             if (last.type == kStepMail && version < kVersionMailRecord) return kDamaged;
             return KeepRest(macro, stepsAfter);

@@ -46,8 +46,9 @@ int MacSendKeysWriteAll(DocumentRecord* doc, bool sectioned);
 
 // Readers of the current record (its header read) of a file of `version`.
 int MacStepRead(MacStep* step, uint32_t version);
-// Reads a macro's header and steps; the first failing status.
-int MacReadBody(Macro30* macro, uint32_t version);
+// Reads a macro's header and steps; the first failing status. The
+// parameter records of Import steps are read into `doc`'s segment.
+int MacReadBody(Macro30* macro, uint32_t version, DocumentRecord* doc = nullptr);
 int MacSendKeysRead(MacSendKeys* keys);
 // Whether the current record still holds n bytes (reads are checked before
 // they are made, so that damage is the macro's own to report).

@@ -9,6 +9,9 @@
 #include "layout/layout_objects.h"
 #include "layout/layouts.h"
 #include "macro_model.h"
+#include "merge_calc_fields.h"
+#include "remap_ids.h"
+#include "view_context.h"
 #include "model/view_records.h"
 #include "neighbours.h"
 
@@ -74,6 +77,16 @@ bool ViewMergeOne(HGLOBAL layout, DocumentRecord* source, DocumentRecord* target
 
 int DocMergeViews(DocumentRecord* source, DocumentRecord* target, MacNameMap* names) {
     if (!source || !target) return 0;
+    if (source != target) {
+        schemaops::DocAppendCalcTables(source, target);
+        schemaops::DocCopyCalcTableArrays(source, target);
+        // The views' fields and tables follow the links, with the source the
+        // current document as for every renumbering.
+        DocumentRecord* current = app::CurrentView().document;
+        app::CurrentView().document = source;
+        schemaops::DocRemapWithLinks(source, source, schemaops::kPassViews | schemaops::kPassTableIds);
+        app::CurrentView().document = current;
+    }
     const int offset = MacGetCount(target);
     int renamed = 0;
     const uint32_t n = views::DocLayoutCount(source);

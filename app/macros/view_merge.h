@@ -24,8 +24,11 @@ uint16_t MacroIdOffset(uint16_t macro, int offset);
 bool ViewMergeOne(HGLOBAL layout, DocumentRecord* source, DocumentRecord* target, int offset, MacNameMap* names);
 
 // Every view of `source` readied for `target` (the offset is the target's
-// macro count, the place MacMergeFrom gives the source's first macro).
-// The number of views renamed; `names` may be null.
+// macro count, the place MacMergeFrom gives the source's first macro). The
+// source's calculated, variable and placed calculated fields are appended
+// to the target's first, and the views' field and table ids follow the
+// source's links (its table fields linked by the caller; a field without
+// link shows none). The number of views renamed; `names` may be null.
 int DocMergeViews(DocumentRecord* source, DocumentRecord* target, MacNameMap* names);
 
 }  // namespace macros

@@ -26,6 +26,9 @@ struct ProcedureTable;
 namespace files {
 struct MailMessage;
 }
+namespace schemaops {
+struct FieldMappingRequest;
+}
 
 namespace app {
 
@@ -341,6 +344,14 @@ public:
         return 0;
     }
     virtual int ImportKldForm(const char* /*form*/) { return 0; }
+    // The field-mapping dialog over the request's map (purpose flags: 0x36
+    // import, 0x41 views of another document, 0x8B schema refresh): 1 when
+    // the user confirmed and the map holds the chosen pairs, 0 when the user
+    // cancelled or the dialog did not start (a program without it).
+    virtual int FileRunFieldMapping(DocumentRecord* /*source*/, DocumentRecord* /*target*/, int /*purpose*/,
+                                    schemaops::FieldMappingRequest* /*request*/) {
+        return 0;
+    }
     // Mail records of Mail steps, stored in the current document-file
     // record. Without the files subsystem (OffersMailRecords false) a macro
     // keeps a Mail step's stored bytes as they are.

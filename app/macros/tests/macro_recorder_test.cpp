@@ -206,6 +206,9 @@ TEST_F(Recorder, ImportAndExportRecordsAreTakenOver) {
     EXPECT_EQ(Steps()[0].type, kStepImport);
     EXPECT_EQ(Steps()[1].type, kStepExport);
     EXPECT_EQ(Steps()[1].option, 1u);
+    // Each step keeps the settings it was recorded with.
+    EXPECT_NE(Steps()[0].imported, nullptr);
+    EXPECT_NE(Steps()[1].exported, nullptr);
     recorder.Cancel();
     recorder.AddStep(kRecExport, transfer::ExportParamsCreate().release(), nullptr);
 }

@@ -22,8 +22,11 @@
 #include "dispatcher.h"
 #include "field_edit.h"
 #include "fieldedit_install.h"
+#include "calc_fields.h"
+#include "fields/field_object_data.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
+#include "fields/views_remap.h"
 #include "formulas.h"
 #include "layout/layout_objects.h"
 #include "layout/layouts.h"
@@ -33,13 +36,17 @@
 #include "macro_run.h"
 #include "macro_services.h"
 #include "macro_trust.h"
+#include "objects/obj_slots.h"
 #include "menu_items.h"
 #include "menu_maps.h"
 #include "menu_services.h"
 #include "platform/win_mdi.h"
 #include "preferences.h"
 #include "progress_dialog.h"
+#include "remap_ids.h"
 #include "tab_moves.h"
+#include "variable_fields.h"
+#include "vlmrexpr.h"
 #include "view_merge.h"
 #include "window/view_list_commands.h"
 #include "VLMRES_ids.h"
@@ -752,6 +759,87 @@ TEST_F(MacroRunTest, MergedViewsTakeFreeNamesAndMacrosPastTheTarget) {
     EXPECT_EQ(names, (MacNameMap{{"Entry", "Entry 3"}}));
     EXPECT_EQ(script.seen, (std::vector<std::pair<std::string, std::string>>{{"Entry", "Entry 3"}}));
     EXPECT_EQ(objectMacros(nullptr), (std::vector<std::vector<uint16_t>>{{5, 0, 4}, {0, 0, 0}}));
+    MacFreeDocumentLists(target);
+    schema::DocDestroy(target, 1);
+}
+
+// Views taken over bring the calculated, variable and placed calculated
+// fields they show: the copies follow the target's fields (a name the
+// target has takes "_2"), a formula naming another calculated field names
+// that field's copy, and the view's objects name the copies.
+TEST_F(MacroRunTest, MergedViewsBringTheirCalculatedFields) {
+    views::InstallFieldObjects();
+    const auto compile = [](DocumentRecord* doc, const char* text) {
+        uint8_t* block = nullptr;
+        EXPECT_EQ(schema::FormulaCompile(text, doc, 1, 0, &block), 0) << text;
+        return block;
+    };
+    const uint32_t name = Id("NAME"), city = Id("CITY");
+    const uint32_t twice = schemaops::CalcFieldCreate(doc_, "Twice", compile(doc_, "Length(NAME) + Length(CITY)"), 0);
+    ASSERT_EQ(twice, MakeFieldId(kTableCalculated, 1));
+    const uint32_t again = schemaops::CalcFieldCreate(doc_, "Again", compile(doc_, "Twice + Length(NAME)"), 0);
+    ASSERT_EQ(again, MakeFieldId(kTableCalculated, 2));
+    const uint32_t variable = schemaops::VariableFieldNew(doc_, kValueText);
+    ASSERT_NE(variable, 0u);
+    ASSERT_EQ(schema::CalcInstanceFindOrAdd(doc_, again, 0, 0, 0), MakeFieldId(kTablePlacedCalc, 1));
+    HGLOBAL layout = views::LayoutCreate(doc_, views::kKindForm, nullptr);
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(views::LayoutPlaceFields(static_cast<views::LayoutRecord*>(GlobalLock(layout)), {name, again, city},
+                                       views::DefaultFormOptions()),
+              3);
+    GlobalUnlock(layout);
+    // The caller paired the tables' fields: NAME with the target's first
+    // field of table 1, CITY with none.
+    TableRecord* people = doc_->tables[kPeople - 1];
+    for (uint16_t i = 0; i < people->fieldCount; ++i) people->fields[i].remapId = 0;
+    schema::FldGetById(doc_, name)->remapId = MakeFieldId(1, 1);
+
+    DocumentRecord* target = schema::DocCreate("target", 0);
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(schemaops::CalcFieldCreate(target, "twice", compile(target, "1+1"), 0), MakeFieldId(kTableCalculated, 1));
+    const uint16_t variablesBefore = target->variableTable ? target->variableTable->fieldCount : 0;
+    const schemaops::ViewsRemapPass pass = schemaops::SetViewsRemapPass(&views::ViewsRemapFieldIds);
+    DocMergeViews(doc_, target, nullptr);
+    schemaops::SetViewsRemapPass(pass);
+
+    const TableRecord* calc = target->calcTable;
+    ASSERT_EQ(calc->fieldCount, 3);
+    EXPECT_STREQ(calc->fields[1].name, "Twice_2");
+    EXPECT_STREQ(calc->fields[2].name, "Again");
+    const auto references = [](const uint8_t* block) {
+        std::vector<uint32_t> ids;
+        exprFindFld(const_cast<uint8_t*>(FormulaCode(block)),
+                    [](uint8_t* operands, void* out) {
+                        uint32_t id = 0;
+                        std::memcpy(&id, operands + 1, 4);
+                        static_cast<std::vector<uint32_t>*>(out)->push_back(id);
+                        return 0;
+                    },
+                    &ids);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    ASSERT_NE(calc->fields[2].formula, nullptr);
+    EXPECT_EQ(references(calc->fields[2].formula), (std::vector<uint32_t>{MakeFieldId(1, 1), MakeFieldId(kTableCalculated, 2)}));
+    ASSERT_NE(calc->fields[1].formula, nullptr);
+    EXPECT_EQ(references(calc->fields[1].formula), (std::vector<uint32_t>{MakeFieldId(1, 1), kNoFieldId}));
+    EXPECT_NE(calc->fields[1].formula, doc_->calcTable->fields[0].formula) << "the copy owns its formula";
+    ASSERT_NE(target->variableTable, nullptr);
+    EXPECT_EQ(target->variableTable->fieldCount, variablesBefore + 1);
+    EXPECT_EQ(schema::FldGetById(doc_, variable)->remapId,
+              MakeFieldId(kTableVariable, static_cast<uint16_t>(variablesBefore + 1)));
+    ASSERT_NE(target->calcInstances, nullptr);
+    ASSERT_EQ(target->calcInstances->count, 1);
+    EXPECT_EQ(target->calcInstances->entries[0].calculatedField, MakeFieldId(kTableCalculated, 3));
+    EXPECT_EQ(doc_->calcInstances->entries[0].remapId, MakeFieldId(kTablePlacedCalc, 1));
+
+    std::vector<uint32_t> shownFields;
+    auto* l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        if (views::ObjSend(&l->current.objects[i], views::OM_GETTYPE) == views::kObjField)
+            shownFields.push_back(views::FldData(&l->current.objects[i])->field);
+    GlobalUnlock(layout);
+    EXPECT_EQ(shownFields, (std::vector<uint32_t>{MakeFieldId(1, 1), MakeFieldId(kTableCalculated, 3), kNoFieldId}));
     MacFreeDocumentLists(target);
     schema::DocDestroy(target, 1);
 }

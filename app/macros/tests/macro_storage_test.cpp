@@ -13,6 +13,7 @@
 #include "damaged_files.h"
 #include "doc_file.h"
 #include "doc_layout.h"
+#include "error_report.h"
 #include "files_services.h"
 #include "find_section.h"
 #include "load_fixture.h"
@@ -26,6 +27,7 @@
 #include "neighbours.h"
 #include "platform/storage.h"
 #include "schema.h"
+#include "transfer_params.h"
 #include "vlmrexpr.h"
 
 namespace {
@@ -456,8 +458,8 @@ TEST_F(MacroRecords, OlderRunOptionsBecomeTheirActions) {
 }
 
 TEST_F(MacroRecords, StepsAfterStoredExportParametersAreKeptAsReadAndWrittenBack) {
-    // An Export step with stored parameters, then two more steps: until the
-    // parameter records are read, the rest of the record stays as it was.
+    // An Export step with a parameter record that cannot be taken apart,
+    // then two more steps: the rest of the record stays as it was.
     const Bytes params = {0xAB, 0xCD, 0xEF, 0x01};
     const Bytes raw = RawMacro("Exp", 3, Cat({StepHead(kStepExport, 0, 1, 1), params, StepHead(kStepTab, 2),
                                               StepHead(kStepBrowse)}));
@@ -476,6 +478,68 @@ TEST_F(MacroRecords, StepsAfterStoredExportParametersAreKeptAsReadAndWrittenBack
     const std::vector<Bytes> again = Records(MacroSection({&m}), docfile::kMacro);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(Payload(again[0]), raw);
+}
+
+// Export and Import steps keep their settings: read into the step, the
+// steps after them steps again, and written back to the same bytes.
+TEST_F(MacroRecords, ExportAndImportSettingsAreReadIntoTheirSteps) {
+    constexpr uint32_t kDelimitedText = 4;
+    std::vector<DataSourceTypeRecord> types(1);
+    types[0].typeCode = kDelimitedText;
+    types[0].libraryKind = kLibraryKindBuiltIn;
+    types[0].textFileKind = 2;
+    // The stored forms depend on the installed types, reading and writing.
+    struct InstalledTypes {
+        explicit InstalledTypes(std::vector<DataSourceTypeRecord>& t) {
+            app::Engine().types = t.data();
+            app::Engine().typeCount = static_cast<uint32_t>(t.size());
+        }
+        ~InstalledTypes() {
+            app::Engine().types = nullptr;
+            app::Engine().typeCount = 0;
+        }
+    } installed(types);
+    Macro30 m;
+    m.name = "Out";
+    MacStep out(kStepExport);
+    out.exported.reset(transfer::ExportParamsCreate().release());
+    std::strcpy(out.exported->target->spec.name, "out.csv");
+    out.exported->target->typeCode = kDelimitedText;
+    out.exported->map.count = 1;
+    out.exported->map.entries = schemaops::FieldMapAlloc(1);
+    out.exported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 2), MakeFieldId(1, 1)};
+    MacStep in(kStepImport);
+    in.imported.reset(transfer::ImportParamsCreate(doc_->segment).release());
+    std::strcpy(in.imported->source.spec.name, "in.csv");
+    in.imported->source.typeCode = kDelimitedText;
+    m.steps.push_back(std::move(out));
+    m.steps.push_back(MacStep(kStepTab));
+    m.steps.push_back(std::move(in));
+    m.steps.push_back(MacStep(kStepBrowse));
+    const Bytes f = MacroSection({&m});
+    ReadSection(f, docfile::kMacro);
+
+    ASSERT_EQ(MacGetCount(doc_), 1);
+    const Macro30& back = *MacArray(doc_)->At(0);
+    ASSERT_EQ(back.steps.size(), 4u);
+    EXPECT_EQ(back.keptStepCount, 0);
+    EXPECT_TRUE(back.keptTail.empty());
+    ASSERT_NE(back.steps[0].exported, nullptr);
+    EXPECT_STREQ(transfer::ExportParamsPath(back.steps[0].exported.get()), "out.csv");
+    ASSERT_EQ(back.steps[0].exported->map.count, 1);
+    EXPECT_EQ(back.steps[0].exported->map.entries[0].sourceId, MakeFieldId(1, 2));
+    EXPECT_EQ(back.steps[1].type, kStepTab);
+    ASSERT_NE(back.steps[2].imported, nullptr);
+    EXPECT_STREQ(transfer::ImportParamsPath(back.steps[2].imported.get()), "in.csv");
+    EXPECT_EQ(back.steps[3].type, kStepBrowse);
+    // A copy of the macro owns copies of the settings.
+    const Macro30 copy = back;
+    ASSERT_NE(copy.steps[0].exported, nullptr);
+    EXPECT_NE(copy.steps[0].exported.get(), back.steps[0].exported.get());
+    const std::vector<Bytes> first = Records(f, docfile::kMacro), again = Records(MacroSection({&copy}), docfile::kMacro);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(Payload(again[0]), Payload(first[0]));
 }
 
 // ---- Mail steps ----

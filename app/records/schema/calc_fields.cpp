@@ -68,21 +68,8 @@ bool CalcNameTaken(DocumentRecord* doc, const char* name) {
     return false;
 }
 
-// Makes `base` free: "_n" after it, at character 30 at the latest, moving
-// left while the name would pass 31 characters.
-void MakeNameFree(DocumentRecord* doc, std::string base, char name[kCalcNameSize]) {
-    if (base.size() > kNameMax) base.resize(kNameMax);
-    std::string candidate = base;
-    size_t suffixAt = base.size() + 2 >= kNameMax ? 30 : base.size();
-    for (int n = 2; CalcNameTaken(doc, candidate.c_str()) && n < 100000; ++n) {
-        const std::string suffix = "_" + std::to_string(n);
-        candidate = base.substr(0, suffixAt) + suffix;
-        while (candidate.size() > kNameMax - 1 && suffixAt > 0) {
-            --suffixAt;
-            candidate = base.substr(0, suffixAt) + suffix;
-        }
-    }
-    std::snprintf(name, kCalcNameSize, "%s", candidate.c_str());
+void MakeNameFree(DocumentRecord* doc, const std::string& base, char name[kCalcNameSize]) {
+    CalcMakeNameFree(doc, base, name, &CalcNameTaken);
 }
 
 std::string NamePattern() {
@@ -117,6 +104,24 @@ uint32_t CreateNamed(DocumentRecord* doc, const char* name, uint8_t* formula) {
 }
 
 }  // namespace
+
+// "_n" after the base, at character 30 at the latest, moving left while the
+// name would pass 31 characters.
+void CalcMakeNameFree(DocumentRecord* doc, std::string base, char name[kCalcNameSize],
+                      bool (*taken)(DocumentRecord*, const char*)) {
+    if (base.size() > kNameMax) base.resize(kNameMax);
+    std::string candidate = base;
+    size_t suffixAt = base.size() + 2 >= kNameMax ? 30 : base.size();
+    for (int n = 2; taken(doc, candidate.c_str()) && n < 100000; ++n) {
+        const std::string suffix = "_" + std::to_string(n);
+        candidate = base.substr(0, suffixAt) + suffix;
+        while (candidate.size() > kNameMax - 1 && suffixAt > 0) {
+            --suffixAt;
+            candidate = base.substr(0, suffixAt) + suffix;
+        }
+    }
+    std::snprintf(name, kCalcNameSize, "%s", candidate.c_str());
+}
 
 bool CalcFormulasSame(const uint8_t* a, const uint8_t* b) {
     if (a == b) return true;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "document_records.h"
 #include "expr_types.h"
@@ -40,6 +41,10 @@ bool CalcFormulasSame(const uint8_t* a, const uint8_t* b);
 // pattern with "_" and the base field's name. A taken name gets "_2", "_3"
 // ... within 31 characters.
 void CalcMakeUniqueName(DocumentRecord* doc, int kind, uint32_t baseFieldId, char name[kCalcNameSize]);
+// `base` (cut to 31 characters) made free among the names `taken` answers
+// for: a taken name gets "_2", "_3" ... within 31 characters.
+void CalcMakeNameFree(DocumentRecord* doc, std::string base, char name[kCalcNameSize],
+                      bool (*taken)(DocumentRecord*, const char*));
 // The name of a field made for an import: the pattern, "_" and the base
 // field's name when the base field exists, made free as above.
 void CalcMakeImportName(DocumentRecord* doc, uint32_t baseFieldId, char name[kCalcNameSize]);

@@ -26,6 +26,18 @@ struct FieldIdMap {
     FieldIdMapEntry* entries = nullptr;  // owned
 };
 
+// What the field-mapping dialog edits: the map (owned by the caller) and,
+// for an import, the mode chosen and the number of match pairs.
+struct FieldMappingRequest {
+    uint32_t mode = 0;
+    uint16_t matchCount = 0;
+    uint16_t entryCount = 0;
+    FieldIdMap* map = nullptr;
+};
+// Purpose of the mapping dialog when a schema is refreshed: every field the
+// document uses must stay mapped.
+inline constexpr int kMappingSchemaRefresh = 0x8B;
+
 // Matching options.
 inline constexpr uint32_t kMapCalcAndVariables = 0x40;
 inline constexpr uint32_t kMapShortNames = 0x80;

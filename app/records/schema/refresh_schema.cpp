@@ -6,6 +6,7 @@
 #include "apply_definitions.h"
 #include "field_id_map.h"
 #include "message_box.h"
+#include "neighbours.h"
 #include "qengine.h"
 #include "remap_ids.h"
 #include "remap_modes.h"
@@ -122,6 +123,93 @@ bool Rebuild(TableRecord* t, const TablePlan& plan) {
     return true;
 }
 
+// The pairs the plans make, for the mapping dialog: per field of a new list
+// its partner (used) or none, then each named field of the document left
+// without one. False when memory runs out or the map would be too long.
+bool ProposedMap(DocumentRecord* doc, const std::vector<TablePlan>& plans, FieldIdMap* map) {
+    std::vector<FieldIdMapEntry> entries;
+    for (const TablePlan& plan : plans) {
+        const TableRecord* t = doc->tables[plan.table - 1];
+        std::vector<bool> kept(t->fieldCount, false);
+        for (size_t i = 0; i < plan.oldOf.size(); ++i) {
+            const uint32_t j = plan.oldOf[i];
+            const uint32_t target = MakeFieldId(plan.table, static_cast<uint16_t>(i + 1));
+            if (j == kNoMatch) {
+                entries.push_back({0, kNoFieldId, target});
+                continue;
+            }
+            kept[j] = true;
+            entries.push_back({kEntryUsed, MakeFieldId(plan.table, static_cast<uint16_t>(j + 1)), target});
+        }
+        for (uint16_t j = 0; j < t->fieldCount; ++j)
+            if (t->fields[j].name[0] && !kept[j]) entries.push_back({0, MakeFieldId(plan.table, static_cast<uint16_t>(j + 1)), kNoFieldId});
+    }
+    if (entries.empty() || entries.size() > 0xFFFF) return false;
+    map->entries = FieldMapAlloc(static_cast<uint32_t>(entries.size()));
+    if (!map->entries) return false;
+    std::memcpy(static_cast<void*>(map->entries), entries.data(), sizeof(FieldIdMapEntry) * entries.size());
+    map->count = static_cast<uint16_t>(entries.size());
+    return true;
+}
+
+// The copy opens nothing: its tables only borrowed the document's handles.
+void DestroySchemaCopy(DocumentRecord* copy) {
+    for (uint16_t n = 1; n <= copy->tableCount; ++n)
+        if (copy->tables[n - 1]) copy->tables[n - 1]->engineTable = nullptr;
+    schema::DocDestroy(copy, 1);
+}
+
+// The schema as the tables have it now, for the dialog to show: a copy of
+// the document's whose reorganised tables hold their new field lists.
+DocumentRecord* NewSchemaCopy(DocumentRecord* doc, const std::vector<TablePlan>& plans) {
+    DocumentRecord* copy = schema::DocCopySchema(doc, 0, 1);
+    if (!copy) return nullptr;
+    for (const TablePlan& plan : plans) {
+        TableRecord* t = copy->tables[plan.table - 1];
+        const size_t count = plan.engine.size();
+        auto* array = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * (count ? count : 1))));
+        if (!array) {
+            DestroySchemaCopy(copy);
+            return nullptr;
+        }
+        std::memset(static_cast<void*>(array), 0, sizeof(FieldRecord) * (count ? count : 1));
+        for (size_t i = 0; i < count; ++i) docopen::FldTakeDescriptor(array[i], plan.engine[i], static_cast<uint32_t>(i));
+        for (uint16_t j = 0; t->fields && j < t->fieldCount; ++j) schema::FldFreeContents(&t->fields[j]);
+        schema::TblRebuildOrderLists(t, t->fieldCount, t->tableId, static_cast<uint16_t>(count));
+        dfreeGFixed(t->fields);
+        t->fields = array;
+        t->fieldCount = static_cast<uint16_t>(count);
+    }
+    return copy;
+}
+
+// The user pairs the old fields (source) with the new (target) in the
+// mapping dialog; when confirmed, the plans are made again from the pairs.
+// False when the plans cannot be read again.
+bool PairInDialog(DocumentRecord* doc, std::vector<TablePlan>* plans) {
+    app::FilesServices* files = app::Neighbour().files;
+    FieldIdMap map;
+    if (!files || !ProposedMap(doc, *plans, &map)) return true;
+    bool readable = true;
+    if (DocumentRecord* copy = NewSchemaCopy(doc, *plans)) {
+        FieldMappingRequest request;
+        request.entryCount = map.count;
+        request.map = &map;
+        const int confirmed = files->FileRunFieldMapping(doc, copy, kMappingSchemaRefresh, &request);
+        DestroySchemaCopy(copy);
+        for (TablePlan& plan : *plans) {
+            if (!confirmed || !readable) break;
+            TablePlan paired;
+            readable = Plan(doc->tables[plan.table - 1], &map, &paired);
+            // A table the user left as it was still has its new list.
+            paired.reorganised = true;
+            if (readable) plan = std::move(paired);
+        }
+    }
+    FieldMapFree(map.entries);
+    return readable;
+}
+
 }  // namespace
 
 int DocRefreshSchema(DocumentRecord* doc) { return DocRefreshSchemaMapped(doc, nullptr, 0); }
@@ -140,14 +228,23 @@ int DocRefreshSchemaMapped(DocumentRecord* doc, const FieldIdMap* map, uint16_t 
         plans.push_back(std::move(plan));
     }
     if (plans.empty()) return 1;
-    // No field mapping dialog is offered here: Yes and No both go on
-    // with the fields that still match by name.
-    if (lost && app::ShowMessageId(kMsgFieldsNoLongerMatch, MB_YESNOCANCEL | MB_ICONQUESTION, {}) == IDCANCEL) return 0;
+    // Yes lets the user pair the fields in the mapping dialog; No goes on
+    // with the fields that still match by name. A caller that gave the
+    // pairs has no dialog.
+    bool pairByHand = false;
+    if (lost) {
+        const int answer = app::ShowMessageId(kMsgFieldsNoLongerMatch, MB_YESNOCANCEL | MB_ICONQUESTION, {});
+        if (answer == IDCANCEL) return 0;
+        pairByHand = answer == IDYES && !map;
+    }
     // A used field that loses its partner is named, so that the user knows
-    // which join or lookup stops working.
+    // which join or lookup stops working, and may pair it by hand.
     const TableRecord* lostIn = nullptr;
-    if (const FieldRecord* used = lost ? FirstUsedFieldLost(doc, plans, &lostIn) : nullptr)
+    if (const FieldRecord* used = lost && !pairByHand ? FirstUsedFieldLost(doc, plans, &lostIn) : nullptr) {
         app::ShowMessageId(kMsgUsedFieldLost, MB_ICONSTOP | MB_OK, {used->name, used->name, lostIn->displayName});
+        pairByHand = !map;
+    }
+    if (pairByHand && !PairInDialog(doc, &plans)) return 0;
 
     // Links: unchanged tables and the calculated and variable tables keep
     // their ids; fields of a reorganised table go to their new place.

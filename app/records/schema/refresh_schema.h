@@ -4,7 +4,10 @@
 // (and data type; a long name also in its short dBASE form for those files); a matched field keeps its definitions (formats,
 // auto-enter, validation, value lists) at its new position, and every id
 // the document stores follows it. The user is asked before fields the
-// document knows disappear.
+// document knows disappear: Yes opens the field-mapping dialog on the pairs
+// found by name (old fields the source, the new lists the target), as does
+// a used field left without partner; the pairs confirmed there replace
+// those by name.
 #pragma once
 
 #include <cstdint>

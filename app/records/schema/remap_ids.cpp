@@ -313,7 +313,11 @@ void SortListRemap(ExpressionList** list, const DocumentRecord* source) {
     if (!list || !*list) return;
     CodeWalk walk{source};
     exprFindFldS(*list, &RemapReference, &walk);
-    if (!walk.dropped) return;
+    if (walk.dropped) SortListDropNoneParts(list);
+}
+
+void SortListDropNoneParts(ExpressionList** list) {
+    if (!list || !*list) return;
     // Parts that are one reference to a vanished field go.
     constexpr int kMostParts = 64;
     int fieldParts = 0, removed = 0;

@@ -71,5 +71,8 @@ bool ExprListRemap(ExpressionList* list, const DocumentRecord* source);
 // Maps a sort or key list in place; parts on a field without new id are
 // removed, and a list left without parts is freed (null).
 void SortListRemap(ExpressionList** list, const DocumentRecord* source);
+// The parts of a sort or key list that are one reference to none removed;
+// a list left without parts is freed (null).
+void SortListDropNoneParts(ExpressionList** list);
 
 }  // namespace schemaops

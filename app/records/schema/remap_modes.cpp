@@ -194,7 +194,15 @@ void FindConditionsRetype(DocumentRecord* doc, EngineFind** handle) {
 
 void FindsRetype(DocumentRecord* doc) {
     for (uint16_t i = 1; i <= doc->findCount; ++i)
-        if (finds::FindRecord* find = finds::FindAt(doc, i)) FindConditionsRetype(doc, &find->engineFind);
+        if (finds::FindRecord* find = finds::FindAt(doc, i)) {
+            FindConditionsRetype(doc, &find->engineFind);
+            SortListRetype(&find->sort, doc);
+            SortListRetype(&find->topKey, doc);
+            if (find->specialKeys) {
+                SortListRetype(&find->specialKeys, doc);
+                if (!find->specialKeys) find->specialKind = finds::kSpecialNone;
+            }
+        }
 }
 
 // Pass 11 of a renumbering: the calculated table holds its numbered
@@ -232,6 +240,13 @@ bool CodeRetype(uint8_t* code, DocumentRecord* doc) {
     RetypeWalk walk{doc};
     exprFindFld(code, &RetypeReference, &walk);
     return !walk.dropped;
+}
+
+void SortListRetype(ExpressionList** list, DocumentRecord* doc) {
+    if (!list || !*list) return;
+    RetypeWalk walk{doc};
+    exprFindFldS(*list, &RetypeReference, &walk);
+    if (walk.dropped) SortListDropNoneParts(list);
 }
 
 ViewsFixPass SetViewsFixPass(ViewsFixPass pass) {

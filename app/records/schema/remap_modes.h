@@ -9,6 +9,8 @@
 
 #include "document_records.h"
 
+struct ExpressionList;
+
 namespace schemaops {
 
 inline constexpr int kRemapMap = 1;
@@ -38,6 +40,10 @@ int DocCleanAfterRemap(DocumentRecord* doc);
 // fields (type and value size); a reference to a field that is gone or a
 // picture becomes none. False when a reference was dropped.
 bool CodeRetype(uint8_t* code, DocumentRecord* doc);
+
+// The same for a sort or key list: parts on a field that is gone or a
+// picture are removed, and a list left without parts is freed (null).
+void SortListRetype(ExpressionList** list, DocumentRecord* doc);
 
 // The views' part of the clean-up: every field object bound to its field
 // again (what it caches of the field's type refreshed), and objects on

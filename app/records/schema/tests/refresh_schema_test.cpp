@@ -11,6 +11,7 @@
 #include "engine_fixture.h"
 #include "find_record.h"
 #include "message_box.h"
+#include "neighbours.h"
 #include "refresh_schema.h"
 #include "schema.h"
 #include "schema_test_support.h"
@@ -146,6 +147,81 @@ TEST_F(RefreshSchema, AUsedFieldThatWentIsNamed) {
             EXPECT_NE(named.find("CUSTOMER"), std::string::npos) << named;
             EXPECT_NE(named.find(doc->tables[0]->displayName), std::string::npos) << named;
         }
+    }
+}
+
+// Yes to the question, or a used field left without partner, lets the user
+// pair the fields in the mapping dialog, shown the old fields beside the
+// new list: a renamed field paired there keeps its definitions and its id
+// follows; a cancelled dialog leaves the pairs found by name.
+TEST_F(RefreshSchema, TheMappingDialogPairsARenamedField) {
+    struct Mapping : app::FilesServices {
+        int FileRunFieldMapping(DocumentRecord* source, DocumentRecord* target, int kind,
+                                schemaops::FieldMappingRequest* request) override {
+            ++runs;
+            purpose = kind;
+            fromDocument = source;
+            for (uint16_t i = 0; i < target->tables[0]->fieldCount; ++i) newNames.push_back(target->tables[0]->fields[i].name);
+            schemaops::FieldIdMap& map = *request->map;
+            for (uint16_t e = 0; e < map.count; ++e) {
+                schemaops::FieldIdMapEntry& entry = map.entries[e];
+                if (entry.flags == 0 && entry.sourceId == FieldIdOf(1, 2) && entry.targetId == kNoFieldId) {
+                    offeredUnpaired = true;
+                    entry.sourceId = kNoFieldId;
+                }
+                if (entry.targetId == FieldIdOf(1, 2)) entry = {schemaops::kEntryUsed, FieldIdOf(1, 2), FieldIdOf(1, 2)};
+            }
+            return confirm;
+        }
+        int confirm = 1;
+        int runs = 0;
+        int purpose = 0;
+        DocumentRecord* fromDocument = nullptr;
+        std::vector<std::string> newNames;
+        bool offeredUnpaired = false;
+    };
+    struct Case {
+        const char* what;
+        int answer;
+        uint16_t usedField;  // 1-based, 0 none
+        int confirm;
+        bool shown;
+        bool paired;
+    } cases[] = {
+        {"yes, confirmed", IDYES, 0, 1, true, true},
+        {"yes, cancelled", IDYES, 0, 0, true, false},
+        {"no", IDNO, 0, 1, false, false},
+        {"no, a used field went", IDNO, 2, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Mapping mapping;
+        mapping.confirm = c.confirm;
+        const app::Neighbours saved = app::Neighbour();
+        app::Neighbours installed = saved;
+        installed.files = &mapping;
+        app::InstallNeighbours(installed);
+        platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(c.answer)});
+        finds::FindRecord* find = FindOn({FieldIdOf(1, 2), FieldIdOf(1, 3)});
+        doc->tables[0]->fields[1].optionFlags = 0x0100;
+        if (c.usedField) doc->tables[0]->fields[c.usedField - 1].optionFlags |= 0x0020;
+        ChangeFile("rename_field('customer', 'client')");
+        const int result = schemaops::DocRefreshSchema(doc);
+        app::InstallNeighbours(saved);
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(mapping.runs, c.shown ? 1 : 0);
+        if (c.shown) {
+            EXPECT_EQ(mapping.purpose, 0x8B);
+            EXPECT_EQ(mapping.fromDocument, doc);
+            EXPECT_EQ(mapping.newNames, (std::vector<std::string>{"ID", "CLIENT", "AMOUNT"}));
+            EXPECT_TRUE(mapping.offeredUnpaired);
+        }
+        EXPECT_EQ(Names(), (std::vector<std::string>{"ID", "CLIENT", "AMOUNT"}));
+        EXPECT_EQ((doc->tables[0]->fields[1].optionFlags & 0x0100) != 0, c.paired);
+        EXPECT_EQ(Listed(find), c.paired ? (std::vector<uint32_t>{FieldIdOf(1, 2), FieldIdOf(1, 3)})
+                                         : std::vector<uint32_t>{FieldIdOf(1, 3)});
     }
 }
 

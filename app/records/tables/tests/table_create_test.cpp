@@ -44,6 +44,7 @@
 #include "table_open.h"
 #include "qengine_find.h"
 #include "remap_ids.h"
+#include "transfer_params.h"
 #include "remap_modes.h"
 #include "schema.h"
 #include "schema_test_support.h"
@@ -799,6 +800,28 @@ protected:
         }
         return find;
     }
+    // A sort list of the formulas `parts` (text keys, ascending).
+    ExpressionList* SortList(std::initializer_list<const char*> parts) {
+        ExpressionList* list = nullptr;
+        EXPECT_EQ(exprCreateS(&list), 0);
+        for (const char* part : parts) {
+            uint8_t* block = nullptr;
+            EXPECT_EQ(schema::FormulaCompile(part, doc, 1, 0, &block), 0) << part;
+            if (!block) continue;
+            EXPECT_EQ(exprAddS(FormulaCode(block), block[kFormulaCodeLengthAt] | (block[kFormulaCodeLengthAt + 1] << 8),
+                               kValueText, 12, 1, &list),
+                      0);
+            schema::FormulaFree(block);
+        }
+        return list;
+    }
+    // The fields a sort list's parts name, in order.
+    static std::vector<uint32_t> SortFields(ExpressionList* list) {
+        std::vector<uint32_t> ids;
+        uint32_t id = 0;
+        for (int part = 0; list && GetSortField(list, &id, nullptr, part) == 0; ++part) ids.push_back(id);
+        return ids;
+    }
     std::string Names() {
         std::string names;
         for (uint16_t t = 1; t <= doc->tableCount; ++t) names += std::string(t > 1 ? "," : "") + doc->tables[t - 1]->displayName;
@@ -1042,6 +1065,103 @@ TEST_F(SchemaRebuild, MacroStepsOnAFieldThatWentNameNone) {
     EXPECT_EQ(after->steps[0].value, id);
     EXPECT_EQ(after->steps[1].value, kNoFieldId);
     EXPECT_EQ(after->steps[2].valueText.value_or(""), "Town <<AAAAAAAA>>, id <<10001>>");
+    macros::MacFreeDocumentLists(doc);
+}
+
+// The clean pass after a field went: a Set step on it loses its target
+// and its formula; a Sort step keeps its other part, a sort on it alone is
+// freed, as is a stored find's sort on it; an Export step taking its
+// values loses its settings.
+TEST_F(SchemaRebuild, SortsAndSetStepsOnAFieldThatWentAreCleaned) {
+    MakeTables({"A.DBF"});
+    const app::Neighbours saved = app::Neighbour();
+    macros::InstallMacros();
+    const uint32_t id = MakeFieldId(1, 1), city = MakeFieldId(1, 2);
+    finds::FindRecord* find = FindOnCity(1, "Oslo", id);
+    ASSERT_NE(find, nullptr);
+    ASSERT_EQ(SortFields(find->sort), std::vector<uint32_t>{city});
+    auto macro = std::make_unique<macros::Macro30>();
+    macro->name = "Tidy";
+    for (uint32_t target : {city, id}) {
+        macros::MacStep set(macros::kStepSet);
+        set.value = target;
+        uint8_t* block = nullptr;
+        ASSERT_EQ(schema::FormulaCompile("A.Id", doc, 1, 0, &block), 0);
+        set.formula = macros::CopyFormula(block);
+        schema::FormulaFree(block);
+        macro->steps.push_back(std::move(set));
+    }
+    for (auto parts : {std::initializer_list<const char*>{"A.City", "A.Id"}, std::initializer_list<const char*>{"A.City"}}) {
+        macros::MacStep sort(macros::kStepSort);
+        sort.list.reset(SortList(parts));
+        macro->steps.push_back(std::move(sort));
+    }
+    for (uint32_t field : {city, id}) {
+        macros::MacStep out(macros::kStepExport);
+        out.exported.reset(transfer::ExportParamsCreate().release());
+        out.exported->map.count = 1;
+        out.exported->map.entries = schemaops::FieldMapAlloc(1);
+        out.exported->map.entries[0] = {schemaops::kEntryUsed, field, MakeFieldId(1, 1)};
+        macro->steps.push_back(std::move(out));
+    }
+    macros::MacArrayEnsure(doc)->Append(std::move(macro));
+    ASSERT_EQ(SortFields(macros::MacArray(doc)->At(0)->steps[2].list.get()), (std::vector<uint32_t>{city, id}));
+
+    doc->tables[0]->fields[1].name[0] = '\0';
+    schemaops::DocRemapFieldIds(doc, nullptr, schemaops::kRemapClean);
+    app::InstallNeighbours(saved);
+
+    const macros::Macro30* after = macros::MacArray(doc)->At(0);
+    ASSERT_EQ(after->steps.size(), 6u);
+    EXPECT_EQ(after->steps[0].value, kNoFieldId);
+    EXPECT_EQ(after->steps[0].formula, nullptr);
+    EXPECT_EQ(after->steps[4].exported, nullptr) << "its field went";
+    EXPECT_NE(after->steps[5].exported, nullptr);
+    EXPECT_EQ(after->steps[1].value, id);
+    EXPECT_NE(after->steps[1].formula, nullptr);
+    EXPECT_EQ(SortFields(after->steps[2].list.get()), std::vector<uint32_t>{id});
+    EXPECT_EQ(after->steps[3].list, nullptr);
+    EXPECT_EQ(find->sort, nullptr);
+    macros::MacFreeDocumentLists(doc);
+}
+
+// Export and Import steps' settings follow their fields when table 3
+// becomes 2; an export of the deleted table's field loses its settings (the
+// step asks again when it runs).
+TEST_F(SchemaRebuild, ExportAndImportSettingsFollowTheirFields) {
+    MakeTables({"A.DBF", "B.DBF", "C.DBF"});
+    const app::Neighbours saved = app::Neighbour();
+    macros::InstallMacros();
+    auto macro = std::make_unique<macros::Macro30>();
+    macro->name = "Move";
+    for (uint32_t field : {MakeFieldId(3, 2), MakeFieldId(2, 1)}) {
+        macros::MacStep out(macros::kStepExport);
+        out.exported.reset(transfer::ExportParamsCreate().release());
+        out.exported->map.count = 1;
+        out.exported->map.entries = schemaops::FieldMapAlloc(1);
+        out.exported->map.entries[0] = {schemaops::kEntryUsed, field, MakeFieldId(1, 1)};
+        macro->steps.push_back(std::move(out));
+    }
+    macros::MacStep in(macros::kStepImport);
+    in.imported.reset(transfer::ImportParamsCreate(doc->segment).release());
+    in.imported->map.count = 1;
+    in.imported->map.entries = schemaops::FieldMapAlloc(1);
+    in.imported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 1), MakeFieldId(3, 1)};
+    macro->steps.push_back(std::move(in));
+    macros::MacArrayEnsure(doc)->Append(std::move(macro));
+
+    ASSERT_EQ(tables::TblDelete(schema::DocGetTable(doc, 2)), 0);
+    tables::DocRebuildAfterSchemaChange(doc);
+    app::InstallNeighbours(saved);
+
+    const macros::Macro30* after = macros::MacArray(doc)->At(0);
+    ASSERT_EQ(after->steps.size(), 3u);
+    ASSERT_NE(after->steps[0].exported, nullptr);
+    EXPECT_EQ(after->steps[0].exported->map.entries[0].sourceId, MakeFieldId(2, 2));
+    EXPECT_EQ(after->steps[1].type, macros::kStepExport);
+    EXPECT_EQ(after->steps[1].exported, nullptr);
+    ASSERT_NE(after->steps[2].imported, nullptr);
+    EXPECT_EQ(after->steps[2].imported->map.entries[0].targetId, MakeFieldId(2, 1));
     macros::MacFreeDocumentLists(doc);
 }
 

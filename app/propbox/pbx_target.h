@@ -11,6 +11,7 @@
 
 #include "model/view_records.h"
 #include "platform/qruin22.h"
+#include "platform/win_user.h"
 
 namespace pbx {
 
@@ -79,6 +80,10 @@ struct Context {
     std::string firstChoiceText;
     // Remembered values: per key an inner map of bytes by sub-key.
     std::map<uint32_t, std::map<uint32_t, uint8_t>> valueMaps;
+    // The picture panel: what the user changed there, and the procedure the
+    // picture-position picker took over.
+    uint32_t pictureChanges = 0;
+    WNDPROC picturePosBase = nullptr;
 };
 inline constexpr uint32_t kValidLine = 0x1, kValidFill = 0x2, kValidWidth = 0x4, kValidText = 0x2000,
                           kValidShadow = 0x4000, kValidPattern = 0x8000;

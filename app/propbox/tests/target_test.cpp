@@ -22,6 +22,7 @@
 #include "pbx_binding.h"
 #include "pbx_choices.h"
 #include "pbx_fonts.h"
+#include "pbx_picture_pos.h"
 #include "pbx_target.h"
 #include "pane/fonts.h"
 #include "VLMRES_ids.h"
@@ -821,6 +822,75 @@ TEST_F(PropboxTarget, RememberedValuesNeedTheirKeysMap) {
     pbx::PbxSetMapValue(7, 3, 5);
     pbx::PbxFreeValueMaps();
     EXPECT_EQ(pbx::PbxGetMapValue(7, 3), 0xFF);
+}
+
+// The picture-position picker: arrows and the mouse move the picture's
+// place within three by three, and a place chosen goes to the selected
+// objects' flags (bits 4-5 across, 6-7 down) unless several are selected.
+TEST_F(PropboxTarget, ThePicturePositionPickerPlacesTheSelectedPicture) {
+    const uint16_t picture = Add<kObjPictPlus>(LRect{0, 0, 1600, 1600});
+    Track();
+    HWND button = CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 3, 3, 90, 60, windows_[1],
+                                  reinterpret_cast<HMENU>(pbx::kPicturePosId), nullptr, nullptr);
+    pbx::PbxInstallPicturePos(button);
+    pbx::PbxInstallPicturePos(button);  // a second time keeps the button's own procedure
+    EXPECT_EQ(SendMessageA(button, WM_GETDLGCODE, 0, 0), 0x2001);
+    SendMessageA(button, WM_COMMAND, static_cast<WPARAM>(-1), MAKELPARAM(1, 2));  // down 1, across 2
+    const pbx::PicturePos& at = pbx::PicturePosState();
+    EXPECT_EQ(at.horizontal, 2);
+    EXPECT_EQ(at.vertical, 1);
+    EXPECT_NE(at.icon, nullptr) << "the picture comes from the language bundle";
+    auto place = [&] { return layout.current.objects[picture].flags & 0xF0; };
+    EXPECT_EQ(place(), 0) << "showing a place chooses nothing";
+
+    struct Key {
+        WPARAM key;
+        int horizontal, vertical;
+        bool chosen;
+    } keys[] = {{VK_RIGHT, 2, 1, false}, {VK_LEFT, 1, 1, true}, {VK_UP, 1, 0, true},
+                {VK_UP, 1, 0, false},    {VK_DOWN, 1, 1, true}, {'A', 1, 1, false}};
+    for (const Key& k : keys) {
+        pbx::Ctx().pictureChanges = 0;
+        layout.current.objects[picture].flags &= static_cast<uint16_t>(~0xF0);
+        SendMessageA(button, WM_KEYDOWN, k.key, 0);
+        EXPECT_EQ(at.horizontal, k.horizontal) << k.key;
+        EXPECT_EQ(at.vertical, k.vertical) << k.key;
+        EXPECT_EQ(place(), k.chosen ? (k.vertical << 6 | k.horizontal << 4) : 0) << k.key;
+        EXPECT_EQ(pbx::Ctx().pictureChanges, k.chosen ? pbx::kPictureChangePosition : 0u) << k.key;
+    }
+
+    // A press in the bottom right third, then a drag from the top left to the middle.
+    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(80, 50));
+    SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(80, 50));
+    EXPECT_EQ(place(), 2 << 6 | 2 << 4);
+    layout.current.objects[picture].flags &= static_cast<uint16_t>(~0xF0);
+    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(80, 50));
+    SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(80, 50));
+    EXPECT_EQ(place(), 0) << "a click on the place it has changes nothing";
+    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(at.horizontal, 0);
+    EXPECT_EQ(place(), 0) << "nothing is written while dragging";
+    SendMessageA(button, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(45, 30));
+    SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(45, 30));
+    EXPECT_EQ(place(), 1 << 6 | 1 << 4);
+
+    SendMessageA(button, pbx::kMsgSetPicturePos, 0, 7);
+    EXPECT_EQ(at.horizontal, 0);
+    EXPECT_EQ(at.vertical, 2) << "kept within the three places";
+
+    // Several pictures: the picker moves, their set side writes the place.
+    const uint16_t second = Add<kObjPictPlus>(LRect{3200, 0, 4800, 1600});
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetSeveral);
+    layout.current.objects[picture].flags &= static_cast<uint16_t>(~0xF0);
+    SendMessageA(button, WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(at.horizontal, 1);
+    EXPECT_EQ(place(), 0);
+    EXPECT_EQ(layout.current.objects[second].flags & 0xF0, 0);
+
+    DestroyWindow(button);
+    EXPECT_EQ(at.horizontal, 0);
+    EXPECT_EQ(at.icon, nullptr);
 }
 
 TEST_F(PropboxTarget, PatternsAndSidesGoTogether) {

@@ -806,6 +806,8 @@ TEST_F(PropboxTarget, ChoiceListsComeFromListsStringsAndDialogControls) {
     auto byOrdinal = [](pbx::Request& r) { pbx::PbxChoicesFromDialogItems(r, choiceSource, 101, 105, false); return 0; };
     EXPECT_EQ(Choices(1, nullptr, byIds), (Items{{"Choice 101", 101}, {"Choice 102", 102}, {"Choice 104", 104}}));
     EXPECT_EQ(Choices(1, nullptr, byOrdinal), (Items{{"Choice 101", 0}, {"Choice 102", 1}, {"Choice 104", 2}}));
+    for (HWND w : {combo, list, edit}) DestroyWindow(w);
+    for (int id = 101; id <= 104; ++id) DestroyWindow(GetDlgItem(owner, id));
 }
 
 // Remembered values live in inner maps that only a reset makes.

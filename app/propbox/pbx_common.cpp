@@ -17,6 +17,8 @@
 #include "layout/units.h"
 #include "macro_model.h"
 #include "measurements.h"
+#include "message_box.h"
+#include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_binding.h"
@@ -49,6 +51,9 @@ constexpr int kOleTypeString = 9020;
 constexpr uint32_t kTabOrderCommand = 4505;  // the tab-order mode of the layout
 constexpr UINT kObjMsgOwnText = 63;   // 0 size, query copies, set replaces
 constexpr UINT kObjMsgTypeName = 68;  // an embedded object's type name
+// The script side's refusals of a rename: 1 not renamed, 2 the name cannot
+// be used, 3 the name is taken.
+constexpr int kRenameRefusals[3] = {32743, 32744, 32745};
 
 // Style and font exchanged by object message 7 (the object's own block).
 struct StyleAndFont {
@@ -508,15 +513,45 @@ int GetName(Request& r) {
     return 0;
 }
 
+// Renames one named object through its script wrapper; 1 (nothing
+// applied) for every refusal, each conflict reported by message.
+int SetName(Request& r) {
+    const auto* text = reinterpret_cast<const char*>(r.record->value);
+    const uint16_t kind = Target().kind;
+    ObjSlot* s = kind == kTargetSeveral || kind == kTargetGroup ? nullptr : TargetSlot();
+    app::ScriptHostServices* script = app::Neighbour().script;
+    if (!s || !s->name || !s->name[0] || !text || !text[0] || !script) {
+        RaiseRefresh();
+        return 1;
+    }
+    if (std::strcmp(text, s->name) == 0) return 1;
+    const int owner = script->ScrObjectNameOwner(s, text);
+    if (owner != 0) {
+        if (owner > 0) app::ShowMessageId(kRenameRefusals[2], MB_OK | MB_ICONEXCLAMATION, {text});
+        RaiseRefresh();
+        return 1;
+    }
+    const int result = script->ScrRenameDesignObject(s, text);
+    if (result >= 1 && result <= 3) {
+        app::ShowMessageId(kRenameRefusals[result - 1], MB_OK | MB_ICONEXCLAMATION,
+                           result == 1 ? app::MsgArgs{} : app::MsgArgs{text});
+        return 1;
+    }
+    return result == 0 ? 0 : 1;
+}
+
 // The whole tab-order chain of the page, kept to be put back.
 void SaveChain() {
     Context& c = Ctx();
     LayoutRecord* l = CurrentLayoutRecord();
     c.savedChain.clear();
+    c.savedSelection.clear();
     if (!l || !l->current.objects) return;
     for (uint16_t i = 1; i < l->current.capacity; ++i)
-        if (l->current.objects[i].proc)
+        if (l->current.objects[i].proc) {
             c.savedChain.push_back({i, l->current.objects[i].tabPrevious, l->current.objects[i].tabNext});
+            if (l->current.objects[i].selected) c.savedSelection.push_back(i);
+        }
     c.savedFirst = l->current.tabFirst;
     c.savedLast = l->current.tabLast;
     c.savedChainKept = true;
@@ -538,11 +573,7 @@ void RestoreChain() {
     LayoutMarkChanged(l);
 }
 
-void DropChain() {
-    Ctx().savedChain.clear();
-    Ctx().savedChainKept = false;
-    Ctx().restoreMark = false;
-}
+void DropChain() { PbxFreeTabOrderSnapshot(); }
 
 // 1 in the chain, 0 out, -1 a group partly in; -2 an object of the header
 // or footer area, which takes no part here.
@@ -672,7 +703,8 @@ int SetLayoutFlag(Request& r, bool dword, uint32_t bit) {
     Request query{&local, kQruiValue};
     if (Target().kind == kTargetSeveral) SeveralGet(query);
     else PanelQuery(query);
-    PbxRedrawTarget();
+    // What these flags change shows beyond the objects themselves.
+    PbxRefreshView();
     return 2;
 }
 
@@ -900,6 +932,44 @@ int SetObjectText(Request& r) {
     return 0;
 }
 
+bool PbxSnapshotMatchesSelection() {
+    const Context& c = Ctx();
+    LayoutRecord* l = CurrentLayoutRecord();
+    size_t selected = 0;
+    if (l && l->current.objects)
+        for (uint16_t i = 1; i < l->current.capacity; ++i)
+            if (l->current.objects[i].proc && l->current.objects[i].selected) ++selected;
+    if (selected != c.savedSelection.size()) return false;
+    for (const uint16_t i : c.savedSelection)
+        if (!l || i >= l->current.capacity || !l->current.objects[i].proc || !l->current.objects[i].selected)
+            return false;
+    return true;
+}
+
+void PbxFreeTabOrderSnapshot() {
+    Context& c = Ctx();
+    c.savedChain.clear();
+    c.savedSelection.clear();
+    c.savedChainKept = false;
+    c.restoreMark = false;
+}
+
+void PbxResetValueMap(uint32_t key) { Ctx().valueMaps[key].clear(); }
+
+void PbxSetMapValue(uint32_t key, uint32_t subKey, uint8_t value) {
+    auto it = Ctx().valueMaps.find(key);
+    if (it != Ctx().valueMaps.end()) it->second[subKey] = value;
+}
+
+uint8_t PbxGetMapValue(uint32_t key, uint32_t subKey) {
+    const auto it = Ctx().valueMaps.find(key);
+    if (it == Ctx().valueMaps.end()) return 0xFF;
+    const auto value = it->second.find(subKey);
+    return value == it->second.end() ? 0xFF : value->second;
+}
+
+void PbxFreeValueMaps() { Ctx().valueMaps.clear(); }
+
 CommandEnabledCheck& CommandCheck() {
     static CommandEnabledCheck check = &app::IsCommandEnabled;
     return check;
@@ -977,7 +1047,7 @@ int CommonSet(Request& r) {
     case kMixedColour: return 2;
     case kLeft: case kTop: case kSizeWidth: case kSizeHeight: return SetGeometry(r);
     case kPropTargetSwitch: return SetTargetSwitch(r);
-    case kName: RaiseRefresh(); return 0;
+    case kName: return SetName(r);
     case kMacroFirst: case kMacroFirst + 1: case kMacroLast: return SetEventMacro(r);
     case kStyle: return SetStyle(r);
     case kStylesDialog: case kDefineStyle: case kRedefineStyle: return RunStyleDialogs(r);

@@ -3,6 +3,7 @@
 #include "loop_services.h"
 #include "neighbours.h"
 #include "pbx_binding.h"
+#include "pbx_fonts.h"
 #include "pbx_palette.h"
 #include "pbx_target.h"
 
@@ -19,6 +20,7 @@ public:
     int PbxTargetTextCommandId() override { return PbxPanel32501CommandIdFor(PbxGetPanelCode()); }
     HWND PbxGetWindow() override { return Bound().window; }
     int PbxLoadLibrary() override { return pbx::PbxLoadLibrary(); }
+    void PbxFillFontList() override { pbx::PbxFillFontList(); }
     void PbxShutdown() override {
         PbxUnloadLibrary();
         PbxFreeControls();

@@ -397,6 +397,28 @@ void PbxRedrawTarget() {
     if (HWND w = app::CurrentView().window) InvalidateRect(w, nullptr, TRUE);
 }
 
+int PbxRefreshView() {
+    LayoutRecord* l = CurrentLayoutRecord();
+    ViewInstance* v = CurrentViewInstance();
+    HWND window = app::CurrentView().window;
+    if (!l || !v) return 1;
+    const uint16_t kind = l->kind & kLayoutKindMask;
+    if (kind == kKindWorksheet || kind == kKindCrosstab) {
+        // Grids lay themselves out from the layout as they paint.
+        app::BeginWaitCursor();
+        LayoutRecalcParts(l, v->mode);
+        app::EndWaitCursor();
+        if (window) InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    }
+    app::ViewsServices* views = app::Neighbour().views;
+    if (window && views) views->ViewSetRedraw(window, false);
+    LayoutRecalcParts(l, v->mode);
+    if (window && views) views->ViewSetRedraw(window, true);
+    if (window) InvalidateRect(window, nullptr, TRUE);
+    return 0;
+}
+
 bool NeedBuffer(Request& r, size_t bytes) {
     if (bytes > 0xFFFF) bytes = 0xFFFF;
     if (r.record->value && r.record->size >= bytes) return true;
@@ -464,6 +486,9 @@ void InstallTarget() {
         return slot && TypeOf(slot) == kObjChart;
     };
     hooks.track = &PbxTrackSelection;
+    hooks.panelInfo = [] {
+        if (Ctx().savedChainKept && !PbxSnapshotMatchesSelection()) PbxFreeTabOrderSnapshot();
+    };
     hooks.destroyContext = &ContextDestroy;
     InstallTargetHooks(hooks);
 }

@@ -5,10 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "model/view_records.h"
 #include "platform/qruin22.h"
+#include "platform/win_user.h"
 
 namespace pbx {
 
@@ -61,22 +64,45 @@ struct Context {
     uint32_t styleRef = 0xFFFFFFFF;
     int selectedCount = 0;
     // The tab-order chain saved when the selection's tab order was mixed:
-    // per slot its two links, then the chain's ends; the restore mark says
-    // the next toggle puts it back.
+    // per slot its two links, then the chain's ends, and the objects
+    // selected then; the restore mark says the next toggle puts it back.
     struct TabLinks {
         uint16_t index, previous, next;
     };
     std::vector<TabLinks> savedChain;
+    std::vector<uint16_t> savedSelection;
     int16_t savedFirst = 0, savedLast = 0;
     bool savedChainKept = false;
     bool restoreMark = false;
     // The target before the panel was switched to the view.
     uint16_t previousKind = 0, previousIndex = 0;
+    // The first item's text of the last choice list built from string ids.
+    std::string firstChoiceText;
+    // Remembered values: per key an inner map of bytes by sub-key.
+    std::map<uint32_t, std::map<uint32_t, uint8_t>> valueMaps;
+    // The picture panel: what the user changed there, and the procedure the
+    // picture-position picker took over.
+    uint32_t pictureChanges = 0;
+    WNDPROC picturePosBase = nullptr;
 };
 inline constexpr uint32_t kValidLine = 0x1, kValidFill = 0x2, kValidWidth = 0x4, kValidText = 0x2000,
                           kValidShadow = 0x4000, kValidPattern = 0x8000;
 Context& Ctx();
 void ContextDestroy();
+
+// The saved tab-order chain: whether the objects selected when it was
+// saved are exactly the selected ones now (also for two empty
+// selections), and its release.
+bool PbxSnapshotMatchesSelection();
+void PbxFreeTabOrderSnapshot();
+
+// Remembered-value maps: a key's inner map replaced by an empty one; a byte
+// stored under a key that has one; the byte read back (0xFF when the key or
+// the sub-key is absent); every inner map deleted.
+void PbxResetValueMap(uint32_t key);
+void PbxSetMapValue(uint32_t key, uint32_t subKey, uint8_t value);
+uint8_t PbxGetMapValue(uint32_t key, uint32_t subKey);
+void PbxFreeValueMaps();
 
 // Recomputes the target; refreshes the panel when it changed or on force.
 void PbxTrackSelection(int force, int noSnapshot);
@@ -100,6 +126,10 @@ int PbxSetProperty(Request& request);
 void RaiseRefresh();
 // Invalidates what the target shows.
 void PbxRedrawTarget();
+// Lays the whole current view out again after a change that moves more
+// than the target (redraw held off meanwhile) and repaints it; 1 when there
+// is no view or layout to refresh.
+int PbxRefreshView();
 
 // Installs the dispatches behind the binding's request handling.
 void InstallTarget();

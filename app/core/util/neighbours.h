@@ -204,6 +204,9 @@ public:
     // Loads the panel library ahead of its first use (a document window
     // was created); 1 when it is loaded.
     virtual int PbxLoadLibrary() { return 0; }
+    // A layout was read: the font choices, which carry the document's face
+    // numbers, are made again.
+    virtual void PbxFillFontList() {}
     // The dialog that binds a check group just drawn to a field and its
     // choices; true when the user confirmed it. Without the dialog the
     // group stays plain.
@@ -276,6 +279,13 @@ public:
     // A view of the document took a new name (views taken over from another
     // document): scripts naming it by its old name follow.
     virtual void ScrRenameObject(DocumentRecord*, const char* /*oldName*/, const char* /*newName*/) {}
+    // A design object's script name as the Propbox renames it: whom `name`
+    // belongs to among the object's script siblings (-1 the object has no
+    // script wrapper with a name map, 0 nobody or the object itself, 1
+    // another object), and the rename itself (0 done; 1, 2, 3 the script
+    // side's refusals: messages 32743, 32744 and 32745).
+    virtual int ScrObjectNameOwner(const void* /*object*/, const char* /*name*/) { return -1; }
+    virtual int ScrRenameDesignObject(void* /*object*/, const char* /*newName*/) { return 1; }
     virtual void ScriptDialogsFrameKillFocus() {}
     // OLE commands of a view in browse mode. Each answers false when it did
     // not run (a program without the OLE subsystem): the insert-object

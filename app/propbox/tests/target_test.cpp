@@ -20,10 +20,15 @@
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "pbx_binding.h"
+#include "pbx_choices.h"
 #include "pbx_fonts.h"
+#include "pbx_picture_pos.h"
 #include "pbx_target.h"
 #include "pane/fonts.h"
+#include "VLMRES_ids.h"
+#include "message_box.h"
 #include "platform/display.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_controls.h"
 #include "platform/testing/build_bundle.h"
 #include "style_classes.h"
@@ -54,6 +59,7 @@ intptr_t TextedOleProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
 }
 
 bool commandEnabled = true;
+HWND choiceSource = nullptr;  // the window a choice-list builder reads
 HWND documentWindow = nullptr;
 HWND Document() { return documentWindow; }
 
@@ -61,6 +67,8 @@ class Views : public app::ViewsServices {
 public:
     HGLOBAL ViewGetWindowState(HWND w) override { return w && w == window ? state : nullptr; }
     DocumentRecord* LayoutDocument(const void*) override { return document; }
+    void ViewSetRedraw(HWND w, bool on) override { redraws.emplace_back(w, on); }
+    std::vector<std::pair<HWND, bool>> redraws;
     HWND window = nullptr;
     HGLOBAL state = nullptr;
     DocumentRecord* document = nullptr;
@@ -423,6 +431,34 @@ TEST_F(PropboxTarget, AMixedTabOrderTogglesOutAndBackToTheSavedChain) {
     EXPECT_EQ(Get(261).value, 1);
 }
 
+// The saved chain belongs to the selection it was read for: asking for the
+// panel layout with other objects selected lets it go, and the toggle then
+// puts every selected object into the chain instead of restoring.
+TEST_F(PropboxTarget, ASavedTabOrderGoesWithItsSelection) {
+    const uint16_t a = Add<kObjRect>(LRect{0, 0, 1600, 1600});
+    const uint16_t b = Add<kObjRect>(LRect{3200, 0, 4800, 1600});
+    const uint16_t c = Add<kObjRect>(LRect{6400, 0, 8000, 1600}, false);
+    for (uint16_t i : {a, b, c}) TabOrderAppend(&layout, i);
+    TabOrderRemove(&layout, b);
+    Track();
+    ASSERT_EQ(Get(261).state, kQruiMixed);
+    QruiPanelInfo info{};
+    pbx::PbxOnLibRequest(1, kQruiReqPanelInfo, &info);
+    EXPECT_TRUE(pbx::PbxSnapshotMatchesSelection()) << "the same objects are selected";
+    Set(261, 0);
+    ASSERT_FALSE(ObjIsInTabOrder(&layout, a));
+    layout.current.objects[c].selected = 1;
+    Track();
+    EXPECT_FALSE(pbx::PbxSnapshotMatchesSelection());
+    pbx::PbxOnLibRequest(1, kQruiReqPanelInfo, &info);
+    Set(261, 1);
+    for (uint16_t i : {a, b, c}) EXPECT_TRUE(ObjIsInTabOrder(&layout, i)) << i;
+    // Nothing selected at either time matches.
+    for (uint16_t i : {a, b, c}) layout.current.objects[i].selected = 0;
+    pbx::PbxFreeTabOrderSnapshot();
+    EXPECT_TRUE(pbx::PbxSnapshotMatchesSelection());
+}
+
 TEST_F(PropboxTarget, FlagPropertiesFollowTheirBitsOnEverySelectedObject) {
     const uint16_t a = Add<kObjRect>(LRect{0, 0, 1600, 1600});
     const uint16_t b = Add<kObjRect>(LRect{3200, 0, 4800, 1600});
@@ -460,6 +496,33 @@ TEST_F(PropboxTarget, FlagPropertiesFollowTheirBitsOnEverySelectedObject) {
     Set(101, 0);
     EXPECT_EQ(layout.current.objects[a].flags & 0x2000, 0);
     EXPECT_EQ(Get(101).value, 0);
+}
+
+// Flags 161 and 162 change how the view lays out, so the whole view is
+// laid out again with its redraw held off, then repainted whole.
+TEST_F(PropboxTarget, LayoutFlagsRepaintTheWholeView) {
+    const uint16_t a = Add<kObjRect>(LRect{0, 0, 160, 160});
+    HWND view = windows_[0];
+    ShowWindow(view, SW_SHOW);
+    Track();
+    Get(pbx::kPropPanelCode);
+    RECT client{};
+    GetClientRect(view, &client);
+    for (uint16_t id : {uint16_t(161), uint16_t(162)}) {
+        ValidateRect(view, nullptr);
+        views_.redraws.clear();
+        Set(id, 1);
+        RECT dirty{};
+        ASSERT_TRUE(GetUpdateRect(view, &dirty, FALSE)) << id;
+        EXPECT_EQ(dirty.left, client.left) << id;
+        EXPECT_EQ(dirty.top, client.top) << id;
+        EXPECT_EQ(dirty.right, client.right) << id;
+        EXPECT_EQ(dirty.bottom, client.bottom) << id;
+        const std::vector<std::pair<HWND, bool>> heldOff{{view, false}, {view, true}};
+        EXPECT_EQ(views_.redraws, heldOff) << id;
+    }
+    EXPECT_EQ(layout.current.objects[a].flags & 0x1000, 0x1000);
+    EXPECT_EQ(layout.modified & 1, 1);
 }
 
 TEST_F(PropboxTarget, EventMacrosAndStylesComeFromTheDocument) {
@@ -565,6 +628,92 @@ TEST_F(PropboxTarget, TypeNameObjectTextAndStyleDialogsFollowTheSelection) {
     EXPECT_EQ(ownText, "Logo") << "several objects keep their texts";
 }
 
+// The script side of a rename: who owns a name, and the rename's answer;
+// a rename that succeeds takes the new name as the script host would.
+class NamingScript : public app::ScriptHostServices {
+public:
+    int ScrObjectNameOwner(const void*, const char* name) override {
+        asked.push_back(name);
+        return owner;
+    }
+    int ScrRenameDesignObject(void* object, const char* name) override {
+        renamed.push_back(name);
+        if (result == 0) ObjSend(static_cast<ObjSlot*>(object), OM_NAME, kOmSet, reinterpret_cast<LPARAM>(name));
+        return result;
+    }
+    int owner = 0, result = 0;
+    std::vector<std::string> asked, renamed;
+};
+
+TEST_F(PropboxTarget, ANameChangesOnlyThroughItsScriptWrapper) {
+    const uint16_t box = Add<kObjRect>(LRect{0, 0, 1600, 1600});
+    ObjSend(&layout.current.objects[box], OM_NAME, kOmSet, reinterpret_cast<LPARAM>("Box"));
+    NamingScript script;
+    app::Neighbours n = app::Neighbour();
+    n.script = &script;
+    app::InstallNeighbours(n);
+    std::vector<std::pair<int, std::string>> shown;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& args) {
+        shown.emplace_back(id, args.empty() || !args[0].text ? "" : args[0].text);
+    });
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    // An open panel: a raised refresh request shows as the library's refresh (command 2).
+    pbx::Bound().entry = &Library;
+    pbx::LibInterface lib(&Library);
+    pbx::Bound().lib = &lib;
+    pbx::Bound().clientNumber = 0;
+    pbx::Bound().openState = 1;
+    Track();
+    char typed[] = "Frame";
+    struct Case {
+        int owner, result;
+        int message;       // 0: none
+        const char* name;  // the object's name afterwards
+        bool refreshed;    // the panel asked to show the old name again
+    } cases[] = {{-1, 0, 0, "Box", true},    {1, 0, 32745, "Box", true},   {0, 1, 32743, "Box", false},
+                 {0, 2, 32744, "Box", false}, {0, 3, 32745, "Box", false}, {0, 0, 0, "Frame", false}};
+    for (const Case& c : cases) {
+        ObjSend(&layout.current.objects[box], OM_NAME, kOmSet, reinterpret_cast<LPARAM>("Box"));
+        layout.modified = 0;
+        script.owner = c.owner, script.result = c.result;
+        script.renamed.clear();
+        shown.clear();
+        commands.clear();
+        Set(191, reinterpret_cast<intptr_t>(typed));
+        EXPECT_STREQ(layout.current.objects[box].name, c.name) << c.owner << "/" << c.result;
+        EXPECT_EQ(script.renamed.size(), c.owner == 0 ? 1u : 0u) << "renamed only when the name is free";
+        if (c.message) {
+            ASSERT_EQ(shown.size(), 1u) << c.owner << "/" << c.result;
+            EXPECT_EQ(shown[0].first, c.message);
+            EXPECT_EQ(shown[0].second, c.message == 32743 ? "" : "Frame");
+        } else {
+            EXPECT_TRUE(shown.empty()) << c.owner << "/" << c.result;
+        }
+        EXPECT_EQ(layout.modified & 1, std::string(c.name) == "Frame" ? 1 : 0) << "only a rename marks the layout";
+        EXPECT_EQ(!commands.empty(), c.refreshed) << c.owner << "/" << c.result;
+    }
+    EXPECT_EQ(Text(191), "Frame");
+
+    // The same name, an empty text and several objects never reach the script side.
+    script.asked.clear();
+    char same[] = "Frame", empty[] = "";
+    Set(191, reinterpret_cast<intptr_t>(same));
+    Set(191, reinterpret_cast<intptr_t>(empty));
+    Set(191, 0);
+    const uint16_t other = Add<kObjRect>(LRect{3200, 0, 4800, 1600});
+    ObjSend(&layout.current.objects[other], OM_NAME, kOmSet, reinterpret_cast<LPARAM>("Other"));
+    Track();
+    commands.clear();
+    char fresh[] = "Fresh";
+    Set(191, reinterpret_cast<intptr_t>(fresh));
+    EXPECT_TRUE(script.asked.empty());
+    EXPECT_FALSE(commands.empty()) << "the panel shows the old name again";
+    EXPECT_STREQ(layout.current.objects[box].name, "Frame");
+    pbx::Bound().lib = nullptr;
+    app::SetMessageObserver(nullptr);
+    platform::ClearDialogAnswers();
+}
+
 TEST_F(PropboxTarget, TheFontListHoldsEachOutlineFaceOnce) {
     app::App().mainWindow = windows_[1];
     pbx::PbxFillFontList();
@@ -592,6 +741,158 @@ TEST_F(PropboxTarget, TheFontListHoldsEachOutlineFaceOnce) {
         EXPECT_EQ(marks[i], (data >> 16) & TRUETYPE_FONTTYPE ? 0x7E800000u : 0u) << face;
     }
     DestroyWindow(list);
+}
+
+// Choice lists built from list windows (a window of any other class gives
+// an empty list), from string ids with their arguments, and from the
+// enabled controls of a dialog.
+TEST_F(PropboxTarget, ChoiceListsComeFromListsStringsAndDialogControls) {
+    using Items = std::vector<std::pair<std::string, int32_t>>;
+    HWND owner = windows_[1];
+    HWND combo = CreateWindowExA(0, "combobox", "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 100, 100, owner,
+                                 reinterpret_cast<HMENU>(50), nullptr, nullptr);
+    HWND list = CreateWindowExA(0, "ListBox", "", WS_CHILD, 0, 0, 100, 100, owner, reinterpret_cast<HMENU>(51),
+                                nullptr, nullptr);
+    HWND edit = CreateWindowExA(0, "Edit", "text", WS_CHILD, 0, 0, 100, 20, owner, reinterpret_cast<HMENU>(52),
+                                nullptr, nullptr);
+    for (const auto& [text, data] : Items{{"Arial", 7}, {"Courier", 9}}) {
+        const LRESULT at = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageA(combo, CB_SETITEMDATA, at, data);
+        const LRESULT row = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageA(list, LB_SETITEMDATA, row, data * 10);
+    }
+    auto byData = [](pbx::Request& r) { pbx::PbxChoicesFromListWindow(r, choiceSource, true); return 0; };
+    auto byPosition = [](pbx::Request& r) { pbx::PbxChoicesFromListWindow(r, choiceSource, false); return 0; };
+    choiceSource = combo;
+    EXPECT_EQ(Choices(1, nullptr, byData), (Items{{"Arial", 7}, {"Courier", 9}}));
+    EXPECT_EQ(Choices(1, nullptr, byPosition), (Items{{"Arial", 0}, {"Courier", 1}}));
+    choiceSource = list;
+    EXPECT_EQ(Choices(1, nullptr, byData), (Items{{"Arial", 70}, {"Courier", 90}}));
+    choiceSource = edit;
+    QruiValueRecord r;
+    r.state = kQruiWantChoices;
+    char block[256];
+    r.value = reinterpret_cast<intptr_t>(block);
+    r.size = sizeof block;
+    pbx::Request request{&r, kQruiValue};
+    byData(request);
+    EXPECT_EQ(r.state, kQruiValue) << "not a list: an empty list";
+    EXPECT_EQ(r.value, 0);
+    EXPECT_EQ(r.size, 0);
+
+    auto fromStrings = [](pbx::Request& r) {
+        static const int ids[] = {9851, 0, 0, 9852};
+        static const int32_t values[] = {16, 2, 3, 32};
+        static const char* const arguments[] = {"People", "Alone", nullptr, nullptr};
+        pbx::PbxChoicesFromStringIds(r, 4, ids, values, arguments);
+        return 0;
+    };
+    EXPECT_EQ(Choices(1, nullptr, fromStrings), (Items{{"Form: People", 16}, {"Alone", 2}, {"", 3}, {"Report: %s", 32}}));
+    EXPECT_EQ(pbx::Ctx().firstChoiceText, "Form: People");
+
+    // Radios 101 to 104 of a dialog; 103 is disabled, 102 and 103 checked.
+    for (int id = 101; id <= 104; ++id)
+        CreateWindowExA(0, "Button", ("Choice " + std::to_string(id)).c_str(), WS_CHILD | BS_RADIOBUTTON, 0, 0, 50, 20,
+                        owner, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+    EnableWindow(GetDlgItem(owner, 103), FALSE);
+    SendMessageA(GetDlgItem(owner, 103), BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(pbx::PbxCheckedRadio(owner, 101, 105), 0) << "a disabled button does not count";
+    SendMessageA(GetDlgItem(owner, 104), BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageA(GetDlgItem(owner, 102), BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(pbx::PbxCheckedRadio(owner, 101, 105), 102);
+    EXPECT_EQ(pbx::PbxCountEnabled(owner, 101, 105), 3);
+    choiceSource = owner;
+    auto byIds = [](pbx::Request& r) { pbx::PbxChoicesFromDialogItems(r, choiceSource, 101, 105, true); return 0; };
+    auto byOrdinal = [](pbx::Request& r) { pbx::PbxChoicesFromDialogItems(r, choiceSource, 101, 105, false); return 0; };
+    EXPECT_EQ(Choices(1, nullptr, byIds), (Items{{"Choice 101", 101}, {"Choice 102", 102}, {"Choice 104", 104}}));
+    EXPECT_EQ(Choices(1, nullptr, byOrdinal), (Items{{"Choice 101", 0}, {"Choice 102", 1}, {"Choice 104", 2}}));
+    for (HWND w : {combo, list, edit}) DestroyWindow(w);
+    for (int id = 101; id <= 104; ++id) DestroyWindow(GetDlgItem(owner, id));
+}
+
+// Remembered values live in inner maps that only a reset makes.
+TEST_F(PropboxTarget, RememberedValuesNeedTheirKeysMap) {
+    pbx::PbxSetMapValue(7, 1, 42);
+    EXPECT_EQ(pbx::PbxGetMapValue(7, 1), 0xFF) << "no inner map yet: nothing kept";
+    pbx::PbxResetValueMap(7);
+    pbx::PbxSetMapValue(7, 1, 42);
+    EXPECT_EQ(pbx::PbxGetMapValue(7, 1), 42);
+    EXPECT_EQ(pbx::PbxGetMapValue(7, 2), 0xFF);
+    EXPECT_EQ(pbx::PbxGetMapValue(8, 1), 0xFF);
+    pbx::PbxResetValueMap(7);
+    EXPECT_EQ(pbx::PbxGetMapValue(7, 1), 0xFF) << "a reset empties the key's map";
+    pbx::PbxSetMapValue(7, 3, 5);
+    pbx::PbxFreeValueMaps();
+    EXPECT_EQ(pbx::PbxGetMapValue(7, 3), 0xFF);
+}
+
+// The picture-position picker: arrows and the mouse move the picture's
+// place within three by three, and a place chosen goes to the selected
+// objects' flags (bits 4-5 across, 6-7 down) unless several are selected.
+TEST_F(PropboxTarget, ThePicturePositionPickerPlacesTheSelectedPicture) {
+    const uint16_t picture = Add<kObjPictPlus>(LRect{0, 0, 1600, 1600});
+    Track();
+    HWND button = CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 3, 3, 90, 60, windows_[1],
+                                  reinterpret_cast<HMENU>(pbx::kPicturePosId), nullptr, nullptr);
+    pbx::PbxInstallPicturePos(button);
+    pbx::PbxInstallPicturePos(button);  // a second time keeps the button's own procedure
+    EXPECT_EQ(SendMessageA(button, WM_GETDLGCODE, 0, 0), 0x2001);
+    SendMessageA(button, WM_COMMAND, static_cast<WPARAM>(-1), MAKELPARAM(1, 2));  // down 1, across 2
+    const pbx::PicturePos& at = pbx::PicturePosState();
+    EXPECT_EQ(at.horizontal, 2);
+    EXPECT_EQ(at.vertical, 1);
+    EXPECT_NE(at.icon, nullptr) << "the picture comes from the language bundle";
+    auto place = [&] { return layout.current.objects[picture].flags & 0xF0; };
+    EXPECT_EQ(place(), 0) << "showing a place chooses nothing";
+
+    struct Key {
+        WPARAM key;
+        int horizontal, vertical;
+        bool chosen;
+    } keys[] = {{VK_RIGHT, 2, 1, false}, {VK_LEFT, 1, 1, true}, {VK_UP, 1, 0, true},
+                {VK_UP, 1, 0, false},    {VK_DOWN, 1, 1, true}, {'A', 1, 1, false}};
+    for (const Key& k : keys) {
+        pbx::Ctx().pictureChanges = 0;
+        layout.current.objects[picture].flags &= static_cast<uint16_t>(~0xF0);
+        SendMessageA(button, WM_KEYDOWN, k.key, 0);
+        EXPECT_EQ(at.horizontal, k.horizontal) << k.key;
+        EXPECT_EQ(at.vertical, k.vertical) << k.key;
+        EXPECT_EQ(place(), k.chosen ? (k.vertical << 6 | k.horizontal << 4) : 0) << k.key;
+        EXPECT_EQ(pbx::Ctx().pictureChanges, k.chosen ? pbx::kPictureChangePosition : 0u) << k.key;
+    }
+
+    // A press in the bottom right third, then a drag from the top left to the middle.
+    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(80, 50));
+    SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(80, 50));
+    EXPECT_EQ(place(), 2 << 6 | 2 << 4);
+    layout.current.objects[picture].flags &= static_cast<uint16_t>(~0xF0);
+    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(80, 50));
+    SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(80, 50));
+    EXPECT_EQ(place(), 0) << "a click on the place it has changes nothing";
+    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(at.horizontal, 0);
+    EXPECT_EQ(place(), 0) << "nothing is written while dragging";
+    SendMessageA(button, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(45, 30));
+    SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(45, 30));
+    EXPECT_EQ(place(), 1 << 6 | 1 << 4);
+
+    SendMessageA(button, pbx::kMsgSetPicturePos, 0, 7);
+    EXPECT_EQ(at.horizontal, 0);
+    EXPECT_EQ(at.vertical, 2) << "kept within the three places";
+
+    // Several pictures: the picker moves, their set side writes the place.
+    const uint16_t second = Add<kObjPictPlus>(LRect{3200, 0, 4800, 1600});
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetSeveral);
+    layout.current.objects[picture].flags &= static_cast<uint16_t>(~0xF0);
+    SendMessageA(button, WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(at.horizontal, 1);
+    EXPECT_EQ(place(), 0);
+    EXPECT_EQ(layout.current.objects[second].flags & 0xF0, 0);
+
+    DestroyWindow(button);
+    EXPECT_EQ(at.horizontal, 0);
+    EXPECT_EQ(at.icon, nullptr);
 }
 
 TEST_F(PropboxTarget, PatternsAndSidesGoTogether) {

@@ -16,6 +16,7 @@
 #include "layout/page_metrics.h"
 #include "layout/units.h"
 #include "message_box.h"
+#include "neighbours.h"
 #include "model/byte_io.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
@@ -576,6 +577,7 @@ int LayoutReadRecord(DocumentRecord* doc, uint32_t /*length*/, uint32_t version,
         LayoutFree(handle);
         return kDocNoMemory;
     }
+    app::Neighbour().panels->PbxFillFontList();
     return 0;
 }
 

@@ -25,7 +25,11 @@ namespace {
 constexpr int kTabsId = 100;
 constexpr int kMaxPanels = 32;
 
-enum class Kind { Unknown, Edit, Check, Radio, Push, Combo, Colour };
+// A container is a static with an id of its own: an area the client fills
+// with windows of its own.
+enum class Kind { Unknown, Edit, Check, Radio, Push, Combo, Colour, Container };
+
+constexpr int kNoControlId = 0xFFFF;
 
 struct Panel {
     HWND tabs = nullptr;
@@ -57,6 +61,10 @@ Kind KindOf(HWND control) {
     if (ClassIs(control, "Edit")) return Kind::Edit;
     if (ClassIs(control, "ComboBox")) return Kind::Combo;
     if (ClassIs(control, kQruiPickerClass) || ClassIs(control, kQruiSelectorClass)) return Kind::Colour;
+    if (ClassIs(control, "Static")) {
+        const int id = GetDlgCtrlID(control) & 0xFFFF;
+        return id && id != kNoControlId ? Kind::Container : Kind::Unknown;
+    }
     if (!ClassIs(control, "Button")) return Kind::Unknown;
     switch (GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK) {
     case BS_CHECKBOX:
@@ -165,9 +173,23 @@ void FetchControl(HWND control) {
         ShowState(control, GetNumber(id, value));
         break;
     }
+    case Kind::Container: {
+        // The client brings what it placed in the area up to date; the
+        // area itself shows no state.
+        intptr_t value = 0;
+        GetNumber(id, value);
+        break;
+    }
     case Kind::Unknown:
         break;
     }
+}
+
+// A new page hands each container to the client (request 6, the value the
+// container's window) before its controls are first asked.
+void HandContainers(HWND page) {
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (KindOf(c) == Kind::Container) SetNumber(PropertyOf(c), reinterpret_cast<intptr_t>(c));
 }
 
 void FetchPage(HWND page) {
@@ -276,6 +298,7 @@ void ShowPanel(HWND window, int index) {
     if (!p.pages[index]) {
         p.pages[index] = CreateDialogParamA(p.resources, MAKEINTRESOURCE(p.templates[index]), window, PageProc, 0);
         if (!p.pages[index]) return;
+        HandContainers(p.pages[index]);
     }
     if (p.current >= 0 && p.current != index && p.pages[p.current]) ShowWindow(p.pages[p.current], SW_HIDE);
     p.current = index;

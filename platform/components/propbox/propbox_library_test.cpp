@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "VLMRES_ids.h"
+#include "pbxtest_ids.h"
 #include "platform/display.h"
 #include "platform/qruin22.h"
 #include "platform/testing/build_bundle.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_controls.h"
 #include "platform/win_module.h"
@@ -40,6 +42,7 @@ struct Answer {
 std::vector<Asked> asked;
 std::map<int, Answer> answers;
 HMODULE resources = nullptr;
+int panelSet = IDR_PBX_PANELS;
 int panelCode = 32;
 int needBytes = 0;  // answer the first text request with state 7 and this size
 
@@ -74,7 +77,7 @@ int Client(int source, int request, void* buffer) {
     if (request == kQruiReqPanelInfo) {
         auto* info = static_cast<QruiPanelInfo*>(buffer);
         info->resources = info->resources2 = resources;
-        info->panelSet = IDR_PBX_PANELS;
+        info->panelSet = panelSet;
         info->panelCode = panelCode;
     } else if (request == kQruiReqTitle) {
         std::snprintf(static_cast<char*>(buffer), kQruiTitleSize, "Properties");
@@ -133,6 +136,7 @@ protected:
                                  nullptr, nullptr, nullptr);
         asked.clear();
         answers.clear();
+        panelSet = IDR_PBX_PANELS;
         panelCode = 32;
         needBytes = 0;
         for (int id : {19968, 19969, 19970, 19971, 191}) {
@@ -324,6 +328,38 @@ TEST_F(PropboxLibrary, ColourTablesAndGeometry) {
     g.window = Open();
     EXPECT_NE(command_(kQruiGeometry, &g), 0);
     EXPECT_GT(g.rect.right, g.rect.left);
+}
+
+// A static with an id of its own is an area the client fills: a new page
+// hands its window over (request 6) before asking for it, labels are left
+// alone, and a refresh asks for the area again without handing it twice.
+TEST_F(PropboxLibrary, AnAreaIsHandedToTheClientOncePerPage) {
+    HMODULE panels = platform::LoadLanguageBundle(test_paths::Path("PBXTEST_DATA_DIR").c_str(), "PBXTEST", "EN");
+    ASSERT_NE(panels, nullptr);
+    FreeLibrary(resources);
+    resources = panels;
+    panelSet = IDR_TEST_PANELS;
+    panelCode = 20;
+    answers[191].isText = true;
+    HWND panel = Open();
+    ASSERT_NE(panel, nullptr);
+    HWND area = Control(panel, IDC_TEST_AREA);
+    ASSERT_NE(area, nullptr);
+    std::vector<const Asked*> sets, gets;
+    for (const Asked& a : asked) {
+        if (a.request == kQruiReqSet) sets.push_back(&a);
+        if (a.request == kQruiReqGet && a.id == IDC_TEST_AREA) gets.push_back(&a);
+    }
+    ASSERT_EQ(sets.size(), 1u) << "only the area is handed over";
+    EXPECT_EQ(sets[0]->id, IDC_TEST_AREA);
+    EXPECT_EQ(sets[0]->value, reinterpret_cast<intptr_t>(area));
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_LT(sets[0], gets[0]) << "handed before it is asked";
+    asked.clear();
+    command_(kQruiRefresh, nullptr);
+    EXPECT_TRUE(GetsOf(kQruiReqSet).empty());
+    const std::vector<int> again = GetsOf(kQruiReqGet);
+    EXPECT_NE(std::find(again.begin(), again.end(), IDC_TEST_AREA), again.end());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // incremental save, and the fonts the FONT section names.
 #include "sections_fixture.h"
 
+#include "neighbours.h"
 #include "platform/win_print.h"
 
 using namespace sections_test;
@@ -145,6 +146,27 @@ TEST_F(ViewSections, UnchangedLayoutsKeepTheirChangeCounts) {
     EXPECT_STREQ(entries[1].name, "B");
     delete[] entries;
     DocResetContext();
+}
+
+// The font choices carry the document's face numbers: each layout read
+// has the property panel make them again.
+TEST_F(ViewSections, EveryLayoutReadRemakesThePanelsFontChoices) {
+    struct Panels : app::PropertyPanelServices {
+        void PbxFillFontList() override { ++fills; }
+        int fills = 0;
+    } panels;
+    DocumentRecord* doc = BuildDocument();
+    AddForm(doc, "A");
+    AddForm(doc, "B");
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    const app::Neighbours saved = app::Neighbour();
+    app::Neighbours n = saved;
+    n.panels = &panels;
+    app::InstallNeighbours(n);
+    DocumentRecord* back = Load(path_);
+    app::InstallNeighbours(saved);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(panels.fills, 2);
 }
 
 TEST_F(ViewSections, LongNamesKeep79Characters) {

@@ -834,7 +834,7 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     if (record && !record->engineFind && !record->specialKeys && !record->topKey && current) {
         find = current->findIndex;
         record = find ? finds::FindAt(run.doc, static_cast<uint16_t>(find)) : nullptr;
-        run.fromCurrent = run.base != nullptr;
+        run.fromCurrent = !(stale && current->mainTable == run.main);
     }
     for (ExpressionList* keys : {record ? record->specialKeys : nullptr, record ? record->topKey : nullptr}) {
         const uint16_t t = KeysTable(keys, run.main);

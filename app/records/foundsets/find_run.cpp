@@ -797,7 +797,12 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
         return FoundSetRestorePrevious(run.state, sort, flags, perTableFlags);
     run.imageSize = FoundSetImageSize(run.doc, run.main);
     FoundSet* current = run.state->foundSet;
-    run.base = current && current->mainTable == run.main ? current : nullptr;
+    // A set marked to be made again was read through other tables (a
+    // private copy swapped in or out, tables compacted): its images do not
+    // fit the tables in place, so it is never read as the base; its find
+    // runs again over the table instead.
+    const bool stale = current && (run.state->flags & kStateRefresh);
+    run.base = current && current->mainTable == run.main && !stale ? current : nullptr;
     run.state->stopRequested = 0;
 
     // 1. The base: the records already found, or the table.
@@ -816,7 +821,11 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
         record = find ? finds::FindAt(run.doc, static_cast<uint16_t>(find)) : nullptr;
         if (!sort && current && current->sort) sort = current->sort;
     }
-    if (fromCurrent && (!current || current->mainTable != run.main)) fromCurrent = false;
+    if (fromCurrent && stale && (find == 0 || find == finds::kCurrentFind) && current->mainTable == run.main) {
+        find = current->findIndex;
+        record = find ? finds::FindAt(run.doc, static_cast<uint16_t>(find)) : nullptr;
+    }
+    if (fromCurrent && !run.base) fromCurrent = false;
     run.fromCurrent = fromCurrent;
 
     // 5. The sort: the find's own when none is given; special keys must
@@ -825,7 +834,7 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     if (record && !record->engineFind && !record->specialKeys && !record->topKey && current) {
         find = current->findIndex;
         record = find ? finds::FindAt(run.doc, static_cast<uint16_t>(find)) : nullptr;
-        run.fromCurrent = true;
+        run.fromCurrent = !(stale && current->mainTable == run.main);
     }
     for (ExpressionList* keys : {record ? record->specialKeys : nullptr, record ? record->topKey : nullptr}) {
         const uint16_t t = KeysTable(keys, run.main);
@@ -922,7 +931,8 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
         }
         RecordTreeClear(&run.state->tree);
         if (!run.fromCurrent) {
-            run.state->flags &= static_cast<uint16_t>(~kStateEditOutside);
+            // Made again from the tables in place: the set is no longer stale.
+            run.state->flags &= static_cast<uint16_t>(~(kStateEditOutside | kStateRefresh));
             PreviousLayoutFree(run.state);
         }
         run.state->flags |= kStateRunMade;

@@ -26,10 +26,11 @@ class FoundSetRows : public rows::SortedRecords {
 public:
     explicit FoundSetRows(ViewDataState* state) : state_(state) {}
     int32_t Count(uint16_t table) override {
-        const FoundSetEntry* e = FoundSetEntryOf(state_->foundSet, table);
+        const FoundSetEntry* e = Readable() ? FoundSetEntryOf(state_->foundSet, table) : nullptr;
         return e && e->sortFile ? static_cast<int32_t>(e->count) : 0;
     }
     int ReadSorted(uint16_t table, int32_t ordinal, uint8_t* image) override {
+        if (!Readable()) return -1;
         const uint32_t size = FoundSetImageSize(state_->doc, table);
         if (size == 0 || ordinal < 1) return -1;
         buffer_.resize(size);
@@ -39,11 +40,11 @@ public:
         std::memcpy(image, buffer_.data(), state_->doc->tables[table - 1]->recordImageSize);
         return 0;
     }
-    int ReadMore(uint16_t table) override { return FoundSetReadMore(state_->foundSet, table); }
+    int ReadMore(uint16_t table) override { return Readable() ? FoundSetReadMore(state_->foundSet, table) : 0; }
     // A related table (and every table between it and the main table)
     // whose records the set holds moves through them.
     int SeekRelated(Row* row, uint16_t table, int mode) override {
-        FoundSet* set = state_->foundSet;
+        FoundSet* set = Readable() ? state_->foundSet : nullptr;
         for (uint16_t t = table, guard = 0; set && t != set->mainTable; ++guard) {
             if (!FoundSetHoldsRelated(set, t) || guard > set->tableCount) return kNotHeld;
             t = joins::DocGetJoinEntry(state_->doc, set->mainTable, t);
@@ -53,6 +54,12 @@ public:
     }
 
 private:
+    // A set marked to be made again holds images of other tables (a private
+    // copy swapped in or out, tables compacted): read through the tables in
+    // place they would not fit the buffers, so the view shows none of its
+    // records until a run makes it again.
+    bool Readable() const { return !(state_->flags & kStateRefresh); }
+
     ViewDataState* state_;
     std::vector<uint8_t> buffer_;
 };

@@ -1330,6 +1330,12 @@ TEST_F(FoundSetsOverOdbc, APrivateCopyOfTheServerTableMatchesSqliteUntilANewFind
     const uint16_t priced = TypeFind({{{shelf, "price", ">0"}}});
     ASSERT_EQ(foundsets::FindRunForView(priced, nullptr, 0, nullptr), 0);
     ASSERT_EQ(tables::PrivateSetMake(state_, nullptr), 0);
+    // The set found on the table holds the table's images, not the copy's:
+    // until a run makes it again the view reads none of it through the copy
+    // (a sort of the view runs the find again over the copy, below).
+    ASSERT_TRUE(tables::ViewSwapTableSet(state_, 1));
+    EXPECT_EQ(rows::RowMoveTableRecord(row_, shelf, rows::kMoveFirst), 0) << "a record of the stale set";
+    ASSERT_TRUE(tables::ViewSwapTableSet(state_, 2));
     const std::string after = odbctest::SqliteQuery(ordered);
     ASSERT_NE(after, before);
     EXPECT_EQ(sortedOnCopy(), after);

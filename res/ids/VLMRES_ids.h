@@ -761,6 +761,10 @@
 #define IDS_MSG_SAVE_AS_SAME_TARGET 33765  // two tables saved to one name
 #define IDS_MSG_SAVE_AS_SHARED 33766       // a shared document saved over its own file
 #define IDS_MSG_SAVE_AS_NOT_REPLACED 33767 // the old target could not be replaced
+// The types a view is saved as (command 1037).
+#define IDS_VIEW_SAVE_AS_RTF 40306
+#define IDS_VIEW_SAVE_AS_TEXT 40308
+#define IDS_VIEW_SAVE_AS_HTML 40312
 #define IDS_GRID_TOTAL_TITLE 8789
 #define IDS_PREF_GRID_MOVE_WORKSHEET_SELECTION 8798  // a new worksheet selection may be dragged away
 #define IDS_PREF_GRID_MOVE_CROSSTAB_SELECTION 8799   // the same for crosstabs
@@ -843,6 +847,11 @@
 // The file dialogs: child templates (also their help contexts), titles and
 // texts by template, the settings keys of the type order.
 #define IDD_FDLG_SAVE_DOCUMENT 32476
+// Below the document's Save As dialog: the title and whether copies of the
+// document's tables are saved with it.
+#define IDD_FDLG_SAVE_AS 32477
+#define IDC_SAVE_AS_WITH_TABLES 138
+#define IDC_SAVE_AS_FILE_ONLY 139
 #define IDD_FDLG_GENERAL 32478
 #define IDS_FDLG_SAVE_COPY_TITLE 194
 #define IDS_FDLG_OPEN_VIEW_TITLE 217

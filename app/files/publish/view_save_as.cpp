@@ -10,6 +10,7 @@
 #include "html_publish.h"
 #include "message_box.h"
 #include "print/render_pages.h"
+#include "trace.h"
 #include "view_context.h"
 
 namespace publish {
@@ -81,7 +82,9 @@ bool ViewSaveAsCommand(HWND frame) {
     const DWORD index = ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= std::size(kTypes) ? ofn.nFilterIndex : 1;
     std::string path = file;
     const ViewOutput output = ViewOutputFor(&path, kTypes[index - 1].output);
-    return ViewSaveAsTo(path, output);
+    const bool saved = ViewSaveAsTo(path, output);
+    if (saved && app::TraceEnabled()) app::Trace("view saved as %s", path.c_str());
+    return saved;
 }
 
 void InstallViewSaveAsCommand() {

@@ -532,4 +532,45 @@ TEST_F(SaveAsWithTableCopies, TablesForATemporaryCopyGoToAFolderThatIsRemovedAft
     EXPECT_EQ(TablePath(1), data + "/b/ITEMS.DBF") << "the document keeps its own tables";
 }
 
+// File > Save As: the document file alone unless the user asks for its
+// tables too; then they move beside the new document and the window's
+// document reads them there. A document never saved proposes no name.
+TEST_F(SaveAsWithTableCopies, TheSaveAsDialogSavesTheTablesWhenAsked) {
+    std::string proposed = "unread";
+    auto choose = [&](bool withTables, const std::string& file) {
+        platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Run([&, withTables](HWND d) {
+                                                 char text[300] = {};
+                                                 GetDlgItemTextA(d, edt1, text, sizeof text);
+                                                 proposed = text;
+                                                 HWND radio = nullptr;
+                                                 for (HWND c = GetWindow(d, GW_CHILD); c && !radio;
+                                                      c = GetWindow(c, GW_HWNDNEXT))
+                                                     radio = GetDlgItem(c, IDC_SAVE_AS_WITH_TABLES);
+                                                 ASSERT_NE(radio, nullptr) << "the Save As choice is shown";
+                                                 if (withTables)
+                                                     CheckRadioButton(GetParent(radio), IDC_SAVE_AS_WITH_TABLES,
+                                                                      IDC_SAVE_AS_FILE_ONLY, IDC_SAVE_AS_WITH_TABLES);
+                                             }),
+                                             platform::DialogStep::SetText(edt1, file),
+                                             platform::DialogStep::Press(IDOK)});
+        Command(app::kCmdSaveAs);
+    };
+    choose(false, data + "/new/ALONE.VLM");
+    EXPECT_EQ(proposed, "") << "never saved: no name";
+    EXPECT_EQ(std::string(doc->name), data + "/new/ALONE.VLM");
+    EXPECT_FALSE(fs::exists(data + "/new/ITEMS.DBF")) << "the file alone by default";
+    EXPECT_EQ(TablePath(1), data + "/b/ITEMS.DBF");
+
+    choose(true, data + "/new/SHOP.VLM");
+    EXPECT_EQ(proposed, "ALONE.VLM") << "a saved document proposes its name";
+    EXPECT_TRUE(shown.empty()) << shown[0].first;
+    EXPECT_EQ(std::string(doc->name), data + "/new/SHOP.VLM");
+    EXPECT_EQ(TablePath(0), data + "/new/ORDERS.DBF");
+    EXPECT_EQ(TablePath(1), data + "/new/ITEMS.DBF");
+    EXPECT_EQ(Recent(), data + "/new/SHOP.VLM");
+    char caption[64] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    EXPECT_STREQ(caption, "SHOP.VLM:Form 1");
+}
+
 }  // namespace

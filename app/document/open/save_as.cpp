@@ -63,7 +63,7 @@ void PutBack(DocumentRecord* doc, const KeptPaths& kept) {
 }
 
 // Tables that the save moved are read from their copies from now on.
-void ReopenMovedTables(DocumentRecord* doc, const std::vector<SaveAsPlacement>& placements, const KeptPaths& before) {
+void ReopenMovedTables(DocumentRecord* doc, const KeptPaths& before) {
     OpenContext context;
     context.documentPath = doc->name;
     for (uint16_t i = 0; i < doc->tableCount; ++i) {
@@ -76,7 +76,6 @@ void ReopenMovedTables(DocumentRecord* doc, const std::vector<SaveAsPlacement>& 
         int differs = 0;
         DocOpenDocTable(doc, static_cast<uint16_t>(i + 1), &access, &differs, context, 0);
     }
-    (void)placements;
 }
 
 }  // namespace
@@ -164,7 +163,7 @@ int SaveAsWithTables(DocumentRecord* doc, const std::string& target, uint32_t op
     if (options & kSaveAsCopy) {
         PutBack(doc, before);
     } else {
-        ReopenMovedTables(doc, placements, before);
+        ReopenMovedTables(doc, before);
     }
     removeTemporary();
     return 1;

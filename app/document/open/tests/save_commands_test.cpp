@@ -33,6 +33,7 @@
 #include "platform/win_commdlg.h"
 #include "preferences.h"
 #include "save_as.h"
+#include "copy_in.h"
 #include "schema.h"
 #include "table_helpers.h"
 #include "table_open.h"
@@ -571,6 +572,57 @@ TEST_F(SaveAsWithTableCopies, TheSaveAsDialogSavesTheTablesWhenAsked) {
     char caption[64] = {};
     GetWindowTextA(window, caption, sizeof caption);
     EXPECT_STREQ(caption, "SHOP.VLM:Form 1");
+}
+
+// A document of the work folder opens as a copy in the program folder: its
+// table is copied beside it under the first free number when a table of
+// that name is there already, and the copy names the copied table.
+TEST_F(SaveCommands, ADocumentOfTheWorkFolderOpensAsACopyWithItsTables) {
+    const std::string work = data + "/a", program = data + "/b";
+    Command(app::kCmdSave);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    ASSERT_TRUE(OpenDocuments().empty());
+
+    // Missing, and outside the work folder (a longer folder name is another folder).
+    fs::create_directories(data + "/ab");
+    fs::copy_file(work + "/ORDERS.VLM", data + "/ab/ORDERS.VLM");
+    static std::vector<std::string> asked;
+    static int suffixOffered = 0;
+    auto numbered = [](HWND, const std::vector<std::string>& existing, int suffix) {
+        asked = existing;
+        suffixOffered = suffix;
+        return files::kCopyNumbered;
+    };
+    const struct { std::string path; int message; } refused[] = {
+        {work + "/NONE.VLM", IDS_MSG_COPY_IN_MISSING}, {data + "/ab/ORDERS.VLM", IDS_MSG_COPY_IN_OUTSIDE}};
+    for (const auto& r : refused) {
+        shown.clear();
+        EXPECT_EQ(FileOpenFromWorkFolder(r.path, work, program, nullptr, numbered), nullptr) << r.path;
+        ASSERT_EQ(shown.size(), 1u) << r.path;
+        EXPECT_EQ(shown[0].first, r.message) << r.path;
+    }
+
+    // The companion name stands for the document.
+    HWND copy = FileOpenFromWorkFolder(work + "/ORDERS.MLM", work, program, nullptr, numbered);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{program + "/ORDERS.DBF"});
+    EXPECT_EQ(suffixOffered, 1);
+    ASSERT_EQ(OpenDocuments().size(), 1u);
+    const DocumentRecord* opened = OpenDocuments()[0].document;
+    EXPECT_EQ(std::string(opened->name), program + "/ORDERS1.VLM");
+    EXPECT_EQ(std::string(opened->tables[0]->fileName), program + "/ORDERS1.DBF");
+    EXPECT_TRUE(TableIsOpen(opened->tables[0]));
+    EXPECT_TRUE(fs::exists(work + "/ORDERS.DBF")) << "the original stays";
+
+    // Cancelled, nothing is copied or opened.
+    SendMessageA(copy, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    auto cancel = [](HWND, const std::vector<std::string>&, int) { return files::kCopyCancel; };
+    EXPECT_EQ(FileOpenFromWorkFolder(work + "/ORDERS.VLM", work, program, nullptr, cancel), nullptr);
+    platform::PumpPendingMessages();
+    EXPECT_TRUE(OpenDocuments().empty());
+    EXPECT_FALSE(fs::exists(program + "/ORDERS2.DBF"));
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lPa
         if (files::FileDlgRecord* record = files::FileDlgRecordOf(GetParent(child)))
             record->saveKind = IsDlgButtonChecked(child, IDC_SAVE_AS_WITH_TABLES) == BST_CHECKED ? kSaveKindWithTables
                                                                                               : kSaveKindFileOnly;
+        if (app::TraceEnabled()) {
+            const files::FileDlgRecord* record = files::FileDlgRecordOf(GetParent(child));
+            app::Trace("file dialog save kind %d", record ? record->saveKind : -1);
+        }
     }
     const UINT_PTR result = files::FileDlgHookProc(child, message, wParam, lParam);
     if (message == WM_INITDIALOG && app::TraceEnabled()) {

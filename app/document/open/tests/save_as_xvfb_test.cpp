@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -59,6 +60,11 @@ protected:
         EXPECT_EQ(*saved, "view saved as " + written.string());
     }
 
+    void Shot(const std::string& name) {
+        if (const char* folder = std::getenv("SAVE_AS_SHOTS"))
+            Run("DISPLAY=" + server.Display() + " timeout 10 import -window root " + folder + "/" + name + ".png");
+    }
+
     fs::path data;
 };
 
@@ -87,10 +93,14 @@ TEST_F(SaveAsOnXvfb, AFormIsPublishedAndTheDocumentMovesWithItsTable) {
     ASSERT_EQ(x.Key("a"), 0);
     ASSERT_TRUE(program.WaitLine("file dialog 32477")) << "no Save As dialog with its template";
     ASSERT_TRUE(Await([&] { return !x.FocusOn(kTitle); }));
-    ASSERT_EQ(x.Key("alt+t"), 0);  // with copies of its tables
     const fs::path saved = data / "moved" / "shop.vlm";
     Type((data / "moved" / "shop").string());
+    ASSERT_EQ(x.Key("alt+w"), 0);  // with copies of its tables
+    Shot("save-as-with-tables");
     ASSERT_EQ(x.Key("Return"), 0);
+    const auto kind = program.WaitLine("file dialog save kind");
+    ASSERT_TRUE(kind) << "the dialog did not accept the name";
+    EXPECT_EQ(*kind, "file dialog save kind 0") << "the tables were not chosen";
     ASSERT_TRUE(Await([&] { return fs::exists(saved); }, std::chrono::seconds(20))) << "nothing saved as " << saved;
     EXPECT_TRUE(fs::exists(data / "moved" / "orders.dbf")) << "the table did not move with the document";
     ASSERT_TRUE(x.AwaitFocus(kTitle));

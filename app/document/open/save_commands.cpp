@@ -128,8 +128,9 @@ std::string RunSaveAsDialog(HWND owner, const DocumentRecord* doc, uint16_t* kin
     std::string filter = FilterEntry(app::UtilLoadText(IDS_OPEN_DOCUMENT_TYPES), "VLM");
     filter += '\0';
     char file[sizeof DocumentRecord::name] = {};
-    // A document never saved starts without a name.
-    if (doc->knownOnDisk) std::snprintf(file, sizeof file, "%s", files::FileDocExtToVlm(doc->name).c_str());
+    // A report, view or template is offered as a document of the same name;
+    // a document made over a table offers the name made for it.
+    std::snprintf(file, sizeof file, "%s", files::FileDocExtToVlm(doc->name).c_str());
     OPENFILENAMEA ofn = DlgFileRequest(owner, filter.c_str(), file, sizeof file, nullptr,
                                        OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST);
     ofn.lpstrDefExt = "vlm";
@@ -164,7 +165,8 @@ int FileSaveAsDialog(HWND owner, DocumentRecord* doc, const char* target, uint32
         if (chosen.empty()) return kSaveCancelled;
     }
     if (chosen.empty()) return kSaveCancelled;
-    if (kind == kSaveKindFileOnly) {
+    // An embedded document goes into its container, whatever was chosen.
+    if (kind == kSaveKindFileOnly || Embedded(doc)) {
         if (!interactive) return SaveAsDocumentOnly(doc, chosen, options);
         if (SaveAsRefusedOverItself(doc, chosen)) return kSaveCancelled;
         return SaveFileUnderPath(doc, chosen);

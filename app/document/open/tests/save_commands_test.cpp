@@ -535,7 +535,7 @@ TEST_F(SaveAsWithTableCopies, TablesForATemporaryCopyGoToAFolderThatIsRemovedAft
 
 // File > Save As: the document file alone unless the user asks for its
 // tables too; then they move beside the new document and the window's
-// document reads them there. A document never saved proposes no name.
+// document reads them there. The dialog offers the document's name.
 TEST_F(SaveAsWithTableCopies, TheSaveAsDialogSavesTheTablesWhenAsked) {
     std::string proposed = "unread";
     auto choose = [&](bool withTables, const std::string& file) {
@@ -557,7 +557,7 @@ TEST_F(SaveAsWithTableCopies, TheSaveAsDialogSavesTheTablesWhenAsked) {
         Command(app::kCmdSaveAs);
     };
     choose(false, data + "/new/ALONE.VLM");
-    EXPECT_EQ(proposed, "") << "never saved: no name";
+    EXPECT_EQ(proposed, "ORDERS.VLM") << "the name made for a document over a table";
     EXPECT_EQ(std::string(doc->name), data + "/new/ALONE.VLM");
     EXPECT_FALSE(fs::exists(data + "/new/ITEMS.DBF")) << "the file alone by default";
     EXPECT_EQ(TablePath(1), data + "/b/ITEMS.DBF");

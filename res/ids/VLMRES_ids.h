@@ -738,6 +738,33 @@
 #define IDC_PASSWORD_EDIT 101
 #define IDC_PASSWORD_OPTION 105
 #define IDS_MSG_PASSWORD_MISMATCH 32943
+// Copying a document with its tables into another folder: the question
+// when copies exist (texts 101, 105, 106; buttons 102 numbered copies, 103
+// replace, 104 cancel), its strings and the copy's messages.
+#define IDD_COPY_EXISTS_QUESTION 32607
+#define IDC_COPY_EXISTS_NAMES 101
+#define IDC_COPY_EXISTS_NUMBERED 102
+#define IDC_COPY_EXISTS_REPLACE 103
+#define IDC_COPY_EXISTS_CANCEL 104
+#define IDC_COPY_EXISTS_SUFFIX 105
+#define IDC_COPY_EXISTS_NOTE 106
+#define IDS_COPY_EXISTS_SUFFIX_MANY 8090
+#define IDS_COPY_EXISTS_SUFFIX_ONE 8091
+#define IDS_COPY_EXISTS_NOTE 8092
+#define IDS_COPY_EXISTS_NAMES_MANY 8093
+#define IDS_COPY_EXISTS_NAMES_ONE 8094
+#define IDS_MSG_COPY_IN_FAILED 33761      // a file could not be copied; nothing was replaced
+#define IDS_MSG_COPY_IN_MISSING 33762     // the document to copy in does not exist
+#define IDS_MSG_COPY_IN_OUTSIDE 33763     // the document is not in the work folder
+// Save As with the document's tables.
+#define IDS_MSG_SAVE_AS_ONTO_ITSELF 33764  // a table saved onto itself
+#define IDS_MSG_SAVE_AS_SAME_TARGET 33765  // two tables saved to one name
+#define IDS_MSG_SAVE_AS_SHARED 33766       // a shared document saved over its own file
+#define IDS_MSG_SAVE_AS_NOT_REPLACED 33767 // the old target could not be replaced
+// The types a view is saved as (command 1037).
+#define IDS_VIEW_SAVE_AS_RTF 40306
+#define IDS_VIEW_SAVE_AS_TEXT 40308
+#define IDS_VIEW_SAVE_AS_HTML 40312
 #define IDS_GRID_TOTAL_TITLE 8789
 #define IDS_PREF_GRID_MOVE_WORKSHEET_SELECTION 8798  // a new worksheet selection may be dragged away
 #define IDS_PREF_GRID_MOVE_CROSSTAB_SELECTION 8799   // the same for crosstabs
@@ -820,6 +847,11 @@
 // The file dialogs: child templates (also their help contexts), titles and
 // texts by template, the settings keys of the type order.
 #define IDD_FDLG_SAVE_DOCUMENT 32476
+// Below the document's Save As dialog: the title and whether copies of the
+// document's tables are saved with it.
+#define IDD_FDLG_SAVE_AS 32477
+#define IDC_SAVE_AS_WITH_TABLES 138
+#define IDC_SAVE_AS_FILE_ONLY 139
 #define IDD_FDLG_GENERAL 32478
 #define IDS_FDLG_SAVE_COPY_TITLE 194
 #define IDS_FDLG_OPEN_VIEW_TITLE 217

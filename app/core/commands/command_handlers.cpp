@@ -17,7 +17,7 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {1010, 1010},   // layout settings
     {1015, 1015},   // document properties dialog
     {1029, 1029},   // access privileges dialog
-    {1036, 1037},   // start routing, export the view
+    {1036, 1036},   // start routing
     {1040, 1040},   // telephone dialing
     {1061, 1064},   // Internet open, save, publish, options
     {1279, 1279},   // script editor

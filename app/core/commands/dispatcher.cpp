@@ -221,6 +221,10 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
         OleDeactivateInPlace(frame);
         if (child) services.SaveDocumentAs(frame);
         return true;
+    case kCmdViewSaveAs:
+        OleDeactivateInPlace(frame);
+        if (child) services.ViewSaveAs(frame);
+        return true;
     case kCmdOpen: services.OpenDialog(frame); return true;
     case kCmdOpenDataSource: services.OpenDataSource(frame, static_cast<int>(code)); return true;
     case kCmdDefineFields: services.DefineFieldsCommand(CurrentView().document, 0); return true;

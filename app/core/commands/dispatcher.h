@@ -22,6 +22,7 @@ inline constexpr UINT kCmdNewFromTemplate = 1001;
 inline constexpr UINT kCmdNewDocument = 1002;
 inline constexpr UINT kCmdSave = 1003;
 inline constexpr UINT kCmdSaveAs = 1004;
+inline constexpr UINT kCmdViewSaveAs = 1037;
 inline constexpr UINT kCmdOpen = 1005;
 inline constexpr UINT kCmdDefineFields = 1009;
 inline constexpr UINT kCmdPrint = 1011;
@@ -114,6 +115,8 @@ public:
     // File > Save and Save As of the current document.
     virtual void SaveDocument(HWND /*frame*/) {}
     virtual void SaveDocumentAs(HWND /*frame*/) {}
+    // The view's Save As (command 1037): the view written as HTML, RTF or text.
+    virtual void ViewSaveAs(HWND /*frame*/) {}
     virtual bool ScriptEngineRunning() { return false; }
     // Runs a script file of the program folder (commands 2017 to 2019, 2022).
     virtual void RunScriptFile(const char* /*path*/) {}

@@ -32,6 +32,7 @@ public:
     void NewDocument(HWND frame) override { Next().NewDocument(frame); }
     void SaveDocument(HWND frame) override { Next().SaveDocument(frame); }
     void SaveDocumentAs(HWND frame) override { Next().SaveDocumentAs(frame); }
+    void ViewSaveAs(HWND frame) override { Next().ViewSaveAs(frame); }
     bool ScriptEngineRunning() override { return Next().ScriptEngineRunning(); }
     void RunScriptFile(const char* path) override { Next().RunScriptFile(path); }
     void ScrRaiseObjectEvent(HWND view, int event) override { Next().ScrRaiseObjectEvent(view, event); }

@@ -23,6 +23,7 @@
 #include "open_document.h"
 #include "document_loader.h"
 #include "open_dialog.h"
+#include "view_save_as.h"
 #include "shapes/check_box.h"
 #include "shapes/install.h"
 #include "grid_layouts.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     transfer::InstallTransfer();
     // File > Open runs the open dialog of documents and data files.
     docopen::InstallOpenCommands();
+    publish::InstallViewSaveAsCommand();
     // Printing: the default printer and the reference DC in twips, the print
     // and print set-up commands; help through the help engine.
     app::InstallPrinting();

@@ -11,6 +11,7 @@
 #include "platform/win_commctrl.h"
 #include "platform/win_user.h"
 #include "trace.h"
+#include "VLMRES_ids.h"
 
 namespace docopen {
 namespace {
@@ -20,6 +21,20 @@ constexpr int kTypeCombo = 1136;
 // The shared hook, with trace lines when the child dialog is set up and
 // when the dialog moves to another folder (what a driving test waits for).
 UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The document's Save As: the document file alone unless the user asks
+    // for copies of its tables too.
+    if (message == WM_INITDIALOG && GetDlgItem(child, IDC_SAVE_AS_FILE_ONLY))
+        CheckRadioButton(child, IDC_SAVE_AS_WITH_TABLES, IDC_SAVE_AS_FILE_ONLY, IDC_SAVE_AS_FILE_ONLY);
+    if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FILEOK) &&
+        GetDlgItem(child, IDC_SAVE_AS_FILE_ONLY)) {
+        if (files::FileDlgRecord* record = files::FileDlgRecordOf(GetParent(child)))
+            record->saveKind = IsDlgButtonChecked(child, IDC_SAVE_AS_WITH_TABLES) == BST_CHECKED ? kSaveKindWithTables
+                                                                                              : kSaveKindFileOnly;
+        if (app::TraceEnabled()) {
+            const files::FileDlgRecord* record = files::FileDlgRecordOf(GetParent(child));
+            app::Trace("file dialog save kind %d", record ? record->saveKind : -1);
+        }
+    }
     const UINT_PTR result = files::FileDlgHookProc(child, message, wParam, lParam);
     if (message == WM_INITDIALOG && app::TraceEnabled()) {
         const files::FileDlgRecord* record = files::FileDlgRecordOf(GetParent(child));
@@ -41,8 +56,9 @@ UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 BOOL RunFilePicker(OPENFILENAMEA& request, int templateId, uint32_t flags, bool save,
-                   files::FileDlgLocation* location, std::vector<files::FileDlgTypeEntry> typeList) {
+                   files::FileDlgLocation* location, std::vector<files::FileDlgTypeEntry> typeList, uint16_t* saveKind) {
     files::FileDlgRecord record;
+    record.saveKind = kSaveKindFileOnly;
     record.flags = flags;
     record.ofn = request;
     record.location = location;
@@ -61,6 +77,7 @@ BOOL RunFilePicker(OPENFILENAMEA& request, int templateId, uint32_t flags, bool 
     request.nFileOffset = record.ofn.nFileOffset;
     request.nFileExtension = record.ofn.nFileExtension;
     request.Flags = (request.Flags & ~OFN_READONLY) | (record.ofn.Flags & OFN_READONLY);
+    if (saveKind) *saveKind = record.saveKind;
     return chosen;
 }
 

@@ -18,7 +18,12 @@ namespace docopen {
 // box, the name's offsets) comes back in `request`.
 // With a `location`, the chosen table is opened into it before the dialog
 // closes (`typeList`: what each filter of the request stands for).
+// `saveKind` receives what a Save As template's choice asks for:
+// kSaveKindWithTables or kSaveKindFileOnly (also without the template).
+inline constexpr uint16_t kSaveKindWithTables = 0;
+inline constexpr uint16_t kSaveKindFileOnly = 132;
 BOOL RunFilePicker(OPENFILENAMEA& request, int templateId, uint32_t flags, bool save,
-                   files::FileDlgLocation* location = nullptr, std::vector<files::FileDlgTypeEntry> typeList = {});
+                   files::FileDlgLocation* location = nullptr, std::vector<files::FileDlgTypeEntry> typeList = {},
+                   uint16_t* saveKind = nullptr);
 
 }  // namespace docopen

@@ -18,6 +18,7 @@
 #include "outside_components.h"
 #include "platform/win_gdi.h"
 #include "preferences.h"
+#include "save_as.h"
 #include "util_misc.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
@@ -97,12 +98,49 @@ std::string FileSaveDocumentDialog(HWND owner, const char* currentPath) {
 
 int FileSaveDocumentAs(HWND frame) {
     DocumentRecord* doc = CurrentDocument();
-    return doc ? SaveUnderChosenPath(frame, doc) : 0;
+    return doc ? FileSaveAsDialog(frame, doc, nullptr, 0) : 0;
 }
 
 int SaveUnderChosenPath(HWND owner, DocumentRecord* doc) {
     const std::string chosen = FileSaveDocumentDialog(owner, doc->name);
     if (chosen.empty()) return kSaveCancelled;
+    return SaveFileUnderPath(doc, chosen);
+}
+
+namespace {
+
+// The document is known by its new path from now on: its windows, the
+// recent files and the menus show it.
+void NoteSavedUnderNewPath(DocumentRecord* doc) {
+    MarkSaved(doc);
+    DocClaimFile(doc);
+    // The document's windows are captioned with its new file name.
+    for (const OpenDocument& open : OpenDocuments())
+        if (open.document == doc && open.window) app::WndSetTextIfChanged(open.window, app::DocWindowTitle(open.window).c_str());
+    app::AppAddRecentFile(doc->name);
+    app::AppQueueMenuRefresh(0, 0);
+    if (HWND view = app::CurrentView().window) InvalidateRect(view, nullptr, TRUE);
+}
+
+// The Save As dialog: the chosen path ("" when cancelled) and whether the
+// user asked for copies of the tables.
+std::string RunSaveAsDialog(HWND owner, const DocumentRecord* doc, uint16_t* kind) {
+    std::string filter = FilterEntry(app::UtilLoadText(IDS_OPEN_DOCUMENT_TYPES), "VLM");
+    filter += '\0';
+    char file[sizeof DocumentRecord::name] = {};
+    // A report, view or template is offered as a document of the same name;
+    // a document made over a table offers the name made for it.
+    std::snprintf(file, sizeof file, "%s", files::FileDocExtToVlm(doc->name).c_str());
+    OPENFILENAMEA ofn = DlgFileRequest(owner, filter.c_str(), file, sizeof file, nullptr,
+                                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST);
+    ofn.lpstrDefExt = "vlm";
+    return RunFilePicker(ofn, IDD_FDLG_SAVE_AS, kSaveDocumentFlags, true, nullptr, {}, kind) ? std::string(file)
+                                                                                            : std::string();
+}
+
+}  // namespace
+
+int SaveFileUnderPath(DocumentRecord* doc, const std::string& chosen) {
     if (Embedded(doc)) {
         app::Neighbour().script->SaveIntoContainer(doc);
         return 0;
@@ -112,23 +150,34 @@ int SaveUnderChosenPath(HWND owner, DocumentRecord* doc) {
         app::ShowMessageId(IDS_MSG_SAVE_OPEN_ELSEWHERE, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(chosen.c_str())});
         return kSaveCancelled;
     }
-    char previous[sizeof doc->name];
-    std::memcpy(previous, doc->name, sizeof previous);
-    std::snprintf(doc->name, sizeof doc->name, "%s", chosen.c_str());
-    const int result = docio::SaveDocument(doc, nullptr, nullptr);
-    if (result != 0) {
-        // The document stays where it was saved last; the failure was shown.
-        std::memcpy(doc->name, previous, sizeof previous);
-        return result;
+    const int result = SaveAsDocumentOnly(doc, chosen, 0);
+    if (result != 0) return result;  // the document stays where it was saved last; the failure was shown
+    NoteSavedUnderNewPath(doc);
+    return 0;
+}
+
+int FileSaveAsDialog(HWND owner, DocumentRecord* doc, const char* target, uint32_t options) {
+    uint16_t kind = (options & 0xF) == kSaveAsFileOnly ? kSaveKindFileOnly : kSaveKindWithTables;
+    const bool interactive = !target && !options;
+    std::string chosen = target ? target : "";
+    if (interactive) {
+        chosen = RunSaveAsDialog(owner, doc, &kind);
+        if (chosen.empty()) return kSaveCancelled;
     }
-    MarkSaved(doc);
-    DocClaimFile(doc);
-    // The document's windows are captioned with its new file name.
-    for (const OpenDocument& open : OpenDocuments())
-        if (open.document == doc && open.window) app::WndSetTextIfChanged(open.window, app::DocWindowTitle(open.window).c_str());
-    app::AppAddRecentFile(doc->name);
-    app::AppQueueMenuRefresh(0, 0);
-    if (HWND view = app::CurrentView().window) InvalidateRect(view, nullptr, TRUE);
+    if (chosen.empty()) return kSaveCancelled;
+    // An embedded document goes into its container, whatever was chosen.
+    if (kind == kSaveKindFileOnly || Embedded(doc)) {
+        if (!interactive) return SaveAsDocumentOnly(doc, chosen, options);
+        if (SaveAsRefusedOverItself(doc, chosen)) return kSaveCancelled;
+        return SaveFileUnderPath(doc, chosen);
+    }
+    if (OtherOpenDocumentAt(doc, chosen.c_str())) {
+        app::ShowMessageId(IDS_MSG_SAVE_OPEN_ELSEWHERE, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(chosen.c_str())});
+        return kSaveCancelled;
+    }
+    // A table already in the chosen folder stays where it is.
+    if (!SaveAsWithTables(doc, chosen, options, interactive)) return kSaveCancelled;
+    if (std::string(doc->name) == chosen) NoteSavedUnderNewPath(doc);
     return 0;
 }
 

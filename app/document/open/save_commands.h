@@ -28,6 +28,17 @@ std::string FileSaveDocumentDialog(HWND owner, const char* currentPath);
 int FileSaveDocumentAs(HWND frame);
 // The same for any document, the dialog owned by owner.
 int SaveUnderChosenPath(HWND owner, DocumentRecord* doc);
+// Saves doc's file alone as `chosen`, which it takes as its path (as
+// SaveUnderChosenPath does after its dialog).
+int SaveFileUnderPath(DocumentRecord* doc, const std::string& chosen);
+
+// Save As of doc: without a target and options, the Save As dialog asks
+// for the name and whether copies of the tables go with the document;
+// otherwise the document is saved as `target` with copies of its tables
+// beside it, or alone when the low four bits of `options` are 5
+// (save_as.h has the other options). 0 saved, 6 cancelled or refused,
+// else the failed save's status (shown).
+int FileSaveAsDialog(HWND owner, DocumentRecord* doc, const char* target, uint32_t options);
 
 // The views' save when the last window of a changed document closes and
 // the user says Yes: an untitled document through the save-as dialog.

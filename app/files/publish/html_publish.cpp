@@ -233,7 +233,7 @@ int HtmlPublishPages(const std::string& target, std::string_view viewName, const
 
 int HtmlPublishView(const std::string& target, const HtmlOptions& options) {
     const auto* l = static_cast<const views::LayoutRecord*>(app::CurrentView().layout);
-    if (!l || (l->kind & views::kKindFormLike)) return 0;
+    if (!l) return 0;
     HtmlRun run(target, std::string(l->name, strnlen(l->name, sizeof l->name)), options);
     if (!run.Start()) return 0;
     bool failed = false;

@@ -106,9 +106,9 @@ private:
 int HtmlPublishPages(const std::string& target, std::string_view viewName, const HtmlOptions& options,
                      const PageSource& source, int maxPages = kMaxHtmlPages);
 
-// Publishes the current list view through its page walk (every page, each
-// page across on its own) as HtmlPublishPages does; 0 also for forms and
-// without a view.
+// Publishes the current view through its page walk (every page, each page
+// across on its own; a form's pages for the record it shows) as
+// HtmlPublishPages does; 0 without a view.
 int HtmlPublishView(const std::string& target, const HtmlOptions& options);
 
 }  // namespace publish

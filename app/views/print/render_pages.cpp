@@ -16,6 +16,7 @@
 #include "pane/draw_state.h"
 #include "pane/fonts.h"
 #include "pane/shared_drawing.h"
+#include "pane/view_pane.h"
 #include "pane/view_paint.h"
 #include "view_context.h"
 
@@ -111,6 +112,29 @@ private:
     uint16_t firstRow_, across_, formPage_;
 };
 
+// A form publishes the record it shows: each page of a multi-page form
+// (a single-page form is its one page), the objects of the page's panel for
+// the view's current record.
+int WalkFormPages(ViewInstance* v, LayoutRecord* l, bool html, int maxPages, const std::function<bool()>& pageDone) {
+    const ViewState keep(v, l);
+    WalkMode() = html ? kPublishHtml : 0;
+    const LRect everything{-0x7FFFFFF, -0x7FFFFFF, 0x7FFFFFF, 0x7FFFFFF};
+    const int pages = std::min<int>({std::max<int>(1, l->pageCount), maxPages, kMaxRenderedPages});
+    int seen = 0;
+    bool go = true;
+    for (int page = 1; go && page <= pages; ++page) {
+        if (l->pageCount > 1) FormGotoPage(nullptr, static_cast<uint16_t>(page));
+        PublishResetPage(true);
+        const RowPos row{1, 1, l->root->rect.left, l->root->rect.top};
+        ViewPaintPanelRows(v->recordState, l->root, row, everything, 0, kRenderRowFlags, &PublishRowObject);
+        ++seen;
+        go = pageDone();
+    }
+    PublishResetPage(true);
+    WalkMode() = 0;
+    return seen;
+}
+
 }  // namespace
 
 int PublishFindFace(const char* name) {
@@ -161,7 +185,8 @@ std::string RtfComplete(const std::string& pages) {
 int ViewWalkPublishPages(bool html, int maxPages, const std::function<bool()>& pageDone) {
     auto* v = static_cast<ViewInstance*>(app::CurrentView().view);
     LayoutRecord* l = static_cast<LayoutRecord*>(app::CurrentView().layout);
-    if (!v || !l || !l->root || (l->kind & kKindFormLike)) return -1;
+    if (!v || !l || !l->root) return -1;
+    if (l->kind & kKindFormLike) return WalkFormPages(v, l, html, maxPages, pageDone);
     const ViewState keep(v, l);
     WalkMode() = html ? kPublishHtml : 0;
     v->options |= kViewOptPageView;

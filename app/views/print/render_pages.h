@@ -33,15 +33,15 @@ std::string RtfComplete(const std::string& pages);
 // Walks every page of the current list view, each page across on its own,
 // with every object of the header, the records and the footer describing
 // itself as a publishing item (HTML mode with `html`); `pageDone` sees each
-// page's items and returns false to stop. The pages seen; -1 for forms and
-// without a view. The view's scale, origin and pages are as before
+// page's items and returns false to stop. A form walks its pages for the
+// record it shows. The pages seen; -1 without a view. The view's scale, origin and pages are as before
 // afterwards.
 int ViewWalkPublishPages(bool html, int maxPages, const std::function<bool()>& pageDone);
 
 // Renders every page of the current view (at most `maxPages`) into `rtf`
-// and `text`: 1 when rich text was produced; 0 for forms (both empty) and
-// when nothing was produced (message 33459 shown). The view's scale,
-// origin, page view and current page are as before afterwards.
+// and `text`: 1 when rich text was produced; 0 when nothing was produced
+// (message 33459 shown). The view's scale, origin, page view and current
+// page are as before afterwards.
 int ViewRenderAllPages(std::string* rtf, std::string* text, uint32_t flags, int maxPages = kMaxRenderedPages);
 
 }  // namespace views

@@ -176,7 +176,7 @@ TEST_F(FileDialogOnXvfb, SaveAsWritesTheDocumentUnderTheTypedName) {
     ASSERT_EQ(x.Key("alt+f"), 0);
     ASSERT_TRUE(program.WaitLine("file menu")) << "the File menu did not open";
     ASSERT_EQ(x.Key("a"), 0);  // Save As...
-    ASSERT_TRUE(program.WaitLine("file dialog 32476")) << "no save dialog with the program's child template";
+    ASSERT_TRUE(program.WaitLine("file dialog 32477")) << "no save dialog with the program's child template";
     ASSERT_TRUE(x.AwaitFocus("Save Document")) << "the dialog is not titled by its template";
     Shot("3-save-as");
     // A name too long for a path: the message, then the dialog again with

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -31,6 +32,12 @@
 #include "open_document.h"
 #include "platform/win_commdlg.h"
 #include "preferences.h"
+#include "save_as.h"
+#include "copy_in.h"
+#include "schema.h"
+#include "table_helpers.h"
+#include "table_open.h"
+#include "VLMRES_ids.h"
 #include "view_context.h"
 
 namespace {
@@ -362,6 +369,260 @@ TEST_F(SaveCommands, TwoWindowsOverOneTableDoNotSaveOverEachOther) {
     EXPECT_EQ(shown[0].first, IDS_MSG_SAVE_OPEN_ELSEWHERE);
     EXPECT_EQ(std::string(other->name), data + "/a/1ORDERS.VLM") << "the document keeps its name";
     EXPECT_NE(access(first.c_str(), F_OK), 0);
+}
+
+// Save As with copies of the document's tables: the second table is a copy
+// of ORDERS named ITEMS in data/b, opened beside the first.
+class SaveAsWithTableCopies : public SaveCommands {
+protected:
+    void SetUp() override {
+        SaveCommands::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        fs::copy_file(data + "/b/ORDERS.DBF", data + "/b/ITEMS.DBF");
+        AddTable(data + "/b/ITEMS.DBF", "ITEMS");
+        fs::create_directories(data + "/new");
+    }
+    void AddTable(const std::string& path, const char* name) {
+        TableRecord* t = schema::DocAppendTable(doc);
+        ASSERT_NE(t, nullptr);
+        std::snprintf(t->fileName, sizeof t->fileName, "%s", path.c_str());
+        std::snprintf(t->displayName, sizeof t->displayName, "%s", name);
+        t->dataSourceType = kTypeCodeDbase3;
+        OpenContext context;
+        uint32_t access = 0;
+        int differs = 0;
+        ASSERT_EQ(DocOpenDocTable(doc, doc->tableCount, &access, &differs, context, 0), 0);
+    }
+    std::string TablePath(int i) const { return doc->tables[i]->fileName; }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // How many of this process's open files are `path`.
+    static int OpenHandlesOn(const std::string& path) {
+        int n = 0;
+        std::error_code error;
+        for (const auto& e : fs::directory_iterator("/proc/self/fd", error)) {
+            std::error_code unreadable;
+            if (fs::read_symlink(e.path(), unreadable) == fs::path(path)) ++n;
+        }
+        return n;
+    }
+    // No temporary or kept copy is left in the folder.
+    static void ExpectNoLeftovers(const std::string& folder) {
+        for (const auto& e : fs::directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_EQ(name.find(".vlcopy"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".vlkeep"), std::string::npos) << name;
+        }
+    }
+};
+
+TEST_F(SaveAsWithTableCopies, TwoTablesMoveToTheNewFolderAndTheCopyReopensWithTheirPaths) {
+    const std::string target = data + "/new/SHOP.VLM";
+    ASSERT_GT(OpenHandlesOn(data + "/a/ORDERS.DBF"), 0) << "the engine keeps its tables' files open";
+    ASSERT_EQ(SaveAsWithTables(doc, target, 0), 1);
+    EXPECT_TRUE(shown.empty()) << shown[0].first;
+    EXPECT_EQ(std::string(doc->name), target);
+    EXPECT_EQ(TablePath(0), data + "/new/ORDERS.DBF");
+    EXPECT_EQ(TablePath(1), data + "/new/ITEMS.DBF");
+    EXPECT_EQ(Read(data + "/new/ORDERS.DBF"), Read(data + "/a/ORDERS.DBF"));
+    ExpectNoLeftovers(data + "/new");
+    // The live document reads its tables from the copies now.
+    ASSERT_TRUE(TableIsOpen(doc->tables[0]));
+    EXPECT_EQ(OpenHandlesOn(data + "/a/ORDERS.DBF"), 0);
+    EXPECT_GT(OpenHandlesOn(data + "/new/ORDERS.DBF"), 0);
+
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    ASSERT_NE(OpenDocumentFromFrame(target.c_str(), 0), nullptr);
+    DocumentRecord* reopened = OpenDocuments()[0].document;
+    ASSERT_EQ(reopened->tableCount, 2);
+    EXPECT_EQ(std::string(reopened->tables[0]->fileName), data + "/new/ORDERS.DBF");
+    EXPECT_EQ(std::string(reopened->tables[1]->fileName), data + "/new/ITEMS.DBF");
+    EXPECT_TRUE(TableIsOpen(reopened->tables[1]));
+}
+
+TEST_F(SaveAsWithTableCopies, ACopyKeepsTheDocumentsNameAndTables) {
+    const std::string a = data + "/a/ORDERS.VLM";
+    ASSERT_EQ(SaveAsWithTables(doc, data + "/new/SHOP.VLM", kSaveAsCopy), 1);
+    EXPECT_EQ(std::string(doc->name), a);
+    EXPECT_EQ(TablePath(1), data + "/b/ITEMS.DBF");
+    EXPECT_TRUE(fs::exists(data + "/new/SHOP.VLM"));
+    EXPECT_TRUE(fs::exists(data + "/new/ITEMS.DBF"));
+}
+
+TEST_F(SaveAsWithTableCopies, RefusedPlacesSaveNothing) {
+    const std::string old = doc->name;
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string target;
+        int message;
+    };
+    const std::vector<Case> cases = {
+        {"two tables onto one name", [&] { AddTable(data + "/b/ORDERS.DBF", "ORDERS2"); }, data + "/new/SHOP.VLM",
+         IDS_MSG_SAVE_AS_SAME_TARGET},
+        {"a table onto itself", [] {}, data + "/a/SHOP.VLM", IDS_MSG_SAVE_AS_ONTO_ITSELF},
+        {"a shared document over its own file", [&] { doc->flags |= 0x200; }, old, IDS_MSG_SAVE_AS_SHARED},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        shown.clear();
+        EXPECT_EQ(SaveAsWithTables(doc, c.target, 0), 0) << c.what;
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0].first, c.message) << c.what;
+        EXPECT_EQ(std::string(doc->name), old) << c.what;
+        EXPECT_FALSE(fs::exists(c.target) && c.target != old) << c.what;
+        EXPECT_FALSE(fs::exists(data + "/new/ITEMS.DBF")) << c.what;
+    }
+    // Saved document-only, a shared document is refused over itself too.
+    shown.clear();
+    EXPECT_NE(SaveAsDocumentOnly(doc, old, 0), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, IDS_MSG_SAVE_AS_SHARED);
+}
+
+TEST_F(SaveAsWithTableCopies, ATableAlreadyInTheTargetFolderStaysWhenAskedTo) {
+    ASSERT_EQ(SaveAsWithTables(doc, data + "/a/SHOP.VLM", 0, true), 1);
+    EXPECT_TRUE(shown.empty()) << shown[0].first;
+    EXPECT_EQ(TablePath(0), data + "/a/ORDERS.DBF");
+    EXPECT_EQ(TablePath(1), data + "/a/ITEMS.DBF");
+    EXPECT_TRUE(fs::exists(data + "/a/ITEMS.DBF"));
+}
+
+TEST_F(SaveAsWithTableCopies, AFailureOnTheSecondTableKeepsTheOldTarget) {
+    const std::string oldTarget = data + "/new/ORDERS.DBF";
+    std::ofstream(oldTarget) << "old orders";
+    fs::remove(data + "/b/ITEMS.DBF");  // the second table cannot be copied
+    const std::string old = doc->name;
+    EXPECT_EQ(SaveAsWithTables(doc, data + "/new/SHOP.VLM", 0), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, IDS_MSG_COPY_IN_FAILED);
+    EXPECT_EQ(Read(oldTarget), "old orders");
+    EXPECT_FALSE(fs::exists(data + "/new/SHOP.VLM"));
+    EXPECT_EQ(std::string(doc->name), old);
+    EXPECT_EQ(TablePath(0), data + "/a/ORDERS.DBF");
+    ExpectNoLeftovers(data + "/new");
+}
+
+TEST_F(SaveAsWithTableCopies, ADocumentThatCannotBeWrittenPutsTheOldTablesBack) {
+    const std::string oldTarget = data + "/new/ORDERS.DBF";
+    std::ofstream(oldTarget) << "old orders";
+    fs::create_directories(data + "/new/SHOP.VLM");  // a folder where the document file would go
+    EXPECT_EQ(SaveAsWithTables(doc, data + "/new/SHOP.VLM", 0), 0);
+    EXPECT_FALSE(shown.empty()) << "the failure is reported";
+    EXPECT_EQ(Read(oldTarget), "old orders") << "the replaced table came back";
+    EXPECT_FALSE(fs::exists(data + "/new/ITEMS.DBF")) << "a new copy goes again";
+    EXPECT_EQ(TablePath(1), data + "/b/ITEMS.DBF");
+    ExpectNoLeftovers(data + "/new");
+}
+
+TEST_F(SaveAsWithTableCopies, TablesForATemporaryCopyGoToAFolderThatIsRemovedAfter) {
+    const std::string temporary = data + "/tmp";
+    fs::create_directories(temporary);
+    const char* before = getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const int saved = SaveAsWithTables(doc, data + "/new/MAILED.VLM", kSaveAsTempTables);
+    if (before) setenv("TMPDIR", kept.c_str(), 1); else unsetenv("TMPDIR");
+    EXPECT_EQ(saved, 1);
+    EXPECT_TRUE(fs::exists(data + "/new/MAILED.VLM"));
+    EXPECT_FALSE(fs::exists(data + "/new/ORDERS.DBF")) << "the tables do not go next to the document";
+    EXPECT_TRUE(fs::is_empty(temporary)) << "the temporary folder is removed";
+    EXPECT_EQ(TablePath(1), data + "/b/ITEMS.DBF") << "the document keeps its own tables";
+}
+
+// File > Save As: the document file alone unless the user asks for its
+// tables too; then they move beside the new document and the window's
+// document reads them there. The dialog offers the document's name.
+TEST_F(SaveAsWithTableCopies, TheSaveAsDialogSavesTheTablesWhenAsked) {
+    std::string proposed = "unread";
+    auto choose = [&](bool withTables, const std::string& file) {
+        platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Run([&, withTables](HWND d) {
+                                                 char text[300] = {};
+                                                 GetDlgItemTextA(d, edt1, text, sizeof text);
+                                                 proposed = text;
+                                                 HWND radio = nullptr;
+                                                 for (HWND c = GetWindow(d, GW_CHILD); c && !radio;
+                                                      c = GetWindow(c, GW_HWNDNEXT))
+                                                     radio = GetDlgItem(c, IDC_SAVE_AS_WITH_TABLES);
+                                                 ASSERT_NE(radio, nullptr) << "the Save As choice is shown";
+                                                 if (withTables)
+                                                     CheckRadioButton(GetParent(radio), IDC_SAVE_AS_WITH_TABLES,
+                                                                      IDC_SAVE_AS_FILE_ONLY, IDC_SAVE_AS_WITH_TABLES);
+                                             }),
+                                             platform::DialogStep::SetText(edt1, file),
+                                             platform::DialogStep::Press(IDOK)});
+        Command(app::kCmdSaveAs);
+    };
+    choose(false, data + "/new/ALONE.VLM");
+    EXPECT_EQ(proposed, "ORDERS.VLM") << "the name made for a document over a table";
+    EXPECT_EQ(std::string(doc->name), data + "/new/ALONE.VLM");
+    EXPECT_FALSE(fs::exists(data + "/new/ITEMS.DBF")) << "the file alone by default";
+    EXPECT_EQ(TablePath(1), data + "/b/ITEMS.DBF");
+
+    choose(true, data + "/new/SHOP.VLM");
+    EXPECT_EQ(proposed, "ALONE.VLM") << "a saved document proposes its name";
+    EXPECT_TRUE(shown.empty()) << shown[0].first;
+    EXPECT_EQ(std::string(doc->name), data + "/new/SHOP.VLM");
+    EXPECT_EQ(TablePath(0), data + "/new/ORDERS.DBF");
+    EXPECT_EQ(TablePath(1), data + "/new/ITEMS.DBF");
+    EXPECT_EQ(Recent(), data + "/new/SHOP.VLM");
+    char caption[64] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    EXPECT_STREQ(caption, "SHOP.VLM:Form 1");
+}
+
+// A document of the work folder opens as a copy in the program folder: its
+// table is copied beside it under the first free number when a table of
+// that name is there already, and the copy names the copied table.
+TEST_F(SaveCommands, ADocumentOfTheWorkFolderOpensAsACopyWithItsTables) {
+    const std::string work = data + "/a", program = data + "/b";
+    Command(app::kCmdSave);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    ASSERT_TRUE(OpenDocuments().empty());
+
+    // Missing, and outside the work folder (a longer folder name is another folder).
+    fs::create_directories(data + "/ab");
+    fs::copy_file(work + "/ORDERS.VLM", data + "/ab/ORDERS.VLM");
+    static std::vector<std::string> asked;
+    static int suffixOffered = 0;
+    auto numbered = [](HWND, const std::vector<std::string>& existing, int suffix) {
+        asked = existing;
+        suffixOffered = suffix;
+        return files::kCopyNumbered;
+    };
+    const struct { std::string path; int message; } refused[] = {
+        {work + "/NONE.VLM", IDS_MSG_COPY_IN_MISSING}, {data + "/ab/ORDERS.VLM", IDS_MSG_COPY_IN_OUTSIDE}};
+    for (const auto& r : refused) {
+        shown.clear();
+        EXPECT_EQ(FileOpenFromWorkFolder(r.path, work, program, nullptr, numbered), nullptr) << r.path;
+        ASSERT_EQ(shown.size(), 1u) << r.path;
+        EXPECT_EQ(shown[0].first, r.message) << r.path;
+    }
+
+    // The companion name stands for the document.
+    HWND copy = FileOpenFromWorkFolder(work + "/ORDERS.MLM", work, program, nullptr, numbered);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{program + "/ORDERS.DBF"});
+    EXPECT_EQ(suffixOffered, 1);
+    ASSERT_EQ(OpenDocuments().size(), 1u);
+    const DocumentRecord* opened = OpenDocuments()[0].document;
+    EXPECT_EQ(std::string(opened->name), program + "/ORDERS1.VLM");
+    EXPECT_EQ(std::string(opened->tables[0]->fileName), program + "/ORDERS1.DBF");
+    EXPECT_TRUE(TableIsOpen(opened->tables[0]));
+    EXPECT_TRUE(fs::exists(work + "/ORDERS.DBF")) << "the original stays";
+
+    // Cancelled, nothing is copied or opened.
+    SendMessageA(copy, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    auto cancel = [](HWND, const std::vector<std::string>&, int) { return files::kCopyCancel; };
+    EXPECT_EQ(FileOpenFromWorkFolder(work + "/ORDERS.VLM", work, program, nullptr, cancel), nullptr);
+    platform::PumpPendingMessages();
+    EXPECT_TRUE(OpenDocuments().empty());
+    EXPECT_FALSE(fs::exists(program + "/ORDERS2.DBF"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core_fixture.h"
 #include "html_publish.h"
+#include "view_save_as.h"
 #include "objects/publish_items.h"
 #include "preferences.h"
 #include "VLMRES_ids.h"
@@ -220,6 +221,25 @@ TEST_F(HtmlPublishTest, NamesTooLongAreRefused) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].id, publish::kMsgPageNameTooLong);
     EXPECT_TRUE(Files().empty());
+}
+
+TEST(ViewSaveAsTypes, TheNamesExtensionDecidesElseTheChosenType) {
+    using publish::ViewOutput;
+    const struct { const char* typed; ViewOutput chosen; ViewOutput wanted; const char* name; } cases[] = {
+        {"out/people", ViewOutput::kHtml, ViewOutput::kHtml, "out/people.htm"},
+        {"out/people", ViewOutput::kRichText, ViewOutput::kRichText, "out/people.rtf"},
+        {"out/people", ViewOutput::kText, ViewOutput::kText, "out/people.txt"},
+        {"out/people.RTF", ViewOutput::kHtml, ViewOutput::kRichText, "out/people.RTF"},
+        {"out/people.html", ViewOutput::kText, ViewOutput::kHtml, "out/people.html"},
+        {"out/people.Txt", ViewOutput::kHtml, ViewOutput::kText, "out/people.Txt"},
+        {"out/people.list", ViewOutput::kText, ViewOutput::kText, "out/people.list"},  // its own extension stays
+        {"out.d/people", ViewOutput::kHtml, ViewOutput::kHtml, "out.d/people.htm"},    // a folder's full stop is none
+    };
+    for (const auto& c : cases) {
+        std::string name = c.typed;
+        EXPECT_EQ(publish::ViewOutputFor(&name, c.chosen), c.wanted) << c.typed;
+        EXPECT_EQ(name, c.name) << c.typed;
+    }
 }
 
 TEST(WriteBlock, ChecksItsWrites) {

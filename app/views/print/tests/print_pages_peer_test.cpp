@@ -47,6 +47,9 @@
 #include "page_printing.h"
 #include "render_pages.h"
 #include "html_publish.h"
+#include "view_save_as.h"
+#include "platform/win_commdlg.h"
+#include "platform/win_dialogs.h"
 #include "print_bands.h"
 #include "print_sliding.h"
 #include "pane/fonts.h"
@@ -1144,6 +1147,78 @@ TEST_F(PrintPagesPeer, AReportPublishesAsHtmlAndRichText) {
     std::ofstream(folder_ + "/people.rtf", std::ios::binary) << rtf;
     const std::string read = RunCommand("unrtf --text '" + folder_ + "/people.rtf' 2>/dev/null");
     EXPECT_EQ(RecordsOn(read, People()), Span(1, kPeopleCount)) << read;
+    EXPECT_TRUE(messages.empty());
+}
+
+// A form publishes the record it shows, each page of a multi-page form as
+// one content page: w3m shows that record and no other, tidy finds no
+// error, and the rich text of the same walk reads in unrtf.
+TEST_F(PrintPagesPeer, AFormPublishesItsCurrentRecordPageByPage) {
+    for (const char* tool : {"/usr/bin/tidy", "/usr/bin/w3m", "/usr/bin/unrtf"})
+        if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed (tidy, w3m, unrtf)";
+    OpenView(views::kKindForm);
+    ASSERT_EQ(browse::ViewGotoRecord(5), 1);
+    const std::string dir = folder_ + "/form";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(publish::HtmlPublishView(dir + "/person.htm", publish::HtmlOptions{}), 2) << "one page, then the last";
+    const std::string page = dir + "/person.htm";
+    const std::string errors = RunCommand("tidy -e -q --new-empty-tags vlm '" + page + "' 2>&1");
+    EXPECT_EQ(errors.find("Error"), std::string::npos) << errors;
+    const std::string shown = RunCommand("w3m -dump -T text/html '" + page + "'");
+    EXPECT_EQ(RecordsOn(shown, People()), std::vector<int>{5}) << shown;
+
+    std::string rtf, text;
+    ASSERT_EQ(views::ViewRenderAllPages(&rtf, &text, 0), 1);
+    std::ofstream(folder_ + "/person.rtf", std::ios::binary) << rtf;
+    const std::string read = RunCommand("unrtf --text '" + folder_ + "/person.rtf' 2>/dev/null");
+    EXPECT_EQ(RecordsOn(read, People()), std::vector<int>{5}) << read;
+
+    // A second form page showing CITY alone is a second content page.
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    l->pageCount = 2;
+    ASSERT_TRUE(views::LayoutSelectPage(l, 2));
+    views::FldCreateParams p;
+    p.base.rect = views::LRect{23040, 23040, 23040, 23040};
+    p.flags = views::kFldLabelShown | views::kFldLabelLeft;
+    p.field = Id("CITY");
+    views::ObjSlot t;
+    views::FldInitTemplate(&t);
+    ASSERT_NE(views::ObjSend(&t, views::OM_CREATE, 15, reinterpret_cast<LPARAM>(&p)), 0);
+    ASSERT_NE(views::ObjCreateFromTemplate(l, &t, views::kCreateUnregistered, views::PartRef{views::kPartPanel, l->root}),
+              0);
+    ASSERT_TRUE(views::LayoutSelectPage(l, 1));
+    view_->currentPage = 1;
+    ASSERT_EQ(publish::HtmlPublishView(dir + "/two.htm", publish::HtmlOptions{}), 3);
+    const std::string second = RunCommand("w3m -dump -T text/html '" + dir + "/" +
+                                          publish::HtmlPageName("two.htm", 2, true) + "'");
+    EXPECT_NE(second.find(People()[4].city), std::string::npos) << second;
+    EXPECT_EQ(second.find(People()[4].name), std::string::npos) << "page 2 shows no name\n" << second;
+    EXPECT_EQ(l->currentPage, 1) << "the form page shown before comes back";
+    EXPECT_TRUE(messages.empty());
+}
+
+// The view's Save As: a name typed without extension takes the chosen
+// type's (HTML first); a typed ".rtf" writes rich text whatever the type.
+TEST_F(PrintPagesPeer, TheViewsSaveAsWritesTheTypeTheNameAsksFor) {
+    if (!std::filesystem::exists("/usr/bin/unrtf")) GTEST_SKIP() << "unrtf is not installed";
+    OpenView(views::kKindForm);
+    ASSERT_EQ(browse::ViewGotoRecord(3), 1);
+    const std::string dir = folder_ + "/saved";
+    std::filesystem::create_directories(dir);
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::SetText(edt1, dir + "/person"),
+                                         platform::DialogStep::Press(IDOK)});
+    ASSERT_TRUE(publish::ViewSaveAsCommand(nullptr));
+    const std::string shown = RunCommand("w3m -dump -T text/html '" + dir + "/person.htm'");
+    EXPECT_EQ(RecordsOn(shown, People()), std::vector<int>{3}) << shown;
+
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::SetText(edt1, dir + "/person.rtf"),
+                                         platform::DialogStep::Press(IDOK)});
+    ASSERT_TRUE(publish::ViewSaveAsCommand(nullptr));
+    const std::string read = RunCommand("unrtf --text '" + dir + "/person.rtf' 2>/dev/null");
+    EXPECT_EQ(RecordsOn(read, People()), std::vector<int>{3}) << read;
+
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_FALSE(publish::ViewSaveAsCommand(nullptr));
     EXPECT_TRUE(messages.empty());
 }
 

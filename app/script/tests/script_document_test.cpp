@@ -30,6 +30,7 @@
 #include "script_document.h"
 #include "script_event_queue.h"
 #include "script_modules.h"
+#include "script_editor_text.h"
 #include "script_procedures.h"
 #include "script_program.h"
 #include "script_registry.h"
@@ -329,6 +330,34 @@ TEST_F(ScriptDocument, ProceduresRunByTheirExactNames) {
     }
     EXPECT_EQ(ScrRunProcedure(doc, nullptr), macros::kRunNotFound);
     EXPECT_EQ(ScrRunProcedure(nullptr, "Greet"), macros::kRunNotFound);
+}
+
+// A macro's text handed to the script: a procedure of the same name (other
+// letters) is replaced, a new one added, both offered to the macros at
+// once and saved; a script that cannot be read is never written over.
+TEST_F(ScriptDocument, TakenTextBecomesAProcedureOfTheScript) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    EXPECT_EQ(ScrEditorTakeText(doc, "Show", "Beep\n"), -1) << "no script object";
+    ASSERT_TRUE(WriteScript(doc, "Sub Keep\r\nEnd Sub\r\nSub Show\r\nx = 1\r\nEnd Sub\r\n"));
+    doc->flags &= ~0x02u;
+    EXPECT_EQ(ScrEditorTakeText(doc, "show", "CurrentWindow.Browse\n"), 0);
+    EXPECT_NE(doc->flags & 0x02u, 0u);
+    EXPECT_EQ(ScrEditorTakeText(doc, "Added", "x = 2\n"), 0);
+    EXPECT_EQ(ScrEditorTakeText(doc, "", "x = 3\n"), -1);
+    EXPECT_EQ(Offered(doc), (std::vector<std::string>{"Keep", "show", "Added"}));
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    const load_test::Streams saved = load_test::FileStreams(path_);
+    ASSERT_EQ(saved.count(kGlobalsStream), 1u);
+    EXPECT_EQ(std::string(saved.at(kGlobalsStream).begin(), saved.at(kGlobalsStream).end()),
+              "Sub Keep\r\nEnd Sub\r\nSub show\nCurrentWindow.Browse\nEnd Sub\n\nSub Added\nx = 2\nEnd Sub\n");
+
+    const std::string binary("QS\0\x01\x02binary", 11);
+    ASSERT_TRUE(WriteScript(doc, binary));
+    EXPECT_EQ(ScrEditorTakeText(doc, "Show", "Beep\n"), -1);
+    std::string kept;
+    ASSERT_TRUE(ScrReadModuleText(ScrDocumentScriptObject(doc), kModuleSource, &kept));
+    EXPECT_EQ(kept, binary);
 }
 
 // The macros' references to procedures (8001 on) follow the procedures when

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include "platform/testing/build_bundle.h"
 #include "platform/testing/python_session.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_menus.h"
 #include "preferences.h"
 #include "save_document.h"
 #include "script_callbacks.h"
@@ -30,6 +33,7 @@
 #include "script_document.h"
 #include "script_event_queue.h"
 #include "script_modules.h"
+#include "script_editor_frame.h"
 #include "script_editor_text.h"
 #include "script_procedures.h"
 #include "script_program.h"
@@ -358,6 +362,79 @@ TEST_F(ScriptDocument, TakenTextBecomesAProcedureOfTheScript) {
     std::string kept;
     ASSERT_TRUE(ScrReadModuleText(ScrDocumentScriptObject(doc), kModuleSource, &kept));
     EXPECT_EQ(kept, binary);
+}
+
+// The editor's frame as the editor library asks for it: its host child,
+// its title with a long document name, its rectangle kept maximised or not
+// from one frame to the next, and its menus' states from the editor flags.
+TEST_F(ScriptDocument, EditorFramesKeepTheirPlaceAndTitle) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    app::PrefSetString(kPrefEditorFrameRect, "");
+    const auto open = [&] {
+        HWND host = nullptr;
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqCreateEditorFrame, nullptr, &host), 0u);
+        return host ? GetParent(host) : nullptr;
+    };
+    const auto close = [&](HWND frame) {
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqCloseEditorFrame, nullptr, nullptr), 0u);
+        EXPECT_FALSE(IsWindow(frame));
+        EXPECT_EQ(ScrFindEditorFrame(doc), nullptr);
+    };
+    const struct { const char* path; const char* title; } names[] = {
+        {"/data/ABCDEFGHIJKLMNOP.VLM", "Script - ABCDEFGHIJKLMNOP.VLM"},        // 20 characters
+        {"/data/ABCDEFGHIJKLMNOPQ.VLM", "Script - ABCDEFGHIJKLMNOPQ.VLM..."},   // 21
+    };
+    for (const auto& n : names) {
+        std::snprintf(doc->name, sizeof doc->name, "%s", n.path);
+        HWND frame = open();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(ScrFindEditorFrame(doc), frame);
+        EXPECT_NE(GetDlgItem(frame, kEditorHostId), nullptr);
+        char title[128] = {};
+        GetWindowTextA(frame, title, sizeof title);
+        EXPECT_STREQ(title, n.title);
+        close(frame);
+    }
+
+    HWND frame = open();
+    ASSERT_NE(frame, nullptr);
+    MoveWindow(frame, 30, 40, 500, 300, TRUE);
+    RECT client{}, host{};
+    GetClientRect(frame, &client);
+    GetClientRect(GetDlgItem(frame, kEditorHostId), &host);
+    EXPECT_EQ(host.right, client.right) << "the host fills a frame without an icon bar";
+    EXPECT_EQ(host.bottom, client.bottom);
+    close(frame);
+    frame = open();
+    RECT placed{};
+    GetWindowRect(frame, &placed);
+    EXPECT_FALSE(IsZoomed(frame));
+    EXPECT_EQ(placed.left, 30);
+    EXPECT_EQ(placed.right, 530);
+    ShowWindow(frame, SW_MAXIMIZE);
+    close(frame);
+    char stored[80] = {};
+    app::PrefGetString(kPrefEditorFrameRect, "", stored, sizeof stored);
+    EXPECT_NE(std::strchr(stored, '-'), nullptr) << stored;
+    frame = open();
+    EXPECT_TRUE(IsZoomed(frame)) << "closed maximised, reopened maximised";
+
+    // No editor window is open in the library: its flag word is 0, so
+    // commands that need a flag are off and those that need one clear are on.
+    HMENU menu = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    AppendMenuA(sub, MF_STRING, 1301, "Copy");
+    AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "Edit");
+    for (UINT id : {1300u, 1327u, 1280u, 1287u}) AppendMenuA(menu, MF_STRING, id, "item");
+    SendMessageA(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED, static_cast<UINT>(MF_GRAYED)) << "a submenu of disabled commands";
+    EXPECT_EQ(GetMenuState(menu, 1300, MF_BYCOMMAND) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+    EXPECT_EQ(GetMenuState(menu, 1327, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(GetMenuState(menu, 1280, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(GetMenuState(menu, 1287, MF_BYCOMMAND) & MF_CHECKED, 0u) << "the frame has no visible icon bar";
+    DestroyMenu(menu);
+    close(frame);
 }
 
 // The macros' references to procedures (8001 on) follow the procedures when

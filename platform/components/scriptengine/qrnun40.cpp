@@ -92,8 +92,8 @@ QVS_EXPORT uint32_t QrnEditor201(EditorWorkspace* w) {
 // Entry 5: a time slice; nothing waits in this engine between statements.
 QVS_EXPORT uint32_t QrnEditor202(EditorWorkspace* w) { return w && w->open ? 0 : kStatusNotOpen; }
 
-// Entry 36: the editor flags; no editor window is open.
-QVS_EXPORT uint32_t QrnEditor329(EditorWorkspace*) { return 0; }
+// Entry 36: the editor flags of a document's editor; no editor window is open.
+QVS_EXPORT uint32_t QrnEditor329(EditorWorkspace*, const void*) { return 0; }
 
 // Entry 39: the editor's state for a document; it has no editor open.
 QVS_EXPORT uint32_t QrnEditor313(EditorWorkspace*, const void*) { return 0; }

@@ -37,6 +37,7 @@
 #include "trace.h"
 #include "qsi_service.h"
 #include "qvs_services.h"
+#include "editor_requests.h"
 #include "script_editor_table.h"
 
 // The window system's name for RegisterClassA would rename the engine's
@@ -63,6 +64,17 @@ constexpr int kGlobalApplication = 1;
 // Errors a script hears for what the program does not answer yet.
 constexpr int kErrCannotCreateObject = 429;
 constexpr int kErrInvalidCall = 5;
+
+scriptengine::EditorCallback& EditorCallbackTarget() {
+    static scriptengine::EditorCallback target = nullptr;
+    return target;
+}
+
+// What the editor library asks of the program, handed to the script host.
+uint32_t EditorCallbackTrampoline(void* context, void* document, int request, void* argument, void* result) {
+    scriptengine::EditorCallback target = EditorCallbackTarget();
+    return target ? target(context, document, request, argument, result) : 1;
+}
 
 WNDPROC& FrameProc() {
     static WNDPROC proc = DefWindowProcA;
@@ -225,7 +237,8 @@ public:
         auto make = reinterpret_cast<MakeFn>(editorTable_[scriptengine::kEditorMakeWorkspace]);
         auto open = reinterpret_cast<OpenFn>(editorTable_[scriptengine::kEditorOpenWorkspace]);
         void* made = nullptr;
-        if (make(GetModuleHandleA(nullptr), App().mainWindow, nullptr, instance_, 0, libraryPath.c_str(), 0,
+        if (make(GetModuleHandleA(nullptr), App().mainWindow, reinterpret_cast<void*>(&EditorCallbackTrampoline),
+                 instance_, 0, libraryPath.c_str(), 0,
                  "Vellomar", &made) != 0 || !made)
             return false;
         workspace_ = made;
@@ -536,6 +549,7 @@ EngineInstance* ScriptEngineInstance() { return Host().exists() ? Steps().instan
 void* ScriptEditorWorkspace() { return Host().exists() ? Steps().workspace() : nullptr; }
 void* ScriptEditorEntry(int position) { return ScriptEditorWorkspace() ? Steps().editorEntry(position) : nullptr; }
 void SetScriptFrameProc(WNDPROC proc) { FrameProc() = proc ? proc : DefWindowProcA; }
+void SetScriptEditorCallback(scriptengine::EditorCallback callback) { EditorCallbackTarget() = callback; }
 
 int ScrPlaySendKeys(const char* text) {
     if (!text || !ScrEnsureEngine()) return -1;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "editor_requests.h"
 #include "engine_instance.h"
 #include "platform/win_user.h"
 
@@ -34,6 +35,8 @@ void* ScriptEditorWorkspace();
 void* ScriptEditorEntry(int position);
 // The window procedure of the editor's frames ("ScrFrameWindow").
 void SetScriptFrameProc(WNDPROC proc);
+// Where the editor library's requests go (the engine callback).
+void SetScriptEditorCallback(scriptengine::EditorCallback callback);
 // Plays a send-keys text into the focused window through the engine's key
 // player (the engine is started first): 0, 5 for a text it cannot read, -1
 // without an engine or key player.

@@ -5,6 +5,7 @@
 
 #include "app_state.h"
 #include "dispatcher.h"
+#include "forwarding_services.h"
 #include "icon_bar_manager.h"
 #include "message_box.h"
 #include "platform/win_menus.h"
@@ -12,8 +13,10 @@
 #include "preferences.h"
 #include "script_callbacks.h"
 #include "script_editor_rules.h"
+#include "script_document.h"
 #include "script_editor_table.h"
 #include "script_program.h"
+#include "view_context.h"
 
 namespace app::script {
 namespace {
@@ -25,6 +28,7 @@ constexpr LRESULT kBarVisible = 0x20;
 // Editor entries the frame calls.
 constexpr int kEntryResized = 8, kEntryMoving = 9, kEntryFocus = 12, kEntryCloseQuery = 38;
 constexpr uint32_t kCloseHasUncompiledWork = 2;
+constexpr UINT kCmdOpenEditor = 1279, kCmdCloseEditor = 1289;
 
 DocumentRecord* FrameDocument(HWND frame) {
     return reinterpret_cast<DocumentRecord*>(GetWindowLongPtrA(frame, GWLP_USERDATA));
@@ -108,6 +112,11 @@ bool SubmenuEnabled(HMENU menu, bool hasDocument, uint32_t flags) {
     }
     return false;
 }
+
+class EditorCommands final : public ForwardingCommandServices {
+public:
+    LRESULT ScrHandleIdeCommand(HWND window, UINT command) override { return script::ScrHandleIdeCommand(window, command); }
+};
 
 }  // namespace
 
@@ -213,6 +222,38 @@ HWND ScrFindEditorFrame(const DocumentRecord* doc) {
     return search.found;
 }
 
-void ScrInstallEditorFrame() { SetScriptFrameProc(ScrIdeFrameProc); }
+int ScrOpenEditor(DocumentRecord* doc) {
+    if (!doc || !ViewCheckDesignAccess(CurrentView().layout, 0)) return 0;
+    using ObjectFn = uint32_t (*)(void*, void*, void*);
+    using OpenFn = uint32_t (*)(void*, void*, uint32_t);
+    auto give = reinterpret_cast<ObjectFn>(ScriptEditorEntry(kEditorEntryScriptObject));
+    auto open = reinterpret_cast<OpenFn>(ScriptEditorEntry(kEditorEntryOpen));
+    if (!give || !open) return 0;
+    ScrDocumentWrapper(doc, true);
+    give(ScriptEditorWorkspace(), doc, ScrDocumentScriptObject(doc));
+    return open(ScriptEditorWorkspace(), doc, 0) == 0 ? 1 : 0;
+}
+
+LRESULT ScrHandleIdeCommand(HWND window, UINT command) {
+    switch (command) {
+    case kCmdOpenEditor: return ScrOpenEditor(CurrentView().document);
+    case kCmdCloseEditor:
+        if (ScrFindEditorFrame(FrameDocument(window)) == window) PostMessageA(window, WM_CLOSE, 0, 0);
+        return 1;
+    default: return 1;
+    }
+}
+
+void ScrInstallEditorFrame() {
+    SetScriptFrameProc(ScrIdeFrameProc);
+    SetScriptEditorCallback([](void* context, void* document, int request, void* argument, void* result) {
+        return ScrEngineCallback(context, static_cast<DocumentRecord*>(document), request, argument, result);
+    });
+    static bool commandsInstalled = false;
+    if (commandsInstalled) return;
+    commandsInstalled = true;
+    static EditorCommands commands;
+    commands.InstallInFront();
+}
 
 }  // namespace app::script

@@ -13,6 +13,8 @@
 namespace app::script {
 
 inline constexpr int kEditorHostId = 62;
+// Editor entries by table position.
+inline constexpr int kEditorEntryOpen = 6, kEditorEntryScriptObject = 17, kEditorEntryAddProcedure = 35;
 inline constexpr UINT kMsgSetFrameTitle = 1036;
 inline constexpr int kPrefEditorFrameRect = 716;
 inline constexpr int kMsgUncompiledOnClose = 8181;
@@ -31,7 +33,16 @@ uint32_t ScrEditorFlags(const DocumentRecord* doc);
 // Sets the enabled and checked states of a menu's items for the frame.
 void ScrAdjustEditorMenu(HWND frame, HMENU menu);
 
-// Installs the frame procedure for the editor's frames.
+// Command 1279: opens the editor on the document's script (its frame comes
+// through request 33) when the current layout may be changed in design;
+// 1 when the editor library opened it, 0 otherwise.
+int ScrOpenEditor(DocumentRecord* doc);
+// The editor's commands for a frame or the active document window: 1279
+// opens the editor, 1289 closes the frame; 1 when handled, 0 when refused.
+LRESULT ScrHandleIdeCommand(HWND window, UINT command);
+
+// Installs the frame procedure for the editor's frames, the editor's
+// commands and where the editor library's requests go.
 void ScrInstallEditorFrame();
 
 }  // namespace app::script

@@ -3,16 +3,9 @@
 // document's own script module.
 #pragma once
 
-#include <string>
-
 #include "document_records.h"
 
 namespace app::script {
-
-// The module with procedure `name` holding `body`: a Sub or Function of
-// that name (letter case aside) is replaced by "Sub name", the body and
-// "End Sub"; without one the procedure is added at the end.
-std::string ScrPutProcedure(const std::string& module, const std::string& name, const std::string& body);
 
 // Adds or replaces the procedure in the document's script and lists the
 // document's procedures again; the document is marked changed. 0 when

@@ -353,8 +353,18 @@ TEST_F(ScriptDocument, TakenTextBecomesAProcedureOfTheScript) {
     ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
     const load_test::Streams saved = load_test::FileStreams(path_);
     ASSERT_EQ(saved.count(kGlobalsStream), 1u);
-    EXPECT_EQ(std::string(saved.at(kGlobalsStream).begin(), saved.at(kGlobalsStream).end()),
-              "Sub Keep\r\nEnd Sub\r\nSub show\nCurrentWindow.Browse\nEnd Sub\n\nSub Added\nx = 2\nEnd Sub\n");
+    const std::string expected =
+        "Sub Keep\r\nEnd Sub\r\nSub show\r\nCurrentWindow.Browse\r\nEnd Sub\r\n\r\nSub Added\r\nx = 2\r\nEnd Sub\r\n";
+    EXPECT_EQ(std::string(saved.at(kGlobalsStream).begin(), saved.at(kGlobalsStream).end()), expected);
+    // The editor opened on the script and shows what it holds now.
+    HWND frame = ScrFindEditorFrame(doc);
+    ASSERT_NE(frame, nullptr);
+    HWND edit = GetWindow(GetDlgItem(frame, kEditorHostId), GW_CHILD);
+    ASSERT_NE(edit, nullptr);
+    char shown[256] = {};
+    GetWindowTextA(edit, shown, sizeof shown);
+    EXPECT_EQ(std::string(shown), expected);
+    ScrEngineCallback(nullptr, doc, kReqCloseEditorFrame, nullptr, nullptr);
 
     const std::string binary("QS\0\x01\x02binary", 11);
     ASSERT_TRUE(WriteScript(doc, binary));
@@ -435,6 +445,43 @@ TEST_F(ScriptDocument, EditorFramesKeepTheirPlaceAndTitle) {
     EXPECT_EQ(GetMenuState(menu, 1287, MF_BYCOMMAND) & MF_CHECKED, 0u) << "the frame has no visible icon bar";
     DestroyMenu(menu);
     close(frame);
+}
+
+// The editor opened by its command shows the document's script; what is
+// typed there goes back to the document as the frame closes and runs; its
+// flag word follows the selection.
+TEST_F(ScriptDocument, TheEditorShowsTheScriptAndKeepsWhatIsTyped) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_TRUE(WriteScript(doc, "Sub Old\r\nEnd Sub\r\n"));
+    app::CurrentView().document = doc;
+    EXPECT_EQ(app::CommandNeighbours().ScrHandleIdeCommand(nullptr, 1279), 1);
+    app::CurrentView().document = nullptr;
+    HWND frame = ScrFindEditorFrame(doc);
+    ASSERT_NE(frame, nullptr);
+    HWND edit = GetWindow(GetDlgItem(frame, kEditorHostId), GW_CHILD);
+    ASSERT_NE(edit, nullptr);
+    char shown[128] = {};
+    GetWindowTextA(edit, shown, sizeof shown);
+    EXPECT_STREQ(shown, "Sub Old\r\nEnd Sub\r\n");
+
+    SendMessageA(edit, EM_SETSEL, 0, 0);
+    const uint32_t noSelection = ScrEditorFlags(doc);
+    EXPECT_EQ(noSelection & 0x100u, 0u) << "no cut without a selection";
+    SendMessageA(edit, EM_SETSEL, 0, 3);
+    EXPECT_NE(ScrEditorFlags(doc) & 0x100u, 0u);
+
+    SetWindowTextA(edit, "Sub Hello\r\nMessageBox \"Hi\"\r\nEnd Sub\r\n");
+    SendMessageA(edit, EM_SETMODIFY, TRUE, 0);
+    SendMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(frame));
+    std::string kept;
+    ASSERT_TRUE(ScrReadModuleText(ScrDocumentScriptObject(doc), kModuleSource, &kept));
+    EXPECT_EQ(kept, "Sub Hello\r\nMessageBox \"Hi\"\r\nEnd Sub\r\n");
+    AnswerBoxes(IDOK);
+    const size_t before = Shown();
+    EXPECT_EQ(ScrRunProcedure(doc, "Hello"), 0);
+    EXPECT_EQ(Shown(), before + 1) << "the box of MessageBox";
 }
 
 // The macros' references to procedures (8001 on) follow the procedures when

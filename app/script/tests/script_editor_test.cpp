@@ -8,7 +8,7 @@
 #include <string>
 
 #include "script_editor_rules.h"
-#include "script_editor_text.h"
+#include "editor_text.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ TEST(ScriptEditorText, ProceduresAreAddedOrReplacedByName) {
          "Sub GoOn\nEnd Sub\n\nSub Go\nCurrentWindow.Browse\nEnd Sub\n"},
         {"an unfinished procedure is left", "Sub Go\nBeep\n", "Sub Go\nBeep\n\nSub Go\nCurrentWindow.Browse\nEnd Sub\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ScrPutProcedure(c.module, "Go", body), c.out) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(scriptengine::PutProcedure(c.module, "Go", body), c.out) << c.what;
 }
 
 }  // namespace

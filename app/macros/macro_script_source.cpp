@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "view_context.h"
 #include "calc_eval.h"
 #include "find_script.h"
 #include "layout/layouts.h"

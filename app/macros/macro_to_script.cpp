@@ -1,8 +1,10 @@
 #include "macro_to_script.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "macro_script_text.h"

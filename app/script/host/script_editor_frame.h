@@ -14,7 +14,8 @@ namespace app::script {
 
 inline constexpr int kEditorHostId = 62;
 // Editor entries by table position.
-inline constexpr int kEditorEntryOpen = 6, kEditorEntryScriptObject = 17, kEditorEntryAddProcedure = 35;
+inline constexpr int kEditorEntryOpen = 6, kEditorEntryScriptObject = 17, kEditorEntryAddProcedure = 35,
+                     kEditorEntryReplaceSelection = 64;
 inline constexpr UINT kMsgSetFrameTitle = 1036;
 inline constexpr int kPrefEditorFrameRect = 716;
 inline constexpr int kMsgUncompiledOnClose = 8181;

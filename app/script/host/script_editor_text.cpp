@@ -30,10 +30,19 @@ int TakeThroughEditor(DocumentRecord* doc, AScriptObject* wrapper, const char* n
     return add(ScriptEditorWorkspace(), doc, 0, 1, 0, name, 0, text ? text : "", 1) == 0 ? 0 : -2;
 }
 
+// Without a name the text goes into the open editor at its caret.
+int InsertIntoEditor(DocumentRecord* doc, const char* text) {
+    using InsertFn = uint32_t (*)(void*, void*, const char*);
+    auto insert = reinterpret_cast<InsertFn>(ScriptEditorEntry(kEditorEntryReplaceSelection));
+    if (!insert || !ScrOpenEditor(doc)) return -1;
+    return insert(ScriptEditorWorkspace(), doc, text ? text : "") == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 int ScrEditorTakeText(DocumentRecord* doc, const char* name, const char* text) {
-    if (!doc || !name || !*name) return -1;
+    if (doc && name && !*name) return InsertIntoEditor(doc, text);
+    if (!doc || !name) return -1;
     AScriptObject* wrapper = ScrDocumentScriptObject(doc);
     if (!wrapper) return -1;
     const int through = TakeThroughEditor(doc, wrapper, name, text);

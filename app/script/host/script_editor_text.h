@@ -7,10 +7,12 @@
 
 namespace app::script {
 
-// Adds or replaces the procedure in the document's script and lists the
-// document's procedures again; the document is marked changed. 0 when
-// written; -1 without a name, a script object, or when the script cannot
-// be read (another engine's) or written.
+// Adds or replaces the procedure in the document's script (through the
+// editor, which opens on it, when the editor library is there) and lists
+// the document's procedures again; the document is marked changed. An
+// empty name puts the text into the editor at its caret instead. 0 when
+// done; -1 without a script object or an editor for an empty name, or
+// when the script cannot be read (another engine's) or written.
 int ScrEditorTakeText(DocumentRecord* doc, const char* name, const char* text);
 
 }  // namespace app::script

@@ -348,7 +348,6 @@ TEST_F(ScriptDocument, TakenTextBecomesAProcedureOfTheScript) {
     EXPECT_EQ(ScrEditorTakeText(doc, "show", "CurrentWindow.Browse\n"), 0);
     EXPECT_NE(doc->flags & 0x02u, 0u);
     EXPECT_EQ(ScrEditorTakeText(doc, "Added", "x = 2\n"), 0);
-    EXPECT_EQ(ScrEditorTakeText(doc, "", "x = 3\n"), -1);
     EXPECT_EQ(Offered(doc), (std::vector<std::string>{"Keep", "show", "Added"}));
     ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
     const load_test::Streams saved = load_test::FileStreams(path_);
@@ -464,6 +463,12 @@ TEST_F(ScriptDocument, TheEditorShowsTheScriptAndKeepsWhatIsTyped) {
     char shown[128] = {};
     GetWindowTextA(edit, shown, sizeof shown);
     EXPECT_STREQ(shown, "Sub Old\r\nEnd Sub\r\n");
+
+    // Recorded into the editor (no procedure name): the text goes in at the caret.
+    SendMessageA(edit, EM_SETSEL, 0, 0);
+    EXPECT_EQ(ScrEditorTakeText(doc, "", "CurrentWindow.NextRecord\n"), 0);
+    GetWindowTextA(edit, shown, sizeof shown);
+    EXPECT_STREQ(shown, "CurrentWindow.NextRecord\r\nSub Old\r\nEnd Sub\r\n");
 
     SendMessageA(edit, EM_SETSEL, 0, 0);
     const uint32_t noSelection = ScrEditorFlags(doc);

@@ -11,6 +11,7 @@
 #include "dialog_kit.h"
 #include "macro_references.h"
 #include "macro_run.h"
+#include "macro_to_script_dialog.h"
 #include "message_box.h"
 #include "model/view_records.h"
 #include "neighbours.h"
@@ -208,7 +209,11 @@ LRESULT Handler(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case kNew: NewOrCopy(dialog, d, false); return 1;
         case kCopy: NewOrCopy(dialog, d, true); return 1;
         case kEdit: EditSelected(dialog, d); return 1;
-        case kConvert: return 1;  // conversion into script text comes with the script host
+        case kConvert: {
+            const std::vector<int> selected = Selected(dialog);
+            if (selected.size() == 1) MacToScriptDlgRun(d->doc, selected[0], dialog);
+            return 1;
+        }
         case kRun: Finish(dialog, d, true); return 1;
         case IDOK:
         case IDCANCEL: Finish(dialog, d, false); return 1;

@@ -7,6 +7,9 @@
 #include "find_record.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
+#include "macro_script_source.h"
+#include "macro_to_script.h"
+#include "neighbours.h"
 #include "util_misc.h"
 #include "view_objects.h"
 
@@ -45,10 +48,13 @@ public:
         array->At(stored)->RenumberMacroRefs(kMacroBeingDefined, stored);
         return stored;
     }
-    // Macro-to-script conversion and the script editor are not in the
-    // program yet: the script modes hand over no text.
-    std::string MacroToScript(DocumentRecord*, const Macro30&) override { return std::string(); }
-    void EditorTakeText(DocumentRecord*, const std::string&, const std::string&) override {}
+    std::string MacroToScript(DocumentRecord* doc, const Macro30& recorded) override {
+        ScriptVariableCounters counters;
+        return macros::MacroToScript(recorded, *MacDocumentScriptSource(doc), counters);
+    }
+    void EditorTakeText(DocumentRecord* doc, const std::string& name, const std::string& text) override {
+        app::Neighbour().script->ScrEditorTakeText(doc, name.c_str(), text.c_str());
+    }
     void DocumentChanged(DocumentRecord* doc) override {
         if (doc) doc->flags |= kDocFlagChanged;
         app::AppQueueMenuRefresh(0, 0);

@@ -37,6 +37,7 @@
 #include "trace.h"
 #include "qsi_service.h"
 #include "qvs_services.h"
+#include "editor_requests.h"
 #include "script_editor_table.h"
 
 // The window system's name for RegisterClassA would rename the engine's
@@ -55,16 +56,34 @@ constexpr int kEditorComponent = 13;
 constexpr uint32_t kStatusNoServiceManager = 15;
 constexpr uint32_t kStatusNoInstanceService = 27;
 constexpr int kFrameIcon = 29987;
-constexpr int kFrameWindowBytes = 12;
+// The icon-bar manager window, the frame's bar and its document's view
+// window, each pointer wide.
+constexpr int kFrameWindowBytes = 3 * sizeof(LONG_PTR);
 constexpr int kFunctionRunMacro = 21, kFunctionDial = 22;
 constexpr int kGlobalApplication = 1;
 // Errors a script hears for what the program does not answer yet.
 constexpr int kErrCannotCreateObject = 429;
 constexpr int kErrInvalidCall = 5;
 
-// The editor's frame windows: plain windows until the script editor comes.
+scriptengine::EditorCallback& EditorCallbackTarget() {
+    static scriptengine::EditorCallback target = nullptr;
+    return target;
+}
+
+// What the editor library asks of the program, handed to the script host.
+uint32_t EditorCallbackTrampoline(void* context, void* document, int request, void* argument, void* result) {
+    scriptengine::EditorCallback target = EditorCallbackTarget();
+    return target ? target(context, document, request, argument, result) : 1;
+}
+
+WNDPROC& FrameProc() {
+    static WNDPROC proc = DefWindowProcA;
+    return proc;
+}
+
+// The editor's frame windows: the procedure the script host installs.
 LRESULT CALLBACK ScriptFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
+    return FrameProc()(window, message, wParam, lParam);
 }
 
 // The program's side of the start and the stop, over the engine's libraries.
@@ -113,6 +132,10 @@ public:
     void ShowPendingMessage() { messages_.ShowPending(); }
     EngineInstance* instance() const { return instance_; }
     void* workspace() const { return workspace_; }
+    void* editorEntry(int position) const {
+        return position >= 0 && position < scriptengine::kEditorEntryCount ? editorTable_[static_cast<size_t>(position)]
+                                                                            : nullptr;
+    }
     // Where the instance was made (read once the start is over).
     bool startedOnMainThread() const { return startedOnMainThread_; }
 
@@ -214,7 +237,8 @@ public:
         auto make = reinterpret_cast<MakeFn>(editorTable_[scriptengine::kEditorMakeWorkspace]);
         auto open = reinterpret_cast<OpenFn>(editorTable_[scriptengine::kEditorOpenWorkspace]);
         void* made = nullptr;
-        if (make(GetModuleHandleA(nullptr), App().mainWindow, nullptr, instance_, 0, libraryPath.c_str(), 0,
+        if (make(GetModuleHandleA(nullptr), App().mainWindow, reinterpret_cast<void*>(&EditorCallbackTrampoline),
+                 instance_, 0, libraryPath.c_str(), 0,
                  "Vellomar", &made) != 0 || !made)
             return false;
         workspace_ = made;
@@ -523,6 +547,9 @@ int ScriptEngineStartState() { return Host().state(); }
 EngineInstance* ScriptEngineInstance() { return Host().exists() ? Steps().instance() : nullptr; }
 
 void* ScriptEditorWorkspace() { return Host().exists() ? Steps().workspace() : nullptr; }
+void* ScriptEditorEntry(int position) { return ScriptEditorWorkspace() ? Steps().editorEntry(position) : nullptr; }
+void SetScriptFrameProc(WNDPROC proc) { FrameProc() = proc ? proc : DefWindowProcA; }
+void SetScriptEditorCallback(scriptengine::EditorCallback callback) { EditorCallbackTarget() = callback; }
 
 int ScrPlaySendKeys(const char* text) {
     if (!text || !ScrEnsureEngine()) return -1;

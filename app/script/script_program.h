@@ -8,7 +8,9 @@
 #include <functional>
 #include <vector>
 
+#include "editor_requests.h"
 #include "engine_instance.h"
+#include "platform/win_user.h"
 
 namespace app::script {
 
@@ -28,6 +30,13 @@ int ScriptEngineStartState();
 scriptengine::EngineInstance* ScriptEngineInstance();
 // The script editor's workspace once the start succeeded, else null.
 void* ScriptEditorWorkspace();
+// Editor entry `position` of the editor table while there is a workspace,
+// else null.
+void* ScriptEditorEntry(int position);
+// The window procedure of the editor's frames ("ScrFrameWindow").
+void SetScriptFrameProc(WNDPROC proc);
+// Where the editor library's requests go (the engine callback).
+void SetScriptEditorCallback(scriptengine::EditorCallback callback);
 // Plays a send-keys text into the focused window through the engine's key
 // player (the engine is started first): 0, 5 for a text it cannot read, -1
 // without an engine or key player.

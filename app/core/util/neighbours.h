@@ -299,6 +299,11 @@ public:
     // A send-keys text played into the focused window by the script
     // engine's key player: 0, 5 unreadable, -1 without the script engine.
     virtual int ScrPlaySendKeys(const char* /*text*/) { return -1; }
+    // Opens the script editor on the document and adds the text as the
+    // procedure `name` of its script (one of that name is replaced); an
+    // empty name puts the text into the editor at its caret. 0 when done,
+    // -1 without the script host or editor.
+    virtual int ScrEditorTakeText(DocumentRecord*, const char* /*name*/, const char* /*text*/) { return -1; }
 };
 
 // Files, import/export, mail and publishing.

@@ -12,6 +12,7 @@
 #include "macro_record_dialog.h"
 #include "macro_recorder.h"
 #include "macro_send_keys.h"
+#include "macro_to_script_dialog.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/testing/build_bundle.h"
@@ -423,6 +424,78 @@ TEST(SendKeys, PlayingExpandsFirst) {
     platform::ClearDialogAnswers();
     app::App() = app::AppState{};
     MacFreeDocumentLists(&doc);
+}
+
+// Convert to Script on a one-step macro: the name it hands to the editor,
+// the question before an existing procedure (in any letter case) is
+// replaced, and a blank name that cannot convert.
+TEST(ConvertToScript, NamesTheProcedureAndAsksBeforeReplacing) {
+    struct Editor : app::ScriptHostServices {
+        std::vector<std::string> taken;
+        int ScrEditorTakeText(DocumentRecord*, const char* name, const char* text) override {
+            taken.push_back(std::string(name) + ": " + text);
+            return 0;
+        }
+    } editor;
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
+    ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+    app::Neighbours saved = app::Neighbour();
+    app::Neighbours n = saved;
+    n.script = &editor;
+    app::InstallNeighbours(n);
+    std::vector<int> messages;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs&) { messages.push_back(id); });
+    DocumentRecord doc{};
+    AMacroArray* array = MacArrayEnsure(&doc);
+    auto macro = std::make_unique<Macro30>();
+    macro->name = "Show";
+    macro->steps.emplace_back(kStepBrowse);
+    array->Append(std::move(macro));
+    array->procedures = {"Hello", "Tidy"};
+
+    using platform::DialogStep;
+    bool enabled = false;
+    const auto convertEnabled = [&enabled] {
+        return DialogStep::Run([&enabled](HWND dialog) { enabled = IsWindowEnabled(GetDlgItem(dialog, 500)); });
+    };
+    const struct Case {
+        const char* what;
+        std::vector<DialogStep> steps;
+        int answer;  // to question 32848; 0: not asked
+        INT_PTR result;
+        bool enabledAtEnd;
+        const char* taken;
+    } cases[] = {
+        {"a new name, trimmed", {DialogStep::SetText(530, "  Fresh "), convertEnabled(), DialogStep::Press(500)}, 0,
+         IDOK, true, "Fresh: CurrentWindow.Browse\n"},
+        {"an existing name in other letters, replaced",
+         {DialogStep::SetText(530, "hELLO"), convertEnabled(), DialogStep::Press(500)}, IDOK, IDOK, true,
+         "hELLO: CurrentWindow.Browse\n"},
+        {"an existing name, not replaced",
+         {DialogStep::SetText(530, "tidy"), DialogStep::Press(500), convertEnabled(), DialogStep::Press(510)}, IDCANCEL,
+         0, true, nullptr},
+        {"a chosen procedure", {DialogStep::Select(530, 1), convertEnabled(), DialogStep::Press(500)}, IDOK, IDOK, true,
+         "Tidy: CurrentWindow.Browse\n"},
+        {"blanks only", {DialogStep::SetText(530, "   "), convertEnabled(), DialogStep::Press(500), DialogStep::Press(510)},
+         0, 0, false, nullptr},
+        {"nothing typed, Esc", {convertEnabled(), DialogStep::Key(VK_ESCAPE)}, 0, 0, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        editor.taken.clear();
+        messages.clear();
+        enabled = !c.enabledAtEnd;
+        if (c.answer) platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {DialogStep::Press(c.answer)});
+        platform::AnswerDialog(kConvertToScriptDialog, c.steps);
+        EXPECT_EQ(MacToScriptDlgRun(&doc, 0, nullptr), c.result) << c.what;
+        EXPECT_EQ(enabled, c.enabledAtEnd) << c.what;
+        EXPECT_EQ(messages, c.answer ? std::vector<int>{kMsgReplaceProcedure} : std::vector<int>{}) << c.what;
+        EXPECT_EQ(editor.taken, c.taken ? std::vector<std::string>{c.taken} : std::vector<std::string>{}) << c.what;
+        platform::ClearDialogAnswers();
+    }
+    MacFreeDocumentLists(&doc);
+    app::InstallNeighbours(saved);
+    app::SetMessageObserver(nullptr);
+    app::App() = app::AppState{};
 }
 
 }  // namespace

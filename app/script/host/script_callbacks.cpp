@@ -16,6 +16,7 @@
 #include "platform/win_user.h"
 #include "save_commands.h"
 #include "script_document.h"
+#include "script_editor_frame.h"
 #include "script_modules.h"
 #include "script_object.h"
 #include "script_registry.h"
@@ -222,6 +223,22 @@ uint32_t ScrEngineCallback(void*, DocumentRecord* doc, int request, void* argume
             docopen::SaveToItsFile(doc);
         }
         return 0;
+    case kReqCreateEditorFrame:
+        if (result) *static_cast<HWND*>(result) = ScrCreateEditorFrame(doc);
+        return 0;
+    case kReqCloseEditorFrame:
+        if (HWND frame = ScrFindEditorFrame(doc)) SendMessageA(frame, WM_CLOSE, 0, 0);
+        return 0;
+    case kReqShowEditorHost:
+        if (auto* host = static_cast<HWND>(argument)) {
+            ShowWindow(host, SW_SHOW);
+            SetFocus(host);
+        }
+        return 0;
+    case kReqMainWindow:
+        if (result) *static_cast<HWND*>(result) = App().mainWindow;
+        return 0;
+    case kReqFocusWindow: SetFocus(static_cast<HWND>(argument)); return 0;
     case kReqNothing: return 0;
     case kReqDocumentFileName: DocumentFileName(doc, static_cast<char*>(result)); return 0;
     case kReqFirstChild:

@@ -6,6 +6,7 @@
 #include "forwarding_services.h"
 #include "open_document.h"
 #include "script_doc_window.h"
+#include "script_editor_text.h"
 #include "script_event_queue.h"
 #include "script_members.h"
 #include "script_procedures.h"
@@ -72,6 +73,9 @@ int ScrRaiseWindowEvent(HWND window, uint32_t eventId) {
 void ScriptHostNeighbour::DocumentOpened(DocumentRecord* doc) { ScrAskAsDocumentOpens(doc); }
 
 int ScriptHostNeighbour::ScrPlaySendKeys(const char* text) { return app::script::ScrPlaySendKeys(text); }
+int ScriptHostNeighbour::ScrEditorTakeText(DocumentRecord* doc, const char* name, const char* text) {
+    return app::script::ScrEditorTakeText(doc, name, text);
+}
 
 int ScriptHostNeighbour::ScrRaiseViewEvent(HWND view, int event, intptr_t) {
     return ScrRaiseWindowEvent(view, static_cast<uint32_t>(event));

@@ -17,6 +17,7 @@ public:
     void DocumentOpened(DocumentRecord* doc) override;
     int ScrRaiseViewEvent(HWND view, int event, intptr_t argument) override;
     int ScrPlaySendKeys(const char* text) override;
+    int ScrEditorTakeText(DocumentRecord* doc, const char* name, const char* text) override;
     bool ViewHasScriptHandlers(const void* view) override;
     int ScrCallEvent(void* scriptObject, uint32_t objectKey, int event, int argCount, const void* args) override;
 };

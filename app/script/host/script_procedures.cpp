@@ -17,6 +17,7 @@
 #include "script_document.h"
 #include "script_host_services.h"
 #include "script_members.h"
+#include "script_editor_frame.h"
 #include "script_modules.h"
 #include "script_program.h"
 #include "script_registry.h"
@@ -288,6 +289,7 @@ uint32_t ScrFireEventRequest(const ScrEventRequest& request) {
 }
 
 void ScrInstallDocumentScripts() {
+    ScrInstallEditorFrame();
     docio::ScriptStorageHooks hooks;
     hooks.loaded = &Loaded;
     hooks.forgetting = &Forgetting;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include "platform/testing/build_bundle.h"
 #include "platform/testing/python_session.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_menus.h"
 #include "preferences.h"
 #include "save_document.h"
 #include "script_callbacks.h"
@@ -30,6 +33,8 @@
 #include "script_document.h"
 #include "script_event_queue.h"
 #include "script_modules.h"
+#include "script_editor_frame.h"
+#include "script_editor_text.h"
 #include "script_procedures.h"
 #include "script_program.h"
 #include "script_registry.h"
@@ -329,6 +334,159 @@ TEST_F(ScriptDocument, ProceduresRunByTheirExactNames) {
     }
     EXPECT_EQ(ScrRunProcedure(doc, nullptr), macros::kRunNotFound);
     EXPECT_EQ(ScrRunProcedure(nullptr, "Greet"), macros::kRunNotFound);
+}
+
+// A macro's text handed to the script: a procedure of the same name (other
+// letters) is replaced, a new one added, both offered to the macros at
+// once and saved; a script that cannot be read is never written over.
+TEST_F(ScriptDocument, TakenTextBecomesAProcedureOfTheScript) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    EXPECT_EQ(ScrEditorTakeText(doc, "Show", "Beep\n"), -1) << "no script object";
+    ASSERT_TRUE(WriteScript(doc, "Sub Keep\r\nEnd Sub\r\nSub Show\r\nx = 1\r\nEnd Sub\r\n"));
+    doc->flags &= ~0x02u;
+    EXPECT_EQ(ScrEditorTakeText(doc, "show", "CurrentWindow.Browse\n"), 0);
+    EXPECT_NE(doc->flags & 0x02u, 0u);
+    EXPECT_EQ(ScrEditorTakeText(doc, "Added", "x = 2\n"), 0);
+    EXPECT_EQ(Offered(doc), (std::vector<std::string>{"Keep", "show", "Added"}));
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    const load_test::Streams saved = load_test::FileStreams(path_);
+    ASSERT_EQ(saved.count(kGlobalsStream), 1u);
+    const std::string expected =
+        "Sub Keep\r\nEnd Sub\r\nSub show\r\nCurrentWindow.Browse\r\nEnd Sub\r\n\r\nSub Added\r\nx = 2\r\nEnd Sub\r\n";
+    EXPECT_EQ(std::string(saved.at(kGlobalsStream).begin(), saved.at(kGlobalsStream).end()), expected);
+    // The editor opened on the script and shows what it holds now.
+    HWND frame = ScrFindEditorFrame(doc);
+    ASSERT_NE(frame, nullptr);
+    HWND edit = GetWindow(GetDlgItem(frame, kEditorHostId), GW_CHILD);
+    ASSERT_NE(edit, nullptr);
+    char shown[256] = {};
+    GetWindowTextA(edit, shown, sizeof shown);
+    EXPECT_EQ(std::string(shown), expected);
+    ScrEngineCallback(nullptr, doc, kReqCloseEditorFrame, nullptr, nullptr);
+
+    const std::string binary("QS\0\x01\x02binary", 11);
+    ASSERT_TRUE(WriteScript(doc, binary));
+    EXPECT_EQ(ScrEditorTakeText(doc, "Show", "Beep\n"), -1);
+    std::string kept;
+    ASSERT_TRUE(ScrReadModuleText(ScrDocumentScriptObject(doc), kModuleSource, &kept));
+    EXPECT_EQ(kept, binary);
+}
+
+// The editor's frame as the editor library asks for it: its host child,
+// its title with a long document name, its rectangle kept maximised or not
+// from one frame to the next, and its menus' states from the editor flags.
+TEST_F(ScriptDocument, EditorFramesKeepTheirPlaceAndTitle) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    app::PrefSetString(kPrefEditorFrameRect, "");
+    const auto open = [&] {
+        HWND host = nullptr;
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqCreateEditorFrame, nullptr, &host), 0u);
+        return host ? GetParent(host) : nullptr;
+    };
+    const auto close = [&](HWND frame) {
+        EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqCloseEditorFrame, nullptr, nullptr), 0u);
+        EXPECT_FALSE(IsWindow(frame));
+        EXPECT_EQ(ScrFindEditorFrame(doc), nullptr);
+    };
+    const struct { const char* path; const char* title; } names[] = {
+        {"/data/ABCDEFGHIJKLMNOP.VLM", "Script - ABCDEFGHIJKLMNOP.VLM"},        // 20 characters
+        {"/data/ABCDEFGHIJKLMNOPQ.VLM", "Script - ABCDEFGHIJKLMNOPQ.VLM..."},   // 21
+    };
+    for (const auto& n : names) {
+        std::snprintf(doc->name, sizeof doc->name, "%s", n.path);
+        HWND frame = open();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(ScrFindEditorFrame(doc), frame);
+        EXPECT_NE(GetDlgItem(frame, kEditorHostId), nullptr);
+        char title[128] = {};
+        GetWindowTextA(frame, title, sizeof title);
+        EXPECT_STREQ(title, n.title);
+        close(frame);
+    }
+
+    HWND frame = open();
+    ASSERT_NE(frame, nullptr);
+    MoveWindow(frame, 30, 40, 500, 300, TRUE);
+    RECT client{}, host{};
+    GetClientRect(frame, &client);
+    GetClientRect(GetDlgItem(frame, kEditorHostId), &host);
+    EXPECT_EQ(host.right, client.right) << "the host fills a frame without an icon bar";
+    EXPECT_EQ(host.bottom, client.bottom);
+    close(frame);
+    frame = open();
+    RECT placed{};
+    GetWindowRect(frame, &placed);
+    EXPECT_FALSE(IsZoomed(frame));
+    EXPECT_EQ(placed.left, 30);
+    EXPECT_EQ(placed.right, 530);
+    ShowWindow(frame, SW_MAXIMIZE);
+    close(frame);
+    char stored[80] = {};
+    app::PrefGetString(kPrefEditorFrameRect, "", stored, sizeof stored);
+    EXPECT_NE(std::strchr(stored, '-'), nullptr) << stored;
+    frame = open();
+    EXPECT_TRUE(IsZoomed(frame)) << "closed maximised, reopened maximised";
+
+    // No editor window is open in the library: its flag word is 0, so
+    // commands that need a flag are off and those that need one clear are on.
+    HMENU menu = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    AppendMenuA(sub, MF_STRING, 1301, "Copy");
+    AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "Edit");
+    for (UINT id : {1300u, 1327u, 1280u, 1287u}) AppendMenuA(menu, MF_STRING, id, "item");
+    SendMessageA(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED, static_cast<UINT>(MF_GRAYED)) << "a submenu of disabled commands";
+    EXPECT_EQ(GetMenuState(menu, 1300, MF_BYCOMMAND) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+    EXPECT_EQ(GetMenuState(menu, 1327, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(GetMenuState(menu, 1280, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(GetMenuState(menu, 1287, MF_BYCOMMAND) & MF_CHECKED, 0u) << "the frame has no visible icon bar";
+    DestroyMenu(menu);
+    close(frame);
+}
+
+// The editor opened by its command shows the document's script; what is
+// typed there goes back to the document as the frame closes and runs; its
+// flag word follows the selection.
+TEST_F(ScriptDocument, TheEditorShowsTheScriptAndKeepsWhatIsTyped) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_TRUE(WriteScript(doc, "Sub Old\r\nEnd Sub\r\n"));
+    app::CurrentView().document = doc;
+    EXPECT_EQ(app::CommandNeighbours().ScrHandleIdeCommand(nullptr, 1279), 1);
+    app::CurrentView().document = nullptr;
+    HWND frame = ScrFindEditorFrame(doc);
+    ASSERT_NE(frame, nullptr);
+    HWND edit = GetWindow(GetDlgItem(frame, kEditorHostId), GW_CHILD);
+    ASSERT_NE(edit, nullptr);
+    char shown[128] = {};
+    GetWindowTextA(edit, shown, sizeof shown);
+    EXPECT_STREQ(shown, "Sub Old\r\nEnd Sub\r\n");
+
+    // Recorded into the editor (no procedure name): the text goes in at the caret.
+    SendMessageA(edit, EM_SETSEL, 0, 0);
+    EXPECT_EQ(ScrEditorTakeText(doc, "", "CurrentWindow.NextRecord\n"), 0);
+    GetWindowTextA(edit, shown, sizeof shown);
+    EXPECT_STREQ(shown, "CurrentWindow.NextRecord\r\nSub Old\r\nEnd Sub\r\n");
+
+    SendMessageA(edit, EM_SETSEL, 0, 0);
+    const uint32_t noSelection = ScrEditorFlags(doc);
+    EXPECT_EQ(noSelection & 0x100u, 0u) << "no cut without a selection";
+    SendMessageA(edit, EM_SETSEL, 0, 3);
+    EXPECT_NE(ScrEditorFlags(doc) & 0x100u, 0u);
+
+    SetWindowTextA(edit, "Sub Hello\r\nMessageBox \"Hi\"\r\nEnd Sub\r\n");
+    SendMessageA(edit, EM_SETMODIFY, TRUE, 0);
+    SendMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(frame));
+    std::string kept;
+    ASSERT_TRUE(ScrReadModuleText(ScrDocumentScriptObject(doc), kModuleSource, &kept));
+    EXPECT_EQ(kept, "Sub Hello\r\nMessageBox \"Hi\"\r\nEnd Sub\r\n");
+    AnswerBoxes(IDOK);
+    const size_t before = Shown();
+    EXPECT_EQ(ScrRunProcedure(doc, "Hello"), 0);
+    EXPECT_EQ(Shown(), before + 1) << "the box of MessageBox";
 }
 
 // The macros' references to procedures (8001 on) follow the procedures when

@@ -389,7 +389,8 @@ TEST_F(ScriptProgram, EditorFrameClassIconAndContextMenus) {
     ASSERT_TRUE(started);
     WNDCLASSA wc{};
     ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), "ScrFrameWindow", &wc));
-    EXPECT_EQ(wc.cbWndExtra, 12);
+    // The icon-bar glue keeps two pointer-wide words, the view window a third.
+    EXPECT_EQ(wc.cbWndExtra, static_cast<int>(3 * sizeof(LONG_PTR)));
     EXPECT_TRUE(wc.hIcon);
     EXPECT_TRUE(LoadIconA(app::App().resources, MAKEINTRESOURCE(29987)));
     struct Expect {

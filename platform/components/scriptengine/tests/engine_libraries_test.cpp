@@ -429,10 +429,16 @@ TEST_F(EngineLibraries, EditorTableAndWorkspace) {
     EXPECT_EQ(setState(workspace, &first, 0), 0u);
     EXPECT_EQ(getState(workspace, &first), 0u);
 
-    // Entries of the editor window answer that it is not there.
-    for (int position : {6, 16, 17, 30, 31, 40, 64}) {
+    // Entries of the editor window not built answer that it is not there;
+    // the editor's own (open, its script object, replacing the selection)
+    // refuse a call without a document or an open editor.
+    for (int position : {16, 30, 31, 40}) {
         auto window = reinterpret_cast<WindowFn>(entry(position));
         EXPECT_EQ(window(workspace, 0, 0, 0, 0, 0, 0, 0), kEditorNotAvailable) << position;
+    }
+    for (int position : {6, 17, 64}) {
+        auto window = reinterpret_cast<WindowFn>(entry(position));
+        EXPECT_EQ(window(workspace, 0, 0, 0, 0, 0, 0, 0), 5u) << position;
     }
     EXPECT_EQ(end(workspace), 0u);
     service->base.release(&service->base);

@@ -46,6 +46,25 @@ void FileDlgExSetTexts(HWND child, int templateId);
 // `set` false frees and removes the stored one (returns 0).
 int FileDlgSetDefaultName(HWND child, const char* text, bool set);
 
+// The current document's title in edit 221 of the dialog, and back once a
+// name is accepted (an empty edit keeps the title). Nothing happens without
+// a current document or without the edit.
+void FileDlgLoadTitle(const FileDlgRecord& record);
+void FileDlgStoreTitle(const FileDlgRecord& record);
+
+// The texts of the chosen type and of the Look-in box (200 characters
+// each) in the location's text block, one after the other.
+void FileDlgStoreChoiceTexts(FileDlgRecord& record);
+inline constexpr size_t kChoiceTextChars = 200;
+
+// Messages when the chosen file is a document open in the program.
+inline constexpr int kMsgDocumentIsOpen = 32945;
+inline constexpr int kMsgDocumentIsOpenExport = 32953;
+// Dialog flags of that check: the document types are offered, and the
+// dialog neither saves nor exports (0x11000000).
+inline constexpr uint32_t kDlgDocumentTypesFirst = 0x20000000;
+inline constexpr uint32_t kDlgSavesOrKeepsWarnings = 0x11000000;
+
 UINT_PTR CALLBACK FileDlgHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace files

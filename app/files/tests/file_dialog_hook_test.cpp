@@ -296,9 +296,11 @@ TEST_F(FileDialogHook, TheChosenTableIsOpenedBeforeTheDialogCloses) {
         std::vector<int> ids;
         for (const ShownMessage& m : shown) ids.push_back(m.id);
         EXPECT_EQ(ids, c.messages) << c.what;
-        // Only an accepted open fills the location; its text is kept.
+        // Only an accepted open fills the location, and its texts: the type
+        // chosen, then the Look-in box's folder.
         EXPECT_EQ(std::string(location.spec.name), c.accepted ? wantedName : std::string()) << c.what;
-        EXPECT_STREQ(location.text, "dBASE") << c.what;
+        EXPECT_STREQ(location.text, c.accepted ? "Tables" : "dBASE") << c.what;
+        if (c.accepted) EXPECT_NE(location.text[files::kChoiceTextChars], '\0') << c.what;
         if (c.accepted) {
             EXPECT_EQ(std::string(file), wantedName) << c.what;
         }

@@ -844,6 +844,8 @@
 #define IDD_FDLG_SAVE_COPY 32475
 #define IDS_FDLG_SAVE_PICTURE_TITLE 216
 #define IDS_FDLG_NEW_TABLE_TITLE 232
+#define IDS_MSG_DOCUMENT_IS_OPEN 32945          // the file: a document open in the program
+#define IDS_MSG_DOCUMENT_IS_OPEN_EXPORT 32953   // the same, when exporting
 #define IDS_PREF_PREFERRED_TYPE 364           // the type code the type lists preselect
 #define IDC_FDLG_SCOPE_ALL 130
 #define IDC_FDLG_SCOPE_SHOWN 131

@@ -11,6 +11,7 @@
 #include "dialog_runners.h"
 #include "dispatcher.h"
 #include "error_report.h"
+#include "file_dialog_accept.h"
 #include "file_dialog_record.h"
 #include "file_pickers.h"
 #include "file_type_list.h"
@@ -20,6 +21,7 @@
 #include "message_box.h"
 #include "neighbours.h"
 #include "open_document.h"
+#include "open_names.h"
 #include "ole_helpers.h"
 #include "preferences.h"
 #include "save_commands.h"
@@ -246,6 +248,12 @@ void InstallOpenCommands() {
     static OpenCommands services;
     app::InstallCommandServices(&services);
     files::InstallTableRelocation(&FileRelocateTableDialog);
+    // The file dialogs refuse a document that is open here as a file.
+    files::FileDlgAcceptCalls().documentOpen = [](const char* path) {
+        for (const OpenDocument& open : OpenDocuments())
+            if (open.document && path && UtilSameFilePath(open.document->name, path)) return true;
+        return false;
+    };
     views::ViewWindowServices window = views::InstalledViewWindowServices();
     window.saveDocument = &SaveBeforeClose;
     views::InstallViewWindowServices(window);

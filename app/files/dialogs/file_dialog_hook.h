@@ -9,6 +9,7 @@
 
 #include "file_dialog_record.h"
 #include "platform/win_types.h"
+#include "VLMRES_ids.h"
 
 namespace files {
 
@@ -58,8 +59,8 @@ void FileDlgStoreChoiceTexts(FileDlgRecord& record);
 inline constexpr size_t kChoiceTextChars = 200;
 
 // Messages when the chosen file is a document open in the program.
-inline constexpr int kMsgDocumentIsOpen = 32945;
-inline constexpr int kMsgDocumentIsOpenExport = 32953;
+inline constexpr int kMsgDocumentIsOpen = IDS_MSG_DOCUMENT_IS_OPEN;
+inline constexpr int kMsgDocumentIsOpenExport = IDS_MSG_DOCUMENT_IS_OPEN_EXPORT;
 // Dialog flags of that check: the document types are offered, and the
 // dialog neither saves nor exports (0x11000000).
 inline constexpr uint32_t kDlgDocumentTypesFirst = 0x20000000;

@@ -19,6 +19,7 @@
 #include "document_startup.h"
 #include "engine_fixture.h"
 #include "file_dialog_record.h"
+#include "files_services.h"
 #include "join_lookup.h"
 #include "neighbours.h"
 #include "dispatcher.h"
@@ -217,6 +218,61 @@ TEST_F(OpenThroughEngine, ASqlTableWhoseStatementFailsMayBePickedAgain) {
             // The alias opens through its head, now the picked table.
             ASSERT_EQ(DocOpenDocTable(doc, 2, &access, &differs, OpenContext{}, 0), 0);
             EXPECT_EQ(XIsSameTable(t->engineTable, alias->engineTable), 1);
+        }
+        DocCloseAndDestroy(doc);
+    }
+}
+
+// The whole road: the question, the program's open dialog started on the
+// stored table with its type chosen, and the table typed there opened
+// before the dialog closes.
+TEST_F(OpenThroughEngine, TheRelocationDialogOpensThePickedTable) {
+    const app::Neighbours saved = app::Neighbour();
+    struct Restore {
+        app::Neighbours n;
+        ~Restore() { app::InstallNeighbours(n); }
+    } restore{saved};
+    files::InstallFilesServices();
+    InstallOpenCommands();
+    ASSERT_TRUE(app::Neighbour().files->OffersTableRelocation());
+    const std::string gone = data + "/a/GONE.DBF";
+    for (const bool pick : {false, true}) {
+        SCOPED_TRACE(pick ? "picked" : "cancelled");
+        DocumentRecord* doc = schema::DocCreate("relocate", 0);
+        ASSERT_NE(doc, nullptr);
+        TableRecord* t = StoreOrders(doc, 1, gone);
+        const std::string statement = "select id from \"" + gone + "\"";
+        t->queryText = schema::DocHeapStrDup(statement.c_str(), doc->segment);
+        platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(IDYES)});
+        std::string folder, typeShown;
+        std::vector<platform::DialogStep> steps = {platform::DialogStep::Run([&](HWND d) {
+            char text[MAX_PATH * 4] = {};
+            SendMessageA(d, CDM_GETFOLDERPATH, sizeof text, reinterpret_cast<LPARAM>(text));
+            folder = text;
+            const LRESULT at = SendDlgItemMessageA(d, cmb1, CB_GETCURSEL, 0, 0);
+            SendDlgItemMessageA(d, cmb1, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+            typeShown = text;
+        })};
+        if (pick) {
+            steps.push_back(platform::DialogStep::SetText(edt1, "../b/ORDERS.DBF"));
+            steps.push_back(platform::DialogStep::Press(IDOK));
+        } else {
+            steps.push_back(platform::DialogStep::Press(IDCANCEL));
+        }
+        platform::AnswerDialog(FILEOPENORD, steps);
+        uint32_t access = 0;
+        int differs = 0;
+        const int status = DocOpenDocTable(doc, 1, &access, &differs, OpenContext{}, 0);
+        EXPECT_EQ(folder + "/", data + "/a/") << "started in the stored table's folder";
+        EXPECT_EQ(typeShown.rfind("dBASE", 0), 0u) << typeShown << ": its type chosen";
+        if (pick) {
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(std::string(t->fileName), data + "/b/ORDERS.DBF");
+            EXPECT_EQ(t->recordCount, 2);
+            EXPECT_EQ(t->queryText, nullptr);
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_FALSE(TableIsOpen(t));
         }
         DocCloseAndDestroy(doc);
     }

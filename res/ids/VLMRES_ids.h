@@ -846,6 +846,7 @@
 #define IDS_FDLG_NEW_TABLE_TITLE 232
 #define IDS_MSG_DOCUMENT_IS_OPEN 32945          // the file: a document open in the program
 #define IDS_MSG_DOCUMENT_IS_OPEN_EXPORT 32953   // the same, when exporting
+#define IDS_FDLG_OK_MARKER 559                // leads every OK text the program sets
 #define IDS_PREF_PREFERRED_TYPE 364           // the type code the type lists preselect
 #define IDC_FDLG_SCOPE_ALL 130
 #define IDC_FDLG_SCOPE_SHOWN 131

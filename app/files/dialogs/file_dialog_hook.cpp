@@ -109,6 +109,36 @@ void FixType(const FileDlgRecord& record) {
     Enable(record.dialog, kTypeLabel, false);
 }
 
+// The OK button's guard: a text without the marker is dropped (answered
+// 0), one with it passes on without it.
+LRESULT CALLBACK OkTextGuard(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto previous = reinterpret_cast<WNDPROC>(GetPropA(GetParent(button), app::PropName(kPropOkButtonProc)));
+    if (!previous) return DefWindowProcA(button, message, wParam, lParam);
+    if (message == WM_SETTEXT) {
+        const std::string marker = app::UtilLoadText(IDS_FDLG_OK_MARKER);
+        const char* text = reinterpret_cast<const char*>(lParam);
+        if (marker.empty() || !text || std::strncmp(text, marker.c_str(), marker.size()) != 0) return 0;
+        lParam = reinterpret_cast<LPARAM>(text + marker.size());
+    }
+    return CallWindowProcA(previous, button, message, wParam, lParam);
+}
+
+void GuardOkText(HWND frame) {
+    HWND ok = GetDlgItem(frame, kOkControl);
+    if (!ok || GetPropA(frame, app::PropName(kPropOkButtonProc))) return;
+    const LONG_PTR previous = GetWindowLongPtrA(ok, GWLP_WNDPROC);
+    SetPropA(frame, app::PropName(kPropOkButtonProc), reinterpret_cast<HANDLE>(previous));
+    SetWindowLongPtrA(ok, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OkTextGuard));
+}
+
+void ReleaseOkText(HWND frame) {
+    auto previous = reinterpret_cast<LONG_PTR>(GetPropA(frame, app::PropName(kPropOkButtonProc)));
+    HWND ok = GetDlgItem(frame, kOkControl);
+    if (previous && ok && GetWindowLongPtrA(ok, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&OkTextGuard))
+        SetWindowLongPtrA(ok, GWLP_WNDPROC, previous);
+    RemovePropA(frame, app::PropName(kPropOkButtonProc));
+}
+
 UINT_PTR ExInit(HWND child, const OPENFILENAMEA* ofn) {
     auto* record = reinterpret_cast<FileDlgRecord*>(ofn ? ofn->lCustData : 0);
     if (!record) return 1;
@@ -135,6 +165,7 @@ UINT_PTR ExInit(HWND child, const OPENFILENAMEA* ofn) {
     }
     if (record->flags & kFixedType) FixType(*record);
     FileDlgShowStoredPassword(child);
+    GuardOkText(record->dialog);
     FileDlgExSetTexts(child, TemplateIdOf(*record));
     FileDlgLoadTitle(*record);
     SetPropA(child, app::PropName(kPropLayoutPending), app::PropValue(1));
@@ -168,6 +199,7 @@ void ExLayout(FileDlgRecord& record) {
 
 UINT_PTR ExDestroy(FileDlgRecord* record, HWND child) {
     FileDlgSetDefaultName(child, nullptr, false);
+    if (HWND frame = GetParent(child)) ReleaseOkText(frame);
     RemovePropA(child, app::PropName(kPropLayoutPending));
     if (!record) return 1;
     if (record->pendingPath) GlobalFree(record->pendingPath);
@@ -320,11 +352,24 @@ void FileDlgExSetTexts(HWND child, int templateId) {
     HWND frame = GetParent(child);
     const auto* texts = std::find_if(std::begin(kTextsByTemplate), std::end(kTextsByTemplate),
                                      [&](const TemplateTexts& t) { return t.templateId == templateId; });
-    if (texts == std::end(kTextsByTemplate)) return;
+    if (texts == std::end(kTextsByTemplate)) {
+        // Through the guard, the OK button keeps the text it has.
+        char current[kOkTextChars + 1] = {};
+        GetDlgItemTextA(frame, kOkControl, current, sizeof current);
+        FileDlgSetOkText(child, current);
+        return;
+    }
     SetWindowTextA(frame, app::UtilLoadText(texts->caption).c_str());
     SetDlgItemTextA(frame, kTypeLabel, app::UtilLoadText(texts->typeLabel).c_str());
     SetDlgItemTextA(frame, kLookInLabel, app::UtilLoadText(texts->lookInLabel).c_str());
-    SetDlgItemTextA(frame, kOkControl, app::UtilLoadText(texts->ok).c_str());
+    FileDlgSetOkText(child, app::UtilLoadText(texts->ok).c_str());
+}
+
+void FileDlgSetOkText(HWND child, const char* text) {
+    HWND frame = GetParent(child);
+    std::string shown = app::UtilLoadText(IDS_FDLG_OK_MARKER) + (text ? text : "");
+    if (shown.size() > kOkTextChars) shown.resize(kOkTextChars);
+    SetDlgItemTextA(frame, kOkControl, shown.c_str());
 }
 
 void FileDlgLoadTitle(const FileDlgRecord& record) {

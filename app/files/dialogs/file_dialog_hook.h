@@ -47,6 +47,13 @@ void FileDlgExSetTexts(HWND child, int templateId);
 // `set` false frees and removes the stored one (returns 0).
 int FileDlgSetDefaultName(HWND child, const char* text, bool set);
 
+// The frame dialog's OK button shows `text` (with the marker of string 559
+// in front, at most 50 characters in all). Its guard lets through only texts
+// with the marker, without it: the common dialog cannot rename the button.
+void FileDlgSetOkText(HWND child, const char* text);
+inline constexpr int kPropOkButtonProc = 27;  // of the frame dialog
+inline constexpr size_t kOkTextChars = 50;
+
 // The current document's title in edit 221 of the dialog, and back once a
 // name is accepted (an empty edit keeps the title). Nothing happens without
 // a current document or without the edit.

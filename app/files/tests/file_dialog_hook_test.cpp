@@ -119,11 +119,21 @@ TEST_F(FileDialogHook, SetUpMarksTheRecordSetsTheTextsAndTearDownUndoesIt) {
             EXPECT_EQ(files::FileDlgHookProc(child, files::kMsgHelpContext, 0, 0), 1u);
             EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(child, DWLP_MSGRESULT)), c.help);
             EXPECT_NE(GetPropA(child, app::PropName(files::kPropLayoutPending)), nullptr);
+            // The OK button takes only the program's texts.
+            HWND ok = GetDlgItem(frame, IDOK);
+            const std::string okBefore = Text(ok);
+            SetWindowTextA(ok, "Renamed");
+            EXPECT_EQ(Text(ok), okBefore) << "a text from elsewhere is dropped";
+            files::FileDlgSetOkText(child, "Pick ORDERS");
+            EXPECT_EQ(Text(ok), "Pick ORDERS");
+            files::FileDlgSetOkText(child, std::string(80, 'x').c_str());
+            EXPECT_EQ(Text(ok).size() + app::UtilLoadText(IDS_FDLG_OK_MARKER).size(), files::kOkTextChars);
         };
         EXPECT_FALSE(Run(record, c.templateId)) << "cancelled";
         EXPECT_TRUE(looked) << c.templateId;
         EXPECT_EQ(record.pendingPath, nullptr) << "freed at tear-down";
         EXPECT_EQ(files::FileDlgRecordOf(record.dialog), nullptr);
+        EXPECT_EQ(GetPropA(record.dialog, app::PropName(files::kPropOkButtonProc)), nullptr) << "the guard went";
     }
 }
 

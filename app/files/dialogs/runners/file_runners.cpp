@@ -173,6 +173,27 @@ BOOL FileSaveObjectDialog(FileRunRequest& request) { return FileRunDialog(kSaveO
 
 BOOL FileSaveCopyDialog(FileRunRequest& request) { return FileRunDialog(kSaveCopyRunner, request); }
 
+LRESULT CALLBACK FileCheckSubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == BM_SETCHECK)
+        SetPropA(box, app::PropName(kPropCheckState), app::PropValue(wParam == BST_CHECKED ? 1 : 0));
+    auto previous = reinterpret_cast<WNDPROC>(GetPropA(box, app::PropName(kPropPreviousProc)));
+    return previous ? CallWindowProcA(previous, box, message, wParam, lParam) : 0;
+}
+
+void FileCheckSubclassInstall(HWND box) {
+    if (!box || GetPropA(box, app::PropName(kPropPreviousProc))) return;
+    SetPropA(box, app::PropName(kPropPreviousProc), reinterpret_cast<HANDLE>(GetWindowLongPtrA(box, GWLP_WNDPROC)));
+    SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FileCheckSubclassProc));
+}
+
+void FileCheckSubclassRemove(HWND box) {
+    if (!box) return;
+    if (HANDLE previous = GetPropA(box, app::PropName(kPropPreviousProc)))
+        SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    RemovePropA(box, app::PropName(kPropPreviousProc));
+    RemovePropA(box, app::PropName(kPropCheckState));
+}
+
 DWORD FileSaveHelpContextForCaption(const std::string& caption) {
     for (int title : {IDS_FDLG_SAVE_COPY_TITLE, IDS_STARTUP_NEW_CAPTION})
         if (!caption.empty() && caption == app::UtilLoadText(title)) return kHelpSaveDialogs;

@@ -77,6 +77,17 @@ BOOL FileSaveCopyDialog(FileRunRequest& request);
 // (the record's re-entry state), and the classic help answer by caption.
 UINT_PTR CALLBACK FileSaveHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The check box procedure of the Save As dialogs: BM_SETCHECK also keeps
+// the new state (0 or 1) in the box's property 30, so that a box the user
+// never ticked can be told apart; every message then goes to the box's
+// previous procedure (property 27), 0 without one. Install puts it on a
+// box and Remove takes it off again.
+LRESULT CALLBACK FileCheckSubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
+void FileCheckSubclassInstall(HWND box);
+void FileCheckSubclassRemove(HWND box);
+inline constexpr int kPropCheckState = 30;
+inline constexpr int kPropPreviousProc = 27;
+
 // The classic save dialogs' help context by caption: the save-copy and new
 // document captions, else the save dialogs' own.
 DWORD FileSaveHelpContextForCaption(const std::string& caption);

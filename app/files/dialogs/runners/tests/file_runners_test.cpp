@@ -267,6 +267,26 @@ TEST_F(FileRunners, TheSaveHookPassesOverTheAcceptOfANestedSaveOnce) {
     EXPECT_EQ(files::FileSaveHelpContextForCaption("Save Table"), 32739u);
 }
 
+TEST_F(FileRunners, ACheckBoxRemembersWhetherItWasEverTicked) {
+    HWND box = CreateWindowExA(0, "BUTTON", "Keep", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 60, 12, main_, nullptr, nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    files::FileCheckSubclassInstall(box);
+    EXPECT_EQ(GetPropA(box, app::PropName(files::kPropCheckState)), nullptr) << "never ticked";
+    SendMessageA(box, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(GetPropA(box, app::PropName(files::kPropCheckState)), app::PropValue(1));
+    EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_CHECKED) << "the box itself still answers";
+    SendMessageA(box, BM_SETCHECK, BST_UNCHECKED, 0);
+    EXPECT_EQ(GetPropA(box, app::PropName(files::kPropCheckState)), app::PropValue(0));
+    SetWindowTextA(box, "Other");
+    char text[16] = {};
+    GetWindowTextA(box, text, sizeof text);
+    EXPECT_STREQ(text, "Other");
+    files::FileCheckSubclassRemove(box);
+    EXPECT_NE(GetWindowLongPtrA(box, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&files::FileCheckSubclassProc));
+    EXPECT_EQ(GetPropA(box, app::PropName(files::kPropPreviousProc)), nullptr);
+    DestroyWindow(box);
+}
+
 // The real common dialog with each runner's child template: the caption,
 // labels and OK text of the template, its controls inside the frame.
 TEST_F(FileRunners, EachTemplateSetsItsTextsOnTheRealDialog) {

@@ -89,12 +89,21 @@ char* FilesSubsystem::FileReadInfoText(const char* path) { return startdlg::File
 namespace {
 
 KldFormImport installedKldImport = nullptr;
+TableRelocation installedRelocation = nullptr;
 
 }  // namespace
 
 int FilesSubsystem::ImportKldForm(const char* form) { return installedKldImport ? installedKldImport(form) : 1; }
 
 void InstallKldFormImport(KldFormImport import) { installedKldImport = import; }
+
+bool FilesSubsystem::OffersTableRelocation() const { return installedRelocation != nullptr; }
+
+int FilesSubsystem::FileRelocateTableDialog(void* record) {
+    return installedRelocation && record ? installedRelocation(record) : 1;
+}
+
+void InstallTableRelocation(TableRelocation relocation) { installedRelocation = relocation; }
 
 bool FilesSubsystem::SpellRunCheck(int scope) {
     bool walked = false;

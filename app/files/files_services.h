@@ -20,6 +20,8 @@ public:
     int TblCheckFileName(char* name, int ignored, int typeIndex) override;
     int DataSourceTypeOfPath(const char* path) override;
     void RemoveEarlierTemporaryFiles() override;
+    bool OffersTableRelocation() const override;
+    int FileRelocateTableDialog(void* record) override;
     int FileSplitDataSourcePath(int type, const char* path, char* category, char* name) override;
     uint8_t* AccessEncodePassword(const char* text) override;
     uint8_t* PasswordDialogGetEncoded() override;
@@ -58,6 +60,11 @@ public:
 // imported.
 using KldFormImport = int (*)(const char* form);
 void InstallKldFormImport(KldFormImport import);
+
+// The dialog that picks a table again (it runs the program's open dialog,
+// which lives with the document opener); without one nothing is offered.
+using TableRelocation = int (*)(void* record);
+void InstallTableRelocation(TableRelocation relocation);
 
 // Installs the files subsystem as the core's files interface and as the
 // owner of the document information section.

@@ -870,6 +870,23 @@
 #define IDC_FDLG_HELP 223
 #define IDC_FDLG_TITLE 221
 #define IDC_FDLG_TITLE_LABEL 220
+#define IDD_FDLG_SAVE_PICTURE 32466
+#define IDD_FDLG_OPEN_VIEW_FILE 32473
+#define IDD_FDLG_SAVE_TABLE 32474
+#define IDD_FDLG_SAVE_COPY 32475
+#define IDS_FDLG_SAVE_PICTURE_TITLE 216
+#define IDS_FDLG_NEW_TABLE_TITLE 232
+#define IDS_MSG_DOCUMENT_IS_OPEN 32945          // the file: a document open in the program
+#define IDS_MSG_DOCUMENT_IS_OPEN_EXPORT 32953   // the same, when exporting
+#define IDS_FDLG_OK_MARKER 559                // leads every OK text the program sets
+#define IDS_PREF_PREFERRED_TYPE 364           // the type code the type lists preselect
+#define IDC_FDLG_SCOPE_ALL 130
+#define IDC_FDLG_SCOPE_SHOWN 131
+#define IDC_FDLG_SCOPE_CURRENT 132
+#define IDC_FDLG_SCOPE_FRAME 133
+#define IDC_FDLG_PASSWORD_CHECK 135
+#define IDC_FDLG_PASSWORD 136
+#define IDC_FDLG_OPTION 137
 // ---- spelling check and find and replace (res/en/vlmres/spell.rc) ----
 #define IDS_SPELL_DEFAULT_LANGUAGE 563        // preference 427's default, a number
 #define IDS_PREF_SPELL_OPTIONS 424            // value names of the preferences

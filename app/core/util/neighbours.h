@@ -334,7 +334,11 @@ public:
     // subsystem: the document extensions of string 162, else the first type
     // that lists the file's extension.
     virtual int DataSourceTypeOfPath(const char* path);
-    // 0 when a table was picked again.
+    // 0 when a table was picked again; `record` is the file dialog's record
+    // (files::FileDlgRecord) whose location names the table to replace and
+    // receives the picked one, open. Without the files subsystem nothing is
+    // offered and the opener does not ask.
+    virtual bool OffersTableRelocation() const { return false; }
     virtual int FileRelocateTableDialog(void* /*record*/) { return 1; }
     virtual int DocInfoGetFlowEntry(DocumentRecord*) { return 0; }
     // The groupware client's procedure table and the client's kind value

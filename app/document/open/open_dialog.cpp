@@ -3,20 +3,25 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app_state.h"
 #include "dialog_runners.h"
 #include "dispatcher.h"
 #include "error_report.h"
+#include "file_dialog_accept.h"
 #include "file_dialog_record.h"
 #include "file_pickers.h"
 #include "file_type_list.h"
+#include "files_services.h"
 #include "layout/view_instance.h"
 #include "main_frame.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "open_document.h"
+#include "open_names.h"
 #include "ole_helpers.h"
 #include "preferences.h"
 #include "save_commands.h"
@@ -201,9 +206,54 @@ HWND FileOpenDataSource(HWND frame, int entry) {
     return chosen.empty() ? nullptr : AppOpenDocumentByPath(frame, chosen.c_str());
 }
 
+int FileRelocateTableDialog(void* record) {
+    auto* asked = static_cast<files::FileDlgRecord*>(record);
+    if (!asked || !asked->location) return 1;
+    files::FileDlgLocation& location = *asked->location;
+    // The data-source types only, the table's own preselected.
+    std::vector<int> typeOfEntry;
+    std::string filter = DataSourceFilter(&typeOfEntry);
+    if (typeOfEntry.empty()) return 1;
+    filter += '\0';
+    std::vector<files::FileDlgTypeEntry> entries;
+    DWORD preselect = 0;
+    for (size_t i = 0; i < typeOfEntry.size(); ++i) {
+        entries.push_back({files::kTypeDataSource, typeOfEntry[i], 0});
+        if (!preselect && typeOfEntry[i] == location.spec.typeIndex) preselect = static_cast<DWORD>(i + 1);
+    }
+    const std::string stored = location.spec.name;
+    const size_t slash = stored.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? std::string() : stored.substr(0, slash + 1);
+    char file[MAX_PATH + 1] = {};
+    std::snprintf(file, sizeof file, "%s", slash == std::string::npos ? stored.c_str() : stored.c_str() + slash + 1);
+    const std::string title = app::UtilLoadText(IDS_OPEN_TITLE);
+    OPENFILENAMEA ofn = DlgFileRequest(app::AppGetOwnerWindow(), filter.c_str(), file, sizeof file, title.c_str(),
+                                       OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
+    ofn.nFilterIndex = preselect ? preselect : 1;
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    // The picked table is opened before the dialog closes: one that does
+    // not open is reported there and the dialog stays.
+    location.spec.typeIndex = schema::kSourceNoType;
+    location.spec.name[0] = '\0';
+    const BOOL chosen = RunFilePicker(ofn, IDD_FDLG_GENERAL, 0, false, &location, std::move(entries));
+    if (!chosen || !location.spec.table) {
+        schema::TblCloseSource(&location.spec);
+        return 1;
+    }
+    asked->connection = location.spec.connection;
+    return 0;
+}
+
 void InstallOpenCommands() {
     static OpenCommands services;
     app::InstallCommandServices(&services);
+    files::InstallTableRelocation(&FileRelocateTableDialog);
+    // The file dialogs refuse a document that is open here as a file.
+    files::FileDlgAcceptCalls().documentOpen = [](const char* path) {
+        for (const OpenDocument& open : OpenDocuments())
+            if (open.document && path && UtilSameFilePath(open.document->name, path)) return true;
+        return false;
+    };
     views::ViewWindowServices window = views::InstalledViewWindowServices();
     window.saveDocument = &SaveBeforeClose;
     views::InstallViewWindowServices(window);

@@ -23,6 +23,13 @@ std::string DataSourceFilter(std::vector<int>* typeOfEntry);
 // What each pair of OpenDialogFilter stands for in the file dialog.
 std::vector<files::FileDlgTypeEntry> OpenDialogTypeList();
 
+// Picks a table again for the opener (installed as the files subsystem's
+// relocation dialog): `record` is a files::FileDlgRecord whose location
+// names the table; on 0 it holds the picked table, open, and the record's
+// connection is the table's. The program's open dialog, data-source types
+// only, started in the table's folder with its type chosen.
+int FileRelocateTableDialog(void* record);
+
 // Runs the open dialog; the chosen path, or "" when the user cancelled.
 std::string FileOpenDocumentDialog(HWND owner);
 // The same started on a file (its folder and name), or without one where

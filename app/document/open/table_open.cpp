@@ -27,6 +27,7 @@
 #include "schema.h"
 #include "table_helpers.h"
 #include "table_open_steps.h"
+#include "table_relocate.h"
 #include "vlmrexpr.h"
 #include "view_context.h"
 
@@ -345,6 +346,8 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
     if (t->queryText && t->queryText[0]) {
         const int status = OpenSqlTable(doc, n, context, readOnly, access);
         if (status == 0 || (context.readerFlags & kReaderNoSql)) return status;
+        // The user may pick the table again, or else mend the statement.
+        if (RelocateSqlTable(doc, n, status, access) == 0) return 0;
         // The user may mend the statement in the SQL assistant; what it ran
         // becomes the table. Otherwise the open fails as it did.
         app::AssistantServices* assistants = app::Neighbour().assistants;

@@ -35,6 +35,9 @@ inline constexpr char kErrorOpeningFile[] = "!ERROR OPENING FILE!";
 struct AcceptCalls {
     int (*makePath)(const char* name, int typeSelector, EngineConnectionRecord** connection,
                     OpenParameterBlock* params, schema::ATableSpec* spec, int readOnly);
+    // Whether `path` is the file of a document open in the program; the
+    // document opener installs it (none: no document is open).
+    bool (*documentOpen)(const char* path) = nullptr;
 };
 AcceptCalls& FileDlgAcceptCalls();
 

@@ -9,7 +9,10 @@
 
 #include "app_state.h"
 #include "file_dialog_accept.h"
+#include "file_dialog_classic.h"
+#include "doc_info.h"
 #include "file_name_completion.h"
+#include "view_context.h"
 #include "message_box.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_commdlg.h"
@@ -27,11 +30,11 @@ constexpr int kPropRecord = 0;
 constexpr int kPathChars = 261;
 constexpr int kOkControl = 1;
 constexpr int kTypeCombo = 1136;
+constexpr int kLookInCombo = 1137;
 constexpr int kTypeLabel = 1089;
 constexpr int kLookInLabel = 1091;
 constexpr int kNameEdit = 1152;
 constexpr int kChildNameEdit = 126;
-constexpr int kPasswordEdit = 136;
 constexpr int kTitleEdit = 221;
 constexpr int kInternetButton = 222;
 constexpr int kNoAutomaticLayout = 526;
@@ -106,6 +109,36 @@ void FixType(const FileDlgRecord& record) {
     Enable(record.dialog, kTypeLabel, false);
 }
 
+// The OK button's guard: a text without the marker is dropped (answered
+// 0), one with it passes on without it.
+LRESULT CALLBACK OkTextGuard(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto previous = reinterpret_cast<WNDPROC>(GetPropA(GetParent(button), app::PropName(kPropOkButtonProc)));
+    if (!previous) return DefWindowProcA(button, message, wParam, lParam);
+    if (message == WM_SETTEXT) {
+        const std::string marker = app::UtilLoadText(IDS_FDLG_OK_MARKER);
+        const char* text = reinterpret_cast<const char*>(lParam);
+        if (marker.empty() || !text || std::strncmp(text, marker.c_str(), marker.size()) != 0) return 0;
+        lParam = reinterpret_cast<LPARAM>(text + marker.size());
+    }
+    return CallWindowProcA(previous, button, message, wParam, lParam);
+}
+
+void GuardOkText(HWND frame) {
+    HWND ok = GetDlgItem(frame, kOkControl);
+    if (!ok || GetPropA(frame, app::PropName(kPropOkButtonProc))) return;
+    const LONG_PTR previous = GetWindowLongPtrA(ok, GWLP_WNDPROC);
+    SetPropA(frame, app::PropName(kPropOkButtonProc), reinterpret_cast<HANDLE>(previous));
+    SetWindowLongPtrA(ok, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OkTextGuard));
+}
+
+void ReleaseOkText(HWND frame) {
+    auto previous = reinterpret_cast<LONG_PTR>(GetPropA(frame, app::PropName(kPropOkButtonProc)));
+    HWND ok = GetDlgItem(frame, kOkControl);
+    if (previous && ok && GetWindowLongPtrA(ok, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&OkTextGuard))
+        SetWindowLongPtrA(ok, GWLP_WNDPROC, previous);
+    RemovePropA(frame, app::PropName(kPropOkButtonProc));
+}
+
 UINT_PTR ExInit(HWND child, const OPENFILENAMEA* ofn) {
     auto* record = reinterpret_cast<FileDlgRecord*>(ofn ? ofn->lCustData : 0);
     if (!record) return 1;
@@ -131,7 +164,10 @@ UINT_PTR ExInit(HWND child, const OPENFILENAMEA* ofn) {
         Enable(record->dialog, kTypeLabel, false);
     }
     if (record->flags & kFixedType) FixType(*record);
+    FileDlgShowStoredPassword(child);
+    GuardOkText(record->dialog);
     FileDlgExSetTexts(child, TemplateIdOf(*record));
+    FileDlgLoadTitle(*record);
     SetPropA(child, app::PropName(kPropLayoutPending), app::PropValue(1));
     return 1;
 }
@@ -163,6 +199,7 @@ void ExLayout(FileDlgRecord& record) {
 
 UINT_PTR ExDestroy(FileDlgRecord* record, HWND child) {
     FileDlgSetDefaultName(child, nullptr, false);
+    if (HWND frame = GetParent(child)) ReleaseOkText(frame);
     RemovePropA(child, app::PropName(kPropLayoutPending));
     if (!record) return 1;
     if (record->pendingPath) GlobalFree(record->pendingPath);
@@ -215,6 +252,16 @@ UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
             app::ShowMessageId(kMsgReplaceFile, MB_YESNO | MB_ICONQUESTION, {app::MsgArg(chosen.c_str())}) != IDYES)
             return Answer(child, 1);
     }
+    // A document open in the program is not offered as a file to open
+    // beside it.
+    const bool ofDataSource = selected >= 0 && static_cast<size_t>(selected) < record.typeList.size() &&
+                       (record.typeList[selected].kind == kTypeDataSource || record.typeList[selected].kind == kTypeQueryFile);
+    if ((record.flags & kDlgDocumentTypesFirst) && !(record.flags & kDlgSavesOrKeepsWarnings) && !ofDataSource &&
+        FileDlgAcceptCalls().documentOpen && FileDlgAcceptCalls().documentOpen(chosen.c_str())) {
+        app::ShowMessageId((record.flags & kDlgExporting) ? kMsgDocumentIsOpenExport : kMsgDocumentIsOpen,
+                           MB_OK | MB_ICONHAND, {app::MsgArg(chosen.c_str())});
+        return Answer(child, 1);
+    }
     // A dialog that hands back a table location opens the name before it
     // closes: a file that is no table or is in use keeps the dialog open.
     if (record.location) {
@@ -229,6 +276,9 @@ UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
             break;
         }
     }
+    // Accepted: the caller learns the type and place chosen, by their texts.
+    FileDlgStoreChoiceTexts(record);
+    FileDlgStoreTitle(record);
     if (record.ofn.lpstrFile) {
         std::memcpy(record.ofn.lpstrFile, chosen.c_str(), chosen.size() + 1);
         const size_t slash = chosen.find_last_of("\\/");
@@ -240,6 +290,7 @@ UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
 UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
     if (message == WM_INITDIALOG) return ExInit(child, reinterpret_cast<const OPENFILENAMEA*>(lParam));
     FileDlgRecord* record = FileDlgRecordOf(GetParent(child));
+    if (message == FileDlgShareViolationMessage()) return FileDlgShareViolation(record, true);
     switch (message) {
     case WM_DESTROY: return ExDestroy(record, child);
     case WM_PAINT:
@@ -261,13 +312,6 @@ UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
     }
     default: return 0;
     }
-}
-
-UINT_PTR ClassicHook(HWND dialog, UINT message, WPARAM, LPARAM) {
-    if (message != kMsgHelpContext) return 0;
-    char caption[256] = {};
-    GetWindowTextA(dialog, caption, sizeof caption);
-    return Answer(dialog, static_cast<LONG_PTR>(FileDlgHelpContextForCaption(caption)));
 }
 
 }  // namespace
@@ -308,11 +352,56 @@ void FileDlgExSetTexts(HWND child, int templateId) {
     HWND frame = GetParent(child);
     const auto* texts = std::find_if(std::begin(kTextsByTemplate), std::end(kTextsByTemplate),
                                      [&](const TemplateTexts& t) { return t.templateId == templateId; });
-    if (texts == std::end(kTextsByTemplate)) return;
+    if (texts == std::end(kTextsByTemplate)) {
+        // Through the guard, the OK button keeps the text it has.
+        char current[kOkTextChars + 1] = {};
+        GetDlgItemTextA(frame, kOkControl, current, sizeof current);
+        FileDlgSetOkText(child, current);
+        return;
+    }
     SetWindowTextA(frame, app::UtilLoadText(texts->caption).c_str());
     SetDlgItemTextA(frame, kTypeLabel, app::UtilLoadText(texts->typeLabel).c_str());
     SetDlgItemTextA(frame, kLookInLabel, app::UtilLoadText(texts->lookInLabel).c_str());
-    SetDlgItemTextA(frame, kOkControl, app::UtilLoadText(texts->ok).c_str());
+    FileDlgSetOkText(child, app::UtilLoadText(texts->ok).c_str());
+}
+
+void FileDlgSetOkText(HWND child, const char* text) {
+    HWND frame = GetParent(child);
+    std::string shown = app::UtilLoadText(IDS_FDLG_OK_MARKER) + (text ? text : "");
+    if (shown.size() > kOkTextChars) shown.resize(kOkTextChars);
+    SetDlgItemTextA(frame, kOkControl, shown.c_str());
+}
+
+void FileDlgLoadTitle(const FileDlgRecord& record) {
+    DocumentRecord* doc = app::CurrentView().document;
+    HWND edit = FileDlgFindControl(record.childDialog, kTitleEdit);
+    const app::AStringHolder* title = doc && edit ? DocInfoGetSubject(doc) : nullptr;
+    if (title) SetWindowTextA(edit, title->Text());
+}
+
+void FileDlgStoreTitle(const FileDlgRecord& record) {
+    DocumentRecord* doc = app::CurrentView().document;
+    HWND edit = FileDlgFindControl(record.childDialog, kTitleEdit);
+    if (!doc || !edit || GetWindowTextLengthA(edit) == 0) return;
+    char text[256] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    if (DocInfoEnsure(doc)) DocInfoGetSubject(doc)->Assign(text);
+}
+
+void FileDlgStoreChoiceTexts(FileDlgRecord& record) {
+    if (!record.location) return;
+    char* texts = record.location->text;
+    std::memset(texts, 0, sizeof record.location->text);
+    for (int which = 0; which < 2; ++which) {
+        HWND combo = FileDlgFindControl(record.dialog, which == 0 ? kTypeCombo : kLookInCombo);
+        const LRESULT at = combo ? SendMessageA(combo, CB_GETCURSEL, 0, 0) : CB_ERR;
+        if (at < 0) continue;
+        const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, at, 0);
+        if (length < 0) continue;
+        std::string text(static_cast<size_t>(length) + 1, '\0');
+        SendMessageA(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text.data()));
+        std::strncpy(texts + which * kChoiceTextChars, text.c_str(), kChoiceTextChars - 1);
+    }
 }
 
 int FileDlgSetDefaultName(HWND child, const char* text, bool set) {
@@ -334,7 +423,7 @@ int FileDlgSetDefaultName(HWND child, const char* text, bool set) {
 
 UINT_PTR CALLBACK FileDlgHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return FileDlgUseNewShell() ? ExplorerHook(window, message, wParam, lParam)
-                                : ClassicHook(window, message, wParam, lParam);
+                                : FileDlgClassicHook(window, message, wParam, lParam);
 }
 
 }  // namespace files

@@ -9,6 +9,7 @@
 
 #include "file_dialog_record.h"
 #include "platform/win_types.h"
+#include "VLMRES_ids.h"
 
 namespace files {
 
@@ -45,6 +46,32 @@ void FileDlgExSetTexts(HWND child, int templateId);
 // Stores a copy of `text` as the child's default name (returns 1), or with
 // `set` false frees and removes the stored one (returns 0).
 int FileDlgSetDefaultName(HWND child, const char* text, bool set);
+
+// The frame dialog's OK button shows `text` (with the marker of string 559
+// in front, at most 50 characters in all). Its guard lets through only texts
+// with the marker, without it: the common dialog cannot rename the button.
+void FileDlgSetOkText(HWND child, const char* text);
+inline constexpr int kPropOkButtonProc = 27;  // of the frame dialog
+inline constexpr size_t kOkTextChars = 50;
+
+// The current document's title in edit 221 of the dialog, and back once a
+// name is accepted (an empty edit keeps the title). Nothing happens without
+// a current document or without the edit.
+void FileDlgLoadTitle(const FileDlgRecord& record);
+void FileDlgStoreTitle(const FileDlgRecord& record);
+
+// The texts of the chosen type and of the Look-in box (200 characters
+// each) in the location's text block, one after the other.
+void FileDlgStoreChoiceTexts(FileDlgRecord& record);
+inline constexpr size_t kChoiceTextChars = 200;
+
+// Messages when the chosen file is a document open in the program.
+inline constexpr int kMsgDocumentIsOpen = IDS_MSG_DOCUMENT_IS_OPEN;
+inline constexpr int kMsgDocumentIsOpenExport = IDS_MSG_DOCUMENT_IS_OPEN_EXPORT;
+// Dialog flags of that check: the document types are offered, and the
+// dialog neither saves nor exports (0x11000000).
+inline constexpr uint32_t kDlgDocumentTypesFirst = 0x20000000;
+inline constexpr uint32_t kDlgSavesOrKeepsWarnings = 0x11000000;
 
 UINT_PTR CALLBACK FileDlgHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

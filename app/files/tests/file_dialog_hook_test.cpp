@@ -12,6 +12,8 @@
 #include <string>
 
 #include "core_fixture.h"
+#include "doc_info.h"
+#include "document_records.h"
 #include "error_report.h"
 #include "file_create_table.h"
 #include "file_dialog_accept.h"
@@ -23,6 +25,7 @@
 #include "platform/win_commdlg.h"
 #include "platform/win_user.h"
 #include "prop_atoms.h"
+#include "view_context.h"
 #include "VLMRES_ids.h"
 
 namespace {
@@ -116,11 +119,21 @@ TEST_F(FileDialogHook, SetUpMarksTheRecordSetsTheTextsAndTearDownUndoesIt) {
             EXPECT_EQ(files::FileDlgHookProc(child, files::kMsgHelpContext, 0, 0), 1u);
             EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(child, DWLP_MSGRESULT)), c.help);
             EXPECT_NE(GetPropA(child, app::PropName(files::kPropLayoutPending)), nullptr);
+            // The OK button takes only the program's texts.
+            HWND ok = GetDlgItem(frame, IDOK);
+            const std::string okBefore = Text(ok);
+            SetWindowTextA(ok, "Renamed");
+            EXPECT_EQ(Text(ok), okBefore) << "a text from elsewhere is dropped";
+            files::FileDlgSetOkText(child, "Pick ORDERS");
+            EXPECT_EQ(Text(ok), "Pick ORDERS");
+            files::FileDlgSetOkText(child, std::string(80, 'x').c_str());
+            EXPECT_EQ(Text(ok).size() + app::UtilLoadText(IDS_FDLG_OK_MARKER).size(), files::kOkTextChars);
         };
         EXPECT_FALSE(Run(record, c.templateId)) << "cancelled";
         EXPECT_TRUE(looked) << c.templateId;
         EXPECT_EQ(record.pendingPath, nullptr) << "freed at tear-down";
         EXPECT_EQ(files::FileDlgRecordOf(record.dialog), nullptr);
+        EXPECT_EQ(GetPropA(record.dialog, app::PropName(files::kPropOkButtonProc)), nullptr) << "the guard went";
     }
 }
 
@@ -193,6 +206,86 @@ TEST_F(FileDialogHook, TheChosenNameIsCompletedOrRefused) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
             << c.what << ": nothing but the settings folder";
     }
+}
+
+bool OrdersVlmIsOpen(const char* path) { return std::string(path).ends_with("/orders.vlm"); }
+
+// A document open in the program is refused as the file of a dialog that
+// offers documents, unless the dialog saves or keeps warnings.
+TEST_F(FileDialogHook, ADocumentOpenInTheProgramIsRefused) {
+    using platform::DialogStep;
+    CancelAtOnce() = false;
+    const files::AcceptCalls previous = files::FileDlgAcceptCalls();
+    files::FileDlgAcceptCalls().documentOpen = OrdersVlmIsOpen;
+    const struct {
+        const char* what;
+        uint32_t flags;
+        const char* typed;
+        int message;  // 0: accepted
+    } cases[] = {
+        {"open", 0x20000000 | files::kDlgAcceptAnyExtension, "orders.vlm", IDS_MSG_DOCUMENT_IS_OPEN},
+        {"exporting", 0x28000000 | files::kDlgAcceptAnyExtension, "orders.vlm", IDS_MSG_DOCUMENT_IS_OPEN_EXPORT},
+        {"another file", 0x20000000 | files::kDlgAcceptAnyExtension, "other.vlm", 0},
+        {"saving", 0x30000000 | files::kDlgAcceptAnyExtension, "orders.vlm", 0},
+        {"documents not offered", files::kDlgAcceptAnyExtension, "orders.vlm", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        platform::ClearDialogAnswers();
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {DialogStep::Key(VK_RETURN)});
+        FileDlgRecord record;
+        record.flags = c.flags;
+        std::vector<DialogStep> steps = {DialogStep::Select(kTypeCombo, 0), DialogStep::SetText(1152, c.typed),
+                                         DialogStep::Press(IDOK)};
+        if (c.message) {
+            steps.push_back(DialogStep::Run([&](HWND d) { EXPECT_TRUE(IsWindowVisible(d)) << "the dialog stays"; }));
+            steps.push_back(DialogStep::Press(IDCANCEL));
+        }
+        platform::AnswerDialog(FILEOPENORD, steps);
+        const std::string folder = root_;
+        record.ofn.lpstrInitialDir = folder.c_str();
+        file[0] = '\0';
+        EXPECT_EQ(Run(record, IDD_FDLG_GENERAL), c.message ? FALSE : TRUE);
+        std::vector<int> ids;
+        for (const ShownMessage& m : shown) ids.push_back(m.id);
+        EXPECT_EQ(ids, c.message ? std::vector<int>{c.message} : std::vector<int>{});
+    }
+    files::FileDlgAcceptCalls() = previous;
+}
+
+// The save dialog of documents shows the current document's title and
+// keeps what the user typed there once the name is accepted.
+TEST_F(FileDialogHook, TheTitleEditShowsAndKeepsTheDocumentTitle) {
+    using platform::DialogStep;
+    CancelAtOnce() = false;
+    DocumentRecord doc{};
+    ASSERT_NE(files::DocInfoEnsure(&doc), nullptr);
+    files::DocInfoGetSubject(&doc)->Assign("Orders of 1998");
+    app::CurrentView().document = &doc;
+    for (const char* typed : {"", "Orders of 1999"}) {
+        SCOPED_TRACE(typed);
+        std::string shownTitle;
+        FileDlgRecord record;
+        record.flags = files::kDlgAcceptAnyExtension;
+        platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([&](HWND d) {
+                                                 char text[256] = {};
+                                                 GetWindowTextA(files::FileDlgFindControl(d, IDC_FDLG_TITLE), text, sizeof text);
+                                                 shownTitle = text;
+                                                 SetWindowTextA(files::FileDlgFindControl(d, IDC_FDLG_TITLE), typed);
+                                             }),
+                                             DialogStep::SetText(1152, "orders.vlm"), DialogStep::Press(IDOK)});
+        const std::string folder = root_;
+        record.ofn.lpstrInitialDir = folder.c_str();
+        file[0] = '\0';
+        EXPECT_TRUE(Run(record, IDD_FDLG_SAVE_DOCUMENT));
+        EXPECT_EQ(shownTitle, "Orders of 1998");
+        // An emptied edit keeps the title.
+        EXPECT_STREQ(files::DocInfoGetSubject(&doc)->Text(), *typed ? typed : "Orders of 1998");
+        files::DocInfoGetSubject(&doc)->Assign("Orders of 1998");
+    }
+    app::CurrentView().document = nullptr;
+    files::DocInfoFree(&doc);
 }
 
 TEST_F(FileDialogHook, DefaultNameIsACopyFreedOnClear) {
@@ -296,9 +389,11 @@ TEST_F(FileDialogHook, TheChosenTableIsOpenedBeforeTheDialogCloses) {
         std::vector<int> ids;
         for (const ShownMessage& m : shown) ids.push_back(m.id);
         EXPECT_EQ(ids, c.messages) << c.what;
-        // Only an accepted open fills the location; its text is kept.
+        // Only an accepted open fills the location, and its texts: the type
+        // chosen, then the Look-in box's folder.
         EXPECT_EQ(std::string(location.spec.name), c.accepted ? wantedName : std::string()) << c.what;
-        EXPECT_STREQ(location.text, "dBASE") << c.what;
+        EXPECT_STREQ(location.text, c.accepted ? "Tables" : "dBASE") << c.what;
+        if (c.accepted) EXPECT_NE(location.text[files::kChoiceTextChars], '\0') << c.what;
         if (c.accepted) {
             EXPECT_EQ(std::string(file), wantedName) << c.what;
         }

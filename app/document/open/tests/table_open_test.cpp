@@ -4,10 +4,12 @@
 // expressions, and the open flags that decide whether the tables open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "document_loader.h"
 #include "document_startup.h"
 #include "engine_fixture.h"
+#include "file_dialog_record.h"
+#include "files_services.h"
 #include "join_lookup.h"
 #include "neighbours.h"
 #include "dispatcher.h"
@@ -112,6 +116,166 @@ TEST_F(OpenThroughEngine, SqlTablesRunTheirStatementUnlessTheLoadRefusesThem) {
     EXPECT_NE(status, 0);
     EXPECT_FALSE(TableIsOpen(t));
     DocCloseAndDestroy(doc);
+}
+
+// The files subsystem's relocation dialog: what it was handed, and the
+// table it picks (none when `pick` is empty).
+class RelocatingFiles : public app::FilesServices {
+public:
+    bool OffersTableRelocation() const override { return offered; }
+    int FileRelocateTableDialog(void* record) override {
+        auto* asked = static_cast<files::FileDlgRecord*>(record);
+        shownName = asked->location->spec.name;
+        shownType = asked->location->spec.typeIndex;
+        ++runs;
+        if (pick.empty()) return 1;
+        asked->location->spec.table = open(pick);
+        asked->location->spec.typeIndex = type;
+        std::snprintf(asked->location->spec.name, sizeof asked->location->spec.name, "%s", pick.c_str());
+        return 0;
+    }
+    bool offered = true;
+    std::string pick;
+    int type = -1;
+    std::function<TableHandle*(const std::string&)> open;
+    int runs = 0;
+    std::string shownName;
+    int shownType = -2;
+};
+
+TEST_F(OpenThroughEngine, ASqlTableWhoseStatementFailsMayBePickedAgain) {
+    const app::Neighbours saved = app::Neighbour();
+    struct Restore {
+        app::Neighbours n;
+        ~Restore() { app::InstallNeighbours(n); }
+    } restore{saved};
+    RelocatingFiles files;
+    files.type = DbaseType();
+    files.open = [this](const std::string& path) { return OpenRaw(path); };
+    app::Neighbours n = saved;
+    n.files = &files;
+    app::InstallNeighbours(n);
+    const std::string gone = root + "/gone/GONE.DBF";
+    const std::string picked = data + "/b/ORDERS.DBF";
+
+    const struct {
+        const char* what;
+        bool offered;
+        int answer;        // the question's button, 0 when it must not come
+        const char* pick;  // what the dialog picks, "" for a cancel
+        bool opened;
+    } cases[] = {
+        {"no relocation offered", false, 0, "", false},
+        {"the user says No", true, IDNO, "", false},
+        {"the dialog is cancelled", true, IDYES, "", false},
+        {"a table is picked", true, IDYES, "b", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentRecord* doc = schema::DocCreate("relocate", 0);
+        ASSERT_NE(doc, nullptr);
+        TableRecord* t = StoreOrders(doc, 1, gone);
+        t->typeIndex = static_cast<uint32_t>(DbaseType());
+        const std::string statement = "select id from \"" + gone + "\"";
+        t->queryText = schema::DocHeapStrDup(statement.c_str(), doc->segment);
+        // An alias of the same source follows wherever the table goes.
+        schema::DocAppendTable(doc);
+        TableRecord* alias = StoreOrders(doc, 2, gone);
+        t->tableFlags = alias->tableFlags = 0x0100;
+        files.offered = c.offered;
+        files.pick = *c.pick ? picked : "";
+        files.runs = 0;
+        shown.clear();
+        if (c.answer) platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(c.answer)});
+        uint32_t access = 0;
+        int differs = 0;
+        const int status = DocOpenDocTable(doc, 1, &access, &differs, OpenContext{}, 0);
+        const bool asked = std::any_of(shown.begin(), shown.end(), [](const auto& m) { return m.first == -9987; });
+        EXPECT_EQ(asked, c.answer != 0);
+        if (asked) EXPECT_NE(shown.front().second.find("ORDERS"), std::string::npos) << "the table is named";
+        EXPECT_EQ(files.runs, c.answer == IDYES ? 1 : 0);
+        if (files.runs) {
+            EXPECT_EQ(files.shownName, gone) << "the dialog starts on the stored table";
+            EXPECT_EQ(files.shownType, DbaseType());
+        }
+        if (!c.opened) {
+            EXPECT_NE(status, 0);
+            EXPECT_FALSE(TableIsOpen(t));
+            EXPECT_EQ(std::string(t->fileName), gone);
+            EXPECT_EQ(std::string(t->queryText), statement);
+            EXPECT_EQ(doc->forceFullSave, 0);
+        } else {
+            ASSERT_EQ(status, 0);
+            ASSERT_TRUE(TableIsOpen(t));
+            EXPECT_EQ(t->recordCount, 2) << "data/b's table";
+            EXPECT_EQ(t->fieldCount, 3);
+            EXPECT_EQ(std::string(t->fileName), picked);
+            EXPECT_EQ(t->queryText, nullptr) << "a file table has no statement";
+            EXPECT_EQ(t->dataSourceType, kTypeCodeDbase3);
+            EXPECT_EQ(std::string(alias->fileName), picked);
+            EXPECT_NE(doc->changedFlags & 0x01, 0);
+            EXPECT_EQ(doc->forceFullSave, 1);
+            // The alias opens through its head, now the picked table.
+            ASSERT_EQ(DocOpenDocTable(doc, 2, &access, &differs, OpenContext{}, 0), 0);
+            EXPECT_EQ(XIsSameTable(t->engineTable, alias->engineTable), 1);
+        }
+        DocCloseAndDestroy(doc);
+    }
+}
+
+// The whole road: the question, the program's open dialog started on the
+// stored table with its type chosen, and the table typed there opened
+// before the dialog closes.
+TEST_F(OpenThroughEngine, TheRelocationDialogOpensThePickedTable) {
+    const app::Neighbours saved = app::Neighbour();
+    struct Restore {
+        app::Neighbours n;
+        ~Restore() { app::InstallNeighbours(n); }
+    } restore{saved};
+    files::InstallFilesServices();
+    InstallOpenCommands();
+    ASSERT_TRUE(app::Neighbour().files->OffersTableRelocation());
+    const std::string gone = data + "/a/GONE.DBF";
+    for (const bool pick : {false, true}) {
+        SCOPED_TRACE(pick ? "picked" : "cancelled");
+        DocumentRecord* doc = schema::DocCreate("relocate", 0);
+        ASSERT_NE(doc, nullptr);
+        TableRecord* t = StoreOrders(doc, 1, gone);
+        const std::string statement = "select id from \"" + gone + "\"";
+        t->queryText = schema::DocHeapStrDup(statement.c_str(), doc->segment);
+        platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(IDYES)});
+        std::string folder, typeShown;
+        std::vector<platform::DialogStep> steps = {platform::DialogStep::Run([&](HWND d) {
+            char text[MAX_PATH * 4] = {};
+            SendMessageA(d, CDM_GETFOLDERPATH, sizeof text, reinterpret_cast<LPARAM>(text));
+            folder = text;
+            const LRESULT at = SendDlgItemMessageA(d, cmb1, CB_GETCURSEL, 0, 0);
+            SendDlgItemMessageA(d, cmb1, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+            typeShown = text;
+        })};
+        if (pick) {
+            steps.push_back(platform::DialogStep::SetText(edt1, "../b/ORDERS.DBF"));
+            steps.push_back(platform::DialogStep::Press(IDOK));
+        } else {
+            steps.push_back(platform::DialogStep::Press(IDCANCEL));
+        }
+        platform::AnswerDialog(FILEOPENORD, steps);
+        uint32_t access = 0;
+        int differs = 0;
+        const int status = DocOpenDocTable(doc, 1, &access, &differs, OpenContext{}, 0);
+        EXPECT_EQ(folder + "/", data + "/a/") << "started in the stored table's folder";
+        EXPECT_EQ(typeShown.rfind("dBASE", 0), 0u) << typeShown << ": its type chosen";
+        if (pick) {
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(std::string(t->fileName), data + "/b/ORDERS.DBF");
+            EXPECT_EQ(t->recordCount, 2);
+            EXPECT_EQ(t->queryText, nullptr);
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_FALSE(TableIsOpen(t));
+        }
+        DocCloseAndDestroy(doc);
+    }
 }
 
 // The 17-byte value the dBASE driver keeps for a password text.

@@ -414,6 +414,23 @@ protected:
     }
 
     static inline std::vector<Person> people_;
+    // Gives the form a second page showing CITY alone, then shows page 1.
+    void AddSecondPageShowingCity() {
+        auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+        l->pageCount = 2;
+        ASSERT_TRUE(views::LayoutSelectPage(l, 2));
+        views::FldCreateParams p;
+        p.base.rect = views::LRect{23040, 23040, 23040, 23040};
+        p.flags = views::kFldLabelShown | views::kFldLabelLeft;
+        p.field = Id("CITY");
+        views::ObjSlot t;
+        views::FldInitTemplate(&t);
+        ASSERT_NE(views::ObjSend(&t, views::OM_CREATE, 15, reinterpret_cast<LPARAM>(&p)), 0);
+        ASSERT_NE(views::ObjCreateFromTemplate(l, &t, views::kCreateUnregistered, views::PartRef{views::kPartPanel, l->root}),
+                  0);
+        ASSERT_TRUE(views::LayoutSelectPage(l, 1));
+        view_->currentPage = 1;
+    }
 };
 
 TEST_F(PrintPagesPeer, TheDefaultFormPrintsEveryRecordOnAPageOfItsOwnInOrder) {
@@ -514,20 +531,8 @@ TEST_F(PrintPagesPeer, AMultiPageFormPrintsTheFormPagesAskedForOfEachRecord) {
     OpenView(views::kKindForm);
     const std::vector<int> found = FindCity("Dover");
     ASSERT_EQ(found.size(), 4u);
-    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
-    l->pageCount = 2;
-    ASSERT_TRUE(views::LayoutSelectPage(l, 2));
-    views::FldCreateParams p;
-    p.base.rect = views::LRect{23040, 23040, 23040, 23040};
-    p.flags = views::kFldLabelShown | views::kFldLabelLeft;
-    p.field = Id("CITY");
-    views::ObjSlot t;
-    views::FldInitTemplate(&t);
-    ASSERT_NE(views::ObjSend(&t, views::OM_CREATE, 15, reinterpret_cast<LPARAM>(&p)), 0);
-    ASSERT_NE(views::ObjCreateFromTemplate(l, &t, views::kCreateUnregistered, views::PartRef{views::kPartPanel, l->root}),
-              0);
-    ASSERT_TRUE(views::LayoutSelectPage(l, 1));
-    view_->currentPage = 1;
+    ASSERT_NO_FATAL_FAILURE(AddSecondPageShowingCity());
+    const auto* l = static_cast<const views::LayoutRecord*>(app::CurrentView().layout);
     ASSERT_EQ(app::CurrentLayoutPrint().printKind, app::kPrintKindPageRanges);
     const std::vector<Person>& people = People();
 
@@ -1174,20 +1179,8 @@ TEST_F(PrintPagesPeer, AFormPublishesItsCurrentRecordPageByPage) {
     EXPECT_EQ(RecordsOn(read, People()), std::vector<int>{5}) << read;
 
     // A second form page showing CITY alone is a second content page.
-    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
-    l->pageCount = 2;
-    ASSERT_TRUE(views::LayoutSelectPage(l, 2));
-    views::FldCreateParams p;
-    p.base.rect = views::LRect{23040, 23040, 23040, 23040};
-    p.flags = views::kFldLabelShown | views::kFldLabelLeft;
-    p.field = Id("CITY");
-    views::ObjSlot t;
-    views::FldInitTemplate(&t);
-    ASSERT_NE(views::ObjSend(&t, views::OM_CREATE, 15, reinterpret_cast<LPARAM>(&p)), 0);
-    ASSERT_NE(views::ObjCreateFromTemplate(l, &t, views::kCreateUnregistered, views::PartRef{views::kPartPanel, l->root}),
-              0);
-    ASSERT_TRUE(views::LayoutSelectPage(l, 1));
-    view_->currentPage = 1;
+    ASSERT_NO_FATAL_FAILURE(AddSecondPageShowingCity());
+    const auto* l = static_cast<const views::LayoutRecord*>(app::CurrentView().layout);
     ASSERT_EQ(publish::HtmlPublishView(dir + "/two.htm", publish::HtmlOptions{}), 3);
     const std::string second = RunCommand("w3m -dump -T text/html '" + dir + "/" +
                                           publish::HtmlPageName("two.htm", 2, true) + "'");

@@ -1,5 +1,7 @@
 #include "objects_install.h"
 
+#include "design/mouse/design_insert.h"
+#include "design_picture_insert.h"
 #include "field_column.h"
 #include "group_object.h"
 #include "letter_body.h"
@@ -19,6 +21,7 @@ void InstallObjects() {
     views::ObjRegisterProc(views::kObjRichText, RichTextObjProc);
     InstallRichTextOps();
     InstallRichTextServices();
+    views::InstallDesignInsertMaker(&MakeDesignInsert);
     views::PaneServices pane = views::InstalledPaneServices();
     pane.controlNotify = &RichTextNotify;
     views::InstallPaneServices(pane);

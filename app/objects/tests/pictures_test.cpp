@@ -13,16 +13,21 @@
 
 #include "byte_order.h"
 #include "decoded_pictures.h"
+#include "design/mouse/design_insert.h"
+#include "design_picture_insert.h"
 #include "image_filters.h"
 #include "message_box.h"
 #include "msg_args.h"
 #include "picture_bitmap.h"
 #include "picture_draw.h"
 #include "picture_merge.h"
+#include "objects/obj_slots.h"
+#include "picture_object.h"
 #include "picture_types.h"
 #include "picture_value.h"
 #include "platform/file_fault.h"
 #include "platform/testing/build_bundle.h"
+#include "platform/win_commdlg.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_files.h"
 #include "platform/win_module.h"
@@ -320,6 +325,44 @@ TEST_F(PictureFiles, PlaceableAndPlainMetafilesAndTheirExtents) {
     bytes::Put16(noUnits.data() + 14, 0);
     for (const auto* bad : {&longer, &badHeader, &noUnits})
         EXPECT_EQ(PictFromMetafileBytes(bad->data(), bad->size()), nullptr);
+}
+
+// Insert Picture on the design surface asks for a picture file and makes a
+// picture object of it, sized by the picture; a cancelled choice or a file
+// that is no picture makes nothing, and pasted or dropped objects are not
+// made here.
+TEST_F(PictureFiles, InsertPictureMakesAPictureObjectOfTheChosenFile) {
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
+    ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+    views::ObjRegisterProc(views::kObjPicture, PictureObjProc);
+    HMETAFILE mf = RectangleMetafile();
+    std::vector<uint8_t> bits(GetMetaFileBitsEx(mf, 0, nullptr));
+    GetMetaFileBitsEx(mf, static_cast<UINT>(bits.size()), bits.data());
+    DeleteMetaFile(mf);
+    std::vector<uint8_t> placeable = platform::PlaceableHeader(RECT{0, 0, 1440, 720}, 1440);
+    placeable.insert(placeable.end(), bits.begin(), bits.end());
+    Write("wide.wmf", placeable);
+    Write("fake.wmf", {1, 2, 3, 4});
+    using platform::DialogStep;
+    constexpr int kFileName = 1152;
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(kFileName, File("wide.wmf")), DialogStep::Press(IDOK)});
+    views::ObjSlot t;
+    ASSERT_TRUE(MakeDesignInsert(views::kInsertPictureFile, nullptr, &t));
+    EXPECT_EQ(views::ObjSend(&t, views::OM_GETTYPE), views::kObjPicture);
+    EXPECT_NE(PictureValueOf(&t), nullptr);
+    const int32_t width = t.rect.right - t.rect.left, height = t.rect.bottom - t.rect.top;
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(width, 2 * height) << "sized as the picture: twice as wide as high";
+    views::ObjSend(&t, views::OM_DESTROY);
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Press(IDCANCEL)});
+    EXPECT_FALSE(MakeDesignInsert(views::kInsertPictureFile, nullptr, &t)) << "cancelled";
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(kFileName, File("fake.wmf")), DialogStep::Press(IDOK)});
+    EXPECT_FALSE(MakeDesignInsert(views::kInsertPictureFile, nullptr, &t)) << "no picture in the file";
+    EXPECT_EQ(t.proc, nullptr);
+    EXPECT_FALSE(MakeDesignInsert(views::kInsertDropped, nullptr, &t));
+    platform::ClearDialogAnswers();
+    views::ObjRegisterProc(views::kObjPicture, nullptr);
+    app::App().resources = nullptr;
 }
 
 TEST_F(PictureFiles, TypesWithoutAFilterAreRefusedBeforeTheFileIsOpened) {

@@ -15,9 +15,6 @@ namespace views {
 inline constexpr uint16_t kViewOptColumnar = 0x80;
 inline constexpr UINT kCmdColumnarOn = 3405;
 inline constexpr UINT kCmdColumnarToggle = 3406;
-// The body panel's kind bit of a layout made as columns (it offers the
-// columnar option).
-inline constexpr uint32_t kPanelKindColumnar = 0x4000;
 // Column operations.
 inline constexpr int kColumnRemoved = 2;
 inline constexpr int kColumnMoved = 6;

@@ -24,6 +24,9 @@ inline constexpr int kTrackEnd = 4;
 // Key flags of a tracking record besides MK_SHIFT and MK_CONTROL: the
 // constraint may lock the drag to one axis.
 inline constexpr uint32_t kTrackAxisAllowed = 0x4000;
+// An end phase with this bit places the record's field (a field dropped
+// from a field list) instead of one the tool picks.
+inline constexpr int kTrackFieldGiven = 0x40;
 
 // The record handed to the trackers (lparam of messages 6, 8 and 9): the
 // rectangle (the bounds on the begin call of a drawing drag, the dragged

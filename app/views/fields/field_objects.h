@@ -44,7 +44,7 @@ inline constexpr int kFldComboWindowId = 11113;
 // record's field. While the design surface tracks the drag the record is
 // its tracking record; an end without tracking takes the record's
 // rectangle (layout units) as the dragged one.
-inline constexpr WPARAM kToolBegin = 0x1, kToolTrack = 0x2, kToolEnd = 0x4, kToolFieldGiven = 0x40;
+inline constexpr WPARAM kToolBegin = 0x1, kToolTrack = 0x2, kToolEnd = 0x4, kToolFieldGiven = kTrackFieldGiven;
 using FldToolDrag = DragTrack;
 
 // Message 21's question (objects/obj_default.h).

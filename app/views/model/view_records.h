@@ -70,6 +70,9 @@ struct PartRecord {
     uint16_t page = 0;
 };
 inline constexpr uint32_t kPartKindRepeated = 0x800;
+// The body panel's kind bit of a layout made as columns (its view edits
+// them as wholes: the columnar option).
+inline constexpr uint32_t kPanelKindColumnar = 0x4000;
 
 // One entry of a layout's part table.
 struct PartTableEntry {

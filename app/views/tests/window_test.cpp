@@ -8,6 +8,8 @@
 #include "child_window.h"
 #include "document_records.h"
 #include "frame_fixture.h"
+#include "handle_list.h"
+#include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
 #include "model/view_records.h"
@@ -83,6 +85,32 @@ TEST_F(ViewWindowTest, ThePaneFindsItsInstanceThroughItsOwner) {
     EXPECT_EQ(data->view, instance);
     EXPECT_EQ(app::CurrentView().viewHandle, instance);
     EXPECT_EQ(app::CurrentView().document, &documents[0]);
+}
+
+// A document opened on a report made as columns shows it with the columnar
+// option on (columns are edited as wholes); on a form the option is off.
+TEST_F(ViewWindowTest, AColumnarReportOpensWithTheColumnarOption) {
+    for (const bool columnar : {true, false}) {
+        DocumentRecord& d = documents[columnar ? 0 : 1];
+        HGLOBAL h = LayoutCreate(&d, columnar ? kKindReport : kKindForm, nullptr);
+        ASSERT_NE(h, nullptr);
+        auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+        ASSERT_NE(l->root, nullptr);
+        if (columnar) l->root->kind |= kPanelKindColumnar;
+        GlobalUnlock(h);
+        HWND window = DocOpenViewWindow(&d, true, columnar ? "ORDERS" : "OTHER");
+        ASSERT_NE(window, nullptr);
+        HGLOBAL instance = ViewGetWindowState(GetDlgItem(window, app::kViewPaneId));
+        auto* v = static_cast<ViewInstance*>(GlobalLock(instance));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->layout, h);
+        EXPECT_EQ((v->options & kViewOptPlacementList) != 0, columnar);
+        GlobalUnlock(instance);
+        DestroyWindow(window);
+        LayoutFree(h);
+        app::HandleListDestroy(static_cast<app::AHandleList*>(d.viewList));
+        d.viewList = nullptr;
+    }
 }
 
 TEST_F(ViewWindowTest, AHiddenViewHasAHiddenWindowWithItsPane) {

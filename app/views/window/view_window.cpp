@@ -124,6 +124,11 @@ HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* title
         // A document without a view gets the default form over its fields.
         if (!v->layout && document && FormServices().buildDefaultLayout)
             v->layout = FormServices().buildDefaultLayout(document, title);
+        // A report made as columns is edited column by column from the start.
+        if (auto* l = v->layout ? static_cast<LayoutRecord*>(GlobalLock(v->layout)) : nullptr) {
+            if (l->root && (l->root->kind & kPanelKindColumnar)) v->options |= kViewOptPlacementList;
+            GlobalUnlock(v->layout);
+        }
         if (const auto create = InstalledViewDataStateServices().create) create(v, document);
         GlobalUnlock(instance);
     }

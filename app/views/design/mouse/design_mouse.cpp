@@ -6,7 +6,9 @@
 #include "app_state.h"
 #include "design/columns.h"
 #include "design/drag_tracking.h"
+#include "design/mouse/design_insert.h"
 #include "design/mouse/design_paint.h"
+#include "design/mouse/field_drop.h"
 #include "design/mouse/format_painter.h"
 #include "design/mouse/part_edges.h"
 #include "design/part_geometry.h"
@@ -14,6 +16,7 @@
 #include "design/selection.h"
 #include "design/selection_attributes.h"
 #include "layout/units.h"
+#include "layout/view_instance.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
@@ -783,6 +786,34 @@ bool DesignSelectionBounds(LRect* out) {
     return true;
 }
 
+bool ViewIsMainPane(HWND window) {
+    const ViewInstance* v = ObjCurrentView();
+    if (!v || (v->mode & kViewModeTabOrder)) return false;
+    if (!window) window = app::CurrentView().window;
+    return window && GetPropA(window, kPaneOwnerProp) != nullptr;
+}
+
+void DesignShiftDragByRow(POINT oldOrigin, POINT newOrigin) {
+    const int32_t dx = newOrigin.x - oldOrigin.x, dy = newOrigin.y - oldOrigin.y;
+    if (!dx && !dy) return;
+    const auto shiftRect = [dx, dy](LRect& r) { r.left -= dx, r.right -= dx, r.top -= dy, r.bottom -= dy; };
+    const auto shiftPoint = [dx, dy](POINT& p) { p.x -= dx, p.y -= dy; };
+    DesignDragRecord& d = DesignDrag();
+    shiftRect(d.hit);
+    shiftRect(d.original);
+    if (d.haveBounds) shiftRect(d.bounds);
+    shiftPoint(d.anchor);
+    shiftPoint(d.start);
+    shiftPoint(d.last);
+    shiftRect(Press().track.rect);
+    if (Press().havePress) shiftPoint(Press().lastPress);
+}
+
+void DesignSetLastPressPoint(POINT at) {
+    Press().lastPress = at;
+    Press().havePress = true;
+}
+
 int DesignLastPressPoint(POINT* out) {
     if (!Press().havePress) return 0;
     if (out) *out = Press().lastPress;
@@ -893,6 +924,12 @@ bool SurfaceCommand(HWND pane, UINT id) {
         case kCmdClear:
             if (!Press().busy) DesignDeleteSelection(pane);
             return true;
+        case kCmdInsertPicture:
+            if (LayoutRecord* l = Layout(); l && !Press().busy) {
+                l->activePart = 0;
+                DesignInsertPicture(pane, kInsertPictureFile);
+            }
+            return true;
         default: return false;
     }
 }
@@ -921,8 +958,10 @@ bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
             DesignSetCursor(pane);
             return true;
         case WM_LBUTTONDOWN:
-            // The tab-order display takes presses of its own.
-            if (v && (v->mode & kViewModeTabOrder)) return false;
+        case WM_MBUTTONDOWN:
+            // The tab-order display takes presses of its own; a window
+            // that is not the view's pane takes none here.
+            if (!ViewIsMainPane(pane)) return false;
             DesignMouseDown(pane, x, y, static_cast<uint32_t>(wparam));
             return true;
         case WM_MOUSEMOVE:
@@ -1009,6 +1048,16 @@ void TraceDesignState(UINT message, WPARAM wparam) {
 
 bool DesignWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
     *result = 0;
+    if (message == kMsgOleDrag) {
+        *result = DesignOleDrop(pane, reinterpret_cast<const OleDragRequest*>(lparam));
+        return true;
+    }
+    if (message == kMsgFieldDrag) {
+        int accept = 0;
+        DesignFieldDrop(pane, static_cast<int>(wparam), reinterpret_cast<const FieldDragRecord*>(lparam), &accept);
+        *result = accept;
+        return true;
+    }
     // The pointer meets the pages of a wide layout where they are shown.
     const bool across = ViewSetPagesAcrossDisplay(LayoutPagesAcross(Layout()) > 0);
     const bool taken = HandleMessage(pane, message, wparam, lparam);
@@ -1018,6 +1067,8 @@ bool DesignWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lpara
 }
 
 void DesignPaintDecorations() {
+    // The paint went over any drop feedback: it is no longer on the screen.
+    DesignClearDropFeedback();
     const ViewInstance* v = ObjCurrentView();
     const LayoutRecord* l = Layout();
     if (v && l && (v->options & kViewOptPartLabels) && !(v->options & kViewOptHideFrames) &&

@@ -42,8 +42,18 @@ void DesignDeleteSelection(HWND pane);
 // Deletes a band, a child panel (with their objects) or the contents of an
 // area (which keeps no height); 1 when deleted.
 int DesignDeletePart(LayoutRecord* layout, const PartRef& ref);
+// Whether presses reach the design surface through this window: the view
+// is not showing its tab order and the window is the view's pane (it names
+// its owner); null asks about the current view's window.
+bool ViewIsMainPane(HWND window = nullptr);
+// A drag that goes on in another record row (a drawing tool's object lands
+// there): every rectangle and point the drag remembers moves up by the
+// change of the row origin.
+void DesignShiftDragByRow(POINT oldOrigin, POINT newOrigin);
 // The layout point of the last press on the design surface; 0 when none.
 int DesignLastPressPoint(POINT* out);
+// A drop from outside stands for a press at its layout point.
+void DesignSetLastPressPoint(POINT at);
 // The selection's bounding rectangle, else the active part's (layout
 // units); false when there is neither.
 bool DesignSelectionBounds(LRect* out);

@@ -14,7 +14,9 @@
 #include "design/drag_tracking.h"
 #include "document_records.h"
 #include "design/mouse/design_mouse.h"
+#include "design/mouse/design_insert.h"
 #include "design/mouse/design_paint.h"
+#include "design/mouse/field_drop.h"
 #include "design/mouse/format_painter.h"
 #include "design/mouse/part_edges.h"
 #include "pane/view_queries.h"
@@ -38,10 +40,12 @@
 #include "shapes/install.h"
 #include "platform/display.h"
 #include "platform/mempool.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_memory.h"
 #include "style_apply.h"
 #include "view_context.h"
 #include "view_list.h"
+#include "VLMRES_ids.h"
 #include "byte_order.h"
 #include "field_definition.h"
 
@@ -1766,6 +1770,301 @@ TEST_F(DesignMouseTest, TheFormatPainterCarriesAStyleToTheObjectsAndPartsClicked
     EXPECT_EQ(Slot(b)->style.fillColour, kBlue);
     InstallPainterToolSwitch(nullptr);
     styles::UninstallObjectStyles();
+}
+
+// A field tool for the drops: the field given in the drag record becomes
+// an object 40 x 20 pixels (wider by 10 for every further field id) at the
+// record's point; the fields it was asked for are kept.
+std::vector<uint32_t>& FieldsMade() {
+    static std::vector<uint32_t> made;
+    return made;
+}
+
+intptr_t DroppedFieldProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    if ((message & 0xFFFF) == OM_DRAG && (w & kTrackEnd)) {
+        const auto* track = reinterpret_cast<const DragTrack*>(l);
+        if (!(w & kTrackFieldGiven) || !track) return 0;
+        FieldsMade().push_back(track->field);
+        const POINT o = DesignDeviceToLayout(0, 0), one = DesignDeviceToLayout(1, 1);
+        const int32_t px = one.x - o.x;
+        const int32_t width = (40 + 10 * static_cast<int32_t>(track->field - 11)) * px;
+        s->rect = LRect{track->rect.left, track->rect.top, track->rect.left + width, track->rect.top + 20 * px};
+        return 1;
+    }
+    if ((message & 0xFFFF) == OM_GETTYPE) return kObjField;
+    return ObjDefaultProc(s, message, w, l);
+}
+
+class FieldDropTest : public DesignMouseTest {
+protected:
+    void SetUp() override {
+        DesignMouseTest::SetUp();
+        FieldsMade().clear();
+        ObjRegisterProc(kObjField, &DroppedFieldProc);
+    }
+    void TearDown() override {
+        ObjRegisterProc(kObjField, nullptr);
+        DesignClearDropFeedback();
+        DesignMouseTest::TearDown();
+    }
+    // Sends one step of a field drag of `fields` at a pane point; the answer.
+    LRESULT Drag(int step, int x, int y, const std::vector<uint32_t>& fields = {11, 12, 13}) {
+        FieldDragRecord record;
+        record.fields = fields.data();
+        record.count = static_cast<uint32_t>(fields.size());
+        record.x = x, record.y = y;
+        return SendMessageA(pane_, kMsgFieldDrag, static_cast<WPARAM>(step), reinterpret_cast<LPARAM>(&record));
+    }
+    std::vector<LRect> Placed() {
+        std::vector<LRect> out;
+        LayoutRecord* l = Layout();
+        for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+            if (l->current.objects[i].proc == &DroppedFieldProc) out.push_back(l->current.objects[i].rect);
+        return out;
+    }
+    int Shown(int id) {
+        return static_cast<int>(std::count_if(shown.begin(), shown.end(), [id](const ShownMessage& m) { return m.id == id; }));
+    }
+};
+
+// Dropped fields stand one under the other, each a quarter of the first
+// one's height below the one before, all selected, the tool back to the
+// selection tool and the placing flag cleared; in a columnar panel they
+// stand side by side.
+TEST_F(FieldDropTest, DroppedFieldsArePlacedDownwardsOrAcrossAColumnarPanel) {
+    for (const bool columnar : {false, true}) {
+        SCOPED_TRACE(columnar ? "columnar panel" : "form body");
+        LayoutRecord* l = Layout();
+        for (uint16_t k = l->current.firstObject; k && k < l->current.capacity; k = l->current.objects[k].next)
+            if (!l->current.objects[k].selected) l->current.objects[k].selected = 1, ++l->selectedCount;
+        SelDeleteAll(l, false);
+        ASSERT_EQ(l->current.firstObject, 0);
+        FieldsMade().clear();
+        if (columnar) l->root->kind |= kPanelKindColumnar;
+        l->options |= 0x8;
+        DesignSetTool(kObjRect);
+        EXPECT_EQ(Drag(kFieldDragDrop, 30, 30), 1);
+        EXPECT_EQ(FieldsMade(), (std::vector<uint32_t>{11, 12, 13})) << "each field in order";
+        const std::vector<LRect> placed = Placed();
+        ASSERT_EQ(placed.size(), 3u);
+        for (size_t k = 1; k < placed.size(); ++k) {
+            if (columnar) {
+                EXPECT_EQ(placed[k].left, placed[k - 1].right) << k;
+                EXPECT_EQ(placed[k].top, placed[0].top) << k;
+            } else {
+                EXPECT_EQ(placed[k].top, placed[k - 1].bottom + Px(20) / 4) << k;
+                EXPECT_EQ(placed[k].left, placed[0].left) << k;
+            }
+        }
+        EXPECT_LE(std::abs(placed[0].left - Px(30)), static_cast<int>(View()->gridStep[0])) << "at the drop point";
+        EXPECT_EQ(SelCount(Layout()), 3);
+        EXPECT_EQ(DesignCurrentTool(), kObjSelectTool);
+        EXPECT_EQ(Layout()->options & 0x8, 0u);
+        EXPECT_EQ(Shown(kMsgDroppedFieldsNotPlaced), 0);
+    }
+}
+
+// Placing stops at the first field that would end below its part and the
+// user hears how many were placed; a drop on the page outside every part
+// places nothing.
+TEST_F(FieldDropTest, FieldsThatDoNotFitAreLeftOutAndCounted) {
+    LayoutRecord* l = Layout();
+    l->root->rect = LRect{0, 0, Px(200), Px(200)};
+    LayoutRecalcParts(l, View()->mode);
+    struct Case {
+        int y;
+        size_t placed;
+    } cases[] = {{140, 2}, {172, 1}, {196, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        const size_t before = Placed().size();
+        shown.clear();
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+        EXPECT_EQ(Drag(kFieldDragDrop, 20, c.y), c.placed ? 1 : 0);
+        EXPECT_EQ(Placed().size() - before, c.placed);
+        ASSERT_EQ(Shown(kMsgDroppedFieldsNotPlaced), 1);
+        EXPECT_EQ(shown.back().args, std::vector<std::string>{"number:" + std::to_string(c.placed)});
+        for (const LRect& r : Placed()) EXPECT_LE(r.bottom, l->root->rect.bottom);
+    }
+    shown.clear();
+    const size_t asked = FieldsMade().size();
+    EXPECT_EQ(Drag(kFieldDragOver, 300, 250), 0) << "the page takes no fields";
+    EXPECT_EQ(Drag(kFieldDragDrop, 300, 250), 0);
+    EXPECT_EQ(FieldsMade().size(), asked) << "nothing more was asked of the tool";
+}
+
+// While fields are dragged over a part its outline shows; moving on to
+// another part moves the outline, and leaving restores the screen.
+TEST_F(FieldDropTest, TheDropOutlineFollowsThePartAndLeavesNothingBehind) {
+    LayoutRecord* l = Layout();
+    const LRect inner{Px(200), Px(150), Px(340), Px(250)};
+    PartRecord* child = PartCreate(kPartPanel, 0, l->root, &inner);
+    ASSERT_NE(child, nullptr);
+    LayoutRecalcParts(l, View()->mode);
+    UpdateWindow(pane_);
+    const pane_test::PaneImage before = pane_test::CapturePane(owner_, pane_);
+    ASSERT_TRUE(before.ok);
+    EXPECT_EQ(Drag(kFieldDragOver, 50, 50), 1);
+    LRect shownOn{};
+    ASSERT_TRUE(DesignDropFeedback(&shownOn));
+    ExpectRect(shownOn, LayoutGetPartRefRect(l, PartRef{kPartPanel, l->root}), "the body outlined");
+    const pane_test::PaneImage body = pane_test::CapturePane(owner_, pane_);
+    EXPECT_NE(body.At(0, 100), before.At(0, 100)) << "the outline is on the screen";
+    EXPECT_EQ(Drag(kFieldDragMoved, 250, 200), 1);
+    ASSERT_TRUE(DesignDropFeedback(&shownOn));
+    ExpectRect(shownOn, child->rect, "the child panel outlined");
+    const pane_test::PaneImage panel = pane_test::CapturePane(owner_, pane_);
+    EXPECT_EQ(panel.At(0, 100), before.At(0, 100)) << "the body's outline was erased";
+    EXPECT_NE(panel.At(200, 200), before.At(200, 200)) << "the panel's outline is on the screen";
+    EXPECT_EQ(Drag(kFieldDragLeave, 250, 200), 0);
+    EXPECT_FALSE(DesignDropFeedback(nullptr));
+    const pane_test::PaneImage after = pane_test::CapturePane(owner_, pane_);
+    for (int y = 0; y < 280; y += 3)
+        for (int x = 0; x < 380; x += 3) ASSERT_EQ(after.At(x, y), before.At(x, y)) << x << "," << y;
+    EXPECT_TRUE(FieldsMade().empty()) << "nothing placed while dragging over";
+}
+
+// Presses reach the surface only through the view's own pane and not while
+// the tab order is shown; a drag that moves to another row keeps its
+// rectangles and points where the pointer is.
+TEST_F(DesignMouseTest, PressesComeThroughTheMainPaneAndDragsFollowTheirRow) {
+    const uint16_t i = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    EXPECT_TRUE(ViewIsMainPane(pane_));
+    View()->mode |= kViewModeTabOrder;
+    EXPECT_FALSE(ViewIsMainPane(pane_));
+    View()->mode &= ~kViewModeTabOrder;
+    RemovePropA(pane_, kPaneOwnerProp);
+    EXPECT_FALSE(ViewIsMainPane(pane_));
+    Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 50, 40);
+    EXPECT_FALSE(Slot(i)->selected) << "a window that is not the pane selects nothing";
+    SetPropA(pane_, kPaneOwnerProp, owner_);
+    Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    EXPECT_TRUE(Slot(i)->selected);
+    DesignDragRecord& d = DesignDrag();
+    ASSERT_EQ(d.state, kDragMoveObject);
+    d.hit = LRect{100, 2000, 300, 2400};
+    d.start = POINT{150, 2100};
+    DesignShiftDragByRow(POINT{0, 500}, POINT{0, 1500});
+    ExpectRect(d.hit, LRect{100, 1000, 300, 1400}, "the dragged rectangle went up by a row");
+    EXPECT_EQ(d.start.y, 1100);
+    EXPECT_EQ(d.start.x, 150);
+    POINT press{};
+    ASSERT_EQ(DesignLastPressPoint(&press), 1);
+    EXPECT_EQ(press.y, DesignDeviceToLayout(50, 40).y - 1000);
+    Send(WM_LBUTTONUP, 50, 40);
+}
+
+// What an insert would place: a rectangle 50 x 30 pixels; the kinds and
+// data asked for are kept, and kind 3 is refused (nothing to paste).
+struct InsertAsked {
+    int kind;
+    void* data;
+};
+std::vector<InsertAsked>& InsertsAsked() {
+    static std::vector<InsertAsked> asked;
+    return asked;
+}
+
+bool MakeInsertedRect(int kind, void* data, ObjSlot* templ) {
+    InsertsAsked().push_back({kind, data});
+    if (kind == kInsertPaste) return false;
+    templ->proc = ObjDefaultProc;
+    const POINT o = DesignDeviceToLayout(0, 0), size = DesignDeviceToLayout(50, 30);
+    templ->rect = LRect{0, 0, size.x - o.x, size.y - o.y};
+    templ->style = ObjStyleBlock{0x000000, 0x00FF00, 0, kColourNone, 16, 0};
+    return true;
+}
+
+class InsertTest : public DesignMouseTest {
+protected:
+    void SetUp() override {
+        DesignMouseTest::SetUp();
+        InsertsAsked().clear();
+        InstallDesignInsertMaker(&MakeInsertedRect);
+    }
+    void TearDown() override {
+        InstallDesignInsertMaker(nullptr);
+        DesignMouseTest::TearDown();
+    }
+    LRESULT Ole(uint32_t operation, int x, int y, uint32_t keys, void* data = nullptr) {
+        POINT screen{x, y};
+        ClientToScreen(pane_, &screen);
+        OleDragRequest request;
+        request.operation = operation;
+        request.x = screen.x, request.y = screen.y;
+        request.keys = keys;
+        request.data = data;
+        return SendMessageA(pane_, kMsgOleDrag, 0, reinterpret_cast<LPARAM>(&request));
+    }
+};
+
+// Insert Picture places the picture at the last press, selected alone; a
+// refused insert places nothing.
+TEST_F(InsertTest, InsertPicturePlacesAtTheLastPress) {
+    const uint16_t other = AddRect(LRect{Px(20), Px(20), Px(60), Px(60)});
+    Send(WM_LBUTTONDOWN, 40, 40, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 40, 40);
+    ASSERT_TRUE(Slot(other)->selected);
+    Send(WM_LBUTTONDOWN, 150, 120, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 150, 120);
+    SendMessageA(pane_, WM_COMMAND, kCmdInsertPicture, 0);
+    ASSERT_EQ(InsertsAsked().size(), 1u);
+    EXPECT_EQ(InsertsAsked()[0].kind, kInsertPictureFile);
+    LayoutRecord* l = Layout();
+    const uint16_t made = l->current.lastObject;
+    ASSERT_NE(made, other);
+    const POINT at = DesignDeviceToLayout(150, 120);
+    ExpectRect(Slot(made)->rect, LRect{at.x, at.y, at.x + Px(50), at.y + Px(30)}, "at the press");
+    EXPECT_TRUE(Slot(made)->selected);
+    EXPECT_EQ(SelCount(l), 1);
+    EXPECT_EQ(DesignInsertPicture(pane_, kInsertPaste), 0);
+    EXPECT_EQ(Layout()->current.lastObject, made) << "a refused insert places nothing";
+}
+
+// Data dropped from outside: its effect follows the keys (Control copies,
+// Control and Shift link, no key moves); it is placed where it dropped,
+// as a link with both keys; the pane's frame shows while the data is over
+// it and is gone after.
+TEST_F(InsertTest, DroppedDataIsPlacedWhereItDroppedWithTheKeysEffect) {
+    UpdateWindow(pane_);
+    const pane_test::PaneImage before = pane_test::CapturePane(owner_, pane_);
+    ASSERT_TRUE(before.ok);
+    EXPECT_EQ(Ole(kOleDragEnter, 100, 100, 0), kOleEffectMove);
+    EXPECT_NE(pane_test::CapturePane(owner_, pane_).At(1, 100), before.At(1, 100)) << "the frame shows";
+    EXPECT_EQ(Ole(kOleDragOver, 120, 100, MK_CONTROL), kOleEffectCopy);
+    EXPECT_EQ(Ole(kOleDragLeave, 120, 100, 0), 0);
+    EXPECT_EQ(pane_test::CapturePane(owner_, pane_).At(1, 100), before.At(1, 100)) << "the frame is gone";
+    EXPECT_TRUE(InsertsAsked().empty());
+    int data = 0;
+    struct Case {
+        uint32_t keys;
+        int effect;
+        int kind;
+        int x, y;
+    } cases[] = {{0, kOleEffectMove, kInsertDropped, 60, 50},
+                 {MK_CONTROL, kOleEffectCopy, kInsertDropped, 200, 80},
+                 {MK_CONTROL | MK_SHIFT, kOleEffectLink, kInsertDroppedLink, 120, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        InsertsAsked().clear();
+        Ole(kOleDragEnter, c.x, c.y, c.keys, &data);
+        EXPECT_EQ(Ole(kOleDragDrop, c.x, c.y, c.keys, &data), c.effect);
+        ASSERT_EQ(InsertsAsked().size(), 1u);
+        EXPECT_EQ(InsertsAsked()[0].kind, c.kind);
+        EXPECT_EQ(InsertsAsked()[0].data, &data);
+        const POINT at = DesignDeviceToLayout(c.x, c.y);
+        const ObjSlot* made = Slot(Layout()->current.lastObject);
+        EXPECT_EQ(made->rect.left, at.x);
+        EXPECT_EQ(made->rect.top, at.y);
+    }
+    EXPECT_EQ(pane_test::CapturePane(owner_, pane_).At(1, 100), before.At(1, 100)) << "no frame after a drop";
+    View()->mode = kViewModeData;
+    EXPECT_EQ(DesignOleDrop(pane_, nullptr), 0);
+    OleDragRequest outside;
+    outside.operation = kOleDragDrop;
+    EXPECT_EQ(DesignOleDrop(pane_, &outside), 0) << "only in design";
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ std::vector<Column> ParseColumns(const std::string& text) {
 }
 
 // A report of two columns (ID and NAME side by side, their headings in the
-// page header) in design with columnar selection: a press on the first
+// page header) opens with columnar selection on; in design a press on the first
 // heading selects its column, a drag of that heading past the middle of the
 // second column swaps the columns.
 TEST_F(DesignSurfaceOnXvfb, AHeadingDragMovesItsColumnInATwoColumnReport) {
@@ -328,13 +328,12 @@ TEST_F(DesignSurfaceOnXvfb, AHeadingDragMovesItsColumnInATwoColumnReport) {
     }
     Menu("alt+v", {"d"});
     Design(program);
-    Menu("alt+l", {"l", "c"});
     // Where layout pixels stand across the pane: a press on the page's
     // empty bottom right traces the body's place in both.
     program.Drain();
     ASSERT_EQ(x.Click(pane.left + client.width() - 40, pane.top + client.height() - 40), 0);
     const DesignState first = State(program);
-    ASSERT_TRUE(first.options & 0x80) << "columnar selection on";
+    ASSERT_TRUE(first.options & 0x80) << "columnar selection on from the start: the report is made as columns";
     ASSERT_GT(first.bodyShown.width(), 0);
     const long unit = first.body.width() / first.bodyShown.width();   // layout units of a pixel
     ASSERT_GT(unit, 0);

@@ -49,6 +49,14 @@ public:
         AMacroArray* array = MacArray(doc);
         return array ? macros::MacFindReferences(array, mode, argument) : 0;
     }
+    void MacRenameViewReferences(DocumentRecord* doc, const char* oldName, const char* newName) override {
+        AMacroArray* array = MacArray(doc);
+        if (!array || !oldName || !newName) return;
+        MacReferenceArgument argument;
+        argument.name = oldName;
+        argument.newName = newName;
+        macros::MacFindReferences(array, kRenameView, argument);
+    }
     int MacConvertFieldRefs(DocumentRecord* doc, std::string* text, const void* key, int mode) override {
         // Names to ids (mode 1) is not a rewrite the macros make yet.
         if (mode != kRefsToNames && mode != kRefsToValues) return 0;

@@ -175,6 +175,9 @@ public:
     // view by name (the text), 2 a custom menu by name, 3 a macro by number,
     // 8 a named find by number. 0 without macros.
     virtual int MacFindReferences(DocumentRecord*, int /*mode*/, const char* /*name*/, int /*number*/) { return 0; }
+    // View steps of the document's macros that switch to the view named
+    // `oldName` switch to `newName` instead.
+    virtual void MacRenameViewReferences(DocumentRecord*, const char* /*oldName*/, const char* /*newName*/) {}
     // Entry `index` of the document's macro list (name, function key 0-12
     // and flags); false past the end.
     virtual bool MacListEntry(DocumentRecord*, int /*index*/, std::string* /*name*/, int* /*functionKey*/,

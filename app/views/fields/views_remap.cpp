@@ -1,11 +1,19 @@
 #include "fields/views_remap.h"
 
+#include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "app_state.h"
 #include "fields/field_objects.h"
+#include "fields/layout_from_fields.h"
 #include "layout/layouts.h"
+#include "layout/view_instance.h"
+#include "neighbours.h"
 #include "objects/obj_slots.h"
 #include "platform/win_memory.h"
+#include "platform/win_user.h"
 #include "schema.h"
 #include "view_context.h"
 
@@ -94,10 +102,73 @@ void FixLayout(DocumentRecord* doc, LayoutRecord* l) {
     });
 }
 
+bool BodyTableGone(HGLOBAL handle) {
+    auto* l = handle ? static_cast<LayoutRecord*>(GlobalLock(handle)) : nullptr;
+    if (!l) return false;
+    const bool gone = l->root && l->root->code == kTableUnused && !(l->kind & kKindCrosstabBit);
+    GlobalUnlock(handle);
+    return gone;
+}
+
+std::string NameOf(HGLOBAL handle) {
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(handle));
+    std::string name = l ? std::string(l->name, strnlen(l->name, sizeof l->name)) : std::string();
+    GlobalUnlock(handle);
+    return name;
+}
+
+HGLOBAL FirstLayoutWithTable(DocumentRecord* doc) {
+    const uint32_t count = DocLayoutCount(doc);
+    for (uint32_t n = 0; n < count; ++n)
+        if (HGLOBAL h = DocLayoutAt(doc, n);
+            h && !BodyTableGone(h) && app::Neighbour().privileges->UserMayViewLayout(doc, NameOf(h).c_str()))
+            return h;
+    return nullptr;
+}
+
+// A window whose view lost its body's table goes on with the document's
+// first view that still has one, or with a default form made when none
+// does; macro steps that switched to the lost view switch to its
+// replacement, and the lost view is deleted. Views no window shows stay.
+void ReplaceViewsWithoutTable(DocumentRecord* doc) {
+    HWND client = app::App().mdiClient;
+    bool anyGone = false;
+    const uint32_t count = DocLayoutCount(doc);
+    for (uint32_t n = 0; n < count && !anyGone; ++n) anyGone = BodyTableGone(DocLayoutAt(doc, n));
+    if (!client || !anyGone) return;
+    std::vector<HWND> windows;
+    for (HWND w = GetWindow(client, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (!GetWindow(w, GW_OWNER)) windows.push_back(w);
+    const HWND previous = app::CurrentView().window;
+    std::vector<std::pair<HGLOBAL, HGLOBAL>> replaced;
+    for (HWND w : windows) {
+        if (!IsWindow(w)) continue;
+        app::ViewMakeCurrent(w);
+        auto* view = static_cast<ViewInstance*>(app::CurrentView().view);
+        if (app::CurrentView().document != doc || !view || !BodyTableGone(view->layout)) continue;
+        const HGLOBAL old = view->layout;
+        HGLOBAL next = FirstLayoutWithTable(doc);
+        if (!next && doc->tableCount) next = ViewCreateLayoutFromFields(doc, kKindForm, nullptr, nullptr);
+        if (!next) continue;
+        const auto activate = InstalledViewWindowServices().activateLayout;
+        if (activate ? !activate(next) : (view->layout = next, false)) continue;
+        bool listed = false;
+        for (const auto& pair : replaced) listed = listed || pair.first == old;
+        if (!listed) replaced.emplace_back(old, next);
+    }
+    app::ViewMakeCurrent(previous && IsWindow(previous) ? previous : nullptr);
+    for (const auto& [old, next] : replaced) {
+        app::Neighbour().macros->MacRenameViewReferences(doc, NameOf(old).c_str(), NameOf(next).c_str());
+        LayoutDelete(doc, old);
+    }
+    if (!replaced.empty()) doc->changedFlags |= 0x01;
+}
+
 }  // namespace
 
 void ViewsFixAfterRemap(DocumentRecord* doc) {
     if (!doc) return;
+    ReplaceViewsWithoutTable(doc);
     const app::CurrentViewContext saved = app::CurrentView();
     const uint32_t count = DocLayoutCount(doc);
     for (uint32_t n = 0; n < count; ++n) {

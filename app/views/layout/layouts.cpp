@@ -513,6 +513,40 @@ bool UserMayView(DocumentRecord* doc, HGLOBAL layout) {
 }
 }  // namespace
 
+namespace {
+// Takes the layout out of the document's list, marked deleted, its part
+// texts freed.
+void Unlist(DocumentRecord* doc, app::AHandleList* list, app::AHandleList::Node* node, HGLOBAL handle) {
+    list->RemoveAt(node);
+    doc->viewCount = static_cast<uint16_t>(list->Count());
+    Locked l(handle);
+    if (!l.layout) return;
+    l.layout->deleted = 1;
+    std::free(l.layout->root ? l.layout->root->text : nullptr);
+    if (l.layout->root) l.layout->root->text = nullptr;
+    for (PartRecord& a : l.layout->areaParts) {
+        std::free(a.text);
+        a.text = nullptr;
+    }
+}
+}  // namespace
+
+int LayoutDelete(DocumentRecord* doc, HGLOBAL handle) {
+    app::AHandleList* list = ListOf(doc);
+    app::AHandleList::Node* node =
+        list && handle ? list->Find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle))) : nullptr;
+    if (!node) return 0;
+    Unlist(doc, list, node, handle);
+    app::CurrentViewContext& c = app::CurrentView();
+    if (c.layoutHandle == handle) {
+        GlobalUnlock(handle);
+        c.layoutHandle = nullptr;
+        c.layout = nullptr;
+    }
+    LayoutFree(handle);
+    return 1;
+}
+
 int LayoutDeleteCurrent() {
     app::CurrentViewContext& c = app::CurrentView();
     auto* view = static_cast<ViewInstance*>(c.view);
@@ -528,20 +562,7 @@ int LayoutDeleteCurrent() {
     for (app::AHandleList::Node* n = list->Head(); n && !next; n = n->next)
         if (n != node && UserMayView(doc, HandleOf(n->handle))) next = HandleOf(n->handle);
     if (!next) return 0;
-    list->RemoveAt(node);
-    doc->viewCount = static_cast<uint16_t>(list->Count());
-    {
-        Locked l(handle);
-        if (l.layout) {
-            l.layout->deleted = 1;
-            std::free(l.layout->root ? l.layout->root->text : nullptr);
-            if (l.layout->root) l.layout->root->text = nullptr;
-            for (PartRecord& a : l.layout->areaParts) {
-                std::free(a.text);
-                a.text = nullptr;
-            }
-        }
-    }
+    Unlist(doc, list, node, handle);
     if (c.layoutHandle == handle) {
         GlobalUnlock(handle);
         c.layoutHandle = nullptr;

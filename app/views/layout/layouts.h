@@ -70,6 +70,9 @@ uint16_t LayoutObjFindLast(LayoutRecord* layout);
 // it in.
 HGLOBAL LayoutOpenWorksheetView(const ObjSlot* object);
 
+// Takes a layout no window shows out of the document and frees it; 1 when
+// it was the document's.
+int LayoutDelete(DocumentRecord* document, HGLOBAL layout);
 // Deletes the current view's layout and shows the document's first other
 // one; 1 when deleted (a document's only layout stays).
 int LayoutDeleteCurrent();

@@ -6,11 +6,13 @@
 // Delete View add a copy of the view shown or take it away.
 #include "fields_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app_state.h"
 #include "browse/browse_queries.h"
 #include "command_queries.h"
 #include "design/mouse/design_mouse.h"
@@ -22,6 +24,7 @@
 #include "menu_maps.h"
 #include "menu_services.h"
 #include "VLMRES_ids.h"
+#include "neighbours.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_menus.h"
@@ -30,6 +33,7 @@
 #include "window/view_list_commands.h"
 #include "window/view_switching.h"
 #include "window/view_window.h"
+#include "fields/views_remap.h"
 
 namespace fieldtest {
 namespace {
@@ -402,6 +406,77 @@ TEST_F(ViewSwitchTest, DeleteViewTakesTheViewShownAwayOnlyWhenTheUserAgrees) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(DocLayoutCount(doc_), 3u);
     EXPECT_EQ(Shown(), tucked) << "the window never keeps a deleted view";
+}
+
+}  // namespace
+}  // namespace fieldtest
+
+namespace fieldtest {
+namespace {
+
+// Macros that record the view renames they are told of.
+class ViewRenames : public app::MacroServices {
+public:
+    void MacRenameViewReferences(DocumentRecord*, const char* oldName, const char* newName) override {
+        renames.emplace_back(oldName, newName);
+    }
+    std::vector<std::pair<std::string, std::string>> renames;
+};
+
+// A window whose view lost its body's table after the tables were
+// renumbered goes on with the first view the user may see that still has
+// one; macro steps switching to the lost view follow and the lost view is
+// deleted, while a lost view no window shows stays on the first table.
+// With no view left on a table the window gets a new default form.
+TEST_F(ViewSwitchTest, AWindowWhoseViewLostItsTableGoesOnWithAnother) {
+    ViewRenames macros;
+    const app::Neighbours saved = app::Neighbour();
+    app::Neighbours n = saved;
+    n.macros = &macros;
+    app::InstallNeighbours(n);
+    const HWND savedClient = app::App().mdiClient;
+    app::App().mdiClient = owner_;   // the pane is the document's one window
+    auto loseTable = [&](HGLOBAL h) {
+        LayoutOf(h)->root->code = kTableUnused;
+        GlobalUnlock(h);
+    };
+    auto bodyTable = [&](HGLOBAL h) {
+        const uint16_t code = LayoutOf(h)->root->code;
+        GlobalUnlock(h);
+        return code;
+    };
+    HGLOBAL list = layouts_[1], tucked = layouts_[3];
+    loseTable(layouts_[0]);   // "Form", shown
+    loseTable(list);          // not shown
+    loseTable(layouts_[2]);   // "Secret", which the user may not see
+    doc_->changedFlags = 0;
+    ViewsFixAfterRemap(doc_);
+    layouts_.erase(layouts_.begin());   // freed with its deletion
+    EXPECT_EQ(Shown(), tucked);
+    ASSERT_EQ(DocLayoutCount(doc_), 4u);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(DocLayoutAt(doc_, i), layouts_[i]) << i;
+    EXPECT_EQ(macros.renames, (std::vector<std::pair<std::string, std::string>>{{"Form", "Tucked"}}));
+    EXPECT_EQ(bodyTable(list), 1) << "a view no window shows lists the first table";
+    EXPECT_EQ(doc_->changedFlags & 0x01, 0x01u);
+
+    for (HGLOBAL h : layouts_) loseTable(h);
+    ViewsFixAfterRemap(doc_);
+    HGLOBAL made = Shown();
+    ASSERT_NE(made, nullptr);
+    layouts_.erase(layouts_.begin() + 2);   // "Tucked" went
+    EXPECT_EQ(std::find(layouts_.begin(), layouts_.end(), made), layouts_.end()) << "a new view is shown";
+    layouts_.push_back(made);
+    ASSERT_EQ(DocLayoutCount(doc_), 4u);
+    EXPECT_EQ(DocLayoutAt(doc_, 3), made);
+    EXPECT_EQ(bodyTable(made), 1);
+    EXPECT_EQ(LayoutOf(made)->kind & kLayoutKindMask, kKindForm);
+    EXPECT_NE(LayoutObjFindLast(LayoutOf(made)), 0) << "the default form holds the document's fields";
+    GlobalUnlock(made);
+    GlobalUnlock(made);
+    EXPECT_EQ(macros.renames.size(), 2u);
+
+    app::App().mdiClient = savedClient;
+    app::InstallNeighbours(saved);
 }
 
 }  // namespace

@@ -393,7 +393,9 @@ TEST_F(FileDialogHook, TheChosenTableIsOpenedBeforeTheDialogCloses) {
         // chosen, then the Look-in box's folder.
         EXPECT_EQ(std::string(location.spec.name), c.accepted ? wantedName : std::string()) << c.what;
         EXPECT_STREQ(location.text, c.accepted ? "Tables" : "dBASE") << c.what;
-        if (c.accepted) EXPECT_NE(location.text[files::kChoiceTextChars], '\0') << c.what;
+        if (c.accepted) {
+            EXPECT_NE(location.text[files::kChoiceTextChars], '\0') << c.what;
+        }
         if (c.accepted) {
             EXPECT_EQ(std::string(file), wantedName) << c.what;
         }

@@ -192,7 +192,9 @@ TEST_F(OpenThroughEngine, ASqlTableWhoseStatementFailsMayBePickedAgain) {
         const int status = DocOpenDocTable(doc, 1, &access, &differs, OpenContext{}, 0);
         const bool asked = std::any_of(shown.begin(), shown.end(), [](const auto& m) { return m.first == -9987; });
         EXPECT_EQ(asked, c.answer != 0);
-        if (asked) EXPECT_NE(shown.front().second.find("ORDERS"), std::string::npos) << "the table is named";
+        if (asked) {
+            EXPECT_NE(shown.front().second.find("ORDERS"), std::string::npos) << "the table is named";
+        }
         EXPECT_EQ(files.runs, c.answer == IDYES ? 1 : 0);
         if (files.runs) {
             EXPECT_EQ(files.shownName, gone) << "the dialog starts on the stored table";

@@ -331,8 +331,9 @@ TEST_F(FileRunners, EachTemplateSetsItsTextsOnTheRealDialog) {
             EXPECT_EQ(std::string(text), app::UtilLoadText(c.typeLabel));
             for (int id : c.controls) EXPECT_NE(files::FileDlgFindControl(frame, id), nullptr) << id;
             // The password edit takes 16 characters at most.
-            if (HWND password = GetDlgItem(child, IDC_FDLG_PASSWORD))
+            if (HWND password = GetDlgItem(child, IDC_FDLG_PASSWORD)) {
                 EXPECT_EQ(SendMessageA(password, EM_GETLIMITTEXT, 0, 0), 16);
+            }
         };
         FileRunRequest request;
         request.name = name;

@@ -773,7 +773,10 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         };
         for (int i = 0; i < GetMenuItemCount(bar); ++i)
             if (HMENU popup = GetSubMenu(bar, i)) walk(popup);
-        EXPECT_GT(greyed, 120) << "mode " << mode;
+        // The walk reached the menus' items (fewer are greyed as commands
+        // gain handlers).
+        EXPECT_GT(greyed + offered, 150) << "mode " << mode;
+        EXPECT_GT(greyed, 60) << "mode " << mode;
         EXPECT_GT(offered, 10) << "mode " << mode << ": the commands that run are offered";
     }
     views.selected = 0;

@@ -263,7 +263,7 @@ bool ResultSet::LastRow() {
 bool ResultSet::NextRow() {
     if (currentRow != rowCount) {
         int32_t count = 1;
-        const int status = XReadNext(table, 0, 0, W(RecordId(current)), W(&count),
+        const int status = XReadNext(table, 0, 0, W(CurrentRecordId()), W(&count),
                                      static_cast<SlotWord>(read.size()), W(read.data()));
         if (status == 0 && count == 1) {
             TakeRow();
@@ -285,7 +285,7 @@ bool ResultSet::NextRow() {
 bool ResultSet::PrevRow() {
     if (currentRow != 1) {
         int32_t count = 1;
-        const int status = XReadPrev(table, 0, 0, W(RecordId(current)), W(&count),
+        const int status = XReadPrev(table, 0, 0, W(CurrentRecordId()), W(&count),
                                      static_cast<SlotWord>(read.size()), W(read.data()));
         if (status == 0 && count == 1) {
             TakeRow();
@@ -304,7 +304,7 @@ void ResultSet::WriteCurrentRow(int32_t n) {
     if (n == currentRow) return;
     int32_t distance = n - currentRow, count = 1;
     const int32_t wanted = distance;
-    const int status = XRelativeRead(table, 0, 0, W(RecordId(current)), W(&distance), W(&count),
+    const int status = XRelativeRead(table, 0, 0, W(CurrentRecordId()), W(&distance), W(&count),
                                      static_cast<SlotWord>(read.size()), W(read.data()));
     if (status != 0 || distance != wanted || count != 1) {
         Raise(kCurrentRowFailed);

@@ -93,6 +93,7 @@ public:
     int32_t currentRow = 0;
     uint32_t recordIdSize = 0, recordSize = 0;
     std::vector<uint8_t> current, saved, read;
+    std::vector<uint8_t> idCopy;
     std::vector<MemoEntry> memos;
     std::vector<Parameter> parameters;
     std::vector<Segment> segments;
@@ -138,6 +139,14 @@ private:
     RecordBuffer* Buffer(std::vector<uint8_t>& b) { return reinterpret_cast<RecordBuffer*>(b.data()); }
     uint8_t& RowState(std::vector<uint8_t>& b) { return b[8 + 4 * columnCount]; }
     uint8_t* RecordId(std::vector<uint8_t>& b) { return b.data() + 8 + 4 * columnCount + 1; }
+    // The current row's record id where a driver may read it as whole words:
+    // in the row buffer it sits at an odd offset.
+    uint8_t* AlignedRecordId(std::vector<uint8_t>& b) {
+        idCopy.assign(RecordId(b), RecordId(b) + recordIdSize);
+        if (idCopy.size() < sizeof(uint64_t)) idCopy.resize(sizeof(uint64_t), 0);
+        return idCopy.data();
+    }
+    uint8_t* CurrentRecordId() { return AlignedRecordId(current); }
     void CopyBuffer(std::vector<uint8_t>& to, const std::vector<uint8_t>& from);
     bool IsMemoColumn(uint32_t n) const { return fields[n].valueType == 4 || fields[n].valueType == 6; }
 };

@@ -129,12 +129,12 @@ int ResultSet::LoadMemo(uint32_t n) {
     std::vector<uint8_t> text(kMemoBlock, 0);
     uint32_t size = kMemoBlock, needed = 0;
     uint8_t stamp[16] = {};
-    int status = XReadMemo(table, W(RecordId(current)), static_cast<SlotWord>(n), W(reference.data()), W(&size),
+    int status = XReadMemo(table, W(CurrentRecordId()), static_cast<SlotWord>(n), W(reference.data()), W(&size),
                            W(text.data()), W(&needed), W(stamp));
     if (status == 0 && needed > kMemoBlock) {
         text.assign(needed, 0);
         size = needed;
-        status = XReadMemo(table, W(RecordId(current)), static_cast<SlotWord>(n), W(reference.data()), W(&size),
+        status = XReadMemo(table, W(CurrentRecordId()), static_cast<SlotWord>(n), W(reference.data()), W(&size),
                            W(text.data()), W(&needed), W(stamp));
     }
     if (status != 0) return status;
@@ -175,7 +175,7 @@ bool ResultSet::MemoStamps(bool check) {
                         std::min<size_t>(DataBuffValueSz(d, stored), reference.size() - 1));
         uint8_t probe[16] = {}, stamp[16] = {};
         uint32_t size = sizeof probe, needed = 0;
-        if (XReadMemo(table, W(RecordId(row)), static_cast<SlotWord>(n), W(reference.data()), W(&size), W(probe),
+        if (XReadMemo(table, W(AlignedRecordId(row)), static_cast<SlotWord>(n), W(reference.data()), W(&size), W(probe),
                       W(&needed), W(stamp)) != 0)
             std::memset(stamp, 0, sizeof stamp);
         if (!check) {
@@ -204,7 +204,7 @@ int ResultSet::WriteChangedMemos() {
                         std::min<size_t>(DataBuffValueSz(d, stored), reference.size() - 1));
         // The driver stores the bytes it is given: the text goes without its terminator.
         const uint32_t length = memo.hasText ? static_cast<uint32_t>(memo.text.size()) : 0;
-        const int status = XWriteMemo(table, W(RecordId(current)), static_cast<SlotWord>(n), W(reference.data()),
+        const int status = XWriteMemo(table, W(CurrentRecordId()), static_cast<SlotWord>(n), W(reference.data()),
                                       length, W(length ? memo.text.data() : nullptr));
         if (status != 0) return status;
         memo.changed = false;
@@ -257,8 +257,8 @@ int ResultSet::FinishWithCommit() {
         RowState(current) = kRowRead;
         if (const int status = WriteChangedMemos(); status != 0) {
             int32_t count = 1;
-            XReadRecord(table, W(&count), W(RecordId(current)), static_cast<SlotWord>(read.size()), W(read.data()), 1);
-            XDeleteRecord(table, 1, W(RecordId(read)));
+            XReadRecord(table, W(&count), W(CurrentRecordId()), static_cast<SlotWord>(read.size()), W(read.data()), 1);
+            XDeleteRecord(table, 1, W(AlignedRecordId(read)));
             std::memset(RecordId(current), 0, recordIdSize);
             RowState(current) = kRowNew;
             return status;
@@ -268,7 +268,7 @@ int ResultSet::FinishWithCommit() {
         flags |= kFlagAvailable | kFlagEnd;
     } else {
         int32_t count = 1;
-        if (const int status = XReadRecord(table, W(&count), W(RecordId(current)), static_cast<SlotWord>(read.size()),
+        if (const int status = XReadRecord(table, W(&count), W(CurrentRecordId()), static_cast<SlotWord>(read.size()),
                                            W(read.data()), 1);
             status != 0)
             return status;
@@ -322,9 +322,9 @@ bool ResultSet::DeleteRow() {
     const bool movedBack = !movedOn && PrevRow();
     int32_t count = 1;
     const int status =
-        XReadRecord(table, W(&count), W(RecordId(saved)), static_cast<SlotWord>(read.size()), W(read.data()), 1);
+        XReadRecord(table, W(&count), W(AlignedRecordId(saved)), static_cast<SlotWord>(read.size()), W(read.data()), 1);
     if (status == 0 && count == 1) {
-        XDeleteRecord(table, 1, W(RecordId(read)));
+        XDeleteRecord(table, 1, W(AlignedRecordId(read)));
         if (rowCount != -1) --rowCount;
         if (!movedOn && !movedBack) {
             DataBuffInit(columnCount, recordIdSize, Buffer(current));

@@ -25,6 +25,7 @@ protected:
         for (uint16_t i = 1; i < layout.current.capacity; ++i)
             if (layout.current.objects[i].proc) ObjRemoveFromLayout(&layout, i, false, true);
         LayoutPageFreeTable(&layout.current);
+        LayoutPartTableFree(&layout);
         PartFree(layout.root);
         app::CurrentView() = app::CurrentViewContext{};
     }

@@ -21,6 +21,7 @@
 #include "grid_view_fixture.h"
 #include "header_zones.h"
 #include "platform/display.h"
+#include "platform/testing/client_pixels.h"
 #include "platform/win_gdi.h"
 #include "platform/win_metafile.h"
 #include "platform/win_module.h"
@@ -298,13 +299,8 @@ TEST_F(GridViewTest, HeadingsCoverTheEmptyAreasGroove) {
     view->SetCellTextSource(&cells);
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    RECT frame{};
-    GetWindowRect(parent, &frame);
+    platform::testing::ClientPixels image;
+    ASSERT_TRUE(image.Capture(parent, window));
     const uint32_t light = GetSysColor(COLOR_BTNHIGHLIGHT) & 0xFFFFFFu;
     // Highlight pixels in a rectangle of the grid window (pixels, either
     // byte order).
@@ -312,8 +308,7 @@ TEST_F(GridViewTest, HeadingsCoverTheEmptyAreasGroove) {
         int n = 0;
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x) {
-                const uint32_t p =
-                    pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] & 0xFFFFFFu;
+                const uint32_t p = image.At(x, y);
                 const uint32_t swapped = (p & 0xFF) << 16 | (p & 0xFF00) | p >> 16;
                 n += p == light || swapped == light;
             }
@@ -345,19 +340,13 @@ TEST_F(GridViewTest, AHeadingIsPaintedInItsOwnFormat) {
     columns->items.front()->headingFormat->fillColour = kRed;
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    RECT frame{};
-    GetWindowRect(parent, &frame);
+    platform::testing::ClientPixels image;
+    ASSERT_TRUE(image.Capture(parent, window));
     auto reds = [&](const RECT& r) {
         int n = 0;
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x) {
-                const uint32_t p =
-                    pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] & 0xFFFFFFu;
+                const uint32_t p = image.At(x, y);
                 n += p == 0xFF0000u || p == 0x0000FFu;
             }
         return n;
@@ -380,21 +369,15 @@ TEST_F(GridViewTest, AGridWindowPaintsItsRowHeaderAndBodyToo) {
     view->SetCellTextSource(&cells);
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    RECT frame{};
-    GetWindowRect(parent, &frame);
+    platform::testing::ClientPixels image;
+    ASSERT_TRUE(image.Capture(parent, window));
     // Pixels of a grid-window rectangle (pixels) of either byte order of
     // `colour`, or darker than mid-grey when `colour` is none.
     auto count = [&](const RECT& r, std::optional<uint32_t> colour) {
         int n = 0;
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x) {
-                const uint32_t p =
-                    pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] & 0xFFFFFFu;
+                const uint32_t p = image.At(x, y);
                 const uint32_t swapped = (p & 0xFF) << 16 | (p & 0xFF00) | p >> 16;
                 if (colour) n += p == *colour || swapped == *colour;
                 else n += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16) < 3 * 0x60;
@@ -519,18 +502,12 @@ TEST_F(GridViewTest, TheSelectionIsInvertedAndTheCurrentCellFramed) {
         view->frameDrawing = marks;
         InvalidateRect(window, nullptr, TRUE);
         UpdateWindow(window);
-        std::vector<uint32_t> pixels;
-        int width = 0, height = 0;
-        EXPECT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
-        POINT origin{0, 0};
-        ClientToScreen(window, &origin);
-        RECT frame{};
-        GetWindowRect(parent, &frame);
+        platform::testing::ClientPixels image;
+        EXPECT_TRUE(image.Capture(parent, window));
         std::vector<uint32_t> out;
         for (int y = body.top; y < body.bottom; ++y)
             for (int x = body.left; x < body.right; ++x)
-                out.push_back(pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] &
-                              0xFFFFFFu);
+                out.push_back(image.At(x, y));
         return out;
     };
     const int bodyWidth = body.right - body.left;
@@ -538,14 +515,9 @@ TEST_F(GridViewTest, TheSelectionIsInvertedAndTheCurrentCellFramed) {
     const std::vector<uint32_t> plain = paint(false);
     // A pixel of the grid window (window pixels, 0xRRGGBB) as painted now.
     auto windowPixel = [&](int x, int y) {
-        std::vector<uint32_t> pixels;
-        int width = 0, height = 0;
-        EXPECT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
-        POINT origin{0, 0};
-        ClientToScreen(window, &origin);
-        RECT frame{};
-        GetWindowRect(parent, &frame);
-        return pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] & 0xFFFFFFu;
+        platform::testing::ClientPixels image;
+        EXPECT_TRUE(image.Capture(parent, window));
+        return image.At(x, y);
     };
     const RECT columns = view->PaneAt(kColumnHeader0)->Rect(), rows = view->PaneAt(kRowHeader0)->Rect();
     const int midColumns = (columns.top + columns.bottom) / 2;
@@ -591,18 +563,12 @@ TEST_F(GridViewTest, TheSelectionIsInvertedAndTheCurrentCellFramed) {
     // on the column line, may fall one pixel apart: those pixels are not
     // compared).
     auto bodyNow = [&] {
-        std::vector<uint32_t> pixels;
-        int width = 0, height = 0;
-        EXPECT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
-        POINT origin{0, 0};
-        ClientToScreen(window, &origin);
-        RECT frame{};
-        GetWindowRect(parent, &frame);
+        platform::testing::ClientPixels image;
+        EXPECT_TRUE(image.Capture(parent, window));
         std::vector<uint32_t> out;
         for (int y = body.top; y < body.bottom; ++y)
             for (int x = body.left; x < body.right; ++x)
-                out.push_back(pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] &
-                              0xFFFFFFu);
+                out.push_back(image.At(x, y));
         return out;
     };
     for (int alone : {kRowHeader0, kColumnHeader0, kBodyTopLeft}) {
@@ -672,18 +638,11 @@ TEST_F(GridViewTest, APaintStepsThroughEachShownRecordOnce) {
         // Row edges down the row header's left margin (left of its groove).
         const uint32_t shadow = GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFFu;
         auto edges = [&] {
-            std::vector<uint32_t> pixels;
-            int width = 0, height = 0;
-            EXPECT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
-            POINT origin{0, 0};
-            ClientToScreen(window, &origin);
-            RECT frame{};
-            GetWindowRect(parent, &frame);
+            platform::testing::ClientPixels image;
+            EXPECT_TRUE(image.Capture(parent, window));
             int n = 0;
             for (int y = rows.top; y < rows.bottom; ++y) {
-                const uint32_t p =
-                    pixels[static_cast<size_t>((y + origin.y - frame.top) * width + rows.left + 4 + origin.x - frame.left)] &
-                    0xFFFFFFu;
+                const uint32_t p = image.At(rows.left + 4, y);
                 n += p == shadow || ((p & 0xFF) << 16 | (p & 0xFF00) | p >> 16) == shadow;
             }
             return n;
@@ -776,20 +735,10 @@ TEST_F(GridViewTest, ALinedColumnDrawsThickTopEdges) {
     view->SetCellTextSource(&cells);
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    RECT frame{};
-    GetWindowRect(parent, &frame);
+    platform::testing::ClientPixels image;
+    ASSERT_TRUE(image.Capture(parent, window));
     const RECT body = view->PaneAt(kBodyTopLeft)->Rect();
-    auto pixel = [&](int x, int y) {
-        const uint32_t p = pixels[static_cast<size_t>((body.top + y + origin.y - frame.top) * width + body.left + x +
-                                                      origin.x - frame.left)] &
-                           0xFFFFFFu;
-        return p;
-    };
+    auto pixel = [&](int x, int y) { return image.At(body.left + x, body.top + y); };
     auto red = [](uint32_t p) { return p == 0x0000FFu || p == 0xFF0000u; };  // either byte order
     const int row = static_cast<int>(view->RowAxis()->ItemAt(*view->Header(kRowHeader0)->FirstVisible())->GetExtent()) / 15;
     for (int r : {1, 2}) {

@@ -9,6 +9,7 @@
 
 #include "panes.h"
 #include "platform/display.h"
+#include "platform/testing/client_pixels.h"
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
 
@@ -175,15 +176,10 @@ TEST_F(PanesTest, ARootPaneErasesOnlyItsOwnPartWithTheParentsStaticBrush) {
     PaneHookAttach(window, pane);
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    RECT frame{};
-    GetWindowRect(parent, &frame);
+    platform::testing::ClientPixels image;
+    ASSERT_TRUE(image.Capture(parent, window));
     auto at = [&](int x, int y) {
-        return pixels[static_cast<size_t>((y + origin.y - frame.top) * width + x + origin.x - frame.left)] & 0xFFFFFFu;
+        return image.At(x, y);
     };
     const uint32_t inside = at(10, 10), outside = at(150, 100);
     EXPECT_NE(inside, outside);

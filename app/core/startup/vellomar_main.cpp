@@ -29,6 +29,8 @@
 #include "grid_layouts.h"
 #include "grid_view_window.h"
 #include "objects_install.h"
+#include "letter_body.h"
+#include "print/render_pages.h"
 #include "style_commands.h"
 #include "style_stream.h"
 #include "sort_fields_dialog.h"
@@ -111,6 +113,8 @@ int main(int argc, char** argv) {
     views::InstallShapeObjects();
     // Pictures, groups and check groups.
     objects::InstallObjects();
+    // The publishing walk passes over the pages of a letter after its text.
+    views::PublishSetFormPageTest(&objects::FormPageExists);
     // Table objects carry worksheets on forms; worksheet layouts built from
     // fields get one.
     gridtable::InstallTableObject();

@@ -1,6 +1,9 @@
 // The pickers on the shared file-dialog record and hook.
 #include "file_pickers.h"
 
+#include <strings.h>
+
+#include <cstring>
 #include <utility>
 
 #include "app_state.h"
@@ -8,6 +11,7 @@
 #include "file_dialog_accept.h"
 #include "file_dialog_hook.h"
 #include "file_dialog_record.h"
+#include "message_box.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_user.h"
 #include "trace.h"
@@ -18,6 +22,26 @@ namespace {
 
 constexpr int kTypeCombo = 1136;
 
+bool EndsWithCaseBlind(const std::string& text, const char* end) {
+    const size_t n = std::strlen(end);
+    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, end) == 0;
+}
+
+// The Save As choices follow the type chosen in the frame's type list.
+void ShowSaveAsChoices(HWND child) {
+    const HWND types = files::FileDlgFindControl(GetParent(child), kTypeCombo);
+    const LRESULT at = types ? SendMessageA(types, CB_GETCURSEL, 0, 0) : CB_ERR;
+    char text[300] = {};
+    if (at >= 0 && SendMessageA(types, CB_GETLBTEXTLEN, at, 0) < static_cast<LRESULT>(sizeof text))
+        SendMessageA(types, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+    const SaveAsChoices choices = SaveAsChoicesFor(text);
+    SetDlgItemTextA(child, IDC_SAVE_AS_FILE_ONLY, app::UtilLoadText(choices.fileOnlyLabel).c_str());
+    SetDlgItemTextA(child, IDC_SAVE_AS_WITH_TABLES, app::UtilLoadText(choices.withTablesLabel).c_str());
+    EnableWindow(GetDlgItem(child, IDC_SAVE_AS_FILE_ONLY), choices.fileOnlyEnabled);
+    if (!choices.fileOnlyEnabled)
+        CheckRadioButton(child, IDC_SAVE_AS_WITH_TABLES, IDC_SAVE_AS_FILE_ONLY, IDC_SAVE_AS_WITH_TABLES);
+}
+
 // The shared hook, with trace lines when the child dialog is set up and
 // when the dialog moves to another folder (what a driving test waits for).
 UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -25,6 +49,11 @@ UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lPa
     // for copies of its tables too.
     if (message == WM_INITDIALOG && GetDlgItem(child, IDC_SAVE_AS_FILE_ONLY))
         CheckRadioButton(child, IDC_SAVE_AS_WITH_TABLES, IDC_SAVE_AS_FILE_ONLY, IDC_SAVE_AS_FILE_ONLY);
+    if (message == WM_NOTIFY && GetDlgItem(child, IDC_SAVE_AS_FILE_ONLY)) {
+        const UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+        if (code == static_cast<UINT>(CDN_INITDONE) || code == static_cast<UINT>(CDN_TYPECHANGE))
+            ShowSaveAsChoices(child);
+    }
     if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FILEOK) &&
         GetDlgItem(child, IDC_SAVE_AS_FILE_ONLY)) {
         if (files::FileDlgRecord* record = files::FileDlgRecordOf(GetParent(child)))
@@ -54,6 +83,13 @@ UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 }  // namespace
+
+SaveAsChoices SaveAsChoicesFor(const std::string& typeText) {
+    if (EndsWithCaseBlind(typeText, "vmt)")) return {IDS_SAVE_AS_FILE_ONLY, IDS_SAVE_AS_WITH_TABLES, false};
+    if (EndsWithCaseBlind(typeText, "mlm)"))
+        return {IDS_SAVE_AS_COMPANION_ONLY, IDS_SAVE_AS_COMPANION_WITH_DOCUMENT, true};
+    return {IDS_SAVE_AS_FILE_ONLY, IDS_SAVE_AS_WITH_TABLES, true};
+}
 
 BOOL RunFilePicker(OPENFILENAMEA& request, int templateId, uint32_t flags, bool save,
                    files::FileDlgLocation* location, std::vector<files::FileDlgTypeEntry> typeList, uint16_t* saveKind) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "file_dialog_record.h"
@@ -22,6 +23,17 @@ namespace docopen {
 // kSaveKindWithTables or kSaveKindFileOnly (also without the template).
 inline constexpr uint16_t kSaveKindWithTables = 0;
 inline constexpr uint16_t kSaveKindFileOnly = 132;
+// The labels (string ids) and states of the Save As choices for the
+// chosen type, by the end of its display text: a template ("vmt)") goes
+// with its tables only; a companion file ("mlm)") alone or with its
+// document; any other type is the document file alone or with its tables.
+struct SaveAsChoices {
+    int fileOnlyLabel;
+    int withTablesLabel;
+    bool fileOnlyEnabled;
+};
+SaveAsChoices SaveAsChoicesFor(const std::string& typeText);
+
 BOOL RunFilePicker(OPENFILENAMEA& request, int templateId, uint32_t flags, bool save,
                    files::FileDlgLocation* location = nullptr, std::vector<files::FileDlgTypeEntry> typeList = {},
                    uint16_t* saveKind = nullptr);

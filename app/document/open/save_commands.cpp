@@ -131,7 +131,8 @@ std::string RunSaveAsDialog(HWND owner, const DocumentRecord* doc, uint16_t* kin
     // A report, view or template is offered as a document of the same name;
     // a document made over a table offers the name made for it.
     std::snprintf(file, sizeof file, "%s", files::FileDocExtToVlm(doc->name).c_str());
-    OPENFILENAMEA ofn = DlgFileRequest(owner, filter.c_str(), file, sizeof file, nullptr,
+    const std::string title = app::UtilLoadText(IDS_SAVE_AS_TITLE);
+    OPENFILENAMEA ofn = DlgFileRequest(owner, filter.c_str(), file, sizeof file, title.c_str(),
                                        OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST);
     ofn.lpstrDefExt = "vlm";
     return RunFilePicker(ofn, IDD_FDLG_SAVE_AS, kSaveDocumentFlags, true, nullptr, {}, kind) ? std::string(file)

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "VLMRES_ids.h"
-#include "dialog_runners.h"
 #include "forwarding_services.h"
 #include "html_publish.h"
 #include "message_box.h"
 #include "print/render_pages.h"
 #include "trace.h"
 #include "view_context.h"
+#include "view_save_dialog.h"
 
 namespace publish {
 namespace {
@@ -21,12 +21,13 @@ struct OutputType {
     int text;
     const char* pattern;
     const char* extension;
+    bool options;  // the HTML options are offered
 };
 // In the order of the dialog's type list.
 constexpr OutputType kTypes[] = {
-    {ViewOutput::kHtml, IDS_VIEW_SAVE_AS_HTML, "*.htm;*.html", ".htm"},
-    {ViewOutput::kRichText, IDS_VIEW_SAVE_AS_RTF, "*.rtf", ".rtf"},
-    {ViewOutput::kText, IDS_VIEW_SAVE_AS_TEXT, "*.txt", ".txt"},
+    {ViewOutput::kHtml, IDS_VIEW_SAVE_AS_HTML, "*.htm;*.html", ".htm", true},
+    {ViewOutput::kRichText, IDS_VIEW_SAVE_AS_RTF, "*.rtf", ".rtf", false},
+    {ViewOutput::kText, IDS_VIEW_SAVE_AS_TEXT, "*.txt", ".txt", false},
 };
 
 bool EndsWith(const std::string& name, const char* extension) {
@@ -57,8 +58,28 @@ ViewOutput ViewOutputFor(std::string* name, ViewOutput chosen) {
     return chosen;
 }
 
+ViewSaveType ViewSaveTypeAt(int index) {
+    const OutputType& t = index >= 0 && index < static_cast<int>(std::size(kTypes)) ? kTypes[index] : kTypes[0];
+    return {t.output, t.options};
+}
+
+std::string ViewSaveTypeFilter() {
+    std::string filter;
+    for (const OutputType& t : kTypes) {
+        filter += app::UtilLoadText(t.text);
+        filter += '\0';
+        filter += t.pattern;
+        filter += '\0';
+    }
+    return filter;
+}
+
 bool ViewSaveAsTo(const std::string& path, ViewOutput output) {
-    if (output == ViewOutput::kHtml) return HtmlPublishView(path, HtmlOptionsInit()) > 0;
+    return ViewSaveAsTo(path, output, HtmlOptionsInit());
+}
+
+bool ViewSaveAsTo(const std::string& path, ViewOutput output, const HtmlOptions& options) {
+    if (output == ViewOutput::kHtml) return HtmlPublishView(path, options) > 0;
     std::string rtf, text;
     if (!views::ViewRenderAllPages(&rtf, &text, 0)) return false;
     if (WriteBlockToFile(path, output == ViewOutput::kRichText ? rtf : text)) return true;
@@ -68,21 +89,11 @@ bool ViewSaveAsTo(const std::string& path, ViewOutput output) {
 
 bool ViewSaveAsCommand(HWND frame) {
     if (!app::CurrentView().layout) return false;
-    std::string filter;
-    for (const OutputType& t : kTypes) {
-        filter += app::UtilLoadText(t.text);
-        filter += '\0';
-        filter += t.pattern;
-        filter += '\0';
-    }
-    char file[260] = {};
-    OPENFILENAMEA ofn = DlgFileRequest(frame, filter.c_str(), file, sizeof file, nullptr,
-                                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST);
-    if (!DlgGetSaveFileName(&ofn) || !file[0]) return false;
-    const DWORD index = ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= std::size(kTypes) ? ofn.nFilterIndex : 1;
-    std::string path = file;
-    const ViewOutput output = ViewOutputFor(&path, kTypes[index - 1].output);
-    const bool saved = ViewSaveAsTo(path, output);
+    std::string path;
+    ViewOutput output = ViewOutput::kHtml;
+    HtmlOptions options = HtmlOptionsInit();
+    if (!ViewSaveAsDialog(frame, &path, &output, &options)) return false;
+    const bool saved = ViewSaveAsTo(path, output, options);
     if (saved && app::TraceEnabled()) app::Trace("view saved as %s", path.c_str());
     return saved;
 }

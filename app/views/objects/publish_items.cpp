@@ -96,8 +96,7 @@ void PublishAddItem(PublishItem item, bool html) {
     c.items.insert(at, std::move(item));
 }
 
-int PublishAddTextItem(ObjSlot* s, const char* text, bool html) {
-    if (!s || PublishSkipsObject(s)) return 0;
+PublishItem PublishItemOf(ObjSlot* s) {
     LRect r{};
     ObjSend(s, OM_GETRECT, 0x20, reinterpret_cast<LPARAM>(&r));
     // Where the walk draws the object for this record (its row or page).
@@ -107,11 +106,17 @@ int PublishAddTextItem(ObjSlot* s, const char* text, bool html) {
     const int32_t none[2] = {0, 0};
     PublishItem item;
     item.rect = ViewLayoutToWindowRect(r, v ? v->origin : none, ObjCurrentScale());
-    item.text = text ? text : "";
     item.fontHeight = s->font.height;
     item.face = static_cast<int16_t>(s->font.face);
     item.style = s->font.style;
     item.textColour = s->style.textColour;
+    return item;
+}
+
+int PublishAddTextItem(ObjSlot* s, const char* text, bool html) {
+    if (!s || PublishSkipsObject(s)) return 0;
+    PublishItem item = PublishItemOf(s);
+    item.text = text ? text : "";
     PublishAddItem(std::move(item), html);
     return 1;
 }

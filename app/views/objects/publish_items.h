@@ -31,6 +31,7 @@ struct PublishItem {
     int16_t face = 0;
     uint16_t style = 0;
     uint32_t textColour = 0;
+    std::string rtf;             // a rich-text frame written in place of the text
 };
 
 // Two coordinates this close (twips) count as one; preference 38377.
@@ -43,6 +44,9 @@ void PublishAddItem(PublishItem item, bool html);
 // (message 5 with 0x20) with the given text. 0 when the object is hidden
 // while data is shown.
 int PublishAddTextItem(ObjSlot* slot, const char* text, bool html);
+// The item a text object makes for the record drawn now: its framed
+// rectangle in window units, font and text colour, without text.
+PublishItem PublishItemOf(ObjSlot* slot);
 // Whether an object hidden in data modes is skipped now (the view shows
 // data outside design mode).
 bool PublishSkipsObject(const ObjSlot* slot);

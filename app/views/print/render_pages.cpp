@@ -71,14 +71,6 @@ std::vector<int>& FacesUsed() {
     return faces;
 }
 
-int FontNumber(int face) {
-    std::vector<int>& faces = FacesUsed();
-    const auto it = std::find(faces.begin(), faces.end(), face);
-    if (it != faces.end()) return static_cast<int>(it - faces.begin());
-    faces.push_back(face);
-    return static_cast<int>(faces.size()) - 1;
-}
-
 // What painting the view moved, put back afterwards.
 class ViewState {
 public:
@@ -112,6 +104,11 @@ private:
     uint16_t firstRow_, across_, formPage_;
 };
 
+FormPageShownTest& FormPageShown() {
+    static FormPageShownTest test = nullptr;
+    return test;
+}
+
 // A form publishes the record it shows: each page of a multi-page form
 // (a single-page form is its one page), the objects of the page's panel for
 // the view's current record.
@@ -123,6 +120,7 @@ int WalkFormPages(ViewInstance* v, LayoutRecord* l, bool html, int maxPages, con
     int seen = 0;
     bool go = true;
     for (int page = 1; go && page <= pages; ++page) {
+        if (l->pageCount > 1 && FormPageShown() && !FormPageShown()(page)) continue;
         if (l->pageCount > 1) FormGotoPage(nullptr, static_cast<uint16_t>(page));
         PublishResetPage(true);
         const RowPos row{1, 1, l->root->rect.left, l->root->rect.top};
@@ -137,6 +135,16 @@ int WalkFormPages(ViewInstance* v, LayoutRecord* l, bool html, int maxPages, con
 
 }  // namespace
 
+int RtfFontNumber(int face) {
+    std::vector<int>& faces = FacesUsed();
+    const auto it = std::find(faces.begin(), faces.end(), face);
+    if (it != faces.end()) return static_cast<int>(it - faces.begin());
+    faces.push_back(face);
+    return static_cast<int>(faces.size()) - 1;
+}
+
+void PublishSetFormPageTest(FormPageShownTest test) { FormPageShown() = test; }
+
 int PublishFindFace(const char* name) {
     if (!name) return 0;
     for (int i = 0; i < FontFaceCount(); ++i)
@@ -147,11 +155,16 @@ int PublishFindFace(const char* name) {
 void RtfWritePage(const std::vector<PublishItem>& items, bool first, std::string* out) {
     if (!first) *out += "\\page\n";
     for (const PublishItem& item : items) {
+        if (!item.rtf.empty()) {
+            *out += item.rtf;
+            *out += "\r\n";
+            continue;
+        }
         *out += "\\pard";
         const uint16_t align = item.style & kPublishAlignMask;
         if (align == kPublishCentre) *out += "\\qc";
         else if (align == kPublishRight) *out += "\\qr";
-        *out += "\\f" + std::to_string(FontNumber(item.face));
+        *out += "\\f" + std::to_string(RtfFontNumber(item.face));
         if (item.fontHeight > 0) *out += "\\fs" + std::to_string(std::max(1, item.fontHeight / 10));
         if (const int colour = PublishColourNumber(item.textColour)) *out += "\\cf" + std::to_string(colour);
         if (item.style & kPublishBold) *out += "\\b";

@@ -22,9 +22,14 @@ inline constexpr int kMsgNothingRendered = 33459;
 // `name` (case counts); 0 when none.
 int PublishFindFace(const char* name);
 
+// The number of face `face` in the font table of the rich text being
+// rendered (faces are numbered as the pages first use them).
+int RtfFontNumber(int face);
+
 // The RTF of one page's items: each item a paragraph in its font size,
 // bold, italic, underline and colour (numbered in the publishing colour
-// table); a page break before every page but the first.
+// table); an item with a rich-text frame is that frame; a page break
+// before every page but the first.
 void RtfWritePage(const std::vector<PublishItem>& items, bool first, std::string* out);
 // The RTF document around the pages: header with the font table and the
 // colour table the pages used, and the closing brace.
@@ -37,6 +42,12 @@ std::string RtfComplete(const std::string& pages);
 // record it shows. The pages seen; -1 without a view. The view's scale, origin and pages are as before
 // afterwards.
 int ViewWalkPublishPages(bool html, int maxPages, const std::function<bool()>& pageDone);
+
+// Whether page `page` of the current form can be shown (a multi-page
+// letter's pages after its text cannot); the walk passes over the pages it
+// refuses. Without one every page of a form is walked.
+using FormPageShownTest = bool (*)(int page);
+void PublishSetFormPageTest(FormPageShownTest test);
 
 // Renders every page of the current view (at most `maxPages`) into `rtf`
 // and `text`: 1 when rich text was produced; 0 when nothing was produced

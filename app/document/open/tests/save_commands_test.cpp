@@ -21,6 +21,7 @@
 #include "document_loader.h"
 #include "engine_fixture.h"
 #include "file_dialog_accept.h"
+#include "file_pickers.h"
 #include "layout/view_instance.h"
 #include "layout/layouts.h"
 #include "layout/views_services.h"
@@ -572,6 +573,28 @@ TEST_F(SaveAsWithTableCopies, TheSaveAsDialogSavesTheTablesWhenAsked) {
     char caption[64] = {};
     GetWindowTextA(window, caption, sizeof caption);
     EXPECT_STREQ(caption, "SHOP.VLM:Form 1");
+}
+
+// The Save As choices by the chosen type's text: a template goes with its
+// tables only, a companion file has its own labels.
+TEST(SaveAsChoices, FollowTheChosenType) {
+    const struct {
+        const char* type;
+        int fileOnly, withTables;
+        bool fileOnlyEnabled;
+    } cases[] = {
+        {"Vellomar documents (*.vlm)", IDS_SAVE_AS_FILE_ONLY, IDS_SAVE_AS_WITH_TABLES, true},
+        {"Vellomar Transfer File (*.VMT)", IDS_SAVE_AS_FILE_ONLY, IDS_SAVE_AS_WITH_TABLES, false},
+        {"Macros and menus (*.mlm)", IDS_SAVE_AS_COMPANION_ONLY, IDS_SAVE_AS_COMPANION_WITH_DOCUMENT, true},
+        {"", IDS_SAVE_AS_FILE_ONLY, IDS_SAVE_AS_WITH_TABLES, true},
+        {"vmt", IDS_SAVE_AS_FILE_ONLY, IDS_SAVE_AS_WITH_TABLES, true},
+    };
+    for (const auto& c : cases) {
+        const docopen::SaveAsChoices choices = docopen::SaveAsChoicesFor(c.type);
+        EXPECT_EQ(choices.fileOnlyLabel, c.fileOnly) << c.type;
+        EXPECT_EQ(choices.withTablesLabel, c.withTables) << c.type;
+        EXPECT_EQ(choices.fileOnlyEnabled, c.fileOnlyEnabled) << c.type;
+    }
 }
 
 // A document of the work folder opens as a copy in the program folder: its

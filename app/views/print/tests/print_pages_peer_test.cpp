@@ -1187,6 +1187,12 @@ TEST_F(PrintPagesPeer, AFormPublishesItsCurrentRecordPageByPage) {
     EXPECT_NE(second.find(People()[4].city), std::string::npos) << second;
     EXPECT_EQ(second.find(People()[4].name), std::string::npos) << "page 2 shows no name\n" << second;
     EXPECT_EQ(l->currentPage, 1) << "the form page shown before comes back";
+
+    // A page the form cannot show is passed over: one content page.
+    views::PublishSetFormPageTest([](int page) { return page != 2; });
+    const int written = publish::HtmlPublishView(dir + "/hidden.htm", publish::HtmlOptions{});
+    views::PublishSetFormPageTest(nullptr);
+    EXPECT_EQ(written, 2) << "page 2 cannot show";
     EXPECT_TRUE(messages.empty());
 }
 

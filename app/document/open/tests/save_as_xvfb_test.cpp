@@ -46,7 +46,8 @@ protected:
     void Type(const std::string& text) { ASSERT_EQ(x.Tool({"type", "--delay", "5", text}), 0); }
 
     // File > Import and Export > Export View, a name typed into its dialog.
-    void ExportView(DrivenProgram& program, const fs::path& typed, const fs::path& written) {
+    // With `indexPage` the HTML options ask for an index page on the way.
+    void ExportView(DrivenProgram& program, const fs::path& typed, const fs::path& written, bool indexPage = false) {
         ASSERT_TRUE(x.AwaitFocus(kTitle));
         ASSERT_EQ(x.Key("alt+f"), 0);
         ASSERT_TRUE(program.WaitLine("file menu")) << "the File menu did not open";
@@ -54,6 +55,14 @@ protected:
         ASSERT_EQ(x.Key("v"), 0);
         ASSERT_TRUE(Await([&] { return !x.FocusOn(kTitle); })) << "no save dialog for the view";
         Type(typed.string());
+        if (indexPage) {
+            ASSERT_EQ(x.Key("alt+o"), 0);
+            ASSERT_TRUE(x.AwaitFocus("HTML Options")) << "no HTML options from the view's Save As";
+            ASSERT_EQ(x.Key("alt+i"), 0);
+            ASSERT_EQ(x.Key("Return"), 0);
+            ASSERT_TRUE(Await([&] { return !x.FocusOn("HTML Options"); }));
+            ASSERT_EQ(x.Key("alt+n"), 0);  // back to the file name
+        }
         ASSERT_EQ(x.Key("Return"), 0);
         const auto saved = program.WaitLine("view saved as");
         ASSERT_TRUE(saved) << "the view was not saved";
@@ -73,8 +82,10 @@ TEST_F(SaveAsOnXvfb, AFormIsPublishedAndTheDocumentMovesWithItsTable) {
     ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-S", (data / "orders.dbf").string()}, Environment()));
     ASSERT_TRUE(program.WaitLine("document open")) << "the table did not open";
 
-    // HTML: the typed name without extension takes the first type's.
-    ExportView(program, data / "web" / "orders", data / "web" / "orders.htm");
+    // HTML: the typed name without extension takes the first type's; the
+    // options add an index page.
+    ExportView(program, data / "web" / "orders", data / "web" / "orders.htm", true);
+    EXPECT_TRUE(fs::exists(data / "web" / "orders_index.htm")) << "the options' index page was not written";
     const std::string page = (data / "web" / "orders.htm").string();
     const std::string shown = Run("w3m -dump -T text/html '" + page + "'");
     EXPECT_NE(shown.find("Customer <1>"), std::string::npos) << "the record's text, shown as typed\n" << shown;

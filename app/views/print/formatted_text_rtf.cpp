@@ -182,6 +182,36 @@ std::string FormattedTextPlain(std::string_view value) {
     return text.size() == length ? std::string(text) : std::string();
 }
 
+std::string RtfPicturePage(int mapMode, int32_t xExt, int32_t yExt, std::string_view metafile, const LRect& page,
+                           const LRect& paper) {
+    const Reader in(metafile);
+    // The header's size word counts 16-bit words of the whole metafile.
+    const uint64_t bytes = uint64_t{in.U32(6)} * 2;
+    if (xExt <= 0 || yExt <= 0 || !in.Has(0, 18) || bytes < 18 || bytes > metafile.size()) return {};
+    const int64_t available = int64_t{page.bottom - page.top} - 2880;
+    int64_t goalH = int64_t{yExt} * 144 / 254, goalW = int64_t{xExt} * 144 / 254;
+    if (goalH > available) {
+        goalH = available;
+        goalW = available * xExt / yExt;
+    }
+    char head[256];
+    std::snprintf(head, sizeof head,
+                  "\\margl%d\\margt%d\\margr%d\\margb%d{\\pict\\wmetafile%1d\\picw%d\\pich%d\\picwgoal%lld"
+                  "\\pichgoal%lld ",
+                  1440, page.top, paper.right - page.left - page.right + 1440, paper.bottom - page.bottom, mapMode, xExt,
+                  yExt, static_cast<long long>(goalW), static_cast<long long>(goalH));
+    std::string out = head;
+    static const char kHex[] = "0123456789abcdef";
+    out.reserve(out.size() + bytes * 2 + 8);
+    for (uint64_t i = 0; i < bytes; ++i) {
+        const auto b = static_cast<uint8_t>(metafile[i]);
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
+    }
+    out += "}\\par";
+    return out;
+}
+
 int PublishAddFormattedTextItem(ObjSlot* slot, std::string_view value, bool html) {
     if (!slot || PublishSkipsObject(slot)) return 0;
     PublishItem item = PublishItemOf(slot);

@@ -33,4 +33,14 @@ std::string FormattedTextPlain(std::string_view value);
 // pages), in HTML mode the plain text. 0 when the object is skipped.
 int PublishAddFormattedTextItem(ObjSlot* slot, std::string_view value, bool html);
 
+// A page drawn as a metafile picture (mapping mode, extents in 0.01 mm,
+// the metafile's bytes from its header on), placed on `page` within
+// `paper` (twips): the margins, the picture group with its extents and
+// its goal size (the picture's own size, scaled with its aspect kept to
+// the page's height less two inches when taller), the metafile as
+// lower-case hexadecimal, then "}\par". Empty when the extents or the
+// metafile are unusable.
+std::string RtfPicturePage(int mapMode, int32_t xExt, int32_t yExt, std::string_view metafile, const LRect& page,
+                           const LRect& paper);
+
 }  // namespace views

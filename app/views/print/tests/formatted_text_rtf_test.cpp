@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,6 +150,37 @@ TEST_F(FormattedTextRtf, VersionsSpacingTabsAndControlBytes) {
     for (size_t cut : {size_t{1}, size_t{5}, size_t{12}, value.size() - 1})
         EXPECT_EQ(views::RtfFromFormattedText(value.substr(0, cut), kRect), "") << "cut at " << cut;
     EXPECT_EQ(views::FormattedTextPlain(value.substr(0, 7)), "");
+}
+
+// The smallest metafile: its header (12 words in all) and the closing record.
+std::string SmallMetafile(uint32_t words = 12) {
+    std::string m;
+    Put(&m, 1, 2), Put(&m, 9, 2), Put(&m, 0x300, 2), Put(&m, words, 4), Put(&m, 0, 2), Put(&m, 3, 4), Put(&m, 0, 2);
+    Put(&m, 3, 4), Put(&m, 0, 2);
+    return m;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    char two[3];
+    for (unsigned char c : bytes) std::snprintf(two, sizeof two, "%02x", c), out += two;
+    return out;
+}
+
+// A picture taller than the page less two inches is scaled to that height
+// with its aspect kept; a smaller one keeps its own size (0.01 mm to twips).
+TEST(RtfPicturePage, MarginsGoalSizeAndTheMetafileInHex) {
+    const views::LRect page{1440, 720, 10800, 15120}, paper{0, 0, 12240, 15840};
+    const std::string meta = SmallMetafile();
+    EXPECT_EQ(views::RtfPicturePage(8, 10000, 40000, meta, page, paper),
+              "\\margl1440\\margt720\\margr1440\\margb720{\\pict\\wmetafile8\\picw10000\\pich40000"
+              "\\picwgoal2880\\pichgoal11520 " + Hex(meta) + "}\\par");
+    const std::string small = views::RtfPicturePage(8, 2540, 1270, meta + "trailing", page, paper);
+    EXPECT_NE(small.find("\\picwgoal1440\\pichgoal720 " + Hex(meta) + "}"), std::string::npos)
+        << "only the metafile's own words: " << small;
+    EXPECT_EQ(views::RtfPicturePage(8, 2540, 0, meta, page, paper), "");
+    EXPECT_EQ(views::RtfPicturePage(8, 2540, 1270, SmallMetafile(40), page, paper), "") << "a metafile cut short";
+    EXPECT_EQ(views::RtfPicturePage(8, 2540, 1270, meta.substr(0, 10), page, paper), "");
 }
 
 }  // namespace

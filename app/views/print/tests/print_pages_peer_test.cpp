@@ -46,6 +46,8 @@
 #include "pending_services.h"
 #include "page_printing.h"
 #include "render_pages.h"
+#include "formatted_text_rtf.h"
+#include "platform/win_metafile.h"
 #include "html_publish.h"
 #include "view_save_as.h"
 #include "platform/win_commdlg.h"
@@ -1219,6 +1221,35 @@ TEST_F(PrintPagesPeer, TheViewsSaveAsWritesTheTypeTheNameAsksFor) {
     platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Press(IDCANCEL)});
     EXPECT_FALSE(publish::ViewSaveAsCommand(nullptr));
     EXPECT_TRUE(messages.empty());
+}
+
+// A page picture in rich text: the hexadecimal metafile, decoded, is one
+// that libwmf reads, with the box drawn on it.
+TEST(RtfPicturePagePeer, TheMetafileReadsInLibwmf) {
+    if (!std::filesystem::exists("/usr/bin/wmf2svg")) GTEST_SKIP() << "wmf2svg (libwmf-bin) is not installed";
+    HDC meta = CreateMetaFileA(nullptr);
+    SelectObject(meta, GetStockObject(BLACK_BRUSH));
+    Rectangle(meta, 100, 50, 600, 300);
+    HMETAFILE drawn = CloseMetaFile(meta);
+    std::string bits(GetMetaFileBitsEx(drawn, 0, nullptr), '\0');
+    ASSERT_GT(bits.size(), 18u);
+    GetMetaFileBitsEx(drawn, static_cast<UINT>(bits.size()), bits.data());
+    DeleteMetaFile(drawn);
+    const std::string rtf = views::RtfPicturePage(MM_ANISOTROPIC, 1000, 500, bits, {1440, 1440, 10800, 14400},
+                                                  {0, 0, 12240, 15840});
+    const size_t start = rtf.find("\\pichgoal"), end = rtf.rfind("}\\par");
+    ASSERT_NE(start, std::string::npos) << rtf;
+    const std::string hex = rtf.substr(rtf.find(' ', start) + 1, end - rtf.find(' ', start) - 1);
+    ASSERT_EQ(hex.size(), bits.size() * 2);
+    std::string decoded;
+    for (size_t i = 0; i < hex.size(); i += 2) decoded += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    const std::string dir = testing::TempDir() + "/rtf_picture";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/page.wmf", std::ios::binary) << decoded;
+    const std::string svg = RunCommand("wmf2svg -o '" + dir + "/page.svg' '" + dir + "/page.wmf' 2>&1; cat '" + dir + "/page.svg'");
+    EXPECT_NE(svg.find("<svg"), std::string::npos) << svg;
+    EXPECT_TRUE(svg.find("<rect") != std::string::npos || svg.find("<path") != std::string::npos ||
+                svg.find("<polygon") != std::string::npos) << "the box: " << svg;
 }
 
 }  // namespace

@@ -484,6 +484,13 @@ TEST_F(QsxClasses, QueryExecuteRunsSqlTextOnly) {
     query.Set(kTableName, Str(Path("PEOPLE.DBF")));
     EXPECT_EQ(query.Call(kQueryExecute).value.i16, 0);
     EXPECT_EQ(ErrorCodes(), std::vector<uint32_t>{13022});
+    // The engine's SQL opens selects only: a changing statement is refused
+    // and changes nothing.
+    engine_.errors.clear();
+    query.Set(kSql, Str("UPDATE \"" + Path("PEOPLE.DBF") + "\" SET NAME = 'Zed'"));
+    EXPECT_EQ(query.Call(kQueryExecute).value.i16, 0);
+    EXPECT_EQ(ErrorCodes(), std::vector<uint32_t>{13022});
+    EXPECT_EQ(Rows("PEOPLE.DBF"), (std::vector<std::string>{"1|Ann|10", "2|O'Brien|6", "3|Cy|20000"}));
 }
 
 TEST_F(QsxClasses, BridgeHandsOverAndAttachesTables) {

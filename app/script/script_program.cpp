@@ -273,10 +273,13 @@ public:
         scriptengine::ExtensionModule* module = nullptr;
         instance_->LoadExtension(path, &module);
         void* moduleData = nullptr;
+        bool heard = false;
         if (extensionProc_) {
-            if (QvsExtensionProc proc = extensionProc_(path.c_str(), &moduleData)) proc(2, instance_, module);
+            if (QvsExtensionProc proc = extensionProc_(path.c_str(), &moduleData))
+                heard = (proc(2, instance_, module) & 0xFFFF) == 0;
         }
         if (module) instance_->ReleaseExtension(module);
+        Trace("script data extension %s", heard ? "loaded" : "not loaded");
     }
     void PostInitComplete() override {
         if (App().mainWindow && AppMessages().scriptInitComplete)

@@ -24,11 +24,15 @@ static_assert(kNameAt + kNameSize + kShortNameSize == kProbeRecordSize);
 constexpr char kSystemFolder[] = "/etc";
 constexpr char kInstalledDriversFile[] = "odbcinst.ini";
 
+// As the driver manager finds it: the file ODBCINSTINI names (else
+// odbcinst.ini) in the folder ODBCSYSINI names (else /etc); the name is
+// joined to the folder even when it starts with a separator.
 std::string InstalledDriversPath() {
     const char* folder = std::getenv("ODBCSYSINI");
+    const char* name = std::getenv("ODBCINSTINI");
     std::string path = folder && *folder ? folder : kSystemFolder;
     if (path.back() != '/') path += '/';
-    return path + kInstalledDriversFile;
+    return path + (name && *name ? name : kInstalledDriversFile);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 namespace qengine {
 
-// Find data of the installed-driver file (odbcinst.ini in the folder
-// ODBCSYSINI names, else in /etc) with its full path in the name field;
-// all zero when there is no such file.
+// Find data of the installed-driver file (the file ODBCINSTINI names, else
+// odbcinst.ini, in the folder ODBCSYSINI names, else in /etc) with its full
+// path in the name field; all zero when there is no such file.
 ProbeRecord OdbcConfigurationProbe();
 
 // Whether two probes name the same file with the same last-write time and size.

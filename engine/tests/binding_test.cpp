@@ -280,25 +280,30 @@ TEST_F(Binding, OdbcTypesComeLast) {
 }
 
 // The ODBC driver's types are one per installed ODBC driver: a start whose
-// driver manager reads another installed-driver file (another ODBCSYSINI,
-// or the file changed) asks the driver again instead of serving the types
+// driver manager reads another installed-driver file (another ODBCSYSINI or
+// ODBCINSTINI, or the file changed) asks the driver again instead of serving the types
 // of the file the list was written with; an unchanged one loads nothing.
 TEST_F(Binding, OdbcTypesFollowTheDriverManagersInstalledDriverFile) {
     if (!std::filesystem::exists("/usr/lib/x86_64-linux-gnu/libodbc.so.2"))
         GTEST_SKIP() << "the ODBC driver manager is not installed";
     const char* kept = std::getenv("ODBCSYSINI");
     const std::string keptValue = kept ? kept : "";
+    const char* keptName = std::getenv("ODBCINSTINI");
+    const std::string keptNameValue = keptName ? keptName : "";
+    unsetenv("ODBCINSTINI");
     const std::string first = box_->folder() + "/odbc-first", second = box_->folder() + "/odbc-second";
     for (const std::string& folder : {first, second}) {
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/odbcinst.ini") << "[" << folder << "]\nDriver = none.so\n";
     }
+    std::ofstream(first + "/other.ini") << "[other]\nDriver = none.so\n";
     box_->AddDriver("odbc", "lqodbc.so");
     box_->AddDriver("one", "lqa.so");
 
     struct Step {
         const char* what;
         const std::string* folder;
+        const char* fileName;  // ODBCINSTINI; null: not set
         int launchState;
         bool rewriteFile;
         bool registered;
@@ -307,16 +312,23 @@ TEST_F(Binding, OdbcTypesFollowTheDriverManagersInstalledDriverFile) {
     ASSERT_EQ(Start(), 0);
     EXPECT_TRUE(box_->DriverLoaded("lqodbc.so"));
     const Step steps[] = {
-        {"same file", &first, 0, false, false},
-        {"another folder", &second, 0, false, true},
-        {"that folder again", &second, 0, false, false},
-        {"its file rewritten", &second, 0, true, true},
-        {"the first folder, started for embedding", &first, 1, false, false},
-        {"the first folder, ordinary start", &first, 0, false, true},
+        {"same file", &first, nullptr, 0, false, false},
+        {"another folder", &second, nullptr, 0, false, true},
+        {"that folder again", &second, nullptr, 0, false, false},
+        {"its file rewritten", &second, nullptr, 0, true, true},
+        {"the first folder, started for embedding", &first, nullptr, 1, false, false},
+        {"the first folder, ordinary start", &first, nullptr, 0, false, true},
+        {"another file of that folder", &first, "other.ini", 0, false, true},
+        {"that file again", &first, "other.ini", 0, false, false},
+        {"back to the folder's odbcinst.ini", &first, nullptr, 0, false, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         setenv("ODBCSYSINI", step.folder->c_str(), 1);
+        if (step.fileName)
+            setenv("ODBCINSTINI", step.fileName, 1);
+        else
+            unsetenv("ODBCINSTINI");
         if (step.rewriteFile) std::ofstream(*step.folder + "/odbcinst.ini", std::ios::app) << "Setup = none.so\n";
         box_->api.setLaunchState(step.launchState);
         ASSERT_EQ(Start(), 0);
@@ -330,6 +342,10 @@ TEST_F(Binding, OdbcTypesFollowTheDriverManagersInstalledDriverFile) {
         setenv("ODBCSYSINI", keptValue.c_str(), 1);
     else
         unsetenv("ODBCSYSINI");
+    if (keptName)
+        setenv("ODBCINSTINI", keptNameValue.c_str(), 1);
+    else
+        unsetenv("ODBCINSTINI");
 }
 
 TEST_F(Binding, LockConflictAsksUntilTheUserGivesUp) {

@@ -347,6 +347,20 @@ TEST_F(QsxClasses, EditedRowsReachTheFileAsPythonReadsThem) {
     // A text longer than the field is refused, not cut.
     EXPECT_EQ(rs.Call(kSetValue, {Str("NAME"), Str(std::string(21, 'n'))}).value.i16, 0);
     EXPECT_EQ(ErrorCodes(), std::vector<uint32_t>{13007});
+
+    // A memo over 16 KB is written whole (in lines short enough that the
+    // driver adds no soft breaks, which this peer cannot read).
+    engine_.errors.clear();
+    std::string lines;
+    for (int i = 0; i < 283; ++i) lines += std::string(58, 'm') + "\r\n";
+    lines += "end";
+    ASSERT_GT(lines.size(), 16384u);
+    rs.Set(kCurrentRow, Long(1));
+    EXPECT_EQ(rs.Call(kSetValue, {Str("NOTES"), Str(lines)}).value.i16, -1);
+    EXPECT_EQ(rs.Call(kUpdateRow).value.i16, -1);
+    EXPECT_TRUE(engine_.errors.empty());
+    EXPECT_EQ(Rows("PEOPLE.DBF"),
+              (std::vector<std::string>{"1|Anna|" + std::to_string(lines.size()), "3|Cy|20000", "4|Dee|8"}));
 }
 
 TEST_F(QsxClasses, NewRowDroppedByMovingAndTheOnlyRowDeleted) {
@@ -484,6 +498,13 @@ TEST_F(QsxClasses, QueryExecuteRunsSqlTextOnly) {
     query.Set(kTableName, Str(Path("PEOPLE.DBF")));
     EXPECT_EQ(query.Call(kQueryExecute).value.i16, 0);
     EXPECT_EQ(ErrorCodes(), std::vector<uint32_t>{13022});
+    // The engine's SQL opens selects only: a changing statement is refused
+    // and changes nothing.
+    engine_.errors.clear();
+    query.Set(kSql, Str("UPDATE \"" + Path("PEOPLE.DBF") + "\" SET NAME = 'Zed'"));
+    EXPECT_EQ(query.Call(kQueryExecute).value.i16, 0);
+    EXPECT_EQ(ErrorCodes(), std::vector<uint32_t>{13022});
+    EXPECT_EQ(Rows("PEOPLE.DBF"), (std::vector<std::string>{"1|Ann|10", "2|O'Brien|6", "3|Cy|20000"}));
 }
 
 TEST_F(QsxClasses, BridgeHandsOverAndAttachesTables) {

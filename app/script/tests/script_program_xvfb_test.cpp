@@ -1,12 +1,15 @@
 // The program on a private Xvfb server: its script engine comes up on the
-// worker thread while the frame shows (no message box, the frame hears the
-// start is over with the engine started), and Alt+F4 still ends it with 0
-// after the stop has waited for and torn down the engine.
+// worker thread while the frame shows (no message box, the data extension
+// loaded, the frame hears the start is over with the engine started), and
+// Alt+F4 still ends it with 0 after the stop has waited for and torn down
+// the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
@@ -33,6 +36,10 @@ TEST_F(ScriptEngineOnXvfb, EngineStartsOnTheWorkerThreadAndAltF4EndsTheProgram) 
     const std::optional<std::string> state = program.WaitLine("script engine start");
     ASSERT_TRUE(state);
     EXPECT_EQ(*state, "script engine start 1");
+    // The data extension heard the instance and registered its classes
+    // (the start may be over before the frame shows).
+    const std::vector<std::string>& seen = program.seen();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "script data extension loaded"), seen.end());
     // No message box came before the start-up dialog: it has the focus.
     ASSERT_TRUE(x.AwaitFocus(kStartupTitle)) << "no start-up dialog";
     ASSERT_EQ(x.Key("Escape"), 0);

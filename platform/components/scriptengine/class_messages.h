@@ -43,6 +43,9 @@ enum RecordTag : uint16_t {
     kRecObject = 32,
     kRecConstant = 259,
     kRecConstantName = 264,  // a constant given by its name: an engine string
+    // An array of strings: the payload points to an array value the engine
+    // made (MakeArray), which the reader of the record takes and frees.
+    kRecStringArray = 0x2008,
 };
 // In an argument record: the argument was left out.
 constexpr uint16_t kRecOmitted = 0x0080;

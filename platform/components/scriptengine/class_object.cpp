@@ -285,6 +285,17 @@ uint32_t ScriptInstance::ReadRecord(ScrValueRecord& record, uint32_t type, int d
         case kRecBoolean: *value = Value::Boolean(record.payload.i16 != 0); return 0;
         case kRecConstant: *value = Value::Constant(record.payload.i32); return 0;
         case kRecConstantName: return ReadConstantName(record, value);
+        case kRecStringArray: {
+            auto* array = static_cast<Value*>(record.payload.object);
+            record.payload.object = nullptr;
+            if (!array || array->tag() != Tag::Array) {
+                delete array;
+                return scriptlang::kErrTypeMismatch;
+            }
+            *value = std::move(*array);
+            delete array;
+            return 0;
+        }
         case kRecObject: code = kObjectCode; break;
         default: return scriptlang::kErrTypeMismatch;
         }

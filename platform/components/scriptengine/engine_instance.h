@@ -133,6 +133,9 @@ public:
     virtual const std::string& modulePath() const = 0;
     virtual bool workspaceOpened() const = 0;
     virtual bool terminated() const = 0;
+    // The program's language code the instance was made with ("EN" when
+    // it gave none), upper case.
+    virtual const std::string& languageCode() const = 0;
     // The id of a registered class's property or method (not an event) by
     // name, in the class or its bases; 0 when it has none.
     virtual uint32_t MemberId(int classNumber, const std::string& name) const = 0;

@@ -121,6 +121,7 @@ uint32_t Create(QsiService* self, const char* application, const char*, Instance
     if (!callback || !application || !*application || self->base.references <= 0) return kStatusInvalid;
     UseSystemSettings(language);
     auto made = std::make_unique<ScriptInstance>(*callback);
+    made->SetLanguageCode(language);
     made->SetExtensionLoader(&LoadExtension, &FreeExtensionLibrary);
     made->SetClassProcedureFinder(ClassProcedureFinder(manager));
     made->SetKeyPlayer(KeyPlayer(manager));

@@ -14,6 +14,7 @@
 #include "extension_module.h"
 #include "key_player.h"
 #include "qvs_services.h"
+#include "service_table_modules.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ void* ClassProcedure(QvsService* self, const char* module, uint32_t classNumber)
     } else if (auto get = reinterpret_cast<scriptengine::ExtensionClassProcFn>(
                    GetProcAddress(static_cast<HMODULE>(handle), scriptengine::kExtensionClassProcName))) {
         procedure = reinterpret_cast<void*>(get(classNumber));
+    } else {
+        procedure = reinterpret_cast<void*>(scriptengine::BoundClassProcedure(module, classNumber));
     }
     // A library that gave no procedure is not kept; one that did stays
     // loaded while its procedure may be called.
@@ -249,9 +252,11 @@ QVS_EXPORT QvsExtensionProc QVSQSXGetMsgProc(const char* path, void** moduleData
         if (!library) return nullptr;
         m.extensions[name] = library;
     }
-    // A library without this engine's message procedure is no extension of
-    // it (it stays loaded: what it loaded may not be unloaded safely).
+    // A module of the numbered-service interface is reached through a
+    // binding; a library with neither procedure is no extension (it stays
+    // loaded: what it loaded may not be unloaded safely).
     auto proc = reinterpret_cast<QvsExtensionProc>(GetProcAddress(library, scriptengine::kExtensionMessageProcName));
+    if (!proc) proc = scriptengine::BindServiceTableModule(library, name);
     if (proc && moduleData) *moduleData = library;
     return proc;
 }

@@ -75,6 +75,11 @@ struct ExtensionModule {
 
 ScriptInstance::ScriptInstance(InstanceHost& host) : host_(host) {}
 
+void ScriptInstance::SetLanguageCode(const char* code) {
+    languageCode_ = code && *code ? code : "EN";
+    for (auto& c : languageCode_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
 ScriptInstance::~ScriptInstance() {
     for (auto& e : extensions_)
         if (freeExtension_ && e->library) freeExtension_(e->library);

@@ -59,6 +59,8 @@ public:
     const std::string& modulePath() const override { return modulePath_; }
     bool workspaceOpened() const override { return workspaceOpened_; }
     bool terminated() const override { return terminated_; }
+    const std::string& languageCode() const override { return languageCode_; }
+    void SetLanguageCode(const char* code);
     uint32_t MemberId(int classNumber, const std::string& name) const override;
     uint32_t RecordToValue(const ScrValueRecord& record, uint32_t type, Value* value) override;
 
@@ -123,6 +125,7 @@ private:
     std::map<int, ClassMembers> classMembers_;
     int languageMode_ = 1;
     std::string modulePath_;
+    std::string languageCode_ = "EN";
     int raised_ = 0;
     std::string raisedMessage_;
     int lastRaised_ = 0;  // the last error a run took from the program, with its text

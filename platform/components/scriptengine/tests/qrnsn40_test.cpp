@@ -69,7 +69,7 @@ TEST(ServiceManager, ServicesByTagAndTheirUses) {
     EXPECT_EQ(libraries->uses, 0);
 
     void* data = &data;
-    EXPECT_EQ(extension("/opt/vellomar/qsxdata.qsx", &data), nullptr);
+    EXPECT_EQ(extension("/opt/vellomar/qsxmissing.qsx", &data), nullptr);
     EXPECT_EQ(data, nullptr);
     FreeLibrary(library);
 }

@@ -235,6 +235,7 @@ bool MirrorFolderAllows(const FileDlgRecord& record, const std::string& chosen) 
     if ((record.flags & kDlgNoMirrorFolder) != kDlgNoMirrorFolder) return true;
     app::ErrorReportRecord report;
     report.status = kMsgNoDocumentInMirrorFolder;
+    report.messageId = kMsgNoDocumentInMirrorFolder;
     report.msgArg1 = app::MsgArg(folder.c_str());
     app::ReportError(&report);
     return false;

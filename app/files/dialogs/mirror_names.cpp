@@ -32,10 +32,17 @@ std::map<std::string, ShownName>& MirrorShown() {
     return shown;
 }
 
+// Either separator counts as the other.
 std::string MirrorKey(std::string path) {
     while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-    for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : path) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return path;
+}
+
+// A name joined to a folder with the separator the folder uses.
+std::string MirrorJoin(const std::string& folder, const std::string& name) {
+    const bool slashes = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+    return folder + (slashes ? "/" : "\\") + name;
 }
 
 // A byte a file name may hold as it is (the 1252 letters of 0xA0-0xDF too).
@@ -117,11 +124,14 @@ std::string MirrorEncodeName(const std::string& name, bool (*taken)(const std::s
     // character changing first.
     uint64_t total = 1;
     for (size_t i = 0; i < positions.size() && total < 1'000'000; ++i) total *= kSubstituteCount;
+    // Each character counts on from its own substitute.
+    std::vector<size_t> first;
+    for (size_t position : positions) first.push_back(static_cast<size_t>(std::strchr(kSubstitutes, encoded[position]) - kSubstitutes));
     std::string candidate = encoded;
     for (uint64_t n = 1; n < total; ++n) {
         uint64_t digits = n;
-        for (size_t position : positions) {
-            candidate[position] = kSubstitutes[digits % kSubstituteCount];
+        for (size_t i = 0; i < positions.size(); ++i) {
+            candidate[positions[i]] = kSubstitutes[(first[i] + digits % kSubstituteCount) % kSubstituteCount];
             digits /= kSubstituteCount;
         }
         if (!taken(candidate, context)) return candidate;
@@ -132,7 +142,7 @@ std::string MirrorEncodeName(const std::string& name, bool (*taken)(const std::s
 void MirrorAddShownName(const std::string& shown, const std::string& name, const std::string& folder) {
     std::string sourceFolder = folder;
     if (const auto found = MirrorShown().find(MirrorKey(folder)); found != MirrorShown().end()) sourceFolder = found->second.sourcePath;
-    MirrorShown()[MirrorKey(folder + "\\" + shown)] = ShownName{sourceFolder + "\\" + name, name};
+    MirrorShown()[MirrorKey(MirrorJoin(folder, shown))] = ShownName{MirrorJoin(sourceFolder, name), name};
 }
 
 bool MirrorShownSource(const std::string& path, std::string* sourcePath, std::string* sourceName) {

@@ -319,13 +319,19 @@ struct FakePaths {
     std::vector<int> selectors;
     std::vector<SlotWord> firstWords;
 };
+// The connection each open was asked to go through.
+std::vector<EngineConnectionRecord*>& PathConnections() {
+    static std::vector<EngineConnectionRecord*> connections;
+    return connections;
+}
 FakePaths& Paths() {
     static FakePaths paths;
     return paths;
 }
-int FakeMakePath(const char* name, int selector, EngineConnectionRecord**, OpenParameterBlock* params,
+int FakeMakePath(const char* name, int selector, EngineConnectionRecord** connection, OpenParameterBlock* params,
                  schema::ATableSpec* location, int) {
     FakePaths& paths = Paths();
+    PathConnections().push_back(*connection);
     const size_t call = paths.selectors.size();
     paths.selectors.push_back(selector);
     paths.firstWords.push_back(params->words[0]);
@@ -485,6 +491,47 @@ TEST_F(FileDialogHook, NamesChosenInAMirrorFolder) {
         EXPECT_EQ(files::MirrorGetProp(mirror, files::kMirrorListedAt), c.listedAt);
         if (!c.message) EXPECT_EQ(std::string(file), c.chosen);
     }
+    files::MirrorForgetAll();
+}
+
+// A table chosen inside a mirror folder that stands for a connection is
+// opened through that connection; elsewhere through the dialog's own.
+TEST_F(FileDialogHook, ATableInAMirrorFolderOpensThroughItsConnection) {
+    using platform::DialogStep;
+    const std::string mirror = root_ + "/mirror";
+    const std::string server = mirror + "/sales";
+    std::filesystem::create_directories(server);
+    files::MirrorAddFolder(mirror);
+    files::MirrorAddFolder(server);
+    EngineConnectionRecord sales{}, own{};
+    files::MirrorEntry entry{&sales, 4};
+    files::MirrorSetProp(server, files::kMirrorEntry, reinterpret_cast<uintptr_t>(&entry));
+    CancelAtOnce() = false;
+    const files::AcceptCalls previous = files::FileDlgAcceptCalls();
+    files::FileDlgAcceptCalls().makePath = FakeMakePath;
+    const struct {
+        const char* what;
+        std::string folder;
+        EngineConnectionRecord* expected;
+    } cases[] = {{"inside", server, &sales}, {"the type folder", mirror, &own}, {"elsewhere", root_, &own}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Paths() = FakePaths{{0}, {}, {}};
+        PathConnections().clear();
+        files::FileDlgLocation location{};
+        FileDlgRecord record;
+        record.location = &location;
+        record.connection = &own;
+        record.typeList = {{files::kTypeByExtension, 0, 0}, {files::kTypeDataSource, 3, 0}};
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kTypeCombo, 1), DialogStep::SetText(1152, "orders"),
+                                             DialogStep::Press(IDOK)});
+        record.ofn.lpstrInitialDir = c.folder.c_str();
+        file[0] = '\0';
+        EXPECT_EQ(Run(record, IDD_FDLG_GENERAL), TRUE);
+        EXPECT_EQ(PathConnections(), std::vector<EngineConnectionRecord*>{c.expected});
+    }
+    files::FileDlgAcceptCalls() = previous;
     files::MirrorForgetAll();
 }
 

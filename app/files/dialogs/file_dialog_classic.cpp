@@ -59,6 +59,17 @@ void ClassicCommand(HWND dialog, int id, WORD code) {
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
 }
 
+// The position of `connection` among a combo box's connection items, -1.
+int FindConnectionItem(HWND combo, const EngineConnectionRecord* connection) {
+    const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const auto* item =
+            reinterpret_cast<const ClassicConnectionItem*>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+        if (FileDlgClassicOwnsItem(item) && item->connection == connection) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 // The caller's fixed type is chosen and nothing that changes the type or
 // connection stays usable.
 void FixClassicType(HWND dialog, const FileDlgRecord& record) {
@@ -69,6 +80,17 @@ void FixClassicType(HWND dialog, const FileDlgRecord& record) {
         if (at >= 0) {
             SendMessageA(types, CB_SETCURSEL, at, 0);
             ClassicCommand(dialog, kClassicTypeCombo, CBN_SELCHANGE);
+        }
+    }
+    // The location's connection is the one shown, added when missing.
+    HWND drives = ClassicItem(dialog, kClassicDriveCombo);
+    EngineConnectionRecord* connection = record.location ? record.location->spec.connection : nullptr;
+    if (drives && connection) {
+        int at = FindConnectionItem(drives, connection);
+        if (at < 0) at = FileDlgClassicAddConnection(drives, connection, static_cast<int>(connection->typeIndex));
+        if (at >= 0) {
+            SendMessageA(drives, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+            ClassicCommand(dialog, kClassicDriveCombo, CBN_SELCHANGE);
         }
     }
     ClassicEnable(dialog, kClassicTypeCombo, false);
@@ -104,18 +126,9 @@ void StartInConnection(HWND dialog, FileDlgRecord& record) {
     const int targetId = useDrives ? kClassicDriveCombo : kClassicConnectionCombo;
     HWND target = ClassicItem(dialog, targetId);
     if (!target) return;
-    if (record.connection) {
-        const LRESULT count = SendMessageA(target, CB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; ++i) {
-            const auto* item = reinterpret_cast<const ClassicConnectionItem*>(
-                SendMessageA(target, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
-            if (item && item != reinterpret_cast<const ClassicConnectionItem*>(CB_ERR) &&
-                FileDlgClassicOwnsItem(item) && item->connection == record.connection) {
-                SendMessageA(target, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-                break;
-            }
-        }
-    }
+    if (record.connection)
+        if (const int at = FindConnectionItem(target, record.connection); at >= 0)
+            SendMessageA(target, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
     if (record.location) {
         char full[kClassicPendingChars] = {};
         char* filePart = nullptr;

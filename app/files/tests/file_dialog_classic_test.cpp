@@ -185,6 +185,27 @@ TEST_F(ClassicFileDialog, AFixedTypeIsChosenFromTheList) {
     Close();
 }
 
+TEST_F(ClassicFileDialog, AFixedTypeShowsItsLocationsConnection) {
+    EngineConnectionRecord sales{};
+    std::snprintf(sales.name, sizeof sales.name, "%s", "Sales on the server");
+    sales.typeIndex = 2;
+    files::FileDlgLocation location{};
+    location.spec.connection = &sales;
+    FileDlgRecord record;
+    record.flags = 0x800;
+    record.location = &location;
+    ASSERT_NE(Make(record), nullptr);
+    HWND drives = GetDlgItem(dialog, files::kClassicDriveCombo);
+    ASSERT_EQ(SendMessageA(drives, CB_GETCOUNT, 0, 0), 1) << "added, the box had none";
+    EXPECT_EQ(SendMessageA(drives, CB_GETCURSEL, 0, 0), 0);
+    const auto* item = reinterpret_cast<const files::ClassicConnectionItem*>(SendMessageA(drives, CB_GETITEMDATA, 0, 0));
+    ASSERT_TRUE(files::FileDlgClassicOwnsItem(item));
+    EXPECT_EQ(item->connection, &sales);
+    EXPECT_EQ(item->typeIndexPlusOne, 3);
+    EXPECT_FALSE(Enabled(files::kClassicDriveCombo)) << "and it cannot be changed";
+    Close();
+}
+
 TEST_F(ClassicFileDialog, ListsAreNeverLowerThanSixteenPixelsAndOtherItemsAreLeftAlone) {
     FileDlgRecord record;
     ASSERT_NE(Make(record), nullptr);

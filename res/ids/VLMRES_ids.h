@@ -865,6 +865,7 @@
 #define IDS_KEY_TYPE_ORDER 365               // type name = wanted position in the type lists
 #define IDS_KEY_TYPE_HIDDEN 366              // type names left out of the type lists
 #define IDS_KEY_MIRROR_FOLDERS 38080         // type folder name = its mirror folder in the temporary folder
+#define IDS_PREF_DIALOG_FOLDER 38104         // the folder the dialogs start in instead of a mirror folder
 #define IDC_FDLG_INFO_FRAME 128
 #define IDC_FDLG_INFO 121
 #define IDC_FDLG_HELP 223

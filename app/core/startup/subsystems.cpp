@@ -12,6 +12,7 @@
 #include "layout/views_services.h"
 #include "privileges.h"
 #include "rows.h"
+#include "mirror_names.h"
 #include "shared_components.h"
 #include "spell_dialogs.h"
 
@@ -35,7 +36,8 @@ void InstallSubsystems() {
     files::InstallSpellEngineLoader(&LoadSharedComponent);
     // Documents named after tables are not put into the application's
     // mirror folders.
-    files::FileSetKnownFolderLookup(&AppHasPathName);
+    files::FileSetKnownFolderLookup(
+        [](const char* folder) { return AppHasPathName(folder) || files::MirrorIsFolder(folder); });
     // The core's archived classes, for the object reader of documents.
     RegisterCoreArchiveClasses();
     // The views: view instances and layout records behind the core's view interface.

@@ -23,6 +23,7 @@
 #include "open_document.h"
 #include "document_loader.h"
 #include "open_dialog.h"
+#include "file_runners.h"
 #include "view_save_as.h"
 #include "shapes/check_box.h"
 #include "shapes/install.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     InstallFieldDefCommands();
     // A table named in a file dialog that does not exist is defined there.
     InstallNewTableDefinition();
+    files::FileDlgInstallKitCalls();
     // The dialog's Print button and print mode print its field list through
     // the print job (the job hands the dialog its DC with message 1224).
     FieldDefSetPrinter([](HWND dialog, int flags) { app::PrintView(dialog, flags, nullptr); });

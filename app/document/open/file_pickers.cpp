@@ -9,6 +9,7 @@
 #include "app_state.h"
 #include "dialog_runners.h"
 #include "file_dialog_accept.h"
+#include "file_dialog_folder.h"
 #include "file_dialog_hook.h"
 #include "file_dialog_record.h"
 #include "message_box.h"
@@ -108,6 +109,7 @@ BOOL RunFilePicker(OPENFILENAMEA& request, int templateId, uint32_t flags, bool 
         // The hook asks before replacing a file; the common dialog must not ask again.
         if (flags & (files::kDlgAskBeforeReplacing | files::kDlgSaving)) record.ofn.Flags &= ~OFN_OVERWRITEPROMPT;
     }
+    files::FileDlgInitFolder(record);
     const BOOL chosen = save ? DlgGetSaveFileName(&record.ofn) : DlgGetOpenFileName(&record.ofn);
     request.nFilterIndex = record.ofn.nFilterIndex;
     request.nFileOffset = record.ofn.nFileOffset;

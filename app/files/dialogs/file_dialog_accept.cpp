@@ -9,6 +9,7 @@
 #include "name_rules.h"
 #include "file_create_table.h"
 #include "message_box.h"
+#include "mirror_names.h"
 #include "msg_args.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_dialogs.h"
@@ -133,6 +134,10 @@ int FileDlgExOpenChosen(FileDlgRecord& record, const char* name, const FileDlgTy
     const int readOnly = (record.ofn.Flags & OFN_READONLY) ? 1 : 0;
     FileDlgLocation working{};
     EngineConnectionRecord* connection = record.connection;
+    // A name inside a mirror folder is opened through the connection the
+    // folder stands for.
+    if (const MirrorEntry* mirror = MirrorFindConnection(name); mirror && mirror->connection)
+        connection = mirror->connection;
     OpenParameterBlock options = FileDlgOpenOptions(entry, record.flags);
     int result = FileDlgAcceptCalls().makePath(name, selector, &connection, &options, &working.spec, readOnly);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document_records.h"
+#include "file_dialog_classic_lists.h"
 #include "file_dialog_hook.h"
 #include "file_type_list.h"
 #include "message_box.h"
@@ -26,6 +27,7 @@ constexpr int kClassicComboTypedChars = 18;
 constexpr int kClassicMinItemHeight = 16;
 constexpr uint32_t kClassicHideInternet = 0x1000400;
 constexpr uint32_t kClassicTypeFixed = 0x800;
+constexpr uint32_t kClassicStartInConnection = 0x4000000;
 constexpr uint32_t kClassicWithoutLiveConnections = 0x800000;
 constexpr uint32_t kClassicSharingQuiet = 0x80000;
 constexpr uint32_t kClassicPreferredFirst = 0x4000;
@@ -57,6 +59,17 @@ void ClassicCommand(HWND dialog, int id, WORD code) {
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
 }
 
+// The position of `connection` among a combo box's connection items, -1.
+int FindConnectionItem(HWND combo, const EngineConnectionRecord* connection) {
+    const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const auto* item =
+            reinterpret_cast<const ClassicConnectionItem*>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+        if (FileDlgClassicOwnsItem(item) && item->connection == connection) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 // The caller's fixed type is chosen and nothing that changes the type or
 // connection stays usable.
 void FixClassicType(HWND dialog, const FileDlgRecord& record) {
@@ -69,6 +82,17 @@ void FixClassicType(HWND dialog, const FileDlgRecord& record) {
             ClassicCommand(dialog, kClassicTypeCombo, CBN_SELCHANGE);
         }
     }
+    // The location's connection is the one shown, added when missing.
+    HWND drives = ClassicItem(dialog, kClassicDriveCombo);
+    EngineConnectionRecord* connection = record.location ? record.location->spec.connection : nullptr;
+    if (drives && connection) {
+        int at = FindConnectionItem(drives, connection);
+        if (at < 0) at = FileDlgClassicAddConnection(drives, connection, static_cast<int>(connection->typeIndex));
+        if (at >= 0) {
+            SendMessageA(drives, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+            ClassicCommand(dialog, kClassicDriveCombo, CBN_SELCHANGE);
+        }
+    }
     ClassicEnable(dialog, kClassicTypeCombo, false);
     ClassicEnable(dialog, kClassicDriveCombo, false);
     // The dialog itself is not shown yet: a list counts as shown by its style.
@@ -76,6 +100,47 @@ void FixClassicType(HWND dialog, const FileDlgRecord& record) {
         if (HWND list = ClassicItem(dialog, id); list && (GetWindowLongA(list, GWL_STYLE) & WS_VISIBLE))
             EnableWindow(list, FALSE);
     for (int id : {kClassicConnect, kClassicDisconnect, kClassicSaveOption}) ClassicShow(dialog, id, false);
+}
+
+bool ConnectionListed(const FileDlgRecord& record, const EngineConnectionRecord& connection) {
+    const auto type = static_cast<int32_t>(connection.typeIndex);
+    return FileDlgFindTypeEntry(record.typeList, kTypeDataSource, type) >= 0 ||
+           FileDlgFindTypeEntry(record.typeList, kTypeQueryFile, type) >= 0;
+}
+
+// A connection to start in whose type the dialog does not offer is dropped.
+void ForgetUnlistedConnection(FileDlgRecord& record) {
+    if (record.connection && !ConnectionListed(record, *record.connection)) record.connection = nullptr;
+}
+
+// With 0x4000000 the dialog starts in the record's connection with the
+// location's file name; without, the server controls stay hidden.
+void StartInConnection(HWND dialog, FileDlgRecord& record) {
+    if (!(record.flags & kClassicStartInConnection)) {
+        for (int id : {kClassicServerList, kClassicCategoryList, kClassicConnectionCombo, kClassicTableEdit})
+            ClassicShow(dialog, id, false);
+        return;
+    }
+    HWND drives = ClassicItem(dialog, kClassicDriveCombo);
+    const bool useDrives = drives && IsWindowEnabled(drives);
+    const int targetId = useDrives ? kClassicDriveCombo : kClassicConnectionCombo;
+    HWND target = ClassicItem(dialog, targetId);
+    if (!target) return;
+    if (record.connection)
+        if (const int at = FindConnectionItem(target, record.connection); at >= 0)
+            SendMessageA(target, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    if (record.location) {
+        char full[kClassicPendingChars] = {};
+        char* filePart = nullptr;
+        std::string name = "*";
+        if (record.location->spec.name[0] &&
+            GetFullPathNameA(record.location->spec.name, sizeof full, full, &filePart) && filePart && *filePart)
+            name = filePart;
+        SetDlgItemTextA(dialog, kClassicTableEdit, name.c_str());
+        SetDlgItemTextA(dialog, kClassicNameEdit, name.c_str());
+    }
+    SetPropA(target, app::PropName(kClassicRecordProp), reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)));
+    if (useDrives || record.connection) ClassicCommand(dialog, targetId, kClassicNotifySelectionOk);
 }
 
 }  // namespace
@@ -110,6 +175,7 @@ UINT_PTR FileDlgClassicInit(HWND dialog, const OPENFILENAMEA* ofn) {
     }
     if (ClassicCaption(dialog) == app::UtilLoadText(IDS_LOCATE_DOCUMENT_TITLE) || (record->flags & kClassicHideInternet))
         ClassicShow(dialog, kClassicInternet, false);
+    FileDlgClassicSubclass(dialog);
     FileDlgFileNameOkMessage();
     FileDlgShareViolationMessage();
     if (HWND password = ClassicItem(dialog, kPasswordEdit)) SendMessageA(password, EM_LIMITTEXT, kClassicPasswordChars, 0);
@@ -118,6 +184,9 @@ UINT_PTR FileDlgClassicInit(HWND dialog, const OPENFILENAMEA* ofn) {
     classicSettingUp = true;
     ClassicCommand(dialog, kClassicTypeCombo, kClassicNotifySelectionOk);
     classicSettingUp = false;
+    if (!(record->flags & kClassicWithoutLiveConnections)) FileDlgClassicAddConnections(*record);
+    ForgetUnlistedConnection(*record);
+    StartInConnection(dialog, *record);
     if (record->flags & kClassicTypeFixed) FixClassicType(dialog, *record);
     if (record->flags & kClassicWithoutLiveConnections) {
         ClassicEnable(dialog, kClassicTypeCombo, false);
@@ -131,7 +200,11 @@ UINT_PTR FileDlgClassicInit(HWND dialog, const OPENFILENAMEA* ofn) {
 
 void FileDlgClassicDestroy(FileDlgRecord* record) {
     if (!record) return;
-    if (record->dialog) RemovePropA(record->dialog, app::PropName(kClassicRecordProp));
+    FileDlgClassicForget();
+    if (record->dialog) {
+        FileDlgClassicUnsubclass(record->dialog);
+        RemovePropA(record->dialog, app::PropName(kClassicRecordProp));
+    }
     record->addFolderProc = nullptr;
     record->addFileProc = nullptr;
     if (record->pendingPath) GlobalFree(record->pendingPath);
@@ -196,6 +269,9 @@ UINT_PTR FileDlgClassicHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     if (message == FileDlgShareViolationMessage()) return FileDlgShareViolation(record, false);
     switch (message) {
     case WM_DESTROY: FileDlgClassicDestroy(record); return 0;
+    case WM_ACTIVATE: FileDlgClassicActivate(record, LOWORD(wParam)); return 0;
+    case WM_DRAWITEM:
+        return FileDlgClassicDraw(record, static_cast<int>(wParam), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_MEASUREITEM:
         return FileDlgClassicMeasure(dialog, static_cast<int>(wParam), reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
     case WM_COMMAND:

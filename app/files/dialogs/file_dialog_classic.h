@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "file_dialog_record.h"
+#include "platform/win_controls.h"
 #include "platform/win_types.h"
 #include "platform/win_user.h"
 
@@ -34,6 +35,8 @@ inline constexpr int kPasswordEdit = 136;
 struct ClassicCalls {
     UINT_PTR (*command)(FileDlgRecord* record, int id, HWND control, int code) = nullptr;
     UINT_PTR (*accept)(FileDlgRecord* record) = nullptr;
+    // The dialog kit's list painter (category list 103, plain server items).
+    void (*drawListItem)(HWND window, const DRAWITEMSTRUCT* item) = nullptr;
 };
 ClassicCalls& FileDlgClassicCalls();
 // True while set-up simulates the first type change (not the user's).

@@ -12,6 +12,8 @@
 #include "file_dialog_classic.h"
 #include "doc_info.h"
 #include "file_name_completion.h"
+#include "error_report.h"
+#include "mirror_names.h"
 #include "view_context.h"
 #include "message_box.h"
 #include "platform/win_commctrl.h"
@@ -45,6 +47,10 @@ constexpr uint32_t kStartInConnection = 0x4000000;
 constexpr int kCommandAbort = 3;
 constexpr int kLowMemorySecond = 3;
 constexpr size_t kNamedChars = 40;  // of a name too long to use
+// Dialogs that save into mirror folders, whose listing is then renewed.
+constexpr uintptr_t kRelistedTemplates[] = {32471, 32472, 32474, 32475};
+constexpr uint32_t kDlgNoMirrorFolder = 0x30000000;  // saving a document
+constexpr int32_t kMsgNoDocumentInMirrorFolder = 32746;
 
 struct CaptionHelp {
     int caption;
@@ -217,6 +223,24 @@ UINT_PTR Answer(HWND child, LONG_PTR result) {
     return 1;
 }
 
+// A name chosen inside a mirror folder: the folder is listed again next
+// time by the dialogs that save into it; a document is never saved there.
+bool MirrorFolderAllows(const FileDlgRecord& record, const std::string& chosen) {
+    const size_t slash = chosen.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? std::string() : chosen.substr(0, slash);
+    if (!MirrorIsFolder(folder)) return true;
+    const auto templateId = reinterpret_cast<uintptr_t>(record.ofn.lpTemplateName);
+    if (std::find(std::begin(kRelistedTemplates), std::end(kRelistedTemplates), templateId) != std::end(kRelistedTemplates))
+        MirrorSetProp(folder, kMirrorListedAt, 0);
+    if ((record.flags & kDlgNoMirrorFolder) != kDlgNoMirrorFolder) return true;
+    app::ErrorReportRecord report;
+    report.status = kMsgNoDocumentInMirrorFolder;
+    report.messageId = kMsgNoDocumentInMirrorFolder;
+    report.msgArg1 = app::MsgArg(folder.c_str());
+    app::ReportError(&report);
+    return false;
+}
+
 // The OK step: the chosen name gets the extension its type calls for and
 // must leave room in a path; otherwise the dialog stays open.
 UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
@@ -244,6 +268,10 @@ UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
         app::ShowMessageId(kMsgChosenNameTooLong, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(named.c_str())});
         return Answer(child, 1);
     }
+    if (!MirrorFolderAllows(record, chosen)) return Answer(child, 1);
+    // A name made valid for a mirror folder stands for its source name.
+    std::string source;
+    if (MirrorShownSource(chosen, &source, nullptr)) chosen = source;
     // Saving over an existing file is asked here, once: the common dialog's
     // own question is left off when the program's hook runs.
     if (record.flags & (kDlgAskBeforeReplacing | kDlgSaving)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "driver_interface.h"
@@ -42,6 +43,7 @@ struct FileDlgRecord {
     std::vector<FileDlgTypeEntry> typeList;
     HGLOBAL pendingPath = nullptr;  // 261 characters, from set-up to tear-down
     uint32_t acceptState = 0;
+    std::string initialFolder;  // the folder the dialog starts in, when the runner's was replaced
 };
 
 }  // namespace files

@@ -4,13 +4,18 @@
 // placeholder and tear-down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core_fixture.h"
 #include "document_records.h"
 #include "file_dialog_classic.h"
+#include "file_dialog_classic_lists.h"
 #include "file_dialog_hook.h"
 #include "file_type_list.h"
 #include "platform/resource_templates.h"
@@ -70,7 +75,12 @@ protected:
                       Control("BUTTON", files::kClassicSaveOption, next()),
                       Control("BUTTON", files::kClassicInternet, next()),
                       Control("BUTTON", files::kPasswordCheck, next(), BS_AUTOCHECKBOX),
-                      Control("EDIT", files::kPasswordEdit, next())};
+                      Control("EDIT", files::kPasswordEdit, next()),
+                      Control("STATIC", files::kClassicNameLabel, next()),
+                      Control("STATIC", files::kClassicFolderText, next()),
+                      Control("LISTBOX", files::kClassicScanList, next()),
+                      Control("LISTBOX", files::kClassicFolderList, next()),
+                      Control("LISTBOX", files::kClassicCategoryList, next())};
         stored_ = platform::EncodeDialogTemplate(t);
         ofn_ = OPENFILENAMEA{};
         ofn_.lStructSize = sizeof ofn_;
@@ -83,6 +93,27 @@ protected:
     void Close() {
         if (dialog) DestroyWindow(dialog);
         dialog = nullptr;
+    }
+    // What the common dialog would have done by now: the posted messages run.
+    void Pump() {
+        MSG message{};
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    }
+    std::vector<std::string> Items(int id) const {
+        std::vector<std::string> items;
+        HWND list = GetDlgItem(dialog, id);
+        const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char text[300] = {};
+            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            items.push_back(text);
+        }
+        return items;
+    }
+    std::string Text(int id) const {
+        char text[300] = {};
+        GetDlgItemTextA(dialog, id, text, sizeof text);
+        return text;
     }
     bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
     bool Visible(int id) const { return IsWindowVisible(GetDlgItem(dialog, id)) != 0; }
@@ -151,6 +182,27 @@ TEST_F(ClassicFileDialog, AFixedTypeIsChosenFromTheList) {
     files::FileDlgClassicInit(dialog, &ofn_);
     EXPECT_EQ(SendDlgItemMessageA(dialog, files::kClassicTypeCombo, CB_GETCURSEL, 0, 0), 2);
     EXPECT_FALSE(Enabled(files::kClassicTypeCombo));
+    Close();
+}
+
+TEST_F(ClassicFileDialog, AFixedTypeShowsItsLocationsConnection) {
+    EngineConnectionRecord sales{};
+    std::snprintf(sales.name, sizeof sales.name, "%s", "Sales on the server");
+    sales.typeIndex = 2;
+    files::FileDlgLocation location{};
+    location.spec.connection = &sales;
+    FileDlgRecord record;
+    record.flags = 0x800;
+    record.location = &location;
+    ASSERT_NE(Make(record), nullptr);
+    HWND drives = GetDlgItem(dialog, files::kClassicDriveCombo);
+    ASSERT_EQ(SendMessageA(drives, CB_GETCOUNT, 0, 0), 1) << "added, the box had none";
+    EXPECT_EQ(SendMessageA(drives, CB_GETCURSEL, 0, 0), 0);
+    const auto* item = reinterpret_cast<const files::ClassicConnectionItem*>(SendMessageA(drives, CB_GETITEMDATA, 0, 0));
+    ASSERT_TRUE(files::FileDlgClassicOwnsItem(item));
+    EXPECT_EQ(item->connection, &sales);
+    EXPECT_EQ(item->typeIndexPlusOne, 3);
+    EXPECT_FALSE(Enabled(files::kClassicDriveCombo)) << "and it cannot be changed";
     Close();
 }
 
@@ -241,6 +293,256 @@ TEST_F(ClassicFileDialog, TheStoredPasswordShowsAsAPlaceholderOfItsLength) {
     GetDlgItemTextA(dialog, files::kPasswordEdit, text, sizeof text);
     EXPECT_STREQ(text, "");
     EXPECT_EQ(IsDlgButtonChecked(dialog, files::kPasswordCheck), BST_UNCHECKED);
+    Close();
+}
+
+
+TEST(ClassicNameLabel, FollowsWhatTheTypeNamesAndTheDialogFlags) {
+    const struct {
+        int32_t naming;  // -1: no data-source type chosen
+        uint32_t flags;
+        int label;
+    } cases[] = {
+        {-1, 0, 55660},         {0, 0, 55660},           {0x2, 0, 55660},          {0x3, 0, 55660},
+        {0x1, 0, 55658},        {0x4, 0, 55659},         {0x8, 0, 55661},          {0x1, 0x8000000, 55666},
+        {0x4, 0x1000000, 55671}, {0x8, 0x2000000, 55673}, {-1, 0x8000000, 55668},  {0x1, 0x9000000, 55666},
+        {0x2, 0x2000000, 55672}, {0x8, 0x8000000, 55669},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(files::FileDlgClassicNameLabel(c.naming, c.flags), c.label) << c.naming << " " << c.flags;
+}
+
+// A type list of one plain file type and one data-source type.
+struct TwoTypes {
+    DataSourceTypeRecord types[1]{};
+    char extension[8] = "xdb";
+    void Into(FileDlgRecord& record, uint32_t naming) {
+        types[0].kindFlags = naming;
+        types[0].extensions = extension;
+        record.typeTable = types;
+        record.typeTableSize = 1;
+        record.typeList = {{files::kTypeFileEntry, 0, files::kFamilyDocument}, {files::kTypeDataSource, 0, 0}};
+    }
+};
+
+TEST_F(ClassicFileDialog, ARefilledListNamesWhatTheChosenTypeHolds) {
+    TwoTypes types;
+    FileDlgRecord record;
+    types.Into(record, 0x1);
+    ASSERT_NE(Make(record), nullptr);
+    for (const char* type : {"Documents", "Servers"})
+        SendDlgItemMessageA(dialog, files::kClassicTypeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(type));
+    const struct {
+        int chosen;
+        int label;
+    } cases[] = {{1, 55658}, {0, 55660}};
+    for (const auto& c : cases) {
+        SendDlgItemMessageA(dialog, files::kClassicTypeCombo, CB_SETCURSEL, static_cast<WPARAM>(c.chosen), 0);
+        SendDlgItemMessageA(dialog, files::kClassicFileList, LB_RESETCONTENT, 0, 0);
+        Pump();
+        EXPECT_EQ(Text(files::kClassicNameLabel), app::UtilLoadText(c.label)) << c.chosen;
+    }
+    Close();
+}
+
+TEST_F(ClassicFileDialog, DatabaseFilesOfTheFolderAreListedMarkedAndTheOpenOneChosen) {
+    const std::filesystem::path folder = std::filesystem::path(root_) / "Databases";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"SALES.XDB", "stock.xdb", "notes.txt"}) std::ofstream(folder / name) << "x";
+    std::filesystem::create_directories(folder / "archive.xdb");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+
+    TwoTypes types;
+    FileDlgRecord record;
+    types.Into(record, 0x4);
+    files::FileDlgClassicSetOpenDatabase("stock.xdb", true);
+    ASSERT_NE(Make(record), nullptr);
+    for (const char* type : {"Documents", "Databases"})
+        SendDlgItemMessageA(dialog, files::kClassicTypeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(type));
+    SendDlgItemMessageA(dialog, files::kClassicTypeCombo, CB_SETCURSEL, 1, 0);
+    HWND list = GetDlgItem(dialog, files::kClassicFileList);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    // The common dialog lists the folder's files itself; its own entry stays single.
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("sales.xdb"));
+    Pump();
+    auto items = Items(files::kClassicFileList);
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(items, (std::vector<std::string>{"sales.xdb", std::string("stock.xdb") + files::kMarkDatabaseOpen}));
+    const LRESULT chosen = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    ASSERT_GE(chosen, 0);
+    char text[64] = {};
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(chosen), reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(std::string(text), std::string("stock.xdb") + files::kMarkDatabaseOpen);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(list, app::PropName(1))), chosen);
+    const std::string shown = Text(files::kClassicFolderText);
+    EXPECT_GE(shown.size(), 10u);
+    EXPECT_EQ(shown.substr(shown.size() - 10), "\\stock.xdb") << shown;
+    EXPECT_EQ(shown, [&] {
+        std::string lower = shown;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return lower;
+    }());
+    EXPECT_EQ(Items(files::kClassicScanList).size(), 2u) << "the files found, folders and other types left out";
+
+    // Lparam 0 takes the scanned files out again.
+    PostMessageA(list, files::kMsgClassicListFilled, 1, 0);
+    Pump();
+    EXPECT_TRUE(Items(files::kClassicFileList).empty());
+    EXPECT_TRUE(Items(files::kClassicScanList).empty());
+    Close();
+    std::filesystem::current_path(before);
+}
+
+TEST_F(ClassicFileDialog, TheListProceduresComeAndGoWithTheDialog) {
+    FileDlgRecord record;
+    ASSERT_NE(Make(record), nullptr);
+    HWND list = GetDlgItem(dialog, files::kClassicFileList);
+    HWND combo = GetDlgItem(dialog, files::kClassicDriveCombo);
+    const LONG_PTR listProc = GetWindowLongPtrA(list, GWLP_WNDPROC);
+    const LONG_PTR comboProc = GetWindowLongPtrA(combo, GWLP_WNDPROC);
+    ASSERT_NE(GetPropA(list, app::PropName(2)), nullptr);
+    ASSERT_NE(GetPropA(combo, app::PropName(2)), nullptr);
+    EXPECT_NE(reinterpret_cast<LONG_PTR>(GetPropA(list, app::PropName(2))), listProc);
+    // The lists still work as lists through the procedures.
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("a.dbf"));
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+    files::FileDlgClassicDestroy(&record);
+    EXPECT_NE(GetWindowLongPtrA(list, GWLP_WNDPROC), listProc) << "the previous procedure is back";
+    EXPECT_NE(GetWindowLongPtrA(combo, GWLP_WNDPROC), comboProc);
+    EXPECT_EQ(GetPropA(list, app::PropName(2)), nullptr);
+    Close();
+}
+
+TEST_F(ClassicFileDialog, TheChosenConnectionIsChosenAgainOnActivation) {
+    FileDlgRecord record;
+    ASSERT_NE(Make(record), nullptr);
+    HWND combo = GetDlgItem(dialog, files::kClassicDriveCombo);
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("a:"));
+    EngineConnectionRecord sales{};
+    std::snprintf(sales.name, sizeof sales.name, "%s", "Sales");
+    const int at = files::FileDlgClassicAddConnection(combo, &sales, 0);
+    ASSERT_GE(at, 0);
+
+    // A drive chosen: nothing is remembered.
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(at == 0 ? 1 : 0), 0);
+    files::FileDlgClassicHook(dialog, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(GetPropA(combo, app::PropName(0)), nullptr);
+
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    files::FileDlgClassicHook(dialog, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(GetPropA(combo, app::PropName(0)), nullptr) << "only activation counts";
+    files::FileDlgClassicHook(dialog, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(combo, app::PropName(0))), at + 1);
+    // The common dialog refreshes the box; the posted choice restores it.
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(at == 0 ? 1 : 0), 0);
+    Pump();
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), at);
+
+    // Message 1926 remembers a choice too; a deleted connection item is freed.
+    SendMessageA(combo, files::kMsgClassicRememberChoice, 4, 0);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(combo, app::PropName(0))), 5);
+    SendMessageA(combo, CB_DELETESTRING, static_cast<WPARAM>(at), 0);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 1);
+    Close();
+}
+
+void RecordPainter(HWND, const DRAWITEMSTRUCT* item);
+std::vector<UINT> painted;
+void RecordPainter(HWND, const DRAWITEMSTRUCT* item) { painted.push_back(item->CtlID); }
+
+TEST_F(ClassicFileDialog, MarkedDatabaseItemsAreDrawnHereAndOthersLeftToTheirPainters) {
+    FileDlgRecord record;
+    ASSERT_NE(Make(record), nullptr);
+    painted.clear();
+    files::FileDlgClassicCalls().drawListItem = &RecordPainter;
+    for (int id : {files::kClassicFileList, files::kClassicServerList}) {
+        SendDlgItemMessageA(dialog, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("plain"));
+        SendDlgItemMessageA(dialog, id, LB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>((std::string("Stock.xdb") + files::kMarkDatabaseClosed).c_str()));
+    }
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 200, 20);
+    HGDIOBJ old = SelectObject(dc, target);
+    RECT all{0, 0, 200, 20};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    auto draw = [&](int id, UINT item) {
+        DRAWITEMSTRUCT d{};
+        d.CtlType = ODT_LISTBOX;
+        d.CtlID = static_cast<UINT>(id);
+        d.itemID = item;
+        d.hwndItem = GetDlgItem(dialog, id);
+        d.hDC = dc;
+        d.rcItem = {0, 0, 200, 20};
+        return files::FileDlgClassicHook(dialog, WM_DRAWITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&d));
+    };
+    // Items are kept sorted or in order; find each by its text.
+    auto indexOf = [&](int id, const std::string& text) {
+        return static_cast<UINT>(SendDlgItemMessageA(dialog, id, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                     reinterpret_cast<LPARAM>(text.c_str())));
+    };
+    const std::string marked = std::string("Stock.xdb") + files::kMarkDatabaseClosed;
+    EXPECT_FALSE(draw(files::kClassicFileList, indexOf(files::kClassicFileList, "plain"))) << "the system draws it";
+    EXPECT_TRUE(painted.empty());
+    EXPECT_TRUE(draw(files::kClassicServerList, indexOf(files::kClassicServerList, "plain")));
+    EXPECT_EQ(painted, (std::vector<UINT>{files::kClassicServerList}));
+    EXPECT_TRUE(draw(files::kClassicCategoryList, 0));
+    EXPECT_EQ(painted.size(), 2u);
+
+    char folder[300] = {};
+    GetCurrentDirectoryA(sizeof folder, folder);
+    int depth = 0;
+    for (const char* p = folder; *p; ++p)
+        if ((*p != '\\' && *p != '/') && (p == folder || p[-1] == '\\' || p[-1] == '/')) ++depth;
+    if (folder[1] == ':') ++depth;
+    EXPECT_TRUE(draw(files::kClassicFileList, indexOf(files::kClassicFileList, marked)));
+    EXPECT_EQ(painted.size(), 2u) << "marked items never go to the kit's painter";
+    // The item is filled in the window colour; the bitmap starts after the
+    // folder's indent with its key colour left out.
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const int indent = 4 * depth;
+    // Nothing before the indent and the bitmap's two key-coloured columns;
+    // then its dark edge; the text only after the 16-pixel bitmap and a gap.
+    for (int x = 0; x < indent + 2; ++x) EXPECT_EQ(GetPixel(dc, x, 10), window) << x;
+    EXPECT_EQ(GetPixel(dc, indent + 2, 10), RGB(64, 64, 64));
+    for (int y = 0; y < 20; ++y)
+        for (int x = indent + 16; x < indent + 20; ++x) EXPECT_EQ(GetPixel(dc, x, y), window) << x << "," << y;
+    bool text = false;
+    for (int y = 0; y < 20 && !text; ++y)
+        for (int x = indent + 20; x < 200 && !text; ++x) text = GetPixel(dc, x, y) != window;
+    EXPECT_TRUE(text) << "the name follows the bitmap";
+    for (int x = 0; x < 200; ++x) EXPECT_NE(GetPixel(dc, x, 10), RGB(248, 0, 248)) << x;
+    files::FileDlgClassicCalls().drawListItem = nullptr;
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    Close();
+}
+
+TEST_F(ClassicFileDialog, AServerInTheFolderListIsTakenAsADrive) {
+    FileDlgRecord record;
+    ASSERT_NE(Make(record), nullptr);
+    char buffer[64] = {};
+    EXPECT_FALSE(files::FileDlgDirSelect(dialog, buffer, sizeof buffer, files::kClassicFolderList)) << "nothing chosen";
+    SendDlgItemMessageA(dialog, files::kClassicFolderList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[-sales-]"));
+    SendDlgItemMessageA(dialog, files::kClassicFolderList, LB_SETCURSEL, 0, 0);
+    EXPECT_TRUE(files::FileDlgDirSelect(dialog, buffer, sizeof buffer, files::kClassicFolderList));
+    EXPECT_STREQ(buffer, "sales:");
+    char small[4] = {};
+    EXPECT_FALSE(files::FileDlgDirSelect(dialog, small, sizeof small, files::kClassicFolderList)) << "does not fit";
+
+    // Forgetting the server choice: both boxes, and the pending name.
+    auto* pending = static_cast<char*>(GlobalLock(record.pendingPath));
+    std::snprintf(pending, 261, "%s", "SALES");
+    GlobalUnlock(record.pendingPath);
+    files::FileDlgClassicResetServerState(&record);
+    for (int id : {files::kClassicServerList, files::kClassicConnectionCombo})
+        EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(GetDlgItem(dialog, id), app::PropName(0))), -1) << id;
+    pending = static_cast<char*>(GlobalLock(record.pendingPath));
+    EXPECT_STREQ(pending, "");
+    GlobalUnlock(record.pendingPath);
     Close();
 }
 

@@ -20,6 +20,7 @@
 #include "file_dialog_hook.h"
 #include "file_type_list.h"
 #include "mirror_folders.h"
+#include "mirror_names.h"
 #include "preferences.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_commdlg.h"
@@ -318,13 +319,19 @@ struct FakePaths {
     std::vector<int> selectors;
     std::vector<SlotWord> firstWords;
 };
+// The connection each open was asked to go through.
+std::vector<EngineConnectionRecord*>& PathConnections() {
+    static std::vector<EngineConnectionRecord*> connections;
+    return connections;
+}
 FakePaths& Paths() {
     static FakePaths paths;
     return paths;
 }
-int FakeMakePath(const char* name, int selector, EngineConnectionRecord**, OpenParameterBlock* params,
+int FakeMakePath(const char* name, int selector, EngineConnectionRecord** connection, OpenParameterBlock* params,
                  schema::ATableSpec* location, int) {
     FakePaths& paths = Paths();
+    PathConnections().push_back(*connection);
     const size_t call = paths.selectors.size();
     paths.selectors.push_back(selector);
     paths.firstWords.push_back(params->words[0]);
@@ -433,6 +440,99 @@ TEST_F(FileDialogHook, SavingOverAFileAsksOnce) {
             EXPECT_EQ(std::string(file), existing);
         }
     }
+}
+
+// Inside a mirror folder: a document is never saved there (32746); the
+// dialogs that save tables into it have it listed again; a name made valid
+// there stands for its source name.
+TEST_F(FileDialogHook, NamesChosenInAMirrorFolder) {
+    using platform::DialogStep;
+    const std::string mirror = root_ + "/mirror";
+    std::filesystem::create_directories(mirror);
+    files::MirrorAddFolder(mirror);
+    files::MirrorAddShownName("x_y.vlm", "x/y.vlm", mirror);
+    CancelAtOnce() = false;
+    const struct {
+        const char* what;
+        uint32_t flags;
+        int templateId;
+        const char* typed;
+        int message;           // 0: accepted
+        uintptr_t listedAt;    // the folder's time stamp afterwards (77 before)
+        std::string chosen;    // the name handed back
+    } cases[] = {
+        {"saving a document", 0x30000000 | files::kDlgAcceptAnyExtension, IDD_FDLG_GENERAL, "letter.vlm", 32746, 77, ""},
+        {"saving a table", 0x10000000 | files::kDlgAcceptAnyExtension, 32474, "letter.vlm", 0, 0, mirror + "/letter.vlm"},
+        {"another dialog", 0x10000000 | files::kDlgAcceptAnyExtension, IDD_FDLG_GENERAL, "letter.vlm", 0, 77,
+         mirror + "/letter.vlm"},
+        {"a shown name", files::kDlgAcceptAnyExtension, IDD_FDLG_GENERAL, "X_Y.VLM", 0, 77, mirror + "/x/y.vlm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        files::MirrorSetProp(mirror, files::kMirrorListedAt, 77);
+        platform::ClearDialogAnswers();
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {DialogStep::Key(VK_RETURN)});
+        FileDlgRecord record;
+        record.flags = c.flags;
+        std::vector<DialogStep> steps = {DialogStep::Select(kTypeCombo, 0), DialogStep::SetText(1152, c.typed),
+                                         DialogStep::Press(IDOK)};
+        if (c.message) {
+            steps.push_back(DialogStep::Run([&](HWND d) { EXPECT_TRUE(IsWindowVisible(d)) << "the dialog stays"; }));
+            steps.push_back(DialogStep::Press(IDCANCEL));
+        }
+        platform::AnswerDialog(FILEOPENORD, steps);
+        record.ofn.lpstrInitialDir = mirror.c_str();
+        file[0] = '\0';
+        EXPECT_EQ(Run(record, c.templateId), c.message ? FALSE : TRUE);
+        std::vector<int> ids;
+        for (const ShownMessage& m : shown) ids.push_back(m.id);
+        EXPECT_EQ(ids, c.message ? std::vector<int>{c.message} : std::vector<int>{});
+        EXPECT_EQ(files::MirrorGetProp(mirror, files::kMirrorListedAt), c.listedAt);
+        if (!c.message) EXPECT_EQ(std::string(file), c.chosen);
+    }
+    files::MirrorForgetAll();
+}
+
+// A table chosen inside a mirror folder that stands for a connection is
+// opened through that connection; elsewhere through the dialog's own.
+TEST_F(FileDialogHook, ATableInAMirrorFolderOpensThroughItsConnection) {
+    using platform::DialogStep;
+    const std::string mirror = root_ + "/mirror";
+    const std::string server = mirror + "/sales";
+    std::filesystem::create_directories(server);
+    files::MirrorAddFolder(mirror);
+    files::MirrorAddFolder(server);
+    EngineConnectionRecord sales{}, own{};
+    files::MirrorEntry entry{&sales, 4};
+    files::MirrorSetProp(server, files::kMirrorEntry, reinterpret_cast<uintptr_t>(&entry));
+    CancelAtOnce() = false;
+    const files::AcceptCalls previous = files::FileDlgAcceptCalls();
+    files::FileDlgAcceptCalls().makePath = FakeMakePath;
+    const struct {
+        const char* what;
+        std::string folder;
+        EngineConnectionRecord* expected;
+    } cases[] = {{"inside", server, &sales}, {"the type folder", mirror, &own}, {"elsewhere", root_, &own}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Paths() = FakePaths{{0}, {}, {}};
+        PathConnections().clear();
+        files::FileDlgLocation location{};
+        FileDlgRecord record;
+        record.location = &location;
+        record.connection = &own;
+        record.typeList = {{files::kTypeByExtension, 0, 0}, {files::kTypeDataSource, 3, 0}};
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kTypeCombo, 1), DialogStep::SetText(1152, "orders"),
+                                             DialogStep::Press(IDOK)});
+        record.ofn.lpstrInitialDir = c.folder.c_str();
+        file[0] = '\0';
+        EXPECT_EQ(Run(record, IDD_FDLG_GENERAL), TRUE);
+        EXPECT_EQ(PathConnections(), std::vector<EngineConnectionRecord*>{c.expected});
+    }
+    files::FileDlgAcceptCalls() = previous;
+    files::MirrorForgetAll();
 }
 
 // What creating a missing table was asked to do.

@@ -8,7 +8,10 @@
 #include "app_state.h"
 #include "error_report.h"
 #include "dialog_runners.h"
+#include "file_dialog_classic.h"
+#include "file_dialog_folder.h"
 #include "file_dialog_helpers.h"
+#include "list_controls.h"
 #include "file_dialog_hook.h"
 #include "platform/win_user.h"
 #include "message_box.h"
@@ -144,6 +147,7 @@ BOOL FileRunDialog(const FileRunnerShape& shape, FileRunRequest& request, int ti
         ofn.Flags = (shape.dialogFlags | shape.classicAdds) & ~static_cast<DWORD>(OFN_ENABLETEMPLATE);
     }
     ofn.Flags |= kTemplateFlags & (FileDlgUseNewShell() ? kTemplateFlags : OFN_ENABLEHOOK);
+    FileDlgInitFolder(record);
     const BOOL chosen = shape.saving ? DlgGetSaveFileName(&ofn) : DlgGetOpenFileName(&ofn);
     if (chosen) {
         request.connection = record.connection;
@@ -219,5 +223,7 @@ UINT_PTR CALLBACK FileSaveHookProc(HWND window, UINT message, WPARAM wParam, LPA
     }
     return FileDlgHookProc(window, message, wParam, lParam);
 }
+
+void FileDlgInstallKitCalls() { FileDlgClassicCalls().drawListItem = &DlgDrawListItem; }
 
 }  // namespace files

@@ -92,4 +92,8 @@ inline constexpr int kPropPreviousProc = 27;
 // document captions, else the save dialogs' own.
 DWORD FileSaveHelpContextForCaption(const std::string& caption);
 
+// Hands the file dialogs what they take from the dialog kit (the list
+// painter of the classic lists).
+void FileDlgInstallKitCalls();
+
 }  // namespace files

@@ -4,6 +4,7 @@
 // save hook's re-entry state, and the child templates on the real dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "dialog_runners.h"
 #include "error_report.h"
 #include "file_dialog_hook.h"
+#include "file_nested_save.h"
 #include "file_runners.h"
 #include "platform/resource_templates.h"
 #include "platform/win_commdlg.h"
@@ -265,6 +267,76 @@ TEST_F(FileRunners, TheSaveHookPassesOverTheAcceptOfANestedSaveOnce) {
     EXPECT_EQ(files::FileSaveHelpContextForCaption(app::UtilLoadText(IDS_FDLG_SAVE_COPY_TITLE)), 333333u);
     EXPECT_EQ(files::FileSaveHelpContextForCaption(app::UtilLoadText(IDS_STARTUP_NEW_CAPTION)), 333333u);
     EXPECT_EQ(files::FileSaveHelpContextForCaption("Save Table"), 32739u);
+}
+
+// What the table list procedure under the nested save dialog was given.
+struct TableListCall {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    intptr_t nestedMark;  // property 28 of the window at the time
+};
+std::vector<TableListCall> tableListCalls;
+
+INT_PTR CALLBACK RecordingTableList(HWND window, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG || message == WM_COMMAND)
+        tableListCalls.push_back({window, message, wParam,
+                                  reinterpret_cast<intptr_t>(GetPropA(window, app::PropName(files::kPropNestedDialog)))});
+    // The user presses OK as soon as the dialog is up.
+    if (message == WM_INITDIALOG) PostMessageA(window, WM_COMMAND, IDOK, 0);
+    return message == WM_INITDIALOG;
+}
+
+TEST_F(FileRunners, TheNestedSaveDialogEndsTheSaveDialogUnderIt) {
+    platform::DialogTemplate shape;
+    shape.style = WS_POPUP | WS_CAPTION;
+    shape.cx = 100;
+    shape.cy = 60;
+    const std::vector<uint8_t> frameBytes = platform::EncodeDialogTemplate(shape);
+    const std::vector<uint8_t> nestedBytes = frameBytes;
+    shape.style = WS_CHILD | DS_CONTROL;
+    platform::DialogControl box;
+    box.className = platform::TemplateRef::Name("BUTTON");
+    box.text = platform::TemplateRef::Name("Keep");
+    box.id = files::kNestedKeepsFrameOk;
+    box.cx = 40;
+    box.cy = 10;
+    box.style = WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX;
+    shape.controls = {box};
+    const std::vector<uint8_t> childBytes = platform::EncodeDialogTemplate(shape);
+    const DLGPROC none = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; };
+    files::FileTableListProc() = &RecordingTableList;
+    for (bool keepFrameOk : {false, true}) {
+        SCOPED_TRACE(keepFrameOk);
+        HWND frame = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(frameBytes.data()), nullptr, none, 0);
+        HWND child = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(childBytes.data()), frame, none, 0);
+        ASSERT_NE(child, nullptr);
+        CheckDlgButton(child, files::kNestedKeepsFrameOk, keepFrameOk ? BST_CHECKED : BST_UNCHECKED);
+        FileDlgRecord record;
+        record.dialog = frame;
+        record.childDialog = child;
+        tableListCalls.clear();
+        const INT_PTR result = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(nestedBytes.data()),
+                                                       main_, &files::FileNestedSaveProc, reinterpret_cast<LPARAM>(&record));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(record.acceptState, 2u) << "the save dialog's own accept is passed over once";
+        ASSERT_FALSE(tableListCalls.empty());
+        EXPECT_EQ(tableListCalls[0].message, static_cast<UINT>(WM_INITDIALOG));
+        EXPECT_EQ(tableListCalls[0].nestedMark, 2) << "the nested dialog is marked while it is up";
+        HWND nested = tableListCalls[0].window;
+        EXPECT_FALSE(IsWindow(nested));
+        // OK went to the save dialog first unless the box keeps it back.
+        const bool frameGotOk = std::any_of(tableListCalls.begin(), tableListCalls.end(), [&](const TableListCall& c) {
+            return c.window == frame && c.message == WM_COMMAND && LOWORD(c.wParam) == IDOK;
+        });
+        EXPECT_EQ(frameGotOk, !keepFrameOk);
+        MSG ended{};
+        ASSERT_TRUE(PeekMessageA(&ended, frame, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+        EXPECT_EQ(ended.wParam, 3u);
+        EXPECT_EQ(ended.lParam, 1) << "the save dialog ends with success";
+        DestroyWindow(frame);
+    }
+    files::FileTableListProc() = nullptr;
 }
 
 TEST_F(FileRunners, ACheckBoxRemembersWhetherItWasEverTicked) {

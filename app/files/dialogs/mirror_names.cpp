@@ -1,0 +1,173 @@
+// The folder map and the shown names of the mirror folders.
+#include "mirror_names.h"
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "platform/win_system.h"
+
+namespace files {
+namespace {
+
+struct FolderSlots {
+    uintptr_t slots[5] = {};
+};
+
+struct ShownName {
+    std::string sourcePath;
+    std::string sourceName;
+};
+
+// Both maps are keyed by the upper-cased full path.
+std::map<std::string, FolderSlots>& MirrorFolders() {
+    static std::map<std::string, FolderSlots> folders;
+    return folders;
+}
+
+std::map<std::string, ShownName>& MirrorShown() {
+    static std::map<std::string, ShownName> shown;
+    return shown;
+}
+
+// Either separator counts as the other.
+std::string MirrorKey(std::string path) {
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    for (char& c : path) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return path;
+}
+
+// A name joined to a folder with the separator the folder uses.
+std::string MirrorJoin(const std::string& folder, const std::string& name) {
+    const bool slashes = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+    return folder + (slashes ? "/" : "\\") + name;
+}
+
+// A byte a file name may hold as it is (the 1252 letters of 0xA0-0xDF too).
+bool MirrorShows(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xDF); }
+
+// The encoded characters and their substitutes, in the order tried.
+constexpr char kEncoded[] = "<>:\"/\\|";
+constexpr char kSubstitutes[] = "()='-_]";
+constexpr int kSubstituteCount = 7;
+
+size_t MirrorParent(const std::string& path) { return path.find_last_of("\\/"); }
+
+}  // namespace
+
+bool MirrorAddFolder(const std::string& path) {
+    if (path.empty()) return false;
+    MirrorFolders().try_emplace(MirrorKey(path));
+    return true;
+}
+
+bool MirrorIsFolder(const std::string& path) { return !path.empty() && MirrorFolders().count(MirrorKey(path)) != 0; }
+
+uintptr_t MirrorGetProp(const std::string& path, int slot) {
+    if (path.empty() || slot < 1 || slot > 5) return 0;
+    const auto found = MirrorFolders().find(MirrorKey(path));
+    return found == MirrorFolders().end() ? 0 : found->second.slots[slot - 1];
+}
+
+bool MirrorSetProp(const std::string& path, int slot, uintptr_t value) {
+    if (path.empty() || slot < 1 || slot > 5) return false;
+    const auto found = MirrorFolders().find(MirrorKey(path));
+    if (found == MirrorFolders().end()) return false;
+    found->second.slots[slot - 1] = value;
+    return true;
+}
+
+const MirrorEntry* MirrorFindConnection(const std::string& path) {
+    std::string at = path;
+    while (!at.empty()) {
+        if (MirrorIsFolder(at))
+            if (const auto* entry = reinterpret_cast<const MirrorEntry*>(MirrorGetProp(at, kMirrorEntry)))
+                return entry;
+        const size_t up = MirrorParent(at);
+        if (up == std::string::npos || up == 0) break;
+        at.resize(up);
+    }
+    return nullptr;
+}
+
+bool MirrorSafeName(std::string& name) {
+    bool changed = false;
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::string_view("*'/:<>\\|").find(c) != std::string_view::npos || !MirrorShows(byte)) {
+            c = '_';
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+std::string MirrorEncodeName(const std::string& name, bool (*taken)(const std::string&, const void*),
+                             const void* context) {
+    std::string encoded = name;
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(encoded[i]);
+        const char* slot = std::strchr(kEncoded, encoded[i]);
+        if (slot && encoded[i]) {
+            encoded[i] = kSubstitutes[slot - kEncoded];
+            positions.push_back(i);
+        } else if (!MirrorShows(byte)) {
+            encoded[i] = kSubstitutes[0];
+            positions.push_back(i);
+        }
+    }
+    if (positions.empty() || !taken || !taken(encoded, context)) return encoded;
+    // Further candidates count through the substitutes, the first encoded
+    // character changing first.
+    uint64_t total = 1;
+    for (size_t i = 0; i < positions.size() && total < 1'000'000; ++i) total *= kSubstituteCount;
+    // Each character counts on from its own substitute.
+    std::vector<size_t> first;
+    for (size_t position : positions) first.push_back(static_cast<size_t>(std::strchr(kSubstitutes, encoded[position]) - kSubstitutes));
+    std::string candidate = encoded;
+    for (uint64_t n = 1; n < total; ++n) {
+        uint64_t digits = n;
+        for (size_t i = 0; i < positions.size(); ++i) {
+            candidate[positions[i]] = kSubstitutes[(first[i] + digits % kSubstituteCount) % kSubstituteCount];
+            digits /= kSubstituteCount;
+        }
+        if (!taken(candidate, context)) return candidate;
+    }
+    return encoded;
+}
+
+void MirrorAddShownName(const std::string& shown, const std::string& name, const std::string& folder) {
+    std::string sourceFolder = folder;
+    if (const auto found = MirrorShown().find(MirrorKey(folder)); found != MirrorShown().end()) sourceFolder = found->second.sourcePath;
+    MirrorShown()[MirrorKey(MirrorJoin(folder, shown))] = ShownName{MirrorJoin(sourceFolder, name), name};
+}
+
+bool MirrorShownSource(const std::string& path, std::string* sourcePath, std::string* sourceName) {
+    const auto found = MirrorShown().find(MirrorKey(path));
+    if (found == MirrorShown().end()) return false;
+    if (sourcePath) *sourcePath = found->second.sourcePath;
+    if (sourceName) *sourceName = found->second.sourceName;
+    return true;
+}
+
+void MirrorRemoveShownName(const std::string& path) { MirrorShown().erase(MirrorKey(path)); }
+
+void MirrorForgetAll() {
+    MirrorFolders().clear();
+    MirrorShown().clear();
+}
+
+uint32_t MirrorTimeStamp(int day, int hour, int minute, int second) {
+    return static_cast<uint32_t>(day * 86400 + hour * 3600 + minute * 60 + second);
+}
+
+uint32_t MirrorTimeStampNow() {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    return MirrorTimeStamp(now.wDay, now.wHour, now.wMinute, now.wSecond);
+}
+
+}  // namespace files

@@ -244,9 +244,49 @@ bool PartMovable(const PartRef& ref) {
     return band >= 0 && HorizontalBand(ref.part->bands[band]);
 }
 
+// A press on the empty surface: the part under it moves when it may;
+// otherwise a form's body becomes the active part when none is, and a
+// rubber band starts, unless Shift keeps the selection.
+void BeginEmptySurfacePress(HWND pane, LayoutRecord* l, POINT layoutPoint, uint32_t keys) {
+    DesignDragRecord& d = DesignDrag();
+    DragTrack& t = Press().track;
+    if (!DesignPainterStyle(pane, ObjCurrentView()) && BeginMovablePartPress(pane, l, layoutPoint)) return;
+    if (l->kind & kKindFormLike) {
+        const uint16_t before = l->activePart;
+        LayoutEnsureActivePart(l, nullptr, true);
+        if (before != l->activePart) InvalidateRect(pane, nullptr, TRUE);
+    }
+    if (PartRef ref; LayoutPartFromPoint(l, ObjCurrentView(), layoutPoint.x, layoutPoint.y, &ref) && ref.code != kPartPage)
+        DesignPainterPaintPart(pane, ref);
+    if (keys & MK_SHIFT) return;
+    ObjDeselectAll(l);
+    d.state = kDragRubberBand;
+    t.rect = l->page;
+    ObjTrackDrag(&DrawDashedBand, nullptr, nullptr, &t, kTrackBegin);
+    SetCapture(pane);
+}
+
+// The part labels of a report show on the surface (the paint draws them).
+bool PartLabelsShown(const LayoutRecord* l) {
+    const ViewInstance* v = ObjCurrentView();
+    return v && (v->options & kViewOptPartLabels) && !(v->options & kViewOptHideFrames) &&
+           (l->kind & kLayoutKindMask) == kKindReport;
+}
+
 void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT windowPoint, uint32_t keys) {
     DesignDragRecord& d = DesignDrag();
     DragTrack& t = Press().track;
+    // A part's label: that part becomes the active one, even under an
+    // object, and the press goes on as one on its empty surface.
+    if (PartRef labelled; PartLabelsShown(l) && DesignDrawPartLabels(ViewClientLogical(), &windowPoint, &labelled)) {
+        ObjDeselectAll(l);
+        if (const int index = LayoutPartIndexOf(l, labelled); index >= 0 && l->activePart != index + 1) {
+            LayoutSetActivePart(l, index, true);
+            InvalidateRect(pane, nullptr, TRUE);
+        }
+        BeginEmptySurfacePress(pane, l, layoutPoint, keys);
+        return;
+    }
     // An edge bar of the active part: the part's edge follows the pointer.
     if (const int edge = PartEdgeAtPoint(l, layoutPoint); edge && PartEdgeBegin(l, edge, layoutPoint)) {
         SetCapture(pane);
@@ -295,22 +335,7 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
         SetCapture(pane);
         return;
     }
-    if (!DesignPainterStyle(pane, ObjCurrentView()) && BeginMovablePartPress(pane, l, layoutPoint)) return;
-    // The empty surface: a form's body becomes the active part when none
-    // is; then a rubber band, unless Shift keeps the selection.
-    if (l->kind & kKindFormLike) {
-        const uint16_t before = l->activePart;
-        LayoutEnsureActivePart(l, nullptr, true);
-        if (before != l->activePart) InvalidateRect(pane, nullptr, TRUE);
-    }
-    if (PartRef ref; LayoutPartFromPoint(l, ObjCurrentView(), layoutPoint.x, layoutPoint.y, &ref) && ref.code != kPartPage)
-        DesignPainterPaintPart(pane, ref);
-    if (keys & MK_SHIFT) return;
-    ObjDeselectAll(l);
-    d.state = kDragRubberBand;
-    t.rect = l->page;
-    ObjTrackDrag(&DrawDashedBand, nullptr, nullptr, &t, kTrackBegin);
-    SetCapture(pane);
+    BeginEmptySurfacePress(pane, l, layoutPoint, keys);
 }
 
 // A press with Control works on parts, never on objects: an edge bar of
@@ -1087,8 +1112,7 @@ void DesignPaintDecorations() {
     DesignClearDropFeedback();
     const ViewInstance* v = ObjCurrentView();
     const LayoutRecord* l = Layout();
-    if (v && l && (v->options & kViewOptPartLabels) && !(v->options & kViewOptHideFrames) &&
-        (l->kind & kLayoutKindMask) == kKindReport)
+    if (v && l && PartLabelsShown(l))
         DesignDrawPartLabels(ViewClientLogical(), nullptr, nullptr);
     ViewDrawHandles(0);
     DesignRedrawActiveFrame();

@@ -1025,6 +1025,40 @@ TEST_F(DesignMouseTest, TheActiveFrameAndTheFeedbackOfDrags) {
     EXPECT_EQ(Pixel(150, 170), plain) << "the band taken away";
 }
 
+// A press on a part's label activates that part even over an object and
+// goes on as a press on its empty surface: a rubber band on the body, the
+// move of a child panel once it is active. Hidden labels are not met.
+TEST_F(DesignMouseTest, APressOnAPartLabelActivatesThePart) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->areas[0] = LRect{0, 0, Px(380), Px(40)};
+    l->areas[1] = LRect{0, Px(240), Px(380), Px(280)};
+    l->root->rect = LRect{0, Px(40), Px(380), Px(240)};
+    const LRect inner{Px(150), Px(100), Px(300), Px(180)};
+    PartRecord* child = PartCreate(2, 0, l->root, &inner);
+    ASSERT_NE(child, nullptr);
+    View()->options |= kViewOptBlankLayout;
+    LayoutRecalcParts(l, View()->mode);
+    const uint16_t under = AddRect(LRect{0, Px(40), Px(60), Px(60)});   // over the body's label
+    View()->options &= ~kViewOptPartLabels;
+    Send(WM_LBUTTONDOWN, 6, 46, MK_LBUTTON);
+    EXPECT_TRUE(Slot(under)->selected) << "labels hidden: the object";
+    Send(WM_LBUTTONUP, 6, 46);
+    View()->options |= kViewOptPartLabels;
+    Send(WM_LBUTTONDOWN, 6, 46, MK_LBUTTON);
+    EXPECT_FALSE(Slot(under)->selected) << "the label, not the object";
+    EXPECT_EQ(LayoutGetActivePart(l), (PartRef{kPartPanel, l->root}));
+    EXPECT_EQ(DesignDrag().state, kDragRubberBand);
+    Send(WM_LBUTTONUP, 6, 46);
+    Send(WM_LBUTTONDOWN, 156, 106, MK_LBUTTON);
+    EXPECT_EQ(LayoutGetActivePart(l).part, child) << "the child panel's label";
+    EXPECT_EQ(DesignDrag().state, kDragMovePart) << "active now: it moves";
+    Send(WM_MOUSEMOVE, 166, 106, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 176, 116, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 176, 116);
+    ExpectRect(child->rect, LRect{Px(170), Px(110), Px(320), Px(190)}, "the panel followed the pointer");
+}
+
 // The labels of a report's parts: the body's at its top-left corner; a
 // point on it finds the part.
 TEST_F(DesignMouseTest, PartLabelsNameThePartsOfAReport) {

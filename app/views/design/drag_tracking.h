@@ -13,6 +13,7 @@ namespace views {
 inline constexpr uint16_t kDragNone = 0;
 inline constexpr uint16_t kDragMoveObject = 6;
 inline constexpr uint16_t kDragResizeObject = 9;
+inline constexpr uint16_t kDragMovePart = 1001;   // a child panel, repeated rows or a band
 inline constexpr uint16_t kDragRubberBand = 1003;
 inline constexpr uint16_t kDragMoveGroup = 1004;
 

@@ -35,8 +35,6 @@ namespace views {
 namespace {
 
 constexpr COLORREF kGroupOutline = 0xFF0000;   // blue
-// A child panel moved with the Control key.
-constexpr uint16_t kDragMovePart = 1001;
 constexpr uint32_t kCreateGrouped = 4096;
 // What a right double click on a part asks for: the band's command, the
 // child panel's properties (to the view) and the part's properties (to the
@@ -235,11 +233,60 @@ void RestoreOffset() {
 }
 
 void StartPartMove(HWND pane, LayoutRecord* l, const PartRef& ref, POINT at);
-bool BeginRepeatedRowsPress(HWND pane, LayoutRecord* l, POINT at);
+bool BeginMovablePartPress(HWND pane, LayoutRecord* l, POINT at);
+
+// A part that follows the pointer when dragged: a child panel (or its
+// repeated rows) or a band across the panel.
+bool PartMovable(const PartRef& ref) {
+    if (!ref.part) return false;
+    if (ref.code == kPartPanel || ref.code == kPartRepeatBlock) return ref.part->parent != nullptr;
+    const int band = PartCodeIsBand(ref.code) ? BandAt(ref.part, ref.code) : -1;
+    return band >= 0 && HorizontalBand(ref.part->bands[band]);
+}
+
+// A press on the empty surface: the part under it moves when it may;
+// otherwise a form's body becomes the active part when none is, and a
+// rubber band starts, unless Shift keeps the selection.
+void BeginEmptySurfacePress(HWND pane, LayoutRecord* l, POINT layoutPoint, uint32_t keys) {
+    DesignDragRecord& d = DesignDrag();
+    DragTrack& t = Press().track;
+    if (!DesignPainterStyle(pane, ObjCurrentView()) && BeginMovablePartPress(pane, l, layoutPoint)) return;
+    if (l->kind & kKindFormLike) {
+        const uint16_t before = l->activePart;
+        LayoutEnsureActivePart(l, nullptr, true);
+        if (before != l->activePart) InvalidateRect(pane, nullptr, TRUE);
+    }
+    if (PartRef ref; LayoutPartFromPoint(l, ObjCurrentView(), layoutPoint.x, layoutPoint.y, &ref) && ref.code != kPartPage)
+        DesignPainterPaintPart(pane, ref);
+    if (keys & MK_SHIFT) return;
+    ObjDeselectAll(l);
+    d.state = kDragRubberBand;
+    t.rect = l->page;
+    ObjTrackDrag(&DrawDashedBand, nullptr, nullptr, &t, kTrackBegin);
+    SetCapture(pane);
+}
+
+// The part labels of a report show on the surface (the paint draws them).
+bool PartLabelsShown(const LayoutRecord* l) {
+    const ViewInstance* v = ObjCurrentView();
+    return v && (v->options & kViewOptPartLabels) && !(v->options & kViewOptHideFrames) &&
+           (l->kind & kLayoutKindMask) == kKindReport;
+}
 
 void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT windowPoint, uint32_t keys) {
     DesignDragRecord& d = DesignDrag();
     DragTrack& t = Press().track;
+    // A part's label: that part becomes the active one, even under an
+    // object, and the press goes on as one on its empty surface.
+    if (PartRef labelled; PartLabelsShown(l) && DesignDrawPartLabels(ViewClientLogical(), &windowPoint, &labelled)) {
+        ObjDeselectAll(l);
+        if (const int index = LayoutPartIndexOf(l, labelled); index >= 0 && l->activePart != index + 1) {
+            LayoutSetActivePart(l, index, true);
+            InvalidateRect(pane, nullptr, TRUE);
+        }
+        BeginEmptySurfacePress(pane, l, layoutPoint, keys);
+        return;
+    }
     // An edge bar of the active part: the part's edge follows the pointer.
     if (const int edge = PartEdgeAtPoint(l, layoutPoint); edge && PartEdgeBegin(l, edge, layoutPoint)) {
         SetCapture(pane);
@@ -288,22 +335,7 @@ void BeginSelectionPress(HWND pane, LayoutRecord* l, POINT layoutPoint, POINT wi
         SetCapture(pane);
         return;
     }
-    if (!DesignPainterStyle(pane, ObjCurrentView()) && BeginRepeatedRowsPress(pane, l, layoutPoint)) return;
-    // The empty surface: a form's body becomes the active part when none
-    // is; then a rubber band, unless Shift keeps the selection.
-    if (l->kind & kKindFormLike) {
-        const uint16_t before = l->activePart;
-        LayoutEnsureActivePart(l, nullptr, true);
-        if (before != l->activePart) InvalidateRect(pane, nullptr, TRUE);
-    }
-    if (PartRef ref; LayoutPartFromPoint(l, ObjCurrentView(), layoutPoint.x, layoutPoint.y, &ref) && ref.code != kPartPage)
-        DesignPainterPaintPart(pane, ref);
-    if (keys & MK_SHIFT) return;
-    ObjDeselectAll(l);
-    d.state = kDragRubberBand;
-    t.rect = l->page;
-    ObjTrackDrag(&DrawDashedBand, nullptr, nullptr, &t, kTrackBegin);
-    SetCapture(pane);
+    BeginEmptySurfacePress(pane, l, layoutPoint, keys);
 }
 
 // A press with Control works on parts, never on objects: an edge bar of
@@ -323,23 +355,30 @@ bool BeginPartPress(HWND pane, LayoutRecord* l, POINT at) {
     ObjDeselectAll(l);
     LayoutSetActivePart(l, entry - 1, true);
     InvalidateRect(pane, nullptr, TRUE);
-    const bool childPanel = (ref.code == kPartPanel || ref.code == kPartRepeatBlock) && ref.part && ref.part->parent;
-    const int band = PartCodeIsBand(ref.code) ? BandAt(ref.part, ref.code) : -1;
-    if (!childPanel && (band < 0 || !HorizontalBand(ref.part->bands[band]))) return true;
-    StartPartMove(pane, l, ref, at);
+    if (PartMovable(ref)) StartPartMove(pane, l, ref, at);
     return true;
 }
 
-// The repeated rows of a repeating panel, below its first row, are where
-// the panel is taken to be moved: a press there (on no object) starts
-// the move. False elsewhere.
-bool BeginRepeatedRowsPress(HWND pane, LayoutRecord* l, POINT at) {
+// Where a press with the selection tool on no object moves a part: the
+// repeated rows of a repeating panel (below its first row), and the active
+// child panel or band; a part that is not active is left to the rubber
+// band, whose release activates it. The part's entry, 0 elsewhere.
+int MovablePartAt(LayoutRecord* l, POINT at, PartRef* ref) {
+    const int entry = LayoutPartFromPoint(l, ObjCurrentView(), at.x, at.y, ref);
+    if (!entry || !ref->part) return 0;
+    if (ref->code == kPartRepeatBlock) return ref->part->parent ? entry : 0;
+    return l->activePart && PartMovable(*ref) && LayoutGetActivePart(l) == *ref ? entry : 0;
+}
+
+bool BeginMovablePartPress(HWND pane, LayoutRecord* l, POINT at) {
     PartRef ref;
-    const int entry = LayoutPartFromPoint(l, ObjCurrentView(), at.x, at.y, &ref);
-    if (!entry || ref.code != kPartRepeatBlock || !ref.part || !ref.part->parent) return false;
-    ObjDeselectAll(l);
-    LayoutSetActivePart(l, entry - 1, true);
-    InvalidateRect(pane, nullptr, TRUE);
+    const int entry = MovablePartAt(l, at, &ref);
+    if (!entry) return false;
+    if (!(LayoutGetActivePart(l) == ref)) {
+        ObjDeselectAll(l);
+        LayoutSetActivePart(l, entry - 1, true);
+        InvalidateRect(pane, nullptr, TRUE);
+    }
     StartPartMove(pane, l, ref, at);
     return true;
 }
@@ -768,7 +807,9 @@ int DesignSetCursor(HWND pane) {
             system = edge == kEdgeTop || edge == kEdgeBottom ? IDC_SIZENS : IDC_SIZEWE;
         } else if (ViewHandleAt(window, &handle)) {
             system = handle == 1 || handle == 4 ? IDC_SIZENWSE : handle == 5 ? IDC_SIZEWE : IDC_SIZENESW;
-        } else if (const uint16_t i = ViewObjectAt(window.x, window.y); i && ObjCurrentSlot(i)->selected) {
+        } else if (const uint16_t i = ViewObjectAt(window.x, window.y)) {
+            if (ObjCurrentSlot(i)->selected) own = VDES_CUR_MOVE;
+        } else if (PartRef ref; MovablePartAt(l, at, &ref)) {
             own = VDES_CUR_MOVE;
         }
     }
@@ -1071,8 +1112,7 @@ void DesignPaintDecorations() {
     DesignClearDropFeedback();
     const ViewInstance* v = ObjCurrentView();
     const LayoutRecord* l = Layout();
-    if (v && l && (v->options & kViewOptPartLabels) && !(v->options & kViewOptHideFrames) &&
-        (l->kind & kLayoutKindMask) == kKindReport)
+    if (v && l && PartLabelsShown(l))
         DesignDrawPartLabels(ViewClientLogical(), nullptr, nullptr);
     ViewDrawHandles(0);
     DesignRedrawActiveFrame();

@@ -509,6 +509,74 @@ TEST_F(DesignMouseTest, ARepeatingPanelMovesFromItsRepeatedRows) {
     EXPECT_EQ(DesignDrag().state, kDragNone);
 }
 
+// Without Control the active child panel or band follows the pointer from
+// where no object lies; while it is not active a press there draws a
+// rubber band (whose release activates it), and an object on it is still
+// selected and moved alone.
+TEST_F(DesignMouseTest, TheActivePartMovesWithoutControl) {
+    LayoutRecord* l = Layout();
+    const LRect inner{Px(100), Px(100), Px(200), Px(160)};
+    PartRecord* child = PartCreate(2, 0, l->root, &inner);
+    ASSERT_NE(child, nullptr);
+    LayoutRecalcParts(l, View()->mode);
+    const uint16_t over = AddRect(LRect{Px(110), Px(110), Px(130), Px(130)});
+    Slot(over)->part = PartRef{kPartPanel, child};
+    auto cursorAt = [&](int x, int y) {
+        Send(WM_MOUSEMOVE, x, y, 0);
+        SendMessageA(pane_, WM_SETCURSOR, reinterpret_cast<WPARAM>(pane_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    EXPECT_EQ(cursorAt(170, 140), arrow) << "not active: nothing to move";
+    Send(WM_LBUTTONDOWN, 170, 140, MK_LBUTTON);
+    EXPECT_EQ(DesignDrag().state, kDragRubberBand) << "not active yet";
+    Send(WM_LBUTTONUP, 170, 140);
+    ASSERT_EQ(LayoutGetActivePart(l).part, child) << "the release activated it";
+    EXPECT_NE(cursorAt(170, 140), arrow) << "the move cursor over the active panel";
+    EXPECT_EQ(cursorAt(120, 120), arrow) << "an object on it, not selected";
+    EXPECT_EQ(cursorAt(30, 250), arrow) << "the form's body";
+    Send(WM_LBUTTONDOWN, 120, 120, MK_LBUTTON);
+    EXPECT_EQ(DesignDrag().state, kDragMoveObject) << "an object on the active panel";
+    Send(WM_MOUSEMOVE, 130, 120, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 130, 120);
+    ExpectRect(child->rect, inner, "the object moved, not the panel");
+    EXPECT_EQ(Slot(over)->rect.left, Px(120));
+    Send(WM_LBUTTONDOWN, 170, 140, MK_LBUTTON);
+    EXPECT_EQ(DesignDrag().state, kDragMovePart);
+    Send(WM_MOUSEMOVE, 180, 145, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 190, 150, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 190, 150);
+    ExpectRect(child->rect, LRect{Px(120), Px(110), Px(220), Px(170)}, "the panel followed the pointer");
+    EXPECT_EQ(DesignDrag().state, kDragNone);
+    // The form's body is never moved: a press on it draws a rubber band.
+    Send(WM_LBUTTONDOWN, 30, 250, MK_LBUTTON);
+    EXPECT_EQ(DesignDrag().state, kDragRubberBand);
+    Send(WM_LBUTTONUP, 30, 250);
+
+    // An active band of a report trades places with its neighbour.
+    l->kind = kKindReport;
+    l->root->rect = LRect{0, Px(10), Px(380), Px(150)};
+    PartRef bands[2] = {{kPartPanel, l->root}, {kPartPanel, l->root}};
+    for (PartRef& ref : bands) {
+        BandEntry band;
+        BandInit(&band);
+        band.flags = kBandBottom;
+        band.size = Px(40);
+        ASSERT_EQ(PartInsertBand(l, &ref, &band), 1);
+    }
+    LayoutRecalcParts(l, View()->mode);
+    if (LayoutGetPartRefRect(l, bands[0]).top > LayoutGetPartRefRect(l, bands[1]).top) std::swap(bands[0], bands[1]);
+    const LRect lower = LayoutGetPartRefRect(l, bands[1]);
+    const int y = (lower.top + lower.bottom) / 2 / Px(1);
+    LayoutSetActivePart(l, LayoutPartIndexOf(l, bands[1]), true);
+    Send(WM_LBUTTONDOWN, 300, y, MK_LBUTTON);
+    EXPECT_EQ(DesignDrag().state, kDragMovePart);
+    Send(WM_MOUSEMOVE, 300, y - 15, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 300, y - 30, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 300, y - 30);
+    EXPECT_LT(LayoutGetPartRefRect(l, bands[1]).top, LayoutGetPartRefRect(l, bands[0]).top) << "moved one place up";
+}
+
 // A columnar body panel is what the view's activation and the blank
 // layout's end read to turn the columnar option on.
 TEST_F(DesignMouseTest, TheLayoutDataByteMarksAColumnarBody) {
@@ -955,6 +1023,40 @@ TEST_F(DesignMouseTest, TheActiveFrameAndTheFeedbackOfDrags) {
     EXPECT_GT(kept, 20) << "gaps";
     Send(WM_LBUTTONUP, 300, 230);
     EXPECT_EQ(Pixel(150, 170), plain) << "the band taken away";
+}
+
+// A press on a part's label activates that part even over an object and
+// goes on as a press on its empty surface: a rubber band on the body, the
+// move of a child panel once it is active. Hidden labels are not met.
+TEST_F(DesignMouseTest, APressOnAPartLabelActivatesThePart) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->areas[0] = LRect{0, 0, Px(380), Px(40)};
+    l->areas[1] = LRect{0, Px(240), Px(380), Px(280)};
+    l->root->rect = LRect{0, Px(40), Px(380), Px(240)};
+    const LRect inner{Px(150), Px(100), Px(300), Px(180)};
+    PartRecord* child = PartCreate(2, 0, l->root, &inner);
+    ASSERT_NE(child, nullptr);
+    View()->options |= kViewOptBlankLayout;
+    LayoutRecalcParts(l, View()->mode);
+    const uint16_t under = AddRect(LRect{0, Px(40), Px(60), Px(60)});   // over the body's label
+    View()->options &= ~kViewOptPartLabels;
+    Send(WM_LBUTTONDOWN, 6, 46, MK_LBUTTON);
+    EXPECT_TRUE(Slot(under)->selected) << "labels hidden: the object";
+    Send(WM_LBUTTONUP, 6, 46);
+    View()->options |= kViewOptPartLabels;
+    Send(WM_LBUTTONDOWN, 6, 46, MK_LBUTTON);
+    EXPECT_FALSE(Slot(under)->selected) << "the label, not the object";
+    EXPECT_EQ(LayoutGetActivePart(l), (PartRef{kPartPanel, l->root}));
+    EXPECT_EQ(DesignDrag().state, kDragRubberBand);
+    Send(WM_LBUTTONUP, 6, 46);
+    Send(WM_LBUTTONDOWN, 156, 106, MK_LBUTTON);
+    EXPECT_EQ(LayoutGetActivePart(l).part, child) << "the child panel's label";
+    EXPECT_EQ(DesignDrag().state, kDragMovePart) << "active now: it moves";
+    Send(WM_MOUSEMOVE, 166, 106, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 176, 116, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 176, 116);
+    ExpectRect(child->rect, LRect{Px(170), Px(110), Px(320), Px(190)}, "the panel followed the pointer");
 }
 
 // The labels of a report's parts: the body's at its top-left corner; a

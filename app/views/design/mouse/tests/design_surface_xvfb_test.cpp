@@ -3,6 +3,7 @@
 // written over it headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -328,6 +329,14 @@ TEST_F(DesignSurfaceOnXvfb, AHeadingDragMovesItsColumnInATwoColumnReport) {
     }
     Menu("alt+v", {"d"});
     Design(program);
+    // The report's parts show their labels: yellow tags at their corners.
+    long tags = 0;
+    Await([&] {
+        const std::vector<uint32_t> shot = x.Grab(client);
+        tags = std::count_if(shot.begin(), shot.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0xFFFF80; });
+        return tags > 50;
+    });
+    EXPECT_GT(tags, 50) << "the part labels";
     // Where layout pixels stand across the pane: a press on the page's
     // empty bottom right traces the body's place in both.
     program.Drain();

@@ -10,6 +10,7 @@
 #include "byte_order.h"
 #include "doc_file.h"
 #include "doc_layout.h"
+#include "macro_connections.h"
 #include "macro_run.h"
 #include "document_io.h"
 #include "error_report.h"
@@ -317,6 +318,8 @@ int MacConvertOldRecord(DocumentRecord* doc, const MacOldRecord& r) {
 }
 
 int MacFinishLoad(DocumentRecord* doc, uint32_t version) {
+    // The Import and Export steps name their connections by the records just read.
+    MacMapStepConnections(doc, kStepConnectionsRead);
     MacOldTable* table = MacOldTableOf(doc);
     const bool named = table && std::any_of(table->begin(), table->end(), [](const MacOldRecord& r) { return !r.IsFree(); });
     if (named) {

@@ -88,6 +88,10 @@ void StepClean(MacStep& s, DocumentRecord* doc) {
         ExpressionList* list = s.list.release();
         schemaops::SortListRetype(&list, doc);
         s.list.reset(list);
+    } else if (s.list && s.type == kStepOldFind && !schemaops::ExprListRetype(s.list.get(), doc)) {
+        // Nothing of its inline find is left to search on: the step becomes
+        // a Find step that asks, as one stored without an inline find does.
+        s.SetType(kStepFind);
     }
     if (s.valueText) TextClean(&*s.valueText, doc);
     if (s.optionText) TextClean(&*s.optionText, doc);

@@ -25,7 +25,8 @@ void MacRemapFieldIds(AMacroArray* list, const DocumentRecord* source);
 // formula, the formulas of Run and Set steps take their fields' types (a
 // reference to a field that went is dropped), a Sort step's parts on a
 // field that went (or a picture) are removed (its list freed when none is
-// left), an Export step whose settings take a field that went loses them,
+// left), an older Find step's inline find is re-typed (a step whose find
+// lost every field becomes a Find step that asks), an Export step whose settings take a field that went loses them,
 // and a text's "<<id>>" reference to a field that went names none.
 void MacCleanAfterRemap(AMacroArray* list, DocumentRecord* doc);
 

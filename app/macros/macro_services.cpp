@@ -3,6 +3,7 @@
 #include <string>
 
 #include "loop_services.h"
+#include "macro_connections.h"
 #include "macro_dialog.h"
 #include "macro_field_refs.h"
 #include "macro_model.h"
@@ -66,6 +67,7 @@ public:
         macros::MacRemapFieldIds(MacArray(doc), source);
     }
     void MacCleanAfterRemap(DocumentRecord* doc) override { macros::MacCleanAfterRemap(MacArray(doc), doc); }
+    void MacMapStepConnections(DocumentRecord* doc, int mode) override { macros::MacMapStepConnections(doc, mode); }
     bool MacListEntry(DocumentRecord* doc, int index, std::string* name, int* functionKey,
                       uint16_t* flags) override {
         const AMacroArray* array = MacArray(doc);

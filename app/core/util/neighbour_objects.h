@@ -199,6 +199,11 @@ public:
     // none, formulas take their fields' types, a text's reference to a
     // field that went names none).
     virtual void MacCleanAfterRemap(DocumentRecord*) {}
+    // The connections of the document's Import and Export steps as the
+    // file names them: mode 0 before a save (places in the connection list,
+    // which grows by the steps' own), 1 after it (places dropped), 2 after a
+    // load (places become connections).
+    virtual void MacMapStepConnections(DocumentRecord*, int /*mode*/) {}
     virtual int SendKeyReadRecord(DocumentRecord*) { return 0; }
     virtual int SendKeyWriteSection(DocumentRecord*) { return 0; }
 };

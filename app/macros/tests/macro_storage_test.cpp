@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "conn_record.h"
 #include "damaged_files.h"
 #include "doc_file.h"
 #include "doc_layout.h"
@@ -18,14 +19,18 @@
 #include "find_section.h"
 #include "load_fixture.h"
 #include "app_state.h"
+#include "macro_connections.h"
 #include "macro_model.h"
 #include "macro_old_table.h"
+#include "macro_services.h"
 #include "platform/testing/build_bundle.h"
 #include "platform/win_resources.h"
 #include "macro_storage.h"
 #include "mail_message.h"
 #include "neighbours.h"
 #include "platform/storage.h"
+#include "qengine_conn.h"
+#include "records_schema.h"
 #include "schema.h"
 #include "transfer_params.h"
 #include "vlmrexpr.h"
@@ -896,6 +901,99 @@ TEST_F(MacroDocument, MacrosAndSendKeysSurviveSaveAndReopen) {
     // Saved again, the file holds the same streams.
     ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
     load_test::ExpectSameButRevision(first, load_test::FileStreams(path_));
+}
+
+// Import and Export steps on server connections through a save and a
+// reopen: a connection no table uses is listed after the tables' own, once
+// however many steps use it; the steps name their places in the file and
+// keep their connections in memory; reopened, each takes the engine's
+// connection for its record again (none for a place beyond the list).
+TEST_F(MacroDocument, TransferStepsKeepTheirConnectionsThroughSaveAndReopen) {
+    constexpr uint32_t kServerType = 14;
+    std::vector<DataSourceTypeRecord> types(1);
+    types[0].typeCode = kServerType;
+    types[0].libraryKind = kLibraryKindBuiltIn;
+    struct Installed {
+        app::Neighbours saved = app::Neighbour();
+        explicit Installed(std::vector<DataSourceTypeRecord>& t) {
+            app::Engine().types = t.data();
+            app::Engine().typeCount = static_cast<uint32_t>(t.size());
+        }
+        ~Installed() {
+            app::Engine().types = nullptr;
+            app::Engine().typeCount = 0;
+            app::InstallNeighbours(saved);
+            while (EngineConnectionRecord* r = GetConnectionList()) {
+                RemoveConnect(r);
+                FreeConnection(r);
+            }
+        }
+    } installed(types);
+    static schemaops::SchemaRecordsServices<app::RecordsServices> records;
+    InstallMacros();
+    app::Neighbours n = app::Neighbour();
+    n.records = &records;
+    app::InstallNeighbours(n);
+    EngineConnectionRecord *east = nullptr, *west = nullptr;
+    ASSERT_EQ(MakeConnection(kServerType, "east", nullptr, "ann", 0, nullptr, 1, &east), 0);
+    ASSERT_EQ(MakeConnection(kServerType, "west", nullptr, "bob", 0, nullptr, 1, &west), 0);
+
+    DocumentRecord* doc = BuildDocument();
+    // The tables' connections come first: the first table's, then the
+    // second's stored one (the fixture's).
+    doc->tables[0]->connection = east;
+    auto macro = std::make_unique<Macro30>();
+    macro->name = "Move";
+    for (EngineConnectionRecord* c : {west, east, static_cast<EngineConnectionRecord*>(nullptr), west}) {
+        MacStep in(kStepImport);
+        in.imported.reset(transfer::ImportParamsCreate(doc->segment).release());
+        std::strcpy(in.imported->source.spec.name, "orders");
+        in.imported->source.typeCode = kServerType;
+        in.imported->source.spec.connection = c;
+        macro->steps.push_back(std::move(in));
+    }
+    MacStep out(kStepExport);
+    out.exported.reset(transfer::ExportParamsCreate().release());
+    std::strcpy(out.exported->target->spec.name, "copy");
+    out.exported->target->typeCode = kServerType;
+    out.exported->target->spec.connection = west;
+    macro->steps.push_back(std::move(out));
+    MacArrayEnsure(doc)->Append(std::move(macro));
+
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    doc->tables[0]->connection = nullptr;
+    ASSERT_EQ(doc->connectionCount, 3);
+    const auto* list = static_cast<const docrecords::StoredConnection*>(doc->connectionList);
+    EXPECT_EQ(list[0].live, east);
+    EXPECT_STREQ(list[1].server, "dsn=orders");
+    EXPECT_EQ(list[2].live, west);
+    EXPECT_STREQ(list[2].server, "west");
+    EXPECT_STREQ(list[2].user, "bob");
+    const std::vector<MacStep>& saved = MacArray(doc)->At(0)->steps;
+    EXPECT_EQ(saved[0].imported->source.spec.connection, west);
+    EXPECT_EQ(saved[0].imported->source.storedConnection, 0u) << "the places are the file's only";
+    EXPECT_EQ(saved[4].exported->target->storedConnection, 0u);
+
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->connectionCount, 3);
+    ASSERT_EQ(MacGetCount(back), 1);
+    const std::vector<MacStep>& steps = MacArray(back)->At(0)->steps;
+    ASSERT_EQ(steps.size(), 5u);
+    const std::vector<EngineConnectionRecord*> wanted = {west, east, nullptr, west};
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        ASSERT_NE(steps[i].imported, nullptr) << i;
+        EXPECT_EQ(steps[i].imported->source.spec.connection, wanted[i]) << i;
+        EXPECT_EQ(steps[i].imported->source.storedConnection, 0u) << i;
+    }
+    ASSERT_NE(steps[4].exported, nullptr);
+    EXPECT_EQ(steps[4].exported->target->spec.connection, west);
+
+    // A place beyond the document's list names no connection.
+    steps[1].imported->source.storedConnection = 4;
+    steps[1].imported->source.spec.connection = east;
+    MacMapStepConnections(back, kStepConnectionsRead);
+    EXPECT_EQ(steps[1].imported->source.spec.connection, nullptr);
 }
 
 // The reader hands the document to every owner's finish once all records

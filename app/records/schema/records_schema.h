@@ -5,6 +5,7 @@
 
 #include "apply_definitions.h"
 #include "neighbour_records.h"
+#include "neighbours.h"
 #include "refresh_schema.h"
 #include "remap_ids.h"
 #include "remap_modes.h"
@@ -34,6 +35,12 @@ public:
     }
     void FldDeleteFromDoc(DocumentRecord* doc, uint32_t fieldId) override {
         schemaops::FldDeleteFromDoc(doc, fieldId);
+    }
+    // The save numbers the macros' Import and Export steps' connections by
+    // the document's connection list (mode 0) and drops the numbers after it
+    // (mode 1); the list is the document's own, so only the mode is passed.
+    void MacroStepsRenumberConnections(DocumentRecord* doc, int, void*, int mode) override {
+        if (app::Neighbour().macros) app::Neighbour().macros->MacMapStepConnections(doc, mode);
     }
 };
 

@@ -33,6 +33,7 @@ ViewsFixPass& FixPass() {
 struct RetypeWalk {
     DocumentRecord* doc;
     bool dropped = false;
+    bool survived = false;
 };
 
 // One field reference of byte code: type byte, u32 field id, u16 size.
@@ -57,6 +58,7 @@ int RetypeReference(uint8_t* operands, void* data) {
     }
     operands[0] = static_cast<uint8_t>(type);
     std::memcpy(operands + 5, &f->storageSize, 2);
+    walk->survived = true;
     return 0;
 }
 
@@ -247,6 +249,13 @@ void SortListRetype(ExpressionList** list, DocumentRecord* doc) {
     RetypeWalk walk{doc};
     exprFindFldS(*list, &RetypeReference, &walk);
     if (walk.dropped) SortListDropNoneParts(list);
+}
+
+bool ExprListRetype(ExpressionList* list, DocumentRecord* doc) {
+    if (!list) return true;
+    RetypeWalk walk{doc};
+    exprFindFldS(list, &RetypeReference, &walk);
+    return walk.survived || !walk.dropped;
 }
 
 ViewsFixPass SetViewsFixPass(ViewsFixPass pass) {

@@ -45,6 +45,11 @@ bool CodeRetype(uint8_t* code, DocumentRecord* doc);
 // picture are removed, and a list left without parts is freed (null).
 void SortListRetype(ExpressionList** list, DocumentRecord* doc);
 
+// The same for a list of expressions (an older Find step's inline find):
+// its references re-typed, those to a field that is gone or a picture
+// becoming none. False when the list had references and none is left.
+bool ExprListRetype(ExpressionList* list, DocumentRecord* doc);
+
 // The views' part of the clean-up: every field object bound to its field
 // again (what it caches of the field's type refreshed), and objects on
 // fields that are gone left on none.

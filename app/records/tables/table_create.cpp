@@ -349,6 +349,14 @@ bool TblHasNoNamedFields(DocumentRecord* doc, uint16_t tableId) {
     return true;
 }
 
+bool TblTypeOptionOn(DocumentRecord* doc, uint16_t tableId) {
+    const TableRecord* t = schema::DocGetTable(doc, tableId);
+    if (!t || !(doc->optionBits & kDocOptionStrictNames)) return false;
+    uint32_t typeIndex = 0;
+    const DataSourceTypeRecord* type = schema::DsTypeFindIndex(&typeIndex, t->dataSourceType) ? TypeOf(typeIndex) : nullptr;
+    return type && type->dbaseCap376 != 0;
+}
+
 int TblGetEngineIds(DocumentRecord* doc, uint16_t tableId, uint32_t* a, uint32_t* b) {
     const TableRecord* t = schema::DocGetTable(doc, tableId);
     if (!t) return -1;

@@ -69,6 +69,12 @@ int TblDelete(TableRecord* table);
 bool TblHasKeySupport(DocumentRecord* doc, uint16_t tableId);
 // No field of the table has a name (true for a missing table).
 bool TblHasNoNamedFields(DocumentRecord* doc, uint16_t tableId);
+// Document option: field names are checked the stricter way where the
+// data-source type offers it.
+inline constexpr uint16_t kDocOptionStrictNames = 0x8000;
+// The table's data-source type checks field names the stricter way and the
+// document turned that on (its option 0x8000); false for a missing table.
+bool TblTypeOptionOn(DocumentRecord* doc, uint16_t tableId);
 // The two leading words of the table's engine block; -1 for a missing table.
 int TblGetEngineIds(DocumentRecord* doc, uint16_t tableId, uint32_t* a, uint32_t* b);
 void TblSetEngineWords(DocumentRecord* doc, uint16_t tableId, uint32_t a, uint32_t b);

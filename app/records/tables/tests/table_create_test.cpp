@@ -713,6 +713,16 @@ TEST_F(TableCreate, SmallTableQuestions) {
     doc->tables[0]->dataSourceType = kTypeCodeGroupware1;
     EXPECT_TRUE(tables::TblHasKeySupport(doc, 1));
     EXPECT_FALSE(tables::TblHasKeySupport(doc, 9));
+    // The stricter name check: the type offers it (dBASE does) and the document asks for it.
+    doc->tables[0]->dataSourceType = kTypeCodeDbase3;
+    for (const bool asked : {false, true}) {
+        doc->optionBits = asked ? tables::kDocOptionStrictNames : 0;
+        EXPECT_EQ(tables::TblTypeOptionOn(doc, 1), asked);
+    }
+    doc->tables[0]->dataSourceType = kTypeCodeDelimitedText;
+    EXPECT_FALSE(tables::TblTypeOptionOn(doc, 1)) << "delimited text offers no such check";
+    EXPECT_FALSE(tables::TblTypeOptionOn(doc, 9));
+    doc->optionBits = 0;
 
     uint32_t a = 1, b = 2;
     EXPECT_EQ(tables::TblGetEngineIds(doc, 9, &a, &b), -1);
@@ -1122,6 +1132,79 @@ TEST_F(SchemaRebuild, SortsAndSetStepsOnAFieldThatWentAreCleaned) {
     EXPECT_EQ(SortFields(after->steps[2].list.get()), std::vector<uint32_t>{id});
     EXPECT_EQ(after->steps[3].list, nullptr);
     EXPECT_EQ(find->sort, nullptr);
+    macros::MacFreeDocumentLists(doc);
+}
+
+// The clean pass over older Find steps' inline finds: a field that went
+// names none and one whose type changed takes its new type and size; a
+// find left with no field to search on becomes a Find step that asks.
+TEST_F(SchemaRebuild, OlderFindStepsFollowTheirFieldsTypes) {
+    MakeTables({"A.DBF"});
+    const app::Neighbours saved = app::Neighbour();
+    macros::InstallMacros();
+    const uint32_t id = MakeFieldId(1, 1);
+    struct Case {
+        std::initializer_list<const char*> parts;
+        int16_t typeAfter;
+        std::vector<uint32_t> fieldsAfter;
+    };
+    const std::vector<Case> cases = {
+        {{"A.City", "A.Id"}, macros::kStepOldFind, {kNoFieldId, id}},
+        {{"A.City"}, macros::kStepFind, {}},
+        {{"A.Id"}, macros::kStepOldFind, {id}},
+    };
+    auto macro = std::make_unique<macros::Macro30>();
+    macro->name = "Look";
+    for (const Case& c : cases) {
+        macros::MacStep find(macros::kStepOldFind);
+        find.list.reset(SortList(c.parts));
+        macro->steps.push_back(std::move(find));
+    }
+    macros::MacArrayEnsure(doc)->Append(std::move(macro));
+
+    // City went; Id became a number of 8 bytes.
+    FieldRecord& idField = doc->tables[0]->fields[0];
+    idField.dataType = (idField.dataType & 0xFFFF0000u) | kValueNumber;
+    idField.storageSize = 8;
+    doc->tables[0]->fields[1].name[0] = '\0';
+    schemaops::DocRemapFieldIds(doc, nullptr, schemaops::kRemapClean);
+    app::InstallNeighbours(saved);
+
+    struct Reference {
+        uint8_t type;
+        uint32_t field;
+        uint16_t size;
+    };
+    const macros::Macro30* after = macros::MacArray(doc)->At(0);
+    ASSERT_EQ(after->steps.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const macros::MacStep& step = after->steps[i];
+        EXPECT_EQ(step.type, cases[i].typeAfter);
+        if (step.type == macros::kStepFind) {
+            EXPECT_EQ(step.list, nullptr);
+            EXPECT_EQ(step.option, macros::kFindAssistant);
+            continue;
+        }
+        ASSERT_NE(step.list, nullptr);
+        std::vector<Reference> refs;
+        exprFindFldS(step.list.get(),
+                     [](uint8_t* operands, void* out) {
+                         Reference r{operands[0], 0, 0};
+                         std::memcpy(&r.field, operands + 1, 4);
+                         std::memcpy(&r.size, operands + 5, 2);
+                         static_cast<std::vector<Reference>*>(out)->push_back(r);
+                         return 0;
+                     },
+                     &refs);
+        ASSERT_EQ(refs.size(), cases[i].fieldsAfter.size());
+        for (size_t r = 0; r < refs.size(); ++r) {
+            EXPECT_EQ(refs[r].field, cases[i].fieldsAfter[r]);
+            const bool gone = refs[r].field == kNoFieldId;
+            EXPECT_EQ(refs[r].type, gone ? kValueText : kValueNumber);
+            EXPECT_EQ(refs[r].size, gone ? 1 : 8);
+        }
+    }
     macros::MacFreeDocumentLists(doc);
 }
 

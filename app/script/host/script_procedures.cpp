@@ -119,6 +119,8 @@ void Loaded(DocumentRecord* doc, int unreadable) {
 }
 
 void Forgetting(DocumentRecord* doc) {
+    // The document's editor goes with it; what it holds is not written back.
+    if (HWND frame = ScrFindEditorFrame(doc)) DestroyWindow(frame);
     if (AScriptObject* globals = ScrDocumentScriptObject(doc)) ScrForgetChangedScript(globals);
     ScrClearChangedScripts(doc);
     ScrReleaseDocumentWrapper(doc);

@@ -2,8 +2,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 
@@ -12,10 +14,13 @@
 #include "dialog_kit.h"
 #include "dialog_runners.h"
 #include "editor_requests.h"
+#include "editor_text.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/win_commdlg.h"
+#include "platform/paths.h"
 #include "platform/win_controls.h"
+#include "platform/win_files.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_help.h"
 #include "platform/win_user.h"
@@ -25,6 +30,7 @@
 #include "script_editor_frame.h"
 #include "script_editor_rules.h"
 #include "script_program.h"
+#include "str_helpers.h"
 
 namespace app::script {
 namespace {
@@ -34,6 +40,7 @@ constexpr int kEntryNewProcedure = 16, kEntryFind = 53, kEntryHasSelection = 61,
               kEntryWordAtCaret = 63, kEntryGetSettings = 72, kEntrySetSettings = 73, kEntryImport = 74,
               kEntryExport = 75;
 constexpr uintptr_t kFindTextMax = 127, kSelectedTextMax = 279;
+constexpr size_t kTemplateTitleBytes = 512;
 
 template <typename Fn>
 Fn Entry(int position) {
@@ -289,6 +296,67 @@ INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 }  // namespace options
 
+struct TemplateState {
+    const DocumentRecord* doc = nullptr;
+    std::vector<ScrScriptTemplate> templates;
+};
+
+namespace templates {
+constexpr int kList = 105;
+
+bool ReadTemplate(const std::string& path, std::string* text) {
+    std::string host;
+    if (!platform::HostPath(path.c_str(), host)) return false;
+    std::ifstream in(host, std::ios::binary);
+    if (!in) return false;
+    text->assign(scriptengine::kMaxScriptFile + 1, '\0');
+    in.read(text->data(), static_cast<std::streamsize>(text->size()));
+    text->resize(static_cast<size_t>(in.gcount()));
+    return !in.bad() && scriptengine::CheckScriptText(*text) == scriptengine::ScriptTextCheck::kAccepted;
+}
+
+void Insert(HWND dialog, const TemplateState& s) {
+    const LRESULT item = SendDlgItemMessageA(dialog, kList, LB_GETCURSEL, 0, 0);
+    if (item < 0 || static_cast<size_t>(item) >= s.templates.size()) return;
+    EndDialog(dialog, IDOK);
+    std::string text;
+    if (ReadTemplate(s.templates[static_cast<size_t>(item)].path, &text)) ReplaceSelection(s.doc, text);
+}
+
+LRESULT Handler(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* s = static_cast<TemplateState*>(GetPropA(dialog, PropName(0)));
+    switch (message) {
+    case WM_INITDIALOG:
+        s = reinterpret_cast<TemplateState*>(lParam);
+        SetPropA(dialog, PropName(0), s);
+        for (const ScrScriptTemplate& t : s->templates)
+            SendDlgItemMessageA(dialog, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.title.c_str()));
+        SendDlgItemMessageA(dialog, kList, LB_SETCURSEL, 0, 0);
+        EnableWindow(GetDlgItem(dialog, IDOK), !s->templates.empty());
+        return TRUE;
+    case WM_COMMAND: {
+        if (!s) return 0;
+        switch (LOWORD(wParam)) {
+        case kList:
+            if (HIWORD(wParam) == LBN_DBLCLK) Insert(dialog, *s);
+            return 1;
+        case IDOK:
+            if (IsWindowEnabled(GetDlgItem(dialog, IDOK))) Insert(dialog, *s);
+            return 1;
+        case IDCANCEL: EndDialog(dialog, IDCANCEL); return 1;
+        default: return 0;
+        }
+    }
+    case WM_DESTROY: RemovePropA(dialog, PropName(0)); return 0;
+    default: return DlgDefDialogProc(dialog, message, wParam, lParam);
+    }
+}
+
+INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DlgRunHandler(Handler, dialog, message, wParam, lParam);
+}
+}  // namespace templates
+
 INT_PTR RunDialog(int id, HWND owner, DLGPROC proc, void* state) {
     return Neighbour().dialogs->DlgBoxParam(App().resources, id, owner, proc,
                                             reinterpret_cast<LPARAM>(state));
@@ -378,6 +446,41 @@ void ScrEditorHelp(int command) {
     char file[64];
     std::snprintf(file, sizeof file, kFiles[index], App().languageCode);
     WinHelpA(App().mainWindow, file, HELP_FINDER, 0);
+}
+
+std::vector<ScrScriptTemplate> ScrListTemplates(const std::string& folder) {
+    std::vector<ScrScriptTemplate> list;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "*.TPL").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return list;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::string path = folder + found.cFileName;
+        std::string start;
+        std::string host;
+        if (platform::HostPath(path.c_str(), host)) {
+            std::ifstream in(host, std::ios::binary);
+            start.assign(kTemplateTitleBytes, '\0');
+            in.read(start.data(), static_cast<std::streamsize>(start.size()));
+            start.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        }
+        list.push_back({path, ScrTemplateTitle(start, path)});
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(list.begin(), list.end(),
+              [](const ScrScriptTemplate& a, const ScrScriptTemplate& b) { return a.path < b.path; });
+    return list;
+}
+
+INT_PTR ScrTemplateDialogIn(const DocumentRecord* doc, const std::string& folder) {
+    TemplateState state{doc, ScrListTemplates(folder)};
+    return RunDialog(kTemplateDialog, App().mainWindow, templates::Proc, &state);
+}
+
+INT_PTR ScrTemplateDialog(const DocumentRecord* doc) {
+    char folder[261] = {};
+    AppGetProgramFolder(folder);
+    return ScrTemplateDialogIn(doc, std::string(folder) + "SCRIPTS\\");
 }
 
 INT_PTR ScrReplaceDialog(HWND frame, const DocumentRecord* doc) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -16,7 +17,7 @@ inline constexpr int kStrScriptTextFilter = 8140, kStrImportTitle = 882;
 inline constexpr int kMsgTextNotFound = 8182, kMsgProcedureRefused = 8183;
 inline constexpr int kMsgFileNotWritten = -9998, kMsgFileNotRead = -9976;
 inline constexpr int kReplaceDialog = 26387, kNewSubDialog = 26389, kNewFunctionDialog = 26388;
-inline constexpr int kOptionsDialog = 26385;
+inline constexpr int kOptionsDialog = 26385, kTemplateDialog = 26379;
 inline constexpr int kCmdFirstHelp = 1370, kCmdLastHelp = 1372;
 
 // Find next: entry 53 from the editor's selection; message 8182 when the
@@ -41,6 +42,19 @@ void ScrEditorExportText(HWND frame, const DocumentRecord* doc);
 // Help commands 1370 to 1372: the script language reference, the script
 // overview and the objects' members, for the program's language.
 void ScrEditorHelp(int command);
+
+// Script templates: the "*.TPL" files of a folder (given with its
+// trailing separator), each with its list title.
+struct ScrScriptTemplate {
+    std::string path, title;
+};
+std::vector<ScrScriptTemplate> ScrListTemplates(const std::string& folder);
+// Request 43: dialog 26379 lists the templates of "SCRIPTS" under the
+// program folder; OK or a double click puts the chosen one's text in at
+// the editor's caret (nothing for a file that cannot be read or is not
+// script text).
+INT_PTR ScrTemplateDialog(const DocumentRecord* doc);
+INT_PTR ScrTemplateDialogIn(const DocumentRecord* doc, const std::string& folder);
 
 // The dialogs of commands 1310, 1323 and 1324, and 1286.
 INT_PTR ScrReplaceDialog(HWND frame, const DocumentRecord* doc);

@@ -214,7 +214,10 @@ LRESULT CALLBACK ScrIdeFrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM
         CommandNeighbours().ScrHandleIdeCommand(frame, LOWORD(wParam));
         break;
     case WM_INITMENUPOPUP:
-        if (!HIWORD(lParam)) ScrAdjustEditorMenu(frame, reinterpret_cast<HMENU>(wParam));
+        if (!HIWORD(lParam)) {
+            ScrSetEditorMenuTexts(frame, reinterpret_cast<HMENU>(wParam));
+            ScrAdjustEditorMenu(frame, reinterpret_cast<HMENU>(wParam));
+        }
         break;
     case kMsgSetFrameTitle: SetTitle(frame); return 0;
     case WM_CONTEXTMENU: ShowEditMenu(frame, lParam); return 0;

@@ -1132,7 +1132,7 @@ TEST_F(EditorCommands, ImportTakesScriptTextOnlyAndExportWritesIt) {
         const char* name;
         std::string bytes;
     } bad[] = {
-        {"nul.qss", std::string("Sub A\r\n\0End Sub\r\n", 18)},
+        {"nul.qss", std::string("Sub A\r\n\0End Sub\r\n", 17)},
         {"undefined.qss", "Sub A\r\n  s = \"\x81\"\r\nEnd Sub\r\n"},
         {"large.qss", std::string(10u << 20, 'x')},
         {"longline.qss", "Sub A\r\n" + std::string(1u << 20, 'x') + "\r\nEnd Sub\r\n"},
@@ -1279,6 +1279,45 @@ TEST_F(EditorCommands, TheEditMenuNamesTheDocumentAndFollowsTheSelection) {
     EXPECT_FALSE(grayed(1300));
     EXPECT_FALSE(grayed(1301));
     DestroyMenu(loaded);
+}
+
+// Templates list under their titles (first line, third line, else the
+// path); the chosen one goes in at the caret; one that is not script text
+// puts nothing in.
+TEST_F(EditorCommands, TemplatesListUnderTheirTitlesAndGoInAtTheCaret) {
+    const std::string folder = Folder() + "SCRIPTS/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "A.TPL", std::ios::binary) << "'First line title\r\nSub A\r\nEnd Sub\r\n";
+    std::ofstream(folder + "B.TPL", std::ios::binary) << "one\r\ntwo\r\n'Third line title\r\nSub B\r\nEnd Sub\r\n";
+    std::ofstream(folder + "C.TPL", std::ios::binary) << "Sub C\r\nEnd Sub\r\n";
+    std::ofstream(folder + "D.TPL", std::ios::binary) << std::string("'Broken\r\nSub D\0\r\n", 17);
+    std::ofstream(folder + "notes.txt", std::ios::binary) << "' Not a template\r\n";
+    const std::vector<ScrScriptTemplate> listed = ScrListTemplates(folder);
+    std::vector<std::string> titles;
+    for (const ScrScriptTemplate& t : listed) titles.push_back(t.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"First line title", "Third line title", folder + "C.TPL", "Broken"}));
+
+    const auto choose = [&](int index) {
+        platform::AnswerDialog(kTemplateDialog, {platform::DialogStep::Select(105, index),
+                                                 platform::DialogStep::Press(IDOK)});
+        SendMessageA(edit_, EM_SETSEL, 0, 0);
+        ScrTemplateDialogIn(doc_, folder);
+    };
+    choose(1);
+    EXPECT_EQ(Text(), "one\r\ntwo\r\n'Third line title\r\nSub B\r\nEnd Sub\r\n" + std::string(kScript));
+    SetWindowTextA(edit_, kScript);
+    choose(3);
+    EXPECT_EQ(Text(), kScript) << "a template with a NUL byte";
+
+    // An empty folder: OK is off.
+    bool okEnabled = true;
+    platform::AnswerDialog(kTemplateDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                 okEnabled = IsWindowEnabled(GetDlgItem(d, IDOK));
+                                             }),
+                                             platform::DialogStep::Press(IDCANCEL)});
+    std::filesystem::create_directories(Folder() + "EMPTY");
+    ScrTemplateDialogIn(doc_, Folder() + "EMPTY/");
+    EXPECT_FALSE(okEnabled);
 }
 
 }  // namespace

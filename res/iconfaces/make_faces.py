@@ -88,7 +88,7 @@ def latched(draw):
 FACES = {
     4321: mb.design, 4322: mb.browse, 4324: mb.preview, 4401: mb.find, 4403: mb.show_all, 1011: mb.print_,
     1530: button_bar,
-    1280: save, 1284: mb.print_, 1300: cut, 1301: copy, 1302: paste, 1305: mb.find, 1310: replace,
+    1280: save, 1284: mb.print_, 1300: cut, 1301: copy, 1302: paste, 1309: mb.run_find, 1310: replace,
     3410: pointer, 3411: text, 3412: rectangle, 3413: ellipse, 3414: rounded, 3415: line_tool, 3416: field,
     3417: check_box, 3418: button, 3419: picture, 3425: radio, 3426: value,
 }

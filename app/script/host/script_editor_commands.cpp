@@ -26,7 +26,9 @@
 #include "platform/win_user.h"
 #include "preferences.h"
 #include "prop_atoms.h"
+#include "save_commands.h"
 #include "script_document.h"
+#include "script_modules.h"
 #include "script_editor_frame.h"
 #include "script_editor_rules.h"
 #include "script_program.h"
@@ -41,6 +43,7 @@ constexpr int kEntryNewProcedure = 16, kEntryFind = 53, kEntryHasSelection = 61,
               kEntryExport = 75;
 constexpr uintptr_t kFindTextMax = 127, kSelectedTextMax = 279;
 constexpr size_t kTemplateTitleBytes = 512;
+constexpr uint16_t kDocModified = 0x02;  // the document record's changed flag
 
 template <typename Fn>
 Fn Entry(int position) {
@@ -416,6 +419,29 @@ bool ScrEditorNewProcedure(DocumentRecord* doc, const std::string& name, bool fu
         return false;
     }
     return true;
+}
+
+std::vector<std::string> ScrEditorLines(const DocumentRecord* doc) {
+    std::vector<std::string> lines;
+    scriptengine::TextLineSink sink;
+    sink.context = &lines;
+    sink.add = [](void* context, const char* line, size_t length) {
+        static_cast<std::vector<std::string>*>(context)->emplace_back(line, length);
+    };
+    using ExportFn = uint32_t (*)(void*, const void*, uintptr_t, const char*, const scriptengine::TextLineSink*);
+    auto exportText = Entry<ExportFn>(kEntryExport);
+    if (!exportText || exportText(ScriptEditorWorkspace(), doc, scriptengine::kExportToLines, "", &sink) != 0)
+        lines.clear();
+    return lines;
+}
+
+int ScrEditorSave(DocumentRecord* doc) {
+    if (!doc || !ScriptEditorEntry(kEntryExport)) return 1;
+    std::string text;
+    for (const std::string& line : ScrEditorLines(doc)) text += line + "\r\n";
+    if (!ScrWriteModuleText(ScrDocumentScriptObject(doc), kModuleSource, text)) return 1;
+    doc->flags |= kDocModified;
+    return docopen::SaveToItsFile(doc);
 }
 
 void ScrEditorImportText(HWND frame, const DocumentRecord* doc) {

@@ -35,6 +35,12 @@ int ScrEditorReplaceAll(const DocumentRecord* doc, const std::string& what, cons
 // refused; true when added.
 bool ScrEditorNewProcedure(DocumentRecord* doc, const std::string& name, bool function, bool inDocument);
 
+// The editor's text as lines (entry 75), without their line ends.
+std::vector<std::string> ScrEditorLines(const DocumentRecord* doc);
+// Command 1280: the editor's text goes into the document's script and the
+// document is saved (the save compiles the changed scripts). 0 when saved.
+int ScrEditorSave(DocumentRecord* doc);
+
 // Import (1281) and export (1282) of script text through the file dialogs.
 void ScrEditorImportText(HWND frame, const DocumentRecord* doc);
 void ScrEditorExportText(HWND frame, const DocumentRecord* doc);

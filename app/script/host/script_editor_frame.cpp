@@ -303,8 +303,20 @@ LRESULT ScrHandleIdeCommand(HWND window, UINT command) {
     window = EditorFrameFor(window);
     DocumentRecord* doc = window ? FrameDocument(window) : nullptr;
     if (!doc) return 1;
+    // Commands that hand the document to one editor entry.
+    static constexpr struct {
+        UINT command;
+        int entry;
+    } kEntryCommands[] = {{1300, 47}, {1301, 48}, {1302, 49}, {1303, 54}, {1304, 55},
+                          {1305, 56}, {1306, 57}, {1307, 58}, {1309, 60}};
+    for (const auto& c : kEntryCommands)
+        if (c.command == command) {
+            CallEntry(c.entry, doc);
+            return 1;
+        }
     switch (command) {
     case kCmdCloseEditor: PostMessageA(window, WM_CLOSE, 0, 0); break;
+    case kCmdSave: ScrEditorSave(doc); break;
     case kCmdImportText: ScrEditorImportText(window, doc); break;
     case kCmdExportText: ScrEditorExportText(window, doc); break;
     case kCmdPrint: ScrPrintScript(window, doc); break;

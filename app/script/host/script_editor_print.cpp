@@ -16,13 +16,13 @@
 #include "platform/win_print.h"
 #include "platform/win_user.h"
 #include "preferences.h"
+#include "script_editor_commands.h"
 #include "script_program.h"
 
 namespace app::script {
 namespace {
 
 constexpr char kDevModeProperty[] = "VLMHDEVMODE", kDevNamesProperty[] = "VLMHDEVNAME";
-constexpr int kEntryExport = 75;
 constexpr int kPrefFontFace = 8191, kPrefFontHeight = 8192, kPrefFontCharset = 8197;
 
 void TakeProperties(HWND frame, PRINTDLGA& pd) {
@@ -58,20 +58,6 @@ std::string AskOutputFile(HWND owner) {
                                        OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST);
     ofn.lpstrDefExt = "pdf";
     return DlgGetSaveFileName(&ofn) ? std::string(file) : std::string();
-}
-
-std::vector<std::string> ScriptLines(const DocumentRecord* doc) {
-    std::vector<std::string> lines;
-    scriptengine::TextLineSink sink;
-    sink.context = &lines;
-    sink.add = [](void* context, const char* line, size_t length) {
-        static_cast<std::vector<std::string>*>(context)->emplace_back(line, length);
-    };
-    using ExportFn = uint32_t (*)(void*, const void*, uintptr_t, const char*, const scriptengine::TextLineSink*);
-    auto exportText = reinterpret_cast<ExportFn>(ScriptEditorEntry(kEntryExport));
-    if (!exportText || exportText(ScriptEditorWorkspace(), doc, scriptengine::kExportToLines, "", &sink) != 0)
-        lines.clear();
-    return lines;
 }
 
 HFONT PrintFont(HDC dc) {
@@ -195,7 +181,7 @@ int ScrPrintScript(HWND frame, const DocumentRecord* doc) {
     const bool toFile = DeviceName(pd.hDevNames) == platform::kPdfPrinterName;
     if (toFile) output = AskOutputFile(frame);
     int jobs = 0;
-    const std::vector<std::string> lines = ScriptLines(doc);
+    const std::vector<std::string> lines = ScrEditorLines(doc);
     HWND edit = (toFile && output.empty()) ? nullptr : MakePrintEdit(frame);
     size_t next = 0;
     while (edit && next < lines.size()) {

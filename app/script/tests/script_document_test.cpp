@@ -24,6 +24,7 @@
 #include "platform/testing/python_session.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_menus.h"
+#include "open_document.h"
 #include "preferences.h"
 #include "save_document.h"
 #include "script_callbacks.h"
@@ -1273,7 +1274,8 @@ TEST_F(EditorCommands, TheEditMenuNamesTheDocumentAndFollowsTheSelection) {
     EXPECT_EQ(text(1321).rfind("&Object: ", 0), 0u) << text(1321);
     EXPECT_TRUE(grayed(1300));
     EXPECT_TRUE(grayed(1301));
-    EXPECT_FALSE(grayed(1305));
+    EXPECT_TRUE(grayed(1305)) << "the editor has no find of its own: Replace finds";
+    EXPECT_FALSE(grayed(1310));
     SendMessageA(edit_, EM_SETSEL, 0, 3);
     ScrAdjustEditorMenu(frame_, menu);
     EXPECT_FALSE(grayed(1300));
@@ -1318,6 +1320,40 @@ TEST_F(EditorCommands, TemplatesListUnderTheirTitlesAndGoInAtTheCaret) {
     std::filesystem::create_directories(Folder() + "EMPTY");
     ScrTemplateDialogIn(doc_, Folder() + "EMPTY/");
     EXPECT_FALSE(okEnabled);
+}
+
+// Save (1280) puts the editor's text into the document and saves it: the
+// reopened document has it; the clipboard commands and find next work on
+// the editor.
+TEST_F(EditorCommands, SaveKeepsTheEditorsTextAndTheEditCommandsWork) {
+    ASSERT_EQ(docio::SaveDocument(doc_, nullptr, nullptr), 0);
+    docopen::DocClaimFile(doc_);  // as a document opened from its file
+    const std::string typed = "Sub Hello\r\nMessageBox \"Hi\"\r\nEnd Sub\r\n";
+    SetWindowTextA(edit_, typed.c_str());
+    EXPECT_EQ(ScrEditorSave(doc_), 0);
+    EXPECT_TRUE(messages_.empty());
+    load_test::Streams saved = load_test::FileStreams(path_);
+    ASSERT_EQ(saved.count(kGlobalsStream), 1u);
+    EXPECT_EQ(std::string(saved.at(kGlobalsStream).begin(), saved.at(kGlobalsStream).end()), typed);
+
+    SendMessageA(edit_, EM_SETSEL, 0, 4);  // "Sub "
+    Command(1300);
+    EXPECT_EQ(Text(), typed.substr(4));
+    Command(1306);
+    EXPECT_EQ(Text(), typed) << "undo";
+    Command(1304);
+    DWORD start = 1, end = 0;
+    SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, typed.size()) << "select all";
+
+    SendMessageA(edit_, EM_SETSEL, 0, 0);
+    EXPECT_EQ(ScrEditorFlags(doc_) & (1u << 6), 0u) << "no find next before a find";
+    ASSERT_TRUE(ScrEditorFindNext(doc_, "sub", 0x08));
+    EXPECT_EQ(Caret(), 3u);
+    EXPECT_NE(ScrEditorFlags(doc_) & (1u << 6), 0u);
+    Command(1309);
+    EXPECT_EQ(Caret(), typed.rfind("Sub") + 3) << "find next goes on to \"End Sub\"";
 }
 
 }  // namespace

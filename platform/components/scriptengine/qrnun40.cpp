@@ -35,6 +35,8 @@ struct DocumentEditor {
     void* object = nullptr;
     HWND host = nullptr;
     HWND edit = nullptr;
+    std::string lastFind;  // what the last find looked for, and how
+    uint32_t lastFindOptions = 0;
 };
 
 struct EditorWorkspace {
@@ -169,8 +171,15 @@ bool ReadFileCapped(const char* path, std::string* bytes) {
 }
 
 // Editor flag bits the frame's menu rules read.
-constexpr uint32_t kFlagFind = 1u << 0, kFlagSelectAll = 1u << 1, kFlagDelete = 1u << 2, kFlagFindNext = 1u << 6,
+constexpr uint32_t kFlagSelectAll = 1u << 1, kFlagDelete = 1u << 2, kFlagUndo = 1u << 3, kFlagFindNext = 1u << 6,
                    kFlagReplace = 1u << 7, kFlagCut = 1u << 8, kFlagCopy = 1u << 9, kFlagPaste = 1u << 10;
+
+uint32_t SendToEdit(EditorWorkspace* w, void* document, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    DocumentEditor* e = OpenEditor(w, document);
+    if (!e) return kStatusInvalid;
+    SendMessageA(e->edit, message, wParam, lParam);
+    return 0;
+}
 
 }  // namespace
 
@@ -224,8 +233,10 @@ QVS_EXPORT uint32_t QrnEditor329(EditorWorkspace* w, void* document) {
     if (!e) return 0;
     DWORD start = 0, end = 0;
     SendMessageA(e->edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    uint32_t flags = kFlagFind | kFlagFindNext | kFlagReplace | kFlagPaste;
+    uint32_t flags = kFlagReplace | kFlagPaste;
     if (GetWindowTextLengthA(e->edit) > 0) flags |= kFlagSelectAll;
+    if (!e->lastFind.empty()) flags |= kFlagFindNext;
+    if (SendMessageA(e->edit, EM_CANUNDO, 0, 0)) flags |= kFlagUndo;
     if (end > start) flags |= kFlagCut | kFlagCopy | kFlagDelete;
     return flags;
 }
@@ -344,6 +355,8 @@ QVS_EXPORT uint32_t QrnEditor319(EditorWorkspace* w, void* document, uintptr_t k
 QVS_EXPORT uint32_t QrnEditor603(EditorWorkspace* w, void* document, const char* what, uintptr_t options) {
     DocumentEditor* e = OpenEditor(w, document);
     if (!e || !what) return kStatusInvalid;
+    e->lastFind = what;
+    e->lastFindOptions = static_cast<uint32_t>(options);
     const Selection sel = SelectionOf(e->edit);
     const size_t at = scriptengine::FindInText(EditText(e->edit), what, sel.start, sel.end, static_cast<uint32_t>(options));
     if (at == std::string::npos) return scriptengine::kEditorNotFound;
@@ -351,6 +364,25 @@ QVS_EXPORT uint32_t QrnEditor603(EditorWorkspace* w, void* document, const char*
     SendMessageA(e->edit, EM_SCROLLCARET, 0, 0);
     return 0;
 }
+
+// Entry 60: finds again what the last find looked for.
+QVS_EXPORT uint32_t QrnEditor610(EditorWorkspace* w, void* document) {
+    const DocumentEditor* e = OpenEditor(w, document);
+    if (!e || e->lastFind.empty()) return scriptengine::kEditorNotFound;
+    const std::string what = e->lastFind;
+    return QrnEditor603(w, document, what.c_str(), e->lastFindOptions);
+}
+
+// Entries 47, 48, 49, 54, 55 and 57: cut, copy, paste, delete, select all
+// and undo in the editor (SendToEdit).
+QVS_EXPORT uint32_t QrnEditor600(EditorWorkspace* w, void* document) { return SendToEdit(w, document, WM_CUT); }
+QVS_EXPORT uint32_t QrnEditor601(EditorWorkspace* w, void* document) { return SendToEdit(w, document, WM_COPY); }
+QVS_EXPORT uint32_t QrnEditor602(EditorWorkspace* w, void* document) { return SendToEdit(w, document, WM_PASTE); }
+QVS_EXPORT uint32_t QrnEditor604(EditorWorkspace* w, void* document) { return SendToEdit(w, document, WM_CLEAR); }
+QVS_EXPORT uint32_t QrnEditor605(EditorWorkspace* w, void* document) {
+    return SendToEdit(w, document, EM_SETSEL, 0, -1);
+}
+QVS_EXPORT uint32_t QrnEditor607(EditorWorkspace* w, void* document) { return SendToEdit(w, document, EM_UNDO); }
 
 // Entry 61: 1 when the editor has a selection.
 QVS_EXPORT uint32_t QrnEditor611(EditorWorkspace* w, void* document) {
@@ -506,17 +538,10 @@ EDITOR_UNAVAILABLE(502)
 EDITOR_UNAVAILABLE(503)
 EDITOR_UNAVAILABLE(505)
 EDITOR_UNAVAILABLE(506)
-EDITOR_UNAVAILABLE(600)
-EDITOR_UNAVAILABLE(601)
-EDITOR_UNAVAILABLE(602)
 EDITOR_UNAVAILABLE(333)
-EDITOR_UNAVAILABLE(604)
-EDITOR_UNAVAILABLE(605)
 EDITOR_UNAVAILABLE(606)
-EDITOR_UNAVAILABLE(607)
 EDITOR_UNAVAILABLE(608)
 EDITOR_UNAVAILABLE(609)
-EDITOR_UNAVAILABLE(610)
 EDITOR_UNAVAILABLE(315)
 EDITOR_UNAVAILABLE(316)
 EDITOR_UNAVAILABLE(317)

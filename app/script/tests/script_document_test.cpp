@@ -1215,6 +1215,21 @@ TEST_F(EditorCommands, TheEditorGoesWithItsDocument) {
     EXPECT_EQ(ScrEditorFlags(doc_), 0u) << "the library has no editor for it any more";
 }
 
+// A document that went leaves nothing behind in the editor library: one
+// that comes at its place (here: the same record) starts afresh.
+TEST_F(EditorCommands, ANewEditorStartsAfresh) {
+    ASSERT_TRUE(ScrEditorFindNext(doc_, "Sub", 0));
+    EXPECT_NE(ScrEditorFlags(doc_) & (1u << 6), 0u);
+    docio::DocForgetScriptStorage(doc_);
+    ASSERT_TRUE(WriteScript(doc_, kScript));
+    app::CurrentView().document = doc_;
+    EXPECT_EQ(app::CommandNeighbours().ScrHandleIdeCommand(nullptr, 1279), 1);
+    app::CurrentView().document = nullptr;
+    frame_ = ScrFindEditorFrame(doc_);
+    ASSERT_NE(frame_, nullptr);
+    EXPECT_EQ(ScrEditorFlags(doc_) & (1u << 6), 0u) << "no find to repeat in a new editor";
+}
+
 // A script longer than the print view prints as several jobs (to the PDF
 // printer: the chosen file, then name-2, name-3); poppler reads the lines
 // back in order.

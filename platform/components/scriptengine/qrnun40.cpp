@@ -251,6 +251,7 @@ QVS_EXPORT uint32_t QrnEditor300(EditorWorkspace* w, void* document, uint32_t) {
         return 0;
     }
     DocumentEditor& e = w->editors[document];
+    e.lastFind.clear();
     std::string text;
     if (!ReadSource(*w, document, e.object, &text)) return kStatusInvalid;  // not script text: left alone
     HWND host = nullptr;
@@ -281,10 +282,14 @@ QVS_EXPORT uint32_t QrnEditor328(EditorWorkspace* w, void* document) {
     return 0;
 }
 
-// Entry 17: the script object whose source the document's editor shows.
+// Entry 17: the script object whose source the document's editor shows;
+// none: the document goes, and all the editor kept for it with it.
 QVS_EXPORT uint32_t QrnEditor323(EditorWorkspace* w, void* document, void* object) {
     if (!w || !document) return kStatusInvalid;
-    w->editors[document].object = object;
+    if (!object)
+        w->editors.erase(document);
+    else
+        w->editors[document].object = object;
     return 0;
 }
 

@@ -61,6 +61,22 @@ def button_bar():  # a row of small buttons
     return img
 
 
+def save():        # a floppy disk
+    img = blank(); rect(img, 1, 1, 14, 13, BLACK, NAVY); rect(img, 4, 1, 11, 5, BLACK, WHITE)
+    rect(img, 4, 8, 11, 13, BLACK, DKGREY); return img
+def cut():         # scissors
+    img = blank(); line(img, 4, 1, 9, 9, BLACK); line(img, 11, 1, 6, 9, BLACK)
+    rect(img, 3, 9, 6, 12, NAVY); rect(img, 9, 9, 12, 12, NAVY); return img
+def copy():        # two pages
+    img = blank(); rect(img, 1, 1, 8, 9, BLACK, WHITE); rect(img, 6, 5, 13, 13, BLACK, WHITE)
+    line(img, 8, 8, 11, 8, NAVY); line(img, 8, 10, 11, 10, NAVY); return img
+def paste():       # a clipboard with a page
+    img = blank(); rect(img, 2, 2, 10, 13, BLACK, YELLOW); rect(img, 4, 1, 8, 3, BLACK, DKGREY)
+    rect(img, 7, 6, 14, 14, BLACK, WHITE); return img
+def replace():     # a magnifier over a page, an arrow across
+    img = mb.find(); line(img, 1, 13, 8, 13, RED); line(img, 6, 11, 8, 13, RED); return img
+
+
 def latched(draw):
     def face():
         img = draw()
@@ -72,6 +88,7 @@ def latched(draw):
 FACES = {
     4321: mb.design, 4322: mb.browse, 4324: mb.preview, 4401: mb.find, 4403: mb.show_all, 1011: mb.print_,
     1530: button_bar,
+    1280: save, 1284: mb.print_, 1300: cut, 1301: copy, 1302: paste, 1309: mb.run_find, 1310: replace,
     3410: pointer, 3411: text, 3412: rectangle, 3413: ellipse, 3414: rounded, 3415: line_tool, 3416: field,
     3417: check_box, 3418: button, 3419: picture, 3425: radio, 3426: value,
 }

@@ -16,6 +16,7 @@
 #include "platform/win_user.h"
 #include "save_commands.h"
 #include "script_document.h"
+#include "script_editor_commands.h"
 #include "script_editor_frame.h"
 #include "script_modules.h"
 #include "script_object.h"
@@ -239,6 +240,7 @@ uint32_t ScrEngineCallback(void*, DocumentRecord* doc, int request, void* argume
         if (result) *static_cast<HWND*>(result) = App().mainWindow;
         return 0;
     case kReqFocusWindow: SetFocus(static_cast<HWND>(argument)); return 0;
+    case kReqTemplateDialog: ScrTemplateDialog(doc); return 0;
     case kReqNothing: return 0;
     case kReqDocumentFileName: DocumentFileName(doc, static_cast<char*>(result)); return 0;
     case kReqFirstChild:

@@ -46,6 +46,7 @@ enum ScrEngineRequest : int {
     kReqCloseEditorFrame = 34,
     kReqShowEditorHost = 35,
     kReqMainWindow = 36,
+    kReqTemplateDialog = 43,
     kReqFocusWindow = 37,
     kReqSaveForEditor = 48,
     kReqScriptObjectIdentity = 50,

@@ -12,6 +12,8 @@
 #include "platform/win_user.h"
 #include "preferences.h"
 #include "script_callbacks.h"
+#include "script_editor_commands.h"
+#include "script_editor_print.h"
 #include "script_editor_rules.h"
 #include "script_document.h"
 #include "script_editor_table.h"
@@ -22,13 +24,16 @@ namespace app::script {
 namespace {
 
 constexpr int kDefaultFrameWidth = 640;
+constexpr int kStrObjectNamed = 8158, kStrGoToProcedureIn = 8159, kStrSaveNamed = 8160;
 constexpr int kIconBarHeight = 28;
 constexpr UINT kIbmBarState = 1065, kIbmBarRect = 1066, kIbmBarSide = 1067;
 constexpr LRESULT kBarVisible = 0x20;
 // Editor entries the frame calls.
 constexpr int kEntryResized = 8, kEntryMoving = 9, kEntryFocus = 12, kEntryCloseQuery = 38;
 constexpr uint32_t kCloseHasUncompiledWork = 2;
-constexpr UINT kCmdOpenEditor = 1279, kCmdCloseEditor = 1289;
+constexpr UINT kCmdOpenEditor = 1279, kCmdImportText = 1281, kCmdExportText = 1282, kCmdPrint = 1284,
+               kCmdPrintSetup = 1285, kCmdEditorOptions = 1286,
+               kCmdCloseEditor = 1289, kCmdSave = 1280, kCmdGoToObject = 1321, kCmdGoToProcedure = 1322, kCmdReplace = 1310, kCmdNewSub = 1323, kCmdNewFunction = 1324;
 
 DocumentRecord* FrameDocument(HWND frame) {
     return reinterpret_cast<DocumentRecord*>(GetWindowLongPtrA(frame, GWLP_USERDATA));
@@ -118,7 +123,53 @@ public:
     LRESULT ScrHandleIdeCommand(HWND window, UINT command) override { return script::ScrHandleIdeCommand(window, command); }
 };
 
+bool IsEditorFrame(HWND window) {
+    char name[32] = {};
+    return window && GetClassNameA(window, name, sizeof name) && std::string(name) == "ScrFrameWindow" &&
+           FrameDocument(window);
+}
+
+HWND EditorFrameFor(HWND window) {
+    if (IsEditorFrame(window)) return window;
+    if (HWND active = GetActiveWindow(); IsEditorFrame(active)) return active;
+    return ScrFindEditorFrame(CurrentView().document);
+}
+
+// The edit context menu at the point of the message (the frame's corner
+// for one from the keyboard); its choice comes back as WM_COMMAND.
+void ShowEditMenu(HWND frame, LPARAM at) {
+    HMENU loaded = LoadMenuA(App().resources, "IDMENU_SCRIPT_RIGHT_EDIT_MENU");
+    HMENU menu = loaded ? GetSubMenu(loaded, 0) : nullptr;
+    if (menu) {
+        ScrSetEditorMenuTexts(frame, menu);
+        ScrAdjustEditorMenu(frame, menu);
+        POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+        if (at == -1) {
+            point = POINT{0, 0};
+            ClientToScreen(frame, &point);
+        }
+        TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, frame, nullptr);
+    }
+    if (loaded) DestroyMenu(loaded);
+}
+
+// Sets item `command` (wherever it is in the menu) to `text`, keeping its
+// id; its state is set afterwards by ScrAdjustEditorMenu.
+void SetItemText(HMENU menu, UINT command, const std::string& text) {
+    ModifyMenuA(menu, command, MF_BYCOMMAND | MF_STRING, command, text.c_str());
+}
+
 }  // namespace
+
+void ScrSetEditorMenuTexts(HWND frame, HMENU menu) {
+    DocumentRecord* doc = FrameDocument(frame);
+    const std::string name = DocumentFileName(doc), suffix = UtilLoadText(kStrLongNameSuffix);
+    const AScriptObject* object = ScrDocumentScriptObject(doc);
+    SetItemText(menu, kCmdSave, ScrTextWithName(UtilLoadText(kStrSaveNamed), name, suffix));
+    SetItemText(menu, kCmdGoToProcedure, ScrTextWithName(UtilLoadText(kStrGoToProcedureIn), name, suffix));
+    SetItemText(menu, kCmdGoToObject,
+                ScrTextWithName(UtilLoadText(kStrObjectNamed), object ? object->ScriptName() : std::string(), ""));
+}
 
 uint32_t ScrEditorFlags(const DocumentRecord* doc) { return CallEntry(scriptengine::kEditorFlags, doc); }
 
@@ -144,7 +195,10 @@ void ScrAdjustEditorMenu(HWND frame, HMENU menu) {
 
 LRESULT CALLBACK ScrIdeFrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_DESTROY: IconBarDetachScript(frame); break;
+    case WM_DESTROY:
+        IconBarDetachScript(frame);
+        ScrFreePrintProperties(frame);
+        break;
     case WM_SIZE:
         PlaceHost(frame);
         if (wParam != SIZE_MINIMIZED) CallEntry(kEntryResized, FrameDocument(frame));
@@ -160,9 +214,13 @@ LRESULT CALLBACK ScrIdeFrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM
         CommandNeighbours().ScrHandleIdeCommand(frame, LOWORD(wParam));
         break;
     case WM_INITMENUPOPUP:
-        if (!HIWORD(lParam)) ScrAdjustEditorMenu(frame, reinterpret_cast<HMENU>(wParam));
+        if (!HIWORD(lParam)) {
+            ScrSetEditorMenuTexts(frame, reinterpret_cast<HMENU>(wParam));
+            ScrAdjustEditorMenu(frame, reinterpret_cast<HMENU>(wParam));
+        }
         break;
     case kMsgSetFrameTitle: SetTitle(frame); return 0;
+    case WM_CONTEXTMENU: ShowEditMenu(frame, lParam); return 0;
     default: break;
     }
     return DefWindowProcA(frame, message, wParam, lParam);
@@ -235,13 +293,41 @@ int ScrOpenEditor(DocumentRecord* doc) {
 }
 
 LRESULT ScrHandleIdeCommand(HWND window, UINT command) {
-    switch (command) {
-    case kCmdOpenEditor: return ScrOpenEditor(CurrentView().document);
-    case kCmdCloseEditor:
-        if (ScrFindEditorFrame(FrameDocument(window)) == window) PostMessageA(window, WM_CLOSE, 0, 0);
+    if (command == kCmdOpenEditor) return ScrOpenEditor(CurrentView().document);
+    if (command >= kCmdFirstHelp && command <= kCmdLastHelp) {
+        ScrEditorHelp(static_cast<int>(command));
         return 1;
-    default: return 1;
     }
+    // The other commands work on the document of the editor frame they came
+    // from; from the main frame (the icon bar, a key), on the active editor's.
+    window = EditorFrameFor(window);
+    DocumentRecord* doc = window ? FrameDocument(window) : nullptr;
+    if (!doc) return 1;
+    // Commands that hand the document to one editor entry.
+    static constexpr struct {
+        UINT command;
+        int entry;
+    } kEntryCommands[] = {{1300, 47}, {1301, 48}, {1302, 49}, {1303, 54}, {1304, 55},
+                          {1305, 56}, {1306, 57}, {1307, 58}, {1309, 60}};
+    for (const auto& c : kEntryCommands)
+        if (c.command == command) {
+            CallEntry(c.entry, doc);
+            return 1;
+        }
+    switch (command) {
+    case kCmdCloseEditor: PostMessageA(window, WM_CLOSE, 0, 0); break;
+    case kCmdSave: ScrEditorSave(doc); break;
+    case kCmdImportText: ScrEditorImportText(window, doc); break;
+    case kCmdExportText: ScrEditorExportText(window, doc); break;
+    case kCmdPrint: ScrPrintScript(window, doc); break;
+    case kCmdPrintSetup: ScrPrintSetup(window); break;
+    case kCmdEditorOptions: ScrEditorOptionsDialog(window); break;
+    case kCmdReplace: ScrReplaceDialog(window, doc); break;
+    case kCmdNewSub: ScrNewProcedureDialog(window, doc, false); break;
+    case kCmdNewFunction: ScrNewProcedureDialog(window, doc, true); break;
+    default: break;
+    }
+    return 1;
 }
 
 void ScrInstallEditorFrame() {

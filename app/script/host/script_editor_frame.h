@@ -33,6 +33,9 @@ LRESULT CALLBACK ScrIdeFrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM
 uint32_t ScrEditorFlags(const DocumentRecord* doc);
 // Sets the enabled and checked states of a menu's items for the frame.
 void ScrAdjustEditorMenu(HWND frame, HMENU menu);
+// The menu texts that name the frame's document (Save, Go to Procedure in)
+// or its script object (Object:), wherever those commands are in `menu`.
+void ScrSetEditorMenuTexts(HWND frame, HMENU menu);
 
 // Command 1279: opens the editor on the document's script (its frame comes
 // through request 33) when the current layout may be changed in design;

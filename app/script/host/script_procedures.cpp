@@ -119,6 +119,11 @@ void Loaded(DocumentRecord* doc, int unreadable) {
 }
 
 void Forgetting(DocumentRecord* doc) {
+    // The document's editor goes with it; what it holds is not written back.
+    using ObjectFn = uint32_t (*)(void*, void*, void*);
+    if (auto forget = reinterpret_cast<ObjectFn>(ScriptEditorEntry(kEditorEntryScriptObject)))
+        forget(ScriptEditorWorkspace(), doc, nullptr);
+    if (HWND frame = ScrFindEditorFrame(doc)) DestroyWindow(frame);
     if (AScriptObject* globals = ScrDocumentScriptObject(doc)) ScrForgetChangedScript(globals);
     ScrClearChangedScripts(doc);
     ScrReleaseDocumentWrapper(doc);

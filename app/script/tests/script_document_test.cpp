@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/testing/python_session.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_menus.h"
+#include "open_document.h"
 #include "preferences.h"
 #include "save_document.h"
 #include "script_callbacks.h"
@@ -33,7 +35,13 @@
 #include "script_document.h"
 #include "script_event_queue.h"
 #include "script_modules.h"
+#include "script_editor_commands.h"
 #include "script_editor_frame.h"
+#include "script_editor_print.h"
+#include "platform/win_print.h"
+#include "script_editor_rules.h"
+#include "dialog_runners.h"
+#include "message_box.h"
 #include "script_editor_text.h"
 #include "script_procedures.h"
 #include "script_program.h"
@@ -998,6 +1006,369 @@ TEST_F(ScriptDocument, OtherProgramsReadAndWriteTheScriptTree) {
     docio::DocLoadScriptStorage(other, root);
     root->Release();
     EXPECT_EQ(Offered(other), (std::vector<std::string>{"First", "Second"}));
+}
+
+
+namespace editor_commands {
+
+// The file the faked file dialogs pick ("" cancels) and what they were shown.
+std::string picked;
+std::string shownTitle;
+BOOL Pick(OPENFILENAMEA* ofn) {
+    shownTitle = ofn->lpstrTitle ? ofn->lpstrTitle : "";
+    if (picked.empty()) return FALSE;
+    std::snprintf(ofn->lpstrFile, ofn->nMaxFile, "%s", picked.c_str());
+    return TRUE;
+}
+
+// The print dialog picks the "PDF file" printer and gives its DC.
+BOOL PickPdfPrinter(PRINTDLGA* pd) {
+    if (!(pd->Flags & PD_RETURNDC)) return TRUE;
+    const std::string device = platform::kPdfPrinterName;
+    HGLOBAL names = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVNAMES) + device.size() + 8);
+    auto* n = static_cast<DEVNAMES*>(GlobalLock(names));
+    n->wDriverOffset = sizeof(DEVNAMES);
+    n->wDeviceOffset = sizeof(DEVNAMES) + 1;
+    n->wOutputOffset = static_cast<WORD>(n->wDeviceOffset + device.size() + 1);
+    std::memcpy(reinterpret_cast<char*>(n) + n->wDeviceOffset, device.c_str(), device.size() + 1);
+    GlobalUnlock(names);
+    if (pd->hDevNames) GlobalFree(pd->hDevNames);
+    pd->hDevNames = names;
+    pd->hDC = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, nullptr);
+    return TRUE;
+}
+
+}  // namespace editor_commands
+
+// The editor's own dialogs on an open editor: find and replace, import and
+// export of script text with files that are not script text, a new
+// procedure and the options' tab width.
+class EditorCommands : public ScriptDocument {
+protected:
+    void SetUp() override {
+        ScriptDocument::SetUp();
+        saved_ = DlgCommonDialogs();
+        DlgCommonDialogs().getOpenFileName = &editor_commands::Pick;
+        DlgCommonDialogs().getSaveFileName = &editor_commands::Pick;
+        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { messages_.push_back(id); });
+        doc_ = BuildDocument();
+        ASSERT_TRUE(WriteScript(doc_, kScript));
+        app::CurrentView().document = doc_;
+        EXPECT_EQ(app::CommandNeighbours().ScrHandleIdeCommand(nullptr, 1279), 1);
+        app::CurrentView().document = nullptr;
+        frame_ = ScrFindEditorFrame(doc_);
+        ASSERT_NE(frame_, nullptr);
+        edit_ = GetWindow(GetDlgItem(frame_, kEditorHostId), GW_CHILD);
+        ASSERT_NE(edit_, nullptr);
+    }
+    void TearDown() override {
+        if (IsWindow(frame_)) DestroyWindow(frame_);
+        app::SetMessageObserver(nullptr);
+        DlgCommonDialogs() = saved_;
+        editor_commands::picked.clear();
+        ScriptDocument::TearDown();
+    }
+    std::string Text() const {
+        std::string text(static_cast<size_t>(GetWindowTextLengthA(edit_)) + 1, '\0');
+        GetWindowTextA(edit_, text.data(), static_cast<int>(text.size()));
+        text.resize(text.size() - 1);
+        return text;
+    }
+    DWORD Caret() const {
+        DWORD start = 0, end = 0;
+        SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return end;
+    }
+    LRESULT Command(UINT id) { return app::CommandNeighbours().ScrHandleIdeCommand(frame_, id); }
+    std::string Folder() const { return dir_.string() + "/"; }
+    static constexpr char kScript[] = "Sub Go\r\n  n = n + 1\r\n  n = n + 1\r\n  n = n + 1\r\nEnd Sub\r\n";
+    CommonDialogBinding saved_;
+    std::vector<int> messages_;
+    DocumentRecord* doc_ = nullptr;
+    HWND frame_ = nullptr;
+    HWND edit_ = nullptr;
+};
+
+TEST_F(EditorCommands, ReplaceAllReplacesEveryOneAndLeavesTheCaretAfterTheLast) {
+    // The caret between the second and the third: all three are replaced.
+    const DWORD middle = static_cast<DWORD>(std::string(kScript).find("n + 1\r\n  n = n + 1\r\nEnd"));
+    SendMessageA(edit_, EM_SETSEL, middle, middle);
+    EXPECT_EQ(ScrEditorReplaceAll(doc_, "N + 1", "n + 2", 0x08), 3);
+    const std::string wanted = "Sub Go\r\n  n = n + 2\r\n  n = n + 2\r\n  n = n + 2\r\nEnd Sub\r\n";
+    EXPECT_EQ(Text(), wanted);
+    EXPECT_EQ(Caret(), wanted.rfind("n + 2") + 5) << "after the last one replaced";
+    // Letter case counts without the ignore-case bit.
+    EXPECT_EQ(ScrEditorReplaceAll(doc_, "N + 2", "x", 0), 0);
+    EXPECT_EQ(Text(), wanted);
+
+    // Through the dialog: the find text starts as the selection; Replace
+    // takes the selection and finds the next; a missing text says 8182.
+    const auto first = static_cast<WPARAM>(wanted.find("n + 2"));
+    SendMessageA(edit_, EM_SETSEL, first, first + 5);
+    std::string started;
+    platform::AnswerDialog(kReplaceDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                char text[64] = {};
+                                                GetDlgItemTextA(d, 100, text, sizeof text);
+                                                started = text;
+                                            }),
+                                            platform::DialogStep::SetText(110, "m"),
+                                            platform::DialogStep::Press(210),
+                                            platform::DialogStep::SetText(100, "absent"),
+                                            platform::DialogStep::Press(230),
+                                            platform::DialogStep::SetText(100, ""),
+                                            platform::DialogStep::Run([&](HWND d) {
+                                                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 240)));
+                                            }),
+                                            platform::DialogStep::Press(220)});
+    EXPECT_EQ(Command(1310), 1);
+    EXPECT_EQ(started, "n + 2");
+    EXPECT_EQ(Text(), "Sub Go\r\n  n = m\r\n  n = n + 2\r\n  n = n + 2\r\nEnd Sub\r\n");
+    EXPECT_EQ(messages_, std::vector<int>{kMsgTextNotFound});
+}
+
+TEST_F(EditorCommands, ImportTakesScriptTextOnlyAndExportWritesIt) {
+    const std::string good = Folder() + "good.qss";
+    std::ofstream(good, std::ios::binary) << "Sub Added\r\nEnd Sub\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } bad[] = {
+        {"nul.qss", std::string("Sub A\r\n\0End Sub\r\n", 17)},
+        {"undefined.qss", "Sub A\r\n  s = \"\x81\"\r\nEnd Sub\r\n"},
+        {"large.qss", std::string(10u << 20, 'x')},
+        {"longline.qss", "Sub A\r\n" + std::string(1u << 20, 'x') + "\r\nEnd Sub\r\n"},
+    };
+    for (const auto& b : bad) {
+        std::ofstream(Folder() + b.name, std::ios::binary) << b.bytes;
+        editor_commands::picked = Folder() + b.name;
+        messages_.clear();
+        Command(1281);
+        EXPECT_EQ(Text(), kScript) << b.name;
+        EXPECT_EQ(messages_, std::vector<int>{kMsgFileNotRead}) << b.name;
+    }
+    EXPECT_EQ(editor_commands::shownTitle, "Import");
+    editor_commands::picked = Folder() + "missing.qss";
+    messages_.clear();
+    Command(1281);
+    EXPECT_EQ(messages_, std::vector<int>{kMsgFileNotRead});
+
+    SendMessageA(edit_, EM_SETSEL, 0, 0);
+    editor_commands::picked = good;
+    messages_.clear();
+    Command(1281);
+    EXPECT_TRUE(messages_.empty());
+    const std::string imported = std::string("Sub Added\r\nEnd Sub\r\n") + kScript;
+    EXPECT_EQ(Text(), imported);
+
+    editor_commands::picked = Folder() + "out.qss";
+    Command(1282);
+    EXPECT_EQ(load_test::FileBytes(Folder() + "out.qss"), std::vector<uint8_t>(imported.begin(), imported.end()));
+    editor_commands::picked = Folder() + "no/such/folder/out.qss";
+    Command(1282);
+    EXPECT_EQ(messages_, std::vector<int>{kMsgFileNotWritten});
+}
+
+TEST_F(EditorCommands, NewProceduresAndTheTabWidth) {
+    const auto add = [&](UINT command, int dialog, const char* name) {
+        platform::AnswerDialog(dialog, {platform::DialogStep::SetText(101, name), platform::DialogStep::Press(IDOK)});
+        messages_.clear();
+        Command(command);
+    };
+    add(1323, kNewSubDialog, "Added");
+    EXPECT_TRUE(messages_.empty());
+    std::string wanted = std::string(kScript) + "\r\nSub Added()\r\n\r\nEnd Sub\r\n";
+    EXPECT_EQ(Text(), wanted);
+    EXPECT_EQ(Caret(), wanted.size() - std::strlen("\r\nEnd Sub\r\n")) << "on the new procedure's empty line";
+    add(1324, kNewFunctionDialog, "Twice");
+    wanted += "\r\nFunction Twice()\r\n\r\nEnd Function\r\n";
+    EXPECT_EQ(Text(), wanted);
+    for (const char* refused : {"added", "9lives", "two words"}) {
+        add(1323, kNewSubDialog, refused);
+        EXPECT_EQ(messages_, std::vector<int>{kMsgProcedureRefused}) << refused;
+    }
+    EXPECT_EQ(Text(), wanted);
+
+    // Tab widths 1 and 17 are refused (8185, the dialog stays); 16 is kept.
+    std::vector<platform::DialogStep> steps;
+    for (const char* width : {"1", "17", "2", "16"}) {
+        steps.push_back(platform::DialogStep::SetText(120, width));
+        if (std::string(width) != "2") steps.push_back(platform::DialogStep::Press(300));
+    }
+    platform::AnswerDialog(kOptionsDialog, steps);
+    messages_.clear();
+    EXPECT_EQ(Command(1286), 1);
+    EXPECT_EQ(messages_, (std::vector<int>{kMsgTabWidthOutOfRange, kMsgTabWidthOutOfRange}));
+    EXPECT_EQ(app::RegGetIntById(8196, 8193, 0), 16u);
+    platform::AnswerDialog(kOptionsDialog, {platform::DialogStep::SetText(120, "2"), platform::DialogStep::Press(300)});
+    messages_.clear();
+    Command(1286);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(app::RegGetIntById(8196, 8193, 0), 2u);
+}
+
+TEST_F(EditorCommands, TheEditorGoesWithItsDocument) {
+    SetWindowTextA(edit_, "Sub Typed\r\nEnd Sub\r\n");
+    SendMessageA(edit_, EM_SETMODIFY, TRUE, 0);
+    docio::DocForgetScriptStorage(doc_);
+    EXPECT_FALSE(IsWindow(frame_));
+    EXPECT_EQ(ScrFindEditorFrame(doc_), nullptr);
+    EXPECT_EQ(ScrEditorFlags(doc_), 0u) << "the library has no editor for it any more";
+}
+
+// A document that went leaves nothing behind in the editor library: one
+// that comes at its place (here: the same record) starts afresh.
+TEST_F(EditorCommands, ANewEditorStartsAfresh) {
+    ASSERT_TRUE(ScrEditorFindNext(doc_, "Sub", 0));
+    EXPECT_NE(ScrEditorFlags(doc_) & (1u << 6), 0u);
+    docio::DocForgetScriptStorage(doc_);
+    ASSERT_TRUE(WriteScript(doc_, kScript));
+    app::CurrentView().document = doc_;
+    EXPECT_EQ(app::CommandNeighbours().ScrHandleIdeCommand(nullptr, 1279), 1);
+    app::CurrentView().document = nullptr;
+    frame_ = ScrFindEditorFrame(doc_);
+    ASSERT_NE(frame_, nullptr);
+    EXPECT_EQ(ScrEditorFlags(doc_) & (1u << 6), 0u) << "no find to repeat in a new editor";
+}
+
+// A script longer than the print view prints as several jobs (to the PDF
+// printer: the chosen file, then name-2, name-3); poppler reads the lines
+// back in order.
+TEST_F(EditorCommands, ALongScriptPrintsAsSeveralJobs) {
+    if (access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "poppler-utils is not installed";
+    constexpr int kLines = 330;
+    std::string script;
+    // Long lines: fewer of them to draw (each is cut at the page's edge).
+    for (int i = 1; i <= kLines; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "' Line %04d ", i);
+        script += line + std::string(190, 'x') + "\r\n";
+    }
+    ASSERT_GT(script.size(), 30000u * 2);
+    SetWindowTextA(edit_, script.c_str());
+    DlgCommonDialogs().printDlg = &editor_commands::PickPdfPrinter;
+    editor_commands::picked = Folder() + "script.pdf";
+    EXPECT_EQ(ScrPrintScript(frame_, doc_), 3);
+    std::string text;
+    for (const char* file : {"script.pdf", "script-2.pdf", "script-3.pdf"}) {
+        const std::string pdf = Folder() + file;
+        ASSERT_TRUE(std::filesystem::exists(pdf)) << file;
+        FILE* pipe = popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+        pclose(pipe);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Folder() + "script-4.pdf"));
+    size_t at = 0;
+    for (int i = 1; i <= kLines; ++i) {
+        char wanted[32];
+        std::snprintf(wanted, sizeof wanted, "Line %04d", i);
+        const size_t found = text.find(wanted, at);
+        ASSERT_NE(found, std::string::npos) << wanted << " in order";
+        at = found;
+    }
+}
+
+// The edit context menu names the document and the script object; cut and
+// copy follow the selection.
+TEST_F(EditorCommands, TheEditMenuNamesTheDocumentAndFollowsTheSelection) {
+    HMENU loaded = LoadMenuA(app::App().resources, "IDMENU_SCRIPT_RIGHT_EDIT_MENU");
+    ASSERT_NE(loaded, nullptr);
+    HMENU menu = GetSubMenu(loaded, 0);
+    const auto text = [&](UINT id) {
+        char buffer[128] = {};
+        GetMenuStringA(menu, id, buffer, sizeof buffer, MF_BYCOMMAND);
+        return std::string(buffer);
+    };
+    const auto grayed = [&](UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+    SendMessageA(edit_, EM_SETSEL, 0, 0);
+    ScrSetEditorMenuTexts(frame_, menu);
+    ScrAdjustEditorMenu(frame_, menu);
+    EXPECT_EQ(text(1322), "Go to Procedure in ORDERS.VLM");
+    EXPECT_EQ(text(1321).rfind("&Object: ", 0), 0u) << text(1321);
+    EXPECT_TRUE(grayed(1300));
+    EXPECT_TRUE(grayed(1301));
+    EXPECT_TRUE(grayed(1305)) << "the editor has no find of its own: Replace finds";
+    EXPECT_FALSE(grayed(1310));
+    SendMessageA(edit_, EM_SETSEL, 0, 3);
+    ScrAdjustEditorMenu(frame_, menu);
+    EXPECT_FALSE(grayed(1300));
+    EXPECT_FALSE(grayed(1301));
+    DestroyMenu(loaded);
+}
+
+// Templates list under their titles (first line, third line, else the
+// path); the chosen one goes in at the caret; one that is not script text
+// puts nothing in.
+TEST_F(EditorCommands, TemplatesListUnderTheirTitlesAndGoInAtTheCaret) {
+    const std::string folder = Folder() + "SCRIPTS/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "A.TPL", std::ios::binary) << "'First line title\r\nSub A\r\nEnd Sub\r\n";
+    std::ofstream(folder + "B.TPL", std::ios::binary) << "one\r\ntwo\r\n'Third line title\r\nSub B\r\nEnd Sub\r\n";
+    std::ofstream(folder + "C.TPL", std::ios::binary) << "Sub C\r\nEnd Sub\r\n";
+    std::ofstream(folder + "D.TPL", std::ios::binary) << std::string("'Broken\r\nSub D\0\r\n", 17);
+    std::ofstream(folder + "notes.txt", std::ios::binary) << "' Not a template\r\n";
+    const std::vector<ScrScriptTemplate> listed = ScrListTemplates(folder);
+    std::vector<std::string> titles;
+    for (const ScrScriptTemplate& t : listed) titles.push_back(t.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"First line title", "Third line title", folder + "C.TPL", "Broken"}));
+
+    const auto choose = [&](int index) {
+        platform::AnswerDialog(kTemplateDialog, {platform::DialogStep::Select(105, index),
+                                                 platform::DialogStep::Press(IDOK)});
+        SendMessageA(edit_, EM_SETSEL, 0, 0);
+        ScrTemplateDialogIn(doc_, folder);
+    };
+    choose(1);
+    EXPECT_EQ(Text(), "one\r\ntwo\r\n'Third line title\r\nSub B\r\nEnd Sub\r\n" + std::string(kScript));
+    SetWindowTextA(edit_, kScript);
+    choose(3);
+    EXPECT_EQ(Text(), kScript) << "a template with a NUL byte";
+
+    // An empty folder: OK is off.
+    bool okEnabled = true;
+    platform::AnswerDialog(kTemplateDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                 okEnabled = IsWindowEnabled(GetDlgItem(d, IDOK));
+                                             }),
+                                             platform::DialogStep::Press(IDCANCEL)});
+    std::filesystem::create_directories(Folder() + "EMPTY");
+    ScrTemplateDialogIn(doc_, Folder() + "EMPTY/");
+    EXPECT_FALSE(okEnabled);
+}
+
+// Save (1280) puts the editor's text into the document and saves it: the
+// reopened document has it; the clipboard commands and find next work on
+// the editor.
+TEST_F(EditorCommands, SaveKeepsTheEditorsTextAndTheEditCommandsWork) {
+    ASSERT_EQ(docio::SaveDocument(doc_, nullptr, nullptr), 0);
+    docopen::DocClaimFile(doc_);  // as a document opened from its file
+    const std::string typed = "Sub Hello\r\nMessageBox \"Hi\"\r\nEnd Sub\r\n";
+    SetWindowTextA(edit_, typed.c_str());
+    EXPECT_EQ(ScrEditorSave(doc_), 0);
+    EXPECT_TRUE(messages_.empty());
+    load_test::Streams saved = load_test::FileStreams(path_);
+    ASSERT_EQ(saved.count(kGlobalsStream), 1u);
+    EXPECT_EQ(std::string(saved.at(kGlobalsStream).begin(), saved.at(kGlobalsStream).end()), typed);
+
+    SendMessageA(edit_, EM_SETSEL, 0, 4);  // "Sub "
+    Command(1300);
+    EXPECT_EQ(Text(), typed.substr(4));
+    Command(1306);
+    EXPECT_EQ(Text(), typed) << "undo";
+    Command(1304);
+    DWORD start = 1, end = 0;
+    SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, typed.size()) << "select all";
+
+    SendMessageA(edit_, EM_SETSEL, 0, 0);
+    EXPECT_EQ(ScrEditorFlags(doc_) & (1u << 6), 0u) << "no find next before a find";
+    ASSERT_TRUE(ScrEditorFindNext(doc_, "sub", 0x08));
+    EXPECT_EQ(Caret(), 3u);
+    EXPECT_NE(ScrEditorFlags(doc_) & (1u << 6), 0u);
+    Command(1309);
+    EXPECT_EQ(Caret(), typed.rfind("Sub") + 3) << "find next goes on to \"End Sub\"";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "script_editor_print.h"
 #include "script_editor_rules.h"
 #include "editor_text.h"
 
@@ -163,6 +164,69 @@ TEST(ScriptEditorText, ProceduresAreAddedOrReplacedByName) {
         {"an unfinished procedure is left", "Sub Go\nBeep\n", "Sub Go\nBeep\n\nSub Go\nCurrentWindow.Browse\nEnd Sub\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(scriptengine::PutProcedure(c.module, "Go", body), c.out) << c.what;
+}
+
+TEST(ScriptEditorText, FindGoesFromTheSelectionWithTheOptions) {
+    using scriptengine::FindInText;
+    constexpr size_t npos = std::string::npos;
+    const std::string text = "ab Ab ab_x ab";  // at 0, 3, 6, 11
+    const struct {
+        const char* what;
+        size_t start, end;
+        uint32_t options;
+        size_t found;
+    } cases[] = {
+        {"ab", 0, 0, 0, 0},       {"ab", 0, 2, 0, 6},       {"ab", 0, 2, 0x08, 3},     {"ab", 12, 12, 0, npos},
+        {"ab", 12, 12, 0x01, 0},  {"ab", 6, 6, 0x02, 0},    {"ab", 6, 6, 0x0A, 3},     {"ab", 0, 0, 0x02, npos},
+        {"ab", 0, 0, 0x03, 11},   {"ab", 3, 3, 0x04, 11},   {"AB", 0, 0, 0x0C, 0},     {"ab", 13, 13, 0x02, 11},
+        {"", 0, 0, 0x01, npos},   {"abcdefghijklmnop", 0, 0, 0x01, npos},             {"b A", 99, 99, 0x09, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindInText(text, c.what, c.start, c.end, c.options), c.found)
+            << c.what << " from " << c.start << "-" << c.end << " options " << c.options;
+}
+
+TEST(ScriptEditorText, OnlyScriptTextIsTakenFromFiles) {
+    using scriptengine::ScriptTextCheck;
+    const struct {
+        std::string bytes;
+        ScriptTextCheck wanted;
+    } cases[] = {
+        {"Sub A\r\n  s = \"\xE9\x80\"\r\nEnd Sub\r\n", ScriptTextCheck::kAccepted},
+        {"", ScriptTextCheck::kAccepted},
+        {std::string("a\0b", 3), ScriptTextCheck::kNulByte},
+        {"\x81", ScriptTextCheck::kNotWindowsText},
+        {"\x8D", ScriptTextCheck::kNotWindowsText},
+        {"\x9D", ScriptTextCheck::kNotWindowsText},
+        {std::string(32u << 10, 'x') + "\n" + std::string(32u << 10, 'y'), ScriptTextCheck::kAccepted},
+        {std::string((32u << 10) + 1, 'x'), ScriptTextCheck::kLineTooLong},
+        {std::string(4u << 20, '\n'), ScriptTextCheck::kAccepted},
+        {std::string((4u << 20) + 1, '\n'), ScriptTextCheck::kTooLarge},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(scriptengine::CheckScriptText(cases[i].bytes), cases[i].wanted) << "case " << i;
+}
+
+TEST(ScriptEditorText, NewProcedureNames) {
+    for (const char* name : {"A", "Go_2", "abcdefghijabcdefghijabcdefghijabcdefghij"})
+        EXPECT_TRUE(scriptengine::IsProcedureName(name)) << name;
+    for (const char* name : {"", "2go", "_go", "go on", "g\xE9", "abcdefghijabcdefghijabcdefghijabcdefghijk"})
+        EXPECT_FALSE(scriptengine::IsProcedureName(name)) << name;
+    const std::string module = "Sub Goes\r\nEnd Sub\r\nPrivate Function Run(x)\r\nEnd Function\r\n' Sub Noted\r\n";
+    EXPECT_TRUE(scriptengine::HasProcedure(module, "run"));
+    EXPECT_TRUE(scriptengine::HasProcedure(module, "Goes"));
+    EXPECT_FALSE(scriptengine::HasProcedure(module, "Go"));
+    EXPECT_FALSE(scriptengine::HasProcedure(module, "Noted"));
+}
+
+TEST(ScriptEditorRules, PrintJobsAfterTheFirstGoToNumberedFiles) {
+    const struct {
+        const char* chosen;
+        int job;
+        const char* file;
+    } cases[] = {{"/out/script.pdf", 1, "/out/script.pdf"}, {"/out/script.pdf", 2, "/out/script-2.pdf"},
+                 {"/out.d/script", 3, "/out.d/script-3"},    {"C:\\a.b\\s.pdf", 12, "C:\\a.b\\s-12.pdf"}};
+    for (const auto& c : cases) EXPECT_EQ(ScrPrintJobFile(c.chosen, c.job), c.file) << c.chosen << " " << c.job;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the request numbers it sends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace scriptengine {
@@ -33,5 +34,27 @@ struct TransferRecord {
     uint32_t done = 0;
     void* buffer = nullptr;
 };
+
+// Entries 72 and 73: the editor's settings: five colours (text,
+// background, keywords, comments, selection), the tab width (2 to 16) and
+// two options (automatic indent, syntax check).
+struct EditorSettings {
+    uint32_t colours[5] = {};
+    uint32_t tabWidth = 0;
+    uint16_t options[2] = {};
+};
+
+// Entry 75 without a path: each line of the script text (without its line
+// end) is handed to `add`.
+struct TextLineSink {
+    void (*add)(void* context, const char* line, size_t length) = nullptr;
+    void* context = nullptr;
+};
+
+// Entry 75's kind bits: the lines go to a sink; only the selection.
+inline constexpr uint32_t kExportToLines = 0x1, kExportSelection = 0x2;
+
+// Statuses of the editor's file entries.
+inline constexpr uint32_t kEditorFileNotFound = 53, kEditorFileRefused = 5, kEditorNotFound = 1;
 
 }  // namespace scriptengine

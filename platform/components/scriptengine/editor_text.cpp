@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -61,7 +62,73 @@ bool EndsProcedure(const std::string& line) {
     return TakeWord(c, "Sub") || TakeWord(c, "Function");
 }
 
+bool IsWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+
+bool MatchesAt(const std::string& text, const std::string& what, size_t at, uint32_t options) {
+    if (at + what.size() > text.size()) return false;
+    const bool same = (options & kFindIgnoreCase) ? strncasecmp(text.c_str() + at, what.c_str(), what.size()) == 0
+                                                   : text.compare(at, what.size(), what) == 0;
+    if (!same || !(options & kFindWholeWord)) return same;
+    const bool before = at > 0 && IsWordByte(static_cast<unsigned char>(text[at - 1]));
+    const size_t end = at + what.size();
+    const bool after = end < text.size() && IsWordByte(static_cast<unsigned char>(text[end]));
+    return !before && !after;
+}
+
+// The first match starting in [from, to), scanning forward or backward.
+size_t Scan(const std::string& text, const std::string& what, size_t from, size_t to, bool up, uint32_t options) {
+    if (from >= to) return std::string::npos;
+    if (!up) {
+        for (size_t at = from; at < to; ++at)
+            if (MatchesAt(text, what, at, options)) return at;
+        return std::string::npos;
+    }
+    for (size_t at = to; at-- > from;)
+        if (MatchesAt(text, what, at, options)) return at;
+    return std::string::npos;
+}
+
 }  // namespace
+
+size_t FindInText(const std::string& text, const std::string& what, size_t selStart, size_t selEnd, uint32_t options) {
+    if (what.empty() || what.size() > text.size()) return std::string::npos;
+    selStart = std::min(selStart, text.size());
+    selEnd = std::min(std::max(selEnd, selStart), text.size());
+    const size_t lastStart = text.size() - what.size() + 1;
+    const bool up = options & kFindUp;
+    size_t found = up ? (selStart >= what.size() ? Scan(text, what, 0, selStart - what.size() + 1, true, options)
+                                                 : std::string::npos)
+                      : Scan(text, what, selEnd, lastStart, false, options);
+    if (found == std::string::npos && (options & kFindWrap))
+        found = up ? Scan(text, what, selStart, lastStart, true, options) : Scan(text, what, 0, selEnd, false, options);
+    return found;
+}
+
+ScriptTextCheck CheckScriptText(const std::string& bytes) {
+    if (bytes.size() > kMaxScriptFile) return ScriptTextCheck::kTooLarge;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0) return ScriptTextCheck::kNulByte;
+        if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) return ScriptTextCheck::kNotWindowsText;
+        if (c == '\n') lineStart = i + 1;
+        if (i + 1 - lineStart > kMaxScriptLine) return ScriptTextCheck::kLineTooLong;
+    }
+    return ScriptTextCheck::kAccepted;
+}
+
+bool HasProcedure(const std::string& module, const std::string& name) {
+    for (const Line& line : SplitLines(module))
+        if (StartsProcedure(module.substr(line.begin, line.end - line.begin), name)) return true;
+    return false;
+}
+
+bool IsProcedureName(const std::string& name) {
+    if (name.empty() || name.size() > 40 || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && c != '_') return false;
+    return true;
+}
 
 std::string PutProcedure(const std::string& module, const std::string& name, const std::string& body) {
     std::string procedure = "Sub " + name + "\n" + body;

@@ -6,7 +6,10 @@
 // window the program's frame gives it (request 33), showing the source of
 // the document's script object; its text goes back to the document as the
 // frame closes. Entries not built answer that they are not available.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -32,6 +35,8 @@ struct DocumentEditor {
     void* object = nullptr;
     HWND host = nullptr;
     HWND edit = nullptr;
+    std::string lastFind;  // what the last find looked for, and how
+    uint32_t lastFindOptions = 0;
 };
 
 struct EditorWorkspace {
@@ -45,6 +50,7 @@ struct EditorWorkspace {
     std::shared_ptr<scriptengine::CompiledModule> sharedProcedures;
     std::map<const void*, uint32_t> states;
     std::map<void*, DocumentEditor> editors;
+    scriptengine::EditorSettings settings{{0x000000, 0xFFFFFF, 0x800000, 0x008000, 0xC0C0C0}, 4, {1, 0}};
 };
 
 constexpr uint32_t kStatusInvalid = 5;
@@ -129,9 +135,51 @@ void FitToHost(const DocumentEditor& e) {
     MoveWindow(e.edit, 0, 0, client.right, client.bottom, TRUE);
 }
 
+struct Selection {
+    size_t start = 0, end = 0;
+};
+Selection SelectionOf(HWND edit) {
+    DWORD start = 0, end = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+}
+
+// Copies `text` into a caller's buffer of `size` bytes, cut to fit.
+void CopyOut(const std::string& text, char* buffer, uintptr_t size) {
+    if (!buffer || size == 0) return;
+    const size_t n = std::min<size_t>(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+void ApplySettings(const EditorWorkspace& w, HWND edit) {
+    const INT stop = static_cast<INT>(w.settings.tabWidth * 4);  // dialog units: four to a character
+    SendMessageA(edit, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
+}
+
+bool ReadFileCapped(const char* path, std::string* bytes) {
+    std::string host;
+    if (!path || !platform::HostPath(path, host)) return false;
+    std::ifstream in(host, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(scriptengine::kMaxScriptFile + 1, '\0');
+    in.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    bytes->resize(static_cast<size_t>(in.gcount()));
+    return !in.bad();
+}
+
 // Editor flag bits the frame's menu rules read.
-constexpr uint32_t kFlagFind = 1u << 0, kFlagSelectAll = 1u << 1, kFlagDelete = 1u << 2, kFlagFindNext = 1u << 6,
+constexpr uint32_t kFlagSelectAll = 1u << 1, kFlagDelete = 1u << 2, kFlagUndo = 1u << 3, kFlagFindNext = 1u << 6,
                    kFlagReplace = 1u << 7, kFlagCut = 1u << 8, kFlagCopy = 1u << 9, kFlagPaste = 1u << 10;
+
+uint32_t SendToEdit(EditorWorkspace* w, void* document, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    DocumentEditor* e = OpenEditor(w, document);
+    if (!e) return kStatusInvalid;
+    SendMessageA(e->edit, message, wParam, lParam);
+    return 0;
+}
 
 }  // namespace
 
@@ -185,8 +233,10 @@ QVS_EXPORT uint32_t QrnEditor329(EditorWorkspace* w, void* document) {
     if (!e) return 0;
     DWORD start = 0, end = 0;
     SendMessageA(e->edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    uint32_t flags = kFlagFind | kFlagFindNext | kFlagReplace | kFlagPaste;
+    uint32_t flags = kFlagReplace | kFlagPaste;
     if (GetWindowTextLengthA(e->edit) > 0) flags |= kFlagSelectAll;
+    if (!e->lastFind.empty()) flags |= kFlagFindNext;
+    if (SendMessageA(e->edit, EM_CANUNDO, 0, 0)) flags |= kFlagUndo;
     if (end > start) flags |= kFlagCut | kFlagCopy | kFlagDelete;
     return flags;
 }
@@ -201,6 +251,7 @@ QVS_EXPORT uint32_t QrnEditor300(EditorWorkspace* w, void* document, uint32_t) {
         return 0;
     }
     DocumentEditor& e = w->editors[document];
+    e.lastFind.clear();
     std::string text;
     if (!ReadSource(*w, document, e.object, &text)) return kStatusInvalid;  // not script text: left alone
     HWND host = nullptr;
@@ -213,6 +264,7 @@ QVS_EXPORT uint32_t QrnEditor300(EditorWorkspace* w, void* document, uint32_t) {
     if (!e.edit) return kStatusInvalid;
     SetWindowTextA(e.edit, ForEdit(text).c_str());
     SendMessageA(e.edit, EM_SETMODIFY, FALSE, 0);
+    ApplySettings(*w, e.edit);
     FitToHost(e);
     SetFocus(e.edit);
     return 0;
@@ -230,10 +282,14 @@ QVS_EXPORT uint32_t QrnEditor328(EditorWorkspace* w, void* document) {
     return 0;
 }
 
-// Entry 17: the script object whose source the document's editor shows.
+// Entry 17: the script object whose source the document's editor shows;
+// none: the document goes, and all the editor kept for it with it.
 QVS_EXPORT uint32_t QrnEditor323(EditorWorkspace* w, void* document, void* object) {
     if (!w || !document) return kStatusInvalid;
-    w->editors[document].object = object;
+    if (!object)
+        w->editors.erase(document);
+    else
+        w->editors[document].object = object;
     return 0;
 }
 
@@ -277,6 +333,155 @@ QVS_EXPORT uint32_t QrnEditor613(EditorWorkspace* w, void* document, const char*
     return 0;
 }
 
+// Entry 16: a new, empty procedure `name` (kind 2 a Function, else a Sub)
+// at the end of the editor's text, the caret on its empty line. Refused
+// for a name that is not one or that the script already has.
+QVS_EXPORT uint32_t QrnEditor319(EditorWorkspace* w, void* document, uintptr_t kind, uintptr_t, const char* name,
+                                 uintptr_t, uintptr_t) {
+    DocumentEditor* e = OpenEditor(w, document);
+    if (!e || !name || !scriptengine::IsProcedureName(name)) return kStatusInvalid;
+    std::string text = EditText(e->edit);
+    if (scriptengine::HasProcedure(text, name)) return kStatusInvalid;
+    const std::string word = kind == 2 ? "Function" : "Sub";
+    std::string add;
+    if (!text.empty() && text.back() != '\n') add += "\r\n";
+    if (!text.empty()) add += "\r\n";
+    add += word + " " + name + "()\r\n";
+    const size_t caret = text.size() + add.size();
+    add += "\r\nEnd " + word + "\r\n";
+    SendMessageA(e->edit, EM_SETSEL, text.size(), text.size());
+    SendMessageA(e->edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(add.c_str()));
+    SendMessageA(e->edit, EM_SETSEL, caret, caret);
+    return 0;
+}
+
+// Entry 53: finds `what` from the selection (find options word) and
+// selects it; 1 when it does not occur.
+QVS_EXPORT uint32_t QrnEditor603(EditorWorkspace* w, void* document, const char* what, uintptr_t options) {
+    DocumentEditor* e = OpenEditor(w, document);
+    if (!e || !what) return kStatusInvalid;
+    e->lastFind = what;
+    e->lastFindOptions = static_cast<uint32_t>(options);
+    const Selection sel = SelectionOf(e->edit);
+    const size_t at = scriptengine::FindInText(EditText(e->edit), what, sel.start, sel.end, static_cast<uint32_t>(options));
+    if (at == std::string::npos) return scriptengine::kEditorNotFound;
+    SendMessageA(e->edit, EM_SETSEL, at, at + std::strlen(what));
+    SendMessageA(e->edit, EM_SCROLLCARET, 0, 0);
+    return 0;
+}
+
+// Entry 60: finds again what the last find looked for.
+QVS_EXPORT uint32_t QrnEditor610(EditorWorkspace* w, void* document) {
+    const DocumentEditor* e = OpenEditor(w, document);
+    if (!e || e->lastFind.empty()) return scriptengine::kEditorNotFound;
+    const std::string what = e->lastFind;
+    return QrnEditor603(w, document, what.c_str(), e->lastFindOptions);
+}
+
+// Entries 47, 48, 49, 54, 55 and 57: cut, copy, paste, delete, select all
+// and undo in the editor (SendToEdit).
+QVS_EXPORT uint32_t QrnEditor600(EditorWorkspace* w, void* document) { return SendToEdit(w, document, WM_CUT); }
+QVS_EXPORT uint32_t QrnEditor601(EditorWorkspace* w, void* document) { return SendToEdit(w, document, WM_COPY); }
+QVS_EXPORT uint32_t QrnEditor602(EditorWorkspace* w, void* document) { return SendToEdit(w, document, WM_PASTE); }
+QVS_EXPORT uint32_t QrnEditor604(EditorWorkspace* w, void* document) { return SendToEdit(w, document, WM_CLEAR); }
+QVS_EXPORT uint32_t QrnEditor605(EditorWorkspace* w, void* document) {
+    return SendToEdit(w, document, EM_SETSEL, 0, -1);
+}
+QVS_EXPORT uint32_t QrnEditor607(EditorWorkspace* w, void* document) { return SendToEdit(w, document, EM_UNDO); }
+
+// Entry 61: 1 when the editor has a selection.
+QVS_EXPORT uint32_t QrnEditor611(EditorWorkspace* w, void* document) {
+    const DocumentEditor* e = OpenEditor(w, document);
+    if (!e) return 0;
+    const Selection sel = SelectionOf(e->edit);
+    return sel.end > sel.start ? 1 : 0;
+}
+
+// Entry 62: the selected text into the buffer.
+QVS_EXPORT uint32_t QrnEditor612(EditorWorkspace* w, void* document, char* buffer, uintptr_t size) {
+    const DocumentEditor* e = OpenEditor(w, document);
+    CopyOut("", buffer, size);
+    if (!e) return kStatusInvalid;
+    const Selection sel = SelectionOf(e->edit);
+    const std::string text = EditText(e->edit);
+    if (sel.end > sel.start && sel.end <= text.size()) CopyOut(text.substr(sel.start, sel.end - sel.start), buffer, size);
+    return 0;
+}
+
+// Entry 63: the word at the caret into the buffer.
+QVS_EXPORT uint32_t QrnEditor615(EditorWorkspace* w, void* document, char* buffer, uintptr_t size) {
+    const DocumentEditor* e = OpenEditor(w, document);
+    CopyOut("", buffer, size);
+    if (!e) return kStatusInvalid;
+    const std::string text = EditText(e->edit);
+    size_t begin = std::min(SelectionOf(e->edit).start, text.size()), end = begin;
+    while (begin > 0 && IsWordChar(text[begin - 1])) --begin;
+    while (end < text.size() && IsWordChar(text[end])) ++end;
+    CopyOut(text.substr(begin, end - begin), buffer, size);
+    return 0;
+}
+
+// Entries 72 and 73: the editor's settings, read and set.
+QVS_EXPORT uint32_t QrnEditor311(EditorWorkspace* w, scriptengine::EditorSettings* settings) {
+    if (!w || !settings) return kStatusInvalid;
+    *settings = w->settings;
+    return 0;
+}
+
+QVS_EXPORT uint32_t QrnEditor312(EditorWorkspace* w, const scriptengine::EditorSettings* settings) {
+    if (!w || !settings || settings->tabWidth < 2 || settings->tabWidth > 16) return kStatusInvalid;
+    w->settings = *settings;
+    for (auto& [document, e] : w->editors)
+        if (e.edit && IsWindow(e.edit)) ApplySettings(*w, e.edit);
+    return 0;
+}
+
+// Entry 74: imports script text from a file at the caret. A file that is
+// not script text (too large, a NUL byte, bytes outside Windows-1252, a
+// very long line) changes nothing.
+QVS_EXPORT uint32_t QrnEditor306(EditorWorkspace* w, void* document, uintptr_t, const char* path, uintptr_t) {
+    DocumentEditor* e = OpenEditor(w, document);
+    if (!e) return kStatusInvalid;
+    std::string bytes;
+    if (!ReadFileCapped(path, &bytes)) return scriptengine::kEditorFileNotFound;
+    if (scriptengine::CheckScriptText(bytes) != scriptengine::ScriptTextCheck::kAccepted)
+        return scriptengine::kEditorFileRefused;
+    SendMessageA(e->edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(ForEdit(bytes).c_str()));
+    return 0;
+}
+
+// Entry 75: exports the editor's text (or its selection) to a file, or as
+// lines to a sink.
+QVS_EXPORT uint32_t QrnEditor307(EditorWorkspace* w, void* document, uintptr_t kind, const char* path,
+                                 const scriptengine::TextLineSink* sink) {
+    const DocumentEditor* e = OpenEditor(w, document);
+    if (!e) return kStatusInvalid;
+    std::string text = EditText(e->edit);
+    if (kind & scriptengine::kExportSelection) {
+        const Selection sel = SelectionOf(e->edit);
+        text = sel.end > sel.start && sel.end <= text.size() ? text.substr(sel.start, sel.end - sel.start) : "";
+    }
+    if (kind & scriptengine::kExportToLines) {
+        if (!sink || !sink->add) return kStatusInvalid;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            const size_t next = end == std::string::npos ? text.size() : end + 1;
+            if (end == std::string::npos) end = text.size();
+            const size_t length = end > at && text[end - 1] == '\r' ? end - 1 - at : end - at;
+            sink->add(sink->context, text.data() + at, length);
+            at = next;
+        }
+        return 0;
+    }
+    std::string host;
+    if (!path || !platform::HostPath(path, host)) return scriptengine::kEditorFileNotFound;
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return out ? 0 : scriptengine::kEditorFileNotFound;
+}
+
 // Entry 39: the editor's state for a document; it has no editor open.
 QVS_EXPORT uint32_t QrnEditor313(EditorWorkspace*, const void*) { return 0; }
 
@@ -313,7 +518,6 @@ EDITOR_UNAVAILABLE(304)
 EDITOR_UNAVAILABLE(301)
 EDITOR_UNAVAILABLE(309)
 EDITOR_UNAVAILABLE(308)
-EDITOR_UNAVAILABLE(319)
 EDITOR_UNAVAILABLE(322)
 EDITOR_UNAVAILABLE(324)
 EDITOR_UNAVAILABLE(325)
@@ -339,21 +543,10 @@ EDITOR_UNAVAILABLE(502)
 EDITOR_UNAVAILABLE(503)
 EDITOR_UNAVAILABLE(505)
 EDITOR_UNAVAILABLE(506)
-EDITOR_UNAVAILABLE(600)
-EDITOR_UNAVAILABLE(601)
-EDITOR_UNAVAILABLE(602)
 EDITOR_UNAVAILABLE(333)
-EDITOR_UNAVAILABLE(603)
-EDITOR_UNAVAILABLE(604)
-EDITOR_UNAVAILABLE(605)
 EDITOR_UNAVAILABLE(606)
-EDITOR_UNAVAILABLE(607)
 EDITOR_UNAVAILABLE(608)
 EDITOR_UNAVAILABLE(609)
-EDITOR_UNAVAILABLE(610)
-EDITOR_UNAVAILABLE(611)
-EDITOR_UNAVAILABLE(612)
-EDITOR_UNAVAILABLE(615)
 EDITOR_UNAVAILABLE(315)
 EDITOR_UNAVAILABLE(316)
 EDITOR_UNAVAILABLE(317)
@@ -361,10 +554,6 @@ EDITOR_UNAVAILABLE(318)
 EDITOR_UNAVAILABLE(314)
 EDITOR_UNAVAILABLE(332)
 EDITOR_UNAVAILABLE(331)
-EDITOR_UNAVAILABLE(311)
-EDITOR_UNAVAILABLE(312)
-EDITOR_UNAVAILABLE(306)
-EDITOR_UNAVAILABLE(307)
 EDITOR_UNAVAILABLE(305)
 EDITOR_UNAVAILABLE(701)
 EDITOR_UNAVAILABLE(700)

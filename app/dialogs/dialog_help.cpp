@@ -8,6 +8,7 @@
 #include "controls/tab_box.h"
 #include "dialog_classes.h"
 #include "dialog_kit.h"
+#include "lent_operations.h"
 #include "dialog_runners.h"
 #include "neighbours.h"
 #include "progress_dialog.h"
@@ -43,6 +44,11 @@ public:
     void CenterDialog(HWND dialog, HWND over) override { WndCenterOver(dialog, over ? over : GetDesktopWindow(), FALSE); }
     DLGPROC SplashDialogProc() override { return AppSplashDlgProc; }
     INT_PTR AboutDialogRun() override { return ::AboutDialogRun(); }
+    // The design unlock: the typed password's stored form against the
+    // document's.
+    bool PasswordCheckDesign(DocumentRecord* doc, const uint8_t* encoded) override {
+        return DocPasswordMatches(doc, encoded) == 1;
+    }
     INT_PTR FldListDialogRun(int templateId, int mode, uint16_t table, const ExpressionList* start,
                              ExpressionList** chosen) override {
         DlgFieldListRunner run = FieldListRunner();

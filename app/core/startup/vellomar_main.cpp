@@ -34,7 +34,9 @@
 #include "print/render_pages.h"
 #include "style_commands.h"
 #include "style_stream.h"
-#include "sort_fields_dialog.h"
+#include "field_list_dialog.h"
+#include "fill_dialog.h"
+#include "replace_field.h"
 #include "page_text.h"
 #include "find_services.h"
 #include "program_steps.h"
@@ -171,7 +173,8 @@ int main(int argc, char** argv) {
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();
     // The sort dialog (command 4408 and the finds' sort orders).
-    DlgInstallFieldListRunner(&SortFieldsDialogRun);
+    DlgInstallFieldListRunner(&FldListRunForSort);
+    DlgInstallReplaceFieldRunner(&FillDialogRun);
     // Find mode's formula command (3815) builds its text in the formula dialog.
     finds::InstallFormulaDialogRunner(&EditFormulaTextInBuffer);
     // Icon lists with typed icons ask the current document for a field's type.

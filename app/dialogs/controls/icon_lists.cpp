@@ -350,8 +350,14 @@ void AIconCtrl::ShowTypeIcons(uint32_t fieldId) {
 void AIconCtrl::OnIconChosen(UINT command) {
     if (command < 1 || command > static_cast<UINT>(kLastIconCommand) || !m_pIconMenu) return;
     const int image = static_cast<int>(command) - 1 + m_pIconMenu->m_nImageBase;
-    for (int i = GetNextSelected(-1); i >= 0; i = GetNextSelected(i)) SetItemImage(i, image);
-    if (m_pBuddy) m_pBuddy->SelectFromIcons();
+    bool any = false;
+    for (int i = GetNextSelected(-1); i >= 0; i = GetNextSelected(i)) {
+        SetItemImage(i, image);
+        any = true;
+    }
+    // With nothing selected the buddy keeps the icon just chosen: it is the
+    // one the next item added takes.
+    if (m_pBuddy && any) m_pBuddy->SelectFromIcons();
 }
 
 void AIconCtrl::FitColumnTo(int index) {

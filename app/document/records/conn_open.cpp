@@ -148,14 +148,21 @@ std::string ConnRecentText(uint32_t typeCode, const char* user, const char* serv
 
 void ConnRememberRecent(uint32_t typeCode, const char* user, const char* server) {
     const std::string entry = ConnRecentText(typeCode, user, server);
-    std::vector<std::string> list{entry};
-    for (int i = 0; i < kRecentConnections; ++i) {
+    // The entry's place among the first six, or the seventh when it is new:
+    // everything before that place moves down one, and the entry goes first.
+    const int last = kPrefRecentConnectionFirst + kRecentConnections - 1;
+    int n = last;
+    for (int id = kPrefRecentConnectionFirst; id < last && n == last; ++id) {
         char text[kConnServerMax + kConnUserMax + 32] = {};
-        app::PrefGetString(kPrefRecentConnectionFirst + i, "", text, sizeof text);
-        if (text[0] && entry != text) list.push_back(text);
+        app::PrefGetString(id, "", text, sizeof text);
+        if (entry == text) n = id;
     }
-    list.resize(kRecentConnections);
-    for (int i = 0; i < kRecentConnections; ++i) app::PrefSetString(kPrefRecentConnectionFirst + i, list[i].c_str());
+    for (int k = n; k > kPrefRecentConnectionFirst; --k) {
+        char text[kConnServerMax + kConnUserMax + 32] = {};
+        app::PrefGetString(k - 1, "", text, sizeof text);
+        app::PrefSetString(k, text);
+    }
+    app::PrefSetString(kPrefRecentConnectionFirst, entry.c_str());
 }
 
 bool ConnRelocate(StoredConnection* record) {

@@ -22,9 +22,10 @@ inline constexpr uint32_t kConnAutoRetryMark = 0x40000000u;
 // Separator of the parts of a groupware server text ("location!database").
 inline constexpr char kConnSeparator = '!';
 inline constexpr char kConnSeparatorText[] = "!";
-// The recent-connections list: preference slots 457 to 462.
+// The recent-connections list: preference slots 457 to 463, the most
+// recent first; 463 keeps the entry pushed off the end of 457 to 462.
 inline constexpr int kPrefRecentConnectionFirst = 457;
-inline constexpr int kRecentConnections = 6;
+inline constexpr int kRecentConnections = 7;
 // Messages of the reconnection.
 inline constexpr int kMsgConnRelocateAsk = 32608;
 inline constexpr int kMsgConnNoOtherPlace = 32609;

@@ -203,13 +203,27 @@ TEST_F(StoredConnections, ASharedConnectionIsSavedOnceAndLoggedInWhenATableNeeds
     EXPECT_EQ(second["TABLE/3"], first.at("TABLE/3"));
 }
 
-TEST_F(StoredConnections, RecentConnectionsMoveToTheFrontAndKeepSix) {
+TEST_F(StoredConnections, RecentConnectionsMoveToTheFrontAndKeepSeven) {
     for (int i = 0; i < docrecords::kRecentConnections; ++i) app::PrefSetString(457 + i, "");
     for (const char* server : {"a", "b", "c", "d", "e", "f", "g", "c"})
         docrecords::ConnRememberRecent(kServerType, "u", server);
     std::vector<std::string> list;
     for (int i = 0; i < docrecords::kRecentConnections; ++i) list.push_back(Preference(457 + i));
-    EXPECT_EQ(list, (std::vector<std::string>{"205 u@c", "205 u@g", "205 u@f", "205 u@e", "205 u@d", "205 u@b"}));
+    EXPECT_EQ(list, (std::vector<std::string>{"205 u@c", "205 u@g", "205 u@f", "205 u@e", "205 u@d", "205 u@b",
+                                              "205 u@a"}));
+
+    // The entry in 460 moves to 457; a new one pushes 463's entry out.
+    docrecords::ConnRememberRecent(kServerType, "u", "e");
+    docrecords::ConnRememberRecent(kServerType, "u", "h");
+    list.clear();
+    for (int i = 0; i < docrecords::kRecentConnections; ++i) list.push_back(Preference(457 + i));
+    EXPECT_EQ(list, (std::vector<std::string>{"205 u@h", "205 u@e", "205 u@c", "205 u@g", "205 u@f", "205 u@d",
+                                              "205 u@b"}));
+    // Stored texts of any shape are only moved along, never read as numbers.
+    app::PrefSetString(458, "not a number");
+    docrecords::ConnRememberRecent(kServerType, "u", "i");
+    EXPECT_EQ(Preference(459), "not a number");
+    EXPECT_EQ(Preference(457), "205 u@i");
 }
 
 TEST_F(StoredConnections, AnUnreachableDataSourceAsksToTryAgain) {

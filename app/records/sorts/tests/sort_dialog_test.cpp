@@ -12,7 +12,8 @@
 #include "neighbours.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
-#include "sort_fields_dialog.h"
+#include "platform/win_listview.h"
+#include "field_list_dialog.h"
 #include "sort_view.h"
 #include "view_context.h"
 #include "vlmrexpr.h"
@@ -43,7 +44,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         saved_ = app::Neighbour();
         DlgInstallKit();
-        DlgInstallFieldListRunner(&SortFieldsDialogRun);
+        DlgInstallFieldListRunner(&FldListRunForSort);
         savedDocument_ = app::CurrentView().document;
         app::CurrentView().document = doc_;
         view_.doc = doc_;
@@ -60,16 +61,25 @@ protected:
     }
 
     // A step that selects the line of a list whose item data is the field,
-    // as a click does (the list tells the dialog of the change).
+    // as a click does (the list tells the dialog of the change). The chosen
+    // fields are a list view, the offered ones a list box.
     DialogStep Pick(int list, uint16_t table, const char* field) {
         const uint32_t id = Id(table, field);
         return DialogStep::Run([list, id](HWND dialog) {
-            const LRESULT count = SendDlgItemMessageA(dialog, list, LB_GETCOUNT, 0, 0);
-            LRESULT at = -1;
-            for (LRESULT i = 0; i < count && at < 0; ++i)
-                if (static_cast<uint32_t>(SendDlgItemMessageA(dialog, list, LB_GETITEMDATA, i, 0)) == id) at = i;
-            ASSERT_GE(at, 0) << "field " << id << " is not in list " << list;
-            SendDlgItemMessageA(dialog, list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+            const std::vector<uint32_t> fields = Fields(dialog, list);
+            const auto found = std::find(fields.begin(), fields.end(), id);
+            ASSERT_NE(found, fields.end()) << "field " << id << " is not in list " << list;
+            const auto at = static_cast<WPARAM>(found - fields.begin());
+            if (list == IDC_SORT_CHOSEN) {
+                LVITEMA state{};
+                state.stateMask = LVIS_SELECTED;
+                SendDlgItemMessageA(dialog, list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>(&state));
+                state.state = LVIS_SELECTED;
+                SendDlgItemMessageA(dialog, list, LVM_SETITEMSTATE, at, reinterpret_cast<LPARAM>(&state));
+                return;
+            }
+            SendDlgItemMessageA(dialog, list, LB_SETCURSEL, at, 0);
             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(list, LBN_SELCHANGE),
                          reinterpret_cast<LPARAM>(GetDlgItem(dialog, list)));
         });
@@ -77,6 +87,17 @@ protected:
     // The fields of a list, in order (the low half of the item data).
     static std::vector<uint32_t> Fields(HWND dialog, int list) {
         std::vector<uint32_t> fields;
+        if (list == IDC_SORT_CHOSEN) {
+            const LRESULT count = SendDlgItemMessageA(dialog, list, LVM_GETITEMCOUNT, 0, 0);
+            for (LRESULT i = 0; i < count; ++i) {
+                LVITEMA item{};
+                item.mask = LVIF_PARAM;
+                item.iItem = static_cast<int>(i);
+                SendDlgItemMessageA(dialog, list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+                fields.push_back(static_cast<uint32_t>(item.lParam));
+            }
+            return fields;
+        }
         const LRESULT count = SendDlgItemMessageA(dialog, list, LB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i)
             fields.push_back(static_cast<uint32_t>(SendDlgItemMessageA(dialog, list, LB_GETITEMDATA, i, 0)));

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/win_error.h"
@@ -148,6 +149,37 @@ TEST_F(IntlTest, AGermanLocaleGivesGermanConventions)
         EXPECT_EQ(Intl(key), expected) << key;
     EXPECT_EQ(GetUserDefaultLangID(), 0x0407);
     // The process locale is left alone.
+    EXPECT_EQ(std::string(setlocale(LC_ALL, nullptr)), "C");
+}
+
+}  // namespace
+
+namespace {
+
+// Other locale ids answer from the machine's locale data for that locale,
+// whatever the user's own; an id the machine lacks fails.
+TEST_F(IntlTest, OtherLocaleIdsAnswerFromTheirOwnLocaleData)
+{
+    if (!MakeLocale("de_AT.UTF-8", "de_AT") || !MakeLocale("fr_CA.UTF-8", "fr_CA") ||
+        !MakeLocale("pl_PL.UTF-8", "pl_PL"))
+        GTEST_SKIP() << "localedef or the locale sources are not installed";
+    const std::vector<std::tuple<LCID, LCTYPE, const char*>> cases = {
+        {0x0C07, LOCALE_SCOUNTRY, "Austria"},     {0x0C07, LOCALE_SLANGUAGE, "German (Austria)"},
+        {0x0C07, LOCALE_SCURRENCY, "\x80"},       {0x0C07, LOCALE_ICURRENCY, "2"},
+        {0x0C07, LOCALE_INEGCURR, "9"},           {0x0C07, LOCALE_IDIGITS, "2"},
+        {0x0C0C, LOCALE_SCOUNTRY, "Canada"},      {0x0C0C, LOCALE_SLANGUAGE, "French (Canada)"},
+        {0x0C0C, LOCALE_SCURRENCY, "$"},          {0x0C0C, LOCALE_ICURRENCY, "3"},
+        {0x0C0C, LOCALE_INEGCURR, "15"},          {0x0C0C, LOCALE_SDECIMAL, ","},
+        // The zloty's sign has no 1252 form: no currency, not the dollar.
+        {0x0415, LOCALE_SCOUNTRY, "Poland"},      {0x0415, LOCALE_SCURRENCY, ""},
+        // Not built into the folder, or not a language the table knows.
+        {0x0410, LOCALE_SCOUNTRY, "<failed>"},    {0x0419, LOCALE_SCOUNTRY, "<failed>"},
+    };
+    for (const auto& [locale, type, expected] : cases)
+        EXPECT_EQ(Info(locale, type), expected) << std::hex << locale << " " << type;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    // The user's own values are untouched: still US English.
+    EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SCURRENCY), "$");
     EXPECT_EQ(std::string(setlocale(LC_ALL, nullptr)), "C");
 }
 

@@ -11,9 +11,14 @@
 
 #include "app_state.h"
 #include "locale_settings.h"
+#include "name_maps.h"
+#include "pbx_format_lists.h"
 #include "pbx_locale_currency.h"
 #include "pbx_target.h"
+#include "platform/display.h"
 #include "platform/testing/build_bundle.h"
+#include "platform/win_controls.h"
+#include "platform/win_user.h"
 #include "platform/win_profile.h"
 
 using namespace pbx;
@@ -151,6 +156,54 @@ TEST_F(LocaleCurrencySettings, TheFormatUsesTheUsersSeparatorsAndLeavesAnEntry) 
     EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(&cut[8])), 29u);
     EXPECT_EQ(cut[38], 5);
     app::LocaleReset();
+}
+
+// The format dialog's country list and combo: every entry of the country
+// map, built on first use, with its locale id; the named format's separator.
+TEST_F(LocaleCurrencySettings, TheCountryListsHoldTheMapsEntries) {
+    setenv("VELLOMAR_DISPLAY", "headless", 1);
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    HWND dialog = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | LBS_HASSTRINGS, 0, 0, 200, 200, dialog,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(kFormatCountryList)), nullptr, nullptr);
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0, 0, 200, 200,
+                                 dialog, reinterpret_cast<HMENU>(static_cast<intptr_t>(kFormatNamedCombo)), nullptr,
+                                 nullptr);
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("stale"));
+    app::AppClearCountries();
+    app::LocaleReset();
+    ASSERT_EQ(FmtFillCountryLists(dialog), 1);
+
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    ASSERT_GE(count, 5);  // the user's own locale and the four program locales at least
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), count);
+    LRESULT us = -1;
+    for (LRESULT i = 0; i < count; ++i) {
+        const auto id = static_cast<uint16_t>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+        EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0), id);
+        EXPECT_EQ(PbxGetMapValue(kCountryValueMap, id), kCountryListed) << id;
+        char name[128] = {}, format[128] = {};
+        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(name));
+        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(format));
+        EXPECT_STRNE(name, "stale");
+        if (id == 1033) {
+            us = i;
+            EXPECT_STREQ(name, "United States");
+            EXPECT_STREQ(format, "\"$\"#,##0.00;(\"$\"#,##0.00)");
+        }
+        if (id == kLocaleCustom) EXPECT_STREQ(name, "Custom");
+    }
+    ASSERT_GE(us, 0);
+    EXPECT_EQ(PbxGetMapValue(kCountryValueMap, 0), kCountryListed);
+    EXPECT_EQ(PbxGetMapValue(kCountryValueMap, 0x0419), 0xFF);
+
+    // No choice: the user's separator; a choice: its entry's.
+    EXPECT_EQ(FmtNamedDecimalSeparator(dialog), '.');
+    Ctx().formatEntries.at(1033)[0] = ',';
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(us), 0);
+    EXPECT_EQ(FmtNamedDecimalSeparator(dialog), ',');
+    DestroyWindow(dialog);
+    app::AppClearCountries();
 }
 
 }  // namespace

@@ -21,9 +21,11 @@
 #include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
+#include "pbx_answers.h"
 #include "pbx_binding.h"
 #include "pbx_palette.h"
 #include "pbx_target.h"
+#include "pbx_text.h"
 #include "platform/win_resources.h"
 #include "style_classes.h"
 #include "style_dialogs.h"
@@ -97,26 +99,6 @@ enum Prop : uint16_t {
     kSizeHeight = 19971,
 };
 
-template <typename F>
-void ForSelected(F f) {
-    LayoutRecord* l = CurrentLayoutRecord();
-    if (!l || !l->current.objects) return;
-    LayoutPageEntry& page = l->current;
-    for (uint16_t i = page.firstObject, n = 0; i && i < page.capacity && n++ < kMaxPageObjects;
-         i = page.objects[i].next)
-        if (page.objects[i].selected && page.objects[i].proc) f(i, page.objects[i]);
-}
-
-void Answer(Request& r, intptr_t value, uint16_t state = kQruiValue) {
-    r.record->value = value;
-    r.record->state = r.reply = state;
-}
-void NoValue(Request& r) { Answer(r, 0, kQruiNoValue); }
-void Mixed(Request& r) {
-    r.record->value = -1;
-    r.record->size = 0;
-    r.record->state = r.reply = kQruiMixed;
-}
 void AnswerBit(Request& r, uint32_t value, uint32_t mask, uint32_t bit) {
     if (!(mask & bit)) Mixed(r);
     else Answer(r, (value & bit) ? 1 : 0);
@@ -1168,7 +1150,7 @@ int SeveralGet(Request& r) {
     else if (n[5]) code = several ? 35 : 22;
     else if (n[6]) code = several ? 37 : 40;
     else if (n[4]) code = kNoPanel;
-    else if (n[0]) code = several ? 39 : 11;
+    else if (n[0]) code = several ? 39 : 11, c.leadGet = &PbxGetTextProperty, c.leadSet = &PbxSetTextProperty;
     else if (n[7] && !n[1]) code = several ? 38 : 71;
     else code = several ? 33 : 32;
     QruiValueRecord local;

@@ -25,6 +25,7 @@
 #include "pbx_picture_pos.h"
 #include "pbx_target.h"
 #include "pbx_text.h"
+#include "pbx_palette.h"
 #include "pane/fonts.h"
 #include "VLMRES_ids.h"
 #include "message_box.h"
@@ -1011,6 +1012,20 @@ TEST_F(PropboxTarget, TextAttributesFollowTheSharedFont) {
     EXPECT_EQ(Get(pbx::kPropTextStyle).value, 2);
     objects[a].font.style = 4 << 7 | 0x4000;
     EXPECT_EQ(Get(pbx::kPropTextStyle).state, kQruiMixed);
+
+    // The text colour: shared, mixed, set on both; the palette's -2 changes nothing.
+    const uint32_t red = pbx::PbxIndexToColor(5), blue = pbx::PbxIndexToColor(9);
+    objects[a].style.textColour = objects[b].style.textColour = red;
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(1292).value, 5);
+    objects[b].style.textColour = blue;
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(1292).state, kQruiMixed);
+    Set(1292, 9);
+    for (uint16_t i : {a, b}) EXPECT_EQ(objects[i].style.textColour, blue) << i;
+    EXPECT_EQ(Get(1292).value, 9);
+    Set(1292, -2);
+    for (uint16_t i : {a, b}) EXPECT_EQ(objects[i].style.textColour, blue) << i;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pbx_text.h"
 
 #include "objects/obj_default.h"
+#include "objects/obj_slots.h"
 #include "pbx_answers.h"
 #include "view_objects.h"
 

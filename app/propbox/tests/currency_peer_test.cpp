@@ -119,7 +119,9 @@ TEST_F(CurrencyPeer, EntriesAreNamedByCountryAndLanguageWhereCountriesRepeat) {
         std::memset(name, 'x', sizeof name);
         const int length = pbx::LocaleCountryName(id, ids, name);
         EXPECT_EQ(length, static_cast<int>(std::strlen(wanted))) << id;
-        if (length) EXPECT_STREQ(name, wanted) << id;
+        if (length) {
+            EXPECT_STREQ(name, wanted) << id;
+        }
     }
 
     // Entries of the application's map: a locale without a name leaves it.

@@ -191,7 +191,9 @@ TEST_F(LocaleCurrencySettings, TheCountryListsHoldTheMapsEntries) {
             EXPECT_STREQ(name, "United States");
             EXPECT_STREQ(format, "\"$\"#,##0.00;(\"$\"#,##0.00)");
         }
-        if (id == kLocaleCustom) EXPECT_STREQ(name, "Custom");
+        if (id == kLocaleCustom) {
+            EXPECT_STREQ(name, "Custom");
+        }
     }
     ASSERT_GE(us, 0);
     EXPECT_EQ(PbxGetMapValue(kCountryValueMap, 0), kCountryListed);

@@ -117,7 +117,9 @@ TEST_F(IntlTest, LocaleInfoComesFromTheIntlValues)
     char small[4];
     EXPECT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, small, sizeof small), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-    EXPECT_EQ(Info(0x0411, LOCALE_SCURRENCY), "<failed>");
+    // A language the tables do not know (Japanese is answered from the
+    // machine's locale data when it has it).
+    EXPECT_EQ(Info(0x0419, LOCALE_SCURRENCY), "<failed>");
     EXPECT_EQ(Info(LOCALE_USER_DEFAULT, 0x7777), "<failed>");
 }
 

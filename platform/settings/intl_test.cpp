@@ -47,6 +47,23 @@ protected:
         setenv("LOCPATH", folder.c_str(), 1);
         return true;
     }
+    // Several locales built side by side (one at a time takes long).
+    bool MakeLocales(const std::vector<std::string>& sources)
+    {
+        const auto folder = root_ + "/locales";
+        std::filesystem::create_directories(folder);
+        std::string command;
+        for (const auto& source : sources)
+            command += "localedef -i " + source + " -f UTF-8 " + folder + "/" + source + ".UTF-8 >/dev/null 2>&1 & ";
+        if (std::system((command + "wait").c_str()) != 0)
+            return false;
+        for (const auto& source : sources) {
+            if (!std::filesystem::exists(folder + "/" + source + ".UTF-8/LC_MONETARY"))
+                return false;
+        }
+        setenv("LOCPATH", folder.c_str(), 1);
+        return true;
+    }
     void TearDown() override
     {
         unsetenv("LOCPATH");
@@ -162,8 +179,7 @@ namespace {
 // whatever the user's own; an id the machine lacks fails.
 TEST_F(IntlTest, OtherLocaleIdsAnswerFromTheirOwnLocaleData)
 {
-    if (!MakeLocale("de_AT.UTF-8", "de_AT") || !MakeLocale("fr_CA.UTF-8", "fr_CA") ||
-        !MakeLocale("pl_PL.UTF-8", "pl_PL"))
+    if (!MakeLocales({"de_AT", "fr_CA", "pl_PL"}))
         GTEST_SKIP() << "localedef or the locale sources are not installed";
     const std::vector<std::tuple<LCID, LCTYPE, const char*>> cases = {
         {0x0C07, LOCALE_SCOUNTRY, "Austria"},     {0x0C07, LOCALE_SLANGUAGE, "German (Austria)"},

@@ -21,9 +21,11 @@
 #include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
+#include "pbx_answers.h"
 #include "pbx_binding.h"
 #include "pbx_palette.h"
 #include "pbx_target.h"
+#include "pbx_text.h"
 #include "platform/win_resources.h"
 #include "style_classes.h"
 #include "style_dialogs.h"
@@ -39,6 +41,7 @@ namespace {
 // The line-width table; choice n sets entry n.
 constexpr int32_t kWidths[10] = {76, 160, 320, 640, 960, 1920, 3840, 3840, 3840, 3840};
 constexpr uint16_t kPatternNone = 8;
+constexpr intptr_t kMixedColourIndex = -2;  // the palette's "no agreed colour"
 constexpr int kPatternChoices = 9;
 constexpr WPARAM kMoveHorizontally = 336;  // left and right given
 constexpr WPARAM kMoveVertically = 416;    // top and bottom given
@@ -88,6 +91,7 @@ enum Prop : uint16_t {
     kWidth = 768,
     kLineColour = 770,
     kFillColour = 1025,
+    kTextColour = 1292,
     kShadowColour = 1537,
     kMixedColour = 1538,
     kFlag8000 = 18436,
@@ -97,26 +101,6 @@ enum Prop : uint16_t {
     kSizeHeight = 19971,
 };
 
-template <typename F>
-void ForSelected(F f) {
-    LayoutRecord* l = CurrentLayoutRecord();
-    if (!l || !l->current.objects) return;
-    LayoutPageEntry& page = l->current;
-    for (uint16_t i = page.firstObject, n = 0; i && i < page.capacity && n++ < kMaxPageObjects;
-         i = page.objects[i].next)
-        if (page.objects[i].selected && page.objects[i].proc) f(i, page.objects[i]);
-}
-
-void Answer(Request& r, intptr_t value, uint16_t state = kQruiValue) {
-    r.record->value = value;
-    r.record->state = r.reply = state;
-}
-void NoValue(Request& r) { Answer(r, 0, kQruiNoValue); }
-void Mixed(Request& r) {
-    r.record->value = -1;
-    r.record->size = 0;
-    r.record->state = r.reply = kQruiMixed;
-}
 void AnswerBit(Request& r, uint32_t value, uint32_t mask, uint32_t bit) {
     if (!(mask & bit)) Mixed(r);
     else Answer(r, (value & bit) ? 1 : 0);
@@ -323,6 +307,7 @@ void SetLines(const ObjStyleBlock& block, uint32_t mask) {
     if (mask & 1) kept.lineColour = block.lineColour;
     if (mask & 2) kept.fillColour = block.fillColour;
     if (mask & 0x4000) kept.shadowColour = block.shadowColour;
+    if (mask & 0x2000) kept.textColour = block.textColour;
     if (mask & 4) kept.lineWidth = block.lineWidth;
     if (mask & 0x8000) kept.lineKind = block.lineKind;
     bool any = false;
@@ -441,7 +426,7 @@ int GetColour(Request& r, uint32_t colour, uint32_t validBit) {
 int SetColour(Request& r, uint32_t mask) {
     const uint32_t colour = PbxIndexToColor(static_cast<int>(r.record->value));
     ObjStyleBlock block;
-    block.lineColour = block.fillColour = block.shadowColour = colour;
+    block.lineColour = block.fillColour = block.shadowColour = block.textColour = colour;
     Ctx().linesValid |= mask;
     if (Target().kind == kTargetFieldInEdit) {
         if (ObjSlot* s = TargetSlot()) ObjSend(s, 75, kOmSet | (static_cast<WPARAM>(mask) << 16),
@@ -1015,6 +1000,11 @@ int CommonGet(Request& r) {
     case kWidth: return GetWidth(r);
     case kLineColour: return GetColour(r, c.lines.lineColour, kValidLine);
     case kFillColour: return GetColour(r, c.lines.fillColour, kValidFill);
+    case kTextColour: {
+        GetColour(r, c.lines.textColour, kValidText);
+        if (r.record->state == kQruiValue && r.record->value == kMixedColourIndex) Mixed(r);
+        return 0;
+    }
     case kShadowColour: return GetColour(r, c.lines.shadowColour, kValidShadow);
     case kMixedColour: Mixed(r); return 0;
     case kLeft: case kTop: case kSizeWidth: case kSizeHeight: return GetGeometry(r);
@@ -1043,6 +1033,9 @@ int CommonSet(Request& r) {
     case kWidth: return SetWidth(r);
     case kLineColour: return SetColour(r, kValidLine);
     case kFillColour: return SetColour(r, kValidFill);
+    case kTextColour:
+        if (r.record->value == kMixedColourIndex) return 1;
+        return SetColour(r, kValidText);
     case kShadowColour: return SetColour(r, kValidShadow);
     case kMixedColour: return 2;
     case kLeft: case kTop: case kSizeWidth: case kSizeHeight: return SetGeometry(r);
@@ -1168,7 +1161,7 @@ int SeveralGet(Request& r) {
     else if (n[5]) code = several ? 35 : 22;
     else if (n[6]) code = several ? 37 : 40;
     else if (n[4]) code = kNoPanel;
-    else if (n[0]) code = several ? 39 : 11;
+    else if (n[0]) code = several ? 39 : 11, c.leadGet = &PbxGetTextProperty, c.leadSet = &PbxSetTextProperty;
     else if (n[7] && !n[1]) code = several ? 38 : 71;
     else code = several ? 33 : 32;
     QruiValueRecord local;

@@ -4,6 +4,7 @@
 #include "neighbours.h"
 #include "pbx_binding.h"
 #include "pbx_fonts.h"
+#include "pbx_locale_currency.h"
 #include "pbx_palette.h"
 #include "pbx_target.h"
 
@@ -21,6 +22,10 @@ public:
     HWND PbxGetWindow() override { return Bound().window; }
     int PbxLoadLibrary() override { return pbx::PbxLoadLibrary(); }
     void PbxFillFontList() override { pbx::PbxFillFontList(); }
+    void PbxPrepareLocaleData() override { pbx::PbxPrepareLocaleData(); }
+    void LocaleFillCountryTexts(void* entry, uint16_t locale, uint16_t /*language*/) override {
+        LocaleEntryBuild(locale, static_cast<app::NamedTexts*>(entry));
+    }
     void PbxShutdown() override {
         PbxUnloadLibrary();
         PbxFreeControls();

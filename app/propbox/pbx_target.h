@@ -3,6 +3,7 @@
 // context the property handlers share.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -84,6 +85,10 @@ struct Context {
     // picture-position picker took over.
     uint32_t pictureChanges = 0;
     WNDPROC picturePosBase = nullptr;
+    // Per named-format (locale) key: decimal separator at 0, thousands
+    // separator at 4, quoted currency text at 8, negative-currency code
+    // (u16) at 38; each text terminated.
+    std::map<uint16_t, std::array<uint8_t, 40>> formatEntries;
 };
 inline constexpr uint32_t kValidLine = 0x1, kValidFill = 0x2, kValidWidth = 0x4, kValidText = 0x2000,
                           kValidShadow = 0x4000, kValidPattern = 0x8000;

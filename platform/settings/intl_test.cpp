@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/win_error.h"
@@ -43,6 +44,23 @@ protected:
         const auto command = "localedef -i " + source + " -f UTF-8 " + folder + "/" + name + " >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             return false;
+        setenv("LOCPATH", folder.c_str(), 1);
+        return true;
+    }
+    // Several locales built side by side (one at a time takes long).
+    bool MakeLocales(const std::vector<std::string>& sources)
+    {
+        const auto folder = root_ + "/locales";
+        std::filesystem::create_directories(folder);
+        std::string command;
+        for (const auto& source : sources)
+            command += "localedef -i " + source + " -f UTF-8 " + folder + "/" + source + ".UTF-8 >/dev/null 2>&1 & ";
+        if (std::system((command + "wait").c_str()) != 0)
+            return false;
+        for (const auto& source : sources) {
+            if (!std::filesystem::exists(folder + "/" + source + ".UTF-8/LC_MONETARY"))
+                return false;
+        }
         setenv("LOCPATH", folder.c_str(), 1);
         return true;
     }
@@ -116,7 +134,9 @@ TEST_F(IntlTest, LocaleInfoComesFromTheIntlValues)
     char small[4];
     EXPECT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, small, sizeof small), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-    EXPECT_EQ(Info(0x0411, LOCALE_SCURRENCY), "<failed>");
+    // A language the tables do not know (Japanese is answered from the
+    // machine's locale data when it has it).
+    EXPECT_EQ(Info(0x0419, LOCALE_SCURRENCY), "<failed>");
     EXPECT_EQ(Info(LOCALE_USER_DEFAULT, 0x7777), "<failed>");
 }
 
@@ -148,6 +168,36 @@ TEST_F(IntlTest, AGermanLocaleGivesGermanConventions)
         EXPECT_EQ(Intl(key), expected) << key;
     EXPECT_EQ(GetUserDefaultLangID(), 0x0407);
     // The process locale is left alone.
+    EXPECT_EQ(std::string(setlocale(LC_ALL, nullptr)), "C");
+}
+
+}  // namespace
+
+namespace {
+
+// Other locale ids answer from the machine's locale data for that locale,
+// whatever the user's own; an id the machine lacks fails.
+TEST_F(IntlTest, OtherLocaleIdsAnswerFromTheirOwnLocaleData)
+{
+    if (!MakeLocales({"de_AT", "fr_CA", "pl_PL"}))
+        GTEST_SKIP() << "localedef or the locale sources are not installed";
+    const std::vector<std::tuple<LCID, LCTYPE, const char*>> cases = {
+        {0x0C07, LOCALE_SCOUNTRY, "Austria"},     {0x0C07, LOCALE_SLANGUAGE, "German (Austria)"},
+        {0x0C07, LOCALE_SCURRENCY, "\x80"},       {0x0C07, LOCALE_ICURRENCY, "2"},
+        {0x0C07, LOCALE_INEGCURR, "9"},           {0x0C07, LOCALE_IDIGITS, "2"},
+        {0x0C0C, LOCALE_SCOUNTRY, "Canada"},      {0x0C0C, LOCALE_SLANGUAGE, "French (Canada)"},
+        {0x0C0C, LOCALE_SCURRENCY, "$"},          {0x0C0C, LOCALE_ICURRENCY, "3"},
+        {0x0C0C, LOCALE_INEGCURR, "15"},          {0x0C0C, LOCALE_SDECIMAL, ","},
+        // The zloty's sign has no 1252 form: no currency, not the dollar.
+        {0x0415, LOCALE_SCOUNTRY, "Poland"},      {0x0415, LOCALE_SCURRENCY, ""},
+        // Not built into the folder, or not a language the table knows.
+        {0x0410, LOCALE_SCOUNTRY, "<failed>"},    {0x0419, LOCALE_SCOUNTRY, "<failed>"},
+    };
+    for (const auto& [locale, type, expected] : cases)
+        EXPECT_EQ(Info(locale, type), expected) << std::hex << locale << " " << type;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    // The user's own values are untouched: still US English.
+    EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SCURRENCY), "$");
     EXPECT_EQ(std::string(setlocale(LC_ALL, nullptr)), "C");
 }
 

@@ -93,6 +93,26 @@ std::optional<std::string> Answer(LCTYPE type, const Reader& intl)
     }
 }
 
+// The values of a locale id of the language table from the machine's locale
+// data ("de_AT.UTF-8" for 0x0C07); none when the id or the locale is unknown.
+Reader LocaleIdReader(WORD langId)
+{
+    const auto* language = LanguageById(langId);
+    if (!language || language->territory.empty())
+        return {};
+    const auto values = IntlValuesOfLocale(std::string(language->iso) + "_" + std::string(language->territory) +
+                                           ".UTF-8");
+    if (!values)
+        return {};
+    return [values = *values](std::string_view key) {
+        for (const auto& [name, value] : values) {
+            if (name == key)
+                return value;
+        }
+        return std::string();
+    };
+}
+
 WORD UserLangId()
 {
     const auto* language = LanguageByCode(UserIntl("sLanguage"));
@@ -113,6 +133,8 @@ int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR buffer, int size)
         reader = UserIntl;
     else if (asked == kUsEnglish)
         reader = UsIntl;
+    else
+        reader = LocaleIdReader(asked);
     if (!reader || size < 0 || (size > 0 && !buffer)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -57,7 +57,9 @@ bool IsPlainC(std::string_view name)
 // A locale of one category, or none for the C locale and unknown names.
 class CategoryLocale {
 public:
-    CategoryLocale(int mask, const char* category) : name_(CategoryLocaleName(category))
+    // `forced`: one locale name for every category in place of the environment's.
+    CategoryLocale(int mask, const char* category, const std::string* forced)
+        : name_(forced ? *forced : CategoryLocaleName(category))
     {
         if (!IsPlainC(name_))
             locale_ = newlocale(mask, name_.c_str(), nullptr);
@@ -90,9 +92,9 @@ private:
     locale_t locale_ = nullptr;
 };
 
-void FromNumeric(IntlValues& values)
+void FromNumeric(IntlValues& values, const std::string* forced)
 {
-    const CategoryLocale numeric(LC_NUMERIC_MASK, "LC_NUMERIC");
+    const CategoryLocale numeric(LC_NUMERIC_MASK, "LC_NUMERIC", forced);
     if (!numeric.get())
         return;
     const auto decimal = numeric.Item(RADIXCHAR);
@@ -181,9 +183,9 @@ DateShape ShapeOfDate(std::string_view format)
     return shape;
 }
 
-void FromTime(IntlValues& values)
+void FromTime(IntlValues& values, const std::string* forced)
 {
-    const CategoryLocale time(LC_TIME_MASK, "LC_TIME");
+    const CategoryLocale time(LC_TIME_MASK, "LC_TIME", forced);
     if (!time.get())
         return;
     if (const auto format = time.Item(T_FMT)) {
@@ -235,9 +237,9 @@ int NegativeCurrencyFormat(bool symbolFirst, bool space, int signPosition)
     }
 }
 
-void FromMonetary(IntlValues& values)
+void FromMonetary(IntlValues& values, const std::string* forced)
 {
-    const CategoryLocale monetary(LC_MONETARY_MASK, "LC_MONETARY");
+    const CategoryLocale monetary(LC_MONETARY_MASK, "LC_MONETARY", forced);
     if (!monetary.get())
         return;
     // localeconv reads the calling thread's locale: switch this thread only.
@@ -270,9 +272,31 @@ const IntlValues& UsIntlValues()
 IntlValues IntlValuesFromLocale()
 {
     IntlValues values = kUs;
-    FromNumeric(values);
-    FromTime(values);
-    FromMonetary(values);
+    FromNumeric(values, nullptr);
+    FromTime(values, nullptr);
+    FromMonetary(values, nullptr);
+    return values;
+}
+
+std::optional<IntlValues> IntlValuesOfLocale(const std::string& name)
+{
+    if (IsPlainC(name))
+        return std::nullopt;
+    const locale_t probe = newlocale(LC_ALL_MASK, name.c_str(), nullptr);
+    if (!probe)
+        return std::nullopt;
+    freelocale(probe);
+    // A currency the 1252 code page cannot write is no currency rather than
+    // the US dollar the defaults hold.
+    IntlValues values = kUs;
+    Set(values, "sCurrency", "");
+    Set(values, "iCurrency", "0");
+    Set(values, "iNegCurr", "0");
+    Set(values, "sCountry", "");
+    Set(values, "sLanguage", "");
+    FromNumeric(values, &name);
+    FromTime(values, &name);
+    FromMonetary(values, &name);
     return values;
 }
 

@@ -19,6 +19,9 @@ using IntlValues = std::vector<std::pair<std::string, std::string>>;
 const IntlValues& UsIntlValues();
 // Every answered key with its value from the current locale (1252 text).
 IntlValues IntlValuesFromLocale();
+// Every answered key from one named locale ("de_AT.UTF-8") for all
+// categories; nothing when the machine does not have it (or for C/POSIX).
+std::optional<IntlValues> IntlValuesOfLocale(const std::string& name);
 // One key of IntlValuesFromLocale (case-insensitive), nothing when not answered.
 std::optional<std::string> IntlValueFromLocale(std::string_view key);
 

@@ -34,6 +34,9 @@ constexpr LanguageInfo kLanguages[] = {
     {"nor", "no", "NO", 0x0414, "Norwegian (Bokmal)", "Norwegian"},
     {"fin", "fi", "FI", 0x040B, "Finnish (Finland)", "Finnish"},
     {"jpn", "ja", "JP", 0x0411, "Japanese (Japan)", "Japanese"},
+    {"plk", "pl", "PL", 0x0415, "Polish (Poland)", "Polish"},
+    {"csy", "cs", "CZ", 0x0405, "Czech (Czech Republic)", "Czech"},
+    {"hun", "hu", "HU", 0x040E, "Hungarian (Hungary)", "Hungarian"},
 };
 
 constexpr CountryInfo kCountries[] = {
@@ -44,7 +47,8 @@ constexpr CountryInfo kCountries[] = {
     {"NO", 47, "Norway"},         {"DE", 49, "Germany"},       {"MX", 52, "Mexico"},
     {"BR", 55, "Brazil"},         {"AU", 61, "Australia"},     {"NZ", 64, "New Zealand"},
     {"JP", 81, "Japan"},          {"PT", 351, "Portugal"},     {"IE", 353, "Ireland"},
-    {"FI", 358, "Finland"},
+    {"FI", 358, "Finland"},       {"PL", 48, "Poland"},        {"CZ", 420, "Czech Republic"},
+    {"HU", 36, "Hungary"},
 };
 
 }  // namespace

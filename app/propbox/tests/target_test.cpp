@@ -24,6 +24,8 @@
 #include "pbx_fonts.h"
 #include "pbx_picture_pos.h"
 #include "pbx_target.h"
+#include "pbx_text.h"
+#include "pbx_palette.h"
 #include "pane/fonts.h"
 #include "VLMRES_ids.h"
 #include "message_box.h"
@@ -952,6 +954,78 @@ TEST_F(PropboxTarget, ChoiceListsHaveTheirSizeAndAskForABuffer) {
     EXPECT_GT(text.size, sizeof tiny);
     EXPECT_EQ(std::string(tiny, 3), "xxx");
     EXPECT_EQ(Get(19970).state, kQruiNeedBuffer);
+}
+
+}  // namespace
+
+namespace {
+
+// Character attributes of text objects: what the selected objects share,
+// mixed where they differ; a change touches only its own part of each font.
+TEST_F(PropboxTarget, TextAttributesFollowTheSharedFont) {
+    const uint16_t a = Add<kObjText>(LRect{0, 0, 1600, 400});
+    const uint16_t b = Add<kObjText>(LRect{0, 800, 1600, 1200});
+    ObjSlot* objects = layout.current.objects;
+    const uint16_t italicBold = static_cast<uint16_t>(7 << 7 | 0x2);
+    objects[a].font = ObjFontPart{240, 2, italicBold};
+    objects[b].font = ObjFontPart{240, 3, static_cast<uint16_t>(4 << 7 | 0x2)};
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 39);
+    const QruiValueRecord size = Get(pbx::kPropSize);
+    EXPECT_EQ(size.value, 12);
+    EXPECT_EQ(size.size, 255);
+    EXPECT_EQ(Get(pbx::kPropFont).state, kQruiMixed);
+    EXPECT_EQ(Get(pbx::kPropBold).state, kQruiMixed);
+    EXPECT_EQ(Get(pbx::kPropPlain).state, kQruiMixed);
+    EXPECT_EQ(Get(pbx::kPropItalic).value, 1);
+    EXPECT_EQ(Get(pbx::kPropUnderline).value, 0);
+
+    // Bold off gives the normal weight, whatever the weight was; italic stays.
+    Set(pbx::kPropBold, 0);
+    for (uint16_t i : {a, b}) EXPECT_EQ(objects[i].font.style, 4 << 7 | 0x2) << i;
+    EXPECT_EQ(Get(pbx::kPropBold).value, 0);
+    Set(pbx::kPropFont, 5 << 16);
+    for (uint16_t i : {a, b}) EXPECT_EQ(objects[i].font.face, 5) << i;
+    EXPECT_EQ(Get(pbx::kPropFont).value, 5 << 16);
+    Set(pbx::kPropFont, static_cast<intptr_t>(0xFFFFu << 16));
+    EXPECT_EQ(objects[a].font.face, 5) << "no face named";
+
+    struct SizeCase {
+        intptr_t points;
+        int32_t twips;  // what both objects hold afterwards
+    } sizes[] = {{12, 240}, {1638, 32760}, {1639, 32760}, {40000, 32760}, {0, 32760}, {-3, 32760}, {9, 180}};
+    for (const SizeCase& c : sizes) {
+        Set(pbx::kPropSize, c.points);
+        for (uint16_t i : {a, b}) EXPECT_EQ(objects[i].font.height, c.twips) << c.points;
+    }
+    EXPECT_EQ(Get(pbx::kPropSize).value, 9);
+
+    Set(pbx::kPropUnderline, 1);
+    Set(pbx::kPropStrikeOut, 1);
+    EXPECT_EQ(Get(pbx::kPropPlain).value, 0);
+    Set(pbx::kPropPlain, 1);
+    for (uint16_t i : {a, b}) EXPECT_EQ(objects[i].font.style, 4 << 7) << i;
+    EXPECT_EQ(Get(pbx::kPropPlain).value, 1);
+
+    Set(pbx::kPropTextStyle, 2);
+    EXPECT_EQ(objects[b].font.style, 4 << 7 | 0x8000);
+    EXPECT_EQ(Get(pbx::kPropTextStyle).value, 2);
+    objects[a].font.style = 4 << 7 | 0x4000;
+    EXPECT_EQ(Get(pbx::kPropTextStyle).state, kQruiMixed);
+
+    // The text colour: shared, mixed, set on both; the palette's -2 changes nothing.
+    const uint32_t red = pbx::PbxIndexToColor(5), blue = pbx::PbxIndexToColor(9);
+    objects[a].style.textColour = objects[b].style.textColour = red;
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(1292).value, 5);
+    objects[b].style.textColour = blue;
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(1292).state, kQruiMixed);
+    Set(1292, 9);
+    for (uint16_t i : {a, b}) EXPECT_EQ(objects[i].style.textColour, blue) << i;
+    EXPECT_EQ(Get(1292).value, 9);
+    Set(1292, -2);
+    for (uint16_t i : {a, b}) EXPECT_EQ(objects[i].style.textColour, blue) << i;
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// Helpers every property family shares: the walk over the selected objects
+// of the current layout and the answers a getter gives.
+#pragma once
+
+#include <cstdint>
+
+#include "model/view_records.h"
+#include "pbx_target.h"
+#include "platform/qruin22.h"
+
+namespace pbx {
+
+// Calls f(index, slot) for each selected object of the current layout, in
+// object-chain order.
+template <typename F>
+void ForSelected(F f) {
+    views::LayoutRecord* l = CurrentLayoutRecord();
+    if (!l || !l->current.objects) return;
+    views::LayoutPageEntry& page = l->current;
+    for (uint16_t i = page.firstObject, n = 0; i && i < page.capacity && n++ < views::kMaxPageObjects;
+         i = page.objects[i].next)
+        if (page.objects[i].selected && page.objects[i].proc) f(i, page.objects[i]);
+}
+
+inline void Answer(Request& r, intptr_t value, uint16_t state = kQruiValue) {
+    r.record->value = value;
+    r.record->state = r.reply = state;
+}
+inline void NoValue(Request& r) { Answer(r, 0, kQruiNoValue); }
+inline void Mixed(Request& r) {
+    r.record->value = -1;
+    r.record->size = 0;
+    r.record->state = r.reply = kQruiMixed;
+}
+
+}  // namespace pbx

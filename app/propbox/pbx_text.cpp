@@ -1,0 +1,152 @@
+#include "pbx_text.h"
+
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "pbx_answers.h"
+#include "view_objects.h"
+
+namespace pbx {
+
+using namespace views;
+
+namespace {
+
+constexpr uint16_t kWeightBits = 0x780, kItalic = 0x2, kUnderline = 0x4, kStrikeOut = 0x8;
+constexpr uint16_t kStyleBit1 = 0x4000, kStyleBit2 = 0x8000;
+constexpr int kWeightShift = 7, kNormalWeight = 4, kBoldWeight = 7;
+constexpr int32_t kTwipsPerPoint = 20;
+constexpr uint16_t kSizeRecordMark = 255;
+
+// The font the selected objects share: which parts agree (the style mask
+// bit by bit).
+struct SharedFont {
+    ObjFontPart font;
+    bool any = false, sizeAgreed = true, faceAgreed = true;
+    uint16_t styleMask = 0xFFFF;
+};
+
+SharedFont SelectionFont() {
+    SharedFont shared;
+    ForSelected([&](uint16_t, ObjSlot& s) {
+        ObjFontPart font;
+        if (!ObjQueryFont(&s, &font)) return;
+        if (!shared.any) {
+            shared.font = font;
+            shared.any = true;
+            return;
+        }
+        shared.sizeAgreed = shared.sizeAgreed && font.height == shared.font.height;
+        shared.faceAgreed = shared.faceAgreed && font.face == shared.font.face;
+        shared.styleMask &= static_cast<uint16_t>(~(font.style ^ shared.font.style));
+    });
+    if (!shared.any) shared.sizeAgreed = shared.faceAgreed = false, shared.styleMask = 0;
+    return shared;
+}
+
+// Each selected object's font with the given parts replaced.
+void ApplyFont(const int32_t* height, const uint16_t* face, uint16_t style, uint16_t styleMask) {
+    ForSelected([&](uint16_t, ObjSlot& s) {
+        ObjFontPart font;
+        if (!ObjQueryFont(&s, &font)) return;
+        if (height) font.height = *height;
+        if (face) font.face = *face;
+        font.style = static_cast<uint16_t>((font.style & ~styleMask) | (style & styleMask));
+        ObjFontRecord record;
+        record.font = font;
+        record.sizeGiven = 1;
+        record.faceGiven = 1;
+        record.styleMask = 0xFFFF;
+        ObjSend(&s, OM_FONT, kOmSet, reinterpret_cast<LPARAM>(&record));
+    });
+}
+
+int Weight(uint16_t style) { return (style & kWeightBits) >> kWeightShift; }
+
+void AnswerStyleBit(Request& r, const SharedFont& f, uint16_t bit) {
+    if (!(f.styleMask & bit)) Mixed(r);
+    else Answer(r, (f.font.style & bit) ? 1 : 0);
+}
+
+int SetStyleBits(Request& r, uint16_t bits, uint16_t mask) {
+    ApplyFont(nullptr, nullptr, bits, mask);
+    RaiseRefresh();
+    (void)r;
+    return 0;
+}
+
+}  // namespace
+
+int PbxGetTextProperty(Request& r) {
+    const uint16_t id = r.record->id;
+    if (id != kPropTextStyle && id != kPropFont && id != kPropSize && id != kPropPlain && id != kPropBold &&
+        id != kPropItalic && id != kPropUnderline && id != kPropStrikeOut)
+        return CommonGet(r);
+    const SharedFont f = SelectionFont();
+    switch (id) {
+    case kPropTextStyle:
+        if ((f.styleMask & (kStyleBit1 | kStyleBit2)) != (kStyleBit1 | kStyleBit2)) Mixed(r);
+        else Answer(r, (f.font.style & kStyleBit1) ? 1 : (f.font.style & kStyleBit2) ? 2 : 0);
+        break;
+    case kPropFont:
+        if (!f.faceAgreed || static_cast<int16_t>(f.font.face) < 0) Mixed(r);
+        else Answer(r, static_cast<intptr_t>(f.font.face) << 16);
+        break;
+    case kPropSize:
+        if (!f.sizeAgreed || f.font.height < 0) Mixed(r);
+        else Answer(r, f.font.height / kTwipsPerPoint);
+        r.record->size = kSizeRecordMark;
+        break;
+    case kPropPlain: {
+        const uint16_t needed = kWeightBits | kItalic | kUnderline | kStrikeOut;
+        if ((f.styleMask & needed) != needed) Mixed(r);
+        else Answer(r, Weight(f.font.style) != kBoldWeight && !(f.font.style & (kItalic | kUnderline | kStrikeOut)));
+        break;
+    }
+    case kPropBold:
+        if ((f.styleMask & kWeightBits) != kWeightBits) Mixed(r);
+        else Answer(r, Weight(f.font.style) == kBoldWeight ? 1 : 0);
+        break;
+    case kPropItalic: AnswerStyleBit(r, f, kItalic); break;
+    case kPropUnderline: AnswerStyleBit(r, f, kUnderline); break;
+    default: AnswerStyleBit(r, f, kStrikeOut); break;
+    }
+    return 0;
+}
+
+int PbxSetTextProperty(Request& r) {
+    const intptr_t value = r.record->value;
+    switch (r.record->id) {
+    case kPropTextStyle: {
+        const uint16_t bits = value == 1 ? kStyleBit1 : value == 2 ? kStyleBit2 : 0;
+        ApplyFont(nullptr, nullptr, bits, kStyleBit1 | kStyleBit2);
+        return 0;
+    }
+    case kPropFont: {
+        const auto face = static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16);
+        if (face == 0xFFFF) return 0;
+        if (!SelectionFont().faceAgreed) RaiseRefresh();
+        ApplyFont(nullptr, &face, 0, 0);
+        return 0;
+    }
+    case kPropSize: {
+        if (value < 1) return 0;
+        // The twips must fit the 16-bit size: a larger size is refused
+        // rather than wrapped round to a negative one.
+        if (value > kLargestPointSize) return 1;
+        const int32_t twips = static_cast<int16_t>(value * kTwipsPerPoint);
+        ApplyFont(&twips, nullptr, 0, 0);
+        return 0;
+    }
+    case kPropPlain:
+        return SetStyleBits(r, kNormalWeight << kWeightShift, kWeightBits | kItalic | kUnderline | kStrikeOut);
+    case kPropBold:
+        return SetStyleBits(r, static_cast<uint16_t>((value == 1 ? kBoldWeight : kNormalWeight) << kWeightShift),
+                            kWeightBits);
+    case kPropItalic: return SetStyleBits(r, value ? kItalic : 0, kItalic);
+    case kPropUnderline: return SetStyleBits(r, value ? kUnderline : 0, kUnderline);
+    case kPropStrikeOut: return SetStyleBits(r, value ? kStrikeOut : 0, kStrikeOut);
+    default: return CommonSet(r);
+    }
+}
+
+}  // namespace pbx

@@ -1,0 +1,21 @@
+// Character attributes of text objects in the Propbox: font, size, bold,
+// italic, underline, strike-out, plain and the two-bit text style, read as
+// the selected objects share them and set on every selected object.
+#pragma once
+
+#include <cstdint>
+
+#include "pbx_target.h"
+
+namespace pbx {
+
+inline constexpr uint16_t kPropTextStyle = 51, kPropFont = 1280, kPropSize = 1281, kPropPlain = 1283,
+                          kPropBold = 1284, kPropItalic = 1285, kPropUnderline = 1286, kPropStrikeOut = 1303;
+// Sizes in points whose twips (× 20) still fit a signed 16-bit number.
+inline constexpr intptr_t kLargestPointSize = 1638;
+
+// The text family: ids it does not know go to the common family.
+int PbxGetTextProperty(Request& request);
+int PbxSetTextProperty(Request& request);
+
+}  // namespace pbx

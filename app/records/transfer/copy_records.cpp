@@ -516,6 +516,32 @@ int TblCopyFoundSet(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRec
     return CopyFrom(targetDoc, targetTable, sourceDoc, table, false, map, counts, &reader);
 }
 
+int TblAlterToMappedTypes(const schemaops::FieldIdMap& map, DocumentRecord* sourceDoc, uint16_t sourceTable,
+                          DocumentRecord* targetDoc) {
+    TableRecord* table = schema::DocGetTable(sourceDoc, sourceTable);
+    if (!TableIsOpen(table)) return kEngineBadArgument;
+    TableHandle* handle = table->engineTable;
+    std::vector<FieldDescriptor> changes;
+    for (uint16_t i = 0; map.entries && i < map.count; ++i) {
+        const schemaops::FieldIdMapEntry& e = map.entries[i];
+        if (!(e.flags & schemaops::kEntryUsed) || e.sourceId == kNoFieldId || e.targetId == kNoFieldId) continue;
+        if (FieldIdTable(e.sourceId) != sourceTable) continue;
+        const FieldRecord* source = schema::FldGetById(sourceDoc, e.sourceId);
+        const FieldRecord* target = schema::FldGetById(targetDoc, e.targetId);
+        if (!source || !target || source->engineFieldNumber >= handle->fieldCount) continue;
+        // A picture cannot be read out of text: that pair stays empty anyway.
+        if (TypeOf(*target) == kValuePicture) continue;
+        FieldDescriptor d = handle->fields[source->engineFieldNumber];
+        d.valueType = TypeOf(*target);
+        d.declaredLength = target->width;
+        d.decimals = static_cast<uint32_t>(std::max(target->decimals, 0));
+        changes.push_back(d);
+    }
+    if (changes.empty()) return 0;
+    return XAlterTable(&table->engineTable, static_cast<SlotWord>(changes.size()),
+                       reinterpret_cast<SlotWord>(changes.data()));
+}
+
 namespace {
 
 // One record kept for the merge: its bytes, and for a source record its key

@@ -190,6 +190,18 @@ int RefuseImport(DocumentRecord* doc, uint16_t target, DocumentRecord* sourceDoc
     return 0;
 }
 
+// A text source takes its types from the target: its mapped fields are
+// retyped so that the engine converts while reading, and the throw-away
+// document's field list and record buffer follow.
+void TypeSourceByTarget(DocumentRecord* doc, DocumentRecord* source, const ImportParams& params) {
+    const DataSourceTypeRecord* type = TypeOfCode(params.source.typeCode);
+    if (!type || type->libraryKind != kLibraryKindBuiltIn) return;
+    // A column the engine could not retype stays text and is converted per value.
+    TblAlterToMappedTypes(params.map, source, 1, doc);
+    TableRecord* table = source->tables[0];
+    if (docopen::TblLoadFieldList(table, 0)) schema::TblAllocRecordBuffer(table);
+}
+
 // A copy of the record for the macro recorder.
 void RecordImportStep(const ImportParams& params) {
     app::MacroServices* macros = app::Neighbour().macros;
@@ -233,6 +245,7 @@ int ImportRecords(DocumentRecord* doc, ImportParams* given, int mode, CopyCounts
         const uint16_t target = ImportTargetTable(params->map);
         if (target == 0 || target > doc->tableCount) break;
         if (RefuseImport(doc, target, source) != 0) break;
+        TypeSourceByTarget(doc, source, *params);
         app::BeginWaitCursor();
         // Fast mode: the indexes go while the records come in; each one the
         // engine reports is noted first and made again afterwards.

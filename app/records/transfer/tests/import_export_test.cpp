@@ -178,6 +178,38 @@ TEST_F(ImportExport, ACsvFromPythonImportsAsSqliteReadsIt) {
     EXPECT_NE(fromSqlite.find("Ann \"Quick\" Lee|Paris, France|12.50|2024-03-05"), std::string::npos) << fromSqlite;
 }
 
+// A text file takes the target's types: each mapped column is retyped in
+// the engine, which then hands over numbers and dates; an unmapped column
+// stays text.
+TEST_F(ImportExport, ATextSourceTakesItsTargetsTypes) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}, {"BORN", kValueDate, 8, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT", "BORN"});
+    params->map.entries[0].targetId = MakeFieldId(1, 1);
+    params->map.entries[1] = {0, MakeFieldId(1, 2), kNoFieldId};
+    params->map.entries[2].targetId = MakeFieldId(1, 2);
+    params->map.entries[3].targetId = MakeFieldId(1, 3);
+    int status = 0;
+    DocumentRecord* source = OpenSourceDocument(params->source, params->format, &status);
+    ASSERT_NE(source, nullptr) << status;
+    EXPECT_EQ(TblAlterToMappedTypes(params->map, source, 1, doc), 0);
+    const TableHandle* h = source->tables[0]->engineTable;
+    ASSERT_EQ(h->fieldCount, 4u);
+    const uint32_t wanted[] = {kValueText, kValueText, kValueNumber, kValueDate};
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(h->fields[i].valueType, wanted[i]) << "column " << i;
+    EXPECT_EQ(h->fields[0].declaredLength, 30u) << "the target's width";
+    Close(source);
+    schema::DocDestroy(source, 1);
+
+    // The import through the retyped source reads back as written.
+    CopyCounts counts;
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0, &counts), 1);
+    EXPECT_EQ(counts.inserted, 4u);
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+    EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print(list((r['AMOUNT'], str(r['BORN'])) for r in t))"),
+              "[(12.5, '2024-03-05'), (-3.25, '1999-12-31'), (1000.01, '2000-01-01'), (0.5, '1976-07-04')]\n");
+}
+
 // A stored import whose file no longer has a mapped field says so and
 // reads no record.
 TEST_F(ImportExport, AStoredImportWhoseFileLostAFieldStopsFirst) {

@@ -8,6 +8,7 @@
 #include "error_report.h"
 #include "fast_import.h"
 #include "found_set.h"
+#include "lookup_table.h"
 #include "message_box.h"
 #include "msg_args.h"
 #include "names.h"
@@ -449,6 +450,10 @@ int TransferServicesImpl::TblExport(void* exportRecord, int withoutDialog) {
     const uint16_t main = FieldIdTable(params->map.count && params->map.entries ? params->map.entries[0].sourceId : 0);
     if (!doc || main == 0 || main > doc->tableCount) return 0;
     return ExportRecords(doc, main, params);
+}
+
+int TransferServicesImpl::TblRefreshLookupTable(DocumentRecord* doc, uint16_t tableId) {
+    return transfer::TblRefreshLookupTable(doc, tableId);
 }
 
 void InstallTransfer() {

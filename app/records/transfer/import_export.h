@@ -69,6 +69,7 @@ class TransferServicesImpl : public records::TransferServices {
 public:
     int TblImport(void* importRecord, int mode) override;
     int TblExport(void* exportRecord, int withoutDialog) override;
+    int TblRefreshLookupTable(DocumentRecord* doc, uint16_t tableId) override;
 };
 void InstallTransfer();
 

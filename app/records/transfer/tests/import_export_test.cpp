@@ -210,6 +210,59 @@ TEST_F(ImportExport, ATextSourceTakesItsTargetsTypes) {
               "[(12.5, '2024-03-05'), (-3.25, '1999-12-31'), (1000.01, '2000-01-01'), (0.5, '1976-07-04')]\n");
 }
 
+// Only a whole table exported to its own type with every field in table
+// order may be copied as a file; anything else goes record by record. The
+// dBASE plug-in makes no file copies: such an export still writes every
+// record.
+TEST_F(ImportExport, OnlyAnUnchangedWholeTableMayBeCopiedAsAFile) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> fields;  // source fields in map order
+        uint32_t typeCode, options;
+        uint16_t tableFlags;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"every field in order", {1, 2, 3}, kDbase4Code, 0, 0, true},
+        {"one field moved", {1, 3, 2}, kDbase4Code, 0, 0, false},
+        {"a field left out", {1, 2}, kDbase4Code, 0, 0, false},
+        {"another type", {1, 2, 3}, kDelimitedCode, 0, 0, false},
+        {"a found set", {1, 2, 3}, kDbase4Code, kExportFoundSet, 0, false},
+        {"a table kept apart", {1, 2, 3}, kDbase4Code, 0, 0x40, false},
+    };
+    TableRecord* table = doc->tables[0];
+    const uint16_t flags = table->tableFlags;
+    for (const Case& c : cases) {
+        auto p = ExportParamsCreate();
+        p->target->typeCode = c.typeCode;
+        p->options = c.options;
+        p->map.count = static_cast<uint16_t>(c.fields.size());
+        p->map.entries = schemaops::FieldMapAlloc(p->map.count);
+        for (uint16_t i = 0; i < p->map.count; ++i)
+            p->map.entries[i] = {schemaops::kEntryUsed, MakeFieldId(1, c.fields[i]), kNoFieldId};
+        table->tableFlags = static_cast<uint16_t>(flags | c.tableFlags);
+        EXPECT_EQ(ExportMatchesSourceFile(doc, 1, *p, p->map.count), c.copied) << c.what;
+        ExportParamsFree(std::move(p));
+    }
+    table->tableFlags = flags;
+
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    auto exported = ExportParamsCreate();
+    const std::string out = data + "/SAME.DBF";
+    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    exported->target->typeCode = kDbase4Code;
+    exported->map.count = 3;
+    exported->map.entries = schemaops::FieldMapAlloc(3);
+    for (uint16_t i = 0; i < 3; ++i) exported->map.entries[i] = {schemaops::kEntryUsed, MakeFieldId(1, i + 1u), kNoFieldId};
+    CopyCounts counts;
+    EXPECT_EQ(ExportRecords(doc, 1, exported.get(), &counts), 1);
+    EXPECT_EQ(counts.inserted, 4u) << "copied record by record";
+    EXPECT_EQ(schema_ops_test::DbfRead(out, "print(len(list(t)))"), "4\n");
+    ExportParamsFree(std::move(exported));
+}
+
 // A stored import whose file no longer has a mapped field says so and
 // reads no record.
 TEST_F(ImportExport, AStoredImportWhoseFileLostAFieldStopsFirst) {

@@ -15,4 +15,8 @@ int TblImport(void* importRecord, int mode) { return installed->TblImport(import
 
 int TblExport(void* exportRecord, int withoutDialog) { return installed->TblExport(exportRecord, withoutDialog); }
 
+int TblRefreshLookupTable(DocumentRecord* doc, uint16_t tableId) {
+    return installed->TblRefreshLookupTable(doc, tableId);
+}
+
 }  // namespace records

@@ -5,6 +5,10 @@
 // answer 0, as a cancelled dialog does.
 #pragma once
 
+#include <cstdint>
+
+struct DocumentRecord;
+
 namespace records {
 
 class TransferServices {
@@ -15,11 +19,15 @@ public:
     // cancelled or failed, or a negative status.
     virtual int TblImport(void* /*importRecord*/, int /*mode*/) { return 0; }
     virtual int TblExport(void* /*exportRecord*/, int /*withoutDialog*/) { return 0; }
+    // Fills the file of a lookup table again from its source table (the
+    // document opener asks for it). 1 when rebuilt, 0 otherwise.
+    virtual int TblRefreshLookupTable(DocumentRecord* /*doc*/, uint16_t /*tableId*/) { return 0; }
 };
 
 // Installs the services (not owned; null restores the default).
 void InstallTransferServices(TransferServices* services);
 int TblImport(void* importRecord, int mode);
 int TblExport(void* exportRecord, int withoutDialog);
+int TblRefreshLookupTable(DocumentRecord* doc, uint16_t tableId);
 
 }  // namespace records

@@ -14,6 +14,7 @@
 #include "records_schema.h"
 #include "records_sorts.h"
 #include "records_tables.h"
+#include "table_transfer.h"
 #include "neighbours.h"
 #include "rows.h"
 #include "table_sharing.h"
@@ -41,6 +42,11 @@ public:
         return setup ? (setup->detailTable ? setup->detailTable : setup->mainTable) : 0;
     }
     uint32_t RowBufferSize(int kind) override { return rows::RowBufferSize(kind); }
+    // A lookup table's file is filled again from its source table when its
+    // document is read.
+    int DocCreateForDataFile(DocumentRecord* doc, uint16_t tableId) override {
+        return records::TblRefreshLookupTable(doc, tableId);
+    }
     std::vector<std::string> ValueListItems(DocumentRecord* doc, uint32_t source) override {
         return rows::ValueListTexts(doc, source);
     }

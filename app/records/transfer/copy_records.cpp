@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "auto_enter.h"
 #include "engine_errors.h"
 #include "editing_internal.h"
 #include "error_report.h"
@@ -18,6 +19,7 @@
 #include "schema.h"
 #include "table_helpers.h"
 #include "transfer_messages.h"
+#include "transfer_params.h"
 #include "view_context.h"
 #include "vlmrexpr.h"
 
@@ -26,6 +28,9 @@ namespace transfer {
 namespace {
 
 uint32_t TypeOf(const FieldRecord& f) { return f.dataType & 0xFFFF; }
+
+// The row state auto-enter routines take for a stored record.
+constexpr int kExistingRecord = 1;
 
 bool IsMemoOrPicture(uint32_t type) { return type == kValueMemo || type == kValuePicture; }
 
@@ -179,10 +184,25 @@ void ApplyEntry(const CopyPlanEntry& e, const Side& source, RecordBuffer* source
     if (DataBuffSetValue(td, image->Record(), image->Capacity(), converted.data()) == 0) image->set = true;
 }
 
+// Fills one field the map does not feed with its auto-enter value: a new
+// record takes every kind, an existing one only the modification kinds and
+// only when the copy changed it (stored is the record as read, null when
+// inserting).
+void ApplyAutoEnter(const CopyPlanEntry& e, const Side& target, TargetImage* image,
+                    const std::vector<uint8_t>* stored) {
+    if (!stored) {
+        schema::AutoEnterApply(target.doc, e.targetId, image->Record(), image->Capacity(), schema::kRecordNew);
+        return;
+    }
+    if (image->bytes == *stored) return;
+    schema::AutoEnterApplyOnModify(target.doc, e.targetId, image->Record(), image->Capacity(), kExistingRecord, nullptr,
+                                   nullptr);
+}
+
 // Builds the target record of one source record. Key entries are left out
-// when an existing record is updated.
+// when an existing record is updated (stored: the record as read).
 void CopyPlanApply(const CopyPlan& plan, const Side& source, RecordBuffer* sourceRecord, const Side& target,
-                   TargetImage* image, bool inserting) {
+                   TargetImage* image, bool inserting, const std::vector<uint8_t>* stored = nullptr) {
     for (const CopyPlanEntry& e : plan.entries) {
         if (!inserting && (e.flags & kCopyKeyField)) continue;
         switch (e.kind) {
@@ -194,7 +214,8 @@ void CopyPlanApply(const CopyPlan& plan, const Side& source, RecordBuffer* sourc
                 break;
             case kCopyValue:
             case kCopyConvert: ApplyEntry(e, source, sourceRecord, target, image); break;
-            default: break;  // memos and auto-enter values are not part of the image
+            case kCopyAutoEnter: ApplyAutoEnter(e, target, image, inserting ? nullptr : stored); break;
+            default: break;  // memos are written after the insert
         }
     }
 }
@@ -296,6 +317,25 @@ int CopyPlanWriteMemos(const CopyPlan& plan, const Side& source, RecordBuffer* s
     return 0;
 }
 
+// Formula auto-enter values that may read the memos: computed once the
+// memos are stored and written over the record just inserted. 0 or the
+// engine's status.
+int ApplyPostInsert(const CopyPlan& plan, const Side& target, TargetImage* image) {
+    if (plan.postInsert.empty()) return 0;
+    for (const CopyPlanEntry& e : plan.postInsert) ApplyAutoEnter(e, target, image, nullptr);
+    return XModifyRecord(target.handle, reinterpret_cast<SlotWord>(image->Record()), static_cast<SlotWord>(image->Capacity()));
+}
+
+// A table of a plug-in source keeps its serial numbers as engine sequences:
+// its serial definitions are brought in line with them before a copy, so
+// that unmapped serial fields number on from the table's own sequence.
+// False when a definition could not be reconciled.
+bool SyncSerialSequences(const Side& target) {
+    const DataSourceTypeRecord* type = TypeOfCode(target.record->dataSourceType);
+    if (!type || type->libraryKind != kLibraryKindDriver) return true;
+    return schema::TblSyncSequences(target.doc, target.record) != 0;
+}
+
 enum class Answer { kGoOn, kSkip, kStop };
 
 // An empty target record: interactive copies ask (stop, skip, skip all).
@@ -355,6 +395,7 @@ int CopyFrom(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* so
     source.handle = source.record->engineTable;
     target.handle = target.record->engineTable;
 
+    if (!SyncSerialSequences(target) && interactive) return 0;
     schema::DocResetTableCounters(targetDoc);
     CopyPlan plan;
     CopyPlanBuild(targetDoc, targetTable, sourceDoc, map, false, &plan);
@@ -401,7 +442,9 @@ int CopyFrom(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* so
         if (s == 0) {
             ++counts->inserted;
             if (target.record->recordCount != -1) ++target.record->recordCount;
-            if (const int m = CopyPlanWriteMemos(plan, source, record, target, &image)) {
+            int m = CopyPlanWriteMemos(plan, source, record, target, &image);
+            if (m == 0) m = ApplyPostInsert(plan, target, &image);
+            if (m != 0) {
                 ReportCopyError(m, kMsgCopyFailed, target);
                 stopped = true;
             }
@@ -473,6 +516,32 @@ int TblCopyFoundSet(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRec
     return CopyFrom(targetDoc, targetTable, sourceDoc, table, false, map, counts, &reader);
 }
 
+int TblAlterToMappedTypes(const schemaops::FieldIdMap& map, DocumentRecord* sourceDoc, uint16_t sourceTable,
+                          DocumentRecord* targetDoc) {
+    TableRecord* table = schema::DocGetTable(sourceDoc, sourceTable);
+    if (!TableIsOpen(table)) return kEngineBadArgument;
+    TableHandle* handle = table->engineTable;
+    std::vector<FieldDescriptor> changes;
+    for (uint16_t i = 0; map.entries && i < map.count; ++i) {
+        const schemaops::FieldIdMapEntry& e = map.entries[i];
+        if (!(e.flags & schemaops::kEntryUsed) || e.sourceId == kNoFieldId || e.targetId == kNoFieldId) continue;
+        if (FieldIdTable(e.sourceId) != sourceTable) continue;
+        const FieldRecord* source = schema::FldGetById(sourceDoc, e.sourceId);
+        const FieldRecord* target = schema::FldGetById(targetDoc, e.targetId);
+        if (!source || !target || source->engineFieldNumber >= handle->fieldCount) continue;
+        // A picture cannot be read out of text: that pair stays empty anyway.
+        if (TypeOf(*target) == kValuePicture) continue;
+        FieldDescriptor d = handle->fields[source->engineFieldNumber];
+        d.valueType = TypeOf(*target);
+        d.declaredLength = target->width;
+        d.decimals = static_cast<uint32_t>(std::max(target->decimals, 0));
+        changes.push_back(d);
+    }
+    if (changes.empty()) return 0;
+    return XAlterTable(&table->engineTable, static_cast<SlotWord>(changes.size()),
+                       reinterpret_cast<SlotWord>(changes.data()));
+}
+
 namespace {
 
 // One record kept for the merge: its bytes, and for a source record its key
@@ -524,6 +593,7 @@ int TblUpdateMatchingRecords(DocumentRecord* targetDoc, uint16_t targetTable, Do
     source.handle = source.record->engineTable;
     target.handle = target.record->engineTable;
 
+    SyncSerialSequences(target);
     schema::DocResetTableCounters(targetDoc);
     CopyPlan plan;
     CopyPlanBuild(targetDoc, targetTable, sourceDoc, map, false, &plan);
@@ -588,7 +658,7 @@ int TblUpdateMatchingRecords(DocumentRecord* targetDoc, uint16_t targetTable, Do
                             static_cast<SlotWord>(locked.size()), reinterpret_cast<SlotWord>(locked.data()), 1);
         if (r != 0) return r;
         image.bytes = locked;
-        CopyPlanApply(plan, source, s.Record(), target, &image, false);
+        CopyPlanApply(plan, source, s.Record(), target, &image, false, &locked);
         CopyPlan memos;
         for (const CopyMemoEntry& m : plan.memos)
             if (!m.key) memos.memos.push_back(m);
@@ -608,7 +678,8 @@ int TblUpdateMatchingRecords(DocumentRecord* targetDoc, uint16_t targetTable, Do
         if (r != 0) return r;
         if (target.record->recordCount != -1) ++target.record->recordCount;
         ++counts->added;
-        return CopyPlanWriteMemos(plan, source, s.Record(), target, &image);
+        if (const int m = CopyPlanWriteMemos(plan, source, s.Record(), target, &image)) return m;
+        return ApplyPostInsert(plan, target, &image);
     };
     size_t t = 0;
     for (size_t i = 0; i < sources.size() && !stopped; ++i) {

@@ -113,4 +113,12 @@ int TblCopyFoundSet(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRec
 int TblUpdateMatchingRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc,
                              uint16_t sourceTable, const schemaops::FieldIdMap& map, CopyCounts* counts = nullptr);
 
+// Gives every mapped field of the open source table (an untyped source: a
+// text file the target types) the data type, size and decimals of its
+// target field of targetDoc, so that the engine converts the values while
+// it reads them. The document's field list of the table is left to the
+// caller to reload. 0 or the engine's status.
+int TblAlterToMappedTypes(const schemaops::FieldIdMap& map, DocumentRecord* sourceDoc, uint16_t sourceTable,
+                          DocumentRecord* targetDoc);
+
 }  // namespace transfer

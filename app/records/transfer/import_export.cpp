@@ -8,6 +8,7 @@
 #include "error_report.h"
 #include "fast_import.h"
 #include "found_set.h"
+#include "lookup_table.h"
 #include "message_box.h"
 #include "msg_args.h"
 #include "names.h"
@@ -36,6 +37,12 @@ constexpr uint32_t kDocShared = 0x200;
 constexpr uint32_t kDocSharedDesignOpen = 0x1000;
 constexpr uint16_t kAccessReadOnly = 0x8000;
 constexpr uint16_t kTableReadOnlyFlag = 0x0001;
+// Whole-file copies: a table marked as kept apart is never copied as a
+// file, nor are tables of type 2; the table property that says whether the
+// engine's copy fits the table.
+constexpr uint16_t kTableKeptApart = 0x0040;
+constexpr uint32_t kTypeCodeNotCopied = 2;
+constexpr SlotWord kPropertyWholeCopy = 9;
 // The old target of an export is open elsewhere.
 constexpr int kFileInUse = 32;
 
@@ -190,6 +197,18 @@ int RefuseImport(DocumentRecord* doc, uint16_t target, DocumentRecord* sourceDoc
     return 0;
 }
 
+// A text source takes its types from the target: its mapped fields are
+// retyped so that the engine converts while reading, and the throw-away
+// document's field list and record buffer follow.
+void TypeSourceByTarget(DocumentRecord* doc, DocumentRecord* source, const ImportParams& params) {
+    const DataSourceTypeRecord* type = TypeOfCode(params.source.typeCode);
+    if (!type || type->libraryKind != kLibraryKindBuiltIn) return;
+    // A column the engine could not retype stays text and is converted per value.
+    TblAlterToMappedTypes(params.map, source, 1, doc);
+    TableRecord* table = source->tables[0];
+    if (docopen::TblLoadFieldList(table, 0)) schema::TblAllocRecordBuffer(table);
+}
+
 // A copy of the record for the macro recorder.
 void RecordImportStep(const ImportParams& params) {
     app::MacroServices* macros = app::Neighbour().macros;
@@ -233,6 +252,7 @@ int ImportRecords(DocumentRecord* doc, ImportParams* given, int mode, CopyCounts
         const uint16_t target = ImportTargetTable(params->map);
         if (target == 0 || target > doc->tableCount) break;
         if (RefuseImport(doc, target, source) != 0) break;
+        TypeSourceByTarget(doc, source, *params);
         app::BeginWaitCursor();
         // Fast mode: the indexes go while the records come in; each one the
         // engine reports is noted first and made again afterwards.
@@ -281,6 +301,40 @@ int RemoveOldTarget(const TransferLocation& target, int32_t typeIndex, DocumentR
         Report(status, kMsgCannotReplace, doc, 0, path);
     }
     return status;
+}
+
+}  // namespace
+
+bool ExportMatchesSourceFile(DocumentRecord* doc, uint16_t sourceTable, const ExportParams& params,
+                             uint16_t targetFields) {
+    const TableRecord* t = schema::DocGetTable(doc, sourceTable);
+    if (!t || !params.target || (params.options & kExportFoundSet)) return false;
+    const uint32_t code = params.target->typeCode;
+    if (code != t->dataSourceType || code == kTypeCodeNotCopied || code == kTypeCodeSavedQuery) return false;
+    if ((t->tableFlags & kTableKeptApart) || t->fieldCount != targetFields) return false;
+    uint16_t next = 1;
+    for (uint16_t i = 0; params.map.entries && i < params.map.count; ++i) {
+        const schemaops::FieldIdMapEntry& e = params.map.entries[i];
+        if (!(e.flags & schemaops::kEntryUsed)) continue;
+        if (e.sourceId != MakeFieldId(sourceTable, next)) return false;
+        ++next;
+    }
+    return next - 1u == t->fieldCount;
+}
+
+namespace {
+
+// Asks the engine to copy the source table's file as the target: when the
+// table's own answer (property 9, 1 when it does not say) agrees with the
+// choice of copying files (always made for the groupware and server types;
+// the setting that could turn it off for the others is not offered, so
+// it stays on). 0 when the file was copied.
+int CopyWholeFile(TableRecord* source, const TransferLocation& target) {
+    SlotWord answer = 1;
+    if (XGetTableProperty(source->engineTable, kPropertyWholeCopy, reinterpret_cast<SlotWord>(&answer)) != 0) answer = 1;
+    const bool choice = true;
+    if ((answer != 0) != choice) return kEngineNotSupported;
+    return XCopyTable(source->engineTable, reinterpret_cast<SlotWord>(target.spec.name));
 }
 
 }  // namespace
@@ -352,6 +406,13 @@ int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* param
         t->typeIndex = static_cast<uint32_t>(typeIndex);
         t->connection = params->target->spec.connection;
         if (RemoveOldTarget(*params->target, typeIndex, doc) != 0) break;
+        // Nothing to convert: the engine may copy the file itself; a copy it
+        // cannot make goes on record by record.
+        if (ExportMatchesSourceFile(doc, sourceTable, *params, t->fieldCount) &&
+            TableIsOpen(doc->tables[sourceTable - 1]) && CopyWholeFile(doc->tables[sourceTable - 1], *params->target) == 0) {
+            result = 1;
+            break;
+        }
         tables::CreateOptions options;
         if (params->format) FormatOptionsToCreateOptions(*params->format, params->target->typeCode, &options);
         const int created = tables::TblCreateFromDefinition(targetDoc, 1, params->format ? &options : nullptr, false);
@@ -436,6 +497,10 @@ int TransferServicesImpl::TblExport(void* exportRecord, int withoutDialog) {
     const uint16_t main = FieldIdTable(params->map.count && params->map.entries ? params->map.entries[0].sourceId : 0);
     if (!doc || main == 0 || main > doc->tableCount) return 0;
     return ExportRecords(doc, main, params);
+}
+
+int TransferServicesImpl::TblRefreshLookupTable(DocumentRecord* doc, uint16_t tableId) {
+    return transfer::TblRefreshLookupTable(doc, tableId);
 }
 
 void InstallTransfer() {

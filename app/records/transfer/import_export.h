@@ -43,6 +43,15 @@ int ImportRecords(DocumentRecord* doc, ImportParams* params, int mode, CopyCount
 // becomes the new field. False without memory.
 bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params);
 
+// Whether an export of table `sourceTable` into a target of targetFields
+// fields may copy the table's file whole: every record of the table read
+// directly (no found set), its fields all mapped in table order, a target
+// of the table's own type (neither type 2 nor a saved query) and a table
+// not marked as kept apart (flag 0x40). The engine's own answer (table
+// property 9) is asked by the export itself.
+bool ExportMatchesSourceFile(DocumentRecord* doc, uint16_t sourceTable, const ExportParams& params,
+                             uint16_t targetFields);
+
 // Exports every record of table `sourceTable` of the document (with the
 // found-set option: the current view's found set of that table, in its
 // order) into the new file the record names (an existing file of that name is replaced). 1 on
@@ -69,6 +78,7 @@ class TransferServicesImpl : public records::TransferServices {
 public:
     int TblImport(void* importRecord, int mode) override;
     int TblExport(void* exportRecord, int withoutDialog) override;
+    int TblRefreshLookupTable(DocumentRecord* doc, uint16_t tableId) override;
 };
 void InstallTransfer();
 

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "auto_enter.h"
 #include "copy_records.h"
 #include "editing_internal.h"
 #include "engine_fixture.h"
@@ -273,6 +274,41 @@ TEST_F(CopyRecords, AKeyGroupUpdatesEveryRemainingTargetFromItsLastSource) {
         EXPECT_EQ(counts.read, 4u);
         EXPECT_EQ(TargetRows(), c.rows);
     }
+}
+
+// Fields the map does not feed fill themselves in: a serial number goes on
+// from the table's own sequence (also for records a matching update adds,
+// while an updated record keeps its number) and a fixed value is entered in
+// every new record.
+TEST_F(CopyRecords, UnmappedFieldsTakeTheirAutoEnterValues) {
+    Make(source, "ORDERS.DBF", {{"CODE", kValueText, 4, -1}, {"QTY", kValueNumber, 6, 0}});
+    Make(target, "BOOK.DBF",
+         {{"CODE", kValueText, 4, -1}, {"QTY", kValueNumber, 6, 0}, {"NUM", kValueNumber, 6, 0}, {"NOTE", kValueText, 10, -1}});
+    TableRecord* book = target->tables[0];
+    const uint32_t serial[2] = {100, 5};
+    FieldRecord* num = &book->fields[2];
+    ASSERT_EQ(schema::AutoEnterBuild(book, schema::AutoEnterNew(schema::kAutoSerial, serial, target->segment), num), 0);
+    num->optionFlags |= schema::kFieldWriteSequence;
+    ASSERT_EQ(schema::TblSyncFieldSequence(book, num), 1);
+    ASSERT_EQ(schema::AutoEnterBuild(book, schema::AutoEnterNew(schema::kAutoData, "new", target->segment), &book->fields[3]),
+              0);
+    Add(source, {"A", 1.0});
+    Add(source, {"B", 2.0});
+    CopyCounts counts;
+    ASSERT_EQ(TblCopyRecords(target, 1, source, 1, false, Map({{1, 1}, {2, 2}}), &counts), 1);
+    EXPECT_EQ(counts.inserted, 2u);
+
+    Close(source);
+    Make(source, "CHANGES.DBF", {{"CODE", kValueText, 4, -1}, {"QTY", kValueNumber, 6, 0}});
+    Add(source, {"B", 20.0});
+    Add(source, {"C", 30.0});
+    schemaops::FieldIdMap map = Map({{1, 1}, {2, 2}});
+    map.options = 0x5;
+    map.keyCount = 1;
+    map.entries[0].flags |= schemaops::kEntryKey;
+    ASSERT_EQ(TblUpdateMatchingRecords(target, 1, source, 1, map, &counts), 1);
+    EXPECT_EQ(counts.added, 1u);
+    EXPECT_EQ(TargetRows(), "[('A', 1, 100, 'new'), ('B', 20, 105, 'new'), ('C', 30, 110, 'new')]\n");
 }
 
 // Memos go with their records: a memo copied whole into a memo, its first

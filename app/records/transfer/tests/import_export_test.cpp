@@ -178,6 +178,91 @@ TEST_F(ImportExport, ACsvFromPythonImportsAsSqliteReadsIt) {
     EXPECT_NE(fromSqlite.find("Ann \"Quick\" Lee|Paris, France|12.50|2024-03-05"), std::string::npos) << fromSqlite;
 }
 
+// A text file takes the target's types: each mapped column is retyped in
+// the engine, which then hands over numbers and dates; an unmapped column
+// stays text.
+TEST_F(ImportExport, ATextSourceTakesItsTargetsTypes) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}, {"BORN", kValueDate, 8, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT", "BORN"});
+    params->map.entries[0].targetId = MakeFieldId(1, 1);
+    params->map.entries[1] = {0, MakeFieldId(1, 2), kNoFieldId};
+    params->map.entries[2].targetId = MakeFieldId(1, 2);
+    params->map.entries[3].targetId = MakeFieldId(1, 3);
+    int status = 0;
+    DocumentRecord* source = OpenSourceDocument(params->source, params->format, &status);
+    ASSERT_NE(source, nullptr) << status;
+    EXPECT_EQ(TblAlterToMappedTypes(params->map, source, 1, doc), 0);
+    const TableHandle* h = source->tables[0]->engineTable;
+    ASSERT_EQ(h->fieldCount, 4u);
+    const uint32_t wanted[] = {kValueText, kValueText, kValueNumber, kValueDate};
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(h->fields[i].valueType, wanted[i]) << "column " << i;
+    EXPECT_EQ(h->fields[0].declaredLength, 30u) << "the target's width";
+    Close(source);
+    schema::DocDestroy(source, 1);
+
+    // The import through the retyped source reads back as written.
+    CopyCounts counts;
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0, &counts), 1);
+    EXPECT_EQ(counts.inserted, 4u);
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+    EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print(list((r['AMOUNT'], str(r['BORN'])) for r in t))"),
+              "[(12.5, '2024-03-05'), (-3.25, '1999-12-31'), (1000.01, '2000-01-01'), (0.5, '1976-07-04')]\n");
+}
+
+// Only a whole table exported to its own type with every field in table
+// order may be copied as a file; anything else goes record by record. The
+// dBASE plug-in makes no file copies: such an export still writes every
+// record.
+TEST_F(ImportExport, OnlyAnUnchangedWholeTableMayBeCopiedAsAFile) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> fields;  // source fields in map order
+        uint32_t typeCode, options;
+        uint16_t tableFlags;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"every field in order", {1, 2, 3}, kDbase4Code, 0, 0, true},
+        {"one field moved", {1, 3, 2}, kDbase4Code, 0, 0, false},
+        {"a field left out", {1, 2}, kDbase4Code, 0, 0, false},
+        {"another type", {1, 2, 3}, kDelimitedCode, 0, 0, false},
+        {"a found set", {1, 2, 3}, kDbase4Code, kExportFoundSet, 0, false},
+        {"a table kept apart", {1, 2, 3}, kDbase4Code, 0, 0x40, false},
+    };
+    TableRecord* table = doc->tables[0];
+    const uint16_t flags = table->tableFlags;
+    for (const Case& c : cases) {
+        auto p = ExportParamsCreate();
+        p->target->typeCode = c.typeCode;
+        p->options = c.options;
+        p->map.count = static_cast<uint16_t>(c.fields.size());
+        p->map.entries = schemaops::FieldMapAlloc(p->map.count);
+        for (uint16_t i = 0; i < p->map.count; ++i)
+            p->map.entries[i] = {schemaops::kEntryUsed, MakeFieldId(1, c.fields[i]), kNoFieldId};
+        table->tableFlags = static_cast<uint16_t>(flags | c.tableFlags);
+        EXPECT_EQ(ExportMatchesSourceFile(doc, 1, *p, p->map.count), c.copied) << c.what;
+        ExportParamsFree(std::move(p));
+    }
+    table->tableFlags = flags;
+
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    auto exported = ExportParamsCreate();
+    const std::string out = data + "/SAME.DBF";
+    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    exported->target->typeCode = kDbase4Code;
+    exported->map.count = 3;
+    exported->map.entries = schemaops::FieldMapAlloc(3);
+    for (uint16_t i = 0; i < 3; ++i) exported->map.entries[i] = {schemaops::kEntryUsed, MakeFieldId(1, i + 1u), kNoFieldId};
+    CopyCounts counts;
+    EXPECT_EQ(ExportRecords(doc, 1, exported.get(), &counts), 1);
+    EXPECT_EQ(counts.inserted, 4u) << "copied record by record";
+    EXPECT_EQ(schema_ops_test::DbfRead(out, "print(len(list(t)))"), "4\n");
+    ExportParamsFree(std::move(exported));
+}
+
 // A stored import whose file no longer has a mapped field says so and
 // reads no record.
 TEST_F(ImportExport, AStoredImportWhoseFileLostAFieldStopsFirst) {

@@ -11,15 +11,18 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "document_startup.h"
 #include "document_io.h"
 #include "engine_fixture.h"
 #include "field_id_map.h"
 #include "import_export.h"
 #include "joins.h"
 #include "lookup_table.h"
+#include "neighbours.h"
 #include "platform/testing/python_session.h"
 #include "platform/vlmrans1.h"
 #include "platform/win_dialogs.h"
+#include "rows.h"
 #include "schema.h"
 #include "table_create.h"
 #include "view_context.h"
@@ -111,13 +114,13 @@ protected:
         ASSERT_EQ(ImportRecords(doc, p.get(), 0), 1);
     }
     // The lookup table dialog's answer: the fields by id, in order.
-    uint16_t Make(std::initializer_list<uint32_t> ids) {
+    uint16_t Make(std::initializer_list<uint32_t> ids, bool inTemp = false) {
         auto params = ExportParamsCreate();
         params->map.count = static_cast<uint16_t>(ids.size());
         params->map.entries = schemaops::FieldMapAlloc(params->map.count);
         uint16_t k = 0;
         for (uint32_t id : ids) params->map.entries[k++] = {schemaops::kEntryUsed, id, kNoFieldId};
-        const uint16_t made = MakeLookupTable(doc, params.get(), false, data.c_str());
+        const uint16_t made = MakeLookupTable(doc, params.get(), inTemp, data.c_str());
         ExportParamsFree(std::move(params));
         return made;
     }
@@ -188,6 +191,29 @@ TEST_F(LookupTables, ARefreshFillsTheFileFromItsTableAgain) {
     EXPECT_TRUE(TableIsOpen(schema::DocGetTable(doc, id)));
     // A table that is no lookup table is left alone.
     EXPECT_EQ(TblRefreshLookupTable(doc, 1), 0);
+}
+
+// Reading a document fills its lookup tables kept in the temporary folder
+// again from their source tables, through the records interface; a lookup
+// table beside the document's tables that holds records is left as it is.
+TEST_F(LookupTables, ReadingTheDocumentFillsItsLookupTablesAgain) {
+    const uint16_t kept = Make({MakeFieldId(1, 1), MakeFieldId(1, 2)}, true);
+    const uint16_t beside = Make({MakeFieldId(1, 1), MakeFieldId(1, 3)});
+    ASSERT_EQ(kept, 2);
+    ASSERT_EQ(beside, 3);
+    AddRows("ID,NAME,CITY\r\nC3,Cy,Rome\r\n");
+    const app::Neighbours before = app::Neighbour();
+    rows::InstallRowsServices();
+    InstallTransfer();
+    EXPECT_TRUE(docopen::DocPrepareReadDocument(doc));
+    records::InstallTransferServices(nullptr);
+    app::InstallNeighbours(before);
+    EXPECT_EQ(Rows(kept), "ID NAME\nA1|Ann\nB2|Bob\nC3|Cy\n");
+    EXPECT_EQ(Rows(beside), "ID CITY\nA1|Paris\nB2|Oslo\n");
+    const std::string temporary = schema::DocGetTable(doc, kept)->fileName;
+    XCloseTable(doc->tables[kept - 1]->engineTable);
+    doc->tables[kept - 1]->engineTable = nullptr;
+    std::remove(temporary.c_str());
 }
 
 // Saved and opened again, the document still knows the table as a lookup

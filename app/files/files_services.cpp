@@ -14,6 +14,7 @@
 #include "spell_dialogs.h"
 #include "location/name_rules.h"
 #include "location/table_location.h"
+#include "mail_field_refs.h"
 #include "mail_message.h"
 #include "mail_stored.h"
 #include "message_box.h"
@@ -128,6 +129,10 @@ int FilesSubsystem::MailParamsWrite(const MailMessage* message) { return files::
 int FilesSubsystem::MailParamsRead(MailMessage** out) { return files::MailParamsRead(out); }
 
 int FilesSubsystem::MailParamsReadOld(MailMessage** out) { return files::MailParamsReadOld(out); }
+
+int FilesSubsystem::MailParamsRemap(DocumentRecord* source, MailMessage* message) {
+    return files::MailParamsRemap(source, message);
+}
 
 void InstallFilesServices() {
     InstallDocInfoSection();

@@ -51,6 +51,7 @@ public:
     int MailParamsWrite(const MailMessage* message) override;
     int MailParamsRead(MailMessage** out) override;
     int MailParamsReadOld(MailMessage** out) override;
+    int MailParamsRemap(DocumentRecord* source, MailMessage* message) override;
     bool SpellRunCheck(int scope) override;
     bool TextFindReplace(int scope) override;
 };

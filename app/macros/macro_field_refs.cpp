@@ -5,6 +5,7 @@
 
 #include "field_text_objects.h"
 #include "layout/view_instance.h"
+#include "macro_remap.h"
 #include "model/view_records.h"
 #include "names.h"
 #include "pending_services.h"
@@ -78,6 +79,10 @@ std::vector<FieldRef> MacFindFieldRefs(const std::string& text) {
 int MacConvertFieldRefs(DocumentRecord* doc, std::string* text, const app::RecPosBuffer* key, int mode) {
     const std::vector<FieldRef> refs = MacFindFieldRefs(*text);
     if (refs.empty()) return 0;
+    if (mode == kRefsRemapped) {
+        MacRemapTextFieldRefs(text, doc);
+        return static_cast<int>(refs.size());
+    }
     std::string out;
     size_t copied = 0;
     int result = 0;

@@ -13,14 +13,17 @@
 
 namespace macros {
 
+inline constexpr int kRefsRemapped = 1;
 inline constexpr int kRefsToNames = 2;
 inline constexpr int kRefsToValues = 3;
 
-// Rewrites the references of `text` in place (mode 2 display names, mode 3
-// the values of the record `key`; without a key only the new-record id
-// 32766 is given a value, of the first record). Returns the number of
-// references converted, or -1 when one could not be converted (in mode 3
-// the references after it are written as display names).
+// Rewrites the references of `text` in place (mode 1 through the remap
+// links of `doc`, a schema change: references stay references; mode 2
+// display names, mode 3 the values of the record `key`; without a key only
+// the new-record id 32766 is given a value, of the first record). Returns
+// the number of references converted, or -1 when one could not be
+// converted (in mode 3 the references after it are written as display
+// names).
 int MacConvertFieldRefs(DocumentRecord* doc, std::string* text, const app::RecPosBuffer* key, int mode);
 
 // The references of a text: each with its place and the id it names (0

@@ -5,6 +5,7 @@
 
 #include "field_id_map.h"
 #include "macro_field_refs.h"
+#include "neighbours.h"
 #include "remap_ids.h"
 #include "remap_modes.h"
 #include "schema.h"
@@ -46,6 +47,7 @@ void StepRemap(MacStep& s, const DocumentRecord* source) {
     // An export whose field went cannot run as stored: the step asks again.
     if (s.exported && !transfer::ExportParamsRemapIds(source, s.exported.get())) s.exported.reset();
     if (s.imported) transfer::ImportParamsRemapIds(source, s.imported.get());
+    if (s.mail) app::Neighbour().files->MailParamsRemap(const_cast<DocumentRecord*>(source), s.mail.get());
 }
 
 // Whether the document still has the field, and it is no picture.

@@ -59,8 +59,7 @@ public:
         macros::MacFindReferences(array, kRenameView, argument);
     }
     int MacConvertFieldRefs(DocumentRecord* doc, std::string* text, const void* key, int mode) override {
-        // Names to ids (mode 1) is not a rewrite the macros make yet.
-        if (mode != kRefsToNames && mode != kRefsToValues) return 0;
+        if (mode != kRefsRemapped && mode != kRefsToNames && mode != kRefsToValues) return 0;
         return macros::MacConvertFieldRefs(doc, text, static_cast<const app::RecPosBuffer*>(key), mode);
     }
     void MacRemapFieldIds(DocumentRecord* doc, const DocumentRecord* source) override {

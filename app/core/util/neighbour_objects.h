@@ -184,8 +184,9 @@ public:
                               uint16_t* /*flags*/) {
         return false;
     }
-    // Rewrites the field references of a text (mode 1 names to ids, 2 ids
-    // to names, 3 ids to the values of the record `key`); the number
+    // Rewrites the field references of a text (mode 1 through the remap
+    // links of the document, 2 ids to names, 3 ids to the values of the
+    // record `key`); the number
     // converted, negative on the first failure. 0 without macros.
     virtual int MacConvertFieldRefs(DocumentRecord*, std::string* /*text*/, const void* /*key*/, int /*mode*/) {
         return 0;

@@ -390,6 +390,9 @@ public:
         *out = nullptr;
         return -1;
     }
+    // Carries a schema change through the field references of the record's
+    // texts: each reference follows the remap link it has in `source`.
+    virtual int MailParamsRemap(DocumentRecord* /*source*/, files::MailMessage*) { return 0; }
     virtual int InternetLibraryBinder() { return 0; }
     virtual void MailSendView(int /*command*/) {}
     virtual void RemoveEarlierTemporaryFiles() {}

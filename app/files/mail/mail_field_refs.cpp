@@ -9,7 +9,7 @@
 namespace files {
 namespace {
 
-constexpr int kNamesToIds = 1;
+constexpr int kRemapped = 1;
 
 // Runs one text through the converter; a converted text takes the old
 // one's place.
@@ -42,6 +42,8 @@ int MailConvertFieldRefs(DocumentRecord* doc, MailMessage* m, const void* key, i
     return 0;
 }
 
-int MailParamsRemap(DocumentRecord* doc, MailMessage* m) { return MailConvertFieldRefs(doc, m, nullptr, kNamesToIds); }
+int MailParamsRemap(DocumentRecord* source, MailMessage* m) {
+    return MailConvertFieldRefs(source, m, nullptr, kRemapped);
+}
 
 }  // namespace files

@@ -9,12 +9,13 @@ struct DocumentRecord;
 
 namespace files {
 
-// Mode 1 names to ids, 2 ids to names, 3 ids to the values of the record
+// Mode 1 through the remap links of `doc` (a schema change), 2 ids to names, 3 ids to the values of the record
 // `key` (the view's current record when null). A converted text replaces
 // the old one; the first negative result stops the walk and is returned.
 int MailConvertFieldRefs(DocumentRecord* doc, MailMessage* message, const void* key, int mode);
 
-// A schema change carried through the record's references (mode 1).
-int MailParamsRemap(DocumentRecord* doc, MailMessage* message);
+// A schema change carried through the record's references (mode 1): each
+// follows its remap link in `source`.
+int MailParamsRemap(DocumentRecord* source, MailMessage* message);
 
 }  // namespace files

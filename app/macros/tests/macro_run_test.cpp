@@ -21,6 +21,9 @@
 #include "command_handlers.h"
 #include "dispatcher.h"
 #include "field_edit.h"
+#include "files_services.h"
+#include "mail_message.h"
+#include "mail_text.h"
 #include "fieldedit_install.h"
 #include "calc_fields.h"
 #include "fields/field_object_data.h"
@@ -33,6 +36,7 @@
 #include "macro_dialog.h"
 #include "macro_files.h"
 #include "macro_model.h"
+#include "macro_remap.h"
 #include "macro_run.h"
 #include "macro_services.h"
 #include "macro_trust.h"
@@ -767,6 +771,43 @@ TEST_F(MacroRunTest, MergedViewsTakeFreeNamesAndMacrosPastTheTarget) {
 // fields they show: the copies follow the target's fields (a name the
 // target has takes "_2"), a formula naming another calculated field names
 // that field's copy, and the view's objects name the copies.
+// A schema change reaches the texts of a Mail step's record: each
+// reference follows its field's remap link (a field without one becomes
+// the missing-field id); references stay references.
+TEST_F(MacroRunTest, ASchemaChangeFollowsTheFieldReferencesOfAMailStep) {
+    const app::Neighbours saved = app::Neighbour();
+    files::InstallFilesServices();
+    {
+        const uint32_t name = Id("NAME"), city = Id("CITY");
+        TableRecord* people = doc_->tables[kPeople - 1];
+        for (uint16_t i = 0; i < people->fieldCount; ++i) people->fields[i].remapId = 0;
+        schema::FldGetById(doc_, name)->remapId = MakeFieldId(2, 7);
+        char text[64];
+        std::snprintf(text, sizeof text, "Dear <<%X>> of <<%X>>", name, city);
+        MacStep step(kStepMail);
+        step.mail.reset(app::Neighbour().files->MailNewMessage());
+        ASSERT_NE(step.mail, nullptr);
+        files::MailMessage& m = *step.mail;
+        m.strings = {1, 1, 0, static_cast<char**>(app::MemAllocZeroed(sizeof(char*)))};
+        m.strings.strings[0] = files::MailDupText(text, 511, 0);
+        m.attachmentsPresent = 1;
+        m.attachmentCount = 1;
+        m.attachmentPaths = static_cast<char**>(app::MemAllocZeroed(sizeof(char*)));
+        std::snprintf(text, sizeof text, "/data/<<%X>>.txt", name);
+        m.attachmentPaths[0] = files::MailDupText(text, 511, 0);
+        Add("Mail", {step});
+
+        MacRemapFieldIds(array_, doc_);
+        const files::MailMessage& remapped = *array_->macros.back()->steps[0].mail;
+        std::snprintf(text, sizeof text, "Dear <<%X>> of <<%X>>", MakeFieldId(2, 7), kNoFieldId);
+        EXPECT_STREQ(remapped.strings.strings[0], text);
+        std::snprintf(text, sizeof text, "/data/<<%X>>.txt", MakeFieldId(2, 7));
+        EXPECT_STREQ(remapped.attachmentPaths[0], text);
+        array_->macros.pop_back();
+    }
+    app::InstallNeighbours(saved);
+}
+
 TEST_F(MacroRunTest, MergedViewsBringTheirCalculatedFields) {
     views::InstallFieldObjects();
     const auto compile = [](DocumentRecord* doc, const char* text) {

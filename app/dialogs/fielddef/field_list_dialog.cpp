@@ -20,6 +20,7 @@
 #include "schema.h"
 #include "sort_keys.h"
 #include "sort_list.h"
+#include "table_helpers.h"
 #include "view_context.h"
 #include "vlmrexpr.h"
 

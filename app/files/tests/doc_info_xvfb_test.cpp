@@ -119,8 +119,9 @@ TEST_F(DocInfoOnXvfb, PropertiesAndAPendingRoutingOutliveFileSaveAndReopening) {
         if (HasFatalFailure()) return;
         const std::vector<std::string> saved = Checked();
         ASSERT_EQ(saved.size(), written.size()) << ::testing::PrintToString(saved);
-        for (size_t i = 0; i < written.size(); ++i)
+        for (size_t i = 0; i < written.size(); ++i) {
             if (!SaveLine(written[i])) EXPECT_EQ(saved[i], written[i]);
+        }
         EXPECT_EQ(Line(saved, "saves="), saves);
     }
 }

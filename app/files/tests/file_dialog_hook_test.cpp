@@ -489,7 +489,9 @@ TEST_F(FileDialogHook, NamesChosenInAMirrorFolder) {
         for (const ShownMessage& m : shown) ids.push_back(m.id);
         EXPECT_EQ(ids, c.message ? std::vector<int>{c.message} : std::vector<int>{});
         EXPECT_EQ(files::MirrorGetProp(mirror, files::kMirrorListedAt), c.listedAt);
-        if (!c.message) EXPECT_EQ(std::string(file), c.chosen);
+        if (!c.message) {
+            EXPECT_EQ(std::string(file), c.chosen);
+        }
     }
     files::MirrorForgetAll();
 }

@@ -209,7 +209,9 @@ TEST_F(FieldListTest, BuildingFromIdsKeepsEachFieldOnceAndLeavesOutWhatCannotBeA
         EXPECT_EQ(Keys(set), c.wantKeys);
         EXPECT_EQ(c.wantKeys.empty(), set == nullptr);
         EXPECT_EQ(shown.size(), c.messages);
-        if (c.messages) EXPECT_EQ(shown[0], IDS_MSG_SORT_FIELD_UNSORTABLE);
+        if (c.messages) {
+            EXPECT_EQ(shown[0], IDS_MSG_SORT_FIELD_UNSORTABLE);
+        }
         if (set) exprDelS(set);
     }
 }

@@ -352,6 +352,12 @@ void FileDlgClassicUnsubclass(HWND dialog) {
         RemovePropA(control, app::PropName(kChoiceProp));
         RemovePropA(control, app::PropName(kOpenEntryProp));
     }
+    // A box's drop-down list is owned by the dialog and may be gone before the
+    // dialog hears WM_DESTROY, taking its item data with it: whatever the boxes
+    // no longer list is freed here.
+    std::set<ClassicConnectionItem*>& left = ClassicListState().items;
+    for (ClassicConnectionItem* item : left) delete item;
+    left.clear();
 }
 
 bool FileDlgClassicOwnsItem(const ClassicConnectionItem* item) {

@@ -811,7 +811,7 @@ protected:
         return find;
     }
     // A sort list of the formulas `parts` (text keys, ascending).
-    ExpressionList* SortList(std::initializer_list<const char*> parts) {
+    ExpressionList* SortList(const std::vector<const char*>& parts) {
         ExpressionList* list = nullptr;
         EXPECT_EQ(exprCreateS(&list), 0);
         for (const char* part : parts) {
@@ -1144,7 +1144,7 @@ TEST_F(SchemaRebuild, OlderFindStepsFollowTheirFieldsTypes) {
     macros::InstallMacros();
     const uint32_t id = MakeFieldId(1, 1);
     struct Case {
-        std::initializer_list<const char*> parts;
+        std::vector<const char*> parts;  // owned: an initializer_list member would dangle
         int16_t typeAfter;
         std::vector<uint32_t> fieldsAfter;
     };

@@ -29,8 +29,9 @@ public:
         const auto* layout = static_cast<const views::LayoutRecord*>(app::CurrentView().layout);
         return layout ? std::string(layout->name) : std::string();
     }
-    // There is no script editor library to tell.
-    int EditorRecording(DocumentRecord*, bool) override { return 0; }
+    int EditorRecording(DocumentRecord* doc, bool starts) override {
+        return app::Neighbour().script->ScrEditorRecording(doc, starts);
+    }
     void FindAddRef(DocumentRecord* doc, int find) override {
         if (doc && find > 0 && find < 0xFFFF) finds::FindAddRef(doc, static_cast<uint16_t>(find));
     }

@@ -18,6 +18,7 @@
 #include "platform/keyio.h"
 #include "platform/win_files.h"
 #include "platform/win_gdi.h"
+#include "platform/win_mdi.h"
 #include "platform/win_menus.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
@@ -56,6 +57,8 @@ constexpr int kEditorComponent = 13;
 constexpr uint32_t kStatusNoServiceManager = 15;
 constexpr uint32_t kStatusNoInstanceService = 27;
 constexpr int kFrameIcon = 29987;
+constexpr char kEditorFrameClass[] = "ScrFrameWindow";
+constexpr UINT kLastKeyboardMessage = 264;  // WM_KEYDOWN to 264: the keyboard's messages
 // The icon-bar manager window, the frame's bar and its document's view
 // window, each pointer wide.
 constexpr int kFrameWindowBytes = 3 * sizeof(LONG_PTR);
@@ -122,7 +125,7 @@ public:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.hIcon = LoadIconA(App().resources, MAKEINTRESOURCE(kFrameIcon));
         wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = "ScrFrameWindow";
+        wc.lpszClassName = kEditorFrameClass;
         RegisterClassA(&wc);
         editMenu_ = LoadMenuA(App().resources, "IDMENU_SCRIPT_RIGHT_EDIT_MENU");
         debugMenu_ = LoadMenuA(App().resources, "IDMENU_SCRIPT_RIGHT_DEBUG_MENU");
@@ -489,9 +492,8 @@ public:
     using ForwardingLoopServices::ForwardingLoopServices;
     bool ScriptEngineExists() override { return Host().exists(); }
     int ScriptEngineState() override { return ScrEngineState(); }
-    // Ctrl+Break, before the script editor's own filter.
     bool ScriptEditorFilter(MSG* message) override {
-        return ScrBreakKeyFilter(message) || ForwardingLoopServices::ScriptEditorFilter(message);
+        return ScrPreTranslateForEditor(message) || ForwardingLoopServices::ScriptEditorFilter(message);
     }
     void CreateScriptQueue() override { ScrCreateEventQueue(); }
     void DeleteScriptQueue() override { ScrDeleteEventQueue(); }
@@ -553,6 +555,28 @@ void* ScriptEditorWorkspace() { return Host().exists() ? Steps().workspace() : n
 void* ScriptEditorEntry(int position) { return ScriptEditorWorkspace() ? Steps().editorEntry(position) : nullptr; }
 void SetScriptFrameProc(WNDPROC proc) { FrameProc() = proc ? proc : DefWindowProcA; }
 void SetScriptEditorCallback(scriptengine::EditorCallback callback) { EditorCallbackTarget() = callback; }
+
+uintptr_t ScrWorkspaceOperation(int number, uintptr_t first) {
+    // The operation table heads the workspace object (see editor_requests.h).
+    const auto* workspace = static_cast<const scriptengine::WorkspaceObject*>(ScriptEditorWorkspace());
+    if (!workspace || !workspace->operations || number < 0 || number >= scriptengine::kWorkspaceOperationCount)
+        return 0;
+    const scriptengine::WorkspaceOperation operation = workspace->operations[number];
+    return operation ? operation(ScriptEditorWorkspace(), first) : 0;
+}
+
+bool ScrPreTranslateForEditor(MSG* message) {
+    if (ScrBreakKeyFilter(message)) return true;
+    // While an editor is open its keys are its own: the main frame's
+    // accelerators do not see them.
+    if (!message || message->message < WM_KEYDOWN || message->message > kLastKeyboardMessage) return false;
+    if (!ScriptEditorWorkspace() || !FindWindowA(kEditorFrameClass, nullptr)) return false;
+    if (App().mdiClient && TranslateMDISysAccel(App().mdiClient, message)) return true;
+    if (ScrWorkspaceOperation(scriptengine::kWorkspaceKeyMessage, reinterpret_cast<uintptr_t>(message))) return true;
+    TranslateMessage(message);
+    DispatchMessageA(message);
+    return true;
+}
 
 int ScrPlaySendKeys(const char* text) {
     if (!text || !ScrEnsureEngine()) return -1;

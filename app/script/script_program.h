@@ -5,6 +5,7 @@
 // frame ask of it comes through the loop services this installs.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -37,6 +38,14 @@ void* ScriptEditorEntry(int position);
 void SetScriptFrameProc(WNDPROC proc);
 // Where the editor library's requests go (the engine callback).
 void SetScriptEditorCallback(scriptengine::EditorCallback callback);
+// Calls the workspace's own operation `number` with its argument: its
+// answer, 0 without a workspace or such an operation.
+uintptr_t ScrWorkspaceOperation(int number, uintptr_t first);
+// The message loop's filter while the script editor is open: Ctrl+Break
+// first; then every keyboard message is the editor's (the MDI keys, then
+// the editor's own keys, else translated and dispatched here). True when
+// the message went no further.
+bool ScrPreTranslateForEditor(MSG* message);
 // Plays a send-keys text into the focused window through the engine's key
 // player (the engine is started first): 0, 5 for a text it cannot read, -1
 // without an engine or key player.

@@ -304,6 +304,9 @@ public:
     // empty name puts the text into the editor at its caret. 0 when done,
     // -1 without the script host or editor.
     virtual int ScrEditorTakeText(DocumentRecord*, const char* /*name*/, const char* /*text*/) { return -1; }
+    // Tells the script editor that recording starts (its answer) or ends
+    // for the document; 0 without the script host.
+    virtual int ScrEditorRecording(DocumentRecord*, bool /*starts*/) { return 0; }
 };
 
 // Files, import/export, mail and publishing.

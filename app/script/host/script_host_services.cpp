@@ -77,6 +77,12 @@ int ScriptHostNeighbour::ScrEditorTakeText(DocumentRecord* doc, const char* name
     return app::script::ScrEditorTakeText(doc, name, text);
 }
 
+int ScriptHostNeighbour::ScrEditorRecording(DocumentRecord* doc, bool starts) {
+    if (!doc) return 0;
+    const int operation = starts ? scriptengine::kWorkspaceRecordingStarts : scriptengine::kWorkspaceRecordingEnds;
+    return static_cast<int>(ScrWorkspaceOperation(operation, reinterpret_cast<uintptr_t>(doc)));
+}
+
 int ScriptHostNeighbour::ScrRaiseViewEvent(HWND view, int event, intptr_t) {
     return ScrRaiseWindowEvent(view, static_cast<uint32_t>(event));
 }

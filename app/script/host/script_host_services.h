@@ -18,6 +18,7 @@ public:
     int ScrRaiseViewEvent(HWND view, int event, intptr_t argument) override;
     int ScrPlaySendKeys(const char* text) override;
     int ScrEditorTakeText(DocumentRecord* doc, const char* name, const char* text) override;
+    int ScrEditorRecording(DocumentRecord* doc, bool starts) override;
     bool ViewHasScriptHandlers(const void* view) override;
     int ScrCallEvent(void* scriptObject, uint32_t objectKey, int event, int argCount, const void* args) override;
 };

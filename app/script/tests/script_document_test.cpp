@@ -19,7 +19,9 @@
 #include "document_startup.h"
 #include "load_fixture.h"
 #include "macro_model.h"
+#include "macro_recorder_host.h"
 #include "macro_run.h"
+#include "platform/display.h"
 #include "platform/testing/build_bundle.h"
 #include "platform/testing/python_session.h"
 #include "platform/win_dialogs.h"
@@ -1369,6 +1371,73 @@ TEST_F(EditorCommands, SaveKeepsTheEditorsTextAndTheEditCommandsWork) {
     EXPECT_NE(ScrEditorFlags(doc_) & (1u << 6), 0u);
     Command(1309);
     EXPECT_EQ(Caret(), typed.rfind("Sub") + 3) << "find next goes on to \"End Sub\"";
+}
+
+// While the editor is open the loop's filter gives it every key: its own
+// keys become its frame's commands, other keys are typed into it, and
+// nothing reaches the main frame's accelerators.
+TEST_F(EditorCommands, TheEditorsKeysReachItsFrame) {
+    const auto press = [&](WPARAM key, HWND to) {
+        MSG message{};
+        message.hwnd = to;
+        message.message = WM_KEYDOWN;
+        message.wParam = key;
+        return ScrPreTranslateForEditor(&message);
+    };
+    const auto control = [&](bool down) {
+        platform::display::Event e{};
+        e.kind = down ? platform::display::Event::KeyDown : platform::display::Event::KeyUp;
+        e.virtualKey = VK_CONTROL;
+        e.window = platform::DisplayWindowId(frame_);
+        platform::display::InjectEvent(e);
+        platform::PumpPendingMessages();
+    };
+    SetFocus(edit_);
+    const std::string script = kScript;
+    ASSERT_TRUE(ScrEditorFindNext(doc_, "n + 1", 0x08));
+    EXPECT_EQ(Caret(), script.find("n + 1") + 5);
+    EXPECT_TRUE(press(VK_F3, edit_));
+    EXPECT_EQ(Caret(), script.find("n + 1", script.find("n + 1") + 1) + 5) << "F3 finds the next";
+
+    // Keys that are not the editor's are dispatched and translated to it.
+    SendMessageA(edit_, EM_SETSEL, 0, 0);
+    EXPECT_TRUE(press(VK_END, edit_));
+    EXPECT_TRUE(press(VK_BACK, edit_));
+    platform::PumpPendingMessages();
+    EXPECT_EQ(Text(), "Sub G" + script.substr(6)) << "End, then Backspace, in the editor";
+
+    control(true);
+    EXPECT_TRUE(press('Z', edit_));
+    EXPECT_EQ(Text(), script) << "Ctrl+Z undoes";
+    EXPECT_TRUE(press('A', edit_));
+    DWORD start = 1, end = 0;
+    SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, script.size()) << "Ctrl+A selects all";
+
+    MSG mouse{};
+    mouse.hwnd = edit_;
+    mouse.message = WM_MOUSEMOVE;
+    EXPECT_FALSE(ScrPreTranslateForEditor(&mouse)) << "not a key";
+
+    EXPECT_TRUE(press(VK_F4, edit_));
+    platform::PumpPendingMessages();
+    control(false);
+    EXPECT_FALSE(IsWindow(frame_)) << "Ctrl+F4 closes the editor";
+    EXPECT_FALSE(press('Q', nullptr)) << "no editor open: the key goes on to the frame";
+}
+
+// The recorder tells the editor when it starts and ends for a document;
+// a start while it records is answered, not taken twice.
+TEST_F(EditorCommands, TheRecorderTellsTheEditor) {
+    macros::MacRecorder& recorder = macros::MacAppRecorder();
+    app::CurrentView().document = doc_;
+    EXPECT_EQ(recorder.Start(), 0);
+    EXPECT_EQ(recorder.Start(), static_cast<int>(scriptengine::kWorkspaceAlreadyRecording));
+    recorder.Cancel();
+    EXPECT_EQ(recorder.Start(), 0) << "the end was told";
+    recorder.Cancel();
+    app::CurrentView().document = nullptr;
 }
 
 }  // namespace

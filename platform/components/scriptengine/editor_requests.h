@@ -57,4 +57,21 @@ inline constexpr uint32_t kExportToLines = 0x1, kExportSelection = 0x2;
 // Statuses of the editor's file entries.
 inline constexpr uint32_t kEditorFileNotFound = 53, kEditorFileRefused = 5, kEditorNotFound = 1;
 
+// The workspace is an object whose own operations the program calls by
+// number, the workspace first: a table of `kWorkspaceOperationCount` slots
+// (empty slots are null) at the start of the object entry 1 made.
+enum WorkspaceOperationNumber : int {
+    kWorkspaceKeyMessage = 10,       // (MSG*): non-zero when the editor took the key
+    kWorkspaceRecordingStarts = 53,  // (document): its answer goes to the recorder
+    kWorkspaceRecordingEnds = 54,    // (document)
+};
+constexpr int kWorkspaceOperationCount = 96;
+using WorkspaceOperation = uintptr_t (*)(void* workspace, uintptr_t first);
+struct WorkspaceObject {
+    const WorkspaceOperation* operations = nullptr;
+};
+
+// Operation 53's answer for a document already being recorded.
+constexpr uintptr_t kWorkspaceAlreadyRecording = 1;
+
 }  // namespace scriptengine

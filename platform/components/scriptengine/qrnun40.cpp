@@ -7,12 +7,14 @@
 // the document's script object; its text goes back to the document as the
 // frame closes. Entries not built answer that they are not available.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -39,7 +41,9 @@ struct DocumentEditor {
     uint32_t lastFindOptions = 0;
 };
 
-struct EditorWorkspace {
+// The workspace's operation table comes first: the program reads it through
+// the address entry 1 handed out.
+struct EditorWorkspace : scriptengine::WorkspaceObject {
     void* programInstance = nullptr;
     void* mainWindow = nullptr;
     void* engineCallback = nullptr;
@@ -50,6 +54,7 @@ struct EditorWorkspace {
     std::shared_ptr<scriptengine::CompiledModule> sharedProcedures;
     std::map<const void*, uint32_t> states;
     std::map<void*, DocumentEditor> editors;
+    std::set<const void*> recording;  // documents whose actions the recorder takes
     scriptengine::EditorSettings settings{{0x000000, 0xFFFFFF, 0x800000, 0x008000, 0xC0C0C0}, 4, {1, 0}};
 };
 
@@ -181,6 +186,68 @@ uint32_t SendToEdit(EditorWorkspace* w, void* document, UINT message, WPARAM wPa
     return 0;
 }
 
+// The editor's own keys: the commands of its frame they stand for.
+struct EditorKey {
+    WPARAM key;
+    bool ctrl;
+    UINT command;
+};
+constexpr EditorKey kEditorKeys[] = {
+    {'S', true, 1280},     // save
+    {'P', true, 1284},     // print
+    {'A', true, 1304},     // select all
+    {'Z', true, 1306},     // undo
+    {'H', true, 1310},     // replace
+    {VK_F3, false, 1309},  // find next
+    {VK_F4, true, 1289},   // close the editor
+};
+
+// Operation 10: a key going down in a document's editor becomes its
+// frame's command when it is one of the editor's keys.
+uintptr_t OfferKeyMessage(void* self, uintptr_t first) {
+    auto* w = static_cast<EditorWorkspace*>(self);
+    const auto* msg = reinterpret_cast<const MSG*>(first);
+    if (!w || !msg || msg->message != WM_KEYDOWN) return 0;
+    for (const auto& [document, e] : w->editors) {
+        if (!e.edit || !IsWindow(e.edit) || (msg->hwnd != e.edit && !IsChild(e.host, msg->hwnd))) continue;
+        const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+        if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0) return 0;
+        for (const EditorKey& k : kEditorKeys) {
+            if (k.key != msg->wParam || k.ctrl != ctrl) continue;
+            SendMessageA(GetParent(e.host), WM_COMMAND, k.command, 0);
+            return 1;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+// Operations 53 and 54: the recorder starts and ends for a document; a
+// second start without an end is answered, not taken.
+uintptr_t RecordingStarts(void* self, uintptr_t document) {
+    auto* w = static_cast<EditorWorkspace*>(self);
+    if (!w || !w->open || !document) return kStatusNotOpen;
+    return w->recording.insert(reinterpret_cast<const void*>(document)).second
+               ? 0
+               : scriptengine::kWorkspaceAlreadyRecording;
+}
+
+uintptr_t RecordingEnds(void* self, uintptr_t document) {
+    auto* w = static_cast<EditorWorkspace*>(self);
+    if (w) w->recording.erase(reinterpret_cast<const void*>(document));
+    return 0;
+}
+
+using OperationTable = std::array<scriptengine::WorkspaceOperation, scriptengine::kWorkspaceOperationCount>;
+constexpr OperationTable MakeOperations() {
+    OperationTable table{};
+    table[scriptengine::kWorkspaceKeyMessage] = &OfferKeyMessage;
+    table[scriptengine::kWorkspaceRecordingStarts] = &RecordingStarts;
+    table[scriptengine::kWorkspaceRecordingEnds] = &RecordingEnds;
+    return table;
+}
+constexpr OperationTable kWorkspaceOperations = MakeOperations();
+
 }  // namespace
 
 #define EDITOR_UNAVAILABLE(ordinal)                                                                                   \
@@ -199,6 +266,7 @@ QVS_EXPORT uint32_t QrnEditor212(void* programInstance, void* mainWindow, void* 
     *workspace = nullptr;
     if (!instance || instance->terminated()) return kStatusInvalid;
     auto made = std::make_unique<EditorWorkspace>();
+    made->operations = kWorkspaceOperations.data();
     made->programInstance = programInstance;
     made->mainWindow = mainWindow;
     made->engineCallback = engineCallback;
@@ -286,10 +354,12 @@ QVS_EXPORT uint32_t QrnEditor328(EditorWorkspace* w, void* document) {
 // none: the document goes, and all the editor kept for it with it.
 QVS_EXPORT uint32_t QrnEditor323(EditorWorkspace* w, void* document, void* object) {
     if (!w || !document) return kStatusInvalid;
-    if (!object)
+    if (!object) {
         w->editors.erase(document);
-    else
+        w->recording.erase(document);
+    } else {
         w->editors[document].object = object;
+    }
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -565,12 +566,24 @@ uintptr_t ScrWorkspaceOperation(int number, uintptr_t first) {
     return operation ? operation(ScriptEditorWorkspace(), first) : 0;
 }
 
+namespace {
+
+// Whether the window is an editor frame or lies inside one.
+bool InsideEditorFrame(HWND window) {
+    char name[sizeof kEditorFrameClass + 1] = {};
+    for (HWND w = window; w; w = GetParent(w))
+        if (GetClassNameA(w, name, sizeof name) > 0 && std::strcmp(name, kEditorFrameClass) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 bool ScrPreTranslateForEditor(MSG* message) {
     if (ScrBreakKeyFilter(message)) return true;
-    // While an editor is open its keys are its own: the main frame's
-    // accelerators do not see them.
+    // Keys typed in an editor are its own: the main frame's accelerators do
+    // not see them. Keys for the other windows go on as ever.
     if (!message || message->message < WM_KEYDOWN || message->message > kLastKeyboardMessage) return false;
-    if (!ScriptEditorWorkspace() || !FindWindowA(kEditorFrameClass, nullptr)) return false;
+    if (!ScriptEditorWorkspace() || !InsideEditorFrame(message->hwnd)) return false;
     if (App().mdiClient && TranslateMDISysAccel(App().mdiClient, message)) return true;
     if (ScrWorkspaceOperation(scriptengine::kWorkspaceKeyMessage, reinterpret_cast<uintptr_t>(message))) return true;
     TranslateMessage(message);

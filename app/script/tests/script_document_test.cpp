@@ -1373,9 +1373,10 @@ TEST_F(EditorCommands, SaveKeepsTheEditorsTextAndTheEditCommandsWork) {
     EXPECT_EQ(Caret(), typed.rfind("Sub") + 3) << "find next goes on to \"End Sub\"";
 }
 
-// While the editor is open the loop's filter gives it every key: its own
-// keys become its frame's commands, other keys are typed into it, and
-// nothing reaches the main frame's accelerators.
+// While the editor is open the loop's filter gives it every key typed in
+// it: its own keys become its frame's commands, other keys are typed into
+// it, and none reaches the main frame's accelerators; keys for other
+// windows go on.
 TEST_F(EditorCommands, TheEditorsKeysReachItsFrame) {
     const auto press = [&](WPARAM key, HWND to) {
         MSG message{};
@@ -1419,6 +1420,7 @@ TEST_F(EditorCommands, TheEditorsKeysReachItsFrame) {
     mouse.hwnd = edit_;
     mouse.message = WM_MOUSEMOVE;
     EXPECT_FALSE(ScrPreTranslateForEditor(&mouse)) << "not a key";
+    EXPECT_FALSE(press('Q', nullptr)) << "a key for another window goes on to the main frame's accelerators";
 
     EXPECT_TRUE(press(VK_F4, edit_));
     platform::PumpPendingMessages();

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "VLMRES_ids.h"
+#include "define_fields.h"
+#include "dispatcher.h"
+#include "loop_services.h"
 #include "design/mouse/design_mouse.h"
 #include "design/mouse/field_drop.h"
 #include "drag_source_list.h"
@@ -114,6 +117,23 @@ TEST_F(FieldPickerTest, CommandShowsThePickerOverTheLayoutsTable) {
     View()->mode = kViewModeData;
     ASSERT_EQ(FldPickerCreate(1), 1);
     EXPECT_FALSE(FldPickerShown()) << "browse keeps it hidden";
+}
+
+// The program's View > Field List command and the idle turn that answers
+// the reshow flag reach the picker once the field definition commands are
+// installed.
+TEST_F(FieldPickerTest, FrameCommandAndIdleTurnReachThePicker) {
+    InstallFieldDefCommands();
+    app::CommandNeighbours().FieldListCommand();
+    EXPECT_TRUE(FldPickerShown());
+    app::CommandNeighbours().FieldListCommand();
+    EXPECT_FALSE(FldPickerShown());
+    FldPickerCreate(0);
+    FldPickerShow(1);
+    ASSERT_TRUE(app::App().idle.fieldPicker);
+    app::Loop().FieldPickerShow();
+    EXPECT_TRUE(FldPickerShown());
+    EXPECT_FALSE(app::App().idle.fieldPicker);
 }
 
 // A field dragged from the picker onto the form in design arrives once, as

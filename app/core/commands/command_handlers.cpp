@@ -37,7 +37,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4261, 4277},   // text style, rotation, alignment of the selection
     {4331, 4331},   // record display refresh
     {4335, 4335},   // design grid
-    {4342, 4342},   // field list
     {4348, 4348},
     {4425, 4434},   // summaries and summary bands
     {4439, 4444},   // worksheet columns and heading levels

@@ -25,6 +25,7 @@ inline constexpr UINT kCmdSaveAs = 1004;
 inline constexpr UINT kCmdViewSaveAs = 1037;
 inline constexpr UINT kCmdOpen = 1005;
 inline constexpr UINT kCmdDefineFields = 1009;
+inline constexpr UINT kCmdFieldList = 4342;
 inline constexpr UINT kCmdPrint = 1011;
 inline constexpr UINT kCmdPrintSetup = 1012;
 inline constexpr UINT kCmdExit = 1013;
@@ -107,6 +108,8 @@ public:
     // the command carries; without a help module, that context's topic.
     virtual void AppContextHelp(UINT id) { AppShowHelp(HELP_CONTEXT, id); }
     virtual void DefineFieldsCommand(DocumentRecord*, uint32_t /*fieldId*/) {}
+    // View > Field List: shows or hides the current view's field picker.
+    virtual void FieldListCommand() {}
     // The open dialog (no path): the opened child or null.
     virtual HWND OpenDialog(HWND /*frame*/) { return nullptr; }
     // The open dialog started on a template catalogue entry's file (1034).

@@ -27,6 +27,7 @@ public:
     void DefineFieldsCommand(DocumentRecord* document, uint32_t fieldId) override {
         Next().DefineFieldsCommand(document, fieldId);
     }
+    void FieldListCommand() override { Next().FieldListCommand(); }
     HWND OpenDialog(HWND frame) override { return Next().OpenDialog(frame); }
     HWND OpenDataSource(HWND frame, int entry) override { return Next().OpenDataSource(frame, entry); }
     void NewDocument(HWND frame) override { Next().NewDocument(frame); }

@@ -1,12 +1,14 @@
 #include "define_fields.h"
 
 #include "dispatcher.h"
+#include "field_picker.h"
 #include "display_order.h"
 #include "layout_helpers.h"
 #include "view_activate.h"
 #include "view_helpers.h"
 #include "view_modes.h"
 #include "forwarding_services.h"
+#include "loop_services.h"
 #include "message_box.h"
 #include "neighbour_records.h"
 #include "neighbours.h"
@@ -48,6 +50,14 @@ public:
     void DefineFieldsCommand(DocumentRecord* doc, uint32_t fieldId) override {
         DefineFieldsFor(doc, fieldId, 0, 0);
     }
+    void FieldListCommand() override { FldPickerCommand(); }
+};
+
+// The idle turn that shows the field picker again (its reshow flag).
+class FieldPickerLoop : public app::ForwardingLoopServices {
+public:
+    using ForwardingLoopServices::ForwardingLoopServices;
+    void FieldPickerShow() override { FldPickerCreate(1); }
 };
 
 // Commands of the view window and of the shared view controls.
@@ -129,4 +139,6 @@ void InstallFieldDefCommands() {
     if (installed) return;
     installed = new FieldDefCommands();
     installed->InstallInFront();
+    static FieldPickerLoop loop(&app::Loop());
+    app::InstallLoopServices(&loop);
 }

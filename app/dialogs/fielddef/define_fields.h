@@ -16,6 +16,7 @@ uint32_t DefineFieldsCommand(uint32_t fieldId, uint16_t tableId, uint16_t mode);
 // The same on a given document (the current view's, or none).
 uint32_t DefineFieldsFor(DocumentRecord* doc, uint32_t fieldId, uint16_t tableId, uint16_t mode);
 
-// Command 1009 of the frame reaches DefineFieldsCommand; the other command
-// services stay those installed before.
+// Command 1009 of the frame reaches DefineFieldsCommand and View > Field
+// List (4342) the field picker, which the idle turn shows again when asked;
+// the other command and loop services stay those installed before.
 void InstallFieldDefCommands();

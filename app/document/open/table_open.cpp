@@ -74,49 +74,6 @@ uint32_t MatchingSlot(const std::vector<FieldRecord>& fields, const FieldDescrip
     return empty != UINT32_MAX ? empty : static_cast<uint32_t>(fields.size());
 }
 
-// Creates the scratch file a NORMTABLE table was given (its path and type
-// set) through the engine, with the table's fields; the document owns it.
-int CreateTableThroughEngine(DocumentRecord* doc, uint16_t n) {
-    TableRecord* t = schema::DocGetTable(doc, n);
-    if (!t) return kOpenNotFound;
-    uint32_t typeIndex = 0;
-    if (!schema::DsTypeFindIndex(&typeIndex, t->dataSourceType)) return kOpenNoDriver;
-    std::vector<FieldDescriptor> descriptors(t->fields ? t->fieldCount : 0);
-    for (size_t i = 0; i < descriptors.size(); ++i) {
-        const FieldRecord& f = t->fields[i];
-        FieldDescriptor& d = descriptors[i];
-        d.valueType = f.dataType & 0xFFFF;
-        d.declaredLength = f.width;
-        d.decimals = f.decimals > 0 ? static_cast<uint32_t>(f.decimals) : 0;
-        std::memcpy(d.name, f.name, sizeof d.name);
-    }
-    const std::string placeholder = t->fileName;
-    OpenParameterBlock block{};
-    block.words[1] = t->dataSourceType;
-    TableHandle* handle = nullptr;
-    const int status = XCreateTable(static_cast<int>(typeIndex), 0, placeholder.c_str(),
-                                    static_cast<SlotWord>(descriptors.size()),
-                                    reinterpret_cast<SlotWord>(descriptors.data()), &handle, &block);
-    if (status != 0 || !handle) return status ? status : kOpenNotFound;
-    // The driver names the file itself; when that is another file (not the
-    // reserved name in other case), the empty one that reserved it goes.
-    const char* made = XTableName(handle);
-    if (made && strcasecmp(placeholder.c_str(), made) != 0) {
-        DeleteFileA(placeholder.c_str());
-        std::snprintf(t->fileName, sizeof t->fileName, "%s", made);
-    }
-    t->engineTable = handle;
-    t->typeIndex = typeIndex;
-    t->tableFlags |= schema::kTableTemporary;
-    if (!TblLoadFieldList(t, 1) || !schema::TblAllocRecordBuffer(t)) {
-        XDeleteTable(handle);
-        t->engineTable = nullptr;
-        return kOpenNoFieldList;
-    }
-    t->recordCount = 0;
-    return 0;
-}
-
 // A groupware database may have moved with the document: its file in the
 // document's folder is tried once; the record stays as it was when that
 // fails too.
@@ -139,10 +96,10 @@ EngineConnectionRecord* OpenInDocumentFolder(DocumentRecord* doc, docrecords::St
     return live;
 }
 
-// An empty scratch table in place of table n's data (its display name kept).
-int MakeScratchTable(DocumentRecord* doc, uint16_t n) {
-    return docrecords::TblCreateTempTable(doc, n, &CreateTableThroughEngine);
-}
+// An empty scratch table in place of table n's data (its display name
+// kept), made from the table's fields by the records subsystem's table
+// creation, as every new table is.
+int MakeScratchTable(DocumentRecord* doc, uint16_t n) { return docrecords::TblCreateTempTable(doc, n); }
 
 const char* UserTableName(const TableRecord* t) { return t->displayName[0] ? t->displayName : t->fileName; }
 

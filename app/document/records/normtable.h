@@ -48,12 +48,12 @@ bool NormTableFileLastWrite(const char* path, int64_t* seconds, void* user);
 
 // Gives table n a new scratch file "UNDK<hex>.DBF" in the TEMP folder, of
 // data-source type 7 and without a connection, and has it created from the
-// table's fields: by `create` when one is given (the table opening creates
-// it through the engine), else by the records subsystem. The creation's
-// status; -1 for a table the document does not have.
+// table's fields by the records subsystem's table creation. A table made is the document's own scratch
+// table (kTableTemporary: its file goes with it); the claimed file goes when
+// nothing was made or the driver chose another name. The creation's status;
+// -1 for a table the document does not have.
 inline constexpr uint32_t kTypeCodeScratchDbase = 7;
-using TableCreator = int (*)(DocumentRecord* doc, uint16_t tableId);
-int TblCreateTempTable(DocumentRecord* doc, uint16_t tableId, TableCreator create = nullptr);
+int TblCreateTempTable(DocumentRecord* doc, uint16_t tableId);
 
 // Asks, when there are such tables, about the date above (message 33690,
 // buttons 33695 to 33697); the first answer clears the record count of

@@ -1,5 +1,8 @@
 // The scratch dBASE table a document's own tables are kept in while the
 // document has no data source for them.
+#include <strings.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -31,7 +34,7 @@ std::string TempFolder() {
 
 }  // namespace
 
-int TblCreateTempTable(DocumentRecord* doc, uint16_t tableId, TableCreator create) {
+int TblCreateTempTable(DocumentRecord* doc, uint16_t tableId) {
     TableRecord* table = schema::DocGetTable(doc, tableId);
     if (!table || tableId > doc->tableCount) return -1;
     const std::string model = TempFolder() + "/UNDK.DBF";
@@ -47,9 +50,21 @@ int TblCreateTempTable(DocumentRecord* doc, uint16_t tableId, TableCreator creat
     table->typeIndex = schema::DsTypeFindIndex(&index, kTypeCodeScratchDbase) ? index : 0xFFFFFFFFu;
     table->connectionNumber = 0;
     table->connection = nullptr;
-    if (create) return create(doc, tableId);
     app::RecordsServices* records = app::Neighbour().records;
-    return records ? records->TblCreateFile(doc, tableId) : -1;
+    const int status = records ? records->TblCreateFile(doc, tableId) : -1;
+    // The claimed name goes when the table was not made, or when the
+    // driver made its file under another name; a name in other case is
+    // the claimed file itself (the file layer finds it under either), so
+    // the table keeps the name on disk.
+    table = schema::DocGetTable(doc, tableId);
+    if (!table || status != 0) {
+        DeleteFileA(path);
+        return status;
+    }
+    if (strcasecmp(table->fileName, path) == 0) std::snprintf(table->fileName, sizeof table->fileName, "%s", path);
+    else DeleteFileA(path);
+    table->tableFlags |= schema::kTableTemporary;
+    return status;
 }
 
 }  // namespace docrecords

@@ -2,7 +2,9 @@
 // engine and dBASE plug-in: tables python3-dbf writes (ORDERS.DBF with three
 // records in data/a, with two in data/b, fresh for each test), the engine
 // started once with the scratch-table plug-in beside the dBASE one, and a
-// main frame whose messages are noted.
+// main frame whose messages are noted. New tables (the scratch tables among
+// them) are made by the records subsystem's table creation, as in the
+// program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,7 +22,9 @@
 #include "host_services.h"
 #include "linked_engine.h"
 #include "message_box.h"
+#include "neighbours.h"
 #include "qengine.h"
+#include "records_tables.h"
 #include "schema.h"
 #include "table_open.h"
 
@@ -84,6 +88,10 @@ protected:
         FrameFixture::SetUp();
         if (HasFatalFailure()) return;
         schema::SetPreferenceReader(&NoPreference);
+        savedNeighbours_ = app::Neighbour();
+        app::Neighbours n = savedNeighbours_;
+        n.records = &tableCreation_;
+        app::InstallNeighbours(n);
         // Fresh copies of the written tables for each test.
         data = root + "/data";
         for (const char* sub : {"a", "b"}) {
@@ -103,6 +111,7 @@ protected:
     void TearDown() override {
         DestroyFrame();
         platform::PumpPendingMessages();
+        app::InstallNeighbours(savedNeighbours_);
         schema::SetPreferenceReader(nullptr);
         FrameFixture::TearDown();
     }
@@ -127,6 +136,8 @@ protected:
     static inline int startStatus_ = -1;
     std::string data;
     std::vector<std::pair<int, std::string>> shown;
+    tables::TableRecordsServices<app::RecordsServices> tableCreation_;
+    app::Neighbours savedNeighbours_{};
 };
 
 }  // namespace docopen_test

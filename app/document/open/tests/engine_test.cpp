@@ -5,6 +5,7 @@
 // document's folder, and bad input that leaves no window behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -679,6 +680,59 @@ TEST_F(OpenThroughEngine, AScratchNormTableIsANewDbaseFileInTheTempFolder) {
     EXPECT_STREQ(t->fields[0].name, "NAME");
     DocCloseAndDestroy(doc);
     EXPECT_FALSE(fs::exists(file)) << "the scratch table goes with the document";
+}
+
+// A scratch table is made like any new table from its fields: two names
+// the file takes for one keep the first and give the second "_2", and a
+// picture is kept as a memo (a dBASE file holds no pictures).
+TEST_F(OpenThroughEngine, AScratchTableIsMadeFromItsFieldsLikeAnyNewTable) {
+    const std::string temp = root + "/temp";
+    fs::create_directories(temp);
+    const char* savedTemp = getenv("TEMP");
+    const std::string saved = savedTemp ? savedTemp : "";
+    setenv("TEMP", temp.c_str(), 1);
+    DocumentRecord* doc = schema::DocCreate("fitted", 0);
+    ASSERT_NE(doc, nullptr);
+    TableRecord* t = doc->tables[0];
+    t->dataSourceType = kTypeCodeDbase3;
+    t->tableFlags = 0x0A;
+    const struct {
+        const char* name;
+        uint32_t type;
+        uint32_t width;
+    } given[] = {{"Amount", kValueNumber, 8}, {"amount", kValueNumber, 8}, {"Photo", kValuePicture, 10}};
+    t->fieldCount = static_cast<uint16_t>(std::size(given));
+    t->fields = static_cast<FieldRecord*>(dallocGFixed(t->fieldCount * sizeof(FieldRecord)));
+    std::memset(static_cast<void*>(t->fields), 0, t->fieldCount * sizeof(FieldRecord));
+    for (uint16_t i = 0; i < t->fieldCount; ++i) {
+        std::strcpy(t->fields[i].name, given[i].name);
+        t->fields[i].dataType = given[i].type;
+        t->fields[i].width = given[i].width;
+    }
+    OpenContext context;
+    context.documentPath = root + "/fitted.VLM";
+    uint32_t access = 0;
+    int differs = 0;
+    const int status = DocOpenDocTable(doc, 1, &access, &differs, context, 0);
+    if (savedTemp) setenv("TEMP", saved.c_str(), 1);
+    else unsetenv("TEMP");
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(TableIsOpen(t));
+    EXPECT_EQ(t->tableFlags & 0x0A, 0x0A);
+    ASSERT_EQ(t->fieldCount, 3);
+    EXPECT_STREQ(t->fields[0].name, "Amount");
+    EXPECT_STREQ(t->fields[1].name, "amount_2");
+    EXPECT_EQ(t->fields[2].dataType & 0xFFFF, static_cast<uint32_t>(kValueMemo));
+    const fs::path file = t->fileName;
+    EXPECT_EQ(file.filename().string().rfind("UNDK", 0), 0u) << file;
+    // The table's file and the memo file of its memo; nothing else.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(temp)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{file.filename().string(), file.stem().string() + ".dbt"}));
+    DocCloseAndDestroy(doc);
+    EXPECT_TRUE(fs::is_empty(temp)) << "the scratch table goes with the document";
 }
 
 // A table whose stored connection cannot be made is not found.

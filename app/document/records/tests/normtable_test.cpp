@@ -371,6 +371,13 @@ TEST_F(NormTables, ScratchTableFilesAreNewFilesInTheTempFolder) {
         EXPECT_TRUE(std::filesystem::exists(path));  // claimed on disk
     }
     EXPECT_NE(a, b);
+    // Tables made are the document's own scratch tables; the one the
+    // creation refused is not, and its claimed file is gone.
+    EXPECT_EQ(doc_->tables[1]->tableFlags & (kTableNormTable | kTableScratch), kTableNormTable | kTableScratch);
+    EXPECT_EQ(doc_->tables[2]->tableFlags & (kTableNormTable | kTableScratch), kTableNormTable | kTableScratch);
+    EXPECT_EQ(doc_->tables[0]->tableFlags & kTableScratch, 0);
+    EXPECT_EQ(std::string(doc_->tables[0]->fileName).rfind(folder + "/UNDK", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(doc_->tables[0]->fileName));
     EXPECT_EQ(doc_->tables[1]->dataSourceType, kTypeCodeScratchDbase);
     EXPECT_EQ(doc_->tables[1]->typeIndex, 1u);
     EXPECT_EQ(doc_->tables[1]->connectionNumber, 0);

@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "document_records.h"
 #include "drag_source_list.h"
+#include "list_controls.h"
 #include "list_fill.h"
 #include "neighbours.h"
 #include "platform/win_controls.h"

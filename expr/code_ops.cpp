@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "expr_code_walk.h"
 #include "vlmrexpr.h"
 
 #include "function_tables.h"
@@ -30,6 +31,8 @@ size_t OpLength(const uint8_t* op) {
 }  // namespace expr
 
 using namespace expr;
+
+VLMR_EXPORT uint32_t exprOpLength(const uint8_t* op) { return op ? static_cast<uint32_t>(OpLength(op)) : 0; }
 
 VLMR_EXPORT int exprCodeFits(const uint8_t* code, uint32_t length) {
     if (!code) return 0;

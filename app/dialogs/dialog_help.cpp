@@ -33,6 +33,11 @@ DlgFieldListRunner& FieldListRunner() {
     return runner;
 }
 
+DlgFormatRunner& FormatRunner() {
+    static DlgFormatRunner runner = nullptr;
+    return runner;
+}
+
 // The core's dialog-kit interface, answered by the kit's runners.
 class DialogKit : public app::DialogKitServices {
 public:
@@ -53,6 +58,10 @@ public:
                              ExpressionList** chosen) override {
         DlgFieldListRunner run = FieldListRunner();
         return run ? run(templateId, mode, table, start, chosen) : -1;
+    }
+    INT_PTR FmtFormatDialog(uint8_t* format, uint16_t* kindMask) override {
+        DlgFormatRunner run = FormatRunner();
+        return run ? run(format, kindMask) : -1;
     }
     // The progress dialog behind the engine's progress calls.
     bool OffersProgress() const override { return true; }
@@ -128,6 +137,8 @@ bool DlgNewWindowLook() {
 BOOL DlgInitTabBox(ASuperDialog* dialog) { return dialog ? dialog->ASuperDialog::OnInitDialog() : FALSE; }
 
 void DlgInstallFieldListRunner(DlgFieldListRunner runner) { FieldListRunner() = runner; }
+
+void DlgInstallFormatRunner(DlgFormatRunner runner) { FormatRunner() = runner; }
 
 void DlgInstallKit() {
     static DialogKit kit;

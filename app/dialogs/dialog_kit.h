@@ -53,3 +53,9 @@ void DlgInstallKit();
 using DlgFieldListRunner = INT_PTR (*)(int templateId, int mode, uint16_t table, const ExpressionList* start,
                                        ExpressionList** chosen);
 void DlgInstallFieldListRunner(DlgFieldListRunner runner);
+
+// The display-format dialog (format in and out, value kinds in and out) ->
+// IDOK or IDCANCEL; it lives with the property panel, which hands it to the
+// kit. Without one the kit answers -1.
+using DlgFormatRunner = INT_PTR (*)(uint8_t* format, uint16_t* kindMask);
+void DlgInstallFormatRunner(DlgFormatRunner runner);

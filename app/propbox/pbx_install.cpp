@@ -1,5 +1,7 @@
 #include "pbx_install.h"
 
+#include "fmt_dialog.h"
+
 #include "loop_services.h"
 #include "neighbours.h"
 #include "pbx_binding.h"
@@ -63,6 +65,7 @@ void InstallPropertyPanel() {
     app::InstallNeighbours(n);
     app::InstallLoopServices(&loop);
     InstallTarget();
+    FmtInstallFormatDialog();
 }
 
 }  // namespace pbx

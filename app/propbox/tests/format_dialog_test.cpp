@@ -1,0 +1,153 @@
+// The display-format dialog run through the dialog kit, as the named-format
+// list and the field commands run it: the template from the language
+// bundle, answered step by step on a headless display.
+#include <string>
+#include <vector>
+
+#include "VLMRES_ids.h"
+#include "byte_order.h"
+#include "dialog_kit.h"
+#include "fmt_controls.h"
+#include "fmt_dialog.h"
+#include "format_fixture.h"
+#include "neighbours.h"
+#include "platform/display.h"
+#include "platform/win_controls.h"
+#include "platform/win_dialogs.h"
+
+using namespace pbx;
+using platform::DialogStep;
+
+namespace {
+
+class FormatDialog : public formattest::FormatFixture {
+protected:
+    void SetUp() override {
+        FormatFixture::SetUp();
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+        ASSERT_TRUE(DlgRegisterClasses(nullptr));
+        saved_ = app::Neighbour();
+        DlgInstallKit();
+        FmtInstallFormatDialog();
+        platform::ClearDialogAnswers();
+    }
+    void TearDown() override {
+        platform::ClearDialogAnswers();
+        DlgInstallFormatRunner(nullptr);
+        app::InstallNeighbours(saved_);
+        platform::ResetWindowManager();
+        FormatFixture::TearDown();
+    }
+    // Text typed into an editable combo or an edit, with the notification
+    // typing sends.
+    static DialogStep Typed(int id, std::string text, int code) {
+        return DialogStep::Run([id, text, code](HWND d) {
+            SetDlgItemTextA(d, id, text.c_str());
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+        });
+    }
+    static std::string Text(HWND d, int id) {
+        char text[256] = {};
+        GetDlgItemTextA(d, id, text, sizeof text);
+        return text;
+    }
+    static std::string ShownDate(const std::vector<uint8_t>& format, int year, int month, int day) {
+        const uint32_t date = toDate(year, month, day);
+        char text[128] = {};
+        int length = 0;
+        records::FmtEvalFormulaText(kValueDate, format.data(), &date, &length, text, sizeof text);
+        return text;
+    }
+    static std::vector<uint8_t> DateFormat(const char* pattern) {
+        FmtControls controls;
+        controls.kind = kFormatKindDate;
+        FmtSetDateParts(controls.date, pattern, true);
+        std::vector<uint8_t> format(records::kFormatBlobMax, 0);
+        EXPECT_TRUE(FmtBuildFromControls(controls, format.data()));
+        return format;
+    }
+    app::Neighbours saved_;
+};
+
+TEST_F(FormatDialog, OpensOnTheStoredDateAndBuildsTheChangedParts) {
+    std::vector<uint8_t> format = DateFormat("DD MMMM YYYY");
+    uint16_t mask = kKindMaskDate;
+    std::vector<int> shown;
+    std::vector<bool> enabled;
+    platform::AnswerDialog(IDD_FORMAT_DIALOG, {DialogStep::Run([&](HWND d) {
+                                                  for (int id : {102, 120, 127, 126, 128})
+                                                      shown.push_back(id < 120 || id == 120
+                                                                          ? IsDlgButtonChecked(d, id)
+                                                                          : static_cast<int>(SendDlgItemMessageA(
+                                                                                d, id, CB_GETCURSEL, 0, 0)));
+                                                  for (int kind = 101; kind <= 106; ++kind)
+                                                      enabled.push_back(IsWindowEnabled(GetDlgItem(d, kind)) != 0);
+                                              }),
+                                              DialogStep::Select(127, 1), DialogStep::Select(128, 1),
+                                              DialogStep::Press(IDOK)});
+    ASSERT_EQ(app::Neighbour().dialogs->FmtFormatDialog(format.data(), &mask), IDOK);
+    EXPECT_EQ(shown, (std::vector<int>{BST_CHECKED, BST_CHECKED, 2, 4, 2}));
+    EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, false, false, false}));
+    EXPECT_EQ(ShownDate(format, 1967, 2, 5), "5 February 67");
+    EXPECT_EQ(mask, kKindMaskText | kKindMaskDate);
+}
+
+TEST_F(FormatDialog, ANumberPatternTypedShowsItsSampleAndIsStored) {
+    std::vector<uint8_t> format(records::kFormatBlobMax, 0);
+    uint16_t mask = kKindMaskNumber;
+    std::string sample, description;
+    platform::AnswerDialog(IDD_FORMAT_DIALOG,
+                           {Typed(108, "###0.00", CBN_EDITCHANGE), DialogStep::Run([&](HWND d) { sample = Text(d, 116); }),
+                            DialogStep::Select(108, 5), DialogStep::Run([&](HWND d) { description = Text(d, 153); }),
+                            Typed(108, "0.000", CBN_EDITCHANGE), DialogStep::Press(IDOK)});
+    ASSERT_EQ(app::Neighbour().dialogs->FmtFormatDialog(format.data(), &mask), IDOK);
+    EXPECT_EQ(sample, "1234.56");
+    EXPECT_EQ(description, "Thousands separated, two decimals");
+    FmtControls read;
+    FmtReadBack(format.data(), kKindMaskNumber, read);
+    EXPECT_EQ(read.kind, kFormatKindNumber);
+    EXPECT_EQ(read.numberPattern, "0.000");
+    EXPECT_EQ(mask, kKindMaskNumber | kKindMaskText);
+}
+
+TEST_F(FormatDialog, CancelAfterApplyKeepsTheFormat) {
+    std::vector<uint8_t> format = DateFormat("D/M/YY");
+    const std::vector<uint8_t> before = format;
+    uint16_t mask = kKindMaskText;
+    platform::AnswerDialog(IDD_FORMAT_DIALOG, {DialogStep::Check(106, BST_CHECKED), DialogStep::Press(149),
+                                              DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(app::Neighbour().dialogs->FmtFormatDialog(format.data(), &mask), IDCANCEL);
+    EXPECT_EQ(format, before);
+    EXPECT_EQ(mask, kKindMaskText);
+}
+
+TEST_F(FormatDialog, TheTwentyFourHourClockTakesItsSuffixes) {
+    std::vector<uint8_t> format(records::kFormatBlobMax, 0);
+    uint16_t mask = kKindMaskTime;
+    std::string first, second;
+    bool secondEnabled = true;
+    platform::AnswerDialog(IDD_FORMAT_DIALOG, {DialogStep::Check(110, BST_CHECKED), DialogStep::Run([&](HWND d) {
+                                                  first = Text(d, 112);
+                                                  second = Text(d, 113);
+                                                  secondEnabled = IsWindowEnabled(GetDlgItem(d, 113)) != 0;
+                                              }),
+                                              DialogStep::Select(107, 2), DialogStep::Press(IDOK)});
+    ASSERT_EQ(app::Neighbour().dialogs->FmtFormatDialog(format.data(), &mask), IDOK);
+    EXPECT_EQ(first, " h");
+    EXPECT_EQ(second, " ");
+    EXPECT_FALSE(secondEnabled);
+    FmtControls read;
+    FmtReadBack(format.data(), kKindMaskTime, read);
+    EXPECT_EQ(read.kind, kFormatKindTime);
+    EXPECT_TRUE(read.clock24);
+    EXPECT_EQ(read.timeStyle, 3);
+    EXPECT_EQ(read.suffix1, " h");
+    const uint32_t afternoon = (14 * 3600 + 5 * 60) * 100;
+    char text[64] = {};
+    int length = 0;
+    records::FmtEvalFormulaText(kValueTime, format.data(), &afternoon, &length, text, sizeof text);
+    EXPECT_STREQ(text, "14:05 h");
+}
+
+}  // namespace

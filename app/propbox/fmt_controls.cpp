@@ -22,7 +22,6 @@ namespace {
 constexpr uint8_t kCodeMonth = 1;
 constexpr uint8_t kCodeDay = 2;
 constexpr uint8_t kCodeYear = 3;
-constexpr uint8_t kCodeLastPart = 6;  // 4 to 6: quarter, third, half
 constexpr uint8_t kCodeQuote = 7;
 constexpr uint8_t kCodeOtherQuote = 8;
 constexpr uint8_t kCodeDoubledQuote = 9;

@@ -1,12 +1,16 @@
 // The format dialog's choices built into display formats (compiled and run
 // by the expression library) and stored formats read back into them.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "byte_order.h"
 #include "fmt_controls.h"
 #include "format_fixture.h"
+#include "pbx_date_marks.h"
+#include "platform/qruin22.h"
 
 using namespace pbx;
 
@@ -371,6 +375,47 @@ TEST_F(FormatControls, QuotedFormulaDoublesApostrophes) {
     int length = 0;
     ASSERT_EQ(records::FmtEvalFormulaText(kValueNumber, format.data(), &value, &length, text, sizeof text), 1);
     EXPECT_STREQ(text, "7 o'k");
+}
+
+TEST_F(FormatControls, DefaultDateFormatsAreMarkedInABuiltList) {
+    const char* const texts[] = {"Short", "2/5/1967", "Long", "SUNDAY, FEBRUARY 05, 1967", "2/5/1967"};
+    std::vector<pbx::ChoiceItem> items;
+    for (size_t i = 0; i < std::size(texts); ++i) items.push_back({texts[i], static_cast<int32_t>(i), 0});
+    std::vector<uint8_t> block(1024, 0);
+    QruiValueRecord record;
+    record.value = reinterpret_cast<intptr_t>(block.data());
+    record.size = static_cast<uint16_t>(block.size());
+    pbx::Request request{&record, kQruiValue};
+    pbx::WriteChoices(request, items.data(), items.size());
+    ASSERT_EQ(record.state, kQruiValue);
+    const uint16_t built = record.size;
+    const auto marks = [&] {
+        std::vector<uint32_t> ids;
+        size_t at = sizeof(QruiChoiceHeader);
+        for (size_t i = 0; i < items.size(); ++i) {
+            at += std::strlen(reinterpret_cast<const char*>(block.data() + at)) + 1;
+            QruiItemMark mark;
+            std::memcpy(&mark, block.data() + at + 4, sizeof mark);
+            ids.push_back(mark.id == pbx::kDefaultDateMark && mark.kind == pbx::kDefaultDateMarkKind ? 1 : 0);
+            at += kQruiItemTail;
+        }
+        return ids;
+    };
+    // The locale's short and long date on 5 February 1967: the first equal
+    // item of each, case ignored.
+    EXPECT_EQ(pbx::PbxMarkDefaultDateFormats(request, toDate(1967, 2, 5)), 2);
+    EXPECT_EQ(marks(), (std::vector<uint32_t>{0, 1, 0, 1, 0}));
+    // A list that is not built yet, and one cut short, are left alone.
+    std::fill(block.begin(), block.end(), 0);
+    record.size = static_cast<uint16_t>(block.size());
+    pbx::WriteChoices(request, items.data(), items.size());
+    record.state = 1;
+    EXPECT_EQ(pbx::PbxMarkDefaultDateFormats(request, toDate(1967, 2, 5)), 0);
+    record.state = kQruiValue;
+    record.size = static_cast<uint16_t>(sizeof(QruiChoiceHeader) + 12);
+    EXPECT_EQ(pbx::PbxMarkDefaultDateFormats(request, toDate(1967, 2, 5)), 0);
+    record.size = built;
+    EXPECT_EQ(marks(), (std::vector<uint32_t>{0, 0, 0, 0, 0}));
 }
 
 }  // namespace

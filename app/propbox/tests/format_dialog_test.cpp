@@ -10,6 +10,7 @@
 #include "fmt_controls.h"
 #include "fmt_dialog.h"
 #include "format_fixture.h"
+#include "locale_settings.h"
 #include "neighbours.h"
 #include "platform/display.h"
 #include "platform/win_controls.h"
@@ -148,6 +149,47 @@ TEST_F(FormatDialog, TheTwentyFourHourClockTakesItsSuffixes) {
     int length = 0;
     records::FmtEvalFormulaText(kValueTime, format.data(), &afternoon, &length, text, sizeof text);
     EXPECT_STREQ(text, "14:05 h");
+}
+
+TEST_F(FormatDialog, TheLocaleDateFormatsAreOfferedAndRecognised) {
+    std::vector<uint8_t> format(records::kFormatBlobMax, 0);
+    uint16_t mask = kKindMaskDate;
+    char shortDate[64] = {}, longDate[64] = {};
+    ASSERT_GT(app::LocaleShortDateFormat(shortDate, sizeof shortDate, true), 0);
+    ASSERT_GT(app::LocaleLongDateFormat(longDate, sizeof longDate, true), 0);
+    std::vector<int> kinds;
+    const auto kindOf = [&](const char* pattern) {
+        return DialogStep::Run([&kinds, pattern](HWND d) {
+            const LRESULT at = SendDlgItemMessageA(d, 133, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                   reinterpret_cast<LPARAM>(pattern));
+            SendDlgItemMessageA(d, 133, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+            uint16_t kind = 9;
+            kinds.push_back(FmtLocaleFormatKind(&kind, GetDlgItem(d, 133)));
+            kinds.push_back(kind);
+        });
+    };
+    platform::AnswerDialog(IDD_FORMAT_DIALOG, {kindOf(shortDate), kindOf(longDate), kindOf("D/M/YY"),
+                                              DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(app::Neighbour().dialogs->FmtFormatDialog(format.data(), &mask), IDCANCEL);
+    EXPECT_EQ(kinds, (std::vector<int>{1, 1, 2, 2, 0, 0}));
+}
+
+TEST_F(FormatDialog, APatternTypedIntoThePatternEditIsTheFreeDatePattern) {
+    std::vector<uint8_t> format = DateFormat("D/M/YY");
+    uint16_t mask = kKindMaskDate;
+    bool partsShown = true, patternShown = false;
+    std::string inCombo;
+    platform::AnswerDialog(IDD_FORMAT_DIALOG, {Typed(152, "YYYY\"Q\"Q", EN_CHANGE), DialogStep::Run([&](HWND d) {
+                                                  partsShown = IsWindowVisible(GetDlgItem(d, 127)) != 0;
+                                                  patternShown = IsWindowVisible(GetDlgItem(d, 133)) != 0;
+                                                  inCombo = Text(d, 133);
+                                              }),
+                                              DialogStep::Press(IDOK)});
+    ASSERT_EQ(app::Neighbour().dialogs->FmtFormatDialog(format.data(), &mask), IDOK);
+    EXPECT_FALSE(partsShown);
+    EXPECT_TRUE(patternShown);
+    EXPECT_EQ(inCombo, "YYYY\"Q\"Q");
+    EXPECT_EQ(ShownDate(format, 1967, 8, 5), "1967Q3");
 }
 
 }  // namespace

@@ -570,6 +570,11 @@ INT_PTR RunForKit(uint8_t* format, uint16_t* kindMask) { return FmtDialogRun(for
 }  // namespace
 
 INT_PTR CALLBACK FmtDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The kit's default processing calls back in: that call is not ours.
+    if (app::DialogKitServices* kit = app::Neighbour().dialogs; kit && kit->defaultProcessing) {
+        kit->defaultProcessing = false;
+        return 0;
+    }
     switch (message) {
         case WM_INITDIALOG: {
             auto* state = reinterpret_cast<FormatDialogState*>(lParam);

@@ -10,6 +10,7 @@
 #include "fmt_controls.h"
 #include "fmt_dialog.h"
 #include "format_fixture.h"
+#include "format_list.h"
 #include "locale_settings.h"
 #include "neighbours.h"
 #include "platform/display.h"
@@ -190,6 +191,25 @@ TEST_F(FormatDialog, APatternTypedIntoThePatternEditIsTheFreeDatePattern) {
     EXPECT_TRUE(patternShown);
     EXPECT_EQ(inCombo, "YYYY\"Q\"Q");
     EXPECT_EQ(ShownDate(format, 1967, 8, 5), "1967Q3");
+}
+
+TEST_F(FormatDialog, AFieldFormatChosenInTheDialogIsAddedToTheDocument) {
+    // Day-month-year with the full month name, chosen in the part lists.
+    platform::AnswerDialog(IDD_FORMAT_DIALOG, {DialogStep::Check(102, BST_CHECKED), DialogStep::Check(120, BST_CHECKED),
+                                              DialogStep::Select(127, 2), DialogStep::Select(126, 4),
+                                              DialogStep::Select(128, 2), Typed(130, " ", EN_CHANGE),
+                                              Typed(131, " ", EN_CHANGE), DialogStep::Press(IDOK)});
+    uint16_t result = 0, mask = kKindMaskDate;
+    ASSERT_EQ(records::FmtEditFieldFormat(doc_, &result, records::kFormatNone, &mask), 1);
+    EXPECT_NE(result, records::kFormatNone);
+    char text[64] = {};
+    records::FmtFormatDate(text, sizeof text, toDate(1967, 2, 5), result);
+    EXPECT_STREQ(text, "05 February 1967");
+    // Cancel changes nothing.
+    platform::AnswerDialog(IDD_FORMAT_DIALOG, {DialogStep::Check(101, BST_CHECKED), DialogStep::Press(IDCANCEL)});
+    uint16_t again = 0;
+    EXPECT_EQ(records::FmtEditFieldFormat(doc_, &again, result, &mask), 0);
+    EXPECT_EQ(again, 0);
 }
 
 }  // namespace

@@ -999,3 +999,12 @@
 #define IDS_SAVE_AS_COMPANION_ONLY 38392
 #define IDS_SAVE_AS_WITH_TABLES 38393
 #define IDS_SAVE_AS_COMPANION_WITH_DOCUMENT 38395
+// The join canvas (cursors 7 and 16 are the grid's drag and the tab box's no-drop cursors).
+#define IDC_JOIN_TARGET 13
+#define IDS_JOIN_TABLE_LINE 8490
+#define IDS_JOIN_FIELD_LINE 8491
+#define IDS_JOIN_SIZE_LINE 8493
+#define IDS_JOIN_TYPE_LINE 8494
+// The macro chooser.
+#define IDD_MACRO_CHOOSER 32708
+#define IDC_MACRO_CHOOSER_LIST 101

@@ -104,6 +104,14 @@ bool Shown(const JoinCanvasNode& n) { return (n.flags & kJcNodeLeftOut) == 0; }
 
 // ---- the tree ------------------------------------------------------------
 
+void Unlink(CanvasState& s, uint16_t node) {
+    JoinCanvasNode& n = s.nodes[node];
+    uint16_t* link = &s.nodes[n.parent].firstChild;
+    while (*link && *link != node) link = &s.nodes[*link].nextSibling;
+    if (*link == node) *link = n.nextSibling;
+    n.nextSibling = 0;
+}
+
 void AppendChild(CanvasState& s, uint16_t parent, uint16_t node, uint16_t join) {
     JoinCanvasNode& n = s.nodes[node];
     n.parent = parent;
@@ -162,6 +170,19 @@ void BuildTree(CanvasState& s) {
         s.nodes[b].flags |= kJcNodePlaced;
         SizeNode(s, b);
     }
+}
+
+// Makes `node` a tree of its own under the root, its former parent (and
+// so on up) hanging below it through the same joins.
+void Reroot(CanvasState& s, uint16_t node) {
+    const uint16_t parent = s.nodes[node].parent;
+    if (parent == 0) return;
+    Reroot(s, parent);
+    const uint16_t join = s.nodes[node].join;
+    Unlink(s, node);
+    Unlink(s, parent);
+    AppendChild(s, node, parent, join);
+    AppendChild(s, 0, node, 0);
 }
 
 // ---- layout --------------------------------------------------------------
@@ -250,6 +271,16 @@ void CreateBoxes(HWND canvas, CanvasState& s) {
         if (font) SendMessageA(n.box, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
         ListFillFields(s.doc, k, canvas, k, FieldFlags(s));
         ShowWindow(n.box, SW_SHOWNOACTIVATE);
+    }
+}
+
+// The boxes at the places a new layout gives them.
+void PlaceBoxes(HWND canvas, CanvasState& s) {
+    const int sx = GetScrollPos(canvas, SB_HORZ), sy = GetScrollPos(canvas, SB_VERT);
+    for (uint16_t k = 1; k < s.nodes.size(); ++k) {
+        if (!s.nodes[k].box) continue;
+        const POINT at = PlacedPosition(s, k);
+        SetWindowPos(s.nodes[k].box, nullptr, at.x - sx, at.y - sy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 
@@ -558,6 +589,19 @@ void Destroy(HWND canvas) {
 }  // namespace
 
 void JoinCanvasBind(const JoinCanvasBinding& binding) { Binding() = binding; }
+
+int JoinCanvasReroot(HWND canvas, uint16_t table) {
+    CanvasState* s = State(canvas);
+    if (!s || table == 0 || table >= s->nodes.size()) return 0;
+    Reroot(*s, table);
+    s->mainTable = table;
+    Layout(*s);
+    PlaceBoxes(canvas, *s);
+    SendMessageA(canvas, WM_SIZE, SIZE_RESTORED, 0);
+    InvalidateRect(canvas, nullptr, TRUE);
+    UpdateOkButton(canvas, *s);
+    return 1;
+}
 
 bool GeomPointNearLine(POINT p, POINT a, POINT b, int tolerance) {
     const double dx = b.x - a.x, dy = b.y - a.y;

@@ -84,6 +84,12 @@ struct JoinCanvasBinding {
 };
 void JoinCanvasBind(const JoinCanvasBinding& binding);
 
+// Makes the table the root of its tree (the hosts' change of the main
+// table): its former parents hang below it through the same joins; the
+// boxes are placed again and the host's OK re-evaluated. 0 for another
+// window or table.
+int JoinCanvasReroot(HWND canvas, uint16_t table);
+
 LRESULT CALLBACK JoinCanvasProc(HWND canvas, UINT message, WPARAM wParam, LPARAM lParam);
 // Registers class "jc" (once); 1 when it exists.
 BOOL JoinCanvasRegisterClass(HINSTANCE instance);

@@ -102,6 +102,32 @@ TEST_F(JoinBoxes, TheTreeIsLaidOutFromTheMainTable) {
     EXPECT_GT(BoxRect(3).left, BoxRect(1).right);
 }
 
+// Re-rooting a chain Orders - Lines - Parts at Parts: Lines hangs below
+// Parts and Orders below Lines, through the joins they had.
+TEST_F(JoinBoxes, RerootingTurnsTheChainAround) {
+    Tables({"Orders", "Lines", "Parts", "Notes"});
+    const uint16_t ordersLines = Join(1, 1, 2, 1), linesParts = Join(2, 2, 3, 1);
+    MakeCanvas();
+    EXPECT_LT(BoxRect(1).left, BoxRect(2).left);
+    ASSERT_EQ(JoinCanvasReroot(canvas, 3), 1);
+    uint16_t count = 0;
+    const JoinCanvasNode* n = JoinCanvasNodes(canvas, &count);
+    ASSERT_EQ(count, 5);
+    EXPECT_EQ(n[3].parent, 0);
+    EXPECT_EQ(n[3].join, 0);
+    EXPECT_EQ(n[2].parent, 3);
+    EXPECT_EQ(n[2].join, linesParts);
+    EXPECT_EQ(n[1].parent, 2);
+    EXPECT_EQ(n[1].join, ordersLines);
+    EXPECT_EQ(n[0].firstChild, 4) << "Notes stays first under the root";
+    EXPECT_EQ(n[4].nextSibling, 3);
+    EXPECT_LT(BoxRect(3).left, BoxRect(2).left);
+    EXPECT_LT(BoxRect(2).left, BoxRect(1).left);
+    EXPECT_GT(BoxRect(3).left, BoxRect(4).right) << "its tree follows the Notes tree";
+    EXPECT_FALSE(Enabled(IDOK)) << "Notes hangs on nothing";
+    EXPECT_EQ(JoinCanvasFieldJoined(canvas, 2, MakeFieldId(2, 1)), true) << "a key of its child's join now";
+}
+
 TEST_F(JoinBoxes, StoredPositionsOutsideTheRangeAreIgnored) {
     struct Case {
         int x, y;

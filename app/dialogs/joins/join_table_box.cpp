@@ -179,6 +179,19 @@ void Release() {
     if (GetCapture()) ReleaseCapture();
 }
 
+// The box of the drag goes away (its canvas closes under it): the line's
+// context is given back and the drag forgotten.
+void EndDrag() {
+    BoxDrag& d = Drag();
+    if (d.dc) ReleaseDC(d.canvas, d.dc);
+    d.dc = nullptr;
+    d.state = 0;
+    d.source = d.target = nullptr;
+    d.targetRow = -1;
+    d.overTarget = false;
+    if (GetCapture()) ReleaseCapture();
+}
+
 void Activate(HWND box) {
     BoxDrag& d = Drag();
     if (box != d.focused) {
@@ -238,9 +251,9 @@ LRESULT CALLBACK JoinTableBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM 
     case WM_DESTROY:
         RemovePropA(box, app::PropName(kPropBoxLeft));
         RemovePropA(box, app::PropName(kPropBoxTop));
+        if (Drag().source == box || Drag().target == box) EndDrag();
         if (Drag().focused == box) Drag().focused = nullptr;
         if (Drag().previous == box) Drag().previous = nullptr;
-        if (Drag().target == box) Drag().target = nullptr;
         break;
     case WM_MOVE: Moved(box, lParam); break;
     case WM_SHOWWINDOW:

@@ -222,6 +222,28 @@ TEST_F(JoinBoxes, TheCursorAndTargetFollowThePointer) {
     EXPECT_EQ(SendMessageA(Box(1), WM_SETCURSOR, reinterpret_cast<WPARAM>(Box(1)), 0), 0);
 }
 
+// The host closing in the middle of a drag: the drag ends with it, and the
+// next canvas starts from idle.
+TEST_F(JoinBoxes, ClosingTheHostDuringADragEndsIt) {
+    Tables({"Orders", "Lines"});
+    MakeCanvas();
+    Mouse(1, WM_LBUTTONDOWN, RowPoint(1, 0));
+    Mouse(1, WM_MOUSEMOVE, Map(canvas, Box(1), OverRow(2, 1)));
+    ASSERT_EQ(JoinTableBoxDrag().state, 2);
+    DestroyWindow(host);
+    host = nullptr;
+    EXPECT_EQ(JoinTableBoxDrag().state, 0);
+    EXPECT_EQ(JoinTableBoxDrag().target, nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+    MakeCanvas();
+    Mouse(2, WM_LBUTTONDOWN, RowPoint(2, 0));
+    Mouse(2, WM_MOUSEMOVE, Map(canvas, Box(2), OverEmptyCanvas()));  // the line starts
+    Mouse(2, WM_MOUSEMOVE, Map(canvas, Box(2), OverRow(1, 1)));
+    Mouse(2, WM_LBUTTONUP, Map(canvas, Box(2), OverRow(1, 1)));
+    Pump();
+    EXPECT_EQ(Count(kJcHostJoinFields), 1);
+}
+
 // At most two boxes keep a selected field: activating a third clears the
 // box focused two steps before.
 TEST_F(JoinBoxes, AThirdBoxClearsTheOldestSelection) {

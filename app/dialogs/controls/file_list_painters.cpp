@@ -88,6 +88,25 @@ void DlgDrawFolderItem(HWND, const DRAWITEMSTRUCT* item) {
     Restore(item->hDC, old);
 }
 
+void FldDrawGrayListItem(HWND window, const DRAWITEMSTRUCT* item, bool italic) {
+    if (!item) return;
+    const std::string text = ItemText(item->hwndItem, item->itemID);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(item->hDC, font) : nullptr;
+    HFONT slanted = nullptr;
+    LOGFONTA lf{};
+    if (italic && font && GetObjectA(font, sizeof lf, &lf)) {
+        lf.lfItalic = TRUE;
+        slanted = CreateFontIndirectA(&lf);
+        if (slanted) SelectObject(item->hDC, slanted);
+    }
+    const bool selected = (item->itemState & ODS_SELECTED) != 0;
+    app::DrawGrayText(item->hDC, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW), text.c_str(),
+                      static_cast<int>(text.size()), item->rcItem);
+    if (old) SelectObject(item->hDC, old);
+    if (slanted) DeleteObject(slanted);
+}
+
 void DlgDrawGrayItem(HWND dialog, const DRAWITEMSTRUCT* item) {
     if (!Paints(item)) return;
     const std::string text = ItemText(GetDlgItem(dialog, static_cast<int>(item->CtlID)), item->itemID);

@@ -15,6 +15,10 @@ void DlgDrawGrayItem(HWND dialog, const DRAWITEMSTRUCT* item);
 // Plain text with the selection colours, no focus rectangle (list 103).
 void DlgDrawPlainItem(HWND dialog, const DRAWITEMSTRUCT* item);
 
+// A field list item of the import and export dialogs in grey text (in
+// italics when asked) on the selection colour or the window colour.
+void FldDrawGrayListItem(HWND window, const DRAWITEMSTRUCT* item, bool italic);
+
 // The x of the 16 x 16 cell of the folder strip a row uses: 16 (an open
 // folder) for the current folder's row and for a row followed by a deeper
 // one, else 32.

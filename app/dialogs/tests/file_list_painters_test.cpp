@@ -66,6 +66,10 @@ TEST_F(FileListPainters, PaintersDrawOnlyRealItemsWithTheirColours) {
         {"folder, selected", DlgDrawFolderItem, 1, ODA_DRAWENTIRE, ODS_SELECTED, GetSysColor(COLOR_HIGHLIGHT)},
         {"folder, focus only", DlgDrawFolderItem, 1, ODA_FOCUS, 0, untouched},
         {"grey, selected", DlgDrawGrayItem, 0, ODA_DRAWENTIRE, ODS_SELECTED, GetSysColor(COLOR_WINDOW)},
+        {"grey field, selected", [](HWND w, const DRAWITEMSTRUCT* i) { FldDrawGrayListItem(w, i, true); }, 0,
+         ODA_DRAWENTIRE, ODS_SELECTED, GetSysColor(COLOR_HIGHLIGHT)},
+        {"grey field", [](HWND w, const DRAWITEMSTRUCT* i) { FldDrawGrayListItem(w, i, false); }, 1, ODA_SELECT, 0,
+         GetSysColor(COLOR_WINDOW)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -86,12 +86,22 @@ public:
 
 }  // namespace
 
+namespace {
+DlgClassRegistrar& JoinCanvasRegistrar() {
+    static DlgClassRegistrar registrar = nullptr;
+    return registrar;
+}
+}  // namespace
+
+void DlgInstallJoinCanvasClass(DlgClassRegistrar registrar) { JoinCanvasRegistrar() = registrar; }
+
 BOOL DlgRegisterClasses(HINSTANCE instance) {
     const bool tabBox = TabBoxRegisterClass(instance);
     const bool sticky = StickyRegisterClass(instance) != 0;
     const bool sunken = SunkenStaticRegisterClass(instance) != 0;
     const bool gauge = GasGaugeRegisterClass(instance) != 0;
-    return tabBox && sticky && sunken && gauge;
+    const bool joinCanvas = !JoinCanvasRegistrar() || JoinCanvasRegistrar()(instance) != 0;
+    return tabBox && sticky && sunken && gauge && joinCanvas;
 }
 
 LRESULT DlgHandleHelp(HWND, UINT message, WPARAM wParam, LPARAM) {

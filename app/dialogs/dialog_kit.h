@@ -16,6 +16,11 @@ struct ExpressionList;
 // Registers the kit's window classes (the tab box, the sticky note and the
 // sunken static); FALSE when one fails.
 BOOL DlgRegisterClasses(HINSTANCE instance);
+// The join canvas's class ("jc") lives with the join dialogs, which build
+// on the kit: the program hands its registration to the kit, and
+// DlgRegisterClasses registers it with the kit's own classes.
+using DlgClassRegistrar = BOOL (*)(HINSTANCE instance);
+void DlgInstallJoinCanvasClass(DlgClassRegistrar registrar);
 
 // The registered "QRNDLG_HELP" message and the help button (control 11)
 // become the main window's help command 2007; 1 when the message was one

@@ -7,3 +7,9 @@
 // Runs template 32716: 1 (IDOK) after OK with the words updated, 0 after
 // Cancel (the words untouched).
 int DlgJoinOptionsRun(const char* firstTable, const char* secondTable, uint16_t* firstWord, uint16_t* secondWord);
+
+// The name the join dialogs call it by.
+inline int JoinOptionsDlgRun(const char* firstTable, const char* secondTable, uint16_t* firstWord,
+                             uint16_t* secondWord) {
+    return DlgJoinOptionsRun(firstTable, secondTable, firstWord, secondWord);
+}

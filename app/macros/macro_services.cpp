@@ -3,6 +3,7 @@
 #include <string>
 
 #include "loop_services.h"
+#include "macro_chooser.h"
 #include "macro_connections.h"
 #include "macro_dialog.h"
 #include "macro_field_refs.h"
@@ -16,6 +17,7 @@
 #include "macro_storage.h"
 #include "neighbours.h"
 #include "rec_pos.h"
+#include "view_context.h"
 
 namespace macros {
 namespace {
@@ -41,6 +43,16 @@ public:
     }
     int MacProcessRunQueue(HWND window) override { return macros::MacProcessRunQueue(window); }
     void MacRunForView(int n) override { macros::MacRunForView(n); }
+    // The user picks a macro of the current layout's document; it runs for
+    // the current view.
+    bool MacRunViewMacro() override {
+        DocumentRecord* doc = app::CurrentView().document;
+        if (!doc) return false;
+        const int n = DlgChooseMacro(doc, -1, 1);
+        if (n == -1) return false;
+        macros::MacRunForView(n);
+        return true;
+    }
     int MacStartupIndex(DocumentRecord* doc) override { return macros::MacStartupIndex(doc); }
     int MacOpenMacrosDialog(DocumentRecord* doc, int n) override { return macros::MacOpenMacrosDialog(doc, n); }
     int MacFindReferences(DocumentRecord* doc, int mode, const char* name, int number) override {

@@ -1093,3 +1093,24 @@
 // ---- display-format dialog template (res/en/vlmres/format_dialog.rc) ----
 #define IDD_FORMAT_DIALOG 32724
 // ---- end of display-format dialog template ----
+// The join canvas (cursors 7 and 16 are the grid's drag and the tab box's no-drop cursors).
+#define IDC_JOIN_TARGET 13
+#define IDS_JOIN_TABLE_LINE 8490
+#define IDS_JOIN_FIELD_LINE 8491
+#define IDS_JOIN_SIZE_LINE 8493
+#define IDS_JOIN_TYPE_LINE 8494
+// The macro chooser.
+#define IDD_MACRO_CHOOSER 32708
+#define IDC_MACRO_CHOOSER_LIST 101
+// The dBASE and Paradox option dialogs and their preferences.
+#define IDD_DBASE_OPTIONS 32719
+#define IDD_PARADOX_OPTIONS 32720
+#define IDS_PREF_PARADOX_USER 324
+#define IDS_PREF_DBASE_LOGIN 326
+#define IDS_PREF_DBASE_EXCLUSIVE 327
+#define IDS_DBASE_LOGIN_DEFAULT 330
+#define IDS_DBASE_LOGIN_PLAIN 331
+#define IDS_PREF_DBASE_SHARE_LOGIN 8213
+#define IDS_PREF_PARADOX_VERSION 9651
+// The copy-view options.
+#define IDD_COPY_VIEW_OPTIONS 32419

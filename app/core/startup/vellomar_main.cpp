@@ -36,6 +36,7 @@
 #include "style_stream.h"
 #include "field_list_dialog.h"
 #include "fill_dialog.h"
+#include "join_canvas.h"
 #include "replace_field.h"
 #include "page_text.h"
 #include "find_services.h"
@@ -179,6 +180,8 @@ int main(int argc, char** argv) {
     finds::InstallFormulaDialogRunner(&EditFormulaTextInBuffer);
     // Icon lists with typed icons ask the current document for a field's type.
     AIconCtrl::s_fieldType = [](uint32_t fieldId) { return schema::FldGetType(app::CurrentView().document, fieldId); };
+    // The join canvas (class "jc") of the join dialogs.
+    DlgInstallJoinCanvasClass(&JoinCanvasRegisterClass);
     DlgRegisterClasses(GetModuleHandleA(nullptr));
     // The grid control of the dialogs (the field grid of Define Fields).
     TvGridRegisterClass();

@@ -913,6 +913,21 @@ TEST_F(MacrosDialogTest, RunQueuesTheOneSelectedMacroAndTheBoxFollowsTheSelectio
     EXPECT_FALSE(entries[1].hidden);
 }
 
+// The view's macro command: the macro chosen in the chooser runs for the
+// current view; Cancel runs nothing.
+TEST_F(MacrosDialogTest, TheViewMacroCommandRunsTheChosenMacro) {
+    Add("First", {Records(550)});
+    Add("Next", {Records(kRecordsNext)});
+    const int before = Current();
+    platform::AnswerDialog(IDD_MACRO_CHOOSER, {platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_FALSE(app::Neighbour().macros->MacRunViewMacro());
+    EXPECT_EQ(Current(), before);
+    platform::AnswerDialog(IDD_MACRO_CHOOSER, {platform::DialogStep::Select(IDC_MACRO_CHOOSER_LIST, 1),
+                                               platform::DialogStep::Press(IDOK)});
+    EXPECT_TRUE(app::Neighbour().macros->MacRunViewMacro());
+    EXPECT_EQ(Current(), before + 1) << "Next ran";
+}
+
 TEST_F(MacrosDialogTest, NewIsRefusedPastTheMacroLimit) {
     for (int i = 0; i < 8000; ++i) array_->Append(std::make_unique<Macro30>());
     Open({platform::DialogStep::Press(520)});

@@ -49,6 +49,8 @@
 #include "progress_dialog.h"
 #include "remap_ids.h"
 #include "tab_moves.h"
+#include "table_transfer.h"
+#include "transfer_params.h"
 #include "variable_fields.h"
 #include "vlmrexpr.h"
 #include "view_merge.h"
@@ -415,10 +417,32 @@ TEST_F(MacroRunTest, MenuSwitchStepsShowTheNamedMenu) {
     app::DocMenuMapFree(doc_);
 }
 
+// The transfer services as the steps reach them: each call noted with its
+// record and mode.
+class NotedTransfers : public records::TransferServices {
+public:
+    struct Call {
+        bool exporting;
+        void* record;
+        int mode;
+    };
+    std::vector<Call> calls;
+    int TblImport(void* record, int mode) override {
+        calls.push_back({false, record, mode});
+        return 1;
+    }
+    int TblExport(void* record, int withoutDialog) override {
+        calls.push_back({true, record, withoutDialog});
+        return 1;
+    }
+};
+
 // The trust gate as one table: the setting, a trusted folder (named, or
 // reached through a symbolic link), the answer, the step and whether the
 // run is the document's start-up code.
 TEST_F(MacroRunTest, StartUpCodeReachesOutsideOnlyWhenTheDocumentIsTrusted) {
+    NotedTransfers transfers;
+    records::InstallTransferServices(&transfers);
     std::snprintf(doc_->name, sizeof doc_->name, "%s/PEOPLE.vlm", data_.c_str());
     const std::string link = root + "/linked";
     ASSERT_EQ(symlink(data_.c_str(), link.c_str()), 0);
@@ -475,9 +499,12 @@ TEST_F(MacroRunTest, StartUpCodeReachesOutsideOnlyWhenTheDocumentIsTrusted) {
                 EXPECT_EQ(access(file.c_str(), F_OK) != 0, c.done);
                 EXPECT_EQ(Current(), c.done ? before + 1 : before);
             } else {
-                // Export is not in the program: its refusal ends the run.
-                EXPECT_EQ(Shown(55605), c.done ? 1 : 0);
-                EXPECT_EQ(Current(), before);
+                // The export reached the transfer services and the run went on:
+                // the view, prepared for browsing again, moved on from its first
+                // record.
+                EXPECT_EQ(transfers.calls.size(), c.done ? 1u : 0u);
+                EXPECT_EQ(Current(), c.done ? 2 : before);
+                transfers.calls.clear();
             }
             platform::ClearDialogAnswers();
             for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
@@ -496,6 +523,44 @@ TEST_F(MacroRunTest, StartUpCodeReachesOutsideOnlyWhenTheDocumentIsTrusted) {
         MacProcessRunQueue(pane_);
     }
     EXPECT_EQ(Shown(kMsgTrustQuestion), 1);
+    records::InstallTransferServices(nullptr);
+}
+
+// Stored Import and Export steps hand their own records to the transfer
+// services without dialogs (an Export whose option bit 0 is clear asks
+// through its dialog); page view refuses both and ends the run.
+TEST_F(MacroRunTest, StoredTransferStepsRunWithTheirRecords) {
+    NotedTransfers transfers;
+    records::InstallTransferServices(&transfers);
+    MacStep importing(kStepImport);
+    importing.imported.reset(transfer::ImportParamsCreate(doc_->segment).release());
+    MacStep exporting(kStepExport);
+    exporting.exported.reset(transfer::ExportParamsCreate().release());
+    exporting.option = 1;
+    MacStep asking(kStepExport);
+    Add("Transfer", {importing, exporting, asking, Records(kRecordsNext)});
+    EXPECT_EQ(RunByName("Transfer"), 0);
+    EXPECT_EQ(Current(), 2) << "the run went on after the steps";
+    const Macro30* stored = array_->At(array_->FindByName("Transfer"));
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(transfers.calls.size(), 3u);
+    EXPECT_FALSE(transfers.calls[0].exporting);
+    EXPECT_EQ(transfers.calls[0].record, stored->steps[0].imported.get());
+    EXPECT_EQ(transfers.calls[0].mode, 0);
+    EXPECT_TRUE(transfers.calls[1].exporting);
+    EXPECT_EQ(transfers.calls[1].record, stored->steps[1].exported.get());
+    EXPECT_EQ(transfers.calls[1].mode, 1) << "without the dialog";
+    EXPECT_EQ(transfers.calls[2].record, nullptr);
+    EXPECT_EQ(transfers.calls[2].mode, 0) << "the dialog asks";
+
+    transfers.calls.clear();
+    view_->options |= views::kViewOptPageView;
+    shown.clear();
+    EXPECT_EQ(RunByName("Transfer"), kRunImportRefused);
+    view_->options &= ~views::kViewOptPageView;
+    EXPECT_TRUE(transfers.calls.empty());
+    EXPECT_EQ(Shown(55604), 1);
+    records::InstallTransferServices(nullptr);
 }
 
 // Open and Delete steps with hostile values in the record: a value stays

@@ -339,7 +339,22 @@ int CopyWholeFile(TableRecord* source, const TransferLocation& target) {
 
 }  // namespace
 
-bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params) {
+uint16_t ExportReadingTable(const DocumentRecord* doc, uint16_t mainTable, const schemaops::FieldIdMap& map) {
+    uint16_t reading = mainTable, deepest = 1;
+    for (uint16_t i = 0; map.entries && i < map.count; ++i) {
+        const schemaops::FieldIdMapEntry& e = map.entries[i];
+        if (!(e.flags & schemaops::kEntryUsed) || e.sourceId == kNoFieldId) continue;
+        const uint16_t table = FieldIdTable(e.sourceId);
+        const uint16_t depth = TblJoinDepth(doc, mainTable, table);
+        if (depth > deepest) {
+            deepest = depth;
+            reading = table;
+        }
+    }
+    return reading;
+}
+
+bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params, uint16_t mainTable) {
     TableRecord* t = schema::DocGetTable(targetDoc, 1);
     if (!t) return false;
     const DataSourceTypeRecord* type = TypeOfCode(params->target->typeCode);
@@ -353,8 +368,10 @@ bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, Expo
         if (!(e.flags & schemaops::kEntryUsed)) continue;
         const FieldRecord* f = schema::FldGetById(doc, e.sourceId);
         const uint32_t valueType = f ? f->dataType & 0xFFFF : 0;
-        // A type the target cannot store leaves the field out.
-        if (!f || (type && valueType < 8 && type->capabilities[valueType].storable == 0)) {
+        // A type the target cannot store leaves the field out, and so does
+        // a field of a table no join path links to the exported table.
+        const bool reached = mainTable == 0 || TblJoinDepth(doc, mainTable, FieldIdTable(e.sourceId)) != 0;
+        if (!f || !reached || (type && valueType < 8 && type->capabilities[valueType].storable == 0)) {
             e.flags &= ~schemaops::kEntryUsed;
             e.targetId = kNoFieldId;
             continue;
@@ -388,7 +405,7 @@ int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* param
     }
     int result = 0;
     do {
-        if (!ExportBuildTargetTable(doc, targetDoc, params)) {
+        if (!ExportBuildTargetTable(doc, targetDoc, params, sourceTable)) {
             app::FatalMessageBox(3);
             break;
         }
@@ -420,11 +437,16 @@ int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* param
             result = created;
             break;
         }
-        // A found set is written in its order; without one the view shows
-        // its whole table, read in stored order.
+        // Fields of related tables: one record per row of the view, down
+        // the joins to the deepest table mapped. A found set is written in
+        // its order; without one the view shows its whole table, read in
+        // stored order.
         foundsets::ViewDataState* state = foundsets::CurrentDataState();
         foundsets::FoundSet* set = state && state->doc == doc ? state->foundSet : nullptr;
-        if ((params->options & kExportFoundSet) && set && set->mainTable == sourceTable)
+        const uint16_t reading = ExportReadingTable(doc, sourceTable, params->map);
+        if (reading != sourceTable)
+            result = TblCopyAlongJoin(targetDoc, 1, doc, sourceTable, reading, params->map, counts);
+        else if ((params->options & kExportFoundSet) && set && set->mainTable == sourceTable)
             result = TblCopyFoundSet(targetDoc, 1, doc, set, params->map, counts);
         else
             result = TblCopyRecords(targetDoc, 1, doc, sourceTable, false, params->map, counts);
@@ -494,7 +516,11 @@ int TransferServicesImpl::TblExport(void* exportRecord, int withoutDialog) {
     auto* params = static_cast<ExportParams*>(exportRecord);
     if (!params || !withoutDialog || !params->target || !params->target->spec.name[0]) return 0;
     DocumentRecord* doc = app::CurrentView().document;
-    const uint16_t main = FieldIdTable(params->map.count && params->map.entries ? params->map.entries[0].sourceId : 0);
+    // The view's main table; without a data state, the first field's table.
+    uint16_t main = FieldIdTable(params->map.count && params->map.entries ? params->map.entries[0].sourceId : 0);
+    if (const foundsets::ViewDataState* state = foundsets::CurrentDataState();
+        state && state->doc == doc && state->mainTable >= 1 && doc && state->mainTable <= doc->tableCount)
+        main = state->mainTable;
     if (!doc || main == 0 || main > doc->tableCount) return 0;
     return ExportRecords(doc, main, params);
 }

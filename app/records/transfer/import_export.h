@@ -39,9 +39,16 @@ int ImportRecords(DocumentRecord* doc, ImportParams* params, int mode, CopyCount
 
 // Builds table 1 of `targetDoc` from the used map entries: each source field
 // of the document copied into a new field whose type the target type
-// supports (others left out, their entries unused); the entry's target id
+// supports (others left out, their entries unused, as are fields of tables
+// no join path links to mainTable when it is given); the entry's target id
 // becomes the new field. False without memory.
-bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params);
+bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params,
+                            uint16_t mainTable = 0);
+
+// The table an export reads: of the tables the used entries take fields
+// from, the one deepest in the joins below the main table (the main table
+// itself when no field comes from a related table).
+uint16_t ExportReadingTable(const DocumentRecord* doc, uint16_t mainTable, const schemaops::FieldIdMap& map);
 
 // Whether an export of table `sourceTable` into a target of targetFields
 // fields may copy the table's file whole: every record of the table read

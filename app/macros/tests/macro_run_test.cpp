@@ -51,6 +51,7 @@
 #include "tab_moves.h"
 #include "table_transfer.h"
 #include "transfer_params.h"
+#include "import_export.h"
 #include "variable_fields.h"
 #include "vlmrexpr.h"
 #include "view_merge.h"
@@ -561,6 +562,48 @@ TEST_F(MacroRunTest, StoredTransferStepsRunWithTheirRecords) {
     EXPECT_TRUE(transfers.calls.empty());
     EXPECT_EQ(Shown(55604), 1);
     records::InstallTransferServices(nullptr);
+}
+
+// A stored Import step through the program's own import: the CSV's rows
+// reach PEOPLE.DBF, as python3-dbfread reads it, with no dialog and no
+// message, the CSV's columns found again by their names.
+TEST_F(MacroRunTest, AStoredImportStepAppendsTheFilesRecords) {
+    transfer::InstallTransfer();
+    const std::string csv = data_ + "/new.csv";
+    std::ofstream(csv) << "NAME,ID\r\nNewcomer,41\r\n\"Late, the\",42\r\n";
+    MacStep step(kStepImport);
+    step.imported.reset(transfer::ImportParamsCreate(doc_->segment).release());
+    transfer::ImportParams* p = step.imported.get();
+    std::snprintf(p->source.spec.name, sizeof p->source.spec.name, "%s", csv.c_str());
+    p->source.typeCode = 4;  // delimited text
+    p->format.separator = ',';
+    p->format.textWord2 = 1;
+    p->map.options = 1;  // add records
+    p->map.count = 2;
+    p->map.entries = schemaops::FieldMapAlloc(2);
+    // Recorded when the file's columns were ID, NAME: they are found by name.
+    std::vector<FieldRecord> fields(2);
+    std::snprintf(fields[0].name, sizeof fields[0].name, "ID");
+    std::snprintf(fields[1].name, sizeof fields[1].name, "NAME");
+    for (FieldRecord& f : fields) {
+        f.dataType = kValueText;
+        f.width = 255;
+    }
+    p->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 1), Id("ID")};
+    p->map.entries[1] = {schemaops::kEntryUsed, MakeFieldId(1, 2), Id("NAME")};
+    TableRecord recorded{};
+    recorded.fields = fields.data();
+    recorded.fieldCount = 2;
+    ASSERT_TRUE(transfer::ImportParamsSetTable(p, recorded));
+    Add("Import", {step});
+    shown.clear();
+    EXPECT_EQ(RunByName("Import"), 0);
+    records::InstallTransferServices(nullptr);
+    EXPECT_TRUE(shown.empty());
+    const auto rows = Read();
+    ASSERT_EQ(rows.size(), 42u);
+    EXPECT_EQ(rows[40], "41|Newcomer||");
+    EXPECT_EQ(rows[41], "42|Late, the||");
 }
 
 // Open and Delete steps with hostile values in the record: a value stays

@@ -17,6 +17,7 @@
 #include "platform/win_files.h"
 #include "platform/win_user.h"
 #include "qengine.h"
+#include "qengine_find.h"
 #include "qengine_text.h"
 #include "schema.h"
 #include "table_create.h"
@@ -389,8 +390,69 @@ bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, Expo
     return true;
 }
 
+namespace {
+
+// The table property naming the table a cached table serves.
+constexpr SlotWord kPropertyBaseTable = 2;
+
+// A saved query of the table instead of its records: the engine writes the
+// query text over the exported fields and, for a found set, the view's find
+// and sort. 1, or the engine's status (reported with the file's name).
+int ExportSavedQuery(DocumentRecord* doc, uint16_t sourceTable, const ExportParams& params, bool recordStep) {
+    TableRecord* t = schema::DocGetTable(doc, sourceTable);
+    const char* path = params.target->spec.name;
+    if (!TableIsOpen(t)) return 0;
+    // The engine's numbers of the exported fields, in map order; a field of
+    // another table cannot be part of the query.
+    std::vector<uint32_t> fields;
+    for (uint16_t i = 0; params.map.entries && i < params.map.count; ++i) {
+        const schemaops::FieldIdMapEntry& e = params.map.entries[i];
+        if (!(e.flags & schemaops::kEntryUsed) || FieldIdTable(e.sourceId) != sourceTable) continue;
+        if (const FieldRecord* f = schema::FldGetById(doc, e.sourceId)) fields.push_back(f->engineFieldNumber);
+    }
+    if (fields.empty()) return 0;
+    if (app::MacroServices* macros = app::Neighbour().macros; recordStep && macros && macros->MacRecorderIsRecording()) {
+        auto step = ExportParamsCreate();
+        if (ExportParamsCopy(step.get(), params)) macros->MacRecorderAddStep(kStepKindExport, step.release(), nullptr);
+        else ExportParamsFree(std::move(step));
+    }
+    // A found set: the find that made it and its sort go with the query.
+    const ExpressionList* sort = nullptr;
+    ExpressionList* conditions = nullptr;
+    foundsets::ViewDataState* state = foundsets::CurrentDataState();
+    foundsets::FoundSet* set = state && state->doc == doc ? state->foundSet : nullptr;
+    if ((params.options & kExportFoundSet) && set && set->mainTable == sourceTable) {
+        sort = set->sort;
+        const foundsets::FoundSetEntry* entry = foundsets::FoundSetEntryOf(set, sourceTable);
+        if (entry && entry->engineFind) {
+            conditions = FndGetToken(entry->engineFind, nullptr, sourceTable, 0, doc);
+            if (!conditions) {
+                app::FatalMessageBox(3);
+                return 0;
+            }
+        }
+    }
+    // A table the engine serves from a cache is asked through its source.
+    TableHandle* handle = t->engineTable;
+    SlotWord base = 0;
+    if (XGetTableProperty(handle, kPropertyBaseTable, reinterpret_cast<SlotWord>(&base)) == 0 && base != 0)
+        handle = reinterpret_cast<TableHandle*>(base);
+    const int status = XCreateQuery(handle, reinterpret_cast<SlotWord>(conditions), reinterpret_cast<SlotWord>(sort),
+                                    reinterpret_cast<SlotWord>(fields.data()), static_cast<SlotWord>(fields.size()),
+                                    reinterpret_cast<SlotWord>(path));
+    if (conditions) exprDelS(conditions);
+    if (status != 0) {
+        Report(status, IDS_MSG_QUERY_FILE_NOT_WRITTEN, doc, sourceTable, path);
+        return status;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* params, CopyCounts* counts, bool recordStep) {
     if (!doc || !params || !params->target) return 0;
+    if (params->target->typeCode == kTypeCodeSavedQuery) return ExportSavedQuery(doc, sourceTable, *params, recordStep);
     const char* path = params->target->spec.name;
     const int32_t typeIndex = TypeIndexOf(params->target->typeCode);
     if (typeIndex < 0) {

@@ -61,9 +61,12 @@ bool ExportMatchesSourceFile(DocumentRecord* doc, uint16_t sourceTable, const Ex
 
 // Exports every record of table `sourceTable` of the document (with the
 // found-set option: the current view's found set of that table, in its
-// order) into the new file the record names (an existing file of that name is replaced). 1 on
+// order) into the new file the record names (an existing file of that name
+// is replaced). Fields of related tables give one record per row of the
+// current view's joins; a saved query file target gets the query (the
+// view's find and sort with the found-set option), not the records. 1 on
 // success, 0 when refused or failed (reported; a partly written new file is
-// deleted), or the engine's status of the creation.
+// deleted), or the engine's status of the creation or of the query.
 // recordStep false keeps the export out of a running macro recording (a
 // lookup table's own copy).
 int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* params, CopyCounts* counts = nullptr,

@@ -1,7 +1,11 @@
 #include "import_export.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine_errors.h"
@@ -340,6 +344,31 @@ int CopyWholeFile(TableRecord* source, const TransferLocation& target) {
 
 }  // namespace
 
+namespace {
+
+// Fields of two tables may share a name: a later one becomes NAME_2,
+// NAME_3, ... (kept within ten characters, the shortest limit of the file
+// types that take names).
+void GiveUniqueName(const FieldRecord* made, uint16_t count, FieldRecord* field) {
+    auto taken = [&](const char* name) {
+        for (uint16_t i = 0; i < count; ++i)
+            if (strcasecmp(made[i].name, name) == 0) return true;
+        return false;
+    };
+    if (!taken(field->name)) return;
+    const std::string base = field->name;
+    for (int n = 2; n < 1000; ++n) {
+        const std::string suffix = "_" + std::to_string(n);
+        const size_t keep = std::min(base.size(), suffix.size() < 10 ? 10 - suffix.size() : size_t{0});
+        const std::string name = base.substr(0, keep) + suffix;
+        if (taken(name.c_str())) continue;
+        std::snprintf(field->name, sizeof field->name, "%s", name.c_str());
+        return;
+    }
+}
+
+}  // namespace
+
 uint16_t ExportReadingTable(const DocumentRecord* doc, uint16_t mainTable, const schemaops::FieldIdMap& map) {
     uint16_t reading = mainTable, deepest = 1;
     for (uint16_t i = 0; map.entries && i < map.count; ++i) {
@@ -382,6 +411,7 @@ bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, Expo
         g.width = f->width;
         g.decimals = f->decimals;
         std::memcpy(g.name, f->name, sizeof g.name);
+        GiveUniqueName(fields, static_cast<uint16_t>(made - 1), &g);
         e.targetId = MakeFieldId(1, made);
     }
     dfreeGFixed(t->fields);

@@ -66,7 +66,8 @@ protected:
 
 // One row per detail: a customer with three lines under its orders gives
 // three records, a customer without orders one with the related fields
-// empty; the table in the middle alone gives one row per order.
+// empty; the table in the middle alone gives one row per order. A name
+// both tables have is given to the later field with a number.
 TEST_F(JoinExport, RelatedFieldsGiveOneRecordPerDetailRow) {
     struct Case {
         const char* what;
@@ -75,6 +76,11 @@ TEST_F(JoinExport, RelatedFieldsGiveOneRecordPerDetailRow) {
         const char* join;
     };
     const Case cases[] = {
+        {"a name of both tables",
+         {{kCustomers, "CUSTNO"}, {kOrders, "CUSTNO"}, {kOrders, "ORDNO"}},
+         "CUSTNO, CUSTNO_2, ORDNO",
+         "SELECT c.CUSTNO, o.CUSTNO, o.ORDNO FROM customer c LEFT JOIN orders o ON o.CUSTNO = c.CUSTNO "
+         "ORDER BY c.rowid, o.rowid"},
         {"down to the lines",
          {{kCustomers, "CUSTNO"}, {kOrders, "ORDNO"}, {kLines, "LINENO"}, {kLines, "QTY"}},
          "CUSTNO, ORDNO, LINENO, QTY",

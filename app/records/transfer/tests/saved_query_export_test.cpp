@@ -2,39 +2,24 @@
 // (unixODBC, the ODBC driver's own fixture) the engine writes the query, not
 // the records; the statement in the file, run by sqlite3, selects what the
 // view's find and sort select.
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "found_sets_fixture.h"
+#include "found_sets_odbc.h"
 #include "import_export.h"
 #include "odbc_fixture.h"
-#include "rec_pos.h"
 #include "transfer_params.h"
 
 namespace findtest {
 namespace {
 
-// The SQLite data source is set up before the engine starts: the ODBC
-// plug-in reads the driver manager's lists once per process.
-class OdbcDataSource : public ::testing::Environment {
-public:
-    void SetUp() override {
-        const char* settings = std::getenv("VELLOMAR_CONFIG_DIR");
-        const std::string kept = settings ? settings : "";
-        odbctest::Env();
-        if (settings) setenv("VELLOMAR_CONFIG_DIR", kept.c_str(), 1);
-    }
-};
-const ::testing::Environment* const g_odbcDataSource = ::testing::AddGlobalTestEnvironment(new OdbcDataSource);
-
-class SavedQueryExport : public FoundSets {
+class SavedQueryExport : public FoundSetsOverOdbc {
 protected:
     void SetUp() override {
-        FoundSets::SetUp();
+        FoundSetsOverOdbc::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
         std::string rows;
         for (int i = 1; i <= 30; ++i)
@@ -46,29 +31,6 @@ protected:
         ASSERT_NE(stock_, 0);
         state_ = foundsets::ViewDataStateCreate(&token_, doc_, stock_, 0);
         ASSERT_NE(state_, nullptr);
-    }
-    void TearDown() override {
-        FoundSets::TearDown();
-        if (connection_) EXPECT_EQ(XDBLogout(type_, connection_), 0);
-    }
-    uint16_t AttachSqliteTable(const char* name) {
-        type_ = schema_test::PeerTables::TypeIndexNamed(odbctest::kSqliteDriver);
-        EXPECT_GE(type_, 0) << "the engine lists no SQLite data source type";
-        if (type_ < 0) return 0;
-        char user[41] = {}, password[32] = {}, server[261] = {}, description[565] = {};
-        const int login = XDBLogin(type_, reinterpret_cast<SlotWord>(user), reinterpret_cast<SlotWord>(password),
-                                   reinterpret_cast<SlotWord>(server), reinterpret_cast<SlotWord>(description),
-                                   reinterpret_cast<SlotWord>(&connection_));
-        EXPECT_EQ(login, 0);
-        if (login != 0) return 0;
-        const uint16_t id = schema::DocAppendTable(doc_)->tableId;
-        if (!schema_test::PeerTables::AttachOf(doc_, id, type_, connection_, name)) return 0;
-        EXPECT_EQ(joins::JoinBuildMatrix(doc_), 1);
-        app::RecPosFree(row_);
-        app::DocFreeRecPos(doc_);
-        EXPECT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
-        row_ = app::RecPosAllocFor(doc_, 0);
-        return row_ ? id : 0;
     }
     // Exports the fields to a query file; the engine's answer.
     int Export(const std::string& path, uint32_t options) {
@@ -99,8 +61,6 @@ protected:
     }
 
     uint16_t stock_ = 0;
-    int type_ = -1;
-    SlotWord connection_ = 0;
 };
 
 // A found set becomes its find and sort in the query; the whole table, the

@@ -5,9 +5,7 @@
 // customer without orders).
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,22 +43,7 @@ protected:
         const std::string answer = out + ".answer";
         const std::string command = "sqlite3 -csv :memory: -cmd '.import --csv " + out + " x' '" + query + "' > " + answer;
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        std::ifstream in(answer);
-        std::vector<std::vector<int>> lines;
-        for (std::string line; std::getline(in, line);) {
-            std::vector<int> numbers;
-            std::stringstream cells(line);
-            for (std::string cell; std::getline(cells, cell, ',');) {
-                if (cell == "\"\"") cell.clear();  // an empty field, as sqlite3 quotes it
-                char* end = nullptr;
-                const long n = std::strtol(cell.c_str(), &end, 10);
-                EXPECT_TRUE(end && *end == 0) << "not a number: " << line;
-                numbers.push_back(static_cast<int>(n));
-            }
-            if (!line.empty() && line.back() == ',') numbers.push_back(0);
-            lines.push_back(numbers);
-        }
-        return lines;
+        return CsvNumbers(answer);
     }
 };
 

@@ -27,6 +27,7 @@
 #include "found_set_services.h"
 #include "import_export.h"
 #include "neighbours.h"
+#include "platform/file_fault.h"
 #include "platform/win_dialogs.h"
 #include "rec_pos.h"
 #include "rows.h"
@@ -367,6 +368,36 @@ TEST_F(ImportExport, AnExportedWorkbookReadsInGnumeric) {
         EXPECT_EQ(line.substr(last + 1), r.born);
     }
     EXPECT_FALSE(std::getline(in, line)) << line;
+}
+
+// A disk that fills while an export writes its new file: the export fails
+// with a message naming the table, and no part of the file is left behind,
+// wherever the disk filled (at the first byte, in the header, among the
+// records).
+TEST_F(ImportExport, ADiskThatFillsDuringAnExportLeavesNoPartOfTheFile) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    int round = 0;
+    for (const int64_t room : {0, 40, 200}) {
+        SCOPED_TRACE(room);
+        const std::string out = data + "/FULL" + std::to_string(++round) + ".DBF";
+        auto exported = ExportParamsCreate();
+        std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+        exported->target->typeCode = kDbase4Code;
+        exported->map.count = 2;
+        exported->map.entries = schemaops::FieldMapAlloc(2);
+        exported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 3), kNoFieldId};
+        exported->map.entries[1] = {schemaops::kEntryUsed, MakeFieldId(1, 1), kNoFieldId};
+        shown.clear();
+        platform::SetWriteFaultAfter(room);
+        const int result = ExportRecords(doc, 1, exported.get());
+        platform::SetWriteFaultAfter(-1);
+        ExportParamsFree(std::move(exported));
+        EXPECT_NE(result, 1);
+        EXPECT_FALSE(shown.empty()) << "the failure is reported";
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
 }
 
 // A table exported to delimited text reads in sqlite3's .import as the

@@ -370,17 +370,25 @@ TEST_F(ImportExport, AnExportedWorkbookReadsInGnumeric) {
     EXPECT_FALSE(std::getline(in, line)) << line;
 }
 
-// A disk that fills while an export writes its new file: the export fails
-// with a message naming the table, and no part of the file is left behind,
-// wherever the disk filled (at the first byte, in the header, among the
-// records).
+// A disk that fills while an export writes its new file, or a folder that
+// refuses it: the export fails with a message, and no part of the file is
+// left behind, wherever the disk filled (at the first byte, in the header,
+// among the records).
 TEST_F(ImportExport, ADiskThatFillsDuringAnExportLeavesNoPartOfTheFile) {
     Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
     auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
     ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    struct Case {
+        const char* what;
+        int64_t room;     // bytes the disk takes, -1 no limit
+        bool refused;     // every file operation fails, as in a read-only folder
+    };
+    const Case cases[] = {
+        {"full at once", 0, false}, {"full in the header", 40, false}, {"full among the records", 200, false},
+        {"a folder that refuses the file", -1, true}};
     int round = 0;
-    for (const int64_t room : {0, 40, 200}) {
-        SCOPED_TRACE(room);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const std::string out = data + "/FULL" + std::to_string(++round) + ".DBF";
         auto exported = ExportParamsCreate();
         std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
@@ -390,9 +398,11 @@ TEST_F(ImportExport, ADiskThatFillsDuringAnExportLeavesNoPartOfTheFile) {
         exported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 3), kNoFieldId};
         exported->map.entries[1] = {schemaops::kEntryUsed, MakeFieldId(1, 1), kNoFieldId};
         shown.clear();
-        platform::SetWriteFaultAfter(room);
+        platform::SetWriteFaultAfter(c.room);
+        if (c.refused) platform::SetFileOpsFailFrom(0);
         const int result = ExportRecords(doc, 1, exported.get());
         platform::SetWriteFaultAfter(-1);
+        platform::SetFileOpFaultAt(-1);
         ExportParamsFree(std::move(exported));
         EXPECT_NE(result, 1);
         EXPECT_FALSE(shown.empty()) << "the failure is reported";
